@@ -1,0 +1,121 @@
+#include "engine/storage/TDataSession.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/base/EngineErrors.h"
+#include "platform/Gbk.h"
+#include "platform/WinPath.h"
+
+namespace korvel {
+namespace {
+
+std::string ProcessCurrentDir() {
+  char buffer[4096];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return "\\";
+  return platform::IncludeTrailingBackslash(platform::LinuxPathToWin(buffer));
+}
+
+std::string SystemTempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = (tmp && *tmp) ? tmp : "/tmp";
+  return platform::IncludeTrailingBackslash(platform::LinuxPathToWin(dir));
+}
+
+std::recursive_mutex& EngineLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+bool g_initialized = false;
+TDataSession* g_defaultSession = nullptr;
+TDataSession* g_ownedDefaultSession = nullptr;
+
+}  // namespace
+
+TDataSession::TDataSession()
+    : currentDir_(platform::IncludeTrailingBackslash(platform::TrimText(ProcessCurrentDir()))),
+      privateDir_(SystemTempDir()) {}
+
+TDataSession::~TDataSession() { RemoveAllPasswords(); }
+
+std::string TDataSession::GetPrivateDir() const { return privateDir_.empty() ? currentDir_ : privateDir_; }
+
+void TDataSession::SetPrivateDir(std::string_view dir) {
+  if (dir.empty()) {
+    privateDir_.clear();
+    return;
+  }
+  std::string value = platform::IncludeTrailingBackslash(platform::TrimText(dir));
+  if (value != privateDir_) privateDir_ = value;
+}
+
+uint16_t TDataSession::ProgressPercentStep() const {
+  return progressSteps_ == 0 ? 100 : static_cast<uint16_t>(100 / progressSteps_);
+}
+
+void TDataSession::AddPassword(std::string_view password) {
+  if (password.empty() || HasPassword(password)) return;
+  passwords_.emplace_back(password.substr(0, std::min<size_t>(password.size(), 255)));
+  ++passwordVersion_;
+}
+
+void TDataSession::RemovePassword(std::string_view password) {
+  auto it = std::find(passwords_.begin(), passwords_.end(), password);
+  if (it == passwords_.end()) return;
+  passwords_.erase(it);
+  ++passwordVersion_;
+}
+
+void TDataSession::RemoveAllPasswords() {
+  if (passwords_.empty()) return;
+  passwords_.clear();
+  ++passwordVersion_;
+}
+
+bool TDataSession::HasPassword(std::string_view password) const {
+  return std::find(passwords_.begin(), passwords_.end(), password) != passwords_.end();
+}
+
+TDataSession* CreateSession() { return new TDataSession(); }
+
+void FreeSession(TDataSession* session) { delete session; }
+
+void InitializeEngine() {
+  std::lock_guard<std::recursive_mutex> guard(EngineLock());
+  if (g_initialized) return;
+  g_ownedDefaultSession = new TDataSession();
+  g_defaultSession = g_ownedDefaultSession;
+  g_initialized = true;
+}
+
+void FinalizeEngine() {
+  std::lock_guard<std::recursive_mutex> guard(EngineLock());
+  if (!g_initialized) return;
+  delete g_ownedDefaultSession;
+  g_ownedDefaultSession = nullptr;
+  g_defaultSession = nullptr;
+  g_initialized = false;
+}
+
+bool EngineInitialized() {
+  std::lock_guard<std::recursive_mutex> guard(EngineLock());
+  return g_initialized;
+}
+
+TDataSession* DefaultSession() {
+  std::lock_guard<std::recursive_mutex> guard(EngineLock());
+  if (!g_initialized || g_defaultSession == nullptr) {
+    RaiseErrorWithContext(KORVEL_NOTINITIALIZED, "", "", "", "", "", "", "");
+  }
+  return g_defaultSession;
+}
+
+void SetDefaultSession(TDataSession* session) {
+  std::lock_guard<std::recursive_mutex> guard(EngineLock());
+  g_defaultSession = session;
+}
+
+}  // namespace korvel

@@ -1,0 +1,147 @@
+#include "platform/Gbk.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+// One iconv descriptor per direction, guarded: iconv_t is not thread-safe.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+    }
+  }
+  ~Converter() { iconv_close(cd_); }
+
+  // Converts as much of `in` as iconv accepts, appending to `out`; returns the number
+  // of input bytes consumed. Stops at the first sequence iconv refuses.
+  size_t ConvertPrefix(std::string_view in, std::string& out) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buffer[4096];
+    while (srcLeft > 0) {
+      char* dst = buffer;
+      size_t dstLeft = sizeof buffer;
+      size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      out.append(buffer, static_cast<size_t>(dst - buffer));
+      if (rc == static_cast<size_t>(-1) && errno != E2BIG) break;
+    }
+    return in.size() - srcLeft;
+  }
+
+ private:
+  iconv_t cd_;
+  std::mutex mutex_;
+};
+
+Converter& GbkDecoder() {
+  static Converter c("UTF-8", "CP936");
+  return c;
+}
+Converter& GbkEncoder() {
+  static Converter c("CP936", "UTF-8");
+  return c;
+}
+
+// Length of the UTF-8 sequence that starts with b, 0 when b cannot start one.
+size_t Utf8SequenceLength(unsigned char b) {
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+// Bytes of the well-formed UTF-8 character at i, or 1 for a malformed byte.
+size_t WholeUtf8SequenceAt(std::string_view s, size_t i) {
+  size_t len = Utf8SequenceLength(static_cast<unsigned char>(s[i]));
+  if (len == 0 || i + len > s.size()) return 1;
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if (c < 0x80 || c > 0xBF) return 1;
+  }
+  return len;
+}
+
+const char kReplacementUtf8[] = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::string GbkToUtf8(std::string_view gbk) {
+  std::string out;
+  out.reserve(gbk.size() * 3 / 2);
+  size_t i = 0;
+  while (i < gbk.size()) {
+    i += GbkDecoder().ConvertPrefix(gbk.substr(i), out);
+    if (i < gbk.size()) {  // a byte GBK does not define: mark it and resynchronise after it
+      out += kReplacementUtf8;
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    i += GbkEncoder().ConvertPrefix(utf8.substr(i), out);
+    if (i < utf8.size()) {  // unrepresentable or malformed: one "?" per character
+      out.push_back('?');
+      i += WholeUtf8SequenceAt(utf8, i);
+    }
+  }
+  return out;
+}
+
+namespace {
+template <typename Map>
+std::string MapAsciiOutsideTrailBytes(std::string_view s, Map map) {
+  std::string out(s);
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(out[i]);
+    if (IsGbkLeadByte(b) && i + 1 < out.size()) {
+      ++i;  // keep the trail byte as it is
+      continue;
+    }
+    out[i] = static_cast<char>(map(b));
+  }
+  return out;
+}
+}  // namespace
+
+std::string GbkUpperAscii(std::string_view s) {
+  return MapAsciiOutsideTrailBytes(s, [](unsigned char b) {
+    return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 32) : b;
+  });
+}
+
+std::string GbkLowerAscii(std::string_view s) {
+  return MapAsciiOutsideTrailBytes(s, [](unsigned char b) {
+    return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b;
+  });
+}
+
+int GbkCompareTextIgnoreAsciiCase(std::string_view a, std::string_view b) {
+  std::string ua = GbkUpperAscii(a), ub = GbkUpperAscii(b);
+  int c = ua.compare(ub);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string_view TrimText(std::string_view s) {
+  size_t begin = 0, end = s.size();
+  while (begin < end && static_cast<unsigned char>(s[begin]) <= 0x20) ++begin;
+  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 0x20) --end;
+  return s.substr(begin, end - begin);
+}
+
+}  // namespace platform

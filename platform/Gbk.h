@@ -1,0 +1,43 @@
+#pragma once
+// GBK text: the suite keeps every text as GBK bytes (code page 936) in std::string.
+// This is the one place that converts between GBK and UTF-8 (the screen, Linux file
+// names, outside documents), and the home of the GBK-aware ASCII case rules that
+// every "ignoring case" comparison of names follows.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A byte that starts a two-byte GBK character (0x81..0xFE); the byte after it is a
+// trail byte (0x40..0xFE) and is never case-folded or split from its lead byte.
+constexpr bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool IsGbkTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
+// GBK -> UTF-8. A byte or pair that is not valid GBK becomes U+FFFD, so the result is
+// always valid UTF-8; use it only for display and file names, never to store texts.
+std::string GbkToUtf8(std::string_view gbk);
+
+// UTF-8 -> GBK. A character GBK cannot hold, or a malformed UTF-8 sequence, becomes "?".
+std::string Utf8ToGbk(std::string_view utf8);
+
+// A GBK literal written in UTF-8 source: Gbk("表") gives the bytes B1 ED.
+// Callers keep the result (a function-local static) instead of converting each time.
+inline std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
+
+// ASCII case mapping that leaves GBK characters whole: a trail byte that happens to
+// be an ASCII letter (丄 = 81 41) is never changed.
+std::string GbkUpperAscii(std::string_view s);
+std::string GbkLowerAscii(std::string_view s);
+
+// Byte-wise three-way comparison after GbkUpperAscii on both sides (<0, 0, >0).
+int GbkCompareTextIgnoreAsciiCase(std::string_view a, std::string_view b);
+inline bool GbkSameTextIgnoreAsciiCase(std::string_view a, std::string_view b) {
+  return GbkCompareTextIgnoreAsciiCase(a, b) == 0;
+}
+
+// The text with leading and trailing blanks and control characters (<= 0x20) removed.
+std::string_view TrimText(std::string_view s);
+
+}  // namespace platform

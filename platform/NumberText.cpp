@@ -1,0 +1,77 @@
+#include "platform/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/Gbk.h"
+
+namespace platform {
+
+std::string FloatToText(double value, int digits) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  if (value == 0) return "0";
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
+  std::string sci(buffer, end);
+  // Split "d.ddddde+XX" into mantissa digits and exponent.
+  size_t ePos = sci.find('e');
+  int exponent = std::atoi(sci.c_str() + ePos + 1);
+  std::string mantissa = sci.substr(0, ePos);
+  bool negative = mantissa[0] == '-';
+  if (negative) mantissa.erase(0, 1);
+  std::string digitsOnly;
+  for (char c : mantissa) {
+    if (c != '.') digitsOnly.push_back(c);
+  }
+  while (digitsOnly.size() > 1 && digitsOnly.back() == '0') digitsOnly.pop_back();
+
+  std::string out = negative ? "-" : "";
+  if (exponent < -5 || exponent >= digits) {
+    out += digitsOnly.substr(0, 1);
+    if (digitsOnly.size() > 1) out += "." + digitsOnly.substr(1);
+    out += "E" + std::to_string(exponent);
+  } else if (exponent < 0) {
+    out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digitsOnly;
+  } else {
+    size_t intLen = static_cast<size_t>(exponent) + 1;
+    if (digitsOnly.size() <= intLen) {
+      out += digitsOnly + std::string(intLen - digitsOnly.size(), '0');
+    } else {
+      out += digitsOnly.substr(0, intLen) + "." + digitsOnly.substr(intLen);
+    }
+  }
+  return out;
+}
+
+std::string FloatToFixedText(double value, int decimals) {
+  char buffer[512];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return FloatToText(value);
+  return std::string(buffer, end);
+}
+
+std::string IntToText(int64_t value) { return std::to_string(value); }
+
+std::optional<double> TextToFloat(std::string_view text) {
+  text = TrimText(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int64_t> TextToInt(std::string_view text) {
+  text = TrimText(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace platform

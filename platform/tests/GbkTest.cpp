@@ -1,0 +1,39 @@
+#include "platform/Gbk.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Gbk, RoundTripsChineseAndAscii) {
+  const char* samples[] = {"表1标志", "离休人员 A-Z", "编号=1 归口=0", "", "退出系统吗？"};
+  for (const char* s : samples) {
+    std::string gbk = Utf8ToGbk(s);
+    EXPECT_EQ(GbkToUtf8(gbk), s) << s;
+  }
+  EXPECT_EQ(Utf8ToGbk("表"), "\xB1\xED");
+}
+
+TEST(Gbk, InvalidBytesHaveADefinedResult) {
+  // A lone lead byte at the end and an undefined pair both become U+FFFD.
+  EXPECT_EQ(GbkToUtf8("a\x81"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(GbkToUtf8(std::string("\xFF", 1)), "\xEF\xBF\xBD");
+  // A character GBK cannot hold and malformed UTF-8 become "?".
+  EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
+  EXPECT_EQ(Utf8ToGbk("a\xE4\x41"), "a?A");
+}
+
+TEST(Gbk, CaseFoldNeverTouchesTrailBytes) {
+  const std::string shang = "\x81\x41";  // 丄
+  const std::string other = "\x81\x61";  // 乤
+  EXPECT_EQ(GbkUpperAscii(other), other);
+  EXPECT_EQ(GbkLowerAscii(shang), shang);
+  EXPECT_FALSE(GbkSameTextIgnoreAsciiCase(shang, other));
+  EXPECT_TRUE(GbkSameTextIgnoreAsciiCase("tb.DAT", "TB.dat"));
+  EXPECT_EQ(GbkUpperAscii("ab" + other + "cd"), "AB" + other + "CD");
+  EXPECT_LT(GbkCompareTextIgnoreAsciiCase("abc", "ABD"), 0);
+}
+
+TEST(Gbk, TrimRemovesBlanksAndControls) {
+  EXPECT_EQ(TrimText(" \t x y \r\n"), "x y");
+  EXPECT_EQ(TrimText("   "), "");
+}
