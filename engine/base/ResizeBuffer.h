@@ -1,0 +1,27 @@
+#pragma once
+// Buffer growth used by every engine class: buffers grow zero-filled in steps of a
+// block size and keep their capacity until freed (they never shrink). The vector's
+// size is the buffer's capacity.
+
+#include <cstdint>
+#include <vector>
+
+namespace korvel {
+
+using ByteBuffer = std::vector<uint8_t>;
+
+// newSize < 1 frees the buffer (capacity 0). Otherwise newSize is rounded up to a
+// multiple of blockSize; a buffer already that large is left alone, a smaller one
+// grows to the rounded size with the added bytes zero.
+inline void ResizeBuffer(int64_t newSize, int64_t blockSize, ByteBuffer& buffer) {
+  if (newSize < 1) {
+    ByteBuffer().swap(buffer);
+    return;
+  }
+  if (blockSize < 1) blockSize = 1;
+  int64_t rounded = ((newSize + blockSize - 1) / blockSize) * blockSize;
+  if (static_cast<int64_t>(buffer.size()) >= rounded) return;
+  buffer.resize(static_cast<size_t>(rounded), 0);
+}
+
+}  // namespace korvel
