@@ -3,6 +3,7 @@
 // block size and keep their capacity until freed (they never shrink). The vector's
 // size is the buffer's capacity.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
