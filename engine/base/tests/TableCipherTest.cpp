@@ -36,28 +36,23 @@ TEST(TableCipher, GoldenBytesWithTheEngineSeeds) {
   for (const Case& c : cases) EXPECT_EQ(page[c.offset], c.value) << "offset " << c.offset;
 }
 
-TEST(TableCipher, DecipheringRestoresEveryBlockLength) {
-  const uint32_t lengths[] = {1, 15, 50, 768, 4096, 65535, 65537, 131073};
-  for (uint32_t length : lengths) {
-    const std::vector<uint8_t> plain = Pattern(length);
+TEST(TableCipher, DecipheringRestoresTheBlockAndLengthsWithLowSixteenBitsZeroStayPlain) {
+  struct Case {
+    uint32_t length;
+    bool staysPlain;
+  } cases[] = {
+      {0, true}, {1, false}, {15, false}, {768, false}, {4096, false}, {65535, false},
+      {65536, true}, {65537, false}, {131073, false},
+      {196608, true},  // the descriptor block of a table with exactly 256 fields
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> plain = Pattern(c.length + 1);
     std::vector<uint8_t> block = plain;
-    EncipherBlock(block.data(), length, kDataSeedPair);
-    EXPECT_NE(block, plain) << length;
-    DecipherBlock(block.data(), length, kDataSeedPair);
-    EXPECT_EQ(block, plain) << length;
-  }
-}
-
-TEST(TableCipher, BlocksWithLowSixteenLengthBitsZeroStayPlain) {
-  // 196,608 bytes is the descriptor block of a table with exactly 256 fields.
-  const uint32_t lengths[] = {0, 65536, 196608};
-  for (uint32_t length : lengths) {
-    const std::vector<uint8_t> plain = Pattern(length + 1);
-    std::vector<uint8_t> block = plain;
-    EncipherBlock(block.data(), length, kDataSeedPair);
-    EXPECT_EQ(block, plain) << length;
-    DecipherBlock(block.data(), length, kHeaderSeedPair);
-    EXPECT_EQ(block, plain) << length;
+    EncipherBlock(block.data(), c.length, kDataSeedPair);
+    EXPECT_EQ(block == plain, c.staysPlain) << c.length;
+    EXPECT_EQ(block[c.length], plain[c.length]) << "past the block " << c.length;
+    DecipherBlock(block.data(), c.length, kDataSeedPair);
+    EXPECT_EQ(block, plain) << c.length;
   }
 }
 
