@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "engine/base/EngineRelease.h"
-#include "platform/Gbk.h"
+#include "engine/base/EngineText.h"
 
 namespace korvel {
 
@@ -14,13 +14,6 @@ std::atomic<CharLocaleComparer> gLocaleComparer{nullptr};
 int CompareBytes(unsigned char a, unsigned char b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 unsigned char UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
-
-size_t CharLength(std::string_view text, size_t at) {
-  if (platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() &&
-      platform::IsGbkTrailByte(static_cast<unsigned char>(text[at + 1])))
-    return 2;
-  return 1;
-}
 
 // Whether the pattern character and the text character at the given offsets are the
 // same character. Two-byte characters are equal when their bytes are.
@@ -66,8 +59,8 @@ bool MatchLikePattern(uint16_t languageId, uint16_t sortId, std::string_view tex
         continue;
       }
       if (p < pattern.size()) {
-        const size_t textLength = CharLength(text, t);
-        const size_t patternLength = CharLength(pattern, p);
+        const size_t textLength = CharLengthAt(text, t);
+        const size_t patternLength = CharLengthAt(pattern, p);
         if ((pattern[p] == '_' && patternLength == 1) ||
             SameChar(languageId, sortId, text, t, textLength, pattern, p, patternLength)) {
           t += textLength;
@@ -78,7 +71,7 @@ bool MatchLikePattern(uint16_t languageId, uint16_t sortId, std::string_view tex
     }
     // Mismatch, or text used up with pattern left, or pattern used up with text left.
     if (!canBacktrack || backtrackText >= text.size()) return false;
-    t = backtrackText + CharLength(text, backtrackText);
+    t = backtrackText + CharLengthAt(text, backtrackText);
     p = backtrackPattern;
     canBacktrack = false;
   }

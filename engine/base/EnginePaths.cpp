@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/EngineRelease.h"
+#include "engine/base/EngineText.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
@@ -13,14 +14,8 @@ namespace {
 // calls found(offset) for each, in order.
 template <typename Found>
 void ForEachSingleByteChar(std::string_view text, std::string_view chars, Found found) {
-  for (size_t at = 0; at < text.size(); ++at) {
-    const auto b = static_cast<unsigned char>(text[at]);
-    if (platform::IsGbkLeadByte(b) && at + 1 < text.size() &&
-        platform::IsGbkTrailByte(static_cast<unsigned char>(text[at + 1]))) {
-      ++at;  // skip the trail byte
-    } else if (chars.find(text[at]) != std::string_view::npos) {
-      found(at);
-    }
+  for (size_t at = 0; at < text.size(); at += CharLengthAt(text, at)) {
+    if (CharLengthAt(text, at) == 1 && chars.find(text[at]) != std::string_view::npos) found(at);
   }
 }
 

@@ -6,27 +6,24 @@ namespace korvel {
 
 namespace {
 
-// Byte length of the character starting at `at`: 2 for a GBK lead byte followed by a
-// trail byte, else 1.
-size_t CharLength(std::string_view text, size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (platform::IsGbkLeadByte(lead) && at + 1 < text.size() &&
-      platform::IsGbkTrailByte(static_cast<unsigned char>(text[at + 1])))
-    return 2;
-  return 1;
-}
-
 // 0-based offset of the first occurrence of sub at or after `from` (a character
 // start), npos when there is none.
 size_t FindAtCharStart(std::string_view sub, std::string_view text, size_t from) {
   if (sub.empty()) return std::string_view::npos;
-  for (size_t at = from; at + sub.size() <= text.size(); at += CharLength(text, at)) {
+  for (size_t at = from; at + sub.size() <= text.size(); at += CharLengthAt(text, at)) {
     if (text.compare(at, sub.size(), sub) == 0) return at;
   }
   return std::string_view::npos;
 }
 
 }  // namespace
+
+size_t CharLengthAt(std::string_view text, size_t at) {
+  if (platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() &&
+      platform::IsGbkTrailByte(static_cast<unsigned char>(text[at + 1])))
+    return 2;
+  return 1;
+}
 
 void SplitBySpaces(std::string_view text, std::vector<std::string>& list) {
   list.clear();
@@ -61,7 +58,7 @@ std::string RightStr(std::string_view text, size_t n) {
 size_t LastPos(std::string_view sub, std::string_view text) {
   size_t last = 0;
   for (size_t at = FindAtCharStart(sub, text, 0); at != std::string_view::npos;
-       at = FindAtCharStart(sub, text, at + CharLength(text, at)))
+       at = FindAtCharStart(sub, text, at + CharLengthAt(text, at)))
     last = at + 1;
   return last;
 }
