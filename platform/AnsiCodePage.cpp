@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 
 namespace platform {
@@ -55,12 +56,17 @@ bool DecodeExactlyOne(UConverter* cnv, const char* bytes, int size, char32_t& ou
 }  // namespace
 
 const AnsiCodePage& AnsiCodePage::Get(int codePage) {
-  static std::mutex mutex;
+  static std::shared_mutex mutex;
   static std::map<int, std::unique_ptr<AnsiCodePage>> pages;
-  std::lock_guard<std::mutex> guard(mutex);
-  auto& page = pages[codePage];
-  if (!page) page = std::make_unique<AnsiCodePage>(codePage);
-  return *page;
+  {
+    std::shared_lock<std::shared_mutex> reading(mutex);
+    auto it = pages.find(codePage);
+    if (it != pages.end()) return *it->second;
+  }
+  std::unique_lock<std::shared_mutex> writing(mutex);
+  auto it = pages.find(codePage);
+  if (it == pages.end()) it = pages.emplace(codePage, std::make_unique<AnsiCodePage>(codePage)).first;
+  return *it->second;
 }
 
 AnsiCodePage::AnsiCodePage(int number) : number_(number) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 
 namespace platform {
@@ -135,14 +136,22 @@ CollatorPtr OpenCollator(const std::string& localeName, uint32_t flags) {
 
 // Collators are made once per (locale id, flags) and only read afterwards; ICU lets
 // any number of threads compare with one collator at the same time.
+// Look-ups (every comparison) share the lock; only making a collator excludes.
 const UCollator* CollatorFor(LocaleId locale, uint32_t flags) {
-  static std::mutex mutex;
+  static std::shared_mutex mutex;
   static std::map<uint64_t, CollatorPtr> collators;
   const uint64_t key = static_cast<uint64_t>(locale) << 32 | AttributeFlags(flags);
-  std::lock_guard<std::mutex> guard(mutex);
-  CollatorPtr& collator = collators[key];
-  if (!collator) collator = OpenCollator(CollationLocaleName(locale), AttributeFlags(flags));
-  return collator.get();
+  {
+    std::shared_lock<std::shared_mutex> reading(mutex);
+    auto it = collators.find(key);
+    if (it != collators.end()) return it->second.get();
+  }
+  std::unique_lock<std::shared_mutex> writing(mutex);
+  auto it = collators.find(key);
+  if (it == collators.end()) {
+    it = collators.emplace(key, OpenCollator(CollationLocaleName(locale), AttributeFlags(flags))).first;
+  }
+  return it->second.get();
 }
 
 // The simple, one-to-one case partner of a character (never a longer string).

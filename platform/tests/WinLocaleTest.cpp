@@ -36,6 +36,7 @@ TEST(AnsiCodePage, EveryLocaleCodePageDecodesEveryByte) {
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "two bytes read alike in " << cp;
   }
   EXPECT_THROW(AnsiCodePage::Get(437), std::invalid_argument);
+  EXPECT_THROW(AnsiCodePage::Get(437), std::invalid_argument);  // and again: nothing half-made is kept
 }
 
 TEST(AnsiCodePage, Gbk936DecodesPairsAndEncodesBack) {
