@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -50,8 +49,6 @@ IndexKeyLayout OneField(FieldKeyShape shape, bool unique = true) {
   return layout;
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
-
 }  // namespace
 
 TEST(KeyBytes, IntegerKeysOrderAsTheirValues) {
@@ -77,7 +74,9 @@ TEST(KeyBytes, FloatKeysOrderAsTheirValues) {
   for (double v : ordered) {
     Bytes key(8);
     EncodeFloatKey(key.data(), v);
-    if (!previous.empty()) EXPECT_LE(previous, key) << v;
+    if (!previous.empty()) {
+      EXPECT_LE(previous, key) << v;
+    }
     previous = key;
   }
   Bytes negativeZero(8), zero(8);

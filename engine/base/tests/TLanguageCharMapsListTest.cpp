@@ -37,7 +37,9 @@ TEST(TLanguageCharMapsList, ChineseTableOrdersBytesAsTheLocaleDoes) {
   for (int i = 0; i + 1 < 256; ++i) {
     const int c = CompareCharLocale(locale, static_cast<char>(table[i]), static_cast<char>(table[i + 1]));
     ASSERT_LE(c, 0) << i;
-    if (c == 0) ASSERT_LT(table[i], table[i + 1]) << "equal characters keep byte order";
+    if (c == 0) {
+      ASSERT_LT(table[i], table[i + 1]) << "equal characters keep byte order";
+    }
   }
   auto position = [&](char c) { return std::find(table.begin(), table.end(), static_cast<uint8_t>(c)) - table.begin(); };
   EXPECT_LT(position('1'), position('a'));
