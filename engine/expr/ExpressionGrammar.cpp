@@ -61,30 +61,27 @@ void TExpressionParser::ExpectKeyword(std::string_view word, std::string_view me
   NextToken();
 }
 
-ExpressionHolder TExpressionParser::Disjunction(uint32_t flags) {
-  ExpressionHolder left = Conjunction(flags);
-  while (IsKeyword("OR")) {
-    ExpressionHolder node = NewExpToken(ekBinary, eoOr, TokenText());
+// operand { word operand }: OR over conjunctions, AND over negations.
+ExpressionHolder TExpressionParser::LogicalChain(std::string_view word, uint8_t op, OperandParser operand,
+                                                 uint32_t flags) {
+  ExpressionHolder left = (this->*operand)(flags);
+  while (IsKeyword(word)) {
+    ExpressionHolder node = NewExpToken(ekBinary, op, TokenText());
     node->DataType = edtBoolean;
     node->Child = left.release();
     NextToken();
-    node->Right = Conjunction(flags).release();
+    node->Right = (this->*operand)(flags).release();
     left = std::move(node);
   }
   return left;
 }
 
+ExpressionHolder TExpressionParser::Disjunction(uint32_t flags) {
+  return LogicalChain("OR", eoOr, &TExpressionParser::Conjunction, flags);
+}
+
 ExpressionHolder TExpressionParser::Conjunction(uint32_t flags) {
-  ExpressionHolder left = Negation(flags);
-  while (IsKeyword("AND")) {
-    ExpressionHolder node = NewExpToken(ekBinary, eoAnd, TokenText());
-    node->DataType = edtBoolean;
-    node->Child = left.release();
-    NextToken();
-    node->Right = Negation(flags).release();
-    left = std::move(node);
-  }
-  return left;
+  return LogicalChain("AND", eoAnd, &TExpressionParser::Negation, flags);
 }
 
 ExpressionHolder TExpressionParser::Negation(uint32_t flags) {

@@ -115,6 +115,8 @@ class TExpressionParser {
 
  private:
   // The grammar levels, holding their partial trees so that an error frees them.
+  using OperandParser = ExpressionHolder (TExpressionParser::*)(uint32_t);
+  ExpressionHolder LogicalChain(std::string_view word, uint8_t op, OperandParser operand, uint32_t flags);
   ExpressionHolder Disjunction(uint32_t flags);
   ExpressionHolder Conjunction(uint32_t flags);
   ExpressionHolder Negation(uint32_t flags);
