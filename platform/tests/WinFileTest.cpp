@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/WinPath.h"
+#include "platform/tests/ChildProcess.h"
+#include "platform/tests/TempTestFolder.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -22,15 +24,8 @@ namespace {
 
 class WinFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/winfileXXXXXX";
-    folder_ = ::mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  // Windows form of a file in the test folder.
-  std::string Win(const std::string& name) const { return LinuxPathToWin(folder_ + "/" + name); }
-  std::string Linux(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Win(const std::string& name) const { return folder_.Win(name); }
+  std::string Linux(const std::string& name) const { return folder_.Linux(name); }
 
   void WriteText(const std::string& name, const std::string& text) const {
     std::ofstream(Linux(name), std::ios::binary) << text;
@@ -48,55 +43,7 @@ class WinFileTest : public ::testing::Test {
     return WinCreateFile(Win(name), kGenericRead | kGenericWrite, 0, WinCreation::OpenExisting, 0);
   }
 
-  std::string folder_;
-};
-
-// A child process that runs `body` and then waits for the parent's word before it
-// exits (closing every handle it holds). The child reports readiness by writing one
-// byte, so the parent never has to sleep.
-class Child {
- public:
-  explicit Child(const std::function<bool()>& body) {
-    int toChild[2], toParent[2];
-    if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(toChild[1]);
-      ::close(toParent[0]);
-      char ok = body() ? 'y' : 'n';
-      if (::write(toParent[1], &ok, 1) != 1) ::_exit(3);
-      char go;
-      if (::read(toChild[0], &go, 1) != 1) ::_exit(4);
-      ::_exit(0);
-    }
-    ::close(toChild[0]);
-    ::close(toParent[1]);
-    toChild_ = toChild[1];
-    fromChild_ = toParent[0];
-    char ok = 'n';
-    ready_ = ::read(fromChild_, &ok, 1) == 1 && ok == 'y';
-  }
-  ~Child() { Finish(); }
-  bool Ready() const { return ready_; }
-  // Lets the child exit and waits for it.
-  int Finish() {
-    if (pid_ <= 0) return status_;
-    char go = 'g';
-    (void)::write(toChild_, &go, 1);
-    ::close(toChild_);
-    ::close(fromChild_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return status_;
-  }
-
- private:
-  pid_t pid_ = 0;
-  int toChild_ = -1, fromChild_ = -1;
-  bool ready_ = false;
-  int status_ = -1;
+  TempTestFolder folder_;
 };
 
 }  // namespace
@@ -171,7 +118,7 @@ TEST_F(WinFileTest, ReadOnlyAttributeIsTheAbsenceOfWriteBitsAlsoForRoot) {
   EXPECT_EQ(WinGetFileAttributes(Win("ro.dat")), static_cast<int32_t>(kFileAttributeNormal));
   EXPECT_EQ(WinGetFileAttributes(Win("missing.dat")), -1);
   EXPECT_EQ(WinLastError(), ENOENT);
-  EXPECT_EQ(WinGetFileAttributes(LinuxPathToWin(folder_)), static_cast<int32_t>(kFileAttributeDirectory));
+  EXPECT_EQ(WinGetFileAttributes(LinuxPathToWin(folder_.Path())), static_cast<int32_t>(kFileAttributeDirectory));
 }
 
 TEST_F(WinFileTest, ReadWriteSeekAndTruncate) {
@@ -249,7 +196,7 @@ TEST_F(WinFileTest, LocksOfTwoHandlesOfOneProcessExcludeEachOther) {
 
 TEST_F(WinFileTest, AnotherProcessesHoldsAndLocksAreRespected) {
   WriteText("shared.dat", "data");
-  Child child([&] {
+  ChildProcess child([&] {
     WinHandle h = OpenShared("shared.dat");
     return h > 0 && WinLockFile(h, 0xFFFFFFFF, 1);
   });
@@ -289,7 +236,7 @@ TEST_F(WinFileTest, AnotherProcessesHoldsAndLocksAreRespected) {
 
 TEST_F(WinFileTest, ExclusiveHolderInAnotherProcessRefusesASharedOpen) {
   WriteText("ex.dat", "");
-  Child child([&] { return OpenExclusive("ex.dat") > 0; });
+  ChildProcess child([&] { return OpenExclusive("ex.dat") > 0; });
   ASSERT_TRUE(child.Ready());
   EXPECT_LT(OpenShared("ex.dat"), 0);
   EXPECT_EQ(WinLastError(), kWinSharingViolation);
