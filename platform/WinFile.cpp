@@ -58,7 +58,9 @@ WinHandle Register(std::shared_ptr<OpenFile> file) {
   return r.lastHandle;
 }
 
-std::shared_ptr<OpenFile> Lookup(WinHandle handle) {
+// The open file of a handle (taken out of the registry with `unregister`); nullptr and
+// EBADF for a handle that is not open.
+std::shared_ptr<OpenFile> Lookup(WinHandle handle, bool unregister = false) {
   Registry& r = Handles();
   std::lock_guard<std::mutex> guard(r.mutex);
   auto it = r.files.find(handle);
@@ -66,19 +68,8 @@ std::shared_ptr<OpenFile> Lookup(WinHandle handle) {
     errno = EBADF;
     return nullptr;
   }
-  return it->second;
-}
-
-std::shared_ptr<OpenFile> Unregister(WinHandle handle) {
-  Registry& r = Handles();
-  std::lock_guard<std::mutex> guard(r.mutex);
-  auto it = r.files.find(handle);
-  if (it == r.files.end()) {
-    errno = EBADF;
-    return nullptr;
-  }
-  std::shared_ptr<OpenFile> file = std::move(it->second);
-  r.files.erase(it);
+  std::shared_ptr<OpenFile> file = it->second;
+  if (unregister) r.files.erase(it);
   return file;
 }
 
@@ -231,7 +222,7 @@ WinHandle WinCreateFile(std::string_view winPath, uint32_t access, uint32_t shar
 }
 
 bool WinCloseHandle(WinHandle handle) {
-  std::shared_ptr<OpenFile> file = Unregister(handle);
+  std::shared_ptr<OpenFile> file = Lookup(handle, true);
   if (!file) return false;
   if (file->deleteOnClose) {
     // Only the file this handle opened: a file put in its place since is left alone.

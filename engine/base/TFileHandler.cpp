@@ -18,11 +18,7 @@ void TFileHandler::Open() {
   bool readOnlyAttribute = false, readOnly = false;
   int32_t handleId = list.OpenFile(Path, InMemory, file, readOnlyAttribute, readOnly, Exclusive, Temporary);
   RaiseIfFailed(handleId);
-  File = file;
-  HandleId = handleId;
-  ReadOnlyAttribute = readOnlyAttribute;
-  ReadOnly = readOnly;
-  Opened = true;
+  Attach(file, handleId, readOnlyAttribute, readOnly);
 }
 
 void TFileHandler::Close() {
@@ -38,11 +34,7 @@ void TFileHandler::CreateNew() {
   TAbstractFile* file = nullptr;
   int32_t handleId = ProcessFileList().CreateFile(Path, InMemory, Temporary, file);
   RaiseIfFailed(handleId);
-  File = file;
-  HandleId = handleId;
-  ReadOnly = false;
-  ReadOnlyAttribute = false;
-  Opened = true;
+  Attach(file, handleId, false, false);
 }
 
 void TFileHandler::Delete() { RaiseIfFailed(ProcessFileList().DeleteFile(Path, InMemory)); }
@@ -110,6 +102,14 @@ void TFileHandler::EnterAccess() {
 
 void TFileHandler::LeaveAccess() {
   if (File) File->Section().unlock();
+}
+
+void TFileHandler::Attach(TAbstractFile* file, int32_t handleId, bool readOnlyAttribute, bool readOnly) {
+  File = file;
+  HandleId = handleId;
+  ReadOnlyAttribute = readOnlyAttribute;
+  ReadOnly = readOnly;
+  Opened = true;
 }
 
 void TFileHandler::Raise(uint16_t code) const { RaiseTableError(code, Path); }

@@ -70,6 +70,7 @@ class TFileHandler {
   bool Temporary = false;
 
  protected:
+  void Attach(TAbstractFile* file, int32_t handleId, bool readOnlyAttribute, bool readOnly);
   [[noreturn]] void Raise(uint16_t code) const;
   void RaiseIfFailed(int32_t result) const;
 };

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/WinPath.h"
@@ -24,6 +26,13 @@ class TempTestFolder {
   const std::string& Path() const { return path_; }
   std::string Linux(const std::string& name) const { return path_ + "/" + name; }
   std::string Win(const std::string& name) const { return LinuxPathToWin(Linux(name)); }
+  void WriteText(const std::string& name, const std::string& text) const {
+    std::ofstream(Linux(name), std::ios::binary) << text;
+  }
+  std::string ReadText(const std::string& name) const {
+    std::ifstream in(Linux(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 
  private:
   std::string path_;

@@ -27,13 +27,8 @@ class WinFileTest : public ::testing::Test {
   std::string Win(const std::string& name) const { return folder_.Win(name); }
   std::string Linux(const std::string& name) const { return folder_.Linux(name); }
 
-  void WriteText(const std::string& name, const std::string& text) const {
-    std::ofstream(Linux(name), std::ios::binary) << text;
-  }
-  std::string ReadText(const std::string& name) const {
-    std::ifstream in(Linux(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void WriteText(const std::string& name, const std::string& text) const { folder_.WriteText(name, text); }
+  std::string ReadText(const std::string& name) const { return folder_.ReadText(name); }
 
   WinHandle OpenShared(const std::string& name) const {
     return WinCreateFile(Win(name), kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite,
@@ -171,7 +166,9 @@ TEST_F(WinFileTest, LocksOfOneHandleRefuseHeldBytesAndUnlockOnlyExactRanges) {
   for (const Case& c : cases) {
     bool locked = WinLockFile(h, c.start, c.length);
     EXPECT_EQ(locked, c.locks) << std::hex << c.start << "+" << c.length;
-    if (locked) EXPECT_TRUE(WinUnlockFile(h, c.start, c.length));
+    if (locked) {
+      EXPECT_TRUE(WinUnlockFile(h, c.start, c.length));
+    }
   }
   EXPECT_FALSE(WinUnlockFile(h, 0xFFFFFFFE, 2));
   EXPECT_EQ(WinLastError(), kWinNotLocked);

@@ -2,8 +2,6 @@
 // Test fixture of the file layer: a fresh process file list and a temporary folder,
 // with handlers made for paths in that folder.
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -41,13 +39,8 @@ class FileLayerTest : public ::testing::Test {
   }
   std::string Win(const std::string& name) const { return folder_.Win(name); }
   std::string Linux(const std::string& name) const { return folder_.Linux(name); }
-  void WriteText(const std::string& name, const std::string& text) const {
-    std::ofstream(Linux(name), std::ios::binary) << text;
-  }
-  std::string ReadText(const std::string& name) const {
-    std::ifstream in(Linux(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void WriteText(const std::string& name, const std::string& text) const { folder_.WriteText(name, text); }
+  std::string ReadText(const std::string& name) const { return folder_.ReadText(name); }
   static std::string ReadAll(TFileHandler& h) {
     std::string s(static_cast<size_t>(h.GetSize()), '\0');
     h.Seek(0, 0);

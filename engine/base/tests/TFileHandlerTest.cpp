@@ -92,8 +92,10 @@ TEST_F(TFileHandlerTest, CopyOutMovesChunksOf64KiB) {
       std::vector<int> reported;
       source.CopyOut(Win("dst.dat"), false, 1, Remember, &reported);
       EXPECT_EQ(source.File->TransferCounts().Reads, c.sourceReads);
-      if (c.size == 0) EXPECT_TRUE(reported.empty());
-      if (c.size > 0) EXPECT_EQ(reported.back(), 100);
+      EXPECT_EQ(reported.empty(), c.size == 0);  // an empty file reports no progress
+      if (!reported.empty()) {
+        EXPECT_EQ(reported.back(), 100);
+      }
       TFileHandler& copy = Handler("dst.dat", inMemory);
       copy.Open();
       EXPECT_EQ(ReadAll(copy), data);

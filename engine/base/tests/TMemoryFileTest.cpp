@@ -93,7 +93,9 @@ TEST(TMemoryFile, LocksRefuseOverlapsAndUnlockExactRanges) {
   for (const Case& c : cases) {
     bool locked = f.LockRange(c.length, c.start);
     EXPECT_EQ(locked, c.locks) << c.start << "+" << c.length;
-    if (locked) EXPECT_TRUE(f.UnlockRange(c.length, c.start));
+    if (locked) {
+      EXPECT_TRUE(f.UnlockRange(c.length, c.start));
+    }
   }
   EXPECT_FALSE(f.UnlockRange(10, 101));
   EXPECT_FALSE(f.UnlockRange(9, 100));
