@@ -51,8 +51,6 @@ std::string TempFolder();
 // The computer's name, at most 15 bytes.
 std::string LocalComputerName();
 
-inline constexpr std::string_view PathDelimiter = "\\";
-inline constexpr std::string_view DriveDelimiter = ":";
-inline constexpr std::string_view ExtensionDelimiter = ".";
+// The path, drive and extension delimiters are EnginePaths.h's.
 
 }  // namespace korvel
