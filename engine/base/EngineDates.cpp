@@ -110,10 +110,15 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& milli
 
 DateTimeParts SplitDateTime(TDateTime value) {
   // The whole part counts days (toward zero), the fraction always counts forward from
-  // midnight; rounding the whole product keeps 23:59:59.9999 from showing 1000 ms.
-  const int64_t total = std::llround(value * kMillisecondsPerDay);
-  const int64_t days = total / kMillisecondsPerDay;
-  const int64_t ms = (total < 0 ? -total : total) % kMillisecondsPerDay;
+  // midnight. A time that rounds to 24:00 is midnight of the following day, which for
+  // days before the base day is the whole part plus one as well.
+  const double whole = std::trunc(value);
+  int64_t days = static_cast<int64_t>(whole);
+  int64_t ms = std::llround(std::fabs(value - whole) * kMillisecondsPerDay);
+  if (ms >= kMillisecondsPerDay) {
+    ms = 0;
+    ++days;
+  }
   return {static_cast<int32_t>(days + kDateDelta), static_cast<int32_t>(ms)};
 }
 

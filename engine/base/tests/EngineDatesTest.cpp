@@ -92,6 +92,13 @@ TEST(EngineDates, DateTimesBeforeTheBaseDayCountTheTimeForward) {
   EXPECT_EQ(DateTimeToMilliseconds(-1.25), 6 * 3600 * 1000);
   EXPECT_EQ(JoinDateTime(693593, 6 * 3600 * 1000), -1.25);
   EXPECT_EQ(JoinDateTime(693595, 6 * 3600 * 1000), 1.25);
+  // A hair before midnight of 29 December rounds into 30 December, not back to the 28th.
+  DateTimeParts parts = SplitDateTime(-1.99999999999);
+  EXPECT_EQ(parts.dayNumber, 693594);
+  EXPECT_EQ(parts.milliseconds, 0);
+  parts = SplitDateTime(-0.99999999999);
+  EXPECT_EQ(parts.dayNumber, 693595);
+  EXPECT_EQ(parts.milliseconds, 0);
 }
 
 TEST(EngineDates, StoredFormsRoundTrip) {
