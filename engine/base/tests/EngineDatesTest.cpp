@@ -1,5 +1,7 @@
 #include "engine/base/EngineDates.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/base/EngineRelease.h"
@@ -99,6 +101,13 @@ TEST(EngineDates, DateTimesBeforeTheBaseDayCountTheTimeForward) {
   parts = SplitDateTime(-0.99999999999);
   EXPECT_EQ(parts.dayNumber, 693595);
   EXPECT_EQ(parts.milliseconds, 0);
+  // Values no calendar day stands for decode to no date at all.
+  for (TDateTime outside : {1e300, -1e300, std::nan("")}) {
+    EXPECT_EQ(DateTimeToDayNumber(outside), 0);
+    int y = 1, m = 1, d = 1;
+    DecodeDate(outside, y, m, d);
+    EXPECT_EQ(y + m + d, 0);
+  }
 }
 
 TEST(EngineDates, StoredFormsRoundTrip) {
