@@ -145,6 +145,8 @@ TDateTime DayNumberToDateTime(int32_t dayNumber) { return JoinDateTime(dayNumber
 TDateTime MillisecondsToDateTime(int32_t milliseconds) { return JoinDateTime(kDateDelta, milliseconds); }
 
 TDateTime TimeStampValueToDateTime(double timeStamp) {
+  // A stored value no day stands for (a damaged field) reads as day 0, no date.
+  if (!(std::fabs(timeStamp) < kOutsideCalendar * kMillisecondsPerDay)) return DayNumberToDateTime(0);
   const int64_t total = std::llround(timeStamp);
   const int64_t days = FloorDiv(total, kMillisecondsPerDay);
   return JoinDateTime(static_cast<int32_t>(days), static_cast<int32_t>(total - days * kMillisecondsPerDay));

@@ -104,6 +104,7 @@ TEST(EngineDates, DateTimesBeforeTheBaseDayCountTheTimeForward) {
   // Values no calendar day stands for decode to no date at all.
   for (TDateTime outside : {1e300, -1e300, std::nan("")}) {
     EXPECT_EQ(DateTimeToDayNumber(outside), 0);
+    EXPECT_EQ(DateTimeToDayNumber(TimeStampValueToDateTime(outside * 86400000)), 0);
     int y = 1, m = 1, d = 1;
     DecodeDate(outside, y, m, d);
     EXPECT_EQ(y + m + d, 0);
