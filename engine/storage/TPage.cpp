@@ -4,26 +4,12 @@
 #include <cstring>
 
 #include "engine/base/ByteImage.h"
+#include "engine/base/EngineKeyBytes.h"
 #include "engine/base/EngineErrors.h"
 
 namespace korvel {
 
 namespace {
-
-// Key-compression byte helpers (stand-ins until the engine utilities provide them).
-int CommonPrefixLength(const uint8_t* a, const uint8_t* b, int count) {
-  int limit = std::min(count, 254);
-  int n = 0;
-  while (n < limit && a[n] == b[n]) ++n;
-  return n;
-}
-
-int TrailingZeroCount(const uint8_t* position, int count) {
-  int limit = std::min(count, 254);
-  int n = 0;
-  while (n < limit && *(position - n) == 0) ++n;
-  return n;
-}
 
 // Offsets inside an in-memory slot behind the key.
 constexpr int kLinkOffset = 0;
@@ -185,13 +171,14 @@ void TPage::ComputeLeadTrail(int i) {
   int trail = 0;
   uint8_t mode = Format.Compression;
   if ((mode == kCompressLeading || mode == kCompressFull) && i > 1) {
-    lead = CommonPrefixLength(Slot(i - 1), key, k);
+    lead = static_cast<int>(CommonPrefixLength(Slot(i - 1), key, k));
   }
   if (mode == kCompressTrailing) {
-    trail = suffix ? TrailingZeroCount(key + k - 5, k - 4) : TrailingZeroCount(key + k - 1, k);
+    trail = static_cast<int>(suffix ? TrailingZeroCount(key + k - 5, k - 4)
+                                    : TrailingZeroCount(key + k - 1, k));
   } else if (mode == kCompressFull && k - lead >= 5) {
-    trail = suffix ? TrailingZeroCount(key + k - 5, k - lead - 4)
-                   : TrailingZeroCount(key + k - 1, k - lead);
+    trail = static_cast<int>(suffix ? TrailingZeroCount(key + k - 5, k - lead - 4)
+                                    : TrailingZeroCount(key + k - 1, k - lead));
   }
   key[k + kLeadOffset] = static_cast<uint8_t>(lead);
   key[k + kTrailOffset] = static_cast<uint8_t>(trail);

@@ -30,10 +30,10 @@
 // step with the keys by every change of the entries.
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "engine/base/ResizeBuffer.h"
+#include "engine/base/TRecordsBitmap.h"
 
 namespace korvel {
 
@@ -71,10 +71,6 @@ class TKeyOrder {
   virtual ~TKeyOrder() = default;
   virtual int CompareKeys(const uint8_t* a, const uint8_t* b) const = 0;
 };
-
-// Membership test and insertion of record slots, as the record bitmaps offer them.
-using TSlotTest = std::function<bool(int32_t slot)>;
-using TSlotAdd = std::function<void(int32_t slot)>;
 
 class TPage {
  public:
@@ -158,12 +154,13 @@ class TPage {
 
   // Scans used by cursors and filters.
   int RunOfSlots(int i, int n, bool forward) const;
-  bool SkipToSlotMember(int& i, bool forward, const TSlotTest& member, int64_t& skipped) const;
-  bool SkipToSlotMemberWithinKey(int& i, bool forward, const TSlotTest& member,
+  bool SkipToSlotMember(int& i, bool forward, const TRecordsBitmap& members,
+                        int64_t& skipped) const;
+  bool SkipToSlotMemberWithinKey(int& i, bool forward, const TRecordsBitmap& members,
                                  const uint8_t* limit, const TKeyOrder& order,
                                  int64_t& skipped) const;
   bool AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
-                    const TSlotAdd& add) const;
+                    TRecordsBitmap& members) const;
   int DescendCounting(const uint8_t* key, const uint8_t* limit, bool after,
                       const TKeyOrder& order, int64_t& total, bool& found) const;
 

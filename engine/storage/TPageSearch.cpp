@@ -98,34 +98,34 @@ int TPage::RunOfSlots(int i, int n, bool forward) const {
   return run;
 }
 
-bool TPage::SkipToSlotMember(int& i, bool forward, const TSlotTest& member,
+bool TPage::SkipToSlotMember(int& i, bool forward, const TRecordsBitmap& members,
                              int64_t& skipped) const {
   int step = forward ? 1 : -1;
   for (; i >= 1 && i <= Count; i += step) {
-    if (member(Link(i))) return true;
+    if (members.HasRecord(Link(i))) return true;
     ++skipped;
   }
   return false;
 }
 
-bool TPage::SkipToSlotMemberWithinKey(int& i, bool forward, const TSlotTest& member,
+bool TPage::SkipToSlotMemberWithinKey(int& i, bool forward, const TRecordsBitmap& members,
                                       const uint8_t* limit, const TKeyOrder& order,
                                       int64_t& skipped) const {
   int step = forward ? 1 : -1;
   for (; i >= 1 && i <= Count; i += step) {
     int c = order.CompareKeys(Key(i), limit);
     if (forward ? c > 0 : c < 0) return false;
-    if (member(Link(i))) return true;
+    if (members.HasRecord(Link(i))) return true;
     ++skipped;
   }
   return false;
 }
 
 bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
-                         const TSlotAdd& add) const {
+                         TRecordsBitmap& members) const {
   for (int j = std::max(i, 1); j <= Count; ++j) {
     if (order.CompareKeys(Key(j), limit) > 0) return false;
-    add(Link(j));
+    members.IncludeRecord(Link(j));
   }
   return true;
 }

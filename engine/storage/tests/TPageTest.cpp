@@ -285,23 +285,29 @@ TEST(TPage, ScansOverRecordSlots) {
   EXPECT_EQ(leaf.RunOfSlots(3, 10, false), 3);
   EXPECT_EQ(leaf.RunOfSlots(4, 10, false), 1);
 
-  auto member = [](int32_t slot) { return slot == 7 || slot == 9; };
+  TRecordsBitmap members;
+  members.SetRecordCount(20);
+  members.IncludeRecord(7);
+  members.IncludeRecord(9);
   int i = 1;
   int64_t skipped = 0;
-  EXPECT_TRUE(leaf.SkipToSlotMember(i, true, member, skipped));
+  EXPECT_TRUE(leaf.SkipToSlotMember(i, true, members, skipped));
   EXPECT_EQ(i, 3);
   EXPECT_EQ(skipped, 2);
   i = 1;
   skipped = 0;
   uint8_t limit = 25;
-  EXPECT_FALSE(leaf.SkipToSlotMemberWithinKey(i, true, member, &limit, order, skipped));
+  EXPECT_FALSE(leaf.SkipToSlotMemberWithinKey(i, true, members, &limit, order, skipped));
   i = 2;
-  EXPECT_FALSE(leaf.SkipToSlotMember(i, false, member, skipped));
+  EXPECT_FALSE(leaf.SkipToSlotMember(i, false, members, skipped));
 
-  std::vector<int32_t> added;
+  TRecordsBitmap added;
+  added.SetRecordCount(20);
   limit = 30;
-  EXPECT_FALSE(leaf.AddSlotsUpTo(2, &limit, order, [&](int32_t s) { added.push_back(s); }));
-  EXPECT_EQ(added, (std::vector<int32_t>{6, 7}));
+  EXPECT_FALSE(leaf.AddSlotsUpTo(2, &limit, order, added));
+  EXPECT_EQ(added.CountRecords(), 2);
+  EXPECT_TRUE(added.HasRecord(6) && added.HasRecord(7));
   limit = 99;
-  EXPECT_TRUE(leaf.AddSlotsUpTo(4, &limit, order, [&](int32_t s) { added.push_back(s); }));
+  EXPECT_TRUE(leaf.AddSlotsUpTo(4, &limit, order, added));
+  EXPECT_TRUE(added.HasRecord(9));
 }
