@@ -30,9 +30,6 @@ namespace korvel {
 constexpr int kIndexDescriptorSize = 120;
 constexpr int kMaxIndexKeyFields = 16;
 constexpr int kMaxIndexNameLength = 30;
-// The longest key any index may have, record-identifier suffix included; cursors
-// size their key buffers by it.
-constexpr int kMaxIndexKeyLength = 522;
 
 // Index numbers of a table.
 constexpr int kPrimaryIndex = 0;
