@@ -9,6 +9,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/TLanguageCharMapsList.h"
 #include "engine/base/TRecordsBitmapStack.h"
+#include "engine/expr/TExpTokenStack.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 
@@ -88,6 +89,7 @@ void FreeSession(TDataSession* session) { delete session; }
 void InitializeEngine() {
   std::lock_guard<std::recursive_mutex> guard(EngineLock());
   if (g_initialized) return;
+  InitializeExpTokenStack();
   CreateRecordsBitmapStack();
   CreateLanguageCharMapsList();
   g_ownedDefaultSession = new TDataSession();
@@ -103,6 +105,7 @@ void FinalizeEngine() {
   g_defaultSession = nullptr;
   FreeLanguageCharMapsList();
   FreeRecordsBitmapStack();
+  FinalizeExpTokenStack();
   g_initialized = false;
 }
 
