@@ -22,8 +22,10 @@ size_t TIndexPageCache::LowerBound(int32_t number) const {
 
 void TIndexPageCache::MoveToFront(TPage* page) {
   auto it = std::find(recent_.begin(), recent_.end(), page);
-  if (it == recent_.begin()) return;
-  if (it != recent_.end()) recent_.erase(it);
+  if (it != recent_.end()) {
+    if (it == recent_.begin()) return;
+    recent_.erase(it);
+  }
   recent_.insert(recent_.begin(), page);
 }
 

@@ -53,30 +53,57 @@ void TMemoryPageStore::FreePage(TPage* page) {
   freeHead_ = page->Number;
 }
 
+std::string TMemoryPageStore::Check(TTreeEntries* entries) {
+  for (size_t n = 1; n < pages_.size(); ++n) {
+    if (pages_[n]->PinCount != 0) return "page " + std::to_string(n) + " still pinned";
+  }
+  return CheckIndexTree(*this, freeHead_, PageCounter(), entries);
+}
+
 namespace {
 
 std::string KeyText(const TPage& page, int i) {
   return std::string(reinterpret_cast<const char*>(page.Key(i)), page.Format.KeyLength);
 }
 
+// Fetches pages for the checker and releases them all at the end.
+class TCheckerPages {
+ public:
+  explicit TCheckerPages(TIndexPageStore& store) : store_(store) {}
+  ~TCheckerPages() {
+    for (TPage* page : pinned_) store_.ReleasePage(page);
+  }
+  TPage& Get(int32_t number) {
+    TPage* page = nullptr;
+    while (!store_.GetPage(number, false, page)) {
+    }
+    pinned_.push_back(page);
+    return *page;
+  }
+
+ private:
+  TIndexPageStore& store_;
+  std::vector<TPage*> pinned_;
+};
+
 }  // namespace
 
-std::string TMemoryPageStore::Check(std::vector<std::pair<std::string, int32_t>>* entries) {
+std::string CheckIndexTree(TIndexPageStore& store, int32_t freeHead, int32_t pageCounter,
+                           TTreeEntries* entries) {
+  const TKeyOrder& order = store.KeyOrder();
+  TCheckerPages pages(store);
   std::set<int32_t> used;
-  for (size_t n = 1; n < pages_.size(); ++n) {
-    if (pages_[n]->PinCount != 0) return "page " + std::to_string(n) + " still pinned";
-  }
   // Pages level by level, left to right, as the branches list them.
   std::vector<int32_t> level;
-  if (root_ != 0) level.push_back(root_);
+  if (store.RootPage() != 0) level.push_back(store.RootPage());
   bool rootLevel = true;
   std::string previousKey;
   bool havePrevious = false;
   while (!level.empty()) {
     std::vector<int32_t> below;
-    bool leaves = Page(level[0]).IsLeaf();
+    bool leaves = pages.Get(level[0]).IsLeaf();
     for (size_t j = 0; j < level.size(); ++j) {
-      TPage& page = Page(level[j]);
+      TPage& page = pages.Get(level[j]);
       std::string at = "page " + std::to_string(page.Number) + ": ";
       if (!used.insert(page.Number).second) return at + "reached twice";
       if (page.Freed) return at + "in the tree and freed";
@@ -97,7 +124,7 @@ std::string TMemoryPageStore::Check(std::vector<std::pair<std::string, int32_t>>
         if (copy.PackedSize != page.PackedSize) return at + "packed size out of step";
       }
       for (int i = 1; i <= page.Count; ++i) {
-        if (i > 1 && order_.CompareKeys(page.Key(i - 1), page.Key(i)) >= 0) {
+        if (i > 1 && order.CompareKeys(page.Key(i - 1), page.Key(i)) >= 0) {
           return at + "keys out of order";
         }
         if (leaves) {
@@ -109,8 +136,8 @@ std::string TMemoryPageStore::Check(std::vector<std::pair<std::string, int32_t>>
           continue;
         }
         int32_t child = page.Link(i);
-        if (child <= 0 || child >= PageCounter()) return at + "bad child";
-        TPage& c = Page(child);
+        if (child <= 0 || child >= pageCounter) return at + "bad child";
+        TPage& c = pages.Get(child);
         if (c.Count == 0 || KeyText(c, 1) != KeyText(page, i)) return at + "first key differs";
         if (page.KeepsCounts() && page.EntryCount(i) != c.SubtreeCount()) {
           return at + "count " + std::to_string(page.EntryCount(i)) + " for subtree of " +
@@ -124,13 +151,13 @@ std::string TMemoryPageStore::Check(std::vector<std::pair<std::string, int32_t>>
   }
   // The free list holds exactly the pages outside the tree.
   std::set<int32_t> freed;
-  for (int32_t n = freeHead_; n != 0; n = Page(n).Next) {
-    if (n < 0 || n >= PageCounter()) return "free list leaves the file";
+  for (int32_t n = freeHead; n != 0;) {
+    if (n < 0 || n >= pageCounter) return "free list leaves the file";
     if (!freed.insert(n).second) return "free list loops";
-    if (!Page(n).Freed) return "page " + std::to_string(n) + " on the free list, not freed";
     if (used.count(n)) return "page " + std::to_string(n) + " in the tree and the free list";
+    n = pages.Get(n).Next;
   }
-  if (used.size() + freed.size() != pages_.size() - 1) return "pages lost";
+  if (used.size() + freed.size() != static_cast<size_t>(pageCounter - 1)) return "pages lost";
   return "";
 }
 

@@ -25,6 +25,14 @@ class TBytewiseOrder : public TKeyOrder {
   int keyLength_;
 };
 
+using TTreeEntries = std::vector<std::pair<std::string, int32_t>>;
+
+// "" when the tree of the store and its free-page list (from `freeHead`) obey every
+// rule and together hold exactly pages 1 to pageCounter - 1; else the first rule
+// broken. `entries` receives the leaf entries in order (key bytes, record slot).
+std::string CheckIndexTree(TIndexPageStore& store, int32_t freeHead, int32_t pageCounter,
+                           TTreeEntries* entries = nullptr);
+
 class TMemoryPageStore : public TIndexPageStore {
  public:
   TMemoryPageStore(const TPageFormat& format, int32_t pageLimit = 1 << 30);
@@ -44,8 +52,7 @@ class TMemoryPageStore : public TIndexPageStore {
   // Every n-th release of an unpinned dirty page writes it to an image and reads it back.
   void RoundTripEvery(int n) { roundTripEvery_ = n; }
 
-  // "" when the tree and the free list obey every rule; else the first broken one.
-  // `entries` receives the leaf entries in order (key bytes, slot).
+  // CheckIndexTree over this store, plus: no page left pinned.
   std::string Check(std::vector<std::pair<std::string, int32_t>>* entries = nullptr);
 
  private:
