@@ -95,7 +95,6 @@ int32_t TPage::CountBefore(int i) const {
 }
 
 uint8_t* TPage::ParameterData() {
-  ReserveSlots(1);
   ResizeBuffer(kPageEntryArea, kIndexPageSize, entries_);
   return entries_.data();
 }

@@ -213,7 +213,8 @@ class TKeyMaker {
   uint32_t identifier_ = 0;
 };
 
-void RunAgainstOracle(uint16_t keyLength, uint8_t mode, bool unique, int operations) {
+// Runs `changes` inserts and deletes, checking the tree every 5000.
+void RunAgainstOracle(uint16_t keyLength, uint8_t mode, bool unique, int changes) {
   SCOPED_TRACE("k=" + std::to_string(keyLength) + " mode=" + std::to_string(mode) +
                " unique=" + std::to_string(unique));
   TMemoryPageStore store(Format(keyLength, mode, unique));
@@ -224,24 +225,27 @@ void RunAgainstOracle(uint16_t keyLength, uint8_t mode, bool unique, int operati
   std::vector<std::string> live;  // same keys, for picking one at random
   // Grow to a few thousand keys, shrink to none, and again.
   bool growing = true;
-  for (int op = 1; op <= operations; ++op) {
+  for (int op = 0; op < changes;) {
     if (live.size() > 4000) growing = false;
     if (live.empty()) growing = true;
-    bool insert = std::uniform_int_distribution<int>(0, 99)(random) < (growing ? 70 : 30);
+    bool insert =
+        live.empty() || std::uniform_int_distribution<int>(0, 99)(random) < (growing ? 70 : 30);
     if (insert) {
       std::string key = maker.Next();
       if (oracle.count(key)) continue;
+      ++op;
       Insert(store, key);
       oracle.insert(key);
       live.push_back(key);
-    } else if (!live.empty()) {
+    } else {
+      ++op;
       size_t i = std::uniform_int_distribution<size_t>(0, live.size() - 1)(random);
       Delete(store, live[i]);
       oracle.erase(oracle.find(live[i]));
       live[i] = live.back();
       live.pop_back();
     }
-    if (op % 5000 == 0 || op == operations) {
+    if (op % 5000 == 0 || op == changes) {
       std::vector<std::pair<std::string, int32_t>> entries;
       std::string broken = store.Check(&entries);
       ASSERT_EQ(broken, "") << "after operation " << op;
