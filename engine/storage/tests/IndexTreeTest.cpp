@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "MemoryPageStore.h"
+#include "RaisedCode.h"
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
 
 using namespace korvel;
+using korvel::testing::RaisedCode;
 using korvel::testing::TMemoryPageStore;
 
 namespace {
@@ -50,15 +52,6 @@ void Insert(TMemoryPageStore& store, const std::string& key) {
 void Delete(TMemoryPageStore& store, const std::string& key) {
   TIndexPath path;
   DeleteKey(store, path, Bytes(key));
-}
-
-uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKORVELEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -134,7 +127,7 @@ TEST(IndexTree, DeletingEveryKeyEmptiesTheIndex) {
 
 TEST(IndexTree, DeletingFromAnEmptyIndexIsCorruption) {
   TMemoryPageStore store(Format(5, kCompressNone, true));
-  EXPECT_EQ(ErrorOf([&] { Delete(store, "abcde"); }), KORVEL_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { Delete(store, "abcde"); }), KORVEL_INDEXCORRUPT);
 }
 
 TEST(IndexTree, FreedPagesAreReusedMostRecentFirst) {
@@ -164,7 +157,7 @@ TEST(IndexTree, InsertThatRunsOutOfPagesLeavesTheTreeAsItWas) {
     int refused = 0;
     for (int n = 0; n < 2000 && refused < 20; ++n) {
       std::string key = NumberedKey(n * 37 % 2000, 196) + std::string("\0\0\0\1", 4);
-      if (ErrorOf([&] { Insert(store, key); }) == KORVEL_TABLEFULL) {
+      if (RaisedCode([&] { Insert(store, key); }) == KORVEL_TABLEFULL) {
         ++refused;
         continue;
       }

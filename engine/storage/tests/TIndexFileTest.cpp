@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryPageStore.h"
+#include "RaisedCode.h"
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/TFileList.h"
@@ -16,6 +17,7 @@
 #include "platform/tests/TempTestFolder.h"
 
 using namespace korvel;
+using korvel::testing::RaisedCode;
 using korvel::testing::CheckIndexTree;
 using korvel::testing::TBytewiseOrder;
 using korvel::testing::TTreeEntries;
@@ -88,15 +90,6 @@ class IndexFileTest : public ::testing::Test {
     d.Unique = true;
     d.Temporary = temporary;
     file.AddSecondaryIndex(d, TNoFields());
-  }
-  template <typename F>
-  static uint16_t ErrorOf(F action) {
-    try {
-      action();
-    } catch (const EKORVELEngineError& e) {
-      return e.ErrorCode;
-    }
-    return 0;
   }
 
   platform::TempTestFolder folder_;
@@ -180,8 +173,8 @@ TEST_F(IndexFileTest, PageLimit) {
   ASSERT_TRUE(file.GetPage(cursor, 976561, true, page));
   file.ReleasePage(page);
   EXPECT_EQ(file.Header.PageCounter(), 976562);
-  EXPECT_EQ(ErrorOf([&] { file.GetPage(cursor, 976562, true, page); }), KORVEL_TABLEFULL);
-  EXPECT_EQ(ErrorOf([&] { file.GetPage(cursor, 0, false, page); }), KORVEL_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file.GetPage(cursor, 976562, true, page); }), KORVEL_TABLEFULL);
+  EXPECT_EQ(RaisedCode([&] { file.GetPage(cursor, 0, false, page); }), KORVEL_INDEXCORRUPT);
 }
 
 TEST_F(IndexFileTest, FreedPagesComeBackMostRecentFirst) {
@@ -242,7 +235,7 @@ TEST_F(IndexFileTest, ReadingPastTheEndIsAReadError) {
   table_.written = false;
   TTestCursor cursor(1, 8);
   TPage* page = nullptr;
-  EXPECT_EQ(ErrorOf([&] { file.GetPage(cursor, 3, false, page); }), KORVEL_READERR);
+  EXPECT_EQ(RaisedCode([&] { file.GetPage(cursor, 3, false, page); }), KORVEL_READERR);
 }
 
 // The tree over the real file, flushed and re-read from disk along the way.

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "RaisedCode.h"
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
 
 using namespace korvel;
+using korvel::testing::RaisedCode;
 
 namespace {
 
@@ -30,15 +32,6 @@ class TTestFields : public TIndexFieldCatalog {
     return true;
   }
 };
-
-uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKORVELEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 TIndexDescriptor Index(std::string name, std::initializer_list<uint16_t> fields,
                        uint16_t keyLength) {
@@ -110,7 +103,7 @@ TEST(TIndexHeader, PrimaryIndexRules) {
   EXPECT_EQ(stored.KeyLength, 26);
   EXPECT_EQ(stored.FieldNumbers[1], 1);
   EXPECT_FALSE(header.RecordOrder());
-  EXPECT_EQ(ErrorOf([&] { header.SetPrimaryIndex(primary, fields); }), KORVEL_PRIMARYKEYREDEFINE);
+  EXPECT_EQ(RaisedCode([&] { header.SetPrimaryIndex(primary, fields); }), KORVEL_PRIMARYKEYREDEFINE);
 
   TIndexHeader blob = NewHeader();
   try {
@@ -143,7 +136,7 @@ TEST(TIndexHeader, AddingSecondaryIndexesIsChecked) {
       {"ByPhoto", 4, KORVEL_SEARCHCOLREQD},
   };
   for (auto c : cases) {
-    EXPECT_EQ(ErrorOf([&] { header.AddSecondaryIndex(Index(c.name, {c.field}, 26), fields); }),
+    EXPECT_EQ(RaisedCode([&] { header.AddSecondaryIndex(Index(c.name, {c.field}, 26), fields); }),
               c.error)
         << c.name;
   }
@@ -151,7 +144,7 @@ TEST(TIndexHeader, AddingSecondaryIndexesIsChecked) {
   EXPECT_FALSE(header.IndexNameExists(" ByName"));  // not trimmed
   for (int i = 2; i <= 30; ++i) header.AddSecondaryIndex(Index("I" + std::to_string(i), {2}, 9), fields);
   EXPECT_EQ(header.SecondaryCount(), 30);
-  EXPECT_EQ(ErrorOf([&] { header.AddSecondaryIndex(Index("More", {2}, 9), fields); }),
+  EXPECT_EQ(RaisedCode([&] { header.AddSecondaryIndex(Index("More", {2}, 9), fields); }),
             KORVEL_INDEXLIMIT);
   EXPECT_NO_THROW(header.VerifyHeader(fields));
 }
@@ -272,6 +265,6 @@ TEST(TIndexHeader, VerifyRefusesDamagedDescriptors) {
     text.FieldNumbers = {1, 3};
     header.SetIndexNameAndFields(32, text);
     c.damage(header);
-    EXPECT_EQ(ErrorOf([&] { header.VerifyHeader(fields); }), c.error) << c.what;
+    EXPECT_EQ(RaisedCode([&] { header.VerifyHeader(fields); }), c.error) << c.what;
   }
 }

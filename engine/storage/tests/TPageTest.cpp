@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "MemoryPageStore.h"
+#include "RaisedCode.h"
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
 
 using namespace korvel;
+using korvel::testing::RaisedCode;
 using korvel::testing::TBytewiseOrder;
 
 namespace {
@@ -25,15 +27,6 @@ TPage MakePage(uint16_t keyLength, uint8_t compression, bool unique, uint8_t typ
   page.Bind(7, 1, format);
   page.Type = type;
   return page;
-}
-
-uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKORVELEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
 }
 
 // Two keys whose shared prefix (h bytes of 'a') and zero runs are known: the value
@@ -182,7 +175,7 @@ TEST(TPage, DamagedImagesAreRefused) {
     image[2] = static_cast<uint8_t>(c.count >> 8);
     std::copy(c.entries.begin(), c.entries.end(), image + 13);
     TPage page = MakePage(5, c.mode, true, 0);
-    EXPECT_EQ(ErrorOf([&] { page.Load(image, false); }), KORVEL_INDEXCORRUPT) << c.what;
+    EXPECT_EQ(RaisedCode([&] { page.Load(image, false); }), KORVEL_INDEXCORRUPT) << c.what;
   }
   // A compressed leaf whose entries no longer fit is not written.
   TPage page = MakePage(200, kCompressLeading, true, kLeafPage);
@@ -193,7 +186,7 @@ TEST(TPage, DamagedImagesAreRefused) {
   }
   ASSERT_TRUE(page.IsOverfull());
   uint8_t image[kIndexPageSize];
-  EXPECT_EQ(ErrorOf([&] { page.Store(image); }), KORVEL_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { page.Store(image); }), KORVEL_INDEXCORRUPT);
 }
 
 namespace {
@@ -235,7 +228,7 @@ TEST(TPage, SearchesFindTheirPositions) {
   TPage empty = MakePage(1, kCompressNone, true, kRootLeafPage);
   uint8_t key = 1;
   int64_t total = 0;
-  EXPECT_EQ(ErrorOf([&] { empty.FindForInsert(&key, order); }), KORVEL_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { empty.FindForInsert(&key, order); }), KORVEL_INDEXCORRUPT);
   EXPECT_EQ(empty.FindLowerBound(&key, order, total), 0);
 }
 
