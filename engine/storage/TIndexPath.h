@@ -20,10 +20,6 @@ struct TIndexPath {
     Position.fill(0);
     Parent.fill(0);
   }
-  // Never below level 1.
-  void GoUp() {
-    if (Level > 1) --Level;
-  }
 };
 
 }  // namespace korvel

@@ -19,8 +19,9 @@ using korvel::testing::TMemoryPageStore;
 
 namespace {
 
-TPageFormat Format(uint16_t keyLength, uint8_t compression, bool unique) {
+TPageFormat Format(uint16_t keyLength, uint8_t compression, bool unique, bool noCount = false) {
   TPageFormat format;
+  format.NoCount = noCount;
   format.KeyLength = keyLength;
   format.Compression = compression;
   format.Unique = unique;
@@ -207,10 +208,11 @@ class TKeyMaker {
 };
 
 // Runs `changes` inserts and deletes, checking the tree every 5000.
-void RunAgainstOracle(uint16_t keyLength, uint8_t mode, bool unique, int changes) {
+void RunAgainstOracle(uint16_t keyLength, uint8_t mode, bool unique, int changes,
+                      bool noCount = false) {
   SCOPED_TRACE("k=" + std::to_string(keyLength) + " mode=" + std::to_string(mode) +
                " unique=" + std::to_string(unique));
-  TMemoryPageStore store(Format(keyLength, mode, unique));
+  TMemoryPageStore store(Format(keyLength, mode, unique, noCount));
   store.RoundTripEvery(7);
   TKeyMaker maker(keyLength, unique, 1234 + mode);
   std::mt19937 random(99 + mode);
@@ -264,6 +266,7 @@ TEST(IndexTree, RandomChangesMatchTheOracleInEveryMode) {
 TEST(IndexTree, RandomChangesWithOtherKeyLengths) {
   RunAgainstOracle(5, kCompressFull, false, 20000);
   RunAgainstOracle(68, kCompressFull, true, 20000);
+  RunAgainstOracle(68, kCompressFull, false, 20000, /*noCount=*/true);  // as "Sys Text"
   RunAgainstOracle(522, kCompressLeading, true, 20000);
   RunAgainstOracle(522, kCompressNone, false, 20000);
 }

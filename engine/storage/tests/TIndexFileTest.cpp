@@ -59,7 +59,10 @@ class TNoFields : public TIndexFieldCatalog {
 
 class IndexFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitializeFileList(); }
+  void SetUp() override {
+    InitializeFileList();
+    table_.session.SetPrivateDir(folder_.Win(""));
+  }
   void TearDown() override {
     file_.reset();
     FinalizeFileList();
@@ -242,6 +245,7 @@ TEST_F(IndexFileTest, ReadingPastTheEndIsAReadError) {
 TEST_F(IndexFileTest, TreeSurvivesFlushesAndRereads) {
   for (uint8_t mode : {kCompressNone, kCompressFull}) {
     SCOPED_TRACE(int(mode));
+    table_.encrypted = mode == kCompressFull;
     TIndexFile& file = NewFile();
     AddIndex(file, 40, mode);
     TTestCursor cursor(1, 40);
