@@ -10,7 +10,9 @@
 
 #include "engine/expr/StoredValueConversion.h"
 #include "engine/expr/StoredValueForms.h"
-#include "engine/expr/UtilitiesStandIn.h"
+#include "engine/base/EngineBcd.h"
+#include "engine/base/EngineValueTexts.h"
+#include "engine/expr/ExpTokenCodes.h"
 #include "platform/NumberText.h"
 
 namespace korvel {

@@ -1,7 +1,7 @@
 #include "engine/expr/ConvertNumericValue.h"
 
 #include "engine/expr/StoredValueConversion.h"
-#include "engine/expr/UtilitiesStandIn.h"
+#include "engine/expr/ExpTokenCodes.h"
 
 namespace korvel {
 

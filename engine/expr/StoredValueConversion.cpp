@@ -6,7 +6,10 @@
 
 #include "engine/expr/ConvertFieldData.h"
 #include "engine/expr/StoredValueForms.h"
-#include "engine/expr/UtilitiesStandIn.h"
+#include "engine/base/EConvertError.h"
+#include "engine/base/EngineBcd.h"
+#include "engine/base/EngineDates.h"
+#include "engine/expr/ExpTokenCodes.h"
 
 namespace korvel {
 

@@ -12,7 +12,8 @@
 
 #include "engine/expr/ConvertNumericValue.h"
 #include "engine/expr/StoredValueForms.h"
-#include "engine/expr/UtilitiesStandIn.h"
+#include "engine/base/EngineBcd.h"
+#include "engine/expr/ExpTokenCodes.h"
 
 namespace korvel {
 namespace {
