@@ -124,8 +124,7 @@ bool ConvertFieldData(uint8_t sourceType, uint8_t sourceSize, uint8_t /*sourceSc
   const size_t keptBytes = std::min<size_t>({sourceSize, targetSize, kFieldValueRoom});
   if (sourceType == targetType || (IsBytesType(sourceType) && IsBytesType(targetType))) {
     if (sourceType == edtString)
-      std::fill(buffer + std::min(keptBytes, strnlen(reinterpret_cast<char*>(buffer), keptBytes)),
-                buffer + kFieldValueRoom, 0);
+      std::fill(buffer + strnlen(reinterpret_cast<char*>(buffer), keptBytes), buffer + kFieldValueRoom, 0);
     else if (IsBytesType(sourceType))
       std::fill(buffer + keptBytes, buffer + kFieldValueRoom, 0);
     return true;

@@ -1,5 +1,6 @@
 #include "engine/expr/PrepareExpression.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -116,9 +117,12 @@ void FoldStringEquality(TExpToken& node, const PrepareOptions& options) {
   }
 }
 
-// The text before the trailing "%"s when LIKE with this pattern is a prefix match
-// that a partial compare answers alike; -1 otherwise. A "_" anywhere, a "%" elsewhere
-// or nothing before the "%" keep the LIKE.
+// The length of the text before the trailing "%"s when LIKE with this pattern is a
+// prefix match that a partial compare answers alike; -1 otherwise. Release 3.12 takes
+// a single trailing "%", release 3.24 also two. A "_" keeps the LIKE in both: a
+// partial compare would take it literally, so 'a_%' would no longer find "abc". So
+// does a lone "%", which matches every text, where a compare with the empty text
+// would not.
 int PrefixOfLikePattern(std::string_view pattern) {
   size_t wildcards = TrailingCount(pattern, '%');
   bool endsRight = IsRelease324() ? EndsInWildcards(pattern, '%')
@@ -202,10 +206,7 @@ TExpToken* Prepare(const TExpToken* source, const PrepareOptions& options) {
 
 TExpToken* PrepareExpression(const TExpToken* tree, const ConstantEvaluator& evaluate, bool caseInsensitive,
                              bool noPartialCompare) {
-  PrepareOptions options{evaluate, caseInsensitive, noPartialCompare};
-  TExpToken* prepared = Prepare(tree, options);
-  if (prepared != nullptr) prepared->Parent = nullptr;
-  return prepared;
+  return Prepare(tree, PrepareOptions{evaluate, caseInsensitive, noPartialCompare});
 }
 
 }  // namespace korvel
