@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/expr/StoredValueConversion.h"
-#include "engine/expr/StoredValueForms.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/base/EngineValueTexts.h"
 #include "engine/expr/ExpTokenCodes.h"
+#include "engine/expr/StoredValueConversion.h"
+#include "engine/expr/StoredValueForms.h"
 #include "platform/NumberText.h"
 
 namespace korvel {

@@ -1,7 +1,7 @@
 #include "engine/expr/ConvertNumericValue.h"
 
-#include "engine/expr/StoredValueConversion.h"
 #include "engine/expr/ExpTokenCodes.h"
+#include "engine/expr/StoredValueConversion.h"
 
 namespace korvel {
 

@@ -1,13 +1,14 @@
+#include "engine/expr/PrepareExpression.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "engine/base/EConvertError.h"
 #include "engine/expr/ConvertFieldData.h"
 #include "engine/expr/ConvertNumericValue.h"
 #include "engine/expr/ExpressionTree.h"
-#include "engine/expr/PrepareExpression.h"
 #include "engine/expr/StoredValueForms.h"
-#include "engine/base/EConvertError.h"
 
 namespace korvel {
 

@@ -4,12 +4,12 @@
 #include <limits>
 #include <optional>
 
-#include "engine/expr/ConvertFieldData.h"
-#include "engine/expr/StoredValueForms.h"
 #include "engine/base/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/base/EngineDates.h"
+#include "engine/expr/ConvertFieldData.h"
 #include "engine/expr/ExpTokenCodes.h"
+#include "engine/expr/StoredValueForms.h"
 
 namespace korvel {
 
@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
-// Day numbers of 0001-01-01 and 9999-12-31.
+// A day of the years 1 to 9999.
 bool IsValidDayNumber(int32_t day) {
   int year = 0, month = 0, dayOfMonth = 0;
   return DecodeDayNumber(day, year, month, dayOfMonth);

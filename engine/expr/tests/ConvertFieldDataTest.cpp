@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/expr/ConvertNumericValue.h"
-#include "engine/expr/StoredValueForms.h"
 #include "engine/base/EngineBcd.h"
+#include "engine/expr/ConvertNumericValue.h"
 #include "engine/expr/ExpTokenCodes.h"
+#include "engine/expr/StoredValueForms.h"
 
 namespace korvel {
 namespace {

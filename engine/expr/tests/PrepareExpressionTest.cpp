@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/expr/ExpTokenBuilders.h"
-#include "engine/expr/StoredValueForms.h"
 #include "engine/base/EConvertError.h"
 #include "engine/base/EngineBcd.h"
+#include "engine/expr/ExpTokenBuilders.h"
+#include "engine/expr/StoredValueForms.h"
 #include "engine/expr/tests/ExprTestSupport.h"
 
 namespace korvel {
