@@ -7,15 +7,12 @@
 #include "engine/base/EngineCharClasses.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/IndexKeys.h"
+#include "engine/expr/ExpTokenCodes.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
 
 namespace {
-
-constexpr int kFieldTypeString = 1;
-constexpr int kFieldTypeBlob = 3;
-constexpr int kBlobSubTypeMemo = 22;
 
 // Descriptor offsets written by the header's own rules.
 constexpr int kRootOffset = 86;
@@ -159,7 +156,7 @@ void TIndexHeader::CheckKeyFieldsNotBlob(const TIndexDescriptor& d, const TIndex
                                          std::string_view indexName) const {
   for (int i = 0; i < d.FieldCount && i < kMaxIndexKeyFields; ++i) {
     TIndexFieldInfo field;
-    if (fields.FindField(d.FieldNumbers[i], field) && field.Type == kFieldTypeBlob) {
+    if (fields.FindField(d.FieldNumbers[i], field) && field.Type == edtBlob) {
       RaiseErrorWithContext(KORVEL_SEARCHCOLREQD, "", "", database_, table_, field.Name, indexName,
                             "");
     }
@@ -300,12 +297,12 @@ bool TIndexHeader::IndexFieldsValid(int index, const TIndexFieldCatalog& fields)
       return false;
     }
     if (index == kTextIndex) {
-      bool text = field.Type == kFieldTypeString ||
-                  (field.Type == kFieldTypeBlob && field.SubType == kBlobSubTypeMemo);
+      bool text = field.Type == edtString ||
+                  (field.Type == edtBlob && field.SubType == edsMemo);
       if (!text) return false;
       continue;
     }
-    if (field.Type == kFieldTypeBlob) return false;
+    if (field.Type == edtBlob) return false;
     keyBytes += field.KeySize + 1;
   }
   if (index == kTextIndex) return true;
