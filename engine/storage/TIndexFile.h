@@ -87,6 +87,7 @@ class TIndexFile : public TFileHandler {
   void TrimPageCache();
 
   const TIndexPageCache& PageCache(int index) const { return caches_[index]; }
+  std::string_view TableName() const { return owner_.TableName(); }
 
  private:
   // Pages cached per index: the session's record buffer bytes div 8192.
@@ -113,8 +114,7 @@ class TIndexFile : public TFileHandler {
 // The pages of a cursor's active index, as the B-tree changes use them.
 class TCursorIndexPages : public TIndexPageStore {
  public:
-  TCursorIndexPages(TIndexFile& file, TIndexFileCursor& cursor, std::string_view tableName)
-      : file_(file), cursor_(cursor), tableName_(tableName) {}
+  TCursorIndexPages(TIndexFile& file, TIndexFileCursor& cursor) : file_(file), cursor_(cursor) {}
   bool GetPage(int32_t number, bool newPage, TPage*& page) override {
     return file_.GetPage(cursor_, number, newPage, page);
   }
@@ -126,12 +126,11 @@ class TCursorIndexPages : public TIndexPageStore {
     file_.Header.SetRootPage(cursor_.ActiveIndex(), number);
   }
   const TKeyOrder& KeyOrder() const override { return cursor_.KeyOrder(); }
-  std::string_view TableName() const override { return tableName_; }
+  std::string_view TableName() const override { return file_.TableName(); }
 
  private:
   TIndexFile& file_;
   TIndexFileCursor& cursor_;
-  std::string_view tableName_;
 };
 
 }  // namespace korvel

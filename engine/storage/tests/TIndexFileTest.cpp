@@ -249,7 +249,7 @@ TEST_F(IndexFileTest, TreeSurvivesFlushesAndRereads) {
     TIndexFile& file = NewFile();
     AddIndex(file, 40, mode);
     TTestCursor cursor(1, 40);
-    TCursorIndexPages pages(file, cursor, "PEOPLE");
+    TCursorIndexPages pages(file, cursor);
     std::mt19937 random(7);
     std::set<std::string> oracle;
     for (int op = 1; op <= 6000; ++op) {
@@ -272,7 +272,7 @@ TEST_F(IndexFileTest, TreeSurvivesFlushesAndRereads) {
       }
     }
     TIndexFile& current = *file_;
-    TCursorIndexPages check(current, cursor, "PEOPLE");
+    TCursorIndexPages check(current, cursor);
     TTreeEntries entries;
     ASSERT_EQ(CheckIndexTree(check, current.Header.FreePageHead(1), current.Header.PageCounter(),
                              &entries),
