@@ -91,6 +91,8 @@ class ExclusiveHold {
     errno = kWinSharingViolation;
     return false;
   }
+  // The held file, open for reading; -1 when it could not be opened.
+  int Fd() const { return fd_; }
 
  private:
   int fd_ = -1;
@@ -187,6 +189,30 @@ bool Matches(const std::vector<std::string>& pattern, size_t p, const std::vecto
     ++n;
   }
   return n == name.size();
+}
+
+// Copies the open file from its start into a new target, with its mode and times;
+// with failIfExists an existing target is refused (EEXIST), otherwise it is replaced
+// unless it is read-only. A failed copy leaves no target behind.
+bool CopyOpenFileTo(int fromFd, std::string_view toWinPath, bool failIfExists) {
+  struct stat st;
+  if (::fstat(fromFd, &st) != 0) return false;
+  WinHandle target = WinCreateFile(toWinPath, kGenericWrite, 0,
+                                   failIfExists ? WinCreation::CreateNew : WinCreation::CreateAlways, 0);
+  if (target < 0) return false;
+  std::shared_ptr<OpenFile> to = Lookup(target);
+  bool copied = CopyContents(fromFd, to->fd);
+  int error = errno;
+  if (copied) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(to->fd, times);
+    ::fchmod(to->fd, st.st_mode & 07777);
+  } else {
+    ::unlink(to->linuxPath.c_str());
+  }
+  WinCloseHandle(target);
+  errno = error;
+  return copied;
 }
 
 uint32_t AttributesOf(const struct stat& st) {
@@ -374,7 +400,10 @@ bool WinMoveFile(std::string_view fromWinPath, std::string_view toWinPath) {
     return ::unlink(from.c_str()) == 0;
   }
   if (errno == EXDEV && S_ISREG(st.st_mode)) {
-    if (!WinCopyFile(fromWinPath, toWinPath, true)) return false;
+    // The copy reads through the hold: an open of its own would be refused by it.
+    bool copied = hold.Fd() >= 0 ? CopyOpenFileTo(hold.Fd(), toWinPath, true)
+                                 : WinCopyFile(fromWinPath, toWinPath, true);
+    if (!copied) return false;
     return ::unlink(from.c_str()) == 0;
   }
   return false;
@@ -383,33 +412,8 @@ bool WinMoveFile(std::string_view fromWinPath, std::string_view toWinPath) {
 bool WinCopyFile(std::string_view fromWinPath, std::string_view toWinPath, bool failIfExists) {
   WinHandle source = WinCreateFile(fromWinPath, kGenericRead, kFileShareRead, WinCreation::OpenExisting, 0);
   if (source < 0) return false;
-  std::shared_ptr<OpenFile> from = Lookup(source);
-  struct stat st;
-  if (::fstat(from->fd, &st) != 0) {
-    int error = errno;
-    WinCloseHandle(source);
-    errno = error;
-    return false;
-  }
-  WinHandle target = WinCreateFile(toWinPath, kGenericWrite, 0,
-                                   failIfExists ? WinCreation::CreateNew : WinCreation::CreateAlways, 0);
-  if (target < 0) {
-    int error = errno;
-    WinCloseHandle(source);
-    errno = error;
-    return false;
-  }
-  std::shared_ptr<OpenFile> to = Lookup(target);
-  bool copied = CopyContents(from->fd, to->fd);
+  bool copied = CopyOpenFileTo(Lookup(source)->fd, toWinPath, failIfExists);
   int error = errno;
-  if (copied) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(to->fd, times);
-    ::fchmod(to->fd, st.st_mode & 07777);
-  } else {
-    ::unlink(to->linuxPath.c_str());
-  }
-  WinCloseHandle(target);
   WinCloseHandle(source);
   errno = error;
   return copied;
