@@ -229,15 +229,26 @@ WinHandle WinCreateFile(std::string_view winPath, uint32_t access, uint32_t shar
   auto file = std::make_shared<OpenFile>();
   file->linuxPath = WinPathToLinux(winPath);
   if (!CheckBeforeOpen(file->linuxPath, access, creation)) return kInvalidWinHandle;
-  int fd = ::open(file->linuxPath.c_str(), OpenFlags(access, creation), 0666);
-  if (fd < 0) return kInvalidWinHandle;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return FailWith(fd, errno);
-  if (S_ISDIR(st.st_mode)) return FailWith(fd, EISDIR);
-  // The share lock comes before any truncation, so a file held elsewhere is never
-  // clobbered.
-  if (::flock(fd, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    return FailWith(fd, errno == EWOULDBLOCK ? kWinSharingViolation : errno);
+  // Another process may delete or replace the file between our open and our share
+  // lock; a file that no longer answers to its name is opened again, so we never write
+  // to a file that has lost its name.
+  constexpr int kOpenAttempts = 8;
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    fd = ::open(file->linuxPath.c_str(), OpenFlags(access, creation), 0666);
+    if (fd < 0) return kInvalidWinHandle;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return FailWith(fd, errno);
+    if (S_ISDIR(st.st_mode)) return FailWith(fd, EISDIR);
+    // The share lock comes before any truncation, so a file held elsewhere is never
+    // clobbered.
+    if (::flock(fd, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+      return FailWith(fd, errno == EWOULDBLOCK ? kWinSharingViolation : errno);
+    }
+    struct stat named;
+    if (::stat(file->linuxPath.c_str(), &named) == 0 && SameFile(st, named)) break;
+    if (attempt + 1 >= kOpenAttempts) return FailWith(fd, ENOENT);
+    ::close(fd);
   }
   if (creation == WinCreation::CreateAlways && ::ftruncate(fd, 0) != 0) return FailWith(fd, errno);
   if (flagsAndAttributes & kFileFlagSequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
