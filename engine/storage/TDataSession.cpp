@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/base/TRecordsBitmapStack.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 
@@ -86,6 +87,7 @@ void FreeSession(TDataSession* session) { delete session; }
 void InitializeEngine() {
   std::lock_guard<std::recursive_mutex> guard(EngineLock());
   if (g_initialized) return;
+  CreateRecordsBitmapStack();
   g_ownedDefaultSession = new TDataSession();
   g_defaultSession = g_ownedDefaultSession;
   g_initialized = true;
@@ -97,6 +99,7 @@ void FinalizeEngine() {
   delete g_ownedDefaultSession;
   g_ownedDefaultSession = nullptr;
   g_defaultSession = nullptr;
+  FreeRecordsBitmapStack();
   g_initialized = false;
 }
 

@@ -1,0 +1,194 @@
+#include "engine/base/TRecordsBitmap.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+#include "engine/base/EngineErrors.h"
+
+namespace korvel {
+namespace {
+
+constexpr uint32_t kAllOnes = 0xFFFFFFFFu;
+
+size_t ByteOf(int32_t record) { return static_cast<size_t>(record - 1) / 8; }
+uint8_t MaskOf(int32_t record) { return static_cast<uint8_t>(1u << ((record - 1) % 8)); }
+
+// The first record of word `index`.
+int64_t FirstRecordOf(int64_t index) { return index * 32 + 1; }
+
+// Bits 0 to count - 1 of a word (count 1 to 32).
+uint32_t LowBits(int64_t count) { return count >= 32 ? kAllOnes : (1u << count) - 1; }
+
+[[noreturn]] void RaiseOutsideSet(const std::string& what) {
+  RaiseErrorWithContext(KORVEL_RECNOTFOUND, ErrorContext{.message = what});
+}
+
+}  // namespace
+
+uint32_t TRecordsBitmap::Word(int32_t index) const {
+  const uint8_t* p = buffer_.data() + static_cast<size_t>(index) * 4;
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void TRecordsBitmap::StoreWord(int32_t index, uint32_t value) {
+  uint8_t* p = buffer_.data() + static_cast<size_t>(index) * 4;
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void TRecordsBitmap::CheckRecord(int32_t record) const {
+  if (record < 1 || record > recordCount_)
+    RaiseOutsideSet("Record " + std::to_string(record) + " is outside a set of " + std::to_string(recordCount_) +
+                    " records");
+}
+
+void TRecordsBitmap::CheckOtherCovers(const TRecordsBitmap& other) const {
+  if (other.wordCount_ < wordCount_)
+    RaiseOutsideSet("A set of " + std::to_string(other.wordCount_) + " words cannot be combined into one of " +
+                    std::to_string(wordCount_) + " words");
+}
+
+void TRecordsBitmap::SetBufferSize(int32_t byteCount) {
+  ResizeBuffer(byteCount, kBufferBlock, buffer_);
+  if (buffer_.empty()) {
+    recordCount_ = 0;
+    bitCapacity_ = 0;
+    wordCount_ = 0;
+  }
+}
+
+void TRecordsBitmap::SetRecordCount(int32_t n) {
+  if (n < 0) RaiseOutsideSet("A set cannot cover " + std::to_string(n) + " records");
+  if (n == recordCount_) return;
+  const uint32_t capacity = (static_cast<uint32_t>(n) + 31) / 32 * 32;
+  // Only grows: a count of 0 keeps the buffer for the next use.
+  if (capacity > 0) SetBufferSize(static_cast<int32_t>(capacity / 8));
+  recordCount_ = n;
+  bitCapacity_ = capacity;
+  wordCount_ = static_cast<int32_t>(capacity / 32);
+}
+
+bool TRecordsBitmap::HasRecord(int32_t record) const {
+  if (record < 1) return false;
+  CheckRecord(record);
+  return (buffer_[ByteOf(record)] & MaskOf(record)) != 0;
+}
+
+void TRecordsBitmap::IncludeRecord(int32_t record) {
+  if (record < 1) return;
+  CheckRecord(record);
+  buffer_[ByteOf(record)] |= MaskOf(record);
+}
+
+void TRecordsBitmap::ExcludeRecord(int32_t record) {
+  if (record < 1) return;
+  CheckRecord(record);
+  buffer_[ByteOf(record)] &= static_cast<uint8_t>(~MaskOf(record));
+}
+
+int32_t TRecordsBitmap::CountRecords() const { return CountMembersTo(recordCount_); }
+
+int32_t TRecordsBitmap::CountBefore(int32_t n) const {
+  if (n < 2) return 0;
+  CheckRecord(n - 1);
+  return CountMembersTo(n - 1);
+}
+
+int32_t TRecordsBitmap::CountMembersTo(int32_t last) const {
+  // Whole words at once; the last, partial word only up to `last`.
+  int64_t count = 0;
+  const int64_t fullWords = last / 32;
+  for (int64_t i = 0; i < fullWords; ++i) count += std::popcount(Word(static_cast<int32_t>(i)));
+  if (last % 32 != 0) count += std::popcount(Word(static_cast<int32_t>(fullWords)) & LowBits(last % 32));
+  return static_cast<int32_t>(count);
+}
+
+TRecordsBitmap::FindResult TRecordsBitmap::FindNext(int32_t& position, int32_t wanted, int32_t& counter) const {
+  if (int64_t{position} + 1 > recordCount_) return {false, 0};
+  const int64_t target = std::max(wanted, 1);
+  int64_t passed = 0;
+  int64_t record = std::max<int64_t>(int64_t{position} + 1, 1);
+  while (record <= recordCount_) {
+    const int64_t index = (record - 1) / 32;
+    const int bit = static_cast<int>((record - 1) % 32);
+    const uint32_t word = Word(static_cast<int32_t>(index));
+    // A full word inside the set is taken whole while more than 32 members are wanted.
+    if (bit == 0 && word == kAllOnes && record + 31 <= recordCount_ && target - passed > 32) {
+      passed += 32;
+      counter += 32;
+      position = static_cast<int32_t>(record + 31);
+      record += 32;
+      continue;
+    }
+    const uint32_t ahead = word & ~LowBits(bit);
+    if (ahead == 0) {  // no member in the rest of this word
+      record = FirstRecordOf(index + 1);
+      continue;
+    }
+    record = FirstRecordOf(index) + std::countr_zero(ahead);
+    if (record > recordCount_) break;
+    position = static_cast<int32_t>(record);
+    ++counter;
+    if (++passed >= target) return {true, static_cast<int32_t>(passed)};
+    ++record;
+  }
+  return {false, static_cast<int32_t>(passed)};
+}
+
+bool TRecordsBitmap::FindPrior(int32_t& position, int32_t wanted, int32_t& counter) const {
+  if (position < 2) return false;
+  CheckRecord(position - 1);
+  int64_t record = int64_t{position} - 1;
+  const int64_t target = std::max(wanted, 1);
+  int64_t passed = 0;
+  while (record >= 1) {
+    const int64_t index = (record - 1) / 32;
+    const int bit = static_cast<int>((record - 1) % 32);
+    const uint32_t word = Word(static_cast<int32_t>(index));
+    if (bit == 31 && word == kAllOnes && target - passed > 32) {
+      passed += 32;
+      counter -= 32;
+      position = static_cast<int32_t>(FirstRecordOf(index));
+      record -= 32;
+      continue;
+    }
+    const uint32_t behind = word & LowBits(bit + 1);
+    if (behind == 0) {  // no member in the start of this word
+      record = FirstRecordOf(index) - 1;
+      continue;
+    }
+    record = FirstRecordOf(index) + (31 - std::countl_zero(behind));
+    position = static_cast<int32_t>(record);
+    --counter;
+    if (++passed >= target) return true;
+    --record;
+  }
+  return false;
+}
+
+void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
+  CheckOtherCovers(other);
+  for (int32_t i = 0; i < wordCount_; ++i) StoreWord(i, Word(i) & other.Word(i));
+}
+
+void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
+  CheckOtherCovers(other);
+  for (int32_t i = 0; i < wordCount_; ++i) StoreWord(i, Word(i) | other.Word(i));
+}
+
+void TRecordsBitmap::Invert() {
+  for (int32_t i = 0; i < wordCount_; ++i) StoreWord(i, ~Word(i));
+}
+
+void TRecordsBitmap::ClearAll() { std::fill(buffer_.begin(), buffer_.end(), uint8_t{0}); }
+
+void TRecordsBitmap::SetAll() { std::fill(buffer_.begin(), buffer_.end(), uint8_t{0xFF}); }
+
+void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
+  if (&other == this) return;
+  SetBufferSize(other.BufferSize());
+  SetRecordCount(other.recordCount_);
+  std::copy(other.buffer_.begin(), other.buffer_.end(), buffer_.begin());
+}
+
+}  // namespace korvel

@@ -1,0 +1,96 @@
+#pragma once
+// TRecordsBitmap: a set of record numbers of one table, one bit per record. Filters
+// keep the records that pass them in one, cursors move through, count and number the
+// records of a filtered set, and a table keeps the records it holds locked. Record n
+// is bit (n - 1) mod 32, least significant first, of the 32-bit little-endian word
+// (n - 1) div 32 of the buffer.
+//
+// The set covers records 1 to its record count. Record numbers below 1 are never
+// members; a record number above the record count is an engine error (8710), never
+// an access outside the buffer. Bits past the record count inside the buffer may be
+// set (after SetAll or Invert) and are never counted or found.
+
+#include <cstdint>
+
+#include "engine/base/ResizeBuffer.h"
+
+namespace korvel {
+
+class TRecordsBitmap {
+ public:
+  // The buffer grows in steps of this many bytes and never shrinks until freed.
+  static constexpr int32_t kBufferBlock = 256;
+
+  // The two results of FindNext.
+  struct FindResult {
+    bool Reached;    // the wanted number of members was reached
+    int32_t Passed;  // the number of members passed
+  };
+
+  TRecordsBitmap() = default;
+  TRecordsBitmap(const TRecordsBitmap&) = delete;
+  TRecordsBitmap& operator=(const TRecordsBitmap&) = delete;
+
+  int32_t BufferSize() const { return static_cast<int32_t>(buffer_.size()); }
+  int32_t RecordCount() const { return recordCount_; }
+  uint32_t BitCapacity() const { return bitCapacity_; }
+  int32_t WordCount() const { return wordCount_; }
+
+  // Grows the buffer to `byteCount` rounded up to 256, the new bytes 0; a smaller
+  // count leaves it alone. 0 or less frees the buffer, and the set then covers no
+  // records, so its counts never name words that are not there.
+  void SetBufferSize(int32_t byteCount);
+  // Covers records 1 to n; the buffer grows to hold them and never shrinks here. Bits
+  // already in the buffer stay, grown bytes are 0.
+  // A negative n is an engine error.
+  void SetRecordCount(int32_t n);
+
+  bool HasRecord(int32_t record) const;  // false below 1
+  void IncludeRecord(int32_t record);    // nothing below 1
+  void ExcludeRecord(int32_t record);    // nothing below 1
+
+  // Members among records 1 to the record count.
+  int32_t CountRecords() const;
+  // Members among records 1 to n - 1 (0 when n < 2): the place of record n within the
+  // set. n may be one past the record count.
+  int32_t CountBefore(int32_t n) const;
+
+  // Walks forward from the record after `position` (0: before the first record).
+  // Each member passed becomes the position and raises `counter` by 1, until
+  // `wanted` members were passed (a wanted count below 1 acts as 1) or the record
+  // count is reached.
+  FindResult FindNext(int32_t& position, int32_t wanted, int32_t& counter) const;
+  // Walks backward from the record before `position` (at most one past the record
+  // count); each member passed becomes the position and lowers `counter` by 1. False
+  // at once, with nothing changed, when the position is below 2.
+  bool FindPrior(int32_t& position, int32_t wanted, int32_t& counter) const;
+
+  // Word by word over this set's words; `other` is a set of the same table that
+  // covers at least as many words (an engine error otherwise).
+  void AndWith(const TRecordsBitmap& other);
+  void OrWith(const TRecordsBitmap& other);
+  // Complements every word of the word count.
+  void Invert();
+  // Every byte of the whole buffer 0, or 255.
+  void ClearAll();
+  void SetAll();
+  // Grows the buffer to the other's buffer size, takes its record count and copies
+  // its whole buffer.
+  void Assign(const TRecordsBitmap& other);
+
+ private:
+  uint32_t Word(int32_t index) const;
+  void StoreWord(int32_t index, uint32_t value);
+  // Raises 8710 unless 1 <= record <= the record count.
+  void CheckRecord(int32_t record) const;
+  void CheckOtherCovers(const TRecordsBitmap& other) const;
+  // Members among records 1 to `last` (at most the record count).
+  int32_t CountMembersTo(int32_t last) const;
+
+  ByteBuffer buffer_;
+  int32_t recordCount_ = 0;
+  uint32_t bitCapacity_ = 0;
+  int32_t wordCount_ = 0;
+};
+
+}  // namespace korvel
