@@ -13,7 +13,7 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/storage/FileAccessScope.h"
 #include "engine/storage/TDataSession.h"
-#include "engine/storage/TableCipherStandIn.h"
+#include "engine/base/TableCipher.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
@@ -45,8 +45,7 @@ double LocalNowAsDays() {
 // Password and description characters are enciphered with the header seed pair.
 std::string CipherHeaderText(std::string_view text) {
   std::string out(text);
-  EncipherBlock(reinterpret_cast<uint8_t*>(out.data()), static_cast<uint32_t>(out.size()), kHeaderSeedLow,
-                kHeaderSeedHigh);
+  EncipherBlock(reinterpret_cast<uint8_t*>(out.data()), static_cast<uint32_t>(out.size()), kHeaderSeedPair);
   return out;
 }
 
@@ -224,7 +223,7 @@ void TDataFile::ReadDescriptors() {
     Seek(0, kDataHeaderSize);
     if (bytes > 0 && Read(readBuffer_.data(), bytes, true) < bytes) Raise(KORVEL_READERR);
   }
-  if (Encrypted()) DecipherBlock(readBuffer_.data(), bytes, kDataSeedLow, kDataSeedHigh);
+  if (Encrypted()) DecipherBlock(readBuffer_.data(), bytes, kDataSeedPair);
   descriptors_.clear();
   descriptors_.reserve(header_.FieldCount);
   for (int i = 0; i < header_.FieldCount; ++i)
@@ -238,7 +237,7 @@ bool TDataFile::WriteDescriptors() {
   ResizeBuffer(bytes, 4096, writeBuffer_);
   for (size_t i = 0; i < descriptors_.size(); ++i)
     descriptors_[i].SaveToImage(&writeBuffer_[i * kFieldDescriptorSize]);
-  if (Encrypted()) EncipherBlock(writeBuffer_.data(), bytes, kDataSeedLow, kDataSeedHigh);
+  if (Encrypted()) EncipherBlock(writeBuffer_.data(), bytes, kDataSeedPair);
   {
     FileAccessScope access(*this);
     Seek(0, kDataHeaderSize);
@@ -337,11 +336,11 @@ void TDataFile::SetFieldInfo(int position, const TFieldDescriptor& descriptor) {
 }
 
 void TDataFile::EncipherRecord(uint8_t* bytes) const {
-  if (Encrypted()) EncipherBlock(bytes, header_.RecordSize, kDataSeedLow, kDataSeedHigh);
+  if (Encrypted()) EncipherBlock(bytes, header_.RecordSize, kDataSeedPair);
 }
 
 void TDataFile::DecipherRecord(uint8_t* bytes) const {
-  if (Encrypted()) DecipherBlock(bytes, header_.RecordSize, kDataSeedLow, kDataSeedHigh);
+  if (Encrypted()) DecipherBlock(bytes, header_.RecordSize, kDataSeedPair);
 }
 
 }  // namespace korvel
