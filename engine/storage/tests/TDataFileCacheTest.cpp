@@ -247,3 +247,29 @@ TEST_F(RecordCacheTest, TrimAndDropReturnRecordsToThePool) {
   EXPECT_FALSE(again->Dirty);
   file.ReleaseRecord(again);
 }
+
+namespace {
+class FailingWritesDataFile : public TDataFile {
+ public:
+  using TDataFile::TDataFile;
+  void Write(const void* buffer, int32_t count) override {
+    if (failing) RaiseTableError(KORVEL_WRITEERR, "C");
+    TDataFile::Write(buffer, count);
+  }
+  bool failing = false;
+};
+}  // namespace
+
+TEST_F(RecordCacheTest, RecordsAFailedWriteMissedStayDirty) {
+  FailingWritesDataFile file(&table);
+  OpenCold(file);
+  TRecord* r = Fetch(file, 4);
+  SetText(r, "W4");
+  file.ReleaseRecord(r);
+  file.failing = true;
+  EXPECT_EQ(RaisedCode([&] { file.FlushRecords(); }), KORVEL_WRITEERR);
+  EXPECT_TRUE(file.CachedRecord(4)->Dirty);
+  file.failing = false;
+  EXPECT_TRUE(file.FlushRecords());
+  EXPECT_EQ(TextOnDisk(4), "W4");
+}
