@@ -138,8 +138,10 @@ bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& recor
   if (readAhead) {
     count = useCursorEstimate && cursor ? cursor->ReadAheadEstimate(direction)
                                         : std::min(recordsPerRead_, header_.NextNewSlot - slot);
-    // A run never reaches before slot 1 nor past the last slot.
+    // A run never reaches before slot 1 nor past the last slot, and never holds more
+    // records than the cache, whose later records would only push out its earlier ones.
     int32_t room = direction == TReadDirection::Forward ? header_.NextNewSlot - slot : slot;
+    room = static_cast<int32_t>(std::min<int64_t>(room, static_cast<int64_t>(cacheCapacity_)));
     count = std::max(1, std::min(count, room));
   }
   TRecord* found = ReadRecords(slot, count, direction);

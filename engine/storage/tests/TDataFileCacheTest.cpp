@@ -273,3 +273,16 @@ TEST_F(RecordCacheTest, RecordsAFailedWriteMissedStayDirty) {
   EXPECT_TRUE(file.FlushRecords());
   EXPECT_EQ(TextOnDisk(4), "W4");
 }
+
+TEST_F(RecordCacheTest, ARunLongerThanTheCacheStillDeliversItsFirstRecord) {
+  table.session.RecordBufferCount = 4;
+  TDataFile file(&table);
+  OpenCold(file);
+  FakeCursor cursor;
+  cursor.estimate = 15;
+  TRecord* r = nullptr;
+  ASSERT_TRUE(file.GetRecord(&cursor, 2, r, TReadDirection::Forward, true, true));
+  EXPECT_EQ(TextOf(r), "R2");
+  EXPECT_EQ(file.CachedCount(), 4u);
+  file.ReleaseRecord(r);
+}
