@@ -3,44 +3,19 @@
 
 #include "engine/storage/TDataFile.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
+#include "engine/base/EngineDates.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
+#include "engine/base/TableCipher.h"
 #include "engine/storage/FileAccessScope.h"
 #include "engine/storage/TDataSession.h"
-#include "engine/base/TableCipher.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
 namespace {
-
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-// The local date-time as days since 30 December 1899 with the time of day as fraction.
-double LocalNowAsDays() {
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  time_t seconds = system_clock::to_time_t(now);
-  struct tm local {};
-  localtime_r(&seconds, &local);
-  int64_t ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  int64_t days = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) -
-                 DaysFromCivil(1899, 12, 30);
-  double dayMs = ((local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec) * 1000.0 + ms;
-  return static_cast<double>(days) + dayMs / 86400000.0;
-}
 
 // Password and description characters are enciphered with the header seed pair.
 std::string CipherHeaderText(std::string_view text) {
@@ -50,8 +25,6 @@ std::string CipherHeaderText(std::string_view text) {
 }
 
 }  // namespace
-
-constexpr int64_t kDateOffsetDays = 693594;
 
 TDataFile::TDataFile(TDataFileOwner* owner) : owner_(owner), pool_(this) {}
 
@@ -182,7 +155,7 @@ bool TDataFile::WriteHeader(bool force) {
   if (!force && !HeaderDirty()) return false;
   ++header_.ChangeCounter;
   header_.EngineVersion = EngineVersionNumber();
-  header_.LastWriteTime = LocalNowAsDays() - kDateOffsetDays;
+  header_.LastWriteTime = NowDateTime() - kDateDelta;
   uint8_t image[kDataHeaderSize];
   header_.SaveToImage(image);
   {
@@ -289,7 +262,7 @@ void TDataFile::SetRemoteInfo(const std::vector<TFieldDescriptor>& descriptors, 
   header_.FieldCount = static_cast<uint16_t>(descriptors.size());
   header_.NextNewSlot = recordCount + 1;
   header_.LastRecordId = lastAutoInc;
-  header_.LastWriteTime = lastWriteTime - kDateOffsetDays;
+  header_.LastWriteTime = lastWriteTime - kDateDelta;
 }
 
 TFieldDescriptor TDataFile::FieldDescByPosition(int position) const {
