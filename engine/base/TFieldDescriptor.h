@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/FieldKeys.h"
+
 namespace korvel {
 
 constexpr int kFieldDescriptorSize = 768;
@@ -83,6 +85,8 @@ struct TFieldDescriptor {
   bool IsAutoIncrement() const { return FieldType == kFieldInteger && SubType == kSubAutoInc; }
   // A field with bytes of its own in a record (not computed, not auto-increment).
   bool IsStored() const { return !Computed && !IsAutoIncrement(); }
+  // The bytes the key routines read: type, declared and physical size and scale.
+  FieldKeyShape KeyShape() const { return {FieldType, Size, Scale, PhysicalSize, PhysicalScale}; }
 
   // Writes the 768-byte image; texts longer than their slots are cut.
   void SaveToImage(uint8_t* image) const;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/IndexKeys.h"
 #include "engine/base/ResizeBuffer.h"
 #include "engine/base/TFieldDescriptor.h"
 #include "engine/storage/FileHandlerStandIn.h"
@@ -182,6 +183,7 @@ class TDataFile : public TFileHandler {
   std::vector<TFieldDescriptor> sortFields_;
   bool sortCaseInsensitive_ = false;
   uint16_t sortKeyLength_ = 0;
+  IndexKeyLayout sortLayout_;  // the sort fields as the key routines see them
   std::vector<TRecord*> sortList_;
 };
 

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineErrors.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/tests/DataFileFixture.h"
+
+using namespace korvel;
+using namespace korvel::testing;
+
+namespace {
+
+TFieldDescriptor Field(uint16_t no, const char* name, uint8_t type, uint8_t subType, uint8_t size,
+                       uint8_t physicalSize, uint16_t offset) {
+  TFieldDescriptor d;
+  d.FieldNo = no;
+  d.Name = name;
+  d.FieldType = type;
+  d.SubType = subType;
+  d.Size = size;
+  d.PhysicalSize = physicalSize;
+  d.Offset = offset;
+  return d;
+}
+
+// A sound table of three records: ID auto-increment, NAME string(20), AMOUNT float,
+// BORN date; record size 45.
+struct TableImage {
+  TDataHeader header;
+  std::vector<TFieldDescriptor> fields;
+  int64_t recordBytes = 3 * 45;
+
+  TableImage() {
+    header.Version = 5;
+    header.RecordSize = 45;
+    header.FieldCount = 4;
+    header.NextNewSlot = 4;
+    fields = {Field(1, "ID", kFieldInteger, kSubAutoInc, 0, 4, 5), Field(2, "NAME", kFieldString, 0, 20, 21, 9),
+              Field(3, "AMOUNT", kFieldFloat, 0, 0, 8, 31), Field(4, "BORN", kFieldDate, 0, 0, 4, 40)};
+  }
+  void WriteTo(const std::string& path) const {
+    std::vector<uint8_t> bytes(127 + fields.size() * 768 + recordBytes, 0);
+    header.SaveToImage(bytes.data());
+    for (size_t i = 0; i < fields.size(); ++i) fields[i].SaveToImage(&bytes[127 + i * 768]);
+    WriteFileBytes(path, bytes);
+  }
+};
+
+struct Case {
+  const char* what;
+  std::function<void(TableImage&)> change;
+  uint16_t code;
+};
+
+}  // namespace
+
+TEST(TDataFileVerifyStructure, RejectsWhatDoesNotFitTheHeader) {
+  const Case cases[] = {
+      {"sound table", [](TableImage&) {}, 0},
+      {"new table", [](TableImage& t) { t.recordBytes = 0, t.header.NextNewSlot = 1; }, 0},
+      {"installed language", [](TableImage& t) { t.header.LanguageId = 0x0804; }, 0},
+      {"physical size recomputed", [](TableImage& t) { t.fields[1].PhysicalSize = 0; }, 0},
+      {"deleted head at the last slot", [](TableImage& t) { t.header.DeletedHead = 3; }, 0},
+      {"format version 4", [](TableImage& t) { t.header.Version = 4; }, KORVEL_OLDVERSION},
+      {"language not installed", [](TableImage& t) { t.header.LanguageId = 0x7FFF; }, KORVEL_CANNOTLOADLDDRV},
+      {"empty name", [](TableImage& t) { t.fields[2].Name = ""; }, KORVEL_HEADERCORRUPT},
+      {"name starts with a digit", [](TableImage& t) { t.fields[2].Name = "1AMOUNT"; }, KORVEL_HEADERCORRUPT},
+      {"same name in other case", [](TableImage& t) { t.fields[2].Name = "name"; }, KORVEL_HEADERCORRUPT},
+      {"same name with a blank", [](TableImage& t) { t.fields[2].Name = "NAME "; }, KORVEL_HEADERCORRUPT},
+      {"same field number", [](TableImage& t) { t.fields[3].FieldNo = 3; }, KORVEL_HEADERCORRUPT},
+      {"field number not its position", [](TableImage& t) { t.fields[3].FieldNo = 7; }, KORVEL_HEADERCORRUPT},
+      {"type 0", [](TableImage& t) { t.fields[2].FieldType = 0; }, KORVEL_HEADERCORRUPT},
+      {"string of 251", [](TableImage& t) { t.fields[1].Size = 251; }, KORVEL_HEADERCORRUPT},
+      {"declared size on a date", [](TableImage& t) { t.fields[3].Size = 4; }, KORVEL_HEADERCORRUPT},
+      {"scale on a float", [](TableImage& t) { t.fields[2].Scale = 2; }, KORVEL_HEADERCORRUPT},
+      {"default not a number", [](TableImage& t) { t.fields[2].DefaultValue = "abc"; }, KORVEL_HEADERCORRUPT},
+      {"minimum not a date", [](TableImage& t) { t.fields[3].MinValue = "2023-02-30"; }, KORVEL_HEADERCORRUPT},
+      {"offset after a gap", [](TableImage& t) { t.fields[3].Offset = 41; }, KORVEL_HEADERCORRUPT},
+      {"auto-increment not at 5", [](TableImage& t) { t.fields[0].Offset = 9; }, KORVEL_HEADERCORRUPT},
+      {"record size", [](TableImage& t) { t.header.RecordSize = 46; }, KORVEL_HEADERCORRUPT},
+      {"part of a record", [](TableImage& t) { t.recordBytes += 10; }, KORVEL_HEADERCORRUPT},
+      {"next new slot", [](TableImage& t) { t.header.NextNewSlot = 3; }, KORVEL_HEADERCORRUPT},
+      {"deleted head past the slots", [](TableImage& t) { t.header.DeletedHead = 4; }, KORVEL_HEADERCORRUPT},
+  };
+  TempFolder folder;
+  FakeTable table;
+  for (const Case& c : cases) {
+    TableImage image;
+    c.change(image);
+    image.WriteTo(folder.File("V.DAT"));
+    TDataFile file(&table);
+    file.Path = folder.File("V.DAT");
+    file.Open();
+    uint16_t code = 0;
+    try {
+      file.VerifyStructure();
+    } catch (const EKORVELEngineError& e) {
+      code = e.ErrorCode;
+    }
+    EXPECT_EQ(code, c.code) << c.what;
+  }
+}
+
+TEST(TDataFileVerifyStructure, ACreatedTableIsSound) {
+  TempFolder folder;
+  FakeTable table;
+  TDataFile file(&table);
+  file.Path = folder.File("N.DAT");
+  TableImage image;
+  file.CreateTable(0, 0, 0, 0, false, "", "", image.fields, 0);
+  file.WriteHeader(false);
+  file.WriteDescriptors();
+  EXPECT_NO_THROW(file.VerifyStructure());
+}
