@@ -1,5 +1,8 @@
 #include "engine/base/FieldKeys.h"
 
+#include "engine/base/EConvertError.h"
+#include "engine/base/EngineBcd.h"
+
 #include "engine/base/KeyBytes.h"
 #include "platform/Gbk.h"
 
@@ -15,7 +18,6 @@ enum : uint8_t {
   kTime = 10, kTimeStamp = 11, kWord = 12, kType13 = 13, kType14 = 14, kLargeInt = 18,
 };
 
-constexpr int kPackedDecimalSize = 34;
 constexpr int kCurrencyKeySize = 8;
 
 template <typename T>
@@ -34,25 +36,15 @@ double LoadDouble(const uint8_t* p) {
   return d;
 }
 
-// The stored packed decimal (precision, sign and scale, 32 bytes of digits two per
-// byte, most significant first) as a currency number: ten-thousandths, truncated
-// beyond four decimal places and held to the 64-bit range, so that the key keeps
-// the order of the values. A precision of 0 reads as 0.
-int64_t PackedDecimalToCurrency(const uint8_t* bcd) {
-  const int precision = std::min<int>(bcd[0], 64);
-  const int places = bcd[1] & 0x3F;
-  const bool negative = (bcd[1] & 0x80) != 0;
-  const __int128 limit = std::numeric_limits<int64_t>::max();
-  __int128 value = 0;
-  for (int i = 0; i < precision; ++i) {
-    const uint8_t pair = bcd[2 + i / 2];
-    const int digit = (i % 2 == 0) ? pair >> 4 : pair & 0x0F;
-    value = std::min<__int128>(value * 10 + digit, limit * 1000000);
+// The stored packed decimal as a currency number for its key. A value beyond the
+// currency's range keeps its place in the order as the largest or smallest currency.
+int64_t PackedDecimalKeyValue(const uint8_t* bcd) {
+  try {
+    return BCDToCurrency(bcd);
+  } catch (const EConvertError&) {
+    const bool negative = (bcd[1] & 0x80) != 0;
+    return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
   }
-  for (int p = places; p < 4; ++p) value *= 10;
-  for (int p = 4; p < places; ++p) value /= 10;
-  value = std::min(value, limit);
-  return static_cast<int64_t>(negative ? -value : value);
 }
 
 void EncodeStringKey(const FieldKeyShape& field, uint8_t* value, uint8_t* destination, bool upperCase) {
@@ -97,7 +89,7 @@ void EncodeFieldKey(const FieldKeyShape& field, uint8_t* value, uint8_t* keyPosi
     case kBoolean: case kWord: EncodeWordKey(LoadLittleEndian<uint16_t>(value), destination); break;
     case kSmallInt: EncodeSmallIntKey(LoadLittleEndian<int16_t>(value), destination); break;
     case kFloat: case kTimeStamp: EncodeFloatKey(destination, LoadDouble(value)); break;
-    case kBCD: EncodeCurrencyKey(PackedDecimalToCurrency(value), destination); break;
+    case kBCD: EncodeCurrencyKey(PackedDecimalKeyValue(value), destination); break;
     case kLargeInt: EncodeLargeIntKey(LoadLittleEndian<int64_t>(value), destination); break;
     default: std::memcpy(destination, value, field.physicalSize); break;
   }

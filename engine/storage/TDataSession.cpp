@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/base/TLanguageCharMapsList.h"
 #include "engine/base/TRecordsBitmapStack.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
@@ -88,6 +89,7 @@ void InitializeEngine() {
   std::lock_guard<std::recursive_mutex> guard(EngineLock());
   if (g_initialized) return;
   CreateRecordsBitmapStack();
+  CreateLanguageCharMapsList();
   g_ownedDefaultSession = new TDataSession();
   g_defaultSession = g_ownedDefaultSession;
   g_initialized = true;
@@ -99,6 +101,7 @@ void FinalizeEngine() {
   delete g_ownedDefaultSession;
   g_ownedDefaultSession = nullptr;
   g_defaultSession = nullptr;
+  FreeLanguageCharMapsList();
   FreeRecordsBitmapStack();
   g_initialized = false;
 }
