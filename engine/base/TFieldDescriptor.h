@@ -23,6 +23,7 @@
 #include <string>
 
 #include "engine/base/FieldKeys.h"
+#include "engine/base/FieldTypes.h"
 
 namespace korvel {
 
@@ -30,32 +31,6 @@ constexpr int kFieldDescriptorSize = 768;
 constexpr int kMaxFieldNameLength = 30;
 constexpr int kMaxFieldTextLength = 50;  // description, minimum, maximum, default
 constexpr int kMaxOriginLength = 100;
-
-// Field type numbers.
-enum FieldType : uint8_t {
-  kFieldString = 1,
-  kFieldDate = 2,
-  kFieldBlob = 3,
-  kFieldBoolean = 4,
-  kFieldSmallInt = 5,
-  kFieldInteger = 6,
-  kFieldFloat = 7,
-  kFieldBCD = 8,
-  kFieldBytes = 9,
-  kFieldTime = 10,
-  kFieldTimeStamp = 11,
-  kFieldWord = 12,
-  kFieldBytes2 = 15,
-  kFieldLargeInt = 18,
-};
-// Subtypes.
-enum FieldSubType : uint8_t {
-  kSubMoney = 21,
-  kSubMemo = 22,
-  kSubBinary = 23,
-  kSubGraphic = 26,
-  kSubAutoInc = 29,
-};
 
 struct TFieldDescriptor {
   uint16_t FieldNo = 0;
@@ -82,7 +57,7 @@ struct TFieldDescriptor {
   uint16_t ListPosition = 0;
   std::string OriginDatabase;
 
-  bool IsAutoIncrement() const { return FieldType == kFieldInteger && SubType == kSubAutoInc; }
+  bool IsAutoIncrement() const { return FieldType == edtInteger && SubType == edsAutoInc; }
   // A field with bytes of its own in a record (not computed, not auto-increment).
   bool IsStored() const { return !Computed && !IsAutoIncrement(); }
   // The bytes the key routines read: type, declared and physical size and scale.

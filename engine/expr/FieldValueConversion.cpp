@@ -1,6 +1,7 @@
 #include "engine/expr/FieldValueConversion.h"
 
 #include "engine/base/EngineTextValidators.h"
+#include "engine/base/FieldTypes.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
@@ -11,26 +12,26 @@ bool Is(std::string_view text, std::string_view keyword) { return platform::GbkS
 bool IsValidFieldValueText(std::string_view text, uint8_t fieldType) {
   if (text.empty()) return true;
   switch (fieldType) {
-    case 2:
+    case edtDate:
       return Is(text, "CURRENT_DATE") || IsValidDateText(text);
-    case 4:
+    case edtBoolean:
       return IsValidBooleanText(text);
-    case 5:
+    case edtSmallInt:
       return IsValidSmallIntText(text);
-    case 6:
+    case edtInteger:
       return IsValidIntegerText(text);
-    case 7:
+    case edtFloat:
       return IsValidFloatText(text);
-    case 8:
+    case edtBCD:
       return IsValidCurrencyText(text);
-    case 10:
+    case edtTime:
       return Is(text, "CURRENT_TIME") || IsValidTimeText(text);
-    case 11:
+    case edtTimeStamp:
       return Is(text, "CURRENT_TIMESTAMP") || Is(text, "CURRENT_DATE") || Is(text, "CURRENT_TIME") ||
              IsValidDateText(text) || IsValidTimeStampText(text) || IsValidTimeText(text);
-    case 12:
+    case edtWord:
       return IsValidWordText(text);
-    case 18:
+    case edtLargeInt:
       return IsValidLargeIntText(text);
     default:
       return true;

@@ -106,7 +106,7 @@ void TDataFile::CreateTable(uint16_t languageId, uint16_t sortId, uint16_t userM
   descriptors_ = descriptors;
   int32_t recordSize = kRecordPrefixSize;
   for (const TFieldDescriptor& d : descriptors_) {
-    if (d.FieldType == kFieldBlob && ++header_.BlobFieldCount > kMaxBlobFields) Raise(KORVEL_BLOBLIMIT);
+    if (d.FieldType == edtBlob && ++header_.BlobFieldCount > kMaxBlobFields) Raise(KORVEL_BLOBLIMIT);
     if (d.IsStored()) recordSize += d.PhysicalSize + 1;
   }
   header_.Version = kDataFormatVersion;

@@ -15,7 +15,7 @@ namespace korvel {
 namespace {
 
 bool DeclaredSizeFits(const TFieldDescriptor& d) {
-  const bool sized = d.FieldType == kFieldString || d.FieldType == kFieldBytes || d.FieldType == kFieldBytes2;
+  const bool sized = d.FieldType == edtString || d.FieldType == edtBytes || d.FieldType == edtBytes2;
   return sized ? d.Size <= 250 : d.Size == 0;
 }
 
@@ -46,7 +46,7 @@ void TDataFile::VerifyStructure() {
     bool sound = !d.Name.empty() && IsIdentStartChar(static_cast<unsigned char>(d.Name[0])) &&
                  d.Name.size() <= kMaxFieldNameLength && names.insert(platform::GbkUpperAscii(name)).second &&
                  numbers.insert(d.FieldNo).second && d.FieldType != 0 && DeclaredSizeFits(d) && ValueTextsFit(d) &&
-                 (d.Scale == 0 || d.FieldType == kFieldBCD);
+                 (d.Scale == 0 || d.FieldType == edtBCD);
     if (sound && d.IsStored()) {
       sound = d.Offset == runningOffset;
       runningOffset += d.PhysicalSize + 1;

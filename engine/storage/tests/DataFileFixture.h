@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/EKORVELEngineError.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 
@@ -38,6 +39,39 @@ inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& 
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+// The code of the engine error an action raises; 0 when it raises none.
+template <typename Action>
+uint16_t RaisedCode(Action action) {
+  try {
+    action();
+  } catch (const EKORVELEngineError& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+inline TFieldDescriptor Field(uint16_t no, const char* name, uint8_t type, uint8_t subType, uint8_t size,
+                              uint8_t physicalSize, uint16_t offset, bool descending = false) {
+  TFieldDescriptor d;
+  d.FieldNo = no;
+  d.Name = name;
+  d.FieldType = type;
+  d.SubType = subType;
+  d.Size = size;
+  d.PhysicalSize = physicalSize;
+  d.Offset = offset;
+  d.Descending = descending ? 1 : 0;
+  return d;
+}
+
+// ID auto-increment (no bytes of its own), NAME string(20), AMOUNT float, BORN date:
+// record size 9 + 22 + 9 + 5 = 45.
+inline std::vector<TFieldDescriptor> KnownFields() {
+  return {Field(1, "ID", edtInteger, edsAutoInc, 0, 4, 5), Field(2, "NAME", edtString, 0, 20, 21, 9),
+          Field(3, "AMOUNT", edtFloat, 0, 0, 8, 31), Field(4, "BORN", edtDate, 0, 0, 4, 40)};
+}
+constexpr uint16_t kKnownFieldsRecordSize = 45;
 
 class FakeTable : public TDataFileOwner {
  public:

@@ -12,16 +12,6 @@ using namespace korvel::testing;
 
 namespace {
 
-template <typename Action>
-uint16_t RaisedCode(Action action) {
-  try {
-    action();
-  } catch (const EKORVELEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
-
 // A table of one string field (record size 9 + 1 + 11 = 21) with `count` records whose
 // text is "R<slot>", written and closed; tests reopen it with a cold cache.
 class RecordCacheTest : public ::testing::Test {
@@ -32,7 +22,7 @@ class RecordCacheTest : public ::testing::Test {
     TFieldDescriptor name;
     name.FieldNo = 1;
     name.Name = "NAME";
-    name.FieldType = kFieldString;
+    name.FieldType = edtString;
     name.Size = 10;
     name.PhysicalSize = 11;
     name.Offset = 9;

@@ -12,24 +12,10 @@ using namespace korvel::testing;
 
 namespace {
 
-TFieldDescriptor Field(uint16_t no, const char* name, uint8_t type, uint8_t subType, uint8_t size,
-                       uint8_t physicalSize, uint16_t offset, bool descending = false) {
-  TFieldDescriptor d;
-  d.FieldNo = no;
-  d.Name = name;
-  d.FieldType = type;
-  d.SubType = subType;
-  d.Size = size;
-  d.PhysicalSize = physicalSize;
-  d.Offset = offset;
-  d.Descending = descending ? 1 : 0;
-  return d;
-}
-
 // ID auto-increment, NAME string(10) at 9, AMOUNT float at 21: record size 30.
-const TFieldDescriptor kId = Field(1, "ID", kFieldInteger, kSubAutoInc, 0, 4, 5);
-const TFieldDescriptor kName = Field(2, "NAME", kFieldString, 0, 10, 11, 9);
-const TFieldDescriptor kAmount = Field(3, "AMOUNT", kFieldFloat, 0, 0, 8, 21);
+const TFieldDescriptor kId = Field(1, "ID", edtInteger, edsAutoInc, 0, 4, 5);
+const TFieldDescriptor kName = Field(2, "NAME", edtString, 0, 10, 11, 9);
+const TFieldDescriptor kAmount = Field(3, "AMOUNT", edtFloat, 0, 0, 8, 21);
 
 std::vector<uint8_t> Record(uint32_t id, std::optional<std::string> name, std::optional<double> amount) {
   std::vector<uint8_t> r(30, 0);
@@ -70,7 +56,7 @@ class SortKeyTest : public ::testing::Test {
 TEST_F(SortKeyTest, FieldsOrderByTheirOwnDirectionThenByIdentifier) {
   for (uint16_t language : {0, 0x0804}) {
     Make(language);
-    file.SetSortFields({kName, Field(3, "AMOUNT", kFieldFloat, 0, 0, 8, 21, true)}, false);
+    file.SetSortFields({kName, Field(3, "AMOUNT", edtFloat, 0, 0, 8, 21, true)}, false);
     EXPECT_EQ(file.SortKeyLength(), (11 + 1) + (8 + 1) + 4);
     struct {
       std::vector<uint8_t> a, b;
@@ -102,7 +88,7 @@ TEST_F(SortKeyTest, CaseRuleOfTheSort) {
 
 TEST_F(SortKeyTest, AnAutoIncrementFieldSortsByTheRecordIdentifier) {
   Make(0);
-  file.SetSortFields({Field(1, "ID", kFieldInteger, kSubAutoInc, 0, 4, 5, true)}, false);
+  file.SetSortFields({Field(1, "ID", edtInteger, edsAutoInc, 0, 4, 5, true)}, false);
   EXPECT_EQ(Compare(Record(300, "A", 0), Record(2, "A", 0)), -1);
   EXPECT_EQ(Compare(Record(2, "A", 0), Record(1, "A", 0)), -1);
 }

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/tests/DataFileFixture.h"
@@ -12,21 +11,7 @@ using namespace korvel::testing;
 
 namespace {
 
-TFieldDescriptor Field(uint16_t no, const char* name, uint8_t type, uint8_t subType, uint8_t size,
-                       uint8_t physicalSize, uint16_t offset) {
-  TFieldDescriptor d;
-  d.FieldNo = no;
-  d.Name = name;
-  d.FieldType = type;
-  d.SubType = subType;
-  d.Size = size;
-  d.PhysicalSize = physicalSize;
-  d.Offset = offset;
-  return d;
-}
-
-// A sound table of three records: ID auto-increment, NAME string(20), AMOUNT float,
-// BORN date; record size 45.
+// A sound table of three records of the known fields.
 struct TableImage {
   TDataHeader header;
   std::vector<TFieldDescriptor> fields;
@@ -34,11 +19,10 @@ struct TableImage {
 
   TableImage() {
     header.Version = 5;
-    header.RecordSize = 45;
+    header.RecordSize = kKnownFieldsRecordSize;
     header.FieldCount = 4;
     header.NextNewSlot = 4;
-    fields = {Field(1, "ID", kFieldInteger, kSubAutoInc, 0, 4, 5), Field(2, "NAME", kFieldString, 0, 20, 21, 9),
-              Field(3, "AMOUNT", kFieldFloat, 0, 0, 8, 31), Field(4, "BORN", kFieldDate, 0, 0, 4, 40)};
+    fields = KnownFields();
   }
   void WriteTo(const std::string& path) const {
     std::vector<uint8_t> bytes(127 + fields.size() * 768 + recordBytes, 0);
@@ -93,13 +77,7 @@ TEST(TDataFileVerifyStructure, RejectsWhatDoesNotFitTheHeader) {
     TDataFile file(&table);
     file.Path = folder.File("V.DAT");
     file.Open();
-    uint16_t code = 0;
-    try {
-      file.VerifyStructure();
-    } catch (const EKORVELEngineError& e) {
-      code = e.ErrorCode;
-    }
-    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(RaisedCode([&] { file.VerifyStructure(); }), c.code) << c.what;
   }
 }
 

@@ -15,37 +15,7 @@ using namespace korvel::testing;
 
 namespace {
 
-TFieldDescriptor Field(uint16_t no, const char* name, uint8_t type, uint8_t subType, uint8_t size,
-                       uint8_t physicalSize, uint16_t offset) {
-  TFieldDescriptor d;
-  d.FieldNo = no;
-  d.Name = name;
-  d.FieldType = type;
-  d.SubType = subType;
-  d.Size = size;
-  d.PhysicalSize = physicalSize;
-  d.Offset = offset;
-  return d;
-}
-
-// ID auto-increment (no bytes of its own), NAME string(20), AMOUNT float, BORN date:
-// record size 9 + 22 + 9 + 5 = 45.
-std::vector<TFieldDescriptor> KnownFields() {
-  return {Field(1, "ID", kFieldInteger, kSubAutoInc, 0, 4, 5), Field(2, "NAME", kFieldString, 0, 20, 21, 9),
-          Field(3, "AMOUNT", kFieldFloat, 0, 0, 8, 31), Field(4, "BORN", kFieldDate, 0, 0, 4, 40)};
-}
-constexpr uint16_t kKnownRecordSize = 45;
 constexpr int64_t kKnownHeaderArea = 127 + 4 * 768;
-
-template <typename Action>
-uint16_t RaisedCode(Action action) {
-  try {
-    action();
-  } catch (const EKORVELEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 class DataFileTest : public ::testing::Test {
  protected:
@@ -96,7 +66,7 @@ TEST_P(DataFileReleaseTest, NewTableHasTheExpectedHeaderAndDescriptorBytes) {
   expected[0] = 1;  // the first header write
   expected[8] = 5;
   expected[13] = 1;  // next new slot
-  expected[21] = kKnownRecordSize;
+  expected[21] = kKnownFieldsRecordSize;
   expected[23] = 4;
   const char description[] = "Retirees";
   expected[35] = 8;
@@ -120,8 +90,8 @@ TEST_P(DataFileReleaseTest, NewTableHasTheExpectedHeaderAndDescriptorBytes) {
   const uint8_t* id = &bytes[127];
   EXPECT_EQ(GetU16(id + 0), 1);
   EXPECT_EQ(id[2], 2);
-  EXPECT_EQ(id[84], kFieldInteger);
-  EXPECT_EQ(id[85], kSubAutoInc);
+  EXPECT_EQ(id[84], edtInteger);
+  EXPECT_EQ(id[85], edsAutoInc);
   EXPECT_EQ(GetU16(id + 90), 5);  // auto-increment reads the record identifier
   EXPECT_EQ(GetU16(&bytes[127 + 768 + 90]), 9);
   EXPECT_EQ(bytes[127 + 768 + 88], 21);
@@ -140,13 +110,13 @@ TEST_F(DataFileTest, OpenReadsBackWhatCreationWrote) {
   file.Path = path;
   file.Open();
   EXPECT_EQ(file.FieldCount(), 4);
-  EXPECT_EQ(file.RecordSize(), kKnownRecordSize);
+  EXPECT_EQ(file.RecordSize(), kKnownFieldsRecordSize);
   EXPECT_EQ(file.RecordCount(), 3);
   EXPECT_EQ(file.LastAutoInc(), 3u);
   EXPECT_EQ(file.GetDescription(), "Retirees");
   EXPECT_EQ(file.GetPassword(), "");
-  EXPECT_EQ(file.RecordsPerRead(), 8192 / kKnownRecordSize);
-  EXPECT_EQ(file.CacheCapacity(), 16384u / kKnownRecordSize);
+  EXPECT_EQ(file.RecordsPerRead(), 8192 / kKnownFieldsRecordSize);
+  EXPECT_EQ(file.CacheCapacity(), 16384u / kKnownFieldsRecordSize);
   TFieldDescriptor d;
   ASSERT_TRUE(file.FieldDescByName("amount", d));
   EXPECT_EQ(d.FieldNo, 3);
@@ -228,10 +198,10 @@ TEST_F(DataFileTest, CreationLimits) {
   TDataFile file(&table);
   file.Path = path;
   std::vector<TFieldDescriptor> blobs;
-  for (uint16_t i = 1; i <= 129; ++i) blobs.push_back(Field(i, "B", kFieldBlob, kSubMemo, 0, 8, 0));
+  for (uint16_t i = 1; i <= 129; ++i) blobs.push_back(Field(i, "B", edtBlob, edsMemo, 0, 8, 0));
   EXPECT_EQ(RaisedCode([&] { file.CreateTable(0, 0, 0, 0, false, "", "", blobs, 0); }), KORVEL_BLOBLIMIT);
   std::vector<TFieldDescriptor> wide;
-  for (uint16_t i = 1; i <= 261; ++i) wide.push_back(Field(i, "S", kFieldString, 0, 250, 251, 0));
+  for (uint16_t i = 1; i <= 261; ++i) wide.push_back(Field(i, "S", edtString, 0, 250, 251, 0));
   EXPECT_EQ(RaisedCode([&] { file.CreateTable(0, 0, 0, 0, false, "", "", wide, 0); }), KORVEL_RECTOOBIG);
 }
 
@@ -304,10 +274,17 @@ TEST_F(DataFileTest, FreeingASlotTwiceKeepsTheListSound) {
 }
 
 TEST_F(DataFileTest, AppendsStopAtTheSlotAndSizeLimits) {
+  // A table without fields whose next append is the given slot.
   struct Case {
     int32_t nextNewSlot;
     uint16_t recordSize;
-  } cases[] = {{200000001, 9}, {61037, 65535}};
+    uint16_t code;
+  } cases[] = {
+      {200000000, 9, 0},
+      {200000001, 9, KORVEL_TABLEFULL},
+      {61036, 65535, 0},  // ends just below 4,000,000,000 bytes
+      {61037, 65535, KORVEL_TABLEFULL},
+  };
   for (const Case& c : cases) {
     TDataHeader h;
     h.Version = 5;
@@ -321,23 +298,10 @@ TEST_F(DataFileTest, AppendsStopAtTheSlotAndSizeLimits) {
     file.Open();
     TRecord* r = nullptr;
     EXPECT_EQ(RaisedCode([&] { file.GetRecord(nullptr, c.nextNewSlot, r, TReadDirection::Forward, false, false); }),
-              KORVEL_TABLEFULL)
+              c.code)
         << c.nextNewSlot;
-    EXPECT_EQ(file.NextNewSlot(), c.nextNewSlot);
+    EXPECT_EQ(file.NextNewSlot(), c.nextNewSlot + (c.code == 0 ? 1 : 0));
   }
-  // The slot just below the size limit is still taken.
-  TDataHeader h;
-  h.Version = 5;
-  h.RecordSize = 65535;
-  h.NextNewSlot = 61036;
-  std::vector<uint8_t> bytes(127);
-  h.SaveToImage(bytes.data());
-  WriteFileBytes(path, bytes);
-  TDataFile file(&table);
-  file.Path = path;
-  file.Open();
-  TRecord* r = nullptr;
-  EXPECT_TRUE(file.GetRecord(nullptr, 61036, r, TReadDirection::Forward, false, false));
 }
 
 TEST_F(DataFileTest, SlotZeroIsCorrupt) {
