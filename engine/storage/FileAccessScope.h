@@ -2,7 +2,7 @@
 // Holds a file object's access section for the life of a scope, so that a seek and the
 // transfers that follow it are never split by another table sharing the file object.
 
-#include "engine/storage/FileHandlerStandIn.h"
+#include "engine/base/TFileHandler.h"
 
 namespace korvel {
 

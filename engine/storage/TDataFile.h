@@ -23,7 +23,7 @@
 #include "engine/base/IndexKeys.h"
 #include "engine/base/ResizeBuffer.h"
 #include "engine/base/TFieldDescriptor.h"
-#include "engine/storage/FileHandlerStandIn.h"
+#include "engine/base/TFileHandler.h"
 #include "engine/storage/TDataFileOwner.h"
 #include "engine/storage/TDataHeader.h"
 #include "engine/storage/TRecord.h"

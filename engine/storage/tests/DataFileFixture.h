@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/EKORVELEngineError.h"
+#include "engine/base/TFileList.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 
@@ -73,6 +74,14 @@ inline std::vector<TFieldDescriptor> KnownFields() {
 }
 constexpr uint16_t kKnownFieldsRecordSize = 45;
 
+// The process file list for the length of a test.
+class FileListScope {
+ public:
+  FileListScope() { InitializeFileList(); }
+  ~FileListScope() { FinalizeFileList(); }
+};
+
+// Also holds the process file list, so that it outlives the test's data files.
 class FakeTable : public TDataFileOwner {
  public:
   const TDataSession& Session() const override { return session; }
@@ -84,6 +93,7 @@ class FakeTable : public TDataFileOwner {
   bool LockedForTransaction() const override { return inTransaction; }
   bool KeepsRecordOrder() const override { return recordOrder; }
 
+  FileListScope fileList;
   TDataSession session;
   bool writtenTo = false;
   bool exclusive = false;

@@ -34,6 +34,7 @@ std::vector<uint8_t> Record(uint32_t id, std::optional<std::string> name, std::o
 class SortKeyTest : public ::testing::Test {
  protected:
   void Make(uint16_t languageId) {
+    file.Close();
     file.Path = folder.File("S.DAT");
     file.CreateTable(languageId, 0, 0, 0, false, "", "", {kId, kName, kAmount}, 0);
   }

@@ -158,6 +158,8 @@ TEST_F(DataFileTest, HeaderCountersAndTexts) {
 TEST_F(DataFileTest, HeaderChangedSeesAnotherWriter) {
   TDataFile first(&table);
   Create(first);
+  first.Close();  // a new file is held by its creator alone
+  first.Open();
   TDataFile second(&table);
   second.Path = path;
   second.Open();
@@ -310,4 +312,26 @@ TEST_F(DataFileTest, SlotZeroIsCorrupt) {
   TRecord* r = nullptr;
   EXPECT_EQ(RaisedCode([&] { file.GetRecord(nullptr, 0, r, TReadDirection::Forward, false, false); }),
             KORVEL_FILECORRUPT);
+}
+
+TEST_F(DataFileTest, AnInMemoryTableKeepsItsRecordsBetweenOpens) {
+  {
+    TDataFile file(&table);
+    file.InMemory = true;
+    file.Path = "MEMTABLE.DAT";
+    file.CreateTable(0, 0, 0, 0, false, "", "", KnownFields(), 0);
+    file.WriteHeader(false);
+    file.WriteDescriptors();
+    Fill(file, 4);
+  }
+  TDataFile file(&table);
+  file.InMemory = true;
+  file.Path = "MEMTABLE.DAT";
+  file.Open();
+  EXPECT_EQ(file.RecordCount(), 4);
+  TRecord* r = nullptr;
+  ASSERT_TRUE(file.GetRecord(nullptr, 2, r, TReadDirection::Forward, false, true));
+  EXPECT_EQ(NameOf(r), "R2");
+  EXPECT_EQ(file.CachedCount(), 3u);
+  file.ReleaseRecord(r);
 }
