@@ -41,6 +41,8 @@ constexpr uint32_t kLastIdentifier = 2147483647u;
 
 class TDataFile : public TFileHandler {
  public:
+  // The owner is required: it answers for the session options, the error context and
+  // the table's lock state.
   explicit TDataFile(TDataFileOwner* owner);
   ~TDataFile() override;
 
@@ -139,6 +141,8 @@ class TDataFile : public TFileHandler {
   const TRecord* CachedRecord(int32_t slot) const;
 
  private:
+  // Raises with the table and database names as context (where the file layer's own
+  // raise names the path).
   [[noreturn]] void Raise(uint16_t code) const;
   const TDataSession& Session() const;
   int64_t SlotPosition(int32_t slot) const { return HeaderArea() + int64_t{slot - 1} * header_.RecordSize; }

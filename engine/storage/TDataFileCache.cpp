@@ -59,9 +59,10 @@ TRecord* TDataFile::FindCached(int32_t slot) {
       MoveToFront(r);
       return r;
     }
-  r = const_cast<TRecord*>(CachedRecord(slot));
-  if (r) MoveToFront(r);
-  return r;
+  size_t i = LowerBound(slot);
+  if (i >= cache_.size() || cache_[i]->Slot != slot) return nullptr;
+  MoveToFront(cache_[i].get());
+  return cache_[i].get();
 }
 
 TRecord* TDataFile::InsertCached(std::unique_ptr<TRecord> record) {
