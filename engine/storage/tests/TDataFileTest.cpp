@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "engine/base/ByteImage.h"
@@ -334,4 +337,42 @@ TEST_F(DataFileTest, AnInMemoryTableKeepsItsRecordsBetweenOpens) {
   EXPECT_EQ(NameOf(r), "R2");
   EXPECT_EQ(file.CachedCount(), 3u);
   file.ReleaseRecord(r);
+}
+
+TEST_F(DataFileTest, AnotherProcessesWritesAreSeenThroughTheChangeCounter) {
+  {
+    TDataFile file(&table);
+    Create(file);
+    Fill(file, 2);
+  }
+  TDataFile reader(&table);
+  reader.Path = path;
+  reader.Open();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child starts its own file list, as a separate program would.
+    int status = 0;
+    try {
+      FinalizeFileList();
+      InitializeFileList();
+      TDataFile writer(&table);
+      writer.Path = path;
+      writer.Open();
+      Fill(writer, 1);
+    } catch (...) {
+      status = 1;
+    }
+    _exit(status);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(reader.HeaderChanged());
+  EXPECT_EQ(reader.RecordCount(), 3);
+  EXPECT_EQ(reader.LastAutoInc(), 3u);
+  TRecord* r = nullptr;
+  ASSERT_TRUE(reader.GetRecord(nullptr, 3, r, TReadDirection::Forward, false, false));
+  EXPECT_EQ(NameOf(r), "R3");
+  reader.ReleaseRecord(r);
 }
