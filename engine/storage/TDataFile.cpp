@@ -10,7 +10,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/base/TableCipher.h"
-#include "engine/storage/FileAccessScope.h"
+#include "engine/base/TFileAccess.h"
 #include "engine/storage/TDataSession.h"
 #include "platform/Gbk.h"
 
@@ -129,7 +129,7 @@ void TDataFile::CheckVersion() {
 void TDataFile::ReadHeader() {
   uint8_t image[kDataHeaderSize];
   {
-    FileAccessScope access(*this);
+    TFileAccess access(*this);
     Seek(0, 0);
     Read(image, kDataHeaderSize, false);
   }
@@ -140,7 +140,7 @@ void TDataFile::ReadHeader() {
 bool TDataFile::HeaderChanged() {
   uint8_t image[kDataHeaderSize];
   {
-    FileAccessScope access(*this);
+    TFileAccess access(*this);
     Seek(0, 0);
     Read(image, kDataHeaderSize, false);
   }
@@ -159,7 +159,7 @@ bool TDataFile::WriteHeader(bool force) {
   uint8_t image[kDataHeaderSize];
   header_.SaveToImage(image);
   {
-    FileAccessScope access(*this);
+    TFileAccess access(*this);
     Seek(0, 0);
     Write(image, kDataHeaderSize);
   }
@@ -176,7 +176,7 @@ void TDataFile::MarkChanged() {
 
 void TDataFile::Empty() {
   {
-    FileAccessScope access(*this);
+    TFileAccess access(*this);
     Seek(0, HeaderArea());
     Write(nullptr, 0);
     if (Session().ForceBufferFlush()) Flush();
@@ -192,7 +192,7 @@ void TDataFile::ReadDescriptors() {
   const int32_t bytes = kFieldDescriptorSize * header_.FieldCount;
   ResizeBuffer(bytes, 4096, readBuffer_);
   {
-    FileAccessScope access(*this);
+    TFileAccess access(*this);
     Seek(0, kDataHeaderSize);
     if (bytes > 0 && Read(readBuffer_.data(), bytes, true) < bytes) Raise(KORVEL_READERR);
   }
@@ -212,7 +212,7 @@ bool TDataFile::WriteDescriptors() {
     descriptors_[i].SaveToImage(&writeBuffer_[i * kFieldDescriptorSize]);
   if (Encrypted()) EncipherBlock(writeBuffer_.data(), bytes, kDataSeedPair);
   {
-    FileAccessScope access(*this);
+    TFileAccess access(*this);
     Seek(0, kDataHeaderSize);
     Write(writeBuffer_.data(), bytes);
     if (Session().ForceBufferFlush()) Flush();

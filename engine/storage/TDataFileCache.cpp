@@ -5,7 +5,7 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
-#include "engine/storage/FileAccessScope.h"
+#include "engine/base/TFileAccess.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 
@@ -172,7 +172,7 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
 
   int64_t arrived;
   {
-    FileAccessScope access(*this);
+    TFileAccess access(*this);
     Seek(0, windowPosition_);
     arrived = Read(readBuffer_.data(), static_cast<int32_t>(bytes), true);
   }
@@ -248,7 +248,7 @@ void TDataFile::WriteRun(const std::vector<TRecord*>& run) {
   ResizeBuffer(int64_t{recordSize} * static_cast<int64_t>(run.size()), 4096, writeBuffer_);
   for (size_t i = 0; i < run.size(); ++i) run[i]->SaveToBuffer(&writeBuffer_[i * recordSize]);
   try {
-    FileAccessScope access(*this);
+    TFileAccess access(*this);
     Seek(0, SlotPosition(run.front()->Slot));
     Write(writeBuffer_.data(), static_cast<int32_t>(run.size() * recordSize));
   } catch (...) {

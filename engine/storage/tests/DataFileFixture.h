@@ -1,35 +1,21 @@
 #pragma once
 // Test doubles for the data file: an open table and a cursor as the data file sees
-// them, a data file that counts its writes, and a temporary folder.
+// them, a data file that counts its writes, and file bytes.
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "engine/base/EKORVELEngineError.h"
 #include "engine/base/TFileList.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/tests/RaisedCode.h"
+#include "platform/tests/TempTestFolder.h"
 
 namespace korvel::testing {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "datafileXXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
+using platform::TempTestFolder;
 
 inline std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,17 +25,6 @@ inline std::vector<uint8_t> FileBytes(const std::string& path) {
 inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The code of the engine error an action raises; 0 when it raises none.
-template <typename Action>
-uint16_t RaisedCode(Action action) {
-  try {
-    action();
-  } catch (const EKORVELEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
 }
 
 inline TFieldDescriptor Field(uint16_t no, const char* name, uint8_t type, uint8_t subType, uint8_t size,

@@ -61,8 +61,8 @@ class RecordCacheTest : public ::testing::Test {
   }
 
   static constexpr int kCount = 20;
-  TempFolder folder;
-  std::string path = folder.File("C.DAT");
+  TempTestFolder folder;
+  std::string path = folder.Linux("C.DAT");
   FakeTable table;
 };
 

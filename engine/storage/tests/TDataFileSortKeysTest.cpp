@@ -35,7 +35,7 @@ class SortKeyTest : public ::testing::Test {
  protected:
   void Make(uint16_t languageId) {
     file.Close();
-    file.Path = folder.File("S.DAT");
+    file.Path = folder.Linux("S.DAT");
     file.CreateTable(languageId, 0, 0, 0, false, "", "", {kId, kName, kAmount}, 0);
   }
   std::vector<uint8_t> Key(const std::vector<uint8_t>& record) {
@@ -47,7 +47,7 @@ class SortKeyTest : public ::testing::Test {
     return file.CompareSortKeys(Key(a).data(), Key(b).data(), includeId);
   }
 
-  TempFolder folder;
+  TempTestFolder folder;
   FakeTable table;
   TDataFile file{&table};
 };

@@ -68,24 +68,24 @@ TEST(TDataFileVerifyStructure, RejectsWhatDoesNotFitTheHeader) {
       {"next new slot", [](TableImage& t) { t.header.NextNewSlot = 3; }, KORVEL_HEADERCORRUPT},
       {"deleted head past the slots", [](TableImage& t) { t.header.DeletedHead = 4; }, KORVEL_HEADERCORRUPT},
   };
-  TempFolder folder;
+  TempTestFolder folder;
   FakeTable table;
   for (const Case& c : cases) {
     TableImage image;
     c.change(image);
-    image.WriteTo(folder.File("V.DAT"));
+    image.WriteTo(folder.Linux("V.DAT"));
     TDataFile file(&table);
-    file.Path = folder.File("V.DAT");
+    file.Path = folder.Linux("V.DAT");
     file.Open();
     EXPECT_EQ(RaisedCode([&] { file.VerifyStructure(); }), c.code) << c.what;
   }
 }
 
 TEST(TDataFileVerifyStructure, ACreatedTableIsSound) {
-  TempFolder folder;
+  TempTestFolder folder;
   FakeTable table;
   TDataFile file(&table);
-  file.Path = folder.File("N.DAT");
+  file.Path = folder.Linux("N.DAT");
   TableImage image;
   file.CreateTable(0, 0, 0, 0, false, "", "", image.fields, 0);
   file.WriteHeader(false);

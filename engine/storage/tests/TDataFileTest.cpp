@@ -44,8 +44,8 @@ class DataFileTest : public ::testing::Test {
   }
   std::string NameOf(const TRecord* r) { return reinterpret_cast<const char*>(&r->Data[10]); }
 
-  TempFolder folder;
-  std::string path = folder.File("T.DAT");
+  TempTestFolder folder;
+  std::string path = folder.Linux("T.DAT");
   FakeTable table;
 };
 
