@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "MemoryPageStore.h"
@@ -228,6 +230,30 @@ TEST_F(IndexFileTest, CacheTakesOverCleanPagesAndGrowsWhenAllAreBusy) {
   EXPECT_EQ(page->Number, 1);
   file.ReleasePage(page);
   EXPECT_EQ(file.PageCache(1).Count(), 2);
+}
+
+// A run that cannot be written leaves its pages dirty: they are neither given up by
+// the cache nor taken for written.
+TEST_F(IndexFileTest, PagesOfAFailedWriteStayDirty) {
+  TIndexFile& written = NewFile();
+  AddIndex(written, 8, kCompressNone);
+  written.WriteHeader(true);
+  written.Close();
+  ASSERT_EQ(::chmod(folder_.Linux("PEOPLE.IDX").c_str(), 0444), 0);
+  TIndexFile& file = Reopen();
+  ASSERT_TRUE(file.ReadOnly);
+  TTestCursor cursor(1, 8);
+  for (int i = 0; i < 2; ++i) {
+    TPage* page = nullptr;
+    ASSERT_TRUE(file.AllocatePage(cursor, page));
+    page->Type = kLeafPage;
+    page->Dirty = true;
+    file.ReleasePage(page);
+  }
+  EXPECT_EQ(RaisedCode([&] { file.FlushPages(false); }), KORVEL_WRITEERR);
+  file.TrimPageCache();
+  ASSERT_EQ(file.PageCache(1).Count(), 2);
+  for (const auto& page : file.PageCache(1).Pages()) EXPECT_TRUE(page->Dirty);
 }
 
 TEST_F(IndexFileTest, ReadingPastTheEndIsAReadError) {
