@@ -272,13 +272,14 @@ TEST_F(IndexFileTest, TreeSurvivesFlushesAndRereads) {
   for (uint8_t mode : {kCompressNone, kCompressFull}) {
     SCOPED_TRACE(int(mode));
     table_.encrypted = mode == kCompressFull;
-    TIndexFile& file = NewFile();
-    AddIndex(file, 40, mode);
+    AddIndex(NewFile(), 40, mode);
     TTestCursor cursor(1, 40);
-    TCursorIndexPages pages(file, cursor);
     std::mt19937 random(7);
     std::set<std::string> oracle;
     for (int op = 1; op <= 6000; ++op) {
+      // The file object of the moment: Reopen replaces it.
+      TIndexFile& file = *file_;
+      TCursorIndexPages pages(file, cursor);
       TIndexPath path;
       if (oracle.size() < 1500 && random() % 3 != 0) {
         std::string key = KeyOf(static_cast<int>(random() % 100000), 40);
