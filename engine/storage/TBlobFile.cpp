@@ -18,6 +18,9 @@ constexpr int64_t kMaxFileBytes = 4'000'000'000;
 constexpr int32_t kReadAheadBytes = 16384;
 constexpr size_t kCacheGrowth = 32;
 constexpr int64_t kReadBufferBlock = 4096;
+// One write moves at most this many bytes, so that a long run of dirty blocks never
+// passes what a single transfer can carry.
+constexpr int64_t kMaxRunBytes = int64_t{1} << 30;
 
 // Holds the shared file object's critical section across a seek and its transfers.
 class AccessSection {
@@ -38,7 +41,10 @@ TBlobFile::TBlobFile(TBlobFileOwner& owner) : owner_(owner), pool_(*this) {}
 TBlobFile::~TBlobFile() { TBlobFile::Close(); }
 
 void TBlobFile::RaiseError(uint16_t code) const {
-  RaiseErrorWithContext(code, ErrorContext{.database = owner_.DatabaseName(), .table = owner_.TableName()});
+  ErrorContext context;
+  context.database = owner_.DatabaseName();
+  context.table = owner_.TableName();
+  RaiseErrorWithContext(code, context);
 }
 
 // ---- open, create, close ----
@@ -65,7 +71,7 @@ void TBlobFile::CreateNew() {
 }
 
 void TBlobFile::Open() {
-  if (Opened()) return;
+  if (Opened) return;
   readAheadCount_ = 0;
   TFileHandler::Open();
   try {
@@ -78,7 +84,7 @@ void TBlobFile::Open() {
 }
 
 void TBlobFile::Close() {
-  if (!Opened()) return;
+  if (!Opened) return;
   DropBlocks();
   ClearStatistics();
   TFileHandler::Close();
@@ -210,7 +216,7 @@ TBlock* TBlobFile::AppendBlock(int32_t number) {
 bool TBlobFile::ShortReadTolerated() const {
   // Blocks appended since the last flush may lie beyond the end of the file; they
   // are still in the cache, so a read-ahead that runs past the end is harmless.
-  return owner_.WrittenSinceOpen() && (Temporary() || owner_.HoldsWriteLock() || inTransaction_);
+  return owner_.WrittenSinceOpen() && (Temporary || owner_.HoldsWriteLock() || inTransaction_);
 }
 
 void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
@@ -226,7 +232,7 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
   {
     AccessSection section(*this);
     Seek(0, readWindowStart_);
-    arrived = Read(readBuffer_.data(), readWindowLength_, ShortReadTolerated());
+    arrived = Read(readBuffer_.data(), static_cast<int32_t>(readWindowLength_), ShortReadTolerated());
   }
   ++readOperations_;
   int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / blockSize_);
@@ -306,7 +312,7 @@ void TBlobFile::CheckOwnerIdentifier(TBlock* block, bool repair, int32_t identif
 }
 
 void TBlobFile::FreeChain(TBlobCursor* cursor, int32_t& firstBlock, bool repair, int32_t identifier) {
-  if (firstBlock == 0 || !owner_.HasBlobFields() || !Opened()) return;
+  if (firstBlock == 0 || !owner_.HasBlobFields() || !Opened) return;
   CheckChainNumber(firstBlock);
   TBlockPin current(FetchBlock(cursor, firstBlock, 1, false));
   CheckOwnerIdentifier(current.get(), repair, identifier);
@@ -347,7 +353,8 @@ bool TBlobFile::FlushBlocks() {
   if (pendingWrites_.empty()) return false;
   std::vector<TBlock*> run;
   for (TBlock* block : pendingWrites_) {
-    if (!run.empty() && block->Number() != run.back()->Number() + 1) {
+    bool runFull = static_cast<int64_t>(run.size() + 1) * blockSize_ > kMaxRunBytes;
+    if (!run.empty() && (block->Number() != run.back()->Number() + 1 || runFull)) {
       WriteRun(run);
       run.clear();
     }
@@ -365,7 +372,7 @@ void TBlobFile::WriteRun(const std::vector<TBlock*>& run) {
   {
     AccessSection section(*this);
     Seek(0, BlobBlockOffset(run.front()->Number(), blockSize_));
-    Write(writeBuffer_.data(), bytes);
+    Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
   }
   for (TBlock* block : run) block->MarkClean();
   owner_.MarkWritten();

@@ -18,37 +18,37 @@ class TFileHandler {
   virtual ~TFileHandler() { TFileHandler::Close(); }
 
   virtual void Open() {
-    if (opened_) return;
-    fd_ = ::open(path_.c_str(), O_RDWR);
-    if (fd_ < 0) RaiseTableError(KORVEL_OSENOENT, path_);
-    opened_ = true;
+    if (Opened) return;
+    fd_ = ::open(Path.c_str(), O_RDWR);
+    if (fd_ < 0) RaiseTableError(KORVEL_OSENOENT, Path);
+    Opened = true;
   }
   virtual void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    opened_ = false;
+    Opened = false;
   }
   virtual void CreateNew() {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd_ < 0) RaiseTableError(KORVEL_OSEACCES, path_);
-    opened_ = true;
+    fd_ = ::open(Path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd_ < 0) RaiseTableError(KORVEL_OSEACCES, Path);
+    Opened = true;
   }
-  int64_t Read(void* buffer, int64_t count, bool allowShort) {
+  virtual int32_t Read(void* buffer, int32_t count, bool allowShort) {
     ssize_t n = fd_ < 0 ? -1 : ::read(fd_, buffer, static_cast<size_t>(count));
-    if (n < 0 || (n < count && !allowShort)) RaiseTableError(KORVEL_READERR, path_);
+    if (n < 0 || (n < count && !allowShort)) RaiseTableError(KORVEL_READERR, Path);
     return n;
   }
-  void Write(const void* buffer, int64_t count) {
+  virtual void Write(const void* buffer, int32_t count) {
     ++writeCount_;
-    if (fd_ < 0) RaiseTableError(KORVEL_WRITEERR, path_);
+    if (fd_ < 0) RaiseTableError(KORVEL_WRITEERR, Path);
     if (count == 0) {
-      if (::ftruncate(fd_, ::lseek(fd_, 0, SEEK_CUR)) != 0) RaiseTableError(KORVEL_WRITEERR, path_);
+      if (::ftruncate(fd_, ::lseek(fd_, 0, SEEK_CUR)) != 0) RaiseTableError(KORVEL_WRITEERR, Path);
       return;
     }
-    if (::write(fd_, buffer, static_cast<size_t>(count)) != count) RaiseTableError(KORVEL_WRITEERR, path_);
+    if (::write(fd_, buffer, static_cast<size_t>(count)) != count) RaiseTableError(KORVEL_WRITEERR, Path);
   }
   void Flush() {
-    if (fd_ >= 0 && ::fsync(fd_) != 0) RaiseTableError(KORVEL_WRITEERR, path_);
+    if (fd_ >= 0 && ::fsync(fd_) != 0) RaiseTableError(KORVEL_WRITEERR, Path);
   }
   int64_t Seek(int origin, int64_t offset) {
     return fd_ < 0 ? 0 : ::lseek(fd_, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
@@ -56,19 +56,13 @@ class TFileHandler {
   void EnterAccess() { access_.lock(); }
   void LeaveAccess() { access_.unlock(); }
 
-  bool Opened() const { return opened_; }
-  const std::string& Path() const { return path_; }
-  void SetPath(const std::string& path) { path_ = path; }
-  bool Temporary() const { return temporary_; }
-  void SetTemporary(bool value) { temporary_ = value; }
-
+  std::string Path;
+  bool Opened = false;
+  bool Temporary = false;
   static inline int64_t writeCount_ = 0;
 
  private:
-  std::string path_;
   int fd_ = -1;
-  bool opened_ = false;
-  bool temporary_ = false;
   std::recursive_mutex access_;
 };
 

@@ -85,7 +85,7 @@ class BlobFileTest : public ::testing::Test {
 
   std::unique_ptr<TBlobFile> MakeFile() {
     auto file = std::make_unique<TBlobFile>(table_);
-    file->SetPath(path_);
+    file->Path = path_;
     file->SetBlockSize(512);
     return file;
   }
@@ -100,6 +100,8 @@ class BlobFileTest : public ::testing::Test {
     file_->Close();
     file_->Open();
   }
+  // Writes that reached the file so far.
+  int64_t Writes() const { return TFileHandler::writeCount_; }
   std::vector<uint8_t> FileBytes() const {
     std::ifstream in(path_, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -163,17 +163,17 @@ TEST_F(BlobFileTest, DirtyBlocksAreWrittenInRunsOfConsecutiveNumbers) {
   Flush();
   // Blocks 1, 2, 3, 5 and 6 changed: two runs, two writes.
   for (int32_t n : {1, 2, 3, 5, 6}) TBlockPin(file_->GetBlock(nullptr, n, 1, false))->SetIdentifier(40 + n);
-  int64_t writes = TFileHandler::writeCount_;
+  int64_t writes = Writes();
   EXPECT_TRUE(file_->FlushBlocks());
-  EXPECT_EQ(TFileHandler::writeCount_ - writes, 2);
+  EXPECT_EQ(Writes() - writes, 2);
   EXPECT_FALSE(file_->FlushBlocks());
 
   // A pinned block is left for later and splits its run.
   for (int32_t n : {1, 2, 3}) TBlockPin(file_->GetBlock(nullptr, n, 1, false))->SetIdentifier(50 + n);
   TBlockPin pinned(file_->GetBlock(nullptr, 2, 1, false));
-  writes = TFileHandler::writeCount_;
+  writes = Writes();
   EXPECT_TRUE(file_->FlushBlocks());
-  EXPECT_EQ(TFileHandler::writeCount_ - writes, 2);
+  EXPECT_EQ(Writes() - writes, 2);
   EXPECT_TRUE(pinned->Dirty());
 
   Reopen();
@@ -226,27 +226,27 @@ TEST_F(BlobCacheTest, FullCacheTakesOverTheLeastRecentlyUsedCleanBlock) {
 
 TEST_F(BlobCacheTest, OutsideATransactionDirtyBlocksAreWrittenToMakeRoom) {
   AppendDirtyBlocks(*file_, 4);
-  int64_t writes = TFileHandler::writeCount_;
+  int64_t writes = Writes();
   AppendDirtyBlocks(*file_, 1);
-  EXPECT_EQ(TFileHandler::writeCount_ - writes, 1);  // blocks 1-4 in one run
+  EXPECT_EQ(Writes() - writes, 1);  // blocks 1-4 in one run
   EXPECT_EQ(file_->CacheCapacity(), 4u);
 }
 
 TEST_F(BlobCacheTest, UnderTheWriteLockTheCacheGrowsInstead) {
   table_.writeLocked = true;
-  int64_t writes = TFileHandler::writeCount_;
+  int64_t writes = Writes();
   AppendDirtyBlocks(*file_, 5);
-  EXPECT_EQ(TFileHandler::writeCount_, writes);
+  EXPECT_EQ(Writes(), writes);
   EXPECT_EQ(file_->CacheCapacity(), 4u + 32);
 }
 
 TEST_F(BlobCacheTest, InATransactionDirtyBlocksStayInTheCache) {
   file_->WriteHeader(true);
   file_->SetInTransaction(true);
-  int64_t writes = TFileHandler::writeCount_;
+  int64_t writes = Writes();
   AppendDirtyBlocks(*file_, 5);  // between operations: no write lock held
   file_->TrimBlockCache();
-  EXPECT_EQ(TFileHandler::writeCount_, writes);
+  EXPECT_EQ(Writes(), writes);
   EXPECT_EQ(file_->CachedBlockCount(), 5u);
   EXPECT_EQ(FileBytes().size(), 512u);
 
