@@ -125,7 +125,7 @@ bool TBlobFile::WriteHeader(bool force) {
     Seek(0, 0);
     Write(image.data(), kBlobHeaderSize);
   }
-  owner_.MarkWritten();
+  owner_.MarkWrittenTo();
   header_.SetChanged(false);
   return true;
 }
@@ -133,7 +133,7 @@ bool TBlobFile::WriteHeader(bool force) {
 void TBlobFile::TouchHeader() {
   header_.SetChangeCounter(header_.ChangeCounter() + 1);
   header_.SetChanged(true);
-  owner_.MarkWritten();
+  owner_.MarkWrittenTo();
 }
 
 void TBlobFile::Empty() {
@@ -216,7 +216,7 @@ TBlock* TBlobFile::AppendBlock(int32_t number) {
 bool TBlobFile::ShortReadTolerated() const {
   // Blocks appended since the last flush may lie beyond the end of the file; they
   // are still in the cache, so a read-ahead that runs past the end is harmless.
-  return owner_.WrittenSinceOpen() && (Temporary || owner_.HoldsWriteLock() || inTransaction_);
+  return owner_.WrittenToSinceOpen() && (Temporary || owner_.HoldsWriteLock() || inTransaction_);
 }
 
 void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
@@ -375,7 +375,7 @@ void TBlobFile::WriteRun(const std::vector<TBlock*>& run) {
     Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
   }
   for (TBlock* block : run) block->MarkClean();
-  owner_.MarkWritten();
+  owner_.MarkWrittenTo();
 }
 
 void TBlobFile::DropBlocks() {

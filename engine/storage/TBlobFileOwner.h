@@ -24,9 +24,9 @@ class TBlobFileOwner {
   // part enciphered with the data seed pair, as the data file's records.
   virtual bool Encrypted() const = 0;
 
-  // The table's "written since open" mark.
-  virtual void MarkWritten() = 0;
-  virtual bool WrittenSinceOpen() const = 0;
+  // The table has been written to since it was opened.
+  virtual void MarkWrittenTo() = 0;
+  virtual bool WrittenToSinceOpen() const = 0;
   // Whether this process holds the table's write lock.
   virtual bool HoldsWriteLock() const = 0;
 };

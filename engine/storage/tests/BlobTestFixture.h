@@ -29,8 +29,8 @@ class FakeTable : public TBlobFileOwner {
   std::string_view DatabaseName() const override { return "db"; }
   bool HasBlobFields() const override { return true; }
   bool Encrypted() const override { return encrypted; }
-  void MarkWritten() override { written = true; }
-  bool WrittenSinceOpen() const override { return written; }
+  void MarkWrittenTo() override { written = true; }
+  bool WrittenToSinceOpen() const override { return written; }
   bool HoldsWriteLock() const override { return writeLocked; }
 
   TDataSession session;

@@ -166,6 +166,8 @@ TEST_F(BlobBufferTest, ChainNumbersOutOfRangeAreCorrupt) {
   int32_t first = SaveValue(Pattern(1000), 5);
   TBlockPin(file_->GetBlock(nullptr, 2, 1, false))->SetNext(99);
   EXPECT_EQ(ErrorOf([&] { LoadValue(first, 5); }), KORVEL_MEMOCORRUPT);
+  EXPECT_EQ(GetErrorContext(kContextTable), "Cadres");
+  EXPECT_EQ(GetErrorContext(kContextDatabase), "db");
   EXPECT_EQ(ErrorOf([&] { file_->GetBlock(nullptr, 0, 1, false); }), KORVEL_MEMOCORRUPT);
 }
 
