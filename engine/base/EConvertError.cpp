@@ -1,0 +1,22 @@
+#include "engine/base/EConvertError.h"
+
+namespace korvel {
+
+void RaiseConvertError(std::string_view format, std::initializer_list<std::string_view> arguments) {
+  std::string message;
+  auto next = arguments.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+      if (next != arguments.end()) message += *next++;
+      ++i;
+    } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+      message += '%';
+      ++i;
+    } else {
+      message += format[i];
+    }
+  }
+  throw EConvertError(message);
+}
+
+}  // namespace korvel

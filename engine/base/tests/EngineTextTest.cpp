@@ -1,0 +1,116 @@
+#include "engine/base/EngineText.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/base/EngineCharClasses.h"
+#include "engine/base/EngineKeyBytes.h"
+#include "platform/Gbk.h"
+
+using namespace korvel;
+
+TEST(EngineText, SplitsAndTakesTokens) {
+  std::vector<std::string> parts{"old"};
+  SplitBySpaces("a b  c", parts);
+  EXPECT_EQ(parts, (std::vector<std::string>{"a", "b", "", "c"}));
+  SplitBySpaces("", parts);
+  EXPECT_TRUE(parts.empty());
+
+  std::string text = "key=value=x";
+  EXPECT_EQ(NextToken(text, "="), "key");
+  EXPECT_EQ(text, "value=x");
+  text = "plain";
+  EXPECT_EQ(NextToken(text, "="), "plain");
+  EXPECT_EQ(text, "");
+}
+
+TEST(EngineText, PadsCutsAndTrims) {
+  EXPECT_EQ(PadLeft("7", 3, '0'), "007");
+  EXPECT_EQ(PadLeft("1234", 3, '0'), "1234");
+  EXPECT_EQ(LeftStr("abcdef", 2), "ab");
+  EXPECT_EQ(RightStr("abcdef", 2), "ef");
+  EXPECT_EQ(RightStr("ab", 5), "ab");
+  EXPECT_EQ(LastPos("ab", "abcab"), 4u);
+  EXPECT_EQ(LastPos("x", "abc"), 0u);
+  std::string s = "xxabcxx";
+  TrimCharLeft(s, 'x');
+  EXPECT_EQ(s, "abcxx");
+  TrimCharRight(s, 'x');
+  EXPECT_EQ(s, "abc");
+  s = "xxx";
+  TrimChar(s, 'x');
+  EXPECT_EQ(s, "");
+}
+
+TEST(EngineText, SearchAndReplaceKeepTwoByteCharactersWhole) {
+  static const std::string trailA = "\x81\x41";  // a character whose trail byte is "A"
+  EXPECT_EQ(StrPosition("b", "abcb"), 2u);
+  EXPECT_EQ(StrPosition("", "abc"), 0u);
+  EXPECT_EQ(StrPosition("A", trailA + "A"), 3u);
+  EXPECT_EQ(StrOccurrences("aa", "aaaaa"), 2u);
+  EXPECT_EQ(StrOccurrences("A", trailA + trailA), 0u);
+  EXPECT_EQ(StrOccurrences("", "abc"), 0u);
+  EXPECT_EQ(StrReplaceAll("A", "b", trailA + "A"), trailA + "b");
+  EXPECT_EQ(StrReplaceAll("ab", "xyz", "abcab"), "xyzcxyz");
+  EXPECT_EQ(ReplacedLength("ab", "xyz", "abcab"), 7u);
+  EXPECT_EQ(StrReplaceAll("ab", "", "abcab"), "c");
+  EXPECT_EQ(ReplacedLength("ab", "", "abcab"), 1u);
+  EXPECT_EQ(StrReplaceAll("ab", "ab", "abab"), "abab");
+  EXPECT_EQ(LastPos("A", "A" + trailA), 1u);
+  const std::string chinese = platform::Gbk("退休干部");
+  EXPECT_EQ(StrPosition(platform::Gbk("干部"), chinese), 5u);
+}
+
+TEST(EngineText, CleansLineBreaksAndDoubledQuotes) {
+  std::string s = "a\r\nb\nc\r";
+  StripLineBreaks(s);
+  EXPECT_EQ(s, "abc");
+  struct Case {
+    const char* text;
+    char quote;
+    const char* result;
+  } cases[] = {
+      {"it''s", 0, "it's"},     {"say \"\"hi\"\"", 0, "say \"hi\""}, {"''start", 0, "'start"},
+      {"''''", 0, "''"},        {"'\"", 0, "'\""},                 {"a''b\"\"c", '\'', "a'b\"\"c"},
+      {"a''b\"\"c", '"', "a''b\"c"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    UndoubleQuotes(text, c.quote);
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
+TEST(EngineCharClasses, NameAndWordCharacters) {
+  EXPECT_TRUE(IsIdentStartChar('_'));
+  EXPECT_TRUE(IsIdentStartChar(128));
+  EXPECT_TRUE(IsIdentStartChar(254));
+  EXPECT_FALSE(IsIdentStartChar(255));
+  EXPECT_FALSE(IsIdentStartChar('1'));
+  EXPECT_TRUE(IsIdentChar('1'));
+  for (char c : std::string("*+,-./:;<=>\\`")) EXPECT_TRUE(IsDefaultSpacePunctuation(static_cast<unsigned char>(c))) << c;
+  EXPECT_FALSE(IsDefaultSpacePunctuation('?'));
+
+  std::vector<std::string> stopWords;
+  CharSet256 include, space;
+  GetTextIndexDefaults(stopWords, include, space);
+  ASSERT_EQ(stopWords.size(), 22u);
+  EXPECT_EQ(stopWords.front(), "A");
+  EXPECT_EQ(stopWords.back(), "WILL");
+  EXPECT_TRUE(space[1] && space[' '] && space['*'] && space['`'] && !space[0] && !space['a']);
+  EXPECT_TRUE(include['a'] && include['0'] && include['_'] && include[200] && !include[255] && !include['*']);
+}
+
+TEST(EngineKeyBytes, RunsStopAtTheCountAndAt254) {
+  const uint8_t a[] = {1, 2, 3, 4}, b[] = {1, 2, 9, 4};
+  EXPECT_EQ(CommonPrefixLength(a, b, 4), 2u);
+  EXPECT_EQ(CommonPrefixLength(a, a, 3), 3u);
+  std::vector<uint8_t> zeros(300, 0), ones(300, 1);
+  EXPECT_EQ(CommonPrefixLength(ones.data(), ones.data(), 300), 254u);
+  EXPECT_EQ(TrailingZeroCount(zeros.data() + 299, 300), 254u);
+  const uint8_t key[] = {5, 0, 0, 0};
+  EXPECT_EQ(TrailingZeroCount(key + 3, 4), 3u);
+  EXPECT_EQ(TrailingZeroCount(key + 3, 2), 2u);
+  ZeroFill(ones.data(), 300);
+  EXPECT_EQ(ones[254], 0);
+  EXPECT_EQ(ones[255], 1);
+}
