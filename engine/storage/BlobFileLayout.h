@@ -30,6 +30,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/base/EngineNumbers.h"
+
 namespace korvel {
 
 inline constexpr int kBlobHeaderSize = 512;
@@ -96,11 +98,11 @@ struct TBlobFieldValue {
 
   // A negative reference names an open blob of the cursor: its handle, negated.
   bool IsOpenBlob() const { return reference < 0; }
-  int32_t OpenBlobHandle() const { return -reference; }
+  int32_t OpenBlobHandle() const { return Negate(reference); }
   int32_t FirstBlock() const { return reference > 0 ? reference : 0; }
 };
 
 // The field reference that stands for the open blob with this handle (handles are >= 1).
-inline int32_t OpenBlobReference(int32_t handle) { return -handle; }
+inline int32_t OpenBlobReference(int32_t handle) { return Negate(handle); }
 
 }  // namespace korvel
