@@ -79,6 +79,8 @@ class TBlobFile : public TFileHandler {
   void FreeChain(TBlobCursor* cursor, int32_t& firstBlock, bool repair, int32_t identifier);
 
   bool FlushBlocks();
+  // Forgets every cached block without writing it. Pinned blocks go too: a caller
+  // that holds a block across a fetch that may resynchronise gives it back first.
   void DropBlocks();
   void TrimBlockCache();
 
