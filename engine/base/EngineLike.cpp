@@ -1,15 +1,12 @@
 #include "engine/base/EngineLike.h"
 
-#include <atomic>
-
 #include "engine/base/EngineRelease.h"
 #include "engine/base/EngineText.h"
+#include "engine/base/LocaleRoutines.h"
 
 namespace korvel {
 
 namespace {
-
-std::atomic<CharLocaleComparer> gLocaleComparer{nullptr};
 
 int CompareBytes(unsigned char a, unsigned char b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
@@ -26,8 +23,6 @@ bool SameChar(uint16_t languageId, uint16_t sortId, std::string_view text, size_
 
 }  // namespace
 
-void SetCharLocaleComparer(CharLocaleComparer comparer) { gLocaleComparer.store(comparer); }
-
 int CompareChar(uint16_t languageId, uint16_t sortId, char c1, char c2) {
   auto a = static_cast<unsigned char>(c1), b = static_cast<unsigned char>(c2);
   if (languageId == 0) {
@@ -37,8 +32,7 @@ int CompareChar(uint16_t languageId, uint16_t sortId, char c1, char c2) {
     }
     return CompareBytes(a, b);
   }
-  if (CharLocaleComparer comparer = gLocaleComparer.load()) return comparer(languageId, sortId, c1, c2);
-  return CompareBytes(a, b);
+  return CompareCharLocale(MakeLocaleId(languageId, sortId), c1, c2);
 }
 
 bool MatchLikePattern(uint16_t languageId, uint16_t sortId, std::string_view text, std::string_view pattern) {

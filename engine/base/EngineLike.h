@@ -12,11 +12,6 @@
 
 namespace korvel {
 
-// Compares two single-byte characters under a locale: -1, 0 or 1. The collation layer
-// installs its locale comparison here; until it does, characters compare as bytes.
-using CharLocaleComparer = int (*)(uint16_t languageId, uint16_t sortId, char c1, char c2);
-void SetCharLocaleComparer(CharLocaleComparer comparer);
-
 // -1, 0 or 1. Language 0 compares the two bytes; release 3.24 first upper-cases both
 // (ASCII letters, as US English does for single bytes), so LIKE ignores case on tables
 // without a language. Another language compares under its locale.

@@ -7,7 +7,10 @@
 #include <mutex>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/base/TFileList.h"
+#include "engine/base/TLanguageCharMapsList.h"
 #include "engine/base/TRecordsBitmapStack.h"
+#include "engine/expr/TExpTokenStack.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 
@@ -87,7 +90,10 @@ void FreeSession(TDataSession* session) { delete session; }
 void InitializeEngine() {
   std::lock_guard<std::recursive_mutex> guard(EngineLock());
   if (g_initialized) return;
+  InitializeExpTokenStack();
   CreateRecordsBitmapStack();
+  CreateLanguageCharMapsList();
+  InitializeFileList();
   g_ownedDefaultSession = new TDataSession();
   g_defaultSession = g_ownedDefaultSession;
   g_initialized = true;
@@ -99,7 +105,10 @@ void FinalizeEngine() {
   delete g_ownedDefaultSession;
   g_ownedDefaultSession = nullptr;
   g_defaultSession = nullptr;
+  FinalizeFileList();
+  FreeLanguageCharMapsList();
   FreeRecordsBitmapStack();
+  FinalizeExpTokenStack();
   g_initialized = false;
 }
 

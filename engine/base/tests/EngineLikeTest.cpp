@@ -13,7 +13,6 @@ class EngineLike : public ::testing::TestWithParam<EngineRelease> {
   void SetUp() override { SetEngineRelease(GetParam()); }
   void TearDown() override {
     SetEngineRelease(EngineRelease::R324);
-    SetCharLocaleComparer(nullptr);
   }
   static bool Like(std::string_view text, std::string_view pattern) { return MatchLikePattern(0, 0, text, pattern); }
 };
@@ -72,13 +71,10 @@ TEST_P(EngineLike, TwoByteCharactersStayWhole) {
   EXPECT_FALSE(Like(trailA, "__"));
 }
 
-TEST_P(EngineLike, OtherLanguagesCompareThroughTheLocaleComparer) {
-  SetCharLocaleComparer([](uint16_t, uint16_t, char a, char b) {
-    const auto ua = static_cast<char>(std::toupper(static_cast<unsigned char>(a)));
-    const auto ub = static_cast<char>(std::toupper(static_cast<unsigned char>(b)));
-    return ua < ub ? -1 : (ua > ub ? 1 : 0);
-  });
-  EXPECT_TRUE(MatchLikePattern(2052, 0, "ABC", "a%c"));
+TEST_P(EngineLike, OtherLanguagesCompareUnderTheirLocale) {
+  EXPECT_TRUE(MatchLikePattern(1033, 0, "ABC", "A%C"));
+  EXPECT_FALSE(MatchLikePattern(1033, 0, "ABC", "a%c"));  // the locale keeps case apart
+  EXPECT_TRUE(MatchLikePattern(1033, 0, "caf\xE9", "cafe"));  // non-spacing marks are ignored
   EXPECT_EQ(MatchLikePattern(0, 0, "ABC", "a%c"), GetParam() == EngineRelease::R324);
 }
 

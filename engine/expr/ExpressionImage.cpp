@@ -1,0 +1,75 @@
+#include "engine/expr/ExpressionImage.h"
+
+#include "engine/base/EngineErrors.h"
+#include "engine/expr/ExpressionTree.h"
+#include "engine/expr/TExpTokenStack.h"
+
+namespace korvel {
+namespace {
+
+enum class ImageForm { Short, WithArguments };
+
+// Saves the subtree of `node` at `start`: the operands' subtrees follow the node's
+// record, whose offsets are set before it is written. Returns the subtree's end.
+int32_t SaveSubtree(TExpToken* node, ByteBuffer& buffer, int32_t start, ImageForm form) {
+  int32_t end = start + (form == ImageForm::Short ? node->StreamSize() : node->StreamSizeWithArguments());
+  auto saveOperand = [&](TExpToken* operand) {
+    if (operand == nullptr) return 0;
+    int32_t offset = end;
+    end = SaveSubtree(operand, buffer, end, form);
+    return offset;
+  };
+  node->ChildOffset = saveOperand(node->Child);
+  node->RightOffset = saveOperand(node->Right);
+  if (form == ImageForm::Short) {
+    node->ThirdOffset = saveOperand(node->Third);
+    node->WriteToStream(buffer, start);
+  } else {
+    node->ArgumentsOffset = node->Arguments.empty() ? 0 : end;
+    for (TExpToken* argument : node->Arguments) saveOperand(argument);
+    node->WriteToStreamWithArguments(buffer, start);
+  }
+  return end;
+}
+
+int32_t SaveImage(TExpToken* tree, ByteBuffer& buffer, ImageForm form) {
+  ByteBuffer().swap(buffer);
+  if (tree == nullptr) return 0;
+  return SaveSubtree(tree, buffer, 0, form);
+}
+
+// Reads the subtree whose record starts at `position`; the offsets only mark which
+// operands follow, in sequence.
+int32_t LoadSubtree(const uint8_t* buffer, size_t size, int32_t position, TExpToken*& result) {
+  ExpressionHolder node(AcquireExpToken());
+  position = node->ReadFromStream(buffer, size, position);
+  if (node->ChildOffset != 0) position = LoadSubtree(buffer, size, position, node->Child);
+  if (node->RightOffset != 0) position = LoadSubtree(buffer, size, position, node->Right);
+  if (node->ArgumentsOffset != 0) {
+    for (TExpToken*& argument : node->Arguments) position = LoadSubtree(buffer, size, position, argument);
+  } else if (!node->Arguments.empty()) {
+    RaiseDamagedExpressionImage();
+  }
+  result = node.release();
+  return position;
+}
+
+}  // namespace
+
+int32_t SaveExpression(TExpToken* tree, ByteBuffer& buffer) { return SaveImage(tree, buffer, ImageForm::Short); }
+
+int32_t SaveExpressionWithArguments(TExpToken* tree, ByteBuffer& buffer) {
+  return SaveImage(tree, buffer, ImageForm::WithArguments);
+}
+
+int32_t LoadExpression(const uint8_t* buffer, size_t size, TExpToken*& tree) {
+  if (buffer == nullptr || size == 0) return 0;
+  TExpToken* loaded = nullptr;
+  int32_t end = LoadSubtree(buffer, size, 0, loaded);
+  tree = loaded;
+  return end;
+}
+
+void RaiseDamagedExpressionImage() { RaiseErrorWithContext(KORVEL_INVALIDVCHKSTRUCT, ErrorContext{}); }
+
+}  // namespace korvel

@@ -1,0 +1,101 @@
+// LinkArguments: the older expression image has no argument lists, so before a tree
+// is sent to an old server the arguments of functions and predicates move into the
+// Child, Right and Third links. Only the operands marked "recursed" are linked
+// further; the others keep their own argument lists, which that image cannot carry.
+
+#include "engine/expr/ExpressionImage.h"
+#include "engine/expr/ExpressionTree.h"
+
+namespace korvel {
+namespace {
+
+// Sets a link that chains one argument to the next. A link it replaces (an
+// argument that is itself an operator) cannot travel in this image either; its
+// subtree is freed so that it does not become unreachable.
+void ChainTo(TExpToken*& link, TExpToken* next) {
+  if (link == next) return;
+  FreeExpression(link);
+  link = next;
+}
+
+void LinkFunctionOrPredicate(TExpToken* node) {
+  TExpToken* a0 = node->GetArgument(0);
+  TExpToken* a1 = node->GetArgument(1);
+  TExpToken* a2 = node->GetArgument(2);
+  switch (node->Operator) {
+    case eoSum: case eoRunSum: case eoCount: case eoMin: case eoMax: case eoAvg:
+    case eoUpper: case eoLower: case eoLength: case eoAbs:
+    case eoExtractYear: case eoExtractMonth: case eoExtractWeek: case eoExtractDay: case eoExtractDayOfWeek:
+    case eoExtractDayOfYear: case eoExtractHour: case eoExtractMinute: case eoExtractSecond:
+      node->Child = a0;
+      LinkArguments(a0);
+      break;
+    case eoSubstring: case eoCast: case eoBetween: case eoNotBetween:
+      node->Child = a0;
+      LinkArguments(a0);
+      node->Right = a1;
+      if (a1 != nullptr && a2 != nullptr) ChainTo(a1->Right, a2);
+      break;
+    case eoReplace:
+      node->Child = a2;
+      LinkArguments(a2);
+      node->Right = a0;
+      if (a0 != nullptr && a1 != nullptr) ChainTo(a0->Right, a1);
+      break;
+    case eoPos: case eoOccurs: case eoTrimLeading: case eoTrimTrailing: case eoTrimBoth:
+      node->Child = a1;
+      LinkArguments(a1);
+      node->Right = a0;
+      break;
+    case eoIf:
+      node->Child = a0;
+      node->Right = a1;
+      node->Third = a2;
+      LinkArguments(a0);
+      LinkArguments(a1);
+      LinkArguments(a2);
+      break;
+    case eoRound: case eoLike: case eoNotLike: case eoInSelect: case eoNotInSelect:
+      node->Child = a0;
+      LinkArguments(a0);
+      node->Right = a1;
+      break;
+    case eoIn: case eoNotIn: {
+      node->Child = a0;
+      LinkArguments(a0);
+      node->Right = a1;
+      for (int32_t i = 1; i + 1 < node->ArgumentCount(); ++i) {
+        TExpToken* value = node->GetArgument(i);
+        TExpToken* next = node->GetArgument(i + 1);
+        if (value != nullptr && next != nullptr) ChainTo(value->Right, next);
+      }
+      break;
+    }
+    default:
+      return;  // COALESCE, IFNULL, text search, identity functions: left as they are
+  }
+  node->Arguments.clear();
+}
+
+}  // namespace
+
+void LinkArguments(TExpToken* tree) {
+  if (tree == nullptr) return;
+  switch (tree->Kind) {
+    case ekUnary:
+      LinkArguments(tree->Child);
+      break;
+    case ekBinary:
+      LinkArguments(tree->Child);
+      LinkArguments(tree->Right);
+      break;
+    case ekFunction:
+    case ekPredicate:
+      LinkFunctionOrPredicate(tree);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,154 @@
+#include "platform/AnsiCodePage.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+// ICU's converter for each Windows ANSI code page the locales use.
+const char* ConverterNameOf(int codePage) {
+  switch (codePage) {
+    case 874: return "windows-874-2000";
+    case 932: return "windows-932";
+    case 936: return "windows-936-2000";
+    case 949: return "windows-949-2000";
+    case 950: return "windows-950-2000";
+    case 1250: return "windows-1250";
+    case 1251: return "windows-1251";
+    case 1252: return "windows-1252";
+    case 1253: return "windows-1253";
+    case 1254: return "windows-1254";
+    case 1255: return "windows-1255";
+    case 1256: return "windows-1256";
+    case 1257: return "windows-1257";
+    case 1258: return "windows-1258";
+    default: return nullptr;
+  }
+}
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// The single code point that exactly `bytes` decode to, or none when the converter
+// refuses them or they make more or less than one character.
+bool DecodeExactlyOne(UConverter* cnv, const char* bytes, int size, char32_t& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_reset(cnv);
+  UChar buffer[4];
+  int32_t n = ucnv_toUChars(cnv, buffer, 4, bytes, size, &status);
+  if (U_FAILURE(status) || n < 1 || n > 2) return false;
+  UChar32 c;
+  int32_t i = 0;
+  U16_NEXT(buffer, i, n, c);
+  if (i != n || c == 0xFFFD || c == 0x1A) return false;
+  out = static_cast<char32_t>(c);
+  return true;
+}
+
+}  // namespace
+
+const AnsiCodePage& AnsiCodePage::Get(int codePage) {
+  static std::shared_mutex mutex;
+  static std::map<int, std::unique_ptr<AnsiCodePage>> pages;
+  {
+    std::shared_lock<std::shared_mutex> reading(mutex);
+    auto it = pages.find(codePage);
+    if (it != pages.end()) return *it->second;
+  }
+  std::unique_lock<std::shared_mutex> writing(mutex);
+  auto it = pages.find(codePage);
+  if (it == pages.end()) it = pages.emplace(codePage, std::make_unique<AnsiCodePage>(codePage)).first;
+  return *it->second;
+}
+
+AnsiCodePage::AnsiCodePage(int number) : number_(number) {
+  const char* name = ConverterNameOf(number);
+  if (!name) throw std::invalid_argument("unknown ANSI code page " + std::to_string(number));
+  BuildTables(name);
+}
+
+void AnsiCodePage::BuildTables(const char* converterName) {
+  UErrorCode status = U_ZERO_ERROR;
+  ConverterPtr cnv(ucnv_open(converterName, &status));
+  if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU has no converter ") + converterName);
+  ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  const bool doubleByte = ucnv_getMaxCharSize(cnv.get()) > 1;
+
+  for (int b = 0; b < 256; ++b) {
+    char byte = static_cast<char>(b);
+    if (b == 0) {
+      singles_[b] = 0;
+    } else if (!DecodeExactlyOne(cnv.get(), &byte, 1, singles_[b])) {
+      singles_[b] = kNone;
+    }
+  }
+  if (doubleByte) {
+    pairs_.assign(128 * kTrailCount, kNone);
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      if (singles_[lead] != kNone) continue;
+      for (int trail = kTrailFirst; trail < kTrailFirst + kTrailCount; ++trail) {
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        DecodeExactlyOne(cnv.get(), pair, 2, pairs_[(lead - 0x80) * kTrailCount + trail - kTrailFirst]);
+      }
+    }
+  }
+
+  // The reverse table; the first byte sequence of a character wins.
+  for (int b = 0; b < 256; ++b) {
+    char32_t c = singles_[b] == kNone ? kUndefinedByteBase + b : singles_[b];
+    encodings_.emplace(c, static_cast<uint16_t>(b));
+  }
+  for (size_t i = 0; i < pairs_.size(); ++i) {
+    if (pairs_[i] == kNone) continue;
+    int lead = static_cast<int>(i / kTrailCount) + 0x80;
+    int trail = static_cast<int>(i % kTrailCount) + kTrailFirst;
+    encodings_.emplace(pairs_[i], static_cast<uint16_t>(lead << 8 | trail));
+  }
+}
+
+AnsiCodePage::Character AnsiCodePage::DecodeAt(const unsigned char* bytes, size_t size) const {
+  const unsigned char b = bytes[0];
+  if (singles_[b] != kNone) return {singles_[b], 1};
+  if (!pairs_.empty() && size >= 2 && b >= 0x80 && bytes[1] >= kTrailFirst &&
+      bytes[1] < kTrailFirst + kTrailCount) {
+    char32_t c = pairs_[(b - 0x80) * kTrailCount + bytes[1] - kTrailFirst];
+    if (c != kNone) return {c, 2};
+  }
+  return {kUndefinedByteBase + b, 1};
+}
+
+std::u16string AnsiCodePage::Decode(std::string_view text) const {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  while (i < text.size()) {
+    Character c = DecodeAt(bytes + i, text.size() - i);
+    if (c.codePoint > 0xFFFF) {
+      out.push_back(static_cast<char16_t>(U16_LEAD(c.codePoint)));
+      out.push_back(static_cast<char16_t>(U16_TRAIL(c.codePoint)));
+    } else {
+      out.push_back(static_cast<char16_t>(c.codePoint));
+    }
+    i += static_cast<size_t>(c.length);
+  }
+  return out;
+}
+
+std::string AnsiCodePage::Encode(char32_t codePoint) const {
+  auto it = encodings_.find(codePoint);
+  if (it == encodings_.end()) return {};
+  uint16_t v = it->second;
+  if (v < 0x100) return std::string(1, static_cast<char>(v));
+  return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+}
+
+}  // namespace platform
