@@ -15,9 +15,10 @@ class TBlobCursor {
   virtual bool IsRemote() const = 0;
   // The blob file of the cursor's table (local cursors only).
   virtual TBlobFile& BlobFile() = 0;
-  // Takes the table's read lock with its change check; true when the table changed
-  // and the cursor resynchronised, so that the caller must start again.
-  virtual bool LockForRead() = 0;
+  // Takes the table's read lock with its change check; when another process changed
+  // the table, the cursor drops what it cached, returns to its bookmark and answers
+  // true: the block request must start again.
+  virtual bool ResyncIfChanged() = 0;
   // Remote cursors: put a written blob (handle, size and bytes) or a freed one (handle
   // and size) into the request being built.
   virtual void SendBlobValue(int32_t remoteHandle, const uint8_t* data, int32_t size) = 0;

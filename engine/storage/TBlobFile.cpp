@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/base/TFileAccess.h"
 #include "engine/base/TableCipher.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/storage/TBlobCursor.h"
@@ -21,18 +22,6 @@ constexpr int64_t kReadBufferBlock = 4096;
 // One write moves at most this many bytes, so that a long run of dirty blocks never
 // passes what a single transfer can carry.
 constexpr int64_t kMaxRunBytes = int64_t{1} << 30;
-
-// Holds the shared file object's critical section across a seek and its transfers.
-class AccessSection {
- public:
-  explicit AccessSection(TFileHandler& file) : file_(file) { file_.EnterAccess(); }
-  ~AccessSection() { file_.LeaveAccess(); }
-  AccessSection(const AccessSection&) = delete;
-  AccessSection& operator=(const AccessSection&) = delete;
-
- private:
-  TFileHandler& file_;
-};
 
 }  // namespace
 
@@ -94,7 +83,7 @@ void TBlobFile::Close() {
 
 void TBlobFile::ReadHeaderBytes(TBlobHeader::Bytes& bytes) {
   {
-    AccessSection section(*this);
+    TFileAccess access(*this);
     Seek(0, 0);
     Read(bytes.data(), kBlobHeaderSize, false);
   }
@@ -121,7 +110,7 @@ bool TBlobFile::WriteHeader(bool force) {
   TBlobHeader::Bytes image = header_.bytes();
   if (owner_.Encrypted()) EncipherBlock(image.data(), kBlobHeaderSize, kDataSeedPair);
   {
-    AccessSection section(*this);
+    TFileAccess access(*this);
     Seek(0, 0);
     Write(image.data(), kBlobHeaderSize);
   }
@@ -138,7 +127,7 @@ void TBlobFile::TouchHeader() {
 
 void TBlobFile::Empty() {
   {
-    AccessSection section(*this);
+    TFileAccess access(*this);
     Seek(0, kBlobHeaderSize);
     Write(nullptr, 0);
   }
@@ -177,7 +166,7 @@ TBlock* TBlobFile::GetBlock(TBlobCursor* cursor, int32_t number, int32_t count, 
 
   TBlock* block = cache_.Find(number);
   if (block == nullptr) {
-    if (cursor != nullptr && !owner_.Session().StrictChangeDetection() && cursor->LockForRead()) return nullptr;
+    if (cursor != nullptr && !owner_.Session().StrictChangeDetection() && cursor->ResyncIfChanged()) return nullptr;
     int32_t blocks = 1;
     if (readAhead) blocks = std::max(1, std::min({readAheadCount_, count, counter - number}));
     ReadBlocks(number, blocks);
@@ -230,7 +219,7 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
   ResizeBuffer(readWindowLength_, kReadBufferBlock, readBuffer_);
   int64_t arrived;
   {
-    AccessSection section(*this);
+    TFileAccess access(*this);
     Seek(0, readWindowStart_);
     arrived = Read(readBuffer_.data(), static_cast<int32_t>(readWindowLength_), ShortReadTolerated());
   }
@@ -370,7 +359,7 @@ void TBlobFile::WriteRun(const std::vector<TBlock*>& run) {
   ResizeBuffer(bytes, blockSize_, writeBuffer_);
   for (size_t i = 0; i < run.size(); ++i) run[i]->SaveTo(writeBuffer_.data() + i * blockSize_);
   {
-    AccessSection section(*this);
+    TFileAccess access(*this);
     Seek(0, BlobBlockOffset(run.front()->Number(), blockSize_));
     Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
   }

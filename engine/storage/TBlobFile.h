@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "engine/base/ResizeBuffer.h"
+#include "engine/base/TFileHandler.h"
 #include "engine/storage/BlobFileLayout.h"
 #include "engine/storage/TBlock.h"
 #include "engine/storage/TBlockCache.h"
 #include "engine/storage/TBlockStack.h"
-#include "engine/storage/TFileHandlerStandIn.h"
 
 namespace korvel {
 

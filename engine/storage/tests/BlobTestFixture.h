@@ -4,21 +4,22 @@
 // scripted.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineErrors.h"
+#include "engine/base/TAbstractFile.h"
+#include "engine/base/TFileList.h"
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TBlobFile.h"
 #include "engine/storage/TBlobFileOwner.h"
 #include "engine/storage/TDataSession.h"
+#include "platform/tests/TempTestFolder.h"
 
 namespace korvel::testing {
 
@@ -44,9 +45,9 @@ class FakeCursor : public TBlobCursor {
   explicit FakeCursor(TBlobFile* file) : file_(file) {}
   bool IsRemote() const override { return remote; }
   TBlobFile& BlobFile() override { return *file_; }
-  bool LockForRead() override {
-    ++lockForReadCalls;
-    return onLockForRead ? onLockForRead() : false;
+  bool ResyncIfChanged() override {
+    ++resyncCalls;
+    return onResync ? onResync() : false;
   }
   void SendBlobValue(int32_t handle, const uint8_t* data, int32_t size) override {
     sentHandle = handle;
@@ -58,8 +59,8 @@ class FakeCursor : public TBlobCursor {
   }
 
   bool remote = false;
-  int lockForReadCalls = 0;
-  std::function<bool()> onLockForRead;
+  int resyncCalls = 0;
+  std::function<bool()> onResync;
   int32_t sentHandle = 0;
   std::vector<uint8_t> sentBytes;
   int32_t sentFreeSize = -1;
@@ -68,24 +69,24 @@ class FakeCursor : public TBlobCursor {
   TBlobFile* file_;
 };
 
-// A blob file with block size 512 created in a temporary folder removed afterwards.
+// A blob file with block size 512 created in a temporary folder removed afterwards,
+// on disk or, with the in-memory flag, in the in-memory database.
 class BlobFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/blobtestXXXXXX";
-    folder_ = ::mkdtemp(pattern);
-    path_ = folder_ + "/CADRES.BLB";
+    InitializeFileList();
     file_ = MakeFile();
     file_->CreateNew();
   }
   void TearDown() override {
     file_.reset();
-    std::filesystem::remove_all(folder_);
+    FinalizeFileList();
   }
 
   std::unique_ptr<TBlobFile> MakeFile() {
     auto file = std::make_unique<TBlobFile>(table_);
-    file->Path = path_;
+    file->Path = folder_.Win("CADRES.BLB");
+    file->InMemory = inMemory_;
     file->SetBlockSize(512);
     return file;
   }
@@ -101,14 +102,22 @@ class BlobFileTest : public ::testing::Test {
     file_->Open();
   }
   // Writes that reached the file so far.
-  int64_t Writes() const { return TFileHandler::writeCount_; }
+  uint64_t Writes() const { return file_->File->TransferCounts().Writes; }
+  // The whole file as stored.
   std::vector<uint8_t> FileBytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes(static_cast<size_t>(file_->GetSize()));
+    file_->Seek(0, 0);
+    if (!bytes.empty()) file_->Read(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    return bytes;
+  }
+  // Overwrites bytes of the stored file, as another writer or a damaged file would.
+  void PatchFile(int64_t offset, const std::vector<uint8_t>& bytes) {
+    file_->Seek(0, offset);
+    file_->Write(bytes.data(), static_cast<int32_t>(bytes.size()));
   }
 
-  std::string folder_;
-  std::string path_;
+  bool inMemory_ = false;
+  platform::TempTestFolder folder_;
   FakeTable table_;
   std::unique_ptr<TBlobFile> file_;
 };

@@ -84,6 +84,18 @@ TEST_F(BlobBufferTest, ThousandBytesTakeThreeChainedBlocks) {
   EXPECT_EQ(file_->BlockReads(), 3);
 }
 
+TEST_F(BlobBufferTest, InMemoryFileKeepsItsValuesBetweenOpens) {
+  inMemory_ = true;
+  file_ = MakeFile();
+  file_->CreateNew();
+  cursor_ = FakeCursor(file_.get());
+  std::vector<uint8_t> value = Pattern(1000, 3);
+  int32_t first = SaveValue(value, 2);
+  Reopen();
+  EXPECT_EQ(FileBytes().size(), 512u + 3 * 512);
+  EXPECT_EQ(LoadValue(first, 2), value);
+}
+
 TEST_F(BlobBufferTest, EncryptedFileRoundTrips) {
   table_.encrypted = true;
   std::vector<uint8_t> value = Pattern(700, 9);
@@ -214,20 +226,20 @@ TEST_F(BlobBufferTest, LoadStartsAgainAfterTheCursorResynchronised) {
   int32_t first = SaveValue(value, 5);
   Reopen();
   int changes = 1;
-  cursor_.onLockForRead = [&] {
+  cursor_.onResync = [&] {
     if (changes == 0) return false;
     --changes;
     file_->DropBlocks();  // what the table's change check does
     return true;
   };
   EXPECT_EQ(LoadValue(first, 5), value);
-  EXPECT_EQ(cursor_.lockForReadCalls, 3);  // refused once, then block 1 and blocks 2-3
+  EXPECT_EQ(cursor_.resyncCalls, 3);  // refused once, then block 1 and blocks 2-3
 
   table_.session.SetStrictChangeDetection(true);
   file_->DropBlocks();
-  cursor_.lockForReadCalls = 0;
+  cursor_.resyncCalls = 0;
   EXPECT_EQ(LoadValue(first, 5), value);
-  EXPECT_EQ(cursor_.lockForReadCalls, 0);
+  EXPECT_EQ(cursor_.resyncCalls, 0);
 }
 
 TEST_F(BlobBufferTest, RemoteCursorSendsInsteadOfWriting) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "BlobTestFixture.h"
 #include "engine/base/EngineRelease.h"
@@ -13,13 +12,6 @@ using namespace korvel;
 using namespace korvel::testing;
 
 namespace {
-
-// Overwrites header bytes on disk, as another writer or a damaged file would.
-void PatchFile(const std::string& path, int64_t offset, const std::vector<uint8_t>& bytes) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(offset);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<uint8_t> LittleEndian(int32_t value) {
   auto v = static_cast<uint32_t>(value);
@@ -67,7 +59,7 @@ TEST_F(BlobFileTest, EncryptedHeaderIsEnciphered) {
 }
 
 TEST_F(BlobFileTest, RefreshHeaderSeesAnotherWriter) {
-  file_->WriteHeader(true);
+  Reopen();  // a created file is this handler's alone
   std::unique_ptr<TBlobFile> other = MakeFile();
   other->Open();
   EXPECT_FALSE(other->RefreshHeader());
@@ -101,9 +93,9 @@ TEST_F(BlobFileTest, VerifyHeaderChecksVersionAndFreeList) {
   };
   file_->WriteHeader(true);
   for (const Case& c : cases) {
-    PatchFile(path_, 8, {c.version});
-    PatchFile(path_, 9, LittleEndian(c.freeHead));
-    PatchFile(path_, 13, LittleEndian(c.counter));
+    PatchFile(8, {c.version});
+    PatchFile(9, LittleEndian(c.freeHead));
+    PatchFile(13, LittleEndian(c.counter));
     file_->ReadHeader();
     EXPECT_EQ(ErrorOf([&] { file_->VerifyHeader(); }), c.error) << int(c.version) << " " << c.freeHead << " " << c.counter;
   }
@@ -136,8 +128,8 @@ TEST_F(BlobFileTest, AppendingStopsAtTheFileLimits) {
   };
   file_->WriteHeader(true);
   for (const Case& c : cases) {
+    PatchFile(13, LittleEndian(c.counter));
     file_->Close();
-    PatchFile(path_, 13, LittleEndian(c.counter));
     file_->SetBlockSize(c.blockSize);
     file_->Open();
     EXPECT_EQ(ErrorOf([&] { file_->ReleaseBlock(file_->GetBlock(nullptr, c.counter, 1, false)); }), c.error)
