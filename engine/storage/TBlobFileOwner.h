@@ -1,34 +1,14 @@
 #pragma once
-// What the blob file needs of the open table that owns it. The open table implements
-// it; the blob file knows nothing else of the table.
+// What the blob file needs of the open table that owns it: what every table file
+// needs, and whether the table has blob fields at all.
 
-#include <cstdint>
-#include <string_view>
+#include "engine/storage/TTableFileOwner.h"
 
 namespace korvel {
 
-class TDataSession;
-
-class TBlobFileOwner {
+class TBlobFileOwner : public TTableFileOwner {
  public:
-  virtual ~TBlobFileOwner() = default;
-
-  // The session whose buffer settings, StrictChangeDetection and ForceBufferFlush apply.
-  virtual const TDataSession& Session() const = 0;
-  // Error context of every failure of the file.
-  virtual std::string_view TableName() const = 0;
-  virtual std::string_view DatabaseName() const = 0;
-
   virtual bool HasBlobFields() const = 0;
-  // An encrypted table's blob file has its header and each block's header and data
-  // part enciphered with the data seed pair, as the data file's records.
-  virtual bool Encrypted() const = 0;
-
-  // The table has been written to since it was opened.
-  virtual void MarkWrittenTo() = 0;
-  virtual bool WrittenToSinceOpen() const = 0;
-  // Whether this process holds the table's write lock.
-  virtual bool HoldsWriteLock() const = 0;
 };
 
 }  // namespace korvel
