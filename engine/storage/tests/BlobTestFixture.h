@@ -21,9 +21,9 @@
 #include "engine/storage/TDataSession.h"
 #include "platform/tests/TempTestFolder.h"
 
-namespace korvel::testing {
+namespace korvel::blobtests {
 
-class FakeTable : public TBlobFileOwner {
+class BlobTestTable : public TBlobFileOwner {
  public:
   const TDataSession& Session() const override { return session; }
   std::string_view TableName() const override { return "Cadres"; }
@@ -40,9 +40,9 @@ class FakeTable : public TBlobFileOwner {
   bool writeLocked = false;
 };
 
-class FakeCursor : public TBlobCursor {
+class BlobTestCursor : public TBlobCursor {
  public:
-  explicit FakeCursor(TBlobFile* file) : file_(file) {}
+  explicit BlobTestCursor(TBlobFile* file) : file_(file) {}
   bool IsRemote() const override { return remote; }
   TBlobFile& BlobFile() override { return *file_; }
   bool ResyncIfChanged() override {
@@ -118,7 +118,7 @@ class BlobFileTest : public ::testing::Test {
 
   bool inMemory_ = false;
   platform::TempTestFolder folder_;
-  FakeTable table_;
+  BlobTestTable table_;
   std::unique_ptr<TBlobFile> file_;
 };
 
@@ -137,4 +137,4 @@ inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed = 1) {
   return bytes;
 }
 
-}  // namespace korvel::testing
+}  // namespace korvel::blobtests

@@ -9,7 +9,7 @@
 #include "engine/base/TableCipher.h"
 
 using namespace korvel;
-using namespace korvel::testing;
+using namespace korvel::blobtests;
 
 namespace {
 
@@ -46,11 +46,11 @@ class BlobBufferTest : public BlobFileTest {
     return TBlockHeader{block->Prior(), block->Next(), block->UsedBytes(), block->Identifier(), block->TotalSize()};
   }
 
-  FakeCursor cursor_{nullptr};
+  BlobTestCursor cursor_{nullptr};
 
   void SetUp() override {
     BlobFileTest::SetUp();
-    cursor_ = FakeCursor(file_.get());
+    cursor_ = BlobTestCursor(file_.get());
   }
 };
 
@@ -88,7 +88,7 @@ TEST_F(BlobBufferTest, InMemoryFileKeepsItsValuesBetweenOpens) {
   inMemory_ = true;
   file_ = MakeFile();
   file_->CreateNew();
-  cursor_ = FakeCursor(file_.get());
+  cursor_ = BlobTestCursor(file_.get());
   std::vector<uint8_t> value = Pattern(1000, 3);
   int32_t first = SaveValue(value, 2);
   Reopen();
@@ -160,7 +160,7 @@ TEST_F(BlobBufferTest, ChainLoopsAreCorrupt) {
   for (const Case& c : cases) {
     file_ = MakeFile();
     file_->CreateNew();
-    cursor_ = FakeCursor(file_.get());
+    cursor_ = BlobTestCursor(file_.get());
     int32_t first = SaveValue(Pattern(1400), 5);  // blocks 1, 2, 3
     TBlockPin(file_->GetBlock(nullptr, c.block, 1, false))->SetNext(c.next);
     EXPECT_EQ(ErrorOf([&] { LoadValue(first, 5); }), KORVEL_MEMOCORRUPT) << c.what;

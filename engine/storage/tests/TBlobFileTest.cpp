@@ -9,7 +9,7 @@
 #include "engine/base/TableCipher.h"
 
 using namespace korvel;
-using namespace korvel::testing;
+using namespace korvel::blobtests;
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "BlobTestFixture.h"
 
 using namespace korvel;
-using korvel::testing::FakeCursor;
+using korvel::blobtests::BlobTestCursor;
 
 TEST(TOpenBlobList, HandlesAreNotHandedOutAgain) {
-  FakeCursor cursor(nullptr);
+  BlobTestCursor cursor(nullptr);
   TOpenBlobList list;
   int32_t first = list.Add(std::make_unique<TBlobBuffer>(cursor));
   int32_t second = list.Add(std::make_unique<TBlobBuffer>(cursor));
