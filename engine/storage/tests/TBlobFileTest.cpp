@@ -7,6 +7,7 @@
 #include "BlobTestFixture.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/base/TableCipher.h"
+#include "platform/tests/ChildProcess.h"
 
 using namespace korvel;
 using namespace korvel::blobtests;
@@ -71,6 +72,24 @@ TEST_F(BlobFileTest, RefreshHeaderSeesAnotherWriter) {
   EXPECT_EQ(other->ChangeCounter(), file_->ChangeCounter());
   EXPECT_EQ(other->LastBlockNumber(), 1);
   EXPECT_FALSE(other->Header().Changed());
+}
+
+TEST_F(BlobFileTest, RefreshHeaderSeesAnotherProcess) {
+  Reopen();
+  platform::ChildProcess child([&] {
+    TBlobFile other(table_);
+    other.Path = file_->Path;
+    other.SetBlockSize(512);
+    other.Open();
+    AppendDirtyBlocks(other, 2);
+    other.FlushBlocks();
+    return other.WriteHeader(false);
+  });
+  ASSERT_TRUE(child.Ready());
+  EXPECT_TRUE(file_->RefreshHeader());
+  EXPECT_EQ(file_->LastBlockNumber(), 2);
+  EXPECT_FALSE(file_->RefreshHeader());
+  EXPECT_EQ(child.Finish(), 0);
 }
 
 TEST_F(BlobFileTest, TouchHeaderCountsWithoutWriting) {
