@@ -7,7 +7,6 @@
 // in runs of consecutive numbers.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "engine/base/ResizeBuffer.h"
