@@ -15,6 +15,7 @@ bool HasColumnReference(const TExpToken* node) {
     case ekUnary:
       return HasColumnReference(node->Child);
     case ekBinary:
+    case ekPartialCompare:
       return HasColumnReference(node->Child) || HasColumnReference(node->Right);
     case ekFunction:
     case ekPredicate:

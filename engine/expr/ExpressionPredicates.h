@@ -7,8 +7,8 @@
 namespace korvel {
 
 // True when the subtree refers to a column: a column node does; a unary operator
-// asks its operand, a binary operator either operand, a function call or predicate
-// any argument; other kinds do not.
+// asks its operand, a binary operator or partial compare either operand, a function
+// call or predicate any argument; constants and sub-selects do not.
 bool HasColumnReference(const TExpToken* node);
 // The first column node of the subtree (operand, then left before right, arguments
 // in order); nullptr when there is none.

@@ -90,7 +90,6 @@ uint8_t DivisionResult(uint8_t left, uint8_t right) {
 
 }  // namespace
 
-bool IsNumberType(uint8_t type) { return OneOf(type, {5, 6, 7, 8, 12, 18}); }
 bool IsIntegerType(uint8_t type) { return OneOf(type, {5, 6, 12}); }
 bool IsDateTimeType(uint8_t type) { return OneOf(type, {2, 10, 11}); }
 bool IsStringOrMemo(uint8_t type, uint8_t subType) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/expr/StoredValueConversion.h"  // IsNumberType
 #include "engine/expr/TExpToken.h"
 
 namespace korvel {
@@ -32,8 +33,7 @@ void SetBinaryResultType(TExpToken& node);
 // True when CAST may convert a value of `sourceType` into `targetType`.
 bool IsValidCast(uint8_t targetType, uint8_t sourceType);
 
-// Type classes the rules speak of.
-bool IsNumberType(uint8_t type);        // 5 to 8, 12, 18
+// Type classes the rules speak of (besides IsNumberType: 5 to 8, 12, 18).
 bool IsIntegerType(uint8_t type);       // 5, 6, 12 (32-bit arithmetic)
 bool IsDateTimeType(uint8_t type);      // 2, 10, 11
 bool IsStringOrMemo(uint8_t type, uint8_t subType);  // 1, or 3 with subtype 22

@@ -1,25 +1,24 @@
 #include "engine/expr/ExpressionValues.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "engine/base/EngineBcd.h"
-#include "engine/expr/ExpressionTypeRules.h"
+#include "engine/expr/StoredValueForms.h"
 
 namespace korvel {
 namespace {
 
-uint64_t ReadBits(const TExpToken& node, int width) {
-  uint64_t bits = 0;
-  int available = std::min<int>(width, node.ValueCapacity());
-  for (int i = available; i-- > 0;) bits = (bits << 8) | node.Value[static_cast<size_t>(i)];
-  return bits;
+template <typename T>
+T Read(const TExpToken& node) {
+  if (node.ValueCapacity() < static_cast<int32_t>(sizeof(T))) return T{};
+  return ReadStoredValue<T>(node.Value.data());
 }
 
-void WriteBits(TExpToken& node, uint64_t bits, int width) {
-  if (node.ValueCapacity() < width) node.SetDataSize(width);
-  for (int i = 0; i < width; ++i, bits >>= 8) node.Value[static_cast<size_t>(i)] = static_cast<uint8_t>(bits);
+template <typename T>
+void Write(TExpToken& node, T value) {
+  if (node.ValueCapacity() < static_cast<int32_t>(sizeof(T))) ResizeBuffer(sizeof(T), kExpValueBlock, node.Value);
+  WriteStoredValue<T>(node.Value.data(), value);
 }
 
 }  // namespace
@@ -43,15 +42,15 @@ void SetValueText(TExpToken& node, std::string_view text) {
 
 int64_t IntegerValue(const TExpToken& node) {
   switch (node.DataType) {
-    case edtSmallInt: return static_cast<int16_t>(ReadBits(node, 2));
+    case edtSmallInt: return Read<int16_t>(node);
     case edtBoolean:
-    case edtWord: return static_cast<uint16_t>(ReadBits(node, 2));
-    case edtLargeInt: return static_cast<int64_t>(ReadBits(node, 8));
-    default: return static_cast<int32_t>(ReadBits(node, 4));
+    case edtWord: return Read<uint16_t>(node);
+    case edtLargeInt: return Read<int64_t>(node);
+    default: return Read<int32_t>(node);
   }
 }
 
-double FloatValue(const TExpToken& node) { return std::bit_cast<double>(ReadBits(node, 8)); }
+double FloatValue(const TExpToken& node) { return Read<double>(node); }
 
 double NumberAsFloat(const TExpToken& node) {
   switch (node.DataType) {
@@ -74,20 +73,20 @@ void SetIntegerValue(TExpToken& node, int64_t value) {
   switch (node.DataType) {
     case edtSmallInt:
     case edtBoolean:
-    case edtWord: WriteBits(node, static_cast<uint64_t>(value), 2); break;
-    case edtLargeInt: WriteBits(node, static_cast<uint64_t>(value), 8); break;
-    default: WriteBits(node, static_cast<uint64_t>(value), 4); break;
+    case edtWord: Write<uint16_t>(node, static_cast<uint16_t>(value)); break;
+    case edtLargeInt: Write<int64_t>(node, value); break;
+    default: Write<uint32_t>(node, static_cast<uint32_t>(value)); break;
   }
 }
 
-void SetFloatValue(TExpToken& node, double value) { WriteBits(node, std::bit_cast<uint64_t>(value), 8); }
+void SetFloatValue(TExpToken& node, double value) { Write<double>(node, value); }
 
 void SetCurrencyValue(TExpToken& node, Currency value) {
   if (node.ValueCapacity() < 34) node.SetDataSize(34);
   CurrencyToBCD(node.Scale, value, node.Value.data());
 }
 
-void SetBooleanValue(TExpToken& node, bool value) { WriteBits(node, value ? 1 : 0, 2); }
+void SetBooleanValue(TExpToken& node, bool value) { Write<uint16_t>(node, value ? 1 : 0); }
 
 void SetNullValue(TExpToken& node) {
   node.IsNull = 1;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/base/TFileList.h"
 #include "engine/base/TLanguageCharMapsList.h"
 #include "engine/base/TRecordsBitmapStack.h"
 #include "engine/expr/TExpTokenStack.h"
@@ -92,6 +93,7 @@ void InitializeEngine() {
   InitializeExpTokenStack();
   CreateRecordsBitmapStack();
   CreateLanguageCharMapsList();
+  InitializeFileList();
   g_ownedDefaultSession = new TDataSession();
   g_defaultSession = g_ownedDefaultSession;
   g_initialized = true;
@@ -103,6 +105,7 @@ void FinalizeEngine() {
   delete g_ownedDefaultSession;
   g_ownedDefaultSession = nullptr;
   g_defaultSession = nullptr;
+  FinalizeFileList();
   FreeLanguageCharMapsList();
   FreeRecordsBitmapStack();
   FinalizeExpTokenStack();

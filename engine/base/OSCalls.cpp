@@ -1,0 +1,138 @@
+#include "engine/base/OSCalls.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "engine/base/EngineErrors.h"
+#include "platform/WinFile.h"
+#include "platform/WinPath.h"
+
+namespace korvel {
+namespace {
+
+constexpr size_t kMaxShortString = 255;
+constexpr size_t kMaxComputerName = 15;
+
+uint32_t AccessOfMode(uint8_t mode) {
+  switch (mode & 0x03) {
+    case 0:
+      return platform::kGenericRead;
+    case 1:
+      return platform::kGenericWrite;
+    default:
+      return platform::kGenericRead | platform::kGenericWrite;
+  }
+}
+
+uint32_t ShareOfMode(uint8_t mode) {
+  switch (mode >> 4) {
+    case 2:
+      return platform::kFileShareRead;
+    case 3:
+      return platform::kFileShareWrite;
+    case 4:
+      return platform::kFileShareRead | platform::kFileShareWrite;
+    default:
+      return 0;
+  }
+}
+
+uint32_t FlagsFor(bool temporary) {
+  return temporary ? platform::kFileFlagSequentialScan | platform::kFileFlagDeleteOnClose |
+                         platform::kFileAttributeTemporary
+                   : platform::kFileFlagSequentialScan | platform::kFileAttributeNormal;
+}
+
+int32_t DosDateTime(int64_t unixSeconds) {
+  time_t t = static_cast<time_t>(unixSeconds);
+  struct tm local = {};
+  localtime_r(&t, &local);
+  uint32_t date = (static_cast<uint32_t>(local.tm_year - 80) << 9) | (static_cast<uint32_t>(local.tm_mon + 1) << 5) |
+                  static_cast<uint32_t>(local.tm_mday);
+  uint32_t time = (static_cast<uint32_t>(local.tm_hour) << 11) | (static_cast<uint32_t>(local.tm_min) << 5) |
+                  static_cast<uint32_t>(local.tm_sec / 2);
+  return static_cast<int32_t>((date << 16) | time);
+}
+
+}  // namespace
+
+int32_t OSOpenFile(std::string_view path, uint8_t mode, bool temporary) {
+  return platform::WinCreateFile(path, AccessOfMode(mode), ShareOfMode(mode), platform::WinCreation::OpenExisting,
+                                 FlagsFor(temporary));
+}
+
+int32_t OSCreateFile(std::string_view path, bool temporary) {
+  return platform::WinCreateFile(path, platform::kGenericRead | platform::kGenericWrite, 0,
+                                 platform::WinCreation::CreateAlways, FlagsFor(temporary));
+}
+
+bool OSCloseFile(int32_t handle) { return platform::WinCloseHandle(handle); }
+
+bool OSDeleteFile(std::string_view path) { return platform::WinDeleteFile(path); }
+
+bool OSRenameFile(std::string_view oldPath, std::string_view newPath) {
+  return platform::WinMoveFile(oldPath, newPath);
+}
+
+bool OSLockFile(int32_t handle, int64_t length, int64_t start) {
+  if (length < 1 || start < 0) return false;
+  return platform::WinLockFile(handle, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
+}
+
+bool OSUnlockFile(int32_t handle, int64_t length, int64_t start) {
+  if (length < 1 || start < 0) return false;
+  return platform::WinUnlockFile(handle, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
+}
+
+int64_t OSSeek(int32_t handle, int method, int64_t distance) {
+  return platform::WinSetFilePointer(handle, distance, method);
+}
+
+int32_t OSRead(int32_t handle, void* buffer, int32_t count) {
+  if (count < 0) return -1;
+  return static_cast<int32_t>(platform::WinReadFile(handle, buffer, static_cast<uint32_t>(count)));
+}
+
+int32_t OSWrite(int32_t handle, const void* buffer, int32_t count) {
+  if (count < 0) return -1;
+  return static_cast<int32_t>(platform::WinWriteFile(handle, buffer, static_cast<uint32_t>(count)));
+}
+
+bool OSTruncate(int32_t handle) { return platform::WinSetEndOfFile(handle); }
+
+bool OSFlush(int32_t handle) { return platform::WinFlushFileBuffers(handle); }
+
+int32_t OSFileAttributes(std::string_view path) { return platform::WinGetFileAttributes(path); }
+
+int32_t OSFileAge(std::string_view path) {
+  std::vector<platform::WinFindData> found = platform::WinFindFiles(path);
+  if (found.empty() || (found.front().Attributes & platform::kFileAttributeDirectory)) return -1;
+  return DosDateTime(found.front().LastWriteTime);
+}
+
+bool OSFileExists(std::string_view path) { return OSFileAge(path) != -1; }
+
+int32_t OSLastError() { return platform::WinLastError(); }
+
+int32_t SocketLastError() { return LastSocketError(); }
+
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = platform::IncludeTrailingBackslash(platform::LinuxPathToWin(tmp && *tmp ? tmp : "/tmp"));
+  if (folder.size() > kMaxShortString) folder.resize(kMaxShortString);
+  return folder;
+}
+
+std::string LocalComputerName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return std::string();
+  std::string result(name);
+  if (result.size() > kMaxComputerName) result.resize(kMaxComputerName);
+  return result;
+}
+
+}  // namespace korvel

@@ -1,0 +1,56 @@
+#pragma once
+// Thin wrappers over the system calls the engine makes for its files, its temporary
+// folder and the computer name. Paths are Windows-form GBK paths; the platform file
+// layer resolves them. A handle is positive; a failed open returns a negative
+// handle and leaves the reason for OSLastError (and OSErrorToEngineCode).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+// Open modes: the low two bits choose the access (0 read, 1 write, 2 read and
+// write), the high nibble the sharing (0 or 1 none, 2 read, 3 write, 4 read and
+// write).
+constexpr uint8_t kOpenReadExclusive = 0x10;
+constexpr uint8_t kOpenReadWriteExclusive = 0x12;
+constexpr uint8_t kOpenReadShared = 0x40;
+constexpr uint8_t kOpenReadWriteShared = 0x42;
+
+// Opens an existing file; a temporary one is deleted when its handle closes.
+int32_t OSOpenFile(std::string_view path, uint8_t mode, bool temporary);
+// Creates or empties a file for reading and writing, shared with nobody.
+int32_t OSCreateFile(std::string_view path, bool temporary);
+bool OSCloseFile(int32_t handle);
+bool OSDeleteFile(std::string_view path);
+// Moves the file; an existing target is refused.
+bool OSRenameFile(std::string_view oldPath, std::string_view newPath);
+bool OSLockFile(int32_t handle, int64_t length, int64_t start);
+bool OSUnlockFile(int32_t handle, int64_t length, int64_t start);
+// method: 0 from the start, 1 from the current position, 2 from the end. The new
+// position, -1 on failure.
+int64_t OSSeek(int32_t handle, int method, int64_t distance);
+// Bytes transferred, -1 on failure.
+int32_t OSRead(int32_t handle, void* buffer, int32_t count);
+int32_t OSWrite(int32_t handle, const void* buffer, int32_t count);
+// Ends the file at the current position.
+bool OSTruncate(int32_t handle);
+bool OSFlush(int32_t handle);
+// The file's attributes (bit 0 read-only, 0x10 folder), negative when it is absent.
+int32_t OSFileAttributes(std::string_view path);
+// The last-write time of a file as a local DOS date-time, -1 when there is no such
+// file (a folder counts as absent).
+int32_t OSFileAge(std::string_view path);
+bool OSFileExists(std::string_view path);
+int32_t OSLastError();
+int32_t SocketLastError();
+
+// The temporary folder in Windows form with its trailing "\" (at most 255 bytes).
+std::string TempFolder();
+// The computer's name, at most 15 bytes.
+std::string LocalComputerName();
+
+// The path, drive and extension delimiters are EnginePaths.h's.
+
+}  // namespace korvel

@@ -1,0 +1,78 @@
+#pragma once
+// TFileHandler: one table file (data, index or blob file) as a table object sees it.
+// It never talks to the system itself: it asks the process file list for the shared
+// file object of its path and works through its own handle in it. Failures are
+// raised as engine errors with the handler's path as the table of the error.
+//
+// The owner sets the path and the in-memory, exclusive and temporary flags before
+// opening. A physical file has one file pointer for all its handles, so callers
+// bracket a seek and the reads or writes that follow with EnterAccess/LeaveAccess.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/base/TFileList.h"
+
+namespace korvel {
+
+class TFileHandler {
+ public:
+  TFileHandler();
+  // Closes the handler. A derived class that overrides Close calls it from its own
+  // destructor, since this one reaches only TFileHandler::Close.
+  virtual ~TFileHandler();
+  TFileHandler(const TFileHandler&) = delete;
+  TFileHandler& operator=(const TFileHandler&) = delete;
+
+  // Nothing when already opened; raises 11010 when the file does not exist.
+  virtual void Open();
+  // Never raises.
+  virtual void Close();
+  virtual void CreateNew();
+  // Delete and Rename work on a closed file.
+  virtual void Delete();
+  virtual void Rename(std::string_view newPath);
+  // Copies the opened file into a new file of the same kind, or a named file of the
+  // same kind over the opened one. Nothing while closed.
+  virtual void CopyOut(std::string_view destinationPath, bool compress, uint16_t progressStep,
+                       FileProgressCallback callback, void* userData);
+  virtual void CopyIn(std::string_view sourcePath, bool compress, uint16_t progressStep,
+                      FileProgressCallback callback, void* userData);
+  // Reads at the handle's position. Raises 9217 without a file, on a failed read, or
+  // when fewer bytes arrive than asked and `allowShort` is false.
+  virtual int32_t Read(void* buffer, int32_t count, bool allowShort);
+  // Raises 9218 without a file or when fewer bytes were written. A count of 0 ends
+  // the file at the position.
+  virtual void Write(const void* buffer, int32_t count);
+  // Raises 9218 when the flush fails; nothing without a file.
+  virtual void Flush();
+
+  // The new position; 0 without a file.
+  int64_t Seek(int origin, int64_t offset);
+  // The size, leaving the position where it was; 0 without a file.
+  int64_t GetSize();
+  bool Exists();
+  // Locks (lock set) or unlocks the bytes [start, start + length - 1]; false without
+  // a file.
+  bool LockRange(bool lock, int64_t length, int64_t start);
+  void EnterAccess();
+  void LeaveAccess();
+
+  bool InMemory = false;
+  TAbstractFile* File = nullptr;
+  std::string Path;
+  int32_t HandleId = 0;
+  bool Exclusive = false;          // asked for this process alone
+  bool ReadOnly = false;           // the file was opened for reading only
+  bool ReadOnlyAttribute = false;  // the file carries the read-only attribute
+  bool Opened = false;
+  bool Temporary = false;
+
+ protected:
+  void Attach(TAbstractFile* file, int32_t handleId, bool readOnlyAttribute, bool readOnly);
+  [[noreturn]] void Raise(uint16_t code) const;
+  void RaiseIfFailed(int32_t result) const;
+};
+
+}  // namespace korvel

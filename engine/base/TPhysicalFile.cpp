@@ -1,0 +1,123 @@
+#include "engine/base/TPhysicalFile.h"
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/OSCalls.h"
+#include "engine/base/OSErrorToEngineCode.h"
+#include "platform/WinFile.h"
+
+namespace korvel {
+namespace {
+
+constexpr int32_t kReadOnlyAttribute = 0x01;
+
+int32_t LastOSFailure() { return -static_cast<int32_t>(OSErrorToEngineCode(OSLastError())); }
+
+}  // namespace
+
+TPhysicalFile::TPhysicalFile(std::string_view path) : TAbstractFile(path) {}
+
+TPhysicalFile::~TPhysicalFile() {
+  if (handle_ > 0) OSCloseFile(handle_);
+}
+
+int64_t TPhysicalFile::GetSize() {
+  TSectionLock guard(Section());
+  if (handle_ <= 0) return 0;
+  int64_t size = platform::WinGetFileSize(handle_);
+  return size < 0 ? 0 : size;
+}
+
+int32_t TPhysicalFile::CreateNew() {
+  TSectionLock guard(Section());
+  if (handle_ > 0) return -static_cast<int32_t>(KORVEL_OSEACCES);
+  int32_t handle = OSCreateFile(Path(), Temporary);
+  if (handle <= 0) return LastOSFailure();
+  handle_ = handle;
+  ReadOnly = false;
+  ReadOnlyAttribute = false;
+  size_ = 0;
+  return static_cast<int32_t>(AddHandle());
+}
+
+int32_t TPhysicalFile::Open() {
+  TSectionLock guard(Section());
+  if (handle_ > 0) return static_cast<int32_t>(AddHandle());
+  ReadOnly = false;
+  ReadOnlyAttribute = false;
+  int32_t attributes = OSFileAttributes(Path());
+  if (attributes < 0) return LastOSFailure();
+  if (attributes & kReadOnlyAttribute) {
+    ReadOnly = true;
+    ReadOnlyAttribute = true;
+  }
+  uint8_t readMode = Exclusive ? kOpenReadExclusive : kOpenReadShared;
+  uint8_t writeMode = Exclusive ? kOpenReadWriteExclusive : kOpenReadWriteShared;
+  int32_t handle = OSOpenFile(Path(), ReadOnly ? readMode : writeMode, Temporary);
+  if (handle <= 0 && !ReadOnly) {
+    handle = OSOpenFile(Path(), readMode, Temporary);
+    if (handle > 0) ReadOnly = true;
+  }
+  if (handle <= 0) return LastOSFailure();
+  handle_ = handle;
+  return static_cast<int32_t>(AddHandle());
+}
+
+void TPhysicalFile::Close(uint32_t handleId) {
+  TSectionLock guard(Section());
+  TAbstractFile::Close(handleId);
+  if (OpenCount() == 0 && handle_ > 0) {
+    OSCloseFile(handle_);
+    handle_ = 0;
+  }
+}
+
+int32_t TPhysicalFile::Rename(std::string_view newPath) {
+  TSectionLock guard(Section());
+  if (!OSRenameFile(Path(), newPath)) return LastOSFailure();
+  SetPath(newPath);
+  return 0;
+}
+
+int32_t TPhysicalFile::Delete() {
+  TSectionLock guard(Section());
+  return OSDeleteFile(Path()) ? 0 : LastOSFailure();
+}
+
+int32_t TPhysicalFile::Read(uint32_t handleId, void* buffer, int32_t count) {
+  TSectionLock guard(Section());
+  if (!Usable(handleId)) return -1;
+  CountRead();
+  return OSRead(handle_, buffer, count);
+}
+
+int32_t TPhysicalFile::Write(uint32_t handleId, const void* buffer, int32_t count) {
+  TSectionLock guard(Section());
+  if (!Usable(handleId)) return -1;
+  CountWrite();
+  if (count == 0) return OSTruncate(handle_) ? 0 : -1;
+  return OSWrite(handle_, buffer, count);
+}
+
+bool TPhysicalFile::Flush(uint32_t handleId) {
+  TSectionLock guard(Section());
+  return Usable(handleId) && OSFlush(handle_);
+}
+
+int64_t TPhysicalFile::Seek(uint32_t handleId, int origin, int64_t offset) {
+  TSectionLock guard(Section());
+  if (!Usable(handleId)) return -1;
+  CountSeek();
+  return OSSeek(handle_, origin, offset);
+}
+
+bool TPhysicalFile::LockRange(int64_t length, int64_t start) {
+  TSectionLock guard(Section());
+  return handle_ > 0 && OSLockFile(handle_, length, start);
+}
+
+bool TPhysicalFile::UnlockRange(int64_t length, int64_t start) {
+  TSectionLock guard(Section());
+  return handle_ > 0 && OSUnlockFile(handle_, length, start);
+}
+
+}  // namespace korvel

@@ -1,0 +1,443 @@
+#include "platform/WinFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/Gbk.h"
+#include "platform/WinPath.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kCopyChunk = 65536;
+
+struct HeldRange {
+  uint64_t start;
+  uint64_t length;
+  uint64_t last() const { return start + length - 1; }
+};
+
+// One open file description and what this process knows about it.
+struct OpenFile {
+  int fd = -1;
+  std::string linuxPath;
+  bool writable = false;
+  bool deleteOnClose = false;
+  std::mutex rangesMutex;
+  std::vector<HeldRange> held;
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::map<WinHandle, std::shared_ptr<OpenFile>> files;
+  WinHandle lastHandle = 0;
+};
+
+Registry& Handles() {
+  static Registry registry;
+  return registry;
+}
+
+WinHandle Register(std::shared_ptr<OpenFile> file) {
+  Registry& r = Handles();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  do {
+    r.lastHandle = r.lastHandle == std::numeric_limits<WinHandle>::max() ? 1 : r.lastHandle + 1;
+  } while (r.files.count(r.lastHandle));
+  r.files.emplace(r.lastHandle, std::move(file));
+  return r.lastHandle;
+}
+
+// The open file of a handle (taken out of the registry with `unregister`); nullptr and
+// EBADF for a handle that is not open.
+std::shared_ptr<OpenFile> Lookup(WinHandle handle, bool unregister = false) {
+  Registry& r = Handles();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  auto it = r.files.find(handle);
+  if (it == r.files.end()) {
+    errno = EBADF;
+    return nullptr;
+  }
+  std::shared_ptr<OpenFile> file = it->second;
+  if (unregister) r.files.erase(it);
+  return file;
+}
+
+bool HasWriteBits(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Holds a file against every other open while it is deleted or moved. Taking it fails
+// with the sharing error when any open (of this process or another) holds the file.
+class ExclusiveHold {
+ public:
+  ~ExclusiveHold() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Take(const std::string& linuxPath) {
+    fd_ = ::open(linuxPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return true;  // unreadable: nobody can be told apart, go on as the OS lets us
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    errno = kWinSharingViolation;
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+int OpenFlags(uint32_t access, WinCreation creation) {
+  int flags = O_CLOEXEC;
+  bool read = (access & kGenericRead) != 0;
+  bool write = (access & kGenericWrite) != 0;
+  flags |= write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
+  if (creation != WinCreation::OpenExisting) flags |= O_CREAT;
+  if (creation == WinCreation::CreateNew) flags |= O_EXCL;
+  return flags;
+}
+
+// What the file's present state forbids before the OS is asked.
+bool CheckBeforeOpen(const std::string& linuxPath, uint32_t access, WinCreation creation) {
+  struct stat st;
+  if (::stat(linuxPath.c_str(), &st) != 0) return true;  // absent: the open reports it
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (creation == WinCreation::CreateNew) {
+    errno = EEXIST;
+    return false;
+  }
+  bool writes = (access & kGenericWrite) != 0 || creation == WinCreation::CreateAlways;
+  if (writes && !HasWriteBits(st.st_mode)) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+int FailWith(int fd, int error) {
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+int64_t Transfer(int fd, uint8_t* buffer, uint32_t count, bool writing) {
+  uint64_t done = 0;
+  while (done < count) {
+    ssize_t n = writing ? ::write(fd, buffer + done, count - done) : ::read(fd, buffer + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+std::string ParentOf(const std::string& linuxPath) {
+  size_t slash = linuxPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : linuxPath.substr(0, slash);
+}
+
+bool CopyContents(int from, int to) {
+  std::vector<uint8_t> chunk(kCopyChunk);
+  for (;;) {
+    int64_t n = Transfer(from, chunk.data(), kCopyChunk, false);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (Transfer(to, chunk.data(), static_cast<uint32_t>(n), true) != n) return false;
+  }
+}
+
+// One GBK character per element, upper-cased as ASCII.
+std::vector<std::string> Characters(std::string_view text) {
+  std::string upper = GbkUpperAscii(text);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    size_t n = (IsGbkLeadByte(static_cast<unsigned char>(upper[i])) && i + 1 < upper.size()) ? 2 : 1;
+    out.push_back(upper.substr(i, n));
+    i += n - 1;
+  }
+  return out;
+}
+
+bool Matches(const std::vector<std::string>& pattern, size_t p, const std::vector<std::string>& name, size_t n) {
+  while (p < pattern.size()) {
+    if (pattern[p] == "*") {
+      for (size_t k = n; k <= name.size(); ++k) {
+        if (Matches(pattern, p + 1, name, k)) return true;
+      }
+      return false;
+    }
+    if (n >= name.size() || (pattern[p] != "?" && pattern[p] != name[n])) return false;
+    ++p;
+    ++n;
+  }
+  return n == name.size();
+}
+
+uint32_t AttributesOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return kFileAttributeDirectory;
+  return HasWriteBits(st.st_mode) ? kFileAttributeNormal : kFileAttributeReadOnly;
+}
+
+}  // namespace
+
+int WinLastError() { return errno; }
+
+WinHandle WinCreateFile(std::string_view winPath, uint32_t access, uint32_t shareMode, WinCreation creation,
+                        uint32_t flagsAndAttributes) {
+  auto file = std::make_shared<OpenFile>();
+  file->linuxPath = WinPathToLinux(winPath);
+  if (!CheckBeforeOpen(file->linuxPath, access, creation)) return kInvalidWinHandle;
+  int fd = ::open(file->linuxPath.c_str(), OpenFlags(access, creation), 0666);
+  if (fd < 0) return kInvalidWinHandle;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return FailWith(fd, errno);
+  if (S_ISDIR(st.st_mode)) return FailWith(fd, EISDIR);
+  // The share lock comes before any truncation, so a file held elsewhere is never
+  // clobbered.
+  if (::flock(fd, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    return FailWith(fd, errno == EWOULDBLOCK ? kWinSharingViolation : errno);
+  }
+  if (creation == WinCreation::CreateAlways && ::ftruncate(fd, 0) != 0) return FailWith(fd, errno);
+  if (flagsAndAttributes & kFileFlagSequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  file->fd = fd;
+  file->writable = (access & kGenericWrite) != 0;
+  file->deleteOnClose = (flagsAndAttributes & kFileFlagDeleteOnClose) != 0;
+  return Register(std::move(file));
+}
+
+bool WinCloseHandle(WinHandle handle) {
+  std::shared_ptr<OpenFile> file = Lookup(handle, true);
+  if (!file) return false;
+  if (file->deleteOnClose) {
+    // Only the file this handle opened: a file put in its place since is left alone.
+    struct stat opened, named;
+    if (::fstat(file->fd, &opened) == 0 && ::stat(file->linuxPath.c_str(), &named) == 0 && SameFile(opened, named)) {
+      ::unlink(file->linuxPath.c_str());
+    }
+  }
+  return ::close(file->fd) == 0;
+}
+
+int64_t WinReadFile(WinHandle handle, void* buffer, uint32_t count) {
+  std::shared_ptr<OpenFile> file = Lookup(handle);
+  if (!file) return -1;
+  return Transfer(file->fd, static_cast<uint8_t*>(buffer), count, false);
+}
+
+int64_t WinWriteFile(WinHandle handle, const void* buffer, uint32_t count) {
+  std::shared_ptr<OpenFile> file = Lookup(handle);
+  if (!file) return -1;
+  return Transfer(file->fd, static_cast<uint8_t*>(const_cast<void*>(buffer)), count, true);
+}
+
+int64_t WinSetFilePointer(WinHandle handle, int64_t distance, int method) {
+  std::shared_ptr<OpenFile> file = Lookup(handle);
+  if (!file) return -1;
+  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (method < 0 || method > 2) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::lseek(file->fd, distance, kWhence[method]);
+}
+
+int64_t WinGetFileSize(WinHandle handle) {
+  std::shared_ptr<OpenFile> file = Lookup(handle);
+  if (!file) return -1;
+  struct stat st;
+  if (::fstat(file->fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool WinSetEndOfFile(WinHandle handle) {
+  std::shared_ptr<OpenFile> file = Lookup(handle);
+  if (!file) return false;
+  off_t position = ::lseek(file->fd, 0, SEEK_CUR);
+  return position >= 0 && ::ftruncate(file->fd, position) == 0;
+}
+
+bool WinFlushFileBuffers(WinHandle handle) {
+  std::shared_ptr<OpenFile> file = Lookup(handle);
+  if (!file) return false;
+  return ::fsync(file->fd) == 0;
+}
+
+bool WinLockFile(WinHandle handle, uint64_t start, uint64_t length) {
+  std::shared_ptr<OpenFile> file = Lookup(handle);
+  if (!file) return false;
+  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (length == 0 || start > kMaxOffset || length - 1 > kMaxOffset - start) {
+    errno = EINVAL;
+    return false;
+  }
+  HeldRange wanted{start, length};
+  std::lock_guard<std::mutex> guard(file->rangesMutex);
+  for (const HeldRange& h : file->held) {
+    if (wanted.start <= h.last() && h.start <= wanted.last()) {
+      errno = EAGAIN;
+      return false;
+    }
+  }
+  // A write lock needs a descriptor open for writing; a handle opened for reading only
+  // (the read-only fallback) takes a read lock, which still excludes every writer.
+  struct flock fl = {};
+  fl.l_type = file->writable ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  if (::fcntl(file->fd, F_OFD_SETLK, &fl) != 0) {
+    if (errno == EACCES) errno = EAGAIN;
+    return false;
+  }
+  file->held.push_back(wanted);
+  return true;
+}
+
+bool WinUnlockFile(WinHandle handle, uint64_t start, uint64_t length) {
+  std::shared_ptr<OpenFile> file = Lookup(handle);
+  if (!file) return false;
+  std::lock_guard<std::mutex> guard(file->rangesMutex);
+  auto it = std::find_if(file->held.begin(), file->held.end(),
+                         [&](const HeldRange& h) { return h.start == start && h.length == length; });
+  if (it == file->held.end()) {
+    errno = kWinNotLocked;
+    return false;
+  }
+  struct flock fl = {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  if (::fcntl(file->fd, F_OFD_SETLK, &fl) != 0) return false;
+  file->held.erase(it);
+  return true;
+}
+
+int32_t WinGetFileAttributes(std::string_view winPath) {
+  struct stat st;
+  if (::stat(WinPathToLinux(winPath).c_str(), &st) != 0) return -1;
+  return static_cast<int32_t>(AttributesOf(st));
+}
+
+bool WinDeleteFile(std::string_view winPath) {
+  std::string path = WinPathToLinux(winPath);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (!S_ISLNK(st.st_mode) && !HasWriteBits(st.st_mode)) {
+    errno = EACCES;
+    return false;
+  }
+  ExclusiveHold hold;
+  if (!hold.Take(path)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool WinMoveFile(std::string_view fromWinPath, std::string_view toWinPath) {
+  std::string from = WinPathToLinux(fromWinPath);
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0) return false;
+  std::string to = WinPathToLinux(toWinPath);
+  if (to == from) {
+    // The target names the source itself: at most a change of letter case.
+    to = ParentOf(from) + "/" + GbkToUtf8(ExtractFileName(toWinPath));
+    if (to == from) return true;
+  } else if (struct stat existing; ::lstat(to.c_str(), &existing) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  ExclusiveHold hold;
+  if (!hold.Take(from)) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if ((errno == EINVAL || errno == ENOSYS) && !S_ISDIR(st.st_mode)) {
+    // A file system without RENAME_NOREPLACE: link refuses an existing target too.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    return ::unlink(from.c_str()) == 0;
+  }
+  if (errno == EXDEV && S_ISREG(st.st_mode)) {
+    if (!WinCopyFile(fromWinPath, toWinPath, true)) return false;
+    return ::unlink(from.c_str()) == 0;
+  }
+  return false;
+}
+
+bool WinCopyFile(std::string_view fromWinPath, std::string_view toWinPath, bool failIfExists) {
+  WinHandle source = WinCreateFile(fromWinPath, kGenericRead, kFileShareRead, WinCreation::OpenExisting, 0);
+  if (source < 0) return false;
+  std::shared_ptr<OpenFile> from = Lookup(source);
+  struct stat st;
+  if (::fstat(from->fd, &st) != 0) {
+    int error = errno;
+    WinCloseHandle(source);
+    errno = error;
+    return false;
+  }
+  WinHandle target = WinCreateFile(toWinPath, kGenericWrite, 0,
+                                   failIfExists ? WinCreation::CreateNew : WinCreation::CreateAlways, 0);
+  if (target < 0) {
+    int error = errno;
+    WinCloseHandle(source);
+    errno = error;
+    return false;
+  }
+  std::shared_ptr<OpenFile> to = Lookup(target);
+  bool copied = CopyContents(from->fd, to->fd);
+  int error = errno;
+  if (copied) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(to->fd, times);
+    ::fchmod(to->fd, st.st_mode & 07777);
+  } else {
+    ::unlink(to->linuxPath.c_str());
+  }
+  WinCloseHandle(target);
+  WinCloseHandle(source);
+  errno = error;
+  return copied;
+}
+
+std::vector<WinFindData> WinFindFiles(std::string_view winPattern) {
+  std::string folderWin = ExtractFilePath(winPattern);
+  std::string namePattern = ExtractFileName(winPattern);
+  if (namePattern == "*.*") namePattern = "*";
+  std::string folder = folderWin.empty() ? "." : WinPathToLinux(folderWin);
+  std::vector<std::string> pattern = Characters(namePattern);
+  std::vector<WinFindData> found;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return found;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    std::string gbkName = Utf8ToGbk(name);
+    if (!Matches(pattern, 0, Characters(gbkName), 0)) continue;
+    struct stat st;
+    if (::stat((folder + "/" + std::string(name)).c_str(), &st) != 0) continue;
+    found.push_back({gbkName, AttributesOf(st), st.st_size, st.st_mtim.tv_sec});
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end(), [](const WinFindData& a, const WinFindData& b) {
+    return GbkCompareTextIgnoreAsciiCase(a.Name, b.Name) < 0;
+  });
+  return found;
+}
+
+}  // namespace platform
