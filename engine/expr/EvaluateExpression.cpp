@@ -177,4 +177,11 @@ TExpToken* EvaluateExpression(const TExpToken* tree, const void* recordData, TEx
   return evaluator.Evaluate(*tree).release();
 }
 
+ConstantEvaluator BindConstantEvaluator(TExpressionLinks* owner, ColumnReader columns, uint16_t languageId,
+                                        uint16_t sortId) {
+  return [owner, columns = std::move(columns), languageId, sortId](const TExpToken& expression) {
+    return EvaluateExpression(&expression, nullptr, owner, columns, languageId, sortId);
+  };
+}
+
 }  // namespace korvel

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "engine/expr/PrepareExpression.h"
 #include "engine/expr/TExpToken.h"
 #include "engine/expr/TExpressionLinks.h"
 
@@ -25,6 +26,12 @@ namespace korvel {
 // then an internal error unless it is a string constant taken for a column name.
 TExpToken* EvaluateExpression(const TExpToken* tree, const void* recordData, TExpressionLinks* owner,
                               const ColumnReader& columns, uint16_t languageId, uint16_t sortId);
+
+// The evaluator that constant folding (PrepareExpression.h) runs once per constant
+// sub-expression, bound to the owner, its column reader and the table's language
+// and sort id; constants are evaluated without a record.
+ConstantEvaluator BindConstantEvaluator(TExpressionLinks* owner, ColumnReader columns, uint16_t languageId,
+                                        uint16_t sortId);
 
 // IS NULL, IS NOT NULL, NOT, minus and plus of an evaluated operand into `result`,
 // whose type is already set.

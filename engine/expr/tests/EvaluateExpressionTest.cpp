@@ -282,6 +282,37 @@ TEST_F(EvaluateExpressionTest, TableFunctionsAndSubSelectsGoThroughTheOwner) {
   EXPECT_EQ(eval("s IN (SELECT x FROM t)", false), 0);
 }
 
+// A filter as a cursor runs it: checked, prepared once with the evaluator folding
+// its constants, then evaluated per record.
+TEST_F(EvaluateExpressionTest, PreparedFiltersEvaluatePerRecord) {
+  FakeOwner owner = FakeOwner::Filter();
+  TExpressionParser parser(&owner);
+  struct Case {
+    const char* filter;
+    bool caseInsensitive;
+    const char* name;
+    bool expected;
+  } cases[] = {
+      {"name = 'a*'", false, "abc", true},       {"name = 'a*'", false, "bac", false},
+      {"name = 'A*'", true, "abc", true},        {"name <> 'a*'", false, "abc", false},
+      {"name LIKE '中%'", false, "中文", true},  {"name = 'AB'", true, "ab", true},
+      {"i > 1 + 5 AND name = 'ab'", false, "ab", true}, {"i > 2 * 4", false, "ab", false},
+  };
+  for (const Case& c : cases) {
+    ExpressionHolder tree(parser.ParseFilter(platform::Gbk(c.filter)));
+    CheckExpression(10051, "", "TB", true, true, test::FakeResolver(), nullptr, nullptr, tree.get(),
+                    "filter expression");
+    ExpressionHolder prepared(PrepareExpression(tree.get(), BindConstantEvaluator(nullptr, test::FakeReader(), 0, 0),
+                                                c.caseInsensitive, false));
+    FakeRecord record;
+    record.values["i"] = Stored<int32_t>(7);
+    record.values["name"] = Text(c.name);
+    TExpToken* value = EvaluateExpression(prepared.get(), &record, nullptr, test::FakeReader(), 0, 0);
+    EXPECT_EQ(IntegerValue(*value) != 0, c.expected) << c.filter << " on " << c.name;
+    ReleaseExpToken(value);
+  }
+}
+
 TEST_F(EvaluateExpressionTest, ResultsGoBackToThePool) {
   size_t before = ExpTokenStack()->Count();
   EXPECT_EQ(Eval("UPPER(SUBSTRING(name + 'x' FROM 2)) = 'BX' AND i + 1 > 2", full_), "1");
