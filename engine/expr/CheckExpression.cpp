@@ -15,8 +15,6 @@
 namespace korvel {
 namespace {
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 bool TakesBooleanTest(const TExpToken& node) {
   const TExpToken* parent = node.Parent;
   return parent == nullptr || parent->Operator == eoNot || parent->Operator == eoAnd || parent->Operator == eoOr;
@@ -25,6 +23,8 @@ bool TakesBooleanTest(const TExpToken& node) {
 bool IsNullConstant(const TExpToken& node) { return node.Kind == ekConstant && node.IsNull && node.DataType == 0; }
 
 }  // namespace
+
+std::string QuotedText(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 std::string_view KindWord(const TExpToken& node) {
   switch (node.Kind) {
@@ -101,8 +101,8 @@ void TExpressionChecker::ResolveStringAsColumn(TExpToken& node) {
 void TExpressionChecker::CheckColumn(TExpToken& node, bool /*booleanTests*/) {
   if (node.ColumnName == "*" || !columns_) return;
   if (!columns_(node)) {
-    Fail("Invalid column name " + Quoted(node.ColumnName) + " or table correlation name " +
-         Quoted(node.CorrelationName) + " specified");
+    Fail("Invalid column name " + QuotedText(node.ColumnName) + " or table correlation name " +
+         QuotedText(node.CorrelationName) + " specified");
   }
 }
 
@@ -110,8 +110,8 @@ void TExpressionChecker::CheckSubSelect(TExpToken& node) {
   if (owner_ == nullptr) return;
   if (owner_->SubSelectColumnCount(node.SubQuery) > 1) Fail("More than 1 column for sub-select  specified");
   if (!owner_->ResolveSubSelectColumn(node.SubQuery, node)) {
-    Fail("Invalid column name " + Quoted(node.ColumnName) + " or table correlation name " +
-         Quoted(node.CorrelationName) + " specified");
+    Fail("Invalid column name " + QuotedText(node.ColumnName) + " or table correlation name " +
+         QuotedText(node.CorrelationName) + " specified");
   }
 }
 
@@ -119,7 +119,7 @@ void TExpressionChecker::CheckUnary(TExpToken& node, bool resolveStrings, bool b
   Check(resolveStrings, booleanTests, &node, node.Child);
   const TExpToken& operand = *node.Child;
   if (!IsValidUnaryOperand(node.Operator, operand.DataType)) {
-    Fail("Type mismatch between " + Quoted(node.Text) + " operator and " + Quoted(operand.Text));
+    Fail("Type mismatch between " + QuotedText(node.Text) + " operator and " + QuotedText(operand.Text));
   }
   node.DataType = UnaryResultType(node.Operator, operand.DataType);
   node.SubType = UnaryResultSubType(node.Operator, operand.SubType);
@@ -142,7 +142,7 @@ void TExpressionChecker::ConvertDateText(const TExpToken& dated, TExpToken& text
   std::vector<uint8_t> buffer(static_cast<size_t>(std::max(text.ValueCapacity(), kExpValueBlock)) + 1, 0);
   std::copy(text.Value.begin(), text.Value.end(), buffer.begin());
   if (!ParseDateTimeField(buffer.data(), buffer.size(), dated.DataType)) {
-    Fail("Date, time, or timestamp expression expected, instead found " + Quoted(text.Text));
+    Fail("Date, time, or timestamp expression expected, instead found " + QuotedText(text.Text));
   }
   text.DataType = dated.DataType;
   text.SetDataSize(dated.DataSize);
@@ -180,8 +180,8 @@ void TExpressionChecker::CheckBinary(TExpToken& node, bool resolveStrings, bool 
   }
 
   if (!IsValidBinaryOperands(node.Operator, left.DataType, left.SubType, right.SubType, right.DataType)) {
-    Fail("Type mismatch between " + std::string(KindWord(left)) + " " + Quoted(left.Text) + " and " +
-         std::string(KindWord(right)) + " " + Quoted(right.Text));
+    Fail("Type mismatch between " + std::string(KindWord(left)) + " " + QuotedText(left.Text) + " and " +
+         std::string(KindWord(right)) + " " + QuotedText(right.Text));
   }
   SetBinaryResultType(node);
 }

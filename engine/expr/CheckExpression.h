@@ -78,6 +78,9 @@ void CheckExpression(uint16_t errorCode, std::string_view databaseName, std::str
 // from the pool, which becomes the left operand.
 void MakeBooleanTest(TExpToken& node);
 
+// The text in single quotes, as messages name the pieces of an expression.
+std::string QuotedText(std::string_view text);
+
 // "expression" for operators, "column", "constant", "function"; "" for other kinds.
 std::string_view KindWord(const TExpToken& node);
 

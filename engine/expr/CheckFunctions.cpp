@@ -10,8 +10,6 @@
 namespace korvel {
 namespace {
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 bool IsStringOrMemoNode(const TExpToken* node) {
   return node != nullptr && IsStringOrMemo(node->DataType, node->SubType);
 }
@@ -209,7 +207,7 @@ void TExpressionChecker::CheckCast(TExpToken& node, bool resolveStrings, bool bo
   TExpToken* source = CheckArgument(node, 0, resolveStrings, booleanTests);
   bool nullConstant = source->Kind == ekConstant && source->IsNull;
   if (!nullConstant && !IsValidCast(node.DataType, source->DataType)) {
-    Fail("Type mismatch between " + std::string(KindWord(*source)) + " " + Quoted(source->Text) +
+    Fail("Type mismatch between " + std::string(KindWord(*source)) + " " + QuotedText(source->Text) +
          " and AS argument");
   }
   CheckCastTarget(node);
@@ -297,7 +295,7 @@ void TExpressionChecker::CheckAutoInc(TExpToken& node) {
 void TExpressionChecker::CheckPredicate(TExpToken& node, bool resolveStrings, bool booleanTests) {
   std::string name = PredicateName(node.Operator);
   auto mismatch = [&](const TExpToken* argument) {
-    Fail("Type mismatch between " + name + " operator and expression " + Quoted(argument->Text));
+    Fail("Type mismatch between " + name + " operator and expression " + QuotedText(argument->Text));
   };
   TExpToken* tested = CheckArgument(node, 0, resolveStrings, booleanTests);
   switch (node.Operator) {

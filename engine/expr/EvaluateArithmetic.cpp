@@ -12,10 +12,9 @@
 namespace korvel {
 namespace {
 
-using Wide = __int128;
+using Wide = WideCurrency;
 
 bool IsWhole(uint8_t type) { return IsIntegerType(type) || type == edtLargeInt; }
-bool IsText(const TExpToken& node) { return node.DataType == edtString || node.DataType == edtBlob; }
 
 int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 // The low 32 bits of a whole number, as date and time arithmetic adds them.
@@ -125,9 +124,8 @@ bool DateTimeArithmetic(uint8_t op, const TExpToken& left, const TExpToken& righ
 void CurrencyArithmetic(uint8_t op, const TExpToken& left, const TExpToken& right, TExpToken& result) {
   bool leftBcd = left.DataType == edtBCD;
   bool rightBcd = right.DataType == edtBCD;
-  // A whole number takes part as value * 10,000, which may lie beyond 64 bits.
-  Wide l = leftBcd ? Wide{CurrencyValue(left)} : Wide{IntegerValue(left)} * kCurrencyOne;
-  Wide r = rightBcd ? Wide{CurrencyValue(right)} : Wide{IntegerValue(right)} * kCurrencyOne;
+  Wide l = WideCurrencyValue(left);
+  Wide r = WideCurrencyValue(right);
   Wide value = 0;
   switch (op) {
     case eoAdd: value = l + r; break;
@@ -190,7 +188,7 @@ void RaiseArithmeticError(bool overflow) {
 
 // Arithmetic of + - * /, called by EvaluateBinaryOperator.
 void EvaluateArithmetic(uint8_t op, const TExpToken& left, const TExpToken& right, TExpToken& result) {
-  if (op == eoAdd && IsText(left)) {
+  if (op == eoAdd && IsTextValue(left)) {
     std::string joined(ValueText(left));
     joined += ValueText(right);
     result.IsNull = 0;

@@ -15,9 +15,6 @@ void EvaluateArithmetic(uint8_t op, const TExpToken& left, const TExpToken& righ
 
 namespace {
 
-using Wide = __int128;
-
-bool IsText(const TExpToken& node) { return node.DataType == edtString || node.DataType == edtBlob; }
 bool IsBytes(uint8_t type) { return type == edtBytes || type == 15; }
 // An explicit NULL: the NULL constant (type 0), as IS NULL puts it on the right.
 bool IsNullLiteral(const TExpToken& node) { return node.IsNull && node.DataType == edtUnknown; }
@@ -40,9 +37,7 @@ std::optional<int> CompareNumbers(const TExpToken& left, const TExpToken& right)
       double b = r == edtBCD ? static_cast<double>(CurrencyValue(right)) : NumberAsFloat(right) * kCurrencyOne;
       return Sign(a, b);
     }
-    Wide a = l == edtBCD ? Wide{CurrencyValue(left)} : Wide{IntegerValue(left)} * kCurrencyOne;
-    Wide b = r == edtBCD ? Wide{CurrencyValue(right)} : Wide{IntegerValue(right)} * kCurrencyOne;
-    return Sign(a, b);
+    return Sign(WideCurrencyValue(left), WideCurrencyValue(right));
   }
   if (l == edtFloat || r == edtFloat) return Sign(NumberAsFloat(left), NumberAsFloat(right));
   return Sign(IntegerValue(left), IntegerValue(right));
@@ -54,8 +49,8 @@ std::optional<int> CompareValues(const TExpToken& left, const TExpToken& right, 
                                  uint16_t languageId, uint16_t sortId) {
   uint8_t l = left.DataType;
   uint8_t r = right.DataType;
-  if (IsText(left)) {
-    if (!IsText(right)) return std::nullopt;
+  if (IsTextValue(left)) {
+    if (!IsTextValue(right)) return std::nullopt;
     return CompareTextLocale(languageId, sortId, ValueText(left), false, ValueText(right));
   }
   if ((l == edtDate || l == edtTimeStamp) && (r == edtDate || r == edtTimeStamp)) {
@@ -96,11 +91,6 @@ bool Compare(uint8_t op, const TExpToken& left, const TExpToken& right, uint16_t
   return order.has_value() && Holds(op, *order);
 }
 
-void SetBooleanResult(TExpToken& result, bool value) {
-  result.IsNull = 0;
-  SetBooleanValue(result, value);
-}
-
 }  // namespace
 
 void EvaluateBinaryOperator(uint8_t op, const TExpToken& left, const TExpToken& right, uint16_t languageId,
@@ -118,7 +108,7 @@ void EvaluateBinaryOperator(uint8_t op, const TExpToken& left, const TExpToken& 
 
 void EvaluatePartialCompare(uint8_t op, uint16_t partialLength, bool ignoreCase, const TExpToken& left,
                             const TExpToken& right, uint16_t languageId, uint16_t sortId, TExpToken& result) {
-  if (!IsText(left) || !IsText(right) || IsNullLiteral(left) || IsNullLiteral(right)) {
+  if (!IsTextValue(left) || !IsTextValue(right) || IsNullLiteral(left) || IsNullLiteral(right)) {
     EvaluateBinaryOperator(op, left, right, languageId, sortId, result);
     return;
   }

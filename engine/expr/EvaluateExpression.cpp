@@ -8,15 +8,6 @@
 #include "engine/expr/TExpressionEvaluator.h"
 
 namespace korvel {
-namespace {
-
-void SetBooleanResult(TExpToken& result, bool value) {
-  result.IsNull = 0;
-  SetBooleanValue(result, value);
-}
-
-}  // namespace
-
 ValueHolder TExpressionEvaluator::Evaluate(const TExpToken& node) {
   ValueHolder result(AcquireExpToken());
   result->Assign(node);

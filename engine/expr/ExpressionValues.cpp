@@ -69,6 +69,11 @@ Currency CurrencyValue(const TExpToken& node) {
   return IntegerValue(node) * kCurrencyOne;
 }
 
+WideCurrency WideCurrencyValue(const TExpToken& node) {
+  if (node.DataType == edtBCD) return CurrencyValue(node);
+  return WideCurrency{IntegerValue(node)} * kCurrencyOne;
+}
+
 void SetIntegerValue(TExpToken& node, int64_t value) {
   switch (node.DataType) {
     case edtSmallInt:
@@ -87,6 +92,11 @@ void SetCurrencyValue(TExpToken& node, Currency value) {
 }
 
 void SetBooleanValue(TExpToken& node, bool value) { Write<uint16_t>(node, value ? 1 : 0); }
+
+void SetBooleanResult(TExpToken& node, bool value) {
+  node.IsNull = 0;
+  SetBooleanValue(node, value);
+}
 
 void SetNullValue(TExpToken& node) {
   node.IsNull = 1;

@@ -26,6 +26,9 @@ double FloatValue(const TExpToken& node);
 double NumberAsFloat(const TExpToken& node);
 // A BCD's currency form; a whole number * 10,000.
 Currency CurrencyValue(const TExpToken& node);
+// The same without overflow: a large integer * 10,000 may lie beyond 64 bits.
+using WideCurrency = __int128;
+WideCurrency WideCurrencyValue(const TExpToken& node);
 
 // Writers in the node's own type (DataType): the width of the type, sign-truncated.
 void SetIntegerValue(TExpToken& node, int64_t value);
@@ -33,6 +36,11 @@ void SetFloatValue(TExpToken& node, double value);
 // A BCD of the node's scale from a currency value.
 void SetCurrencyValue(TExpToken& node, Currency value);
 void SetBooleanValue(TExpToken& node, bool value);
+// A boolean result: 1 or 0, not NULL.
+void SetBooleanResult(TExpToken& node, bool value);
+
+// A string or blob value, compared and joined as text.
+inline bool IsTextValue(const TExpToken& node) { return node.DataType == edtString || node.DataType == edtBlob; }
 
 // NULL: the null flag set and an all-zero value of the node's size.
 void SetNullValue(TExpToken& node);
