@@ -71,7 +71,7 @@ void TExpressionChecker::Check(bool resolveStrings, bool booleanTests, TExpToken
     case ekBinary: CheckBinary(*node, resolveStrings, booleanTests); break;
     case ekColumn:
       // A string constant just turned into a column has been resolved already.
-      if (!wasConstant) CheckColumn(*node, booleanTests);
+      if (!wasConstant) CheckColumn(*node);
       ApplyBooleanTest(*node, booleanTests);
       break;
     case ekSubSelect: CheckSubSelect(*node); break;
@@ -98,7 +98,7 @@ void TExpressionChecker::ResolveStringAsColumn(TExpToken& node) {
   node.ColumnName.clear();
 }
 
-void TExpressionChecker::CheckColumn(TExpToken& node, bool /*booleanTests*/) {
+void TExpressionChecker::CheckColumn(TExpToken& node) {
   if (node.ColumnName == "*" || !columns_) return;
   if (!columns_(node)) {
     Fail("Invalid column name " + QuotedText(node.ColumnName) + " or table correlation name " +

@@ -40,7 +40,7 @@ class TExpressionChecker {
 
  private:
   void ResolveStringAsColumn(TExpToken& node);
-  void CheckColumn(TExpToken& node, bool booleanTests);
+  void CheckColumn(TExpToken& node);
   void CheckSubSelect(TExpToken& node);
   void CheckUnary(TExpToken& node, bool resolveStrings, bool booleanTests);
   void CheckBinary(TExpToken& node, bool resolveStrings, bool booleanTests);

@@ -50,22 +50,6 @@ Wide DivideRoundingHalfEven(Wide numerator, Wide denominator) {
   return quotient;
 }
 
-// A timestamp split into day number and milliseconds after rounding to whole
-// milliseconds.
-struct StampParts {
-  int64_t day;
-  int64_t milliseconds;
-};
-StampParts SplitStamp(double value) {
-  int64_t rounded = std::llround(CheckedFloat(value));
-  int64_t day = rounded / kMillisecondsPerDay;
-  int64_t ms = rounded % kMillisecondsPerDay;
-  if (ms < 0) {
-    ms += kMillisecondsPerDay;
-    day -= 1;
-  }
-  return {day, ms};
-}
 double JoinStamp(int64_t day, int64_t milliseconds) {
   return static_cast<double>(day) * kMillisecondsPerDay + static_cast<double>(milliseconds);
 }
@@ -94,7 +78,7 @@ bool DateTimeArithmetic(uint8_t op, const TExpToken& left, const TExpToken& righ
   const TExpToken& other = leftDated ? right : left;
   if (op == eoAdd) {
     if (dated.DataType == edtTimeStamp) {
-      StampParts parts = SplitStamp(FloatValue(dated));
+      TimeStampParts parts = SplitTimeStampValue(FloatValue(dated));
       SetResultFloat(result, JoinStamp(Wrap32(parts.day + Low32(other)), parts.milliseconds));
     } else {
       SetResultInteger(result, Wrap32(IntegerValue(dated) + Low32(other)));
@@ -103,12 +87,12 @@ bool DateTimeArithmetic(uint8_t op, const TExpToken& left, const TExpToken& righ
   }
   // Subtraction: the left operand is the date, time or timestamp.
   if (left.DataType == edtTimeStamp) {
-    StampParts parts = SplitStamp(FloatValue(left));
+    TimeStampParts parts = SplitTimeStampValue(FloatValue(left));
     switch (right.DataType) {
       case edtDate: SetResultInteger(result, Wrap32(parts.day - IntegerValue(right))); break;
       case edtTime: SetResultInteger(result, Wrap32(parts.milliseconds - IntegerValue(right))); break;
       case edtTimeStamp: {
-        StampParts subtrahend = SplitStamp(FloatValue(right));
+        TimeStampParts subtrahend = SplitTimeStampValue(FloatValue(right));
         SetResultFloat(result, JoinStamp(parts.day - subtrahend.day, parts.milliseconds - subtrahend.milliseconds));
         break;
       }

@@ -66,9 +66,9 @@ int64_t ExtractPart(uint8_t op, const TExpToken& value) {
   } else if (value.DataType == edtTime) {
     milliseconds = IntegerValue(value);
   } else {
-    int64_t rounded = std::llround(FloatValue(value));
-    day = rounded / kMillisecondsPerDay;
-    milliseconds = rounded % kMillisecondsPerDay;
+    TimeStampParts parts = SplitTimeStampValue(FloatValue(value));
+    day = parts.day;
+    milliseconds = parts.milliseconds;
   }
   int year = 0, month = 0, dayOfMonth = 0;
   if (hasDate) DecodeDayNumber(static_cast<int32_t>(day), year, month, dayOfMonth);

@@ -1,9 +1,12 @@
 #include "engine/expr/ExpressionValues.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/base/EngineBcd.h"
+#include "engine/base/EngineDates.h"
+#include "engine/expr/EvaluateExpression.h"
 #include "engine/expr/StoredValueForms.h"
 
 namespace korvel {
@@ -72,6 +75,17 @@ Currency CurrencyValue(const TExpToken& node) {
 WideCurrency WideCurrencyValue(const TExpToken& node) {
   if (node.DataType == edtBCD) return CurrencyValue(node);
   return WideCurrency{IntegerValue(node)} * kCurrencyOne;
+}
+
+TimeStampParts SplitTimeStampValue(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > 9.0e18) RaiseArithmeticError(false);
+  int64_t rounded = std::llround(value);
+  TimeStampParts parts{rounded / kMillisecondsPerDay, rounded % kMillisecondsPerDay};
+  if (parts.milliseconds < 0) {
+    parts.milliseconds += kMillisecondsPerDay;
+    parts.day -= 1;
+  }
+  return parts;
 }
 
 void SetIntegerValue(TExpToken& node, int64_t value) {

@@ -30,6 +30,15 @@ Currency CurrencyValue(const TExpToken& node);
 using WideCurrency = __int128;
 WideCurrency WideCurrencyValue(const TExpToken& node);
 
+// A timestamp value split into day number and milliseconds of the day, after
+// rounding it to whole milliseconds. A value that is no timestamp at all (not finite,
+// beyond 64-bit milliseconds) raises the invalid-operation error.
+struct TimeStampParts {
+  int64_t day;
+  int64_t milliseconds;
+};
+TimeStampParts SplitTimeStampValue(double value);
+
 // Writers in the node's own type (DataType): the width of the type, sign-truncated.
 void SetIntegerValue(TExpToken& node, int64_t value);
 void SetFloatValue(TExpToken& node, double value);

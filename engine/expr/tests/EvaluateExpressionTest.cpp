@@ -221,6 +221,9 @@ TEST_F(EvaluateExpressionTest, StringFunctionsOnGbkText) {
       {"name + memo", "'ab中文abc'"},        {"name + '中'", "'ab中'"},
       {"CAST(i AS CHAR(3))", "'7'"},          {"CAST('12' AS INTEGER) + 1", "13"}, {"CAST(name AS CHAR(1))", "'a'"},
       {"IF(i > 1 THEN 'big' ELSE 'small')", "'big'"},
+      // A cast to a shorter text never leaves half a character behind.
+      {"CAST(memo AS CHAR(2))", "'中'"},     {"CAST(memo AS CHAR(3))", "'中'"},   {"CAST(memo AS CHAR(4))", "'中文'"},
+      {"CAST('中文' AS CHAR(3))", "'中'"},   {"CAST(name AS MEMO)", "'ab'"},
   });
 }
 
