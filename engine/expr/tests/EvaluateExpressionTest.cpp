@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <limits>
 #include <cstring>
 
 #include "engine/base/EngineBcd.h"
@@ -190,6 +191,22 @@ TEST_F(EvaluateExpressionTest, WholeAndFloatArithmetic) {
       {"f * 1E308", "error: Floating point overflow"},
       {"ABS(-2147483647 - 1)", "-2147483648"},
   });
+}
+
+// A damaged float field may hold an infinity; arithmetic on it raises instead of
+// passing an infinity or a NaN on as a value.
+TEST_F(EvaluateExpressionTest, NoInfinityOrNaNBecomesAValue) {
+  FakeRecord record = FullRecord();
+  record.values["f"] = Stored<double>(std::numeric_limits<double>::infinity());
+  Expect(record, {
+      {"f + 1", "error: Floating point overflow"},
+      {"f - f", "error: Invalid floating point operation"},
+      {"f * 0", "error: Invalid floating point operation"},
+      {"f > 1", "1"},
+  });
+  record.values["ts"] = Stored<double>(std::numeric_limits<double>::quiet_NaN());
+  Expect(record, {{"ts + 1", "error: Invalid floating point operation"},
+                  {"EXTRACT(HOUR FROM ts)", "error: Invalid floating point operation"}});
 }
 
 TEST_F(EvaluateExpressionTest, DateTimeArithmeticAndParts) {
