@@ -268,7 +268,9 @@ void TExpressionChecker::CheckNumberFunction(TExpToken& node, bool resolveString
 void TExpressionChecker::CheckTextSearch(TExpToken& node, bool resolveStrings, bool booleanTests) {
   std::string name = node.Operator == eoTextSearch ? "TEXTSEARCH" : "TEXTOCCURS";
   TExpToken* search = CheckArgument(node, 0, false, booleanTests);
-  if (!IsStringOrMemoNode(search)) Fail("Type mismatch between " + name + " function and search text function argument");
+  if (!IsStringOrMemoNode(search)) {
+    Fail("Type mismatch between " + name + " function and search text function argument");
+  }
   if (search->Kind != ekConstant) Fail(name + " search text function argument must be a string constant");
   TExpToken* column = CheckArgument(node, 1, resolveStrings, booleanTests);
   if (column == nullptr || column->Kind != ekColumn) {

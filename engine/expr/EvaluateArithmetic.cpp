@@ -16,9 +16,8 @@ using Wide = WideCurrency;
 
 bool IsWhole(uint8_t type) { return IsIntegerType(type) || type == edtLargeInt; }
 
-int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 // The low 32 bits of a whole number, as date and time arithmetic adds them.
-int32_t Low32(const TExpToken& node) { return Wrap32(IntegerValue(node)); }
+int32_t Low32(const TExpToken& node) { return WrapToInteger(IntegerValue(node)); }
 
 double CheckedFloat(double value) {
   if (std::isnan(value)) RaiseArithmeticError(false);
@@ -79,9 +78,9 @@ bool DateTimeArithmetic(uint8_t op, const TExpToken& left, const TExpToken& righ
   if (op == eoAdd) {
     if (dated.DataType == edtTimeStamp) {
       TimeStampParts parts = SplitTimeStampValue(FloatValue(dated));
-      SetResultFloat(result, JoinStamp(Wrap32(parts.day + Low32(other)), parts.milliseconds));
+      SetResultFloat(result, JoinStamp(WrapToInteger(parts.day + Low32(other)), parts.milliseconds));
     } else {
-      SetResultInteger(result, Wrap32(IntegerValue(dated) + Low32(other)));
+      SetResultInteger(result, WrapToInteger(IntegerValue(dated) + Low32(other)));
     }
     return true;
   }
@@ -89,19 +88,19 @@ bool DateTimeArithmetic(uint8_t op, const TExpToken& left, const TExpToken& righ
   if (left.DataType == edtTimeStamp) {
     TimeStampParts parts = SplitTimeStampValue(FloatValue(left));
     switch (right.DataType) {
-      case edtDate: SetResultInteger(result, Wrap32(parts.day - IntegerValue(right))); break;
-      case edtTime: SetResultInteger(result, Wrap32(parts.milliseconds - IntegerValue(right))); break;
+      case edtDate: SetResultInteger(result, WrapToInteger(parts.day - IntegerValue(right))); break;
+      case edtTime: SetResultInteger(result, WrapToInteger(parts.milliseconds - IntegerValue(right))); break;
       case edtTimeStamp: {
         TimeStampParts subtrahend = SplitTimeStampValue(FloatValue(right));
         SetResultFloat(result, JoinStamp(parts.day - subtrahend.day, parts.milliseconds - subtrahend.milliseconds));
         break;
       }
-      default: SetResultFloat(result, JoinStamp(Wrap32(parts.day - Low32(right)), parts.milliseconds)); break;
+      default: SetResultFloat(result, JoinStamp(WrapToInteger(parts.day - Low32(right)), parts.milliseconds)); break;
     }
     return true;
   }
   int64_t subtrahend = right.DataType == left.DataType ? IntegerValue(right) : Low32(right);
-  SetResultInteger(result, Wrap32(IntegerValue(left) - subtrahend));
+  SetResultInteger(result, WrapToInteger(IntegerValue(left) - subtrahend));
   return true;
 }
 
@@ -158,7 +157,7 @@ void WholeArithmetic(uint8_t op, const TExpToken& left, const TExpToken& right, 
   if (result.DataType == edtLargeInt) {
     SetResultInteger(result, static_cast<int64_t>(value));
   } else {
-    SetResultInteger(result, Wrap32(static_cast<int64_t>(value)));
+    SetResultInteger(result, WrapToInteger(static_cast<int64_t>(value)));
   }
 }
 
@@ -220,7 +219,7 @@ void EvaluateUnaryOperator(uint8_t op, const TExpToken& operand, TExpToken& resu
   switch (operand.DataType) {
     case edtFloat:
     case edtTimeStamp: SetFloatValue(result, -FloatValue(operand)); break;
-    case edtLargeInt: SetIntegerValue(result, static_cast<int64_t>(0 - static_cast<uint64_t>(IntegerValue(operand)))); break;
+    case edtLargeInt: SetIntegerValue(result, NegateLargeInt(IntegerValue(operand))); break;
     case edtWord: SetIntegerValue(result, static_cast<uint16_t>(0 - IntegerValue(operand))); break;
     case edtBCD: {
       uint8_t scale = result.Scale;
@@ -229,7 +228,7 @@ void EvaluateUnaryOperator(uint8_t op, const TExpToken& operand, TExpToken& resu
       result.Scale = scale;
       break;
     }
-    default: SetIntegerValue(result, Wrap32(-IntegerValue(operand))); break;
+    default: SetIntegerValue(result, WrapToInteger(-IntegerValue(operand))); break;
   }
 }
 

@@ -181,7 +181,8 @@ void TExpressionEvaluator::EvaluateTextFunction(const TExpToken& node, TExpToken
       } else {
         // A byte position, told in characters as SUBSTRING counts them.
         size_t position = StrPosition(ConstantText(node, 0), value);
-        SetIntegerResult(result, position == 0 ? 0 : static_cast<int64_t>(CharacterCount(value.substr(0, position - 1)) + 1));
+        size_t before = position == 0 ? 0 : CharacterCount(value.substr(0, position - 1)) + 1;
+        SetIntegerResult(result, static_cast<int64_t>(before));
       }
       return;
     }
@@ -244,14 +245,11 @@ void TExpressionEvaluator::EvaluateNumberFunction(const TExpToken& node, TExpTok
         break;
       case edtLargeInt: {
         int64_t v = IntegerValue(*value);
-        SetIntegerValue(result, v < 0 ? static_cast<int64_t>(0 - static_cast<uint64_t>(v)) : v);
+        SetIntegerValue(result, v < 0 ? NegateLargeInt(v) : v);
         break;
       }
-      default: {
-        int64_t v = IntegerValue(*value);
-        SetIntegerValue(result, value->DataType == edtWord ? v : static_cast<int32_t>(static_cast<uint32_t>(std::llabs(v))));
-        break;
-      }
+      case edtWord: SetIntegerValue(result, IntegerValue(*value)); break;
+      default: SetIntegerValue(result, WrapToInteger(std::llabs(IntegerValue(*value)))); break;
     }
   } else {
     const TExpToken* placesNode = node.GetArgument(1);

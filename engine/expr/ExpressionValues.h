@@ -39,6 +39,11 @@ struct TimeStampParts {
 };
 TimeStampParts SplitTimeStampValue(double value);
 
+// Whole-number arithmetic wraps as the processor does: to 32 bits for small
+// integers, integers and words, to 64 bits for large integers.
+inline int32_t WrapToInteger(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+inline int64_t NegateLargeInt(int64_t value) { return static_cast<int64_t>(0 - static_cast<uint64_t>(value)); }
+
 // Writers in the node's own type (DataType): the width of the type, sign-truncated.
 void SetIntegerValue(TExpToken& node, int64_t value);
 void SetFloatValue(TExpToken& node, double value);

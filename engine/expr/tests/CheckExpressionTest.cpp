@@ -137,7 +137,9 @@ TEST(ExpressionTypeRules, UnaryOperandsAndCasts) {
       {2, 10, false}, {10, 2, false}, {11, 2, true}, {4, 7, false}, {5, 7, true}, {5, 4, true},
       {6, 4, false},  {6, 2, false},  {1, 3, true},  {3, 18, true}, {13, 1, false}, {10, 11, true},
   };
-  for (const auto& c : casts) EXPECT_EQ(IsValidCast(c.target, c.source), c.valid) << int(c.target) << " " << int(c.source);
+  for (const auto& c : casts) {
+    EXPECT_EQ(IsValidCast(c.target, c.source), c.valid) << int(c.target) << " " << int(c.source);
+  }
 }
 
 // ---- The checker on parsed texts -------------------------------------------------

@@ -265,7 +265,9 @@ class FakeLinks : public TExpressionLinks {
   bool TextSearch(void* link, uint16_t field, std::string_view search, const TExpToken& column) override {
     return link == this && field == 1 && ValueText(column).find(search) != std::string_view::npos;
   }
-  int32_t TextOccurs(void* link, uint16_t, std::string_view, const TExpToken&) override { return link == this ? 2 : -1; }
+  int32_t TextOccurs(void* link, uint16_t, std::string_view, const TExpToken&) override {
+    return link == this ? 2 : -1;
+  }
   int32_t LastAutoInc(void* link) override { return link == this ? 42 : -1; }
   bool SubSelectHasMatch(TDataQuery*, TExpToken& condition) override {
     EXPECT_EQ(condition.Operator, eoEqual);
