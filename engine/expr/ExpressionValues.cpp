@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/base/EngineDates.h"
 #include "engine/expr/EvaluateExpression.h"
@@ -66,8 +67,12 @@ double NumberAsFloat(const TExpToken& node) {
 
 Currency CurrencyValue(const TExpToken& node) {
   if (node.DataType == edtBCD) {
-    if (node.ValueCapacity() < 34) return 0;
-    return BCDToCurrency(node.Value.data());
+    if (node.ValueCapacity() < kPackedDecimalSize) return 0;
+    try {
+      return BCDToCurrency(node.Value.data());
+    } catch (const EConvertError&) {
+      RaiseArithmeticError(true);  // a BCD beyond the currency form's range
+    }
   }
   return IntegerValue(node) * kCurrencyOne;
 }
@@ -101,7 +106,7 @@ void SetIntegerValue(TExpToken& node, int64_t value) {
 void SetFloatValue(TExpToken& node, double value) { Write<double>(node, value); }
 
 void SetCurrencyValue(TExpToken& node, Currency value) {
-  if (node.ValueCapacity() < 34) node.SetDataSize(34);
+  if (node.ValueCapacity() < kPackedDecimalSize) node.SetDataSize(kPackedDecimalSize);
   CurrencyToBCD(node.Scale, value, node.Value.data());
 }
 

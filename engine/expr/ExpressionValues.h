@@ -24,7 +24,8 @@ int64_t IntegerValue(const TExpToken& node);
 double FloatValue(const TExpToken& node);
 // A number as a float (a BCD as its currency / 10,000).
 double NumberAsFloat(const TExpToken& node);
-// A BCD's currency form; a whole number * 10,000.
+// A BCD's currency form (a BCD beyond its range raises the overflow error); a whole
+// number * 10,000.
 Currency CurrencyValue(const TExpToken& node);
 // The same without overflow: a large integer * 10,000 may lie beyond 64 bits.
 using WideCurrency = __int128;

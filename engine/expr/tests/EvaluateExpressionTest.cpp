@@ -204,6 +204,11 @@ TEST_F(EvaluateExpressionTest, NoInfinityOrNaNBecomesAValue) {
       {"f * 0", "error: Invalid floating point operation"},
       {"f > 1", "1"},
   });
+  PackedDecimal huge = {};
+  huge[0] = 32;
+  huge[2] = 0x10;  // 1 followed by 31 zeros: beyond the currency form
+  record.values["bcd"] = std::vector<uint8_t>(huge.begin(), huge.end());
+  Expect(record, {{"bcd + 1", "error: Floating point overflow"}, {"bcd > 1", "error: Floating point overflow"}});
   record.values["ts"] = Stored<double>(std::numeric_limits<double>::quiet_NaN());
   Expect(record, {{"ts + 1", "error: Invalid floating point operation"},
                   {"EXTRACT(HOUR FROM ts)", "error: Invalid floating point operation"}});
