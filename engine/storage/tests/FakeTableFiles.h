@@ -9,6 +9,7 @@
 // item that is not cached counts as a read from the file.
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -33,9 +34,26 @@ inline uint16_t g_newTableBlobFields = 0;
 // Cache capacity of new fake files.
 inline size_t g_fakeCacheCapacity = 64;
 
+// The file layer's handler, reading the header as a table file does when it opens.
+class HeaderReadingHandler : public TFileHandler {
+ public:
+  void Open() override {
+    const bool wasOpen = Opened;
+    TFileHandler::Open();
+    if (!wasOpen && opened) opened();
+  }
+  std::function<void()> opened;
+};
+
 template <class Interface>
 class FakeFile : public Interface {
  public:
+  FakeFile() {
+    handler_.opened = [this] {
+      header_ = LoadHeader();
+      cache_.clear();
+    };
+  }
   TFileHandler& Handler() override { return handler_; }
 
   void CreateFromDefinition(const TTableDefinition& definition) override {
@@ -108,6 +126,7 @@ class FakeFile : public Interface {
 
   size_t capacity = g_fakeCacheCapacity;
   int fileReads = 0;
+  int itemWrites = 0;
   bool inTransaction() const { return inTransaction_; }
 
  protected:
@@ -147,6 +166,7 @@ class FakeFile : public Interface {
       handler_.Seek(0, kFakeHeaderSize + 8LL * (n - 1));
       handler_.Write(&item.value, 8);
       item.dirty = false;
+      ++itemWrites;
       wrote = true;
     }
     return wrote;
@@ -156,7 +176,7 @@ class FakeFile : public Interface {
     int64_t value;
     bool dirty;
   };
-  TFileHandler handler_;
+  HeaderReadingHandler handler_;
   FakeHeader header_;
   std::map<int32_t, Item> cache_;
   bool headerMarked_ = false;
