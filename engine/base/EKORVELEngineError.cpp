@@ -32,6 +32,8 @@ uint16_t ErrorCodeOf(const std::exception& e) {
 }
 
 uint16_t ErrorCodeOf(std::exception_ptr e) {
+  // An empty pointer holds no engine error; rethrowing it would be undefined.
+  if (!e) return KORVEL_OSUNKNOWN;
   try {
     std::rethrow_exception(e);
   } catch (const std::exception& ex) {

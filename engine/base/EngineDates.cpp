@@ -12,6 +12,8 @@ constexpr int kMinYear = 1;
 constexpr int kMaxYear = 9999;
 // Day number of 1970-01-01, where the civil-date arithmetic below counts from.
 constexpr int64_t kUnixEpochDayNumber = 719'163;
+// Further from date-time 0 than any day of years 1..9999 (about 3.65 million days).
+constexpr double kOutsideCalendar = 1e8;
 
 // Days from 1970-01-01 of a proleptic Gregorian date (era-based: 400-year cycles).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -110,10 +112,18 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& milli
 
 DateTimeParts SplitDateTime(TDateTime value) {
   // The whole part counts days (toward zero), the fraction always counts forward from
-  // midnight; rounding the whole product keeps 23:59:59.9999 from showing 1000 ms.
-  const int64_t total = std::llround(value * kMillisecondsPerDay);
-  const int64_t days = total / kMillisecondsPerDay;
-  const int64_t ms = (total < 0 ? -total : total) % kMillisecondsPerDay;
+  // midnight. A time that rounds to 24:00 is midnight of the following day, which for
+  // days before the base day is the whole part plus one as well.
+  // A value far outside the calendar (or not a number) is day 0, which no date decodes
+  // from, rather than an integer conversion out of range.
+  if (!(std::fabs(value) < kOutsideCalendar)) return {0, 0};
+  const double whole = std::trunc(value);
+  int64_t days = static_cast<int64_t>(whole);
+  int64_t ms = std::llround(std::fabs(value - whole) * kMillisecondsPerDay);
+  if (ms >= kMillisecondsPerDay) {
+    ms = 0;
+    ++days;
+  }
   return {static_cast<int32_t>(days + kDateDelta), static_cast<int32_t>(ms)};
 }
 
@@ -135,6 +145,8 @@ TDateTime DayNumberToDateTime(int32_t dayNumber) { return JoinDateTime(dayNumber
 TDateTime MillisecondsToDateTime(int32_t milliseconds) { return JoinDateTime(kDateDelta, milliseconds); }
 
 TDateTime TimeStampValueToDateTime(double timeStamp) {
+  // A stored value no day stands for (a damaged field) reads as day 0, no date.
+  if (!(std::fabs(timeStamp) < kOutsideCalendar * kMillisecondsPerDay)) return DayNumberToDateTime(0);
   const int64_t total = std::llround(timeStamp);
   const int64_t days = FloorDiv(total, kMillisecondsPerDay);
   return JoinDateTime(static_cast<int32_t>(days), static_cast<int32_t>(total - days * kMillisecondsPerDay));

@@ -42,7 +42,8 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& millisecond);
 
 // A date-time split into day number and milliseconds, the time rounded to the nearest
-// millisecond (a time that rounds up to midnight moves to the next day).
+// millisecond (a time that rounds up to midnight moves to the next day). A value far
+// outside years 1..9999, or not a number, gives day 0 and 0 milliseconds.
 struct DateTimeParts {
   int32_t dayNumber;
   int32_t milliseconds;

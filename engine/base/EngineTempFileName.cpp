@@ -1,5 +1,7 @@
 #include "engine/base/EngineTempFileName.h"
 
+#include "engine/base/TFileList.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,9 @@
 
 namespace korvel {
 
-bool TempNameExistsOnDisk(const std::string& name, bool /*inMemory*/) {
+bool TempNameInUse(const std::string& name, bool inMemory) {
+  if (FileListInitialized() && ProcessFileList().FileExists(name, inMemory)) return true;
+  if (inMemory) return false;
   struct stat info {};
   return ::lstat(platform::WinPathToLinux(name).c_str(), &info) == 0;
 }

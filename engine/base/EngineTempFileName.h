@@ -19,8 +19,9 @@ namespace korvel {
 // the name is for an in-memory table, which has no file on disk.
 using TempNameTaken = std::function<bool(const std::string& name, bool inMemory)>;
 
-// The default check: a file or folder of that name exists on disk.
-bool TempNameExistsOnDisk(const std::string& name, bool inMemory);
+// The default check: the process file list holds the name (an in-memory table or an
+// open file), or a file or folder of that name exists on disk.
+bool TempNameInUse(const std::string& name, bool inMemory);
 
 // The first five digits of the decimal number of the current thread.
 std::string TempNamePrefix();
@@ -28,7 +29,7 @@ std::string TempNamePrefix();
 // AddPathDelimiter(folder) + TempNamePrefix() + counter + extension, with the first
 // counter from 0 upwards whose name is not taken.
 std::string NewTempFileName(std::string_view folder, std::string_view extension, bool inMemory,
-                            const TempNameTaken& taken = TempNameExistsOnDisk);
+                            const TempNameTaken& taken = TempNameInUse);
 
 // The same with a given prefix; counters run from 0 to lastCounter at most. When every
 // name is taken it raises KORVEL_TABLEEXISTS for the last name tried instead of

@@ -32,7 +32,7 @@ void SplitBySpaces(std::string_view text, std::vector<std::string>& list) {
 }
 
 std::string NextToken(std::string& text, std::string_view separator) {
-  const size_t at = separator.empty() ? std::string::npos : text.find(separator);
+  const size_t at = FindAtCharStart(separator, text, 0);
   std::string part;
   if (at == std::string::npos) {
     part.swap(text);
@@ -63,11 +63,24 @@ size_t LastPos(std::string_view sub, std::string_view text) {
   return last;
 }
 
-void TrimCharLeft(std::string& text, char c) { text.erase(0, text.find_first_not_of(c)); }
+// Only single-byte characters equal to c are removed: a lead or trail byte of a
+// two-byte character that happens to equal c stays, so no character is cut in half.
+void TrimCharLeft(std::string& text, char c) {
+  size_t at = 0;
+  while (at < text.size() && text[at] == c && CharLengthAt(text, at) == 1) ++at;
+  text.erase(0, at);
+}
 
 void TrimCharRight(std::string& text, char c) {
-  const size_t last = text.find_last_not_of(c);
-  text.erase(last == std::string::npos ? 0 : last + 1);
+  // Where the trailing run of single-byte c characters starts (found from the front,
+  // as only a forward walk tells a trail byte from a character of its own).
+  size_t keep = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = CharLengthAt(text, at);
+    at += length;
+    if (length != 1 || text[at - 1] != c) keep = at;
+  }
+  text.erase(keep);
 }
 
 void TrimChar(std::string& text, char c) {

@@ -1,5 +1,7 @@
 #include "engine/base/EngineDates.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/base/EngineRelease.h"
@@ -92,6 +94,21 @@ TEST(EngineDates, DateTimesBeforeTheBaseDayCountTheTimeForward) {
   EXPECT_EQ(DateTimeToMilliseconds(-1.25), 6 * 3600 * 1000);
   EXPECT_EQ(JoinDateTime(693593, 6 * 3600 * 1000), -1.25);
   EXPECT_EQ(JoinDateTime(693595, 6 * 3600 * 1000), 1.25);
+  // A hair before midnight of 29 December rounds into 30 December, not back to the 28th.
+  DateTimeParts parts = SplitDateTime(-1.99999999999);
+  EXPECT_EQ(parts.dayNumber, 693594);
+  EXPECT_EQ(parts.milliseconds, 0);
+  parts = SplitDateTime(-0.99999999999);
+  EXPECT_EQ(parts.dayNumber, 693595);
+  EXPECT_EQ(parts.milliseconds, 0);
+  // Values no calendar day stands for decode to no date at all.
+  for (TDateTime outside : {1e300, -1e300, std::nan("")}) {
+    EXPECT_EQ(DateTimeToDayNumber(outside), 0);
+    EXPECT_EQ(DateTimeToDayNumber(TimeStampValueToDateTime(outside * 86400000)), 0);
+    int y = 1, m = 1, d = 1;
+    DecodeDate(outside, y, m, d);
+    EXPECT_EQ(y + m + d, 0);
+  }
 }
 
 TEST(EngineDates, StoredFormsRoundTrip) {

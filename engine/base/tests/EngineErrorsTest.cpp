@@ -98,6 +98,7 @@ TEST_P(EngineErrors, ErrorCodeOfOtherExceptionsIsUnknownOsError) {
   EXPECT_EQ(ErrorCodeOf(std::invalid_argument("'x' is not a valid date")), 11047);
   EXPECT_EQ(ErrorCodeOf(Catch(KORVEL_EOF, {.table = "t"})), 8706);
   EXPECT_EQ(ErrorCodeOf(std::make_exception_ptr(42)), 11047);
+  EXPECT_EQ(ErrorCodeOf(std::exception_ptr()), 11047);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, EngineErrors, ::testing::Values(EngineRelease::R312, EngineRelease::R324),

@@ -14,6 +14,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/base/EngineTempFileName.h"
+#include "engine/base/TFileList.h"
 #include "platform/WinPath.h"
 
 using namespace korvel;
@@ -105,6 +106,16 @@ TEST_F(EngineTempFileName, InMemoryFlagReachesTheCheck) {
     return false;
   });
   EXPECT_TRUE(sawInMemory);
+}
+
+TEST_F(EngineTempFileName, InMemoryTablesOfTheFileListAreTaken) {
+  InitializeFileList();
+  const std::string prefix = TempNamePrefix();
+  TAbstractFile* file = nullptr;
+  ASSERT_GE(ProcessFileList().CreateFile(WinFolder() + "\\" + prefix + "0.DAT", true, false, file), 0);
+  EXPECT_EQ(NewTempFileName(WinFolder(), ".DAT", true), WinFolder() + "\\" + prefix + "1.DAT");
+  EXPECT_EQ(NewTempFileName(WinFolder(), ".DAT", false), WinFolder() + "\\" + prefix + "0.DAT");
+  FinalizeFileList();
 }
 
 TEST_F(EngineTempFileName, ExhaustedCountersRaiseInsteadOfLooping) {

@@ -60,6 +60,37 @@ TEST(EngineText, SearchAndReplaceKeepTwoByteCharactersWhole) {
   EXPECT_EQ(StrPosition(platform::Gbk("干部"), chinese), 5u);
 }
 
+TEST(EngineText, TokensAndTrimsKeepTwoByteCharactersWhole) {
+  static const std::string trailBar = "\x81\x7C";  // a character whose trail byte is "|"
+  static const std::string trailA = "\x81\x41";    // a character whose trail byte is "A"
+  std::string text = trailBar + "x|y";
+  EXPECT_EQ(NextToken(text, "|"), trailBar + "x");
+  EXPECT_EQ(text, "y");
+
+  struct Case {
+    std::string text, left, right;
+  } cases[] = {
+      {"AA" + trailA + "AA", trailA + "AA", "AA" + trailA},
+      {trailA, trailA, trailA},
+      {"A" + trailA, trailA, "A" + trailA},
+      {"AAA", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string left = c.text, right = c.text, both = c.text;
+    TrimCharLeft(left, 'A');
+    TrimCharRight(right, 'A');
+    TrimChar(both, 'A');
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(right, c.right);
+    TrimCharLeft(right, 'A');
+    EXPECT_EQ(both, right);
+  }
+  // A lead byte equal to the character is no character of its own either.
+  std::string lead = "\x81" "A\x81";
+  TrimCharLeft(lead, '\x81');
+  EXPECT_EQ(lead, "\x81" "A\x81");
+}
+
 TEST(EngineText, CleansLineBreaksAndDoubledQuotes) {
   std::string s = "a\r\nb\nc\r";
   StripLineBreaks(s);
