@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -92,9 +93,12 @@ inline std::vector<HeldRange> LocksOn(const std::string& linuxPath) {
     std::string id, type, mode, rw, pid, device, start, end;
     in >> id >> type >> mode >> rw >> pid >> device >> start >> end;
     size_t colon = device.rfind(':');
+    if (type == "FLOCK") continue;  // the share mode of an open file, not a byte range
     if (colon == std::string::npos || std::stoull(device.substr(colon + 1)) != st.st_ino) continue;
     ranges.push_back({std::stoull(start), end == "EOF" ? UINT64_MAX : std::stoull(end)});
   }
+  std::sort(ranges.begin(), ranges.end(),
+            [](const HeldRange& a, const HeldRange& b) { return a.start < b.start; });
   return ranges;
 }
 
