@@ -36,6 +36,16 @@ class TableLocksTest : public TableTest {
     });
   }
   std::vector<HeldRange> Locks(const std::string& name) { return LocksOn(folder.Linux(name)); }
+  // Another process holding the lock of record 1 of the table People.
+  platform::ChildProcess HoldRecordOneOfPeople() {
+    return Child([](TDataDirectory& dir) {
+      TDataTable* table = nullptr;
+      dir.OpenTable("People", false, false, false, false, false, false, table);
+      table->LockRecord(1);
+      table->EndRead();
+      return true;
+    });
+  }
 };
 
 TEST_F(TableLocksTest, LocksLieAtTheirPositionsBeyondTheEndOfFile) {
@@ -129,13 +139,7 @@ TEST_F(TableLocksTest, ReadersWaitForAWriterOfAnotherProcess) {
 
 TEST_F(TableLocksTest, RecordLockAttemptsFollowTheSessionsRetryCount) {
   MakeTable("People");
-  auto holder = Child([](TDataDirectory& dir) {
-    TDataTable* table = nullptr;
-    dir.OpenTable("People", false, false, false, false, false, false, table);
-    table->LockRecord(1);
-    table->EndRead();
-    return true;
-  });
+  auto holder = HoldRecordOneOfPeople();
   ASSERT_TRUE(holder.Ready());
   TDataTable* table = OpenTable("People");
   struct {
@@ -158,13 +162,7 @@ TEST_F(TableLocksTest, RecordLockAttemptsFollowTheSessionsRetryCount) {
 
 TEST_F(TableLocksTest, Release324LetsGoOfTheReadLockWhileItWaits) {
   MakeTable("People");
-  auto holder = Child([](TDataDirectory& dir) {
-    TDataTable* table = nullptr;
-    dir.OpenTable("People", false, false, false, false, false, false, table);
-    table->LockRecord(1);
-    table->EndRead();
-    return true;
-  });
+  auto holder = HoldRecordOneOfPeople();
   ASSERT_TRUE(holder.Ready());
   TDataTable* table = OpenTable("People");
   session->SetLockRetryCount(2);
