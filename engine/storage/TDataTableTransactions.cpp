@@ -49,6 +49,8 @@ void TDataTable::CommitBuffers(bool trim, bool flushToDisk) {
 }
 
 void TDataTable::EndCommit(bool end) {
+  // A table outside the transaction keeps the write lock its cursor may hold.
+  if (!inTransaction_) return;
   if (end) {
     if (!Remote()) EndWrite();
     UnlockForTransaction();
