@@ -1,0 +1,67 @@
+#pragma once
+// Reading and writing values inside on-disk byte images: integers little-endian at
+// any (unaligned) offset, doubles as their IEEE bits, and the length-prefixed short
+// strings of the table files. Every record image of the engine goes through these,
+// never through a cast of a struct onto the bytes.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+inline void PutU8(uint8_t* p, uint8_t v) { p[0] = v; }
+inline void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void PutU64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void PutI32(uint8_t* p, int32_t v) { PutU32(p, static_cast<uint32_t>(v)); }
+inline void PutI64(uint8_t* p, int64_t v) { PutU64(p, static_cast<uint64_t>(v)); }
+inline void PutDouble(uint8_t* p, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  PutU64(p, bits);
+}
+
+inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t GetU32(const uint8_t* p) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+inline uint64_t GetU64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+inline int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
+inline int64_t GetI64(const uint8_t* p) { return static_cast<int64_t>(GetU64(p)); }
+inline double GetDouble(const uint8_t* p) {
+  uint64_t bits = GetU64(p);
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// A short string slot of `slotSize` bytes: a length byte and up to slotSize - 1
+// characters. A longer text is cut; the bytes behind the characters are zeroed.
+inline void PutShortString(uint8_t* p, size_t slotSize, std::string_view s) {
+  size_t n = s.size() < slotSize - 1 ? s.size() : slotSize - 1;
+  std::memset(p, 0, slotSize);
+  p[0] = static_cast<uint8_t>(n);
+  std::memcpy(p + 1, s.data(), n);
+}
+// The characters of a short string slot; a length byte beyond the slot is cut to it.
+inline std::string GetShortString(const uint8_t* p, size_t slotSize) {
+  size_t n = p[0] < slotSize - 1 ? p[0] : slotSize - 1;
+  return std::string(reinterpret_cast<const char*>(p + 1), n);
+}
+
+}  // namespace korvel

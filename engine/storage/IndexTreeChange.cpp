@@ -1,0 +1,66 @@
+#include "engine/storage/IndexTreeChange.h"
+
+#include <algorithm>
+
+#include "engine/base/EngineErrors.h"
+
+namespace korvel {
+
+TIndexTreeChange::~TIndexTreeChange() {
+  for (TPage* page : pinned_) Store.ReleasePage(page);
+}
+
+void TIndexTreeChange::RaiseCorrupt() const {
+  RaiseTableError(KORVEL_INDEXCORRUPT, Store.TableName());
+}
+
+TPage* TIndexTreeChange::Fetch(int32_t number) {
+  if (number == 0) RaiseCorrupt();
+  TPage* page = nullptr;
+  while (!Store.GetPage(number, false, page)) {
+  }
+  Pin(page);
+  return page;
+}
+
+void TIndexTreeChange::Descend(const uint8_t* key, bool forDelete) {
+  const TKeyOrder& order = Store.KeyOrder();
+  Path.Clear();
+  int level = 1;
+  TPage* page = Fetch(Store.RootPage());
+  Pages[1] = page;
+  for (;;) {
+    int position = forDelete ? page->FindForDelete(key, order) : page->FindForInsert(key, order);
+    Path.Position[level] = position;
+    if (page->IsLeaf()) break;
+    if (level == kMaxIndexLevels) RaiseCorrupt();
+    int32_t child = page->Link(std::max(position, 1));
+    ++level;
+    Path.Parent[level] = page->Number;
+    page = Fetch(child);
+    Pages[level] = page;
+  }
+  Path.Level = level;
+  LeafLevel = level;
+}
+
+void TIndexTreeChange::PropagateFirstKey(int level) {
+  const uint8_t* key = Pages[level]->Key(1);
+  for (int l = level; l > 1 && Path.Position[l] == 1; --l) {
+    TPage* parent = Pages[l - 1];
+    int position = std::max(Path.Position[l - 1], 1);
+    Path.Position[l - 1] = position;
+    parent->SetKey(position, key);
+  }
+}
+
+void TIndexTreeChange::AdjustCountsAboveTop(int32_t delta) {
+  for (int l = 1; l < TopLevel && l <= LeafLevel; ++l) {
+    TPage* page = Pages[l];
+    if (!page->KeepsCounts()) continue;
+    int position = std::max(Path.Position[l], 1);
+    page->SetEntryCount(position, page->EntryCount(position) + delta);
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,51 @@
+#pragma once
+// Shared state of one change of a B-tree (internal to IndexTreeInsert / IndexTreeDelete):
+// the pinned pages of the descent path, every page pinned on the way, and the highest
+// level whose subtree counts the change has already made exact.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/storage/TIndexPageStore.h"
+#include "engine/storage/TIndexPath.h"
+
+namespace korvel {
+
+class TIndexTreeChange {
+ public:
+  TIndexTreeChange(TIndexPageStore& store, TIndexPath& path) : Store(store), Path(path) {}
+  ~TIndexTreeChange();
+  TIndexTreeChange(const TIndexTreeChange&) = delete;
+  TIndexTreeChange& operator=(const TIndexTreeChange&) = delete;
+
+  TIndexPageStore& Store;
+  TIndexPath& Path;
+  // The page of each level of the path, pinned for the whole change.
+  std::array<TPage*, kMaxIndexLevels + 1> Pages{};
+  int LeafLevel = 1;
+  // Levels above this one still need their path entries' counts adjusted.
+  int TopLevel = kMaxIndexLevels + 1;
+
+  [[noreturn]] void RaiseCorrupt() const;
+  // Fetches and pins page n for the rest of the change. Changes run under the table's
+  // write lock, where the table cannot change under the cursor; a fetch that is told to
+  // start again is simply repeated.
+  TPage* Fetch(int32_t number);
+  void Pin(TPage* page) { pinned_.push_back(page); }
+  // Descends from the root to the leaf for `key`, filling the path and Pages.
+  void Descend(const uint8_t* key, bool forDelete);
+  // Copies the first key of the page at `level` into its ancestors while the path runs
+  // through their first entries.
+  void PropagateFirstKey(int level);
+  // Adds `delta` to the path entry's count at every level above TopLevel.
+  void AdjustCountsAboveTop(int32_t delta);
+  void MarkExactFrom(int level) {
+    if (level < TopLevel) TopLevel = level;
+  }
+
+ private:
+  std::vector<TPage*> pinned_;
+};
+
+}  // namespace korvel

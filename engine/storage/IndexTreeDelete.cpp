@@ -1,0 +1,173 @@
+// Deleting a key from a B-tree: the leaf entry goes, first keys follow, and a page
+// that becomes underfull is merged with a neighbour or shares entries with it; the
+// root collapses when it is left with one child (or, as a leaf, with none).
+// Uncompressed pages are repaired when they fall below half their capacity; compressed
+// leaves, whose capacity depends on their keys, only when they become empty.
+
+#include <algorithm>
+
+#include "engine/storage/IndexTree.h"
+#include "engine/storage/IndexTreeChange.h"
+
+namespace korvel {
+
+namespace {
+
+class TDeletion {
+ public:
+  TDeletion(TIndexPageStore& store, TIndexPath& path) : change_(store, path) {}
+
+  void Run(const uint8_t* key) {
+    if (change_.Store.RootPage() == 0) change_.RaiseCorrupt();
+    change_.Descend(key, true);
+    int leafLevel = change_.LeafLevel;
+    DeleteFromPage(leafLevel);
+    change_.AdjustCountsAboveTop(-1);
+    change_.Path.Level = leafLevel;
+  }
+
+ private:
+  // Removes the entry at the path position of the page at `level`.
+  void DeleteFromPage(int level) {
+    TIndexPath& path = change_.Path;
+    TPage* page = change_.Pages[level];
+    path.Position[level] = page->RemoveEntry(path.Position[level]);
+    change_.MarkExactFrom(level);
+    if (page->Count > 0) change_.PropagateFirstKey(level);
+    if (page->IsCompressedLeaf()) {
+      if (page->Count == 0) DropEmptyLeaf(level, page);
+      return;
+    }
+    if (!page->IsUnderfull()) return;
+    if (level == 1) {
+      ShrinkRoot(page);
+      return;
+    }
+    TPage* parent = change_.Pages[level - 1];
+    int position = std::max(path.Position[level - 1], 1);
+    path.Position[level - 1] = position;
+    if (position != 1 || position == parent->Count) {
+      // A single-entry parent would make the prior page a cousin, not a sibling.
+      if (position == 1) change_.RaiseCorrupt();
+      JoinLeft(level, page, parent, position);
+    } else {
+      JoinRight(level, page, parent, position);
+    }
+  }
+
+  // Merge into the left neighbour, or share entries with it.
+  void JoinLeft(int level, TPage* page, TPage* parent, int position) {
+    TPage* left = change_.Fetch(page->Prior);
+    if (left->Count + page->Count < page->Capacity()) {
+      left->InsertSlots(left->Count + 1, *page, 1, page->Count);
+      left->Next = page->Next;
+      if (page->Next != 0) {
+        TPage* right = change_.Fetch(page->Next);
+        right->Prior = left->Number;
+        right->Dirty = true;
+      }
+      Discard(page);
+      parent->SetEntryCount(position - 1, left->SubtreeCount());
+      DeleteFromPage(level - 1);
+      return;
+    }
+    int leftKeeps = (left->Count + page->Count + 1) / 2;
+    MoveBoundary(left, page, leftKeeps);
+    parent->SetKey(position, page->Key(1));
+    parent->SetEntryCount(position, page->SubtreeCount());
+    parent->SetEntryCount(position - 1, left->SubtreeCount());
+    change_.MarkExactFrom(level - 1);
+  }
+
+  // Merge into the right neighbour, or share entries with it.
+  void JoinRight(int level, TPage* page, TPage* parent, int position) {
+    TPage* right = change_.Fetch(page->Next);
+    if (page->Count + right->Count < page->Capacity()) {
+      right->InsertSlots(1, *page, 1, page->Count);
+      right->Prior = page->Prior;
+      if (page->Prior != 0) {
+        TPage* left = change_.Fetch(page->Prior);
+        left->Next = right->Number;
+        left->Dirty = true;
+      }
+      Discard(page);
+      parent->SetKey(position + 1, right->Key(1));
+      parent->SetEntryCount(position + 1, right->SubtreeCount());
+      DeleteFromPage(level - 1);
+      return;
+    }
+    int pageKeeps = (page->Count + right->Count) / 2;
+    MoveBoundary(page, right, pageKeeps);
+    parent->SetEntryCount(position, page->SubtreeCount());
+    parent->SetKey(position + 1, right->Key(1));
+    parent->SetEntryCount(position + 1, right->SubtreeCount());
+    change_.MarkExactFrom(level - 1);
+  }
+
+  // Redistributes the entries of two neighbours so that `left` holds `leftKeeps`.
+  static void MoveBoundary(TPage* left, TPage* right, int leftKeeps) {
+    if (left->Count > leftKeeps) {
+      int n = left->Count - leftKeeps;
+      right->InsertSlots(1, *left, leftKeeps + 1, n);
+      left->RemoveSlots(leftKeeps + 1, n);
+    } else if (left->Count < leftKeeps) {
+      int n = leftKeeps - left->Count;
+      left->InsertSlots(left->Count + 1, *right, 1, n);
+      right->RemoveSlots(1, n);
+    }
+  }
+
+  // An emptied compressed leaf leaves the level chain and its parent.
+  void DropEmptyLeaf(int level, TPage* page) {
+    if (level == 1) {
+      Discard(page);
+      change_.Store.SetRootPage(0);
+      return;
+    }
+    if (page->Prior != 0) {
+      TPage* left = change_.Fetch(page->Prior);
+      left->Next = page->Next;
+      left->Dirty = true;
+    }
+    if (page->Next != 0) {
+      TPage* right = change_.Fetch(page->Next);
+      right->Prior = page->Prior;
+      right->Dirty = true;
+    }
+    Discard(page);
+    DeleteFromPage(level - 1);
+  }
+
+  // An underfull root: an empty root leaf empties the index; a root branch with one
+  // child hands the root over to it.
+  void ShrinkRoot(TPage* root) {
+    if (root->Type == kRootLeafPage && root->Count == 0) {
+      Discard(root);
+      change_.Store.SetRootPage(0);
+    } else if (!root->IsLeaf() && root->Count == 1) {
+      TPage* child = change_.Fetch(root->Link(1));
+      Discard(root);
+      child->Type = child->IsLeaf() ? kRootLeafPage : kRootBranchPage;
+      child->Prior = 0;
+      child->Next = 0;
+      child->Dirty = true;
+      change_.Store.SetRootPage(child->Number);
+    }
+  }
+
+  void Discard(TPage* page) {
+    page->Prior = 0;
+    page->Next = 0;
+    change_.Store.FreePage(page);
+  }
+
+  TIndexTreeChange change_;
+};
+
+}  // namespace
+
+void DeleteKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key) {
+  TDeletion(store, path).Run(key);
+}
+
+}  // namespace korvel

@@ -1,0 +1,190 @@
+// Inserting a key into a B-tree.
+//
+// The insertion is prepared before anything changes: the leaf takes the entry, and if
+// that makes splits necessary, every page they will need (one per splitting level, one
+// more when the root splits) is allocated and every right neighbour whose link will
+// change is fetched. If any of that fails (the file is full, a read fails) the leaf
+// entry is taken out again and the reserved pages go back to the free list, so the
+// tree is as it was. Only then do splits, first keys and the subtree counts of the
+// path change, none of which can fail any more.
+
+#include <algorithm>
+#include <deque>
+
+#include "engine/storage/IndexTree.h"
+#include "engine/storage/IndexTreeChange.h"
+
+namespace korvel {
+
+namespace {
+
+class TInsertion {
+ public:
+  TInsertion(TIndexPageStore& store, TIndexPath& path) : change_(store, path) {}
+
+  void Run(const uint8_t* key, int32_t slot) {
+    if (change_.Store.RootPage() == 0) {
+      StartTree(key, slot);
+      return;
+    }
+    change_.Descend(key, false);
+    int leafLevel = change_.LeafLevel;
+    TPage* leaf = change_.Pages[leafLevel];
+    bool wasDirty = leaf->Dirty;
+    int position = leaf->InsertEntry(change_.Path.Position[leafLevel], key);
+    leaf->SetLink(position, slot);
+    change_.Path.Position[leafLevel] = position;
+    try {
+      ReservePages();
+    } catch (...) {
+      leaf->RemoveEntry(position);
+      leaf->Dirty = wasDirty;
+      throw;
+    }
+    FinishInsert(leafLevel);
+    change_.AdjustCountsAboveTop(+1);
+    change_.Path.Level = leafLevel;
+  }
+
+ private:
+  // An empty index: the key becomes the only entry of a new root leaf.
+  void StartTree(const uint8_t* key, int32_t slot) {
+    TPage* root = Allocate();
+    root->Type = kRootLeafPage;
+    root->InsertEntry(0, key);
+    root->SetLink(1, slot);
+    root->ComputePackedSize();
+    change_.Store.SetRootPage(root->Number);
+  }
+
+  TPage* Allocate() {
+    TPage* page = nullptr;
+    while (!change_.Store.AllocatePage(page)) {
+    }
+    change_.Pin(page);
+    return page;
+  }
+
+  // Counts the levels that the insertion will split, from the leaf up, and takes the
+  // pages and neighbours they need.
+  void ReservePages() {
+    int level = change_.LeafLevel;
+    bool overfull = change_.Pages[level]->IsOverfull();
+    int splitting = 0;
+    bool rootSplits = false;
+    while (overfull) {
+      ++splitting;
+      if (level == 1) {
+        rootSplits = true;
+        break;
+      }
+      --level;
+      TPage* parent = change_.Pages[level];
+      overfull = parent->Count + 1 > parent->Capacity();
+    }
+    try {
+      for (int i = 0; i < splitting + (rootSplits ? 1 : 0); ++i) reserved_.push_back(Allocate());
+      for (int l = change_.LeafLevel; l > change_.LeafLevel - splitting; --l) {
+        int32_t next = change_.Pages[l]->Next;
+        neighbours_[l] = next != 0 ? change_.Fetch(next) : nullptr;
+      }
+    } catch (...) {
+      while (!reserved_.empty()) {
+        change_.Store.FreePage(reserved_.back());
+        reserved_.pop_back();
+      }
+      throw;
+    }
+  }
+
+  TPage* TakeReserved() {
+    TPage* page = reserved_.front();
+    reserved_.pop_front();
+    return page;
+  }
+
+  // The page at `level` has just taken an entry at the path position: first keys,
+  // then the split if it is overfull, continuing into the parent.
+  void FinishInsert(int level) {
+    TPage* page = change_.Pages[level];
+    change_.PropagateFirstKey(level);
+    if (!page->IsOverfull()) {
+      change_.MarkExactFrom(level);
+      return;
+    }
+    TPage* right = TakeReserved();
+    Split(level, page, right);
+    if (level == 1) {
+      RaiseRoot(page, right);
+      return;
+    }
+    TIndexPath& path = change_.Path;
+    TPage* parent = change_.Pages[level - 1];
+    int position = std::max(path.Position[level - 1], 1);
+    parent->SetEntryCount(position, page->SubtreeCount());
+    position = parent->InsertEntry(position, right->Key(1));
+    parent->SetLink(position, right->Number);
+    parent->SetEntryCount(position, right->SubtreeCount());
+    path.Position[level - 1] = position;
+    FinishInsert(level - 1);
+  }
+
+  // The old page keeps its first Count - Count div 2 entries, the new right neighbour
+  // the rest; a compressed leaf then moves entries across until both halves fit.
+  void Split(int level, TPage* page, TPage* right) {
+    uint8_t type = page->IsLeaf() ? kLeafPage : kBranchPage;
+    page->Type = type;
+    right->Type = type;
+    int moved = page->Count / 2;
+    int kept = page->Count - moved;
+    right->InsertSlots(1, *page, kept + 1, moved);
+    page->RemoveSlots(kept + 1, moved);
+    right->Prior = page->Number;
+    right->Next = page->Next;
+    if (TPage* neighbour = neighbours_[level]) {
+      neighbour->Prior = right->Number;
+      neighbour->Dirty = true;
+    }
+    page->Next = right->Number;
+    page->Dirty = true;
+    right->Dirty = true;
+    if (!page->IsCompressedLeaf()) return;
+    while (page->PackedSize > kPageEntryArea) {
+      right->InsertSlots(1, *page, page->Count, 1);
+      page->RemoveSlots(page->Count, 1);
+      if (right->PackedSize > kPageEntryArea) change_.RaiseCorrupt();
+    }
+    while (right->PackedSize > kPageEntryArea) {
+      page->InsertSlots(page->Count + 1, *right, 1, 1);
+      right->RemoveSlots(1, 1);
+      if (page->PackedSize > kPageEntryArea) change_.RaiseCorrupt();
+    }
+  }
+
+  // The root split: a new root branch above the two halves.
+  void RaiseRoot(TPage* left, TPage* right) {
+    TPage* root = TakeReserved();
+    root->Type = kRootBranchPage;
+    root->InsertEntry(0, left->Key(1));
+    root->SetLink(1, left->Number);
+    root->SetEntryCount(1, left->SubtreeCount());
+    root->InsertEntry(1, right->Key(1));
+    root->SetLink(2, right->Number);
+    root->SetEntryCount(2, right->SubtreeCount());
+    change_.Store.SetRootPage(root->Number);
+    change_.Path.Position[1] = 2;
+    change_.MarkExactFrom(1);
+  }
+
+  TIndexTreeChange change_;
+  std::deque<TPage*> reserved_;
+  std::array<TPage*, kMaxIndexLevels + 1> neighbours_{};
+};
+
+}  // namespace
+
+void InsertKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot) {
+  TInsertion(store, path).Run(key, slot);
+}
+
+}  // namespace korvel

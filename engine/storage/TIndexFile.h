@@ -1,0 +1,136 @@
+#pragma once
+// TIndexFile: a table's index file ("<name>.IDX"), a sequence of 4096-byte pages. Page
+// 0 is the header page (TIndexHeader: the record count and the descriptors of the 33
+// index slots); pages 1 and up are B-tree pages (TPage) and full-text parameter pages,
+// at offset page number x 4096. An encrypted table has the header page and every page
+// enciphered as one 4096-byte block.
+//
+// In memory it keeps the header image, a page cache per index with a pool of spare
+// page objects, and for temporary indexes (which never reach the header on disk) a
+// private temporary file with its own page counter. Dirty pages are written in runs of
+// consecutive page numbers, one seek and one write per run.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/ResizeBuffer.h"
+#include "engine/base/TFileHandler.h"
+#include "engine/storage/TIndexFileOwner.h"
+#include "engine/storage/TIndexHeader.h"
+#include "engine/storage/TIndexPageCache.h"
+#include "engine/storage/TIndexPageStore.h"
+#include "engine/storage/TPageStack.h"
+
+namespace korvel {
+
+// An index file of at most 4,000,000,000 bytes: page 976561 is the last.
+constexpr int64_t kMaxIndexFileBytes = 4000000000LL;
+constexpr int32_t kMaxIndexPageCounter = 2000000000;
+
+class TIndexFile : public TFileHandler {
+ public:
+  explicit TIndexFile(TIndexFileOwner& owner);
+  ~TIndexFile() override;
+
+  // Opens and reads the header; a secondary count above 32 raises 8961.
+  void Open() override;
+  // Drops temporary indexes and every cached page (unwritten), then closes.
+  void Close() override;
+  // Creates the file with a new header image (not yet written).
+  void CreateNew() override;
+
+  TIndexHeader Header;
+
+  void ReadHeader();
+  // Re-reads the header; false (image kept) when its change counter is unchanged.
+  bool RefreshHeader();
+  // Writes the header when forced or changed; returns whether it wrote.
+  bool WriteHeader(bool force);
+  // Counts a change without writing (transactions keep changes in memory).
+  void TouchHeader();
+  // Cuts the file back to its header page and resets every index to empty.
+  void Empty();
+
+  // Adds a secondary index; a temporary one gets the private temporary file.
+  int AddSecondaryIndex(const TIndexDescriptor& descriptor, const TIndexFieldCatalog& fields);
+  // Zeroes the temporary descriptors, forgets their pages and deletes the temporary file.
+  void DropTemporaryIndexes();
+
+  // The page counter of index i: the temporary file's for a temporary index.
+  int32_t PageCounter(int index) const;
+  void SetPageCounter(int index, int32_t counter);
+
+  // Page n of the cursor's active index, pinned. False (no page) when the table
+  // changed under the cursor and the request must start again. With `newPage` a page
+  // read from disk takes only its header.
+  bool GetPage(TIndexFileCursor& cursor, int32_t number, bool newPage, TPage*& page);
+  void ReleasePage(TPage* page);
+  // A fresh page for the cursor's active index: the head of its free-page list, else
+  // a new page at the end of the file.
+  bool AllocatePage(TIndexFileCursor& cursor, TPage*& page);
+  // Chains the page into the free-page list of the cursor's active index.
+  void FreePage(TIndexFileCursor& cursor, TPage* page);
+  // The pages named at descriptor offset 86 / 96 of the active index; true with no
+  // page when the field is 0.
+  bool GetRootPage(TIndexFileCursor& cursor, TPage*& page);
+  bool GetParameterPage(TIndexFileCursor& cursor, TPage*& page);
+
+  // Writes the dirty unpinned pages of the temporary or persistent indexes; returns
+  // whether anything was written.
+  bool FlushPages(bool temporary);
+  // Forgets the cached pages of the temporary or persistent indexes, unwritten.
+  void DropPages(bool temporary);
+  // Shrinks each index's cache back to the configured number of pages.
+  void TrimPageCache();
+
+  const TIndexPageCache& PageCache(int index) const { return caches_[index]; }
+  std::string_view TableName() const { return owner_.TableName(); }
+
+ private:
+  // Pages cached per index: the session's record buffer bytes div 8192.
+  int ConfiguredCachePages() const;
+  // An object for page n of index i: a clean unpinned page taken over, else a new or
+  // pooled one (growing the cache by 4 when every page is dirty or pinned).
+  std::unique_ptr<TPage> ObtainPage(int index, int32_t number);
+  void ReadPage(int index, TPage& page, bool newPage);
+  TFileHandler& FileOf(int index);
+  bool Flushable(int index, bool temporary) const;
+  void WriteRun(TFileHandler& file, const std::vector<TPage*>& run);
+  void ResetCaches();
+  [[noreturn]] void RaiseIndexFileError(uint16_t code) const;
+
+  TIndexFileOwner& owner_;
+  TPageStack pool_;
+  std::array<TIndexPageCache, kIndexSlots> caches_;
+  std::array<uint8_t, kIndexPageSize> transfer_{};
+  ByteBuffer writeBuffer_;
+  std::unique_ptr<TFileHandler> temporaryFile_;
+  int32_t temporaryPageCounter_ = 1;
+};
+
+// The pages of a cursor's active index, as the B-tree changes use them.
+class TCursorIndexPages : public TIndexPageStore {
+ public:
+  TCursorIndexPages(TIndexFile& file, TIndexFileCursor& cursor) : file_(file), cursor_(cursor) {}
+  bool GetPage(int32_t number, bool newPage, TPage*& page) override {
+    return file_.GetPage(cursor_, number, newPage, page);
+  }
+  void ReleasePage(TPage* page) override { file_.ReleasePage(page); }
+  bool AllocatePage(TPage*& page) override { return file_.AllocatePage(cursor_, page); }
+  void FreePage(TPage* page) override { file_.FreePage(cursor_, page); }
+  int32_t RootPage() const override { return file_.Header.RootPage(cursor_.ActiveIndex()); }
+  void SetRootPage(int32_t number) override {
+    file_.Header.SetRootPage(cursor_.ActiveIndex(), number);
+  }
+  const TKeyOrder& KeyOrder() const override { return cursor_.KeyOrder(); }
+  std::string_view TableName() const override { return file_.TableName(); }
+
+ private:
+  TIndexFile& file_;
+  TIndexFileCursor& cursor_;
+};
+
+}  // namespace korvel

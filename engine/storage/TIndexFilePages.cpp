@@ -1,0 +1,201 @@
+// The index file's pages: fetching through the per-index caches, allocation from the
+// free-page lists, freeing, flushing in runs of consecutive pages, and trimming.
+
+#include <algorithm>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/EngineRelease.h"
+#include "engine/base/TFileAccess.h"
+#include "engine/base/TableCipher.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TIndexFile.h"
+
+namespace korvel {
+
+int32_t TIndexFile::PageCounter(int index) const {
+  return Header.IsTemporary(index) ? temporaryPageCounter_ : Header.PageCounter();
+}
+
+void TIndexFile::SetPageCounter(int index, int32_t counter) {
+  if (Header.IsTemporary(index)) {
+    temporaryPageCounter_ = counter;
+  } else {
+    Header.SetPageCounter(counter);
+  }
+}
+
+TFileHandler& TIndexFile::FileOf(int index) {
+  return Header.IsTemporary(index) && temporaryFile_ ? *temporaryFile_ : *this;
+}
+
+bool TIndexFile::GetPage(TIndexFileCursor& cursor, int32_t number, bool newPage, TPage*& page) {
+  page = nullptr;
+  int index = cursor.ActiveIndex();
+  if (number <= 0) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
+  TIndexPageCache& cache = caches_[index];
+  int32_t counter = PageCounter(index);
+  if (number == counter) {
+    // Appending: the page exists only in memory until it is flushed.
+    if (counter > kMaxIndexPageCounter ||
+        static_cast<int64_t>(number) * kIndexPageSize + kIndexPageSize > kMaxIndexFileBytes) {
+      RaiseIndexFileError(KORVEL_TABLEFULL);
+    }
+    page = cache.Add(ObtainPage(index, number));
+    ++page->PinCount;
+    SetPageCounter(index, counter + 1);
+    return true;
+  }
+  if ((page = cache.Find(number)) != nullptr) {
+    ++page->PinCount;
+    return true;
+  }
+  if (!owner_.Session().StrictChangeDetection() && cursor.ResyncIfChanged()) return false;
+  std::unique_ptr<TPage> loaded = ObtainPage(index, number);
+  try {
+    ReadPage(index, *loaded, newPage);
+  } catch (...) {
+    pool_.Give(std::move(loaded));
+    throw;
+  }
+  page = cache.Add(std::move(loaded));
+  ++page->PinCount;
+  if (page->Number != number) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
+  return true;
+}
+
+std::unique_ptr<TPage> TIndexFile::ObtainPage(int index, int32_t number) {
+  TIndexPageCache& cache = caches_[index];
+  std::unique_ptr<TPage> page;
+  bool flushed = false;
+  while (cache.Full()) {
+    page = cache.TakeLeastRecentClean();
+    if (page) break;
+    if (flushed || owner_.HoldsWriteLock()) {
+      cache.SetCapacity(cache.Capacity() + 4);
+      break;
+    }
+    FlushPages(Header.IsTemporary(index));
+    flushed = true;
+  }
+  if (!page) page = pool_.Take();
+  page->Bind(number, static_cast<uint8_t>(index), Header.PageFormat(index));
+  page->TableName = owner_.TableName();
+  page->Clear();
+  page->PinCount = 0;
+  return page;
+}
+
+// Reads page n into the object. A short read is tolerated only for pages this process
+// may have appended without writing yet.
+void TIndexFile::ReadPage(int index, TPage& page, bool newPage) {
+  TFileHandler& file = FileOf(index);
+  int32_t got;
+  {
+    TFileAccess access(file);
+    file.Seek(0, static_cast<int64_t>(page.Number) * kIndexPageSize);
+    got = file.Read(transfer_.data(), kIndexPageSize, true);
+  }
+  if (got < kIndexPageSize) {
+    bool tolerated = owner_.WrittenToSinceOpen() &&
+                     (Header.IsTemporary(index) || owner_.HoldsWriteLock());
+    if (!tolerated) RaiseIndexFileError(KORVEL_READERR);
+  }
+  if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
+  page.Load(transfer_.data(), newPage);
+}
+
+void TIndexFile::ReleasePage(TPage* page) {
+  if (page != nullptr && page->PinCount > 0) --page->PinCount;
+}
+
+bool TIndexFile::AllocatePage(TIndexFileCursor& cursor, TPage*& page) {
+  int index = cursor.ActiveIndex();
+  int32_t head = Header.FreePageHead(index);
+  int32_t number = head != 0 ? head : PageCounter(index);
+  if (!GetPage(cursor, number, true, page)) return false;
+  if (head != 0) Header.SetFreePageHead(index, page->Next);
+  page->Bind(number, static_cast<uint8_t>(index), Header.PageFormat(index));
+  page->Clear();
+  return true;
+}
+
+void TIndexFile::FreePage(TIndexFileCursor& cursor, TPage* page) {
+  int index = cursor.ActiveIndex();
+  page->Next = Header.FreePageHead(index);
+  page->Freed = true;
+  page->Dirty = true;
+  Header.SetFreePageHead(index, page->Number);
+}
+
+bool TIndexFile::GetRootPage(TIndexFileCursor& cursor, TPage*& page) {
+  page = nullptr;
+  int32_t root = Header.RootPage(cursor.ActiveIndex());
+  return root == 0 || GetPage(cursor, root, false, page);
+}
+
+bool TIndexFile::GetParameterPage(TIndexFileCursor& cursor, TPage*& page) {
+  page = nullptr;
+  int32_t first = Header.ParameterPage(cursor.ActiveIndex());
+  return first == 0 || GetPage(cursor, first, false, page);
+}
+
+// ---- flushing and trimming ----------------------------------------------------------
+
+// Indexes 0 to 30 by their temporary flag; 31 and 32 are always persistent.
+bool TIndexFile::Flushable(int index, bool temporary) const {
+  if (index >= kDeletedIndex) return !temporary;
+  return Header.IsTemporary(index) == temporary;
+}
+
+bool TIndexFile::FlushPages(bool temporary) {
+  if (Header.SecondaryCount() > kIndexSlots - 1) return false;
+  std::vector<TPage*> dirty;
+  for (int i = 0; i < kIndexSlots; ++i) {
+    if (Flushable(i, temporary)) caches_[i].CollectDirty(dirty);
+  }
+  if (dirty.empty()) return false;
+  std::sort(dirty.begin(), dirty.end(),
+            [](const TPage* a, const TPage* b) { return a->Number < b->Number; });
+  TFileHandler& file = temporary && temporaryFile_ ? *temporaryFile_ : *this;
+  size_t start = 0;
+  while (start < dirty.size()) {
+    size_t end = start + 1;
+    while (end < dirty.size() && dirty[end]->Number == dirty[end - 1]->Number + 1) ++end;
+    WriteRun(file, std::vector<TPage*>(dirty.begin() + start, dirty.begin() + end));
+    start = end;
+  }
+  return true;
+}
+
+// One seek and one write for pages of consecutive numbers.
+void TIndexFile::WriteRun(TFileHandler& file, const std::vector<TPage*>& run) {
+  int64_t bytes = static_cast<int64_t>(run.size()) * kIndexPageSize;
+  ResizeBuffer(bytes, kIndexPageSize, writeBuffer_);
+  for (size_t i = 0; i < run.size(); ++i) {
+    uint8_t* image = writeBuffer_.data() + i * kIndexPageSize;
+    run[i]->Store(image);
+    if (owner_.Encrypted()) EncipherBlock(image, kIndexPageSize, kDataSeedPair);
+  }
+  {
+    TFileAccess access(file);
+    file.Seek(0, static_cast<int64_t>(run.front()->Number) * kIndexPageSize);
+    file.Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
+  }
+  owner_.MarkWrittenTo();
+}
+
+void TIndexFile::DropPages(bool temporary) {
+  for (int i = 0; i < kIndexSlots; ++i) {
+    if (Flushable(i, temporary)) caches_[i].DropAll(pool_);
+  }
+}
+
+void TIndexFile::TrimPageCache() {
+  int configured = ConfiguredCachePages();
+  for (TIndexPageCache& cache : caches_) {
+    cache.Trim(configured, pool_);
+    cache.SetCapacity(IsRelease324() ? std::max(cache.Count(), configured) : cache.Count());
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,347 @@
+#include "engine/storage/TIndexHeader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/ByteImage.h"
+#include "engine/base/EngineCharClasses.h"
+#include "engine/base/EngineErrors.h"
+#include "engine/base/IndexKeys.h"
+#include "engine/expr/ExpTokenCodes.h"
+#include "platform/Gbk.h"
+
+namespace korvel {
+
+namespace {
+
+// Descriptor offsets written by the header's own rules.
+constexpr int kRootOffset = 86;
+constexpr int kFreeHeadOffset = 90;
+constexpr int kParameterOffset = 96;
+
+// The definition part of a descriptor (name to field numbers, and no-count), as
+// SetIndexDescriptor, SetPrimaryIndex and AddSecondaryIndex write it; the page
+// numbers and the other bytes of the slot stay as they are.
+void WriteDefinition(uint8_t* slot, const TIndexDescriptor& d) {
+  uint8_t defined[kIndexDescriptorSize];
+  WriteIndexDescriptor(d, defined);
+  std::memcpy(slot, defined, kRootOffset);
+  slot[100] = defined[100];
+}
+
+bool SameIndexName(std::string_view a, std::string_view b) {
+  return platform::GbkSameTextIgnoreAsciiCase(platform::TrimText(a), platform::TrimText(b));
+}
+
+}  // namespace
+
+TIndexHeader::TIndexHeader() = default;
+
+void TIndexHeader::SetErrorContext(std::string_view table, std::string_view database) {
+  table_ = table;
+  database_ = database;
+}
+
+void TIndexHeader::Raise(uint16_t code) const {
+  RaiseErrorWithContext(code, "", "", database_, table_, "", "", "");
+}
+
+void TIndexHeader::InitializeNew() {
+  image_.fill(0);
+  image_[8] = kIndexFileVersion;
+  PutI32(image_.data() + 9, 1);
+  TIndexDescriptor deleted;
+  deleted.Name = "Sys Deleted";
+  deleted.KeyLength = 5;
+  WriteIndexDescriptor(deleted, Descriptor(kDeletedIndex));
+  TIndexDescriptor text;
+  text.Name = "Sys Text";
+  text.KeyLength = kTextIndexKeyLength;
+  text.Compression = kCompressFull;
+  WriteIndexDescriptor(text, Descriptor(kTextIndex));
+  MarkChanged();
+}
+
+void TIndexHeader::TakeImage(const uint8_t* bytes) {
+  std::memcpy(image_.data(), bytes, kIndexPageSize);
+  ClearChanged();
+}
+
+void TIndexHeader::ImageForDisk(uint8_t* out) const {
+  std::memcpy(out, image_.data(), kIndexPageSize);
+  for (int i = 0; i < kIndexSlots; ++i) {
+    if (!IsTemporary(i)) continue;
+    std::memset(out + kDescriptorsOffset + kIndexDescriptorSize * i, 0, kIndexDescriptorSize);
+    --out[13];
+  }
+}
+
+// ---- header fields ----------------------------------------------------------------
+
+int32_t TIndexHeader::ChangeCounter() const { return GetI32(image_.data()); }
+
+void TIndexHeader::BumpChangeCounter() { PutI32(image_.data(), ChangeCounter() + 1); }
+
+int32_t TIndexHeader::PageCounter() const { return GetI32(image_.data() + 9); }
+
+void TIndexHeader::SetPageCounter(int32_t counter) {
+  if (counter == PageCounter()) return;
+  PutI32(image_.data() + 9, counter);
+  MarkChanged();
+}
+
+int32_t TIndexHeader::RecordCount() const { return GetI32(image_.data() + kRecordCountOffset); }
+
+void TIndexHeader::SetRecordCount(int32_t count) {
+  if (count == RecordCount()) return;
+  PutI32(image_.data() + kRecordCountOffset, count);
+  MarkChanged();
+}
+
+void TIndexHeader::SetRecordOrder(bool recordOrder) {
+  if (recordOrder) ClearIndexDescriptor(kPrimaryIndex);
+  if (RecordOrder() == recordOrder) return;
+  image_[kRecordOrderOffset] = recordOrder ? 1 : 0;
+  MarkChanged();
+}
+
+void TIndexHeader::SetDescriptorInt(int index, int offset, int32_t value) {
+  uint8_t* at = Descriptor(index) + offset;
+  if (GetI32(at) == value) return;
+  PutI32(at, value);
+  MarkChanged();
+}
+
+int32_t TIndexHeader::RootPage(int index) const { return GetI32(Descriptor(index) + kRootOffset); }
+void TIndexHeader::SetRootPage(int index, int32_t page) { SetDescriptorInt(index, kRootOffset, page); }
+int32_t TIndexHeader::FreePageHead(int index) const {
+  return GetI32(Descriptor(index) + kFreeHeadOffset);
+}
+void TIndexHeader::SetFreePageHead(int index, int32_t page) {
+  SetDescriptorInt(index, kFreeHeadOffset, page);
+}
+int32_t TIndexHeader::ParameterPage(int index) const {
+  return GetI32(Descriptor(index) + kParameterOffset);
+}
+void TIndexHeader::SetParameterPage(int index, int32_t page) {
+  SetDescriptorInt(index, kParameterOffset, page);
+}
+
+TPageFormat TIndexHeader::PageFormat(int index) const {
+  TIndexDescriptor d = GetIndexDescriptor(index);
+  TPageFormat format;
+  format.KeyLength = d.KeyLength;
+  format.Descending = d.Descending;
+  format.Unique = d.Unique;
+  format.NoCount = d.NoCount || index == kTextIndex;
+  format.Compression = d.Compression;
+  return format;
+}
+
+// ---- descriptors ------------------------------------------------------------------
+
+TIndexDescriptor TIndexHeader::GetIndexDescriptor(int index) const {
+  return ReadIndexDescriptor(Descriptor(index));
+}
+
+std::array<uint16_t, kMaxIndexKeyFields> TIndexHeader::GetIndexFieldNumbers(int index) const {
+  return GetIndexDescriptor(index).FieldNumbers;
+}
+
+void TIndexHeader::ClearIndexDescriptor(int index) {
+  std::memset(Descriptor(index), 0, kIndexDescriptorSize);
+}
+
+void TIndexHeader::CheckKeyFieldsNotBlob(const TIndexDescriptor& d, const TIndexFieldCatalog& fields,
+                                         std::string_view indexName) const {
+  for (int i = 0; i < d.FieldCount && i < kMaxIndexKeyFields; ++i) {
+    TIndexFieldInfo field;
+    if (fields.FindField(d.FieldNumbers[i], field) && field.Type == edtBlob) {
+      RaiseErrorWithContext(KORVEL_SEARCHCOLREQD, "", "", database_, table_, field.Name, indexName,
+                            "");
+    }
+  }
+}
+
+void TIndexHeader::SetPrimaryIndex(const TIndexDescriptor& d, const TIndexFieldCatalog& fields) {
+  if (GetIndexDescriptor(kPrimaryIndex).KeyLength != 0) Raise(KORVEL_PRIMARYKEYREDEFINE);
+  if (d.FieldCount > kMaxIndexKeyFields) Raise(KORVEL_INDEXLIMIT);
+  if (d.FieldCount == 0) {
+    SetRecordOrder(true);
+    MarkChanged();
+    return;
+  }
+  SetRecordOrder(false);
+  CheckKeyFieldsNotBlob(d, fields, "Primary");
+  TIndexDescriptor primary = d;
+  primary.Name.clear();
+  primary.Unique = true;
+  WriteDefinition(Descriptor(kPrimaryIndex), primary);
+  MarkChanged();
+}
+
+int TIndexHeader::AddSecondaryIndex(const TIndexDescriptor& d, const TIndexFieldCatalog& fields) {
+  if (SecondaryCount() >= kMaxSecondaryIndexes || d.FieldCount > kMaxIndexKeyFields) {
+    Raise(KORVEL_INDEXLIMIT);
+  }
+  if (d.Name.empty()) Raise(KORVEL_INDEXNAMEREQUIRED);
+  if (!IsIdentStartChar(static_cast<unsigned char>(d.Name[0]))) Raise(KORVEL_INVALIDINDEXNAME);
+  for (int i = 1; i <= SecondaryCount(); ++i) {
+    if (SameIndexName(GetIndexDescriptor(i).Name, d.Name)) Raise(KORVEL_INDEXEXISTS);
+  }
+  CheckKeyFieldsNotBlob(d, fields, d.Name);
+  int slot = SecondaryCount() + 1;
+  SetSecondaryCount(static_cast<uint8_t>(slot));
+  // The slot's free-page list stays: it may hold the pages of an index removed there.
+  WriteDefinition(Descriptor(slot), d);
+  PutI32(Descriptor(slot) + kRootOffset, 0);
+  Descriptor(slot)[101] = d.Temporary ? 1 : 0;
+  MarkChanged();
+  return slot;
+}
+
+void TIndexHeader::SetIndexDescriptor(int index, const TIndexDescriptor& d) {
+  uint8_t* slot = Descriptor(index);
+  WriteDefinition(slot, d);
+  PutI32(slot + kRootOffset, 0);
+  slot[94] = 0;
+  slot[101] = d.Temporary ? 1 : 0;
+  std::memset(slot + 102, 0, kIndexDescriptorSize - 102);
+  MarkChanged();
+}
+
+void TIndexHeader::SetIndexNameAndFields(int index, const TIndexDescriptor& d) {
+  uint8_t defined[kIndexDescriptorSize];
+  WriteIndexDescriptor(d, defined);
+  uint8_t* slot = Descriptor(index);
+  std::memcpy(slot, defined, kMaxIndexNameLength + 1);
+  std::memcpy(slot + 54, defined + 54, 2 * kMaxIndexKeyFields);
+  MarkChanged();
+}
+
+void TIndexHeader::RemoveIndexDescriptor(int index, bool remove) {
+  if (index == kPrimaryIndex) {
+    SetRecordOrder(true);
+  } else if (remove && index >= 1 && index <= kMaxSecondaryIndexes) {
+    // The removed descriptor is parked just past the new end, with its free-page
+    // list, for the next index added there.
+    uint8_t removed[kIndexDescriptorSize];
+    std::memcpy(removed, Descriptor(index), kIndexDescriptorSize);
+    for (int i = index; i < kMaxSecondaryIndexes; ++i) {
+      std::memcpy(Descriptor(i), Descriptor(i + 1), kIndexDescriptorSize);
+    }
+    int oldCount = SecondaryCount();
+    if (oldCount >= 1 && oldCount <= kMaxSecondaryIndexes) {
+      std::memcpy(Descriptor(oldCount), removed, kIndexDescriptorSize);
+      SetSecondaryCount(static_cast<uint8_t>(oldCount - 1));
+    }
+  }
+  MarkChanged();
+}
+
+bool TIndexHeader::IndexNameExists(std::string_view name) const {
+  for (int i = 0; i <= SecondaryCount() && i < kIndexSlots; ++i) {
+    if (platform::GbkSameTextIgnoreAsciiCase(GetIndexDescriptor(i).Name, name)) return true;
+  }
+  return false;
+}
+
+void TIndexHeader::DropTemporaryDescriptors() {
+  for (int i = std::min<int>(SecondaryCount(), kIndexSlots - 1); i >= 0; --i) {
+    if (!IsTemporary(i)) continue;
+    ClearIndexDescriptor(i);
+    SetSecondaryCount(static_cast<uint8_t>(SecondaryCount() - 1));
+  }
+}
+
+void TIndexHeader::ResetPages() {
+  image_[8] = kIndexFileVersion;
+  PutI32(image_.data() + 9, 1);
+  PutI32(image_.data() + kRecordCountOffset, 0);
+  for (int i = 0; i < kIndexSlots; ++i) {
+    PutI32(Descriptor(i) + kRootOffset, 0);
+    PutI32(Descriptor(i) + kFreeHeadOffset, 0);
+    PutI32(Descriptor(i) + kParameterOffset, 0);
+  }
+  MarkChanged();
+}
+
+// ---- checking -----------------------------------------------------------------------
+
+void TIndexHeader::CheckVersion() const {
+  if (Version() != kIndexFileVersion) Raise(KORVEL_OLDVERSION);
+}
+
+bool TIndexHeader::PageNumberValid(int32_t page) const {
+  if (PageCounter() == 1) return page == 0;
+  return page == 0 || (page >= 1 && page <= PageCounter() - 1);
+}
+
+// The field list of descriptor `index`: ended by the first 0 with nothing after it,
+// every field existing and fit for the index, the field part of the key at most 522.
+bool TIndexHeader::IndexFieldsValid(int index, const TIndexFieldCatalog& fields) const {
+  TIndexDescriptor d = GetIndexDescriptor(index);
+  if (d.FieldCount > kMaxIndexKeyFields) return false;
+  bool recordOrderPrimary = index == kPrimaryIndex && RecordOrder();
+  int keyBytes = 0;
+  bool ended = false;
+  for (uint16_t number : d.FieldNumbers) {
+    if (number == 0) {
+      ended = true;
+      continue;
+    }
+    if (ended) return false;
+    TIndexFieldInfo field;
+    if (!fields.FindField(number, field)) {
+      if (recordOrderPrimary) break;
+      return false;
+    }
+    if (index == kTextIndex) {
+      bool text = field.Type == edtString ||
+                  (field.Type == edtBlob && field.SubType == edsMemo);
+      if (!text) return false;
+      continue;
+    }
+    if (field.Type == edtBlob) return false;
+    keyBytes += field.KeySize + 1;
+  }
+  if (index == kTextIndex) return true;
+  return keyBytes <= kMaxNewIndexKeyLength && (keyBytes > 0 || recordOrderPrimary);
+}
+
+void TIndexHeader::VerifyHeader(const TIndexFieldCatalog& fields) const {
+  CheckVersion();
+  // More secondary indexes than a table can have would also run past the descriptors.
+  if (SecondaryCount() > kMaxSecondaryIndexes) Raise(KORVEL_HEADERCORRUPT);
+  auto check = [&](bool valid) {
+    if (!valid) Raise(KORVEL_HEADERCORRUPT);
+  };
+  for (int i = 0; i <= SecondaryCount(); ++i) {
+    TIndexDescriptor d = GetIndexDescriptor(i);
+    if (i == kPrimaryIndex) {
+      check(d.Name.empty());
+      check(RecordOrder() || d.Unique);
+    } else {
+      std::string_view name = platform::TrimText(d.Name);
+      check(!name.empty() && IsIdentStartChar(static_cast<unsigned char>(name[0])));
+      for (int j = 1; j <= SecondaryCount(); ++j) {
+        if (j != i) check(!SameIndexName(GetIndexDescriptor(j).Name, d.Name));
+      }
+    }
+    check(IndexFieldsValid(i, fields));
+    check(PageNumberValid(d.RootPage) && PageNumberValid(d.FreePageHead) &&
+          PageNumberValid(d.ParameterPage));
+  }
+  check(IndexFieldsValid(kTextIndex, fields));
+  TIndexDescriptor text = GetIndexDescriptor(kTextIndex);
+  check(PageNumberValid(text.RootPage) && PageNumberValid(text.FreePageHead) &&
+        PageNumberValid(text.ParameterPage));
+  // Cursors keep keys in buffers of the longest key an index may have: a descriptor
+  // that claims a longer one (the identifier suffix included) is damage.
+  for (int i = 0; i < kIndexSlots; ++i) {
+    bool inUse = i <= SecondaryCount() || i == kDeletedIndex || i == kTextIndex;
+    if (inUse) check(GetIndexDescriptor(i).KeyLength <= kMaxNewIndexKeyLength);
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,400 @@
+#include "engine/storage/TPage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/ByteImage.h"
+#include "engine/base/EngineKeyBytes.h"
+#include "engine/base/EngineErrors.h"
+
+namespace korvel {
+
+namespace {
+
+// Offsets inside an in-memory slot behind the key.
+constexpr int kLinkOffset = 0;
+constexpr int kCountOffset = 4;
+constexpr int kLeadOffset = 8;
+constexpr int kTrailOffset = 9;
+
+int32_t GetSlotInt(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void PutSlotInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+}  // namespace
+
+void TPage::Bind(int32_t number, uint8_t indexNumber, const TPageFormat& format) {
+  Number = number;
+  IndexNumber = indexNumber;
+  Format = format;
+}
+
+int TPage::Capacity() const {
+  int k = Format.KeyLength;
+  if (IsLeaf()) return Format.Compression == kCompressNone ? kPageEntryArea / (k + 4) : 0;
+  return Format.NoCount ? kPageEntryArea / (k + 4) : kPageEntryArea / (k + 8);
+}
+
+bool TPage::IsOverfull() const {
+  if (IsCompressedLeaf()) return PackedSize > kPageEntryArea;
+  return Count > Capacity();
+}
+
+bool TPage::IsUnderfull() const {
+  if (IsCompressedLeaf()) return Count == 0;
+  return Count < Capacity() / 2;
+}
+
+// ---- entry access -------------------------------------------------------------------
+
+int32_t TPage::Link(int i) const {
+  if (Count == 0) return 0;
+  return GetSlotInt(Slot(i) + Format.KeyLength + kLinkOffset);
+}
+
+int32_t TPage::EntryCount(int i) const {
+  if (IsLeaf()) return 1;
+  return GetSlotInt(Slot(i) + Format.KeyLength + kCountOffset);
+}
+
+void TPage::SetKey(int i, const uint8_t* key) {
+  std::memmove(Slot(i), key, Format.KeyLength);
+  if (IsCompressedLeaf()) {
+    // L and T are still those of the old key: take their sizes off, then recompute.
+    PackedSize -= PackedEntrySize(i) + (i < Count ? PackedEntrySize(i + 1) : 0);
+    RefreshPacking(i, i + 1);
+  }
+  Dirty = true;
+}
+
+void TPage::SetLink(int i, int32_t link) {
+  PutSlotInt(Slot(i) + Format.KeyLength + kLinkOffset, link);
+  Dirty = true;
+}
+
+void TPage::SetEntryCount(int i, int32_t count) {
+  if (!KeepsCounts()) return;
+  PutSlotInt(Slot(i) + Format.KeyLength + kCountOffset, count);
+  Dirty = true;
+}
+
+int32_t TPage::SubtreeCount() const {
+  if (IsLeaf()) return Count;
+  return CountBefore(Count + 1);
+}
+
+int32_t TPage::CountBefore(int i) const {
+  if (IsLeaf()) return i - 1;
+  int32_t sum = 0;
+  for (int j = 1; j < i; ++j) sum += EntryCount(j);
+  return sum;
+}
+
+uint8_t* TPage::ParameterData() {
+  ResizeBuffer(kPageEntryArea, kIndexPageSize, entries_);
+  return entries_.data();
+}
+
+void TPage::ReserveSlots(int count) {
+  ResizeBuffer(static_cast<int64_t>(count) * SlotSize(), kIndexPageSize, entries_);
+}
+
+// ---- inserting and removing entries ------------------------------------------------
+
+int TPage::InsertEntry(int p, const uint8_t* key) {
+  bool packed = IsCompressedLeaf();
+  int follower = packed && p + 1 <= Count ? PackedEntrySize(p + 1) : 0;
+  ReserveSlots(Count + 1);
+  size_t slot = SlotSize();
+  std::memmove(Slot(p + 2), Slot(p + 1), (Count - p) * slot);
+  std::memset(Slot(p + 1), 0, slot);
+  std::memcpy(Slot(p + 1), key, Format.KeyLength);
+  ++Count;
+  if (packed) {
+    PackedSize -= follower;
+    RefreshPacking(p + 1, p + 2);
+  }
+  Dirty = true;
+  return p + 1;
+}
+
+int TPage::RemoveEntry(int p) {
+  RemoveSlots(p, 1);
+  return std::min(p, Count);
+}
+
+void TPage::InsertSlots(int at, const TPage& source, int from, int n) {
+  if (n <= 0) return;
+  bool packed = IsCompressedLeaf();
+  int follower = packed && at <= Count ? PackedEntrySize(at) : 0;
+  ReserveSlots(Count + n);
+  size_t slot = SlotSize();
+  std::memmove(Slot(at + n), Slot(at), (Count - at + 1) * slot);
+  std::memcpy(Slot(at), source.Slot(from), n * slot);
+  Count += n;
+  if (packed) {
+    PackedSize -= follower;
+    RefreshPacking(at, at + n);
+  }
+  Dirty = true;
+}
+
+void TPage::RemoveSlots(int from, int n) {
+  if (n <= 0) return;
+  bool packed = IsCompressedLeaf();
+  int removed = 0;
+  if (packed) {
+    for (int i = from; i <= std::min(from + n, Count); ++i) removed += PackedEntrySize(i);
+  }
+  size_t slot = SlotSize();
+  std::memmove(Slot(from), Slot(from + n), (Count - from - n + 1) * slot);
+  Count -= n;
+  if (packed) {
+    PackedSize -= removed;
+    RefreshPacking(from, from);
+  }
+  Dirty = true;
+}
+
+// ---- leaf compression ----------------------------------------------------------------
+
+void TPage::ComputeLeadTrail(int i) {
+  int k = Format.KeyLength;
+  uint8_t* key = Slot(i);
+  bool suffix = !Format.Unique && k >= 4;  // non-unique keys end with the record identifier
+  int lead = 0;
+  int trail = 0;
+  uint8_t mode = Format.Compression;
+  if ((mode == kCompressLeading || mode == kCompressFull) && i > 1) {
+    lead = static_cast<int>(CommonPrefixLength(Slot(i - 1), key, k));
+  }
+  if (mode == kCompressTrailing) {
+    trail = static_cast<int>(suffix ? TrailingZeroCount(key + k - 5, k - 4)
+                                    : TrailingZeroCount(key + k - 1, k));
+  } else if (mode == kCompressFull && k - lead >= 5) {
+    trail = static_cast<int>(suffix ? TrailingZeroCount(key + k - 5, k - lead - 4)
+                                    : TrailingZeroCount(key + k - 1, k - lead));
+  }
+  key[k + kLeadOffset] = static_cast<uint8_t>(lead);
+  key[k + kTrailOffset] = static_cast<uint8_t>(trail);
+}
+
+int TPage::PackedEntrySize(int i) const {
+  int k = Format.KeyLength;
+  const uint8_t* slot = Slot(i);
+  int lead = slot[k + kLeadOffset];
+  int trail = slot[k + kTrailOffset];
+  switch (Format.Compression) {
+    case kCompressLeading: return k - lead + 5;
+    case kCompressTrailing: return k - trail + 5;
+    case kCompressFull: return k - lead - trail + 6;
+    default: return k + 4;
+  }
+}
+
+void TPage::RefreshPacking(int first, int last) {
+  last = std::min(last, Count);
+  for (int i = std::max(first, 1); i <= last; ++i) {
+    ComputeLeadTrail(i);
+    PackedSize += PackedEntrySize(i);
+  }
+}
+
+void TPage::ComputePackedSize() {
+  PackedSize = 0;
+  if (IsCompressedLeaf()) RefreshPacking(1, Count);
+}
+
+// ---- page image ----------------------------------------------------------------------
+
+void TPage::Clear() {
+  Count = 0;
+  Type = kRootBranchPage;
+  Prior = 0;
+  Next = 0;
+  PackedSize = 0;
+  Freed = false;
+  Dirty = false;
+}
+
+void TPage::Assign(const TPage& other) {
+  if (this == &other) return;
+  Number = other.Number;
+  IndexNumber = other.IndexNumber;
+  Format = other.Format;
+  TableName = other.TableName;
+  Dirty = other.Dirty;
+  PinCount = other.PinCount;
+  Freed = other.Freed;
+  Type = other.Type;
+  Count = other.Count;
+  Prior = other.Prior;
+  Next = other.Next;
+  PackedSize = other.PackedSize;
+  entries_ = other.entries_;
+}
+
+void TPage::Load(const uint8_t* buffer, bool newPage) {
+  Type = buffer[0];
+  Count = GetU16(buffer + 1);
+  Prior = GetI32(buffer + 3);
+  Next = GetI32(buffer + 7);
+  PackedSize = GetU16(buffer + 11);
+  Freed = false;
+  Dirty = false;
+  if (newPage) {
+    Count = 0;
+    PackedSize = 0;
+    return;
+  }
+  if (Type == kParameterPage) {
+    std::memcpy(ParameterData(), buffer + kPageHeaderSize, kPageEntryArea);
+    return;
+  }
+  if (Type > kParameterPage) RaiseCorrupt();
+  UnpackEntries(buffer + kPageHeaderSize);
+}
+
+void TPage::Store(uint8_t* buffer) {
+  std::memset(buffer, 0, kIndexPageSize);
+  buffer[0] = Type;
+  PutU16(buffer + 1, static_cast<uint16_t>(Freed ? 0 : Count));
+  PutI32(buffer + 3, Prior);
+  PutI32(buffer + 7, Next);
+  if (Type == kParameterPage) {
+    std::memcpy(buffer + kPageHeaderSize, ParameterData(), kPageEntryArea);
+  } else if (!Freed) {
+    if (IsCompressedLeaf() && PackedSize > kPageEntryArea) RaiseCorrupt();
+    PutU16(buffer + 11, static_cast<uint16_t>(IsCompressedLeaf() ? PackedSize : 0));
+    PackEntries(buffer + kPageHeaderSize);
+  }
+  Dirty = false;
+}
+
+// Writes the entries into the 4083-byte area; returns the bytes used. An uncompressed
+// page holding more entries than fit is refused rather than written past the page.
+int TPage::PackEntries(uint8_t* area) const {
+  int k = Format.KeyLength;
+  if (!IsCompressedLeaf()) {
+    int entrySize = KeepsCounts() ? k + 8 : k + 4;
+    if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
+    uint8_t* out = area;
+    for (int i = 1; i <= Count; ++i) {
+      const uint8_t* slot = Slot(i);
+      std::memcpy(out, slot, k);
+      PutI32(out + k, GetSlotInt(slot + k + kLinkOffset));
+      if (KeepsCounts()) PutI32(out + k + 4, GetSlotInt(slot + k + kCountOffset));
+      out += entrySize;
+    }
+    return static_cast<int>(out - area);
+  }
+  bool suffix = !Format.Unique && k >= 4;
+  uint8_t* out = area;
+  for (int i = 1; i <= Count; ++i) {
+    const uint8_t* key = Slot(i);
+    int lead = key[k + kLeadOffset];
+    int trail = key[k + kTrailOffset];
+    switch (Format.Compression) {
+      case kCompressLeading:
+        *out++ = static_cast<uint8_t>(lead);
+        std::memcpy(out, key + lead, k - lead), out += k - lead;
+        break;
+      case kCompressTrailing:
+        *out++ = static_cast<uint8_t>(trail);
+        if (suffix) {
+          std::memcpy(out, key, k - trail - 4), out += k - trail - 4;
+          std::memcpy(out, key + k - 4, 4), out += 4;
+        } else {
+          std::memcpy(out, key, k - trail), out += k - trail;
+        }
+        break;
+      default:  // both
+        *out++ = static_cast<uint8_t>(lead);
+        *out++ = static_cast<uint8_t>(trail);
+        if (!suffix || k - lead < 5) {
+          std::memcpy(out, key + lead, k - lead - trail), out += k - lead - trail;
+        } else {
+          std::memcpy(out, key + lead, k - lead - trail - 4), out += k - lead - trail - 4;
+          std::memcpy(out, key + k - 4, 4), out += 4;
+        }
+        break;
+    }
+    PutI32(out, GetSlotInt(key + k + kLinkOffset));
+    out += 4;
+  }
+  return static_cast<int>(out - area);
+}
+
+// Rebuilds full keys from the packed entries. Every length is checked against the key
+// length and the page end, so a damaged page is refused instead of read past its end.
+void TPage::UnpackEntries(const uint8_t* area) {
+  int k = Format.KeyLength;
+  ReserveSlots(Count);
+  if (!IsCompressedLeaf()) {
+    int entrySize = KeepsCounts() ? k + 8 : k + 4;
+    if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
+    const uint8_t* in = area;
+    for (int i = 1; i <= Count; ++i) {
+      uint8_t* slot = Slot(i);
+      std::memset(slot, 0, SlotSize());
+      std::memcpy(slot, in, k);
+      PutSlotInt(slot + k + kLinkOffset, GetI32(in + k));
+      if (KeepsCounts()) PutSlotInt(slot + k + kCountOffset, GetI32(in + k + 4));
+      in += entrySize;
+    }
+    PackedSize = 0;
+    return;
+  }
+  bool suffix = !Format.Unique && k >= 4;
+  const uint8_t* in = area;
+  const uint8_t* end = area + kPageEntryArea;
+  auto need = [&](int bytes) {
+    if (bytes < 0 || end - in < bytes) RaiseCorrupt();
+  };
+  for (int i = 1; i <= Count; ++i) {
+    uint8_t* key = Slot(i);
+    std::memset(key, 0, SlotSize());
+    int lead = 0;
+    int trail = 0;
+    if (Format.Compression != kCompressTrailing) {
+      need(1);
+      lead = *in++;
+      if (lead > k || (i == 1 && lead != 0)) RaiseCorrupt();
+      if (lead > 0) std::memcpy(key, Slot(i - 1), lead);
+    }
+    if (Format.Compression != kCompressLeading) {
+      need(1);
+      trail = *in++;
+    }
+    // Bytes stored between the shared prefix and the zero run, and whether the last
+    // four key bytes follow them separately.
+    bool split = suffix && (Format.Compression == kCompressTrailing ||
+                            (Format.Compression == kCompressFull && k - lead >= 5));
+    int middle = k - lead - trail - (split ? 4 : 0);
+    if (Format.Compression == kCompressLeading) middle = k - lead;
+    need(middle);
+    std::memcpy(key + lead, in, middle);
+    in += middle;
+    if (split) {
+      need(4);
+      std::memcpy(key + k - 4, in, 4);
+      in += 4;
+    }
+    need(4);
+    PutSlotInt(key + k + kLinkOffset, GetI32(in));
+    in += 4;
+  }
+  ComputePackedSize();
+}
+
+void TPage::RequireEntries() const {
+  if (Count == 0) RaiseCorrupt();
+}
+
+void TPage::RaiseCorrupt() const { RaiseTableError(KORVEL_INDEXCORRUPT, TableName); }
+
+}  // namespace korvel

@@ -1,0 +1,190 @@
+#pragma once
+// TPage: one 4096-byte page of an index file in memory, and its byte layout on disk.
+//
+// Page on disk (integers little-endian):
+//   0   1     page type: 0 root branch, 1 branch, 2 leaf, 3 root that is the only leaf,
+//             4 full-text parameter page
+//   1   2     number of entries (0 for a freed page)
+//   3   4     prior page at the same level, 0 for none
+//   7   4     next page at the same level; of a freed page the next free page; of a
+//             parameter page the next parameter page
+//   11  2     packed size of the entries (compressed leaves only, else 0)
+//   13  4083  entries packed without gaps, the rest zero
+//
+// Entries, with k the key length of the index:
+//   branch with counts       key (k), child page (4), leaf entries below the child (4)
+//   branch without counts    key (k), child page (4)       ("Sys Text", no-count indexes)
+//   leaf, compression 0      key (k), record slot (4)
+//   leaf, compression 1      L, key bytes L..k-1, record slot
+//   leaf, compression 2      T, key bytes 0..k-T-1, record slot                (unique)
+//                            T, key bytes 0..k-T-5, last 4 key bytes, record slot
+//   leaf, compression 3      L, T, key bytes L..k-T-1, record slot  (unique or k-L < 5)
+//                            L, T, key bytes L..k-T-5, last 4 key bytes, record slot
+// L counts the leading bytes shared with the previous key (0 in the first entry), T the
+// zero bytes that end the key (of a non-unique key: that end just before its 4-byte
+// record identifier); both at most 254.
+//
+// In memory every entry is a fixed-size slot of k + 10 bytes: the full key, the child
+// page or record slot (4), the subtree count (4), L (1) and T (1). Entries are numbered
+// from 1. On a compressed leaf L and T of every slot and the packed size are kept in
+// step with the keys by every change of the entries.
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/base/ResizeBuffer.h"
+#include "engine/base/TRecordsBitmap.h"
+
+namespace korvel {
+
+constexpr int kIndexPageSize = 4096;
+constexpr int kPageHeaderSize = 13;
+constexpr int kPageEntryArea = kIndexPageSize - kPageHeaderSize;  // 4083
+
+enum TPageType : uint8_t {
+  kRootBranchPage = 0,
+  kBranchPage = 1,
+  kLeafPage = 2,
+  kRootLeafPage = 3,
+  kParameterPage = 4,
+};
+
+enum TLeafCompression : uint8_t {
+  kCompressNone = 0,
+  kCompressLeading = 1,
+  kCompressTrailing = 2,
+  kCompressFull = 3,
+};
+
+// The index properties a page needs, copied from the descriptor when it is bound.
+struct TPageFormat {
+  uint16_t KeyLength = 0;
+  bool Descending = false;
+  bool Unique = false;
+  bool NoCount = false;  // branches carry no subtree counts
+  uint8_t Compression = kCompressNone;
+};
+
+// The order of two keys of one index (-1, 0, 1); the cursor supplies it.
+class TKeyOrder {
+ public:
+  virtual ~TKeyOrder() = default;
+  virtual int CompareKeys(const uint8_t* a, const uint8_t* b) const = 0;
+};
+
+class TPage {
+ public:
+  // Binding to an index (done by the page cache).
+  int32_t Number = 0;
+  uint8_t IndexNumber = 0;
+  TPageFormat Format;
+  std::string_view TableName;  // error context
+
+  // Cache state.
+  bool Dirty = false;
+  int32_t PinCount = 0;
+  bool Freed = false;
+
+  // Header fields.
+  uint8_t Type = kRootBranchPage;
+  int32_t Count = 0;
+  int32_t Prior = 0;
+  int32_t Next = 0;
+  int32_t PackedSize = 0;
+
+  void Bind(int32_t number, uint8_t indexNumber, const TPageFormat& format);
+
+  bool IsLeaf() const { return Type == kLeafPage || Type == kRootLeafPage; }
+  bool IsRoot() const { return Type == kRootBranchPage || Type == kRootLeafPage; }
+  bool IsCompressedLeaf() const { return IsLeaf() && Format.Compression != kCompressNone; }
+  bool KeepsCounts() const { return !IsLeaf() && !Format.NoCount; }
+
+  // Entries that fit the 4083 bytes; a compressed leaf has no fixed capacity (0).
+  int Capacity() const;
+  bool IsOverfull() const;
+  bool IsUnderfull() const;
+
+  // Recomputes L and T of every slot and the packed size (0 unless compressed leaf).
+  void ComputePackedSize();
+
+  // From / into a 4096-byte page image (already deciphered / not yet enciphered).
+  // Load with `newPage` takes only the header. A malformed image raises 8965.
+  void Load(const uint8_t* buffer, bool newPage);
+  // A compressed leaf packed above 4083 bytes raises 8965.
+  void Store(uint8_t* buffer);
+  void Assign(const TPage& other);
+  void Clear();
+
+  // Entry access, 1-based.
+  uint8_t* Key(int i) { return Slot(i); }
+  const uint8_t* Key(int i) const { return Slot(i); }
+  int32_t Link(int i) const;          // child page or record slot; 0 on an empty page
+  int32_t EntryCount(int i) const;    // subtree count; 1 on a leaf
+  void SetKey(int i, const uint8_t* key);
+  void SetLink(int i, int32_t link);
+  void SetEntryCount(int i, int32_t count);  // branches with counts only
+
+  int32_t SubtreeCount() const;
+  int32_t CountBefore(int i) const;
+
+  // Makes room after position p (0 = in front), copies the key into entry p + 1 and
+  // returns p + 1.
+  int InsertEntry(int p, const uint8_t* key);
+  // Removes entry p; returns the position that follows (at most the new count).
+  int RemoveEntry(int p);
+  // Moves whole slots between pages of one index: n slots of `source` from `from`
+  // inserted before position `at` (Count + 1 appends), and removal of n slots.
+  void InsertSlots(int at, const TPage& source, int from, int n);
+  void RemoveSlots(int from, int n);
+
+  // Raw 4083 bytes of a parameter page.
+  uint8_t* ParameterData();
+
+  // Searches (bisection over entries 1..Count; "entry <= key" means a comparison of
+  // entry and key giving -1 or 0). An empty page raises 8965 unless noted.
+  int FindExact(const uint8_t* key, const TKeyOrder& order, bool& found) const;
+  int FindForInsert(const uint8_t* key, const TKeyOrder& order) const;
+  int FindForDelete(const uint8_t* key, const TKeyOrder& order) const;
+  int FindCounted(const uint8_t* key, bool after, const TKeyOrder& order, int64_t& total,
+                  bool& found) const;
+  int FindLowerBound(const uint8_t* key, const TKeyOrder& order, int64_t& total) const;
+  int FindUpperBound(const uint8_t* key, const TKeyOrder& order, int64_t& total) const;
+  int FirstPosition() const { return 1; }
+  int LastPosition(int64_t& total) const;
+
+  // Scans used by cursors and filters.
+  int RunOfSlots(int i, int n, bool forward) const;
+  bool SkipToSlotMember(int& i, bool forward, const TRecordsBitmap& members,
+                        int64_t& skipped) const;
+  bool SkipToSlotMemberWithinKey(int& i, bool forward, const TRecordsBitmap& members,
+                                 const uint8_t* limit, const TKeyOrder& order,
+                                 int64_t& skipped) const;
+  bool AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
+                    TRecordsBitmap& members) const;
+  int DescendCounting(const uint8_t* key, const uint8_t* limit, bool after,
+                      const TKeyOrder& order, int64_t& total, bool& found) const;
+
+ private:
+  int SlotSize() const { return Format.KeyLength + 10; }
+  uint8_t* Slot(int i) { return entries_.data() + static_cast<size_t>(i - 1) * SlotSize(); }
+  const uint8_t* Slot(int i) const {
+    return entries_.data() + static_cast<size_t>(i - 1) * SlotSize();
+  }
+  void ReserveSlots(int count);
+  // L and T of slot i from its key and its predecessor's, and the packed length of
+  // the entry they give.
+  void ComputeLeadTrail(int i);
+  int PackedEntrySize(int i) const;
+  // Keeps L, T and the packed size right for slots first..last after a change.
+  void RefreshPacking(int first, int last);
+  int LastAtMost(const uint8_t* key, const TKeyOrder& order) const;
+  int FirstAtLeast(const uint8_t* key, const TKeyOrder& order) const;
+  void RequireEntries() const;
+  [[noreturn]] void RaiseCorrupt() const;
+  void UnpackEntries(const uint8_t* area);
+  int PackEntries(uint8_t* area) const;
+
+  ByteBuffer entries_;
+};
+
+}  // namespace korvel

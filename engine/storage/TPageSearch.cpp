@@ -1,0 +1,159 @@
+// Searches inside one index page and the page-level scans of cursors and filters.
+
+#include <algorithm>
+
+#include "engine/storage/TPage.h"
+
+namespace korvel {
+
+// The last entry <= key, 0 when the key is below every entry.
+int TPage::LastAtMost(const uint8_t* key, const TKeyOrder& order) const {
+  int low = 1;
+  int high = Count;
+  int result = 0;
+  while (low <= high) {
+    int middle = (low + high) / 2;
+    if (order.CompareKeys(Key(middle), key) <= 0) {
+      result = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return result;
+}
+
+// The first entry >= key, Count + 1 when every entry is smaller.
+int TPage::FirstAtLeast(const uint8_t* key, const TKeyOrder& order) const {
+  int low = 1;
+  int high = Count;
+  int result = Count + 1;
+  while (low <= high) {
+    int middle = (low + high) / 2;
+    if (order.CompareKeys(Key(middle), key) >= 0) {
+      result = middle;
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return result;
+}
+
+int TPage::FindExact(const uint8_t* key, const TKeyOrder& order, bool& found) const {
+  RequireEntries();
+  int position = std::max(LastAtMost(key, order), 1);
+  found = IsLeaf() && order.CompareKeys(Key(position), key) == 0;
+  return position;
+}
+
+int TPage::FindForInsert(const uint8_t* key, const TKeyOrder& order) const {
+  RequireEntries();
+  return LastAtMost(key, order);
+}
+
+int TPage::FindForDelete(const uint8_t* key, const TKeyOrder& order) const {
+  RequireEntries();
+  return std::max(LastAtMost(key, order), 1);
+}
+
+int TPage::FindCounted(const uint8_t* key, bool after, const TKeyOrder& order, int64_t& total,
+                       bool& found) const {
+  RequireEntries();
+  int position = IsLeaf() && after ? std::min(FirstAtLeast(key, order), Count)
+                                   : std::max(LastAtMost(key, order), 1);
+  found = order.CompareKeys(Key(position), key) == 0;
+  total += CountBefore(position);
+  return position;
+}
+
+int TPage::FindLowerBound(const uint8_t* key, const TKeyOrder& order, int64_t& total) const {
+  if (Count == 0) return 0;
+  int position = IsLeaf() ? std::min(FirstAtLeast(key, order), Count)
+                          : std::max(LastAtMost(key, order), 1);
+  total += CountBefore(position);
+  return position;
+}
+
+int TPage::FindUpperBound(const uint8_t* key, const TKeyOrder& order, int64_t& total) const {
+  if (Count == 0) return 0;
+  int position = std::max(LastAtMost(key, order), 1);
+  total += CountBefore(position);
+  return position;
+}
+
+int TPage::LastPosition(int64_t& total) const {
+  total += CountBefore(Count);
+  return Count;
+}
+
+int TPage::RunOfSlots(int i, int n, bool forward) const {
+  if (i < 1 || i > Count || n < 1) return 0;
+  int step = forward ? 1 : -1;
+  int run = 1;
+  for (int j = i; run < n; j += step, ++run) {
+    int next = j + step;
+    if (next < 1 || next > Count || Link(next) != Link(j) + step) break;
+  }
+  return run;
+}
+
+bool TPage::SkipToSlotMember(int& i, bool forward, const TRecordsBitmap& members,
+                             int64_t& skipped) const {
+  int step = forward ? 1 : -1;
+  for (; i >= 1 && i <= Count; i += step) {
+    if (members.HasRecord(Link(i))) return true;
+    ++skipped;
+  }
+  return false;
+}
+
+bool TPage::SkipToSlotMemberWithinKey(int& i, bool forward, const TRecordsBitmap& members,
+                                      const uint8_t* limit, const TKeyOrder& order,
+                                      int64_t& skipped) const {
+  int step = forward ? 1 : -1;
+  for (; i >= 1 && i <= Count; i += step) {
+    int c = order.CompareKeys(Key(i), limit);
+    if (forward ? c > 0 : c < 0) return false;
+    if (members.HasRecord(Link(i))) return true;
+    ++skipped;
+  }
+  return false;
+}
+
+bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
+                         TRecordsBitmap& members) const {
+  for (int j = std::max(i, 1); j <= Count; ++j) {
+    if (order.CompareKeys(Key(j), limit) > 0) return false;
+    members.IncludeRecord(Link(j));
+  }
+  return true;
+}
+
+// Walks from entry 1 while the entries are below the key (and not above the limit),
+// summing what it passes; used where a bisection cannot tell the count position.
+int TPage::DescendCounting(const uint8_t* key, const uint8_t* limit, bool after,
+                           const TKeyOrder& order, int64_t& total, bool& found) const {
+  found = false;
+  if (Count == 0) return 0;
+  int position = 1;
+  for (;;) {
+    int c = order.CompareKeys(Key(position), key);
+    if (c == 0) {
+      found = IsLeaf();
+      return position;
+    }
+    bool aboveLimit = limit != nullptr && order.CompareKeys(Key(position), limit) > 0;
+    if (aboveLimit || (c > 0 && !(IsLeaf() && after))) break;
+    if (c > 0 || position == Count) return position;
+    total += EntryCount(position);
+    ++position;
+  }
+  if (position > 1) {
+    --position;
+    total -= EntryCount(position);
+  }
+  return position;
+}
+
+}  // namespace korvel

@@ -1,0 +1,272 @@
+#include "engine/storage/IndexTree.h"
+
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MemoryPageStore.h"
+#include "RaisedCode.h"
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineErrors.h"
+
+using namespace korvel;
+using korvel::testing::RaisedCode;
+using korvel::testing::TMemoryPageStore;
+
+namespace {
+
+TPageFormat Format(uint16_t keyLength, uint8_t compression, bool unique, bool noCount = false) {
+  TPageFormat format;
+  format.NoCount = noCount;
+  format.KeyLength = keyLength;
+  format.Compression = compression;
+  format.Unique = unique;
+  return format;
+}
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// A 200-byte key that orders by n.
+std::string NumberedKey(int n, int length = 200) {
+  std::string key(length, 'k');
+  key[0] = static_cast<char>(n >> 8);
+  key[1] = static_cast<char>(n);
+  return key;
+}
+
+// The record slot the tests file each key under.
+int32_t SlotOf(const std::string& key) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : key) h = (h ^ c) * 16777619u;
+  return static_cast<int32_t>(h & 0x7FFFFFFF) | 1;
+}
+
+void Insert(TMemoryPageStore& store, const std::string& key) {
+  TIndexPath path;
+  InsertKey(store, path, Bytes(key), SlotOf(key));
+}
+
+void Delete(TMemoryPageStore& store, const std::string& key) {
+  TIndexPath path;
+  DeleteKey(store, path, Bytes(key));
+}
+
+}  // namespace
+
+TEST(IndexTree, TwentyFirstKeySplitsTheRootLeaf) {
+  TMemoryPageStore store(Format(200, kCompressNone, true));
+  for (int n = 1; n <= 20; ++n) Insert(store, NumberedKey(n));
+  EXPECT_EQ(store.RootPage(), 1);
+  EXPECT_EQ(store.Page(1).Type, kRootLeafPage);
+  EXPECT_EQ(store.Page(1).Count, 20);
+
+  Insert(store, NumberedKey(21));
+  ASSERT_EQ(store.RootPage(), 3);
+  TPage& root = store.Page(3);
+  TPage& left = store.Page(1);
+  TPage& right = store.Page(2);
+  EXPECT_EQ(root.Type, kRootBranchPage);
+  ASSERT_EQ(root.Count, 2);
+  EXPECT_EQ(root.Link(1), 1);
+  EXPECT_EQ(root.EntryCount(1), 11);
+  EXPECT_EQ(root.Link(2), 2);
+  EXPECT_EQ(root.EntryCount(2), 10);
+  EXPECT_EQ(std::memcmp(root.Key(2), NumberedKey(12).data(), 200), 0);
+  EXPECT_EQ(left.Type, kLeafPage);
+  EXPECT_EQ(right.Type, kLeafPage);
+  EXPECT_EQ(left.Count, 11);
+  EXPECT_EQ(right.Count, 10);
+  EXPECT_EQ(left.Next, 2);
+  EXPECT_EQ(right.Prior, 1);
+  EXPECT_EQ(store.Check(), "");
+}
+
+TEST(IndexTree, SmallestKeyRenewsEveryFirstKeyAbove) {
+  TMemoryPageStore store(Format(200, kCompressNone, true));
+  for (int n = 100; n < 600; ++n) Insert(store, NumberedKey(n));
+  ASSERT_EQ(store.Check(), "");
+  Insert(store, NumberedKey(1));
+  EXPECT_EQ(store.Check(), "");
+  EXPECT_EQ(std::memcmp(store.Page(store.RootPage()).Key(1), NumberedKey(1).data(), 200), 0);
+}
+
+TEST(IndexTree, CompressedLeafSplitsOnlyWhenItsBytesOverflow) {
+  TMemoryPageStore store(Format(200, kCompressFull, true));
+  // Keys that differ only in their third byte pack into a few bytes each.
+  for (int n = 0; n < 200; ++n) {
+    std::string key(200, '\0');
+    key[0] = 'p';
+    key[2] = static_cast<char>(n + 1);
+    Insert(store, key);
+  }
+  EXPECT_EQ(store.Page(store.RootPage()).Type, kRootLeafPage);
+  EXPECT_EQ(store.Page(store.RootPage()).Count, 200);
+  EXPECT_EQ(store.Check(), "");
+}
+
+TEST(IndexTree, DeletingEveryKeyEmptiesTheIndex) {
+  for (uint8_t mode : {kCompressNone, kCompressFull}) {
+    TMemoryPageStore store(Format(200, mode, true));
+    std::vector<std::string> keys;
+    for (int n = 0; n < 300; ++n) keys.push_back(NumberedKey(n * 7 % 300));
+    for (const auto& key : keys) Insert(store, key);
+    for (const auto& key : keys) Delete(store, key);
+    EXPECT_EQ(store.RootPage(), 0);
+    EXPECT_EQ(store.Check(), "") << int(mode);
+  }
+  TMemoryPageStore single(Format(5, kCompressNone, true));
+  Insert(single, "abcde");
+  Delete(single, "abcde");
+  EXPECT_EQ(single.RootPage(), 0);
+  EXPECT_EQ(single.FreeHead(), 1);
+  EXPECT_TRUE(single.Page(1).Freed);
+}
+
+TEST(IndexTree, DeletingFromAnEmptyIndexIsCorruption) {
+  TMemoryPageStore store(Format(5, kCompressNone, true));
+  EXPECT_EQ(RaisedCode([&] { Delete(store, "abcde"); }), KORVEL_INDEXCORRUPT);
+}
+
+TEST(IndexTree, FreedPagesAreReusedMostRecentFirst) {
+  TMemoryPageStore store(Format(200, kCompressNone, true));
+  for (int n = 0; n < 200; ++n) Insert(store, NumberedKey(n));
+  int32_t counter = store.PageCounter();
+  for (int n = 0; n < 200; ++n) Delete(store, NumberedKey(n));
+  int32_t lastFreed = store.FreeHead();
+  ASSERT_NE(lastFreed, 0);
+  Insert(store, NumberedKey(5));
+  EXPECT_EQ(store.RootPage(), lastFreed);
+  for (int n = 0; n < 200; ++n) {
+    if (n != 5) Insert(store, NumberedKey(n));
+  }
+  EXPECT_EQ(store.PageCounter(), counter);  // every page came from the free list
+  EXPECT_EQ(store.Check(), "");
+}
+
+// A split that finds the file full changes nothing: no raised counts, no half split.
+TEST(IndexTree, InsertThatRunsOutOfPagesLeavesTheTreeAsItWas) {
+  // Several limits, so that some refusals come after part of the pages a double split
+  // needs were already taken.
+  for (int32_t limit = 20; limit <= 60; ++limit) {
+    SCOPED_TRACE(limit);
+    TMemoryPageStore store(Format(200, kCompressNone, false), limit);
+    std::set<std::string> present;
+    int refused = 0;
+    for (int n = 0; n < 2000 && refused < 20; ++n) {
+      std::string key = NumberedKey(n * 37 % 2000, 196) + std::string("\0\0\0\1", 4);
+      if (RaisedCode([&] { Insert(store, key); }) == KORVEL_TABLEFULL) {
+        ++refused;
+        continue;
+      }
+      present.insert(key);
+    }
+    ASSERT_GT(refused, 0);
+    std::vector<std::pair<std::string, int32_t>> entries;
+    ASSERT_EQ(store.Check(&entries), "");
+    ASSERT_EQ(entries.size(), present.size());
+    for (const auto& key : present) Delete(store, key);
+    EXPECT_EQ(store.Check(), "");
+    EXPECT_EQ(store.RootPage(), 0);
+  }
+}
+
+namespace {
+
+// Keys with long shared prefixes, zero runs and (non-unique) record identifiers, drawn
+// so that equal values occur and compressed leaves hold many entries.
+class TKeyMaker {
+ public:
+  TKeyMaker(int keyLength, bool unique, uint32_t seed)
+      : k_(keyLength), unique_(unique), random_(seed) {}
+
+  std::string Next() {
+    int value = unique_ ? k_ : k_ - 4;
+    std::string key(value, '\0');
+    int used = std::uniform_int_distribution<int>(1, value)(random_);
+    for (int i = 0; i < used; ++i) {
+      // Few distinct bytes early, so prefixes are shared; any byte later.
+      int top = i < 3 ? 3 : 255;
+      key[i] = static_cast<char>(std::uniform_int_distribution<int>(1, top)(random_));
+    }
+    if (!unique_) {
+      uint32_t id = ++identifier_;
+      key += std::string{static_cast<char>(id >> 24), static_cast<char>(id >> 16),
+                         static_cast<char>(id >> 8), static_cast<char>(id)};
+    }
+    return key;
+  }
+
+ private:
+  int k_;
+  bool unique_;
+  std::mt19937 random_;
+  uint32_t identifier_ = 0;
+};
+
+// Runs `changes` inserts and deletes, checking the tree every 5000.
+void RunAgainstOracle(uint16_t keyLength, uint8_t mode, bool unique, int changes,
+                      bool noCount = false) {
+  SCOPED_TRACE("k=" + std::to_string(keyLength) + " mode=" + std::to_string(mode) +
+               " unique=" + std::to_string(unique));
+  TMemoryPageStore store(Format(keyLength, mode, unique, noCount));
+  store.RoundTripEvery(7);
+  TKeyMaker maker(keyLength, unique, 1234 + mode);
+  std::mt19937 random(99 + mode);
+  std::multiset<std::string> oracle;
+  std::vector<std::string> live;  // same keys, for picking one at random
+  // Grow to a few thousand keys, shrink to none, and again.
+  bool growing = true;
+  for (int op = 0; op < changes;) {
+    if (live.size() > 4000) growing = false;
+    if (live.empty()) growing = true;
+    bool insert =
+        live.empty() || std::uniform_int_distribution<int>(0, 99)(random) < (growing ? 70 : 30);
+    if (insert) {
+      std::string key = maker.Next();
+      if (oracle.count(key)) continue;
+      ++op;
+      Insert(store, key);
+      oracle.insert(key);
+      live.push_back(key);
+    } else {
+      ++op;
+      size_t i = std::uniform_int_distribution<size_t>(0, live.size() - 1)(random);
+      Delete(store, live[i]);
+      oracle.erase(oracle.find(live[i]));
+      live[i] = live.back();
+      live.pop_back();
+    }
+    if (op % 5000 == 0 || op == changes) {
+      std::vector<std::pair<std::string, int32_t>> entries;
+      std::string broken = store.Check(&entries);
+      ASSERT_EQ(broken, "") << "after operation " << op;
+      ASSERT_EQ(entries.size(), oracle.size());
+      auto expected = oracle.begin();
+      for (const auto& [key, slot] : entries) {
+        ASSERT_EQ(key, *expected);
+        ASSERT_EQ(slot, SlotOf(key));
+        ++expected;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TEST(IndexTree, RandomChangesMatchTheOracleInEveryMode) {
+  for (uint8_t mode : {kCompressNone, kCompressLeading, kCompressTrailing, kCompressFull}) {
+    RunAgainstOracle(200, mode, false, 100000);
+  }
+}
+
+TEST(IndexTree, RandomChangesWithOtherKeyLengths) {
+  RunAgainstOracle(5, kCompressFull, false, 20000);
+  RunAgainstOracle(68, kCompressFull, true, 20000);
+  RunAgainstOracle(68, kCompressFull, false, 20000, /*noCount=*/true);  // as "Sys Text"
+  RunAgainstOracle(522, kCompressLeading, true, 20000);
+  RunAgainstOracle(522, kCompressNone, false, 20000);
+}

@@ -1,0 +1,306 @@
+#include "engine/storage/TPage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MemoryPageStore.h"
+#include "RaisedCode.h"
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineErrors.h"
+
+using namespace korvel;
+using korvel::testing::RaisedCode;
+using korvel::testing::TBytewiseOrder;
+
+namespace {
+
+TPage MakePage(uint16_t keyLength, uint8_t compression, bool unique, uint8_t type) {
+  TPage page;
+  TPageFormat format;
+  format.KeyLength = keyLength;
+  format.Compression = compression;
+  format.Unique = unique;
+  page.Bind(7, 1, format);
+  page.Type = type;
+  return page;
+}
+
+// Two keys whose shared prefix (h bytes of 'a') and zero runs are known: the value
+// part is v bytes (k, or k - 4 before a non-unique key's record identifier).
+struct KeyPair {
+  std::string first, second;
+  int shared, firstZeros, secondZeros;
+};
+
+KeyPair MakeKeyPair(int k, bool unique) {
+  int v = unique ? k : k - 4;
+  int h = v / 2;
+  KeyPair pair;
+  pair.first = std::string(h, 'a') + std::string(v - h, '\0');
+  pair.second = std::string(h, 'a') + "b" + std::string(v - h - 1, '\0');
+  if (!unique) {
+    pair.first += std::string("\x80\0\0\x01", 4);
+    pair.second += std::string("\x80\0\0\x02", 4);
+  }
+  pair.shared = h;
+  pair.firstZeros = v - h;
+  pair.secondZeros = v - h - 1;
+  return pair;
+}
+
+// Packed size of the pair as the entry formats define it.
+int ExpectedPackedSize(int k, bool unique, uint8_t mode, const KeyPair& p) {
+  int lead = std::min(p.shared, 254);
+  int t1 = std::min(p.firstZeros, 254);
+  int t2 = std::min(p.secondZeros, 254);
+  switch (mode) {
+    case kCompressLeading: return (k + 5) + (k - lead + 5);
+    case kCompressTrailing: return (k - t1 + 5) + (k - t2 + 5);
+    default: {
+      int bound2 = unique ? k - lead : k - lead - 4;
+      if (k - lead < 5) t2 = 0;
+      t2 = std::min(t2, bound2);
+      return (k - t1 + 6) + (k - lead - t2 + 6);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(TPage, CapacityByPageKind) {
+  struct {
+    uint8_t type, compression;
+    bool noCount;
+    int capacity;
+  } cases[] = {
+      {kBranchPage, 0, false, 4083 / 208}, {kBranchPage, 0, true, 4083 / 204},
+      {kLeafPage, 0, false, 4083 / 204},   {kRootLeafPage, 1, false, 0},
+  };
+  for (auto c : cases) {
+    TPage page = MakePage(200, c.compression, true, c.type);
+    page.Format.NoCount = c.noCount;
+    EXPECT_EQ(page.Capacity(), c.capacity) << int(c.type) << " " << int(c.compression);
+  }
+}
+
+TEST(TPage, PackedLeavesRoundTripInEveryMode) {
+  for (int k : {5, 68, 200, 522}) {
+    for (bool unique : {true, false}) {
+      for (uint8_t mode : {kCompressLeading, kCompressTrailing, kCompressFull}) {
+        SCOPED_TRACE("k=" + std::to_string(k) + " unique=" + std::to_string(unique) +
+                     " mode=" + std::to_string(mode));
+        KeyPair keys = MakeKeyPair(k, unique);
+        TPage page = MakePage(k, mode, unique, kRootLeafPage);
+        page.SetLink(page.InsertEntry(0, reinterpret_cast<const uint8_t*>(keys.first.data())), 11);
+        page.SetLink(page.InsertEntry(1, reinterpret_cast<const uint8_t*>(keys.second.data())), 12);
+        EXPECT_EQ(page.PackedSize, ExpectedPackedSize(k, unique, mode, keys));
+
+        uint8_t image[kIndexPageSize];
+        page.Store(image);
+        EXPECT_EQ(image[0], kRootLeafPage);
+        EXPECT_EQ(image[1] | image[2] << 8, 2);
+        EXPECT_EQ(image[11] | image[12] << 8, page.PackedSize);
+        // Nothing beyond the packed entries.
+        EXPECT_TRUE(std::all_of(image + 13 + page.PackedSize, image + kIndexPageSize,
+                                [](uint8_t b) { return b == 0; }));
+
+        TPage loaded = MakePage(k, mode, unique, 0);
+        loaded.Load(image, false);
+        ASSERT_EQ(loaded.Count, 2);
+        EXPECT_EQ(std::memcmp(loaded.Key(1), keys.first.data(), k), 0);
+        EXPECT_EQ(std::memcmp(loaded.Key(2), keys.second.data(), k), 0);
+        EXPECT_EQ(loaded.Link(1), 11);
+        EXPECT_EQ(loaded.Link(2), 12);
+        EXPECT_EQ(loaded.PackedSize, page.PackedSize);
+        uint8_t again[kIndexPageSize];
+        loaded.Store(again);
+        EXPECT_EQ(std::memcmp(image, again, kIndexPageSize), 0);
+      }
+    }
+  }
+}
+
+TEST(TPage, UncompressedPagesStoreFixedEntries) {
+  TPage branch = MakePage(5, kCompressNone, true, kRootBranchPage);
+  const uint8_t key[5] = {1, 2, 3, 4, 5};
+  branch.InsertEntry(0, key);
+  branch.SetLink(1, 0x01020304);
+  branch.SetEntryCount(1, 77);
+  uint8_t image[kIndexPageSize];
+  branch.Store(image);
+  const uint8_t expected[] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              1, 2, 3, 4, 5, 4, 3, 2, 1, 77, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(image, expected, sizeof expected), 0);
+  EXPECT_EQ(image[sizeof expected], 0);
+
+  branch.Format.NoCount = true;  // "Sys Text" branches: key and child only
+  branch.Store(image);
+  EXPECT_EQ(image[13 + 5 + 4], 0);
+}
+
+TEST(TPage, FreedPageIsWrittenWithoutEntries) {
+  TPage page = MakePage(5, kCompressNone, true, kLeafPage);
+  const uint8_t key[5] = {9, 9, 9, 9, 9};
+  page.InsertEntry(0, key);
+  page.Freed = true;
+  page.Next = 42;
+  uint8_t image[kIndexPageSize];
+  page.Store(image);
+  EXPECT_EQ(image[0], kLeafPage);
+  EXPECT_EQ(image[1], 0);
+  EXPECT_EQ(image[7], 42);
+  EXPECT_TRUE(std::all_of(image + 13, image + kIndexPageSize, [](uint8_t b) { return b == 0; }));
+}
+
+TEST(TPage, DamagedImagesAreRefused) {
+  struct {
+    const char* what;
+    uint8_t mode;
+    std::vector<uint8_t> entries;
+    int count;
+  } cases[] = {
+      {"first entry shares bytes", kCompressLeading, {3, 1, 2, 4, 4, 0, 0, 0}, 1},
+      {"shared bytes beyond the key", kCompressLeading, {0, 1, 2, 3, 4, 5, 1, 0, 0, 0, 9}, 2},
+      {"zero run beyond the key", kCompressTrailing, {9, 1, 0, 0, 0}, 1},
+      {"entries beyond the page", kCompressNone, {}, 4083 / 9 + 1},
+  };
+  for (const auto& c : cases) {
+    uint8_t image[kIndexPageSize] = {};
+    image[0] = kRootLeafPage;
+    image[1] = static_cast<uint8_t>(c.count);
+    image[2] = static_cast<uint8_t>(c.count >> 8);
+    std::copy(c.entries.begin(), c.entries.end(), image + 13);
+    TPage page = MakePage(5, c.mode, true, 0);
+    EXPECT_EQ(RaisedCode([&] { page.Load(image, false); }), KORVEL_INDEXCORRUPT) << c.what;
+  }
+  // A compressed leaf whose entries no longer fit is not written.
+  TPage page = MakePage(200, kCompressLeading, true, kLeafPage);
+  std::string key(200, '\0');
+  for (int i = 0; i < 30; ++i) {
+    key[0] = static_cast<char>(i + 1);
+    page.InsertEntry(page.Count, reinterpret_cast<const uint8_t*>(key.data()));
+  }
+  ASSERT_TRUE(page.IsOverfull());
+  uint8_t image[kIndexPageSize];
+  EXPECT_EQ(RaisedCode([&] { page.Store(image); }), KORVEL_INDEXCORRUPT);
+}
+
+namespace {
+
+// A leaf with keys 10, 20, 30, 40 (one byte each) and slots 5, 6, 7, 9.
+TPage SmallLeaf() {
+  TPage page = MakePage(1, kCompressNone, true, kRootLeafPage);
+  const uint8_t keys[] = {10, 20, 30, 40};
+  const int32_t slots[] = {5, 6, 7, 9};
+  for (int i = 0; i < 4; ++i) page.SetLink(page.InsertEntry(i, &keys[i]), slots[i]);
+  return page;
+}
+
+}  // namespace
+
+TEST(TPage, SearchesFindTheirPositions) {
+  TPage leaf = SmallLeaf();
+  TBytewiseOrder order(1);
+  struct {
+    uint8_t key;
+    int exact, insert, remove, lower, upper;
+    bool found;
+  } cases[] = {
+      {5, 1, 0, 1, 1, 1, false},   {10, 1, 1, 1, 1, 1, true},  {25, 2, 2, 2, 3, 2, false},
+      {30, 3, 3, 3, 3, 3, true},   {45, 4, 4, 4, 4, 4, false},
+  };
+  for (auto c : cases) {
+    bool found = false;
+    EXPECT_EQ(leaf.FindExact(&c.key, order, found), c.exact) << int(c.key);
+    EXPECT_EQ(found, c.found) << int(c.key);
+    EXPECT_EQ(leaf.FindForInsert(&c.key, order), c.insert) << int(c.key);
+    EXPECT_EQ(leaf.FindForDelete(&c.key, order), c.remove) << int(c.key);
+    int64_t total = 100;
+    EXPECT_EQ(leaf.FindLowerBound(&c.key, order, total), c.lower) << int(c.key);
+    EXPECT_EQ(total, 100 + c.lower - 1);
+    total = 0;
+    EXPECT_EQ(leaf.FindUpperBound(&c.key, order, total), c.upper) << int(c.key);
+  }
+  TPage empty = MakePage(1, kCompressNone, true, kRootLeafPage);
+  uint8_t key = 1;
+  int64_t total = 0;
+  EXPECT_EQ(RaisedCode([&] { empty.FindForInsert(&key, order); }), KORVEL_INDEXCORRUPT);
+  EXPECT_EQ(empty.FindLowerBound(&key, order, total), 0);
+}
+
+TEST(TPage, CountedSearchesOnBranches) {
+  TPage branch = MakePage(1, kCompressNone, true, kRootBranchPage);
+  const uint8_t keys[] = {10, 20, 30};
+  const int32_t counts[] = {4, 6, 3};
+  for (int i = 0; i < 3; ++i) {
+    int p = branch.InsertEntry(i, &keys[i]);
+    branch.SetLink(p, 100 + i);
+    branch.SetEntryCount(p, counts[i]);
+  }
+  TBytewiseOrder order(1);
+  EXPECT_EQ(branch.SubtreeCount(), 13);
+  EXPECT_EQ(branch.CountBefore(3), 10);
+  uint8_t key = 25;
+  int64_t total = 0;
+  bool found = true;
+  EXPECT_EQ(branch.FindCounted(&key, true, order, total, found), 2);
+  EXPECT_EQ(total, 4);
+  EXPECT_FALSE(found);
+  total = 0;
+  EXPECT_EQ(branch.LastPosition(total), 3);
+  EXPECT_EQ(total, 10);
+  // Linear descent: stops on an equal entry, steps back from one above the key.
+  total = 0;
+  key = 20;
+  EXPECT_EQ(branch.DescendCounting(&key, nullptr, false, order, total, found), 2);
+  EXPECT_EQ(total, 4);
+  EXPECT_FALSE(found);
+  total = 0;
+  key = 25;
+  EXPECT_EQ(branch.DescendCounting(&key, nullptr, false, order, total, found), 2);
+  EXPECT_EQ(total, 4);
+  total = 0;
+  uint8_t limit = 15;
+  key = 35;
+  EXPECT_EQ(branch.DescendCounting(&key, &limit, false, order, total, found), 1);
+  EXPECT_EQ(total, 0);
+}
+
+TEST(TPage, ScansOverRecordSlots) {
+  TPage leaf = SmallLeaf();  // slots 5 6 7 9
+  TBytewiseOrder order(1);
+  EXPECT_EQ(leaf.RunOfSlots(1, 10, true), 3);
+  EXPECT_EQ(leaf.RunOfSlots(1, 2, true), 2);
+  EXPECT_EQ(leaf.RunOfSlots(3, 10, false), 3);
+  EXPECT_EQ(leaf.RunOfSlots(4, 10, false), 1);
+
+  TRecordsBitmap members;
+  members.SetRecordCount(20);
+  members.IncludeRecord(7);
+  members.IncludeRecord(9);
+  int i = 1;
+  int64_t skipped = 0;
+  EXPECT_TRUE(leaf.SkipToSlotMember(i, true, members, skipped));
+  EXPECT_EQ(i, 3);
+  EXPECT_EQ(skipped, 2);
+  i = 1;
+  skipped = 0;
+  uint8_t limit = 25;
+  EXPECT_FALSE(leaf.SkipToSlotMemberWithinKey(i, true, members, &limit, order, skipped));
+  i = 2;
+  EXPECT_FALSE(leaf.SkipToSlotMember(i, false, members, skipped));
+
+  TRecordsBitmap added;
+  added.SetRecordCount(20);
+  limit = 30;
+  EXPECT_FALSE(leaf.AddSlotsUpTo(2, &limit, order, added));
+  EXPECT_EQ(added.CountRecords(), 2);
+  EXPECT_TRUE(added.HasRecord(6) && added.HasRecord(7));
+  limit = 99;
+  EXPECT_TRUE(leaf.AddSlotsUpTo(4, &limit, order, added));
+  EXPECT_TRUE(added.HasRecord(9));
+}
