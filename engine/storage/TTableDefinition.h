@@ -1,9 +1,13 @@
 #pragma once
-// What a new table is made from: the values of the data file's header. The field and
-// index descriptors join it with the data and index file classes that write them.
+// What a new table is made from: the values of the data file's header and the index
+// descriptors of the index file. The field descriptors join it with the data file
+// class that writes them.
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "engine/storage/TIndexDescriptor.h"
 
 namespace korvel {
 
@@ -16,6 +20,10 @@ struct TTableDefinition {
   std::string Password;
   std::string Description;
   uint32_t BlobBlockSize = 512;
+  // The primary index (no key fields: the records stay in record order) and the
+  // secondary indexes.
+  TIndexDescriptor PrimaryIndex;
+  std::vector<TIndexDescriptor> SecondaryIndexes;
 };
 
 }  // namespace korvel

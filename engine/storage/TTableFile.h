@@ -10,6 +10,7 @@
 
 namespace korvel {
 
+class TIndexFieldCatalog;
 struct TTableDefinition;
 
 class TTableFile {
@@ -51,6 +52,9 @@ class TTableFile {
 // The data file as the table sees it: the header values that decide the other files.
 class TTableDataFile : public TTableFile {
  public:
+  virtual bool Encrypted() const = 0;
+  // The table's fields as the index header's rules see them.
+  virtual const TIndexFieldCatalog& FieldCatalog() const = 0;
   virtual uint16_t BlobFieldCount() const = 0;
   virtual uint32_t BlobBlockSize() const = 0;
   // Slots in use, live and deleted (the highest record number).

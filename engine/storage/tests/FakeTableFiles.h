@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/base/TFileHandler.h"
+#include "engine/storage/TIndexHeader.h"
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TTableDefinition.h"
 #include "engine/storage/TTableFiles.h"
@@ -183,11 +184,21 @@ class FakeFile : public Interface {
   bool inTransaction_ = false;
 };
 
+class NoFields : public TIndexFieldCatalog {
+ public:
+  bool FindField(uint16_t, TIndexFieldInfo&) const override { return false; }
+};
+
 class FakeDataFile : public FakeFile<TTableDataFile> {
  public:
+  bool Encrypted() const override { return false; }
+  const TIndexFieldCatalog& FieldCatalog() const override { return fields_; }
   uint16_t BlobFieldCount() const override { return header_.blobFields; }
   uint32_t BlobBlockSize() const override { return header_.blockSize; }
   int32_t RecordCount() const override { return header_.items; }
+
+ private:
+  NoFields fields_;
 };
 
 class FakeIndexFile : public FakeFile<TTableIndexFile> {
