@@ -7,7 +7,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/FieldKeys.h"
 #include "engine/base/LocaleRoutines.h"
-#include "engine/expr/FieldValueConversion.h"
+#include "engine/expr/IsValidFieldValueText.h"
 #include "engine/storage/TDataFile.h"
 #include "platform/Gbk.h"
 

@@ -1,4 +1,4 @@
-#include "engine/expr/FieldValueConversion.h"
+#include "engine/expr/IsValidFieldValueText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
-// Field value conversion: checks and conversions of field values between their texts
-// and the stored forms of the field types.
+// The check of a field definition's default, minimum and maximum texts against the
+// field's type, made when a table is created and when its data file is checked.
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "engine/expr/FieldValueConversion.h"
+#include "engine/expr/IsValidFieldValueText.h"
 
 #include "engine/base/EngineTextValidators.h"
 #include "engine/base/FieldTypes.h"
