@@ -91,6 +91,8 @@ class ExclusiveHold {
     errno = kWinSharingViolation;
     return false;
   }
+  // The held file, open for reading; -1 when it could not be opened.
+  int Fd() const { return fd_; }
 
  private:
   int fd_ = -1;
@@ -189,6 +191,30 @@ bool Matches(const std::vector<std::string>& pattern, size_t p, const std::vecto
   return n == name.size();
 }
 
+// Copies the open file from its start into a new target, with its mode and times;
+// with failIfExists an existing target is refused (EEXIST), otherwise it is replaced
+// unless it is read-only. A failed copy leaves no target behind.
+bool CopyOpenFileTo(int fromFd, std::string_view toWinPath, bool failIfExists) {
+  struct stat st;
+  if (::fstat(fromFd, &st) != 0) return false;
+  WinHandle target = WinCreateFile(toWinPath, kGenericWrite, 0,
+                                   failIfExists ? WinCreation::CreateNew : WinCreation::CreateAlways, 0);
+  if (target < 0) return false;
+  std::shared_ptr<OpenFile> to = Lookup(target);
+  bool copied = CopyContents(fromFd, to->fd);
+  int error = errno;
+  if (copied) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(to->fd, times);
+    ::fchmod(to->fd, st.st_mode & 07777);
+  } else {
+    ::unlink(to->linuxPath.c_str());
+  }
+  WinCloseHandle(target);
+  errno = error;
+  return copied;
+}
+
 uint32_t AttributesOf(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return kFileAttributeDirectory;
   return HasWriteBits(st.st_mode) ? kFileAttributeNormal : kFileAttributeReadOnly;
@@ -203,15 +229,26 @@ WinHandle WinCreateFile(std::string_view winPath, uint32_t access, uint32_t shar
   auto file = std::make_shared<OpenFile>();
   file->linuxPath = WinPathToLinux(winPath);
   if (!CheckBeforeOpen(file->linuxPath, access, creation)) return kInvalidWinHandle;
-  int fd = ::open(file->linuxPath.c_str(), OpenFlags(access, creation), 0666);
-  if (fd < 0) return kInvalidWinHandle;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return FailWith(fd, errno);
-  if (S_ISDIR(st.st_mode)) return FailWith(fd, EISDIR);
-  // The share lock comes before any truncation, so a file held elsewhere is never
-  // clobbered.
-  if (::flock(fd, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    return FailWith(fd, errno == EWOULDBLOCK ? kWinSharingViolation : errno);
+  // Another process may delete or replace the file between our open and our share
+  // lock; a file that no longer answers to its name is opened again, so we never write
+  // to a file that has lost its name.
+  constexpr int kOpenAttempts = 8;
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    fd = ::open(file->linuxPath.c_str(), OpenFlags(access, creation), 0666);
+    if (fd < 0) return kInvalidWinHandle;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return FailWith(fd, errno);
+    if (S_ISDIR(st.st_mode)) return FailWith(fd, EISDIR);
+    // The share lock comes before any truncation, so a file held elsewhere is never
+    // clobbered.
+    if (::flock(fd, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+      return FailWith(fd, errno == EWOULDBLOCK ? kWinSharingViolation : errno);
+    }
+    struct stat named;
+    if (::stat(file->linuxPath.c_str(), &named) == 0 && SameFile(st, named)) break;
+    if (attempt + 1 >= kOpenAttempts) return FailWith(fd, ENOENT);
+    ::close(fd);
   }
   if (creation == WinCreation::CreateAlways && ::ftruncate(fd, 0) != 0) return FailWith(fd, errno);
   if (flagsAndAttributes & kFileFlagSequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -374,7 +411,10 @@ bool WinMoveFile(std::string_view fromWinPath, std::string_view toWinPath) {
     return ::unlink(from.c_str()) == 0;
   }
   if (errno == EXDEV && S_ISREG(st.st_mode)) {
-    if (!WinCopyFile(fromWinPath, toWinPath, true)) return false;
+    // The copy reads through the hold: an open of its own would be refused by it.
+    bool copied = hold.Fd() >= 0 ? CopyOpenFileTo(hold.Fd(), toWinPath, true)
+                                 : WinCopyFile(fromWinPath, toWinPath, true);
+    if (!copied) return false;
     return ::unlink(from.c_str()) == 0;
   }
   return false;
@@ -383,33 +423,8 @@ bool WinMoveFile(std::string_view fromWinPath, std::string_view toWinPath) {
 bool WinCopyFile(std::string_view fromWinPath, std::string_view toWinPath, bool failIfExists) {
   WinHandle source = WinCreateFile(fromWinPath, kGenericRead, kFileShareRead, WinCreation::OpenExisting, 0);
   if (source < 0) return false;
-  std::shared_ptr<OpenFile> from = Lookup(source);
-  struct stat st;
-  if (::fstat(from->fd, &st) != 0) {
-    int error = errno;
-    WinCloseHandle(source);
-    errno = error;
-    return false;
-  }
-  WinHandle target = WinCreateFile(toWinPath, kGenericWrite, 0,
-                                   failIfExists ? WinCreation::CreateNew : WinCreation::CreateAlways, 0);
-  if (target < 0) {
-    int error = errno;
-    WinCloseHandle(source);
-    errno = error;
-    return false;
-  }
-  std::shared_ptr<OpenFile> to = Lookup(target);
-  bool copied = CopyContents(from->fd, to->fd);
+  bool copied = CopyOpenFileTo(Lookup(source)->fd, toWinPath, failIfExists);
   int error = errno;
-  if (copied) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(to->fd, times);
-    ::fchmod(to->fd, st.st_mode & 07777);
-  } else {
-    ::unlink(to->linuxPath.c_str());
-  }
-  WinCloseHandle(target);
   WinCloseHandle(source);
   errno = error;
   return copied;

@@ -1,8 +1,9 @@
 #include "engine/base/EngineTextValidators.h"
 
-#include <cstring>
 #include <optional>
 
+#include "engine/base/ByteImage.h"
+#include "engine/base/EngineDates.h"
 #include "engine/base/EngineValueTexts.h"
 #include "platform/NumberText.h"
 
@@ -24,10 +25,6 @@ bool Converts(Conversion conversion, std::string_view text) {
   } catch (const EConvertError&) {
     return false;
   }
-}
-
-void PutLittleEndian(uint8_t* out, uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
@@ -64,14 +61,9 @@ bool ParseDateTimeField(uint8_t* buffer, size_t capacity, int fieldType) {
   }
   if (capacity < valueSize) return false;
   switch (fieldType) {
-    case 2: PutLittleEndian(buffer, static_cast<uint32_t>(DateTimeToDayNumber(value)), 4); break;
-    case 10: PutLittleEndian(buffer, static_cast<uint32_t>(DateTimeToMilliseconds(value)), 4); break;
-    default: {
-      const double timeStamp = DateTimeToTimeStampValue(value);
-      uint64_t bits = 0;
-      std::memcpy(&bits, &timeStamp, sizeof bits);
-      PutLittleEndian(buffer, bits, 8);
-    }
+    case 2: PutI32(buffer, DateTimeToDayNumber(value)); break;
+    case 10: PutI32(buffer, DateTimeToMilliseconds(value)); break;
+    default: PutDouble(buffer, DateTimeToTimeStampValue(value));
   }
   return parsed;
 }

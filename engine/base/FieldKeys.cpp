@@ -1,7 +1,9 @@
 #include "engine/base/FieldKeys.h"
 
+#include "engine/base/ByteImage.h"
 #include "engine/base/EConvertError.h"
 #include "engine/base/EngineBcd.h"
+#include "engine/base/FieldTypes.h"
 
 #include "engine/base/KeyBytes.h"
 #include "platform/Gbk.h"
@@ -13,28 +15,10 @@
 namespace korvel {
 namespace {
 
-enum : uint8_t {
-  kString = 1, kDate = 2, kBlob = 3, kBoolean = 4, kSmallInt = 5, kInteger = 6, kFloat = 7, kBCD = 8,
-  kTime = 10, kTimeStamp = 11, kWord = 12, kType13 = 13, kType14 = 14, kLargeInt = 18,
-};
+// Two field types that only the physical sizes name.
+enum : uint8_t { kType13 = 13, kType14 = 14 };
 
 constexpr int kCurrencyKeySize = 8;
-
-template <typename T>
-T LoadLittleEndian(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = static_cast<int>(sizeof(T)) - 1; i >= 0; --i) v = v << 8 | p[i];
-  T result;
-  std::memcpy(&result, &v, sizeof(T));  // the low sizeof(T) bytes on a little-endian host
-  return result;
-}
-
-double LoadDouble(const uint8_t* p) {
-  uint64_t bits = LoadLittleEndian<uint64_t>(p);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
 
 // The stored packed decimal as a currency number for its key. A value beyond the
 // currency's range keeps its place in the order as the largest or smallest currency.
@@ -64,11 +48,11 @@ void EncodeStringKey(const FieldKeyShape& field, uint8_t* value, uint8_t* destin
 void SetFieldPhysicalSize(FieldKeyShape& field) {
   field.physicalSize = field.size;
   switch (field.type) {
-    case kString: field.physicalSize = static_cast<uint8_t>(field.size + 1); break;
-    case kDate: case kInteger: case kTime: case kType13: field.physicalSize = 4; break;
-    case kBlob: case kFloat: case kTimeStamp: case kLargeInt: field.physicalSize = 8; break;
-    case kBoolean: case kSmallInt: case kWord: field.physicalSize = 2; break;
-    case kBCD: field.physicalSize = kPackedDecimalSize; break;
+    case edtString: field.physicalSize = static_cast<uint8_t>(field.size + 1); break;
+    case edtDate: case edtInteger: case edtTime: case kType13: field.physicalSize = 4; break;
+    case edtBlob: case edtFloat: case edtTimeStamp: case edtLargeInt: field.physicalSize = 8; break;
+    case edtBoolean: case edtSmallInt: case edtWord: field.physicalSize = 2; break;
+    case edtBCD: field.physicalSize = kPackedDecimalSize; break;
     case kType14: field.physicalSize = 10; break;
     default: break;
   }
@@ -77,25 +61,25 @@ void SetFieldPhysicalSize(FieldKeyShape& field) {
 void SetFieldPhysicalScale(FieldKeyShape& field) { field.physicalScale = field.scale; }
 
 int FieldKeySize(const FieldKeyShape& field) {
-  return field.type == kBCD ? kCurrencyKeySize : field.physicalSize;
+  return field.type == edtBCD ? kCurrencyKeySize : field.physicalSize;
 }
 
 void EncodeFieldKey(const FieldKeyShape& field, uint8_t* value, uint8_t* keyPosition, bool upperCase,
                     bool descending, uint16_t languageId, uint16_t sortId) {
   uint8_t* destination = keyPosition + 1;
   switch (field.type) {
-    case kString: EncodeStringKey(field, value, destination, upperCase); break;
-    case kDate: case kInteger: case kTime: EncodeIntegerKey(LoadLittleEndian<int32_t>(value), destination); break;
-    case kBoolean: case kWord: EncodeWordKey(LoadLittleEndian<uint16_t>(value), destination); break;
-    case kSmallInt: EncodeSmallIntKey(LoadLittleEndian<int16_t>(value), destination); break;
-    case kFloat: case kTimeStamp: EncodeFloatKey(destination, LoadDouble(value)); break;
-    case kBCD: EncodeCurrencyKey(PackedDecimalKeyValue(value), destination); break;
-    case kLargeInt: EncodeLargeIntKey(LoadLittleEndian<int64_t>(value), destination); break;
+    case edtString: EncodeStringKey(field, value, destination, upperCase); break;
+    case edtDate: case edtInteger: case edtTime: EncodeIntegerKey(GetI32(value), destination); break;
+    case edtBoolean: case edtWord: EncodeWordKey(GetU16(value), destination); break;
+    case edtSmallInt: EncodeSmallIntKey(static_cast<int16_t>(GetU16(value)), destination); break;
+    case edtFloat: case edtTimeStamp: EncodeFloatKey(destination, GetDouble(value)); break;
+    case edtBCD: EncodeCurrencyKey(PackedDecimalKeyValue(value), destination); break;
+    case edtLargeInt: EncodeLargeIntKey(GetI64(value), destination); break;
     default: std::memcpy(destination, value, field.physicalSize); break;
   }
   if (descending && languageId == 0) {
     // The null byte and the value bytes; a string keeps its final zero.
-    const int count = field.type == kString ? field.physicalSize : FieldKeySize(field) + 1;
+    const int count = field.type == edtString ? field.physicalSize : FieldKeySize(field) + 1;
     InvertBytes(keyPosition, count);
   }
 }

@@ -41,10 +41,18 @@ uint32_t ShareOfMode(uint8_t mode) {
   }
 }
 
-uint32_t FlagsFor(bool temporary) {
+// An opened temporary file goes with its last close. A created one only carries the
+// temporary attribute: its creator closes it and opens it again (a temporary result
+// table), or deletes it itself (sort runs, temporary index files).
+uint32_t OpenFlagsFor(bool temporary) {
   return temporary ? platform::kFileFlagSequentialScan | platform::kFileFlagDeleteOnClose |
                          platform::kFileAttributeTemporary
                    : platform::kFileFlagSequentialScan | platform::kFileAttributeNormal;
+}
+
+uint32_t CreateFlagsFor(bool temporary) {
+  return platform::kFileFlagSequentialScan |
+         (temporary ? platform::kFileAttributeTemporary : platform::kFileAttributeNormal);
 }
 
 int32_t DosDateTime(int64_t unixSeconds) {
@@ -62,12 +70,12 @@ int32_t DosDateTime(int64_t unixSeconds) {
 
 int32_t OSOpenFile(std::string_view path, uint8_t mode, bool temporary) {
   return platform::WinCreateFile(path, AccessOfMode(mode), ShareOfMode(mode), platform::WinCreation::OpenExisting,
-                                 FlagsFor(temporary));
+                                 OpenFlagsFor(temporary));
 }
 
 int32_t OSCreateFile(std::string_view path, bool temporary) {
   return platform::WinCreateFile(path, platform::kGenericRead | platform::kGenericWrite, 0,
-                                 platform::WinCreation::CreateAlways, FlagsFor(temporary));
+                                 platform::WinCreation::CreateAlways, CreateFlagsFor(temporary));
 }
 
 bool OSCloseFile(int32_t handle) { return platform::WinCloseHandle(handle); }

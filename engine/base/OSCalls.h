@@ -20,7 +20,9 @@ constexpr uint8_t kOpenReadWriteShared = 0x42;
 
 // Opens an existing file; a temporary one is deleted when its handle closes.
 int32_t OSOpenFile(std::string_view path, uint8_t mode, bool temporary);
-// Creates or empties a file for reading and writing, shared with nobody.
+// Creates or empties a file for reading and writing, shared with nobody. A temporary
+// one stays on disk after its close: it goes when it is deleted, or at the close of a
+// later temporary open.
 int32_t OSCreateFile(std::string_view path, bool temporary);
 bool OSCloseFile(int32_t handle);
 bool OSDeleteFile(std::string_view path);

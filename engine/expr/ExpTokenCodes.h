@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/base/FieldTypes.h"
+
 namespace korvel {
 
 // TExpToken.Kind
@@ -83,34 +85,6 @@ enum ExpOperator : uint8_t {
   eoTextOccurs = 70,
   eoLastAutoInc = 71,
   eoIdentCurrent = 72,
-};
-
-// TExpToken.DataType: the engine's field type numbers.
-enum ExpDataType : uint8_t {
-  edtUnknown = 0,  // not yet known; also the type of a NULL constant
-  edtString = 1,
-  edtDate = 2,
-  edtBlob = 3,
-  edtBoolean = 4,
-  edtSmallInt = 5,
-  edtInteger = 6,
-  edtFloat = 7,
-  edtBCD = 8,
-  edtBytes = 9,
-  edtTime = 10,
-  edtTimeStamp = 11,
-  edtWord = 12,
-  edtLargeInt = 18,
-};
-
-// TExpToken.SubType
-enum ExpDataSubType : uint8_t {
-  edsNone = 0,
-  edsMoney = 21,
-  edsMemo = 22,
-  edsBinary = 23,
-  edsGraphic = 26,
-  edsAutoInc = 29,
 };
 
 }  // namespace korvel

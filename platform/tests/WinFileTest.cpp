@@ -262,6 +262,27 @@ TEST_F(WinFileTest, MoveRefusesAnExistingTarget) {
   EXPECT_FALSE(fs::exists(Linux("c.dat")));
 }
 
+// A move to another file system copies the file and deletes it; the mover's own hold
+// on the source must not keep its copy from reading it.
+TEST_F(WinFileTest, MoveToAnotherFileSystemCopiesAndDeletes) {
+  struct stat here, shm;
+  if (::stat(folder_.Path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at hand";
+  }
+  char tmpl[] = "/dev/shm/korveltestXXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string other = tmpl;
+  WriteText("far.dat", "moved");
+  const bool moved = WinMoveFile(Win("far.dat"), LinuxPathToWin(other + "/far.dat"));
+  const int error = WinLastError();
+  std::ifstream in(other + "/far.dat", std::ios::binary);
+  const std::string contents((std::istreambuf_iterator<char>(in)), {});
+  fs::remove_all(other);
+  EXPECT_TRUE(moved) << std::strerror(error);
+  EXPECT_EQ(contents, "moved");
+  EXPECT_FALSE(fs::exists(Linux("far.dat")));
+}
+
 TEST_F(WinFileTest, DeleteRefusesFoldersAndHeldFiles) {
   fs::create_directory(Linux("sub"));
   EXPECT_FALSE(WinDeleteFile(Win("sub")));

@@ -155,14 +155,27 @@ TEST_F(TFileListTest, RenameAndDeleteOfClosedFiles) {
   EXPECT_EQ(ProcessFileList().Count(), 0u);
 }
 
-TEST_F(TFileListTest, TemporaryDiskFileVanishesAtItsLastClose) {
+// A temporary result table is created, closed and opened again before it is used;
+// a temporary index file is created and later closed and deleted by its table.
+TEST_F(TFileListTest, TemporaryDiskFileOutlivesItsCreationAndVanishesAfterATemporaryOpen) {
   TFileHandler& h = Handler("sort.tmp");
   h.Temporary = true;
   h.CreateNew();
   h.Write("run", 3);
   EXPECT_EQ(ReadText("sort.tmp"), "run");
   h.Close();
+  ASSERT_TRUE(Handler("sort.tmp").Exists());
+  h.Open();
+  EXPECT_EQ(ReadAll(h), "run");
+  h.Close();
   EXPECT_FALSE(Handler("sort.tmp").Exists());
+
+  TFileHandler& index = Handler("index.tmp");
+  index.Temporary = true;
+  index.CreateNew();
+  index.Close();
+  EXPECT_EQ(RaisedCode([&] { index.Delete(); }), 0);
+  EXPECT_FALSE(index.Exists());
 }
 
 TEST_F(TFileListTest, AnotherProcessesExclusiveUseAndLocksAreRefused) {

@@ -1,0 +1,194 @@
+#pragma once
+// TDataFile: a table's data file (.DAT): the 127-byte header, the 768-byte field
+// descriptors and the fixed-size records in numbered slots.
+//
+// File layout: header at 0; descriptors from 127 in position order; slot n (n >= 1)
+// at the header area (127 + 768 x field count) + (n - 1) x record size. The file ends
+// after the last slot. A deleted record keeps its slot; deleted slots form a list
+// through their link bytes, headed in the header, that new records reuse (the last
+// freed first).
+//
+// Records are kept in a cache of TRecord buffers: read ahead in runs, looked up among
+// the most recent four and then by bisection in slot order, written back in runs of
+// consecutive dirty slots (one seek and one write per run), recycled through a pool.
+// The open table decides when the header is reread and written and when records are
+// flushed; this class never writes on its own initiative except to make room.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/IndexKeys.h"
+#include "engine/base/ResizeBuffer.h"
+#include "engine/base/TFieldDescriptor.h"
+#include "engine/base/TFileHandler.h"
+#include "engine/storage/TDataFileOwner.h"
+#include "engine/storage/TDataHeader.h"
+#include "engine/storage/TRecord.h"
+#include "engine/storage/TRecordStack.h"
+
+namespace korvel {
+
+constexpr int kMaxFields = 1024;
+constexpr int kMaxBlobFields = 128;
+constexpr int32_t kMaxRecordSize = 65535;
+constexpr int32_t kMaxSlots = 200000000;
+constexpr int64_t kMaxDataFileSize = 4000000000LL;
+constexpr int32_t kReadAheadBytes = 8192;
+constexpr uint32_t kLastIdentifier = 2147483647u;
+
+class TDataFile : public TFileHandler {
+ public:
+  // The owner is required: it answers for the session options, the error context and
+  // the table's lock state.
+  explicit TDataFile(TDataFileOwner* owner);
+  ~TDataFile() override;
+
+  // --- Header and structure ---
+  void Open() override;
+  void Close() override;
+  void CreateTable(uint16_t languageId, uint16_t sortId, uint16_t userMajor, uint16_t userMinor,
+                   bool encrypted, std::string_view password, std::string_view description,
+                   const std::vector<TFieldDescriptor>& descriptors, uint32_t blobBlockSize);
+  void VerifyStructure();
+  void CheckVersion();
+  void ReadHeader();
+  bool HeaderChanged();
+  bool WriteHeader(bool force);
+  void MarkChanged();
+  void Empty();
+  void ReadDescriptors();
+  bool WriteDescriptors();
+  void GetHeader(uint8_t* image) const;
+
+  // --- Header values ---
+  const TDataHeader& Header() const { return header_; }
+  bool HeaderDirty() const { return header_.HeaderDirty != 0; }
+  uint16_t FieldCount() const { return header_.FieldCount; }
+  uint16_t BlobFieldCount() const { return header_.BlobFieldCount; }
+  uint16_t RecordSize() const { return header_.RecordSize; }
+  uint32_t LastAutoInc() const { return header_.LastRecordId; }
+  void SetLastAutoInc(uint32_t value);
+  uint16_t LanguageId() const { return header_.LanguageId; }
+  uint16_t SortId() const { return header_.SortId; }
+  uint16_t UserMajor() const { return header_.UserMajor; }
+  uint16_t UserMinor() const { return header_.UserMinor; }
+  bool Encrypted() const { return header_.Encrypted != 0; }
+  uint32_t BlobBlockSize() const { return header_.BlobBlockSize == 0 ? 512 : header_.BlobBlockSize; }
+  // Live and deleted slots.
+  int32_t RecordCount() const { return header_.NextNewSlot - 1; }
+  int32_t NextNewSlot() const { return header_.NextNewSlot; }
+  uint32_t DeletedHead() const { return header_.DeletedHead; }
+  int64_t HeaderArea() const { return kDataHeaderSize + int64_t{kFieldDescriptorSize} * header_.FieldCount; }
+  std::string GetDescription() const;
+  std::string GetPassword() const;
+  void SetTableInfo(std::string_view password, std::string_view description, uint16_t userMajor,
+                    uint16_t userMinor, uint32_t lastAutoInc);
+  // The next record identifier; after 2147483647 comes 1. Also gives auto-increment values.
+  uint32_t NextRecordId();
+  // The next blob identifier; after 2147483647 comes 1.
+  uint32_t NextBlobIdentifier();
+  // A remote table takes its header values from the server's replies.
+  void SetRemoteInfo(const std::vector<TFieldDescriptor>& descriptors, int32_t recordCount,
+                     uint32_t lastAutoInc, double lastWriteTime);
+
+  // --- Descriptors (positions 1..field count) ---
+  TFieldDescriptor FieldDescByPosition(int position) const;
+  // The descriptor with that field number / name (case ignored), its list position
+  // filled in; false when there is none.
+  bool FieldDescByNumber(uint16_t fieldNo, TFieldDescriptor& out) const;
+  bool FieldDescByName(std::string_view name, TFieldDescriptor& out) const;
+  int FieldPosition(std::string_view name) const;
+  void SetFieldInfo(int position, const TFieldDescriptor& descriptor);
+  const std::vector<TFieldDescriptor>& Descriptors() const { return descriptors_; }
+
+  // --- Records ---
+  // Fetches slot `slot` pinned into `record`; false (no record) when the cursor found
+  // the table changed by another process and the request must start again.
+  bool GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& record, TReadDirection direction,
+                 bool useCursorEstimate, bool readAhead);
+  void ReleaseRecord(TRecord* record);
+  // The slot a new record takes, fetched pinned; nullptr when the fetch must start again.
+  TRecord* NewSlot(TDataFileCursor* cursor);
+  void FreeSlot(TRecord* record);
+  int32_t NextSlotToUse() const;
+  bool FlushRecords();
+  void DropCache();
+  void TrimCache();
+  bool EvictRecord();
+
+  // The record cipher, applied to one record in a read or write buffer.
+  void EncipherRecord(uint8_t* bytes) const;
+  void DecipherRecord(uint8_t* bytes) const;
+
+  // --- Sort keys of the table sort ---
+  // The fields to sort by (their descending flags set), the case rule; computes the
+  // sort-key length.
+  void SetSortFields(std::vector<TFieldDescriptor> fields, bool caseInsensitive);
+  uint16_t SortKeyLength() const { return sortKeyLength_; }
+  std::vector<TRecord*>& SortList() { return sortList_; }
+  void BuildSortKeys();
+  void BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const;
+  int CompareSortKeys(const uint8_t* key1, const uint8_t* key2, bool includeIdentifier) const;
+
+  // --- Inspection ---
+  size_t CachedCount() const { return cache_.size(); }
+  size_t CacheCapacity() const { return cacheCapacity_; }
+  int32_t RecordsPerRead() const { return recordsPerRead_; }
+  size_t PoolCount() const { return pool_.Count(); }
+  const TRecord* CachedRecord(int32_t slot) const;
+
+ private:
+  // Raises with the table and database names as context (where the file layer's own
+  // raise names the path).
+  [[noreturn]] void Raise(uint16_t code) const;
+  const TDataSession& Session() const;
+  int64_t SlotPosition(int32_t slot) const { return HeaderArea() + int64_t{slot - 1} * header_.RecordSize; }
+  void SetCacheLimits();
+  size_t CacheLimit() const;
+  void StoreTableTexts(std::string_view password, std::string_view description);
+  std::string HeaderText(const std::string& stored) const;
+
+  // Cache internals.
+  TRecord* FindCached(int32_t slot);
+  size_t LowerBound(int32_t slot) const;
+  // Puts a record taken by TakeRecordObject (already in the recency list) into the
+  // slot-ordered list.
+  TRecord* InsertCached(std::unique_ptr<TRecord> record);
+  std::unique_ptr<TRecord> RemoveCached(TRecord* record);
+  void LinkFront(TRecord* record);
+  void Unlink(TRecord* record);
+  void MoveToFront(TRecord* record);
+  TRecord* FindVictim() const;
+  std::unique_ptr<TRecord> TakeRecordObject(int32_t slot);
+  // Reads a run of slots into the cache; returns the record of `slot`, pinned, or
+  // nullptr when it did not arrive.
+  TRecord* ReadRecords(int32_t slot, int32_t count, TReadDirection direction);
+  bool InWindow(int32_t slot) const;
+  void WriteRun(const std::vector<TRecord*>& run);
+
+  TDataFileOwner* owner_;
+  ByteBuffer readBuffer_;
+  ByteBuffer writeBuffer_;
+  int64_t windowPosition_ = 0;
+  int64_t windowLength_ = 0;
+  int32_t recordsPerRead_ = 1;
+  TDataHeader header_;
+  bool descriptorsChanged_ = false;
+  TRecord* mostRecent_ = nullptr;
+  TRecord* leastRecent_ = nullptr;
+  std::vector<std::unique_ptr<TRecord>> cache_;  // ordered by slot
+  size_t cacheCapacity_ = 0;
+  std::vector<TRecord*> flushList_;
+  TRecordStack pool_;
+  std::vector<TFieldDescriptor> descriptors_;
+  std::vector<TFieldDescriptor> sortFields_;
+  bool sortCaseInsensitive_ = false;
+  uint16_t sortKeyLength_ = 0;
+  IndexKeyLayout sortLayout_;  // the sort fields as the key routines see them
+  std::vector<TRecord*> sortList_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,311 @@
+// TDataFile: record slots, the deleted-slot list and the record cache with its
+// read-ahead, write-back in runs and pool of record objects.
+
+#include <algorithm>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/EngineRelease.h"
+#include "engine/base/TFileAccess.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataSession.h"
+
+namespace korvel {
+namespace {
+constexpr int kRecentLookups = 4;
+constexpr size_t kCacheGrowth = 64;
+}  // namespace
+
+// --- Recency list: most recently used first ---
+
+void TDataFile::LinkFront(TRecord* record) {
+  record->Prev = nullptr;
+  record->Next = mostRecent_;
+  if (mostRecent_) mostRecent_->Prev = record;
+  mostRecent_ = record;
+  if (!leastRecent_) leastRecent_ = record;
+}
+
+void TDataFile::Unlink(TRecord* record) {
+  if (record->Prev) record->Prev->Next = record->Next;
+  else mostRecent_ = record->Next;
+  if (record->Next) record->Next->Prev = record->Prev;
+  else leastRecent_ = record->Prev;
+  record->Prev = record->Next = nullptr;
+}
+
+void TDataFile::MoveToFront(TRecord* record) {
+  if (mostRecent_ == record) return;
+  Unlink(record);
+  LinkFront(record);
+}
+
+// --- Slot-ordered cache list ---
+
+size_t TDataFile::LowerBound(int32_t slot) const {
+  auto it = std::lower_bound(cache_.begin(), cache_.end(), slot,
+                             [](const std::unique_ptr<TRecord>& r, int32_t s) { return r->Slot < s; });
+  return static_cast<size_t>(it - cache_.begin());
+}
+
+const TRecord* TDataFile::CachedRecord(int32_t slot) const {
+  size_t i = LowerBound(slot);
+  return i < cache_.size() && cache_[i]->Slot == slot ? cache_[i].get() : nullptr;
+}
+
+TRecord* TDataFile::FindCached(int32_t slot) {
+  TRecord* r = mostRecent_;
+  for (int n = 0; r && n < kRecentLookups; ++n, r = r->Next)
+    if (r->Slot == slot) {
+      MoveToFront(r);
+      return r;
+    }
+  size_t i = LowerBound(slot);
+  if (i >= cache_.size() || cache_[i]->Slot != slot) return nullptr;
+  MoveToFront(cache_[i].get());
+  return cache_[i].get();
+}
+
+TRecord* TDataFile::InsertCached(std::unique_ptr<TRecord> record) {
+  TRecord* raw = record.get();
+  size_t i = LowerBound(record->Slot);
+  cache_.insert(cache_.begin() + static_cast<std::ptrdiff_t>(i), std::move(record));
+  return raw;
+}
+
+std::unique_ptr<TRecord> TDataFile::RemoveCached(TRecord* record) {
+  size_t i = LowerBound(record->Slot);
+  if (i >= cache_.size() || cache_[i].get() != record) Raise(KORVEL_FILECORRUPT);
+  std::unique_ptr<TRecord> owned = std::move(cache_[i]);
+  cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(i));
+  return owned;
+}
+
+// --- Taking a record object for a slot ---
+
+TRecord* TDataFile::FindVictim() const {
+  for (TRecord* r = leastRecent_; r; r = r->Prev)
+    if (!r->Dirty && !r->Pinned()) return r;
+  return nullptr;
+}
+
+std::unique_ptr<TRecord> TDataFile::TakeRecordObject(int32_t slot) {
+  std::unique_ptr<TRecord> record;
+  if (cache_.size() < cacheCapacity_) {
+    record = pool_.Pop();
+    LinkFront(record.get());
+  } else {
+    TRecord* victim = FindVictim();
+    // During a transaction dirty records stay in the cache until it ends.
+    if (!victim && !owner_->LockedForTransaction()) {
+      FlushRecords();
+      victim = FindVictim();
+    }
+    if (victim) {
+      record = RemoveCached(victim);
+      MoveToFront(victim);
+    } else {
+      cacheCapacity_ += kCacheGrowth;
+      record = pool_.Pop();
+      LinkFront(record.get());
+    }
+  }
+  record->Slot = slot;
+  record->Clear(false);
+  return record;
+}
+
+// --- Fetching ---
+
+bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& record, TReadDirection direction,
+                          bool useCursorEstimate, bool readAhead) {
+  record = nullptr;
+  if (slot <= 0) Raise(KORVEL_FILECORRUPT);
+  if (slot == header_.NextNewSlot) {
+    if (slot > kMaxSlots || HeaderArea() + int64_t{slot} * header_.RecordSize > kMaxDataFileSize)
+      Raise(KORVEL_TABLEFULL);
+    record = InsertCached(TakeRecordObject(slot));
+    record->Pin();
+    ++header_.NextNewSlot;
+    header_.HeaderDirty = 1;
+    return true;
+  }
+  if (TRecord* hit = FindCached(slot)) {
+    hit->Pin();
+    record = hit;
+    return true;
+  }
+  if (cursor && !Session().StrictChangeDetection() && cursor->ResyncIfChanged()) return false;
+  int32_t count = 1;
+  if (readAhead) {
+    count = useCursorEstimate && cursor ? cursor->ReadAheadEstimate(direction)
+                                        : std::min(recordsPerRead_, header_.NextNewSlot - slot);
+    // A run never reaches before slot 1 nor past the last slot, and never holds more
+    // records than the cache, whose later records would only push out its earlier ones.
+    int32_t room = direction == TReadDirection::Forward ? header_.NextNewSlot - slot : slot;
+    room = static_cast<int32_t>(std::min<int64_t>(room, static_cast<int64_t>(cacheCapacity_)));
+    count = std::max(1, std::min(count, room));
+  }
+  TRecord* found = ReadRecords(slot, count, direction);
+  if (!found || found->Slot != slot) Raise(KORVEL_FILECORRUPT);
+  record = found;  // pinned by ReadRecords
+  return true;
+}
+
+bool TDataFile::InWindow(int32_t slot) const {
+  if (windowLength_ == 0) return false;
+  int64_t position = SlotPosition(slot);
+  return position >= windowPosition_ && position < windowPosition_ + windowLength_;
+}
+
+TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection direction) {
+  const int32_t recordSize = header_.RecordSize;
+  if (recordSize == 0) Raise(KORVEL_HEADERCORRUPT);
+  const int32_t first = direction == TReadDirection::Forward ? slot : slot - count + 1;
+  const int64_t bytes = int64_t{count} * recordSize;
+  ResizeBuffer(bytes, 4096, readBuffer_);
+  windowPosition_ = SlotPosition(first);
+  windowLength_ = bytes;
+  struct WindowReset {
+    TDataFile* file;
+    ~WindowReset() { file->windowPosition_ = file->windowLength_ = 0; }
+  } windowReset{this};
+
+  int64_t arrived;
+  {
+    TFileAccess access(*this);
+    Seek(0, windowPosition_);
+    arrived = Read(readBuffer_.data(), static_cast<int32_t>(bytes), true);
+  }
+  if (arrived < bytes) {
+    // The file may end before the header says only while this process alone has
+    // written to it since opening it; anything else is a damaged or foreign file.
+    bool mayBeShort = (owner_->HeldExclusively() || owner_->LockedForTransaction()) && owner_->WrittenToSinceOpen();
+    if (!mayBeShort) Raise(KORVEL_READERR);
+  }
+  const int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / recordSize);
+  TRecord* target = nullptr;
+  for (int32_t i = 0; i < whole; ++i) {
+    const int32_t s = first + i;
+    const uint8_t* bytesOfSlot = &readBuffer_[static_cast<size_t>(i) * recordSize];
+    size_t at = LowerBound(s);
+    TRecord* r = at < cache_.size() && cache_[at]->Slot == s ? cache_[at].get() : nullptr;
+    if (r) {
+      if (!r->Dirty && !r->Pinned()) r->LoadFromBuffer(bytesOfSlot);
+    } else {
+      std::unique_ptr<TRecord> fresh = TakeRecordObject(s);
+      fresh->LoadFromBuffer(bytesOfSlot);
+      r = InsertCached(std::move(fresh));
+    }
+    // The asked-for record is pinned at once, so that the rest of a long run cannot
+    // take its object for another slot.
+    if (s == slot) {
+      r->Pin();
+      target = r;
+    }
+  }
+  return target;
+}
+
+void TDataFile::ReleaseRecord(TRecord* record) {
+  if (record) record->Unpin();
+}
+
+// --- Slots ---
+
+int32_t TDataFile::NextSlotToUse() const {
+  if (header_.DeletedHead == 0 || owner_->KeepsRecordOrder()) return header_.NextNewSlot;
+  return static_cast<int32_t>(header_.DeletedHead);
+}
+
+TRecord* TDataFile::NewSlot(TDataFileCursor* cursor) {
+  TRecord* record = nullptr;
+  if (!GetRecord(cursor, NextSlotToUse(), record, TReadDirection::Forward, false, false)) return nullptr;
+  uint32_t head = record->Deleted() ? record->Link() : 0;
+  if (head != header_.DeletedHead) {
+    header_.DeletedHead = head;
+    header_.HeaderDirty = 1;
+  }
+  return record;
+}
+
+void TDataFile::FreeSlot(TRecord* record) {
+  // Freeing a slot twice would make it its own successor in the list and hand it out
+  // again and again.
+  if (record->Deleted()) return;
+  const bool listInUse = NextSlotToUse() == static_cast<int32_t>(header_.DeletedHead) && header_.DeletedHead != 0;
+  record->SetDeleted(true);
+  record->SetLink(listInUse ? header_.DeletedHead : 0);
+  if (header_.DeletedHead != static_cast<uint32_t>(record->Slot)) {
+    header_.DeletedHead = static_cast<uint32_t>(record->Slot);
+    header_.HeaderDirty = 1;
+  }
+}
+
+// --- Writing back ---
+
+void TDataFile::WriteRun(const std::vector<TRecord*>& run) {
+  const int32_t recordSize = header_.RecordSize;
+  ResizeBuffer(int64_t{recordSize} * static_cast<int64_t>(run.size()), 4096, writeBuffer_);
+  for (size_t i = 0; i < run.size(); ++i) run[i]->SaveToBuffer(&writeBuffer_[i * recordSize]);
+  try {
+    TFileAccess access(*this);
+    Seek(0, SlotPosition(run.front()->Slot));
+    Write(writeBuffer_.data(), static_cast<int32_t>(run.size() * recordSize));
+  } catch (...) {
+    // What did not reach the file is still to be written.
+    for (TRecord* r : run) r->Dirty = true;
+    throw;
+  }
+  owner_->MarkWrittenTo();
+}
+
+bool TDataFile::FlushRecords() {
+  flushList_.clear();
+  for (const auto& r : cache_)
+    if (r->Dirty && !r->Pinned() && !InWindow(r->Slot)) flushList_.push_back(r.get());
+  if (flushList_.empty()) return false;
+  std::vector<TRecord*> run;
+  for (TRecord* r : flushList_) {
+    if (!run.empty() && r->Slot != run.back()->Slot + 1) {
+      WriteRun(run);
+      run.clear();
+    }
+    run.push_back(r);
+  }
+  WriteRun(run);
+  flushList_.clear();
+  return true;
+}
+
+// --- Dropping and trimming ---
+
+void TDataFile::DropCache() {
+  sortList_.clear();
+  mostRecent_ = leastRecent_ = nullptr;
+  for (auto& r : cache_) {
+    r->Prev = r->Next = nullptr;
+    pool_.Push(std::move(r));
+  }
+  cache_.clear();
+}
+
+bool TDataFile::EvictRecord() {
+  TRecord* victim = FindVictim();
+  if (!victim && !owner_->LockedForTransaction()) {
+    FlushRecords();
+    victim = FindVictim();
+  }
+  if (!victim) return false;
+  Unlink(victim);
+  pool_.Push(RemoveCached(victim));
+  return true;
+}
+
+void TDataFile::TrimCache() {
+  const size_t limit = CacheLimit();
+  while (cache_.size() > limit && EvictRecord()) {
+  }
+  cacheCapacity_ = IsRelease324() ? std::max(cache_.size(), limit) : cache_.size();
+}
+
+}  // namespace korvel

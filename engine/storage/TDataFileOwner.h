@@ -1,0 +1,45 @@
+#pragma once
+// What the data file asks of the open table that owns it, and of the cursor that
+// fetches a record through it. Both are narrow so that the data file can be built and
+// tested before the open table and the cursor exist; tests supply their own.
+
+#include <cstdint>
+#include <string_view>
+
+namespace korvel {
+
+class TDataSession;
+
+class TDataFileOwner {
+ public:
+  virtual ~TDataFileOwner() = default;
+  // The session the table was opened under: its flushing, change-detection and
+  // buffer-memory options.
+  virtual const TDataSession& Session() const = 0;
+  // Error context of every failure of the data file.
+  virtual std::string_view TableName() const = 0;
+  virtual std::string_view DatabaseName() const = 0;
+  // The table has been written to (it must be flushed and its locks honoured).
+  virtual void MarkWrittenTo() = 0;
+  virtual bool WrittenToSinceOpen() const = 0;
+  virtual bool HeldExclusively() const = 0;
+  virtual bool LockedForTransaction() const = 0;
+  // The primary index has no key fields: records stay in slot order and deleted
+  // slots are never reused.
+  virtual bool KeepsRecordOrder() const = 0;
+};
+
+enum class TReadDirection : uint8_t { Forward, Backward };
+
+class TDataFileCursor {
+ public:
+  virtual ~TDataFileCursor() = default;
+  // Checks whether another process has changed the table; when it has, the cursor
+  // drops what it cached, returns to its bookmark and answers true: the fetch that
+  // asked must start again.
+  virtual bool ResyncIfChanged() = 0;
+  // How many consecutive slots the cursor expects to visit next in its current order.
+  virtual int32_t ReadAheadEstimate(TReadDirection direction) = 0;
+};
+
+}  // namespace korvel

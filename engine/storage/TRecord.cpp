@@ -1,0 +1,68 @@
+#include "engine/storage/TRecord.h"
+
+#include <cstring>
+
+#include "engine/base/ByteImage.h"
+#include "engine/storage/TDataFile.h"
+
+namespace korvel {
+
+void TRecord::SetRecordSize(uint16_t size) {
+  RecordSize = size;
+  ResizeBuffer(size < kRecordPrefixSize ? kRecordPrefixSize : size, 64, Data);
+}
+
+void TRecord::Clear(bool newIdentifier) {
+  SetRecordSize(Owner->RecordSize());
+  std::memset(Data.data(), 0, Data.size());
+  if (newIdentifier) PutU32(&Data[kRecordOffIdentifier], Owner->NextRecordId());
+  PutU32(&Data[kRecordOffLink], static_cast<uint32_t>(Slot));
+  Dirty = false;
+}
+
+void TRecord::LoadFromBuffer(const uint8_t* buffer) {
+  SetRecordSize(Owner->RecordSize());
+  std::memcpy(Data.data(), buffer, RecordSize);
+  Owner->DecipherRecord(Data.data());
+  if (!Deleted()) PutU32(&Data[kRecordOffLink], static_cast<uint32_t>(Slot));
+  Dirty = false;
+}
+
+void TRecord::SaveToBuffer(uint8_t* buffer) {
+  std::memcpy(buffer, Data.data(), RecordSize);
+  Owner->EncipherRecord(buffer);
+  Dirty = false;
+}
+
+uint32_t TRecord::Link() const { return GetU32(&Data[kRecordOffLink]); }
+uint32_t TRecord::Identifier() const { return GetU32(&Data[kRecordOffIdentifier]); }
+
+void TRecord::SetDeleted(bool deleted) {
+  Data[kRecordOffDeleted] = deleted ? 1 : 0;
+  Dirty = true;
+}
+
+void TRecord::SetLink(uint32_t link) {
+  PutU32(&Data[kRecordOffLink], link);
+  Dirty = true;
+}
+
+void TRecord::SetIdentifier(uint32_t identifier) {
+  PutU32(&Data[kRecordOffIdentifier], identifier);
+  Dirty = true;
+}
+
+void TRecord::SetSlot(int32_t slot) {
+  Slot = slot;
+  if (!Deleted()) PutU32(&Data[kRecordOffLink], static_cast<uint32_t>(slot));
+}
+
+void TRecord::CopyFields(const uint8_t* buffer) {
+  if (RecordSize > kRecordPrefixSize)
+    std::memcpy(&Data[kRecordPrefixSize], buffer + kRecordPrefixSize, RecordSize - kRecordPrefixSize);
+  Dirty = true;
+}
+
+bool TRecord::SameData(const uint8_t* buffer) const { return std::memcmp(Data.data(), buffer, RecordSize) == 0; }
+
+}  // namespace korvel

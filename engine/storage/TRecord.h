@@ -1,0 +1,78 @@
+#pragma once
+// TRecord: one cached record buffer of a data file. The first nine bytes of every
+// record are its prefix:
+//   0     u8   deleted flag (1 = deleted)
+//   1..4  u32  a deleted record's next slot in the deleted-slot list (0 = end);
+//              a live record's own slot number
+//   5..8  u32  record identifier (also the auto-increment value and the key suffix)
+// The fields follow from byte 9, each a null byte and its physical-size value bytes.
+//
+// A record is pinned by every fetch and unpinned by its user; it is dirty after any
+// change until it is saved, and it may leave the cache only clean and unpinned.
+
+#include <cstdint>
+
+#include "engine/base/ResizeBuffer.h"
+
+namespace korvel {
+
+class TDataFile;
+
+constexpr int kRecordPrefixSize = 9;
+constexpr int kRecordOffDeleted = 0;
+constexpr int kRecordOffLink = 1;
+constexpr int kRecordOffIdentifier = 5;
+
+class TRecord {
+ public:
+  explicit TRecord(TDataFile* owner) : Owner(owner) {}
+  TRecord(const TRecord&) = delete;
+  TRecord& operator=(const TRecord&) = delete;
+
+  // Zero-fills the data (record size bytes), draws a new record identifier into
+  // bytes 5..8 when asked, writes the slot number into bytes 1..4; clean.
+  void Clear(bool newIdentifier);
+  // Takes the record from a read buffer, deciphering it when the table is encrypted;
+  // a live record gets its slot number in bytes 1..4; clean.
+  void LoadFromBuffer(const uint8_t* buffer);
+  // Puts the record into a write buffer, enciphered there when the table is encrypted;
+  // clean.
+  void SaveToBuffer(uint8_t* buffer);
+
+  bool Deleted() const { return Data[kRecordOffDeleted] != 0; }
+  uint32_t Link() const;
+  uint32_t Identifier() const;
+  void SetDeleted(bool deleted);
+  void SetLink(uint32_t link);
+  void SetIdentifier(uint32_t identifier);
+  // Takes a new slot number; a live record also rewrites bytes 1..4.
+  void SetSlot(int32_t slot);
+  // Copies the fields (bytes 9 onwards) from a record-sized buffer; dirty.
+  void CopyFields(const uint8_t* buffer);
+  // Compares a record-sized buffer with the record bytes.
+  bool SameData(const uint8_t* buffer) const;
+  // Marks the record changed by its user (who wrote into Data directly).
+  void MarkDirty() { Dirty = true; }
+
+  void Pin() { ++PinCount; }
+  void Unpin() {
+    if (PinCount > 0) --PinCount;
+  }
+  bool Pinned() const { return PinCount > 0; }
+
+  // Sets the record size and grows the data buffer to hold it.
+  void SetRecordSize(uint16_t size);
+
+  TDataFile* Owner;
+  bool Dirty = false;
+  int16_t PinCount = 0;
+  int32_t Slot = 0;
+  ByteBuffer Data;  // capacity grows in blocks of 64
+  uint16_t RecordSize = 0;
+  TRecord* Prev = nullptr;  // recency list of the data file
+  TRecord* Next = nullptr;
+  ByteBuffer SortKey;  // used by the table sort; capacity grows in blocks of 64
+  uint16_t SortKeyLength = 0;
+};
+
+}  // namespace korvel
