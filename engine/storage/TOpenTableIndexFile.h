@@ -28,6 +28,7 @@ class TOpenTableIndexFile : public TTableIndexFile, private TIndexFileOwner {
   bool WriteBuffers(bool trim, bool forceHeader) override;
   void DropCache(bool trim) override;
   void SetInTransaction(bool value) override { inTransaction_ = value; }
+  bool RecordOrder() const override { return file_.Header.RecordOrder(); }
 
  private:
   const TDataSession& Session() const override;

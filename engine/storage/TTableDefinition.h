@@ -1,12 +1,12 @@
 #pragma once
-// What a new table is made from: the values of the data file's header and the index
-// descriptors of the index file. The field descriptors join it with the data file
-// class that writes them.
+// What a new table is made from: the values of the data file's header, its field
+// descriptors, and the index descriptors of the index file.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/base/TFieldDescriptor.h"
 #include "engine/storage/TIndexDescriptor.h"
 
 namespace korvel {
@@ -20,6 +20,7 @@ struct TTableDefinition {
   std::string Password;
   std::string Description;
   uint32_t BlobBlockSize = 512;
+  std::vector<TFieldDescriptor> Fields;
   // The primary index (no key fields: the records stay in record order) and the
   // secondary indexes.
   TIndexDescriptor PrimaryIndex;

@@ -66,6 +66,8 @@ class TTableIndexFile : public TTableFile {
  public:
   // Creates the file and writes an empty header page; the file is then open.
   virtual void CreateEmpty() = 0;
+  // The primary index has no key fields: the records stay in record order.
+  virtual bool RecordOrder() const = 0;
 };
 
 // The blob file takes its block size from the data file before it is opened or created.

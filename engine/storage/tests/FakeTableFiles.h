@@ -203,6 +203,7 @@ class FakeDataFile : public FakeFile<TTableDataFile> {
 
 class FakeIndexFile : public FakeFile<TTableIndexFile> {
  public:
+  bool RecordOrder() const override { return true; }
   void CreateEmpty() override {
     handler_.CreateNew();
     header_ = {};
