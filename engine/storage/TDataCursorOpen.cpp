@@ -154,6 +154,7 @@ void TDataCursor::Close(int closeMode) {
 }
 
 void TDataCursor::CloseLocal() {
+  FreeAllBlobs(true);
   if (table_ != nullptr && table_->ReadLocked() && holdsReadLock_) table_->EndRead();
   holdsReadLock_ = false;
   bitmapNavigation_ = false;
