@@ -88,7 +88,11 @@ TEST_F(TableRealFilesTest, ChangesOfAnotherSessionAreSeenAtTheNextReadLock) {
   TDataTable* writer = OpenTable("Names", other.OpenDirectory("Other", folder.Win(""), false));
   Append(*writer, "other");
   EXPECT_EQ(DataOf(*table).RecordCount(), 0);
+  const int32_t counters[] = {table->DataChangeCounter(), table->IndexChangeCounter()};
   EXPECT_TRUE(table->BeginRead());
+  EXPECT_NE(table->DataChangeCounter(), counters[0]);
+  EXPECT_EQ(table->IndexChangeCounter(), counters[1]);
+  EXPECT_EQ(table->BlobChangeCounter(), 0);
   EXPECT_EQ(DataOf(*table).RecordCount(), 1);
   table->EndRead();
 }
