@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/base/EngineErrors.h"
@@ -83,6 +85,21 @@ TEST_F(TableLocksTest, ExclusiveTablesTakeNoLocks) {
   EXPECT_FALSE(table->LockRecord(1));
   EXPECT_FALSE(table->WriteLocked());
   EXPECT_TRUE(Locks("People.DAT").empty());
+}
+
+TEST_F(TableLocksTest, ReadOnlyFilesTakeNoLocksNorTransactions) {
+  MakeTable("People");
+  for (const char* name : {"People.DAT", "People.IDX"}) ::chmod(folder.Linux(name).c_str(), 0444);
+  TDataTable* table = OpenTable("People");
+  EXPECT_TRUE(table->ReadOnlyAttribute());
+  EXPECT_TRUE(table->ReadOnly());
+  EXPECT_FALSE(table->BeginRead());
+  EXPECT_FALSE(table->LockRecord(1));
+  directory->StartTransaction(false);
+  EXPECT_FALSE(table->InTransaction());
+  EXPECT_TRUE(Locks("People.DAT").empty());
+  EXPECT_TRUE(Locks("People.IDX").empty());
+  directory->Rollback(false);
 }
 
 TEST_F(TableLocksTest, UnlockingWhatWasNotLockedFails) {
