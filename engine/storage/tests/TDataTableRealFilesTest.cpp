@@ -115,6 +115,35 @@ TEST_F(TableRealFilesTest, RollbackLeavesTheBlobFileAsItWasWithTwoCachedBlocks) 
   EXPECT_EQ(BlobOf(*table).LastBlockNumber(), 1);
 }
 
+TEST_F(TableRealFilesTest, EmptyCutsAllThreeFilesBackToTheirHeaders) {
+  MakeNamesTable("Notes", true);
+  const std::string emptyBlob = folder.ReadText("Notes.BLB");
+  TDataTable* table = OpenTable("Notes", nullptr, true);
+  Append(*table, "one");
+  AddBlock(*table, 1);
+  table->FlushBuffers(false, false, false, false, false);
+  ASSERT_NE(folder.ReadText("Notes.BLB").size(), emptyBlob.size());
+  table->Empty();
+  table->FlushBuffers(false, false, false, false, false);
+  EXPECT_EQ(DataOf(*table).RecordCount(), 0);
+  EXPECT_EQ(folder.ReadText("Notes.DAT").size(), static_cast<size_t>(DataOf(*table).HeaderArea()));
+  EXPECT_EQ(folder.ReadText("Notes.IDX").size(), 4096u);
+  EXPECT_EQ(folder.ReadText("Notes.BLB").size(), emptyBlob.size());
+}
+
+TEST_F(TableRealFilesTest, AnInMemoryTableKeepsItsRecordsBetweenOpens) {
+  TDataDirectory* memory = session->OpenDirectory("Memory", "", false);
+  TTableDefinition definition;
+  definition.Fields = {korvel::testing::Field(1, "NAME", edtString, 0, 10, 11, 9)};
+  TDataTable* table = nullptr;
+  ASSERT_EQ(memory->CreateTable("Scratch", true, false, definition, table), 0);
+  Append(*table, "kept");
+  ASSERT_EQ(memory->CloseTable(table, false, false, false), 0);
+  ASSERT_EQ(memory->OpenTable("scratch", false, false, true, false, false, false, table), 0);
+  EXPECT_EQ(DataOf(*table).RecordCount(), 1);
+  EXPECT_FALSE(FileExists("Scratch.DAT"));
+}
+
 TEST_F(TableRealFilesTest, ChangesOfAnotherSessionAreSeenAtTheNextReadLock) {
   MakeNamesTable("Names");
   TDataTable* table = OpenTable("Names");
