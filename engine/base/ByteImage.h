@@ -4,8 +4,10 @@
 // strings of the table files. Every record image of the engine goes through these,
 // never through a cast of a struct onto the bytes.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,24 @@ inline double GetDouble(const uint8_t* p) {
   double v;
   std::memcpy(&v, &bits, sizeof v);
   return v;
+}
+
+// Any 2-, 4- or 8-byte arithmetic type, little-endian at an unaligned offset.
+template <typename T>
+T GetLittleEndian(const uint8_t* bytes) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+  using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+  Bits bits = 0;
+  for (size_t i = sizeof(T); i-- > 0;) bits = static_cast<Bits>((bits << 8) | bytes[i]);
+  return std::bit_cast<T>(bits);
+}
+
+template <typename T>
+void PutLittleEndian(uint8_t* bytes, T value) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+  using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+  Bits bits = std::bit_cast<Bits>(value);
+  for (size_t i = 0; i < sizeof(T); ++i, bits = static_cast<Bits>(bits >> 8)) bytes[i] = static_cast<uint8_t>(bits);
 }
 
 // A short string slot of `slotSize` bytes: a length byte and up to slotSize - 1

@@ -1,5 +1,6 @@
 #pragma once
-// Small questions asked of expression trees by the filter and SQL layers.
+// Small questions asked of expression trees by the checker, the filter optimiser and
+// the SQL layer's join planner.
 
 #include "engine/expr/TExpToken.h"
 
@@ -9,5 +10,15 @@ namespace korvel {
 // asks its operand, a binary operator or partial compare either operand, a function
 // call or predicate any argument; constants and sub-selects do not.
 bool HasColumnReference(const TExpToken* node);
+// The first column node of the subtree (operand, then left before right, arguments
+// in order); nullptr when there is none.
+TExpToken* FirstColumnReference(TExpToken* node);
+// True when the subtree holds an aggregate call (SUM, RUNSUM, COUNT, MIN, MAX, AVG).
+bool ContainsAggregate(const TExpToken* node);
+// Walking up from the node itself past binary operators: true when the first other
+// node is a NOT; false for any other node or when the walk passes the root.
+bool IsWithinNot(const TExpToken* node);
+// An OR at the top of the condition, looking through NOT (which inverts the answer).
+bool IsOrCondition(const TExpToken* node);
 
 }  // namespace korvel

@@ -20,9 +20,11 @@
 // Numbers are little-endian. The readers and writers below spell the byte order out,
 // so the forms stay the same whatever machine reads them.
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "engine/base/ByteImage.h"
+#include "engine/base/FieldTypes.h"
 
 namespace korvel {
 
@@ -33,27 +35,22 @@ constexpr int kFieldValueRoom = 251;
 // whose size is the field's.
 constexpr int StoredValueSize(uint8_t type) {
   switch (type) {
-    case 4: case 5: case 12: return 2;
-    case 2: case 6: case 10: return 4;
-    case 7: case 11: case 18: return 8;
-    case 8: return 34;
+    case edtBoolean: case edtSmallInt: case edtWord: return 2;
+    case edtDate: case edtInteger: case edtTime: return 4;
+    case edtFloat: case edtTimeStamp: case edtLargeInt: return 8;
+    case edtBCD: return 34;
     default: return 0;
   }
 }
 
 template <typename T>
 T ReadStoredValue(const uint8_t* bytes) {
-  using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
-  Bits bits = 0;
-  for (size_t i = sizeof(T); i-- > 0;) bits = static_cast<Bits>((bits << 8) | bytes[i]);
-  return std::bit_cast<T>(bits);
+  return GetLittleEndian<T>(bytes);
 }
 
 template <typename T>
 void WriteStoredValue(uint8_t* bytes, T value) {
-  using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
-  Bits bits = std::bit_cast<Bits>(value);
-  for (size_t i = 0; i < sizeof(T); ++i, bits = static_cast<Bits>(bits >> 8)) bytes[i] = static_cast<uint8_t>(bits);
+  PutLittleEndian<T>(bytes, value);
 }
 
 }  // namespace korvel

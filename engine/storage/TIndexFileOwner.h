@@ -7,28 +7,12 @@
 #include <string_view>
 
 #include "engine/storage/TPage.h"
+#include "engine/storage/TTableFileOwner.h"
 
 namespace korvel {
 
-class TDataSession;
-
-class TIndexFileOwner {
- public:
-  virtual ~TIndexFileOwner() = default;
-  // The session the table was opened under: its flushing, change-detection and
-  // buffer-memory options, and its private folder for temporary index files.
-  virtual const TDataSession& Session() const = 0;
-  // Error context of every failure of the index file.
-  virtual std::string_view TableName() const = 0;
-  virtual std::string_view DatabaseName() const = 0;
-  // The table has been written to since it was opened.
-  virtual void MarkWrittenTo() = 0;
-  virtual bool WrittenToSinceOpen() const = 0;
-  // This process holds the table's write lock.
-  virtual bool HoldsWriteLock() const = 0;
-  // Pages and header are enciphered on disk.
-  virtual bool Encrypted() const = 0;
-};
+// The index file needs nothing of its table beyond what every table file needs.
+class TIndexFileOwner : public TTableFileOwner {};
 
 class TIndexFileCursor {
  public:

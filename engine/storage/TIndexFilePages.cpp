@@ -167,19 +167,24 @@ bool TIndexFile::FlushPages(bool temporary) {
   return true;
 }
 
-// One seek and one write for pages of consecutive numbers.
+// One seek and one write for pages of consecutive numbers. Packing marks a page clean;
+// when the run cannot be packed or written, its pages are dirty again, so that the
+// cache neither gives them up nor forgets that they still have to reach the disk.
 void TIndexFile::WriteRun(TFileHandler& file, const std::vector<TPage*>& run) {
   int64_t bytes = static_cast<int64_t>(run.size()) * kIndexPageSize;
   ResizeBuffer(bytes, kIndexPageSize, writeBuffer_);
-  for (size_t i = 0; i < run.size(); ++i) {
-    uint8_t* image = writeBuffer_.data() + i * kIndexPageSize;
-    run[i]->Store(image);
-    if (owner_.Encrypted()) EncipherBlock(image, kIndexPageSize, kDataSeedPair);
-  }
-  {
+  try {
+    for (size_t i = 0; i < run.size(); ++i) {
+      uint8_t* image = writeBuffer_.data() + i * kIndexPageSize;
+      run[i]->Store(image);
+      if (owner_.Encrypted()) EncipherBlock(image, kIndexPageSize, kDataSeedPair);
+    }
     TFileAccess access(file);
     file.Seek(0, static_cast<int64_t>(run.front()->Number) * kIndexPageSize);
     file.Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
+  } catch (...) {
+    for (TPage* page : run) page->Dirty = true;
+    throw;
   }
   owner_.MarkWrittenTo();
 }

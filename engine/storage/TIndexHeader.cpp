@@ -72,7 +72,8 @@ void TIndexHeader::ImageForDisk(uint8_t* out) const {
   for (int i = 0; i < kIndexSlots; ++i) {
     if (!IsTemporary(i)) continue;
     std::memset(out + kDescriptorsOffset + kIndexDescriptorSize * i, 0, kIndexDescriptorSize);
-    --out[13];
+    // Only a slot in use counts; a slot past the end counts for no index.
+    if (i >= 1 && i <= SecondaryCount()) --out[13];
   }
 }
 
@@ -193,8 +194,14 @@ int TIndexHeader::AddSecondaryIndex(const TIndexDescriptor& d, const TIndexField
   int slot = SecondaryCount() + 1;
   SetSecondaryCount(static_cast<uint8_t>(slot));
   // The slot's free-page list stays: it may hold the pages of an index removed there.
+  // Those are pages of the index file; a temporary index takes its pages from its own
+  // file, so it starts without any.
   WriteDefinition(Descriptor(slot), d);
   PutI32(Descriptor(slot) + kRootOffset, 0);
+  if (d.Temporary) {
+    PutI32(Descriptor(slot) + kFreeHeadOffset, 0);
+    PutI32(Descriptor(slot) + kParameterOffset, 0);
+  }
   Descriptor(slot)[101] = d.Temporary ? 1 : 0;
   MarkChanged();
   return slot;
@@ -225,8 +232,11 @@ void TIndexHeader::RemoveIndexDescriptor(int index, bool remove) {
   } else if (remove && index >= 1 && index <= kMaxSecondaryIndexes) {
     // The removed descriptor is parked just past the new end, with its free-page
     // list, for the next index added there.
+    // A temporary index's pages lie in the temporary file, which no later index of
+    // the slot may take pages from: it parks nothing.
     uint8_t removed[kIndexDescriptorSize];
     std::memcpy(removed, Descriptor(index), kIndexDescriptorSize);
+    if (IsTemporary(index)) std::memset(removed, 0, kIndexDescriptorSize);
     for (int i = index; i < kMaxSecondaryIndexes; ++i) {
       std::memcpy(Descriptor(i), Descriptor(i + 1), kIndexDescriptorSize);
     }

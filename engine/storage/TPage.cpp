@@ -253,6 +253,9 @@ void TPage::Load(const uint8_t* buffer, bool newPage) {
   }
   if (Type == kParameterPage) {
     std::memcpy(ParameterData(), buffer + kPageHeaderSize, kPageEntryArea);
+    // Its count describes no slots; should a damaged tree lead to it, the entries it
+    // claims must still lie inside the entry area (zeros past the data).
+    ReserveSlots(Count);
     return;
   }
   if (Type > kParameterPage) RaiseCorrupt();

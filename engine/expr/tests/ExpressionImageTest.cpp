@@ -244,9 +244,10 @@ TEST_F(ExpressionImageTest, ColumnNameOfMoreThan255BytesIsRefused) {
   SaveExpressionWithArguments(node.get(), image);
   // The writer keeps 255 bytes; a record claiming more is damaged.
   EXPECT_EQ(ReadInt(image, 4 + 1 + 5 * 3), 255);
-  ByteBuffer longer(image.begin(), image.begin() + 20);
-  uint8_t length[4] = {0x2C, 0x01, 0, 0};  // 300
-  longer.insert(longer.end(), length, length + 4);
+  ByteBuffer longer;
+  longer.reserve(image.size() + 64);
+  longer.assign(image.begin(), image.begin() + 20);
+  for (uint8_t b : {0x2C, 0x01, 0x00, 0x00}) longer.push_back(b);  // length 300
   longer.insert(longer.end(), 300, 'n');
   longer.insert(longer.end(), image.begin() + 20 + 4 + 255, image.end());
   TExpToken* loaded = nullptr;

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "MemoryPageStore.h"
@@ -230,6 +232,30 @@ TEST_F(IndexFileTest, CacheTakesOverCleanPagesAndGrowsWhenAllAreBusy) {
   EXPECT_EQ(file.PageCache(1).Count(), 2);
 }
 
+// A run that cannot be written leaves its pages dirty: they are neither given up by
+// the cache nor taken for written.
+TEST_F(IndexFileTest, PagesOfAFailedWriteStayDirty) {
+  TIndexFile& written = NewFile();
+  AddIndex(written, 8, kCompressNone);
+  written.WriteHeader(true);
+  written.Close();
+  ASSERT_EQ(::chmod(folder_.Linux("PEOPLE.IDX").c_str(), 0444), 0);
+  TIndexFile& file = Reopen();
+  ASSERT_TRUE(file.ReadOnly);
+  TTestCursor cursor(1, 8);
+  for (int i = 0; i < 2; ++i) {
+    TPage* page = nullptr;
+    ASSERT_TRUE(file.AllocatePage(cursor, page));
+    page->Type = kLeafPage;
+    page->Dirty = true;
+    file.ReleasePage(page);
+  }
+  EXPECT_EQ(RaisedCode([&] { file.FlushPages(false); }), KORVEL_WRITEERR);
+  file.TrimPageCache();
+  ASSERT_EQ(file.PageCache(1).Count(), 2);
+  for (const auto& page : file.PageCache(1).Pages()) EXPECT_TRUE(page->Dirty);
+}
+
 TEST_F(IndexFileTest, ReadingPastTheEndIsAReadError) {
   TIndexFile& file = NewFile();
   AddIndex(file, 8, kCompressNone);
@@ -246,13 +272,14 @@ TEST_F(IndexFileTest, TreeSurvivesFlushesAndRereads) {
   for (uint8_t mode : {kCompressNone, kCompressFull}) {
     SCOPED_TRACE(int(mode));
     table_.encrypted = mode == kCompressFull;
-    TIndexFile& file = NewFile();
-    AddIndex(file, 40, mode);
+    AddIndex(NewFile(), 40, mode);
     TTestCursor cursor(1, 40);
-    TCursorIndexPages pages(file, cursor);
     std::mt19937 random(7);
     std::set<std::string> oracle;
     for (int op = 1; op <= 6000; ++op) {
+      // The file object of the moment: Reopen replaces it.
+      TIndexFile& file = *file_;
+      TCursorIndexPages pages(file, cursor);
       TIndexPath path;
       if (oracle.size() < 1500 && random() % 3 != 0) {
         std::string key = KeyOf(static_cast<int>(random() % 100000), 40);

@@ -189,6 +189,32 @@ TEST(TIndexHeader, TemporaryIndexesStayOffDisk) {
   EXPECT_EQ(header.GetIndexDescriptor(2).Name, "");
 }
 
+// A removed temporary index leaves nothing behind: neither a count lowered on disk for
+// the slot past the end nor pages of the temporary file for the next index of the slot;
+// and a temporary index added to a slot does not take index-file pages parked there.
+TEST(TIndexHeader, RemovedTemporaryIndexParksNothing) {
+  TTestFields fields;
+  TIndexHeader header = NewHeader();
+  header.SetPageCounter(10);
+  header.AddSecondaryIndex(Index("Kept", {2}, 9), fields);
+  TIndexDescriptor temporary = Index("Scratch", {1}, 26);
+  temporary.Temporary = true;
+  header.AddSecondaryIndex(temporary, fields);
+  header.SetFreePageHead(2, 3);  // a page of the temporary file
+  header.RemoveIndexDescriptor(2, true);
+  EXPECT_EQ(header.SecondaryCount(), 1);
+  uint8_t image[kIndexPageSize];
+  header.ImageForDisk(image);
+  EXPECT_EQ(image[13], 1);
+  EXPECT_EQ(header.AddSecondaryIndex(Index("Next", {2}, 9), fields), 2);
+  EXPECT_EQ(header.FreePageHead(2), 0);
+
+  header.SetFreePageHead(2, 7);  // pages of the index file
+  header.RemoveIndexDescriptor(2, true);
+  EXPECT_EQ(header.AddSecondaryIndex(temporary, fields), 2);
+  EXPECT_EQ(header.FreePageHead(2), 0);
+}
+
 TEST(TIndexHeader, VerifyRefusesDamagedDescriptors) {
   TTestFields fields;
   struct {

@@ -189,6 +189,23 @@ TEST(TPage, DamagedImagesAreRefused) {
   EXPECT_EQ(RaisedCode([&] { page.Store(image); }), KORVEL_INDEXCORRUPT);
 }
 
+// A parameter page reached as a tree page: whatever its count claims, every entry it
+// names lies inside the page's entry area.
+TEST(TPage, ParameterPageCountStaysInsideTheEntryArea) {
+  uint8_t image[kIndexPageSize] = {};
+  image[0] = kParameterPage;
+  image[1] = 1000 & 0xFF;
+  image[2] = 1000 >> 8;
+  std::memset(image + 13, 0x11, kPageEntryArea);
+  TPage page = MakePage(8, kCompressNone, true, 0);
+  page.Load(image, false);
+  const uint8_t above[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  TBytewiseOrder order(8);
+  EXPECT_EQ(page.FindForInsert(above, order), 1000);
+  EXPECT_EQ(page.Link(1000), 0);
+  EXPECT_EQ(page.ParameterData()[0], 0x11);
+}
+
 namespace {
 
 // A leaf with keys 10, 20, 30, 40 (one byte each) and slots 5, 6, 7, 9.

@@ -1,0 +1,385 @@
+#include "engine/storage/TBlobFile.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/TFileAccess.h"
+#include "engine/base/TableCipher.h"
+#include "engine/base/EngineRelease.h"
+#include "engine/storage/TBlobCursor.h"
+#include "engine/storage/TBlobFileOwner.h"
+#include "engine/storage/TDataSession.h"
+
+namespace korvel {
+namespace {
+
+constexpr int32_t kMaxBlockCounter = 2'000'000'000;
+constexpr int64_t kMaxFileBytes = 4'000'000'000;
+constexpr int32_t kReadAheadBytes = 16384;
+constexpr size_t kCacheGrowth = 32;
+constexpr int64_t kReadBufferBlock = 4096;
+// One write moves at most this many bytes, so that a long run of dirty blocks never
+// passes what a single transfer can carry.
+constexpr int64_t kMaxRunBytes = int64_t{1} << 30;
+
+}  // namespace
+
+TBlobFile::TBlobFile(TBlobFileOwner& owner) : owner_(owner), pool_(*this) {}
+
+TBlobFile::~TBlobFile() { TBlobFile::Close(); }
+
+void TBlobFile::RaiseError(uint16_t code) const {
+  ErrorContext context;
+  context.database = owner_.DatabaseName();
+  context.table = owner_.TableName();
+  RaiseErrorWithContext(code, context);
+}
+
+// ---- open, create, close ----
+
+size_t TBlobFile::ConfiguredBlockCount() const {
+  const TDataSession& session = owner_.Session();
+  int32_t count = std::max(session.BlobBufferCount, 0);
+  if (blockSize_ == 0) return static_cast<size_t>(count);
+  return static_cast<size_t>(std::min<int64_t>(std::max(session.BlobBufferBytes, 0) / blockSize_, count));
+}
+
+void TBlobFile::PrepareCache() {
+  cache_.SetCapacity(ConfiguredBlockCount());
+  ClearStatistics();
+  readAheadCount_ = blockSize_ == 0 ? 1 : std::max<int32_t>(1, kReadAheadBytes / static_cast<int32_t>(blockSize_));
+}
+
+void TBlobFile::ClearStatistics() { blockRequests_ = blockReads_ = readOperations_ = 0; }
+
+void TBlobFile::CreateNew() {
+  TFileHandler::CreateNew();
+  header_ = TBlobHeader::NewFile();
+  PrepareCache();
+}
+
+void TBlobFile::Open() {
+  if (Opened) return;
+  readAheadCount_ = 0;
+  TFileHandler::Open();
+  try {
+    ReadHeader();
+  } catch (...) {
+    TFileHandler::Close();
+    throw;
+  }
+  PrepareCache();
+}
+
+void TBlobFile::Close() {
+  if (!Opened) return;
+  DropBlocks();
+  ClearStatistics();
+  TFileHandler::Close();
+}
+
+// ---- header ----
+
+void TBlobFile::ReadHeaderBytes(TBlobHeader::Bytes& bytes) {
+  {
+    TFileAccess access(*this);
+    Seek(0, 0);
+    Read(bytes.data(), kBlobHeaderSize, false);
+  }
+  if (owner_.Encrypted()) DecipherBlock(bytes.data(), kBlobHeaderSize, kDataSeedPair);
+}
+
+void TBlobFile::ReadHeader() {
+  ReadHeaderBytes(header_.bytes());
+  header_.SetChanged(false);
+}
+
+bool TBlobFile::RefreshHeader() {
+  TBlobHeader onDisk;
+  ReadHeaderBytes(onDisk.bytes());
+  if (onDisk.ChangeCounter() == header_.ChangeCounter()) return false;
+  header_ = onDisk;
+  header_.SetChanged(false);
+  return true;
+}
+
+bool TBlobFile::WriteHeader(bool force) {
+  if (!force && !header_.Changed()) return false;
+  header_.SetChangeCounter(header_.ChangeCounter() + 1);
+  TBlobHeader::Bytes image = header_.bytes();
+  if (owner_.Encrypted()) EncipherBlock(image.data(), kBlobHeaderSize, kDataSeedPair);
+  {
+    TFileAccess access(*this);
+    Seek(0, 0);
+    Write(image.data(), kBlobHeaderSize);
+  }
+  owner_.MarkWrittenTo();
+  header_.SetChanged(false);
+  return true;
+}
+
+void TBlobFile::TouchHeader() {
+  header_.SetChangeCounter(header_.ChangeCounter() + 1);
+  header_.SetChanged(true);
+  owner_.MarkWrittenTo();
+}
+
+void TBlobFile::Empty() {
+  {
+    TFileAccess access(*this);
+    Seek(0, kBlobHeaderSize);
+    Write(nullptr, 0);
+  }
+  if (owner_.Session().ForceBufferFlush()) Flush();
+  header_.SetVersion(kBlobFormatVersion);
+  header_.SetBlockCounter(1);
+  header_.SetFreeBlockHead(0);
+  header_.SetChanged(true);
+}
+
+void TBlobFile::CheckVersion() const {
+  if (header_.Version() != kBlobFormatVersion) RaiseError(KORVEL_OLDVERSION);
+}
+
+void TBlobFile::VerifyHeader() const {
+  CheckVersion();
+  int32_t counter = header_.BlockCounter();
+  int32_t head = header_.FreeBlockHead();
+  bool headValid = head == 0 || (head >= 1 && head <= counter - 1);
+  if (counter < 1 || !headValid) RaiseError(KORVEL_HEADERCORRUPT);
+}
+
+void TBlobFile::SetFreeBlockHead(int32_t head) {
+  if (head == header_.FreeBlockHead()) return;
+  header_.SetFreeBlockHead(head);
+  header_.SetChanged(true);
+}
+
+// ---- fetching blocks ----
+
+TBlock* TBlobFile::GetBlock(TBlobCursor* cursor, int32_t number, int32_t count, bool readAhead) {
+  ++blockRequests_;
+  if (number <= 0) RaiseError(KORVEL_MEMOCORRUPT);
+  int32_t counter = header_.BlockCounter();
+  if (number == counter) return AppendBlock(number);
+
+  TBlock* block = cache_.Find(number);
+  if (block == nullptr) {
+    if (cursor != nullptr && !owner_.Session().StrictChangeDetection() && cursor->ResyncIfChanged()) return nullptr;
+    int32_t blocks = 1;
+    if (readAhead) blocks = std::max(1, std::min({readAheadCount_, count, counter - number}));
+    ReadBlocks(number, blocks);
+    block = cache_.Find(number);
+    // The file ended before the block: it was never written.
+    if (block == nullptr) RaiseError(KORVEL_READERR);
+  }
+  cache_.Touch(block);
+  block->Pin();
+  return block;
+}
+
+TBlock* TBlobFile::FetchBlock(TBlobCursor* cursor, int32_t number, int32_t count, bool readAhead) {
+  for (;;) {
+    if (TBlock* block = GetBlock(cursor, number, count, readAhead)) return block;
+  }
+}
+
+void TBlobFile::ReleaseBlock(TBlock* block) {
+  if (block != nullptr) block->Unpin();
+}
+
+TBlock* TBlobFile::AppendBlock(int32_t number) {
+  if (number > kMaxBlockCounter || static_cast<int64_t>(number) * blockSize_ + kBlobHeaderSize > kMaxFileBytes) {
+    RaiseError(KORVEL_TABLEFULL);
+  }
+  std::unique_ptr<TBlock> object = ObtainBlockObject();
+  object->SetNumber(number);
+  TBlock* block = cache_.Insert(std::move(object));
+  block->Pin();
+  header_.SetBlockCounter(number + 1);
+  header_.SetChanged(true);
+  return block;
+}
+
+bool TBlobFile::ShortReadTolerated() const {
+  // Blocks appended since the last flush may lie beyond the end of the file; they
+  // are still in the cache, so a read-ahead that runs past the end is harmless.
+  return owner_.WrittenToSinceOpen() && (Temporary || owner_.HoldsWriteLock() || inTransaction_);
+}
+
+void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
+  readWindowStart_ = BlobBlockOffset(first, blockSize_);
+  readWindowLength_ = static_cast<int64_t>(count) * blockSize_;
+  struct WindowReset {
+    TBlobFile& file;
+    ~WindowReset() { file.readWindowStart_ = file.readWindowLength_ = 0; }
+  } windowReset{*this};
+
+  ResizeBuffer(readWindowLength_, kReadBufferBlock, readBuffer_);
+  int64_t arrived;
+  {
+    TFileAccess access(*this);
+    Seek(0, readWindowStart_);
+    arrived = Read(readBuffer_.data(), static_cast<int32_t>(readWindowLength_), ShortReadTolerated());
+  }
+  ++readOperations_;
+  int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / blockSize_);
+  // From the last block down, so that the block asked for is the most recent one even
+  // when the cache must take over blocks of this run for the others.
+  for (int32_t i = whole - 1; i >= 0; --i) {
+    int32_t number = first + i;
+    const uint8_t* bytes = readBuffer_.data() + static_cast<size_t>(i) * blockSize_;
+    if (TBlock* cached = cache_.Find(number)) {
+      if (!cached->Dirty() && cached->PinCount() == 0) cached->LoadFrom(bytes);
+    } else {
+      std::unique_ptr<TBlock> object = ObtainBlockObject();
+      object->SetNumber(number);
+      object->LoadFrom(bytes);
+      cache_.Insert(std::move(object));
+    }
+    ++blockReads_;
+  }
+}
+
+// ---- block objects ----
+
+std::unique_ptr<TBlock> TBlobFile::TakeOverCleanBlock() {
+  TBlock* victim = cache_.LeastRecentlyUsedClean();
+  if (victim == nullptr) return nullptr;
+  std::unique_ptr<TBlock> object = cache_.Remove(victim);
+  object->Clear();
+  return object;
+}
+
+bool TBlobFile::MayWriteBlocksNow() const {
+  // Not in the middle of a write operation, nor while a transaction keeps its changes
+  // in the cache.
+  return !owner_.HoldsWriteLock() && !inTransaction_;
+}
+
+std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject() {
+  if (cache_.Full()) {
+    if (std::unique_ptr<TBlock> object = TakeOverCleanBlock()) return object;
+    if (MayWriteBlocksNow() && FlushBlocks()) {
+      if (std::unique_ptr<TBlock> object = TakeOverCleanBlock()) return object;
+    }
+    cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
+  }
+  return pool_.Pop();
+}
+
+// ---- free-block list ----
+
+TBlock* TBlobFile::AllocateBlock(TBlobCursor* cursor) {
+  int32_t head = header_.FreeBlockHead();
+  int32_t number = head;
+  if (head == 0) {
+    number = header_.BlockCounter();
+  } else {
+    CheckChainNumber(head);
+  }
+  TBlock* block = FetchBlock(cursor, number, 1, false);
+  SetFreeBlockHead(block->Next());
+  block->Clear();
+  return block;
+}
+
+void TBlobFile::FreeBlock(TBlock* block) {
+  block->SetNext(header_.FreeBlockHead());
+  SetFreeBlockHead(block->Number());
+}
+
+void TBlobFile::CheckChainNumber(int32_t number) const {
+  if (number < 1 || number > LastBlockNumber()) RaiseError(KORVEL_MEMOCORRUPT);
+}
+
+void TBlobFile::CheckOwnerIdentifier(TBlock* block, bool repair, int32_t identifier) {
+  if (block->Identifier() == identifier) return;
+  if (!repair) RaiseError(KORVEL_MEMOCORRUPT);
+  block->SetIdentifier(identifier);
+}
+
+void TBlobFile::FreeChain(TBlobCursor* cursor, int32_t& firstBlock, bool repair, int32_t identifier) {
+  if (firstBlock == 0 || !owner_.HasBlobFields() || !Opened) return;
+  CheckChainNumber(firstBlock);
+  TBlockPin current(FetchBlock(cursor, firstBlock, 1, false));
+  CheckOwnerIdentifier(current.get(), repair, identifier);
+  int32_t perBlock = static_cast<int32_t>(std::max<size_t>(DataBytesPerBlock(), 1));
+  int32_t readAhead = (std::max(current->TotalSize(), 0) + perBlock - 1) / perBlock - 1;
+  // Every block of the chain seen so far: a chain that comes back to one of them runs
+  // into itself, and freeing a block twice would tie the free-block list into a loop.
+  std::unordered_set<int32_t> seen{firstBlock};
+  while (current->Next() != 0) {
+    int32_t next = current->Next();
+    CheckChainNumber(next);
+    if (!seen.insert(next).second) RaiseError(KORVEL_MEMOCORRUPT);
+    TBlockPin following(FetchBlock(cursor, next, std::max(readAhead, 1), true));
+    --readAhead;
+    CheckOwnerIdentifier(following.get(), repair, identifier);
+    FreeBlock(current.get());
+    current.reset(following.release());
+  }
+  FreeBlock(current.get());
+  current.reset();
+  firstBlock = 0;
+}
+
+// ---- writing, dropping, trimming ----
+
+bool TBlobFile::InsideReadWindow(int32_t number) const {
+  int64_t offset = BlobBlockOffset(number, blockSize_);
+  return readWindowLength_ > 0 && offset >= readWindowStart_ && offset < readWindowStart_ + readWindowLength_;
+}
+
+bool TBlobFile::FlushBlocks() {
+  pendingWrites_.clear();
+  for (const auto& block : cache_.Blocks()) {
+    if (block->Dirty() && block->PinCount() == 0 && !InsideReadWindow(block->Number())) {
+      pendingWrites_.push_back(block.get());
+    }
+  }
+  if (pendingWrites_.empty()) return false;
+  std::vector<TBlock*> run;
+  for (TBlock* block : pendingWrites_) {
+    bool runFull = static_cast<int64_t>(run.size() + 1) * blockSize_ > kMaxRunBytes;
+    if (!run.empty() && (block->Number() != run.back()->Number() + 1 || runFull)) {
+      WriteRun(run);
+      run.clear();
+    }
+    run.push_back(block);
+  }
+  WriteRun(run);
+  pendingWrites_.clear();
+  return true;
+}
+
+void TBlobFile::WriteRun(const std::vector<TBlock*>& run) {
+  int64_t bytes = static_cast<int64_t>(run.size()) * blockSize_;
+  ResizeBuffer(bytes, blockSize_, writeBuffer_);
+  for (size_t i = 0; i < run.size(); ++i) run[i]->SaveTo(writeBuffer_.data() + i * blockSize_);
+  {
+    TFileAccess access(*this);
+    Seek(0, BlobBlockOffset(run.front()->Number(), blockSize_));
+    Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
+  }
+  for (TBlock* block : run) block->MarkClean();
+  owner_.MarkWrittenTo();
+}
+
+void TBlobFile::DropBlocks() {
+  for (std::unique_ptr<TBlock>& block : cache_.TakeAll()) pool_.Push(std::move(block));
+}
+
+void TBlobFile::TrimBlockCache() {
+  size_t limit = ConfiguredBlockCount();
+  while (cache_.Count() > limit) {
+    TBlock* victim = cache_.LeastRecentlyUsedClean();
+    if (victim == nullptr && !inTransaction_ && FlushBlocks()) victim = cache_.LeastRecentlyUsedClean();
+    if (victim == nullptr) break;  // every block left is pinned, or dirty in a transaction
+    pool_.Push(cache_.Remove(victim));
+  }
+  cache_.SetCapacity(IsRelease324() ? std::max(cache_.Count(), limit) : cache_.Count());
+}
+
+}  // namespace korvel

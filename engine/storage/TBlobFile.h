@@ -1,0 +1,129 @@
+#pragma once
+// TBlobFile: a table's blob file (".BLB"), a 512-byte header followed by blocks of the
+// table's blob block size B (layouts in BlobFileLayout.h). A blob value is a chain of
+// blocks. The file keeps the header image, one block cache for the whole file with a
+// pool of spare block objects, and the free-block list through which freed blocks are
+// reused, the most recently freed first. Blocks are read with read-ahead and written
+// in runs of consecutive numbers.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/ResizeBuffer.h"
+#include "engine/base/TFileHandler.h"
+#include "engine/storage/BlobFileLayout.h"
+#include "engine/storage/TBlock.h"
+#include "engine/storage/TBlockCache.h"
+#include "engine/storage/TBlockStack.h"
+
+namespace korvel {
+
+class TBlobCursor;
+class TBlobFileOwner;
+
+class TBlobFile : public TFileHandler {
+ public:
+  explicit TBlobFile(TBlobFileOwner& owner);
+  ~TBlobFile() override;
+
+  TBlobFileOwner& Owner() const { return owner_; }
+
+  // The block size B comes from the data file's header; the table sets it before it
+  // opens or creates the file.
+  void SetBlockSize(uint32_t blockSize) { blockSize_ = blockSize; }
+  uint32_t BlockSize() const { return blockSize_; }
+  size_t DataBytesPerBlock() const { return blockSize_ > kBlobBlockHeaderSize ? blockSize_ - kBlobBlockHeaderSize : 0; }
+  int32_t LastBlockNumber() const { return header_.BlockCounter() - 1; }
+
+  void CreateNew() override;
+  void Open() override;
+  void Close() override;
+
+  // Header.
+  void ReadHeader();
+  // Reads the header from the file; false when its change counter equals the image's,
+  // otherwise the image becomes the file's header and the result is true.
+  bool RefreshHeader();
+  bool WriteHeader(bool force);
+  void TouchHeader();
+  void Empty();
+  void CheckVersion() const;
+  void VerifyHeader() const;
+  // The change counter of the header image, which the table compares with its cursors'
+  // copies and with the file's to detect other writers.
+  int32_t ChangeCounter() const { return header_.ChangeCounter(); }
+  int32_t FreeBlockHead() const { return header_.FreeBlockHead(); }
+  void SetFreeBlockHead(int32_t head);
+  const TBlobHeader& Header() const { return header_; }
+
+  // Transaction state, set by the table while it takes part in a transaction. Dirty
+  // blocks then stay in the cache (it grows instead) until the commit writes them, so
+  // that a rollback can discard every change.
+  void SetInTransaction(bool value) { inTransaction_ = value; }
+  bool InTransaction() const { return inTransaction_; }
+
+  // Block n pinned, or nullptr when the cursor resynchronised after another process's
+  // change and the caller must start its operation again. With read-ahead, up to
+  // `count` consecutive blocks are read in one go.
+  TBlock* GetBlock(TBlobCursor* cursor, int32_t number, int32_t count, bool readAhead);
+  // GetBlock repeated until it gives the block: for callers under the table's write
+  // lock, where a resynchronisation drops no cached block.
+  TBlock* FetchBlock(TBlobCursor* cursor, int32_t number, int32_t count, bool readAhead);
+  void ReleaseBlock(TBlock* block);
+  // A pinned, cleared block from the free-block list, or appended at the end.
+  TBlock* AllocateBlock(TBlobCursor* cursor);
+  void FreeBlock(TBlock* block);
+  // Frees every block of the chain that starts at `firstBlock` and sets it to 0. A
+  // block owned by another identifier is corrupt, or, with `repair`, taken over.
+  void FreeChain(TBlobCursor* cursor, int32_t& firstBlock, bool repair, int32_t identifier);
+
+  bool FlushBlocks();
+  // Forgets every cached block without writing it. Pinned blocks go too: a caller
+  // that holds a block across a fetch that may resynchronise gives it back first.
+  void DropBlocks();
+  void TrimBlockCache();
+
+  // Statistics, cleared on open and close.
+  int64_t BlockRequests() const { return blockRequests_; }
+  int64_t BlockReads() const { return blockReads_; }
+  int64_t ReadOperations() const { return readOperations_; }
+  size_t CachedBlockCount() const { return cache_.Count(); }
+  size_t CacheCapacity() const { return cache_.Capacity(); }
+
+  [[noreturn]] void RaiseError(uint16_t code) const;
+
+ private:
+  // min(blob buffer bytes div B, blob buffer count) of the session.
+  size_t ConfiguredBlockCount() const;
+  void PrepareCache();
+  void ClearStatistics();
+  void ReadHeaderBytes(TBlobHeader::Bytes& bytes);
+  TBlock* AppendBlock(int32_t number);
+  void ReadBlocks(int32_t first, int32_t count);
+  bool ShortReadTolerated() const;
+  std::unique_ptr<TBlock> ObtainBlockObject();
+  std::unique_ptr<TBlock> TakeOverCleanBlock();
+  bool MayWriteBlocksNow() const;
+  bool InsideReadWindow(int32_t number) const;
+  void WriteRun(const std::vector<TBlock*>& run);
+  void CheckChainNumber(int32_t number) const;
+  void CheckOwnerIdentifier(TBlock* block, bool repair, int32_t identifier);
+
+  TBlobFileOwner& owner_;
+  TBlobHeader header_;
+  ByteBuffer readBuffer_;
+  ByteBuffer writeBuffer_;
+  uint32_t blockSize_ = 512;
+  TBlockCache cache_;
+  std::vector<TBlock*> pendingWrites_;
+  TBlockStack pool_;
+  int32_t readAheadCount_ = 0;
+  int64_t readWindowStart_ = 0;
+  int64_t readWindowLength_ = 0;
+  bool inTransaction_ = false;
+  int64_t blockRequests_ = 0;
+  int64_t blockReads_ = 0;
+  int64_t readOperations_ = 0;
+};
+
+}  // namespace korvel

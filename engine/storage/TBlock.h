@@ -1,0 +1,111 @@
+#pragma once
+// TBlock: one cached block of a blob file: its number, dirty flag, pin count, the
+// fields of its 18-byte block header and its B - 18 data bytes. The blob file's cache
+// keeps blocks in a list sorted by number and in a most-recently-used chain through
+// the blocks themselves.
+
+#include <cstdint>
+#include <vector>
+
+namespace korvel {
+
+class TBlobFile;
+
+class TBlock {
+ public:
+  explicit TBlock(TBlobFile& file);
+  TBlock(const TBlock&) = delete;
+  TBlock& operator=(const TBlock&) = delete;
+
+  int32_t Number() const { return number_; }
+  void SetNumber(int32_t number) { number_ = number; }
+  bool Dirty() const { return dirty_; }
+  int16_t PinCount() const { return pins_; }
+  void Pin() { ++pins_; }
+  void Unpin() {
+    if (pins_ > 0) --pins_;
+  }
+
+  int32_t Prior() const { return prior_; }
+  int32_t Next() const { return next_; }
+  uint16_t UsedBytes() const { return usedBytes_; }
+  int32_t Identifier() const { return identifier_; }
+  int32_t TotalSize() const { return totalSize_; }
+  // Each setter makes the block dirty when the value changes.
+  void SetPrior(int32_t value);
+  void SetNext(int32_t value);
+  void SetIdentifier(int32_t value);
+  void SetTotalSize(int32_t value);
+
+  // Copies at most `count` of the used bytes from `offset`; returns how many it copied.
+  // A count or range beyond B - 18 raises 10029.
+  int32_t ReadData(int32_t offset, int32_t count, uint8_t* destination) const;
+  // Copies `count` bytes in at `offset`; the used bytes become offset + count; dirty.
+  void WriteData(int32_t offset, int32_t count, const uint8_t* source);
+  const uint8_t* Data() const { return data_.data(); }
+
+  // Header and data zero, clean; the data part takes the file's size. Pins stay.
+  void Clear();
+  void ClearPins() { pins_ = 0; }
+  // Takes a whole block (header and data) from the file's bytes, deciphering both
+  // parts for an encrypted table; clean afterwards.
+  void LoadFrom(const uint8_t* blockBytes);
+  // Puts the whole block, header rebuilt from the fields, enciphered as on loading.
+  // The block stays dirty until the caller has written it (MarkClean).
+  void SaveTo(uint8_t* blockBytes) const;
+  void MarkClean() { dirty_ = false; }
+
+  // Most-recently-used chain of the file's cache.
+  TBlock* newer = nullptr;
+  TBlock* older = nullptr;
+
+ private:
+  void CheckDataRange(int64_t offset, int64_t count) const;
+  template <typename T>
+  void SetField(T& field, T value) {
+    if (field == value) return;
+    field = value;
+    dirty_ = true;
+  }
+
+  TBlobFile& file_;
+  int32_t number_ = 0;
+  bool dirty_ = false;
+  int16_t pins_ = 0;
+  int32_t prior_ = 0;
+  int32_t next_ = 0;
+  uint16_t usedBytes_ = 0;
+  int32_t identifier_ = 0;
+  int32_t totalSize_ = 0;
+  std::vector<uint8_t> data_;
+};
+
+// Holds one pin of a block and gives it back when it goes out of scope, so that a
+// failure in the middle of a chain walk leaves no block pinned.
+class TBlockPin {
+ public:
+  TBlockPin() = default;
+  explicit TBlockPin(TBlock* block) : block_(block) {}
+  TBlockPin(const TBlockPin&) = delete;
+  TBlockPin& operator=(const TBlockPin&) = delete;
+  ~TBlockPin() { reset(); }
+
+  void reset(TBlock* block = nullptr) {
+    if (block_ != nullptr) block_->Unpin();
+    block_ = block;
+  }
+  // Hands the pin over to the caller.
+  TBlock* release() {
+    TBlock* block = block_;
+    block_ = nullptr;
+    return block;
+  }
+  TBlock* get() const { return block_; }
+  TBlock* operator->() const { return block_; }
+  explicit operator bool() const { return block_ != nullptr; }
+
+ private:
+  TBlock* block_ = nullptr;
+};
+
+}  // namespace korvel

@@ -1,0 +1,30 @@
+#pragma once
+// What every file of a table (index and blob file alike) asks of the open table that
+// owns it. Narrow, so that the files can be built and tested before the open table
+// exists; tests supply their own.
+
+#include <string_view>
+
+namespace korvel {
+
+class TDataSession;
+
+class TTableFileOwner {
+ public:
+  virtual ~TTableFileOwner() = default;
+  // The session the table was opened under: its flushing, change-detection and
+  // buffer-memory options, and its private folder for temporary files.
+  virtual const TDataSession& Session() const = 0;
+  // Error context of every failure of the file.
+  virtual std::string_view TableName() const = 0;
+  virtual std::string_view DatabaseName() const = 0;
+  // The table has been written to since it was opened.
+  virtual void MarkWrittenTo() = 0;
+  virtual bool WrittenToSinceOpen() const = 0;
+  // This process holds the table's write lock.
+  virtual bool HoldsWriteLock() const = 0;
+  // The file's header and blocks are enciphered on disk (with the data seed pair).
+  virtual bool Encrypted() const = 0;
+};
+
+}  // namespace korvel
