@@ -115,7 +115,8 @@ inline void ChangeKeys(TDataCursor& cursor, const uint8_t* record, int32_t slot,
 }
 
 // Appends a record whose field bytes (from offset 9) are given; returns its slot.
-inline int32_t AppendRecord(TDataCursor& cursor, const std::vector<uint8_t>& fields) {
+// Without `flush` the changes stay in the caches (bulk loads of an exclusive table).
+inline int32_t AppendRecord(TDataCursor& cursor, const std::vector<uint8_t>& fields, bool flush = true) {
   TDataFile& data = DataFileOf(cursor);
   cursor.BeginWrite();
   TRecord* record = data.NewSlot(nullptr);
@@ -127,14 +128,14 @@ inline int32_t AppendRecord(TDataCursor& cursor, const std::vector<uint8_t>& fie
   data.ReleaseRecord(record);
   ChangeKeys(cursor, bytes.data(), slot, true);
   cursor.IncRecordCount();
-  cursor.FlushBuffers(false, false, false, true, true);
+  if (flush) cursor.FlushBuffers(false, false, false, true, true);
   cursor.EndWrite();
   cursor.RecomputeView();
   return slot;
 }
 
 // Deletes the record of a slot: it leaves every index and becomes a deleted slot.
-inline void DeleteRecord(TDataCursor& cursor, int32_t slot) {
+inline void DeleteRecord(TDataCursor& cursor, int32_t slot, bool flush = true) {
   TDataFile& data = DataFileOf(cursor);
   cursor.BeginWrite();
   TRecord* record = nullptr;
@@ -152,7 +153,7 @@ inline void DeleteRecord(TDataCursor& cursor, int32_t slot) {
   cursor.InsertKey(key.data(), slot);
   cursor.SelectIndex(active);
   cursor.DecRecordCount();
-  cursor.FlushBuffers(false, false, false, true, true);
+  if (flush) cursor.FlushBuffers(false, false, false, true, true);
   cursor.EndWrite();
   cursor.RecomputeView();
 }
