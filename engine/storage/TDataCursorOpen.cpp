@@ -7,6 +7,7 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TOpenTableBlobFile.h"
 
 namespace korvel {
 
@@ -79,6 +80,7 @@ void TDataCursor::VerifyFiles() {
   try {
     DataFile().VerifyStructure();
     IndexFile().Header.VerifyHeader(table_->DataFile().FieldCatalog());
+    if (table_->HasBlobFields()) static_cast<TOpenTableBlobFile&>(table_->BlobFile()).File().VerifyHeader();
   } catch (...) {
     table_->EndRead();
     throw;

@@ -23,7 +23,6 @@
 #include "engine/storage/TOpenTableDataFile.h"
 #include "engine/storage/TOpenTableIndexFile.h"
 #include "engine/storage/TTableDefinition.h"
-#include "engine/storage/tests/FakeTableFiles.h"
 #include "engine/storage/tests/RaisedCode.h"
 #include "platform/tests/TempTestFolder.h"
 
@@ -176,20 +175,12 @@ class CursorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeEngine();
-    SetTableFilesFactory([](TDataTable& table) {
-      TTableFiles files;
-      files.Data = std::make_unique<TOpenTableDataFile>(table);
-      files.Index = std::make_unique<TOpenTableIndexFile>(table);
-      files.Blob = std::make_unique<FakeBlobFile>();
-      return files;
-    });
     session = CreateSession();
     directory = session->OpenDirectory("Test", folder.Win(""), false);
   }
   void TearDown() override {
     cursors.clear();
     FreeSession(session);
-    SetTableFilesFactory(nullptr);
     FinalizeEngine();
   }
 
