@@ -119,12 +119,24 @@ inline int32_t AppendRecord(TDataCursor& cursor, const std::vector<uint8_t>& fie
   TDataFile& data = DataFileOf(cursor);
   cursor.BeginWrite();
   TRecord* record = data.NewSlot(nullptr);
+  // A reused slot leaves the deleted-slot index under its old key.
+  std::vector<uint8_t> deletedKey;
+  if (record->Deleted()) {
+    deletedKey.resize(kDeletedKeySize);
+    cursor.BuildDeletedKey(record->Data.data(), deletedKey.data());
+  }
   record->Clear(true);
   std::memcpy(record->Data.data() + 9, fields.data(), std::min<size_t>(fields.size(), record->Data.size() - 9));
   record->MarkDirty();
   const int32_t slot = record->Slot;
   const std::vector<uint8_t> bytes(record->Data.begin(), record->Data.begin() + data.RecordSize());
   data.ReleaseRecord(record);
+  if (!deletedKey.empty()) {
+    const uint8_t active = cursor.GetIndexNumber();
+    cursor.SelectIndex(kDeletedSlotIndex);
+    cursor.DeleteExistingKey(deletedKey.data());
+    cursor.SelectIndex(active);
+  }
   ChangeKeys(cursor, bytes.data(), slot, true);
   cursor.IncRecordCount();
   if (flush) cursor.FlushBuffers(false, false, false, true, true);
