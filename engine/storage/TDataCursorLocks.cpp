@@ -27,10 +27,18 @@ bool TDataCursor::ChangeCountersMoved() {
 }
 
 // The view is recomputed and the cursor returns to the record it stood on, or to the
-// nearest one when that record is gone.
+// nearest one when that record is gone. A cursor before the first record (or after the
+// last) stays there, so that its next read gives the first (last) record of the new
+// view instead of skipping it.
 void TDataCursor::Resynchronise(const std::vector<uint8_t>& bookmark) {
+  const bool wasBeginning = atBeginning_, wasEnd = atEnd_;
   RecomputeView();
   SetToBookmark(bookmark, true, true);
+  if (!wasBeginning && !wasEnd) return;
+  MoveToEdge(wasBeginning);
+  Skip(wasBeginning ? -1 : 1);
+  ReadCurrent(wasBeginning ? 1 : 2);
+  if (wasBeginning && wasEnd) atBeginning_ = atEnd_ = true;
 }
 
 void TDataCursor::ResyncIfChanged() {

@@ -193,3 +193,30 @@ TEST_F(CursorLocksTest, AnotherProcessesChangesAreSeenAndThePositionKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cursor before its first record (or after its last) stays there when the table
+// changes under it: the next read gives the new first (last) record.
+TEST_F(CursorLocksTest, ACursorAtAnEndStaysThereAcrossAChange) {
+  for (uint8_t index : {uint8_t{0}, kRecordOrderIndex}) {
+    TDataCursor& reader = OpenCursor("People");
+    TDataCursor& writer = OpenCursor("People");
+    reader.SetIndexNumber(index);
+    reader.SetToBegin();
+    const int32_t slot = Append(writer, 5);
+    ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
+    EXPECT_EQ(NumberOf(reader), index == 0 ? 5 : 10) << int(index);
+    reader.SetToEnd();
+    const int32_t later = Append(writer, 50);
+    ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
+    // In record order the last record is the one in the highest slot (slots are reused).
+    EXPECT_EQ(NumberOf(reader), index == 0 || later > slot ? 50 : 5) << int(index);
+    DeleteRecord(writer, slot);
+    DeleteRecord(writer, later);
+    reader.Close();
+    writer.Close();
+  }
+}
+
+}  // namespace
