@@ -295,6 +295,15 @@ class TDataCursor {
     bool BeyondRange(const TDataCursor& cursor, bool forward) const;
   };
   bool FetchPage(int32_t number, TPage*& page);
+  // Chooses an entry of a page for a descent, adding the leaf entries before it to the
+  // running total.
+  using TPageSearch = std::function<int(const TPage& page, int64_t& total)>;
+  // Descends from the root of the active index to a leaf entry; `empty` when the index
+  // has no root.
+  bool Descend(const TPageSearch& search, TLeafWalk& walk, bool& empty);
+  // With bitmap navigation: the first visible entry from the walk's on, else the last
+  // visible one before it (`pastEnd` set); `found` false when none is visible.
+  bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
   bool FetchRoot(TPage*& page);
   void StoreWalk(const TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);

@@ -17,30 +17,14 @@ namespace korvel {
 // Descends from the root to the leaf entry for the key: the first entry not below it
 // (the last entry of the index when every key is below), and whether it is equal.
 bool TDataCursor::DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal) {
-  equal = false;
-  walk.Leaf.Clear();
-  TPage* page = nullptr;
-  if (!FetchRoot(page)) return false;
-  if (page == nullptr) return true;
-  int64_t total = 0;
-  while (true) {
-    int32_t child = 0;
-    {
-      TIndexPagePin pin(IndexFile(), page);
-      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
-      bool found = false;
-      const int entry = page->FindCounted(key, page->IsLeaf(), files_, total, found);
-      if (page->IsLeaf()) {
-        walk.Leaf.Assign(*page);
-        walk.Entry = entry;
-        walk.Position = static_cast<int32_t>(total + 1);
-        equal = index_.CompareKeys(page->Key(entry), key) == 0;
-        return true;
-      }
-      child = page->Link(entry);
-    }
-    if (!FetchPage(child, page)) return false;
-  }
+  const auto search = [&](const TPage& page, int64_t& total) {
+    bool found = false;
+    return page.FindCounted(key, page.IsLeaf(), files_, total, found);
+  };
+  bool empty = false;
+  if (!Descend(search, walk, empty)) return false;
+  equal = !empty && index_.CompareKeys(walk.Leaf.Key(walk.Entry), key) == 0;
+  return true;
 }
 
 bool TDataCursor::GotoKey(const uint8_t* key, bool nearest, bool restore) {
@@ -89,19 +73,12 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
     if (!walk.Step(*this, true, moved)) return false;
     pastEnd = !moved;
   }
-  if (bitmapNavigation_ && !pastEnd) {
-    bool visible = false;
-    TLeafWalk ahead = walk;
-    if (!StepToVisible(ahead, true, visible)) return false;
-    if (visible) {
-      walk = ahead;
-    } else {
-      if (!StepToVisible(walk, false, visible)) return false;
-      if (!visible) {
-        ClearPosition();
-        return true;
-      }
-      pastEnd = true;
+  if (!pastEnd) {
+    bool visible = true;
+    if (!SettleOnVisible(walk, visible, pastEnd)) return false;
+    if (!visible) {
+      ClearPosition();
+      return true;
     }
   }
   if (walk.BeyondRange(*this, true)) pastEnd = true;
@@ -273,27 +250,13 @@ bool TDataCursor::RangeBoundsOnce() {
 // entry not above it (upper); 0 when there is none.
 bool TDataCursor::CountedBound(const uint8_t* key, bool lower, int32_t& sequence) {
   sequence = 0;
-  TPage* page = nullptr;
-  if (!FetchRoot(page)) return false;
-  if (page == nullptr) return true;
-  int64_t total = 0;
+  const auto search = [&](const TPage& page, int64_t& total) {
+    return lower ? page.FindLowerBound(key, files_, total) : page.FindUpperBound(key, files_, total);
+  };
   TLeafWalk walk;
-  while (true) {
-    int32_t child = 0;
-    {
-      TIndexPagePin pin(IndexFile(), page);
-      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
-      const int entry = lower ? page->FindLowerBound(key, files_, total) : page->FindUpperBound(key, files_, total);
-      if (page->IsLeaf()) {
-        walk.Leaf.Assign(*page);
-        walk.Entry = entry;
-        walk.Position = static_cast<int32_t>(total + 1);
-        break;
-      }
-      child = page->Link(entry);
-    }
-    if (!FetchPage(child, page)) return false;
-  }
+  bool empty = false;
+  if (!Descend(search, walk, empty)) return false;
+  if (empty) return true;
   const int order = index_.CompareKeys(walk.Leaf.Key(walk.Entry), key);
   if (lower ? order < 0 : order > 0) {
     bool moved = false;
@@ -309,24 +272,15 @@ bool TDataCursor::CountedBound(const uint8_t* key, bool lower, int32_t& sequence
 // --- Keys of the active index ---
 
 bool TDataCursor::KeyExistsOnce(const uint8_t* key, bool& exists) {
-  exists = false;
-  TPage* page = nullptr;
-  if (!FetchRoot(page)) return false;
-  if (page == nullptr) return true;
-  while (true) {
-    int32_t child = 0;
-    {
-      TIndexPagePin pin(IndexFile(), page);
-      bool found = false;
-      const int entry = page->FindExact(key, files_, found);
-      if (page->IsLeaf()) {
-        exists = found;
-        return true;
-      }
-      child = page->Link(entry);
-    }
-    if (!FetchPage(child, page)) return false;
-  }
+  const auto search = [&](const TPage& page, int64_t&) {
+    bool found = false;
+    return page.FindExact(key, files_, found);
+  };
+  TLeafWalk walk;
+  bool empty = false;
+  if (!Descend(search, walk, empty)) return false;
+  exists = !empty && index_.CompareKeys(walk.Leaf.Key(walk.Entry), key) == 0;
+  return true;
 }
 
 bool TDataCursor::KeyExists(const uint8_t* key) {
