@@ -323,6 +323,10 @@ class TDataCursor {
   bool ViewEmpty() const;
   int32_t CurrentSlot() const;
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
+  // Runs `work` between PrepareRead and UnlockRead (also when it fails).
+  void WhileReading(const std::function<void()>& work);
+  // Switches to the index that `choose` names under the read lock, keeping the record.
+  void SwitchIndex(const std::function<uint8_t()>& choose);
   // Runs `work` with another index active; the cursor's own comes back afterwards.
   void WithIndex(uint8_t number, const std::function<void()>& work);
 

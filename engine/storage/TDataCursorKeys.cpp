@@ -106,41 +106,35 @@ void TDataCursor::RestoreEdgeFlags(bool wasBeginning, bool wasEnd) {
 bool TDataCursor::Find(bool keysGiven, const uint8_t* data, uint8_t* result, uint8_t partialLength, bool nearest,
                        int fieldCount) {
   if (IsRecordOrder()) return false;
-  PrepareRead();
   bool found = false;
-  try {
-    if (data != nullptr) {
-      std::vector<uint8_t> key(kKeyBufferSize, 0);
-      if (keysGiven) {
-        std::memcpy(key.data(), data, index_.KeySize);
-      } else {
-        index_.BuildKey(data, key.data());
-      }
-      const int keyFields = index_.KeyFieldCount;
-      if ((fieldCount > 0 && fieldCount < keyFields) || !index_.Unique || (fieldCount == 0 && partialLength > 0)) {
-        // A prefix: the search lands on the first key that starts with it.
-        if (!index_.Unique && fieldCount == 0 && partialLength == 0) fieldCount = keyFields;
-        const int length = index_.SignificantLength(fieldCount, partialLength);
-        if (index_.Descending) {
-          index_.PadKeyHigh(key.data(), length);
-        } else {
-          index_.PadKeyLow(key.data(), length);
-        }
-        GotoKey(key.data(), true, false);
-        found = !ViewEmpty() && !atEnd_ && entry_ >= 1 && entry_ <= page_.Count &&
-                index_.CompareKeys(page_.Key(entry_), key.data(), length) == 0;
-      } else {
-        found = GotoKey(key.data(), nearest, false);
-      }
-      if (atEnd_) MoveToLast();
-      ReadCurrent(1);
-      if (result != nullptr) std::memcpy(result, record_.data(), recordBufferSize_);
+  WhileReading([&] {
+    if (data == nullptr) return;
+    std::vector<uint8_t> key(kKeyBufferSize, 0);
+    if (keysGiven) {
+      std::memcpy(key.data(), data, index_.KeySize);
+    } else {
+      index_.BuildKey(data, key.data());
     }
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+    const int keyFields = index_.KeyFieldCount;
+    if ((fieldCount > 0 && fieldCount < keyFields) || !index_.Unique || (fieldCount == 0 && partialLength > 0)) {
+      // A prefix: the search lands on the first key that starts with it.
+      if (!index_.Unique && fieldCount == 0 && partialLength == 0) fieldCount = keyFields;
+      const int length = index_.SignificantLength(fieldCount, partialLength);
+      if (index_.Descending) {
+        index_.PadKeyHigh(key.data(), length);
+      } else {
+        index_.PadKeyLow(key.data(), length);
+      }
+      GotoKey(key.data(), true, false);
+      found = !ViewEmpty() && !atEnd_ && entry_ >= 1 && entry_ <= page_.Count &&
+              index_.CompareKeys(page_.Key(entry_), key.data(), length) == 0;
+    } else {
+      found = GotoKey(key.data(), nearest, false);
+    }
+    if (atEnd_) MoveToLast();
+    ReadCurrent(1);
+    if (result != nullptr) std::memcpy(result, record_.data(), recordBufferSize_);
+  });
   return found;
 }
 
@@ -178,33 +172,23 @@ void TDataCursor::StoreRangeKey(bool keysGiven, const uint8_t* data, int count, 
 
 void TDataCursor::SetRange(bool keysGiven, const uint8_t* start, int startCount, const uint8_t* end, int endCount) {
   if (IsRecordOrder()) return;
-  PrepareRead();
-  try {
+  WhileReading([&] {
     // The start of a descending index is its highest key in byte terms.
     StoreRangeKey(keysGiven, start, startCount, index_.Descending, rangeStart_);
     StoreRangeKey(keysGiven, end, endCount, !index_.Descending, rangeEnd_);
     rangeActive_ = true;
     RecomputeView();
     ResyncPosition();
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
 }
 
 void TDataCursor::ResetRange() {
   if (IsRecordOrder()) return;
-  PrepareRead();
-  try {
+  WhileReading([&] {
     ClearRange();
     RecomputeView();
     ResyncPosition();
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
 }
 
 void TDataCursor::ClearRange() {

@@ -46,6 +46,17 @@ void TDataCursor::ResyncIfChanged() {
   Resynchronise(GetBookmark());
 }
 
+void TDataCursor::WhileReading(const std::function<void()>& work) {
+  PrepareRead();
+  try {
+    work();
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
+}
+
 void TDataCursor::PrepareRead() {
   if (directory_.Session().StrictChangeDetection()) {
     LockForRead();
@@ -136,9 +147,8 @@ void TDataCursor::FlushBuffers(bool forceSharedPath, bool tableFlush, bool blobC
 }
 
 int32_t TDataCursor::SetToCursor(TDataCursor& other) {
-  PrepareRead();
   int32_t result = 0;
-  try {
+  WhileReading([&] {
     if (IsRecordOrder()) {
       const int32_t slot = other.GetPhysicalRecordNo();
       GotoPhysicalRecordNo(slot);
@@ -149,11 +159,7 @@ int32_t TDataCursor::SetToCursor(TDataCursor& other) {
       if (!GotoKey(key.data(), false, false)) result = KORVEL_RECNOTFOUND;
     }
     ReadCurrent(1);
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
   return result;
 }
 

@@ -206,29 +206,19 @@ void TDataCursor::MoveToFirst() { MoveToEdge(true); }
 void TDataCursor::MoveToLast() { MoveToEdge(false); }
 
 void TDataCursor::SetToBegin() {
-  PrepareRead();
-  try {
+  WhileReading([&] {
     MoveToFirst();
     Skip(-1);
     ReadCurrent(1);
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
 }
 
 void TDataCursor::SetToEnd() {
-  PrepareRead();
-  try {
+  WhileReading([&] {
     MoveToLast();
     Skip(1);
     ReadCurrent(2);
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
 }
 
 // --- Skip ---
@@ -382,15 +372,10 @@ void TDataCursor::GotoPhysicalRecordNo(int32_t slot) {
 // --- The n-th record ---
 
 bool TDataCursor::SetToRecNo(int32_t n) {
-  PrepareRead();
-  try {
+  WhileReading([&] {
     GotoRecNo(n);
     ReadCurrent(1);
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
   return GetRecNo() == n;
 }
 
@@ -568,9 +553,8 @@ int32_t TDataCursor::GetPriorRecord(uint8_t* buffer) {
 }
 
 int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
-  PrepareRead();
   int32_t result = 0;
-  try {
+  WhileReading([&] {
     if (forward ? atBeginning_ : atEnd_) {
       MoveToEdge(forward);
     } else {
@@ -583,11 +567,7 @@ int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
       ReadCurrent(forward ? 1 : 2);
       if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);
     }
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
   return result;
 }
 
