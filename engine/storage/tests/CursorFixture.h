@@ -183,6 +183,33 @@ inline std::vector<uint8_t> NameNumber(const std::string* name, uint8_t nameSize
   return bytes;
 }
 
+// The test tables: Name string(10) and Num integer, the primary index on Num.
+constexpr uint8_t kNameSize = 10;
+
+inline TTableDefinition PeopleDefinition() {
+  TTableDefinition definition;
+  definition.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
+  definition.PrimaryIndex = IndexOn(definition.Fields, "", {2}, true);
+  return definition;
+}
+
+inline std::string NameOf(const TDataCursor& cursor) {
+  const char* text = reinterpret_cast<const char*>(cursor.CurrentRecordData() + 10);
+  return std::string(text, strnlen(text, kNameSize));
+}
+
+inline int32_t NumberOf(const TDataCursor& cursor) {
+  int32_t number = 0;
+  std::memcpy(&number, cursor.CurrentRecordData() + 9 + kNameSize + 3, 4);
+  return number;
+}
+
+// Appends a record "n<number>" with that number.
+inline int32_t AppendNumbered(TDataCursor& cursor, int32_t number) {
+  const std::string name = "n" + std::to_string(number);
+  return AppendRecord(cursor, NameNumber(&name, kNameSize, &number));
+}
+
 class CursorTest : public ::testing::Test {
  protected:
   void SetUp() override {

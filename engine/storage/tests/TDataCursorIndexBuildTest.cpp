@@ -7,14 +7,11 @@ using namespace korvel::test;
 
 namespace {
 
-constexpr uint8_t kNameSize = 10;
-
 class CursorIndexBuildTest : public CursorTest {
  protected:
   void SetUp() override {
     CursorTest::SetUp();
-    definition.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
-    definition.PrimaryIndex = IndexOn(definition.Fields, "", {2}, true);
+    definition = PeopleDefinition();
     MakeTable("People", definition);
   }
   void Fill(TDataCursor& cursor, const std::vector<std::pair<std::string, int32_t>>& rows) {

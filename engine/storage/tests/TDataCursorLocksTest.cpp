@@ -13,28 +13,18 @@ using namespace korvel::test;
 
 namespace {
 
-constexpr uint8_t kNameSize = 10;
-
 class CursorLocksTest : public CursorTest {
  protected:
   void SetUp() override {
     CursorTest::SetUp();
-    definition.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
-    definition.PrimaryIndex = IndexOn(definition.Fields, "", {2}, true);
+    definition = PeopleDefinition();
     MakeTable("People", definition);
     TDataCursor& loader = OpenCursor("People");
-    for (int32_t number : {10, 20, 30, 40}) Append(loader, number);
+    for (int32_t number : {10, 20, 30, 40}) AppendNumbered(loader, number);
     loader.Close();
   }
-  static int32_t Append(TDataCursor& cursor, int32_t number) {
-    const std::string name = "n" + std::to_string(number);
-    return AppendRecord(cursor, NameNumber(&name, kNameSize, &number));
-  }
-  static int32_t NumberOf(const TDataCursor& cursor) {
-    int32_t number = 0;
-    std::memcpy(&number, cursor.CurrentRecordData() + 9 + kNameSize + 3, 4);
-    return number;
-  }
+
+
   static void GoTo(TDataCursor& cursor, int32_t number) {
     std::vector<uint8_t> buffer(cursor.RecordBufferSize(), 0);
     std::memcpy(buffer.data() + 9 + kNameSize + 2, "\1", 1);
@@ -110,7 +100,7 @@ TEST_F(CursorLocksTest, AnotherCursorsWritesAreSeenOnTheNextRead) {
     reader.SetIndexNumber(index);
     GoTo(reader, 30);
     const int32_t added = index == 0 ? 35 : 50;
-    Append(writer, added);
+    AppendNumbered(writer, added);
     DeleteRecord(writer, SlotOf(writer, 10));
     ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
     EXPECT_EQ(NumberOf(reader), index == 0 ? 35 : 40) << int(index);
@@ -122,7 +112,7 @@ TEST_F(CursorLocksTest, AnotherCursorsWritesAreSeenOnTheNextRead) {
     }
     // Put the table back for the next order.
     DeleteRecord(writer, SlotOf(writer, added));
-    Append(writer, 10);
+    AppendNumbered(writer, 10);
     reader.Close();
     writer.Close();
   }
@@ -160,8 +150,8 @@ TEST_F(CursorLocksTest, AnotherProcessesChangesAreSeenAndThePositionKept) {
         TDataCursor writer(*dir);
         writer.SetTableName("People");
         writer.Open();
-        Append(writer, 35);
-        Append(writer, 25);
+        AppendNumbered(writer, 35);
+        AppendNumbered(writer, 25);
         DeleteRecord(writer, SlotOf(writer, 20));
         writer.Close();
       } catch (...) {
@@ -187,7 +177,7 @@ TEST_F(CursorLocksTest, AnotherProcessesChangesAreSeenAndThePositionKept) {
     TDataCursor& fixer = OpenCursor("People");
     DeleteRecord(fixer, SlotOf(fixer, 35));
     DeleteRecord(fixer, SlotOf(fixer, 25));
-    Append(fixer, 20);
+    AppendNumbered(fixer, 20);
     fixer.Close();
   }
 }
@@ -204,11 +194,11 @@ TEST_F(CursorLocksTest, ACursorAtAnEndStaysThereAcrossAChange) {
     TDataCursor& writer = OpenCursor("People");
     reader.SetIndexNumber(index);
     reader.SetToBegin();
-    const int32_t slot = Append(writer, 5);
+    const int32_t slot = AppendNumbered(writer, 5);
     ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
     EXPECT_EQ(NumberOf(reader), index == 0 ? 5 : 10) << int(index);
     reader.SetToEnd();
-    const int32_t later = Append(writer, 50);
+    const int32_t later = AppendNumbered(writer, 50);
     ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
     // In record order the last record is the one in the highest slot (slots are reused).
     EXPECT_EQ(NumberOf(reader), index == 0 || later > slot ? 50 : 5) << int(index);
