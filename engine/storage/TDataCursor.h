@@ -354,7 +354,6 @@ class TDataCursor {
 
   class TParameterReader;
 
-
   // What a blob buffer asks of the cursor: the table's blob file and "start again".
   class TBlobSide : public TBlobCursor {
    public:
@@ -422,6 +421,15 @@ class TDataCursor {
   };
   bool FetchPage(int32_t number, TPage*& page);
   bool FetchRoot(TPage*& page);
+  // Chooses an entry of a page for a descent, adding the leaf entries before it to the
+  // running total.
+  using TPageSearch = std::function<int(const TPage& page, int64_t& total)>;
+  // Descends from the root of the active index to a leaf entry; `empty` when the index
+  // has no root.
+  bool Descend(const TPageSearch& search, TLeafWalk& walk, bool& empty);
+  // With bitmap navigation: the first visible entry from the walk's on, else the last
+  // visible one before it (`pastEnd` set); `found` false when none is visible.
+  bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
   void StoreWalk(const TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
   bool DescendToEdge(bool first, TLeafWalk& walk, bool& empty);
@@ -438,8 +446,11 @@ class TDataCursor {
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);
   void StoreRangeKey(bool keysGiven, const uint8_t* data, int count, bool high, std::vector<uint8_t>& target);
   bool ViewEmpty() const;
-  int32_t CurrentSlot() const;
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
+  // Runs `work` between PrepareRead and UnlockRead (also when it fails).
+  void WhileReading(const std::function<void()>& work);
+  // Switches to the index that `choose` names under the read lock, keeping the record.
+  void SwitchIndex(const std::function<uint8_t()>& choose);
   // Runs `work` with another index active; the cursor's own comes back afterwards.
   void WithIndex(uint8_t number, const std::function<void()>& work);
 

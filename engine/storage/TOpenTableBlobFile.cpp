@@ -5,16 +5,11 @@
 namespace korvel {
 
 TOpenTableBlobFile::TOpenTableBlobFile(TDataTable& table)
-    : table_(table), location_(table.Location()), file_(*this) {}
+    : TOpenTableFileOwner(table), file_(*this) {}
 
-const TDataSession& TOpenTableBlobFile::Session() const { return table_.Session(); }
-std::string_view TOpenTableBlobFile::TableName() const { return table_.Name(); }
-std::string_view TOpenTableBlobFile::DatabaseName() const { return location_; }
-void TOpenTableBlobFile::MarkWrittenTo() { table_.MarkWrittenTo(); }
-bool TOpenTableBlobFile::WrittenToSinceOpen() const { return table_.Written(); }
-bool TOpenTableBlobFile::HoldsWriteLock() const { return table_.WriteLocked() || file_.InTransaction(); }
-bool TOpenTableBlobFile::Encrypted() const { return table_.DataFile().Encrypted(); }
 bool TOpenTableBlobFile::HasBlobFields() const { return table_.HasBlobFields(); }
+bool TOpenTableBlobFile::Encrypted() const { return table_.DataFile().Encrypted(); }
+bool TOpenTableBlobFile::HoldsWriteLock() const { return table_.WriteLocked(); }
 
 void TOpenTableBlobFile::CreateFromDefinition(const TTableDefinition&) {
   file_.CreateNew();

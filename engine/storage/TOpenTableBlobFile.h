@@ -2,17 +2,14 @@
 // The blob file of an open table: TBlobFile as the table drives it, and the table as
 // the blob file's owner.
 
-#include <string>
-
 #include "engine/storage/TBlobFile.h"
 #include "engine/storage/TBlobFileOwner.h"
+#include "engine/storage/TOpenTableFileOwner.h"
 #include "engine/storage/TTableFile.h"
 
 namespace korvel {
 
-class TDataTable;
-
-class TOpenTableBlobFile : public TTableBlobFile, private TBlobFileOwner {
+class TOpenTableBlobFile : public TTableBlobFile, private TOpenTableFileOwner<TBlobFileOwner> {
  public:
   explicit TOpenTableBlobFile(TDataTable& table);
 
@@ -31,18 +28,10 @@ class TOpenTableBlobFile : public TTableBlobFile, private TBlobFileOwner {
   void SetBlockSize(uint32_t blockSize) override { file_.SetBlockSize(blockSize); }
 
  private:
-  // TBlobFileOwner
-  const TDataSession& Session() const override;
-  std::string_view TableName() const override;
-  std::string_view DatabaseName() const override;
-  void MarkWrittenTo() override;
-  bool WrittenToSinceOpen() const override;
-  bool HoldsWriteLock() const override;
-  bool Encrypted() const override;
   bool HasBlobFields() const override;
+  bool Encrypted() const override;
+  bool HoldsWriteLock() const override;
 
-  TDataTable& table_;
-  std::string location_;
   TBlobFile file_;
 };
 
