@@ -99,7 +99,11 @@ void TBlobBuffer::Save() {
       next = file.FetchBlock(&cursor_, oldNext, BlocksFor(oldSize - written, perBlock), true);
     } else {
       next = file.AllocateBlock(&cursor_);
-      seen.insert(next->Number());
+      // A free-block list that leads back into this chain would tie the value into a loop.
+      if (!seen.insert(next->Number()).second) {
+        file.ReleaseBlock(next);
+        file.RaiseError(KORVEL_MEMOCORRUPT);
+      }
     }
     current->SetNext(next->Number());
     next->SetPrior(current->Number());
