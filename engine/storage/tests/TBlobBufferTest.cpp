@@ -203,6 +203,9 @@ TEST_F(BlobBufferTest, ChainShorterThanItsSizeEndsPrematurely) {
     block->SetNext(0);
   }
   EXPECT_EQ(ErrorOf([&] { LoadValue(first, 5); }), KORVEL_ENDOFBLOB);
+  // A size beyond what the whole file holds ends the same way, without taking memory for it.
+  TBlockPin(file_->GetBlock(nullptr, first, 1, false))->SetTotalSize(0x7FFFFFFF);
+  EXPECT_EQ(ErrorOf([&] { LoadValue(first, 5); }), KORVEL_ENDOFBLOB);
 }
 
 TEST_F(BlobBufferTest, FreeChainChecksOrRepairsTheOwner) {
