@@ -1,0 +1,126 @@
+#include "engine/storage/TCursorIndex.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/KeyBytes.h"
+
+namespace korvel {
+namespace {
+
+constexpr uint8_t kStringType = 1;
+constexpr int kTextIndexWordStart = 3;
+constexpr int kTextIndexWordEnd = 64;
+
+uint32_t RecordIdentifier(const uint8_t* record) {
+  return static_cast<uint32_t>(record[5]) | static_cast<uint32_t>(record[6]) << 8 |
+         static_cast<uint32_t>(record[7]) << 16 | static_cast<uint32_t>(record[8]) << 24;
+}
+
+}  // namespace
+
+void TCursorIndex::SetLanguage(uint16_t languageId, uint16_t sortId) {
+  languageId_ = languageId;
+  sortId_ = sortId;
+  GetLanguageCharMap(languageId, sortId, charMap_.data());
+  Prepare();
+}
+
+void TCursorIndex::Prepare() {
+  layout_.fields.clear();
+  for (const TCursorKeyField& field : Fields) layout_.fields.push_back({field.Shape, field.Descending});
+  layout_.unique = Unique;
+  layout_.descending = Descending;
+  layout_.caseInsensitive = CaseInsensitive;
+  layout_.languageId = languageId_;
+  layout_.sortId = sortId_;
+}
+
+void TCursorIndex::Clear() {
+  Number = kRecordOrderIndex;
+  Name.clear();
+  KeySize = 0;
+  KeyFieldCount = 0;
+  Descending = Unique = CaseInsensitive = NoCount = Temporary = false;
+  Compression = 0;
+  FieldDescending.fill(0);
+  Fields.clear();
+  Prepare();
+}
+
+int TCursorIndex::CompareKeys(const uint8_t* a, const uint8_t* b, int length) const {
+  if (Number == kDeletedSlotIndex) return CompareDeletedIndexKeys(a, b, length);
+  if (Number == kTextSearchIndex) return CompareTextIndexKeys(languageId_, sortId_, a, b, length);
+  return CompareIndexKeys(layout_, a, b, length);
+}
+
+void TCursorIndex::BuildKey(const uint8_t* record, uint8_t* key) const {
+  // The key routines may upper-case string values in place: they get copies.
+  std::vector<std::vector<uint8_t>> copies(Fields.size());
+  std::vector<uint8_t*> values(Fields.size(), nullptr);
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    const TCursorKeyField& field = Fields[i];
+    if (field.AutoIncrement) {
+      copies[i].assign(record + field.Offset, record + field.Offset + 4);
+    } else if (record[field.Offset] != 0) {
+      const uint8_t* value = record + field.Offset + 1;
+      copies[i].assign(value, value + field.Shape.physicalSize);
+    } else {
+      continue;
+    }
+    copies[i].push_back(0);  // room for a string's terminating zero
+    values[i] = copies[i].data();
+  }
+  std::memset(key, 0, KeySize);
+  BuildIndexKey(layout_, values, RecordIdentifier(record), key);
+}
+
+void TCursorIndex::BuildDeletedKey(const uint8_t* record, uint8_t* key) {
+  key[0] = record[0];
+  EncodeIntegerKey(static_cast<int32_t>(RecordIdentifier(record)), key + 1);
+}
+
+int TCursorIndex::SignificantLength(int fieldCount, int partialLength) const {
+  int length = partialLength > 0 ? partialLength + 1 : 0;
+  for (int i = 0; i < fieldCount && i < static_cast<int>(Fields.size()); ++i) {
+    length += FieldKeySize(Fields[i].Shape) + 1;
+  }
+  return std::min<int>(length, KeySize);
+}
+
+void TCursorIndex::PadBytes(uint8_t* key, int from, int to, uint8_t value) const {
+  if (to > from) std::memset(key + from, value, static_cast<size_t>(to - from));
+}
+
+void TCursorIndex::PadKey(uint8_t* key, int from, bool high) const {
+  const uint8_t plain = high ? 0xFF : 0x00;
+  const uint8_t character = high ? HighestChar() : LowestChar();
+  if (from >= KeySize) return;
+  if (Number == kTextSearchIndex) {
+    int position = from;
+    PadBytes(key, position, std::min<int>(kTextIndexWordStart, KeySize), plain);
+    position = std::max(position, kTextIndexWordStart);
+    PadBytes(key, position, std::min<int>(kTextIndexWordEnd, KeySize), character);
+    position = std::max(position, kTextIndexWordEnd);
+    PadBytes(key, position, KeySize, plain);
+    return;
+  }
+  if (languageId_ == 0 || Number == kDeletedSlotIndex) {
+    PadBytes(key, from, KeySize, plain);
+    return;
+  }
+  int start = 0;
+  for (const TCursorKeyField& field : Fields) {
+    const int end = start + FieldKeySize(field.Shape) + 1;
+    if (end > from) {
+      // A string field takes the lowest or highest character from its first byte past
+      // `from`, its null flag included when the whole field lies behind it.
+      const uint8_t value = field.Shape.type == kStringType ? character : plain;
+      PadBytes(key, std::max(start, from), std::min<int>(end, KeySize), value);
+    }
+    start = end;
+  }
+  PadBytes(key, std::max(start, from), KeySize, plain);
+}
+
+}  // namespace korvel

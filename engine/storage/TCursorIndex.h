@@ -1,0 +1,101 @@
+#pragma once
+// TCursorIndex: the active index of a cursor as its keys see it: the copied descriptor
+// data (number, name, key size, key fields with their descending flags, unique,
+// descending, the other options) and the table's language, sort id and character
+// map. It builds keys from record buffers, compares keys in the index's order and pads
+// partial keys with the lowest or highest value, for searches, ranges and filters.
+//
+// Key layout: per key field a null-flag byte (1 = has a value) and the field's key
+// bytes (FieldKeySize), then, unless the index is unique, the record identifier as a
+// 4-byte integer key. The deleted-slot index (31) keys a slot by its deleted byte and
+// its record identifier (5 bytes); the text index (32) has the fixed 68-byte layout of
+// the full-text index: 3 bytes, a 61-byte word, 4 bytes.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/FieldKeys.h"
+#include "engine/base/IndexKeys.h"
+#include "engine/base/TLanguageCharMapsList.h"
+
+namespace korvel {
+
+constexpr uint8_t kRecordOrderIndex = 255;
+constexpr uint8_t kDeletedSlotIndex = 31;
+constexpr uint8_t kTextSearchIndex = 32;
+constexpr int kMaxKeyFields = 16;
+constexpr int kKeyBufferSize = 522;
+constexpr int kDeletedKeySize = 5;
+
+// One key field: its shape for the key routines and where its value lies in a record
+// buffer (a null-flag byte, then the value). An auto-increment field lies at offset 5
+// without a null byte of its own: it reads the record identifier and is never null.
+struct TCursorKeyField {
+  FieldKeyShape Shape;
+  uint16_t Offset = 0;
+  bool Descending = false;
+  bool AutoIncrement = false;
+};
+
+class TCursorIndex {
+ public:
+  uint8_t Number = kRecordOrderIndex;
+  std::string Name;
+  uint16_t KeySize = 0;
+  uint8_t KeyFieldCount = 0;
+  bool Descending = false;
+  bool Unique = false;
+  // The other options of the descriptor, kept for the filter optimiser.
+  bool CaseInsensitive = false;
+  uint8_t Compression = 0;
+  bool NoCount = false;
+  bool Temporary = false;
+  std::array<uint8_t, kMaxKeyFields> FieldDescending{};
+  std::vector<TCursorKeyField> Fields;
+
+  // The table's collation: language 0 orders strings as bytes.
+  void SetLanguage(uint16_t languageId, uint16_t sortId);
+  uint16_t LanguageId() const { return languageId_; }
+  uint16_t SortId() const { return sortId_; }
+  const CollationTable& CharMap() const { return charMap_; }
+  uint8_t LowestChar() const { return charMap_[0]; }
+  uint8_t HighestChar() const { return charMap_[255]; }
+
+  // Rebuilds the layout that the key routines use after the fields or flags changed.
+  void Prepare();
+  // Forgets the descriptor (record order).
+  void Clear();
+
+  // -1, 0, 1: the first `length` bytes of two keys in the order of the index.
+  int CompareKeys(const uint8_t* a, const uint8_t* b, int length) const;
+  int CompareKeys(const uint8_t* a, const uint8_t* b) const { return CompareKeys(a, b, KeySize); }
+
+  // The key of a record buffer for this index, KeySize bytes (zero-filled first).
+  void BuildKey(const uint8_t* record, uint8_t* key) const;
+  // The deleted-slot key of a record: its deleted byte and its encoded identifier.
+  static void BuildDeletedKey(const uint8_t* record, uint8_t* key);
+
+  // Bytes taken by the null flags and values of the first `fieldCount` key fields,
+  // plus, with partialLength > 0, the null flag and that many leading characters of
+  // the string field that follows them.
+  int SignificantLength(int fieldCount, int partialLength) const;
+
+  // Fill the key from byte `from` to KeySize with the lowest (highest) value of the
+  // index's byte layout: string bytes of a table with a language take the character
+  // that sorts lowest (highest), every other byte 0x00 (0xFF).
+  void PadKeyLow(uint8_t* key, int from) const { PadKey(key, from, false); }
+  void PadKeyHigh(uint8_t* key, int from) const { PadKey(key, from, true); }
+
+ private:
+  void PadKey(uint8_t* key, int from, bool high) const;
+  void PadBytes(uint8_t* key, int from, int to, uint8_t value) const;
+
+  uint16_t languageId_ = 0;
+  uint16_t sortId_ = 0;
+  CollationTable charMap_{};
+  IndexKeyLayout layout_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,200 @@
+#include "engine/storage/TCursorIndex.h"
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/base/KeyBytes.h"
+#include "platform/Gbk.h"
+
+using namespace korvel;
+
+namespace {
+
+constexpr uint16_t kChinese = 0x0804;
+
+// A record buffer: prefix, then a string field of declared size 10 at offset 9 and an
+// integer field at offset 21.
+constexpr uint16_t kNameOffset = 9;
+constexpr uint16_t kNumberOffset = 21;
+constexpr int kRecordSize = 26;
+
+TCursorKeyField StringField(uint8_t size, uint16_t offset, bool descending = false) {
+  TCursorKeyField f;
+  f.Shape.type = 1;
+  f.Shape.size = size;
+  SetFieldPhysicalSize(f.Shape);
+  f.Offset = offset;
+  f.Descending = descending;
+  return f;
+}
+
+TCursorKeyField IntegerField(uint16_t offset, bool descending = false) {
+  TCursorKeyField f;
+  f.Shape.type = 6;
+  SetFieldPhysicalSize(f.Shape);
+  f.Offset = offset;
+  f.Descending = descending;
+  return f;
+}
+
+TCursorIndex MakeIndex(std::vector<TCursorKeyField> fields, bool unique, bool descending, uint16_t language) {
+  TCursorIndex index;
+  index.Number = 1;
+  index.Fields = std::move(fields);
+  index.KeyFieldCount = static_cast<uint8_t>(index.Fields.size());
+  index.Unique = unique;
+  index.Descending = descending;
+  IndexKeyLayout layout;
+  for (auto& f : index.Fields) layout.fields.push_back({f.Shape, f.Descending});
+  layout.unique = unique;
+  index.KeySize = static_cast<uint16_t>(IndexKeyLength(layout));
+  index.SetLanguage(language, 0);
+  return index;
+}
+
+std::vector<uint8_t> Record(const char* name, int32_t number, uint32_t identifier) {
+  std::vector<uint8_t> r(kRecordSize, 0);
+  std::memcpy(&r[5], &identifier, 4);
+  if (name != nullptr) {
+    r[kNameOffset] = 1;
+    std::strncpy(reinterpret_cast<char*>(&r[kNameOffset + 1]), name, 10);
+  }
+  r[kNumberOffset] = 1;
+  std::memcpy(&r[kNumberOffset + 1], &number, 4);
+  return r;
+}
+
+std::vector<uint8_t> KeyOf(const TCursorIndex& index, const std::vector<uint8_t>& record) {
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  index.BuildKey(record.data(), key.data());
+  return key;
+}
+
+}  // namespace
+
+TEST(TCursorIndex, KeysOrderRecordsByFieldsThenIdentifier) {
+  const std::string zhang = platform::Gbk("张");
+  const std::string li = platform::Gbk("李");
+  struct Case {
+    const char* what;
+    bool unique, descending;
+    uint16_t language;
+    std::string nameA;
+    int32_t numberA;
+    uint32_t idA;
+    std::string nameB;
+    int32_t numberB;
+    uint32_t idB;
+    int expected;  // order of record A against record B
+  } cases[] = {
+      {"bytes ascending", false, false, 0, "Adams", 1, 9, "Baker", 0, 1, -1},
+      {"bytes descending index", false, true, 0, "Adams", 1, 9, "Baker", 0, 1, 1},
+      {"equal values order by identifier", false, false, 0, "Adams", 1, 2, "Adams", 1, 3, -1},
+      {"descending index inverts the identifier", false, true, 0, "Adams", 1, 2, "Adams", 1, 3, 1},
+      {"unique equal values", true, false, 0, "Adams", 1, 2, "Adams", 1, 3, 0},
+      {"second field decides", true, false, 0, "Adams", -5, 1, "Adams", 7, 1, -1},
+      {"null sorts first", true, false, 0, "", 1, 1, "A", 1, 1, -1},
+      {"null sorts last descending", true, true, kChinese, "", 1, 1, "A", 1, 1, 1},
+      {"Chinese collation: li before zhang", true, false, kChinese, li, 1, 1, zhang, 1, 1, -1},
+      {"Chinese collation descending", true, true, kChinese, li, 1, 1, zhang, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    TCursorIndex index = MakeIndex({StringField(10, kNameOffset), IntegerField(kNumberOffset)}, c.unique,
+                                   c.descending, c.language);
+    auto a = KeyOf(index, Record(c.nameA.empty() ? nullptr : c.nameA.c_str(), c.numberA, c.idA));
+    auto b = KeyOf(index, Record(c.nameB.empty() ? nullptr : c.nameB.c_str(), c.numberB, c.idB));
+    EXPECT_EQ(index.CompareKeys(a.data(), b.data()), c.expected) << c.what;
+    EXPECT_EQ(index.CompareKeys(b.data(), a.data()), -c.expected) << c.what;
+  }
+}
+
+TEST(TCursorIndex, DescendingFieldOfAnAscendingIndex) {
+  for (uint16_t language : {uint16_t{0}, kChinese}) {
+    TCursorIndex index = MakeIndex({IntegerField(kNumberOffset, true)}, true, false, language);
+    auto a = KeyOf(index, Record("x", 1, 1));
+    auto b = KeyOf(index, Record("x", 2, 1));
+    EXPECT_EQ(index.CompareKeys(a.data(), b.data()), 1) << language;
+  }
+}
+
+TEST(TCursorIndex, DeletedKeyIsFlagThenIdentifier) {
+  auto live = Record("a", 1, 7);
+  auto deleted = Record("a", 1, 3);
+  deleted[0] = 1;
+  uint8_t k1[5], k2[5];
+  TCursorIndex::BuildDeletedKey(live.data(), k1);
+  TCursorIndex::BuildDeletedKey(deleted.data(), k2);
+  EXPECT_EQ(k1[0], 0);
+  uint8_t expected[4];
+  EncodeIntegerKey(7, expected);
+  EXPECT_EQ(std::memcmp(k1 + 1, expected, 4), 0);
+  TCursorIndex index;
+  index.Number = kDeletedSlotIndex;
+  index.KeySize = kDeletedKeySize;
+  EXPECT_EQ(index.CompareKeys(k1, k2), -1);  // live slots come first
+}
+
+TEST(TCursorIndex, PrefixPaddingBracketsEveryKeyWithThatPrefix) {
+  // A prefix "Sm" padded low sorts at or below every name starting with "Sm", padded
+  // high at or above them, and outside the names that do not start with it.
+  for (uint16_t language : {uint16_t{0}, kChinese}) {
+    for (bool descending : {false, true}) {
+      TCursorIndex index = MakeIndex({StringField(10, kNameOffset), IntegerField(kNumberOffset)}, false,
+                                     descending, language);
+      auto prefix = KeyOf(index, Record("Sm", 0, 0));
+      const int length = index.SignificantLength(0, 2);
+      EXPECT_EQ(length, 3);
+      auto low = prefix, high = prefix;
+      index.PadKeyLow(low.data(), length);
+      index.PadKeyHigh(high.data(), length);
+      // The "start" of a descending index is its highest key.
+      auto& first = descending ? high : low;
+      auto& last = descending ? low : high;
+      for (const char* name : {"Sm", "Smith", "Smz", "Sm~"}) {
+        auto key = KeyOf(index, Record(name, 3, 5));
+        EXPECT_LE(index.CompareKeys(first.data(), key.data()), 0) << name << language << descending;
+        EXPECT_GE(index.CompareKeys(last.data(), key.data()), 0) << name << language << descending;
+        EXPECT_EQ(index.CompareKeys(prefix.data(), key.data(), length), 0) << name;
+      }
+      for (const char* name : {"Sl", "Sn", "Adams", "Zed"}) {
+        auto key = KeyOf(index, Record(name, 3, 5));
+        const bool inside = index.CompareKeys(first.data(), key.data()) <= 0 &&
+                            index.CompareKeys(last.data(), key.data()) >= 0;
+        EXPECT_FALSE(inside) << name << language << descending;
+      }
+    }
+  }
+}
+
+TEST(TCursorIndex, PaddingAfterWholeFieldsCoversNullsAndIdentifiers) {
+  // Equal first field, any second field and identifier: the padded bounds of one whole
+  // field hold them all, nulls included.
+  TCursorIndex index = MakeIndex({IntegerField(kNumberOffset), StringField(10, kNameOffset)}, false, false, kChinese);
+  auto probe = KeyOf(index, Record(nullptr, 42, 0));
+  const int length = index.SignificantLength(1, 0);
+  EXPECT_EQ(length, 5);
+  auto low = probe, high = probe;
+  index.PadKeyLow(low.data(), length);
+  index.PadKeyHigh(high.data(), length);
+  for (const char* name : {static_cast<const char*>(nullptr), "", "a", "zzzz"}) {
+    for (uint32_t id : {0u, 1u, 0x7FFFFFFFu}) {
+      auto key = KeyOf(index, Record(name, 42, id));
+      EXPECT_LE(index.CompareKeys(low.data(), key.data()), 0);
+      EXPECT_GE(index.CompareKeys(high.data(), key.data()), 0);
+    }
+  }
+  auto other = KeyOf(index, Record("a", 43, 0));
+  EXPECT_LT(index.CompareKeys(high.data(), other.data()), 0);
+}
+
+TEST(TCursorIndex, CaseInsensitiveKeysLeaveTheRecordUntouched) {
+  TCursorIndex index = MakeIndex({StringField(10, kNameOffset)}, true, false, 0);
+  index.CaseInsensitive = true;
+  index.Prepare();
+  auto record = Record("smith", 0, 0);
+  auto key = KeyOf(index, record);
+  EXPECT_EQ(std::memcmp(&key[1], "SMITH", 5), 0);
+  EXPECT_EQ(std::memcmp(&record[kNameOffset + 1], "smith", 5), 0);
+}
