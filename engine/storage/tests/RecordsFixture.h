@@ -1,5 +1,5 @@
 #pragma once
-// Record editing tests: a started engine with the real data, index and blob files, a
+// Record editing tests: a started engine with its own data, index and blob files, a
 // fresh folder opened as a database, tables made through TDataCursor::CreateTable,
 // and a checker that every index agrees with the data file.
 
@@ -20,9 +20,7 @@
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TOpenTableBlobFile.h"
 #include "engine/storage/TOpenTableDataFile.h"
-#include "engine/storage/TOpenTableIndexFile.h"
 #include "engine/storage/TTableCreateParams.h"
-#include "engine/storage/TTableFiles.h"
 #include "engine/storage/tests/RaisedCode.h"
 #include "platform/tests/TempTestFolder.h"
 
@@ -133,20 +131,12 @@ class RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeEngine();
-    SetTableFilesFactory([](TDataTable& table) {
-      TTableFiles files;
-      files.Data = std::make_unique<TOpenTableDataFile>(table);
-      files.Index = std::make_unique<TOpenTableIndexFile>(table);
-      files.Blob = std::make_unique<TOpenTableBlobFile>(table);
-      return files;
-    });
     session = CreateSession();
     directory = session->OpenDirectory("Test", folder.Win(""), false);
   }
   void TearDown() override {
     cursors.clear();
     FreeSession(session);
-    SetTableFilesFactory(nullptr);
     FinalizeEngine();
   }
 
