@@ -378,7 +378,7 @@ class TDataCursor {
   void DeleteRecordKeys(const uint8_t* record);
   void UndoKeys(TKeyUndo& undo);
   bool PostBlobs(uint8_t* record);
-  void MoveOntoRecord(int32_t slot);
+  void PlaceAfterWrite(int32_t slot, bool reposition);
   TRecord* FetchRecord(int32_t slot);
   void ReleaseSlot(const uint8_t* record, int32_t slot);
   // Blob helpers (TDataCursorBlobs.cpp).

@@ -155,8 +155,10 @@ bool TDataCursor::PostBlobs(uint8_t* record) {
   return written;
 }
 
-void TDataCursor::MoveOntoRecord(int32_t slot) {
+// The view takes the written record in; with `reposition` the cursor moves onto it.
+void TDataCursor::PlaceAfterWrite(int32_t slot, bool reposition) {
   RecomputeView();
+  if (!reposition) return;
   if (IsRecordOrder()) {
     GotoPhysicalRecordNo(slot);
   } else {
@@ -221,11 +223,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     std::memcpy(record_.data(), work.data(), physicalRecordSize_);
 
     FlushBuffers(false, false, blobWritten, true, true);
-    if (reposition) {
-      MoveOntoRecord(slot);
-    } else {
-      RecomputeView();
-    }
+    PlaceAfterWrite(slot, reposition);
   } catch (...) {
     UndoKeys(undo);
     try {
@@ -286,11 +284,7 @@ void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool repositio
     if (!optimistic && releaseLock && lockedRecord_ == slot) UnlockRecord(slot);
     if (lockedHere) UnlockRecord(slot);
     lockedHere = false;
-    if (reposition) {
-      MoveOntoRecord(slot);
-    } else {
-      RecomputeView();
-    }
+    PlaceAfterWrite(slot, reposition);
   } catch (...) {
     UndoKeys(undo);
     try {
