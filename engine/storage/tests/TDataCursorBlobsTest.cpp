@@ -157,6 +157,16 @@ TEST_F(BlobsTest, FreeBeforePostRestoresTheStoredChain) {
   EXPECT_EQ(Read(cursor, record, kMemo), "hello");
 }
 
+TEST_F(BlobsTest, PostedBufferOpensItsBlobAgain) {
+  TDataCursor& cursor = Open("Notes");
+  RecordBuffer record(cursor);
+  record.SetInt(kId, 1);
+  Put(cursor, record, kMemo, "first");
+  cursor.AppendRecord(record.data(), false);
+  cursor.FreeRecordBlobs(record.data());
+  EXPECT_EQ(Read(cursor, record, kMemo), "first");
+}
+
 TEST_F(BlobsTest, AtMost128OpenBlobs) {
   TDataCursor& cursor = Open("Notes");
   std::vector<std::unique_ptr<RecordBuffer>> records;
