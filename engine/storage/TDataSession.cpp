@@ -11,6 +11,7 @@
 #include "engine/base/TLanguageCharMapsList.h"
 #include "engine/base/TRecordsBitmapStack.h"
 #include "engine/expr/TExpTokenStack.h"
+#include "engine/storage/TDataDirectory.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 
@@ -43,7 +44,10 @@ TDataSession::TDataSession()
     : currentDir_(platform::IncludeTrailingBackslash(platform::TrimText(ProcessCurrentDir()))),
       privateDir_(SystemTempDir()) {}
 
-TDataSession::~TDataSession() { RemoveAllPasswords(); }
+TDataSession::~TDataSession() {
+  RemoveAllPasswords();
+  while (!directories_.empty()) directories_.pop_back();
+}
 
 std::string TDataSession::GetPrivateDir() const { return privateDir_.empty() ? currentDir_ : privateDir_; }
 
@@ -81,6 +85,41 @@ void TDataSession::RemoveAllPasswords() {
 
 bool TDataSession::HasPassword(std::string_view password) const {
   return std::find(passwords_.begin(), passwords_.end(), password) != passwords_.end();
+}
+
+TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::string_view directory,
+                                            bool serverSide) {
+  static_cast<void>(serverSide);  // matters only to remote sessions
+  if (remote_) RaiseRemoteSessionUnavailable();
+  const std::string_view trimmedDirectory = platform::TrimText(directory);
+  std::string folder;
+  if (!trimmedDirectory.empty()) {
+    folder = platform::IncludeTrailingBackslash(trimmedDirectory);
+  } else if (!platform::GbkSameTextIgnoreAsciiCase(platform::TrimText(databaseName), "Memory")) {
+    folder = currentDir_;
+  }
+  for (auto& open : directories_) {
+    if (platform::GbkSameTextIgnoreAsciiCase(platform::TrimText(open->Folder()), folder)) {
+      open->SetUseCount(static_cast<uint16_t>(open->UseCount() + 1));
+      return open.get();
+    }
+  }
+  directories_.push_back(std::make_unique<TDataDirectory>(*this, databaseName, folder));
+  directories_.back()->SetUseCount(1);
+  return directories_.back().get();
+}
+
+void TDataSession::CloseDirectory(TDataDirectory* directory, bool skipServer) {
+  static_cast<void>(skipServer);  // matters only to remote sessions
+  auto it = std::find_if(directories_.begin(), directories_.end(),
+                         [directory](const auto& open) { return open.get() == directory; });
+  if (directory == nullptr || it == directories_.end() || directory->UseCount() == 0) return;
+  directory->SetUseCount(static_cast<uint16_t>(directory->UseCount() - 1));
+  if (directory->UseCount() == 0) directories_.erase(it);
+}
+
+void RaiseRemoteSessionUnavailable() {
+  RaiseErrorWithContext(KORVEL_REMOTECONNECT, ErrorContext{.server = "127.0.0.1"});
 }
 
 TDataSession* CreateSession() { return new TDataSession(); }

@@ -34,6 +34,8 @@ class TDataSession {
   uint16_t LockWaitTime() const { return lockWaitTime_; }
   uint8_t LockProtocol() const { return lockProtocol_; }  // 0 pessimistic, 1 optimistic
   bool Remote() const { return remote_; }
+  // Changes the flag only while no connection to a server is open (none can be yet).
+  void SetRemote(bool value) { remote_ = value; }
 
   void SetProgressSteps(uint16_t value) { progressSteps_ = value; }
   void SetForceBufferFlush(bool value) { forceBufferFlush_ = value; }
@@ -61,6 +63,16 @@ class TDataSession {
   int32_t BlobBufferBytes = 32768;
   int32_t BlobBufferCount = 8192;
 
+  // The database directory of that name and folder, opened or shared; its use count
+  // rises by one. The database "Memory" (any case) without a folder is the in-memory
+  // database; any other name without a folder lies in the current directory. Two names
+  // that lead to one folder share one directory.
+  TDataDirectory* OpenDirectory(std::string_view databaseName, std::string_view directory, bool serverSide);
+  // Drops one use of the directory and frees it at the last. A directory the session
+  // does not hold, or one whose use count is already 0, is left alone.
+  void CloseDirectory(TDataDirectory* directory, bool skipServer);
+  size_t DirectoryCount() const { return directories_.size(); }
+
  private:
   std::string currentDir_;
   std::string privateDir_;
@@ -73,7 +85,12 @@ class TDataSession {
   bool remote_ = false;
   std::vector<std::string> passwords_;
   uint64_t passwordVersion_ = 0;
+  std::vector<std::unique_ptr<TDataDirectory>> directories_;
 };
+
+// Remote sessions need the remote client, which this engine does not have: every
+// operation that would send a request raises 11280 for the default server address.
+[[noreturn]] void RaiseRemoteSessionUnavailable();
 
 TDataSession* CreateSession();
 void FreeSession(TDataSession* session);

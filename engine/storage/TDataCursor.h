@@ -1,0 +1,399 @@
+#pragma once
+// TDataCursor: the engine's handle on one table. It is created on a database directory,
+// takes its open options while closed, and on Open binds itself to the TDataTable that
+// the directory keeps for the table name, so that all cursors of one directory share
+// the table's files, locks and change counters. Everything private to one view of the
+// table lives here: the position, the active index, the key range, the record buffer,
+// the field descriptor copies (computed fields after the physical record), the
+// visible-record bitmaps and the full-text parameters.
+//
+// Two orders exist. In an index order the records are the leaf entries of the active
+// index's B-tree: the position is the entry's sequence number over the whole index
+// (from the subtree counts of the branch entries), the current entry lives in a
+// private copy of its leaf page. In record order (index 255, or 0 while the primary
+// index has no key fields) the records are the data file's slots: the cursor walks its
+// visible-record bitmap and the position is the number of visible records up to and
+// including the current one.
+//
+// Every local read starts with PrepareRead and ends with UnlockRead: when another
+// process or another cursor changed the table, the cursor recomputes its view and
+// returns to its bookmark. Index-order movements run under a retry discipline: a page
+// fetch may answer that the table changed meanwhile (the cursor has then already
+// resynchronised) and the movement starts again from the root.
+//
+// Exclusive cursors and cursors on files with the read-only attribute take no locks
+// and never resynchronise. Remote sessions need the remote client, which this engine
+// does not have: every remote branch raises the remote-session error.
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/EngineCharClasses.h"
+#include "engine/base/ResizeBuffer.h"
+#include "engine/base/TFieldDescriptor.h"
+#include "engine/base/TLanguageStringList.h"
+#include "engine/base/TRecordsBitmap.h"
+#include "engine/storage/TCursorIndex.h"
+#include "engine/storage/TDataFileOwner.h"
+#include "engine/storage/TIndexDescriptor.h"
+#include "engine/storage/TIndexFileOwner.h"
+#include "engine/storage/TIndexPath.h"
+#include "engine/storage/TPage.h"
+
+namespace korvel {
+
+class TDataDirectory;
+class TDataFile;
+class TDataTable;
+class TIndexFile;
+class TRecord;
+
+class TDataCursor {
+ public:
+  // Asked for a table password; expected to add one to the session and answer true.
+  using TPasswordHandler = std::function<bool(void* userData, TDataCursor& cursor)>;
+  // Progress of an index build in percent.
+  using TProgressHook = std::function<void(void* userData, int32_t percent)>;
+
+  explicit TDataCursor(TDataDirectory& directory);
+  ~TDataCursor();
+  TDataCursor(const TDataCursor&) = delete;
+  TDataCursor& operator=(const TDataCursor&) = delete;
+
+  // --- Options (closed cursor only, else 10031) ---
+  void SetTableName(std::string_view name);
+  void SetExclusive(bool value);
+  void SetExclusiveShare(bool value);
+  void SetReadOnly(bool value);
+  void SetInMemory(bool value);
+  void SetStatementSource(bool value);
+  void SetTemporary(bool value);
+  void SetStatementResult(bool value) { statementResult_ = value; }
+  void SetRestructureTarget(bool value) { restructureTarget_ = value; }
+  void SetSuppressAutoInc(bool value);
+  void SetPasswordHandler(void* userData, TPasswordHandler handler);
+  bool CallPasswordHandler();
+  void SetIndexProgressHook(void* userData, TProgressHook hook);
+
+  const std::string& TableName() const { return tableName_; }
+  bool Exclusive() const { return exclusive_; }
+  bool ExclusiveShare() const { return exclusiveShare_; }
+  bool ReadOnly() const { return readOnly_; }
+  bool ReadOnlyAttribute() const { return readOnlyAttribute_; }
+  bool InMemory() const { return inMemory_; }
+  bool StatementResult() const { return statementResult_; }
+  bool StatementSource() const { return statementSource_; }
+  bool Temporary() const { return temporary_; }
+  bool SuppressAutoInc() const { return suppressAutoInc_; }
+  bool IsOpen() const { return open_; }
+
+  // --- Life cycle ---
+  void Open();
+  void Close(int closeMode = 1);
+  // A new open cursor on the same table with the same options, fields, index, range
+  // and position; the caller owns it.
+  std::unique_ptr<TDataCursor> Clone();
+  void Refresh();
+
+  bool IsRemote() const;
+  bool IsRecordOrder() const;
+  std::string GetDatabaseLocation() const;
+  int32_t ProgressPercentStep() const;
+  TDataDirectory& Directory() const { return directory_; }
+  TDataTable* Table() const { return table_; }
+
+  // --- Change detection ---
+  void RememberChangeCounters();
+  bool ChangeCountersMoved();
+  void ResyncIfChanged();
+  void PrepareRead();
+
+  // --- Locks ---
+  bool BeginRead();
+  void EndRead();
+  bool LockForRead();
+  void UnlockRead();
+  void BeginWrite();
+  void EndWrite();
+  void LockRecord(int32_t record);
+  void UnlockRecord(int32_t record, bool localOnly = false);
+  int32_t LockedRecord() const { return lockedRecord_; }
+  void FlushBuffers(bool forceSharedPath, bool tableFlush, bool blobChanged, bool indexChanged, bool dataChanged);
+  int32_t SetToCursor(TDataCursor& other);
+
+  // --- Descriptors ---
+  uint16_t GetFieldCount() const { return fieldCount_; }
+  const TFieldDescriptor& GetFieldDesc(int n) const;
+  const TFieldDescriptor& GetFieldDescByPosition(int n) const;
+  const TFieldDescriptor& FindFieldDescByNumber(int n) const;
+  TFieldDescriptor GetTableFieldDesc(int n) const;
+  TFieldDescriptor FindTableFieldDescByNumber(int n) const;
+  const TFieldDescriptor& FindFieldDescByName(std::string_view name) const;
+  bool FindFieldDesc(std::string_view name, TFieldDescriptor& descriptor) const;
+  TFieldDescriptor FindTableFieldDesc(std::string_view name) const;
+  int GetFieldNumber(std::string_view name) const;
+  void SetTableFieldDesc(int n, const TFieldDescriptor& descriptor);
+  TIndexDescriptor GetIndexDesc(int index) const;
+  std::array<uint16_t, kMaxIndexKeyFields> GetIndexFieldNumbers(int index) const;
+  bool PrimaryIndexIsRecordOrder() const;
+  void SetPrimaryRecordOrder(bool value);
+  void SetSecondaryIndexCount(uint8_t count);
+  int32_t GetSlotCount() const;
+  void LoadFieldDescs();
+  void SetFieldDescs(const std::vector<TFieldDescriptor>& descriptors);
+  void SetFieldOrigins();
+  const std::vector<TFieldDescriptor>& FieldDescs() const { return fields_; }
+  uint16_t RecordBufferSize() const { return recordBufferSize_; }
+  bool HasConstraints() const { return hasConstraints_; }
+  bool HasDefaults() const { return hasDefaults_; }
+  bool HasComputedFields() const { return hasComputedFields_; }
+  bool HasAutoIncField() const { return hasAutoInc_; }
+
+  // --- Table properties ---
+  std::string GetDescription() const;
+  bool IsEncrypted() const;
+  std::string GetPassword() const;
+
+  // --- Counts and indexes ---
+  int32_t GetRecNo() const;
+  int32_t GetPhysicalRecordNo() const;
+  int32_t GetRecordCount() const;
+  int32_t GetTableRecordCount() const;
+  void IncRecordCount();
+  void DecRecordCount();
+  uint8_t GetSecondaryIndexCount() const;
+  uint16_t GetKeySize() const;
+  uint8_t GetIndexNumber() const { return index_.Number; }
+  const std::string& GetIndexName() const { return index_.Name; }
+  const TCursorIndex& ActiveIndexDesc() const { return index_; }
+  void SelectIndex(uint8_t number);
+  void LoadIndexDesc();
+  void SetIndexNumber(uint8_t number);
+  void SetIndexName(std::string_view name);
+  void AddIndex(TIndexDescriptor descriptor, uint8_t option);
+  void DeleteIndex(std::string_view name, bool removeDefinition);
+  void BuildKey(const uint8_t* record, uint8_t* key) const { index_.BuildKey(record, key); }
+  void BuildDeletedKey(const uint8_t* record, uint8_t* key) const { TCursorIndex::BuildDeletedKey(record, key); }
+  void CheckResult(int32_t code) const;
+  void CheckFieldResult(int32_t code, std::string_view field) const;
+
+  // --- Positioning ---
+  void SetToBegin();
+  void SetToEnd();
+  bool SetToRecNo(int32_t n);
+  void Skip(int32_t n);
+  void MoveToFirst();
+  void MoveToLast();
+  void GotoPhysicalRecordNo(int32_t slot);
+  void NearestVisibleSlot();
+  void ReadCurrent(int direction);
+  void ResyncPosition();
+  void RecomputeView();
+  void ClearPosition();
+  bool AtBeginning() const { return atBeginning_; }
+  bool AtEnd() const { return atEnd_; }
+  int32_t Position() const { return position_; }
+  int32_t RangeFirst() const { return rangeFirst_; }
+  int32_t RangeLast() const { return rangeLast_; }
+  const uint8_t* CurrentRecordData() const { return record_.data(); }
+  // The record after (before) the current one of the view, copied into the buffer when
+  // given: 0, or 8706 (8705) at the end (beginning) of the view, the buffer zeroed.
+  int32_t GetNextRecord(uint8_t* buffer);
+  int32_t GetPriorRecord(uint8_t* buffer);
+
+  // --- Bookmarks ---
+  std::vector<uint8_t> GetBookmark() const;
+  bool SetToBookmark(const std::vector<uint8_t>& bookmark, bool acceptNearest, bool alreadyReading);
+  int CompareBookmarks(const uint8_t* a, const uint8_t* b) const;
+
+  // --- Key search and ranges ---
+  int CompareKeys(const uint8_t* a, const uint8_t* b, int length) const { return index_.CompareKeys(a, b, length); }
+  bool GotoKey(const uint8_t* key, bool nearest, bool restore);
+  bool Find(bool keysGiven, const uint8_t* data, uint8_t* result, uint8_t partialLength, bool nearest,
+            int fieldCount);
+  void SetRange(bool keysGiven, const uint8_t* start, int startCount, const uint8_t* end, int endCount);
+  void ResetRange();
+  void ClearRange();
+  void ComputeRangeBounds();
+  bool RangeActive() const { return rangeActive_; }
+  bool KeyExists(const uint8_t* key);
+  bool IsDuplicateKey(const uint8_t* key);
+  [[noreturn]] void RaiseDuplicateKey() const;
+  void InsertKey(const uint8_t* key, int32_t record);
+  void DeleteKey(const uint8_t* key);
+  void DeleteExistingKey(const uint8_t* key);
+  void ReplaceKey(const uint8_t* oldKey, const uint8_t* newKey, int32_t record);
+  std::vector<uint8_t> GetCurrentKey() const;
+
+  // --- Full-text parameters ---
+  const TLanguageStringList& GetStopWords();
+  CharSet256 GetSpaceChars();
+  CharSet256 GetIncludeChars();
+  void SetTextIndexParams(const std::vector<std::string>* stopWords, const CharSet256& spaceChars,
+                          const CharSet256& includeChars);
+  void LoadTextIndexParams();
+  void ReadTextIndexParams();
+
+  // --- Visible records (record order) ---
+  const TRecordsBitmap& VisibleBitmap() const { return visible_; }
+  bool BitmapNavigation() const { return bitmapNavigation_; }
+  int32_t ReadAheadCount(int32_t limit, TReadDirection direction);
+
+ private:
+  // What the index file, the data file and the B-tree pages ask of the cursor: the
+  // active index, its key order, the read-ahead estimate, and "start again" after a
+  // resynchronisation (the checked read lock of LockForRead).
+  class TFileSide : public TIndexFileCursor, public TDataFileCursor, public TKeyOrder {
+   public:
+    explicit TFileSide(TDataCursor& cursor) : cursor_(cursor) {}
+    uint8_t ActiveIndex() const override { return cursor_.index_.Number; }
+    bool ResyncIfChanged() override { return cursor_.LockForRead(); }
+    const TKeyOrder& KeyOrder() const override { return *this; }
+    int CompareKeys(const uint8_t* a, const uint8_t* b) const override { return cursor_.index_.CompareKeys(a, b); }
+    int32_t ReadAheadEstimate(TReadDirection direction) override;
+
+   private:
+    TDataCursor& cursor_;
+  };
+
+  class TParameterReader;
+
+  // Files of the open table.
+  TDataFile& DataFile() const;
+  TIndexFile& IndexFile() const;
+
+  [[noreturn]] void Raise(uint16_t code) const;
+  [[noreturn]] void RaiseIndex(uint16_t code, std::string_view index) const;
+  [[noreturn]] void RaiseField(uint16_t code, std::string_view field) const;
+  void RequireClosed() const;
+  bool TakesNoLocks() const;
+  void Resynchronise(const std::vector<uint8_t>& bookmark);
+
+  // Open and close steps.
+  void OpenLocal();
+  void VerifyFiles();
+  void AskForPassword();
+  void RebuildDeletedIndex();
+  void CloseLocal();
+
+  // Page walks of the active index (the retry discipline: false = start again). A walk
+  // works on its own copy of a leaf page and is stored in the cursor when done.
+  struct TLeafWalk {
+    TPage Leaf;
+    int Entry = 0;
+    int32_t Position = 0;
+    // To the next (prior) entry, across leaf pages; `moved` false at the index's end.
+    bool Step(TDataCursor& cursor, bool forward, bool& moved);
+    bool Visible(const TDataCursor& cursor) const;
+    // Past the range's end (forward) or before its start (backward).
+    bool BeyondRange(const TDataCursor& cursor, bool forward) const;
+  };
+  bool FetchPage(int32_t number, TPage*& page);
+  bool FetchRoot(TPage*& page);
+  void StoreWalk(const TLeafWalk& walk);
+  bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
+  bool DescendToEdge(bool first, TLeafWalk& walk, bool& empty);
+  bool AdjustToRange(TLeafWalk& walk, bool& empty);
+  void MoveToEdge(bool first);
+  bool SkipOnce(int32_t n);
+  bool GotoRecNoOnce(int32_t n);
+  void GotoRecNo(int32_t n);
+  bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);
+  bool GotoKeyOnce(const uint8_t* key, bool nearest, bool& found);
+  bool RangeBoundsOnce();
+  bool CountedBound(const uint8_t* key, bool lower, int32_t& sequence);
+  bool KeyExistsOnce(const uint8_t* key, bool& exists);
+  void RestoreEdgeFlags(bool atBeginning, bool atEnd);
+  void StoreRangeKey(bool keysGiven, const uint8_t* data, int count, bool high, std::vector<uint8_t>& target);
+  bool ViewEmpty() const;
+  int32_t CurrentSlot() const;
+  int32_t ReadNeighbour(uint8_t* buffer, bool forward);
+  // Runs `work` with another index active; the cursor's own comes back afterwards.
+  void WithIndex(uint8_t number, const std::function<void()>& work);
+
+  // Record order.
+  void RecordOrderFirst();
+  void RecordOrderLast();
+  void RecordOrderSkip(int32_t n);
+
+  // Visible-record bitmaps without filters: the live slots, within the range.
+  void RebuildBitmaps();
+  void BuildLiveBitmap();
+  void CombineVisibleBitmap();
+  bool CollectKeyRange(const uint8_t* low, const uint8_t* high, TRecordsBitmap& bitmap);
+  bool CollectKeyRangeOnce(const uint8_t* low, const uint8_t* high, TRecordsBitmap& bitmap);
+
+  // Index build and removal.
+  void FillNewIndex(uint8_t number);
+  void FreeIndexPages(int32_t page);
+
+  TDataDirectory& directory_;
+  TDataTable* table_ = nullptr;
+  std::string tableName_;
+  std::array<int32_t, 3> counters_{};
+  bool open_ = false;
+  bool exclusive_ = false;
+  bool exclusiveShare_ = false;
+  bool readOnly_ = false;
+  bool readOnlyAttribute_ = false;
+  bool inMemory_ = false;
+  bool statementResult_ = false;
+  bool temporary_ = false;
+  bool restructureTarget_ = false;
+  bool suppressAutoInc_ = false;
+  ByteBuffer record_;
+  TPasswordHandler passwordHandler_;
+  void* passwordUserData_ = nullptr;
+  TProgressHook indexProgressHook_;
+  void* indexProgressUserData_ = nullptr;
+  bool statementSource_ = false;
+
+  int32_t position_ = 0;
+  TPage page_;
+  int entry_ = 0;
+  TIndexPath path_;
+  int32_t physicalRecordNo_ = 0;
+  TCursorIndex index_;
+  std::vector<TFieldDescriptor> keyFieldDescs_;
+  bool atEnd_ = false;
+  bool atBeginning_ = false;
+  int32_t rangeFirst_ = 0;
+  int32_t rangeLast_ = 0;
+  int32_t visibleCount_ = 0;
+  std::vector<uint8_t> rangeStart_;
+  std::vector<uint8_t> rangeEnd_;
+  bool rangeActive_ = false;
+  bool bitmapNavigation_ = false;
+  TRecordsBitmap visible_;
+  TRecordsBitmap inRange_;
+  TRecordsBitmap live_;
+  bool bitmapGuard_ = false;
+  bool rangeGuard_ = false;
+
+  std::vector<TFieldDescriptor> fields_;
+  uint16_t fieldCount_ = 0;
+  uint16_t recordBufferSize_ = 0;
+  uint16_t physicalRecordSize_ = 0;
+  bool hasConstraints_ = false;
+  bool hasDefaults_ = false;
+  bool hasComputedFields_ = false;
+  bool hasAutoInc_ = false;
+
+  TLanguageStringList stopWords_;
+  CharSet256 spaceChars_;
+  CharSet256 includeChars_;
+  bool textParamsChanged_ = false;
+  bool textParamsLoaded_ = false;
+  int32_t lockedRecord_ = 0;
+  // Whether this cursor took the table's checked read lock (LockForRead).
+  bool holdsReadLock_ = false;
+  TFileSide files_{*this};
+};
+
+}  // namespace korvel

@@ -1,0 +1,152 @@
+// Change detection and the cursor's wrappers of the table's locks. An exclusive cursor
+// and a cursor whose files carry the read-only attribute take no locks and never
+// resynchronise: nobody else can change such a table.
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/EngineRelease.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataDirectory.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
+
+namespace korvel {
+
+bool TDataCursor::TakesNoLocks() const { return exclusive_ || readOnlyAttribute_; }
+
+void TDataCursor::RememberChangeCounters() {
+  counters_[0] = table_->DataFile().ChangeCounter();
+  counters_[1] = table_->IndexFile().ChangeCounter();
+  counters_[2] = table_->HasBlobFields() ? table_->BlobFile().ChangeCounter() : 0;
+}
+
+bool TDataCursor::ChangeCountersMoved() {
+  if ((exclusive_ && !exclusiveShare_) || readOnlyAttribute_) return false;
+  const std::array<int32_t, 3> seen = counters_;
+  RememberChangeCounters();
+  return seen != counters_;
+}
+
+// The view is recomputed and the cursor returns to the record it stood on, or to the
+// nearest one when that record is gone.
+void TDataCursor::Resynchronise(const std::vector<uint8_t>& bookmark) {
+  RecomputeView();
+  SetToBookmark(bookmark, true, true);
+}
+
+void TDataCursor::ResyncIfChanged() {
+  if (!ChangeCountersMoved()) return;
+  Resynchronise(GetBookmark());
+}
+
+void TDataCursor::PrepareRead() {
+  if (directory_.Session().StrictChangeDetection()) {
+    LockForRead();
+  } else {
+    ResyncIfChanged();
+  }
+}
+
+bool TDataCursor::LockForRead() {
+  if (TakesNoLocks()) return false;
+  const std::vector<uint8_t> bookmark = GetBookmark();
+  const bool wasLocked = table_->ReadLocked();
+  bool changed = table_->BeginRead();
+  if (!wasLocked && table_->ReadLocked()) holdsReadLock_ = true;
+  if (changed && IsRelease324()) RememberChangeCounters();
+  if (!changed) changed = ChangeCountersMoved();
+  if (changed) Resynchronise(bookmark);
+  return changed;
+}
+
+void TDataCursor::UnlockRead() {
+  if (!holdsReadLock_) return;
+  holdsReadLock_ = false;
+  if (table_ != nullptr && table_->ReadLocked()) table_->EndRead();
+}
+
+bool TDataCursor::BeginRead() {
+  if (TakesNoLocks()) return false;
+  const std::vector<uint8_t> bookmark = GetBookmark();
+  const bool changed = table_->BeginStatementRead();
+  if (!changed && !ChangeCountersMoved()) return false;
+  RecomputeView();
+  return SetToBookmark(bookmark, true, true);
+}
+
+void TDataCursor::EndRead() {
+  if (TakesNoLocks()) return;
+  table_->EndStatementRead();
+}
+
+void TDataCursor::BeginWrite() {
+  if (TakesNoLocks()) return;
+  const std::vector<uint8_t> bookmark = GetBookmark();
+  bool changed = table_->BeginWrite();
+  if (changed && IsRelease324()) RememberChangeCounters();
+  if (!changed) changed = ChangeCountersMoved();
+  if (changed) Resynchronise(bookmark);
+}
+
+void TDataCursor::EndWrite() {
+  if (TakesNoLocks()) return;
+  table_->EndWrite();
+}
+
+void TDataCursor::LockRecord(int32_t record) {
+  if (TakesNoLocks()) return;
+  const std::vector<uint8_t> bookmark = GetBookmark();
+  if (record == 0) record = GetPhysicalRecordNo();
+  const TRecordsBitmap& held = table_->LockedRecords();
+  if (record > 0 && record <= held.RecordCount() && held.HasRecord(record)) Raise(KORVEL_RECLOCKFAILED);
+  bool changed = table_->LockRecord(record);
+  lockedRecord_ = record;
+  if (changed && IsRelease324()) RememberChangeCounters();
+  if (!changed) changed = ChangeCountersMoved();
+  if (changed) Resynchronise(bookmark);
+}
+
+void TDataCursor::UnlockRecord(int32_t record, bool localOnly) {
+  static_cast<void>(localOnly);  // asks a remote cursor to leave the server alone
+  if (TakesNoLocks()) return;
+  if (record == 0) record = GetPhysicalRecordNo();
+  table_->UnlockRecord(record);
+  lockedRecord_ = 0;
+}
+
+void TDataCursor::FlushBuffers(bool forceSharedPath, bool tableFlush, bool blobChanged, bool indexChanged,
+                               bool dataChanged) {
+  if (!exclusive_ || forceSharedPath) {
+    table_->FlushBuffers(false, dataChanged, indexChanged, blobChanged, tableFlush);
+  } else if (!readOnly_) {
+    // An exclusive table writes only the files that changed.
+    if (dataChanged) table_->DataFile().WriteBuffers(false, false);
+    if (indexChanged) table_->IndexFile().WriteBuffers(false, false);
+    if (blobChanged && table_->HasBlobFields()) table_->BlobFile().WriteBuffers(false, false);
+  }
+  // The cursor's own writes are no other process's change.
+  RememberChangeCounters();
+}
+
+int32_t TDataCursor::SetToCursor(TDataCursor& other) {
+  PrepareRead();
+  int32_t result = 0;
+  try {
+    if (IsRecordOrder()) {
+      const int32_t slot = other.GetPhysicalRecordNo();
+      GotoPhysicalRecordNo(slot);
+      if (slot == 0 || GetPhysicalRecordNo() != slot) result = KORVEL_RECNOTFOUND;
+    } else {
+      std::vector<uint8_t> key(kKeyBufferSize, 0);
+      BuildKey(other.CurrentRecordData(), key.data());
+      if (!GotoKey(key.data(), false, false)) result = KORVEL_RECNOTFOUND;
+    }
+    ReadCurrent(1);
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
+  return result;
+}
+
+}  // namespace korvel

@@ -1,0 +1,589 @@
+// Movement in the active order: to the first and last record of the view, n records
+// forward or back, to the n-th record, and rereading the current record. Index-order
+// walks work on a private copy of the leaf page and store it in the cursor only when
+// they are done, so that a walk that must start again (another process changed the
+// table) restarts from an intact position.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/EngineRelease.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TIndexFile.h"
+#include "engine/storage/TIndexPagePin.h"
+
+namespace korvel {
+
+bool TDataCursor::FetchPage(int32_t number, TPage*& page) {
+  page = nullptr;
+  return IndexFile().GetPage(files_, number, false, page);
+}
+
+bool TDataCursor::FetchRoot(TPage*& page) {
+  page = nullptr;
+  const int32_t root = IndexFile().Header.RootPage(index_.Number);
+  return root == 0 || FetchPage(root, page);
+}
+
+bool TDataCursor::ViewEmpty() const {
+  if (IsRecordOrder() || bitmapNavigation_) return visibleCount_ <= 0;
+  return rangeFirst_ <= 0 || rangeLast_ <= 0 || rangeLast_ < rangeFirst_;
+}
+
+void TDataCursor::ClearPosition() {
+  position_ = 0;
+  atBeginning_ = atEnd_ = true;
+  page_.Clear();
+  entry_ = 0;
+  physicalRecordNo_ = 0;
+}
+
+int32_t TDataCursor::CurrentSlot() const { return entry_ >= 1 && entry_ <= page_.Count ? page_.Link(entry_) : 0; }
+
+// --- One step of a leaf walk ---
+
+bool TDataCursor::TLeafWalk::Step(TDataCursor& cursor, bool forward, bool& moved) {
+  moved = false;
+  if (forward ? Entry < Leaf.Count : Entry > 1) {
+    Entry += forward ? 1 : -1;
+    Position += forward ? 1 : -1;
+    moved = true;
+    return true;
+  }
+  const int32_t neighbour = forward ? Leaf.Next : Leaf.Prior;
+  if (neighbour == 0) return true;
+  TPage* page = nullptr;
+  if (!cursor.FetchPage(neighbour, page)) return false;
+  TIndexPagePin pin(cursor.IndexFile(), page);
+  if (page->Count == 0) cursor.Raise(KORVEL_INDEXCORRUPT);
+  Leaf.Assign(*page);
+  Entry = forward ? 1 : Leaf.Count;
+  Position += forward ? 1 : -1;
+  moved = true;
+  return true;
+}
+
+bool TDataCursor::TLeafWalk::Visible(const TDataCursor& cursor) const {
+  return !cursor.bitmapNavigation_ || cursor.visible_.HasRecord(Leaf.Link(Entry));
+}
+
+bool TDataCursor::TLeafWalk::BeyondRange(const TDataCursor& cursor, bool forward) const {
+  if (!cursor.rangeActive_) return false;
+  if (forward) return cursor.index_.CompareKeys(Leaf.Key(Entry), cursor.rangeEnd_.data()) > 0;
+  return cursor.index_.CompareKeys(Leaf.Key(Entry), cursor.rangeStart_.data()) < 0;
+}
+
+void TDataCursor::StoreWalk(const TLeafWalk& walk) {
+  page_.Assign(walk.Leaf);
+  entry_ = walk.Entry;
+  position_ = walk.Position;
+}
+
+// From the walk's entry on, the first entry whose record is visible, not past the
+// range; false in `found` when there is none.
+bool TDataCursor::StepToVisible(TLeafWalk& walk, bool forward, bool& found) {
+  found = false;
+  while (true) {
+    if (walk.BeyondRange(*this, forward)) return true;
+    if (walk.Visible(*this)) {
+      found = true;
+      return true;
+    }
+    bool moved = false;
+    if (!walk.Step(*this, forward, moved)) return false;
+    if (!moved) return true;
+  }
+}
+
+// --- First and last ---
+
+// Descends along the first (last) entries, or by the range's start (end) key.
+bool TDataCursor::DescendToEdge(bool first, TLeafWalk& walk, bool& empty) {
+  empty = false;
+  TPage* page = nullptr;
+  if (!FetchRoot(page)) return false;
+  if (page == nullptr) {
+    empty = true;
+    return true;
+  }
+  int64_t total = 0;
+  while (true) {
+    int entry = 0;
+    {
+      TIndexPagePin pin(IndexFile(), page);
+      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
+      if (rangeActive_) {
+        entry = first ? page->FindLowerBound(rangeStart_.data(), files_, total)
+                      : page->FindUpperBound(rangeEnd_.data(), files_, total);
+      } else if (first) {
+        entry = 1;
+      } else {
+        entry = page->LastPosition(total);
+      }
+      if (page->IsLeaf()) {
+        walk.Leaf.Assign(*page);
+        walk.Entry = entry;
+        walk.Position = static_cast<int32_t>(total + 1);
+        break;
+      }
+    }
+    const int32_t child = page->Link(entry);
+    if (!FetchPage(child, page)) return false;
+  }
+  if (!rangeActive_) return true;
+  return AdjustToRange(walk, empty);
+}
+
+// A bound search ends on a leaf entry next to the bound; the range's first (last)
+// entry may lie on the neighbouring leaf, or nowhere.
+bool TDataCursor::AdjustToRange(TLeafWalk& walk, bool& empty) {
+  const uint8_t* key = walk.Leaf.Key(walk.Entry);
+  const bool below = index_.CompareKeys(key, rangeStart_.data()) < 0;
+  const bool above = index_.CompareKeys(key, rangeEnd_.data()) > 0;
+  if (!below && !above) return true;
+  bool moved = false;
+  if (!walk.Step(*this, below, moved)) return false;
+  const uint8_t* next = walk.Leaf.Key(walk.Entry);
+  empty = !moved || index_.CompareKeys(next, rangeStart_.data()) < 0 ||
+          index_.CompareKeys(next, rangeEnd_.data()) > 0;
+  return true;
+}
+
+void TDataCursor::MoveToEdge(bool first) {
+  if (IsRecordOrder()) {
+    if (first) {
+      RecordOrderFirst();
+    } else {
+      RecordOrderLast();
+    }
+    return;
+  }
+  if (ViewEmpty()) {
+    ClearPosition();
+    return;
+  }
+  while (true) {
+    TLeafWalk walk;
+    bool empty = false;
+    if (!DescendToEdge(first, walk, empty)) continue;
+    bool found = !empty;
+    if (found && bitmapNavigation_ && !StepToVisible(walk, first, found)) continue;
+    if (!found) {
+      ClearPosition();
+      return;
+    }
+    StoreWalk(walk);
+    atBeginning_ = atEnd_ = false;
+    return;
+  }
+}
+
+void TDataCursor::MoveToFirst() { MoveToEdge(true); }
+
+void TDataCursor::MoveToLast() { MoveToEdge(false); }
+
+void TDataCursor::SetToBegin() {
+  PrepareRead();
+  try {
+    MoveToFirst();
+    Skip(-1);
+    ReadCurrent(1);
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
+}
+
+void TDataCursor::SetToEnd() {
+  PrepareRead();
+  try {
+    MoveToLast();
+    Skip(1);
+    ReadCurrent(2);
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
+}
+
+// --- Skip ---
+
+void TDataCursor::Skip(int32_t n) {
+  if (n == 0) return;
+  if (ViewEmpty()) {
+    ClearPosition();
+    return;
+  }
+  if (IsRecordOrder()) {
+    RecordOrderSkip(n);
+    return;
+  }
+  while (!SkipOnce(n)) {
+  }
+}
+
+bool TDataCursor::SkipOnce(int32_t n) {
+  if (page_.Number == 0) {
+    // No current entry: the view starts or ends here.
+    if (n > 0) {
+      MoveToFirst();
+    } else {
+      MoveToLast();
+    }
+    return true;
+  }
+  TLeafWalk walk;
+  {
+    TPage* page = nullptr;
+    if (!FetchPage(page_.Number, page)) return false;
+    TIndexPagePin pin(IndexFile(), page);
+    walk.Leaf.Assign(*page);
+  }
+  if (walk.Leaf.Count == 0) Raise(KORVEL_INDEXCORRUPT);
+  walk.Entry = std::clamp(entry_, 1, static_cast<int>(walk.Leaf.Count));
+  walk.Position = position_ - (entry_ - walk.Entry);
+  const bool forward = n > 0;
+  int32_t steps = forward ? n : -n;
+  bool hitEdge = false;
+  TLeafWalk lastVisible = walk;
+  while (steps > 0) {
+    bool moved = false;
+    if (!walk.Step(*this, forward, moved)) return false;
+    if (!moved) {
+      hitEdge = true;
+      break;
+    }
+    if (walk.BeyondRange(*this, forward)) {
+      hitEdge = true;  // the cursor stands just past the range
+      lastVisible = walk;
+      break;
+    }
+    if (walk.Visible(*this)) {
+      --steps;
+      lastVisible = walk;
+    }
+  }
+  // With bitmap navigation the index may end among invisible entries: the cursor
+  // goes back to the last visible one.
+  if (hitEdge && bitmapNavigation_) walk = lastVisible;
+  StoreWalk(walk);
+  atBeginning_ = hitEdge && !forward;
+  atEnd_ = hitEdge && forward;
+  return true;
+}
+
+// --- Record order ---
+
+void TDataCursor::RecordOrderFirst() {
+  int32_t slot = 0, counter = 0;
+  if (ViewEmpty() || !visible_.FindNext(slot, 1, counter).Reached) {
+    ClearPosition();
+    return;
+  }
+  physicalRecordNo_ = slot;
+  position_ = 1;
+  atBeginning_ = atEnd_ = false;
+}
+
+void TDataCursor::RecordOrderLast() {
+  int32_t slot = visible_.RecordCount() + 1, counter = 0;
+  if (ViewEmpty() || !visible_.FindPrior(slot, 1, counter)) {
+    ClearPosition();
+    return;
+  }
+  physicalRecordNo_ = slot;
+  position_ = visible_.CountBefore(slot) + 1;
+  atBeginning_ = atEnd_ = false;
+}
+
+void TDataCursor::RecordOrderSkip(int32_t n) {
+  if (physicalRecordNo_ == 0) {
+    if (n > 0) {
+      RecordOrderFirst();
+    } else {
+      RecordOrderLast();
+    }
+    return;
+  }
+  int32_t slot = std::min(physicalRecordNo_, visible_.RecordCount());
+  int32_t counter = position_;
+  if (n > 0) {
+    const auto found = visible_.FindNext(slot, n, counter);
+    if (found.Reached) {
+      atBeginning_ = atEnd_ = false;
+    } else {
+      atEnd_ = true;
+      atBeginning_ = false;
+    }
+  } else {
+    if (visible_.FindPrior(slot, -n, counter)) {
+      atBeginning_ = atEnd_ = false;
+    } else {
+      atBeginning_ = true;
+      atEnd_ = false;
+    }
+  }
+  physicalRecordNo_ = slot;
+  position_ = visible_.CountBefore(slot) + 1;
+}
+
+void TDataCursor::NearestVisibleSlot() {
+  if (ViewEmpty() || visible_.RecordCount() == 0) {
+    ClearPosition();
+    return;
+  }
+  int32_t slot = std::clamp(physicalRecordNo_ - 1, 0, visible_.RecordCount());
+  int32_t counter = 0;
+  if (visible_.FindNext(slot, 1, counter).Reached) {
+    physicalRecordNo_ = slot;
+    return;
+  }
+  slot = visible_.RecordCount() + 1;
+  if (visible_.FindPrior(slot, 1, counter)) {
+    physicalRecordNo_ = slot;
+    return;
+  }
+  ClearPosition();
+}
+
+void TDataCursor::GotoPhysicalRecordNo(int32_t slot) {
+  if (!IsRecordOrder() || slot == 0) return;
+  atBeginning_ = atEnd_ = false;
+  physicalRecordNo_ = std::clamp(slot, 1, std::max(1, GetSlotCount()));
+  NearestVisibleSlot();
+  if (physicalRecordNo_ != 0) position_ = visible_.CountBefore(physicalRecordNo_) + 1;
+}
+
+// --- The n-th record ---
+
+bool TDataCursor::SetToRecNo(int32_t n) {
+  PrepareRead();
+  try {
+    GotoRecNo(n);
+    ReadCurrent(1);
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
+  return GetRecNo() == n;
+}
+
+void TDataCursor::GotoRecNo(int32_t n) {
+  if (IsRecordOrder()) {
+    if (ViewEmpty()) {
+      ClearPosition();
+      return;
+    }
+    atBeginning_ = atEnd_ = false;
+    position_ = 0;
+    int32_t slot = 0;
+    if (!visible_.FindNext(slot, n, position_).Reached) atEnd_ = true;
+    physicalRecordNo_ = slot;
+    return;
+  }
+  MoveToFirst();
+  if (ViewEmpty() || position_ == 0) return;
+  if (n < GetRecNo()) {
+    atBeginning_ = true;
+    return;
+  }
+  MoveToLast();
+  if (n >= GetRecNo()) {
+    if (n > GetRecNo()) atEnd_ = true;
+    return;
+  }
+  while (!GotoRecNoOnce(n)) {
+  }
+}
+
+// Descends by the subtree counts of the branch entries to the entry whose sequence
+// number belongs to record number n of the view.
+bool TDataCursor::GotoRecNoOnce(int32_t n) {
+  const int64_t target = int64_t{n} + rangeFirst_ - 1;
+  TPage* page = nullptr;
+  if (!FetchRoot(page) || page == nullptr) return page == nullptr;
+  int64_t total = 0;
+  TLeafWalk walk;
+  while (true) {
+    int32_t child = 0;
+    {
+      TIndexPagePin pin(IndexFile(), page);
+      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
+      if (page->IsLeaf()) {
+        walk.Leaf.Assign(*page);
+        walk.Entry = static_cast<int>(std::clamp<int64_t>(target - total, 1, page->Count));
+        walk.Position = static_cast<int32_t>(total + walk.Entry);
+        break;
+      }
+      int entry = 1;
+      while (entry < page->Count && total + page->EntryCount(entry) < target) {
+        total += page->EntryCount(entry);
+        ++entry;
+      }
+      child = page->Link(entry);
+    }
+    if (!FetchPage(child, page)) return false;
+  }
+  if (bitmapNavigation_) {
+    bool found = false;
+    TLeafWalk forward = walk;
+    if (!StepToVisible(forward, true, found)) return false;
+    if (found) {
+      walk = forward;
+    } else {
+      if (!StepToVisible(walk, false, found)) return false;
+      if (!found) {
+        ClearPosition();
+        return true;
+      }
+      atEnd_ = true;
+    }
+  }
+  StoreWalk(walk);
+  atBeginning_ = false;
+  return true;
+}
+
+// --- The current record ---
+
+void TDataCursor::ReadCurrent(int direction) {
+  int32_t slot = GetPhysicalRecordNo();
+  ResizeBuffer(recordBufferSize_, 64, record_);
+  if (slot == 0) {
+    std::memset(record_.data(), 0, recordBufferSize_);
+    return;
+  }
+  const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
+  TRecord* record = nullptr;
+  if (!DataFile().GetRecord(&files_, slot, record, hint, true, true)) {
+    // The table changed meanwhile and the cursor resynchronised: read what it stands
+    // on now.
+    slot = GetPhysicalRecordNo();
+    if (slot == 0) {
+      std::memset(record_.data(), 0, recordBufferSize_);
+      return;
+    }
+    while (!DataFile().GetRecord(&files_, slot, record, hint, true, true)) {
+    }
+  }
+  std::memcpy(record_.data(), record->Data.data(), std::min<size_t>(physicalRecordSize_, record_.size()));
+  DataFile().ReleaseRecord(record);
+}
+
+int32_t TDataCursor::TFileSide::ReadAheadEstimate(TReadDirection direction) {
+  return cursor_.ReadAheadCount(cursor_.DataFile().RecordsPerRead(), direction);
+}
+
+int32_t TDataCursor::ReadAheadCount(int32_t limit, TReadDirection direction) {
+  const bool forward = direction == TReadDirection::Forward;
+  if (!IsRecordOrder()) {
+    if (entry_ < 1 || entry_ > page_.Count) return 1;
+    return std::max(1, page_.RunOfSlots(entry_, limit, forward));
+  }
+  int32_t count = 0;
+  for (int32_t slot = physicalRecordNo_; count < limit && slot >= 1 && slot <= visible_.RecordCount();
+       slot += forward ? 1 : -1) {
+    if (!visible_.HasRecord(slot)) break;
+    ++count;
+  }
+  return std::max(1, count);
+}
+
+// --- Bookmarks ---
+
+std::vector<uint8_t> TDataCursor::GetBookmark() const {
+  if (IsRecordOrder()) {
+    std::vector<uint8_t> bookmark(4);
+    const uint32_t slot = static_cast<uint32_t>(physicalRecordNo_);
+    for (int i = 0; i < 4; ++i) bookmark[i] = static_cast<uint8_t>(slot >> (8 * i));
+    return bookmark;
+  }
+  std::vector<uint8_t> bookmark(index_.KeySize, 0);
+  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(bookmark.data(), page_.Key(entry_), index_.KeySize);
+  return bookmark;
+}
+
+int TDataCursor::CompareBookmarks(const uint8_t* a, const uint8_t* b) const {
+  if (!IsRecordOrder()) return index_.CompareKeys(a, b);
+  const auto number = [](const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+  };
+  const uint32_t x = number(a), y = number(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool TDataCursor::SetToBookmark(const std::vector<uint8_t>& bookmark, bool acceptNearest, bool alreadyReading) {
+  bool found = false;
+  try {
+    if (!alreadyReading) PrepareRead();
+    if (IsRecordOrder()) {
+      const int32_t slot = bookmark.size() >= 4 ? static_cast<int32_t>(bookmark[0] | bookmark[1] << 8 |
+                                                                       bookmark[2] << 16 | bookmark[3] << 24)
+                                                : 0;
+      if (slot == 0) {
+        MoveToFirst();
+        if (!ViewEmpty()) atBeginning_ = true;
+      } else {
+        GotoPhysicalRecordNo(slot);
+      }
+    } else {
+      std::vector<uint8_t> key(kKeyBufferSize, 0);
+      std::memcpy(key.data(), bookmark.data(), std::min<size_t>(bookmark.size(), index_.KeySize));
+      GotoKey(key.data(), acceptNearest, false);
+    }
+    ReadCurrent(1);
+    if (acceptNearest) {
+      found = true;
+    } else {
+      const std::vector<uint8_t> now = GetBookmark();
+      found = now.size() == bookmark.size() && CompareBookmarks(now.data(), bookmark.data()) == 0;
+    }
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
+  return found;
+}
+
+// --- Reading records in the view's order ---
+
+int32_t TDataCursor::GetNextRecord(uint8_t* buffer) {
+  return ReadNeighbour(buffer, true);
+}
+
+int32_t TDataCursor::GetPriorRecord(uint8_t* buffer) {
+  return ReadNeighbour(buffer, false);
+}
+
+int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
+  PrepareRead();
+  int32_t result = 0;
+  try {
+    if (forward ? atBeginning_ : atEnd_) {
+      MoveToEdge(forward);
+    } else {
+      Skip(forward ? 1 : -1);
+    }
+    if (forward ? atEnd_ : atBeginning_) {
+      result = forward ? KORVEL_EOF : KORVEL_BOF;
+      if (buffer != nullptr) std::memset(buffer, 0, recordBufferSize_);
+    } else {
+      ReadCurrent(forward ? 1 : 2);
+      if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);
+    }
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
+  return result;
+}
+
+}  // namespace korvel

@@ -1,0 +1,217 @@
+// Opening, closing, cloning and refreshing a local cursor.
+
+#include "engine/base/EngineErrors.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataDirectory.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TIndexFile.h"
+
+namespace korvel {
+
+void TDataCursor::Open() {
+  if (open_) return;
+  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  fields_.clear();
+  TDataTable* table = nullptr;
+  const int32_t result = directory_.OpenTable(tableName_, exclusive_, exclusiveShare_, inMemory_, temporary_,
+                                              statementSource_, statementResult_, table);
+  CheckResult(result);
+  table_ = table;
+  open_ = true;
+  try {
+    OpenLocal();
+  } catch (...) {
+    try {
+      Close(1);
+    } catch (...) {
+      // The open's own failure is the one to report.
+    }
+    throw;
+  }
+}
+
+void TDataCursor::OpenLocal() {
+  if (table_->ReadOnly()) readOnly_ = true;
+  if (table_->ReadOnlyAttribute()) readOnlyAttribute_ = readOnly_ = true;
+  if (restructureTarget_) {
+    DataFile().CheckVersion();
+  } else if (table_->OpenCount() == 1 && !(table_->InTransaction() && table_->Written())) {
+    VerifyFiles();
+  }
+  if (DataFile().Encrypted()) AskForPassword();
+
+  index_.SetLanguage(DataFile().LanguageId(), DataFile().SortId());
+  physicalRecordSize_ = DataFile().RecordSize();
+  recordBufferSize_ = physicalRecordSize_;
+  RememberChangeCounters();
+  LoadFieldDescs();
+
+  ResizeBuffer(recordBufferSize_, 64, record_);
+  position_ = 1;
+  entry_ = 1;
+  rangeFirst_ = 1;
+  rangeLast_ = GetTableRecordCount();
+  rangeActive_ = false;
+  rangeStart_.assign(kKeyBufferSize, 0x00);
+  rangeEnd_.assign(kKeyBufferSize, 0xFF);
+  bitmapNavigation_ = false;
+  visibleCount_ = 0;
+  atBeginning_ = atEnd_ = false;
+
+  if (table_->IndexRecreated()) RebuildDeletedIndex();
+
+  SelectIndex(statementSource_ ? kRecordOrderIndex : 0);
+  if (IsRecordOrder()) {
+    bitmapNavigation_ = true;
+    ComputeRangeBounds();
+    RebuildBitmaps();
+  }
+  SetToBegin();
+}
+
+// The first user of a table object checks that its files are sound, under the read
+// lock so that no writer of another process is half-way through.
+void TDataCursor::VerifyFiles() {
+  const bool locked = table_->BeginRead();
+  static_cast<void>(locked);
+  try {
+    DataFile().VerifyStructure();
+    IndexFile().Header.VerifyHeader(table_->DataFile().FieldCatalog());
+  } catch (...) {
+    table_->EndRead();
+    throw;
+  }
+  table_->EndRead();
+}
+
+// Asks until the session knows the table's password. A handler that answers "retry"
+// without adding anything to the session's passwords would be asked forever: the open
+// fails instead.
+void TDataCursor::AskForPassword() {
+  TDataSession& session = directory_.Session();
+  const std::string password = DataFile().GetPassword();
+  while (!session.HasPassword(password)) {
+    const uint64_t version = session.PasswordListVersion();
+    if (!CallPasswordHandler() || session.PasswordListVersion() == version) Raise(KORVEL_NOTSUFFTABLERIGHTS);
+  }
+}
+
+// A missing index file was made anew and empty: the table keeps record order and the
+// deleted-slot index is filled again from the slots of the data file.
+void TDataCursor::RebuildDeletedIndex() {
+  BeginWrite();
+  try {
+    SetPrimaryRecordOrder(true);
+    const uint8_t previous = index_.Number;
+    SelectIndex(kDeletedSlotIndex);
+    const int32_t slots = GetSlotCount();
+    uint8_t key[kDeletedKeySize];
+    for (int32_t slot = 1; slot <= slots; ++slot) {
+      TRecord* record = nullptr;
+      while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, false, true)) {
+      }
+      const bool deleted = record->Deleted();
+      TCursorIndex::BuildDeletedKey(record->Data.data(), key);
+      DataFile().ReleaseRecord(record);
+      if (!deleted) IncRecordCount();
+      InsertKey(key, slot);
+    }
+    FlushBuffers(false, false, false, true, true);
+    SelectIndex(previous);
+  } catch (...) {
+    EndWrite();
+    throw;
+  }
+  EndWrite();
+}
+
+void TDataCursor::Close(int closeMode) {
+  if (!open_) return;
+  CloseLocal();
+  if (table_ != nullptr) {
+    TDataTable* table = table_;
+    table_ = nullptr;
+    const int32_t result = directory_.CloseTable(table, closeMode != 0, statementSource_, statementResult_);
+    if (result != 0) {
+      open_ = false;
+      CheckResult(result);
+    }
+  }
+  index_.Clear();
+  index_.SetLanguage(0, 0);
+  fields_.clear();
+  keyFieldDescs_.clear();
+  fieldCount_ = 0;
+  recordBufferSize_ = 0;
+  physicalRecordSize_ = 0;
+  hasConstraints_ = hasDefaults_ = hasComputedFields_ = hasAutoInc_ = false;
+  passwordHandler_ = nullptr;
+  passwordUserData_ = nullptr;
+  textParamsLoaded_ = textParamsChanged_ = false;
+  open_ = false;
+}
+
+void TDataCursor::CloseLocal() {
+  if (table_ != nullptr && table_->ReadLocked() && holdsReadLock_) table_->EndRead();
+  holdsReadLock_ = false;
+  bitmapNavigation_ = false;
+  visible_.SetRecordCount(0);
+  inRange_.SetRecordCount(0);
+  live_.SetRecordCount(0);
+  rangeActive_ = false;
+  rangeStart_.clear();
+  rangeEnd_.clear();
+  ResizeBuffer(0, 64, record_);
+  page_.Clear();
+  position_ = entry_ = 0;
+  rangeFirst_ = rangeLast_ = visibleCount_ = 0;
+  physicalRecordNo_ = 0;
+  atBeginning_ = atEnd_ = false;
+}
+
+std::unique_ptr<TDataCursor> TDataCursor::Clone() {
+  if (!open_) Raise(KORVEL_NOTINITIALIZED);
+  PrepareRead();
+  std::unique_ptr<TDataCursor> clone;
+  try {
+    clone = std::make_unique<TDataCursor>(directory_);
+    clone->tableName_ = tableName_;
+    clone->exclusive_ = exclusive_;
+    clone->exclusiveShare_ = exclusive_;
+    clone->readOnly_ = readOnly_;
+    clone->inMemory_ = inMemory_;
+    clone->statementResult_ = statementResult_;
+    clone->statementSource_ = statementSource_;
+    clone->Open();
+    clone->SetFieldDescs(fields_);
+    if (index_.Number == kRecordOrderIndex) {
+      clone->SetIndexNumber(kRecordOrderIndex);
+    } else {
+      clone->SetIndexName(index_.Name);
+    }
+    if (rangeActive_) {
+      clone->SetRange(true, rangeStart_.data(), index_.KeyFieldCount, rangeEnd_.data(), index_.KeyFieldCount);
+    }
+    clone->SetToCursor(*this);
+  } catch (...) {
+    clone.reset();
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
+  return clone;
+}
+
+void TDataCursor::Refresh() {
+  if (!open_) return;
+  if (!LockForRead()) {
+    const std::vector<uint8_t> bookmark = GetBookmark();
+    RecomputeView();
+    SetToBookmark(bookmark, true, true);
+  }
+  UnlockRead();
+}
+
+}  // namespace korvel

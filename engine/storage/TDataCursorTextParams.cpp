@@ -1,0 +1,135 @@
+// The full-text parameters of a table (stop words, space and include characters), read
+// from the parameter pages of the text index or taken from the defaults.
+//
+// Parameter chain layout (pages of type 4, 4083 data bytes each, linked by their next
+// page): u32 word count, then per word u32 length and its bytes, then u32 length and
+// the 32 bytes of the space set, then u32 length and the 32 bytes of the include set.
+// An item (a length or the bytes behind it) that does not fit into what is left of a
+// page starts at the beginning of the next page. A set's bit for character c is bit
+// c mod 8 of byte c div 8.
+
+#include <cstring>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TIndexFile.h"
+#include "engine/storage/TIndexPagePin.h"
+
+namespace korvel {
+namespace {
+
+CharSet256 CharSetFromBytes(const std::vector<uint8_t>& bytes) {
+  CharSet256 set;
+  for (size_t c = 0; c < 256 && c / 8 < bytes.size(); ++c) {
+    if ((bytes[c / 8] >> (c % 8)) & 1) set.set(c);
+  }
+  return set;
+}
+
+}  // namespace
+
+// Reads the items of one parameter chain in order.
+class TDataCursor::TParameterReader {
+ public:
+  TParameterReader(TDataCursor& cursor, int32_t firstPage) : cursor_(cursor) { Load(firstPage); }
+
+  uint32_t ReadU32() {
+    const std::vector<uint8_t> bytes = Read(4);
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  }
+
+  std::vector<uint8_t> Read(uint32_t count) {
+    if (count > static_cast<uint32_t>(kPageEntryArea)) cursor_.Raise(KORVEL_INDEXCORRUPT);
+    if (offset_ + count > static_cast<uint32_t>(kPageEntryArea)) {
+      if (next_ == 0) cursor_.Raise(KORVEL_INDEXCORRUPT);
+      Load(next_);
+    }
+    std::vector<uint8_t> bytes(data_.begin() + offset_, data_.begin() + offset_ + count);
+    offset_ += count;
+    return bytes;
+  }
+
+ private:
+  void Load(int32_t number) {
+    TPage* page = nullptr;
+    while (!cursor_.FetchPage(number, page)) {
+    }
+    TIndexPagePin pin(cursor_.IndexFile(), page);
+    if (page->Type != kParameterPage) cursor_.Raise(KORVEL_INDEXCORRUPT);
+    std::memcpy(data_.data(), page->ParameterData(), kPageEntryArea);
+    next_ = page->Next;
+    offset_ = 0;
+  }
+
+  TDataCursor& cursor_;
+  std::array<uint8_t, kPageEntryArea> data_{};
+  uint32_t offset_ = 0;
+  int32_t next_ = 0;
+};
+
+void TDataCursor::LoadTextIndexParams() {
+  if (textParamsLoaded_) return;
+  try {
+    WithIndex(kTextSearchIndex, [&] { ReadTextIndexParams(); });
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  textParamsLoaded_ = true;
+  UnlockRead();
+}
+
+void TDataCursor::ReadTextIndexParams() {
+  stopWords_.languageId = index_.LanguageId();
+  stopWords_.sortId = index_.SortId();
+  stopWords_.Clear();
+  spaceChars_.reset();
+  includeChars_.reset();
+  const int32_t first = IndexFile().Header.ParameterPage(kTextSearchIndex);
+  if (first == 0) {
+    std::vector<std::string> words;
+    GetTextIndexDefaults(words, includeChars_, spaceChars_);
+    for (const std::string& word : words) stopWords_.Add(word);
+    return;
+  }
+  TParameterReader reader(*this, first);
+  const uint32_t count = reader.ReadU32();
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::vector<uint8_t> word = reader.Read(reader.ReadU32());
+    stopWords_.Add(std::string(word.begin(), word.end()));
+  }
+  spaceChars_ = CharSetFromBytes(reader.Read(reader.ReadU32()));
+  includeChars_ = CharSetFromBytes(reader.Read(reader.ReadU32()));
+}
+
+const TLanguageStringList& TDataCursor::GetStopWords() {
+  LoadTextIndexParams();
+  return stopWords_;
+}
+
+CharSet256 TDataCursor::GetSpaceChars() {
+  LoadTextIndexParams();
+  return spaceChars_;
+}
+
+CharSet256 TDataCursor::GetIncludeChars() {
+  LoadTextIndexParams();
+  return includeChars_;
+}
+
+void TDataCursor::SetTextIndexParams(const std::vector<std::string>* stopWords, const CharSet256& spaceChars,
+                                     const CharSet256& includeChars) {
+  stopWords_.languageId = index_.LanguageId();
+  stopWords_.sortId = index_.SortId();
+  stopWords_.Clear();
+  if (stopWords != nullptr) {
+    for (const std::string& word : *stopWords) stopWords_.Add(word);
+  }
+  spaceChars_ = spaceChars;
+  includeChars_ = includeChars;
+  textParamsChanged_ = true;
+  textParamsLoaded_ = true;
+}
+
+}  // namespace korvel

@@ -1,0 +1,279 @@
+#include "engine/storage/TDataTable.h"
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/EnginePaths.h"
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/storage/TDataDirectory.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TTableFiles.h"
+#include "engine/storage/TableFileNames.h"
+
+namespace korvel {
+namespace {
+
+// Room for this many records in each record bitmap of a new table.
+constexpr int32_t kInitialBitmapRecords = 8192;
+
+}  // namespace
+
+TDataTable::TDataTable(TDataDirectory& directory, std::string_view name) : directory_(directory), name_(name) {
+  TTableFiles files = MakeTableFiles(*this);
+  dataFile_ = std::move(files.Data);
+  indexFile_ = std::move(files.Index);
+  blobFile_ = std::move(files.Blob);
+  for (TRecordsBitmap* bitmap : {&lockedRecords_, &editLockedRecords_, &deferredUnlocks_}) {
+    bitmap->SetRecordCount(kInitialBitmapRecords);
+  }
+}
+
+TDataTable::~TDataTable() {
+  try {
+    inTransaction_ = false;
+    openCount_ = 0;
+    Close(true);
+  } catch (...) {
+    // The files close below all the same; the system drops their locks with them.
+  }
+  CloseFiles();
+}
+
+TDataSession& TDataTable::Session() const { return directory_.Session(); }
+
+bool TDataTable::Remote() const { return Session().Remote(); }
+
+std::string TDataTable::Location() const { return directory_.GetLocation(); }
+
+void TDataTable::Raise(uint16_t code) const {
+  RaiseErrorWithContext(code, ErrorContext{.database = Location(), .table = name_});
+}
+
+void TDataTable::SetOpenFlags(bool exclusive, bool inMemory, bool temporary) {
+  exclusive_ = exclusive;
+  inMemory_ = inMemory;
+  temporary_ = temporary;
+}
+
+std::string TDataTable::FileName(std::string_view extension) const {
+  return TableFileName(directory_.Folder(), name_, extension);
+}
+
+bool TDataTable::HasBlobFields() const { return dataFile_->BlobFieldCount() > 0; }
+
+bool TDataTable::BlobFileInUse() const { return HasBlobFields() && blobFile_->Handler().Opened; }
+
+void TDataTable::SetFileNames() {
+  const std::pair<TTableFile*, std::string_view> files[] = {
+      {dataFile_.get(), kDataFileExt}, {indexFile_.get(), kIndexFileExt}, {blobFile_.get(), kBlobFileExt}};
+  for (auto [file, extension] : files) {
+    TFileHandler& handler = file->Handler();
+    handler.Path = FileName(extension);
+    handler.Exclusive = exclusive_;
+    handler.ReadOnly = readOnly_;
+    handler.InMemory = inMemory_;
+    handler.Temporary = temporary_;
+  }
+}
+
+void TDataTable::Open() {
+  ++openCount_;
+  if (opened_) return;
+  opened_ = true;
+  if (Remote()) return;
+  indexRecreated_ = false;
+  try {
+    OpenFiles();
+  } catch (...) {
+    AbandonOpen();
+    throw;
+  }
+}
+
+void TDataTable::OpenFiles() {
+  readOnly_ = false;
+  SetFileNames();
+  dataFile_->Handler().Open();
+  OpenIndexFile();
+  if (HasBlobFields()) {
+    blobFile_->SetBlockSize(dataFile_->BlobBlockSize());
+    blobFile_->Handler().Open();
+  }
+  readOnly_ = false;
+  readOnlyAttribute_ = false;
+  for (TTableFile* file : {static_cast<TTableFile*>(dataFile_.get()), static_cast<TTableFile*>(indexFile_.get()),
+                           static_cast<TTableFile*>(blobFile_.get())}) {
+    const TFileHandler& handler = file->Handler();
+    if (!handler.Opened) continue;
+    readOnly_ = readOnly_ || handler.ReadOnly;
+    readOnlyAttribute_ = readOnlyAttribute_ || handler.ReadOnlyAttribute;
+  }
+  if (readOnlyAttribute_) readOnly_ = true;
+  readTokens_ = {};
+  statementTokens_ = {};
+}
+
+void TDataTable::OpenIndexFile() {
+  try {
+    indexFile_->Handler().Open();
+    return;
+  } catch (const EKORVELEngineError& error) {
+    if (error.ErrorCode != KORVEL_OSENOENT) throw;
+  }
+  // A missing index file is made again, empty; the cursor open rebuilds the indexes.
+  indexRecreated_ = true;
+  indexFile_->CreateEmpty();
+  indexFile_->Handler().Close();
+  indexFile_->Handler().Open();
+}
+
+void TDataTable::Close(bool discardTemporary) {
+  if (!opened_) return;
+  if (openCount_ > 0) --openCount_;
+  if (inTransaction_ || openCount_ > 0) return;
+  if (Remote()) {
+    ReleaseRecordLocks(false);
+    editLockedRecords_.ClearAll();
+    opened_ = false;
+    return;
+  }
+  if (exclusive_ && !readOnly_) {
+    if (temporary_ && discardTemporary) {
+      DiscardBuffers(true, false);
+    } else {
+      FlushBuffers(true, false, false, false, false);
+    }
+  }
+  ReleaseRecordLocks(false);
+  editLockedRecords_.ClearAll();
+  ReleaseTableLocks();
+  CloseFiles();
+}
+
+void TDataTable::ReleaseTableLocks() {
+  if (readLocked_) EndRead();
+  if (statementReadLocked_) EndStatementRead();
+  if (writeLocked_) EndWrite();
+  readTokens_ = {};
+  statementTokens_ = {};
+}
+
+void TDataTable::CloseFiles() {
+  for (TTableFile* file : {static_cast<TTableFile*>(indexFile_.get()), static_cast<TTableFile*>(blobFile_.get()),
+                           static_cast<TTableFile*>(dataFile_.get())}) {
+    if (file && file->Handler().Opened) file->Handler().Close();
+  }
+  indexRecreated_ = false;
+  written_ = false;
+  opened_ = false;
+}
+
+void TDataTable::CreateFiles(const TTableDefinition& definition) {
+  ++openCount_;
+  opened_ = true;
+  if (Remote()) return;
+  try {
+    readOnly_ = false;
+    readOnlyAttribute_ = false;
+    SetFileNames();
+    dataFile_->CreateFromDefinition(definition);
+    indexFile_->CreateFromDefinition(definition);
+    if (HasBlobFields()) {
+      blobFile_->SetBlockSize(dataFile_->BlobBlockSize());
+      blobFile_->CreateFromDefinition(definition);
+    }
+  } catch (...) {
+    AbandonOpen();
+    throw;
+  }
+}
+
+void TDataTable::AbandonOpen() {
+  --openCount_;
+  DiscardBuffers(true, false);
+  CloseFiles();
+}
+
+void TDataTable::DeleteFiles() {
+  if (Remote()) return;
+  SetFileNames();
+  dataFile_->Handler().Delete();
+  indexFile_->Handler().Delete();
+  if (blobFile_->Handler().Exists()) blobFile_->Handler().Delete();
+}
+
+void TDataTable::RenameFiles(std::string_view newName, bool backup) {
+  if (Remote()) return;
+  SetFileNames();
+  // A bare name (and every in-memory name) stays in the directory's folder.
+  const std::string folder = (inMemory_ || !TableNameHasFolder(newName)) ? directory_.Folder() : std::string();
+  const std::pair<TTableFile*, std::pair<std::string_view, std::string_view>> files[] = {
+      {dataFile_.get(), {kDataFileExt, kDataBackupExt}},
+      {indexFile_.get(), {kIndexFileExt, kIndexBackupExt}},
+      {blobFile_.get(), {kBlobFileExt, kBlobBackupExt}}};
+  for (auto [file, extensions] : files) {
+    TFileHandler& handler = file->Handler();
+    if (!handler.Exists()) continue;
+    const std::string target = TableFileName(folder, newName, backup ? extensions.second : extensions.first);
+    if (backup && ProcessFileList().FileExists(target, inMemory_)) {
+      int32_t result = ProcessFileList().DeleteFile(target, inMemory_);
+      if (result < 0) Raise(static_cast<uint16_t>(-result));
+    }
+    handler.Rename(target);
+  }
+}
+
+void TDataTable::Empty() {
+  if (Remote()) return;
+  dataFile_->Truncate();
+  indexFile_->Truncate();
+  if (BlobFileInUse()) blobFile_->Truncate();
+  DiscardBuffers(true, false);
+}
+
+void TDataTable::BackupIndexFile() {
+  FlushBuffers(false, false, false, false, false);
+  indexFile_->Handler().CopyOut(FileName(kIndexBackupExt), false, 0, nullptr, nullptr);
+}
+
+void TDataTable::RestoreIndexFile(bool skipRestore, bool deleteBackup) {
+  const std::string backup = FileName(kIndexBackupExt);
+  if (!skipRestore) indexFile_->Handler().CopyIn(backup, false, 0, nullptr, nullptr);
+  if (deleteBackup && ProcessFileList().FileExists(backup, inMemory_)) {
+    int32_t result = ProcessFileList().DeleteFile(backup, inMemory_);
+    if (result < 0) Raise(static_cast<uint16_t>(-result));
+  }
+}
+
+void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool blobHeader, bool flushToDisk) {
+  if (readOnly_) return;
+  if (inTransaction_) {
+    MarkHeadersChanged(dataHeader, indexHeader, blobHeader);
+    return;
+  }
+  const bool toDisk = flushToDisk || Session().ForceBufferFlush();
+  auto write = [&](TTableFile& file, bool header) {
+    if (!file.Handler().Opened) return;
+    if (file.WriteBuffers(trim, header) && toDisk) file.Handler().Flush();
+  };
+  write(*dataFile_, dataHeader);
+  write(*indexFile_, indexHeader);
+  if (BlobFileInUse()) write(*blobFile_, blobHeader);
+}
+
+void TDataTable::MarkHeadersChanged(bool data, bool index, bool blob) {
+  if (data) dataFile_->MarkHeaderChanged();
+  if (index) indexFile_->MarkHeaderChanged();
+  if (blob && BlobFileInUse()) blobFile_->MarkHeaderChanged();
+  if (data || index || blob) written_ = true;
+}
+
+void TDataTable::DiscardBuffers(bool trim, bool reloadHeaders) {
+  dataFile_->DropCache(trim);
+  indexFile_->DropCache(trim);
+  if (BlobFileInUse()) blobFile_->DropCache(trim);
+  if (!reloadHeaders) return;
+  dataFile_->ReloadHeader();
+  indexFile_->ReloadHeader();
+  if (BlobFileInUse()) blobFile_->ReloadHeader();
+}
+
+}  // namespace korvel

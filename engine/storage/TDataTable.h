@@ -1,0 +1,173 @@
+#pragma once
+// TDataTable: one table of one database directory as this process sees it: its three
+// files (".DAT", ".IDX" and, with blob fields, ".BLB"), the flags it was opened with,
+// the locks this process holds on it and its part in the directory's transaction. All
+// cursors of a directory that open the same table share one object; the files are
+// opened by the first open and closed by the last close.
+//
+// Processes (and the sessions of one process, which have table objects of their own)
+// share the files through byte-range locks beyond the end of each file and through the
+// change counters at the start of each header (TableLockPositions.h). Exclusive tables
+// and files with the read-only attribute take no locks.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/base/TRecordsBitmap.h"
+#include "engine/storage/TTableFile.h"
+
+namespace korvel {
+
+class TDataDirectory;
+class TDataSession;
+
+class TDataTable {
+ public:
+  explicit TDataTable(TDataDirectory& directory, std::string_view name);
+  // Closes the table (discarding a temporary table's buffers).
+  ~TDataTable();
+  TDataTable(const TDataTable&) = delete;
+  TDataTable& operator=(const TDataTable&) = delete;
+
+  // --- Opening and closing ---
+  void Open();
+  void Close(bool discardTemporary);
+  // Creates the files of a new table and opens it once.
+  void CreateFiles(const TTableDefinition& definition);
+  void DeleteFiles();
+  // Renames the existing files to the new name (or, with `backup`, to the backup
+  // extensions of it, replacing older backups). A name without a drive or folder, and
+  // every name of an in-memory table, stays in the directory's folder.
+  void RenameFiles(std::string_view newName, bool backup);
+  // Cuts the three files back to their headers and drops every cached object.
+  void Empty();
+  void BackupIndexFile();
+  void RestoreIndexFile(bool skipRestore, bool deleteBackup);
+
+  void FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool blobHeader, bool flushToDisk);
+  void MarkHeadersChanged(bool data, bool index, bool blob);
+  void DiscardBuffers(bool trim, bool reloadHeaders);
+
+  void Retain() { ++retainCount_; }
+  void Release() {
+    if (retainCount_ > 0) --retainCount_;
+  }
+
+  // --- Locks and change detection ---
+  bool LockRecord(int32_t record);
+  void UnlockRecord(int32_t record);
+  void ReleaseRecordLocks(bool onlyDeferred);
+  bool BeginRead();
+  void EndRead();
+  bool BeginStatementRead();
+  void EndStatementRead();
+  bool BeginWrite();
+  void EndWrite();
+  void LockForTransaction();
+  void UnlockForTransaction();
+  bool CheckForChanges();
+
+  // --- The table's part of its directory's transaction ---
+  void StartTransaction();
+  void PrepareCommit();
+  void CommitBuffers(bool trim, bool flushToDisk);
+  void EndCommit(bool end);
+  void Rollback();
+
+  // --- State ---
+  TDataDirectory& Directory() const { return directory_; }
+  TDataSession& Session() const;
+  bool Remote() const;
+  const std::string& Name() const { return name_; }
+  // The directory's location: the database context of every error of the table.
+  std::string Location() const;
+  uint16_t OpenCount() const { return openCount_; }
+  uint16_t RetainCount() const { return retainCount_; }
+  bool Opened() const { return opened_; }
+  bool Exclusive() const { return exclusive_; }
+  bool ReadOnly() const { return readOnly_; }
+  bool ReadOnlyAttribute() const { return readOnlyAttribute_; }
+  bool InMemory() const { return inMemory_; }
+  bool Temporary() const { return temporary_; }
+  bool IndexRecreated() const { return indexRecreated_; }
+  bool ReadLocked() const { return readLocked_; }
+  bool StatementReadLocked() const { return statementReadLocked_; }
+  bool WriteLocked() const { return writeLocked_; }
+  bool LockedForTransaction() const { return lockedForTransaction_; }
+  bool InTransaction() const { return inTransaction_; }
+  bool Written() const { return written_; }
+  bool HasBlobFields() const;
+  // Set by the directory before the first open.
+  void SetOpenFlags(bool exclusive, bool inMemory, bool temporary);
+  // A header of the table was written or marked changed.
+  void MarkWrittenTo() { written_ = true; }
+
+  // The name of one of the table's files (extension as in TableFileNames.h).
+  std::string FileName(std::string_view extension) const;
+
+  TTableDataFile& DataFile() { return *dataFile_; }
+  TTableIndexFile& IndexFile() { return *indexFile_; }
+  TTableBlobFile& BlobFile() { return *blobFile_; }
+  const TRecordsBitmap& LockedRecords() const { return lockedRecords_; }
+  TRecordsBitmap& EditLockedRecords() { return editLockedRecords_; }
+  const TRecordsBitmap& DeferredUnlocks() const { return deferredUnlocks_; }
+
+ private:
+  // Reader tokens of the ".IDX" and ".BLB" files, for the read lock and the statement
+  // read lock; 0 while not held.
+  struct ReaderTokens {
+    uint16_t index = 0;
+    uint16_t blob = 0;
+  };
+
+  void SetFileNames();
+  void OpenFiles();
+  void OpenIndexFile();
+  void CloseFiles();
+  // Undoes a first open or create that failed: what was opened is closed unwritten.
+  void AbandonOpen();
+  void ReleaseTableLocks();
+  bool TakesNoLocks() const { return exclusive_ || readOnlyAttribute_; }
+  bool BlobFileInUse() const;
+  // Makes the record bitmaps cover the table's records and `record`.
+  void CoverRecord(int32_t record);
+  bool TakeReaderBytes(ReaderTokens& tokens);
+  bool ReleaseReaderBytes(ReaderTokens& tokens);
+  bool BeginReadWith(bool& mark, ReaderTokens& tokens);
+  void EndReadWith(bool& mark, ReaderTokens& tokens);
+  bool RetryRecordLock(int32_t record);
+  void SetFilesInTransaction(bool value);
+  [[noreturn]] void Raise(uint16_t code) const;
+
+  TDataDirectory& directory_;
+  uint16_t openCount_ = 0;
+  uint16_t retainCount_ = 0;
+  std::string name_;
+  bool opened_ = false;
+  bool exclusive_ = false;
+  bool readOnly_ = false;
+  bool readOnlyAttribute_ = false;
+  bool inMemory_ = false;
+  bool temporary_ = false;
+  std::unique_ptr<TTableDataFile> dataFile_;
+  std::unique_ptr<TTableIndexFile> indexFile_;
+  std::unique_ptr<TTableBlobFile> blobFile_;
+  bool indexRecreated_ = false;
+  TRecordsBitmap lockedRecords_;
+  TRecordsBitmap editLockedRecords_;
+  TRecordsBitmap deferredUnlocks_;
+  bool statementReadLocked_ = false;
+  bool readLocked_ = false;
+  bool writeLocked_ = false;
+  ReaderTokens readTokens_;
+  ReaderTokens statementTokens_;
+  bool blobWriterRangeHeld_ = false;
+  bool lockedForTransaction_ = false;
+  bool inTransaction_ = false;
+  bool written_ = false;
+};
+
+}  // namespace korvel

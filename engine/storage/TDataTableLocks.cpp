@@ -1,0 +1,181 @@
+// The locking protocol of an open table and its detection of other processes'
+// changes. Lock order: ".DAT" before ".IDX" before ".BLB", released in reverse. A
+// lock operation that fails part-way releases what it took before it raises, so a
+// failed lock never leaves bytes held until the files close.
+
+#include <algorithm>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/EngineRelease.h"
+#include "engine/base/LockAttempts.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TableFileLocks.h"
+
+namespace korvel {
+
+void TDataTable::CoverRecord(int32_t record) {
+  const int32_t records = std::max(dataFile_->RecordCount() + 1, record);
+  for (TRecordsBitmap* bitmap : {&lockedRecords_, &editLockedRecords_, &deferredUnlocks_}) {
+    if (bitmap->RecordCount() < records) bitmap->SetRecordCount(records);
+  }
+}
+
+bool TDataTable::LockRecord(int32_t record) {
+  if (TakesNoLocks()) return false;
+  if (record <= 0) Raise(KORVEL_RECLOCKFAILED);
+  CoverRecord(record);
+  if (lockedForTransaction_ && lockedRecords_.HasRecord(record)) return false;
+  bool changed = false;
+  if (!Remote()) {
+    if (!Session().StrictChangeDetection()) changed = BeginRead();
+    changed = RetryRecordLock(record) || changed;
+  }
+  lockedRecords_.IncludeRecord(record);
+  deferredUnlocks_.ExcludeRecord(record);
+  return changed;
+}
+
+// Tries the record byte LockRetryCount + 1 times, LockWaitTime apart. Release 3.24
+// lets go of the read lock while it waits, so that writers elsewhere can finish; the
+// result tells whether a read lock taken again found changes.
+bool TDataTable::RetryRecordLock(int32_t record) {
+  const bool releaseReadLock = IsRelease324() && readLocked_;
+  bool changed = false;
+  for (int failures = 1;; ++failures) {
+    if (LockRecordByte(dataFile_->Handler(), record)) return changed;
+    if (failures > Session().LockRetryCount()) Raise(KORVEL_RECLOCKFAILED);
+    if (releaseReadLock) EndRead();
+    LockWait(Session().LockWaitTime());
+    if (releaseReadLock) changed = BeginRead() || changed;
+  }
+}
+
+void TDataTable::UnlockRecord(int32_t record) {
+  if (TakesNoLocks()) return;
+  if (record > 0) {
+    if (lockedForTransaction_) {
+      CoverRecord(record);
+      deferredUnlocks_.IncludeRecord(record);
+      return;
+    } else if (record <= lockedRecords_.RecordCount() && lockedRecords_.HasRecord(record) &&
+               (Remote() || UnlockRecordByte(dataFile_->Handler(), record))) {
+      lockedRecords_.ExcludeRecord(record);
+      return;
+    }
+  }
+  Raise(KORVEL_UNLOCKFAILED);
+}
+
+void TDataTable::ReleaseRecordLocks(bool onlyDeferred) {
+  int32_t position = 0;
+  int32_t counter = 0;
+  while (lockedRecords_.FindNext(position, 1, counter).Reached) {
+    if (!onlyDeferred || deferredUnlocks_.HasRecord(position)) UnlockRecord(position);
+  }
+  if (onlyDeferred) deferredUnlocks_.ClearAll();
+}
+
+bool TDataTable::TakeReaderBytes(ReaderTokens& tokens) {
+  if (!LockReaderByte(indexFile_->Handler(), tokens.index)) return false;
+  if (BlobFileInUse() && !LockReaderByte(blobFile_->Handler(), tokens.blob)) {
+    UnlockReaderByte(indexFile_->Handler(), tokens.index);
+    tokens = {};
+    return false;
+  }
+  return true;
+}
+
+bool TDataTable::ReleaseReaderBytes(ReaderTokens& tokens) {
+  bool released = true;
+  if (tokens.blob != 0) released = UnlockReaderByte(blobFile_->Handler(), tokens.blob);
+  if (tokens.index != 0) released = UnlockReaderByte(indexFile_->Handler(), tokens.index) && released;
+  tokens = {};
+  return released;
+}
+
+bool TDataTable::BeginReadWith(bool& mark, ReaderTokens& tokens) {
+  if (statementReadLocked_ || readLocked_ || writeLocked_ || lockedForTransaction_ || TakesNoLocks()) return false;
+  if (Remote()) return false;
+  if (!TakeReaderBytes(tokens)) Raise(KORVEL_LOCKTIMEOUT);
+  mark = true;
+  return CheckForChanges();
+}
+
+void TDataTable::EndReadWith(bool& mark, ReaderTokens& tokens) {
+  if (!mark) return;
+  mark = false;
+  if (!ReleaseReaderBytes(tokens)) Raise(KORVEL_UNLOCKFAILED);
+}
+
+bool TDataTable::BeginRead() { return BeginReadWith(readLocked_, readTokens_); }
+void TDataTable::EndRead() { EndReadWith(readLocked_, readTokens_); }
+bool TDataTable::BeginStatementRead() { return BeginReadWith(statementReadLocked_, statementTokens_); }
+void TDataTable::EndStatementRead() { EndReadWith(statementReadLocked_, statementTokens_); }
+
+bool TDataTable::BeginWrite() {
+  if (writeLocked_ || TakesNoLocks() || Remote()) return false;
+  TFileHandler& data = dataFile_->Handler();
+  TFileHandler& index = indexFile_->Handler();
+  const bool takeWriteByte = !lockedForTransaction_;
+  if (takeWriteByte && !LockDataWriteByte(data)) Raise(KORVEL_LOCKTIMEOUT);
+  if (!LockWriterRange(index)) {
+    if (takeWriteByte) UnlockDataWriteByte(data);
+    Raise(KORVEL_LOCKTIMEOUT);
+  }
+  if (BlobFileInUse()) {
+    if (!LockWriterRange(blobFile_->Handler())) {
+      UnlockWriterRange(index);
+      if (takeWriteByte) UnlockDataWriteByte(data);
+      Raise(KORVEL_LOCKTIMEOUT);
+    }
+    blobWriterRangeHeld_ = true;
+  }
+  writeLocked_ = true;
+  return lockedForTransaction_ ? false : CheckForChanges();
+}
+
+void TDataTable::EndWrite() {
+  if (!writeLocked_) return;
+  writeLocked_ = false;
+  bool released = true;
+  if (blobWriterRangeHeld_) released = UnlockWriterRange(blobFile_->Handler());
+  blobWriterRangeHeld_ = false;
+  released = UnlockWriterRange(indexFile_->Handler()) && released;
+  if (!lockedForTransaction_) released = UnlockDataWriteByte(dataFile_->Handler()) && released;
+  if (!released) Raise(KORVEL_LOCKTIMEOUT);
+}
+
+void TDataTable::LockForTransaction() {
+  if (lockedForTransaction_ || readOnlyAttribute_) return;
+  const bool takesLock = !Remote() && !exclusive_;
+  if (takesLock && !LockDataWriteByte(dataFile_->Handler())) Raise(KORVEL_LOCKTIMEOUT);
+  lockedForTransaction_ = true;
+  if (takesLock) CheckForChanges();
+}
+
+void TDataTable::UnlockForTransaction() {
+  if (!lockedForTransaction_) return;
+  const bool heldLock = !Remote() && !exclusive_;
+  lockedForTransaction_ = false;
+  if (heldLock && !UnlockDataWriteByte(dataFile_->Handler())) Raise(KORVEL_LOCKTIMEOUT);
+  if (!exclusive_) ReleaseRecordLocks(true);
+}
+
+bool TDataTable::CheckForChanges() {
+  bool changed = false;
+  if (indexFile_->RefreshHeader()) {
+    // The index changed: the records may have moved too, whatever the data header says.
+    dataFile_->ReloadHeader();
+    dataFile_->DropCache(false);
+    changed = true;
+  } else if (dataFile_->RefreshHeader()) {
+    changed = true;
+  }
+  // The blob file is checked in every case: a writer may have changed blobs together
+  // with the index.
+  if (BlobFileInUse() && blobFile_->RefreshHeader()) changed = true;
+  return changed;
+}
+
+}  // namespace korvel

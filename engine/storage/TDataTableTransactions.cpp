@@ -1,0 +1,105 @@
+// The table's part of its directory's transaction. From the start to the end of a
+// transaction the table holds its ".DAT" write byte, and nothing it changes reaches
+// the files: records, index pages and blob blocks stay dirty in the caches and the
+// headers are only marked changed, so a rollback forgets them by dropping the caches.
+
+#include <exception>
+
+#include "engine/storage/TDataTable.h"
+
+namespace korvel {
+
+void TDataTable::SetFilesInTransaction(bool value) {
+  dataFile_->SetInTransaction(value);
+  indexFile_->SetInTransaction(value);
+  blobFile_->SetInTransaction(value);
+}
+
+void TDataTable::StartTransaction() {
+  if (readOnly_ || inTransaction_) return;
+  if (!Remote() && exclusive_) FlushBuffers(false, false, false, false, false);
+  inTransaction_ = true;
+  SetFilesInTransaction(true);
+  try {
+    LockForTransaction();
+  } catch (...) {
+    inTransaction_ = false;
+    SetFilesInTransaction(false);
+    throw;
+  }
+}
+
+void TDataTable::PrepareCommit() {
+  if (!Remote() && inTransaction_) BeginWrite();
+}
+
+void TDataTable::CommitBuffers(bool trim, bool flushToDisk) {
+  if (Remote() || !inTransaction_) return;
+  inTransaction_ = false;
+  SetFilesInTransaction(false);
+  try {
+    FlushBuffers(trim, false, false, false, flushToDisk);
+  } catch (...) {
+    inTransaction_ = true;
+    SetFilesInTransaction(true);
+    throw;
+  }
+  inTransaction_ = true;
+  SetFilesInTransaction(true);
+}
+
+void TDataTable::EndCommit(bool end) {
+  // A table outside the transaction keeps the write lock its cursor may hold.
+  if (!inTransaction_) return;
+  if (end) {
+    if (!Remote()) EndWrite();
+    UnlockForTransaction();
+    inTransaction_ = false;
+    SetFilesInTransaction(false);
+    return;
+  }
+  // The transaction goes on: only the deferred record unlocks and the write lock end.
+  const bool wasInTransaction = inTransaction_;
+  const bool wasLockedForTransaction = lockedForTransaction_;
+  inTransaction_ = false;
+  lockedForTransaction_ = false;
+  try {
+    ReleaseRecordLocks(true);
+  } catch (...) {
+    inTransaction_ = wasInTransaction;
+    lockedForTransaction_ = wasLockedForTransaction;
+    throw;
+  }
+  inTransaction_ = wasInTransaction;
+  lockedForTransaction_ = wasLockedForTransaction;
+  if (!Remote()) EndWrite();
+}
+
+void TDataTable::Rollback() {
+  if (!inTransaction_) return;
+  inTransaction_ = false;
+  SetFilesInTransaction(false);
+  std::exception_ptr failure;
+  if (!Remote()) {
+    try {
+      DiscardBuffers(true, true);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // A commit that failed after some write locks were taken leaves them here; they
+    // end with the transaction, before its ".DAT" write byte, whatever else failed.
+    try {
+      EndWrite();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  try {
+    UnlockForTransaction();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace korvel

@@ -1,0 +1,62 @@
+#include "engine/storage/TOpenTableDataFile.h"
+
+#include "engine/base/FieldKeys.h"
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TTableDefinition.h"
+
+namespace korvel {
+
+TOpenTableDataFile::TOpenTableDataFile(TDataTable& table)
+    : table_(table), location_(table.Location()), file_(this) {}
+
+const TDataSession& TOpenTableDataFile::Session() const { return table_.Session(); }
+std::string_view TOpenTableDataFile::TableName() const { return table_.Name(); }
+std::string_view TOpenTableDataFile::DatabaseName() const { return location_; }
+void TOpenTableDataFile::MarkWrittenTo() { table_.MarkWrittenTo(); }
+bool TOpenTableDataFile::WrittenToSinceOpen() const { return table_.Written(); }
+bool TOpenTableDataFile::HeldExclusively() const { return table_.Exclusive(); }
+bool TOpenTableDataFile::LockedForTransaction() const { return inTransaction_ || table_.LockedForTransaction(); }
+bool TOpenTableDataFile::KeepsRecordOrder() const { return table_.IndexFile().RecordOrder(); }
+
+bool TOpenTableDataFile::FindField(uint16_t number, TIndexFieldInfo& field) const {
+  TFieldDescriptor descriptor;
+  if (!file_.FieldDescByNumber(number, descriptor)) return false;
+  field.Name = descriptor.Name;
+  field.Type = descriptor.FieldType;
+  field.SubType = descriptor.SubType;
+  field.KeySize = FieldKeySize(descriptor.KeyShape());
+  return true;
+}
+
+void TOpenTableDataFile::CreateFromDefinition(const TTableDefinition& definition) {
+  file_.CreateTable(definition.LanguageId, definition.SortId, definition.UserMajor, definition.UserMinor,
+                    definition.Encrypted, definition.Password, definition.Description, definition.Fields,
+                    definition.BlobBlockSize);
+}
+
+void TOpenTableDataFile::Truncate() {
+  file_.DropCache();
+  file_.Empty();
+  file_.WriteHeader(true);
+}
+
+bool TOpenTableDataFile::RefreshHeader() {
+  if (!file_.HeaderChanged()) return false;
+  file_.DropCache();
+  return true;
+}
+
+bool TOpenTableDataFile::WriteBuffers(bool trim, bool forceHeader) {
+  bool wrote = file_.FlushRecords();
+  wrote = file_.WriteHeader(forceHeader) || wrote;
+  wrote = file_.WriteDescriptors() || wrote;
+  if (trim) file_.TrimCache();
+  return wrote;
+}
+
+void TOpenTableDataFile::DropCache(bool trim) {
+  file_.DropCache();
+  if (trim) file_.TrimCache();
+}
+
+}  // namespace korvel

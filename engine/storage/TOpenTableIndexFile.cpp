@@ -1,0 +1,68 @@
+#include "engine/storage/TOpenTableIndexFile.h"
+
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TTableDefinition.h"
+
+namespace korvel {
+
+TOpenTableIndexFile::TOpenTableIndexFile(TDataTable& table)
+    : table_(table), location_(table.Location()), file_(*this) {}
+
+const TDataSession& TOpenTableIndexFile::Session() const { return table_.Session(); }
+std::string_view TOpenTableIndexFile::TableName() const { return table_.Name(); }
+std::string_view TOpenTableIndexFile::DatabaseName() const { return location_; }
+void TOpenTableIndexFile::MarkWrittenTo() { table_.MarkWrittenTo(); }
+bool TOpenTableIndexFile::WrittenToSinceOpen() const { return table_.Written(); }
+bool TOpenTableIndexFile::Encrypted() const { return table_.DataFile().Encrypted(); }
+
+// Inside a transaction the pages must stay in the cache as they do under the write
+// lock: a full cache grows instead of writing dirty pages, which only the commit may
+// write (a rollback forgets them).
+bool TOpenTableIndexFile::HoldsWriteLock() const { return table_.WriteLocked() || inTransaction_; }
+
+void TOpenTableIndexFile::CreateFromDefinition(const TTableDefinition& definition) {
+  file_.CreateNew();
+  const TIndexFieldCatalog& fields = table_.DataFile().FieldCatalog();
+  file_.Header.SetPrimaryIndex(definition.PrimaryIndex, fields);
+  for (const TIndexDescriptor& descriptor : definition.SecondaryIndexes) {
+    file_.Header.AddSecondaryIndex(descriptor, fields);
+  }
+  file_.WriteHeader(true);
+}
+
+void TOpenTableIndexFile::CreateEmpty() {
+  file_.CreateNew();
+  file_.WriteHeader(true);
+}
+
+void TOpenTableIndexFile::Truncate() {
+  file_.DropPages(false);
+  file_.Empty();
+  file_.WriteHeader(true);
+}
+
+int32_t TOpenTableIndexFile::ChangeCounter() const { return file_.Header.ChangeCounter(); }
+
+bool TOpenTableIndexFile::RefreshHeader() {
+  if (!file_.RefreshHeader()) return false;
+  file_.DropPages(false);
+  return true;
+}
+
+void TOpenTableIndexFile::ReloadHeader() { file_.ReadHeader(); }
+
+void TOpenTableIndexFile::MarkHeaderChanged() { file_.TouchHeader(); }
+
+bool TOpenTableIndexFile::WriteBuffers(bool trim, bool forceHeader) {
+  bool wrote = file_.FlushPages(false);
+  wrote = file_.WriteHeader(forceHeader) || wrote;
+  if (trim) file_.TrimPageCache();
+  return wrote;
+}
+
+void TOpenTableIndexFile::DropCache(bool trim) {
+  file_.DropPages(false);
+  if (trim) file_.TrimPageCache();
+}
+
+}  // namespace korvel

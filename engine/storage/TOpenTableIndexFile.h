@@ -1,0 +1,48 @@
+#pragma once
+// The index file of an open table: TIndexFile as the table drives it, and the table as
+// the index file's owner.
+
+#include <string>
+
+#include "engine/storage/TIndexFile.h"
+#include "engine/storage/TTableFile.h"
+
+namespace korvel {
+
+class TDataTable;
+
+class TOpenTableIndexFile : public TTableIndexFile, private TIndexFileOwner {
+ public:
+  explicit TOpenTableIndexFile(TDataTable& table);
+
+  TIndexFile& File() { return file_; }
+
+  TFileHandler& Handler() override { return file_; }
+  void CreateFromDefinition(const TTableDefinition& definition) override;
+  void CreateEmpty() override;
+  void Truncate() override;
+  int32_t ChangeCounter() const override;
+  bool RefreshHeader() override;
+  void ReloadHeader() override;
+  void MarkHeaderChanged() override;
+  bool WriteBuffers(bool trim, bool forceHeader) override;
+  void DropCache(bool trim) override;
+  void SetInTransaction(bool value) override { inTransaction_ = value; }
+  bool RecordOrder() const override { return file_.Header.RecordOrder(); }
+
+ private:
+  const TDataSession& Session() const override;
+  std::string_view TableName() const override;
+  std::string_view DatabaseName() const override;
+  void MarkWrittenTo() override;
+  bool WrittenToSinceOpen() const override;
+  bool HoldsWriteLock() const override;
+  bool Encrypted() const override;
+
+  TDataTable& table_;
+  std::string location_;
+  bool inTransaction_ = false;
+  TIndexFile file_;
+};
+
+}  // namespace korvel

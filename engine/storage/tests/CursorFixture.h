@@ -1,0 +1,220 @@
+#pragma once
+// Cursor tests: a started engine, a fresh folder opened as a database of its own
+// session, tables made through the directory, and records put into them and taken out
+// through the data file and the cursor's key operations, as record editing will do.
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineErrors.h"
+#include "engine/base/FieldKeys.h"
+#include "engine/base/IndexKeys.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataDirectory.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TIndexFile.h"
+#include "engine/storage/TOpenTableDataFile.h"
+#include "engine/storage/TOpenTableIndexFile.h"
+#include "engine/storage/TTableDefinition.h"
+#include "engine/storage/tests/FakeTableFiles.h"
+#include "engine/storage/tests/RaisedCode.h"
+#include "platform/tests/TempTestFolder.h"
+
+namespace korvel::test {
+
+using korvel::testing::RaisedCode;
+
+// Fields laid out one after another from record offset 9.
+inline std::vector<TFieldDescriptor> LayFields(std::vector<TFieldDescriptor> fields) {
+  uint16_t offset = 9;
+  uint16_t number = 1;
+  for (TFieldDescriptor& field : fields) {
+    field.FieldNo = number++;
+    FieldKeyShape shape = field.KeyShape();
+    SetFieldPhysicalSize(shape);
+    field.PhysicalSize = shape.physicalSize;
+    if (field.IsAutoIncrement()) {
+      field.Offset = 5;
+      continue;
+    }
+    field.Offset = offset;
+    offset = static_cast<uint16_t>(offset + field.PhysicalSize + 1);
+  }
+  return fields;
+}
+
+inline TFieldDescriptor StringField(const char* name, uint8_t size) {
+  TFieldDescriptor field;
+  field.Name = name;
+  field.FieldType = edtString;
+  field.Size = size;
+  return field;
+}
+
+inline TFieldDescriptor IntegerField(const char* name) {
+  TFieldDescriptor field;
+  field.Name = name;
+  field.FieldType = edtInteger;
+  return field;
+}
+
+// An index over the given field numbers, its key length computed.
+inline TIndexDescriptor IndexOn(const std::vector<TFieldDescriptor>& fields, const char* name,
+                                std::vector<uint16_t> numbers, bool unique, bool descending = false) {
+  TIndexDescriptor index;
+  index.Name = name;
+  index.Unique = unique;
+  index.Descending = descending;
+  index.FieldCount = static_cast<uint8_t>(numbers.size());
+  int length = unique ? 0 : kRecordIdentifierKeySize;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    index.FieldNumbers[i] = numbers[i];
+    length += FieldKeySize(fields[numbers[i] - 1].KeyShape()) + 1;
+  }
+  index.KeyLength = static_cast<uint16_t>(length);
+  return index;
+}
+
+inline TDataFile& DataFileOf(TDataCursor& cursor) {
+  return dynamic_cast<TOpenTableDataFile&>(cursor.Table()->DataFile()).File();
+}
+
+inline TIndexFile& IndexFileOf(TDataCursor& cursor) {
+  return dynamic_cast<TOpenTableIndexFile&>(cursor.Table()->IndexFile()).File();
+}
+
+// Keys of one record put into (or taken out of) every index of the table, the
+// deleted-slot index included; the active index stays.
+inline void ChangeKeys(TDataCursor& cursor, const uint8_t* record, int32_t slot, bool insert) {
+  const uint8_t active = cursor.GetIndexNumber();
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  for (int i = cursor.PrimaryIndexIsRecordOrder() ? 1 : 0; i <= cursor.GetSecondaryIndexCount(); ++i) {
+    cursor.SelectIndex(static_cast<uint8_t>(i));
+    cursor.BuildKey(record, key.data());
+    if (insert) {
+      cursor.InsertKey(key.data(), slot);
+    } else {
+      cursor.DeleteExistingKey(key.data());
+    }
+  }
+  cursor.SelectIndex(kDeletedSlotIndex);
+  cursor.BuildDeletedKey(record, key.data());
+  if (insert) {
+    cursor.InsertKey(key.data(), slot);
+  } else {
+    cursor.DeleteExistingKey(key.data());
+  }
+  cursor.SelectIndex(active);
+}
+
+// Appends a record whose field bytes (from offset 9) are given; returns its slot.
+inline int32_t AppendRecord(TDataCursor& cursor, const std::vector<uint8_t>& fields) {
+  TDataFile& data = DataFileOf(cursor);
+  cursor.BeginWrite();
+  TRecord* record = data.NewSlot(nullptr);
+  record->Clear(true);
+  std::memcpy(record->Data.data() + 9, fields.data(), std::min<size_t>(fields.size(), record->Data.size() - 9));
+  record->MarkDirty();
+  const int32_t slot = record->Slot;
+  const std::vector<uint8_t> bytes(record->Data.begin(), record->Data.begin() + data.RecordSize());
+  data.ReleaseRecord(record);
+  ChangeKeys(cursor, bytes.data(), slot, true);
+  cursor.IncRecordCount();
+  cursor.FlushBuffers(false, false, false, true, true);
+  cursor.EndWrite();
+  cursor.RecomputeView();
+  return slot;
+}
+
+// Deletes the record of a slot: it leaves every index and becomes a deleted slot.
+inline void DeleteRecord(TDataCursor& cursor, int32_t slot) {
+  TDataFile& data = DataFileOf(cursor);
+  cursor.BeginWrite();
+  TRecord* record = nullptr;
+  while (!data.GetRecord(nullptr, slot, record, TReadDirection::Forward, false, false)) {
+  }
+  const std::vector<uint8_t> before(record->Data.begin(), record->Data.begin() + data.RecordSize());
+  data.FreeSlot(record);
+  const std::vector<uint8_t> after(record->Data.begin(), record->Data.begin() + data.RecordSize());
+  data.ReleaseRecord(record);
+  ChangeKeys(cursor, before.data(), slot, false);
+  const uint8_t active = cursor.GetIndexNumber();
+  cursor.SelectIndex(kDeletedSlotIndex);
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  cursor.BuildDeletedKey(after.data(), key.data());
+  cursor.InsertKey(key.data(), slot);
+  cursor.SelectIndex(active);
+  cursor.DecRecordCount();
+  cursor.FlushBuffers(false, false, false, true, true);
+  cursor.EndWrite();
+  cursor.RecomputeView();
+}
+
+// Field bytes of a (string, integer) record: a null-flag byte and the value each.
+inline std::vector<uint8_t> NameNumber(const std::string* name, uint8_t nameSize, const int32_t* number) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(nameSize) + 2 + 5, 0);
+  if (name != nullptr) {
+    bytes[0] = 1;
+    std::memcpy(&bytes[1], name->data(), std::min<size_t>(name->size(), nameSize));
+  }
+  if (number != nullptr) {
+    bytes[nameSize + 2] = 1;
+    std::memcpy(&bytes[nameSize + 3], number, 4);
+  }
+  return bytes;
+}
+
+class CursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeEngine();
+    SetTableFilesFactory([](TDataTable& table) {
+      TTableFiles files;
+      files.Data = std::make_unique<TOpenTableDataFile>(table);
+      files.Index = std::make_unique<TOpenTableIndexFile>(table);
+      files.Blob = std::make_unique<FakeBlobFile>();
+      return files;
+    });
+    session = CreateSession();
+    directory = session->OpenDirectory("Test", folder.Win(""), false);
+  }
+  void TearDown() override {
+    cursors.clear();
+    FreeSession(session);
+    SetTableFilesFactory(nullptr);
+    FinalizeEngine();
+  }
+
+  void MakeTable(const std::string& name, const TTableDefinition& definition) {
+    TDataTable* table = nullptr;
+    ASSERT_EQ(directory->CreateTable(name, false, false, definition, table), 0);
+    ASSERT_EQ(directory->CloseTable(table, false, true, false), 0);
+  }
+
+  TDataCursor& NewCursor(const std::string& table, bool exclusive = false) {
+    cursors.push_back(std::make_unique<TDataCursor>(*directory));
+    TDataCursor& cursor = *cursors.back();
+    cursor.SetTableName(table);
+    cursor.SetExclusive(exclusive);
+    return cursor;
+  }
+  TDataCursor& OpenCursor(const std::string& table, bool exclusive = false) {
+    TDataCursor& cursor = NewCursor(table, exclusive);
+    cursor.Open();
+    return cursor;
+  }
+
+  platform::TempTestFolder folder;
+  TDataSession* session = nullptr;
+  TDataDirectory* directory = nullptr;
+  std::vector<std::unique_ptr<TDataCursor>> cursors;
+};
+
+}  // namespace korvel::test

@@ -1,0 +1,181 @@
+// Movement in index order and record order over tables with deleted slots; counts,
+// record numbers and switching indexes.
+
+#include <algorithm>
+
+#include "engine/storage/tests/CursorFixture.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+constexpr uint8_t kNameSize = 10;
+
+class CursorNavigationTest : public CursorTest {
+ protected:
+  void SetUp() override {
+    CursorTest::SetUp();
+    definition.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
+    definition.PrimaryIndex = IndexOn(definition.Fields, "", {2}, true);
+    definition.SecondaryIndexes = {IndexOn(definition.Fields, "ByName", {1}, false),
+                                   IndexOn(definition.Fields, "ByNumDown", {2}, true, true)};
+    MakeTable("People", definition);
+  }
+
+  // Appends records with these numbers (named "n<number>") and deletes the records
+  // appended at the given 1-based places; returns the slots.
+  std::vector<int32_t> Fill(TDataCursor& cursor, const std::vector<int32_t>& numbers,
+                            const std::vector<int>& deletedPlaces = {}) {
+    std::vector<int32_t> slots;
+    for (int32_t number : numbers) {
+      const std::string name = "n" + std::to_string(number);
+      slots.push_back(AppendRecord(cursor, NameNumber(&name, kNameSize, &number)));
+    }
+    for (int place : deletedPlaces) DeleteRecord(cursor, slots[static_cast<size_t>(place - 1)]);
+    return slots;
+  }
+
+  static int32_t NumberOf(const TDataCursor& cursor) {
+    int32_t number = 0;
+    std::memcpy(&number, cursor.CurrentRecordData() + 9 + kNameSize + 3, 4);
+    return number;
+  }
+
+  // The numbers met walking the whole view forward (backward) record by record.
+  static std::vector<int32_t> Walk(TDataCursor& cursor, bool forward) {
+    std::vector<int32_t> seen;
+    if (forward) {
+      cursor.SetToBegin();
+    } else {
+      cursor.SetToEnd();
+    }
+    while ((forward ? cursor.GetNextRecord(nullptr) : cursor.GetPriorRecord(nullptr)) == 0) {
+      seen.push_back(NumberOf(cursor));
+      if (seen.size() > 1000) break;
+    }
+    return seen;
+  }
+
+  TTableDefinition definition;
+};
+
+TEST_F(CursorNavigationTest, EmptyTableInBothOrders) {
+  for (uint8_t index : {uint8_t{0}, kRecordOrderIndex}) {
+    TDataCursor& cursor = OpenCursor("People");
+    cursor.SetIndexNumber(index);
+    for (bool toEnd : {false, true}) {
+      if (toEnd) {
+        cursor.SetToEnd();
+      } else {
+        cursor.SetToBegin();
+      }
+      EXPECT_TRUE(cursor.AtBeginning());
+      EXPECT_TRUE(cursor.AtEnd());
+      EXPECT_EQ(cursor.GetRecNo(), 0);
+      EXPECT_EQ(cursor.GetRecordCount(), 0);
+      EXPECT_EQ(cursor.GetPhysicalRecordNo(), 0);
+      EXPECT_TRUE(std::all_of(cursor.CurrentRecordData(), cursor.CurrentRecordData() + cursor.RecordBufferSize(),
+                              [](uint8_t b) { return b == 0; }));
+    }
+    EXPECT_EQ(cursor.GetNextRecord(nullptr), KORVEL_EOF);
+    EXPECT_EQ(cursor.GetPriorRecord(nullptr), KORVEL_BOF);
+    cursor.SetToRecNo(3);
+    EXPECT_EQ(cursor.GetRecNo(), 0);
+    cursor.Skip(1);
+    EXPECT_TRUE(cursor.AtEnd());
+  }
+}
+
+TEST_F(CursorNavigationTest, WalksSkipDeletedSlotsInEveryOrder) {
+  TDataCursor& cursor = OpenCursor("People");
+  // Slots 1..8 hold these numbers; the records in slots 2, 5 and 8 are deleted.
+  const std::vector<int32_t> numbers = {40, 10, 70, 20, 60, 30, 50, 80};
+  Fill(cursor, numbers, {2, 5, 8});
+  const std::vector<int32_t> bySlot = {40, 70, 20, 30, 50};
+  std::vector<int32_t> ascending = bySlot;
+  std::sort(ascending.begin(), ascending.end());
+  std::vector<int32_t> descending(ascending.rbegin(), ascending.rend());
+  struct Case {
+    const char* index;
+    std::vector<int32_t> order;
+  } cases[] = {{"", ascending}, {"bynumdown", descending}};
+  for (const Case& c : cases) {
+    cursor.SetIndexName(c.index);
+    EXPECT_EQ(cursor.GetRecordCount(), 5) << c.index;
+    EXPECT_EQ(Walk(cursor, true), c.order) << c.index;
+    EXPECT_EQ(Walk(cursor, false), std::vector<int32_t>(c.order.rbegin(), c.order.rend())) << c.index;
+  }
+  cursor.SetIndexNumber(kRecordOrderIndex);
+  EXPECT_EQ(cursor.GetRecordCount(), 5);
+  EXPECT_EQ(Walk(cursor, true), bySlot);
+  EXPECT_EQ(Walk(cursor, false), std::vector<int32_t>(bySlot.rbegin(), bySlot.rend()));
+}
+
+TEST_F(CursorNavigationTest, RecordNumbersAndTheEnds) {
+  TDataCursor& cursor = OpenCursor("People");
+  Fill(cursor, {5, 1, 9, 3, 7, 2}, {1, 6});  // live: 1, 9, 3, 7 in slots 2, 3, 4, 5
+  struct Case {
+    uint8_t index;
+    std::vector<int32_t> order;
+  } cases[] = {{0, {1, 3, 7, 9}}, {kRecordOrderIndex, {1, 9, 3, 7}}};
+  for (const Case& c : cases) {
+    cursor.SetIndexNumber(c.index);
+    const int n = static_cast<int>(c.order.size());
+    for (int k = 1; k <= n; ++k) {
+      cursor.SetToRecNo(k);
+      EXPECT_EQ(NumberOf(cursor), c.order[k - 1]) << int(c.index) << " " << k;
+      EXPECT_EQ(cursor.GetRecNo(), k);
+      EXPECT_FALSE(cursor.AtBeginning() || cursor.AtEnd());
+    }
+    cursor.SetToRecNo(0);
+    EXPECT_EQ(NumberOf(cursor), c.order.front());
+    EXPECT_EQ(cursor.AtBeginning(), c.index != kRecordOrderIndex);
+    cursor.SetToRecNo(n + 5);
+    EXPECT_EQ(NumberOf(cursor), c.order.back());
+    EXPECT_TRUE(cursor.AtEnd());
+    // Skipping at the ends keeps the record and sets the flag.
+    cursor.SetToRecNo(n);
+    cursor.Skip(1);
+    EXPECT_TRUE(cursor.AtEnd());
+    cursor.ReadCurrent(1);
+    EXPECT_EQ(NumberOf(cursor), c.order.back());
+    cursor.SetToRecNo(1);
+    cursor.Skip(-1);
+    EXPECT_TRUE(cursor.AtBeginning());
+    cursor.ReadCurrent(1);
+    EXPECT_EQ(NumberOf(cursor), c.order.front());
+    // Long skips stop at the ends.
+    cursor.SetToRecNo(2);
+    cursor.Skip(n + 10);
+    EXPECT_TRUE(cursor.AtEnd());
+    EXPECT_EQ(cursor.GetRecNo(), n);
+    cursor.Skip(-(n + 10));
+    EXPECT_TRUE(cursor.AtBeginning());
+    EXPECT_EQ(cursor.GetRecNo(), 1);
+  }
+}
+
+TEST_F(CursorNavigationTest, SwitchingIndexesKeepsTheRecord) {
+  TDataCursor& cursor = OpenCursor("People");
+  Fill(cursor, {15, 4, 23, 8, 42, 16}, {3});
+  for (int32_t target : {4, 8, 15, 16, 42}) {
+    cursor.SetIndexNumber(0);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(nullptr) == 0 && NumberOf(cursor) != target) {
+    }
+    for (const char* name : {"BYNAME", "ByNumDown", ""}) {
+      cursor.SetIndexName(name);
+      EXPECT_EQ(NumberOf(cursor), target) << name;
+      EXPECT_FALSE(cursor.AtBeginning() || cursor.AtEnd()) << name;
+    }
+    cursor.SetIndexNumber(kRecordOrderIndex);
+    EXPECT_EQ(NumberOf(cursor), target);
+    cursor.SetIndexName("byname");
+    EXPECT_EQ(NumberOf(cursor), target);
+  }
+  EXPECT_EQ(RaisedCode([&] { cursor.SetIndexName("NoSuchIndex"); }), KORVEL_INVALIDINDEXNAME);
+  EXPECT_EQ(cursor.GetIndexName(), "ByName");
+}
+
+}  // namespace

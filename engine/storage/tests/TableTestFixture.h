@@ -1,0 +1,114 @@
+#pragma once
+// A started engine with the fake table files, a fresh folder opened as a database of
+// its own session, and a short lock budget, so that a refused table lock fails after a
+// few attempts without waiting. Waits between attempts are counted, never slept.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/LockAttempts.h"
+#include "engine/storage/TDataDirectory.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TTableDefinition.h"
+#include "engine/storage/tests/FakeTableFiles.h"
+#include "platform/tests/TempTestFolder.h"
+
+namespace korvel::test {
+
+constexpr int kTestLockAttempts = 4;
+
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeEngine();
+    InstallFakeTableFiles();
+    g_newTableBlobFields = 0;
+    g_fakeCacheCapacity = 64;
+    SetLockAttemptBudget({kTestLockAttempts, 3});
+    SetLockWaitFunction([this](uint32_t milliseconds) {
+      waits.push_back(milliseconds);
+      if (onWait) onWait();
+    });
+    session = CreateSession();
+    directory = session->OpenDirectory("Test", folder.Win(""), false);
+  }
+  void TearDown() override {
+    FreeSession(session);
+    ResetLockAttemptBudget();
+    SetTableFilesFactory(nullptr);
+    FinalizeEngine();
+  }
+
+  // Creates a table's files and closes it again.
+  void MakeTable(const std::string& name, uint16_t blobFields = 0, TDataDirectory* in = nullptr) {
+    TDataDirectory& dir = in ? *in : *directory;
+    g_newTableBlobFields = blobFields;
+    TDataTable* table = nullptr;
+    ASSERT_EQ(dir.CreateTable(name, false, false, TTableDefinition{}, table), 0);
+    ASSERT_EQ(dir.CloseTable(table, false, true, false), 0);
+  }
+  TDataTable* OpenTable(const std::string& name, TDataDirectory* in = nullptr, bool exclusive = false) {
+    TDataTable* table = nullptr;
+    EXPECT_EQ((in ? in : directory)->OpenTable(name, exclusive, false, false, false, false, false, table), 0);
+    return table;
+  }
+  bool FileExists(const std::string& name) const {
+    struct stat st;
+    return ::stat(folder.Linux(name).c_str(), &st) == 0;
+  }
+
+  platform::TempTestFolder folder;
+  TDataSession* session = nullptr;
+  TDataDirectory* directory = nullptr;
+  std::vector<uint32_t> waits;
+  std::function<void()> onWait;
+};
+
+// A byte range held on a file, as the system lists it in /proc/locks.
+struct HeldRange {
+  uint64_t start, end;
+  bool operator==(const HeldRange&) const = default;
+};
+
+// The ranges locked on the file at `linuxPath`, by any process.
+inline std::vector<HeldRange> LocksOn(const std::string& linuxPath) {
+  struct stat st;
+  std::vector<HeldRange> ranges;
+  if (::stat(linuxPath.c_str(), &st) != 0) return ranges;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    if (line.find("->") != std::string::npos) continue;  // a waiter, not a holder
+    std::istringstream in(line);
+    std::string id, type, mode, rw, pid, device, start, end;
+    in >> id >> type >> mode >> rw >> pid >> device >> start >> end;
+    size_t colon = device.rfind(':');
+    if (type == "FLOCK") continue;  // the share mode of an open file, not a byte range
+    if (colon == std::string::npos || std::stoull(device.substr(colon + 1)) != st.st_ino) continue;
+    ranges.push_back({std::stoull(start), end == "EOF" ? UINT64_MAX : std::stoull(end)});
+  }
+  std::sort(ranges.begin(), ranges.end(),
+            [](const HeldRange& a, const HeldRange& b) { return a.start < b.start; });
+  return ranges;
+}
+
+inline uint16_t CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EKORVELEngineError& error) {
+    return error.ErrorCode;
+  }
+  return 0;
+}
+
+}  // namespace korvel::test
