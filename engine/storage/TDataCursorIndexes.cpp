@@ -95,7 +95,7 @@ void TDataCursor::SetIndexNumber(uint8_t number) {
     const int32_t slot = GetPhysicalRecordNo();
     ClearRange();
     SelectIndex(number);
-    bitmapNavigation_ = IsRecordOrder();
+    bitmapNavigation_ = IsRecordOrder() || HasActiveFilter();
     if (IsRecordOrder()) physicalRecordNo_ = slot;
     RecomputeView();
     ResyncPosition();
@@ -119,7 +119,7 @@ void TDataCursor::SetIndexName(std::string_view name) {
     }
     if (found < 0) RaiseIndex(KORVEL_INVALIDINDEXNAME, name);
     SelectIndex(static_cast<uint8_t>(found));
-    bitmapNavigation_ = IsRecordOrder();
+    bitmapNavigation_ = IsRecordOrder() || HasActiveFilter();
     if (IsRecordOrder()) physicalRecordNo_ = slot;
     RecomputeView();
     ResyncPosition();
