@@ -44,13 +44,12 @@ bool IsTestingPredicate(const TExpToken& node) {
   }
 }
 
-// A false answer of a comparison or predicate that met a null value is unknown.
+// A false answer of a comparison that met a null value is unknown.
 bool MetNull(const TExpToken& node, const TEvaluation& evaluation) {
   if (IsComparison(node)) {
     if (IsNullLiteral(node.Child) || IsNullLiteral(node.Right)) return false;
     return evaluation.IsNullValue(node.Child) || evaluation.IsNullValue(node.Right);
   }
-  if (node.Kind == ekPredicate && IsTestingPredicate(node)) return evaluation.IsNullValue(node.GetArgument(0));
   return false;
 }
 
@@ -67,6 +66,9 @@ TFilterTruth Truth(const TExpToken* node, const TEvaluation& evaluation) {
     const TFilterTruth right = Truth(node->Right, evaluation);
     return node->Operator == eoAnd ? std::min(left, right) : std::max(left, right);
   }
+  // A null tested value answers neither IN nor NOT IN (BETWEEN, LIKE).
+  if (node->Kind == ekPredicate && IsTestingPredicate(*node) && evaluation.IsNullValue(node->GetArgument(0)))
+    return TFilterTruth::Unknown;
   TExpToken* value = EvaluateExpression(node, evaluation.record, evaluation.owner, evaluation.columns,
                                         evaluation.languageId, evaluation.sortId);
   const bool isNull = value->IsNull != 0;
