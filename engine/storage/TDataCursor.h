@@ -359,6 +359,15 @@ class TDataCursor {
     bool BeyondRange(const TDataCursor& cursor, bool forward) const;
   };
   bool FetchPage(int32_t number, TPage*& page);
+  // Chooses an entry of a page for a descent, adding the leaf entries before it to the
+  // running total.
+  using TPageSearch = std::function<int(const TPage& page, int64_t& total)>;
+  // Descends from the root of the active index to a leaf entry; `empty` when the index
+  // has no root.
+  bool Descend(const TPageSearch& search, TLeafWalk& walk, bool& empty);
+  // With bitmap navigation: the first visible entry from the walk's on, else the last
+  // visible one before it (`pastEnd` set); `found` false when none is visible.
+  bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
   bool FetchRoot(TPage*& page);
   void StoreWalk(const TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
@@ -378,6 +387,10 @@ class TDataCursor {
   bool ViewEmpty() const;
   int32_t CurrentSlot() const;
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
+  // Runs `work` between PrepareRead and UnlockRead (also when it fails).
+  void WhileReading(const std::function<void()>& work);
+  // Switches to the index that `choose` names under the read lock, keeping the record.
+  void SwitchIndex(const std::function<uint8_t()>& choose);
   // Runs `work` with another index active; the cursor's own comes back afterwards.
   void WithIndex(uint8_t number, const std::function<void()>& work);
 
@@ -445,6 +458,8 @@ class TDataCursor {
   uint16_t recordBufferSize_ = 0;
   uint16_t physicalRecordSize_ = 0;
   bool hasConstraints_ = false;
+  std::vector<std::unique_ptr<TFilter>> filters_;
+  TFilterLinks filterLinks_{*this};
   bool hasDefaults_ = false;
   bool hasComputedFields_ = false;
   bool hasAutoInc_ = false;
@@ -458,8 +473,6 @@ class TDataCursor {
   // Whether this cursor took the table's checked read lock (LockForRead).
   bool holdsReadLock_ = false;
   TFileSide files_{*this};
-  std::vector<std::unique_ptr<TFilter>> filters_;
-  TFilterLinks filterLinks_{*this};
 };
 
 }  // namespace korvel
