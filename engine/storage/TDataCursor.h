@@ -247,6 +247,14 @@ class TDataCursor {
   bool BitmapNavigation() const { return bitmapNavigation_; }
   int32_t ReadAheadCount(int32_t limit, TReadDirection direction);
 
+  // --- Text search over one text (TDataCursorTextSearch.cpp) ---
+  // The words of a text under the cursor's full-text parameters.
+  void ExtractWords(std::string_view text, bool wildcard, TLanguageStringList& words);
+  // Every search word (not a stop word) occurs in the text; "abc*" as a prefix.
+  bool TextSearch(std::string_view searchText, std::string_view text);
+  // The occurrences of the search words in the text.
+  int32_t TextOccurs(std::string_view searchText, std::string_view text);
+
   // --- Filters (TDataCursorFilters.cpp, TFilterOptimizer.cpp, TDataCursorConditions.cpp) ---
   static constexpr size_t kMaxFilters = 64;
   // An expression filter from `text`, or from a prepared `expression`, or else a

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/expr/ExpressionValues.h"
 #include "engine/storage/TDataCursor.h"
 
 namespace korvel {
@@ -50,6 +51,16 @@ ColumnReader TFilterLinks::Columns() {
       column.SetDataSize(size);
     }
   };
+}
+
+bool TFilterLinks::TextSearch(void* /*tableLink*/, uint16_t /*fieldNumber*/, std::string_view searchText,
+                              const TExpToken& columnValue) {
+  return !columnValue.IsNull && cursor_.TextSearch(searchText, ValueText(columnValue));
+}
+
+int32_t TFilterLinks::TextOccurs(void* /*tableLink*/, uint16_t /*fieldNumber*/, std::string_view searchText,
+                                 const TExpToken& columnValue) {
+  return columnValue.IsNull ? 0 : cursor_.TextOccurs(searchText, ValueText(columnValue));
 }
 
 }  // namespace korvel

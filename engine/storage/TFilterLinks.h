@@ -26,6 +26,12 @@ class TFilterLinks : public TExpressionOwner, public TExpressionLinks {
   // FilterColumnInfo: the field number, type, subtype, size and scale of a name.
   ColumnResolver ColumnInfo();
 
+  // TEXTSEARCH and TEXTOCCURS over the column's value in the record.
+  bool TextSearch(void* tableLink, uint16_t fieldNumber, std::string_view searchText,
+                  const TExpToken& columnValue) override;
+  int32_t TextOccurs(void* tableLink, uint16_t fieldNumber, std::string_view searchText,
+                     const TExpToken& columnValue) override;
+
  private:
   TDataCursor& cursor_;
 };

@@ -131,3 +131,38 @@ TEST_F(CursorFilterViewTest, KeyCountsAndTheNinetyPercentRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without full-text index keys TEXTSEARCH is answered record by record; a search of
+// stop words only finds every record that has a text.
+TEST_F(CursorFilterViewTest, TextSearchByRecords) {
+  TDataCursor& cursor = OpenCursor("People");
+  const std::vector<std::string> names = {"red fox", "Fox", "blue", "foxes", "the"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int32_t number = static_cast<int32_t>(i + 1);
+    AppendRecord(cursor, NameNumber(&names[i], kNameSize, &number));
+  }
+  const int32_t noName = 9;
+  AppendRecord(cursor, NameNumber(nullptr, kNameSize, &noName));
+  struct TSearchCase {
+    const char* text;
+    std::vector<int32_t> numbers;
+  };
+  for (const TSearchCase& c : std::initializer_list<TSearchCase>{
+           {"TEXTSEARCH('fox' IN Name)", {1, 2}},
+           {"TEXTSEARCH('fox*' IN Name)", {1, 2, 4}},
+           {"TEXTSEARCH('red fox' IN Name)", {1}},
+           {"TEXTSEARCH('the' IN Name)", {1, 2, 3, 4, 5}},
+           {"NOT TEXTSEARCH('fox' IN Name)", {3, 4, 5, 9}},
+           {"TEXTOCCURS('fox*' IN Name) = 1", {1, 2, 4}}}) {
+    const std::string text = c.text;
+    TFilter* filter = Add(cursor, text);
+    EXPECT_EQ(filter->OptimizationLevel(), 0) << text;
+    cursor.ActivateFilter(filter);
+    EXPECT_EQ(Numbers(cursor), c.numbers) << text;
+    cursor.DropFilter(filter);
+  }
+}
+
+}  // namespace
