@@ -367,6 +367,7 @@ class TDataCursor {
     bool BeyondRange(const TDataCursor& cursor, bool forward) const;
   };
   bool FetchPage(int32_t number, TPage*& page);
+  bool FetchRoot(TPage*& page);
   // Chooses an entry of a page for a descent, adding the leaf entries before it to the
   // running total.
   using TPageSearch = std::function<int(const TPage& page, int64_t& total)>;
@@ -376,7 +377,6 @@ class TDataCursor {
   // With bitmap navigation: the first visible entry from the walk's on, else the last
   // visible one before it (`pastEnd` set); `found` false when none is visible.
   bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
-  bool FetchRoot(TPage*& page);
   void StoreWalk(const TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
   bool DescendToEdge(bool first, TLeafWalk& walk, bool& empty);
@@ -393,7 +393,6 @@ class TDataCursor {
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);
   void StoreRangeKey(bool keysGiven, const uint8_t* data, int count, bool high, std::vector<uint8_t>& target);
   bool ViewEmpty() const;
-  int32_t CurrentSlot() const;
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
   // Runs `work` between PrepareRead and UnlockRead (also when it fails).
   void WhileReading(const std::function<void()>& work);

@@ -40,8 +40,6 @@ void TDataCursor::ClearPosition() {
   physicalRecordNo_ = 0;
 }
 
-int32_t TDataCursor::CurrentSlot() const { return entry_ >= 1 && entry_ <= page_.Count ? page_.Link(entry_) : 0; }
-
 // --- One step of a leaf walk ---
 
 bool TDataCursor::TLeafWalk::Step(TDataCursor& cursor, bool forward, bool& moved) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/base/EngineRelease.h"
 #include "engine/base/TFileList.h"
 #include "engine/storage/tests/CursorFixture.h"
 
@@ -132,54 +133,60 @@ TEST_F(CursorLocksTest, SetToCursorBetweenOrders) {
 
 TEST_F(CursorLocksTest, AnotherProcessesChangesAreSeenAndThePositionKept) {
   session->SetStrictChangeDetection(true);
-  for (uint8_t index : {uint8_t{0}, kRecordOrderIndex}) {
-    TDataCursor& reader = OpenCursor("People");
-    reader.SetIndexNumber(index);
-    GoTo(reader, 30);
-    const std::string location = folder.Win("");
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // The child opens the table as a program of its own would.
-      int status = 0;
-      try {
-        FinalizeFileList();
-        InitializeFileList();
-        TDataSession* own = CreateSession();
-        TDataDirectory* dir = own->OpenDirectory("Child", location, false);
-        TDataCursor writer(*dir);
-        writer.SetTableName("People");
-        writer.Open();
-        AppendNumbered(writer, 35);
-        AppendNumbered(writer, 25);
-        DeleteRecord(writer, SlotOf(writer, 20));
-        writer.Close();
-      } catch (...) {
-        status = 1;
+  // Release 3.24 remembers the counters as soon as the lock found a change; 3.12 only
+  // at the next read: both come back to the same record.
+  for (EngineRelease release : {EngineRelease::R312, EngineRelease::R324}) {
+    for (uint8_t index : {uint8_t{0}, kRecordOrderIndex}) {
+      SetEngineRelease(release);
+      TDataCursor& reader = OpenCursor("People");
+      reader.SetIndexNumber(index);
+      GoTo(reader, 30);
+      const std::string location = folder.Win("");
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        // The child opens the table as a program of its own would.
+        int status = 0;
+        try {
+          FinalizeFileList();
+          InitializeFileList();
+          TDataSession* own = CreateSession();
+          TDataDirectory* dir = own->OpenDirectory("Child", location, false);
+          TDataCursor writer(*dir);
+          writer.SetTableName("People");
+          writer.Open();
+          AppendNumbered(writer, 35);
+          AppendNumbered(writer, 25);
+          DeleteRecord(writer, SlotOf(writer, 20));
+          writer.Close();
+        } catch (...) {
+          status = 1;
+        }
+        ::_exit(status);
       }
-      ::_exit(status);
-    }
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    // Index order: 10 25 30 35 40. In record order 40 still follows 30 in its slot.
-    ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
-    EXPECT_EQ(NumberOf(reader), index == 0 ? 35 : 40) << int(index);
-    EXPECT_EQ(reader.GetRecordCount(), 5);
-    ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
-    EXPECT_EQ(NumberOf(reader), 30) << int(index);
-    if (index == 0) {
+      int status = -1;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      // Index order: 10 25 30 35 40. In record order 40 still follows 30 in its slot.
+      ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
+      EXPECT_EQ(NumberOf(reader), index == 0 ? 35 : 40) << int(index);
+      EXPECT_EQ(reader.GetRecordCount(), 5);
       ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
-      EXPECT_EQ(NumberOf(reader), 25);
+      EXPECT_EQ(NumberOf(reader), 30) << int(index);
+      if (index == 0) {
+        ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
+        EXPECT_EQ(NumberOf(reader), 25);
+      }
+      // Back to the four records for the next order.
+      reader.Close();
+      TDataCursor& fixer = OpenCursor("People");
+      DeleteRecord(fixer, SlotOf(fixer, 35));
+      DeleteRecord(fixer, SlotOf(fixer, 25));
+      AppendNumbered(fixer, 20);
+      fixer.Close();
     }
-    // Back to the four records for the next order.
-    reader.Close();
-    TDataCursor& fixer = OpenCursor("People");
-    DeleteRecord(fixer, SlotOf(fixer, 35));
-    DeleteRecord(fixer, SlotOf(fixer, 25));
-    AppendNumbered(fixer, 20);
-    fixer.Close();
   }
+  SetEngineRelease(EngineRelease::R312);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using namespace korvel::test;
 
 namespace {
 
-constexpr uint8_t kNameSize = 12;
+constexpr uint8_t kRandomNameSize = 12;
 constexpr uint16_t kChinese = 0x0804;
 constexpr int kRecords = 50000;
 
@@ -59,7 +59,7 @@ std::string RandomName(std::mt19937& random) {
   const int length = 1 + static_cast<int>(random() % 5);
   for (int i = 0; i < length; ++i) {
     const std::string& piece = pieces[random() % pieces.size()];
-    if (name.size() + piece.size() > kNameSize) break;
+    if (name.size() + piece.size() > kRandomNameSize) break;
     name += piece;
   }
   return name;
@@ -70,7 +70,7 @@ class CursorRandomTest : public CursorTest, public ::testing::WithParamInterface
 TEST_P(CursorRandomTest, WalksMatchASortUnderTheIndexComparison) {
   TTableDefinition definition;
   definition.LanguageId = GetParam();
-  definition.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
+  definition.Fields = LayFields({StringField("Name", kRandomNameSize), IntegerField("Num")});
   definition.SecondaryIndexes = {IndexOn(definition.Fields, "Up", {1}, false),
                                  IndexOn(definition.Fields, "Down", {1, 2}, false, true)};
   MakeTable("Random", definition);
@@ -87,7 +87,7 @@ TEST_P(CursorRandomTest, WalksMatchASortUnderTheIndexComparison) {
     const std::string name = RandomName(random);
     const int32_t number = static_cast<int32_t>(random() % 1000) - 500;
     const bool nullName = random() % 50 == 0;
-    slots.push_back(AppendRecord(cursor, NameNumber(nullName ? nullptr : &name, kNameSize, &number), false));
+    slots.push_back(AppendRecord(cursor, NameNumber(nullName ? nullptr : &name, kRandomNameSize, &number), false));
   }
   // Delete a random half; the slots that stay are the live records.
   std::vector<size_t> order(slots.size());
