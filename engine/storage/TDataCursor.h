@@ -300,7 +300,10 @@ class TDataCursor {
   void CheckFilter(TExpToken* tree);
   static void NormaliseComparisons(TExpToken* node);
   TFilter* FindFilter(TFilter* filter, bool activeOnly) const;
+  // The filter (10050 when it is not the cursor's), or all of them for nullptr.
+  std::vector<TFilter*> FiltersNamed(TFilter* filter) const;
   void EvaluateFilters(TFilter* only);
+  void RecombineAfterRemoval();
   void FilterBaseBitmap(TRecordsBitmap& bitmap) const;
   int FindIndexForField(uint16_t field, bool ignoreCase, bool anyCase) const;
   uint8_t OptimizeNode(TExpToken* node, bool useEstimates, bool countKeys);

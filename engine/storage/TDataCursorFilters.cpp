@@ -107,6 +107,13 @@ TFilter* TDataCursor::FindFilter(TFilter* filter, bool activeOnly) const {
   Raise(KORVEL_NOSUCHFILTER);
 }
 
+std::vector<TFilter*> TDataCursor::FiltersNamed(TFilter* filter) const {
+  if (filter != nullptr) return {FindFilter(filter, false)};
+  std::vector<TFilter*> all;
+  for (const auto& entry : filters_) all.push_back(entry.get());
+  return all;
+}
+
 bool TDataCursor::HasActiveFilter() const {
   return std::any_of(filters_.begin(), filters_.end(), [](const auto& f) { return f->Active(); });
 }
@@ -130,6 +137,20 @@ void UnderRead(TDataCursor& cursor, Work work) {
 
 }  // namespace
 
+// A filter that runs after the others holds only records that passed them: when one
+// of those stops counting, its bitmap is built again; otherwise the remaining
+// bitmaps are combined as they are.
+void TDataCursor::RecombineAfterRemoval() {
+  const bool dependent = std::any_of(filters_.begin(), filters_.end(), [](const auto& f) {
+    return f->Active() && f->RunAfterOthers() && f->OptimizationLevel() != 2;
+  });
+  if (dependent) {
+    RebuildBitmaps();
+  } else {
+    CombineVisibleBitmap();
+  }
+}
+
 void TDataCursor::DropFilter(TFilter* filter) {
   if (filter == nullptr) {
     filters_.clear();
@@ -139,17 +160,13 @@ void TDataCursor::DropFilter(TFilter* filter) {
   }
   UpdateBitmapNavigation();
   UnderRead(*this, [&] {
-    RebuildBitmaps();
+    RecombineAfterRemoval();
     ResyncPosition();
   });
 }
 
 void TDataCursor::ActivateFilter(TFilter* filter) {
-  if (filter == nullptr) {
-    for (auto& entry : filters_) entry->Activate();
-  } else {
-    FindFilter(filter, false)->Activate();
-  }
+  for (TFilter* target : FiltersNamed(filter)) target->Activate();
   UpdateBitmapNavigation();
   UnderRead(*this, [&] {
     if (filter == nullptr) {
@@ -163,14 +180,10 @@ void TDataCursor::ActivateFilter(TFilter* filter) {
 }
 
 void TDataCursor::DeactivateFilter(TFilter* filter) {
-  if (filter == nullptr) {
-    for (auto& entry : filters_) entry->Deactivate();
-  } else {
-    FindFilter(filter, false)->Deactivate();
-  }
+  for (TFilter* target : FiltersNamed(filter)) target->Deactivate();
   UpdateBitmapNavigation();
   UnderRead(*this, [&] {
-    RebuildBitmaps();
+    RecombineAfterRemoval();
     ResyncPosition();
   });
 }

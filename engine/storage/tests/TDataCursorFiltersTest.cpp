@@ -204,6 +204,20 @@ TEST_F(CursorFiltersTest, OptimiserLevels) {
   }
 }
 
+TEST_F(CursorFiltersTest, OrWithOneSideWithoutIndexReadsRecords) {
+  TTableDefinition definition;
+  definition.Fields = LayFields({IntegerField("I"), FloatField("F"), StringField("S", kTextSize)});
+  definition.SecondaryIndexes = {IndexOn(definition.Fields, "ByI", {1}, false)};
+  MakeTable("T", definition);
+  TDataCursor& cursor = OpenCursor("T");
+  for (int32_t i = 1; i <= 4; ++i) AppendRecord(cursor, RowBytes(TRow{i, i * 1.0, std::nullopt}));
+  uint8_t level = 9;
+  EXPECT_EQ(Filtered(cursor, "I = 1 OR F = 3", &level), (std::set<int32_t>{1, 3}));
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(Filtered(cursor, "F = 3 AND I >= 2", &level), (std::set<int32_t>{3}));
+  EXPECT_EQ(level, 1);
+}
+
 TEST_F(CursorFiltersTest, CaseInsensitiveEqualityUsesCaseInsensitiveIndex) {
   TTableDefinition definition;
   definition.Fields = LayFields({IntegerField("I"), FloatField("F"), StringField("S", kTextSize)});
