@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/EngineRelease.h"
 #include "engine/base/FieldKeys.h"
 #include "engine/base/TRecordsBitmapStack.h"
 #include "engine/expr/ExpressionTree.h"
@@ -78,8 +79,9 @@ bool IsOrdering(uint8_t op) {
 // type in a way whose key range holds exactly the records the evaluator accepts.
 // Left to the records: a constant of another type (the fraction kept against an
 // integer column), a null other than the null tests, a text longer than the field
-// (its key would be cut), and, in a table with a language, prefix and case-blind
-// string compares, whose records do not lie together in the collation's order.
+// (its key would be cut), in a table with a language prefix and case-blind string
+// compares, whose records do not lie together in the collation's order, and string
+// orderings where texts and keys are ordered differently.
 bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condition) const {
   condition = TFilterCondition();
   const TExpToken* column = nullptr;
@@ -122,6 +124,9 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
   if (!isString) condition.PartialLength = 0;
   if (isString && LanguageId() != 0 && (condition.IgnoreCase || condition.PartialLength > 0)) return false;
   if (IsOrdering(condition.Operator) && !IsOrderedType(field.FieldType)) return false;
+  // Release 3.12 orders the texts of a table without a language under the US English
+  // locale, its keys by their bytes.
+  if (isString && LanguageId() == 0 && !IsRelease324() && IsOrdering(condition.Operator)) return false;
   for (const TExpToken* constant : condition.Constants) {
     if (constant == nullptr || constant->Kind != ekConstant || constant->IsNull) return false;
     if (constant->DataType != field.FieldType) return false;

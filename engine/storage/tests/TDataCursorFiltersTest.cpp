@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "engine/base/EngineRelease.h"
 #include "engine/base/FieldTypes.h"
 #include "engine/expr/TExpToken.h"
 #include "engine/storage/tests/CursorFixture.h"
@@ -106,9 +107,25 @@ class CursorFiltersTest : public CursorTest {
 
 const std::vector<std::string> kOperators = {"=", "<>", "<", "<=", ">", ">="};
 
+// Both releases fold prefix compares differently ("ab**", LIKE 'ab%%').
+class CursorFiltersReleaseTest : public CursorFiltersTest, public ::testing::WithParamInterface<EngineRelease> {
+ protected:
+  void SetUp() override {
+    SetEngineRelease(GetParam());
+    CursorFiltersTest::SetUp();
+  }
+  void TearDown() override {
+    CursorFiltersTest::TearDown();
+    SetEngineRelease(EngineRelease::R312);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Releases, CursorFiltersReleaseTest,
+                         ::testing::Values(EngineRelease::R312, EngineRelease::R324));
+
 // Every comparison on every field type, alone and combined, gives the same rows from
 // the indexes as from the records.
-TEST_F(CursorFiltersTest, IndexedRowsEqualRecordRows) {
+TEST_P(CursorFiltersReleaseTest, IndexedRowsEqualRecordRows) {
   const std::vector<std::string> constants = {"I ? 1", "I ? -3", "I ? 2.5", "I ? -1.5", "F ? 0.5", "F ? -1.5",
                                               "F ? 1",  "S ? 'ab'", "S ? 'B'", "S ? ''",
                                               "S ? '" + platform::Gbk("中") + "'"};
@@ -128,7 +145,7 @@ TEST_F(CursorFiltersTest, IndexedRowsEqualRecordRows) {
         "NOT (I > 0 AND F < 1)", "NOT (I > 0 OR S = 'ab')", "I > 0 AND S >= 'ab'", "I < 0 OR F > 1",
         "I < 0 OR S LIKE 'a%'", "I > -2 AND (F < 1 OR S = 'b')", "NOT (NOT (I <= 0))", "1 < I", "'ab' <= S",
         "NOT (I IN (1, 2))", "NOT (I NOT BETWEEN 0 AND 2) AND F IS NOT NULL", "I BETWEEN 1.5 AND 2.5",
-        "I IN (2.5, 1)"}) {
+        "I IN (2.5, 1)", "S = 'ab**'", "S LIKE 'ab%'", "S LIKE 'ab%%'", "S LIKE 'a_%'", "S NOT LIKE 'a%'"}) {
     texts.push_back(text);
   }
   uint32_t seed = 1;
@@ -152,9 +169,18 @@ TEST_F(CursorFiltersTest, IndexedRowsEqualRecordRows) {
         if (indexedLevel > 0) ++answeredByIndex;
         EXPECT_EQ(actual, expected) << text << " language " << language << (descending ? " descending" : "");
       }
-      EXPECT_GT(answeredByIndex * 4, texts.size() * 3);
+      EXPECT_GT(answeredByIndex * 2, texts.size());
     }
   }
+}
+
+// "_" stays a one-character wildcard: LIKE 'a_%' is no prefix compare.
+TEST_P(CursorFiltersReleaseTest, LikeKeepsTheUnderscoreWildcard) {
+  MakeFilterTable("T", 0, true, false);
+  TDataCursor& cursor = OpenCursor("T");
+  for (const char* s : {"a", "ab", "abc", "a_x", "b"}) AppendRecord(cursor, RowBytes(TRow{1, 1.0, std::string(s)}));
+  EXPECT_EQ(Filtered(cursor, "S LIKE 'a_%'"), (std::set<int32_t>{2, 3, 4}));
+  EXPECT_EQ(Filtered(cursor, "S LIKE 'ab%'"), (std::set<int32_t>{2, 3}));
 }
 
 // A fraction compared with an integer column keeps its meaning on both paths.
