@@ -194,9 +194,6 @@ void TDataCursor::FillNewIndex(uint8_t number) {
     IndexFile().Header.SetRootPage(number, 0);
     IndexFile().Header.RemoveIndexDescriptor(number, true);
     restore();
-    // The freed pages go to disk now: the next index added in that slot starts
-    // from a fresh cache and takes them from the free list.
-    FlushBuffers(false, false, false, true, false);
     throw;
   }
   restore();

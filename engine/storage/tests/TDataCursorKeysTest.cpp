@@ -86,7 +86,9 @@ TEST_F(CursorKeysTest, FindOnNameIndexes) {
     EXPECT_EQ(cursor->Find(false, buffer.data(), result.data(), c.partial, c.nearest, c.fields), c.found)
         << c.index << " " << c.key;
     EXPECT_EQ(NameOf(), c.landsOn) << c.index << " " << c.key;
-    if (c.number != 0) EXPECT_EQ(NumberOf(), c.number) << c.index << " " << c.key;
+    if (c.number != 0) {
+      EXPECT_EQ(NumberOf(), c.number) << c.index << " " << c.key;
+    }
     EXPECT_FALSE(cursor->AtEnd()) << c.index << " " << c.key;
     EXPECT_EQ(std::memcmp(result.data(), cursor->CurrentRecordData(), result.size()), 0);
   }
