@@ -3,7 +3,12 @@
 
 #include <set>
 
+#include "engine/expr/CheckExpression.h"
+#include "engine/expr/EvaluateExpression.h"
+#include "engine/expr/ExpressionTree.h"
+#include "engine/expr/PrepareExpression.h"
 #include "engine/expr/TExpToken.h"
+#include "engine/expr/TExpressionParser.h"
 #include "engine/storage/tests/CursorFixture.h"
 
 using namespace korvel;
@@ -88,6 +93,29 @@ TEST_F(CursorFilterViewTest, AnotherCursorsAppendIsFiltered) {
   AppendNumbered(writer, 5);
   AppendNumbered(writer, 0);
   EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 4, 5}));
+}
+
+// The SQL executor's join filters: a prepared tree replaces an active filter's.
+TEST_F(CursorFilterViewTest, ReplacedExpressionRebuildsTheFilter) {
+  TDataCursor& cursor = OpenCursor("People");
+  for (int32_t n = 1; n <= 5; ++n) AppendNumbered(cursor, n);
+  const auto prepared = [&cursor](const std::string& text) {
+    TExpressionParser parser(&cursor.FilterLinks());
+    ExpressionHolder parsed(parser.ParseFilter(text));
+    CheckExpression(KORVEL_INVALIDFILTER, "", cursor.TableName(), true, true, cursor.FilterLinks().ColumnInfo(),
+                    &cursor.FilterLinks(), nullptr, parsed.get(), "filter expression");
+    return PrepareExpression(parsed.get(),
+                             BindConstantEvaluator(&cursor.FilterLinks(), cursor.FilterLinks().Columns(), 0, 0),
+                             false, false);
+  };
+  TFilter* filter = Add(cursor, "Num = 1");
+  TExpToken* three = prepared("Num >= 3 AND Name <> 'n4'");
+  EXPECT_EQ(RaisedCode([&] { cursor.ReplaceFilterExpression(three, filter); }), KORVEL_NOSUCHFILTER);
+  cursor.ActivateFilter(filter);
+  EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{1}));
+  cursor.ReplaceFilterExpression(three, filter);
+  EXPECT_EQ(filter->OptimizationLevel(), 2);
+  EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{3, 5}));
 }
 
 struct TEstimateCase {
