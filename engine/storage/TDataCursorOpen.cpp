@@ -160,6 +160,7 @@ void TDataCursor::Close(int closeMode) {
 void TDataCursor::CloseLocal() {
   if (table_ != nullptr && table_->ReadLocked() && holdsReadLock_) table_->EndRead();
   holdsReadLock_ = false;
+  filters_.clear();
   bitmapNavigation_ = false;
   visible_.SetRecordCount(0);
   inRange_.SetRecordCount(0);
