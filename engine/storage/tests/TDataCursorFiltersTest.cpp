@@ -138,7 +138,7 @@ TEST_P(CursorFiltersReleaseTest, IndexedRowsEqualRecordRows) {
     }
   }
   // Partial strings, null tests and compound expressions.
-  for (const std::string& text :
+  for (const char* text :
        {"S = 'a*'", "S <> 'a*'", "S = 'ab*'", "NOT (S = 'a*')", "I IS NULL", "I IS NOT NULL", "NOT (S IS NULL)",
         "I IN (1, 2, -3)", "I NOT IN (1, 2)", "S IN ('a', 'ba')", "S NOT IN ('a', 'ba')", "I BETWEEN -1 AND 2",
         "I NOT BETWEEN -1 AND 2", "F BETWEEN -0.5 AND 1", "S NOT BETWEEN 'a' AND 'b'", "NOT (I = 1)",
@@ -334,7 +334,7 @@ TEST_F(CursorFiltersTest, CallbackFilterRunsAfterTheExpression) {
   TDataCursor& cursor = OpenCursor("T");
   for (int32_t i = 1; i <= 6; ++i) AppendRecord(cursor, RowBytes(TRow{i, 0.0, std::nullopt}));
   int calls = 0;
-  TFilter* odd = cursor.AddFilter(
+  cursor.AddFilter(
       &calls, nullptr, false, false, false, false, true,
       [](void* owner, TDataCursor&, const uint8_t* record, int32_t) {
         ++*static_cast<int*>(owner);
