@@ -155,9 +155,11 @@ bool TDataCursor::PostBlobs(uint8_t* record) {
   return written;
 }
 
-// The view takes the written record in; with `reposition` the cursor moves onto it.
+// The view takes the written record in (its bits in the range, live and filter
+// bitmaps follow the record); with `reposition` the cursor moves onto it.
 void TDataCursor::PlaceAfterWrite(int32_t slot, bool reposition) {
-  RecomputeView();
+  ComputeRangeBounds();
+  if (bitmapNavigation_) IncludeRecordInBitmaps(slot, record_.data());
   if (!reposition) return;
   if (IsRecordOrder()) {
     GotoPhysicalRecordNo(slot);
@@ -346,7 +348,8 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
     }
     ReleaseSlot(current.data(), slot);
     FlushBuffers(false, false, blobWritten, true, true);
-    RecomputeView();
+    ComputeRangeBounds();
+    if (bitmapNavigation_) ExcludeRecordFromBitmaps(slot);
     if (reposition) ResyncPosition();
   } catch (...) {
     try {

@@ -224,6 +224,23 @@ TEST_F(EditingTest, SuppressedAutoIncrementRefusesAUsedIdentifier) {
   EXPECT_EQ(Consistency("Counted"), "");
 }
 
+// Record order navigates through the visible-record bitmap, which follows each edit.
+TEST_F(EditingTest, RecordOrderViewFollowsEdits) {
+  Create("Loose", Definition({Field("Id", edtInteger), Field("Name", edtString, 10)}));
+  TDataCursor& cursor = Open("Loose");
+  for (int32_t id = 1; id <= 3; ++id) Append(cursor, id, "n" + std::to_string(id));
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(cursor.GetRecordCount(), 3);
+  RecordBuffer record(cursor);
+  ReadNth(cursor, record, 2);
+  cursor.DeleteRecord(record.data(), true);
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 3}));
+  Append(cursor, 4, "n4");  // record order never reuses the freed slot
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 3, 4}));
+  EXPECT_EQ(DataFileOf(cursor).NextNewSlot(), 5);
+  EXPECT_EQ(Consistency("Loose"), "");
+}
+
 TEST_F(EditingTest, ReadOnlyCursorRefusesEdits) {
   cursors.push_back(std::make_unique<TDataCursor>(*directory));
   TDataCursor& cursor = *cursors.back();
