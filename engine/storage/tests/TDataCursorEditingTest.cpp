@@ -204,6 +204,15 @@ TEST_F(EditingTest, PessimisticEditLockRefusesASecondCursor) {
   first.CancelRecord();
   EXPECT_EQ(second.GetCurrentRecord(theirs.data(), true), 0);
   second.CancelRecord();
+
+  // A change made meanwhile: the edit lock is refused with 8708 and not kept.
+  ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
+  mine.SetText(2, "changed");
+  first.ModifyRecord(mine.data(), true, false);
+  EXPECT_EQ(RaisedCode([&] { second.GetCurrentRecord(theirs.data(), true); }), KORVEL_KEYORRECDELETED);
+  EXPECT_EQ(second.LockedRecord(), 0);
+  ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
+  first.CancelRecord();
 }
 
 TEST_F(EditingTest, SuppressedAutoIncrementRefusesAUsedIdentifier) {
