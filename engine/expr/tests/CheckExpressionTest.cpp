@@ -432,9 +432,10 @@ TEST_F(CheckExpressionTest, PredicatesLookIntoPartialCompares) {
   TExpToken* aggregate = AcquireExpToken();
   aggregate->Kind = ekFunction;
   aggregate->Operator = eoMax;
+  TExpToken* column = condition->Child;
   condition->Child = aggregate;  // MAX(...) LIKE 'a%' after preparation
   EXPECT_TRUE(ContainsAggregate(condition));
-  condition->Child = nullptr;
+  condition->Child = column;
   ReleaseExpToken(aggregate);
 }
 
