@@ -11,9 +11,10 @@ namespace korvel {
 // call or predicate any argument; constants and sub-selects do not.
 bool HasColumnReference(const TExpToken* node);
 // The first column node of the subtree (operand, then left before right, arguments
-// in order); nullptr when there is none.
+// in order); nullptr exactly when HasColumnReference is false.
 TExpToken* FirstColumnReference(TExpToken* node);
-// True when the subtree holds an aggregate call (SUM, RUNSUM, COUNT, MIN, MAX, AVG).
+// True when the subtree holds an aggregate call (SUM, RUNSUM, COUNT, MIN, MAX, AVG);
+// partial compares are searched like the binary operators they stand for.
 bool ContainsAggregate(const TExpToken* node);
 // Walking up from the node itself past binary operators: true when the first other
 // node is a NOT; false for any other node or when the walk passes the root.
