@@ -337,6 +337,26 @@ class TDataCursor {
   void SetHeaderProperties(std::string_view password, std::string_view description, uint16_t userMinor,
                            uint16_t userMajor, int32_t lastAutoInc);
 
+  // --- Table-file work of a restructure (TDataCursorRestructureFiles.cpp) ---
+  // Renames the closed table's files to their backup extensions.
+  void BackupTableFiles();
+  void BackupIndexFile();
+  void RestoreIndexFile(bool skipRestore, bool deleteBackup);
+  // Replaces a descriptor (its pages forgotten); the active index follows.
+  void ReplaceIndexDesc(int index, const TIndexDescriptor& descriptor);
+  // Replaces only the name and the key field numbers of a descriptor.
+  void RenameIndexFields(int index, const TIndexDescriptor& descriptor);
+  static bool FieldDescChanged(const TFieldDescriptor& a, const TFieldDescriptor& b);
+  // `oldFields` the table's fields now, `newFields` after the restructure (field
+  // numbers kept from the old ones): whether index `index` must be built again.
+  bool IndexNeedsRebuild(const TIndexDescriptor& oldIndex, const TIndexDescriptor& newIndex,
+                         const std::vector<TFieldDescriptor>& oldFields,
+                         const std::vector<TFieldDescriptor>& newFields) const;
+  // Key field numbers of indexes 0 to `secondaryCount` and 32 become the positions of
+  // their fields; then every field takes its position as its number.
+  static void RenumberFields(std::vector<TFieldDescriptor>& fields, std::vector<TIndexDescriptor>& indexes,
+                             uint8_t secondaryCount);
+
   // --- Text search over one text (TDataCursorTextSearch.cpp) ---
   // The words of a text under the cursor's full-text parameters.
   void ExtractWords(std::string_view text, bool wildcard, TLanguageStringList& words);
