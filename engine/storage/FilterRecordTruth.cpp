@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/expr/ExpressionPredicates.h"
 #include "engine/expr/EvaluateExpression.h"
 #include "engine/expr/ExpressionValues.h"
 #include "engine/expr/TExpTokenStack.h"
@@ -27,10 +28,6 @@ struct TEvaluation {
   }
 };
 
-// The explicit NULL of a null test (x = NULL is x IS NULL).
-bool IsNullLiteral(const TExpToken* node) {
-  return node != nullptr && node->Kind == ekConstant && node->IsNull && node->DataType == edtUnknown;
-}
 
 bool IsComparison(const TExpToken& node) {
   return (node.Kind == ekBinary || node.Kind == ekPartialCompare) && node.Operator >= eoEqual &&
@@ -47,7 +44,7 @@ bool IsTestingPredicate(const TExpToken& node) {
 // A false answer of a comparison that met a null value is unknown.
 bool MetNull(const TExpToken& node, const TEvaluation& evaluation) {
   if (IsComparison(node)) {
-    if (IsNullLiteral(node.Child) || IsNullLiteral(node.Right)) return false;
+    if (IsNullTestOperand(node.Child) || IsNullTestOperand(node.Right)) return false;
     return evaluation.IsNullValue(node.Child) || evaluation.IsNullValue(node.Right);
   }
   return false;

@@ -14,6 +14,7 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/base/FieldKeys.h"
 #include "engine/base/TRecordsBitmapStack.h"
+#include "engine/expr/ExpressionPredicates.h"
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/ExpressionValues.h"
 #include "engine/storage/TDataCursor.h"
@@ -53,9 +54,6 @@ const TExpToken* ConditionColumn(const TExpToken* node, bool& ignoreCase) {
   return nullptr;
 }
 
-bool IsNullLiteral(const TExpToken* node) {
-  return node != nullptr && node->Kind == ekConstant && node->IsNull && node->DataType == edtUnknown;
-}
 
 // Types whose values the evaluator orders; the others compare only for equality.
 bool IsOrderedType(uint8_t type) {
@@ -94,7 +92,7 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
              node.Operator <= eoLessEqual) {
     column = ConditionColumn(node.Child, ignoreCase);
     condition.Operator = node.Operator;
-    if (IsNullLiteral(node.Right) && (node.Operator == eoEqual || node.Operator == eoNotEqual)) {
+    if (IsNullTestOperand(node.Right) && (node.Operator == eoEqual || node.Operator == eoNotEqual)) {
       condition.Operator = node.Operator == eoEqual ? eoIsNull : eoIsNotNull;
       condition.AnyCase = true;
     } else {

@@ -183,6 +183,24 @@ TEST_P(CursorFiltersReleaseTest, LikeKeepsTheUnderscoreWildcard) {
   EXPECT_EQ(Filtered(cursor, "S LIKE 'ab%'"), (std::set<int32_t>{2, 3}));
 }
 
+// An empty text is stored as null, so "= ''" finds the empty values and "<> ''" the
+// others, from the index and from the records alike; other comparisons with a null
+// value stay false.
+TEST_F(CursorFiltersTest, EmptyTextFindsEmptyValues) {
+  for (bool indexed : {false, true}) {
+    const std::string name = indexed ? "Indexed" : "Plain";
+    MakeFilterTable(name, 0, indexed, false);
+    TDataCursor& cursor = OpenCursor(name);
+    AppendRecord(cursor, RowBytes(TRow{1, 0.0, std::string("a")}));
+    AppendRecord(cursor, RowBytes(TRow{2, 0.0, std::nullopt}));
+    AppendRecord(cursor, RowBytes(TRow{3, 0.0, std::string("b")}));
+    EXPECT_EQ(Filtered(cursor, "S = ''"), (std::set<int32_t>{2})) << name;
+    EXPECT_EQ(Filtered(cursor, "S <> ''"), (std::set<int32_t>{1, 3})) << name;
+    EXPECT_EQ(Filtered(cursor, "S <> 'a'"), (std::set<int32_t>{3})) << name;
+    EXPECT_EQ(Filtered(cursor, "NOT (S = '')"), (std::set<int32_t>{1, 3})) << name;
+  }
+}
+
 // A fraction compared with an integer column keeps its meaning on both paths.
 TEST_F(CursorFiltersTest, FractionAgainstIntegerColumn) {
   for (bool indexed : {false, true}) {
