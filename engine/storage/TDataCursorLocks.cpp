@@ -117,7 +117,11 @@ void TDataCursor::LockRecord(int32_t record) {
   if (record == 0) record = GetPhysicalRecordNo();
   const TRecordsBitmap& held = table_->LockedRecords();
   if (record > 0 && record <= held.RecordCount() && held.HasRecord(record)) Raise(KORVEL_RECLOCKFAILED);
+  // Under non-strict change detection the table takes its checked read lock with the
+  // record lock; the caller's UnlockRead gives it back.
+  const bool wasReadLocked = table_->ReadLocked();
   bool changed = table_->LockRecord(record);
+  if (!wasReadLocked && table_->ReadLocked()) holdsReadLock_ = true;
   lockedRecord_ = record;
   if (changed && IsRelease324()) RememberChangeCounters();
   if (!changed) changed = ChangeCountersMoved();

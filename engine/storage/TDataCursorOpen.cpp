@@ -158,6 +158,7 @@ void TDataCursor::Close(int closeMode) {
 }
 
 void TDataCursor::CloseLocal() {
+  FreeAllBlobs(true);
   if (table_ != nullptr && table_->ReadLocked() && holdsReadLock_) table_->EndRead();
   holdsReadLock_ = false;
   filters_.clear();
