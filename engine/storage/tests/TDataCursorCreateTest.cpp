@@ -112,7 +112,9 @@ TEST_F(CreateTest, DefinitionChecks) {
     const std::string name = "T" + std::to_string(n++);
     EXPECT_EQ(RaisedCode([&] { Create(name, params); }), c.expected);
     // A refused definition touches no file.
-    if (c.expected != 0) EXPECT_FALSE(directory->TableExists(name, false));
+    if (c.expected != 0) {
+      EXPECT_FALSE(directory->TableExists(name, false));
+    }
   }
 }
 
