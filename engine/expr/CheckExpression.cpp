@@ -8,6 +8,7 @@
 #include "engine/base/EngineTextValidators.h"
 #include "engine/expr/ExpTokenBuilders.h"
 #include "engine/expr/ExpressionPredicates.h"
+#include "engine/expr/ExpressionTree.h"
 #include "engine/expr/ExpressionTypeRules.h"
 #include "engine/expr/ExpressionValues.h"
 #include "engine/expr/TExpTokenStack.h"
@@ -314,6 +315,9 @@ void CheckExpression(uint16_t errorCode, std::string_view databaseName, std::str
                      bool resolveStrings, bool booleanTests, const ColumnResolver& columns, TExpressionLinks* owner,
                      TExpToken* parent, TExpToken* node, std::string_view context) {
   TExpressionChecker checker(errorCode, databaseName, tableName, columns, owner, context);
+  // The parser never makes a deeper tree; one put together elsewhere is refused here,
+  // before the recursive check, preparation and evaluation meet it.
+  if (ExpressionDepth(node) > kMaxExpressionDepth) checker.Fail("Expression is nested too deeply");
   checker.Check(resolveStrings, booleanTests, parent, node);
 }
 

@@ -69,7 +69,8 @@ class TExpressionChecker {
   std::string context_;
 };
 
-// The whole check in one call.
+// The whole check in one call; a tree deeper than kMaxExpressionDepth is refused
+// with "Expression is nested too deeply".
 void CheckExpression(uint16_t errorCode, std::string_view databaseName, std::string_view tableName,
                      bool resolveStrings, bool booleanTests, const ColumnResolver& columns, TExpressionLinks* owner,
                      TExpToken* parent, TExpToken* node, std::string_view context);

@@ -38,17 +38,40 @@ ExpressionHolder ColumnNode(std::string_view text, std::string_view column) {
 
 }  // namespace
 
-TExpToken* TExpressionParser::ParseExpression(uint32_t flags) { return Disjunction(flags).release(); }
-TExpToken* TExpressionParser::ParseAdditive(uint32_t flags) { return Additive(flags).release(); }
-TExpToken* TExpressionParser::ParseUnary(uint32_t flags) { return Unary(flags).release(); }
-TExpToken* TExpressionParser::ParsePrimary(uint32_t flags) { return Primary(flags).release(); }
+TExpressionParser::NestingGuard::NestingGuard(TExpressionParser& parser) : parser_(parser) {
+  if (parser.nesting_ >= kMaxExpressionDepth) parser.RaiseTooDeep();
+  ++parser.nesting_;
+}
+
+void TExpressionParser::RaiseTooDeep() const { RaiseNotAllowed("Expression is nested too deeply in "); }
+
+// Chains are built in loops, so their depth is measured once the tree is made; an
+// error frees the tree (FreeExpression walks without recursion).
+TExpToken* TExpressionParser::Finished(ExpressionHolder tree) const {
+  if (ExpressionDepth(tree.get()) > kMaxExpressionDepth) RaiseTooDeep();
+  return tree.release();
+}
+
+// The public operations count as nesting too: a sub-select's statement parse comes
+// back through them.
+TExpToken* TExpressionParser::ParseLevel(OperandParser level, uint32_t flags) {
+  NestingGuard nested(*this);
+  return Finished((this->*level)(flags));
+}
+
+TExpToken* TExpressionParser::ParseExpression(uint32_t flags) {
+  return ParseLevel(&TExpressionParser::Disjunction, flags);
+}
+TExpToken* TExpressionParser::ParseAdditive(uint32_t flags) { return ParseLevel(&TExpressionParser::Additive, flags); }
+TExpToken* TExpressionParser::ParseUnary(uint32_t flags) { return ParseLevel(&TExpressionParser::Unary, flags); }
+TExpToken* TExpressionParser::ParsePrimary(uint32_t flags) { return ParseLevel(&TExpressionParser::Primary, flags); }
 
 TExpToken* TExpressionParser::ParseFilter(std::string_view text) {
   SetText(text);
   NextToken();
   ExpressionHolder tree = Disjunction(kFilterParseFlags);
   if (!IsToken(0)) RaiseParseError("Unknown or unexpected symbol '" + TokenText() + "'" + " found in " + context_);
-  return tree.release();
+  return Finished(std::move(tree));
 }
 
 void TExpressionParser::ExpectSymbol(char symbol, std::string_view message) {
@@ -269,7 +292,10 @@ ExpressionHolder TExpressionParser::Unary(uint32_t flags) {
   return node;
 }
 
+// Every nested parse (parentheses, function and aggregate arguments) comes back
+// through here, so the nesting is counted here.
 ExpressionHolder TExpressionParser::Primary(uint32_t flags) {
+  NestingGuard nested(*this);
   switch (class_) {
     case ExpTokenClass::Integer:
     case ExpTokenClass::Real:

@@ -38,15 +38,18 @@ int32_t SaveImage(TExpToken* tree, ByteBuffer& buffer, ImageForm form) {
   return SaveSubtree(tree, buffer, 0, form);
 }
 
-// Reads the subtree whose record starts at `position`; the offsets only mark which
-// operands follow, in sequence.
-int32_t LoadSubtree(const uint8_t* buffer, size_t size, int32_t position, TExpToken*& result) {
+// Reads the subtree whose record starts at `position`, `depth` levels below the
+// root; the offsets only mark which operands follow, in sequence. An image deeper
+// than any tree the parser makes counts as damaged.
+int32_t LoadSubtree(const uint8_t* buffer, size_t size, int32_t position, int32_t depth, TExpToken*& result) {
+  if (depth > kMaxExpressionDepth) RaiseDamagedExpressionImage();
   ExpressionHolder node(AcquireExpToken());
   position = node->ReadFromStream(buffer, size, position);
-  if (node->ChildOffset != 0) position = LoadSubtree(buffer, size, position, node->Child);
-  if (node->RightOffset != 0) position = LoadSubtree(buffer, size, position, node->Right);
+  auto loadOperand = [&](TExpToken*& operand) { position = LoadSubtree(buffer, size, position, depth + 1, operand); };
+  if (node->ChildOffset != 0) loadOperand(node->Child);
+  if (node->RightOffset != 0) loadOperand(node->Right);
   if (node->ArgumentsOffset != 0) {
-    for (TExpToken*& argument : node->Arguments) position = LoadSubtree(buffer, size, position, argument);
+    for (TExpToken*& argument : node->Arguments) loadOperand(argument);
   } else if (!node->Arguments.empty()) {
     RaiseDamagedExpressionImage();
   }
@@ -65,7 +68,7 @@ int32_t SaveExpressionWithArguments(TExpToken* tree, ByteBuffer& buffer) {
 int32_t LoadExpression(const uint8_t* buffer, size_t size, TExpToken*& tree) {
   if (buffer == nullptr || size == 0) return 0;
   TExpToken* loaded = nullptr;
-  int32_t end = LoadSubtree(buffer, size, 0, loaded);
+  int32_t end = LoadSubtree(buffer, size, 0, 1, loaded);
   tree = loaded;
   return end;
 }

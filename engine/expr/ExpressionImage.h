@@ -25,8 +25,9 @@ int32_t SaveExpressionWithArguments(TExpToken* tree, ByteBuffer& buffer);
 
 // Rebuilds a tree from a newer image with nodes from the pool and returns the bytes
 // read; a null or empty buffer gives 0 and leaves `tree` as it was. A damaged image
-// (a length that does not fit its field or the bytes left) raises an engine error;
-// nothing is read past `size` and `tree` is left as it was.
+// (a length that does not fit its field or the bytes left, or a tree deeper than
+// kMaxExpressionDepth) raises an engine error; nothing is read past `size` and
+// `tree` is left as it was.
 int32_t LoadExpression(const uint8_t* buffer, size_t size, TExpToken*& tree);
 
 // Moves argument lists into the Child, Right and Third links, in place, for the

@@ -1,35 +1,84 @@
 #include "engine/expr/ExpressionTree.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/expr/TExpTokenStack.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
 
+namespace {
+
+// Calls `visit` with each link of `node` that may hold an operand: Child, Right,
+// Third, then the arguments in order.
+template <typename Node, typename Visit>
+void ForEachLink(Node& node, Visit visit) {
+  visit(node.Child);
+  visit(node.Right);
+  visit(node.Third);
+  for (auto& argument : node.Arguments) visit(argument);
+}
+
+}  // namespace
+
+int32_t ExpressionDepth(const TExpToken* tree) {
+  std::vector<std::pair<const TExpToken*, int32_t>> pending;
+  if (tree != nullptr) pending.emplace_back(tree, 1);
+  int32_t deepest = 0;
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    ForEachLink(*node, [&](const TExpToken* linked) {
+      if (linked != nullptr) pending.emplace_back(linked, depth + 1);
+    });
+  }
+  return deepest;
+}
+
 void FreeExpressionTree(TExpToken*& tree) {
-  if (tree == nullptr) return;
-  FreeExpressionTree(tree->Child);
-  FreeExpressionTree(tree->Right);
-  FreeExpressionTree(tree->Third);
-  for (TExpToken*& argument : tree->Arguments) FreeExpressionTree(argument);
-  ReleaseExpToken(tree);
+  std::vector<TExpToken*> pending;
+  if (tree != nullptr) pending.push_back(tree);
+  tree = nullptr;
+  while (!pending.empty()) {
+    TExpToken* node = pending.back();
+    pending.pop_back();
+    ForEachLink(*node, [&](TExpToken* linked) {
+      if (linked != nullptr) pending.push_back(linked);
+    });
+    ReleaseExpToken(node);
+  }
 }
 
 void FreeExpression(TExpToken*& tree) { FreeExpressionTree(tree); }
 
 TExpToken* CloneExpressionTree(const TExpToken* tree) {
   if (tree == nullptr) return nullptr;
-  ExpressionHolder copy(AcquireExpToken());
-  copy->Assign(*tree);
-  // Until each link holds its own copy it still points into the source tree; clear
-  // them first so that an abandoned copy never frees the source's nodes.
-  copy->Child = copy->Right = nullptr;
-  for (TExpToken*& argument : copy->Arguments) argument = nullptr;
-  copy->Child = CloneExpressionTree(tree->Child);
-  copy->Right = CloneExpressionTree(tree->Right);
-  for (size_t i = 0; i < tree->Arguments.size(); ++i) copy->Arguments[i] = CloneExpressionTree(tree->Arguments[i]);
-  return copy.release();
+  // Each source node with its copy, still to be filled. A copy's links are cleared
+  // before they receive copies of their own, so that an abandoned copy frees only
+  // its own nodes, never the source's.
+  ExpressionHolder root(AcquireExpToken());
+  std::vector<std::pair<const TExpToken*, TExpToken*>> pending;
+  pending.emplace_back(tree, root.get());
+  while (!pending.empty()) {
+    auto [source, copy] = pending.back();
+    pending.pop_back();
+    copy->Assign(*source);
+    copy->Child = copy->Right = nullptr;
+    for (TExpToken*& argument : copy->Arguments) argument = nullptr;
+    auto copyLink = [&pending](const TExpToken* from, TExpToken*& to) {
+      if (from == nullptr) return;
+      to = AcquireExpToken();
+      pending.emplace_back(from, to);
+    };
+    copyLink(source->Child, copy->Child);
+    copyLink(source->Right, copy->Right);
+    for (size_t i = 0; i < source->Arguments.size(); ++i) copyLink(source->Arguments[i], copy->Arguments[i]);
+  }
+  return root.release();
 }
 
 TExpToken* CloneExpression(const TExpToken* tree) { return CloneExpressionTree(tree); }
@@ -52,12 +101,19 @@ bool SameExpressionNode(const TExpToken* a, const TExpToken* b) {
 }
 
 bool SameExpressionTree(const TExpToken* a, const TExpToken* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  if (!SameExpressionNode(a, b)) return false;
-  if (!SameExpressionTree(a->Child, b->Child) || !SameExpressionTree(a->Right, b->Right)) return false;
-  if (a->Arguments.size() != b->Arguments.size()) return false;
-  for (size_t i = 0; i < a->Arguments.size(); ++i) {
-    if (!SameExpressionTree(a->Arguments[i], b->Arguments[i])) return false;
+  std::vector<std::pair<const TExpToken*, const TExpToken*>> pending;
+  pending.emplace_back(a, b);
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x == nullptr || y == nullptr) {
+      if (x != y) return false;
+      continue;
+    }
+    if (!SameExpressionNode(x, y) || x->Arguments.size() != y->Arguments.size()) return false;
+    pending.emplace_back(x->Child, y->Child);
+    pending.emplace_back(x->Right, y->Right);
+    for (size_t i = 0; i < x->Arguments.size(); ++i) pending.emplace_back(x->Arguments[i], y->Arguments[i]);
   }
   return true;
 }

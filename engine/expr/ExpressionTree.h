@@ -4,6 +4,7 @@
 // comparison, the map from aggregate names to their codes, and the two questions the
 // filter optimiser asks of a node. The byte images are in ExpressionImage.h.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -11,12 +12,25 @@
 
 namespace korvel {
 
+// The deepest tree the parser and the image loader make: a text or image nested
+// deeper is refused. The checker may add a level (a boolean test) under the root
+// and under each NOT, AND and OR, so the routines that walk a tree by recursion
+// (checking, preparing, evaluating, saving) must manage twice this depth: they do
+// so in a few MiB of stack, also in a debug build under the address sanitizer.
+constexpr int32_t kMaxExpressionDepth = 512;
+
+// Levels from the root to the deepest node (Child, Right, Third and the arguments);
+// 0 for nullptr. It walks with a stack of its own, so any tree can be measured.
+int32_t ExpressionDepth(const TExpToken* tree);
+
 // Returns a whole tree to the pool (operands, third operand and arguments included)
-// and sets the variable to nullptr; nullptr is ignored.
+// and sets the variable to nullptr; nullptr is ignored. Any depth: a tree abandoned
+// half-built may be deeper than the limit.
 void FreeExpression(TExpToken*& tree);
 void FreeExpressionTree(TExpToken*& tree);
 
-// Deep copy from pool nodes; nullptr for nullptr. The third operand is not copied.
+// Deep copy from pool nodes, of any depth; nullptr for nullptr. The third operand is
+// not copied.
 TExpToken* CloneExpression(const TExpToken* tree);
 TExpToken* CloneExpressionTree(const TExpToken* tree);
 
@@ -26,7 +40,7 @@ TExpToken* CloneExpressionTree(const TExpToken* tree);
 // arguments are not compared.
 bool SameExpressionNode(const TExpToken* a, const TExpToken* b);
 // Both nullptr, or the same trees node by node: operands, then the arguments
-// position by position.
+// position by position. Any depth.
 bool SameExpression(const TExpToken* a, const TExpToken* b);
 bool SameExpressionTree(const TExpToken* a, const TExpToken* b);
 

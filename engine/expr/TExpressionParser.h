@@ -8,6 +8,12 @@
 // Every failure is raised as an engine error with the owner's error code (10051 for
 // filters, 11949 for SQL), the message cut at 255 bytes and the table name. The
 // first error ends the parse; a partial tree is freed on the way out.
+//
+// A text nested deeper than kMaxExpressionDepth (ExpressionTree.h) is refused with
+// "Expression is nested too deeply in " and the context. The limit holds for the
+// operands read inside one another (parentheses, function arguments, sub-selects),
+// before the stack runs out, and for the tree made, whose left-deep chains
+// (A + A + ... + A) grow one level per operator.
 
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +98,8 @@ class TExpressionParser {
 
   // ---- Grammar ----
   // Each starts at the current token, leaves the first token after what it read as
-  // the current one and returns a tree of pool nodes that the caller frees.
+  // the current one and returns a tree of pool nodes that the caller frees, never
+  // deeper than kMaxExpressionDepth.
   TExpToken* ParseExpression(uint32_t flags);
   TExpToken* ParseAdditive(uint32_t flags);
   TExpToken* ParseUnary(uint32_t flags);
@@ -114,8 +121,26 @@ class TExpressionParser {
   [[noreturn]] void RaiseNotAllowed(std::string_view message) const;
 
  private:
+  // Counts one operand read inside another for as long as it lives; refuses one
+  // nested deeper than the limit, before the stack runs out.
+  class NestingGuard {
+   public:
+    explicit NestingGuard(TExpressionParser& parser);
+    ~NestingGuard() { --parser_.nesting_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+   private:
+    TExpressionParser& parser_;
+  };
+  // The tree a public parse operation hands out, refused when deeper than the limit.
+  TExpToken* Finished(ExpressionHolder tree) const;
+  [[noreturn]] void RaiseTooDeep() const;
+
   // The grammar levels, holding their partial trees so that an error frees them.
   using OperandParser = ExpressionHolder (TExpressionParser::*)(uint32_t);
+  // A public parse operation: one grammar level, counted as nesting, its tree Finished.
+  TExpToken* ParseLevel(OperandParser level, uint32_t flags);
   ExpressionHolder LogicalChain(std::string_view word, uint8_t op, OperandParser operand, uint32_t flags);
   ExpressionHolder Disjunction(uint32_t flags);
   ExpressionHolder Conjunction(uint32_t flags);
@@ -166,6 +191,7 @@ class TExpressionParser {
   size_t previousEnd_ = 0;
   ExpTokenClass class_ = ExpTokenClass::End;
   uint8_t kind_ = 0;
+  int32_t nesting_ = 0;  // parse operations running inside one another
 };
 
 }  // namespace korvel

@@ -36,9 +36,12 @@ bool TBlobBuffer::TryLoad(TBlobFile& file) {
   if (!block) return false;
   if (block->Identifier() != blobIdentifier_) file.RaiseError(KORVEL_KEYORRECDELETED);
   if (block->TotalSize() < 0) file.RaiseError(KORVEL_MEMOCORRUPT);
+  int32_t perBlock = static_cast<int32_t>(file.DataBytesPerBlock());
+  // A size that all the file's blocks together could not hold is damage: the chain
+  // would end early anyway, so the memory for it is not taken.
+  if (block->TotalSize() > int64_t{file.LastBlockNumber()} * perBlock) file.RaiseError(KORVEL_ENDOFBLOB);
   data_.assign(static_cast<size_t>(block->TotalSize()), 0);
 
-  int32_t perBlock = static_cast<int32_t>(file.DataBytesPerBlock());
   int32_t size = Size();
   int32_t copied = 0;
   // A chain that comes back to a block it has passed runs into itself.
@@ -99,7 +102,11 @@ void TBlobBuffer::Save() {
       next = file.FetchBlock(&cursor_, oldNext, BlocksFor(oldSize - written, perBlock), true);
     } else {
       next = file.AllocateBlock(&cursor_);
-      seen.insert(next->Number());
+      // A free-block list that leads back into this chain would tie the value into a loop.
+      if (!seen.insert(next->Number()).second) {
+        file.ReleaseBlock(next);
+        file.RaiseError(KORVEL_MEMOCORRUPT);
+      }
     }
     current->SetNext(next->Number());
     next->SetPrior(current->Number());

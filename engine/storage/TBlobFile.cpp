@@ -22,6 +22,10 @@ constexpr int64_t kReadBufferBlock = 4096;
 // One write moves at most this many bytes, so that a long run of dirty blocks never
 // passes what a single transfer can carry.
 constexpr int64_t kMaxRunBytes = int64_t{1} << 30;
+// A block holds its header and at least one data byte, and its used-bytes count is
+// 16 bits wide.
+constexpr uint32_t kMinBlockSize = kBlobBlockHeaderSize + 1;
+constexpr uint32_t kMaxBlockSize = kBlobBlockHeaderSize + 65535;
 
 }  // namespace
 
@@ -53,7 +57,14 @@ void TBlobFile::PrepareCache() {
 
 void TBlobFile::ClearStatistics() { blockRequests_ = blockReads_ = readOperations_ = 0; }
 
+void TBlobFile::CheckBlockSize() const {
+  // The block size comes from the data file's header: a damaged one must not make
+  // blocks overlap or lose the end of their data.
+  if (blockSize_ < kMinBlockSize || blockSize_ > kMaxBlockSize) RaiseError(KORVEL_HEADERCORRUPT);
+}
+
 void TBlobFile::CreateNew() {
+  CheckBlockSize();
   TFileHandler::CreateNew();
   header_ = TBlobHeader::NewFile();
   PrepareCache();
@@ -61,6 +72,7 @@ void TBlobFile::CreateNew() {
 
 void TBlobFile::Open() {
   if (Opened) return;
+  CheckBlockSize();
   readAheadCount_ = 0;
   TFileHandler::Open();
   try {

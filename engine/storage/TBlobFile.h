@@ -95,6 +95,8 @@ class TBlobFile : public TFileHandler {
  private:
   // min(blob buffer bytes div B, blob buffer count) of the session.
   size_t ConfiguredBlockCount() const;
+  // Raises 8961 for a block size that cannot hold a block.
+  void CheckBlockSize() const;
   void PrepareCache();
   void ClearStatistics();
   void ReadHeaderBytes(TBlobHeader::Bytes& bytes);

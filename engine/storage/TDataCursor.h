@@ -39,11 +39,13 @@
 #include "engine/base/TFieldDescriptor.h"
 #include "engine/base/TLanguageStringList.h"
 #include "engine/base/TRecordsBitmap.h"
+#include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TCursorIndex.h"
 #include "engine/storage/TDataFileOwner.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/storage/TIndexFileOwner.h"
 #include "engine/storage/TIndexPath.h"
+#include "engine/storage/TOpenBlobList.h"
 #include "engine/storage/TPage.h"
 
 namespace korvel {
@@ -53,6 +55,8 @@ class TDataFile;
 class TDataTable;
 class TIndexFile;
 class TRecord;
+struct TDataHeader;
+struct TTableCreateParams;
 
 class TDataCursor {
  public:
@@ -245,6 +249,92 @@ class TDataCursor {
   bool BitmapNavigation() const { return bitmapNavigation_; }
   int32_t ReadAheadCount(int32_t limit, TReadDirection direction);
 
+  // --- Record buffers and field values (TDataCursorFieldValues.cpp) ---
+  // Buffers are RecordBufferSize() bytes: the 9-byte prefix (deleted flag, own slot,
+  // record id), each field as a null-flag byte and its value, then computed fields.
+  void ClearRecordBuffer(uint8_t* buffer) const;
+  // Clears the buffer and fills the fields' defaults.
+  void InitRecord(uint8_t* buffer);
+  // The required, minimum and maximum checks: 9732, 9730, 9731 with the field's name.
+  void ValidateRecord(const uint8_t* buffer) const;
+  // Whether the value passes the limit text; `which` 0 minimum, 1 maximum.
+  bool CheckFieldLimit(const std::string& limit, int which, const TFieldDescriptor& field,
+                       const uint8_t* value) const;
+  void ReadFieldValue(const TFieldDescriptor& field, const uint8_t* buffer, bool& isNull, uint8_t* value) const;
+  // `value` nullptr sets the field null.
+  void WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer, bool emptyBlob, bool force,
+                       const uint8_t* value) const;
+  void GetFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const;
+  void SetFieldData(int field, uint8_t* buffer, bool emptyBlob, bool force, const uint8_t* value) const;
+  void GetTableFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const;
+  void SetTableFieldData(int field, uint8_t* buffer, bool emptyBlob, const uint8_t* value) const;
+  uint16_t GetRecordSize() const { return physicalRecordSize_; }
+  uint16_t GetBlobFieldCount() const;
+
+  // --- Reading records (TDataCursorRecords.cpp) ---
+  // 0, or 8705 / 8706 / 8709 at the beginning, end or without a current record.
+  int32_t GetCurrentRecord(uint8_t* buffer, bool lockForEdit);
+  // The current record with independent copies of its blobs: 0 or 8709.
+  int32_t CloneCurrentRecord(uint8_t* buffer);
+  // Reads up to `count` records onwards into consecutive buffers; `count` becomes the
+  // number read, 8706 when the end came first.
+  int32_t ReadRecordBlock(int32_t& count, uint8_t* buffers);
+
+  // --- Editing records (TDataCursorEditing.cpp) ---
+  void AppendRecord(uint8_t* buffer, bool reposition);
+  void ModifyRecord(uint8_t* buffer, bool releaseLock, bool reposition);
+  void CancelRecord();
+  void DeleteRecord(const uint8_t* callersCopy, bool reposition);
+  // Takes a record out of every index but `skipIndex` and releases its slot (no locks).
+  void RemoveRecordEntries(const uint8_t* record, int skipIndex);
+  bool ModifyFailed() const { return modifyFailed_; }
+
+  // --- Blobs of record buffers (TDataCursorBlobs.cpp) ---
+  int32_t OpenBlob(int field, uint8_t* buffer, bool openedOnServer, int32_t* size, bool freeAfterPost,
+                   bool tableNumbering, uint8_t openMode);
+  int32_t FreeBlob(int field, uint8_t* buffer, uint8_t serverOption, bool tableNumbering);
+  int32_t GetBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t& countRead, int32_t count,
+                  uint8_t* destination, int32_t offset);
+  int32_t PutBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t count, const uint8_t* source,
+                  int32_t offset);
+  int32_t TruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize);
+  int32_t GetBlobSize(int field, uint8_t* buffer, bool tableNumbering, int32_t& size);
+  void FreeRecordBlobs(uint8_t* buffer);
+  void FreeAllBlobs(bool all, bool localOnly = false);
+  bool IsOpenBlob(int32_t reference) const;
+  void WriteBlobHandles(uint8_t* record, bool tableNumbering);
+  void RenumberModifiedBlobs(uint8_t* record, bool tableNumbering);
+  bool WriteModifiedBlobs();
+  void ClearRecordBlobs(uint8_t* record);
+  int32_t BlobBlockCount(int32_t bytes) const;
+  size_t OpenBlobCount() const { return openBlobs_.Count(); }
+  // The blob identifier stored after a blob field's value.
+  uint32_t StoredBlobIdentifier(const TFieldDescriptor& field, const uint8_t* buffer) const;
+
+  // --- Table creation and properties (TDataCursorCreate.cpp) ---
+  void CreateTable(const TTableCreateParams& params);
+  void ValidateTableDefinition(TTableCreateParams& params, int32_t newLastAutoInc) const;
+  void ValidateFieldDescs(std::vector<TFieldDescriptor>& fields, bool assignOffsets) const;
+  void ValidateIndexDescs(std::vector<TIndexDescriptor>& indexes, uint8_t secondaryCount,
+                          const std::vector<TFieldDescriptor>& fields, bool recordOrderPrimary) const;
+  void DeleteTable();
+  void RenameTable(std::string_view newName);
+  void EmptyTable();
+  TDataHeader GetDataHeader();
+  int32_t GetLastAutoInc();
+  uint16_t GetBlobBlockSize();
+  uint16_t GetBlobBlockDataSize() { return static_cast<uint16_t>(GetBlobBlockSize() - 18); }
+  uint16_t GetLanguageId();
+  uint16_t GetSortId();
+  uint16_t GetUserMajorVersion();
+  uint16_t GetUserMinorVersion();
+  void RequireExclusive() const;
+  void RequireWritable() const;
+  void RequireClosedTable() const { RequireClosed(); }
+  bool IndexExists(std::string_view name) const;
+  void SetHeaderProperties(std::string_view password, std::string_view description, uint16_t userMinor,
+                           uint16_t userMajor, int32_t lastAutoInc);
+
  private:
   // What the index file, the data file and the B-tree pages ask of the cursor: the
   // active index, its key order, the read-ahead estimate, and "start again" after a
@@ -263,6 +353,41 @@ class TDataCursor {
   };
 
   class TParameterReader;
+
+  // What a blob buffer asks of the cursor: the table's blob file and "start again".
+  class TBlobSide : public TBlobCursor {
+   public:
+    explicit TBlobSide(TDataCursor& cursor) : cursor_(cursor) {}
+    bool IsRemote() const override { return cursor_.IsRemote(); }
+    TBlobFile& BlobFile() override;
+    bool ResyncIfChanged() override { return cursor_.LockForRead(); }
+    void SendBlobValue(int32_t, const uint8_t*, int32_t) override;
+    void SendBlobFree(int32_t, int32_t) override;
+
+   private:
+    TDataCursor& cursor_;
+  };
+
+  // Editing steps (TDataCursorEditing.cpp).
+  struct TKeyUndo;
+  bool SkipsUniqueChecks() const;
+  void CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current);
+  void InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo);
+  void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,
+                         bool& changed);
+  void DeleteRecordKeys(const uint8_t* record);
+  void UndoKeys(TKeyUndo& undo);
+  bool PostBlobs(uint8_t* record);
+  void MoveOntoRecord(int32_t slot);
+  TRecord* FetchRecord(int32_t slot);
+  void ReleaseSlot(const uint8_t* record, int32_t slot);
+  // Blob helpers (TDataCursorBlobs.cpp).
+  const TFieldDescriptor* BlobFieldDesc(int field, bool tableNumbering, TFieldDescriptor& scratch) const;
+  int32_t CheckedBlob(int field, uint8_t* buffer, bool tableNumbering, TBlobBuffer*& blob,
+                      TFieldDescriptor& descriptor) const;
+  void SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer, const TBlobBuffer& blob) const;
+  bool IsTextIndexField(uint16_t fieldNo) const;
+  void PrepareFieldDescs(std::vector<TFieldDescriptor>& fields) const;
 
   // Files of the open table.
   TDataFile& DataFile() const;
@@ -296,6 +421,15 @@ class TDataCursor {
   };
   bool FetchPage(int32_t number, TPage*& page);
   bool FetchRoot(TPage*& page);
+  // Chooses an entry of a page for a descent, adding the leaf entries before it to the
+  // running total.
+  using TPageSearch = std::function<int(const TPage& page, int64_t& total)>;
+  // Descends from the root of the active index to a leaf entry; `empty` when the index
+  // has no root.
+  bool Descend(const TPageSearch& search, TLeafWalk& walk, bool& empty);
+  // With bitmap navigation: the first visible entry from the walk's on, else the last
+  // visible one before it (`pastEnd` set); `found` false when none is visible.
+  bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
   void StoreWalk(const TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
   bool DescendToEdge(bool first, TLeafWalk& walk, bool& empty);
@@ -312,8 +446,11 @@ class TDataCursor {
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);
   void StoreRangeKey(bool keysGiven, const uint8_t* data, int count, bool high, std::vector<uint8_t>& target);
   bool ViewEmpty() const;
-  int32_t CurrentSlot() const;
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
+  // Runs `work` between PrepareRead and UnlockRead (also when it fails).
+  void WhileReading(const std::function<void()>& work);
+  // Switches to the index that `choose` names under the read lock, keeping the record.
+  void SwitchIndex(const std::function<uint8_t()>& choose);
   // Runs `work` with another index active; the cursor's own comes back afterwards.
   void WithIndex(uint8_t number, const std::function<void()>& work);
 
@@ -394,6 +531,11 @@ class TDataCursor {
   // Whether this cursor took the table's checked read lock (LockForRead).
   bool holdsReadLock_ = false;
   TFileSide files_{*this};
+  // Open blobs of record buffers, referenced from their fields by negated handles.
+  TOpenBlobList openBlobs_;
+  TBlobSide blobSide_{*this};
+  // Optimistic locking: a failed post keeps failing until the edit is cancelled.
+  bool modifyFailed_ = false;
 };
 
 }  // namespace korvel

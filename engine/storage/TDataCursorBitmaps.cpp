@@ -3,10 +3,8 @@
 
 #include <cstring>
 
-#include "engine/base/EngineErrors.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TIndexFile.h"
-#include "engine/storage/TIndexPagePin.h"
 
 namespace korvel {
 
@@ -92,26 +90,11 @@ bool TDataCursor::CollectKeyRange(const uint8_t* low, const uint8_t* high, TReco
 bool TDataCursor::CollectKeyRangeOnce(const uint8_t* low, const uint8_t* high, TRecordsBitmap& bitmap) {
   bitmap.ClearAll();
   if (index_.CompareKeys(low, high) > 0) return true;
-  TPage* page = nullptr;
-  if (!FetchRoot(page)) return false;
-  if (page == nullptr) return true;
-  int64_t total = 0;
+  const auto search = [&](const TPage& page, int64_t& total) { return page.FindLowerBound(low, files_, total); };
   TLeafWalk walk;
-  while (true) {
-    int32_t child = 0;
-    {
-      TIndexPagePin pin(IndexFile(), page);
-      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
-      const int entry = page->FindLowerBound(low, files_, total);
-      if (page->IsLeaf()) {
-        walk.Leaf.Assign(*page);
-        walk.Entry = entry;
-        break;
-      }
-      child = page->Link(entry);
-    }
-    if (!FetchPage(child, page)) return false;
-  }
+  bool empty = false;
+  if (!Descend(search, walk, empty)) return false;
+  if (empty) return true;
   if (index_.CompareKeys(walk.Leaf.Key(walk.Entry), low) < 0) {
     bool moved = false;
     if (!walk.Step(*this, true, moved)) return false;

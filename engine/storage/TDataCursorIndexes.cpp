@@ -88,13 +88,12 @@ void TDataCursor::LoadIndexDesc() {
 
 // Switching keeps the cursor on the record it stands on: the new order finds it by the
 // key that the record buffer gives for the new index.
-void TDataCursor::SetIndexNumber(uint8_t number) {
-  if (number == index_.Number) return;
+void TDataCursor::SwitchIndex(const std::function<uint8_t()>& choose) {
   LockForRead();
   try {
     const int32_t slot = GetPhysicalRecordNo();
     ClearRange();
-    SelectIndex(number);
+    SelectIndex(choose());
     bitmapNavigation_ = IsRecordOrder();
     if (IsRecordOrder()) physicalRecordNo_ = slot;
     RecomputeView();
@@ -106,28 +105,22 @@ void TDataCursor::SetIndexNumber(uint8_t number) {
   UnlockRead();
 }
 
+void TDataCursor::SetIndexNumber(uint8_t number) {
+  if (number == index_.Number) return;
+  SwitchIndex([&] { return number; });
+}
+
 void TDataCursor::SetIndexName(std::string_view name) {
   if (index_.Number != kRecordOrderIndex && platform::GbkSameTextIgnoreAsciiCase(name, index_.Name)) return;
-  LockForRead();
-  try {
-    const int32_t slot = GetPhysicalRecordNo();
-    ClearRange();
+  SwitchIndex([&] {
     const int count = GetSecondaryIndexCount();
-    int found = -1;
-    for (int i = 0; i <= count && found < 0; ++i) {
-      if (platform::GbkSameTextIgnoreAsciiCase(name, IndexFile().Header.GetIndexDescriptor(i).Name)) found = i;
+    for (int i = 0; i <= count; ++i) {
+      if (platform::GbkSameTextIgnoreAsciiCase(name, IndexFile().Header.GetIndexDescriptor(i).Name)) {
+        return static_cast<uint8_t>(i);
+      }
     }
-    if (found < 0) RaiseIndex(KORVEL_INVALIDINDEXNAME, name);
-    SelectIndex(static_cast<uint8_t>(found));
-    bitmapNavigation_ = IsRecordOrder();
-    if (IsRecordOrder()) physicalRecordNo_ = slot;
-    RecomputeView();
-    ResyncPosition();
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+    RaiseIndex(KORVEL_INVALIDINDEXNAME, name);
+  });
 }
 
 void TDataCursor::AddIndex(TIndexDescriptor descriptor, uint8_t option) {

@@ -17,30 +17,14 @@ namespace korvel {
 // Descends from the root to the leaf entry for the key: the first entry not below it
 // (the last entry of the index when every key is below), and whether it is equal.
 bool TDataCursor::DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal) {
-  equal = false;
-  walk.Leaf.Clear();
-  TPage* page = nullptr;
-  if (!FetchRoot(page)) return false;
-  if (page == nullptr) return true;
-  int64_t total = 0;
-  while (true) {
-    int32_t child = 0;
-    {
-      TIndexPagePin pin(IndexFile(), page);
-      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
-      bool found = false;
-      const int entry = page->FindCounted(key, page->IsLeaf(), files_, total, found);
-      if (page->IsLeaf()) {
-        walk.Leaf.Assign(*page);
-        walk.Entry = entry;
-        walk.Position = static_cast<int32_t>(total + 1);
-        equal = index_.CompareKeys(page->Key(entry), key) == 0;
-        return true;
-      }
-      child = page->Link(entry);
-    }
-    if (!FetchPage(child, page)) return false;
-  }
+  const auto search = [&](const TPage& page, int64_t& total) {
+    bool found = false;
+    return page.FindCounted(key, page.IsLeaf(), files_, total, found);
+  };
+  bool empty = false;
+  if (!Descend(search, walk, empty)) return false;
+  equal = !empty && index_.CompareKeys(walk.Leaf.Key(walk.Entry), key) == 0;
+  return true;
 }
 
 bool TDataCursor::GotoKey(const uint8_t* key, bool nearest, bool restore) {
@@ -89,19 +73,12 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
     if (!walk.Step(*this, true, moved)) return false;
     pastEnd = !moved;
   }
-  if (bitmapNavigation_ && !pastEnd) {
-    bool visible = false;
-    TLeafWalk ahead = walk;
-    if (!StepToVisible(ahead, true, visible)) return false;
-    if (visible) {
-      walk = ahead;
-    } else {
-      if (!StepToVisible(walk, false, visible)) return false;
-      if (!visible) {
-        ClearPosition();
-        return true;
-      }
-      pastEnd = true;
+  if (!pastEnd) {
+    bool visible = true;
+    if (!SettleOnVisible(walk, visible, pastEnd)) return false;
+    if (!visible) {
+      ClearPosition();
+      return true;
     }
   }
   if (walk.BeyondRange(*this, true)) pastEnd = true;
@@ -129,41 +106,35 @@ void TDataCursor::RestoreEdgeFlags(bool wasBeginning, bool wasEnd) {
 bool TDataCursor::Find(bool keysGiven, const uint8_t* data, uint8_t* result, uint8_t partialLength, bool nearest,
                        int fieldCount) {
   if (IsRecordOrder()) return false;
-  PrepareRead();
   bool found = false;
-  try {
-    if (data != nullptr) {
-      std::vector<uint8_t> key(kKeyBufferSize, 0);
-      if (keysGiven) {
-        std::memcpy(key.data(), data, index_.KeySize);
-      } else {
-        index_.BuildKey(data, key.data());
-      }
-      const int keyFields = index_.KeyFieldCount;
-      if ((fieldCount > 0 && fieldCount < keyFields) || !index_.Unique || (fieldCount == 0 && partialLength > 0)) {
-        // A prefix: the search lands on the first key that starts with it.
-        if (!index_.Unique && fieldCount == 0 && partialLength == 0) fieldCount = keyFields;
-        const int length = index_.SignificantLength(fieldCount, partialLength);
-        if (index_.Descending) {
-          index_.PadKeyHigh(key.data(), length);
-        } else {
-          index_.PadKeyLow(key.data(), length);
-        }
-        GotoKey(key.data(), true, false);
-        found = !ViewEmpty() && !atEnd_ && entry_ >= 1 && entry_ <= page_.Count &&
-                index_.CompareKeys(page_.Key(entry_), key.data(), length) == 0;
-      } else {
-        found = GotoKey(key.data(), nearest, false);
-      }
-      if (atEnd_) MoveToLast();
-      ReadCurrent(1);
-      if (result != nullptr) std::memcpy(result, record_.data(), recordBufferSize_);
+  WhileReading([&] {
+    if (data == nullptr) return;
+    std::vector<uint8_t> key(kKeyBufferSize, 0);
+    if (keysGiven) {
+      std::memcpy(key.data(), data, index_.KeySize);
+    } else {
+      index_.BuildKey(data, key.data());
     }
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+    const int keyFields = index_.KeyFieldCount;
+    if ((fieldCount > 0 && fieldCount < keyFields) || !index_.Unique || (fieldCount == 0 && partialLength > 0)) {
+      // A prefix: the search lands on the first key that starts with it.
+      if (!index_.Unique && fieldCount == 0 && partialLength == 0) fieldCount = keyFields;
+      const int length = index_.SignificantLength(fieldCount, partialLength);
+      if (index_.Descending) {
+        index_.PadKeyHigh(key.data(), length);
+      } else {
+        index_.PadKeyLow(key.data(), length);
+      }
+      GotoKey(key.data(), true, false);
+      found = !ViewEmpty() && !atEnd_ && entry_ >= 1 && entry_ <= page_.Count &&
+              index_.CompareKeys(page_.Key(entry_), key.data(), length) == 0;
+    } else {
+      found = GotoKey(key.data(), nearest, false);
+    }
+    if (atEnd_) MoveToLast();
+    ReadCurrent(1);
+    if (result != nullptr) std::memcpy(result, record_.data(), recordBufferSize_);
+  });
   return found;
 }
 
@@ -201,33 +172,23 @@ void TDataCursor::StoreRangeKey(bool keysGiven, const uint8_t* data, int count, 
 
 void TDataCursor::SetRange(bool keysGiven, const uint8_t* start, int startCount, const uint8_t* end, int endCount) {
   if (IsRecordOrder()) return;
-  PrepareRead();
-  try {
+  WhileReading([&] {
     // The start of a descending index is its highest key in byte terms.
     StoreRangeKey(keysGiven, start, startCount, index_.Descending, rangeStart_);
     StoreRangeKey(keysGiven, end, endCount, !index_.Descending, rangeEnd_);
     rangeActive_ = true;
     RecomputeView();
     ResyncPosition();
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
 }
 
 void TDataCursor::ResetRange() {
   if (IsRecordOrder()) return;
-  PrepareRead();
-  try {
+  WhileReading([&] {
     ClearRange();
     RecomputeView();
     ResyncPosition();
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
 }
 
 void TDataCursor::ClearRange() {
@@ -273,27 +234,13 @@ bool TDataCursor::RangeBoundsOnce() {
 // entry not above it (upper); 0 when there is none.
 bool TDataCursor::CountedBound(const uint8_t* key, bool lower, int32_t& sequence) {
   sequence = 0;
-  TPage* page = nullptr;
-  if (!FetchRoot(page)) return false;
-  if (page == nullptr) return true;
-  int64_t total = 0;
+  const auto search = [&](const TPage& page, int64_t& total) {
+    return lower ? page.FindLowerBound(key, files_, total) : page.FindUpperBound(key, files_, total);
+  };
   TLeafWalk walk;
-  while (true) {
-    int32_t child = 0;
-    {
-      TIndexPagePin pin(IndexFile(), page);
-      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
-      const int entry = lower ? page->FindLowerBound(key, files_, total) : page->FindUpperBound(key, files_, total);
-      if (page->IsLeaf()) {
-        walk.Leaf.Assign(*page);
-        walk.Entry = entry;
-        walk.Position = static_cast<int32_t>(total + 1);
-        break;
-      }
-      child = page->Link(entry);
-    }
-    if (!FetchPage(child, page)) return false;
-  }
+  bool empty = false;
+  if (!Descend(search, walk, empty)) return false;
+  if (empty) return true;
   const int order = index_.CompareKeys(walk.Leaf.Key(walk.Entry), key);
   if (lower ? order < 0 : order > 0) {
     bool moved = false;
@@ -309,24 +256,15 @@ bool TDataCursor::CountedBound(const uint8_t* key, bool lower, int32_t& sequence
 // --- Keys of the active index ---
 
 bool TDataCursor::KeyExistsOnce(const uint8_t* key, bool& exists) {
-  exists = false;
-  TPage* page = nullptr;
-  if (!FetchRoot(page)) return false;
-  if (page == nullptr) return true;
-  while (true) {
-    int32_t child = 0;
-    {
-      TIndexPagePin pin(IndexFile(), page);
-      bool found = false;
-      const int entry = page->FindExact(key, files_, found);
-      if (page->IsLeaf()) {
-        exists = found;
-        return true;
-      }
-      child = page->Link(entry);
-    }
-    if (!FetchPage(child, page)) return false;
-  }
+  const auto search = [&](const TPage& page, int64_t&) {
+    bool found = false;
+    return page.FindExact(key, files_, found);
+  };
+  TLeafWalk walk;
+  bool empty = false;
+  if (!Descend(search, walk, empty)) return false;
+  exists = !empty && index_.CompareKeys(walk.Leaf.Key(walk.Entry), key) == 0;
+  return true;
 }
 
 bool TDataCursor::KeyExists(const uint8_t* key) {

@@ -27,15 +27,34 @@ bool TDataCursor::ChangeCountersMoved() {
 }
 
 // The view is recomputed and the cursor returns to the record it stood on, or to the
-// nearest one when that record is gone.
+// nearest one when that record is gone. A cursor before the first record (or after the
+// last) stays there, so that its next read gives the first (last) record of the new
+// view instead of skipping it.
 void TDataCursor::Resynchronise(const std::vector<uint8_t>& bookmark) {
+  const bool wasBeginning = atBeginning_, wasEnd = atEnd_;
   RecomputeView();
   SetToBookmark(bookmark, true, true);
+  if (!wasBeginning && !wasEnd) return;
+  MoveToEdge(wasBeginning);
+  Skip(wasBeginning ? -1 : 1);
+  ReadCurrent(wasBeginning ? 1 : 2);
+  if (wasBeginning && wasEnd) atBeginning_ = atEnd_ = true;
 }
 
 void TDataCursor::ResyncIfChanged() {
   if (!ChangeCountersMoved()) return;
   Resynchronise(GetBookmark());
+}
+
+void TDataCursor::WhileReading(const std::function<void()>& work) {
+  PrepareRead();
+  try {
+    work();
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
 }
 
 void TDataCursor::PrepareRead() {
@@ -98,7 +117,11 @@ void TDataCursor::LockRecord(int32_t record) {
   if (record == 0) record = GetPhysicalRecordNo();
   const TRecordsBitmap& held = table_->LockedRecords();
   if (record > 0 && record <= held.RecordCount() && held.HasRecord(record)) Raise(KORVEL_RECLOCKFAILED);
+  // Under non-strict change detection the table takes its checked read lock with the
+  // record lock; the caller's UnlockRead gives it back.
+  const bool wasReadLocked = table_->ReadLocked();
   bool changed = table_->LockRecord(record);
+  if (!wasReadLocked && table_->ReadLocked()) holdsReadLock_ = true;
   lockedRecord_ = record;
   if (changed && IsRelease324()) RememberChangeCounters();
   if (!changed) changed = ChangeCountersMoved();
@@ -128,9 +151,8 @@ void TDataCursor::FlushBuffers(bool forceSharedPath, bool tableFlush, bool blobC
 }
 
 int32_t TDataCursor::SetToCursor(TDataCursor& other) {
-  PrepareRead();
   int32_t result = 0;
-  try {
+  WhileReading([&] {
     if (IsRecordOrder()) {
       const int32_t slot = other.GetPhysicalRecordNo();
       GotoPhysicalRecordNo(slot);
@@ -141,11 +163,7 @@ int32_t TDataCursor::SetToCursor(TDataCursor& other) {
       if (!GotoKey(key.data(), false, false)) result = KORVEL_RECNOTFOUND;
     }
     ReadCurrent(1);
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
   return result;
 }
 

@@ -40,8 +40,6 @@ void TDataCursor::ClearPosition() {
   physicalRecordNo_ = 0;
 }
 
-int32_t TDataCursor::CurrentSlot() const { return entry_ >= 1 && entry_ <= page_.Count ? page_.Link(entry_) : 0; }
-
 // --- One step of a leaf walk ---
 
 bool TDataCursor::TLeafWalk::Step(TDataCursor& cursor, bool forward, bool& moved) {
@@ -97,11 +95,11 @@ bool TDataCursor::StepToVisible(TLeafWalk& walk, bool forward, bool& found) {
   }
 }
 
-// --- First and last ---
+// --- Descents ---
 
-// Descends along the first (last) entries, or by the range's start (end) key.
-bool TDataCursor::DescendToEdge(bool first, TLeafWalk& walk, bool& empty) {
+bool TDataCursor::Descend(const TPageSearch& search, TLeafWalk& walk, bool& empty) {
   empty = false;
+  walk.Leaf.Clear();
   TPage* page = nullptr;
   if (!FetchRoot(page)) return false;
   if (page == nullptr) {
@@ -110,29 +108,50 @@ bool TDataCursor::DescendToEdge(bool first, TLeafWalk& walk, bool& empty) {
   }
   int64_t total = 0;
   while (true) {
-    int entry = 0;
+    int32_t child = 0;
     {
       TIndexPagePin pin(IndexFile(), page);
       if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
-      if (rangeActive_) {
-        entry = first ? page->FindLowerBound(rangeStart_.data(), files_, total)
-                      : page->FindUpperBound(rangeEnd_.data(), files_, total);
-      } else if (first) {
-        entry = 1;
-      } else {
-        entry = page->LastPosition(total);
-      }
+      const int entry = search(*page, total);
       if (page->IsLeaf()) {
         walk.Leaf.Assign(*page);
         walk.Entry = entry;
         walk.Position = static_cast<int32_t>(total + 1);
-        break;
+        return true;
       }
+      child = page->Link(entry);
     }
-    const int32_t child = page->Link(entry);
     if (!FetchPage(child, page)) return false;
   }
-  if (!rangeActive_) return true;
+}
+
+bool TDataCursor::SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd) {
+  found = true;
+  if (!bitmapNavigation_) return true;
+  TLeafWalk ahead = walk;
+  if (!StepToVisible(ahead, true, found)) return false;
+  if (found) {
+    walk = ahead;
+    return true;
+  }
+  if (!StepToVisible(walk, false, found)) return false;
+  pastEnd = found;
+  return true;
+}
+
+// --- First and last ---
+
+// Descends along the first (last) entries, or by the range's start (end) key.
+bool TDataCursor::DescendToEdge(bool first, TLeafWalk& walk, bool& empty) {
+  const auto search = [&](const TPage& page, int64_t& total) {
+    if (rangeActive_) {
+      return first ? page.FindLowerBound(rangeStart_.data(), files_, total)
+                   : page.FindUpperBound(rangeEnd_.data(), files_, total);
+    }
+    return first ? 1 : page.LastPosition(total);
+  };
+  if (!Descend(search, walk, empty)) return false;
+  if (empty || !rangeActive_) return true;
   return AdjustToRange(walk, empty);
 }
 
@@ -185,29 +204,19 @@ void TDataCursor::MoveToFirst() { MoveToEdge(true); }
 void TDataCursor::MoveToLast() { MoveToEdge(false); }
 
 void TDataCursor::SetToBegin() {
-  PrepareRead();
-  try {
+  WhileReading([&] {
     MoveToFirst();
     Skip(-1);
     ReadCurrent(1);
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
 }
 
 void TDataCursor::SetToEnd() {
-  PrepareRead();
-  try {
+  WhileReading([&] {
     MoveToLast();
     Skip(1);
     ReadCurrent(2);
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
 }
 
 // --- Skip ---
@@ -361,15 +370,10 @@ void TDataCursor::GotoPhysicalRecordNo(int32_t slot) {
 // --- The n-th record ---
 
 bool TDataCursor::SetToRecNo(int32_t n) {
-  PrepareRead();
-  try {
+  WhileReading([&] {
     GotoRecNo(n);
     ReadCurrent(1);
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
   return GetRecNo() == n;
 }
 
@@ -405,47 +409,31 @@ void TDataCursor::GotoRecNo(int32_t n) {
 // number belongs to record number n of the view.
 bool TDataCursor::GotoRecNoOnce(int32_t n) {
   const int64_t target = int64_t{n} + rangeFirst_ - 1;
-  TPage* page = nullptr;
-  if (!FetchRoot(page) || page == nullptr) return page == nullptr;
-  int64_t total = 0;
+  const auto search = [&](const TPage& page, int64_t& total) {
+    if (page.IsLeaf()) {
+      const int entry = static_cast<int>(std::clamp<int64_t>(target - total, 1, page.Count));
+      total += entry - 1;
+      return entry;
+    }
+    int entry = 1;
+    while (entry < page.Count && total + page.EntryCount(entry) < target) {
+      total += page.EntryCount(entry);
+      ++entry;
+    }
+    return entry;
+  };
   TLeafWalk walk;
-  while (true) {
-    int32_t child = 0;
-    {
-      TIndexPagePin pin(IndexFile(), page);
-      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
-      if (page->IsLeaf()) {
-        walk.Leaf.Assign(*page);
-        walk.Entry = static_cast<int>(std::clamp<int64_t>(target - total, 1, page->Count));
-        walk.Position = static_cast<int32_t>(total + walk.Entry);
-        break;
-      }
-      int entry = 1;
-      while (entry < page->Count && total + page->EntryCount(entry) < target) {
-        total += page->EntryCount(entry);
-        ++entry;
-      }
-      child = page->Link(entry);
-    }
-    if (!FetchPage(child, page)) return false;
-  }
-  if (bitmapNavigation_) {
-    bool found = false;
-    TLeafWalk forward = walk;
-    if (!StepToVisible(forward, true, found)) return false;
-    if (found) {
-      walk = forward;
-    } else {
-      if (!StepToVisible(walk, false, found)) return false;
-      if (!found) {
-        ClearPosition();
-        return true;
-      }
-      atEnd_ = true;
-    }
+  bool empty = false;
+  if (!Descend(search, walk, empty)) return false;
+  bool found = !empty, pastEnd = false;
+  if (found && !SettleOnVisible(walk, found, pastEnd)) return false;
+  if (!found) {
+    ClearPosition();
+    return true;
   }
   StoreWalk(walk);
   atBeginning_ = false;
+  if (pastEnd) atEnd_ = true;
   return true;
 }
 
@@ -563,9 +551,8 @@ int32_t TDataCursor::GetPriorRecord(uint8_t* buffer) {
 }
 
 int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
-  PrepareRead();
   int32_t result = 0;
-  try {
+  WhileReading([&] {
     if (forward ? atBeginning_ : atEnd_) {
       MoveToEdge(forward);
     } else {
@@ -578,11 +565,7 @@ int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
       ReadCurrent(forward ? 1 : 2);
       if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);
     }
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
+  });
   return result;
 }
 

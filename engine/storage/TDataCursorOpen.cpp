@@ -7,6 +7,7 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TOpenTableBlobFile.h"
 
 namespace korvel {
 
@@ -78,7 +79,10 @@ void TDataCursor::VerifyFiles() {
   static_cast<void>(locked);
   try {
     DataFile().VerifyStructure();
-    IndexFile().Header.VerifyHeader(table_->DataFile().FieldCatalog());
+    // A recreated index file is empty and not yet marked record order: the rebuild
+    // below makes it so, and there is nothing of another writer in it to check.
+    if (!table_->IndexRecreated()) IndexFile().Header.VerifyHeader(table_->DataFile().FieldCatalog());
+    if (table_->HasBlobFields()) static_cast<TOpenTableBlobFile&>(table_->BlobFile()).File().VerifyHeader();
   } catch (...) {
     table_->EndRead();
     throw;
@@ -154,6 +158,7 @@ void TDataCursor::Close(int closeMode) {
 }
 
 void TDataCursor::CloseLocal() {
+  FreeAllBlobs(true);
   if (table_ != nullptr && table_->ReadLocked() && holdsReadLock_) table_->EndRead();
   holdsReadLock_ = false;
   bitmapNavigation_ = false;

@@ -69,6 +69,11 @@ class TDataTable {
   void LockForTransaction();
   void UnlockForTransaction();
   bool CheckForChanges();
+  // The change counters of the three headers in memory, which each cursor copies and
+  // compares to notice a refresh; the blob counter is 0 without blob fields.
+  int32_t DataChangeCounter() const { return dataFile_->ChangeCounter(); }
+  int32_t IndexChangeCounter() const { return indexFile_->ChangeCounter(); }
+  int32_t BlobChangeCounter() const { return HasBlobFields() ? blobFile_->ChangeCounter() : 0; }
 
   // --- The table's part of its directory's transaction ---
   void StartTransaction();

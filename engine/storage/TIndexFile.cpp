@@ -114,6 +114,15 @@ void TIndexFile::Empty() {
 
 int TIndexFile::AddSecondaryIndex(const TIndexDescriptor& descriptor,
                                   const TIndexFieldCatalog& fields) {
+  // Pages still cached for the slot belong to the index file (an index removed from
+  // it, or the free pages it left): they reach the file before the slot's cache is
+  // emptied, or the file would lose them, free-list links included.
+  const int firstFree = Header.SecondaryCount() + 1;
+  if (firstFree < kIndexSlots) {
+    std::vector<TPage*> dirty;
+    caches_[firstFree].CollectDirty(dirty);
+    WriteDirtyPages(*this, dirty);
+  }
   int slot = Header.AddSecondaryIndex(descriptor, fields);
   if (descriptor.Temporary && !temporaryFile_) {
     auto file = std::make_unique<TFileHandler>();

@@ -99,6 +99,7 @@ class TIndexFile : public TFileHandler {
   TFileHandler& FileOf(int index);
   bool Flushable(int index, bool temporary) const;
   void WriteRun(TFileHandler& file, const std::vector<TPage*>& run);
+  void WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty);
   void ResetCaches();
   [[noreturn]] void RaiseIndexFileError(uint16_t code) const;
 

@@ -153,10 +153,14 @@ bool TIndexFile::FlushPages(bool temporary) {
   for (int i = 0; i < kIndexSlots; ++i) {
     if (Flushable(i, temporary)) caches_[i].CollectDirty(dirty);
   }
-  if (dirty.empty()) return false;
+  WriteDirtyPages(temporary && temporaryFile_ ? *temporaryFile_ : *this, dirty);
+  return !dirty.empty();
+}
+
+// Writes the pages in runs of consecutive numbers.
+void TIndexFile::WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty) {
   std::sort(dirty.begin(), dirty.end(),
             [](const TPage* a, const TPage* b) { return a->Number < b->Number; });
-  TFileHandler& file = temporary && temporaryFile_ ? *temporaryFile_ : *this;
   size_t start = 0;
   while (start < dirty.size()) {
     size_t end = start + 1;
@@ -164,7 +168,6 @@ bool TIndexFile::FlushPages(bool temporary) {
     WriteRun(file, std::vector<TPage*>(dirty.begin() + start, dirty.begin() + end));
     start = end;
   }
-  return true;
 }
 
 // One seek and one write for pages of consecutive numbers. Packing marks a page clean;

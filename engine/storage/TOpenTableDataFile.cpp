@@ -7,13 +7,8 @@
 namespace korvel {
 
 TOpenTableDataFile::TOpenTableDataFile(TDataTable& table)
-    : table_(table), location_(table.Location()), file_(this) {}
+    : TOpenTableFileOwner(table), file_(this) {}
 
-const TDataSession& TOpenTableDataFile::Session() const { return table_.Session(); }
-std::string_view TOpenTableDataFile::TableName() const { return table_.Name(); }
-std::string_view TOpenTableDataFile::DatabaseName() const { return location_; }
-void TOpenTableDataFile::MarkWrittenTo() { table_.MarkWrittenTo(); }
-bool TOpenTableDataFile::WrittenToSinceOpen() const { return table_.Written(); }
 bool TOpenTableDataFile::HeldExclusively() const { return table_.Exclusive(); }
 bool TOpenTableDataFile::LockedForTransaction() const { return inTransaction_ || table_.LockedForTransaction(); }
 bool TOpenTableDataFile::KeepsRecordOrder() const { return table_.IndexFile().RecordOrder(); }

@@ -2,17 +2,16 @@
 // The data file of an open table: TDataFile as the table drives it, and the table as
 // the data file's owner.
 
-#include <string>
-
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TIndexHeader.h"
+#include "engine/storage/TOpenTableFileOwner.h"
 #include "engine/storage/TTableFile.h"
 
 namespace korvel {
 
-class TDataTable;
-
-class TOpenTableDataFile : public TTableDataFile, private TDataFileOwner, private TIndexFieldCatalog {
+class TOpenTableDataFile : public TTableDataFile,
+                           private TOpenTableFileOwner<TDataFileOwner>,
+                           private TIndexFieldCatalog {
  public:
   explicit TOpenTableDataFile(TDataTable& table);
 
@@ -37,19 +36,12 @@ class TOpenTableDataFile : public TTableDataFile, private TDataFileOwner, privat
 
  private:
   // TDataFileOwner
-  const TDataSession& Session() const override;
-  std::string_view TableName() const override;
-  std::string_view DatabaseName() const override;
-  void MarkWrittenTo() override;
-  bool WrittenToSinceOpen() const override;
   bool HeldExclusively() const override;
   bool LockedForTransaction() const override;
   bool KeepsRecordOrder() const override;
   // TIndexFieldCatalog
   bool FindField(uint16_t number, TIndexFieldInfo& field) const override;
 
-  TDataTable& table_;
-  std::string location_;
   bool inTransaction_ = false;
   TDataFile file_;
 };

@@ -6,13 +6,8 @@
 namespace korvel {
 
 TOpenTableIndexFile::TOpenTableIndexFile(TDataTable& table)
-    : table_(table), location_(table.Location()), file_(*this) {}
+    : TOpenTableFileOwner(table), file_(*this) {}
 
-const TDataSession& TOpenTableIndexFile::Session() const { return table_.Session(); }
-std::string_view TOpenTableIndexFile::TableName() const { return table_.Name(); }
-std::string_view TOpenTableIndexFile::DatabaseName() const { return location_; }
-void TOpenTableIndexFile::MarkWrittenTo() { table_.MarkWrittenTo(); }
-bool TOpenTableIndexFile::WrittenToSinceOpen() const { return table_.Written(); }
 bool TOpenTableIndexFile::Encrypted() const { return table_.DataFile().Encrypted(); }
 
 // Inside a transaction the pages must stay in the cache as they do under the write

@@ -2,16 +2,13 @@
 // The index file of an open table: TIndexFile as the table drives it, and the table as
 // the index file's owner.
 
-#include <string>
-
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TOpenTableFileOwner.h"
 #include "engine/storage/TTableFile.h"
 
 namespace korvel {
 
-class TDataTable;
-
-class TOpenTableIndexFile : public TTableIndexFile, private TIndexFileOwner {
+class TOpenTableIndexFile : public TTableIndexFile, private TOpenTableFileOwner<TIndexFileOwner> {
  public:
   explicit TOpenTableIndexFile(TDataTable& table);
 
@@ -31,16 +28,9 @@ class TOpenTableIndexFile : public TTableIndexFile, private TIndexFileOwner {
   bool RecordOrder() const override { return file_.Header.RecordOrder(); }
 
  private:
-  const TDataSession& Session() const override;
-  std::string_view TableName() const override;
-  std::string_view DatabaseName() const override;
-  void MarkWrittenTo() override;
-  bool WrittenToSinceOpen() const override;
   bool HoldsWriteLock() const override;
   bool Encrypted() const override;
 
-  TDataTable& table_;
-  std::string location_;
   bool inTransaction_ = false;
   TIndexFile file_;
 };

@@ -2,13 +2,23 @@
 
 #include <mutex>
 
-#include "engine/base/EngineErrors.h"
+#include "engine/storage/TOpenTableBlobFile.h"
+#include "engine/storage/TOpenTableDataFile.h"
+#include "engine/storage/TOpenTableIndexFile.h"
 
 namespace korvel {
 namespace {
 
 std::mutex g_factoryMutex;
 TTableFilesFactory g_factory;
+
+TTableFiles MakeEngineTableFiles(TDataTable& table) {
+  TTableFiles files;
+  files.Data = std::make_unique<TOpenTableDataFile>(table);
+  files.Index = std::make_unique<TOpenTableIndexFile>(table);
+  files.Blob = std::make_unique<TOpenTableBlobFile>(table);
+  return files;
+}
 
 }  // namespace
 
@@ -18,9 +28,7 @@ TTableFiles MakeTableFiles(TDataTable& table) {
     std::lock_guard<std::mutex> guard(g_factoryMutex);
     factory = g_factory;
   }
-  // The engine's own data, index and blob file classes are attached here.
-  if (!factory) RaiseErrorWithContext(KORVEL_NOTINITIALIZED, ErrorContext{});
-  return factory(table);
+  return factory ? factory(table) : MakeEngineTableFiles(table);
 }
 
 void SetTableFilesFactory(TTableFilesFactory factory) {

@@ -85,6 +85,7 @@ TEST_F(TFileListTest, ExclusiveUseAndOpenFilesAreRefused) {
   for (bool inMemory : {false, true}) {
     Created("ex.dat", inMemory).Close();
     for (const Case& c : cases) {
+      ClearLastError();  // an earlier test may have left a failure's context behind
       TFileHandler& first = Handler("ex.dat", inMemory);
       first.Exclusive = c.firstExclusive;
       first.Open();

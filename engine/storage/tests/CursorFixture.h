@@ -23,7 +23,6 @@
 #include "engine/storage/TOpenTableDataFile.h"
 #include "engine/storage/TOpenTableIndexFile.h"
 #include "engine/storage/TTableDefinition.h"
-#include "engine/storage/tests/FakeTableFiles.h"
 #include "engine/storage/tests/RaisedCode.h"
 #include "platform/tests/TempTestFolder.h"
 
@@ -115,26 +114,39 @@ inline void ChangeKeys(TDataCursor& cursor, const uint8_t* record, int32_t slot,
 }
 
 // Appends a record whose field bytes (from offset 9) are given; returns its slot.
-inline int32_t AppendRecord(TDataCursor& cursor, const std::vector<uint8_t>& fields) {
+// Without `flush` the changes stay in the caches (bulk loads of an exclusive table).
+inline int32_t AppendRecord(TDataCursor& cursor, const std::vector<uint8_t>& fields, bool flush = true) {
   TDataFile& data = DataFileOf(cursor);
   cursor.BeginWrite();
   TRecord* record = data.NewSlot(nullptr);
+  // A reused slot leaves the deleted-slot index under its old key.
+  std::vector<uint8_t> deletedKey;
+  if (record->Deleted()) {
+    deletedKey.resize(kDeletedKeySize);
+    cursor.BuildDeletedKey(record->Data.data(), deletedKey.data());
+  }
   record->Clear(true);
   std::memcpy(record->Data.data() + 9, fields.data(), std::min<size_t>(fields.size(), record->Data.size() - 9));
   record->MarkDirty();
   const int32_t slot = record->Slot;
   const std::vector<uint8_t> bytes(record->Data.begin(), record->Data.begin() + data.RecordSize());
   data.ReleaseRecord(record);
+  if (!deletedKey.empty()) {
+    const uint8_t active = cursor.GetIndexNumber();
+    cursor.SelectIndex(kDeletedSlotIndex);
+    cursor.DeleteExistingKey(deletedKey.data());
+    cursor.SelectIndex(active);
+  }
   ChangeKeys(cursor, bytes.data(), slot, true);
   cursor.IncRecordCount();
-  cursor.FlushBuffers(false, false, false, true, true);
+  if (flush) cursor.FlushBuffers(false, false, false, true, true);
   cursor.EndWrite();
   cursor.RecomputeView();
   return slot;
 }
 
 // Deletes the record of a slot: it leaves every index and becomes a deleted slot.
-inline void DeleteRecord(TDataCursor& cursor, int32_t slot) {
+inline void DeleteRecord(TDataCursor& cursor, int32_t slot, bool flush = true) {
   TDataFile& data = DataFileOf(cursor);
   cursor.BeginWrite();
   TRecord* record = nullptr;
@@ -152,7 +164,7 @@ inline void DeleteRecord(TDataCursor& cursor, int32_t slot) {
   cursor.InsertKey(key.data(), slot);
   cursor.SelectIndex(active);
   cursor.DecRecordCount();
-  cursor.FlushBuffers(false, false, false, true, true);
+  if (flush) cursor.FlushBuffers(false, false, false, true, true);
   cursor.EndWrite();
   cursor.RecomputeView();
 }
@@ -171,24 +183,43 @@ inline std::vector<uint8_t> NameNumber(const std::string* name, uint8_t nameSize
   return bytes;
 }
 
+// The test tables: Name string(10) and Num integer, the primary index on Num.
+constexpr uint8_t kNameSize = 10;
+
+inline TTableDefinition PeopleDefinition() {
+  TTableDefinition definition;
+  definition.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
+  definition.PrimaryIndex = IndexOn(definition.Fields, "", {2}, true);
+  return definition;
+}
+
+inline std::string NameOf(const TDataCursor& cursor) {
+  const char* text = reinterpret_cast<const char*>(cursor.CurrentRecordData() + 10);
+  return std::string(text, strnlen(text, kNameSize));
+}
+
+inline int32_t NumberOf(const TDataCursor& cursor) {
+  int32_t number = 0;
+  std::memcpy(&number, cursor.CurrentRecordData() + 9 + kNameSize + 3, 4);
+  return number;
+}
+
+// Appends a record "n<number>" with that number.
+inline int32_t AppendNumbered(TDataCursor& cursor, int32_t number) {
+  const std::string name = "n" + std::to_string(number);
+  return AppendRecord(cursor, NameNumber(&name, kNameSize, &number));
+}
+
 class CursorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeEngine();
-    SetTableFilesFactory([](TDataTable& table) {
-      TTableFiles files;
-      files.Data = std::make_unique<TOpenTableDataFile>(table);
-      files.Index = std::make_unique<TOpenTableIndexFile>(table);
-      files.Blob = std::make_unique<FakeBlobFile>();
-      return files;
-    });
     session = CreateSession();
     directory = session->OpenDirectory("Test", folder.Win(""), false);
   }
   void TearDown() override {
     cursors.clear();
     FreeSession(session);
-    SetTableFilesFactory(nullptr);
     FinalizeEngine();
   }
 

@@ -174,6 +174,19 @@ TEST_F(BlobBufferTest, ChainLoopsAreCorrupt) {
   }
 }
 
+TEST_F(BlobBufferTest, AFreeListThatLoopsIsCorruptWhenSaving) {
+  int32_t first = SaveValue(Pattern(1400), 5);  // blocks 1, 2, 3
+  file_->FreeChain(nullptr, first, true, 5);     // free list 3, 2, 1
+  TBlockPin(file_->GetBlock(nullptr, 1, 1, false))->SetNext(3);
+  // Five blocks would take 3, 2, 1 and then 3 again: the value would run into itself.
+  EXPECT_EQ(ErrorOf([&] { SaveValue(Pattern(2400), 6); }), KORVEL_MEMOCORRUPT);
+  for (int32_t n = 1; n <= file_->LastBlockNumber(); ++n) {
+    TBlockPin block(file_->GetBlock(nullptr, n, 1, false));
+    EXPECT_EQ(block->PinCount(), 1) << n;
+    EXPECT_NE(block->Next(), n) << n;
+  }
+}
+
 TEST_F(BlobBufferTest, ChainNumbersOutOfRangeAreCorrupt) {
   int32_t first = SaveValue(Pattern(1000), 5);
   TBlockPin(file_->GetBlock(nullptr, 2, 1, false))->SetNext(99);
@@ -189,6 +202,9 @@ TEST_F(BlobBufferTest, ChainShorterThanItsSizeEndsPrematurely) {
     TBlockPin block(file_->GetBlock(nullptr, 2, 1, false));
     block->SetNext(0);
   }
+  EXPECT_EQ(ErrorOf([&] { LoadValue(first, 5); }), KORVEL_ENDOFBLOB);
+  // A size beyond what the whole file holds ends the same way, without taking memory for it.
+  TBlockPin(file_->GetBlock(nullptr, first, 1, false))->SetTotalSize(0x7FFFFFFF);
   EXPECT_EQ(ErrorOf([&] { LoadValue(first, 5); }), KORVEL_ENDOFBLOB);
 }
 

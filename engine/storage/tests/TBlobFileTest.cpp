@@ -142,8 +142,8 @@ TEST_F(BlobFileTest, AppendingStopsAtTheFileLimits) {
   } cases[] = {
       {7812499, 512, 0},                    // ends exactly at 4,000,000,000 bytes
       {7812500, 512, KORVEL_TABLEFULL},
-      {2000000000, 1, 0},
-      {2000000001, 1, KORVEL_TABLEFULL},
+      {210526288, 19, 0},                   // the smallest block size a file may have
+      {210526289, 19, KORVEL_TABLEFULL},
   };
   file_->WriteHeader(true);
   for (const Case& c : cases) {
@@ -154,6 +154,30 @@ TEST_F(BlobFileTest, AppendingStopsAtTheFileLimits) {
     EXPECT_EQ(ErrorOf([&] { file_->ReleaseBlock(file_->GetBlock(nullptr, c.counter, 1, false)); }), c.error)
         << c.counter;
     EXPECT_EQ(file_->LastBlockNumber(), c.error == 0 ? c.counter : c.counter - 1);
+  }
+}
+
+TEST_F(BlobFileTest, ABlockSizeThatCannotHoldABlockIsRefused) {
+  struct Case {
+    uint32_t blockSize;
+    uint16_t error;
+  } cases[] = {{0, KORVEL_HEADERCORRUPT}, {18, KORVEL_HEADERCORRUPT}, {19, 0},
+               {65553, 0},  {65554, KORVEL_HEADERCORRUPT}};
+  Flush();
+  file_->Close();
+  for (const Case& c : cases) {
+    file_->SetBlockSize(c.blockSize);
+    EXPECT_EQ(ErrorOf([&] { file_->Open(); }), c.error) << c.blockSize;
+    EXPECT_EQ(file_->Opened, c.error == 0) << c.blockSize;
+    file_->Close();
+    auto created = MakeFile();
+    created->Path = folder_.Win("OTHER.BLB");
+    created->SetBlockSize(c.blockSize);
+    EXPECT_EQ(ErrorOf([&] { created->CreateNew(); }), c.error) << c.blockSize;
+    if (c.error == 0) {
+      created->Close();
+      created->Delete();
+    }
   }
 }
 

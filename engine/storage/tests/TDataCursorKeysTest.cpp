@@ -10,7 +10,6 @@ using namespace korvel::test;
 
 namespace {
 
-constexpr uint8_t kNameSize = 10;
 constexpr uint16_t kChinese = 0x0804;
 
 class CursorKeysTest : public CursorTest {
@@ -39,15 +38,8 @@ class CursorKeysTest : public CursorTest {
     return buffer;
   }
 
-  std::string NameOf() const {
-    const char* text = reinterpret_cast<const char*>(cursor->CurrentRecordData() + 10);
-    return std::string(text, strnlen(text, kNameSize));
-  }
-  int32_t NumberOf() const {
-    int32_t number = 0;
-    std::memcpy(&number, cursor->CurrentRecordData() + 9 + kNameSize + 3, 4);
-    return number;
-  }
+  std::string NameOf() const { return test::NameOf(*cursor); }
+  int32_t NumberOf() const { return test::NumberOf(*cursor); }
 
   std::vector<std::string> WalkNames() {
     std::vector<std::string> names;
@@ -94,7 +86,9 @@ TEST_F(CursorKeysTest, FindOnNameIndexes) {
     EXPECT_EQ(cursor->Find(false, buffer.data(), result.data(), c.partial, c.nearest, c.fields), c.found)
         << c.index << " " << c.key;
     EXPECT_EQ(NameOf(), c.landsOn) << c.index << " " << c.key;
-    if (c.number != 0) EXPECT_EQ(NumberOf(), c.number) << c.index << " " << c.key;
+    if (c.number != 0) {
+      EXPECT_EQ(NumberOf(), c.number) << c.index << " " << c.key;
+    }
     EXPECT_FALSE(cursor->AtEnd()) << c.index << " " << c.key;
     EXPECT_EQ(std::memcmp(result.data(), cursor->CurrentRecordData(), result.size()), 0);
   }

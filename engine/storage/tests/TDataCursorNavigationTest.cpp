@@ -10,14 +10,11 @@ using namespace korvel::test;
 
 namespace {
 
-constexpr uint8_t kNameSize = 10;
-
 class CursorNavigationTest : public CursorTest {
  protected:
   void SetUp() override {
     CursorTest::SetUp();
-    definition.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
-    definition.PrimaryIndex = IndexOn(definition.Fields, "", {2}, true);
+    definition = PeopleDefinition();
     definition.SecondaryIndexes = {IndexOn(definition.Fields, "ByName", {1}, false),
                                    IndexOn(definition.Fields, "ByNumDown", {2}, true, true)};
     MakeTable("People", definition);
@@ -28,19 +25,12 @@ class CursorNavigationTest : public CursorTest {
   std::vector<int32_t> Fill(TDataCursor& cursor, const std::vector<int32_t>& numbers,
                             const std::vector<int>& deletedPlaces = {}) {
     std::vector<int32_t> slots;
-    for (int32_t number : numbers) {
-      const std::string name = "n" + std::to_string(number);
-      slots.push_back(AppendRecord(cursor, NameNumber(&name, kNameSize, &number)));
-    }
+    for (int32_t number : numbers) slots.push_back(AppendNumbered(cursor, number));
     for (int place : deletedPlaces) DeleteRecord(cursor, slots[static_cast<size_t>(place - 1)]);
     return slots;
   }
 
-  static int32_t NumberOf(const TDataCursor& cursor) {
-    int32_t number = 0;
-    std::memcpy(&number, cursor.CurrentRecordData() + 9 + kNameSize + 3, 4);
-    return number;
-  }
+
 
   // The numbers met walking the whole view forward (backward) record by record.
   static std::vector<int32_t> Walk(TDataCursor& cursor, bool forward) {

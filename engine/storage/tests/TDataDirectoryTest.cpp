@@ -38,7 +38,7 @@ TEST(DataSessionDirectories, MemoryDatabaseAndSharedFolders) {
 TEST(DataSessionDirectories, RemoteSessionRaisesOneError) {
   TDataSession session;
   session.SetRemote(true);
-  EXPECT_EQ(CodeOf([&] { session.OpenDirectory("Db", "", false); }), KORVEL_REMOTECONNECT);
+  EXPECT_EQ(RaisedCode([&] { session.OpenDirectory("Db", "", false); }), KORVEL_REMOTECONNECT);
 }
 
 class DataDirectoryTest : public TableTest {};
@@ -85,7 +85,7 @@ TEST_F(DataDirectoryTest, CloseFreesAtTheLastCloseAndRefusesStrangers) {
 
 TEST_F(DataDirectoryTest, OpenFailureListsNothing) {
   TDataTable* table = nullptr;
-  EXPECT_EQ(CodeOf([&] { directory->OpenTable("Missing", false, false, false, false, false, false, table); }),
+  EXPECT_EQ(RaisedCode([&] { directory->OpenTable("Missing", false, false, false, false, false, false, table); }),
             KORVEL_OSENOENT);
   EXPECT_EQ(directory->TableCount(), 0u);
 }
@@ -131,13 +131,13 @@ TEST_F(DataDirectoryTest, DeleteANeverOpenedTable) {
   EXPECT_EQ(directory->DeleteTable("People", false), 0);
   EXPECT_FALSE(FileExists("People.DAT"));
   EXPECT_FALSE(FileExists("People.IDX"));
-  EXPECT_EQ(CodeOf([&] { directory->DeleteTable("People", false); }), KORVEL_OSENOENT);
+  EXPECT_EQ(RaisedCode([&] { directory->DeleteTable("People", false); }), KORVEL_OSENOENT);
 }
 
 TEST_F(DataDirectoryTest, RemoteDirectoryRaisesForServerRequests) {
   session->SetRemote(true);
-  EXPECT_EQ(CodeOf([&] { directory->TableExists("People", false); }), KORVEL_REMOTECONNECT);
-  EXPECT_EQ(CodeOf([&] { directory->StartTransaction(false); }), KORVEL_REMOTECONNECT);
+  EXPECT_EQ(RaisedCode([&] { directory->TableExists("People", false); }), KORVEL_REMOTECONNECT);
+  EXPECT_EQ(RaisedCode([&] { directory->StartTransaction(false); }), KORVEL_REMOTECONNECT);
   EXPECT_EQ(directory->GetLocation(), "Test");
   session->SetRemote(false);
 }

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/base/EngineErrors.h"
@@ -85,13 +87,28 @@ TEST_F(TableLocksTest, ExclusiveTablesTakeNoLocks) {
   EXPECT_TRUE(Locks("People.DAT").empty());
 }
 
+TEST_F(TableLocksTest, ReadOnlyFilesTakeNoLocksNorTransactions) {
+  MakeTable("People");
+  for (const char* name : {"People.DAT", "People.IDX"}) ::chmod(folder.Linux(name).c_str(), 0444);
+  TDataTable* table = OpenTable("People");
+  EXPECT_TRUE(table->ReadOnlyAttribute());
+  EXPECT_TRUE(table->ReadOnly());
+  EXPECT_FALSE(table->BeginRead());
+  EXPECT_FALSE(table->LockRecord(1));
+  directory->StartTransaction(false);
+  EXPECT_FALSE(table->InTransaction());
+  EXPECT_TRUE(Locks("People.DAT").empty());
+  EXPECT_TRUE(Locks("People.IDX").empty());
+  directory->Rollback(false);
+}
+
 TEST_F(TableLocksTest, UnlockingWhatWasNotLockedFails) {
   MakeTable("People");
   TDataTable* table = OpenTable("People");
-  EXPECT_EQ(CodeOf([&] { table->UnlockRecord(5); }), KORVEL_UNLOCKFAILED);
-  EXPECT_EQ(CodeOf([&] { table->UnlockRecord(0); }), KORVEL_UNLOCKFAILED);
-  EXPECT_EQ(CodeOf([&] { table->UnlockRecord(1 << 20); }), KORVEL_UNLOCKFAILED);
-  EXPECT_EQ(CodeOf([&] { table->LockRecord(0); }), KORVEL_RECLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { table->UnlockRecord(5); }), KORVEL_UNLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { table->UnlockRecord(0); }), KORVEL_UNLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { table->UnlockRecord(1 << 20); }), KORVEL_UNLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { table->LockRecord(0); }), KORVEL_RECLOCKFAILED);
 }
 
 TEST_F(TableLocksTest, WriterRangeExcludesReadersOfOtherProcesses) {
@@ -105,7 +122,7 @@ TEST_F(TableLocksTest, WriterRangeExcludesReadersOfOtherProcesses) {
     });
     ASSERT_TRUE(reader.Ready());
     TDataTable* table = OpenTable("Notes");
-    EXPECT_EQ(CodeOf([&] { table->BeginWrite(); }), KORVEL_LOCKTIMEOUT);
+    EXPECT_EQ(RaisedCode([&] { table->BeginWrite(); }), KORVEL_LOCKTIMEOUT);
     EXPECT_EQ(waits.size(), size_t{kTestLockAttempts - 1});
     EXPECT_FALSE(table->WriteLocked());
     // What the failed write lock took before the ".IDX" range is released again.
@@ -130,9 +147,9 @@ TEST_F(TableLocksTest, ReadersWaitForAWriterOfAnotherProcess) {
   });
   ASSERT_TRUE(writer.Ready());
   TDataTable* table = OpenTable("People");
-  EXPECT_EQ(CodeOf([&] { table->BeginRead(); }), KORVEL_LOCKTIMEOUT);
-  EXPECT_EQ(CodeOf([&] { table->BeginWrite(); }), KORVEL_LOCKTIMEOUT);
-  EXPECT_EQ(CodeOf([&] { directory->StartTransaction(false); }), KORVEL_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { table->BeginRead(); }), KORVEL_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { table->BeginWrite(); }), KORVEL_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { directory->StartTransaction(false); }), KORVEL_LOCKTIMEOUT);
   EXPECT_FALSE(directory->InTransaction());
   EXPECT_FALSE(table->InTransaction());
 }
@@ -149,7 +166,7 @@ TEST_F(TableLocksTest, RecordLockAttemptsFollowTheSessionsRetryCount) {
   for (const auto& c : cases) {
     waits.clear();
     session->SetLockRetryCount(c.retries);
-    EXPECT_EQ(CodeOf([&] { table->LockRecord(1); }), KORVEL_RECLOCKFAILED);
+    EXPECT_EQ(RaisedCode([&] { table->LockRecord(1); }), KORVEL_RECLOCKFAILED);
     EXPECT_EQ(waits, std::vector<uint32_t>(c.waits, 100)) << int{c.retries};
     EXPECT_FALSE(table->LockedRecords().HasRecord(1));
     table->EndRead();
@@ -170,7 +187,7 @@ TEST_F(TableLocksTest, Release324LetsGoOfTheReadLockWhileItWaits) {
     SetEngineRelease(release);
     std::vector<size_t> readerBytesDuringWaits;
     onWait = [&] { readerBytesDuringWaits.push_back(Locks("People.IDX").size()); };
-    EXPECT_EQ(CodeOf([&] { table->LockRecord(1); }), KORVEL_RECLOCKFAILED);
+    EXPECT_EQ(RaisedCode([&] { table->LockRecord(1); }), KORVEL_RECLOCKFAILED);
     const size_t held = release == EngineRelease::R324 ? 0 : 1;
     EXPECT_EQ(readerBytesDuringWaits, std::vector<size_t>(2, held));
     table->EndRead();

@@ -1,9 +1,10 @@
-// The open table over the real data and index files (the blob file is a test double).
+// The open table over the engine's own data, index and blob files.
 
 #include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "engine/storage/TOpenTableBlobFile.h"
 #include "engine/storage/TOpenTableDataFile.h"
 #include "engine/storage/TOpenTableIndexFile.h"
 #include "engine/storage/tests/DataFileFixture.h"
@@ -18,21 +19,25 @@ class TableRealFilesTest : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
-    SetTableFilesFactory([](TDataTable& table) {
-      TTableFiles files;
-      files.Data = std::make_unique<TOpenTableDataFile>(table);
-      files.Index = std::make_unique<TOpenTableIndexFile>(table);
-      files.Blob = std::make_unique<FakeBlobFile>();
-      return files;
-    });
+    SetTableFilesFactory(nullptr);
   }
-  // A table with one string field of 10 characters.
-  void MakeNamesTable(const std::string& name) {
+  // A table with one string field of 10 characters, and a memo field when asked.
+  void MakeNamesTable(const std::string& name, bool withMemo = false) {
     TTableDefinition definition;
     definition.Fields = {korvel::testing::Field(1, "NAME", edtString, 0, 10, 11, 9)};
+    if (withMemo) definition.Fields.push_back(korvel::testing::Field(2, "NOTE", edtBlob, edsMemo, 0, 10, 20));
     TDataTable* table = nullptr;
     ASSERT_EQ(directory->CreateTable(name, false, false, definition, table), 0);
     ASSERT_EQ(directory->CloseTable(table, false, true, false), 0);
+  }
+  static TBlobFile& BlobOf(TDataTable& table) {
+    return dynamic_cast<TOpenTableBlobFile&>(table.BlobFile()).File();
+  }
+  // A new block holding `byte`, given back at once.
+  static void AddBlock(TDataTable& table, uint8_t byte) {
+    TBlock* block = BlobOf(table).AllocateBlock(nullptr);
+    block->WriteData(0, 1, &byte);
+    BlobOf(table).ReleaseBlock(block);
   }
   static TDataFile& DataOf(TDataTable& table) {
     return dynamic_cast<TOpenTableDataFile&>(table.DataFile()).File();
@@ -81,6 +86,64 @@ TEST_F(TableRealFilesTest, RollbackLeavesTheDataFileAsItWasWithATinyRecordCache)
   EXPECT_NE(folder.ReadText("Names.DAT"), before);
 }
 
+TEST_F(TableRealFilesTest, RollbackLeavesTheBlobFileAsItWasWithTwoCachedBlocks) {
+  session->BlobBufferBytes = 1024;  // two blocks of 512 bytes
+  MakeNamesTable("Notes", true);
+  ASSERT_TRUE(FileExists("Notes.BLB"));
+  TDataTable* table = OpenTable("Notes");
+  ASSERT_TRUE(table->HasBlobFields());
+  table->BeginWrite();
+  AddBlock(*table, 1);
+  table->FlushBuffers(false, false, false, false, false);
+  table->EndWrite();
+  const std::string before = folder.ReadText("Notes.BLB");
+
+  directory->StartTransaction(false);
+  table->BeginWrite();
+  AddBlock(*table, 2);  // two dirty blocks fill the cache; block 1 leaves it
+  AddBlock(*table, 3);
+  table->FlushBuffers(false, false, false, true, false);
+  table->EndWrite();
+  // Between operations a read that misses the full cache must not write the
+  // transaction's blocks to make room.
+  TBlock* block = BlobOf(*table).GetBlock(nullptr, 1, 1, false);
+  ASSERT_NE(block, nullptr);
+  BlobOf(*table).ReleaseBlock(block);
+  EXPECT_EQ(folder.ReadText("Notes.BLB"), before);
+  directory->Rollback(false);
+  EXPECT_EQ(folder.ReadText("Notes.BLB"), before);
+  EXPECT_EQ(BlobOf(*table).LastBlockNumber(), 1);
+}
+
+TEST_F(TableRealFilesTest, EmptyCutsAllThreeFilesBackToTheirHeaders) {
+  MakeNamesTable("Notes", true);
+  const std::string emptyBlob = folder.ReadText("Notes.BLB");
+  TDataTable* table = OpenTable("Notes", nullptr, true);
+  Append(*table, "one");
+  AddBlock(*table, 1);
+  table->FlushBuffers(false, false, false, false, false);
+  ASSERT_NE(folder.ReadText("Notes.BLB").size(), emptyBlob.size());
+  table->Empty();
+  table->FlushBuffers(false, false, false, false, false);
+  EXPECT_EQ(DataOf(*table).RecordCount(), 0);
+  EXPECT_EQ(folder.ReadText("Notes.DAT").size(), static_cast<size_t>(DataOf(*table).HeaderArea()));
+  EXPECT_EQ(folder.ReadText("Notes.IDX").size(), 4096u);
+  EXPECT_EQ(folder.ReadText("Notes.BLB").size(), emptyBlob.size());
+}
+
+TEST_F(TableRealFilesTest, AnInMemoryTableKeepsItsRecordsBetweenOpens) {
+  TDataDirectory* memory = session->OpenDirectory("Memory", "", false);
+  TTableDefinition definition;
+  definition.Fields = {korvel::testing::Field(1, "NAME", edtString, 0, 10, 11, 9)};
+  TDataTable* table = nullptr;
+  ASSERT_EQ(memory->CreateTable("Scratch", true, false, definition, table), 0);
+  Append(*table, "kept");
+  ASSERT_EQ(memory->CloseTable(table, false, false, false), 0);
+  ASSERT_EQ(memory->OpenTable("scratch", false, false, true, false, false, false, table), 0);
+  EXPECT_EQ(DataOf(*table).RecordCount(), 1);
+  EXPECT_FALSE(FileExists("Scratch.DAT"));
+}
+
 TEST_F(TableRealFilesTest, ChangesOfAnotherSessionAreSeenAtTheNextReadLock) {
   MakeNamesTable("Names");
   TDataTable* table = OpenTable("Names");
@@ -88,7 +151,11 @@ TEST_F(TableRealFilesTest, ChangesOfAnotherSessionAreSeenAtTheNextReadLock) {
   TDataTable* writer = OpenTable("Names", other.OpenDirectory("Other", folder.Win(""), false));
   Append(*writer, "other");
   EXPECT_EQ(DataOf(*table).RecordCount(), 0);
+  const int32_t counters[] = {table->DataChangeCounter(), table->IndexChangeCounter()};
   EXPECT_TRUE(table->BeginRead());
+  EXPECT_NE(table->DataChangeCounter(), counters[0]);
+  EXPECT_EQ(table->IndexChangeCounter(), counters[1]);
+  EXPECT_EQ(table->BlobChangeCounter(), 0);
   EXPECT_EQ(DataOf(*table).RecordCount(), 1);
   table->EndRead();
 }

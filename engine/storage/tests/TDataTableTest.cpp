@@ -51,7 +51,7 @@ TEST_F(DataTableTest, MissingDataFileFailsAndLeavesNothingOpen) {
   MakeTable("People");
   ASSERT_EQ(std::remove(folder.Linux("People.DAT").c_str()), 0);
   TDataTable* table = nullptr;
-  EXPECT_EQ(CodeOf([&] { directory->OpenTable("People", false, false, false, false, false, false, table); }),
+  EXPECT_EQ(RaisedCode([&] { directory->OpenTable("People", false, false, false, false, false, false, table); }),
             KORVEL_OSENOENT);
   EXPECT_EQ(ProcessFileList().Count(), 0u);
 }

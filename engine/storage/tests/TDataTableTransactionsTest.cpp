@@ -122,7 +122,7 @@ TEST_F(TableTransactionsTest, AFailedCommitAndRollbackLeaveNoLock) {
   TDataSession other;
   TDataTable* reader = OpenTable("People", other.OpenDirectory("Other", folder.Win(""), false));
   reader->BeginRead();
-  EXPECT_EQ(CodeOf([&] { directory->Commit(true, false, false); }), KORVEL_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { directory->Commit(true, false, false); }), KORVEL_LOCKTIMEOUT);
   EXPECT_TRUE(directory->InTransaction());
   EXPECT_TRUE(staff->WriteLocked());  // taken before People failed
   directory->Rollback(false);

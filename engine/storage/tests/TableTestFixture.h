@@ -21,6 +21,7 @@
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TTableDefinition.h"
 #include "engine/storage/tests/FakeTableFiles.h"
+#include "engine/storage/tests/RaisedCode.h"
 #include "platform/tests/TempTestFolder.h"
 
 namespace korvel::test {
@@ -102,13 +103,6 @@ inline std::vector<HeldRange> LocksOn(const std::string& linuxPath) {
   return ranges;
 }
 
-inline uint16_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKORVELEngineError& error) {
-    return error.ErrorCode;
-  }
-  return 0;
-}
+using korvel::testing::RaisedCode;
 
 }  // namespace korvel::test

@@ -1,0 +1,277 @@
+// Blobs of record buffers: opening a blob field into a TBlobBuffer of the cursor,
+// reading, writing, truncating and sizing it there, freeing it, and at post time
+// writing the changed blobs and putting their chains into the record.
+//
+// While a blob is open its field holds the negated handle of its entry in the
+// cursor's open-blob list, with the null flag set exactly when the blob is not
+// empty; the u32 after the field's value is the blob identifier of the stored chain.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/base/ByteImage.h"
+#include "engine/base/EngineErrors.h"
+#include "engine/base/EngineRelease.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TOpenTableBlobFile.h"
+
+namespace korvel {
+namespace {
+
+constexpr size_t kMaxOpenBlobs = 128;
+constexpr int kBlobIdentifierOffset = 5;  // after the null flag and the u32 value
+
+int32_t FieldReference(const TFieldDescriptor& field, const uint8_t* buffer) {
+  return GetI32(buffer + field.Offset + 1);
+}
+
+}  // namespace
+
+TBlobFile& TDataCursor::TBlobSide::BlobFile() {
+  auto* file = cursor_.table_ == nullptr ? nullptr
+                                         : dynamic_cast<TOpenTableBlobFile*>(&cursor_.table_->BlobFile());
+  if (file == nullptr) cursor_.Raise(KORVEL_NOTINITIALIZED);
+  return file->File();
+}
+
+void TDataCursor::TBlobSide::SendBlobValue(int32_t, const uint8_t*, int32_t) { RaiseRemoteSessionUnavailable(); }
+
+void TDataCursor::TBlobSide::SendBlobFree(int32_t, int32_t) { RaiseRemoteSessionUnavailable(); }
+
+uint32_t TDataCursor::StoredBlobIdentifier(const TFieldDescriptor& field, const uint8_t* buffer) const {
+  return GetU32(buffer + field.Offset + kBlobIdentifierOffset);
+}
+
+const TFieldDescriptor* TDataCursor::BlobFieldDesc(int field, bool tableNumbering, TFieldDescriptor& scratch) const {
+  if (tableNumbering) {
+    scratch = GetTableFieldDesc(field);
+    return &scratch;
+  }
+  return &GetFieldDesc(field);
+}
+
+int32_t TDataCursor::CheckedBlob(int field, uint8_t* buffer, bool tableNumbering, TBlobBuffer*& blob,
+                                 TFieldDescriptor& descriptor) const {
+  descriptor = *BlobFieldDesc(field, tableNumbering, descriptor);
+  if (descriptor.FieldType != edtBlob) return KORVEL_NOTABLOB;
+  const int32_t reference = FieldReference(descriptor, buffer);
+  blob = reference < 0 ? openBlobs_.Find(-reference) : nullptr;
+  return blob == nullptr ? KORVEL_INVALIDBLOBHANDLE : 0;
+}
+
+void TDataCursor::SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer, const TBlobBuffer& blob) const {
+  buffer[field.Offset] = blob.Size() > 0 ? 1 : 0;
+  static_cast<void>(blob);
+}
+
+bool TDataCursor::IsTextIndexField(uint16_t fieldNo) const {
+  const TIndexDescriptor text = GetIndexDesc(kTextIndex);
+  for (int i = 0; i < text.FieldCount && i < kMaxIndexKeyFields; ++i) {
+    if (text.FieldNumbers[static_cast<size_t>(i)] == fieldNo) return true;
+  }
+  return false;
+}
+
+bool TDataCursor::IsOpenBlob(int32_t reference) const { return openBlobs_.Find(reference) != nullptr; }
+
+int32_t TDataCursor::OpenBlob(int field, uint8_t* buffer, bool openedOnServer, int32_t* size, bool freeAfterPost,
+                              bool tableNumbering, uint8_t openMode) {
+  static_cast<void>(openedOnServer);  // only a remote cursor's blobs are opened on a server
+  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  if (IsRelease324() && size != nullptr) *size = 0;
+  PrepareRead();
+  int32_t result = 0;
+  try {
+    TFieldDescriptor scratch;
+    const TFieldDescriptor descriptor = *BlobFieldDesc(field, tableNumbering, scratch);
+    const int32_t reference = descriptor.FieldType == edtBlob ? FieldReference(descriptor, buffer) : 0;
+    if (descriptor.FieldType != edtBlob) {
+      result = KORVEL_NOTABLOB;
+    } else if (TBlobBuffer* open = reference < 0 ? openBlobs_.Find(-reference) : nullptr) {
+      open->RaiseOpenCount();
+      if (!IsRelease324()) {
+        open->SetFreeAfterPost(freeAfterPost);
+      } else {
+        if (openMode == 2) open->SetFreeAfterPost(freeAfterPost);
+        if (size != nullptr) *size = open->Size();
+      }
+    } else if (reference < 0) {
+      result = KORVEL_INVALIDBLOBOFFSET;
+    } else if (openBlobs_.Count() >= kMaxOpenBlobs) {
+      result = KORVEL_OPENBLOBLIMIT;
+    } else {
+      auto blob = std::make_unique<TBlobBuffer>(blobSide_);
+      blob->SetFieldNumber(static_cast<uint16_t>(field));
+      blob->SetFirstBlock(reference);
+      blob->SetOpenMode(openMode);
+      blob->SetFreeAfterPost(freeAfterPost);
+      blob->SetBlobIdentifier(static_cast<int32_t>(StoredBlobIdentifier(descriptor, buffer)));
+      blob->SetRecordSlot(GetI32(buffer + kRecordOffLink));
+      if (reference != 0) blob->Load();
+      blob->RaiseOpenCount();
+      if (IsTextIndexField(descriptor.FieldNo)) blob->KeepLoadedCopy();
+      const int32_t blobSize = blob->Size();
+      const int32_t handle = openBlobs_.Add(std::move(blob));
+      uint8_t value[4];
+      PutI32(value, -handle);
+      WriteFieldValue(descriptor, buffer, blobSize == 0, true, value);
+      if (size != nullptr) *size = blobSize;
+    }
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
+  return result;
+}
+
+int32_t TDataCursor::FreeBlob(int field, uint8_t* buffer, uint8_t serverOption, bool tableNumbering) {
+  static_cast<void>(serverOption);  // meaningful to a server only
+  TBlobBuffer* blob = nullptr;
+  TFieldDescriptor descriptor;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
+  blob->LowerOpenCount();
+  if (blob->OpenCount() > 0) return 0;
+  const int32_t handle = -FieldReference(descriptor, buffer);
+  uint8_t value[4];
+  PutI32(value, blob->FirstBlock());
+  WriteFieldValue(descriptor, buffer, false, true, value);
+  openBlobs_.Remove(handle);
+  return 0;
+}
+
+int32_t TDataCursor::GetBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t& countRead, int32_t count,
+                             uint8_t* destination, int32_t offset) {
+  if (IsRelease324()) countRead = 0;
+  TBlobBuffer* blob = nullptr;
+  TFieldDescriptor descriptor;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
+  const int64_t size = blob->Size();
+  offset = std::max(offset, 0);
+  count = std::max(count, 0);
+  if (int64_t{offset} + count > size) {
+    countRead = offset >= size ? 0 : static_cast<int32_t>(size - offset);
+    if (countRead > 0) std::memcpy(destination, blob->Data() + offset, static_cast<size_t>(countRead));
+    return KORVEL_ENDOFBLOB;
+  }
+  if (count > 0) std::memcpy(destination, blob->Data() + offset, static_cast<size_t>(count));
+  countRead = count;
+  return 0;
+}
+
+int32_t TDataCursor::PutBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t count, const uint8_t* source,
+                             int32_t offset) {
+  TBlobBuffer* blob = nullptr;
+  TFieldDescriptor descriptor;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
+  offset = std::max(offset, 0);
+  count = std::max(count, 0);
+  if (int64_t{offset} + count > blob->Size()) blob->SetSize(offset + count);
+  if (count > 0) {
+    std::memcpy(blob->Data() + offset, source, static_cast<size_t>(count));
+    blob->SetModified(true);
+  }
+  SetBlobNullFlag(descriptor, buffer, *blob);
+  return 0;
+}
+
+int32_t TDataCursor::TruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize) {
+  TBlobBuffer* blob = nullptr;
+  TFieldDescriptor descriptor;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
+  if (newSize != blob->Size()) blob->SetSize(newSize);
+  SetBlobNullFlag(descriptor, buffer, *blob);
+  return 0;
+}
+
+int32_t TDataCursor::GetBlobSize(int field, uint8_t* buffer, bool tableNumbering, int32_t& size) {
+  if (IsRelease324()) size = 0;
+  TBlobBuffer* blob = nullptr;
+  TFieldDescriptor descriptor;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
+  size = blob->Size();
+  return 0;
+}
+
+void TDataCursor::FreeRecordBlobs(uint8_t* buffer) {
+  for (int n = 1; n <= fieldCount_; ++n) {
+    const TFieldDescriptor& field = GetFieldDesc(n);
+    if (field.FieldType != edtBlob || field.Computed != 0) continue;
+    // An open blob that is empty has its null flag clear; it is freed all the same.
+    const int32_t reference = FieldReference(field, buffer);
+    if (reference >= 0 || !IsOpenBlob(-reference)) continue;
+    CheckResult(FreeBlob(n, buffer, 1, false));
+  }
+}
+
+void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {
+  static_cast<void>(localOnly);  // asks a remote cursor to leave the server's blobs alone
+  for (size_t i = openBlobs_.Count(); i-- > 0;) {
+    if (all || openBlobs_.At(i).FreeAfterPost()) openBlobs_.Remove(openBlobs_.HandleAt(i));
+  }
+}
+
+void TDataCursor::RenumberModifiedBlobs(uint8_t* record, bool tableNumbering) {
+  static_cast<void>(tableNumbering);  // the record's open fields are found by their references
+  for (size_t i = 0; i < openBlobs_.Count(); ++i) {
+    TBlobBuffer& blob = openBlobs_.At(i);
+    if (!blob.Modified()) continue;
+    blob.SetBlobIdentifier(static_cast<int32_t>(DataFile().NextBlobIdentifier()));
+    for (const TFieldDescriptor& field : DataFile().Descriptors()) {
+      if (field.FieldType != edtBlob || FieldReference(field, record) != -openBlobs_.HandleAt(i)) continue;
+      PutU32(record + field.Offset + kBlobIdentifierOffset, static_cast<uint32_t>(blob.BlobIdentifier()));
+    }
+  }
+}
+
+bool TDataCursor::WriteModifiedBlobs() {
+  std::vector<TBlobBuffer*> modified;
+  for (size_t i = 0; i < openBlobs_.Count(); ++i) {
+    if (openBlobs_.At(i).Modified()) modified.push_back(&openBlobs_.At(i));
+  }
+  for (TBlobBuffer* blob : modified) {
+    if (blob->RecordSlot() != modified.front()->RecordSlot()) Raise(KORVEL_MEMOCORRUPT);
+  }
+  for (TBlobBuffer* blob : modified) {
+    if (blob->Size() == 0) {
+      if (blob->FirstBlock() != 0) blob->FreeBlocks();
+      blob->SetModified(false);
+    } else {
+      blob->Save();
+    }
+  }
+  return !modified.empty();
+}
+
+void TDataCursor::WriteBlobHandles(uint8_t* record, bool tableNumbering) {
+  static_cast<void>(tableNumbering);
+  for (const TFieldDescriptor& field : DataFile().Descriptors()) {
+    if (field.FieldType != edtBlob) continue;
+    const int32_t reference = FieldReference(field, record);
+    const TBlobBuffer* blob = reference < 0 ? openBlobs_.Find(-reference) : nullptr;
+    if (blob == nullptr) continue;
+    PutI32(record + field.Offset + 1, blob->FirstBlock());
+    record[field.Offset] = blob->FirstBlock() != 0 ? 1 : 0;
+  }
+}
+
+void TDataCursor::ClearRecordBlobs(uint8_t* record) {
+  const int count = DataFile().FieldCount();
+  for (int n = 1; n <= count; ++n) {
+    if (GetTableFieldDesc(n).FieldType != edtBlob) continue;
+    CheckResult(OpenBlob(n, record, false, nullptr, true, true, 2));
+    CheckResult(TruncateBlob(n, record, true, 0));
+  }
+}
+
+int32_t TDataCursor::BlobBlockCount(int32_t bytes) const {
+  const int32_t perBlock = static_cast<int32_t>(DataFile().BlobBlockSize()) - 18;
+  return perBlock <= 0 ? 0 : (bytes + perBlock - 1) / perBlock;
+}
+
+}  // namespace korvel

@@ -1,0 +1,394 @@
+// Appending, modifying, cancelling and deleting records, with the upkeep of every
+// index, the deleted-slot index, the record count, the record locks and the blobs.
+//
+// A failed append or modify takes back the index keys it had put in before the error
+// is raised, so that no key is left pointing at a slot without its record: the keys
+// are recorded as they go in (TKeyUndo) and the slot is taken from the data file only
+// after every step that can fail on the indexes' account.
+
+#include <cstring>
+#include <vector>
+
+#include "engine/base/ByteImage.h"
+#include "engine/base/EngineErrors.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataDirectory.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TIndexFile.h"
+
+namespace korvel {
+
+// The index changes of one append or modify, to be taken back after a failure: in
+// index `number`, `added` went in for `slot`; `removed` (when not empty) was there
+// before.
+struct TDataCursor::TKeyUndo {
+  struct Change {
+    uint8_t number;
+    std::vector<uint8_t> added;
+    std::vector<uint8_t> removed;
+    int32_t slot;
+  };
+  std::vector<Change> changes;
+};
+
+namespace {
+
+uint32_t RecordId(const uint8_t* record) { return GetU32(record + kRecordOffIdentifier); }
+
+// The identifier that follows `last` (after 2147483647 comes 1).
+uint32_t FollowingId(uint32_t last) { return last >= kLastIdentifier ? 1 : last + 1; }
+
+std::vector<uint8_t> DeletedKey(const uint8_t* record) {
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  TCursorIndex::BuildDeletedKey(record, key.data());
+  return key;
+}
+
+}  // namespace
+
+bool TDataCursor::SkipsUniqueChecks() const { return statementResult_ && !statementSource_; }
+
+TRecord* TDataCursor::FetchRecord(int32_t slot) {
+  TRecord* record = nullptr;
+  // Under the write lock nothing else changes the table: the fetch does not resynchronise.
+  while (!DataFile().GetRecord(nullptr, slot, record, TReadDirection::Forward, false, false)) {
+  }
+  return record;
+}
+
+// The unique checks of an append (`current` nullptr) or a modify: a key of a unique
+// index that another record holds already gives 9729 with the index's name.
+void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current) {
+  if (SkipsUniqueChecks()) return;
+  std::vector<uint8_t> key(kKeyBufferSize, 0), old(kKeyBufferSize, 0);
+  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
+    WithIndex(static_cast<uint8_t>(i), [&] {
+      index_.BuildKey(buffer, key.data());
+      if (current != nullptr) {
+        index_.BuildKey(current, old.data());
+        if (index_.CompareKeys(key.data(), old.data()) == 0) return;
+      }
+      if (IsDuplicateKey(key.data())) RaiseDuplicateKey();
+    });
+  }
+  if (!suppressAutoInc_) return;
+  if (current != nullptr && RecordId(current) == RecordId(buffer)) return;
+  WithIndex(kDeletedSlotIndex, [&] {
+    const std::vector<uint8_t> deleted = DeletedKey(buffer);
+    if (KeyExists(deleted.data())) RaiseDuplicateKey();
+  });
+}
+
+void TDataCursor::InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo) {
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
+    WithIndex(static_cast<uint8_t>(i), [&] {
+      index_.BuildKey(buffer, key.data());
+      InsertKey(key.data(), slot);
+      undo.changes.push_back({static_cast<uint8_t>(i), key, {}, slot});
+    });
+  }
+}
+
+void TDataCursor::ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot,
+                                    TKeyUndo& undo, bool& changed) {
+  std::vector<uint8_t> oldKey(kKeyBufferSize, 0), newKey(kKeyBufferSize, 0);
+  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
+    WithIndex(static_cast<uint8_t>(i), [&] {
+      index_.BuildKey(oldRecord, oldKey.data());
+      index_.BuildKey(newRecord, newKey.data());
+      if (index_.CompareKeys(oldKey.data(), newKey.data()) == 0) return;
+      ReplaceKey(oldKey.data(), newKey.data(), slot);
+      undo.changes.push_back({static_cast<uint8_t>(i), newKey, oldKey, slot});
+      changed = true;
+    });
+  }
+  if (!suppressAutoInc_ || RecordId(oldRecord) == RecordId(newRecord)) return;
+  WithIndex(kDeletedSlotIndex, [&] {
+    const std::vector<uint8_t> before = DeletedKey(oldRecord), after = DeletedKey(newRecord);
+    ReplaceKey(before.data(), after.data(), slot);
+    undo.changes.push_back({kDeletedSlotIndex, after, before, slot});
+    changed = true;
+  });
+}
+
+// Takes the recorded changes back, the last first. A failure here cannot be reported
+// better than the one that caused the undo, which the caller raises.
+void TDataCursor::UndoKeys(TKeyUndo& undo) {
+  for (auto change = undo.changes.rbegin(); change != undo.changes.rend(); ++change) {
+    try {
+      WithIndex(change->number, [&] {
+        DeleteKey(change->added.data());
+        if (!change->removed.empty()) InsertKey(change->removed.data(), change->slot);
+      });
+    } catch (...) {
+    }
+  }
+  undo.changes.clear();
+}
+
+void TDataCursor::DeleteRecordKeys(const uint8_t* record) {
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
+    WithIndex(static_cast<uint8_t>(i), [&] {
+      index_.BuildKey(record, key.data());
+      DeleteExistingKey(key.data());
+    });
+  }
+  std::vector<uint8_t> deleted(record, record + physicalRecordSize_);
+  deleted[kRecordOffDeleted] = 1;
+  WithIndex(kDeletedSlotIndex, [&] {
+    const std::vector<uint8_t> before = DeletedKey(record), after = DeletedKey(deleted.data());
+    ReplaceKey(before.data(), after.data(), GetU32(record + kRecordOffLink));
+  });
+}
+
+// Writes the record's changed blobs and puts their chains into the record's fields.
+bool TDataCursor::PostBlobs(uint8_t* record) {
+  if (DataFile().BlobFieldCount() == 0) return false;
+  RenumberModifiedBlobs(record, true);
+  const bool written = WriteModifiedBlobs();
+  WriteBlobHandles(record, true);
+  FreeAllBlobs(false, false);
+  return written;
+}
+
+void TDataCursor::MoveOntoRecord(int32_t slot) {
+  RecomputeView();
+  if (IsRecordOrder()) {
+    GotoPhysicalRecordNo(slot);
+  } else {
+    std::vector<uint8_t> key(kKeyBufferSize, 0);
+    if (index_.Number == kDeletedSlotIndex) {
+      TCursorIndex::BuildDeletedKey(record_.data(), key.data());
+    } else {
+      index_.BuildKey(record_.data(), key.data());
+    }
+    GotoKey(key.data(), true, false);
+  }
+  ReadCurrent(1);
+}
+
+void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
+  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  if (readOnly_) Raise(KORVEL_OSEACCES);
+  ValidateRecord(buffer);
+  BeginWrite();
+  int32_t slot = 0;
+  TKeyUndo undo;
+  try {
+    slot = DataFile().NextSlotToUse();
+    LockRecord(slot);
+    if (!suppressAutoInc_) PutU32(buffer + kRecordOffIdentifier, FollowingId(DataFile().LastAutoInc()));
+    std::vector<uint8_t> work(buffer, buffer + recordBufferSize_);
+    work[kRecordOffDeleted] = 0;
+    PutU32(&work[kRecordOffLink], static_cast<uint32_t>(slot));
+
+    CheckUniqueKeys(work.data(), nullptr);
+    InsertRecordKeys(work.data(), slot, undo);
+    const bool newSlot = slot == DataFile().NextNewSlot();
+    std::vector<uint8_t> oldDeletedKey;
+    if (!newSlot) {
+      TRecord* old = FetchRecord(slot);
+      oldDeletedKey = DeletedKey(old->Data.data());
+      DataFile().ReleaseRecord(old);
+    }
+    WithIndex(kDeletedSlotIndex, [&] {
+      const std::vector<uint8_t> key = DeletedKey(work.data());
+      if (newSlot) {
+        InsertKey(key.data(), slot);
+      } else {
+        ReplaceKey(oldDeletedKey.data(), key.data(), slot);
+      }
+      undo.changes.push_back({kDeletedSlotIndex, key, oldDeletedKey, slot});
+    });
+    const bool blobWritten = PostBlobs(work.data());
+
+    // Nothing below fails on the indexes' account: the slot is taken now.
+    TRecord* record = DataFile().NewSlot(nullptr);
+    record->Clear(!suppressAutoInc_);
+    if (suppressAutoInc_ && RecordId(work.data()) > DataFile().LastAutoInc()) {
+      DataFile().SetLastAutoInc(RecordId(work.data()));
+    }
+    record->CopyFields(work.data());
+    record->SetIdentifier(RecordId(work.data()));
+    std::memcpy(work.data(), record->Data.data(), physicalRecordSize_);
+    DataFile().ReleaseRecord(record);
+    IncRecordCount();
+    undo.changes.clear();
+    std::memcpy(record_.data(), work.data(), physicalRecordSize_);
+
+    FlushBuffers(false, false, blobWritten, true, true);
+    if (reposition) {
+      MoveOntoRecord(slot);
+    } else {
+      RecomputeView();
+    }
+  } catch (...) {
+    UndoKeys(undo);
+    try {
+      if (slot != 0 && lockedRecord_ == slot) UnlockRecord(slot);
+    } catch (...) {
+    }
+    EndWrite();
+    throw;
+  }
+  UnlockRecord(slot);
+  EndWrite();
+}
+
+void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool reposition) {
+  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  if (readOnly_) Raise(KORVEL_OSEACCES);
+  ValidateRecord(buffer);
+  const bool optimistic = directory_.Session().LockProtocol() == 1;
+  const std::vector<uint8_t> kept(record_.begin(), record_.begin() + physicalRecordSize_);
+  BeginWrite();
+  bool lockedHere = false;
+  int32_t slot = 0;
+  TKeyUndo undo;
+  try {
+    slot = GetPhysicalRecordNo();
+    if (slot == 0) Raise(KORVEL_NOCURRREC);
+    ReadCurrent(1);
+    if (optimistic && !exclusive_) {
+      if (modifyFailed_ || std::memcmp(record_.data(), kept.data(), physicalRecordSize_) != 0) {
+        modifyFailed_ = true;
+        Raise(KORVEL_KEYORRECDELETED);
+      }
+      LockRecord(slot);
+      lockedHere = true;
+    }
+    const std::vector<uint8_t> current(record_.begin(), record_.begin() + physicalRecordSize_);
+    std::vector<uint8_t> work(buffer, buffer + recordBufferSize_);
+    std::memcpy(work.data(), current.data(), kRecordOffIdentifier);
+    if (suppressAutoInc_) {
+      if (RecordId(work.data()) > DataFile().LastAutoInc()) DataFile().SetLastAutoInc(RecordId(work.data()));
+    } else {
+      PutU32(&work[kRecordOffIdentifier], RecordId(current.data()));
+    }
+
+    CheckUniqueKeys(work.data(), current.data());
+    bool indexChanged = false;
+    ReplaceRecordKeys(current.data(), work.data(), slot, undo, indexChanged);
+    const bool blobWritten = PostBlobs(work.data());
+
+    TRecord* record = FetchRecord(slot);
+    record->CopyFields(work.data());
+    record->SetIdentifier(RecordId(work.data()));
+    std::memcpy(record_.data(), record->Data.data(), physicalRecordSize_);
+    DataFile().ReleaseRecord(record);
+    undo.changes.clear();
+
+    FlushBuffers(false, false, blobWritten, indexChanged, true);
+    if (!optimistic && releaseLock && lockedRecord_ == slot) UnlockRecord(slot);
+    if (lockedHere) UnlockRecord(slot);
+    lockedHere = false;
+    if (reposition) {
+      MoveOntoRecord(slot);
+    } else {
+      RecomputeView();
+    }
+  } catch (...) {
+    UndoKeys(undo);
+    try {
+      if (lockedHere) UnlockRecord(slot);
+    } catch (...) {
+    }
+    EndWrite();
+    throw;
+  }
+  EndWrite();
+}
+
+void TDataCursor::CancelRecord() {
+  if (directory_.Session().LockProtocol() == 1) {
+    modifyFailed_ = false;
+  } else if (lockedRecord_ != 0) {
+    UnlockRecord(lockedRecord_);
+  }
+}
+
+// Takes the record's slot back into the deleted-slot list; the record keeps its
+// (emptied) field bytes there.
+void TDataCursor::ReleaseSlot(const uint8_t* record, int32_t slot) {
+  TRecord* object = FetchRecord(slot);
+  DataFile().FreeSlot(object);
+  object->CopyFields(record);
+  DataFile().ReleaseRecord(object);
+}
+
+void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
+  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  if (readOnly_) Raise(KORVEL_OSEACCES);
+  BeginWrite();
+  int32_t slot = 0;
+  bool lockedHere = false;
+  try {
+    slot = GetPhysicalRecordNo();
+    if (slot == 0) Raise(KORVEL_NOCURRREC);
+    ReadCurrent(1);
+    const TRecordsBitmap& held = table_->LockedRecords();
+    if (!TakesNoLocks() && slot <= held.RecordCount() && held.HasRecord(slot)) {
+      if (lockedRecord_ != slot) Raise(KORVEL_RECLOCKFAILED);
+      if (DataFile().BlobFieldCount() > 0) FreeAllBlobs(true);
+    } else {
+      if (!exclusive_ && callersCopy != nullptr &&
+          std::memcmp(record_.data(), callersCopy, physicalRecordSize_) != 0) {
+        Raise(KORVEL_KEYORRECDELETED);
+      }
+      LockRecord(slot);
+    }
+    lockedHere = true;
+    std::vector<uint8_t> current(record_.begin(), record_.begin() + physicalRecordSize_);
+    DeleteRecordKeys(current.data());
+    DecRecordCount();
+    bool blobWritten = false;
+    if (DataFile().BlobFieldCount() > 0) {
+      ClearRecordBlobs(current.data());
+      blobWritten = PostBlobs(current.data());
+    }
+    ReleaseSlot(current.data(), slot);
+    FlushBuffers(false, false, blobWritten, true, true);
+    RecomputeView();
+    if (reposition) ResyncPosition();
+  } catch (...) {
+    try {
+      if (lockedHere && lockedRecord_ == slot) UnlockRecord(slot);
+    } catch (...) {
+    }
+    EndWrite();
+    throw;
+  }
+  if (lockedRecord_ == slot) UnlockRecord(slot);
+  EndWrite();
+}
+
+void TDataCursor::RemoveRecordEntries(const uint8_t* record, int skipIndex) {
+  std::vector<uint8_t> current(record, record + physicalRecordSize_);
+  const int32_t slot = static_cast<int32_t>(GetU32(record + kRecordOffLink));
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
+    if (i == skipIndex) continue;
+    WithIndex(static_cast<uint8_t>(i), [&] {
+      index_.BuildKey(current.data(), key.data());
+      DeleteExistingKey(key.data());
+    });
+  }
+  std::vector<uint8_t> deleted = current;
+  deleted[kRecordOffDeleted] = 1;
+  WithIndex(kDeletedSlotIndex, [&] {
+    const std::vector<uint8_t> before = DeletedKey(current.data()), after = DeletedKey(deleted.data());
+    ReplaceKey(before.data(), after.data(), slot);
+  });
+  DecRecordCount();
+  if (DataFile().BlobFieldCount() > 0) {
+    ClearRecordBlobs(current.data());
+    PostBlobs(current.data());
+  }
+  ReleaseSlot(current.data(), slot);
+}
+
+}  // namespace korvel

@@ -1,0 +1,208 @@
+#pragma once
+// Record editing tests: a started engine with the real data, index and blob files, a
+// fresh folder opened as a database, tables made through TDataCursor::CreateTable,
+// and a checker that every index agrees with the data file.
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/base/ByteImage.h"
+#include "engine/base/EngineErrors.h"
+#include "engine/base/FieldKeys.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataDirectory.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TOpenTableBlobFile.h"
+#include "engine/storage/TOpenTableDataFile.h"
+#include "engine/storage/TOpenTableIndexFile.h"
+#include "engine/storage/TTableCreateParams.h"
+#include "engine/storage/TTableFiles.h"
+#include "engine/storage/tests/RaisedCode.h"
+#include "platform/tests/TempTestFolder.h"
+
+namespace korvel::test {
+
+using korvel::testing::RaisedCode;
+
+inline TFieldDescriptor Field(const char* name, uint8_t type, uint8_t size = 0, uint8_t subType = 0) {
+  TFieldDescriptor field;
+  field.Name = name;
+  field.FieldType = type;
+  field.SubType = subType;
+  field.Size = size;
+  return field;
+}
+
+inline TIndexDescriptor Index(const char* name, std::vector<uint16_t> numbers, bool unique) {
+  TIndexDescriptor index;
+  index.Name = name;
+  index.Unique = unique;
+  index.FieldCount = static_cast<uint8_t>(numbers.size());
+  for (size_t i = 0; i < numbers.size() && i < index.FieldNumbers.size(); ++i) index.FieldNumbers[i] = numbers[i];
+  return index;
+}
+
+// Fields numbered by their position; the primary index and the secondary ones given.
+inline TTableCreateParams Definition(std::vector<TFieldDescriptor> fields, TIndexDescriptor primary = {},
+                                     std::vector<TIndexDescriptor> secondary = {}) {
+  TTableCreateParams params;
+  for (size_t i = 0; i < fields.size(); ++i) fields[i].FieldNo = static_cast<uint16_t>(i + 1);
+  params.Fields = std::move(fields);
+  params.Indexes[0] = primary;
+  params.SecondaryCount = static_cast<uint8_t>(secondary.size());
+  for (size_t i = 0; i < secondary.size(); ++i) params.Indexes[i + 1] = secondary[i];
+  return params;
+}
+
+inline TDataFile& DataFileOf(TDataCursor& cursor) {
+  return dynamic_cast<TOpenTableDataFile&>(cursor.Table()->DataFile()).File();
+}
+
+// Every live record has its key in every index and nothing else is there; the
+// deleted-slot index holds every slot under its deleted flag and record id; the
+// record count is the number of live slots. Empty when all agrees.
+inline std::string CheckIndexConsistency(TDataDirectory& directory, const std::string& table) {
+  TDataCursor cursor(directory);
+  cursor.SetTableName(table);
+  cursor.Open();
+  TDataFile& data = DataFileOf(cursor);
+  // Taken once: fetching the slot after the last makes it a new slot.
+  const int32_t slots = data.NextNewSlot() - 1;
+  std::vector<std::vector<uint8_t>> records(static_cast<size_t>(slots) + 1);
+  int32_t live = 0;
+  for (int32_t slot = 1; slot <= slots; ++slot) {
+    TRecord* record = nullptr;
+    while (!data.GetRecord(nullptr, slot, record, TReadDirection::Forward, false, false)) {
+    }
+    records[static_cast<size_t>(slot)].assign(record->Data.begin(), record->Data.begin() + data.RecordSize());
+    live += record->Deleted() ? 0 : 1;
+    data.ReleaseRecord(record);
+  }
+  if (cursor.GetTableRecordCount() != live) {
+    return "record count " + std::to_string(cursor.GetTableRecordCount()) + ", live " + std::to_string(live);
+  }
+  std::vector<int> indexes;
+  for (int i = cursor.PrimaryIndexIsRecordOrder() ? 1 : 0; i <= cursor.GetSecondaryIndexCount(); ++i) {
+    indexes.push_back(i);
+  }
+  indexes.push_back(kDeletedSlotIndex);
+  std::vector<uint8_t> built(kKeyBufferSize, 0);
+  for (int index : indexes) {
+    cursor.SetIndexNumber(static_cast<uint8_t>(index));
+    const int32_t expected = index == kDeletedSlotIndex ? slots : live;
+    // Counted from the tree before any entry's record is read: a key of a slot past
+    // the data file's end must be reported, not followed. (The deleted-slot index
+    // counts only live records this way; its walk checks it.)
+    if (index != kDeletedSlotIndex && cursor.GetRecordCount() != expected) {
+      return "index " + std::to_string(index) + " counts " + std::to_string(cursor.GetRecordCount()) +
+             " entries, expected " + std::to_string(expected);
+    }
+    cursor.SetToBegin();
+    int32_t entries = 0;
+    while (cursor.GetNextRecord(nullptr) == 0) {
+      const int32_t slot = cursor.GetPhysicalRecordNo();
+      const std::string where = "index " + std::to_string(index) + " slot " + std::to_string(slot);
+      if (slot < 1 || slot > slots) return where + ": no such slot";
+      const std::vector<uint8_t>& record = records[static_cast<size_t>(slot)];
+      const std::vector<uint8_t> key = cursor.GetCurrentKey();
+      std::fill(built.begin(), built.end(), 0);
+      if (index == kDeletedSlotIndex) {
+        cursor.BuildDeletedKey(record.data(), built.data());
+      } else {
+        if (record[0] != 0) return where + ": key of a deleted slot";
+        cursor.BuildKey(record.data(), built.data());
+      }
+      if (std::memcmp(built.data(), key.data(), key.size()) != 0) return where + ": key differs from the record";
+      if (++entries > slots) return where + ": endless walk";
+    }
+    if (entries != expected) {
+      return "index " + std::to_string(index) + " has " + std::to_string(entries) + " entries, expected " +
+             std::to_string(expected);
+    }
+  }
+  return "";
+}
+
+class RecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeEngine();
+    SetTableFilesFactory([](TDataTable& table) {
+      TTableFiles files;
+      files.Data = std::make_unique<TOpenTableDataFile>(table);
+      files.Index = std::make_unique<TOpenTableIndexFile>(table);
+      files.Blob = std::make_unique<TOpenTableBlobFile>(table);
+      return files;
+    });
+    session = CreateSession();
+    directory = session->OpenDirectory("Test", folder.Win(""), false);
+  }
+  void TearDown() override {
+    cursors.clear();
+    FreeSession(session);
+    SetTableFilesFactory(nullptr);
+    FinalizeEngine();
+  }
+
+  void Create(const std::string& name, const TTableCreateParams& params) {
+    TDataCursor creator(*directory);
+    creator.SetTableName(name);
+    creator.SetExclusive(true);
+    creator.CreateTable(params);
+  }
+
+  TDataCursor& Open(const std::string& table, bool exclusive = false) {
+    cursors.push_back(std::make_unique<TDataCursor>(*directory));
+    TDataCursor& cursor = *cursors.back();
+    cursor.SetTableName(table);
+    cursor.SetExclusive(exclusive);
+    cursor.Open();
+    return cursor;
+  }
+
+  std::string Consistency(const std::string& table) { return CheckIndexConsistency(*directory, table); }
+
+  platform::TempTestFolder folder;
+  TDataSession* session = nullptr;
+  TDataDirectory* directory = nullptr;
+  std::vector<std::unique_ptr<TDataCursor>> cursors;
+};
+
+// A record buffer of the cursor's size with typed field setters.
+struct RecordBuffer {
+  explicit RecordBuffer(TDataCursor& c) : cursor(c), bytes(c.RecordBufferSize(), 0) { cursor.InitRecord(data()); }
+  uint8_t* data() { return bytes.data(); }
+  void SetText(int field, const std::string& text) {
+    std::vector<uint8_t> value(text.begin(), text.end());
+    value.push_back(0);
+    cursor.SetFieldData(field, data(), false, false, value.data());
+  }
+  void SetInt(int field, int32_t number) {
+    uint8_t value[4];
+    PutI32(value, number);
+    cursor.SetFieldData(field, data(), false, false, value);
+  }
+  void SetNull(int field) { cursor.SetFieldData(field, data(), false, false, nullptr); }
+  std::string Text(int field) {
+    std::vector<uint8_t> value(256, 0);
+    bool isNull = false;
+    cursor.GetFieldData(field, data(), isNull, value.data());
+    return isNull ? "<null>" : std::string(reinterpret_cast<const char*>(value.data()));
+  }
+  int32_t Int(int field) {
+    uint8_t value[8] = {};
+    bool isNull = false;
+    cursor.GetFieldData(field, data(), isNull, value);
+    return isNull ? -999999 : GetI32(value);
+  }
+  TDataCursor& cursor;
+  std::vector<uint8_t> bytes;
+};
+
+}  // namespace korvel::test

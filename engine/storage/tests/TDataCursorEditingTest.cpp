@@ -1,0 +1,301 @@
+// Appending, modifying and deleting records keeps every index in step with the data
+// file, also when an edit fails half-way; the two lock protocols; edits of two
+// processes on one table.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/storage/tests/RecordsFixture.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+class EditingTest : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    Create("People", Definition({Field("Id", edtInteger), Field("Name", edtString, 10), Field("Memo", edtBlob, 0, edsMemo)},
+                                Index("", {1}, true), {Index("ByName", {2}, false), Index("UniqueName", {2}, true)}));
+  }
+
+  void Append(TDataCursor& cursor, int32_t id, const std::string& name) {
+    RecordBuffer record(cursor);
+    record.SetInt(1, id);
+    record.SetText(2, name);
+    cursor.AppendRecord(record.data(), false);
+  }
+
+  // Ids of the records in the primary index's order.
+  static std::vector<int32_t> Ids(TDataCursor& cursor) {
+    std::vector<int32_t> ids;
+    RecordBuffer record(cursor);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) ids.push_back(record.Int(1));
+    return ids;
+  }
+};
+
+TEST_F(EditingTest, AppendModifyDeleteKeepEveryIndex) {
+  TDataCursor& cursor = Open("People");
+  for (int32_t id : {5, 3, 9, 1}) Append(cursor, id, "n" + std::to_string(id));
+  EXPECT_EQ(Consistency("People"), "");
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 3, 5, 9}));
+
+  RecordBuffer record(cursor);
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+  record.SetInt(1, 7);
+  record.SetText(2, "seven");
+  cursor.ModifyRecord(record.data(), true, true);
+  EXPECT_EQ(cursor.LockedRecord(), 0);
+  EXPECT_EQ(Consistency("People"), "");
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{3, 5, 7, 9}));
+
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  cursor.DeleteRecord(record.data(), true);
+  EXPECT_EQ(Consistency("People"), "");
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{5, 7, 9}));
+  EXPECT_EQ(cursor.GetTableRecordCount(), 3);
+}
+
+TEST_F(EditingTest, DuplicateOnUniqueIndexLeavesTableUnchanged) {
+  TDataCursor& cursor = Open("People");
+  Append(cursor, 1, "ann");
+  Append(cursor, 2, "bob");
+  const uint32_t lastId = DataFileOf(cursor).LastAutoInc();
+  // The primary key is new, so it goes in before the unique name is found taken.
+  RecordBuffer duplicate(cursor);
+  duplicate.SetInt(1, 3);
+  duplicate.SetText(2, "bob");
+  EXPECT_EQ(RaisedCode([&] { cursor.AppendRecord(duplicate.data(), false); }), KORVEL_KEYVIOL);
+  EXPECT_EQ(Consistency("People"), "");
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(DataFileOf(cursor).LastAutoInc(), lastId);
+  EXPECT_EQ(cursor.GetTableRecordCount(), 2);
+
+  // A modify onto a taken key fails alike and leaves the record as it was.
+  RecordBuffer record(cursor);
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+  record.SetInt(1, 10);
+  record.SetText(2, "bob");
+  EXPECT_EQ(RaisedCode([&] { cursor.ModifyRecord(record.data(), true, false); }), KORVEL_KEYVIOL);
+  cursor.CancelRecord();
+  EXPECT_EQ(Consistency("People"), "");
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(EditingTest, BlobWriteFailureDuringAppendTakesKeysBack) {
+  TDataCursor& cursor = Open("People");
+  Append(cursor, 1, "ann");
+  RecordBuffer record(cursor);
+  record.SetInt(1, 2);
+  record.SetText(2, "bob");
+  // A changed blob of another record's buffer: the post refuses to write blobs of two
+  // records at once, after the new record's keys went in.
+  RecordBuffer other(cursor);
+  PutU32(other.data() + 1, 1);
+  const uint8_t text[] = "memo";
+  ASSERT_EQ(cursor.OpenBlob(3, record.data(), false, nullptr, false, false, 2), 0);
+  ASSERT_EQ(cursor.PutBlob(3, record.data(), false, 4, text, 0), 0);
+  ASSERT_EQ(cursor.OpenBlob(3, other.data(), false, nullptr, false, false, 2), 0);
+  ASSERT_EQ(cursor.PutBlob(3, other.data(), false, 4, text, 0), 0);
+  EXPECT_EQ(RaisedCode([&] { cursor.AppendRecord(record.data(), false); }), KORVEL_MEMOCORRUPT);
+  EXPECT_EQ(Consistency("People"), "");
+  EXPECT_EQ(cursor.GetTableRecordCount(), 1);
+  EXPECT_EQ(DataFileOf(cursor).NextNewSlot(), 2);
+  cursor.FreeAllBlobs(true);
+
+  // The same failure in a modify puts the replaced keys back.
+  RecordBuffer current(cursor);
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(current.data()), 0);
+  ASSERT_EQ(cursor.GetCurrentRecord(current.data(), true), 0);
+  current.SetInt(1, 5);
+  current.SetText(2, "renamed");
+  RecordBuffer stranger(cursor);
+  PutU32(stranger.data() + 1, 9);
+  ASSERT_EQ(cursor.OpenBlob(3, current.data(), false, nullptr, false, false, 2), 0);
+  ASSERT_EQ(cursor.PutBlob(3, current.data(), false, 4, text, 0), 0);
+  ASSERT_EQ(cursor.OpenBlob(3, stranger.data(), false, nullptr, false, false, 2), 0);
+  ASSERT_EQ(cursor.PutBlob(3, stranger.data(), false, 4, text, 0), 0);
+  EXPECT_EQ(RaisedCode([&] { cursor.ModifyRecord(current.data(), true, false); }), KORVEL_MEMOCORRUPT);
+  cursor.CancelRecord();
+  EXPECT_EQ(Consistency("People"), "");
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1}));
+}
+
+TEST_F(EditingTest, ReusedSlotMovesItsDeletedKey) {
+  TDataCursor& cursor = Open("People");
+  for (int32_t id : {1, 2, 3}) Append(cursor, id, "n" + std::to_string(id));
+  RecordBuffer record(cursor);
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  const int32_t freed = cursor.GetPhysicalRecordNo();
+  cursor.DeleteRecord(record.data(), false);
+  EXPECT_EQ(Consistency("People"), "");
+  Append(cursor, 4, "n4");
+  EXPECT_EQ(DataFileOf(cursor).NextNewSlot(), 4);  // no new slot: the freed one came back
+  EXPECT_EQ(DataFileOf(cursor).DeletedHead(), 0u);
+  EXPECT_EQ(Consistency("People"), "");
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0 && record.Int(1) != 4) {
+  }
+  EXPECT_EQ(cursor.GetPhysicalRecordNo(), freed);
+  EXPECT_EQ(GetU32(record.data() + 5), 4u);  // the fourth record identifier
+}
+
+TEST_F(EditingTest, OptimisticPostFailsAfterAnotherChangeUntilCancel) {
+  session->SetLockProtocol(1);
+  TDataCursor& first = Open("People");
+  TDataCursor& second = Open("People");
+  Append(first, 1, "ann");
+  RecordBuffer mine(first), theirs(second);
+  first.SetToBegin();
+  ASSERT_EQ(first.GetNextRecord(mine.data()), 0);
+  ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
+  second.SetToBegin();
+  ASSERT_EQ(second.GetNextRecord(theirs.data()), 0);
+  ASSERT_EQ(second.GetCurrentRecord(theirs.data(), true), 0);
+  theirs.SetText(2, "theirs");
+  second.ModifyRecord(theirs.data(), true, false);
+
+  mine.SetText(2, "mine");
+  EXPECT_EQ(RaisedCode([&] { first.ModifyRecord(mine.data(), true, false); }), KORVEL_KEYORRECDELETED);
+  EXPECT_TRUE(first.ModifyFailed());
+  EXPECT_EQ(RaisedCode([&] { first.ModifyRecord(mine.data(), true, false); }), KORVEL_KEYORRECDELETED);
+  first.CancelRecord();
+  ASSERT_EQ(first.GetCurrentRecord(mine.data(), false), 0);
+  EXPECT_EQ(mine.Text(2), "theirs");
+  ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
+  mine.SetText(2, "mine");
+  first.ModifyRecord(mine.data(), true, false);
+  EXPECT_EQ(Consistency("People"), "");
+}
+
+TEST_F(EditingTest, PessimisticEditLockRefusesASecondCursor) {
+  TDataCursor& first = Open("People");
+  TDataCursor& second = Open("People");
+  Append(first, 1, "ann");
+  RecordBuffer mine(first), theirs(second);
+  first.SetToBegin();
+  ASSERT_EQ(first.GetNextRecord(mine.data()), 0);
+  ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
+  second.SetToBegin();
+  ASSERT_EQ(second.GetNextRecord(theirs.data()), 0);
+  EXPECT_EQ(RaisedCode([&] { second.GetCurrentRecord(theirs.data(), true); }), KORVEL_RECLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { second.DeleteRecord(theirs.data(), false); }), KORVEL_RECLOCKFAILED);
+  first.CancelRecord();
+  EXPECT_EQ(second.GetCurrentRecord(theirs.data(), true), 0);
+  second.CancelRecord();
+}
+
+TEST_F(EditingTest, SuppressedAutoIncrementRefusesAUsedIdentifier) {
+  Create("Counted", Definition({Field("Id", edtInteger, 0, edsAutoInc), Field("Name", edtString, 10)},
+                               Index("", {2}, true)));
+  TDataCursor& cursor = Open("Counted");
+  RecordBuffer first(cursor);
+  first.SetText(2, "a");
+  cursor.AppendRecord(first.data(), false);
+  cursor.SetSuppressAutoInc(true);
+  RecordBuffer record(cursor);
+  record.SetText(2, "b");
+  record.SetInt(1, 1);
+  EXPECT_EQ(RaisedCode([&] { cursor.AppendRecord(record.data(), false); }), KORVEL_KEYVIOL);
+  record.SetInt(1, 40);
+  cursor.AppendRecord(record.data(), false);
+  EXPECT_EQ(DataFileOf(cursor).LastAutoInc(), 40u);
+  EXPECT_EQ(Consistency("Counted"), "");
+}
+
+TEST_F(EditingTest, ReadOnlyCursorRefusesEdits) {
+  cursors.push_back(std::make_unique<TDataCursor>(*directory));
+  TDataCursor& cursor = *cursors.back();
+  cursor.SetTableName("People");
+  cursor.SetReadOnly(true);
+  cursor.Open();
+  RecordBuffer record(cursor);
+  record.SetInt(1, 1);
+  EXPECT_EQ(RaisedCode([&] { cursor.AppendRecord(record.data(), false); }), KORVEL_OSEACCES);
+}
+
+TEST_F(EditingTest, ReadRecordBlockStopsAtTheEnd) {
+  TDataCursor& cursor = Open("People");
+  for (int32_t id : {1, 2, 3}) Append(cursor, id, "n" + std::to_string(id));
+  std::vector<uint8_t> buffers(static_cast<size_t>(cursor.RecordBufferSize()) * 10);
+  cursor.SetToBegin();
+  int32_t count = 10;
+  EXPECT_EQ(cursor.ReadRecordBlock(count, buffers.data()), KORVEL_EOF);
+  EXPECT_EQ(count, 3);
+  cursor.SetToBegin();
+  count = 2;
+  EXPECT_EQ(cursor.ReadRecordBlock(count, buffers.data()), 0);
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(EditingTest, BookmarkOfADeletedRecordIsNotFound) {
+  TDataCursor& cursor = Open("People");
+  for (int32_t id : {1, 2, 3}) Append(cursor, id, "n" + std::to_string(id));
+  RecordBuffer record(cursor);
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  const std::vector<uint8_t> bookmark = cursor.GetBookmark();
+  cursor.DeleteRecord(record.data(), true);
+  EXPECT_FALSE(cursor.SetToBookmark(bookmark, false, false));
+  EXPECT_TRUE(cursor.SetToBookmark(bookmark, true, false));
+}
+
+TEST_F(EditingTest, TwoProcessesModifyDifferentRecords) {
+  {
+    TDataCursor& cursor = Open("People");
+    for (int32_t id = 1; id <= 20; ++id) Append(cursor, id, "n" + std::to_string(id));
+  }
+  cursors.clear();
+  // Each process renames its own half of the records, one record at a time.
+  const auto work = [&](int parity) {
+    TDataCursor& cursor = Open("People");
+    RecordBuffer record(cursor);
+    for (int32_t id = 1; id <= 20; ++id) {
+      if (id % 2 != parity) continue;
+      cursor.SetToBegin();
+      while (cursor.GetNextRecord(record.data()) == 0 && record.Int(1) != id) {
+      }
+      ASSERT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+      record.SetText(2, "p" + std::to_string(parity) + "-" + std::to_string(id));
+      cursor.ModifyRecord(record.data(), true, false);
+    }
+  };
+  const pid_t child = fork();
+  if (child == 0) {
+    int status = 0;
+    try {
+      work(1);
+    } catch (...) {
+      status = 1;
+    }
+    _exit(status != 0 || ::testing::Test::HasFailure() ? 1 : 0);
+  }
+  work(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  cursors.clear();
+  EXPECT_EQ(Consistency("People"), "");
+  TDataCursor& cursor = Open("People");
+  RecordBuffer record(cursor);
+  cursor.SetToBegin();
+  int renamed = 0;
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    renamed += record.Text(2) == "p" + std::to_string(record.Int(1) % 2) + "-" + std::to_string(record.Int(1));
+  }
+  EXPECT_EQ(renamed, 20);
+}
+
+}  // namespace

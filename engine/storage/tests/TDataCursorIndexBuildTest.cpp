@@ -1,0 +1,82 @@
+// Adding and dropping secondary indexes on a table that holds records.
+
+#include "engine/storage/tests/CursorFixture.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+class CursorIndexBuildTest : public CursorTest {
+ protected:
+  void SetUp() override {
+    CursorTest::SetUp();
+    definition = PeopleDefinition();
+    MakeTable("People", definition);
+  }
+  void Fill(TDataCursor& cursor, const std::vector<std::pair<std::string, int32_t>>& rows) {
+    for (const auto& [name, number] : rows) AppendRecord(cursor, NameNumber(&name, kNameSize, &number));
+  }
+  TTableDefinition definition;
+};
+
+TEST_F(CursorIndexBuildTest, NewIndexOrdersTheRecordsAndReportsProgress) {
+  TDataCursor& cursor = OpenCursor("People", true);
+  Fill(cursor, {{"Carol", 3}, {"Alice", 1}, {"Bob", 2}});
+  std::vector<int32_t> reported;
+  cursor.SetIndexProgressHook(nullptr, [&](void*, int32_t percent) { reported.push_back(percent); });
+  TIndexDescriptor byName = IndexOn(definition.Fields, "ByName", {1}, true);
+  byName.KeyLength = 0;  // computed by the cursor
+  cursor.AddIndex(byName, 0);
+  EXPECT_EQ(cursor.GetSecondaryIndexCount(), 1);
+  EXPECT_EQ(cursor.GetIndexDesc(1).KeyLength, kNameSize + 2);
+  EXPECT_FALSE(reported.empty());
+  EXPECT_EQ(reported.back(), 100);
+  cursor.SetIndexName("byname");
+  std::vector<std::string> names;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(nullptr) == 0) names.emplace_back(reinterpret_cast<const char*>(cursor.CurrentRecordData() + 10));
+  EXPECT_EQ(names, (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+
+  cursor.DeleteIndex("BYNAME ", true);
+  EXPECT_EQ(cursor.GetSecondaryIndexCount(), 0);
+  EXPECT_EQ(cursor.GetIndexNumber(), 0);
+  EXPECT_EQ(RaisedCode([&] { cursor.SetIndexName("ByName"); }), KORVEL_INVALIDINDEXNAME);
+  EXPECT_EQ(RaisedCode([&] { cursor.DeleteIndex("ByName", true); }), KORVEL_INVALIDINDEXNAME);
+}
+
+TEST_F(CursorIndexBuildTest, UniqueIndexOverDuplicatesIsRefusedAndEveryRecordStays) {
+  TDataCursor& cursor = OpenCursor("People", true);
+  Fill(cursor, {{"Alice", 1}, {"Bob", 2}, {"Alice", 3}, {"Dan", 4}});
+  const int32_t pagesBefore = IndexFileOf(cursor).Header.PageCounter();
+  TIndexDescriptor byName = IndexOn(definition.Fields, "ByName", {1}, true);
+  const uint16_t code = RaisedCode([&] { cursor.AddIndex(byName, 0); });
+  EXPECT_EQ(code, KORVEL_KEYVIOL);
+  EXPECT_EQ(GetEngineErrorMessage(KORVEL_KEYVIOL).find("ByName") != std::string::npos, true);
+  EXPECT_EQ(cursor.GetSecondaryIndexCount(), 0);
+  EXPECT_EQ(cursor.GetTableRecordCount(), 4);
+  EXPECT_EQ(cursor.GetRecordCount(), 4);
+  EXPECT_EQ(RaisedCode([&] { cursor.SetIndexName("ByName"); }), KORVEL_INVALIDINDEXNAME);
+  // The same name can be added again, and the pages of the removed index are reused.
+  byName.Unique = false;
+  byName.KeyLength = 0;
+  cursor.AddIndex(byName, 0);
+  cursor.SetIndexName("ByName");
+  EXPECT_EQ(cursor.GetRecordCount(), 4);
+  EXPECT_EQ(IndexFileOf(cursor).Header.PageCounter(), pagesBefore + 1);
+}
+
+TEST_F(CursorIndexBuildTest, GuardsOfAddIndex) {
+  TDataCursor& shared = OpenCursor("People");
+  TIndexDescriptor byName = IndexOn(definition.Fields, "ByName", {1}, false);
+  EXPECT_EQ(RaisedCode([&] { shared.AddIndex(byName, 0); }), KORVEL_NEEDEXCLACCESS);
+  EXPECT_EQ(RaisedCode([&] { shared.DeleteIndex("", true); }), KORVEL_NEEDEXCLACCESS);
+  shared.Close();
+  TDataCursor& cursor = OpenCursor("People", true);
+  TIndexDescriptor empty;
+  empty.Name = "NoFields";
+  empty.Unique = true;
+  EXPECT_EQ(RaisedCode([&] { cursor.AddIndex(empty, 0); }), KORVEL_INVALIDKEY);
+}
+
+}  // namespace
