@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/storage/TTableDefinition.h"
+#include "engine/storage/TTableCreateParams.h"
 
 namespace bench {
 
@@ -28,8 +28,10 @@ constexpr uint16_t StatsReporterField(int32_t subTables) { return static_cast<ui
 constexpr uint16_t StatsPhoneField(int32_t subTables) { return static_cast<uint16_t>(4 + 2 * subTables); }
 constexpr uint16_t StatsSelectedField(int32_t subTables) { return static_cast<uint16_t>(5 + 2 * subTables); }
 
-korvel::TTableDefinition RecordTableDefinition();
-korvel::TTableDefinition MemoTableDefinition();
-korvel::TTableDefinition StatsTableDefinition(int32_t subTables);
+// What TDataCursor::CreateTable makes each table from; its checks lay the fields out
+// and size the keys.
+korvel::TTableCreateParams RecordTableParams();
+korvel::TTableCreateParams MemoTableParams();
+korvel::TTableCreateParams StatsTableParams(int32_t subTables);
 
 }  // namespace bench

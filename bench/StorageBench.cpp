@@ -106,6 +106,8 @@ void PrintTimings(const bench::TSideReport& engine, const bench::TSideReport& sq
     std::printf("%-28.*s %12s %12s %8s%s\n", static_cast<int>(name.size()), name.data(), Milliseconds(e).c_str(),
                 Milliseconds(s).c_str(), ratio.c_str(), differs ? "  *" : "");
   }
+  std::printf("workloads 1-8: engine exclusive cursor, SQLite one transaction each; "
+              "9: engine shared cursor, SQLite one transaction per statement\n");
   if (mismatch) {
     std::printf("* the two sides read or kept different data in this workload\n");
   }
