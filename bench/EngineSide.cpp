@@ -88,11 +88,12 @@ class TEngineBench {
       CreateTable(kRecordTable, RecordTableParams());
       report_.Measure(kAppend, [&] { return Append(kRecordTable, true); });
       report_.Measure(kLookup, [&] { return Lookups(kRecordTable, true); });
-      report_.Measure(kIndexWalk, [&] { return IndexWalk(); });
+      report_.Measure(kIndexWalk, [&] { return WalkHash(kByNameIndex); });
       report_.Measure(kRanges, [&] { return Ranges(); });
       report_.Measure(kModify, [&] { return Modify(); });
       report_.Measure(kDelete, [&] { return Delete(); });
-      report_.Timings.back().Check = TableHash();
+      // What the modifications and deletes left: every remaining record (not timed).
+      report_.Timings.back().Check = WalkHash(korvel::kPrimaryIndex);
     });
     Group([&] {
       CreateTable(kMemoTable, MemoTableParams());
@@ -217,9 +218,11 @@ class TEngineBench {
     return check;
   }
 
-  uint64_t IndexWalk() {
+  // Every record of the record table in the order of an index, summed so that the
+  // order of equal keys does not matter.
+  uint64_t WalkHash(uint8_t index) {
     auto cursor = OpenCursor(kRecordTable, true);
-    cursor->SelectIndex(kByNameIndex);
+    cursor->SelectIndex(index);
     cursor->SetToBegin();
     TRecordBuffer record(cursor->RecordBufferSize());
     uint64_t check = 0;
@@ -284,19 +287,6 @@ class TEngineBench {
     }
     cursor->Close();
     return data_.DeleteKeys().size();
-  }
-
-  // What the modifications and deletes left: every remaining record (not timed).
-  uint64_t TableHash() {
-    auto cursor = OpenCursor(kRecordTable, true);
-    cursor->SetToBegin();
-    TRecordBuffer record(cursor->RecordBufferSize());
-    uint64_t check = 0;
-    while (cursor->GetNextRecord(record.data()) == 0) {
-      check += RecordFieldsHash(*cursor, record);
-    }
-    cursor->Close();
-    return check;
   }
 
   // Puts a whole text into a blob field of the buffer, opened for this one post.
