@@ -11,6 +11,7 @@
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/ExpressionTypeRules.h"
 #include "engine/expr/ExpressionValues.h"
+#include "engine/expr/StoredValueForms.h"
 #include "engine/expr/TExpTokenStack.h"
 
 namespace korvel {
@@ -91,9 +92,13 @@ void TExpressionChecker::ResolveStringAsColumn(TExpToken& node) {
   node.PriorSubType = node.SubType;
   node.PriorSize = static_cast<uint32_t>(node.DataSize);
   node.PriorScale = node.Scale;
+  ByteBuffer text = node.Value;
   if (columns_ && columns_(node)) {
     node.Kind = ekColumn;
     node.PriorSaved = 1;
+    // Sized as a column of size 0 (a memo), the node has lost its value buffer; the
+    // text stays in it for a comparison that turns the column back into a text.
+    if (node.ValueCapacity() < static_cast<int32_t>(text.size())) node.Value.swap(text);
     return;
   }
   node.ColumnName.clear();
@@ -148,6 +153,8 @@ void TExpressionChecker::ConvertDateText(const TExpToken& dated, TExpToken& text
   text.DataType = dated.DataType;
   text.SetDataSize(dated.DataSize);
   text.Scale = dated.Scale;
+  // A column sized 0 by its callback must not take the stored value's room with it.
+  ResizeBuffer(StoredValueSize(dated.DataType), kExpValueBlock, text.Value);
   std::copy(buffer.begin(), buffer.begin() + text.ValueCapacity(), text.Value.begin());
 }
 

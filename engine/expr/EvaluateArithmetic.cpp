@@ -224,7 +224,7 @@ void EvaluateUnaryOperator(uint8_t op, const TExpToken& operand, TExpToken& resu
     case edtBCD: {
       uint8_t scale = result.Scale;
       result.Scale = operand.Scale;
-      SetCurrencyValue(result, -CurrencyValue(operand));
+      SetCurrencyValue(result, NegateCurrency(CurrencyValue(operand)));
       result.Scale = scale;
       break;
     }

@@ -1,4 +1,5 @@
 #include "engine/expr/EvaluateExpression.h"
+#include "engine/expr/ExpressionPredicates.h"
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineLike.h"
@@ -51,6 +52,13 @@ void TExpressionEvaluator::EvaluateBinary(const TExpToken& node, TExpToken& resu
   SetBinaryResultType(result);  // from the node's typed operands, still linked
   ValueHolder left = Evaluate(*node.Child);
   ValueHolder right = Evaluate(*node.Right);
+  if ((node.Operator == eoEqual || node.Operator == eoNotEqual) &&
+      (IsNullTestOperand(node.Child) || IsNullTestOperand(node.Right))) {
+    // Written against a NULL constant ("name = ''" included), = and <> test for null.
+    const bool bothNull = left->IsNull && right->IsNull;
+    SetBooleanResult(result, node.Operator == eoEqual ? bothNull : !bothNull);
+    return;
+  }
   if (node.Operator == eoAdd && IsStringOrMemo(left->DataType, left->SubType) &&
       IsStringOrMemo(right->DataType, right->SubType)) {
     result.SetDataSize(left->DataSize + right->DataSize - 1);

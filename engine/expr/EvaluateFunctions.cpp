@@ -239,10 +239,12 @@ void TExpressionEvaluator::EvaluateNumberFunction(const TExpToken& node, TExpTok
   if (node.Operator == eoAbs) {
     switch (value->DataType) {
       case edtFloat: SetFloatValue(result, std::fabs(FloatValue(*value))); break;
-      case edtBCD:
+      case edtBCD: {
         result.Scale = value->Scale;
-        SetCurrencyValue(result, std::abs(CurrencyValue(*value)));
+        Currency currency = CurrencyValue(*value);
+        SetCurrencyValue(result, currency < 0 ? NegateCurrency(currency) : currency);
         break;
+      }
       case edtLargeInt: {
         int64_t v = IntegerValue(*value);
         SetIntegerValue(result, v < 0 ? NegateLargeInt(v) : v);

@@ -4,6 +4,9 @@ namespace korvel {
 namespace {
 
 bool HasArguments(const TExpToken* node) { return node->Kind == ekFunction || node->Kind == ekPredicate; }
+// A binary operator, or the partial compare that preparation makes of one: both
+// hold their operands in Child and Right.
+bool HasTwoOperands(const TExpToken* node) { return node->Kind == ekBinary || node->Kind == ekPartialCompare; }
 
 }  // namespace
 
@@ -32,7 +35,7 @@ TExpToken* FirstColumnReference(TExpToken* node) {
   if (node == nullptr) return nullptr;
   if (node->Kind == ekColumn) return node;
   if (node->Kind == ekUnary) return FirstColumnReference(node->Child);
-  if (node->Kind == ekBinary) {
+  if (HasTwoOperands(node)) {
     TExpToken* found = FirstColumnReference(node->Child);
     return found != nullptr ? found : FirstColumnReference(node->Right);
   }
@@ -48,7 +51,7 @@ bool ContainsAggregate(const TExpToken* node) {
   if (node == nullptr) return false;
   if (node->Kind == ekFunction && node->Operator >= eoSum && node->Operator <= eoAvg) return true;
   if (node->Kind == ekUnary) return ContainsAggregate(node->Child);
-  if (node->Kind == ekBinary) return ContainsAggregate(node->Child) || ContainsAggregate(node->Right);
+  if (HasTwoOperands(node)) return ContainsAggregate(node->Child) || ContainsAggregate(node->Right);
   if (HasArguments(node)) {
     for (const TExpToken* argument : node->Arguments) {
       if (ContainsAggregate(argument)) return true;

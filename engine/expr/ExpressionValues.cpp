@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/base/EConvertError.h"
 #include "engine/base/EngineBcd.h"
@@ -80,6 +81,11 @@ Currency CurrencyValue(const TExpToken& node) {
 WideCurrency WideCurrencyValue(const TExpToken& node) {
   if (node.DataType == edtBCD) return CurrencyValue(node);
   return WideCurrency{IntegerValue(node)} * kCurrencyOne;
+}
+
+Currency NegateCurrency(Currency value) {
+  if (value == std::numeric_limits<Currency>::min()) RaiseArithmeticError(true);
+  return -value;
 }
 
 TimeStampParts SplitTimeStampValue(double value) {

@@ -44,6 +44,9 @@ TimeStampParts SplitTimeStampValue(double value);
 // integers, integers and words, to 64 bits for large integers.
 inline int32_t WrapToInteger(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 inline int64_t NegateLargeInt(int64_t value) { return static_cast<int64_t>(0 - static_cast<uint64_t>(value)); }
+// Currency does not wrap: the negation of its smallest value lies beyond its range
+// and raises the overflow error, as other currency overflows do.
+Currency NegateCurrency(Currency value);
 
 // Writers in the node's own type (DataType): the width of the type, sign-truncated.
 void SetIntegerValue(TExpToken& node, int64_t value);

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "engine/base/EngineRelease.h"
+#include "engine/expr/EvaluateExpression.h"
 #include "engine/expr/ExpressionPredicates.h"
+#include "engine/expr/ExpressionValues.h"
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/TExpTokenStack.h"
 #include "platform/Gbk.h"
@@ -45,6 +47,57 @@ TExpToken* PrepareOrFold(const TExpToken* operand, const TExpToken* other, const
   if (operand == nullptr) return nullptr;
   if (HasColumnReference(operand)) return Prepare(operand, options);
   return EvaluateConstantAs(other != nullptr ? *other : *operand, *operand, options.evaluate);
+}
+
+// ---- Compared constants ------------------------------------------------------------
+
+// -1, 0 or 1: the converted constant against the value it was converted from.
+int CompareConverted(const TExpToken& converted, const TExpToken& original) {
+  ExpressionHolder result(AcquireExpToken());
+  result->DataType = edtBoolean;
+  result->SetDataSize(2);
+  EvaluateBinaryOperator(eoLess, converted, original, 0, 0, *result);
+  if (IntegerValue(*result) != 0) return -1;
+  EvaluateBinaryOperator(eoGreater, converted, original, 0, 0, *result);
+  return IntegerValue(*result) != 0 ? 1 : 0;
+}
+
+// The constant of a comparison with a column, in the column's type. A conversion
+// that loses part of the value (a fraction against an integer column, a time of day
+// against a date) would change the comparison's meaning: "< 2.5" must keep 2, "= 2.5"
+// must match nothing. An ordering keeps its meaning with the converted bound and an
+// adjusted operator; an equality keeps the constant as evaluated, and the evaluator
+// compares the mixed pair exactly (as do the values of IN and BETWEEN, passed with
+// "=").
+TExpToken* FoldComparedConstant(uint8_t& op, const TExpToken& other, const TExpToken& expression,
+                                const PrepareOptions& options) {
+  ExpressionHolder original(options.evaluate(expression));
+  ExpressionHolder converted(EvaluateConstantAs(
+      other, *original, [&original](const TExpToken&) { return CloneExpression(original.get()); }));
+  if (converted->DataType == original->DataType || converted->IsNull) return converted.release();
+  const int order = CompareConverted(*converted, *original);
+  if (order == 0) return converted.release();
+  switch (op) {
+    case eoLess:
+    case eoLessEqual:
+      op = order < 0 ? eoLessEqual : eoLess;
+      return converted.release();
+    case eoGreater:
+    case eoGreaterEqual:
+      op = order < 0 ? eoGreater : eoGreaterEqual;
+      return converted.release();
+    default:
+      return original.release();
+  }
+}
+
+// The right operand of a comparison: prepared when it refers to a column, else folded
+// into a constant of the left operand's type.
+TExpToken* PrepareComparedOperand(uint8_t& op, const TExpToken* operand, const TExpToken* other,
+                                  const PrepareOptions& options) {
+  if (operand == nullptr || other == nullptr || HasColumnReference(operand))
+    return PrepareOrFold(operand, other, options);
+  return FoldComparedConstant(op, *other, *operand, options);
 }
 
 // ---- Partial compares --------------------------------------------------------------
@@ -160,13 +213,14 @@ bool ComparesWithTestedValue(uint8_t op) {
 void PrepareArguments(TExpToken& node, const TExpToken& source, const PrepareOptions& options) {
   const bool comparesWithTested = source.Kind == ekPredicate && ComparesWithTestedValue(source.Operator);
   const TExpToken* tested = source.GetArgument(0);
+  uint8_t equality = eoEqual;
   for (int32_t i = 0; i < source.ArgumentCount(); ++i) {
     const TExpToken* argument = source.GetArgument(i);
     TExpToken* prepared = nullptr;
     if (source.Kind == ekFunction)
       prepared = PrepareOrFold(argument, argument, options);  // folded in its own type
     else if (comparesWithTested && i > 0)
-      prepared = PrepareOrFold(argument, tested, options);  // in the tested value's type
+      prepared = PrepareComparedOperand(equality, argument, tested, options);  // in the tested value's type
     else
       prepared = Prepare(argument, options);  // the tested value; IN with a sub-select
     Link(&node, node.Arguments[static_cast<size_t>(i)], prepared);
@@ -184,7 +238,7 @@ TExpToken* Prepare(const TExpToken* source, const PrepareOptions& options) {
     case ekPartialCompare:
       Link(node.get(), node->Child, Prepare(source->Child, options));
       if (source->Kind == ekBinary && IsComparison(source->Operator)) {
-        Link(node.get(), node->Right, PrepareOrFold(source->Right, source->Child, options));
+        Link(node.get(), node->Right, PrepareComparedOperand(node->Operator, source->Right, source->Child, options));
         FoldStringEquality(*node, options);
       } else {
         Link(node.get(), node->Right, Prepare(source->Right, options));

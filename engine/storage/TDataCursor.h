@@ -41,6 +41,8 @@
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TCursorIndex.h"
+#include "engine/storage/TFilter.h"
+#include "engine/storage/TFilterLinks.h"
 #include "engine/storage/TDataFileOwner.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/storage/TIndexFileOwner.h"
@@ -335,6 +337,99 @@ class TDataCursor {
   void SetHeaderProperties(std::string_view password, std::string_view description, uint16_t userMinor,
                            uint16_t userMajor, int32_t lastAutoInc);
 
+  // --- Table-file work of a restructure (TDataCursorRestructureFiles.cpp) ---
+  // Renames the closed table's files to their backup extensions.
+  void BackupTableFiles();
+  void BackupIndexFile();
+  void RestoreIndexFile(bool skipRestore, bool deleteBackup);
+  // Replaces a descriptor (its pages forgotten); the active index follows.
+  void ReplaceIndexDesc(int index, const TIndexDescriptor& descriptor);
+  // Replaces only the name and the key field numbers of a descriptor.
+  void RenameIndexFields(int index, const TIndexDescriptor& descriptor);
+  static bool FieldDescChanged(const TFieldDescriptor& a, const TFieldDescriptor& b);
+  // `oldFields` the table's fields now, `newFields` after the restructure (field
+  // numbers kept from the old ones): whether index `index` must be built again.
+  bool IndexNeedsRebuild(const TIndexDescriptor& oldIndex, const TIndexDescriptor& newIndex,
+                         const std::vector<TFieldDescriptor>& oldFields,
+                         const std::vector<TFieldDescriptor>& newFields) const;
+  // Key field numbers of indexes 0 to `secondaryCount` and 32 become the positions of
+  // their fields; then every field takes its position as its number.
+  static void RenumberFields(std::vector<TFieldDescriptor>& fields, std::vector<TIndexDescriptor>& indexes,
+                             uint8_t secondaryCount);
+
+  // --- Text search over one text (TDataCursorTextSearch.cpp) ---
+  // The words of a text under the cursor's full-text parameters.
+  void ExtractWords(std::string_view text, bool wildcard, TLanguageStringList& words);
+  // Every search word (not a stop word) occurs in the text; "abc*" as a prefix.
+  bool TextSearch(std::string_view searchText, std::string_view text);
+  // The occurrences of the search words in the text.
+  int32_t TextOccurs(std::string_view searchText, std::string_view text);
+
+  // --- Filters (TDataCursorFilters.cpp, TFilterOptimizer.cpp, TDataCursorConditions.cpp) ---
+  static constexpr size_t kMaxFilters = 64;
+  // An expression filter from `text`, or from a prepared `expression`, or else a
+  // callback filter; the new filter is inactive. The filter handle is the pointer.
+  TFilter* AddFilter(void* callbackOwner, const std::string* text, bool noPartialCompare, bool caseInsensitive,
+                     bool useEstimates, bool countKeys, bool runAfterOthers, TFilter::TCallback callback,
+                     bool ownsExpression, TExpToken* expression);
+  // nullptr: every filter.
+  void DropFilter(TFilter* filter);
+  void ActivateFilter(TFilter* filter);
+  void DeactivateFilter(TFilter* filter);
+  void ReplaceFilterExpression(TExpToken* expression, TFilter* filter);
+  const std::vector<std::unique_ptr<TFilter>>& Filters() const { return filters_; }
+  bool HasActiveFilter() const;
+  // The optimiser: marks every node of the expression with its level (0 none, 1
+  // partly, 2 wholly through indexes) and estimates; returns the top level.
+  uint8_t OptimizeFilter(TExpToken* node, bool useEstimates, bool countKeys);
+  // Makes the first index whose first key field is the field active; false leaves the
+  // active index as it was.
+  bool SelectIndexForField(uint16_t field, bool ignoreCase, bool anyCase);
+  int32_t CountKeysInRange(const uint8_t* low, const uint8_t* high);
+  int32_t CountRangeForCondition(const TFilterCondition& condition);
+  // The records of the active index whose keys answer the condition, within `bitmap`.
+  bool CollectConditionRecords(const TFilterCondition& condition, TRecordsBitmap& bitmap);
+  // Tests the records of the set bits (all live slots for a callback-free parent)
+  // with the filter's expression node (or its callback); a record whose answer is not
+  // `wanted` is cleared.
+  void EvaluateFilterOverRecords(TRecordsBitmap& bitmap, const TExpToken* node, bool wanted, TFilter& filter);
+  bool EvaluateFilterRecord(TFilter& filter, const TExpToken* node, bool wanted, const uint8_t* record,
+                            int32_t slot);
+  void UpdateBitmapNavigation();
+  void RebuildFilter(TFilter& filter);
+  void RebuildFilterBitmaps();
+  void IncludeRecordInBitmaps(int32_t slot, const uint8_t* record);
+  void ExcludeRecordFromBitmaps(int32_t slot);
+  TFilterLinks& FilterLinks() { return filterLinks_; }
+  uint16_t LanguageId() const { return index_.LanguageId(); }
+  uint16_t SortId() const { return index_.SortId(); }
+
+ private:
+  friend class TFilter;
+  TExpToken* ParseFilter(const std::string& text);
+  void CheckFilter(TExpToken* tree);
+  static void NormaliseComparisons(TExpToken* node);
+  TFilter* FindFilter(TFilter* filter, bool activeOnly) const;
+  // The filter (10050 when it is not the cursor's), or all of them for nullptr.
+  std::vector<TFilter*> FiltersNamed(TFilter* filter) const;
+  void EvaluateFilters(TFilter* only);
+  void RecombineAfterRemoval();
+  void FilterBaseBitmap(TRecordsBitmap& bitmap) const;
+  int FindIndexForField(uint16_t field, bool ignoreCase, bool anyCase) const;
+  uint8_t OptimizeNode(TExpToken* node, bool useEstimates, bool countKeys);
+  bool ConditionOfNode(const TExpToken& node, TFilterCondition& condition) const;
+  struct TKeyRange {
+    std::vector<uint8_t> Low, High;
+  };
+  void ConditionRanges(const TFilterCondition& condition, std::vector<TKeyRange>& include,
+                       std::vector<TKeyRange>& exclude) const;
+  std::vector<uint8_t> ConditionPrefix(const TFilterCondition& condition, const TExpToken* constant,
+                                       uint8_t nullFlag, int& length) const;
+  TKeyRange PrefixRange(const std::vector<uint8_t>& first, int firstLength, const std::vector<uint8_t>& last,
+                        int lastLength) const;
+  void PadIndexOrder(uint8_t* key, int from, bool lowest) const;
+  bool ReadSlot(int32_t slot, std::vector<uint8_t>& record);
+
  private:
   // What the index file, the data file and the B-tree pages ask of the cursor: the
   // active index, its key order, the read-ahead estimate, and "start again" after a
@@ -378,7 +473,7 @@ class TDataCursor {
   void DeleteRecordKeys(const uint8_t* record);
   void UndoKeys(TKeyUndo& undo);
   bool PostBlobs(uint8_t* record);
-  void MoveOntoRecord(int32_t slot);
+  void PlaceAfterWrite(int32_t slot, bool reposition);
   TRecord* FetchRecord(int32_t slot);
   void ReleaseSlot(const uint8_t* record, int32_t slot);
   // Blob helpers (TDataCursorBlobs.cpp).
@@ -518,6 +613,8 @@ class TDataCursor {
   uint16_t recordBufferSize_ = 0;
   uint16_t physicalRecordSize_ = 0;
   bool hasConstraints_ = false;
+  std::vector<std::unique_ptr<TFilter>> filters_;
+  TFilterLinks filterLinks_{*this};
   bool hasDefaults_ = false;
   bool hasComputedFields_ = false;
   bool hasAutoInc_ = false;

@@ -40,6 +40,7 @@ void TDataCursor::RebuildBitmaps() {
       inRange_.SetRecordCount(rangeActive_ && !IsRecordOrder() ? slots : 0);
       if (inRange_.RecordCount() > 0) CollectKeyRange(rangeStart_.data(), rangeEnd_.data(), inRange_);
       BuildLiveBitmap();
+      EvaluateFilters(nullptr);
     }
   } catch (...) {
     bitmapGuard_ = false;
@@ -72,8 +73,11 @@ void TDataCursor::CombineVisibleBitmap() {
     return;
   }
   visible_.Assign(live_);
-  if (inRange_.RecordCount() > 0) {
-    visible_.AndWith(inRange_);
+  if (inRange_.RecordCount() > 0) visible_.AndWith(inRange_);
+  for (const auto& filter : filters_) {
+    if (filter->Active()) visible_.AndWith(filter->Records());
+  }
+  if (inRange_.RecordCount() > 0 || HasActiveFilter()) {
     visibleCount_ = visible_.CountRecords();
   } else {
     visibleCount_ = GetTableRecordCount();

@@ -66,7 +66,6 @@ int32_t TDataCursor::CheckedBlob(int field, uint8_t* buffer, bool tableNumbering
 
 void TDataCursor::SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer, const TBlobBuffer& blob) const {
   buffer[field.Offset] = blob.Size() > 0 ? 1 : 0;
-  static_cast<void>(blob);
 }
 
 bool TDataCursor::IsTextIndexField(uint16_t fieldNo) const {
@@ -138,9 +137,13 @@ int32_t TDataCursor::FreeBlob(int field, uint8_t* buffer, uint8_t serverOption, 
   blob->LowerOpenCount();
   if (blob->OpenCount() > 0) return 0;
   const int32_t handle = -FieldReference(descriptor, buffer);
+  // The field returns to the blob's chain: the one it was opened from, or the one a
+  // post has written since, together with that chain's identifier, so that the
+  // buffer can open the blob again.
   uint8_t value[4];
   PutI32(value, blob->FirstBlock());
   WriteFieldValue(descriptor, buffer, false, true, value);
+  PutU32(buffer + descriptor.Offset + kBlobIdentifierOffset, static_cast<uint32_t>(blob->BlobIdentifier()));
   openBlobs_.Remove(handle);
   return 0;
 }

@@ -155,8 +155,12 @@ bool TDataCursor::PostBlobs(uint8_t* record) {
   return written;
 }
 
-void TDataCursor::MoveOntoRecord(int32_t slot) {
-  RecomputeView();
+// The view takes the written record in (its bits in the range, live and filter
+// bitmaps follow the record); with `reposition` the cursor moves onto it.
+void TDataCursor::PlaceAfterWrite(int32_t slot, bool reposition) {
+  ComputeRangeBounds();
+  if (bitmapNavigation_) IncludeRecordInBitmaps(slot, record_.data());
+  if (!reposition) return;
   if (IsRecordOrder()) {
     GotoPhysicalRecordNo(slot);
   } else {
@@ -221,11 +225,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     std::memcpy(record_.data(), work.data(), physicalRecordSize_);
 
     FlushBuffers(false, false, blobWritten, true, true);
-    if (reposition) {
-      MoveOntoRecord(slot);
-    } else {
-      RecomputeView();
-    }
+    PlaceAfterWrite(slot, reposition);
   } catch (...) {
     UndoKeys(undo);
     try {
@@ -286,11 +286,7 @@ void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool repositio
     if (!optimistic && releaseLock && lockedRecord_ == slot) UnlockRecord(slot);
     if (lockedHere) UnlockRecord(slot);
     lockedHere = false;
-    if (reposition) {
-      MoveOntoRecord(slot);
-    } else {
-      RecomputeView();
-    }
+    PlaceAfterWrite(slot, reposition);
   } catch (...) {
     UndoKeys(undo);
     try {
@@ -352,7 +348,8 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
     }
     ReleaseSlot(current.data(), slot);
     FlushBuffers(false, false, blobWritten, true, true);
-    RecomputeView();
+    ComputeRangeBounds();
+    if (bitmapNavigation_) ExcludeRecordFromBitmaps(slot);
     if (reposition) ResyncPosition();
   } catch (...) {
     try {

@@ -94,7 +94,7 @@ void TDataCursor::SwitchIndex(const std::function<uint8_t()>& choose) {
     const int32_t slot = GetPhysicalRecordNo();
     ClearRange();
     SelectIndex(choose());
-    bitmapNavigation_ = IsRecordOrder();
+    bitmapNavigation_ = IsRecordOrder() || HasActiveFilter();
     if (IsRecordOrder()) physicalRecordNo_ = slot;
     RecomputeView();
     ResyncPosition();

@@ -161,6 +161,7 @@ void TDataCursor::CloseLocal() {
   FreeAllBlobs(true);
   if (table_ != nullptr && table_->ReadLocked() && holdsReadLock_) table_->EndRead();
   holdsReadLock_ = false;
+  filters_.clear();
   bitmapNavigation_ = false;
   visible_.SetRecordCount(0);
   inRange_.SetRecordCount(0);

@@ -2,6 +2,7 @@
 
 #include "engine/base/EngineDates.h"
 #include "engine/expr/CheckExpression.h"
+#include "engine/expr/EvaluateExpression.h"
 #include "engine/expr/ExpressionPredicates.h"
 #include "engine/expr/ExpressionTypeRules.h"
 #include "engine/expr/ExpressionValues.h"
@@ -191,6 +192,8 @@ TEST_F(CheckExpressionTest, TypesAndMessages) {
       {"name = 'abc'", "(3 [name] 'abc'):4/2"},
       {"'name' = 'abc'", "(3 [name] 'abc'):4/2"},
       {"'name' = 'nothing'", "(3 [name] 'nothing'):4/2"},
+      // Turned back into a text, it keeps its text even after it was sized as a memo.
+      {"name = 'memo'", "(3 [name] 'memo'):4/2"},
       {"[nope] = 1", "error: Invalid column name 'nope' or table correlation name '' specified in WHERE clause"},
       {"i + 'a'", "error: Type mismatch between column 'i' and constant 'a' in WHERE clause"},
       {"-w", "error: Type mismatch between '-' operator and 'w' in WHERE clause"},
@@ -296,6 +299,22 @@ TEST_F(CheckExpressionTest, DateTextsBecomeStoredValues) {
   EXPECT_EQ(IntegerValue(*kept_->GetArgument(2)), 17 * 3600000 + 30 * 60000 + 15005);
 }
 
+// A column callback may give a date column the size 0 (no declared size); the text
+// compared with it still becomes the stored date.
+TEST_F(CheckExpressionTest, DateTextsKeepTheirValueAgainstColumnsOfSizeZero) {
+  FakeOwner owner = FakeOwner::Filter();
+  TExpressionParser parser(&owner);
+  ExpressionHolder tree(parser.ParseFilter("d = '2005-01-31'"));
+  ColumnResolver unsized = [](TExpToken& node) {
+    if (!test::FakeResolver()(node)) return false;
+    node.SetDataSize(0);
+    return true;
+  };
+  CheckExpression(10051, "", "TB", true, true, unsized, nullptr, nullptr, tree.get(), "filter expression");
+  EXPECT_EQ(tree->Right->DataType, edtDate);
+  EXPECT_EQ(IntegerValue(*tree->Right), 731977);
+}
+
 TEST_F(CheckExpressionTest, BooleanTestsOnlyWhenAsked) {
   EXPECT_EQ(Check("b", false), "[b]:4/2");
   EXPECT_EQ(Check("NOT b", false), "(9 [b]):4/2");
@@ -389,6 +408,35 @@ TEST_F(CheckExpressionTest, TreePredicates) {
   EXPECT_TRUE(ContainsAggregate(kept_));
   EXPECT_FALSE(HasColumnReference(kept_->Right));
   EXPECT_FALSE(IsWithinNot(kept_));
+}
+
+// Preparation turns comparisons into partial compares; the predicates look into them
+// as into the comparisons they were, and a prepared tree can be checked again.
+TEST_F(CheckExpressionTest, PredicatesLookIntoPartialCompares) {
+  FakeOwner owner = FakeOwner::Filter();
+  TExpressionParser parser(&owner);
+  ExpressionHolder tree(parser.ParseFilter("IF(name = 'a*' THEN 1 ELSE 2) = ABS(i)"));
+  CheckExpression(10051, "", "TB", true, true, test::FakeResolver(), nullptr, nullptr, tree.get(),
+                  "filter expression");
+  ExpressionHolder prepared(
+      PrepareExpression(tree.get(), BindConstantEvaluator(nullptr, test::FakeReader(), 0, 0), false, false));
+  TExpToken* condition = prepared->Child->GetArgument(0);
+  ASSERT_EQ(condition->Kind, ekPartialCompare);
+  ASSERT_TRUE(HasColumnReference(prepared->Child));
+  ASSERT_NE(FirstColumnReference(prepared->Child), nullptr);
+  EXPECT_EQ(FirstColumnReference(prepared->Child)->ColumnName, "name");
+  CheckExpression(10051, "", "TB", true, true, test::FakeResolver(), nullptr, nullptr, prepared.get(),
+                  "filter expression");
+  EXPECT_EQ(prepared->DataType, edtBoolean);
+
+  TExpToken* aggregate = AcquireExpToken();
+  aggregate->Kind = ekFunction;
+  aggregate->Operator = eoMax;
+  TExpToken* column = condition->Child;
+  condition->Child = aggregate;  // MAX(...) LIKE 'a%' after preparation
+  EXPECT_TRUE(ContainsAggregate(condition));
+  condition->Child = column;
+  ReleaseExpToken(aggregate);
 }
 
 }  // namespace

@@ -209,6 +209,11 @@ TEST_F(EvaluateExpressionTest, NoInfinityOrNaNBecomesAValue) {
   huge[2] = 0x10;  // 1 followed by 31 zeros: beyond the currency form
   record.values["bcd"] = std::vector<uint8_t>(huge.begin(), huge.end());
   Expect(record, {{"bcd + 1", "error: Floating point overflow"}, {"bcd > 1", "error: Floating point overflow"}});
+  // The smallest currency value has no negation within the currency range.
+  PackedDecimal smallest = CurrencyToBCD(4, std::numeric_limits<Currency>::min());
+  record.values["bcd"] = std::vector<uint8_t>(smallest.begin(), smallest.end());
+  Expect(record, {{"-bcd", "error: Floating point overflow"}, {"ABS(bcd)", "error: Floating point overflow"},
+                  {"bcd < 0", "1"}});
   record.values["ts"] = Stored<double>(std::numeric_limits<double>::quiet_NaN());
   Expect(record, {{"ts + 1", "error: Invalid floating point operation"},
                   {"EXTRACT(HOUR FROM ts)", "error: Invalid floating point operation"}});

@@ -153,10 +153,21 @@ TEST_F(PrepareExpressionTest, ConstantsAreFoldedIntoTheComparedType) {
   EXPECT_EQ(BCDToCurrency(prepared->Right->Value.data()), 30000);
   EXPECT_EQ(prepared->Right->Value[1] & 0x3F, 2);
 
+  // A value the column's type cannot hold exactly stays as it is: IN (2.9) must not
+  // match 2.
   prepared = Prepare("small IN (1, 2.9) AND amount BETWEEN 1 AND 2.5", false, true);
-  EXPECT_EQ(Describe(prepared.get()), "(10 (33 [small] c5:1 c5:2.9) (41 [amount] c8:1 c8:2.5))");
-  EXPECT_EQ(ReadStoredValue<int16_t>(prepared->Child->GetArgument(2)->Value.data()), 2);
+  EXPECT_EQ(Describe(prepared.get()), "(10 (33 [small] c5:1 c7:2.9) (41 [amount] c8:1 c8:2.5))");
   EXPECT_EQ(BCDToCurrency(prepared->Right->GetArgument(2)->Value.data()), 25000);
+
+  // An ordering keeps its meaning with the whole bound: small < 2.5 is small <= 2.
+  prepared = Prepare("small < 2.5", false, true);
+  EXPECT_EQ(prepared->Operator, eoLessEqual);
+  EXPECT_EQ(ReadStoredValue<int16_t>(prepared->Right->Value.data()), 2);
+  prepared = Prepare("small >= 1.5", false, true);
+  EXPECT_EQ(prepared->Operator, eoGreater);
+  EXPECT_EQ(ReadStoredValue<int16_t>(prepared->Right->Value.data()), 1);
+  prepared = Prepare("small = 2.5", false, true);
+  EXPECT_EQ(prepared->Right->DataType, edtFloat);
 
   // A function's constant arguments keep their own type.
   prepared = Prepare("SUBSTRING(name FROM 1 + 1 FOR 2) = 'b'", false, true);
@@ -165,13 +176,17 @@ TEST_F(PrepareExpressionTest, ConstantsAreFoldedIntoTheComparedType) {
 }
 
 TEST_F(PrepareExpressionTest, DateComparedWithTimestampTakesItsDay) {
-  ExpressionHolder source = ParseTyped("born = x");
+  ExpressionHolder source = ParseTyped("born <= x");
   // 2015-03-05 10:30:15.250 as a timestamp constant in place of x.
   source->Right->Kind = ekConstant;
   SetTimeStampConstant(*source->Right, 63561234615250.0);
   ExpressionHolder prepared(PrepareExpression(source.get(), EvaluateTestConstant, false, true));
   EXPECT_EQ(prepared->Right->DataType, edtDate);
   EXPECT_EQ(ReadStoredValue<int32_t>(prepared->Right->Value.data()), 735662);  // date(2015, 3, 5).toordinal()
+  // No date equals a time after midnight: the timestamp stays.
+  source->Operator = eoEqual;
+  prepared.reset(PrepareExpression(source.get(), EvaluateTestConstant, false, true));
+  EXPECT_EQ(prepared->Right->DataType, edtTimeStamp);
 }
 
 TEST_F(PrepareExpressionTest, ConstantTheColumnCannotHoldIsAnError) {

@@ -1,7 +1,7 @@
 #pragma once
-// Record editing tests: a started engine with the real data, index and blob files, a
-// fresh folder opened as a database, tables made through TDataCursor::CreateTable,
-// and a checker that every index agrees with the data file.
+// Record editing tests: the cursor tests' fixture with tables made through
+// TDataCursor::CreateTable, typed record buffers, and a checker that every index
+// agrees with the data file.
 
 #include <cstring>
 #include <memory>
@@ -20,15 +20,10 @@
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TOpenTableBlobFile.h"
 #include "engine/storage/TOpenTableDataFile.h"
-#include "engine/storage/TOpenTableIndexFile.h"
 #include "engine/storage/TTableCreateParams.h"
-#include "engine/storage/TTableFiles.h"
-#include "engine/storage/tests/RaisedCode.h"
-#include "platform/tests/TempTestFolder.h"
+#include "engine/storage/tests/CursorFixture.h"
 
 namespace korvel::test {
-
-using korvel::testing::RaisedCode;
 
 inline TFieldDescriptor Field(const char* name, uint8_t type, uint8_t size = 0, uint8_t subType = 0) {
   TFieldDescriptor field;
@@ -58,10 +53,6 @@ inline TTableCreateParams Definition(std::vector<TFieldDescriptor> fields, TInde
   params.SecondaryCount = static_cast<uint8_t>(secondary.size());
   for (size_t i = 0; i < secondary.size(); ++i) params.Indexes[i + 1] = secondary[i];
   return params;
-}
-
-inline TDataFile& DataFileOf(TDataCursor& cursor) {
-  return dynamic_cast<TOpenTableDataFile&>(cursor.Table()->DataFile()).File();
 }
 
 // Every live record has its key in every index and nothing else is there; the
@@ -129,27 +120,9 @@ inline std::string CheckIndexConsistency(TDataDirectory& directory, const std::s
   return "";
 }
 
-class RecordsTest : public ::testing::Test {
+// The cursor tests' engine, session and folder, with tables made through the cursor.
+class RecordsTest : public CursorTest {
  protected:
-  void SetUp() override {
-    InitializeEngine();
-    SetTableFilesFactory([](TDataTable& table) {
-      TTableFiles files;
-      files.Data = std::make_unique<TOpenTableDataFile>(table);
-      files.Index = std::make_unique<TOpenTableIndexFile>(table);
-      files.Blob = std::make_unique<TOpenTableBlobFile>(table);
-      return files;
-    });
-    session = CreateSession();
-    directory = session->OpenDirectory("Test", folder.Win(""), false);
-  }
-  void TearDown() override {
-    cursors.clear();
-    FreeSession(session);
-    SetTableFilesFactory(nullptr);
-    FinalizeEngine();
-  }
-
   void Create(const std::string& name, const TTableCreateParams& params) {
     TDataCursor creator(*directory);
     creator.SetTableName(name);
@@ -157,21 +130,9 @@ class RecordsTest : public ::testing::Test {
     creator.CreateTable(params);
   }
 
-  TDataCursor& Open(const std::string& table, bool exclusive = false) {
-    cursors.push_back(std::make_unique<TDataCursor>(*directory));
-    TDataCursor& cursor = *cursors.back();
-    cursor.SetTableName(table);
-    cursor.SetExclusive(exclusive);
-    cursor.Open();
-    return cursor;
-  }
+  TDataCursor& Open(const std::string& table, bool exclusive = false) { return OpenCursor(table, exclusive); }
 
   std::string Consistency(const std::string& table) { return CheckIndexConsistency(*directory, table); }
-
-  platform::TempTestFolder folder;
-  TDataSession* session = nullptr;
-  TDataDirectory* directory = nullptr;
-  std::vector<std::unique_ptr<TDataCursor>> cursors;
 };
 
 // A record buffer of the cursor's size with typed field setters.

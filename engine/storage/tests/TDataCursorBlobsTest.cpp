@@ -1,6 +1,7 @@
 // Blobs through a cursor: open, reopen, get, put, truncate and free, posting with the
 // record, and the blob identifier counter.
 
+#include "engine/base/EngineRelease.h"
 #include "engine/storage/tests/RecordsFixture.h"
 
 using namespace korvel;
@@ -74,6 +75,34 @@ TEST_F(BlobsTest, OpenTwiceIsOneBufferFreedTwice) {
   EXPECT_EQ(cursor.GetBlobSize(kMemo, record.data(), false, size), KORVEL_INVALIDBLOBHANDLE);
 }
 
+// Reopening an open blob: release 3.24 reports its size and takes the new
+// free-after-post flag only from an open for writing; release 3.12 leaves the size
+// alone and always takes the flag.
+TEST_F(BlobsTest, ReopenDiffersByRelease) {
+  TDataCursor& cursor = Open("Notes");
+  const EngineRelease previous = CurrentRelease();
+  for (const EngineRelease release : {EngineRelease::R312, EngineRelease::R324}) {
+    SCOPED_TRACE(release == EngineRelease::R324 ? "3.24" : "3.12");
+    SetEngineRelease(release);
+    RecordBuffer record(cursor);
+    ASSERT_EQ(cursor.OpenBlob(kMemo, record.data(), false, nullptr, false, false, 2), 0);
+    const uint8_t five[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(cursor.PutBlob(kMemo, record.data(), false, 5, five, 0), 0);
+    int32_t size = -1;
+    ASSERT_EQ(cursor.OpenBlob(kMemo, record.data(), false, &size, true, false, 1), 0);
+    cursor.FreeAllBlobs(false);
+    if (release == EngineRelease::R324) {
+      EXPECT_EQ(size, 5);
+      EXPECT_EQ(cursor.OpenBlobCount(), 1u);
+    } else {
+      EXPECT_EQ(size, -1);
+      EXPECT_EQ(cursor.OpenBlobCount(), 0u);
+    }
+    cursor.FreeAllBlobs(true);
+  }
+  SetEngineRelease(previous);
+}
+
 TEST_F(BlobsTest, FieldAndHandleChecks) {
   TDataCursor& cursor = Open("Notes");
   RecordBuffer record(cursor);
@@ -126,6 +155,16 @@ TEST_F(BlobsTest, FreeBeforePostRestoresTheStoredChain) {
   EXPECT_EQ(cursor.FreeBlob(kMemo, record.data(), 0, false), 0);
   EXPECT_EQ(record.bytes, before);
   EXPECT_EQ(Read(cursor, record, kMemo), "hello");
+}
+
+TEST_F(BlobsTest, PostedBufferOpensItsBlobAgain) {
+  TDataCursor& cursor = Open("Notes");
+  RecordBuffer record(cursor);
+  record.SetInt(kId, 1);
+  Put(cursor, record, kMemo, "first");
+  cursor.AppendRecord(record.data(), false);
+  cursor.FreeRecordBlobs(record.data());
+  EXPECT_EQ(Read(cursor, record, kMemo), "first");
 }
 
 TEST_F(BlobsTest, AtMost128OpenBlobs) {

@@ -27,6 +27,26 @@ class EditingTest : public RecordsTest {
     cursor.AppendRecord(record.data(), false);
   }
 
+  // Records 1 to `count`, named "n<id>".
+  void AppendIds(TDataCursor& cursor, int32_t count) {
+    for (int32_t id = 1; id <= count; ++id) Append(cursor, id, "n" + std::to_string(id));
+  }
+
+  // The n-th record of the view into the buffer.
+  static void ReadNth(TDataCursor& cursor, RecordBuffer& record, int n) {
+    cursor.SetToBegin();
+    for (int i = 0; i < n; ++i) ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  }
+
+  // Both cursors read the first record; `first` takes it for editing.
+  static void BothOnFirst(TDataCursor& first, RecordBuffer& mine, TDataCursor& second, RecordBuffer& theirs) {
+    first.SetToBegin();
+    ASSERT_EQ(first.GetNextRecord(mine.data()), 0);
+    ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
+    second.SetToBegin();
+    ASSERT_EQ(second.GetNextRecord(theirs.data()), 0);
+  }
+
   // Ids of the records in the primary index's order.
   static std::vector<int32_t> Ids(TDataCursor& cursor) {
     std::vector<int32_t> ids;
@@ -132,11 +152,9 @@ TEST_F(EditingTest, BlobWriteFailureDuringAppendTakesKeysBack) {
 
 TEST_F(EditingTest, ReusedSlotMovesItsDeletedKey) {
   TDataCursor& cursor = Open("People");
-  for (int32_t id : {1, 2, 3}) Append(cursor, id, "n" + std::to_string(id));
+  AppendIds(cursor, 3);
   RecordBuffer record(cursor);
-  cursor.SetToBegin();
-  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
-  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  ReadNth(cursor, record, 2);
   const int32_t freed = cursor.GetPhysicalRecordNo();
   cursor.DeleteRecord(record.data(), false);
   EXPECT_EQ(Consistency("People"), "");
@@ -157,11 +175,7 @@ TEST_F(EditingTest, OptimisticPostFailsAfterAnotherChangeUntilCancel) {
   TDataCursor& second = Open("People");
   Append(first, 1, "ann");
   RecordBuffer mine(first), theirs(second);
-  first.SetToBegin();
-  ASSERT_EQ(first.GetNextRecord(mine.data()), 0);
-  ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
-  second.SetToBegin();
-  ASSERT_EQ(second.GetNextRecord(theirs.data()), 0);
+  BothOnFirst(first, mine, second, theirs);
   ASSERT_EQ(second.GetCurrentRecord(theirs.data(), true), 0);
   theirs.SetText(2, "theirs");
   second.ModifyRecord(theirs.data(), true, false);
@@ -184,16 +198,21 @@ TEST_F(EditingTest, PessimisticEditLockRefusesASecondCursor) {
   TDataCursor& second = Open("People");
   Append(first, 1, "ann");
   RecordBuffer mine(first), theirs(second);
-  first.SetToBegin();
-  ASSERT_EQ(first.GetNextRecord(mine.data()), 0);
-  ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
-  second.SetToBegin();
-  ASSERT_EQ(second.GetNextRecord(theirs.data()), 0);
+  BothOnFirst(first, mine, second, theirs);
   EXPECT_EQ(RaisedCode([&] { second.GetCurrentRecord(theirs.data(), true); }), KORVEL_RECLOCKFAILED);
   EXPECT_EQ(RaisedCode([&] { second.DeleteRecord(theirs.data(), false); }), KORVEL_RECLOCKFAILED);
   first.CancelRecord();
   EXPECT_EQ(second.GetCurrentRecord(theirs.data(), true), 0);
   second.CancelRecord();
+
+  // A change made meanwhile: the edit lock is refused with 8708 and not kept.
+  ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
+  mine.SetText(2, "changed");
+  first.ModifyRecord(mine.data(), true, false);
+  EXPECT_EQ(RaisedCode([&] { second.GetCurrentRecord(theirs.data(), true); }), KORVEL_KEYORRECDELETED);
+  EXPECT_EQ(second.LockedRecord(), 0);
+  ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
+  first.CancelRecord();
 }
 
 TEST_F(EditingTest, SuppressedAutoIncrementRefusesAUsedIdentifier) {
@@ -214,6 +233,23 @@ TEST_F(EditingTest, SuppressedAutoIncrementRefusesAUsedIdentifier) {
   EXPECT_EQ(Consistency("Counted"), "");
 }
 
+// Record order navigates through the visible-record bitmap, which follows each edit.
+TEST_F(EditingTest, RecordOrderViewFollowsEdits) {
+  Create("Loose", Definition({Field("Id", edtInteger), Field("Name", edtString, 10)}));
+  TDataCursor& cursor = Open("Loose");
+  for (int32_t id = 1; id <= 3; ++id) Append(cursor, id, "n" + std::to_string(id));
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(cursor.GetRecordCount(), 3);
+  RecordBuffer record(cursor);
+  ReadNth(cursor, record, 2);
+  cursor.DeleteRecord(record.data(), true);
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 3}));
+  Append(cursor, 4, "n4");  // record order never reuses the freed slot
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 3, 4}));
+  EXPECT_EQ(DataFileOf(cursor).NextNewSlot(), 5);
+  EXPECT_EQ(Consistency("Loose"), "");
+}
+
 TEST_F(EditingTest, ReadOnlyCursorRefusesEdits) {
   cursors.push_back(std::make_unique<TDataCursor>(*directory));
   TDataCursor& cursor = *cursors.back();
@@ -227,7 +263,7 @@ TEST_F(EditingTest, ReadOnlyCursorRefusesEdits) {
 
 TEST_F(EditingTest, ReadRecordBlockStopsAtTheEnd) {
   TDataCursor& cursor = Open("People");
-  for (int32_t id : {1, 2, 3}) Append(cursor, id, "n" + std::to_string(id));
+  AppendIds(cursor, 3);
   std::vector<uint8_t> buffers(static_cast<size_t>(cursor.RecordBufferSize()) * 10);
   cursor.SetToBegin();
   int32_t count = 10;
@@ -241,11 +277,9 @@ TEST_F(EditingTest, ReadRecordBlockStopsAtTheEnd) {
 
 TEST_F(EditingTest, BookmarkOfADeletedRecordIsNotFound) {
   TDataCursor& cursor = Open("People");
-  for (int32_t id : {1, 2, 3}) Append(cursor, id, "n" + std::to_string(id));
+  AppendIds(cursor, 3);
   RecordBuffer record(cursor);
-  cursor.SetToBegin();
-  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
-  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  ReadNth(cursor, record, 2);
   const std::vector<uint8_t> bookmark = cursor.GetBookmark();
   cursor.DeleteRecord(record.data(), true);
   EXPECT_FALSE(cursor.SetToBookmark(bookmark, false, false));

@@ -1,0 +1,305 @@
+// Conditions of filter expressions answered from the active index: which nodes are
+// such conditions, and the key ranges of their records.
+//
+// The ranges are built in the index's own order (a descending index, or a descending
+// first key field, reverses the order of values): the records whose first key field
+// has a given prefix lie between that prefix padded with the lowest and with the
+// highest bytes of the order. The other operators combine such prefix ranges: "<"
+// is "<=" less the equal values, "<>" the records with a value less the equal ones.
+// Null keys have null flag 0 and lie outside every range but that of IS NULL.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/EngineRelease.h"
+#include "engine/base/FieldKeys.h"
+#include "engine/base/TRecordsBitmapStack.h"
+#include "engine/expr/ExpressionPredicates.h"
+#include "engine/expr/ExpressionTree.h"
+#include "engine/expr/ExpressionValues.h"
+#include "engine/storage/TDataCursor.h"
+
+namespace korvel {
+
+uint8_t OppositeConditionOperator(uint8_t op) {
+  switch (op) {
+    case eoIsNull: return eoIsNotNull;
+    case eoIsNotNull: return eoIsNull;
+    case eoEqual: return eoNotEqual;
+    case eoNotEqual: return eoEqual;
+    case eoGreater: return eoLessEqual;
+    case eoLessEqual: return eoGreater;
+    case eoLess: return eoGreaterEqual;
+    case eoGreaterEqual: return eoLess;
+    case eoIn: return eoNotIn;
+    case eoNotIn: return eoIn;
+    case eoBetween: return eoNotBetween;
+    default: return eoBetween;  // eoNotBetween
+  }
+}
+
+namespace {
+
+// A column, or UPPER of a column (compared without regard to case).
+const TExpToken* ConditionColumn(const TExpToken* node, bool& ignoreCase) {
+  if (node == nullptr) return nullptr;
+  if (node->Kind == ekColumn) {
+    ignoreCase = false;
+    return node;
+  }
+  if (IsUpperColumnCall(node)) {
+    ignoreCase = true;
+    return node->GetArgument(0);
+  }
+  return nullptr;
+}
+
+
+// Types whose values the evaluator orders; the others compare only for equality.
+bool IsOrderedType(uint8_t type) {
+  switch (type) {
+    case edtString: case edtDate: case edtSmallInt: case edtInteger: case edtFloat: case edtTime:
+    case edtTimeStamp: case edtWord: case edtLargeInt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsOrdering(uint8_t op) {
+  return op == eoGreater || op == eoLess || op == eoGreaterEqual || op == eoLessEqual || op == eoBetween ||
+         op == eoNotBetween;
+}
+
+}  // namespace
+
+// A node is a condition when it compares a column with constants of the column's own
+// type in a way whose key range holds exactly the records the evaluator accepts.
+// Left to the records: a constant of another type (the fraction kept against an
+// integer column), a null other than the null tests, a text longer than the field
+// (its key would be cut), in a table with a language prefix and case-blind string
+// compares, whose records do not lie together in the collation's order, and string
+// orderings where texts and keys are ordered differently.
+bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condition) const {
+  condition = TFilterCondition();
+  const TExpToken* column = nullptr;
+  bool ignoreCase = false;
+  if (node.Kind == ekUnary && (node.Operator == eoIsNull || node.Operator == eoIsNotNull)) {
+    column = ConditionColumn(node.Child, ignoreCase);
+    condition.Operator = node.Operator;
+    condition.AnyCase = true;
+  } else if ((node.Kind == ekBinary || node.Kind == ekPartialCompare) && node.Operator >= eoEqual &&
+             node.Operator <= eoLessEqual) {
+    column = ConditionColumn(node.Child, ignoreCase);
+    condition.Operator = node.Operator;
+    if (IsNullTestOperand(node.Right) && (node.Operator == eoEqual || node.Operator == eoNotEqual)) {
+      condition.Operator = node.Operator == eoEqual ? eoIsNull : eoIsNotNull;
+      condition.AnyCase = true;
+    } else {
+      condition.Constants.push_back(node.Right);
+    }
+    if (node.Kind == ekPartialCompare) {
+      ignoreCase = ignoreCase || node.CaseInsensitive != 0;
+      condition.PartialLength = std::max(node.PrefixLength, 0);
+    }
+  } else if (node.Kind == ekPredicate &&
+             (node.Operator == eoIn || node.Operator == eoNotIn || node.Operator == eoBetween ||
+              node.Operator == eoNotBetween)) {
+    column = ConditionColumn(node.GetArgument(0), ignoreCase);
+    condition.Operator = node.Operator;
+    for (int32_t i = 1; i < node.ArgumentCount(); ++i) condition.Constants.push_back(node.GetArgument(i));
+    const bool between = node.Operator == eoBetween || node.Operator == eoNotBetween;
+    if (condition.Constants.empty() || (between && condition.Constants.size() != 2)) return false;
+  } else {
+    return false;
+  }
+  if (column == nullptr || column->FieldNumber == 0) return false;
+  const TFieldDescriptor field = FindTableFieldDescByNumber(column->FieldNumber);
+  if (field.FieldNo == 0 || field.FieldType == edtBlob) return false;
+  condition.FieldNumber = field.FieldNo;
+  condition.IgnoreCase = ignoreCase && field.FieldType == edtString;
+  const bool isString = field.FieldType == edtString;
+  if (!isString) condition.PartialLength = 0;
+  if (isString && LanguageId() != 0 && (condition.IgnoreCase || condition.PartialLength > 0)) return false;
+  if (IsOrdering(condition.Operator) && !IsOrderedType(field.FieldType)) return false;
+  // Release 3.12 orders the texts of a table without a language under the US English
+  // locale, its keys by their bytes.
+  if (isString && LanguageId() == 0 && !IsRelease324() && IsOrdering(condition.Operator)) return false;
+  for (const TExpToken* constant : condition.Constants) {
+    if (constant == nullptr || constant->Kind != ekConstant || constant->IsNull) return false;
+    if (constant->DataType != field.FieldType) return false;
+    if (isString && ValueText(*constant).size() > field.Size) return false;
+  }
+  return true;
+}
+
+// The first key field's null flag and, with a constant, its key bytes; `length` is
+// the count of bytes that matter (a partial compare's leading characters).
+std::vector<uint8_t> TDataCursor::ConditionPrefix(const TFilterCondition& condition, const TExpToken* constant,
+                                                  uint8_t nullFlag, int& length) const {
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  const TCursorKeyField& first = index_.Fields.front();
+  std::vector<uint8_t> value(std::max<size_t>(first.Shape.physicalSize, 1) + 1, 0);
+  if (constant != nullptr) {
+    const size_t count = std::min<size_t>({value.size() - 1, constant->Value.size(),
+                                           static_cast<size_t>(std::max(constant->DataSize, 0))});
+    std::memcpy(value.data(), constant->Value.data(), count);
+  }
+  key[0] = nullFlag;
+  EncodeFieldKey(first.Shape, value.data(), key.data(), index_.CaseInsensitive,
+                 first.Descending && !index_.Descending, index_.LanguageId(), index_.SortId());
+  if (constant == nullptr) {
+    length = 1;
+  } else if (condition.PartialLength > 0) {
+    length = 1 + std::min<int>(condition.PartialLength, FieldKeySize(first.Shape));
+  } else {
+    length = 1 + FieldKeySize(first.Shape);
+  }
+  return key;
+}
+
+// Fills the key from byte `from` with what sorts lowest (highest) in the index's
+// order: each part as its field's direction and type want it.
+void TDataCursor::PadIndexOrder(uint8_t* key, int from, bool lowest) const {
+  const auto fill = [&](int start, int end, uint8_t value) {
+    start = std::max(start, from);
+    if (end > start) std::memset(key + start, value, static_cast<size_t>(end - start));
+  };
+  const auto plain = [](bool small) -> uint8_t { return small ? 0x00 : 0xFF; };
+  if (index_.LanguageId() == 0) {
+    fill(0, index_.KeySize, plain(lowest != index_.Descending));
+    return;
+  }
+  int start = 0;
+  for (const TCursorKeyField& field : index_.Fields) {
+    const int end = start + FieldKeySize(field.Shape) + 1;
+    const bool small = lowest != (index_.Descending || field.Descending);
+    fill(start, start + 1, plain(small));
+    // A text ends at its first zero byte: the shortest text sorts first.
+    const uint8_t text = small ? 0x00 : index_.HighestChar();
+    fill(start + 1, end, field.Shape.type == edtString ? text : plain(small));
+    start = end;
+  }
+  fill(start, index_.KeySize, plain(lowest != index_.Descending));
+}
+
+// The keys from the lowest with the first prefix to the highest with the last.
+TDataCursor::TKeyRange TDataCursor::PrefixRange(const std::vector<uint8_t>& first, int firstLength,
+                                                const std::vector<uint8_t>& last, int lastLength) const {
+  TKeyRange range{first, last};
+  PadIndexOrder(range.Low.data(), firstLength, true);
+  PadIndexOrder(range.High.data(), lastLength, false);
+  return range;
+}
+
+void TDataCursor::ConditionRanges(const TFilterCondition& condition, std::vector<TKeyRange>& include,
+                                  std::vector<TKeyRange>& exclude) const {
+  int nullLength = 0, valueLength = 0, otherLength = 0;
+  const std::vector<uint8_t> present = ConditionPrefix(condition, nullptr, 1, nullLength);
+  const TKeyRange withValue = PrefixRange(present, nullLength, present, nullLength);
+  // Values below the first (above the second) come first in a reversed order.
+  const bool reversed = index_.Descending || index_.Fields.front().Descending;
+  const auto upTo = [&](const std::vector<uint8_t>& value, int length) {
+    return reversed ? PrefixRange(value, length, present, nullLength) : PrefixRange(present, nullLength, value, length);
+  };
+  const auto from = [&](const std::vector<uint8_t>& value, int length) {
+    return reversed ? PrefixRange(present, nullLength, value, length) : PrefixRange(value, length, present, nullLength);
+  };
+  std::vector<uint8_t> value, other;
+  if (!condition.Constants.empty()) value = ConditionPrefix(condition, condition.Constants[0], 1, valueLength);
+  const TKeyRange equal = value.empty() ? TKeyRange() : PrefixRange(value, valueLength, value, valueLength);
+  switch (condition.Operator) {
+    case eoIsNull: {
+      int length = 0;
+      const std::vector<uint8_t> absent = ConditionPrefix(condition, nullptr, 0, length);
+      include.push_back(PrefixRange(absent, length, absent, length));
+      break;
+    }
+    case eoIsNotNull: include.push_back(withValue); break;
+    case eoEqual: include.push_back(equal); break;
+    case eoNotEqual: include.push_back(withValue); exclude.push_back(equal); break;
+    case eoLessEqual: include.push_back(upTo(value, valueLength)); break;
+    case eoLess: include.push_back(upTo(value, valueLength)); exclude.push_back(equal); break;
+    case eoGreaterEqual: include.push_back(from(value, valueLength)); break;
+    case eoGreater: include.push_back(from(value, valueLength)); exclude.push_back(equal); break;
+    case eoIn:
+    case eoNotIn: {
+      std::vector<TKeyRange>& target = condition.Operator == eoIn ? include : exclude;
+      if (condition.Operator == eoNotIn) include.push_back(withValue);
+      for (const TExpToken* constant : condition.Constants) {
+        int length = 0;
+        const std::vector<uint8_t> key = ConditionPrefix(condition, constant, 1, length);
+        target.push_back(PrefixRange(key, length, key, length));
+      }
+      break;
+    }
+    default: {  // BETWEEN, NOT BETWEEN
+      other = ConditionPrefix(condition, condition.Constants[1], 1, otherLength);
+      const TKeyRange between = reversed ? PrefixRange(other, otherLength, value, valueLength)
+                                         : PrefixRange(value, valueLength, other, otherLength);
+      if (condition.Operator == eoBetween) {
+        include.push_back(between);
+      } else {
+        include.push_back(withValue);
+        exclude.push_back(between);
+      }
+      break;
+    }
+  }
+}
+
+bool TDataCursor::CollectConditionRecords(const TFilterCondition& condition, TRecordsBitmap& bitmap) {
+  const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
+  if (number < 0) return false;
+  WithIndex(static_cast<uint8_t>(number), [&] {
+    std::vector<TKeyRange> include, exclude;
+    ConditionRanges(condition, include, exclude);
+    std::unique_ptr<TRecordsBitmap> part = AcquireRecordsBitmap();
+    part->SetRecordCount(bitmap.RecordCount());
+    bitmap.ClearAll();
+    for (const TKeyRange& range : include) {
+      CollectKeyRange(range.Low.data(), range.High.data(), *part);
+      bitmap.OrWith(*part);
+    }
+    if (!exclude.empty()) {
+      std::unique_ptr<TRecordsBitmap> excluded = AcquireRecordsBitmap();
+      excluded->SetRecordCount(bitmap.RecordCount());
+      for (const TKeyRange& range : exclude) {
+        CollectKeyRange(range.Low.data(), range.High.data(), *part);
+        excluded->OrWith(*part);
+      }
+      excluded->Invert();
+      bitmap.AndWith(*excluded);
+      ReleaseRecordsBitmap(excluded);
+    }
+    ReleaseRecordsBitmap(part);
+  });
+  return true;
+}
+
+int32_t TDataCursor::CountKeysInRange(const uint8_t* low, const uint8_t* high) {
+  if (index_.CompareKeys(low, high) > 0) return 0;
+  int32_t first = 0, last = 0;
+  while (!CountedBound(low, true, first)) {
+  }
+  while (!CountedBound(high, false, last)) {
+  }
+  return first > 0 && last >= first ? last - first + 1 : 0;
+}
+
+// The records of the condition counted from the subtree counts of the index: the
+// keys of its ranges less those of its excluded ranges.
+int32_t TDataCursor::CountRangeForCondition(const TFilterCondition& condition) {
+  const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
+  if (number < 0) return GetTableRecordCount();
+  int64_t count = 0;
+  WithIndex(static_cast<uint8_t>(number), [&] {
+    std::vector<TKeyRange> include, exclude;
+    ConditionRanges(condition, include, exclude);
+    for (const TKeyRange& range : include) count += CountKeysInRange(range.Low.data(), range.High.data());
+    for (const TKeyRange& range : exclude) count -= CountKeysInRange(range.Low.data(), range.High.data());
+  });
+  return static_cast<int32_t>(std::clamp<int64_t>(count, 0, GetTableRecordCount()));
+}
+
+}  // namespace korvel

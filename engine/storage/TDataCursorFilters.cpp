@@ -1,0 +1,331 @@
+// The filters of a cursor: adding, dropping, activating and replacing them, and the
+// record bitmaps through which a filtered cursor navigates: each active filter's
+// bitmap, combined with the live slots (and the key range) into the visible bitmap.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/expr/CheckExpression.h"
+#include "engine/expr/EvaluateExpression.h"
+#include "engine/expr/ExpressionPredicates.h"
+#include "engine/expr/ExpressionTree.h"
+#include "engine/expr/PrepareExpression.h"
+#include "engine/expr/TExpressionParser.h"
+#include "engine/storage/FilterRecordTruth.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TRecord.h"
+
+namespace korvel {
+
+namespace {
+
+bool IsComparison(uint8_t op) { return op >= eoEqual && op <= eoLessEqual; }
+
+uint8_t MirroredOperator(uint8_t op) {
+  switch (op) {
+    case eoGreater: return eoLess;
+    case eoLess: return eoGreater;
+    case eoGreaterEqual: return eoLessEqual;
+    case eoLessEqual: return eoGreaterEqual;
+    default: return op;
+  }
+}
+
+}  // namespace
+
+// --- Building a filter ---
+
+TExpToken* TDataCursor::ParseFilter(const std::string& text) {
+  TExpressionParser parser(&filterLinks_);
+  TExpToken* tree = parser.ParseFilter(text);
+  if (tree == nullptr) parser.RaiseParseError("filter expression is empty");
+  return tree;
+}
+
+void TDataCursor::CheckFilter(TExpToken* tree) {
+  CheckExpression(KORVEL_INVALIDFILTER, GetDatabaseLocation(), tableName_, true, true, filterLinks_.ColumnInfo(),
+                  &filterLinks_, nullptr, tree, "filter expression");
+  if (tree->DataType != edtBoolean) {
+    RaiseErrorWithContext(KORVEL_INVALIDFILTER,
+                          ErrorContext{.table = tableName_, .message = "filter expression must be a boolean expression"});
+  }
+}
+
+// A constant compared with a column is put on the right: "5 < Num" becomes
+// "Num > 5", so that the optimiser finds the column where it looks for it. Only a
+// comparison at the top or under unary operators is turned.
+void TDataCursor::NormaliseComparisons(TExpToken* node) {
+  if (node == nullptr) return;
+  if (node->Kind == ekUnary) {
+    NormaliseComparisons(node->Child);
+  } else if (node->Kind == ekBinary && IsComparison(node->Operator) && !HasColumnReference(node->Child) &&
+             HasColumnReference(node->Right)) {
+    std::swap(node->Child, node->Right);
+    node->Operator = MirroredOperator(node->Operator);
+  }
+}
+
+TFilter* TDataCursor::AddFilter(void* callbackOwner, const std::string* text, bool noPartialCompare,
+                                bool caseInsensitive, bool useEstimates, bool countKeys, bool runAfterOthers,
+                                TFilter::TCallback callback, bool ownsExpression, TExpToken* expression) {
+  if (filters_.size() >= kMaxFilters) Raise(KORVEL_INTERNALLIMIT);
+  if (text != nullptr) {
+    ExpressionHolder parsed(ParseFilter(*text));
+    CheckFilter(parsed.get());
+    NormaliseComparisons(parsed.get());
+    const ConstantEvaluator evaluate =
+        BindConstantEvaluator(&filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
+    expression = PrepareExpression(parsed.get(), evaluate, caseInsensitive, noPartialCompare);
+    ownsExpression = true;
+  } else if (expression == nullptr && !callback) {
+    RaiseErrorWithContext(KORVEL_INVALIDFILTER, ErrorContext{.table = tableName_, .message = "filter expression is invalid"});
+  }
+  std::unique_ptr<TFilter> filter;
+  try {
+    filter = std::make_unique<TFilter>(*this, expression == nullptr ? std::move(callback) : TFilter::TCallback(),
+                                       callbackOwner, useEstimates, countKeys, runAfterOthers, ownsExpression,
+                                       expression);
+  } catch (...) {
+    if (text != nullptr) FreeExpression(expression);
+    throw;
+  }
+  TFilter* handle = filter.get();
+  auto place = filters_.end();
+  if (!runAfterOthers) {
+    place = std::find_if(filters_.begin(), filters_.end(), [](const auto& f) { return f->RunAfterOthers(); });
+  }
+  filters_.insert(place, std::move(filter));
+  return handle;
+}
+
+TFilter* TDataCursor::FindFilter(TFilter* filter, bool activeOnly) const {
+  for (const auto& entry : filters_) {
+    if (entry.get() == filter && (!activeOnly || entry->Active())) return entry.get();
+  }
+  Raise(KORVEL_NOSUCHFILTER);
+}
+
+std::vector<TFilter*> TDataCursor::FiltersNamed(TFilter* filter) const {
+  if (filter != nullptr) return {FindFilter(filter, false)};
+  std::vector<TFilter*> all;
+  for (const auto& entry : filters_) all.push_back(entry.get());
+  return all;
+}
+
+bool TDataCursor::HasActiveFilter() const {
+  return std::any_of(filters_.begin(), filters_.end(), [](const auto& f) { return f->Active(); });
+}
+
+// --- Changing the list ---
+
+namespace {
+
+// Runs a change of the view under the cursor's read lock.
+template <typename Work>
+void UnderRead(TDataCursor& cursor, Work work) {
+  cursor.PrepareRead();
+  try {
+    work();
+  } catch (...) {
+    cursor.UnlockRead();
+    throw;
+  }
+  cursor.UnlockRead();
+}
+
+}  // namespace
+
+// A filter that runs after the others holds only records that passed them: when one
+// of those stops counting, its bitmap is built again; otherwise the remaining
+// bitmaps are combined as they are.
+void TDataCursor::RecombineAfterRemoval() {
+  const bool dependent = std::any_of(filters_.begin(), filters_.end(), [](const auto& f) {
+    return f->Active() && f->RunAfterOthers() && f->OptimizationLevel() != 2;
+  });
+  if (dependent) {
+    RebuildBitmaps();
+  } else {
+    CombineVisibleBitmap();
+  }
+}
+
+void TDataCursor::DropFilter(TFilter* filter) {
+  if (filter == nullptr) {
+    filters_.clear();
+  } else {
+    FindFilter(filter, false);
+    std::erase_if(filters_, [filter](const auto& f) { return f.get() == filter; });
+  }
+  UpdateBitmapNavigation();
+  UnderRead(*this, [&] {
+    RecombineAfterRemoval();
+    ResyncPosition();
+  });
+}
+
+void TDataCursor::ActivateFilter(TFilter* filter) {
+  for (TFilter* target : FiltersNamed(filter)) target->Activate();
+  UpdateBitmapNavigation();
+  UnderRead(*this, [&] {
+    if (filter == nullptr) {
+      RebuildFilterBitmaps();
+    } else {
+      RebuildFilter(*filter);
+    }
+    CombineVisibleBitmap();
+    ResyncPosition();
+  });
+}
+
+void TDataCursor::DeactivateFilter(TFilter* filter) {
+  for (TFilter* target : FiltersNamed(filter)) target->Deactivate();
+  UpdateBitmapNavigation();
+  UnderRead(*this, [&] {
+    RecombineAfterRemoval();
+    ResyncPosition();
+  });
+}
+
+void TDataCursor::ReplaceFilterExpression(TExpToken* expression, TFilter* filter) {
+  if (expression == nullptr) return;
+  UnderRead(*this, [&] {
+    FindFilter(filter, true)->ReplaceExpression(expression);
+    RebuildFilter(*filter);
+    CombineVisibleBitmap();
+    ResyncPosition();
+  });
+}
+
+void TDataCursor::UpdateBitmapNavigation() {
+  bitmapNavigation_ = HasActiveFilter() || IsRecordOrder();
+  if (!bitmapNavigation_) {
+    visible_.SetRecordCount(0);
+    inRange_.SetRecordCount(0);
+    live_.SetRecordCount(0);
+  }
+}
+
+// --- The bitmaps ---
+
+// The records a filter starts from: the live ones, within the range when one is set.
+void TDataCursor::FilterBaseBitmap(TRecordsBitmap& bitmap) const {
+  bitmap.Assign(live_);
+  if (inRange_.RecordCount() > 0) bitmap.AndWith(inRange_);
+}
+
+// Fills the bitmaps of the active filters (or of `only`) from the live and range
+// bitmaps; a filter that runs after the others starts from what they passed.
+void TDataCursor::EvaluateFilters(TFilter* only) {
+  for (auto& entry : filters_) {
+    TFilter& filter = *entry;
+    if (!filter.Active()) continue;
+    if (only != nullptr && &filter != only) continue;
+    FilterBaseBitmap(filter.Records());
+    if (filter.OptimizationLevel() != 2 && filter.RunAfterOthers()) {
+      for (auto& before : filters_) {
+        if (before.get() == &filter) break;
+        if (before->Active()) filter.Records().AndWith(before->Records());
+      }
+    }
+    filter.Evaluate();
+  }
+}
+
+void TDataCursor::RebuildFilterBitmaps() {
+  if (!bitmapNavigation_) return;
+  RebuildBitmaps();
+}
+
+void TDataCursor::RebuildFilter(TFilter& filter) {
+  if (!filter.Active() || !bitmapNavigation_) return;
+  if (visible_.RecordCount() == 0 || filter.Records().RecordCount() != visible_.RecordCount()) {
+    RebuildFilterBitmaps();
+    return;
+  }
+  if (bitmapGuard_) return;
+  bitmapGuard_ = true;
+  try {
+    EvaluateFilters(&filter);
+  } catch (...) {
+    bitmapGuard_ = false;
+    throw;
+  }
+  bitmapGuard_ = false;
+}
+
+void TDataCursor::IncludeRecordInBitmaps(int32_t slot, const uint8_t* record) {
+  if (!bitmapNavigation_) return;
+  const int32_t slots = GetSlotCount();
+  visible_.SetRecordCount(slots);
+  if (slots == 0) {
+    inRange_.SetRecordCount(0);
+    live_.SetRecordCount(0);
+    return;
+  }
+  if (rangeActive_ && !IsRecordOrder()) {
+    inRange_.SetRecordCount(slots);
+    std::vector<uint8_t> key(kKeyBufferSize, 0);
+    index_.BuildKey(record, key.data());
+    const bool inside = index_.CompareKeys(rangeStart_.data(), key.data()) <= 0 &&
+                        index_.CompareKeys(key.data(), rangeEnd_.data()) <= 0;
+    if (inside) {
+      inRange_.IncludeRecord(slot);
+    } else {
+      inRange_.ExcludeRecord(slot);
+    }
+  } else {
+    inRange_.SetRecordCount(0);
+  }
+  live_.SetRecordCount(slots);
+  live_.IncludeRecord(slot);
+  for (auto& filter : filters_) {
+    if (filter->Active()) filter->AddRecord(slot, record);
+  }
+  CombineVisibleBitmap();
+}
+
+void TDataCursor::ExcludeRecordFromBitmaps(int32_t slot) {
+  if (!bitmapNavigation_ || visible_.RecordCount() == 0 || slot > visible_.RecordCount()) return;
+  if (inRange_.RecordCount() >= slot) inRange_.ExcludeRecord(slot);
+  if (live_.RecordCount() >= slot) live_.ExcludeRecord(slot);
+  for (auto& filter : filters_) {
+    if (filter->Active()) filter->RemoveRecord(slot);
+  }
+  CombineVisibleBitmap();
+}
+
+// --- Testing records ---
+
+bool TDataCursor::ReadSlot(int32_t slot, std::vector<uint8_t>& buffer) {
+  TRecord* record = nullptr;
+  while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, true, true)) {
+  }
+  const bool deleted = record->Deleted();
+  buffer.assign(std::max<size_t>(recordBufferSize_, physicalRecordSize_), 0);
+  std::memcpy(buffer.data(), record->Data.data(), std::min<size_t>(physicalRecordSize_, record->Data.size()));
+  DataFile().ReleaseRecord(record);
+  return !deleted;
+}
+
+void TDataCursor::EvaluateFilterOverRecords(TRecordsBitmap& bitmap, const TExpToken* node, bool wanted,
+                                            TFilter& filter) {
+  std::vector<uint8_t> record;
+  int32_t slot = 0, counter = 0;
+  while (bitmap.FindNext(slot, 1, counter).Reached) {
+    if (!ReadSlot(slot, record) || !EvaluateFilterRecord(filter, node, wanted, record.data(), slot)) {
+      bitmap.ExcludeRecord(slot);
+    }
+  }
+}
+
+bool TDataCursor::EvaluateFilterRecord(TFilter& filter, const TExpToken* node, bool wanted, const uint8_t* record,
+                                       int32_t slot) {
+  if (filter.IsCallback()) return filter.Callback()(filter.CallbackOwner(), *this, record, slot) == wanted;
+  const TFilterTruth truth =
+      FilterRecordTruth(node, record, &filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
+  return truth == (wanted ? TFilterTruth::True : TFilterTruth::False);
+}
+
+}  // namespace korvel

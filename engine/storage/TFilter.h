@@ -1,0 +1,81 @@
+#pragma once
+// TFilter: one filter of a cursor: a prepared boolean expression, or a caller's record
+// callback, and the record bitmap of the records that pass it. The cursor combines
+// the bitmaps of its active filters into the visible-record bitmap. Filling the bitmap
+// is the expensive step: the parts of the expression that the optimiser marked are
+// answered from index key ranges, the rest by reading and testing records.
+//
+// Both ways give the same records. A record passes when the expression is true for
+// it; a comparison whose column is null is neither true nor false, so such a record
+// passes neither the comparison nor its negation (NOT, <>, NOT IN, NOT BETWEEN).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/base/TRecordsBitmap.h"
+#include "engine/storage/TFilterCondition.h"
+
+namespace korvel {
+
+class TDataCursor;
+class TExpToken;
+
+class TFilter {
+ public:
+  using TCallback =
+      std::function<bool(void* owner, TDataCursor& cursor, const uint8_t* record, int32_t slot)>;
+
+  // TFilter.Create. A callback filter has level 0 and no expression.
+  TFilter(TDataCursor& cursor, TCallback callback, void* callbackOwner, bool useEstimates, bool countKeys,
+          bool runAfterOthers, bool ownsExpression, TExpToken* expression);
+  // TFilter.Destroy: frees an owned expression, returns the bitmap to the pool.
+  ~TFilter();
+  TFilter(const TFilter&) = delete;
+  TFilter& operator=(const TFilter&) = delete;
+
+  void Activate() { active_ = true; }
+  void Deactivate() { active_ = false; }
+  bool Active() const { return active_; }
+  bool IsCallback() const { return isCallback_; }
+  bool RunAfterOthers() const { return runAfterOthers_; }
+  uint8_t OptimizationLevel() const { return level_; }
+  const TExpToken* Expression() const { return expression_; }
+  TExpToken* Expression() { return expression_; }
+  TRecordsBitmap& Records() { return *records_; }
+  const TRecordsBitmap& Records() const { return *records_; }
+  void* CallbackOwner() const { return callbackOwner_; }
+  const TCallback& Callback() const { return callback_; }
+
+  // The bitmap holds the candidate records; afterwards the records that pass.
+  void Evaluate();
+  // A written record: its bit set, then cleared when the record fails.
+  void AddRecord(int32_t slot, const uint8_t* record);
+  void RemoveRecord(int32_t slot);
+  // Frees the old tree, takes the new one and recomputes the level (no estimates).
+  void ReplaceExpression(TExpToken* expression);
+
+ private:
+  // The records of the bitmap for which the node is true (negated: false).
+  void EvaluateNode(TRecordsBitmap& bitmap, TExpToken* node, bool negated);
+  void EvaluateJunction(TRecordsBitmap& bitmap, TExpToken* node, bool negated);
+  void EvaluateCondition(TRecordsBitmap& bitmap, const TExpToken& node, bool negated);
+  // Reading the candidate records is cheaper than reading the keys.
+  bool UseIndexFor(const TExpToken& node, const TRecordsBitmap& bitmap) const;
+  void FreeExpression();
+
+  TDataCursor& cursor_;
+  bool ownsExpression_ = false;
+  TExpToken* expression_ = nullptr;
+  void* callbackOwner_ = nullptr;
+  TCallback callback_;
+  std::unique_ptr<TRecordsBitmap> records_;
+  bool active_ = false;
+  bool isCallback_ = false;
+  uint8_t level_ = 0;
+  bool runAfterOthers_ = false;
+  bool countKeys_ = false;
+  bool useEstimates_ = false;
+};
+
+}  // namespace korvel

@@ -1,0 +1,85 @@
+// Filling a filter's bitmap: the nodes the optimiser marked are answered from index
+// key ranges, the others by reading the candidate records. NOT is carried down to
+// the conditions (NOT (a AND b) is NOT a OR NOT b, NOT (x = 1) is x <> 1), so that a
+// record whose column is null drops out of a negated condition as it does when the
+// records are read.
+
+#include "engine/base/TRecordsBitmapStack.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TFilter.h"
+#include "engine/expr/TExpToken.h"
+
+namespace korvel {
+
+namespace {
+
+struct PooledBitmap {
+  std::unique_ptr<TRecordsBitmap> bitmap = AcquireRecordsBitmap();
+  ~PooledBitmap() { ReleaseRecordsBitmap(bitmap); }
+  TRecordsBitmap& operator*() { return *bitmap; }
+};
+
+bool IsJunction(const TExpToken& node) {
+  return node.Kind == ekBinary && (node.Operator == eoAnd || node.Operator == eoOr);
+}
+
+}  // namespace
+
+bool TFilter::UseIndexFor(const TExpToken& node, const TRecordsBitmap& bitmap) const {
+  if (node.OptimizeLevel == 0) return false;
+  if (node.EstimatedCost < 0) return true;
+  const int64_t recordBytes = static_cast<int64_t>(bitmap.CountRecords()) * cursor_.RecordBufferSize();
+  return recordBytes >= node.EstimatedCost;
+}
+
+void TFilter::EvaluateNode(TRecordsBitmap& bitmap, TExpToken* node, bool negated) {
+  if (bitmap.RecordCount() == 0 || node == nullptr) return;
+  if (!UseIndexFor(*node, bitmap)) {
+    cursor_.EvaluateFilterOverRecords(bitmap, node, !negated, *this);
+    return;
+  }
+  if (node->Kind == ekUnary && node->Operator == eoNot) {
+    EvaluateNode(bitmap, node->Child, !negated);
+  } else if (node->Kind == ekUnary && (node->Operator == eoNegate || node->Operator == eoPositive)) {
+    EvaluateNode(bitmap, node->Child, negated);
+  } else if (IsJunction(*node)) {
+    EvaluateJunction(bitmap, node, negated);
+  } else {
+    EvaluateCondition(bitmap, *node, negated);
+  }
+}
+
+// AND (or a negated OR) narrows the candidates side by side, the indexed side first;
+// OR (or a negated AND) unites what each side keeps of the candidates.
+void TFilter::EvaluateJunction(TRecordsBitmap& bitmap, TExpToken* node, bool negated) {
+  TExpToken* first = node->Child;
+  TExpToken* second = node->Right;
+  if (first->OptimizeLevel < second->OptimizeLevel) std::swap(first, second);
+  const bool narrows = (node->Operator == eoAnd) != negated;
+  if (narrows) {
+    EvaluateNode(bitmap, first, negated);
+    EvaluateNode(bitmap, second, negated);
+    return;
+  }
+  PooledBitmap other;
+  (*other).Assign(bitmap);
+  EvaluateNode(bitmap, first, negated);
+  EvaluateNode(*other, second, negated);
+  bitmap.OrWith(*other);
+}
+
+void TFilter::EvaluateCondition(TRecordsBitmap& bitmap, const TExpToken& node, bool negated) {
+  TFilterCondition condition;
+  PooledBitmap found;
+  (*found).SetRecordCount(bitmap.RecordCount());
+  if (cursor_.ConditionOfNode(node, condition)) {
+    if (negated) condition.Operator = OppositeConditionOperator(condition.Operator);
+    if (cursor_.CollectConditionRecords(condition, *found)) {
+      bitmap.AndWith(*found);
+      return;
+    }
+  }
+  cursor_.EvaluateFilterOverRecords(bitmap, &node, !negated, *this);
+}
+
+}  // namespace korvel

@@ -1,0 +1,66 @@
+#include "engine/storage/TFilterLinks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/expr/ExpressionValues.h"
+#include "engine/storage/TDataCursor.h"
+
+namespace korvel {
+
+uint16_t TFilterLinks::ParserErrorCode() const { return KORVEL_INVALIDFILTER; }
+
+std::string TFilterLinks::ParserTableName() const { return cursor_.TableName(); }
+
+std::string TFilterLinks::ParserContext() const { return "filter expression"; }
+
+ColumnResolver TFilterLinks::ColumnInfo() {
+  return [this](TExpToken& column) {
+    const TFieldDescriptor field = cursor_.FindTableFieldDesc(column.ColumnName);
+    if (field.FieldNo == 0) return false;
+    column.FieldNumber = field.FieldNo;
+    column.DataType = field.FieldType;
+    column.SubType = field.SubType;
+    column.DataSize = field.Size;
+    column.Scale = field.Scale;
+    column.SourceTable = &cursor_;
+    return true;
+  };
+}
+
+// The value of the column's field in the record buffer with its null flag; a string's
+// size is its length + 1. Blob values are not read here: a blob column reads as null.
+ColumnReader TFilterLinks::Columns() {
+  return [this](const void* recordData, TExpToken& column) {
+    if (column.SourceTable == nullptr) column.SourceTable = &cursor_;
+    const auto* record = static_cast<const uint8_t*>(recordData);
+    const TFieldDescriptor field = cursor_.FindTableFieldDescByNumber(column.FieldNumber);
+    const bool autoIncrement = field.IsAutoIncrement();
+    const uint8_t* value = record + field.Offset + (autoIncrement ? 0 : 1);
+    const bool isNull = field.FieldType == edtBlob || (!autoIncrement && record[field.Offset] == 0);
+    const int32_t size = autoIncrement ? 4 : field.PhysicalSize;
+    column.SetDataSize(std::max<int32_t>(size, 1) + 1);
+    std::fill(column.Value.begin(), column.Value.end(), 0);
+    if (!isNull) std::memcpy(column.Value.data(), value, static_cast<size_t>(size));
+    column.IsNull = isNull ? 1 : 0;
+    if (field.FieldType == edtString) {
+      const auto* text = reinterpret_cast<const char*>(column.Value.data());
+      column.SetDataSize(static_cast<int32_t>(strnlen(text, static_cast<size_t>(size))) + 1);
+    } else {
+      column.SetDataSize(size);
+    }
+  };
+}
+
+bool TFilterLinks::TextSearch(void* /*tableLink*/, uint16_t /*fieldNumber*/, std::string_view searchText,
+                              const TExpToken& columnValue) {
+  return !columnValue.IsNull && cursor_.TextSearch(searchText, ValueText(columnValue));
+}
+
+int32_t TFilterLinks::TextOccurs(void* /*tableLink*/, uint16_t /*fieldNumber*/, std::string_view searchText,
+                                 const TExpToken& columnValue) {
+  return columnValue.IsNull ? 0 : cursor_.TextOccurs(searchText, ValueText(columnValue));
+}
+
+}  // namespace korvel

@@ -1,0 +1,39 @@
+#pragma once
+// TFilterLinks: what the expression parser, checker and evaluator reach through a
+// cursor while they work on its filters: the parser's error code, table name and
+// context words, and the column values of the record being tested.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/expr/TExpressionLinks.h"
+#include "engine/expr/TExpressionOwner.h"
+
+namespace korvel {
+
+class TDataCursor;
+
+class TFilterLinks : public TExpressionOwner, public TExpressionLinks {
+ public:
+  explicit TFilterLinks(TDataCursor& cursor) : cursor_(cursor) {}
+
+  uint16_t ParserErrorCode() const override;
+  std::string ParserTableName() const override;
+  std::string ParserContext() const override;
+
+  // FilterColumnValue: the value of the column node's field in the record buffer.
+  ColumnReader Columns();
+  // FilterColumnInfo: the field number, type, subtype, size and scale of a name.
+  ColumnResolver ColumnInfo();
+
+  // TEXTSEARCH and TEXTOCCURS over the column's value in the record.
+  bool TextSearch(void* tableLink, uint16_t fieldNumber, std::string_view searchText,
+                  const TExpToken& columnValue) override;
+  int32_t TextOccurs(void* tableLink, uint16_t fieldNumber, std::string_view searchText,
+                     const TExpToken& columnValue) override;
+
+ private:
+  TDataCursor& cursor_;
+};
+
+}  // namespace korvel

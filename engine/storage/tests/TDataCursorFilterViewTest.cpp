@@ -1,0 +1,196 @@
+// A filtered cursor in index order, within a key range and over deleted slots; the
+// optimiser's key counts and its 90 % rule for the statement's source tables.
+
+#include <set>
+
+#include "engine/expr/CheckExpression.h"
+#include "engine/expr/EvaluateExpression.h"
+#include "engine/expr/ExpressionTree.h"
+#include "engine/expr/PrepareExpression.h"
+#include "engine/expr/TExpToken.h"
+#include "engine/expr/TExpressionParser.h"
+#include "engine/storage/tests/CursorFixture.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+class CursorFilterViewTest : public CursorTest {
+ protected:
+  void SetUp() override {
+    CursorTest::SetUp();
+    TTableDefinition definition = PeopleDefinition();
+    definition.SecondaryIndexes = {IndexOn(definition.Fields, "ByName", {1}, false)};
+    MakeTable("People", definition);
+  }
+
+  static TFilter* Add(TDataCursor& cursor, const std::string& text, bool estimates = false, bool count = false) {
+    return cursor.AddFilter(nullptr, &text, false, false, estimates, count, false, nullptr, false, nullptr);
+  }
+
+  static std::vector<int32_t> Numbers(TDataCursor& cursor, bool forward = true) {
+    std::vector<int32_t> numbers;
+    if (forward) {
+      cursor.SetToBegin();
+    } else {
+      cursor.SetToEnd();
+    }
+    while ((forward ? cursor.GetNextRecord(nullptr) : cursor.GetPriorRecord(nullptr)) == 0) {
+      numbers.push_back(NumberOf(cursor));
+      if (numbers.size() > 100) break;
+    }
+    return numbers;
+  }
+
+  // A record buffer with the number, for range bounds.
+  static std::vector<uint8_t> NumberRecord(int32_t number) {
+    std::vector<uint8_t> record(9, 0);
+    const std::vector<uint8_t> fields = NameNumber(nullptr, kNameSize, &number);
+    record.insert(record.end(), fields.begin(), fields.end());
+    return record;
+  }
+};
+
+TEST_F(CursorFilterViewTest, IndexOrderRangeAndDeletedSlots) {
+  TDataCursor& cursor = OpenCursor("People");
+  std::vector<int32_t> slots;
+  for (int32_t n : {7, 3, 9, 1, 5, 8, 2, 6, 4, 10}) slots.push_back(AppendNumbered(cursor, n));
+  DeleteRecord(cursor, slots[5]);  // number 8
+  TFilter* even = Add(cursor, "Num IN (2, 4, 6, 8, 10) OR Num = 3");
+  EXPECT_EQ(even->OptimizationLevel(), 2);
+  cursor.ActivateFilter(even);
+  EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{2, 3, 4, 6, 10}));
+  EXPECT_EQ(Numbers(cursor, false), (std::vector<int32_t>{10, 6, 4, 3, 2}));
+  EXPECT_EQ(cursor.GetRecordCount(), 5);
+
+  const std::vector<uint8_t> low = NumberRecord(3), high = NumberRecord(9);
+  cursor.SetRange(false, low.data(), 1, high.data(), 1);
+  EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{3, 4, 6}));
+  EXPECT_EQ(cursor.GetRecordCount(), 3);
+
+  TFilter* notFour = Add(cursor, "NOT (Num = 4)");
+  cursor.ActivateFilter(notFour);
+  EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{3, 6}));
+  cursor.ResetRange();
+  EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{2, 3, 6, 10}));
+
+  cursor.SetIndexName("ByName");  // n10 sorts before n2
+  EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{10, 2, 3, 6}));
+  cursor.DeactivateFilter(nullptr);
+  EXPECT_EQ(Numbers(cursor).size(), 9u);
+}
+
+// A second cursor's write is seen through the change counters: the filters are built
+// again with the view.
+TEST_F(CursorFilterViewTest, AnotherCursorsAppendIsFiltered) {
+  TDataCursor& reader = OpenCursor("People");
+  TDataCursor& writer = OpenCursor("People");
+  for (int32_t n = 1; n <= 4; ++n) AppendNumbered(writer, n);
+  TFilter* filter = Add(reader, "Num > 2");
+  reader.ActivateFilter(filter);
+  EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 4}));
+  AppendNumbered(writer, 5);
+  AppendNumbered(writer, 0);
+  EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 4, 5}));
+}
+
+// The SQL executor's join filters: a prepared tree replaces an active filter's.
+TEST_F(CursorFilterViewTest, ReplacedExpressionRebuildsTheFilter) {
+  TDataCursor& cursor = OpenCursor("People");
+  for (int32_t n = 1; n <= 5; ++n) AppendNumbered(cursor, n);
+  const auto prepared = [&cursor](const std::string& text) {
+    TExpressionParser parser(&cursor.FilterLinks());
+    ExpressionHolder parsed(parser.ParseFilter(text));
+    CheckExpression(KORVEL_INVALIDFILTER, "", cursor.TableName(), true, true, cursor.FilterLinks().ColumnInfo(),
+                    &cursor.FilterLinks(), nullptr, parsed.get(), "filter expression");
+    return PrepareExpression(parsed.get(),
+                             BindConstantEvaluator(&cursor.FilterLinks(), cursor.FilterLinks().Columns(), 0, 0),
+                             false, false);
+  };
+  TFilter* filter = Add(cursor, "Num = 1");
+  TExpToken* three = prepared("Num >= 3 AND Name <> 'n4'");
+  EXPECT_EQ(RaisedCode([&] { cursor.ReplaceFilterExpression(three, filter); }), KORVEL_NOSUCHFILTER);
+  cursor.ActivateFilter(filter);
+  EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{1}));
+  cursor.ReplaceFilterExpression(three, filter);
+  EXPECT_EQ(filter->OptimizationLevel(), 2);
+  EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{3, 5}));
+}
+
+struct TEstimateCase {
+  const char* text;
+  uint8_t level;
+  int32_t count;
+  bool declined;
+};
+
+TEST_F(CursorFilterViewTest, KeyCountsAndTheNinetyPercentRule) {
+  TDataCursor& writer = OpenCursor("People");
+  for (int32_t n = 1; n <= 20; ++n) AppendNumbered(writer, n);
+  TDataCursor& source = NewCursor("People");
+  source.SetStatementSource(true);
+  source.Open();
+  for (const TEstimateCase& c : std::initializer_list<TEstimateCase>{
+           {"Num > 15", 2, 5, false},
+           {"Num >= 3", 2, 18, false},        // 18 is not more than 20 * 0.9
+           {"Num >= 2", 0, 19, true},         // more than 90 %: read the records
+           {"Num <> 5", 0, 19, true},
+           {"Num IS NOT NULL", 0, 20, true},
+           {"Num BETWEEN 4 AND 6", 2, 3, false},
+           {"Num IN (1, 2, 30)", 2, 2, false},
+           {"Num >= 2 AND Num = 7", 2, 1, false},  // the declined side is taken after all
+           {"Num >= 2 OR Num = 7", 0, 19, false}}) {
+    TFilter* filter = Add(source, c.text, true, true);
+    const TExpToken& top = *filter->Expression();
+    EXPECT_EQ(filter->OptimizationLevel(), c.level) << c.text;
+    EXPECT_EQ(top.EstimatedCount, c.count) << c.text;
+    EXPECT_EQ(top.OptimizeSkipped != 0, c.declined) << c.text;
+    if (c.declined) {
+      EXPECT_EQ(top.OptimizeSkippedLevel, 2) << c.text;
+    }
+    source.ActivateFilter(filter);
+    EXPECT_EQ(source.GetRecordCount(), std::min(c.count, 20)) << c.text;
+    source.DropFilter(filter);
+  }
+  // A table cursor that is no statement source takes no estimates.
+  TDataCursor& table = OpenCursor("People");
+  EXPECT_EQ(Add(table, "Num >= 2", true, true)->OptimizationLevel(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Without full-text index keys TEXTSEARCH is answered record by record; a search of
+// stop words only finds every record that has a text.
+TEST_F(CursorFilterViewTest, TextSearchByRecords) {
+  TDataCursor& cursor = OpenCursor("People");
+  const std::vector<std::string> names = {"red fox", "Fox", "blue", "foxes", "the"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int32_t number = static_cast<int32_t>(i + 1);
+    AppendRecord(cursor, NameNumber(&names[i], kNameSize, &number));
+  }
+  const int32_t noName = 9;
+  AppendRecord(cursor, NameNumber(nullptr, kNameSize, &noName));
+  struct TSearchCase {
+    const char* text;
+    std::vector<int32_t> numbers;
+  };
+  for (const TSearchCase& c : std::initializer_list<TSearchCase>{
+           {"TEXTSEARCH('fox' IN Name)", {1, 2}},
+           {"TEXTSEARCH('fox*' IN Name)", {1, 2, 4}},
+           {"TEXTSEARCH('red fox' IN Name)", {1}},
+           {"TEXTSEARCH('the' IN Name)", {1, 2, 3, 4, 5}},
+           {"NOT TEXTSEARCH('fox' IN Name)", {3, 4, 5, 9}},
+           {"TEXTOCCURS('fox*' IN Name) = 1", {1, 2, 4}}}) {
+    const std::string text = c.text;
+    TFilter* filter = Add(cursor, text);
+    EXPECT_EQ(filter->OptimizationLevel(), 0) << text;
+    cursor.ActivateFilter(filter);
+    EXPECT_EQ(Numbers(cursor), c.numbers) << text;
+    cursor.DropFilter(filter);
+  }
+}
+
+}  // namespace
