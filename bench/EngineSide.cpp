@@ -8,7 +8,6 @@
 #include "bench/BenchWorkloads.h"
 #include "bench/EngineTables.h"
 #include "bench/StatsTable.h"
-#include "engine/base/EngineErrors.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
@@ -66,6 +65,8 @@ class TEngineBench {
   TEngineBench(const TBenchData& data, const std::string& folder, TSideReport& report)
       : data_(data), report_(report) {
     korvel::InitializeEngine();
+    // The engine's own data, index and blob files; the engine start does not attach
+    // them yet, so the benchmark does, as the engine's tests do with theirs.
     korvel::SetTableFilesFactory([](korvel::TDataTable& table) {
       korvel::TTableFiles files;
       files.Data = std::make_unique<korvel::TOpenTableDataFile>(table);
