@@ -1,0 +1,415 @@
+#include "bench/EngineSide.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchWorkloads.h"
+#include "bench/EngineTables.h"
+#include "bench/StatsTable.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataDirectory.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TOpenTableDataFile.h"
+#include "engine/storage/TOpenTableBlobFile.h"
+#include "engine/storage/TOpenTableIndexFile.h"
+#include "engine/storage/TTableFiles.h"
+#include "platform/WinPath.h"
+
+namespace bench {
+
+namespace {
+
+using korvel::TDataCursor;
+
+constexpr char kRecordTable[] = "BENCH";
+constexpr char kMemoTable[] = "MEMO";
+constexpr char kStatsTable[] = "DATA";
+constexpr char kSharedTable[] = "SHARED";
+
+// Blob open modes.
+constexpr uint8_t kBlobRead = 1;
+constexpr uint8_t kBlobWrite = 2;
+
+// Field values and blob data pass through the cursor as bytes.
+template <typename T>
+const uint8_t* Bytes(const T* value) {
+  return reinterpret_cast<const uint8_t*>(value);
+}
+template <typename T>
+uint8_t* Bytes(T* value) {
+  return reinterpret_cast<uint8_t*>(value);
+}
+
+// A record buffer of the cursor's size.
+using TRecordBuffer = std::vector<uint8_t>;
+
+// A string field's value as the field-data operations take it: the text, zero-filled
+// to the field's physical size.
+class TTextValue {
+ public:
+  void Set(std::string_view text) {
+    std::memset(bytes_, 0, sizeof bytes_);
+    std::memcpy(bytes_, text.data(), std::min(text.size(), sizeof bytes_ - 1));
+  }
+  const char* Data() const { return bytes_; }
+
+ private:
+  char bytes_[256] = {};
+};
+
+class TEngineBench {
+ public:
+  TEngineBench(const TBenchData& data, const std::string& folder, TSideReport& report)
+      : data_(data), report_(report) {
+    korvel::InitializeEngine();
+    // The engine's own data, index and blob files; the engine start does not attach
+    // them yet, so the benchmark does, as the engine's tests do with theirs.
+    korvel::SetTableFilesFactory([](korvel::TDataTable& table) {
+      korvel::TTableFiles files;
+      files.Data = std::make_unique<korvel::TOpenTableDataFile>(table);
+      files.Index = std::make_unique<korvel::TOpenTableIndexFile>(table);
+      files.Blob = std::make_unique<korvel::TOpenTableBlobFile>(table);
+      return files;
+    });
+    session_ = korvel::DefaultSession();
+    directory_ = session_->OpenDirectory("BENCH", platform::LinuxPathToWin(folder), false);
+  }
+  ~TEngineBench() {
+    session_->CloseDirectory(directory_, false);
+    korvel::SetTableFilesFactory(nullptr);
+    korvel::FinalizeEngine();
+  }
+
+  void Run() {
+    using namespace workload;
+    Group([&] {
+      CreateTable(kRecordTable, RecordTableParams());
+      report_.Measure(kAppend, [&] { return Append(kRecordTable, true); });
+      report_.Measure(kLookup, [&] { return Lookups(kRecordTable, true); });
+      report_.Measure(kIndexWalk, [&] { return WalkHash(kByNameIndex); });
+      report_.Measure(kRanges, [&] { return Ranges(); });
+      report_.Measure(kModify, [&] { return Modify(); });
+      report_.Measure(kDelete, [&] { return Delete(); });
+      // What the modifications and deletes left: every remaining record (not timed).
+      report_.Timings.back().Check = WalkHash(korvel::kPrimaryIndex);
+    });
+    Group([&] {
+      CreateTable(kMemoTable, MemoTableParams());
+      report_.Measure(kMemoWrite, [&] { return MemoWrite(); });
+      report_.Measure(kMemoRead, [&] { return MemoRead(); });
+    });
+    Group([&] {
+      CreateTable(kStatsTable, StatsTableParams(data_.Sizes().SubTables));
+      report_.Measure(kStatsWrite, [&] { return StatsWrite(); });
+      report_.Measure(kStatsRead, [&] { return StatsRead(); });
+    });
+    Group([&] {
+      CreateTable(kSharedTable, RecordTableParams());
+      report_.Measure(kSharedAppend, [&] { return Append(kSharedTable, false); });
+      report_.Measure(kSharedLookup, [&] { return Lookups(kSharedTable, false); });
+    });
+  }
+
+ private:
+  // One table's workloads: a failure is reported and the next table's run anyway.
+  template <typename Work>
+  void Group(Work work) {
+    try {
+      work();
+    } catch (const std::exception& error) {
+      report_.Failure += (report_.Failure.empty() ? "" : "; ") + std::string(error.what());
+    }
+  }
+
+  // Tables are made through a closed exclusive cursor, as the dataset components make them.
+  void CreateTable(const char* name, const korvel::TTableCreateParams& params) {
+    TDataCursor cursor(*directory_);
+    cursor.SetTableName(name);
+    cursor.SetExclusive(true);
+    cursor.CreateTable(params);
+  }
+
+  // A cursor on one table, open for the length of one workload: the time of each
+  // workload includes opening and closing, so that every write has reached the files.
+  std::unique_ptr<TDataCursor> OpenCursor(const char* table, bool exclusive) {
+    auto cursor = std::make_unique<TDataCursor>(*directory_);
+    cursor->SetTableName(table);
+    cursor->SetExclusive(exclusive);
+    cursor->Open();
+    return cursor;
+  }
+
+  static TRecordBuffer NewBuffer(TDataCursor& cursor) {
+    TRecordBuffer buffer(cursor.RecordBufferSize());
+    cursor.InitRecord(buffer.data());
+    return buffer;
+  }
+
+  static int32_t ReadInteger(TDataCursor& cursor, uint16_t field, const TRecordBuffer& buffer) {
+    bool isNull = false;
+    int32_t value = 0;
+    cursor.GetFieldData(field, buffer.data(), isNull, Bytes(&value));
+    return value;
+  }
+
+  static uint16_t ReadWord(TDataCursor& cursor, uint16_t field, const TRecordBuffer& buffer) {
+    bool isNull = false;
+    uint16_t value = 0;
+    cursor.GetFieldData(field, buffer.data(), isNull, Bytes(&value));
+    return value;
+  }
+
+  static std::string_view ReadText(TDataCursor& cursor, uint16_t field, const TRecordBuffer& buffer, char* text) {
+    bool isNull = false;
+    cursor.GetFieldData(field, buffer.data(), isNull, Bytes(text));
+    return std::string_view(text);
+  }
+
+  // Reads every field of a record of the record table.
+  static uint64_t RecordFieldsHash(TDataCursor& cursor, const TRecordBuffer& buffer) {
+    bool isNull = false;
+    char name[kNameBytes + 1] = {};
+    double amount = 0;
+    const int32_t key = ReadInteger(cursor, kIdField, buffer);
+    cursor.GetFieldData(kNameField, buffer.data(), isNull, Bytes(name));
+    cursor.GetFieldData(kAmountField, buffer.data(), isNull, Bytes(&amount));
+    const int32_t day = ReadInteger(cursor, kDayField, buffer);
+    return RecordHash(key, std::string_view(name), amount, day);
+  }
+
+  // A buffer holding only the primary key, for searches and ranges.
+  static void SetKey(TDataCursor& cursor, TRecordBuffer& buffer, int32_t key) {
+    cursor.SetFieldData(kIdField, buffer.data(), false, false, Bytes(&key));
+  }
+
+  uint64_t Append(const char* table, bool exclusive) {
+    auto cursor = OpenCursor(table, exclusive);
+    TRecordBuffer buffer(cursor->RecordBufferSize());
+    TTextValue name;
+    for (int32_t key : data_.AppendKeys()) {
+      const double amount = data_.Amount(key);
+      const int32_t day = data_.Day(key);
+      name.Set(data_.Name(key));
+      cursor->InitRecord(buffer.data());
+      cursor->SetFieldData(kIdField, buffer.data(), false, false, Bytes(&key));
+      cursor->SetFieldData(kNameField, buffer.data(), false, false, Bytes(name.Data()));
+      cursor->SetFieldData(kAmountField, buffer.data(), false, false, Bytes(&amount));
+      cursor->SetFieldData(kDayField, buffer.data(), false, false, Bytes(&day));
+      cursor->AppendRecord(buffer.data(), false);
+    }
+    cursor->Close();
+    return data_.AppendKeys().size();
+  }
+
+  uint64_t Lookups(const char* table, bool exclusive) {
+    auto cursor = OpenCursor(table, exclusive);
+    TRecordBuffer key = NewBuffer(*cursor);
+    TRecordBuffer record(cursor->RecordBufferSize());
+    uint64_t check = 0;
+    for (int32_t wanted : data_.LookupKeys()) {
+      SetKey(*cursor, key, wanted);
+      if (cursor->Find(false, key.data(), record.data(), 0, false, 1)) {
+        check = MixCheck(check, RecordFieldsHash(*cursor, record));
+      }
+    }
+    cursor->Close();
+    return check;
+  }
+
+  // Every record of the record table in the order of an index, summed so that the
+  // order of equal keys does not matter.
+  uint64_t WalkHash(uint8_t index) {
+    auto cursor = OpenCursor(kRecordTable, true);
+    cursor->SelectIndex(index);
+    cursor->SetToBegin();
+    TRecordBuffer record(cursor->RecordBufferSize());
+    uint64_t check = 0;
+    while (cursor->GetNextRecord(record.data()) == 0) {
+      check += RecordFieldsHash(*cursor, record);
+    }
+    cursor->Close();
+    return check;
+  }
+
+  uint64_t Ranges() {
+    auto cursor = OpenCursor(kRecordTable, true);
+    TRecordBuffer low = NewBuffer(*cursor);
+    TRecordBuffer high = NewBuffer(*cursor);
+    TRecordBuffer record(cursor->RecordBufferSize());
+    uint64_t check = 0;
+    for (int32_t start : data_.RangeStarts()) {
+      SetKey(*cursor, low, start);
+      SetKey(*cursor, high, start + data_.Sizes().RangeLength - 1);
+      cursor->SetRange(false, low.data(), 1, high.data(), 1);
+      cursor->SetToBegin();
+      while (cursor->GetNextRecord(record.data()) == 0) {
+        check = MixCheck(check, RecordFieldsHash(*cursor, record));
+      }
+    }
+    cursor->ResetRange();
+    cursor->Close();
+    return check;
+  }
+
+  uint64_t Modify() {
+    auto cursor = OpenCursor(kRecordTable, true);
+    TRecordBuffer key = NewBuffer(*cursor);
+    TRecordBuffer record(cursor->RecordBufferSize());
+    TTextValue name;
+    const std::vector<int32_t>& keys = data_.ModifyKeys();
+    for (size_t i = 0; i < keys.size(); ++i) {
+      SetKey(*cursor, key, keys[i]);
+      if (!cursor->Find(false, key.data(), nullptr, 0, false, 1)) {
+        throw std::runtime_error("modify: key " + std::to_string(keys[i]) + " not found");
+      }
+      cursor->GetCurrentRecord(record.data(), true);
+      name.Set(data_.NewName(i));
+      cursor->SetFieldData(kNameField, record.data(), false, false, Bytes(name.Data()));
+      cursor->ModifyRecord(record.data(), true, false);
+    }
+    cursor->Close();
+    return keys.size();
+  }
+
+  uint64_t Delete() {
+    auto cursor = OpenCursor(kRecordTable, true);
+    TRecordBuffer key = NewBuffer(*cursor);
+    TRecordBuffer record(cursor->RecordBufferSize());
+    for (int32_t wanted : data_.DeleteKeys()) {
+      SetKey(*cursor, key, wanted);
+      if (!cursor->Find(false, key.data(), nullptr, 0, false, 1)) {
+        throw std::runtime_error("delete: key " + std::to_string(wanted) + " not found");
+      }
+      cursor->GetCurrentRecord(record.data(), false);
+      cursor->DeleteRecord(record.data(), false);
+    }
+    cursor->Close();
+    return data_.DeleteKeys().size();
+  }
+
+  // Puts a whole text into a blob field of the buffer, opened for this one post.
+  static void WriteBlob(TDataCursor& cursor, uint16_t field, TRecordBuffer& buffer, std::string_view text) {
+    int32_t size = 0;
+    CheckBlobResult(cursor, cursor.OpenBlob(field, buffer.data(), false, &size, true, false, kBlobWrite));
+    CheckBlobResult(cursor, cursor.PutBlob(field, buffer.data(), false, static_cast<int32_t>(text.size()),
+                                           Bytes(text.data()), 0));
+  }
+
+  // Reads a whole blob field of the buffer into `text`.
+  static void ReadBlob(TDataCursor& cursor, uint16_t field, TRecordBuffer& buffer, std::string& text) {
+    int32_t size = 0;
+    CheckBlobResult(cursor, cursor.OpenBlob(field, buffer.data(), false, &size, false, false, kBlobRead));
+    text.resize(static_cast<size_t>(size));
+    int32_t read = 0;
+    CheckBlobResult(cursor, cursor.GetBlob(field, buffer.data(), false, read, size, Bytes(text.data()), 0));
+    CheckBlobResult(cursor, cursor.FreeBlob(field, buffer.data(), 0, false));
+  }
+
+  static void CheckBlobResult(TDataCursor& cursor, int32_t result) {
+    if (result != 0) {
+      cursor.CheckResult(result);
+    }
+  }
+
+  uint64_t MemoWrite() {
+    auto cursor = OpenCursor(kMemoTable, true);
+    TRecordBuffer buffer(cursor->RecordBufferSize());
+    std::string text;
+    for (int32_t i = 1; i <= data_.Sizes().Memos; ++i) {
+      data_.MemoText(i, text);
+      cursor->InitRecord(buffer.data());
+      cursor->SetFieldData(kMemoIdField, buffer.data(), false, false, Bytes(&i));
+      WriteBlob(*cursor, kMemoBodyField, buffer, text);
+      cursor->AppendRecord(buffer.data(), false);
+    }
+    cursor->Close();
+    return static_cast<uint64_t>(data_.Sizes().Memos);
+  }
+
+  uint64_t MemoRead() {
+    auto cursor = OpenCursor(kMemoTable, true);
+    cursor->SetToBegin();
+    TRecordBuffer buffer(cursor->RecordBufferSize());
+    std::string text;
+    uint64_t check = 0;
+    while (cursor->GetNextRecord(buffer.data()) == 0) {
+      check = MixCheck(check, static_cast<uint64_t>(ReadInteger(*cursor, kMemoIdField, buffer)));
+      ReadBlob(*cursor, kMemoBodyField, buffer, text);
+      check = MixCheck(check, TextHash(text));
+    }
+    cursor->Close();
+    return check;
+  }
+
+  // Unit by unit as the statistics program keeps the table: the unit's record is
+  // appended, then each sub-table is saved into it with its status, one post each.
+  uint64_t StatsWrite() {
+    const int32_t subTables = data_.Sizes().SubTables;
+    auto cursor = OpenCursor(kStatsTable, true);
+    TRecordBuffer buffer(cursor->RecordBufferSize());
+    TTextValue text;
+    const uint16_t saved = kStatsSavedStatus;
+    const uint16_t notSelected = 0;
+    for (int32_t unit = 1; unit <= data_.Sizes().Units; ++unit) {
+      const TStatsUnit fields = StatsUnitFields(unit);
+      const uint16_t number = static_cast<uint16_t>(unit);
+      cursor->InitRecord(buffer.data());
+      cursor->SetFieldData(kStatsUnitNumberField, buffer.data(), false, false, Bytes(&number));
+      text.Set(fields.Name);
+      cursor->SetFieldData(kStatsUnitNameField, buffer.data(), false, false, Bytes(text.Data()));
+      text.Set(fields.Reporter);
+      cursor->SetFieldData(StatsReporterField(subTables), buffer.data(), false, false, Bytes(text.Data()));
+      text.Set(fields.Phone);
+      cursor->SetFieldData(StatsPhoneField(subTables), buffer.data(), false, false, Bytes(text.Data()));
+      cursor->SetFieldData(StatsSelectedField(subTables), buffer.data(), false, false, Bytes(&notSelected));
+      cursor->AppendRecord(buffer.data(), true);
+      for (int32_t n = 1; n <= subTables; ++n) {
+        cursor->GetCurrentRecord(buffer.data(), true);
+        WriteBlob(*cursor, StatsTextField(n), buffer, data_.CellText(unit, n));
+        cursor->SetFieldData(StatsStatusField(n), buffer.data(), false, false, Bytes(&saved));
+        cursor->ModifyRecord(buffer.data(), true, false);
+      }
+    }
+    cursor->Close();
+    return static_cast<uint64_t>(data_.Sizes().Units);
+  }
+
+  uint64_t StatsRead() {
+    const int32_t subTables = data_.Sizes().SubTables;
+    auto cursor = OpenCursor(kStatsTable, true);
+    cursor->SetToBegin();
+    TRecordBuffer buffer(cursor->RecordBufferSize());
+    std::string text;
+    char plain[256];
+    uint64_t check = 0;
+    while (cursor->GetNextRecord(buffer.data()) == 0) {
+      check = MixCheck(check, ReadWord(*cursor, kStatsUnitNumberField, buffer));
+      check = MixCheck(check, TextHash(ReadText(*cursor, kStatsUnitNameField, buffer, plain)));
+      for (int32_t n = 1; n <= subTables; ++n) {
+        ReadBlob(*cursor, StatsTextField(n), buffer, text);
+        check = MixCheck(check, TextHash(text));
+        check = MixCheck(check, ReadWord(*cursor, StatsStatusField(n), buffer));
+      }
+      check = MixCheck(check, TextHash(ReadText(*cursor, StatsReporterField(subTables), buffer, plain)));
+      check = MixCheck(check, TextHash(ReadText(*cursor, StatsPhoneField(subTables), buffer, plain)));
+    }
+    cursor->Close();
+    return check;
+  }
+
+  const TBenchData& data_;
+  TSideReport& report_;
+  korvel::TDataSession* session_ = nullptr;
+  korvel::TDataDirectory* directory_ = nullptr;
+};
+
+}  // namespace
+
+void RunEngineSide(const TBenchData& data, const std::string& folder, TSideReport& report) {
+  TEngineBench(data, folder, report).Run();
+}
+
+}  // namespace bench

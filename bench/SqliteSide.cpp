@@ -1,0 +1,235 @@
+#include "bench/SqliteSide.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchWorkloads.h"
+#include "bench/SqliteConnection.h"
+#include "bench/StatsTable.h"
+
+namespace bench {
+
+namespace {
+
+// The main table of workloads 1 to 6 and 9: the primary key is the row id, as a
+// unique integer primary key is in SQLite.
+std::string RecordTableSql(const std::string& table) {
+  return "CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, name TEXT, amount REAL, day INTEGER);" +
+         "CREATE INDEX " + table + "_name ON " + table + "(name)";
+}
+
+// The statistics data table: the unit number as primary key, then per sub-table its
+// cell text and its status, then the unit's reporter, telephone and selection flag.
+std::string StatsTableSql(int32_t subTables) {
+  std::string sql = "CREATE TABLE data(id INTEGER PRIMARY KEY, unit TEXT";
+  for (int32_t n = 1; n <= subTables; ++n) {
+    sql += ", t" + std::to_string(n) + " BLOB, f" + std::to_string(n) + " INTEGER";
+  }
+  return sql + ", reporter TEXT, phone TEXT, selected INTEGER)";
+}
+
+class TSqliteBench {
+ public:
+  TSqliteBench(const TBenchData& data, const std::string& folder, TSideReport& report)
+      : data_(data), db_(folder + "/bench.db"), report_(report) {}
+
+  void Run() {
+    using namespace workload;
+    db_.Execute(RecordTableSql("bench"));
+    report_.Measure(kAppend, [&] { return InTransaction([&] { return Append("bench"); }); });
+    report_.Measure(kLookup, [&] { return InTransaction([&] { return Lookups("bench"); }); });
+    report_.Measure(kIndexWalk, [&] { return InTransaction([&] { return IndexWalk(); }); });
+    report_.Measure(kRanges, [&] { return InTransaction([&] { return Ranges(); }); });
+    report_.Measure(kModify, [&] { return InTransaction([&] { return Modify(); }); });
+    report_.Measure(kDelete, [&] { return InTransaction([&] { return Delete(); }); });
+    // What the modifications and deletes left: every remaining record (not timed).
+    report_.Timings.back().Check = TableHash("bench");
+
+    db_.Execute("CREATE TABLE memo(id INTEGER PRIMARY KEY, body BLOB)");
+    report_.Measure(kMemoWrite, [&] { return InTransaction([&] { return MemoWrite(); }); });
+    report_.Measure(kMemoRead, [&] { return InTransaction([&] { return MemoRead(); }); });
+
+    db_.Execute(StatsTableSql(data_.Sizes().SubTables));
+    report_.Measure(kStatsWrite, [&] { return InTransaction([&] { return StatsWrite(); }); });
+    report_.Measure(kStatsRead, [&] { return InTransaction([&] { return StatsRead(); }); });
+
+    // Shared: no enclosing transaction, so that every statement takes the file locks
+    // and checks the file's change counter on its own.
+    db_.Execute(RecordTableSql("shared"));
+    report_.Measure(kSharedAppend, [&] { return Append("shared"); });
+    report_.Measure(kSharedLookup, [&] { return Lookups("shared"); });
+  }
+
+ private:
+  template <typename Work>
+  uint64_t InTransaction(Work work) {
+    db_.Execute("BEGIN");
+    const uint64_t check = work();
+    db_.Execute("COMMIT");
+    return check;
+  }
+
+  uint64_t Append(const std::string& table) {
+    TSqliteStatement insert(db_.Handle(), "INSERT INTO " + table + "(id, name, amount, day) VALUES (?, ?, ?, ?)");
+    for (int32_t key : data_.AppendKeys()) {
+      insert.BindInt(1, key);
+      insert.BindText(2, data_.Name(key));
+      insert.BindDouble(3, data_.Amount(key));
+      insert.BindInt(4, data_.Day(key));
+      insert.Run();
+    }
+    return data_.AppendKeys().size();
+  }
+
+  static uint64_t RowHash(const TSqliteStatement& row) {
+    return RecordHash(row.Int(0), row.Text(1), row.Double(2), row.Int(3));
+  }
+
+  uint64_t Lookups(const std::string& table) {
+    TSqliteStatement select(db_.Handle(), "SELECT id, name, amount, day FROM " + table + " WHERE id = ?");
+    uint64_t check = 0;
+    for (int32_t key : data_.LookupKeys()) {
+      select.BindInt(1, key);
+      if (select.Step()) {
+        check = MixCheck(check, RowHash(select));
+      }
+      select.Reset();
+    }
+    return check;
+  }
+
+  uint64_t IndexWalk() {
+    TSqliteStatement select(db_.Handle(), "SELECT id, name, amount, day FROM bench INDEXED BY bench_name ORDER BY name");
+    uint64_t check = 0;
+    while (select.Step()) {
+      check += RowHash(select);
+    }
+    return check;
+  }
+
+  uint64_t Ranges() {
+    TSqliteStatement select(db_.Handle(),
+                            "SELECT id, name, amount, day FROM bench WHERE id BETWEEN ? AND ? ORDER BY id");
+    uint64_t check = 0;
+    for (int32_t start : data_.RangeStarts()) {
+      select.BindInt(1, start);
+      select.BindInt(2, start + data_.Sizes().RangeLength - 1);
+      while (select.Step()) {
+        check = MixCheck(check, RowHash(select));
+      }
+      select.Reset();
+    }
+    return check;
+  }
+
+  uint64_t Modify() {
+    TSqliteStatement update(db_.Handle(), "UPDATE bench SET name = ? WHERE id = ?");
+    const std::vector<int32_t>& keys = data_.ModifyKeys();
+    for (size_t i = 0; i < keys.size(); ++i) {
+      update.BindText(1, data_.NewName(i));
+      update.BindInt(2, keys[i]);
+      update.Run();
+    }
+    return keys.size();
+  }
+
+  uint64_t Delete() {
+    TSqliteStatement remove(db_.Handle(), "DELETE FROM bench WHERE id = ?");
+    for (int32_t key : data_.DeleteKeys()) {
+      remove.BindInt(1, key);
+      remove.Run();
+    }
+    return data_.DeleteKeys().size();
+  }
+
+  uint64_t TableHash(const std::string& table) {
+    TSqliteStatement select(db_.Handle(), "SELECT id, name, amount, day FROM " + table);
+    uint64_t check = 0;
+    while (select.Step()) {
+      check += RowHash(select);
+    }
+    return check;
+  }
+
+  uint64_t MemoWrite() {
+    TSqliteStatement insert(db_.Handle(), "INSERT INTO memo(id, body) VALUES (?, ?)");
+    std::string text;
+    for (int32_t i = 1; i <= data_.Sizes().Memos; ++i) {
+      data_.MemoText(i, text);
+      insert.BindInt(1, i);
+      insert.BindBlob(2, text);
+      insert.Run();
+    }
+    return static_cast<uint64_t>(data_.Sizes().Memos);
+  }
+
+  uint64_t MemoRead() {
+    TSqliteStatement select(db_.Handle(), "SELECT id, body FROM memo ORDER BY id");
+    uint64_t check = 0;
+    while (select.Step()) {
+      check = MixCheck(check, static_cast<uint64_t>(select.Int(0)));
+      check = MixCheck(check, TextHash(select.Blob(1)));
+    }
+    return check;
+  }
+
+  // Unit by unit as the statistics program keeps the table: the unit's record is
+  // added, then each sub-table is saved into it with its status, one post each.
+  uint64_t StatsWrite() {
+    const int32_t subTables = data_.Sizes().SubTables;
+    TSqliteStatement insert(db_.Handle(),
+                            "INSERT INTO data(id, unit, reporter, phone, selected) VALUES (?, ?, ?, ?, 0)");
+    std::vector<std::unique_ptr<TSqliteStatement>> saves;
+    for (int32_t n = 1; n <= subTables; ++n) {
+      const std::string column = std::to_string(n);
+      saves.push_back(std::make_unique<TSqliteStatement>(
+          db_.Handle(), "UPDATE data SET t" + column + " = ?, f" + column + " = ? WHERE id = ?"));
+    }
+    for (int32_t unit = 1; unit <= data_.Sizes().Units; ++unit) {
+      const TStatsUnit fields = StatsUnitFields(unit);
+      insert.BindInt(1, unit);
+      insert.BindText(2, fields.Name);
+      insert.BindText(3, fields.Reporter);
+      insert.BindText(4, fields.Phone);
+      insert.Run();
+      for (int32_t n = 1; n <= subTables; ++n) {
+        TSqliteStatement& save = *saves[static_cast<size_t>(n - 1)];
+        save.BindBlob(1, data_.CellText(unit, n));
+        save.BindInt(2, kStatsSavedStatus);
+        save.BindInt(3, unit);
+        save.Run();
+      }
+    }
+    return static_cast<uint64_t>(data_.Sizes().Units);
+  }
+
+  uint64_t StatsRead() {
+    const int32_t subTables = data_.Sizes().SubTables;
+    TSqliteStatement select(db_.Handle(), "SELECT * FROM data ORDER BY id");
+    uint64_t check = 0;
+    while (select.Step()) {
+      check = MixCheck(check, static_cast<uint64_t>(select.Int(0)));
+      check = MixCheck(check, TextHash(select.Text(1)));
+      for (int32_t n = 1; n <= subTables; ++n) {
+        check = MixCheck(check, TextHash(select.Blob(2 * n)));
+        check = MixCheck(check, static_cast<uint64_t>(select.Int(2 * n + 1)));
+      }
+      check = MixCheck(check, TextHash(select.Text(2 * subTables + 2)));
+      check = MixCheck(check, TextHash(select.Text(2 * subTables + 3)));
+    }
+    return check;
+  }
+
+  const TBenchData& data_;
+  TSqliteConnection db_;
+  TSideReport& report_;
+};
+
+}  // namespace
+
+void RunSqliteSide(const TBenchData& data, const std::string& folder, TSideReport& report) {
+  TSqliteBench(data, folder, report).Run();
+}
+
+}  // namespace bench

@@ -1,0 +1,15 @@
+#pragma once
+// The SQLite side of the storage benchmark: every workload on one SQLite connection
+// with the same schema and indexes as the engine's tables.
+
+#include <string>
+
+#include "bench/BenchData.h"
+#include "bench/BenchReport.h"
+
+namespace bench {
+
+// Runs every workload on a new database in `folder`, timing each into the report.
+void RunSqliteSide(const TBenchData& data, const std::string& folder, TSideReport& report);
+
+}  // namespace bench
