@@ -12,10 +12,6 @@
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
-#include "engine/storage/TOpenTableDataFile.h"
-#include "engine/storage/TOpenTableBlobFile.h"
-#include "engine/storage/TOpenTableIndexFile.h"
-#include "engine/storage/TTableFiles.h"
 #include "platform/WinPath.h"
 
 namespace bench {
@@ -65,21 +61,11 @@ class TEngineBench {
   TEngineBench(const TBenchData& data, const std::string& folder, TSideReport& report)
       : data_(data), report_(report) {
     korvel::InitializeEngine();
-    // The engine's own data, index and blob files; the engine start does not attach
-    // them yet, so the benchmark does, as the engine's tests do with theirs.
-    korvel::SetTableFilesFactory([](korvel::TDataTable& table) {
-      korvel::TTableFiles files;
-      files.Data = std::make_unique<korvel::TOpenTableDataFile>(table);
-      files.Index = std::make_unique<korvel::TOpenTableIndexFile>(table);
-      files.Blob = std::make_unique<korvel::TOpenTableBlobFile>(table);
-      return files;
-    });
     session_ = korvel::DefaultSession();
     directory_ = session_->OpenDirectory("BENCH", platform::LinuxPathToWin(folder), false);
   }
   ~TEngineBench() {
     session_->CloseDirectory(directory_, false);
-    korvel::SetTableFilesFactory(nullptr);
     korvel::FinalizeEngine();
   }
 
