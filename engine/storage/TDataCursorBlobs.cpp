@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -174,6 +175,8 @@ int32_t TDataCursor::PutBlob(int field, uint8_t* buffer, bool tableNumbering, in
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
   offset = std::max(offset, 0);
   count = std::max(count, 0);
+  // A blob's size is a 32-bit count: an end beyond it cannot be stored.
+  if (int64_t{offset} + count > std::numeric_limits<int32_t>::max()) return KORVEL_INVALIDBLOBOFFSET;
   if (int64_t{offset} + count > blob->Size()) blob->SetSize(offset + count);
   if (count > 0) {
     std::memcpy(blob->Data() + offset, source, static_cast<size_t>(count));

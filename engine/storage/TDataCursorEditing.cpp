@@ -264,16 +264,17 @@ void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool repositio
     const std::vector<uint8_t> current(record_.begin(), record_.begin() + physicalRecordSize_);
     std::vector<uint8_t> work(buffer, buffer + recordBufferSize_);
     std::memcpy(work.data(), current.data(), kRecordOffIdentifier);
-    if (suppressAutoInc_) {
-      if (RecordId(work.data()) > DataFile().LastAutoInc()) DataFile().SetLastAutoInc(RecordId(work.data()));
-    } else {
-      PutU32(&work[kRecordOffIdentifier], RecordId(current.data()));
-    }
+    if (!suppressAutoInc_) PutU32(&work[kRecordOffIdentifier], RecordId(current.data()));
 
     CheckUniqueKeys(work.data(), current.data());
     bool indexChanged = false;
     ReplaceRecordKeys(current.data(), work.data(), slot, undo, indexChanged);
     const bool blobWritten = PostBlobs(work.data());
+    // A supplied identifier raises the table's counter only once the modify cannot fail
+    // on the indexes' or the blobs' account.
+    if (suppressAutoInc_ && RecordId(work.data()) > DataFile().LastAutoInc()) {
+      DataFile().SetLastAutoInc(RecordId(work.data()));
+    }
 
     TRecord* record = FetchRecord(slot);
     record->CopyFields(work.data());

@@ -278,6 +278,8 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer
       if (field.CharCase == 1) LowerCaseLocale(DataFile().LanguageId(), DataFile().SortId(), work);
       if (field.CharCase == 2) UpperCaseLocale(DataFile().LanguageId(), DataFile().SortId(), work);
       work.resize(WholeCharacters(work.data(), work.size(), field.Size));
+      // The cut may end the text in blanks, which a stored text never keeps.
+      while (!work.empty() && work.back() == ' ') work.pop_back();
       std::memset(target + 1, 0, field.PhysicalSize);
       std::memcpy(target + 1, work.data(), work.size());
       target[0] = work.empty() ? 0 : 1;

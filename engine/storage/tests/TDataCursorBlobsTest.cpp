@@ -140,6 +140,10 @@ TEST_F(BlobsTest, PutPastTheEndAndGetAtTheEnd) {
     EXPECT_EQ(read, c.expectedRead);
     EXPECT_EQ(out[0], c.firstByte);
   }
+  // An end past the largest blob size is refused, not wrapped around.
+  EXPECT_EQ(cursor.PutBlob(kMemo, record.data(), false, 10, ten, 2147483640), KORVEL_INVALIDBLOBOFFSET);
+  ASSERT_EQ(cursor.GetBlobSize(kMemo, record.data(), false, size), 0);
+  EXPECT_EQ(size, 110);
   ASSERT_EQ(cursor.TruncateBlob(kMemo, record.data(), false, 0), 0);
   cursor.GetFieldData(kMemo, record.data(), isNull, nullptr);
   EXPECT_TRUE(isNull);

@@ -231,6 +231,17 @@ TEST_F(EditingTest, SuppressedAutoIncrementRefusesAUsedIdentifier) {
   cursor.AppendRecord(record.data(), false);
   EXPECT_EQ(DataFileOf(cursor).LastAutoInc(), 40u);
   EXPECT_EQ(Consistency("Counted"), "");
+
+  // A modify refused for a taken name leaves the counter where it was.
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+  record.SetInt(1, 90);
+  record.SetText(2, "b");
+  EXPECT_EQ(RaisedCode([&] { cursor.ModifyRecord(record.data(), true, false); }), KORVEL_KEYVIOL);
+  cursor.CancelRecord();
+  EXPECT_EQ(DataFileOf(cursor).LastAutoInc(), 40u);
+  EXPECT_EQ(Consistency("Counted"), "");
 }
 
 // Record order navigates through the visible-record bitmap, which follows each edit.

@@ -128,6 +128,8 @@ TEST_F(FieldValueTest, TextRules) {
        gbkTrail + "x" + std::string{static_cast<char>(0xB0), 'A'}},
       {"cut to the declared size", 3, 0, "abcdef", "abc"},
       {"cut keeps whole characters", 4, 0, "a" + gbkAh + gbkAh, "a" + gbkAh},
+      {"blanks at the cut removed", 4, 0, "abc de", "abc"},
+      {"blanks only after the cut are null", 2, 0, "  x", "<null>"},
   };
   std::vector<TFieldDescriptor> fields;
   for (size_t i = 0; i < cases.size(); ++i) {
