@@ -18,6 +18,7 @@
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/ExpressionValues.h"
 #include "engine/storage/TDataCursor.h"
+#include "platform/Gbk.h"
 
 namespace korvel {
 
@@ -84,6 +85,9 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
   condition = TFilterCondition();
   const TExpToken* column = nullptr;
   bool ignoreCase = false;
+  // UPPER of a column never equals a text with small letters, whose case-blind key
+  // would still find records.
+  bool upperColumn = false;
   if (node.Kind == ekUnary && (node.Operator == eoIsNull || node.Operator == eoIsNotNull)) {
     column = ConditionColumn(node.Child, ignoreCase);
     condition.Operator = node.Operator;
@@ -91,6 +95,7 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
   } else if ((node.Kind == ekBinary || node.Kind == ekPartialCompare) && node.Operator >= eoEqual &&
              node.Operator <= eoLessEqual) {
     column = ConditionColumn(node.Child, ignoreCase);
+    upperColumn = ignoreCase;
     condition.Operator = node.Operator;
     if (IsNullTestOperand(node.Right) && (node.Operator == eoEqual || node.Operator == eoNotEqual)) {
       condition.Operator = node.Operator == eoEqual ? eoIsNull : eoIsNotNull;
@@ -106,6 +111,7 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
              (node.Operator == eoIn || node.Operator == eoNotIn || node.Operator == eoBetween ||
               node.Operator == eoNotBetween)) {
     column = ConditionColumn(node.GetArgument(0), ignoreCase);
+    upperColumn = ignoreCase;
     condition.Operator = node.Operator;
     for (int32_t i = 1; i < node.ArgumentCount(); ++i) condition.Constants.push_back(node.GetArgument(i));
     const bool between = node.Operator == eoBetween || node.Operator == eoNotBetween;
@@ -129,6 +135,7 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
     if (constant == nullptr || constant->Kind != ekConstant || constant->IsNull) return false;
     if (constant->DataType != field.FieldType) return false;
     if (isString && ValueText(*constant).size() > field.Size) return false;
+    if (isString && upperColumn && platform::GbkUpperAscii(ValueText(*constant)) != ValueText(*constant)) return false;
   }
   return true;
 }

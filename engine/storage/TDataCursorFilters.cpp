@@ -248,6 +248,15 @@ void TDataCursor::RebuildFilter(TFilter& filter) {
   bitmapGuard_ = true;
   try {
     EvaluateFilters(&filter);
+    // A filter running after this one holds only the records this one passed before:
+    // a changed expression may pass others, so those filters are built again.
+    bool after = false;
+    for (auto& entry : filters_) {
+      if (after && entry->Active() && entry->RunAfterOthers() && entry->OptimizationLevel() != 2) {
+        EvaluateFilters(entry.get());
+      }
+      if (entry.get() == &filter) after = true;
+    }
   } catch (...) {
     bitmapGuard_ = false;
     throw;

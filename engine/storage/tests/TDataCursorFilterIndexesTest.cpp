@@ -1,0 +1,99 @@
+// Filters over indexes the plain equivalence cases leave out: case-blind indexes
+// (UPPER of a column, GBK characters whose trail byte is an ASCII letter), indexes
+// of two fields, descending case-blind indexes, tables with deleted slots; and a
+// replaced filter expression seen by the filters that run after it.
+
+#include <set>
+#include "engine/base/FieldTypes.h"
+#include "engine/storage/tests/CursorFixture.h"
+#include "platform/Gbk.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+constexpr uint8_t kTextSize = 8;
+std::vector<uint8_t> Row(std::optional<int32_t> i, std::optional<std::string> s) {
+  std::vector<uint8_t> bytes(5 + kTextSize + 2, 0);
+  if (i) { bytes[0] = 1; std::memcpy(&bytes[1], &*i, 4); }
+  if (s) { bytes[5] = 1; std::memcpy(&bytes[6], s->data(), std::min<size_t>(s->size(), kTextSize)); }
+  return bytes;
+}
+class CursorFilterIndexesTest : public CursorTest {
+ protected:
+  void Make(const std::string& name, uint16_t language, int kind) {
+    TTableDefinition d;
+    d.LanguageId = language;
+    d.Fields = LayFields({IntegerField("I"), StringField("S", kTextSize)});
+    d.PrimaryIndex = TIndexDescriptor();
+    if (kind == 1) { TIndexDescriptor b = IndexOn(d.Fields, "CiS", {2}, false); b.CaseInsensitive = true; d.SecondaryIndexes = {b}; }
+    if (kind == 2) d.SecondaryIndexes = {IndexOn(d.Fields, "SI", {2, 1}, false), IndexOn(d.Fields, "IS", {1, 2}, false)};
+    if (kind == 3) { TIndexDescriptor b = IndexOn(d.Fields, "CiSd", {2}, false, true); b.CaseInsensitive = true; d.SecondaryIndexes = {b, IndexOn(d.Fields, "Sd", {2}, false, true)}; }
+    MakeTable(name, d);
+  }
+  static std::set<int32_t> Visible(TDataCursor& c) {
+    std::set<int32_t> s; c.SetToBegin();
+    while (c.GetNextRecord(nullptr) == 0) { s.insert(c.GetPhysicalRecordNo()); if (s.size() > 1000) break; }
+    return s;
+  }
+  static std::set<int32_t> Filtered(TDataCursor& c, const std::string& t, bool ci, uint8_t& level) {
+    TFilter* f = c.AddFilter(nullptr, &t, false, ci, false, false, false, nullptr, false, nullptr);
+    level = f->OptimizationLevel();
+    c.ActivateFilter(f);
+    auto r = Visible(c);
+    EXPECT_EQ(c.GetRecordCount(), (int32_t)r.size()) << t;
+    c.DropFilter(f);
+    return r;
+  }
+};
+
+// The same rows from the indexes as from the records.
+TEST_F(CursorFilterIndexesTest, IndexedRowsEqualRecordRows) {
+  const std::vector<std::string> texts = {"ab", "AB", "Ab", "a", "A", "b", "B", "", "\x81\x41", "\x81\x61", "\x81\x61z", "\x81\x41Z", "zz", "aB\x81\x61"};
+  std::vector<std::string> filters;
+  for (const char* op : {"=", "<>", "<", ">=", "<=", ">"}) for (const char* k : {"'ab'", "'AB'", "'\x81\x61'", "'\x81\x41'", "'a*'", "'A*'", "'\x81\x61*'", "'\x81\x41*'"})
+    filters.push_back(std::string("S ") + op + " " + k);
+  for (const char* f : {"UPPER(S) = 'AB'", "UPPER(S) = 'ab'", "UPPER(S) = '\x81\x61'", "UPPER(S) = '\x81\x41'", "UPPER(S) <> 'AB'", "UPPER(S) > 'A'", "S LIKE 'a%'", "S LIKE 'A%'", "S IN ('ab', '\x81\x61')", "S BETWEEN 'a' AND 'b'", "S = 'ab' AND I = 1", "I = 1 AND S >= 'a'", "I > 0", "NOT (S = 'ab')", "S IS NULL", "I = 1 OR S = 'b'"})
+    filters.push_back(f);
+  int seed = 0;
+  for (uint16_t lang : {uint16_t{0}, uint16_t{2052}})
+  for (int kind : {1, 2, 3}) {
+    std::string p = "P" + std::to_string(lang) + std::to_string(kind), q = "Q" + std::to_string(lang) + std::to_string(kind);
+    Make(p, lang, 0); Make(q, lang, kind);
+    TDataCursor& plain = OpenCursor(p); TDataCursor& idx = OpenCursor(q);
+    for (int i = 0; i < 60; ++i) {
+      ++seed;
+      std::optional<int32_t> iv; if (seed % 7) iv = seed % 3;
+      std::optional<std::string> sv; if (seed % 5) sv = texts[(seed * 7) % texts.size()];
+      AppendRecord(plain, Row(iv, sv)); AppendRecord(idx, Row(iv, sv));
+    }
+    for (int s : {3, 10, 11}) { DeleteRecord(plain, s); DeleteRecord(idx, s); }
+    for (bool ci : {false, true}) for (auto& t : filters) {
+      uint8_t l1, l2;
+      auto a = Filtered(plain, t, ci, l1); auto b = Filtered(idx, t, ci, l2);
+      EXPECT_EQ(a, b) << t << " ci=" << ci << " lang=" << lang << " kind=" << kind << " level=" << (int)l2;
+    }
+  }
+}
+}  // namespace
+namespace {
+// A replaced expression may pass records the old one did not: the callback filter
+// running after it is built again over them.
+TEST_F(CursorFilterIndexesTest, ReplacedExpressionReachesLaterFilters) {
+  Make("T", 0, 0);
+  TDataCursor& cursor = OpenCursor("T");
+  for (int32_t i = 1; i <= 4; ++i) AppendRecord(cursor, Row(i % 2, std::nullopt));
+  const std::string one = "I = 1", zero = "I = 0";
+  TFilter* a = cursor.AddFilter(nullptr, &one, false, false, false, false, false, nullptr, false, nullptr);
+  TFilter* b = cursor.AddFilter(nullptr, &zero, false, false, false, false, false, nullptr, false, nullptr);
+  cursor.AddFilter(nullptr, nullptr, false, false, false, false, true,
+                   [](void*, TDataCursor&, const uint8_t*, int32_t) { return true; }, false, nullptr);
+  TFilter* join = cursor.AddFilter(nullptr, nullptr, false, false, false, false, false, nullptr, false, a->Expression());
+  cursor.ActivateFilter(join);
+  cursor.ActivateFilter(cursor.Filters().back().get());
+  EXPECT_EQ(Visible(cursor), (std::set<int32_t>{1, 3}));
+  cursor.ReplaceFilterExpression(b->Expression(), join);
+  EXPECT_EQ(Visible(cursor), (std::set<int32_t>{2, 4}));
+  EXPECT_EQ(cursor.GetRecordCount(), 2);
+}
+}  // namespace
