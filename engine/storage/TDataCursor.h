@@ -500,6 +500,7 @@ class TDataCursor {
   void VerifyFiles();
   void AskForPassword();
   void RebuildDeletedIndex();
+  void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
 
   // Page walks of the active index (the retry discipline: false = start again). A walk

@@ -73,7 +73,14 @@ bool TDataCursor::LockForRead() {
   if (!wasLocked && table_->ReadLocked()) holdsReadLock_ = true;
   if (changed && IsRelease324()) RememberChangeCounters();
   if (!changed) changed = ChangeCountersMoved();
-  if (changed) Resynchronise(bookmark);
+  if (changed) {
+    try {
+      Resynchronise(bookmark);
+    } catch (...) {
+      UnlockRead();
+      throw;
+    }
+  }
   return changed;
 }
 
@@ -100,10 +107,18 @@ void TDataCursor::EndRead() {
 void TDataCursor::BeginWrite() {
   if (TakesNoLocks()) return;
   const std::vector<uint8_t> bookmark = GetBookmark();
+  const bool wasWriteLocked = table_->WriteLocked();
   bool changed = table_->BeginWrite();
   if (changed && IsRelease324()) RememberChangeCounters();
   if (!changed) changed = ChangeCountersMoved();
-  if (changed) Resynchronise(bookmark);
+  if (!changed) return;
+  try {
+    Resynchronise(bookmark);
+  } catch (...) {
+    // The callers end the write only once this has returned.
+    if (!wasWriteLocked) table_->EndWrite();
+    throw;
+  }
 }
 
 void TDataCursor::EndWrite() {

@@ -533,10 +533,11 @@ bool TDataCursor::SetToBookmark(const std::vector<uint8_t>& bookmark, bool accep
       found = now.size() == bookmark.size() && CompareBookmarks(now.data(), bookmark.data()) == 0;
     }
   } catch (...) {
-    UnlockRead();
+    if (!alreadyReading) UnlockRead();
     throw;
   }
-  UnlockRead();
+  // A caller already reading holds its read lock until its own work is done.
+  if (!alreadyReading) UnlockRead();
   return found;
 }
 

@@ -1,6 +1,7 @@
 // Opening, closing, cloning and refreshing a local cursor.
 
 #include "engine/base/EngineErrors.h"
+#include "engine/expr/ExpressionTree.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataFile.h"
@@ -200,6 +201,7 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     if (rangeActive_) {
       clone->SetRange(true, rangeStart_.data(), index_.KeyFieldCount, rangeEnd_.data(), index_.KeyFieldCount);
     }
+    CopyFiltersTo(*clone);
     clone->SetToCursor(*this);
   } catch (...) {
     clone.reset();
@@ -208,6 +210,23 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
   }
   UnlockRead();
   return clone;
+}
+
+// The clone sees the same records: each filter again, in list order, with its own
+// copy of the expression, and active where the source's is.
+void TDataCursor::CopyFiltersTo(TDataCursor& clone) const {
+  for (const auto& filter : filters_) {
+    TExpToken* expression = CloneExpression(filter->Expression());
+    TFilter* copy = nullptr;
+    try {
+      copy = clone.AddFilter(filter->CallbackOwner(), nullptr, false, false, filter->UseEstimates(),
+                             filter->CountKeys(), filter->RunAfterOthers(), filter->Callback(), true, expression);
+    } catch (...) {
+      FreeExpression(expression);
+      throw;
+    }
+    if (filter->Active()) clone.ActivateFilter(copy);
+  }
 }
 
 void TDataCursor::Refresh() {

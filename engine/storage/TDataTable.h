@@ -144,6 +144,7 @@ class TDataTable {
   bool BeginReadWith(bool& mark, ReaderTokens& tokens);
   void EndReadWith(bool& mark, ReaderTokens& tokens);
   bool RetryRecordLock(int32_t record);
+  void ReleaseReadLockQuietly();
   void SetFilesInTransaction(bool value);
   [[noreturn]] void Raise(uint16_t code) const;
 

@@ -28,8 +28,16 @@ bool TDataTable::LockRecord(int32_t record) {
   if (lockedForTransaction_ && lockedRecords_.HasRecord(record)) return false;
   bool changed = false;
   if (!Remote()) {
+    const bool wasReadLocked = readLocked_;
     if (!Session().StrictChangeDetection()) changed = BeginRead();
-    changed = RetryRecordLock(record) || changed;
+    try {
+      changed = RetryRecordLock(record) || changed;
+    } catch (...) {
+      // The caller gives back the read lock only when the record is locked: a read
+      // lock left behind here would keep every writer of the table out.
+      if (!wasReadLocked) ReleaseReadLockQuietly();
+      throw;
+    }
   }
   lockedRecords_.IncludeRecord(record);
   deferredUnlocks_.ExcludeRecord(record);
@@ -48,6 +56,14 @@ bool TDataTable::RetryRecordLock(int32_t record) {
     if (releaseReadLock) EndRead();
     LockWait(Session().LockWaitTime());
     if (releaseReadLock) changed = BeginRead() || changed;
+  }
+}
+
+void TDataTable::ReleaseReadLockQuietly() {
+  try {
+    EndRead();
+  } catch (...) {
+    // The failure being raised is the one the caller hears of.
   }
 }
 
@@ -99,7 +115,14 @@ bool TDataTable::BeginReadWith(bool& mark, ReaderTokens& tokens) {
   if (Remote()) return false;
   if (!TakeReaderBytes(tokens)) Raise(KORVEL_LOCKTIMEOUT);
   mark = true;
-  return CheckForChanges();
+  try {
+    return CheckForChanges();
+  } catch (...) {
+    // The caller never owned a lock whose taking failed: it ends the read here.
+    mark = false;
+    ReleaseReaderBytes(tokens);
+    throw;
+  }
 }
 
 void TDataTable::EndReadWith(bool& mark, ReaderTokens& tokens) {
@@ -132,7 +155,17 @@ bool TDataTable::BeginWrite() {
     blobWriterRangeHeld_ = true;
   }
   writeLocked_ = true;
-  return lockedForTransaction_ ? false : CheckForChanges();
+  if (lockedForTransaction_) return false;
+  try {
+    return CheckForChanges();
+  } catch (...) {
+    try {
+      EndWrite();
+    } catch (...) {
+      // The failure of the check is the one the caller hears of.
+    }
+    throw;
+  }
 }
 
 void TDataTable::EndWrite() {

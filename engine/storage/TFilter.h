@@ -39,6 +39,8 @@ class TFilter {
   bool Active() const { return active_; }
   bool IsCallback() const { return isCallback_; }
   bool RunAfterOthers() const { return runAfterOthers_; }
+  bool UseEstimates() const { return useEstimates_; }
+  bool CountKeys() const { return countKeys_; }
   uint8_t OptimizationLevel() const { return level_; }
   const TExpToken* Expression() const { return expression_; }
   TExpToken* Expression() { return expression_; }

@@ -217,3 +217,28 @@ TEST_F(CursorLocksTest, ACursorAtAnEndStaysThereAcrossAChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read that finds another writer's change comes back to its record and still holds
+// its read lock for the rest of its work; the caller's UnlockRead ends it.
+TEST_F(CursorLocksTest, AResynchronisingReadKeepsItsReadLock) {
+  session->SetStrictChangeDetection(true);
+  TDataCursor& reader = OpenCursor("People");
+  GoTo(reader, 30);
+  TDataSession* other = CreateSession();
+  {
+    TDataCursor writer(*other->OpenDirectory("Other", folder.Win(""), false));
+    writer.SetTableName("People");
+    writer.Open();
+    AppendNumbered(writer, 35);
+  }
+  FreeSession(other);
+  EXPECT_TRUE(reader.LockForRead());
+  EXPECT_TRUE(reader.Table()->ReadLocked());
+  EXPECT_EQ(NumberOf(reader), 30);
+  reader.UnlockRead();
+  EXPECT_FALSE(reader.Table()->ReadLocked());
+}
+
+}  // namespace

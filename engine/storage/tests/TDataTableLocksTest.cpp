@@ -177,6 +177,25 @@ TEST_F(TableLocksTest, RecordLockAttemptsFollowTheSessionsRetryCount) {
   EXPECT_TRUE(waits.empty());
 }
 
+// A lock that fails after it took the read lock gives that back: otherwise every writer
+// of the table would wait for it in vain.
+TEST_F(TableLocksTest, FailedLocksLeaveNoReadLockBehind) {
+  MakeTable("People");
+  auto holder = HoldRecordOneOfPeople();
+  ASSERT_TRUE(holder.Ready());
+  TDataTable* table = OpenTable("People");
+  session->SetLockRetryCount(0);
+  EXPECT_EQ(RaisedCode([&] { table->LockRecord(1); }), KORVEL_RECLOCKFAILED);
+  EXPECT_FALSE(table->ReadLocked());
+  EXPECT_TRUE(Locks("People.IDX").empty());
+
+  // A read lock the caller held before stays held.
+  table->BeginRead();
+  EXPECT_EQ(RaisedCode([&] { table->LockRecord(1); }), KORVEL_RECLOCKFAILED);
+  EXPECT_TRUE(table->ReadLocked());
+  table->EndRead();
+}
+
 TEST_F(TableLocksTest, Release324LetsGoOfTheReadLockWhileItWaits) {
   MakeTable("People");
   auto holder = HoldRecordOneOfPeople();
