@@ -1,5 +1,6 @@
 // The scanner of TExpressionParser: blanks, comments and the token classes.
 
+#include "engine/base/EngineCharClasses.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/expr/TExpressionParser.h"
 #include "platform/Gbk.h"
@@ -7,13 +8,11 @@
 namespace korvel {
 namespace {
 
-bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
-bool IsIdentifierStart(unsigned char b) {
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || (b >= 128 && b <= 254);
-}
+bool IsDigit(unsigned char b) { return IsDigitChar(b); }
+bool IsIdentifierStart(unsigned char b) { return IsIdentStartChar(b); }
 // Release 3.24 also lets "!", "$" and "@" continue an identifier.
 bool IsIdentifierPart(unsigned char b) {
-  if (IsIdentifierStart(b) || IsDigit(b)) return true;
+  if (IsIdentChar(b)) return true;
   return IsRelease324() && (b == '!' || b == '$' || b == '@');
 }
 bool IsExponent(unsigned char b) { return b == 'E' || b == 'e'; }

@@ -17,9 +17,11 @@ void TExpToken::Clear() {
   FieldNumber = 0;
   SourceTable = nullptr;
   SubQuery = nullptr;
-  // A pooled node must not hoard a large blob buffer: it gets a fresh block of 256
-  // zero bytes. A node whose buffer was released stays without one.
-  if (!Value.empty()) {
+  // A pooled node must not hoard a large blob buffer: it keeps (or gets) a block of
+  // 256 zero bytes. A node whose buffer was released stays without one.
+  if (static_cast<int64_t>(Value.size()) == kExpValueBlock) {  // 251 bytes round up to one block
+    std::fill(Value.begin(), Value.end(), 0);  // the usual case: no new allocation
+  } else if (!Value.empty()) {
     ByteBuffer().swap(Value);
     ResizeBuffer(kExpValueRoom, kExpValueBlock, Value);
   }
