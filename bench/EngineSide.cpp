@@ -62,6 +62,12 @@ class TEngineBench {
       : data_(data), report_(report) {
     korvel::InitializeEngine();
     session_ = korvel::DefaultSession();
+    // The same cache budget as SQLite's: every table file may cache that many bytes.
+    const int32_t cacheBytes = data.Sizes().CacheBytes;
+    session_->RecordBufferBytes = cacheBytes;
+    session_->RecordBufferCount = cacheBytes;
+    session_->BlobBufferBytes = cacheBytes;
+    session_->BlobBufferCount = cacheBytes;
     directory_ = session_->OpenDirectory("BENCH", platform::LinuxPathToWin(folder), false);
   }
   ~TEngineBench() {

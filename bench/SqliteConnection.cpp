@@ -66,13 +66,15 @@ std::string_view TSqliteStatement::Blob(int column) const {
   return std::string_view(bytes == nullptr ? "" : bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
-TSqliteConnection::TSqliteConnection(const std::string& path) {
+TSqliteConnection::TSqliteConnection(const std::string& path, int32_t cacheBytes) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
     Fail(db_, "open " + path);
   }
   // The rollback journal as the suite's own databases use it; no waits on the disk.
   Execute("PRAGMA journal_mode=DELETE");
   Execute("PRAGMA synchronous=OFF");
+  // A negative cache size is a budget in KiB.
+  Execute("PRAGMA cache_size=-" + std::to_string(cacheBytes / 1024));
 }
 
 TSqliteConnection::~TSqliteConnection() { sqlite3_close(db_); }

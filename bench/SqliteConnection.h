@@ -42,7 +42,7 @@ class TSqliteStatement {
 
 class TSqliteConnection {
  public:
-  explicit TSqliteConnection(const std::string& path);
+  TSqliteConnection(const std::string& path, int32_t cacheBytes);
   ~TSqliteConnection();
   TSqliteConnection(const TSqliteConnection&) = delete;
   TSqliteConnection& operator=(const TSqliteConnection&) = delete;

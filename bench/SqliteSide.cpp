@@ -32,7 +32,7 @@ std::string StatsTableSql(int32_t subTables) {
 class TSqliteBench {
  public:
   TSqliteBench(const TBenchData& data, const std::string& folder, TSideReport& report)
-      : data_(data), db_(folder + "/bench.db"), report_(report) {}
+      : data_(data), db_(folder + "/bench.db", data.Sizes().CacheBytes), report_(report) {}
 
   void Run() {
     using namespace workload;

@@ -108,6 +108,7 @@ void PrintTimings(const bench::TSideReport& engine, const bench::TSideReport& sq
   }
   std::printf("workloads 1-8: engine exclusive cursor, SQLite one transaction each; "
               "9: engine shared cursor, SQLite one transaction per statement\n");
+  std::printf("cache budget on each side: %d MiB\n", bench::TBenchSizes().CacheBytes >> 20);
   if (mismatch) {
     std::printf("* the two sides read or kept different data in this workload\n");
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -30,6 +31,9 @@ struct HeldRange {
 // One open file description and what this process knows about it.
 struct OpenFile {
   int fd = -1;
+  // The handle's file pointer, kept here rather than in the kernel so that every
+  // transfer is one positioned read or write instead of a seek and a transfer.
+  std::atomic<int64_t> position{0};
   std::string linuxPath;
   bool writable = false;
   bool deleteOnClose = false;
@@ -134,10 +138,12 @@ int FailWith(int fd, int error) {
   return -1;
 }
 
-int64_t Transfer(int fd, uint8_t* buffer, uint32_t count, bool writing) {
+// Reads or writes `count` bytes at `offset`; short only at the end of the file.
+int64_t Transfer(int fd, uint8_t* buffer, uint32_t count, bool writing, int64_t offset) {
   uint64_t done = 0;
   while (done < count) {
-    ssize_t n = writing ? ::write(fd, buffer + done, count - done) : ::read(fd, buffer + done, count - done);
+    const off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
+    ssize_t n = writing ? ::pwrite(fd, buffer + done, count - done, at) : ::pread(fd, buffer + done, count - done, at);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -156,11 +162,12 @@ std::string ParentOf(const std::string& linuxPath) {
 
 bool CopyContents(int from, int to) {
   std::vector<uint8_t> chunk(kCopyChunk);
-  for (;;) {
-    int64_t n = Transfer(from, chunk.data(), kCopyChunk, false);
+  for (int64_t offset = 0;;) {
+    int64_t n = Transfer(from, chunk.data(), kCopyChunk, false, offset);
     if (n < 0) return false;
     if (n == 0) return true;
-    if (Transfer(to, chunk.data(), static_cast<uint32_t>(n), true) != n) return false;
+    if (Transfer(to, chunk.data(), static_cast<uint32_t>(n), true, offset) != n) return false;
+    offset += n;
   }
 }
 
@@ -271,27 +278,54 @@ bool WinCloseHandle(WinHandle handle) {
   return ::close(file->fd) == 0;
 }
 
-int64_t WinReadFile(WinHandle handle, void* buffer, uint32_t count) {
+namespace {
+
+// A transfer at the handle's file pointer, which moves on by what was transferred.
+int64_t TransferAtPointer(WinHandle handle, uint8_t* buffer, uint32_t count, bool writing) {
   std::shared_ptr<OpenFile> file = Lookup(handle);
   if (!file) return -1;
-  return Transfer(file->fd, static_cast<uint8_t*>(buffer), count, false);
+  const int64_t done = Transfer(file->fd, buffer, count, writing, file->position.load(std::memory_order_relaxed));
+  if (done > 0) file->position.fetch_add(done, std::memory_order_relaxed);
+  return done;
+}
+
+}  // namespace
+
+int64_t WinReadFile(WinHandle handle, void* buffer, uint32_t count) {
+  return TransferAtPointer(handle, static_cast<uint8_t*>(buffer), count, false);
 }
 
 int64_t WinWriteFile(WinHandle handle, const void* buffer, uint32_t count) {
-  std::shared_ptr<OpenFile> file = Lookup(handle);
-  if (!file) return -1;
-  return Transfer(file->fd, static_cast<uint8_t*>(const_cast<void*>(buffer)), count, true);
+  return TransferAtPointer(handle, static_cast<uint8_t*>(const_cast<void*>(buffer)), count, true);
 }
 
 int64_t WinSetFilePointer(WinHandle handle, int64_t distance, int method) {
   std::shared_ptr<OpenFile> file = Lookup(handle);
   if (!file) return -1;
-  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  if (method < 0 || method > 2) {
+  int64_t base = 0;
+  switch (method) {
+    case 0:
+      break;
+    case 1:
+      base = file->position.load(std::memory_order_relaxed);
+      break;
+    case 2: {
+      struct stat st;
+      if (::fstat(file->fd, &st) != 0) return -1;
+      base = st.st_size;
+      break;
+    }
+    default:
+      errno = EINVAL;
+      return -1;
+  }
+  int64_t target = 0;
+  if (__builtin_add_overflow(base, distance, &target) || target < 0) {
     errno = EINVAL;
     return -1;
   }
-  return ::lseek(file->fd, distance, kWhence[method]);
+  file->position.store(target, std::memory_order_relaxed);
+  return target;
 }
 
 int64_t WinGetFileSize(WinHandle handle) {
@@ -305,8 +339,7 @@ int64_t WinGetFileSize(WinHandle handle) {
 bool WinSetEndOfFile(WinHandle handle) {
   std::shared_ptr<OpenFile> file = Lookup(handle);
   if (!file) return false;
-  off_t position = ::lseek(file->fd, 0, SEEK_CUR);
-  return position >= 0 && ::ftruncate(file->fd, position) == 0;
+  return ::ftruncate(file->fd, static_cast<off_t>(file->position.load(std::memory_order_relaxed))) == 0;
 }
 
 bool WinFlushFileBuffers(WinHandle handle) {

@@ -137,6 +137,29 @@ TEST_F(WinFileTest, ReadWriteSeekAndTruncate) {
   EXPECT_EQ(WinReadFile(h, buffer, 1), -1);
 }
 
+// Each handle has a file pointer of its own; a refused seek leaves it where it was,
+// and a write past the end leaves a zero-filled gap.
+TEST_F(WinFileTest, EveryHandleKeepsItsOwnFilePointer) {
+  WinHandle a = WinCreateFile(Win("ptr.dat"), kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite,
+                              WinCreation::CreateAlways, 0);
+  ASSERT_GT(a, 0);
+  WinHandle b = OpenShared("ptr.dat");
+  ASSERT_GT(b, 0);
+  EXPECT_EQ(WinWriteFile(a, "abcdef", 6), 6);
+  char buffer[8] = {};
+  EXPECT_EQ(WinReadFile(b, buffer, 2), 2);
+  EXPECT_EQ(std::string(buffer, 2), "ab");
+  EXPECT_EQ(WinSetFilePointer(a, -100, 1), -1);
+  EXPECT_EQ(WinSetFilePointer(a, 0, 1), 6);
+  EXPECT_EQ(WinSetFilePointer(b, 0, 1), 2);
+  EXPECT_EQ(WinSetFilePointer(a, 2, 2), 8);
+  EXPECT_EQ(WinWriteFile(a, "z", 1), 1);
+  EXPECT_EQ(WinReadFile(b, buffer, 8), 7);
+  EXPECT_EQ(std::string(buffer, 7), std::string("cdef\0\0z", 7));
+  EXPECT_TRUE(WinCloseHandle(a));
+  EXPECT_TRUE(WinCloseHandle(b));
+}
+
 TEST_F(WinFileTest, DeleteOnCloseRemovesTheFile) {
   WinHandle h = WinCreateFile(Win("scratch.tmp"), kGenericRead | kGenericWrite, 0, WinCreation::CreateAlways,
                               kFileFlagDeleteOnClose | kFileAttributeTemporary);
