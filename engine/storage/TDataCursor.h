@@ -542,6 +542,7 @@ class TDataCursor {
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);
   void StoreRangeKey(bool keysGiven, const uint8_t* data, int count, bool high, std::vector<uint8_t>& target);
   bool ViewEmpty() const;
+  int32_t NoCurrentRecordCode() const;
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
   // Runs `work` between PrepareRead and UnlockRead (also when it fails).
   void WhileReading(const std::function<void()>& work);

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "engine/storage/tests/RecordsFixture.h"
 
 using namespace korvel;
@@ -45,6 +47,52 @@ class EditingTest : public RecordsTest {
     ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
     second.SetToBegin();
     ASSERT_EQ(second.GetNextRecord(theirs.data()), 0);
+  }
+
+  // A record with a memo; the memo's blob is freed again.
+  void AppendWithMemo(TDataCursor& cursor, int32_t id, const std::string& name, const std::string& memo) {
+    RecordBuffer record(cursor);
+    record.SetInt(1, id);
+    record.SetText(2, name);
+    PutMemo(cursor, record, memo);
+    cursor.AppendRecord(record.data(), false);
+    cursor.FreeRecordBlobs(record.data());
+  }
+
+  static void PutMemo(TDataCursor& cursor, RecordBuffer& record, const std::string& memo) {
+    ASSERT_EQ(cursor.OpenBlob(3, record.data(), false, nullptr, false, false, 2), 0);
+    ASSERT_EQ(cursor.PutBlob(3, record.data(), false, static_cast<int32_t>(memo.size()),
+                             reinterpret_cast<const uint8_t*>(memo.data()), 0),
+              0);
+  }
+
+  // The memo of a buffer, opened and freed again.
+  static std::string Memo(TDataCursor& cursor, RecordBuffer& record) {
+    int32_t size = 0;
+    EXPECT_EQ(cursor.OpenBlob(3, record.data(), false, &size, true, false, 1), 0);
+    std::string memo(static_cast<size_t>(size), '\0');
+    int32_t read = 0;
+    EXPECT_EQ(cursor.GetBlob(3, record.data(), false, read, size, reinterpret_cast<uint8_t*>(memo.data()), 0), 0);
+    EXPECT_EQ(cursor.FreeBlob(3, record.data(), 0, false), 0);
+    return memo;
+  }
+
+  // Takes the record's key out of index `number` or puts it back, as a damaged index
+  // would have lost it.
+  static void ChangeIndexKey(TDataCursor& cursor, uint8_t number, const uint8_t* record, bool insert) {
+    cursor.BeginWrite();
+    const uint8_t active = cursor.GetIndexNumber();
+    cursor.SelectIndex(number);
+    std::vector<uint8_t> key(kKeyBufferSize, 0);
+    cursor.BuildKey(record, key.data());
+    if (insert) {
+      cursor.InsertKey(key.data(), GetI32(record + 1));
+    } else {
+      cursor.DeleteExistingKey(key.data());
+    }
+    cursor.SelectIndex(active);
+    cursor.FlushBuffers(false, false, false, true, false);
+    cursor.EndWrite();
   }
 
   // Ids of the records in the primary index's order.
@@ -213,6 +261,33 @@ TEST_F(EditingTest, PessimisticEditLockRefusesASecondCursor) {
   EXPECT_EQ(second.LockedRecord(), 0);
   ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
   first.CancelRecord();
+}
+
+// Without a current record a read for editing answers as every read does and takes
+// no lock, under either protocol.
+TEST_F(EditingTest, EditReadWithoutACurrentRecordAnswersLikeAnyRead) {
+  TDataCursor& cursor = Open("People");
+  const auto check = [&](int32_t expected) {
+    for (uint8_t protocol : {0, 1}) {
+      SCOPED_TRACE(protocol == 0 ? "pessimistic" : "optimistic");
+      session->SetLockProtocol(protocol);
+      RecordBuffer record(cursor);
+      record.SetInt(1, 77);
+      int32_t result = -1;
+      EXPECT_EQ(RaisedCode([&] { result = cursor.GetCurrentRecord(record.data(), true); }), 0);
+      EXPECT_EQ(result, expected);
+      EXPECT_EQ(record.bytes, std::vector<uint8_t>(record.bytes.size(), 0));
+      EXPECT_EQ(cursor.LockedRecord(), 0);
+      EXPECT_EQ(cursor.Table()->LockedRecords().CountRecords(), 0);
+    }
+  };
+  cursor.SetToBegin();
+  check(KORVEL_NOCURRREC);
+  AppendIds(cursor, 2);
+  cursor.SetToBegin();
+  check(KORVEL_BOF);
+  cursor.SetToEnd();
+  check(KORVEL_EOF);
 }
 
 TEST_F(EditingTest, SuppressedAutoIncrementRefusesAUsedIdentifier) {
