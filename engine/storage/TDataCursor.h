@@ -502,6 +502,7 @@ class TDataCursor {
   void RebuildDeletedIndex();
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
+  void ReleaseOwnRecordLock();
 
   // Page walks of the active index (the retry discipline: false = start again). A walk
   // works on its own copy of a leaf page and is stored in the cursor when done.
