@@ -493,6 +493,8 @@ class TDataCursor {
   [[noreturn]] void RaiseField(uint16_t code, std::string_view field) const;
   void RequireClosed() const;
   bool TakesNoLocks() const;
+  void EndWriteLock(int32_t slot, int32_t editLock, bool ended);
+  void ReleaseEarlierEditLock(int32_t earlier);
   void Resynchronise(const std::vector<uint8_t>& bookmark);
 
   // Open and close steps.

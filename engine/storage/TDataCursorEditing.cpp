@@ -180,6 +180,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   if (readOnly_) Raise(KORVEL_OSEACCES);
   ValidateRecord(buffer);
   BeginWrite();
+  const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
   TKeyUndo undo;
   try {
@@ -229,13 +230,13 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   } catch (...) {
     UndoKeys(undo);
     try {
-      if (slot != 0 && lockedRecord_ == slot) UnlockRecord(slot);
+      EndWriteLock(slot, editLock, false);
     } catch (...) {
     }
     EndWrite();
     throw;
   }
-  UnlockRecord(slot);
+  EndWriteLock(slot, editLock, true);
   EndWrite();
 }
 
@@ -321,8 +322,8 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
   if (IsRemote()) RaiseRemoteSessionUnavailable();
   if (readOnly_) Raise(KORVEL_OSEACCES);
   BeginWrite();
+  const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
-  bool lockedHere = false;
   try {
     slot = GetPhysicalRecordNo();
     if (slot == 0) Raise(KORVEL_NOCURRREC);
@@ -338,7 +339,6 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
       }
       LockRecord(slot);
     }
-    lockedHere = true;
     std::vector<uint8_t> current(record_.begin(), record_.begin() + physicalRecordSize_);
     DeleteRecordKeys(current.data());
     DecRecordCount();
@@ -354,13 +354,13 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
     if (reposition) ResyncPosition();
   } catch (...) {
     try {
-      if (lockedHere && lockedRecord_ == slot) UnlockRecord(slot);
+      EndWriteLock(slot, editLock, false);
     } catch (...) {
     }
     EndWrite();
     throw;
   }
-  if (lockedRecord_ == slot) UnlockRecord(slot);
+  EndWriteLock(slot, editLock, true);
   EndWrite();
 }
 

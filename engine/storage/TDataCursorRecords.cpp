@@ -48,7 +48,9 @@ int32_t TDataCursor::GetCurrentRecord(uint8_t* buffer, bool lockForEdit) {
       const bool pessimistic = directory_.Session().LockProtocol() == 0;
       if (pessimistic) {
         const int32_t locked = exclusive_ ? 0 : GetPhysicalRecordNo();
+        const int32_t earlier = lockedRecord_;
         LockRecord(0);
+        ReleaseEarlierEditLock(earlier);
         if (!exclusive_ && buffer != nullptr) {
           ReadCurrent(1);
           if (std::memcmp(record_.data(), buffer, recordBufferSize_) != 0) {

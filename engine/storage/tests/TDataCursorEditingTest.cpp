@@ -263,6 +263,58 @@ TEST_F(EditingTest, PessimisticEditLockRefusesASecondCursor) {
   first.CancelRecord();
 }
 
+// An append, a delete or a new edit lock while the cursor edits a record: the edit's
+// lock stays the cursor's to give back, or is given back when a new edit takes over,
+// so that no record lock outlives its edit.
+TEST_F(EditingTest, WritesDuringAnEditKeepTrackOfItsLock) {
+  TDataCursor& first = Open("People");
+  TDataCursor& second = Open("People");
+  AppendIds(first, 6);
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    bool editGoesOn;
+  };
+  int32_t nextId = 10;
+  const std::vector<Case> cases = {
+      {"append", [&] { Append(first, nextId, "new"); }, true},
+      {"delete of another record",
+       [&] {
+         RecordBuffer other(first);
+         ReadNth(first, other, 2);
+         first.DeleteRecord(other.data(), false);
+       },
+       true},
+      {"edit lock on another record",
+       [&] {
+         RecordBuffer other(first);
+         ReadNth(first, other, 2);
+         ASSERT_EQ(first.GetCurrentRecord(other.data(), true), 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++nextId;
+    RecordBuffer mine(first), theirs(second);
+    ReadNth(first, mine, 1);
+    ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
+    const int32_t edited = first.LockedRecord();
+    c.write();
+    ReadNth(second, theirs, 1);
+    if (c.editGoesOn) {
+      EXPECT_EQ(first.LockedRecord(), edited);
+      EXPECT_EQ(RaisedCode([&] { second.GetCurrentRecord(theirs.data(), true); }), KORVEL_RECLOCKFAILED);
+      first.CancelRecord();
+    }
+    EXPECT_EQ(second.GetCurrentRecord(theirs.data(), true), 0);
+    second.CancelRecord();
+    first.CancelRecord();
+    EXPECT_EQ(first.Table()->LockedRecords().CountRecords(), 0);
+  }
+  EXPECT_EQ(Consistency("People"), "");
+}
+
 // Without a current record a read for editing answers as every read does and takes
 // no lock, under either protocol.
 TEST_F(EditingTest, EditReadWithoutACurrentRecordAnswersLikeAnyRead) {
