@@ -470,18 +470,19 @@ class TDataCursor {
   void InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo);
   void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,
                          bool& changed);
-  void DeleteRecordKeys(const uint8_t* record);
+  void DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo);
   void UndoKeys(TKeyUndo& undo);
   bool PostBlobs(uint8_t* record);
   void PlaceAfterWrite(int32_t slot, bool reposition);
   TRecord* FetchRecord(int32_t slot);
-  void ReleaseSlot(const uint8_t* record, int32_t slot);
+  bool TakeOutRecord(const uint8_t* record, int32_t slot, int skipIndex);
   // Blob helpers (TDataCursorBlobs.cpp).
   const TFieldDescriptor* BlobFieldDesc(int field, bool tableNumbering, TFieldDescriptor& scratch) const;
   int32_t CheckedBlob(int field, uint8_t* buffer, bool tableNumbering, TBlobBuffer*& blob,
                       TFieldDescriptor& descriptor) const;
   void SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer, const TBlobBuffer& blob) const;
   bool IsTextIndexField(uint16_t fieldNo) const;
+  void FreeBlobsOpenedOn(const uint8_t* record);
   void PrepareFieldDescs(std::vector<TFieldDescriptor>& fields) const;
 
   // Files of the open table.

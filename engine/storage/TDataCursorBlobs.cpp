@@ -275,6 +275,14 @@ void TDataCursor::ClearRecordBlobs(uint8_t* record) {
   }
 }
 
+// Frees the blobs opened on `record`, whose blob fields hold their negated handles.
+void TDataCursor::FreeBlobsOpenedOn(const uint8_t* record) {
+  for (const TFieldDescriptor& field : DataFile().Descriptors()) {
+    if (field.FieldType != edtBlob) continue;
+    if (const int32_t reference = FieldReference(field, record); reference < 0) openBlobs_.Remove(-reference);
+  }
+}
+
 int32_t TDataCursor::BlobBlockCount(int32_t bytes) const {
   const int32_t perBlock = static_cast<int32_t>(DataFile().BlobBlockSize()) - 18;
   return perBlock <= 0 ? 0 : (bytes + perBlock - 1) / perBlock;

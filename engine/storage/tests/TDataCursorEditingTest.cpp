@@ -198,6 +198,49 @@ TEST_F(EditingTest, BlobWriteFailureDuringAppendTakesKeysBack) {
   EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1}));
 }
 
+// A delete that fails part-way takes back what it did: every index keeps the record,
+// the record its memo, the table its count, and the error reaches the caller.
+TEST_F(EditingTest, FailedDeleteLeavesRecordAndIndexesAsTheyWere) {
+  TDataCursor& cursor = Open("People");
+  AppendIds(cursor, 2);
+  AppendWithMemo(cursor, 3, "n3", "memo of 3");
+  RecordBuffer record(cursor);
+  const auto expectUntouched = [&] {
+    EXPECT_EQ(Consistency("People"), "");
+    EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(cursor.GetTableRecordCount(), 3);
+    EXPECT_EQ(DataFileOf(cursor).DeletedHead(), 0u);
+    ReadNth(cursor, record, 3);
+    EXPECT_EQ(Memo(cursor, record), "memo of 3");
+  };
+
+  {
+    SCOPED_TRACE("the last index has lost the key");
+    ReadNth(cursor, record, 3);
+    ChangeIndexKey(cursor, 2, record.data(), false);
+    ReadNth(cursor, record, 3);
+    EXPECT_EQ(RaisedCode([&] { cursor.DeleteRecord(record.data(), false); }), KORVEL_INDEXCORRUPT);
+    ChangeIndexKey(cursor, 2, record.data(), true);
+    expectUntouched();
+  }
+  {
+    SCOPED_TRACE("the memo's post refuses a changed blob of another record");
+    RecordBuffer stranger(cursor);
+    PutU32(stranger.data() + 1, 9);
+    PutMemo(cursor, stranger, "stranger");
+    ReadNth(cursor, record, 3);
+    EXPECT_EQ(RaisedCode([&] { cursor.DeleteRecord(record.data(), false); }), KORVEL_MEMOCORRUPT);
+    // The memo emptied for the delete is not left open for a later post to write.
+    EXPECT_EQ(cursor.OpenBlobCount(), 1u);
+    expectUntouched();
+    cursor.FreeAllBlobs(true);
+  }
+  ReadNth(cursor, record, 3);
+  cursor.DeleteRecord(record.data(), false);
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(Consistency("People"), "");
+}
+
 TEST_F(EditingTest, ReusedSlotMovesItsDeletedKey) {
   TDataCursor& cursor = Open("People");
   AppendIds(cursor, 3);
