@@ -482,6 +482,9 @@ class TDataCursor {
                       TFieldDescriptor& descriptor) const;
   void SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer, const TBlobBuffer& blob) const;
   bool IsTextIndexField(uint16_t fieldNo) const;
+  std::vector<int32_t> SetAsideBlobChanges(int32_t slot);
+  void RestoreBlobChanges(const std::vector<int32_t>& changed);
+  void FreeOpenBlobsOfRecord(int32_t slot);
   void FreeBlobsOpenedOn(const uint8_t* record);
   void PrepareFieldDescs(std::vector<TFieldDescriptor>& fields) const;
 

@@ -317,13 +317,15 @@ void TDataCursor::CancelRecord() {
 
 // Takes the record of `slot` out of the table, all or nothing: out of every index but
 // `skipIndex`, its blobs emptied (their blocks freed), its slot back in the
-// deleted-slot list with the emptied field bytes, the record count down by one. A
-// failure puts back every key taken out and frees the blobs opened for the delete,
-// and leaves the record, its blobs and the count as they were. Returns whether a
+// deleted-slot list with the emptied field bytes, the record count down by one, and
+// the blobs of the record that the cursor has open freed with it. A failure puts back
+// every key taken out and frees the blobs opened for the delete, and leaves the
+// record, its blobs (the open ones too) and the count as they were. Returns whether a
 // blob was written.
 bool TDataCursor::TakeOutRecord(const uint8_t* record, int32_t slot, int skipIndex) {
   std::vector<uint8_t> current(record, record + physicalRecordSize_);
   TRecord* object = FetchRecord(slot);
+  const std::vector<int32_t> setAside = SetAsideBlobChanges(slot);
   TKeyUndo undo;
   bool blobWritten = false;
   try {
@@ -335,6 +337,7 @@ bool TDataCursor::TakeOutRecord(const uint8_t* record, int32_t slot, int skipInd
   } catch (...) {
     UndoKeys(undo);
     FreeBlobsOpenedOn(current.data());
+    RestoreBlobChanges(setAside);
     DataFile().ReleaseRecord(object);
     throw;
   }
@@ -343,6 +346,7 @@ bool TDataCursor::TakeOutRecord(const uint8_t* record, int32_t slot, int skipInd
   object->CopyFields(current.data());
   DataFile().ReleaseRecord(object);
   DecRecordCount();
+  FreeOpenBlobsOfRecord(slot);
   return blobWritten;
 }
 
