@@ -413,6 +413,7 @@ class TDataCursor {
   // The filter (10050 when it is not the cursor's), or all of them for nullptr.
   std::vector<TFilter*> FiltersNamed(TFilter* filter) const;
   void EvaluateFilters(TFilter* only);
+  void UndoActivation(const std::vector<TFilter*>& activated);
   void RecombineAfterRemoval();
   void FilterBaseBitmap(TRecordsBitmap& bitmap) const;
   int FindIndexForField(uint16_t field, bool ignoreCase, bool anyCase) const;
