@@ -413,6 +413,7 @@ class TDataCursor {
   // The filter (10050 when it is not the cursor's), or all of them for nullptr.
   std::vector<TFilter*> FiltersNamed(TFilter* filter) const;
   void EvaluateFilters(TFilter* only);
+  void UndoActivation(const std::vector<TFilter*>& activated);
   void RecombineAfterRemoval();
   void FilterBaseBitmap(TRecordsBitmap& bitmap) const;
   int FindIndexForField(uint16_t field, bool ignoreCase, bool anyCase) const;
@@ -470,18 +471,22 @@ class TDataCursor {
   void InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo);
   void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,
                          bool& changed);
-  void DeleteRecordKeys(const uint8_t* record);
+  void DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo);
   void UndoKeys(TKeyUndo& undo);
   bool PostBlobs(uint8_t* record);
   void PlaceAfterWrite(int32_t slot, bool reposition);
   TRecord* FetchRecord(int32_t slot);
-  void ReleaseSlot(const uint8_t* record, int32_t slot);
+  bool TakeOutRecord(const uint8_t* record, int32_t slot, int skipIndex);
   // Blob helpers (TDataCursorBlobs.cpp).
   const TFieldDescriptor* BlobFieldDesc(int field, bool tableNumbering, TFieldDescriptor& scratch) const;
   int32_t CheckedBlob(int field, uint8_t* buffer, bool tableNumbering, TBlobBuffer*& blob,
                       TFieldDescriptor& descriptor) const;
   void SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer, const TBlobBuffer& blob) const;
   bool IsTextIndexField(uint16_t fieldNo) const;
+  std::vector<int32_t> SetAsideBlobChanges(int32_t slot);
+  void RestoreBlobChanges(const std::vector<int32_t>& changed);
+  void FreeOpenBlobsOfRecord(int32_t slot);
+  void FreeBlobsOpenedOn(const uint8_t* record);
   void PrepareFieldDescs(std::vector<TFieldDescriptor>& fields) const;
 
   // Files of the open table.
@@ -493,6 +498,8 @@ class TDataCursor {
   [[noreturn]] void RaiseField(uint16_t code, std::string_view field) const;
   void RequireClosed() const;
   bool TakesNoLocks() const;
+  void EndWriteLock(int32_t slot, int32_t editLock, bool ended);
+  void ReleaseEarlierEditLock(int32_t earlier);
   void Resynchronise(const std::vector<uint8_t>& bookmark);
 
   // Open and close steps.
@@ -502,6 +509,7 @@ class TDataCursor {
   void RebuildDeletedIndex();
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
+  void ReleaseOwnRecordLock();
 
   // Page walks of the active index (the retry discipline: false = start again). A walk
   // works on its own copy of a leaf page and is stored in the cursor when done.
@@ -542,6 +550,7 @@ class TDataCursor {
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);
   void StoreRangeKey(bool keysGiven, const uint8_t* data, int count, bool high, std::vector<uint8_t>& target);
   bool ViewEmpty() const;
+  int32_t NoCurrentRecordCode() const;
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
   // Runs `work` between PrepareRead and UnlockRead (also when it fails).
   void WhileReading(const std::function<void()>& work);

@@ -275,6 +275,41 @@ void TDataCursor::ClearRecordBlobs(uint8_t* record) {
   }
 }
 
+// The record's blobs that the cursor has open hold what an edit of the record made of
+// them. A delete of the record frees its chains: the changes of those blobs are kept
+// out of the delete's post (set aside, and put back when the delete fails), and the
+// blobs are freed with the record, so that nothing refers to the freed blocks.
+std::vector<int32_t> TDataCursor::SetAsideBlobChanges(int32_t slot) {
+  std::vector<int32_t> changed;
+  for (size_t i = 0; i < openBlobs_.Count(); ++i) {
+    TBlobBuffer& blob = openBlobs_.At(i);
+    if (blob.RecordSlot() != slot || !blob.Modified()) continue;
+    blob.SetModified(false);
+    changed.push_back(openBlobs_.HandleAt(i));
+  }
+  return changed;
+}
+
+void TDataCursor::RestoreBlobChanges(const std::vector<int32_t>& changed) {
+  for (int32_t handle : changed) {
+    if (TBlobBuffer* blob = openBlobs_.Find(handle)) blob->SetModified(true);
+  }
+}
+
+void TDataCursor::FreeOpenBlobsOfRecord(int32_t slot) {
+  for (size_t i = openBlobs_.Count(); i-- > 0;) {
+    if (openBlobs_.At(i).RecordSlot() == slot) openBlobs_.Remove(openBlobs_.HandleAt(i));
+  }
+}
+
+// Frees the blobs opened on `record`, whose blob fields hold their negated handles.
+void TDataCursor::FreeBlobsOpenedOn(const uint8_t* record) {
+  for (const TFieldDescriptor& field : DataFile().Descriptors()) {
+    if (field.FieldType != edtBlob) continue;
+    if (const int32_t reference = FieldReference(field, record); reference < 0) openBlobs_.Remove(-reference);
+  }
+}
+
 int32_t TDataCursor::BlobBlockCount(int32_t bytes) const {
   const int32_t perBlock = static_cast<int32_t>(DataFile().BlobBlockSize()) - 18;
   return perBlock <= 0 ? 0 : (bytes + perBlock - 1) / perBlock;

@@ -1,10 +1,11 @@
 // Appending, modifying, cancelling and deleting records, with the upkeep of every
 // index, the deleted-slot index, the record count, the record locks and the blobs.
 //
-// A failed append or modify takes back the index keys it had put in before the error
-// is raised, so that no key is left pointing at a slot without its record: the keys
-// are recorded as they go in (TKeyUndo) and the slot is taken from the data file only
-// after every step that can fail on the indexes' account.
+// A failed append, modify or delete takes back the index keys it had put in or taken
+// out before the error is raised, so that no key is left pointing at a slot without
+// its record and no live record is missing from an index: the keys are recorded as
+// they change (TKeyUndo) and the slot is taken from (or given back to) the data file
+// only after every step that can fail on the indexes' or the blobs' account.
 
 #include <cstring>
 #include <vector>
@@ -20,9 +21,9 @@
 
 namespace korvel {
 
-// The index changes of one append or modify, to be taken back after a failure: in
-// index `number`, `added` went in for `slot`; `removed` (when not empty) was there
-// before.
+// The index changes of one append, modify or delete, to be taken back after a
+// failure: in index `number`, `added` (when not empty) went in for `slot`; `removed`
+// (when not empty) was there before.
 struct TDataCursor::TKeyUndo {
   struct Change {
     uint8_t number;
@@ -120,7 +121,7 @@ void TDataCursor::UndoKeys(TKeyUndo& undo) {
   for (auto change = undo.changes.rbegin(); change != undo.changes.rend(); ++change) {
     try {
       WithIndex(change->number, [&] {
-        DeleteKey(change->added.data());
+        if (!change->added.empty()) DeleteKey(change->added.data());
         if (!change->removed.empty()) InsertKey(change->removed.data(), change->slot);
       });
     } catch (...) {
@@ -129,19 +130,24 @@ void TDataCursor::UndoKeys(TKeyUndo& undo) {
   undo.changes.clear();
 }
 
-void TDataCursor::DeleteRecordKeys(const uint8_t* record) {
+// Takes the record's keys out of every index but `skipIndex` and marks it deleted in
+// the deleted-slot index.
+void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo) {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
+    if (i == skipIndex) continue;
     WithIndex(static_cast<uint8_t>(i), [&] {
       index_.BuildKey(record, key.data());
       DeleteExistingKey(key.data());
+      undo.changes.push_back({static_cast<uint8_t>(i), {}, key, slot});
     });
   }
   std::vector<uint8_t> deleted(record, record + physicalRecordSize_);
   deleted[kRecordOffDeleted] = 1;
   WithIndex(kDeletedSlotIndex, [&] {
     const std::vector<uint8_t> before = DeletedKey(record), after = DeletedKey(deleted.data());
-    ReplaceKey(before.data(), after.data(), GetU32(record + kRecordOffLink));
+    ReplaceKey(before.data(), after.data(), slot);
+    undo.changes.push_back({kDeletedSlotIndex, after, before, slot});
   });
 }
 
@@ -180,6 +186,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   if (readOnly_) Raise(KORVEL_OSEACCES);
   ValidateRecord(buffer);
   BeginWrite();
+  const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
   TKeyUndo undo;
   try {
@@ -229,13 +236,13 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   } catch (...) {
     UndoKeys(undo);
     try {
-      if (slot != 0 && lockedRecord_ == slot) UnlockRecord(slot);
+      EndWriteLock(slot, editLock, false);
     } catch (...) {
     }
     EndWrite();
     throw;
   }
-  UnlockRecord(slot);
+  EndWriteLock(slot, editLock, true);
   EndWrite();
 }
 
@@ -308,21 +315,47 @@ void TDataCursor::CancelRecord() {
   }
 }
 
-// Takes the record's slot back into the deleted-slot list; the record keeps its
-// (emptied) field bytes there.
-void TDataCursor::ReleaseSlot(const uint8_t* record, int32_t slot) {
+// Takes the record of `slot` out of the table, all or nothing: out of every index but
+// `skipIndex`, its blobs emptied (their blocks freed), its slot back in the
+// deleted-slot list with the emptied field bytes, the record count down by one, and
+// the blobs of the record that the cursor has open freed with it. A failure puts back
+// every key taken out and frees the blobs opened for the delete, and leaves the
+// record, its blobs (the open ones too) and the count as they were. Returns whether a
+// blob was written.
+bool TDataCursor::TakeOutRecord(const uint8_t* record, int32_t slot, int skipIndex) {
+  std::vector<uint8_t> current(record, record + physicalRecordSize_);
   TRecord* object = FetchRecord(slot);
+  const std::vector<int32_t> setAside = SetAsideBlobChanges(slot);
+  TKeyUndo undo;
+  bool blobWritten = false;
+  try {
+    DeleteRecordKeys(current.data(), slot, skipIndex, undo);
+    if (DataFile().BlobFieldCount() > 0) {
+      ClearRecordBlobs(current.data());
+      blobWritten = PostBlobs(current.data());
+    }
+  } catch (...) {
+    UndoKeys(undo);
+    FreeBlobsOpenedOn(current.data());
+    RestoreBlobChanges(setAside);
+    DataFile().ReleaseRecord(object);
+    throw;
+  }
+  // Nothing below fails: the record leaves the table now.
   DataFile().FreeSlot(object);
-  object->CopyFields(record);
+  object->CopyFields(current.data());
   DataFile().ReleaseRecord(object);
+  DecRecordCount();
+  FreeOpenBlobsOfRecord(slot);
+  return blobWritten;
 }
 
 void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
   if (IsRemote()) RaiseRemoteSessionUnavailable();
   if (readOnly_) Raise(KORVEL_OSEACCES);
   BeginWrite();
+  const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
-  bool lockedHere = false;
   try {
     slot = GetPhysicalRecordNo();
     if (slot == 0) Raise(KORVEL_NOCURRREC);
@@ -338,55 +371,25 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
       }
       LockRecord(slot);
     }
-    lockedHere = true;
-    std::vector<uint8_t> current(record_.begin(), record_.begin() + physicalRecordSize_);
-    DeleteRecordKeys(current.data());
-    DecRecordCount();
-    bool blobWritten = false;
-    if (DataFile().BlobFieldCount() > 0) {
-      ClearRecordBlobs(current.data());
-      blobWritten = PostBlobs(current.data());
-    }
-    ReleaseSlot(current.data(), slot);
+    const bool blobWritten = TakeOutRecord(record_.data(), slot, -1);
     FlushBuffers(false, false, blobWritten, true, true);
     ComputeRangeBounds();
     if (bitmapNavigation_) ExcludeRecordFromBitmaps(slot);
     if (reposition) ResyncPosition();
   } catch (...) {
     try {
-      if (lockedHere && lockedRecord_ == slot) UnlockRecord(slot);
+      EndWriteLock(slot, editLock, false);
     } catch (...) {
     }
     EndWrite();
     throw;
   }
-  if (lockedRecord_ == slot) UnlockRecord(slot);
+  EndWriteLock(slot, editLock, true);
   EndWrite();
 }
 
 void TDataCursor::RemoveRecordEntries(const uint8_t* record, int skipIndex) {
-  std::vector<uint8_t> current(record, record + physicalRecordSize_);
-  const int32_t slot = static_cast<int32_t>(GetU32(record + kRecordOffLink));
-  std::vector<uint8_t> key(kKeyBufferSize, 0);
-  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
-    if (i == skipIndex) continue;
-    WithIndex(static_cast<uint8_t>(i), [&] {
-      index_.BuildKey(current.data(), key.data());
-      DeleteExistingKey(key.data());
-    });
-  }
-  std::vector<uint8_t> deleted = current;
-  deleted[kRecordOffDeleted] = 1;
-  WithIndex(kDeletedSlotIndex, [&] {
-    const std::vector<uint8_t> before = DeletedKey(current.data()), after = DeletedKey(deleted.data());
-    ReplaceKey(before.data(), after.data(), slot);
-  });
-  DecRecordCount();
-  if (DataFile().BlobFieldCount() > 0) {
-    ClearRecordBlobs(current.data());
-    PostBlobs(current.data());
-  }
-  ReleaseSlot(current.data(), slot);
+  TakeOutRecord(record, static_cast<int32_t>(GetU32(record + kRecordOffLink)), skipIndex);
 }
 
 }  // namespace korvel

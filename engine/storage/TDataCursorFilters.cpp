@@ -166,17 +166,42 @@ void TDataCursor::DropFilter(TFilter* filter) {
 }
 
 void TDataCursor::ActivateFilter(TFilter* filter) {
-  for (TFilter* target : FiltersNamed(filter)) target->Activate();
+  std::vector<TFilter*> activated;
+  for (TFilter* target : FiltersNamed(filter)) {
+    if (!target->Active()) activated.push_back(target);
+    target->Activate();
+  }
   UpdateBitmapNavigation();
-  UnderRead(*this, [&] {
-    if (filter == nullptr) {
+  try {
+    UnderRead(*this, [&] {
+      if (filter == nullptr) {
+        RebuildFilterBitmaps();
+      } else {
+        RebuildFilter(*filter);
+      }
+      CombineVisibleBitmap();
+      ResyncPosition();
+    });
+  } catch (...) {
+    UndoActivation(activated);
+    throw;
+  }
+}
+
+// A filter whose bitmap could not be built does not count: the filters this
+// activation switched on are off again, and the view is built again from the filters
+// that were active before, half-built bitmaps included. Should that fail too, the
+// activation's own failure is the one the caller hears of.
+void TDataCursor::UndoActivation(const std::vector<TFilter*>& activated) {
+  for (TFilter* target : activated) target->Deactivate();
+  UpdateBitmapNavigation();
+  try {
+    UnderRead(*this, [&] {
       RebuildFilterBitmaps();
-    } else {
-      RebuildFilter(*filter);
-    }
-    CombineVisibleBitmap();
-    ResyncPosition();
-  });
+      ResyncPosition();
+    });
+  } catch (...) {
+  }
 }
 
 void TDataCursor::DeactivateFilter(TFilter* filter) {

@@ -151,6 +151,26 @@ void TDataCursor::UnlockRecord(int32_t record, bool localOnly) {
   lockedRecord_ = 0;
 }
 
+// An append or a delete locks its slot for that write only, while an edit the cursor
+// has open on another record keeps its lock: afterwards the noted lock is the edit's
+// again (`editLock`), so that CancelRecord or the post can give it back. A delete
+// that removed the edited record (`ended`) ends the edit with it; a failed one
+// leaves the edit's lock held.
+void TDataCursor::EndWriteLock(int32_t slot, int32_t editLock, bool ended) {
+  const bool editOfSlot = slot != 0 && slot == editLock;
+  if (lockedRecord_ == slot && slot != 0 && (!editOfSlot || ended)) UnlockRecord(slot);
+  lockedRecord_ = editOfSlot && ended ? 0 : editLock;
+}
+
+// A new edit lock ends the edit before it: the cursor notes one record lock, and one
+// it no longer notes would be held until the table closes.
+void TDataCursor::ReleaseEarlierEditLock(int32_t earlier) {
+  const int32_t current = lockedRecord_;
+  if (earlier == 0 || earlier == current) return;
+  UnlockRecord(earlier);
+  lockedRecord_ = current;
+}
+
 void TDataCursor::FlushBuffers(bool forceSharedPath, bool tableFlush, bool blobChanged, bool indexChanged,
                                bool dataChanged) {
   if (!exclusive_ || forceSharedPath) {

@@ -160,6 +160,7 @@ void TDataCursor::Close(int closeMode) {
 
 void TDataCursor::CloseLocal() {
   FreeAllBlobs(true);
+  ReleaseOwnRecordLock();
   if (table_ != nullptr && table_->ReadLocked() && holdsReadLock_) table_->EndRead();
   holdsReadLock_ = false;
   filters_.clear();
@@ -176,6 +177,20 @@ void TDataCursor::CloseLocal() {
   rangeFirst_ = rangeLast_ = visibleCount_ = 0;
   physicalRecordNo_ = 0;
   atBeginning_ = atEnd_ = false;
+}
+
+// The table object outlives this cursor while other cursors use it: the record lock
+// of an edit left open would be held until the last of them closes. A lock that
+// cannot be given back is not the close's failure; the table's files let go of it
+// when they close.
+void TDataCursor::ReleaseOwnRecordLock() {
+  if (lockedRecord_ != 0 && table_ != nullptr) {
+    try {
+      UnlockRecord(lockedRecord_);
+    } catch (...) {
+    }
+  }
+  lockedRecord_ = 0;
 }
 
 std::unique_ptr<TDataCursor> TDataCursor::Clone() {

@@ -30,13 +30,27 @@ int32_t UnderRead(TDataCursor& cursor, Work work) {
 
 }  // namespace
 
+// 8709 without a current record, 8705 before the first and 8706 after the last
+// record of the view, else 0.
+int32_t TDataCursor::NoCurrentRecordCode() const {
+  if (atBeginning_ && atEnd_) return KORVEL_NOCURRREC;
+  if (atBeginning_) return KORVEL_BOF;
+  if (atEnd_) return KORVEL_EOF;
+  return 0;
+}
+
 int32_t TDataCursor::GetCurrentRecord(uint8_t* buffer, bool lockForEdit) {
   return UnderRead(*this, [&]() -> int32_t {
-    if (lockForEdit) {
+    // Without a current record there is nothing to edit: the answer is that of every
+    // read, and no lock is taken (the slot the cursor would name is no record of the
+    // view, and on an empty view there is none at all).
+    if (lockForEdit && NoCurrentRecordCode() == 0) {
       const bool pessimistic = directory_.Session().LockProtocol() == 0;
       if (pessimistic) {
         const int32_t locked = exclusive_ ? 0 : GetPhysicalRecordNo();
+        const int32_t earlier = lockedRecord_;
         LockRecord(0);
+        ReleaseEarlierEditLock(earlier);
         if (!exclusive_ && buffer != nullptr) {
           ReadCurrent(1);
           if (std::memcmp(record_.data(), buffer, recordBufferSize_) != 0) {
@@ -49,15 +63,7 @@ int32_t TDataCursor::GetCurrentRecord(uint8_t* buffer, bool lockForEdit) {
         if (std::memcmp(record_.data(), buffer, recordBufferSize_) != 0) Raise(KORVEL_KEYORRECDELETED);
       }
     }
-    int32_t result = 0;
-    if (atBeginning_ && atEnd_) {
-      result = KORVEL_NOCURRREC;
-    } else if (atBeginning_) {
-      result = KORVEL_BOF;
-    } else if (atEnd_) {
-      result = KORVEL_EOF;
-    }
-    if (result != 0) {
+    if (const int32_t result = NoCurrentRecordCode(); result != 0) {
       if (buffer != nullptr) std::memset(buffer, 0, recordBufferSize_);
       return result;
     }

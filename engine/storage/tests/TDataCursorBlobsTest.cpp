@@ -219,6 +219,37 @@ TEST_F(BlobsTest, ValuesSurviveAppendModifyDeleteAndReopen) {
   EXPECT_NE(blobs.FreeBlockHead(), 0);
 }
 
+// A record deleted while the cursor has its memo open and changed (an edit under the
+// optimistic protocol) takes that blob with it: nothing refers to the freed blocks, so
+// a later post cannot write into the blob that takes them next.
+TEST_F(BlobsTest, DeleteFreesTheRecordsOpenBlobs) {
+  session->SetLockProtocol(1);
+  TDataCursor& cursor = Open("Notes");
+  AppendNote(cursor, 1, "first", "");
+  AppendNote(cursor, 2, "second", "");
+  RecordBuffer edit(cursor);
+  ASSERT_TRUE(FindNote(cursor, edit, 1));
+  const std::vector<uint8_t> asRead = edit.bytes;
+  Put(cursor, edit, kMemo, "changed");
+  cursor.DeleteRecord(asRead.data(), false);
+  EXPECT_EQ(cursor.OpenBlobCount(), 0u);
+  const uint8_t more[4] = {'m', 'o', 'r', 'e'};
+  EXPECT_EQ(cursor.PutBlob(kMemo, edit.data(), false, 4, more, 0), KORVEL_INVALIDBLOBHANDLE);
+
+  AppendNote(cursor, 3, "third", "");
+  RecordBuffer other(cursor);
+  ASSERT_TRUE(FindNote(cursor, other, 2));
+  ASSERT_EQ(cursor.GetCurrentRecord(other.data(), true), 0);
+  other.SetInt(kId, 4);
+  cursor.ModifyRecord(other.data(), true, false);
+  RecordBuffer third(cursor);
+  ASSERT_TRUE(FindNote(cursor, third, 3));
+  EXPECT_EQ(Read(cursor, third, kMemo), "third");
+  ASSERT_TRUE(FindNote(cursor, other, 4));
+  EXPECT_EQ(Read(cursor, other, kMemo), "second");
+  EXPECT_EQ(Consistency("Notes"), "");
+}
+
 TEST_F(BlobsTest, BlobIdentifiersAdvanceApartFromRecordIdentifiers) {
   TDataCursor& cursor = Open("Notes");
   for (int32_t id = 1; id <= 3; ++id) {

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "engine/storage/tests/RecordsFixture.h"
 
 using namespace korvel;
@@ -45,6 +47,52 @@ class EditingTest : public RecordsTest {
     ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
     second.SetToBegin();
     ASSERT_EQ(second.GetNextRecord(theirs.data()), 0);
+  }
+
+  // A record with a memo; the memo's blob is freed again.
+  void AppendWithMemo(TDataCursor& cursor, int32_t id, const std::string& name, const std::string& memo) {
+    RecordBuffer record(cursor);
+    record.SetInt(1, id);
+    record.SetText(2, name);
+    PutMemo(cursor, record, memo);
+    cursor.AppendRecord(record.data(), false);
+    cursor.FreeRecordBlobs(record.data());
+  }
+
+  static void PutMemo(TDataCursor& cursor, RecordBuffer& record, const std::string& memo) {
+    ASSERT_EQ(cursor.OpenBlob(3, record.data(), false, nullptr, false, false, 2), 0);
+    ASSERT_EQ(cursor.PutBlob(3, record.data(), false, static_cast<int32_t>(memo.size()),
+                             reinterpret_cast<const uint8_t*>(memo.data()), 0),
+              0);
+  }
+
+  // The memo of a buffer, opened and freed again.
+  static std::string Memo(TDataCursor& cursor, RecordBuffer& record) {
+    int32_t size = 0;
+    EXPECT_EQ(cursor.OpenBlob(3, record.data(), false, &size, true, false, 1), 0);
+    std::string memo(static_cast<size_t>(size), '\0');
+    int32_t read = 0;
+    EXPECT_EQ(cursor.GetBlob(3, record.data(), false, read, size, reinterpret_cast<uint8_t*>(memo.data()), 0), 0);
+    EXPECT_EQ(cursor.FreeBlob(3, record.data(), 0, false), 0);
+    return memo;
+  }
+
+  // Takes the record's key out of index `number` or puts it back, as a damaged index
+  // would have lost it.
+  static void ChangeIndexKey(TDataCursor& cursor, uint8_t number, const uint8_t* record, bool insert) {
+    cursor.BeginWrite();
+    const uint8_t active = cursor.GetIndexNumber();
+    cursor.SelectIndex(number);
+    std::vector<uint8_t> key(kKeyBufferSize, 0);
+    cursor.BuildKey(record, key.data());
+    if (insert) {
+      cursor.InsertKey(key.data(), GetI32(record + 1));
+    } else {
+      cursor.DeleteExistingKey(key.data());
+    }
+    cursor.SelectIndex(active);
+    cursor.FlushBuffers(false, false, false, true, false);
+    cursor.EndWrite();
   }
 
   // Ids of the records in the primary index's order.
@@ -150,6 +198,49 @@ TEST_F(EditingTest, BlobWriteFailureDuringAppendTakesKeysBack) {
   EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1}));
 }
 
+// A delete that fails part-way takes back what it did: every index keeps the record,
+// the record its memo, the table its count, and the error reaches the caller.
+TEST_F(EditingTest, FailedDeleteLeavesRecordAndIndexesAsTheyWere) {
+  TDataCursor& cursor = Open("People");
+  AppendIds(cursor, 2);
+  AppendWithMemo(cursor, 3, "n3", "memo of 3");
+  RecordBuffer record(cursor);
+  const auto expectUntouched = [&] {
+    EXPECT_EQ(Consistency("People"), "");
+    EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(cursor.GetTableRecordCount(), 3);
+    EXPECT_EQ(DataFileOf(cursor).DeletedHead(), 0u);
+    ReadNth(cursor, record, 3);
+    EXPECT_EQ(Memo(cursor, record), "memo of 3");
+  };
+
+  {
+    SCOPED_TRACE("the last index has lost the key");
+    ReadNth(cursor, record, 3);
+    ChangeIndexKey(cursor, 2, record.data(), false);
+    ReadNth(cursor, record, 3);
+    EXPECT_EQ(RaisedCode([&] { cursor.DeleteRecord(record.data(), false); }), KORVEL_INDEXCORRUPT);
+    ChangeIndexKey(cursor, 2, record.data(), true);
+    expectUntouched();
+  }
+  {
+    SCOPED_TRACE("the memo's post refuses a changed blob of another record");
+    RecordBuffer stranger(cursor);
+    PutU32(stranger.data() + 1, 9);
+    PutMemo(cursor, stranger, "stranger");
+    ReadNth(cursor, record, 3);
+    EXPECT_EQ(RaisedCode([&] { cursor.DeleteRecord(record.data(), false); }), KORVEL_MEMOCORRUPT);
+    // The memo emptied for the delete is not left open for a later post to write.
+    EXPECT_EQ(cursor.OpenBlobCount(), 1u);
+    expectUntouched();
+    cursor.FreeAllBlobs(true);
+  }
+  ReadNth(cursor, record, 3);
+  cursor.DeleteRecord(record.data(), false);
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(Consistency("People"), "");
+}
+
 TEST_F(EditingTest, ReusedSlotMovesItsDeletedKey) {
   TDataCursor& cursor = Open("People");
   AppendIds(cursor, 3);
@@ -213,6 +304,85 @@ TEST_F(EditingTest, PessimisticEditLockRefusesASecondCursor) {
   EXPECT_EQ(second.LockedRecord(), 0);
   ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
   first.CancelRecord();
+}
+
+// An append, a delete or a new edit lock while the cursor edits a record: the edit's
+// lock stays the cursor's to give back, or is given back when a new edit takes over,
+// so that no record lock outlives its edit.
+TEST_F(EditingTest, WritesDuringAnEditKeepTrackOfItsLock) {
+  TDataCursor& first = Open("People");
+  TDataCursor& second = Open("People");
+  AppendIds(first, 6);
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    bool editGoesOn;
+  };
+  int32_t nextId = 10;
+  const std::vector<Case> cases = {
+      {"append", [&] { Append(first, nextId, "new"); }, true},
+      {"delete of another record",
+       [&] {
+         RecordBuffer other(first);
+         ReadNth(first, other, 2);
+         first.DeleteRecord(other.data(), false);
+       },
+       true},
+      {"edit lock on another record",
+       [&] {
+         RecordBuffer other(first);
+         ReadNth(first, other, 2);
+         ASSERT_EQ(first.GetCurrentRecord(other.data(), true), 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++nextId;
+    RecordBuffer mine(first), theirs(second);
+    ReadNth(first, mine, 1);
+    ASSERT_EQ(first.GetCurrentRecord(mine.data(), true), 0);
+    const int32_t edited = first.LockedRecord();
+    c.write();
+    ReadNth(second, theirs, 1);
+    if (c.editGoesOn) {
+      EXPECT_EQ(first.LockedRecord(), edited);
+      EXPECT_EQ(RaisedCode([&] { second.GetCurrentRecord(theirs.data(), true); }), KORVEL_RECLOCKFAILED);
+      first.CancelRecord();
+    }
+    EXPECT_EQ(second.GetCurrentRecord(theirs.data(), true), 0);
+    second.CancelRecord();
+    first.CancelRecord();
+    EXPECT_EQ(first.Table()->LockedRecords().CountRecords(), 0);
+  }
+  EXPECT_EQ(Consistency("People"), "");
+}
+
+// Without a current record a read for editing answers as every read does and takes
+// no lock, under either protocol.
+TEST_F(EditingTest, EditReadWithoutACurrentRecordAnswersLikeAnyRead) {
+  TDataCursor& cursor = Open("People");
+  const auto check = [&](int32_t expected) {
+    for (uint8_t protocol : {0, 1}) {
+      SCOPED_TRACE(protocol == 0 ? "pessimistic" : "optimistic");
+      session->SetLockProtocol(protocol);
+      RecordBuffer record(cursor);
+      record.SetInt(1, 77);
+      int32_t result = -1;
+      EXPECT_EQ(RaisedCode([&] { result = cursor.GetCurrentRecord(record.data(), true); }), 0);
+      EXPECT_EQ(result, expected);
+      EXPECT_EQ(record.bytes, std::vector<uint8_t>(record.bytes.size(), 0));
+      EXPECT_EQ(cursor.LockedRecord(), 0);
+      EXPECT_EQ(cursor.Table()->LockedRecords().CountRecords(), 0);
+    }
+  };
+  cursor.SetToBegin();
+  check(KORVEL_NOCURRREC);
+  AppendIds(cursor, 2);
+  cursor.SetToBegin();
+  check(KORVEL_BOF);
+  cursor.SetToEnd();
+  check(KORVEL_EOF);
 }
 
 TEST_F(EditingTest, SuppressedAutoIncrementRefusesAUsedIdentifier) {

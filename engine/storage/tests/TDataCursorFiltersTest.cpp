@@ -347,6 +347,38 @@ TEST_F(CursorFiltersTest, WrittenRecordsFollowTheFilters) {
   EXPECT_EQ(Visible(cursor), (std::set<int32_t>{3}));
 }
 
+// An activation whose evaluation fails leaves the filter inactive and the view as it
+// was: later reads neither apply nor run the broken filter.
+TEST_F(CursorFiltersTest, FailedActivationLeavesTheViewAsItWas) {
+  MakeFilterTable("T", 0, true, false);
+  TDataCursor& cursor = OpenCursor("T");
+  for (int32_t i = 1; i <= 4; ++i) AppendRecord(cursor, RowBytes(TRow{i, 0.0, std::nullopt}));
+  const std::string text = "I <= 3";
+  TFilter* low = cursor.AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+  cursor.ActivateFilter(low);
+  TFilter* broken = cursor.AddFilter(
+      nullptr, nullptr, false, false, false, false, false,
+      [](void*, TDataCursor&, const uint8_t*, int32_t) -> bool {
+        RaiseErrorWithContext(KORVEL_INVALIDFILTER, ErrorContext{.message = "cannot be evaluated"});
+      },
+      false, nullptr);
+  for (TFilter* target : {broken, static_cast<TFilter*>(nullptr)}) {
+    SCOPED_TRACE(target == nullptr ? "all filters" : "one filter");
+    cursor.SetToRecNo(2);
+    const int32_t slot = cursor.GetPhysicalRecordNo();
+    EXPECT_EQ(RaisedCode([&] { cursor.ActivateFilter(target); }), KORVEL_INVALIDFILTER);
+    EXPECT_FALSE(broken->Active());
+    EXPECT_TRUE(low->Active());
+    EXPECT_EQ(cursor.GetPhysicalRecordNo(), slot);
+    EXPECT_EQ(cursor.GetRecordCount(), 3);
+    EXPECT_EQ(Visible(cursor), (std::set<int32_t>{1, 2, 3}));
+  }
+  // Another cursor's write makes this one build its view again, without the broken filter.
+  TDataCursor& writer = OpenCursor("T");
+  AppendRecord(writer, RowBytes(TRow{0, 0.0, std::nullopt}));
+  EXPECT_EQ(Visible(cursor), (std::set<int32_t>{1, 2, 3, 5}));
+}
+
 TEST_F(CursorFiltersTest, CallbackFilterRunsAfterTheExpression) {
   MakeFilterTable("T", 0, true, false);
   TDataCursor& cursor = OpenCursor("T");

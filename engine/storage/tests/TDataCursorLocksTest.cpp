@@ -94,6 +94,30 @@ TEST_F(CursorLocksTest, RecordLocksOfTwoCursors) {
   second.UnlockRecord(0);
 }
 
+// Closing a cursor gives back its record lock while other cursors keep the table
+// open, and only its own.
+TEST_F(CursorLocksTest, CloseReleasesTheCursorsOwnRecordLock) {
+  TDataCursor& first = OpenCursor("People");
+  TDataCursor& second = OpenCursor("People");
+  TDataCursor& third = OpenCursor("People");
+  first.SetToRecNo(1);
+  ASSERT_EQ(first.GetCurrentRecord(nullptr, true), 0);
+  second.SetToRecNo(2);
+  ASSERT_EQ(second.GetCurrentRecord(nullptr, true), 0);
+  const int32_t kept = second.LockedRecord();
+  first.Close();
+  EXPECT_EQ(first.LockedRecord(), 0);
+  third.SetToRecNo(1);
+  EXPECT_EQ(third.GetCurrentRecord(nullptr, true), 0);
+  third.CancelRecord();
+  third.SetToRecNo(2);
+  EXPECT_EQ(RaisedCode([&] { third.GetCurrentRecord(nullptr, true); }), KORVEL_RECLOCKFAILED);
+  EXPECT_EQ(second.LockedRecord(), kept);
+  EXPECT_TRUE(second.Table()->LockedRecords().HasRecord(kept));
+  second.CancelRecord();
+  EXPECT_EQ(second.Table()->LockedRecords().CountRecords(), 0);
+}
+
 TEST_F(CursorLocksTest, AnotherCursorsWritesAreSeenOnTheNextRead) {
   for (uint8_t index : {uint8_t{0}, kRecordOrderIndex}) {
     TDataCursor& reader = OpenCursor("People");
