@@ -18,11 +18,7 @@ constexpr size_t kCacheGrowth = 64;
 
 const TRecord* TDataFile::CachedRecord(int32_t slot) const { return cache_.Find(slot); }
 
-TRecord* TDataFile::FindCached(int32_t slot) {
-  TRecord* record = cache_.Find(slot);
-  if (record) cache_.Touch(record);
-  return record;
-}
+TRecord* TDataFile::FindCached(int32_t slot) { return cache_.Use(slot); }
 
 TRecord* TDataFile::InsertCached(std::unique_ptr<TRecord> record) {
   TRecord* cached = cache_.Insert(std::move(record));

@@ -2,11 +2,7 @@
 
 namespace korvel {
 
-TPage* TIndexPageCache::Find(int32_t number) {
-  TPage* page = pages_.Find(number);
-  if (page != nullptr) pages_.Touch(page);
-  return page;
-}
+TPage* TIndexPageCache::Find(int32_t number) { return pages_.Use(number); }
 
 TPage* TIndexPageCache::Add(std::unique_ptr<TPage> page) { return pages_.Insert(std::move(page)); }
 

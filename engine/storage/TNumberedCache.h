@@ -4,8 +4,9 @@
 // chains them from the most to the least recently used, and remembers which objects
 // were touched (added or used) since the last flush.
 //
-// Every operation costs the same whatever the cache holds, except the search for a
-// victim, which walks from the least recent end past dirty and pinned objects only.
+// Finding, adding, using and removing an object cost the same whatever the cache
+// holds; the search for a victim walks from the least recent end past dirty and
+// pinned objects only, and a flush looks at the touched objects only.
 //
 // Flushing looks at the touched objects alone. An object becomes dirty or pinned only
 // while someone holds it after fetching it through the cache, and every fetch touches
@@ -25,8 +26,9 @@
 #include <limits>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
+
+#include "engine/storage/TNumberPositions.h"
 
 namespace korvel {
 
@@ -37,63 +39,76 @@ class TNumberedCache {
   TNumberedCache(const TNumberedCache&) = delete;
   TNumberedCache& operator=(const TNumberedCache&) = delete;
 
-  size_t Count() const { return entries_.size(); }
+  size_t Count() const { return positions_.Count(); }
   // The number of objects the cache may hold before its owner takes one over.
   size_t Capacity() const { return capacity_; }
   void SetCapacity(size_t capacity) { capacity_ = capacity; }
-  bool Full() const { return entries_.size() >= capacity_; }
+  bool Full() const { return Count() >= capacity_; }
 
   // The cached object numbered `number`, or nullptr; its place in the chain stays.
   T* Find(int32_t number) const {
-    auto it = entries_.find(number);
-    return it == entries_.end() ? nullptr : it->second.object.get();
+    uint32_t at = positions_.Find(number);
+    return at == kNone ? nullptr : entries_[at].object.get();
+  }
+
+  // The cached object numbered `number` made the most recently used one, and
+  // touched; nullptr when the number is not cached.
+  T* Use(int32_t number) {
+    uint32_t at = positions_.Find(number);
+    if (at == kNone) return nullptr;
+    MoveToFront(at);
+    MarkTouched(at);
+    return entries_[at].object.get();
   }
 
   // Makes a cached object the most recently used one, and touched.
   void Touch(T* object) {
-    if (Entry* entry = EntryOf(object)) {
-      MoveToFront(*entry);
-      MarkTouched(*entry);
-    }
+    uint32_t at = PositionOf(object);
+    if (at == kNone) return;
+    MoveToFront(at);
+    MarkTouched(at);
   }
 
   // Marks a cached object touched without changing its place in the chain: for an
   // object pinned by a path that does not use it otherwise.
   void KeepTouched(T* object) {
-    if (Entry* entry = EntryOf(object)) MarkTouched(*entry);
+    uint32_t at = PositionOf(object);
+    if (at != kNone) MarkTouched(at);
   }
 
   // Takes the object in as the most recently used one, touched. A number that is
   // already cached keeps its object: the new one is destroyed and the result is
   // nullptr (only a damaged file's counters can lead there).
   T* Insert(std::unique_ptr<T> object) {
-    auto [it, inserted] = entries_.try_emplace(Traits::Number(*object));
-    if (!inserted) return nullptr;
-    Entry& entry = it->second;
-    entry.object = std::move(object);
-    LinkFront(entry);
-    MarkTouched(entry);
-    return entry.object.get();
+    uint32_t at = TakeFreeEntry();
+    if (!positions_.Add(Traits::Number(*object), at)) {
+      GiveBackEntry(at);
+      return nullptr;
+    }
+    entries_[at].object = std::move(object);
+    LinkFront(at);
+    MarkTouched(at);
+    return entries_[at].object.get();
   }
 
   // Takes the object out of the cache (chain and touched list included) and hands it
   // back; nullptr when it is not this cache's object.
   std::unique_ptr<T> Remove(T* object) {
-    auto it = object == nullptr ? entries_.end() : entries_.find(Traits::Number(*object));
-    if (it == entries_.end() || it->second.object.get() != object) return nullptr;
-    Entry& entry = it->second;
-    Unlink(entry);
-    Untouch(entry);
-    std::unique_ptr<T> owned = std::move(entry.object);
-    entries_.erase(it);
+    uint32_t at = PositionOf(object);
+    if (at == kNone) return nullptr;
+    Unlink(at);
+    Untouch(at);
+    positions_.Erase(Traits::Number(*object));
+    std::unique_ptr<T> owned = std::move(entries_[at].object);
+    GiveBackEntry(at);
     return owned;
   }
 
   // The least recently used object that is neither dirty nor pinned, or nullptr.
   T* LeastRecentlyUsedClean() const {
-    for (Entry* entry = oldest_; entry != nullptr; entry = entry->newer) {
-      const T& object = *entry->object;
-      if (!Traits::Dirty(object) && !Traits::Pinned(object)) return entry->object.get();
+    for (uint32_t at = oldest_; at != kNone; at = entries_[at].newer) {
+      const T& object = *entries_[at].object;
+      if (!Traits::Dirty(object) && !Traits::Pinned(object)) return entries_[at].object.get();
     }
     return nullptr;
   }
@@ -101,8 +116,8 @@ class TNumberedCache {
   // The cached objects, most recently used first.
   std::vector<T*> ByRecency() const {
     std::vector<T*> objects;
-    objects.reserve(entries_.size());
-    for (Entry* entry = newest_; entry != nullptr; entry = entry->older) objects.push_back(entry->object.get());
+    objects.reserve(Count());
+    for (uint32_t at = newest_; at != kNone; at = entries_[at].older) objects.push_back(entries_[at].object.get());
     return objects;
   }
 
@@ -116,11 +131,12 @@ class TNumberedCache {
   // Hands every object back, most recently used first, and leaves the cache empty.
   std::vector<std::unique_ptr<T>> TakeAll() {
     std::vector<std::unique_ptr<T>> all;
-    all.reserve(entries_.size());
-    for (Entry* entry = newest_; entry != nullptr; entry = entry->older) all.push_back(std::move(entry->object));
+    all.reserve(Count());
+    for (uint32_t at = newest_; at != kNone; at = entries_[at].older) all.push_back(std::move(entries_[at].object));
     entries_.clear();
+    freeEntry_ = newest_ = oldest_ = kNone;
+    positions_.Clear();
     touched_.clear();
-    newest_ = oldest_ = nullptr;
     return all;
   }
 
@@ -130,14 +146,14 @@ class TNumberedCache {
   void CollectDirty(std::vector<T*>& dirty, Writable writable) {
     size_t i = 0;
     while (i < touched_.size()) {
-      Entry& entry = *touched_[i];
-      const T& object = *entry.object;
-      if (Traits::Pinned(object)) {
+      const uint32_t at = touched_[i];
+      T* object = entries_[at].object.get();
+      if (Traits::Pinned(*object)) {
         ++i;
-      } else if (!Traits::Dirty(object)) {
-        Untouch(entry);  // the last touched entry takes place i
+      } else if (!Traits::Dirty(*object)) {
+        Untouch(at);  // the last touched entry takes place i
       } else {
-        if (writable(object)) dirty.push_back(entry.object.get());
+        if (writable(*object)) dirty.push_back(object);
         ++i;
       }
     }
@@ -170,65 +186,88 @@ class TNumberedCache {
   }
 
  private:
-  static constexpr size_t kNotTouched = std::numeric_limits<size_t>::max();
+  static constexpr uint32_t kNone = TNumberPositions::kNone;
 
+  // Entries live in one array and name each other by position, so that growing the
+  // array moves nothing that is pointed at. A free entry heads the free list through
+  // `newer`.
   struct Entry {
     std::unique_ptr<T> object;
-    Entry* newer = nullptr;
-    Entry* older = nullptr;
-    size_t touchedAt = kNotTouched;  // place in touched_
+    uint32_t newer = kNone;
+    uint32_t older = kNone;
+    uint32_t touchedAt = kNone;  // place in touched_
   };
 
-  Entry* EntryOf(const T* object) {
-    if (object == nullptr) return nullptr;
-    auto it = entries_.find(Traits::Number(*object));
-    return it != entries_.end() && it->second.object.get() == object ? &it->second : nullptr;
+  uint32_t PositionOf(const T* object) const {
+    if (object == nullptr) return kNone;
+    uint32_t at = positions_.Find(Traits::Number(*object));
+    return at != kNone && entries_[at].object.get() == object ? at : kNone;
   }
 
-  void LinkFront(Entry& entry) {
+  uint32_t TakeFreeEntry() {
+    if (freeEntry_ == kNone) {
+      entries_.emplace_back();
+      return static_cast<uint32_t>(entries_.size() - 1);
+    }
+    uint32_t at = freeEntry_;
+    freeEntry_ = entries_[at].newer;
+    entries_[at].newer = kNone;
+    return at;
+  }
+
+  void GiveBackEntry(uint32_t at) {
+    entries_[at] = Entry{};
+    entries_[at].newer = freeEntry_;
+    freeEntry_ = at;
+  }
+
+  void LinkFront(uint32_t at) {
+    Entry& entry = entries_[at];
     entry.older = newest_;
-    entry.newer = nullptr;
-    if (newest_ != nullptr) newest_->newer = &entry;
-    newest_ = &entry;
-    if (oldest_ == nullptr) oldest_ = &entry;
+    entry.newer = kNone;
+    if (newest_ != kNone) entries_[newest_].newer = at;
+    newest_ = at;
+    if (oldest_ == kNone) oldest_ = at;
   }
 
-  void Unlink(Entry& entry) {
-    if (entry.newer != nullptr) entry.newer->older = entry.older;
+  void Unlink(uint32_t at) {
+    Entry& entry = entries_[at];
+    if (entry.newer != kNone) entries_[entry.newer].older = entry.older;
     else newest_ = entry.older;
-    if (entry.older != nullptr) entry.older->newer = entry.newer;
+    if (entry.older != kNone) entries_[entry.older].newer = entry.newer;
     else oldest_ = entry.newer;
-    entry.newer = entry.older = nullptr;
+    entry.newer = entry.older = kNone;
   }
 
-  void MoveToFront(Entry& entry) {
-    if (newest_ == &entry) return;
-    Unlink(entry);
-    LinkFront(entry);
+  void MoveToFront(uint32_t at) {
+    if (newest_ == at) return;
+    Unlink(at);
+    LinkFront(at);
   }
 
-  void MarkTouched(Entry& entry) {
-    if (entry.touchedAt != kNotTouched) return;
-    entry.touchedAt = touched_.size();
-    touched_.push_back(&entry);
+  void MarkTouched(uint32_t at) {
+    if (entries_[at].touchedAt != kNone) return;
+    entries_[at].touchedAt = static_cast<uint32_t>(touched_.size());
+    touched_.push_back(at);
   }
 
   // Takes the entry out of the touched list; the last entry of the list fills its place.
-  void Untouch(Entry& entry) {
-    if (entry.touchedAt == kNotTouched) return;
-    Entry* last = touched_.back();
-    touched_[entry.touchedAt] = last;
-    last->touchedAt = entry.touchedAt;
+  void Untouch(uint32_t at) {
+    const uint32_t place = entries_[at].touchedAt;
+    if (place == kNone) return;
+    const uint32_t last = touched_.back();
+    touched_[place] = last;
+    entries_[last].touchedAt = place;
     touched_.pop_back();
-    entry.touchedAt = kNotTouched;
+    entries_[at].touchedAt = kNone;
   }
 
-  // Nodes keep their addresses while the map grows, so the chain and the touched list
-  // point at them directly.
-  std::unordered_map<int32_t, Entry> entries_;
-  Entry* newest_ = nullptr;
-  Entry* oldest_ = nullptr;
-  std::vector<Entry*> touched_;
+  std::vector<Entry> entries_;
+  TNumberPositions positions_;
+  uint32_t freeEntry_ = kNone;
+  uint32_t newest_ = kNone;
+  uint32_t oldest_ = kNone;
+  std::vector<uint32_t> touched_;  // entry positions
   size_t capacity_ = 0;
 };
 

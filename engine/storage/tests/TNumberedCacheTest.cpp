@@ -120,8 +120,9 @@ TEST(TNumberedCache, FlushLooksAtTouchedItemsOnly) {
   EXPECT_EQ(CollectDirty(cache), std::vector<int32_t>{});
   EXPECT_EQ(cache.TouchedCount(), 0u);
 
-  // Fetching touches again; looking an item up alone does not.
-  cache.Touch(cache.Find(4));
+  // Using an item touches it again; looking it up alone does not.
+  EXPECT_EQ(cache.Use(77), nullptr);
+  ASSERT_NE(cache.Use(4), nullptr);
   cache.Find(4)->dirty = true;
   EXPECT_EQ(CollectDirty(cache), (std::vector<int32_t>{4}));
   EXPECT_EQ(cache.TouchedCount(), 1u);
