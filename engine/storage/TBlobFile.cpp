@@ -207,7 +207,7 @@ TBlock* TBlobFile::AppendBlock(int32_t number) {
   }
   std::unique_ptr<TBlock> object = ObtainBlockObject();
   object->SetNumber(number);
-  TBlock* block = cache_.Insert(std::move(object));
+  TBlock* block = InsertCached(std::move(object));
   block->Pin();
   header_.SetBlockCounter(number + 1);
   header_.SetChanged(true);
@@ -248,13 +248,20 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
       std::unique_ptr<TBlock> object = ObtainBlockObject();
       object->SetNumber(number);
       object->LoadFrom(bytes);
-      cache_.Insert(std::move(object));
+      InsertCached(std::move(object));
     }
     ++blockReads_;
   }
 }
 
 // ---- block objects ----
+
+TBlock* TBlobFile::InsertCached(std::unique_ptr<TBlock> object) {
+  TBlock* block = cache_.Insert(std::move(object));
+  // The block was cached already: the header's block counter went back under the cache.
+  if (block == nullptr) RaiseError(KORVEL_MEMOCORRUPT);
+  return block;
+}
 
 std::unique_ptr<TBlock> TBlobFile::TakeOverCleanBlock() {
   TBlock* victim = cache_.LeastRecentlyUsedClean();
@@ -346,27 +353,16 @@ bool TBlobFile::InsideReadWindow(int32_t number) const {
 
 bool TBlobFile::FlushBlocks() {
   pendingWrites_.clear();
-  for (const auto& block : cache_.Blocks()) {
-    if (block->Dirty() && block->PinCount() == 0 && !InsideReadWindow(block->Number())) {
-      pendingWrites_.push_back(block.get());
-    }
-  }
+  // Blocks inside the read window wait for the next flush.
+  cache_.CollectDirty(pendingWrites_, [this](const TBlock& block) { return !InsideReadWindow(block.Number()); });
   if (pendingWrites_.empty()) return false;
-  std::vector<TBlock*> run;
-  for (TBlock* block : pendingWrites_) {
-    bool runFull = static_cast<int64_t>(run.size() + 1) * blockSize_ > kMaxRunBytes;
-    if (!run.empty() && (block->Number() != run.back()->Number() + 1 || runFull)) {
-      WriteRun(run);
-      run.clear();
-    }
-    run.push_back(block);
-  }
-  WriteRun(run);
+  const size_t longestRun = static_cast<size_t>(std::max<int64_t>(kMaxRunBytes / std::max<uint32_t>(blockSize_, 1), 1));
+  TBlockCache::WriteInRuns(pendingWrites_, [this](std::span<TBlock* const> run) { WriteRun(run); }, longestRun);
   pendingWrites_.clear();
   return true;
 }
 
-void TBlobFile::WriteRun(const std::vector<TBlock*>& run) {
+void TBlobFile::WriteRun(std::span<TBlock* const> run) {
   int64_t bytes = static_cast<int64_t>(run.size()) * blockSize_;
   ResizeBuffer(bytes, blockSize_, writeBuffer_);
   for (size_t i = 0; i < run.size(); ++i) run[i]->SaveTo(writeBuffer_.data() + i * blockSize_);

@@ -7,6 +7,8 @@
 // in runs of consecutive numbers.
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/base/ResizeBuffer.h"
@@ -101,13 +103,15 @@ class TBlobFile : public TFileHandler {
   void ClearStatistics();
   void ReadHeaderBytes(TBlobHeader::Bytes& bytes);
   TBlock* AppendBlock(int32_t number);
+  // Puts a block object into the cache as the most recent.
+  TBlock* InsertCached(std::unique_ptr<TBlock> object);
   void ReadBlocks(int32_t first, int32_t count);
   bool ShortReadTolerated() const;
   std::unique_ptr<TBlock> ObtainBlockObject();
   std::unique_ptr<TBlock> TakeOverCleanBlock();
   bool MayWriteBlocksNow() const;
   bool InsideReadWindow(int32_t number) const;
-  void WriteRun(const std::vector<TBlock*>& run);
+  void WriteRun(std::span<TBlock* const> run);
   void CheckChainNumber(int32_t number) const;
   void CheckOwnerIdentifier(TBlock* block, bool repair, int32_t identifier);
 

@@ -1,8 +1,6 @@
 #pragma once
 // TBlock: one cached block of a blob file: its number, dirty flag, pin count, the
-// fields of its 18-byte block header and its B - 18 data bytes. The blob file's cache
-// keeps blocks in a list sorted by number and in a most-recently-used chain through
-// the blocks themselves.
+// fields of its 18-byte block header and its B - 18 data bytes.
 
 #include <cstdint>
 #include <vector>
@@ -54,10 +52,6 @@ class TBlock {
   // The block stays dirty until the caller has written it (MarkClean).
   void SaveTo(uint8_t* blockBytes) const;
   void MarkClean() { dirty_ = false; }
-
-  // Most-recently-used chain of the file's cache.
-  TBlock* newer = nullptr;
-  TBlock* older = nullptr;
 
  private:
   void CheckDataRange(int64_t offset, int64_t count) const;

@@ -13,7 +13,6 @@ std::unique_ptr<TBlock> TBlockStack::Pop() {
 
 void TBlockStack::Push(std::unique_ptr<TBlock> block) {
   if (!block || spare_.size() >= kCapacity) return;
-  block->newer = block->older = nullptr;
   spare_.push_back(std::move(block));
 }
 

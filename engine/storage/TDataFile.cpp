@@ -50,7 +50,7 @@ size_t TDataFile::CacheLimit() const {
 
 void TDataFile::SetCacheLimits() {
   recordsPerRead_ = header_.RecordSize == 0 ? 1 : std::max(kReadAheadBytes / header_.RecordSize, 1);
-  cacheCapacity_ = CacheLimit();
+  cache_.SetCapacity(CacheLimit());
 }
 
 void TDataFile::Open() {

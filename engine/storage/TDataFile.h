@@ -8,14 +8,15 @@
 // through their link bytes, headed in the header, that new records reuse (the last
 // freed first).
 //
-// Records are kept in a cache of TRecord buffers: read ahead in runs, looked up among
-// the most recent four and then by bisection in slot order, written back in runs of
-// consecutive dirty slots (one seek and one write per run), recycled through a pool.
+// Records are kept in a cache of TRecord buffers: read ahead in runs, looked up by slot,
+// written back in runs of consecutive dirty slots (one seek and one write per run),
+// recycled through a pool.
 // The open table decides when the header is reread and written and when records are
 // flushed; this class never writes on its own initiative except to make room.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "engine/storage/TDataFileOwner.h"
 #include "engine/storage/TDataHeader.h"
 #include "engine/storage/TRecord.h"
+#include "engine/storage/TRecordCache.h"
 #include "engine/storage/TRecordStack.h"
 
 namespace korvel {
@@ -134,8 +136,8 @@ class TDataFile : public TFileHandler {
   int CompareSortKeys(const uint8_t* key1, const uint8_t* key2, bool includeIdentifier) const;
 
   // --- Inspection ---
-  size_t CachedCount() const { return cache_.size(); }
-  size_t CacheCapacity() const { return cacheCapacity_; }
+  size_t CachedCount() const { return cache_.Count(); }
+  size_t CacheCapacity() const { return cache_.Capacity(); }
   int32_t RecordsPerRead() const { return recordsPerRead_; }
   size_t PoolCount() const { return pool_.Count(); }
   const TRecord* CachedRecord(int32_t slot) const;
@@ -152,22 +154,19 @@ class TDataFile : public TFileHandler {
   std::string HeaderText(const std::string& stored) const;
 
   // Cache internals.
+  // A cached record becomes the most recent; nullptr when the slot is not cached.
   TRecord* FindCached(int32_t slot);
-  size_t LowerBound(int32_t slot) const;
-  // Puts a record taken by TakeRecordObject (already in the recency list) into the
-  // slot-ordered list.
+  // Puts a record taken by TakeRecordObject into the cache as the most recent.
   TRecord* InsertCached(std::unique_ptr<TRecord> record);
-  std::unique_ptr<TRecord> RemoveCached(TRecord* record);
-  void LinkFront(TRecord* record);
-  void Unlink(TRecord* record);
-  void MoveToFront(TRecord* record);
-  TRecord* FindVictim() const;
+  // A cleared record object for the slot: a spare one while the cache has room, else
+  // the least recently used clean unpinned record taken out of the cache, else (the
+  // cache growing) a spare one.
   std::unique_ptr<TRecord> TakeRecordObject(int32_t slot);
   // Reads a run of slots into the cache; returns the record of `slot`, pinned, or
   // nullptr when it did not arrive.
   TRecord* ReadRecords(int32_t slot, int32_t count, TReadDirection direction);
   bool InWindow(int32_t slot) const;
-  void WriteRun(const std::vector<TRecord*>& run);
+  void WriteRun(std::span<TRecord* const> run);
 
   TDataFileOwner* owner_;
   ByteBuffer readBuffer_;
@@ -177,10 +176,7 @@ class TDataFile : public TFileHandler {
   int32_t recordsPerRead_ = 1;
   TDataHeader header_;
   bool descriptorsChanged_ = false;
-  TRecord* mostRecent_ = nullptr;
-  TRecord* leastRecent_ = nullptr;
-  std::vector<std::unique_ptr<TRecord>> cache_;  // ordered by slot
-  size_t cacheCapacity_ = 0;
+  TRecordCache cache_;
   std::vector<TRecord*> flushList_;
   TRecordStack pool_;
   std::vector<TFieldDescriptor> descriptors_;

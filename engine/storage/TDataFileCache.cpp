@@ -11,102 +11,40 @@
 
 namespace korvel {
 namespace {
-constexpr int kRecentLookups = 4;
 constexpr size_t kCacheGrowth = 64;
 }  // namespace
 
-// --- Recency list: most recently used first ---
+// --- Cache lists ---
 
-void TDataFile::LinkFront(TRecord* record) {
-  record->Prev = nullptr;
-  record->Next = mostRecent_;
-  if (mostRecent_) mostRecent_->Prev = record;
-  mostRecent_ = record;
-  if (!leastRecent_) leastRecent_ = record;
-}
+const TRecord* TDataFile::CachedRecord(int32_t slot) const { return cache_.Find(slot); }
 
-void TDataFile::Unlink(TRecord* record) {
-  if (record->Prev) record->Prev->Next = record->Next;
-  else mostRecent_ = record->Next;
-  if (record->Next) record->Next->Prev = record->Prev;
-  else leastRecent_ = record->Prev;
-  record->Prev = record->Next = nullptr;
-}
-
-void TDataFile::MoveToFront(TRecord* record) {
-  if (mostRecent_ == record) return;
-  Unlink(record);
-  LinkFront(record);
-}
-
-// --- Slot-ordered cache list ---
-
-size_t TDataFile::LowerBound(int32_t slot) const {
-  auto it = std::lower_bound(cache_.begin(), cache_.end(), slot,
-                             [](const std::unique_ptr<TRecord>& r, int32_t s) { return r->Slot < s; });
-  return static_cast<size_t>(it - cache_.begin());
-}
-
-const TRecord* TDataFile::CachedRecord(int32_t slot) const {
-  size_t i = LowerBound(slot);
-  return i < cache_.size() && cache_[i]->Slot == slot ? cache_[i].get() : nullptr;
-}
-
-TRecord* TDataFile::FindCached(int32_t slot) {
-  TRecord* r = mostRecent_;
-  for (int n = 0; r && n < kRecentLookups; ++n, r = r->Next)
-    if (r->Slot == slot) {
-      MoveToFront(r);
-      return r;
-    }
-  size_t i = LowerBound(slot);
-  if (i >= cache_.size() || cache_[i]->Slot != slot) return nullptr;
-  MoveToFront(cache_[i].get());
-  return cache_[i].get();
-}
+TRecord* TDataFile::FindCached(int32_t slot) { return cache_.Use(slot); }
 
 TRecord* TDataFile::InsertCached(std::unique_ptr<TRecord> record) {
-  TRecord* raw = record.get();
-  size_t i = LowerBound(record->Slot);
-  cache_.insert(cache_.begin() + static_cast<std::ptrdiff_t>(i), std::move(record));
-  return raw;
-}
-
-std::unique_ptr<TRecord> TDataFile::RemoveCached(TRecord* record) {
-  size_t i = LowerBound(record->Slot);
-  if (i >= cache_.size() || cache_[i].get() != record) Raise(KORVEL_FILECORRUPT);
-  std::unique_ptr<TRecord> owned = std::move(cache_[i]);
-  cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(i));
-  return owned;
+  TRecord* cached = cache_.Insert(std::move(record));
+  // The slot was cached already: the header's slot counter went back under the cache.
+  if (!cached) Raise(KORVEL_FILECORRUPT);
+  return cached;
 }
 
 // --- Taking a record object for a slot ---
 
-TRecord* TDataFile::FindVictim() const {
-  for (TRecord* r = leastRecent_; r; r = r->Prev)
-    if (!r->Dirty && !r->Pinned()) return r;
-  return nullptr;
-}
-
 std::unique_ptr<TRecord> TDataFile::TakeRecordObject(int32_t slot) {
   std::unique_ptr<TRecord> record;
-  if (cache_.size() < cacheCapacity_) {
+  if (!cache_.Full()) {
     record = pool_.Pop();
-    LinkFront(record.get());
   } else {
-    TRecord* victim = FindVictim();
+    TRecord* victim = cache_.LeastRecentlyUsedClean();
     // During a transaction dirty records stay in the cache until it ends.
     if (!victim && !owner_->LockedForTransaction()) {
       FlushRecords();
-      victim = FindVictim();
+      victim = cache_.LeastRecentlyUsedClean();
     }
     if (victim) {
-      record = RemoveCached(victim);
-      MoveToFront(victim);
+      record = cache_.Remove(victim);
     } else {
-      cacheCapacity_ += kCacheGrowth;
+      cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
       record = pool_.Pop();
-      LinkFront(record.get());
     }
   }
   record->Slot = slot;
@@ -142,7 +80,7 @@ bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& recor
     // A run never reaches before slot 1 nor past the last slot, and never holds more
     // records than the cache, whose later records would only push out its earlier ones.
     int32_t room = direction == TReadDirection::Forward ? header_.NextNewSlot - slot : slot;
-    room = static_cast<int32_t>(std::min<int64_t>(room, static_cast<int64_t>(cacheCapacity_)));
+    room = static_cast<int32_t>(std::min<int64_t>(room, static_cast<int64_t>(cache_.Capacity())));
     count = std::max(1, std::min(count, room));
   }
   TRecord* found = ReadRecords(slot, count, direction);
@@ -187,8 +125,7 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
   for (int32_t i = 0; i < whole; ++i) {
     const int32_t s = first + i;
     const uint8_t* bytesOfSlot = &readBuffer_[static_cast<size_t>(i) * recordSize];
-    size_t at = LowerBound(s);
-    TRecord* r = at < cache_.size() && cache_[at]->Slot == s ? cache_[at].get() : nullptr;
+    TRecord* r = cache_.Find(s);
     if (r) {
       if (!r->Dirty && !r->Pinned()) r->LoadFromBuffer(bytesOfSlot);
     } else {
@@ -200,6 +137,7 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
     // take its object for another slot.
     if (s == slot) {
       r->Pin();
+      cache_.KeepTouched(r);
       target = r;
     }
   }
@@ -243,7 +181,7 @@ void TDataFile::FreeSlot(TRecord* record) {
 
 // --- Writing back ---
 
-void TDataFile::WriteRun(const std::vector<TRecord*>& run) {
+void TDataFile::WriteRun(std::span<TRecord* const> run) {
   const int32_t recordSize = header_.RecordSize;
   ResizeBuffer(int64_t{recordSize} * static_cast<int64_t>(run.size()), 4096, writeBuffer_);
   for (size_t i = 0; i < run.size(); ++i) run[i]->SaveToBuffer(&writeBuffer_[i * recordSize]);
@@ -261,18 +199,10 @@ void TDataFile::WriteRun(const std::vector<TRecord*>& run) {
 
 bool TDataFile::FlushRecords() {
   flushList_.clear();
-  for (const auto& r : cache_)
-    if (r->Dirty && !r->Pinned() && !InWindow(r->Slot)) flushList_.push_back(r.get());
+  // Records in the slots being read wait for the next flush.
+  cache_.CollectDirty(flushList_, [this](const TRecord& r) { return !InWindow(r.Slot); });
   if (flushList_.empty()) return false;
-  std::vector<TRecord*> run;
-  for (TRecord* r : flushList_) {
-    if (!run.empty() && r->Slot != run.back()->Slot + 1) {
-      WriteRun(run);
-      run.clear();
-    }
-    run.push_back(r);
-  }
-  WriteRun(run);
+  TRecordCache::WriteInRuns(flushList_, [this](std::span<TRecord* const> run) { WriteRun(run); });
   flushList_.clear();
   return true;
 }
@@ -281,31 +211,25 @@ bool TDataFile::FlushRecords() {
 
 void TDataFile::DropCache() {
   sortList_.clear();
-  mostRecent_ = leastRecent_ = nullptr;
-  for (auto& r : cache_) {
-    r->Prev = r->Next = nullptr;
-    pool_.Push(std::move(r));
-  }
-  cache_.clear();
+  for (std::unique_ptr<TRecord>& r : cache_.TakeAll()) pool_.Push(std::move(r));
 }
 
 bool TDataFile::EvictRecord() {
-  TRecord* victim = FindVictim();
+  TRecord* victim = cache_.LeastRecentlyUsedClean();
   if (!victim && !owner_->LockedForTransaction()) {
     FlushRecords();
-    victim = FindVictim();
+    victim = cache_.LeastRecentlyUsedClean();
   }
   if (!victim) return false;
-  Unlink(victim);
-  pool_.Push(RemoveCached(victim));
+  pool_.Push(cache_.Remove(victim));
   return true;
 }
 
 void TDataFile::TrimCache() {
   const size_t limit = CacheLimit();
-  while (cache_.size() > limit && EvictRecord()) {
+  while (cache_.Count() > limit && EvictRecord()) {
   }
-  cacheCapacity_ = IsRelease324() ? std::max(cache_.size(), limit) : cache_.size();
+  cache_.SetCapacity(IsRelease324() ? std::max(cache_.Count(), limit) : cache_.Count());
 }
 
 }  // namespace korvel

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -95,10 +96,12 @@ class TIndexFile : public TFileHandler {
   // An object for page n of index i: a clean unpinned page taken over, else a new or
   // pooled one (growing the cache by 4 when every page is dirty or pinned).
   std::unique_ptr<TPage> ObtainPage(int index, int32_t number);
+  // Adds the page to the cache as the most recent.
+  TPage* CachePage(TIndexPageCache& cache, std::unique_ptr<TPage> page);
   void ReadPage(int index, TPage& page, bool newPage);
   TFileHandler& FileOf(int index);
   bool Flushable(int index, bool temporary) const;
-  void WriteRun(TFileHandler& file, const std::vector<TPage*>& run);
+  void WriteRun(TFileHandler& file, std::span<TPage* const> run);
   void WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty);
   void ResetCaches();
   [[noreturn]] void RaiseIndexFileError(uint16_t code) const;

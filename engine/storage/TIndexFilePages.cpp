@@ -40,7 +40,7 @@ bool TIndexFile::GetPage(TIndexFileCursor& cursor, int32_t number, bool newPage,
         static_cast<int64_t>(number) * kIndexPageSize + kIndexPageSize > kMaxIndexFileBytes) {
       RaiseIndexFileError(KORVEL_TABLEFULL);
     }
-    page = cache.Add(ObtainPage(index, number));
+    page = CachePage(cache, ObtainPage(index, number));
     ++page->PinCount;
     SetPageCounter(index, counter + 1);
     return true;
@@ -57,10 +57,17 @@ bool TIndexFile::GetPage(TIndexFileCursor& cursor, int32_t number, bool newPage,
     pool_.Give(std::move(loaded));
     throw;
   }
-  page = cache.Add(std::move(loaded));
+  page = CachePage(cache, std::move(loaded));
   ++page->PinCount;
   if (page->Number != number) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
   return true;
+}
+
+TPage* TIndexFile::CachePage(TIndexPageCache& cache, std::unique_ptr<TPage> page) {
+  TPage* cached = cache.Add(std::move(page));
+  // The page was cached already: the page counter went back under the cache.
+  if (cached == nullptr) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
+  return cached;
 }
 
 std::unique_ptr<TPage> TIndexFile::ObtainPage(int index, int32_t number) {
@@ -159,21 +166,13 @@ bool TIndexFile::FlushPages(bool temporary) {
 
 // Writes the pages in runs of consecutive numbers.
 void TIndexFile::WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty) {
-  std::sort(dirty.begin(), dirty.end(),
-            [](const TPage* a, const TPage* b) { return a->Number < b->Number; });
-  size_t start = 0;
-  while (start < dirty.size()) {
-    size_t end = start + 1;
-    while (end < dirty.size() && dirty[end]->Number == dirty[end - 1]->Number + 1) ++end;
-    WriteRun(file, std::vector<TPage*>(dirty.begin() + start, dirty.begin() + end));
-    start = end;
-  }
+  TPageCache::WriteInRuns(dirty, [&](std::span<TPage* const> run) { WriteRun(file, run); });
 }
 
 // One seek and one write for pages of consecutive numbers. Packing marks a page clean;
 // when the run cannot be packed or written, its pages are dirty again, so that the
 // cache neither gives them up nor forgets that they still have to reach the disk.
-void TIndexFile::WriteRun(TFileHandler& file, const std::vector<TPage*>& run) {
+void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run) {
   int64_t bytes = static_cast<int64_t>(run.size()) * kIndexPageSize;
   ResizeBuffer(bytes, kIndexPageSize, writeBuffer_);
   try {

@@ -1,7 +1,6 @@
 #pragma once
-// TIndexPageCache: the cached pages of one index of an index file: a list sorted by
-// page number, found by bisection, and a most-recently-used chain through the same
-// pages (front = most recent), with a capacity that starts at the session's record
+// TIndexPageCache: the cached pages of one index of an index file, by page number, in
+// a most-recently-used chain, with a capacity that starts at the session's record
 // buffer bytes div 8192 and grows by 4 only while every cached page is dirty or
 // pinned. A pinned or dirty page is never given up.
 
@@ -9,21 +8,33 @@
 #include <memory>
 #include <vector>
 
+#include "engine/storage/TNumberedCache.h"
 #include "engine/storage/TPage.h"
 #include "engine/storage/TPageStack.h"
 
 namespace korvel {
 
+struct TPageCacheTraits {
+  static int32_t Number(const TPage& page) { return page.Number; }
+  static bool Dirty(const TPage& page) { return page.Dirty; }
+  static bool Pinned(const TPage& page) { return page.PinCount > 0; }
+};
+
+using TPageCache = TNumberedCache<TPage, TPageCacheTraits>;
+
 class TIndexPageCache {
  public:
+  // The capacity is kept signed: the session's budget is not checked, and a cache
+  // whose capacity is not above zero is always full.
   int Capacity() const { return capacity_; }
   void SetCapacity(int capacity) { capacity_ = capacity; }
-  int Count() const { return static_cast<int>(sorted_.size()); }
+  int Count() const { return static_cast<int>(pages_.Count()); }
   bool Full() const { return Count() >= capacity_; }
 
-  // Looks at the two most recent pages, then bisects; a hit becomes the most recent.
+  // The cached page n, which becomes the most recent; nullptr when it is not cached.
   TPage* Find(int32_t number);
-  // Adds a page at its place in the sorted list and at the front of the chain.
+  // Adds a page as the most recent; nullptr (the page destroyed) when its number is
+  // cached already.
   TPage* Add(std::unique_ptr<TPage> page);
   // The least recently used page that is neither dirty nor pinned, taken out of the
   // cache; nil when every page is dirty or pinned.
@@ -33,17 +44,14 @@ class TIndexPageCache {
   void Trim(int keep, TPageStack& pool);
   // Forgets every page (nothing is written), returning the objects to the pool.
   void DropAll(TPageStack& pool);
-  // Dirty pages that nobody pins.
-  void CollectDirty(std::vector<TPage*>& pages) const;
-  const std::vector<std::unique_ptr<TPage>>& Pages() const { return sorted_; }
+  // Appends the dirty pages that nobody pins, in page order. Only pages used since the
+  // last collection can have become dirty, so only those are looked at.
+  void CollectDirty(std::vector<TPage*>& pages);
+  // Every cached page in page order.
+  std::vector<TPage*> Pages() const { return pages_.InNumberOrder(); }
 
  private:
-  size_t LowerBound(int32_t number) const;
-  void MoveToFront(TPage* page);
-  std::unique_ptr<TPage> Remove(TPage* page);
-
-  std::vector<std::unique_ptr<TPage>> sorted_;
-  std::vector<TPage*> recent_;  // front = most recent
+  TPageCache pages_;
   int capacity_ = 2;
 };
 

@@ -69,8 +69,6 @@ class TRecord {
   int32_t Slot = 0;
   ByteBuffer Data;  // capacity grows in blocks of 64
   uint16_t RecordSize = 0;
-  TRecord* Prev = nullptr;  // recency list of the data file
-  TRecord* Next = nullptr;
   ByteBuffer SortKey;  // used by the table sort; capacity grows in blocks of 64
   uint16_t SortKeyLength = 0;
 };

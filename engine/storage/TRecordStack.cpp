@@ -9,7 +9,6 @@ std::unique_ptr<TRecord> TRecordStack::Pop() {
   record->PinCount = 0;
   record->Dirty = false;
   record->Slot = 0;
-  record->Prev = record->Next = nullptr;
   std::fill(record->Data.begin(), record->Data.end(), 0);
   return record;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "BlobTestFixture.h"
+#include "WriteRecorder.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/base/TableCipher.h"
 #include "platform/tests/ChildProcess.h"
@@ -336,3 +337,38 @@ TEST_F(BlobCacheTest, TrimReleasesDownToTheConfiguredCount) {
 }
 
 }  // namespace
+
+// With 10,000 cached blocks a flush writes the blocks changed since the last one, and
+// only those, in ascending runs of consecutive blocks.
+TEST_F(BlobFileTest, ALargeCacheWritesOnlyItsDirtyBlocksInAscendingRuns) {
+  constexpr int kBlocks = 10000;
+  table_.session.BlobBufferBytes = kBlocks * 512;
+  table_.session.BlobBufferCount = kBlocks;
+  korvel::testing::TWriteRecorder<TBlobFile> file(table_);
+  file.Path = folder_.Win("LARGE.BLB");
+  file.InMemory = true;
+  file.SetBlockSize(512);
+  file.CreateNew();
+  AppendDirtyBlocks(file, kBlocks);
+  ASSERT_TRUE(file.FlushBlocks());
+  ASSERT_FALSE(file.FlushBlocks());
+  ASSERT_EQ(file.CachedBlockCount(), static_cast<size_t>(kBlocks));
+
+  for (int32_t n : {9999, 2001, 5, 10000, 2000, 6, 7}) {
+    TBlockPin(file.GetBlock(nullptr, n, 1, false))->SetIdentifier(n);
+  }
+  TBlockPin(file.GetBlock(nullptr, 4000, 1, false));  // used, left clean
+  TBlockPin pinned(file.GetBlock(nullptr, 8000, 1, false));
+  pinned->SetIdentifier(8000);
+  file.writes.clear();
+  EXPECT_TRUE(file.FlushBlocks());
+  using korvel::testing::TRecordedWrite;
+  auto at = [](int32_t n) { return BlobBlockOffset(n, 512); };
+  EXPECT_EQ(file.writes, (std::vector<TRecordedWrite>{{at(5), 3 * 512}, {at(2000), 2 * 512}, {at(9999), 2 * 512}}));
+  file.writes.clear();
+  EXPECT_FALSE(file.FlushBlocks());
+  pinned.reset();
+  EXPECT_TRUE(file.FlushBlocks());
+  EXPECT_EQ(file.writes, (std::vector<TRecordedWrite>{{at(8000), 512}}));
+  EXPECT_EQ(file.CachedBlockCount(), static_cast<size_t>(kBlocks));
+}

@@ -6,6 +6,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/tests/DataFileFixture.h"
+#include "engine/storage/tests/WriteRecorder.h"
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -275,4 +276,48 @@ TEST_F(RecordCacheTest, ARunLongerThanTheCacheStillDeliversItsFirstRecord) {
   EXPECT_EQ(TextOf(r), "R2");
   EXPECT_EQ(file.CachedCount(), 4u);
   file.ReleaseRecord(r);
+}
+
+// With a cache of 100,000 records a flush writes the records changed since the last
+// one, and only those, in ascending runs of consecutive slots.
+TEST_F(RecordCacheTest, ALargeCacheWritesOnlyItsDirtyRecordsInAscendingRuns) {
+  constexpr int32_t kLarge = 100000;
+  table.session.RecordBufferBytes = kLarge * kRecordSize;
+  table.session.RecordBufferCount = kLarge;
+  TWriteRecorder<TDataFile> file(&table);
+  OpenCold(file);
+  file.ReleaseRecord(Fetch(file, 1, true));  // the first records, read in one run
+  for (int32_t slot = kCount + 1; slot <= kLarge; ++slot) {
+    TRecord* r = file.NewSlot(nullptr);
+    SetText(r, "R" + std::to_string(r->Slot));
+    file.ReleaseRecord(r);
+  }
+  ASSERT_TRUE(file.FlushRecords());
+  ASSERT_FALSE(file.FlushRecords());
+  ASSERT_EQ(file.CachedCount(), static_cast<size_t>(kLarge));
+
+  for (int32_t slot : {99999, 40002, 11, 500, 40000, 12, 100000, 40001, 10, 40003}) {
+    TRecord* r = Fetch(file, slot);
+    SetText(r, "D" + std::to_string(slot));
+    file.ReleaseRecord(r);
+  }
+  file.ReleaseRecord(Fetch(file, 60000));  // used, left clean
+  TRecord* pinned = Fetch(file, 70000);
+  SetText(pinned, "pinned");
+  file.writes.clear();
+  EXPECT_TRUE(file.FlushRecords());
+  auto at = [&](int32_t slot) { return file.HeaderArea() + int64_t{slot - 1} * kRecordSize; };
+  EXPECT_EQ(file.writes, (std::vector<TRecordedWrite>{{at(10), 3 * kRecordSize},
+                                                      {at(500), kRecordSize},
+                                                      {at(40000), 4 * kRecordSize},
+                                                      {at(99999), 2 * kRecordSize}}));
+  EXPECT_EQ(TextOnDisk(40003), "D40003");
+  EXPECT_EQ(TextOnDisk(70000), "R70000");
+
+  file.writes.clear();
+  EXPECT_FALSE(file.FlushRecords());
+  file.ReleaseRecord(pinned);
+  EXPECT_TRUE(file.FlushRecords());
+  EXPECT_EQ(file.writes, (std::vector<TRecordedWrite>{{at(70000), kRecordSize}}));
+  EXPECT_EQ(TextOnDisk(70000), "pinned");
 }

@@ -11,6 +11,7 @@
 
 #include "MemoryPageStore.h"
 #include "RaisedCode.h"
+#include "WriteRecorder.h"
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/TFileList.h"
@@ -265,6 +266,57 @@ TEST_F(IndexFileTest, ReadingPastTheEndIsAReadError) {
   TTestCursor cursor(1, 8);
   TPage* page = nullptr;
   EXPECT_EQ(RaisedCode([&] { file.GetPage(cursor, 3, false, page); }), KORVEL_READERR);
+}
+
+// With 4,000 cached pages a flush writes the pages changed since the last one, and
+// only those, in ascending runs of consecutive pages.
+TEST_F(IndexFileTest, ALargeCacheWritesOnlyItsDirtyPagesInAscendingRuns) {
+  constexpr int kPages = 4000;
+  table_.session.RecordBufferBytes = kPages * 8192;
+  korvel::testing::TWriteRecorder<TIndexFile> file(table_);
+  file.Path = folder_.Win("LARGE.IDX");
+  file.InMemory = true;
+  file.CreateNew();
+  AddIndex(file, 8, kCompressNone);
+  TTestCursor cursor(1, 8);
+  auto change = [&](int32_t number) {
+    TPage* page = nullptr;
+    ASSERT_TRUE(file.GetPage(cursor, number, false, page));
+    page->Type = kLeafPage;
+    page->Dirty = true;
+    file.ReleasePage(page);
+  };
+  for (int i = 0; i < kPages; ++i) {
+    TPage* page = nullptr;
+    ASSERT_TRUE(file.AllocatePage(cursor, page));
+    const int32_t number = page->Number;
+    file.ReleasePage(page);
+    change(number);
+  }
+  ASSERT_TRUE(file.FlushPages(false));
+  ASSERT_FALSE(file.FlushPages(false));
+  ASSERT_EQ(file.PageCache(1).Count(), kPages);
+
+  for (int32_t number : {3999, 1501, 8, 4000, 1500, 7, 9}) change(number);
+  TPage* used = nullptr;
+  ASSERT_TRUE(file.GetPage(cursor, 2000, false, used));  // used, left clean
+  file.ReleasePage(used);
+  TPage* pinned = nullptr;
+  ASSERT_TRUE(file.GetPage(cursor, 3000, false, pinned));
+  pinned->Dirty = true;
+  file.writes.clear();
+  EXPECT_TRUE(file.FlushPages(false));
+  using korvel::testing::TRecordedWrite;
+  auto at = [](int32_t number) { return int64_t{number} * kIndexPageSize; };
+  EXPECT_EQ(file.writes, (std::vector<TRecordedWrite>{{at(7), 3 * kIndexPageSize},
+                                                      {at(1500), 2 * kIndexPageSize},
+                                                      {at(3999), 2 * kIndexPageSize}}));
+  file.writes.clear();
+  EXPECT_FALSE(file.FlushPages(false));
+  file.ReleasePage(pinned);
+  EXPECT_TRUE(file.FlushPages(false));
+  EXPECT_EQ(file.writes, (std::vector<TRecordedWrite>{{at(3000), kIndexPageSize}}));
+  EXPECT_EQ(file.PageCache(1).Count(), kPages);  // nothing was given up
 }
 
 // The tree over the real file, flushed and re-read from disk along the way.

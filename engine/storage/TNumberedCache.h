@@ -1,0 +1,274 @@
+#pragma once
+// TNumberedCache: the cache of numbered buffers that the data, index and blob files
+// keep (records by slot, pages and blocks by number). It owns its objects by number,
+// chains them from the most to the least recently used, and remembers which objects
+// were touched (added or used) since the last flush.
+//
+// Finding, adding, using and removing an object cost the same whatever the cache
+// holds; the search for a victim walks from the least recent end past dirty and
+// pinned objects only, and a flush looks at the touched objects only.
+//
+// Flushing looks at the touched objects alone. An object becomes dirty or pinned only
+// while someone holds it after fetching it through the cache, and every fetch touches
+// it; an object that was clean and unpinned when a flush last looked at it, and has
+// not been touched since, is still clean. So a flush keeps pinned and dirty objects in
+// the touched list (a failed write leaves its objects dirty, and they are found again)
+// and lets the clean unpinned ones go.
+//
+// Traits tell the cache about its objects:
+//   static int32_t Number(const T&);  the object's number; fixed while it is cached
+//   static bool Dirty(const T&);
+//   static bool Pinned(const T&);
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/storage/TNumberPositions.h"
+
+namespace korvel {
+
+template <typename T, typename Traits>
+class TNumberedCache {
+ public:
+  TNumberedCache() = default;
+  TNumberedCache(const TNumberedCache&) = delete;
+  TNumberedCache& operator=(const TNumberedCache&) = delete;
+
+  size_t Count() const { return positions_.Count(); }
+  // The number of objects the cache may hold before its owner takes one over.
+  size_t Capacity() const { return capacity_; }
+  void SetCapacity(size_t capacity) { capacity_ = capacity; }
+  bool Full() const { return Count() >= capacity_; }
+
+  // The cached object numbered `number`, or nullptr; its place in the chain stays.
+  T* Find(int32_t number) const {
+    uint32_t at = positions_.Find(number);
+    return at == kNone ? nullptr : entries_[at].object.get();
+  }
+
+  // The cached object numbered `number` made the most recently used one, and
+  // touched; nullptr when the number is not cached.
+  T* Use(int32_t number) {
+    uint32_t at = positions_.Find(number);
+    if (at == kNone) return nullptr;
+    MoveToFront(at);
+    MarkTouched(at);
+    return entries_[at].object.get();
+  }
+
+  // Makes a cached object the most recently used one, and touched.
+  void Touch(T* object) {
+    uint32_t at = PositionOf(object);
+    if (at == kNone) return;
+    MoveToFront(at);
+    MarkTouched(at);
+  }
+
+  // Marks a cached object touched without changing its place in the chain: for an
+  // object pinned by a path that does not use it otherwise.
+  void KeepTouched(T* object) {
+    uint32_t at = PositionOf(object);
+    if (at != kNone) MarkTouched(at);
+  }
+
+  // Takes the object in as the most recently used one, touched. A number that is
+  // already cached keeps its object: the new one is destroyed and the result is
+  // nullptr (only a damaged file's counters can lead there).
+  T* Insert(std::unique_ptr<T> object) {
+    uint32_t at = TakeFreeEntry();
+    if (!positions_.Add(Traits::Number(*object), at)) {
+      GiveBackEntry(at);
+      return nullptr;
+    }
+    entries_[at].object = std::move(object);
+    LinkFront(at);
+    MarkTouched(at);
+    return entries_[at].object.get();
+  }
+
+  // Takes the object out of the cache (chain and touched list included) and hands it
+  // back; nullptr when it is not this cache's object.
+  std::unique_ptr<T> Remove(T* object) {
+    uint32_t at = PositionOf(object);
+    if (at == kNone) return nullptr;
+    Unlink(at);
+    Untouch(at);
+    positions_.Erase(Traits::Number(*object));
+    std::unique_ptr<T> owned = std::move(entries_[at].object);
+    GiveBackEntry(at);
+    return owned;
+  }
+
+  // The least recently used object that is neither dirty nor pinned, or nullptr.
+  T* LeastRecentlyUsedClean() const {
+    for (uint32_t at = oldest_; at != kNone; at = entries_[at].newer) {
+      const T& object = *entries_[at].object;
+      if (!Traits::Dirty(object) && !Traits::Pinned(object)) return entries_[at].object.get();
+    }
+    return nullptr;
+  }
+
+  // The cached objects, most recently used first.
+  std::vector<T*> ByRecency() const {
+    std::vector<T*> objects;
+    objects.reserve(Count());
+    for (uint32_t at = newest_; at != kNone; at = entries_[at].older) objects.push_back(entries_[at].object.get());
+    return objects;
+  }
+
+  // The cached objects in number order.
+  std::vector<T*> InNumberOrder() const {
+    std::vector<T*> objects = ByRecency();
+    SortByNumber(objects);
+    return objects;
+  }
+
+  // Hands every object back, most recently used first, and leaves the cache empty.
+  std::vector<std::unique_ptr<T>> TakeAll() {
+    std::vector<std::unique_ptr<T>> all;
+    all.reserve(Count());
+    for (uint32_t at = newest_; at != kNone; at = entries_[at].older) all.push_back(std::move(entries_[at].object));
+    entries_.clear();
+    freeEntry_ = newest_ = oldest_ = kNone;
+    positions_.Clear();
+    touched_.clear();
+    return all;
+  }
+
+  // Appends the touched objects that are dirty, unpinned and `writable` to `dirty`, in
+  // no particular order. Touched objects found clean and unpinned leave the list.
+  template <typename Writable>
+  void CollectDirty(std::vector<T*>& dirty, Writable writable) {
+    size_t i = 0;
+    while (i < touched_.size()) {
+      const uint32_t at = touched_[i];
+      T* object = entries_[at].object.get();
+      if (Traits::Pinned(*object)) {
+        ++i;
+      } else if (!Traits::Dirty(*object)) {
+        Untouch(at);  // the last touched entry takes place i
+      } else {
+        if (writable(*object)) dirty.push_back(object);
+        ++i;
+      }
+    }
+  }
+
+  size_t TouchedCount() const { return touched_.size(); }
+
+  static void SortByNumber(std::span<T*> objects) {
+    std::sort(objects.begin(), objects.end(),
+              [](const T* a, const T* b) { return Traits::Number(*a) < Traits::Number(*b); });
+  }
+
+  // Sorts the objects by number and hands them to `writeRun` in runs of consecutive
+  // numbers, ascending, each run at most `longest` objects long. A run that fails
+  // (throws) ends the writing; the runs after it are not tried.
+  template <typename WriteRun>
+  static void WriteInRuns(std::vector<T*>& objects, WriteRun writeRun,
+                          size_t longest = std::numeric_limits<size_t>::max()) {
+    SortByNumber(objects);
+    size_t start = 0;
+    while (start < objects.size()) {
+      size_t end = start + 1;
+      while (end < objects.size() && end - start < longest &&
+             Traits::Number(*objects[end]) == Traits::Number(*objects[end - 1]) + 1) {
+        ++end;
+      }
+      writeRun(std::span<T* const>(objects.data() + start, end - start));
+      start = end;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kNone = TNumberPositions::kNone;
+
+  // Entries live in one array and name each other by position, so that growing the
+  // array moves nothing that is pointed at. A free entry heads the free list through
+  // `newer`.
+  struct Entry {
+    std::unique_ptr<T> object;
+    uint32_t newer = kNone;
+    uint32_t older = kNone;
+    uint32_t touchedAt = kNone;  // place in touched_
+  };
+
+  uint32_t PositionOf(const T* object) const {
+    if (object == nullptr) return kNone;
+    uint32_t at = positions_.Find(Traits::Number(*object));
+    return at != kNone && entries_[at].object.get() == object ? at : kNone;
+  }
+
+  uint32_t TakeFreeEntry() {
+    if (freeEntry_ == kNone) {
+      entries_.emplace_back();
+      return static_cast<uint32_t>(entries_.size() - 1);
+    }
+    uint32_t at = freeEntry_;
+    freeEntry_ = entries_[at].newer;
+    entries_[at].newer = kNone;
+    return at;
+  }
+
+  void GiveBackEntry(uint32_t at) {
+    entries_[at] = Entry{};
+    entries_[at].newer = freeEntry_;
+    freeEntry_ = at;
+  }
+
+  void LinkFront(uint32_t at) {
+    Entry& entry = entries_[at];
+    entry.older = newest_;
+    entry.newer = kNone;
+    if (newest_ != kNone) entries_[newest_].newer = at;
+    newest_ = at;
+    if (oldest_ == kNone) oldest_ = at;
+  }
+
+  void Unlink(uint32_t at) {
+    Entry& entry = entries_[at];
+    if (entry.newer != kNone) entries_[entry.newer].older = entry.older;
+    else newest_ = entry.older;
+    if (entry.older != kNone) entries_[entry.older].newer = entry.newer;
+    else oldest_ = entry.newer;
+    entry.newer = entry.older = kNone;
+  }
+
+  void MoveToFront(uint32_t at) {
+    if (newest_ == at) return;
+    Unlink(at);
+    LinkFront(at);
+  }
+
+  void MarkTouched(uint32_t at) {
+    if (entries_[at].touchedAt != kNone) return;
+    entries_[at].touchedAt = static_cast<uint32_t>(touched_.size());
+    touched_.push_back(at);
+  }
+
+  // Takes the entry out of the touched list; the last entry of the list fills its place.
+  void Untouch(uint32_t at) {
+    const uint32_t place = entries_[at].touchedAt;
+    if (place == kNone) return;
+    const uint32_t last = touched_.back();
+    touched_[place] = last;
+    entries_[last].touchedAt = place;
+    touched_.pop_back();
+    entries_[at].touchedAt = kNone;
+  }
+
+  std::vector<Entry> entries_;
+  TNumberPositions positions_;
+  uint32_t freeEntry_ = kNone;
+  uint32_t newest_ = kNone;
+  uint32_t oldest_ = kNone;
+  std::vector<uint32_t> touched_;  // entry positions
+  size_t capacity_ = 0;
+};
+
+}  // namespace korvel

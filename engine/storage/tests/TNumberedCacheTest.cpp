@@ -1,0 +1,194 @@
+#include "engine/storage/TNumberedCache.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace korvel;
+
+namespace {
+
+struct TItem {
+  int32_t number = 0;
+  bool dirty = false;
+  int pins = 0;
+};
+
+struct TItemTraits {
+  static int32_t Number(const TItem& item) { return item.number; }
+  static bool Dirty(const TItem& item) { return item.dirty; }
+  static bool Pinned(const TItem& item) { return item.pins > 0; }
+};
+
+using TItemCache = TNumberedCache<TItem, TItemTraits>;
+
+TItem* Add(TItemCache& cache, int32_t number) {
+  auto item = std::make_unique<TItem>();
+  item->number = number;
+  return cache.Insert(std::move(item));
+}
+
+std::vector<int32_t> NumbersOf(const std::vector<TItem*>& items) {
+  std::vector<int32_t> numbers;
+  for (const TItem* item : items) numbers.push_back(item->number);
+  return numbers;
+}
+
+std::vector<int32_t> CollectDirty(TItemCache& cache) {
+  std::vector<TItem*> dirty;
+  cache.CollectDirty(dirty, [](const TItem&) { return true; });
+  TItemCache::SortByNumber(dirty);
+  return NumbersOf(dirty);
+}
+
+}  // namespace
+
+// Items 1..5 added in order (5 the most recent), then some used again, changed or held.
+TEST(TNumberedCache, VictimIsTheLeastRecentlyUsedCleanUnpinnedItem) {
+  struct Case {
+    std::string name;
+    std::vector<int32_t> used;  // touched in this order after adding
+    std::vector<int32_t> dirty;
+    std::vector<int32_t> pinned;
+    int32_t victim;  // 0: none
+    std::vector<int32_t> byRecency;
+  };
+  const std::vector<Case> cases = {
+      {"untouched", {}, {}, {}, 1, {5, 4, 3, 2, 1}},
+      {"used again", {1, 2}, {}, {}, 3, {2, 1, 5, 4, 3}},
+      {"dirty and pinned skipped", {}, {1, 3}, {2}, 4, {5, 4, 3, 2, 1}},
+      {"use moves past the busy ones", {4}, {1}, {2, 3}, 5, {4, 5, 3, 2, 1}},
+      {"all busy", {}, {1, 2, 3}, {4, 5}, 0, {5, 4, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TItemCache cache;
+    for (int32_t n = 1; n <= 5; ++n) Add(cache, n);
+    for (int32_t n : c.used) cache.Touch(cache.Find(n));
+    for (int32_t n : c.dirty) cache.Find(n)->dirty = true;
+    for (int32_t n : c.pinned) cache.Find(n)->pins = 1;
+    TItem* victim = cache.LeastRecentlyUsedClean();
+    EXPECT_EQ(victim ? victim->number : 0, c.victim);
+    EXPECT_EQ(NumbersOf(cache.ByRecency()), c.byRecency);
+    EXPECT_EQ(NumbersOf(cache.InNumberOrder()), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  }
+}
+
+TEST(TNumberedCache, AVictimTakenOverServesAnotherNumber) {
+  TItemCache cache;
+  for (int32_t n : {4, 8, 6}) Add(cache, n);
+  std::unique_ptr<TItem> item = cache.Remove(cache.LeastRecentlyUsedClean());
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->number, 4);
+  EXPECT_EQ(cache.Find(4), nullptr);
+  EXPECT_EQ(cache.Count(), 2u);
+  item->number = 2;
+  TItem* taken = cache.Insert(std::move(item));
+  EXPECT_EQ(cache.Find(2), taken);
+  EXPECT_EQ(NumbersOf(cache.ByRecency()), (std::vector<int32_t>{2, 6, 8}));
+  EXPECT_EQ(cache.LeastRecentlyUsedClean()->number, 8);
+
+  // A number cached already keeps its item.
+  EXPECT_EQ(Add(cache, 6), nullptr);
+  EXPECT_EQ(cache.Count(), 3u);
+  // An item that is not the cache's own stays where it is.
+  TItem stranger{8};
+  EXPECT_EQ(cache.Remove(&stranger), nullptr);
+  EXPECT_NE(cache.Find(8), nullptr);
+}
+
+TEST(TNumberedCache, FlushLooksAtTouchedItemsOnly) {
+  TItemCache cache;
+  for (int32_t n = 1; n <= 6; ++n) Add(cache, n);
+  EXPECT_EQ(cache.TouchedCount(), 6u);
+  cache.Find(2)->dirty = true;
+  cache.Find(5)->dirty = true;
+  cache.Find(6)->dirty = true;
+  cache.Find(6)->pins = 1;
+  cache.Find(3)->pins = 1;
+  EXPECT_EQ(CollectDirty(cache), (std::vector<int32_t>{2, 5}));
+  // Clean unpinned items left the list; dirty and pinned ones stay.
+  EXPECT_EQ(cache.TouchedCount(), 4u);
+
+  // Written: clean now, they leave the list at the next look.
+  cache.Find(2)->dirty = cache.Find(5)->dirty = false;
+  cache.Find(6)->pins = cache.Find(3)->pins = 0;
+  EXPECT_EQ(CollectDirty(cache), (std::vector<int32_t>{6}));
+  cache.Find(6)->dirty = false;
+  EXPECT_EQ(CollectDirty(cache), std::vector<int32_t>{});
+  EXPECT_EQ(cache.TouchedCount(), 0u);
+
+  // Using an item touches it again; looking it up alone does not.
+  EXPECT_EQ(cache.Use(77), nullptr);
+  ASSERT_NE(cache.Use(4), nullptr);
+  cache.Find(4)->dirty = true;
+  EXPECT_EQ(CollectDirty(cache), (std::vector<int32_t>{4}));
+  EXPECT_EQ(cache.TouchedCount(), 1u);
+  cache.Find(1)->pins = 1;
+  cache.KeepTouched(cache.Find(1));
+  EXPECT_EQ(cache.TouchedCount(), 2u);
+  EXPECT_EQ(NumbersOf(cache.ByRecency()).front(), 4);  // kept its place
+}
+
+TEST(TNumberedCache, RemovedItemsLeaveTheTouchedList) {
+  TItemCache cache;
+  for (int32_t n = 1; n <= 5; ++n) Add(cache, n)->dirty = true;
+  cache.Remove(cache.Find(2));  // from the middle of the list
+  cache.Remove(cache.Find(5));  // its end
+  EXPECT_EQ(cache.TouchedCount(), 3u);
+  EXPECT_EQ(CollectDirty(cache), (std::vector<int32_t>{1, 3, 4}));
+  EXPECT_EQ(NumbersOf(cache.ByRecency()), (std::vector<int32_t>{4, 3, 1}));
+
+  std::vector<std::unique_ptr<TItem>> all = cache.TakeAll();
+  EXPECT_EQ(all.size(), 3u);
+  EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(cache.TouchedCount(), 0u);
+  EXPECT_EQ(cache.LeastRecentlyUsedClean(), nullptr);
+  // The cache works on after being emptied.
+  Add(cache, 3)->dirty = true;
+  EXPECT_EQ(CollectDirty(cache), (std::vector<int32_t>{3}));
+}
+
+TEST(TNumberedCache, WritesInAscendingRunsOfConsecutiveNumbers) {
+  struct Case {
+    std::vector<int32_t> numbers;
+    size_t longest;
+    std::vector<std::vector<int32_t>> runs;
+  };
+  const std::vector<Case> cases = {
+      {{12, 3, 8, 2, 7, 4}, 100, {{2, 3, 4}, {7, 8}, {12}}},
+      {{12, 3, 8, 2, 7, 4}, 2, {{2, 3}, {4}, {7, 8}, {12}}},
+      {{5}, 1, {{5}}},
+      {{}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<TItem>> owned;
+    std::vector<TItem*> items;
+    for (int32_t n : c.numbers) {
+      owned.push_back(std::make_unique<TItem>(TItem{n}));
+      items.push_back(owned.back().get());
+    }
+    std::vector<std::vector<int32_t>> runs;
+    TItemCache::WriteInRuns(
+        items, [&](std::span<TItem* const> run) { runs.push_back(NumbersOf({run.begin(), run.end()})); }, c.longest);
+    EXPECT_EQ(runs, c.runs);
+  }
+}
+
+// A failed run ends the flush: its items and those of later runs stay dirty and
+// touched, and the next flush finds them again.
+TEST(TNumberedCache, AFailedWriteLeavesItsItemsForTheNextFlush) {
+  TItemCache cache;
+  for (int32_t n : {1, 2, 5, 6, 9}) Add(cache, n)->dirty = true;
+  std::vector<TItem*> dirty;
+  cache.CollectDirty(dirty, [](const TItem&) { return true; });
+  auto write = [](std::span<TItem* const> run) {
+    if (run.front()->number == 5) throw std::runtime_error("write failed");
+    for (TItem* item : run) item->dirty = false;
+  };
+  EXPECT_THROW(TItemCache::WriteInRuns(dirty, write), std::runtime_error);
+  EXPECT_EQ(CollectDirty(cache), (std::vector<int32_t>{5, 6, 9}));
+  EXPECT_EQ(cache.TouchedCount(), 3u);
+}
