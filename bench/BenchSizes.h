@@ -20,10 +20,12 @@ struct TBenchSizes {
   int32_t Units = 2000;          // workload 8: reporting units of the statistics table
   int32_t SubTables = 30;        // sub-tables per unit, one memo each
   int32_t CellTextBytes = 2048;  // about this much cell text per sub-table
-  // Cache memory each side may use, so that neither wins by caching more: SQLite's page
-  // cache of its connection, the engine session's record, index-page and blob-block
-  // buffers of each table file. Large enough to hold the main table on both sides.
-  int32_t CacheBytes = 32 << 20;
+  // Cache memory each side is given, so that neither wins by caching more: SQLite's
+  // page cache of its connection, the engine session's record, index-page and
+  // blob-block buffers of each table file (which the engine applies per file and per
+  // index, so that it holds more than this in all). 8 MiB keeps the engine's peak
+  // memory within 50 MiB of SQLite's.
+  int32_t CacheBytes = 8 << 20;
 };
 
 // The sizes for a main table of `records` records; every other count keeps its

@@ -79,29 +79,29 @@ class TEngineBench {
     using namespace workload;
     Group([&] {
       CreateTable(kRecordTable, RecordTableParams());
-      report_.Measure(kAppend, [&] { return Append(kRecordTable, true); });
-      report_.Measure(kLookup, [&] { return Lookups(kRecordTable, true); });
-      report_.Measure(kIndexWalk, [&] { return WalkHash(kByNameIndex); });
-      report_.Measure(kRanges, [&] { return Ranges(); });
-      report_.Measure(kModify, [&] { return Modify(); });
-      report_.Measure(kDelete, [&] { return Delete(); });
+      report_.Measure(kAppend, [&] { return Append(Table(kRecordTable, true)); });
+      report_.Measure(kLookup, [&] { return Lookups(Table(kRecordTable, true)); });
+      report_.Measure(kIndexWalk, [&] { return WalkHash(Table(kRecordTable, true), kByNameIndex); });
+      report_.Measure(kRanges, [&] { return Ranges(Table(kRecordTable, true)); });
+      report_.Measure(kModify, [&] { return Modify(Table(kRecordTable, true)); });
+      report_.Measure(kDelete, [&] { return Closing(Delete(Table(kRecordTable, true))); });
       // What the modifications and deletes left: every remaining record (not timed).
-      report_.Timings.back().Check = WalkHash(korvel::kPrimaryIndex);
+      report_.Timings.back().Check = WalkHash(Table(kRecordTable, true), korvel::kPrimaryIndex);
     });
     Group([&] {
       CreateTable(kMemoTable, MemoTableParams());
-      report_.Measure(kMemoWrite, [&] { return MemoWrite(); });
-      report_.Measure(kMemoRead, [&] { return MemoRead(); });
+      report_.Measure(kMemoWrite, [&] { return MemoWrite(Table(kMemoTable, true)); });
+      report_.Measure(kMemoRead, [&] { return Closing(MemoRead(Table(kMemoTable, true))); });
     });
     Group([&] {
       CreateTable(kStatsTable, StatsTableParams(data_.Sizes().SubTables));
-      report_.Measure(kStatsWrite, [&] { return StatsWrite(); });
-      report_.Measure(kStatsRead, [&] { return StatsRead(); });
+      report_.Measure(kStatsWrite, [&] { return StatsWrite(Table(kStatsTable, true)); });
+      report_.Measure(kStatsRead, [&] { return Closing(StatsRead(Table(kStatsTable, true))); });
     });
     Group([&] {
       CreateTable(kSharedTable, RecordTableParams());
-      report_.Measure(kSharedAppend, [&] { return Append(kSharedTable, false); });
-      report_.Measure(kSharedLookup, [&] { return Lookups(kSharedTable, false); });
+      report_.Measure(kSharedAppend, [&] { return Append(Table(kSharedTable, false)); });
+      report_.Measure(kSharedLookup, [&] { return Closing(Lookups(Table(kSharedTable, false))); });
     });
   }
 
@@ -114,6 +114,7 @@ class TEngineBench {
     } catch (const std::exception& error) {
       report_.Failure += (report_.Failure.empty() ? "" : "; ") + std::string(error.what());
     }
+    open_.reset();
   }
 
   // Tables are made through a closed exclusive cursor, as the dataset components make them.
@@ -124,14 +125,26 @@ class TEngineBench {
     cursor.CreateTable(params);
   }
 
-  // A cursor on one table, open for the length of one workload: the time of each
-  // workload includes opening and closing, so that every write has reached the files.
-  std::unique_ptr<TDataCursor> OpenCursor(const char* table, bool exclusive) {
-    auto cursor = std::make_unique<TDataCursor>(*directory_);
-    cursor->SetTableName(table);
-    cursor->SetExclusive(exclusive);
-    cursor->Open();
-    return cursor;
+  // The cursor of the group's table, open from its first workload to its last, as an
+  // application keeps its table open (and SQLite its connection): opening is timed in
+  // the first workload, closing (`Closing`) in the last.
+  TDataCursor& Table(const char* table, bool exclusive) {
+    if (!open_) {
+      auto cursor = std::make_unique<TDataCursor>(*directory_);
+      cursor->SetTableName(table);
+      cursor->SetExclusive(exclusive);
+      cursor->Open();
+      open_ = std::move(cursor);
+    }
+    return *open_;
+  }
+
+  // Closes the group's table (so that everything has reached the files) and passes
+  // the workload's result on.
+  uint64_t Closing(uint64_t result) {
+    open_->Close();
+    open_.reset();
+    return result;
   }
 
   static TRecordBuffer NewBuffer(TDataCursor& cursor) {
@@ -177,108 +190,100 @@ class TEngineBench {
     cursor.SetFieldData(kIdField, buffer.data(), false, false, Bytes(&key));
   }
 
-  uint64_t Append(const char* table, bool exclusive) {
-    auto cursor = OpenCursor(table, exclusive);
-    TRecordBuffer buffer(cursor->RecordBufferSize());
+  uint64_t Append(TDataCursor& cursor) {
+    TRecordBuffer buffer(cursor.RecordBufferSize());
     TTextValue name;
     for (int32_t key : data_.AppendKeys()) {
       const double amount = data_.Amount(key);
       const int32_t day = data_.Day(key);
       name.Set(data_.Name(key));
-      cursor->InitRecord(buffer.data());
-      cursor->SetFieldData(kIdField, buffer.data(), false, false, Bytes(&key));
-      cursor->SetFieldData(kNameField, buffer.data(), false, false, Bytes(name.Data()));
-      cursor->SetFieldData(kAmountField, buffer.data(), false, false, Bytes(&amount));
-      cursor->SetFieldData(kDayField, buffer.data(), false, false, Bytes(&day));
-      cursor->AppendRecord(buffer.data(), false);
+      cursor.InitRecord(buffer.data());
+      cursor.SetFieldData(kIdField, buffer.data(), false, false, Bytes(&key));
+      cursor.SetFieldData(kNameField, buffer.data(), false, false, Bytes(name.Data()));
+      cursor.SetFieldData(kAmountField, buffer.data(), false, false, Bytes(&amount));
+      cursor.SetFieldData(kDayField, buffer.data(), false, false, Bytes(&day));
+      cursor.AppendRecord(buffer.data(), false);
     }
-    cursor->Close();
     return data_.AppendKeys().size();
   }
 
-  uint64_t Lookups(const char* table, bool exclusive) {
-    auto cursor = OpenCursor(table, exclusive);
-    TRecordBuffer key = NewBuffer(*cursor);
-    TRecordBuffer record(cursor->RecordBufferSize());
+  uint64_t Lookups(TDataCursor& cursor) {
+    cursor.SelectIndex(korvel::kPrimaryIndex);
+    TRecordBuffer key = NewBuffer(cursor);
+    TRecordBuffer record(cursor.RecordBufferSize());
     uint64_t check = 0;
     for (int32_t wanted : data_.LookupKeys()) {
-      SetKey(*cursor, key, wanted);
-      if (cursor->Find(false, key.data(), record.data(), 0, false, 1)) {
-        check = MixCheck(check, RecordFieldsHash(*cursor, record));
+      SetKey(cursor, key, wanted);
+      if (cursor.Find(false, key.data(), record.data(), 0, false, 1)) {
+        check = MixCheck(check, RecordFieldsHash(cursor, record));
       }
     }
-    cursor->Close();
     return check;
   }
 
   // Every record of the record table in the order of an index, summed so that the
   // order of equal keys does not matter.
-  uint64_t WalkHash(uint8_t index) {
-    auto cursor = OpenCursor(kRecordTable, true);
-    cursor->SelectIndex(index);
-    cursor->SetToBegin();
-    TRecordBuffer record(cursor->RecordBufferSize());
+  uint64_t WalkHash(TDataCursor& cursor, uint8_t index) {
+    cursor.SelectIndex(index);
+    cursor.SetToBegin();
+    TRecordBuffer record(cursor.RecordBufferSize());
     uint64_t check = 0;
-    while (cursor->GetNextRecord(record.data()) == 0) {
-      check += RecordFieldsHash(*cursor, record);
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      check += RecordFieldsHash(cursor, record);
     }
-    cursor->Close();
     return check;
   }
 
-  uint64_t Ranges() {
-    auto cursor = OpenCursor(kRecordTable, true);
-    TRecordBuffer low = NewBuffer(*cursor);
-    TRecordBuffer high = NewBuffer(*cursor);
-    TRecordBuffer record(cursor->RecordBufferSize());
+  uint64_t Ranges(TDataCursor& cursor) {
+    cursor.SelectIndex(korvel::kPrimaryIndex);
+    TRecordBuffer low = NewBuffer(cursor);
+    TRecordBuffer high = NewBuffer(cursor);
+    TRecordBuffer record(cursor.RecordBufferSize());
     uint64_t check = 0;
     for (int32_t start : data_.RangeStarts()) {
-      SetKey(*cursor, low, start);
-      SetKey(*cursor, high, start + data_.Sizes().RangeLength - 1);
-      cursor->SetRange(false, low.data(), 1, high.data(), 1);
-      cursor->SetToBegin();
-      while (cursor->GetNextRecord(record.data()) == 0) {
-        check = MixCheck(check, RecordFieldsHash(*cursor, record));
+      SetKey(cursor, low, start);
+      SetKey(cursor, high, start + data_.Sizes().RangeLength - 1);
+      cursor.SetRange(false, low.data(), 1, high.data(), 1);
+      cursor.SetToBegin();
+      while (cursor.GetNextRecord(record.data()) == 0) {
+        check = MixCheck(check, RecordFieldsHash(cursor, record));
       }
     }
-    cursor->ResetRange();
-    cursor->Close();
+    cursor.ResetRange();
     return check;
   }
 
-  uint64_t Modify() {
-    auto cursor = OpenCursor(kRecordTable, true);
-    TRecordBuffer key = NewBuffer(*cursor);
-    TRecordBuffer record(cursor->RecordBufferSize());
+  uint64_t Modify(TDataCursor& cursor) {
+    cursor.SelectIndex(korvel::kPrimaryIndex);
+    TRecordBuffer key = NewBuffer(cursor);
+    TRecordBuffer record(cursor.RecordBufferSize());
     TTextValue name;
     const std::vector<int32_t>& keys = data_.ModifyKeys();
     for (size_t i = 0; i < keys.size(); ++i) {
-      SetKey(*cursor, key, keys[i]);
-      if (!cursor->Find(false, key.data(), nullptr, 0, false, 1)) {
+      SetKey(cursor, key, keys[i]);
+      if (!cursor.Find(false, key.data(), nullptr, 0, false, 1)) {
         throw std::runtime_error("modify: key " + std::to_string(keys[i]) + " not found");
       }
-      cursor->GetCurrentRecord(record.data(), true);
+      cursor.GetCurrentRecord(record.data(), true);
       name.Set(data_.NewName(i));
-      cursor->SetFieldData(kNameField, record.data(), false, false, Bytes(name.Data()));
-      cursor->ModifyRecord(record.data(), true, false);
+      cursor.SetFieldData(kNameField, record.data(), false, false, Bytes(name.Data()));
+      cursor.ModifyRecord(record.data(), true, false);
     }
-    cursor->Close();
     return keys.size();
   }
 
-  uint64_t Delete() {
-    auto cursor = OpenCursor(kRecordTable, true);
-    TRecordBuffer key = NewBuffer(*cursor);
-    TRecordBuffer record(cursor->RecordBufferSize());
+  uint64_t Delete(TDataCursor& cursor) {
+    cursor.SelectIndex(korvel::kPrimaryIndex);
+    TRecordBuffer key = NewBuffer(cursor);
+    TRecordBuffer record(cursor.RecordBufferSize());
     for (int32_t wanted : data_.DeleteKeys()) {
-      SetKey(*cursor, key, wanted);
-      if (!cursor->Find(false, key.data(), nullptr, 0, false, 1)) {
+      SetKey(cursor, key, wanted);
+      if (!cursor.Find(false, key.data(), nullptr, 0, false, 1)) {
         throw std::runtime_error("delete: key " + std::to_string(wanted) + " not found");
       }
-      cursor->GetCurrentRecord(record.data(), false);
-      cursor->DeleteRecord(record.data(), false);
+      cursor.GetCurrentRecord(record.data(), false);
+      cursor.DeleteRecord(record.data(), false);
     }
-    cursor->Close();
     return data_.DeleteKeys().size();
   }
 
@@ -306,94 +311,87 @@ class TEngineBench {
     }
   }
 
-  uint64_t MemoWrite() {
-    auto cursor = OpenCursor(kMemoTable, true);
-    TRecordBuffer buffer(cursor->RecordBufferSize());
+  uint64_t MemoWrite(TDataCursor& cursor) {
+    TRecordBuffer buffer(cursor.RecordBufferSize());
     std::string text;
     for (int32_t i = 1; i <= data_.Sizes().Memos; ++i) {
       data_.MemoText(i, text);
-      cursor->InitRecord(buffer.data());
-      cursor->SetFieldData(kMemoIdField, buffer.data(), false, false, Bytes(&i));
-      WriteBlob(*cursor, kMemoBodyField, buffer, text);
-      cursor->AppendRecord(buffer.data(), false);
+      cursor.InitRecord(buffer.data());
+      cursor.SetFieldData(kMemoIdField, buffer.data(), false, false, Bytes(&i));
+      WriteBlob(cursor, kMemoBodyField, buffer, text);
+      cursor.AppendRecord(buffer.data(), false);
     }
-    cursor->Close();
     return static_cast<uint64_t>(data_.Sizes().Memos);
   }
 
-  uint64_t MemoRead() {
-    auto cursor = OpenCursor(kMemoTable, true);
-    cursor->SetToBegin();
-    TRecordBuffer buffer(cursor->RecordBufferSize());
+  uint64_t MemoRead(TDataCursor& cursor) {
+    cursor.SetToBegin();
+    TRecordBuffer buffer(cursor.RecordBufferSize());
     std::string text;
     uint64_t check = 0;
-    while (cursor->GetNextRecord(buffer.data()) == 0) {
-      check = MixCheck(check, static_cast<uint64_t>(ReadInteger(*cursor, kMemoIdField, buffer)));
-      ReadBlob(*cursor, kMemoBodyField, buffer, text);
+    while (cursor.GetNextRecord(buffer.data()) == 0) {
+      check = MixCheck(check, static_cast<uint64_t>(ReadInteger(cursor, kMemoIdField, buffer)));
+      ReadBlob(cursor, kMemoBodyField, buffer, text);
       check = MixCheck(check, TextHash(text));
     }
-    cursor->Close();
     return check;
   }
 
   // Unit by unit as the statistics program keeps the table: the unit's record is
   // appended, then each sub-table is saved into it with its status, one post each.
-  uint64_t StatsWrite() {
+  uint64_t StatsWrite(TDataCursor& cursor) {
     const int32_t subTables = data_.Sizes().SubTables;
-    auto cursor = OpenCursor(kStatsTable, true);
-    TRecordBuffer buffer(cursor->RecordBufferSize());
+    TRecordBuffer buffer(cursor.RecordBufferSize());
     TTextValue text;
     const uint16_t saved = kStatsSavedStatus;
     const uint16_t notSelected = 0;
     for (int32_t unit = 1; unit <= data_.Sizes().Units; ++unit) {
       const TStatsUnit fields = StatsUnitFields(unit);
       const uint16_t number = static_cast<uint16_t>(unit);
-      cursor->InitRecord(buffer.data());
-      cursor->SetFieldData(kStatsUnitNumberField, buffer.data(), false, false, Bytes(&number));
+      cursor.InitRecord(buffer.data());
+      cursor.SetFieldData(kStatsUnitNumberField, buffer.data(), false, false, Bytes(&number));
       text.Set(fields.Name);
-      cursor->SetFieldData(kStatsUnitNameField, buffer.data(), false, false, Bytes(text.Data()));
+      cursor.SetFieldData(kStatsUnitNameField, buffer.data(), false, false, Bytes(text.Data()));
       text.Set(fields.Reporter);
-      cursor->SetFieldData(StatsReporterField(subTables), buffer.data(), false, false, Bytes(text.Data()));
+      cursor.SetFieldData(StatsReporterField(subTables), buffer.data(), false, false, Bytes(text.Data()));
       text.Set(fields.Phone);
-      cursor->SetFieldData(StatsPhoneField(subTables), buffer.data(), false, false, Bytes(text.Data()));
-      cursor->SetFieldData(StatsSelectedField(subTables), buffer.data(), false, false, Bytes(&notSelected));
-      cursor->AppendRecord(buffer.data(), true);
+      cursor.SetFieldData(StatsPhoneField(subTables), buffer.data(), false, false, Bytes(text.Data()));
+      cursor.SetFieldData(StatsSelectedField(subTables), buffer.data(), false, false, Bytes(&notSelected));
+      cursor.AppendRecord(buffer.data(), true);
       for (int32_t n = 1; n <= subTables; ++n) {
-        cursor->GetCurrentRecord(buffer.data(), true);
-        WriteBlob(*cursor, StatsTextField(n), buffer, data_.CellText(unit, n));
-        cursor->SetFieldData(StatsStatusField(n), buffer.data(), false, false, Bytes(&saved));
-        cursor->ModifyRecord(buffer.data(), true, false);
+        cursor.GetCurrentRecord(buffer.data(), true);
+        WriteBlob(cursor, StatsTextField(n), buffer, data_.CellText(unit, n));
+        cursor.SetFieldData(StatsStatusField(n), buffer.data(), false, false, Bytes(&saved));
+        cursor.ModifyRecord(buffer.data(), true, false);
       }
     }
-    cursor->Close();
     return static_cast<uint64_t>(data_.Sizes().Units);
   }
 
-  uint64_t StatsRead() {
+  uint64_t StatsRead(TDataCursor& cursor) {
     const int32_t subTables = data_.Sizes().SubTables;
-    auto cursor = OpenCursor(kStatsTable, true);
-    cursor->SetToBegin();
-    TRecordBuffer buffer(cursor->RecordBufferSize());
+    cursor.SetToBegin();
+    TRecordBuffer buffer(cursor.RecordBufferSize());
     std::string text;
     char plain[256];
     uint64_t check = 0;
-    while (cursor->GetNextRecord(buffer.data()) == 0) {
-      check = MixCheck(check, ReadWord(*cursor, kStatsUnitNumberField, buffer));
-      check = MixCheck(check, TextHash(ReadText(*cursor, kStatsUnitNameField, buffer, plain)));
+    while (cursor.GetNextRecord(buffer.data()) == 0) {
+      check = MixCheck(check, ReadWord(cursor, kStatsUnitNumberField, buffer));
+      check = MixCheck(check, TextHash(ReadText(cursor, kStatsUnitNameField, buffer, plain)));
       for (int32_t n = 1; n <= subTables; ++n) {
-        ReadBlob(*cursor, StatsTextField(n), buffer, text);
+        ReadBlob(cursor, StatsTextField(n), buffer, text);
         check = MixCheck(check, TextHash(text));
-        check = MixCheck(check, ReadWord(*cursor, StatsStatusField(n), buffer));
+        check = MixCheck(check, ReadWord(cursor, StatsStatusField(n), buffer));
       }
-      check = MixCheck(check, TextHash(ReadText(*cursor, StatsReporterField(subTables), buffer, plain)));
-      check = MixCheck(check, TextHash(ReadText(*cursor, StatsPhoneField(subTables), buffer, plain)));
+      check = MixCheck(check, TextHash(ReadText(cursor, StatsReporterField(subTables), buffer, plain)));
+      check = MixCheck(check, TextHash(ReadText(cursor, StatsPhoneField(subTables), buffer, plain)));
     }
-    cursor->Close();
     return check;
   }
 
   const TBenchData& data_;
   TSideReport& report_;
+  std::unique_ptr<TDataCursor> open_;
   korvel::TDataSession* session_ = nullptr;
   korvel::TDataDirectory* directory_ = nullptr;
 };

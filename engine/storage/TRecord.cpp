@@ -6,10 +6,15 @@
 #include "engine/storage/TDataFile.h"
 
 namespace korvel {
+namespace {
+constexpr int64_t kRecordDataBlock = 8;
+}  // namespace
 
 void TRecord::SetRecordSize(uint16_t size) {
   RecordSize = size;
-  ResizeBuffer(size < kRecordPrefixSize ? kRecordPrefixSize : size, 64, Data);
+  // Grown in small steps: a cache may hold hundreds of thousands of records, and
+  // slack in each buffer would cost more memory than the records themselves.
+  ResizeBuffer(size < kRecordPrefixSize ? kRecordPrefixSize : size, kRecordDataBlock, Data);
 }
 
 void TRecord::Clear(bool newIdentifier) {

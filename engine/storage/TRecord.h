@@ -67,7 +67,7 @@ class TRecord {
   bool Dirty = false;
   int16_t PinCount = 0;
   int32_t Slot = 0;
-  ByteBuffer Data;  // capacity grows in blocks of 64
+  ByteBuffer Data;  // capacity grows in blocks of 8
   uint16_t RecordSize = 0;
   ByteBuffer SortKey;  // used by the table sort; capacity grows in blocks of 64
   uint16_t SortKeyLength = 0;
