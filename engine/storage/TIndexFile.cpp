@@ -78,12 +78,16 @@ bool TIndexFile::RefreshHeader() {
   return true;
 }
 
-bool TIndexFile::WriteHeader(bool force) {
-  if (!force && !Header.Changed()) return false;
+void TIndexFile::HeaderImageForDisk(uint8_t* image) {
   Header.BumpChangeCounter();
-  uint8_t image[kIndexPageSize];
   Header.ImageForDisk(image);
   if (owner_.Encrypted()) EncipherBlock(image, kIndexPageSize, kDataSeedPair);
+}
+
+bool TIndexFile::WriteHeader(bool force) {
+  if (!force && !Header.Changed()) return false;
+  uint8_t image[kIndexPageSize];
+  HeaderImageForDisk(image);
   {
     TFileAccess access(*this);
     Seek(0, 0);

@@ -50,6 +50,11 @@ class TIndexFile : public TFileHandler {
   bool RefreshHeader();
   // Writes the header when forced or changed; returns whether it wrote.
   bool WriteHeader(bool force);
+  // Writes the dirty pages of the file's indexes, then the header when forced or
+  // changed; returns whether it wrote. When the dirty pages are one run from page 1,
+  // the header page leads them in the same write (one write instead of two, in the
+  // same order).
+  bool FlushPagesAndHeader(bool forceHeader);
   // Counts a change without writing (transactions keep changes in memory).
   void TouchHeader();
   // Cuts the file back to its header page and resets every index to empty.
@@ -101,7 +106,11 @@ class TIndexFile : public TFileHandler {
   void ReadPage(int index, TPage& page, bool newPage);
   TFileHandler& FileOf(int index);
   bool Flushable(int index, bool temporary) const;
-  void WriteRun(TFileHandler& file, std::span<TPage* const> run);
+  // Writes a run of pages; with `header` the run starts at page 1 and the header page
+  // goes first in the same write.
+  void WriteRun(TFileHandler& file, std::span<TPage* const> run, bool header = false);
+  // The header image as it goes to the disk (change counter raised, enciphered).
+  void HeaderImageForDisk(uint8_t* image);
   void WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty);
   void ResetCaches();
   [[noreturn]] void RaiseIndexFileError(uint16_t code) const;

@@ -164,6 +164,29 @@ bool TIndexFile::FlushPages(bool temporary) {
   return !dirty.empty();
 }
 
+bool TIndexFile::FlushPagesAndHeader(bool forceHeader) {
+  const bool headerDue = forceHeader || Header.Changed();
+  if (!headerDue || Header.SecondaryCount() > kIndexSlots - 1) {
+    const bool wrote = FlushPages(false);
+    return WriteHeader(forceHeader) || wrote;
+  }
+  std::vector<TPage*> dirty;
+  for (int i = 0; i < kIndexSlots; ++i) {
+    if (Flushable(i, false)) caches_[i].CollectDirty(dirty);
+  }
+  TPageCache::SortByNumber(dirty);
+  // Pages 1 to n right behind the header page: one write from offset 0.
+  const bool oneRunFromPageOne =
+      !dirty.empty() && dirty.front()->Number == 1 && dirty.back()->Number == static_cast<int32_t>(dirty.size());
+  if (!oneRunFromPageOne) {
+    WriteDirtyPages(*this, dirty);
+    return WriteHeader(true);
+  }
+  WriteRun(*this, dirty, true);
+  Header.ClearChanged();
+  return true;
+}
+
 // Writes the pages in runs of consecutive numbers.
 void TIndexFile::WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty) {
   TPageCache::WriteInRuns(dirty, [&](std::span<TPage* const> run) { WriteRun(file, run); });
@@ -172,17 +195,19 @@ void TIndexFile::WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty)
 // One seek and one write for pages of consecutive numbers. Packing marks a page clean;
 // when the run cannot be packed or written, its pages are dirty again, so that the
 // cache neither gives them up nor forgets that they still have to reach the disk.
-void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run) {
-  int64_t bytes = static_cast<int64_t>(run.size()) * kIndexPageSize;
+void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool header) {
+  const size_t lead = header ? 1 : 0;
+  int64_t bytes = static_cast<int64_t>(run.size() + lead) * kIndexPageSize;
   ResizeBuffer(bytes, kIndexPageSize, writeBuffer_);
   try {
+    if (header) HeaderImageForDisk(writeBuffer_.data());
     for (size_t i = 0; i < run.size(); ++i) {
-      uint8_t* image = writeBuffer_.data() + i * kIndexPageSize;
+      uint8_t* image = writeBuffer_.data() + (i + lead) * kIndexPageSize;
       run[i]->Store(image);
       if (owner_.Encrypted()) EncipherBlock(image, kIndexPageSize, kDataSeedPair);
     }
     TFileAccess access(file);
-    file.Seek(0, static_cast<int64_t>(run.front()->Number) * kIndexPageSize);
+    file.Seek(0, static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize);
     file.Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
   } catch (...) {
     for (TPage* page : run) page->Dirty = true;

@@ -49,8 +49,7 @@ void TOpenTableIndexFile::ReloadHeader() { file_.ReadHeader(); }
 void TOpenTableIndexFile::MarkHeaderChanged() { file_.TouchHeader(); }
 
 bool TOpenTableIndexFile::WriteBuffers(bool trim, bool forceHeader) {
-  bool wrote = file_.FlushPages(false);
-  wrote = file_.WriteHeader(forceHeader) || wrote;
+  bool wrote = file_.FlushPagesAndHeader(forceHeader);
   if (trim) file_.TrimPageCache();
   return wrote;
 }

@@ -1,5 +1,6 @@
 #include "engine/storage/TIndexFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -317,6 +318,72 @@ TEST_F(IndexFileTest, ALargeCacheWritesOnlyItsDirtyPagesInAscendingRuns) {
   EXPECT_TRUE(file.FlushPages(false));
   EXPECT_EQ(file.writes, (std::vector<TRecordedWrite>{{at(3000), kIndexPageSize}}));
   EXPECT_EQ(file.PageCache(1).Count(), kPages);  // nothing was given up
+}
+
+// The header page goes out with the dirty pages when they are one run from page 1;
+// otherwise the pages are written first and the header after them. Either way the
+// file reads back the same, enciphered or not.
+TEST_F(IndexFileTest, HeaderLeadsARunOfDirtyPagesFromPageOne) {
+  using korvel::testing::TRecordedWrite;
+  const auto at = [](int32_t number) { return int64_t{number} * kIndexPageSize; };
+  struct Case {
+    std::vector<int32_t> dirty;
+    std::vector<TRecordedWrite> writes;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, {{0, 4 * kIndexPageSize}}},
+      {{2, 3}, {{at(2), 2 * kIndexPageSize}, {0, kIndexPageSize}}},
+      {{1, 3}, {{at(1), kIndexPageSize}, {at(3), kIndexPageSize}, {0, kIndexPageSize}}},
+      {{}, {{0, kIndexPageSize}}},
+  };
+  for (bool encrypted : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "encrypted " << encrypted << ", " << c.dirty.size() << " pages");
+      table_.encrypted = encrypted;
+      table_.session.RecordBufferBytes = 16 * 8192;
+      auto file = std::make_unique<korvel::testing::TWriteRecorder<TIndexFile>>(table_);
+      file->Path = folder_.Win("LEAD.IDX");
+      file->CreateNew();
+      AddIndex(*file, 8, kCompressNone);
+      TTestCursor cursor(1, 8);
+      for (int n = 1; n <= 3; ++n) {
+        TPage* page = nullptr;
+        ASSERT_TRUE(file->AllocatePage(cursor, page));
+        page->Type = kLeafPage;
+        page->Next = 100 + page->Number;
+        page->Dirty = true;
+        file->ReleasePage(page);
+      }
+      ASSERT_TRUE(file->FlushPagesAndHeader(false));
+      for (int32_t number : c.dirty) {
+        TPage* page = nullptr;
+        ASSERT_TRUE(file->GetPage(cursor, number, false, page));
+        page->Next = 200 + number;
+        page->Dirty = true;
+        file->ReleasePage(page);
+      }
+      file->Header.SetRecordCount(41);
+      file->writes.clear();
+      EXPECT_TRUE(file->FlushPagesAndHeader(false));
+      EXPECT_EQ(file->writes, c.writes);
+      EXPECT_FALSE(file->FlushPagesAndHeader(false));
+      file.reset();
+
+      TIndexFile reread(table_);
+      reread.Path = folder_.Win("LEAD.IDX");
+      reread.Open();
+      EXPECT_EQ(reread.Header.RecordCount(), 41);
+      for (int32_t number = 1; number <= 3; ++number) {
+        const bool changed = std::find(c.dirty.begin(), c.dirty.end(), number) != c.dirty.end();
+        TPage* page = nullptr;
+        ASSERT_TRUE(reread.GetPage(cursor, number, false, page));
+        EXPECT_EQ(page->Next, (changed ? 200 : 100) + number);
+        reread.ReleasePage(page);
+      }
+      reread.Close();
+      ProcessFileList().DeleteFile(folder_.Win("LEAD.IDX"), false);
+    }
+  }
 }
 
 // The tree over the real file, flushed and re-read from disk along the way.
