@@ -21,7 +21,6 @@ constexpr size_t kCacheGrowth = 32;
 constexpr int64_t kReadBufferBlock = 4096;
 // One write moves at most this many bytes, so that a long run of dirty blocks never
 // passes what a single transfer can carry.
-constexpr int64_t kMaxRunBytes = int64_t{1} << 30;
 // A block holds its header and at least one data byte, and its used-bytes count is
 // 16 bits wide.
 constexpr uint32_t kMinBlockSize = kBlobBlockHeaderSize + 1;
@@ -356,8 +355,8 @@ bool TBlobFile::FlushBlocks() {
   // Blocks inside the read window wait for the next flush.
   cache_.CollectDirty(pendingWrites_, [this](const TBlock& block) { return !InsideReadWindow(block.Number()); });
   if (pendingWrites_.empty()) return false;
-  const size_t longestRun = static_cast<size_t>(std::max<int64_t>(kMaxRunBytes / std::max<uint32_t>(blockSize_, 1), 1));
-  TBlockCache::WriteInRuns(pendingWrites_, [this](std::span<TBlock* const> run) { WriteRun(run); }, longestRun);
+  TBlockCache::WriteInRuns(pendingWrites_, [this](std::span<TBlock* const> run) { WriteRun(run); },
+                           TBlockCache::LongestRun(blockSize_));
   pendingWrites_.clear();
   return true;
 }

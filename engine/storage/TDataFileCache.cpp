@@ -122,24 +122,30 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
   }
   const int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / recordSize);
   TRecord* target = nullptr;
-  for (int32_t i = 0; i < whole; ++i) {
-    const int32_t s = first + i;
-    const uint8_t* bytesOfSlot = &readBuffer_[static_cast<size_t>(i) * recordSize];
-    TRecord* r = cache_.Find(s);
-    if (r) {
-      if (!r->Dirty && !r->Pinned()) r->LoadFromBuffer(bytesOfSlot);
-    } else {
-      std::unique_ptr<TRecord> fresh = TakeRecordObject(s);
-      fresh->LoadFromBuffer(bytesOfSlot);
-      r = InsertCached(std::move(fresh));
+  try {
+    for (int32_t i = 0; i < whole; ++i) {
+      const int32_t s = first + i;
+      const uint8_t* bytesOfSlot = &readBuffer_[static_cast<size_t>(i) * recordSize];
+      TRecord* r = cache_.Find(s);
+      if (r) {
+        if (!r->Dirty && !r->Pinned()) r->LoadFromBuffer(bytesOfSlot);
+      } else {
+        std::unique_ptr<TRecord> fresh = TakeRecordObject(s);
+        fresh->LoadFromBuffer(bytesOfSlot);
+        r = InsertCached(std::move(fresh));
+      }
+      // The asked-for record is pinned at once, so that the rest of a long run cannot
+      // take its object for another slot.
+      if (s == slot) {
+        r->Pin();
+        cache_.KeepTouched(r);
+        target = r;
+      }
     }
-    // The asked-for record is pinned at once, so that the rest of a long run cannot
-    // take its object for another slot.
-    if (s == slot) {
-      r->Pin();
-      cache_.KeepTouched(r);
-      target = r;
-    }
+  } catch (...) {
+    // Making room for the rest of the run failed: nobody receives the record.
+    if (target) target->Unpin();
+    throw;
   }
   return target;
 }
@@ -202,7 +208,8 @@ bool TDataFile::FlushRecords() {
   // Records in the slots being read wait for the next flush.
   cache_.CollectDirty(flushList_, [this](const TRecord& r) { return !InWindow(r.Slot); });
   if (flushList_.empty()) return false;
-  TRecordCache::WriteInRuns(flushList_, [this](std::span<TRecord* const> run) { WriteRun(run); });
+  TRecordCache::WriteInRuns(flushList_, [this](std::span<TRecord* const> run) { WriteRun(run); },
+                            TRecordCache::LongestRun(header_.RecordSize));
   flushList_.clear();
   return true;
 }

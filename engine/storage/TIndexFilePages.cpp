@@ -189,7 +189,8 @@ bool TIndexFile::FlushPagesAndHeader(bool forceHeader) {
 
 // Writes the pages in runs of consecutive numbers.
 void TIndexFile::WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty) {
-  TPageCache::WriteInRuns(dirty, [&](std::span<TPage* const> run) { WriteRun(file, run); });
+  TPageCache::WriteInRuns(dirty, [&](std::span<TPage* const> run) { WriteRun(file, run); },
+                          TPageCache::LongestRun(kIndexPageSize));
 }
 
 // One seek and one write for pages of consecutive numbers. Packing marks a page clean;

@@ -166,6 +166,13 @@ class TNumberedCache {
               [](const T* a, const T* b) { return Traits::Number(*a) < Traits::Number(*b); });
   }
 
+  // The most objects of `objectBytes` bytes that one write may carry: a write's length
+  // is a 32-bit count, so a run ends at 1 GiB (at least one object).
+  static size_t LongestRun(int64_t objectBytes) {
+    constexpr int64_t kMaxRunBytes = int64_t{1} << 30;
+    return static_cast<size_t>(std::max<int64_t>(kMaxRunBytes / std::max<int64_t>(objectBytes, 1), 1));
+  }
+
   // Sorts the objects by number and hands them to `writeRun` in runs of consecutive
   // numbers, ascending, each run at most `longest` objects long. A run that fails
   // (throws) ends the writing; the runs after it are not tried.

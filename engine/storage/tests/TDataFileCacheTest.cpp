@@ -265,6 +265,29 @@ TEST_F(RecordCacheTest, RecordsAFailedWriteMissedStayDirty) {
   EXPECT_EQ(TextOnDisk(4), "W4");
 }
 
+// A run whose later records cannot be given room (the flush that would make it fails)
+// raises, and leaves the record it was fetching unpinned, so that it can leave the cache.
+TEST_F(RecordCacheTest, AFailedRunLeavesNoRecordPinned) {
+  table.session.RecordBufferCount = 3;
+  FailingWritesDataFile file(&table);
+  OpenCold(file);
+  for (int32_t slot : {1, 2}) {
+    TRecord* r = Fetch(file, slot);
+    SetText(r, "W" + std::to_string(slot));
+    file.ReleaseRecord(r);
+  }
+  file.failing = true;
+  FakeCursor cursor;
+  cursor.estimate = 3;
+  TRecord* r = nullptr;
+  EXPECT_EQ(RaisedCode([&] { file.GetRecord(&cursor, 5, r, TReadDirection::Forward, true, true); }),
+            KORVEL_WRITEERR);
+  ASSERT_NE(file.CachedRecord(5), nullptr);
+  EXPECT_FALSE(file.CachedRecord(5)->Pinned());
+  file.failing = false;
+  EXPECT_TRUE(file.EvictRecord());
+}
+
 TEST_F(RecordCacheTest, ARunLongerThanTheCacheStillDeliversItsFirstRecord) {
   table.session.RecordBufferCount = 4;
   TDataFile file(&table);
