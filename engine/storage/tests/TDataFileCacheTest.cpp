@@ -55,6 +55,14 @@ class RecordCacheTest : public ::testing::Test {
     std::vector<uint8_t> bytes = FileBytes(path);
     return reinterpret_cast<const char*>(&bytes[127 + 768 + (slot - 1) * kRecordSize + 10]);
   }
+  // Gives each slot the text "W<slot>", leaving it dirty in the cache.
+  void ChangeSlots(TDataFile& file, std::initializer_list<int32_t> slots) {
+    for (int32_t slot : slots) {
+      TRecord* r = Fetch(file, slot);
+      SetText(r, "W" + std::to_string(slot));
+      file.ReleaseRecord(r);
+    }
+  }
   TRecord* Fetch(TDataFile& file, int32_t slot, bool readAhead = false) {
     TRecord* r = nullptr;
     EXPECT_TRUE(file.GetRecord(nullptr, slot, r, TReadDirection::Forward, false, readAhead));
@@ -140,11 +148,7 @@ TEST_F(RecordCacheTest, OutsideATransactionAFullCacheWritesToMakeRoom) {
   table.session.RecordBufferCount = 2;
   CountingDataFile file(&table);
   OpenCold(file);
-  for (int32_t slot : {1, 2}) {
-    TRecord* r = Fetch(file, slot);
-    SetText(r, "W" + std::to_string(slot));
-    file.ReleaseRecord(r);
-  }
+  ChangeSlots(file, {1, 2});
   file.ReleaseRecord(Fetch(file, 3));
   EXPECT_EQ(file.writes, (std::vector<int32_t>{2 * kRecordSize}));
   EXPECT_EQ(TextOnDisk(1), "W1");
@@ -271,11 +275,7 @@ TEST_F(RecordCacheTest, AFailedRunLeavesNoRecordPinned) {
   table.session.RecordBufferCount = 3;
   FailingWritesDataFile file(&table);
   OpenCold(file);
-  for (int32_t slot : {1, 2}) {
-    TRecord* r = Fetch(file, slot);
-    SetText(r, "W" + std::to_string(slot));
-    file.ReleaseRecord(r);
-  }
+  ChangeSlots(file, {1, 2});
   file.failing = true;
   FakeCursor cursor;
   cursor.estimate = 3;
