@@ -192,7 +192,7 @@ void TDataCursor::FillNewIndex(uint8_t number) {
     const int32_t root = IndexFile().Header.RootPage(number);
     if (root != 0) FreeIndexPages(root);
     IndexFile().Header.SetRootPage(number, 0);
-    IndexFile().Header.RemoveIndexDescriptor(number, true);
+    IndexFile().RemoveIndexDescriptor(number, true);
     restore();
     throw;
   }
@@ -239,7 +239,7 @@ void TDataCursor::DeleteIndex(std::string_view name, bool removeDefinition) {
     index_ = previous;
     IndexFile().Header.SetRootPage(number, 0);
   }
-  IndexFile().Header.RemoveIndexDescriptor(number, removeDefinition);
+  IndexFile().RemoveIndexDescriptor(number, removeDefinition);
   index_.Number = kRecordOrderIndex;  // the active index may be gone: select afresh
   SetIndexName("");
   SetToBegin();

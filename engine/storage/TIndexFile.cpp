@@ -141,6 +141,22 @@ int TIndexFile::AddSecondaryIndex(const TIndexDescriptor& descriptor,
   return slot;
 }
 
+void TIndexFile::RemoveIndexDescriptor(int index, bool remove) {
+  const int oldCount = Header.SecondaryCount();
+  const bool moves = remove && index >= 1 && index <= kMaxSecondaryIndexes;
+  const bool temporary = moves && Header.IsTemporary(index);
+  Header.RemoveIndexDescriptor(index, remove);
+  if (!moves) return;
+  // As the descriptors: every later slot's cache down one, the removed index's cache
+  // to the slot where its descriptor is parked (with the pages its free list names).
+  for (int i = index; i < kMaxSecondaryIndexes; ++i) caches_[i].Swap(caches_[i + 1]);
+  if (oldCount < 1 || oldCount > kMaxSecondaryIndexes) return;
+  caches_[oldCount].Swap(caches_[kMaxSecondaryIndexes]);
+  // A temporary index parks nothing and its pages belong to the temporary file: a
+  // flush of the slot would write them into the index file over other indexes' pages.
+  if (temporary) caches_[oldCount].DropAll(pool_);
+}
+
 void TIndexFile::DropTemporaryIndexes() {
   // Their pages go first: the slots may take other indexes later.
   DropPages(true);

@@ -60,6 +60,11 @@ class TIndexFile : public TFileHandler {
   // Cuts the file back to its header page and resets every index to empty.
   void Empty();
 
+  // Takes an index's descriptor out as the header does (secondary indexes after it
+  // move down one slot, the removed descriptor is parked past the new end) and moves
+  // the page caches with the descriptors, so that every cached page stays with its
+  // index and its file.
+  void RemoveIndexDescriptor(int index, bool remove);
   // Adds a secondary index; a temporary one gets the private temporary file.
   int AddSecondaryIndex(const TIndexDescriptor& descriptor, const TIndexFieldCatalog& fields);
   // Zeroes the temporary descriptors, forgets their pages and deletes the temporary file.

@@ -29,6 +29,11 @@ class TIndexPageCache {
   int Capacity() const { return capacity_; }
   void SetCapacity(int capacity) { capacity_ = capacity; }
   int Count() const { return static_cast<int>(pages_.Count()); }
+  // Exchanges the pages and capacities of two caches.
+  void Swap(TIndexPageCache& other) {
+    pages_.Swap(other.pages_);
+    std::swap(capacity_, other.capacity_);
+  }
   bool Full() const { return Count() >= capacity_; }
 
   // The cached page n, which becomes the most recent; nullptr when it is not cached.

@@ -40,6 +40,18 @@ class TNumberedCache {
   TNumberedCache& operator=(const TNumberedCache&) = delete;
 
   size_t Count() const { return positions_.Count(); }
+
+  // Exchanges everything two caches hold: for caches that follow the things they
+  // cache for when these change places.
+  void Swap(TNumberedCache& other) {
+    std::swap(entries_, other.entries_);
+    std::swap(positions_, other.positions_);
+    std::swap(freeEntry_, other.freeEntry_);
+    std::swap(newest_, other.newest_);
+    std::swap(oldest_, other.oldest_);
+    std::swap(touched_, other.touched_);
+    std::swap(capacity_, other.capacity_);
+  }
   // The number of objects the cache may hold before its owner takes one over.
   size_t Capacity() const { return capacity_; }
   void SetCapacity(size_t capacity) { capacity_ = capacity; }

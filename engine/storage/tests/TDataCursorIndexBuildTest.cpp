@@ -1,6 +1,7 @@
 // Adding and dropping secondary indexes on a table that holds records.
 
 #include "engine/storage/tests/CursorFixture.h"
+#include "engine/storage/tests/RecordsFixture.h"
 
 using namespace korvel;
 using namespace korvel::test;
@@ -80,3 +81,34 @@ TEST_F(CursorIndexBuildTest, GuardsOfAddIndex) {
 }
 
 }  // namespace
+
+// Dropping an index moves the later indexes down one slot; their cached pages go with
+// them, and the pages the dropped index freed never reach another index or file. A
+// dropped temporary index's pages live in the temporary file: written into the index
+// file they would overwrite pages of the table's own indexes.
+TEST_F(CursorIndexBuildTest, DroppingAnIndexLeavesTheOtherIndexesWhole) {
+  for (const char* dropped : {"ByNameTemp", "ByName", "ByNum"}) {
+    SCOPED_TRACE(dropped);
+    MakeTable("Drop", definition);
+    {
+      TDataCursor& cursor = OpenCursor("Drop", true);
+      for (int32_t n = 0; n < 3000; ++n) {
+        const std::string name = "N" + std::to_string((n * 7919) % 3000);
+        AppendRecord(cursor, NameNumber(&name, kNameSize, &n));
+      }
+      cursor.AddIndex(IndexOn(definition.Fields, "ByName", {1}, false), 0);
+      cursor.AddIndex(IndexOn(definition.Fields, "ByNum", {2}, false), 0);
+      TIndexDescriptor temporary = IndexOn(definition.Fields, "ByNameTemp", {1}, false);
+      temporary.Temporary = true;
+      cursor.AddIndex(temporary, 0);
+      cursor.DeleteIndex(dropped, true);
+      for (int32_t n = 3000; n < 4000; ++n) {
+        const std::string name = "M" + std::to_string(n);
+        AppendRecord(cursor, NameNumber(&name, kNameSize, &n));
+      }
+      cursor.Close();
+    }
+    EXPECT_EQ(CheckIndexConsistency(*directory, "Drop"), "");
+    ASSERT_EQ(directory->DeleteTable("Drop", false), 0);
+  }
+}
