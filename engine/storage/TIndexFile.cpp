@@ -160,7 +160,14 @@ void TIndexFile::RemoveIndexDescriptor(int index, bool remove) {
 void TIndexFile::DropTemporaryIndexes() {
   // Their pages go first: the slots may take other indexes later.
   DropPages(true);
+  // The other indexes close up over the temporary ones' slots, and their page caches
+  // with them. The sources ascend and never lie below their targets, so exchanging
+  // target and source in order leaves only the emptied caches behind.
+  const auto order = Header.PersistentSlotOrder();
   Header.DropTemporaryDescriptors();
+  for (int to = 1; to <= kMaxSecondaryIndexes; ++to) {
+    if (order[to] != 0 && order[to] != to) caches_[to].Swap(caches_[order[to]]);
+  }
   if (temporaryFile_) {
     temporaryFile_->Close();
     if (temporaryFile_->Exists()) temporaryFile_->Delete();

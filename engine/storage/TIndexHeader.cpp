@@ -67,13 +67,36 @@ void TIndexHeader::TakeImage(const uint8_t* bytes) {
   ClearChanged();
 }
 
+std::array<int, kMaxSecondaryIndexes + 1> TIndexHeader::PersistentSlotOrder() const {
+  // Temporary indexes live in this process alone. Every slot up to the count comes
+  // before every slot past it, so the persistent indexes come first, then the parked
+  // descriptors.
+  std::array<int, kMaxSecondaryIndexes + 1> order{};
+  int to = 1;
+  for (int from = 1; from <= kMaxSecondaryIndexes; ++from) {
+    if (!IsTemporary(from)) order[to++] = from;
+  }
+  return order;
+}
+
 void TIndexHeader::ImageForDisk(uint8_t* out) const {
   std::memcpy(out, image_.data(), kIndexPageSize);
-  for (int i = 0; i < kIndexSlots; ++i) {
-    if (!IsTemporary(i)) continue;
-    std::memset(out + kDescriptorsOffset + kIndexDescriptorSize * i, 0, kIndexDescriptorSize);
-    // Only a slot in use counts; a slot past the end counts for no index.
-    if (i >= 1 && i <= SecondaryCount()) --out[13];
+  const auto order = PersistentSlotOrder();
+  for (int to = 1; to <= kMaxSecondaryIndexes; ++to) {
+    uint8_t* slot = out + kDescriptorsOffset + kIndexDescriptorSize * to;
+    if (order[to] == 0) {
+      std::memset(slot, 0, kIndexDescriptorSize);
+    } else {
+      std::memcpy(slot, Descriptor(order[to]), kIndexDescriptorSize);
+    }
+  }
+  // Only a slot in use counts; a slot past the end counts for no index.
+  for (int i = 1; i <= SecondaryCount() && i <= kMaxSecondaryIndexes; ++i) {
+    if (IsTemporary(i)) --out[13];
+  }
+  // The primary and the table's own indexes keep their slots.
+  for (int i : {0, kMaxSecondaryIndexes + 1, kMaxSecondaryIndexes + 2}) {
+    if (IsTemporary(i)) std::memset(out + kDescriptorsOffset + kIndexDescriptorSize * i, 0, kIndexDescriptorSize);
   }
 }
 
@@ -257,11 +280,17 @@ bool TIndexHeader::IndexNameExists(std::string_view name) const {
 }
 
 void TIndexHeader::DropTemporaryDescriptors() {
-  for (int i = std::min<int>(SecondaryCount(), kIndexSlots - 1); i >= 0; --i) {
-    if (!IsTemporary(i)) continue;
-    ClearIndexDescriptor(i);
-    SetSecondaryCount(static_cast<uint8_t>(SecondaryCount() - 1));
-  }
+  bool any = false;
+  for (int i = 0; i < kIndexSlots; ++i) any = any || IsTemporary(i);
+  if (!any) return;
+  uint8_t laidOut[kIndexPageSize];
+  ImageForDisk(laidOut);
+  // The descriptors and the count only: the record count and the flags after the
+  // descriptors stay.
+  std::memcpy(image_.data() + kDescriptorsOffset, laidOut + kDescriptorsOffset,
+              static_cast<size_t>(kIndexDescriptorSize) * kIndexSlots);
+  image_[13] = laidOut[13];
+  // The disk image is what it was: temporary descriptors never reach it.
 }
 
 void TIndexHeader::ResetPages() {

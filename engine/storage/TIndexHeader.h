@@ -55,8 +55,13 @@ class TIndexHeader {
   const uint8_t* Image() const { return image_.data(); }
   // Takes an image read from disk; the header-changed flag is cleared.
   void TakeImage(const uint8_t* bytes);
-  // The copy written to disk: temporary descriptors zeroed and left out of the count.
+  // The copy written to disk: the persistent secondary descriptors alone, in their
+  // order from slot 1 (no gap where a temporary one is), then the descriptors parked
+  // past the end, then blank slots; the count is that of the persistent indexes.
   void ImageForDisk(uint8_t* out) const;
+  // For each secondary slot 1..30 of that image, the slot whose descriptor it holds
+  // (0: blank). Element 0 is unused.
+  std::array<int, kMaxSecondaryIndexes + 1> PersistentSlotOrder() const;
 
   int32_t ChangeCounter() const;
   void BumpChangeCounter();
@@ -96,7 +101,8 @@ class TIndexHeader {
   void RemoveIndexDescriptor(int index, bool remove);
   void ClearIndexDescriptor(int index);
   bool IndexNameExists(std::string_view name) const;
-  // Zeroes every temporary descriptor (highest slot first), lowering the count.
+  // Takes every temporary descriptor out, laying the others out as the disk image
+  // does (PersistentSlotOrder).
   void DropTemporaryDescriptors();
   // Empty's reset: version 5, page counter 1, record count 0, and no pages in any
   // descriptor.

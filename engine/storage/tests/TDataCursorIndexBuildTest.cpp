@@ -87,28 +87,58 @@ TEST_F(CursorIndexBuildTest, GuardsOfAddIndex) {
 // dropped temporary index's pages live in the temporary file: written into the index
 // file they would overwrite pages of the table's own indexes.
 TEST_F(CursorIndexBuildTest, DroppingAnIndexLeavesTheOtherIndexesWhole) {
-  for (const char* dropped : {"ByNameTemp", "ByName", "ByNum"}) {
-    SCOPED_TRACE(dropped);
-    MakeTable("Drop", definition);
-    {
-      TDataCursor& cursor = OpenCursor("Drop", true);
-      for (int32_t n = 0; n < 3000; ++n) {
-        const std::string name = "N" + std::to_string((n * 7919) % 3000);
-        AppendRecord(cursor, NameNumber(&name, kNameSize, &n));
+  TIndexDescriptor temporary = IndexOn(definition.Fields, "ByNameTemp", {1}, false);
+  temporary.Temporary = true;
+  const TIndexDescriptor byName = IndexOn(definition.Fields, "ByName", {1}, false);
+  const TIndexDescriptor byNum = IndexOn(definition.Fields, "ByNum", {2}, false);
+  // The temporary index above the others, and between them.
+  for (const auto& added : {std::vector<TIndexDescriptor>{byName, byNum, temporary},
+                            std::vector<TIndexDescriptor>{byName, temporary, byNum}}) {
+    for (const char* dropped : {"ByNameTemp", "ByName", "ByNum"}) {
+      SCOPED_TRACE(::testing::Message() << dropped << " of " << added[0].Name << ", " << added[1].Name << ", "
+                                        << added[2].Name);
+      MakeTable("Drop", definition);
+      {
+        TDataCursor& cursor = OpenCursor("Drop", true);
+        for (int32_t n = 0; n < 3000; ++n) {
+          const std::string name = "N" + std::to_string((n * 7919) % 3000);
+          AppendRecord(cursor, NameNumber(&name, kNameSize, &n));
+        }
+        for (const TIndexDescriptor& descriptor : added) cursor.AddIndex(descriptor, 0);
+        cursor.DeleteIndex(dropped, true);
+        for (int32_t n = 3000; n < 4000; ++n) {
+          const std::string name = "M" + std::to_string(n);
+          AppendRecord(cursor, NameNumber(&name, kNameSize, &n));
+        }
+        cursor.Close();
       }
-      cursor.AddIndex(IndexOn(definition.Fields, "ByName", {1}, false), 0);
-      cursor.AddIndex(IndexOn(definition.Fields, "ByNum", {2}, false), 0);
-      TIndexDescriptor temporary = IndexOn(definition.Fields, "ByNameTemp", {1}, false);
-      temporary.Temporary = true;
-      cursor.AddIndex(temporary, 0);
-      cursor.DeleteIndex(dropped, true);
-      for (int32_t n = 3000; n < 4000; ++n) {
-        const std::string name = "M" + std::to_string(n);
-        AppendRecord(cursor, NameNumber(&name, kNameSize, &n));
-      }
-      cursor.Close();
+      EXPECT_EQ(CheckIndexConsistency(*directory, "Drop"), "");
+      ASSERT_EQ(directory->DeleteTable("Drop", false), 0);
     }
-    EXPECT_EQ(CheckIndexConsistency(*directory, "Drop"), "");
-    ASSERT_EQ(directory->DeleteTable("Drop", false), 0);
   }
+}
+
+// A persistent index added while a temporary one exists comes after it; the header on
+// disk holds the persistent indexes alone, with no gap where the temporary one was,
+// both while the table is open and after it is closed.
+TEST_F(CursorIndexBuildTest, AnIndexAddedAfterATemporaryOneSurvivesTheClose) {
+  TDataCursor& cursor = OpenCursor("People", true);
+  for (int32_t n = 0; n < 2000; ++n) {
+    const std::string name = "N" + std::to_string((n * 7919) % 2000);
+    AppendRecord(cursor, NameNumber(&name, kNameSize, &n));
+  }
+  TIndexDescriptor temporary = IndexOn(definition.Fields, "ByNameTemp", {1}, false);
+  temporary.Temporary = true;
+  cursor.AddIndex(temporary, 0);
+  cursor.AddIndex(IndexOn(definition.Fields, "ByName", {1}, false), 0);
+  for (int32_t n = 2000; n < 2500; ++n) {
+    const std::string name = "M" + std::to_string(n);
+    AppendRecord(cursor, NameNumber(&name, kNameSize, &n));
+  }
+  cursor.Close();
+  EXPECT_EQ(CheckIndexConsistency(*directory, "People"), "");
+  TDataCursor& again = OpenCursor("People", true);
+  EXPECT_EQ(again.GetSecondaryIndexCount(), 1);
+  again.SetIndexName("ByName");
+  EXPECT_EQ(again.GetRecordCount(), 2500);
 }

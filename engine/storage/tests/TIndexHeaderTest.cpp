@@ -189,6 +189,31 @@ TEST(TIndexHeader, TemporaryIndexesStayOffDisk) {
   EXPECT_EQ(header.GetIndexDescriptor(2).Name, "");
 }
 
+// A persistent index after a temporary one closes up over its slot on disk, and in
+// memory when the temporary ones are dropped.
+TEST(TIndexHeader, PersistentIndexesCloseUpOverTemporaryOnes) {
+  TTestFields fields;
+  TIndexHeader header = NewHeader();
+  header.AddSecondaryIndex(Index("First", {2}, 9), fields);
+  TIndexDescriptor temporary = Index("Scratch", {1}, 26);
+  temporary.Temporary = true;
+  header.AddSecondaryIndex(temporary, fields);
+  header.AddSecondaryIndex(Index("Second", {1}, 26), fields);
+  uint8_t image[kIndexPageSize];
+  header.ImageForDisk(image);
+  EXPECT_EQ(image[13], 2);
+  TIndexHeader onDisk = NewHeader();
+  onDisk.TakeImage(image);
+  EXPECT_EQ(onDisk.GetIndexDescriptor(1).Name, "First");
+  EXPECT_EQ(onDisk.GetIndexDescriptor(2).Name, "Second");
+  EXPECT_EQ(onDisk.GetIndexDescriptor(3).Name, "");
+  EXPECT_EQ(header.GetIndexDescriptor(3).Name, "Second");  // memory keeps its slots
+  header.DropTemporaryDescriptors();
+  EXPECT_EQ(header.SecondaryCount(), 2);
+  EXPECT_EQ(header.GetIndexDescriptor(2).Name, "Second");
+  EXPECT_EQ(header.GetIndexDescriptor(3).Name, "");
+}
+
 // A removed temporary index leaves nothing behind: neither a count lowered on disk for
 // the slot past the end nor pages of the temporary file for the next index of the slot;
 // and a temporary index added to a slot does not take index-file pages parked there.
