@@ -44,6 +44,13 @@ TIndexDescriptor Index(std::string name, std::initializer_list<uint16_t> fields,
   return d;
 }
 
+// The temporary index "Scratch" over field 1.
+TIndexDescriptor ScratchIndex() {
+  TIndexDescriptor d = Index("Scratch", {1}, 26);
+  d.Temporary = true;
+  return d;
+}
+
 TIndexHeader NewHeader() {
   TIndexHeader header;
   header.SetErrorContext("PEOPLE", "DB");
@@ -175,8 +182,7 @@ TEST(TIndexHeader, TemporaryIndexesStayOffDisk) {
   TTestFields fields;
   TIndexHeader header = NewHeader();
   header.AddSecondaryIndex(Index("Kept", {2}, 9), fields);
-  TIndexDescriptor temporary = Index("Scratch", {1}, 26);
-  temporary.Temporary = true;
+  const TIndexDescriptor temporary = ScratchIndex();
   header.AddSecondaryIndex(temporary, fields);
   uint8_t image[kIndexPageSize];
   header.ImageForDisk(image);
@@ -195,8 +201,7 @@ TEST(TIndexHeader, PersistentIndexesCloseUpOverTemporaryOnes) {
   TTestFields fields;
   TIndexHeader header = NewHeader();
   header.AddSecondaryIndex(Index("First", {2}, 9), fields);
-  TIndexDescriptor temporary = Index("Scratch", {1}, 26);
-  temporary.Temporary = true;
+  const TIndexDescriptor temporary = ScratchIndex();
   header.AddSecondaryIndex(temporary, fields);
   header.AddSecondaryIndex(Index("Second", {1}, 26), fields);
   uint8_t image[kIndexPageSize];
@@ -222,8 +227,7 @@ TEST(TIndexHeader, RemovedTemporaryIndexParksNothing) {
   TIndexHeader header = NewHeader();
   header.SetPageCounter(10);
   header.AddSecondaryIndex(Index("Kept", {2}, 9), fields);
-  TIndexDescriptor temporary = Index("Scratch", {1}, 26);
-  temporary.Temporary = true;
+  const TIndexDescriptor temporary = ScratchIndex();
   header.AddSecondaryIndex(temporary, fields);
   header.SetFreePageHead(2, 3);  // a page of the temporary file
   header.RemoveIndexDescriptor(2, true);
