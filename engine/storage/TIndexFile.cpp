@@ -150,11 +150,14 @@ void TIndexFile::RemoveIndexDescriptor(int index, bool remove) {
   // As the descriptors: every later slot's cache down one, the removed index's cache
   // to the slot where its descriptor is parked (with the pages its free list names).
   for (int i = index; i < kMaxSecondaryIndexes; ++i) caches_[i].Swap(caches_[i + 1]);
-  if (oldCount < 1 || oldCount > kMaxSecondaryIndexes) return;
-  caches_[oldCount].Swap(caches_[kMaxSecondaryIndexes]);
   // A temporary index parks nothing and its pages belong to the temporary file: a
   // flush of the slot would write them into the index file over other indexes' pages.
-  if (temporary) caches_[oldCount].DropAll(pool_);
+  if (temporary) {
+    caches_[kMaxSecondaryIndexes].DropAll(pool_);
+    return;
+  }
+  if (oldCount < 1 || oldCount > kMaxSecondaryIndexes) return;
+  caches_[oldCount].Swap(caches_[kMaxSecondaryIndexes]);
 }
 
 void TIndexFile::DropTemporaryIndexes() {

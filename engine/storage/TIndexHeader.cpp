@@ -256,16 +256,22 @@ void TIndexHeader::RemoveIndexDescriptor(int index, bool remove) {
     // The removed descriptor is parked just past the new end, with its free-page
     // list, for the next index added there.
     // A temporary index's pages lie in the temporary file, which no later index of
-    // the slot may take pages from: it parks nothing.
+    // the slot may take pages from: it parks nothing, and the descriptor parked past
+    // the old end, moved down one, stays parked past the new end.
+    const bool temporary = IsTemporary(index);
     uint8_t removed[kIndexDescriptorSize];
     std::memcpy(removed, Descriptor(index), kIndexDescriptorSize);
-    if (IsTemporary(index)) std::memset(removed, 0, kIndexDescriptorSize);
     for (int i = index; i < kMaxSecondaryIndexes; ++i) {
       std::memcpy(Descriptor(i), Descriptor(i + 1), kIndexDescriptorSize);
     }
     int oldCount = SecondaryCount();
     if (oldCount >= 1 && oldCount <= kMaxSecondaryIndexes) {
-      std::memcpy(Descriptor(oldCount), removed, kIndexDescriptorSize);
+      const int parkedAt = temporary ? 0 : oldCount;
+      if (!temporary) std::memcpy(Descriptor(oldCount), removed, kIndexDescriptorSize);
+      // Slot 30 moved down too (or is the removed temporary index): unless parking
+      // took slot 29 or 30, its bytes left there would be a second copy, and a
+      // free-page list parked in two slots would be handed out twice.
+      if (parkedAt < kMaxSecondaryIndexes - 1) ClearIndexDescriptor(kMaxSecondaryIndexes);
       SetSecondaryCount(static_cast<uint8_t>(oldCount - 1));
     }
   }

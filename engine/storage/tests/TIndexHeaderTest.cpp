@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,27 @@ TEST(TIndexHeader, RemovedIndexIsParkedWithItsFreePages) {
   EXPECT_EQ(small.FreePageHead(2), 7);  // the new index takes the freed pages first
 }
 
+// Removals from a full table move the parked descriptors down: a list of free pages
+// must end up in one slot at most, or two new indexes would take the same pages.
+TEST(TIndexHeader, NoFreePageListIsParkedTwice) {
+  TTestFields fields;
+  TIndexHeader header = NewHeader();
+  header.SetPageCounter(100);
+  for (int i = 1; i <= 30; ++i) header.AddSecondaryIndex(Index("I" + std::to_string(i), {2}, 9), fields);
+  for (int slot = 30; slot >= 28; --slot) {
+    header.SetFreePageHead(slot, slot + 20);
+    header.RemoveIndexDescriptor(slot, true);
+  }
+  ASSERT_EQ(header.SecondaryCount(), 27);
+  std::vector<int32_t> heads;
+  for (int i = 1; i <= 3; ++i) {
+    const int slot = header.AddSecondaryIndex(Index("N" + std::to_string(i), {2}, 9), fields);
+    if (header.FreePageHead(slot) != 0) heads.push_back(header.FreePageHead(slot));
+  }
+  std::sort(heads.begin(), heads.end());
+  EXPECT_EQ(std::adjacent_find(heads.begin(), heads.end()), heads.end());
+}
+
 TEST(TIndexHeader, TemporaryIndexesStayOffDisk) {
   TTestFields fields;
   TIndexHeader header = NewHeader();
@@ -242,6 +264,15 @@ TEST(TIndexHeader, RemovedTemporaryIndexParksNothing) {
   header.RemoveIndexDescriptor(2, true);
   EXPECT_EQ(header.AddSecondaryIndex(temporary, fields), 2);
   EXPECT_EQ(header.FreePageHead(2), 0);
+
+  // The removed temporary index leaves the descriptor parked past the end where it was:
+  // the pages another index freed stay for the next index.
+  header.AddSecondaryIndex(Index("Gone", {2}, 9), fields);
+  header.SetFreePageHead(3, 8);
+  header.RemoveIndexDescriptor(3, true);
+  header.RemoveIndexDescriptor(2, true);
+  EXPECT_EQ(header.AddSecondaryIndex(Index("Last", {2}, 9), fields), 2);
+  EXPECT_EQ(header.FreePageHead(2), 8);
 }
 
 TEST(TIndexHeader, VerifyRefusesDamagedDescriptors) {
