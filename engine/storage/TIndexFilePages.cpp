@@ -176,8 +176,9 @@ bool TIndexFile::FlushPagesAndHeader(bool forceHeader) {
   }
   TPageCache::SortByNumber(dirty);
   // Pages 1 to n right behind the header page: one write from offset 0.
-  const bool oneRunFromPageOne =
-      !dirty.empty() && dirty.front()->Number == 1 && dirty.back()->Number == static_cast<int32_t>(dirty.size());
+  const bool oneRunFromPageOne = !dirty.empty() && dirty.front()->Number == 1 &&
+                                 dirty.back()->Number == static_cast<int32_t>(dirty.size()) &&
+                                 dirty.size() < TPageCache::LongestRun(kIndexPageSize);
   if (!oneRunFromPageOne) {
     WriteDirtyPages(*this, dirty);
     return WriteHeader(true);
