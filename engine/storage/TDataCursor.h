@@ -499,6 +499,7 @@ class TDataCursor {
   void RequireClosed() const;
   bool TakesNoLocks() const;
   void EndWriteLock(int32_t slot, int32_t editLock, bool ended);
+  void EndRecordWrite(int32_t slot, int32_t editLock, bool succeeded);
   void ReleaseEarlierEditLock(int32_t earlier);
   void Resynchronise(const std::vector<uint8_t>& bookmark);
 

@@ -235,15 +235,10 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     PlaceAfterWrite(slot, reposition);
   } catch (...) {
     UndoKeys(undo);
-    try {
-      EndWriteLock(slot, editLock, false);
-    } catch (...) {
-    }
-    EndWrite();
+    EndRecordWrite(slot, editLock, false);
     throw;
   }
-  EndWriteLock(slot, editLock, true);
-  EndWrite();
+  EndRecordWrite(slot, editLock, true);
 }
 
 void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool reposition) {
@@ -377,15 +372,10 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
     if (bitmapNavigation_) ExcludeRecordFromBitmaps(slot);
     if (reposition) ResyncPosition();
   } catch (...) {
-    try {
-      EndWriteLock(slot, editLock, false);
-    } catch (...) {
-    }
-    EndWrite();
+    EndRecordWrite(slot, editLock, false);
     throw;
   }
-  EndWriteLock(slot, editLock, true);
-  EndWrite();
+  EndRecordWrite(slot, editLock, true);
 }
 
 void TDataCursor::RemoveRecordEntries(const uint8_t* record, int skipIndex) {

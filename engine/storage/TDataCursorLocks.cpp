@@ -151,6 +151,21 @@ void TDataCursor::UnlockRecord(int32_t record, bool localOnly) {
   lockedRecord_ = 0;
 }
 
+// The end of an append or a delete: the record lock as EndWriteLock leaves it, then the
+// table's write lock. After a failure (`succeeded` false) the caller's error is the one
+// that counts, so a failure to unlock is not raised over it.
+void TDataCursor::EndRecordWrite(int32_t slot, int32_t editLock, bool succeeded) {
+  if (succeeded) {
+    EndWriteLock(slot, editLock, true);
+  } else {
+    try {
+      EndWriteLock(slot, editLock, false);
+    } catch (...) {
+    }
+  }
+  EndWrite();
+}
+
 // An append or a delete locks its slot for that write only, while an edit the cursor
 // has open on another record keeps its lock: afterwards the noted lock is the edit's
 // again (`editLock`), so that CancelRecord or the post can give it back. A delete

@@ -161,6 +161,7 @@ class TDataFile : public TFileHandler {
   // A cleared record object for the slot: a spare one while the cache has room, else
   // the least recently used clean unpinned record taken out of the cache, else (the
   // cache growing) a spare one.
+  TRecord* FindVictim();
   std::unique_ptr<TRecord> TakeRecordObject(int32_t slot);
   // Reads a run of slots into the cache; returns the record of `slot`, pinned, or
   // nullptr when it did not arrive.

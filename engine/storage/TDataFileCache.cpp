@@ -29,17 +29,24 @@ TRecord* TDataFile::InsertCached(std::unique_ptr<TRecord> record) {
 
 // --- Taking a record object for a slot ---
 
+// The least recently used record that is clean and unpinned; when there is none, the
+// dirty records are written first, except during a transaction, whose changes stay
+// in the cache until it ends.
+TRecord* TDataFile::FindVictim() {
+  TRecord* victim = cache_.LeastRecentlyUsedClean();
+  if (!victim && !owner_->LockedForTransaction()) {
+    FlushRecords();
+    victim = cache_.LeastRecentlyUsedClean();
+  }
+  return victim;
+}
+
 std::unique_ptr<TRecord> TDataFile::TakeRecordObject(int32_t slot) {
   std::unique_ptr<TRecord> record;
   if (!cache_.Full()) {
     record = pool_.Pop();
   } else {
-    TRecord* victim = cache_.LeastRecentlyUsedClean();
-    // During a transaction dirty records stay in the cache until it ends.
-    if (!victim && !owner_->LockedForTransaction()) {
-      FlushRecords();
-      victim = cache_.LeastRecentlyUsedClean();
-    }
+    TRecord* victim = FindVictim();
     if (victim) {
       record = cache_.Remove(victim);
     } else {
@@ -222,11 +229,7 @@ void TDataFile::DropCache() {
 }
 
 bool TDataFile::EvictRecord() {
-  TRecord* victim = cache_.LeastRecentlyUsedClean();
-  if (!victim && !owner_->LockedForTransaction()) {
-    FlushRecords();
-    victim = cache_.LeastRecentlyUsedClean();
-  }
+  TRecord* victim = FindVictim();
   if (!victim) return false;
   pool_.Push(cache_.Remove(victim));
   return true;

@@ -154,38 +154,37 @@ bool TIndexFile::Flushable(int index, bool temporary) const {
   return Header.IsTemporary(index) == temporary;
 }
 
-bool TIndexFile::FlushPages(bool temporary) {
-  if (Header.SecondaryCount() > kIndexSlots - 1) return false;
+// The dirty pages of the indexes kept in the index file, or in the temporary file;
+// none while the header's index count is damaged.
+std::vector<TPage*> TIndexFile::CollectDirtyPages(bool temporary) {
   std::vector<TPage*> dirty;
+  if (Header.SecondaryCount() > kIndexSlots - 1) return dirty;
   for (int i = 0; i < kIndexSlots; ++i) {
     if (Flushable(i, temporary)) caches_[i].CollectDirty(dirty);
   }
+  return dirty;
+}
+
+bool TIndexFile::FlushPages(bool temporary) {
+  std::vector<TPage*> dirty = CollectDirtyPages(temporary);
   WriteDirtyPages(temporary && temporaryFile_ ? *temporaryFile_ : *this, dirty);
   return !dirty.empty();
 }
 
 bool TIndexFile::FlushPagesAndHeader(bool forceHeader) {
-  const bool headerDue = forceHeader || Header.Changed();
-  if (!headerDue || Header.SecondaryCount() > kIndexSlots - 1) {
-    const bool wrote = FlushPages(false);
-    return WriteHeader(forceHeader) || wrote;
-  }
-  std::vector<TPage*> dirty;
-  for (int i = 0; i < kIndexSlots; ++i) {
-    if (Flushable(i, false)) caches_[i].CollectDirty(dirty);
-  }
+  std::vector<TPage*> dirty = CollectDirtyPages(false);
   TPageCache::SortByNumber(dirty);
   // Pages 1 to n right behind the header page: one write from offset 0.
   const bool oneRunFromPageOne = !dirty.empty() && dirty.front()->Number == 1 &&
                                  dirty.back()->Number == static_cast<int32_t>(dirty.size()) &&
                                  dirty.size() < TPageCache::LongestRun(kIndexPageSize);
-  if (!oneRunFromPageOne) {
-    WriteDirtyPages(*this, dirty);
-    return WriteHeader(true);
+  if (oneRunFromPageOne && (forceHeader || Header.Changed())) {
+    WriteRun(*this, dirty, true);
+    Header.ClearChanged();
+    return true;
   }
-  WriteRun(*this, dirty, true);
-  Header.ClearChanged();
-  return true;
+  WriteDirtyPages(*this, dirty);
+  return WriteHeader(forceHeader) || !dirty.empty();
 }
 
 // Writes the pages in runs of consecutive numbers.

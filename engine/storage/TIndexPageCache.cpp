@@ -24,9 +24,7 @@ void TIndexPageCache::DropAll(TPageStack& pool) {
 }
 
 void TIndexPageCache::CollectDirty(std::vector<TPage*>& pages) {
-  const size_t before = pages.size();
   pages_.CollectDirty(pages, [](const TPage&) { return true; });
-  pages_.SortByNumber(std::span<TPage*>(pages).subspan(before));
 }
 
 }  // namespace korvel

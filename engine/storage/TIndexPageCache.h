@@ -49,8 +49,9 @@ class TIndexPageCache {
   void Trim(int keep, TPageStack& pool);
   // Forgets every page (nothing is written), returning the objects to the pool.
   void DropAll(TPageStack& pool);
-  // Appends the dirty pages that nobody pins, in page order. Only pages used since the
-  // last collection can have become dirty, so only those are looked at.
+  // Appends the dirty pages that nobody pins, in no particular order (the writer sorts
+  // them into runs). Only pages used since the last collection can have become dirty,
+  // so only those are looked at.
   void CollectDirty(std::vector<TPage*>& pages);
   // Every cached page in page order.
   std::vector<TPage*> Pages() const { return pages_.InNumberOrder(); }
