@@ -84,7 +84,8 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
   const std::string target = WinPathToLinux(winPath);
   mode_t mode = 0666;  // a new file: what the process's umask allows
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) {
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  if (replacing) {
     if (S_ISDIR(old.st_mode)) {
       errno = EISDIR;
       return false;
@@ -99,7 +100,7 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
   const int fd = CreateSideFile(target, mode, sidePath);
   if (fd < 0) return false;
   // The umask does not narrow the mode of the file being replaced.
-  const bool written = (mode == 0666 || ::fchmod(fd, mode) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool written = (!replacing || ::fchmod(fd, mode) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   if (!written) {
     SavedErrno saved;
     ::close(fd);

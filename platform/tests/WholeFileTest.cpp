@@ -21,11 +21,13 @@ TEST(WholeFileTest, ReplaceWritesNewAndExistingFilesAndKeepsTheMode) {
   ASSERT_TRUE(ReplaceWholeFile(folder.Win("new.txt"), bytes));
   EXPECT_EQ(folder.ReadText("new.txt"), bytes);
 
-  ::chmod(folder.Linux("new.txt").c_str(), 0640);
-  ASSERT_TRUE(ReplaceWholeFile(folder.Win("NEW.TXT"), "second"));  // names resolve without case
-  EXPECT_EQ(folder.ReadText("new.txt"), "second");
-  EXPECT_EQ(fs::status(folder.Linux("new.txt")).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  for (const mode_t mode : {0640, 0666}) {
+    SCOPED_TRACE(mode);
+    ::chmod(folder.Linux("new.txt").c_str(), mode);
+    ASSERT_TRUE(ReplaceWholeFile(folder.Win("NEW.TXT"), "second"));  // names resolve without case
+    EXPECT_EQ(folder.ReadText("new.txt"), "second");
+    EXPECT_EQ(fs::status(folder.Linux("new.txt")).permissions(), static_cast<fs::perms>(mode));
+  }
 
   std::string read;
   ASSERT_TRUE(ReadWholeFile(folder.Win("new.txt"), read));
