@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,6 +18,8 @@ namespace {
 
 constexpr size_t kLineCount = 15;
 constexpr size_t kGridColorLine = 12;
+constexpr size_t kSupplementLine = 13;
+constexpr size_t kMusicLine = 14;
 
 struct PartLines {
   size_t first, last;
@@ -44,7 +46,7 @@ bool SwitchOn(std::string_view line) { return line == "0"; }
 
 // A decimal integer: an optional sign and digits, nothing else.
 std::optional<int32_t> DecimalValue(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
   int32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -53,8 +55,8 @@ std::optional<int32_t> DecimalValue(std::string_view text) {
 
 std::string LineValue(const Settings& s, size_t line) {
   if (line == kGridColorLine) return std::to_string(s.gridColor);
-  if (line == 13) return SwitchText(s.supplementOn);
-  if (line == 14) return SwitchText(s.musicOn);
+  if (line == kSupplementLine) return SwitchText(s.supplementOn);
+  if (line == kMusicLine) return SwitchText(s.musicOn);
   return s.*kTextLines[line];
 }
 
@@ -85,8 +87,8 @@ SettingsReadResult SettingsFile::Read(Settings& settings) const {
     result.error = "'" + grid + "' is not a valid integer value";
     return result;
   }
-  settings.supplementOn = SwitchOn(lines[13]);
-  settings.musicOn = SwitchOn(lines[14]);
+  settings.supplementOn = SwitchOn(lines[kSupplementLine]);
+  settings.musicOn = SwitchOn(lines[kMusicLine]);
   result.captionRead = true;
   return result;
 }

@@ -104,7 +104,7 @@ TEST_F(SettingsFileTest, ReadsTheLinesIntoTheSettings) {
 }
 
 TEST_F(SettingsFileTest, BadGridColourIsReportedAndEndsTheReading) {
-  for (const std::string bad : {"12a", "0x10", "2147483648", " 1"}) {
+  for (const std::string bad : {"12a", "0x10", "2147483648", " 1", "+-1", "+"}) {
     SCOPED_TRACE(bad);
     WriteData("S(7.N)\r\n7\r\n\r\n\r\nUnit\r\n\r\n\r\n\r\n\r\n\r\n\r\nbg.mid\r\n" + bad + "\r\n1\r\n1\r\n");
     Settings s = Untouched();

@@ -228,7 +228,9 @@ TEST_F(StatsInstallationTest, SecondRunChangesNoByteAndMissingPartsAreMadeAgain)
   std::map<std::string, std::string> repaired = Snapshot(installation);
   EXPECT_EQ(repaired.size(), first.size());
   for (const auto& [name, bytes] : first) {
-    if (name.find("public/tb.") == std::string::npos) EXPECT_EQ(repaired.at(name), bytes) << name;
+    if (name.find("public/tb.") == std::string::npos) {
+      EXPECT_EQ(repaired.at(name), bytes) << name;
+    }
   }
 }
 
