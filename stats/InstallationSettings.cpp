@@ -40,13 +40,15 @@ InstallationSettings LoadInstallationSettings(const std::string& exeDir) {
   return settings;
 }
 
-void CompleteInstallationSettings(const std::string& exeDir) {
+bool CompleteInstallationSettings(const std::string& exeDir) {
   static const std::string kUnwritable = platform::Gbk("安装设置文件未能保存：");
   platform::IniFile ini = LoadedFile(exeDir);
   for (const SettingKey& k : kKeys) {
     if (!ini.ValueExists(kSection, k.key)) ini.WriteString(kSection, k.key, k.fallback);
   }
-  if (ini.Modified() && !ini.Save()) throw std::runtime_error(kUnwritable + ini.Path());
+  if (!ini.Modified()) return false;
+  if (!ini.Save()) throw std::runtime_error(kUnwritable + ini.Path());
+  return true;
 }
 
 }  // namespace stats

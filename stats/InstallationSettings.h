@@ -25,8 +25,8 @@ std::string InstallationSettingsPath(const std::string& exeDir);
 InstallationSettings LoadInstallationSettings(const std::string& exeDir);
 
 // Adds the keys the file lacks, with their defaults, and leaves the file untouched
-// when it has them all. Throws std::runtime_error (GBK message) when the file cannot
-// be read or written; a failed write keeps the old file.
-void CompleteInstallationSettings(const std::string& exeDir);
+// when it has them all; true when it wrote the file. Throws std::runtime_error (GBK
+// message) when the file cannot be read or written; a failed write keeps the old file.
+bool CompleteInstallationSettings(const std::string& exeDir);
 
 }  // namespace stats

@@ -95,12 +95,7 @@ void StatsInstallation::MakeFolder(const std::string& name) {
 }
 
 void StatsInstallation::MakeSettings() {
-  const std::string path = InstallationSettingsPath(exeDir_);
-  std::string before;
-  const bool existed = platform::ReadWholeFile(path, before);
-  CompleteInstallationSettings(exeDir_);
-  std::string after;
-  if (!existed || !platform::ReadWholeFile(path, after) || after != before) made_.push_back("config\\Winzur20.ini");
+  if (CompleteInstallationSettings(exeDir_)) made_.push_back("config\\Winzur20.ini");
 }
 
 void StatsInstallation::MakeSettingsTemplate() {
