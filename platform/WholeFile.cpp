@@ -1,0 +1,119 @@
+#include "platform/WholeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/WinPath.h"
+
+namespace platform {
+namespace {
+
+// Keeps errno of the failure across the clean-up calls that follow it.
+class SavedErrno {
+ public:
+  SavedErrno() : value_(errno) {}
+  ~SavedErrno() { errno = value_; }
+
+ private:
+  int value_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// A new file beside `target` that no one else uses; -1 when the folder refuses it.
+int CreateSideFile(const std::string& target, mode_t mode, std::string& sidePath) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    sidePath = target + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The folder's own entry is flushed so that the rename survives a power cut.
+void FlushFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool ReadWholeFile(std::string_view winPath, std::string& bytes) {
+  const std::string path = WinPathToLinux(winPath);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string contents;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      SavedErrno saved;
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    contents.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  bytes = std::move(contents);
+  return true;
+}
+
+bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
+  const std::string target = WinPathToLinux(winPath);
+  mode_t mode = 0666;  // a new file: what the process's umask allows
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  if (replacing) {
+    if (S_ISDIR(old.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      errno = EACCES;
+      return false;
+    }
+    mode = old.st_mode & 07777;
+  }
+  std::string sidePath;
+  const int fd = CreateSideFile(target, mode, sidePath);
+  if (fd < 0) return false;
+  // The umask does not narrow the mode of the file being replaced.
+  const bool written = (!replacing || ::fchmod(fd, mode) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (!written) {
+    SavedErrno saved;
+    ::close(fd);
+    ::unlink(sidePath.c_str());
+    return false;
+  }
+  if (::close(fd) != 0 || ::rename(sidePath.c_str(), target.c_str()) != 0) {
+    SavedErrno saved;
+    ::unlink(sidePath.c_str());
+    return false;
+  }
+  FlushFolderOf(target);
+  return true;
+}
+
+}  // namespace platform

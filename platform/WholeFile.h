@@ -1,0 +1,22 @@
+#pragma once
+// Small files read and replaced as a whole (settings files, key stores). A replace
+// never rewrites the file in place: the new contents go to a new file beside it, are
+// flushed, and that file is renamed over the old one. A failure at any step leaves
+// the old file exactly as it was, and the caller learns of it.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The whole contents of the file at the Windows-form path; false (reason in errno)
+// when it does not exist or cannot be read.
+bool ReadWholeFile(std::string_view winPath, std::string& bytes);
+
+// Makes `bytes` the contents of the file, written aside and renamed over it. A
+// read-only file (no write bit) is refused with EACCES, as the programs' own writes
+// refuse it. False (reason in errno) on any failure; the old file is then untouched
+// and no temporary file stays behind.
+bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes);
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#include "platform/WholeFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/tests/TempTestFolder.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(WholeFileTest, ReplaceWritesNewAndExistingFilesAndKeepsTheMode) {
+  TempTestFolder folder;
+  const std::string bytes("a\r\nb\0\xFF", 6);
+  ASSERT_TRUE(ReplaceWholeFile(folder.Win("new.txt"), bytes));
+  EXPECT_EQ(folder.ReadText("new.txt"), bytes);
+
+  for (const mode_t mode : {0640, 0666}) {
+    SCOPED_TRACE(mode);
+    ::chmod(folder.Linux("new.txt").c_str(), mode);
+    ASSERT_TRUE(ReplaceWholeFile(folder.Win("NEW.TXT"), "second"));  // names resolve without case
+    EXPECT_EQ(folder.ReadText("new.txt"), "second");
+    EXPECT_EQ(fs::status(folder.Linux("new.txt")).permissions(), static_cast<fs::perms>(mode));
+  }
+
+  std::string read;
+  ASSERT_TRUE(ReadWholeFile(folder.Win("new.txt"), read));
+  EXPECT_EQ(read, "second");
+  // Nothing but the file itself is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(WholeFileTest, RefusedReplaceKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  TempTestFolder folder;
+  folder.WriteText("plain", "old");
+  folder.WriteText("locked", "old");
+  ::chmod(folder.Linux("locked").c_str(), 0444);
+  fs::create_directory(folder.Linux("folder"));
+  struct Case {
+    const char* name;
+    std::string target;
+    int error;
+  };
+  const Case cases[] = {
+      {"the folder is a file", folder.Win("plain\\inside.txt"), ENOTDIR},
+      {"the folder is missing", folder.Win("missing\\inside.txt"), ENOENT},
+      {"read-only file", folder.Win("locked"), EACCES},
+      {"the target is a folder", folder.Win("folder"), EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errno = 0;
+    EXPECT_FALSE(ReplaceWholeFile(c.target, "new"));
+    EXPECT_EQ(errno, c.error);
+  }
+  EXPECT_EQ(folder.ReadText("plain"), "old");
+  EXPECT_EQ(folder.ReadText("locked"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 3);
+}
+
+TEST(WholeFileTest, ReadOfAMissingFileFails) {
+  TempTestFolder folder;
+  std::string read = "kept";
+  errno = 0;
+  EXPECT_FALSE(ReadWholeFile(folder.Win("missing"), read));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(read, "kept");
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "stats/InstallationSettings.h"
+
+#include <stdexcept>
+
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
+
+namespace stats {
+namespace {
+
+constexpr const char* kSection = "Login";
+
+struct SettingKey {
+  const char* key;
+  const char* fallback;
+  std::string InstallationSettings::*field;
+};
+
+const SettingKey kKeys[] = {
+    {"UserTablePassword", "k4Tq9Wm2Hsd~PJ", &InstallationSettings::userTablePassword},
+    {"AdministratorName", "ccc", &InstallationSettings::administratorName},
+    {"AdministratorPassword", "846", &InstallationSettings::administratorPassword},
+};
+
+platform::IniFile LoadedFile(const std::string& exeDir) {
+  static const std::string kUnreadable = platform::Gbk("安装设置文件无法读取：");
+  platform::IniFile ini(InstallationSettingsPath(exeDir));
+  if (!ini.Load()) throw std::runtime_error(kUnreadable + ini.Path());
+  return ini;
+}
+
+}  // namespace
+
+std::string InstallationSettingsPath(const std::string& exeDir) { return exeDir + "config\\Winzur20.ini"; }
+
+InstallationSettings LoadInstallationSettings(const std::string& exeDir) {
+  const platform::IniFile ini = LoadedFile(exeDir);
+  InstallationSettings settings;
+  for (const SettingKey& k : kKeys) settings.*k.field = ini.ReadString(kSection, k.key, k.fallback);
+  return settings;
+}
+
+bool CompleteInstallationSettings(const std::string& exeDir) {
+  static const std::string kUnwritable = platform::Gbk("安装设置文件未能保存：");
+  platform::IniFile ini = LoadedFile(exeDir);
+  for (const SettingKey& k : kKeys) {
+    if (!ini.ValueExists(kSection, k.key)) ini.WriteString(kSection, k.key, k.fallback);
+  }
+  if (!ini.Modified()) return false;
+  if (!ini.Save()) throw std::runtime_error(kUnwritable + ini.Path());
+  return true;
+}
+
+}  // namespace stats
