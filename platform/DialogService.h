@@ -100,7 +100,6 @@ struct PrintRequest {
   int maxPage = 1;
   bool allowPageRange = false;
   bool allowSelection = false;
-  bool allowPrintToFile = false;
 };
 
 struct PrintChoice {
