@@ -1,7 +1,9 @@
 #pragma once
-// Test helper: a forked child process that does something with files and holds it
-// until the test lets it go, for tests of behaviour between processes.
+// Test helpers: forked child processes that do something with files, locks or
+// sockets and hold it until the test lets them go, for tests of behaviour between
+// processes.
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,38 +12,46 @@
 
 namespace platform {
 
-// A child process that runs `body` and then waits for the parent's word before it
-// exits (closing every handle it holds). The child reports readiness by writing one
-// byte, so the parent never has to sleep.
-class ChildProcess {
+// A forked child and a pipe each way between it and the test. The child runs
+// `child(fromParent, toParent)` and exits when it returns.
+class ForkedChild {
  public:
-  explicit ChildProcess(const std::function<bool()>& body) {
+  explicit ForkedChild(const std::function<void(int fromParent, int toParent)>& child) {
     int toChild[2], toParent[2];
     if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) std::abort();
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(toChild[1]);
       ::close(toParent[0]);
-      char ok = body() ? 'y' : 'n';
-      if (::write(toParent[1], &ok, 1) != 1) ::_exit(3);
-      char go;
-      if (::read(toChild[0], &go, 1) != 1) ::_exit(4);
+      child(toChild[0], toParent[1]);
       ::_exit(0);
     }
     ::close(toChild[0]);
     ::close(toParent[1]);
     toChild_ = toChild[1];
     fromChild_ = toParent[0];
-    char ok = 'n';
-    ready_ = ::read(fromChild_, &ok, 1) == 1 && ok == 'y';
   }
-  ~ChildProcess() { Finish(); }
-  bool Ready() const { return ready_; }
-  // Lets the child exit and waits for it.
+  ~ForkedChild() { Finish(); }
+  ForkedChild(const ForkedChild&) = delete;
+  ForkedChild& operator=(const ForkedChild&) = delete;
+
+  // The child's next byte; 0 when it ended.
+  char Read() {
+    char c = 0;
+    return ::read(fromChild_, &c, 1) == 1 ? c : 0;
+  }
+  bool Tell(char word) { return ::write(toChild_, &word, 1) == 1; }
+  // Ends the child at once, as a killed program ends, and waits for it.
+  void Kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    Finish();
+  }
+  // Tells the child "g" (go), closes the pipes and waits for it; its exit code, -1
+  // when it did not exit by itself.
   int Finish() {
     if (pid_ <= 0) return status_;
-    char go = 'g';
-    (void)::write(toChild_, &go, 1);
+    ::signal(SIGPIPE, SIG_IGN);  // the child may have ended already
+    Tell('g');
     ::close(toChild_);
     ::close(fromChild_);
     int status = 0;
@@ -54,8 +64,27 @@ class ChildProcess {
  private:
   pid_t pid_ = 0;
   int toChild_ = -1, fromChild_ = -1;
-  bool ready_ = false;
   int status_ = -1;
+};
+
+// A child process that runs `body` and then waits for the parent's word before it
+// exits (closing every handle it holds). The child reports readiness by writing one
+// byte, so the parent never has to sleep.
+class ChildProcess : public ForkedChild {
+ public:
+  explicit ChildProcess(const std::function<bool()>& body)
+      : ForkedChild([&body](int fromParent, int toParent) {
+          char ok = body() ? 'y' : 'n';
+          if (::write(toParent, &ok, 1) != 1) ::_exit(3);
+          char go;
+          if (::read(fromParent, &go, 1) != 1) ::_exit(4);
+        }) {
+    ready_ = Read() == 'y';
+  }
+  bool Ready() const { return ready_; }
+
+ private:
+  bool ready_ = false;
 };
 
 }  // namespace platform

@@ -1,0 +1,62 @@
+#include "platform/qt/FontMapping.h"
+
+#include <QFontInfo>
+
+#include <vector>
+
+#include "platform/qt/QtText.h"
+
+namespace platform {
+
+namespace {
+
+struct MappedFont {
+  std::string programName;
+  QLatin1String family;
+};
+
+const std::vector<MappedFont>& MappedFonts() {
+  static const std::vector<MappedFont> fonts = {
+      {Gbk("宋体"), QLatin1String("Noto Serif CJK SC")},
+      {Gbk("黑体"), QLatin1String("Noto Sans CJK SC")},
+  };
+  return fonts;
+}
+
+}  // namespace
+
+QString FontFamily(const std::string& programName) {
+  for (const MappedFont& mapped : MappedFonts())
+    if (programName == mapped.programName) return mapped.family;
+  return ToQString(programName);
+}
+
+std::string ProgramFontName(const QString& family) {
+  for (const MappedFont& mapped : MappedFonts())
+    if (family.compare(mapped.family, Qt::CaseInsensitive) == 0) return mapped.programName;
+  return ToGbk(family);
+}
+
+QFont ToQFont(const FontSpec& font) {
+  QFont qfont(FontFamily(font.name));
+  qfont.setPointSize(font.pointSize);
+  qfont.setBold(font.bold);
+  qfont.setItalic(font.italic);
+  qfont.setUnderline(font.underline);
+  qfont.setStrikeOut(font.strikeOut);
+  return qfont;
+}
+
+FontSpec ToFontSpec(const QFont& font, uint32_t color) {
+  FontSpec spec;
+  spec.name = ProgramFontName(font.family());
+  spec.pointSize = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
+  spec.bold = font.bold();
+  spec.italic = font.italic();
+  spec.underline = font.underline();
+  spec.strikeOut = font.strikeOut();
+  spec.color = color;
+  return spec;
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+// The screen edge of the suite's GBK texts: a QString is made from GBK bytes and
+// typed text goes back to GBK, always through the one converter in platform/Gbk.h.
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+#include "platform/Gbk.h"
+
+namespace platform {
+
+inline QString ToQString(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
+inline std::string ToGbk(const QString& text) { return Utf8ToGbk(text.toStdString()); }
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+// The application object of every GUI program of the suite. An exception that
+// leaves an event handler is caught here, reported through the dialog service's
+// error report, and the rest of that event is dropped; the program goes on with its
+// next event. The application font is 宋体 9 pt, the face of the Chinese desktop the
+// programs were made for.
+
+#include <QApplication>
+
+namespace platform {
+
+class SuiteApplication : public QApplication {
+ public:
+  SuiteApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace platform

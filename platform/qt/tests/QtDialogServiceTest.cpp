@@ -1,0 +1,252 @@
+#include "platform/qt/QtDialogService.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/Gbk.h"
+#include "platform/WinPath.h"
+#include "platform/qt/QtText.h"
+#include "platform/qt/SuitePrinter.h"
+#include "platform/qt/tests/ModalDriver.h"
+#include "platform/tests/TempTestFolder.h"
+
+using namespace platform;
+
+namespace {
+
+class QtDialogServiceTest : public ::testing::Test {
+ protected:
+  QtDialogService dialogs;
+};
+
+QStringList ButtonTexts(QMessageBox* box) {
+  QStringList texts;
+  for (QAbstractButton* button : box->buttons()) texts << button->text();
+  return texts;
+}
+
+QAbstractButton* ButtonWithText(QMessageBox* box, const QString& text) {
+  for (QAbstractButton* button : box->buttons())
+    if (button->text() == text) return button;
+  return nullptr;
+}
+
+struct BoxCase {
+  MessageButtons buttons;
+  int defaultButton;
+  QStringList captions;  // in the order they stand
+  QString click;         // empty: Esc
+  MessageAnswer answer;
+};
+
+// Each button set shows its buttons in order with the default one marked, and the
+// clicked button, or Esc, gives the answer the programs test for.
+TEST_F(QtDialogServiceTest, MessageBoxShowsTheButtonSetAndAnswersTheClickedButton) {
+  using A = MessageAnswer;
+  const BoxCase cases[] = {
+      {MessageButtons::Ok, 0, {"确定"}, "确定", A::Ok},
+      {MessageButtons::Ok, 0, {"确定"}, "", A::Ok},
+      {MessageButtons::OkCancel, 1, {"确定", "取消"}, "确定", A::Ok},
+      {MessageButtons::OkCancel, 0, {"确定", "取消"}, "", A::Cancel},
+      {MessageButtons::YesNo, 1, {"是(&Y)", "否(&N)"}, "是(&Y)", A::Yes},
+      {MessageButtons::YesNo, 0, {"是(&Y)", "否(&N)"}, "", A::No},
+      {MessageButtons::YesNoCancel, 0, {"是(&Y)", "否(&N)", "取消"}, "否(&N)", A::No},
+      {MessageButtons::YesNoCancel, 0, {"是(&Y)", "否(&N)", "取消"}, "", A::Cancel},
+      {MessageButtons::YesNoNoToAllYesToAll, 0, {"是(&Y)", "否(&N)", "全部否(&O)", "全部是(&A)"},
+       "全部是(&A)", A::YesToAll},
+      {MessageButtons::YesNoNoToAllYesToAll, 0, {"是(&Y)", "否(&N)", "全部否(&O)", "全部是(&A)"},
+       "全部否(&O)", A::NoToAll},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.captions.join(",").toStdString() + " click " + c.click.toStdString());
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      EXPECT_EQ(ButtonTexts(box), c.captions);
+      EXPECT_EQ(box->defaultButton(), ButtonWithText(box, c.captions[c.defaultButton]));
+      if (c.click.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Escape);
+      } else {
+        QAbstractButton* button = ButtonWithText(box, c.click);
+        ASSERT_NE(button, nullptr);
+        button->click();
+      }
+    });
+    EXPECT_EQ(dialogs.MessageBox(Gbk("文本"), Gbk("标题"), c.buttons, MessageIcon::Warning, c.defaultButton),
+              c.answer);
+  }
+}
+
+// Texts go to the screen as the programs wrote them: GBK converted, CR LF as a line
+// break, and never read as markup. One box is saved as a picture for a look.
+TEST_F(QtDialogServiceTest, MessageBoxShowsTitleTextAndIcon) {
+  QString shownTitle, shownText;
+  QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+  Qt::TextFormat format = Qt::AutoText;
+  QString fontFamily;
+  WhenShown<QMessageBox>([&](QMessageBox* box) {
+    shownTitle = box->windowTitle();
+    shownText = box->text();
+    shownIcon = box->icon();
+    format = box->textFormat();
+    fontFamily = QFontInfo(box->findChild<QLabel*>("qt_msgbox_label")->font()).family();
+    box->grab().save(QStringLiteral(TEST_HELPER_DIR "/message-box.png"));
+    ButtonWithText(box, "取消")->click();
+  });
+  EXPECT_EQ(dialogs.MessageBox(Gbk("\r\n 退出系统吗？<b>x</b> \r\n"), Gbk("系统提示"), MessageButtons::OkCancel,
+                               MessageIcon::Warning),
+            MessageAnswer::Cancel);
+  EXPECT_EQ(shownTitle, "系统提示");
+  EXPECT_EQ(shownText, "\n 退出系统吗？<b>x</b> \n");
+  EXPECT_EQ(shownIcon, QMessageBox::Warning);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(fontFamily, "Noto Serif CJK SC");
+}
+
+TEST_F(QtDialogServiceTest, ErrorReportCarriesTheApplicationTitleAndErrorIcon) {
+  dialogs.SetApplicationTitle("Lomsys");
+  QString title;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  WhenShown<QMessageBox>([&](QMessageBox* box) {
+    title = box->windowTitle();
+    icon = box->icon();
+    box->buttons().first()->click();
+  });
+  dialogs.ReportError(Gbk("数据错误"));
+  EXPECT_EQ(title, "Lomsys");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+TEST_F(QtDialogServiceTest, InputBoxReturnsTheTypedTextInGbkOrNothingWhenCancelled) {
+  QString prompt, start;
+  WhenShown<QInputDialog>([&](QInputDialog* dialog) {
+    prompt = dialog->labelText();
+    start = dialog->findChild<QLineEdit*>()->text();
+    dialog->findChild<QLineEdit*>()->setText("张三");
+    dialog->accept();
+  });
+  EXPECT_EQ(dialogs.InputQuery({Gbk("查找"), Gbk("姓名：    "), Gbk("李四")}), Gbk("张三"));
+  EXPECT_EQ(prompt, "姓名：    ");
+  EXPECT_EQ(start, "李四");
+
+  WhenShown<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
+  EXPECT_EQ(dialogs.InputBox(Gbk("查找"), "", Gbk("李四")), Gbk("李四"));
+}
+
+TEST_F(QtDialogServiceTest, OpenDialogStartsInTheFolderWithTheFiltersAndGivesAWindowsPath) {
+  TempTestFolder folder;
+  folder.WriteText("背景.mid", "x");
+  FileRequest request;
+  request.filter = Gbk("音乐文件(*.mid)|*.mid|所有文件|*.*");
+  request.filterIndex = 2;
+  request.initialDir = folder.Win("");
+  QStringList filters;
+  QString selectedFilter, directory;
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    filters = dialog->nameFilters();
+    selectedFilter = dialog->selectedNameFilter();
+    directory = dialog->directory().absolutePath();
+    dialog->selectFile("背景.mid");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(dialogs.FileDialog(request), folder.Win("背景.mid"));
+  EXPECT_EQ(filters, QStringList({"音乐文件(*.mid) (*.mid)", "所有文件 (*.*)"}));
+  EXPECT_EQ(selectedFilter, "所有文件 (*.*)");
+  EXPECT_EQ(directory, QString::fromStdString(folder.Path()));
+
+  WhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+  EXPECT_EQ(dialogs.FileDialog(request), std::nullopt);
+}
+
+TEST_F(QtDialogServiceTest, SaveDialogAddsTheDefaultExtension) {
+  TempTestFolder folder;
+  FileRequest request;
+  request.save = true;
+  request.filter = Gbk("统计表定义文件(*.BDY)|*.bdy");
+  request.defaultExt = "BDY";
+  request.initialDir = folder.Win("");
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->selectFile("表定义");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(dialogs.FileDialog(request), folder.Win("表定义.BDY"));
+}
+
+TEST_F(QtDialogServiceTest, FolderDialogGivesTheChosenFolder) {
+  TempTestFolder folder;
+  std::filesystem::create_directory(folder.Linux("备份"));
+  QString caption;
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    caption = dialog->windowTitle();
+    dialog->selectFile(QString::fromStdString(folder.Linux("备份")));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(dialogs.SelectFolder({Gbk("请选择备份文件目录"), "", folder.Win("")}), folder.Win("备份"));
+  EXPECT_EQ(caption, "请选择备份文件目录");
+}
+
+TEST_F(QtDialogServiceTest, FontDialogSpeaksTheProgramsFontNames) {
+  FontSpec initial{Gbk("黑体"), 16, true, false, false, false, 0x0000FF};
+  QString family;
+  WhenShown<QFontDialog>([&](QFontDialog* dialog) {
+    family = dialog->currentFont().family();
+    dialog->accept();
+  });
+  std::optional<FontSpec> chosen = dialogs.ChooseFont({initial});
+  EXPECT_EQ(family, "Noto Sans CJK SC");
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(*chosen, initial);
+}
+
+TEST_F(QtDialogServiceTest, PrinterDialogsActOnTheProgramPrinter) {
+  SuitePrinter& printer = SuitePrinter::Instance();
+  printer.Reset();
+  TempTestFolder folder;
+  printer.SetPdfFile(folder.Linux("out.pdf"));
+  printer.SetPaper(QPageSize::A5);
+  printer.SetOrientation(QPageLayout::Landscape);
+
+  WhenShown<QPrintDialog>([](QPrintDialog* dialog) {
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+    dialog->accept();
+  });
+  EXPECT_TRUE(dialogs.PrinterSetup({}));
+  EXPECT_EQ(printer.Paper(), QPageSize::A5);
+  EXPECT_EQ(printer.Orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(printer.Printer().outputFileName(), QString::fromStdString(folder.Linux("out.pdf")));
+  WhenShown<QPrintDialog>([](QPrintDialog* dialog) { dialog->reject(); });
+  EXPECT_FALSE(dialogs.PrinterSetup({}));
+  EXPECT_EQ(printer.Printer().outputFileName(), QString::fromStdString(folder.Linux("out.pdf")));
+
+  WhenShown<QPrintDialog>([](QPrintDialog* dialog) {
+    EXPECT_EQ(dialog->minPage(), 1);
+    EXPECT_EQ(dialog->maxPage(), 5);
+    EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+    dialog->findChild<QRadioButton*>("printRange")->setChecked(true);
+    dialog->findChild<QSpinBox*>("from")->setValue(2);
+    dialog->findChild<QSpinBox*>("to")->setValue(3);
+    dialog->accept();
+  });
+  PrintRequest request;
+  request.maxPage = 5;
+  request.allowPageRange = true;
+  EXPECT_EQ(dialogs.Print(request), (PrintChoice{PrintChoice::Range::Pages, 2, 3, 1}));
+  EXPECT_EQ(printer.Printer().outputFileName(), QString::fromStdString(folder.Linux("out.pdf")));
+  printer.Reset();
+}
+
+}  // namespace
