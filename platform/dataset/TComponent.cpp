@@ -23,9 +23,9 @@ TComponent::~TComponent() {
     listener->Notification(this, opRemove);
   }
   DestroyComponents();
-  if (owner_) {
-    owner_->RemoveOwned(this);
-    owner_->Notification(this, opRemove);
+  if (TComponent* owner = owner_) {
+    owner->RemoveOwned(this);
+    owner->Notification(this, opRemove);
   }
 }
 

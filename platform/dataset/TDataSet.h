@@ -289,6 +289,7 @@ class TDataSet : public TComponent {
   bool internalOpenComplete_ = false;
   // The ring: bufferCount_ record buffers plus one temporary buffer at the end.
   std::vector<TRecordBuffer> buffers_;
+  // The buffer whose calculated fields are being computed (one of the ring's).
   TRecordBuffer calcBuffer_ = nullptr;
   int bufferCount_ = 0;
   int recordCount_ = 0;

@@ -23,8 +23,7 @@ void TDataSet::SetBufferListSize(int size) {
     buffers_.pop_back();
   }
   while (static_cast<int>(buffers_.size()) < wanted) buffers_.push_back(AllocRecordBuffer());
-  if (wanted == 0 && calcBuffer_) FreeRecordBuffer(calcBuffer_);
-  if (wanted > 0 && !calcBuffer_) calcBuffer_ = AllocRecordBuffer();
+  if (wanted == 0) calcBuffer_ = nullptr;
 }
 
 void TDataSet::UpdateBufferCount() {

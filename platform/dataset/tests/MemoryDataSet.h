@@ -70,13 +70,13 @@ class MemoryDataSet : public TDataSet {
   int BufferSize() { return imageSize_ + CalcFieldsSize() + static_cast<int>(sizeof(RecordInfo)); }
 
   void InternalOpen() override {
+    open_ = true;
     FieldDefs().SetUpdated(false);
     FieldDefs().Update();
     if (DefaultFields()) CreateFields();
     BindFields(true);
     SetBookmarkSize(4);
     oldValues_ = AllocRecordBuffer();
-    open_ = true;
     position_ = -1;
   }
   void InternalClose() override {
