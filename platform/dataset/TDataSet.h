@@ -26,8 +26,8 @@ class TDataLink;
 class TDataSet : public TComponent {
  public:
   explicit TDataSet(TComponent* owner = nullptr);
-  // A derived class closes the dataset in its own destructor: from here the virtual
-  // operations no longer reach it.
+  // A derived class calls MarkDestroying() and Close() in its own destructor: from here
+  // the virtual operations no longer reach it. Being destroyed, it fires no close events.
   ~TDataSet() override;
 
   // --- Opening and state -------------------------------------------------------------

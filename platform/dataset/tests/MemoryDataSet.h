@@ -32,7 +32,10 @@ class MemoryDataSet : public TDataSet {
       imageSize_ += 1 + FieldDataSize(c.type, c.size);
     }
   }
-  ~MemoryDataSet() override { Close(); }
+  ~MemoryDataSet() override {
+    MarkDestroying();
+    Close();
+  }
 
   // Rows as record images; ids give stable bookmarks.
   std::vector<std::vector<uint8_t>> rows;
