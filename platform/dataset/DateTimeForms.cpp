@@ -21,7 +21,7 @@ int32_t DaysFromCivil(int year, int month, int day) {
   const int64_t yoe = y - era * 400;
   const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<int32_t>(era * 146097 + doe - 306);  // 0001-01-01 gives 1
+  return static_cast<int32_t>(era * 146097 + doe - 305);  // 0001-01-01 gives 1
 }
 
 bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -93,7 +93,7 @@ bool TryEncodeDayNumber(int year, int month, int day, int32_t& dayNumber) {
 
 void DecodeDayNumber(int32_t dayNumber, int& year, int& month, int& day) {
   // Inverse of DaysFromCivil (shifted to a March-based year).
-  const int64_t z = static_cast<int64_t>(dayNumber) + 306;
+  const int64_t z = static_cast<int64_t>(dayNumber) + 305;
   const int64_t era = FloorDiv(z, 146097);
   const int64_t doe = z - era * 146097;
   const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
