@@ -142,10 +142,6 @@ void TDataSet::DataEvent(TDataEvent event, TField* field, int info) {
     case dePropertyChange:
       fieldDefs_.SetUpdated(false);
       break;
-    case deDataSetChange:
-    case deDataSetScroll:
-      NotifyDetails(event);
-      break;
     default:
       break;
   }
@@ -155,10 +151,6 @@ void TDataSet::DataEvent(TDataEvent event, TField* field, int info) {
     // Controls cannot show a closed dataset's last records: they must rebuild.
     enableEvent_ = deLayoutChange;
   }
-}
-
-void TDataSet::NotifyDetails(TDataEvent) {
-  // Details follow their masters through their own master links; nothing to do here.
 }
 
 void TDataSet::Notification(TComponent* component, TOperation operation) {

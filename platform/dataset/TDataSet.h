@@ -51,7 +51,8 @@ class TDataSet : public TComponent {
   bool Eof() const { return eof_; }
   bool IsEmpty() const { return activeRecord_ >= recordCount_; }
   int RecNo() { return GetRecNo(); }
-  void SetRecNoValue(int recNo) { SetRecNo(recNo); }
+  // Moves to the record with this number (a derived class gives the numbering).
+  virtual void SetRecNo(int recNo) {}
   int RecordCount() { return GetRecordCount(); }
   void Refresh();
   void Resync(bool exact, bool centre);
@@ -93,14 +94,16 @@ class TDataSet : public TComponent {
   virtual bool BookmarkValid(const TBookmark& bookmark) { return false; }
 
   // --- Searching -----------------------------------------------------------------------
+  // The filter's setters are virtual: a derived class applies the filter to its cursor
+  // and calls these to store the values.
   const std::string& Filter() const { return filterText_; }
-  void SetFilter(const std::string& text) { SetFilterText(text); }
+  virtual void SetFilterText(const std::string& text) { filterText_ = text; }
+  virtual void SetFiltered(bool filtered) { filtered_ = filtered; }
+  virtual void SetFilterOptions(TFilterOptions options) { filterOptions_ = options; }
+  virtual void SetOnFilterRecord(TFilterRecordEvent handler) { onFilterRecord_ = std::move(handler); }
   bool Filtered() const { return filtered_; }
-  void SetFilteredValue(bool filtered) { SetFiltered(filtered); }
   TFilterOptions FilterOptions() const { return filterOptions_; }
-  void SetFilterOptionsValue(TFilterOptions options) { SetFilterOptions(options); }
   const TFilterRecordEvent& OnFilterRecord() const { return onFilterRecord_; }
-  void SetOnFilterRecordValue(TFilterRecordEvent handler) { SetOnFilterRecord(std::move(handler)); }
   bool FindFirst() { return FindRecord(true, true); }
   bool FindNext() { return FindRecord(false, true); }
   bool FindPrior() { return FindRecord(false, false); }
@@ -126,7 +129,9 @@ class TDataSet : public TComponent {
 
   // --- Block reading -------------------------------------------------------------------
   int BlockReadSize() const { return blockReadSize_; }
-  void SetBlockReadSizeValue(int size) { SetBlockReadSize(size); }
+  // Above 0: block-read state, where Next reads ahead in blocks (BlockReadNext) and the
+  // data sources hear nothing; 0 returns to browse state.
+  virtual void SetBlockReadSize(int size);
 
   // --- Events --------------------------------------------------------------------------
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert,
@@ -188,7 +193,6 @@ class TDataSet : public TComponent {
   // --- Position -----------------------------------------------------------------------
   virtual int GetRecordCount() { return -1; }
   virtual int GetRecNo() { return -1; }
-  virtual void SetRecNo(int recNo) {}
   virtual void InternalFirst() = 0;
   virtual void InternalLast() = 0;
   virtual bool IsSequenced() { return true; }
@@ -216,15 +220,10 @@ class TDataSet : public TComponent {
   virtual void DoOnNewRecord();
 
   // --- Filters and searching ---------------------------------------------------------
-  virtual void SetFiltered(bool filtered) { filtered_ = filtered; }
-  virtual void SetFilterText(const std::string& text) { filterText_ = text; }
-  virtual void SetFilterOptions(TFilterOptions options) { filterOptions_ = options; }
-  virtual void SetOnFilterRecord(TFilterRecordEvent handler) { onFilterRecord_ = std::move(handler); }
   virtual bool FindRecord(bool restart, bool goForward) { return false; }
   void SetFound(bool found) { found_ = found; }
 
   // --- Block reading -----------------------------------------------------------------
-  virtual void SetBlockReadSize(int size);
   virtual void BlockReadNext() { MoveBy(1); }
 
   // --- Helpers for derived classes ---------------------------------------------------
@@ -241,6 +240,9 @@ class TDataSet : public TComponent {
   // Positions the cursor on the active record when it stands elsewhere.
   void UpdateCursorPos();
   void ClearBuffers();
+  // Allocates (or frees, from the end) record buffers until there are `count` and the
+  // temporary one; 0 frees them all. For rebuilding buffers whose size changed.
+  void SetBufferListSize(int count);
   // Computes the calculated fields of `buffer` (calc-fields state, OnCalcFields).
   void GetCalcFields(TRecordBuffer buffer);
   virtual void CalculateFields(TRecordBuffer buffer);
@@ -262,7 +264,6 @@ class TDataSet : public TComponent {
   void Fire(const TDataSetNotifyEvent& event);
   void DoInternalOpen();
   void SetBufferCount(int count);
-  void SetBufferListSize(int size);
   void MoveBuffer(int from, int to);
   void ActivateBuffers();
   void SetCurrentRecord(int index);
@@ -274,7 +275,6 @@ class TDataSet : public TComponent {
   // (re-raise), abort (silently) or retry the step.
   template <typename Operation>
   void CheckOperation(Operation operation, const TDataSetErrorEvent& errorEvent);
-  void NotifyDetails(TDataEvent event);
 
   TDataSetState state_ = dsInactive;
   TDataSetState disableState_ = dsInactive;

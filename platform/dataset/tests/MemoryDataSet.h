@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,8 @@ class MemoryDataSet : public TDataSet {
     }
     return -1;
   }
+
+ public:
   void SetRecNo(int recNo) override {
     CheckBrowseMode();
     int number = 0;
@@ -168,6 +171,8 @@ class MemoryDataSet : public TDataSet {
       }
     }
   }
+
+ protected:
   int GetRecordSize() override { return imageSize_; }
   void InternalFirst() override { position_ = -1; }
   void InternalLast() override { position_ = static_cast<int>(rows.size()); }
@@ -220,6 +225,7 @@ class MemoryDataSet : public TDataSet {
     TRecordBuffer buffer = ActiveBuffer();
     if (State() == dsEdit) {
       std::memcpy(rows[position_].data(), buffer, imageSize_);
+      CommitBlobs(ids[position_]);
       return;
     }
     int at = static_cast<int>(rows.size());
@@ -229,7 +235,13 @@ class MemoryDataSet : public TDataSet {
     ids.insert(ids.begin() + at, nextId_);
     Info(buffer).id = nextId_++;
     position_ = at;
+    CommitBlobs(Info(buffer).id);
   }
+  void CommitBlobs(int32_t id) {
+    for (auto& [fieldNo, bytes] : pendingBlobs_) blobs[{id, fieldNo}] = bytes;
+    pendingBlobs_.clear();
+  }
+  void InternalCancel() override { pendingBlobs_.clear(); }
   void InternalDelete() override {
     if (failBefore) failBefore("delete");
     rows.erase(rows.begin() + position_);
@@ -258,6 +270,44 @@ class MemoryDataSet : public TDataSet {
   }
 
  public:
+  // Committed blob contents by (row id, field number); changes wait in pendingBlobs_
+  // until the record is posted.
+  std::map<std::pair<int32_t, int>, std::string> blobs;
+  int closedBlobs = 0;
+
+  class BlobStream : public TMemoryStream {
+   public:
+    BlobStream(MemoryDataSet& ds, TBlobField& field, bool write) : ds_(ds), field_(field), write_(write) {}
+    ~BlobStream() override {
+      if (!write_) return;
+      ds_.pendingBlobs_[field_.FieldNo()].assign(Bytes().begin(), Bytes().end());
+      field_.SetModified(true);
+      ds_.DataEvent(deFieldChange, &field_);
+    }
+
+   private:
+    MemoryDataSet& ds_;
+    TBlobField& field_;
+    bool write_;
+  };
+  std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override {
+    auto& blob = static_cast<TBlobField&>(*field);
+    if (mode != bmRead && State() != dsEdit && State() != dsInsert) DatabaseError(dbtext::kNotEditing, this);
+    auto stream = std::make_unique<BlobStream>(*this, blob, mode != bmRead);
+    std::string content;
+    if (blob.Modified())
+      content = pendingBlobs_[field->FieldNo()];
+    else if (!IsEmpty() && Info(ActiveBuffer()).flag == bfCurrent)
+      content = blobs[{Info(ActiveBuffer()).id, field->FieldNo()}];
+    if (mode != bmWrite) stream->Write(content.data(), static_cast<int64_t>(content.size()));
+    stream->SetPosition(0);
+    return stream;
+  }
+  void CloseBlob(TField* field) override {
+    ++closedBlobs;
+    pendingBlobs_.erase(field->FieldNo());
+  }
+
   TRecordBuffer BufferForState() {
     switch (State()) {
       case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
@@ -273,6 +323,7 @@ class MemoryDataSet : public TDataSet {
   bool GetFieldData(TField* field, void* buffer) override {
     TRecordBuffer record = BufferForState();
     if (!record) return false;
+    if (IsBlobFieldType(field->DataType())) return !blobs[{Info(record).id, field->FieldNo()}].empty();
     const uint8_t* at = field->FieldNo() > 0 ? record + offsets_[field->FieldNo() - 1]
                                              : record + imageSize_ + field->Offset();
     if (at[0] == 0) return false;
@@ -302,6 +353,7 @@ class MemoryDataSet : public TDataSet {
   int32_t nextId_ = 1;
   TRecordBuffer oldValues_ = nullptr;
   uint8_t* filterRow_ = nullptr;
+  std::map<int, std::string> pendingBlobs_;
 };
 
 }  // namespace platform::testing
