@@ -56,7 +56,7 @@ TField* TFieldDef::CreateField(TComponent* owner) const {
 TFieldDef& TFieldDefs::AddFieldDef() {
   items_.push_back(std::make_unique<TFieldDef>());
   items_.back()->FieldNo = Count();
-  if (dataSet_) dataSet_->DefChanged();
+  Changed();
   return *items_.back();
 }
 
@@ -71,7 +71,11 @@ TFieldDef& TFieldDefs::Add(std::string name, TFieldType type, int size, bool req
 
 void TFieldDefs::Clear() {
   items_.clear();
-  if (dataSet_) dataSet_->DefChanged();
+  Changed();
+}
+
+void TFieldDefs::Changed() {
+  if (dataSet_ && !rereading_) dataSet_->DefChanged();
 }
 
 int TFieldDefs::IndexOf(std::string_view name) const {
@@ -92,7 +96,14 @@ const TFieldDef& TFieldDefs::Find(std::string_view name) const {
 
 void TFieldDefs::Update() {
   if (updated_ || !dataSet_) return;
-  dataSet_->InitFieldDefs();
+  rereading_ = true;
+  try {
+    dataSet_->InitFieldDefs();
+  } catch (...) {
+    rereading_ = false;
+    throw;
+  }
+  rereading_ = false;
   updated_ = true;
 }
 

@@ -40,8 +40,8 @@ class TFieldDefs {
   const TFieldDef& operator[](int index) const { return *items_.at(index); }
   TFieldDef& operator[](int index) { return *items_.at(index); }
 
-  // Adds a definition numbered after the last one; the dataset is told the
-  // definitions changed.
+  // Adds a definition numbered after the last one. A program's change tells the dataset
+  // (DefChanged); rereading the definitions in Update does not.
   TFieldDef& Add(std::string name, TFieldType type, int size = 0, bool required = false);
   TFieldDef& AddFieldDef();
   void Clear();
@@ -58,9 +58,12 @@ class TFieldDefs {
   void Update();
 
  private:
+  void Changed();
+
   TDataSet* dataSet_;
   std::vector<std::unique_ptr<TFieldDef>> items_;
   bool updated_ = false;
+  bool rereading_ = false;
 };
 
 }  // namespace platform

@@ -12,19 +12,31 @@ TIndexDef& TIndexDefs::Add(std::string name, std::string fields, TIndexOptions o
   def->Fields = std::move(fields);
   def->Options = options;
   items_.push_back(std::move(def));
+  Changed();
   return *items_.back();
+}
+
+void TIndexDefs::Clear() {
+  items_.clear();
+  Changed();
+}
+
+void TIndexDefs::Changed() {
+  if (dataSet_ && !rereading_) dataSet_->DefChanged();
 }
 
 void TIndexDefs::Assign(const TIndexDefs& source) {
   if (&source == this) return;
   items_.clear();
   for (const auto& def : source.items_) items_.push_back(std::make_unique<TIndexDef>(*def));
+  Changed();
 }
 
 void TIndexDefs::Move(int from, int to) {
   auto item = std::move(items_.at(from));
   items_.erase(items_.begin() + from);
   items_.insert(items_.begin() + to, std::move(item));
+  Changed();
 }
 
 int TIndexDefs::IndexOf(std::string_view name) const {
@@ -61,7 +73,15 @@ const TIndexDef* TIndexDefs::GetIndexForFields(std::string_view fields, bool cas
 }
 
 void TIndexDefs::Update() {
-  if (dataSet_) dataSet_->UpdateIndexDefs();
+  if (!dataSet_) return;
+  rereading_ = true;
+  try {
+    dataSet_->UpdateIndexDefs();
+  } catch (...) {
+    rereading_ = false;
+    throw;
+  }
+  rereading_ = false;
 }
 
 }  // namespace platform

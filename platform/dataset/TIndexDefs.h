@@ -32,8 +32,9 @@ class TIndexDefs {
   const TIndexDef& operator[](int index) const { return *items_.at(index); }
   TIndexDef& operator[](int index) { return *items_.at(index); }
 
+  // A program's change tells the dataset (DefChanged); rereading in Update does not.
   TIndexDef& Add(std::string name, std::string fields, TIndexOptions options);
-  void Clear() { items_.clear(); }
+  void Clear();
   void Assign(const TIndexDefs& source);
   // Moves the definition at `from` to position `to`, the others keeping their order.
   void Move(int from, int to);
@@ -55,9 +56,12 @@ class TIndexDefs {
   void Update();
 
  private:
+  void Changed();
+
   TDataSet* dataSet_;
   std::vector<std::unique_ptr<TIndexDef>> items_;
   bool updated_ = false;
+  bool rereading_ = false;
 };
 
 }  // namespace platform

@@ -54,6 +54,8 @@ class MemoryDataSet : public TDataSet {
     return result;
   }
   TDataSource* masterSource = nullptr;
+  int defChanges = 0;
+  void DefChanged() override { ++defChanges; }
   TDataSource* GetDataSource() override { return masterSource; }
   int32_t AddRow() {
     rows.emplace_back(static_cast<size_t>(imageSize_), 0);
