@@ -14,7 +14,7 @@ class EDatabaseError;
 
 enum TDataSetState {
   dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter,
-  dsNewValue, dsOldValue, dsBlockRead, dsInternalCalc, dsOpening
+  dsNewValue, dsOldValue, dsBlockRead, dsInternalCalc
 };
 
 enum TGetMode { gmCurrent, gmNext, gmPrior };

@@ -256,8 +256,7 @@ void TDataSet::InitRecord(TRecordBuffer buffer) {
 void TDataSet::DoOnNewRecord() { Fire(OnNewRecord); }
 
 void TDataSet::UpdateRecord() {
-  if (state_ == dsInactive || state_ == dsBrowse || state_ == dsOldValue || state_ == dsBlockRead ||
-      state_ == dsOpening)
+  if (state_ == dsInactive || state_ == dsBrowse || state_ == dsOldValue || state_ == dsBlockRead)
     DatabaseError(dbtext::kNotEditing, this);
   DataEvent(deUpdateRecord);
 }
