@@ -104,6 +104,37 @@ TEST(DataLinks, BufferCountFollowsTheLinksAndRowsStayInView) {
   EXPECT_EQ(ds->BufferCount(), 1);
   EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 3);
   EXPECT_EQ(grid.ActiveRecord(), 0);
+  // Shrinking while the active record is the last buffered one keeps it active.
+  grid.SetBufferCount(4);
+  ds->MoveBy(4);
+  ASSERT_EQ(grid.ActiveRecord(), 3);
+  grid.SetBufferCount(2);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 7);
+  EXPECT_EQ(grid.ActiveRecord(), 1);
+  EXPECT_EQ(ds->BufferedIds(), (std::vector<int32_t>{6, 7}));
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 8);
+}
+
+TEST(DataLinks, DataSourceEvents) {
+  auto ds = MakePeople(3);
+  TDataSource source;
+  std::vector<std::string> seen;
+  source.OnStateChange = [&](TDataSource& s) { seen.push_back("state" + std::to_string(s.State())); };
+  source.OnDataChange = [&](TDataSource&, TField* f) { seen.push_back("data:" + (f ? f->FieldName() : "")); };
+  source.OnUpdateData = [&](TDataSource&) { seen.push_back("update"); };
+  source.SetDataSet(ds.get());
+  ds->Next();
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("q");
+  ds->Post();
+  const std::vector<std::string> expected = {"state1", "data:", "state2", "data:", "data:NAME",
+                                             "update", "state1", "data:"};
+  EXPECT_EQ(seen, expected);
+  seen.clear();
+  source.SetEnabled(false);
+  ds->Next();
+  EXPECT_EQ(seen, std::vector<std::string>{"state0"});
 }
 
 TEST(DataLinks, MasterLinkFollowsItsMaster) {

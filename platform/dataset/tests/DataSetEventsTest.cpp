@@ -164,3 +164,13 @@ TEST(DataSetEvents, CalculatedFieldsFollowTheRecord) {
   ds->Close();
   EXPECT_EQ(ds->FieldCount(), 2);  // code-made fields stay when the dataset closes
 }
+
+TEST(DataSetEvents, FailingNewRecordHandlerLeavesBrowseState) {
+  auto ds = MakePeople(2);
+  ds->Next();
+  ds->OnNewRecord = [](TDataSet&) { throw EDatabaseError("no new records"); };
+  EXPECT_EQ(ErrorOf([&] { ds->Insert(); }), "no new records");
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 2);
+  EXPECT_EQ(ds->RecordCount(), 2);
+}
