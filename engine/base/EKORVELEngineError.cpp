@@ -12,7 +12,7 @@ std::string ExceptionText(uint16_t code) {
 }  // namespace
 
 EKORVELEngineError::EKORVELEngineError(uint16_t code)
-    : std::runtime_error(ExceptionText(code)),
+    : platform::EDatabaseError(ExceptionText(code)),
       ErrorCode(code),
       OSErrorCode(static_cast<int32_t>(std::strtol(GetErrorContext(kContextOSError).c_str(), nullptr, 10))),
       SocketErrorCode(static_cast<int32_t>(std::strtol(GetErrorContext(kContextSocketError).c_str(), nullptr, 10))),

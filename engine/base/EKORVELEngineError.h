@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
+
+#include "platform/EDatabaseError.h"
 #include <string>
 
 namespace korvel {
 
-class EKORVELEngineError : public std::runtime_error {
+class EKORVELEngineError : public platform::EDatabaseError {
  public:
   // Builds the exception from the last-error record for `code`.
   explicit EKORVELEngineError(uint16_t code);

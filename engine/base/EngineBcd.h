@@ -1,31 +1,16 @@
 #pragma once
-// Packed decimals: the stored form of BCD fields (type 8), 34 bytes:
-//   offset 0   precision: number of digits (a precision of 0 reads as the value 0)
-//   offset 1   bit 7 sign (set for negative values), bits 0..5 number of decimal places
-//   offset 2   32 bytes of decimal digits, two per byte (high nibble first), most
-//              significant digit first; the last `places` digits are the fraction
-// BCD values take part in arithmetic as currency values (ten-thousandths).
-
-#include <array>
-#include <cstdint>
+// Packed decimals, the stored form of BCD fields (type 8): the engine uses the
+// platform's codec (platform/PackedDecimal.h), which the dataset fields share.
 
 #include "engine/base/EngineNumbers.h"
+#include "platform/PackedDecimal.h"
 
 namespace korvel {
 
-constexpr int kPackedDecimalSize = 34;
-constexpr int kPackedDecimalMaxDigits = 64;
-using PackedDecimal = std::array<uint8_t, kPackedDecimalSize>;
-
-// Packed decimal of precision 32 with `scale` decimal places (0..32). Digits of the
-// currency beyond the scale are rounded off, halves away from zero. A value whose
-// whole part does not fit in 32 - scale digits raises EConvertError "BCD overflow".
-void CurrencyToBCD(int scale, Currency value, uint8_t* packedDecimal);
-PackedDecimal CurrencyToBCD(int scale, Currency value);
-
-// The currency value of a packed decimal; 0 when the precision byte is 0. Fraction
-// digits beyond the fourth are rounded off, halves away from zero; a value beyond the
-// currency's range raises EConvertError "BCD overflow".
-Currency BCDToCurrency(const uint8_t* packedDecimal);
+using platform::BCDToCurrency;
+using platform::CurrencyToBCD;
+using platform::kPackedDecimalMaxDigits;
+using platform::kPackedDecimalSize;
+using platform::PackedDecimal;
 
 }  // namespace korvel

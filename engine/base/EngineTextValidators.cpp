@@ -22,7 +22,7 @@ bool Converts(Conversion conversion, std::string_view text) {
   try {
     conversion(text);
     return true;
-  } catch (const EConvertError&) {
+  } catch (const platform::EConvertError&) {
     return false;
   }
 }
@@ -56,7 +56,7 @@ bool ParseDateTimeField(uint8_t* buffer, size_t capacity, int fieldType) {
   bool parsed = true;
   try {
     value = reader(text);
-  } catch (const EConvertError&) {
+  } catch (const platform::EConvertError&) {
     parsed = false;
   }
   if (capacity < valueSize) return false;

@@ -183,35 +183,35 @@ std::string FloatToEngineText(double value) { return platform::FloatToText(value
 
 TDateTime EngineTextToDate(std::string_view text) {
   if (std::optional<TDateTime> date = ReadDate(text)) return *date;
-  RaiseConvertError(kInvalidDate, {text});
+  platform::RaiseConvertError(kInvalidDate, {text});
 }
 
 TDateTime EngineTextToTime(std::string_view text) {
   if (std::optional<TDateTime> time = ReadTime(text)) return *time;
-  RaiseConvertError(kInvalidTime, {text});
+  platform::RaiseConvertError(kInvalidTime, {text});
 }
 
 TDateTime EngineTextToTimeStamp(std::string_view text) {
   if (std::optional<TDateTime> timeStamp = ReadTimeStamp(text)) return *timeStamp;
-  RaiseConvertError(kInvalidDateTime, {text});
+  platform::RaiseConvertError(kInvalidDateTime, {text});
 }
 
 bool EngineTextToBoolean(std::string_view text) {
   if (platform::GbkSameTextIgnoreAsciiCase(text, "TRUE")) return true;
   if (platform::GbkSameTextIgnoreAsciiCase(text, "FALSE")) return false;
-  RaiseConvertError(kInvalidBoolean, {text});
+  platform::RaiseConvertError(kInvalidBoolean, {text});
 }
 
 double EngineTextToFloat(std::string_view text) {
   // The platform reader also takes "inf" and "nan", which are no numbers here.
   std::optional<double> value = platform::TextToFloat(text);
   if (value && std::isfinite(*value)) return *value;
-  RaiseConvertError(kInvalidFloat, {text});
+  platform::RaiseConvertError(kInvalidFloat, {text});
 }
 
 Currency EngineTextToCurrency(std::string_view text) {
   if (std::optional<Currency> value = ReadCurrency(text)) return *value;
-  RaiseConvertError(kInvalidFloat, {text});
+  platform::RaiseConvertError(kInvalidFloat, {text});
 }
 
 }  // namespace korvel

@@ -1,7 +1,7 @@
 #include "engine/base/FieldKeys.h"
 
 #include "engine/base/ByteImage.h"
-#include "engine/base/EConvertError.h"
+#include "platform/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/base/FieldTypes.h"
 
@@ -25,7 +25,7 @@ constexpr int kCurrencyKeySize = 8;
 int64_t PackedDecimalKeyValue(const uint8_t* bcd) {
   try {
     return BCDToCurrency(bcd);
-  } catch (const EConvertError&) {
+  } catch (const platform::EConvertError&) {
     const bool negative = (bcd[1] & 0x80) != 0;
     return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
   }

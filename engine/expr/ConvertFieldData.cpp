@@ -67,7 +67,7 @@ std::optional<std::string> ValueText(uint8_t type, const uint8_t* source) {
     case edtBCD:
       try {
         return CurrencyText(BCDToCurrency(source));
-      } catch (const EConvertError&) {
+      } catch (const platform::EConvertError&) {
         return std::nullopt;
       }
     default: return std::nullopt;
@@ -110,7 +110,7 @@ bool TextTo(std::string_view text, uint8_t targetType, uint8_t targetScale, uint
         return TextToInteger(text, targetType, buffer);
       default: return false;
     }
-  } catch (const EConvertError&) {
+  } catch (const platform::EConvertError&) {
     std::memset(buffer, 0, kFieldValueRoom);
     WriteDateTimeZero(targetType, buffer);
     return false;

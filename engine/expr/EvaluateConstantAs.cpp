@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/base/EConvertError.h"
+#include "platform/EConvertError.h"
 #include "engine/expr/ConvertFieldData.h"
 #include "engine/expr/ConvertNumericValue.h"
 #include "engine/expr/ExpressionTree.h"
@@ -25,7 +25,7 @@ void CopyValue(const TExpToken& node, uint8_t* buffer) {
   CopyValue(value, text);
   ConvertFieldData(value.DataType, static_cast<uint8_t>(std::min(value.DataSize, 255)), value.Scale, edtString,
                    kFieldValueRoom - 1, 0, text);
-  RaiseConvertError("'%s' is out of range for the type it is compared with", {reinterpret_cast<char*>(text)});
+  platform::RaiseConvertError("'%s' is out of range for the type it is compared with", {reinterpret_cast<char*>(text)});
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/base/EConvertError.h"
+#include "platform/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/base/EngineDates.h"
 #include "engine/expr/EvaluateExpression.h"
@@ -71,7 +71,7 @@ Currency CurrencyValue(const TExpToken& node) {
     if (node.ValueCapacity() < kPackedDecimalSize) return 0;
     try {
       return BCDToCurrency(node.Value.data());
-    } catch (const EConvertError&) {
+    } catch (const platform::EConvertError&) {
       RaiseArithmeticError(true);  // a BCD beyond the currency form's range
     }
   }

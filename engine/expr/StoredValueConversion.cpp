@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "engine/base/EConvertError.h"
+#include "platform/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/base/EngineDates.h"
 #include "engine/expr/ConvertFieldData.h"
@@ -69,7 +69,7 @@ bool WriteBCD(Currency value, uint8_t targetScale, uint8_t* target) {
   try {
     CurrencyToBCD(targetScale, value, target);
     return true;
-  } catch (const EConvertError&) {
+  } catch (const platform::EConvertError&) {
     return false;
   }
 }
@@ -91,7 +91,7 @@ bool ReadBCD(const uint8_t* source, Currency& value) {
   try {
     value = BCDToCurrency(source);
     return true;
-  } catch (const EConvertError&) {
+  } catch (const platform::EConvertError&) {
     return false;
   }
 }

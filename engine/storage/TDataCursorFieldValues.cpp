@@ -200,7 +200,7 @@ void TDataCursor::InitRecord(uint8_t* buffer) {
     bool stored = false;
     try {
       stored = DefaultValue(field, value);
-    } catch (const EConvertError&) {
+    } catch (const platform::EConvertError&) {
       RaiseField(KORVEL_INVALIDVCHKSTRUCT, field.Name);
     }
     if (!stored) RaiseField(KORVEL_INVALIDVCHKSTRUCT, field.Name);
@@ -237,7 +237,7 @@ bool TDataCursor::CheckFieldLimit(const std::string& limit, int which, const TFi
   int order = 0;
   try {
     order = CompareWithLimit(field, DataFile().LanguageId(), DataFile().SortId(), value, limit);
-  } catch (const EConvertError&) {
+  } catch (const platform::EConvertError&) {
     RaiseField(KORVEL_INVALIDVCHKSTRUCT, field.Name);
   }
   return which == 0 ? order >= 0 : order <= 0;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/base/EConvertError.h"
+#include "platform/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 
 using namespace korvel;
@@ -97,10 +97,10 @@ TEST(EngineBcd, LayoutIsPrecisionSignPlacesAndDigitNibbles) {
 }
 
 TEST(EngineBcd, OverflowIsAConversionError) {
-  EXPECT_THROW(CurrencyToBCD(20, 1'000'000'000'000'0000), EConvertError);  // 10^12 needs 13 whole digits
+  EXPECT_THROW(CurrencyToBCD(20, 1'000'000'000'000'0000), platform::EConvertError);  // 10^12 needs 13 whole digits
   PackedDecimal huge{};
   huge[0] = 32;
   huge[1] = 0;
   for (int i = 2; i < 34; ++i) huge[static_cast<size_t>(i)] = 0x99;
-  EXPECT_THROW(BCDToCurrency(huge.data()), EConvertError);
+  EXPECT_THROW(BCDToCurrency(huge.data()), platform::EConvertError);
 }

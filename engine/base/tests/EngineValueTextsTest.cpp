@@ -22,7 +22,7 @@ TDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int sec
 std::string ConvertErrorOf(TDateTime (*conversion)(std::string_view), std::string_view text) {
   try {
     conversion(text);
-  } catch (const EConvertError& e) {
+  } catch (const platform::EConvertError& e) {
     return e.what();
   }
   return "no error";
@@ -100,15 +100,15 @@ TEST(EngineValueTexts, FailuresRaiseTheConversionError) {
       {EngineTextToTimeStamp, "2015-3-5 25:00", "'2015-3-5 25:00' is not a valid date and time"},
   };
   for (const Case& c : cases) EXPECT_EQ(ConvertErrorOf(c.conversion, c.text), c.message);
-  EXPECT_THROW(EngineTextToBoolean("yes"), EConvertError);
+  EXPECT_THROW(EngineTextToBoolean("yes"), platform::EConvertError);
   try {
     EngineTextToBoolean("1");
-  } catch (const EConvertError& e) {
+  } catch (const platform::EConvertError& e) {
     EXPECT_STREQ(e.what(), "'1' is not a valid boolean");
   }
-  EXPECT_THROW(EngineTextToFloat("1,5"), EConvertError);
-  EXPECT_THROW(EngineTextToFloat("inf"), EConvertError);
-  EXPECT_THROW(EngineTextToCurrency("1.2.3"), EConvertError);
+  EXPECT_THROW(EngineTextToFloat("1,5"), platform::EConvertError);
+  EXPECT_THROW(EngineTextToFloat("inf"), platform::EConvertError);
+  EXPECT_THROW(EngineTextToCurrency("1.2.3"), platform::EConvertError);
 }
 
 TEST(EngineValueTexts, NumbersUseThePointWhateverTheLocale) {
@@ -134,9 +134,9 @@ TEST(EngineValueTexts, CurrencyTextsAreExactTenThousandths) {
       {"-922337203685477.5808", INT64_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(EngineTextToCurrency(c.text), c.value) << c.text;
-  EXPECT_THROW(EngineTextToCurrency("922337203685477.5808"), EConvertError);
-  EXPECT_THROW(EngineTextToCurrency(""), EConvertError);
-  EXPECT_THROW(EngineTextToCurrency("1e"), EConvertError);
+  EXPECT_THROW(EngineTextToCurrency("922337203685477.5808"), platform::EConvertError);
+  EXPECT_THROW(EngineTextToCurrency(""), platform::EConvertError);
+  EXPECT_THROW(EngineTextToCurrency("1e"), platform::EConvertError);
 }
 
 TEST(EngineTextValidators, AcceptOnlyWholeConversions) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/EConvertError.h"
+#include "platform/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/expr/ExpTokenBuilders.h"
 #include "engine/expr/StoredValueForms.h"
@@ -192,7 +192,7 @@ TEST_F(PrepareExpressionTest, DateComparedWithTimestampTakesItsDay) {
 TEST_F(PrepareExpressionTest, ConstantTheColumnCannotHoldIsAnError) {
   for (const char* text : {"small = 70000", "small IN (1, 70000)", "amount = 1E30"}) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(Prepare(text, false, true), EConvertError);
+    EXPECT_THROW(Prepare(text, false, true), platform::EConvertError);
   }
 }
 

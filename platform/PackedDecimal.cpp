@@ -1,12 +1,12 @@
-#include "engine/base/EngineBcd.h"
+#include "platform/PackedDecimal.h"
 
 #include <cstring>
 #include <limits>
 #include <string>
 
-#include "engine/base/EConvertError.h"
+#include "platform/EConvertError.h"
 
-namespace korvel {
+namespace platform {
 
 namespace {
 
@@ -30,7 +30,7 @@ void SetDigitAt(uint8_t* packedDecimal, int index, int digit) {
 }
 
 // The decimal digits of |value| / 10,000 with exactly `scale` fraction digits.
-std::string ScaledDigits(int scale, Currency value) {
+std::string ScaledDigits(int scale, int64_t value) {
   // Magnitude as unsigned so that the smallest value has a magnitude too.
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   if (scale < 4) {
@@ -45,7 +45,7 @@ std::string ScaledDigits(int scale, Currency value) {
 
 }  // namespace
 
-void CurrencyToBCD(int scale, Currency value, uint8_t* packedDecimal) {
+void CurrencyToBCD(int scale, int64_t value, uint8_t* packedDecimal) {
   if (scale < 0) scale = 0;
   if (scale > kWrittenPrecision) scale = kWrittenPrecision;
   std::string digits = ScaledDigits(scale, value);
@@ -61,13 +61,13 @@ void CurrencyToBCD(int scale, Currency value, uint8_t* packedDecimal) {
   for (int i = 0; i < kWrittenPrecision; ++i) SetDigitAt(packedDecimal, i, digits[static_cast<size_t>(i)] - '0');
 }
 
-PackedDecimal CurrencyToBCD(int scale, Currency value) {
+PackedDecimal CurrencyToBCD(int scale, int64_t value) {
   PackedDecimal result{};
   CurrencyToBCD(scale, value, result.data());
   return result;
 }
 
-Currency BCDToCurrency(const uint8_t* packedDecimal) {
+int64_t BCDToCurrency(const uint8_t* packedDecimal) {
   int precision = packedDecimal[kOffsetPrecision];
   if (precision == 0) return 0;
   if (precision > kPackedDecimalMaxDigits) precision = kPackedDecimalMaxDigits;
@@ -96,7 +96,7 @@ Currency BCDToCurrency(const uint8_t* packedDecimal) {
     if (count > limit) RaiseBcdOverflow();
   }
   if (roundUp && ++count > limit) RaiseBcdOverflow();
-  return static_cast<Currency>(negative ? -count : count);
+  return static_cast<int64_t>(negative ? -count : count);
 }
 
-}  // namespace korvel
+}  // namespace platform

@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
-namespace korvel {
+namespace platform {
 
 class EConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Raises EConvertError with the format's "%s" places filled, in order, by the
-// arguments ("%%" gives "%"; a "%s" without an argument stays empty).
+// Raises EConvertError with the format's places filled (see FormatMessage) by the
+// arguments in order.
 [[noreturn]] void RaiseConvertError(std::string_view format, std::initializer_list<std::string_view> arguments);
 
-}  // namespace korvel
+}  // namespace platform

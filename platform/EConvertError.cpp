@@ -1,0 +1,11 @@
+#include "platform/EConvertError.h"
+
+#include "platform/MessageFormat.h"
+
+namespace platform {
+
+void RaiseConvertError(std::string_view format, std::initializer_list<std::string_view> arguments) {
+  throw EConvertError(FormatMessage(format, arguments));
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/TDataSet.h"
+
+namespace platform {
+
+TBlobField::TBlobField(TComponent* owner, TFieldType type) : TField(owner, type) {}
+
+std::unique_ptr<TStream> TBlobField::OpenStream(TBlobStreamMode mode) const {
+  if (!DataSet()) DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()});
+  std::unique_ptr<TStream> stream = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), mode);
+  if (!stream) DatabaseErrorFmt(dbtext::kNoBlobStream, {DisplayName()}, DataSet());
+  return stream;
+}
+
+int TBlobField::BlobSize() const { return static_cast<int>(OpenStream(bmRead)->Size()); }
+
+bool TBlobField::IsNull() const {
+  // Unposted changes live in the open blob, not yet in the record's null mark.
+  if (modified_) return BlobSize() == 0;
+  return TField::IsNull();
+}
+
+void TBlobField::Clear() { OpenStream(bmWrite); }
+
+std::vector<uint8_t> TBlobField::GetAsBytes() const {
+  std::vector<uint8_t> bytes;
+  if (FieldNo() > 0 && !modified_) {
+    bytes.resize(static_cast<size_t>(DataSet()->GetBlobFieldData(FieldNo(), bytes)));
+    return bytes;
+  }
+  std::unique_ptr<TStream> stream = OpenStream(bmRead);
+  bytes.resize(static_cast<size_t>(stream->Size()));
+  stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  return bytes;
+}
+
+void TBlobField::SetAsBytesValue(const std::vector<uint8_t>& value) {
+  std::unique_ptr<TStream> stream = OpenStream(bmWrite);
+  stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+}
+
+std::string TBlobField::GetAsString() const {
+  const std::vector<uint8_t> bytes = GetAsBytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void TBlobField::SetAsStringValue(const std::string& value) {
+  SetAsBytesValue(std::vector<uint8_t>(value.begin(), value.end()));
+}
+
+Variant TBlobField::GetAsVariant() const {
+  if (DataType() == ftMemo || DataType() == ftFmtMemo) return Variant(GetAsString());
+  return Variant::FromBytes(GetAsBytes());
+}
+
+void TBlobField::LoadFromStream(TStream& source) {
+  std::unique_ptr<TStream> stream = OpenStream(bmWrite);
+  stream->CopyFrom(source, 0);
+}
+
+void TBlobField::SaveToStream(TStream& target) const {
+  const std::vector<uint8_t> bytes = GetAsBytes();
+  target.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+void TBlobField::FreeBuffers() {
+  if (!modified_) return;
+  if (DataSet()) DataSet()->CloseBlob(this);
+  modified_ = false;
+}
+
+}  // namespace platform

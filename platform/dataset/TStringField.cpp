@@ -1,0 +1,62 @@
+#include <cstring>
+
+#include "platform/EConvertError.h"
+#include "platform/Gbk.h"
+#include "platform/NumberText.h"
+#include "platform/dataset/CurrencyText.h"
+#include "platform/dataset/DateTimeForms.h"
+#include "platform/dataset/FieldKinds.h"
+
+namespace platform {
+namespace {
+
+// The longest start of `text` within `limit` bytes that splits no GBK character.
+size_t GbkCutLength(const std::string& text, size_t limit) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t width = IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (i + width > limit) break;
+    i += width;
+  }
+  return i;
+}
+
+}  // namespace
+
+TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, type) { SetSize(20); }
+
+std::string TStringField::GetAsString() const {
+  std::vector<uint8_t> stored;
+  if (!ReadStored(stored)) return std::string();
+  const char* text = reinterpret_cast<const char*>(stored.data());
+  return std::string(text, strnlen(text, static_cast<size_t>(Size())));
+}
+
+void TStringField::SetAsStringValue(const std::string& value) {
+  std::vector<uint8_t> stored(static_cast<size_t>(DataSize()), 0);
+  std::memcpy(stored.data(), value.data(), GbkCutLength(value, static_cast<size_t>(Size())));
+  SetData(stored.data());
+}
+
+int64_t TStringField::GetAsLargeInt() const {
+  const std::string text = GetAsString();
+  if (auto value = TextToInt(text)) return *value;
+  RaiseConvertError("'%s' is not a valid integer value", {text});
+}
+
+void TStringField::SetAsLargeIntValue(int64_t value) { SetAsStringValue(IntToText(value)); }
+
+double TStringField::GetAsFloat() const {
+  const std::string text = GetAsString();
+  if (auto value = TextToFloat(text)) return *value;
+  RaiseConvertError("'%s' is not a valid floating point value", {text});
+}
+
+void TStringField::SetAsFloatValue(double value) { SetAsStringValue(FloatToText(value)); }
+int64_t TStringField::GetAsCurrency() const { return TextToCurrency(GetAsString()); }
+bool TStringField::GetAsBoolean() const { return Variant(GetAsString()).AsBoolean(); }
+void TStringField::SetAsBooleanValue(bool value) { SetAsStringValue(value ? "True" : "False"); }
+double TStringField::GetAsDateTime() const { return TextToDateTime(GetAsString()); }
+void TStringField::SetAsDateTimeValue(double value) { SetAsStringValue(DateTimeToText(value)); }
+
+}  // namespace platform

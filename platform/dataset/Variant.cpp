@@ -1,0 +1,155 @@
+#include "platform/dataset/Variant.h"
+
+#include <cmath>
+
+#include "platform/EConvertError.h"
+#include "platform/Gbk.h"
+#include "platform/NumberText.h"
+#include "platform/dataset/CurrencyText.h"
+#include "platform/dataset/DateTimeForms.h"
+
+namespace platform {
+namespace {
+
+[[noreturn]] void RaiseNotConvertible(const std::string& text, const char* what) {
+  RaiseConvertError(std::string("'%s' is not a valid ") + what, {text});
+}
+
+bool TextToBoolean(const std::string& text) {
+  const std::string_view t = TrimText(text);
+  if (GbkSameTextIgnoreAsciiCase(t, "True")) return true;
+  if (GbkSameTextIgnoreAsciiCase(t, "False")) return false;
+  RaiseNotConvertible(text, "boolean value");
+}
+
+}  // namespace
+
+Variant::Variant(bool value) : type_(VarType::Boolean), integer_(value ? 1 : 0) {}
+Variant::Variant(int value) : type_(VarType::Integer), integer_(value) {}
+Variant::Variant(int64_t value) : type_(VarType::Integer), integer_(value) {}
+Variant::Variant(double value) : type_(VarType::Double), real_(value) {}
+Variant::Variant(std::string value) : type_(VarType::String), bytes_(std::move(value)) {}
+Variant::Variant(const char* value) : type_(VarType::String), bytes_(value) {}
+Variant::Variant(std::vector<Variant> elements)
+    : type_(VarType::Array), elements_(std::make_shared<const std::vector<Variant>>(std::move(elements))) {}
+
+Variant Variant::FromCurrency(int64_t tenThousandths) {
+  Variant v;
+  v.type_ = VarType::Currency;
+  v.integer_ = tenThousandths;
+  return v;
+}
+
+Variant Variant::FromDateTime(double days) {
+  Variant v;
+  v.type_ = VarType::DateTime;
+  v.real_ = days;
+  return v;
+}
+
+Variant Variant::FromBytes(std::vector<uint8_t> bytes) {
+  Variant v;
+  v.type_ = VarType::Bytes;
+  v.bytes_.assign(bytes.begin(), bytes.end());
+  return v;
+}
+
+bool Variant::AsBoolean() const {
+  switch (type_) {
+    case VarType::Null: return false;
+    case VarType::Boolean:
+    case VarType::Integer:
+    case VarType::Currency: return integer_ != 0;
+    case VarType::Double:
+    case VarType::DateTime: return real_ != 0;
+    case VarType::String: return TextToBoolean(bytes_);
+    default: RaiseNotConvertible(AsString(), "boolean value");
+  }
+}
+
+int64_t Variant::AsInteger() const {
+  switch (type_) {
+    case VarType::Null: return 0;
+    case VarType::Boolean:
+    case VarType::Integer: return integer_;
+    case VarType::Currency: return static_cast<int64_t>(std::llround(static_cast<double>(integer_) / 10000.0));
+    case VarType::Double:
+    case VarType::DateTime:
+      if (!(std::fabs(real_) < 9.2e18)) RaiseNotConvertible(AsString(), "integer value");
+      return std::llround(real_);
+    case VarType::String:
+      if (auto i = TextToInt(bytes_)) return *i;
+      RaiseNotConvertible(bytes_, "integer value");
+    default: RaiseNotConvertible(AsString(), "integer value");
+  }
+}
+
+double Variant::AsFloat() const {
+  switch (type_) {
+    case VarType::Null: return 0;
+    case VarType::Boolean:
+    case VarType::Integer: return static_cast<double>(integer_);
+    case VarType::Currency: return static_cast<double>(integer_) / 10000.0;
+    case VarType::Double:
+    case VarType::DateTime: return real_;
+    case VarType::String:
+      if (auto f = TextToFloat(bytes_)) return *f;
+      RaiseNotConvertible(bytes_, "floating point value");
+    default: RaiseNotConvertible(AsString(), "floating point value");
+  }
+}
+
+int64_t Variant::AsCurrency() const {
+  switch (type_) {
+    case VarType::Currency: return integer_;
+    case VarType::Boolean:
+    case VarType::Integer: return FloatToCurrency(static_cast<double>(integer_));
+    case VarType::String: return TextToCurrency(bytes_);
+    default: return FloatToCurrency(AsFloat());
+  }
+}
+
+double Variant::AsDateTime() const {
+  if (type_ == VarType::String) return TextToDateTime(bytes_);
+  return AsFloat();
+}
+
+std::string Variant::AsString() const {
+  switch (type_) {
+    case VarType::Null: return "";
+    case VarType::Boolean: return integer_ ? "True" : "False";
+    case VarType::Integer: return IntToText(integer_);
+    case VarType::Double: return FloatToText(real_);
+    case VarType::Currency: return CurrencyToText(integer_);
+    case VarType::DateTime: return DateTimeToText(real_);
+    case VarType::String:
+    case VarType::Bytes: return bytes_;
+    case VarType::Array: break;
+  }
+  RaiseConvertError("An array cannot be converted to text", {});
+}
+
+std::vector<uint8_t> Variant::AsBytes() const {
+  const std::string text = AsString();
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+const std::vector<Variant>& Variant::Elements() const {
+  static const std::vector<Variant> none;
+  return elements_ ? *elements_ : none;
+}
+
+bool Variant::operator==(const Variant& other) const {
+  if (type_ != other.type_) return false;
+  switch (type_) {
+    case VarType::Null: return true;
+    case VarType::Double:
+    case VarType::DateTime: return real_ == other.real_;
+    case VarType::String:
+    case VarType::Bytes: return bytes_ == other.bytes_;
+    case VarType::Array: return Elements() == other.Elements();
+    default: return integer_ == other.integer_;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "platform/EAbort.h"
+#include "platform/dataset/tests/DataSetFixture.h"
+
+using namespace platform;
+using namespace platform::testing;
+
+namespace {
+
+enum class Start { Closed, Browse, Empty, Edit, Insert, ReadOnly };
+
+std::unique_ptr<MemoryDataSet> Prepare(Start start) {
+  auto ds = MakePeople(start == Start::Empty ? 0 : 3);
+  switch (start) {
+    case Start::Closed: ds->Close(); break;
+    case Start::Edit: ds->Edit(); break;
+    case Start::Insert: ds->Insert(); break;
+    case Start::ReadOnly: ds->readOnly = true; break;
+    default: break;
+  }
+  return ds;
+}
+
+const char* StateName(TDataSetState s) {
+  switch (s) {
+    case dsInactive: return "inactive";
+    case dsBrowse: return "browse";
+    case dsEdit: return "edit";
+    case dsInsert: return "insert";
+    default: return "other";
+  }
+}
+
+}  // namespace
+
+TEST(DataSetStates, OperationInStateGivesStateOrError) {
+  struct Case {
+    Start start;
+    const char* operation;
+    const char* expected;  // the new state, or the error text
+  };
+  const Case cases[] = {
+      {Start::Closed, "Open", "browse"},
+      {Start::Closed, "Close", "inactive"},
+      {Start::Closed, "Edit", "Cannot perform this operation on a closed dataset"},
+      {Start::Closed, "Append", "Cannot perform this operation on a closed dataset"},
+      {Start::Closed, "Post", "Dataset not in edit or insert mode"},
+      {Start::Closed, "Cancel", "inactive"},
+      {Start::Closed, "Delete", "Cannot perform this operation on a closed dataset"},
+      {Start::Closed, "Next", "Cannot perform this operation on a closed dataset"},
+      {Start::Closed, "RecordCount", "Cannot perform this operation on a closed dataset"},
+      {Start::Browse, "Open", "browse"},
+      {Start::Browse, "Edit", "edit"},
+      {Start::Browse, "Insert", "insert"},
+      {Start::Browse, "Append", "insert"},
+      {Start::Browse, "Post", "Dataset not in edit or insert mode"},
+      {Start::Browse, "Cancel", "browse"},
+      {Start::Browse, "Delete", "browse"},
+      {Start::Browse, "SetField", "Dataset not in edit or insert mode"},
+      {Start::Browse, "Close", "inactive"},
+      {Start::Empty, "Edit", "insert"},
+      {Start::Empty, "Delete", "Cannot perform this operation on an empty dataset"},
+      {Start::Empty, "Next", "browse"},
+      {Start::Edit, "Edit", "edit"},
+      {Start::Edit, "SetField", "edit"},
+      {Start::Edit, "Post", "browse"},
+      {Start::Edit, "Cancel", "browse"},
+      {Start::Edit, "Delete", "browse"},
+      {Start::Edit, "Next", "browse"},
+      {Start::Edit, "Append", "insert"},
+      {Start::Edit, "Close", "inactive"},
+      {Start::Insert, "Post", "Field 'ID' must have a value"},
+      {Start::Insert, "SetField", "insert"},
+      {Start::Insert, "Cancel", "browse"},
+      {Start::Insert, "Delete", "browse"},
+      {Start::Insert, "Next", "browse"},
+      {Start::ReadOnly, "Edit", "Cannot modify a read-only dataset"},
+      {Start::ReadOnly, "Append", "Cannot modify a read-only dataset"},
+      {Start::ReadOnly, "Next", "browse"},
+  };
+  for (const Case& c : cases) {
+    auto ds = Prepare(c.start);
+    const std::string op = c.operation;
+    const std::string error = ErrorOf([&] {
+      if (op == "Open") ds->Open();
+      if (op == "Close") ds->Close();
+      if (op == "Edit") ds->Edit();
+      if (op == "Insert") ds->Insert();
+      if (op == "Append") ds->Append();
+      if (op == "Post") ds->Post();
+      if (op == "Cancel") ds->Cancel();
+      if (op == "Delete") ds->Delete();
+      if (op == "Next") ds->Next();
+      if (op == "RecordCount") ds->RecordCount();
+      if (op == "SetField") ds->FieldByName("NAME")->SetAsString("x");
+    });
+    EXPECT_EQ(error.empty() ? StateName(ds->State()) : error, c.expected)
+        << "start " << static_cast<int>(c.start) << " " << op;
+  }
+}
+
+TEST(DataSetStates, EditingResultsReachTheRows) {
+  auto ds = MakePeople(3);
+  EXPECT_EQ(ds->RecordCount(), 3);
+  ds->Next();
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("changed");
+  EXPECT_TRUE(ds->Modified());
+  EXPECT_EQ(ds->FieldByName("NAME")->OldValue().AsString(), "n2");
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "changed");
+  // Insert puts the new record before the current one and stays on it after posting.
+  ds->Insert();
+  ds->FieldByName("ID")->SetAsInteger(9);
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 9);
+  EXPECT_EQ(ds->RecNo(), 2);
+  // Cancel of an edit restores the record.
+  ds->Edit();
+  ds->FieldByName("ID")->SetAsInteger(10);
+  ds->Cancel();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 9);
+  // CheckBrowseMode posts a modified record, cancels an unmodified one.
+  ds->Edit();
+  ds->FieldByName("ID")->SetAsInteger(11);
+  ds->CheckBrowseMode();
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 11);
+  ds->Last();
+  ds->Delete();
+  EXPECT_EQ(ds->RecordCount(), 3);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 2);  // the new last record
+  EXPECT_TRUE(ds->Eof() == false);
+}
+
+TEST(DataSetStates, ErrorsNameTheDataSet) {
+  auto ds = MakePeople(1);
+  ds->SetName("Table1");
+  EXPECT_EQ(ErrorOf([&] { ds->FieldByName("nope"); }), "Table1: Field 'nope' not found");
+  EXPECT_EQ(ds->FindField("name"), ds->FieldByName("NAME"));  // names match without ASCII case
+  EXPECT_EQ(ErrorOf([&] { ds->Post(); }), "Table1: Dataset not in edit or insert mode");
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/Gbk.h"
+#include "platform/dataset/DateTimeForms.h"
+#include "platform/dataset/tests/DataSetFixture.h"
+
+using namespace platform;
+using namespace platform::testing;
+
+namespace {
+
+std::unique_ptr<MemoryDataSet> MakeAllTypes() {
+  auto ds = std::make_unique<MemoryDataSet>(std::vector<Column>{
+      {"STR", ftString, 5},     {"FIX", ftFixedChar, 3}, {"SMALL", ftSmallint}, {"INT", ftInteger},
+      {"WORD", ftWord},         {"AUTO", ftAutoInc},     {"BIG", ftLargeint},   {"FLOAT", ftFloat},
+      {"CUR", ftCurrency},      {"BCD", ftBCD, 2},       {"BOOL", ftBoolean},   {"DATE", ftDate},
+      {"TIME", ftTime},         {"DT", ftDateTime},      {"BYTES", ftBytes, 3}, {"VARB", ftVarBytes, 4},
+  });
+  ds->Open();
+  ds->Append();
+  return ds;
+}
+
+}  // namespace
+
+TEST(FieldConversions, TextInTextOut) {
+  struct Case {
+    const char* field;
+    std::string text;
+    std::string expected;  // the field's text afterwards, or the error text
+  };
+  const std::string gbk = Gbk("中文字");  // 6 bytes
+  const Case cases[] = {
+      {"STR", "abc", "abc"},
+      {"STR", "abcdefg", "abcde"},
+      {"STR", gbk, Gbk("中文")},  // cut at 5 bytes without splitting 字
+      {"STR", "a" + gbk, "a" + Gbk("中文")},
+      {"FIX", "xyzw", "xyz"},
+      {"SMALL", "-32768", "-32768"},
+      {"SMALL", "40000", "40000 is not a valid value for field 'SMALL'. The allowed range is -32768 to 32767"},
+      {"WORD", "65535", "65535"},
+      {"WORD", "-1", "-1 is not a valid value for field 'WORD'. The allowed range is 0 to 65535"},
+      {"INT", " 42 ", "42"},
+      {"INT", "4x", "'4x' is not a valid integer value"},
+      {"INT", "", ""},
+      {"AUTO", "7", "7"},
+      {"BIG", "-9000000000", "-9000000000"},
+      {"FLOAT", "1.5", "1.5"},
+      {"FLOAT", "0.1", "0.1"},
+      {"FLOAT", "1e3", "1000"},
+      {"FLOAT", "1,5", "'1,5' is not a valid floating point value"},
+      {"CUR", "12.25", "12.25"},
+      {"BCD", "3.14159", "3.14"},
+      {"BCD", "-0.005", "-0.01"},
+      {"BCD", "x", "'x' is not a valid floating point value"},
+      {"BOOL", "true", "True"},
+      {"BOOL", "FALSE", "False"},
+      {"BOOL", "yes", "'yes' is not a valid boolean value"},
+      {"DATE", "2024-3-7", "2024-3-7"},
+      {"DATE", "2024-03-07", "2024-3-7"},
+      {"DATE", "2024-2-30", "'2024-2-30' is not a valid date"},
+      {"TIME", "9:05:00", "9:05:00"},
+      {"TIME", "13:45", "13:45:00"},
+      {"TIME", "25:00", "'25:00' is not a valid time"},
+      {"DT", "2024-3-7 13:45:10", "2024-3-7 13:45:10"},
+      {"DT", "2024-3-7", "2024-3-7"},
+      {"DT", "1899-12-29 6:00:00", "1899-12-29 6:00:00"},
+      {"DT", "now", "'now' is not a valid date and time"},
+      {"BYTES", "ab", std::string("ab\0", 3)},
+      {"VARB", "ab", "ab"},
+  };
+  for (const Case& c : cases) {
+    auto ds = MakeAllTypes();
+    TField* field = ds->FieldByName(c.field);
+    const std::string error = ErrorOf([&] { field->SetText(c.text); });
+    EXPECT_EQ(error.empty() ? field->Text() : error, c.expected) << c.field << " <- " << c.text;
+    EXPECT_EQ(field->DisplayText(), field->Text());
+  }
+}
+
+TEST(FieldConversions, StoredFormsAreTheEngines) {
+  auto ds = MakeAllTypes();
+  ds->FieldByName("DATE")->SetAsString("2024-3-7");
+  ds->FieldByName("TIME")->SetAsString("13:45:10");
+  ds->FieldByName("DT")->SetAsString("2024-3-7 13:45:10");
+  ds->FieldByName("BOOL")->SetAsBoolean(true);
+  ds->FieldByName("BCD")->SetAsString("-12.5");
+  ds->FieldByName("STR")->SetAsString("ab");
+  int32_t day = 0, ms = 0;
+  double stamp = 0;
+  int16_t flag = 0;
+  uint8_t bcd[34] = {};
+  char text[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+  ASSERT_TRUE(ds->FieldByName("DATE")->GetData(&day));
+  ASSERT_TRUE(ds->FieldByName("TIME")->GetData(&ms));
+  ASSERT_TRUE(ds->FieldByName("DT")->GetData(&stamp));
+  ASSERT_TRUE(ds->FieldByName("BOOL")->GetData(&flag));
+  ASSERT_TRUE(ds->FieldByName("BCD")->GetData(bcd));
+  ASSERT_TRUE(ds->FieldByName("STR")->GetData(text));
+  EXPECT_EQ(day, 738952);  // 0001-01-01 is day 1
+  EXPECT_EQ(ms, (13 * 3600 + 45 * 60 + 10) * 1000);
+  EXPECT_EQ(stamp, 738952.0 * 86400000 + ms);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(bcd[0], 32);    // precision
+  EXPECT_EQ(bcd[1], 0x82);  // negative, two places
+  EXPECT_EQ(bcd[2 + 14], 0x12);
+  EXPECT_EQ(bcd[2 + 15], 0x50);
+  EXPECT_EQ(std::string(text, 3), std::string("ab\0", 3));
+  // The variant of a date counts days from 1899-12-30.
+  EXPECT_EQ(ds->FieldByName("DATE")->AsVariant().Type(), VarType::DateTime);
+  EXPECT_EQ(ds->FieldByName("DATE")->AsVariant().AsDateTime(), 45358.0);
+  EXPECT_EQ(ds->FieldByName("BCD")->AsCurrency(), -125000);
+}
+
+TEST(FieldConversions, AccessorsBetweenKinds) {
+  auto ds = MakeAllTypes();
+  TField* i = ds->FieldByName("INT");
+  TField* f = ds->FieldByName("FLOAT");
+  TField* s = ds->FieldByName("STR");
+  TField* b = ds->FieldByName("BOOL");
+  EXPECT_TRUE(i->IsNull());
+  EXPECT_EQ(i->AsInteger(), 0);
+  EXPECT_TRUE(i->AsVariant().IsNull());
+  f->SetAsFloat(2.5);
+  EXPECT_EQ(f->AsInteger(), 3);
+  i->SetAsFloat(-2.5);
+  EXPECT_EQ(i->AsInteger(), -3);
+  i->SetAsVariant(Variant("17"));
+  EXPECT_EQ(i->AsFloat(), 17.0);
+  i->SetAsVariant(Variant());
+  EXPECT_TRUE(i->IsNull());
+  s->SetAsInteger(123);
+  EXPECT_EQ(s->AsInteger(), 123);
+  s->SetAsString("1.25");
+  EXPECT_EQ(s->AsFloat(), 1.25);
+  EXPECT_EQ(s->AsCurrency(), 12500);
+  s->SetAsBoolean(false);
+  EXPECT_EQ(s->AsString(), "False");
+  EXPECT_EQ(ErrorOf([&] { b->AsInteger(); }), "Cannot access field 'BOOL' as type Integer");
+  EXPECT_EQ(ErrorOf([&] { b->SetAsDateTime(1); }), "Cannot access field 'BOOL' as type DateTime");
+  ds->FieldByName("CUR")->SetAsCurrency(123456);
+  EXPECT_EQ(ds->FieldByName("CUR")->AsFloat(), 12.3456);
+  ds->FieldByName("VARB")->SetAsBytes({0xFF, 0xFE, 0x00});
+  EXPECT_EQ(ds->FieldByName("VARB")->AsBytes(), (std::vector<uint8_t>{0xFF, 0xFE, 0x00}));
+  // Values in fields of one row survive posting and reading back.
+  i->SetAsInteger(5);
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("INT")->AsInteger(), 5);
+  EXPECT_EQ(ds->FieldByName("VARB")->AsBytes(), (std::vector<uint8_t>{0xFF, 0xFE, 0x00}));
+}
+
+TEST(FieldConversions, VariantTexts) {
+  EXPECT_EQ(Variant(true).AsString(), "True");
+  EXPECT_EQ(Variant(0.1).AsString(), "0.1");
+  EXPECT_EQ(Variant::FromCurrency(-5).AsString(), "-0.0005");
+  EXPECT_EQ(Variant::FromDateTime(45358.5).AsString(), "2024-3-7 12:00:00");
+  EXPECT_EQ(Variant("2024-3-7").AsDateTime(), 45358.0);
+  EXPECT_EQ(Variant("12.34567").AsCurrency(), 123457);
+  EXPECT_EQ(ErrorOf([] { Variant("x").AsFloat(); }), "'x' is not a valid floating point value");
+  EXPECT_EQ(Variant(std::vector<Variant>{1, "a"}), Variant(std::vector<Variant>{1, "a"}));
+  EXPECT_FALSE(Variant(1) == Variant(1.0));
+}
+
+TEST(FieldConversions, DayNumbersOfTheCalendar) {
+  struct Case {
+    const char* text;
+    int32_t dayNumber;
+  };
+  const Case cases[] = {{"1-1-1", 1},          {"1899-12-30", 693594}, {"1900-3-1", 693655},
+                        {"2000-2-29", 730179}, {"2024-3-7", 738952},   {"9999-12-31", 3652059}};
+  for (const Case& c : cases) {
+    const DateTimeParts parts = SplitDateTime(TextToDate(c.text));
+    EXPECT_EQ(parts.dayNumber, c.dayNumber) << c.text;
+    EXPECT_EQ(DateToText(JoinDateTime(c.dayNumber, 0)), c.text);
+  }
+  EXPECT_EQ(ErrorOf([] { TextToDate("0-1-1"); }), "'0-1-1' is not a valid date");
+  EXPECT_EQ(ErrorOf([] { TextToDate("1900-2-29"); }), "'1900-2-29' is not a valid date");
+}

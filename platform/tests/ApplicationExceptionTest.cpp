@@ -1,0 +1,33 @@
+#include "platform/ApplicationException.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/EAbort.h"
+#include "platform/EDatabaseError.h"
+#include "platform/MessageFormat.h"
+
+using namespace platform;
+
+TEST(ApplicationException, HandlerSeesErrorsButNeverTheSilentAbort) {
+  std::vector<std::string> shown;
+  auto previous = SetApplicationExceptionHandler([&](const std::exception& e) { shown.push_back(e.what()); });
+  auto raise = [](auto error) {
+    try {
+      throw error;
+    } catch (...) {
+      HandleApplicationException(std::current_exception());
+    }
+  };
+  raise(EDatabaseError("bad record"));
+  raise(EAbort());
+  raise(42);
+  HandleApplicationException(nullptr);
+  SetApplicationExceptionHandler(previous);
+  EXPECT_EQ(shown, (std::vector<std::string>{"bad record", "Unknown exception"}));
+}
+
+TEST(MessageFormat, PlacesTakeTheArgumentsInOrder) {
+  EXPECT_EQ(FormatMessage("%s_%d", {"NAME", "2"}), "NAME_2");
+  EXPECT_EQ(FormatMessage("100%% of '%s'%s", {"x"}), "100% of 'x'");
+  EXPECT_EQ(FormatMessage("%q %", {"x"}), "%q %");
+}
