@@ -80,18 +80,20 @@ TEST_P(CursorRandomTest, WalksMatchASortUnderTheIndexComparison) {
     const std::string name = RandomName(random);
     const int32_t number = static_cast<int32_t>(random() % 1000) - 500;
     const bool nullName = random() % 50 == 0;
-    slots.push_back(AppendRecord(cursor, NameNumber(nullName ? nullptr : &name, kRandomNameSize, &number), false));
+    slots.push_back(AppendRecord(cursor, NameNumber(nullName ? nullptr : &name, kRandomNameSize, &number)));
   }
   // Delete a random half; the slots that stay are the live records.
   std::vector<size_t> order(slots.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), random);
   std::vector<bool> live(slots.size(), true);
+  std::unique_ptr<TDataCursor> deleter = SlotCursor(cursor);
   for (size_t i = 0; i < order.size() / 2; ++i) {
-    DeleteRecord(cursor, slots[order[i]], false);
+    DeleteSlot(*deleter, slots[order[i]]);
     live[order[i]] = false;
   }
-  cursor.FlushBuffers(false, false, false, true, true);
+  deleter->Close();
+  cursor.Refresh();
   const int32_t liveCount = static_cast<int32_t>(std::count(live.begin(), live.end(), true));
   EXPECT_EQ(cursor.GetTableRecordCount(), liveCount);
 
