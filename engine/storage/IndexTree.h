@@ -1,8 +1,8 @@
 #pragma once
 // Changes of one index's B-tree: inserting and deleting a key, with the splits,
 // merges, redistributions, first-key propagation and subtree counts that keep the tree
-// balanced and countable. The cursor runs them on its active index, under the table's
-// write lock, with its descent path.
+// balanced and countable. The open table's index handles run them, under the table's
+// write lock, with their descent paths.
 
 #include <cstdint>
 

@@ -19,6 +19,7 @@
 #include "engine/base/FieldKeys.h"
 #include "engine/base/IndexKeys.h"
 #include "engine/base/TLanguageCharMapsList.h"
+#include "engine/storage/TPage.h"
 
 namespace korvel {
 
@@ -39,7 +40,7 @@ struct TCursorKeyField {
   bool AutoIncrement = false;
 };
 
-class TCursorIndex {
+class TCursorIndex : public TKeyOrder {
  public:
   uint8_t Number = kRecordOrderIndex;
   std::string Name;
@@ -70,7 +71,7 @@ class TCursorIndex {
 
   // -1, 0, 1: the first `length` bytes of two keys in the order of the index.
   int CompareKeys(const uint8_t* a, const uint8_t* b, int length) const;
-  int CompareKeys(const uint8_t* a, const uint8_t* b) const { return CompareKeys(a, b, KeySize); }
+  int CompareKeys(const uint8_t* a, const uint8_t* b) const override { return CompareKeys(a, b, KeySize); }
 
   // The key of a record buffer for this index, KeySize bytes (zero-filled first).
   void BuildKey(const uint8_t* record, uint8_t* key) const;

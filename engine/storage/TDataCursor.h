@@ -46,6 +46,7 @@
 #include "engine/storage/TDataFileOwner.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/storage/TIndexFileOwner.h"
+#include "engine/storage/TIndexHandle.h"
 #include "engine/storage/TIndexPath.h"
 #include "engine/storage/TOpenBlobList.h"
 #include "engine/storage/TPage.h"
@@ -175,16 +176,16 @@ class TDataCursor {
   void DecRecordCount();
   uint8_t GetSecondaryIndexCount() const;
   uint16_t GetKeySize() const;
-  uint8_t GetIndexNumber() const { return index_.Number; }
-  const std::string& GetIndexName() const { return index_.Name; }
-  const TCursorIndex& ActiveIndexDesc() const { return index_; }
+  uint8_t GetIndexNumber() const { return Active().Number; }
+  const std::string& GetIndexName() const { return Active().Name; }
+  const TCursorIndex& ActiveIndexDesc() const { return Active(); }
   void SelectIndex(uint8_t number);
   void LoadIndexDesc();
   void SetIndexNumber(uint8_t number);
   void SetIndexName(std::string_view name);
   void AddIndex(TIndexDescriptor descriptor, uint8_t option);
   void DeleteIndex(std::string_view name, bool removeDefinition);
-  void BuildKey(const uint8_t* record, uint8_t* key) const { index_.BuildKey(record, key); }
+  void BuildKey(const uint8_t* record, uint8_t* key) const { Active().BuildKey(record, key); }
   void BuildDeletedKey(const uint8_t* record, uint8_t* key) const { TCursorIndex::BuildDeletedKey(record, key); }
   void CheckResult(int32_t code) const;
   void CheckFieldResult(int32_t code, std::string_view field) const;
@@ -219,7 +220,7 @@ class TDataCursor {
   int CompareBookmarks(const uint8_t* a, const uint8_t* b) const;
 
   // --- Key search and ranges ---
-  int CompareKeys(const uint8_t* a, const uint8_t* b, int length) const { return index_.CompareKeys(a, b, length); }
+  int CompareKeys(const uint8_t* a, const uint8_t* b, int length) const { return Active().CompareKeys(a, b, length); }
   bool GotoKey(const uint8_t* key, bool nearest, bool restore);
   bool Find(bool keysGiven, const uint8_t* data, uint8_t* result, uint8_t partialLength, bool nearest,
             int fieldCount);
@@ -401,8 +402,8 @@ class TDataCursor {
   void IncludeRecordInBitmaps(int32_t slot, const uint8_t* record);
   void ExcludeRecordFromBitmaps(int32_t slot);
   TFilterLinks& FilterLinks() { return filterLinks_; }
-  uint16_t LanguageId() const { return index_.LanguageId(); }
-  uint16_t SortId() const { return index_.SortId(); }
+  uint16_t LanguageId() const { return recordOrder_.LanguageId(); }
+  uint16_t SortId() const { return recordOrder_.SortId(); }
 
  private:
   friend class TFilter;
@@ -422,26 +423,24 @@ class TDataCursor {
   struct TKeyRange {
     std::vector<uint8_t> Low, High;
   };
-  void ConditionRanges(const TFilterCondition& condition, std::vector<TKeyRange>& include,
+  // The key ranges of the condition's records in the index.
+  void ConditionRanges(const TCursorIndex& index, const TFilterCondition& condition, std::vector<TKeyRange>& include,
                        std::vector<TKeyRange>& exclude) const;
-  std::vector<uint8_t> ConditionPrefix(const TFilterCondition& condition, const TExpToken* constant,
-                                       uint8_t nullFlag, int& length) const;
-  TKeyRange PrefixRange(const std::vector<uint8_t>& first, int firstLength, const std::vector<uint8_t>& last,
-                        int lastLength) const;
-  void PadIndexOrder(uint8_t* key, int from, bool lowest) const;
+  std::vector<uint8_t> ConditionPrefix(const TCursorIndex& index, const TFilterCondition& condition,
+                                       const TExpToken* constant, uint8_t nullFlag, int& length) const;
+  TKeyRange PrefixRange(const TCursorIndex& index, const std::vector<uint8_t>& first, int firstLength,
+                        const std::vector<uint8_t>& last, int lastLength) const;
+  void PadIndexOrder(const TCursorIndex& index, uint8_t* key, int from, bool lowest) const;
   bool ReadSlot(int32_t slot, std::vector<uint8_t>& record);
 
  private:
-  // What the index file, the data file and the B-tree pages ask of the cursor: the
-  // active index, its key order, the read-ahead estimate, and "start again" after a
-  // resynchronisation (the checked read lock of LockForRead).
-  class TFileSide : public TIndexFileCursor, public TDataFileCursor, public TKeyOrder {
+  // What the index file and the data file ask of the cursor: the read-ahead estimate,
+  // and "start again" after a resynchronisation (the checked read lock of LockForRead,
+  // the change check of the locking protocol).
+  class TFileSide : public TIndexFileCursor, public TDataFileCursor {
    public:
     explicit TFileSide(TDataCursor& cursor) : cursor_(cursor) {}
-    uint8_t ActiveIndex() const override { return cursor_.index_.Number; }
     bool ResyncIfChanged() override { return cursor_.LockForRead(); }
-    const TKeyOrder& KeyOrder() const override { return *this; }
-    int CompareKeys(const uint8_t* a, const uint8_t* b) const override { return cursor_.index_.CompareKeys(a, b); }
     int32_t ReadAheadEstimate(TReadDirection direction) override;
 
    private:
@@ -472,7 +471,10 @@ class TDataCursor {
   void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,
                          bool& changed);
   void DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo);
+  void ReplaceDeletedKey(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int32_t slot,
+                         TKeyUndo& undo);
   void UndoKeys(TKeyUndo& undo);
+  std::vector<TIndexHandle*> RecordIndexes() const;
   bool PostBlobs(uint8_t* record);
   void PlaceAfterWrite(int32_t slot, bool reposition);
   TRecord* FetchRecord(int32_t slot);
@@ -492,6 +494,11 @@ class TDataCursor {
   // Files of the open table.
   TDataFile& DataFile() const;
   TIndexFile& IndexFile() const;
+  // The open table's handle of an index, and that of the active index (an index order).
+  TIndexHandle& Handle(uint8_t number) const;
+  TIndexHandle& ActiveHandle() const { return *active_; }
+  // The key order of the active index; record order (255) has only the collation.
+  const TCursorIndex& Active() const { return active_ != nullptr ? active_->Order() : recordOrder_; }
 
   [[noreturn]] void Raise(uint16_t code) const;
   [[noreturn]] void RaiseIndex(uint16_t code, std::string_view index) const;
@@ -514,24 +521,17 @@ class TDataCursor {
 
   // Page walks of the active index (the retry discipline: false = start again). A walk
   // works on its own copy of a leaf page and is stored in the cursor when done.
-  struct TLeafWalk {
-    TPage Leaf;
-    int Entry = 0;
-    int32_t Position = 0;
-    // To the next (prior) entry, across leaf pages; `moved` false at the index's end.
-    bool Step(TDataCursor& cursor, bool forward, bool& moved);
-    bool Visible(const TDataCursor& cursor) const;
-    // Past the range's end (forward) or before its start (backward).
-    bool BeyondRange(const TDataCursor& cursor, bool forward) const;
-  };
+  using TLeafWalk = TIndexLeafWalk;
+  using TPageSearch = TIndexHandle::TPageSearch;
   bool FetchPage(int32_t number, TPage*& page);
-  bool FetchRoot(TPage*& page);
-  // Chooses an entry of a page for a descent, adding the leaf entries before it to the
-  // running total.
-  using TPageSearch = std::function<int(const TPage& page, int64_t& total)>;
   // Descends from the root of the active index to a leaf entry; `empty` when the index
   // has no root.
   bool Descend(const TPageSearch& search, TLeafWalk& walk, bool& empty);
+  // To the next (prior) entry, across leaf pages; `moved` false at the index's end.
+  bool StepWalk(TLeafWalk& walk, bool forward, bool& moved);
+  bool WalkVisible(const TLeafWalk& walk) const;
+  // Past the range's end (forward) or before its start (backward).
+  bool WalkBeyondRange(const TLeafWalk& walk, bool forward) const;
   // With bitmap navigation: the first visible entry from the walk's on, else the last
   // visible one before it (`pastEnd` set); `found` false when none is visible.
   bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
@@ -546,8 +546,6 @@ class TDataCursor {
   bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);
   bool GotoKeyOnce(const uint8_t* key, bool nearest, bool& found);
   bool RangeBoundsOnce();
-  bool CountedBound(const uint8_t* key, bool lower, int32_t& sequence);
-  bool KeyExistsOnce(const uint8_t* key, bool& exists);
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);
   void StoreRangeKey(bool keysGiven, const uint8_t* data, int count, bool high, std::vector<uint8_t>& target);
   bool ViewEmpty() const;
@@ -557,8 +555,6 @@ class TDataCursor {
   void WhileReading(const std::function<void()>& work);
   // Switches to the index that `choose` names under the read lock, keeping the record.
   void SwitchIndex(const std::function<uint8_t()>& choose);
-  // Runs `work` with another index active; the cursor's own comes back afterwards.
-  void WithIndex(uint8_t number, const std::function<void()>& work);
 
   // Record order.
   void RecordOrderFirst();
@@ -569,12 +565,9 @@ class TDataCursor {
   void RebuildBitmaps();
   void BuildLiveBitmap();
   void CombineVisibleBitmap();
-  bool CollectKeyRange(const uint8_t* low, const uint8_t* high, TRecordsBitmap& bitmap);
-  bool CollectKeyRangeOnce(const uint8_t* low, const uint8_t* high, TRecordsBitmap& bitmap);
 
-  // Index build and removal.
-  void FillNewIndex(uint8_t number);
-  void FreeIndexPages(int32_t page);
+  // Index build.
+  void FillNewIndex(TIndexHandle& index);
 
   TDataDirectory& directory_;
   TDataTable* table_ = nullptr;
@@ -600,10 +593,11 @@ class TDataCursor {
   int32_t position_ = 0;
   TPage page_;
   int entry_ = 0;
-  TIndexPath path_;
   int32_t physicalRecordNo_ = 0;
-  TCursorIndex index_;
-  std::vector<TFieldDescriptor> keyFieldDescs_;
+  // The order the user chose: the table's handle of that index, none in record order.
+  TIndexHandle* active_ = nullptr;
+  // Record order's key order: the table's collation without key fields.
+  TCursorIndex recordOrder_;
   bool atEnd_ = false;
   bool atBeginning_ = false;
   int32_t rangeFirst_ = 0;

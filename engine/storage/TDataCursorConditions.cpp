@@ -142,10 +142,10 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
 
 // The first key field's null flag and, with a constant, its key bytes; `length` is
 // the count of bytes that matter (a partial compare's leading characters).
-std::vector<uint8_t> TDataCursor::ConditionPrefix(const TFilterCondition& condition, const TExpToken* constant,
-                                                  uint8_t nullFlag, int& length) const {
+std::vector<uint8_t> TDataCursor::ConditionPrefix(const TCursorIndex& index, const TFilterCondition& condition,
+                                                  const TExpToken* constant, uint8_t nullFlag, int& length) const {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
-  const TCursorKeyField& first = index_.Fields.front();
+  const TCursorKeyField& first = index.Fields.front();
   std::vector<uint8_t> value(std::max<size_t>(first.Shape.physicalSize, 1) + 1, 0);
   if (constant != nullptr) {
     const size_t count = std::min<size_t>({value.size() - 1, constant->Value.size(),
@@ -153,8 +153,8 @@ std::vector<uint8_t> TDataCursor::ConditionPrefix(const TFilterCondition& condit
     std::memcpy(value.data(), constant->Value.data(), count);
   }
   key[0] = nullFlag;
-  EncodeFieldKey(first.Shape, value.data(), key.data(), index_.CaseInsensitive,
-                 first.Descending && !index_.Descending, index_.LanguageId(), index_.SortId());
+  EncodeFieldKey(first.Shape, value.data(), key.data(), index.CaseInsensitive,
+                 first.Descending && !index.Descending, index.LanguageId(), index.SortId());
   if (constant == nullptr) {
     length = 1;
   } else if (condition.PartialLength > 0) {
@@ -167,59 +167,60 @@ std::vector<uint8_t> TDataCursor::ConditionPrefix(const TFilterCondition& condit
 
 // Fills the key from byte `from` with what sorts lowest (highest) in the index's
 // order: each part as its field's direction and type want it.
-void TDataCursor::PadIndexOrder(uint8_t* key, int from, bool lowest) const {
+void TDataCursor::PadIndexOrder(const TCursorIndex& index, uint8_t* key, int from, bool lowest) const {
   const auto fill = [&](int start, int end, uint8_t value) {
     start = std::max(start, from);
     if (end > start) std::memset(key + start, value, static_cast<size_t>(end - start));
   };
   const auto plain = [](bool small) -> uint8_t { return small ? 0x00 : 0xFF; };
-  if (index_.LanguageId() == 0) {
-    fill(0, index_.KeySize, plain(lowest != index_.Descending));
+  if (index.LanguageId() == 0) {
+    fill(0, index.KeySize, plain(lowest != index.Descending));
     return;
   }
   int start = 0;
-  for (const TCursorKeyField& field : index_.Fields) {
+  for (const TCursorKeyField& field : index.Fields) {
     const int end = start + FieldKeySize(field.Shape) + 1;
-    const bool small = lowest != (index_.Descending || field.Descending);
+    const bool small = lowest != (index.Descending || field.Descending);
     fill(start, start + 1, plain(small));
     // A text ends at its first zero byte: the shortest text sorts first.
-    const uint8_t text = small ? 0x00 : index_.HighestChar();
+    const uint8_t text = small ? 0x00 : index.HighestChar();
     fill(start + 1, end, field.Shape.type == edtString ? text : plain(small));
     start = end;
   }
-  fill(start, index_.KeySize, plain(lowest != index_.Descending));
+  fill(start, index.KeySize, plain(lowest != index.Descending));
 }
 
 // The keys from the lowest with the first prefix to the highest with the last.
-TDataCursor::TKeyRange TDataCursor::PrefixRange(const std::vector<uint8_t>& first, int firstLength,
-                                                const std::vector<uint8_t>& last, int lastLength) const {
+TDataCursor::TKeyRange TDataCursor::PrefixRange(const TCursorIndex& index, const std::vector<uint8_t>& first,
+                                                int firstLength, const std::vector<uint8_t>& last,
+                                                int lastLength) const {
   TKeyRange range{first, last};
-  PadIndexOrder(range.Low.data(), firstLength, true);
-  PadIndexOrder(range.High.data(), lastLength, false);
+  PadIndexOrder(index, range.Low.data(), firstLength, true);
+  PadIndexOrder(index, range.High.data(), lastLength, false);
   return range;
 }
 
-void TDataCursor::ConditionRanges(const TFilterCondition& condition, std::vector<TKeyRange>& include,
-                                  std::vector<TKeyRange>& exclude) const {
+void TDataCursor::ConditionRanges(const TCursorIndex& index, const TFilterCondition& condition,
+                                  std::vector<TKeyRange>& include, std::vector<TKeyRange>& exclude) const {
   int nullLength = 0, valueLength = 0, otherLength = 0;
-  const std::vector<uint8_t> present = ConditionPrefix(condition, nullptr, 1, nullLength);
-  const TKeyRange withValue = PrefixRange(present, nullLength, present, nullLength);
+  const std::vector<uint8_t> present = ConditionPrefix(index, condition, nullptr, 1, nullLength);
+  const TKeyRange withValue = PrefixRange(index, present, nullLength, present, nullLength);
   // Values below the first (above the second) come first in a reversed order.
-  const bool reversed = index_.Descending || index_.Fields.front().Descending;
+  const bool reversed = index.Descending || index.Fields.front().Descending;
   const auto upTo = [&](const std::vector<uint8_t>& value, int length) {
-    return reversed ? PrefixRange(value, length, present, nullLength) : PrefixRange(present, nullLength, value, length);
+    return reversed ? PrefixRange(index, value, length, present, nullLength) : PrefixRange(index, present, nullLength, value, length);
   };
   const auto from = [&](const std::vector<uint8_t>& value, int length) {
-    return reversed ? PrefixRange(present, nullLength, value, length) : PrefixRange(value, length, present, nullLength);
+    return reversed ? PrefixRange(index, present, nullLength, value, length) : PrefixRange(index, value, length, present, nullLength);
   };
   std::vector<uint8_t> value, other;
-  if (!condition.Constants.empty()) value = ConditionPrefix(condition, condition.Constants[0], 1, valueLength);
-  const TKeyRange equal = value.empty() ? TKeyRange() : PrefixRange(value, valueLength, value, valueLength);
+  if (!condition.Constants.empty()) value = ConditionPrefix(index, condition, condition.Constants[0], 1, valueLength);
+  const TKeyRange equal = value.empty() ? TKeyRange() : PrefixRange(index, value, valueLength, value, valueLength);
   switch (condition.Operator) {
     case eoIsNull: {
       int length = 0;
-      const std::vector<uint8_t> absent = ConditionPrefix(condition, nullptr, 0, length);
-      include.push_back(PrefixRange(absent, length, absent, length));
+      const std::vector<uint8_t> absent = ConditionPrefix(index, condition, nullptr, 0, length);
+      include.push_back(PrefixRange(index, absent, length, absent, length));
       break;
     }
     case eoIsNotNull: include.push_back(withValue); break;
@@ -235,15 +236,15 @@ void TDataCursor::ConditionRanges(const TFilterCondition& condition, std::vector
       if (condition.Operator == eoNotIn) include.push_back(withValue);
       for (const TExpToken* constant : condition.Constants) {
         int length = 0;
-        const std::vector<uint8_t> key = ConditionPrefix(condition, constant, 1, length);
-        target.push_back(PrefixRange(key, length, key, length));
+        const std::vector<uint8_t> key = ConditionPrefix(index, condition, constant, 1, length);
+        target.push_back(PrefixRange(index, key, length, key, length));
       }
       break;
     }
     default: {  // BETWEEN, NOT BETWEEN
-      other = ConditionPrefix(condition, condition.Constants[1], 1, otherLength);
-      const TKeyRange between = reversed ? PrefixRange(other, otherLength, value, valueLength)
-                                         : PrefixRange(value, valueLength, other, otherLength);
+      other = ConditionPrefix(index, condition, condition.Constants[1], 1, otherLength);
+      const TKeyRange between = reversed ? PrefixRange(index, other, otherLength, value, valueLength)
+                                         : PrefixRange(index, value, valueLength, other, otherLength);
       if (condition.Operator == eoBetween) {
         include.push_back(between);
       } else {
@@ -258,40 +259,33 @@ void TDataCursor::ConditionRanges(const TFilterCondition& condition, std::vector
 bool TDataCursor::CollectConditionRecords(const TFilterCondition& condition, TRecordsBitmap& bitmap) {
   const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
   if (number < 0) return false;
-  WithIndex(static_cast<uint8_t>(number), [&] {
-    std::vector<TKeyRange> include, exclude;
-    ConditionRanges(condition, include, exclude);
-    std::unique_ptr<TRecordsBitmap> part = AcquireRecordsBitmap();
-    part->SetRecordCount(bitmap.RecordCount());
-    bitmap.ClearAll();
-    for (const TKeyRange& range : include) {
-      CollectKeyRange(range.Low.data(), range.High.data(), *part);
-      bitmap.OrWith(*part);
+  TIndexHandle& index = Handle(static_cast<uint8_t>(number));
+  std::vector<TKeyRange> include, exclude;
+  ConditionRanges(index.Order(), condition, include, exclude);
+  std::unique_ptr<TRecordsBitmap> part = AcquireRecordsBitmap();
+  part->SetRecordCount(bitmap.RecordCount());
+  bitmap.ClearAll();
+  for (const TKeyRange& range : include) {
+    index.CollectKeyRange(files_, range.Low.data(), range.High.data(), *part);
+    bitmap.OrWith(*part);
+  }
+  if (!exclude.empty()) {
+    std::unique_ptr<TRecordsBitmap> excluded = AcquireRecordsBitmap();
+    excluded->SetRecordCount(bitmap.RecordCount());
+    for (const TKeyRange& range : exclude) {
+      index.CollectKeyRange(files_, range.Low.data(), range.High.data(), *part);
+      excluded->OrWith(*part);
     }
-    if (!exclude.empty()) {
-      std::unique_ptr<TRecordsBitmap> excluded = AcquireRecordsBitmap();
-      excluded->SetRecordCount(bitmap.RecordCount());
-      for (const TKeyRange& range : exclude) {
-        CollectKeyRange(range.Low.data(), range.High.data(), *part);
-        excluded->OrWith(*part);
-      }
-      excluded->Invert();
-      bitmap.AndWith(*excluded);
-      ReleaseRecordsBitmap(excluded);
-    }
-    ReleaseRecordsBitmap(part);
-  });
+    excluded->Invert();
+    bitmap.AndWith(*excluded);
+    ReleaseRecordsBitmap(excluded);
+  }
+  ReleaseRecordsBitmap(part);
   return true;
 }
 
 int32_t TDataCursor::CountKeysInRange(const uint8_t* low, const uint8_t* high) {
-  if (index_.CompareKeys(low, high) > 0) return 0;
-  int32_t first = 0, last = 0;
-  while (!CountedBound(low, true, first)) {
-  }
-  while (!CountedBound(high, false, last)) {
-  }
-  return first > 0 && last >= first ? last - first + 1 : 0;
+  return ActiveHandle().CountKeysInRange(files_, low, high);
 }
 
 // The records of the condition counted from the subtree counts of the index: the
@@ -299,13 +293,12 @@ int32_t TDataCursor::CountKeysInRange(const uint8_t* low, const uint8_t* high) {
 int32_t TDataCursor::CountRangeForCondition(const TFilterCondition& condition) {
   const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
   if (number < 0) return GetTableRecordCount();
+  TIndexHandle& index = Handle(static_cast<uint8_t>(number));
+  std::vector<TKeyRange> include, exclude;
+  ConditionRanges(index.Order(), condition, include, exclude);
   int64_t count = 0;
-  WithIndex(static_cast<uint8_t>(number), [&] {
-    std::vector<TKeyRange> include, exclude;
-    ConditionRanges(condition, include, exclude);
-    for (const TKeyRange& range : include) count += CountKeysInRange(range.Low.data(), range.High.data());
-    for (const TKeyRange& range : exclude) count -= CountKeysInRange(range.Low.data(), range.High.data());
-  });
+  for (const TKeyRange& range : include) count += index.CountKeysInRange(files_, range.Low.data(), range.High.data());
+  for (const TKeyRange& range : exclude) count -= index.CountKeysInRange(files_, range.Low.data(), range.High.data());
   return static_cast<int32_t>(std::clamp<int64_t>(count, 0, GetTableRecordCount()));
 }
 

@@ -228,7 +228,7 @@ void TDataCursor::CreateTable(const TTableCreateParams& given) {
   table_ = table;
   open_ = true;
   try {
-    index_.SetLanguage(params.LanguageId, params.SortId);
+    recordOrder_.SetLanguage(params.LanguageId, params.SortId);
     std::vector<std::string> stopWords;
     CharSet256 include, space;
     GetTextIndexDefaults(stopWords, include, space);
@@ -312,9 +312,9 @@ uint16_t TDataCursor::GetBlobBlockSize() {
   return static_cast<uint16_t>(GetDataHeader().BlobBlockSize);
 }
 
-uint16_t TDataCursor::GetLanguageId() { return open_ ? index_.LanguageId() : GetDataHeader().LanguageId; }
+uint16_t TDataCursor::GetLanguageId() { return open_ ? recordOrder_.LanguageId() : GetDataHeader().LanguageId; }
 
-uint16_t TDataCursor::GetSortId() { return open_ ? index_.SortId() : GetDataHeader().SortId; }
+uint16_t TDataCursor::GetSortId() { return open_ ? recordOrder_.SortId() : GetDataHeader().SortId; }
 
 uint16_t TDataCursor::GetUserMajorVersion() { return GetDataHeader().UserMajor; }
 

@@ -18,15 +18,16 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TIndexHandle.h"
 
 namespace korvel {
 
 // The index changes of one append, modify or delete, to be taken back after a
-// failure: in index `number`, `added` (when not empty) went in for `slot`; `removed`
+// failure: in the index, `added` (when not empty) went in for `slot`; `removed`
 // (when not empty) was there before.
 struct TDataCursor::TKeyUndo {
   struct Change {
-    uint8_t number;
+    TIndexHandle* index;
     std::vector<uint8_t> added;
     std::vector<uint8_t> removed;
     int32_t slot;
@@ -59,60 +60,68 @@ TRecord* TDataCursor::FetchRecord(int32_t slot) {
   return record;
 }
 
+// The handles of the indexes that every record is in: the keyed ones (the primary
+// index unless it keeps record order) and the secondary ones.
+std::vector<TIndexHandle*> TDataCursor::RecordIndexes() const {
+  std::vector<TIndexHandle*> indexes;
+  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
+    indexes.push_back(&Handle(static_cast<uint8_t>(i)));
+  }
+  return indexes;
+}
+
 // The unique checks of an append (`current` nullptr) or a modify: a key of a unique
 // index that another record holds already gives 9729 with the index's name.
 void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current) {
   if (SkipsUniqueChecks()) return;
   std::vector<uint8_t> key(kKeyBufferSize, 0), old(kKeyBufferSize, 0);
-  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
-    WithIndex(static_cast<uint8_t>(i), [&] {
-      index_.BuildKey(buffer, key.data());
-      if (current != nullptr) {
-        index_.BuildKey(current, old.data());
-        if (index_.CompareKeys(key.data(), old.data()) == 0) return;
-      }
-      if (IsDuplicateKey(key.data())) RaiseDuplicateKey();
-    });
+  for (TIndexHandle* index : RecordIndexes()) {
+    const TCursorIndex& order = index->Order();
+    order.BuildKey(buffer, key.data());
+    if (current != nullptr) {
+      order.BuildKey(current, old.data());
+      if (order.CompareKeys(key.data(), old.data()) == 0) continue;
+    }
+    if (index->IsDuplicate(files_, key.data())) RaiseIndex(KORVEL_KEYVIOL, index->Name());
   }
   if (!suppressAutoInc_) return;
   if (current != nullptr && RecordId(current) == RecordId(buffer)) return;
-  WithIndex(kDeletedSlotIndex, [&] {
-    const std::vector<uint8_t> deleted = DeletedKey(buffer);
-    if (KeyExists(deleted.data())) RaiseDuplicateKey();
-  });
+  TIndexHandle& deletedSlots = Handle(kDeletedSlotIndex);
+  if (deletedSlots.KeyExists(files_, DeletedKey(buffer).data())) RaiseIndex(KORVEL_KEYVIOL, deletedSlots.Name());
 }
 
 void TDataCursor::InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo) {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
-  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
-    WithIndex(static_cast<uint8_t>(i), [&] {
-      index_.BuildKey(buffer, key.data());
-      InsertKey(key.data(), slot);
-      undo.changes.push_back({static_cast<uint8_t>(i), key, {}, slot});
-    });
+  for (TIndexHandle* index : RecordIndexes()) {
+    index->Order().BuildKey(buffer, key.data());
+    index->InsertKey(files_, key.data(), slot);
+    undo.changes.push_back({index, key, {}, slot});
   }
 }
 
 void TDataCursor::ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot,
                                     TKeyUndo& undo, bool& changed) {
   std::vector<uint8_t> oldKey(kKeyBufferSize, 0), newKey(kKeyBufferSize, 0);
-  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
-    WithIndex(static_cast<uint8_t>(i), [&] {
-      index_.BuildKey(oldRecord, oldKey.data());
-      index_.BuildKey(newRecord, newKey.data());
-      if (index_.CompareKeys(oldKey.data(), newKey.data()) == 0) return;
-      ReplaceKey(oldKey.data(), newKey.data(), slot);
-      undo.changes.push_back({static_cast<uint8_t>(i), newKey, oldKey, slot});
-      changed = true;
-    });
+  for (TIndexHandle* index : RecordIndexes()) {
+    const TCursorIndex& order = index->Order();
+    order.BuildKey(oldRecord, oldKey.data());
+    order.BuildKey(newRecord, newKey.data());
+    if (order.CompareKeys(oldKey.data(), newKey.data()) == 0) continue;
+    index->ReplaceKey(files_, oldKey.data(), newKey.data(), slot);
+    undo.changes.push_back({index, newKey, oldKey, slot});
+    changed = true;
   }
   if (!suppressAutoInc_ || RecordId(oldRecord) == RecordId(newRecord)) return;
-  WithIndex(kDeletedSlotIndex, [&] {
-    const std::vector<uint8_t> before = DeletedKey(oldRecord), after = DeletedKey(newRecord);
-    ReplaceKey(before.data(), after.data(), slot);
-    undo.changes.push_back({kDeletedSlotIndex, after, before, slot});
-    changed = true;
-  });
+  ReplaceDeletedKey(DeletedKey(oldRecord), DeletedKey(newRecord), slot, undo);
+  changed = true;
+}
+
+// The record's entry in the deleted-slot index goes from `before` to `after`.
+void TDataCursor::ReplaceDeletedKey(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                                    int32_t slot, TKeyUndo& undo) {
+  TIndexHandle& deletedSlots = Handle(kDeletedSlotIndex);
+  deletedSlots.ReplaceKey(files_, before.data(), after.data(), slot);
+  undo.changes.push_back({&deletedSlots, after, before, slot});
 }
 
 // Takes the recorded changes back, the last first. A failure here cannot be reported
@@ -120,10 +129,8 @@ void TDataCursor::ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* new
 void TDataCursor::UndoKeys(TKeyUndo& undo) {
   for (auto change = undo.changes.rbegin(); change != undo.changes.rend(); ++change) {
     try {
-      WithIndex(change->number, [&] {
-        if (!change->added.empty()) DeleteKey(change->added.data());
-        if (!change->removed.empty()) InsertKey(change->removed.data(), change->slot);
-      });
+      if (!change->added.empty()) change->index->DeleteKey(files_, change->added.data());
+      if (!change->removed.empty()) change->index->InsertKey(files_, change->removed.data(), change->slot);
     } catch (...) {
     }
   }
@@ -134,21 +141,15 @@ void TDataCursor::UndoKeys(TKeyUndo& undo) {
 // the deleted-slot index.
 void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo) {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
-  for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
-    if (i == skipIndex) continue;
-    WithIndex(static_cast<uint8_t>(i), [&] {
-      index_.BuildKey(record, key.data());
-      DeleteExistingKey(key.data());
-      undo.changes.push_back({static_cast<uint8_t>(i), {}, key, slot});
-    });
+  for (TIndexHandle* index : RecordIndexes()) {
+    if (index->Number() == skipIndex) continue;
+    index->Order().BuildKey(record, key.data());
+    index->DeleteExistingKey(files_, key.data());
+    undo.changes.push_back({index, {}, key, slot});
   }
   std::vector<uint8_t> deleted(record, record + physicalRecordSize_);
   deleted[kRecordOffDeleted] = 1;
-  WithIndex(kDeletedSlotIndex, [&] {
-    const std::vector<uint8_t> before = DeletedKey(record), after = DeletedKey(deleted.data());
-    ReplaceKey(before.data(), after.data(), slot);
-    undo.changes.push_back({kDeletedSlotIndex, after, before, slot});
-  });
+  ReplaceDeletedKey(DeletedKey(record), DeletedKey(deleted.data()), slot, undo);
 }
 
 // Writes the record's changed blobs and puts their chains into the record's fields.
@@ -171,10 +172,10 @@ void TDataCursor::PlaceAfterWrite(int32_t slot, bool reposition) {
     GotoPhysicalRecordNo(slot);
   } else {
     std::vector<uint8_t> key(kKeyBufferSize, 0);
-    if (index_.Number == kDeletedSlotIndex) {
+    if (Active().Number == kDeletedSlotIndex) {
       TCursorIndex::BuildDeletedKey(record_.data(), key.data());
     } else {
-      index_.BuildKey(record_.data(), key.data());
+      Active().BuildKey(record_.data(), key.data());
     }
     GotoKey(key.data(), true, false);
   }
@@ -206,15 +207,14 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
       oldDeletedKey = DeletedKey(old->Data.data());
       DataFile().ReleaseRecord(old);
     }
-    WithIndex(kDeletedSlotIndex, [&] {
-      const std::vector<uint8_t> key = DeletedKey(work.data());
-      if (newSlot) {
-        InsertKey(key.data(), slot);
-      } else {
-        ReplaceKey(oldDeletedKey.data(), key.data(), slot);
-      }
-      undo.changes.push_back({kDeletedSlotIndex, key, oldDeletedKey, slot});
-    });
+    const std::vector<uint8_t> key = DeletedKey(work.data());
+    if (newSlot) {
+      TIndexHandle& deletedSlots = Handle(kDeletedSlotIndex);
+      deletedSlots.InsertKey(files_, key.data(), slot);
+      undo.changes.push_back({&deletedSlots, key, {}, slot});
+    } else {
+      ReplaceDeletedKey(oldDeletedKey, key, slot, undo);
+    }
     const bool blobWritten = PostBlobs(work.data());
 
     // Nothing below fails on the indexes' account: the slot is taken now.

@@ -301,9 +301,9 @@ void TDataCursor::IncludeRecordInBitmaps(int32_t slot, const uint8_t* record) {
   if (rangeActive_ && !IsRecordOrder()) {
     inRange_.SetRecordCount(slots);
     std::vector<uint8_t> key(kKeyBufferSize, 0);
-    index_.BuildKey(record, key.data());
-    const bool inside = index_.CompareKeys(rangeStart_.data(), key.data()) <= 0 &&
-                        index_.CompareKeys(key.data(), rangeEnd_.data()) <= 0;
+    Active().BuildKey(record, key.data());
+    const bool inside = Active().CompareKeys(rangeStart_.data(), key.data()) <= 0 &&
+                        Active().CompareKeys(key.data(), rangeEnd_.data()) <= 0;
     if (inside) {
       inRange_.IncludeRecord(slot);
     } else {

@@ -7,12 +7,13 @@
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TOpenTableIndexFile.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
 
 bool TDataCursor::IsRecordOrder() const {
-  return index_.Number == kRecordOrderIndex || (index_.Number == 0 && PrimaryIndexIsRecordOrder());
+  return active_ == nullptr || (active_->Number() == 0 && PrimaryIndexIsRecordOrder());
 }
 
 int32_t TDataCursor::GetRecNo() const {
@@ -41,49 +42,20 @@ void TDataCursor::DecRecordCount() { IndexFile().Header.DecrementRecordCount(); 
 
 uint8_t TDataCursor::GetSecondaryIndexCount() const { return IndexFile().Header.SecondaryCount(); }
 
-uint16_t TDataCursor::GetKeySize() const { return IsRecordOrder() ? 4 : index_.KeySize; }
+uint16_t TDataCursor::GetKeySize() const { return IsRecordOrder() ? 4 : Active().KeySize; }
 
-void TDataCursor::SelectIndex(uint8_t number) {
-  index_.Number = number;
-  if (IsRecordOrder()) {
-    bitmapNavigation_ = true;
-    if (number != kRecordOrderIndex) {
-      LoadIndexDesc();
-    } else {
-      const uint16_t language = index_.LanguageId(), sort = index_.SortId();
-      index_.Clear();
-      index_.Number = kRecordOrderIndex;
-      index_.SetLanguage(language, sort);
-      keyFieldDescs_.clear();
-    }
-  } else {
-    LoadIndexDesc();
-  }
+TIndexHandle& TDataCursor::Handle(uint8_t number) const {
+  return static_cast<TOpenTableIndexFile&>(table_->IndexFile()).Handle(number);
 }
 
+void TDataCursor::SelectIndex(uint8_t number) {
+  active_ = number == kRecordOrderIndex ? nullptr : &Handle(number);
+  if (IsRecordOrder()) bitmapNavigation_ = true;
+}
+
+// The active index's key order follows a change of its descriptor or of the fields.
 void TDataCursor::LoadIndexDesc() {
-  const TIndexDescriptor descriptor = IndexFile().Header.GetIndexDescriptor(index_.Number);
-  index_.Name = descriptor.Name;
-  index_.KeySize = descriptor.KeyLength;
-  index_.KeyFieldCount = descriptor.FieldCount;
-  index_.Descending = descriptor.Descending;
-  index_.Unique = descriptor.Unique;
-  index_.CaseInsensitive = descriptor.CaseInsensitive;
-  index_.Compression = descriptor.Compression;
-  index_.NoCount = descriptor.NoCount;
-  index_.Temporary = descriptor.Temporary;
-  index_.FieldDescending = descriptor.FieldDescending;
-  index_.Fields.clear();
-  keyFieldDescs_.clear();
-  // The text index's field list names the fields under it, not key fields.
-  const int fieldCount = index_.Number == kTextSearchIndex ? 0 : std::min<int>(descriptor.FieldCount, kMaxKeyFields);
-  for (int i = 0; i < fieldCount; ++i) {
-    TFieldDescriptor field;
-    if (descriptor.FieldNumbers[i] == 0 || !DataFile().FieldDescByNumber(descriptor.FieldNumbers[i], field)) break;
-    index_.Fields.push_back({field.KeyShape(), field.Offset, descriptor.FieldDescending[i] != 0, field.IsAutoIncrement()});
-    keyFieldDescs_.push_back(std::move(field));
-  }
-  index_.Prepare();
+  if (active_ != nullptr) Handle(active_->Number());
 }
 
 // Switching keeps the cursor on the record it stands on: the new order finds it by the
@@ -106,12 +78,12 @@ void TDataCursor::SwitchIndex(const std::function<uint8_t()>& choose) {
 }
 
 void TDataCursor::SetIndexNumber(uint8_t number) {
-  if (number == index_.Number) return;
+  if (number == Active().Number) return;
   SwitchIndex([&] { return number; });
 }
 
 void TDataCursor::SetIndexName(std::string_view name) {
-  if (index_.Number != kRecordOrderIndex && platform::GbkSameTextIgnoreAsciiCase(name, index_.Name)) return;
+  if (active_ != nullptr && platform::GbkSameTextIgnoreAsciiCase(name, Active().Name)) return;
   SwitchIndex([&] {
     const int count = GetSecondaryIndexCount();
     for (int i = 0; i <= count; ++i) {
@@ -144,7 +116,7 @@ void TDataCursor::AddIndex(TIndexDescriptor descriptor, uint8_t option) {
   if (GetTableRecordCount() > 0) {
     BeginWrite();
     try {
-      FillNewIndex(static_cast<uint8_t>(number));
+      FillNewIndex(Handle(static_cast<uint8_t>(number)));
     } catch (...) {
       EndWrite();
       throw;
@@ -158,14 +130,7 @@ void TDataCursor::AddIndex(TIndexDescriptor descriptor, uint8_t option) {
 // Fills a new secondary index from every live slot. A unique index meeting a key
 // twice is no index for this table: the partly built index is removed again and the
 // duplicate reported, and no record is touched.
-void TDataCursor::FillNewIndex(uint8_t number) {
-  const TCursorIndex previous = index_;
-  const std::vector<TFieldDescriptor> previousKeyFields = keyFieldDescs_;
-  const auto restore = [&] {
-    index_ = previous;
-    keyFieldDescs_ = previousKeyFields;
-  };
-  SelectIndex(number);
+void TDataCursor::FillNewIndex(TIndexHandle& index) {
   const int32_t slots = GetSlotCount();
   const int32_t step = ProgressPercentStep();
   int32_t reported = 0;
@@ -176,11 +141,11 @@ void TDataCursor::FillNewIndex(uint8_t number) {
       while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, false, true)) {
       }
       const bool deleted = record->Deleted();
-      if (!deleted) index_.BuildKey(record->Data.data(), key.data());
+      if (!deleted) index.Order().BuildKey(record->Data.data(), key.data());
       DataFile().ReleaseRecord(record);
       if (!deleted) {
-        if (index_.Unique && KeyExists(key.data())) RaiseDuplicateKey();
-        InsertKey(key.data(), slot);
+        if (index.Order().Unique && index.KeyExists(files_, key.data())) RaiseIndex(KORVEL_KEYVIOL, index.Name());
+        index.InsertKey(files_, key.data(), slot);
       }
       const int32_t percent = static_cast<int32_t>(int64_t{slot} * 100 / slots);
       if (percent >= reported + step) {
@@ -189,30 +154,12 @@ void TDataCursor::FillNewIndex(uint8_t number) {
       }
     }
   } catch (...) {
-    const int32_t root = IndexFile().Header.RootPage(number);
-    if (root != 0) FreeIndexPages(root);
-    IndexFile().Header.SetRootPage(number, 0);
-    IndexFile().RemoveIndexDescriptor(number, true);
-    restore();
+    const int32_t root = index.RootPage();
+    if (root != 0) index.FreePages(files_, root);
+    IndexFile().Header.SetRootPage(index.Number(), 0);
+    IndexFile().RemoveIndexDescriptor(index.Number(), true);
     throw;
   }
-  restore();
-}
-
-void TDataCursor::FreeIndexPages(int32_t number) {
-  TPage* page = nullptr;
-  while (!FetchPage(number, page)) {
-  }
-  std::vector<int32_t> children;
-  if (!page->IsLeaf()) {
-    for (int i = 1; i <= page->Count; ++i) children.push_back(page->Link(i));
-  }
-  IndexFile().ReleasePage(page);
-  for (int32_t child : children) FreeIndexPages(child);
-  while (!FetchPage(number, page)) {
-  }
-  IndexFile().FreePage(files_, page);
-  IndexFile().ReleasePage(page);
 }
 
 void TDataCursor::DeleteIndex(std::string_view name, bool removeDefinition) {
@@ -228,19 +175,11 @@ void TDataCursor::DeleteIndex(std::string_view name, bool removeDefinition) {
   if (number < 0) RaiseIndex(KORVEL_INVALIDINDEXNAME, name);
   const int32_t root = IndexFile().Header.RootPage(number);
   if (root != 0) {
-    const TCursorIndex previous = index_;
-    index_.Number = static_cast<uint8_t>(number);
-    try {
-      FreeIndexPages(root);
-    } catch (...) {
-      index_ = previous;
-      throw;
-    }
-    index_ = previous;
+    Handle(static_cast<uint8_t>(number)).FreePages(files_, root);
     IndexFile().Header.SetRootPage(number, 0);
   }
   IndexFile().RemoveIndexDescriptor(number, removeDefinition);
-  index_.Number = kRecordOrderIndex;  // the active index may be gone: select afresh
+  active_ = nullptr;  // the active index may be gone: select afresh
   SetIndexName("");
   SetToBegin();
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/base/EngineErrors.h"
-#include "engine/storage/IndexTree.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TIndexFile.h"
 #include "engine/storage/TIndexPagePin.h"
@@ -19,11 +18,11 @@ namespace korvel {
 bool TDataCursor::DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal) {
   const auto search = [&](const TPage& page, int64_t& total) {
     bool found = false;
-    return page.FindCounted(key, page.IsLeaf(), files_, total, found);
+    return page.FindCounted(key, page.IsLeaf(), Active(), total, found);
   };
   bool empty = false;
   if (!Descend(search, walk, empty)) return false;
-  equal = !empty && index_.CompareKeys(walk.Leaf.Key(walk.Entry), key) == 0;
+  equal = !empty && Active().CompareKeys(walk.Leaf.Key(walk.Entry), key) == 0;
   return true;
 }
 
@@ -43,11 +42,11 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
     return true;
   }
   if (rangeActive_) {
-    if (index_.CompareKeys(key, rangeStart_.data()) < 0) {
+    if (Active().CompareKeys(key, rangeStart_.data()) < 0) {
       MoveToFirst();
       return true;
     }
-    if (index_.CompareKeys(key, rangeEnd_.data()) > 0) {
+    if (Active().CompareKeys(key, rangeEnd_.data()) > 0) {
       MoveToLast();
       return true;
     }
@@ -59,7 +58,7 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
     ClearPosition();
     return true;
   }
-  if (equal && walk.Visible(*this)) {
+  if (equal && WalkVisible(walk)) {
     StoreWalk(walk);
     atBeginning_ = atEnd_ = false;
     found = true;
@@ -67,10 +66,10 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
   }
   if (!nearest) return true;
   bool pastEnd = false;
-  if (index_.CompareKeys(walk.Leaf.Key(walk.Entry), key) < 0) {
+  if (Active().CompareKeys(walk.Leaf.Key(walk.Entry), key) < 0) {
     // Every key of that leaf is below the search key: the next leaf starts above it.
     bool moved = false;
-    if (!walk.Step(*this, true, moved)) return false;
+    if (!StepWalk(walk, true, moved)) return false;
     pastEnd = !moved;
   }
   if (!pastEnd) {
@@ -81,7 +80,7 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
       return true;
     }
   }
-  if (walk.BeyondRange(*this, true)) pastEnd = true;
+  if (WalkBeyondRange(walk, true)) pastEnd = true;
   StoreWalk(walk);
   atBeginning_ = false;
   atEnd_ = pastEnd;
@@ -111,23 +110,23 @@ bool TDataCursor::Find(bool keysGiven, const uint8_t* data, uint8_t* result, uin
     if (data == nullptr) return;
     std::vector<uint8_t> key(kKeyBufferSize, 0);
     if (keysGiven) {
-      std::memcpy(key.data(), data, index_.KeySize);
+      std::memcpy(key.data(), data, Active().KeySize);
     } else {
-      index_.BuildKey(data, key.data());
+      Active().BuildKey(data, key.data());
     }
-    const int keyFields = index_.KeyFieldCount;
-    if ((fieldCount > 0 && fieldCount < keyFields) || !index_.Unique || (fieldCount == 0 && partialLength > 0)) {
+    const int keyFields = Active().KeyFieldCount;
+    if ((fieldCount > 0 && fieldCount < keyFields) || !Active().Unique || (fieldCount == 0 && partialLength > 0)) {
       // A prefix: the search lands on the first key that starts with it.
-      if (!index_.Unique && fieldCount == 0 && partialLength == 0) fieldCount = keyFields;
-      const int length = index_.SignificantLength(fieldCount, partialLength);
-      if (index_.Descending) {
-        index_.PadKeyHigh(key.data(), length);
+      if (!Active().Unique && fieldCount == 0 && partialLength == 0) fieldCount = keyFields;
+      const int length = Active().SignificantLength(fieldCount, partialLength);
+      if (Active().Descending) {
+        Active().PadKeyHigh(key.data(), length);
       } else {
-        index_.PadKeyLow(key.data(), length);
+        Active().PadKeyLow(key.data(), length);
       }
       GotoKey(key.data(), true, false);
       found = !ViewEmpty() && !atEnd_ && entry_ >= 1 && entry_ <= page_.Count &&
-              index_.CompareKeys(page_.Key(entry_), key.data(), length) == 0;
+              Active().CompareKeys(page_.Key(entry_), key.data(), length) == 0;
     } else {
       found = GotoKey(key.data(), nearest, false);
     }
@@ -148,24 +147,24 @@ void TDataCursor::StoreRangeKey(bool keysGiven, const uint8_t* data, int count, 
   target.assign(kKeyBufferSize, 0);
   if (data == nullptr) {
     if (high) {
-      index_.PadKeyHigh(target.data(), 0);
+      Active().PadKeyHigh(target.data(), 0);
     } else {
-      index_.PadKeyLow(target.data(), 0);
+      Active().PadKeyLow(target.data(), 0);
     }
     return;
   }
   if (keysGiven) {
-    std::memcpy(target.data(), data, index_.KeySize);
+    std::memcpy(target.data(), data, Active().KeySize);
   } else {
-    index_.BuildKey(data, target.data());
+    Active().BuildKey(data, target.data());
   }
-  if ((count > 0 && count < index_.KeyFieldCount) || !index_.Unique) {
-    if (!index_.Unique && count == 0) count = index_.KeyFieldCount;
-    const int length = index_.SignificantLength(count, 0);
+  if ((count > 0 && count < Active().KeyFieldCount) || !Active().Unique) {
+    if (!Active().Unique && count == 0) count = Active().KeyFieldCount;
+    const int length = Active().SignificantLength(count, 0);
     if (high) {
-      index_.PadKeyHigh(target.data(), length);
+      Active().PadKeyHigh(target.data(), length);
     } else {
-      index_.PadKeyLow(target.data(), length);
+      Active().PadKeyLow(target.data(), length);
     }
   }
 }
@@ -174,8 +173,8 @@ void TDataCursor::SetRange(bool keysGiven, const uint8_t* start, int startCount,
   if (IsRecordOrder()) return;
   WhileReading([&] {
     // The start of a descending index is its highest key in byte terms.
-    StoreRangeKey(keysGiven, start, startCount, index_.Descending, rangeStart_);
-    StoreRangeKey(keysGiven, end, endCount, !index_.Descending, rangeEnd_);
+    StoreRangeKey(keysGiven, start, startCount, Active().Descending, rangeStart_);
+    StoreRangeKey(keysGiven, end, endCount, !Active().Descending, rangeEnd_);
     rangeActive_ = true;
     RecomputeView();
     ResyncPosition();
@@ -219,10 +218,10 @@ bool TDataCursor::RangeBoundsOnce() {
     return true;
   }
   rangeFirst_ = rangeLast_ = 0;
-  if (index_.CompareKeys(rangeStart_.data(), rangeEnd_.data()) > 0) return true;
+  if (Active().CompareKeys(rangeStart_.data(), rangeEnd_.data()) > 0) return true;
   int32_t first = 0, last = 0;
-  if (!CountedBound(rangeStart_.data(), true, first)) return false;
-  if (!CountedBound(rangeEnd_.data(), false, last)) return false;
+  if (!ActiveHandle().CountedBound(files_, rangeStart_.data(), true, first)) return false;
+  if (!ActiveHandle().CountedBound(files_, rangeEnd_.data(), false, last)) return false;
   if (first > 0 && last >= first) {
     rangeFirst_ = first;
     rangeLast_ = last;
@@ -230,82 +229,27 @@ bool TDataCursor::RangeBoundsOnce() {
   return true;
 }
 
-// The sequence number of the first entry not below the key (lower) or of the last
-// entry not above it (upper); 0 when there is none.
-bool TDataCursor::CountedBound(const uint8_t* key, bool lower, int32_t& sequence) {
-  sequence = 0;
-  const auto search = [&](const TPage& page, int64_t& total) {
-    return lower ? page.FindLowerBound(key, files_, total) : page.FindUpperBound(key, files_, total);
-  };
-  TLeafWalk walk;
-  bool empty = false;
-  if (!Descend(search, walk, empty)) return false;
-  if (empty) return true;
-  const int order = index_.CompareKeys(walk.Leaf.Key(walk.Entry), key);
-  if (lower ? order < 0 : order > 0) {
-    bool moved = false;
-    if (!walk.Step(*this, lower, moved)) return false;
-    if (!moved) return true;
-    const int next = index_.CompareKeys(walk.Leaf.Key(walk.Entry), key);
-    if (lower ? next < 0 : next > 0) return true;
-  }
-  sequence = walk.Position;
-  return true;
-}
-
 // --- Keys of the active index ---
 
-bool TDataCursor::KeyExistsOnce(const uint8_t* key, bool& exists) {
-  const auto search = [&](const TPage& page, int64_t&) {
-    bool found = false;
-    return page.FindExact(key, files_, found);
-  };
-  TLeafWalk walk;
-  bool empty = false;
-  if (!Descend(search, walk, empty)) return false;
-  exists = !empty && index_.CompareKeys(walk.Leaf.Key(walk.Entry), key) == 0;
-  return true;
-}
+bool TDataCursor::KeyExists(const uint8_t* key) { return ActiveHandle().KeyExists(files_, key); }
 
-bool TDataCursor::KeyExists(const uint8_t* key) {
-  bool exists = false;
-  while (!KeyExistsOnce(key, exists)) {
-  }
-  return exists;
-}
+bool TDataCursor::IsDuplicateKey(const uint8_t* key) { return ActiveHandle().IsDuplicate(files_, key); }
 
-bool TDataCursor::IsDuplicateKey(const uint8_t* key) {
-  const bool checked = index_.Unique || index_.Number == kDeletedSlotIndex || index_.Number == kTextSearchIndex;
-  return checked && KeyExists(key);
-}
+void TDataCursor::RaiseDuplicateKey() const { RaiseIndex(KORVEL_KEYVIOL, Active().Name); }
 
-void TDataCursor::RaiseDuplicateKey() const { RaiseIndex(KORVEL_KEYVIOL, index_.Name); }
+void TDataCursor::InsertKey(const uint8_t* key, int32_t record) { ActiveHandle().InsertKey(files_, key, record); }
 
-void TDataCursor::InsertKey(const uint8_t* key, int32_t record) {
-  TCursorIndexPages pages(IndexFile(), files_);
-  korvel::InsertKey(pages, path_, key, record);
-}
+void TDataCursor::DeleteKey(const uint8_t* key) { ActiveHandle().DeleteKey(files_, key); }
 
-void TDataCursor::DeleteKey(const uint8_t* key) {
-  if (IndexFile().Header.RootPage(index_.Number) == 0) RaiseIndex(KORVEL_INDEXCORRUPT, index_.Name);
-  TCursorIndexPages pages(IndexFile(), files_);
-  korvel::DeleteKey(pages, path_, key);
-}
-
-void TDataCursor::DeleteExistingKey(const uint8_t* key) {
-  if (!KeyExists(key)) RaiseIndex(KORVEL_INDEXCORRUPT, index_.Name);
-  DeleteKey(key);
-}
+void TDataCursor::DeleteExistingKey(const uint8_t* key) { ActiveHandle().DeleteExistingKey(files_, key); }
 
 void TDataCursor::ReplaceKey(const uint8_t* oldKey, const uint8_t* newKey, int32_t record) {
-  if (!KeyExists(oldKey)) RaiseIndex(KORVEL_INDEXCORRUPT, index_.Name);
-  DeleteKey(oldKey);
-  InsertKey(newKey, record);
+  ActiveHandle().ReplaceKey(files_, oldKey, newKey, record);
 }
 
 std::vector<uint8_t> TDataCursor::GetCurrentKey() const {
-  std::vector<uint8_t> key(index_.KeySize, 0);
-  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(key.data(), page_.Key(entry_), index_.KeySize);
+  std::vector<uint8_t> key(Active().KeySize, 0);
+  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(key.data(), page_.Key(entry_), Active().KeySize);
   return key;
 }
 
@@ -317,13 +261,13 @@ void TDataCursor::ResyncPosition() {
     if (physicalRecordNo_ != 0) position_ = visible_.CountBefore(physicalRecordNo_) + 1;
   } else {
     std::vector<uint8_t> key(kKeyBufferSize, 0);
-    if (index_.Number == kDeletedSlotIndex) {
+    if (Active().Number == kDeletedSlotIndex) {
       TCursorIndex::BuildDeletedKey(record_.data(), key.data());
-    } else if (index_.Number == kTextSearchIndex) {
+    } else if (Active().Number == kTextSearchIndex) {
       key = GetCurrentKey();
       key.resize(kKeyBufferSize, 0);
     } else {
-      index_.BuildKey(record_.data(), key.data());
+      Active().BuildKey(record_.data(), key.data());
     }
     GotoKey(key.data(), true, true);
   }

@@ -16,16 +16,7 @@
 
 namespace korvel {
 
-bool TDataCursor::FetchPage(int32_t number, TPage*& page) {
-  page = nullptr;
-  return IndexFile().GetPage(files_, number, false, page);
-}
-
-bool TDataCursor::FetchRoot(TPage*& page) {
-  page = nullptr;
-  const int32_t root = IndexFile().Header.RootPage(index_.Number);
-  return root == 0 || FetchPage(root, page);
-}
+bool TDataCursor::FetchPage(int32_t number, TPage*& page) { return ActiveHandle().FetchPage(files_, number, page); }
 
 bool TDataCursor::ViewEmpty() const {
   if (IsRecordOrder() || bitmapNavigation_) return visibleCount_ <= 0;
@@ -42,35 +33,18 @@ void TDataCursor::ClearPosition() {
 
 // --- One step of a leaf walk ---
 
-bool TDataCursor::TLeafWalk::Step(TDataCursor& cursor, bool forward, bool& moved) {
-  moved = false;
-  if (forward ? Entry < Leaf.Count : Entry > 1) {
-    Entry += forward ? 1 : -1;
-    Position += forward ? 1 : -1;
-    moved = true;
-    return true;
-  }
-  const int32_t neighbour = forward ? Leaf.Next : Leaf.Prior;
-  if (neighbour == 0) return true;
-  TPage* page = nullptr;
-  if (!cursor.FetchPage(neighbour, page)) return false;
-  TIndexPagePin pin(cursor.IndexFile(), page);
-  if (page->Count == 0) cursor.Raise(KORVEL_INDEXCORRUPT);
-  Leaf.Assign(*page);
-  Entry = forward ? 1 : Leaf.Count;
-  Position += forward ? 1 : -1;
-  moved = true;
-  return true;
+bool TDataCursor::StepWalk(TLeafWalk& walk, bool forward, bool& moved) {
+  return ActiveHandle().Step(files_, walk, forward, moved);
 }
 
-bool TDataCursor::TLeafWalk::Visible(const TDataCursor& cursor) const {
-  return !cursor.bitmapNavigation_ || cursor.visible_.HasRecord(Leaf.Link(Entry));
+bool TDataCursor::WalkVisible(const TLeafWalk& walk) const {
+  return !bitmapNavigation_ || visible_.HasRecord(walk.Leaf.Link(walk.Entry));
 }
 
-bool TDataCursor::TLeafWalk::BeyondRange(const TDataCursor& cursor, bool forward) const {
-  if (!cursor.rangeActive_) return false;
-  if (forward) return cursor.index_.CompareKeys(Leaf.Key(Entry), cursor.rangeEnd_.data()) > 0;
-  return cursor.index_.CompareKeys(Leaf.Key(Entry), cursor.rangeStart_.data()) < 0;
+bool TDataCursor::WalkBeyondRange(const TLeafWalk& walk, bool forward) const {
+  if (!rangeActive_) return false;
+  if (forward) return Active().CompareKeys(walk.Leaf.Key(walk.Entry), rangeEnd_.data()) > 0;
+  return Active().CompareKeys(walk.Leaf.Key(walk.Entry), rangeStart_.data()) < 0;
 }
 
 void TDataCursor::StoreWalk(const TLeafWalk& walk) {
@@ -84,13 +58,13 @@ void TDataCursor::StoreWalk(const TLeafWalk& walk) {
 bool TDataCursor::StepToVisible(TLeafWalk& walk, bool forward, bool& found) {
   found = false;
   while (true) {
-    if (walk.BeyondRange(*this, forward)) return true;
-    if (walk.Visible(*this)) {
+    if (WalkBeyondRange(walk, forward)) return true;
+    if (WalkVisible(walk)) {
       found = true;
       return true;
     }
     bool moved = false;
-    if (!walk.Step(*this, forward, moved)) return false;
+    if (!StepWalk(walk, forward, moved)) return false;
     if (!moved) return true;
   }
 }
@@ -98,31 +72,7 @@ bool TDataCursor::StepToVisible(TLeafWalk& walk, bool forward, bool& found) {
 // --- Descents ---
 
 bool TDataCursor::Descend(const TPageSearch& search, TLeafWalk& walk, bool& empty) {
-  empty = false;
-  walk.Leaf.Clear();
-  TPage* page = nullptr;
-  if (!FetchRoot(page)) return false;
-  if (page == nullptr) {
-    empty = true;
-    return true;
-  }
-  int64_t total = 0;
-  while (true) {
-    int32_t child = 0;
-    {
-      TIndexPagePin pin(IndexFile(), page);
-      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
-      const int entry = search(*page, total);
-      if (page->IsLeaf()) {
-        walk.Leaf.Assign(*page);
-        walk.Entry = entry;
-        walk.Position = static_cast<int32_t>(total + 1);
-        return true;
-      }
-      child = page->Link(entry);
-    }
-    if (!FetchPage(child, page)) return false;
-  }
+  return ActiveHandle().Descend(files_, search, walk, empty);
 }
 
 bool TDataCursor::SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd) {
@@ -145,8 +95,8 @@ bool TDataCursor::SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd) {
 bool TDataCursor::DescendToEdge(bool first, TLeafWalk& walk, bool& empty) {
   const auto search = [&](const TPage& page, int64_t& total) {
     if (rangeActive_) {
-      return first ? page.FindLowerBound(rangeStart_.data(), files_, total)
-                   : page.FindUpperBound(rangeEnd_.data(), files_, total);
+      return first ? page.FindLowerBound(rangeStart_.data(), Active(), total)
+                   : page.FindUpperBound(rangeEnd_.data(), Active(), total);
     }
     return first ? 1 : page.LastPosition(total);
   };
@@ -159,14 +109,14 @@ bool TDataCursor::DescendToEdge(bool first, TLeafWalk& walk, bool& empty) {
 // entry may lie on the neighbouring leaf, or nowhere.
 bool TDataCursor::AdjustToRange(TLeafWalk& walk, bool& empty) {
   const uint8_t* key = walk.Leaf.Key(walk.Entry);
-  const bool below = index_.CompareKeys(key, rangeStart_.data()) < 0;
-  const bool above = index_.CompareKeys(key, rangeEnd_.data()) > 0;
+  const bool below = Active().CompareKeys(key, rangeStart_.data()) < 0;
+  const bool above = Active().CompareKeys(key, rangeEnd_.data()) > 0;
   if (!below && !above) return true;
   bool moved = false;
-  if (!walk.Step(*this, below, moved)) return false;
+  if (!StepWalk(walk, below, moved)) return false;
   const uint8_t* next = walk.Leaf.Key(walk.Entry);
-  empty = !moved || index_.CompareKeys(next, rangeStart_.data()) < 0 ||
-          index_.CompareKeys(next, rangeEnd_.data()) > 0;
+  empty = !moved || Active().CompareKeys(next, rangeStart_.data()) < 0 ||
+          Active().CompareKeys(next, rangeEnd_.data()) > 0;
   return true;
 }
 
@@ -261,17 +211,17 @@ bool TDataCursor::SkipOnce(int32_t n) {
   TLeafWalk lastVisible = walk;
   while (steps > 0) {
     bool moved = false;
-    if (!walk.Step(*this, forward, moved)) return false;
+    if (!StepWalk(walk, forward, moved)) return false;
     if (!moved) {
       hitEdge = true;
       break;
     }
-    if (walk.BeyondRange(*this, forward)) {
+    if (WalkBeyondRange(walk, forward)) {
       hitEdge = true;  // the cursor stands just past the range
       lastVisible = walk;
       break;
     }
-    if (walk.Visible(*this)) {
+    if (WalkVisible(walk)) {
       --steps;
       lastVisible = walk;
     }
@@ -491,13 +441,13 @@ std::vector<uint8_t> TDataCursor::GetBookmark() const {
     for (int i = 0; i < 4; ++i) bookmark[i] = static_cast<uint8_t>(slot >> (8 * i));
     return bookmark;
   }
-  std::vector<uint8_t> bookmark(index_.KeySize, 0);
-  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(bookmark.data(), page_.Key(entry_), index_.KeySize);
+  std::vector<uint8_t> bookmark(Active().KeySize, 0);
+  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(bookmark.data(), page_.Key(entry_), Active().KeySize);
   return bookmark;
 }
 
 int TDataCursor::CompareBookmarks(const uint8_t* a, const uint8_t* b) const {
-  if (!IsRecordOrder()) return index_.CompareKeys(a, b);
+  if (!IsRecordOrder()) return Active().CompareKeys(a, b);
   const auto number = [](const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -522,7 +472,7 @@ bool TDataCursor::SetToBookmark(const std::vector<uint8_t>& bookmark, bool accep
       }
     } else {
       std::vector<uint8_t> key(kKeyBufferSize, 0);
-      std::memcpy(key.data(), bookmark.data(), std::min<size_t>(bookmark.size(), index_.KeySize));
+      std::memcpy(key.data(), bookmark.data(), std::min<size_t>(bookmark.size(), Active().KeySize));
       GotoKey(key.data(), acceptNearest, false);
     }
     ReadCurrent(1);

@@ -44,7 +44,7 @@ void TDataCursor::OpenLocal() {
   }
   if (DataFile().Encrypted()) AskForPassword();
 
-  index_.SetLanguage(DataFile().LanguageId(), DataFile().SortId());
+  recordOrder_.SetLanguage(DataFile().LanguageId(), DataFile().SortId());
   physicalRecordSize_ = DataFile().RecordSize();
   recordBufferSize_ = physicalRecordSize_;
   RememberChangeCounters();
@@ -109,8 +109,7 @@ void TDataCursor::RebuildDeletedIndex() {
   BeginWrite();
   try {
     SetPrimaryRecordOrder(true);
-    const uint8_t previous = index_.Number;
-    SelectIndex(kDeletedSlotIndex);
+    TIndexHandle& deletedSlots = Handle(kDeletedSlotIndex);
     const int32_t slots = GetSlotCount();
     uint8_t key[kDeletedKeySize];
     for (int32_t slot = 1; slot <= slots; ++slot) {
@@ -121,10 +120,9 @@ void TDataCursor::RebuildDeletedIndex() {
       TCursorIndex::BuildDeletedKey(record->Data.data(), key);
       DataFile().ReleaseRecord(record);
       if (!deleted) IncRecordCount();
-      InsertKey(key, slot);
+      deletedSlots.InsertKey(files_, key, slot);
     }
     FlushBuffers(false, false, false, true, true);
-    SelectIndex(previous);
   } catch (...) {
     EndWrite();
     throw;
@@ -144,10 +142,9 @@ void TDataCursor::Close(int closeMode) {
       CheckResult(result);
     }
   }
-  index_.Clear();
-  index_.SetLanguage(0, 0);
+  active_ = nullptr;
+  recordOrder_.SetLanguage(0, 0);
   fields_.clear();
-  keyFieldDescs_.clear();
   fieldCount_ = 0;
   recordBufferSize_ = 0;
   physicalRecordSize_ = 0;
@@ -208,13 +205,13 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     clone->statementSource_ = statementSource_;
     clone->Open();
     clone->SetFieldDescs(fields_);
-    if (index_.Number == kRecordOrderIndex) {
+    if (active_ == nullptr) {
       clone->SetIndexNumber(kRecordOrderIndex);
     } else {
-      clone->SetIndexName(index_.Name);
+      clone->SetIndexName(Active().Name);
     }
     if (rangeActive_) {
-      clone->SetRange(true, rangeStart_.data(), index_.KeyFieldCount, rangeEnd_.data(), index_.KeyFieldCount);
+      clone->SetRange(true, rangeStart_.data(), Active().KeyFieldCount, rangeEnd_.data(), Active().KeyFieldCount);
     }
     CopyFiltersTo(*clone);
     clone->SetToCursor(*this);

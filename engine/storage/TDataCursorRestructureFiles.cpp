@@ -48,13 +48,13 @@ void TDataCursor::ReplaceIndexDesc(int index, const TIndexDescriptor& descriptor
   replaced.FreePageHead = 0;
   IndexFile().Header.SetIndexDescriptor(index, replaced);
   IndexFile().Header.MarkChanged();
-  if (index == index_.Number) LoadIndexDesc();
+  if (index == Active().Number) LoadIndexDesc();
 }
 
 void TDataCursor::RenameIndexFields(int index, const TIndexDescriptor& descriptor) {
   IndexFile().Header.SetIndexNameAndFields(index, descriptor);
   IndexFile().Header.MarkChanged();
-  if (index == index_.Number) LoadIndexDesc();
+  if (index == Active().Number) LoadIndexDesc();
 }
 
 bool TDataCursor::FieldDescChanged(const TFieldDescriptor& a, const TFieldDescriptor& b) {

@@ -53,7 +53,8 @@ class TDataCursor::TParameterReader {
  private:
   void Load(int32_t number) {
     TPage* page = nullptr;
-    while (!cursor_.FetchPage(number, page)) {
+    TIndexHandle& textIndex = cursor_.Handle(kTextSearchIndex);
+    while (!textIndex.FetchPage(cursor_.files_, number, page)) {
     }
     TIndexPagePin pin(cursor_.IndexFile(), page);
     if (page->Type != kParameterPage) cursor_.Raise(KORVEL_INDEXCORRUPT);
@@ -71,7 +72,7 @@ class TDataCursor::TParameterReader {
 void TDataCursor::LoadTextIndexParams() {
   if (textParamsLoaded_) return;
   try {
-    WithIndex(kTextSearchIndex, [&] { ReadTextIndexParams(); });
+    ReadTextIndexParams();
   } catch (...) {
     UnlockRead();
     throw;
@@ -81,8 +82,8 @@ void TDataCursor::LoadTextIndexParams() {
 }
 
 void TDataCursor::ReadTextIndexParams() {
-  stopWords_.languageId = index_.LanguageId();
-  stopWords_.sortId = index_.SortId();
+  stopWords_.languageId = LanguageId();
+  stopWords_.sortId = SortId();
   stopWords_.Clear();
   spaceChars_.reset();
   includeChars_.reset();
@@ -120,8 +121,8 @@ CharSet256 TDataCursor::GetIncludeChars() {
 
 void TDataCursor::SetTextIndexParams(const std::vector<std::string>* stopWords, const CharSet256& spaceChars,
                                      const CharSet256& includeChars) {
-  stopWords_.languageId = index_.LanguageId();
-  stopWords_.sortId = index_.SortId();
+  stopWords_.languageId = LanguageId();
+  stopWords_.sortId = SortId();
   stopWords_.Clear();
   if (stopWords != nullptr) {
     for (const std::string& word : *stopWords) stopWords_.Add(word);

@@ -104,6 +104,7 @@ void TDataFile::CreateTable(uint16_t languageId, uint16_t sortId, uint16_t userM
   header_.FieldCount = static_cast<uint16_t>(descriptors.size());
   header_.BlobBlockSize = blobBlockSize;
   descriptors_ = descriptors;
+  ++fieldsVersion_;
   int32_t recordSize = kRecordPrefixSize;
   for (const TFieldDescriptor& d : descriptors_) {
     if (d.FieldType == edtBlob && ++header_.BlobFieldCount > kMaxBlobFields) Raise(KORVEL_BLOBLIMIT);
@@ -201,6 +202,7 @@ void TDataFile::ReadDescriptors() {
   descriptors_.reserve(header_.FieldCount);
   for (int i = 0; i < header_.FieldCount; ++i)
     descriptors_.push_back(TFieldDescriptor::LoadFromImage(&readBuffer_[i * kFieldDescriptorSize]));
+  ++fieldsVersion_;
   descriptorsChanged_ = false;
 }
 
@@ -259,6 +261,7 @@ uint32_t TDataFile::NextBlobIdentifier() {
 void TDataFile::SetRemoteInfo(const std::vector<TFieldDescriptor>& descriptors, int32_t recordCount,
                               uint32_t lastAutoInc, double lastWriteTime) {
   descriptors_ = descriptors;
+  ++fieldsVersion_;
   header_.FieldCount = static_cast<uint16_t>(descriptors.size());
   header_.NextNewSlot = recordCount + 1;
   header_.LastRecordId = lastAutoInc;
@@ -296,6 +299,7 @@ bool TDataFile::FieldDescByName(std::string_view name, TFieldDescriptor& out) co
 
 void TDataFile::SetFieldInfo(int position, const TFieldDescriptor& descriptor) {
   if (position < 1 || position > static_cast<int>(descriptors_.size())) return;
+  ++fieldsVersion_;
   TFieldDescriptor& d = descriptors_[position - 1];
   d.FieldNo = descriptor.FieldNo;
   d.Name = descriptor.Name;

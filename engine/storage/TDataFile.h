@@ -105,6 +105,9 @@ class TDataFile : public TFileHandler {
   int FieldPosition(std::string_view name) const;
   void SetFieldInfo(int position, const TFieldDescriptor& descriptor);
   const std::vector<TFieldDescriptor>& Descriptors() const { return descriptors_; }
+  // Counts every change of the field descriptors, so that what is derived from them
+  // (the index handles' key fields) knows when to derive again.
+  uint32_t FieldsVersion() const { return fieldsVersion_; }
 
   // --- Records ---
   // Fetches slot `slot` pinned into `record`; false (no record) when the cursor found
@@ -177,6 +180,7 @@ class TDataFile : public TFileHandler {
   int32_t recordsPerRead_ = 1;
   TDataHeader header_;
   bool descriptorsChanged_ = false;
+  uint32_t fieldsVersion_ = 0;
   TRecordCache cache_;
   std::vector<TRecord*> flushList_;
   TRecordStack pool_;

@@ -31,6 +31,7 @@ void TDataFile::VerifyStructure() {
   if (header_.LanguageId != 0 && !IsLocaleInstalled(MakeLocaleId(header_.LanguageId, header_.SortId)))
     Raise(KORVEL_CANNOTLOADLDDRV);
 
+  ++fieldsVersion_;
   int32_t runningOffset = kRecordPrefixSize;
   std::set<std::string> names;
   std::set<uint16_t> numbers;

@@ -74,20 +74,20 @@ class TIndexFile : public TFileHandler {
   int32_t PageCounter(int index) const;
   void SetPageCounter(int index, int32_t counter);
 
-  // Page n of the cursor's active index, pinned. False (no page) when the table
-  // changed under the cursor and the request must start again. With `newPage` a page
-  // read from disk takes only its header.
-  bool GetPage(TIndexFileCursor& cursor, int32_t number, bool newPage, TPage*& page);
+  // Page n of index `index`, pinned. False (no page) when a read from disk found the
+  // table changed under the cursor (`check`), which has resynchronised: the request
+  // must start again. With `newPage` a page read from disk takes only its header.
+  bool GetPage(int index, TIndexFileCursor& check, int32_t number, bool newPage, TPage*& page);
   void ReleasePage(TPage* page);
-  // A fresh page for the cursor's active index: the head of its free-page list, else
-  // a new page at the end of the file.
-  bool AllocatePage(TIndexFileCursor& cursor, TPage*& page);
-  // Chains the page into the free-page list of the cursor's active index.
-  void FreePage(TIndexFileCursor& cursor, TPage* page);
-  // The pages named at descriptor offset 86 / 96 of the active index; true with no
-  // page when the field is 0.
-  bool GetRootPage(TIndexFileCursor& cursor, TPage*& page);
-  bool GetParameterPage(TIndexFileCursor& cursor, TPage*& page);
+  // A fresh page for the index: the head of its free-page list, else a new page at the
+  // end of the file.
+  bool AllocatePage(int index, TIndexFileCursor& check, TPage*& page);
+  // Chains the page into the free-page list of the index.
+  void FreePage(int index, TPage* page);
+  // The pages named at descriptor offset 86 / 96 of the index; true with no page when
+  // the field is 0.
+  bool GetRootPage(int index, TIndexFileCursor& check, TPage*& page);
+  bool GetParameterPage(int index, TIndexFileCursor& check, TPage*& page);
 
   // Writes the dirty unpinned pages of the temporary or persistent indexes; returns
   // whether anything was written.
@@ -99,6 +99,7 @@ class TIndexFile : public TFileHandler {
 
   const TIndexPageCache& PageCache(int index) const { return caches_[index]; }
   std::string_view TableName() const { return owner_.TableName(); }
+  std::string_view DatabaseName() const { return owner_.DatabaseName(); }
 
  private:
   // Pages cached per index: the session's record buffer bytes div 8192.
@@ -130,26 +131,28 @@ class TIndexFile : public TFileHandler {
   int32_t temporaryPageCounter_ = 1;
 };
 
-// The pages of a cursor's active index, as the B-tree changes use them.
-class TCursorIndexPages : public TIndexPageStore {
+// The pages of one index as the B-tree changes use them, with the change check of the
+// cursor they work for.
+class TIndexPages : public TIndexPageStore {
  public:
-  TCursorIndexPages(TIndexFile& file, TIndexFileCursor& cursor) : file_(file), cursor_(cursor) {}
+  TIndexPages(TIndexFile& file, uint8_t index, const TKeyOrder& order, TIndexFileCursor& check)
+      : file_(file), index_(index), order_(order), check_(check) {}
   bool GetPage(int32_t number, bool newPage, TPage*& page) override {
-    return file_.GetPage(cursor_, number, newPage, page);
+    return file_.GetPage(index_, check_, number, newPage, page);
   }
   void ReleasePage(TPage* page) override { file_.ReleasePage(page); }
-  bool AllocatePage(TPage*& page) override { return file_.AllocatePage(cursor_, page); }
-  void FreePage(TPage* page) override { file_.FreePage(cursor_, page); }
-  int32_t RootPage() const override { return file_.Header.RootPage(cursor_.ActiveIndex()); }
-  void SetRootPage(int32_t number) override {
-    file_.Header.SetRootPage(cursor_.ActiveIndex(), number);
-  }
-  const TKeyOrder& KeyOrder() const override { return cursor_.KeyOrder(); }
+  bool AllocatePage(TPage*& page) override { return file_.AllocatePage(index_, check_, page); }
+  void FreePage(TPage* page) override { file_.FreePage(index_, page); }
+  int32_t RootPage() const override { return file_.Header.RootPage(index_); }
+  void SetRootPage(int32_t number) override { file_.Header.SetRootPage(index_, number); }
+  const TKeyOrder& KeyOrder() const override { return order_; }
   std::string_view TableName() const override { return file_.TableName(); }
 
  private:
   TIndexFile& file_;
-  TIndexFileCursor& cursor_;
+  uint8_t index_;
+  const TKeyOrder& order_;
+  TIndexFileCursor& check_;
 };
 
 }  // namespace korvel

@@ -1,7 +1,8 @@
 #pragma once
-// What the index file asks of the open table that owns it, and of the cursor whose
-// active index a page request is for. Both are narrow so that the index file can be
-// built and tested before the open table and the cursor exist; tests supply their own.
+// What the index file asks of the open table that owns it, and of the cursor a page
+// request is made for (only the change check of the locking protocol). Both are narrow
+// so that the index file can be built and tested before the open table and the cursor
+// exist; tests supply their own.
 
 #include <cstdint>
 #include <string_view>
@@ -17,14 +18,10 @@ class TIndexFileOwner : public TTableFileOwner {};
 class TIndexFileCursor {
  public:
   virtual ~TIndexFileCursor() = default;
-  // The index the cursor works on (0 to 32).
-  virtual uint8_t ActiveIndex() const = 0;
   // Takes the table's read lock with its change check; when another process changed
   // the table, the cursor drops what it cached, returns to its bookmark and answers
   // true: the page request must start again.
   virtual bool ResyncIfChanged() = 0;
-  // The order of two keys of the active index.
-  virtual const TKeyOrder& KeyOrder() const = 0;
 };
 
 }  // namespace korvel

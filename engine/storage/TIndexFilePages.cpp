@@ -28,9 +28,8 @@ TFileHandler& TIndexFile::FileOf(int index) {
   return Header.IsTemporary(index) && temporaryFile_ ? *temporaryFile_ : *this;
 }
 
-bool TIndexFile::GetPage(TIndexFileCursor& cursor, int32_t number, bool newPage, TPage*& page) {
+bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, bool newPage, TPage*& page) {
   page = nullptr;
-  int index = cursor.ActiveIndex();
   if (number <= 0) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
   TIndexPageCache& cache = caches_[index];
   int32_t counter = PageCounter(index);
@@ -49,7 +48,7 @@ bool TIndexFile::GetPage(TIndexFileCursor& cursor, int32_t number, bool newPage,
     ++page->PinCount;
     return true;
   }
-  if (!owner_.Session().StrictChangeDetection() && cursor.ResyncIfChanged()) return false;
+  if (!owner_.Session().StrictChangeDetection() && check.ResyncIfChanged()) return false;
   std::unique_ptr<TPage> loaded = ObtainPage(index, number);
   try {
     ReadPage(index, *loaded, newPage);
@@ -115,35 +114,33 @@ void TIndexFile::ReleasePage(TPage* page) {
   if (page != nullptr && page->PinCount > 0) --page->PinCount;
 }
 
-bool TIndexFile::AllocatePage(TIndexFileCursor& cursor, TPage*& page) {
-  int index = cursor.ActiveIndex();
+bool TIndexFile::AllocatePage(int index, TIndexFileCursor& check, TPage*& page) {
   int32_t head = Header.FreePageHead(index);
   int32_t number = head != 0 ? head : PageCounter(index);
-  if (!GetPage(cursor, number, true, page)) return false;
+  if (!GetPage(index, check, number, true, page)) return false;
   if (head != 0) Header.SetFreePageHead(index, page->Next);
   page->Bind(number, static_cast<uint8_t>(index), Header.PageFormat(index));
   page->Clear();
   return true;
 }
 
-void TIndexFile::FreePage(TIndexFileCursor& cursor, TPage* page) {
-  int index = cursor.ActiveIndex();
+void TIndexFile::FreePage(int index, TPage* page) {
   page->Next = Header.FreePageHead(index);
   page->Freed = true;
   page->Dirty = true;
   Header.SetFreePageHead(index, page->Number);
 }
 
-bool TIndexFile::GetRootPage(TIndexFileCursor& cursor, TPage*& page) {
+bool TIndexFile::GetRootPage(int index, TIndexFileCursor& check, TPage*& page) {
   page = nullptr;
-  int32_t root = Header.RootPage(cursor.ActiveIndex());
-  return root == 0 || GetPage(cursor, root, false, page);
+  int32_t root = Header.RootPage(index);
+  return root == 0 || GetPage(index, check, root, false, page);
 }
 
-bool TIndexFile::GetParameterPage(TIndexFileCursor& cursor, TPage*& page) {
+bool TIndexFile::GetParameterPage(int index, TIndexFileCursor& check, TPage*& page) {
   page = nullptr;
-  int32_t first = Header.ParameterPage(cursor.ActiveIndex());
-  return first == 0 || GetPage(cursor, first, false, page);
+  int32_t first = Header.ParameterPage(index);
+  return first == 0 || GetPage(index, check, first, false, page);
 }
 
 // ---- flushing and trimming ----------------------------------------------------------

@@ -47,6 +47,7 @@ void TIndexHeader::Raise(uint16_t code) const {
 }
 
 void TIndexHeader::InitializeNew() {
+  ++descriptorGeneration_;
   image_.fill(0);
   image_[8] = kIndexFileVersion;
   PutI32(image_.data() + 9, 1);
@@ -63,6 +64,7 @@ void TIndexHeader::InitializeNew() {
 }
 
 void TIndexHeader::TakeImage(const uint8_t* bytes) {
+  ++descriptorGeneration_;
   std::memcpy(image_.data(), bytes, kIndexPageSize);
   ClearChanged();
 }
@@ -173,6 +175,7 @@ std::array<uint16_t, kMaxIndexKeyFields> TIndexHeader::GetIndexFieldNumbers(int 
 }
 
 void TIndexHeader::ClearIndexDescriptor(int index) {
+  ++descriptorGeneration_;
   std::memset(Descriptor(index), 0, kIndexDescriptorSize);
 }
 
@@ -188,6 +191,7 @@ void TIndexHeader::CheckKeyFieldsNotBlob(const TIndexDescriptor& d, const TIndex
 }
 
 void TIndexHeader::SetPrimaryIndex(const TIndexDescriptor& d, const TIndexFieldCatalog& fields) {
+  ++descriptorGeneration_;
   if (GetIndexDescriptor(kPrimaryIndex).KeyLength != 0) Raise(KORVEL_PRIMARYKEYREDEFINE);
   if (d.FieldCount > kMaxIndexKeyFields) Raise(KORVEL_INDEXLIMIT);
   if (d.FieldCount == 0) {
@@ -205,6 +209,7 @@ void TIndexHeader::SetPrimaryIndex(const TIndexDescriptor& d, const TIndexFieldC
 }
 
 int TIndexHeader::AddSecondaryIndex(const TIndexDescriptor& d, const TIndexFieldCatalog& fields) {
+  ++descriptorGeneration_;
   if (SecondaryCount() >= kMaxSecondaryIndexes || d.FieldCount > kMaxIndexKeyFields) {
     Raise(KORVEL_INDEXLIMIT);
   }
@@ -231,6 +236,7 @@ int TIndexHeader::AddSecondaryIndex(const TIndexDescriptor& d, const TIndexField
 }
 
 void TIndexHeader::SetIndexDescriptor(int index, const TIndexDescriptor& d) {
+  ++descriptorGeneration_;
   uint8_t* slot = Descriptor(index);
   WriteDefinition(slot, d);
   PutI32(slot + kRootOffset, 0);
@@ -241,6 +247,7 @@ void TIndexHeader::SetIndexDescriptor(int index, const TIndexDescriptor& d) {
 }
 
 void TIndexHeader::SetIndexNameAndFields(int index, const TIndexDescriptor& d) {
+  ++descriptorGeneration_;
   uint8_t defined[kIndexDescriptorSize];
   WriteIndexDescriptor(d, defined);
   uint8_t* slot = Descriptor(index);
@@ -250,6 +257,7 @@ void TIndexHeader::SetIndexNameAndFields(int index, const TIndexDescriptor& d) {
 }
 
 void TIndexHeader::RemoveIndexDescriptor(int index, bool remove) {
+  ++descriptorGeneration_;
   if (index == kPrimaryIndex) {
     SetRecordOrder(true);
   } else if (remove && index >= 1 && index <= kMaxSecondaryIndexes) {
@@ -286,6 +294,7 @@ bool TIndexHeader::IndexNameExists(std::string_view name) const {
 }
 
 void TIndexHeader::DropTemporaryDescriptors() {
+  ++descriptorGeneration_;
   bool any = false;
   for (int i = 0; i < kIndexSlots; ++i) any = any || IsTemporary(i);
   if (!any) return;

@@ -92,6 +92,9 @@ class TIndexHeader {
   TPageFormat PageFormat(int index) const;
 
   TIndexDescriptor GetIndexDescriptor(int index) const;
+  // Counts every change of the descriptors' key definitions in memory (not their page
+  // fields), so that the index handles know when to load them again.
+  uint32_t DescriptorGeneration() const { return descriptorGeneration_; }
   std::array<uint16_t, kMaxIndexKeyFields> GetIndexFieldNumbers(int index) const;
   void SetPrimaryIndex(const TIndexDescriptor& descriptor, const TIndexFieldCatalog& fields);
   // Returns the slot the new index took.
@@ -131,6 +134,7 @@ class TIndexHeader {
   [[noreturn]] void Raise(uint16_t code) const;
 
   std::array<uint8_t, kIndexPageSize> image_{};
+  uint32_t descriptorGeneration_ = 0;
   std::string table_;
   std::string database_;
 };

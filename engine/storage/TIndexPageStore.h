@@ -1,7 +1,7 @@
 #pragma once
-// What the B-tree operations need from the index file: the pages of one index (the
-// cursor's active index) and its root. The index file offers it per cursor; tests can
-// stand a plain page store in its place.
+// What the B-tree operations need from the index file: the pages of one index and its
+// root. The index file offers it per index (TIndexPages); tests can stand a plain page
+// store in its place.
 
 #include <cstdint>
 #include <string_view>

@@ -1,12 +1,20 @@
 #include "engine/storage/TOpenTableIndexFile.h"
 
 #include "engine/storage/TDataTable.h"
+#include "engine/storage/TOpenTableDataFile.h"
 #include "engine/storage/TTableDefinition.h"
 
 namespace korvel {
 
 TOpenTableIndexFile::TOpenTableIndexFile(TDataTable& table)
     : TOpenTableFileOwner(table), file_(*this) {}
+
+TIndexHandle& TOpenTableIndexFile::Handle(uint8_t number) {
+  std::unique_ptr<TIndexHandle>& handle = handles_.at(number);
+  if (!handle) handle = std::make_unique<TIndexHandle>(file_, number);
+  handle->Refresh(static_cast<TOpenTableDataFile&>(table_.DataFile()).File());
+  return *handle;
+}
 
 bool TOpenTableIndexFile::Encrypted() const { return table_.DataFile().Encrypted(); }
 

@@ -2,7 +2,11 @@
 // The index file of an open table: TIndexFile as the table drives it, and the table as
 // the index file's owner.
 
+#include <array>
+#include <memory>
+
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TIndexHandle.h"
 #include "engine/storage/TOpenTableFileOwner.h"
 #include "engine/storage/TTableFile.h"
 
@@ -13,6 +17,8 @@ class TOpenTableIndexFile : public TTableIndexFile, private TOpenTableFileOwner<
   explicit TOpenTableIndexFile(TDataTable& table);
 
   TIndexFile& File() { return file_; }
+  // The handle of index `number` (0 to 32), its key order up to date.
+  TIndexHandle& Handle(uint8_t number);
 
   TFileHandler& Handler() override { return file_; }
   void CreateFromDefinition(const TTableDefinition& definition) override;
@@ -33,6 +39,7 @@ class TOpenTableIndexFile : public TTableIndexFile, private TOpenTableFileOwner<
 
   bool inTransaction_ = false;
   TIndexFile file_;
+  std::array<std::unique_ptr<TIndexHandle>, kIndexSlots> handles_;
 };
 
 }  // namespace korvel

@@ -65,7 +65,7 @@ struct TPageFormat {
   uint8_t Compression = kCompressNone;
 };
 
-// The order of two keys of one index (-1, 0, 1); the cursor supplies it.
+// The order of two keys of one index (-1, 0, 1), as its key order (TCursorIndex) gives it.
 class TKeyOrder {
  public:
   virtual ~TKeyOrder() = default;

@@ -1,8 +1,9 @@
 #pragma once
 // Cursor tests: a started engine, a fresh folder opened as a database of its own
 // session, tables made through the directory, and records put into them and taken out
-// through the data file and the cursor's key operations, as record editing will do.
+// through the cursor's record editing.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -89,84 +90,43 @@ inline TIndexFile& IndexFileOf(TDataCursor& cursor) {
   return dynamic_cast<TOpenTableIndexFile&>(cursor.Table()->IndexFile()).File();
 }
 
-// Keys of one record put into (or taken out of) every index of the table, the
-// deleted-slot index included; the active index stays.
-inline void ChangeKeys(TDataCursor& cursor, const uint8_t* record, int32_t slot, bool insert) {
-  const uint8_t active = cursor.GetIndexNumber();
-  std::vector<uint8_t> key(kKeyBufferSize, 0);
-  for (int i = cursor.PrimaryIndexIsRecordOrder() ? 1 : 0; i <= cursor.GetSecondaryIndexCount(); ++i) {
-    cursor.SelectIndex(static_cast<uint8_t>(i));
-    cursor.BuildKey(record, key.data());
-    if (insert) {
-      cursor.InsertKey(key.data(), slot);
-    } else {
-      cursor.DeleteExistingKey(key.data());
-    }
-  }
-  cursor.SelectIndex(kDeletedSlotIndex);
-  cursor.BuildDeletedKey(record, key.data());
-  if (insert) {
-    cursor.InsertKey(key.data(), slot);
-  } else {
-    cursor.DeleteExistingKey(key.data());
-  }
-  cursor.SelectIndex(active);
-}
-
-// Appends a record whose field bytes (from offset 9) are given; returns its slot.
-// Without `flush` the changes stay in the caches (bulk loads of an exclusive table).
-inline int32_t AppendRecord(TDataCursor& cursor, const std::vector<uint8_t>& fields, bool flush = true) {
-  TDataFile& data = DataFileOf(cursor);
-  cursor.BeginWrite();
-  TRecord* record = data.NewSlot(nullptr);
-  // A reused slot leaves the deleted-slot index under its old key.
-  std::vector<uint8_t> deletedKey;
-  if (record->Deleted()) {
-    deletedKey.resize(kDeletedKeySize);
-    cursor.BuildDeletedKey(record->Data.data(), deletedKey.data());
-  }
-  record->Clear(true);
-  std::memcpy(record->Data.data() + 9, fields.data(), std::min<size_t>(fields.size(), record->Data.size() - 9));
-  record->MarkDirty();
-  const int32_t slot = record->Slot;
-  const std::vector<uint8_t> bytes(record->Data.begin(), record->Data.begin() + data.RecordSize());
-  data.ReleaseRecord(record);
-  if (!deletedKey.empty()) {
-    const uint8_t active = cursor.GetIndexNumber();
-    cursor.SelectIndex(kDeletedSlotIndex);
-    cursor.DeleteExistingKey(deletedKey.data());
-    cursor.SelectIndex(active);
-  }
-  ChangeKeys(cursor, bytes.data(), slot, true);
-  cursor.IncRecordCount();
-  if (flush) cursor.FlushBuffers(false, false, false, true, true);
-  cursor.EndWrite();
-  cursor.RecomputeView();
+// Appends a record with the given field bytes (after the record prefix) and returns
+// its slot, which the written record names in its prefix; the cursor stays where it was.
+inline int32_t AppendRecord(TDataCursor& cursor, const std::vector<uint8_t>& fields) {
+  std::vector<uint8_t> buffer(cursor.RecordBufferSize(), 0);
+  cursor.ClearRecordBuffer(buffer.data());
+  std::memcpy(buffer.data() + 9, fields.data(), std::min<size_t>(fields.size(), buffer.size() - 9));
+  cursor.AppendRecord(buffer.data(), false);
+  int32_t slot = 0;
+  std::memcpy(&slot, cursor.CurrentRecordData() + 1, 4);
   return slot;
 }
 
-// Deletes the record of a slot: it leaves every index and becomes a deleted slot.
-inline void DeleteRecord(TDataCursor& cursor, int32_t slot, bool flush = true) {
-  TDataFile& data = DataFileOf(cursor);
-  cursor.BeginWrite();
-  TRecord* record = nullptr;
-  while (!data.GetRecord(nullptr, slot, record, TReadDirection::Forward, false, false)) {
-  }
-  const std::vector<uint8_t> before(record->Data.begin(), record->Data.begin() + data.RecordSize());
-  data.FreeSlot(record);
-  const std::vector<uint8_t> after(record->Data.begin(), record->Data.begin() + data.RecordSize());
-  data.ReleaseRecord(record);
-  ChangeKeys(cursor, before.data(), slot, false);
-  const uint8_t active = cursor.GetIndexNumber();
-  cursor.SelectIndex(kDeletedSlotIndex);
-  std::vector<uint8_t> key(kKeyBufferSize, 0);
-  cursor.BuildDeletedKey(after.data(), key.data());
-  cursor.InsertKey(key.data(), slot);
-  cursor.SelectIndex(active);
-  cursor.DecRecordCount();
-  if (flush) cursor.FlushBuffers(false, false, false, true, true);
-  cursor.EndWrite();
-  cursor.RecomputeView();
+// A cursor in record order on the cursor's table, for taking records out by slot.
+inline std::unique_ptr<TDataCursor> SlotCursor(TDataCursor& cursor) {
+  auto slots = std::make_unique<TDataCursor>(cursor.Directory());
+  slots->SetTableName(cursor.TableName());
+  slots->SetExclusive(cursor.Exclusive());
+  slots->SetExclusiveShare(true);
+  slots->Open();
+  slots->SetIndexNumber(kRecordOrderIndex);
+  return slots;
+}
+
+// Deletes the record of a slot through a record-order cursor.
+inline void DeleteSlot(TDataCursor& slots, int32_t slot) {
+  const std::vector<uint8_t> bookmark = {static_cast<uint8_t>(slot), static_cast<uint8_t>(slot >> 8),
+                                         static_cast<uint8_t>(slot >> 16), static_cast<uint8_t>(slot >> 24)};
+  ASSERT_TRUE(slots.SetToBookmark(bookmark, false, false));
+  slots.DeleteRecord(nullptr, false);
+}
+
+// Deletes the record of a slot; the cursor then sees the table without it.
+inline void DeleteRecord(TDataCursor& cursor, int32_t slot) {
+  std::unique_ptr<TDataCursor> slots = SlotCursor(cursor);
+  DeleteSlot(*slots, slot);
+  slots->Close();
+  cursor.Refresh();
 }
 
 // Field bytes of a (string, integer) record: a null-flag byte and the value each.

@@ -321,29 +321,14 @@ TEST_F(CursorFiltersTest, WrittenRecordsFollowTheFilters) {
   cursor.ActivateFilter(filter);
   EXPECT_EQ(Visible(cursor), (std::set<int32_t>{1}));
 
-  // Written straight into the file, so that only the cursor's bitmaps can tell.
-  const auto write = [&](const TRow& row) {
-    TDataFile& data = DataFileOf(cursor);
-    cursor.BeginWrite();
-    TRecord* record = data.NewSlot(nullptr);
-    record->Clear(true);
-    const std::vector<uint8_t> bytes = RowBytes(row);
-    std::memcpy(record->Data.data() + 9, bytes.data(), bytes.size());
-    record->MarkDirty();
-    const int32_t slot = record->Slot;
-    const std::vector<uint8_t> image(record->Data.begin(), record->Data.begin() + data.RecordSize());
-    data.ReleaseRecord(record);
-    ChangeKeys(cursor, image.data(), slot, true);
-    cursor.IncRecordCount();
-    cursor.EndWrite();
-    cursor.IncludeRecordInBitmaps(slot, image.data());
-    return slot;
-  };
-  EXPECT_EQ(write(TRow{2, 0.0, std::nullopt}), 3);
-  EXPECT_EQ(write(TRow{9, 0.0, std::nullopt}), 4);
+  EXPECT_EQ(AppendRecord(cursor, RowBytes(TRow{2, 0.0, std::nullopt})), 3);
+  EXPECT_EQ(AppendRecord(cursor, RowBytes(TRow{9, 0.0, std::nullopt})), 4);
   EXPECT_EQ(Visible(cursor), (std::set<int32_t>{1, 3}));
   EXPECT_EQ(cursor.GetRecordCount(), 2);
-  cursor.ExcludeRecordFromBitmaps(1);
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(nullptr), 0);
+  ASSERT_EQ(cursor.GetPhysicalRecordNo(), 1);
+  cursor.DeleteRecord(nullptr, false);
   EXPECT_EQ(Visible(cursor), (std::set<int32_t>{3}));
 }
 

@@ -18,24 +18,17 @@ constexpr uint8_t kRandomNameSize = 12;
 constexpr uint16_t kChinese = 0x0804;
 constexpr int kRecords = 50000;
 
-// Reads the pages of one index outside any cursor walk.
-class IndexReader : public TIndexFileCursor, public TKeyOrder {
+// Reads the pages of one index outside any cursor walk: nothing changes meanwhile.
+class NoChanges : public TIndexFileCursor {
  public:
-  IndexReader(const TCursorIndex& index, uint8_t number) : index_(index), number_(number) {}
-  uint8_t ActiveIndex() const override { return number_; }
   bool ResyncIfChanged() override { return false; }
-  const TKeyOrder& KeyOrder() const override { return *this; }
-  int CompareKeys(const uint8_t* a, const uint8_t* b) const override { return index_.CompareKeys(a, b); }
-
- private:
-  const TCursorIndex& index_;
-  uint8_t number_;
 };
 
 // The leaf entries below a page, checking every branch entry's count on the way.
-int64_t CountedEntries(TIndexFile& file, IndexReader& reader, int32_t number, int& wrongCounts) {
+int64_t CountedEntries(TIndexFile& file, uint8_t index, int32_t number, int& wrongCounts) {
   TPage* page = nullptr;
-  EXPECT_TRUE(file.GetPage(reader, number, false, page));
+  NoChanges unchanged;
+  EXPECT_TRUE(file.GetPage(index, unchanged, number, false, page));
   std::vector<std::pair<int32_t, int32_t>> children;
   int64_t leafEntries = 0;
   {
@@ -44,7 +37,7 @@ int64_t CountedEntries(TIndexFile& file, IndexReader& reader, int32_t number, in
     for (int i = 1; i <= page->Count; ++i) children.emplace_back(page->Link(i), page->EntryCount(i));
   }
   for (const auto& [child, count] : children) {
-    const int64_t below = CountedEntries(file, reader, child, wrongCounts);
+    const int64_t below = CountedEntries(file, index, child, wrongCounts);
     if (below != count) ++wrongCounts;
     leafEntries += below;
   }
@@ -87,18 +80,20 @@ TEST_P(CursorRandomTest, WalksMatchASortUnderTheIndexComparison) {
     const std::string name = RandomName(random);
     const int32_t number = static_cast<int32_t>(random() % 1000) - 500;
     const bool nullName = random() % 50 == 0;
-    slots.push_back(AppendRecord(cursor, NameNumber(nullName ? nullptr : &name, kRandomNameSize, &number), false));
+    slots.push_back(AppendRecord(cursor, NameNumber(nullName ? nullptr : &name, kRandomNameSize, &number)));
   }
   // Delete a random half; the slots that stay are the live records.
   std::vector<size_t> order(slots.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), random);
   std::vector<bool> live(slots.size(), true);
+  std::unique_ptr<TDataCursor> deleter = SlotCursor(cursor);
   for (size_t i = 0; i < order.size() / 2; ++i) {
-    DeleteRecord(cursor, slots[order[i]], false);
+    DeleteSlot(*deleter, slots[order[i]]);
     live[order[i]] = false;
   }
-  cursor.FlushBuffers(false, false, false, true, true);
+  deleter->Close();
+  cursor.Refresh();
   const int32_t liveCount = static_cast<int32_t>(std::count(live.begin(), live.end(), true));
   EXPECT_EQ(cursor.GetTableRecordCount(), liveCount);
 
@@ -143,10 +138,9 @@ TEST_P(CursorRandomTest, WalksMatchASortUnderTheIndexComparison) {
     EXPECT_EQ(mismatches, 0) << indexName;
 
     // Every branch count adds up to the leaf entries below it.
-    IndexReader reader(index, cursor.GetIndexNumber());
     TIndexFile& file = IndexFileOf(cursor);
     int wrongCounts = 0;
-    EXPECT_EQ(CountedEntries(file, reader, file.Header.RootPage(cursor.GetIndexNumber()), wrongCounts), liveCount)
+    EXPECT_EQ(CountedEntries(file, cursor.GetIndexNumber(), file.Header.RootPage(cursor.GetIndexNumber()), wrongCounts), liveCount)
         << indexName;
     EXPECT_EQ(wrongCounts, 0) << indexName;
   }

@@ -11,14 +11,10 @@ using namespace korvel::test;
 
 namespace {
 
-class TPrimaryIndexCursor : public TIndexFileCursor {
+// A cursor whose table never changes under it.
+class TUnchangedTable : public TIndexFileCursor {
  public:
-  uint8_t ActiveIndex() const override { return 0; }
   bool ResyncIfChanged() override { return false; }
-  const TKeyOrder& KeyOrder() const override { return order_; }
-
- private:
-  korvel::testing::TBytewiseOrder order_{4};
 };
 
 class TableIndexFileTest : public TableTest {
@@ -39,12 +35,12 @@ class TableIndexFileTest : public TableTest {
   // A new dirty leaf page of the primary index, given back at once.
   void AddPage(TDataTable& table) {
     TPage* page = nullptr;
-    ASSERT_TRUE(IndexOf(table).AllocatePage(cursor, page));
+    ASSERT_TRUE(IndexOf(table).AllocatePage(kPrimaryIndex, cursor, page));
     page->Type = kLeafPage;
     page->Dirty = true;
     IndexOf(table).ReleasePage(page);
   }
-  TPrimaryIndexCursor cursor;
+  TUnchangedTable cursor;
 };
 
 TEST_F(TableIndexFileTest, RollbackLeavesTheIndexFileAsItWasWithTwoPagesPerIndex) {
@@ -68,7 +64,7 @@ TEST_F(TableIndexFileTest, RollbackLeavesTheIndexFileAsItWasWithTwoPagesPerIndex
   // Between operations a read that misses the full cache must not write the
   // transaction's pages to make room.
   TPage* page = nullptr;
-  ASSERT_TRUE(IndexOf(*table).GetPage(cursor, 1, false, page));
+  ASSERT_TRUE(IndexOf(*table).GetPage(kPrimaryIndex, cursor, 1, false, page));
   IndexOf(*table).ReleasePage(page);
   EXPECT_EQ(folder.ReadText("People.IDX"), before);
 

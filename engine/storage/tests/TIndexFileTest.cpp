@@ -44,12 +44,13 @@ class TTestTable : public TIndexFileOwner {
   bool encrypted = false;
 };
 
+// A cursor on one index of the file, whose table never changes under it.
 class TTestCursor : public TIndexFileCursor {
  public:
   explicit TTestCursor(uint8_t index, int keyLength) : index_(index), order_(keyLength) {}
-  uint8_t ActiveIndex() const override { return index_; }
   bool ResyncIfChanged() override { return false; }
-  const TKeyOrder& KeyOrder() const override { return order_; }
+  uint8_t Index() const { return index_; }
+  const TKeyOrder& Order() const { return order_; }
 
  private:
   uint8_t index_;
@@ -161,7 +162,7 @@ TEST_F(IndexFileTest, TemporaryIndexStaysOffTheHeaderOnDisk) {
   // Its pages go to the private file, with their own counter.
   TTestCursor cursor(2, 8);
   TPage* page = nullptr;
-  ASSERT_TRUE(file.AllocatePage(cursor, page));
+  ASSERT_TRUE(file.AllocatePage(cursor.Index(), cursor, page));
   EXPECT_EQ(page->Number, 1);
   file.ReleasePage(page);
   EXPECT_EQ(file.PageCounter(2), 2);
@@ -177,11 +178,11 @@ TEST_F(IndexFileTest, PageLimit) {
   TTestCursor cursor(1, 8);
   file.Header.SetPageCounter(976561);
   TPage* page = nullptr;
-  ASSERT_TRUE(file.GetPage(cursor, 976561, true, page));
+  ASSERT_TRUE(file.GetPage(cursor.Index(), cursor, 976561, true, page));
   file.ReleasePage(page);
   EXPECT_EQ(file.Header.PageCounter(), 976562);
-  EXPECT_EQ(RaisedCode([&] { file.GetPage(cursor, 976562, true, page); }), KORVEL_TABLEFULL);
-  EXPECT_EQ(RaisedCode([&] { file.GetPage(cursor, 0, false, page); }), KORVEL_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file.GetPage(cursor.Index(), cursor, 976562, true, page); }), KORVEL_TABLEFULL);
+  EXPECT_EQ(RaisedCode([&] { file.GetPage(cursor.Index(), cursor, 0, false, page); }), KORVEL_INDEXCORRUPT);
 }
 
 TEST_F(IndexFileTest, FreedPagesComeBackMostRecentFirst) {
@@ -189,20 +190,20 @@ TEST_F(IndexFileTest, FreedPagesComeBackMostRecentFirst) {
   AddIndex(file, 8, kCompressNone);
   TTestCursor cursor(1, 8);
   TPage* pages[3];
-  for (TPage*& page : pages) ASSERT_TRUE(file.AllocatePage(cursor, page));
+  for (TPage*& page : pages) ASSERT_TRUE(file.AllocatePage(cursor.Index(), cursor, page));
   EXPECT_EQ(pages[2]->Number, 3);
-  file.FreePage(cursor, pages[0]);
-  file.FreePage(cursor, pages[2]);
+  file.FreePage(cursor.Index(), pages[0]);
+  file.FreePage(cursor.Index(), pages[2]);
   for (TPage* page : pages) file.ReleasePage(page);
   EXPECT_EQ(file.Header.FreePageHead(1), 3);
   TPage* again = nullptr;
-  ASSERT_TRUE(file.AllocatePage(cursor, again));
+  ASSERT_TRUE(file.AllocatePage(cursor.Index(), cursor, again));
   EXPECT_EQ(again->Number, 3);
   file.ReleasePage(again);
-  ASSERT_TRUE(file.AllocatePage(cursor, again));
+  ASSERT_TRUE(file.AllocatePage(cursor.Index(), cursor, again));
   EXPECT_EQ(again->Number, 1);
   file.ReleasePage(again);
-  ASSERT_TRUE(file.AllocatePage(cursor, again));
+  ASSERT_TRUE(file.AllocatePage(cursor.Index(), cursor, again));
   EXPECT_EQ(again->Number, 4);  // the list is empty: appended
   file.ReleasePage(again);
 }
@@ -215,7 +216,7 @@ TEST_F(IndexFileTest, CacheTakesOverCleanPagesAndGrowsWhenAllAreBusy) {
   std::vector<TPage*> held;
   for (int i = 0; i < 3; ++i) {
     TPage* page = nullptr;
-    ASSERT_TRUE(file.AllocatePage(cursor, page));
+    ASSERT_TRUE(file.AllocatePage(cursor.Index(), cursor, page));
     page->Type = kLeafPage;
     page->Dirty = true;
     held.push_back(page);
@@ -228,7 +229,7 @@ TEST_F(IndexFileTest, CacheTakesOverCleanPagesAndGrowsWhenAllAreBusy) {
   EXPECT_EQ(file.PageCache(1).Capacity(), 2);
   // Page 1 was given up; reading it back takes over the least recent clean page.
   TPage* page = nullptr;
-  ASSERT_TRUE(file.GetPage(cursor, 1, false, page));
+  ASSERT_TRUE(file.GetPage(cursor.Index(), cursor, 1, false, page));
   EXPECT_EQ(page->Number, 1);
   file.ReleasePage(page);
   EXPECT_EQ(file.PageCache(1).Count(), 2);
@@ -247,7 +248,7 @@ TEST_F(IndexFileTest, PagesOfAFailedWriteStayDirty) {
   TTestCursor cursor(1, 8);
   for (int i = 0; i < 2; ++i) {
     TPage* page = nullptr;
-    ASSERT_TRUE(file.AllocatePage(cursor, page));
+    ASSERT_TRUE(file.AllocatePage(cursor.Index(), cursor, page));
     page->Type = kLeafPage;
     page->Dirty = true;
     file.ReleasePage(page);
@@ -266,7 +267,7 @@ TEST_F(IndexFileTest, ReadingPastTheEndIsAReadError) {
   table_.written = false;
   TTestCursor cursor(1, 8);
   TPage* page = nullptr;
-  EXPECT_EQ(RaisedCode([&] { file.GetPage(cursor, 3, false, page); }), KORVEL_READERR);
+  EXPECT_EQ(RaisedCode([&] { file.GetPage(cursor.Index(), cursor, 3, false, page); }), KORVEL_READERR);
 }
 
 // With 4,000 cached pages a flush writes the pages changed since the last one, and
@@ -282,14 +283,14 @@ TEST_F(IndexFileTest, ALargeCacheWritesOnlyItsDirtyPagesInAscendingRuns) {
   TTestCursor cursor(1, 8);
   auto change = [&](int32_t number) {
     TPage* page = nullptr;
-    ASSERT_TRUE(file.GetPage(cursor, number, false, page));
+    ASSERT_TRUE(file.GetPage(cursor.Index(), cursor, number, false, page));
     page->Type = kLeafPage;
     page->Dirty = true;
     file.ReleasePage(page);
   };
   for (int i = 0; i < kPages; ++i) {
     TPage* page = nullptr;
-    ASSERT_TRUE(file.AllocatePage(cursor, page));
+    ASSERT_TRUE(file.AllocatePage(cursor.Index(), cursor, page));
     const int32_t number = page->Number;
     file.ReleasePage(page);
     change(number);
@@ -300,10 +301,10 @@ TEST_F(IndexFileTest, ALargeCacheWritesOnlyItsDirtyPagesInAscendingRuns) {
 
   for (int32_t number : {3999, 1501, 8, 4000, 1500, 7, 9}) change(number);
   TPage* used = nullptr;
-  ASSERT_TRUE(file.GetPage(cursor, 2000, false, used));  // used, left clean
+  ASSERT_TRUE(file.GetPage(cursor.Index(), cursor, 2000, false, used));  // used, left clean
   file.ReleasePage(used);
   TPage* pinned = nullptr;
-  ASSERT_TRUE(file.GetPage(cursor, 3000, false, pinned));
+  ASSERT_TRUE(file.GetPage(cursor.Index(), cursor, 3000, false, pinned));
   pinned->Dirty = true;
   file.writes.clear();
   EXPECT_TRUE(file.FlushPages(false));
@@ -348,7 +349,7 @@ TEST_F(IndexFileTest, HeaderLeadsARunOfDirtyPagesFromPageOne) {
       TTestCursor cursor(1, 8);
       for (int n = 1; n <= 3; ++n) {
         TPage* page = nullptr;
-        ASSERT_TRUE(file->AllocatePage(cursor, page));
+        ASSERT_TRUE(file->AllocatePage(cursor.Index(), cursor, page));
         page->Type = kLeafPage;
         page->Next = 100 + page->Number;
         page->Dirty = true;
@@ -357,7 +358,7 @@ TEST_F(IndexFileTest, HeaderLeadsARunOfDirtyPagesFromPageOne) {
       ASSERT_TRUE(file->FlushPagesAndHeader(false));
       for (int32_t number : c.dirty) {
         TPage* page = nullptr;
-        ASSERT_TRUE(file->GetPage(cursor, number, false, page));
+        ASSERT_TRUE(file->GetPage(cursor.Index(), cursor, number, false, page));
         page->Next = 200 + number;
         page->Dirty = true;
         file->ReleasePage(page);
@@ -376,7 +377,7 @@ TEST_F(IndexFileTest, HeaderLeadsARunOfDirtyPagesFromPageOne) {
       for (int32_t number = 1; number <= 3; ++number) {
         const bool changed = std::find(c.dirty.begin(), c.dirty.end(), number) != c.dirty.end();
         TPage* page = nullptr;
-        ASSERT_TRUE(reread.GetPage(cursor, number, false, page));
+        ASSERT_TRUE(reread.GetPage(cursor.Index(), cursor, number, false, page));
         EXPECT_EQ(page->Next, (changed ? 200 : 100) + number);
         reread.ReleasePage(page);
       }
@@ -398,7 +399,7 @@ TEST_F(IndexFileTest, TreeSurvivesFlushesAndRereads) {
     for (int op = 1; op <= 6000; ++op) {
       // The file object of the moment: Reopen replaces it.
       TIndexFile& file = *file_;
-      TCursorIndexPages pages(file, cursor);
+      TIndexPages pages(file, cursor.Index(), cursor.Order(), cursor);
       TIndexPath path;
       if (oracle.size() < 1500 && random() % 3 != 0) {
         std::string key = KeyOf(static_cast<int>(random() % 100000), 40);
@@ -418,7 +419,7 @@ TEST_F(IndexFileTest, TreeSurvivesFlushesAndRereads) {
       }
     }
     TIndexFile& current = *file_;
-    TCursorIndexPages check(current, cursor);
+    TIndexPages check(current, cursor.Index(), cursor.Order(), cursor);
     TTreeEntries entries;
     ASSERT_EQ(CheckIndexTree(check, current.Header.FreePageHead(1), current.Header.PageCounter(),
                              &entries),
@@ -434,7 +435,7 @@ TEST_F(IndexFileTest, EmptyCutsTheFileBackToItsHeader) {
   AddIndex(file, 8, kCompressNone);
   TTestCursor cursor(1, 8);
   TPage* page = nullptr;
-  ASSERT_TRUE(file.AllocatePage(cursor, page));
+  ASSERT_TRUE(file.AllocatePage(cursor.Index(), cursor, page));
   page->Type = kRootLeafPage;
   page->Dirty = true;
   file.Header.SetRootPage(1, page->Number);

@@ -1,0 +1,245 @@
+#include "engine/storage/TIndexHandle.h"
+
+#include <algorithm>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/storage/IndexTree.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TIndexPagePin.h"
+
+namespace korvel {
+
+TIndexHandle::TIndexHandle(TIndexFile& file, uint8_t number) : file_(file) { order_.Number = number; }
+
+void TIndexHandle::Raise(uint16_t code) const {
+  RaiseErrorWithContext(code, ErrorContext{.database = file_.DatabaseName(), .table = file_.TableName()});
+}
+
+void TIndexHandle::RaiseCorrupt() const {
+  RaiseErrorWithContext(KORVEL_INDEXCORRUPT, ErrorContext{.database = file_.DatabaseName(),
+                                                          .table = file_.TableName(),
+                                                          .index = order_.Name});
+}
+
+void TIndexHandle::Refresh(const TDataFile& data) {
+  const bool collationChanged = !loaded_ || data.LanguageId() != order_.LanguageId() ||
+                                data.SortId() != order_.SortId();
+  if (!collationChanged && descriptorGeneration_ == file_.Header.DescriptorGeneration() &&
+      fieldsVersion_ == data.FieldsVersion()) {
+    return;
+  }
+  if (collationChanged) order_.SetLanguage(data.LanguageId(), data.SortId());
+  Load(data);
+  descriptorGeneration_ = file_.Header.DescriptorGeneration();
+  fieldsVersion_ = data.FieldsVersion();
+  loaded_ = true;
+}
+
+// The descriptor's key fields as the table's fields lay them out in a record buffer.
+void TIndexHandle::Load(const TDataFile& data) {
+  const TIndexDescriptor descriptor = file_.Header.GetIndexDescriptor(order_.Number);
+  order_.Name = descriptor.Name;
+  order_.KeySize = descriptor.KeyLength;
+  order_.KeyFieldCount = descriptor.FieldCount;
+  order_.Descending = descriptor.Descending;
+  order_.Unique = descriptor.Unique;
+  order_.CaseInsensitive = descriptor.CaseInsensitive;
+  order_.Compression = descriptor.Compression;
+  order_.NoCount = descriptor.NoCount;
+  order_.Temporary = descriptor.Temporary;
+  order_.FieldDescending = descriptor.FieldDescending;
+  order_.Fields.clear();
+  // The text index's field list names the fields under it, not key fields.
+  const int fieldCount =
+      order_.Number == kTextSearchIndex ? 0 : std::min<int>(descriptor.FieldCount, kMaxKeyFields);
+  for (int i = 0; i < fieldCount; ++i) {
+    TFieldDescriptor field;
+    if (descriptor.FieldNumbers[i] == 0 || !data.FieldDescByNumber(descriptor.FieldNumbers[i], field)) break;
+    order_.Fields.push_back(
+        {field.KeyShape(), field.Offset, descriptor.FieldDescending[i] != 0, field.IsAutoIncrement()});
+  }
+  order_.Prepare();
+}
+
+// --- Reading the tree ---
+
+bool TIndexHandle::FetchPage(TIndexFileCursor& check, int32_t number, TPage*& page) {
+  page = nullptr;
+  return file_.GetPage(order_.Number, check, number, false, page);
+}
+
+bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, TIndexLeafWalk& walk, bool& empty) {
+  empty = false;
+  walk.Leaf.Clear();
+  TPage* page = nullptr;
+  if (!file_.GetRootPage(order_.Number, check, page)) return false;
+  if (page == nullptr) {
+    empty = true;
+    return true;
+  }
+  int64_t total = 0;
+  while (true) {
+    int32_t child = 0;
+    {
+      TIndexPagePin pin(file_, page);
+      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
+      const int entry = search(*page, total);
+      if (page->IsLeaf()) {
+        walk.Leaf.Assign(*page);
+        walk.Entry = entry;
+        walk.Position = static_cast<int32_t>(total + 1);
+        return true;
+      }
+      child = page->Link(entry);
+    }
+    if (!FetchPage(check, child, page)) return false;
+  }
+}
+
+bool TIndexHandle::Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forward, bool& moved) {
+  moved = false;
+  if (forward ? walk.Entry < walk.Leaf.Count : walk.Entry > 1) {
+    walk.Entry += forward ? 1 : -1;
+    walk.Position += forward ? 1 : -1;
+    moved = true;
+    return true;
+  }
+  const int32_t neighbour = forward ? walk.Leaf.Next : walk.Leaf.Prior;
+  if (neighbour == 0) return true;
+  TPage* page = nullptr;
+  if (!FetchPage(check, neighbour, page)) return false;
+  TIndexPagePin pin(file_, page);
+  if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
+  walk.Leaf.Assign(*page);
+  walk.Entry = forward ? 1 : walk.Leaf.Count;
+  walk.Position += forward ? 1 : -1;
+  moved = true;
+  return true;
+}
+
+bool TIndexHandle::KeyExistsOnce(TIndexFileCursor& check, const uint8_t* key, bool& exists) {
+  const auto search = [&](const TPage& page, int64_t&) {
+    bool found = false;
+    return page.FindExact(key, order_, found);
+  };
+  TIndexLeafWalk walk;
+  bool empty = false;
+  if (!Descend(check, search, walk, empty)) return false;
+  exists = !empty && order_.CompareKeys(walk.Leaf.Key(walk.Entry), key) == 0;
+  return true;
+}
+
+bool TIndexHandle::KeyExists(TIndexFileCursor& check, const uint8_t* key) {
+  bool exists = false;
+  while (!KeyExistsOnce(check, key, exists)) {
+  }
+  return exists;
+}
+
+bool TIndexHandle::IsDuplicate(TIndexFileCursor& check, const uint8_t* key) {
+  const bool checked = order_.Unique || Number() == kDeletedSlotIndex || Number() == kTextSearchIndex;
+  return checked && KeyExists(check, key);
+}
+
+void TIndexHandle::CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
+                                   TRecordsBitmap& bitmap) {
+  while (!CollectKeyRangeOnce(check, low, high, bitmap)) {
+  }
+}
+
+bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
+                                       TRecordsBitmap& bitmap) {
+  bitmap.ClearAll();
+  if (order_.CompareKeys(low, high) > 0) return true;
+  const auto search = [&](const TPage& page, int64_t& total) { return page.FindLowerBound(low, order_, total); };
+  TIndexLeafWalk walk;
+  bool empty = false;
+  if (!Descend(check, search, walk, empty)) return false;
+  if (empty) return true;
+  if (order_.CompareKeys(walk.Leaf.Key(walk.Entry), low) < 0) {
+    bool moved = false;
+    if (!Step(check, walk, true, moved)) return false;
+    if (!moved) return true;
+  }
+  while (walk.Leaf.AddSlotsUpTo(walk.Entry, high, order_, bitmap)) {
+    if (walk.Leaf.Next == 0) return true;
+    walk.Entry = walk.Leaf.Count;
+    bool moved = false;
+    if (!Step(check, walk, true, moved)) return false;
+    if (!moved) return true;
+  }
+  return true;
+}
+
+bool TIndexHandle::CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence) {
+  sequence = 0;
+  const auto search = [&](const TPage& page, int64_t& total) {
+    return lower ? page.FindLowerBound(key, order_, total) : page.FindUpperBound(key, order_, total);
+  };
+  TIndexLeafWalk walk;
+  bool empty = false;
+  if (!Descend(check, search, walk, empty)) return false;
+  if (empty) return true;
+  const int order = order_.CompareKeys(walk.Leaf.Key(walk.Entry), key);
+  if (lower ? order < 0 : order > 0) {
+    bool moved = false;
+    if (!Step(check, walk, lower, moved)) return false;
+    if (!moved) return true;
+    const int next = order_.CompareKeys(walk.Leaf.Key(walk.Entry), key);
+    if (lower ? next < 0 : next > 0) return true;
+  }
+  sequence = walk.Position;
+  return true;
+}
+
+int32_t TIndexHandle::CountKeysInRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high) {
+  if (order_.CompareKeys(low, high) > 0) return 0;
+  int32_t first = 0, last = 0;
+  while (!CountedBound(check, low, true, first)) {
+  }
+  while (!CountedBound(check, high, false, last)) {
+  }
+  return first > 0 && last >= first ? last - first + 1 : 0;
+}
+
+// --- Changing the tree ---
+
+void TIndexHandle::InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
+  TIndexPages pages(file_, order_.Number, order_, check);
+  korvel::InsertKey(pages, path_, key, slot);
+}
+
+void TIndexHandle::DeleteKey(TIndexFileCursor& check, const uint8_t* key) {
+  if (RootPage() == 0) RaiseCorrupt();
+  TIndexPages pages(file_, order_.Number, order_, check);
+  korvel::DeleteKey(pages, path_, key);
+}
+
+void TIndexHandle::DeleteExistingKey(TIndexFileCursor& check, const uint8_t* key) {
+  if (!KeyExists(check, key)) RaiseCorrupt();
+  DeleteKey(check, key);
+}
+
+void TIndexHandle::ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, const uint8_t* newKey,
+                              int32_t slot) {
+  DeleteExistingKey(check, oldKey);
+  InsertKey(check, newKey, slot);
+}
+
+void TIndexHandle::FreePages(TIndexFileCursor& check, int32_t number) {
+  TPage* page = nullptr;
+  while (!FetchPage(check, number, page)) {
+  }
+  std::vector<int32_t> children;
+  if (!page->IsLeaf()) {
+    for (int i = 1; i <= page->Count; ++i) children.push_back(page->Link(i));
+  }
+  file_.ReleasePage(page);
+  for (int32_t child : children) FreePages(check, child);
+  while (!FetchPage(check, number, page)) {
+  }
+  file_.FreePage(order_.Number, page);
+  file_.ReleasePage(page);
+}
+
+}  // namespace korvel

@@ -1,0 +1,98 @@
+#pragma once
+// TIndexHandle: one index of an open table as record operations, index builds, the
+// filters' optimiser and the cursors' orders use it: its number, its key order (the
+// descriptor's key fields under the table's collation), the descent path of its B-tree
+// changes and its pages in the index file's cache. The open table keeps one handle per
+// index slot and loads its key order again only when the descriptors, the table's
+// fields or its collation changed, so that no operation builds a key order of its own.
+//
+// Page requests carry the change check of the cursor they are made for: a page read
+// from disk may find that another process changed the table; the cursor has then
+// resynchronised and the request answers false, to be started again from the root.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/base/TRecordsBitmap.h"
+#include "engine/storage/TCursorIndex.h"
+#include "engine/storage/TIndexFile.h"
+#include "engine/storage/TIndexPath.h"
+
+namespace korvel {
+
+class TDataFile;
+
+// A leaf entry reached by a descent: a copy of its leaf page, the entry and its
+// sequence number over the whole index.
+struct TIndexLeafWalk {
+  TPage Leaf;
+  int Entry = 0;
+  int32_t Position = 0;
+};
+
+class TIndexHandle {
+ public:
+  TIndexHandle(TIndexFile& file, uint8_t number);
+  TIndexHandle(const TIndexHandle&) = delete;
+  TIndexHandle& operator=(const TIndexHandle&) = delete;
+
+  uint8_t Number() const { return order_.Number; }
+  const TCursorIndex& Order() const { return order_; }
+  const std::string& Name() const { return order_.Name; }
+  TIndexFile& File() const { return file_; }
+  int32_t RootPage() const { return file_.Header.RootPage(order_.Number); }
+
+  // Loads the key order again when the descriptors, the fields or the collation of the
+  // table changed since the last load.
+  void Refresh(const TDataFile& data);
+
+  // --- Reading the tree ---
+  bool FetchPage(TIndexFileCursor& check, int32_t number, TPage*& page);
+  // Chooses an entry of a page for a descent, adding the leaf entries before it to the
+  // running total.
+  using TPageSearch = std::function<int(const TPage& page, int64_t& total)>;
+  // Descends from the root to a leaf entry; `empty` when the index has no root.
+  bool Descend(TIndexFileCursor& check, const TPageSearch& search, TIndexLeafWalk& walk, bool& empty);
+  // To the next (prior) entry, across leaf pages; `moved` false at the index's end.
+  bool Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forward, bool& moved);
+
+  bool KeyExists(TIndexFileCursor& check, const uint8_t* key);
+  // A key that the index may hold once only (unique, deleted-slot and text indexes) and
+  // that it holds already.
+  bool IsDuplicate(TIndexFileCursor& check, const uint8_t* key);
+  // Sets the bit of every record slot whose key lies between low and high.
+  void CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, TRecordsBitmap& bitmap);
+  // The sequence number of the first entry not below the key (lower) or of the last
+  // entry not above it (upper); 0 when there is none.
+  bool CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence);
+  int32_t CountKeysInRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high);
+
+  // --- Changing the tree (under the table's write lock) ---
+  void InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
+  // Removes a key; an index without a root raises 8965 with the index's name.
+  void DeleteKey(TIndexFileCursor& check, const uint8_t* key);
+  // As DeleteKey, for a key that must be there: a missing one raises 8965.
+  void DeleteExistingKey(TIndexFileCursor& check, const uint8_t* key);
+  void ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, const uint8_t* newKey, int32_t slot);
+  // Gives every page of the subtree under `page` back to the free-page list.
+  void FreePages(TIndexFileCursor& check, int32_t page);
+
+ private:
+  bool CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
+                           TRecordsBitmap& bitmap);
+  bool KeyExistsOnce(TIndexFileCursor& check, const uint8_t* key, bool& exists);
+  void Load(const TDataFile& data);
+  [[noreturn]] void Raise(uint16_t code) const;
+  [[noreturn]] void RaiseCorrupt() const;
+
+  TIndexFile& file_;
+  TCursorIndex order_;
+  TIndexPath path_;
+  bool loaded_ = false;
+  uint32_t descriptorGeneration_ = 0;
+  uint32_t fieldsVersion_ = 0;
+};
+
+}  // namespace korvel
