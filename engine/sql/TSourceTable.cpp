@@ -2,16 +2,26 @@
 
 #include "engine/base/EnginePaths.h"
 #include "engine/base/EngineRelease.h"
+#include "engine/base/EngineText.h"
 #include "engine/sql/TDataQuery.h"
 #include "engine/sql/TQueryStatement.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TableFileNames.h"
-#include "platform/WinPath.h"
 
 namespace korvel {
 namespace {
+
+// The folder part of a table name: up to and including its last "\" or ":" (whole
+// characters, never a GBK trail byte).
+std::string DirectoryPart(std::string_view name) {
+  size_t end = 0;
+  for (size_t at = 0; at < name.size(); at += CharLengthAt(name, at)) {
+    if (CharLengthAt(name, at) == 1 && (name[at] == PathDelimiter || name[at] == DriveDelimiter)) end = at + 1;
+  }
+  return std::string(name.substr(0, end));
+}
 
 std::string WithoutTrailingBackslashes(std::string folder) {
   for (std::string shorter = RemovePathDelimiter(folder); shorter != folder; shorter = RemovePathDelimiter(folder)) {
@@ -39,7 +49,7 @@ void TSourceTable::SetTableName(std::string_view name) {
   if (InMemory) {
     DatabaseName = "Memory";
   } else if (ContainsPath(written)) {
-    DatabaseName = platform::ExtractFilePath(written);
+    DatabaseName = DirectoryPart(written);
     if (IsRelease324()) DatabaseName = WithoutTrailingBackslashes(DatabaseName);
   } else {
     DatabaseName = Query->Statement->Database->Folder();
