@@ -44,6 +44,18 @@ void RaiseIfNothingToRead(const TExpressionParser& parser, std::string_view mess
   if (IsEndOfText(parser)) parser.RaiseParseError(message);
 }
 
+void TakeFlagKeyword(TExpressionParser& parser, std::string_view word, uint8_t& flag) {
+  if (!parser.IsKeyword(word)) return;
+  flag = 1;
+  parser.NextToken();
+}
+
+void TakeSortDirection(TExpressionParser& parser, uint8_t& descending) {
+  if (!IsAnyKeyword(parser, {"ASC", "ASCENDING", "DESC", "DESCENDING"})) return;
+  descending = IsAnyKeyword(parser, {"DESC", "DESCENDING"}) ? 1 : 0;
+  parser.NextToken();
+}
+
 void ExpectKeyword(TExpressionParser& parser, std::string_view word, std::string_view message) {
   if (!parser.IsKeyword(word)) RaiseFound(parser, message);
   parser.NextToken();

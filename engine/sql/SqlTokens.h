@@ -31,6 +31,12 @@ bool IsAnyKeyword(const TExpressionParser& parser, std::initializer_list<std::st
 // A clause expression with nothing to read (the end of the text) raises `message`
 // before the expression parser is asked.
 void RaiseIfNothingToRead(const TExpressionParser& parser, std::string_view message);
+// An optional keyword that sets a flag: when current, the flag becomes 1 and the
+// keyword is consumed.
+void TakeFlagKeyword(TExpressionParser& parser, std::string_view word, uint8_t& flag);
+// An optional ASC, ASCENDING, DESC or DESCENDING: consumed, and `descending` set
+// to 0 or 1; left unchanged when none is current.
+void TakeSortDirection(TExpressionParser& parser, uint8_t& descending);
 // Consumes the keyword or the one-byte symbol, else RaiseFound(message).
 void ExpectKeyword(TExpressionParser& parser, std::string_view word, std::string_view message);
 void ExpectSymbol(TExpressionParser& parser, char symbol, std::string_view message);

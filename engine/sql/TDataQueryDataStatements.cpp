@@ -76,10 +76,7 @@ void TDataQuery::ParseInsert() {
       RaiseFound(parser, "VALUES or SELECT  keyword expected, instead found '");
     }
   }
-  if (parser.IsKeyword("NOAUTOINC")) {
-    NoAutoInc = 1;
-    parser.NextToken();
-  }
+  TakeFlagKeyword(parser, "NOAUTOINC", NoAutoInc);
   ParseCommitOptions();
   ParseEndOfStatement();
 }
@@ -126,15 +123,9 @@ void TDataQuery::ParseUpdate() {
     }
   }
   ParseWhere();
-  if (parser.IsKeyword("NOAUTOINC")) {
-    NoAutoInc = 1;
-    parser.NextToken();
-  }
+  TakeFlagKeyword(parser, "NOAUTOINC", NoAutoInc);
   ParseCommitOptions();
-  if (parser.IsKeyword("NOJOINOPTIMIZE")) {
-    NoJoinOptimize = 1;
-    parser.NextToken();
-  }
+  TakeFlagKeyword(parser, "NOJOINOPTIMIZE", NoJoinOptimize);
   ParseEndOfStatement();
 }
 
@@ -165,10 +156,7 @@ void TDataQuery::ParseDelete() {
   ParseFromItems(tableCounter, kDeleteCorrelationStops);
   ParseWhere();
   ParseCommitOptions();
-  if (parser.IsKeyword("NOJOINOPTIMIZE")) {
-    NoJoinOptimize = 1;
-    parser.NextToken();
-  }
+  TakeFlagKeyword(parser, "NOJOINOPTIMIZE", NoJoinOptimize);
   ParseEndOfStatement();
 }
 
@@ -184,10 +172,7 @@ void TDataQuery::ParseCommitOptions() {
   } else if (!parser.IsKeyword("FLUSH")) {
     RaiseFound(parser, "INTERVAL and/or FLUSH keywords expected after COMMIT keyword, instead found '");
   }
-  if (parser.IsKeyword("FLUSH")) {
-    CommitFlush = 1;
-    parser.NextToken();
-  }
+  TakeFlagKeyword(parser, "FLUSH", CommitFlush);
 }
 
 }  // namespace korvel

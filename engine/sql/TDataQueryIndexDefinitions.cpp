@@ -9,18 +9,9 @@ namespace korvel {
 
 void TDataQuery::ParseIndexOptions(TCreateIndex& index) {
   TExpressionParser& parser = Parser();
-  if (parser.IsKeyword("UNIQUE")) {
-    index.Unique = 1;
-    parser.NextToken();
-  }
-  if (IsAnyKeyword(parser, {"ASC", "ASCENDING", "DESC", "DESCENDING"})) {
-    index.Descending = IsAnyKeyword(parser, {"DESC", "DESCENDING"}) ? 1 : 0;
-    parser.NextToken();
-  }
-  if (parser.IsKeyword("NOCASE")) {
-    index.NoCase = 1;
-    parser.NextToken();
-  }
+  TakeFlagKeyword(parser, "UNIQUE", index.Unique);
+  TakeSortDirection(parser, index.Descending);
+  TakeFlagKeyword(parser, "NOCASE", index.NoCase);
 }
 
 void TDataQuery::ParseIndexColumns(TCreateIndex& index) {

@@ -95,10 +95,7 @@ void TDataQuery::ParseTransactionStatement() {
   TExpressionParser& parser = Parser();
   parser.NextToken();
   if (Kind != skStartTransaction && parser.IsKeyword("WORK")) parser.NextToken();
-  if (Kind == skCommit && parser.IsKeyword("FLUSH")) {
-    CommitFlush = 1;
-    parser.NextToken();
-  }
+  if (Kind == skCommit) TakeFlagKeyword(parser, "FLUSH", CommitFlush);
   ParseEndOfStatement();
 }
 

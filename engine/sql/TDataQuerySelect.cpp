@@ -51,10 +51,7 @@ void TDataQuery::ParseSelect() {
   TExpressionParser& parser = Parser();
   parser.NextToken();
   if (parser.IsKeyword("ALL")) parser.NextToken();
-  if (parser.IsKeyword("DISTINCT")) {
-    Distinct = 1;
-    parser.NextToken();
-  }
+  TakeFlagKeyword(parser, "DISTINCT", Distinct);
   for (;;) {
     ParseSelectListItem();
     if (!IsSymbolToken(parser, ',')) break;
@@ -124,7 +121,8 @@ void TDataQuery::ParseInto() {
     parser.NextToken();
     InMemory = 1;
     TargetTable.clear();
-    if (IsNameToken(parser)) {
+    // FROM always follows the INTO clause, so it names no result table.
+    if (IsNameToken(parser) && !parser.IsKeyword("FROM")) {
       TargetTable = parser.TokenText();
       parser.NextToken();
     }
@@ -272,17 +270,11 @@ void TDataQuery::ParseOrderBy() {
     OrderByFields.push_back(std::make_unique<TOrderByField>(this));
     TOrderByField& item = *OrderByFields.back();
     ReadColumnItem(parser, "Column name or column number expected in ORDER BY clause, instead found '", item);
-    if (IsAnyKeyword(parser, {"ASC", "ASCENDING", "DESC", "DESCENDING"})) {
-      item.Descending = IsAnyKeyword(parser, {"DESC", "DESCENDING"}) ? 1 : 0;
-      parser.NextToken();
-    }
+    TakeSortDirection(parser, item.Descending);
     if (!IsSymbolToken(parser, ',')) break;
     parser.NextToken();
   }
-  if (parser.IsKeyword("NOCASE")) {
-    OrderByNoCase = 1;
-    parser.NextToken();
-  }
+  TakeFlagKeyword(parser, "NOCASE", OrderByNoCase);
 }
 
 void TDataQuery::ParseSelectOptions() {
@@ -295,10 +287,7 @@ void TDataQuery::ParseSelectOptions() {
   }
   ParseLanguage();
   ParseEncrypted();
-  if (parser.IsKeyword("NOJOINOPTIMIZE")) {
-    NoJoinOptimize = 1;
-    parser.NextToken();
-  }
+  TakeFlagKeyword(parser, "NOJOINOPTIMIZE", NoJoinOptimize);
 }
 
 void TDataQuery::ParseTop() {

@@ -177,11 +177,6 @@ void TDataQuery::ParseLastAutoIncValue() {
   LastAutoInc = *value;
 }
 
-void TDataQuery::ParseNoBackup() {
-  TExpressionParser& parser = Parser();
-  if (!parser.IsKeyword("NOBACKUP")) return;
-  NoBackup = 1;
-  parser.NextToken();
-}
+void TDataQuery::ParseNoBackup() { TakeFlagKeyword(Parser(), "NOBACKUP", NoBackup); }
 
 }  // namespace korvel

@@ -159,6 +159,11 @@ TEST_P(StatementParseTest, SelectClauses) {
          EXPECT_FALSE(q.Encrypted);
          EXPECT_TRUE(q.PasswordGiven);
        }},
+      {"SELECT a INTO MEMORY FROM t", [](const TQueryStatement&, const TDataQuery& q) {
+         EXPECT_TRUE(q.InMemory);
+         EXPECT_EQ(q.TargetTable, "");
+         EXPECT_EQ(Aliases(q), "t:t#1");
+       }},
       {"SELECT a FROM MEMORY d\\t", [](const TQueryStatement&, const TDataQuery& q) {
          EXPECT_TRUE(q.Sources[0]->InMemory);
          EXPECT_EQ(q.Sources[0]->TableName, "t");
