@@ -1,7 +1,7 @@
 // TDataQuery: its life cycle. The grammars are in TDataQueryParse.cpp (dispatch and
 // transactions), TDataQuerySelect.cpp, TDataQueryDataStatements.cpp,
-// TDataQueryClauseExpressions.cpp, TDataQueryTableDefinitions.cpp and
-// TDataQueryIndexDefinitions.cpp.
+// TDataQueryClauseExpressions.cpp, TDataQueryTableDefinitions.cpp,
+// TDataQueryTableOptions.cpp and TDataQueryIndexDefinitions.cpp.
 
 #include "engine/sql/TDataQuery.h"
 

@@ -319,3 +319,19 @@ TEST_P(StatementErrorMessagesTest, MessagesAreCutAt255Bytes) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Sub-selects nested inside one another are refused once too deep, before the
+// stack runs out.
+class NestedSubSelectTest : public test::StatementFixture {};
+
+TEST_F(NestedSubSelectTest, DeeplyNestedSubSelectsAreRefused) {
+  std::string text = "SELECT a FROM t";
+  for (int i = 0; i < 1000; ++i) text = "SELECT a FROM t WHERE a IN (" + text + ")";
+  EXPECT_EQ(PrepareOutcome(text), "Expression is nested too deeply in source column expression");
+}
+
+}  // namespace
+}  // namespace korvel
