@@ -1,0 +1,244 @@
+#pragma once
+// TDataQuery: one parsed SQL statement of a TQueryStatement: the statement itself,
+// or a part of it that runs as a query of its own (an IN sub-select, a part after
+// UNION, the SELECT of INSERT ... SELECT). It holds the clauses in the classes of
+// this folder, the flags and options the text gave and, after execution, the
+// result. The grammar routines fill it from the statement's expression parser,
+// starting on their first token and leaving the parser on the first token after
+// what they read.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/EngineCharClasses.h"
+#include "engine/expr/ExpressionTree.h"
+#include "engine/sql/StatementKinds.h"
+#include "engine/sql/TCreateField.h"
+#include "engine/sql/TCreateIndex.h"
+#include "engine/sql/TGroupByField.h"
+#include "engine/sql/TOrderByField.h"
+#include "engine/sql/TResultField.h"
+#include "engine/sql/TSourceTable.h"
+#include "engine/sql/TUpdateField.h"
+#include "engine/sql/TUpdateValue.h"
+
+namespace korvel {
+
+class TDataCursor;
+class TDataDirectory;
+class TExpressionParser;
+class TFilter;
+class TQueryStatement;
+
+// What a query's parse sets and Reset puts back: kind, flags, time, rows, names,
+// options and counters, with their defaults.
+struct TDataQueryOptions {
+  uint8_t SubSelect = 0;  // the text must start with SELECT
+  uint8_t Kind = skNone;
+  uint8_t Parenthesized = 0;  // closed by ")"
+  double ExecutionTime = 0;
+  uint8_t LiveResult = 0;
+  int32_t RowsAffected = 0;
+  uint8_t Distinct = 0;
+  uint8_t HasAvg = 0;
+  uint16_t ExecutorCounter = 0;
+  uint8_t HasExpressionColumns = 0;
+  uint8_t HasBlobExpressionColumn = 0;
+  uint8_t WhereLeftOnOneTable = 0;
+  uint8_t WhereLeftOnJoinedRows = 0;
+  uint8_t HasMultipleSources = 0;
+  uint8_t NoJoinOptimize = 0;
+  uint8_t HasWhere = 0;
+  uint8_t HasHaving = 0;
+  uint8_t HasOrderBy = 0;
+  uint8_t OrderByIndexed = 0;
+  uint8_t LiveIndexNumber = 255;  // record order
+  uint8_t OrderByExpressionColumn = 0;
+  uint8_t OrderByNoCase = 0;
+  uint8_t HasGroupBy = 0;  // also set when aggregates make one group
+  uint8_t OrderByIsGroupOrder = 0;
+  uint8_t AggregatesOnly = 0;
+  uint8_t CountStarFastPath = 0;
+  uint8_t HavingPresent = 0;  // the executor's copy of HasHaving
+  uint8_t ResultLive = 0;
+  uint8_t ResultIsSourceCursor = 0;
+  uint8_t InMemory = 0;  // MEMORY for the INTO target or a definition's table
+  uint8_t InsertFromSelect = 0;
+  TDataQuery* InsertSource = nullptr;  // owned through the statement's Queries
+  uint8_t UnionMember = 0;             // the part after a UNION
+  uint8_t HasUnion = 0;                // a UNION part follows
+  uint8_t UnionAll = 1;
+  TDataQuery* UnionChild = nullptr;  // owned through the statement's Queries
+  TDataQuery* UnionParent = nullptr;
+  std::string TargetTable;  // INTO table or a definition's table, maybe "dir\name"
+  std::string TargetIndex;  // DROP INDEX
+  uint8_t ResultHasBlob = 0;
+  uint8_t WithLocks = 0;
+  TSourceTable* DrivingSource = nullptr;
+  uint8_t Encrypted = 0;
+  std::string Password;
+  uint16_t LanguageId = 0;
+  uint16_t SortId = 0;
+  int16_t BlobBlockSize = 512;
+  std::string Description;
+  int16_t UserMajorVersion = 1;
+  int16_t UserMinorVersion = 0;
+  uint32_t LastAutoInc = 0xFFFFFFFF;  // -1: keep the table's
+  uint8_t NoAutoInc = 0;
+  uint8_t NoBackup = 0;
+  int32_t CommitInterval = 0;
+  uint8_t CommitFlush = 0;
+  uint8_t PasswordGiven = 0;
+  uint8_t LanguageGiven = 0;
+  uint8_t SortGiven = 0;
+  uint8_t BlobBlockSizeGiven = 0;
+  uint8_t DescriptionGiven = 0;
+  uint8_t UserMajorVersionGiven = 0;
+  uint8_t UserMinorVersionGiven = 0;
+  uint8_t CommitIntervalGiven = 0;
+  int32_t TopCount = -1;  // none
+  int32_t ExecutorRowCounter = -1;
+  int32_t ExecutorRowLimit = -1;
+  uint8_t IfExists = 0;
+  uint8_t IfNotExists = 0;
+  uint8_t FirstAggregateCall = 0;
+  uint8_t StopWordsGiven = 0;
+  CharSet256 SpaceChars;
+  CharSet256 IncludeChars;
+  uint8_t SelectsAllColumns = 0;  // the select list is the single item "*"
+};
+
+class TDataQuery : public TDataQueryOptions {
+ public:
+  // Every default, empty lists.
+  explicit TDataQuery(TQueryStatement* statement) : Statement(statement) {}
+  // Frees in this order: stop words, each source's joins and the sources from the
+  // front, the extra sources, the result (CloseResult), the field and value lists,
+  // the indexes, the ORDER BY and GROUP BY lists, the condition trees.
+  virtual ~TDataQuery();
+  TDataQuery(const TDataQuery&) = delete;
+  TDataQuery& operator=(const TDataQuery&) = delete;
+
+  // Back to the defaults of a new query (LiveResult 0), stop words cleared;
+  // Executed, MaxRowCount and the lists stay.
+  void Reset();
+
+  // Parses one statement from the parser's current token, dispatched by its leading
+  // keywords; nothing while Executed is set.
+  void Parse(bool mustBeSelect, bool parenthesized, TDataQuery* parent, bool unionMember);
+
+  // Where the statement's check of the parsed query joins in: opening the sources
+  // and planning the query belong to the statement's execution, which is not built
+  // yet; until then a parsed query needs no check.
+  void CheckQuery() {}
+
+  // The session's progress step in percent.
+  int32_t ProgressPercentStep() const;
+  // Frees the result cursor unless it is a source table's, and gives back the
+  // result's database use.
+  void CloseResult();
+
+  // ---- Statement grammars ----
+  void ParseSelect();
+  void ParseInto();
+  void ParseJoins(int16_t& tableCounter);
+  void CheckDuplicateAlias(std::string_view name, const TSourceTable* table) const;
+  void ParseWhere();
+  void ParseGroupBy();
+  void ParseHaving();
+  void ParseOrderBy();
+  void ParseUnion();
+  void ParseSelectOptions();
+  void ParseInsert();
+  void ParseUpdate();
+  void ParseDelete();
+  void ParseCommitOptions();
+  void ParseEndOfStatement();
+
+  // ---- Clause expressions ----
+  void ParseSelectItem(TResultField& field);
+  void ParseColumn(TUpdateField& field, bool singleOperand);
+  void ParseValue(TUpdateValue& value);
+  // Reads a WHERE or ON condition, ANDs it into WhereCondition and returns it.
+  TExpToken* ParseCondition(bool allowSubSelects);
+  void ParseHavingCondition();
+  // Marks an ON condition: the from-JOIN mark on every node reached through NOT,
+  // AND and OR, the join kind on each comparison between two columns.
+  static void MarkJoinCondition(uint8_t joinKind, TExpToken* condition);
+
+  // ---- Definition grammars ----
+  void ParseCreateTable();
+  void ParseAlterTable();
+  void ParseCreateIndex();
+  void ParseDropTable();
+  void ParseDropIndex();
+  void ParseColumnDefinition(TCreateField& field, bool typeRequired);
+  void ParseIndexOptions(TCreateIndex& index);
+  void ParseIndexColumns(TCreateIndex& index);
+  void ParseIndexColumn(TCreateIndex& index);
+  void ParseCompression(TCreateIndex& index);
+  void ParseCreateTableOptions();
+  void ParseAlterTableOptions();
+  void ParseTextIndex();
+  void ParseDescription();
+  void ParseBlobBlockSize();
+  void ParseUserVersion();
+  void ParseLastAutoInc();
+  void ParseNoBackup();
+  void ParseStopWords();
+  CharSet256 ParseCharacterSet();
+  void ParseLastAutoIncValue();
+  void ParseIndexReference(std::string& tablePart, std::string& indexPart);
+
+  TQueryStatement* Statement;
+  TDataDirectory* ResultDatabase = nullptr;  // the use taken for the result table
+  uint8_t Executed = 0;  // a SELECT has delivered its result
+  int32_t MaxRowCount = -1;
+  std::vector<std::unique_ptr<TOrderByField>> OrderByFields;
+  std::vector<std::unique_ptr<TGroupByField>> GroupByFields;
+  TDataCursor* ResultCursor = nullptr;  // owned unless ResultIsSourceCursor
+  std::vector<std::unique_ptr<TSourceTable>> Sources;  // FROM order, a RIGHT JOIN table in front
+  std::vector<std::unique_ptr<TSourceTable>> ExtraSources;
+  std::vector<std::unique_ptr<TResultField>> ResultFields;
+  std::vector<std::unique_ptr<TUpdateField>> UpdateFields;
+  std::vector<std::unique_ptr<TUpdateValue>> UpdateValues;
+  std::vector<std::unique_ptr<TCreateField>> CreateFields;
+  std::vector<std::unique_ptr<TCreateIndex>> CreateIndexes;
+  std::unique_ptr<TCreateIndex> TextIndex;
+  TExpToken* WhereCondition = nullptr;   // owned; WHERE and every ON, joined by AND
+  TExpToken* HavingCondition = nullptr;  // owned
+  TExpToken* ResidueConditions[2] = {};  // owned; the executor's
+  TFilter* FilterHandles[2] = {};        // the executor's
+  std::vector<std::string> StopWords;
+
+ private:
+  TExpressionParser& Parser() const;
+  bool IsMasterQuery() const;
+  void DispatchStatement(bool mustBeSelect);
+  void ParseTransactionStatement();
+  // SELECT's FROM list; DELETE reads the same one.
+  void ParseFromItems(int16_t& tableCounter, std::span<const std::string_view> correlationStops);
+  // A new source table named by a table reference, numbered by the counter.
+  std::unique_ptr<TSourceTable> NewSourceTable(int16_t& tableCounter, std::string_view nameMessage);
+  void ParseCorrelationName(TSourceTable& table, std::span<const std::string_view> stops);
+  // AS name, or a name that is none of `stops`; nothing when neither is current.
+  std::optional<std::string> ReadCorrelationName(std::span<const std::string_view> stops);
+  void ParseInsertSource(bool parenthesized);
+  void ParseFirstUpdateFromItem(int16_t& tableCounter);
+  void ParseTop();
+  void ParseLanguage();
+  void ParseEncrypted();
+  void ParseSelectListItem();
+  void ParseDisplayName(TResultField& field);
+  void ParseColumnOptions(TCreateField& field, bool markPresence);
+  void ParsePrimaryKey(uint8_t TCreateIndex::*flag);
+  void ParseAlteration();
+  void ParseDropAlteration();
+};
+
+}  // namespace korvel

@@ -1,0 +1,123 @@
+#pragma once
+// TQueryStatement: the engine's handle for one SQL text run against one database.
+// The text may hold several statements separated by ";". The statement owns the
+// expression parser that reads the whole text, and is that parser's owner: it
+// numbers the "?" parameters in order of appearance and makes the queries of
+// sub-selects. Its queries are the master query (the current statement) and one
+// query for each sub-select, UNION part and INSERT source, in the order the parser
+// made them.
+//
+// Remote sessions need the remote client, which this engine does not have: a
+// statement on a remote session raises the remote-session error when it is made.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/TFieldDescriptor.h"
+#include "engine/expr/TExpressionOwner.h"
+#include "engine/expr/TExpressionParser.h"
+#include "engine/sql/TDataQuery.h"
+
+namespace korvel {
+
+class TDataCursor;
+class TDataDirectory;
+
+class TQueryStatement : public TExpressionOwner {
+ public:
+  // Asked whether to retry after a table password was refused.
+  using TPasswordHandler = std::function<bool()>;
+  // Told the progress of a remote statement; clearing `continueRun` stops it.
+  using TProgressHandler = std::function<void(int32_t percent, bool& continueRun)>;
+  // Told kind, SelectsAllColumns, ResultIsSource and LiveResult after every parse.
+  using TPreparedHook = std::function<void(uint8_t kind, bool selectsAllColumns, bool resultIsSource, bool liveResult)>;
+  // Told a status number sent by a server.
+  using TStatusHook = std::function<void(int32_t status)>;
+
+  // A statement on `database` with a new master query, no parameters and a parser.
+  explicit TQueryStatement(TDataDirectory& database);
+  // Frees the queries (last to first), the parameter list and the parser.
+  ~TQueryStatement() override;
+  TQueryStatement(const TQueryStatement&) = delete;
+  TQueryStatement& operator=(const TQueryStatement&) = delete;
+
+  // Stores the row limit and copies it into the master query.
+  void SetMaxRowCount(int32_t value);
+  void SetPasswordHandler(TPasswordHandler handler) { PasswordHandler = std::move(handler); }
+  void SetProgressHandler(TProgressHandler handler) { ProgressHandler = std::move(handler); }
+  void SetPreparedHook(TPreparedHook hook) { PreparedHook = std::move(hook); }
+  void SetStatusHook(TStatusHook hook) { StatusHook = std::move(hook); }
+  // False when no handler is set.
+  bool CallPasswordHandler();
+
+  // Parses the first statement of the text (up to its first zero byte).
+  void Prepare(std::string_view text);
+  // After a statement's parse: the statement's kind, live flag and row limit on
+  // the master, every query checked (last to first), the result flags copied from
+  // the master and the prepared hook told.
+  void AfterParse();
+
+  // Binds parameter values by position. Descriptor i says where the value lies in
+  // `values` (Offset), its type, subtype, size (PhysicalSize) and scale. The byte
+  // at the offset is 1 when a value follows, 0 for NULL. A non-blob value is the
+  // size bytes after it; a blob value is a u32 length and a u32 handle of a blob
+  // value added by AddBlobValue. Parameters beyond `count` are NULL.
+  void SetParams(uint16_t count, std::span<const TFieldDescriptor> descriptors, std::span<const uint8_t> values);
+  // Keeps the bytes of one blob parameter value; the handle (from 1) is what the
+  // value buffer of SetParams names it by.
+  uint32_t AddBlobValue(std::string bytes);
+  void ClearBlobValues() { blobValues_.clear(); }
+
+  // Appends a query the parser made to Queries.
+  TDataQuery* AddQuery(std::unique_ptr<TDataQuery> query);
+  // Frees every query from the last to the first; MasterQuery becomes nullptr.
+  void FreeQueries();
+  // A new master query as the first of Queries.
+  void NewMasterQuery();
+
+  // ---- The owner of the parser ----
+  uint16_t ParserErrorCode() const override;
+  std::string ParserTableName() const override;
+  std::string ParserContext() const override;
+  void AddParameter(TExpToken* node) override;
+  // A query for the sub-select of IN ( SELECT ... ), parsed as a SELECT from the
+  // parser's current token, with its ")" read when the parser asks so.
+  TDataQuery* ParseSubQuery(TExpressionParser& parser, bool inParentheses) override;
+
+  TDataDirectory* Database;  // not owned
+  uint32_t RemoteHandle = 0;
+  std::unique_ptr<TExpressionParser> Parser;
+  TDataQuery* MasterQuery = nullptr;  // also the first of Queries
+  std::vector<std::unique_ptr<TDataQuery>> Queries;
+  std::vector<TExpToken*> Params;  // the nodes belong to the expression trees
+  TPasswordHandler PasswordHandler;
+  TProgressHandler ProgressHandler;
+  TPreparedHook PreparedHook;
+  TStatusHook StatusHook;
+  uint8_t Kind = skNone;
+  double ExecutionTime = 0;
+  uint8_t RequestLive = 0;
+  int32_t MaxRowCount = -1;  // none
+  uint8_t LiveResult = 0;
+  uint8_t ResultIsSource = 0;
+  uint8_t SelectsAllColumns = 0;
+  int32_t RowsAffected = 0;
+  std::string ResultDatabaseName;            // remote
+  TDataDirectory* ResultDatabase = nullptr;  // remote
+  TDataCursor* ResultCursor = nullptr;       // remote
+  uint8_t MultiStatement = 0;
+
+ private:
+  void BindParameter(size_t index, const TFieldDescriptor& descriptor, std::span<const uint8_t> values);
+  void BindBlobParameter(size_t index, const TFieldDescriptor& descriptor, std::span<const uint8_t> values,
+                         size_t at);
+
+  std::vector<std::string> blobValues_;
+};
+
+}  // namespace korvel
