@@ -200,9 +200,10 @@ void DataSetModel::ResolveColumns() {
 void DataSetModel::EnsureRingHoldsAllRecords() {
   TDataSet* dataSet = DataSet();
   if (!dataSet) return;
-  // One buffer more than there are records: an appended record joins them all.
+  // One buffer more than there are records: an appended record joins them all (the
+  // link stops at the ring's limit).
   const int records = dataSet->RecordCount();
-  const int wanted = records < 0 ? 1024 : records + 1;
+  const int wanted = records < 0 ? TDataSet::kMaxBufferCount : records + 1;
   if (wanted > link_->BufferCount()) link_->SetBufferCount(wanted);
 }
 

@@ -9,8 +9,9 @@
 // editor. Rows are appended or inserted by the dataset and deleted after the
 // platform's confirmation through the dialog service.
 //
-// The ring has a limit (1024 buffers): a dataset with more records shows as a window
-// of records around the active one, which moves with the dataset, as a grid's rows do.
+// The ring has a limit (TDataSet::kMaxBufferCount): a dataset with more records shows
+// as a window of records around the active one, which moves with the dataset, as a
+// grid's rows do.
 //
 // Texts are GBK in the dataset and become QStrings only here. A masked field (a
 // password column) shows "******" for any value and hands its editor an empty text.

@@ -125,6 +125,40 @@ TEST_F(ModelFixture, EveryRecordIsARowAsTheTableGrows) {
   EXPECT_EQ(Cell(40, 0), "u37");
 }
 
+// More records than the ring holds: the rows are a window of the ring's size that
+// moves with the dataset, and the current row always shows the active record.
+TEST_F(ModelFixture, ATableLargerThanTheRingShowsAMovingWindow) {
+  const int total = TDataSet::kMaxBufferCount + 76;
+  users.DisableControls();
+  for (int i = 3; i < total; ++i) users.AddUser("u" + std::to_string(i), "", 1);
+  users.First();
+  users.EnableControls();
+  ASSERT_EQ(model.rowCount(), TDataSet::kMaxBufferCount);
+  const auto activeName = [&] { return ToQString(users.FieldByName(Gbk("用户名"))->AsString()); };
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+  } cases[] = {
+      {"Last", [&] { users.Last(); }},
+      {"Prior", [&] { users.Prior(); }},
+      {"First", [&] { users.First(); }},
+      {"past the window", [&] { users.MoveBy(TDataSet::kMaxBufferCount + 10); }},
+      {"Locate", [&] { users.Locate(Gbk("用户名"), Variant(Gbk("李四")), 0); }},
+      {"Next", [&] { users.Next(); }},
+  };
+  for (const Case& c : cases) {
+    c.move();
+    ASSERT_GE(ViewRow(), 0) << c.what;
+    EXPECT_EQ(ViewRow(), model.CurrentRow()) << c.what;
+    EXPECT_EQ(Cell(ViewRow(), 0), activeName()) << c.what;
+    EXPECT_EQ(model.rowCount(), TDataSet::kMaxBufferCount) << c.what;
+  }
+  // A click inside the window moves the dataset to the record shown there.
+  const QString shown = Cell(ViewRow() + 3, 0);
+  ClickRow(ViewRow() + 3);
+  EXPECT_EQ(activeName(), shown);
+}
+
 TEST_F(ModelFixture, SetDataEditsTheRowsRecordAndMovingPostsIt) {
   users.Last();
   // Writing into another row first makes that record the active one.
