@@ -123,11 +123,11 @@ void DataSetModel::MoveToRow(int row) {
 }
 
 void DataSetModel::AppendRecord() {
-  if (TDataSet* dataSet = DataSet(); dataSet && !ReadOnly()) dataSet->Append();
+  if (TDataSet* dataSet = DataSet(); dataSet && !ReadOnly() && dataSet->CanModify()) dataSet->Append();
 }
 
 void DataSetModel::InsertRecord() {
-  if (TDataSet* dataSet = DataSet(); dataSet && !ReadOnly()) dataSet->Insert();
+  if (TDataSet* dataSet = DataSet(); dataSet && !ReadOnly() && dataSet->CanModify()) dataSet->Insert();
 }
 
 bool DataSetModel::DeleteCurrentRecord() {

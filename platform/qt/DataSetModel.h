@@ -65,7 +65,8 @@ class DataSetModel : public QAbstractTableModel {
   // Makes the record at `row` the dataset's active one; a record being edited is posted
   // first (or cancelled when nothing in it changed). Raises what the dataset raises.
   void MoveToRow(int row);
-  // A new record after the last one (Append) or before the active one (Insert).
+  // A new record after the last one (Append) or before the active one (Insert); nothing
+  // when the model is read-only or the dataset cannot be modified.
   void AppendRecord();
   void InsertRecord();
   // Asks "Delete record?" (OK / Cancel) and deletes the active record on OK. False

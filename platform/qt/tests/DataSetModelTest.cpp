@@ -63,6 +63,14 @@ TEST_F(ModelFixture, GivenColumnsChooseFieldsTitlesWidthsAndReadOnlyCells) {
     EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable) << c.what;
     EXPECT_FALSE(model.setData(model.index(0, 1), "x")) << c.what;
     EXPECT_EQ(users.State(), dsBrowse) << c.what;
+    if (model.ReadOnly() || users.readOnly) {
+      // No new record and no deletion either, and no question asked.
+      Key(Qt::Key_Insert);
+      Key(Qt::Key_Delete, Qt::ControlModifier);
+      EXPECT_EQ(users.State(), dsBrowse) << c.what;
+      EXPECT_EQ(model.rowCount(), 3) << c.what;
+      EXPECT_TRUE(dialogs.Questions().empty()) << c.what;
+    }
     model.SetReadOnly(false);
     users.FieldByName(Gbk("用户名"))->SetReadOnly(false);
     users.readOnly = false;
