@@ -25,6 +25,9 @@ void TDataLink::SetReadOnly(bool readOnly) {
 }
 
 void TDataLink::SetBufferCount(int count) {
+  // Rows beyond the ring's limit would never be buffered, and the link's window would
+  // slide off the ring as the dataset scrolls.
+  count = std::clamp(count, 1, TDataSet::kMaxBufferCount);
   if (count == bufferCount_) return;
   bufferCount_ = count;
   if (active_) {

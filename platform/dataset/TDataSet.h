@@ -164,6 +164,8 @@ class TDataSet : public TComponent {
   int ActiveRecordIndex() const { return activeRecord_; }
   void SetActiveRecordIndex(int index) { activeRecord_ = index; }
   int BufferCount() const { return bufferCount_; }
+  // The most record buffers the ring holds, whatever the data links ask for.
+  static constexpr int kMaxBufferCount = 1024;
   int BufferedRecordCount() const { return recordCount_; }
   // Framework use: the field definitions changed.
   virtual void DefChanged() {}

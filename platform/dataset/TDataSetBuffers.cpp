@@ -12,10 +12,6 @@
 
 namespace platform {
 
-namespace {
-constexpr int kMaxBufferCount = 1024;
-}
-
 void TDataSet::SetBufferListSize(int size) {
   const int wanted = size > 0 ? size + 1 : 0;
   while (static_cast<int>(buffers_.size()) > wanted) {

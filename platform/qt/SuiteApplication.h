@@ -2,17 +2,25 @@
 // The application object of every GUI program of the suite. An exception that
 // leaves an event handler is caught here, reported through the dialog service's
 // error report, and the rest of that event is dropped; the program goes on with its
-// next event. The application font is 宋体 9 pt, the face of the Chinese desktop the
+// next event (EAbort ends the event silently). While the object lives, the
+// application's exception handler (platform/ApplicationException.h) reports the same
+// way. The application font is 宋体 9 pt, the face of the Chinese desktop the
 // programs were made for.
 
 #include <QApplication>
+
+#include "platform/ApplicationException.h"
 
 namespace platform {
 
 class SuiteApplication : public QApplication {
  public:
   SuiteApplication(int& argc, char** argv);
+  ~SuiteApplication() override;
   bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  ApplicationExceptionHandler previousHandler_;
 };
 
 }  // namespace platform

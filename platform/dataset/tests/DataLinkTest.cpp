@@ -116,6 +116,28 @@ TEST(DataLinks, BufferCountFollowsTheLinksAndRowsStayInView) {
   EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 8);
 }
 
+// A link asking for more rows than the ring holds gets the ring: its active row stays
+// the dataset's active record as the ring scrolls.
+TEST(DataLinks, BufferCountStopsAtTheRingsLimit) {
+  auto ds = MakePeople(TDataSet::kMaxBufferCount + 20);
+  TDataSource source;
+  source.SetDataSet(ds.get());
+  RecordingLink grid;
+  grid.SetBufferCount(TDataSet::kMaxBufferCount + 500);
+  grid.SetDataSource(&source);
+  EXPECT_EQ(grid.BufferCount(), TDataSet::kMaxBufferCount);
+  ds->Last();
+  ds->Prior();
+  ds->MoveBy(-TDataSet::kMaxBufferCount);
+  ds->MoveBy(5);
+  const int id = ds->FieldByName("ID")->AsInteger();
+  grid.SetActiveRecord(grid.ActiveRecord());
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), id);
+  EXPECT_GE(grid.ActiveRecord(), 0);
+  EXPECT_LT(grid.ActiveRecord(), grid.RecordCount());
+  EXPECT_EQ(id, 24);
+}
+
 TEST(DataLinks, DataSourceEvents) {
   auto ds = MakePeople(3);
   TDataSource source;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ApplicationException.h"
+#include "platform/EAbort.h"
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
 
@@ -45,6 +47,24 @@ TEST(SuiteApplication, AnythingThrownIsReported) {
   QObject::connect(&button, &QPushButton::clicked, [] { throw 42; });
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(dialogs.ErrorReports().size(), 1u);
+}
+
+// EAbort ends an event silently, as it ends any operation; errors handed to the
+// application's handler outside an event are reported like those of an event.
+TEST(SuiteApplication, AbortIsSilentAndTheApplicationHandlerReports) {
+  ScriptedDialogService dialogs;
+  ScopedDialogService use(dialogs);
+  QPushButton button;
+  button.show();
+  int after = 0;
+  QObject::connect(&button, &QPushButton::clicked, [] { Abort(); });
+  QObject::connect(&button, &QPushButton::clicked, [&] { ++after; });
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_TRUE(dialogs.Questions().empty());
+  EXPECT_EQ(after, 0);
+
+  HandleApplicationException(std::make_exception_ptr(std::runtime_error(Gbk("记录已被锁定"))));
+  EXPECT_EQ(dialogs.ErrorReports(), std::vector<std::string>{Gbk("记录已被锁定")});
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+#include "platform/qt/DataSetGrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+#include <exception>
+
+#include "platform/ApplicationException.h"
+#include "platform/dataset/TDataSet.h"
+
+namespace platform {
+
+namespace {
+
+// Edits a masked column in a password box, so that typed text never shows either.
+class GridDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    const auto* model = dynamic_cast<const DataSetModel*>(index.model());
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && model && model->IsMasked(index.column()))
+      line->setEchoMode(QLineEdit::Password);
+    return editor;
+  }
+};
+
+}  // namespace
+
+DataSetGrid::DataSetGrid(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new GridDelegate(this));
+  setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                  QAbstractItemView::EditKeyPressed);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  verticalHeader()->hide();
+}
+
+DataSetGrid::~DataSetGrid() {
+  if (model_) model_->OnCurrentRowChanged = nullptr;
+}
+
+void DataSetGrid::SetDataSetModel(DataSetModel* model) {
+  if (model_) model_->OnCurrentRowChanged = nullptr;
+  model_ = model;
+  setModel(model);
+  if (!model_) return;
+  model_->OnCurrentRowChanged = [this](int row) { FollowDataSet(row); };
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { ApplyColumnWidths(); });
+  ApplyColumnWidths();
+  FollowDataSet(model_->CurrentRow());
+}
+
+void DataSetGrid::ApplyColumnWidths() {
+  const auto& columns = model_->Columns();
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+    if (columns[i].width > 0) setColumnWidth(i, columns[i].width);
+}
+
+void DataSetGrid::FollowDataSet(int row) {
+  if (!model_ || !selectionModel()) return;
+  const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+  const QModelIndex target = row >= 0 ? model_->index(row, column) : QModelIndex();
+  if (target == currentIndex()) return;
+  following_ = true;
+  selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+  following_ = false;
+}
+
+template <typename Step>
+void DataSetGrid::Guarded(Step step) {
+  try {
+    step();
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
+  if (model_) FollowDataSet(model_->CurrentRow());
+}
+
+void DataSetGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  // The base class commits an open editor into the record that is still active.
+  QTableView::currentChanged(current, previous);
+  if (following_ || !model_ || !current.isValid() || current.row() == model_->CurrentRow()) return;
+  Guarded([&] { model_->MoveToRow(current.row()); });
+}
+
+void DataSetGrid::NextRow() {
+  TDataSet* dataSet = model_->DataSet();
+  if (!dataSet) return;
+  const bool lastRow = model_->CurrentRow() == model_->rowCount() - 1;
+  if (dataSet->State() == dsInsert && model_->EditingUnchanged()) {
+    // An untouched new record: on the last row it stays, elsewhere it is dropped.
+    if (lastRow) return;
+    model_->CancelEdit();
+  } else {
+    dataSet->MoveBy(1);
+  }
+  if (dataSet->Eof() && model_->CurrentRow() == model_->rowCount() - 1 && !model_->ReadOnly() &&
+      dataSet->CanModify() && model_->DataSource()->AutoEdit)
+    model_->AppendRecord();
+}
+
+void DataSetGrid::PriorRow() {
+  TDataSet* dataSet = model_->DataSet();
+  if (!dataSet) return;
+  if (dataSet->State() == dsInsert && model_->EditingUnchanged() &&
+      model_->CurrentRow() == model_->rowCount() - 1)
+    model_->CancelEdit();
+  else
+    dataSet->MoveBy(-1);
+}
+
+void DataSetGrid::keyPressEvent(QKeyEvent* event) {
+  if (!model_) return QTableView::keyPressEvent(event);
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  const bool plain = modifiers == Qt::NoModifier;
+  if (!((plain && (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Insert || key == Qt::Key_Escape)) ||
+        (modifiers == Qt::ControlModifier && key == Qt::Key_Delete)))
+    return QTableView::keyPressEvent(event);
+  event->accept();
+  // A typed text still in an editor belongs to the record being left.
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+  switch (key) {
+    case Qt::Key_Down: Guarded([this] { NextRow(); }); break;
+    case Qt::Key_Up: Guarded([this] { PriorRow(); }); break;
+    case Qt::Key_Insert: Guarded([this] { model_->InsertRecord(); }); break;
+    case Qt::Key_Escape: Guarded([this] { model_->CancelEdit(); }); break;
+    default: Guarded([this] { model_->DeleteCurrentRecord(); }); break;
+  }
+}
+
+}  // namespace platform

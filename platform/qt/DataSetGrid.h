@@ -1,0 +1,48 @@
+#pragma once
+// DataSetGrid: the table view of a DataSetModel with the keyboard of a data-aware
+// grid. Its current row is the dataset's active record: choosing another row moves the
+// dataset (which posts the record being edited), and the dataset's own moves move the
+// current row. Keys: Down moves to the next record and, past the last one, appends a
+// record (an appended record left untouched is not posted: Down stays, Up drops it);
+// Insert inserts a record before the current one; Ctrl+Delete deletes the current
+// record after the model's confirmation; Esc drops an open editor's text and cancels
+// the edit. A masked column edits in a password box.
+// Errors of these steps are reported as the application reports any error, and the
+// current row returns to the dataset's active record.
+
+#include <QPointer>
+#include <QTableView>
+
+#include "platform/qt/DataSetModel.h"
+
+namespace platform {
+
+class DataSetGrid : public QTableView {
+ public:
+  explicit DataSetGrid(QWidget* parent = nullptr);
+  ~DataSetGrid() override;
+
+  DataSetModel* Model() const { return model_; }
+  // Shows `model` (kept by the caller) and applies its column widths.
+  void SetDataSetModel(DataSetModel* model);
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // Puts the view's current cell on `row`, keeping the column.
+  void FollowDataSet(int row);
+  void ApplyColumnWidths();
+  void NextRow();
+  void PriorRow();
+  // Runs a step that moves the dataset; an error is reported and the view follows the
+  // dataset wherever the step left it.
+  template <typename Step>
+  void Guarded(Step step);
+
+  QPointer<DataSetModel> model_;
+  bool following_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,182 @@
+#include "platform/qt/DataSetGrid.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QPixmap>
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/qt/FontMapping.h"
+#include "platform/qt/tests/UserTableFixture.h"
+
+using namespace platform;
+using namespace platform::testing;
+
+namespace {
+
+// Typing into a cell edits the record; leaving the row, by key or by mouse, posts it.
+TEST_F(GridFixture, LeavingTheEditedRowPostsIt) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+    int rowAfter;
+  } cases[] = {
+      {"Down", [this] { Key(Qt::Key_Down); }, 2},
+      {"Up", [this] { Key(Qt::Key_Up); }, 0},
+      {"click", [this] { ClickRow(2); }, 2},
+      {"click above", [this] { ClickRow(0); }, 0},
+  };
+  for (const Case& c : cases) {
+    users.SetRecNo(2);
+    ASSERT_EQ(ViewRow(), 1) << c.what;
+    Type(0, QString::fromUtf8("李四光"));
+    c.leave();
+    EXPECT_EQ(users.State(), dsBrowse) << c.what;
+    EXPECT_EQ(users.NameAt(1), Gbk("李四光")) << c.what;
+    EXPECT_EQ(ViewRow(), c.rowAfter) << c.what;
+    EXPECT_EQ(model.CurrentRow(), c.rowAfter) << c.what;
+    users.SetRecNo(2);
+    users.Edit();
+    users.FieldByName(Gbk("用户名"))->SetAsString(Gbk("李四"));
+    users.Post();
+  }
+}
+
+TEST_F(GridFixture, EnterKeepsTheEditAndEscCancelsIt) {
+  struct Case {
+    const char* what;
+    bool enterFirst;
+  } cases[] = {{"Esc in the editor", false}, {"Esc after Enter", true}};
+  for (const Case& c : cases) {
+    Type(0, QString::fromUtf8("某人"));
+    if (c.enterFirst) {
+      Key(Qt::Key_Return);
+      EXPECT_EQ(users.State(), dsEdit) << c.what;
+      EXPECT_EQ(Cell(0, 0), QString::fromUtf8("某人")) << c.what;
+    }
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(users.State(), dsBrowse) << c.what;
+    EXPECT_EQ(users.NameAt(0), Gbk("张三")) << c.what;
+    EXPECT_EQ(Cell(0, 0), QString::fromUtf8("张三")) << c.what;
+  }
+}
+
+TEST_F(GridFixture, DeletionAsksAndFollowsTheAnswer) {
+  struct Case {
+    MessageAnswer answer;
+    int rowsAfter;
+  } cases[] = {{MessageAnswer::Cancel, 3}, {MessageAnswer::Ok, 2}};
+  for (const Case& c : cases) {
+    dialogs.Clear();
+    users.SetRecNo(2);
+    dialogs.Answer(c.answer);
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    const MessageRequest asked = dialogs.Messages()[0];
+    EXPECT_EQ(asked.text, "Delete record?");
+    EXPECT_EQ(asked.buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(users.rows.size(), static_cast<size_t>(c.rowsAfter));
+    EXPECT_EQ(model.rowCount(), c.rowsAfter);
+    EXPECT_EQ(ViewRow(), 1);
+    EXPECT_EQ(Cell(1, 0), ToQString(users.FieldByName(Gbk("用户名"))->AsString()));
+  }
+  EXPECT_EQ(users.NameAt(1), Gbk("王五"));
+}
+
+TEST_F(GridFixture, DownPastTheLastRowAppendsARecord) {
+  users.Last();
+  Key(Qt::Key_Down);
+  EXPECT_EQ(users.State(), dsInsert);
+  EXPECT_EQ(model.rowCount(), 4);
+  EXPECT_EQ(ViewRow(), 3);
+  // An untouched new record stays on Down and goes on Up.
+  Key(Qt::Key_Down);
+  EXPECT_EQ(model.rowCount(), 4);
+  Key(Qt::Key_Up);
+  EXPECT_EQ(users.State(), dsBrowse);
+  EXPECT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(ViewRow(), 2);
+
+  // A typed one is posted when the row is left.
+  Key(Qt::Key_Down);
+  Type(0, QString::fromUtf8("赵六"));
+  Key(Qt::Key_Up);
+  ASSERT_EQ(users.rows.size(), 4u);
+  EXPECT_EQ(users.NameAt(3), Gbk("赵六"));
+  EXPECT_EQ(ViewRow(), 2);
+  EXPECT_EQ(Cell(3, 0), QString::fromUtf8("赵六"));
+}
+
+TEST_F(GridFixture, InsertPutsTheNewRowBeforeTheCurrentOne) {
+  users.SetRecNo(2);
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(users.State(), dsInsert);
+  EXPECT_EQ(model.rowCount(), 4);
+  EXPECT_EQ(ViewRow(), 1);
+  EXPECT_EQ(Cell(1, 0), "");
+  EXPECT_EQ(Cell(2, 0), QString::fromUtf8("李四"));
+  // Clicking another row drops the untouched record and lands on the record clicked.
+  ClickRow(3);
+  EXPECT_EQ(users.State(), dsBrowse);
+  EXPECT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(ViewRow(), 2);
+  EXPECT_EQ(Cell(2, 0), QString::fromUtf8("王五"));
+}
+
+// A post the dataset refuses (the user name is required) is reported; the grid stays on
+// the record, still being inserted.
+TEST_F(GridFixture, ARefusedPostKeepsTheViewOnTheRecord) {
+  users.Last();
+  Key(Qt::Key_Down);
+  Type(2, "2");
+  Key(Qt::Key_Up);
+  ASSERT_EQ(dialogs.ErrorReports().size(), 1u);
+  EXPECT_EQ(dialogs.ErrorReports()[0], Gbk("Field '用户名' must have a value"));
+  EXPECT_EQ(users.State(), dsInsert);
+  EXPECT_EQ(ViewRow(), 3);
+  ClickRow(0);
+  EXPECT_EQ(dialogs.ErrorReports().size(), 2u);
+  EXPECT_EQ(ViewRow(), 3);
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(users.State(), dsBrowse);
+  EXPECT_EQ(model.rowCount(), 3);
+}
+
+TEST_F(GridFixture, APasswordIsTypedIntoAPasswordBox) {
+  grid.setCurrentIndex(model.index(1, 1));
+  grid.edit(grid.currentIndex());
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(editor->text(), "");
+  QTest::keyClicks(editor, "secret");
+  Key(Qt::Key_Down);
+  users.SetRecNo(2);
+  EXPECT_EQ(users.FieldByName(Gbk("密码"))->AsString(), "secret");
+  EXPECT_EQ(Cell(1, 1), "******");
+  // Leaving the box empty keeps the password.
+  Type(1, "");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(users.State(), dsBrowse);
+  EXPECT_EQ(users.FieldByName(Gbk("密码"))->AsString(), "secret");
+}
+
+// A picture of the grid with Chinese texts in 宋体, kept in the build folder.
+TEST_F(GridFixture, GridPictureShowsChineseTexts) {
+  static const std::string songTi = Gbk("宋体");
+  QFont font = ToQFont(FontSpec{songTi, 11});
+  grid.setFont(font);
+  font.setBold(true);
+  grid.horizontalHeader()->setFont(font);
+  users.SetRecNo(2);
+  QApplication::processEvents();
+  const QPixmap picture = grid.grab();
+  const QString path = QString::fromUtf8(TEST_HELPER_DIR) + "/DataSetGrid.png";
+  ASSERT_TRUE(picture.save(path, "PNG"));
+  EXPECT_GT(picture.width(), 0);
+}
+
+}  // namespace
