@@ -122,7 +122,8 @@ class TEngineBench {
     });
     Group([&] {
       CreateTable(kMemoTable, MemoTableParams());
-      report_.Measure(kMemoWriteBulk, [&] { return InTransaction([&] { return MemoWrite(Table(kMemoTable, true)); }); });
+      report_.Measure(kMemoWriteBulk,
+                      [&] { return InTransaction([&] { return MemoWrite(Table(kMemoTable, true)); }); });
       report_.Timings.back().Check = Closing(MemoRead(Table(kMemoTable, true)));
     });
     Group([&] {
