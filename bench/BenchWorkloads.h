@@ -1,27 +1,86 @@
 #pragma once
-// The names of the benchmark's workloads, in the order both sides run them and the
-// report lists them. Workloads 7 and 8 write and then read back, and 9 repeats 1 and 2
-// on a shared table: each of those parts is timed and listed on its own.
+// The names of the benchmark's workloads, in the order the report lists them, and
+// what one operation of each is. Every write workload runs in two forms, each timed
+// and listed on its own: "one by one", where each operation is made durable on its
+// own (the engine's exclusive table writes its buffers after it, SQLite commits it as
+// a transaction of its own), and "bulk", where all of them form one transaction.
+// Workloads 7 and 8 write and then read back, and 9 repeats 1 and 2 on a shared
+// table: each of those parts is timed and listed on its own too.
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
-namespace bench::workload {
+#include "bench/BenchSizes.h"
 
-inline constexpr std::string_view kAppend = "1 append";
+namespace bench {
+
+// The two parts of a side's run, each in a process of its own so that each has its
+// own peak memory: the one-by-one writes with every read workload, then the bulk writes.
+enum class TRunPart { OneByOne, Bulk };
+
+// Runs the workloads of one part on a side that has both.
+template <typename Side>
+void RunPart(Side& side, TRunPart part) {
+  if (part == TRunPart::OneByOne) {
+    side.RunOneByOne();
+  } else {
+    side.RunBulk();
+  }
+}
+
+namespace workload {
+
+inline constexpr std::string_view kAppend = "1 append, one by one";
+inline constexpr std::string_view kAppendBulk = "1 append, bulk";
 inline constexpr std::string_view kLookup = "2 point look-ups";
 inline constexpr std::string_view kIndexWalk = "3 secondary-index walk";
 inline constexpr std::string_view kRanges = "4 primary key ranges";
-inline constexpr std::string_view kModify = "5 modify indexed string";
-inline constexpr std::string_view kDelete = "6 delete";
-inline constexpr std::string_view kMemoWrite = "7 memo write";
+inline constexpr std::string_view kModify = "5 modify indexed string, one by one";
+inline constexpr std::string_view kModifyBulk = "5 modify indexed string, bulk";
+inline constexpr std::string_view kDelete = "6 delete, one by one";
+inline constexpr std::string_view kDeleteBulk = "6 delete, bulk";
+inline constexpr std::string_view kMemoWrite = "7 memo write, one by one";
+inline constexpr std::string_view kMemoWriteBulk = "7 memo write, bulk";
 inline constexpr std::string_view kMemoRead = "7 memo read back";
-inline constexpr std::string_view kStatsWrite = "8 statistics write";
+inline constexpr std::string_view kStatsWrite = "8 statistics write, one by one";
+inline constexpr std::string_view kStatsWriteBulk = "8 statistics write, bulk";
 inline constexpr std::string_view kStatsRead = "8 statistics read back";
 inline constexpr std::string_view kSharedAppend = "9 append, shared";
 inline constexpr std::string_view kSharedLookup = "9 point look-ups, shared";
 
-inline constexpr std::array kAll = {kAppend,    kLookup,    kIndexWalk,  kRanges,    kModify,        kDelete,
-                                    kMemoWrite, kMemoRead, kStatsWrite, kStatsRead, kSharedAppend, kSharedLookup};
+// One line of the report and how many operations its workload makes at given sizes.
+struct TLine {
+  std::string_view Name;
+  int64_t (*Operations)(const TBenchSizes& sizes);
+};
 
-}  // namespace bench::workload
+inline constexpr auto kRecords = [](const TBenchSizes& s) -> int64_t { return s.Records; };
+inline constexpr auto kLookups = [](const TBenchSizes& s) -> int64_t { return s.Lookups; };
+inline constexpr auto kRangeCount = [](const TBenchSizes& s) -> int64_t { return s.Ranges; };
+inline constexpr auto kModifies = [](const TBenchSizes& s) -> int64_t { return s.Modifies; };
+inline constexpr auto kDeletes = [](const TBenchSizes& s) -> int64_t { return s.Deletes; };
+inline constexpr auto kMemos = [](const TBenchSizes& s) -> int64_t { return s.Memos; };
+// A statistics write posts each unit's record and then each of its sub-tables.
+inline constexpr auto kStatsPosts = [](const TBenchSizes& s) -> int64_t {
+  return static_cast<int64_t>(s.Units) * (1 + s.SubTables);
+};
+inline constexpr auto kUnits = [](const TBenchSizes& s) -> int64_t { return s.Units; };
+
+inline constexpr std::array<TLine, 17> kAll = {{
+    {kAppend, kRecords},          {kAppendBulk, kRecords},      {kLookup, kLookups},
+    {kIndexWalk, kRecords},       {kRanges, kRangeCount},       {kModify, kModifies},
+    {kModifyBulk, kModifies},     {kDelete, kDeletes},          {kDeleteBulk, kDeletes},
+    {kMemoWrite, kMemos},         {kMemoWriteBulk, kMemos},     {kMemoRead, kMemos},
+    {kStatsWrite, kStatsPosts},   {kStatsWriteBulk, kStatsPosts}, {kStatsRead, kUnits},
+    {kSharedAppend, kRecords},    {kSharedLookup, kLookups},
+}};
+
+// What one operation is on each line, for the report's legend.
+inline constexpr std::string_view kOperationLegend =
+    "an operation: one record appended, looked up, walked, modified or deleted; one range of keys; "
+    "one memo; one statistics post (a unit's record or one sub-table) written, one unit read back";
+
+}  // namespace workload
+
+}  // namespace bench

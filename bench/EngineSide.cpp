@@ -75,7 +75,9 @@ class TEngineBench {
     korvel::FinalizeEngine();
   }
 
-  void Run() {
+  // The writes through the exclusive cursor, which writes its buffers after each
+  // operation, every read workload, and the shared table.
+  void RunOneByOne() {
     using namespace workload;
     Group([&] {
       CreateTable(kRecordTable, RecordTableParams());
@@ -105,7 +107,51 @@ class TEngineBench {
     });
   }
 
+  // The same writes through the same exclusive cursors, each workload one directory
+  // transaction. The tables are read back untimed after the last write, so that
+  // their check values tell whether the commits kept everything.
+  void RunBulk() {
+    using namespace workload;
+    Group([&] {
+      CreateTable(kRecordTable, RecordTableParams());
+      report_.Measure(kAppendBulk, [&] { return InTransaction([&] { return Append(Table(kRecordTable, true)); }); });
+      report_.Measure(kModifyBulk, [&] { return InTransaction([&] { return Modify(Table(kRecordTable, true)); }); });
+      report_.Measure(kDeleteBulk,
+                      [&] { return Closing(InTransaction([&] { return Delete(Table(kRecordTable, true)); })); });
+      report_.Timings.back().Check = WalkHash(Table(kRecordTable, true), korvel::kPrimaryIndex);
+    });
+    Group([&] {
+      CreateTable(kMemoTable, MemoTableParams());
+      report_.Measure(kMemoWriteBulk,
+                      [&] { return InTransaction([&] { return MemoWrite(Table(kMemoTable, true)); }); });
+      report_.Timings.back().Check = Closing(MemoRead(Table(kMemoTable, true)));
+    });
+    Group([&] {
+      CreateTable(kStatsTable, StatsTableParams(data_.Sizes().SubTables));
+      report_.Measure(kStatsWriteBulk,
+                      [&] { return InTransaction([&] { return StatsWrite(Table(kStatsTable, true)); }); });
+      report_.Timings.back().Check = Closing(StatsRead(Table(kStatsTable, true)));
+    });
+  }
+
  private:
+  // Runs the work as one transaction of the directory: its changes reach the files
+  // at the commit (which writes without waiting for the disk, as SQLite's side is
+  // set to), a failure rolls them back.
+  template <typename Work>
+  uint64_t InTransaction(Work work) {
+    directory_->StartTransaction(false);
+    uint64_t result = 0;
+    try {
+      result = work();
+    } catch (...) {
+      directory_->Rollback(false);
+      throw;
+    }
+    directory_->Commit(true, false, false);
+    return result;
+  }
+
   // One table's workloads: a failure is reported and the next table's run anyway.
   template <typename Work>
   void Group(Work work) {
@@ -398,8 +444,9 @@ class TEngineBench {
 
 }  // namespace
 
-void RunEngineSide(const TBenchData& data, const std::string& folder, TSideReport& report) {
-  TEngineBench(data, folder, report).Run();
+void RunEngineSide(const TBenchData& data, const std::string& folder, TRunPart part, TSideReport& report) {
+  TEngineBench bench(data, folder, report);
+  RunPart(bench, part);
 }
 
 }  // namespace bench

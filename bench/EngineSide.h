@@ -6,11 +6,12 @@
 
 #include "bench/BenchData.h"
 #include "bench/BenchReport.h"
+#include "bench/BenchWorkloads.h"
 
 namespace bench {
 
-// Starts the engine, runs every workload on new tables in `folder`, timing each into
-// the report, and finishes the engine.
-void RunEngineSide(const TBenchData& data, const std::string& folder, TSideReport& report);
+// Starts the engine, runs the workloads of one part on new tables in `folder`, timing
+// each into the report, and finishes the engine.
+void RunEngineSide(const TBenchData& data, const std::string& folder, TRunPart part, TSideReport& report);
 
 }  // namespace bench

@@ -32,33 +32,60 @@ std::string StatsTableSql(int32_t subTables) {
 class TSqliteBench {
  public:
   TSqliteBench(const TBenchData& data, const std::string& folder, TSideReport& report)
-      : data_(data), db_(folder + "/bench.db", data.Sizes().CacheBytes), report_(report) {}
+      : data_(data), db_(folder + "/bench.db", data.Sizes().CacheBytes), report_(report) {
+    // The connection keeps its lock on the file, as the engine's exclusive table does.
+    db_.Execute("PRAGMA locking_mode=EXCLUSIVE");
+  }
 
-  void Run() {
+  // The writes with each statement a transaction of its own, every read workload in
+  // one transaction, and the shared table.
+  void RunOneByOne() {
     using namespace workload;
     db_.Execute(RecordTableSql("bench"));
-    report_.Measure(kAppend, [&] { return InTransaction([&] { return Append("bench"); }); });
+    report_.Measure(kAppend, [&] { return Append("bench"); });
     report_.Measure(kLookup, [&] { return InTransaction([&] { return Lookups("bench"); }); });
     report_.Measure(kIndexWalk, [&] { return InTransaction([&] { return IndexWalk(); }); });
     report_.Measure(kRanges, [&] { return InTransaction([&] { return Ranges(); }); });
-    report_.Measure(kModify, [&] { return InTransaction([&] { return Modify(); }); });
-    report_.Measure(kDelete, [&] { return InTransaction([&] { return Delete(); }); });
+    report_.Measure(kModify, [&] { return Modify(); });
+    report_.Measure(kDelete, [&] { return Delete(); });
     // What the modifications and deletes left: every remaining record (not timed).
     report_.Timings.back().Check = TableHash("bench");
 
     db_.Execute("CREATE TABLE memo(id INTEGER PRIMARY KEY, body BLOB)");
-    report_.Measure(kMemoWrite, [&] { return InTransaction([&] { return MemoWrite(); }); });
+    report_.Measure(kMemoWrite, [&] { return MemoWrite(); });
     report_.Measure(kMemoRead, [&] { return InTransaction([&] { return MemoRead(); }); });
 
     db_.Execute(StatsTableSql(data_.Sizes().SubTables));
-    report_.Measure(kStatsWrite, [&] { return InTransaction([&] { return StatsWrite(); }); });
+    report_.Measure(kStatsWrite, [&] { return StatsWrite(); });
     report_.Measure(kStatsRead, [&] { return InTransaction([&] { return StatsRead(); }); });
 
-    // Shared: no enclosing transaction, so that every statement takes the file locks
-    // and checks the file's change counter on its own.
+    // Shared: the lock on the file goes (at the next access), and no enclosing
+    // transaction, so that every statement takes the file locks and checks the
+    // file's change counter on its own.
+    db_.Execute("PRAGMA locking_mode=NORMAL");
+    db_.Execute("SELECT count(*) FROM sqlite_master");
     db_.Execute(RecordTableSql("shared"));
     report_.Measure(kSharedAppend, [&] { return Append("shared"); });
     report_.Measure(kSharedLookup, [&] { return Lookups("shared"); });
+  }
+
+  // The same writes, each workload one transaction. The tables are read back untimed
+  // after the last write, so that their check values tell what the commits kept.
+  void RunBulk() {
+    using namespace workload;
+    db_.Execute(RecordTableSql("bench"));
+    report_.Measure(kAppendBulk, [&] { return InTransaction([&] { return Append("bench"); }); });
+    report_.Measure(kModifyBulk, [&] { return InTransaction([&] { return Modify(); }); });
+    report_.Measure(kDeleteBulk, [&] { return InTransaction([&] { return Delete(); }); });
+    report_.Timings.back().Check = TableHash("bench");
+
+    db_.Execute("CREATE TABLE memo(id INTEGER PRIMARY KEY, body BLOB)");
+    report_.Measure(kMemoWriteBulk, [&] { return InTransaction([&] { return MemoWrite(); }); });
+    report_.Timings.back().Check = MemoRead();
+
+    db_.Execute(StatsTableSql(data_.Sizes().SubTables));
+    report_.Measure(kStatsWriteBulk, [&] { return InTransaction([&] { return StatsWrite(); }); });
+    report_.Timings.back().Check = StatsRead();
   }
 
  private:
@@ -228,8 +255,9 @@ class TSqliteBench {
 
 }  // namespace
 
-void RunSqliteSide(const TBenchData& data, const std::string& folder, TSideReport& report) {
-  TSqliteBench(data, folder, report).Run();
+void RunSqliteSide(const TBenchData& data, const std::string& folder, TRunPart part, TSideReport& report) {
+  TSqliteBench bench(data, folder, report);
+  RunPart(bench, part);
 }
 
 }  // namespace bench

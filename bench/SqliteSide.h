@@ -6,10 +6,12 @@
 
 #include "bench/BenchData.h"
 #include "bench/BenchReport.h"
+#include "bench/BenchWorkloads.h"
 
 namespace bench {
 
-// Runs every workload on a new database in `folder`, timing each into the report.
-void RunSqliteSide(const TBenchData& data, const std::string& folder, TSideReport& report);
+// Runs the workloads of one part on a new database in `folder`, timing each into the
+// report.
+void RunSqliteSide(const TBenchData& data, const std::string& folder, TRunPart part, TSideReport& report);
 
 }  // namespace bench
