@@ -10,7 +10,6 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/base/TableCipher.h"
-#include "engine/base/TFileAccess.h"
 #include "engine/storage/TDataSession.h"
 #include "platform/Gbk.h"
 
@@ -128,22 +127,14 @@ void TDataFile::CheckVersion() {
 
 void TDataFile::ReadHeader() {
   uint8_t image[kDataHeaderSize];
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Read(image, kDataHeaderSize, false);
-  }
+  Read(0, image, kDataHeaderSize, false);
   header_ = TDataHeader::LoadFromImage(image);
   header_.HeaderDirty = 0;
 }
 
 bool TDataFile::HeaderChanged() {
   uint8_t image[kDataHeaderSize];
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Read(image, kDataHeaderSize, false);
-  }
+  Read(0, image, kDataHeaderSize, false);
   TDataHeader read = TDataHeader::LoadFromImage(image);
   if (read.ChangeCounter == header_.ChangeCounter) return false;
   header_ = read;
@@ -158,11 +149,7 @@ bool TDataFile::WriteHeader(bool force) {
   header_.LastWriteTime = NowDateTime() - kDateDelta;
   uint8_t image[kDataHeaderSize];
   header_.SaveToImage(image);
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Write(image, kDataHeaderSize);
-  }
+  Write(0, image, kDataHeaderSize);
   owner_->MarkWrittenTo();
   header_.HeaderDirty = 0;
   return true;
@@ -176,9 +163,7 @@ void TDataFile::MarkChanged() {
 
 void TDataFile::Empty() {
   {
-    TFileAccess access(*this);
-    Seek(0, HeaderArea());
-    Write(nullptr, 0);
+    Write(HeaderArea(), nullptr, 0);
     if (Session().ForceBufferFlush()) Flush();
   }
   header_.ChangeCounter = 0;
@@ -191,11 +176,7 @@ void TDataFile::Empty() {
 void TDataFile::ReadDescriptors() {
   const int32_t bytes = kFieldDescriptorSize * header_.FieldCount;
   ResizeBuffer(bytes, 4096, readBuffer_);
-  {
-    TFileAccess access(*this);
-    Seek(0, kDataHeaderSize);
-    if (bytes > 0 && Read(readBuffer_.data(), bytes, true) < bytes) Raise(KORVEL_READERR);
-  }
+  if (bytes > 0 && Read(kDataHeaderSize, readBuffer_.data(), bytes, true) < bytes) Raise(KORVEL_READERR);
   if (Encrypted()) DecipherBlock(readBuffer_.data(), bytes, kDataSeedPair);
   descriptors_.clear();
   descriptors_.reserve(header_.FieldCount);
@@ -212,9 +193,7 @@ bool TDataFile::WriteDescriptors() {
     descriptors_[i].SaveToImage(&writeBuffer_[i * kFieldDescriptorSize]);
   if (Encrypted()) EncipherBlock(writeBuffer_.data(), bytes, kDataSeedPair);
   {
-    TFileAccess access(*this);
-    Seek(0, kDataHeaderSize);
-    Write(writeBuffer_.data(), bytes);
+    Write(kDataHeaderSize, writeBuffer_.data(), bytes);
     if (Session().ForceBufferFlush()) Flush();
   }
   descriptorsChanged_ = false;

@@ -4,7 +4,6 @@
 #include "engine/storage/TIndexFile.h"
 
 #include "engine/base/EngineErrors.h"
-#include "engine/base/TFileAccess.h"
 #include "engine/base/EngineTempFileName.h"
 #include "engine/base/TableCipher.h"
 #include "engine/storage/TDataSession.h"
@@ -55,21 +54,13 @@ int TIndexFile::ConfiguredCachePages() const { return owner_.Session().RecordBuf
 // ---- header page --------------------------------------------------------------------
 
 void TIndexFile::ReadHeader() {
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Read(transfer_.data(), kIndexPageSize, false);
-  }
+  Read(0, transfer_.data(), kIndexPageSize, false);
   if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
   Header.TakeImage(transfer_.data());
 }
 
 bool TIndexFile::RefreshHeader() {
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Read(transfer_.data(), kIndexPageSize, false);
-  }
+  Read(0, transfer_.data(), kIndexPageSize, false);
   if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
   TIndexHeader read;
   read.TakeImage(transfer_.data());
@@ -88,11 +79,7 @@ bool TIndexFile::WriteHeader(bool force) {
   if (!force && !Header.Changed()) return false;
   uint8_t image[kIndexPageSize];
   HeaderImageForDisk(image);
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Write(image, kIndexPageSize);
-  }
+  Write(0, image, kIndexPageSize);
   owner_.MarkWrittenTo();
   Header.ClearChanged();
   return true;
@@ -105,11 +92,7 @@ void TIndexFile::TouchHeader() {
 }
 
 void TIndexFile::Empty() {
-  {
-    TFileAccess access(*this);
-    Seek(0, kIndexPageSize);
-    Write(nullptr, 0);
-  }
+  Write(kIndexPageSize, nullptr, 0);
   if (owner_.Session().ForceBufferFlush()) Flush();
   Header.ResetPages();
 }
