@@ -114,12 +114,19 @@ int32_t TFileList::CreateFile(std::string_view path, bool inMemory, bool tempora
   TSectionLock guard(section_);
   TAbstractFile* f = Find(path, inMemory);
   if (f && f->OpenCount() > 0) return Failure(KORVEL_OSEACCES);
-  if (!f) f = Add(path, inMemory);
+  const bool added = !f;
+  if (added) f = Add(path, inMemory);
   f->Exclusive = true;
   f->Temporary = temporary;
   int32_t handleId = f->CreateNew();
   if (handleId < 0) {
-    DropIfUnused(f, inMemory);
+    // An in-memory file that was never made must not seem to exist; one that was
+    // keeps its contents, as a file on disk does when it cannot be created again.
+    if (added) {
+      Remove(f);
+    } else {
+      DropIfUnused(f, inMemory);
+    }
     return handleId;
   }
   file = f;
