@@ -54,9 +54,7 @@ void ArmFileFaults(const TFileFaultPlan& plan) {
   file_fault_detail::armed.store(true, std::memory_order_relaxed);
 }
 
-void DisarmFileFaults() {
-  file_fault_detail::armed.store(false, std::memory_order_relaxed);
-}
+void DisarmFileFaults() { file_fault_detail::armed.store(false, std::memory_order_relaxed); }
 
 uint64_t FileStepsCounted() {
   SeamState& s = State();

@@ -48,8 +48,8 @@ struct TFileFaultPlan {
   uint64_t Step = 0;               // the counted step that fails (from 1); 0 counts only
   uint8_t Kinds = kEveryFileStep;  // the TFileStep bits that are counted
   TFileFaultAction Action = TFileFaultAction::Fail;
-  int Error = EIO;    // the system error a failing step reports
-  int ExitCode = 0;   // the status of EndProcess
+  int Error = EIO;   // the system error a failing step reports
+  int ExitCode = 0;  // the status of EndProcess
 };
 
 // What TAbstractFile does at a step.

@@ -115,7 +115,14 @@ bool TBlobFile::WriteHeader(bool force) {
   header_.SetChangeCounter(header_.ChangeCounter() + 1);
   TBlobHeader::Bytes image = header_.bytes();
   if (owner_.Encrypted()) EncipherBlock(image.data(), kBlobHeaderSize, kDataSeedPair);
-  Write(0, image.data(), kBlobHeaderSize);
+  try {
+    Write(0, image.data(), kBlobHeaderSize);
+  } catch (...) {
+    // As for the data file's header: a counter the file does not hold would make the
+    // next change check reload the old header (and hand out blocks twice).
+    header_.SetChangeCounter(header_.ChangeCounter() - 1);
+    throw;
+  }
   owner_.MarkWrittenTo();
   header_.SetChanged(false);
   return true;

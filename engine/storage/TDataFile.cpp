@@ -149,7 +149,15 @@ bool TDataFile::WriteHeader(bool force) {
   header_.LastWriteTime = NowDateTime() - kDateDelta;
   uint8_t image[kDataHeaderSize];
   header_.SaveToImage(image);
-  Write(0, image, kDataHeaderSize);
+  try {
+    Write(0, image, kDataHeaderSize);
+  } catch (...) {
+    // The file keeps its old counter, and so must the table: its next change check
+    // would otherwise take its own unwritten header for another writer's and reload
+    // the old one under the changes still to be written.
+    --header_.ChangeCounter;
+    throw;
+  }
   owner_->MarkWrittenTo();
   header_.HeaderDirty = 0;
   return true;

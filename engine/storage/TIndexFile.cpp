@@ -79,11 +79,21 @@ bool TIndexFile::WriteHeader(bool force) {
   if (!force && !Header.Changed()) return false;
   uint8_t image[kIndexPageSize];
   HeaderImageForDisk(image);
-  Write(0, image, kIndexPageSize);
+  try {
+    Write(0, image, kIndexPageSize);
+  } catch (...) {
+    TakeBackHeaderWrite();
+    throw;
+  }
   owner_.MarkWrittenTo();
   Header.ClearChanged();
   return true;
 }
+
+// A header write that failed leaves the file's counter as it was, and so must the
+// table: its next change check would otherwise take its own unwritten header for
+// another writer's and reload the old one under the pages still to be written.
+void TIndexFile::TakeBackHeaderWrite() { Header.SetChangeCounter(Header.ChangeCounter() - 1); }
 
 void TIndexFile::TouchHeader() {
   Header.BumpChangeCounter();

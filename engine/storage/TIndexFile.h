@@ -116,6 +116,7 @@ class TIndexFile : public TFileHandler {
   void WriteRun(TFileHandler& file, std::span<TPage* const> run, bool header = false);
   // The header image as it goes to the disk (change counter raised, enciphered).
   void HeaderImageForDisk(uint8_t* image);
+  void TakeBackHeaderWrite();
   std::vector<TPage*> CollectDirtyPages(bool temporary);
   void WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty);
   void ResetCaches();

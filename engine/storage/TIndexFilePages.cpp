@@ -206,6 +206,7 @@ void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool 
                writeBuffer_.data(), static_cast<int32_t>(bytes));
   } catch (...) {
     for (TPage* page : run) page->Dirty = true;
+    if (header) TakeBackHeaderWrite();
     throw;
   }
   owner_.MarkWrittenTo();

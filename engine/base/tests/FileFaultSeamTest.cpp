@@ -1,11 +1,10 @@
-#include "engine/base/FileFaultSeam.h"
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "engine/base/EngineErrors.h"
+#include "engine/base/FileFaultSeam.h"
 #include "engine/base/OSErrorToEngineCode.h"
 #include "engine/base/tests/FileLayerFixture.h"
 
