@@ -253,6 +253,47 @@ class FaultSweepTest : public RecordsTest {
     return error.empty() ? closeError : error;
   }
 
+  // The three operations in one directory transaction, with the plan armed; the error
+  // that reached the caller, "" when none did. A failure rolls the transaction back.
+  // `stepsBeforeCommit` learns how many steps came before the commit.
+  std::string RunTransactionFailing(const TFileFaultPlan& plan, uint64_t* stepsBeforeCommit = nullptr) {
+    RestoreFiles();
+    TDataCursor& cursor = Open("People");
+    std::string error;
+    {
+      TFileFaultScope fault(plan);
+      try {
+        directory->StartTransaction(false);
+        for (const Operation& op : Operations()) op.run(*this, cursor);
+        if (stepsBeforeCommit) *stepsBeforeCommit = FileStepsCounted();
+        directory->Commit(true, true, false);
+      } catch (const EKORVELEngineError& e) {
+        error = e.what();
+      }
+    }
+    if (!error.empty()) {
+      cursor.CancelRecord();
+      cursor.FreeAllBlobs(true);
+      try {
+        directory->Rollback(false);
+      } catch (const EKORVELEngineError& e) {
+        error += std::string(" / the rollback fails: ") + e.what();
+      }
+    }
+    CloseAll();
+    return error;
+  }
+
+  // The records once all three operations are done.
+  Rows AfterAll() const {
+    const std::vector<Operation> operations = Operations();
+    Rows rows = before_;
+    rows[7] = operations[0].after.at(7);
+    rows[2] = operations[1].after.at(2);
+    rows.erase(3);
+    return rows;
+  }
+
   uint64_t StepsOf(const Operation& op, uint8_t kinds) {
     RestoreFiles();
     TDataCursor& cursor = Open("People");
@@ -339,6 +380,70 @@ TEST_F(FaultSweepTest, EveryFailingStepOfAnEditReachesTheCallerAndLeavesTheTable
       }
       EXPECT_EQ(torn, goOn ? expected.tornWhenGoingOn : expected.tornWhenClosed) << details;
     }
+  }
+}
+
+// Inside a directory transaction nothing reaches the table files before the commit:
+// a failure there rolls back to files exactly as they were. A commit that fails at a
+// write has written the files before it, which tears the table until a journal holds
+// the old contents.
+TEST_F(FaultSweepTest, AFailedTransactionRollsBackToTheFilesAsTheyWere) {
+  uint64_t writesBeforeCommit = 99;
+  EXPECT_EQ(RunTransactionFailing({.Step = 0, .Kinds = static_cast<uint8_t>(TFileStep::Write)}, &writesBeforeCommit),
+            "");
+  EXPECT_EQ(writesBeforeCommit, 0u);
+  EXPECT_EQ(Verdict(AfterAll(), false), "");
+  EXPECT_EQ(Read(), AfterAll());
+  CloseAll();
+
+  uint64_t stepsBeforeCommit = 0;
+  RunTransactionFailing({.Step = 0}, &stepsBeforeCommit);
+  const uint64_t steps = FileStepsCounted();
+  ASSERT_GT(steps, stepsBeforeCommit);
+  // The commit only writes.
+  RunTransactionFailing({.Step = 0, .Kinds = static_cast<uint8_t>(TFileStep::Write)});
+  const uint64_t commitWrites = FileStepsCounted();
+  EXPECT_EQ(commitWrites, steps - stepsBeforeCommit);
+  struct Sweep {
+    const char* name;
+    TFileFaultAction action;
+    uint8_t kinds;
+    uint64_t steps;
+    uint64_t firstCommitStep;
+    uint64_t firstTornStep, lastTornStep;  // the steps whose failure tears the table
+  } sweeps[] = {
+      // Every write after the commit's first leaves what came before it.
+      {"fail", TFileFaultAction::Fail, kEveryFileStep, steps, stepsBeforeCommit + 1, stepsBeforeCommit + 2, steps},
+      // Half a blob header keeps the table readable; any other half write does not.
+      {"cut short", TFileFaultAction::CutShort, static_cast<uint8_t>(TFileStep::Write), commitWrites, 1, 1,
+       commitWrites - 1},
+  };
+  for (const Sweep& sweep : sweeps) {
+    std::set<uint64_t> torn, expectedTorn;
+    std::string details;
+    for (uint64_t n = 1; n <= sweep.steps; ++n) {
+      const std::string where = std::string(sweep.name) + " at step " + std::to_string(n) + " of " +
+                                std::to_string(sweep.steps) + " (the commit from " +
+                                std::to_string(sweep.firstCommitStep) + ")";
+      SCOPED_TRACE(where);
+      const std::string error = RunTransactionFailing({.Step = n, .Kinds = sweep.kinds, .Action = sweep.action});
+      EXPECT_NE(error, "") << "the failure did not reach the caller";
+      EXPECT_EQ(error.find("rollback"), std::string::npos) << error;
+      const bool untouched = FilesAsSaved();
+      const std::string verdict = Verdict(AfterAll(), false);
+      if (n < sweep.firstCommitStep) {
+        EXPECT_TRUE(untouched) << "the files changed";
+        EXPECT_EQ(verdict, "");
+        EXPECT_EQ(Read(), before_);
+        CloseAll();
+      }
+      if (n >= sweep.firstTornStep && n <= sweep.lastTornStep) expectedTorn.insert(n);
+      if (!verdict.empty()) {
+        torn.insert(n);
+        details += where + ": " + verdict + "\n";
+      }
+    }
+    EXPECT_EQ(torn, expectedTorn) << details;
   }
 }
 
