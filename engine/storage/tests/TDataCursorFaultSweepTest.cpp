@@ -228,7 +228,7 @@ class FaultSweepTest : public RecordsTest {
   // the caller, "" when none did.
   std::string RunFailing(const Operation& op, const TFileFaultPlan& plan, bool goOn) {
     RestoreFiles();
-    TDataCursor& cursor = Open("People");
+    TDataCursor& cursor = Open("People", exclusive_);
     std::string error;
     {
       TFileFaultScope fault(plan);
@@ -296,7 +296,7 @@ class FaultSweepTest : public RecordsTest {
 
   uint64_t StepsOf(const Operation& op, uint8_t kinds) {
     RestoreFiles();
-    TDataCursor& cursor = Open("People");
+    TDataCursor& cursor = Open("People", exclusive_);
     ArmFileFaults({.Step = 0, .Kinds = kinds});
     op.run(*this, cursor);
     DisarmFileFaults();
@@ -306,14 +306,16 @@ class FaultSweepTest : public RecordsTest {
 
   Rows before_;
   std::vector<std::string> saved_;
+  bool exclusive_ = false;  // how the cursor that runs the operation opens the table
 };
 
 // How each operation fails, step by step. A failing read, and a first write that
 // fails whole, leave the files as they were. The cursor that saw the failure still
-// holds the whole change: when it goes on, its next write completes it. Closed right
-// away, the table keeps what the flush wrote before the failure, which tears it until
-// a journal holds the old contents (the writes listed as torn); a write cut short
-// tears its own file whatever follows.
+// holds the whole change: when it goes on, its next write completes it, and so does
+// the close of an exclusive table. A shared table closed right away keeps what the
+// flush wrote before the failure, which tears it until a journal holds the old
+// contents (the writes listed as torn); a write cut short tears its own file whatever
+// follows.
 TEST_F(FaultSweepTest, EveryFailingStepOfAnEditReachesTheCallerAndLeavesTheTableWhole) {
   struct Sweep {
     const char* name;
@@ -324,7 +326,7 @@ TEST_F(FaultSweepTest, EveryFailingStepOfAnEditReachesTheCallerAndLeavesTheTable
   const Sweep writeFails{"write fails", TFileFaultAction::Fail, TFileStep::Write};
   const Sweep writeCut{"write cut short", TFileFaultAction::CutShort, TFileStep::Write};
   // The writes of each operation's flush, in order, and the ones whose failure tears
-  // the table. Append: record, data header, index pages with the index header, memo
+  // a shared table (an exclusive one never tears here). Append: record, data header, index pages with the index header, memo
   // blocks, blob header. Modify: record, data header, index page, index header, memo
   // blocks, blob header. Delete: record, data header, index pages with the index
   // header, the freed memo blocks, blob header.
@@ -349,36 +351,41 @@ TEST_F(FaultSweepTest, EveryFailingStepOfAnEditReachesTheCallerAndLeavesTheTable
     const Operation& op = *std::find_if(operations.begin(), operations.end(),
                                         [&](const Operation& o) { return o.name == std::string(expected.operation); });
     const uint8_t kind = static_cast<uint8_t>(expected.sweep.kind);
-    const uint64_t steps = StepsOf(op, kind);
-    ASSERT_GT(steps, 0u) << op.name;
-    // The operations create, rename and delete no file: reads and writes are all.
-    EXPECT_EQ(StepsOf(op, kEveryFileStep),
-              StepsOf(op, static_cast<uint8_t>(TFileStep::Read)) + StepsOf(op, static_cast<uint8_t>(TFileStep::Write)));
-    for (bool goOn : {false, true}) {
-      std::set<uint64_t> torn;
-      std::string details;
-      for (uint64_t n = 1; n <= steps; ++n) {
-        const std::string where = std::string(op.name) + ", " + expected.sweep.name + " at step " + std::to_string(n) +
-                                  " of " + std::to_string(steps) + (goOn ? ", going on" : ", closed");
-        SCOPED_TRACE(where);
-        const std::string error = RunFailing(op, {.Step = n, .Kinds = kind, .Action = expected.sweep.action}, goOn);
-        EXPECT_NE(error, "") << "the failure did not reach the caller";
-        const bool untouched = FilesAsSaved();
-        Rows after = op.after;
-        if (goOn) after[100] = kLater;
-        std::string verdict = Verdict(after, goOn);
-        if (verdict.empty() && !goOn) verdict = GoesOn();
-        if (!verdict.empty()) {
-          torn.insert(n);
-          details += where + ": " + verdict + "\n";
+    for (bool exclusive : {false, true}) {
+      exclusive_ = exclusive;
+      const uint64_t steps = StepsOf(op, kind);
+      ASSERT_GT(steps, 0u) << op.name;
+      // The operations create, rename and delete no file: reads and writes are all.
+      EXPECT_EQ(StepsOf(op, kEveryFileStep), StepsOf(op, static_cast<uint8_t>(TFileStep::Read)) +
+                                                 StepsOf(op, static_cast<uint8_t>(TFileStep::Write)));
+      for (bool goOn : {false, true}) {
+        std::set<uint64_t> torn;
+        std::string details;
+        for (uint64_t n = 1; n <= steps; ++n) {
+          const std::string where = std::string(op.name) + ", " + expected.sweep.name + " at step " +
+                                    std::to_string(n) + " of " + std::to_string(steps) +
+                                    (exclusive ? ", exclusive" : ", shared") + (goOn ? ", going on" : ", closed");
+          SCOPED_TRACE(where);
+          const std::string error = RunFailing(op, {.Step = n, .Kinds = kind, .Action = expected.sweep.action}, goOn);
+          EXPECT_NE(error, "") << "the failure did not reach the caller";
+          const bool untouched = FilesAsSaved();
+          Rows after = op.after;
+          if (goOn) after[100] = kLater;
+          std::string verdict = Verdict(after, goOn);
+          if (verdict.empty() && !goOn) verdict = GoesOn();
+          if (!verdict.empty()) {
+            torn.insert(n);
+            details += where + ": " + verdict + "\n";
+          }
+          const bool nothingWritten =
+              expected.sweep.kind == TFileStep::Read || (expected.sweep.action == TFileFaultAction::Fail && n == 1);
+          if (nothingWritten && !goOn && (!exclusive || expected.sweep.kind == TFileStep::Read)) {
+            EXPECT_TRUE(untouched) << "the files changed";
+          }
         }
-        const bool nothingWritten =
-            expected.sweep.kind == TFileStep::Read || (expected.sweep.action == TFileFaultAction::Fail && n == 1);
-        if (nothingWritten && !goOn) {
-          EXPECT_TRUE(untouched) << "the files changed";
-        }
+        const std::set<uint64_t> none;
+        EXPECT_EQ(torn, exclusive ? none : goOn ? expected.tornWhenGoingOn : expected.tornWhenClosed) << details;
       }
-      EXPECT_EQ(torn, goOn ? expected.tornWhenGoingOn : expected.tornWhenClosed) << details;
     }
   }
 }
