@@ -222,8 +222,8 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
   } windowReset{*this};
 
   ResizeBuffer(readWindowLength_, kReadBufferBlock, readBuffer_);
-  int64_t arrived;
-  arrived = Read(readWindowStart_, readBuffer_.data(), static_cast<int32_t>(readWindowLength_), ShortReadTolerated());
+  const int64_t arrived =
+      Read(readWindowStart_, readBuffer_.data(), static_cast<int32_t>(readWindowLength_), ShortReadTolerated());
   ++readOperations_;
   int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / blockSize_);
   // From the last block down, so that the block asked for is the most recent one even

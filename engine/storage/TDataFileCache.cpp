@@ -114,8 +114,7 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
     ~WindowReset() { file->windowPosition_ = file->windowLength_ = 0; }
   } windowReset{this};
 
-  int64_t arrived;
-  arrived = Read(windowPosition_, readBuffer_.data(), static_cast<int32_t>(bytes), true);
+  const int64_t arrived = Read(windowPosition_, readBuffer_.data(), static_cast<int32_t>(bytes), true);
   if (arrived < bytes) {
     // The file may end before the header says only while this process alone has
     // written to it since opening it; anything else is a damaged or foreign file.

@@ -95,8 +95,8 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int index, int32_t number) {
 // may have appended without writing yet.
 void TIndexFile::ReadPage(int index, TPage& page, bool newPage) {
   TFileHandler& file = FileOf(index);
-  int32_t got;
-  got = file.Read(static_cast<int64_t>(page.Number) * kIndexPageSize, transfer_.data(), kIndexPageSize, true);
+  const int32_t got =
+      file.Read(static_cast<int64_t>(page.Number) * kIndexPageSize, transfer_.data(), kIndexPageSize, true);
   if (got < kIndexPageSize) {
     bool tolerated = owner_.WrittenToSinceOpen() &&
                      (Header.IsTemporary(index) || owner_.HoldsWriteLock());
