@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -31,9 +30,6 @@ struct HeldRange {
 // One open file description and what this process knows about it.
 struct OpenFile {
   int fd = -1;
-  // The handle's file pointer, kept here rather than in the kernel so that every
-  // transfer is one positioned read or write instead of a seek and a transfer.
-  std::atomic<int64_t> position{0};
   std::string linuxPath;
   bool writable = false;
   bool deleteOnClose = false;
@@ -280,52 +276,24 @@ bool WinCloseHandle(WinHandle handle) {
 
 namespace {
 
-// A transfer at the handle's file pointer, which moves on by what was transferred.
-int64_t TransferAtPointer(WinHandle handle, uint8_t* buffer, uint32_t count, bool writing) {
+int64_t TransferAt(WinHandle handle, uint8_t* buffer, uint32_t count, bool writing, int64_t offset) {
   std::shared_ptr<OpenFile> file = Lookup(handle);
   if (!file) return -1;
-  const int64_t done = Transfer(file->fd, buffer, count, writing, file->position.load(std::memory_order_relaxed));
-  if (done > 0) file->position.fetch_add(done, std::memory_order_relaxed);
-  return done;
+  if (offset < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return Transfer(file->fd, buffer, count, writing, offset);
 }
 
 }  // namespace
 
-int64_t WinReadFile(WinHandle handle, void* buffer, uint32_t count) {
-  return TransferAtPointer(handle, static_cast<uint8_t*>(buffer), count, false);
+int64_t WinReadFileAt(WinHandle handle, int64_t offset, void* buffer, uint32_t count) {
+  return TransferAt(handle, static_cast<uint8_t*>(buffer), count, false, offset);
 }
 
-int64_t WinWriteFile(WinHandle handle, const void* buffer, uint32_t count) {
-  return TransferAtPointer(handle, static_cast<uint8_t*>(const_cast<void*>(buffer)), count, true);
-}
-
-int64_t WinSetFilePointer(WinHandle handle, int64_t distance, int method) {
-  std::shared_ptr<OpenFile> file = Lookup(handle);
-  if (!file) return -1;
-  int64_t base = 0;
-  switch (method) {
-    case 0:
-      break;
-    case 1:
-      base = file->position.load(std::memory_order_relaxed);
-      break;
-    case 2: {
-      struct stat st;
-      if (::fstat(file->fd, &st) != 0) return -1;
-      base = st.st_size;
-      break;
-    }
-    default:
-      errno = EINVAL;
-      return -1;
-  }
-  int64_t target = 0;
-  if (__builtin_add_overflow(base, distance, &target) || target < 0) {
-    errno = EINVAL;
-    return -1;
-  }
-  file->position.store(target, std::memory_order_relaxed);
-  return target;
+int64_t WinWriteFileAt(WinHandle handle, int64_t offset, const void* buffer, uint32_t count) {
+  return TransferAt(handle, static_cast<uint8_t*>(const_cast<void*>(buffer)), count, true, offset);
 }
 
 int64_t WinGetFileSize(WinHandle handle) {
@@ -336,10 +304,14 @@ int64_t WinGetFileSize(WinHandle handle) {
   return st.st_size;
 }
 
-bool WinSetEndOfFile(WinHandle handle) {
+bool WinSetFileSize(WinHandle handle, int64_t size) {
   std::shared_ptr<OpenFile> file = Lookup(handle);
   if (!file) return false;
-  return ::ftruncate(file->fd, static_cast<off_t>(file->position.load(std::memory_order_relaxed))) == 0;
+  if (size < 0) {
+    errno = EINVAL;
+    return false;
+  }
+  return ::ftruncate(file->fd, static_cast<off_t>(size)) == 0;
 }
 
 bool WinFlushFileBuffers(WinHandle handle) {

@@ -70,16 +70,15 @@ WinHandle WinCreateFile(std::string_view winPath, uint32_t access, uint32_t shar
 // with kFileFlagDeleteOnClose is deleted first.
 bool WinCloseHandle(WinHandle handle);
 
-// Bytes transferred (short only at the end of the file), -1 on failure.
-int64_t WinReadFile(WinHandle handle, void* buffer, uint32_t count);
-int64_t WinWriteFile(WinHandle handle, const void* buffer, uint32_t count);
-// method: 0 from the start, 1 from the current position, 2 from the end. New
-// position, -1 on failure (a position before the start fails).
-int64_t WinSetFilePointer(WinHandle handle, int64_t distance, int method);
-// Size of the open file, -1 on failure.
+// Reads or writes at the byte offset; a handle has no file pointer. Bytes
+// transferred (short only at the end of the file), -1 on failure (a negative offset
+// fails with EINVAL).
+int64_t WinReadFileAt(WinHandle handle, int64_t offset, void* buffer, uint32_t count);
+int64_t WinWriteFileAt(WinHandle handle, int64_t offset, const void* buffer, uint32_t count);
+// Size of the open file (fstat), -1 on failure.
 int64_t WinGetFileSize(WinHandle handle);
-// Cuts or extends the file at the current position.
-bool WinSetEndOfFile(WinHandle handle);
+// Cuts or extends the file to `size` bytes.
+bool WinSetFileSize(WinHandle handle, int64_t size);
 bool WinFlushFileBuffers(WinHandle handle);
 
 // Byte ranges [start, start + length - 1]; length must be at least 1.

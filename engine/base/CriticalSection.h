@@ -2,8 +2,8 @@
 // Critical sections of the engine: every engine class that guards shared state (the
 // last-error record, the collation cache, the process file list and each file
 // object, the pools) holds one. They are recursive, because a file object's section
-// is entered again by the layer itself while a caller holds it around a seek and
-// the transfers that follow. Where the process file list's section and a file's
+// is entered again by the layer itself while a copy of the process file list holds
+// it across all its transfers. Where the process file list's section and a file's
 // section are both needed, the list's is always taken first.
 
 #include <mutex>

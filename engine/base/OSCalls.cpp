@@ -96,21 +96,19 @@ bool OSUnlockFile(int32_t handle, int64_t length, int64_t start) {
   return platform::WinUnlockFile(handle, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
 }
 
-int64_t OSSeek(int32_t handle, int method, int64_t distance) {
-  return platform::WinSetFilePointer(handle, distance, method);
-}
-
-int32_t OSRead(int32_t handle, void* buffer, int32_t count) {
+int32_t OSReadAt(int32_t handle, int64_t position, void* buffer, int32_t count) {
   if (count < 0) return -1;
-  return static_cast<int32_t>(platform::WinReadFile(handle, buffer, static_cast<uint32_t>(count)));
+  return static_cast<int32_t>(platform::WinReadFileAt(handle, position, buffer, static_cast<uint32_t>(count)));
 }
 
-int32_t OSWrite(int32_t handle, const void* buffer, int32_t count) {
+int32_t OSWriteAt(int32_t handle, int64_t position, const void* buffer, int32_t count) {
   if (count < 0) return -1;
-  return static_cast<int32_t>(platform::WinWriteFile(handle, buffer, static_cast<uint32_t>(count)));
+  return static_cast<int32_t>(platform::WinWriteFileAt(handle, position, buffer, static_cast<uint32_t>(count)));
 }
 
-bool OSTruncate(int32_t handle) { return platform::WinSetEndOfFile(handle); }
+bool OSSetFileSize(int32_t handle, int64_t size) { return platform::WinSetFileSize(handle, size); }
+
+int64_t OSFileSize(int32_t handle) { return platform::WinGetFileSize(handle); }
 
 bool OSFlush(int32_t handle) { return platform::WinFlushFileBuffers(handle); }
 

@@ -30,14 +30,14 @@ bool OSDeleteFile(std::string_view path);
 bool OSRenameFile(std::string_view oldPath, std::string_view newPath);
 bool OSLockFile(int32_t handle, int64_t length, int64_t start);
 bool OSUnlockFile(int32_t handle, int64_t length, int64_t start);
-// method: 0 from the start, 1 from the current position, 2 from the end. The new
-// position, -1 on failure.
-int64_t OSSeek(int32_t handle, int method, int64_t distance);
-// Bytes transferred, -1 on failure.
-int32_t OSRead(int32_t handle, void* buffer, int32_t count);
-int32_t OSWrite(int32_t handle, const void* buffer, int32_t count);
-// Ends the file at the current position.
-bool OSTruncate(int32_t handle);
+// Transfers at a byte position (a handle has no file pointer). Bytes transferred,
+// short only at the end of the file; -1 on failure.
+int32_t OSReadAt(int32_t handle, int64_t position, void* buffer, int32_t count);
+int32_t OSWriteAt(int32_t handle, int64_t position, const void* buffer, int32_t count);
+// Cuts or extends the file to `size` bytes.
+bool OSSetFileSize(int32_t handle, int64_t size);
+// The size of the open file, -1 on failure.
+int64_t OSFileSize(int32_t handle);
 bool OSFlush(int32_t handle);
 // The file's attributes (bit 0 read-only, 0x10 folder), negative when it is absent.
 int32_t OSFileAttributes(std::string_view path);

@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "engine/base/EngineErrors.h"
+#include "engine/base/FileFaultSeam.h"
+#include "engine/base/OSErrorToEngineCode.h"
+
 namespace korvel {
+namespace {
+
+// The answer of a create, rename or delete that the seam fails.
+int32_t PlannedFailure() { return -static_cast<int32_t>(OSErrorToEngineCode(FileFaultError())); }
+
+}  // namespace
 
 TAbstractFile::TAbstractFile(std::string_view path) : path_(path) {}
 
@@ -10,10 +20,8 @@ TAbstractFile::~TAbstractFile() = default;
 
 int32_t TAbstractFile::FindHandle(uint32_t handleId) {
   TSectionLock guard(section_);
-  for (size_t i = 0; i < handles_.size(); ++i) {
-    if (handles_[i].HandleId == handleId) return static_cast<int32_t>(i);
-  }
-  return -1;
+  auto it = std::find(handles_.begin(), handles_.end(), handleId);
+  return it == handles_.end() ? -1 : static_cast<int32_t>(it - handles_.begin());
 }
 
 int64_t TAbstractFile::GetSize() {
@@ -22,9 +30,8 @@ int64_t TAbstractFile::GetSize() {
 }
 
 int32_t TAbstractFile::CreateNew() {
-  TSectionLock guard(section_);
-  size_ = 0;
-  return static_cast<int32_t>(AddHandle());
+  if (FileStep(TFileStep::Create) != TFileStepOutcome::Proceed) return PlannedFailure();
+  return CreateStorage();
 }
 
 int32_t TAbstractFile::Open() {
@@ -41,38 +48,33 @@ void TAbstractFile::Close(uint32_t handleId) {
 }
 
 int32_t TAbstractFile::Rename(std::string_view newPath) {
-  TSectionLock guard(section_);
-  SetPath(newPath);
-  return 0;
+  if (FileStep(TFileStep::Rename) != TFileStepOutcome::Proceed) return PlannedFailure();
+  return RenameStorage(newPath);
 }
 
-int32_t TAbstractFile::Delete() { return 0; }
+int32_t TAbstractFile::Delete() {
+  if (FileStep(TFileStep::Delete) != TFileStepOutcome::Proceed) return PlannedFailure();
+  return DeleteStorage();
+}
 
-int32_t TAbstractFile::Read(uint32_t, void*, int32_t) { return -1; }
+int32_t TAbstractFile::Read(uint32_t handleId, int64_t position, void* buffer, int32_t count) {
+  if (FileStep(TFileStep::Read) != TFileStepOutcome::Proceed) RaiseTableError(KORVEL_READERR, path_);
+  reads_.fetch_add(1, std::memory_order_relaxed);
+  int32_t got = ReadStorage(handleId, position, buffer, count);
+  if (got < 0) RaiseTableError(KORVEL_READERR, path_);
+  return got;
+}
 
-int32_t TAbstractFile::Write(uint32_t, const void*, int32_t) { return -1; }
+void TAbstractFile::Write(uint32_t handleId, int64_t position, const void* buffer, int32_t count) {
+  TFileStepOutcome outcome = FileStep(TFileStep::Write);
+  if (outcome == TFileStepOutcome::CutShort && count > 1) WriteStorage(handleId, position, buffer, count / 2);
+  if (outcome != TFileStepOutcome::Proceed) RaiseTableError(KORVEL_WRITEERR, path_);
+  writes_.fetch_add(1, std::memory_order_relaxed);
+  if (WriteStorage(handleId, position, buffer, count) != count) RaiseTableError(KORVEL_WRITEERR, path_);
+}
 
-bool TAbstractFile::Flush(uint32_t) { return true; }
-
-int64_t TAbstractFile::Seek(uint32_t handleId, int origin, int64_t offset) {
-  TSectionLock guard(section_);
-  TFileHandleEntry* entry = HandleEntry(handleId);
-  if (!entry) return -1;
-  CountSeek();
-  switch (origin) {
-    case 0:
-      entry->Position = offset;
-      break;
-    case 1:
-      entry->Position += offset;
-      break;
-    case 2:
-      entry->Position = size_ + offset;
-      break;
-    default:
-      return -1;
-  }
-  return entry->Position;
+void TAbstractFile::Flush(uint32_t handleId) {
+  if (!FlushStorage(handleId)) RaiseTableError(KORVEL_WRITEERR, path_);
 }
 
 // A range is refused when its start lies inside a held range or a held range's start
@@ -100,33 +102,47 @@ bool TAbstractFile::UnlockRange(int64_t length, int64_t start) {
 }
 
 TFileTransferCounts TAbstractFile::TransferCounts() const {
-  return {reads_.load(std::memory_order_relaxed), writes_.load(std::memory_order_relaxed),
-          seeks_.load(std::memory_order_relaxed)};
+  return {reads_.load(std::memory_order_relaxed), writes_.load(std::memory_order_relaxed)};
 }
 
 void TAbstractFile::ResetTransferCounts() {
   reads_ = 0;
   writes_ = 0;
-  seeks_ = 0;
 }
+
+int32_t TAbstractFile::CreateStorage() {
+  TSectionLock guard(section_);
+  size_ = 0;
+  return static_cast<int32_t>(AddHandle());
+}
+
+int32_t TAbstractFile::RenameStorage(std::string_view newPath) {
+  TSectionLock guard(section_);
+  SetPath(newPath);
+  return 0;
+}
+
+int32_t TAbstractFile::DeleteStorage() { return 0; }
+
+int32_t TAbstractFile::ReadStorage(uint32_t, int64_t, void*, int32_t) { return -1; }
+
+int32_t TAbstractFile::WriteStorage(uint32_t, int64_t, const void*, int32_t) { return -1; }
+
+bool TAbstractFile::FlushStorage(uint32_t) { return true; }
 
 uint32_t TAbstractFile::AddHandle() {
   ++lastHandleId_;
-  handles_.push_back({static_cast<uint32_t>(lastHandleId_), 0});
+  handles_.push_back(static_cast<uint32_t>(lastHandleId_));
   return static_cast<uint32_t>(lastHandleId_);
 }
 
 void TAbstractFile::RemoveHandle(uint32_t handleId) {
-  auto it = std::find_if(handles_.begin(), handles_.end(),
-                         [&](const TFileHandleEntry& e) { return e.HandleId == handleId; });
+  auto it = std::find(handles_.begin(), handles_.end(), handleId);
   if (it != handles_.end()) handles_.erase(it);
 }
 
-TFileHandleEntry* TAbstractFile::HandleEntry(uint32_t handleId) {
-  for (TFileHandleEntry& e : handles_) {
-    if (e.HandleId == handleId) return &e;
-  }
-  return nullptr;
+bool TAbstractFile::HasHandle(uint32_t handleId) const {
+  return std::find(handles_.begin(), handles_.end(), handleId) != handles_.end();
 }
 
 }  // namespace korvel

@@ -2,13 +2,19 @@
 // TAbstractFile: one file as the process sees it, shared by every table object of
 // every session that opens the same path. The process file list (TFileList) hands
 // out one object per path and kind; each opener gets a handle entry of its own.
-// The base class keeps what an in-memory file needs (the size, positions per
-// handle, an in-process list of locked byte ranges); TPhysicalFile puts a system
-// file underneath and TMemoryFile a growable memory block.
+// The base class keeps what an in-memory file needs (the size, the handle entries, an
+// in-process list of locked byte ranges); TPhysicalFile puts a system file underneath
+// and TMemoryFile a growable memory block.
 //
-// Every operation runs inside the file's critical section. Callers hold it too
-// (TFileHandler::EnterAccess) across a seek and the transfers that follow, because
-// a physical file has one file pointer for all its handles.
+// Every transfer names its byte position: there is no file pointer, so handles never
+// disturb each other and no caller has to hold anything across a seek and a transfer.
+// Every operation runs inside the file's critical section.
+//
+// The public steps (create, rename, delete, read, write) pass the failing-file seam
+// (FileFaultSeam.h) before they reach the storage through the protected virtual
+// operations of each kind. Transfers and flushes raise the engine error naming the
+// file's path; create, open, rename and delete answer with a negative engine code,
+// which the process file list turns into its own answer.
 
 #include <atomic>
 #include <cstdint>
@@ -27,17 +33,11 @@ struct TFileLockEntry {
   int64_t Length;
 };
 
-struct TFileHandleEntry {
-  uint32_t HandleId;
-  int64_t Position;
-};
-
-// Reads, writes and seeks that reached the storage (the system file, or the memory
-// block), counted for tests that check how a layer above uses its file.
+// Reads and writes that reached the storage (the system file, or the memory block),
+// counted for tests that check how a layer above uses its file.
 struct TFileTransferCounts {
   uint64_t Reads = 0;
   uint64_t Writes = 0;
-  uint64_t Seeks = 0;
 };
 
 class TAbstractFile {
@@ -49,22 +49,24 @@ class TAbstractFile {
 
   // Index of the handle's entry, -1 when it is not there or nothing is open.
   virtual int32_t FindHandle(uint32_t handleId);
+  // The size; a system file asks the system each time (fstat) and raises the engine
+  // code of a failure. 0 while closed.
   virtual int64_t GetSize();
   // A handle id, or a negative engine code.
-  virtual int32_t CreateNew();
+  int32_t CreateNew();
   virtual int32_t Open();
   virtual void Close(uint32_t handleId);
   // 0 or a negative engine code.
-  virtual int32_t Rename(std::string_view newPath);
-  virtual int32_t Delete();
-  // Bytes transferred, -1 when the transfer failed. A write of 0 bytes ends the file
-  // at the handle's position.
-  virtual int32_t Read(uint32_t handleId, void* buffer, int32_t count);
-  virtual int32_t Write(uint32_t handleId, const void* buffer, int32_t count);
-  virtual bool Flush(uint32_t handleId);
-  // origin: 0 from the start, 1 from the current position, 2 from the end. The new
-  // position, -1 for an unknown handle or a failed seek.
-  virtual int64_t Seek(uint32_t handleId, int origin, int64_t offset);
+  int32_t Rename(std::string_view newPath);
+  int32_t Delete();
+  // Reads up to `count` bytes at `position`; fewer arrive only at the end of the
+  // file. Raises 9217 when the read fails (an unknown handle, a negative position).
+  int32_t Read(uint32_t handleId, int64_t position, void* buffer, int32_t count);
+  // Writes `count` bytes at `position`; a count of 0 ends the file at `position`.
+  // Raises 9218 when fewer bytes were written.
+  void Write(uint32_t handleId, int64_t position, const void* buffer, int32_t count);
+  // Raises 9218 when the flush fails.
+  void Flush(uint32_t handleId);
   virtual bool LockRange(int64_t length, int64_t start);
   virtual bool UnlockRange(int64_t length, int64_t start);
 
@@ -82,14 +84,22 @@ class TAbstractFile {
   bool Temporary = false;
 
  protected:
-  // A new handle entry at position 0; ids count up from 1 and are never reused.
+  // What each kind does with its storage. CreateStorage answers like CreateNew;
+  // RenameStorage and DeleteStorage like Rename and Delete. ReadStorage and
+  // WriteStorage answer the bytes transferred, -1 on failure; FlushStorage whether it
+  // succeeded.
+  virtual int32_t CreateStorage();
+  virtual int32_t RenameStorage(std::string_view newPath);
+  virtual int32_t DeleteStorage();
+  virtual int32_t ReadStorage(uint32_t handleId, int64_t position, void* buffer, int32_t count);
+  virtual int32_t WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count);
+  virtual bool FlushStorage(uint32_t handleId);
+
+  // A new handle entry; ids count up from 1 and are never reused.
   uint32_t AddHandle();
   void RemoveHandle(uint32_t handleId);
-  TFileHandleEntry* HandleEntry(uint32_t handleId);
+  bool HasHandle(uint32_t handleId) const;
   void SetPath(std::string_view path) { path_ = std::string(path); }
-  void CountRead() { reads_.fetch_add(1, std::memory_order_relaxed); }
-  void CountWrite() { writes_.fetch_add(1, std::memory_order_relaxed); }
-  void CountSeek() { seeks_.fetch_add(1, std::memory_order_relaxed); }
 
   int64_t size_ = 0;
   std::vector<TFileLockEntry> locks_;
@@ -97,9 +107,9 @@ class TAbstractFile {
  private:
   TCriticalSection section_;
   std::string path_;
-  std::vector<TFileHandleEntry> handles_;
+  std::vector<uint32_t> handles_;
   int32_t lastHandleId_ = 0;
-  std::atomic<uint64_t> reads_{0}, writes_{0}, seeks_{0};
+  std::atomic<uint64_t> reads_{0}, writes_{0};
 };
 
 }  // namespace korvel

@@ -58,50 +58,29 @@ void TFileHandler::CopyIn(std::string_view sourcePath, bool compress, uint16_t p
                                                userData, compress, sourcePath, InMemory));
 }
 
-int32_t TFileHandler::Read(void* buffer, int32_t count, bool allowShort) {
+int32_t TFileHandler::Read(int64_t position, void* buffer, int32_t count, bool allowShort) {
   if (!File) Raise(KORVEL_READERR);
-  int32_t got = File->Read(static_cast<uint32_t>(HandleId), buffer, count);
-  // A failed read is an error even where a short one is allowed.
-  if (got < 0 || (got < count && !allowShort)) Raise(KORVEL_READERR);
+  int32_t got = File->Read(static_cast<uint32_t>(HandleId), position, buffer, count);
+  if (got < count && !allowShort) Raise(KORVEL_READERR);
   return got;
 }
 
-void TFileHandler::Write(const void* buffer, int32_t count) {
+void TFileHandler::Write(int64_t position, const void* buffer, int32_t count) {
   if (!File) Raise(KORVEL_WRITEERR);
-  if (File->Write(static_cast<uint32_t>(HandleId), buffer, count) < count) Raise(KORVEL_WRITEERR);
+  File->Write(static_cast<uint32_t>(HandleId), position, buffer, count);
 }
 
 void TFileHandler::Flush() {
-  if (File && !File->Flush(static_cast<uint32_t>(HandleId))) Raise(KORVEL_WRITEERR);
+  if (File) File->Flush(static_cast<uint32_t>(HandleId));
 }
 
-int64_t TFileHandler::Seek(int origin, int64_t offset) {
-  if (!File) return 0;
-  return File->Seek(static_cast<uint32_t>(HandleId), origin, offset);
-}
-
-int64_t TFileHandler::GetSize() {
-  if (!File) return 0;
-  TSectionLock guard(File->Section());
-  int64_t position = Seek(1, 0);
-  int64_t size = Seek(2, 0);
-  Seek(0, position);
-  return size;
-}
+int64_t TFileHandler::GetSize() { return File ? File->GetSize() : 0; }
 
 bool TFileHandler::Exists() { return ProcessFileList().FileExists(Path, InMemory); }
 
 bool TFileHandler::LockRange(bool lock, int64_t length, int64_t start) {
   if (!File) return false;
   return lock ? File->LockRange(length, start) : File->UnlockRange(length, start);
-}
-
-void TFileHandler::EnterAccess() {
-  if (File) File->Section().lock();
-}
-
-void TFileHandler::LeaveAccess() {
-  if (File) File->Section().unlock();
 }
 
 void TFileHandler::Attach(TAbstractFile* file, int32_t handleId, bool readOnlyAttribute, bool readOnly) {

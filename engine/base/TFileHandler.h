@@ -5,8 +5,7 @@
 // raised as engine errors with the handler's path as the table of the error.
 //
 // The owner sets the path and the in-memory, exclusive and temporary flags before
-// opening. A physical file has one file pointer for all its handles, so callers
-// bracket a seek and the reads or writes that follow with EnterAccess/LeaveAccess.
+// opening. Every read and write names its byte position; there is no file pointer.
 
 #include <cstdint>
 #include <string>
@@ -39,25 +38,21 @@ class TFileHandler {
                        FileProgressCallback callback, void* userData);
   virtual void CopyIn(std::string_view sourcePath, bool compress, uint16_t progressStep,
                       FileProgressCallback callback, void* userData);
-  // Reads at the handle's position. Raises 9217 without a file, on a failed read, or
-  // when fewer bytes arrive than asked and `allowShort` is false.
-  virtual int32_t Read(void* buffer, int32_t count, bool allowShort);
-  // Raises 9218 without a file or when fewer bytes were written. A count of 0 ends
-  // the file at the position.
-  virtual void Write(const void* buffer, int32_t count);
+  // Reads at `position`. Raises 9217 without a file, on a failed read, or when fewer
+  // bytes arrive than asked and `allowShort` is false.
+  virtual int32_t Read(int64_t position, void* buffer, int32_t count, bool allowShort);
+  // Writes at `position`. Raises 9218 without a file or when fewer bytes were
+  // written. A count of 0 ends the file at `position`.
+  virtual void Write(int64_t position, const void* buffer, int32_t count);
   // Raises 9218 when the flush fails; nothing without a file.
   virtual void Flush();
 
-  // The new position; 0 without a file.
-  int64_t Seek(int origin, int64_t offset);
-  // The size, leaving the position where it was; 0 without a file.
+  // The size (asked of the system for a file on disk); 0 without a file.
   int64_t GetSize();
   bool Exists();
   // Locks (lock set) or unlocks the bytes [start, start + length - 1]; false without
   // a file.
   bool LockRange(bool lock, int64_t length, int64_t start);
-  void EnterAccess();
-  void LeaveAccess();
 
   bool InMemory = false;
   TAbstractFile* File = nullptr;

@@ -60,21 +60,21 @@ std::vector<uint8_t> Compressed(const uint8_t* chunk, int32_t count, std::string
   return out;
 }
 
-// Reads `from` from its start and writes what it reads to `to` at `to`'s position,
-// holding both files' sections throughout (the list's section is already held).
-int32_t CopyChunks(TAbstractFile* from, uint32_t fromHandle, TAbstractFile* to, uint32_t toHandle,
+// Reads `from` from its start and writes what it reads to `to` from its start,
+// holding both files' sections throughout (the list's section is already held). The
+// bytes written; a failed transfer raises.
+int64_t CopyChunks(TAbstractFile* from, uint32_t fromHandle, TAbstractFile* to, uint32_t toHandle,
                    uint16_t progressStep, FileProgressCallback callback, void* userData, bool compress) {
   TSectionLock fromGuard(from->Section());
   TSectionLock toGuard(to->Section());
   std::vector<uint8_t> buffer(TFileList::kCopyChunkSize);
-  int64_t total = from->Seek(fromHandle, 2, 0);
-  from->Seek(fromHandle, 0, 0);
-  CopyProgress progress(total, progressStep, callback, userData);
+  CopyProgress progress(from->GetSize(), progressStep, callback, userData);
+  int64_t readAt = 0, writeAt = 0;
   int32_t got;
   do {
-    got = from->Read(fromHandle, buffer.data(), TFileList::kCopyChunkSize);
-    if (got < 0) return Failure(KORVEL_READERR);
+    got = from->Read(fromHandle, readAt, buffer.data(), TFileList::kCopyChunkSize);
     if (got == 0) break;
+    readAt += got;
     std::vector<uint8_t> packed;
     const uint8_t* data = buffer.data();
     int32_t count = got;
@@ -83,10 +83,11 @@ int32_t CopyChunks(TAbstractFile* from, uint32_t fromHandle, TAbstractFile* to, 
       data = packed.data();
       count = static_cast<int32_t>(packed.size());
     }
-    if (to->Write(toHandle, data, count) != count) return Failure(KORVEL_WRITEERR);
+    to->Write(toHandle, writeAt, data, count);
+    writeAt += count;
     progress.Advance(got);
   } while (got == TFileList::kCopyChunkSize);
-  return 0;
+  return writeAt;
 }
 
 // Closes a handle the copy opened, also when the copy leaves by an exception.
@@ -113,12 +114,19 @@ int32_t TFileList::CreateFile(std::string_view path, bool inMemory, bool tempora
   TSectionLock guard(section_);
   TAbstractFile* f = Find(path, inMemory);
   if (f && f->OpenCount() > 0) return Failure(KORVEL_OSEACCES);
-  if (!f) f = Add(path, inMemory);
+  const bool added = !f;
+  if (added) f = Add(path, inMemory);
   f->Exclusive = true;
   f->Temporary = temporary;
   int32_t handleId = f->CreateNew();
   if (handleId < 0) {
-    DropIfUnused(f, inMemory);
+    // An in-memory file that was never made must not seem to exist; one that was
+    // keeps its contents, as a file on disk does when it cannot be created again.
+    if (added) {
+      Remove(f);
+    } else {
+      DropIfUnused(f, inMemory);
+    }
     return handleId;
   }
   file = f;
@@ -202,8 +210,9 @@ int32_t TFileList::CopyToNewFile(TAbstractFile* source, uint32_t sourceHandleId,
   int32_t destinationHandle = CreateFile(destinationPath, destinationInMemory, false, destination);
   if (destinationHandle < 0) return destinationHandle;
   HandleCloser closer(*this, destination, destinationInMemory, static_cast<uint32_t>(destinationHandle));
-  return CopyChunks(source, sourceHandleId, destination, static_cast<uint32_t>(destinationHandle), progressStep,
-                    callback, userData, compress);
+  CopyChunks(source, sourceHandleId, destination, static_cast<uint32_t>(destinationHandle), progressStep, callback,
+             userData, compress);
+  return 0;
 }
 
 int32_t TFileList::CopyFromFile(TAbstractFile* destination, uint32_t destinationHandleId, uint16_t progressStep,
@@ -216,13 +225,11 @@ int32_t TFileList::CopyFromFile(TAbstractFile* destination, uint32_t destination
   if (sourceHandle < 0) return sourceHandle;
   HandleCloser closer(*this, source, sourceInMemory, static_cast<uint32_t>(sourceHandle));
   TSectionLock destinationGuard(destination->Section());
-  destination->Seek(destinationHandleId, 0, 0);
-  int32_t result = CopyChunks(source, static_cast<uint32_t>(sourceHandle), destination, destinationHandleId,
+  int64_t copied = CopyChunks(source, static_cast<uint32_t>(sourceHandle), destination, destinationHandleId,
                               progressStep, callback, userData, compress);
-  if (result < 0) return result;
   // Whatever the destination held beyond the copied data would otherwise stay
   // behind as a stale tail.
-  if (destination->Write(destinationHandleId, nullptr, 0) != 0) return Failure(KORVEL_WRITEERR);
+  destination->Write(destinationHandleId, copied, nullptr, 0);
   return 0;
 }
 

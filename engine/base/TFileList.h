@@ -5,8 +5,9 @@
 // Paths are compared after trimming blanks at both ends, without regard to case.
 //
 // Every operation runs inside the list's critical section, copies included; a list
-// operation that works on a file takes the file's section after the list's. Failures
-// come back as negative engine codes.
+// operation that works on a file takes the file's section after the list's. A
+// refused create, open, close, rename or delete comes back as a negative engine code;
+// a failed transfer raises the engine error.
 //
 // Lifetimes: a file on disk stays in the list while it has handles and is freed at
 // its last close (a temporary one vanishes from disk then). An in-memory file stays
@@ -56,8 +57,9 @@ class TFileList {
   // Copies the open source, from its start, into a new file of the destination's kind
   // in chunks of 64 KiB. With `compress` each chunk is written compressed with zlib
   // (level 9, no length prefix). The callback, when given, hears the percentage each
-  // time it has grown by at least `progressStep`. 0 or a negative engine code; a
-  // failed read gives -9217 and a short write -9218.
+  // time it has grown by at least `progressStep`. 0 or the negative engine code of a
+  // refused create; a failed read raises 9217 and a short write 9218, naming the
+  // file.
   int32_t CopyToNewFile(TAbstractFile* source, uint32_t sourceHandleId, uint16_t progressStep,
                         FileProgressCallback callback, void* userData, bool compress,
                         std::string_view destinationPath, bool destinationInMemory);

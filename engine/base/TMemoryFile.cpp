@@ -7,37 +7,31 @@ namespace korvel {
 
 TMemoryFile::TMemoryFile(std::string_view path) : TAbstractFile(path) {}
 
-int32_t TMemoryFile::CreateNew() {
+int32_t TMemoryFile::CreateStorage() {
   TSectionLock guard(Section());
   ResizeBuffer(0, kBlockSize, block_);
-  return TAbstractFile::CreateNew();
+  return TAbstractFile::CreateStorage();
 }
 
-int32_t TMemoryFile::Read(uint32_t handleId, void* buffer, int32_t count) {
+int32_t TMemoryFile::ReadStorage(uint32_t handleId, int64_t position, void* buffer, int32_t count) {
   TSectionLock guard(Section());
-  TFileHandleEntry* entry = HandleEntry(handleId);
-  if (!entry || entry->Position < 0 || entry->Position > size_ || count < 0) return 0;
-  int64_t n = std::min<int64_t>(count, size_ - entry->Position);
-  int64_t from = entry->Position;
-  entry->Position += n;
-  CountRead();
-  if (n > 0) std::memcpy(buffer, block_.data() + from, static_cast<size_t>(n));
+  if (!HasHandle(handleId) || position < 0 || count < 0) return -1;
+  if (position >= size_) return 0;
+  int64_t n = std::min<int64_t>(count, size_ - position);
+  if (n > 0) std::memcpy(buffer, block_.data() + position, static_cast<size_t>(n));
   return static_cast<int32_t>(n);
 }
 
-int32_t TMemoryFile::Write(uint32_t handleId, const void* buffer, int32_t count) {
+int32_t TMemoryFile::WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count) {
   TSectionLock guard(Section());
-  TFileHandleEntry* entry = HandleEntry(handleId);
   // A position before the start would write in front of the block.
-  if (!entry || entry->Position < 0 || count < 0) return -1;
-  CountWrite();
+  if (!HasHandle(handleId) || position < 0 || count < 0) return -1;
   if (count == 0) {
-    SetSize(entry->Position);
+    SetSize(position);
     return 0;
   }
-  if (entry->Position + count > size_) SetSize(entry->Position + count);
-  std::memcpy(block_.data() + entry->Position, buffer, static_cast<size_t>(count));
-  entry->Position += count;
+  if (position + count > size_) SetSize(position + count);
+  std::memcpy(block_.data() + position, buffer, static_cast<size_t>(count));
   return count;
 }
 

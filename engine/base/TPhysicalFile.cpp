@@ -3,7 +3,6 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/OSCalls.h"
 #include "engine/base/OSErrorToEngineCode.h"
-#include "platform/WinFile.h"
 
 namespace korvel {
 namespace {
@@ -23,11 +22,12 @@ TPhysicalFile::~TPhysicalFile() {
 int64_t TPhysicalFile::GetSize() {
   TSectionLock guard(Section());
   if (handle_ <= 0) return 0;
-  int64_t size = platform::WinGetFileSize(handle_);
-  return size < 0 ? 0 : size;
+  int64_t size = OSFileSize(handle_);
+  if (size < 0) RaiseTableError(OSErrorToEngineCode(OSLastError()), Path());
+  return size;
 }
 
-int32_t TPhysicalFile::CreateNew() {
+int32_t TPhysicalFile::CreateStorage() {
   TSectionLock guard(Section());
   if (handle_ > 0) return -static_cast<int32_t>(KORVEL_OSEACCES);
   int32_t handle = OSCreateFile(Path(), Temporary);
@@ -71,43 +71,34 @@ void TPhysicalFile::Close(uint32_t handleId) {
   }
 }
 
-int32_t TPhysicalFile::Rename(std::string_view newPath) {
+int32_t TPhysicalFile::RenameStorage(std::string_view newPath) {
   TSectionLock guard(Section());
   if (!OSRenameFile(Path(), newPath)) return LastOSFailure();
   SetPath(newPath);
   return 0;
 }
 
-int32_t TPhysicalFile::Delete() {
+int32_t TPhysicalFile::DeleteStorage() {
   TSectionLock guard(Section());
   return OSDeleteFile(Path()) ? 0 : LastOSFailure();
 }
 
-int32_t TPhysicalFile::Read(uint32_t handleId, void* buffer, int32_t count) {
+int32_t TPhysicalFile::ReadStorage(uint32_t handleId, int64_t position, void* buffer, int32_t count) {
   TSectionLock guard(Section());
   if (!Usable(handleId)) return -1;
-  CountRead();
-  return OSRead(handle_, buffer, count);
+  return OSReadAt(handle_, position, buffer, count);
 }
 
-int32_t TPhysicalFile::Write(uint32_t handleId, const void* buffer, int32_t count) {
+int32_t TPhysicalFile::WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count) {
   TSectionLock guard(Section());
   if (!Usable(handleId)) return -1;
-  CountWrite();
-  if (count == 0) return OSTruncate(handle_) ? 0 : -1;
-  return OSWrite(handle_, buffer, count);
+  if (count == 0) return OSSetFileSize(handle_, position) ? 0 : -1;
+  return OSWriteAt(handle_, position, buffer, count);
 }
 
-bool TPhysicalFile::Flush(uint32_t handleId) {
+bool TPhysicalFile::FlushStorage(uint32_t handleId) {
   TSectionLock guard(Section());
   return Usable(handleId) && OSFlush(handle_);
-}
-
-int64_t TPhysicalFile::Seek(uint32_t handleId, int origin, int64_t offset) {
-  TSectionLock guard(Section());
-  if (!Usable(handleId)) return -1;
-  CountSeek();
-  return OSSeek(handle_, origin, offset);
 }
 
 bool TPhysicalFile::LockRange(int64_t length, int64_t start) {

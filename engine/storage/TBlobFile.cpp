@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "engine/base/EngineErrors.h"
-#include "engine/base/TFileAccess.h"
 #include "engine/base/TableCipher.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/storage/TBlobCursor.h"
@@ -93,11 +92,7 @@ void TBlobFile::Close() {
 // ---- header ----
 
 void TBlobFile::ReadHeaderBytes(TBlobHeader::Bytes& bytes) {
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Read(bytes.data(), kBlobHeaderSize, false);
-  }
+  Read(0, bytes.data(), kBlobHeaderSize, false);
   if (owner_.Encrypted()) DecipherBlock(bytes.data(), kBlobHeaderSize, kDataSeedPair);
 }
 
@@ -120,10 +115,13 @@ bool TBlobFile::WriteHeader(bool force) {
   header_.SetChangeCounter(header_.ChangeCounter() + 1);
   TBlobHeader::Bytes image = header_.bytes();
   if (owner_.Encrypted()) EncipherBlock(image.data(), kBlobHeaderSize, kDataSeedPair);
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Write(image.data(), kBlobHeaderSize);
+  try {
+    Write(0, image.data(), kBlobHeaderSize);
+  } catch (...) {
+    // As for the data file's header: a counter the file does not hold would make the
+    // next change check reload the old header (and hand out blocks twice).
+    header_.SetChangeCounter(header_.ChangeCounter() - 1);
+    throw;
   }
   owner_.MarkWrittenTo();
   header_.SetChanged(false);
@@ -137,11 +135,7 @@ void TBlobFile::TouchHeader() {
 }
 
 void TBlobFile::Empty() {
-  {
-    TFileAccess access(*this);
-    Seek(0, kBlobHeaderSize);
-    Write(nullptr, 0);
-  }
+  Write(kBlobHeaderSize, nullptr, 0);
   if (owner_.Session().ForceBufferFlush()) Flush();
   header_.SetVersion(kBlobFormatVersion);
   header_.SetBlockCounter(1);
@@ -228,12 +222,8 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
   } windowReset{*this};
 
   ResizeBuffer(readWindowLength_, kReadBufferBlock, readBuffer_);
-  int64_t arrived;
-  {
-    TFileAccess access(*this);
-    Seek(0, readWindowStart_);
-    arrived = Read(readBuffer_.data(), static_cast<int32_t>(readWindowLength_), ShortReadTolerated());
-  }
+  const int64_t arrived =
+      Read(readWindowStart_, readBuffer_.data(), static_cast<int32_t>(readWindowLength_), ShortReadTolerated());
   ++readOperations_;
   int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / blockSize_);
   // From the last block down, so that the block asked for is the most recent one even
@@ -365,11 +355,7 @@ void TBlobFile::WriteRun(std::span<TBlock* const> run) {
   int64_t bytes = static_cast<int64_t>(run.size()) * blockSize_;
   ResizeBuffer(bytes, blockSize_, writeBuffer_);
   for (size_t i = 0; i < run.size(); ++i) run[i]->SaveTo(writeBuffer_.data() + i * blockSize_);
-  {
-    TFileAccess access(*this);
-    Seek(0, BlobBlockOffset(run.front()->Number(), blockSize_));
-    Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
-  }
+  Write(BlobBlockOffset(run.front()->Number(), blockSize_), writeBuffer_.data(), static_cast<int32_t>(bytes));
   for (TBlock* block : run) block->MarkClean();
   owner_.MarkWrittenTo();
 }

@@ -282,10 +282,7 @@ TDataHeader TDataCursor::GetDataHeader() {
   uint8_t image[kDataHeaderSize] = {};
   file.Open();
   try {
-    file.EnterAccess();
-    file.Seek(0, 0);
-    file.Read(image, kDataHeaderSize, true);
-    file.LeaveAccess();
+    file.Read(0, image, kDataHeaderSize, true);
   } catch (...) {
     file.Close();
     throw;

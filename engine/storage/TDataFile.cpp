@@ -10,7 +10,6 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/base/TableCipher.h"
-#include "engine/base/TFileAccess.h"
 #include "engine/storage/TDataSession.h"
 #include "platform/Gbk.h"
 
@@ -129,22 +128,14 @@ void TDataFile::CheckVersion() {
 
 void TDataFile::ReadHeader() {
   uint8_t image[kDataHeaderSize];
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Read(image, kDataHeaderSize, false);
-  }
+  Read(0, image, kDataHeaderSize, false);
   header_ = TDataHeader::LoadFromImage(image);
   header_.HeaderDirty = 0;
 }
 
 bool TDataFile::HeaderChanged() {
   uint8_t image[kDataHeaderSize];
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Read(image, kDataHeaderSize, false);
-  }
+  Read(0, image, kDataHeaderSize, false);
   TDataHeader read = TDataHeader::LoadFromImage(image);
   if (read.ChangeCounter == header_.ChangeCounter) return false;
   header_ = read;
@@ -159,10 +150,14 @@ bool TDataFile::WriteHeader(bool force) {
   header_.LastWriteTime = NowDateTime() - kDateDelta;
   uint8_t image[kDataHeaderSize];
   header_.SaveToImage(image);
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Write(image, kDataHeaderSize);
+  try {
+    Write(0, image, kDataHeaderSize);
+  } catch (...) {
+    // The file keeps its old counter, and so must the table: its next change check
+    // would otherwise take its own unwritten header for another writer's and reload
+    // the old one under the changes still to be written.
+    --header_.ChangeCounter;
+    throw;
   }
   owner_->MarkWrittenTo();
   header_.HeaderDirty = 0;
@@ -177,9 +172,7 @@ void TDataFile::MarkChanged() {
 
 void TDataFile::Empty() {
   {
-    TFileAccess access(*this);
-    Seek(0, HeaderArea());
-    Write(nullptr, 0);
+    Write(HeaderArea(), nullptr, 0);
     if (Session().ForceBufferFlush()) Flush();
   }
   header_.ChangeCounter = 0;
@@ -192,11 +185,7 @@ void TDataFile::Empty() {
 void TDataFile::ReadDescriptors() {
   const int32_t bytes = kFieldDescriptorSize * header_.FieldCount;
   ResizeBuffer(bytes, 4096, readBuffer_);
-  {
-    TFileAccess access(*this);
-    Seek(0, kDataHeaderSize);
-    if (bytes > 0 && Read(readBuffer_.data(), bytes, true) < bytes) Raise(KORVEL_READERR);
-  }
+  if (bytes > 0 && Read(kDataHeaderSize, readBuffer_.data(), bytes, true) < bytes) Raise(KORVEL_READERR);
   if (Encrypted()) DecipherBlock(readBuffer_.data(), bytes, kDataSeedPair);
   descriptors_.clear();
   descriptors_.reserve(header_.FieldCount);
@@ -214,9 +203,7 @@ bool TDataFile::WriteDescriptors() {
     descriptors_[i].SaveToImage(&writeBuffer_[i * kFieldDescriptorSize]);
   if (Encrypted()) EncipherBlock(writeBuffer_.data(), bytes, kDataSeedPair);
   {
-    TFileAccess access(*this);
-    Seek(0, kDataHeaderSize);
-    Write(writeBuffer_.data(), bytes);
+    Write(kDataHeaderSize, writeBuffer_.data(), bytes);
     if (Session().ForceBufferFlush()) Flush();
   }
   descriptorsChanged_ = false;

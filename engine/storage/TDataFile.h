@@ -9,7 +9,7 @@
 // freed first).
 //
 // Records are kept in a cache of TRecord buffers: read ahead in runs, looked up by slot,
-// written back in runs of consecutive dirty slots (one seek and one write per run),
+// written back in runs of consecutive dirty slots (one positioned write per run),
 // recycled through a pool.
 // The open table decides when the header is reread and written and when records are
 // flushed; this class never writes on its own initiative except to make room.

@@ -5,7 +5,6 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
-#include "engine/base/TFileAccess.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 
@@ -115,12 +114,7 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
     ~WindowReset() { file->windowPosition_ = file->windowLength_ = 0; }
   } windowReset{this};
 
-  int64_t arrived;
-  {
-    TFileAccess access(*this);
-    Seek(0, windowPosition_);
-    arrived = Read(readBuffer_.data(), static_cast<int32_t>(bytes), true);
-  }
+  const int64_t arrived = Read(windowPosition_, readBuffer_.data(), static_cast<int32_t>(bytes), true);
   if (arrived < bytes) {
     // The file may end before the header says only while this process alone has
     // written to it since opening it; anything else is a damaged or foreign file.
@@ -199,9 +193,7 @@ void TDataFile::WriteRun(std::span<TRecord* const> run) {
   ResizeBuffer(int64_t{recordSize} * static_cast<int64_t>(run.size()), 4096, writeBuffer_);
   for (size_t i = 0; i < run.size(); ++i) run[i]->SaveToBuffer(&writeBuffer_[i * recordSize]);
   try {
-    TFileAccess access(*this);
-    Seek(0, SlotPosition(run.front()->Slot));
-    Write(writeBuffer_.data(), static_cast<int32_t>(run.size() * recordSize));
+    Write(SlotPosition(run.front()->Slot), writeBuffer_.data(), static_cast<int32_t>(run.size() * recordSize));
   } catch (...) {
     // What did not reach the file is still to be written.
     for (TRecord* r : run) r->Dirty = true;

@@ -4,7 +4,6 @@
 #include "engine/storage/TIndexFile.h"
 
 #include "engine/base/EngineErrors.h"
-#include "engine/base/TFileAccess.h"
 #include "engine/base/EngineTempFileName.h"
 #include "engine/base/TableCipher.h"
 #include "engine/storage/TDataSession.h"
@@ -55,21 +54,13 @@ int TIndexFile::ConfiguredCachePages() const { return owner_.Session().RecordBuf
 // ---- header page --------------------------------------------------------------------
 
 void TIndexFile::ReadHeader() {
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Read(transfer_.data(), kIndexPageSize, false);
-  }
+  Read(0, transfer_.data(), kIndexPageSize, false);
   if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
   Header.TakeImage(transfer_.data());
 }
 
 bool TIndexFile::RefreshHeader() {
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Read(transfer_.data(), kIndexPageSize, false);
-  }
+  Read(0, transfer_.data(), kIndexPageSize, false);
   if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
   TIndexHeader read;
   read.TakeImage(transfer_.data());
@@ -88,15 +79,21 @@ bool TIndexFile::WriteHeader(bool force) {
   if (!force && !Header.Changed()) return false;
   uint8_t image[kIndexPageSize];
   HeaderImageForDisk(image);
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Write(image, kIndexPageSize);
+  try {
+    Write(0, image, kIndexPageSize);
+  } catch (...) {
+    TakeBackHeaderWrite();
+    throw;
   }
   owner_.MarkWrittenTo();
   Header.ClearChanged();
   return true;
 }
+
+// A header write that failed leaves the file's counter as it was, and so must the
+// table: its next change check would otherwise take its own unwritten header for
+// another writer's and reload the old one under the pages still to be written.
+void TIndexFile::TakeBackHeaderWrite() { Header.SetChangeCounter(Header.ChangeCounter() - 1); }
 
 void TIndexFile::TouchHeader() {
   Header.BumpChangeCounter();
@@ -105,11 +102,7 @@ void TIndexFile::TouchHeader() {
 }
 
 void TIndexFile::Empty() {
-  {
-    TFileAccess access(*this);
-    Seek(0, kIndexPageSize);
-    Write(nullptr, 0);
-  }
+  Write(kIndexPageSize, nullptr, 0);
   if (owner_.Session().ForceBufferFlush()) Flush();
   Header.ResetPages();
 }

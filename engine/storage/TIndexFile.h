@@ -8,7 +8,7 @@
 // In memory it keeps the header image, a page cache per index with a pool of spare
 // page objects, and for temporary indexes (which never reach the header on disk) a
 // private temporary file with its own page counter. Dirty pages are written in runs of
-// consecutive page numbers, one seek and one write per run.
+// consecutive page numbers, one positioned write per run.
 
 #include <array>
 #include <cstdint>
@@ -117,6 +117,7 @@ class TIndexFile : public TFileHandler {
   void WriteRun(TFileHandler& file, std::span<TPage* const> run, bool header = false);
   // The header image as it goes to the disk (change counter raised, enciphered).
   void HeaderImageForDisk(uint8_t* image);
+  void TakeBackHeaderWrite();
   std::vector<TPage*> CollectDirtyPages(bool temporary);
   void WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty);
   void ResetCaches();

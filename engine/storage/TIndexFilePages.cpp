@@ -5,7 +5,6 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
-#include "engine/base/TFileAccess.h"
 #include "engine/base/TableCipher.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TIndexFile.h"
@@ -95,12 +94,8 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int index, int32_t number) {
 // may have appended without writing yet.
 void TIndexFile::ReadPage(int index, TPage& page, bool newPage) {
   TFileHandler& file = FileOf(index);
-  int32_t got;
-  {
-    TFileAccess access(file);
-    file.Seek(0, static_cast<int64_t>(page.Number) * kIndexPageSize);
-    got = file.Read(transfer_.data(), kIndexPageSize, true);
-  }
+  const int32_t got =
+      file.Read(static_cast<int64_t>(page.Number) * kIndexPageSize, transfer_.data(), kIndexPageSize, true);
   if (got < kIndexPageSize) {
     bool tolerated = owner_.WrittenToSinceOpen() &&
                      (Header.IsTemporary(index) || owner_.HoldsWriteLock());
@@ -190,7 +185,7 @@ void TIndexFile::WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty)
                           TPageCache::LongestRun(kIndexPageSize));
 }
 
-// One seek and one write for pages of consecutive numbers. Packing marks a page clean;
+// One positioned write for pages of consecutive numbers. Packing marks a page clean;
 // when the run cannot be packed or written, its pages are dirty again, so that the
 // cache neither gives them up nor forgets that they still have to reach the disk.
 void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool header) {
@@ -204,11 +199,11 @@ void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool 
       run[i]->Store(image);
       if (owner_.Encrypted()) EncipherBlock(image, kIndexPageSize, kDataSeedPair);
     }
-    TFileAccess access(file);
-    file.Seek(0, static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize);
-    file.Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
+    file.Write(static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize,
+               writeBuffer_.data(), static_cast<int32_t>(bytes));
   } catch (...) {
     for (TPage* page : run) page->Dirty = true;
+    if (header) TakeBackHeaderWrite();
     throw;
   }
   owner_.MarkWrittenTo();

@@ -108,6 +108,8 @@ int32_t TIndexHeader::ChangeCounter() const { return GetI32(image_.data()); }
 
 void TIndexHeader::BumpChangeCounter() { PutI32(image_.data(), ChangeCounter() + 1); }
 
+void TIndexHeader::SetChangeCounter(int32_t counter) { PutI32(image_.data(), counter); }
+
 int32_t TIndexHeader::PageCounter() const { return GetI32(image_.data() + 9); }
 
 void TIndexHeader::SetPageCounter(int32_t counter) {

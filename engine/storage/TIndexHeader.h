@@ -65,6 +65,7 @@ class TIndexHeader {
 
   int32_t ChangeCounter() const;
   void BumpChangeCounter();
+  void SetChangeCounter(int32_t counter);
   uint8_t Version() const { return image_[8]; }
   int32_t PageCounter() const;
   void SetPageCounter(int32_t counter);

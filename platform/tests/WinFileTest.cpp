@@ -105,7 +105,7 @@ TEST_F(WinFileTest, ReadOnlyAttributeIsTheAbsenceOfWriteBitsAlsoForRoot) {
   WinHandle reader = WinCreateFile(Win("ro.dat"), kGenericRead, kFileShareRead, WinCreation::OpenExisting, 0);
   ASSERT_GT(reader, 0);
   char buffer[8] = {};
-  EXPECT_EQ(WinReadFile(reader, buffer, sizeof buffer), 3);
+  EXPECT_EQ(WinReadFileAt(reader, 0, buffer, sizeof buffer), 3);
   WinCloseHandle(reader);
   EXPECT_EQ(ReadText("ro.dat"), "abc");
 
@@ -116,45 +116,44 @@ TEST_F(WinFileTest, ReadOnlyAttributeIsTheAbsenceOfWriteBitsAlsoForRoot) {
   EXPECT_EQ(WinGetFileAttributes(LinuxPathToWin(folder_.Path())), static_cast<int32_t>(kFileAttributeDirectory));
 }
 
-TEST_F(WinFileTest, ReadWriteSeekAndTruncate) {
+TEST_F(WinFileTest, ReadWriteAtOffsetsAndSetTheSize) {
   WinHandle h = WinCreateFile(Win("rw.dat"), kGenericRead | kGenericWrite, 0, WinCreation::CreateAlways,
                               kFileFlagSequentialScan);
   ASSERT_GT(h, 0);
-  EXPECT_EQ(WinWriteFile(h, "0123456789", 10), 10);
-  EXPECT_EQ(WinSetFilePointer(h, -4, 1), 6);
-  EXPECT_TRUE(WinSetEndOfFile(h));
+  EXPECT_EQ(WinWriteFileAt(h, 0, "0123456789", 10), 10);
+  EXPECT_TRUE(WinSetFileSize(h, 6));
   EXPECT_EQ(WinGetFileSize(h), 6);
-  EXPECT_EQ(WinSetFilePointer(h, 0, 2), 6);
-  EXPECT_EQ(WinSetFilePointer(h, -7, 1), -1);
-  EXPECT_EQ(WinSetFilePointer(h, 2, 0), 2);
   char buffer[10] = {};
-  EXPECT_EQ(WinReadFile(h, buffer, 10), 4);
+  EXPECT_EQ(WinReadFileAt(h, 2, buffer, 10), 4);  // short only at the end
   EXPECT_EQ(std::string(buffer, 4), "2345");
+  EXPECT_EQ(WinReadFileAt(h, 6, buffer, 10), 0);
+  EXPECT_EQ(WinReadFileAt(h, -1, buffer, 1), -1);
+  EXPECT_EQ(WinLastError(), EINVAL);
+  EXPECT_EQ(WinWriteFileAt(h, -1, "x", 1), -1);
+  EXPECT_FALSE(WinSetFileSize(h, -1));
+  EXPECT_EQ(WinGetFileSize(h), 6);
   EXPECT_TRUE(WinFlushFileBuffers(h));
   EXPECT_TRUE(WinCloseHandle(h));
   EXPECT_FALSE(WinCloseHandle(h));
   EXPECT_EQ(WinLastError(), EBADF);
-  EXPECT_EQ(WinReadFile(h, buffer, 1), -1);
+  EXPECT_EQ(WinReadFileAt(h, 0, buffer, 1), -1);
+  EXPECT_EQ(WinGetFileSize(h), -1);
 }
 
-// Each handle has a file pointer of its own; a refused seek leaves it where it was,
-// and a write past the end leaves a zero-filled gap.
-TEST_F(WinFileTest, EveryHandleKeepsItsOwnFilePointer) {
+// Two handles of one file see each other's writes at once; a write past the end
+// leaves a zero-filled gap.
+TEST_F(WinFileTest, HandlesShareTheContentsAndGapsReadAsZero) {
   WinHandle a = WinCreateFile(Win("ptr.dat"), kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite,
                               WinCreation::CreateAlways, 0);
   ASSERT_GT(a, 0);
   WinHandle b = OpenShared("ptr.dat");
   ASSERT_GT(b, 0);
-  EXPECT_EQ(WinWriteFile(a, "abcdef", 6), 6);
+  EXPECT_EQ(WinWriteFileAt(a, 0, "abcdef", 6), 6);
   char buffer[8] = {};
-  EXPECT_EQ(WinReadFile(b, buffer, 2), 2);
+  EXPECT_EQ(WinReadFileAt(b, 0, buffer, 2), 2);
   EXPECT_EQ(std::string(buffer, 2), "ab");
-  EXPECT_EQ(WinSetFilePointer(a, -100, 1), -1);
-  EXPECT_EQ(WinSetFilePointer(a, 0, 1), 6);
-  EXPECT_EQ(WinSetFilePointer(b, 0, 1), 2);
-  EXPECT_EQ(WinSetFilePointer(a, 2, 2), 8);
-  EXPECT_EQ(WinWriteFile(a, "z", 1), 1);
-  EXPECT_EQ(WinReadFile(b, buffer, 8), 7);
+  EXPECT_EQ(WinWriteFileAt(a, 8, "z", 1), 1);
+  EXPECT_EQ(WinReadFileAt(b, 2, buffer, 8), 7);
   EXPECT_EQ(std::string(buffer, 7), std::string("cdef\0\0z", 7));
   EXPECT_TRUE(WinCloseHandle(a));
   EXPECT_TRUE(WinCloseHandle(b));

@@ -34,7 +34,7 @@ class FileLayerTest : public ::testing::Test {
   TFileHandler& Created(const std::string& name, bool inMemory = false, const std::string& contents = "") {
     TFileHandler& h = Handler(name, inMemory);
     h.CreateNew();
-    if (!contents.empty()) h.Write(contents.data(), static_cast<int32_t>(contents.size()));
+    if (!contents.empty()) h.Write(0, contents.data(), static_cast<int32_t>(contents.size()));
     return h;
   }
   std::string Win(const std::string& name) const { return folder_.Win(name); }
@@ -43,8 +43,7 @@ class FileLayerTest : public ::testing::Test {
   std::string ReadText(const std::string& name) const { return folder_.ReadText(name); }
   static std::string ReadAll(TFileHandler& h) {
     std::string s(static_cast<size_t>(h.GetSize()), '\0');
-    h.Seek(0, 0);
-    if (!s.empty()) h.Read(s.data(), static_cast<int32_t>(s.size()), false);
+    if (!s.empty()) h.Read(0, s.data(), static_cast<int32_t>(s.size()), false);
     return s;
   }
   // The engine code that `action` raises, 0 when it raises nothing.

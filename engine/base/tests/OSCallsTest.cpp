@@ -37,7 +37,7 @@ TEST(OSCalls, OpenModesChooseAccessAndSharing) {
     OSCloseFile(first);
   }
   int32_t reader = OSOpenFile(path, kOpenReadShared, false);
-  EXPECT_EQ(OSWrite(reader, "y", 1), -1);
+  EXPECT_EQ(OSWriteAt(reader, 0, "y", 1), -1);
   OSCloseFile(reader);
 }
 

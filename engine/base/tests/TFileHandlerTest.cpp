@@ -29,11 +29,10 @@ void Remember(void* userData, int percentage) { static_cast<std::vector<int>*>(u
 TEST_F(TFileHandlerTest, WithoutAFileNothingHappensOrItRaises) {
   TFileHandler& h = Handler("none.dat");
   char c;
-  EXPECT_EQ(RaisedCode([&] { h.Read(&c, 1, true); }), KORVEL_READERR);
+  EXPECT_EQ(RaisedCode([&] { h.Read(0, &c, 1, true); }), KORVEL_READERR);
   EXPECT_EQ(GetErrorContext(kContextTable), Win("none.dat"));
-  EXPECT_EQ(RaisedCode([&] { h.Write(&c, 1); }), KORVEL_WRITEERR);
+  EXPECT_EQ(RaisedCode([&] { h.Write(0, &c, 1); }), KORVEL_WRITEERR);
   EXPECT_EQ(RaisedCode([&] { h.Flush(); }), 0);
-  EXPECT_EQ(h.Seek(0, 5), 0);
   EXPECT_EQ(h.GetSize(), 0);
   EXPECT_FALSE(h.LockRange(true, 1, 0));
   EXPECT_EQ(RaisedCode([&] { h.Open(); }), KORVEL_OSENOENT);
@@ -41,20 +40,20 @@ TEST_F(TFileHandlerTest, WithoutAFileNothingHappensOrItRaises) {
   h.Close();  // never raises
 }
 
-TEST_F(TFileHandlerTest, ReadsWritesAndCuts) {
+TEST_F(TFileHandlerTest, ReadsWritesAndCutsAtPositions) {
   for (bool inMemory : {false, true}) {
     SCOPED_TRACE(inMemory ? "in memory" : "on disk");
     TFileHandler& h = Created("rw.dat", inMemory, "0123456789");
     h.Flush();
-    h.Seek(0, 6);
     char buffer[8];
-    EXPECT_EQ(RaisedCode([&] { h.Read(buffer, 8, false); }), KORVEL_READERR);
-    h.Seek(0, 6);
-    EXPECT_EQ(h.Read(buffer, 8, true), 4);
-    h.Seek(0, 3);
+    EXPECT_EQ(RaisedCode([&] { h.Read(6, buffer, 8, false); }), KORVEL_READERR);
+    EXPECT_EQ(GetErrorContext(kContextTable), Win("rw.dat"));
+    EXPECT_EQ(h.Read(6, buffer, 8, true), 4);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(RaisedCode([&] { h.Read(-1, buffer, 1, true); }), KORVEL_READERR);
+    EXPECT_EQ(RaisedCode([&] { h.Write(-1, buffer, 1); }), KORVEL_WRITEERR);
     EXPECT_EQ(h.GetSize(), 10);
-    EXPECT_EQ(h.Seek(1, 0), 3);  // GetSize leaves the position alone
-    h.Write(nullptr, 0);
+    h.Write(3, nullptr, 0);
     EXPECT_EQ(h.GetSize(), 3);
     EXPECT_EQ(ReadAll(h), "012");
     handlers_.clear();
@@ -63,15 +62,31 @@ TEST_F(TFileHandlerTest, ReadsWritesAndCuts) {
   EXPECT_EQ(ReadText("rw.dat"), "012");
 }
 
+// Two handlers of one path write and read at their own positions; neither moves
+// anything the other relies on.
+TEST_F(TFileHandlerTest, HandlersOfOnePathTransferIndependently) {
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "in memory" : "on disk");
+    TFileHandler& a = Created("two.dat", inMemory, "aaaaaaaa");
+    a.Close();
+    a.Open();
+    TFileHandler& b = Handler("two.dat", inMemory);
+    b.Open();
+    a.Write(2, "XY", 2);
+    b.Write(6, "Z", 1);
+    char buffer[8];
+    EXPECT_EQ(b.Read(0, buffer, 8, false), 8);
+    EXPECT_EQ(std::string(buffer, 8), "aaXYaaZa");
+    handlers_.clear();
+    if (inMemory) Handler("two.dat", true).Delete();
+  }
+}
+
 TEST_F(TFileHandlerTest, TransferCountsShowEachPhysicalCall) {
   TFileHandler& h = Created("count.dat");
   h.File->ResetTransferCounts();
-  h.EnterAccess();
-  h.Seek(0, 100);
-  h.Write("abc", 3);
-  h.LeaveAccess();
+  h.Write(100, "abc", 3);
   TFileTransferCounts counts = h.File->TransferCounts();
-  EXPECT_EQ(counts.Seeks, 1u);
   EXPECT_EQ(counts.Writes, 1u);
   EXPECT_EQ(counts.Reads, 0u);
 }

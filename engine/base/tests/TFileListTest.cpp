@@ -46,7 +46,7 @@ TEST_F(TFileListTest, InMemoryFileOutlivesItsLastCloseUnlessTemporary) {
     TFileHandler& h = Handler("mem.dat", true);
     h.Temporary = c.temporary;
     h.CreateNew();
-    h.Write("kept", 4);
+    h.Write(0, "kept", 4);
     h.Close();
     TFileHandler& again = Handler("MEM.DAT", true);
     EXPECT_EQ(again.Exists(), c.survives);
@@ -113,8 +113,7 @@ TEST_F(TFileListTest, ReadOnlyFileOpensForReadingOnlyAlsoForRoot) {
   EXPECT_TRUE(h.ReadOnly);
   EXPECT_TRUE(h.ReadOnlyAttribute);
   EXPECT_EQ(ReadAll(h), "abc");
-  h.Seek(0, 2);
-  EXPECT_EQ(RaisedCode([&] { h.Write("d", 1); }), KORVEL_WRITEERR);
+  EXPECT_EQ(RaisedCode([&] { h.Write(3, "d", 1); }), KORVEL_WRITEERR);
   EXPECT_EQ(ReadText("ro.dat"), "abc");
 
   WriteText("rw.dat", "abc");
@@ -162,7 +161,7 @@ TEST_F(TFileListTest, TemporaryDiskFileOutlivesItsCreationAndVanishesAfterATempo
   TFileHandler& h = Handler("sort.tmp");
   h.Temporary = true;
   h.CreateNew();
-  h.Write("run", 3);
+  h.Write(0, "run", 3);
   EXPECT_EQ(ReadText("sort.tmp"), "run");
   h.Close();
   ASSERT_TRUE(Handler("sort.tmp").Exists());

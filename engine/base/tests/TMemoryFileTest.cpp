@@ -4,33 +4,36 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/EngineErrors.h"
+#include "engine/base/tests/FileLayerFixture.h"
+
 using namespace korvel;
 
 namespace {
 
+using TMemoryFileTest = FileLayerTest;
+
 std::string ReadFrom(TMemoryFile& f, uint32_t handle, int64_t position, int32_t count) {
   std::string s(static_cast<size_t>(count), '?');
-  f.Seek(handle, 0, position);
-  s.resize(static_cast<size_t>(std::max(0, f.Read(handle, s.data(), count))));
+  s.resize(static_cast<size_t>(f.Read(handle, position, s.data(), count)));
   return s;
+}
+
+void Write(TMemoryFile& f, uint32_t handle, int64_t position, const std::string& data) {
+  f.Write(handle, position, data.data(), static_cast<int32_t>(data.size()));
 }
 
 }  // namespace
 
-TEST(TMemoryFile, EachHandleKeepsItsOwnPosition) {
+TEST_F(TMemoryFileTest, HandlesShareTheContentsAndUnknownOnesFail) {
   TMemoryFile f("m.dat");
   uint32_t a = static_cast<uint32_t>(f.CreateNew());
   uint32_t b = static_cast<uint32_t>(f.Open());
-  EXPECT_EQ(f.Write(a, "abcdef", 6), 6);
-  EXPECT_EQ(f.Seek(b, 0, 2), 2);
+  Write(f, a, 0, "abcdef");
+  EXPECT_EQ(ReadFrom(f, b, 2, 2), "cd");
   char c[2];
-  EXPECT_EQ(f.Read(b, c, 2), 2);
-  EXPECT_EQ(std::string(c, 2), "cd");
-  EXPECT_EQ(f.Seek(a, 1, 0), 6);
-  EXPECT_EQ(f.Seek(b, 2, 0), 6);
-  EXPECT_EQ(f.Read(99, c, 1), 0);
-  EXPECT_EQ(f.Write(99, c, 1), -1);
-  EXPECT_EQ(f.Seek(99, 0, 0), -1);
+  EXPECT_EQ(RaisedCode([&] { f.Read(99, 0, c, 1); }), KORVEL_READERR);
+  EXPECT_EQ(RaisedCode([&] { f.Write(99, 0, c, 1); }), KORVEL_WRITEERR);
   EXPECT_EQ(f.FindHandle(b), 1);
   f.Close(a);
   EXPECT_EQ(f.FindHandle(a), -1);
@@ -38,34 +41,31 @@ TEST(TMemoryFile, EachHandleKeepsItsOwnPosition) {
   EXPECT_EQ(static_cast<uint32_t>(f.Open()), 3u);  // ids are never reused
 }
 
-TEST(TMemoryFile, ReadsStopAtTheEndAndWritesGrowTheFile) {
+TEST_F(TMemoryFileTest, ReadsStopAtTheEndAndWritesGrowTheFile) {
   TMemoryFile f("m.dat");
   uint32_t h = static_cast<uint32_t>(f.CreateNew());
-  std::string data(5000, 'x');
-  EXPECT_EQ(f.Write(h, data.data(), 5000), 5000);
+  Write(f, h, 0, std::string(5000, 'x'));
   EXPECT_EQ(f.GetSize(), 5000);
   EXPECT_EQ(f.Capacity(), 8192);
   EXPECT_EQ(ReadFrom(f, h, 4998, 10), "xx");
   EXPECT_EQ(ReadFrom(f, h, 5000, 10), "");
   EXPECT_EQ(ReadFrom(f, h, 5001, 10), "");
-  EXPECT_EQ(ReadFrom(f, h, -1, 10), "");
-  f.Seek(h, 0, -1);
-  EXPECT_EQ(f.Write(h, "y", 1), -1);
+  // A position before the start is a failed transfer, not an empty one.
+  EXPECT_EQ(RaisedCode([&] { ReadFrom(f, h, -1, 10); }), KORVEL_READERR);
+  EXPECT_EQ(RaisedCode([&] { Write(f, h, -1, "y"); }), KORVEL_WRITEERR);
+  EXPECT_EQ(f.GetSize(), 5000);
 }
 
-TEST(TMemoryFile, WritingNothingCutsTheFileAndRegrownBytesAreZero) {
+TEST_F(TMemoryFileTest, WritingNothingCutsTheFileAndRegrownBytesAreZero) {
   TMemoryFile f("m.dat");
   uint32_t h = static_cast<uint32_t>(f.CreateNew());
-  f.Write(h, "0123456789", 10);
-  f.Seek(h, 0, 4);
-  EXPECT_EQ(f.Write(h, nullptr, 0), 0);
+  Write(f, h, 0, "0123456789");
+  f.Write(h, 4, nullptr, 0);
   EXPECT_EQ(f.GetSize(), 4);
   EXPECT_EQ(f.Capacity(), 4096);  // never shrinks
-  f.Seek(h, 0, 8);
-  f.Write(h, "Z", 1);
+  Write(f, h, 8, "Z");
   EXPECT_EQ(ReadFrom(f, h, 0, 20), std::string("0123\0\0\0\0Z", 9));
-  f.Seek(h, 0, 5000);
-  f.Write(h, nullptr, 0);  // cutting beyond the end extends the file
+  f.Write(h, 5000, nullptr, 0);  // cutting beyond the end extends the file
   EXPECT_EQ(f.GetSize(), 5000);
   EXPECT_EQ(ReadFrom(f, h, 4990, 10), std::string(10, '\0'));
   // CreateNew starts again from nothing.
@@ -75,7 +75,7 @@ TEST(TMemoryFile, WritingNothingCutsTheFileAndRegrownBytesAreZero) {
   EXPECT_EQ(f.Capacity(), 0);
 }
 
-TEST(TMemoryFile, LocksRefuseOverlapsAndUnlockExactRanges) {
+TEST_F(TMemoryFileTest, LocksRefuseOverlapsAndUnlockExactRanges) {
   struct Case {
     int64_t start, length;
     bool locks;
@@ -103,7 +103,7 @@ TEST(TMemoryFile, LocksRefuseOverlapsAndUnlockExactRanges) {
   EXPECT_FALSE(f.UnlockRange(10, 100));
 }
 
-TEST(TMemoryFile, LocksGoWithTheLastHandle) {
+TEST_F(TMemoryFileTest, LocksGoWithTheLastHandle) {
   TMemoryFile f("m.dat");
   uint32_t h = static_cast<uint32_t>(f.CreateNew());
   ASSERT_TRUE(f.LockRange(1, 0xFFFFFFFF));

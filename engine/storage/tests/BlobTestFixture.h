@@ -106,14 +106,12 @@ class BlobFileTest : public ::testing::Test {
   // The whole file as stored.
   std::vector<uint8_t> FileBytes() const {
     std::vector<uint8_t> bytes(static_cast<size_t>(file_->GetSize()));
-    file_->Seek(0, 0);
-    if (!bytes.empty()) file_->Read(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    if (!bytes.empty()) file_->Read(0, bytes.data(), static_cast<int32_t>(bytes.size()), false);
     return bytes;
   }
   // Overwrites bytes of the stored file, as another writer or a damaged file would.
   void PatchFile(int64_t offset, const std::vector<uint8_t>& bytes) {
-    file_->Seek(0, offset);
-    file_->Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    file_->Write(offset, bytes.data(), static_cast<int32_t>(bytes.size()));
   }
 
   bool inMemory_ = false;

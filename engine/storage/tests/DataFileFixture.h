@@ -93,9 +93,9 @@ class FakeCursor : public TDataFileCursor {
 class CountingDataFile : public TDataFile {
  public:
   using TDataFile::TDataFile;
-  void Write(const void* buffer, int32_t count) override {
+  void Write(int64_t position, const void* buffer, int32_t count) override {
     writes.push_back(count);
-    TDataFile::Write(buffer, count);
+    TDataFile::Write(position, buffer, count);
   }
   std::vector<int32_t> writes;
 };

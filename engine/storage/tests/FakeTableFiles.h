@@ -66,9 +66,7 @@ class FakeFile : public Interface {
     StoreHeader();
   }
   void Truncate() override {
-    TSectionLockHolder hold(handler_);
-    handler_.Seek(0, kFakeHeaderSize);
-    handler_.Write(nullptr, 0);
+    handler_.Write(kFakeHeaderSize, nullptr, 0);
     header_.items = 0;
     ++header_.counter;
     StoreHeader();
@@ -112,9 +110,7 @@ class FakeFile : public Interface {
     if (it != cache_.end()) return it->second.value;
     ++fileReads;
     int64_t value = 0;
-    TSectionLockHolder hold(handler_);
-    handler_.Seek(0, kFakeHeaderSize + 8LL * (n - 1));
-    handler_.Read(&value, 8, true);
+    handler_.Read(kFakeHeaderSize + 8LL * (n - 1), &value, 8, true);
     cache_[n] = {value, false};
     return value;
   }
@@ -131,16 +127,9 @@ class FakeFile : public Interface {
   bool inTransaction() const { return inTransaction_; }
 
  protected:
-  struct TSectionLockHolder {
-    explicit TSectionLockHolder(TFileHandler& h) : handler(h) { handler.EnterAccess(); }
-    ~TSectionLockHolder() { handler.LeaveAccess(); }
-    TFileHandler& handler;
-  };
   FakeHeader LoadHeader() {
     uint8_t bytes[kFakeHeaderSize] = {};
-    TSectionLockHolder hold(handler_);
-    handler_.Seek(0, 0);
-    handler_.Read(bytes, kFakeHeaderSize, true);
+    handler_.Read(0, bytes, kFakeHeaderSize, true);
     FakeHeader h;
     std::memcpy(&h.counter, bytes, 4);
     std::memcpy(&h.items, bytes + 4, 4);
@@ -154,18 +143,14 @@ class FakeFile : public Interface {
     std::memcpy(bytes + 4, &header_.items, 4);
     std::memcpy(bytes + 8, &header_.blobFields, 2);
     std::memcpy(bytes + 10, &header_.blockSize, 4);
-    TSectionLockHolder hold(handler_);
-    handler_.Seek(0, 0);
-    handler_.Write(bytes, kFakeHeaderSize);
+    handler_.Write(0, bytes, kFakeHeaderSize);
     headerMarked_ = false;
   }
   bool WriteDirtyItems() {
     bool wrote = false;
-    TSectionLockHolder hold(handler_);
     for (auto& [n, item] : cache_) {
       if (!item.dirty) continue;
-      handler_.Seek(0, kFakeHeaderSize + 8LL * (n - 1));
-      handler_.Write(&item.value, 8);
+      handler_.Write(kFakeHeaderSize + 8LL * (n - 1), &item.value, 8);
       item.dirty = false;
       ++itemWrites;
       wrote = true;

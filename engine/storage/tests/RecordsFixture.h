@@ -150,6 +150,13 @@ struct RecordBuffer {
     cursor.SetFieldData(field, data(), false, false, value);
   }
   void SetNull(int field) { cursor.SetFieldData(field, data(), false, false, nullptr); }
+  // Opens the blob field of the buffer for writing and puts the text in it.
+  void PutMemo(int field, const std::string& memo) {
+    ASSERT_EQ(cursor.OpenBlob(field, data(), false, nullptr, false, false, 2), 0);
+    ASSERT_EQ(cursor.PutBlob(field, data(), false, static_cast<int32_t>(memo.size()),
+                             reinterpret_cast<const uint8_t*>(memo.data()), 0),
+              0);
+  }
   std::string Text(int field) {
     std::vector<uint8_t> value(256, 0);
     bool isNull = false;

@@ -59,12 +59,7 @@ class EditingTest : public RecordsTest {
     cursor.FreeRecordBlobs(record.data());
   }
 
-  static void PutMemo(TDataCursor& cursor, RecordBuffer& record, const std::string& memo) {
-    ASSERT_EQ(cursor.OpenBlob(3, record.data(), false, nullptr, false, false, 2), 0);
-    ASSERT_EQ(cursor.PutBlob(3, record.data(), false, static_cast<int32_t>(memo.size()),
-                             reinterpret_cast<const uint8_t*>(memo.data()), 0),
-              0);
-  }
+  static void PutMemo(TDataCursor&, RecordBuffer& record, const std::string& memo) { record.PutMemo(3, memo); }
 
   // The memo of a buffer, opened and freed again.
   static std::string Memo(TDataCursor& cursor, RecordBuffer& record) {

@@ -247,9 +247,9 @@ namespace {
 class FailingWritesDataFile : public TDataFile {
  public:
   using TDataFile::TDataFile;
-  void Write(const void* buffer, int32_t count) override {
+  void Write(int64_t position, const void* buffer, int32_t count) override {
     if (failing) RaiseTableError(KORVEL_WRITEERR, "C");
-    TDataFile::Write(buffer, count);
+    TDataFile::Write(position, buffer, count);
   }
   bool failing = false;
 };

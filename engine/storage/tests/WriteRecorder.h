@@ -22,9 +22,9 @@ template <typename File>
 class TWriteRecorder : public File {
  public:
   using File::File;
-  void Write(const void* buffer, int32_t count) override {
-    writes.push_back({this->Seek(1, 0), count});
-    File::Write(buffer, count);
+  void Write(int64_t position, const void* buffer, int32_t count) override {
+    writes.push_back({position, count});
+    File::Write(position, buffer, count);
   }
   std::vector<TRecordedWrite> writes;
 };

@@ -1,0 +1,77 @@
+#include "engine/base/FileFaultSeam.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+namespace korvel {
+namespace {
+
+struct SeamState {
+  std::mutex mutex;
+  TFileFaultPlan plan;
+  uint64_t counted = 0;
+  bool happened = false;
+};
+
+SeamState& State() {
+  static SeamState state;
+  return state;
+}
+
+}  // namespace
+
+namespace file_fault_detail {
+
+std::atomic<bool> armed{false};
+
+TFileStepOutcome CountStep(TFileStep step) {
+  SeamState& s = State();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (!(s.plan.Kinds & static_cast<uint8_t>(step))) return TFileStepOutcome::Proceed;
+  ++s.counted;
+  if (s.happened || s.counted != s.plan.Step) return TFileStepOutcome::Proceed;
+  s.happened = true;
+  switch (s.plan.Action) {
+    case TFileFaultAction::EndProcess:
+      ::_exit(s.plan.ExitCode);
+    case TFileFaultAction::CutShort:
+      return TFileStepOutcome::CutShort;
+    case TFileFaultAction::Fail:
+      break;
+  }
+  return TFileStepOutcome::Fail;
+}
+
+}  // namespace file_fault_detail
+
+void ArmFileFaults(const TFileFaultPlan& plan) {
+  SeamState& s = State();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.plan = plan;
+  s.counted = 0;
+  s.happened = false;
+  file_fault_detail::armed.store(true, std::memory_order_relaxed);
+}
+
+void DisarmFileFaults() { file_fault_detail::armed.store(false, std::memory_order_relaxed); }
+
+uint64_t FileStepsCounted() {
+  SeamState& s = State();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.counted;
+}
+
+bool FileFaultHappened() {
+  SeamState& s = State();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.happened;
+}
+
+int FileFaultError() {
+  SeamState& s = State();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.plan.Error;
+}
+
+}  // namespace korvel
