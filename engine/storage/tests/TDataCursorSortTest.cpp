@@ -292,7 +292,7 @@ struct GroupCase {
 TEST_F(SortTest, GroupingFoldsAsSqliteGroupBy) {
   const std::vector<SortRow> source = RandomSortRows(kRowCount, 5);
   SortOracle oracle(source);
-  const std::vector<GroupCase> cases = {
+  std::vector<GroupCase> cases = {
       {{{kIntField, false}}, false, false, -1},
       {{{kGbkField, false}, {kIntField, true}}, false, false, -1},
       {{{kGbkField, false}, {kIntField, true}}, false, true, -1},
@@ -303,6 +303,8 @@ TEST_F(SortTest, GroupingFoldsAsSqliteGroupBy) {
       {{{kFloatField, false}, {kGbkField, true}}, false, false, 6},
       {{{kIntField, false}}, false, true, kRowCount},
   };
+  // Limits that end on a group the filter drops as well as on one it keeps.
+  for (int32_t limit = 2; limit <= 5; ++limit) cases.push_back({{{kIntField, true}}, false, true, limit});
   int table = 0;
   for (const GroupCase& c : cases) {
     for (SortPath path : kBothPaths) {
