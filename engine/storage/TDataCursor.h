@@ -50,7 +50,6 @@
 #include "engine/storage/TIndexPath.h"
 #include "engine/storage/TOpenBlobList.h"
 #include "engine/storage/TPage.h"
-#include "engine/storage/TTableSortOptions.h"
 
 namespace korvel {
 
@@ -61,6 +60,7 @@ class TIndexFile;
 class TRecord;
 struct TDataHeader;
 struct TTableCreateParams;
+struct TTableSortOptions;
 
 class TDataCursor {
  public:

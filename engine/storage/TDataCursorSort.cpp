@@ -6,6 +6,7 @@
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
+#include "engine/storage/TTableSortOptions.h"
 
 namespace korvel {
 

@@ -30,9 +30,10 @@
 #include "engine/storage/TRecord.h"
 #include "engine/storage/TRecordCache.h"
 #include "engine/storage/TRecordStack.h"
-#include "engine/storage/TTableSortOptions.h"
 
 namespace korvel {
+
+struct TTableSortOptions;
 
 constexpr int kMaxFields = 1024;
 constexpr int kMaxBlobFields = 128;

@@ -13,6 +13,7 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TSortOutput.h"
 #include "engine/storage/TSortRunFile.h"
+#include "engine/storage/TTableSortOptions.h"
 
 namespace korvel {
 namespace {

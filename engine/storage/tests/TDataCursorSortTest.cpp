@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/base/TFileList.h"
+#include "engine/storage/TTableSortOptions.h"
 #include "engine/storage/tests/RecordsFixture.h"
 #include "engine/storage/tests/SortOracle.h"
 
