@@ -7,6 +7,7 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EnginePaths.h"
+#include "engine/base/OSCalls.h"
 #include "platform/WinPath.h"
 
 namespace korvel {
@@ -16,6 +17,15 @@ bool TempNameInUse(const std::string& name, bool inMemory) {
   if (inMemory) return false;
   struct stat info {};
   return ::lstat(platform::WinPathToLinux(name).c_str(), &info) == 0;
+}
+
+bool TempNameTakenElseClaimed(const std::string& name, bool inMemory) {
+  if (TempNameInUse(name, inMemory)) return true;
+  if (inMemory) return false;
+  const int32_t handle = OSCreateNewFile(name, true);
+  if (handle <= 0) return true;
+  OSCloseFile(handle);
+  return false;
 }
 
 std::string TempNamePrefix() {

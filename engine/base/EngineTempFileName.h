@@ -23,6 +23,12 @@ using TempNameTaken = std::function<bool(const std::string& name, bool inMemory)
 // open file), or a file or folder of that name exists on disk.
 bool TempNameInUse(const std::string& name, bool inMemory);
 
+// The check for a file on disk that the caller creates next: taken when TempNameInUse
+// says so or when the name cannot be created exclusively. A free name is claimed as an
+// empty file, so that no other process takes it before the caller creates it over it.
+// In-memory names are checked as by TempNameInUse.
+bool TempNameTakenElseClaimed(const std::string& name, bool inMemory);
+
 // The first five digits of the decimal number of the current thread.
 std::string TempNamePrefix();
 

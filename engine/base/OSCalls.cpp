@@ -78,6 +78,11 @@ int32_t OSCreateFile(std::string_view path, bool temporary) {
                                  platform::WinCreation::CreateAlways, CreateFlagsFor(temporary));
 }
 
+int32_t OSCreateNewFile(std::string_view path, bool temporary) {
+  return platform::WinCreateFile(path, platform::kGenericRead | platform::kGenericWrite, 0,
+                                 platform::WinCreation::CreateNew, CreateFlagsFor(temporary));
+}
+
 bool OSCloseFile(int32_t handle) { return platform::WinCloseHandle(handle); }
 
 bool OSDeleteFile(std::string_view path) { return platform::WinDeleteFile(path); }

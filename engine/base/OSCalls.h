@@ -24,6 +24,8 @@ int32_t OSOpenFile(std::string_view path, uint8_t mode, bool temporary);
 // one stays on disk after its close: it goes when it is deleted, or at the close of a
 // later temporary open.
 int32_t OSCreateFile(std::string_view path, bool temporary);
+// Creates a file that must not exist yet, as OSCreateFile; fails when it exists.
+int32_t OSCreateNewFile(std::string_view path, bool temporary);
 bool OSCloseFile(int32_t handle);
 bool OSDeleteFile(std::string_view path);
 // Moves the file; an existing target is refused.

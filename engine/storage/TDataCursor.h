@@ -60,6 +60,7 @@ class TIndexFile;
 class TRecord;
 struct TDataHeader;
 struct TTableCreateParams;
+struct TTableSortOptions;
 
 class TDataCursor {
  public:
@@ -337,6 +338,11 @@ class TDataCursor {
   bool IndexExists(std::string_view name) const;
   void SetHeaderProperties(std::string_view password, std::string_view description, uint16_t userMinor,
                            uint16_t userMajor, int32_t lastAutoInc);
+
+  // --- Sorting a table without indexes in place (TDataCursorSort.cpp) ---
+  // Needs an exclusive cursor (10253). A table with any index is left as it is. The
+  // cursor is not moved; its view follows the table's new records.
+  void SortTable(const std::vector<TFieldDescriptor>& sortFields, const TTableSortOptions& options);
 
   // --- Table-file work of a restructure (TDataCursorRestructureFiles.cpp) ---
   // Renames the closed table's files to their backup extensions.

@@ -33,6 +33,8 @@
 
 namespace korvel {
 
+struct TTableSortOptions;
+
 constexpr int kMaxFields = 1024;
 constexpr int kMaxBlobFields = 128;
 constexpr int32_t kMaxRecordSize = 65535;
@@ -135,8 +137,15 @@ class TDataFile : public TFileHandler {
   uint16_t SortKeyLength() const { return sortKeyLength_; }
   std::vector<TRecord*>& SortList() { return sortList_; }
   void BuildSortKeys();
+  void BuildSortKey(TRecord& record) const;
   void BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const;
   int CompareSortKeys(const uint8_t* key1, const uint8_t* key2, bool includeIdentifier) const;
+
+  // --- The table sort (TDataFileSort.cpp) ---
+  // Sorts the live records by the sort fields (their descending flags set) and writes
+  // them back as the options say, renumbered from 1 in sorted order; deleted slots are
+  // dropped. Returns the number of records the table then holds.
+  int32_t SortRecords(const std::vector<TFieldDescriptor>& fields, const TTableSortOptions& options);
 
   // --- Inspection ---
   size_t CachedCount() const { return cache_.Count(); }
@@ -171,6 +180,13 @@ class TDataFile : public TFileHandler {
   TRecord* ReadRecords(int32_t slot, int32_t count, TReadDirection direction);
   bool InWindow(int32_t slot) const;
   void WriteRun(std::span<TRecord* const> run);
+
+  // Table sort internals.
+  int32_t SortCachedRecords(const TTableSortOptions& options);
+  int32_t SortByRuns(const TTableSortOptions& options);
+  void WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t count);
+  void EndRecordArea(int32_t rows);
+  void EndSort();
 
   TDataFileOwner* owner_;
   ByteBuffer readBuffer_;

@@ -24,11 +24,13 @@ void TDataFile::SetSortFields(std::vector<TFieldDescriptor> fields, bool caseIns
 }
 
 void TDataFile::BuildSortKeys() {
-  for (TRecord* r : sortList_) {
-    ResizeBuffer(sortKeyLength_, 64, r->SortKey);
-    r->SortKeyLength = sortKeyLength_;
-    BuildSortKey(r->Data.data(), r->SortKey.data());
-  }
+  for (TRecord* r : sortList_) BuildSortKey(*r);
+}
+
+void TDataFile::BuildSortKey(TRecord& record) const {
+  ResizeBuffer(sortKeyLength_, 64, record.SortKey);
+  record.SortKeyLength = sortKeyLength_;
+  BuildSortKey(record.Data.data(), record.SortKey.data());
 }
 
 void TDataFile::BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const {

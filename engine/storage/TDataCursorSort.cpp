@@ -1,0 +1,30 @@
+// TDataCursor: sorting a table without indexes in place, as SQL result tables are
+// ordered, made distinct and grouped.
+
+#include "engine/base/EngineErrors.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
+#include "engine/storage/TTableSortOptions.h"
+
+namespace korvel {
+
+void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, const TTableSortOptions& options) {
+  RequireExclusive();
+  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  if (!open_) Raise(KORVEL_NOTINITIALIZED);
+  // Only a table in record order can have its records moved: an index would still
+  // name the old slots.
+  if (GetSecondaryIndexCount() != 0 || !PrimaryIndexIsRecordOrder()) return;
+  // Nothing is written to a table opened for reading, not even partly.
+  RequireWritable();
+  DataFile().SortRecords(sortFields, options);
+  // The slots were renumbered and some may be gone: the deleted-slot index and the
+  // record count are made again from the new slots.
+  table_->IndexFile().Truncate();
+  RebuildDeletedIndex();
+  RecomputeView();
+}
+
+}  // namespace korvel

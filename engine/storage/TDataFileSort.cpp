@@ -1,0 +1,212 @@
+// TDataFile: the table sort. Records are ordered by their sort keys, which end with the
+// record identifier, so records with equal sort fields keep their order. A table whose
+// every slot is cached is sorted in memory and its record area rewritten in one write.
+// Otherwise the slots are read in runs of at most the session's record buffer count
+// (and 1 MiB), each run is sorted and written to a run file, and the runs are merged
+// back into the record area through a buffer of one run.
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/base/TFileAccess.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TSortOutput.h"
+#include "engine/storage/TSortRunFile.h"
+#include "engine/storage/TTableSortOptions.h"
+
+namespace korvel {
+namespace {
+
+constexpr int64_t kRunBytes = 1048576;
+// The most bytes of sorted rows written in one call.
+constexpr int64_t kLargestWrite = int64_t{1} << 30;
+
+// Sort-key order; records read from one run never compare equal (their record
+// identifiers differ), but their slots decide if they ever do.
+void SortByKeys(const TDataFile& file, std::vector<TRecord*>& records) {
+  std::sort(records.begin(), records.end(), [&file](const TRecord* a, const TRecord* b) {
+    const int c = file.CompareSortKeys(a->SortKey.data(), b->SortKey.data(), true);
+    return c != 0 ? c < 0 : a->Slot < b->Slot;
+  });
+}
+
+// The head record of each run, taken in key order.
+class TRunMerge {
+ public:
+  TRunMerge(TDataFile& file, std::vector<std::unique_ptr<TSortRunFile>>& runs)
+      : file_(file), runs_(runs), image_(file.RecordSize()) {
+    for (size_t i = 0; i < runs_.size(); ++i) {
+      heads_.push_back(std::make_unique<TRecord>(&file_));
+      if (ReadHead(i)) heap_.push_back(i);
+    }
+    std::make_heap(heap_.begin(), heap_.end(), Later());
+  }
+
+  // The record with the lowest key, nullptr when every run is used up. It stays valid
+  // until the next call.
+  TRecord* Next() {
+    if (taken_ >= 0 && ReadHead(static_cast<size_t>(taken_))) {
+      heap_.push_back(static_cast<size_t>(taken_));
+      std::push_heap(heap_.begin(), heap_.end(), Later());
+    }
+    taken_ = -1;
+    if (heap_.empty()) return nullptr;
+    std::pop_heap(heap_.begin(), heap_.end(), Later());
+    taken_ = static_cast<int64_t>(heap_.back());
+    heap_.pop_back();
+    return heads_[static_cast<size_t>(taken_)].get();
+  }
+
+ private:
+  // The comparison of a max-heap that keeps the lowest key on top.
+  struct TLater {
+    const TRunMerge& merge;
+    bool operator()(size_t a, size_t b) const {
+      const int c = merge.file_.CompareSortKeys(merge.heads_[a]->SortKey.data(), merge.heads_[b]->SortKey.data(),
+                                                true);
+      return c != 0 ? c > 0 : a > b;
+    }
+  };
+  TLater Later() const { return TLater{*this}; }
+
+  bool ReadHead(size_t run) {
+    if (!runs_[run]->ReadNext(image_.data())) return false;
+    TRecord& head = *heads_[run];
+    head.LoadFromBuffer(image_.data());
+    file_.BuildSortKey(head);
+    return true;
+  }
+
+  TDataFile& file_;
+  std::vector<std::unique_ptr<TSortRunFile>>& runs_;
+  std::vector<std::unique_ptr<TRecord>> heads_;
+  std::vector<size_t> heap_;
+  int64_t taken_ = -1;
+  std::vector<uint8_t> image_;
+};
+
+}  // namespace
+
+int32_t TDataFile::SortRecords(const std::vector<TFieldDescriptor>& fields, const TTableSortOptions& options) {
+  struct SortStateEnd {
+    TDataFile& file;
+    ~SortStateEnd() { file.EndSort(); }
+  } end{*this};
+  SetSortFields(fields, options.CaseInsensitive);
+  const int32_t slots = header_.NextNewSlot - 1;
+  const bool allCached = cache_.Count() == static_cast<size_t>(std::max(slots, 0));
+  const int32_t rows = allCached ? SortCachedRecords(options) : SortByRuns(options);
+  if (options.Distinct || options.Grouping || options.RowLimit >= 0 || rows != slots) EndRecordArea(rows);
+  // Every cursor of the table sees its records change.
+  if (slots > 0) MarkChanged();
+  return rows;
+}
+
+void TDataFile::EndSort() {
+  sortList_.clear();
+  sortFields_.clear();
+  sortLayout_ = IndexKeyLayout();
+  sortCaseInsensitive_ = false;
+  sortKeyLength_ = 0;
+}
+
+int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
+  // The records leave the cache: their slots are about to change, and what is dirty in
+  // them reaches the file with the rewrite.
+  std::vector<std::unique_ptr<TRecord>> records = cache_.TakeAll();
+  for (const std::unique_ptr<TRecord>& r : records) {
+    if (!r->Deleted()) sortList_.push_back(r.get());
+  }
+  BuildSortKeys();
+  SortByKeys(*this, sortList_);
+  int64_t position = HeaderArea();
+  TSortOutput output(*this, options, static_cast<int32_t>(sortList_.size()),
+                     [&](const uint8_t* rows, int32_t count) { WriteSortedRows(position, rows, count); });
+  for (TRecord* r : sortList_) {
+    if (!output.Take(*r)) break;
+  }
+  const int32_t rows = output.Finish();
+  sortList_.clear();
+  for (std::unique_ptr<TRecord>& r : records) pool_.Push(std::move(r));
+  return rows;
+}
+
+int32_t TDataFile::SortByRuns(const TTableSortOptions& options) {
+  FlushRecords();
+  DropCache();
+  const int32_t recordSize = header_.RecordSize;
+  const int32_t slots = header_.NextNewSlot - 1;
+  const int32_t runSize = static_cast<int32_t>(
+      std::max<int64_t>(1, std::min<int64_t>(Session().RecordBufferCount, kRunBytes / recordSize)));
+
+  std::vector<std::unique_ptr<TSortRunFile>> runs;
+  {
+    std::vector<std::unique_ptr<TRecord>> buffers;
+    std::vector<uint8_t> images(static_cast<size_t>(runSize) * recordSize);
+    for (int32_t first = 1; first <= slots; first += runSize) {
+      const int32_t count = std::min(runSize, slots - first + 1);
+      {
+        TFileAccess access(*this);
+        Seek(0, SlotPosition(first));
+        Read(images.data(), count * recordSize, false);
+      }
+      sortList_.clear();
+      for (int32_t i = 0; i < count; ++i) {
+        if (buffers.size() <= static_cast<size_t>(i)) buffers.push_back(std::make_unique<TRecord>(this));
+        TRecord& r = *buffers[static_cast<size_t>(i)];
+        r.Slot = first + i;
+        r.LoadFromBuffer(&images[static_cast<size_t>(i) * recordSize]);
+        if (!r.Deleted()) sortList_.push_back(&r);
+      }
+      if (sortList_.empty()) continue;
+      BuildSortKeys();
+      SortByKeys(*this, sortList_);
+      for (size_t i = 0; i < sortList_.size(); ++i) sortList_[i]->SaveToBuffer(&images[i * recordSize]);
+      runs.push_back(std::make_unique<TSortRunFile>(Session().GetPrivateDir(), InMemory, recordSize));
+      runs.back()->WriteRun(images.data(), static_cast<int32_t>(sortList_.size()));
+    }
+    sortList_.clear();
+  }
+
+  TRunMerge merge(*this, runs);
+  int64_t position = HeaderArea();
+  TSortOutput output(*this, options, runSize,
+                     [&](const uint8_t* rows, int32_t count) { WriteSortedRows(position, rows, count); });
+  while (TRecord* r = merge.Next()) {
+    if (!output.Take(*r)) break;
+  }
+  return output.Finish();
+}
+
+void TDataFile::WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t count) {
+  const int32_t recordSize = header_.RecordSize;
+  const int32_t perWrite = static_cast<int32_t>(std::max<int64_t>(1, kLargestWrite / recordSize));
+  for (int32_t done = 0; done < count;) {
+    const int32_t part = std::min(perWrite, count - done);
+    {
+      TFileAccess access(*this);
+      Seek(0, position);
+      Write(rows + static_cast<int64_t>(done) * recordSize, part * recordSize);
+    }
+    position += int64_t{part} * recordSize;
+    done += part;
+  }
+  owner_->MarkWrittenTo();
+}
+
+// The file ends after the last row; the slots after it and the deleted-slot list are
+// gone.
+void TDataFile::EndRecordArea(int32_t rows) {
+  {
+    TFileAccess access(*this);
+    Seek(0, SlotPosition(rows + 1));
+    Write(nullptr, 0);
+  }
+  owner_->MarkWrittenTo();
+  header_.NextNewSlot = rows + 1;
+  header_.DeletedHead = 0;
+  header_.HeaderDirty = 1;
+}
+
+}  // namespace korvel

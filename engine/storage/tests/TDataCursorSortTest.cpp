@@ -1,0 +1,628 @@
+// Sorting a table without indexes in place: orders, distinct rows and groups compared
+// with SQLite's on the same random rows, in memory and through run files; row limits,
+// encrypted and in-memory tables, run files that never stay behind, and the tables the
+// sort leaves alone.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "engine/base/TFileList.h"
+#include "engine/storage/TTableSortOptions.h"
+#include "engine/storage/tests/RecordsFixture.h"
+#include "engine/storage/tests/SortOracle.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+constexpr int kRowCount = 400;
+// The record buffer count of the runs path: the cache, and each run, hold 16 records.
+constexpr int32_t kSmallBufferCount = 16;
+
+struct Key {
+  int field;
+  bool descending;
+};
+
+enum class SortPath { Memory, Runs };
+const SortPath kBothPaths[] = {SortPath::Memory, SortPath::Runs};
+
+const char* PathName(SortPath path) { return path == SortPath::Memory ? "memory" : "runs"; }
+
+// One record of the sorted table.
+struct OutRow {
+  uint32_t slot = 0;  // the link bytes of a live record
+  uint32_t id = 0;
+  int32_t tag = 0;
+  int32_t v = 0;
+  std::vector<uint8_t> fields;  // the bytes after the record prefix
+};
+
+std::string OrderList(const std::vector<Key>& keys, bool caseInsensitive, bool directions) {
+  std::string list;
+  for (const Key& key : keys) {
+    if (!list.empty()) list += ", ";
+    list += caseInsensitive && key.field == kAsciiField ? "upper(a)" : SortColumn(key.field);
+    if (directions && key.descending) list += " DESC";
+  }
+  return list;
+}
+
+std::string Limit(int32_t limit) { return limit < 0 ? "" : " LIMIT " + std::to_string(limit); }
+
+std::vector<int64_t> Column(const std::vector<std::vector<int64_t>>& rows, size_t column) {
+  std::vector<int64_t> values;
+  for (const auto& row : rows) values.push_back(row[column]);
+  return values;
+}
+
+class SortTest : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    std::filesystem::create_directory(folder.Linux("priv"));
+    session->SetPrivateDir(folder.Win("priv"));
+  }
+
+  static TTableCreateParams SortTableParams() {
+    return Definition({Field("Tag", edtInteger), Field("I", edtInteger), Field("F", edtFloat),
+                       Field("G", edtString, 12), Field("A", edtString, 8), Field("V", edtInteger)});
+  }
+
+  // Creates the table and fills it through an exclusive cursor, which it returns. On
+  // the memory path every record stays cached; on the runs path the cache holds a few.
+  TDataCursor& Fill(const std::string& name, const std::vector<SortRow>& rows, SortPath path,
+                    const TTableCreateParams& params = SortTableParams(), bool inMemory = false) {
+    session->RecordBufferCount = path == SortPath::Memory ? 8192 : kSmallBufferCount;
+    session->RecordBufferBytes = path == SortPath::Memory ? (1 << 24) : 16384;
+    {
+      TDataCursor creator(*directory);
+      creator.SetTableName(name);
+      creator.SetExclusive(true);
+      creator.SetInMemory(inMemory);
+      creator.CreateTable(params);
+    }
+    TDataCursor& cursor = NewCursor(name, true);
+    cursor.SetInMemory(inMemory);
+    cursor.Open();
+    for (const SortRow& row : rows) Append(cursor, row);
+    return cursor;
+  }
+
+  static void Append(TDataCursor& cursor, const SortRow& row) {
+    RecordBuffer record(cursor);
+    record.SetInt(kTagField, row.tag);
+    if (row.i) record.SetInt(kIntField, *row.i);
+    if (row.f) {
+      uint8_t value[8];
+      PutDouble(value, *row.f);
+      cursor.SetFieldData(kFloatField, record.data(), false, false, value);
+    }
+    if (row.g) record.SetText(kGbkField, *row.g);
+    if (row.a) record.SetText(kAsciiField, *row.a);
+    record.SetInt(kValueField, row.v);
+    cursor.AppendRecord(record.data(), false);
+  }
+
+  static void Sort(TDataCursor& cursor, const std::vector<Key>& keys, const TTableSortOptions& options) {
+    std::vector<TFieldDescriptor> fields;
+    for (const Key& key : keys) {
+      TFieldDescriptor field = cursor.GetFieldDesc(key.field);
+      field.Descending = key.descending ? 1 : 0;
+      fields.push_back(field);
+    }
+    cursor.SortTable(fields, options);
+  }
+
+  static int32_t IntAt(const TDataCursor& cursor, int field, const uint8_t* record) {
+    return GetI32(record + cursor.GetFieldDesc(field).Offset + 1);
+  }
+
+  static std::vector<OutRow> Rows(TDataCursor& cursor) {
+    std::vector<OutRow> rows;
+    std::vector<uint8_t> buffer(cursor.RecordBufferSize(), 0);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(buffer.data()) == 0) {
+      OutRow row;
+      row.slot = GetU32(buffer.data() + 1);
+      row.id = GetU32(buffer.data() + 5);
+      row.tag = IntAt(cursor, kTagField, buffer.data());
+      row.v = IntAt(cursor, kValueField, buffer.data());
+      row.fields.assign(buffer.begin() + 9, buffer.begin() + cursor.GetRecordSize());
+      rows.push_back(row);
+      if (rows.size() > 2 * kRowCount) break;
+    }
+    return rows;
+  }
+
+  static std::vector<int64_t> Tags(const std::vector<OutRow>& rows) {
+    std::vector<int64_t> tags;
+    for (const OutRow& row : rows) tags.push_back(row.tag);
+    return tags;
+  }
+
+  // The rows are numbered 1, 2, 3 ... in their order, in slot and record identifier.
+  static void ExpectRenumbered(const std::vector<OutRow>& rows) {
+    for (size_t n = 0; n < rows.size(); ++n) {
+      EXPECT_EQ(rows[n].slot, n + 1) << "row " << n;
+      EXPECT_EQ(rows[n].id, n + 1) << "row " << n;
+    }
+  }
+
+  // Every row kept its field bytes, as they were before the sort under its tag.
+  static void ExpectFieldsKept(const std::vector<OutRow>& before, const std::vector<OutRow>& after) {
+    std::map<int32_t, std::vector<uint8_t>> byTag;
+    for (const OutRow& row : before) byTag[row.tag] = row.fields;
+    for (const OutRow& row : after) EXPECT_EQ(row.fields, byTag[row.tag]) << "tag " << row.tag;
+  }
+
+  std::vector<std::string> RunFilesOnDisk() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Linux("priv"))) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  int64_t DataFileSize(TDataCursor& cursor) { return DataFileOf(cursor).GetSize(); }
+};
+
+// --- Orders ---
+
+struct OrderCase {
+  const char* name;
+  std::vector<Key> keys;
+  bool caseInsensitive;
+};
+
+const std::vector<OrderCase> kOrderCases = {
+    {"integer", {{kIntField, false}}, false},
+    {"integer descending, then float", {{kIntField, true}, {kFloatField, false}}, false},
+    {"float descending", {{kFloatField, true}}, false},
+    {"GBK text, then integer descending", {{kGbkField, false}, {kIntField, true}}, false},
+    {"GBK text descending, ASCII text, float", {{kGbkField, true}, {kAsciiField, false}, {kFloatField, false}}, false},
+    {"ASCII text with case", {{kAsciiField, false}}, false},
+    {"ASCII text without case", {{kAsciiField, false}}, true},
+    {"ASCII text without case descending, then integer", {{kAsciiField, true}, {kIntField, false}}, true},
+};
+
+TEST_F(SortTest, OrdersAsSqliteOrderByThenRowid) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 27);
+  SortOracle oracle(source);
+  int table = 0;
+  for (const OrderCase& c : kOrderCases) {
+    for (SortPath path : kBothPaths) {
+      SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
+      TDataCursor& cursor = Fill("Order" + std::to_string(table++), source, path);
+      const std::vector<OutRow> before = Rows(cursor);
+      TTableSortOptions options;
+      options.CaseInsensitive = c.caseInsensitive;
+      Sort(cursor, c.keys, options);
+      const std::vector<OutRow> after = Rows(cursor);
+      EXPECT_EQ(Tags(after), Column(oracle.Query("SELECT tag FROM t ORDER BY " +
+                                                 OrderList(c.keys, c.caseInsensitive, true) + ", rowid"),
+                                    0));
+      ExpectRenumbered(after);
+      ExpectFieldsKept(before, after);
+      EXPECT_EQ(cursor.GetTableRecordCount(), kRowCount);
+      EXPECT_EQ(DataFileOf(cursor).NextNewSlot(), kRowCount + 1);
+    }
+  }
+}
+
+TEST_F(SortTest, RunPathGivesTheMemoryPathsRecords) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 4);
+  const std::vector<Key> keys = {{kGbkField, false}, {kIntField, true}};
+  std::map<SortPath, std::vector<OutRow>> results;
+  std::map<SortPath, size_t> runFilesSeen;
+  for (SortPath path : kBothPaths) {
+    TDataCursor& cursor = Fill(std::string("Path") + PathName(path), source, path);
+    TTableSortOptions options;
+    options.Grouping = true;
+    options.Group = [&](void*, int mode, uint8_t* a, uint8_t* b) {
+      runFilesSeen[path] = std::max(runFilesSeen[path], RunFilesOnDisk().size());
+      if (mode == 0) PutI32(b + cursor.GetFieldDesc(kValueField).Offset + 1,
+                            IntAt(cursor, kValueField, a) + IntAt(cursor, kValueField, b));
+    };
+    Sort(cursor, keys, options);
+    results[path] = Rows(cursor);
+  }
+  EXPECT_EQ(runFilesSeen[SortPath::Memory], 0u);
+  EXPECT_EQ(runFilesSeen[SortPath::Runs], static_cast<size_t>(kRowCount / kSmallBufferCount));
+  ASSERT_EQ(results[SortPath::Memory].size(), results[SortPath::Runs].size());
+  for (size_t n = 0; n < results[SortPath::Memory].size(); ++n) {
+    EXPECT_EQ(results[SortPath::Memory][n].fields, results[SortPath::Runs][n].fields) << "row " << n;
+  }
+  EXPECT_TRUE(RunFilesOnDisk().empty());
+}
+
+// --- Distinct rows and groups ---
+
+TEST_F(SortTest, DistinctKeepsTheFirstOfEqualRecords) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 11);
+  SortOracle oracle(source);
+  const struct {
+    std::vector<Key> keys;
+    bool caseInsensitive;
+    int32_t limit;
+  } cases[] = {
+      {{{kIntField, false}}, false, -1},
+      {{{kGbkField, true}, {kIntField, false}}, false, -1},
+      {{{kAsciiField, false}}, true, -1},
+      {{{kFloatField, true}, {kIntField, true}}, false, 0},
+      {{{kFloatField, true}, {kIntField, true}}, false, 1},
+      {{{kFloatField, true}, {kIntField, true}}, false, 7},
+  };
+  int table = 0;
+  for (const auto& c : cases) {
+    for (SortPath path : kBothPaths) {
+      SCOPED_TRACE("case " + std::to_string(table / 2) + ", " + PathName(path));
+      TDataCursor& cursor = Fill("Distinct" + std::to_string(table++), source, path);
+      const std::vector<OutRow> before = Rows(cursor);
+      TTableSortOptions options;
+      options.Distinct = true;
+      options.CaseInsensitive = c.caseInsensitive;
+      options.RowLimit = c.limit;
+      Sort(cursor, c.keys, options);
+      const std::vector<OutRow> after = Rows(cursor);
+      const auto expected = oracle.Query("SELECT min(tag) FROM t GROUP BY " +
+                                         OrderList(c.keys, c.caseInsensitive, false) + " ORDER BY " +
+                                         OrderList(c.keys, c.caseInsensitive, true) + Limit(c.limit));
+      EXPECT_EQ(Tags(after), Column(expected, 0));
+      ExpectRenumbered(after);
+      ExpectFieldsKept(before, after);
+      EXPECT_EQ(cursor.GetTableRecordCount(), static_cast<int32_t>(expected.size()));
+      EXPECT_EQ(DataFileSize(cursor),
+                DataFileOf(cursor).HeaderArea() + int64_t{cursor.GetRecordSize()} * static_cast<int64_t>(expected.size()));
+    }
+  }
+}
+
+// Grouping with a callback that sums V, a finish callback that notes each finished group
+// and a filter that keeps the groups whose sum is not a multiple of 3.
+struct GroupCase {
+  std::vector<Key> keys;
+  bool caseInsensitive;
+  bool having;
+  int32_t limit;
+};
+
+TEST_F(SortTest, GroupingFoldsAsSqliteGroupBy) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 5);
+  SortOracle oracle(source);
+  std::vector<GroupCase> cases = {
+      {{{kIntField, false}}, false, false, -1},
+      {{{kGbkField, false}, {kIntField, true}}, false, false, -1},
+      {{{kGbkField, false}, {kIntField, true}}, false, true, -1},
+      {{{kAsciiField, true}}, true, true, -1},
+      {{{kFloatField, false}, {kGbkField, true}}, false, true, 0},
+      {{{kFloatField, false}, {kGbkField, true}}, false, true, 1},
+      {{{kFloatField, false}, {kGbkField, true}}, false, true, 6},
+      {{{kFloatField, false}, {kGbkField, true}}, false, false, 6},
+      {{{kIntField, false}}, false, true, kRowCount},
+  };
+  // Limits that end on a group the filter drops as well as on one it keeps.
+  for (int32_t limit = 2; limit <= 5; ++limit) cases.push_back({{{kIntField, true}}, false, true, limit});
+  int table = 0;
+  for (const GroupCase& c : cases) {
+    for (SortPath path : kBothPaths) {
+      SCOPED_TRACE("case " + std::to_string(table / 2) + ", " + PathName(path));
+      TDataCursor& cursor = Fill("Group" + std::to_string(table++), source, path);
+      const uint16_t valueAt = cursor.GetFieldDesc(kValueField).Offset + 1;
+      const std::string groupBy = OrderList(c.keys, c.caseInsensitive, false);
+      const std::string orderBy = OrderList(c.keys, c.caseInsensitive, true);
+      const auto allGroups = oracle.Query("SELECT min(tag), sum(v) FROM t GROUP BY " + groupBy + " ORDER BY " + orderBy);
+      const auto expected = oracle.Query("SELECT min(tag), sum(v) FROM t GROUP BY " + groupBy +
+                                         (c.having ? " HAVING sum(v) % 3 <> 0" : "") + " ORDER BY " + orderBy +
+                                         Limit(c.limit));
+
+      std::vector<std::pair<int32_t, int32_t>> starts, finished;
+      TTableSortOptions options;
+      options.Grouping = true;
+      options.CaseInsensitive = c.caseInsensitive;
+      options.RowLimit = c.limit;
+      int context = 0;
+      options.Context = &context;
+      options.Group = [&](void* given, int mode, uint8_t* a, uint8_t* b) {
+        EXPECT_EQ(given, &context);
+        if (mode == 1) {
+          starts.push_back({IntAt(cursor, kTagField, a), IntAt(cursor, kTagField, b)});
+        } else {
+          PutI32(b + valueAt, GetI32(a + valueAt) + GetI32(b + valueAt));
+        }
+      };
+      options.Finish = [&](void*, uint8_t* row) { finished.push_back({IntAt(cursor, kTagField, row), GetI32(row + valueAt)}); };
+      if (c.having) options.Filter = [&](void*, uint8_t* row) { return GetI32(row + valueAt) % 3 != 0; };
+      Sort(cursor, c.keys, options);
+
+      const std::vector<OutRow> after = Rows(cursor);
+      ASSERT_EQ(after.size(), expected.size());
+      for (size_t n = 0; n < after.size(); ++n) {
+        EXPECT_EQ(after[n].tag, expected[n][0]) << "row " << n;
+        EXPECT_EQ(after[n].v, expected[n][1]) << "row " << n;
+      }
+      ExpectRenumbered(after);
+      EXPECT_EQ(cursor.GetTableRecordCount(), static_cast<int32_t>(expected.size()));
+      // Every group started was finished with all its records, in order; a group
+      // starts on the previous group's row (itself for the first).
+      ASSERT_LE(finished.size(), allGroups.size());
+      ASSERT_EQ(starts.size(), finished.size());
+      for (size_t n = 0; n < finished.size(); ++n) {
+        EXPECT_EQ(finished[n].first, allGroups[n][0]) << "group " << n;
+        EXPECT_EQ(finished[n].second, allGroups[n][1]) << "group " << n;
+        EXPECT_EQ(starts[n].first, allGroups[n == 0 ? 0 : n - 1][0]) << "group " << n;
+        EXPECT_EQ(starts[n].second, allGroups[n][0]) << "group " << n;
+      }
+      if (c.limit < 0) {
+        EXPECT_EQ(finished.size(), allGroups.size());
+      }
+    }
+  }
+}
+
+// --- Row limits ---
+
+TEST_F(SortTest, RowLimitKeepsThatManyRows) {
+  const std::vector<SortRow> source = RandomSortRows(60, 8);
+  SortOracle oracle(source);
+  const std::vector<Key> keys = {{kFloatField, false}, {kGbkField, false}};
+  int table = 0;
+  for (int32_t limit : {0, 1, 17, 60, 100}) {
+    for (SortPath path : kBothPaths) {
+      SCOPED_TRACE("limit " + std::to_string(limit) + ", " + PathName(path));
+      TDataCursor& cursor = Fill("Limit" + std::to_string(table++), source, path);
+      TTableSortOptions options;
+      options.RowLimit = limit;
+      Sort(cursor, keys, options);
+      const std::vector<OutRow> after = Rows(cursor);
+      const auto expected = oracle.Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid" +
+                                         Limit(limit));
+      EXPECT_EQ(Tags(after), Column(expected, 0));
+      const int32_t kept = std::min(limit, 60);
+      EXPECT_EQ(cursor.GetTableRecordCount(), kept);
+      EXPECT_EQ(DataFileOf(cursor).NextNewSlot(), kept + 1);
+      EXPECT_EQ(DataFileSize(cursor), DataFileOf(cursor).HeaderArea() + int64_t{cursor.GetRecordSize()} * kept);
+    }
+  }
+}
+
+// --- Encrypted and in-memory tables ---
+
+TEST_F(SortTest, EncryptedTableSortsAndReopensReadable) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 13);
+  SortOracle oracle(source);
+  const std::string marker = platform::Gbk("离退休");
+  const std::vector<Key> keys = {{kAsciiField, true}, {kIntField, false}};
+  session->AddPassword("Secret");
+  for (bool encrypted : {false, true}) {
+    for (SortPath path : kBothPaths) {
+      SCOPED_TRACE(std::string(encrypted ? "encrypted, " : "plain, ") + PathName(path));
+      TTableCreateParams params = SortTableParams();
+      params.Encrypted = encrypted;
+      params.Password = encrypted ? "Secret" : "";
+      const std::string name = std::string(encrypted ? "Secret" : "Open") + PathName(path);
+      TDataCursor& cursor = Fill(name, source, path, params);
+      // The run files hold the records as the data file does.
+      // Grouping by the keys and the tag makes a group of every record, and gives the
+      // callbacks that look at the run files mid-merge.
+      std::vector<Key> keysWithTag = keys;
+      keysWithTag.push_back({kTagField, false});
+      bool runsRead = false, markerInRuns = false;
+      TTableSortOptions options;
+      options.Grouping = true;
+      options.Group = [&](void*, int, uint8_t*, uint8_t*) {
+        if (runsRead) return;
+        for (const std::string& file : RunFilesOnDisk()) {
+          runsRead = true;
+          markerInRuns = markerInRuns || folder.ReadText("priv/" + file).find(marker) != std::string::npos;
+        }
+      };
+      Sort(cursor, keysWithTag, options);
+      EXPECT_EQ(runsRead, path == SortPath::Runs);
+      EXPECT_EQ(markerInRuns, path == SortPath::Runs && !encrypted);
+      const std::string file = folder.ReadText(name + ".DAT");
+      EXPECT_EQ(file.find(marker) != std::string::npos, !encrypted);
+      cursor.Close();
+
+      TDataCursor& reopened = OpenCursor(name);
+      EXPECT_EQ(reopened.IsEncrypted(), encrypted);
+      const std::vector<OutRow> after = Rows(reopened);
+      EXPECT_EQ(Tags(after), Column(oracle.Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) +
+                                                 ", rowid"),
+                                    0));
+      ExpectRenumbered(after);
+      reopened.Close();
+    }
+  }
+}
+
+TEST_F(SortTest, InMemoryTableKeepsItsRunsInMemory) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 21);
+  SortOracle oracle(source);
+  const std::vector<Key> keys = {{kGbkField, true}, {kFloatField, false}};
+  TDataCursor& cursor = Fill("InMemory", source, SortPath::Runs, SortTableParams(), true);
+  const size_t filesBefore = ProcessFileList().Count();
+  size_t filesDuring = 0;
+  TTableSortOptions options;
+  options.Grouping = true;
+  options.Group = [&](void*, int, uint8_t*, uint8_t*) {
+    filesDuring = std::max(filesDuring, ProcessFileList().Count());
+    EXPECT_TRUE(RunFilesOnDisk().empty());
+  };
+  std::vector<Key> keysWithTag = keys;
+  keysWithTag.push_back({kTagField, false});
+  Sort(cursor, keysWithTag, options);
+  EXPECT_EQ(filesDuring, filesBefore + kRowCount / kSmallBufferCount);
+  EXPECT_EQ(ProcessFileList().Count(), filesBefore);
+  EXPECT_EQ(Tags(Rows(cursor)),
+            Column(oracle.Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0));
+}
+
+// --- Failures ---
+
+TEST_F(SortTest, NoRunFileRemainsWhenACallbackRaisesMidMerge) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 3);
+  const struct {
+    const char* name;
+    std::function<void(TTableSortOptions&, int& calls)> raise;
+  } cases[] = {
+      {"group", [](TTableSortOptions& o, int& calls) {
+         o.Group = [&calls](void*, int, uint8_t*, uint8_t*) {
+           if (++calls == 100) throw std::runtime_error("group");
+         };
+       }},
+      {"finish", [](TTableSortOptions& o, int& calls) {
+         o.Finish = [&calls](void*, uint8_t*) {
+           if (++calls == 5) throw std::runtime_error("finish");
+         };
+       }},
+      {"filter", [](TTableSortOptions& o, int& calls) {
+         o.Filter = [&calls](void*, uint8_t*) {
+           if (++calls == 5) throw std::runtime_error("filter");
+           return true;
+         };
+       }},
+  };
+  int table = 0;
+  for (const auto& c : cases) {
+    for (bool inMemory : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inMemory ? ", in-memory table" : ", table on disk"));
+      TDataCursor& cursor = Fill("Raise" + std::to_string(table++), source, SortPath::Runs, SortTableParams(), inMemory);
+      const size_t filesBefore = ProcessFileList().Count();
+      int calls = 0;
+      TTableSortOptions options;
+      options.Grouping = true;
+      c.raise(options, calls);
+      EXPECT_THROW(Sort(cursor, {{kIntField, false}}, options), std::runtime_error);
+      EXPECT_GT(calls, 0);
+      EXPECT_TRUE(RunFilesOnDisk().empty());
+      EXPECT_EQ(ProcessFileList().Count(), filesBefore);
+    }
+  }
+}
+
+// --- Edge cases ---
+
+TEST_F(SortTest, EmptyTableStaysEmpty) {
+  const struct {
+    const char* name;
+    std::function<void(TTableSortOptions&)> set;
+  } cases[] = {
+      {"plain", [](TTableSortOptions&) {}},
+      {"distinct", [](TTableSortOptions& o) { o.Distinct = true; }},
+      {"grouping", [](TTableSortOptions& o) { o.Grouping = true; }},
+      {"row limit", [](TTableSortOptions& o) { o.RowLimit = 3; }},
+  };
+  int table = 0;
+  for (const auto& c : cases) {
+    for (SortPath path : kBothPaths) {
+      SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
+      TDataCursor& cursor = Fill("Empty" + std::to_string(table++), {}, path);
+      int calls = 0;
+      TTableSortOptions options;
+      c.set(options);
+      options.Group = [&](void*, int, uint8_t*, uint8_t*) { ++calls; };
+      options.Finish = [&](void*, uint8_t*) { ++calls; };
+      Sort(cursor, {{kIntField, false}}, options);
+      EXPECT_EQ(calls, 0);
+      EXPECT_EQ(DataFileOf(cursor).NextNewSlot(), 1);
+      EXPECT_EQ(cursor.GetTableRecordCount(), 0);
+      EXPECT_EQ(DataFileSize(cursor), DataFileOf(cursor).HeaderArea());
+      EXPECT_TRUE(Rows(cursor).empty());
+    }
+  }
+}
+
+TEST_F(SortTest, FilterRejectingEveryGroupLeavesAnEmptyTableThatTakesNewRecords) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 6);
+  int table = 0;
+  for (SortPath path : kBothPaths) {
+    SCOPED_TRACE(PathName(path));
+    TDataCursor& cursor = Fill("Rejected" + std::to_string(table++), source, path);
+    TTableSortOptions options;
+    options.Grouping = true;
+    options.Filter = [](void*, uint8_t*) { return false; };
+    Sort(cursor, {{kGbkField, false}}, options);
+    EXPECT_EQ(cursor.GetTableRecordCount(), 0);
+    EXPECT_EQ(DataFileOf(cursor).NextNewSlot(), 1);
+    EXPECT_EQ(DataFileSize(cursor), DataFileOf(cursor).HeaderArea());
+    EXPECT_TRUE(Rows(cursor).empty());
+    Append(cursor, source[0]);
+    const std::vector<OutRow> rows = Rows(cursor);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tag, source[0].tag);
+  }
+}
+
+TEST_F(SortTest, DeletedSlotsAreDroppedAndTheTableStaysConsistent) {
+  const std::vector<SortRow> source = RandomSortRows(60, 9);
+  std::vector<SortRow> live;
+  for (SortPath path : kBothPaths) {
+    SCOPED_TRACE(PathName(path));
+    const std::string name = std::string("Deleted") + PathName(path);
+    TDataCursor& cursor = Fill(name, source, path);
+    live.clear();
+    for (const SortRow& row : source) {
+      if (row.tag % 4 == 0) {
+        DeleteRecord(cursor, row.tag);
+      } else {
+        live.push_back(row);
+      }
+    }
+    SortOracle oracle(live);
+    const std::vector<Key> keys = {{kIntField, true}, {kAsciiField, false}};
+    Sort(cursor, keys, TTableSortOptions());
+    const std::vector<OutRow> after = Rows(cursor);
+    EXPECT_EQ(Tags(after),
+              Column(oracle.Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0));
+    ExpectRenumbered(after);
+    EXPECT_EQ(DataFileOf(cursor).DeletedHead(), 0u);
+    Append(cursor, source[3]);  // a deleted one's values
+    EXPECT_EQ(Rows(cursor).size(), live.size() + 1);
+    cursor.Close();
+    EXPECT_EQ(Consistency(name), "");
+  }
+}
+
+TEST_F(SortTest, TablesWithAnIndexAreLeftUnchanged) {
+  const std::vector<SortRow> source = RandomSortRows(40, 10);
+  const struct {
+    const char* name;
+    TIndexDescriptor primary;
+    std::vector<TIndexDescriptor> secondary;
+  } cases[] = {
+      {"primary index", Index("", {kTagField}, true), {}},
+      {"secondary index", {}, {Index("ByInt", {kIntField}, false)}},
+  };
+  int table = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTableCreateParams params = SortTableParams();
+    params.Indexes[0] = c.primary;
+    params.SecondaryCount = static_cast<uint8_t>(c.secondary.size());
+    for (size_t i = 0; i < c.secondary.size(); ++i) params.Indexes[i + 1] = c.secondary[i];
+    const std::string name = "Indexed" + std::to_string(table++);
+    TDataCursor& cursor = Fill(name, source, SortPath::Memory, params);
+    const std::string fileBefore = folder.ReadText(name + ".DAT");
+    const std::vector<OutRow> before = Rows(cursor);
+    TTableSortOptions options;
+    options.Distinct = true;
+    options.RowLimit = 2;
+    Sort(cursor, {{kIntField, true}}, options);
+    EXPECT_EQ(Tags(Rows(cursor)), Tags(before));
+    cursor.Close();
+    EXPECT_EQ(folder.ReadText(name + ".DAT"), fileBefore);
+  }
+}
+
+TEST_F(SortTest, NeedsAnExclusiveCursor) {
+  TDataCursor& cursor = Fill("Shared", RandomSortRows(5, 1), SortPath::Memory);
+  cursor.Close();
+  TDataCursor& shared = OpenCursor("Shared");
+  EXPECT_EQ(RaisedCode([&] { Sort(shared, {{kIntField, false}}, TTableSortOptions()); }), KORVEL_NEEDEXCLACCESS);
+}
+
+}  // namespace
