@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/base/TFileAccess.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TSortOutput.h"
@@ -146,11 +145,7 @@ int32_t TDataFile::SortByRuns(const TTableSortOptions& options) {
     std::vector<uint8_t> images(static_cast<size_t>(runSize) * recordSize);
     for (int32_t first = 1; first <= slots; first += runSize) {
       const int32_t count = std::min(runSize, slots - first + 1);
-      {
-        TFileAccess access(*this);
-        Seek(0, SlotPosition(first));
-        Read(images.data(), count * recordSize, false);
-      }
+      Read(SlotPosition(first), images.data(), count * recordSize, false);
       sortList_.clear();
       for (int32_t i = 0; i < count; ++i) {
         if (buffers.size() <= static_cast<size_t>(i)) buffers.push_back(std::make_unique<TRecord>(this));
@@ -184,11 +179,7 @@ void TDataFile::WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t 
   const int32_t perWrite = static_cast<int32_t>(std::max<int64_t>(1, kLargestWrite / recordSize));
   for (int32_t done = 0; done < count;) {
     const int32_t part = std::min(perWrite, count - done);
-    {
-      TFileAccess access(*this);
-      Seek(0, position);
-      Write(rows + static_cast<int64_t>(done) * recordSize, part * recordSize);
-    }
+    Write(position, rows + static_cast<int64_t>(done) * recordSize, part * recordSize);
     position += int64_t{part} * recordSize;
     done += part;
   }
@@ -198,11 +189,7 @@ void TDataFile::WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t 
 // The file ends after the last row; the slots after it and the deleted-slot list are
 // gone.
 void TDataFile::EndRecordArea(int32_t rows) {
-  {
-    TFileAccess access(*this);
-    Seek(0, SlotPosition(rows + 1));
-    Write(nullptr, 0);
-  }
+  Write(SlotPosition(rows + 1), nullptr, 0);
   owner_->MarkWrittenTo();
   header_.NextNewSlot = rows + 1;
   header_.DeletedHead = 0;

@@ -1,7 +1,6 @@
 #include "engine/storage/TSortRunFile.h"
 
 #include "engine/base/EngineTempFileName.h"
-#include "engine/base/TFileAccess.h"
 
 namespace korvel {
 namespace {
@@ -37,22 +36,14 @@ TSortRunFile::~TSortRunFile() {
 }
 
 void TSortRunFile::WriteRun(const uint8_t* images, int32_t count) {
-  {
-    TFileAccess access(file_);
-    file_.Seek(0, 0);
-    file_.Write(images, count * recordSize_);
-  }
+  file_.Write(0, images, count * recordSize_);
   count_ = count;
   next_ = 1;
 }
 
 bool TSortRunFile::ReadNext(uint8_t* image) {
   if (next_ > count_) return false;
-  {
-    TFileAccess access(file_);
-    file_.Seek(0, int64_t{next_ - 1} * recordSize_);
-    file_.Read(image, recordSize_, false);
-  }
+  file_.Read(int64_t{next_ - 1} * recordSize_, image, recordSize_, false);
   ++next_;
   return true;
 }
