@@ -190,8 +190,9 @@ void TDataCursor::FlushBuffers(bool forceSharedPath, bool tableFlush, bool blobC
                                bool dataChanged) {
   if (!exclusive_ || forceSharedPath) {
     table_->FlushBuffers(false, dataChanged, indexChanged, blobChanged, tableFlush);
-  } else if (!readOnly_) {
-    // An exclusive table writes only the files that changed.
+  } else if (!readOnly_ && !table_->InTransaction()) {
+    // An exclusive table writes only the files that changed; inside a transaction its
+    // changes stay in the caches until the commit, so that a rollback can forget them.
     if (dataChanged) table_->DataFile().WriteBuffers(false, false);
     if (indexChanged) table_->IndexFile().WriteBuffers(false, false);
     if (blobChanged && table_->HasBlobFields()) table_->BlobFile().WriteBuffers(false, false);

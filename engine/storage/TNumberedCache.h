@@ -8,6 +8,14 @@
 // holds; the search for a victim walks from the least recent end past dirty and
 // pinned objects only, and a flush looks at the touched objects only.
 //
+// The search for a victim remembers how far from the least recent end every object
+// it passed was dirty and unpinned (the dirty run), and starts the next search after
+// it. Such an object becomes clean only when someone holding it cleans it, and
+// holding it takes one of: using or touching it (it leaves the run for the front of
+// the chain), a flush (CollectDirty, which forgets the run) or KeepTouched (which
+// forgets it too). So a cache whose objects are all dirty, as in a transaction, finds
+// that it has no victim by looking at the objects added since the last search only.
+//
 // Flushing looks at the touched objects alone. An object becomes dirty or pinned only
 // while someone holds it after fetching it through the cache, and every fetch touches
 // it; an object that was clean and unpinned when a flush last looked at it, and has
@@ -51,6 +59,7 @@ class TNumberedCache {
     std::swap(oldest_, other.oldest_);
     std::swap(touched_, other.touched_);
     std::swap(capacity_, other.capacity_);
+    std::swap(dirtyRunEnd_, other.dirtyRunEnd_);
   }
   // The number of objects the cache may hold before its owner takes one over.
   size_t Capacity() const { return capacity_; }
@@ -85,7 +94,9 @@ class TNumberedCache {
   // object pinned by a path that does not use it otherwise.
   void KeepTouched(T* object) {
     uint32_t at = PositionOf(object);
-    if (at != kNone) MarkTouched(at);
+    if (at == kNone) return;
+    MarkTouched(at);
+    dirtyRunEnd_ = kNone;  // its holder may clean it where it stands
   }
 
   // Takes the object in as the most recently used one, touched. A number that is
@@ -118,9 +129,19 @@ class TNumberedCache {
 
   // The least recently used object that is neither dirty nor pinned, or nullptr.
   T* LeastRecentlyUsedClean() const {
-    for (uint32_t at = oldest_; at != kNone; at = entries_[at].newer) {
+    bool inRun = true;
+    for (uint32_t at = dirtyRunEnd_ == kNone ? oldest_ : entries_[dirtyRunEnd_].newer; at != kNone;
+         at = entries_[at].newer) {
       const T& object = *entries_[at].object;
-      if (!Traits::Dirty(object) && !Traits::Pinned(object)) return entries_[at].object.get();
+      const bool pinned = Traits::Pinned(object);
+      if (!Traits::Dirty(object)) {
+        if (!pinned) return entries_[at].object.get();
+        inRun = false;
+      } else if (pinned) {
+        inRun = false;
+      } else if (inRun) {
+        dirtyRunEnd_ = at;
+      }
     }
     return nullptr;
   }
@@ -146,7 +167,7 @@ class TNumberedCache {
     all.reserve(Count());
     for (uint32_t at = newest_; at != kNone; at = entries_[at].older) all.push_back(std::move(entries_[at].object));
     entries_.clear();
-    freeEntry_ = newest_ = oldest_ = kNone;
+    freeEntry_ = newest_ = oldest_ = dirtyRunEnd_ = kNone;
     positions_.Clear();
     touched_.clear();
     return all;
@@ -156,6 +177,7 @@ class TNumberedCache {
   // no particular order. Touched objects found clean and unpinned leave the list.
   template <typename Writable>
   void CollectDirty(std::vector<T*>& dirty, Writable writable) {
+    dirtyRunEnd_ = kNone;  // the objects handed out are about to be written
     size_t i = 0;
     while (i < touched_.size()) {
       const uint32_t at = touched_[i];
@@ -251,6 +273,8 @@ class TNumberedCache {
 
   void Unlink(uint32_t at) {
     Entry& entry = entries_[at];
+    // The rest of the dirty run stays one run from the least recent end.
+    if (dirtyRunEnd_ == at) dirtyRunEnd_ = entry.older;
     if (entry.newer != kNone) entries_[entry.newer].older = entry.older;
     else newest_ = entry.older;
     if (entry.older != kNone) entries_[entry.older].newer = entry.newer;
@@ -258,8 +282,8 @@ class TNumberedCache {
     entry.newer = entry.older = kNone;
   }
 
+  // Also for the most recent entry: a holder leaves the dirty run through Unlink.
   void MoveToFront(uint32_t at) {
-    if (newest_ == at) return;
     Unlink(at);
     LinkFront(at);
   }
@@ -288,6 +312,9 @@ class TNumberedCache {
   uint32_t oldest_ = kNone;
   std::vector<uint32_t> touched_;  // entry positions
   size_t capacity_ = 0;
+  // The newest entry of the run, from the least recent end, of entries that were dirty
+  // and unpinned when a search for a victim passed them; kNone when there is none.
+  mutable uint32_t dirtyRunEnd_ = kNone;
 };
 
 }  // namespace korvel

@@ -1,6 +1,9 @@
 // Blobs through a cursor: open, reopen, get, put, truncate and free, posting with the
 // record, and the blob identifier counter.
 
+#include <filesystem>
+#include <map>
+
 #include "engine/base/EngineRelease.h"
 #include "engine/storage/tests/RecordsFixture.h"
 
@@ -285,6 +288,92 @@ TEST_F(BlobsTest, CloneGivesIndependentBlobs) {
   ASSERT_TRUE(FindNote(cursor, first, 1));
   EXPECT_NE(GetI32(first.data() + cursor.GetFieldDesc(kMemo).Offset + 1),
             GetI32(record.data() + cursor.GetFieldDesc(kMemo).Offset + 1));
+}
+
+// An exclusive cursor inside the directory's transaction: records, keys and memo
+// blocks stay in the caches until the transaction ends, so a rollback leaves the
+// files exactly as they were and a commit writes everything at once.
+class ExclusiveTransactionTest : public BlobsTest {
+ protected:
+  static constexpr int32_t kAppended = 5;
+
+  // Every file of the folder by name, with its bytes.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      const std::string name = entry.path().filename().string();
+      files[name] = folder.ReadText(name);
+    }
+    return files;
+  }
+
+  static std::string MemoOf(int32_t id) { return std::string(900 + 37 * id, static_cast<char>('a' + id)); }
+
+  // Notes 1 and 2, written before the transaction.
+  void WriteStartingNotes() {
+    TDataCursor& cursor = Open("Notes", true);
+    AppendNote(cursor, 1, MemoOf(1), "one");
+    AppendNote(cursor, 2, MemoOf(2), "two");
+    cursors.clear();
+  }
+
+  // Appends notes 3 to 7, changes the memo of note 1 and deletes note 2.
+  void EditInsideTheTransaction(TDataCursor& cursor) {
+    for (int32_t id = 3; id < 3 + kAppended; ++id) AppendNote(cursor, id, MemoOf(id), "new");
+    RecordBuffer record(cursor);
+    ASSERT_TRUE(FindNote(cursor, record, 1));
+    ASSERT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+    Put(cursor, record, kMemo, MemoOf(1) + "+changed");
+    cursor.ModifyRecord(record.data(), true, false);
+    cursor.FreeRecordBlobs(record.data());
+    ASSERT_TRUE(FindNote(cursor, record, 2));
+    cursor.DeleteRecord(record.data(), false);
+  }
+
+  // Notes 1 and 2 on file, then the edits through an exclusive cursor inside a
+  // transaction, which must not reach the files; the files as they were before it.
+  std::map<std::string, std::string> EditNotesInATransaction() {
+    WriteStartingNotes();
+    TDataCursor& cursor = Open("Notes", true);
+    std::map<std::string, std::string> before = Files();
+    directory->StartTransaction(false);
+    EditInsideTheTransaction(cursor);
+    EXPECT_TRUE(Files() == before) << "written before the transaction ended";
+    return before;
+  }
+
+  // The memo of each note id the reopened table holds.
+  std::map<int32_t, std::string> NotesOnFile() {
+    cursors.clear();
+    std::map<int32_t, std::string> notes;
+    TDataCursor& cursor = Open("Notes", true);
+    RecordBuffer record(cursor);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) notes[record.Int(kId)] = Read(cursor, record, kMemo);
+    cursors.clear();
+    return notes;
+  }
+};
+
+TEST_F(ExclusiveTransactionTest, RollbackLeavesTheFilesAsTheyWere) {
+  const std::map<std::string, std::string> before = EditNotesInATransaction();
+  directory->Rollback(false);
+  EXPECT_TRUE(Files() == before) << "the rollback left changes in the files";
+
+  const std::map<int32_t, std::string> expected = {{1, MemoOf(1)}, {2, MemoOf(2)}};
+  EXPECT_EQ(NotesOnFile(), expected);
+  EXPECT_EQ(Consistency("Notes"), "");
+}
+
+TEST_F(ExclusiveTransactionTest, CommitWritesEverythingAFreshOpenReads) {
+  const std::map<std::string, std::string> before = EditNotesInATransaction();
+  directory->Commit(true, false, false);
+  EXPECT_FALSE(Files() == before);
+
+  std::map<int32_t, std::string> expected = {{1, MemoOf(1) + "+changed"}};
+  for (int32_t id = 3; id < 3 + kAppended; ++id) expected[id] = MemoOf(id);
+  EXPECT_EQ(NotesOnFile(), expected);
+  EXPECT_EQ(Consistency("Notes"), "");
 }
 
 }  // namespace

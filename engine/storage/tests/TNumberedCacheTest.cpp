@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -191,4 +194,79 @@ TEST(TNumberedCache, AFailedWriteLeavesItsItemsForTheNextFlush) {
   EXPECT_THROW(TItemCache::WriteInRuns(dirty, write), std::runtime_error);
   EXPECT_EQ(CollectDirty(cache), (std::vector<int32_t>{5, 6, 9}));
   EXPECT_EQ(cache.TouchedCount(), 3u);
+}
+
+// The cache against a plain recency list, with most items dirty as in a transaction:
+// every search must name the same victim as a walk of the whole list from its least
+// recent end. Items change the way their holders change them: made dirty, pinned or
+// clean only after being used or kept touched, clean after a flush wrote them,
+// unpinned at any time.
+TEST(TNumberedCache, VictimsMatchASimpleModelWithManyDirtyItems) {
+  for (const unsigned dirtyPercent : {60u, 97u, 100u}) {
+    SCOPED_TRACE("dirty percent " + std::to_string(dirtyPercent));
+    std::mt19937 random(dirtyPercent);
+    auto percent = [&](unsigned p) { return random() % 100 < p; };
+    TItemCache cache;
+    std::list<TItem*> model;  // most recently used first
+    auto front = [&](TItem* item) {
+      model.remove(item);
+      model.push_front(item);
+    };
+    auto modelVictim = [&]() -> TItem* {
+      for (auto it = model.rbegin(); it != model.rend(); ++it) {
+        if (!(*it)->dirty && (*it)->pins == 0) return *it;
+      }
+      return nullptr;
+    };
+    auto pick = [&]() { return *std::next(model.begin(), static_cast<long>(random() % model.size())); };
+    // What a holder of the item does with it.
+    auto change = [&](TItem* item) {
+      if (percent(80)) item->dirty = percent(dirtyPercent);
+      if (percent(10)) ++item->pins;
+    };
+    int32_t nextNumber = 1;
+    for (int step = 0; step < 20000; ++step) {
+      const unsigned op = random() % 100;
+      if (model.empty() || op < 30) {
+        TItem* item = Add(cache, nextNumber++);
+        model.push_front(item);
+        change(item);
+      } else if (op < 45) {
+        TItem* item = pick();
+        ASSERT_EQ(cache.Use(item->number), item);
+        front(item);
+        change(item);
+      } else if (op < 50) {
+        TItem* item = pick();
+        cache.KeepTouched(item);
+        change(item);
+      } else if (op < 60) {
+        TItem* item = pick();
+        if (item->pins > 0) --item->pins;
+      } else if (op < 62) {
+        std::vector<TItem*> dirty;
+        cache.CollectDirty(dirty, [&](const TItem&) { return percent(70); });
+        for (TItem* item : dirty) item->dirty = false;
+      } else if (op < 65) {
+        TItem* item = pick();
+        model.remove(item);
+        cache.Remove(item);
+      } else if (op < 66 && percent(5)) {
+        cache.TakeAll();
+        model.clear();
+      } else {
+        // Taking over a victim for a new number, as the files do when their cache is full.
+        TItem* victim = cache.LeastRecentlyUsedClean();
+        ASSERT_EQ(victim, modelVictim()) << "step " << step;
+        if (victim != nullptr && percent(70)) {
+          model.remove(victim);
+          std::unique_ptr<TItem> item = cache.Remove(victim);
+          *item = TItem{nextNumber++};
+          model.push_front(cache.Insert(std::move(item)));
+          change(model.front());
+        }
+      }
+    }
+    EXPECT_EQ(cache.ByRecency(), std::vector<TItem*>(model.begin(), model.end()));
+  }
 }
