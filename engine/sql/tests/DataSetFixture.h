@@ -31,6 +31,8 @@ class TestDataSet : public TKORVELDataSet {
   bool readOnly = false;
   // Runs on the opened cursor before the dataset reads it.
   std::function<void(TDataCursor&)> prepare;
+  // How often a search asked for a second cursor: its fields start no active index.
+  int lookupCursorAsks = 0;
 
   using TKORVELDataSet::GetActiveRecBuf;
   using TKORVELDataSet::IsSequenced;
@@ -44,6 +46,10 @@ class TestDataSet : public TKORVELDataSet {
     if (!indexName.empty()) cursor->SetIndexName(indexName);
     if (prepare) prepare(*cursor);
     return cursor.release();
+  }
+  TDataCursor* GetLookupCursor(std::string_view, bool) override {
+    ++lookupCursorAsks;
+    return nullptr;
   }
 
  private:
