@@ -115,6 +115,13 @@ class DataSetTest : public ::testing::TestWithParam<EngineRelease> {
     cursor.Close();
   }
 
+  // The People table's fields in record order (no key fields).
+  static TTableDefinition RecordOrderPeople() {
+    TTableDefinition definition = PeopleDefinition();
+    definition.PrimaryIndex = TIndexDescriptor();
+    return definition;
+  }
+
   // The values of one field over the dataset, first to last.
   static std::vector<std::string> Column(TKORVELDataSet& dataSet, const std::string& field) {
     std::vector<std::string> values;

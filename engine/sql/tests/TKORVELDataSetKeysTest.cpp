@@ -70,11 +70,7 @@ TEST_P(DataSetKeysTest, IndexFieldsAndTheirErrors) {
 }
 
 TEST_P(DataSetKeysTest, RecordOrderHasNoKeyFields) {
-  MakeTable("R", [] {
-    TTableDefinition definition;
-    definition.Fields = LayFields({StringField("Name", 10), IntegerField("Num")});
-    return definition;
-  }());
+  MakeTable("R", RecordOrderPeople());
   TestDataSet& dataSet = OpenDataSet("R");
   EXPECT_EQ(RaisedMessage([&] { dataSet.SetKeyFields(TKORVELDataSet::kiRangeStart, {Variant(1)}); }),
             "No fields defined for the current index.");
