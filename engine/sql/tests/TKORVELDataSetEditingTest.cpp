@@ -51,6 +51,8 @@ std::vector<TypedValue> TypedValues() {
       {Field("Money", edtFloat, edsMoney), ftCurrency, Variant(12.25)},
       {Field("N", edtBCD, 0, 0, 2), ftBCD, Variant::FromCurrency(1234500)},
       {Field("Raw", edtBytes, 0, 4), ftBytes, Variant::FromBytes({1, 2, 3, 4})},
+      // The engine keeps no length: a value of the full size comes back as written.
+      {Field("VarRaw", edtBytes2, 0, 3), ftVarBytes, Variant::FromBytes({7, 0, 9})},
       {Field("T", edtTime), ftTime, Variant::FromDateTime(JoinDateTime(kDateTimeDayDelta, 3723000))},
       {Field("TS", edtTimeStamp), ftDateTime, Variant::FromDateTime(stamp)},
       {Field("W", edtWord), ftWord, Variant(65000)},
