@@ -146,10 +146,12 @@ TEST_P(BlobStreamTest, ADamagedBlobFileRaisesAndIsNeverReadAsEmpty) {
     file.seekp(512 + 10);
     file.write("\x7F\x7F\x7F\x7F", 4);
   }
+  // The engine answers as for a record another user changed: read again once, then
+  // the error is raised.
   TestDataSet& dataSet = OpenDataSet("M");
-  EXPECT_NE(RaisedCode([&] { dataSet.FieldByName("Memo")->AsString(); }), 0);
+  EXPECT_EQ(RaisedCode([&] { dataSet.FieldByName("Memo")->AsString(); }), KORVEL_KEYORRECDELETED);
   EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u);
-  EXPECT_NE(RaisedCode([&] { Stream(dataSet, bmRead); }), 0);
+  EXPECT_EQ(RaisedCode([&] { Stream(dataSet, bmRead); }), KORVEL_KEYORRECDELETED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, BlobStreamTest, ::testing::Values(EngineRelease::R312, EngineRelease::R324),

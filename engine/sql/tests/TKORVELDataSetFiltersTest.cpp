@@ -95,8 +95,11 @@ TEST_P(DataSetFiltersTest, FilterChangedWhileUnfilteredActsOnlyWhenFiltered) {
   TestDataSet& dataSet = OpenDataSet("Units");
   dataSet.SetFilterText(Gbk("编号=7"));
   EXPECT_EQ(Column(dataSet, "Id"), AllIds());
+  EXPECT_TRUE(dataSet.IsSequenced());
   dataSet.SetFiltered(true);
   EXPECT_EQ(Column(dataSet, "Id"), Expected([](const Unit& u) { return u.number == 7; }));
+  // Record numbers of a filtered view have gaps.
+  EXPECT_FALSE(dataSet.IsSequenced());
   // A filter set before opening acts from the start.
   dataSet.Close();
   dataSet.SetFilterText(Gbk("归口=0"));
