@@ -123,6 +123,19 @@ TEST_P(DataSetEditingTest, EditPostCancelAndDelete) {
             "Field Name cannot be modified.");
 }
 
+TEST_P(DataSetEditingTest, RequiredFieldsAreCheckedBeforeTheRecordIsWritten) {
+  TTableDefinition definition = PeopleDefinition();
+  definition.Fields[0].Required = 1;
+  MakeTable("Q", definition);
+  TestDataSet& dataSet = OpenDataSet("Q");
+  EXPECT_TRUE(dataSet.FieldByName("Name")->Required());
+  dataSet.Append();
+  dataSet.FieldByName("Num")->SetAsInteger(1);
+  EXPECT_EQ(RaisedMessage([&] { dataSet.Post(); }), "Field 'Name' must have a value");
+  dataSet.Cancel();
+  EXPECT_TRUE(dataSet.IsEmpty());
+}
+
 TEST_P(DataSetEditingTest, DuplicateKeyPostRaisesAndKeepsTheInsert) {
   MakePeople("P", {1});
   TestDataSet& dataSet = OpenDataSet("P");

@@ -45,6 +45,29 @@ TEST_P(DataSetKeysTest, KeyBuffersGiveTheRangeAndTheSameRangeTwiceAnswersFalse) 
   EXPECT_EQ(dataSet.RecordCount(), 9);
 }
 
+TEST_P(DataSetKeysTest, EachRangeKeyComparesOnTheFieldsItWasGiven) {
+  TTableDefinition definition;
+  definition.Fields = LayFields({IntegerField("A"), IntegerField("B")});
+  definition.PrimaryIndex = IndexOn(definition.Fields, "", {1, 2}, true);
+  MakeTable("AB", definition);
+  TestDataSet& dataSet = OpenDataSet("AB");
+  for (int a = 1; a <= 4; ++a)
+    for (int b = 1; b <= 3; ++b) {
+      dataSet.Append();
+      dataSet.FieldByName("A")->SetAsInteger(a);
+      dataSet.FieldByName("B")->SetAsInteger(b);
+      dataSet.Post();
+    }
+  // From A = 2 (one field) to A = 3, B = 2 (two fields).
+  dataSet.SetKeyFields(TKORVELDataSet::kiRangeStart, {Variant(2)});
+  dataSet.SetKeyFields(TKORVELDataSet::kiRangeEnd, {Variant(3), Variant(2)});
+  ASSERT_TRUE(dataSet.SetCursorRange());
+  std::vector<std::string> pairs;
+  for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+    pairs.push_back(dataSet.FieldByName("A")->AsString() + dataSet.FieldByName("B")->AsString());
+  EXPECT_EQ(pairs, (std::vector<std::string>{"21", "22", "23", "31", "32"}));
+}
+
 TEST_P(DataSetKeysTest, KeyBufferHeaderCountsTheFieldsGiven) {
   TestDataSet& dataSet = OpenDataSet("P");
   dataSet.SetKeyFields(TKORVELDataSet::kiLookup, {Variant(4)});
