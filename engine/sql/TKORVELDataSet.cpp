@@ -333,13 +333,19 @@ int TKORVELDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
   if (a.empty()) return 1;
   if (b.empty()) return -1;
   if (cursor_ == nullptr) return 2;
-  const int result = cursor_->CompareBookmarks(a.data(), b.data());
+  // The cursor compares whole keys of its order; a bookmark of another order is padded
+  // or cut to that size so that nothing is read beyond it.
+  TBookmark first = a;
+  TBookmark second = b;
+  first.resize(static_cast<size_t>(BookmarkSize()));
+  second.resize(static_cast<size_t>(BookmarkSize()));
+  const int result = cursor_->CompareBookmarks(first.data(), second.data());
   if (result == 2) return 0;
   return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
 bool TKORVELDataSet::BookmarkValid(const TBookmark& bookmark) {
-  if (cursor_ == nullptr) return false;
+  if (cursor_ == nullptr || static_cast<int>(bookmark.size()) != BookmarkSize()) return false;
   CursorPosChanged();
   return cursor_->SetToBookmark(bookmark, false, false);
 }

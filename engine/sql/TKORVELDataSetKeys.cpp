@@ -107,6 +107,7 @@ void TKORVELDataSet::EndKeyEdit(bool commit) {
 
 void TKORVELDataSet::SetKeyFields(int index, const std::vector<Variant>& values) {
   if (indexFieldCount_ == 0) DatabaseError("No fields defined for the current index.", this);
+  GetKeyBuffer(index);  // an index that names no key buffer raises here
   const TDataSetState previous = SetTempState(dsSetKey);
   try {
     currentKey_ = index;

@@ -87,6 +87,8 @@ TEST_P(DataSetKeysTest, IndexFieldsAndTheirErrors) {
   EXPECT_FALSE(dataSet.FieldByName("Name")->IsIndexField());
   EXPECT_EQ(RaisedMessage([&] { dataSet.GetIndexField(1); }), "Field index out of range.");
   EXPECT_EQ(RaisedMessage([&] { dataSet.GetIndexField(-1); }), "Field index out of range.");
+  EXPECT_THROW(dataSet.SetKeyFields(TKORVELDataSet::kKeyBufferCount, {Variant(1)}), std::out_of_range);
+  dataSet.SetKeyFields(TKORVELDataSet::kiRangeStart, {Variant(1)});
   // More values than the index has key fields.
   EXPECT_EQ(RaisedMessage([&] { dataSet.SetKeyFields(TKORVELDataSet::kiRangeStart, {Variant(1), Variant("x")}); }),
             "Field index out of range.");
@@ -114,13 +116,17 @@ TEST_P(DataSetKeysTest, SwitchingTheIndexChangesTheOrderAndTheBookmarks) {
   dataSet.SetKeyFields(TKORVELDataSet::kiRangeStart, {Variant(2)});
   dataSet.SetKeyFields(TKORVELDataSet::kiRangeEnd, {Variant(4)});
   dataSet.SetCursorRange();
-  const size_t primaryBookmark = dataSet.GetBookmark().size();
+  const TBookmark primaryBookmark = dataSet.GetBookmark();
   dataSet.SwitchToIndex("ByName");
   dataSet.First();
   // The range went with the old index.
   EXPECT_EQ(Column(dataSet, "Num"), (std::vector<std::string>{"9", "8", "7", "6", "5", "4", "3", "2", "1"}));
   EXPECT_EQ(dataSet.GetBookmark().size(), dataSet.Handle()->GetKeySize());
-  EXPECT_NE(dataSet.GetBookmark().size(), primaryBookmark);
+  EXPECT_NE(dataSet.GetBookmark().size(), primaryBookmark.size());
+  // A bookmark of the old order names no record now.
+  EXPECT_FALSE(dataSet.BookmarkValid(primaryBookmark));
+  EXPECT_EQ(RaisedMessage([&] { dataSet.GotoBookmark(primaryBookmark); }), "Record not found");
+  dataSet.CompareBookmarks(primaryBookmark, dataSet.GetBookmark());
   EXPECT_EQ(dataSet.GetIndexField(0)->FieldName(), "Name");
   ASSERT_TRUE(dataSet.Locate("Name", Variant("c"), 0));
   EXPECT_EQ(dataSet.FieldByName("Num")->AsInteger(), 7);
