@@ -6,6 +6,7 @@
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
+#include "engine/sql/DataSetTexts.h"
 #include "engine/sql/EngineCallCode.h"
 #include "engine/sql/TKORVELDataSet.h"
 #include "engine/storage/TDataCursor.h"
@@ -46,9 +47,9 @@ bool TKORVELBlobStream::BlobMarkedModified() const {
 
 void TKORVELBlobStream::CheckWritable(TBlobStreamMode mode) const {
   if (mode == bmRead) return;
-  if (field_->ReadOnly()) DatabaseErrorFmt("Field %s cannot be modified.", {field_->DisplayName()}, &dataSet_);
+  if (field_->ReadOnly()) DatabaseErrorFmt(dstext::kFieldCannotBeModified, {field_->DisplayName()}, &dataSet_);
   if (dataSet_.State() != dsEdit && dataSet_.State() != dsInsert)
-    DatabaseError("Table is not in edit or insert mode.", &dataSet_);
+    DatabaseError(dstext::kNotEditing, &dataSet_);
 }
 
 void TKORVELBlobStream::Open(TBlobStreamMode mode) {

@@ -20,7 +20,6 @@ using namespace platform;
 
 namespace {
 constexpr int kRecordInfoSize = 8;
-constexpr int kKeyHeaderSize = 8;
 }  // namespace
 
 TKORVELDataSet::TKORVELDataSet(TComponent* owner) : TDataSet(owner) {}

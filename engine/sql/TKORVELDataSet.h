@@ -36,6 +36,8 @@ class TKORVELDataSet : public platform::TDataSet {
   using TRecordBuffer = platform::TRecordBuffer;
   using TDataSetState = platform::TDataSetState;
 
+  // The header before a key buffer's record image.
+  static constexpr int kKeyHeaderSize = 8;
   // The six key buffers, in order.
   enum TKeyIndex { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiSave, kKeyBufferCount };
 

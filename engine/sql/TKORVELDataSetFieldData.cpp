@@ -4,6 +4,7 @@
 
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
+#include "engine/sql/DataSetTexts.h"
 #include "engine/sql/EngineCallCode.h"
 #include "engine/sql/TKORVELBlobStream.h"
 #include "engine/sql/TKORVELDataSet.h"
@@ -16,11 +17,8 @@ namespace korvel {
 
 using namespace platform;
 
-namespace {
-constexpr int kKeyHeaderSize = 8;
-const char* const kNotEditing = "Table is not in edit or insert mode.";
-const char* const kFieldCannotBeModified = "Field %s cannot be modified.";
-}  // namespace
+using dstext::kFieldCannotBeModified;
+using dstext::kNotEditing;
 
 TKORVELDataSet::TRecordBuffer TKORVELDataSet::GetActiveRecBuf() {
   switch (State()) {

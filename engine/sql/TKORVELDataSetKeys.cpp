@@ -14,8 +14,6 @@ using namespace platform;
 
 namespace {
 
-constexpr int kKeyHeaderSize = 8;
-
 bool KeyModified(const std::vector<uint8_t>& buffer) { return buffer[0] != 0; }
 
 int32_t KeyFieldCount(const std::vector<uint8_t>& buffer) {
