@@ -194,6 +194,8 @@ class TKORVELDataSet : public platform::TDataSet {
   TExpToken* BuildSearchTree(const std::vector<platform::TField*>& fields, const platform::Variant& keyValues,
                              platform::TLocateOptions options);
 
+  void MarkCopiedBlobs();
+
   // Block reading.
   void FreeBlockBuffer();
   TRecordBuffer BlockRecord() const;

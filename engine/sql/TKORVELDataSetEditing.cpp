@@ -8,6 +8,7 @@
 #include "engine/sql/EngineCallCode.h"
 #include "engine/sql/TKORVELDataSet.h"
 #include "engine/storage/TDataCursor.h"
+#include "platform/dataset/FieldKinds.h"
 
 namespace korvel {
 
@@ -48,10 +49,20 @@ void TKORVELDataSet::DoOnNewRecord() {
     CursorPosChanged();
     cursor_->CheckResult(cursor_->CloneCurrentRecord(buffer));
     std::memcpy(oldValues_.data(), buffer, static_cast<size_t>(recordSize_));
+    MarkCopiedBlobs();
   } else {
     cursor_->ClearRecordBuffer(oldValues_.data());
   }
   TDataSet::DoOnNewRecord();
+}
+
+// The copied blobs are open in the new record as if written there: the fields say so,
+// so that posting or cancelling the record frees them.
+void TKORVELDataSet::MarkCopiedBlobs() {
+  for (int i = 0; i < FieldCount(); ++i) {
+    auto* blob = dynamic_cast<TBlobField*>(Fields(i));
+    if (blob != nullptr && blob->FieldNo() > 0 && !blob->IsNull()) blob->SetModified(true);
+  }
 }
 
 void TKORVELDataSet::Post() {

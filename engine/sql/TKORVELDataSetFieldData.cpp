@@ -155,7 +155,7 @@ std::unique_ptr<TStream> TKORVELDataSet::CreateBlobStream(TField* field, TBlobSt
 }
 
 void TKORVELDataSet::CloseBlob(TField* field) {
-  TRecordBuffer record = GetActiveRecBuf();
+  TRecordBuffer record = ActiveBuffer();
   if (record != nullptr && cursor_ != nullptr) cursor_->FreeBlob(field->FieldNo(), record, 0, false);
 }
 

@@ -196,6 +196,12 @@ TEST_P(DataSetEditingTest, CopyOnAppendStartsWithTheCurrentRecordAndItsMemo) {
   dataSet.FieldByName("Num")->SetAsInteger(2);
   dataSet.Post();
   EXPECT_EQ(Column(dataSet, "Memo"), (std::vector<std::string>{"remark", "remark"}));
+  EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u);
+  // A cancelled copy leaves no blob open either.
+  dataSet.Append();
+  dataSet.Cancel();
+  EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u);
+  EXPECT_EQ(dataSet.RecordCount(), 2);
   dataSet.SetCopyOnAppend(false);
   dataSet.Append();
   EXPECT_TRUE(dataSet.FieldByName("Name")->IsNull());
