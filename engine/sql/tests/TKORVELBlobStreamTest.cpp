@@ -89,6 +89,21 @@ TEST_P(BlobStreamTest, AWriteStreamEmptiesTheBlobBeforeItsFirstWrite) {
   EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u);
 }
 
+TEST_P(BlobStreamTest, TheOldValueOfAChangedMemoIsItsPostedTextFromRelease324On) {
+  TestDataSet& dataSet = WithMemo("before");
+  dataSet.Edit();
+  dataSet.FieldByName("Memo")->SetAsString("after");
+  // Release 3.12 takes the changed blob for open in the old values too.
+  if (IsRelease324())
+    EXPECT_EQ(dataSet.FieldByName("Memo")->OldValue(), Variant("before"));
+  else
+    EXPECT_EQ(RaisedCode([&] { dataSet.FieldByName("Memo")->OldValue(); }), KORVEL_INVALIDBLOBHANDLE);
+  EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), "after");
+  dataSet.Post();
+  EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), "after");
+  EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u);
+}
+
 TEST_P(BlobStreamTest, ReadsStopAtTheEndAndSeeksMayPassIt) {
   TestDataSet& dataSet = WithMemo("hello");
   std::unique_ptr<TStream> stream = Stream(dataSet, bmRead);
