@@ -175,10 +175,13 @@ TEST_P(DataSetLocateTest, LocateFindsTheFirstMatchOfALinearSearchInEveryOrderAnd
                        std::to_string(options) + " key " + values[0].AsString() + (values.size() > 1 ? "," + values[1].AsString() + (values[1].IsNull() ? "(null)" : "") : std::string()));
           ASSERT_EQ(found, expected.has_value());
           EXPECT_EQ(dataSet.lookupCursorAsks == 0, byIndex);
-          if (found) EXPECT_EQ(dataSet.FieldByName("Id")->AsInteger(), *expected);
+          if (found) {
+            EXPECT_EQ(dataSet.FieldByName("Id")->AsInteger(), *expected);
+          }
           const Variant looked = dataSet.Lookup(names, key, "Id");
-          if ((options & loCaseInsensitive) == 0 && (options & loPartialKey) == 0)
+          if ((options & loCaseInsensitive) == 0 && (options & loPartialKey) == 0) {
             EXPECT_EQ(looked.IsNull() ? -1 : looked.AsInteger(), expected ? *expected : -1);
+          }
         }
       }
     }
