@@ -51,6 +51,13 @@ void TDataCursor::CheckResult(int32_t code) const {
   if (code != 0) Raise(static_cast<uint16_t>(code < 0 ? -code : code));
 }
 
+void TDataCursor::CheckResult(int32_t code, std::string_view message) const {
+  if (code == 0) return;
+  const std::string location = GetDatabaseLocation();
+  RaiseErrorWithContext(static_cast<uint16_t>(code < 0 ? -code : code),
+                        ErrorContext{.database = location, .table = tableName_, .message = message});
+}
+
 void TDataCursor::CheckFieldResult(int32_t code, std::string_view field) const {
   if (code != 0) RaiseField(static_cast<uint16_t>(code < 0 ? -code : code), field);
 }

@@ -189,6 +189,8 @@ class TDataCursor {
   void BuildKey(const uint8_t* record, uint8_t* key) const { Active().BuildKey(record, key); }
   void BuildDeletedKey(const uint8_t* record, uint8_t* key) const { TCursorIndex::BuildDeletedKey(record, key); }
   void CheckResult(int32_t code) const;
+  // The same with `message` as the error's message context (the text of a caught error).
+  void CheckResult(int32_t code, std::string_view message) const;
   void CheckFieldResult(int32_t code, std::string_view field) const;
 
   // --- Positioning ---

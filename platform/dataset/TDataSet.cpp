@@ -200,6 +200,7 @@ void TDataSet::BeginInsertAppend() {
   CheckCanModify();
   Fire(BeforeInsert);
   DoBeforeScroll();
+  insertOrigin_ = GetBookmark();
 }
 
 void TDataSet::EndInsertAppend() {

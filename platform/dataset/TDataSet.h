@@ -257,6 +257,9 @@ class TDataSet : public TComponent {
   void FreeFieldBuffers();
   void CheckCanModify();
   void CheckRequiredFields();
+  // The bookmark of the record that was active when the insert or append began (empty
+  // when there was none), for a new record that starts as a copy of it.
+  const TBookmark& InsertOrigin() const { return insertOrigin_; }
   void DoBeforeScroll() { Fire(BeforeScroll); }
   void DoAfterScroll() { Fire(AfterScroll); }
 
@@ -308,6 +311,7 @@ class TDataSet : public TComponent {
   bool filtered_ = false;
   TFilterOptions filterOptions_ = 0;
   TFilterRecordEvent onFilterRecord_;
+  TBookmark insertOrigin_;
 };
 
 }  // namespace platform

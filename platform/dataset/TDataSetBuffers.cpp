@@ -287,6 +287,8 @@ TBookmark TDataSet::GetBookmark() {
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   if (bookmark.empty()) return;
   CheckBrowseMode();
+  // A bookmark taken in another order (its size differs) names no record here.
+  if (static_cast<int>(bookmark.size()) != bookmarkSize_) DatabaseError(dbtext::kRecordNotFound, this);
   DoBeforeScroll();
   InternalGotoBookmark(bookmark.data());
   Resync(true, true);

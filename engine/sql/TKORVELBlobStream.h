@@ -1,0 +1,51 @@
+#pragma once
+// TKORVELBlobStream: reads and writes the blob of one blob field in the record buffer
+// its dataset works on (the buffer of the dataset's state), through the dataset's
+// cursor. A write-mode stream empties the blob first. Closing a changed stream marks
+// the field's blob modified, so the post writes it; an unchanged one frees the blob.
+
+#include <cstdint>
+
+#include "platform/dataset/DataSetTypes.h"
+#include "platform/dataset/TStream.h"
+
+namespace platform {
+class TField;
+}
+
+namespace korvel {
+
+class TKORVELDataSet;
+
+class TKORVELBlobStream : public platform::TStream {
+ public:
+  // The field's dataset must be a TKORVELDataSet (std::bad_cast otherwise).
+  TKORVELBlobStream(platform::TField* field, platform::TBlobStreamMode mode);
+  ~TKORVELBlobStream() override;
+  TKORVELBlobStream(const TKORVELBlobStream&) = delete;
+  TKORVELBlobStream& operator=(const TKORVELBlobStream&) = delete;
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override;
+  int64_t Size() override;
+  void SetSize(int64_t size) override;
+  // Cuts the blob at the position.
+  void Truncate();
+
+ private:
+  void Open(platform::TBlobStreamMode mode);
+  void CheckWritable(platform::TBlobStreamMode mode) const;
+  bool BlobMarkedModified() const;
+  void Release();
+
+  platform::TField* field_;
+  TKORVELDataSet& dataSet_;
+  int fieldNo_;
+  uint8_t* buffer_ = nullptr;
+  bool opened_ = false;
+  bool modified_ = false;
+  int32_t position_ = 0;
+};
+
+}  // namespace korvel

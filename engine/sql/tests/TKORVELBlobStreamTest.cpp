@@ -1,0 +1,176 @@
+// Blob streams over a memo field: opening and freeing, writing in the right states,
+// reading and seeking at and past the end, bytes that are no text, damaged blob files.
+#include <fstream>
+
+#include "engine/sql/TKORVELBlobStream.h"
+#include "engine/sql/tests/DataSetFixture.h"
+
+namespace korvel::test {
+namespace {
+
+using namespace platform;
+using korvel::testing::RaisedCode;
+
+class BlobStreamTest : public DataSetTest {
+ protected:
+  void SetUp() override {
+    DataSetTest::SetUp();
+    TTableDefinition definition = PeopleDefinition();
+    TFieldDescriptor memo;
+    memo.Name = "Memo";
+    memo.FieldType = edtBlob;
+    memo.SubType = edsMemo;
+    definition.Fields.push_back(memo);
+    definition.Fields = LayFields(definition.Fields);
+    MakeTable("M", definition);
+  }
+
+  // Opens the table with one record whose memo holds `text`.
+  TestDataSet& WithMemo(const std::string& text) {
+    TestDataSet& dataSet = OpenDataSet("M");
+    dataSet.Append();
+    dataSet.FieldByName("Num")->SetAsInteger(1);
+    dataSet.FieldByName("Memo")->SetAsString(text);
+    dataSet.Post();
+    return dataSet;
+  }
+
+  static std::unique_ptr<TStream> Stream(TKORVELDataSet& dataSet, TBlobStreamMode mode) {
+    return dataSet.CreateBlobStream(dataSet.FieldByName("Memo"), mode);
+  }
+};
+
+TEST_P(BlobStreamTest, ReadingInBrowseStateOpensTheBlobAndFreesItAfterwards) {
+  TestDataSet& dataSet = WithMemo("hello");
+  {
+    std::unique_ptr<TStream> stream = Stream(dataSet, bmRead);
+    EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 1u);
+    EXPECT_EQ(stream->Size(), 5);
+  }
+  EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u);
+}
+
+TEST_P(BlobStreamTest, WritingOutsideEditOrInsertStateRaises) {
+  TestDataSet& dataSet = WithMemo("hello");
+  for (TBlobStreamMode mode : {bmWrite, bmReadWrite})
+    EXPECT_EQ(RaisedMessage([&] { Stream(dataSet, mode); }), "Table is not in edit or insert mode.");
+  EXPECT_EQ(RaisedMessage([&] { dataSet.FieldByName("Memo")->SetAsString("x"); }),
+            "Table is not in edit or insert mode.");
+  EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), "hello");
+}
+
+TEST_P(BlobStreamTest, WritingOnAnEmptyTableRaisesInsteadOfDroppingTheBytes) {
+  TestDataSet& dataSet = OpenDataSet("M");
+  ASSERT_TRUE(dataSet.IsEmpty());
+  EXPECT_EQ(RaisedMessage([&] { Stream(dataSet, bmWrite); }), "Table is not in edit or insert mode.");
+  // Reading an empty table's blob reads nothing.
+  EXPECT_EQ(Stream(dataSet, bmRead)->Size(), 0);
+}
+
+TEST_P(BlobStreamTest, WritingToAReadOnlyFieldRaises) {
+  TestDataSet& dataSet = WithMemo("hello");
+  dataSet.Edit();
+  dataSet.FieldByName("Memo")->SetReadOnly(true);
+  EXPECT_EQ(RaisedMessage([&] { Stream(dataSet, bmReadWrite); }), "Field Memo cannot be modified.");
+  dataSet.Cancel();
+}
+
+TEST_P(BlobStreamTest, AWriteStreamEmptiesTheBlobBeforeItsFirstWrite) {
+  TestDataSet& dataSet = WithMemo("hello");
+  dataSet.Edit();
+  {
+    std::unique_ptr<TStream> stream = Stream(dataSet, bmWrite);
+    EXPECT_EQ(stream->Size(), 0);
+    stream->WriteBuffer("xy", 2);
+  }
+  EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), "xy");
+  dataSet.Post();
+  EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), "xy");
+  EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u);
+}
+
+TEST_P(BlobStreamTest, TheOldValueOfAChangedMemoIsItsPostedTextFromRelease324On) {
+  TestDataSet& dataSet = WithMemo("before");
+  dataSet.Edit();
+  dataSet.FieldByName("Memo")->SetAsString("after");
+  // Release 3.12 takes the changed blob for open in the old values too.
+  if (IsRelease324())
+    EXPECT_EQ(dataSet.FieldByName("Memo")->OldValue(), Variant("before"));
+  else
+    EXPECT_EQ(RaisedCode([&] { dataSet.FieldByName("Memo")->OldValue(); }), KORVEL_INVALIDBLOBHANDLE);
+  EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), "after");
+  dataSet.Post();
+  EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), "after");
+  EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u);
+}
+
+TEST_P(BlobStreamTest, ReadsStopAtTheEndAndSeeksMayPassIt) {
+  TestDataSet& dataSet = WithMemo("hello");
+  std::unique_ptr<TStream> stream = Stream(dataSet, bmRead);
+  char bytes[100] = {};
+  EXPECT_EQ(stream->Read(bytes, 100), 5);
+  EXPECT_EQ(std::string(bytes, 5), "hello");
+  EXPECT_EQ(stream->Position(), 5);
+  EXPECT_EQ(stream->Read(bytes, 1), 0);
+  EXPECT_EQ(stream->Seek(10, soBeginning), 10);
+  EXPECT_EQ(stream->Read(bytes, 4), 0);
+  EXPECT_EQ(stream->Position(), 10);
+  EXPECT_EQ(stream->Seek(-2, soEnd), 3);
+  EXPECT_EQ(stream->Read(bytes, 4), 2);
+  EXPECT_EQ(std::string(bytes, 2), "lo");
+  EXPECT_EQ(stream->Seek(-4, soCurrent), 1);
+}
+
+TEST_P(BlobStreamTest, TruncatingAReadWriteStreamCutsTheBlobAtThePosition) {
+  TestDataSet& dataSet = WithMemo("hello");
+  dataSet.Edit();
+  {
+    std::unique_ptr<TStream> stream = Stream(dataSet, bmReadWrite);
+    EXPECT_EQ(stream->Size(), 5);
+    stream->SetSize(2);
+    EXPECT_EQ(stream->Size(), 2);
+  }
+  dataSet.Post();
+  EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), "he");
+}
+
+TEST_P(BlobStreamTest, RemarkMarkerAndALoneLeadByteSurviveWritePostAndReopen) {
+  const std::string bytes = std::string("\xFF\xFE", 2) + "abc" + std::string("\xB1", 1);
+  TestDataSet& dataSet = WithMemo("");
+  dataSet.Edit();
+  Stream(dataSet, bmWrite)->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  dataSet.Post();
+  dataSet.Close();
+  dataSet.Open();
+  EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), bytes);
+  std::unique_ptr<TStream> stream = Stream(dataSet, bmRead);
+  std::string read(bytes.size(), '\0');
+  stream->ReadBuffer(read.data(), static_cast<int64_t>(read.size()));
+  EXPECT_EQ(read, bytes);
+}
+
+TEST_P(BlobStreamTest, ADamagedBlobFileRaisesAndIsNeverReadAsEmpty) {
+  {
+    TestDataSet& dataSet = WithMemo("a memo in a block");
+    dataSet.Close();
+  }
+  {
+    // The first block's owner identifier no longer names the record's blob.
+    std::fstream file(folder.Linux("M.BLB"), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.is_open());
+    file.seekp(512 + 10);
+    file.write("\x7F\x7F\x7F\x7F", 4);
+  }
+  // The engine answers as for a record another user changed: read again once, then
+  // the error is raised.
+  TestDataSet& dataSet = OpenDataSet("M");
+  EXPECT_EQ(RaisedCode([&] { dataSet.FieldByName("Memo")->AsString(); }), KORVEL_KEYORRECDELETED);
+  EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u);
+  EXPECT_EQ(RaisedCode([&] { Stream(dataSet, bmRead); }), KORVEL_KEYORRECDELETED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, BlobStreamTest, ::testing::Values(EngineRelease::R312, EngineRelease::R324),
+                         ReleaseName);
+
+}  // namespace
+}  // namespace korvel::test
