@@ -177,7 +177,7 @@ class TDataCursor {
   uint8_t GetSecondaryIndexCount() const;
   uint16_t GetKeySize() const;
   uint8_t GetIndexNumber() const { return Active().Number; }
-  const std::string& GetIndexName() const { return Active().Name; }
+  const std::string& GetIndexName() const { return Active().Descriptor.Name; }
   const TCursorIndex& ActiveIndexDesc() const { return Active(); }
   void SelectIndex(uint8_t number);
   void LoadIndexDesc();

@@ -109,7 +109,7 @@ void TDataCursor::RebuildDeletedIndex() {
   BeginWrite();
   try {
     SetPrimaryRecordOrder(true);
-    TIndexHandle& deletedSlots = Handle(kDeletedSlotIndex);
+    TIndexHandle& deletedSlots = Handle(kDeletedIndex);
     const int32_t slots = GetSlotCount();
     uint8_t key[kDeletedKeySize];
     for (int32_t slot = 1; slot <= slots; ++slot) {
@@ -208,10 +208,10 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     if (active_ == nullptr) {
       clone->SetIndexNumber(kRecordOrderIndex);
     } else {
-      clone->SetIndexName(Active().Name);
+      clone->SetIndexName(Active().Descriptor.Name);
     }
     if (rangeActive_) {
-      clone->SetRange(true, rangeStart_.data(), Active().KeyFieldCount, rangeEnd_.data(), Active().KeyFieldCount);
+      clone->SetRange(true, rangeStart_.data(), Active().Descriptor.FieldCount, rangeEnd_.data(), Active().Descriptor.FieldCount);
     }
     CopyFiltersTo(*clone);
     clone->SetToCursor(*this);
