@@ -39,9 +39,11 @@
 #include "engine/base/TFieldDescriptor.h"
 #include "engine/base/TLanguageStringList.h"
 #include "engine/base/TRecordsBitmap.h"
+#include "engine/expr/ExpressionTree.h"
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TCursorIndex.h"
 #include "engine/storage/TFilter.h"
+#include "engine/storage/TFlushOptions.h"
 #include "engine/storage/TFilterLinks.h"
 #include "engine/storage/TDataFileOwner.h"
 #include "engine/storage/TIndexDescriptor.h"
@@ -131,7 +133,9 @@ class TDataCursor {
   void LockRecord(int32_t record);
   void UnlockRecord(int32_t record, bool localOnly = false);
   int32_t LockedRecord() const { return lockedRecord_; }
-  void FlushBuffers(bool forceSharedPath, bool tableFlush, bool blobChanged, bool indexChanged, bool dataChanged);
+  // Writes what a write of this cursor changed: a shared table through the table's
+  // flush, an exclusive one only the changed files.
+  void FlushBuffers(const TWriteFlush& flush);
   int32_t SetToCursor(TDataCursor& other);
 
   // --- Descriptors ---
@@ -368,11 +372,14 @@ class TDataCursor {
 
   // --- Filters (TDataCursorFilters.cpp, TFilterOptimizer.cpp, TDataCursorConditions.cpp) ---
   static constexpr size_t kMaxFilters = 64;
-  // An expression filter from `text`, or from a prepared `expression`, or else a
-  // callback filter; the new filter is inactive. The filter handle is the pointer.
-  TFilter* AddFilter(void* callbackOwner, const std::string* text, bool noPartialCompare, bool caseInsensitive,
-                     bool useEstimates, bool countKeys, bool runAfterOthers, TFilter::TCallback callback,
-                     bool ownsExpression, TExpToken* expression);
+  // A new inactive filter: from a filter text, from a prepared expression that the
+  // filter takes over (freed with it) or only uses (the caller keeps it alive), or from
+  // a record callback. No expression and no callback raise 10051. The filter handle is
+  // the pointer.
+  TFilter* AddFilter(const std::string& text, const TFilterOptions& options);
+  TFilter* AddFilter(ExpressionHolder expression, const TFilterOptions& options);
+  TFilter* AddFilter(TExpToken& expression, const TFilterOptions& options);
+  TFilter* AddFilter(TFilter::TCallback callback, const TFilterOptions& options);
   // nullptr: every filter.
   void DropFilter(TFilter* filter);
   void ActivateFilter(TFilter* filter);
@@ -408,6 +415,9 @@ class TDataCursor {
  private:
   friend class TFilter;
   TExpToken* ParseFilter(const std::string& text);
+  void RequireFilterRoom() const;
+  TFilter* InsertFilter(std::unique_ptr<TFilter> filter);
+  [[noreturn]] void RaiseInvalidFilter() const;
   void CheckFilter(TExpToken* tree);
   static void NormaliseComparisons(TExpToken* node);
   TFilter* FindFilter(TFilter* filter, bool activeOnly) const;

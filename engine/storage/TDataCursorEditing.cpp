@@ -231,7 +231,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     undo.changes.clear();
     std::memcpy(record_.data(), work.data(), physicalRecordSize_);
 
-    FlushBuffers(false, false, blobWritten, true, true);
+    FlushBuffers({.DataChanged = true, .IndexChanged = true, .BlobChanged = blobWritten});
     PlaceAfterWrite(slot, reposition);
   } catch (...) {
     UndoKeys(undo);
@@ -285,7 +285,7 @@ void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool repositio
     DataFile().ReleaseRecord(record);
     undo.changes.clear();
 
-    FlushBuffers(false, false, blobWritten, indexChanged, true);
+    FlushBuffers({.DataChanged = true, .IndexChanged = indexChanged, .BlobChanged = blobWritten});
     if (!optimistic && releaseLock && lockedRecord_ == slot) UnlockRecord(slot);
     if (lockedHere) UnlockRecord(slot);
     lockedHere = false;
@@ -367,7 +367,7 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
       LockRecord(slot);
     }
     const bool blobWritten = TakeOutRecord(record_.data(), slot, -1);
-    FlushBuffers(false, false, blobWritten, true, true);
+    FlushBuffers({.DataChanged = true, .IndexChanged = true, .BlobChanged = blobWritten});
     ComputeRangeBounds();
     if (bitmapNavigation_) ExcludeRecordFromBitmaps(slot);
     if (reposition) ResyncPosition();

@@ -123,7 +123,7 @@ void TDataCursor::AddIndex(TIndexDescriptor descriptor, uint8_t option) {
     }
     EndWrite();
   }
-  FlushBuffers(false, false, false, true, false);
+  FlushBuffers({.IndexChanged = true});
   SetToBegin();
 }
 

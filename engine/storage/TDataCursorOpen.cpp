@@ -122,7 +122,7 @@ void TDataCursor::RebuildDeletedIndex() {
       if (!deleted) IncRecordCount();
       deletedSlots.InsertKey(files_, key, slot);
     }
-    FlushBuffers(false, false, false, true, true);
+    FlushBuffers({.DataChanged = true, .IndexChanged = true});
   } catch (...) {
     EndWrite();
     throw;
@@ -228,15 +228,13 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
 // copy of the expression, and active where the source's is.
 void TDataCursor::CopyFiltersTo(TDataCursor& clone) const {
   for (const auto& filter : filters_) {
-    TExpToken* expression = CloneExpression(filter->Expression());
-    TFilter* copy = nullptr;
-    try {
-      copy = clone.AddFilter(filter->CallbackOwner(), nullptr, false, false, filter->UseEstimates(),
-                             filter->CountKeys(), filter->RunAfterOthers(), filter->Callback(), true, expression);
-    } catch (...) {
-      FreeExpression(expression);
-      throw;
-    }
+    const TFilterOptions options{.CallbackOwner = filter->CallbackOwner(),
+                                 .UseEstimates = filter->UseEstimates(),
+                                 .CountKeys = filter->CountKeys(),
+                                 .RunAfterOthers = filter->RunAfterOthers()};
+    TFilter* copy = filter->IsCallback() ? clone.AddFilter(filter->Callback(), options)
+                                         : clone.AddFilter(ExpressionHolder(CloneExpression(filter->Expression())),
+                                                           options);
     if (filter->Active()) clone.ActivateFilter(copy);
   }
 }

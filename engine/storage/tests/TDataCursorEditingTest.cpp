@@ -91,7 +91,7 @@ class EditingTest : public RecordsTest {
       cursor.DeleteExistingKey(key.data());
     }
     cursor.SelectIndex(active);
-    cursor.FlushBuffers(false, false, false, true, false);
+    cursor.FlushBuffers({.IndexChanged = true});
     cursor.EndWrite();
   }
 
