@@ -49,7 +49,6 @@
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/storage/TIndexFileOwner.h"
 #include "engine/storage/TIndexHandle.h"
-#include "engine/storage/TIndexPath.h"
 #include "engine/storage/TOpenBlobList.h"
 #include "engine/storage/TPage.h"
 

@@ -7,7 +7,6 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TIndexFile.h"
-#include "engine/storage/TIndexPagePin.h"
 
 namespace korvel {
 
