@@ -254,7 +254,7 @@ class TEngineBench {
   }
 
   uint64_t Lookups(TDataCursor& cursor) {
-    cursor.SelectIndex(korvel::kPrimaryIndex);
+    cursor.SetIndexNumber(korvel::kPrimaryIndex);
     TRecordBuffer key = NewBuffer(cursor);
     TRecordBuffer record(cursor.RecordBufferSize());
     uint64_t check = 0;
@@ -270,7 +270,7 @@ class TEngineBench {
   // Every record of the record table in the order of an index, summed so that the
   // order of equal keys does not matter.
   uint64_t WalkHash(TDataCursor& cursor, uint8_t index) {
-    cursor.SelectIndex(index);
+    cursor.SetIndexNumber(index);
     cursor.SetToBegin();
     TRecordBuffer record(cursor.RecordBufferSize());
     uint64_t check = 0;
@@ -281,7 +281,7 @@ class TEngineBench {
   }
 
   uint64_t Ranges(TDataCursor& cursor) {
-    cursor.SelectIndex(korvel::kPrimaryIndex);
+    cursor.SetIndexNumber(korvel::kPrimaryIndex);
     TRecordBuffer low = NewBuffer(cursor);
     TRecordBuffer high = NewBuffer(cursor);
     TRecordBuffer record(cursor.RecordBufferSize());
@@ -300,7 +300,7 @@ class TEngineBench {
   }
 
   uint64_t Modify(TDataCursor& cursor) {
-    cursor.SelectIndex(korvel::kPrimaryIndex);
+    cursor.SetIndexNumber(korvel::kPrimaryIndex);
     TRecordBuffer key = NewBuffer(cursor);
     TRecordBuffer record(cursor.RecordBufferSize());
     TTextValue name;
@@ -319,7 +319,7 @@ class TEngineBench {
   }
 
   uint64_t Delete(TDataCursor& cursor) {
-    cursor.SelectIndex(korvel::kPrimaryIndex);
+    cursor.SetIndexNumber(korvel::kPrimaryIndex);
     TRecordBuffer key = NewBuffer(cursor);
     TRecordBuffer record(cursor.RecordBufferSize());
     for (int32_t wanted : data_.DeleteKeys()) {

@@ -23,7 +23,8 @@ struct TDataSetFilterRequest {
   TExpToken* expression = nullptr;  // a prepared tree instead of a text
 };
 
-// Adds the filter, inactive, and gives its handle.
+// Adds the filter, inactive, and gives its handle. An owned expression is the filter's
+// from the call on: a failing call has freed it already.
 TFilter* AddCursorFilter(TDataCursor& cursor, const TDataSetFilterRequest& request);
 
 }  // namespace korvel

@@ -9,7 +9,7 @@ namespace korvel {
 
 using namespace platform;
 
-TFilter* TKORVELDataSet::MakeExpressionFilter(const std::string& text, TFilterOptions options) {
+TFilter* TKORVELDataSet::MakeExpressionFilter(const std::string& text, platform::TFilterOptions options) {
   if (text.empty()) return nullptr;
   TDataSetFilterRequest request;
   request.text = &text;
@@ -67,7 +67,7 @@ void TKORVELDataSet::SetFilterText(const std::string& text) {
   if (Active() && Filtered()) First();
 }
 
-void TKORVELDataSet::SetFilterOptions(TFilterOptions options) {
+void TKORVELDataSet::SetFilterOptions(platform::TFilterOptions options) {
   if (Active()) {
     CheckBrowseMode();
     if (options != FilterOptions()) ReplaceFilter(exprFilter_, MakeExpressionFilter(Filter(), options));

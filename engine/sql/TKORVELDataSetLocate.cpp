@@ -172,13 +172,7 @@ bool TKORVELDataSet::FindByScan(const std::vector<TField*>& fields, const Varian
   TDataSetFilterRequest request;
   request.expression = BuildSearchTree(fields, keyValues, options);
   request.ownsExpression = true;
-  TFilter* filter = nullptr;
-  try {
-    filter = AddCursorFilter(*cursor_, request);
-  } catch (...) {
-    FreeExpression(request.expression);
-    throw;
-  }
+  TFilter* filter = AddCursorFilter(*cursor_, request);
   int32_t code = 0;
   try {
     cursor_->ActivateFilter(filter);

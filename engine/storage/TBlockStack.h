@@ -1,29 +1,22 @@
 #pragma once
-// TBlockStack: the blob file's pool of spare block objects, so that the cache reuses
-// objects and their data buffers instead of making new ones. It keeps at most 32.
+// TBlockStack: the blob file's pool of spare block objects (at most 32), so that the
+// cache reuses objects and their data buffers. A block taken again is cleared.
 
 #include <memory>
-#include <vector>
 
 #include "engine/storage/TBlock.h"
+#include "engine/storage/TObjectPool.h"
 
 namespace korvel {
 
-class TBlockStack {
+class TBlockStack : public TObjectPool<TBlockStack, TBlock, 32> {
  public:
-  static constexpr size_t kCapacity = 32;
-
   explicit TBlockStack(TBlobFile& file) : file_(file) {}
-
-  // The last spare object, cleared, or a new one.
-  std::unique_ptr<TBlock> Pop();
-  // Keeps the object for reuse unless the pool is full; then it is destroyed.
-  void Push(std::unique_ptr<TBlock> block);
-  size_t Count() const { return spare_.size(); }
+  std::unique_ptr<TBlock> Make() const { return std::make_unique<TBlock>(file_); }
+  static void Reset(TBlock& block);
 
  private:
   TBlobFile& file_;
-  std::vector<std::unique_ptr<TBlock>> spare_;
 };
 
 }  // namespace korvel

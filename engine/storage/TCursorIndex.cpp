@@ -29,28 +29,23 @@ void TCursorIndex::SetLanguage(uint16_t languageId, uint16_t sortId) {
 void TCursorIndex::Prepare() {
   layout_.fields.clear();
   for (const TCursorKeyField& field : Fields) layout_.fields.push_back({field.Shape, field.Descending});
-  layout_.unique = Unique;
-  layout_.descending = Descending;
-  layout_.caseInsensitive = CaseInsensitive;
+  layout_.unique = Descriptor.Unique;
+  layout_.descending = Descriptor.Descending;
+  layout_.caseInsensitive = Descriptor.CaseInsensitive;
   layout_.languageId = languageId_;
   layout_.sortId = sortId_;
 }
 
 void TCursorIndex::Clear() {
   Number = kRecordOrderIndex;
-  Name.clear();
-  KeySize = 0;
-  KeyFieldCount = 0;
-  Descending = Unique = CaseInsensitive = NoCount = Temporary = false;
-  Compression = 0;
-  FieldDescending.fill(0);
+  Descriptor = TIndexDescriptor();
   Fields.clear();
   Prepare();
 }
 
 int TCursorIndex::CompareKeys(const uint8_t* a, const uint8_t* b, int length) const {
-  if (Number == kDeletedSlotIndex) return CompareDeletedIndexKeys(a, b, length);
-  if (Number == kTextSearchIndex) return CompareTextIndexKeys(languageId_, sortId_, a, b, length);
+  if (Number == kDeletedIndex) return CompareDeletedIndexKeys(a, b, length);
+  if (Number == kTextIndex) return CompareTextIndexKeys(languageId_, sortId_, a, b, length);
   return CompareIndexKeys(layout_, a, b, length);
 }
 
@@ -71,7 +66,7 @@ void TCursorIndex::BuildKey(const uint8_t* record, uint8_t* key) const {
     copies[i].push_back(0);  // room for a string's terminating zero
     values[i] = copies[i].data();
   }
-  std::memset(key, 0, KeySize);
+  std::memset(key, 0, Descriptor.KeyLength);
   BuildIndexKey(layout_, values, RecordIdentifier(record), key);
 }
 
@@ -85,7 +80,7 @@ int TCursorIndex::SignificantLength(int fieldCount, int partialLength) const {
   for (int i = 0; i < fieldCount && i < static_cast<int>(Fields.size()); ++i) {
     length += FieldKeySize(Fields[i].Shape) + 1;
   }
-  return std::min<int>(length, KeySize);
+  return std::min<int>(length, Descriptor.KeyLength);
 }
 
 void TCursorIndex::PadBytes(uint8_t* key, int from, int to, uint8_t value) const {
@@ -95,18 +90,18 @@ void TCursorIndex::PadBytes(uint8_t* key, int from, int to, uint8_t value) const
 void TCursorIndex::PadKey(uint8_t* key, int from, bool high) const {
   const uint8_t plain = high ? 0xFF : 0x00;
   const uint8_t character = high ? HighestChar() : LowestChar();
-  if (from >= KeySize) return;
-  if (Number == kTextSearchIndex) {
+  if (from >= Descriptor.KeyLength) return;
+  if (Number == kTextIndex) {
     int position = from;
-    PadBytes(key, position, std::min<int>(kTextIndexWordStart, KeySize), plain);
+    PadBytes(key, position, std::min<int>(kTextIndexWordStart, Descriptor.KeyLength), plain);
     position = std::max(position, kTextIndexWordStart);
-    PadBytes(key, position, std::min<int>(kTextIndexWordEnd, KeySize), character);
+    PadBytes(key, position, std::min<int>(kTextIndexWordEnd, Descriptor.KeyLength), character);
     position = std::max(position, kTextIndexWordEnd);
-    PadBytes(key, position, KeySize, plain);
+    PadBytes(key, position, Descriptor.KeyLength, plain);
     return;
   }
-  if (languageId_ == 0 || Number == kDeletedSlotIndex) {
-    PadBytes(key, from, KeySize, plain);
+  if (languageId_ == 0 || Number == kDeletedIndex) {
+    PadBytes(key, from, Descriptor.KeyLength, plain);
     return;
   }
   int start = 0;
@@ -116,11 +111,11 @@ void TCursorIndex::PadKey(uint8_t* key, int from, bool high) const {
       // A string field takes the lowest or highest character from its first byte past
       // `from`, its null flag included when the whole field lies behind it.
       const uint8_t value = field.Shape.type == kStringType ? character : plain;
-      PadBytes(key, std::max(start, from), std::min<int>(end, KeySize), value);
+      PadBytes(key, std::max(start, from), std::min<int>(end, Descriptor.KeyLength), value);
     }
     start = end;
   }
-  PadBytes(key, std::max(start, from), KeySize, plain);
+  PadBytes(key, std::max(start, from), Descriptor.KeyLength, plain);
 }
 
 }  // namespace korvel

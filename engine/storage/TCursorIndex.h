@@ -1,7 +1,6 @@
 #pragma once
-// TCursorIndex: the active index of a cursor as its keys see it: the copied descriptor
-// data (number, name, key size, key fields with their descending flags, unique,
-// descending, the other options) and the table's language, sort id and character
+// TCursorIndex: an index as its keys see it: its number and descriptor, its key fields
+// as a record buffer lays them out, and the table's language, sort id and character
 // map. It builds keys from record buffers, compares keys in the index's order and pads
 // partial keys with the lowest or highest value, for searches, ranges and filters.
 //
@@ -19,14 +18,11 @@
 #include "engine/base/FieldKeys.h"
 #include "engine/base/IndexKeys.h"
 #include "engine/base/TLanguageCharMapsList.h"
+#include "engine/storage/TIndexDescriptor.h"
 #include "engine/storage/TPage.h"
 
 namespace korvel {
 
-constexpr uint8_t kRecordOrderIndex = 255;
-constexpr uint8_t kDeletedSlotIndex = 31;
-constexpr uint8_t kTextSearchIndex = 32;
-constexpr int kMaxKeyFields = 16;
 constexpr int kKeyBufferSize = 522;
 constexpr int kDeletedKeySize = 5;
 
@@ -43,17 +39,9 @@ struct TCursorKeyField {
 class TCursorIndex : public TKeyOrder {
  public:
   uint8_t Number = kRecordOrderIndex;
-  std::string Name;
-  uint16_t KeySize = 0;
-  uint8_t KeyFieldCount = 0;
-  bool Descending = false;
-  bool Unique = false;
-  // The other options of the descriptor, kept for the filter optimiser.
-  bool CaseInsensitive = false;
-  uint8_t Compression = 0;
-  bool NoCount = false;
-  bool Temporary = false;
-  std::array<uint8_t, kMaxKeyFields> FieldDescending{};
+  // The index's descriptor as the index header held it when loaded (record order:
+  // blank); its page fields are not kept up to date: the header has the current ones.
+  TIndexDescriptor Descriptor;
   std::vector<TCursorKeyField> Fields;
 
   // The table's collation: language 0 orders strings as bytes.
@@ -71,9 +59,11 @@ class TCursorIndex : public TKeyOrder {
 
   // -1, 0, 1: the first `length` bytes of two keys in the order of the index.
   int CompareKeys(const uint8_t* a, const uint8_t* b, int length) const;
-  int CompareKeys(const uint8_t* a, const uint8_t* b) const override { return CompareKeys(a, b, KeySize); }
+  int CompareKeys(const uint8_t* a, const uint8_t* b) const override {
+    return CompareKeys(a, b, Descriptor.KeyLength);
+  }
 
-  // The key of a record buffer for this index, KeySize bytes (zero-filled first).
+  // The key of a record buffer for this index, the key length in bytes (zero-filled first).
   void BuildKey(const uint8_t* record, uint8_t* key) const;
   // The deleted-slot key of a record: its deleted byte and its encoded identifier.
   static void BuildDeletedKey(const uint8_t* record, uint8_t* key);
@@ -83,7 +73,7 @@ class TCursorIndex : public TKeyOrder {
   // the string field that follows them.
   int SignificantLength(int fieldCount, int partialLength) const;
 
-  // Fill the key from byte `from` to KeySize with the lowest (highest) value of the
+  // Fill the key from byte `from` to the key length with the lowest (highest) value of the
   // index's byte layout: string bytes of a table with a language take the character
   // that sorts lowest (highest), every other byte 0x00 (0xFF).
   void PadKeyLow(uint8_t* key, int from) const { PadKey(key, from, false); }

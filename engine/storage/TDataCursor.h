@@ -39,15 +39,16 @@
 #include "engine/base/TFieldDescriptor.h"
 #include "engine/base/TLanguageStringList.h"
 #include "engine/base/TRecordsBitmap.h"
+#include "engine/expr/ExpressionTree.h"
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TCursorIndex.h"
 #include "engine/storage/TFilter.h"
+#include "engine/storage/TFlushOptions.h"
 #include "engine/storage/TFilterLinks.h"
 #include "engine/storage/TDataFileOwner.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/storage/TIndexFileOwner.h"
 #include "engine/storage/TIndexHandle.h"
-#include "engine/storage/TIndexPath.h"
 #include "engine/storage/TOpenBlobList.h"
 #include "engine/storage/TPage.h"
 
@@ -127,12 +128,12 @@ class TDataCursor {
   void EndRead();
   bool LockForRead();
   void UnlockRead();
-  void BeginWrite();
-  void EndWrite();
   void LockRecord(int32_t record);
   void UnlockRecord(int32_t record, bool localOnly = false);
   int32_t LockedRecord() const { return lockedRecord_; }
-  void FlushBuffers(bool forceSharedPath, bool tableFlush, bool blobChanged, bool indexChanged, bool dataChanged);
+  // Writes what a write of this cursor changed: a shared table through the table's
+  // flush, an exclusive one only the changed files.
+  void FlushBuffers(const TWriteFlush& flush);
   int32_t SetToCursor(TDataCursor& other);
 
   // --- Descriptors ---
@@ -150,8 +151,6 @@ class TDataCursor {
   TIndexDescriptor GetIndexDesc(int index) const;
   std::array<uint16_t, kMaxIndexKeyFields> GetIndexFieldNumbers(int index) const;
   bool PrimaryIndexIsRecordOrder() const;
-  void SetPrimaryRecordOrder(bool value);
-  void SetSecondaryIndexCount(uint8_t count);
   int32_t GetSlotCount() const;
   void LoadFieldDescs();
   void SetFieldDescs(const std::vector<TFieldDescriptor>& descriptors);
@@ -173,15 +172,11 @@ class TDataCursor {
   int32_t GetPhysicalRecordNo() const;
   int32_t GetRecordCount() const;
   int32_t GetTableRecordCount() const;
-  void IncRecordCount();
-  void DecRecordCount();
   uint8_t GetSecondaryIndexCount() const;
   uint16_t GetKeySize() const;
   uint8_t GetIndexNumber() const { return Active().Number; }
-  const std::string& GetIndexName() const { return Active().Name; }
+  const std::string& GetIndexName() const { return Active().Descriptor.Name; }
   const TCursorIndex& ActiveIndexDesc() const { return Active(); }
-  void SelectIndex(uint8_t number);
-  void LoadIndexDesc();
   void SetIndexNumber(uint8_t number);
   void SetIndexName(std::string_view name);
   void AddIndex(TIndexDescriptor descriptor, uint8_t option);
@@ -201,11 +196,7 @@ class TDataCursor {
   void MoveToFirst();
   void MoveToLast();
   void GotoPhysicalRecordNo(int32_t slot);
-  void NearestVisibleSlot();
   void ReadCurrent(int direction);
-  void ResyncPosition();
-  void RecomputeView();
-  void ClearPosition();
   bool AtBeginning() const { return atBeginning_; }
   bool AtEnd() const { return atEnd_; }
   int32_t Position() const { return position_; }
@@ -229,16 +220,9 @@ class TDataCursor {
             int fieldCount);
   void SetRange(bool keysGiven, const uint8_t* start, int startCount, const uint8_t* end, int endCount);
   void ResetRange();
-  void ClearRange();
-  void ComputeRangeBounds();
   bool RangeActive() const { return rangeActive_; }
   bool KeyExists(const uint8_t* key);
   bool IsDuplicateKey(const uint8_t* key);
-  [[noreturn]] void RaiseDuplicateKey() const;
-  void InsertKey(const uint8_t* key, int32_t record);
-  void DeleteKey(const uint8_t* key);
-  void DeleteExistingKey(const uint8_t* key);
-  void ReplaceKey(const uint8_t* oldKey, const uint8_t* newKey, int32_t record);
   std::vector<uint8_t> GetCurrentKey() const;
 
   // --- Full-text parameters ---
@@ -291,8 +275,6 @@ class TDataCursor {
   void ModifyRecord(uint8_t* buffer, bool releaseLock, bool reposition);
   void CancelRecord();
   void DeleteRecord(const uint8_t* callersCopy, bool reposition);
-  // Takes a record out of every index but `skipIndex` and releases its slot (no locks).
-  void RemoveRecordEntries(const uint8_t* record, int skipIndex);
   bool ModifyFailed() const { return modifyFailed_; }
 
   // --- Blobs of record buffers (TDataCursorBlobs.cpp) ---
@@ -308,10 +290,6 @@ class TDataCursor {
   void FreeRecordBlobs(uint8_t* buffer);
   void FreeAllBlobs(bool all, bool localOnly = false);
   bool IsOpenBlob(int32_t reference) const;
-  void WriteBlobHandles(uint8_t* record, bool tableNumbering);
-  void RenumberModifiedBlobs(uint8_t* record, bool tableNumbering);
-  bool WriteModifiedBlobs();
-  void ClearRecordBlobs(uint8_t* record);
   int32_t BlobBlockCount(int32_t bytes) const;
   size_t OpenBlobCount() const { return openBlobs_.Count(); }
   // The blob identifier stored after a blob field's value.
@@ -376,11 +354,14 @@ class TDataCursor {
 
   // --- Filters (TDataCursorFilters.cpp, TFilterOptimizer.cpp, TDataCursorConditions.cpp) ---
   static constexpr size_t kMaxFilters = 64;
-  // An expression filter from `text`, or from a prepared `expression`, or else a
-  // callback filter; the new filter is inactive. The filter handle is the pointer.
-  TFilter* AddFilter(void* callbackOwner, const std::string* text, bool noPartialCompare, bool caseInsensitive,
-                     bool useEstimates, bool countKeys, bool runAfterOthers, TFilter::TCallback callback,
-                     bool ownsExpression, TExpToken* expression);
+  // A new inactive filter: from a filter text, from a prepared expression that the
+  // filter takes over (freed with it) or only uses (the caller keeps it alive), or from
+  // a record callback. No expression and no callback raise 10051. The filter handle is
+  // the pointer.
+  TFilter* AddFilter(const std::string& text, const TFilterOptions& options);
+  TFilter* AddFilter(ExpressionHolder expression, const TFilterOptions& options);
+  TFilter* AddFilter(TExpToken& expression, const TFilterOptions& options);
+  TFilter* AddFilter(TFilter::TCallback callback, const TFilterOptions& options);
   // nullptr: every filter.
   void DropFilter(TFilter* filter);
   void ActivateFilter(TFilter* filter);
@@ -391,12 +372,47 @@ class TDataCursor {
   // The optimiser: marks every node of the expression with its level (0 none, 1
   // partly, 2 wholly through indexes) and estimates; returns the top level.
   uint8_t OptimizeFilter(TExpToken* node, bool useEstimates, bool countKeys);
+  int32_t CountKeysInRange(const uint8_t* low, const uint8_t* high);
+  TFilterLinks& FilterLinks() { return filterLinks_; }
+  uint16_t LanguageId() const { return recordOrder_.LanguageId(); }
+  uint16_t SortId() const { return recordOrder_.SortId(); }
+
+ private:
+  // --- Upkeep behind the face: what keeps the table's files, the indexes and the
+  // cursor's view consistent; only the record operations and the cursor's own steps
+  // call them ---
+  friend class TFilter;
+  void BeginWrite();
+  void EndWrite();
+  void IncRecordCount();
+  void DecRecordCount();
+  void SelectIndex(uint8_t number);
+  void LoadIndexDesc();
+  void ResyncPosition();
+  void RecomputeView();
+  void ClearPosition();
+  void NearestVisibleSlot();
+  void ClearRange();
+  void ComputeRangeBounds();
+  [[noreturn]] void RaiseDuplicateKey() const;
+  void InsertKey(const uint8_t* key, int32_t record);
+  void DeleteKey(const uint8_t* key);
+  void DeleteExistingKey(const uint8_t* key);
+  void ReplaceKey(const uint8_t* oldKey, const uint8_t* newKey, int32_t record);
+  void SetPrimaryRecordOrder(bool value);
+  void SetSecondaryIndexCount(uint8_t count);
+  // Takes a record out of every index but `skipIndex` and releases its slot (no locks).
+  void RemoveRecordEntries(const uint8_t* record, int skipIndex);
+  void WriteBlobHandles(uint8_t* record, bool tableNumbering);
+  void RenumberModifiedBlobs(uint8_t* record, bool tableNumbering);
+  bool WriteModifiedBlobs();
+  void ClearRecordBlobs(uint8_t* record);
   // Makes the first index whose first key field is the field active; false leaves the
   // active index as it was.
   bool SelectIndexForField(uint16_t field, bool ignoreCase, bool anyCase);
-  int32_t CountKeysInRange(const uint8_t* low, const uint8_t* high);
   int32_t CountRangeForCondition(const TFilterCondition& condition);
-  // The records of the active index whose keys answer the condition, within `bitmap`.
+  // The records whose keys in the first index on the condition's field answer it,
+  // within `bitmap`; false when no index serves the field.
   bool CollectConditionRecords(const TFilterCondition& condition, TRecordsBitmap& bitmap);
   // Tests the records of the set bits (all live slots for a callback-free parent)
   // with the filter's expression node (or its callback); a record whose answer is not
@@ -409,13 +425,10 @@ class TDataCursor {
   void RebuildFilterBitmaps();
   void IncludeRecordInBitmaps(int32_t slot, const uint8_t* record);
   void ExcludeRecordFromBitmaps(int32_t slot);
-  TFilterLinks& FilterLinks() { return filterLinks_; }
-  uint16_t LanguageId() const { return recordOrder_.LanguageId(); }
-  uint16_t SortId() const { return recordOrder_.SortId(); }
-
- private:
-  friend class TFilter;
   TExpToken* ParseFilter(const std::string& text);
+  void RequireFilterRoom() const;
+  TFilter* InsertFilter(std::unique_ptr<TFilter> filter);
+  [[noreturn]] void RaiseInvalidFilter() const;
   void CheckFilter(TExpToken* tree);
   static void NormaliseComparisons(TExpToken* node);
   TFilter* FindFilter(TFilter* filter, bool activeOnly) const;

@@ -43,7 +43,7 @@ void TDataCursor::BuildLiveBitmap() {
   }
   const uint8_t low[kDeletedKeySize] = {1, 0, 0, 0, 0};
   const uint8_t high[kDeletedKeySize] = {1, 0xFF, 0xFF, 0xFF, 0xFF};
-  Handle(kDeletedSlotIndex).CollectKeyRange(files_, low, high, live_);
+  Handle(kDeletedIndex).CollectKeyRange(files_, low, high, live_);
   live_.Invert();
 }
 

@@ -153,8 +153,8 @@ std::vector<uint8_t> TDataCursor::ConditionPrefix(const TCursorIndex& index, con
     std::memcpy(value.data(), constant->Value.data(), count);
   }
   key[0] = nullFlag;
-  EncodeFieldKey(first.Shape, value.data(), key.data(), index.CaseInsensitive,
-                 first.Descending && !index.Descending, index.LanguageId(), index.SortId());
+  EncodeFieldKey(first.Shape, value.data(), key.data(), index.Descriptor.CaseInsensitive,
+                 first.Descending && !index.Descriptor.Descending, index.LanguageId(), index.SortId());
   if (constant == nullptr) {
     length = 1;
   } else if (condition.PartialLength > 0) {
@@ -174,20 +174,20 @@ void TDataCursor::PadIndexOrder(const TCursorIndex& index, uint8_t* key, int fro
   };
   const auto plain = [](bool small) -> uint8_t { return small ? 0x00 : 0xFF; };
   if (index.LanguageId() == 0) {
-    fill(0, index.KeySize, plain(lowest != index.Descending));
+    fill(0, index.Descriptor.KeyLength, plain(lowest != index.Descriptor.Descending));
     return;
   }
   int start = 0;
   for (const TCursorKeyField& field : index.Fields) {
     const int end = start + FieldKeySize(field.Shape) + 1;
-    const bool small = lowest != (index.Descending || field.Descending);
+    const bool small = lowest != (index.Descriptor.Descending || field.Descending);
     fill(start, start + 1, plain(small));
     // A text ends at its first zero byte: the shortest text sorts first.
     const uint8_t text = small ? 0x00 : index.HighestChar();
     fill(start + 1, end, field.Shape.type == edtString ? text : plain(small));
     start = end;
   }
-  fill(start, index.KeySize, plain(lowest != index.Descending));
+  fill(start, index.Descriptor.KeyLength, plain(lowest != index.Descriptor.Descending));
 }
 
 // The keys from the lowest with the first prefix to the highest with the last.
@@ -206,7 +206,7 @@ void TDataCursor::ConditionRanges(const TCursorIndex& index, const TFilterCondit
   const std::vector<uint8_t> present = ConditionPrefix(index, condition, nullptr, 1, nullLength);
   const TKeyRange withValue = PrefixRange(index, present, nullLength, present, nullLength);
   // Values below the first (above the second) come first in a reversed order.
-  const bool reversed = index.Descending || index.Fields.front().Descending;
+  const bool reversed = index.Descriptor.Descending || index.Fields.front().Descending;
   const auto upTo = [&](const std::vector<uint8_t>& value, int length) {
     return reversed ? PrefixRange(index, value, length, present, nullLength) : PrefixRange(index, present, nullLength, value, length);
   };

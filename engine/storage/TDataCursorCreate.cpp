@@ -264,7 +264,7 @@ void TDataCursor::EmptyTable() {
   if (!open_) Raise(KORVEL_NOTINITIALIZED);
   FreeAllBlobs(true);
   table_->Empty();
-  table_->FlushBuffers(false, true, true, true, true);
+  table_->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true, .ToDisk = true});
   RememberChangeCounters();
   RecomputeView();
   SetToBegin();

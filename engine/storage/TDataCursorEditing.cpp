@@ -86,7 +86,7 @@ void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current)
   }
   if (!suppressAutoInc_) return;
   if (current != nullptr && RecordId(current) == RecordId(buffer)) return;
-  TIndexHandle& deletedSlots = Handle(kDeletedSlotIndex);
+  TIndexHandle& deletedSlots = Handle(kDeletedIndex);
   if (deletedSlots.KeyExists(files_, DeletedKey(buffer).data())) RaiseIndex(KORVEL_KEYVIOL, deletedSlots.Name());
 }
 
@@ -119,7 +119,7 @@ void TDataCursor::ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* new
 // The record's entry in the deleted-slot index goes from `before` to `after`.
 void TDataCursor::ReplaceDeletedKey(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
                                     int32_t slot, TKeyUndo& undo) {
-  TIndexHandle& deletedSlots = Handle(kDeletedSlotIndex);
+  TIndexHandle& deletedSlots = Handle(kDeletedIndex);
   deletedSlots.ReplaceKey(files_, before.data(), after.data(), slot);
   undo.changes.push_back({&deletedSlots, after, before, slot});
 }
@@ -172,7 +172,7 @@ void TDataCursor::PlaceAfterWrite(int32_t slot, bool reposition) {
     GotoPhysicalRecordNo(slot);
   } else {
     std::vector<uint8_t> key(kKeyBufferSize, 0);
-    if (Active().Number == kDeletedSlotIndex) {
+    if (Active().Number == kDeletedIndex) {
       TCursorIndex::BuildDeletedKey(record_.data(), key.data());
     } else {
       Active().BuildKey(record_.data(), key.data());
@@ -209,7 +209,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     }
     const std::vector<uint8_t> key = DeletedKey(work.data());
     if (newSlot) {
-      TIndexHandle& deletedSlots = Handle(kDeletedSlotIndex);
+      TIndexHandle& deletedSlots = Handle(kDeletedIndex);
       deletedSlots.InsertKey(files_, key.data(), slot);
       undo.changes.push_back({&deletedSlots, key, {}, slot});
     } else {
@@ -231,7 +231,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     undo.changes.clear();
     std::memcpy(record_.data(), work.data(), physicalRecordSize_);
 
-    FlushBuffers(false, false, blobWritten, true, true);
+    FlushBuffers({.DataChanged = true, .IndexChanged = true, .BlobChanged = blobWritten});
     PlaceAfterWrite(slot, reposition);
   } catch (...) {
     UndoKeys(undo);
@@ -285,7 +285,7 @@ void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool repositio
     DataFile().ReleaseRecord(record);
     undo.changes.clear();
 
-    FlushBuffers(false, false, blobWritten, indexChanged, true);
+    FlushBuffers({.DataChanged = true, .IndexChanged = indexChanged, .BlobChanged = blobWritten});
     if (!optimistic && releaseLock && lockedRecord_ == slot) UnlockRecord(slot);
     if (lockedHere) UnlockRecord(slot);
     lockedHere = false;
@@ -367,7 +367,7 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
       LockRecord(slot);
     }
     const bool blobWritten = TakeOutRecord(record_.data(), slot, -1);
-    FlushBuffers(false, false, blobWritten, true, true);
+    FlushBuffers({.DataChanged = true, .IndexChanged = true, .BlobChanged = blobWritten});
     ComputeRangeBounds();
     if (bitmapNavigation_) ExcludeRecordFromBitmaps(slot);
     if (reposition) ResyncPosition();

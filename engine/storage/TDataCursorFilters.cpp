@@ -67,33 +67,51 @@ void TDataCursor::NormaliseComparisons(TExpToken* node) {
   }
 }
 
-TFilter* TDataCursor::AddFilter(void* callbackOwner, const std::string* text, bool noPartialCompare,
-                                bool caseInsensitive, bool useEstimates, bool countKeys, bool runAfterOthers,
-                                TFilter::TCallback callback, bool ownsExpression, TExpToken* expression) {
+TFilter* TDataCursor::AddFilter(const std::string& text, const TFilterOptions& options) {
+  RequireFilterRoom();
+  ExpressionHolder parsed(ParseFilter(text));
+  CheckFilter(parsed.get());
+  NormaliseComparisons(parsed.get());
+  const ConstantEvaluator evaluate =
+      BindConstantEvaluator(&filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
+  return AddFilter(
+      ExpressionHolder(PrepareExpression(parsed.get(), evaluate, options.CaseInsensitive, options.NoPartialCompare)),
+      options);
+}
+
+TFilter* TDataCursor::AddFilter(ExpressionHolder expression, const TFilterOptions& options) {
+  RequireFilterRoom();
+  if (!expression) RaiseInvalidFilter();
+  auto filter = std::make_unique<TFilter>(*this, TFilter::TCallback(), options, expression.get(), true);
+  static_cast<void>(expression.release());  // the filter frees it now
+  return InsertFilter(std::move(filter));
+}
+
+TFilter* TDataCursor::AddFilter(TExpToken& expression, const TFilterOptions& options) {
+  RequireFilterRoom();
+  return InsertFilter(std::make_unique<TFilter>(*this, TFilter::TCallback(), options, &expression, false));
+}
+
+TFilter* TDataCursor::AddFilter(TFilter::TCallback callback, const TFilterOptions& options) {
+  RequireFilterRoom();
+  if (!callback) RaiseInvalidFilter();
+  return InsertFilter(std::make_unique<TFilter>(*this, std::move(callback), options, nullptr, false));
+}
+
+void TDataCursor::RequireFilterRoom() const {
   if (filters_.size() >= kMaxFilters) Raise(KORVEL_INTERNALLIMIT);
-  if (text != nullptr) {
-    ExpressionHolder parsed(ParseFilter(*text));
-    CheckFilter(parsed.get());
-    NormaliseComparisons(parsed.get());
-    const ConstantEvaluator evaluate =
-        BindConstantEvaluator(&filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
-    expression = PrepareExpression(parsed.get(), evaluate, caseInsensitive, noPartialCompare);
-    ownsExpression = true;
-  } else if (expression == nullptr && !callback) {
-    RaiseErrorWithContext(KORVEL_INVALIDFILTER, ErrorContext{.table = tableName_, .message = "filter expression is invalid"});
-  }
-  std::unique_ptr<TFilter> filter;
-  try {
-    filter = std::make_unique<TFilter>(*this, expression == nullptr ? std::move(callback) : TFilter::TCallback(),
-                                       callbackOwner, useEstimates, countKeys, runAfterOthers, ownsExpression,
-                                       expression);
-  } catch (...) {
-    if (text != nullptr) FreeExpression(expression);
-    throw;
-  }
+}
+
+void TDataCursor::RaiseInvalidFilter() const {
+  RaiseErrorWithContext(KORVEL_INVALIDFILTER, ErrorContext{.table = tableName_, .message = "filter expression is invalid"});
+}
+
+// Adds the filter to the list, before the filters that run after the others unless it
+// runs after them too.
+TFilter* TDataCursor::InsertFilter(std::unique_ptr<TFilter> filter) {
   TFilter* handle = filter.get();
   auto place = filters_.end();
-  if (!runAfterOthers) {
+  if (!handle->RunAfterOthers()) {
     place = std::find_if(filters_.begin(), filters_.end(), [](const auto& f) { return f->RunAfterOthers(); });
   }
   filters_.insert(place, std::move(filter));

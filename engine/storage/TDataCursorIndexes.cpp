@@ -42,7 +42,7 @@ void TDataCursor::DecRecordCount() { IndexFile().Header.DecrementRecordCount(); 
 
 uint8_t TDataCursor::GetSecondaryIndexCount() const { return IndexFile().Header.SecondaryCount(); }
 
-uint16_t TDataCursor::GetKeySize() const { return IsRecordOrder() ? 4 : Active().KeySize; }
+uint16_t TDataCursor::GetKeySize() const { return IsRecordOrder() ? 4 : Active().Descriptor.KeyLength; }
 
 TIndexHandle& TDataCursor::Handle(uint8_t number) const {
   return static_cast<TOpenTableIndexFile&>(table_->IndexFile()).Handle(number);
@@ -83,7 +83,7 @@ void TDataCursor::SetIndexNumber(uint8_t number) {
 }
 
 void TDataCursor::SetIndexName(std::string_view name) {
-  if (active_ != nullptr && platform::GbkSameTextIgnoreAsciiCase(name, Active().Name)) return;
+  if (active_ != nullptr && platform::GbkSameTextIgnoreAsciiCase(name, Active().Descriptor.Name)) return;
   SwitchIndex([&] {
     const int count = GetSecondaryIndexCount();
     for (int i = 0; i <= count; ++i) {
@@ -103,7 +103,7 @@ void TDataCursor::AddIndex(TIndexDescriptor descriptor, uint8_t option) {
   }
   int keySize = descriptor.Unique ? 0 : kRecordIdentifierKeySize;
   int fieldCount = 0;
-  for (; fieldCount < kMaxKeyFields && descriptor.FieldNumbers[fieldCount] != 0; ++fieldCount) {
+  for (; fieldCount < kMaxIndexKeyFields && descriptor.FieldNumbers[fieldCount] != 0; ++fieldCount) {
     TFieldDescriptor field;
     if (DataFile().FieldDescByNumber(descriptor.FieldNumbers[fieldCount], field)) {
       keySize += FieldKeySize(field.KeyShape()) + 1;
@@ -123,7 +123,7 @@ void TDataCursor::AddIndex(TIndexDescriptor descriptor, uint8_t option) {
     }
     EndWrite();
   }
-  FlushBuffers(false, false, false, true, false);
+  FlushBuffers({.IndexChanged = true});
   SetToBegin();
 }
 
@@ -144,7 +144,7 @@ void TDataCursor::FillNewIndex(TIndexHandle& index) {
       if (!deleted) index.Order().BuildKey(record->Data.data(), key.data());
       DataFile().ReleaseRecord(record);
       if (!deleted) {
-        if (index.Order().Unique && index.KeyExists(files_, key.data())) RaiseIndex(KORVEL_KEYVIOL, index.Name());
+        if (index.Order().Descriptor.Unique && index.KeyExists(files_, key.data())) RaiseIndex(KORVEL_KEYVIOL, index.Name());
         index.InsertKey(files_, key.data(), slot);
       }
       const int32_t percent = static_cast<int32_t>(int64_t{slot} * 100 / slots);

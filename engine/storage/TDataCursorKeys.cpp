@@ -7,7 +7,6 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TIndexFile.h"
-#include "engine/storage/TIndexPagePin.h"
 
 namespace korvel {
 
@@ -110,16 +109,16 @@ bool TDataCursor::Find(bool keysGiven, const uint8_t* data, uint8_t* result, uin
     if (data == nullptr) return;
     std::vector<uint8_t> key(kKeyBufferSize, 0);
     if (keysGiven) {
-      std::memcpy(key.data(), data, Active().KeySize);
+      std::memcpy(key.data(), data, Active().Descriptor.KeyLength);
     } else {
       Active().BuildKey(data, key.data());
     }
-    const int keyFields = Active().KeyFieldCount;
-    if ((fieldCount > 0 && fieldCount < keyFields) || !Active().Unique || (fieldCount == 0 && partialLength > 0)) {
+    const int keyFields = Active().Descriptor.FieldCount;
+    if ((fieldCount > 0 && fieldCount < keyFields) || !Active().Descriptor.Unique || (fieldCount == 0 && partialLength > 0)) {
       // A prefix: the search lands on the first key that starts with it.
-      if (!Active().Unique && fieldCount == 0 && partialLength == 0) fieldCount = keyFields;
+      if (!Active().Descriptor.Unique && fieldCount == 0 && partialLength == 0) fieldCount = keyFields;
       const int length = Active().SignificantLength(fieldCount, partialLength);
-      if (Active().Descending) {
+      if (Active().Descriptor.Descending) {
         Active().PadKeyHigh(key.data(), length);
       } else {
         Active().PadKeyLow(key.data(), length);
@@ -154,12 +153,12 @@ void TDataCursor::StoreRangeKey(bool keysGiven, const uint8_t* data, int count, 
     return;
   }
   if (keysGiven) {
-    std::memcpy(target.data(), data, Active().KeySize);
+    std::memcpy(target.data(), data, Active().Descriptor.KeyLength);
   } else {
     Active().BuildKey(data, target.data());
   }
-  if ((count > 0 && count < Active().KeyFieldCount) || !Active().Unique) {
-    if (!Active().Unique && count == 0) count = Active().KeyFieldCount;
+  if ((count > 0 && count < Active().Descriptor.FieldCount) || !Active().Descriptor.Unique) {
+    if (!Active().Descriptor.Unique && count == 0) count = Active().Descriptor.FieldCount;
     const int length = Active().SignificantLength(count, 0);
     if (high) {
       Active().PadKeyHigh(target.data(), length);
@@ -173,8 +172,8 @@ void TDataCursor::SetRange(bool keysGiven, const uint8_t* start, int startCount,
   if (IsRecordOrder()) return;
   WhileReading([&] {
     // The start of a descending index is its highest key in byte terms.
-    StoreRangeKey(keysGiven, start, startCount, Active().Descending, rangeStart_);
-    StoreRangeKey(keysGiven, end, endCount, !Active().Descending, rangeEnd_);
+    StoreRangeKey(keysGiven, start, startCount, Active().Descriptor.Descending, rangeStart_);
+    StoreRangeKey(keysGiven, end, endCount, !Active().Descriptor.Descending, rangeEnd_);
     rangeActive_ = true;
     RecomputeView();
     ResyncPosition();
@@ -235,7 +234,7 @@ bool TDataCursor::KeyExists(const uint8_t* key) { return ActiveHandle().KeyExist
 
 bool TDataCursor::IsDuplicateKey(const uint8_t* key) { return ActiveHandle().IsDuplicate(files_, key); }
 
-void TDataCursor::RaiseDuplicateKey() const { RaiseIndex(KORVEL_KEYVIOL, Active().Name); }
+void TDataCursor::RaiseDuplicateKey() const { RaiseIndex(KORVEL_KEYVIOL, Active().Descriptor.Name); }
 
 void TDataCursor::InsertKey(const uint8_t* key, int32_t record) { ActiveHandle().InsertKey(files_, key, record); }
 
@@ -248,8 +247,8 @@ void TDataCursor::ReplaceKey(const uint8_t* oldKey, const uint8_t* newKey, int32
 }
 
 std::vector<uint8_t> TDataCursor::GetCurrentKey() const {
-  std::vector<uint8_t> key(Active().KeySize, 0);
-  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(key.data(), page_.Key(entry_), Active().KeySize);
+  std::vector<uint8_t> key(Active().Descriptor.KeyLength, 0);
+  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(key.data(), page_.Key(entry_), Active().Descriptor.KeyLength);
   return key;
 }
 
@@ -261,9 +260,9 @@ void TDataCursor::ResyncPosition() {
     if (physicalRecordNo_ != 0) position_ = visible_.CountBefore(physicalRecordNo_) + 1;
   } else {
     std::vector<uint8_t> key(kKeyBufferSize, 0);
-    if (Active().Number == kDeletedSlotIndex) {
+    if (Active().Number == kDeletedIndex) {
       TCursorIndex::BuildDeletedKey(record_.data(), key.data());
-    } else if (Active().Number == kTextSearchIndex) {
+    } else if (Active().Number == kTextIndex) {
       key = GetCurrentKey();
       key.resize(kKeyBufferSize, 0);
     } else {

@@ -186,16 +186,18 @@ void TDataCursor::ReleaseEarlierEditLock(int32_t earlier) {
   lockedRecord_ = current;
 }
 
-void TDataCursor::FlushBuffers(bool forceSharedPath, bool tableFlush, bool blobChanged, bool indexChanged,
-                               bool dataChanged) {
-  if (!exclusive_ || forceSharedPath) {
-    table_->FlushBuffers(false, dataChanged, indexChanged, blobChanged, tableFlush);
+void TDataCursor::FlushBuffers(const TWriteFlush& flush) {
+  if (!exclusive_ || flush.SharedPath) {
+    table_->FlushBuffers({.DataHeader = flush.DataChanged,
+                          .IndexHeader = flush.IndexChanged,
+                          .BlobHeader = flush.BlobChanged,
+                          .ToDisk = flush.ToDisk});
   } else if (!readOnly_ && !table_->InTransaction()) {
     // An exclusive table writes only the files that changed; inside a transaction its
     // changes stay in the caches until the commit, so that a rollback can forget them.
-    if (dataChanged) table_->DataFile().WriteBuffers(false, false);
-    if (indexChanged) table_->IndexFile().WriteBuffers(false, false);
-    if (blobChanged && table_->HasBlobFields()) table_->BlobFile().WriteBuffers(false, false);
+    if (flush.DataChanged) table_->DataFile().WriteBuffers(false, false);
+    if (flush.IndexChanged) table_->IndexFile().WriteBuffers(false, false);
+    if (flush.BlobChanged && table_->HasBlobFields()) table_->BlobFile().WriteBuffers(false, false);
   }
   // The cursor's own writes are no other process's change.
   RememberChangeCounters();

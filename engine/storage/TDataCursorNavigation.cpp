@@ -441,8 +441,8 @@ std::vector<uint8_t> TDataCursor::GetBookmark() const {
     for (int i = 0; i < 4; ++i) bookmark[i] = static_cast<uint8_t>(slot >> (8 * i));
     return bookmark;
   }
-  std::vector<uint8_t> bookmark(Active().KeySize, 0);
-  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(bookmark.data(), page_.Key(entry_), Active().KeySize);
+  std::vector<uint8_t> bookmark(Active().Descriptor.KeyLength, 0);
+  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(bookmark.data(), page_.Key(entry_), Active().Descriptor.KeyLength);
   return bookmark;
 }
 
@@ -472,7 +472,7 @@ bool TDataCursor::SetToBookmark(const std::vector<uint8_t>& bookmark, bool accep
       }
     } else {
       std::vector<uint8_t> key(kKeyBufferSize, 0);
-      std::memcpy(key.data(), bookmark.data(), std::min<size_t>(bookmark.size(), Active().KeySize));
+      std::memcpy(key.data(), bookmark.data(), std::min<size_t>(bookmark.size(), Active().Descriptor.KeyLength));
       GotoKey(key.data(), acceptNearest, false);
     }
     ReadCurrent(1);

@@ -109,7 +109,7 @@ void TDataCursor::RebuildDeletedIndex() {
   BeginWrite();
   try {
     SetPrimaryRecordOrder(true);
-    TIndexHandle& deletedSlots = Handle(kDeletedSlotIndex);
+    TIndexHandle& deletedSlots = Handle(kDeletedIndex);
     const int32_t slots = GetSlotCount();
     uint8_t key[kDeletedKeySize];
     for (int32_t slot = 1; slot <= slots; ++slot) {
@@ -122,7 +122,7 @@ void TDataCursor::RebuildDeletedIndex() {
       if (!deleted) IncRecordCount();
       deletedSlots.InsertKey(files_, key, slot);
     }
-    FlushBuffers(false, false, false, true, true);
+    FlushBuffers({.DataChanged = true, .IndexChanged = true});
   } catch (...) {
     EndWrite();
     throw;
@@ -208,10 +208,10 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     if (active_ == nullptr) {
       clone->SetIndexNumber(kRecordOrderIndex);
     } else {
-      clone->SetIndexName(Active().Name);
+      clone->SetIndexName(Active().Descriptor.Name);
     }
     if (rangeActive_) {
-      clone->SetRange(true, rangeStart_.data(), Active().KeyFieldCount, rangeEnd_.data(), Active().KeyFieldCount);
+      clone->SetRange(true, rangeStart_.data(), Active().Descriptor.FieldCount, rangeEnd_.data(), Active().Descriptor.FieldCount);
     }
     CopyFiltersTo(*clone);
     clone->SetToCursor(*this);
@@ -228,15 +228,13 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
 // copy of the expression, and active where the source's is.
 void TDataCursor::CopyFiltersTo(TDataCursor& clone) const {
   for (const auto& filter : filters_) {
-    TExpToken* expression = CloneExpression(filter->Expression());
-    TFilter* copy = nullptr;
-    try {
-      copy = clone.AddFilter(filter->CallbackOwner(), nullptr, false, false, filter->UseEstimates(),
-                             filter->CountKeys(), filter->RunAfterOthers(), filter->Callback(), true, expression);
-    } catch (...) {
-      FreeExpression(expression);
-      throw;
-    }
+    const TFilterOptions options{.CallbackOwner = filter->CallbackOwner(),
+                                 .UseEstimates = filter->UseEstimates(),
+                                 .CountKeys = filter->CountKeys(),
+                                 .RunAfterOthers = filter->RunAfterOthers()};
+    TFilter* copy = filter->IsCallback() ? clone.AddFilter(filter->Callback(), options)
+                                         : clone.AddFilter(ExpressionHolder(CloneExpression(filter->Expression())),
+                                                           options);
     if (filter->Active()) clone.ActivateFilter(copy);
   }
 }

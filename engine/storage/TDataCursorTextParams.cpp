@@ -53,7 +53,7 @@ class TDataCursor::TParameterReader {
  private:
   void Load(int32_t number) {
     TPage* page = nullptr;
-    TIndexHandle& textIndex = cursor_.Handle(kTextSearchIndex);
+    TIndexHandle& textIndex = cursor_.Handle(kTextIndex);
     while (!textIndex.FetchPage(cursor_.files_, number, page)) {
     }
     TIndexPagePin pin(cursor_.IndexFile(), page);
@@ -87,7 +87,7 @@ void TDataCursor::ReadTextIndexParams() {
   stopWords_.Clear();
   spaceChars_.reset();
   includeChars_.reset();
-  const int32_t first = IndexFile().Header.ParameterPage(kTextSearchIndex);
+  const int32_t first = IndexFile().Header.ParameterPage(kTextIndex);
   if (first == 0) {
     std::vector<std::string> words;
     GetTextIndexDefaults(words, includeChars_, spaceChars_);

@@ -139,7 +139,7 @@ void TDataTable::Close(bool discardTemporary) {
     if (temporary_ && discardTemporary) {
       DiscardBuffers(true, false);
     } else {
-      FlushBuffers(true, false, false, false, false);
+      FlushBuffers({.Trim = true});
     }
   }
   ReleaseRecordLocks(false);
@@ -230,7 +230,7 @@ void TDataTable::Empty() {
 }
 
 void TDataTable::BackupIndexFile() {
-  FlushBuffers(false, false, false, false, false);
+  FlushBuffers({});
   indexFile_->Handler().CopyOut(FileName(kIndexBackupExt), false, 0, nullptr, nullptr);
 }
 
@@ -243,20 +243,20 @@ void TDataTable::RestoreIndexFile(bool skipRestore, bool deleteBackup) {
   }
 }
 
-void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool blobHeader, bool flushToDisk) {
+void TDataTable::FlushBuffers(const TTableFlush& flush) {
   if (readOnly_) return;
   if (inTransaction_) {
-    MarkHeadersChanged(dataHeader, indexHeader, blobHeader);
+    MarkHeadersChanged(flush.DataHeader, flush.IndexHeader, flush.BlobHeader);
     return;
   }
-  const bool toDisk = flushToDisk || Session().ForceBufferFlush();
+  const bool toDisk = flush.ToDisk || Session().ForceBufferFlush();
   auto write = [&](TTableFile& file, bool header) {
     if (!file.Handler().Opened) return;
-    if (file.WriteBuffers(trim, header) && toDisk) file.Handler().Flush();
+    if (file.WriteBuffers(flush.Trim, header) && toDisk) file.Handler().Flush();
   };
-  write(*dataFile_, dataHeader);
-  write(*indexFile_, indexHeader);
-  if (BlobFileInUse()) write(*blobFile_, blobHeader);
+  write(*dataFile_, flush.DataHeader);
+  write(*indexFile_, flush.IndexHeader);
+  if (BlobFileInUse()) write(*blobFile_, flush.BlobHeader);
 }
 
 void TDataTable::MarkHeadersChanged(bool data, bool index, bool blob) {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "engine/base/TRecordsBitmap.h"
+#include "engine/storage/TFlushOptions.h"
 #include "engine/storage/TTableFile.h"
 
 namespace korvel {
@@ -47,7 +48,7 @@ class TDataTable {
   void BackupIndexFile();
   void RestoreIndexFile(bool skipRestore, bool deleteBackup);
 
-  void FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool blobHeader, bool flushToDisk);
+  void FlushBuffers(const TTableFlush& flush);
   void MarkHeadersChanged(bool data, bool index, bool blob);
   void DiscardBuffers(bool trim, bool reloadHeaders);
 

@@ -17,7 +17,7 @@ void TDataTable::SetFilesInTransaction(bool value) {
 
 void TDataTable::StartTransaction() {
   if (readOnly_ || inTransaction_) return;
-  if (!Remote() && exclusive_) FlushBuffers(false, false, false, false, false);
+  if (!Remote() && exclusive_) FlushBuffers({});
   inTransaction_ = true;
   SetFilesInTransaction(true);
   try {
@@ -38,7 +38,7 @@ void TDataTable::CommitBuffers(bool trim, bool flushToDisk) {
   inTransaction_ = false;
   SetFilesInTransaction(false);
   try {
-    FlushBuffers(trim, false, false, false, flushToDisk);
+    FlushBuffers({.Trim = trim, .ToDisk = flushToDisk});
   } catch (...) {
     inTransaction_ = true;
     SetFilesInTransaction(true);

@@ -8,25 +8,25 @@
 
 namespace korvel {
 
-TFilter::TFilter(TDataCursor& cursor, TCallback callback, void* callbackOwner, bool useEstimates, bool countKeys,
-                 bool runAfterOthers, bool ownsExpression, TExpToken* expression)
+TFilter::TFilter(TDataCursor& cursor, TCallback callback, const TFilterOptions& options, TExpToken* expression,
+                 bool ownsExpression)
     : cursor_(cursor),
       ownsExpression_(ownsExpression),
-      callbackOwner_(callbackOwner),
+      callbackOwner_(options.CallbackOwner),
       callback_(std::move(callback)),
       records_(AcquireRecordsBitmap()),
-      runAfterOthers_(runAfterOthers),
-      countKeys_(countKeys),
-      useEstimates_(useEstimates) {
+      runAfterOthers_(options.RunAfterOthers),
+      countKeys_(options.CountKeys),
+      useEstimates_(options.UseEstimates) {
   if (callback_ && expression == nullptr) {
     isCallback_ = true;
     return;
   }
   expression_ = expression;
   // Estimates only pay for the statement's own source tables.
-  const bool estimates = useEstimates && cursor.StatementSource() && !cursor.StatementResult();
+  const bool estimates = options.UseEstimates && cursor.StatementSource() && !cursor.StatementResult();
   useEstimates_ = estimates;
-  level_ = cursor.OptimizeFilter(expression_, estimates, countKeys);
+  level_ = cursor.OptimizeFilter(expression_, estimates, options.CountKeys);
 }
 
 TFilter::~TFilter() {

@@ -21,14 +21,32 @@ namespace korvel {
 class TDataCursor;
 class TExpToken;
 
+// How a new filter behaves.
+struct TFilterOptions {
+  // Handed to a callback filter's callback; kept with every filter so that a clone's
+  // copy has it too.
+  void* CallbackOwner = nullptr;
+  // A filter text: a string "=" compares whole values, not the constant's length.
+  bool NoPartialCompare = false;
+  // A filter text: string comparisons ignore case.
+  bool CaseInsensitive = false;
+  // The optimiser leaves indexes aside for conditions that keep most records.
+  bool UseEstimates = false;
+  // The optimiser counts the keys of each indexed condition.
+  bool CountKeys = false;
+  // Evaluated after the filters without this option.
+  bool RunAfterOthers = false;
+};
+
 class TFilter {
  public:
   using TCallback =
       std::function<bool(void* owner, TDataCursor& cursor, const uint8_t* record, int32_t slot)>;
 
-  // TFilter.Create. A callback filter has level 0 and no expression.
-  TFilter(TDataCursor& cursor, TCallback callback, void* callbackOwner, bool useEstimates, bool countKeys,
-          bool runAfterOthers, bool ownsExpression, TExpToken* expression);
+  // TFilter.Create. A callback filter has level 0 and no expression. An expression is
+  // freed with the filter when `ownsExpression`.
+  TFilter(TDataCursor& cursor, TCallback callback, const TFilterOptions& options, TExpToken* expression,
+          bool ownsExpression);
   // TFilter.Destroy: frees an owned expression, returns the bitmap to the pool.
   ~TFilter();
   TFilter(const TFilter&) = delete;

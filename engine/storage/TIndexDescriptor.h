@@ -32,11 +32,14 @@ constexpr int kMaxIndexKeyFields = 16;
 constexpr int kMaxIndexNameLength = 30;
 
 // Index numbers of a table.
-constexpr int kPrimaryIndex = 0;
+// Index numbers: the primary index, secondary ones from 1, the two fixed indexes, and
+// record order (no index: the data file's slots) as a cursor names it.
+constexpr uint8_t kPrimaryIndex = 0;
 constexpr int kMaxSecondaryIndexes = 30;
-constexpr int kDeletedIndex = 31;  // "Sys Deleted"
-constexpr int kTextIndex = 32;     // "Sys Text"
+constexpr uint8_t kDeletedIndex = 31;  // "Sys Deleted"
+constexpr uint8_t kTextIndex = 32;     // "Sys Text"
 constexpr int kIndexSlots = 33;
+constexpr uint8_t kRecordOrderIndex = 255;
 
 struct TIndexDescriptor {
   std::string Name;  // at most 30 bytes are stored

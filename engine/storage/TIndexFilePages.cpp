@@ -52,7 +52,7 @@ bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, boo
   try {
     ReadPage(index, *loaded, newPage);
   } catch (...) {
-    pool_.Give(std::move(loaded));
+    pool_.Push(std::move(loaded));
     throw;
   }
   page = CachePage(cache, std::move(loaded));
@@ -82,7 +82,7 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int index, int32_t number) {
     FlushPages(Header.IsTemporary(index));
     flushed = true;
   }
-  if (!page) page = pool_.Take();
+  if (!page) page = pool_.Pop();
   page->Bind(number, static_cast<uint8_t>(index), Header.PageFormat(index));
   page->TableName = owner_.TableName();
   page->Clear();

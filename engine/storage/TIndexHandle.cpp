@@ -18,7 +18,7 @@ void TIndexHandle::Raise(uint16_t code) const {
 void TIndexHandle::RaiseCorrupt() const {
   RaiseErrorWithContext(KORVEL_INDEXCORRUPT, ErrorContext{.database = file_.DatabaseName(),
                                                           .table = file_.TableName(),
-                                                          .index = order_.Name});
+                                                          .index = order_.Descriptor.Name});
 }
 
 void TIndexHandle::Refresh(const TDataFile& data) {
@@ -37,21 +37,12 @@ void TIndexHandle::Refresh(const TDataFile& data) {
 
 // The descriptor's key fields as the table's fields lay them out in a record buffer.
 void TIndexHandle::Load(const TDataFile& data) {
-  const TIndexDescriptor descriptor = file_.Header.GetIndexDescriptor(order_.Number);
-  order_.Name = descriptor.Name;
-  order_.KeySize = descriptor.KeyLength;
-  order_.KeyFieldCount = descriptor.FieldCount;
-  order_.Descending = descriptor.Descending;
-  order_.Unique = descriptor.Unique;
-  order_.CaseInsensitive = descriptor.CaseInsensitive;
-  order_.Compression = descriptor.Compression;
-  order_.NoCount = descriptor.NoCount;
-  order_.Temporary = descriptor.Temporary;
-  order_.FieldDescending = descriptor.FieldDescending;
+  order_.Descriptor = file_.Header.GetIndexDescriptor(order_.Number);
+  const TIndexDescriptor& descriptor = order_.Descriptor;
   order_.Fields.clear();
   // The text index's field list names the fields under it, not key fields.
   const int fieldCount =
-      order_.Number == kTextSearchIndex ? 0 : std::min<int>(descriptor.FieldCount, kMaxKeyFields);
+      order_.Number == kTextIndex ? 0 : std::min<int>(descriptor.FieldCount, kMaxIndexKeyFields);
   for (int i = 0; i < fieldCount; ++i) {
     TFieldDescriptor field;
     if (descriptor.FieldNumbers[i] == 0 || !data.FieldDescByNumber(descriptor.FieldNumbers[i], field)) break;
@@ -137,7 +128,7 @@ bool TIndexHandle::KeyExists(TIndexFileCursor& check, const uint8_t* key) {
 }
 
 bool TIndexHandle::IsDuplicate(TIndexFileCursor& check, const uint8_t* key) {
-  const bool checked = order_.Unique || Number() == kDeletedSlotIndex || Number() == kTextSearchIndex;
+  const bool checked = order_.Descriptor.Unique || Number() == kDeletedIndex || Number() == kTextIndex;
   return checked && KeyExists(check, key);
 }
 

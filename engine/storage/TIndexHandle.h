@@ -40,7 +40,7 @@ class TIndexHandle {
 
   uint8_t Number() const { return order_.Number; }
   const TCursorIndex& Order() const { return order_; }
-  const std::string& Name() const { return order_.Name; }
+  const std::string& Name() const { return order_.Descriptor.Name; }
   TIndexFile& File() const { return file_; }
   int32_t RootPage() const { return file_.Header.RootPage(order_.Number); }
 

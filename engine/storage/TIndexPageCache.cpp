@@ -15,12 +15,12 @@ void TIndexPageCache::Trim(int keep, TPageStack& pool) {
   while (Count() > keep) {
     std::unique_ptr<TPage> page = TakeLeastRecentClean();
     if (!page) break;
-    pool.Give(std::move(page));
+    pool.Push(std::move(page));
   }
 }
 
 void TIndexPageCache::DropAll(TPageStack& pool) {
-  for (std::unique_ptr<TPage>& page : pages_.TakeAll()) pool.Give(std::move(page));
+  for (std::unique_ptr<TPage>& page : pages_.TakeAll()) pool.Push(std::move(page));
 }
 
 void TIndexPageCache::CollectDirty(std::vector<TPage*>& pages) {

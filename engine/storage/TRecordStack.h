@@ -1,29 +1,23 @@
 #pragma once
-// TRecordStack: the data file's pool of spare record objects, so that records and
-// their buffers are recycled instead of allocated for every slot that enters the cache.
+// TRecordStack: the data file's pool of spare record objects (at most 64), so that
+// records and their buffers are recycled instead of allocated for every slot that
+// enters the cache. A record taken again has its pins reset and its bytes zeroed.
 
 #include <memory>
-#include <vector>
 
+#include "engine/storage/TObjectPool.h"
 #include "engine/storage/TRecord.h"
 
 namespace korvel {
 
-class TRecordStack {
+class TRecordStack : public TObjectPool<TRecordStack, TRecord, 64> {
  public:
-  static constexpr size_t kCapacity = 64;
-
-  explicit TRecordStack(TDataFile* owner) : owner_(owner) { spares_.reserve(kCapacity); }
-
-  // The last spare record with its pins reset and its bytes zeroed, or a new one.
-  std::unique_ptr<TRecord> Pop();
-  // Keeps the record for reuse unless the pool is full, in which case it is freed.
-  void Push(std::unique_ptr<TRecord> record);
-  size_t Count() const { return spares_.size(); }
+  explicit TRecordStack(TDataFile* owner) : owner_(owner) {}
+  std::unique_ptr<TRecord> Make() const { return std::make_unique<TRecord>(owner_); }
+  static void Reset(TRecord& record);
 
  private:
   TDataFile* owner_;
-  std::vector<std::unique_ptr<TRecord>> spares_;
 };
 
 }  // namespace korvel

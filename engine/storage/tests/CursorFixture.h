@@ -90,6 +90,18 @@ inline TIndexFile& IndexFileOf(TDataCursor& cursor) {
   return dynamic_cast<TOpenTableIndexFile&>(cursor.Table()->IndexFile()).File();
 }
 
+// The open table's handle of an index, below the cursor: for tests that damage an
+// index on purpose.
+inline TIndexHandle& IndexHandleOf(TDataCursor& cursor, uint8_t number) {
+  return dynamic_cast<TOpenTableIndexFile&>(cursor.Table()->IndexFile()).Handle(number);
+}
+
+// Page requests of a test that holds the table's write lock: nothing changes meanwhile.
+class TUnchangedTable : public TIndexFileCursor {
+ public:
+  bool ResyncIfChanged() override { return false; }
+};
+
 // Appends a record with the given field bytes (after the record prefix) and returns
 // its slot, which the written record names in its prefix; the cursor stays where it was.
 inline int32_t AppendRecord(TDataCursor& cursor, const std::vector<uint8_t>& fields) {

@@ -82,15 +82,15 @@ inline std::string CheckIndexConsistency(TDataDirectory& directory, const std::s
   for (int i = cursor.PrimaryIndexIsRecordOrder() ? 1 : 0; i <= cursor.GetSecondaryIndexCount(); ++i) {
     indexes.push_back(i);
   }
-  indexes.push_back(kDeletedSlotIndex);
+  indexes.push_back(kDeletedIndex);
   std::vector<uint8_t> built(kKeyBufferSize, 0);
   for (int index : indexes) {
     cursor.SetIndexNumber(static_cast<uint8_t>(index));
-    const int32_t expected = index == kDeletedSlotIndex ? slots : live;
+    const int32_t expected = index == kDeletedIndex ? slots : live;
     // Counted from the tree before any entry's record is read: a key of a slot past
     // the data file's end must be reported, not followed. (The deleted-slot index
     // counts only live records this way; its walk checks it.)
-    if (index != kDeletedSlotIndex && cursor.GetRecordCount() != expected) {
+    if (index != kDeletedIndex && cursor.GetRecordCount() != expected) {
       return "index " + std::to_string(index) + " counts " + std::to_string(cursor.GetRecordCount()) +
              " entries, expected " + std::to_string(expected);
     }
@@ -103,7 +103,7 @@ inline std::string CheckIndexConsistency(TDataDirectory& directory, const std::s
       const std::vector<uint8_t>& record = records[static_cast<size_t>(slot)];
       const std::vector<uint8_t> key = cursor.GetCurrentKey();
       std::fill(built.begin(), built.end(), 0);
-      if (index == kDeletedSlotIndex) {
+      if (index == kDeletedIndex) {
         cursor.BuildDeletedKey(record.data(), built.data());
       } else {
         if (record[0] != 0) return where + ": key of a deleted slot";

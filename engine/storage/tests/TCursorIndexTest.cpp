@@ -43,13 +43,13 @@ TCursorIndex MakeIndex(std::vector<TCursorKeyField> fields, bool unique, bool de
   TCursorIndex index;
   index.Number = 1;
   index.Fields = std::move(fields);
-  index.KeyFieldCount = static_cast<uint8_t>(index.Fields.size());
-  index.Unique = unique;
-  index.Descending = descending;
+  index.Descriptor.FieldCount = static_cast<uint8_t>(index.Fields.size());
+  index.Descriptor.Unique = unique;
+  index.Descriptor.Descending = descending;
   IndexKeyLayout layout;
   for (auto& f : index.Fields) layout.fields.push_back({f.Shape, f.Descending});
   layout.unique = unique;
-  index.KeySize = static_cast<uint16_t>(IndexKeyLength(layout));
+  index.Descriptor.KeyLength = static_cast<uint16_t>(IndexKeyLength(layout));
   index.SetLanguage(language, 0);
   return index;
 }
@@ -131,8 +131,8 @@ TEST(TCursorIndex, DeletedKeyIsFlagThenIdentifier) {
   EncodeIntegerKey(7, expected);
   EXPECT_EQ(std::memcmp(k1 + 1, expected, 4), 0);
   TCursorIndex index;
-  index.Number = kDeletedSlotIndex;
-  index.KeySize = kDeletedKeySize;
+  index.Number = kDeletedIndex;
+  index.Descriptor.KeyLength = kDeletedKeySize;
   EXPECT_EQ(index.CompareKeys(k1, k2), -1);  // live slots come first
 }
 
@@ -191,7 +191,7 @@ TEST(TCursorIndex, PaddingAfterWholeFieldsCoversNullsAndIdentifiers) {
 
 TEST(TCursorIndex, CaseInsensitiveKeysLeaveTheRecordUntouched) {
   TCursorIndex index = MakeIndex({StringField(10, kNameOffset)}, true, false, 0);
-  index.CaseInsensitive = true;
+  index.Descriptor.CaseInsensitive = true;
   index.Prepare();
   auto record = Record("smith", 0, 0);
   auto key = KeyOf(index, record);

@@ -75,19 +75,19 @@ class EditingTest : public RecordsTest {
   // Takes the record's key out of index `number` or puts it back, as a damaged index
   // would have lost it.
   static void ChangeIndexKey(TDataCursor& cursor, uint8_t number, const uint8_t* record, bool insert) {
-    cursor.BeginWrite();
-    const uint8_t active = cursor.GetIndexNumber();
-    cursor.SelectIndex(number);
+    TDataTable& table = *cursor.Table();
+    table.BeginWrite();
+    TIndexHandle& index = IndexHandleOf(cursor, number);
+    TUnchangedTable unchanged;
     std::vector<uint8_t> key(kKeyBufferSize, 0);
-    cursor.BuildKey(record, key.data());
+    index.Order().BuildKey(record, key.data());
     if (insert) {
-      cursor.InsertKey(key.data(), GetI32(record + 1));
+      index.InsertKey(unchanged, key.data(), GetI32(record + 1));
     } else {
-      cursor.DeleteExistingKey(key.data());
+      index.DeleteExistingKey(unchanged, key.data());
     }
-    cursor.SelectIndex(active);
-    cursor.FlushBuffers(false, false, false, true, false);
-    cursor.EndWrite();
+    cursor.FlushBuffers({.IndexChanged = true});
+    table.EndWrite();
   }
 
   // Ids of the records in the primary index's order.

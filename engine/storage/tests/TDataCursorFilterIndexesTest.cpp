@@ -37,7 +37,7 @@ class CursorFilterIndexesTest : public CursorTest {
     return s;
   }
   static std::set<int32_t> Filtered(TDataCursor& c, const std::string& t, bool ci, uint8_t& level) {
-    TFilter* f = c.AddFilter(nullptr, &t, false, ci, false, false, false, nullptr, false, nullptr);
+    TFilter* f = c.AddFilter(t, {.CaseInsensitive = ci});
     level = f->OptimizationLevel();
     c.ActivateFilter(f);
     auto r = Visible(c);
@@ -84,11 +84,10 @@ TEST_F(CursorFilterIndexesTest, ReplacedExpressionReachesLaterFilters) {
   TDataCursor& cursor = OpenCursor("T");
   for (int32_t i = 1; i <= 4; ++i) AppendRecord(cursor, Row(i % 2, std::nullopt));
   const std::string one = "I = 1", zero = "I = 0";
-  TFilter* a = cursor.AddFilter(nullptr, &one, false, false, false, false, false, nullptr, false, nullptr);
-  TFilter* b = cursor.AddFilter(nullptr, &zero, false, false, false, false, false, nullptr, false, nullptr);
-  cursor.AddFilter(nullptr, nullptr, false, false, false, false, true,
-                   [](void*, TDataCursor&, const uint8_t*, int32_t) { return true; }, false, nullptr);
-  TFilter* join = cursor.AddFilter(nullptr, nullptr, false, false, false, false, false, nullptr, false, a->Expression());
+  TFilter* a = cursor.AddFilter(one, {});
+  TFilter* b = cursor.AddFilter(zero, {});
+  cursor.AddFilter([](void*, TDataCursor&, const uint8_t*, int32_t) { return true; }, {.RunAfterOthers = true});
+  TFilter* join = cursor.AddFilter(*a->Expression(), {});
   cursor.ActivateFilter(join);
   cursor.ActivateFilter(cursor.Filters().back().get());
   EXPECT_EQ(Visible(cursor), (std::set<int32_t>{1, 3}));

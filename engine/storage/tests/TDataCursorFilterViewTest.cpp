@@ -26,7 +26,7 @@ class CursorFilterViewTest : public CursorTest {
   }
 
   static TFilter* Add(TDataCursor& cursor, const std::string& text, bool estimates = false, bool count = false) {
-    return cursor.AddFilter(nullptr, &text, false, false, estimates, count, false, nullptr, false, nullptr);
+    return cursor.AddFilter(text, {.UseEstimates = estimates, .CountKeys = count});
   }
 
   static std::vector<int32_t> Numbers(TDataCursor& cursor, bool forward = true) {

@@ -95,7 +95,7 @@ class CursorFiltersTest : public CursorTest {
 
   // The rows of a filter text on the cursor; the filter is dropped again.
   static std::set<int32_t> Filtered(TDataCursor& cursor, const std::string& text, uint8_t* level = nullptr) {
-    TFilter* filter = cursor.AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+    TFilter* filter = cursor.AddFilter(text, {});
     if (level != nullptr) *level = filter->OptimizationLevel();
     cursor.ActivateFilter(filter);
     std::set<int32_t> rows = Visible(cursor);
@@ -242,7 +242,7 @@ TEST_F(CursorFiltersTest, OptimiserLevels) {
            {"NOT (I = 1)", 2},
            {"I + 1 = 2", 0}}) {
     const std::string text = c.text;
-    TFilter* filter = cursor.AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+    TFilter* filter = cursor.AddFilter(text, {});
     EXPECT_EQ(filter->OptimizationLevel(), c.level) << text;
     cursor.DropFilter(filter);
   }
@@ -272,9 +272,9 @@ TEST_F(CursorFiltersTest, CaseInsensitiveEqualityUsesCaseInsensitiveIndex) {
   TDataCursor& cursor = OpenCursor("T");
   for (const char* s : {"ab", "AB", "Ab", "b"}) AppendRecord(cursor, RowBytes(TRow{1, 1.0, std::string(s)}));
   const std::string text = "S = 'ab'";
-  TFilter* sensitive = cursor.AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+  TFilter* sensitive = cursor.AddFilter(text, {});
   EXPECT_EQ(sensitive->OptimizationLevel(), 0);
-  TFilter* blindFilter = cursor.AddFilter(nullptr, &text, false, true, false, false, false, nullptr, false, nullptr);
+  TFilter* blindFilter = cursor.AddFilter(text, {.CaseInsensitive = true});
   EXPECT_EQ(blindFilter->OptimizationLevel(), 2);
   cursor.ActivateFilter(blindFilter);
   EXPECT_EQ(Visible(cursor), (std::set<int32_t>{1, 2, 3}));
@@ -284,9 +284,9 @@ TEST_F(CursorFiltersTest, SixtyFifthFilterIsRefused) {
   MakeFilterTable("T", 0, false, false);
   TDataCursor& cursor = OpenCursor("T");
   const std::string text = "I = 1";
-  for (int i = 0; i < 64; ++i) cursor.AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+  for (int i = 0; i < 64; ++i) cursor.AddFilter(text, {});
   EXPECT_EQ(RaisedCode([&] {
-              cursor.AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+              cursor.AddFilter(text, {});
             }),
             KORVEL_INTERNALLIMIT);
 }
@@ -296,16 +296,16 @@ TEST_F(CursorFiltersTest, FilterErrors) {
   TDataCursor& cursor = OpenCursor("T");
   for (const std::string text : {"", "I + 1", "I = ", "Nothing = 1"}) {
     EXPECT_EQ(RaisedCode([&] {
-                cursor.AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+                cursor.AddFilter(text, {});
               }),
               KORVEL_INVALIDFILTER)
         << text;
   }
   EXPECT_EQ(RaisedCode([&] {
-              cursor.AddFilter(nullptr, nullptr, false, false, false, false, false, nullptr, false, nullptr);
+              cursor.AddFilter(TFilter::TCallback(), {});
             }),
             KORVEL_INVALIDFILTER);
-  TFilter stranger(cursor, nullptr, nullptr, false, false, false, false, nullptr);
+  TFilter stranger(cursor, nullptr, {}, nullptr, false);
   EXPECT_EQ(RaisedCode([&] { cursor.ActivateFilter(&stranger); }), KORVEL_NOSUCHFILTER);
   EXPECT_EQ(RaisedCode([&] { cursor.DropFilter(&stranger); }), KORVEL_NOSUCHFILTER);
 }
@@ -317,7 +317,7 @@ TEST_F(CursorFiltersTest, WrittenRecordsFollowTheFilters) {
   AppendRecord(cursor, RowBytes(TRow{1, 1.0, std::string("a")}));
   AppendRecord(cursor, RowBytes(TRow{5, 1.0, std::string("a")}));
   const std::string text = "I < 3";
-  TFilter* filter = cursor.AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+  TFilter* filter = cursor.AddFilter(text, {});
   cursor.ActivateFilter(filter);
   EXPECT_EQ(Visible(cursor), (std::set<int32_t>{1}));
 
@@ -339,14 +339,12 @@ TEST_F(CursorFiltersTest, FailedActivationLeavesTheViewAsItWas) {
   TDataCursor& cursor = OpenCursor("T");
   for (int32_t i = 1; i <= 4; ++i) AppendRecord(cursor, RowBytes(TRow{i, 0.0, std::nullopt}));
   const std::string text = "I <= 3";
-  TFilter* low = cursor.AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+  TFilter* low = cursor.AddFilter(text, {});
   cursor.ActivateFilter(low);
-  TFilter* broken = cursor.AddFilter(
-      nullptr, nullptr, false, false, false, false, false,
-      [](void*, TDataCursor&, const uint8_t*, int32_t) -> bool {
-        RaiseErrorWithContext(KORVEL_INVALIDFILTER, ErrorContext{.message = "cannot be evaluated"});
-      },
-      false, nullptr);
+  const auto failing = [](void*, TDataCursor&, const uint8_t*, int32_t) -> bool {
+    RaiseErrorWithContext(KORVEL_INVALIDFILTER, ErrorContext{.message = "cannot be evaluated"});
+  };
+  TFilter* broken = cursor.AddFilter(failing, {});
   for (TFilter* target : {broken, static_cast<TFilter*>(nullptr)}) {
     SCOPED_TRACE(target == nullptr ? "all filters" : "one filter");
     cursor.SetToRecNo(2);
@@ -369,17 +367,15 @@ TEST_F(CursorFiltersTest, CallbackFilterRunsAfterTheExpression) {
   TDataCursor& cursor = OpenCursor("T");
   for (int32_t i = 1; i <= 6; ++i) AppendRecord(cursor, RowBytes(TRow{i, 0.0, std::nullopt}));
   int calls = 0;
-  cursor.AddFilter(
-      &calls, nullptr, false, false, false, false, true,
-      [](void* owner, TDataCursor&, const uint8_t* record, int32_t) {
-        ++*static_cast<int*>(owner);
-        int32_t value = 0;
-        std::memcpy(&value, record + 10, 4);
-        return value % 2 == 1;
-      },
-      false, nullptr);
+  const auto odd = [](void* owner, TDataCursor&, const uint8_t* record, int32_t) {
+    ++*static_cast<int*>(owner);
+    int32_t value = 0;
+    std::memcpy(&value, record + 10, 4);
+    return value % 2 == 1;
+  };
+  cursor.AddFilter(odd, {.CallbackOwner = &calls, .RunAfterOthers = true});
   const std::string text = "I <= 4";
-  TFilter* low = cursor.AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+  TFilter* low = cursor.AddFilter(text, {});
   EXPECT_EQ(cursor.Filters().front().get(), low);
   cursor.ActivateFilter(nullptr);
   EXPECT_EQ(Visible(cursor), (std::set<int32_t>{1, 3}));

@@ -214,10 +214,14 @@ TEST_F(CursorKeysTest, KeyInsertAndDeleteRefuseWhatIsNotThere) {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   cursor->BuildKey(Buffer("Nobody", 1).data(), key.data());
   EXPECT_FALSE(cursor->KeyExists(key.data()));
-  EXPECT_EQ(RaisedCode([&] { cursor->DeleteExistingKey(key.data()); }), KORVEL_INDEXCORRUPT);
+  TUnchangedTable unchanged;
+  TIndexHandle& index = IndexHandleOf(*cursor, cursor->GetIndexNumber());
+  cursor->Table()->BeginWrite();
+  EXPECT_EQ(RaisedCode([&] { index.DeleteExistingKey(unchanged, key.data()); }), KORVEL_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { index.ReplaceKey(unchanged, key.data(), key.data(), 1); }), KORVEL_INDEXCORRUPT);
+  cursor->Table()->EndWrite();
   cursor->BuildKey(Buffer("Smith", 50).data(), key.data());
   EXPECT_TRUE(cursor->IsDuplicateKey(key.data()));
-  EXPECT_EQ(RaisedCode([&] { cursor->RaiseDuplicateKey(); }), KORVEL_KEYVIOL);
 }
 
 }  // namespace

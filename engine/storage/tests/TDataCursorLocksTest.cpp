@@ -61,9 +61,6 @@ TEST_F(CursorLocksTest, ExclusiveAndReadOnlyCursorsTakeNoLocks) {
     EXPECT_FALSE(cursor.LockForRead());
     EXPECT_FALSE(table.ReadLocked());
     cursor.UnlockRead();
-    cursor.BeginWrite();
-    EXPECT_FALSE(table.WriteLocked());
-    cursor.EndWrite();
     cursor.LockRecord(0);
     EXPECT_EQ(cursor.LockedRecord(), 0);
     EXPECT_EQ(table.LockedRecords().CountRecords(), 0);

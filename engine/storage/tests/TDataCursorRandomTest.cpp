@@ -107,7 +107,7 @@ TEST_P(CursorRandomTest, WalksMatchASortUnderTheIndexComparison) {
       if (!live[i]) continue;
       TRecord* record = nullptr;
       ASSERT_TRUE(data.GetRecord(nullptr, slots[i], record, TReadDirection::Forward, false, false));
-      std::vector<uint8_t> key(index.KeySize);
+      std::vector<uint8_t> key(index.Descriptor.KeyLength);
       index.BuildKey(record->Data.data(), key.data());
       data.ReleaseRecord(record);
       expected.push_back(std::move(key));

@@ -49,7 +49,7 @@ TEST_F(TableIndexFileTest, RollbackLeavesTheIndexFileAsItWasWithTwoPagesPerIndex
   TDataTable* table = OpenTable("People");
   table->BeginWrite();
   AddPage(*table);
-  table->FlushBuffers(false, false, false, false, false);
+  table->FlushBuffers({});
   table->EndWrite();
   const std::string before = folder.ReadText("People.IDX");
   const int32_t counter = table->IndexFile().ChangeCounter();
@@ -59,7 +59,7 @@ TEST_F(TableIndexFileTest, RollbackLeavesTheIndexFileAsItWasWithTwoPagesPerIndex
   // Two dirty pages fill the cache; page 1 leaves it.
   AddPage(*table);
   AddPage(*table);
-  table->FlushBuffers(false, false, true, false, false);
+  table->FlushBuffers({.IndexHeader = true});
   table->EndWrite();
   // Between operations a read that misses the full cache must not write the
   // transaction's pages to make room.
@@ -90,7 +90,7 @@ TEST_F(TableIndexFileTest, AnotherSessionsIndexChangeIsSeen) {
   TDataTable* writer = OpenTable("People", other.OpenDirectory("Other", folder.Win(""), false));
   writer->BeginWrite();
   AddPage(*writer);
-  writer->FlushBuffers(false, false, false, false, false);
+  writer->FlushBuffers({});
   writer->EndWrite();
   EXPECT_TRUE(table->BeginRead());
   EXPECT_EQ(IndexOf(*table).Header.PageCounter(), 2);

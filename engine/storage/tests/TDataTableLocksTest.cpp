@@ -230,7 +230,7 @@ TEST_F(TableLocksTest, AnotherProcesssChangeIsSeenAtTheNextLock) {
   table->BeginWrite();
   Data(*table).Put(1, 5);
   Blob(*table).Put(1, 50);
-  table->FlushBuffers(false, false, false, false, false);
+  table->FlushBuffers({});
   table->EndWrite();
   ASSERT_EQ(Data(*table).Get(1), 5);
 
@@ -241,7 +241,7 @@ TEST_F(TableLocksTest, AnotherProcesssChangeIsSeenAtTheNextLock) {
     other->BeginWrite();
     Index(*other).Put(1, 9);
     Blob(*other).Put(1, 51);
-    other->FlushBuffers(false, false, false, false, false);
+    other->FlushBuffers({});
     other->EndWrite();
     return true;
   });

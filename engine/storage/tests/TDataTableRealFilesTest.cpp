@@ -50,7 +50,7 @@ class TableRealFilesTest : public TableTest {
     std::memcpy(&record->Data[10], text.data(), text.size());
     record->MarkDirty();
     DataOf(table).ReleaseRecord(record);
-    table.FlushBuffers(false, true, false, false, false);
+    table.FlushBuffers({.DataHeader = true});
     table.EndWrite();
   }
 };
@@ -94,7 +94,7 @@ TEST_F(TableRealFilesTest, RollbackLeavesTheBlobFileAsItWasWithTwoCachedBlocks) 
   ASSERT_TRUE(table->HasBlobFields());
   table->BeginWrite();
   AddBlock(*table, 1);
-  table->FlushBuffers(false, false, false, false, false);
+  table->FlushBuffers({});
   table->EndWrite();
   const std::string before = folder.ReadText("Notes.BLB");
 
@@ -102,7 +102,7 @@ TEST_F(TableRealFilesTest, RollbackLeavesTheBlobFileAsItWasWithTwoCachedBlocks) 
   table->BeginWrite();
   AddBlock(*table, 2);  // two dirty blocks fill the cache; block 1 leaves it
   AddBlock(*table, 3);
-  table->FlushBuffers(false, false, false, true, false);
+  table->FlushBuffers({.BlobHeader = true});
   table->EndWrite();
   // Between operations a read that misses the full cache must not write the
   // transaction's blocks to make room.
@@ -121,10 +121,10 @@ TEST_F(TableRealFilesTest, EmptyCutsAllThreeFilesBackToTheirHeaders) {
   TDataTable* table = OpenTable("Notes", nullptr, true);
   Append(*table, "one");
   AddBlock(*table, 1);
-  table->FlushBuffers(false, false, false, false, false);
+  table->FlushBuffers({});
   ASSERT_NE(folder.ReadText("Notes.BLB").size(), emptyBlob.size());
   table->Empty();
-  table->FlushBuffers(false, false, false, false, false);
+  table->FlushBuffers({});
   EXPECT_EQ(DataOf(*table).RecordCount(), 0);
   EXPECT_EQ(folder.ReadText("Notes.DAT").size(), static_cast<size_t>(DataOf(*table).HeaderArea()));
   EXPECT_EQ(folder.ReadText("Notes.IDX").size(), 4096u);

@@ -128,7 +128,7 @@ TEST_F(DataTableTest, EmptyCutsTheFilesBackAndDropsTheCaches) {
   TDataTable* table = OpenTable("Notes", nullptr, true);
   Data(*table).Put(1, 7);
   Blob(*table).Put(1, 8);
-  table->FlushBuffers(false, false, false, false, false);
+  table->FlushBuffers({});
   ASSERT_GT(::std::filesystem::file_size(folder.Linux("Notes.DAT")), 16u);
   table->Empty();
   EXPECT_EQ(std::filesystem::file_size(folder.Linux("Notes.DAT")), 16u);
@@ -144,7 +144,7 @@ TEST_F(DataTableTest, BackupAndRestoreTheIndexFile) {
   table->BackupIndexFile();  // writes the buffers first
   ASSERT_TRUE(FileExists("People.IBK"));
   Index(*table).Put(1, 99);
-  table->FlushBuffers(false, false, false, false, false);
+  table->FlushBuffers({});
   table->RestoreIndexFile(false, true);
   EXPECT_FALSE(FileExists("People.IBK"));
   Index(*table).DropCache(true);
@@ -155,10 +155,10 @@ TEST_F(DataTableTest, FlushWritesEachOpenFileAndMarksHeadersInTransactions) {
   MakeTable("Notes", 1);
   TDataTable* table = OpenTable("Notes");
   const int32_t before = Index(*table).ChangeCounter();
-  table->FlushBuffers(false, false, true, false, false);
+  table->FlushBuffers({.IndexHeader = true});
   EXPECT_EQ(Index(*table).ChangeCounter(), before + 1);
   directory->StartTransaction(false);
-  table->FlushBuffers(false, true, true, true, false);
+  table->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   EXPECT_TRUE(table->Written());
   EXPECT_EQ(Index(*table).ChangeCounter(), before + 2);
   // Only marked: the file still holds the counter written before the transaction.

@@ -18,7 +18,7 @@ class TableTransactionsTest : public TableTest {
       Index(table).Put(n, base + n);
       if (table.HasBlobFields()) Blob(table).Put(n, base + n);
     }
-    table.FlushBuffers(false, true, true, true, false);
+    table.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
     table.EndWrite();
   }
   // The items as the files hold them, read through a table object of another session.

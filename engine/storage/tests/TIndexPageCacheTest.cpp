@@ -7,7 +7,7 @@ using namespace korvel;
 namespace {
 
 TPage* AddPage(TIndexPageCache& cache, TPageStack& pool, int32_t number) {
-  std::unique_ptr<TPage> page = pool.Take();
+  std::unique_ptr<TPage> page = pool.Pop();
   page->Number = number;
   return cache.Add(std::move(page));
 }
@@ -35,14 +35,14 @@ TEST(TIndexPageCache, GivesUpTheLeastRecentCleanUnpinnedPage) {
   EXPECT_EQ(dirty, std::vector<TPage*>{p2});
   cache.DropAll(pool);
   EXPECT_EQ(cache.Count(), 0);
-  EXPECT_EQ(pool.SpareCount(), 2u);
+  EXPECT_EQ(pool.Count(), 2u);
 }
 
 TEST(TPageStack, KeepsAtMostFourSpareObjects) {
   TPageStack pool;
-  for (int i = 0; i < 6; ++i) pool.Give(std::make_unique<TPage>());
-  EXPECT_EQ(pool.SpareCount(), 4u);
-  std::unique_ptr<TPage> page = pool.Take();
+  for (int i = 0; i < 6; ++i) pool.Push(std::make_unique<TPage>());
+  EXPECT_EQ(pool.Count(), 4u);
+  std::unique_ptr<TPage> page = pool.Pop();
   EXPECT_EQ(page->Count, 0);
-  EXPECT_EQ(pool.SpareCount(), 3u);
+  EXPECT_EQ(pool.Count(), 3u);
 }
