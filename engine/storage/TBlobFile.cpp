@@ -10,6 +10,7 @@
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TBlobFileOwner.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/TTableWriteSink.h"
 
 namespace korvel {
 namespace {
@@ -120,11 +121,7 @@ bool TBlobFile::WriteHeader(bool force) {
   header_.SetChangeCounter(header_.ChangeCounter() + 1);
   TBlobHeader::Bytes image = header_.bytes();
   if (owner_.Encrypted()) EncipherBlock(image.data(), kBlobHeaderSize, kDataSeedPair);
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Write(image.data(), kBlobHeaderSize);
-  }
+  WriteTableBytes(owner_.WriteSink(), *this, 0, image.data(), kBlobHeaderSize);
   owner_.MarkWrittenTo();
   header_.SetChanged(false);
   return true;
@@ -137,11 +134,7 @@ void TBlobFile::TouchHeader() {
 }
 
 void TBlobFile::Empty() {
-  {
-    TFileAccess access(*this);
-    Seek(0, kBlobHeaderSize);
-    Write(nullptr, 0);
-  }
+  SetTableFileLength(owner_.WriteSink(), *this, kBlobHeaderSize);
   if (owner_.Session().ForceBufferFlush()) Flush();
   header_.SetVersion(kBlobFormatVersion);
   header_.SetBlockCounter(1);
@@ -365,11 +358,8 @@ void TBlobFile::WriteRun(std::span<TBlock* const> run) {
   int64_t bytes = static_cast<int64_t>(run.size()) * blockSize_;
   ResizeBuffer(bytes, blockSize_, writeBuffer_);
   for (size_t i = 0; i < run.size(); ++i) run[i]->SaveTo(writeBuffer_.data() + i * blockSize_);
-  {
-    TFileAccess access(*this);
-    Seek(0, BlobBlockOffset(run.front()->Number(), blockSize_));
-    Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
-  }
+  WriteTableBytes(owner_.WriteSink(), *this, BlobBlockOffset(run.front()->Number(), blockSize_), writeBuffer_.data(),
+                  static_cast<int32_t>(bytes));
   for (TBlock* block : run) block->MarkClean();
   owner_.MarkWrittenTo();
 }

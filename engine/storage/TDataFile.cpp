@@ -12,6 +12,7 @@
 #include "engine/base/TableCipher.h"
 #include "engine/base/TFileAccess.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/TTableWriteSink.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
@@ -158,11 +159,7 @@ bool TDataFile::WriteHeader(bool force) {
   header_.LastWriteTime = NowDateTime() - kDateDelta;
   uint8_t image[kDataHeaderSize];
   header_.SaveToImage(image);
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Write(image, kDataHeaderSize);
-  }
+  WriteTableBytes(owner_->WriteSink(), *this, 0, image, kDataHeaderSize);
   owner_->MarkWrittenTo();
   header_.HeaderDirty = 0;
   return true;
@@ -175,12 +172,8 @@ void TDataFile::MarkChanged() {
 }
 
 void TDataFile::Empty() {
-  {
-    TFileAccess access(*this);
-    Seek(0, HeaderArea());
-    Write(nullptr, 0);
-    if (Session().ForceBufferFlush()) Flush();
-  }
+  SetTableFileLength(owner_->WriteSink(), *this, HeaderArea());
+  if (Session().ForceBufferFlush()) Flush();
   header_.ChangeCounter = 0;
   header_.DeletedHead = 0;
   header_.NextNewSlot = 1;
@@ -211,12 +204,8 @@ bool TDataFile::WriteDescriptors() {
   for (size_t i = 0; i < descriptors_.size(); ++i)
     descriptors_[i].SaveToImage(&writeBuffer_[i * kFieldDescriptorSize]);
   if (Encrypted()) EncipherBlock(writeBuffer_.data(), bytes, kDataSeedPair);
-  {
-    TFileAccess access(*this);
-    Seek(0, kDataHeaderSize);
-    Write(writeBuffer_.data(), bytes);
-    if (Session().ForceBufferFlush()) Flush();
-  }
+  WriteTableBytes(owner_->WriteSink(), *this, kDataHeaderSize, writeBuffer_.data(), bytes);
+  if (Session().ForceBufferFlush()) Flush();
   descriptorsChanged_ = false;
   return true;
 }

@@ -8,6 +8,7 @@
 #include "engine/base/EngineTempFileName.h"
 #include "engine/base/TableCipher.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/TTableWriteSink.h"
 
 namespace korvel {
 
@@ -88,11 +89,7 @@ bool TIndexFile::WriteHeader(bool force) {
   if (!force && !Header.Changed()) return false;
   uint8_t image[kIndexPageSize];
   HeaderImageForDisk(image);
-  {
-    TFileAccess access(*this);
-    Seek(0, 0);
-    Write(image, kIndexPageSize);
-  }
+  WriteTableBytes(owner_.WriteSink(), *this, 0, image, kIndexPageSize);
   owner_.MarkWrittenTo();
   Header.ClearChanged();
   return true;
@@ -105,11 +102,7 @@ void TIndexFile::TouchHeader() {
 }
 
 void TIndexFile::Empty() {
-  {
-    TFileAccess access(*this);
-    Seek(0, kIndexPageSize);
-    Write(nullptr, 0);
-  }
+  SetTableFileLength(owner_.WriteSink(), *this, kIndexPageSize);
   if (owner_.Session().ForceBufferFlush()) Flush();
   Header.ResetPages();
 }

@@ -9,6 +9,7 @@
 #include "engine/base/TableCipher.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TTableWriteSink.h"
 
 namespace korvel {
 
@@ -207,9 +208,9 @@ void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool 
       run[i]->Store(image);
       if (owner_.Encrypted()) EncipherBlock(image, kIndexPageSize, kDataSeedPair);
     }
-    TFileAccess access(file);
-    file.Seek(0, static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize);
-    file.Write(writeBuffer_.data(), static_cast<int32_t>(bytes));
+    WriteTableBytes(owner_.WriteSink(), file,
+                    static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize,
+                    writeBuffer_.data(), static_cast<int32_t>(bytes));
   } catch (...) {
     for (TPage* page : run) page->Dirty = true;
     throw;

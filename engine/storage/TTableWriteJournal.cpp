@@ -1,0 +1,194 @@
+#include "engine/storage/TTableWriteJournal.h"
+
+#include <algorithm>
+
+#include "engine/base/EngineErrors.h"
+
+namespace korvel {
+namespace {
+
+// The open table's own files as a replay writes them back; a file that is not open
+// (a table without blob fields) is left alone.
+class TOpenFilesTarget : public TJournalTarget {
+ public:
+  explicit TOpenFilesTarget(const std::array<TFileHandler*, kJournalFileCount>& files) : files_(files) {}
+  void WriteAt(TJournalFile file, int64_t offset, std::span<const uint8_t> bytes) override {
+    if (Usable(file)) WriteFileBytes(*files_[file], offset, bytes);
+  }
+  void SetLength(TJournalFile file, int64_t length) override {
+    if (Usable(file)) SetFileLength(*files_[file], length);
+  }
+
+ private:
+  bool Usable(TJournalFile file) const { return files_[file] != nullptr && files_[file]->Opened; }
+  const std::array<TFileHandler*, kJournalFileCount>& files_;
+};
+
+}  // namespace
+
+void TTableWriteJournal::Attach(const std::string& journalPath,
+                                const std::array<TFileHandler*, kJournalFileCount>& files,
+                                std::function<bool()> ownsWrites) {
+  path_ = journalPath;
+  file_.SetPath(journalPath);
+  files_ = files;
+  ownsWrites_ = std::move(ownsWrites);
+  attached_ = true;
+}
+
+void TTableWriteJournal::Detach() noexcept {
+  try {
+    RollBackSpan();
+  } catch (...) {
+    // What could not be written back stays in the journal for the table's next owner.
+    file_.Leave();
+  }
+  pending_.clear();
+  batching_ = false;
+  attached_ = false;
+}
+
+int TTableWriteJournal::FileNumber(const TFileHandler& file) const {
+  if (!attached_ || !ownsWrites_()) return -1;
+  for (int i = 0; i < kJournalFileCount; ++i) {
+    if (files_[i] == &file) return i;
+  }
+  return -1;
+}
+
+void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) {
+  const int number = FileNumber(file);
+  if (number < 0) {
+    WriteFileBytes(file, offset, bytes);
+    NoteDirectWrite(file);
+    return;
+  }
+  if (bytes.empty()) return;
+  Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
+}
+
+void TTableWriteJournal::SetLength(TFileHandler& file, int64_t length) {
+  const int number = FileNumber(file);
+  if (number < 0) {
+    SetFileLength(file, length);
+    NoteDirectWrite(file);
+    return;
+  }
+  Collect({number, length, {}, true});
+}
+
+// Outside a batch the write is journaled and made at once; when that fails, the
+// caller's objects are still dirty and the span stays open for the flush to come.
+void TTableWriteJournal::Collect(Pending pending) {
+  pending_.push_back(std::move(pending));
+  if (batching_) return;
+  try {
+    JournalPending(syncImmediate_);
+    ApplyPending(false);
+  } catch (...) {
+    pending_.clear();
+    throw;
+  }
+}
+
+void TTableWriteJournal::NoteDirectWrite(TFileHandler& file) {
+  if (batching_ && std::find(direct_.begin(), direct_.end(), &file) == direct_.end()) direct_.push_back(&file);
+}
+
+void TTableWriteJournal::BeginBatch() { batching_ = true; }
+
+void TTableWriteJournal::AbandonBatch() {
+  pending_.clear();
+  direct_.clear();
+  batching_ = false;
+}
+
+void TTableWriteJournal::CommitBatch(bool toDisk) {
+  batching_ = false;
+  std::vector<TFileHandler*> direct;
+  direct.swap(direct_);
+  try {
+    if (!pending_.empty()) {
+      JournalPending(toDisk);
+      ApplyPending(toDisk);
+    }
+    for (TFileHandler* file : direct) {
+      if (toDisk) file->Flush();
+    }
+    EndSpan();
+  } catch (...) {
+    pending_.clear();
+    try {
+      RollBackSpan();
+    } catch (...) {
+      // The journal stays for the next owner of the table; the first failure counts.
+    }
+    throw;
+  }
+}
+
+// The old contents of every range the pending writes cover, as far as the files
+// reached before them, and the old length of every file they touch, as one segment.
+void TTableWriteJournal::JournalPending(bool sync) {
+  std::array<int64_t, kJournalFileCount> oldLength{-1, -1, -1};
+  segment_.Clear();
+  for (const Pending& pending : pending_) {
+    int64_t& length = oldLength[pending.file];
+    if (length < 0) {
+      length = FileLength(*files_[pending.file]);
+      segment_.SetOldLength(static_cast<TJournalFile>(pending.file), length);
+    }
+    const int64_t start = pending.offset;
+    const int64_t end = pending.setsLength ? length : pending.offset + static_cast<int64_t>(pending.bytes.size());
+    const int64_t kept = std::min(end, length) - start;
+    if (kept <= 0) continue;
+    std::span<uint8_t> old = segment_.AddRunSpace(static_cast<TJournalFile>(pending.file), start,
+                                                  static_cast<uint32_t>(kept));
+    if (ReadFileBytes(*files_[pending.file], start, old) != kept) RaiseTableError(KORVEL_READERR, path_);
+  }
+  if (!file_.Append(segment_.Seal(), sync)) RaiseTableError(KORVEL_WRITEERR, path_);
+}
+
+void TTableWriteJournal::ApplyPending(bool toDisk) {
+  std::array<bool, kJournalFileCount> touched{};
+  for (const Pending& pending : pending_) {
+    TFileHandler& file = *files_[pending.file];
+    if (pending.setsLength) {
+      SetFileLength(file, pending.offset);
+    } else {
+      WriteFileBytes(file, pending.offset, pending.bytes);
+    }
+    touched[pending.file] = true;
+  }
+  pending_.clear();
+  if (!toDisk) return;
+  for (int i = 0; i < kJournalFileCount; ++i) {
+    if (touched[i]) files_[i]->Flush();
+  }
+}
+
+void TTableWriteJournal::EndSpan() { file_.Remove(); }
+
+void TTableWriteJournal::RollBackSpan() {
+  if (!SpanOpen()) return;
+  std::vector<uint8_t> image;
+  if (!ReadJournalFile(path_, image)) RaiseTableError(KORVEL_READERR, path_);
+  TOpenFilesTarget target(files_);
+  ReplayJournal(image, target);
+  EndSpan();
+}
+
+bool TTableWriteJournal::RecoverLeftBehind() {
+  if (!attached_ || SpanOpen() || !JournalFileExists(path_)) return false;
+  std::vector<uint8_t> image;
+  if (!ReadJournalFile(path_, image)) RaiseTableError(KORVEL_READERR, path_);
+  TOpenFilesTarget target(files_);
+  const size_t replayed = ReplayJournal(image, target);
+  for (TFileHandler* file : files_) {
+    if (replayed > 0 && file != nullptr && file->Opened) file->Flush();
+  }
+  if (!RemoveJournalFile(path_)) RaiseTableError(KORVEL_WRITEERR, path_);
+  return replayed > 0;
+}
+
+}  // namespace korvel

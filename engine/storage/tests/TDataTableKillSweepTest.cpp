@@ -1,0 +1,227 @@
+// Writers in child processes, killed with SIGKILL in the middle of their work: after
+// each kill the table opens, every index equals the records, the blob free list and
+// the memos agree, every operation the writer finished is there and the one it was
+// in is whole or absent. And eight writers racing on one table keep it consistent.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+
+#include "engine/storage/tests/SweepTable.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+// The writer's log, one line per step: "B k" before operation k, "C k" before the
+// commit of transaction k, "D k" once it returned.
+class ProgressPipe {
+ public:
+  ProgressPipe() {
+    if (::pipe(fds_) != 0) std::abort();
+  }
+  ~ProgressPipe() {
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  void BecomeWriter() { CloseEnd(0); }
+  void BecomeReader() { CloseEnd(1); }
+  void Log(char step, int k) {
+    char line[32];
+    const int length = std::snprintf(line, sizeof line, "%c %d\n", step, k);
+    if (::write(fds_[1], line, static_cast<size_t>(length)) != length) ::_exit(5);
+  }
+  // The next step, false once the writer is gone.
+  bool Next(char& step, int& k) {
+    std::string line;
+    char c;
+    while (::read(fds_[0], &c, 1) == 1) {
+      if (c == '\n') return std::sscanf(line.c_str(), "%c %d", &step, &k) == 2;
+      line += c;
+    }
+    return false;
+  }
+
+ private:
+  void CloseEnd(int end) {
+    ::close(fds_[end]);
+    fds_[end] = -1;
+  }
+  int fds_[2];
+};
+
+class KillSweepTest : public RecordsTest {
+ protected:
+  static int OpsPerStep(bool transactions) { return transactions ? 3 : 1; }
+
+  void SetUp() override {
+    RecordsTest::SetUp();
+    Create("Sweep", SweepDefinition());
+  }
+
+  // What a writer child does: `count` operations (or transactions of three) drawn from
+  // `seed`, starting from `rows`, logging each step.
+  [[noreturn]] void RunWriter(ProgressPipe& log, SweepRows rows, uint32_t seed, int count, bool exclusive,
+                              bool transactions) {
+    log.BecomeWriter();
+    int status = 0;
+    try {
+      TDataCursor& cursor = Open("Sweep", exclusive);
+      SweepWriter writer(cursor);
+      std::mt19937 random(seed);
+      for (int k = 1; k <= count; ++k) {
+        log.Log('B', k);
+        if (transactions) directory->StartTransaction(false);
+        for (const SweepOp& op : NextSweepStep(random, rows, 1, OpsPerStep(transactions))) writer.Do(op);
+        if (transactions) {
+          log.Log('C', k);
+          directory->Commit(true, false, false);
+        }
+        log.Log('D', k);
+      }
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "writer failed: %s\n", error.what());
+      status = 2;
+    }
+    ::_exit(status);
+  }
+
+  // The rows after `count` of the writer's steps from `rows`.
+  static SweepRows RowsAfter(SweepRows rows, uint32_t seed, int count, bool transactions) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < count; ++k) NextSweepStep(random, rows, 1, OpsPerStep(transactions));
+    return rows;
+  }
+
+  // Checks the table as the next owner finds it; `watcher` is a cursor of this process
+  // that had the table open (shared) while the writer worked, else the table is opened
+  // afresh. Returns the rows found.
+  SweepRows CheckAfterKill(bool exclusive, TDataCursor* watcher) {
+    if (watcher) {
+      // Taking the write lock finds the dead writer's journal.
+      watcher->BeginWrite();
+      watcher->EndWrite();
+    }
+    TDataCursor& cursor = watcher ? *watcher : Open("Sweep", exclusive);
+    EXPECT_EQ(CheckSweepBlobs(cursor, folder.ReadText("Sweep.BLB")), "");
+    SweepRows rows = ReadSweepRows(cursor);
+    cursors.clear();
+    EXPECT_EQ(Consistency("Sweep"), "");
+    EXPECT_FALSE(::testing::Test::HasFailure()) << "after the kill";
+    return rows;
+  }
+
+  // `kills` writers, each killed at a random step of its own log (a few run to the end).
+  void Sweep(bool exclusive, bool transactions, int kills, uint32_t seed) {
+    std::mt19937 random(seed);
+    SweepRows rows;
+    constexpr int kSteps = 12;
+    for (int round = 0; round < kills && !HasFatalFailure(); ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const uint32_t writerSeed = static_cast<uint32_t>(random());
+      const int target = 1 + static_cast<int>(random() % kSteps);
+      const char targetStep = transactions && random() % 2 == 0 ? 'C' : 'B';
+      const int spin = static_cast<int>(random() % 200000);
+      ProgressPipe log;
+      const pid_t child = ::fork();
+      if (child == 0) RunWriter(log, rows, writerSeed, kSteps, exclusive, transactions);
+      log.BecomeReader();
+      // A shared-mode round in two holds the table open across the kill, so that the
+      // journal is found by the write lock rather than by the first open.
+      const bool watch = !exclusive && round % 2 == 1;
+      TDataCursor* watcher = watch ? &Open("Sweep") : nullptr;
+
+      int finished = 0;
+      char step = 0;
+      int k = 0;
+      bool killed = false;
+      while (log.Next(step, k)) {
+        if (step == 'D') finished = k;
+        if (step == targetStep && k == target) {
+          volatile int spun = 0;
+          while (spun < spin) spun = spun + 1;
+          ::kill(child, SIGKILL);
+          killed = true;
+          break;
+        }
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      if (!killed || !WIFSIGNALED(status)) {
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+      }
+      // Steps the writer logged as done after the kill was sent count as finished.
+      while (log.Next(step, k)) {
+        if (step == 'D') finished = k;
+      }
+      const SweepRows found = CheckAfterKill(exclusive, watcher);
+      const SweepRows done = RowsAfter(rows, writerSeed, finished, transactions);
+      const SweepRows whole = RowsAfter(rows, writerSeed, finished + 1, transactions);
+      ASSERT_TRUE(found == done || (finished < kSteps && found == whole))
+          << finished << " steps finished, table has " << found.size() << " rows, expected " << done.size()
+          << " or " << whole.size();
+      rows = found;
+    }
+  }
+};
+
+TEST_F(KillSweepTest, KilledExclusiveWriterLeavesEachOperationWholeOrAbsent) { Sweep(true, false, 30, 1601); }
+
+TEST_F(KillSweepTest, KilledSharedWriterLeavesEachOperationWholeOrAbsent) { Sweep(false, false, 30, 1602); }
+
+TEST_F(KillSweepTest, KilledCommitLeavesTheTransactionWholeOrAbsent) { Sweep(false, true, 20, 1603); }
+
+// Eight processes append, modify and delete records of their own, with memos, on one
+// shared table: at the end the table holds exactly what each of them did.
+TEST_F(KillSweepTest, EightWritersRaceCleanly) {
+  constexpr int kWriters = 8;
+  constexpr int kOps = 40;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int status = 0;
+      try {
+        TDataCursor& cursor = Open("Sweep");
+        SweepWriter writer(cursor);
+        std::mt19937 random(7000 + w);
+        SweepRows rows;
+        for (int k = 0; k < kOps; ++k) {
+          const SweepOp op = NextSweepOp(random, rows, (w + 1) * 100000);
+          writer.Do(op);
+          ApplySweepOp(rows, op);
+        }
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "writer %d failed: %s\n", w, error.what());
+        status = 2;
+      }
+      ::_exit(status);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  SweepRows expected;
+  for (int w = 0; w < kWriters; ++w) {
+    std::mt19937 random(7000 + w);
+    SweepRows rows;
+    for (int k = 0; k < kOps; ++k) ApplySweepOp(rows, NextSweepOp(random, rows, (w + 1) * 100000));
+    expected.insert(rows.begin(), rows.end());
+  }
+  TDataCursor& cursor = Open("Sweep");
+  EXPECT_EQ(CheckSweepBlobs(cursor, folder.ReadText("Sweep.BLB")), "");
+  EXPECT_TRUE(ReadSweepRows(cursor) == expected);
+  cursors.clear();
+  EXPECT_EQ(Consistency("Sweep"), "");
+  EXPECT_EQ(folder.ReadText("Sweep.JNL"), "");
+}
+
+}  // namespace
