@@ -8,6 +8,7 @@
 #include "engine/storage/TTableFiles.h"
 #include "engine/storage/TableJournalFile.h"
 #include "engine/storage/TableFileNames.h"
+#include "engine/storage/TableLockPositions.h"
 
 namespace korvel {
 namespace {
@@ -98,14 +99,34 @@ std::array<std::string, kJournalFileCount> TDataTable::JournalTablePaths() const
 // The first open of the table in any process (and every exclusive open, which is
 // always the first) finds a journal only when its writer is gone.
 void TDataTable::RecoverUnopenedFiles() {
-  if (KeepsJournal()) RecoverUnopenedTable(FileName(kJournalFileExt), JournalTablePaths());
+  if (KeepsJournal()) RecoverUnopenedTable(JournalTablePaths());
 }
 
 void TDataTable::AttachJournal() {
   if (!KeepsJournal() || readOnly_) return;
-  journal_.Attach(FileName(kJournalFileExt),
+  journal_.Attach(JournalPathOf(FileName(kDataFileExt)),
                   {&dataFile_->Handler(), &indexFile_->Handler(), &blobFile_->Handler()},
                   [this] { return exclusive_ || writeLocked_; });
+}
+
+// The journal file goes with the last close: an exclusive table's, or a shared one's
+// when the writer range can be had at once (nobody else is open for writing).
+void TDataTable::DetachJournal() noexcept {
+  TFileHandler& index = indexFile_->Handler();
+  bool alone = exclusive_;
+  bool lockTaken = false;
+  try {
+    lockTaken = !alone && index.Opened && index.LockRange(true, kWriterRangeLength, kWriterRangeStart);
+    alone = alone || lockTaken;
+  } catch (...) {
+    // Without the lock the file stays for a later close to remove.
+  }
+  journal_.Detach(alone);
+  try {
+    if (lockTaken) index.LockRange(false, kWriterRangeLength, kWriterRangeStart);
+  } catch (...) {
+    // The lock goes with the file's close just after.
+  }
 }
 
 bool TDataTable::RecoverLeftJournal() {
@@ -183,7 +204,7 @@ void TDataTable::ReleaseTableLocks() {
 }
 
 void TDataTable::CloseFiles() {
-  journal_.Detach();
+  DetachJournal();
   for (TTableFile* file : {static_cast<TTableFile*>(indexFile_.get()), static_cast<TTableFile*>(blobFile_.get()),
                            static_cast<TTableFile*>(dataFile_.get())}) {
     if (file && file->Handler().Opened) file->Handler().Close();
@@ -227,7 +248,7 @@ void TDataTable::DeleteFiles() {
   indexFile_->Handler().Delete();
   if (blobFile_->Handler().Exists()) blobFile_->Handler().Delete();
   // A journal left by a writer that was killed belongs to the files just deleted.
-  if (KeepsJournal() && !RemoveJournalFile(FileName(kJournalFileExt))) Raise(KORVEL_WRITEERR);
+  if (KeepsJournal() && !RemoveJournalFile(JournalPathOf(FileName(kDataFileExt)), true)) Raise(KORVEL_WRITEERR);
 }
 
 void TDataTable::RenameFiles(std::string_view newName, bool backup) {

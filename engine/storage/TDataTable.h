@@ -149,6 +149,7 @@ class TDataTable {
   std::array<std::string, kJournalFileCount> JournalTablePaths() const;
   void RecoverUnopenedFiles();
   void AttachJournal();
+  void DetachJournal() noexcept;
   // Under the write lock: a journal left by a writer that is gone is written back, and
   // what this process cached is read again. True when that happened.
   bool RecoverLeftJournal();

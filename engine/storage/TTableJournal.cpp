@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "engine/base/ByteImage.h"
@@ -12,8 +16,9 @@ namespace {
 
 constexpr size_t kOffLength = 4;
 constexpr size_t kOffChecksum = 8;
-constexpr size_t kOffRunCount = 12;
-constexpr size_t kOffOldLengths = 16;
+constexpr size_t kOffStamp = 12;
+constexpr size_t kOffRunCount = 20;
+constexpr size_t kOffOldLengths = 24;
 constexpr size_t kChecksummedFrom = 12;
 
 uint32_t Checksum(std::span<const uint8_t> bytes) {
@@ -62,6 +67,12 @@ bool SegmentComplete(std::span<const uint8_t> segment) {
 
 TJournalSegment::TJournalSegment() { Clear(); }
 
+uint64_t NewJournalStamp() {
+  static std::atomic<uint64_t> counter{0};
+  const uint64_t clock = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return (static_cast<uint64_t>(::getpid()) << 40) ^ (clock * 0x9E3779B97F4A7C15ull) ^ ++counter;
+}
+
 void TJournalSegment::Clear() {
   image_.assign(kJournalSegmentHeaderSize, 0);
   for (int file = 0; file < kJournalFileCount; ++file) PutI64(&image_[kOffOldLengths + 8 * file], -1);
@@ -93,6 +104,7 @@ std::span<const uint8_t> TJournalSegment::Seal() {
   PutU32(&image_[0], kJournalMagic);
   PutU32(&image_[kOffLength], static_cast<uint32_t>(image_.size()));
   PutU32(&image_[kOffRunCount], runCount_);
+  PutU64(&image_[kOffStamp], stamp_);
   PutU32(&image_[kOffChecksum], Checksum(std::span<const uint8_t>(image_).subspan(kChecksummedFrom)));
   return image_;
 }
@@ -104,6 +116,7 @@ std::vector<std::span<const uint8_t>> CompleteJournalSegments(std::span<const ui
     if (length < kJournalSegmentHeaderSize || length > journal.size()) break;
     const std::span<const uint8_t> segment = journal.first(length);
     if (!SegmentComplete(segment)) break;
+    if (!segments.empty() && GetU64(&segment[kOffStamp]) != GetU64(&segments.front()[kOffStamp])) break;
     segments.push_back(segment);
     journal = journal.subspan(length);
   }

@@ -29,20 +29,20 @@ class TOpenFilesTarget : public TJournalTarget {
 void TTableWriteJournal::Attach(const std::string& journalPath,
                                 const std::array<TFileHandler*, kJournalFileCount>& files,
                                 std::function<bool()> ownsWrites) {
-  path_ = journalPath;
   file_.SetPath(journalPath);
   files_ = files;
   ownsWrites_ = std::move(ownsWrites);
   attached_ = true;
 }
 
-void TTableWriteJournal::Detach() noexcept {
+void TTableWriteJournal::Detach(bool removeFile) noexcept {
   try {
     RollBackSpan();
   } catch (...) {
     // What could not be written back stays in the journal for the table's next owner.
-    file_.Leave();
   }
+  file_.Close();
+  if (attached_ && removeFile) RemoveJournalFile(file_.Path(), false);
   pending_.clear();
   batching_ = false;
   attached_ = false;
@@ -132,6 +132,8 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
 void TTableWriteJournal::JournalPending(bool sync) {
   std::array<int64_t, kJournalFileCount> oldLength{-1, -1, -1};
   segment_.Clear();
+  if (!file_.HasContent()) stamp_ = NewJournalStamp();
+  segment_.SetStamp(stamp_);
   for (const Pending& pending : pending_) {
     int64_t& length = oldLength[pending.file];
     if (length < 0) {
@@ -144,9 +146,9 @@ void TTableWriteJournal::JournalPending(bool sync) {
     if (kept <= 0) continue;
     std::span<uint8_t> old = segment_.AddRunSpace(static_cast<TJournalFile>(pending.file), start,
                                                   static_cast<uint32_t>(kept));
-    if (ReadFileBytes(*files_[pending.file], start, old) != kept) RaiseTableError(KORVEL_READERR, path_);
+    if (ReadFileBytes(*files_[pending.file], start, old) != kept) RaiseTableError(KORVEL_READERR, file_.Path());
   }
-  if (!file_.Append(segment_.Seal(), sync)) RaiseTableError(KORVEL_WRITEERR, path_);
+  if (!file_.Append(segment_.Seal(), sync)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
 }
 
 void TTableWriteJournal::ApplyPending(bool toDisk) {
@@ -167,27 +169,28 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
   }
 }
 
-void TTableWriteJournal::EndSpan() { file_.Remove(); }
+void TTableWriteJournal::EndSpan() {
+  if (!file_.Cut()) RaiseTableError(KORVEL_WRITEERR, file_.Path());
+}
 
 void TTableWriteJournal::RollBackSpan() {
   if (!SpanOpen()) return;
   std::vector<uint8_t> image;
-  if (!ReadJournalFile(path_, image)) RaiseTableError(KORVEL_READERR, path_);
+  if (!ReadJournalFile(file_.Path(), image)) RaiseTableError(KORVEL_READERR, file_.Path());
   TOpenFilesTarget target(files_);
   ReplayJournal(image, target);
   EndSpan();
 }
 
 bool TTableWriteJournal::RecoverLeftBehind() {
-  if (!attached_ || SpanOpen() || !JournalFileExists(path_)) return false;
   std::vector<uint8_t> image;
-  if (!ReadJournalFile(path_, image)) RaiseTableError(KORVEL_READERR, path_);
+  if (!attached_ || SpanOpen() || !file_.ReadStarted(image)) return false;
   TOpenFilesTarget target(files_);
   const size_t replayed = ReplayJournal(image, target);
   for (TFileHandler* file : files_) {
     if (replayed > 0 && file != nullptr && file->Opened) file->Flush();
   }
-  if (!RemoveJournalFile(path_)) RaiseTableError(KORVEL_WRITEERR, path_);
+  if (!file_.Cut()) RaiseTableError(KORVEL_WRITEERR, file_.Path());
   return replayed > 0;
 }
 

@@ -26,15 +26,16 @@ namespace korvel {
 
 class TTableWriteJournal : public TTableWriteSink {
  public:
-  // Journals the writes of `files` (data, index, blob) into the journal at
-  // `journalPath` while `ownsWrites` answers true (the table is held exclusively or
+  // Journals the writes of `files` (data, index, blob) into the journal at the Linux
+  // path `journalPath` while `ownsWrites` answers true (the table is held exclusively or
   // write-locked: nobody else can be writing a journal of it); other writes, and
   // writes of any other file, pass straight through.
   void Attach(const std::string& journalPath, const std::array<TFileHandler*, kJournalFileCount>& files,
               std::function<bool()> ownsWrites);
-  // Writes pass straight through from now on; an open span is put back first. Never
-  // raises.
-  void Detach() noexcept;
+  // Writes pass straight through from now on; an open span is put back first. With
+  // `removeFile` (nobody else can be writing the table) an empty journal file is
+  // removed. Never raises.
+  void Detach(bool removeFile) noexcept;
   bool Attached() const { return attached_; }
   // Immediate writes sync their journal segment to the disk.
   void SetSyncImmediate(bool value) { syncImmediate_ = value; }
@@ -55,10 +56,10 @@ class TTableWriteJournal : public TTableWriteSink {
   // longer match its files afterwards.
   void RollBackSpan();
   // This object has written the journal and not yet removed it.
-  bool SpanOpen() const { return file_.Opened(); }
+  bool SpanOpen() const { return file_.HasContent(); }
   // For the holder of the table's write lock: a journal that this object is not
-  // writing is the trace of a writer that is gone. It is written back and removed;
-  // true when anything was written back.
+  // writing is the trace of a writer that is gone. It is written back and cut to
+  // nothing; true when anything was written back.
   bool RecoverLeftBehind();
 
  private:
@@ -81,13 +82,14 @@ class TTableWriteJournal : public TTableWriteSink {
   bool attached_ = false;
   bool batching_ = false;
   bool syncImmediate_ = false;
-  std::string path_;
   std::array<TFileHandler*, kJournalFileCount> files_{};
   std::function<bool()> ownsWrites_;
   TTableJournalFile file_;
   std::vector<Pending> pending_;
   std::vector<TFileHandler*> direct_;
   TJournalSegment segment_;
+  // The stamp of the write the journal's segments belong to.
+  uint64_t stamp_ = 0;
 };
 
 }  // namespace korvel

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "engine/base/ByteImage.h"
+#include "engine/storage/TableFileNames.h"
 #include "platform/WinPath.h"
 
 namespace korvel {
@@ -20,6 +22,20 @@ bool WriteAllAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
     bytes = bytes.subspan(static_cast<size_t>(done));
     offset += done;
   }
+  return true;
+}
+
+// Reads the whole of `image` from offset 0; the image ends where the file did.
+bool ReadAllAt(int fd, std::vector<uint8_t>& image) {
+  size_t at = 0;
+  while (at < image.size()) {
+    const ssize_t got = ::pread(fd, image.data() + at, image.size() - at, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    at += static_cast<size_t>(got);
+  }
+  image.resize(at);
   return true;
 }
 
@@ -61,77 +77,94 @@ class TUnopenedTableFiles : public TJournalTarget {
 
 }  // namespace
 
-TTableJournalFile::~TTableJournalFile() {
-  if (fd_ >= 0) ::close(fd_);
+std::string JournalPathOf(const std::string& dataFileWinPath) {
+  std::string path = platform::WinPathToLinux(dataFileWinPath);
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
+  return path + std::string(kJournalFileExt);
 }
 
-void TTableJournalFile::SetPath(const std::string& winPath) { linuxPath_ = platform::WinPathToLinux(winPath); }
+bool TTableJournalFile::OpenNamed() {
+  struct stat opened;
+  if (fd_ >= 0 && ::fstat(fd_, &opened) == 0 && opened.st_nlink > 0) return true;
+  Close();
+  fd_ = ::open(linuxPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  return fd_ >= 0;
+}
 
 bool TTableJournalFile::Append(std::span<const uint8_t> segment, bool sync) {
-  if (fd_ < 0) {
-    fd_ = ::open(linuxPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return false;
-    end_ = 0;
-  }
+  if (end_ == 0 && !OpenNamed()) return false;
   if (!WriteAllAt(fd_, segment, end_)) return false;
   end_ += static_cast<int64_t>(segment.size());
   return !sync || ::fdatasync(fd_) == 0;
 }
 
-void TTableJournalFile::Remove() {
-  if (fd_ < 0) return;
-  ::unlink(linuxPath_.c_str());
-  ::close(fd_);
-  fd_ = -1;
+bool TTableJournalFile::Cut() {
+  if (fd_ < 0) return true;
+  static constexpr uint8_t kNoMagic[4] = {};
+  if (!WriteAllAt(fd_, kNoMagic, 0)) return false;
   end_ = 0;
+  return true;
 }
 
-void TTableJournalFile::Leave() {
+bool TTableJournalFile::ReadStarted(std::vector<uint8_t>& image) {
+  image.clear();
+  if (!OpenNamed()) return false;
+  uint8_t magic[4];
+  if (::pread(fd_, magic, sizeof magic, 0) != sizeof magic || GetU32(magic) != kJournalMagic) return false;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return false;
+  image.resize(static_cast<size_t>(st.st_size));
+  return ReadAllAt(fd_, image);
+}
+
+void TTableJournalFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   end_ = 0;
 }
 
-bool ReadJournalFile(const std::string& winPath, std::vector<uint8_t>& image) {
+bool ReadJournalFile(const std::string& linuxPath, std::vector<uint8_t>& image) {
   image.clear();
-  const int fd = ::open(platform::WinPathToLinux(winPath).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool read = ::fstat(fd, &st) == 0;
   if (read) {
     image.resize(static_cast<size_t>(st.st_size));
-    size_t at = 0;
-    while (read && at < image.size()) {
-      const ssize_t got = ::pread(fd, image.data() + at, image.size() - at, static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      at += static_cast<size_t>(got);
-    }
-    image.resize(at);
+    ReadAllAt(fd, image);
   }
   ::close(fd);
   return read;
 }
 
-bool RemoveJournalFile(const std::string& winPath) {
-  return ::unlink(platform::WinPathToLinux(winPath).c_str()) == 0 || errno == ENOENT;
+bool JournalStarted(const std::string& linuxPath) {
+  const int fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t magic[4];
+  const bool started = ::pread(fd, magic, sizeof magic, 0) == sizeof magic && GetU32(magic) == kJournalMagic;
+  ::close(fd);
+  return started;
 }
 
-bool JournalFileExists(const std::string& winPath) {
+bool RemoveJournalFile(const std::string& linuxPath, bool evenWithContent) {
+  if (!evenWithContent && JournalStarted(linuxPath)) return false;
+  return ::unlink(linuxPath.c_str()) == 0 || errno == ENOENT;
+}
+
+bool RecoverUnopenedTable(const std::array<std::string, kJournalFileCount>& tablePaths) {
+  const std::string journal = JournalPathOf(tablePaths[kJournalData]);
   struct stat st;
-  return ::stat(platform::WinPathToLinux(winPath).c_str(), &st) == 0;
-}
-
-bool RecoverUnopenedTable(const std::string& journalPath, const std::array<std::string, kJournalFileCount>& tablePaths) {
-  if (!JournalFileExists(journalPath)) return false;
+  if (::stat(journal.c_str(), &st) != 0) return false;
   TUnopenedTableFiles files;
   if (!files.Open(tablePaths)) return false;
   std::vector<uint8_t> image;
-  if (!ReadJournalFile(journalPath, image)) return false;
+  if (!ReadJournalFile(journal, image)) return false;
   const size_t replayed = ReplayJournal(image, files);
   // A journal that could not be written back stays for the next owner.
-  if (!files.Finish()) return false;
-  RemoveJournalFile(journalPath);
+  if (replayed > 0 && !files.Finish()) return false;
+  RemoveJournalFile(journal, true);
   return replayed > 0;
 }
 

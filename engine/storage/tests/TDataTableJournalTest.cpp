@@ -1,5 +1,5 @@
-// The open table's rollback journal on real files: a finished write and a clean close
-// leave none; a journal that a killed writer left is written back by whoever next owns
+// The open table's rollback journal on real files: a finished write leaves it cut to
+// nothing and the last close leaves none; a journal that a killed writer left is written back by whoever next owns
 // the table, before anything of it is read; deleting and renaming a table take care of
 // a journal left beside it.
 
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/storage/TOpenTableDataFile.h"
+#include "engine/storage/TableJournalFile.h"
 #include "engine/storage/tests/DataFileFixture.h"
 #include "engine/storage/tests/TableTestFixture.h"
 
@@ -75,23 +76,23 @@ class TableJournalTest : public TableTest {
     EXPECT_NE(killed["Names.DAT"], finished["Names.DAT"]);
     // The write that ends without its flush is put back before the lock is given up.
     table->EndWrite();
-    EXPECT_FALSE(FileExists("Names.JNL"));
+    EXPECT_FALSE(JournalStarted(folder.Linux("Names.JNL")));
     EXPECT_EQ(Files(false), finished);
     EXPECT_EQ(directory->CloseTable(table, false, true, false), 0);
   }
 };
 
-TEST_F(TableJournalTest, AFinishedWriteAndACleanCloseLeaveNoJournal) {
+TEST_F(TableJournalTest, AFinishedWriteCutsTheJournalAndACleanCloseLeavesNone) {
   TDataTable* table = OpenTable("Names");
   Append(*table, "one");
-  EXPECT_FALSE(FileExists("Names.JNL"));
+  EXPECT_FALSE(JournalStarted(folder.Linux("Names.JNL")));
   EXPECT_EQ(DataOf(*table).RecordCount(), 1);
   table->BeginWrite();
   NewRecord(*table, "two");
   DataOf(*table).FlushRecords();
-  EXPECT_TRUE(FileExists("Names.JNL"));
+  EXPECT_TRUE(JournalStarted(folder.Linux("Names.JNL")));
   table->FlushBuffers(false, true, false, false, false);
-  EXPECT_FALSE(FileExists("Names.JNL"));
+  EXPECT_FALSE(JournalStarted(folder.Linux("Names.JNL")));
   table->EndWrite();
   EXPECT_EQ(directory->CloseTable(table, false, true, false), 0);
   EXPECT_FALSE(FileExists("Names.JNL"));
@@ -99,7 +100,7 @@ TEST_F(TableJournalTest, AFinishedWriteAndACleanCloseLeaveNoJournal) {
   TDataTable* exclusive = OpenTable("Names", nullptr, true);
   NewRecord(*exclusive, "three");
   exclusive->FlushChangedFiles(true, false, false);
-  EXPECT_FALSE(FileExists("Names.JNL"));
+  EXPECT_FALSE(JournalStarted(folder.Linux("Names.JNL")));
   EXPECT_EQ(directory->CloseTable(exclusive, false, true, false), 0);
   EXPECT_FALSE(FileExists("Names.JNL"));
   TDataTable* reopened = OpenTable("Names");
@@ -132,7 +133,7 @@ TEST_F(TableJournalTest, AKilledWritersJournalIsWrittenBackByTheNextOwner) {
     SCOPED_TRACE(c.what);
     PutBack(killed);
     TDataTable* table = c.own();
-    EXPECT_FALSE(FileExists("Names.JNL"));
+    EXPECT_FALSE(JournalStarted(folder.Linux("Names.JNL")));
     EXPECT_EQ(Files(false), finished);
     EXPECT_EQ(DataOf(*table).RecordCount(), 1);
     if (other) {
@@ -141,6 +142,7 @@ TEST_F(TableJournalTest, AKilledWritersJournalIsWrittenBackByTheNextOwner) {
     } else {
       EXPECT_EQ(directory->CloseTable(table, false, true, false), 0);
     }
+    EXPECT_FALSE(FileExists("Names.JNL"));
   }
 }
 

@@ -221,7 +221,8 @@ TEST_F(KillSweepTest, EightWritersRaceCleanly) {
   EXPECT_TRUE(ReadSweepRows(cursor) == expected);
   cursors.clear();
   EXPECT_EQ(Consistency("Sweep"), "");
-  EXPECT_EQ(folder.ReadText("Sweep.JNL"), "");
+  // The last close took the journal file away.
+  EXPECT_NE(::access(folder.Linux("Sweep.JNL").c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -154,6 +154,25 @@ TEST_F(TornJournal, AChecksumMismatchEndsTheTrustedSegments) {
   EXPECT_TRUE(CompleteJournalSegments(damaged).empty());
 }
 
+TEST_F(TornJournal, ACutJournalAndWhatAnEarlierWriteLeftAfterItAreNotReplayed) {
+  // The first write's journal is cut by zeroing its magic.
+  Bytes cut = journal;
+  std::fill(cut.begin(), cut.begin() + 4, 0);
+  EXPECT_TRUE(CompleteJournalSegments(cut).empty());
+  // A later write of another stamp puts a segment just as long over the first one: the
+  // first write's second segment behind it is not the later write's.
+  TJournalSegment later;
+  later.SetStamp(NewJournalStamp());
+  later.SetOldLength(kJournalData, 3);
+  const Bytes filler(first.size() - kJournalSegmentHeaderSize - 2 * kJournalRunHeaderSize - 8, 'f');
+  later.AddRun(kJournalIndex, 0, Text("IDXHEAD-"));
+  later.AddRun(kJournalBlob, 0, filler);
+  const std::span<const uint8_t> sealed = later.Seal();
+  ASSERT_EQ(sealed.size(), first.size());
+  std::copy(sealed.begin(), sealed.end(), cut.begin());
+  EXPECT_EQ(CompleteJournalSegments(cut).size(), 1u);
+}
+
 TEST(TableJournal, AnEmptySegmentCarriesOnlyLengths) {
   MemoryFiles files = StartingFiles();
   const Bytes image = JournalAndApply(files, {{kJournalIndex, 14, "page2-page3-"}});
