@@ -106,7 +106,7 @@ void TDataTable::AttachJournal() {
   if (!KeepsJournal() || readOnly_) return;
   journal_.Attach(JournalPathOf(FileName(kDataFileExt)),
                   {&dataFile_->Handler(), &indexFile_->Handler(), &blobFile_->Handler()},
-                  [this] { return exclusive_ || writeLocked_; });
+                  [this] { return exclusive_ || writeLocked_; }, !exclusive_);
 }
 
 // The journal file goes with the last close: an exclusive table's, or a shared one's

@@ -2,12 +2,11 @@
 
 #include <zlib.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <random>
 
 #include "engine/base/ByteImage.h"
 
@@ -67,10 +66,13 @@ bool SegmentComplete(std::span<const uint8_t> segment) {
 
 TJournalSegment::TJournalSegment() { Clear(); }
 
+// The clock in nanoseconds tells writes apart in time, the seed drawn once per process
+// tells apart two processes that start a write in the same nanosecond.
 uint64_t NewJournalStamp() {
+  static const uint64_t seed = (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
   static std::atomic<uint64_t> counter{0};
   const uint64_t clock = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  return (static_cast<uint64_t>(::getpid()) << 40) ^ (clock * 0x9E3779B97F4A7C15ull) ^ ++counter;
+  return seed ^ (clock * 0x9E3779B97F4A7C15ull) ^ ++counter;
 }
 
 void TJournalSegment::Clear() {
@@ -87,12 +89,23 @@ void TJournalSegment::SetOldLength(TJournalFile file, int64_t length) {
 
 std::span<uint8_t> TJournalSegment::AddRunSpace(TJournalFile file, int64_t offset, uint32_t count) {
   const size_t at = image_.size();
+  lastRunAt_ = at;
   image_.resize(at + kJournalRunHeaderSize + count);
   image_[at] = file;
   PutI64(&image_[at + 1], offset);
   PutU32(&image_[at + 9], count);
   ++runCount_;
   return {image_.data() + at + kJournalRunHeaderSize, count};
+}
+
+void TJournalSegment::ShortenLastRun(uint32_t count) {
+  if (count == 0) {
+    image_.resize(lastRunAt_);
+    --runCount_;
+    return;
+  }
+  PutU32(&image_[lastRunAt_ + 9], count);
+  image_.resize(lastRunAt_ + kJournalRunHeaderSize + count);
 }
 
 void TJournalSegment::AddRun(TJournalFile file, int64_t offset, std::span<const uint8_t> oldBytes) {

@@ -66,6 +66,8 @@ class TJournalSegment {
   void AddRun(TJournalFile file, int64_t offset, std::span<const uint8_t> oldBytes);
   // Room for `count` old bytes of a run at `offset`, to be read into directly.
   std::span<uint8_t> AddRunSpace(TJournalFile file, int64_t offset, uint32_t count);
+  // The last run holds only its first `count` bytes (the file ended there); none when 0.
+  void ShortenLastRun(uint32_t count);
   bool Empty() const { return runCount_ == 0 && !lengthSet_; }
   // Fills in length and checksum; the image is then ready to be written.
   std::span<const uint8_t> Seal();
@@ -74,6 +76,7 @@ class TJournalSegment {
  private:
   std::vector<uint8_t> image_;
   uint32_t runCount_ = 0;
+  size_t lastRunAt_ = 0;
   bool lengthSet_ = false;
   uint64_t stamp_ = 0;
 };

@@ -28,8 +28,9 @@ class TOpenFilesTarget : public TJournalTarget {
 
 void TTableWriteJournal::Attach(const std::string& journalPath,
                                 const std::array<TFileHandler*, kJournalFileCount>& files,
-                                std::function<bool()> ownsWrites) {
+                                std::function<bool()> ownsWrites, bool shared) {
   file_.SetPath(journalPath);
+  file_.SetShared(shared);
   files_ = files;
   ownsWrites_ = std::move(ownsWrites);
   attached_ = true;
@@ -127,28 +128,57 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
   }
 }
 
-// The old contents of every range the pending writes cover, as far as the files
-// reached before them, and the old length of every file they touch, as one segment.
+// The old contents of every range the pending writes cover, as one segment.
 void TTableWriteJournal::JournalPending(bool sync) {
-  std::array<int64_t, kJournalFileCount> oldLength{-1, -1, -1};
   segment_.Clear();
   if (!file_.HasContent()) stamp_ = NewJournalStamp();
   segment_.SetStamp(stamp_);
-  for (const Pending& pending : pending_) {
-    int64_t& length = oldLength[pending.file];
-    if (length < 0) {
-      length = FileLength(*files_[pending.file]);
-      segment_.SetOldLength(static_cast<TJournalFile>(pending.file), length);
-    }
-    const int64_t start = pending.offset;
-    const int64_t end = pending.setsLength ? length : pending.offset + static_cast<int64_t>(pending.bytes.size());
-    const int64_t kept = std::min(end, length) - start;
-    if (kept <= 0) continue;
-    std::span<uint8_t> old = segment_.AddRunSpace(static_cast<TJournalFile>(pending.file), start,
-                                                  static_cast<uint32_t>(kept));
-    if (ReadFileBytes(*files_[pending.file], start, old) != kept) RaiseTableError(KORVEL_READERR, file_.Path());
-  }
+  for (int file = 0; file < kJournalFileCount; ++file) JournalOldContents(file);
   if (!file_.Append(segment_.Seal(), sync)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
+}
+
+// The ranges one file's pending writes cover, merged where little lies between them,
+// are read into the segment as they are: one read per merged range, the bytes between
+// included (putting them back is harmless). A read that comes back short tells the
+// file's old length; the length is kept when the writes may have changed it.
+void TTableWriteJournal::JournalOldContents(int number) {
+  // Reading this much more costs less than one more call of the system.
+  constexpr int64_t kMergeGap = 32 * 1024;
+  TFileHandler& handler = *files_[number];
+  const auto file = static_cast<TJournalFile>(number);
+  ranges_.clear();
+  int64_t length = -1;
+  bool lengthMoves = false;
+  for (const Pending& pending : pending_) {
+    if (pending.file != number) continue;
+    if (pending.setsLength) {
+      if (length < 0) length = FileLength(handler);
+      lengthMoves = true;
+      ranges_.emplace_back(pending.offset, std::max(pending.offset, length));
+    } else {
+      ranges_.emplace_back(pending.offset, pending.offset + static_cast<int64_t>(pending.bytes.size()));
+    }
+  }
+  if (ranges_.empty()) return;
+  std::sort(ranges_.begin(), ranges_.end());
+  for (size_t i = 0; i < ranges_.size();) {
+    int64_t start = ranges_[i].first;
+    int64_t end = ranges_[i].second;
+    for (++i; i < ranges_.size() && ranges_[i].first <= end + kMergeGap; ++i) end = std::max(end, ranges_[i].second);
+    if (length >= 0) end = std::min(end, length);
+    if (end <= start) {
+      lengthMoves = true;
+      continue;
+    }
+    const int64_t want = end - start;
+    std::span<uint8_t> old = segment_.AddRunSpace(file, start, static_cast<uint32_t>(want));
+    const int64_t got = ReadFileBytes(handler, start, old);
+    if (got == want) continue;
+    segment_.ShortenLastRun(static_cast<uint32_t>(got));
+    lengthMoves = true;
+    if (length < 0) length = got > 0 || start == 0 ? start + got : FileLength(handler);
+  }
+  if (lengthMoves) segment_.SetOldLength(file, length >= 0 ? length : FileLength(handler));
 }
 
 void TTableWriteJournal::ApplyPending(bool toDisk) {

@@ -29,9 +29,10 @@ class TTableWriteJournal : public TTableWriteSink {
   // Journals the writes of `files` (data, index, blob) into the journal at the Linux
   // path `journalPath` while `ownsWrites` answers true (the table is held exclusively or
   // write-locked: nobody else can be writing a journal of it); other writes, and
-  // writes of any other file, pass straight through.
+  // writes of any other file, pass straight through. `shared`: other processes may
+  // have the table open.
   void Attach(const std::string& journalPath, const std::array<TFileHandler*, kJournalFileCount>& files,
-              std::function<bool()> ownsWrites);
+              std::function<bool()> ownsWrites, bool shared);
   // Writes pass straight through from now on; an open span is put back first. With
   // `removeFile` (nobody else can be writing the table) an empty journal file is
   // removed. Never raises.
@@ -76,6 +77,7 @@ class TTableWriteJournal : public TTableWriteSink {
   // A write that passed straight through during a batch: synced with the batch.
   void NoteDirectWrite(TFileHandler& file);
   void JournalPending(bool sync);
+  void JournalOldContents(int number);
   void ApplyPending(bool toDisk);
   void EndSpan();
 
@@ -87,6 +89,7 @@ class TTableWriteJournal : public TTableWriteSink {
   TTableJournalFile file_;
   std::vector<Pending> pending_;
   std::vector<TFileHandler*> direct_;
+  std::vector<std::pair<int64_t, int64_t>> ranges_;
   TJournalSegment segment_;
   // The stamp of the write the journal's segments belong to.
   uint64_t stamp_ = 0;

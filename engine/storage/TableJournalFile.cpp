@@ -87,7 +87,7 @@ std::string JournalPathOf(const std::string& dataFileWinPath) {
 
 bool TTableJournalFile::OpenNamed() {
   struct stat opened;
-  if (fd_ >= 0 && ::fstat(fd_, &opened) == 0 && opened.st_nlink > 0) return true;
+  if (fd_ >= 0 && (!shared_ || (::fstat(fd_, &opened) == 0 && opened.st_nlink > 0))) return true;
   Close();
   fd_ = ::open(linuxPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   return fd_ >= 0;

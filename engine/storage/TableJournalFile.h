@@ -28,6 +28,9 @@ class TTableJournalFile {
   TTableJournalFile& operator=(const TTableJournalFile&) = delete;
 
   void SetPath(const std::string& linuxPath) { linuxPath_ = linuxPath; }
+  // Other processes have the table open too, and the last of them to close removes
+  // the file.
+  void SetShared(bool value) { shared_ = value; }
   const std::string& Path() const { return linuxPath_; }
   // Each append is one positioned write after the segments before it, synced to the
   // disk with `sync`. False on failure (errno tells why).
@@ -49,6 +52,7 @@ class TTableJournalFile {
   std::string linuxPath_;
   int fd_ = -1;
   int64_t end_ = 0;
+  bool shared_ = false;
 };
 
 // The whole journal at a Linux path; false when there is none or it cannot be read.
