@@ -31,6 +31,8 @@ void TTableWriteJournal::Attach(const std::string& journalPath,
                                 std::function<bool()> ownsWrites, bool shared) {
   file_.SetPath(journalPath);
   file_.SetShared(shared);
+  shared_ = shared;
+  known_.Clear();
   files_ = files;
   ownsWrites_ = std::move(ownsWrites);
   attached_ = true;
@@ -155,6 +157,8 @@ void TTableWriteJournal::JournalOldContents(int number) {
       if (length < 0) length = FileLength(handler);
       lengthMoves = true;
       ranges_.emplace_back(pending.offset, std::max(pending.offset, length));
+    } else if (const std::vector<uint8_t>* old = shared_ ? nullptr : known_.Find(number, pending.offset, pending.bytes.size())) {
+      segment_.AddRun(file, pending.offset, *old);
     } else {
       ranges_.emplace_back(pending.offset, pending.offset + static_cast<int64_t>(pending.bytes.size()));
     }
@@ -183,14 +187,21 @@ void TTableWriteJournal::JournalOldContents(int number) {
 
 void TTableWriteJournal::ApplyPending(bool toDisk) {
   std::array<bool, kJournalFileCount> touched{};
-  for (const Pending& pending : pending_) {
-    TFileHandler& file = *files_[pending.file];
-    if (pending.setsLength) {
-      SetFileLength(file, pending.offset);
-    } else {
-      WriteFileBytes(file, pending.offset, pending.bytes);
+  try {
+    for (const Pending& pending : pending_) {
+      TFileHandler& file = *files_[pending.file];
+      if (pending.setsLength) {
+        SetFileLength(file, pending.offset);
+        known_.Cut(pending.file, pending.offset);
+      } else {
+        WriteFileBytes(file, pending.offset, pending.bytes);
+        if (!shared_) known_.Wrote(pending.file, pending.offset, pending.bytes);
+      }
+      touched[pending.file] = true;
     }
-    touched[pending.file] = true;
+  } catch (...) {
+    known_.Clear();
+    throw;
   }
   pending_.clear();
   if (!toDisk) return;
@@ -207,6 +218,7 @@ void TTableWriteJournal::RollBackSpan() {
   if (!SpanOpen()) return;
   std::vector<uint8_t> image;
   if (!ReadJournalFile(file_.Path(), image)) RaiseTableError(KORVEL_READERR, file_.Path());
+  known_.Clear();
   TOpenFilesTarget target(files_);
   ReplayJournal(image, target);
   EndSpan();
@@ -215,6 +227,7 @@ void TTableWriteJournal::RollBackSpan() {
 bool TTableWriteJournal::RecoverLeftBehind() {
   std::vector<uint8_t> image;
   if (!attached_ || SpanOpen() || !file_.ReadStarted(image)) return false;
+  known_.Clear();
   TOpenFilesTarget target(files_);
   const size_t replayed = ReplayJournal(image, target);
   for (TFileHandler* file : files_) {

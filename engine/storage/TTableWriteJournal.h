@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/TKnownContents.h"
 #include "engine/storage/TTableJournal.h"
 #include "engine/storage/TTableWriteSink.h"
 #include "engine/storage/TableJournalFile.h"
@@ -90,6 +91,9 @@ class TTableWriteJournal : public TTableWriteSink {
   std::vector<Pending> pending_;
   std::vector<TFileHandler*> direct_;
   std::vector<std::pair<int64_t, int64_t>> ranges_;
+  // Only for a table held alone: nobody else writes its files meanwhile.
+  bool shared_ = false;
+  TKnownContents known_;
   TJournalSegment segment_;
   // The stamp of the write the journal's segments belong to.
   uint64_t stamp_ = 0;
