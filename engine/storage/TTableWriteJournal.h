@@ -5,7 +5,7 @@
 // A flush of the table is two-phase in one place: while a batch is open the files'
 // writes are only collected; CommitBatch then reads the old contents of every byte
 // range about to be overwritten, writes them to the journal in one positioned write,
-// writes the table files, and removes the journal. A write outside a batch (a cache
+// writes the table files, and cuts the journal to nothing. A write outside a batch (a cache
 // giving up a dirty object in the middle of an operation) is journaled and written at
 // once, and the journal stays until the flush that ends the operation: the span of one
 // operation runs from its first write to the end of its flush, and a kill anywhere in
@@ -54,10 +54,10 @@ class TTableWriteJournal : public TTableWriteSink {
   // The writes collected are forgotten and the batch closed (after a failure of the
   // files' own writing).
   void AbandonBatch();
-  // Writes back what the open span wrote and removes the journal; the table's caches no
+  // Writes back what the open span wrote and cuts the journal; the table's caches no
   // longer match its files afterwards.
   void RollBackSpan();
-  // This object has written the journal and not yet removed it.
+  // This object has written the journal and not yet cut it.
   bool SpanOpen() const { return file_.HasContent(); }
   // For the holder of the table's write lock: a journal that this object is not
   // writing is the trace of a writer that is gone. It is written back and cut to
