@@ -192,9 +192,7 @@ void TDataCursor::FlushBuffers(bool forceSharedPath, bool tableFlush, bool blobC
     table_->FlushBuffers(false, dataChanged, indexChanged, blobChanged, tableFlush);
   } else if (!readOnly_) {
     // An exclusive table writes only the files that changed.
-    if (dataChanged) table_->DataFile().WriteBuffers(false, false);
-    if (indexChanged) table_->IndexFile().WriteBuffers(false, false);
-    if (blobChanged && table_->HasBlobFields()) table_->BlobFile().WriteBuffers(false, false);
+    table_->FlushChangedFiles(dataChanged, indexChanged, blobChanged);
   }
   // The cursor's own writes are no other process's change.
   RememberChangeCounters();
