@@ -9,6 +9,7 @@
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TBlobFileOwner.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/TTableWriteSink.h"
 
 namespace korvel {
 namespace {
@@ -116,7 +117,7 @@ bool TBlobFile::WriteHeader(bool force) {
   TBlobHeader::Bytes image = header_.bytes();
   if (owner_.Encrypted()) EncipherBlock(image.data(), kBlobHeaderSize, kDataSeedPair);
   try {
-    Write(0, image.data(), kBlobHeaderSize);
+    WriteTableBytes(owner_.WriteSink(), *this, 0, image.data(), kBlobHeaderSize);
   } catch (...) {
     // As for the data file's header: a counter the file does not hold would make the
     // next change check reload the old header (and hand out blocks twice).
@@ -135,7 +136,7 @@ void TBlobFile::TouchHeader() {
 }
 
 void TBlobFile::Empty() {
-  Write(kBlobHeaderSize, nullptr, 0);
+  SetTableFileLength(owner_.WriteSink(), *this, kBlobHeaderSize);
   if (owner_.Session().ForceBufferFlush()) Flush();
   header_.SetVersion(kBlobFormatVersion);
   header_.SetBlockCounter(1);
@@ -355,7 +356,8 @@ void TBlobFile::WriteRun(std::span<TBlock* const> run) {
   int64_t bytes = static_cast<int64_t>(run.size()) * blockSize_;
   ResizeBuffer(bytes, blockSize_, writeBuffer_);
   for (size_t i = 0; i < run.size(); ++i) run[i]->SaveTo(writeBuffer_.data() + i * blockSize_);
-  Write(BlobBlockOffset(run.front()->Number(), blockSize_), writeBuffer_.data(), static_cast<int32_t>(bytes));
+  WriteTableBytes(owner_.WriteSink(), *this, BlobBlockOffset(run.front()->Number(), blockSize_), writeBuffer_.data(),
+                  static_cast<int32_t>(bytes));
   for (TBlock* block : run) block->MarkClean();
   owner_.MarkWrittenTo();
 }

@@ -195,9 +195,7 @@ void TDataCursor::FlushBuffers(const TWriteFlush& flush) {
   } else if (!readOnly_ && !table_->InTransaction()) {
     // An exclusive table writes only the files that changed; inside a transaction its
     // changes stay in the caches until the commit, so that a rollback can forget them.
-    if (flush.DataChanged) table_->DataFile().WriteBuffers(false, false);
-    if (flush.IndexChanged) table_->IndexFile().WriteBuffers(false, false);
-    if (flush.BlobChanged && table_->HasBlobFields()) table_->BlobFile().WriteBuffers(false, false);
+    table_->FlushChangedFiles(flush.DataChanged, flush.IndexChanged, flush.BlobChanged);
   }
   // The cursor's own writes are no other process's change.
   RememberChangeCounters();

@@ -11,6 +11,7 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/base/TableCipher.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/TTableWriteSink.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
@@ -151,7 +152,7 @@ bool TDataFile::WriteHeader(bool force) {
   uint8_t image[kDataHeaderSize];
   header_.SaveToImage(image);
   try {
-    Write(0, image, kDataHeaderSize);
+    WriteTableBytes(owner_->WriteSink(), *this, 0, image, kDataHeaderSize);
   } catch (...) {
     // The file keeps its old counter, and so must the table: its next change check
     // would otherwise take its own unwritten header for another writer's and reload
@@ -171,10 +172,8 @@ void TDataFile::MarkChanged() {
 }
 
 void TDataFile::Empty() {
-  {
-    Write(HeaderArea(), nullptr, 0);
-    if (Session().ForceBufferFlush()) Flush();
-  }
+  SetTableFileLength(owner_->WriteSink(), *this, HeaderArea());
+  if (Session().ForceBufferFlush()) Flush();
   header_.ChangeCounter = 0;
   header_.DeletedHead = 0;
   header_.NextNewSlot = 1;
@@ -202,10 +201,8 @@ bool TDataFile::WriteDescriptors() {
   for (size_t i = 0; i < descriptors_.size(); ++i)
     descriptors_[i].SaveToImage(&writeBuffer_[i * kFieldDescriptorSize]);
   if (Encrypted()) EncipherBlock(writeBuffer_.data(), bytes, kDataSeedPair);
-  {
-    Write(kDataHeaderSize, writeBuffer_.data(), bytes);
-    if (Session().ForceBufferFlush()) Flush();
-  }
+  WriteTableBytes(owner_->WriteSink(), *this, kDataHeaderSize, writeBuffer_.data(), bytes);
+  if (Session().ForceBufferFlush()) Flush();
   descriptorsChanged_ = false;
   return true;
 }

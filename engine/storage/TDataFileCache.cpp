@@ -7,6 +7,7 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/TTableWriteSink.h"
 
 namespace korvel {
 namespace {
@@ -193,7 +194,8 @@ void TDataFile::WriteRun(std::span<TRecord* const> run) {
   ResizeBuffer(int64_t{recordSize} * static_cast<int64_t>(run.size()), 4096, writeBuffer_);
   for (size_t i = 0; i < run.size(); ++i) run[i]->SaveToBuffer(&writeBuffer_[i * recordSize]);
   try {
-    Write(SlotPosition(run.front()->Slot), writeBuffer_.data(), static_cast<int32_t>(run.size() * recordSize));
+    WriteTableBytes(owner_->WriteSink(), *this, SlotPosition(run.front()->Slot), writeBuffer_.data(),
+                    static_cast<int32_t>(run.size() * recordSize));
   } catch (...) {
     // What did not reach the file is still to be written.
     for (TRecord* r : run) r->Dirty = true;

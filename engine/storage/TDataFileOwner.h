@@ -9,6 +9,7 @@
 namespace korvel {
 
 class TDataSession;
+class TTableWriteSink;
 
 class TDataFileOwner {
  public:
@@ -27,6 +28,8 @@ class TDataFileOwner {
   // The primary index has no key fields: records stay in slot order and deleted
   // slots are never reused.
   virtual bool KeepsRecordOrder() const = 0;
+  // Where the file's writes go (the table's rollback journal); none: to the file.
+  virtual TTableWriteSink* WriteSink() { return nullptr; }
 };
 
 enum class TReadDirection : uint8_t { Forward, Backward };

@@ -6,7 +6,9 @@
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TTableFiles.h"
+#include "engine/storage/TableJournalFile.h"
 #include "engine/storage/TableFileNames.h"
+#include "engine/storage/TableLockPositions.h"
 
 namespace korvel {
 namespace {
@@ -81,11 +83,56 @@ void TDataTable::Open() {
   if (Remote()) return;
   indexRecreated_ = false;
   try {
+    RecoverUnopenedFiles();
     OpenFiles();
+    AttachJournal();
   } catch (...) {
     AbandonOpen();
     throw;
   }
+}
+
+std::array<std::string, kJournalFileCount> TDataTable::JournalTablePaths() const {
+  return {FileName(kDataFileExt), FileName(kIndexFileExt), FileName(kBlobFileExt)};
+}
+
+// The first open of the table in any process (and every exclusive open, which is
+// always the first) finds a journal only when its writer is gone.
+void TDataTable::RecoverUnopenedFiles() {
+  if (KeepsJournal()) RecoverUnopenedTable(JournalTablePaths());
+}
+
+void TDataTable::AttachJournal() {
+  if (!KeepsJournal() || readOnly_) return;
+  journal_.Attach(JournalPathOf(FileName(kDataFileExt)),
+                  {&dataFile_->Handler(), &indexFile_->Handler(), &blobFile_->Handler()},
+                  [this] { return exclusive_ || writeLocked_; }, !exclusive_);
+}
+
+// The journal file goes with the last close: an exclusive table's, or a shared one's
+// when the writer range can be had at once (nobody else is open for writing).
+void TDataTable::DetachJournal() noexcept {
+  TFileHandler& index = indexFile_->Handler();
+  bool alone = exclusive_;
+  bool lockTaken = false;
+  try {
+    lockTaken = !alone && index.Opened && index.LockRange(true, kWriterRangeLength, kWriterRangeStart);
+    alone = alone || lockTaken;
+  } catch (...) {
+    // Without the lock the file stays for a later close to remove.
+  }
+  journal_.Detach(alone);
+  try {
+    if (lockTaken) index.LockRange(false, kWriterRangeLength, kWriterRangeStart);
+  } catch (...) {
+    // The lock goes with the file's close just after.
+  }
+}
+
+bool TDataTable::RecoverLeftJournal() {
+  if (!journal_.RecoverLeftBehind()) return false;
+  DiscardBuffers(false, true);
+  return true;
 }
 
 void TDataTable::OpenFiles() {
@@ -157,6 +204,7 @@ void TDataTable::ReleaseTableLocks() {
 }
 
 void TDataTable::CloseFiles() {
+  DetachJournal();
   for (TTableFile* file : {static_cast<TTableFile*>(indexFile_.get()), static_cast<TTableFile*>(blobFile_.get()),
                            static_cast<TTableFile*>(dataFile_.get())}) {
     if (file && file->Handler().Opened) file->Handler().Close();
@@ -180,6 +228,7 @@ void TDataTable::CreateFiles(const TTableDefinition& definition) {
       blobFile_->SetBlockSize(dataFile_->BlobBlockSize());
       blobFile_->CreateFromDefinition(definition);
     }
+    AttachJournal();
   } catch (...) {
     AbandonOpen();
     throw;
@@ -198,11 +247,15 @@ void TDataTable::DeleteFiles() {
   dataFile_->Handler().Delete();
   indexFile_->Handler().Delete();
   if (blobFile_->Handler().Exists()) blobFile_->Handler().Delete();
+  // A journal left by a writer that was killed belongs to the files just deleted.
+  if (KeepsJournal() && !RemoveJournalFile(JournalPathOf(FileName(kDataFileExt)), true)) Raise(KORVEL_WRITEERR);
 }
 
 void TDataTable::RenameFiles(std::string_view newName, bool backup) {
   if (Remote()) return;
   SetFileNames();
+  // The files move whole: a journal left by a killed writer is written back first.
+  RecoverUnopenedFiles();
   // A bare name (and every in-memory name) stays in the directory's folder.
   const std::string folder = (inMemory_ || !TableNameHasFolder(newName)) ? directory_.Folder() : std::string();
   const std::pair<TTableFile*, std::pair<std::string_view, std::string_view>> files[] = {
@@ -250,13 +303,45 @@ void TDataTable::FlushBuffers(const TTableFlush& flush) {
     return;
   }
   const bool toDisk = flush.ToDisk || Session().ForceBufferFlush();
-  auto write = [&](TTableFile& file, bool header) {
-    if (!file.Handler().Opened) return;
-    if (file.WriteBuffers(flush.Trim, header) && toDisk) file.Handler().Flush();
-  };
-  write(*dataFile_, flush.DataHeader);
-  write(*indexFile_, flush.IndexHeader);
-  if (BlobFileInUse()) write(*blobFile_, flush.BlobHeader);
+  WriteJournaled(toDisk, [&] {
+    auto write = [&](TTableFile& file, bool header) {
+      if (file.Handler().Opened) file.WriteBuffers(flush.Trim, header);
+    };
+    write(*dataFile_, flush.DataHeader);
+    write(*indexFile_, flush.IndexHeader);
+    if (BlobFileInUse()) write(*blobFile_, flush.BlobHeader);
+  });
+}
+
+void TDataTable::FlushChangedFiles(bool data, bool index, bool blob) {
+  if (readOnly_) return;
+  WriteJournaled(Session().ForceBufferFlush(), [&] {
+    if (data) dataFile_->WriteBuffers(false, false);
+    if (index) indexFile_->WriteBuffers(false, false);
+    if (blob && HasBlobFields()) blobFile_->WriteBuffers(false, false);
+  });
+}
+
+// The files hand their writes to the journal, which holds them until the commit; the
+// caches they trimmed meanwhile hold nothing that is not among them.
+void TDataTable::WriteJournaled(bool toDisk, const std::function<void()>& write) {
+  journal_.SetSyncImmediate(Session().ForceBufferFlush());
+  journal_.BeginBatch();
+  try {
+    write();
+    journal_.CommitBatch(toDisk);
+  } catch (...) {
+    // The objects handed over count as written: the files are put back as they were
+    // before the operation and read again, so that memory and files agree.
+    journal_.AbandonBatch();
+    try {
+      journal_.RollBackSpan();
+      DiscardBuffers(false, true);
+    } catch (...) {
+      // The failure of the write is the one the caller hears of.
+    }
+    throw;
+  }
 }
 
 void TDataTable::MarkHeadersChanged(bool data, bool index, bool blob) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/storage/TFlushOptions.h"
 #include "engine/storage/TTableFile.h"
+#include "engine/storage/TTableWriteJournal.h"
 
 namespace korvel {
 
@@ -48,7 +50,11 @@ class TDataTable {
   void BackupIndexFile();
   void RestoreIndexFile(bool skipRestore, bool deleteBackup);
 
+  // Writes the dirty objects and headers of the three files as one journaled write.
   void FlushBuffers(const TTableFlush& flush);
+  // An exclusive table's flush after a cursor's write: only the files that changed,
+  // without their headers unless dirty, as one journaled write.
+  void FlushChangedFiles(bool data, bool index, bool blob);
   void MarkHeadersChanged(bool data, bool index, bool blob);
   void DiscardBuffers(bool trim, bool reloadHeaders);
 
@@ -117,6 +123,8 @@ class TDataTable {
   TTableDataFile& DataFile() { return *dataFile_; }
   TTableIndexFile& IndexFile() { return *indexFile_; }
   TTableBlobFile& BlobFile() { return *blobFile_; }
+  // Where the three files send their writes: the table's rollback journal.
+  TTableWriteSink& WriteSink() { return journal_; }
   const TRecordsBitmap& LockedRecords() const { return lockedRecords_; }
   TRecordsBitmap& EditLockedRecords() { return editLockedRecords_; }
   const TRecordsBitmap& DeferredUnlocks() const { return deferredUnlocks_; }
@@ -136,6 +144,19 @@ class TDataTable {
   // Undoes a first open or create that failed: what was opened is closed unwritten.
   void AbandonOpen();
   void ReleaseTableLocks();
+  // The rollback journal (see TTableWriteJournal.h). In-memory and temporary tables
+  // keep none: no other process ever reads them.
+  bool KeepsJournal() const { return !inMemory_ && !temporary_ && !Remote(); }
+  std::array<std::string, kJournalFileCount> JournalTablePaths() const;
+  void RecoverUnopenedFiles();
+  void AttachJournal();
+  void DetachJournal() noexcept;
+  // Under the write lock: a journal left by a writer that is gone is written back, and
+  // what this process cached is read again. True when that happened.
+  bool RecoverLeftJournal();
+  // Collects what `write` writes, then journals and writes it; after a failure the
+  // files are as before the operation and the caches are read again.
+  void WriteJournaled(bool toDisk, const std::function<void()>& write);
   bool TakesNoLocks() const { return exclusive_ || readOnlyAttribute_; }
   bool BlobFileInUse() const;
   // Makes the record bitmaps cover the table's records and `record`.
@@ -175,6 +196,7 @@ class TDataTable {
   bool lockedForTransaction_ = false;
   bool inTransaction_ = false;
   bool written_ = false;
+  TTableWriteJournal journal_;
 };
 
 }  // namespace korvel

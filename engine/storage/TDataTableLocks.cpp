@@ -157,7 +157,8 @@ bool TDataTable::BeginWrite() {
   writeLocked_ = true;
   if (lockedForTransaction_) return false;
   try {
-    return CheckForChanges();
+    const bool recovered = RecoverLeftJournal();
+    return CheckForChanges() || recovered;
   } catch (...) {
     try {
       EndWrite();
@@ -170,6 +171,16 @@ bool TDataTable::BeginWrite() {
 
 void TDataTable::EndWrite() {
   if (!writeLocked_) return;
+  // A write that ends without the flush that completes it (it failed on the way) is
+  // put back while the lock still keeps everybody else out.
+  if (journal_.SpanOpen()) {
+    try {
+      journal_.RollBackSpan();
+      DiscardBuffers(false, true);
+    } catch (...) {
+      // The journal stays for the next writer, who writes it back.
+    }
+  }
   writeLocked_ = false;
   bool released = true;
   if (blobWriterRangeHeld_) released = UnlockWriterRange(blobFile_->Handler());
@@ -184,7 +195,10 @@ void TDataTable::LockForTransaction() {
   const bool takesLock = !Remote() && !exclusive_;
   if (takesLock && !LockDataWriteByte(dataFile_->Handler())) Raise(KORVEL_LOCKTIMEOUT);
   lockedForTransaction_ = true;
-  if (takesLock) CheckForChanges();
+  if (!takesLock) return;
+  // The write byte keeps every other writer out: a journal now is a dead writer's.
+  RecoverLeftJournal();
+  CheckForChanges();
 }
 
 void TDataTable::UnlockForTransaction() {

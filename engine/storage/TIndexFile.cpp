@@ -7,6 +7,7 @@
 #include "engine/base/EngineTempFileName.h"
 #include "engine/base/TableCipher.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/TTableWriteSink.h"
 
 namespace korvel {
 
@@ -80,7 +81,7 @@ bool TIndexFile::WriteHeader(bool force) {
   uint8_t image[kIndexPageSize];
   HeaderImageForDisk(image);
   try {
-    Write(0, image, kIndexPageSize);
+    WriteTableBytes(owner_.WriteSink(), *this, 0, image, kIndexPageSize);
   } catch (...) {
     TakeBackHeaderWrite();
     throw;
@@ -102,7 +103,7 @@ void TIndexFile::TouchHeader() {
 }
 
 void TIndexFile::Empty() {
-  Write(kIndexPageSize, nullptr, 0);
+  SetTableFileLength(owner_.WriteSink(), *this, kIndexPageSize);
   if (owner_.Session().ForceBufferFlush()) Flush();
   Header.ResetPages();
 }

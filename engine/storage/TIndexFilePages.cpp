@@ -8,6 +8,7 @@
 #include "engine/base/TableCipher.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TTableWriteSink.h"
 
 namespace korvel {
 
@@ -199,8 +200,9 @@ void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool 
       run[i]->Store(image);
       if (owner_.Encrypted()) EncipherBlock(image, kIndexPageSize, kDataSeedPair);
     }
-    file.Write(static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize,
-               writeBuffer_.data(), static_cast<int32_t>(bytes));
+    WriteTableBytes(owner_.WriteSink(), file,
+                    static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize,
+                    writeBuffer_.data(), static_cast<int32_t>(bytes));
   } catch (...) {
     for (TPage* page : run) page->Dirty = true;
     if (header) TakeBackHeaderWrite();

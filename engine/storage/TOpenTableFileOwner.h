@@ -20,6 +20,7 @@ class TOpenTableFileOwner : public Owner {
   std::string_view DatabaseName() const override { return location_; }
   void MarkWrittenTo() override { table_.MarkWrittenTo(); }
   bool WrittenToSinceOpen() const override { return table_.Written(); }
+  TTableWriteSink* WriteSink() override { return &table_.WriteSink(); }
 
  protected:
   TDataTable& table_;

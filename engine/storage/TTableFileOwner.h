@@ -8,6 +8,7 @@
 namespace korvel {
 
 class TDataSession;
+class TTableWriteSink;
 
 class TTableFileOwner {
  public:
@@ -25,6 +26,8 @@ class TTableFileOwner {
   virtual bool HoldsWriteLock() const = 0;
   // The file's header and blocks are enciphered on disk (with the data seed pair).
   virtual bool Encrypted() const = 0;
+  // Where the file's writes go (the table's rollback journal); none: to the file.
+  virtual TTableWriteSink* WriteSink() { return nullptr; }
 };
 
 }  // namespace korvel

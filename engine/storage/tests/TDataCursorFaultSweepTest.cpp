@@ -5,6 +5,7 @@
 // as they were.
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -73,11 +74,12 @@ class FaultSweepTest : public RecordsTest {
     std::ifstream in(folder.Linux(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // The table's files as they were after SetUp; no cursor may be open.
+  // The table's files as they were after SetUp, and no journal; no cursor may be open.
   void RestoreFiles() {
     for (size_t i = 0; i < std::size(kTableFiles); ++i) {
       std::ofstream(folder.Linux(kTableFiles[i]), std::ios::binary | std::ios::trunc) << saved_[i];
     }
+    std::remove(folder.Linux("People.JNL").c_str());
   }
   bool FilesAsSaved() const {
     for (size_t i = 0; i < std::size(kTableFiles); ++i) {
@@ -309,13 +311,13 @@ class FaultSweepTest : public RecordsTest {
   bool exclusive_ = false;  // how the cursor that runs the operation opens the table
 };
 
-// How each operation fails, step by step. A failing read, and a first write that
-// fails whole, leave the files as they were. The cursor that saw the failure still
-// holds the whole change: when it goes on, its next write completes it, and so does
-// the close of an exclusive table. A shared table closed right away keeps what the
-// flush wrote before the failure, which tears it until a journal holds the old
-// contents (the writes listed as torn); a write cut short tears its own file whatever
-// follows.
+// How each operation fails, step by step, the steps of the table's journal among them.
+// A failing read, and a first write that fails whole, leave the files as they were.
+// The cursor that saw the failure still holds the whole change: when it goes on, its
+// next write completes it, and so does the close of an exclusive table. A flush that
+// fails after writing some of the table files puts back what it wrote from the
+// journal, so a shared table closed right away is as it was before the operation; a
+// write cut short tears nothing either. No failing step tears the table.
 TEST_F(FaultSweepTest, EveryFailingStepOfAnEditReachesTheCallerAndLeavesTheTableWhole) {
   struct Sweep {
     const char* name;
@@ -325,26 +327,13 @@ TEST_F(FaultSweepTest, EveryFailingStepOfAnEditReachesTheCallerAndLeavesTheTable
   const Sweep readFails{"read fails", TFileFaultAction::Fail, TFileStep::Read};
   const Sweep writeFails{"write fails", TFileFaultAction::Fail, TFileStep::Write};
   const Sweep writeCut{"write cut short", TFileFaultAction::CutShort, TFileStep::Write};
-  // The writes of each operation's flush, in order, and the ones whose failure tears
-  // a shared table (an exclusive one never tears here). Append: record, data header, index pages with the index header, memo
-  // blocks, blob header. Modify: record, data header, index page, index header, memo
-  // blocks, blob header. Delete: record, data header, index pages with the index
-  // header, the freed memo blocks, blob header.
   struct Expected {
     const char* operation;
     const Sweep& sweep;
-    std::set<uint64_t> tornWhenClosed;
-    std::set<uint64_t> tornWhenGoingOn;
   } expectations[] = {
-      {"append", readFails, {}, {}},
-      {"append", writeFails, {2, 3, 4, 5}, {}},
-      {"append", writeCut, {1, 2, 3, 4}, {3}},
-      {"modify", readFails, {}, {}},
-      {"modify", writeFails, {2, 3, 4, 5}, {}},
-      {"modify", writeCut, {1, 2, 3, 4, 5}, {}},
-      {"delete", readFails, {}, {}},
-      {"delete", writeFails, {2, 3}, {}},
-      {"delete", writeCut, {1, 2, 3}, {3}},
+      {"append", readFails},   {"append", writeFails}, {"append", writeCut},
+      {"modify", readFails},   {"modify", writeFails}, {"modify", writeCut},
+      {"delete", readFails},   {"delete", writeFails}, {"delete", writeCut},
   };
   const std::vector<Operation> operations = Operations();
   for (const Expected& expected : expectations) {
@@ -383,17 +372,16 @@ TEST_F(FaultSweepTest, EveryFailingStepOfAnEditReachesTheCallerAndLeavesTheTable
             EXPECT_TRUE(untouched) << "the files changed";
           }
         }
-        const std::set<uint64_t> none;
-        EXPECT_EQ(torn, exclusive ? none : goOn ? expected.tornWhenGoingOn : expected.tornWhenClosed) << details;
+        EXPECT_EQ(torn, std::set<uint64_t>{}) << details;
       }
     }
   }
 }
 
 // Inside a directory transaction nothing reaches the table files before the commit:
-// a failure there rolls back to files exactly as they were. A commit that fails at a
-// write has written the files before it, which tears the table until a journal holds
-// the old contents.
+// a failure there rolls back to files exactly as they were. A commit that fails at any
+// step, a write cut short included, puts back from the journal what it had written, so
+// the transaction is whole or absent.
 TEST_F(FaultSweepTest, AFailedTransactionRollsBackToTheFilesAsTheyWere) {
   uint64_t writesBeforeCommit = 99;
   EXPECT_EQ(RunTransactionFailing({.Step = 0, .Kinds = static_cast<uint8_t>(TFileStep::Write)}, &writesBeforeCommit),
@@ -407,26 +395,23 @@ TEST_F(FaultSweepTest, AFailedTransactionRollsBackToTheFilesAsTheyWere) {
   RunTransactionFailing({.Step = 0}, &stepsBeforeCommit);
   const uint64_t steps = FileStepsCounted();
   ASSERT_GT(steps, stepsBeforeCommit);
-  // The commit only writes.
+  // Every write is the commit's; it also reads the old contents of what it overwrites
+  // for the journal.
   RunTransactionFailing({.Step = 0, .Kinds = static_cast<uint8_t>(TFileStep::Write)});
   const uint64_t commitWrites = FileStepsCounted();
-  EXPECT_EQ(commitWrites, steps - stepsBeforeCommit);
+  EXPECT_LE(commitWrites, steps - stepsBeforeCommit);
   struct Sweep {
     const char* name;
     TFileFaultAction action;
     uint8_t kinds;
     uint64_t steps;
     uint64_t firstCommitStep;
-    uint64_t firstTornStep, lastTornStep;  // the steps whose failure tears the table
   } sweeps[] = {
-      // Every write after the commit's first leaves what came before it.
-      {"fail", TFileFaultAction::Fail, kEveryFileStep, steps, stepsBeforeCommit + 1, stepsBeforeCommit + 2, steps},
-      // Half a blob header keeps the table readable; any other half write does not.
-      {"cut short", TFileFaultAction::CutShort, static_cast<uint8_t>(TFileStep::Write), commitWrites, 1, 1,
-       commitWrites - 1},
+      {"fail", TFileFaultAction::Fail, kEveryFileStep, steps, stepsBeforeCommit + 1},
+      {"cut short", TFileFaultAction::CutShort, static_cast<uint8_t>(TFileStep::Write), commitWrites, 1},
   };
   for (const Sweep& sweep : sweeps) {
-    std::set<uint64_t> torn, expectedTorn;
+    std::set<uint64_t> torn;
     std::string details;
     for (uint64_t n = 1; n <= sweep.steps; ++n) {
       const std::string where = std::string(sweep.name) + " at step " + std::to_string(n) + " of " +
@@ -444,13 +429,12 @@ TEST_F(FaultSweepTest, AFailedTransactionRollsBackToTheFilesAsTheyWere) {
         EXPECT_EQ(Read(), before_);
         CloseAll();
       }
-      if (n >= sweep.firstTornStep && n <= sweep.lastTornStep) expectedTorn.insert(n);
       if (!verdict.empty()) {
         torn.insert(n);
         details += where + ": " + verdict + "\n";
       }
     }
-    EXPECT_EQ(torn, expectedTorn) << details;
+    EXPECT_EQ(torn, std::set<uint64_t>{}) << details;
   }
 }
 

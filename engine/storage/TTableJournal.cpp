@@ -1,0 +1,155 @@
+#include "engine/storage/TTableJournal.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "engine/base/ByteImage.h"
+
+namespace korvel {
+namespace {
+
+constexpr size_t kOffLength = 4;
+constexpr size_t kOffChecksum = 8;
+constexpr size_t kOffStamp = 12;
+constexpr size_t kOffRunCount = 20;
+constexpr size_t kOffOldLengths = 24;
+constexpr size_t kChecksummedFrom = 12;
+
+uint32_t Checksum(std::span<const uint8_t> bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes at most uInt bytes at a time.
+  while (!bytes.empty()) {
+    const size_t piece = std::min<size_t>(bytes.size(), 1u << 30);
+    crc = crc32(crc, bytes.data(), static_cast<uInt>(piece));
+    bytes = bytes.subspan(piece);
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+struct ParsedRun {
+  TJournalFile file;
+  int64_t offset;
+  std::span<const uint8_t> bytes;
+};
+
+// The runs of a segment whose checksum held; false when they do not fill it exactly.
+bool ParseRuns(std::span<const uint8_t> segment, std::vector<ParsedRun>& runs) {
+  runs.clear();
+  const uint32_t count = GetU32(&segment[kOffRunCount]);
+  size_t at = kJournalSegmentHeaderSize;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (segment.size() - at < kJournalRunHeaderSize) return false;
+    const uint8_t file = segment[at];
+    const int64_t offset = GetI64(&segment[at + 1]);
+    const uint32_t bytes = GetU32(&segment[at + 9]);
+    at += kJournalRunHeaderSize;
+    if (file >= kJournalFileCount || offset < 0 || segment.size() - at < bytes) return false;
+    runs.push_back({static_cast<TJournalFile>(file), offset, segment.subspan(at, bytes)});
+    at += bytes;
+  }
+  return at == segment.size();
+}
+
+bool SegmentComplete(std::span<const uint8_t> segment) {
+  if (GetU32(&segment[0]) != kJournalMagic) return false;
+  if (Checksum(segment.subspan(kChecksummedFrom)) != GetU32(&segment[kOffChecksum])) return false;
+  std::vector<ParsedRun> runs;
+  return ParseRuns(segment, runs);
+}
+
+}  // namespace
+
+TJournalSegment::TJournalSegment() { Clear(); }
+
+// The clock in nanoseconds tells writes apart in time, the seed drawn once per process
+// tells apart two processes that start a write in the same nanosecond.
+uint64_t NewJournalStamp() {
+  static const uint64_t seed = (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+  static std::atomic<uint64_t> counter{0};
+  const uint64_t clock = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return seed ^ (clock * 0x9E3779B97F4A7C15ull) ^ ++counter;
+}
+
+void TJournalSegment::Clear() {
+  image_.assign(kJournalSegmentHeaderSize, 0);
+  for (int file = 0; file < kJournalFileCount; ++file) PutI64(&image_[kOffOldLengths + 8 * file], -1);
+  runCount_ = 0;
+  lengthSet_ = false;
+}
+
+void TJournalSegment::SetOldLength(TJournalFile file, int64_t length) {
+  PutI64(&image_[kOffOldLengths + 8 * file], length);
+  lengthSet_ = true;
+}
+
+std::span<uint8_t> TJournalSegment::AddRunSpace(TJournalFile file, int64_t offset, uint32_t count) {
+  const size_t at = image_.size();
+  lastRunAt_ = at;
+  image_.resize(at + kJournalRunHeaderSize + count);
+  image_[at] = file;
+  PutI64(&image_[at + 1], offset);
+  PutU32(&image_[at + 9], count);
+  ++runCount_;
+  return {image_.data() + at + kJournalRunHeaderSize, count};
+}
+
+void TJournalSegment::ShortenLastRun(uint32_t count) {
+  if (count == 0) {
+    image_.resize(lastRunAt_);
+    --runCount_;
+    return;
+  }
+  PutU32(&image_[lastRunAt_ + 9], count);
+  image_.resize(lastRunAt_ + kJournalRunHeaderSize + count);
+}
+
+void TJournalSegment::AddRun(TJournalFile file, int64_t offset, std::span<const uint8_t> oldBytes) {
+  std::span<uint8_t> space = AddRunSpace(file, offset, static_cast<uint32_t>(oldBytes.size()));
+  if (!oldBytes.empty()) std::memcpy(space.data(), oldBytes.data(), oldBytes.size());
+}
+
+std::span<const uint8_t> TJournalSegment::Seal() {
+  PutU32(&image_[0], kJournalMagic);
+  PutU32(&image_[kOffLength], static_cast<uint32_t>(image_.size()));
+  PutU32(&image_[kOffRunCount], runCount_);
+  PutU64(&image_[kOffStamp], stamp_);
+  PutU32(&image_[kOffChecksum], Checksum(std::span<const uint8_t>(image_).subspan(kChecksummedFrom)));
+  return image_;
+}
+
+std::vector<std::span<const uint8_t>> CompleteJournalSegments(std::span<const uint8_t> journal) {
+  std::vector<std::span<const uint8_t>> segments;
+  while (journal.size() >= kJournalSegmentHeaderSize) {
+    const uint32_t length = GetU32(&journal[kOffLength]);
+    if (length < kJournalSegmentHeaderSize || length > journal.size()) break;
+    const std::span<const uint8_t> segment = journal.first(length);
+    if (!SegmentComplete(segment)) break;
+    if (!segments.empty() && GetU64(&segment[kOffStamp]) != GetU64(&segments.front()[kOffStamp])) break;
+    segments.push_back(segment);
+    journal = journal.subspan(length);
+  }
+  return segments;
+}
+
+size_t ReplayJournal(std::span<const uint8_t> journal, TJournalTarget& target) {
+  const std::vector<std::span<const uint8_t>> segments = CompleteJournalSegments(journal);
+  std::vector<ParsedRun> runs;
+  for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) {
+    ParseRuns(*segment, runs);
+    for (const ParsedRun& run : runs) {
+      if (!run.bytes.empty()) target.WriteAt(run.file, run.offset, run.bytes);
+    }
+    for (int file = 0; file < kJournalFileCount; ++file) {
+      const int64_t length = GetI64(&(*segment)[kOffOldLengths + 8 * file]);
+      if (length >= 0) target.SetLength(static_cast<TJournalFile>(file), length);
+    }
+  }
+  return segments.size();
+}
+
+}  // namespace korvel

@@ -1,0 +1,240 @@
+#include "engine/storage/TTableWriteJournal.h"
+
+#include <algorithm>
+
+#include "engine/base/EngineErrors.h"
+
+namespace korvel {
+namespace {
+
+// The open table's own files as a replay writes them back; a file that is not open
+// (a table without blob fields) is left alone.
+class TOpenFilesTarget : public TJournalTarget {
+ public:
+  explicit TOpenFilesTarget(const std::array<TFileHandler*, kJournalFileCount>& files) : files_(files) {}
+  void WriteAt(TJournalFile file, int64_t offset, std::span<const uint8_t> bytes) override {
+    if (Usable(file)) WriteFileBytes(*files_[file], offset, bytes);
+  }
+  void SetLength(TJournalFile file, int64_t length) override {
+    if (Usable(file)) SetFileLength(*files_[file], length);
+  }
+
+ private:
+  bool Usable(TJournalFile file) const { return files_[file] != nullptr && files_[file]->Opened; }
+  const std::array<TFileHandler*, kJournalFileCount>& files_;
+};
+
+}  // namespace
+
+void TTableWriteJournal::Attach(const std::string& journalPath,
+                                const std::array<TFileHandler*, kJournalFileCount>& files,
+                                std::function<bool()> ownsWrites, bool shared) {
+  file_.SetPath(journalPath);
+  file_.SetShared(shared);
+  shared_ = shared;
+  known_.Clear();
+  files_ = files;
+  ownsWrites_ = std::move(ownsWrites);
+  attached_ = true;
+}
+
+void TTableWriteJournal::Detach(bool removeFile) noexcept {
+  try {
+    RollBackSpan();
+  } catch (...) {
+    // What could not be written back stays in the journal for the table's next owner.
+  }
+  file_.Close();
+  if (attached_ && removeFile) RemoveJournalFile(file_.Path(), false);
+  pending_.clear();
+  batching_ = false;
+  attached_ = false;
+}
+
+int TTableWriteJournal::FileNumber(const TFileHandler& file) const {
+  if (!attached_ || !ownsWrites_()) return -1;
+  for (int i = 0; i < kJournalFileCount; ++i) {
+    if (files_[i] == &file) return i;
+  }
+  return -1;
+}
+
+void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) {
+  const int number = FileNumber(file);
+  if (number < 0) {
+    WriteFileBytes(file, offset, bytes);
+    NoteDirectWrite(file);
+    return;
+  }
+  if (bytes.empty()) return;
+  Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
+}
+
+void TTableWriteJournal::SetLength(TFileHandler& file, int64_t length) {
+  const int number = FileNumber(file);
+  if (number < 0) {
+    SetFileLength(file, length);
+    NoteDirectWrite(file);
+    return;
+  }
+  Collect({number, length, {}, true});
+}
+
+// Outside a batch the write is journaled and made at once; when that fails, the
+// caller's objects are still dirty and the span stays open for the flush to come.
+void TTableWriteJournal::Collect(Pending pending) {
+  pending_.push_back(std::move(pending));
+  if (batching_) return;
+  try {
+    JournalPending(syncImmediate_);
+    ApplyPending(false);
+  } catch (...) {
+    pending_.clear();
+    throw;
+  }
+}
+
+void TTableWriteJournal::NoteDirectWrite(TFileHandler& file) {
+  if (batching_ && std::find(direct_.begin(), direct_.end(), &file) == direct_.end()) direct_.push_back(&file);
+}
+
+void TTableWriteJournal::BeginBatch() { batching_ = true; }
+
+void TTableWriteJournal::AbandonBatch() {
+  pending_.clear();
+  direct_.clear();
+  batching_ = false;
+}
+
+void TTableWriteJournal::CommitBatch(bool toDisk) {
+  batching_ = false;
+  std::vector<TFileHandler*> direct;
+  direct.swap(direct_);
+  try {
+    if (!pending_.empty()) {
+      JournalPending(toDisk);
+      ApplyPending(toDisk);
+    }
+    for (TFileHandler* file : direct) {
+      if (toDisk) file->Flush();
+    }
+    EndSpan();
+  } catch (...) {
+    pending_.clear();
+    try {
+      RollBackSpan();
+    } catch (...) {
+      // The journal stays for the next owner of the table; the first failure counts.
+    }
+    throw;
+  }
+}
+
+// The old contents of every range the pending writes cover, as one segment.
+void TTableWriteJournal::JournalPending(bool sync) {
+  segment_.Clear();
+  if (!file_.HasContent()) stamp_ = NewJournalStamp();
+  segment_.SetStamp(stamp_);
+  for (int file = 0; file < kJournalFileCount; ++file) JournalOldContents(file);
+  if (!file_.Append(segment_.Seal(), sync)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
+}
+
+// The ranges one file's pending writes cover, merged where little lies between them,
+// are read into the segment as they are: one read per merged range, the bytes between
+// included (putting them back is harmless). A read that comes back short tells the
+// file's old length; the length is kept when the writes may have changed it.
+void TTableWriteJournal::JournalOldContents(int number) {
+  // Reading this much more costs less than one more call of the system.
+  constexpr int64_t kMergeGap = 32 * 1024;
+  TFileHandler& handler = *files_[number];
+  const auto file = static_cast<TJournalFile>(number);
+  ranges_.clear();
+  int64_t length = -1;
+  bool lengthMoves = false;
+  for (const Pending& pending : pending_) {
+    if (pending.file != number) continue;
+    if (pending.setsLength) {
+      if (length < 0) length = FileLength(handler);
+      lengthMoves = true;
+      ranges_.emplace_back(pending.offset, std::max(pending.offset, length));
+    } else if (const std::vector<uint8_t>* old = shared_ ? nullptr : known_.Find(number, pending.offset, pending.bytes.size())) {
+      segment_.AddRun(file, pending.offset, *old);
+    } else {
+      ranges_.emplace_back(pending.offset, pending.offset + static_cast<int64_t>(pending.bytes.size()));
+    }
+  }
+  if (ranges_.empty()) return;
+  std::sort(ranges_.begin(), ranges_.end());
+  for (size_t i = 0; i < ranges_.size();) {
+    int64_t start = ranges_[i].first;
+    int64_t end = ranges_[i].second;
+    for (++i; i < ranges_.size() && ranges_[i].first <= end + kMergeGap; ++i) end = std::max(end, ranges_[i].second);
+    if (length >= 0) end = std::min(end, length);
+    if (end <= start) {
+      lengthMoves = true;
+      continue;
+    }
+    const int64_t want = end - start;
+    std::span<uint8_t> old = segment_.AddRunSpace(file, start, static_cast<uint32_t>(want));
+    const int64_t got = ReadFileBytes(handler, start, old);
+    if (got == want) continue;
+    segment_.ShortenLastRun(static_cast<uint32_t>(got));
+    lengthMoves = true;
+    if (length < 0) length = got > 0 || start == 0 ? start + got : FileLength(handler);
+  }
+  if (lengthMoves) segment_.SetOldLength(file, length >= 0 ? length : FileLength(handler));
+}
+
+void TTableWriteJournal::ApplyPending(bool toDisk) {
+  std::array<bool, kJournalFileCount> touched{};
+  try {
+    for (const Pending& pending : pending_) {
+      TFileHandler& file = *files_[pending.file];
+      if (pending.setsLength) {
+        SetFileLength(file, pending.offset);
+        known_.Cut(pending.file, pending.offset);
+      } else {
+        WriteFileBytes(file, pending.offset, pending.bytes);
+        if (!shared_) known_.Wrote(pending.file, pending.offset, pending.bytes);
+      }
+      touched[pending.file] = true;
+    }
+  } catch (...) {
+    known_.Clear();
+    throw;
+  }
+  pending_.clear();
+  if (!toDisk) return;
+  for (int i = 0; i < kJournalFileCount; ++i) {
+    if (touched[i]) files_[i]->Flush();
+  }
+}
+
+void TTableWriteJournal::EndSpan() {
+  if (!file_.Cut()) RaiseTableError(KORVEL_WRITEERR, file_.Path());
+}
+
+void TTableWriteJournal::RollBackSpan() {
+  if (!SpanOpen()) return;
+  std::vector<uint8_t> image;
+  if (!ReadJournalFile(file_.Path(), image)) RaiseTableError(KORVEL_READERR, file_.Path());
+  known_.Clear();
+  TOpenFilesTarget target(files_);
+  ReplayJournal(image, target);
+  EndSpan();
+}
+
+bool TTableWriteJournal::RecoverLeftBehind() {
+  std::vector<uint8_t> image;
+  if (!attached_ || SpanOpen() || !file_.ReadStarted(image)) return false;
+  known_.Clear();
+  TOpenFilesTarget target(files_);
+  const size_t replayed = ReplayJournal(image, target);
+  for (TFileHandler* file : files_) {
+    if (replayed > 0 && file != nullptr && file->Opened) file->Flush();
+  }
+  if (!file_.Cut()) RaiseTableError(KORVEL_WRITEERR, file_.Path());
+  return replayed > 0;
+}
+
+}  // namespace korvel

@@ -1,0 +1,102 @@
+#pragma once
+// TTableWriteJournal: an open table's write sink, which makes every write of its three
+// files undoable (journal layout in TTableJournal.h).
+//
+// A flush of the table is two-phase in one place: while a batch is open the files'
+// writes are only collected; CommitBatch then reads the old contents of every byte
+// range about to be overwritten, writes them to the journal in one positioned write,
+// writes the table files, and cuts the journal to nothing. A write outside a batch (a cache
+// giving up a dirty object in the middle of an operation) is journaled and written at
+// once, and the journal stays until the flush that ends the operation: the span of one
+// operation runs from its first write to the end of its flush, and a kill anywhere in
+// it is undone whole.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/storage/TKnownContents.h"
+#include "engine/storage/TTableJournal.h"
+#include "engine/storage/TTableWriteSink.h"
+#include "engine/storage/TableJournalFile.h"
+
+namespace korvel {
+
+class TTableWriteJournal : public TTableWriteSink {
+ public:
+  // Journals the writes of `files` (data, index, blob) into the journal at the Linux
+  // path `journalPath` while `ownsWrites` answers true (the table is held exclusively or
+  // write-locked: nobody else can be writing a journal of it); other writes, and
+  // writes of any other file, pass straight through. `shared`: other processes may
+  // have the table open.
+  void Attach(const std::string& journalPath, const std::array<TFileHandler*, kJournalFileCount>& files,
+              std::function<bool()> ownsWrites, bool shared);
+  // Writes pass straight through from now on; an open span is put back first. With
+  // `removeFile` (nobody else can be writing the table) an empty journal file is
+  // removed. Never raises.
+  void Detach(bool removeFile) noexcept;
+  bool Attached() const { return attached_; }
+  // Immediate writes sync their journal segment to the disk.
+  void SetSyncImmediate(bool value) { syncImmediate_ = value; }
+
+  void Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
+  void SetLength(TFileHandler& file, int64_t length) override;
+
+  // Collects the writes from here to CommitBatch.
+  void BeginBatch();
+  // Journals and writes what the batch collected, syncing the journal before and the
+  // files after the writes with `toDisk`, and ends the span. On a failure the span is
+  // put back (RollBackSpan) and the failure raised.
+  void CommitBatch(bool toDisk);
+  // The writes collected are forgotten and the batch closed (after a failure of the
+  // files' own writing).
+  void AbandonBatch();
+  // Writes back what the open span wrote and cuts the journal; the table's caches no
+  // longer match its files afterwards.
+  void RollBackSpan();
+  // This object has written the journal and not yet cut it.
+  bool SpanOpen() const { return file_.HasContent(); }
+  // For the holder of the table's write lock: a journal that this object is not
+  // writing is the trace of a writer that is gone. It is written back and cut to
+  // nothing; true when anything was written back.
+  bool RecoverLeftBehind();
+
+ private:
+  struct Pending {
+    int file;
+    int64_t offset;
+    std::vector<uint8_t> bytes;  // written at offset; empty for a length change
+    bool setsLength;
+  };
+
+  // The file's number in the journal; -1 when its writes pass straight through.
+  int FileNumber(const TFileHandler& file) const;
+  void Collect(Pending pending);
+  // A write that passed straight through during a batch: synced with the batch.
+  void NoteDirectWrite(TFileHandler& file);
+  void JournalPending(bool sync);
+  void JournalOldContents(int number);
+  void ApplyPending(bool toDisk);
+  void EndSpan();
+
+  bool attached_ = false;
+  bool batching_ = false;
+  bool syncImmediate_ = false;
+  std::array<TFileHandler*, kJournalFileCount> files_{};
+  std::function<bool()> ownsWrites_;
+  TTableJournalFile file_;
+  std::vector<Pending> pending_;
+  std::vector<TFileHandler*> direct_;
+  std::vector<std::pair<int64_t, int64_t>> ranges_;
+  // Only for a table held alone: nobody else writes its files meanwhile.
+  bool shared_ = false;
+  TKnownContents known_;
+  TJournalSegment segment_;
+  // The stamp of the write the journal's segments belong to.
+  uint64_t stamp_ = 0;
+};
+
+}  // namespace korvel

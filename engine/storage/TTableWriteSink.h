@@ -1,0 +1,35 @@
+#pragma once
+// Where the data, index and blob files send every write of their own bytes (records,
+// pages, headers, blocks) and every change of their length. An open table puts its
+// rollback journal here, so that whatever a flush overwrites can be put back after a
+// kill; without a sink (tests, files of no table) the bytes go straight to the file.
+//
+// The positioned transfers below are the one place where the table files' writes and
+// the journal's reads of old contents meet the file layer.
+
+#include <cstdint>
+#include <span>
+
+#include "engine/base/TFileHandler.h"
+
+namespace korvel {
+
+class TTableWriteSink {
+ public:
+  virtual ~TTableWriteSink() = default;
+  virtual void Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) = 0;
+  virtual void SetLength(TFileHandler& file, int64_t length) = 0;
+};
+
+// Through `sink` when there is one, straight to the file otherwise.
+void WriteTableBytes(TTableWriteSink* sink, TFileHandler& file, int64_t offset, const void* data, int32_t count);
+void SetTableFileLength(TTableWriteSink* sink, TFileHandler& file, int64_t length);
+
+// Straight to the file.
+void WriteFileBytes(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes);
+void SetFileLength(TFileHandler& file, int64_t length);
+// Reads up to bytes.size() bytes at `offset`; fewer only at the end of the file.
+int64_t ReadFileBytes(TFileHandler& file, int64_t offset, std::span<uint8_t> bytes);
+int64_t FileLength(TFileHandler& file);
+
+}  // namespace korvel

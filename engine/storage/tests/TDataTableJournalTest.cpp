@@ -1,0 +1,178 @@
+// The open table's rollback journal on real files: a finished write leaves it cut to
+// nothing and the last close leaves none; a journal that a killed writer left is written back by whoever next owns
+// the table, before anything of it is read; deleting and renaming a table take care of
+// a journal left beside it.
+
+#include <cstring>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "engine/storage/TOpenTableDataFile.h"
+#include "engine/storage/TableJournalFile.h"
+#include "engine/storage/tests/DataFileFixture.h"
+#include "engine/storage/tests/TableTestFixture.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+using Snapshot = std::map<std::string, std::string>;
+
+class TableJournalTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    SetTableFilesFactory(nullptr);
+    TTableDefinition definition;
+    definition.Fields = {korvel::testing::Field(1, "NAME", edtString, 0, 10, 11, 9),
+                         korvel::testing::Field(2, "NOTE", edtBlob, edsMemo, 0, 10, 20)};
+    TDataTable* table = nullptr;
+    EXPECT_EQ(directory->CreateTable("Names", false, false, definition, table), 0);
+    EXPECT_EQ(directory->CloseTable(table, false, true, false), 0);
+  }
+
+  static TDataFile& DataOf(TDataTable& table) { return dynamic_cast<TOpenTableDataFile&>(table.DataFile()).File(); }
+
+  // A new record holding `text`, left dirty in the record cache.
+  static void NewRecord(TDataTable& table, const std::string& text) {
+    TRecord* record = DataOf(table).NewSlot(nullptr);
+    record->Data[9] = 1;
+    std::memcpy(&record->Data[10], text.data(), text.size());
+    record->MarkDirty();
+    DataOf(table).ReleaseRecord(record);
+  }
+  static void Append(TDataTable& table, const std::string& text) {
+    table.BeginWrite();
+    NewRecord(table, text);
+    table.FlushBuffers({.DataHeader = true});
+    table.EndWrite();
+  }
+
+  Snapshot Files(bool withJournal) const {
+    Snapshot files;
+    for (const char* name : {"Names.DAT", "Names.IDX", "Names.BLB"}) files[name] = folder.ReadText(name);
+    if (withJournal) files["Names.JNL"] = folder.ReadText("Names.JNL");
+    return files;
+  }
+  void PutBack(const Snapshot& files) const {
+    for (const auto& [name, bytes] : files) folder.WriteText(name, bytes);
+  }
+
+  // The files after one finished append (`finished`) and as a writer killed in the
+  // middle of a second append leaves them, journal included (`killed`): the record
+  // reached the data file, the header did not. The table is closed again.
+  void KillInSecondAppend(Snapshot& finished, Snapshot& killed) {
+    TDataTable* table = OpenTable("Names");
+    Append(*table, "one");
+    finished = Files(false);
+    table->BeginWrite();
+    NewRecord(*table, "two");
+    // A record written outside the flush, as a full cache gives one up.
+    DataOf(*table).FlushRecords();
+    EXPECT_TRUE(FileExists("Names.JNL"));
+    killed = Files(true);
+    EXPECT_NE(killed["Names.DAT"], finished["Names.DAT"]);
+    // The write that ends without its flush is put back before the lock is given up.
+    table->EndWrite();
+    EXPECT_FALSE(JournalStarted(folder.Linux("Names.JNL")));
+    EXPECT_EQ(Files(false), finished);
+    EXPECT_EQ(directory->CloseTable(table, false, true, false), 0);
+  }
+};
+
+TEST_F(TableJournalTest, AFinishedWriteCutsTheJournalAndACleanCloseLeavesNone) {
+  TDataTable* table = OpenTable("Names");
+  Append(*table, "one");
+  EXPECT_FALSE(JournalStarted(folder.Linux("Names.JNL")));
+  EXPECT_EQ(DataOf(*table).RecordCount(), 1);
+  table->BeginWrite();
+  NewRecord(*table, "two");
+  DataOf(*table).FlushRecords();
+  EXPECT_TRUE(JournalStarted(folder.Linux("Names.JNL")));
+  table->FlushBuffers({.DataHeader = true});
+  EXPECT_FALSE(JournalStarted(folder.Linux("Names.JNL")));
+  table->EndWrite();
+  EXPECT_EQ(directory->CloseTable(table, false, true, false), 0);
+  EXPECT_FALSE(FileExists("Names.JNL"));
+
+  TDataTable* exclusive = OpenTable("Names", nullptr, true);
+  NewRecord(*exclusive, "three");
+  exclusive->FlushChangedFiles(true, false, false);
+  EXPECT_FALSE(JournalStarted(folder.Linux("Names.JNL")));
+  EXPECT_EQ(directory->CloseTable(exclusive, false, true, false), 0);
+  EXPECT_FALSE(FileExists("Names.JNL"));
+  TDataTable* reopened = OpenTable("Names");
+  EXPECT_EQ(DataOf(*reopened).RecordCount(), 3);
+}
+
+TEST_F(TableJournalTest, AKilledWritersJournalIsWrittenBackByTheNextOwner) {
+  Snapshot finished, killed;
+  KillInSecondAppend(finished, killed);
+  struct Case {
+    const char* what;
+    std::function<TDataTable*()> own;
+  };
+  TDataSession* other = nullptr;
+  const std::vector<Case> cases = {
+      {"exclusive open", [&] { return OpenTable("Names", nullptr, true); }},
+      {"first shared open", [&] { return OpenTable("Names"); }},
+      {"write lock of a table open since before the kill",
+       [&] {
+         other = CreateSession();
+         TDataDirectory* dir = other->OpenDirectory("Other", folder.Win(""), false);
+         TDataTable* table = OpenTable("Names", dir);
+         PutBack(killed);
+         EXPECT_TRUE(table->BeginWrite());
+         table->EndWrite();
+         return table;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutBack(killed);
+    TDataTable* table = c.own();
+    EXPECT_FALSE(JournalStarted(folder.Linux("Names.JNL")));
+    EXPECT_EQ(Files(false), finished);
+    EXPECT_EQ(DataOf(*table).RecordCount(), 1);
+    if (other) {
+      FreeSession(other);
+      other = nullptr;
+    } else {
+      EXPECT_EQ(directory->CloseTable(table, false, true, false), 0);
+    }
+    EXPECT_FALSE(FileExists("Names.JNL"));
+  }
+}
+
+TEST_F(TableJournalTest, AJournalTornBeforeItsChecksumLeavesTheFilesAlone) {
+  Snapshot finished, killed;
+  KillInSecondAppend(finished, killed);
+  // The kill came while the journal was being written: the table files were not
+  // touched yet.
+  Snapshot torn = finished;
+  torn["Names.JNL"] = killed["Names.JNL"].substr(0, killed["Names.JNL"].size() - 3);
+  PutBack(torn);
+  TDataTable* table = OpenTable("Names", nullptr, true);
+  EXPECT_FALSE(FileExists("Names.JNL"));
+  EXPECT_EQ(Files(false), finished);
+  EXPECT_EQ(DataOf(*table).RecordCount(), 1);
+}
+
+TEST_F(TableJournalTest, DeletingOrRenamingATableTakesItsJournalAlong) {
+  Snapshot finished, killed;
+  KillInSecondAppend(finished, killed);
+  PutBack(killed);
+  EXPECT_EQ(directory->RenameTable("Names", "Moved", false, false), 0);
+  EXPECT_FALSE(FileExists("Names.JNL"));
+  EXPECT_FALSE(FileExists("Moved.JNL"));
+  EXPECT_EQ(folder.ReadText("Moved.DAT"), finished["Names.DAT"]);
+
+  folder.WriteText("Moved.JNL", killed["Names.JNL"]);
+  EXPECT_EQ(directory->DeleteTable("Moved", false), 0);
+  EXPECT_FALSE(FileExists("Moved.JNL"));
+  EXPECT_FALSE(FileExists("Moved.DAT"));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The write journal over three real files: whatever mix of writes and length changes a
+// write made, a journal taken at any moment of it puts the files back as they were,
+// whether the writer itself rolls back or the next owner finds the journal.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/storage/TTableWriteJournal.h"
+#include "engine/storage/TableJournalFile.h"
+#include "engine/storage/tests/DataFileFixture.h"
+
+using namespace korvel;
+using namespace korvel::testing;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Change {
+  int file;
+  int64_t offset;  // the new length for a length change
+  size_t count;    // bytes written; 0: a length change
+};
+
+class WriteJournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < kJournalFileCount; ++i) {
+      before[i].resize(starting[i]);
+      for (size_t b = 0; b < before[i].size(); ++b) before[i][b] = static_cast<uint8_t>(b * 7 + i);
+      handlers[i].Path = folder.Win(names[i]);
+    }
+    Reset();
+  }
+  // The files as they were, opened, under a new journal.
+  void Reset() {
+    OpenFiles(before);
+    journal = std::make_unique<TTableWriteJournal>();
+    journal->Attach(folder.Linux("T.JNL"), {&handlers[0], &handlers[1], &handlers[2]}, [] { return true; }, false);
+  }
+  void OpenFiles(const std::array<Bytes, kJournalFileCount>& files) {
+    for (int i = 0; i < kJournalFileCount; ++i) {
+      handlers[i].Close();
+      korvel::testing::WriteFileBytes(Linux(i), files[i]);
+      handlers[i].Open();
+    }
+  }
+  void CloseFiles() {
+    for (TFileHandler& handler : handlers) handler.Close();
+  }
+  bool RecoverClosedFiles() {
+    return RecoverUnopenedTable({folder.Win("T.DAT"), folder.Win("T.IDX"), folder.Win("T.BLB")});
+  }
+
+  std::string Linux(int i) const { return folder.Linux(names[i]); }
+  std::array<Bytes, kJournalFileCount> Files() const {
+    return {FileBytes(Linux(0)), FileBytes(Linux(1)), FileBytes(Linux(2))};
+  }
+  void Make(const Change& change) {
+    if (change.count == 0) {
+      journal->SetLength(handlers[change.file], change.offset);
+      return;
+    }
+    const Bytes bytes(change.count, static_cast<uint8_t>(0xA0 + change.file));
+    journal->Write(handlers[change.file], change.offset, bytes);
+  }
+
+  TempTestFolder folder;
+  FakeTable table;  // holds the process file list
+  const std::array<const char*, kJournalFileCount> names{"T.DAT", "T.IDX", "T.BLB"};
+  const std::array<size_t, kJournalFileCount> starting{3000, 200000, 512};
+  std::array<TFileHandler, kJournalFileCount> handlers;
+  std::array<Bytes, kJournalFileCount> before;
+  std::unique_ptr<TTableWriteJournal> journal;
+};
+
+TEST_F(WriteJournalTest, AnyMixOfWritesIsPutBack) {
+  const std::vector<std::pair<const char*, std::vector<Change>>> cases = {
+      {"inside, near each other", {{1, 4096, 4096}, {1, 12288, 8192}, {1, 0, 4096}, {0, 0, 127}}},
+      {"inside, far apart", {{1, 0, 4096}, {1, 150000, 4096}, {1, 90000, 100}}},
+      {"across the end", {{0, 2900, 300}, {0, 0, 127}}},
+      {"past the end with a gap", {{0, 5000, 70}, {2, 4096, 512}}},
+      {"cut shorter, then written past the cut", {{1, 4096, 0}, {1, 8192, 4096}, {1, 0, 4096}}},
+      {"made longer by a length change", {{2, 10000, 0}}},
+      {"at the very end", {{0, 3000, 45}, {0, 3045, 45}}},
+  };
+  for (const auto& [what, changes] : cases) {
+    // Every change is journaled and made at once, as a full cache gives objects up; a
+    // kill may come after any of them.
+    for (size_t upTo = 1; upTo <= changes.size(); ++upTo) {
+      SCOPED_TRACE(std::string(what) + ", killed after change " + std::to_string(upTo));
+      Reset();
+      for (size_t i = 0; i < upTo; ++i) Make(changes[i]);
+      std::array<Bytes, kJournalFileCount> killed = Files();
+      const Bytes killedJournal = FileBytes(folder.Linux("T.JNL"));
+      // The writer puts its own write back...
+      journal->RollBackSpan();
+      EXPECT_EQ(Files(), before);
+      EXPECT_FALSE(journal->SpanOpen());
+      journal->Detach(true);
+      // ... and so does the next owner of a killed writer's files.
+      OpenFiles(killed);
+      CloseFiles();
+      korvel::testing::WriteFileBytes(folder.Linux("T.JNL"), killedJournal);
+      EXPECT_TRUE(RecoverClosedFiles());
+      EXPECT_EQ(Files(), before);
+    }
+  }
+}
+
+TEST_F(WriteJournalTest, ACommittedBatchLeavesTheWritesAndACutJournal) {
+  journal->BeginBatch();
+  Make({1, 4096, 4096});
+  Make({0, 3000, 45});
+  EXPECT_EQ(Files(), before);  // collected, not yet written
+  journal->CommitBatch(false);
+  EXPECT_FALSE(JournalStarted(folder.Linux("T.JNL")));
+  const std::array<Bytes, kJournalFileCount> after = Files();
+  EXPECT_EQ(after[0].size(), 3045u);
+  EXPECT_EQ(after[1][4096], 0xA1);
+  // A cut journal found by the next owner changes nothing.
+  journal->Detach(false);
+  CloseFiles();
+  EXPECT_FALSE(RecoverClosedFiles());
+  EXPECT_EQ(Files(), after);
+}
+
+}  // namespace
