@@ -70,10 +70,14 @@ class MemoryDataSet : public TDataSet {
     int32_t id;
     uint8_t flag;
   };
-  RecordInfo& Info(TRecordBuffer buffer) {
-    return *reinterpret_cast<RecordInfo*>(buffer + imageSize_ + CalcFieldsSize());
+  // The row id and flag start at the next multiple of their alignment after the image
+  // and the calculated fields (the buffer itself comes from calloc, aligned for any type).
+  int InfoOffset() {
+    constexpr int align = static_cast<int>(alignof(RecordInfo));
+    return (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
   }
-  int BufferSize() { return imageSize_ + CalcFieldsSize() + static_cast<int>(sizeof(RecordInfo)); }
+  RecordInfo& Info(TRecordBuffer buffer) { return *reinterpret_cast<RecordInfo*>(buffer + InfoOffset()); }
+  int BufferSize() { return InfoOffset() + static_cast<int>(sizeof(RecordInfo)); }
 
   void InternalOpen() override {
     open_ = true;
