@@ -118,7 +118,18 @@ void TKORVELDatabase::CheckClosed() const {
   if (Connected()) platform::DatabaseError(sesstext::kDatabaseOpen);
 }
 
-void TKORVELDatabase::SetDatabaseName(const std::string& value) {
+namespace {
+
+// Release 3.24 takes '/' in database names and folders for '\'.
+std::string ReleaseFolderForm(std::string value) {
+  if (IsRelease324()) std::replace(value.begin(), value.end(), '/', '\\');
+  return value;
+}
+
+}  // namespace
+
+void TKORVELDatabase::SetDatabaseName(const std::string& given) {
+  const std::string value = ReleaseFolderForm(given);
   if (value == databaseName_) return;
   CheckClosed();
   if (!temporary_ && IsPathLikeName(value)) platform::DatabaseErrorFmt(sesstext::kDatabaseNameInvalid, {value});
@@ -128,12 +139,13 @@ void TKORVELDatabase::SetDatabaseName(const std::string& value) {
 
 void TKORVELDatabase::SetDirectory(const std::string& value) {
   CheckClosed();
-  folder_ = value;
+  folder_ = ReleaseFolderForm(value);
 }
 
 void TKORVELDatabase::SetRemoteDatabase(const std::string& value) {
   CheckClosed();
-  remoteDatabase_ = value;
+  remoteDatabase_ = ReleaseFolderForm(value);
+  if (IsRelease324()) remoteDatabase_ = StripPathDelimiters(platform::TrimText(remoteDatabase_));
 }
 
 void TKORVELDatabase::SetSessionName(const std::string& value) {

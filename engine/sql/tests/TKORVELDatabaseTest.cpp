@@ -47,6 +47,29 @@ TEST_F(TKORVELDatabaseTest, NameRefusals) {
   EXPECT_FALSE(database.Connected());
 }
 
+TEST_F(TKORVELDatabaseTest, SlashesReadAsBackslashesOnlyInRelease324) {
+  struct Case {
+    EngineRelease release;
+    bool slashRefused;
+    std::string directory;
+    std::string remote;
+  };
+  const Case cases[] = {
+      {EngineRelease::R312, false, "C:/data/2024", " /base/ "},
+      {EngineRelease::R324, true, "C:\\data\\2024", "base"},
+  };
+  for (const Case& c : cases) {
+    SetEngineRelease(c.release);
+    TKORVELDatabase database(nullptr);
+    EXPECT_EQ(RaisedMessage([&] { database.SetDatabaseName("a/b"); }).empty(), !c.slashRefused);
+    database.SetDirectory("C:/data/2024");
+    database.SetRemoteDatabase(" /base/ ");
+    EXPECT_EQ(database.Directory(), c.directory);
+    EXPECT_EQ(database.RemoteDatabase(), c.remote);
+  }
+  SetEngineRelease(EngineRelease::R312);
+}
+
 TEST_F(TKORVELDatabaseTest, SameNameTwiceIsRefusedUnlessBothShareHandles) {
   NewDatabase("Reports", folder.Win(""));
   TKORVELDatabase& second = NewDatabase("", folder.Win(""));
