@@ -180,6 +180,36 @@ TEST_F(TKORVELSessionTest, RemoteSessionIsRefusedByTheEngineAndStaysInactive) {
   EXPECT_FALSE(session->Active());
 }
 
+TEST_F(TKORVELSessionTest, DatabasesFallBackToDefaultWhenTheirSessionIsFreed) {
+  auto* session = new TKORVELSession(nullptr);
+  session->SetSessionName("Work");
+  auto* ownedBySession = new TKORVELDatabase(session);
+  EXPECT_EQ(ownedBySession->Session(), session);
+  EXPECT_EQ(ownedBySession->SessionName(), "Work");
+  TKORVELDatabase& elsewhere = NewDatabase("Reports", folder.Win(""));
+  elsewhere.SetSessionName("Work");
+  elsewhere.Open();
+  EXPECT_TRUE(session->Active());
+
+  delete session;  // frees the database it owns
+  EXPECT_FALSE(elsewhere.Connected());
+  EXPECT_EQ(elsewhere.Session(), DefaultSessionComponent);
+  EXPECT_EQ(elsewhere.SessionName(), "");
+  EXPECT_EQ(DefaultSessionComponent->DatabaseCount(), 1);
+  elsewhere.Open();  // the empty name resolves to the default session
+  EXPECT_TRUE(elsewhere.Connected());
+}
+
+TEST_F(TKORVELSessionTest, RemoteSessionGivesNoTemporaryDatabase) {
+  auto* session = new TKORVELSession(nullptr);
+  owned.emplace_back(session);
+  session->SetSessionName("Far");
+  session->SetSessionType(stRemote);
+  EXPECT_EQ(RaisedCode([&] { session->OpenDatabase("Reports", nullptr); }), 11280);
+  EXPECT_EQ(session->DatabaseCount(), 0);
+  EXPECT_FALSE(session->Active());
+}
+
 // --- Table passwords ------------------------------------------------------------------------
 
 class SessionPasswordTest : public SessionTest {
