@@ -104,14 +104,45 @@ void TKORVELSession::CheckInactive() const {
   if (Active()) platform::DatabaseError(sesstext::kSessionActive);
 }
 
-void TKORVELSession::SetSessionType(TSessionType value) { CheckInactive(), sessionType_ = value; }
-void TKORVELSession::SetRemoteType(TRemoteType value) { CheckInactive(), remoteType_ = value; }
-void TKORVELSession::SetRemoteHost(const std::string& value) { CheckInactive(), remoteHost_ = value; }
-void TKORVELSession::SetRemoteAddress(const std::string& value) { CheckInactive(), remoteAddress_ = value; }
-void TKORVELSession::SetRemotePort(int32_t value) { CheckInactive(), remotePort_ = value; }
-void TKORVELSession::SetRemoteService(const std::string& value) { CheckInactive(), remoteService_ = value; }
-void TKORVELSession::SetRemoteUser(const std::string& value) { CheckInactive(), remoteUser_ = value; }
-void TKORVELSession::SetRemotePassword(const std::string& value) { CheckInactive(), remotePassword_ = value; }
+void TKORVELSession::SetSessionType(TSessionType value) {
+  CheckInactive();
+  sessionType_ = value;
+}
+
+void TKORVELSession::SetRemoteType(TRemoteType value) {
+  CheckInactive();
+  remoteType_ = value;
+}
+
+void TKORVELSession::SetRemoteHost(const std::string& value) {
+  CheckInactive();
+  remoteHost_ = value;
+}
+
+void TKORVELSession::SetRemoteAddress(const std::string& value) {
+  CheckInactive();
+  remoteAddress_ = value;
+}
+
+void TKORVELSession::SetRemotePort(int32_t value) {
+  CheckInactive();
+  remotePort_ = value;
+}
+
+void TKORVELSession::SetRemoteService(const std::string& value) {
+  CheckInactive();
+  remoteService_ = value;
+}
+
+void TKORVELSession::SetRemoteUser(const std::string& value) {
+  CheckInactive();
+  remoteUser_ = value;
+}
+
+void TKORVELSession::SetRemotePassword(const std::string& value) {
+  CheckInactive();
+  remotePassword_ = value;
+}
 
 void TKORVELSession::SetSessionName(const std::string& value) {
   if (autoSessionName_ && !namingInProgress_) platform::DatabaseError(sesstext::kAutoSessionActive);
