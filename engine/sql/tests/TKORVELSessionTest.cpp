@@ -1,0 +1,276 @@
+#include <atomic>
+#include <thread>
+
+#include "engine/sql/SessionTexts.h"
+#include "engine/sql/tests/SessionFixture.h"
+#include "engine/storage/TDataSession.h"
+
+namespace korvel::test {
+namespace {
+
+using TKORVELSessionTest = SessionTest;
+
+TEST_F(TKORVELSessionTest, DefaultSessionWorksWithoutAnySessionComponent) {
+  ASSERT_NE(DefaultSessionComponent, nullptr);
+  EXPECT_EQ(DefaultSessionComponent->SessionName(), "Default");
+  EXPECT_EQ(SessionList->FindSession(""), DefaultSessionComponent);
+  EXPECT_EQ(SessionList->FindSession("dEFAULT"), DefaultSessionComponent);
+  EXPECT_FALSE(DefaultSessionComponent->Active());
+  DefaultSessionComponent->AddPassword("Secret");  // activates and starts the engine
+  EXPECT_TRUE(DefaultSessionComponent->Active());
+  EXPECT_TRUE(EngineInitialized());
+  EXPECT_TRUE(DefaultSession()->HasPassword("Secret"));
+}
+
+TEST_F(TKORVELSessionTest, EndOfTheUnitFinishesTheEngine) {
+  DefaultSessionComponent->SetActive(true);
+  FinalizeKORVELTb();
+  EXPECT_FALSE(EngineInitialized());
+  EXPECT_EQ(SessionList, nullptr);
+  InitializeKORVELTb();  // the fixture's end finds it started
+}
+
+TEST_F(TKORVELSessionTest, ProgressStepsAboveHundredAreIgnored) {
+  TKORVELSession& session = *DefaultSessionComponent;
+  session.SetProgressSteps(101);
+  EXPECT_EQ(session.ProgressSteps(), 20);
+  session.SetProgressSteps(100);
+  EXPECT_EQ(session.ProgressSteps(), 100);
+  session.SetActive(true);
+  session.SetProgressSteps(101);
+  EXPECT_EQ(session.Handle()->ProgressSteps(), 100);
+}
+
+TEST_F(TKORVELSessionTest, SettingsReachTheEngineSessionAtActivationAndWhileActive) {
+  TKORVELSession& session = *DefaultSessionComponent;
+  session.SetPrivateDir(folder.Win(""));
+  session.SetStrictChangeDetection(true);
+  session.SetForceBufferFlush(true);
+  session.SetLockRetryCount(3);
+  session.SetLockWaitTime(250);
+  session.SetLockProtocol(lpOptimistic);
+  session.SetProgressSteps(10);
+  session.SetActive(true);
+  TDataSession& engine = *session.Handle();
+  EXPECT_TRUE(engine.StrictChangeDetection());
+  EXPECT_TRUE(engine.ForceBufferFlush());
+  EXPECT_EQ(engine.LockRetryCount(), 3);
+  EXPECT_EQ(engine.LockWaitTime(), 250);
+  EXPECT_EQ(engine.LockProtocol(), 1);
+  EXPECT_EQ(engine.ProgressSteps(), 10);
+  EXPECT_EQ(engine.BlobBufferBytes, 32768);
+
+  session.SetLockRetryCount(7);
+  session.SetForceBufferFlush(false);
+  EXPECT_EQ(engine.LockRetryCount(), 7);
+  EXPECT_FALSE(engine.ForceBufferFlush());
+}
+
+TEST_F(TKORVELSessionTest, OtherSessionActivatesDefaultFirstAndHasItsOwnEngineSession) {
+  auto* session = new TKORVELSession(nullptr);
+  owned.emplace_back(session);
+  session->SetSessionName("Second");
+  session->SetActive(true);
+  EXPECT_TRUE(DefaultSessionComponent->Active());
+  EXPECT_NE(session->Handle(), DefaultSessionComponent->Handle());
+  session->SetActive(false);
+  EXPECT_EQ(DefaultSession(), DefaultSessionComponent->Handle());  // current again
+}
+
+TEST_F(TKORVELSessionTest, SessionNameRefusals) {
+  auto* first = new TKORVELSession(nullptr);
+  owned.emplace_back(first);
+  first->SetSessionName("Reports");
+  auto* second = new TKORVELSession(nullptr);
+  owned.emplace_back(second);
+
+  EXPECT_EQ(RaisedMessage([&] { second->SetSessionName("REPORTS"); }),
+            Formatted(sesstext::kSessionNameExists, "REPORTS"));
+  EXPECT_EQ(RaisedMessage([&] { second->SetActive(true); }), sesstext::kSessionNameMissing);
+  EXPECT_FALSE(second->Active());
+  EXPECT_EQ(RaisedMessage([&] { SessionList->GetSession("Nowhere"); }),
+            Formatted(sesstext::kSessionNameInvalid, "Nowhere"));
+
+  first->SetActive(true);
+  EXPECT_EQ(RaisedMessage([&] { first->SetSessionName("Other"); }), sesstext::kSessionActive);
+  EXPECT_EQ(RaisedMessage([&] { first->SetSessionType(stRemote); }), sesstext::kSessionActive);
+  EXPECT_EQ(RaisedMessage([&] { first->SetRemotePort(1); }), sesstext::kSessionActive);
+}
+
+TEST_F(TKORVELSessionTest, AutoSessionRules) {
+  platform::TComponent* form = new platform::TComponent(nullptr);
+  owned.emplace_back(form);
+  auto* session = new TKORVELSession(form);
+  session->SetName("Session");
+  session->SetAutoSessionName(true);
+  EXPECT_EQ(session->SessionName(), "Session_1");
+  EXPECT_EQ(RaisedMessage([&] { session->SetSessionName("Mine"); }), sesstext::kAutoSessionActive);
+  // The component's rename renames the session.
+  session->SetName("Main");
+  EXPECT_EQ(session->SessionName(), "Main_1");
+
+  EXPECT_EQ(RaisedMessage([&] { new TKORVELSession(form); }), sesstext::kAutoSessionExists);
+  EXPECT_EQ(form->ComponentCount(), 1);
+
+  platform::TComponent* otherForm = new platform::TComponent(nullptr);
+  owned.emplace_back(otherForm);
+  new TKORVELSession(otherForm);
+  auto* latecomer = new TKORVELSession(otherForm);
+  EXPECT_EQ(RaisedMessage([&] { latecomer->SetAutoSessionName(true); }), sesstext::kAutoSessionOnlyActive);
+}
+
+TEST_F(TKORVELSessionTest, AutoSessionNumbersAreReused) {
+  auto* first = new TKORVELSession(nullptr);
+  owned.emplace_back(first);
+  first->SetName("S");
+  first->SetAutoSessionName(true);
+  auto* second = new TKORVELSession(nullptr);
+  owned.emplace_back(second);
+  second->SetName("T");
+  second->SetAutoSessionName(true);
+  EXPECT_EQ(first->SessionName(), "S_1");
+  EXPECT_EQ(second->SessionName(), "T_2");
+
+  first->SetAutoSessionName(false);
+  EXPECT_EQ(first->SessionName(), "S_1");  // the name stays
+  first->SetSessionName("Renamed");
+  auto* third = new TKORVELSession(nullptr);
+  owned.emplace_back(third);
+  third->SetName("U");
+  third->SetAutoSessionName(true);
+  EXPECT_EQ(third->SessionName(), "U_1");
+}
+
+TEST_F(TKORVELSessionTest, AutoSessionNamePassesToTheDatabasesOfItsOwner) {
+  platform::TComponent* form = new platform::TComponent(nullptr);
+  owned.emplace_back(form);
+  auto* session = new TKORVELSession(form);
+  auto* database = new TKORVELDatabase(form);
+  session->SetName("Work");
+  session->SetAutoSessionName(true);
+  EXPECT_EQ(database->SessionName(), "Work_1");
+  EXPECT_EQ(database->Session(), session);
+}
+
+TEST_F(TKORVELSessionTest, ComponentLockNestsPerSession) {
+  TKORVELSession& session = *DefaultSessionComponent;
+  session.EnterLock();  // activates the inactive session
+  EXPECT_TRUE(session.Active());
+  session.EnterLock();
+  session.LeaveLock();
+  auto heldElsewhere = [] {
+    std::atomic<bool> taken{false};
+    std::thread([&] {
+      taken = SessionList->ComponentLock().try_lock();
+      if (taken) SessionList->ComponentLock().unlock();
+    }).join();
+    return !taken;
+  };
+  EXPECT_TRUE(heldElsewhere());
+  session.LeaveLock();
+  EXPECT_FALSE(heldElsewhere());
+}
+
+TEST_F(TKORVELSessionTest, RemoteSessionIsRefusedByTheEngineAndStaysInactive) {
+  auto* session = new TKORVELSession(nullptr);
+  owned.emplace_back(session);
+  session->SetSessionName("Far");
+  session->SetSessionType(stRemote);
+  EXPECT_EQ(RaisedCode([&] { session->SetActive(true); }), 11280);
+  EXPECT_FALSE(session->Active());
+}
+
+TEST_F(TKORVELSessionTest, DatabasesFallBackToDefaultWhenTheirSessionIsFreed) {
+  auto* session = new TKORVELSession(nullptr);
+  session->SetSessionName("Work");
+  auto* ownedBySession = new TKORVELDatabase(session);
+  EXPECT_EQ(ownedBySession->Session(), session);
+  EXPECT_EQ(ownedBySession->SessionName(), "Work");
+  TKORVELDatabase& elsewhere = NewDatabase("Reports", folder.Win(""));
+  elsewhere.SetSessionName("Work");
+  elsewhere.Open();
+  EXPECT_TRUE(session->Active());
+
+  delete session;  // frees the database it owns
+  EXPECT_FALSE(elsewhere.Connected());
+  EXPECT_EQ(elsewhere.Session(), DefaultSessionComponent);
+  EXPECT_EQ(elsewhere.SessionName(), "");
+  EXPECT_EQ(DefaultSessionComponent->DatabaseCount(), 1);
+  elsewhere.Open();  // the empty name resolves to the default session
+  EXPECT_TRUE(elsewhere.Connected());
+}
+
+TEST_F(TKORVELSessionTest, RemoteSessionGivesNoTemporaryDatabase) {
+  auto* session = new TKORVELSession(nullptr);
+  owned.emplace_back(session);
+  session->SetSessionName("Far");
+  session->SetSessionType(stRemote);
+  EXPECT_EQ(RaisedCode([&] { session->OpenDatabase("Reports", nullptr); }), 11280);
+  EXPECT_EQ(session->DatabaseCount(), 0);
+  EXPECT_FALSE(session->Active());
+}
+
+// --- Table passwords ------------------------------------------------------------------------
+
+class SessionPasswordTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    TKORVELDatabase& database = NewDatabase("Secure", folder.Win(""));
+    database.Open();
+    TTableDefinition definition = PeopleDefinition();
+    definition.Encrypted = true;
+    definition.Password = "Secret";
+    TDataTable* table = nullptr;
+    DefaultSessionComponent->AddPassword("Secret");
+    ASSERT_EQ(database.Handle()->CreateTable("locked", false, false, definition, table), 0);
+    ASSERT_EQ(database.Handle()->CloseTable(table, false, true, false), 0);
+    DefaultSessionComponent->RemoveAllPasswords();
+    directory = database.Handle();
+  }
+  void TearDown() override {
+    TKORVELSession::InstallPasswordDialog(nullptr);
+    SessionTest::TearDown();
+  }
+  // The engine code of opening the table with the session's password callback.
+  uint16_t OpenLocked() {
+    TDataCursor cursor(*directory);
+    cursor.SetTableName("locked");
+    cursor.SetPasswordHandler(DefaultSessionComponent, &TKORVELSession::PasswordCallback);
+    return RaisedCode([&] { cursor.Open(); });
+  }
+  TDataDirectory* directory = nullptr;
+};
+
+TEST_F(SessionPasswordTest, HandlerThatLeavesContinueAloneOpensNothing) {
+  int asked = 0;
+  DefaultSessionComponent->OnPassword = [&](TKORVELSession& sender, bool&) {
+    ++asked;
+    sender.AddPassword("Secret");
+  };
+  EXPECT_EQ(OpenLocked(), 10498);
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(SessionPasswordTest, HandlerThatAddsThePasswordOpensTheTable) {
+  DefaultSessionComponent->OnPassword = [](TKORVELSession& sender, bool& continueOpen) {
+    sender.AddPassword("Secret");
+    continueOpen = true;
+  };
+  EXPECT_EQ(OpenLocked(), 0);
+}
+
+TEST_F(SessionPasswordTest, WithoutHandlerTheInstalledDialogAnswers) {
+  EXPECT_EQ(OpenLocked(), 10498);  // no dialog installed: False
+  int shown = 0;
+  TKORVELSession::InstallPasswordDialog([&](TKORVELSession& session) {
+    ++shown;
+    session.AddPassword("Secret");
+    return true;
+  });
+  EXPECT_EQ(OpenLocked(), 0);
+  EXPECT_EQ(shown, 1);
+}
+
+}  // namespace
+}  // namespace korvel::test
