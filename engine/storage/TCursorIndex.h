@@ -67,6 +67,8 @@ class TCursorIndex {
   void Prepare();
   // Forgets the descriptor (record order).
   void Clear();
+  // Whether KeySize is the length that the key fields make (ordinary indexes only).
+  bool KeySizeMatchesFields() const { return KeySize == IndexKeyLength(layout_); }
 
   // -1, 0, 1: the first `length` bytes of two keys in the order of the index.
   int CompareKeys(const uint8_t* a, const uint8_t* b, int length) const;

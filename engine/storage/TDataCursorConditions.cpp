@@ -67,6 +67,8 @@ bool IsOrderedType(uint8_t type) {
   }
 }
 
+bool IsNullTest(uint8_t op) { return op == eoIsNull || op == eoIsNotNull; }
+
 bool IsOrdering(uint8_t op) {
   return op == eoGreater || op == eoLess || op == eoGreaterEqual || op == eoLessEqual || op == eoBetween ||
          op == eoNotBetween;
@@ -128,9 +130,12 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
   if (!isString) condition.PartialLength = 0;
   if (isString && LanguageId() != 0 && (condition.IgnoreCase || condition.PartialLength > 0)) return false;
   if (IsOrdering(condition.Operator) && !IsOrderedType(field.FieldType)) return false;
-  // Release 3.12 orders the texts of a table without a language under the US English
-  // locale, its keys by their bytes.
-  if (isString && LanguageId() == 0 && !IsRelease324() && IsOrdering(condition.Operator)) return false;
+  // Release 3.12 compares the texts of a table without a language under the US English
+  // locale, its keys by their bytes. That comparison passes over accents, control
+  // characters and the soft hyphen, so texts that differ in their bytes can be equal
+  // (on either side: the constant or the stored value) and orders differ: only the
+  // null tests keep to the keys.
+  if (isString && LanguageId() == 0 && !IsRelease324() && !IsNullTest(condition.Operator)) return false;
   for (const TExpToken* constant : condition.Constants) {
     if (constant == nullptr || constant->Kind != ekConstant || constant->IsNull) return false;
     if (constant->DataType != field.FieldType) return false;

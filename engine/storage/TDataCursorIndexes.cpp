@@ -1,6 +1,8 @@
 // Counts, the active index and its switching, adding and dropping secondary indexes.
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/storage/TDataCursor.h"
@@ -84,6 +86,10 @@ void TDataCursor::LoadIndexDesc() {
     keyFieldDescs_.push_back(std::move(field));
   }
   index_.Prepare();
+  // Every key the cursor builds, searches for and copies is KeySize bytes: a length
+  // that the key fields do not make is damage.
+  const bool ordinary = index_.Number != kDeletedSlotIndex && index_.Number != kTextSearchIndex && !IsRecordOrder();
+  if (ordinary && (index_.KeySize == 0 || !index_.KeySizeMatchesFields())) Raise(KORVEL_HEADERCORRUPT);
 }
 
 // Switching keeps the cursor on the record it stands on: the new order finds it by the
@@ -199,20 +205,33 @@ void TDataCursor::FillNewIndex(uint8_t number) {
   restore();
 }
 
-void TDataCursor::FreeIndexPages(int32_t number) {
-  TPage* page = nullptr;
-  while (!FetchPage(number, page)) {
+// Children are freed before their parent. The pages are collected first: a damaged
+// tree that names a page twice or leads deeper than any tree is refused before a page
+// is freed (twice, or for ever).
+void TDataCursor::FreeIndexPages(int32_t root) {
+  std::vector<int32_t> order;
+  std::set<int32_t> seen;
+  const std::function<void(int32_t, int)> collect = [&](int32_t number, int level) {
+    if (level > kMaxIndexLevels || !seen.insert(number).second) Raise(KORVEL_INDEXCORRUPT);
+    TPage* page = nullptr;
+    while (!FetchPage(number, page)) {
+    }
+    std::vector<int32_t> children;
+    if (!page->IsLeaf()) {
+      for (int i = 1; i <= page->Count; ++i) children.push_back(page->Link(i));
+    }
+    IndexFile().ReleasePage(page);
+    for (int32_t child : children) collect(child, level + 1);
+    order.push_back(number);
+  };
+  collect(root, 1);
+  for (int32_t number : order) {
+    TPage* page = nullptr;
+    while (!FetchPage(number, page)) {
+    }
+    IndexFile().FreePage(files_, page);
+    IndexFile().ReleasePage(page);
   }
-  std::vector<int32_t> children;
-  if (!page->IsLeaf()) {
-    for (int i = 1; i <= page->Count; ++i) children.push_back(page->Link(i));
-  }
-  IndexFile().ReleasePage(page);
-  for (int32_t child : children) FreeIndexPages(child);
-  while (!FetchPage(number, page)) {
-  }
-  IndexFile().FreePage(files_, page);
-  IndexFile().ReleasePage(page);
 }
 
 void TDataCursor::DeleteIndex(std::string_view name, bool removeDefinition) {

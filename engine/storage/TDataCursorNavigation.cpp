@@ -107,11 +107,13 @@ bool TDataCursor::Descend(const TPageSearch& search, TLeafWalk& walk, bool& empt
     return true;
   }
   int64_t total = 0;
-  while (true) {
+  // A damaged page (a leaf whose type byte says branch, a child link back up the tree)
+  // would lead down for ever: no sound tree is deeper than the descent path.
+  for (int level = 1;; ++level) {
     int32_t child = 0;
     {
       TIndexPagePin pin(IndexFile(), page);
-      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
+      if (page->Count == 0 || level > kMaxIndexLevels) Raise(KORVEL_INDEXCORRUPT);
       const int entry = search(*page, total);
       if (page->IsLeaf()) {
         walk.Leaf.Assign(*page);
@@ -446,6 +448,9 @@ void TDataCursor::ReadCurrent(int direction) {
     std::memset(record_.data(), 0, recordBufferSize_);
     return;
   }
+  // An index entry naming a slot the data file does not have is damage (the slot
+  // after the last would even be taken as a new one).
+  if (slot >= DataFile().NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   TRecord* record = nullptr;
   if (!DataFile().GetRecord(&files_, slot, record, hint, true, true)) {
@@ -492,7 +497,9 @@ std::vector<uint8_t> TDataCursor::GetBookmark() const {
     return bookmark;
   }
   std::vector<uint8_t> bookmark(index_.KeySize, 0);
-  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(bookmark.data(), page_.Key(entry_), index_.KeySize);
+  if (entry_ >= 1 && entry_ <= page_.Count && index_.KeySize > 0) {
+    std::memcpy(bookmark.data(), page_.Key(entry_), index_.KeySize);
+  }
   return bookmark;
 }
 

@@ -35,6 +35,7 @@ constexpr int kMaxIndexNameLength = 30;
 constexpr int kPrimaryIndex = 0;
 constexpr int kMaxSecondaryIndexes = 30;
 constexpr int kDeletedIndex = 31;  // "Sys Deleted"
+constexpr int kDeletedIndexKeyLength = 5;  // deleted flag and record identifier
 constexpr int kTextIndex = 32;     // "Sys Text"
 constexpr int kIndexSlots = 33;
 

@@ -62,6 +62,7 @@ void TIndexFile::ReadHeader() {
   }
   if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
   Header.TakeImage(transfer_.data());
+  Header.CheckKeyLengths();
 }
 
 bool TIndexFile::RefreshHeader() {
@@ -75,6 +76,7 @@ bool TIndexFile::RefreshHeader() {
   read.TakeImage(transfer_.data());
   if (read.ChangeCounter() == Header.ChangeCounter()) return false;
   Header.TakeImage(transfer_.data());
+  Header.CheckKeyLengths();
   return true;
 }
 

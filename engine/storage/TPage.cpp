@@ -87,11 +87,18 @@ int32_t TPage::SubtreeCount() const {
   return CountBefore(Count + 1);
 }
 
+// Counts come from the file: a negative one, or a sum no record count can reach, is
+// damage rather than a number to compute with.
 int32_t TPage::CountBefore(int i) const {
   if (IsLeaf()) return i - 1;
-  int32_t sum = 0;
-  for (int j = 1; j < i; ++j) sum += EntryCount(j);
-  return sum;
+  int64_t sum = 0;
+  for (int j = 1; j < i; ++j) {
+    const int32_t count = EntryCount(j);
+    if (count < 0) RaiseCorrupt();
+    sum += count;
+  }
+  if (sum > INT32_MAX) RaiseCorrupt();
+  return static_cast<int32_t>(sum);
 }
 
 uint8_t* TPage::ParameterData() {
