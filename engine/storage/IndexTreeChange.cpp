@@ -20,6 +20,7 @@ TPage* TIndexTreeChange::Fetch(int32_t number) {
   while (!Store.GetPage(number, false, page)) {
   }
   Pin(page);
+  if (page->Type == kParameterPage) RaiseCorrupt();  // no page of a tree
   return page;
 }
 

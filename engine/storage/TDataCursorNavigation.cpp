@@ -21,6 +21,14 @@ bool TDataCursor::FetchPage(int32_t number, TPage*& page) {
   return IndexFile().GetPage(files_, number, false, page);
 }
 
+namespace {
+
+// A page of a tree that a walk or descent can stand on: one with entries, and no
+// full-text parameter page (whose count describes no entries).
+bool IsUsableTreePage(const TPage& page) { return page.Count > 0 && page.Type != kParameterPage; }
+
+}  // namespace
+
 bool TDataCursor::FetchRoot(TPage*& page) {
   page = nullptr;
   const int32_t root = IndexFile().Header.RootPage(index_.Number);
@@ -55,7 +63,7 @@ bool TDataCursor::TLeafWalk::Step(TDataCursor& cursor, bool forward, bool& moved
   TPage* page = nullptr;
   if (!cursor.FetchPage(neighbour, page)) return false;
   TIndexPagePin pin(cursor.IndexFile(), page);
-  if (page->Count == 0) cursor.Raise(KORVEL_INDEXCORRUPT);
+  if (!IsUsableTreePage(*page)) cursor.Raise(KORVEL_INDEXCORRUPT);
   Leaf.Assign(*page);
   Entry = forward ? 1 : Leaf.Count;
   Position += forward ? 1 : -1;
@@ -113,7 +121,7 @@ bool TDataCursor::Descend(const TPageSearch& search, TLeafWalk& walk, bool& empt
     int32_t child = 0;
     {
       TIndexPagePin pin(IndexFile(), page);
-      if (page->Count == 0 || level > kMaxIndexLevels) Raise(KORVEL_INDEXCORRUPT);
+      if (!IsUsableTreePage(*page) || level > kMaxIndexLevels) Raise(KORVEL_INDEXCORRUPT);
       const int entry = search(*page, total);
       if (page->IsLeaf()) {
         walk.Leaf.Assign(*page);
@@ -254,7 +262,7 @@ bool TDataCursor::SkipOnce(int32_t n) {
     TIndexPagePin pin(IndexFile(), page);
     walk.Leaf.Assign(*page);
   }
-  if (walk.Leaf.Count == 0) Raise(KORVEL_INDEXCORRUPT);
+  if (!IsUsableTreePage(walk.Leaf)) Raise(KORVEL_INDEXCORRUPT);
   walk.Entry = std::clamp(entry_, 1, static_cast<int>(walk.Leaf.Count));
   walk.Position = position_ - (entry_ - walk.Entry);
   const bool forward = n > 0;

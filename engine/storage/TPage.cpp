@@ -11,6 +11,9 @@ namespace korvel {
 
 namespace {
 
+// The shortest packed leaf entry: a lead or trail count and the record slot.
+constexpr int kMinPackedEntrySize = 5;
+
 // Offsets inside an in-memory slot behind the key.
 constexpr int kLinkOffset = 0;
 constexpr int kCountOffset = 4;
@@ -343,10 +346,13 @@ int TPage::PackEntries(uint8_t* area) const {
 // length and the page end, so a damaged page is refused instead of read past its end.
 void TPage::UnpackEntries(const uint8_t* area) {
   int k = Format.KeyLength;
+  // The count is checked before slots are made for it: a damaged count would leave a
+  // page object (kept in the pool) with a buffer that every later copy of it copies.
+  // A compressed entry takes at least five bytes.
+  const int entrySize = IsCompressedLeaf() ? kMinPackedEntrySize : (KeepsCounts() ? k + 8 : k + 4);
+  if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
   ReserveSlots(Count);
   if (!IsCompressedLeaf()) {
-    int entrySize = KeepsCounts() ? k + 8 : k + 4;
-    if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
     const uint8_t* in = area;
     for (int i = 1; i <= Count; ++i) {
       uint8_t* slot = Slot(i);

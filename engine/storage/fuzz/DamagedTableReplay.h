@@ -33,7 +33,7 @@ inline constexpr std::array<const char*, 3> kDamagedTableFiles = {"Damaged.DAT",
 
 // Fields of the seed table, numbered from 1.
 inline constexpr int kSeedId = 1, kSeedName = 2, kSeedCode = 3, kSeedMemo = 4, kSeedPicture = 5;
-inline constexpr int kSeedRecords = 300;
+inline constexpr int kSeedRecords = 90;  // few, so that a fuzzer runs many inputs
 
 // A fresh folder with an engine session on it, for the life of the process (or test).
 class TEngineFolder {
@@ -83,12 +83,12 @@ inline TIndexDescriptor SeedIndex(const char* name, uint16_t field, bool unique,
   return index;
 }
 
-// A table whose indexes have two levels and more, compressed and plain leaves, a
+// A table with an index of two levels (long names), compressed and plain leaves, a
 // case-blind index, memos of one and of many blocks, and deleted slots on the free
 // list; its three files are returned.
 inline std::array<std::string, 3> MakeSeedTable(TEngineFolder& folder) {
   TTableCreateParams params;
-  params.Fields = {SeedField("Id", edtInteger), SeedField("Name", edtString, 20), SeedField("Code", edtString, 6),
+  params.Fields = {SeedField("Id", edtInteger), SeedField("Name", edtString, 60), SeedField("Code", edtString, 6),
                    SeedField("Memo", edtBlob, 0, edsMemo), SeedField("Picture", edtBlob, 0, edsBinary)};
   for (size_t i = 0; i < params.Fields.size(); ++i) params.Fields[i].FieldNo = static_cast<uint16_t>(i + 1);
   params.RecordOrderPrimary = false;
@@ -120,11 +120,11 @@ inline std::array<std::string, 3> MakeSeedTable(TEngineFolder& folder) {
       uint8_t number[4];
       std::memcpy(number, &id, 4);
       cursor.SetFieldData(kSeedId, record.data(), false, false, number);
-      const std::string name = "name " + std::to_string(id * 7919 % 1000) + std::string(id % 9, 'x');
+      const std::string name = "name " + std::to_string(id * 7919 % 1000) + std::string(id % 50, 'x');
       cursor.SetFieldData(kSeedName, record.data(), false, false, reinterpret_cast<const uint8_t*>(name.c_str()));
       const std::string code = std::string(1, static_cast<char>('a' + id % 26)) + std::to_string(id % 50);
       cursor.SetFieldData(kSeedCode, record.data(), false, false, reinterpret_cast<const uint8_t*>(code.c_str()));
-      if (id % 3 != 0) putBlob(kSeedMemo, std::string(static_cast<size_t>(id * 13 % 1500), static_cast<char>('a' + id % 26)));
+      if (id % 3 != 0) putBlob(kSeedMemo, std::string(static_cast<size_t>(id * 37 % 1500), static_cast<char>('a' + id % 26)));
       if (id % 10 == 0) putBlob(kSeedPicture, std::string(static_cast<size_t>(id % 700), '\x7F'));
       cursor.AppendRecord(record.data(), false);
       cursor.FreeRecordBlobs(record.data());
@@ -206,11 +206,13 @@ class TDamagedTableWalk {
         const std::string name = "index " + std::to_string(index);
         if (!Step(name, [&] { cursor->SetIndexNumber(static_cast<uint8_t>(index)); })) continue;
         Step(name + " count", [&] { cursor->GetRecordCount(); });
+        // Memos are read on the first walk: the records are the same on every one.
+        const bool readBlobs = index == kRecordOrderIndex;
         Step(name + " forward", [&] {
           cursor->SetToBegin();
           for (int64_t n = 0; cursor->GetNextRecord(record.data()) == 0; ++n) {
             if (n > bound) return Fault(name + ": endless forward walk");
-            ReadBlobs(*cursor, record);
+            if (readBlobs) ReadBlobs(*cursor, record);
             cursor->GetBookmark();
           }
         });

@@ -3,7 +3,8 @@
 // its saved inputs use them: two tables with the same rows, one without indexes (every
 // filter goes record by record) and one with an index on every field (filters go
 // through the indexes where the optimiser can), for a table without a language and one
-// with. A filter must raise the same engine error on both, or show the same rows.
+// with. A filter must raise the same error on both (an engine error, or the
+// conversion or arithmetic error of a constant), or show the same rows.
 //
 // An input's first byte holds the options: bit 0 release 3.24 (else 3.12), bit 1 the
 // table with a language, bit 2 the case-insensitive option, bit 3 no partial compares;
@@ -61,16 +62,14 @@ class TFilterTables {
     const TAnswer plain = Answer(*cursors_[language][0], text, options);
     const TAnswer indexed = Answer(*cursors_[language][1], text, options);
     SetEngineRelease(EngineRelease::R312);
-    if (plain.error != indexed.error) {
-      return "errors differ: records " + std::to_string(plain.error) + ", indexes " + std::to_string(indexed.error);
-    }
+    if (plain.error != indexed.error) return "errors differ: records '" + plain.error + "', indexes '" + indexed.error + "'";
     if (plain.rows != indexed.rows) return "rows differ: records " + Image(plain.rows) + ", indexes " + Image(indexed.rows);
     return "";
   }
 
  private:
   struct TAnswer {
-    int error = 0;
+    std::string error;  // empty when none
     std::set<int32_t> rows;
   };
 
@@ -138,14 +137,14 @@ class TFilterTables {
         if (answer.rows.size() > 10000) break;
       }
       if (cursor.GetRecordCount() != static_cast<int32_t>(answer.rows.size())) answer.rows.insert(-1);
-    } catch (const EKORVELEngineError& e) {
-      answer.error = e.ErrorCode;
+    } catch (const std::exception& e) {
+      answer.error = e.what();
       answer.rows.clear();
     }
     try {
       if (filter != nullptr) cursor.DropFilter(filter);
-    } catch (const EKORVELEngineError& e) {
-      answer.error = answer.error != 0 ? answer.error : e.ErrorCode;
+    } catch (const std::exception& e) {
+      if (answer.error.empty()) answer.error = e.what();
     }
     return answer;
   }
