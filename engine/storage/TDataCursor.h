@@ -518,6 +518,7 @@ class TDataCursor {
     TPage Leaf;
     int Entry = 0;
     int32_t Position = 0;
+    int32_t LeafHops = 0;  // leaves entered: no sound walk enters more than the file has
     // To the next (prior) entry, across leaf pages; `moved` false at the index's end.
     bool Step(TDataCursor& cursor, bool forward, bool& moved);
     bool Visible(const TDataCursor& cursor) const;

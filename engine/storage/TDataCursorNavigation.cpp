@@ -63,7 +63,13 @@ bool TDataCursor::TLeafWalk::Step(TDataCursor& cursor, bool forward, bool& moved
   TPage* page = nullptr;
   if (!cursor.FetchPage(neighbour, page)) return false;
   TIndexPagePin pin(cursor.IndexFile(), page);
-  if (!IsUsableTreePage(*page)) cursor.Raise(KORVEL_INDEXCORRUPT);
+  // Leaves link both ways, and a walk enters each at most once: a neighbour that does
+  // not link back, or more leaves than the file has pages, is a damaged chain (one
+  // leading round in a loop would be walked for ever).
+  const bool linksBack = (forward ? page->Prior : page->Next) == Leaf.Number;
+  if (!IsUsableTreePage(*page) || !linksBack || ++LeafHops > cursor.IndexFile().PageCounter(cursor.index_.Number)) {
+    cursor.Raise(KORVEL_INDEXCORRUPT);
+  }
   Leaf.Assign(*page);
   Entry = forward ? 1 : Leaf.Count;
   Position += forward ? 1 : -1;

@@ -137,14 +137,17 @@ class TFilterTables {
         if (answer.rows.size() > 10000) break;
       }
       if (cursor.GetRecordCount() != static_cast<int32_t>(answer.rows.size())) answer.rows.insert(-1);
+    } catch (const EKORVELEngineError& e) {
+      answer.error = "engine error " + std::to_string(e.ErrorCode);  // its text names the table
+      answer.rows.clear();
     } catch (const std::exception& e) {
       answer.error = e.what();
       answer.rows.clear();
     }
     try {
       if (filter != nullptr) cursor.DropFilter(filter);
-    } catch (const std::exception& e) {
-      if (answer.error.empty()) answer.error = e.what();
+    } catch (const EKORVELEngineError& e) {
+      if (answer.error.empty()) answer.error = "engine error " + std::to_string(e.ErrorCode);
     }
     return answer;
   }

@@ -126,9 +126,9 @@ TEST_F(DamagedFilesTest, LeafTypedAsBranchEndsTheDescent) {
 TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
   // Names of 200 bytes: 19 keys to a leaf, so 60 records make a root over 4 leaves
   // whose entries are a key (k), a child page and a subtree count.
-  constexpr int kKey = 201 + 4;
   const auto entry = [&](const std::string& table, int n, int field) {
-    return int64_t{RootPage(table, 1)} * kPageSize + kPageEntries + int64_t{n} * (kKey + 8) + kKey + field;
+    const int64_t k = ReadI32(FileOf(table, ".IDX"), kDescriptors + 120 * 1 + kDescriptorKeyLength) & 0xFFFF;
+    return int64_t{RootPage(table, 1)} * kPageSize + kPageEntries + n * (k + 8) + k + field;
   };
   struct TCase {
     const char* what;
@@ -148,6 +148,11 @@ TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
        }},
       {"negative subtree count", KORVEL_INDEXCORRUPT,
        [&](const std::string& table, const std::string& idx) { PatchI32(idx, entry(table, 0, 4), -5); }},
+      {"leaf whose prior leaf is itself", KORVEL_INDEXCORRUPT,
+       [&](const std::string& table, const std::string& idx) {
+         const int32_t leaf = ReadI32(idx, entry(table, 1, 0));
+         PatchI32(idx, int64_t{leaf} * kPageSize + 3, leaf);
+       }},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const TCase& c = cases[i];
