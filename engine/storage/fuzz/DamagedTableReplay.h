@@ -2,10 +2,11 @@
 // Damaged table files, as the table-files fuzzer and the tests that replay its saved
 // inputs both use them: a sound table made once by the engine, an input read as a
 // list of byte changes to its three files, and a walk that reads everything a user
-// can reach (every index both ways, every record and memo). The walk answers with an
-// empty text when the engine either read the files or refused them with an engine
-// error; anything else (another exception, a walk that does not end) is a fault that
-// the text describes. Memory faults are the sanitizers' to report.
+// can reach (every index both ways, every record and memo, a filter answered from the
+// indexes). The walk answers with an empty text when the engine either read the files
+// or refused them with an engine error; anything else (another exception, a walk that
+// does not end) is a fault that the text describes. Memory faults are the sanitizers'
+// to report.
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineRelease.h"
 #include "engine/base/FieldTypes.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
@@ -222,6 +224,24 @@ class TDamagedTableWalk {
             if (n > bound) return Fault(name + ": endless backward walk");
           }
         });
+      }
+      // A filter answered from the indexes walks their leaves and collects their slots
+      // (release 3.24 answers text comparisons of a table without a language there).
+      if (fault_.empty()) {
+        SetEngineRelease(EngineRelease::R324);
+        Step("filter", [&] {
+          cursor->SetIndexNumber(0);
+          const std::string text = "Id >= 10 AND Name <> 'name 5' AND Code = 'B*'";
+          TFilter* filter = cursor->AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+          cursor->ActivateFilter(filter);
+          cursor->SetToBegin();
+          for (int64_t n = 0; cursor->GetNextRecord(record.data()) == 0; ++n) {
+            if (n > bound) return Fault("filter: endless walk");
+          }
+          cursor->GetRecordCount();
+          cursor->DropFilter(filter);
+        });
+        SetEngineRelease(EngineRelease::R312);
       }
     }
     Step("close", [&] { cursor.reset(); });
