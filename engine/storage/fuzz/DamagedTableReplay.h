@@ -85,6 +85,9 @@ inline TIndexDescriptor SeedIndex(const char* name, uint16_t field, bool unique,
   return index;
 }
 
+// The saved inputs are changes to the files of this very table: a change to it changes
+// what they test (they still must pass, but no longer reach the same damage).
+//
 // A table with an index of two levels (long names), compressed and plain leaves, a
 // case-blind index, memos of one and of many blocks, and deleted slots on the free
 // list; its three files are returned.

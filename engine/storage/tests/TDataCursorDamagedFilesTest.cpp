@@ -181,6 +181,22 @@ TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
   }
 }
 
+// Removing an index frees its pages: a damaged branch that names a page twice is
+// refused before any page is freed, so no page reaches the free list twice.
+TEST_F(DamagedFilesTest, RemovingAnIndexWithAPageNamedTwiceFreesNothing) {
+  MakePeople("T", 60, 200);
+  const std::string idx = FileOf("T", ".IDX");
+  const int64_t k = ReadI32(idx, kDescriptors + 120 * 1 + kDescriptorKeyLength) & 0xFFFF;
+  const int64_t root = int64_t{RootPage("T", 1)} * kPageSize + kPageEntries;
+  PatchI32(idx, root + (k + 8) + k, ReadI32(idx, root + k));  // entry 2's child is entry 1's
+  TDataCursor cursor(*directory);
+  cursor.SetTableName("T");
+  cursor.SetExclusive(true);
+  cursor.Open();
+  EXPECT_EQ(RaisedCode([&] { cursor.DeleteIndex("ByName", true); }), KORVEL_INDEXCORRUPT);
+  EXPECT_EQ(IndexFileOf(cursor).Header.FreePageHead(1), 0);
+}
+
 // A leaf entry naming the highest record slot: reading ahead from it must not step
 // past the 32-bit range, and the slot is none of the data file's.
 TEST_F(DamagedFilesTest, LeafSlotAtTheEndOfTheRange) {
