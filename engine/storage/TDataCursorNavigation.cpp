@@ -67,9 +67,8 @@ bool TDataCursor::TLeafWalk::Step(TDataCursor& cursor, bool forward, bool& moved
   // not link back, or more leaves than the file has pages, is a damaged chain (one
   // leading round in a loop would be walked for ever).
   const bool linksBack = (forward ? page->Prior : page->Next) == Leaf.Number;
-  if (!IsUsableTreePage(*page) || !linksBack || ++LeafHops > cursor.IndexFile().PageCounter(cursor.index_.Number)) {
-    cursor.Raise(KORVEL_INDEXCORRUPT);
-  }
+  const int32_t pages = cursor.IndexFile().PageCounter(cursor.index_.Number);
+  if (!IsUsableTreePage(*page) || !linksBack || ++LeafHops > pages) cursor.Raise(KORVEL_INDEXCORRUPT);
   Leaf.Assign(*page);
   Entry = forward ? 1 : Leaf.Count;
   Position += forward ? 1 : -1;

@@ -129,7 +129,8 @@ inline std::array<std::string, 3> MakeSeedTable(TEngineFolder& folder) {
       cursor.SetFieldData(kSeedName, record.data(), false, false, reinterpret_cast<const uint8_t*>(name.c_str()));
       const std::string code = std::string(1, static_cast<char>('a' + id % 26)) + std::to_string(id % 50);
       cursor.SetFieldData(kSeedCode, record.data(), false, false, reinterpret_cast<const uint8_t*>(code.c_str()));
-      if (id % 3 != 0) putBlob(kSeedMemo, std::string(static_cast<size_t>(id * 37 % 1500), static_cast<char>('a' + id % 26)));
+      const std::string memo(static_cast<size_t>(id * 37 % 1500), static_cast<char>('a' + id % 26));
+      if (id % 3 != 0) putBlob(kSeedMemo, memo);
       if (id % 10 == 0) putBlob(kSeedPicture, std::string(static_cast<size_t>(id % 700), '\x7F'));
       cursor.AppendRecord(record.data(), false);
       cursor.FreeRecordBlobs(record.data());
@@ -176,7 +177,9 @@ inline TDamage ApplyDamage(const std::array<std::string, 3>& seed, const uint8_t
       case 1: file[offset] = static_cast<char>(file[offset] ^ value); break;
       default: {
         const uint32_t number = static_cast<uint32_t>(kNumbers[value % kNumbers.size()]);
-        for (size_t i = 0; i < 4 && offset + i < file.size(); ++i) file[offset + i] = static_cast<char>(number >> (8 * i));
+        for (size_t i = 0; i < 4 && offset + i < file.size(); ++i) {
+          file[offset + i] = static_cast<char>(number >> (8 * i));
+        }
       }
     }
   }
@@ -235,7 +238,8 @@ class TDamagedTableWalk {
         Step("filter", [&] {
           cursor->SetIndexNumber(0);
           const std::string text = "Id >= 10 AND Name <> 'name 5' AND Code = 'B*'";
-          TFilter* filter = cursor->AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
+          TFilter* filter =
+              cursor->AddFilter(nullptr, &text, false, false, false, false, false, nullptr, false, nullptr);
           cursor->ActivateFilter(filter);
           cursor->SetToBegin();
           for (int64_t n = 0; cursor->GetNextRecord(record.data()) == 0; ++n) {

@@ -62,7 +62,9 @@ class TFilterTables {
     const TAnswer plain = Answer(*cursors_[language][0], text, options);
     const TAnswer indexed = Answer(*cursors_[language][1], text, options);
     SetEngineRelease(EngineRelease::R312);
-    if (plain.error != indexed.error) return "errors differ: records '" + plain.error + "', indexes '" + indexed.error + "'";
+    if (plain.error != indexed.error) {
+      return "errors differ: records '" + plain.error + "', indexes '" + indexed.error + "'";
+    }
     if (plain.rows != indexed.rows) return "rows differ: records " + Image(plain.rows) + ", indexes " + Image(indexed.rows);
     return "";
   }
