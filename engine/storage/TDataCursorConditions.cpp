@@ -67,6 +67,10 @@ bool IsOrderedType(uint8_t type) {
   }
 }
 
+bool HasByteAboveAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
 bool IsNullTest(uint8_t op) { return op == eoIsNull || op == eoIsNotNull; }
 
 bool IsOrdering(uint8_t op) {
@@ -141,6 +145,10 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
     if (constant->DataType != field.FieldType) return false;
     if (isString && ValueText(*constant).size() > field.Size) return false;
     if (isString && upperColumn && platform::GbkUpperAscii(ValueText(*constant)) != ValueText(*constant)) return false;
+    // Case-blind keys fold ASCII letters only, the records' comparison folds the
+    // letters of the locale too (a lone 0xE9 is "é", whose capital 0xC9 it then
+    // equals): a constant with such bytes goes by records.
+    if (isString && condition.IgnoreCase && HasByteAboveAscii(ValueText(*constant))) return false;
   }
   return true;
 }

@@ -256,6 +256,28 @@ TEST_F(CursorFiltersTest, LocaleComparisonsOfRelease312GoByRecords) {
   EXPECT_EQ(Filtered(plain, "S = 'ab'"), (std::set<int32_t>{1, 2, 3}));
 }
 
+// Release 3.24 compares the texts of a table without a language by their bytes, but
+// folds case under the locale: a lone 0xE9 ("é") folds to 0xC9 ("É"), which the
+// case-blind keys (ASCII letters only) do not. Such constants go by records.
+TEST_F(CursorFiltersTest, CaseBlindConstantsWithLocaleLettersGoByRecords) {
+  SetEngineRelease(EngineRelease::R324);
+  for (bool indexed : {false, true}) {
+    const std::string name = indexed ? "Indexed" : "Plain";
+    MakeFilterTable(name, 0, indexed, false);
+    TDataCursor& cursor = OpenCursor(name);
+    for (const char* text : {"caf\xE9", "CAF\xC9", "cafe", "CAFE"}) AppendRecord(cursor, RowBytes(TRow{1, 0.0, text}));
+  }
+  TDataCursor& plain = OpenCursor("Plain");
+  TDataCursor& indexed = OpenCursor("Indexed");
+  for (const std::string text : {"S = 'caf\xC9'", "S = 'CAF\xE9'", "S <> 'caf\xE9'", "S = 'CAFE'", "S = 'caf*'",
+                                 "UPPER(S) = 'CAF\xC9'"}) {
+    const std::set<int32_t> expected = Filtered(plain, text, nullptr, true);
+    EXPECT_EQ(Filtered(indexed, text, nullptr, true), expected) << text;
+  }
+  EXPECT_EQ(Filtered(plain, "S = 'caf\xC9'", nullptr, true), (std::set<int32_t>{1, 2}));
+  SetEngineRelease(EngineRelease::R312);
+}
+
 // A fraction compared with an integer column keeps its meaning on both paths.
 TEST_F(CursorFiltersTest, FractionAgainstIntegerColumn) {
   for (bool indexed : {false, true}) {
