@@ -234,6 +234,7 @@ class TDamagedTableWalk {
       // A filter answered from the indexes walks their leaves and collects their slots
       // (release 3.24 answers text comparisons of a table without a language there).
       if (fault_.empty()) {
+        const EngineRelease previous = CurrentRelease();
         SetEngineRelease(EngineRelease::R324);
         Step("filter", [&] {
           cursor->SetIndexNumber(0);
@@ -248,7 +249,7 @@ class TDamagedTableWalk {
           cursor->GetRecordCount();
           cursor->DropFilter(filter);
         });
-        SetEngineRelease(EngineRelease::R312);
+        SetEngineRelease(previous);
       }
     }
     Step("close", [&] { cursor.reset(); });

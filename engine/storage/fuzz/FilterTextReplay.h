@@ -56,12 +56,13 @@ class TFilterTables {
   std::string Check(const uint8_t* data, size_t size) {
     if (size == 0) return "";
     const uint8_t options = data[0];
+    const EngineRelease previous = CurrentRelease();
     SetEngineRelease((options & 1) != 0 ? EngineRelease::R324 : EngineRelease::R312);
     const int language = (options & 2) != 0 ? 1 : 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), std::min(size - 1, kMaxFilterText));
     const TAnswer plain = Answer(*cursors_[language][0], text, options);
     const TAnswer indexed = Answer(*cursors_[language][1], text, options);
-    SetEngineRelease(EngineRelease::R312);
+    SetEngineRelease(previous);
     if (plain.error != indexed.error) {
       return "errors differ: records '" + plain.error + "', indexes '" + indexed.error + "'";
     }

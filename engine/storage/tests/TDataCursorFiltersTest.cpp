@@ -52,6 +52,17 @@ std::vector<uint8_t> RowBytes(const TRow& row) {
 
 class CursorFiltersTest : public CursorTest {
  protected:
+  // Tests choose the release they need; the process's release is given back.
+  void SetUp() override {
+    release_ = CurrentRelease();
+    CursorTest::SetUp();
+  }
+  void TearDown() override {
+    CursorTest::TearDown();
+    SetEngineRelease(release_);
+  }
+  EngineRelease release_ = EngineRelease::R324;
+
   // A table I, F, S in record order, with one index per field when asked.
   void MakeFilterTable(const std::string& name, uint16_t language, bool indexed, bool descending) {
     TTableDefinition definition;
@@ -113,12 +124,8 @@ const std::vector<std::string> kOperators = {"=", "<>", "<", "<=", ">", ">="};
 class CursorFiltersReleaseTest : public CursorFiltersTest, public ::testing::WithParamInterface<EngineRelease> {
  protected:
   void SetUp() override {
-    SetEngineRelease(GetParam());
     CursorFiltersTest::SetUp();
-  }
-  void TearDown() override {
-    CursorFiltersTest::TearDown();
-    SetEngineRelease(EngineRelease::R312);
+    SetEngineRelease(GetParam());
   }
 };
 
@@ -275,7 +282,6 @@ TEST_F(CursorFiltersTest, CaseBlindConstantsWithLocaleLettersGoByRecords) {
     EXPECT_EQ(Filtered(indexed, text, nullptr, true), expected) << text;
   }
   EXPECT_EQ(Filtered(plain, "S = 'caf\xC9'", nullptr, true), (std::set<int32_t>{1, 2}));
-  SetEngineRelease(EngineRelease::R312);
 }
 
 // A fraction compared with an integer column keeps its meaning on both paths.
@@ -365,7 +371,6 @@ TEST_F(CursorFiltersTest, CaseInsensitiveEqualityUsesCaseInsensitiveIndex) {
   EXPECT_EQ(blindFilter->OptimizationLevel(), 2);
   cursor.ActivateFilter(blindFilter);
   EXPECT_EQ(Visible(cursor), (std::set<int32_t>{1, 2, 3}));
-  SetEngineRelease(EngineRelease::R312);
 }
 
 TEST_F(CursorFiltersTest, SixtyFifthFilterIsRefused) {
