@@ -60,6 +60,9 @@ class TFilterTables {
     SetEngineRelease((options & 1) != 0 ? EngineRelease::R324 : EngineRelease::R312);
     const int language = (options & 2) != 0 ? 1 : 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), std::min(size - 1, kMaxFilterText));
+    // The current date and time are read anew by each evaluation (and each of their
+    // calls): such a filter may rightly answer differently a moment later.
+    if (platform::GbkUpperAscii(text).find("CURRENT_") != std::string::npos) return "";
     const TAnswer plain = Answer(*cursors_[language][0], text, options);
     const TAnswer indexed = Answer(*cursors_[language][1], text, options);
     SetEngineRelease(previous);
