@@ -108,12 +108,9 @@ void EvaluateBinaryOperator(uint8_t op, const TExpToken& left, const TExpToken& 
 
 void EvaluatePartialCompare(uint8_t op, uint16_t partialLength, bool ignoreCase, const TExpToken& left,
                             const TExpToken& right, uint16_t languageId, uint16_t sortId, TExpToken& result) {
-  if (!IsTextValue(left) || !IsTextValue(right) || IsNullLiteral(left) || IsNullLiteral(right)) {
+  // Nulls answer as they do for = and <>.
+  if (!IsTextValue(left) || !IsTextValue(right) || left.IsNull || right.IsNull) {
     EvaluateBinaryOperator(op, left, right, languageId, sortId, result);
-    return;
-  }
-  if (left.IsNull || right.IsNull) {
-    SetBooleanResult(result, false);
     return;
   }
   std::string_view a = ValueText(left);

@@ -29,6 +29,7 @@ ValueHolder TExpressionEvaluator::Evaluate(const TExpToken& node) {
     case ekPartialCompare: {
       ValueHolder left = Evaluate(*node.Child);
       ValueHolder right = Evaluate(*node.Right);
+      if (AnswerNullTest(node, *left, *right, *result)) break;
       if (left->DataType == edtString || left->DataType == edtBlob) {
         EvaluatePartialCompare(node.Operator, static_cast<uint16_t>(node.PrefixLength), node.CaseInsensitive != 0,
                                *left, *right, languageId_, sortId_, *result);
@@ -48,17 +49,23 @@ ValueHolder TExpressionEvaluator::Evaluate(const TExpToken& node) {
   return result;
 }
 
+// Written against a NULL constant ("name = ''" included), = and <> test for null; a
+// partial compare (case-blind or prefix) keeps that rule. False when the node is no
+// such test.
+bool TExpressionEvaluator::AnswerNullTest(const TExpToken& node, const TExpToken& left, const TExpToken& right,
+                                          TExpToken& result) {
+  if (node.Operator != eoEqual && node.Operator != eoNotEqual) return false;
+  if (!IsNullTestOperand(node.Child) && !IsNullTestOperand(node.Right)) return false;
+  const bool bothNull = left.IsNull && right.IsNull;
+  SetBooleanResult(result, node.Operator == eoEqual ? bothNull : !bothNull);
+  return true;
+}
+
 void TExpressionEvaluator::EvaluateBinary(const TExpToken& node, TExpToken& result) {
   SetBinaryResultType(result);  // from the node's typed operands, still linked
   ValueHolder left = Evaluate(*node.Child);
   ValueHolder right = Evaluate(*node.Right);
-  if ((node.Operator == eoEqual || node.Operator == eoNotEqual) &&
-      (IsNullTestOperand(node.Child) || IsNullTestOperand(node.Right))) {
-    // Written against a NULL constant ("name = ''" included), = and <> test for null.
-    const bool bothNull = left->IsNull && right->IsNull;
-    SetBooleanResult(result, node.Operator == eoEqual ? bothNull : !bothNull);
-    return;
-  }
+  if (AnswerNullTest(node, *left, *right, result)) return;
   if (node.Operator == eoAdd && IsStringOrMemo(left->DataType, left->SubType) &&
       IsStringOrMemo(right->DataType, right->SubType)) {
     result.SetDataSize(left->DataSize + right->DataSize - 1);

@@ -29,7 +29,9 @@ int32_t ExpressionDepth(const TExpToken* tree) {
   if (tree != nullptr) pending.emplace_back(tree, 1);
   int32_t deepest = 0;
   while (!pending.empty()) {
-    auto [node, depth] = pending.back();
+    // Named copies, not a structured binding: the lambda below captures the depth.
+    const TExpToken* node = pending.back().first;
+    const int32_t depth = pending.back().second;
     pending.pop_back();
     deepest = std::max(deepest, depth);
     ForEachLink(*node, [&](const TExpToken* linked) {

@@ -31,6 +31,8 @@ class TExpressionEvaluator {
 
  private:
   void EvaluateBinary(const TExpToken& node, TExpToken& result);
+  static bool AnswerNullTest(const TExpToken& node, const TExpToken& left, const TExpToken& right,
+                             TExpToken& result);
   void EvaluateLogical(const TExpToken& node, TExpToken& result);
   void EvaluateColumn(const TExpToken& node, TExpToken& result);
   void EvaluatePredicate(const TExpToken& node, TExpToken& result);

@@ -20,6 +20,7 @@ TPage* TIndexTreeChange::Fetch(int32_t number) {
   while (!Store.GetPage(number, false, page)) {
   }
   Pin(page);
+  if (page->Type == kParameterPage) RaiseCorrupt();  // no page of a tree
   return page;
 }
 
@@ -59,7 +60,9 @@ void TIndexTreeChange::AdjustCountsAboveTop(int32_t delta) {
     TPage* page = Pages[l];
     if (!page->KeepsCounts()) continue;
     int position = std::max(Path.Position[l], 1);
-    page->SetEntryCount(position, page->EntryCount(position) + delta);
+    const int64_t count = int64_t{page->EntryCount(position)} + delta;
+    if (count < 0 || count > INT32_MAX) RaiseCorrupt();  // a damaged count
+    page->SetEntryCount(position, static_cast<int32_t>(count));
   }
 }
 

@@ -24,7 +24,6 @@
 namespace korvel {
 
 constexpr int kKeyBufferSize = 522;
-constexpr int kDeletedKeySize = 5;
 
 // One key field: its shape for the key routines and where its value lies in a record
 // buffer (a null-flag byte, then the value). An auto-increment field lies at offset 5
@@ -56,6 +55,9 @@ class TCursorIndex : public TKeyOrder {
   void Prepare();
   // Forgets the descriptor (record order).
   void Clear();
+  // Whether the descriptor's key length is the one that the key fields make (ordinary
+  // indexes only).
+  bool KeySizeMatchesFields() const { return Descriptor.KeyLength == IndexKeyLength(layout_); }
 
   // -1, 0, 1: the first `length` bytes of two keys in the order of the index.
   int CompareKeys(const uint8_t* a, const uint8_t* b, int length) const;

@@ -41,8 +41,8 @@ void TDataCursor::BuildLiveBitmap() {
     live_.SetAll();
     return;
   }
-  const uint8_t low[kDeletedKeySize] = {1, 0, 0, 0, 0};
-  const uint8_t high[kDeletedKeySize] = {1, 0xFF, 0xFF, 0xFF, 0xFF};
+  const uint8_t low[kDeletedIndexKeyLength] = {1, 0, 0, 0, 0};
+  const uint8_t high[kDeletedIndexKeyLength] = {1, 0xFF, 0xFF, 0xFF, 0xFF};
   Handle(kDeletedIndex).CollectKeyRange(files_, low, high, live_);
   live_.Invert();
 }

@@ -28,7 +28,10 @@ constexpr size_t kMaxOpenBlobs = 128;
 constexpr int kBlobIdentifierOffset = 5;  // after the null flag and the u32 value
 
 int32_t FieldReference(const TFieldDescriptor& field, const uint8_t* buffer) {
-  return GetI32(buffer + field.Offset + 1);
+  // The lowest number (from a damaged record) has no negation: it stands for a handle
+  // no blob has.
+  const int32_t reference = GetI32(buffer + field.Offset + 1);
+  return reference == INT32_MIN ? -INT32_MAX : reference;
 }
 
 }  // namespace

@@ -67,6 +67,12 @@ bool IsOrderedType(uint8_t type) {
   }
 }
 
+bool HasByteAboveAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
+bool IsNullTest(uint8_t op) { return op == eoIsNull || op == eoIsNotNull; }
+
 bool IsOrdering(uint8_t op) {
   return op == eoGreater || op == eoLess || op == eoGreaterEqual || op == eoLessEqual || op == eoBetween ||
          op == eoNotBetween;
@@ -128,14 +134,21 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
   if (!isString) condition.PartialLength = 0;
   if (isString && LanguageId() != 0 && (condition.IgnoreCase || condition.PartialLength > 0)) return false;
   if (IsOrdering(condition.Operator) && !IsOrderedType(field.FieldType)) return false;
-  // Release 3.12 orders the texts of a table without a language under the US English
-  // locale, its keys by their bytes.
-  if (isString && LanguageId() == 0 && !IsRelease324() && IsOrdering(condition.Operator)) return false;
+  // Release 3.12 compares the texts of a table without a language under the US English
+  // locale, its keys by their bytes. That comparison passes over accents, control
+  // characters and the soft hyphen, so texts that differ in their bytes can be equal
+  // (on either side: the constant or the stored value) and orders differ: only the
+  // null tests keep to the keys.
+  if (isString && LanguageId() == 0 && !IsRelease324() && !IsNullTest(condition.Operator)) return false;
   for (const TExpToken* constant : condition.Constants) {
     if (constant == nullptr || constant->Kind != ekConstant || constant->IsNull) return false;
     if (constant->DataType != field.FieldType) return false;
     if (isString && ValueText(*constant).size() > field.Size) return false;
     if (isString && upperColumn && platform::GbkUpperAscii(ValueText(*constant)) != ValueText(*constant)) return false;
+    // Case-blind keys fold ASCII letters only, the records' comparison folds the
+    // letters of the locale too (a lone 0xE9 is "é", whose capital 0xC9 it then
+    // equals): a constant with such bytes goes by records.
+    if (isString && condition.IgnoreCase && HasByteAboveAscii(ValueText(*constant))) return false;
   }
   return true;
 }

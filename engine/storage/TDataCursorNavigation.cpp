@@ -202,7 +202,7 @@ bool TDataCursor::SkipOnce(int32_t n) {
     TIndexPagePin pin(IndexFile(), page);
     walk.Leaf.Assign(*page);
   }
-  if (walk.Leaf.Count == 0) Raise(KORVEL_INDEXCORRUPT);
+  if (!IsUsableTreePage(walk.Leaf)) Raise(KORVEL_INDEXCORRUPT);
   walk.Entry = std::clamp(entry_, 1, static_cast<int>(walk.Leaf.Count));
   walk.Position = position_ - (entry_ - walk.Entry);
   const bool forward = n > 0;
@@ -396,6 +396,9 @@ void TDataCursor::ReadCurrent(int direction) {
     std::memset(record_.data(), 0, recordBufferSize_);
     return;
   }
+  // An index entry naming a slot the data file does not have is damage (the slot
+  // after the last would even be taken as a new one).
+  if (slot >= DataFile().NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   TRecord* record = nullptr;
   if (!DataFile().GetRecord(&files_, slot, record, hint, true, true)) {
@@ -442,7 +445,9 @@ std::vector<uint8_t> TDataCursor::GetBookmark() const {
     return bookmark;
   }
   std::vector<uint8_t> bookmark(Active().Descriptor.KeyLength, 0);
-  if (entry_ >= 1 && entry_ <= page_.Count) std::memcpy(bookmark.data(), page_.Key(entry_), Active().Descriptor.KeyLength);
+  if (entry_ >= 1 && entry_ <= page_.Count && Active().Descriptor.KeyLength > 0) {
+    std::memcpy(bookmark.data(), page_.Key(entry_), Active().Descriptor.KeyLength);
+  }
   return bookmark;
 }
 

@@ -111,7 +111,7 @@ void TDataCursor::RebuildDeletedIndex() {
     SetPrimaryRecordOrder(true);
     TIndexHandle& deletedSlots = Handle(kDeletedIndex);
     const int32_t slots = GetSlotCount();
-    uint8_t key[kDeletedKeySize];
+    uint8_t key[kDeletedIndexKeyLength];
     for (int32_t slot = 1; slot <= slots; ++slot) {
       TRecord* record = nullptr;
       while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, false, true)) {

@@ -37,6 +37,7 @@ constexpr int kMaxIndexNameLength = 30;
 constexpr uint8_t kPrimaryIndex = 0;
 constexpr int kMaxSecondaryIndexes = 30;
 constexpr uint8_t kDeletedIndex = 31;  // "Sys Deleted"
+constexpr int kDeletedIndexKeyLength = 5;  // deleted flag and record identifier
 constexpr uint8_t kTextIndex = 32;     // "Sys Text"
 constexpr int kIndexSlots = 33;
 constexpr uint8_t kRecordOrderIndex = 255;

@@ -58,6 +58,7 @@ void TIndexFile::ReadHeader() {
   Read(0, transfer_.data(), kIndexPageSize, false);
   if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
   Header.TakeImage(transfer_.data());
+  Header.CheckKeyLengths();
 }
 
 bool TIndexFile::RefreshHeader() {
@@ -67,6 +68,7 @@ bool TIndexFile::RefreshHeader() {
   read.TakeImage(transfer_.data());
   if (read.ChangeCounter() == Header.ChangeCounter()) return false;
   Header.TakeImage(transfer_.data());
+  Header.CheckKeyLengths();
   return true;
 }
 

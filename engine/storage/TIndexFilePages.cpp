@@ -33,6 +33,9 @@ bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, boo
   if (number <= 0) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
   TIndexPageCache& cache = caches_[index];
   int32_t counter = PageCounter(index);
+  // Only an allocation asks for the page after the last; a link to it or beyond, met
+  // while reading, is damage.
+  if (number > counter || (number == counter && !newPage)) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
   if (number == counter) {
     // Appending: the page exists only in memory until it is flushed.
     if (counter > kMaxIndexPageCounter ||

@@ -50,6 +50,11 @@ void TIndexHandle::Load(const TDataFile& data) {
         {field.KeyShape(), field.Offset, descriptor.FieldDescending[i] != 0, field.IsAutoIncrement()});
   }
   order_.Prepare();
+  // Every key built, searched for and copied for the index is KeyLength bytes: a length
+  // that the key fields do not make is damage. (A slot without key fields holds no
+  // index: a table without a primary index has none in its first slot.)
+  const bool ordinary = order_.Number != kDeletedIndex && order_.Number != kTextIndex && descriptor.FieldCount > 0;
+  if (ordinary && (descriptor.KeyLength == 0 || !order_.KeySizeMatchesFields())) Raise(KORVEL_HEADERCORRUPT);
 }
 
 // --- Reading the tree ---
@@ -69,11 +74,13 @@ bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, T
     return true;
   }
   int64_t total = 0;
-  while (true) {
+  // A damaged page (a leaf whose type byte says branch, a child link back up the tree)
+  // would lead down for ever: no sound tree is deeper than the descent path.
+  for (int level = 1;; ++level) {
     int32_t child = 0;
     {
       TIndexPagePin pin(file_, page);
-      if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
+      if (!IsUsableTreePage(*page) || level > kMaxIndexLevels) Raise(KORVEL_INDEXCORRUPT);
       const int entry = search(*page, total);
       if (page->IsLeaf()) {
         walk.Leaf.Assign(*page);
@@ -100,7 +107,12 @@ bool TIndexHandle::Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forw
   TPage* page = nullptr;
   if (!FetchPage(check, neighbour, page)) return false;
   TIndexPagePin pin(file_, page);
-  if (page->Count == 0) Raise(KORVEL_INDEXCORRUPT);
+  // Leaves link both ways, and a walk enters each at most once: a neighbour that does
+  // not link back, or more leaves than the file has pages, is a damaged chain (one
+  // leading round in a loop would be walked for ever).
+  const bool linksBack = (forward ? page->Prior : page->Next) == walk.Leaf.Number;
+  const int32_t pages = file_.PageCounter(order_.Number);
+  if (!IsUsableTreePage(*page) || !linksBack || ++walk.LeafHops > pages) Raise(KORVEL_INDEXCORRUPT);
   walk.Leaf.Assign(*page);
   walk.Entry = forward ? 1 : walk.Leaf.Count;
   walk.Position += forward ? 1 : -1;
@@ -217,7 +229,24 @@ void TIndexHandle::ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, co
   InsertKey(check, newKey, slot);
 }
 
-void TIndexHandle::FreePages(TIndexFileCursor& check, int32_t number) {
+// The pages are collected first: a damaged tree that names a page twice or leads
+// deeper than any tree is refused before a page is freed (twice, or for ever).
+void TIndexHandle::FreePages(TIndexFileCursor& check, int32_t root) {
+  std::vector<int32_t> order;
+  std::set<int32_t> seen;
+  CollectSubtree(check, root, 1, seen, order);
+  for (int32_t number : order) {
+    TPage* page = nullptr;
+    while (!FetchPage(check, number, page)) {
+    }
+    file_.FreePage(order_.Number, page);
+    file_.ReleasePage(page);
+  }
+}
+
+void TIndexHandle::CollectSubtree(TIndexFileCursor& check, int32_t number, int level, std::set<int32_t>& seen,
+                                  std::vector<int32_t>& order) {
+  if (level > kMaxIndexLevels || !seen.insert(number).second) RaiseCorrupt();
   TPage* page = nullptr;
   while (!FetchPage(check, number, page)) {
   }
@@ -226,11 +255,8 @@ void TIndexHandle::FreePages(TIndexFileCursor& check, int32_t number) {
     for (int i = 1; i <= page->Count; ++i) children.push_back(page->Link(i));
   }
   file_.ReleasePage(page);
-  for (int32_t child : children) FreePages(check, child);
-  while (!FetchPage(check, number, page)) {
-  }
-  file_.FreePage(order_.Number, page);
-  file_.ReleasePage(page);
+  for (int32_t child : children) CollectSubtree(check, child, level + 1, seen, order);
+  order.push_back(number);
 }
 
 }  // namespace korvel

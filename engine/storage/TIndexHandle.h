@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/storage/TCursorIndex.h"
@@ -30,7 +32,12 @@ struct TIndexLeafWalk {
   TPage Leaf;
   int Entry = 0;
   int32_t Position = 0;
+  int32_t LeafHops = 0;  // leaves entered: no sound walk enters more than the file has
 };
+
+// A page of a tree that a walk or descent can stand on: one with entries, and no
+// full-text parameter page (whose count describes no entries).
+inline bool IsUsableTreePage(const TPage& page) { return page.Count > 0 && page.Type != kParameterPage; }
 
 class TIndexHandle {
  public:
@@ -76,12 +83,16 @@ class TIndexHandle {
   // As DeleteKey, for a key that must be there: a missing one raises 8965.
   void DeleteExistingKey(TIndexFileCursor& check, const uint8_t* key);
   void ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, const uint8_t* newKey, int32_t slot);
-  // Gives every page of the subtree under `page` back to the free-page list.
+  // Gives every page of the subtree under `page` back to the free-page list, children
+  // before their parent.
   void FreePages(TIndexFileCursor& check, int32_t page);
 
  private:
   bool CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
                            TRecordsBitmap& bitmap);
+  // The pages of the subtree under `number`, children before their parent.
+  void CollectSubtree(TIndexFileCursor& check, int32_t number, int level, std::set<int32_t>& seen,
+                      std::vector<int32_t>& order);
   bool KeyExistsOnce(TIndexFileCursor& check, const uint8_t* key, bool& exists);
   void Load(const TDataFile& data);
   [[noreturn]] void Raise(uint16_t code) const;

@@ -53,7 +53,7 @@ void TIndexHeader::InitializeNew() {
   PutI32(image_.data() + 9, 1);
   TIndexDescriptor deleted;
   deleted.Name = "Sys Deleted";
-  deleted.KeyLength = 5;
+  deleted.KeyLength = kDeletedIndexKeyLength;
   WriteIndexDescriptor(deleted, Descriptor(kDeletedIndex));
   TIndexDescriptor text;
   text.Name = "Sys Text";
@@ -362,7 +362,31 @@ bool TIndexHeader::IndexFieldsValid(int index, const TIndexFieldCatalog& fields)
     keyBytes += field.KeySize + 1;
   }
   if (index == kTextIndex) return true;
+  // The key length is what the fields make: cursors build and compare keys by it.
+  if (!recordOrderPrimary && d.KeyLength != keyBytes + (d.Unique ? 0 : kRecordIdentifierKeySize)) return false;
   return keyBytes <= kMaxNewIndexKeyLength && (keyBytes > 0 || recordOrderPrimary);
+}
+
+// The fixed lengths of "Sys Deleted" and "Sys Text"; for any other index in use (the
+// primary one once it has a length) a length its key fields can make (each field at least two bytes, four more for the
+// record identifier of a non-unique index) and the key buffers can hold. A header of
+// another version is left to CheckVersion.
+void TIndexHeader::CheckKeyLengths() const {
+  if (Version() != kIndexFileVersion) return;
+  for (int i = 0; i < kIndexSlots; ++i) {
+    if (i > SecondaryCount() && i != kDeletedIndex && i != kTextIndex) continue;
+    const TIndexDescriptor d = GetIndexDescriptor(i);
+    bool possible = d.KeyLength <= kMaxNewIndexKeyLength;
+    if (i == kDeletedIndex) {
+      possible = d.KeyLength == kDeletedIndexKeyLength;
+    } else if (i == kTextIndex) {
+      possible = d.KeyLength == kTextIndexKeyLength;
+    } else if (i != kPrimaryIndex || d.KeyLength != 0) {
+      // A primary index without a key length is not defined yet, or record order.
+      possible = possible && d.KeyLength >= 2 + (d.Unique ? 0 : kRecordIdentifierKeySize);
+    }
+    if (!possible) Raise(KORVEL_HEADERCORRUPT);
+  }
 }
 
 void TIndexHeader::VerifyHeader(const TIndexFieldCatalog& fields) const {

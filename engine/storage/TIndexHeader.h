@@ -114,6 +114,9 @@ class TIndexHeader {
 
   // A version other than 5 raises 12035.
   void CheckVersion() const;
+  // 8961 when a descriptor in use claims a key length that no index can have; run on
+  // every header read from disk, since cursors size their key buffers by it.
+  void CheckKeyLengths() const;
   // Checks every descriptor in use against the table's fields; 8961 on any failure.
   void VerifyHeader(const TIndexFieldCatalog& fields) const;
 

@@ -11,6 +11,9 @@ namespace korvel {
 
 namespace {
 
+// The shortest packed leaf entry: a lead or trail count and the record slot.
+constexpr int kMinPackedEntrySize = 5;
+
 // Offsets inside an in-memory slot behind the key.
 constexpr int kLinkOffset = 0;
 constexpr int kCountOffset = 4;
@@ -87,11 +90,18 @@ int32_t TPage::SubtreeCount() const {
   return CountBefore(Count + 1);
 }
 
+// Counts come from the file: a negative one, or a sum no record count can reach, is
+// damage rather than a number to compute with.
 int32_t TPage::CountBefore(int i) const {
   if (IsLeaf()) return i - 1;
-  int32_t sum = 0;
-  for (int j = 1; j < i; ++j) sum += EntryCount(j);
-  return sum;
+  int64_t sum = 0;
+  for (int j = 1; j < i; ++j) {
+    const int32_t count = EntryCount(j);
+    if (count < 0) RaiseCorrupt();
+    sum += count;
+  }
+  if (sum > INT32_MAX) RaiseCorrupt();
+  return static_cast<int32_t>(sum);
 }
 
 uint8_t* TPage::ParameterData() {
@@ -336,10 +346,13 @@ int TPage::PackEntries(uint8_t* area) const {
 // length and the page end, so a damaged page is refused instead of read past its end.
 void TPage::UnpackEntries(const uint8_t* area) {
   int k = Format.KeyLength;
+  // The count is checked before slots are made for it: a damaged count would leave a
+  // page object (kept in the pool) with a buffer that every later copy of it copies.
+  // A compressed entry takes at least five bytes.
+  const int entrySize = IsCompressedLeaf() ? kMinPackedEntrySize : (KeepsCounts() ? k + 8 : k + 4);
+  if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
   ReserveSlots(Count);
   if (!IsCompressedLeaf()) {
-    int entrySize = KeepsCounts() ? k + 8 : k + 4;
-    if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
     const uint8_t* in = area;
     for (int i = 1; i <= Count; ++i) {
       uint8_t* slot = Slot(i);

@@ -93,7 +93,8 @@ int TPage::RunOfSlots(int i, int n, bool forward) const {
   int run = 1;
   for (int j = i; run < n; j += step, ++run) {
     int next = j + step;
-    if (next < 1 || next > Count || Link(next) != Link(j) + step) break;
+    // 64 bits: a damaged slot number may sit at the end of the 32-bit range.
+    if (next < 1 || next > Count || int64_t{Link(next)} != int64_t{Link(j)} + step) break;
   }
   return run;
 }

@@ -329,6 +329,10 @@ TEST_F(EvaluateExpressionTest, PreparedFiltersEvaluatePerRecord) {
       {"name = 'A*'", true, "abc", true},        {"name <> 'a*'", false, "abc", false},
       {"name LIKE '中%'", false, "中文", true},  {"name = 'AB'", true, "ab", true},
       {"i > 1 + 5 AND name = 'ab'", false, "ab", true}, {"i > 2 * 4", false, "ab", false},
+      // Case-blind compares with the empty text (NULL) keep the null tests of = and <>.
+      {"name = ''", true, nullptr, true},        {"name = ''", true, "ab", false},
+      {"name <> ''", true, nullptr, false},      {"name <> ''", true, "ab", true},
+      {"name = 'ab'", true, nullptr, false},
   };
   for (const Case& c : cases) {
     ExpressionHolder tree(parser.ParseFilter(platform::Gbk(c.filter)));
@@ -338,9 +342,9 @@ TEST_F(EvaluateExpressionTest, PreparedFiltersEvaluatePerRecord) {
                                                 c.caseInsensitive, false));
     FakeRecord record;
     record.values["i"] = Stored<int32_t>(7);
-    record.values["name"] = Text(c.name);
+    if (c.name != nullptr) record.values["name"] = Text(c.name);
     TExpToken* value = EvaluateExpression(prepared.get(), &record, nullptr, test::FakeReader(), 0, 0);
-    EXPECT_EQ(IntegerValue(*value) != 0, c.expected) << c.filter << " on " << c.name;
+    EXPECT_EQ(IntegerValue(*value) != 0, c.expected) << c.filter << " on " << (c.name ? c.name : "NULL");
     ReleaseExpToken(value);
   }
 }

@@ -132,7 +132,7 @@ TEST(TCursorIndex, DeletedKeyIsFlagThenIdentifier) {
   EXPECT_EQ(std::memcmp(k1 + 1, expected, 4), 0);
   TCursorIndex index;
   index.Number = kDeletedIndex;
-  index.Descriptor.KeyLength = kDeletedKeySize;
+  index.Descriptor.KeyLength = kDeletedIndexKeyLength;
   EXPECT_EQ(index.CompareKeys(k1, k2), -1);  // live slots come first
 }
 

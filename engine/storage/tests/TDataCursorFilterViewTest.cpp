@@ -109,7 +109,7 @@ TEST_F(CursorFilterViewTest, ReplacedExpressionRebuildsTheFilter) {
                              false, false);
   };
   TFilter* filter = Add(cursor, "Num = 1");
-  TExpToken* three = prepared("Num >= 3 AND Name <> 'n4'");
+  TExpToken* three = prepared("Num >= 3 AND Num <> 4");
   EXPECT_EQ(RaisedCode([&] { cursor.ReplaceFilterExpression(three, filter); }), KORVEL_NOSUCHFILTER);
   cursor.ActivateFilter(filter);
   EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{1}));

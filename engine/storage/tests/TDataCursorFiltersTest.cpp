@@ -52,6 +52,17 @@ std::vector<uint8_t> RowBytes(const TRow& row) {
 
 class CursorFiltersTest : public CursorTest {
  protected:
+  // Tests choose the release they need; the process's release is given back.
+  void SetUp() override {
+    release_ = CurrentRelease();
+    CursorTest::SetUp();
+  }
+  void TearDown() override {
+    CursorTest::TearDown();
+    SetEngineRelease(release_);
+  }
+  EngineRelease release_ = EngineRelease::R324;
+
   // A table I, F, S in record order, with one index per field when asked.
   void MakeFilterTable(const std::string& name, uint16_t language, bool indexed, bool descending) {
     TTableDefinition definition;
@@ -94,8 +105,11 @@ class CursorFiltersTest : public CursorTest {
   }
 
   // The rows of a filter text on the cursor; the filter is dropped again.
-  static std::set<int32_t> Filtered(TDataCursor& cursor, const std::string& text, uint8_t* level = nullptr) {
-    TFilter* filter = cursor.AddFilter(text, {});
+  static std::set<int32_t> Filtered(TDataCursor& cursor, const std::string& text, uint8_t* level = nullptr,
+                                    bool caseInsensitive = false) {
+    TFilterOptions options;
+    options.CaseInsensitive = caseInsensitive;
+    TFilter* filter = cursor.AddFilter(text, options);
     if (level != nullptr) *level = filter->OptimizationLevel();
     cursor.ActivateFilter(filter);
     std::set<int32_t> rows = Visible(cursor);
@@ -111,12 +125,8 @@ const std::vector<std::string> kOperators = {"=", "<>", "<", "<=", ">", ">="};
 class CursorFiltersReleaseTest : public CursorFiltersTest, public ::testing::WithParamInterface<EngineRelease> {
  protected:
   void SetUp() override {
-    SetEngineRelease(GetParam());
     CursorFiltersTest::SetUp();
-  }
-  void TearDown() override {
-    CursorFiltersTest::TearDown();
-    SetEngineRelease(EngineRelease::R312);
+    SetEngineRelease(GetParam());
   }
 };
 
@@ -201,6 +211,80 @@ TEST_F(CursorFiltersTest, EmptyTextFindsEmptyValues) {
   }
 }
 
+// With the case-insensitive option "= ''" and "<> ''" become case-blind partial
+// compares; they keep the null tests of = and <>, by the records as by the index.
+TEST_P(CursorFiltersReleaseTest, CaseBlindCompareWithEmptyTextTestsForNull) {
+  for (uint16_t language : {uint16_t{0}, kChinese}) {
+    for (bool indexed : {false, true}) {
+      const std::string name = (indexed ? "Indexed" : "Plain") + std::to_string(language);
+      SCOPED_TRACE(name);
+      MakeFilterTable(name, language, indexed, false);
+      TDataCursor& cursor = OpenCursor(name);
+      AppendRecord(cursor, RowBytes(TRow{1, 0.0, std::string("a")}));
+      AppendRecord(cursor, RowBytes(TRow{2, 0.0, std::nullopt}));
+      AppendRecord(cursor, RowBytes(TRow{3, 0.0, std::string("B")}));
+      AppendRecord(cursor, RowBytes(TRow{4, 0.0, std::nullopt}));
+      for (bool caseInsensitive : {false, true}) {
+        EXPECT_EQ(Filtered(cursor, "S = ''", nullptr, caseInsensitive), (std::set<int32_t>{2, 4}));
+        EXPECT_EQ(Filtered(cursor, "S <> ''", nullptr, caseInsensitive), (std::set<int32_t>{1, 3}));
+        EXPECT_EQ(Filtered(cursor, "NOT (S <> '')", nullptr, caseInsensitive), (std::set<int32_t>{2, 4}));
+        EXPECT_EQ(Filtered(cursor, "S = '' OR I = 1", nullptr, caseInsensitive), (std::set<int32_t>{1, 2, 4}));
+      }
+    }
+  }
+}
+
+// Release 3.12 compares the texts of a table without a language under the locale,
+// which passes over control characters, the soft hyphen and accents, so texts whose
+// bytes differ can be equal: the indexed table answers such comparisons from its
+// records too, whether the odd bytes are in the constant or in the stored value.
+TEST_F(CursorFiltersTest, LocaleComparisonsOfRelease312GoByRecords) {
+  SetEngineRelease(EngineRelease::R312);
+  const std::vector<std::string> stored = {"ab", "a\x01" "b", "a\xAD" "b", "Ia", "\xCD" "a", "cafe", "caf\xE9", "AB", "a b"};
+  for (bool indexed : {false, true}) {
+    const std::string name = indexed ? "Indexed" : "Plain";
+    MakeFilterTable(name, 0, indexed, false);
+    TDataCursor& cursor = OpenCursor(name);
+    for (const std::string& text : stored) AppendRecord(cursor, RowBytes(TRow{1, 0.0, text}));
+    AppendRecord(cursor, RowBytes(TRow{1, 0.0, std::nullopt}));
+  }
+  TDataCursor& plain = OpenCursor("Plain");
+  TDataCursor& indexed = OpenCursor("Indexed");
+  for (const std::string text :
+       {"S = 'ab'", "S <> 'ab'", "S = 'a\x01" "b'", "S <> '\x01" "ab'", "S = 'a\xAD" "b'", "S = '\xCD" "a'", "S = 'Ia'",
+        "S = 'caf\xE9'", "S IN ('cafe', 'AB')", "S NOT IN ('ab')", "S = 'ab*'", "S LIKE 'a%'", "S = 'a\x01*'",
+        "S = ''", "S <> ''"}) {
+    for (bool caseInsensitive : {false, true}) {
+      const std::set<int32_t> expected = Filtered(plain, text, nullptr, caseInsensitive);
+      EXPECT_EQ(Filtered(indexed, text, nullptr, caseInsensitive), expected)
+          << text << (caseInsensitive ? " case-insensitive" : "");
+    }
+  }
+  // The record path does find texts that differ from the constant in their bytes.
+  EXPECT_EQ(Filtered(plain, "S = 'ab'"), (std::set<int32_t>{1, 2, 3}));
+}
+
+// Release 3.24 compares the texts of a table without a language by their bytes, but
+// folds case under the locale: a lone 0xE9 ("é") folds to 0xC9 ("É"), which the
+// case-blind keys (ASCII letters only) do not. Such constants go by records.
+TEST_F(CursorFiltersTest, CaseBlindConstantsWithLocaleLettersGoByRecords) {
+  SetEngineRelease(EngineRelease::R324);
+  for (bool indexed : {false, true}) {
+    const std::string name = indexed ? "Indexed" : "Plain";
+    MakeFilterTable(name, 0, indexed, false);
+    TDataCursor& cursor = OpenCursor(name);
+    for (const char* text : {"caf\xE9", "CAF\xC9", "cafe", "CAFE"}) AppendRecord(cursor, RowBytes(TRow{1, 0.0, text}));
+  }
+  TDataCursor& plain = OpenCursor("Plain");
+  TDataCursor& indexed = OpenCursor("Indexed");
+  for (const std::string text : {"S = 'caf\xC9'", "S = 'CAF\xE9'", "S <> 'caf\xE9'", "S = 'CAFE'", "S = 'caf*'",
+                                 "UPPER(S) = 'CAF\xC9'"}) {
+    const std::set<int32_t> expected = Filtered(plain, text, nullptr, true);
+    EXPECT_EQ(Filtered(indexed, text, nullptr, true), expected) << text;
+  }
+  EXPECT_EQ(Filtered(plain, "S = 'caf\xC9'", nullptr, true), (std::set<int32_t>{1, 2}));
+}
+
 // A fraction compared with an integer column keeps its meaning on both paths.
 TEST_F(CursorFiltersTest, FractionAgainstIntegerColumn) {
   for (bool indexed : {false, true}) {
@@ -223,7 +307,10 @@ struct TLevelCase {
   uint8_t level;
 };
 
+// Release 3.24 compares the texts of a table without a language by their bytes, as
+// its keys; release 3.12 leaves their comparisons to the records (below).
 TEST_F(CursorFiltersTest, OptimiserLevels) {
+  SetEngineRelease(EngineRelease::R324);
   MakeFilterTable("T", 0, true, false);
   TDataCursor& cursor = OpenCursor("T");
   for (const TLevelCase& c : std::initializer_list<TLevelCase>{
@@ -246,6 +333,12 @@ TEST_F(CursorFiltersTest, OptimiserLevels) {
     EXPECT_EQ(filter->OptimizationLevel(), c.level) << text;
     cursor.DropFilter(filter);
   }
+  SetEngineRelease(EngineRelease::R312);
+  for (const std::string text : {"S = 'ab*'", "S = 'ab'", "S IN ('a', 'b')"}) {
+    TFilter* filter = cursor.AddFilter(text, {});
+    EXPECT_EQ(filter->OptimizationLevel(), 0) << text << " in release 3.12";
+    cursor.DropFilter(filter);
+  }
 }
 
 TEST_F(CursorFiltersTest, OrWithOneSideWithoutIndexReadsRecords) {
@@ -263,6 +356,7 @@ TEST_F(CursorFiltersTest, OrWithOneSideWithoutIndexReadsRecords) {
 }
 
 TEST_F(CursorFiltersTest, CaseInsensitiveEqualityUsesCaseInsensitiveIndex) {
+  SetEngineRelease(EngineRelease::R324);  // bytes compare as the keys do
   TTableDefinition definition;
   definition.Fields = LayFields({IntegerField("I"), FloatField("F"), StringField("S", kTextSize)});
   TIndexDescriptor blind = IndexOn(definition.Fields, "ByUpperS", {3}, false);
