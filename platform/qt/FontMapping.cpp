@@ -48,15 +48,15 @@ QFont ToQFont(const FontSpec& font) {
 }
 
 FontSpec ToFontSpec(const QFont& font, uint32_t color) {
-  FontSpec spec;
-  spec.name = ProgramFontName(font.family());
-  spec.pointSize = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
-  spec.bold = font.bold();
-  spec.italic = font.italic();
-  spec.underline = font.underline();
-  spec.strikeOut = font.strikeOut();
-  spec.color = color;
-  return spec;
+  FontSpec described;
+  described.name = ProgramFontName(font.family());
+  described.pointSize = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
+  described.bold = font.bold();
+  described.italic = font.italic();
+  described.underline = font.underline();
+  described.strikeOut = font.strikeOut();
+  described.color = color;
+  return described;
 }
 
 }  // namespace platform

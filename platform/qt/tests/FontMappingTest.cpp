@@ -37,10 +37,10 @@ TEST(FontMapping, WindowsNamesMapToTheInstalledCjkFontsAndBack) {
 }
 
 TEST(FontMapping, FontSpecRoundTrips) {
-  FontSpec spec{Gbk("宋体"), 14, true, true, true, false, 0x00FF00};
-  QFont font = ToQFont(spec);
+  FontSpec described{Gbk("宋体"), 14, true, true, true, false, 0x00FF00};
+  QFont font = ToQFont(described);
   EXPECT_EQ(font.pointSize(), 14);
-  EXPECT_EQ(ToFontSpec(font, spec.color), spec);
+  EXPECT_EQ(ToFontSpec(font, described.color), described);
 }
 
 }  // namespace
