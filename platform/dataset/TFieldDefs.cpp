@@ -74,10 +74,6 @@ void TFieldDefs::Clear() {
   Changed();
 }
 
-void TFieldDefs::Changed() {
-  if (dataSet_ && !rereading_) dataSet_->DefChanged();
-}
-
 int TFieldDefs::IndexOf(std::string_view name) const {
   for (int i = 0; i < Count(); ++i)
     if (GbkSameTextIgnoreAsciiCase(items_[i]->Name, name)) return i;
@@ -96,14 +92,7 @@ const TFieldDef& TFieldDefs::Find(std::string_view name) const {
 
 void TFieldDefs::Update() {
   if (updated_ || !dataSet_) return;
-  rereading_ = true;
-  try {
-    dataSet_->InitFieldDefs();
-  } catch (...) {
-    rereading_ = false;
-    throw;
-  }
-  rereading_ = false;
+  Reread([this] { dataSet_->InitFieldDefs(); });
   updated_ = true;
 }
 

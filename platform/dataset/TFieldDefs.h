@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dataset/TDefinitionList.h"
 #include "platform/dataset/TFieldType.h"
 
 namespace platform {
@@ -32,9 +33,9 @@ class TFieldDef {
   TField* CreateField(TComponent* owner) const;
 };
 
-class TFieldDefs {
+class TFieldDefs : public TDefinitionList {
  public:
-  explicit TFieldDefs(TDataSet* dataSet) : dataSet_(dataSet) {}
+  explicit TFieldDefs(TDataSet* dataSet) : TDefinitionList(dataSet) {}
 
   int Count() const { return static_cast<int>(items_.size()); }
   const TFieldDef& operator[](int index) const { return *items_.at(index); }
@@ -52,18 +53,11 @@ class TFieldDefs {
   // As FindDef, but an absent name raises "Field '%s' not found".
   const TFieldDef& Find(std::string_view name) const;
 
-  bool Updated() const { return updated_; }
-  void SetUpdated(bool updated) { updated_ = updated; }
   // Rereads the definitions through the dataset unless they are up to date.
   void Update();
 
  private:
-  void Changed();
-
-  TDataSet* dataSet_;
   std::vector<std::unique_ptr<TFieldDef>> items_;
-  bool updated_ = false;
-  bool rereading_ = false;
 };
 
 }  // namespace platform

@@ -21,10 +21,6 @@ void TIndexDefs::Clear() {
   Changed();
 }
 
-void TIndexDefs::Changed() {
-  if (dataSet_ && !rereading_) dataSet_->DefChanged();
-}
-
 void TIndexDefs::Assign(const TIndexDefs& source) {
   if (&source == this) return;
   items_.clear();
@@ -74,14 +70,7 @@ const TIndexDef* TIndexDefs::GetIndexForFields(std::string_view fields, bool cas
 
 void TIndexDefs::Update() {
   if (!dataSet_) return;
-  rereading_ = true;
-  try {
-    dataSet_->UpdateIndexDefs();
-  } catch (...) {
-    rereading_ = false;
-    throw;
-  }
-  rereading_ = false;
+  Reread([this] { dataSet_->UpdateIndexDefs(); });
 }
 
 }  // namespace platform

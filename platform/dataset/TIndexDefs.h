@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dataset/TDefinitionList.h"
+
 namespace platform {
 
 class TDataSet;
@@ -24,9 +26,9 @@ class TIndexDef {
   TIndexOptions Options = 0;
 };
 
-class TIndexDefs {
+class TIndexDefs : public TDefinitionList {
  public:
-  explicit TIndexDefs(TDataSet* dataSet) : dataSet_(dataSet) {}
+  explicit TIndexDefs(TDataSet* dataSet) : TDefinitionList(dataSet) {}
 
   int Count() const { return static_cast<int>(items_.size()); }
   const TIndexDef& operator[](int index) const { return *items_.at(index); }
@@ -51,17 +53,10 @@ class TIndexDefs {
   // one that starts with `fields` followed by ';'. nullptr when none.
   const TIndexDef* GetIndexForFields(std::string_view fields, bool caseInsensitive);
 
-  bool Updated() const { return updated_; }
-  void SetUpdated(bool updated) { updated_ = updated; }
   void Update();
 
  private:
-  void Changed();
-
-  TDataSet* dataSet_;
   std::vector<std::unique_ptr<TIndexDef>> items_;
-  bool updated_ = false;
-  bool rereading_ = false;
 };
 
 }  // namespace platform
