@@ -8,6 +8,7 @@
 #include "engine/sql/TKORVELDatabase.h"
 #include "engine/sql/TKORVELSessionList.h"
 #include "engine/storage/TDataSession.h"
+#include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
 
 namespace korvel {
@@ -16,6 +17,24 @@ namespace {
 TKORVELSession::TPasswordDialog& InstalledPasswordDialog() {
   static TKORVELSession::TPasswordDialog dialog;
   return dialog;
+}
+
+TKORVELSession::TLoginDialog& InstalledLoginDialog() {
+  static TKORVELSession::TLoginDialog dialog;
+  return dialog;
+}
+
+// The text cut to at most `limit` bytes without splitting a two-byte GBK character,
+// so that the engine never gets a lone lead byte at the end.
+std::string CutToWholeCharacters(const std::string& text, size_t limit) {
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t width =
+        platform::IsGbkLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1;
+    if (end + width > limit) break;
+    end += width;
+  }
+  return text.substr(0, end);
 }
 
 // Holds the component lock of a session for a scope.
@@ -47,6 +66,8 @@ TKORVELSession::~TKORVELSession() {
 }
 
 void TKORVELSession::InstallPasswordDialog(TPasswordDialog dialog) { InstalledPasswordDialog() = std::move(dialog); }
+
+void TKORVELSession::InstallLoginDialog(TLoginDialog dialog) { InstalledLoginDialog() = std::move(dialog); }
 
 std::string TKORVELSession::EngineVersion() const { return IsRelease324() ? "3.24" : "3.12"; }
 
@@ -180,6 +201,32 @@ bool TKORVELSession::PasswordCallback(void* session, TDataCursor&) {
   }
   const TPasswordDialog& dialog = InstalledPasswordDialog();
   return dialog ? dialog(self) : false;
+}
+
+bool TKORVELSession::RemoteLoginCallback(void* session, std::string& userName, size_t userNameLimit,
+                                         size_t passwordLimit, std::string& password) {
+  auto& self = *static_cast<TKORVELSession*>(session);
+  std::string name = userName;
+  std::string secret = password;
+  // What the handler left goes back to the engine, also when it raised.
+  auto handBack = [&] {
+    userName = CutToWholeCharacters(name, userNameLimit);
+    password = CutToWholeCharacters(secret, passwordLimit);
+  };
+  bool continueLogin = true;
+  try {
+    if (self.OnRemoteLogin) {
+      self.OnRemoteLogin(self, name, secret, continueLogin);
+    } else {
+      const TLoginDialog& dialog = InstalledLoginDialog();
+      continueLogin = dialog ? dialog(name, secret) : false;
+    }
+  } catch (...) {
+    handBack();
+    throw;
+  }
+  handBack();
+  return continueLogin;
 }
 
 // --- Component lock ---------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // the component lock and make the session the engine's current session first. The
 // nesting count belongs to the session, so a session may enter the lock again.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,14 +32,20 @@ class TKORVELSession : public platform::TComponent {
  public:
   using TPasswordEvent = std::function<void(TKORVELSession& sender, bool& continueOpen)>;
   using TNotifyEvent = std::function<void(TKORVELSession& sender)>;
+  using TLoginEvent = std::function<void(TKORVELSession& sender, std::string& userName, std::string& password,
+                                         bool& continueLogin)>;
   // The table-password dialog: true when the user confirmed after adding a password.
   using TPasswordDialog = std::function<bool(TKORVELSession& session)>;
+  // The remote login prompt: shows the user name and password, true on OK with the
+  // texts as typed.
+  using TLoginDialog = std::function<bool(std::string& userName, std::string& password)>;
 
   explicit TKORVELSession(platform::TComponent* owner);
   ~TKORVELSession() override;
 
-  // Installed by a program that links the password dialog; none: the answer is False.
+  // Installed by a program that links the dialogs (KORVELPw); none: the answer is False.
   static void InstallPasswordDialog(TPasswordDialog dialog);
+  static void InstallLoginDialog(TLoginDialog dialog);
 
   std::string EngineVersion() const;
   bool Active() const { return engineSession_ != nullptr; }
@@ -83,6 +90,7 @@ class TKORVELSession : public platform::TComponent {
   void SetRemotePassword(const std::string& value);
 
   TPasswordEvent OnPassword;
+  TLoginEvent OnRemoteLogin;
   TNotifyEvent OnStartup;
 
   // The component's own name; with AutoSessionName it renames the session too.
@@ -111,6 +119,11 @@ class TKORVELSession : public platform::TComponent {
   // The engine's password handler for cursors and statements, with the session as its
   // data: OnPassword (Continue preset False), else the installed dialog.
   static bool PasswordCallback(void* session, TDataCursor& cursor);
+  // The remote client's login handler, with the session as its data: the engine's user
+  // name and password go to OnRemoteLogin (Continue preset True), else to the installed
+  // login prompt; they come back cut to the engine's limits.
+  static bool RemoteLoginCallback(void* session, std::string& userName, size_t userNameLimit, size_t passwordLimit,
+                                  std::string& password);
 
   TDataSession* Handle() const { return engineSession_; }
   bool IsDefaultSession() const { return defaultSession_; }

@@ -1,9 +1,13 @@
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "engine/sql/SessionTexts.h"
+#include "engine/sql/tests/LockedTableFixture.h"
 #include "engine/sql/tests/SessionFixture.h"
 #include "engine/storage/TDataSession.h"
+#include "platform/Gbk.h"
 
 namespace korvel::test {
 namespace {
@@ -212,35 +216,7 @@ TEST_F(TKORVELSessionTest, RemoteSessionGivesNoTemporaryDatabase) {
 
 // --- Table passwords ------------------------------------------------------------------------
 
-class SessionPasswordTest : public SessionTest {
- protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    TKORVELDatabase& database = NewDatabase("Secure", folder.Win(""));
-    database.Open();
-    TTableDefinition definition = PeopleDefinition();
-    definition.Encrypted = true;
-    definition.Password = "Secret";
-    TDataTable* table = nullptr;
-    DefaultSessionComponent->AddPassword("Secret");
-    ASSERT_EQ(database.Handle()->CreateTable("locked", false, false, definition, table), 0);
-    ASSERT_EQ(database.Handle()->CloseTable(table, false, true, false), 0);
-    DefaultSessionComponent->RemoveAllPasswords();
-    directory = database.Handle();
-  }
-  void TearDown() override {
-    TKORVELSession::InstallPasswordDialog(nullptr);
-    SessionTest::TearDown();
-  }
-  // The engine code of opening the table with the session's password callback.
-  uint16_t OpenLocked() {
-    TDataCursor cursor(*directory);
-    cursor.SetTableName("locked");
-    cursor.SetPasswordHandler(DefaultSessionComponent, &TKORVELSession::PasswordCallback);
-    return RaisedCode([&] { cursor.Open(); });
-  }
-  TDataDirectory* directory = nullptr;
-};
+using SessionPasswordTest = LockedTableTest;
 
 TEST_F(SessionPasswordTest, HandlerThatLeavesContinueAloneOpensNothing) {
   int asked = 0;
@@ -270,6 +246,83 @@ TEST_F(SessionPasswordTest, WithoutHandlerTheInstalledDialogAnswers) {
   });
   EXPECT_EQ(OpenLocked(), 0);
   EXPECT_EQ(shown, 1);
+}
+
+// --- Remote login -----------------------------------------------------------------------------
+
+struct LoginCase {
+  const char* what;
+  bool withEvent;         // OnRemoteLogin assigned
+  bool eventContinues;    // what the event leaves in Continue (preset True)
+  bool withDialog;        // a login prompt installed
+  bool dialogAnswer;
+  bool expected;
+  const char* expectedUser;  // what goes back to the engine
+};
+
+// The event answers when assigned, else the installed prompt, else nobody: False.
+// Whatever the answerer typed goes back, also when it gives up.
+TEST_F(TKORVELSessionTest, RemoteLoginAsksTheEventElseThePrompt) {
+  const LoginCase cases[] = {
+      {"nobody", false, false, false, false, false, "given"},
+      {"event keeps Continue", true, true, false, false, true, "event"},
+      {"event clears Continue", true, false, true, true, false, "event"},
+      {"prompt OK", false, false, true, true, true, "prompt"},
+      {"prompt Cancel", false, false, true, false, false, "prompt"},
+  };
+  TKORVELSession& session = *DefaultSessionComponent;
+  for (const LoginCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    session.OnRemoteLogin = nullptr;
+    if (c.withEvent) {
+      session.OnRemoteLogin = [&c](TKORVELSession&, std::string& user, std::string& password, bool& continueLogin) {
+        EXPECT_TRUE(continueLogin);
+        EXPECT_EQ(user, "given");
+        user = "event";
+        password = "pw";
+        continueLogin = c.eventContinues;
+      };
+    }
+    TKORVELSession::InstallLoginDialog(nullptr);
+    if (c.withDialog) {
+      TKORVELSession::InstallLoginDialog([&c](std::string& user, std::string& password) {
+        user = "prompt";
+        password = "pw";
+        return c.dialogAnswer;
+      });
+    }
+    std::string user = "given";
+    std::string password = "old";
+    EXPECT_EQ(TKORVELSession::RemoteLoginCallback(&session, user, 255, 255, password), c.expected);
+    EXPECT_EQ(user, c.expectedUser);
+  }
+  session.OnRemoteLogin = nullptr;
+  TKORVELSession::InstallLoginDialog(nullptr);
+}
+
+// The texts go back cut to the engine's limits, never through the middle of a GBK
+// character; also when the answerer raised.
+TEST_F(TKORVELSessionTest, RemoteLoginTextsAreCutToWholeCharacters) {
+  static const std::string typed = platform::Gbk("ab表c");  // 61 62 B1 ED 63
+  TKORVELSession& session = *DefaultSessionComponent;
+  session.OnRemoteLogin = [](TKORVELSession&, std::string& user, std::string& password, bool&) {
+    user = typed;
+    password = typed;
+  };
+  std::string user;
+  std::string password;
+  EXPECT_TRUE(TKORVELSession::RemoteLoginCallback(&session, user, 3, 4, password));
+  EXPECT_EQ(user, "ab");
+  EXPECT_EQ(password, typed.substr(0, 4));
+
+  session.OnRemoteLogin = [](TKORVELSession&, std::string& user, std::string&, bool&) {
+    user = typed;
+    throw std::runtime_error("refused");
+  };
+  user.clear();
+  EXPECT_THROW(TKORVELSession::RemoteLoginCallback(&session, user, 5, 5, password), std::runtime_error);
+  EXPECT_EQ(user, typed);
+  session.OnRemoteLogin = nullptr;
 }
 
 }  // namespace
