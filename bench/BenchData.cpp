@@ -108,6 +108,13 @@ TBenchData::TBenchData(const TBenchSizes& sizes) : sizes_(sizes) {
   for (int i = 0; i < 97; ++i) {
     cellTexts_.push_back(TableText(sizes.CellTextBytes, random));
   }
+  const int32_t dataSetRecords = std::min(sizes.DataSetRecords, n);
+  for (int32_t i = 0; i < sizes.FilterToggles; ++i) {
+    filterKeys_.push_back(1 + random.Below(dataSetRecords));
+  }
+  for (int32_t i = 0; i < sizes.FindKeys; ++i) {
+    findKeys_.push_back(1 + random.Below(dataSetRecords));
+  }
 }
 
 void TBenchData::MemoText(int32_t i, std::string& text) const {

@@ -40,6 +40,12 @@ class TBenchData {
 
   // Workload 7: memo i (1..Memos), MemoMinBytes to MemoMaxBytes long.
   void MemoText(int32_t i, std::string& text) const;
+  // Workloads 10-12: the dataset table holds keys 1..DataSetRecords, each with the
+  // name, amount and memo text of the same number. Workload 11 filters on these keys,
+  // workload 12 searches these, in order (repeats possible).
+  const std::vector<int32_t>& FilterKeys() const { return filterKeys_; }
+  const std::vector<int32_t>& FindKeys() const { return findKeys_; }
+
   // Workload 8: the cell text of one unit's sub-table: rows of numbers, cells
   // separated by "," and every row ended by ";".
   const std::string& CellText(int32_t unit, int32_t subTable) const;
@@ -61,6 +67,8 @@ class TBenchData {
   std::vector<int32_t> deleteKeys_;
   std::string memoSource_;
   std::vector<std::string> cellTexts_;
+  std::vector<int32_t> filterKeys_;
+  std::vector<int32_t> findKeys_;
 };
 
 }  // namespace bench

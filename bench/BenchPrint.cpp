@@ -54,6 +54,8 @@ void PrintLegend(bool mismatch) {
   std::printf("bulk: engine exclusive cursor inside one directory transaction, SQLite inside BEGIN...COMMIT\n");
   std::printf("2-4, 7 and 8 read back: SQLite one transaction each; "
               "9: engine shared cursor, SQLite one transaction per statement (locking_mode=NORMAL)\n");
+  std::printf("10-12 dataset: the engine's dataset components, fields read by name; cursor: bare TDataCursor; "
+              "SQLite runs the same statements for either line, one transaction each\n");
   std::printf("cache budget on each side: %d MiB\n", TBenchSizes().CacheBytes >> 20);
   if (mismatch) {
     std::printf("* the two sides read or kept different data in this workload\n");

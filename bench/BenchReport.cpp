@@ -100,6 +100,10 @@ uint64_t RecordHash(int64_t key, std::string_view name, double amount, int64_t d
   return MixCheck(hash, static_cast<uint64_t>(day));
 }
 
+uint64_t DataSetRecordHash(int64_t key, std::string_view name, double amount, std::string_view memo) {
+  return MixCheck(RecordHash(key, name, amount, 0), TextHash(memo));
+}
+
 int64_t ResidentKb(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;

@@ -43,6 +43,8 @@ struct TSideReport {
 uint64_t MixCheck(uint64_t check, uint64_t value);
 uint64_t TextHash(std::string_view text);
 uint64_t RecordHash(int64_t key, std::string_view name, double amount, int64_t day);
+// A record of the dataset table: three fields and the memo.
+uint64_t DataSetRecordHash(int64_t key, std::string_view name, double amount, std::string_view memo);
 
 // Resident memory of this process from /proc/self/status ("VmRSS", "VmHWM"), in KB.
 int64_t ResidentKb(const char* field);

@@ -25,6 +25,9 @@ TBenchSizes ScaledSizes(int32_t records) {
   sizes.Deletes = Scaled(defaults.Deletes, sizes.Records, defaults.Records);
   sizes.Memos = Scaled(defaults.Memos, sizes.Records, defaults.Records);
   sizes.Units = Scaled(defaults.Units, sizes.Records, defaults.Records);
+  sizes.DataSetRecords = Scaled(defaults.DataSetRecords, sizes.Records, defaults.Records);
+  sizes.FilterToggles = Scaled(defaults.FilterToggles, sizes.Records, defaults.Records);
+  sizes.FindKeys = Scaled(defaults.FindKeys, sizes.Records, defaults.Records);
   return sizes;
 }
 

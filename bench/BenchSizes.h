@@ -20,6 +20,9 @@ struct TBenchSizes {
   int32_t Units = 2000;          // workload 8: reporting units of the statistics table
   int32_t SubTables = 30;        // sub-tables per unit, one memo each
   int32_t CellTextBytes = 2048;  // about this much cell text per sub-table
+  int32_t DataSetRecords = 20000;  // workloads 10-12: records of the dataset table, one memo each
+  int32_t FilterToggles = 10000;   // workload 11: filters set, switched on and off again
+  int32_t FindKeys = 200000;       // workload 12: key searches in the dataset table
   // Cache memory each side is given, so that neither wins by caching more: SQLite's
   // page cache of its connection, the engine session's record, index-page and
   // blob-block buffers of each table file (which the engine applies per file and per

@@ -5,7 +5,9 @@
 // own (the engine's exclusive table writes its buffers after it, SQLite commits it as
 // a transaction of its own), and "bulk", where all of them form one transaction.
 // Workloads 7 and 8 write and then read back, and 9 repeats 1 and 2 on a shared
-// table: each of those parts is timed and listed on its own too.
+// table: each of those parts is timed and listed on its own too. Workloads 10 to 12
+// read a table with a memo through the engine's dataset components and, on a line
+// of its own, through a bare cursor; SQLite runs its statements once for each line.
 
 #include <array>
 #include <cstdint>
@@ -48,6 +50,12 @@ inline constexpr std::string_view kStatsWriteBulk = "8 statistics write, bulk";
 inline constexpr std::string_view kStatsRead = "8 statistics read back";
 inline constexpr std::string_view kSharedAppend = "9 append, shared";
 inline constexpr std::string_view kSharedLookup = "9 point look-ups, shared";
+inline constexpr std::string_view kDataSetWalk = "10 walk 3 fields + memo, dataset";
+inline constexpr std::string_view kCursorWalk = "10 walk 3 fields + memo, cursor";
+inline constexpr std::string_view kDataSetFilter = "11 filter on and off, dataset";
+inline constexpr std::string_view kCursorFilter = "11 filter on and off, cursor";
+inline constexpr std::string_view kDataSetFindKey = "12 FindKey, dataset";
+inline constexpr std::string_view kCursorFindKey = "12 key search, cursor";
 
 // One line of the report and how many operations its workload makes at given sizes.
 struct TLine {
@@ -66,20 +74,26 @@ inline constexpr auto kStatsPosts = [](const TBenchSizes& s) -> int64_t {
   return static_cast<int64_t>(s.Units) * (1 + s.SubTables);
 };
 inline constexpr auto kUnits = [](const TBenchSizes& s) -> int64_t { return s.Units; };
+inline constexpr auto kDataSetRecords = [](const TBenchSizes& s) -> int64_t { return s.DataSetRecords; };
+inline constexpr auto kFilterToggles = [](const TBenchSizes& s) -> int64_t { return s.FilterToggles; };
+inline constexpr auto kFindKeys = [](const TBenchSizes& s) -> int64_t { return s.FindKeys; };
 
-inline constexpr std::array<TLine, 17> kAll = {{
+inline constexpr std::array<TLine, 23> kAll = {{
     {kAppend, kRecords},          {kAppendBulk, kRecords},      {kLookup, kLookups},
     {kIndexWalk, kRecords},       {kRanges, kRangeCount},       {kModify, kModifies},
     {kModifyBulk, kModifies},     {kDelete, kDeletes},          {kDeleteBulk, kDeletes},
     {kMemoWrite, kMemos},         {kMemoWriteBulk, kMemos},     {kMemoRead, kMemos},
     {kStatsWrite, kStatsPosts},   {kStatsWriteBulk, kStatsPosts}, {kStatsRead, kUnits},
-    {kSharedAppend, kRecords},    {kSharedLookup, kLookups},
+    {kSharedAppend, kRecords},    {kSharedLookup, kLookups},    {kDataSetWalk, kDataSetRecords},
+    {kCursorWalk, kDataSetRecords}, {kDataSetFilter, kFilterToggles}, {kCursorFilter, kFilterToggles},
+    {kDataSetFindKey, kFindKeys}, {kCursorFindKey, kFindKeys},
 }};
 
 // What one operation is on each line, for the report's legend.
 inline constexpr std::string_view kOperationLegend =
     "an operation: one record appended, looked up, walked, modified or deleted; one range of keys; "
-    "one memo; one statistics post (a unit's record or one sub-table) written, one unit read back";
+    "one memo; one statistics post (a unit's record or one sub-table) written, one unit read back; "
+    "one record of the dataset table walked, one filter set, switched on, read and off, one key searched";
 
 }  // namespace workload
 

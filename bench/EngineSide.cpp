@@ -1,11 +1,12 @@
 #include "bench/EngineSide.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchWorkloads.h"
+#include "bench/EngineCursorIo.h"
+#include "bench/EngineDataSetBench.h"
 #include "bench/EngineTables.h"
 #include "bench/StatsTable.h"
 #include "engine/storage/TDataCursor.h"
@@ -24,37 +25,6 @@ constexpr char kRecordTable[] = "BENCH";
 constexpr char kMemoTable[] = "MEMO";
 constexpr char kStatsTable[] = "DATA";
 constexpr char kSharedTable[] = "SHARED";
-
-// Blob open modes.
-constexpr uint8_t kBlobRead = 1;
-constexpr uint8_t kBlobWrite = 2;
-
-// Field values and blob data pass through the cursor as bytes.
-template <typename T>
-const uint8_t* Bytes(const T* value) {
-  return reinterpret_cast<const uint8_t*>(value);
-}
-template <typename T>
-uint8_t* Bytes(T* value) {
-  return reinterpret_cast<uint8_t*>(value);
-}
-
-// A record buffer of the cursor's size.
-using TRecordBuffer = std::vector<uint8_t>;
-
-// A string field's value as the field-data operations take it: the text, zero-filled
-// to the field's physical size.
-class TTextValue {
- public:
-  void Set(std::string_view text) {
-    std::memset(bytes_, 0, sizeof bytes_);
-    std::memcpy(bytes_, text.data(), std::min(text.size(), sizeof bytes_ - 1));
-  }
-  const char* Data() const { return bytes_; }
-
- private:
-  char bytes_[256] = {};
-};
 
 class TEngineBench {
  public:
@@ -105,6 +75,7 @@ class TEngineBench {
       report_.Measure(kSharedAppend, [&] { return Append(Table(kSharedTable, false)); });
       report_.Measure(kSharedLookup, [&] { return Closing(Lookups(Table(kSharedTable, false))); });
     });
+    Group([&] { RunEngineDataSetWorkloads(data_, *directory_, report_); });
   }
 
   // The same writes through the same exclusive cursors, each workload one directory
@@ -193,32 +164,6 @@ class TEngineBench {
     return result;
   }
 
-  static TRecordBuffer NewBuffer(TDataCursor& cursor) {
-    TRecordBuffer buffer(cursor.RecordBufferSize());
-    cursor.InitRecord(buffer.data());
-    return buffer;
-  }
-
-  static int32_t ReadInteger(TDataCursor& cursor, uint16_t field, const TRecordBuffer& buffer) {
-    bool isNull = false;
-    int32_t value = 0;
-    cursor.GetFieldData(field, buffer.data(), isNull, Bytes(&value));
-    return value;
-  }
-
-  static uint16_t ReadWord(TDataCursor& cursor, uint16_t field, const TRecordBuffer& buffer) {
-    bool isNull = false;
-    uint16_t value = 0;
-    cursor.GetFieldData(field, buffer.data(), isNull, Bytes(&value));
-    return value;
-  }
-
-  static std::string_view ReadText(TDataCursor& cursor, uint16_t field, const TRecordBuffer& buffer, char* text) {
-    bool isNull = false;
-    cursor.GetFieldData(field, buffer.data(), isNull, Bytes(text));
-    return std::string_view(text);
-  }
-
   // Reads every field of a record of the record table.
   static uint64_t RecordFieldsHash(TDataCursor& cursor, const TRecordBuffer& buffer) {
     bool isNull = false;
@@ -253,19 +198,7 @@ class TEngineBench {
     return data_.AppendKeys().size();
   }
 
-  uint64_t Lookups(TDataCursor& cursor) {
-    cursor.SetIndexNumber(korvel::kPrimaryIndex);
-    TRecordBuffer key = NewBuffer(cursor);
-    TRecordBuffer record(cursor.RecordBufferSize());
-    uint64_t check = 0;
-    for (int32_t wanted : data_.LookupKeys()) {
-      SetKey(cursor, key, wanted);
-      if (cursor.Find(false, key.data(), record.data(), 0, false, 1)) {
-        check = MixCheck(check, RecordFieldsHash(cursor, record));
-      }
-    }
-    return check;
-  }
+  uint64_t Lookups(TDataCursor& cursor) { return SearchKeys(cursor, kIdField, data_.LookupKeys(), &RecordFieldsHash); }
 
   // Every record of the record table in the order of an index, summed so that the
   // order of equal keys does not matter.
@@ -331,30 +264,6 @@ class TEngineBench {
       cursor.DeleteRecord(record.data(), false);
     }
     return data_.DeleteKeys().size();
-  }
-
-  // Puts a whole text into a blob field of the buffer, opened for this one post.
-  static void WriteBlob(TDataCursor& cursor, uint16_t field, TRecordBuffer& buffer, std::string_view text) {
-    int32_t size = 0;
-    CheckBlobResult(cursor, cursor.OpenBlob(field, buffer.data(), false, &size, true, false, kBlobWrite));
-    CheckBlobResult(cursor, cursor.PutBlob(field, buffer.data(), false, static_cast<int32_t>(text.size()),
-                                           Bytes(text.data()), 0));
-  }
-
-  // Reads a whole blob field of the buffer into `text`.
-  static void ReadBlob(TDataCursor& cursor, uint16_t field, TRecordBuffer& buffer, std::string& text) {
-    int32_t size = 0;
-    CheckBlobResult(cursor, cursor.OpenBlob(field, buffer.data(), false, &size, false, false, kBlobRead));
-    text.resize(static_cast<size_t>(size));
-    int32_t read = 0;
-    CheckBlobResult(cursor, cursor.GetBlob(field, buffer.data(), false, read, size, Bytes(text.data()), 0));
-    CheckBlobResult(cursor, cursor.FreeBlob(field, buffer.data(), 0, false));
-  }
-
-  static void CheckBlobResult(TDataCursor& cursor, int32_t result) {
-    if (result != 0) {
-      cursor.CheckResult(result);
-    }
   }
 
   uint64_t MemoWrite(TDataCursor& cursor) {

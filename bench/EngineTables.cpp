@@ -58,6 +58,11 @@ korvel::TTableCreateParams MemoTableParams() {
   return Params({Field("ID", korvel::edtInteger), Field("BODY", korvel::edtBlob, korvel::edsMemo)});
 }
 
+korvel::TTableCreateParams DataSetTableParams() {
+  return Params({Field("ID", korvel::edtInteger), Field("NAME", korvel::edtString, 0, kNameBytes),
+                 Field("AMOUNT", korvel::edtFloat), Field("BODY", korvel::edtBlob, korvel::edsMemo)});
+}
+
 korvel::TTableCreateParams StatsTableParams(int32_t subTables) {
   std::vector<TFieldDescriptor> fields = {Field(StatsFieldName("编号"), korvel::edtWord),
                                           Field(StatsFieldName("单位"), korvel::edtString, 0, 32)};

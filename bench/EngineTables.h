@@ -3,7 +3,9 @@
 //   record table (workloads 1-6, 9): ID integer with the primary unique index, NAME
 //     string of 40 with the non-unique secondary index BYNAME, AMOUNT float, DAY date;
 //   memo table (workload 7): ID integer with the primary index, BODY memo;
-//   statistics data table (workload 8): see StatsTable.h.
+//   statistics data table (workload 8): see StatsTable.h;
+//   dataset table (workloads 10-12): ID integer with the primary index, NAME string
+//     of 40, AMOUNT float, BODY memo.
 
 #include <cstdint>
 
@@ -17,6 +19,9 @@ constexpr uint8_t kByNameIndex = 1;
 
 // Field numbers of the memo table.
 enum : uint16_t { kMemoIdField = 1, kMemoBodyField = 2 };
+
+// Field numbers of the dataset table.
+enum : uint16_t { kDataSetIdField = 1, kDataSetNameField = 2, kDataSetAmountField = 3, kDataSetBodyField = 4 };
 
 // Field numbers of the statistics data table: the unit number and name, per
 // sub-table its memo and status, then reporter, telephone and selection flag.
@@ -33,5 +38,6 @@ constexpr uint16_t StatsSelectedField(int32_t subTables) { return static_cast<ui
 korvel::TTableCreateParams RecordTableParams();
 korvel::TTableCreateParams MemoTableParams();
 korvel::TTableCreateParams StatsTableParams(int32_t subTables);
+korvel::TTableCreateParams DataSetTableParams();
 
 }  // namespace bench

@@ -67,6 +67,21 @@ class TSqliteBench {
     db_.Execute(RecordTableSql("shared"));
     report_.Measure(kSharedAppend, [&] { return Append("shared"); });
     report_.Measure(kSharedLookup, [&] { return Lookups("shared"); });
+
+    // The dataset workloads: the same statements for the engine's dataset line and for
+    // its bare-cursor line, run once for each.
+    db_.Execute("PRAGMA locking_mode=EXCLUSIVE");
+    db_.Execute("CREATE TABLE dset(id INTEGER PRIMARY KEY, name TEXT, amount REAL, body BLOB)");
+    InTransaction([&] { return FillDataSetTable(); });
+    for (std::string_view line : {kDataSetWalk, kCursorWalk}) {
+      report_.Measure(line, [&] { return InTransaction([&] { return DataSetWalk(); }); });
+    }
+    for (std::string_view line : {kDataSetFilter, kCursorFilter}) {
+      report_.Measure(line, [&] { return InTransaction([&] { return DataSetKeys(data_.FilterKeys()); }); });
+    }
+    for (std::string_view line : {kDataSetFindKey, kCursorFindKey}) {
+      report_.Measure(line, [&] { return InTransaction([&] { return DataSetKeys(data_.FindKeys()); }); });
+    }
   }
 
   // The same writes, each workload one transaction. The tables are read back untimed
@@ -197,6 +212,44 @@ class TSqliteBench {
     while (select.Step()) {
       check = MixCheck(check, static_cast<uint64_t>(select.Int(0)));
       check = MixCheck(check, TextHash(select.Blob(1)));
+    }
+    return check;
+  }
+
+  uint64_t FillDataSetTable() {
+    TSqliteStatement insert(db_.Handle(), "INSERT INTO dset(id, name, amount, body) VALUES (?, ?, ?, ?)");
+    std::string memo;
+    for (int32_t key = 1; key <= data_.Sizes().DataSetRecords; ++key) {
+      data_.MemoText(key, memo);
+      insert.BindInt(1, key);
+      insert.BindText(2, data_.Name(key));
+      insert.BindDouble(3, data_.Amount(key));
+      insert.BindBlob(4, memo);
+      insert.Run();
+    }
+    return 0;
+  }
+
+  uint64_t DataSetWalk() {
+    TSqliteStatement select(db_.Handle(), "SELECT id, name, amount, body FROM dset ORDER BY id");
+    uint64_t check = 0;
+    while (select.Step()) {
+      check += DataSetRecordHash(select.Int(0), select.Text(1), select.Double(2), select.Blob(3));
+    }
+    return check;
+  }
+
+  // The three fields of the record of each key, as a filter on the key or a key search
+  // gives it.
+  uint64_t DataSetKeys(const std::vector<int32_t>& keys) {
+    TSqliteStatement select(db_.Handle(), "SELECT id, name, amount FROM dset WHERE id = ?");
+    uint64_t check = 0;
+    for (int32_t key : keys) {
+      select.BindInt(1, key);
+      if (select.Step()) {
+        check = MixCheck(check, RecordHash(select.Int(0), select.Text(1), select.Double(2), 0));
+      }
+      select.Reset();
     }
     return check;
   }
