@@ -302,6 +302,68 @@ TEST_P(TableOpenTest, DatabaseWaitingInTheDefaultSessionMovesToTheTablesSession)
   database.reset();
 }
 
+// TableName values on a closed table: what stays in TableName and what DatabaseName
+// becomes ("-" leaves it as it was).
+struct NameSplit {
+  std::string given;
+  std::string tableName;
+  std::string databaseName;
+  bool release324Only;
+};
+
+TEST_P(TableOpenTest, TableNameWithAFolderPartGivesTheFolderToDatabaseName) {
+  const std::string gbkBackslash = Gbk("乗表");  // 乗 is 81 5C: its trail byte is no '\'
+  const std::vector<NameSplit> cases = {
+      {"data", "data", "-", false},
+      {"data.dat", "data.dat", "-", false},
+      {"C:\\x\\data.dat", "data.dat", "C:\\x\\", false},
+      {"\\\\server\\share\\t", "t", "\\\\server\\share\\", false},
+      {"C:data", "data", "C:", false},
+      {gbkBackslash, gbkBackslash, "-", false},
+      {"D:\\" + gbkBackslash + "\\tb", "tb", "D:\\" + gbkBackslash + "\\", false},
+      {"C:/x/data.dat", "data.dat", "C:\\x\\", true},
+  };
+  for (const NameSplit& c : cases) {
+    if (c.release324Only && !IsRelease324()) continue;
+    TKORVELTable& table = NewTable("t", "Before");
+    table.SetTableName(c.given);
+    EXPECT_EQ(table.TableName(), c.tableName) << c.given;
+    EXPECT_EQ(table.DatabaseName(), c.databaseName == "-" ? "Before" : c.databaseName) << c.given;
+  }
+  TKORVELTable& memory = NewTable("t", "Memory");
+  memory.SetTableName("C:\\x\\data.dat");
+  EXPECT_EQ(memory.TableName(), "C:\\x\\data.dat");
+  EXPECT_EQ(memory.DatabaseName(), "Memory");
+}
+
+TEST_P(TableOpenTest, InMemoryTablesLiveInTheMemoryDatabase) {
+  TKORVELTable& table = NewTable("scratch", "MEMORY");
+  EXPECT_TRUE(table.InMemory());
+  table.FieldDefs().Add("A", ftInteger);
+  table.CreateTable();
+  EXPECT_TRUE(table.Exists());
+  EXPECT_FALSE(NewTable("scratch").Exists());
+  table.Open();
+  table.Append();
+  table.FieldByName("A")->SetAsInteger(4);
+  table.Post();
+  EXPECT_EQ(table.RecordCount(), 1);
+  table.Close();
+  table.DeleteTable();
+  EXPECT_FALSE(table.Exists());
+}
+
+TEST_P(TableOpenTest, EndingTheSessionClosesItsOpenTables) {
+  MakePeopleTable("people");
+  TKORVELTable& table = NewTable("people");
+  table.Open();
+  DefaultSessionComponent->SetActive(false);
+  EXPECT_FALSE(table.Active());
+  EXPECT_EQ(table.Database(), nullptr);
+  table.Open();
+  EXPECT_TRUE(DefaultSessionComponent->Active());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothReleases, TableOpenTest,
                          ::testing::Values(EngineRelease::R312, EngineRelease::R324), ReleaseName);
 
