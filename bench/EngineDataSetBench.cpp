@@ -2,19 +2,21 @@
 
 #include <string>
 
-#include "bench/BenchDataSet.h"
 #include "bench/BenchWorkloads.h"
 #include "bench/EngineCursorIo.h"
 #include "bench/EngineTables.h"
+#include "engine/sql/TKORVELTable.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "platform/dataset/TField.h"
+#include "platform/dataset/Variant.h"
 
 namespace bench {
 
 namespace {
 
 using korvel::TDataCursor;
+using korvel::TKORVELTable;
 
 constexpr char kDataSetTable[] = "DSET";
 
@@ -29,18 +31,22 @@ class TEngineDataSetBench {
   void Run() {
     using namespace workload;
     MakeTable();
-    TBenchDataSet dataSet(directory_, kDataSetTable);
-    dataSet.Open();
+    // The table component on the folder, as the programs open their tables.
+    TKORVELTable table;
+    table.SetDatabaseName(directory_.Folder());
+    table.SetTableName(kDataSetTable);
+    table.Open();
     TDataCursor cursor(directory_);
     cursor.SetTableName(kDataSetTable);
     cursor.Open();
-    report_.Measure(kDataSetWalk, [&] { return Walk(dataSet); });
+    report_.Measure(kDataSetWalk, [&] { return Walk(table); });
     report_.Measure(kCursorWalk, [&] { return Walk(cursor); });
-    report_.Measure(kDataSetFilter, [&] { return FilterToggles(dataSet); });
+    report_.Measure(kDataSetFilter, [&] { return FilterToggles(table); });
     report_.Measure(kCursorFilter, [&] { return FilterToggles(cursor); });
+    report_.Measure(kDataSetFindKey, [&] { return KeySearches(table); });
     report_.Measure(kCursorFindKey, [&] { return KeySearches(cursor); });
     cursor.Close();
-    dataSet.Close();
+    table.Close();
   }
 
  private:
@@ -74,29 +80,39 @@ class TEngineDataSetBench {
 
   // --- Through the dataset: fields by name, as the programs read them ----------------------
 
-  static uint64_t FieldsHash(TBenchDataSet& dataSet) {
-    return RecordHash(dataSet.FieldByName("ID")->AsInteger(), dataSet.FieldByName("NAME")->AsString(),
-                      dataSet.FieldByName("AMOUNT")->AsFloat(), 0);
+  static uint64_t FieldsHash(TKORVELTable& table) {
+    return RecordHash(table.FieldByName("ID")->AsInteger(), table.FieldByName("NAME")->AsString(),
+                      table.FieldByName("AMOUNT")->AsFloat(), 0);
   }
 
-  static uint64_t Walk(TBenchDataSet& dataSet) {
+  static uint64_t Walk(TKORVELTable& table) {
     uint64_t check = 0;
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-      check += DataSetRecordHash(dataSet.FieldByName("ID")->AsInteger(), dataSet.FieldByName("NAME")->AsString(),
-                                 dataSet.FieldByName("AMOUNT")->AsFloat(), dataSet.FieldByName("BODY")->AsString());
+    for (table.First(); !table.Eof(); table.Next()) {
+      check += DataSetRecordHash(table.FieldByName("ID")->AsInteger(), table.FieldByName("NAME")->AsString(),
+                                 table.FieldByName("AMOUNT")->AsFloat(), table.FieldByName("BODY")->AsString());
     }
     return check;
   }
 
-  uint64_t FilterToggles(TBenchDataSet& dataSet) {
+  uint64_t FilterToggles(TKORVELTable& table) {
     uint64_t check = 0;
     for (int32_t key : data_.FilterKeys()) {
-      dataSet.SetFilterText(KeyFilter(key));
-      dataSet.SetFiltered(true);
-      if (!dataSet.Eof()) {
-        check = MixCheck(check, FieldsHash(dataSet));
+      table.SetFilterText(KeyFilter(key));
+      table.SetFiltered(true);
+      if (!table.Eof()) {
+        check = MixCheck(check, FieldsHash(table));
       }
-      dataSet.SetFiltered(false);
+      table.SetFiltered(false);
+    }
+    return check;
+  }
+
+  uint64_t KeySearches(TKORVELTable& table) {
+    uint64_t check = 0;
+    for (int32_t key : data_.FindKeys()) {
+      if (table.FindKey({platform::Variant(key)})) {
+        check = MixCheck(check, FieldsHash(table));
+      }
     }
     return check;
   }

@@ -9,6 +9,9 @@
 #include "bench/EngineDataSetBench.h"
 #include "bench/EngineTables.h"
 #include "bench/StatsTable.h"
+#include "engine/sql/KORVELTb.h"
+#include "engine/sql/TKORVELSession.h"
+#include "engine/sql/TKORVELSessionList.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
@@ -30,7 +33,10 @@ class TEngineBench {
  public:
   TEngineBench(const TBenchData& data, const std::string& folder, TSideReport& report)
       : data_(data), report_(report) {
-    korvel::InitializeEngine();
+    // Started as a program starts it, through the component layer's default session,
+    // so that the dataset workloads' table components work on the same engine.
+    korvel::InitializeKORVELTb();
+    korvel::DefaultSessionComponent->SetActive(true);
     session_ = korvel::DefaultSession();
     // The same cache budget as SQLite's: every table file may cache that many bytes.
     const int32_t cacheBytes = data.Sizes().CacheBytes;
@@ -42,7 +48,7 @@ class TEngineBench {
   }
   ~TEngineBench() {
     session_->CloseDirectory(directory_, false);
-    korvel::FinalizeEngine();
+    korvel::FinalizeKORVELTb();
   }
 
   // The writes through the exclusive cursor, which writes its buffers after each

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/KORVELPw/KORVELPw.h"
+#include "engine/sql/TKORVELTable.h"
 #include "engine/sql/tests/LockedTableFixture.h"
 #include "engine/storage/TDataSession.h"
 #include "platform/Gbk.h"
@@ -43,6 +44,16 @@ class PasswordDialogTest : public LockedTableTest {
  protected:
   TKORVELSession& Session() { return *DefaultSessionComponent; }
   static std::vector<std::string> Passwords() { return DefaultSession()->Passwords(); }
+  // Opens the encrypted table as a program does, through a table component on the
+  // database; the engine code it raises, 0 when it opened.
+  uint16_t OpenLockedTable() {
+    TKORVELTable table;
+    table.SetDatabaseName("Secure");
+    table.SetTableName("locked");
+    const uint16_t code = RaisedCode([&] { table.Open(); });
+    EXPECT_EQ(table.Active(), code == 0);
+    return code;
+  }
 };
 
 TEST_F(PasswordDialogTest, FormHasItsControlsWhereTheyBelong) {
@@ -253,7 +264,7 @@ TEST_F(PasswordDialogTest, InstalledDialogOpensAnEncryptedTableOnTheRightPasswor
       QTest::keyClick(Controls(second).edit, Qt::Key_Return);
     });
   });
-  EXPECT_EQ(OpenLocked(), 0);
+  EXPECT_EQ(OpenLockedTable(), 0);
   EXPECT_EQ(shown, 2);
 }
 
@@ -264,7 +275,7 @@ TEST_F(PasswordDialogTest, CancelGivesInsufficientRightsAtOnce) {
     return ++shown == 1 && ShowPasswordDialog(session);
   });
   platform::WhenModalShown([](QWidget* dialog) { QTest::mouseClick(Controls(dialog).cancel, Qt::LeftButton); });
-  EXPECT_EQ(OpenLocked(), 10498);
+  EXPECT_EQ(OpenLockedTable(), 10498);
   EXPECT_EQ(shown, 1);
 }
 
