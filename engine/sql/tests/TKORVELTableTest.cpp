@@ -364,6 +364,24 @@ TEST_P(TableOpenTest, EndingTheSessionClosesItsOpenTables) {
   EXPECT_TRUE(DefaultSessionComponent->Active());
 }
 
+TEST_P(TableOpenTest, ClosingATemporaryDatabaseWithoutKeptConnectionsClosesItsTables) {
+  DefaultSessionComponent->SetKeepConnections(false);
+  MakePeopleTable("people");
+  TKORVELTable& first = NewTable("people");
+  TKORVELTable& second = NewTable("people");
+  first.Open();
+  second.Open();
+  TKORVELDatabase* database = first.Database();
+  ASSERT_FALSE(database->KeepConnection());
+  database->Close();
+  EXPECT_FALSE(first.Active());
+  EXPECT_FALSE(second.Active());
+  first.Open();
+  EXPECT_EQ(first.RecordCount(), 0);
+  first.Close();
+  EXPECT_EQ(DefaultSessionComponent->FindDatabase(folder.Win("")), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothReleases, TableOpenTest,
                          ::testing::Values(EngineRelease::R312, EngineRelease::R324), ReleaseName);
 
