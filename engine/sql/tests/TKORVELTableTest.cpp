@@ -382,6 +382,23 @@ TEST_P(TableOpenTest, ClosingATemporaryDatabaseWithoutKeptConnectionsClosesItsTa
   EXPECT_EQ(DefaultSessionComponent->FindDatabase(folder.Win("")), nullptr);
 }
 
+TEST_P(TableOpenTest, PropertyChangesPutTheDefinitionsOutOfDate) {
+  MakePeopleTable("people");
+  TKORVELTable& table = NewTable("people");
+  table.IndexDefs().Update();
+  ASSERT_TRUE(table.IndexDefs().Updated());
+  table.RestructureFieldDefs().SetUpdated(true);
+  table.RestructureIndexDefs().SetUpdated(true);
+  table.SetTableName("other");
+  EXPECT_FALSE(table.IndexDefs().Updated());
+  EXPECT_FALSE(table.FieldDefs().Updated());
+  EXPECT_FALSE(table.RestructureFieldDefs().Updated());
+  EXPECT_FALSE(table.RestructureIndexDefs().Updated());
+  EXPECT_EQ(RaisedMessage([&] { table.RestructureFieldDefs().FieldNumber("Name"); }),
+            FormatMessage(dbtext::kFieldNotFound, {"Name"}));
+  EXPECT_EQ(table.EngineVersion(), IsRelease324() ? "3.24" : "3.12");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothReleases, TableOpenTest,
                          ::testing::Values(EngineRelease::R312, EngineRelease::R324), ReleaseName);
 
