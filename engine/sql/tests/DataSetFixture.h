@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sql/tests/ReleaseName.h"
+
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/TKORVELDataSet.h"
 #include "engine/storage/tests/CursorFixture.h"
@@ -66,10 +68,6 @@ inline std::vector<std::string> Column(TKORVELDataSet& dataSet, const std::strin
     dataSet.Next();
   }
   return values;
-}
-
-inline std::string ReleaseName(const ::testing::TestParamInfo<EngineRelease>& info) {
-  return info.param == EngineRelease::R324 ? "Release324" : "Release312";
 }
 
 // The message of the framework error an action raises; "" when it raises none.

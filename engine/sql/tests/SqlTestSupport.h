@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sql/tests/ReleaseName.h"
+
 #include <memory>
 #include <string>
 
@@ -59,9 +61,5 @@ class BothReleasesFixture : public StatementFixture, public ::testing::WithParam
     StatementFixture::SetUp();
   }
 };
-
-inline std::string ReleaseName(const ::testing::TestParamInfo<EngineRelease>& info) {
-  return info.param == EngineRelease::R312 ? "R312" : "R324";
-}
 
 }  // namespace korvel::test
