@@ -63,6 +63,10 @@ class TmainData {
   // Status panel 0: " 当前套表:" and the caption, empty while the set has no tables.
   const std::string& SetStatusText() const { return setStatusText_; }
 
+  // Closes every table the main window owns, writing what they hold: the program
+  // ends after it.
+  void CloseTables() { CloseSetTables(); }
+
   // The background page of the settings.
   BackgroundPage websetup() const;
 
