@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "platform/DialogService.h"
@@ -293,7 +294,8 @@ void Tmain::showEvent(QShowEvent* event) {
 void Tmain::websetup() {
   const BackgroundPage page = data_->websetup();
   WebBrowser1->setHtml(platform::ToQString(page.Html(platform::WinPathToLinux)));
-  if (page.musicPath.empty()) {
+  const std::string musicFile = platform::WinPathToLinux(page.musicPath);
+  if (page.musicPath.empty() || !std::filesystem::is_regular_file(musicFile)) {
     if (music_) music_->stop();
     return;
   }
@@ -303,7 +305,7 @@ void Tmain::websetup() {
     music_->setAudioOutput(musicOutput_);
     music_->setLoops(QMediaPlayer::Infinite);
   }
-  music_->setSource(QUrl::fromLocalFile(QString::fromStdString(platform::WinPathToLinux(page.musicPath))));
+  music_->setSource(QUrl::fromLocalFile(QString::fromStdString(musicFile)));
   music_->play();
 }
 
