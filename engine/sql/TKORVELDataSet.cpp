@@ -8,6 +8,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/DataSetFieldTypes.h"
+#include "engine/sql/DataSetTexts.h"
 #include "engine/sql/EngineCallCode.h"
 #include "engine/storage/TDataCursor.h"
 #include "platform/Gbk.h"
@@ -39,7 +40,7 @@ void TKORVELDataSet::SetAutoDisplayLabels(bool value) {
 
 void TKORVELDataSet::OpenCursor(bool infoQuery) {
   cursor_ = CreateCursor();
-  if (cursor_ == nullptr) DatabaseError("Error creating table handle.", this);
+  if (cursor_ == nullptr) DatabaseError(dstext::kNoTableHandle, this);
   TDataSet::OpenCursor(infoQuery);
 }
 
@@ -119,10 +120,17 @@ bool TKORVELDataSet::IsKeyField(int fieldNo) const {
 // --- Field definitions -------------------------------------------------------------
 
 void TKORVELDataSet::InternalInitFieldDefs() {
+  if (cursor_ != nullptr) {
+    FieldDefsFromCursor(*cursor_);
+  } else {
+    FieldDefs().Clear();
+  }
+}
+
+void TKORVELDataSet::FieldDefsFromCursor(const TDataCursor& cursor) {
   FieldDefs().Clear();
-  if (cursor_ == nullptr) return;
-  for (int n = 1; n <= cursor_->GetFieldCount(); ++n) {
-    const TFieldDescriptor& descriptor = cursor_->GetFieldDesc(n);
+  for (int n = 1; n <= cursor.GetFieldCount(); ++n) {
+    const TFieldDescriptor& descriptor = cursor.GetFieldDesc(n);
     if (descriptor.Hidden != 0) continue;
     const TDataSetFieldShape shape = DataSetFieldShape(descriptor);
     if (shape.type == ftUnknown) continue;

@@ -109,6 +109,8 @@ class TKORVELDataSet : public platform::TDataSet {
   void InternalClose() override;
   bool IsCursorOpen() const override { return cursor_ != nullptr; }
   void InternalInitFieldDefs() override;
+  // Rebuilds the field definitions from the cursor's field descriptors.
+  void FieldDefsFromCursor(const TDataCursor& cursor);
 
   // --- Record buffers ------------------------------------------------------------------
   TRecordBuffer AllocRecordBuffer() override;

@@ -5,7 +5,7 @@
 #include "engine/base/EnginePaths.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/SessionTexts.h"
-#include "engine/sql/TKORVELDataSet.h"
+#include "engine/sql/TKORVELDBDataSet.h"
 #include "engine/sql/TKORVELSession.h"
 #include "engine/sql/TKORVELSessionList.h"
 #include "engine/storage/TDataDirectory.h"
@@ -84,8 +84,8 @@ void TKORVELDatabase::OpenEngineDatabase() {
 void TKORVELDatabase::Close() {
   if (!Connected()) return;
   while (!dataSets_.empty()) {
-    TKORVELDataSet* last = dataSets_.back();
-    last->Close();
+    TKORVELDBDataSet* last = dataSets_.back();
+    last->CloseAndUnprepare();
     // A dataset that did not detach while closing is detached here.
     RemoveDataSet(last);
   }
@@ -98,9 +98,9 @@ void TKORVELDatabase::Close() {
   userCount_ = 0;
 }
 
-void TKORVELDatabase::AddDataSet(TKORVELDataSet* dataSet) { dataSets_.push_back(dataSet); }
+void TKORVELDatabase::AddDataSet(TKORVELDBDataSet* dataSet) { dataSets_.push_back(dataSet); }
 
-void TKORVELDatabase::RemoveDataSet(TKORVELDataSet* dataSet) {
+void TKORVELDatabase::RemoveDataSet(TKORVELDBDataSet* dataSet) {
   dataSets_.erase(std::remove(dataSets_.begin(), dataSets_.end(), dataSet), dataSets_.end());
 }
 

@@ -19,7 +19,7 @@
 namespace korvel {
 
 class TDataDirectory;
-class TKORVELDataSet;
+class TKORVELDBDataSet;
 class TKORVELSession;
 
 class TKORVELDatabase : public platform::TComponent {
@@ -61,8 +61,8 @@ class TKORVELDatabase : public platform::TComponent {
 
   // The datasets attached to this database, in attach order; closing the database
   // closes them, the last attached first.
-  void AddDataSet(TKORVELDataSet* dataSet);
-  void RemoveDataSet(TKORVELDataSet* dataSet);
+  void AddDataSet(TKORVELDBDataSet* dataSet);
+  void RemoveDataSet(TKORVELDBDataSet* dataSet);
   int DataSetCount() const { return static_cast<int>(dataSets_.size()); }
 
   // Used by the session component.
@@ -73,16 +73,18 @@ class TKORVELDatabase : public platform::TComponent {
   }
   // The session is going away: close and fall back to the default session.
   void SessionRemoved();
+  // Takes the session SessionName names as its own; with `activate` a name that
+  // names no session is refused and the session is started.
+  void ResolveSession(bool activate);
 
  private:
   void CheckClosed() const;
   void CheckConnected() const;
-  void ResolveSession(bool activate);
   void CheckDuplicate(const std::string& name);
   void OpenEngineDatabase();
 
   TKORVELSession* session_ = nullptr;
-  std::vector<TKORVELDataSet*> dataSets_;
+  std::vector<TKORVELDBDataSet*> dataSets_;
   bool temporary_ = false;
   bool borrowedHandle_ = false;
   int userCount_ = 0;

@@ -52,15 +52,19 @@ const TIndexDef& TIndexDefs::Find(std::string_view name) const {
 }
 
 const TIndexDef* TIndexDefs::GetIndexForFields(std::string_view fields, bool caseInsensitive) {
-  Update();
-  auto eligible = [&](const TIndexDef& def) {
+  return FindIndexForFields(fields, [caseInsensitive](const TIndexDef& def) {
     if (def.Options & (ixDescending | ixExpression)) return false;
     return !caseInsensitive || (def.Options & ixCaseInsensitive);
-  };
+  });
+}
+
+const TIndexDef* TIndexDefs::FindIndexForFields(std::string_view fields,
+                                                const std::function<bool(const TIndexDef&)>& eligible) {
+  Update();
   for (const auto& def : items_)
     if (eligible(*def) && GbkSameTextIgnoreAsciiCase(def->Fields, fields)) return def.get();
   for (const auto& def : items_) {
-    if (!eligible(*def) || def->Fields.size() <= fields.size()) continue;
+    if (def->Fields.size() <= fields.size() || !eligible(*def)) continue;
     if (GbkSameTextIgnoreAsciiCase(std::string_view(def->Fields).substr(0, fields.size()), fields) &&
         def->Fields[fields.size()] == ';')
       return def.get();

@@ -3,6 +3,7 @@
 // the dataset's table holds. `Update` rereads them through the dataset (a table
 // overrides UpdateIndexDefs); the up-to-date flag says whether they still match.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,8 @@ class TIndexDefs : public TDefinitionList {
   // those without ixCaseInsensitive. First an exact field list (ignoring case), then
   // one that starts with `fields` followed by ';'. nullptr when none.
   const TIndexDef* GetIndexForFields(std::string_view fields, bool caseInsensitive);
+  // The same two passes over the definitions `eligible` accepts (updated first).
+  const TIndexDef* FindIndexForFields(std::string_view fields, const std::function<bool(const TIndexDef&)>& eligible);
 
   void Update();
 

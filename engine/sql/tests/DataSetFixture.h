@@ -57,6 +57,17 @@ class TestDataSet : public TKORVELDataSet {
   std::string table_;
 };
 
+// The values of one field over the dataset, first to last.
+inline std::vector<std::string> Column(TKORVELDataSet& dataSet, const std::string& field) {
+  std::vector<std::string> values;
+  dataSet.First();
+  while (!dataSet.Eof()) {
+    values.push_back(dataSet.FieldByName(field)->AsString());
+    dataSet.Next();
+  }
+  return values;
+}
+
 inline std::string ReleaseName(const ::testing::TestParamInfo<EngineRelease>& info) {
   return info.param == EngineRelease::R324 ? "Release324" : "Release312";
 }
@@ -120,17 +131,6 @@ class DataSetTest : public ::testing::TestWithParam<EngineRelease> {
     TTableDefinition definition = PeopleDefinition();
     definition.PrimaryIndex = TIndexDescriptor();
     return definition;
-  }
-
-  // The values of one field over the dataset, first to last.
-  static std::vector<std::string> Column(TKORVELDataSet& dataSet, const std::string& field) {
-    std::vector<std::string> values;
-    dataSet.First();
-    while (!dataSet.Eof()) {
-      values.push_back(dataSet.FieldByName(field)->AsString());
-      dataSet.Next();
-    }
-    return values;
   }
 
   platform::TempTestFolder folder;

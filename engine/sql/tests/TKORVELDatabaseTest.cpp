@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "engine/sql/SessionTexts.h"
-#include "engine/sql/TKORVELDataSet.h"
+#include "engine/sql/TKORVELTable.h"
 #include "engine/sql/tests/SessionFixture.h"
 #include "engine/storage/TDataSession.h"
 #include "platform/Gbk.h"
@@ -192,51 +192,24 @@ TEST_F(TKORVELDatabaseTest, LongFolderReachesTheEngineWhole) {
   EXPECT_TRUE(std::filesystem::exists(folder.Linux(stem + "1/data.DAT")));
 }
 
-// A dataset on a table of a database that attaches while open and tells the order in
-// which it was closed.
-class AttachedDataSet : public TKORVELDataSet {
- public:
-  AttachedDataSet(TKORVELDatabase& database, std::string table, std::vector<std::string>& closed)
-      : database_(database), table_(std::move(table)), closed_(closed) {}
-  ~AttachedDataSet() override {
-    MarkDestroying();
-    Close();
-  }
-
- protected:
-  TDataCursor* CreateCursor() override {
-    auto cursor = std::make_unique<TDataCursor>(*database_.Handle());
-    cursor->SetTableName(table_);
-    cursor->Open();
-    database_.AddDataSet(this);
-    return cursor.release();
-  }
-  void CloseCursor() override {
-    TKORVELDataSet::CloseCursor();
-    database_.RemoveDataSet(this);
-    closed_.push_back(table_);
-  }
-
- private:
-  TKORVELDatabase& database_;
-  std::string table_;
-  std::vector<std::string>& closed_;
-};
-
 TEST_F(TKORVELDatabaseTest, ClosingClosesItsDataSetsLastAttachedFirst) {
   TKORVELDatabase& database = NewDatabase("Reports", folder.Win(""));
   database.Open();
   MakePeople(database, "first", {1});
   MakePeople(database, "second", {2});
   std::vector<std::string> closed;
-  AttachedDataSet first(database, "first", closed);
-  AttachedDataSet second(database, "second", closed);
-  first.Open();
-  second.Open();
+  std::vector<std::unique_ptr<TKORVELTable>> tables;
+  for (const char* name : {"first", "second"}) {
+    tables.push_back(std::make_unique<TKORVELTable>());
+    tables.back()->SetDatabaseName("Reports");
+    tables.back()->SetTableName(name);
+    tables.back()->AfterClose = [&closed, name](platform::TDataSet&) { closed.emplace_back(name); };
+    tables.back()->Open();
+  }
   ASSERT_EQ(database.DataSetCount(), 2);
   database.Close();
-  EXPECT_FALSE(first.Active());
-  EXPECT_FALSE(second.Active());
+  EXPECT_FALSE(tables[0]->Active());
+  EXPECT_FALSE(tables[1]->Active());
   EXPECT_EQ(closed, (std::vector<std::string>{"second", "first"}));
   EXPECT_EQ(database.DataSetCount(), 0);
 }

@@ -1,0 +1,195 @@
+// The table component on the statistics program's path: a folder as DatabaseName,
+// 'data.dat' as TableName, fields by name, edits, filters, bookmarks, FindKey, the
+// memo through streams, Exists and DeleteTable; name splitting and read-only files.
+#include <filesystem>
+
+#include "engine/sql/TKORVELDatabase.h"
+#include "engine/sql/TKORVELSession.h"
+#include "engine/sql/TKORVELSessionList.h"
+#include "platform/dataset/DatabaseError.h"
+#include "engine/sql/tests/TableFixture.h"
+#include "platform/WinPath.h"
+
+namespace korvel::test {
+namespace {
+
+using namespace platform;
+
+class TablePathTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    MakeDataTable("data", {{0, Gbk("统计汇总")}, {3, Gbk("甲单位")}, {7, Gbk("乙单位")}, {9, "abc"}});
+  }
+  TKORVELTable& OpenData() {
+    TKORVELTable& table = NewTable("data.dat");
+    table.Open();
+    return table;
+  }
+};
+
+TEST_P(TablePathTest, OpensTheFolderTableAndReadsFieldsByName) {
+  TKORVELTable& table = OpenData();
+  EXPECT_EQ(table.TableName(), "data.dat");
+  EXPECT_EQ(table.RecordCount(), 4);
+  EXPECT_EQ(Column(table, f.unit), (std::vector<std::string>{Gbk("统计汇总"), Gbk("甲单位"), Gbk("乙单位"), "abc"}));
+  table.First();
+  EXPECT_EQ(table.FieldByName(f.number)->AsInteger(), 0);
+  EXPECT_TRUE(table.FieldByName(f.reporter)->IsNull());
+  EXPECT_TRUE(table.Database()->Temporary());
+}
+
+TEST_P(TablePathTest, EditAndAppendArePostedToTheFile) {
+  {
+    TKORVELTable& table = OpenData();
+    table.Next();
+    table.Edit();
+    table.FieldByName(f.reporter)->SetAsString(Gbk("张三"));
+    table.FieldByName(f.selected)->SetAsBoolean(true);
+    table.Post();
+    table.Append();
+    table.FieldByName(f.number)->SetAsInteger(5);
+    table.FieldByName(f.unit)->SetAsString(Gbk("丙单位"));
+    table.Post();
+    table.Close();
+  }
+  TKORVELTable& again = OpenData();
+  EXPECT_EQ(Column(again, f.number), (std::vector<std::string>{"0", "3", "5", "7", "9"}));
+  ASSERT_TRUE(again.FindKey({Variant(3)}));
+  EXPECT_EQ(again.FieldByName(f.reporter)->AsString(), Gbk("张三"));
+  EXPECT_TRUE(again.FieldByName(f.selected)->AsBoolean());
+}
+
+TEST_P(TablePathTest, FilterOnTheNumberIsSwitchedOnAndOff) {
+  TKORVELTable& table = OpenData();
+  table.SetFilterText(f.number + "=7");
+  table.SetFiltered(true);
+  EXPECT_EQ(Column(table, f.unit), (std::vector<std::string>{Gbk("乙单位")}));
+  table.SetFiltered(false);
+  EXPECT_EQ(table.RecordCount(), 4);
+  table.SetFilterText(f.selected);
+  table.SetFiltered(true);
+  EXPECT_TRUE(table.IsEmpty());
+}
+
+TEST_P(TablePathTest, BookmarkLeadsBackToItsRecord) {
+  TKORVELTable& table = OpenData();
+  table.Next();
+  table.Next();
+  const TBookmark mark = table.GetBookmark();
+  table.First();
+  table.GotoBookmark(mark);
+  EXPECT_EQ(table.FieldByName(f.number)->AsInteger(), 7);
+}
+
+TEST_P(TablePathTest, FindKeyOnTheNumber) {
+  TKORVELTable& table = OpenData();
+  ASSERT_TRUE(table.FindKey({Variant(9)}));
+  EXPECT_EQ(table.FieldByName(f.unit)->AsString(), "abc");
+  EXPECT_FALSE(table.FindKey({Variant(4)}));
+  // A search that fails leaves the shown record where it was.
+  EXPECT_EQ(table.FieldByName(f.unit)->AsString(), "abc");
+  ASSERT_TRUE(table.FindKey({Variant(0)}));
+  EXPECT_EQ(table.FieldByName(f.unit)->AsString(), Gbk("统计汇总"));
+}
+
+TEST_P(TablePathTest, MemoIsWrittenAndReadThroughStreams) {
+  const std::string text = std::string("5,,12;,,;\xFF\xFE", 11) + Gbk("备注");
+  {
+    TKORVELTable& table = OpenData();
+    table.Edit();
+    std::unique_ptr<TStream> stream = table.CreateBlobStream(table.FieldByName(f.memo), bmWrite);
+    stream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    stream.reset();
+    table.Post();
+    table.Close();
+  }
+  TKORVELTable& again = OpenData();
+  std::unique_ptr<TStream> stream = again.CreateBlobStream(again.FieldByName(f.memo), bmRead);
+  std::string read(static_cast<size_t>(stream->Size()), '\0');
+  stream->ReadBuffer(read.data(), stream->Size());
+  EXPECT_EQ(read, text);
+}
+
+TEST_P(TablePathTest, ExistsAndDeleteTable) {
+  TKORVELTable& table = NewTable("data.dat");
+  EXPECT_TRUE(table.Exists());
+  EXPECT_FALSE(NewTable("nothing").Exists());
+  EXPECT_FALSE(NewTable("").Exists());
+  table.Open();
+  EXPECT_EQ(RaisedMessage([&] { table.DeleteTable(); }), dbtext::kDataSetOpen);
+  table.Close();
+  table.DeleteTable();
+  EXPECT_FALSE(table.Exists());
+  EXPECT_FALSE(std::filesystem::exists(folder.Linux("data.DAT")));
+  EXPECT_EQ(RaisedCode([&] { table.Open(); }), KORVEL_OSENOENT);
+  EXPECT_FALSE(table.Active());
+}
+
+TEST_P(TablePathTest, TablesOfOneFolderShareOneTemporaryDatabaseThatOutlivesThem) {
+  TKORVELTable& first = OpenData();
+  TKORVELTable& second = OpenData();
+  EXPECT_EQ(first.Database(), second.Database());
+  TKORVELDatabase* database = first.Database();
+  first.Close();
+  second.Close();
+  EXPECT_EQ(first.Database(), nullptr);
+  EXPECT_TRUE(database->Connected());
+  EXPECT_EQ(DefaultSessionComponent->FindDatabase(folder.Win("")), database);
+}
+
+TEST_P(TablePathTest, ExistsStaysTrueForAnOpenTableWhoseFilesWentAway) {
+  TKORVELTable& table = OpenData();
+  std::filesystem::remove(folder.Linux("data.DAT"));
+  EXPECT_TRUE(table.Exists());
+}
+
+TEST_P(TablePathTest, ReadOnlyFilesGiveAReadOnlyTableThatRefusesEdits) {
+  for (const char* file : {"data.DAT", "data.IDX", "data.BLB"})
+    std::filesystem::permissions(folder.Linux(file), std::filesystem::perms::owner_write |
+                                                         std::filesystem::perms::group_write |
+                                                         std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+  TKORVELTable& table = OpenData();
+  EXPECT_TRUE(table.ReadOnly());
+  EXPECT_FALSE(table.CanModify());
+  EXPECT_EQ(RaisedMessage([&] { table.Edit(); }), dbtext::kDataSetReadOnly);
+  EXPECT_EQ(RaisedMessage([&] { table.Append(); }), dbtext::kDataSetReadOnly);
+}
+
+TEST_P(TablePathTest, FullPathAsTableNameSplitsOnAMappedDrive) {
+  SetDriveRoot('C', folder.Path());
+  std::filesystem::create_directory(folder.Linux("x"));
+  for (const char* file : {"data.DAT", "data.IDX", "data.BLB"})
+    std::filesystem::copy_file(folder.Linux(file), folder.Linux(std::string("x/") + file));
+  TKORVELTable& table = NewTable("data");
+  table.SetTableName("C:\\x\\data.dat");
+  EXPECT_EQ(table.DatabaseName(), "C:\\x\\");
+  EXPECT_EQ(table.TableName(), "data.dat");
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 4);
+  table.Close();
+  table.SetTableName("data");
+  EXPECT_EQ(table.DatabaseName(), "C:\\x\\");
+  ClearDriveRoots();
+}
+
+TEST_P(TablePathTest, NamesGoWholePastTwoHundredAndFiftyFiveBytes) {
+  // A folder whose Windows form is longer than 255 bytes: cutting it would name another.
+  std::string linux = folder.Path();
+  for (int i = 0; linux.size() < 300; ++i) linux += "/folder" + std::to_string(i);
+  std::filesystem::create_directories(linux);
+  for (const char* file : {"data.DAT", "data.IDX", "data.BLB"})
+    std::filesystem::copy_file(folder.Linux(file), linux + "/" + file);
+  TKORVELTable& table = NewTable("data");
+  table.SetTableName(LinuxPathToWin(linux) + "\\data.dat");
+  ASSERT_GT(table.DatabaseName().size(), 255u);
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothReleases, TablePathTest,
+                         ::testing::Values(EngineRelease::R312, EngineRelease::R324), ReleaseName);
+
+}  // namespace
+}  // namespace korvel::test
