@@ -10,6 +10,7 @@
 #include "platform/Gbk.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
+#include "platform/dataset/TField.h"
 
 namespace stats {
 
@@ -18,7 +19,49 @@ bool IsSetNumber(const std::string& setNo) {
 }
 
 TmainData::TmainData(std::string exeDir, int level)
-    : exeDir_(std::move(exeDir)), rights_(RightsOfLevel(level)), itemStates_(ItemStatesFor(rights_, false)) {}
+    : exeDir_(std::move(exeDir)), rights_(RightsOfLevel(level)), itemStates_(ItemStatesFor(rights_, false)) {
+  const std::string publicDir = exeDir_ + "public\\";
+  const std::pair<korvel::TKORVELTable*, const char*> publicTables[] = {
+      {&tb, "tb"}, {&alldw, "alldw"}, {&dornelintf, "dornelintf"}};
+  for (const auto& [table, name] : publicTables) {
+    table->SetDatabaseName(publicDir);
+    table->SetTableName(name);
+  }
+  zb.SetTableName("zb");
+  data.SetTableName("data.dat");
+  tmp.SetTableName("tmp");
+  tbSource.SetDataSet(&tb);
+  zbSource.SetDataSet(&zb);
+  DataSource.SetDataSet(&data);
+  alldwsource.SetDataSet(&alldw);
+}
+
+TmainData::~TmainData() {
+  OnStateChanged = nullptr;
+  CloseTables();
+}
+
+void TmainData::CloseTables() {
+  for (korvel::TKORVELTable* table : {&data, &zb, &tmp, &tb, &alldw, &dornelintf}) table->Close();
+}
+
+void TmainData::tbbh(std::string& number) {
+  static const std::string kFilter = platform::Gbk("(归口=0) and (名称='");
+  static const std::string kNumber = platform::Gbk("编号");
+  std::string name;
+  for (char c : systemName_) {
+    name += c;
+    if (c == '\'') name += c;
+  }
+  tb.SetFiltered(false);
+  tb.SetFilterText(kFilter + name + "')");
+  tb.SetFiltered(true);
+  tb.Open();
+  tb.First();
+  if (tb.IsEmpty()) return;
+  const int32_t found = tb.FieldByName(kNumber)->AsInteger();
+  number = found < 1 ? "9" : std::to_string(found);
+}
 
 void TmainData::Changed() {
   if (OnStateChanged) OnStateChanged();
@@ -47,7 +90,10 @@ bool TmainData::RewriteSettings(SettingsPart part) {
 void TmainData::syswrite(const std::string& caption) {
   settings_.setCaption = caption;
   systemName_ = caption.substr(0, caption.find('('));
-  CloseSetTables();
+  zb.Close();
+  data.Close();
+  const std::string folder = SetFolder();
+  for (korvel::TKORVELTable* table : {&zb, &data, &tmp}) table->SetDatabaseName(folder);
   star_bb();
 }
 
@@ -66,7 +112,12 @@ void TmainData::star_bb() {
   const bool present = SetTablesPresent();
   itemStates_ = ItemStatesFor(rights_, present);
   setStatusText_ = present ? kCurrentSet + settings_.setCaption : std::string();
-  if (present) OpenSetTables();
+  if (present) {
+    data.SetFiltered(false);
+    zb.SetFiltered(false);
+    zb.Open();
+    data.Open();
+  }
   Changed();
 }
 

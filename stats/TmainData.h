@@ -11,6 +11,9 @@
 #include <functional>
 #include <string>
 
+#include "engine/sql/TKORVELTable.h"
+#include "platform/dataset/TDataSource.h"
+
 #include "stats/BackgroundPage.h"
 #include "stats/MainItems.h"
 #include "stats/SettingsFile.h"
@@ -22,7 +25,7 @@ class TmainData {
   // `exeDir`: the program folder (Windows form, trailing "\"); `level`: the 级别 the
   // login found.
   TmainData(std::string exeDir, int level);
-  virtual ~TmainData() = default;
+  ~TmainData();
 
   const std::string& exeDir() const { return exeDir_; }
   const UserRights& Rights() const { return rights_; }
@@ -65,7 +68,11 @@ class TmainData {
 
   // Closes every table the main window owns, writing what they hold: the program
   // ends after it.
-  void CloseTables() { CloseSetTables(); }
+  void CloseTables();
+  // The number of the current system (the catalogue's row of the system name with
+  // 归口 0) as text, "9" for a number below 1; `number` is left as it is when the
+  // catalogue has no such row. The catalogue's filter stays set.
+  void tbbh(std::string& number);
 
   // The background page of the settings.
   BackgroundPage websetup() const;
@@ -79,11 +86,12 @@ class TmainData {
   // Told after every change of the items' states or of the status text.
   std::function<void()> OnStateChanged;
 
- protected:
-  // The current set's tables: closed before the set changes, opened (unfiltered)
-  // when it has them. Nothing here: the table-backed main window gives them.
-  virtual void CloseSetTables() {}
-  virtual void OpenSetTables() {}
+  // The tables every form of the program works on: in public\ the catalogue of
+  // systems and sets, the common units and the mapping of a provincial edition; in
+  // the current set's folder its sub-table definitions, its data table and the old
+  // data table of a rebuild.
+  korvel::TKORVELTable tb, alldw, dornelintf, zb, data, tmp;
+  platform::TDataSource tbSource, zbSource, DataSource, alldwsource;
 
  private:
   void Changed();

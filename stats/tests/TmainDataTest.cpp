@@ -1,36 +1,28 @@
 #include "stats/TmainData.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/WinPath.h"
+#include "platform/dataset/TField.h"
 #include "platform/tests/TempTestFolder.h"
+#include "stats/tests/InstallationFixture.h"
 
 using namespace stats;
 using platform::Gbk;
 
 namespace {
 
-class TmainDataTest : public ::testing::Test {
+class TmainDataTest : public fixtures::InstallationFixture {
  protected:
-  TmainDataTest() : use_(dialogs) {
-    std::filesystem::create_directories(folder.Linux("public"));
-    std::filesystem::create_directories(folder.Linux("data/7"));
-  }
-  std::string ExeDir() const { return platform::IncludeTrailingBackslash(folder.Win("")); }
-  void MakeSetTables(bool data) {
-    folder.WriteText("data/7/zb.dat", "");
-    if (data) folder.WriteText("data/7/data.dat", "");
-  }
-  void WriteSettings(const std::string& caption, const std::string& setNo) {
-    folder.WriteText("public/data.dat", caption + "\r\n" + setNo + "\r\n");
-  }
+  TmainDataTest() : use_(dialogs) {}
 
-  platform::TempTestFolder folder;
   platform::ScriptedDialogService dialogs;
   platform::ScopedDialogService use_;
 };
@@ -67,28 +59,27 @@ TEST_F(TmainDataTest, ItemStatesFollowRightsAndTablesWhateverCameBefore) {
   };
   const auto isBar = [](MainItem item) { return item >= BarEntry && item <= BarExchange; };
 
+  MakeSetTables("7", false);
   for (int level : {0, 2, 3, 4}) {
     for (bool tables : {true, false}) {
       for (bool later : {false, true}) {
-        platform::TempTestFolder install;
-        std::filesystem::create_directories(install.Linux("public"));
-        std::filesystem::create_directories(install.Linux("data/7"));
-        install.WriteText("data/7/zb.dat", "");
-        const std::string exeDir = platform::IncludeTrailingBackslash(install.Win(""));
-        TmainData main(exeDir, level);
-        main.settings().setNo = "7";
+        auto main = std::make_unique<TmainData>(ExeDir(), level);
+        main->settings().setNo = "7";
         if (later) {
           // An earlier call with the other availability.
-          if (!tables) install.WriteText("data/7/data.dat", "");
-          main.syswrite("S(7.N)");
-          std::filesystem::remove(install.Linux("data/7/data.dat"));
+          if (!tables) MakeSetTables("7");
+          main->syswrite("S(7.N)");
+          main.reset();
+          if (!tables) RemoveDataTable("7");
+          main = std::make_unique<TmainData>(ExeDir(), level);
+          main->settings().setNo = "7";
         }
-        if (tables) install.WriteText("data/7/data.dat", "");
-        main.syswrite("S(7.N)");
+        if (tables) MakeSetTables("7");
+        main->syswrite("S(7.N)");
         SCOPED_TRACE("level " + std::to_string(level) + (tables ? ", tables" : ", no tables") +
                      (later ? ", later call" : ", first call"));
         for (const Expect& e : kExpected) {
-          const ItemState& state = StateOf(main.ItemStates(), e.item);
+          const ItemState& state = StateOf(main->ItemStates(), e.item);
           const bool expected = e.state(level, tables);
           if (isBar(e.item)) {
             EXPECT_EQ(state.visible, expected) << static_cast<int>(e.item);
@@ -98,15 +89,19 @@ TEST_F(TmainDataTest, ItemStatesFollowRightsAndTablesWhateverCameBefore) {
             EXPECT_TRUE(state.visible);
           }
         }
-        EXPECT_EQ(main.SetStatusText(), tables ? Gbk(" 当前套表:") + "S(7.N)" : "");
+        EXPECT_EQ(main->SetStatusText(), tables ? Gbk(" 当前套表:") + "S(7.N)" : "");
+        EXPECT_EQ(main->zb.Active(), tables);
+        EXPECT_EQ(main->data.Active(), tables);
+        main.reset();
+        if (tables) RemoveDataTable("7");
       }
     }
   }
 }
 
 TEST_F(TmainDataTest, ReadingTheSettingsMakesTheCaptionCurrent) {
-  MakeSetTables(true);
-  WriteSettings(Gbk("离退休(7.年报)"), "7");
+  MakeSetTables("7");
+  WriteSettings(Gbk("离退休(7.年报)") + "\r\n7\r\n");
   TmainData main(ExeDir(), 3);
   int changes = 0;
   main.OnStateChanged = [&] { ++changes; };
@@ -121,14 +116,10 @@ TEST_F(TmainDataTest, ReadingTheSettingsMakesTheCaptionCurrent) {
 
 // A set number names a folder below data\ only when it is all digits.
 TEST_F(TmainDataTest, ASetNumberThatIsNotAllDigitsNamesNoSet) {
-  std::filesystem::create_directories(folder.Linux("data/x"));
-  folder.WriteText("data/x/zb.dat", "");
-  folder.WriteText("data/x/data.dat", "");
-  std::filesystem::create_directories(folder.Linux("elsewhere"));
-  folder.WriteText("elsewhere/zb.dat", "");
-  folder.WriteText("elsewhere/data.dat", "");
-  for (const char* setNo : {"", "x", "..\\..\\elsewhere", "7a", " 7", "-7"}) {
-    WriteSettings("S(" + std::string(setNo) + ".N)", setNo);
+  MakeSetTables("x");
+  MakeSetTables("..\\elsewhere");
+  for (const char* setNo : {"", "x", "..\\elsewhere", "7a", " 7", "-7"}) {
+    WriteSettings("S(" + std::string(setNo) + ".N)\r\n" + setNo + "\r\n");
     TmainData main(ExeDir(), 3);
     main.ReadSettings();
     EXPECT_EQ(main.SetFolder(), "") << setNo;
@@ -139,8 +130,8 @@ TEST_F(TmainDataTest, ASetNumberThatIsNotAllDigitsNamesNoSet) {
 }
 
 TEST_F(TmainDataTest, ABadGridColourLineIsReportedAndLeavesNoSet) {
-  MakeSetTables(true);
-  folder.WriteText("public/data.dat", "S(7.N)\r\n7\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nwhite\r\n");
+  MakeSetTables("7");
+  WriteSettings("S(7.N)\r\n7\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nwhite\r\n");
   TmainData main(ExeDir(), 3);
   main.ReadSettings();
   ASSERT_EQ(dialogs.ErrorReports().size(), 1u);
@@ -151,16 +142,16 @@ TEST_F(TmainDataTest, ABadGridColourLineIsReportedAndLeavesNoSet) {
 // Switching the set rewrites lines 0 and 1 only; a cover line another program wrote
 // since the start stays.
 TEST_F(TmainDataTest, SwitchingTheSetRewritesItsLinesOnly) {
-  WriteSettings("S(1.A)", "1");
+  WriteSettings("S(1.A)\r\n1\r\n");
   TmainData main(ExeDir(), 3);
   main.ReadSettings();
-  folder.WriteText("public/data.dat", "S(1.A)\r\n1\r\n2003.1.1\r\n");
-  MakeSetTables(true);
+  WriteSettings("S(1.A)\r\n1\r\n2003.1.1\r\n");
+  MakeSetTables("7");
   EXPECT_TRUE(main.SwitchSet("S", "7.N"));
   EXPECT_EQ(main.setNo(), "7");
   EXPECT_EQ(main.setCaption(), "S(7.N)");
   EXPECT_TRUE(main.SetTablesPresent());
-  EXPECT_TRUE(folder.ReadText("public/data.dat").starts_with("S(7.N)\r\n7\r\n2003.1.1\r\n"));
+  EXPECT_TRUE(install.ReadText("public/data.dat").starts_with("S(7.N)\r\n7\r\n2003.1.1\r\n"));
 
   EXPECT_TRUE(main.SwitchSet("S", "nodot"));
   EXPECT_EQ(main.setNo(), "");
@@ -168,16 +159,17 @@ TEST_F(TmainDataTest, SwitchingTheSetRewritesItsLinesOnly) {
 }
 
 TEST_F(TmainDataTest, AFailedRewriteIsShownAndKeepsTheFile) {
-  WriteSettings("S(1.A)", "1");
+  WriteSettings("S(1.A)\r\n1\r\n");
   TmainData main(ExeDir(), 3);
   main.ReadSettings();
   main.settings().pictureFile = "bad\r\nline";
   EXPECT_FALSE(main.RewriteSettings(SettingsPart::Look));
   EXPECT_EQ(dialogs.Messages().size(), 1u);
-  EXPECT_EQ(folder.ReadText("public/data.dat"), "S(1.A)\r\n1\r\n");
+  EXPECT_EQ(install.ReadText("public/data.dat"), "S(1.A)\r\n1\r\n");
 }
 
 TEST_F(TmainDataTest, CopyReplacesAReadOnlyTarget) {
+  platform::TempTestFolder folder;
   folder.WriteText("source", "new");
   folder.WriteText("target", "old");
   std::filesystem::permissions(folder.Linux("target"), std::filesystem::perms::owner_read);
@@ -187,11 +179,48 @@ TEST_F(TmainDataTest, CopyReplacesAReadOnlyTarget) {
 }
 
 TEST_F(TmainDataTest, VolumeIdTellsWhetherTheDriveCanBeRead) {
+  platform::TempTestFolder folder;
   platform::SetDriveRoot('A', folder.Path());
   EXPECT_EQ(TmainData::VolumeID('A'), "1");
   platform::SetDriveRoot('A', folder.Linux("no-medium"));
   EXPECT_EQ(TmainData::VolumeID('A'), "0");
   platform::ClearDriveRoots();
+}
+
+}  // namespace
+
+namespace {
+
+// The number of the current system: the catalogue's row of its name with 归口 0.
+TEST_F(TmainDataTest, SystemNumberComesFromTheCatalogue) {
+  {
+    korvel::TKORVELTable tb;
+    tb.SetDatabaseName(ExeDir() + "public\\");
+    tb.SetTableName("tb");
+    tb.Open();
+    const std::tuple<int, const char*, int> rows[] = {{5, "S", 0}, {3, "S2", 1}, {4, "T", 1}, {6, "O'K", 0}, {0, "Z", 0}};
+    for (const auto& [number, name, group] : rows) {
+      tb.Append();
+      tb.FieldByName(Gbk("编号"))->SetAsInteger(number);
+      tb.FieldByName(Gbk("名称"))->SetAsString(name);
+      tb.FieldByName(Gbk("归口"))->SetAsInteger(group);
+      tb.Post();
+    }
+  }
+  struct Case {
+    const char* caption;
+    std::string number;
+  };
+  const Case cases[] = {
+      {"S(5.A)", "5"}, {"Z(1.A)", "9"}, {"O'K(6.A)", "6"}, {"T(4.A)", "unchanged"}, {"nothing", "unchanged"},
+  };
+  for (const Case& c : cases) {
+    TmainData main(ExeDir(), 3);
+    main.syswrite(c.caption);
+    std::string number = "unchanged";
+    main.tbbh(number);
+    EXPECT_EQ(number, c.number) << c.caption;
+  }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class CheckReportPrintTest : public formtests::MainWindowFixture {
     return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
   }
 
-  const std::string pdf = folder.Linux("report.pdf");
+  const std::string pdf = install.Linux("report.pdf");
 };
 
 // 打印校核结果 after the printer setup: the title, the lines and the page footer.

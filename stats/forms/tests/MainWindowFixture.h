@@ -1,9 +1,8 @@
 #pragma once
-// A main window over a fresh installation folder (public\ with a settings file, the
-// tables of set 7), with its own runtime folder and scripted dialogs. The exit of the
-// program is recorded instead of ending the test.
+// A main window over an installation folder made by the set-up step, with set 7's
+// tables and a settings file naming it, scripted dialogs and its own runtime folder.
+// The exit of the program is recorded instead of ending the test.
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,37 +11,36 @@
 
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
-#include "platform/tests/RuntimeFolderFixture.h"
-#include "platform/tests/TempTestFolder.h"
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tmain.h"
+#include "stats/tests/InstallationFixture.h"
 
 namespace stats::formtests {
 
-class MainWindowFixture : public platform::RuntimeFolderFixture {
+class MainWindowFixture : public fixtures::InstallationFixture {
  protected:
-  MainWindowFixture() : use_(dialogs) {
-    std::filesystem::create_directories(folder.Linux("public"));
-    std::filesystem::create_directories(folder.Linux("data/7"));
-    folder.WriteText("data/7/zb.dat", "");
-    folder.WriteText("data/7/data.dat", "");
+  MainWindowFixture() : use_(dialogs) {}
+  void SetUp() override {
+    InstallationFixture::SetUp();
+    MakeSetTables("7");
     WriteSettings(platform::Gbk("离退休(7.年报)") + "\r\n7\r\n");
   }
-  std::string ExeDir() const { return platform::IncludeTrailingBackslash(folder.Win("")); }
-  void WriteSettings(const std::string& text) const { folder.WriteText("public/data.dat", text); }
+  void TearDown() override {
+    main.reset();
+    quit.reset();
+    InstallationFixture::TearDown();
+  }
 
   // Creates the main window (and its exit form) for a user of `level`.
   Tmain& Open(int level) {
-    quit.reset();
-    main = std::make_unique<Tmain>(ExeDir(), level);
+    main.reset();
     quit = std::make_unique<TQuit>();
+    main = std::make_unique<Tmain>(ExeDir(), level);
     main->quitForm = quit.get();
     main->exitProcess = [this](int code) { exitCode = code; };
     return *main;
   }
 
-  platform::TempTestFolder folder;
   platform::ScriptedDialogService dialogs;
   platform::ScopedDialogService use_;
   std::unique_ptr<Tmain> main;

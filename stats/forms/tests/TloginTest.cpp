@@ -15,14 +15,14 @@
 #include "platform/Gbk.h"
 #include "platform/PasswordHash.h"
 #include "platform/qt/QtText.h"
-#include "stats/forms/tests/InstallationFixture.h"
+#include "stats/tests/InstallationFixture.h"
 
 using namespace stats;
 using platform::Gbk;
 
 namespace {
 
-class TloginTest : public formtests::InstallationFixture {
+class TloginTest : public fixtures::InstallationFixture {
  protected:
   // Shows a fresh login form.
   Tlogin& Show() {

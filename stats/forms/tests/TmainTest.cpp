@@ -35,8 +35,12 @@ TEST_F(TmainTest, MenusFollowTheRightsAndTheSetTables) {
       {0, false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
-    if (!c.tables) std::filesystem::remove(folder.Linux("data/7/data.dat"));
-    else folder.WriteText("data/7/data.dat", "");
+    main.reset();
+    if (c.tables) {
+      MakeSetTables("7");
+    } else {
+      RemoveDataTable("7");
+    }
     Tmain& window = Open(c.level);
     window.show();
     SCOPED_TRACE("level " + std::to_string(c.level) + (c.tables ? " with tables" : " without tables"));

@@ -63,7 +63,7 @@ TEST_F(TsetupTest, ConfirmingStoresTheLook) {
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->initialDir, ExeDir() + "music\\");
   EXPECT_EQ(request->filter, Gbk("音乐文件(*.mid)|*.mid"));
-  EXPECT_EQ(folder.ReadText("public/data.dat"),
+  EXPECT_EQ(install.ReadText("public/data.dat"),
             "S(7.N)\r\n7\r\n2003.1.1\r\n\r\n\r\n\r\n\r\n\r\n\r\nFF0000\r\npic.jpg\r\nd:\\music\\bg.mid\r\n" +
                 std::to_string(0x00C0C0) + "\r\n0\r\n0\r\n");
   const Settings& s = window.Data().settings();
@@ -76,13 +76,13 @@ TEST_F(TsetupTest, ConfirmingStoresTheLook) {
 TEST_F(TsetupTest, CancellingKeepsTheLookButNotTheTypedFiles) {
   Tmain& window = Open(3);
   Tsetup setup(window);
-  const std::string before = folder.ReadText("public/data.dat");
+  const std::string before = install.ReadText("public/data.dat");
   Run(setup, [](Tsetup& s) {
     s.fcColorCombo1->SetColor(255);
     s.Edit2->setText("x.mid");
     s.button2->click();
   });
-  EXPECT_EQ(folder.ReadText("public/data.dat"), before);
+  EXPECT_EQ(install.ReadText("public/data.dat"), before);
   EXPECT_EQ(window.Data().settings().musicFile, "");
   EXPECT_EQ(setup.Edit2->text(), "x.mid");
   Run(setup, [](Tsetup& s) {

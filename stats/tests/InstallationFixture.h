@@ -3,6 +3,7 @@
 // "ccc" / "846"), with the engine started in release 3.24 around each case, and more
 // users added to the user table as a test needs them.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "engine/sql/KORVELTb.h"
 #include "engine/sql/TKORVELTable.h"
 #include "engine/storage/TDataSession.h"
+#include "platform/Gbk.h"
 #include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
 #include "platform/tests/RuntimeFolderFixture.h"
@@ -19,7 +21,7 @@
 #include "stats/StatsInstallation.h"
 #include "stats/UserTable.h"
 
-namespace stats::formtests {
+namespace stats::fixtures {
 
 class InstallationFixture : public platform::RuntimeFolderFixture {
  protected:
@@ -62,7 +64,29 @@ class InstallationFixture : public platform::RuntimeFolderFixture {
     return "<none>";
   }
 
+  // Makes the sub-table definitions and the data table of set `setNo` (a small
+  // layout: only their presence counts here), or only the definitions.
+  void MakeSetTables(const std::string& setNo, bool withData = true) {
+    std::filesystem::create_directories(platform::WinPathToLinux(ExeDir() + "data\\" + setNo));
+    for (const char* name : {"zb", "data.dat"}) {
+      if (!withData && std::string(name) == "data.dat") continue;
+      korvel::TKORVELTable table;
+      table.SetDatabaseName(ExeDir() + "data\\" + setNo + "\\");
+      table.SetTableName(name);
+      if (table.Exists()) continue;
+      table.FieldDefs().Add(platform::Gbk("编号"), platform::ftWord, 0, true);
+      table.CreateTable();
+    }
+  }
+  void RemoveDataTable(const std::string& setNo) {
+    korvel::TKORVELTable table;
+    table.SetDatabaseName(ExeDir() + "data\\" + setNo + "\\");
+    table.SetTableName("data.dat");
+    if (table.Exists()) table.DeleteTable();
+  }
+  void WriteSettings(const std::string& text) const { install.WriteText("public/data.dat", text); }
+
   platform::TempTestFolder install;
 };
 
-}  // namespace stats::formtests
+}  // namespace stats::fixtures
