@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,10 +13,15 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "engine/sql/TKORVELTable.h"
+#include "platform/dataset/TDataSource.h"
 #include "platform/qt/DataSetGrid.h"
+#include "platform/qt/DataSetModel.h"
+#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "stats/ColorHex.h"
 #include "stats/forms/ColorBox.h"
+#include "stats/UserTable.h"
 #include "stats/forms/Tmain.h"
 
 namespace stats {
@@ -35,7 +41,11 @@ std::pair<QRadioButton*, QRadioButton*> OnOffPair(QWidget* parent) {
 
 }  // namespace
 
-Tsetup::Tsetup(Tmain& main, QWidget* parent) : QDialog(parent), main_(main) {
+Tsetup::Tsetup(Tmain& main, QWidget* parent)
+    : QDialog(parent),
+      pasdbf(std::make_unique<korvel::TKORVELTable>()),
+      main_(main),
+      userSource_(std::make_unique<platform::TDataSource>()) {
   setObjectName("Tsetup");
   setWindowTitle(Text("系统参数设置"));
   page = new QTabWidget(this);
@@ -69,12 +79,26 @@ Tsetup::Tsetup(Tmain& main, QWidget* parent) : QDialog(parent), main_(main) {
   Edit2->setText(platform::ToQString(main_.Data().settings().musicFile));
 }
 
-Tsetup::~Tsetup() = default;
+Tsetup::~Tsetup() {
+  // The grid and its model go with the dialog's children, after the user table.
+  if (userModel_) userModel_->SetDataSource(nullptr);
+  if (DBGrid1) DBGrid1->SetDataSetModel(nullptr);
+}
 
 QWidget* Tsetup::MakePasswordTab() {
   auto* tab = new QWidget;
+  userSource_->SetDataSet(pasdbf.get());
+  userModel_ = new platform::DataSetModel(this);
+  userModel_->SetMasked(platform::Gbk("密码"), true);
+  userModel_->SetDataSource(userSource_.get());
   DBGrid1 = new platform::DataSetGrid(tab);
   DBGrid1->setObjectName("DBGrid1");
+  QFont font = platform::ToQFont({platform::Gbk("宋体"), 9});
+  font.setPixelSize(14);
+  DBGrid1->setFont(font);
+  font.setBold(true);
+  DBGrid1->horizontalHeader()->setFont(font);
+  DBGrid1->SetDataSetModel(userModel_);
   auto* layout = new QVBoxLayout(tab);
   layout->addWidget(DBGrid1);
   return tab;
@@ -135,7 +159,11 @@ void Tsetup::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void Tsetup::s1Show() {}
+// The user table opens each time its tab shows, with the installation's table password.
+void Tsetup::s1Show() {
+  InstallUserTablePassword(main_.Data().exeDir());
+  OpenUserTable(*pasdbf, main_.Data().exeDir());
+}
 
 void Tsetup::Button3Click() {
   static const std::string kFilter = platform::Gbk("图象文件(*.jpg;*.jpeg;*.bmp;*.png)|*.jpg;*.jpeg;*.bmp;*.png");
@@ -166,7 +194,9 @@ void Tsetup::button1Click() {
   main_.websetup();
 }
 
+// Closing moves the user grid to its first row, which posts a row still in edit.
 void Tsetup::done(int result) {
+  if (pasdbf->Active()) pasdbf->First();
   QDialog::done(result);
 }
 

@@ -8,14 +8,22 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QWidget;
 
+namespace korvel {
+class TKORVELTable;
+}
+
 namespace platform {
 class DataSetGrid;
+class DataSetModel;
+class TDataSource;
 }
 
 namespace stats {
@@ -33,6 +41,7 @@ class Tsetup : public QDialog {
   QWidget* s2 = nullptr;
   QWidget* s3 = nullptr;
   platform::DataSetGrid* DBGrid1 = nullptr;
+  std::unique_ptr<korvel::TKORVELTable> pasdbf;  // the user table
   ColorBox* fcColorCombo1 = nullptr;
   ColorBox* fcColorCombo2 = nullptr;
   QLineEdit* Edit1 = nullptr;  // picture file
@@ -61,6 +70,8 @@ class Tsetup : public QDialog {
   void s1Show();
 
   Tmain& main_;
+  std::unique_ptr<platform::TDataSource> userSource_;
+  platform::DataSetModel* userModel_ = nullptr;
 };
 
 }  // namespace stats

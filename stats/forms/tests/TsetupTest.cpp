@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
+#include "platform/PasswordHash.h"
+#include "platform/qt/DataSetGrid.h"
+#include "platform/qt/DataSetModel.h"
 #include "platform/qt/QtText.h"
+#include "engine/sql/TKORVELTable.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "stats/forms/ColorBox.h"
 #include "stats/forms/tests/MainWindowFixture.h"
@@ -89,6 +93,33 @@ TEST_F(TsetupTest, CancellingKeepsTheLookButNotTheTypedFiles) {
     EXPECT_EQ(s.fcColorCombo1->Color(), 0);  // reloaded from the settings: no colour line
     s.button2->click();
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The administrator edits the user rows in place: the password shows masked, a typed
+// one is stored as its hash, and closing the dialog posts the row in edit.
+TEST_F(TsetupTest, PasswordTabEditsUsersAndStoresPasswordsAsHashes) {
+  Tmain& window = Open(3);
+  Tsetup setup(window);
+  Run(setup, [](Tsetup& s) {
+    ASSERT_EQ(s.page->currentWidget(), s.s1);
+    ASSERT_TRUE(s.pasdbf->Active());
+    platform::DataSetModel* model = s.DBGrid1->Model();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->data(model->index(0, 0)).toString(), "ccc");
+    EXPECT_EQ(model->data(model->index(0, 1)).toString(), "******");
+    EXPECT_TRUE(model->setData(model->index(0, 1), "NewPw"));
+    EXPECT_TRUE(model->setData(model->index(0, 2), 2));
+    s.button2->click();
+  });
+  EXPECT_FALSE(setup.pasdbf->State() == platform::dsEdit);
+  setup.pasdbf->Close();
+  const std::string stored = StoredPasswordOf("ccc");
+  EXPECT_TRUE(platform::IsPasswordHash(stored)) << stored;
+  EXPECT_TRUE(platform::VerifyPassword(stored, "NEWPW"));
 }
 
 }  // namespace
