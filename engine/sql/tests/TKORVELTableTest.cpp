@@ -2,10 +2,14 @@
 // 'data.dat' as TableName, fields by name, edits, filters, bookmarks, FindKey, the
 // memo through streams, Exists and DeleteTable; name splitting and read-only files.
 #include <filesystem>
+#include <functional>
 
 #include "engine/sql/TKORVELDatabase.h"
 #include "engine/sql/TKORVELSession.h"
 #include "engine/sql/TKORVELSessionList.h"
+#include "engine/sql/SessionTexts.h"
+#include "engine/sql/TableTexts.h"
+#include "platform/MessageFormat.h"
 #include "platform/dataset/DatabaseError.h"
 #include "engine/sql/tests/TableFixture.h"
 #include "platform/WinPath.h"
@@ -189,6 +193,178 @@ TEST_P(TablePathTest, NamesGoWholePastTwoHundredAndFiftyFiveBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothReleases, TablePathTest,
+                         ::testing::Values(EngineRelease::R312, EngineRelease::R324), ReleaseName);
+
+
+// --- Opening ---------------------------------------------------------------------------------
+
+class TableOpenTest : public TableTest {
+ protected:
+  // Makes the table `name` (People layout) in the test folder through the engine, with
+  // `password` when not empty.
+  void MakePeopleTable(const std::string& name, const std::string& password = std::string()) {
+    TKORVELDatabase* database = DefaultSessionComponent->OpenDatabase(folder.Win(""), nullptr);
+    TTableDefinition definition = PeopleDefinition();
+    definition.Encrypted = !password.empty();
+    definition.Password = password;
+    if (!password.empty()) DefaultSessionComponent->AddPassword(password);
+    TDataTable* table = nullptr;
+    ASSERT_EQ(database->Handle()->CreateTable(name, false, false, definition, table), 0);
+    ASSERT_EQ(database->Handle()->CloseTable(table, false, true, false), 0);
+    DefaultSessionComponent->RemoveAllPasswords();
+    DefaultSessionComponent->CloseDatabase(database);
+  }
+};
+
+TEST_P(TableOpenTest, PasswordCallbackSuppliesTheTablePassword) {
+  MakePeopleTable("user", "Secret");
+  TKORVELTable& table = NewTable("user");
+  EXPECT_EQ(RaisedCode([&] { table.Open(); }), KORVEL_NOTSUFFTABLERIGHTS);
+  EXPECT_FALSE(table.Active());
+  EXPECT_EQ(table.Database(), nullptr);
+  int asked = 0;
+  DefaultSessionComponent->OnPassword = [&](TKORVELSession& session, bool& continueOpen) {
+    ++asked;
+    session.AddPassword("Secret");
+    continueOpen = true;
+  };
+  table.Open();
+  EXPECT_TRUE(table.Active());
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_P(TableOpenTest, RefusalsLeaveTheTableClosedAndDetached) {
+  MakePeopleTable("people");
+  TKORVELTable& unnamed = NewTable("");
+  EXPECT_EQ(RaisedMessage([&] { unnamed.Open(); }), tbltext::kMissingTableName);
+  EXPECT_EQ(unnamed.Database(), nullptr);
+  TKORVELTable& noIndex = NewTable("people");
+  noIndex.SetIndexFieldNames("Name");
+  EXPECT_EQ(RaisedMessage([&] { noIndex.Open(); }), FormatMessage(dbtext::kNoIndexForFields, {"Name"}));
+  EXPECT_FALSE(noIndex.Active());
+  EXPECT_EQ(noIndex.Database(), nullptr);
+  TKORVELTable& noSession = NewTable("people");
+  noSession.SetSessionName("Nowhere");
+  EXPECT_EQ(RaisedMessage([&] { noSession.Open(); }), FormatMessage(sesstext::kSessionNameInvalid, {"Nowhere"}));
+  TKORVELTable& open = NewTable("people");
+  open.Open();
+  for (auto change : std::vector<std::function<void()>>{[&] { open.SetTableName("other"); },
+                                                          [&] { open.SetDatabaseName("other"); },
+                                                          [&] { open.SetExclusive(true); },
+                                                          [&] { open.SetReadOnly(true); },
+                                                          [&] { open.CreateTable(); }})
+    EXPECT_EQ(RaisedMessage(change), dbtext::kDataSetOpen);
+}
+
+TEST_P(TableOpenTest, FieldDefinitionsOfAClosedTableComeFromATemporaryCursor) {
+  MakePeopleTable("people");
+  TKORVELTable& table = NewTable("people");
+  table.FieldDefs().Update();
+  ASSERT_EQ(table.FieldDefs().Count(), 2);
+  EXPECT_EQ(table.FieldDefs()[0].Name, "Name");
+  EXPECT_EQ(table.FieldDefs()[1].DataType, ftInteger);
+  table.IndexDefs().Update();
+  ASSERT_EQ(table.IndexDefs().Count(), 1);
+  EXPECT_EQ(table.IndexDefs()[0].Fields, "Num");
+  EXPECT_EQ(table.IndexDefs()[0].Options, ixPrimary | ixUnique);
+  EXPECT_EQ(table.Database(), nullptr);
+  EXPECT_FALSE(table.UseFlag(TKORVELDBDataSet::ufFieldDefs));
+  // The temporary cursor is gone: an exclusive open succeeds.
+  table.SetExclusive(true);
+  table.Open();
+}
+
+TEST_P(TableOpenTest, ExclusiveTableKeepsOthersOut) {
+  MakePeopleTable("people");
+  TKORVELTable& first = NewTable("people");
+  first.SetExclusive(true);
+  first.Open();
+  TKORVELTable& second = NewTable("people");
+  EXPECT_NE(RaisedCode([&] { second.Open(); }), 0);
+  EXPECT_FALSE(second.Active());
+}
+
+TEST_P(TableOpenTest, DatabaseWaitingInTheDefaultSessionMovesToTheTablesSession) {
+  MakePeopleTable("people");
+  auto database = std::make_unique<TKORVELDatabase>(nullptr);
+  database->SetDatabaseName("Reports");
+  database->SetDirectory(folder.Win(""));
+  database->SetSessionName("Other");  // no such session yet: stays in "Default"
+  auto other = std::make_unique<TKORVELSession>(nullptr);
+  other->SetSessionName("Other");
+  TKORVELTable& table = NewTable("people", "Reports");
+  table.SetSessionName("Other");
+  table.Open();
+  EXPECT_EQ(table.Database(), database.get());
+  EXPECT_EQ(database->Session(), other.get());
+  EXPECT_TRUE(other->Active());
+  table.Close();
+  database.reset();
+}
+
+// TableName values on a closed table: what stays in TableName and what DatabaseName
+// becomes ("-" leaves it as it was).
+struct NameSplit {
+  std::string given;
+  std::string tableName;
+  std::string databaseName;
+  bool release324Only;
+};
+
+TEST_P(TableOpenTest, TableNameWithAFolderPartGivesTheFolderToDatabaseName) {
+  const std::string gbkBackslash = Gbk("乗表");  // 乗 is 81 5C: its trail byte is no '\'
+  const std::vector<NameSplit> cases = {
+      {"data", "data", "-", false},
+      {"data.dat", "data.dat", "-", false},
+      {"C:\\x\\data.dat", "data.dat", "C:\\x\\", false},
+      {"\\\\server\\share\\t", "t", "\\\\server\\share\\", false},
+      {"C:data", "data", "C:", false},
+      {gbkBackslash, gbkBackslash, "-", false},
+      {"D:\\" + gbkBackslash + "\\tb", "tb", "D:\\" + gbkBackslash + "\\", false},
+      {"C:/x/data.dat", "data.dat", "C:\\x\\", true},
+  };
+  for (const NameSplit& c : cases) {
+    if (c.release324Only && !IsRelease324()) continue;
+    TKORVELTable& table = NewTable("t", "Before");
+    table.SetTableName(c.given);
+    EXPECT_EQ(table.TableName(), c.tableName) << c.given;
+    EXPECT_EQ(table.DatabaseName(), c.databaseName == "-" ? "Before" : c.databaseName) << c.given;
+  }
+  TKORVELTable& memory = NewTable("t", "Memory");
+  memory.SetTableName("C:\\x\\data.dat");
+  EXPECT_EQ(memory.TableName(), "C:\\x\\data.dat");
+  EXPECT_EQ(memory.DatabaseName(), "Memory");
+}
+
+TEST_P(TableOpenTest, InMemoryTablesLiveInTheMemoryDatabase) {
+  TKORVELTable& table = NewTable("scratch", "MEMORY");
+  EXPECT_TRUE(table.InMemory());
+  table.FieldDefs().Add("A", ftInteger);
+  table.CreateTable();
+  EXPECT_TRUE(table.Exists());
+  EXPECT_FALSE(NewTable("scratch").Exists());
+  table.Open();
+  table.Append();
+  table.FieldByName("A")->SetAsInteger(4);
+  table.Post();
+  EXPECT_EQ(table.RecordCount(), 1);
+  table.Close();
+  table.DeleteTable();
+  EXPECT_FALSE(table.Exists());
+}
+
+TEST_P(TableOpenTest, EndingTheSessionClosesItsOpenTables) {
+  MakePeopleTable("people");
+  TKORVELTable& table = NewTable("people");
+  table.Open();
+  DefaultSessionComponent->SetActive(false);
+  EXPECT_FALSE(table.Active());
+  EXPECT_EQ(table.Database(), nullptr);
+  table.Open();
+  EXPECT_TRUE(DefaultSessionComponent->Active());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothReleases, TableOpenTest,
                          ::testing::Values(EngineRelease::R312, EngineRelease::R324), ReleaseName);
 
 }  // namespace

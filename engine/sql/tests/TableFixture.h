@@ -47,9 +47,11 @@ class TableTest : public ::testing::TestWithParam<EngineRelease> {
   }
 
   // A closed table named `tableName` in the test folder (or the given database).
-  TKORVELTable& NewTable(const std::string& tableName, const std::string& database = std::string()) {
-    tables.push_back(std::make_unique<TKORVELTable>());
-    TKORVELTable& table = *tables.back();
+  template <typename Table = TKORVELTable>
+  Table& NewTable(const std::string& tableName, const std::string& database = std::string()) {
+    auto made = std::make_unique<Table>();
+    Table& table = *made;
+    tables.push_back(std::move(made));
     table.SetDatabaseName(database.empty() ? folder.Win("") : database);
     table.SetTableName(tableName);
     return table;
