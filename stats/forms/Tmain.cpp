@@ -102,6 +102,8 @@ Tmain::Tmain(std::string exeDir, int level, QWidget* parent)
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setFixedHeight(20 + 4);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Flat text buttons: their menus drop down without an arrow of their own.
+  ToolBar1->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
   ToolBar2 = new QToolBar(this);
   ToolBar2->setObjectName("ToolBar2");
   ToolBar2->setIconSize(QSize(20, 20));
