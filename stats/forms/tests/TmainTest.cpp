@@ -112,6 +112,9 @@ TEST_F(TmainTest, CloseAsksTheExitConfirmation) {
     EXPECT_EQ(asked, platform::ToQString(Gbk("退出系统吗？")));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(exitCode.has_value(), confirm);
+    // The tables are closed (written) before the program ends, and only then.
+    EXPECT_EQ(window.Data().data.Active(), !confirm);
+    EXPECT_EQ(window.Data().zb.Active(), !confirm);
   }
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(quit->windowTitle(), platform::ToQString(Gbk("退出")));
