@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QAudioOutput>
 #include <QCloseEvent>
 #include <QDate>
@@ -33,6 +34,7 @@
 #include "platform/qt/CloseRequestWatcher.h"
 #include "platform/qt/QtText.h"
 #include "stats/forms/CheckReportPrint.h"
+#include "stats/forms/RightButtonFilter.h"
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tsetup.h"
 
@@ -138,6 +140,8 @@ Tmain::Tmain(std::string exeDir, int level, QWidget* parent)
   BuildMenuBar();
   BuildToolButtons();
   new platform::CloseRequestWatcher(this, "Tmain", kTitle);
+  // The entry form, which takes right clicks, is not part of the program yet.
+  QApplication::instance()->installEventFilter(new RightButtonFilter(this));
 
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);

@@ -68,6 +68,13 @@ TEST_F(ProgramProcessTest, AKilledInstanceBlocksNothing) {
   EXPECT_TRUE(again->Running());
 }
 
+TEST_F(ProgramProcessTest, WithoutTheUserTableTheStartReportsTheErrorAndEnds) {
+  for (const char* file : {"public/user.DAT", "public/user.IDX"}) std::filesystem::remove(install.Linux(file));
+  StartedProgram started(program, {"start"});
+  EXPECT_EQ(started.Wait(), 1);
+  EXPECT_NE(started.Errors().find("user"), std::string::npos) << started.Errors();
+}
+
 // A close request asks "退出系统吗？" and waits: 取消 keeps the program, 确定 ends it
 // with exit code 0 after its tables were closed, so a row it had posted is in the
 // table.

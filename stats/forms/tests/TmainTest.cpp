@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,29 @@ TEST_F(TmainTest, CloseAsksTheExitConfirmation) {
   }
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(quit->windowTitle(), platform::ToQString(Gbk("退出")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TmainTest, RightClicksAreSwallowed) {
+  Tmain& window = Open(3);
+  window.show();
+  int seen = 0;
+  class Counter : public QWidget {
+   public:
+    explicit Counter(int& seen) : seen_(seen) {}
+   protected:
+    void mousePressEvent(QMouseEvent*) override { ++seen_; }
+   private:
+    int& seen_;
+  } target(seen);
+  target.show();
+  QTest::mouseClick(&target, Qt::RightButton);
+  EXPECT_EQ(seen, 0);
+  QTest::mouseClick(&target, Qt::LeftButton);
+  EXPECT_EQ(seen, 1);
 }
 
 }  // namespace
