@@ -54,7 +54,11 @@ Tlogin::Tlogin(std::string exeDir, QWidget* parent)
   Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Bevel1->setLineWidth(2);
   Bevel1->resize(297, 129);
-  fcLabel1 = new QLabel(Text("用户名：\n\n密  码："), this);
+  // Two lines, the second about level with the password box (1.5 box heights lower).
+  fcLabel1 = new QLabel(this);
+  fcLabel1->setTextFormat(Qt::RichText);
+  fcLabel1->setText("<p style=\"line-height: 180%; margin: 0\">" + Text("用户名：") + "<br>" +
+                    Text("密&nbsp;&nbsp;码：") + "</p>");
   fcLabel1->setFont(SongTi(16, true));
   fcLabel1->setStyleSheet("color: blue;");
   fcLabel1->adjustSize();

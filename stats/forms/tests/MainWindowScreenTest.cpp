@@ -8,6 +8,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
@@ -20,6 +22,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "stats/forms/Tlogin.h"
 #include "stats/forms/tests/MainWindowFixture.h"
 
 using namespace stats;
@@ -75,6 +78,29 @@ TEST_F(MainWindowScreen, SavesAScreenshotWithEveryCharacterInItsFont) {
   }
   // The status bar's 宋体 resolves to the serif CJK font.
   EXPECT_EQ(QFontInfo(window.StatusPanel(0)->font()).family(), "Noto Serif CJK SC");
+}
+
+}  // namespace
+
+namespace {
+
+// The login over its picture: the boxes and buttons stand inside the raised frame.
+TEST_F(MainWindowScreen, LoginLaysItsControlsIntoTheFrame) {
+  Tlogin login(ExeDir());
+  login.exitProcess = [](int) {};
+  login.resize(1280, 800);
+  login.show();
+  QApplication::processEvents();
+  const std::string screenshot =
+      std::string(TEST_HELPER_DIR) + "/winzur20-login-" + QApplication::platformName().toStdString() + ".png";
+  ASSERT_TRUE(login.grab().save(QString::fromStdString(screenshot)));
+  EXPECT_FALSE(login.Image1->pixmap().isNull());
+  const QRect frame = login.Bevel1->geometry();
+  for (QWidget* control : std::initializer_list<QWidget*>{login.Edit1, login.Edit2, login.BitBtn1, login.BitBtn2}) {
+    EXPECT_TRUE(frame.contains(control->geometry())) << control->objectName().toStdString();
+  }
+  EXPECT_EQ(login.Edit1->width(), 1280 * 128 / 800);
+  EXPECT_EQ(login.Edit1->y(), 800 * 342 / 600);
 }
 
 }  // namespace
