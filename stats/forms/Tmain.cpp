@@ -43,7 +43,6 @@
 
 namespace stats {
 
-using Handler = void (Tmain::*)();
 
 struct Tmain::MenuItemSpec {
   const char* name;     // the item's name: the handler's name without "Click"
