@@ -11,13 +11,13 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TTableCreateParams.h"
 #include "platform/Gbk.h"
-#include "platform/PasswordHash.h"
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "stats/InstallationSettings.h"
 #include "stats/PublicTables.h"
 #include "stats/SettingsFile.h"
+#include "stats/UserLogin.h"
 
 namespace stats {
 namespace {
@@ -132,7 +132,7 @@ void StatsInstallation::MakeUserTable(korvel::TDataDirectory& directory) {
   if (settings.administratorName.empty() || settings.administratorName.size() > 20) {
     FailOn("管理员用户名须为1到20个字节：", InstallationSettingsPath(exeDir_));
   }
-  const std::string hash = platform::HashPassword(platform::GbkUpperAscii(settings.administratorPassword));
+  const std::string hash = StoredPassword(settings.administratorPassword);
   CreateTable(directory, "user", UserTableLayout(settings.userTablePassword));
   SessionPassword password(settings.userTablePassword);
   korvel::TDataCursor cursor(directory);

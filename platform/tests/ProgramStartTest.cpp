@@ -1,0 +1,40 @@
+#include "platform/ProgramStart.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/Gbk.h"
+#include "platform/tests/TempTestFolder.h"
+
+using namespace platform;
+
+namespace {
+
+// Waits (bounded) until the started program has written its file.
+std::string WaitForFile(const TempTestFolder& folder, const std::string& name) {
+  for (int i = 0; i < 500 && !std::filesystem::exists(folder.Linux(name + ".done")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return folder.ReadText(name);
+}
+
+TEST(ProgramStartTest, StartsTheInstalledProgramWithItsArguments) {
+  TempTestFolder folder;
+  folder.WriteText("Brelon.dll", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/args\"\ntouch \"$(dirname \"$0\")/args.done\"\n");
+  ::chmod(folder.Linux("Brelon.dll").c_str(), 0755);
+  ASSERT_TRUE(StartProgram(folder.Win("brelon.DLL"), {"DontCloseZUR", Gbk("中文")}));
+  EXPECT_EQ(WaitForFile(folder, "args"), "DontCloseZUR|中文|");
+}
+
+TEST(ProgramStartTest, AMissingOrUnrunnableProgramIsNotStarted) {
+  TempTestFolder folder;
+  EXPECT_FALSE(StartProgram(folder.Win("Duvex.dll"), {"DontCloseZUR"}));
+  folder.WriteText("Tarnel.dll", "data");
+  EXPECT_FALSE(StartProgram(folder.Win("Tarnel.dll"), {}));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// The forms of the statistics program, created once after the login in the order the
+// program needs (the main window reads the settings before the settings dialog takes
+// the picture and music files from them) and kept for the life of the program.
+
+#include <memory>
+#include <string>
+
+namespace stats {
+
+class TQuit;
+class Tmain;
+class Tsetup;
+
+class StatsForms {
+ public:
+  StatsForms(const std::string& exeDir, int level);
+  ~StatsForms();
+
+  Tmain& main() { return *main_; }
+  Tsetup& setup() { return *setup_; }
+  TQuit& quit() { return *quit_; }
+
+ private:
+  std::unique_ptr<Tmain> main_;
+  std::unique_ptr<Tsetup> setup_;
+  std::unique_ptr<TQuit> quit_;
+};
+
+}  // namespace stats

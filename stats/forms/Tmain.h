@@ -1,0 +1,99 @@
+#pragma once
+// Tmain: the main window of the statistics program ("Zursys"): the menu bar of seven
+// text buttons whose menus drop down below them, the tool buttons, the background
+// page and the status bar with the current set, the date and the time. It shows the
+// state of TmainData (rights, current set, item states) and hands each command to the
+// form that carries it out; a command whose form the program does not have does
+// nothing. Closing the window only asks the exit confirmation (TQuit); its 确定
+// closes the tables and ends the program. Other programs close it by a close request
+// to the window class "Tmain" and title "Zursys".
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "stats/MainItems.h"
+#include "stats/TmainData.h"
+
+class QAction;
+class QLabel;
+class QMediaPlayer;
+class QAudioOutput;
+class QStatusBar;
+class QTextBrowser;
+class QTimer;
+class QToolBar;
+
+namespace stats {
+
+class TQuit;
+class Tsetup;
+
+class Tmain : public QWidget {
+ public:
+  // `exeDir`: the program folder (Windows form, trailing "\"); `level`: the 级别 of
+  // the logged-in user. Reads the settings file.
+  Tmain(std::string exeDir, int level, QWidget* parent = nullptr);
+  ~Tmain() override;
+
+  TmainData& Data() { return *data_; }
+
+  // The forms the commands open, once they exist.
+  TQuit* quitForm = nullptr;
+  Tsetup* setupForm = nullptr;
+
+  // The text of the check report (empty until a check ran).
+  std::string checkReport;
+
+  // Ends the process after 确定 of the exit confirmation; tests replace it.
+  std::function<void(int code)> exitProcess;
+
+  // Rebuilds the background page and its music from the settings.
+  void websetup();
+  // The action of a menu item or tool button by its name ("N39", "TBG42").
+  QAction* Action(const char* name) const;
+  // The menu-bar button of a menu-bar item (BarEntry ... BarExchange, or "系统").
+  QAction* BarAction(MainItem bar) const;
+  QAction* SystemBarAction() const { return systemBar_; }
+  QLabel* StatusPanel(int index) const { return statusPanels_.at(static_cast<size_t>(index)); }
+  QTextBrowser* WebBrowser1 = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QToolBar* ToolBar2 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+
+  // Commands the window carries out itself.
+  void Outline1Click();    // 显示校核结果
+  void TaskPane1Click();   // 打印校核结果
+  void N33Click();         // 子表定义维护
+  void N39Click();         // 系统参数设置
+  void UpdateClock();      // the date and time panels
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct MenuItemDef;
+  struct BarDef;
+  void BuildMenuBar();
+  void BuildToolButtons();
+  QAction* MakeAction(const MenuItemDef& spec, QWidget* owner);
+  void ApplyItemStates();
+  void EndProgram();
+  void ShowPicture(const std::string& picturePath);
+  bool CheckReportMissing();
+
+  std::unique_ptr<TmainData> data_;
+  std::array<QAction*, kMainItemCount> governed_{};
+  QAction* systemBar_ = nullptr;
+  std::array<QLabel*, 3> statusPanels_{};
+  QTimer* Timer1 = nullptr;
+  QTimer* Timer2 = nullptr;
+  QMediaPlayer* music_ = nullptr;
+  QAudioOutput* musicOutput_ = nullptr;
+};
+
+}  // namespace stats
