@@ -177,8 +177,9 @@ class TJoinExtractor {
     if (node == nullptr) return false;
     std::string alias;
     if (IsNotNode(node)) {
-      if (!query_.HasJoinComparison(node, true) && query_.TablesOf(node, alias) && IsOrCondition(node) &&
-          !insideNot) {
+      // A negation over several tables is tested whole on the joined rows: walking
+      // into it would take its comparisons out as joins or filters without the NOT.
+      if (!query_.HasJoinComparison(node, true) && query_.TablesOf(node, alias)) {
         return MoveToJoinedRows(slot, parentOp);
       }
       if (!Walk(node->Child, eoNone, true)) return false;

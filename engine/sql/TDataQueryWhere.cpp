@@ -31,14 +31,31 @@ TSourceTable* PlacementTable(const TDataQuery& query, const std::string& alias) 
   return table;
 }
 
-bool IsTargetOf(const TDataQuery& query, const TSourceTable* table, bool leftOnly) {
+const TTableJoin* TypedJoinTo(const TDataQuery& query, const TSourceTable* table) {
   for (const auto& source : query.Sources) {
     for (const auto& join : source->Joins) {
-      if (join->JoinedTable != table) continue;
-      if (join->JoinType == tjLeftOuter || (!leftOnly && join->JoinType == tjInner)) return true;
+      if (join->JoinedTable == table && join->JoinType != tjWhere) return join.get();
     }
   }
+  return nullptr;
+}
+
+// A table inside the optional part of a LEFT join: its target, or a table joined
+// below it. A condition on it that a filter tested would empty the optional part
+// and keep the outer row; it must be tested on the joined rows instead.
+bool IsBelowLeftJoin(const TDataQuery& query, const TSourceTable* table) {
+  for (size_t depth = 0; depth <= query.Sources.size(); ++depth) {
+    const TTableJoin* join = TypedJoinTo(query, table);
+    if (join == nullptr) return false;
+    if (join->JoinType == tjLeftOuter) return true;
+    table = join->SourceTable;
+  }
   return false;
+}
+
+bool IsTargetOf(const TDataQuery& query, const TSourceTable* table, bool leftOnly) {
+  if (leftOnly) return IsBelowLeftJoin(query, table);
+  return TypedJoinTo(query, table) != nullptr;
 }
 
 class TWherePlacer {
