@@ -32,6 +32,7 @@ struct TStatementPair {
   std::string korvel;
   std::string sqlite;
   bool ordered = false;  // rows compared in order
+  int32_t maxRows = -1;  // the statement's row limit
 };
 
 class OracleTest : public QueryTest {
@@ -256,6 +257,76 @@ class OracleTest : public QueryTest {
     return {text, text, false};
   }
 
+  // TOP n and the statement's row limit, or neither; SQLite's LIMIT is the smaller.
+  void AddLimits(TStatementPair& pair) {
+    const int top = rng_() % 3 == 0 ? static_cast<int>(rng_() % 5) : -1;
+    pair.maxRows = rng_() % 4 == 0 ? static_cast<int32_t>(rng_() % 5) : -1;
+    if (top >= 0) pair.korvel += " TOP " + std::to_string(top);
+    int limit = top;
+    if (pair.maxRows >= 0) limit = limit < 0 ? pair.maxRows : std::min(limit, pair.maxRows);
+    if (limit >= 0) pair.sqlite += " LIMIT " + std::to_string(limit);
+  }
+
+  TStatementPair OrderedSelect() {
+    const TTable& table = tables_[0];
+    std::string text = "SELECT id, a + b AS e, b * 3 - a AS w, s, f * 2 AS g FROM t1";
+    if (rng_() % 2) text += " WHERE " + Condition({&table}, false);
+    static const char* const kKeys[] = {"e", "w", "s", "g"};
+    const std::string key = kKeys[rng_() % 4];
+    const std::string order = " ORDER BY " + key + (rng_() % 2 ? " DESC" : "") + ", id";
+    TStatementPair pair{text + order, text + order, true};
+    AddLimits(pair);
+    return pair;
+  }
+
+  TStatementPair GroupOrderedSelect() {
+    const TTable& table = tables_[rng_() % 2];
+    const std::string text = "SELECT a, COUNT(*), SUM(id) FROM " + table.name + " GROUP BY a ORDER BY a" +
+                             std::string(rng_() % 2 ? " DESC" : "");
+    TStatementPair pair{text, text, true};
+    AddLimits(pair);
+    return pair;
+  }
+
+  TStatementPair DistinctOrderedSelect() {
+    const TTable& table = tables_[rng_() % 3];
+    const std::string first = table.columns[1].name;
+    const std::string second = table.columns[2].name;
+    const std::string text = "SELECT DISTINCT " + first + ", " + second + " FROM " + table.name + " ORDER BY " + first +
+                             (rng_() % 2 ? " DESC" : "") + ", " + second;
+    TStatementPair pair{text, text, true};
+    AddLimits(pair);
+    return pair;
+  }
+
+  TStatementPair UnionOrderedSelect() {
+    const std::string text = "SELECT a, s FROM t1 WHERE " + Condition({&tables_[0]}, false) +
+                             " UNION SELECT a, s FROM t2 ORDER BY a" + std::string(rng_() % 2 ? " DESC" : "") + ", s";
+    TStatementPair pair{text, text, true};
+    AddLimits(pair);
+    return pair;
+  }
+
+  TStatementPair RunningSumSelect() {
+    const std::string where = rng_() % 2 ? " WHERE " + Condition({&tables_[0]}, false) : "";
+    return {"SELECT a, RUNSUM(b) FROM t1" + where + " GROUP BY a",
+            "SELECT a, SUM(SUM(b)) OVER (ORDER BY a) FROM t1" + where + " GROUP BY a ORDER BY a", true};
+  }
+
+  TStatementPair CommaJoinSelect() {
+    std::string text = "SELECT t1.id, t2.id, t3.id FROM t1, t2, t3 WHERE t1.a = t2.a AND t2.c = t3.c";
+    if (rng_() % 2) text += " AND " + Condition({&tables_[0], &tables_[1], &tables_[2]}, true);
+    return {text, text, false};
+  }
+
+  TStatementPair ExpressionAggregateSelect() {
+    const bool grouped = rng_() % 2;
+    std::string text = std::string("SELECT ") + (grouped ? "s, " : "") + "SUM(a + b), COUNT(*), MAX(f * 2) FROM t1";
+    if (rng_() % 2) text += " WHERE " + Condition({&tables_[0]}, false);
+    if (grouped) text += " GROUP BY s";
+    return {text, text, false};
+  }
+
   std::vector<std::string> SqliteRows(const std::string& text) {
     sqlite3_stmt* query = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db_, text.c_str(), -1, &query, nullptr), SQLITE_OK) << sqlite3_errmsg(db_) << "\n" << text;
@@ -287,7 +358,7 @@ class OracleTest : public QueryTest {
     std::vector<std::string> expected = SqliteRows(pair.sqlite);
     std::vector<std::string> actual;
     try {
-      actual = Query(pair.korvel, live);
+      actual = Query(pair.korvel, live, pair.maxRows);
     } catch (const EKORVELEngineError& e) {
       ADD_FAILURE() << "seed " << seed << (live ? " live" : "") << ": " << pair.korvel << "\n  raised " << e.ErrorCode
                     << " " << e.ErrorMessage;
@@ -313,13 +384,20 @@ TEST_F(OracleTest, RandomSelectsAgreeWithSqlite) {
     BuildTables();
     for (int i = 0; i < 40; ++i) {
       TStatementPair pair;
-      switch (rng_() % 6) {
+      switch (rng_() % 13) {
         case 0: pair = SingleTableSelect(); break;
         case 1: pair = GroupedSelect(); break;
         case 2: pair = DistinctSelect(); break;
         case 3: pair = JoinSelect(); break;
         case 4: pair = UnionSelect(); break;
-        default: pair = SubSelect(); break;
+        case 5: pair = SubSelect(); break;
+        case 6: pair = OrderedSelect(); break;
+        case 7: pair = GroupOrderedSelect(); break;
+        case 8: pair = DistinctOrderedSelect(); break;
+        case 9: pair = UnionOrderedSelect(); break;
+        case 10: pair = RunningSumSelect(); break;
+        case 11: pair = CommaJoinSelect(); break;
+        default: pair = ExpressionAggregateSelect(); break;
       }
       Compare(pair, false, seed);
       Compare(pair, true, seed);
