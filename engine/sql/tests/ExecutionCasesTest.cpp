@@ -154,3 +154,26 @@ TEST_F(CasesTest, PreparedSelectRunsAgainWithNewParameters) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// The row limit counts result rows: groups keep every source row's share.
+TEST_F(CasesTest, RowLimitCountsGroupsNotSourceRows) {
+  EXPECT_EQ(Query("SELECT g, SUM(v) FROM g GROUP BY g", false, 2), (Lines{"1|7", "2|1"}));
+  EXPECT_EQ(Query("SELECT g, SUM(v) FROM g GROUP BY g ORDER BY g DESC TOP 5", false, 1), (Lines{"3|4"}));
+  EXPECT_EQ(Query("SELECT x FROM a UNION SELECT x FROM b ORDER BY x", false, 3), (Lines{"1", "2", "6"}));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM g WHERE v > 1"), (Lines{"3"}));
+}
+
+// A UNION part's longer texts keep their length in the merged result.
+TEST_F(CasesTest, UnionKeepsTheLongestTexts) {
+  MakeTable("shortText", {TypedField("t", edtString, 3)});
+  MakeTable("longText", {TypedField("t", edtString, 12)});
+  Insert("shortText", {{std::string("abc")}});
+  Insert("longText", {{std::string("abcdefghijkl")}});
+  EXPECT_EQ(Sorted(Query("SELECT t FROM shortText UNION SELECT t FROM longText")), (Lines{"abc", "abcdefghijkl"}));
+}
+
+}  // namespace
+}  // namespace korvel::test

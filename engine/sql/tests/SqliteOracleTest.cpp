@@ -252,8 +252,10 @@ class OracleTest : public QueryTest {
 
   TStatementPair SubSelect() {
     // A NULL tested value is unknown here, also against an empty sub-select.
+    // A DISTINCT sub-select has a result table of its own; a plain one is its source.
     const std::string text = "SELECT id, a FROM t1 WHERE a IS NOT NULL AND a " + std::string(rng_() % 3 ? "IN" : "NOT IN") +
-                             " (SELECT c FROM t3 WHERE c IS NOT NULL AND " + Condition({&tables_[2]}, false) + ")";
+                             " (SELECT " + std::string(rng_() % 2 ? "DISTINCT " : "") + "c FROM t3 WHERE c IS NOT NULL AND " +
+                             Condition({&tables_[2]}, false) + ")";
     return {text, text, false};
   }
 
