@@ -63,6 +63,7 @@ TEST_F(CasesTest, SelectResults) {
       {"SELECT x FROM b UNION SELECT x FROM b", {"1", "6"}, true},
       {"SELECT x FROM a WHERE x IN (SELECT x FROM b)", {"1", "6"}, true},
       {"SELECT x FROM a WHERE x NOT IN (SELECT x FROM b WHERE y = 2)", {"1", "2", "7"}, true},
+      {"SELECT x, LASTAUTOINC('b') FROM a WHERE x < LASTAUTOINC('b')", {"1|3", "2|3"}, true},
   };
   for (const auto& c : cases) {
     for (const bool live : {false, true}) {
