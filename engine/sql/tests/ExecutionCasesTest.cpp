@@ -44,6 +44,8 @@ TEST_F(CasesTest, SelectResults) {
       {"SELECT g, RUNSUM(v) FROM g GROUP BY g", {"1|7", "2|8", "3|12"}, false},
       {"SELECT g, SUM(v), COUNT(v), COUNT(*) FROM g GROUP BY g HAVING SUM(v) > 1", {"1|7|2|2", "3|4|1|1"}, false},
       {"SELECT g, MAX(v), SUM(v) FROM g GROUP BY g HAVING SUM(v) > 5", {"1|5|7"}, false},
+      {"SELECT g, SUM(v) AS total FROM g GROUP BY g HAVING total > 4 OR g = 2", {"1|7", "2|1"}, false},
+      {"SELECT g, AVG(v) FROM g GROUP BY g", {"1|3.5", "2|1", "3|4"}, false},
       {"SELECT g FROM g GROUP BY g ORDER BY g TOP 2", {"1", "2"}, false},
       {"SELECT g FROM g GROUP BY g ORDER BY g DESC TOP 2", {"3", "2"}, false},
       {"SELECT DISTINCT g, COUNT(*) FROM g GROUP BY g", {"1|2", "2|2", "3|1"}, false},
@@ -174,6 +176,58 @@ TEST_F(CasesTest, UnionKeepsTheLongestTexts) {
   Insert("shortText", {{std::string("abc")}});
   Insert("longText", {{std::string("abcdefghijkl")}});
   EXPECT_EQ(Sorted(Query("SELECT t FROM shortText UNION SELECT t FROM longText")), (Lines{"abc", "abcdefghijkl"}));
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+class BlobResultTest : public QueryTest {
+ protected:
+  void SetUp() override {
+    QueryTest::SetUp();
+    MakeTable("m", {TypedField("id", edtInteger), TypedField("body", edtBlob)});
+    TDataCursor cursor(*directory);
+    cursor.SetTableName("m");
+    cursor.Open();
+    std::vector<uint8_t> record(cursor.RecordBufferSize());
+    for (int32_t id : {1, 2}) {
+      cursor.InitRecord(record.data());
+      cursor.SetFieldData(1, record.data(), false, false, reinterpret_cast<const uint8_t*>(&id));
+      if (id == 1) {
+        const std::string text(600, 'q');
+        ASSERT_EQ(cursor.OpenBlob(2, record.data(), false, nullptr, false, false, 2), 0);
+        ASSERT_EQ(cursor.PutBlob(2, record.data(), false, static_cast<int32_t>(text.size()),
+                                 reinterpret_cast<const uint8_t*>(text.data()), 0),
+                  0);
+      }
+      cursor.AppendRecord(record.data(), false);
+    }
+    cursor.Close();
+  }
+
+  // Each record's blob bytes (by the result's field 2), "NULL" for none.
+  static std::vector<std::string> Bodies(TDataCursor& cursor) {
+    std::vector<std::string> bodies;
+    std::vector<uint8_t> record(cursor.RecordBufferSize());
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      const TFieldDescriptor& field = cursor.GetFieldDesc(2);
+      bodies.push_back(record[field.Offset] == 0 ? "NULL" : cursor.ReadBlobValue(2, record.data(), false));
+    }
+    std::sort(bodies.begin(), bodies.end());
+    return bodies;
+  }
+};
+
+TEST_F(BlobResultTest, BlobColumnsAreCopiedWhole) {
+  const std::vector<std::string> expected = {"NULL", std::string(600, 'q')};
+  EXPECT_EQ(Bodies(*Run("SELECT id, body FROM m ORDER BY id")), expected);
+  EXPECT_EQ(Bodies(*Run("SELECT id, body FROM m", true)), expected);
+  EXPECT_EQ(Bodies(*Run("SELECT id, body FROM m WHERE id = 1 UNION ALL SELECT id, body FROM m WHERE id = 2")),
+            expected);
 }
 
 }  // namespace
