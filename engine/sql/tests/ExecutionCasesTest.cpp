@@ -232,3 +232,24 @@ TEST_F(BlobResultTest, BlobColumnsAreCopiedWhole) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// A join whose smaller inner table comes to drive gives the same rows at every run.
+TEST_F(CasesTest, PreparedJoinRunsAgainAlike) {
+  for (const char* text : {"SELECT a.x, b.y FROM a JOIN b ON a.x = b.x", "SELECT a.x, b.y FROM a, b WHERE a.x = b.x AND b.y = 1",
+                           "SELECT a.x, b.y FROM a LEFT JOIN b ON a.x = b.x WHERE a.x > 1"}) {
+    statement = std::make_unique<TQueryStatement>(*directory);
+    statement->Prepare(text);
+    TDataCursor* cursor = nullptr;
+    statement->Execute(cursor);
+    const Lines first = Sorted(Rows(*cursor));
+    statement->Execute(cursor);
+    EXPECT_EQ(Sorted(Rows(*cursor)), first) << text;
+    EXPECT_FALSE(first.empty()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test
