@@ -36,8 +36,13 @@ bool TDataQuery::ResolveSubSelectColumn(TDataQuery* query, TExpToken& node) {
   return true;
 }
 
+// The conditions are checked again at every run; a table already opened serves.
 void* TDataQuery::AddAutoIncSource(std::string_view tableName) {
+  for (const auto& extra : ExtraSources) {
+    if (extra->WrittenName == tableName) return extra.get();
+  }
   auto table = std::make_unique<TSourceTable>(this);
+  table->WrittenName = tableName;
   table->SetTableName(tableName);
   table->Open(false);
   ExtraSources.push_back(std::move(table));

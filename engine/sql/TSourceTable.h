@@ -70,6 +70,7 @@ class TSourceTable {
   std::string DatabaseName;
   std::string TableName;
   std::string Alias;
+  std::string WrittenName;  // an extra source's table name as the statement wrote it
   uint16_t RecordBufferSize = 0;
   std::vector<uint8_t> RecordBuffer;
   std::vector<std::unique_ptr<TTableJoin>> Joins;

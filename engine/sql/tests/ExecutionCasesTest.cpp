@@ -44,6 +44,8 @@ TEST_F(CasesTest, SelectResults) {
       {"SELECT g, RUNSUM(v) FROM g GROUP BY g", {"1|7", "2|8", "3|12"}, false},
       {"SELECT g, SUM(v), COUNT(v), COUNT(*) FROM g GROUP BY g HAVING SUM(v) > 1", {"1|7|2|2", "3|4|1|1"}, false},
       {"SELECT g, MAX(v), SUM(v) FROM g GROUP BY g HAVING SUM(v) > 5", {"1|5|7"}, false},
+      {"SELECT g, SUM(v) AS total FROM g GROUP BY g HAVING total > 4 OR g = 2", {"1|7", "2|1"}, false},
+      {"SELECT g, AVG(v) FROM g GROUP BY g", {"1|3.5", "2|1", "3|4"}, false},
       {"SELECT g FROM g GROUP BY g ORDER BY g TOP 2", {"1", "2"}, false},
       {"SELECT g FROM g GROUP BY g ORDER BY g DESC TOP 2", {"3", "2"}, false},
       {"SELECT DISTINCT g, COUNT(*) FROM g GROUP BY g", {"1|2", "2|2", "3|1"}, false},
@@ -63,6 +65,7 @@ TEST_F(CasesTest, SelectResults) {
       {"SELECT x FROM b UNION SELECT x FROM b", {"1", "6"}, true},
       {"SELECT x FROM a WHERE x IN (SELECT x FROM b)", {"1", "6"}, true},
       {"SELECT x FROM a WHERE x NOT IN (SELECT x FROM b WHERE y = 2)", {"1", "2", "7"}, true},
+      {"SELECT x, LASTAUTOINC('b') FROM a WHERE x < LASTAUTOINC('b')", {"1|3", "2|3"}, true},
   };
   for (const auto& c : cases) {
     for (const bool live : {false, true}) {
@@ -150,6 +153,102 @@ TEST_F(CasesTest, PreparedSelectRunsAgainWithNewParameters) {
   EXPECT_EQ(run(1), (Lines{"2", "6", "7"}));
   EXPECT_EQ(run(1), (Lines{"2", "6", "7"}));
   EXPECT_EQ(run(5), (Lines{"6", "7"}));
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// The row limit counts result rows: groups keep every source row's share.
+TEST_F(CasesTest, RowLimitCountsGroupsNotSourceRows) {
+  EXPECT_EQ(Query("SELECT g, SUM(v) FROM g GROUP BY g", false, 2), (Lines{"1|7", "2|1"}));
+  EXPECT_EQ(Query("SELECT g, SUM(v) FROM g GROUP BY g ORDER BY g DESC TOP 5", false, 1), (Lines{"3|4"}));
+  EXPECT_EQ(Query("SELECT x FROM a UNION SELECT x FROM b ORDER BY x", false, 3), (Lines{"1", "2", "6"}));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM g WHERE v > 1"), (Lines{"3"}));
+}
+
+// A UNION part's longer texts keep their length in the merged result.
+TEST_F(CasesTest, UnionKeepsTheLongestTexts) {
+  MakeTable("shortText", {TypedField("t", edtString, 3)});
+  MakeTable("longText", {TypedField("t", edtString, 12)});
+  Insert("shortText", {{std::string("abc")}});
+  Insert("longText", {{std::string("abcdefghijkl")}});
+  EXPECT_EQ(Sorted(Query("SELECT t FROM shortText UNION SELECT t FROM longText")), (Lines{"abc", "abcdefghijkl"}));
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+class BlobResultTest : public QueryTest {
+ protected:
+  void SetUp() override {
+    QueryTest::SetUp();
+    MakeTable("m", {TypedField("id", edtInteger), TypedField("body", edtBlob)});
+    TDataCursor cursor(*directory);
+    cursor.SetTableName("m");
+    cursor.Open();
+    std::vector<uint8_t> record(cursor.RecordBufferSize());
+    for (int32_t id : {1, 2}) {
+      cursor.InitRecord(record.data());
+      cursor.SetFieldData(1, record.data(), false, false, reinterpret_cast<const uint8_t*>(&id));
+      if (id == 1) {
+        const std::string text(600, 'q');
+        ASSERT_EQ(cursor.OpenBlob(2, record.data(), false, nullptr, false, false, 2), 0);
+        ASSERT_EQ(cursor.PutBlob(2, record.data(), false, static_cast<int32_t>(text.size()),
+                                 reinterpret_cast<const uint8_t*>(text.data()), 0),
+                  0);
+      }
+      cursor.AppendRecord(record.data(), false);
+    }
+    cursor.Close();
+  }
+
+  // Each record's blob bytes (by the result's field 2), "NULL" for none.
+  static std::vector<std::string> Bodies(TDataCursor& cursor) {
+    std::vector<std::string> bodies;
+    std::vector<uint8_t> record(cursor.RecordBufferSize());
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      const TFieldDescriptor& field = cursor.GetFieldDesc(2);
+      bodies.push_back(record[field.Offset] == 0 ? "NULL" : cursor.ReadBlobValue(2, record.data(), false));
+    }
+    std::sort(bodies.begin(), bodies.end());
+    return bodies;
+  }
+};
+
+TEST_F(BlobResultTest, BlobColumnsAreCopiedWhole) {
+  const std::vector<std::string> expected = {"NULL", std::string(600, 'q')};
+  EXPECT_EQ(Bodies(*Run("SELECT id, body FROM m ORDER BY id")), expected);
+  EXPECT_EQ(Bodies(*Run("SELECT id, body FROM m", true)), expected);
+  EXPECT_EQ(Bodies(*Run("SELECT id, body FROM m WHERE id = 1 UNION ALL SELECT id, body FROM m WHERE id = 2")),
+            expected);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// A join whose smaller inner table comes to drive gives the same rows at every run.
+TEST_F(CasesTest, PreparedJoinRunsAgainAlike) {
+  for (const char* text : {"SELECT a.x, b.y FROM a JOIN b ON a.x = b.x", "SELECT a.x, b.y FROM a, b WHERE a.x = b.x AND b.y = 1",
+                           "SELECT a.x, b.y FROM a LEFT JOIN b ON a.x = b.x WHERE a.x > 1"}) {
+    statement = std::make_unique<TQueryStatement>(*directory);
+    statement->Prepare(text);
+    TDataCursor* cursor = nullptr;
+    statement->Execute(cursor);
+    const Lines first = Sorted(Rows(*cursor));
+    statement->Execute(cursor);
+    EXPECT_EQ(Sorted(Rows(*cursor)), first) << text;
+    EXPECT_FALSE(first.empty()) << text;
+  }
 }
 
 }  // namespace

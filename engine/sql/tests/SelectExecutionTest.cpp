@@ -154,3 +154,31 @@ TEST_F(SelectTest, SecondRunSeesRowsOfAnotherProcess) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// INTO names a result table that stays; without INTO the table is temporary.
+TEST_F(SelectTest, IntoNamesAResultTableThatStays) {
+  EXPECT_EQ(Query("SELECT a, s INTO r FROM t WHERE a > 1").size(), 2u);
+  statement.reset();
+  EXPECT_TRUE(directory->TableExists("r", false));
+  EXPECT_EQ(Query("SELECT s FROM r ORDER BY s"), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(Query("SELECT a INTO MEMORY m FROM t WHERE a = 1"), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(SelectTest, ProgressIsReportedUpToAHundred) {
+  statement = std::make_unique<TQueryStatement>(*directory);
+  std::vector<int32_t> told;
+  statement->SetProgressHandler([&](int32_t percent, bool&) { told.push_back(percent); });
+  statement->Prepare("SELECT a FROM t WHERE f > 2 WITH LOCKS");
+  TDataCursor* cursor = nullptr;
+  statement->Execute(cursor);
+  EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"1", "NULL"}));
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), 100);
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+}
+
+}  // namespace
+}  // namespace korvel::test

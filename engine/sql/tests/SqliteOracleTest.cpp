@@ -19,7 +19,7 @@ namespace {
 
 struct TColumn {
   std::string name;
-  char kind;  // 'i' integer, 'f' float, 's' string
+  char kind;  // 'i' integer, 'f' float, 's' string, 'w' string with GBK words, never compared
 };
 
 struct TTable {
@@ -57,16 +57,17 @@ class OracleTest : public QueryTest {
   }
 
   void BuildTables() {
-    tables_ = {{"t1", {{"id", 'i'}, {"a", 'i'}, {"b", 'i'}, {"s", 's'}, {"f", 'f'}}},
+    tables_ = {{"t1", {{"id", 'i'}, {"a", 'i'}, {"b", 'i'}, {"s", 's'}, {"f", 'f'}, {"w", 'w'}}},
                {"t2", {{"id", 'i'}, {"a", 'i'}, {"c", 'i'}, {"s", 's'}}},
                {"t3", {{"id", 'i'}, {"c", 'i'}, {"d", 'i'}, {"f", 'f'}}}};
     for (const TTable& table : tables_) {
       std::vector<TFieldDescriptor> fields;
       std::string create = "CREATE TABLE " + table.name + " (";
       for (const TColumn& column : table.columns) {
+        const bool text = column.kind == 's' || column.kind == 'w';
         const uint8_t type = column.kind == 'i' ? edtInteger : column.kind == 'f' ? edtFloat : edtString;
-        fields.push_back(TypedField(column.name.c_str(), type, column.kind == 's' ? 10 : 0));
-        create += (create.back() == '(' ? "" : ", ") + column.name + (column.kind == 's' ? " TEXT" : column.kind == 'f' ? " REAL" : " INTEGER");
+        fields.push_back(TypedField(column.name.c_str(), type, text ? 10 : 0));
+        create += (create.back() == '(' ? "" : ", ") + column.name + (text ? " TEXT" : column.kind == 'f' ? " REAL" : " INTEGER");
       }
       Exec(create + ")");
       std::vector<std::vector<uint16_t>> indexes;
@@ -89,6 +90,9 @@ class OracleTest : public QueryTest {
             cell = static_cast<int64_t>(rng_() % 5);
           } else if (column.kind == 'f') {
             cell = static_cast<double>(rng_() % 9) / 2.0;
+          } else if (column.kind == 'w' && rng_() % 2) {
+            static const char* const kWords[] = {"\xd5\xc5\xc8\xfd", "\xc0\xee\xcb\xc4"};  // two GBK words
+            cell = std::string(kWords[rng_() % 2]);
           } else {
             cell = RandomText();
           }
@@ -126,7 +130,9 @@ class OracleTest : public QueryTest {
   std::string Condition(const std::vector<const TTable*>& tables, bool qualify, int depth = 0) {
     const int choice = static_cast<int>(rng_() % (depth < 2 ? 9 : 6));
     const TTable& table = *tables[rng_() % tables.size()];
-    const TColumn& column = table.columns[1 + rng_() % (table.columns.size() - 1)];
+    const TColumn* picked = &table.columns[1 + rng_() % (table.columns.size() - 1)];
+    if (picked->kind == 'w') picked = &table.columns[1];
+    const TColumn& column = *picked;
     const std::string name = qualify ? table.name + "." + column.name : column.name;
     static const char* const kOps[] = {"=", "<>", "<", ">", "<=", ">="};
     switch (choice) {
@@ -182,7 +188,7 @@ class OracleTest : public QueryTest {
     const TColumn& group = table.columns[1 + rng_() % (table.columns.size() - 1)];
     const TColumn* value = nullptr;
     for (const TColumn& column : table.columns) {
-      if (column.kind != 's' && column.name != "id" && column.name != group.name) value = &column;
+      if ((column.kind == 'i' || column.kind == 'f') && column.name != "id" && column.name != group.name) value = &column;
     }
     if (value == nullptr) value = &table.columns[0];
     const std::string v = value->name;
@@ -252,8 +258,10 @@ class OracleTest : public QueryTest {
 
   TStatementPair SubSelect() {
     // A NULL tested value is unknown here, also against an empty sub-select.
+    // A DISTINCT sub-select has a result table of its own; a plain one is its source.
     const std::string text = "SELECT id, a FROM t1 WHERE a IS NOT NULL AND a " + std::string(rng_() % 3 ? "IN" : "NOT IN") +
-                             " (SELECT c FROM t3 WHERE c IS NOT NULL AND " + Condition({&tables_[2]}, false) + ")";
+                             " (SELECT " + std::string(rng_() % 2 ? "DISTINCT " : "") + "c FROM t3 WHERE c IS NOT NULL AND " +
+                             Condition({&tables_[2]}, false) + ")";
     return {text, text, false};
   }
 
