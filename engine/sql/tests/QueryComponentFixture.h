@@ -45,7 +45,7 @@ class QueryComponentTest : public TableTest {
     for (const auto& [number, parentNumber] : numbersAndParents) {
       table.Append();
       table.FieldByName(f.number)->SetAsInteger(number);
-      table.FieldByName(f.unit)->SetAsString("u" + std::to_string(number));
+      table.FieldByName(f.unit)->SetAsString(std::string("u").append(std::to_string(number)));
       table.FieldByName(parent)->SetAsInteger(parentNumber);
       table.Post();
     }

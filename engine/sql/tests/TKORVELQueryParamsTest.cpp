@@ -74,6 +74,31 @@ TEST_P(QueryParamsTest, WithoutParamCheckTheTextGoesAsWritten) {
   EXPECT_THROW(query.Open(), EDatabaseError);
 }
 
+// Each type's value reaches the engine in its stored form.
+TEST_P(QueryParamsTest, TypedValuesArriveAsSet) {
+  struct Case {
+    std::string what;
+    std::string constant;
+    std::function<void(TParam&)> bind;
+  };
+  const std::vector<Case> cases = {
+      {"integer", "70000", [](TParam& p) { p.SetAsInteger(70000); }},
+      {"smallint", "-5", [](TParam& p) { p.SetAsInteger(-5); p.DataType = ftSmallint; }},
+      {"word", "65535", [](TParam& p) { p.SetAsInteger(65535); p.DataType = ftWord; }},
+      {"largeint", "5", [](TParam& p) { p.SetValue(Variant(int64_t{5})); p.DataType = ftLargeint; }},
+      {"float", "2.5", [](TParam& p) { p.SetAsFloat(2.5); }},
+      {"currency", "1.25", [](TParam& p) { p.SetAsCurrency(12500); }},
+      {"bcd", "1.25", [](TParam& p) { p.SetAsCurrency(12500); p.DataType = ftBCD; }},
+      {"boolean", "TRUE", [](TParam& p) { p.SetAsBoolean(true); }},
+      {"date", "CAST('2020-01-02' AS DATE)", [](TParam& p) { p.SetAsDate(43832); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RowsWhere(":p = " + c.constant, c.bind), 3u);
+    EXPECT_EQ(RowsWhere(":p <> " + c.constant, c.bind), 0u);
+  }
+}
+
 // Blank texts arrive as NULL; other texts lose their trailing blanks.
 TEST_P(QueryParamsTest, TextValuesLoseTrailingBlanksAndBlankOnesArriveNull) {
   struct Case {

@@ -70,6 +70,22 @@ TEST_P(QueryComponentTest, FieldsInTableOrderReadAsTextsNumbersAndVariants) {
   EXPECT_EQ(empty.FieldByName(f.unit)->AsString(), "");
 }
 
+TEST_P(QueryComponentTest, ALiveResultEditsTheTable) {
+  TKORVELQuery& query = NewQuery(Gbk("Select * From Data Where 编号=2"));
+  query.Open();
+  EXPECT_FALSE(query.ReadOnly());
+  query.Edit();
+  query.FieldByName(f.unit)->SetAsString("bb");
+  query.Post();
+  query.Close();
+  EXPECT_EQ(DataUnits(), (std::vector<std::string>{"a", "bb", "c"}));
+
+  // A read-only query refuses the edit.
+  query.SetReadOnly(true);
+  query.Open();
+  EXPECT_EQ(RaisedMessage([&] { query.Edit(); }), dbtext::kDataSetReadOnly);
+}
+
 TEST_P(QueryComponentTest, ATableTheFolderDoesNotHoldRaisesAnEngineError) {
   TKORVELQuery& query = NewQuery("Select * From Missing");
   EXPECT_THROW(query.Open(), EKORVELEngineError);
