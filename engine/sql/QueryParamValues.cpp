@@ -1,7 +1,10 @@
 #include "engine/sql/QueryParamValues.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "engine/base/EngineErrors.h"
 #include "engine/base/FieldTypes.h"
 #include "engine/sql/DataSetFieldTypes.h"
 #include "engine/sql/QueryTexts.h"
@@ -21,6 +24,8 @@ constexpr size_t kLongestSlotText = 250;
 constexpr int kLongestSlotValue = 255;
 // A blob slot: 32-bit length, 32-bit handle.
 constexpr int kBlobSlotSize = 8;
+// The most a stored form adds to a value's text: a length word, a terminating zero.
+constexpr size_t kStoredFormOverhead = 2;
 // The scale of every BCD value a parameter carries.
 constexpr uint8_t kParamBcdScale = 4;
 
@@ -80,9 +85,13 @@ void WriteSlot(const TParam& param, uint8_t engineType, uint8_t* slot, TQuerySta
     slot[0] = 1;
     return;
   }
-  param.GetData(slot + 1);
-  const bool present =
-      engineType == edtString ? TrimTrailingBlanks(slot + 1, static_cast<size_t>(ParamValueSize(param))) : true;
+  const size_t size = static_cast<size_t>(ParamValueSize(param));
+  // Some types write more than their data size says (a wide string's size is 0): the
+  // value is formed aside and only its slot's bytes are taken.
+  std::vector<uint8_t> value(std::max(size, param.AsString().size() + kStoredFormOverhead));
+  param.GetData(value.data());
+  std::copy_n(value.begin(), size, slot + 1);
+  const bool present = engineType == edtString ? TrimTrailingBlanks(slot + 1, size) : true;
   slot[0] = present ? 1 : 0;
 }
 
@@ -105,6 +114,9 @@ TQueryParamValues BuildQueryParamValues(const TParams& params, TQueryStatement& 
     const uint8_t engineType = ParamEngineType(param);
     if (engineType == 0) DatabaseErrorFmt(qrytext::kNoParameterValue, {param.Name}, query);
     const size_t offset = values.Buffer.size();
+    // A descriptor names its slot by a 16-bit offset: a slot beyond it would be read
+    // from another parameter's place.
+    if (offset > UINT16_MAX) RaiseErrorWithContext(KORVEL_OUTOFRANGE, ErrorContext{.field = std::to_string(i + 1)});
     values.Descriptors.push_back(ParamDescriptor(param, i + 1, engineType, offset));
     values.Buffer.resize(offset + 1 + static_cast<size_t>(ParamValueSize(param)));
     WriteSlot(param, engineType, values.Buffer.data() + offset, statement);

@@ -34,7 +34,8 @@ uint8_t ParamEngineType(const platform::TParam& param);
 int ParamValueSize(const platform::TParam& param);
 
 // Raises "No value for parameter '%s'" (naming `query`) for a parameter without a
-// type. The blob values go to `statement`.
+// type, and the engine's out-of-range error for a slot past a 16-bit offset. The blob
+// values go to `statement`.
 TQueryParamValues BuildQueryParamValues(const platform::TParams& params, TQueryStatement& statement,
                                         const platform::TComponent* query);
 

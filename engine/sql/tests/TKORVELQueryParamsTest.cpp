@@ -142,8 +142,26 @@ TEST_P(QueryParamsTest, LongTextsArriveWhole) {
   }
 }
 
-TEST(QueryParamValuesTest, SlotsFollowEachOtherWithTheirTypesSizesAndPresence) {
+// The value buffer and descriptors built for a statement that needs no tables.
+class QueryParamValuesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeExpTokenStack();
+    statement = std::make_unique<TQueryStatement>(directory);
+  }
+  void TearDown() override {
+    statement.reset();
+    FinalizeExpTokenStack();
+  }
+  TQueryParamValues Build() { return BuildQueryParamValues(params, *statement, nullptr); }
+
   TParams params;
+  TDataSession session;
+  TDataDirectory directory{session, "DB", "C:\\data\\"};
+  std::unique_ptr<TQueryStatement> statement;
+};
+
+TEST_F(QueryParamValuesTest, SlotsFollowEachOtherWithTheirTypesSizesAndPresence) {
   params.CreateParam(ftInteger, "i", ptInput).SetAsInteger(-2);
   params.CreateParam(ftString, "s", ptInput).SetAsString("ab ");
   params.CreateParam(ftString, "long", ptInput).SetAsString(std::string(251, 'q'));
@@ -152,42 +170,55 @@ TEST(QueryParamValuesTest, SlotsFollowEachOtherWithTheirTypesSizesAndPresence) {
   money.DataType = ftBCD;
   params.CreateParam(ftMemo, "memo", ptInput).SetAsMemo("text");
   params.CreateParam(ftInteger, "none", ptInput);
-  TDataSession session;
-  TDataDirectory directory{session, "DB", "C:\\data\\"};
-  InitializeExpTokenStack();
-  {
-    TQueryStatement statement(directory);
-    const TQueryParamValues values = BuildQueryParamValues(params, statement, nullptr);
-    struct Expected {
-      uint8_t type, subType, size, scale;
-      uint16_t offset;
-      uint8_t present;
-    };
-    const std::vector<Expected> expected = {
-        {edtInteger, 0, 4, 0, 0, 1},  {edtString, 0, 4, 0, 5, 1},   {edtBlob, 22, 8, 0, 10, 1},
-        {edtBCD, 0, 34, 4, 19, 1},    {edtBlob, 22, 8, 0, 54, 1},   {edtInteger, 0, 4, 0, 63, 0},
-    };
-    ASSERT_EQ(values.Descriptors.size(), expected.size());
-    EXPECT_EQ(values.Buffer.size(), 68u);
-    for (size_t i = 0; i < expected.size(); ++i) {
-      SCOPED_TRACE(i);
-      const TFieldDescriptor& d = values.Descriptors[i];
-      EXPECT_EQ(d.FieldNo, i + 1);
-      EXPECT_EQ(d.Name, params[static_cast<int>(i)].Name);
-      EXPECT_EQ(d.FieldType, expected[i].type);
-      EXPECT_EQ(d.SubType, expected[i].subType);
-      EXPECT_EQ(d.PhysicalSize, expected[i].size);
-      EXPECT_EQ(d.PhysicalScale, expected[i].scale);
-      EXPECT_EQ(d.Offset, expected[i].offset);
-      EXPECT_EQ(values.Buffer[d.Offset], expected[i].present);
-    }
-    // The string slot holds the text without its trailing blank; the long text's slot
-    // its length and the handle of its bytes.
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&values.Buffer[6])), "ab");
-    EXPECT_EQ(values.Buffer[11] | values.Buffer[12] << 8, 251);
-    EXPECT_EQ(values.Buffer[15], 1);
+  const TQueryParamValues values = Build();
+  struct Expected {
+    uint8_t type, subType, size, scale;
+    uint16_t offset;
+    uint8_t present;
+  };
+  const std::vector<Expected> expected = {
+      {edtInteger, 0, 4, 0, 0, 1},  {edtString, 0, 4, 0, 5, 1},  {edtBlob, 22, 8, 0, 10, 1},
+      {edtBCD, 0, 34, 4, 19, 1},    {edtBlob, 22, 8, 0, 54, 1},  {edtInteger, 0, 4, 0, 63, 0},
+  };
+  ASSERT_EQ(values.Descriptors.size(), expected.size());
+  EXPECT_EQ(values.Buffer.size(), 68u);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TFieldDescriptor& d = values.Descriptors[i];
+    EXPECT_EQ(d.FieldNo, i + 1);
+    EXPECT_EQ(d.Name, params[static_cast<int>(i)].Name);
+    EXPECT_EQ(d.FieldType, expected[i].type);
+    EXPECT_EQ(d.SubType, expected[i].subType);
+    EXPECT_EQ(d.PhysicalSize, expected[i].size);
+    EXPECT_EQ(d.PhysicalScale, expected[i].scale);
+    EXPECT_EQ(d.Offset, expected[i].offset);
+    EXPECT_EQ(values.Buffer[d.Offset], expected[i].present);
   }
-  FinalizeExpTokenStack();
+  // The string slot holds the text without its trailing blank; the long text's slot
+  // its length and the handle of its bytes.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&values.Buffer[6])), "ab");
+  EXPECT_EQ(values.Buffer[11] | values.Buffer[12] << 8, 251);
+  EXPECT_EQ(values.Buffer[15], 1);
+}
+
+// A type whose stored form is longer than its data size says keeps to its slot.
+TEST_F(QueryParamValuesTest, AValueNeverWritesPastItsSlot) {
+  TParam& wide = params.CreateParam(ftWideString, "w", ptInput);
+  wide.SetAsString("a text longer than its slot");
+  wide.DataType = ftWideString;
+  params.CreateParam(ftInteger, "i", ptInput).SetAsInteger(7);
+  const TQueryParamValues values = Build();
+  ASSERT_EQ(values.Descriptors.size(), 2u);
+  const uint16_t at = values.Descriptors[1].Offset;
+  ASSERT_EQ(values.Buffer.size(), at + 5u);
+  EXPECT_EQ(values.Buffer[at], 1);
+  EXPECT_EQ(values.Buffer[at + 1], 7);
+}
+
+// Slots past the reach of a 16-bit offset are refused, not read from another place.
+TEST_F(QueryParamValuesTest, SlotsPastASixteenBitOffsetAreRefused) {
+  for (int i = 0; i < 300; ++i) params.CreateParam(ftString, std::string("p").append(std::to_string(i)), ptInput).SetAsString(std::string(250, 'x'));
+  EXPECT_EQ(RaisedCode([&] { Build(); }), 9985);
 }
 
 // --- A master dataset supplying the values ----------------------------------------------
