@@ -274,3 +274,18 @@ TEST_F(CasesTest, EncryptedResultTable) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// A statement whose prepare failed refuses to run rather than run half checked.
+TEST_F(CasesTest, FailedPrepareDoesNotRun) {
+  statement = std::make_unique<TQueryStatement>(*directory);
+  EXPECT_THROW(statement->Prepare("SELECT nothere FROM a"), EKORVELEngineError);
+  TDataCursor* cursor = nullptr;
+  EXPECT_THROW(statement->Execute(cursor), EKORVELEngineError);
+  EXPECT_EQ(cursor, nullptr);
+}
+
+}  // namespace
+}  // namespace korvel::test
