@@ -181,6 +181,7 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void ExtractJoins();
   void SortSourcesByLevel();
   void PruneJoins();
+  void CheckJoinTree() const;
   bool IsJoinTarget(const TSourceTable* table, const TTableJoin* except) const;
 
   // ---- WHERE placement and join order (TDataQueryWhere.cpp) ----

@@ -49,6 +49,7 @@ void TDataQuery::CheckQuery() {
   if (HasHaving) CheckHaving();
   SortSourcesByLevel();
   PruneJoins();
+  CheckJoinTree();
   if (HasOrderBy) CheckOrderBy();
   if (HasGroupBy && !AggregatesOnly) {
     CheckGroupBy();

@@ -70,6 +70,8 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
   const std::string location = database.GetLocation();
   switch (Kind) {
     case skSelect: {
+      // A SELECT whose check failed has nothing to run on.
+      if (ResultCursor == nullptr) RaiseSqlError("SELECT statement was not prepared");
       ResetJoins();
       FreeExpression(ResidueConditions[1]);
       WhereLeftOnOneTable = 0;

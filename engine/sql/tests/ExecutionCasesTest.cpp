@@ -253,3 +253,39 @@ TEST_F(CasesTest, PreparedJoinRunsAgainAlike) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// Join comparisons that would make the joins run in a circle are refused.
+TEST_F(CasesTest, CircularJoinsAreRefused) {
+  MakeTable("c", {TypedField("x", edtInteger), TypedField("y", edtInteger)});
+  for (const char* nojoin : {"", " NOJOINOPTIMIZE"}) {
+    EXPECT_EQ(ErrorOf(std::string("SELECT a.x FROM a JOIN b ON a.x = b.x JOIN c ON c.x = b.x AND a.y = c.y") + nojoin),
+              "Internal join error - table correlation name \"a\" is reached by join conditions in a circle in WHERE "
+              "or JOIN clause");
+  }
+}
+
+TEST_F(CasesTest, EncryptedResultTable) {
+  EXPECT_EQ(Sorted(Query("SELECT x FROM a WHERE x > 5 ENCRYPTED WITH 'secret'")), (Lines{"6", "7"}));
+  EXPECT_FALSE(session->HasPassword("secret"));
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// A statement whose prepare failed refuses to run rather than run half checked.
+TEST_F(CasesTest, FailedPrepareDoesNotRun) {
+  statement = std::make_unique<TQueryStatement>(*directory);
+  EXPECT_THROW(statement->Prepare("SELECT nothere FROM a"), EKORVELEngineError);
+  TDataCursor* cursor = nullptr;
+  EXPECT_THROW(statement->Execute(cursor), EKORVELEngineError);
+  EXPECT_EQ(cursor, nullptr);
+}
+
+}  // namespace
+}  // namespace korvel::test

@@ -182,3 +182,25 @@ TEST_F(SelectTest, ProgressIsReportedUpToAHundred) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// INTO with a folder part puts the table there; release 3.24 also reads "/" as "\".
+TEST_F(SelectTest, IntoWithAFolderPart) {
+  std::filesystem::create_directory(folder.Linux("sub"));
+  TDataDirectory* sub = session->OpenDirectory("", folder.Win("sub"), false);
+  for (const EngineRelease release : {EngineRelease::R312, EngineRelease::R324}) {
+    SetEngineRelease(release);
+    std::string target = folder.Win("sub") + "\\r2";
+    if (release == EngineRelease::R324) std::replace(target.begin(), target.end(), '\\', '/');
+    EXPECT_EQ(Query("SELECT a INTO \"" + target + "\" FROM t WHERE a = 3"), (std::vector<std::string>{"3"}));
+    statement.reset();
+    EXPECT_TRUE(sub->TableExists("r2", false));
+    sub->DeleteTable("r2", false);
+  }
+  session->CloseDirectory(sub, false);
+}
+
+}  // namespace
+}  // namespace korvel::test

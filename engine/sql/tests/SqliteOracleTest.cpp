@@ -233,7 +233,9 @@ class OracleTest : public QueryTest {
     const bool left = rng_() % 2;
     const bool three = rng_() % 2;
     const bool leftThird = rng_() % 2;
-    std::string from = " FROM t1 " + std::string(left ? "LEFT JOIN" : "JOIN") + " t2 ON t1.a = t2.a";
+    // An ON condition on the joined table limits what is joined.
+    const std::string on = rng_() % 3 == 0 ? " AND " + Condition({&t2}, true) : "";
+    std::string from = " FROM t1 " + std::string(left ? "LEFT JOIN" : "JOIN") + " t2 ON t1.a = t2.a" + on;
     // The joins are a tree: t3 hangs below t2, so under a LEFT join to t2 an inner
     // join to t3 belongs to the optional part.
     std::string nested = from;
@@ -241,12 +243,26 @@ class OracleTest : public QueryTest {
     if (three) {
       const std::string third = std::string(leftThird ? " LEFT JOIN" : " JOIN") + " t3 ON t2.c = t3.c";
       from += third;
-      nested = left && !leftThird ? " FROM t1 LEFT JOIN (t2" + third + ") ON t1.a = t2.a" : from;
+      nested = left && !leftThird ? " FROM t1 LEFT JOIN (t2" + third + ") ON t1.a = t2.a" + on : from;
       used.push_back(&t3);
     }
     const std::string columns = "SELECT t1.id, t1.b, t2.id, t2.s" + std::string(three ? ", t3.id, t3.d" : "");
     const std::string where = rng_() % 2 ? " WHERE " + Condition(used, true) : "";
-    return {columns + from + where, columns + nested + where, false};
+    if (rng_() % 4 == 0) {
+      // Grouped over the joined rows.
+      const std::string grouped = " GROUP BY t1.b";
+      return {"SELECT t1.b, COUNT(*), SUM(t2.c)" + from + where + grouped,
+              "SELECT t1.b, COUNT(*), SUM(t2.c)" + nested + where + grouped, false};
+    }
+    TStatementPair pair{columns + from + where, columns + nested + where, false};
+    if (rng_() % 3 == 0) {
+      const std::string order = std::string(" ORDER BY 1, 3") + (three ? ", 5" : "");
+      pair.korvel += order;
+      pair.sqlite += order;
+      pair.ordered = true;
+      AddLimits(pair);
+    }
+    return pair;
   }
 
   TStatementPair UnionSelect() {
