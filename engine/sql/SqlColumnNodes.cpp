@@ -28,4 +28,12 @@ bool IsAggregateCall(const TExpToken& node) {
   return node.Kind == ekFunction && node.Operator >= eoSum && node.Operator <= eoAvg;
 }
 
+void TakeFieldType(TExpToken& node, const TFieldDescriptor& field) {
+  node.FieldNumber = field.FieldNo;
+  node.DataType = field.FieldType;
+  node.SubType = field.SubType;
+  node.DataSize = field.Size;
+  node.Scale = field.Scale;
+}
+
 }  // namespace korvel

@@ -17,6 +17,9 @@
 
 #include "engine/base/EngineCharClasses.h"
 #include "engine/expr/ExpressionTree.h"
+#include "engine/expr/TExpressionLinks.h"
+#include "engine/storage/FilterRecordTruth.h"
+#include "engine/storage/TIndexDescriptor.h"
 #include "engine/sql/StatementKinds.h"
 #include "engine/sql/TCreateField.h"
 #include "engine/sql/TCreateIndex.h"
@@ -88,7 +91,7 @@ struct TDataQueryOptions {
   std::string Description;
   int16_t UserMajorVersion = 1;
   int16_t UserMinorVersion = 0;
-  uint32_t LastAutoInc = 0xFFFFFFFF;  // -1: keep the table's
+  uint32_t NewLastAutoInc = 0xFFFFFFFF;  // -1: keep the table's
   uint8_t NoAutoInc = 0;
   uint8_t NoBackup = 0;
   int32_t CommitInterval = 0;
@@ -113,7 +116,7 @@ struct TDataQueryOptions {
   uint8_t SelectsAllColumns = 0;  // the select list is the single item "*"
 };
 
-class TDataQuery : public TDataQueryOptions {
+class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
  public:
   // Every default, empty lists.
   explicit TDataQuery(TQueryStatement* statement) : Statement(statement) {}
@@ -132,10 +135,108 @@ class TDataQuery : public TDataQueryOptions {
   // keywords; nothing while Executed is set.
   void Parse(bool mustBeSelect, bool parenthesized, TDataQuery* parent, bool unionMember);
 
-  // Where the statement's check of the parsed query joins in: opening the sources
-  // and planning the query belong to the statement's execution, which is not built
-  // yet; until then a parsed query needs no check.
-  void CheckQuery() {}
+  // ---- Check (TDataQueryCheck.cpp) ----
+  // Opens what the query reads, resolves the names, plans the joins, decides whether
+  // a SELECT result is live and makes the result table or the target cursor.
+  void CheckQuery();
+  void OpenSources();
+  void AllocateSourceBuffers();
+  void RefreshSources();
+  bool CanBeLive() const;
+  // Chooses the index that gives a live result its ORDER BY order.
+  void FindOrderByIndex();
+  bool IndexMatchesOrder(const TIndexDescriptor& order, const TIndexDescriptor& index, bool stringKey) const;
+
+  // ---- Result (TDataQueryResultTable.cpp) ----
+  void CreateResultCursor();
+  void CreateResultTable();
+  void SetLiveFieldDescs();
+
+  // ---- Select list and clauses (TDataQuerySelectList.cpp, TDataQueryClauseChecks.cpp) ----
+  void CheckSelectList();
+  void ExpandTableColumns(TSourceTable& table, size_t& position);
+  std::string MakeResultColumnName(const std::string& columnText, const std::string& alias, const TResultField* self,
+                                   uint8_t kind) const;
+  TResultField* FindResultColumn(bool includeAggregates, const std::string& name, int16_t& fieldNumber,
+                                 const std::string& table) const;
+  bool IsAggregateOnly() const;
+  bool IsCountStarOnly() const;
+  void CheckOrderBy();
+  void CheckGroupBy();
+  void CheckDistinct();
+  bool OrderByMatchesSortKeys() const;
+  void CheckHaving();
+  void ResolveHavingAggregates(TExpToken*& node);
+  void CheckUnionColumns() const;
+
+  // ---- Sources and joins (TDataQueryJoins.cpp) ----
+  TSourceTable* FindSourceColumn(const std::string& alias, const std::string& column, int16_t& fieldNumber) const;
+  TSourceTable* FindSourceTable(const std::string& alias) const;
+  bool ResolveSourceColumn(TExpToken& column) const;
+  ColumnResolver SourceColumnResolver() const;
+  // Whether the expression refers to several tables; `alias` the one it refers to.
+  bool TablesOf(TExpToken* node, std::string& alias) const;
+  bool HasJoinComparison(TExpToken* node, bool outerOnly) const;
+  void ChainSourceTables();
+  void ExtractJoins();
+  void SortSourcesByLevel();
+  void PruneJoins();
+  void CheckJoinTree() const;
+  bool IsJoinTarget(const TSourceTable* table, const TTableJoin* except) const;
+
+  // ---- WHERE placement and join order (TDataQueryWhere.cpp) ----
+  void DistributeWhere(int pass);
+  void PlaceTableCondition(int pass, TExpToken* condition, TSourceTable* table);
+  bool JoinReorderPays(TSourceTable*& candidate) const;
+  void ReorderJoins(TSourceTable* candidate);
+
+  // ---- Execution (TDataQueryExecute.cpp) ----
+  // Runs the query; `cursor` the result cursor of a SELECT, else nullptr.
+  void ExecuteQuery(TDataCursor*& cursor);
+  void ReportProgress(int32_t percent, bool& cancel);
+  void BeginSourceReads();
+  void EndSourceReads();
+  void ResetJoins();
+
+  // ---- Rows (TDataQueryRows.cpp) ----
+  bool FirstRow();
+  bool NextRow();
+  void RunSelect();
+  // A new result record from the current joined row.
+  void MakeResultRecord(uint8_t* record);
+  void CopySourceColumns(uint8_t* record);
+  void EvaluateColumns(uint8_t* record);
+  void SourceColumnValue(TExpToken& column);
+  void ResultColumnValue(const uint8_t* record, TExpToken& column);
+  ColumnReader SourceColumns();
+  // The joined-row and deferred conditions hold for the current joined row.
+  bool RowAccepted();
+
+  // ---- Aggregates and the sorting tail (TDataQueryAggregates.cpp, TDataQuerySortTail.cpp) ----
+  void RunAggregateSelect();
+  void CombineAggregateRow(int start, const uint8_t* other, uint8_t* accumulator);
+  void FinishAverages(uint8_t* record);
+  bool HavingAccepts(uint8_t* record);
+  void SortResult();
+  void ApplyOrderBy();
+
+  // ---- UNION (TDataQueryUnion.cpp) ----
+  void MergeUnionResults();
+  void RemoveUnionDuplicates();
+
+  // ---- Links of the expressions (TDataQueryLinks.cpp) ----
+  int32_t SubSelectColumnCount(TDataQuery* query) override;
+  bool ResolveSubSelectColumn(TDataQuery* query, TExpToken& node) override;
+  void* AddAutoIncSource(std::string_view tableName) override;
+  int32_t LastAutoInc(void* tableLink) override;
+  bool TextSearch(void* tableLink, uint16_t fieldNumber, std::string_view searchText,
+                  const TExpToken& columnValue) override;
+  int32_t TextOccurs(void* tableLink, uint16_t fieldNumber, std::string_view searchText,
+                     const TExpToken& columnValue) override;
+  bool SubSelectHasMatch(TDataQuery* query, TExpToken& condition) override;
+  bool FilterSubSelectResult(TExpToken& condition);
+  // The statement-wide truth of a condition over the current source rows.
+  TFilterTruth SourceTruth(const TExpToken* condition);
 
   // The session's progress step in percent.
   int32_t ProgressPercentStep() const;
@@ -213,7 +314,8 @@ class TDataQuery : public TDataQueryOptions {
   TExpToken* WhereCondition = nullptr;   // owned; WHERE and every ON, joined by AND
   TExpToken* HavingCondition = nullptr;  // owned
   TExpToken* ResidueConditions[2] = {};  // owned; the executor's
-  TFilter* FilterHandles[2] = {};        // the executor's
+  TFilter* FilterHandles[2] = {};        // the executor's: last WHERE filter, sub-select membership filter
+  TSourceTable* ResultSource = nullptr;  // the source whose cursor is the live result
   std::vector<std::string> StopWords;
 
  private:

@@ -11,18 +11,6 @@
 namespace korvel {
 namespace {
 
-uint8_t ResultAggregateKindOf(uint8_t op) {
-  switch (op) {
-    case eoSum: return rakSum;
-    case eoRunSum: return rakRunSum;
-    case eoMin: return rakMin;
-    case eoMax: return rakMax;
-    case eoAvg: return rakAvg;
-    case eoCount: return rakCount;
-    default: return rakNone;
-  }
-}
-
 void TakeColumnNames(TResultField& field, const TExpToken& column) {
   field.TableAlias = column.CorrelationName;
   field.SetName(column.ColumnName);

@@ -174,7 +174,7 @@ void TDataQuery::ParseLastAutoIncValue() {
     parser.RaiseParseError("Integer constant expected after AUTOINC keyword, instead found '" + parser.MarkedText() +
                            "'");
   }
-  LastAutoInc = *value;
+  NewLastAutoInc = *value;
 }
 
 void TDataQuery::ParseNoBackup() { TakeFlagKeyword(Parser(), "NOBACKUP", NoBackup); }

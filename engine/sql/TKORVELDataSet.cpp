@@ -140,7 +140,10 @@ void TKORVELDataSet::FieldDefsFromCursor(const TDataCursor& cursor) {
       name = descriptor.Name + "_" + std::to_string(counter);
     TFieldDef& def = FieldDefs().AddFieldDef();
     def.Name = name;
-    def.FieldNo = descriptor.FieldNo;
+    // The cursor reads fields by their place in its list. A table's descriptors are
+    // numbered by place too, but a live SQL result over some columns keeps their
+    // table numbers, which name other places or none.
+    def.FieldNo = n;
     def.DataType = shape.type;
     def.Size = shape.size;
     def.Precision = shape.precision;

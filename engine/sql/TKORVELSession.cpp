@@ -193,14 +193,17 @@ void TKORVELSession::RemoveAllPasswords() {
 }
 
 bool TKORVELSession::PasswordCallback(void* session, TDataCursor&) {
-  auto& self = *static_cast<TKORVELSession*>(session);
-  if (self.OnPassword) {
+  return static_cast<TKORVELSession*>(session)->AskPassword();
+}
+
+bool TKORVELSession::AskPassword() {
+  if (OnPassword) {
     bool continueOpen = false;
-    self.OnPassword(self, continueOpen);
+    OnPassword(*this, continueOpen);
     return continueOpen;
   }
   const TPasswordDialog& dialog = InstalledPasswordDialog();
-  return dialog ? dialog(self) : false;
+  return dialog ? dialog(*this) : false;
 }
 
 bool TKORVELSession::RemoteLoginCallback(void* session, std::string& userName, size_t userNameLimit,

@@ -119,6 +119,8 @@ class TKORVELSession : public platform::TComponent {
   // The engine's password handler for cursors and statements, with the session as its
   // data: OnPassword (Continue preset False), else the installed dialog.
   static bool PasswordCallback(void* session, TDataCursor& cursor);
+  // Asks for a table password: true when the caller should try again.
+  bool AskPassword();
   // The remote client's login handler, with the session as its data: the engine's user
   // name and password go to OnRemoteLogin (Continue preset True), else to the installed
   // login prompt; they come back cut to the engine's limits.

@@ -5,6 +5,7 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/sql/SqlTokens.h"
+#include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
 
@@ -34,6 +35,11 @@ bool TQueryStatement::CallPasswordHandler() { return PasswordHandler ? PasswordH
 // A statement prepared again starts from a new master query, so that no query of
 // the earlier text stays behind to be checked or run with the new one.
 void TQueryStatement::Prepare(std::string_view text) {
+  ParseFirstStatement(text);
+  AfterParse();
+}
+
+void TQueryStatement::ParseFirstStatement(std::string_view text) {
   Parser->SetErrorCode(KORVEL_SQLPARSE);
   Parser->SetContext(kStatementContext);
   Parser->SetTableName("");
@@ -43,10 +49,9 @@ void TQueryStatement::Prepare(std::string_view text) {
   FreeQueries();
   NewMasterQuery();
   MasterQuery->Parse(false, false, nullptr, false);
-  AfterParse();
 }
 
-void TQueryStatement::AfterParse() {
+void TQueryStatement::AfterParse(bool checkQueries) {
   Kind = MasterQuery->Kind;
   if (Kind == skSelect) {
     MasterQuery->LiveResult = RequestLive;
@@ -55,11 +60,86 @@ void TQueryStatement::AfterParse() {
     MasterQuery->LiveResult = 1;
     MasterQuery->MaxRowCount = -1;
   }
-  for (auto query = Queries.rbegin(); query != Queries.rend(); ++query) (*query)->CheckQuery();
+  if (checkQueries) {
+    for (auto query = Queries.rbegin(); query != Queries.rend(); ++query) (*query)->CheckQuery();
+  }
   LiveResult = MasterQuery->LiveResult;
   ResultIsSource = MasterQuery->ResultIsSourceCursor;
   SelectsAllColumns = MasterQuery->SelectsAllColumns;
   if (PreparedHook) PreparedHook(Kind, SelectsAllColumns != 0, ResultIsSource != 0, LiveResult != 0);
+}
+
+void TQueryStatement::Execute(TDataCursor*& cursor) { Execute(cursor, 0, {}, {}); }
+
+void TQueryStatement::Execute(TDataCursor*& cursor, uint16_t count, std::span<const TFieldDescriptor> descriptors,
+                              std::span<const uint8_t> values) {
+  cursor = nullptr;
+  MultiStatement = 0;
+  if (count != 0) SetParams(count, descriptors, values);
+  ExecuteQueries(cursor);
+  double time = ExecutionTime;
+  int32_t rows = RowsAffected;
+  int32_t saved = rows;
+  while (!IsEndOfText(*Parser)) {
+    MultiStatement = 1;
+    FreeQueries();
+    NewMasterQuery();
+    Params.clear();
+    cursor = nullptr;
+    MasterQuery->Parse(false, false, nullptr, false);
+    AfterParse();
+    ExecuteQueries(cursor);
+    time += ExecutionTime;
+    if (Kind == skStartTransaction) {
+      saved = rows;
+    } else if (Kind == skRollback) {
+      rows = saved;
+    } else {
+      rows += RowsAffected;
+    }
+    ExecutionTime = time;
+    RowsAffected = rows;
+  }
+}
+
+bool TQueryStatement::HasUnion() const {
+  return std::any_of(Queries.begin(), Queries.end(),
+                     [](const auto& query) { return query->HasUnion || query->UnionMember; });
+}
+
+// A query with UNION parts that is not one itself gets the parts merged into its
+// result and the result put in its ORDER BY order.
+static void MergeParts(TDataQuery& query) {
+  if (!query.HasUnion || query.UnionMember || query.Kind != skSelect) return;
+  query.MergeUnionResults();
+  query.ApplyOrderBy();
+  query.ResultCursor->Refresh();
+  query.ResultCursor->SetToBegin();
+  query.RowsAffected = query.ResultCursor->GetRecordCount();
+}
+
+void TQueryStatement::ExecuteQueries(TDataCursor*& cursor) {
+  double time = 0;
+  int32_t rows = 0;
+  const bool unions = HasUnion();
+  for (size_t i = Queries.size(); i-- > 1;) {
+    TDataQuery& query = *Queries[i];
+    TDataCursor* scratch = nullptr;
+    query.ExecuteQuery(scratch);
+    MergeParts(query);
+    time += query.ExecutionTime;
+    if (unions) rows += query.RowsAffected;
+  }
+  MasterQuery->ExecuteQuery(cursor);
+  MergeParts(*MasterQuery);
+  time += MasterQuery->ExecutionTime;
+  if (unions && MasterQuery->HasUnion && !MasterQuery->UnionMember) {
+    rows += MasterQuery->RowsAffected;
+  } else {
+    rows = MasterQuery->RowsAffected;
+  }
+  ExecutionTime = time;
+  RowsAffected = rows;
 }
 
 TDataQuery* TQueryStatement::AddQuery(std::unique_ptr<TDataQuery> query) {

@@ -55,12 +55,16 @@ class TQueryStatement : public TExpressionOwner {
   // False when no handler is set.
   bool CallPasswordHandler();
 
-  // Parses the first statement of the text (up to its first zero byte).
+  // Parses the first statement of the text (up to its first zero byte) and checks
+  // its queries (AfterParse).
   void Prepare(std::string_view text);
+  // The grammar's part of Prepare.
+  void ParseFirstStatement(std::string_view text);
   // After a statement's parse: the statement's kind, live flag and row limit on
-  // the master, every query checked (last to first), the result flags copied from
-  // the master and the prepared hook told.
-  void AfterParse();
+  // the master, every query checked (last to first; left out when not
+  // `checkQueries`, for a parse whose tables are not opened), the result flags
+  // copied from the master and the prepared hook told.
+  void AfterParse(bool checkQueries = true);
 
   // Binds parameter values by position. Descriptor i says where the value lies in
   // `values` (Offset), its type, subtype, size (PhysicalSize) and scale. The byte
@@ -72,6 +76,18 @@ class TQueryStatement : public TExpressionOwner {
   // value buffer of SetParams names it by.
   uint32_t AddBlobValue(std::string bytes);
   void ClearBlobValues() { blobValues_.clear(); }
+
+  // Runs the text: the prepared statement, then each further statement after ";"
+  // parsed, checked and run in turn. `cursor` is the last statement's SELECT result
+  // (owned by the statement) or nullptr. Parameters are bound first when `count` is
+  // not 0 (SetParams).
+  void Execute(TDataCursor*& cursor);
+  void Execute(TDataCursor*& cursor, uint16_t count, std::span<const TFieldDescriptor> descriptors,
+               std::span<const uint8_t> values);
+  // Runs the queries of the current statement, last to first, merging UNION parts.
+  void ExecuteQueries(TDataCursor*& cursor);
+  // Some query takes part in a UNION.
+  bool HasUnion() const;
 
   // Appends a query the parser made to Queries.
   TDataQuery* AddQuery(std::unique_ptr<TDataQuery> query);

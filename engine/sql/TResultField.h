@@ -23,6 +23,9 @@ enum ResultAggregateKind : uint8_t {
   rakCount = 6,
 };
 
+// The aggregate kind of an aggregate call's operator; rakNone for other operators.
+uint8_t ResultAggregateKindOf(uint8_t op);
+
 class TResultField {
  public:
   explicit TResultField(TDataQuery* query) : Query(query) {}

@@ -63,6 +63,46 @@ void TSourceTable::SetAlias(std::string_view name) {
   Alias = name;
 }
 
+void TSourceTable::Open(bool live) {
+  TDataSession& session = Query->Statement->Database->Session();
+  if (Database == nullptr) {
+    Database = InMemory ? session.OpenDirectory("Memory", "", false) : session.OpenDirectory("", DatabaseName, false);
+  }
+  Cursor = std::make_unique<TDataCursor>(*Database);
+  Cursor->SetTableName(TableName);
+  Cursor->SetReadOnly(!live);
+  Cursor->SetExclusive(false);
+  Cursor->SetInMemory(InMemory != 0);
+  Cursor->SetStatementSource(true);
+  TQueryStatement* statement = Query->Statement;
+  Cursor->SetPasswordHandler(statement, [](void* owner, TDataCursor&) {
+    return static_cast<TQueryStatement*>(owner)->CallPasswordHandler();
+  });
+  try {
+    Cursor->Open();
+  } catch (...) {
+    Cursor->SetPasswordHandler(nullptr, nullptr);
+    throw;
+  }
+  Cursor->SetPasswordHandler(nullptr, nullptr);
+  Cursor->FilterLinks().SetStatementLinks(Query);
+  RecordBuffer.clear();
+}
+
+void TSourceTable::AllocRecordBuffer() {
+  RecordBufferSize = Cursor->RecordBufferSize();
+  RecordBuffer.assign(RecordBufferSize, 0);
+}
+
+void TSourceTable::FreeRecordBuffer() {
+  RecordBuffer.clear();
+  RecordBufferSize = 0;
+}
+
+int16_t TSourceTable::FieldNumber(std::string_view column) const {
+  return static_cast<int16_t>(Cursor->GetFieldNumber(column));
+}
+
 bool TableNumberLess(const TSourceTable* a, const TSourceTable* b) {
   return static_cast<uint16_t>(a->TableNumber) < static_cast<uint16_t>(b->TableNumber);
 }

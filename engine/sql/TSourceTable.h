@@ -35,6 +35,32 @@ class TSourceTable {
 
   bool CursorOpen() const;
 
+  // Opens the cursor on the table: writable only when `live`, never exclusive, in
+  // memory for a MEMORY table, marked as a statement source, asking the statement
+  // for a refused password while it opens. The record buffer is cleared.
+  void Open(bool live);
+  void AllocRecordBuffer();
+  void FreeRecordBuffer();
+  int16_t FieldNumber(std::string_view column) const;
+
+  // ---- The join tree (TSourceTableJoins.cpp) ----
+  // A typed join (inner or left) of this table to `target`.
+  bool HasJoinTo(const TSourceTable* target) const;
+  // Gives `condition` to this table's join of `kind` (or plain) to `target`, joined
+  // to a condition it already has by `joinOperator`; else a new join.
+  void AddJoin(uint8_t kind, TExpToken* condition, TSourceTable* target, uint8_t joinOperator);
+  // Every typed join's target one level below this table, recursively.
+  void RenumberLevels();
+  // The nested-loop walk: the first joined row from this table (reached by a join
+  // of `kind`), the next one, the odometer of the joins, the next row after the
+  // driving row changed.
+  bool First(uint8_t kind);
+  bool Next();
+  bool AdvanceJoins(int index);
+  bool NextAfterChange();
+  // Reads the next record into the buffer; false at the end (then AtEnd).
+  bool ReadNext();
+
   TDataQuery* Query;
   TDataDirectory* Database = nullptr;  // the use taken when the executor opens the table
   std::unique_ptr<TDataCursor> Cursor;
@@ -44,6 +70,7 @@ class TSourceTable {
   std::string DatabaseName;
   std::string TableName;
   std::string Alias;
+  std::string WrittenName;  // an extra source's table name as the statement wrote it
   uint16_t RecordBufferSize = 0;
   std::vector<uint8_t> RecordBuffer;
   std::vector<std::unique_ptr<TTableJoin>> Joins;

@@ -17,9 +17,20 @@ enum TableJoinType : uint8_t { tjWhere = 0, tjInner = 1, tjLeftOuter = 2 };
 class TTableJoin {
  public:
   explicit TTableJoin(TSourceTable* sourceTable) : SourceTable(sourceTable) {}
-  virtual ~TTableJoin() { FreeExpression(Condition); }
+  virtual ~TTableJoin();
   TTableJoin(const TTableJoin&) = delete;
   TTableJoin& operator=(const TTableJoin&) = delete;
+
+  // Installs the condition bound to the owner's row on the target and positions the
+  // target on its first match; a LEFT join answers true without one.
+  bool Match();
+  // The condition with the owner-side operands evaluated now: target column,
+  // operator, value.
+  TExpToken* BindCondition() const;
+  // Operands of every comparison exchanged, operators mirrored.
+  void ReverseCondition();
+  // Takes off the join's filter from the target's cursor.
+  void DropFilter();
 
   TSourceTable* SourceTable;
   uint8_t JoinType = tjWhere;

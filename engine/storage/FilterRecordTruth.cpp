@@ -36,7 +36,8 @@ bool IsComparison(const TExpToken& node) {
 
 bool IsTestingPredicate(const TExpToken& node) {
   switch (node.Operator) {
-    case eoLike: case eoNotLike: case eoIn: case eoNotIn: case eoBetween: case eoNotBetween: return true;
+    case eoLike: case eoNotLike: case eoIn: case eoNotIn: case eoBetween: case eoNotBetween: case eoInSelect:
+    case eoNotInSelect: return true;
     default: return false;
   }
 }

@@ -154,6 +154,15 @@ class TDataCursor {
   int32_t GetSlotCount() const;
   void LoadFieldDescs();
   void SetFieldDescs(const std::vector<TFieldDescriptor>& descriptors);
+  // The same, with the expression of every computed field (entry i for descriptor i,
+  // nullptr for the others): the cursor keeps its own copy of each tree, referenced
+  // from the descriptor's expression handle, until it closes or gets new fields.
+  void SetFieldDescs(const std::vector<TFieldDescriptor>& descriptors,
+                     const std::vector<const TExpToken*>& expressions);
+  // The cursor's tree of a computed field (nullptr when it has none).
+  const TExpToken* ComputedExpression(const TFieldDescriptor& field) const;
+  // Entry i the tree of field i, nullptr for fields that have none.
+  std::vector<const TExpToken*> ComputedExpressions() const;
   void SetFieldOrigins();
   const std::vector<TFieldDescriptor>& FieldDescs() const { return fields_; }
   uint16_t RecordBufferSize() const { return recordBufferSize_; }
@@ -255,11 +264,26 @@ class TDataCursor {
   void WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer, bool emptyBlob, bool force,
                        const uint8_t* value) const;
   void GetFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const;
-  void SetFieldData(int field, uint8_t* buffer, bool emptyBlob, bool force, const uint8_t* value) const;
+  // Recomputes the computed fields of the buffer unless the field written is one.
+  void SetFieldData(int field, uint8_t* buffer, bool emptyBlob, bool force, const uint8_t* value);
   void GetTableFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const;
   void SetTableFieldData(int field, uint8_t* buffer, bool emptyBlob, const uint8_t* value) const;
   uint16_t GetRecordSize() const { return physicalRecordSize_; }
   uint16_t GetBlobFieldCount() const;
+
+  // --- Computed fields (TDataCursorComputedFields.cpp) ---
+  // Evaluates every computed field that has an expression over the buffer and stores
+  // the result (NULL when the expression gives NULL).
+  void ComputeFields(uint8_t* buffer);
+  // The column source of a computed field's expression: the value of the node's table
+  // field in the buffer. A request made while one is being answered does nothing.
+  void ComputedFieldValue(uint8_t* buffer, TExpToken& column);
+  // The value of a field of the buffer in a node: a string's size is its length + 1,
+  // a blob is read whole (a memo with its terminating zero), the null flag copied.
+  void FieldValueToNode(const TFieldDescriptor& field, uint8_t* buffer, TExpToken& column);
+  // The whole value of a blob field of the buffer (field by table number when
+  // `tableNumbering`); a memo gets its terminating zero.
+  std::string ReadBlobValue(int field, uint8_t* buffer, bool tableNumbering);
 
   // --- Reading records (TDataCursorRecords.cpp) ---
   // 0, or 8705 / 8706 / 8709 at the beginning, end or without a current record.
@@ -643,6 +667,9 @@ class TDataCursor {
   TFilterLinks filterLinks_{*this};
   bool hasDefaults_ = false;
   bool hasComputedFields_ = false;
+  // The trees of the computed fields, referenced by handle (index + 1).
+  std::vector<ExpressionHolder> computedExpressions_;
+  bool computingGuard_ = false;
   bool hasAutoInc_ = false;
 
   TLanguageStringList stopWords_;

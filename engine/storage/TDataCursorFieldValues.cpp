@@ -306,8 +306,10 @@ void TDataCursor::GetFieldData(int field, const uint8_t* buffer, bool& isNull, u
   ReadFieldValue(GetFieldDesc(field), buffer, isNull, value);
 }
 
-void TDataCursor::SetFieldData(int field, uint8_t* buffer, bool emptyBlob, bool force, const uint8_t* value) const {
-  WriteFieldValue(GetFieldDesc(field), buffer, emptyBlob, force, value);
+void TDataCursor::SetFieldData(int field, uint8_t* buffer, bool emptyBlob, bool force, const uint8_t* value) {
+  const TFieldDescriptor& descriptor = GetFieldDesc(field);
+  WriteFieldValue(descriptor, buffer, emptyBlob, force, value);
+  if (descriptor.Computed == 0) ComputeFields(buffer);
 }
 
 void TDataCursor::GetTableFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const {

@@ -22,6 +22,7 @@ std::string CutText(std::string text, size_t limit) {
 
 void TDataCursor::LoadFieldDescs() {
   fields_.clear();
+  computedExpressions_.clear();
   hasAutoInc_ = hasConstraints_ = hasDefaults_ = false;
   const int count = DataFile().FieldCount();
   for (int i = 1; i <= count; ++i) {
@@ -42,7 +43,21 @@ void TDataCursor::LoadFieldDescs() {
 }
 
 void TDataCursor::SetFieldDescs(const std::vector<TFieldDescriptor>& descriptors) {
+  SetFieldDescs(descriptors, {});
+}
+
+void TDataCursor::SetFieldDescs(const std::vector<TFieldDescriptor>& descriptors,
+                                const std::vector<const TExpToken*>& expressions) {
+  std::vector<ExpressionHolder> trees;
+  for (size_t i = 0; i < descriptors.size(); ++i) {
+    const TExpToken* tree = i < expressions.size() && descriptors[i].Computed != 0 ? expressions[i] : nullptr;
+    trees.emplace_back(CloneExpression(tree));
+  }
   fields_ = descriptors;
+  computedExpressions_ = std::move(trees);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    fields_[i].ExpressionHandle = computedExpressions_[i] ? static_cast<uint32_t>(i + 1) : 0;
+  }
   fieldCount_ = static_cast<uint16_t>(fields_.size());
   recordBufferSize_ = physicalRecordSize_;
   hasComputedFields_ = false;

@@ -414,6 +414,7 @@ void TDataCursor::ReadCurrent(int direction) {
   }
   std::memcpy(record_.data(), record->Data.data(), std::min<size_t>(physicalRecordSize_, record_.size()));
   DataFile().ReleaseRecord(record);
+  ComputeFields(record_.data());
 }
 
 int32_t TDataCursor::TFileSide::ReadAheadEstimate(TReadDirection direction) {

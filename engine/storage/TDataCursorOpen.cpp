@@ -16,6 +16,7 @@ void TDataCursor::Open() {
   if (open_) return;
   if (IsRemote()) RaiseRemoteSessionUnavailable();
   fields_.clear();
+  computedExpressions_.clear();
   TDataTable* table = nullptr;
   const int32_t result = directory_.OpenTable(tableName_, exclusive_, exclusiveShare_, inMemory_, temporary_,
                                               statementSource_, statementResult_, table);
@@ -145,6 +146,7 @@ void TDataCursor::Close(int closeMode) {
   active_ = nullptr;
   recordOrder_.SetLanguage(0, 0);
   fields_.clear();
+  computedExpressions_.clear();
   fieldCount_ = 0;
   recordBufferSize_ = 0;
   physicalRecordSize_ = 0;
@@ -204,7 +206,7 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     clone->statementResult_ = statementResult_;
     clone->statementSource_ = statementSource_;
     clone->Open();
-    clone->SetFieldDescs(fields_);
+    clone->SetFieldDescs(fields_, ComputedExpressions());
     if (active_ == nullptr) {
       clone->SetIndexNumber(kRecordOrderIndex);
     } else {

@@ -63,4 +63,24 @@ int32_t TFilterLinks::TextOccurs(void* /*tableLink*/, uint16_t /*fieldNumber*/, 
   return columnValue.IsNull ? 0 : cursor_.TextOccurs(searchText, ValueText(columnValue));
 }
 
+int32_t TFilterLinks::SubSelectColumnCount(TDataQuery* query) {
+  return statement_ != nullptr ? statement_->SubSelectColumnCount(query) : 1;
+}
+
+bool TFilterLinks::ResolveSubSelectColumn(TDataQuery* query, TExpToken& node) {
+  return statement_ != nullptr && statement_->ResolveSubSelectColumn(query, node);
+}
+
+void* TFilterLinks::AddAutoIncSource(std::string_view tableName) {
+  return statement_ != nullptr ? statement_->AddAutoIncSource(tableName) : nullptr;
+}
+
+int32_t TFilterLinks::LastAutoInc(void* tableLink) {
+  return statement_ != nullptr ? statement_->LastAutoInc(tableLink) : 0;
+}
+
+bool TFilterLinks::SubSelectHasMatch(TDataQuery* query, TExpToken& condition) {
+  return statement_ != nullptr && statement_->SubSelectHasMatch(query, condition);
+}
+
 }  // namespace korvel

@@ -1,7 +1,9 @@
 #pragma once
 // TFilterLinks: what the expression parser, checker and evaluator reach through a
 // cursor while they work on its filters: the parser's error code, table name and
-// context words, and the column values of the record being tested.
+// context words, and the column values of the record being tested. A filter that an
+// SQL statement placed on its source cursor may test sub-selects and last
+// auto-increment values: those requests go on to the statement's links.
 
 #include <cstdint>
 #include <string>
@@ -32,8 +34,18 @@ class TFilterLinks : public TExpressionOwner, public TExpressionLinks {
   int32_t TextOccurs(void* tableLink, uint16_t fieldNumber, std::string_view searchText,
                      const TExpToken& columnValue) override;
 
+  // The statement whose conditions the cursor's filters test; nullptr: none.
+  void SetStatementLinks(TExpressionLinks* links) { statement_ = links; }
+  TExpressionLinks* StatementLinks() const { return statement_; }
+  int32_t SubSelectColumnCount(TDataQuery* query) override;
+  bool ResolveSubSelectColumn(TDataQuery* query, TExpToken& node) override;
+  void* AddAutoIncSource(std::string_view tableName) override;
+  int32_t LastAutoInc(void* tableLink) override;
+  bool SubSelectHasMatch(TDataQuery* query, TExpToken& condition) override;
+
  private:
   TDataCursor& cursor_;
+  TExpressionLinks* statement_ = nullptr;
 };
 
 }  // namespace korvel

@@ -116,7 +116,7 @@ TEST_P(DefinitionParseTest, TextIndexAndTableOptions) {
   EXPECT_EQ(options.UserMinorVersion, 2);
   EXPECT_TRUE(options.UserMajorVersionGiven);
   EXPECT_TRUE(options.UserMinorVersionGiven);
-  EXPECT_EQ(options.LastAutoInc, static_cast<uint32_t>(-5));
+  EXPECT_EQ(options.NewLastAutoInc, static_cast<uint32_t>(-5));
 }
 
 TEST_P(DefinitionParseTest, LastAutoIncValues) {
@@ -127,9 +127,9 @@ TEST_P(DefinitionParseTest, LastAutoIncValues) {
   const Case cases[] = {{"7", 7}, {"+7", 7}, {"-1", 0xFFFFFFFF}, {"0", 0}, {"4000000000", 4000000000u}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(Parsed("ALTER TABLE t LAST AUTOINC " + c.value).LastAutoInc, c.expected);
+    EXPECT_EQ(Parsed("ALTER TABLE t LAST AUTOINC " + c.value).NewLastAutoInc, c.expected);
   }
-  EXPECT_EQ(Parsed("ALTER TABLE t NOBACKUP").LastAutoInc, 0xFFFFFFFF);  // keep the table's
+  EXPECT_EQ(Parsed("ALTER TABLE t NOBACKUP").NewLastAutoInc, 0xFFFFFFFF);  // keep the table's
 }
 
 TEST_P(DefinitionParseTest, AlterTable) {

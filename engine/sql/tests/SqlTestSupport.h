@@ -30,11 +30,12 @@ class StatementFixture : public ::testing::Test {
     SetEngineRelease(EngineRelease::R312);
   }
 
-  // Prepares `text`; "" when it parses, else the message of the error (which must
-  // be the SQL parse error with no table named).
+  // Parses `text` (its tables are not opened); "" when it parses, else the message
+  // of the error (which must be the SQL parse error with no table named).
   std::string PrepareOutcome(const std::string& text) {
     try {
-      statement->Prepare(text);
+      statement->ParseFirstStatement(text);
+      statement->AfterParse(false);
       return "";
     } catch (const EKORVELEngineError& e) {
       EXPECT_EQ(e.ErrorCode, 11949) << text;

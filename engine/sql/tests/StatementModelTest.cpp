@@ -29,7 +29,7 @@ TEST_F(StatementModelTest, NewQueryDefaults) {
   EXPECT_EQ(query.BlobBlockSize, 512);
   EXPECT_EQ(query.UserMajorVersion, 1);
   EXPECT_EQ(query.UserMinorVersion, 0);
-  EXPECT_EQ(query.LastAutoInc, 0xFFFFFFFFu);
+  EXPECT_EQ(query.NewLastAutoInc, 0xFFFFFFFFu);
   EXPECT_EQ(query.TopCount, -1);
   EXPECT_EQ(query.ExecutorRowCounter, -1);
   EXPECT_EQ(query.ExecutorRowLimit, -1);

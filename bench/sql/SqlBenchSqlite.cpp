@@ -1,0 +1,83 @@
+// The SQLite side of the SQL benchmark.
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+#include "bench/SqliteConnection.h"
+#include "bench/sql/SqlBenchWorkloads.h"
+
+namespace sqlbench {
+namespace {
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
+  TTimes times;
+  bench::TSqliteConnection db(path, 64 << 20);
+  auto start = std::chrono::steady_clock::now();
+  db.Execute("CREATE TABLE m (id INTEGER, grp INTEGER, val INTEGER, txt TEXT)");
+  db.Execute("CREATE TABLE s (grp INTEGER, name TEXT)");
+  db.Execute("CREATE UNIQUE INDEX m_id ON m (id)");
+  db.Execute("CREATE INDEX m_grp ON m (grp)");
+  db.Execute("CREATE INDEX s_grp ON s (grp)");
+  db.Execute("BEGIN");
+  {
+    bench::TSqliteStatement insert(db.Handle(), "INSERT INTO m VALUES (?, ?, ?, ?)");
+    for (int32_t id = 1; id <= sizes.Records; ++id) {
+      const std::string text = TextOf(id);
+      insert.BindInt(1, id);
+      insert.BindInt(2, GroupOf(id, sizes));
+      insert.BindInt(3, ValueOf(id));
+      insert.BindText(4, text);
+      insert.Run();
+    }
+    bench::TSqliteStatement group(db.Handle(), "INSERT INTO s VALUES (?, ?)");
+    for (int32_t g = 0; g < sizes.Groups; ++g) {
+      const std::string text = "group" + std::to_string(g);
+      group.BindInt(1, g);
+      group.BindText(2, text);
+      group.Run();
+    }
+  }
+  db.Execute("COMMIT");
+  times.Load = Since(start);
+
+  start = std::chrono::steady_clock::now();
+  bench::TSqliteStatement point(db.Handle(), "SELECT val FROM m WHERE id = ?");
+  for (int32_t n = 0; n < sizes.PointSelects; ++n) {
+    point.BindInt(1, PointId(n, sizes));
+    while (point.Step()) times.PointSum += point.Int(0);
+    point.Reset();
+  }
+  times.Point = Since(start);
+
+  start = std::chrono::steady_clock::now();
+  bench::TSqliteStatement range(db.Handle(), "SELECT id, val FROM m WHERE id >= ? AND id < ? ORDER BY val");
+  for (int32_t n = 0; n < sizes.Ranges; ++n) {
+    const int32_t first = RangeStart(n, sizes);
+    range.BindInt(1, first);
+    range.BindInt(2, first + sizes.RangeRows);
+    int64_t row = 0;
+    while (range.Step()) times.RangeSum += range.Int(0) * (++row);
+    range.Reset();
+  }
+  times.Range = Since(start);
+
+  start = std::chrono::steady_clock::now();
+  bench::TSqliteStatement group(db.Handle(), "SELECT grp, SUM(val), COUNT(*) FROM m GROUP BY grp");
+  while (group.Step()) times.GroupSum += group.Int(0) * 7 + group.Int(1) + group.Int(2);
+  times.Group = Since(start);
+
+  start = std::chrono::steady_clock::now();
+  bench::TSqliteStatement join(db.Handle(), "SELECT m.id, s.name FROM m JOIN s ON m.grp = s.grp");
+  while (join.Step()) ++times.JoinRows;
+  times.Join = Since(start);
+  return times;
+}
+
+}  // namespace sqlbench

@@ -1,0 +1,238 @@
+// TDataQuery: aggregate values: what one row contributes, how a contribution is
+// combined into a group's accumulator, averages finished from their hidden counts,
+// HAVING over a finished group, and the one-row result of an aggregate-only SELECT.
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/EngineBcd.h"
+#include "engine/base/EngineNumbers.h"
+#include "engine/sql/TDataQuery.h"
+#include "engine/sql/TQueryStatement.h"
+#include "engine/sql/TRowProgress.h"
+#include "engine/storage/TDataCursor.h"
+
+namespace korvel {
+namespace {
+
+template <typename T>
+T Load(const uint8_t* bytes) {
+  T value{};
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
+
+template <typename T>
+void Store(uint8_t* bytes, T value) {
+  std::memcpy(bytes, &value, sizeof(T));
+}
+
+// Work room for one stored value (the widest non-text value and a BCD).
+constexpr size_t kValueRoom = 64;
+
+bool IsThirtyTwoBit(uint8_t type) { return type == edtInteger || type == edtDate || type == edtTime; }
+bool IsDouble(uint8_t type) { return type == edtFloat || type == edtTimeStamp; }
+
+template <typename T>
+void KeepExtreme(uint8_t kind, uint8_t* accumulator, const uint8_t* value) {
+  const T a = Load<T>(accumulator);
+  const T b = Load<T>(value);
+  Store<T>(accumulator, kind == rakMin ? SmallerOf(a, b) : LargerOf(a, b));
+}
+
+}  // namespace
+
+// What one row puts into an aggregate column: SUM and RUNSUM widen small integers and
+// words to 32 bits and integers to 64 bits, AVG turns whole numbers into doubles,
+// COUNT puts 1. `value` has room for the widest of these.
+void AggregateContribution(uint8_t kind, uint8_t type, uint8_t* value) {
+  switch (kind) {
+    case rakSum:
+    case rakRunSum:
+      if (type == edtSmallInt) Store<int32_t>(value, Load<int16_t>(value));
+      if (type == edtWord) Store<int32_t>(value, Load<uint16_t>(value));
+      if (type == edtInteger) Store<int64_t>(value, Load<int32_t>(value));
+      break;
+    case rakAvg:
+      if (type == edtSmallInt) Store<double>(value, Load<int16_t>(value));
+      if (type == edtWord) Store<double>(value, Load<uint16_t>(value));
+      if (type == edtInteger) Store<double>(value, Load<int32_t>(value));
+      if (type == edtLargeInt) Store<double>(value, static_cast<double>(Load<int64_t>(value)));
+      break;
+    case rakCount: Store<int32_t>(value, 1); break;
+    default: break;
+  }
+}
+
+// Combines `value` into the accumulator of a column of `type` (the result type).
+void CombineAggregateValue(uint8_t kind, uint8_t type, bool accumulatorNull, uint8_t* accumulator,
+                           const uint8_t* value, uint8_t scale) {
+  if (accumulatorNull && kind != rakCount) {
+    std::memcpy(accumulator, value, kValueRoom / 2);
+    return;
+  }
+  switch (kind) {
+    case rakSum:
+    case rakRunSum:
+    case rakAvg:
+      if (IsThirtyTwoBit(type)) {
+        Store<int32_t>(accumulator, static_cast<int32_t>(static_cast<uint32_t>(Load<int32_t>(accumulator)) +
+                                                         static_cast<uint32_t>(Load<int32_t>(value))));
+      } else if (type == edtLargeInt) {
+        Store<int64_t>(accumulator, static_cast<int64_t>(static_cast<uint64_t>(Load<int64_t>(accumulator)) +
+                                                         static_cast<uint64_t>(Load<int64_t>(value))));
+      } else if (IsDouble(type)) {
+        Store<double>(accumulator, Load<double>(accumulator) + Load<double>(value));
+      } else if (type == edtBCD) {
+        const Currency sum = BCDToCurrency(accumulator) + BCDToCurrency(value);
+        CurrencyToBCD(scale, RoundCurrency(scale, sum), accumulator);
+      }
+      break;
+    case rakMin:
+    case rakMax:
+      switch (type) {
+        case edtDate:
+        case edtInteger:
+        case edtTime: KeepExtreme<int32_t>(kind, accumulator, value); break;
+        case edtSmallInt: KeepExtreme<int16_t>(kind, accumulator, value); break;
+        case edtWord: KeepExtreme<uint16_t>(kind, accumulator, value); break;
+        case edtFloat:
+        case edtTimeStamp: KeepExtreme<double>(kind, accumulator, value); break;
+        case edtLargeInt: KeepExtreme<int64_t>(kind, accumulator, value); break;
+        case edtBCD: {
+          const Currency a = BCDToCurrency(accumulator);
+          const Currency b = BCDToCurrency(value);
+          if ((kind == rakMin && b < a) || (kind == rakMax && b > a)) std::memcpy(accumulator, value, kValueRoom / 2);
+          break;
+        }
+        default: break;
+      }
+      break;
+    case rakCount: Store<int32_t>(accumulator, (accumulatorNull ? 0 : Load<int32_t>(accumulator)) + 1); break;
+    default: break;
+  }
+}
+
+namespace {
+
+struct TAggregateValue {
+  bool isNull = true;
+  uint8_t bytes[kValueRoom] = {};
+};
+
+TAggregateValue ReadValue(TDataCursor& cursor, int field, const uint8_t* record) {
+  TAggregateValue value;
+  cursor.GetFieldData(field, record, value.isNull, value.bytes);
+  return value;
+}
+
+void AddToCount(TDataCursor& cursor, int field, uint8_t* record, int32_t amount, bool restart) {
+  const TAggregateValue count = ReadValue(cursor, field, record);
+  int32_t total = restart || count.isNull ? 0 : Load<int32_t>(count.bytes);
+  total += amount;
+  uint8_t bytes[4];
+  Store<int32_t>(bytes, total);
+  cursor.SetFieldData(field, record, false, false, bytes);
+}
+
+}  // namespace
+
+void TDataQuery::CombineAggregateRow(int start, const uint8_t* other, uint8_t* accumulator) {
+  TDataCursor& result = *ResultCursor;
+  for (const auto& column : ResultFields) {
+    const TResultField& field = *column;
+    if (field.AggregateKind == rakNone) continue;
+    const int number = field.ResultFieldNumber;
+    TAggregateValue acc = ReadValue(result, number, accumulator);
+    if (start == 0 || (field.AggregateKind == rakRunSum && !FirstAggregateCall)) {
+      const TAggregateValue entering = ReadValue(result, number, other);
+      if (!entering.isNull) {
+        CombineAggregateValue(field.AggregateKind, field.ResultType, acc.isNull, acc.bytes, entering.bytes,
+                              field.ResultScale);
+        result.SetFieldData(number, accumulator, false, false, acc.bytes);
+      }
+      if (field.AggregateKind == rakAvg) AddToCount(result, field.AvgCountFieldNumber, accumulator, entering.isNull ? 0 : 1, false);
+      continue;
+    }
+    if (field.AggregateKind == rakCount && acc.isNull) {
+      Store<int32_t>(acc.bytes, 0);
+      result.SetFieldData(number, accumulator, false, false, acc.bytes);
+    }
+    if (field.AggregateKind == rakAvg) AddToCount(result, field.AvgCountFieldNumber, accumulator, acc.isNull ? 0 : 1, true);
+  }
+  FirstAggregateCall = 0;
+}
+
+void TDataQuery::FinishAverages(uint8_t* record) {
+  TDataCursor& result = *ResultCursor;
+  for (const auto& column : ResultFields) {
+    const TResultField& field = *column;
+    if (field.AggregateKind != rakAvg) continue;
+    const TAggregateValue countValue = ReadValue(result, field.AvgCountFieldNumber, record);
+    const int32_t count = countValue.isNull ? 0 : Load<int32_t>(countValue.bytes);
+    TAggregateValue sum = ReadValue(result, field.ResultFieldNumber, record);
+    uint8_t bytes[kValueRoom] = {};
+    if (IsThirtyTwoBit(field.ResultType)) {
+      Store<int32_t>(bytes, count == 0 ? 0 : static_cast<int32_t>(Load<int32_t>(sum.bytes) / count));
+    } else if (field.ResultType == edtBCD) {
+      const double average =
+          count == 0 ? 0.0 : static_cast<double>(BCDToCurrency(sum.bytes)) / kCurrencyOne / count;
+      const double rounded = std::nearbyint(average * kCurrencyOne);
+      CurrencyToBCD(field.ResultScale, RoundCurrency(field.ResultScale, static_cast<Currency>(rounded)), bytes);
+    } else {
+      Store<double>(bytes, count == 0 ? 0.0 : Load<double>(sum.bytes) / count);
+    }
+    result.SetFieldData(field.ResultFieldNumber, record, false, false, bytes);
+  }
+}
+
+bool TDataQuery::HavingAccepts(uint8_t* record) {
+  const ColumnReader columns = [this, record](const void*, TExpToken& column) { ResultColumnValue(record, column); };
+  return FilterRecordTruth(HavingCondition, record, this, columns, LanguageId, SortId) == TFilterTruth::True;
+}
+
+void TDataQuery::RunAggregateSelect() {
+  TDataCursor& result = *ResultCursor;
+  std::vector<uint8_t> accumulator(result.RecordBufferSize(), 0);
+  bool cancel = false;
+  if (CountStarFastPath) {
+    result.InitRecord(accumulator.data());
+    uint8_t bytes[4];
+    Store<int32_t>(bytes, DrivingSource->Cursor->GetRecordCount());
+    result.SetFieldData(ResultFields.front()->ResultFieldNumber, accumulator.data(), false, false, bytes);
+    ReportProgress(100, cancel);
+    result.AppendRecord(accumulator.data(), false);
+    return;
+  }
+  TRowProgress progress(*DrivingSource->Cursor, ProgressPercentStep(),
+                        [this](int32_t percent, bool& stop) { ReportProgress(percent, stop); });
+  std::vector<uint8_t> row(result.RecordBufferSize(), 0);
+  result.ClearRecordBuffer(accumulator.data());
+  FirstAggregateCall = 1;
+  bool any = false;
+  for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {
+    progress.Turn();
+    if (!RowAccepted()) continue;
+    MakeResultRecord(row.data());
+    if (!any) {
+      accumulator = row;
+      CombineAggregateRow(1, accumulator.data(), accumulator.data());
+      any = true;
+    } else {
+      CombineAggregateRow(0, row.data(), accumulator.data());
+    }
+  }
+  // No row: every column NULL, but a count of nothing is 0, as a started group's.
+  if (!any) {
+    for (const auto& field : ResultFields) {
+      if (field->AggregateKind != rakCount) continue;
+      uint8_t zero[4] = {};
+      result.SetFieldData(field->ResultFieldNumber, accumulator.data(), false, false, zero);
+    }
+  }
+  if (HasAvg) FinishAverages(accumulator.data());
+  result.AppendRecord(accumulator.data(), false);
+  progress.Finish();
+}
+
+}  // namespace korvel

@@ -1,0 +1,135 @@
+// TDataQuery: the run of a checked query: the previous run undone, the conditions
+// bound again, the executor of its kind, the time and the rows.
+
+#include "engine/base/EngineErrors.h"
+#include "engine/expr/CheckExpression.h"
+#include "engine/sql/SqlErrors.h"
+#include "engine/sql/SqlTicks.h"
+#include "engine/sql/TDataQuery.h"
+#include "engine/sql/TQueryStatement.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataDirectory.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::string_view kWhereContext = "WHERE or JOIN clause";
+
+void CheckCondition(TDataQuery& query, TExpToken* condition) {
+  if (condition == nullptr) return;
+  CheckExpression(KORVEL_SQLPARSE, "", "", true, true, query.SourceColumnResolver(), &query, nullptr, condition,
+                  kWhereContext);
+  if (condition->DataType != edtBoolean) RaiseSqlError("WHERE or JOIN clause must be a boolean expression");
+}
+
+// Holds the read locks of WITH LOCKS for the length of a run.
+class TSourceReads {
+ public:
+  explicit TSourceReads(TDataQuery& query) : query_(query) { query_.BeginSourceReads(); }
+  ~TSourceReads() { query_.EndSourceReads(); }
+  TSourceReads(const TSourceReads&) = delete;
+  TSourceReads& operator=(const TSourceReads&) = delete;
+
+ private:
+  TDataQuery& query_;
+};
+
+}  // namespace
+
+void TDataQuery::ResetJoins() {
+  for (auto& table : Sources) {
+    for (auto& join : table->Joins) join->DropFilter();
+  }
+  for (auto& table : Sources) {
+    if (table->CursorOpen()) table->Cursor->DropFilter(nullptr);
+    table->AtEnd = 0;
+  }
+  FilterHandles[0] = nullptr;
+  if (ResultIsSourceCursor) FilterHandles[1] = nullptr;
+}
+
+void TDataQuery::BeginSourceReads() {
+  for (auto& table : Sources) table->Cursor->BeginRead();
+}
+
+void TDataQuery::EndSourceReads() {
+  for (auto& table : Sources) table->Cursor->EndRead();
+}
+
+void TDataQuery::ReportProgress(int32_t percent, bool& cancel) {
+  if (!Statement->ProgressHandler) return;
+  bool continueRun = true;
+  Statement->ProgressHandler(percent, continueRun);
+  if (!continueRun) cancel = true;
+}
+
+void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
+  cursor = nullptr;
+  const uint32_t start = TickCount();
+  TDataDirectory& database = *Statement->Database;
+  const std::string location = database.GetLocation();
+  switch (Kind) {
+    case skSelect: {
+      // A SELECT whose check failed has nothing to run on.
+      if (ResultCursor == nullptr) RaiseSqlError("SELECT statement was not prepared");
+      ResetJoins();
+      FreeExpression(ResidueConditions[1]);
+      WhereLeftOnOneTable = 0;
+      CheckCondition(*this, WhereCondition);
+      CheckCondition(*this, ResidueConditions[0]);
+      if (Sources.size() > 1) {
+        for (auto& table : Sources) {
+          for (auto& join : table->Joins) CheckCondition(*this, join->Condition);
+        }
+      }
+      RefreshSources();
+      if (ResultIsSourceCursor) {
+        DistributeWhere(2);
+      } else {
+        std::optional<TSourceReads> reads;
+        if (WithLocks) reads.emplace(*this);
+        ResultCursor->DropFilter(nullptr);
+        FilterHandles[1] = nullptr;
+        ResultCursor->EmptyTable();
+        DistributeWhere(1);
+        TSourceTable* candidate = nullptr;
+        if (Sources.size() > 1 && JoinReorderPays(candidate)) ReorderJoins(candidate);
+        DistributeWhere(2);
+        if (AggregatesOnly) {
+          RunAggregateSelect();
+        } else {
+          RunSelect();
+        }
+        ResultCursor->Refresh();
+        ResultCursor->SetToBegin();
+      }
+      RowsAffected = ResultCursor->GetRecordCount();
+      cursor = ResultCursor;
+      Executed = 1;
+      break;
+    }
+    case skStartTransaction:
+      if (database.InTransaction()) {
+        RaiseSqlError("Transaction already in progress for database '" + location + "'", location);
+      }
+      database.StartTransaction(false);
+      break;
+    case skRollback:
+      if (!database.InTransaction()) {
+        RaiseSqlError("Transaction not in progress for database '" + location + "'", location);
+      }
+      database.Rollback(false);
+      break;
+    case skCommit:
+      if (!database.InTransaction()) {
+        RaiseSqlError("Transaction not in progress for database '" + location + "'", location);
+      }
+      database.Commit(true, CommitFlush != 0, false);
+      break;
+    default:
+      RaiseSqlError(StatementKindName(Kind) + " statements cannot be run by this engine yet");
+  }
+  ExecutionTime = SecondsSince(start);
+}
+
+}  // namespace korvel

@@ -1,0 +1,195 @@
+// TDataQuery: producing the rows of a materialised SELECT: the nested-loop walk over
+// the join tree, the two conditions tested on every joined row, and each joined row
+// copied into a result record (plain columns, aggregate contributions, expression
+// columns, blobs).
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/expr/EvaluateExpression.h"
+#include "engine/expr/ExpressionValues.h"
+#include "engine/expr/TExpressionEvaluator.h"
+#include "engine/sql/SqlErrors.h"
+#include "engine/sql/TDataQuery.h"
+#include "engine/sql/TQueryStatement.h"
+#include "engine/sql/TRowProgress.h"
+#include "engine/storage/TDataCursor.h"
+#include "platform/Gbk.h"
+
+namespace korvel {
+
+void AggregateContribution(uint8_t kind, uint8_t type, uint8_t* value);
+
+namespace {
+
+// A result value holds at most 250 bytes and its terminating zero.
+constexpr size_t kResultValueLimit = 250;
+
+// The bytes of a non-blob value, a text cut on a GBK character edge.
+std::vector<uint8_t> ResultValueBytes(const TExpToken& value) {
+  std::vector<uint8_t> bytes(kResultValueLimit + 16, 0);
+  size_t size = std::min<size_t>(static_cast<size_t>(std::max(value.DataSize, 0)), kResultValueLimit);
+  size = std::min<size_t>(size, value.Value.size());
+  if (value.DataType == edtString) {
+    const auto* text = reinterpret_cast<const char*>(value.Value.data());
+    const size_t length = strnlen(text, size);
+    size_t at = 0;
+    while (at < length) {
+      const size_t width = platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) ? 2 : 1;
+      if (at + width > length) break;
+      at += width;
+    }
+    size = at;
+  }
+  std::memcpy(bytes.data(), value.Value.data(), size);
+  return bytes;
+}
+
+// Writes a blob value into a result record's blob field.
+void PutResultBlob(TDataCursor& result, int field, uint8_t* record, std::string_view bytes) {
+  result.CheckResult(result.OpenBlob(field, record, false, nullptr, false, false, 2));
+  if (!bytes.empty()) {
+    result.CheckResult(result.PutBlob(field, record, false, static_cast<int32_t>(bytes.size()),
+                                      reinterpret_cast<const uint8_t*>(bytes.data()), 0));
+  }
+}
+
+}  // namespace
+
+bool TDataQuery::FirstRow() { return DrivingSource->First(tjWhere); }
+
+bool TDataQuery::NextRow() { return DrivingSource->Next(); }
+
+void TDataQuery::SourceColumnValue(TExpToken& column) {
+  auto* table = static_cast<TSourceTable*>(column.SourceTable);
+  if (table == nullptr || !table->CursorOpen() || table->RecordBuffer.empty() || column.FieldNumber == 0) {
+    column.IsNull = 1;
+    return;
+  }
+  const TFieldDescriptor field = table->Cursor->GetTableFieldDesc(column.FieldNumber);
+  if (table->AtEnd && field.IsAutoIncrement()) {
+    column.IsNull = 1;
+    return;
+  }
+  table->Cursor->FieldValueToNode(field, table->RecordBuffer.data(), column);
+}
+
+void TDataQuery::ResultColumnValue(const uint8_t* record, TExpToken& column) {
+  const TFieldDescriptor field = ResultCursor->GetFieldDesc(column.FieldNumber);
+  ResultCursor->FieldValueToNode(field, const_cast<uint8_t*>(record), column);
+}
+
+ColumnReader TDataQuery::SourceColumns() {
+  return [this](const void*, TExpToken& column) { SourceColumnValue(column); };
+}
+
+TFilterTruth TDataQuery::SourceTruth(const TExpToken* condition) {
+  return FilterRecordTruth(condition, nullptr, this, SourceColumns(), LanguageId, SortId);
+}
+
+bool TDataQuery::RowAccepted() {
+  if (ResidueConditions[0] != nullptr && SourceTruth(ResidueConditions[0]) != TFilterTruth::True) return false;
+  if (ResidueConditions[1] != nullptr && SourceTruth(ResidueConditions[1]) != TFilterTruth::True) return false;
+  return true;
+}
+
+void TDataQuery::CopySourceColumns(uint8_t* record) {
+  for (const auto& column : ResultFields) {
+    const TResultField& field = *column;
+    if (field.IsExpression) continue;
+    TSourceTable& table = *field.SourceTable;
+    const int resultField = field.ResultFieldNumber;
+    if (field.CountStar) {
+      uint8_t one[4] = {1, 0, 0, 0};
+      ResultCursor->SetFieldData(resultField, record, false, false, one);
+      continue;
+    }
+    const TFieldDescriptor source = table.Cursor->GetTableFieldDesc(field.SourceFieldNumber);
+    if (source.FieldType == edtBlob && field.AggregateKind == rakNone) {
+      if (table.AtEnd || table.RecordBuffer[source.Offset] == 0) continue;
+      const std::string bytes =
+          table.Cursor->ReadBlobValue(field.SourceFieldNumber, table.RecordBuffer.data(), true);
+      PutResultBlob(*ResultCursor, resultField, record, bytes);
+      continue;
+    }
+    std::vector<uint8_t> value(std::max<size_t>(source.PhysicalSize, 8) + 8, 0);
+    bool isNull = false;
+    table.Cursor->GetTableFieldData(field.SourceFieldNumber, table.RecordBuffer.data(), isNull, value.data());
+    if (source.IsAutoIncrement() && table.AtEnd) isNull = true;
+    if (isNull) {
+      ResultCursor->SetFieldData(resultField, record, false, false, nullptr);
+      continue;
+    }
+    AggregateContribution(field.AggregateKind, source.FieldType, value.data());
+    ResultCursor->SetFieldData(resultField, record, false, false, value.data());
+  }
+}
+
+void TDataQuery::EvaluateColumns(uint8_t* record) {
+  const ColumnReader columns = SourceColumns();
+  for (const auto& column : ResultFields) {
+    const TResultField& field = *column;
+    if (!field.IsExpression || field.Expression == nullptr) continue;
+    const TExpToken* tree = field.AggregateKind != rakNone ? field.Expression->GetArgument(0) : field.Expression;
+    if (tree == nullptr) continue;
+    ValueHolder value(EvaluateExpression(tree, nullptr, this, columns, LanguageId, SortId));
+    const int resultField = field.ResultFieldNumber;
+    if (value->IsNull) {
+      ResultCursor->SetFieldData(resultField, record, false, false, nullptr);
+      continue;
+    }
+    if (field.ResultType == edtBlob) {
+      std::string_view bytes = ValueText(*value);
+      if (value->DataType != edtString && value->SubType != edsMemo) {
+        bytes = std::string_view(reinterpret_cast<const char*>(value->Value.data()),
+                                 static_cast<size_t>(std::max(value->DataSize, 0)));
+      }
+      PutResultBlob(*ResultCursor, resultField, record, bytes);
+      continue;
+    }
+    std::vector<uint8_t> bytes = ResultValueBytes(*value);
+    AggregateContribution(field.AggregateKind, value->DataType, bytes.data());
+    ResultCursor->SetFieldData(resultField, record, false, false, bytes.data());
+  }
+}
+
+void TDataQuery::RunSelect() {
+  TRowProgress progress(*DrivingSource->Cursor, ProgressPercentStep(),
+                        [this](int32_t percent, bool& cancel) { ReportProgress(percent, cancel); });
+  const bool sortFollows = HasGroupBy || AggregatesOnly || Distinct || HasOrderBy;
+  // The row limit stops the walk only when nothing is sorted after it; a sort takes
+  // it as its row limit, a UNION master after the merge.
+  const int32_t walkLimit = (!sortFollows && !HasUnion) ? MaxRowCount : -1;
+  const int32_t topLimit = (!sortFollows && !HasUnion) ? TopCount : -1;
+  std::vector<uint8_t> record(ResultCursor->RecordBufferSize(), 0);
+  int32_t produced = 0;
+  const auto releaseBlobs = [this] {
+    if (!ResultHasBlob) return;
+    for (auto& table : Sources) table->Cursor->FreeAllBlobs(true);
+  };
+  try {
+    for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {
+      progress.Turn();
+      if (RowAccepted()) {
+        if ((walkLimit >= 0 && produced >= walkLimit) || (topLimit >= 0 && produced >= topLimit)) break;
+        MakeResultRecord(record.data());
+        ResultCursor->AppendRecord(record.data(), false);
+        ++produced;
+      }
+      releaseBlobs();
+    }
+  } catch (...) {
+    releaseBlobs();
+    throw;
+  }
+  SortResult();
+  progress.Finish();
+}
+
+void TDataQuery::MakeResultRecord(uint8_t* record) {
+  ResultCursor->InitRecord(record);
+  CopySourceColumns(record);
+  if (HasExpressionColumns) EvaluateColumns(record);
+}
+
+}  // namespace korvel

@@ -1,0 +1,237 @@
+// TDataQuery: placing what is left of the WHERE tree at each run, as filters on the
+// source cursors (which the index optimiser can answer) or as the deferred condition
+// tested on every joined row, and making a smaller inner-joined table drive.
+
+#include <algorithm>
+
+#include "engine/expr/EvaluateExpression.h"
+#include "engine/expr/ExpressionPredicates.h"
+#include "engine/expr/PrepareExpression.h"
+#include "engine/sql/SqlErrors.h"
+#include "engine/sql/SqlConditionNodes.h"
+#include "engine/sql/TDataQuery.h"
+#include "engine/storage/TDataCursor.h"
+
+namespace korvel {
+
+void AppendCondition(TExpToken*& list, TExpToken* node, uint8_t joinOperator);
+
+namespace {
+
+[[noreturn]] void RaiseFilterError() { RaiseSqlError("Internal table filter error"); }
+
+// The table a condition is placed on, by its correlation name; the first source
+// table for none.
+TSourceTable* PlacementTable(const TDataQuery& query, const std::string& alias) {
+  TSourceTable* table = query.FindSourceTable(alias);
+  if (table == nullptr) {
+    RaiseSqlError("Table correlation name '" + alias + "'" +
+                  " referenced in WHERE clause is not defined in the FROM clause");
+  }
+  return table;
+}
+
+const TTableJoin* TypedJoinTo(const TDataQuery& query, const TSourceTable* table) {
+  for (const auto& source : query.Sources) {
+    for (const auto& join : source->Joins) {
+      if (join->JoinedTable == table && join->JoinType != tjWhere) return join.get();
+    }
+  }
+  return nullptr;
+}
+
+// A table inside the optional part of a LEFT join: its target, or a table joined
+// below it. A condition on it that a filter tested would empty the optional part
+// and keep the outer row; it must be tested on the joined rows instead.
+bool IsBelowLeftJoin(const TDataQuery& query, const TSourceTable* table) {
+  for (size_t depth = 0; depth <= query.Sources.size(); ++depth) {
+    const TTableJoin* join = TypedJoinTo(query, table);
+    if (join == nullptr) return false;
+    if (join->JoinType == tjLeftOuter) return true;
+    table = join->SourceTable;
+  }
+  return false;
+}
+
+bool IsTargetOf(const TDataQuery& query, const TSourceTable* table, bool leftOnly) {
+  if (leftOnly) return IsBelowLeftJoin(query, table);
+  return TypedJoinTo(query, table) != nullptr;
+}
+
+class TWherePlacer {
+ public:
+  TWherePlacer(TDataQuery& query, int pass) : query_(query), pass_(pass) {}
+
+  void Walk(TExpToken* node) {
+    if (node == nullptr) return;
+    std::string alias;
+    if (node->Kind == ekUnary && node->Operator == eoNot) {
+      if (!query_.TablesOf(node, alias) && !query_.HasJoinComparison(node, false)) {
+        Place(node, alias);
+      } else {
+        Walk(node->Child);
+      }
+      return;
+    }
+    if (node->Kind == ekBinary && (node->Operator == eoAnd || node->Operator == eoOr)) {
+      std::string left, right;
+      const bool several = query_.TablesOf(node->Child, left) || query_.TablesOf(node->Right, right);
+      if (!several && !query_.HasJoinComparison(node->Child, false) && !query_.HasJoinComparison(node->Right, false) &&
+          left == right) {
+        Place(node, left);
+      } else {
+        Walk(node->Child);
+        Walk(node->Right);
+      }
+      return;
+    }
+    if (IsComparisonNode(node)) {
+      const bool leftColumns = HasColumnReference(node->Child);
+      const bool rightColumns = HasColumnReference(node->Right);
+      std::string left, right;
+      const bool several = query_.TablesOf(node->Child, left) || query_.TablesOf(node->Right, right);
+      if (leftColumns && rightColumns && (several || left != right)) RaiseFilterError();
+      if ((leftColumns || rightColumns) && several) RaiseFilterError();
+      Place(node, leftColumns ? left : right);
+      return;
+    }
+    if (node->Kind == ekPredicate) {
+      if (query_.TablesOf(node->GetArgument(0), alias)) RaiseFilterError();
+      Place(node, alias);
+      return;
+    }
+    query_.TablesOf(node, alias);
+    Place(node, alias);
+  }
+
+ private:
+  void Place(TExpToken* node, const std::string& alias) {
+    query_.PlaceTableCondition(pass_, node, PlacementTable(query_, alias));
+  }
+
+  TDataQuery& query_;
+  int pass_;
+};
+
+}  // namespace
+
+void TDataQuery::DistributeWhere(int pass) {
+  if (WhereCondition == nullptr) return;
+  TWherePlacer placer(*this, pass);
+  placer.Walk(WhereCondition);
+}
+
+void TDataQuery::PlaceTableCondition(int pass, TExpToken* condition, TSourceTable* table) {
+  const bool materialised = !ResultIsSourceCursor;
+  const bool alwaysFilter = ResultIsSourceCursor || CountStarFastPath || condition->JoinCondition;
+  // A materialised run places such a condition in its first pass.
+  if (alwaysFilter && materialised && pass == 2) return;
+  const ConstantEvaluator evaluate = BindConstantEvaluator(this, SourceColumns(), LanguageId, SortId);
+  ExpressionHolder prepared(PrepareExpression(condition, evaluate, false, true));
+  TDataCursor& cursor = *table->Cursor;
+  const auto addFilter = [&] {
+    FilterHandles[0] = cursor.AddFilter(std::move(prepared), TFilterOptions{});
+    cursor.ActivateFilter(FilterHandles[0]);
+  };
+  const auto defer = [&] {
+    AppendCondition(ResidueConditions[1], prepared.release(), eoAnd);
+    WhereLeftOnOneTable = 1;
+  };
+  if (alwaysFilter) {
+    addFilter();
+    return;
+  }
+  const bool indexed = cursor.OptimizeFilter(prepared.get(), false, false) != 0;
+  const bool several = Sources.size() > 1;
+  if (indexed) {
+    if (pass != 1) return;
+    if (several && IsTargetOf(*this, table, true)) {
+      defer();
+    } else {
+      addFilter();
+    }
+    return;
+  }
+  if (pass != 2) return;
+  if (!several || IsTargetOf(*this, table, false)) {
+    defer();
+  } else {
+    addFilter();
+  }
+}
+
+// ---- Join reordering ----
+
+namespace {
+
+TTableJoin* InnerJoinTo(const TDataQuery& query, const TSourceTable* table) {
+  for (const auto& source : query.Sources) {
+    for (const auto& join : source->Joins) {
+      if (join->JoinType == tjInner && join->JoinedTable == table) return join.get();
+    }
+  }
+  return nullptr;
+}
+
+[[noreturn]] void RaiseOptimizationError() { RaiseSqlError("Internal join optimization error"); }
+
+void MakeDrivingTable(TDataQuery& query, TSourceTable* table, int depth) {
+  if (depth > static_cast<int>(query.Sources.size())) RaiseOptimizationError();
+  TTableJoin* leading = InnerJoinTo(query, table);
+  if (leading == nullptr) return;
+  TSourceTable* parent = leading->SourceTable;
+  MakeDrivingTable(query, parent, depth + 1);
+  const size_t parentJoins = parent->Joins.size();
+  auto found = std::find_if(parent->Joins.begin(), parent->Joins.end(),
+                            [&](const auto& join) { return join.get() == leading; });
+  if (found == parent->Joins.end()) RaiseOptimizationError();
+  std::unique_ptr<TTableJoin> join = std::move(*found);
+  parent->Joins.erase(found);
+  join->SourceTable = table;
+  join->JoinedTable = parent;
+  join->ReverseCondition();
+  table->Joins.push_back(std::move(join));
+  auto& sources = query.Sources;
+  const auto position = [&](const TSourceTable* t) {
+    return std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.get() == t; });
+  };
+  auto tableAt = position(table);
+  auto parentAt = position(parent);
+  if (tableAt == sources.end() || parentAt == sources.end()) RaiseOptimizationError();
+  if (parentJoins > 1) {
+    std::unique_ptr<TSourceTable> moved = std::move(*tableAt);
+    sources.erase(tableAt);
+    sources.insert(position(parent), std::move(moved));
+  } else {
+    std::iter_swap(tableAt, parentAt);
+  }
+}
+
+}  // namespace
+
+bool TDataQuery::JoinReorderPays(TSourceTable*& candidate) const {
+  candidate = nullptr;
+  if (NoJoinOptimize || DrivingSource == nullptr) return false;
+  int32_t fewest = 0;
+  for (const auto& source : Sources) {
+    if (IsTargetOf(*this, source.get(), true)) continue;
+    for (const auto& join : source->Joins) {
+      if (join->JoinType != tjInner) continue;
+      const int32_t count = join->JoinedTable->Cursor->GetRecordCount();
+      if (candidate == nullptr || count < fewest) {
+        candidate = join->JoinedTable;
+        fewest = count;
+      }
+    }
+  }
+  return candidate != nullptr && fewest < DrivingSource->Cursor->GetRecordCount();
+}
+
+void TDataQuery::ReorderJoins(TSourceTable* candidate) {
+  MakeDrivingTable(*this, candidate, 0);
+  uint16_t level = 1;
+  for (auto& table : Sources) table->JoinLevel = level++;
+  DrivingSource = Sources.front().get();
+}
+
+}  // namespace korvel

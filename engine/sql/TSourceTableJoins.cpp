@@ -1,0 +1,130 @@
+// TSourceTable: its place in the join tree and the nested-loop walk over it. The
+// joins of a table are an odometer: the last one turns fastest, and each join's
+// target starts again when an earlier one moves.
+
+#include "engine/base/EngineErrors.h"
+#include "engine/expr/ExpTokenBuilders.h"
+#include "engine/sql/TSourceTable.h"
+#include "engine/storage/TDataCursor.h"
+
+namespace korvel {
+namespace {
+
+// Join trees are as deep as the tables of one statement; a deeper walk means the
+// joins run in a circle.
+constexpr int kMaxJoinDepth = 256;
+
+void RenumberBelow(TSourceTable& table, int depth) {
+  if (depth > kMaxJoinDepth) RaiseErrorWithContext(KORVEL_SQLPARSE, ErrorContext{.message = "Internal join error"});
+  for (const auto& join : table.Joins) {
+    if (join->JoinType == tjWhere) continue;
+    join->JoinedTable->JoinLevel = static_cast<uint16_t>(table.JoinLevel + 1);
+    RenumberBelow(*join->JoinedTable, depth + 1);
+  }
+}
+
+// Every join matched in list order, stopping at the first that finds nothing.
+bool MatchJoins(TSourceTable& table) {
+  for (const auto& join : table.Joins) {
+    if (!join->Match()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TSourceTable::HasJoinTo(const TSourceTable* target) const {
+  for (const auto& join : Joins) {
+    if (join->JoinType != tjWhere && join->JoinedTable == target) return true;
+  }
+  return false;
+}
+
+void TSourceTable::AddJoin(uint8_t kind, TExpToken* condition, TSourceTable* target, uint8_t joinOperator) {
+  for (const auto& join : Joins) {
+    if (join->JoinedTable != target || (join->JoinType != kind && join->JoinType != tjWhere)) continue;
+    join->JoinType = kind;
+    if (join->Condition == nullptr) {
+      join->Condition = condition;
+    } else {
+      ExpressionHolder both = NewExpToken(ekBinary, joinOperator, joinOperator == eoOr ? "OR" : "AND");
+      both->DataType = edtBoolean;
+      both->Child = join->Condition;
+      both->Right = condition;
+      join->Condition = both.release();
+    }
+    return;
+  }
+  auto join = std::make_unique<TTableJoin>(this);
+  join->JoinType = kind;
+  join->JoinedTable = target;
+  join->Condition = condition;
+  Joins.push_back(std::move(join));
+}
+
+void TSourceTable::RenumberLevels() { RenumberBelow(*this, 0); }
+
+bool TSourceTable::ReadNext() {
+  const int32_t code = Cursor->GetNextRecord(RecordBuffer.data());
+  if (code == KORVEL_EOF) {
+    AtEnd = 1;
+    return false;
+  }
+  Cursor->CheckResult(code);
+  AtEnd = 0;
+  return true;
+}
+
+// The targets of a table without a row stand at their ends too, so that their columns
+// read as NULL in the row a LEFT join keeps.
+static void PlaceTargetsAtEnd(TSourceTable& table, uint8_t kind) {
+  if (kind != tjLeftOuter) return;
+  for (const auto& join : table.Joins) join->Match();
+}
+
+bool TSourceTable::First(uint8_t kind) {
+  Cursor->SetToBegin();
+  if (!ReadNext()) {
+    PlaceTargetsAtEnd(*this, kind);
+    return false;
+  }
+  if (Joins.empty()) return true;
+  do {
+    if (MatchJoins(*this)) return true;
+  } while (ReadNext());
+  PlaceTargetsAtEnd(*this, kind);
+  return false;
+}
+
+bool TSourceTable::Next() {
+  if (Joins.empty()) return ReadNext();
+  bool matched = AdvanceJoins(static_cast<int>(Joins.size()) - 1);
+  while (!matched) {
+    if (!ReadNext()) return false;
+    matched = MatchJoins(*this);
+  }
+  return true;
+}
+
+bool TSourceTable::AdvanceJoins(int index) {
+  if (index < 0) return false;
+  TTableJoin& join = *Joins[static_cast<size_t>(index)];
+  if (join.JoinedTable->Next()) return true;
+  bool moved = AdvanceJoins(index - 1);
+  if (moved) moved = join.JoinedTable->First(join.JoinType) || join.JoinType == tjLeftOuter;
+  return moved;
+}
+
+bool TSourceTable::NextAfterChange() {
+  if (!ReadNext()) {
+    for (const auto& join : Joins) join->Match();
+    return false;
+  }
+  if (Joins.empty()) return true;
+  do {
+    if (MatchJoins(*this)) return true;
+  } while (ReadNext());
+  return false;
+}
+
+}  // namespace korvel

@@ -1,0 +1,115 @@
+// TTableJoin: binding the join condition to the owner's current row and installing
+// it as a filter on the target's cursor, which the filter optimiser can answer from
+// an index on the target's column.
+
+#include "engine/sql/TTableJoin.h"
+
+#include <utility>
+
+#include "engine/expr/EvaluateExpression.h"
+#include "engine/expr/ExpTokenBuilders.h"
+#include "engine/expr/ExpressionPredicates.h"
+#include "engine/expr/TExpTokenStack.h"
+#include "engine/sql/SqlConditionNodes.h"
+#include "engine/sql/TDataQuery.h"
+#include "engine/sql/TSourceTable.h"
+#include "engine/storage/TDataCursor.h"
+
+namespace korvel {
+namespace {
+
+// An unknown answer: a comparison with a NULL owner value matches no row, also under
+// NOT (the bound NULL must not read as an IS NULL test).
+TExpToken* UnknownTruth() {
+  ExpressionHolder node = NewExpToken(ekConstant, eoNone, "NULL");
+  node->DataType = edtBoolean;
+  node->SetDataSize(2);
+  node->IsNull = 1;
+  return node.release();
+}
+
+TExpToken* BindNode(const TExpToken* node, const ConstantEvaluator& evaluate) {
+  if (node == nullptr) return nullptr;
+  if (IsComparisonNode(node)) {
+    ExpressionHolder value(EvaluateConstantAs(*node->Right, *node->Child, evaluate));
+    if (value->IsNull) return UnknownTruth();
+    ExpressionHolder bound(CloneExpression(node));
+    FreeExpression(bound->Child);
+    bound->Child = bound->Right;
+    bound->Right = value.release();
+    bound->Operator = MirroredComparison(node->Operator);
+    bound->Child->Parent = bound.get();
+    bound->Right->Parent = bound.get();
+    return bound.release();
+  }
+  if (node->Kind == ekUnary || (node->Kind == ekBinary && (node->Operator == eoAnd || node->Operator == eoOr))) {
+    ExpressionHolder bound(AcquireExpToken());
+    bound->Assign(*node);
+    bound->Child = nullptr;
+    bound->Right = nullptr;
+    bound->Arguments.clear();
+    bound->Child = BindNode(node->Child, evaluate);
+    if (node->Kind == ekBinary) bound->Right = BindNode(node->Right, evaluate);
+    return bound.release();
+  }
+  if (node->Kind == ekFunction) {
+    ExpressionHolder bound(AcquireExpToken());
+    bound->Assign(*node);
+    bound->Child = bound->Right = nullptr;
+    bound->Arguments.assign(node->Arguments.size(), nullptr);
+    for (size_t i = 0; i < node->Arguments.size(); ++i) {
+      const TExpToken* argument = node->Arguments[i];
+      bound->Arguments[i] = HasColumnReference(argument) ? BindNode(argument, evaluate)
+                                                         : (argument != nullptr ? evaluate(*argument) : nullptr);
+    }
+    return bound.release();
+  }
+  return CloneExpression(node);
+}
+
+void ReverseNode(TExpToken* node) {
+  if (node == nullptr) return;
+  if (IsComparisonNode(node)) {
+    std::swap(node->Child, node->Right);
+    node->Operator = MirroredComparison(node->Operator);
+    return;
+  }
+  ReverseNode(node->Child);
+  ReverseNode(node->Right);
+}
+
+}  // namespace
+
+TTableJoin::~TTableJoin() { FreeExpression(Condition); }
+
+TExpToken* TTableJoin::BindCondition() const {
+  TDataQuery& query = *SourceTable->Query;
+  const ConstantEvaluator evaluate =
+      BindConstantEvaluator(&query, query.SourceColumns(), query.LanguageId, query.SortId);
+  return BindNode(Condition, evaluate);
+}
+
+bool TTableJoin::Match() {
+  if (JoinType != tjWhere && Condition != nullptr) {
+    ExpressionHolder bound(BindCondition());
+    TDataCursor& cursor = *JoinedTable->Cursor;
+    if (FilterHandle != nullptr) {
+      cursor.ReplaceFilterExpression(bound.release(), FilterHandle);
+    } else {
+      FilterHandle = cursor.AddFilter(std::move(bound), TFilterOptions{});
+      cursor.ActivateFilter(FilterHandle);
+    }
+  }
+  const bool found = JoinedTable->First(JoinType);
+  return found || JoinType == tjLeftOuter;
+}
+
+void TTableJoin::ReverseCondition() { ReverseNode(Condition); }
+
+void TTableJoin::DropFilter() {
+  if (FilterHandle == nullptr) return;
+  if (JoinedTable != nullptr && JoinedTable->CursorOpen()) JoinedTable->Cursor->DropFilter(FilterHandle);
+  FilterHandle = nullptr;
+}
+
+}  // namespace korvel

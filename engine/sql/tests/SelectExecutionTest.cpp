@@ -1,0 +1,206 @@
+// Single-table SELECT: materialised and live results, WHERE, ORDER BY, TOP and the
+// row limit, result names, computed columns of a live result.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/sql/tests/QueryFixture.h"
+
+namespace korvel::test {
+namespace {
+
+class SelectTest : public QueryTest {
+ protected:
+  void SetUp() override {
+    QueryTest::SetUp();
+    MakeTable("t", {TypedField("a", edtInteger), TypedField("s", edtString, 10), TypedField("f", edtFloat)}, {{1}});
+    Insert("t", {{int64_t{3}, std::string("c"), 1.5},
+                 {int64_t{1}, std::string("a"), 2.5},
+                 {int64_t{2}, std::string("b"), Cell{}},
+                 {Cell{}, std::string("z"), 4.0}});
+  }
+};
+
+TEST_F(SelectTest, MaterialisedRowsWhereAndOrder) {
+  EXPECT_EQ(Query("SELECT a, s FROM t WHERE a >= 2 ORDER BY a"), (std::vector<std::string>{"2|b", "3|c"}));
+  EXPECT_EQ(Query("SELECT s, a * 2 AS d FROM t WHERE f IS NULL"), (std::vector<std::string>{"b|4"}));
+  EXPECT_EQ(Query("SELECT * FROM t ORDER BY s DESC").front(), "NULL|z|4");
+}
+
+TEST_F(SelectTest, TopAndRowLimit) {
+  EXPECT_EQ(Query("SELECT a FROM t ORDER BY a DESC TOP 2"), (std::vector<std::string>{"3", "2"}));
+  EXPECT_EQ(Query("SELECT s FROM t", false, 0).size(), 0u);
+  EXPECT_EQ(Query("SELECT s FROM t", false, 3).size(), 3u);
+}
+
+TEST_F(SelectTest, LiveResultIsTheSourceCursor) {
+  TDataCursor* cursor = Run("SELECT a, s FROM t WHERE a > 1", true);
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(statement->ResultIsSource, 1);
+  EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"3|c", "2|b"}));
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+class LiveResultTest : public SelectTest {};
+
+TEST_F(LiveResultTest, IndexOrderKeepsTheResultLive) {
+  MakeTable("p", {TypedField("a", edtInteger), TypedField("b", edtInteger)}, {{1, 2}});
+  Insert("p", {{int64_t{2}, int64_t{1}}, {int64_t{1}, int64_t{5}}, {int64_t{1}, int64_t{3}}});
+  TDataCursor* cursor = Run("SELECT * FROM p ORDER BY a", true);
+  EXPECT_EQ(statement->ResultIsSource, 1);
+  EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"1|3", "1|5", "2|1"}));
+  Run("SELECT * FROM p ORDER BY b, a", true);
+  EXPECT_EQ(statement->ResultIsSource, 0);
+  Run("SELECT t.a FROM t, p WHERE t.a = p.a", true);
+  EXPECT_EQ(statement->ResultIsSource, 0);
+}
+
+// A TOP or a row limit is a counted result: the rows are copied, in both releases.
+TEST_F(LiveResultTest, TopAndRowLimitMaterialise) {
+  for (const EngineRelease release : {EngineRelease::R312, EngineRelease::R324}) {
+    SetEngineRelease(release);
+    EXPECT_EQ(Query("SELECT a FROM t TOP 2", true).size(), 2u);
+    EXPECT_EQ(statement->ResultIsSource, 0);
+    EXPECT_EQ(Query("SELECT a FROM t", true, 1).size(), 1u);
+    EXPECT_EQ(Query("SELECT a FROM t", true, 0).size(), 0u);
+  }
+}
+
+// A computed column follows an edit of its record through the cursor, and its clone
+// keeps computing it after the statement is gone.
+TEST_F(LiveResultTest, ComputedColumnFollowsEditsAndOutlivesTheStatement) {
+  TDataCursor* cursor = Run("SELECT a, a * 10 AS d, s FROM t WHERE s = 'b'", true);
+  ASSERT_EQ(statement->ResultIsSource, 1);
+  EXPECT_EQ(ColumnNames(*cursor), (std::vector<std::string>{"a", "d", "s"}));
+  EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"2|20|b"}));
+  std::vector<uint8_t> record(cursor->RecordBufferSize());
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  ASSERT_EQ(cursor->GetCurrentRecord(record.data(), true), 0);
+  const int32_t three = 3;
+  cursor->SetFieldData(1, record.data(), false, false, reinterpret_cast<const uint8_t*>(&three));
+  uint8_t value[8] = {};
+  bool isNull = true;
+  cursor->GetFieldData(2, record.data(), isNull, value);
+  EXPECT_FALSE(isNull);
+  EXPECT_EQ(CellText(cursor->GetFieldDesc(2), isNull, value), "30");
+  cursor->ModifyRecord(record.data(), true, false);
+  std::unique_ptr<TDataCursor> clone = cursor->Clone();
+  statement.reset();
+  EXPECT_EQ(Rows(*clone), (std::vector<std::string>{"3|30|b"}));
+  clone->Close();
+}
+
+TEST_F(SelectTest, NoResultTableOutlivesItsStatement) {
+  const auto tableFiles = [&] {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      files += entry.path().filename().string().rfind("t.", 0) != 0;
+    }
+    return files;
+  };
+  ASSERT_EQ(tableFiles(), 0);
+  Query("SELECT a, s FROM t ORDER BY s");
+  statement.reset();
+  EXPECT_EQ(tableFiles(), 0);
+  EXPECT_NE(ErrorOf("SELECT a FROM t WHERE a = 'x'"), "");
+  statement.reset();
+  EXPECT_EQ(tableFiles(), 0);
+}
+
+// Another process appends rows between two runs of a prepared SELECT; the second run
+// shows them.
+TEST_F(SelectTest, SecondRunSeesRowsOfAnotherProcess) {
+  statement = std::make_unique<TQueryStatement>(*directory);
+  statement->Prepare("SELECT a FROM t WHERE a IS NOT NULL");
+  TDataCursor* cursor = nullptr;
+  statement->Execute(cursor);
+  EXPECT_EQ(Rows(*cursor).size(), 3u);
+  const pid_t child = fork();
+  if (child == 0) {
+    int status = 0;
+    try {
+      TDataSession* other = CreateSession();
+      TDataDirectory* database = other->OpenDirectory("Other", folder.Win(""), false);
+      TDataCursor appender(*database);
+      appender.SetTableName("t");
+      appender.Open();
+      std::vector<uint8_t> record(appender.RecordBufferSize());
+      for (int32_t value : {7, 8}) {
+        appender.InitRecord(record.data());
+        appender.SetFieldData(1, record.data(), false, false, reinterpret_cast<const uint8_t*>(&value));
+        appender.AppendRecord(record.data(), false);
+      }
+      appender.Close();
+      FreeSession(other);
+    } catch (...) {
+      status = 1;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  statement->Execute(cursor);
+  EXPECT_EQ(Rows(*cursor).size(), 5u);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// INTO names a result table that stays; without INTO the table is temporary.
+TEST_F(SelectTest, IntoNamesAResultTableThatStays) {
+  EXPECT_EQ(Query("SELECT a, s INTO r FROM t WHERE a > 1").size(), 2u);
+  statement.reset();
+  EXPECT_TRUE(directory->TableExists("r", false));
+  EXPECT_EQ(Query("SELECT s FROM r ORDER BY s"), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(Query("SELECT a INTO MEMORY m FROM t WHERE a = 1"), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(SelectTest, ProgressIsReportedUpToAHundred) {
+  statement = std::make_unique<TQueryStatement>(*directory);
+  std::vector<int32_t> told;
+  statement->SetProgressHandler([&](int32_t percent, bool&) { told.push_back(percent); });
+  statement->Prepare("SELECT a FROM t WHERE f > 2 WITH LOCKS");
+  TDataCursor* cursor = nullptr;
+  statement->Execute(cursor);
+  EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"1", "NULL"}));
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), 100);
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// INTO with a folder part puts the table there; release 3.24 also reads "/" as "\".
+TEST_F(SelectTest, IntoWithAFolderPart) {
+  std::filesystem::create_directory(folder.Linux("sub"));
+  TDataDirectory* sub = session->OpenDirectory("", folder.Win("sub"), false);
+  for (const EngineRelease release : {EngineRelease::R312, EngineRelease::R324}) {
+    SetEngineRelease(release);
+    std::string target = folder.Win("sub") + "\\r2";
+    if (release == EngineRelease::R324) std::replace(target.begin(), target.end(), '\\', '/');
+    EXPECT_EQ(Query("SELECT a INTO \"" + target + "\" FROM t WHERE a = 3"), (std::vector<std::string>{"3"}));
+    statement.reset();
+    EXPECT_TRUE(sub->TableExists("r2", false));
+    sub->DeleteTable("r2", false);
+  }
+  session->CloseDirectory(sub, false);
+}
+
+}  // namespace
+}  // namespace korvel::test
