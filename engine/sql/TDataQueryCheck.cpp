@@ -136,8 +136,11 @@ void TDataQuery::FindOrderByIndex() {
       !TargetTable.empty() || InMemory) {
     return;
   }
+  // A temporary index is lost on a shared table when another process writes, so it
+  // never keeps a live result in order.
   for (int number = 0; number <= cursor.GetSecondaryIndexCount(); ++number) {
-    if (IndexMatchesOrder(order, cursor.GetIndexDesc(number), stringKey)) {
+    const TIndexDescriptor index = cursor.GetIndexDesc(number);
+    if (!index.Temporary && IndexMatchesOrder(order, index, stringKey)) {
       LiveIndexNumber = static_cast<uint8_t>(number);
       OrderByIndexed = 1;
       return;

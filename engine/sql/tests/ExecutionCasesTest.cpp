@@ -176,6 +176,10 @@ TEST_F(CasesTest, UnionKeepsTheLongestTexts) {
   Insert("shortText", {{std::string("abc")}});
   Insert("longText", {{std::string("abcdefghijkl")}});
   EXPECT_EQ(Sorted(Query("SELECT t FROM shortText UNION SELECT t FROM longText")), (Lines{"abc", "abcdefghijkl"}));
+  // Text expressions keep their last character, materialised and computed alike.
+  for (const bool live : {false, true}) {
+    EXPECT_EQ(Query("SELECT t + 'x', UPPER(t) FROM shortText", live), (Lines{"abcx|ABC"}));
+  }
 }
 
 }  // namespace

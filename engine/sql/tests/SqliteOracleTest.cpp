@@ -293,12 +293,19 @@ class OracleTest : public QueryTest {
 
   TStatementPair OrderedSelect() {
     const TTable& table = tables_[0];
-    std::string text = "SELECT id, a + b AS e, b * 3 - a AS w, s, f * 2 AS g FROM t1";
-    if (rng_() % 2) text += " WHERE " + Condition({&table}, false);
-    static const char* const kKeys[] = {"e", "w", "s", "g"};
-    const std::string key = kKeys[rng_() % 4];
+    // "/" of integers is a float quotient here; "+" of texts counts NULL as empty.
+    const std::string columns = "SELECT id, a + b AS e, b * 3 - a AS w, s, f * 2 AS g, ";
+    std::string korvel = columns + "a / 2 AS q, s + 'x' AS t FROM t1";
+    std::string sqlite = columns + "a / 2.0 AS q, COALESCE(s, '') || 'x' AS t FROM t1";
+    if (rng_() % 2) {
+      const std::string where = " WHERE " + Condition({&table}, false);
+      korvel += where;
+      sqlite += where;
+    }
+    static const char* const kKeys[] = {"e", "w", "s", "g", "q", "t"};
+    const std::string key = kKeys[rng_() % 6];
     const std::string order = " ORDER BY " + key + (rng_() % 2 ? " DESC" : "") + ", id";
-    TStatementPair pair{text + order, text + order, true};
+    TStatementPair pair{korvel + order, sqlite + order, true};
     AddLimits(pair);
     return pair;
   }
