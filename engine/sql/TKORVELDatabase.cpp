@@ -83,12 +83,21 @@ void TKORVELDatabase::OpenEngineDatabase() {
 
 void TKORVELDatabase::Close() {
   if (!Connected()) return;
-  while (!dataSets_.empty()) {
-    TKORVELDBDataSet* last = dataSets_.back();
-    last->CloseAndUnprepare();
-    // A dataset that did not detach while closing is detached here.
-    RemoveDataSet(last);
+  // The datasets hand the database back to its session as they close; while closing
+  // it the session must neither free nor close it again.
+  closing_ = true;
+  try {
+    while (!dataSets_.empty()) {
+      TKORVELDBDataSet* last = dataSets_.back();
+      last->CloseAndUnprepare();
+      // A dataset that did not detach while closing is detached here.
+      RemoveDataSet(last);
+    }
+  } catch (...) {
+    closing_ = false;
+    throw;
   }
+  closing_ = false;
   if (borrowedHandle_) {
     borrowedHandle_ = false;
   } else if (session_ != nullptr && session_->Handle() != nullptr) {

@@ -57,6 +57,8 @@ class TKORVELDatabase : public platform::TComponent {
   TDataDirectory* Handle() const { return directory_; }
   bool Temporary() const { return temporary_; }
   int UserCount() const { return userCount_; }
+  // True while Close closes the attached datasets.
+  bool Closing() const { return closing_; }
   bool InTransaction() const;
 
   // The datasets attached to this database, in attach order; closing the database
@@ -86,6 +88,7 @@ class TKORVELDatabase : public platform::TComponent {
   TKORVELSession* session_ = nullptr;
   std::vector<TKORVELDBDataSet*> dataSets_;
   bool temporary_ = false;
+  bool closing_ = false;
   bool borrowedHandle_ = false;
   int userCount_ = 0;
   TDataDirectory* directory_ = nullptr;

@@ -39,7 +39,7 @@ TKORVELDatabase* TKORVELSession::OpenDatabase(const std::string& name, platform:
 void TKORVELSession::CloseDatabase(TKORVELDatabase* database) {
   if (database == nullptr) return;
   database->ReleaseUser();
-  if (database->UserCount() > 0 || database->KeepConnection()) return;
+  if (database->UserCount() > 0 || database->KeepConnection() || database->Closing()) return;
   if (!database->Temporary()) database->Close();
   else if (!database->Destroying()) delete database;
 }

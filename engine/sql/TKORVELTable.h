@@ -21,7 +21,6 @@
 namespace korvel {
 
 class TDataCursor;
-class TKORVELSession;
 struct TTableCreateParams;
 
 class TKORVELTable : public TKORVELDBDataSet {

@@ -15,6 +15,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QPixmap>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
@@ -40,7 +43,6 @@
 
 namespace stats {
 
-using Handler = void (Tmain::*)();
 
 struct Tmain::MenuItemSpec {
   const char* name;     // the item's name: the handler's name without "Click"
@@ -300,6 +302,7 @@ void Tmain::showEvent(QShowEvent* event) {
 void Tmain::websetup() {
   const BackgroundPage page = data_->websetup();
   WebBrowser1->setHtml(platform::ToQString(page.Html(platform::WinPathToLinux)));
+  ShowPicture(page.picturePath);
   const std::string musicFile = platform::WinPathToLinux(page.musicPath);
   if (page.musicPath.empty() || !std::filesystem::is_regular_file(musicFile)) {
     if (music_) music_->stop();
@@ -313,6 +316,18 @@ void Tmain::websetup() {
   }
   music_->setSource(QUrl::fromLocalFile(QString::fromStdString(musicFile)));
   music_->play();
+}
+
+// The browser's document takes no body picture: the picture becomes the background
+// of its root frame, tiled over the whole window as a page's body picture is.
+void Tmain::ShowPicture(const std::string& picturePath) {
+  if (picturePath.empty()) return;
+  const QPixmap picture(QString::fromStdString(platform::WinPathToLinux(picturePath)));
+  if (picture.isNull()) return;
+  QTextFrame* root = WebBrowser1->document()->rootFrame();
+  QTextFrameFormat format = root->frameFormat();
+  format.setBackground(QBrush(picture));
+  root->setFrameFormat(format);
 }
 
 bool Tmain::CheckReportMissing() {

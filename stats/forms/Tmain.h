@@ -83,8 +83,7 @@ class Tmain : public QWidget {
   QAction* MakeAction(const MenuItemSpec& spec, QWidget* owner);
   void ApplyItemStates();
   void EndProgram();
-  void StartTool(const char* commandLine);
-  void OpenHelp(const char* fileName);
+  void ShowPicture(const std::string& picturePath);
   bool CheckReportMissing();
 
   std::unique_ptr<TmainData> data_;

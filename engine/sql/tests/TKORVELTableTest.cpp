@@ -364,6 +364,41 @@ TEST_P(TableOpenTest, EndingTheSessionClosesItsOpenTables) {
   EXPECT_TRUE(DefaultSessionComponent->Active());
 }
 
+TEST_P(TableOpenTest, ClosingATemporaryDatabaseWithoutKeptConnectionsClosesItsTables) {
+  DefaultSessionComponent->SetKeepConnections(false);
+  MakePeopleTable("people");
+  TKORVELTable& first = NewTable("people");
+  TKORVELTable& second = NewTable("people");
+  first.Open();
+  second.Open();
+  TKORVELDatabase* database = first.Database();
+  ASSERT_FALSE(database->KeepConnection());
+  database->Close();
+  EXPECT_FALSE(first.Active());
+  EXPECT_FALSE(second.Active());
+  first.Open();
+  EXPECT_EQ(first.RecordCount(), 0);
+  first.Close();
+  EXPECT_EQ(DefaultSessionComponent->FindDatabase(folder.Win("")), nullptr);
+}
+
+TEST_P(TableOpenTest, PropertyChangesPutTheDefinitionsOutOfDate) {
+  MakePeopleTable("people");
+  TKORVELTable& table = NewTable("people");
+  table.IndexDefs().Update();
+  ASSERT_TRUE(table.IndexDefs().Updated());
+  table.RestructureFieldDefs().SetUpdated(true);
+  table.RestructureIndexDefs().SetUpdated(true);
+  table.SetTableName("other");
+  EXPECT_FALSE(table.IndexDefs().Updated());
+  EXPECT_FALSE(table.FieldDefs().Updated());
+  EXPECT_FALSE(table.RestructureFieldDefs().Updated());
+  EXPECT_FALSE(table.RestructureIndexDefs().Updated());
+  EXPECT_EQ(RaisedMessage([&] { table.RestructureFieldDefs().FieldNumber("Name"); }),
+            FormatMessage(dbtext::kFieldNotFound, {"Name"}));
+  EXPECT_EQ(table.EngineVersion(), IsRelease324() ? "3.24" : "3.12");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothReleases, TableOpenTest,
                          ::testing::Values(EngineRelease::R312, EngineRelease::R324), ReleaseName);
 

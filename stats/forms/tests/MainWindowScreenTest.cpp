@@ -39,7 +39,9 @@ struct ShownText {
 };
 
 TEST_F(MainWindowScreen, SavesAScreenshotWithEveryCharacterInItsFont) {
-  WriteSettings(Gbk("离退休干部统计(7.二〇〇三年报)") + "\r\n7\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n38B0DE\r\n");
+  // A picture of the program folder as the main screen's picture.
+  QPixmap(":/stats/Tlogin.jpg").save(QString::fromStdString(install.Linux("pic.jpg")));
+  WriteSettings(Gbk("离退休干部统计(7.二〇〇三年报)") + "\r\n7\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n38B0DE\r\npic.jpg\r\n");
   Tmain& window = Open(3);
   window.show();
   window.websetup();
