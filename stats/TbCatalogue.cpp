@@ -4,6 +4,7 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "stats/NumberedRows.h"
 #include "stats/TmainData.h"
 
 namespace stats {
@@ -137,15 +138,6 @@ void TbCatalogue::DeleteButton(ListChoice& systems, bool systemsMode) {
   if (tb.IsEmpty()) tbadd(systems, systemsMode);
 }
 
-bool TbCatalogue::DownAllowed() {
-  korvel::TKORVELTable& tb = main_.tb;
-  if (tb.IsEmpty()) return false;
-  const int32_t current = tb.FieldByName(NumberField())->AsInteger();
-  const platform::TBookmark bookmark = tb.GetBookmark();
-  tb.Last();
-  const int32_t last = tb.FieldByName(NumberField())->AsInteger();
-  tb.GotoBookmark(bookmark);
-  return current < last;
-}
+bool TbCatalogue::DownAllowed() { return NumberBelowLastRow(main_.tb, NumberField()); }
 
 }  // namespace stats
