@@ -10,6 +10,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "stats/forms/ButtonRow.h"
 
 namespace stats {
 
@@ -23,14 +24,10 @@ Tdhk::Tdhk(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint |
   BitBtn2 = new QPushButton(platform::ToQString(platform::Gbk("&N.取消")), this);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(Edit1);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow({BitBtn1, BitBtn2}));
   resize(340, 120);
 }
 

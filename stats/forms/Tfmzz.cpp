@@ -11,6 +11,7 @@
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
+#include "stats/forms/ButtonRow.h"
 #include "stats/CoverText.h"
 #include "stats/TmainData.h"
 
@@ -64,13 +65,9 @@ Tfmzz::Tfmzz(TmainData& main, QWidget* parent) : QDialog(parent), main_(main) {
     accept();
   });
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow({BitBtn1, BitBtn2}));
   resize(560, 460);
 }
 

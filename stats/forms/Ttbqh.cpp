@@ -8,6 +8,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "stats/forms/ButtonRow.h"
 #include "stats/forms/ListChoiceBox.h"
 
 namespace stats {
@@ -28,11 +29,7 @@ Ttbqh::Ttbqh(TmainData& main, QWidget* parent) : QDialog(parent), catalogue(main
   auto* layout = new QGridLayout(this);
   layout->addWidget(ListBox1, 0, 0);
   layout->addWidget(ListBox2, 0, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
-  layout->addLayout(buttons, 1, 0, 1, 2);
+  layout->addLayout(ButtonRow({BitBtn1, BitBtn2}), 1, 0, 1, 2);
   layout->setColumnStretch(1, 2);
   resize(560, 360);
 }
