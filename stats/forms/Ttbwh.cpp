@@ -35,6 +35,7 @@ Ttbwh::Ttbwh(TmainData& main, TbCatalogue& catalogue, QWidget* parent)
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName("ListBox1");
   ListBox1->setStyleSheet("QListWidget::item { height: 26px; }");
+  ListBox1->setFixedWidth(200);
   model_ = new platform::DataSetModel(this);
   model_->SetColumns({{platform::Gbk("编号"), "", 43}, {platform::Gbk("名称"), "", 330}});
   model_->SetDataSource(&main_.tbSource);

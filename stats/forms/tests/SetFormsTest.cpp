@@ -221,6 +221,8 @@ TEST_F(SetFormsTest, CoverPrintGivesAPagePerChosenUnit) {
   });
   window.Action("TBG12")->trigger();
   EXPECT_FALSE(window.Data().data.Filtered());
+  std::filesystem::copy_file(pdf, std::string(TEST_HELPER_DIR) + "/winzur20-cover.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
   const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
   const std::string text = platform::Utf8ToGbk(CommandOutput("pdftotext -layout '" + pdf + "' -"));
