@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <array>
 #include <cstdio>
@@ -192,6 +193,14 @@ TEST_F(SetFormsTest, ImportingAFolderAndBuildingEnableTheDataFunctions) {
     zbwh->Button3->click();
     EXPECT_EQ(zbwh->DBGrid1->model()->rowCount(), 2);
     Screenshot(*form, "sub-tables");
+    zbwh->NavLast->click();
+    Key(zbwh->DBGrid1, Qt::Key_Down);  // the last row: no row is appended
+    EXPECT_EQ(window.Data().zb.State(), platform::dsBrowse);
+    dialogs.Answer(platform::MessageAnswer::Cancel);
+    zbwh->NavDelete->click();
+    EXPECT_EQ(zbwh->DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(dialogs.Messages().back().text,
+              Gbk("\r\n 删除子表将引起所有单位本子表数据的丢失   \r\n\r\n          否继续进行!?"));
     zbwh->Button4->click();
   });
   window.Action("N33")->trigger();
