@@ -127,8 +127,10 @@ TEST_F(SetFormsTest, SwitchingTheSetRewritesOnlyItsLines) {
   });
   window.Action("N29")->trigger();
   EXPECT_EQ(window.Data().setNo(), "9");
-  EXPECT_EQ(ReadFile("public/data.dat").substr(0, 40),
-            (Gbk("老干部(9.月报)") + "\r\n9\r\n2015.1.1\r\n2015.12.31\r\n" + Gbk("省局") + "\r\n").substr(0, 40));
+  std::string kept;  // lines 2-14 as the file held them (none past line 4)
+  for (int line = 5; line < 15; ++line) kept += "\r\n";
+  EXPECT_EQ(ReadFile("public/data.dat"),
+            Gbk("老干部(9.月报)") + "\r\n9\r\n2015.1.1\r\n2015.12.31\r\n" + Gbk("省局") + "\r\n" + kept);
 }
 
 TEST_F(SetFormsTest, AnEmptyCatalogueSwitchesNothing) {
@@ -234,9 +236,13 @@ TEST_F(SetFormsTest, CoverPrintGivesAPagePerChosenUnit) {
                              std::filesystem::copy_options::overwrite_existing);
   const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
-  const std::string text = platform::Utf8ToGbk(CommandOutput("pdftotext -layout '" + pdf + "' -"));
-  EXPECT_NE(text.find(Gbk("一处")), std::string::npos);
-  EXPECT_NE(text.find(Gbk("二处")), std::string::npos);
+  const auto pageText = [&](int page) {
+    const std::string number = std::to_string(page);
+    return platform::Utf8ToGbk(CommandOutput("pdftotext -layout -f " + number + " -l " + number + " '" + pdf + "' -"));
+  };
+  EXPECT_NE(pageText(1).find(Gbk("一处")), std::string::npos);
+  EXPECT_NE(pageText(2).find(Gbk("二处")), std::string::npos);
+  const std::string text = pageText(1) + pageText(2);
   EXPECT_EQ(text.find(Gbk("三科")), std::string::npos);
   EXPECT_NE(text.find(Gbk("离退休干部统计")), std::string::npos);
   EXPECT_NE(text.find(Gbk("省委老干部局 制")), std::string::npos);
