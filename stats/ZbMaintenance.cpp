@@ -7,7 +7,6 @@
 #include "engine/sql/TKORVELTable.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
-#include "platform/TextLines.h"
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
@@ -89,7 +88,7 @@ bool ZbMaintenance::ImportFile(std::string winPath) {
   if (platform::ExtractFileName(winPath).find('.') == std::string::npos) winPath += ".BDY";
   std::string bytes;
   if (platform::WinGetFileAttributes(winPath) == -1 || !platform::ReadWholeFile(winPath, bytes)) return false;
-  return ImportLines(platform::SplitTextLines(bytes), true);
+  return ImportLines(SplitBdyLines(bytes), true);
 }
 
 std::vector<std::string> ZbMaintenance::EditText() {
