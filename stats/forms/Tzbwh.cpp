@@ -118,7 +118,7 @@ void Tzbwh::showEvent(QShowEvent* event) {
 void Tzbwh::done(int result) {
   bool build = false;
   Guarded([this, &build] {
-    main_.zb.CheckBrowseMode();
+    if (main_.zb.Active()) main_.zb.CheckBrowseMode();
     build = work_.Close();
   });
   if (build && rebuildDataTable) rebuildDataTable();

@@ -276,3 +276,16 @@ TEST_F(SetFormsTest, CoverFormRewritesOnlyTheCoverLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SetFormsTest, ASetNumberThatNamesNoFolderClosesTheSubTableForm) {
+  WriteSettings("S(7x.N)\r\n7x\r\n");
+  Tmain& window = OpenWithForms();
+  window.Action("N33")->trigger();  // returns once the form closed itself
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("套表编号为空,请运行套表维护!"));
+  EXPECT_TRUE(dialogs.ErrorReports().empty());
+}
+
+}  // namespace
