@@ -4,6 +4,7 @@
 
 #include "platform/Gbk.h"
 #include "stats/BoxColumnEdit.h"
+#include "stats/ChangedStretch.h"
 #include "stats/GbkLineColumns.h"
 
 namespace stats {
@@ -181,13 +182,7 @@ std::vector<std::string> BdyEditText::DisplayLines() const {
 // insertion or deletion of lines keeps the bytes of every line around it.
 void BdyEditText::TakeDisplayLines(const std::vector<std::string>& shown) {
   const std::vector<std::string> before = DisplayLines();
-  size_t head = 0;
-  while (head < before.size() && head < shown.size() && before[head] == shown[head]) ++head;
-  size_t tail = 0;
-  while (tail < before.size() - head && tail < shown.size() - head &&
-         before[before.size() - 1 - tail] == shown[shown.size() - 1 - tail]) {
-    ++tail;
-  }
+  const auto [head, tail] = CommonEnds(before, shown);
   std::vector<std::string> lines(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(head));
   for (size_t i = head; i < shown.size() - tail; ++i) lines.push_back(platform::Utf8ToGbk(shown[i]));
   lines.insert(lines.end(), lines_.end() - static_cast<std::ptrdiff_t>(tail), lines_.end());
