@@ -2,7 +2,7 @@
 // TmainData: the state the main window owns, without the window: the program folder,
 // the settings of public\data.dat, the user's rights, the current report set and the
 // state of every menu item and tool button that depends on them, and the status text
-// of the current set. Every other form reaches the current set through it.
+// of the current set, and the tables every form of the program works on.
 //
 // The current set's folder is <exeDir>data\<setNo>\; a set number that is not all
 // decimal digits names no set (it would name a folder elsewhere), and neither does an
@@ -13,7 +13,6 @@
 
 #include "engine/sql/TKORVELTable.h"
 #include "platform/dataset/TDataSource.h"
-
 #include "stats/BackgroundPage.h"
 #include "stats/MainItems.h"
 #include "stats/SettingsFile.h"

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <exception>
 #include <memory>
 
 #include "engine/sql/TKORVELTable.h"
@@ -34,9 +35,15 @@ int RunWinzur20() {
 
   QApplication::setApplicationName("Lomsys");
   platform::Dialogs().SetApplicationTitle("Lomsys");
-  StatsForms forms(exeDir, login->level());
+  std::unique_ptr<StatsForms> forms;
+  try {
+    forms = std::make_unique<StatsForms>(exeDir, login->level());
+  } catch (const std::exception& error) {
+    platform::Dialogs().ReportError(error.what());
+    return 1;
+  }
   login.reset();
-  forms.main().show();
+  forms->main().show();
   return QApplication::exec();
 }
 

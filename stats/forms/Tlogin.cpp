@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -98,6 +99,13 @@ void Tlogin::showEvent(QShowEvent* event) {
 void Tlogin::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FormActivate();
+}
+
+// Closing the login window (the desktop's close) cancels the login as 取消 does;
+// otherwise the start would wait for a login that can no longer come.
+void Tlogin::closeEvent(QCloseEvent* event) {
+  if (waiting()) exitProcess(0);
+  QWidget::closeEvent(event);
 }
 
 void Tlogin::FormShow() {

@@ -43,9 +43,8 @@
 
 namespace stats {
 
-using Handler = void (Tmain::*)();
 
-struct Tmain::MenuItemSpec {
+struct Tmain::MenuItemDef {
   const char* name;     // the item's name: the handler's name without "Click"
   const char* caption;  // UTF-8 source of the GBK caption
   std::optional<MainItem> governed;
@@ -54,11 +53,11 @@ struct Tmain::MenuItemSpec {
   std::function<void(Tmain&)> run;  // empty: its form is not part of the program yet
 };
 
-struct Tmain::BarSpec {
+struct Tmain::BarDef {
   const char* name;
   const char* caption;
   std::optional<MainItem> governed;
-  std::vector<MenuItemSpec> items;  // none: the button runs `run` itself
+  std::vector<MenuItemDef> items;  // none: the button runs `run` itself
 };
 
 namespace {
@@ -161,7 +160,7 @@ Tmain::Tmain(std::string exeDir, int level, QWidget* parent)
 
 Tmain::~Tmain() { data_->OnStateChanged = nullptr; }
 
-QAction* Tmain::MakeAction(const MenuItemSpec& spec, QWidget* owner) {
+QAction* Tmain::MakeAction(const MenuItemDef& spec, QWidget* owner) {
   auto* action = new QAction(platform::ToQString(platform::Gbk(spec.caption)), owner);
   action->setObjectName(spec.name);
   action->setVisible(!spec.hidden);
@@ -172,7 +171,7 @@ QAction* Tmain::MakeAction(const MenuItemSpec& spec, QWidget* owner) {
 
 void Tmain::BuildMenuBar() {
   using enum MainItem;
-  const std::vector<BarSpec> bars = {
+  const std::vector<BarDef> bars = {
       {"n_TB1", " &1.录  改 ", BarEntry, {}},
       {"n_TB2", " &2.查  询 ", BarQuery,
        {{"EditUndoItem", "常规查询"},
@@ -213,7 +212,7 @@ void Tmain::BuildMenuBar() {
         {"N39", "系统参数设置", {}, false, false, Call<&Tmain::N39Click>()},
         {"N40", "退出系统", {}, false, false, [](Tmain& main) { main.close(); }}}},
   };
-  for (const BarSpec& bar : bars) {
+  for (const BarDef& bar : bars) {
     auto* button = new QToolButton(ToolBar1);
     button->setObjectName(bar.name);
     button->setText(platform::ToQString(platform::Gbk(bar.caption)));
@@ -226,7 +225,7 @@ void Tmain::BuildMenuBar() {
     if (bar.items.empty()) continue;  // ' &1.录  改 ' opens the entry form itself
     auto* menu = new QMenu(button);
     bool separatorPending = false;
-    for (const MenuItemSpec& item : bar.items) {
+    for (const MenuItemDef& item : bar.items) {
       // A separator shows with the item after it.
       if (separatorPending) menu->addSeparator()->setVisible(!item.hidden);
       menu->addAction(MakeAction(item, menu));
@@ -239,12 +238,12 @@ void Tmain::BuildMenuBar() {
 
 void Tmain::BuildToolButtons() {
   using enum MainItem;
-  struct ToolSpec {
-    MenuItemSpec item;
+  struct ToolDef {
+    MenuItemDef item;
     QStyle::StandardPixmap icon;
     bool separatorAfter;
   };
-  const ToolSpec tools[] = {
+  const ToolDef tools[] = {
       {{"TBG01", "录改报表", TBG01}, QStyle::SP_FileDialogDetailedView, false},
       {{"TBG02", "常规查询", TBG02}, QStyle::SP_FileDialogContentsView, false},
       {{"TBG03", "软盘数据查询", TBG03, true}, QStyle::SP_DriveFDIcon, false},
@@ -262,7 +261,7 @@ void Tmain::BuildToolButtons() {
       {{"TBG42", "退出系统", {}, false, false, [](Tmain& main) { main.close(); }}, QStyle::SP_DialogCloseButton,
        false},
   };
-  for (const ToolSpec& tool : tools) {
+  for (const ToolDef& tool : tools) {
     QAction* action = MakeAction(tool.item, ToolBar2);
     action->setIcon(style()->standardIcon(tool.icon));
     action->setToolTip(action->text());

@@ -76,11 +76,11 @@ class Tmain : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  struct MenuItemSpec;
-  struct BarSpec;
+  struct MenuItemDef;
+  struct BarDef;
   void BuildMenuBar();
   void BuildToolButtons();
-  QAction* MakeAction(const MenuItemSpec& spec, QWidget* owner);
+  QAction* MakeAction(const MenuItemDef& spec, QWidget* owner);
   void ApplyItemStates();
   void EndProgram();
   void ShowPicture(const std::string& picturePath);

@@ -194,9 +194,13 @@ void Tsetup::button1Click() {
   main_.websetup();
 }
 
-// Closing moves the user grid to its first row, which posts a row still in edit.
+// Closing moves the user grid to its first row, which posts a row still in edit; the
+// table is opened again when its tab shows, so it does not stay open meanwhile.
 void Tsetup::done(int result) {
-  if (pasdbf->Active()) pasdbf->First();
+  if (pasdbf->Active()) {
+    pasdbf->First();
+    pasdbf->Close();
+  }
   QDialog::done(result);
 }
 

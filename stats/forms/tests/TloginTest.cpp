@@ -159,3 +159,13 @@ TEST_F(TloginTest, AClearPasswordIsReplacedByItsHash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TloginTest, ClosingTheWindowCancelsTheLogin) {
+  Show();
+  login->close();
+  EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace

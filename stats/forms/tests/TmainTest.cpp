@@ -7,6 +7,8 @@
 #include <QTextBrowser>
 #include <QTest>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
@@ -142,6 +144,33 @@ TEST_F(TmainTest, RightClicksAreSwallowed) {
   EXPECT_EQ(seen, 0);
   QTest::mouseClick(&target, Qt::LeftButton);
   EXPECT_EQ(seen, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The tools of the suite start from the program folder with "DontCloseZUR", so they
+// leave this program open.
+TEST_F(TmainTest, ToolsStartFromTheProgramFolder) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"N31", "Brelon.dll"},
+      {"Dos1", "Tarnel.dll"},
+      {"dnjs1", "Duvex.dll"},
+      {"scjs1", "WinZUR上报接收.dll"},
+  };
+  Tmain& window = Open(3);
+  window.show();
+  for (const auto& [item, program] : cases) {
+    const std::string done = install.Linux(program + ".args");
+    install.WriteText(program, "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"" + done + ".tmp\"; mv \"" + done +
+                                   ".tmp\" \"" + done + "\"\n");
+    std::filesystem::permissions(install.Linux(program), std::filesystem::perms::owner_all);
+    ASSERT_TRUE(window.Action(item)->isEnabled()) << item;
+    window.Action(item)->trigger();
+    for (int i = 0; i < 500 && !std::filesystem::exists(done); ++i) QTest::qWait(10);
+    EXPECT_EQ(install.ReadText(program + ".args"), install.Linux(program) + "|DontCloseZUR|") << item;
+  }
 }
 
 }  // namespace

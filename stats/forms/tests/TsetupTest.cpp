@@ -115,8 +115,7 @@ TEST_F(TsetupTest, PasswordTabEditsUsersAndStoresPasswordsAsHashes) {
     EXPECT_TRUE(model->setData(model->index(0, 2), 2));
     s.button2->click();
   });
-  EXPECT_FALSE(setup.pasdbf->State() == platform::dsEdit);
-  setup.pasdbf->Close();
+  EXPECT_FALSE(setup.pasdbf->Active());
   const std::string stored = StoredPasswordOf("ccc");
   EXPECT_TRUE(platform::IsPasswordHash(stored)) << stored;
   EXPECT_TRUE(platform::VerifyPassword(stored, "NEWPW"));
