@@ -9,6 +9,8 @@
 namespace stats {
 
 class TQuit;
+class Tbdyedit;
+class Tcreadbf;
 class Tmain;
 class Tsetup;
 
@@ -20,11 +22,15 @@ class StatsForms {
   Tmain& main() { return *main_; }
   Tsetup& setup() { return *setup_; }
   TQuit& quit() { return *quit_; }
+  Tbdyedit& bdyedit() { return *bdyedit_; }
+  Tcreadbf& creadbf() { return *creadbf_; }
 
  private:
   std::unique_ptr<Tmain> main_;
   std::unique_ptr<Tsetup> setup_;
   std::unique_ptr<TQuit> quit_;
+  std::unique_ptr<Tbdyedit> bdyedit_;
+  std::unique_ptr<Tcreadbf> creadbf_;
 };
 
 }  // namespace stats

@@ -19,6 +19,7 @@
 #include "platform/ScriptedDialogService.h"
 #include "platform/dataset/TField.h"
 #include "platform/tests/TempTestFolder.h"
+#include "stats/tests/SubTableFixture.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -52,27 +53,7 @@ class DataTableRebuildTest : public ::testing::Test {
   }
   std::string Folder() const { return folder.Win(""); }
 
-  // The sub-table definitions: only the fields the rebuild reads.
-  void MakeZb(const std::vector<SubTableEntry>& rows) {
-    zb.Close();
-    if (zb.Exists()) zb.DeleteTable();
-    zb.SetTableName("zb");
-    zb.FieldDefs().Clear();
-    zb.IndexDefs().Clear();
-    zb.FieldDefs().Add(Gbk("编号"), platform::ftWord);
-    zb.FieldDefs().Add(Gbk("表名"), platform::ftString, 70);
-    zb.FieldDefs().Add(Gbk("附表栏数"), platform::ftWord);
-    zb.IndexDefs().Add("", Gbk("编号"), platform::ixPrimary | platform::ixUnique);
-    zb.CreateTable();
-    zb.Open();
-    for (const SubTableEntry& row : rows) {
-      zb.Append();
-      zb.FieldByName(Gbk("编号"))->SetAsInteger(row.number);
-      zb.FieldByName(Gbk("表名"))->SetAsString(row.title);
-      zb.FieldByName(Gbk("附表栏数"))->SetAsInteger(row.appendixColumns);
-      zb.Post();
-    }
-  }
+  void MakeZb(const std::vector<SubTableEntry>& rows) { fixtures::MakeSubTables(zb, Folder(), rows); }
 
   // The old data table of sub-tables 1, 2 (with an appendix) and 3, every unit
   // selected, status N + 1 for sub-table N.
