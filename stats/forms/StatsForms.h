@@ -11,8 +11,13 @@ namespace stats {
 class TQuit;
 class Tbdyedit;
 class Tcreadbf;
+class Tdhk;
+class Tlists1;
 class Tmain;
 class Tsetup;
+class Ttbqh;
+class Ttbwh;
+class Tzbwh;
 
 class StatsForms {
  public:
@@ -24,6 +29,7 @@ class StatsForms {
   TQuit& quit() { return *quit_; }
   Tbdyedit& bdyedit() { return *bdyedit_; }
   Tcreadbf& creadbf() { return *creadbf_; }
+  Tzbwh& zbwh() { return *zbwh_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -31,6 +37,11 @@ class StatsForms {
   std::unique_ptr<TQuit> quit_;
   std::unique_ptr<Tbdyedit> bdyedit_;
   std::unique_ptr<Tcreadbf> creadbf_;
+  std::unique_ptr<Ttbqh> tbqh_;
+  std::unique_ptr<Ttbwh> tbwh_;
+  std::unique_ptr<Tzbwh> zbwh_;
+  std::unique_ptr<Tdhk> dhk_;
+  std::unique_ptr<Tlists1> lists1_;
 };
 
 }  // namespace stats
