@@ -30,7 +30,7 @@ class TcreadbfTest : public fixtures::InstallationFixture {
     WriteSettings(Gbk("离退休(7.年报)") + "\r\n7\r\n");
     main = std::make_unique<TmainData>(ExeDir(), 3);
     main->ReadSettings();
-    fixtures::MakeSubTables(main->zb, main->SetFolder(), {{1, Gbk("甲表"), 0}, {2, Gbk("乙表"), 3}});
+    fixtures::MakeSubTables(main->zb, ExeDir(), "7", {{1, Gbk("甲表"), 0}, {2, Gbk("乙表"), 3}});
   }
   void TearDown() override {
     form.reset();
@@ -62,7 +62,7 @@ TEST_F(TcreadbfTest, ANewSetAndThenARebuildWithItsUnits) {
   main->data.FieldByName(Gbk("单位"))->SetAsString(Gbk("甲单位"));
   main->data.FieldByName(Gbk("表2"))->SetAsString("1,2;");
   main->data.Post();
-  fixtures::MakeSubTables(main->zb, main->SetFolder(), {{2, Gbk("乙表"), 0}, {5, Gbk("戊表"), 0}});
+  fixtures::MakeSubTables(main->zb, ExeDir(), "7", {{2, Gbk("乙表"), 0}, {5, Gbk("戊表"), 0}});
   EXPECT_EQ(Run(), DataTableRebuild::Outcome::Rebuilt);
   EXPECT_EQ(form->Label3->text().toStdString(), "甲单位《戊表》");
   EXPECT_EQ(form->ProgressBar1->value(), 0);  // reset when the form closed
