@@ -1,6 +1,8 @@
 #include "stats/forms/StatsForms.h"
 
 #include "stats/forms/TQuit.h"
+#include "stats/forms/Tbdyedit.h"
+#include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"
@@ -15,6 +17,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
     : main_(std::make_unique<Tmain>(exeDir, level)),
       setup_(std::make_unique<Tsetup>(*main_)),
       quit_(std::make_unique<TQuit>()),
+      bdyedit_(std::make_unique<Tbdyedit>()),
+      creadbf_(std::make_unique<Tcreadbf>(main_->Data())),
       tbqh_(std::make_unique<Ttbqh>(main_->Data())),
       tbwh_(std::make_unique<Ttbwh>(main_->Data(), tbqh_->catalogue)),
       zbwh_(std::make_unique<Tzbwh>(main_->Data())),
@@ -26,6 +30,12 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->tbwhForm = tbwh_.get();
   main_->zbwhForm = zbwh_.get();
   main_->lists1Form = lists1_.get();
+  zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
+    bdyedit_->SetLines(lines);
+    bdyedit_->exec();
+    return bdyedit_->text().Lines();
+  };
+  zbwh_->rebuildDataTable = [this] { creadbf_->exec(); };
 }
 
 StatsForms::~StatsForms() {
@@ -36,6 +46,8 @@ StatsForms::~StatsForms() {
   tbqh_.reset();
   setup_.reset();
   quit_.reset();
+  bdyedit_.reset();
+  creadbf_.reset();
   main_.reset();
 }
 

@@ -9,6 +9,8 @@
 namespace stats {
 
 class TQuit;
+class Tbdyedit;
+class Tcreadbf;
 class Tdhk;
 class Tlists1;
 class Tmain;
@@ -25,11 +27,16 @@ class StatsForms {
   Tmain& main() { return *main_; }
   Tsetup& setup() { return *setup_; }
   TQuit& quit() { return *quit_; }
+  Tbdyedit& bdyedit() { return *bdyedit_; }
+  Tcreadbf& creadbf() { return *creadbf_; }
+  Tzbwh& zbwh() { return *zbwh_; }
 
  private:
   std::unique_ptr<Tmain> main_;
   std::unique_ptr<Tsetup> setup_;
   std::unique_ptr<TQuit> quit_;
+  std::unique_ptr<Tbdyedit> bdyedit_;
+  std::unique_ptr<Tcreadbf> creadbf_;
   std::unique_ptr<Ttbqh> tbqh_;
   std::unique_ptr<Ttbwh> tbwh_;
   std::unique_ptr<Tzbwh> zbwh_;
