@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -233,6 +234,13 @@ class TDataCursor {
                           const CharSet256& includeChars);
   void LoadTextIndexParams();
   void ReadTextIndexParams();
+  // The key of index 32 for a word of a field of the record with this identifier.
+  static std::vector<uint8_t> TextIndexKey(uint16_t field, std::string_view word, uint32_t identifier);
+  // The record's entries in index 32 as an append makes them, each memo read from its
+  // stored chain (a rebuild of the index).
+  void RebuildTextIndexEntries(const uint8_t* record);
+  // Writes replaced parameters into the parameter pages (done when the cursor closes).
+  void SaveTextIndexParams();
 
   // --- Visible records (record order) ---
   const TRecordsBitmap& VisibleBitmap() const { return visible_; }
@@ -288,6 +296,9 @@ class TDataCursor {
   int32_t TruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize);
   int32_t GetBlobSize(int field, uint8_t* buffer, bool tableNumbering, int32_t& size);
   void FreeRecordBlobs(uint8_t* buffer);
+  // A blob field's whole value: of the blob open in the record buffer, else of its
+  // stored chain; nullopt when the field is null.
+  std::optional<std::string> MemoFieldText(const TFieldDescriptor& field, const uint8_t* record);
   void FreeAllBlobs(bool all, bool localOnly = false);
   bool IsOpenBlob(int32_t reference) const;
   int32_t BlobBlockCount(int32_t bytes) const;
@@ -441,6 +452,8 @@ class TDataCursor {
   int FindIndexForField(uint16_t field, bool ignoreCase, bool anyCase) const;
   uint8_t OptimizeNode(TExpToken* node, bool useEstimates, bool countKeys);
   bool ConditionOfNode(const TExpToken& node, TFilterCondition& condition) const;
+  // A TEXTSEARCH comparison that the full-text index answers (TFilterTextSearch.cpp).
+  bool TextSearchOfNode(const TExpToken& node, uint16_t& field, std::string& searchText);
   struct TKeyRange {
     std::vector<uint8_t> Low, High;
   };
@@ -469,6 +482,8 @@ class TDataCursor {
   };
 
   class TParameterReader;
+  class TParameterWriter;
+  void WriteTextIndexParams();
 
   // What a blob buffer asks of the cursor: the table's blob file and "start again".
   class TBlobSide : public TBlobCursor {
@@ -506,6 +521,26 @@ class TDataCursor {
                       TFieldDescriptor& descriptor) const;
   void SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer, const TBlobBuffer& blob) const;
   bool IsTextIndexField(uint16_t fieldNo) const;
+  bool MemoFieldModified(const TFieldDescriptor& field, const uint8_t* record) const;
+  // Full-text index upkeep (TDataCursorTextIndex.cpp); `undo` may be nullptr.
+  bool HasTextIndex() const;
+  // Loads the parameters before an edit takes its locks (the words are cut under them).
+  void PrepareTextIndex();
+  std::vector<TFieldDescriptor> TextIndexFieldDescs() const;
+  // The words of a text under the loaded parameters.
+  void CutTextWords(std::string_view text, bool wildcard, TLanguageStringList& words) const;
+  std::optional<std::string> StringFieldText(const TFieldDescriptor& field, const uint8_t* record) const;
+  bool IsStopWord(const std::string& word) const;
+  void InsertTextKeys(uint16_t field, const TLanguageStringList& words, const uint8_t* record, int32_t slot,
+                      TKeyUndo* undo, bool& changed);
+  void DeleteTextKeys(uint16_t field, const TLanguageStringList& words, const uint8_t* record, int32_t slot,
+                      TKeyUndo* undo, bool& changed);
+  void ForEachTextFieldWords(const uint8_t* record,
+                             const std::function<void(uint16_t, const TLanguageStringList&)>& use);
+  void AddTextIndexEntries(const uint8_t* record, int32_t slot, TKeyUndo* undo);
+  void RemoveTextIndexEntries(const uint8_t* record, int32_t slot, TKeyUndo* undo);
+  // Whether any entry was deleted or inserted.
+  bool UpdateTextIndexEntries(const uint8_t* newRecord, const uint8_t* oldRecord, int32_t slot, TKeyUndo* undo);
   std::vector<int32_t> SetAsideBlobChanges(int32_t slot);
   void RestoreBlobChanges(const std::vector<int32_t>& changed);
   void FreeOpenBlobsOfRecord(int32_t slot);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/TFieldDescriptor.h"
 #include "engine/expr/TExpressionLinks.h"
 #include "engine/expr/TExpressionOwner.h"
 
@@ -33,6 +34,8 @@ class TFilterLinks : public TExpressionOwner, public TExpressionLinks {
                      const TExpToken& columnValue) override;
 
  private:
+  void ReadBlobColumn(const TFieldDescriptor& field, const uint8_t* record, TExpToken& column);
+
   TDataCursor& cursor_;
 };
 
