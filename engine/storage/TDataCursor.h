@@ -63,13 +63,22 @@ class TRecord;
 struct TDataHeader;
 struct TTableCreateParams;
 struct TTableSortOptions;
+struct TTableRestructureParams;
+class TDataLossReporter;
+struct TRestructurePlan;
+enum class TRestructureWay;
 
 class TDataCursor {
  public:
   // Asked for a table password; expected to add one to the session and answer true.
   using TPasswordHandler = std::function<bool(void* userData, TDataCursor& cursor)>;
-  // Progress of an index build in percent.
+  // Progress of an index build or a restructure in percent.
   using TProgressHook = std::function<void(void* userData, int32_t percent)>;
+  // A record or value a restructure cannot carry over (TDataLossCause) with the index
+  // or field it concerns. Clearing `continueOn` stops the restructure; setting
+  // `stopAsking` takes every further loss with the `continueOn` last set, unasked.
+  using TDataLostHook = std::function<void(void* userData, int32_t cause, std::string_view context,
+                                           bool& continueOn, bool& stopAsking)>;
 
   explicit TDataCursor(TDataDirectory& directory);
   ~TDataCursor();
@@ -90,6 +99,8 @@ class TDataCursor {
   void SetPasswordHandler(void* userData, TPasswordHandler handler);
   bool CallPasswordHandler();
   void SetIndexProgressHook(void* userData, TProgressHook hook);
+  void SetRestructureProgressHook(void* userData, TProgressHook hook);
+  void SetDataLostHook(void* userData, TDataLostHook hook);
 
   const std::string& TableName() const { return tableName_; }
   bool Exclusive() const { return exclusive_; }
@@ -135,6 +146,9 @@ class TDataCursor {
   // Writes what a write of this cursor changed: a shared table through the table's
   // flush, an exclusive one only the changed files.
   void FlushBuffers(const TWriteFlush& flush);
+  // Forgets the table's cached pages and blocks (and rereads its headers) after its
+  // files were replaced under it.
+  void ResetBuffers(bool trim, bool reloadHeaders);
   int32_t SetToCursor(TDataCursor& other);
 
   // --- Descriptors ---
@@ -182,6 +196,9 @@ class TDataCursor {
   void SetIndexName(std::string_view name);
   void AddIndex(TIndexDescriptor descriptor, uint8_t option);
   void DeleteIndex(std::string_view name, bool removeDefinition);
+  // Frees the index's pages and takes it out as DeleteIndex does (its definition kept
+  // unless `removeDefinition`), without moving the cursor.
+  void EmptyIndex(uint8_t number, bool removeDefinition);
   void BuildKey(const uint8_t* record, uint8_t* key) const { Active().BuildKey(record, key); }
   void BuildDeletedKey(const uint8_t* record, uint8_t* key) const { TCursorIndex::BuildDeletedKey(record, key); }
   void CheckResult(int32_t code) const;
@@ -334,6 +351,12 @@ class TDataCursor {
   // Needs an exclusive cursor (10253). A table with any index is left as it is. The
   // cursor is not moved; its view follows the table's new records.
   void SortTable(const std::vector<TFieldDescriptor>& sortFields, const TTableSortOptions& options);
+
+  // --- Restructure (TDataCursorRestructure.cpp and the files it names) ---
+  // Changes the closed table to the new definition: a copy into a new table when the
+  // record layout changes, else a rebuild of the changed indexes in place, else only
+  // the descriptors. Needs a closed, exclusive, writable cursor.
+  void RestructureTable(const TTableRestructureParams& params);
 
   // --- Table-file work of a restructure (TDataCursorRestructureFiles.cpp) ---
   // Renames the closed table's files to their backup extensions.
@@ -625,6 +648,22 @@ class TDataCursor {
   // Index build.
   void FillNewIndex(TIndexHandle& index);
 
+  // Restructure steps (TDataCursorRestructure*.cpp).
+  void RestructureOpenTable(TRestructurePlan& plan);
+  std::vector<TFieldDescriptor> TableFieldDescs() const;
+  TRestructureWay ChooseRestructureWay(const TRestructurePlan& plan);
+  bool TextIndexNeedsRebuild(const TTableCreateParams& definition, const std::vector<TFieldDescriptor>& fields) const;
+  void RestructureByCopy(TRestructurePlan& plan, TDataLossReporter& losses);
+  // Copies every live record; false when the hook stopped the copy.
+  bool CopyRecords(const TRestructurePlan& plan, TDataCursor& target, TDataLossReporter& losses);
+  // Fills the target's buffer from the record; false when the hook stopped the copy.
+  bool ConvertRecord(const TRestructurePlan& plan, TDataCursor& target, const uint8_t* record, uint8_t* buffer,
+                     TDataLossReporter& losses);
+  void RebuildIndexes(TRestructurePlan& plan, TDataLossReporter& losses);
+  void FillRebuiltIndexes(const std::vector<uint8_t>& marked, bool textMarked, TDataLossReporter& losses);
+  void RewriteDescriptors(const TRestructurePlan& plan);
+  void ReportRestructureProgress(int32_t slot, int32_t slots, int32_t& reported);
+
   TDataDirectory& directory_;
   TDataTable* table_ = nullptr;
   std::string tableName_;
@@ -644,6 +683,10 @@ class TDataCursor {
   void* passwordUserData_ = nullptr;
   TProgressHook indexProgressHook_;
   void* indexProgressUserData_ = nullptr;
+  TProgressHook restructureProgressHook_;
+  void* restructureProgressUserData_ = nullptr;
+  TDataLostHook dataLostHook_;
+  void* dataLostUserData_ = nullptr;
   bool statementSource_ = false;
 
   int32_t position_ = 0;
