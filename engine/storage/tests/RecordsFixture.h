@@ -24,6 +24,7 @@
 #include "engine/storage/TOpenTableBlobFile.h"
 #include "engine/storage/TOpenTableDataFile.h"
 #include "engine/storage/TTableCreateParams.h"
+#include "engine/storage/TTableRestructureParams.h"
 #include "engine/storage/tests/CursorFixture.h"
 
 namespace korvel::test {
@@ -168,6 +169,22 @@ inline std::string CheckIndexConsistency(TDataDirectory& directory, const std::s
     }
   }
   return CheckTextIndexConsistency(cursor, records);
+}
+
+// The open table's definition as it is, for a restructure to change.
+inline TTableRestructureParams CurrentDefinition(TDataCursor& cursor) {
+  TTableRestructureParams params;
+  TTableCreateParams& definition = params.Definition;
+  for (int i = 1; i <= cursor.GetFieldCount(); ++i) definition.Fields.push_back(cursor.GetTableFieldDesc(i));
+  definition.SecondaryCount = cursor.GetSecondaryIndexCount();
+  for (int i = 0; i <= definition.SecondaryCount; ++i) {
+    definition.Indexes[static_cast<size_t>(i)] = cursor.GetIndexDesc(i);
+  }
+  definition.Indexes[kTextIndex] = cursor.GetIndexDesc(kTextIndex);
+  definition.LanguageId = cursor.GetLanguageId();
+  definition.SortId = cursor.GetSortId();
+  definition.BlobBlockSize = cursor.GetBlobBlockSize();
+  return params;
 }
 
 // The cursor tests' engine, session and folder, with tables made through the cursor.

@@ -12,6 +12,7 @@
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/FileFaultSeam.h"
 #include "engine/storage/TTableRestructureParams.h"
+#include "engine/storage/TableFileNames.h"
 #include "engine/storage/tests/RecordsFixture.h"
 #include "platform/tests/TempTestFolder.h"
 
@@ -101,16 +102,7 @@ class RestructureTest : public RecordsTest {
 
   // The table's definition as it is, to be changed by a test.
   TTableRestructureParams Current(const std::string& name) {
-    TDataCursor& cursor = Open(name);
-    TTableRestructureParams params;
-    TTableCreateParams& definition = params.Definition;
-    for (int i = 1; i <= cursor.GetFieldCount(); ++i) definition.Fields.push_back(cursor.GetTableFieldDesc(i));
-    definition.SecondaryCount = cursor.GetSecondaryIndexCount();
-    for (int i = 0; i <= definition.SecondaryCount; ++i) definition.Indexes[static_cast<size_t>(i)] = cursor.GetIndexDesc(i);
-    definition.Indexes[kTextIndex] = cursor.GetIndexDesc(kTextIndex);
-    definition.LanguageId = cursor.GetLanguageId();
-    definition.SortId = cursor.GetSortId();
-    definition.BlobBlockSize = cursor.GetBlobBlockSize();
+    const TTableRestructureParams params = CurrentDefinition(Open(name));
     cursors.clear();
     return params;
   }
@@ -346,6 +338,44 @@ TEST_F(RestructureTest, CopyKeepsBlobsIdentifiersAndEncryption) {
   EXPECT_EQ(reopened.GetLastAutoInc(), 200);
   cursors.clear();
   EXPECT_EQ(Consistency("b"), "");
+}
+
+TEST_F(RestructureTest, InMemoryTableIsCopiedWithoutBackups) {
+  TDataDirectory* memory = session->OpenDirectory("Memory", "", false);
+  const auto cursorOn = [&](bool exclusive) {
+    auto cursor = std::make_unique<TDataCursor>(*memory);
+    cursor->SetTableName("m");
+    cursor->SetInMemory(true);
+    cursor->SetExclusive(exclusive);
+    return cursor;
+  };
+  cursorOn(true)->CreateTable(Table());
+  {
+    auto cursor = cursorOn(false);
+    cursor->Open();
+    for (int i = 1; i <= 3; ++i) {
+      RecordBuffer record(*cursor);
+      record.SetText(kName, "row" + std::to_string(i));
+      cursor->AppendRecord(record.data(), false);
+    }
+  }
+  TTableRestructureParams params;
+  {
+    auto cursor = cursorOn(false);
+    cursor->Open();
+    params = CurrentDefinition(*cursor);
+  }
+  params.Definition.Fields[0].Size = 30;
+  cursorOn(true)->RestructureTable(params);
+  auto cursor = cursorOn(false);
+  cursor->Open();
+  EXPECT_EQ(cursor->GetTableRecordCount(), 3);
+  EXPECT_EQ(cursor->GetTableFieldDesc(kName).Size, 30);
+  for (std::string_view backup : {kDataBackupExt, kIndexBackupExt, kBlobBackupExt}) {
+    EXPECT_FALSE(ProcessFileList().FileExists(TableFileName("", "m", backup), true)) << backup;
+  }
+  cursor.reset();
+  session->CloseDirectory(memory, false);
 }
 
 TEST_F(RestructureTest, WorkDirectoryOnAnotherFileSystem) {

@@ -125,6 +125,29 @@ TEST_F(TextIndexTest, LongStopWordListsRoundTripThroughSeveralPages) {
   EXPECT_EQ(cursor.GetSpaceChars(), space);
 }
 
+TEST_F(TextIndexTest, SearchAndOccurrencesOverOneText) {
+  TDataCursor& cursor = Open("t");
+  struct Case {
+    const char* search;
+    const char* text;
+    bool found;
+    int32_t occurs;
+  } cases[] = {
+      {"data*", "the Database of it", true, 1},
+      {"apple", "Apple apple APPLE", true, 3},
+      {"ap*", "apple, apply and apt", true, 3},
+      {"the of", "anything", true, 0},  // stop words only
+      {"", "anything", true, 0},
+      {"apple pear", "apple only", false, 1},
+      {"hat", "The cat's hat-trick", true, 1},
+      {"cat", "The cat's hat-trick", false, 0},  // the word is "cats"
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cursor.TextSearch(c.search, c.text), c.found) << c.search << " in " << c.text;
+    EXPECT_EQ(cursor.TextOccurs(c.search, c.text), c.occurs) << c.search << " in " << c.text;
+  }
+}
+
 TEST_F(TextIndexTest, EditsKeepTheKeysOfTheirWords) {
   TDataCursor& cursor = Open("t");
   Append(cursor, "Red green", std::string("the blue sky"));
@@ -314,6 +337,29 @@ class TextSearchEquivalenceTest : public TextIndexTest {
     return slots;
   }
 
+  // One restructure of each way in turn: a copy (the records move to slots 1, 2, ...
+  // in their order), a rebuild of the text index under new stop words, a rename.
+  void Restructure(int way) {
+    TDataCursor& cursor = NewCursor("t", true);
+    cursor.Open();
+    TTableRestructureParams params = CurrentDefinition(cursor);
+    cursor.Close();
+    if (way == 0) {
+      params.Definition.Fields[0].Size = static_cast<uint8_t>(params.Definition.Fields[0].Size + 1);
+      std::map<int32_t, TModelRow> moved;
+      int32_t slot = 0;
+      for (auto& [old, row] : rows) moved[++slot] = row;
+      rows.swap(moved);
+    } else if (way == 1) {
+      params.Definition.HasStopWords = true;
+      params.Definition.StopWords = {"banana", "the", "ABC"};
+    } else {
+      params.Definition.Fields[2].Name = "Count";
+    }
+    cursor.RestructureTable(params);
+    cursors.clear();
+  }
+
   int32_t AnySlot() {
     auto it = rows.begin();
     std::advance(it, static_cast<long>(random() % rows.size()));
@@ -334,6 +380,13 @@ TEST_F(TextSearchEquivalenceTest, IndexAnswersAsTheRecordsDoThroughEveryEdit) {
       cursors.clear();
       cursor = &Open("t");
       cursor->SetSuppressAutoInc(true);
+    } else if (batch % 4 == 1) {
+      cursors.clear();
+      Restructure(batch / 4);
+      cursor = &Open("t");
+      cursor->SetSuppressAutoInc(true);
+      ASSERT_EQ(Consistency("t"), "") << "restructure " << batch / 4;
+      for (int i = 0; i < 10; ++i) CheckOneFilter(*cursor);
     }
   }
 }
