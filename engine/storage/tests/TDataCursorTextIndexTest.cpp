@@ -3,6 +3,7 @@
 // parameters stored in the index file, and TEXTSEARCH filters answered from the
 // index giving the rows of the record-by-record evaluation.
 
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -146,6 +147,32 @@ TEST_F(TextIndexTest, SearchAndOccurrencesOverOneText) {
     EXPECT_EQ(cursor.TextSearch(c.search, c.text), c.found) << c.search << " in " << c.text;
     EXPECT_EQ(cursor.TextOccurs(c.search, c.text), c.occurs) << c.search << " in " << c.text;
   }
+}
+
+// A damaged chain that leads back to one of its pages is reported, not followed.
+TEST_F(TextIndexTest, ParameterChainComingBackToAPageIsDamage) {
+  TTableCreateParams params = TextDefinition();
+  params.HasStopWords = true;
+  for (int i = 0; i < 1500; ++i) params.StopWords.push_back("word" + std::to_string(i));
+  Create("loop", params);
+  std::fstream file(folder.Linux("loop.IDX"), std::ios::in | std::ios::out | std::ios::binary);
+  const auto readI32 = [&](std::streamoff at) {
+    uint8_t bytes[4] = {};
+    file.seekg(at);
+    file.read(reinterpret_cast<char*>(bytes), 4);
+    return GetI32(bytes);
+  };
+  constexpr std::streamoff kPage = 4096, kNextLink = 7;
+  const int32_t first = readI32(14 + 120 * kTextIndex + 96);
+  const int32_t second = readI32(first * kPage + kNextLink);
+  ASSERT_NE(second, 0);
+  uint8_t back[4];
+  PutI32(back, first);
+  file.seekp(second * kPage + kNextLink);
+  file.write(reinterpret_cast<const char*>(back), 4);
+  file.close();
+  TDataCursor& cursor = Open("loop");
+  EXPECT_EQ(RaisedCode([&] { cursor.GetStopWords(); }), KORVEL_INDEXCORRUPT);
 }
 
 TEST_F(TextIndexTest, EditsKeepTheKeysOfTheirWords) {
