@@ -40,6 +40,9 @@ class TBenchData {
 
   // Workload 7: memo i (1..Memos), MemoMinBytes to MemoMaxBytes long.
   void MemoText(int32_t i, std::string& text) const;
+  // The words of workload 10's searches: each a word of one of the memos, of 6 to 20
+  // letters (longer than any stop word, shorter than the indexed part of a word).
+  const std::vector<std::string>& SearchWords() const { return searchWords_; }
   // Workload 8: the cell text of one unit's sub-table: rows of numbers, cells
   // separated by "," and every row ended by ";".
   const std::string& CellText(int32_t unit, int32_t subTable) const;
@@ -61,6 +64,7 @@ class TBenchData {
   std::vector<int32_t> deleteKeys_;
   std::string memoSource_;
   std::vector<std::string> cellTexts_;
+  std::vector<std::string> searchWords_;
 };
 
 }  // namespace bench

@@ -25,6 +25,8 @@ TBenchSizes ScaledSizes(int32_t records) {
   sizes.Deletes = Scaled(defaults.Deletes, sizes.Records, defaults.Records);
   sizes.Memos = Scaled(defaults.Memos, sizes.Records, defaults.Records);
   sizes.Units = Scaled(defaults.Units, sizes.Records, defaults.Records);
+  sizes.TextMemos = Scaled(defaults.TextMemos, sizes.Records, defaults.Records);
+  sizes.TextSearches = Scaled(defaults.TextSearches, sizes.Records, defaults.Records);
   return sizes;
 }
 

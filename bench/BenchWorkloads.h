@@ -5,8 +5,12 @@
 // own (the engine's exclusive table writes its buffers after it, SQLite commits it as
 // a transaction of its own), and "bulk", where all of them form one transaction.
 // Workloads 7 and 8 write and then read back, and 9 repeats 1 and 2 on a shared
-// table: each of those parts is timed and listed on its own too.
+// table: each of those parts is timed and listed on its own too. Workload 10 writes
+// memos under a full-text index (SQLite: an FTS5 table) in one transaction and then
+// searches it for single words; 11 changes the record table's name column so that
+// every record is copied into a new table (SQLite: a new table filled by a select).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -48,6 +52,9 @@ inline constexpr std::string_view kStatsWriteBulk = "8 statistics write, bulk";
 inline constexpr std::string_view kStatsRead = "8 statistics read back";
 inline constexpr std::string_view kSharedAppend = "9 append, shared";
 inline constexpr std::string_view kSharedLookup = "9 point look-ups, shared";
+inline constexpr std::string_view kTextWrite = "10 memo write under a text index, bulk";
+inline constexpr std::string_view kTextSearch = "10 one-word text searches";
+inline constexpr std::string_view kRestructure = "11 restructure by copy (longer name)";
 
 // One line of the report and how many operations its workload makes at given sizes.
 struct TLine {
@@ -66,20 +73,28 @@ inline constexpr auto kStatsPosts = [](const TBenchSizes& s) -> int64_t {
   return static_cast<int64_t>(s.Units) * (1 + s.SubTables);
 };
 inline constexpr auto kUnits = [](const TBenchSizes& s) -> int64_t { return s.Units; };
+inline constexpr auto kTextMemos = [](const TBenchSizes& s) -> int64_t { return s.TextMemos; };
+inline constexpr auto kTextSearches = [](const TBenchSizes& s) -> int64_t { return s.TextSearches; };
+// The records left after workload 6, copied one by one.
+inline constexpr auto kRecordsLeft = [](const TBenchSizes& s) -> int64_t {
+  return std::max<int64_t>(s.Records - s.Deletes, 1);
+};
 
-inline constexpr std::array<TLine, 17> kAll = {{
+inline constexpr std::array<TLine, 20> kAll = {{
     {kAppend, kRecords},          {kAppendBulk, kRecords},      {kLookup, kLookups},
     {kIndexWalk, kRecords},       {kRanges, kRangeCount},       {kModify, kModifies},
     {kModifyBulk, kModifies},     {kDelete, kDeletes},          {kDeleteBulk, kDeletes},
     {kMemoWrite, kMemos},         {kMemoWriteBulk, kMemos},     {kMemoRead, kMemos},
     {kStatsWrite, kStatsPosts},   {kStatsWriteBulk, kStatsPosts}, {kStatsRead, kUnits},
-    {kSharedAppend, kRecords},    {kSharedLookup, kLookups},
+    {kSharedAppend, kRecords},    {kSharedLookup, kLookups},    {kTextWrite, kTextMemos},
+    {kTextSearch, kTextSearches}, {kRestructure, kRecordsLeft},
 }};
 
 // What one operation is on each line, for the report's legend.
 inline constexpr std::string_view kOperationLegend =
     "an operation: one record appended, looked up, walked, modified or deleted; one range of keys; "
-    "one memo; one statistics post (a unit's record or one sub-table) written, one unit read back";
+    "one memo; one statistics post (a unit's record or one sub-table) written, one unit read back; "
+    "one search of a word; one record copied by a restructure";
 
 }  // namespace workload
 
