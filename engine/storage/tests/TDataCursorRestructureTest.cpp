@@ -229,6 +229,39 @@ TEST_F(RestructureTest, DroppedFieldIsReportedUntilTheHookStopsAsking) {
   EXPECT_EQ(Consistency("h"), "");
 }
 
+TEST_F(RestructureTest, AnAddedIndexIsTheOnlyOneBuilt) {
+  Make("a", 30);
+  const int32_t byNameRoot = Open("a").GetIndexDesc(1).RootPage;
+  cursors.clear();
+  TTableRestructureParams params = Current("a");
+  params.Definition.SecondaryCount = 2;
+  params.Definition.Indexes[2] = Index("ByAmount", {kAmount}, true);
+  Restructure("a", params);
+  TDataCursor& cursor = Open("a");
+  EXPECT_EQ(cursor.GetIndexDesc(1).RootPage, byNameRoot);
+  EXPECT_NE(cursor.GetIndexDesc(2).RootPage, 0);
+  cursors.clear();
+  EXPECT_EQ(Consistency("a"), "");
+}
+
+// With a hook that goes on, an unconvertible value is reported and stored as far as
+// it converted; the record stays.
+TEST_F(RestructureTest, UnconvertedValuesAreReportedAndTheRecordsKept) {
+  Make("c", 5);
+  TTableRestructureParams params = Current("c");
+  params.Definition.Fields[0].FieldType = edtInteger;
+  params.Definition.Fields[0].Size = 0;
+  params.Definition.SecondaryCount = 0;
+  params.Definition.Indexes[kTextIndex] = Index("", {kNote}, false);
+  std::vector<TLoss> losses;
+  Restructure("c", params, &losses);
+  EXPECT_EQ(losses.size(), 4u);  // five records, one deleted
+  for (const TLoss& loss : losses) EXPECT_EQ(loss, (TLoss{kLossNotConverted, "Name"}));
+  EXPECT_EQ(Open("c").GetTableRecordCount(), 4);
+  cursors.clear();
+  EXPECT_EQ(Consistency("c"), "");
+}
+
 TEST_F(RestructureTest, StoppedCopyLeavesTheTableAsItWas) {
   Make("s", 6);
   const TFiles original = FolderFiles(folder.Path());
