@@ -2,7 +2,6 @@
 
 #include <exception>
 
-
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EnginePaths.h"
 #include "engine/base/EKORVELEngineError.h"

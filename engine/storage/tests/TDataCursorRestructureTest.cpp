@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineRelease.h"
 #include "engine/base/FileFaultSeam.h"
 #include "engine/storage/TTableRestructureParams.h"
 #include "engine/storage/TableFileNames.h"
@@ -69,6 +70,7 @@ class RestructureTest : public RecordsTest {
 
   void SetUp() override {
     RecordsTest::SetUp();
+    SetEngineRelease(EngineRelease::R324);
     session->SetPrivateDir(privateFolder.Win(""));
   }
 

@@ -4,11 +4,13 @@
 // index giving the rows of the record-by-record evaluation.
 
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
 
+#include "engine/base/EngineRelease.h"
 #include "engine/base/FieldTypes.h"
 #include "engine/storage/ExtractTextWords.h"
 #include "engine/storage/TFilter.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kTitle = 1;  // string, under the text index
 constexpr int kBody = 2;   // memo, under the text index
 constexpr int kNumber = 3;
+constexpr size_t kTitleSize = 120;
 
 std::vector<std::string> Words(std::string_view text, bool wildcard = false) {
   std::vector<std::string> stopWords;
@@ -65,7 +68,7 @@ class TextIndexTest : public RecordsTest {
  protected:
   static TTableCreateParams TextDefinition() {
     TTableCreateParams params = Definition(
-        {Field("Title", edtString, 120), Field("Body", edtBlob, 0, edsMemo), Field("Number", edtInteger),
+        {Field("Title", edtString, kTitleSize), Field("Body", edtBlob, 0, edsMemo), Field("Number", edtInteger),
          Field("Id", edtInteger, 0, edsAutoInc)});
     params.Indexes[kTextIndex] = Index("Sys Text", {kTitle, kBody}, false);
     return params;
@@ -73,7 +76,12 @@ class TextIndexTest : public RecordsTest {
 
   void SetUp() override {
     RecordsTest::SetUp();
+    SetEngineRelease(EngineRelease::R324);
     Create("t", TextDefinition());
+  }
+  void TearDown() override {
+    RecordsTest::TearDown();
+    SetEngineRelease(EngineRelease::R324);
   }
 
   // Keys of index 32 of the table.
@@ -236,19 +244,37 @@ class TextSearchEquivalenceTest : public TextIndexTest {
 
   std::string Pick(const std::vector<std::string>& from) { return from[random() % from.size()]; }
 
+  // Without a language the older release compares words under US English, which
+  // reads GBK bytes as single characters (folding a trail byte "a" to "A"): its runs
+  // keep to ASCII words.
+  bool asciiOnly = false;
+
   const std::vector<std::string>& Pool() {
-    static const std::vector<std::string> pool = {
+    static const std::vector<std::string> all = {
         "apple", "Apple", "APPLE", "apply", "banana", "Banana", "cherry", "abc", "abcde", "ABCX", "the", "The",
         "AND", "of", "In", "was", std::string(70, 'w'), std::string(61, 'w') + "v", "x\x81\x5C" "y",
         "\x81\x60", "\x81\x41", "\x81\x61", "\xB0\x41\x81\x5C", platform::Gbk("表格"), "z_9"};
-    return pool;
+    static const std::vector<std::string> ascii = [] {
+      std::vector<std::string> words;
+      for (const std::string& word : all) {
+        if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+          words.push_back(word);
+        }
+      }
+      return words;
+    }();
+    return asciiOnly ? ascii : all;
   }
 
-  std::string Text(int words) {
+  // Words with separators, at most `limit` bytes (a title must fit its field whole).
+  std::string Text(int words, size_t limit = std::string::npos) {
     static const std::vector<std::string> separators = {" ", ", ", "-", "'", "  ", "\t"};
     std::string text;
-    for (int i = 0; i < words; ++i) text += (i > 0 ? Pick(separators) : "") + Pick(Pool());
-    return text;
+    for (int i = 0; i < words; ++i) {
+      const std::string next = (i > 0 ? Pick(separators) : "") + Pick(Pool());
+      if (text.size() + next.size() <= limit) text += next;
+    }
+    return text.empty() ? "x" : text;
   }
 
   std::optional<std::string> Body() {
@@ -268,7 +294,7 @@ class TextSearchEquivalenceTest : public TextIndexTest {
 
   void AppendRow(TDataCursor& cursor) {
     RecordBuffer record(cursor);
-    const TModelRow row{Text(1 + static_cast<int>(random() % 4)), Body()};
+    const TModelRow row{Text(1 + static_cast<int>(random() % 4), kTitleSize), Body()};
     record.SetText(kTitle, row.title);
     PutU32(record.data() + kRecordOffIdentifier, static_cast<uint32_t>(nextId++));
     if (row.body) WriteMemo(cursor, record, row.body);
@@ -284,7 +310,7 @@ class TextSearchEquivalenceTest : public TextIndexTest {
     TModelRow& row = rows[slot];
     const unsigned what = random() % 4;
     if (what == 0 || what == 3) {
-      row.title = Text(1 + static_cast<int>(random() % 4));
+      row.title = Text(1 + static_cast<int>(random() % 4), kTitleSize);
       record.SetText(kTitle, row.title);
     }
     if (what == 1 || what == 3) {
@@ -387,6 +413,10 @@ class TextSearchEquivalenceTest : public TextIndexTest {
     cursors.clear();
   }
 
+  // Batches of appends, modifies and deletes, each followed by random TEXTSEARCH
+  // filters; reopening and each way of restructure between them.
+  void RunEquivalence();
+
   int32_t AnySlot() {
     auto it = rows.begin();
     std::advance(it, static_cast<long>(random() % rows.size()));
@@ -394,7 +424,15 @@ class TextSearchEquivalenceTest : public TextIndexTest {
   }
 };
 
-TEST_F(TextSearchEquivalenceTest, IndexAnswersAsTheRecordsDoThroughEveryEdit) {
+TEST_F(TextSearchEquivalenceTest, IndexAnswersAsTheRecordsDoThroughEveryEdit) { RunEquivalence(); }
+
+TEST_F(TextSearchEquivalenceTest, UnderTheOlderReleaseAsciiWordsAgreeToo) {
+  SetEngineRelease(EngineRelease::R312);
+  asciiOnly = true;
+  RunEquivalence();
+}
+
+void TextSearchEquivalenceTest::RunEquivalence() {
   TDataCursor* cursor = &Open("t");
   cursor->SetSuppressAutoInc(true);
   for (int batch = 0; batch < 12; ++batch) {
