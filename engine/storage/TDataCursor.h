@@ -477,6 +477,7 @@ class TDataCursor {
   bool ConditionOfNode(const TExpToken& node, TFilterCondition& condition) const;
   // A TEXTSEARCH comparison that the full-text index answers (TFilterTextSearch.cpp).
   bool TextSearchOfNode(const TExpToken& node, uint16_t& field, std::string& searchText);
+  bool KeyFoldsAsRecords(const std::string& word) const;
   struct TKeyRange {
     std::vector<uint8_t> Low, High;
   };

@@ -162,9 +162,14 @@ bool TDataCursor::UpdateTextIndexEntries(const uint8_t* newRecord, const uint8_t
     CutTextWords(before.value_or(std::string()), false, oldWords);
     CutTextWords(after.value_or(std::string()), false, newWords);
     if (sameId) {
+      // A word both texts have keeps its key, when its key is the same: the lists
+      // may take two spellings for one word that the keys keep apart.
       for (int i = oldWords.Count(); i-- > 0;) {
         int at = 0;
-        if (!newWords.Find(oldWords.Strings(i), at)) continue;
+        if (!newWords.Find(oldWords.Strings(i), at) ||
+            platform::GbkUpperAscii(oldWords.Strings(i)) != platform::GbkUpperAscii(newWords.Strings(at))) {
+          continue;
+        }
         newWords.Delete(at);
         oldWords.Delete(i);
       }

@@ -2,13 +2,16 @@
 // each word of a text that is not a stop word, so it gives the same records as
 // reading them only where no stop word matters: `TEXTSEARCH(s IN f) = TRUE` (or
 // `<> FALSE`) over a field of the index, with a constant search text that has a word
-// which is not a stop word and no prefix ("th*") that a stop word begins with (the
-// text "the" has no key, but matches "th*"). Every other form is read record by
-// record.
+// which is not a stop word, no prefix ("th*") that a stop word begins with (the text
+// "the" has no key, but matches "th*"), and no word whose case the keys fold
+// otherwise than the records' comparison. Every other form is read record by record.
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "engine/base/ByteImage.h"
+#include "engine/base/EngineRelease.h"
 #include "engine/base/LocaleRoutines.h"
 #include "engine/base/TRecordsBitmapStack.h"
 #include "engine/expr/ExpressionTree.h"
@@ -17,6 +20,7 @@
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TFilter.h"
 #include "engine/storage/TIndexFile.h"
+#include "platform/Gbk.h"
 
 namespace korvel {
 
@@ -44,7 +48,45 @@ bool BooleanConstant(const TExpToken* node, bool& value) {
   return true;
 }
 
+// Double-byte characters outside the GBK rows of symbols, full-width forms, kana,
+// Greek, Cyrillic and pinyin (lead bytes A1 to A9); a prefix's "*" ends the word.
+bool IsChineseCharactersOnly(std::string_view word) {
+  if (!word.empty() && word.back() == '*') word.remove_suffix(1);
+  if (word.empty() || word.size() % 2 != 0) return false;
+  for (size_t i = 0; i < word.size(); i += 2) {
+    const auto lead = static_cast<unsigned char>(word[i]);
+    const auto trail = static_cast<unsigned char>(word[i + 1]);
+    if (lead < 0x81 || lead == 0xFF || (lead >= 0xA1 && lead <= 0xA9) || trail < 0x40 || trail == 0x7F ||
+        trail == 0xFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasByteAboveAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 }  // namespace
+
+// The keys fold the case of ASCII letters only; the records' words are compared
+// without case under the table's locale. Without a language the newer release
+// compares their bytes after folding the case of copies, so a word whose other
+// characters have no case there is found alike. The older release compares under US
+// English, which reads a GBK character as two single-byte ones (its trail byte "a"
+// equal to "A"): there a word with such bytes goes by records. Under a language the
+// locale equates more than case (full-width with plain letters, letters with their
+// tone marks), so only words made of Chinese characters alone are found alike.
+bool TDataCursor::KeyFoldsAsRecords(const std::string& word) const {
+  if (LanguageId() != 0) return IsChineseCharactersOnly(word);
+  if (!HasByteAboveAscii(word)) return true;
+  if (!IsRelease324()) return false;
+  std::string upper = word, lower = word;
+  UpperCaseLocale(LanguageId(), SortId(), upper);
+  LowerCaseLocale(LanguageId(), SortId(), lower);
+  return upper == platform::GbkUpperAscii(word) && lower == platform::GbkLowerAscii(word);
+}
 
 bool TDataCursor::TextSearchOfNode(const TExpToken& node, uint16_t& field, std::string& searchText) {
   if (node.Kind != ekBinary || (node.Operator != eoEqual && node.Operator != eoNotEqual)) return false;
@@ -65,6 +107,7 @@ bool TDataCursor::TextSearchOfNode(const TExpToken& node, uint16_t& field, std::
   bool indexedWord = false;
   for (int i = 0; i < words.Count(); ++i) {
     const std::string& word = words.Strings(i);
+    if (!KeyFoldsAsRecords(word)) return false;
     if (!IsPrefixWord(word)) {
       indexedWord = indexedWord || !IsStopWord(word);
       continue;

@@ -27,6 +27,7 @@ constexpr int kTitle = 1;  // string, under the text index
 constexpr int kBody = 2;   // memo, under the text index
 constexpr int kNumber = 3;
 constexpr size_t kTitleSize = 120;
+constexpr uint16_t kChinese = 2052;
 
 std::vector<std::string> Words(std::string_view text, bool wildcard = false) {
   std::vector<std::string> stopWords;
@@ -66,11 +67,12 @@ TEST(ExtractTextWordsTest, CutsTextsIntoWords) {
 
 class TextIndexTest : public RecordsTest {
  protected:
-  static TTableCreateParams TextDefinition() {
+  static TTableCreateParams TextDefinition(uint16_t languageId = 0) {
     TTableCreateParams params = Definition(
         {Field("Title", edtString, kTitleSize), Field("Body", edtBlob, 0, edsMemo), Field("Number", edtInteger),
          Field("Id", edtInteger, 0, edsAutoInc)});
     params.Indexes[kTextIndex] = Index("Sys Text", {kTitle, kBody}, false);
+    params.LanguageId = languageId;
     return params;
   }
 
@@ -239,31 +241,19 @@ struct TModelRow {
 class TextSearchEquivalenceTest : public TextIndexTest {
  protected:
   std::mt19937 random{20261214};
+  std::string table = "t";
   std::map<int32_t, TModelRow> rows;  // by slot
   int32_t nextId = 1;
 
   std::string Pick(const std::vector<std::string>& from) { return from[random() % from.size()]; }
 
-  // Without a language the older release compares words under US English, which
-  // reads GBK bytes as single characters (folding a trail byte "a" to "A"): its runs
-  // keep to ASCII words.
-  bool asciiOnly = false;
-
   const std::vector<std::string>& Pool() {
-    static const std::vector<std::string> all = {
+    static const std::vector<std::string> pool = {
         "apple", "Apple", "APPLE", "apply", "banana", "Banana", "cherry", "abc", "abcde", "ABCX", "the", "The",
         "AND", "of", "In", "was", std::string(70, 'w'), std::string(61, 'w') + "v", "x\x81\x5C" "y",
-        "\x81\x60", "\x81\x41", "\x81\x61", "\xB0\x41\x81\x5C", platform::Gbk("表格"), "z_9"};
-    static const std::vector<std::string> ascii = [] {
-      std::vector<std::string> words;
-      for (const std::string& word : all) {
-        if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-          words.push_back(word);
-        }
-      }
-      return words;
-    }();
-    return asciiOnly ? ascii : all;
+        "\x81\x60", "\x81\x41", "\x81\x61", "\xB0\x41\x81\x5C", platform::Gbk("表格"), "z_9",
+        platform::Gbk("ａｂｃ"), platform::Gbk("ＡＢＣ")};
+    return pool;
   }
 
   // Words with separators, at most `limit` bytes (a title must fit its field whole).
@@ -393,7 +383,7 @@ class TextSearchEquivalenceTest : public TextIndexTest {
   // One restructure of each way in turn: a copy (the records move to slots 1, 2, ...
   // in their order), a rebuild of the text index under new stop words, a rename.
   void Restructure(int way) {
-    TDataCursor& cursor = NewCursor("t", true);
+    TDataCursor& cursor = NewCursor(table, true);
     cursor.Open();
     TTableRestructureParams params = CurrentDefinition(cursor);
     cursor.Close();
@@ -426,31 +416,40 @@ class TextSearchEquivalenceTest : public TextIndexTest {
 
 TEST_F(TextSearchEquivalenceTest, IndexAnswersAsTheRecordsDoThroughEveryEdit) { RunEquivalence(); }
 
-TEST_F(TextSearchEquivalenceTest, UnderTheOlderReleaseAsciiWordsAgreeToo) {
+// Without a language the older release compares words under US English, which reads
+// GBK bytes as single characters: words with such bytes go by records there.
+TEST_F(TextSearchEquivalenceTest, UnderTheOlderReleaseToo) {
   SetEngineRelease(EngineRelease::R312);
-  asciiOnly = true;
+  RunEquivalence();
+}
+
+// Under a language the records' comparison folds the case of full-width letters too:
+// words with such letters go by records.
+TEST_F(TextSearchEquivalenceTest, UnderALanguageToo) {
+  table = "c";
+  Create(table, TextDefinition(kChinese));
   RunEquivalence();
 }
 
 void TextSearchEquivalenceTest::RunEquivalence() {
-  TDataCursor* cursor = &Open("t");
+  TDataCursor* cursor = &Open(table);
   cursor->SetSuppressAutoInc(true);
   for (int batch = 0; batch < 12; ++batch) {
     for (int i = 0; i < 12; ++i) AppendRow(*cursor);
     for (int i = 0; i < 6 && !rows.empty(); ++i) ModifyRow(*cursor, AnySlot());
     for (int i = 0; i < 5 && !rows.empty(); ++i) DeleteRow(*cursor, AnySlot());
-    ASSERT_EQ(Consistency("t"), "") << "batch " << batch;
+    ASSERT_EQ(Consistency(table), "") << "batch " << batch;
     for (int i = 0; i < 10; ++i) CheckOneFilter(*cursor);
     if (batch % 4 == 3) {
       cursors.clear();
-      cursor = &Open("t");
+      cursor = &Open(table);
       cursor->SetSuppressAutoInc(true);
     } else if (batch % 4 == 1) {
       cursors.clear();
       Restructure(batch / 4);
-      cursor = &Open("t");
+      cursor = &Open(table);
       cursor->SetSuppressAutoInc(true);
-      ASSERT_EQ(Consistency("t"), "") << "restructure " << batch / 4;
+      ASSERT_EQ(Consistency(table), "") << "restructure " << batch / 4;
       for (int i = 0; i < 10; ++i) CheckOneFilter(*cursor);
     }
   }
@@ -470,6 +469,11 @@ TEST_F(TextSearchEquivalenceTest, OnlyTrueTestsOfIndexedWordsGoThroughTheIndex) 
   EXPECT_EQ(level("TEXTSEARCH('apple' IN Title) = FALSE"), 0);
   EXPECT_EQ(level("TEXTSEARCH('the' IN Title) = TRUE"), 0);
   EXPECT_EQ(level("TEXTSEARCH('th*' IN Title) = TRUE"), 0);
+  const std::string chinese = platform::Gbk("表格");
+  EXPECT_EQ(level("TEXTSEARCH('" + chinese + "' IN Title) = TRUE"), 2);
+  SetEngineRelease(EngineRelease::R312);
+  EXPECT_EQ(level("TEXTSEARCH('" + chinese + "' IN Title) = TRUE"), 0);
+  EXPECT_EQ(level("TEXTSEARCH('apple' IN Title) = TRUE"), 2);
 }
 
 }  // namespace
