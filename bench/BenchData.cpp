@@ -1,5 +1,7 @@
 #include "bench/BenchData.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <numeric>
 
@@ -114,6 +116,20 @@ TBenchData::TBenchData(const TBenchSizes& sizes) : sizes_(sizes) {
   }
   for (int32_t i = 0; i < sizes.FindKeys; ++i) {
     findKeys_.push_back(1 + random.Below(dataSetRecords));
+  }
+  std::string text;
+  for (int32_t k = 0; k < sizes.TextSearches; ++k) {
+    MemoText(1 + k % std::max(sizes.TextMemos, 1), text);
+    std::string word;
+    for (char c : text + " ") {
+      if (std::isalnum(static_cast<unsigned char>(c))) {
+        word.push_back(c);
+        continue;
+      }
+      if (word.size() >= 6 && word.size() <= 20) break;
+      word.clear();
+    }
+    searchWords_.push_back(word.empty() ? std::string("absent") : word);
   }
 }
 

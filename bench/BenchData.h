@@ -46,6 +46,9 @@ class TBenchData {
   const std::vector<int32_t>& FilterKeys() const { return filterKeys_; }
   const std::vector<int32_t>& FindKeys() const { return findKeys_; }
 
+  // The words of workload 13's searches: each a word of one of the memos, of 6 to 20
+  // letters (longer than any stop word, shorter than the indexed part of a word).
+  const std::vector<std::string>& SearchWords() const { return searchWords_; }
   // Workload 8: the cell text of one unit's sub-table: rows of numbers, cells
   // separated by "," and every row ended by ";".
   const std::string& CellText(int32_t unit, int32_t subTable) const;
@@ -69,6 +72,7 @@ class TBenchData {
   std::vector<std::string> cellTexts_;
   std::vector<int32_t> filterKeys_;
   std::vector<int32_t> findKeys_;
+  std::vector<std::string> searchWords_;
 };
 
 }  // namespace bench

@@ -28,6 +28,8 @@ TBenchSizes ScaledSizes(int32_t records) {
   sizes.DataSetRecords = Scaled(defaults.DataSetRecords, sizes.Records, defaults.Records);
   sizes.FilterToggles = Scaled(defaults.FilterToggles, sizes.Records, defaults.Records);
   sizes.FindKeys = Scaled(defaults.FindKeys, sizes.Records, defaults.Records);
+  sizes.TextMemos = Scaled(defaults.TextMemos, sizes.Records, defaults.Records);
+  sizes.TextSearches = Scaled(defaults.TextSearches, sizes.Records, defaults.Records);
   return sizes;
 }
 

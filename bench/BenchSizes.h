@@ -17,6 +17,8 @@ struct TBenchSizes {
   int32_t Memos = 20000;         // workload 7: memo values written and read back
   int32_t MemoMinBytes = 1024;
   int32_t MemoMaxBytes = 8192;
+  int32_t TextMemos = 5000;      // workload 13: memos written under a full-text index
+  int32_t TextSearches = 500;    // workload 13: one-word searches of that index
   int32_t Units = 2000;          // workload 8: reporting units of the statistics table
   int32_t SubTables = 30;        // sub-tables per unit, one memo each
   int32_t CellTextBytes = 2048;  // about this much cell text per sub-table

@@ -8,7 +8,11 @@
 // table: each of those parts is timed and listed on its own too. Workloads 10 to 12
 // read a table with a memo through the engine's dataset components and, on a line
 // of its own, through a bare cursor; SQLite runs its statements once for each line.
+// Workload 13 writes memos under a full-text index (SQLite: an FTS5 table) in one transaction and then
+// searches it for single words; 14 changes the record table's name column so that
+// every record is copied into a new table (SQLite: a new table filled by a select).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -56,6 +60,9 @@ inline constexpr std::string_view kDataSetFilter = "11 filter on and off, datase
 inline constexpr std::string_view kCursorFilter = "11 filter on and off, cursor";
 inline constexpr std::string_view kDataSetFindKey = "12 FindKey, dataset";
 inline constexpr std::string_view kCursorFindKey = "12 key search, cursor";
+inline constexpr std::string_view kTextWrite = "13 memo write under a text index, bulk";
+inline constexpr std::string_view kTextSearch = "13 one-word text searches";
+inline constexpr std::string_view kRestructure = "14 restructure by copy (longer name)";
 
 // One line of the report and how many operations its workload makes at given sizes.
 struct TLine {
@@ -77,8 +84,14 @@ inline constexpr auto kUnits = [](const TBenchSizes& s) -> int64_t { return s.Un
 inline constexpr auto kDataSetRecords = [](const TBenchSizes& s) -> int64_t { return s.DataSetRecords; };
 inline constexpr auto kFilterToggles = [](const TBenchSizes& s) -> int64_t { return s.FilterToggles; };
 inline constexpr auto kFindKeys = [](const TBenchSizes& s) -> int64_t { return s.FindKeys; };
+inline constexpr auto kTextMemos = [](const TBenchSizes& s) -> int64_t { return s.TextMemos; };
+inline constexpr auto kTextSearches = [](const TBenchSizes& s) -> int64_t { return s.TextSearches; };
+// The records left after workload 6, copied one by one.
+inline constexpr auto kRecordsLeft = [](const TBenchSizes& s) -> int64_t {
+  return std::max<int64_t>(s.Records - s.Deletes, 1);
+};
 
-inline constexpr std::array<TLine, 23> kAll = {{
+inline constexpr std::array<TLine, 26> kAll = {{
     {kAppend, kRecords},          {kAppendBulk, kRecords},      {kLookup, kLookups},
     {kIndexWalk, kRecords},       {kRanges, kRangeCount},       {kModify, kModifies},
     {kModifyBulk, kModifies},     {kDelete, kDeletes},          {kDeleteBulk, kDeletes},
@@ -87,13 +100,16 @@ inline constexpr std::array<TLine, 23> kAll = {{
     {kSharedAppend, kRecords},    {kSharedLookup, kLookups},    {kDataSetWalk, kDataSetRecords},
     {kCursorWalk, kDataSetRecords}, {kDataSetFilter, kFilterToggles}, {kCursorFilter, kFilterToggles},
     {kDataSetFindKey, kFindKeys}, {kCursorFindKey, kFindKeys},
+    {kTextWrite, kTextMemos},
+    {kTextSearch, kTextSearches}, {kRestructure, kRecordsLeft},
 }};
 
 // What one operation is on each line, for the report's legend.
 inline constexpr std::string_view kOperationLegend =
     "an operation: one record appended, looked up, walked, modified or deleted; one range of keys; "
     "one memo; one statistics post (a unit's record or one sub-table) written, one unit read back; "
-    "one record of the dataset table walked, one filter set, switched on, read and off, one key searched";
+    "one record of the dataset table walked, one filter set, switched on, read and off, one key searched; "
+    "one search of a word; one record copied by a restructure";
 
 }  // namespace workload
 

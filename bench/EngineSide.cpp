@@ -16,6 +16,8 @@
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
+#include "engine/storage/TFilter.h"
+#include "engine/storage/TTableRestructureParams.h"
 #include "platform/WinPath.h"
 
 namespace bench {
@@ -28,6 +30,7 @@ constexpr char kRecordTable[] = "BENCH";
 constexpr char kMemoTable[] = "MEMO";
 constexpr char kStatsTable[] = "DATA";
 constexpr char kSharedTable[] = "SHARED";
+constexpr char kTextTable[] = "TEXT";
 
 class TEngineBench {
  public:
@@ -65,6 +68,18 @@ class TEngineBench {
       report_.Measure(kDelete, [&] { return Closing(Delete(Table(kRecordTable, true))); });
       // What the modifications and deletes left: every remaining record (not timed).
       report_.Timings.back().Check = WalkHash(Table(kRecordTable, true), korvel::kPrimaryIndex);
+      Closing(0);
+      report_.Measure(kRestructure, [&] { return Restructure(kRecordTable); });
+    });
+    Group([&] {
+      korvel::TTableCreateParams params = MemoTableParams();
+      params.Indexes[korvel::kTextIndex].FieldCount = 1;
+      params.Indexes[korvel::kTextIndex].FieldNumbers[0] = kMemoBodyField;
+      CreateTable(kTextTable, params);
+      report_.Measure(kTextWrite, [&] {
+        return InTransaction([&] { return MemoWrite(Table(kTextTable, true), data_.Sizes().TextMemos); });
+      });
+      report_.Measure(kTextSearch, [&] { return Closing(TextSearches(Table(kTextTable, true))); });
     });
     Group([&] {
       CreateTable(kMemoTable, MemoTableParams());
@@ -272,17 +287,53 @@ class TEngineBench {
     return data_.DeleteKeys().size();
   }
 
-  uint64_t MemoWrite(TDataCursor& cursor) {
+  // Each search a filter on the text index, its rows counted.
+  uint64_t TextSearches(TDataCursor& cursor) {
+    uint64_t found = 0;
+    for (const std::string& word : data_.SearchWords()) {
+      korvel::TFilter* filter = cursor.AddFilter("TEXTSEARCH('" + word + "' IN BODY) = TRUE", {});
+      cursor.ActivateFilter(filter);
+      found += static_cast<uint64_t>(cursor.GetRecordCount());
+      cursor.DropFilter(filter);
+    }
+    return found;
+  }
+
+  // The name column ten bytes longer: every record is copied into a new table. The
+  // check is the records the table has afterwards.
+  uint64_t Restructure(const char* table) {
+    TDataCursor cursor(*directory_);
+    cursor.SetTableName(table);
+    cursor.Open();
+    korvel::TTableRestructureParams params;
+    korvel::TTableCreateParams& definition = params.Definition;
+    for (int i = 1; i <= cursor.GetFieldCount(); ++i) definition.Fields.push_back(cursor.GetTableFieldDesc(i));
+    definition.SecondaryCount = cursor.GetSecondaryIndexCount();
+    for (int i = 0; i <= definition.SecondaryCount; ++i) definition.Indexes[static_cast<size_t>(i)] = cursor.GetIndexDesc(i);
+    definition.RecordOrderPrimary = false;
+    cursor.Close();
+    definition.Fields[kNameField - 1].Size = static_cast<uint8_t>(kNameBytes + 10);
+    params.NoBackup = true;
+    cursor.SetExclusive(true);
+    cursor.RestructureTable(params);
+    cursor.SetExclusive(false);
+    cursor.Open();
+    return static_cast<uint64_t>(cursor.GetTableRecordCount());
+  }
+
+  uint64_t MemoWrite(TDataCursor& cursor) { return MemoWrite(cursor, data_.Sizes().Memos); }
+
+  uint64_t MemoWrite(TDataCursor& cursor, int32_t memos) {
     TRecordBuffer buffer(cursor.RecordBufferSize());
     std::string text;
-    for (int32_t i = 1; i <= data_.Sizes().Memos; ++i) {
+    for (int32_t i = 1; i <= memos; ++i) {
       data_.MemoText(i, text);
       cursor.InitRecord(buffer.data());
       cursor.SetFieldData(kMemoIdField, buffer.data(), false, false, Bytes(&i));
       WriteBlob(cursor, kMemoBodyField, buffer, text);
       cursor.AppendRecord(buffer.data(), false);
     }
-    return static_cast<uint64_t>(data_.Sizes().Memos);
+    return static_cast<uint64_t>(memos);
   }
 
   uint64_t MemoRead(TDataCursor& cursor) {

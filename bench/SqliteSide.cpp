@@ -50,6 +50,11 @@ class TSqliteBench {
     report_.Measure(kDelete, [&] { return Delete(); });
     // What the modifications and deletes left: every remaining record (not timed).
     report_.Timings.back().Check = TableHash("bench");
+    report_.Measure(kRestructure, [&] { return InTransaction([&] { return Restructure(); }); });
+
+    db_.Execute("CREATE VIRTUAL TABLE text USING fts5(body)");
+    report_.Measure(kTextWrite, [&] { return InTransaction([&] { return TextWrite(); }); });
+    report_.Measure(kTextSearch, [&] { return InTransaction([&] { return TextSearches(); }); });
 
     db_.Execute("CREATE TABLE memo(id INTEGER PRIMARY KEY, body BLOB)");
     report_.Measure(kMemoWrite, [&] { return MemoWrite(); });
@@ -192,6 +197,44 @@ class TSqliteBench {
       check += RowHash(select);
     }
     return check;
+  }
+
+  // A column's type changes only by copying every row into a new table.
+  uint64_t Restructure() {
+    db_.Execute("CREATE TABLE bench_new(id INTEGER PRIMARY KEY, name TEXT, amount REAL, day INTEGER)");
+    db_.Execute("INSERT INTO bench_new SELECT id, name, amount, day FROM bench");
+    db_.Execute("DROP TABLE bench");
+    db_.Execute("ALTER TABLE bench_new RENAME TO bench");
+    db_.Execute("CREATE INDEX bench_name ON bench(name)");
+    TSqliteStatement count(db_.Handle(), "SELECT count(*) FROM bench");
+    count.Step();
+    return static_cast<uint64_t>(count.Int(0));
+  }
+
+  uint64_t TextWrite() {
+    TSqliteStatement insert(db_.Handle(), "INSERT INTO text(rowid, body) VALUES (?, ?)");
+    std::string text;
+    for (int32_t i = 1; i <= data_.Sizes().TextMemos; ++i) {
+      data_.MemoText(i, text);
+      insert.BindInt(1, i);
+      insert.BindText(2, text);
+      insert.Run();
+    }
+    return static_cast<uint64_t>(data_.Sizes().TextMemos);
+  }
+
+  uint64_t TextSearches() {
+    TSqliteStatement search(db_.Handle(), "SELECT count(*) FROM text WHERE text MATCH ?");
+    uint64_t found = 0;
+    for (const std::string& word : data_.SearchWords()) {
+      // Bound without a copy: the text must live until the step.
+      const std::string phrase = "\"" + word + "\"";
+      search.BindText(1, phrase);
+      search.Step();
+      found += static_cast<uint64_t>(search.Int(0));
+      search.Reset();
+    }
+    return found;
   }
 
   uint64_t MemoWrite() {

@@ -3,6 +3,8 @@
 // characters ended by a space character; other characters neither end a word nor
 // enter it. With the wildcard on, "*" belongs to words (a search word "abc*" is a
 // prefix). The list counts each distinct word's occurrences (at most 65535).
+// A GBK double-byte character is always one character of a word, whatever its bytes
+// would be alone.
 
 #include <string_view>
 
@@ -11,7 +13,7 @@
 
 namespace korvel {
 
-// Characters of a word beyond this many are dropped.
+// Bytes of a word beyond this many are dropped (a double-byte character whole).
 constexpr size_t kMaxTextWordLength = 60;
 
 void ExtractTextWords(std::string_view text, TLanguageStringList& words, bool wildcard,

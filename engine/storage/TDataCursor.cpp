@@ -128,6 +128,16 @@ void TDataCursor::SetIndexProgressHook(void* userData, TProgressHook hook) {
   indexProgressHook_ = std::move(hook);
 }
 
+void TDataCursor::SetRestructureProgressHook(void* userData, TProgressHook hook) {
+  restructureProgressUserData_ = userData;
+  restructureProgressHook_ = std::move(hook);
+}
+
+void TDataCursor::SetDataLostHook(void* userData, TDataLostHook hook) {
+  dataLostUserData_ = userData;
+  dataLostHook_ = std::move(hook);
+}
+
 // --- Table properties ---
 
 std::string TDataCursor::GetDescription() const {

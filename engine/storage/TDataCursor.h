@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,13 +63,22 @@ class TRecord;
 struct TDataHeader;
 struct TTableCreateParams;
 struct TTableSortOptions;
+struct TTableRestructureParams;
+class TDataLossReporter;
+struct TRestructurePlan;
+enum class TRestructureWay;
 
 class TDataCursor {
  public:
   // Asked for a table password; expected to add one to the session and answer true.
   using TPasswordHandler = std::function<bool(void* userData, TDataCursor& cursor)>;
-  // Progress of an index build in percent.
+  // Progress of an index build or a restructure in percent.
   using TProgressHook = std::function<void(void* userData, int32_t percent)>;
+  // A record or value a restructure cannot carry over (TDataLossCause) with the index
+  // or field it concerns. Clearing `continueOn` stops the restructure; setting
+  // `stopAsking` takes every further loss with the `continueOn` last set, unasked.
+  using TDataLostHook = std::function<void(void* userData, int32_t cause, std::string_view context,
+                                           bool& continueOn, bool& stopAsking)>;
 
   explicit TDataCursor(TDataDirectory& directory);
   ~TDataCursor();
@@ -89,6 +99,8 @@ class TDataCursor {
   void SetPasswordHandler(void* userData, TPasswordHandler handler);
   bool CallPasswordHandler();
   void SetIndexProgressHook(void* userData, TProgressHook hook);
+  void SetRestructureProgressHook(void* userData, TProgressHook hook);
+  void SetDataLostHook(void* userData, TDataLostHook hook);
 
   const std::string& TableName() const { return tableName_; }
   bool Exclusive() const { return exclusive_; }
@@ -134,6 +146,9 @@ class TDataCursor {
   // Writes what a write of this cursor changed: a shared table through the table's
   // flush, an exclusive one only the changed files.
   void FlushBuffers(const TWriteFlush& flush);
+  // Forgets the table's cached pages and blocks (and rereads its headers) after its
+  // files were replaced under it.
+  void ResetBuffers(bool trim, bool reloadHeaders);
   int32_t SetToCursor(TDataCursor& other);
 
   // --- Descriptors ---
@@ -190,6 +205,9 @@ class TDataCursor {
   void SetIndexName(std::string_view name);
   void AddIndex(TIndexDescriptor descriptor, uint8_t option);
   void DeleteIndex(std::string_view name, bool removeDefinition);
+  // Frees the index's pages and takes it out as DeleteIndex does (its definition kept
+  // unless `removeDefinition`), without moving the cursor.
+  void EmptyIndex(uint8_t number, bool removeDefinition);
   void BuildKey(const uint8_t* record, uint8_t* key) const { Active().BuildKey(record, key); }
   void BuildDeletedKey(const uint8_t* record, uint8_t* key) const { TCursorIndex::BuildDeletedKey(record, key); }
   void CheckResult(int32_t code) const;
@@ -242,6 +260,13 @@ class TDataCursor {
                           const CharSet256& includeChars);
   void LoadTextIndexParams();
   void ReadTextIndexParams();
+  // The key of index 32 for a word of a field of the record with this identifier.
+  static std::vector<uint8_t> TextIndexKey(uint16_t field, std::string_view word, uint32_t identifier);
+  // The record's entries in index 32 as an append makes them, each memo read from its
+  // stored chain (a rebuild of the index).
+  void RebuildTextIndexEntries(const uint8_t* record);
+  // Writes replaced parameters into the parameter pages (done when the cursor closes).
+  void SaveTextIndexParams();
 
   // --- Visible records (record order) ---
   const TRecordsBitmap& VisibleBitmap() const { return visible_; }
@@ -312,6 +337,9 @@ class TDataCursor {
   int32_t TruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize);
   int32_t GetBlobSize(int field, uint8_t* buffer, bool tableNumbering, int32_t& size);
   void FreeRecordBlobs(uint8_t* buffer);
+  // A blob field's whole value: of the blob open in the record buffer, else of its
+  // stored chain; nullopt when the field is null.
+  std::optional<std::string> MemoFieldText(const TFieldDescriptor& field, const uint8_t* record);
   void FreeAllBlobs(bool all, bool localOnly = false);
   bool IsOpenBlob(int32_t reference) const;
   int32_t BlobBlockCount(int32_t bytes) const;
@@ -347,6 +375,12 @@ class TDataCursor {
   // Needs an exclusive cursor (10253). A table with any index is left as it is. The
   // cursor is not moved; its view follows the table's new records.
   void SortTable(const std::vector<TFieldDescriptor>& sortFields, const TTableSortOptions& options);
+
+  // --- Restructure (TDataCursorRestructure.cpp and the files it names) ---
+  // Changes the closed table to the new definition: a copy into a new table when the
+  // record layout changes, else a rebuild of the changed indexes in place, else only
+  // the descriptors. Needs a closed, exclusive, writable cursor.
+  void RestructureTable(const TTableRestructureParams& params);
 
   // --- Table-file work of a restructure (TDataCursorRestructureFiles.cpp) ---
   // Renames the closed table's files to their backup extensions.
@@ -465,6 +499,9 @@ class TDataCursor {
   int FindIndexForField(uint16_t field, bool ignoreCase, bool anyCase) const;
   uint8_t OptimizeNode(TExpToken* node, bool useEstimates, bool countKeys);
   bool ConditionOfNode(const TExpToken& node, TFilterCondition& condition) const;
+  // A TEXTSEARCH comparison that the full-text index answers (TFilterTextSearch.cpp).
+  bool TextSearchOfNode(const TExpToken& node, uint16_t& field, std::string& searchText);
+  bool KeyFoldsAsRecords(const std::string& word) const;
   struct TKeyRange {
     std::vector<uint8_t> Low, High;
   };
@@ -493,6 +530,8 @@ class TDataCursor {
   };
 
   class TParameterReader;
+  class TParameterWriter;
+  void WriteTextIndexParams();
 
   // What a blob buffer asks of the cursor: the table's blob file and "start again".
   class TBlobSide : public TBlobCursor {
@@ -530,6 +569,26 @@ class TDataCursor {
                       TFieldDescriptor& descriptor) const;
   void SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer, const TBlobBuffer& blob) const;
   bool IsTextIndexField(uint16_t fieldNo) const;
+  bool MemoFieldModified(const TFieldDescriptor& field, const uint8_t* record) const;
+  // Full-text index upkeep (TDataCursorTextIndex.cpp); `undo` may be nullptr.
+  bool HasTextIndex() const;
+  // Loads the parameters before an edit takes its locks (the words are cut under them).
+  void PrepareTextIndex();
+  std::vector<TFieldDescriptor> TextIndexFieldDescs() const;
+  // The words of a text under the loaded parameters.
+  void CutTextWords(std::string_view text, bool wildcard, TLanguageStringList& words) const;
+  std::optional<std::string> StringFieldText(const TFieldDescriptor& field, const uint8_t* record) const;
+  bool IsStopWord(const std::string& word) const;
+  void InsertTextKeys(uint16_t field, const TLanguageStringList& words, const uint8_t* record, int32_t slot,
+                      TKeyUndo* undo, bool& changed);
+  void DeleteTextKeys(uint16_t field, const TLanguageStringList& words, const uint8_t* record, int32_t slot,
+                      TKeyUndo* undo, bool& changed);
+  void ForEachTextFieldWords(const uint8_t* record,
+                             const std::function<void(uint16_t, const TLanguageStringList&)>& use);
+  void AddTextIndexEntries(const uint8_t* record, int32_t slot, TKeyUndo* undo);
+  void RemoveTextIndexEntries(const uint8_t* record, int32_t slot, TKeyUndo* undo);
+  // Whether any entry was deleted or inserted.
+  bool UpdateTextIndexEntries(const uint8_t* newRecord, const uint8_t* oldRecord, int32_t slot, TKeyUndo* undo);
   std::vector<int32_t> SetAsideBlobChanges(int32_t slot);
   void RestoreBlobChanges(const std::vector<int32_t>& changed);
   void FreeOpenBlobsOfRecord(int32_t slot);
@@ -614,6 +673,22 @@ class TDataCursor {
   // Index build.
   void FillNewIndex(TIndexHandle& index);
 
+  // Restructure steps (TDataCursorRestructure*.cpp).
+  void RestructureOpenTable(TRestructurePlan& plan);
+  std::vector<TFieldDescriptor> TableFieldDescs() const;
+  TRestructureWay ChooseRestructureWay(const TRestructurePlan& plan);
+  bool TextIndexNeedsRebuild(const TTableCreateParams& definition, const std::vector<TFieldDescriptor>& fields) const;
+  void RestructureByCopy(TRestructurePlan& plan, TDataLossReporter& losses);
+  // Copies every live record; false when the hook stopped the copy.
+  bool CopyRecords(const TRestructurePlan& plan, TDataCursor& target, TDataLossReporter& losses);
+  // Fills the target's buffer from the record; false when the hook stopped the copy.
+  bool ConvertRecord(const TRestructurePlan& plan, TDataCursor& target, const uint8_t* record, uint8_t* buffer,
+                     TDataLossReporter& losses);
+  void RebuildIndexes(TRestructurePlan& plan, TDataLossReporter& losses);
+  void FillRebuiltIndexes(const std::vector<uint8_t>& marked, bool textMarked, TDataLossReporter& losses);
+  void RewriteDescriptors(const TRestructurePlan& plan);
+  void ReportRestructureProgress(int32_t slot, int32_t slots, int32_t& reported);
+
   TDataDirectory& directory_;
   TDataTable* table_ = nullptr;
   std::string tableName_;
@@ -633,6 +708,10 @@ class TDataCursor {
   void* passwordUserData_ = nullptr;
   TProgressHook indexProgressHook_;
   void* indexProgressUserData_ = nullptr;
+  TProgressHook restructureProgressHook_;
+  void* restructureProgressUserData_ = nullptr;
+  TDataLostHook dataLostHook_;
+  void* dataLostUserData_ = nullptr;
   bool statementSource_ = false;
 
   int32_t position_ = 0;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/base/ByteImage.h"
@@ -78,6 +80,29 @@ bool TDataCursor::IsTextIndexField(uint16_t fieldNo) const {
     if (text.FieldNumbers[static_cast<size_t>(i)] == fieldNo) return true;
   }
   return false;
+}
+
+bool TDataCursor::MemoFieldModified(const TFieldDescriptor& field, const uint8_t* record) const {
+  const int32_t reference = FieldReference(field, record);
+  const TBlobBuffer* blob = reference < 0 ? openBlobs_.Find(-reference) : nullptr;
+  return blob != nullptr && blob->Modified();
+}
+
+// The blob open in the buffer gives what an edit made of the value; a stored chain is
+// read into a buffer of its own, outside the open-blob list.
+std::optional<std::string> TDataCursor::MemoFieldText(const TFieldDescriptor& field, const uint8_t* record) {
+  const int32_t reference = FieldReference(field, record);
+  if (reference < 0) {
+    const TBlobBuffer* blob = openBlobs_.Find(-reference);
+    if (blob == nullptr) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(blob->Data()), static_cast<size_t>(blob->Size()));
+  }
+  if (reference == 0 || record[field.Offset] == 0) return std::nullopt;
+  TBlobBuffer stored(blobSide_);
+  stored.SetFirstBlock(reference);
+  stored.SetBlobIdentifier(static_cast<int32_t>(StoredBlobIdentifier(field, record)));
+  stored.Load();
+  return std::string(reinterpret_cast<const char*>(stored.Data()), static_cast<size_t>(stored.Size()));
 }
 
 bool TDataCursor::IsOpenBlob(int32_t reference) const { return openBlobs_.Find(reference) != nullptr; }

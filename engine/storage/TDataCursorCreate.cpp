@@ -222,6 +222,7 @@ void TDataCursor::CreateTable(const TTableCreateParams& given) {
   definition.Fields = params.Fields;
   definition.PrimaryIndex = params.Indexes[kPrimaryIndex];
   for (int i = 1; i <= params.SecondaryCount; ++i) definition.SecondaryIndexes.push_back(params.Indexes[i]);
+  definition.TextIndex = params.Indexes[kTextIndex];
 
   TDataTable* table = nullptr;
   CheckResult(directory_.CreateTable(tableName_, inMemory_, temporary_, definition, table));

@@ -19,21 +19,9 @@
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
 #include "engine/storage/TIndexHandle.h"
+#include "engine/storage/TKeyUndo.h"
 
 namespace korvel {
-
-// The index changes of one append, modify or delete, to be taken back after a
-// failure: in the index, `added` (when not empty) went in for `slot`; `removed`
-// (when not empty) was there before.
-struct TDataCursor::TKeyUndo {
-  struct Change {
-    TIndexHandle* index;
-    std::vector<uint8_t> added;
-    std::vector<uint8_t> removed;
-    int32_t slot;
-  };
-  std::vector<Change> changes;
-};
 
 namespace {
 
@@ -186,6 +174,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   if (IsRemote()) RaiseRemoteSessionUnavailable();
   if (readOnly_) Raise(KORVEL_OSEACCES);
   ValidateRecord(buffer);
+  PrepareTextIndex();
   BeginWrite();
   const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
@@ -215,6 +204,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     } else {
       ReplaceDeletedKey(oldDeletedKey, key, slot, undo);
     }
+    AddTextIndexEntries(work.data(), slot, &undo);
     const bool blobWritten = PostBlobs(work.data());
 
     // Nothing below fails on the indexes' account: the slot is taken now.
@@ -247,6 +237,7 @@ void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool repositio
   ValidateRecord(buffer);
   const bool optimistic = directory_.Session().LockProtocol() == 1;
   const std::vector<uint8_t> kept(record_.begin(), record_.begin() + physicalRecordSize_);
+  PrepareTextIndex();
   BeginWrite();
   bool lockedHere = false;
   int32_t slot = 0;
@@ -271,6 +262,7 @@ void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool repositio
     CheckUniqueKeys(work.data(), current.data());
     bool indexChanged = false;
     ReplaceRecordKeys(current.data(), work.data(), slot, undo, indexChanged);
+    if (UpdateTextIndexEntries(work.data(), current.data(), slot, &undo)) indexChanged = true;
     const bool blobWritten = PostBlobs(work.data());
     // A supplied identifier raises the table's counter only once the modify cannot fail
     // on the indexes' or the blobs' account.
@@ -325,6 +317,7 @@ bool TDataCursor::TakeOutRecord(const uint8_t* record, int32_t slot, int skipInd
   bool blobWritten = false;
   try {
     DeleteRecordKeys(current.data(), slot, skipIndex, undo);
+    RemoveTextIndexEntries(current.data(), slot, &undo);
     if (DataFile().BlobFieldCount() > 0) {
       ClearRecordBlobs(current.data());
       blobWritten = PostBlobs(current.data());
@@ -348,6 +341,7 @@ bool TDataCursor::TakeOutRecord(const uint8_t* record, int32_t slot, int skipInd
 void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
   if (IsRemote()) RaiseRemoteSessionUnavailable();
   if (readOnly_) Raise(KORVEL_OSEACCES);
+  PrepareTextIndex();
   BeginWrite();
   const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
@@ -379,6 +373,7 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
 }
 
 void TDataCursor::RemoveRecordEntries(const uint8_t* record, int skipIndex) {
+  PrepareTextIndex();
   TakeOutRecord(record, static_cast<int32_t>(GetU32(record + kRecordOffLink)), skipIndex);
 }
 

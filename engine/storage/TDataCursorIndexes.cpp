@@ -173,15 +173,22 @@ void TDataCursor::DeleteIndex(std::string_view name, bool removeDefinition) {
     if (platform::GbkSameTextIgnoreAsciiCase(trimmed, platform::TrimText(indexName))) number = i;
   }
   if (number < 0) RaiseIndex(KORVEL_INVALIDINDEXNAME, name);
-  const int32_t root = IndexFile().Header.RootPage(number);
-  if (root != 0) {
-    Handle(static_cast<uint8_t>(number)).FreePages(files_, root);
-    IndexFile().Header.SetRootPage(number, 0);
-  }
-  IndexFile().RemoveIndexDescriptor(number, removeDefinition);
+  EmptyIndex(static_cast<uint8_t>(number), removeDefinition);
   active_ = nullptr;  // the active index may be gone: select afresh
   SetIndexName("");
   SetToBegin();
+}
+
+void TDataCursor::EmptyIndex(uint8_t number, bool removeDefinition) {
+  RequireExclusive();
+  RequireWritable();
+  if (!open_) Raise(KORVEL_NOTINITIALIZED);
+  const int32_t root = IndexFile().Header.RootPage(number);
+  if (root != 0) {
+    Handle(number).FreePages(files_, root);
+    IndexFile().Header.SetRootPage(number, 0);
+  }
+  IndexFile().RemoveIndexDescriptor(number, removeDefinition);
 }
 
 }  // namespace korvel

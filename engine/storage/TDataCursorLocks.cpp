@@ -201,6 +201,12 @@ void TDataCursor::FlushBuffers(const TWriteFlush& flush) {
   RememberChangeCounters();
 }
 
+void TDataCursor::ResetBuffers(bool trim, bool reloadHeaders) {
+  if (!open_) Raise(KORVEL_NOTINITIALIZED);
+  table_->DiscardBuffers(trim, reloadHeaders);
+  RememberChangeCounters();
+}
+
 int32_t TDataCursor::SetToCursor(TDataCursor& other) {
   int32_t result = 0;
   WhileReading([&] {

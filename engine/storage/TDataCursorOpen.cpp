@@ -1,5 +1,7 @@
 // Opening, closing, cloning and refreshing a local cursor.
 
+#include <exception>
+
 #include "engine/base/EngineErrors.h"
 #include "engine/expr/ExpressionTree.h"
 #include "engine/storage/TDataCursor.h"
@@ -133,6 +135,14 @@ void TDataCursor::RebuildDeletedIndex() {
 
 void TDataCursor::Close(int closeMode) {
   if (!open_) return;
+  // Replaced full-text parameters reach the index file now; the cursor closes even
+  // when they cannot be written, and the failure is raised afterwards.
+  std::exception_ptr saveFailure;
+  try {
+    SaveTextIndexParams();
+  } catch (...) {
+    saveFailure = std::current_exception();
+  }
   CloseLocal();
   if (table_ != nullptr) {
     TDataTable* table = table_;
@@ -155,6 +165,7 @@ void TDataCursor::Close(int closeMode) {
   passwordUserData_ = nullptr;
   textParamsLoaded_ = textParamsChanged_ = false;
   open_ = false;
+  if (saveFailure) std::rethrow_exception(saveFailure);
 }
 
 void TDataCursor::CloseLocal() {

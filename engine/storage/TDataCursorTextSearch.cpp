@@ -1,5 +1,6 @@
 // TEXTSEARCH and TEXTOCCURS over one text, with the cursor's full-text parameters.
-// A filter answers them record by record: this engine keeps no full-text index keys.
+// A filter answers them record by record, or TEXTSEARCH from the full-text index
+// (TFilterTextSearch.cpp).
 
 #include <string>
 
@@ -30,11 +31,7 @@ bool StartsWith(const TDataCursor& cursor, const std::string& word, std::string_
 
 void TDataCursor::ExtractWords(std::string_view text, bool wildcard, TLanguageStringList& words) {
   LoadTextIndexParams();
-  words.languageId = LanguageId();
-  words.sortId = SortId();
-  words.sorted = true;
-  words.duplicates = TLanguageStringList::Duplicates::Ignore;
-  ExtractTextWords(text, words, wildcard, includeChars_, spaceChars_);
+  CutTextWords(text, wildcard, words);
 }
 
 bool TDataCursor::TextSearch(std::string_view searchText, std::string_view text) {

@@ -100,7 +100,15 @@ int32_t TDataDirectory::CreateTable(std::string_view name, bool inMemory, bool t
 int32_t TDataDirectory::CloseTable(TDataTable* table, bool discardTemporary, bool cursorFlag1, bool cursorFlag2) {
   size_t index = IndexOf(table);
   if (index == tables_.size()) return -KORVEL_OSENOENT;
-  if (table->OpenCount() > 0) table->Close(discardTemporary);
+  if (table->OpenCount() > 0) {
+    try {
+      table->Close(discardTemporary);
+    } catch (...) {
+      // Its files are closed all the same: the object goes with the last user.
+      if (table->OpenCount() == 0 && !table->InTransaction()) tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(index));
+      throw;
+    }
+  }
   if (table->OpenCount() == 0 && !table->InTransaction()) {
     tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(index));
   } else if (cursorFlag1 == cursorFlag2) {

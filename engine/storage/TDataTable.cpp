@@ -1,5 +1,7 @@
 #include "engine/storage/TDataTable.h"
 
+#include <exception>
+
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EnginePaths.h"
 #include "engine/base/EKORVELEngineError.h"
@@ -182,17 +184,25 @@ void TDataTable::Close(bool discardTemporary) {
     opened_ = false;
     return;
   }
+  // A flush that fails still closes the files (its journal, left beside them, puts the
+  // table back when it is next opened); else the table would stay open in the process.
+  std::exception_ptr flushFailure;
   if (exclusive_ && !readOnly_) {
     if (temporary_ && discardTemporary) {
       DiscardBuffers(true, false);
     } else {
-      FlushBuffers({.Trim = true});
+      try {
+        FlushBuffers({.Trim = true});
+      } catch (...) {
+        flushFailure = std::current_exception();
+      }
     }
   }
   ReleaseRecordLocks(false);
   editLockedRecords_.ClearAll();
   ReleaseTableLocks();
   CloseFiles();
+  if (flushFailure) std::rethrow_exception(flushFailure);
 }
 
 void TDataTable::ReleaseTableLocks() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/storage/TFilterCondition.h"
@@ -80,6 +81,9 @@ class TFilter {
   void EvaluateNode(TRecordsBitmap& bitmap, TExpToken* node, bool negated);
   void EvaluateJunction(TRecordsBitmap& bitmap, TExpToken* node, bool negated);
   void EvaluateCondition(TRecordsBitmap& bitmap, const TExpToken& node, bool negated);
+  // The records whose field has every search word (not a stop word) in the full-text
+  // index, within the bitmap (TFilterTextSearch.cpp).
+  void EvaluateTextSearch(TRecordsBitmap& bitmap, uint16_t field, const std::string& searchText);
   // Reading the candidate records is cheaper than reading the keys.
   bool UseIndexFor(const TExpToken& node, const TRecordsBitmap& bitmap) const;
   void FreeExpression();

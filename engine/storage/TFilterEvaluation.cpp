@@ -72,6 +72,15 @@ void TFilter::EvaluateCondition(TRecordsBitmap& bitmap, const TExpToken& node, b
   TFilterCondition condition;
   PooledBitmap found;
   (*found).SetRecordCount(bitmap.RecordCount());
+  uint16_t textField = 0;
+  std::string searchText;
+  if (cursor_.TextSearchOfNode(node, textField, searchText)) {
+    (*found).SetAll();
+    EvaluateTextSearch(*found, textField, searchText);
+    if (negated) (*found).Invert();
+    bitmap.AndWith(*found);
+    return;
+  }
   if (cursor_.ConditionOfNode(node, condition)) {
     if (negated) condition.Operator = OppositeConditionOperator(condition.Operator);
     if (cursor_.CollectConditionRecords(condition, *found)) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/expr/ExpressionValues.h"
@@ -30,15 +32,20 @@ ColumnResolver TFilterLinks::ColumnInfo() {
 }
 
 // The value of the column's field in the record buffer with its null flag; a string's
-// size is its length + 1. Blob values are not read here: a blob column reads as null.
+// size is its length + 1. A blob that is not null is read whole (a memo with one byte
+// more for its terminator).
 ColumnReader TFilterLinks::Columns() {
   return [this](const void* recordData, TExpToken& column) {
     if (column.SourceTable == nullptr) column.SourceTable = &cursor_;
     const auto* record = static_cast<const uint8_t*>(recordData);
     const TFieldDescriptor field = cursor_.FindTableFieldDescByNumber(column.FieldNumber);
+    if (field.FieldType == edtBlob) {
+      ReadBlobColumn(field, record, column);
+      return;
+    }
     const bool autoIncrement = field.IsAutoIncrement();
     const uint8_t* value = record + field.Offset + (autoIncrement ? 0 : 1);
-    const bool isNull = field.FieldType == edtBlob || (!autoIncrement && record[field.Offset] == 0);
+    const bool isNull = !autoIncrement && record[field.Offset] == 0;
     const int32_t size = autoIncrement ? 4 : field.PhysicalSize;
     column.SetDataSize(std::max<int32_t>(size, 1) + 1);
     std::fill(column.Value.begin(), column.Value.end(), 0);
@@ -51,6 +58,17 @@ ColumnReader TFilterLinks::Columns() {
       column.SetDataSize(size);
     }
   };
+}
+
+void TFilterLinks::ReadBlobColumn(const TFieldDescriptor& field, const uint8_t* record, TExpToken& column) {
+  const std::optional<std::string> value = cursor_.MemoFieldText(field, record);
+  const bool memo = field.SubType == edsMemo;
+  const int32_t size = value ? static_cast<int32_t>(value->size()) : 0;
+  column.SetDataSize(std::max<int32_t>(size + (memo ? 1 : 0), 1));
+  std::fill(column.Value.begin(), column.Value.end(), 0);
+  if (value) std::memcpy(column.Value.data(), value->data(), value->size());
+  column.IsNull = value ? 0 : 1;
+  column.SetDataSize(size + (memo ? 1 : 0));
 }
 
 bool TFilterLinks::TextSearch(void* /*tableLink*/, uint16_t /*fieldNumber*/, std::string_view searchText,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/TFieldDescriptor.h"
 #include "engine/expr/TExpressionLinks.h"
 #include "engine/expr/TExpressionOwner.h"
 
@@ -44,6 +45,8 @@ class TFilterLinks : public TExpressionOwner, public TExpressionLinks {
   bool SubSelectHasMatch(TDataQuery* query, TExpToken& condition) override;
 
  private:
+  void ReadBlobColumn(const TFieldDescriptor& field, const uint8_t* record, TExpToken& column);
+
   TDataCursor& cursor_;
   TExpressionLinks* statement_ = nullptr;
 };

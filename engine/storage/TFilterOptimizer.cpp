@@ -3,6 +3,7 @@
 // keys are counted, the estimated count of its records and of the key bytes to read.
 
 #include <algorithm>
+#include <string>
 
 #include "engine/expr/TExpToken.h"
 #include "engine/storage/TDataCursor.h"
@@ -99,6 +100,12 @@ uint8_t TDataCursor::OptimizeNode(TExpToken* node, bool useEstimates, bool count
     }
     node->EstimatedCount = SmallerKnown(left.EstimatedCount, right.EstimatedCount);
     return node->OptimizeLevel;
+  }
+  uint16_t textField = 0;
+  std::string searchText;
+  if (TextSearchOfNode(*node, textField, searchText)) {
+    node->OptimizeLevel = 2;
+    return 2;
   }
   TFilterCondition condition;
   if (!ConditionOfNode(*node, condition)) return 0;

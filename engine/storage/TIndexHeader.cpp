@@ -248,6 +248,18 @@ void TIndexHeader::SetIndexDescriptor(int index, const TIndexDescriptor& d) {
   MarkChanged();
 }
 
+void TIndexHeader::SetTextIndexFields(const TIndexDescriptor& d) {
+  ++descriptorGeneration_;
+  TIndexDescriptor text = GetIndexDescriptor(kTextIndex);
+  text.Name = "Sys Text";
+  text.KeyLength = kTextIndexKeyLength;
+  text.Compression = kCompressFull;
+  text.FieldCount = d.FieldCount;
+  text.FieldNumbers = d.FieldNumbers;
+  WriteIndexDescriptor(text, Descriptor(kTextIndex));
+  MarkChanged();
+}
+
 void TIndexHeader::SetIndexNameAndFields(int index, const TIndexDescriptor& d) {
   ++descriptorGeneration_;
   uint8_t defined[kIndexDescriptorSize];

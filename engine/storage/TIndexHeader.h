@@ -102,6 +102,9 @@ class TIndexHeader {
   int AddSecondaryIndex(const TIndexDescriptor& descriptor, const TIndexFieldCatalog& fields);
   void SetIndexDescriptor(int index, const TIndexDescriptor& descriptor);
   void SetIndexNameAndFields(int index, const TIndexDescriptor& descriptor);
+  // Descriptor 32 takes the key fields of `descriptor` with the fixed name, key
+  // length and compression of the full-text index; its pages and parameters stay.
+  void SetTextIndexFields(const TIndexDescriptor& descriptor);
   void RemoveIndexDescriptor(int index, bool remove);
   void ClearIndexDescriptor(int index);
   bool IndexNameExists(std::string_view name) const;

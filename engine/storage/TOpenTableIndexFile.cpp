@@ -30,6 +30,7 @@ void TOpenTableIndexFile::CreateFromDefinition(const TTableDefinition& definitio
   for (const TIndexDescriptor& descriptor : definition.SecondaryIndexes) {
     file_.Header.AddSecondaryIndex(descriptor, fields);
   }
+  if (definition.TextIndex.FieldCount > 0) file_.Header.SetTextIndexFields(definition.TextIndex);
   file_.WriteHeader(true);
 }
 

@@ -262,10 +262,11 @@ void TPage::Load(const uint8_t* buffer, bool newPage) {
     return;
   }
   if (Type == kParameterPage) {
-    std::memcpy(ParameterData(), buffer + kPageHeaderSize, kPageEntryArea);
     // Its count describes no slots; should a damaged tree lead to it, the entries it
-    // claims must still lie inside the entry area (zeros past the data).
+    // claims must still lie inside the entry area (zeros past the data). The slots are
+    // reserved first: a count of 0 would let the data go.
     ReserveSlots(Count);
+    std::memcpy(ParameterData(), buffer + kPageHeaderSize, kPageEntryArea);
     return;
   }
   if (Type > kParameterPage) RaiseCorrupt();

@@ -25,6 +25,8 @@ struct TTableDefinition {
   // secondary indexes.
   TIndexDescriptor PrimaryIndex;
   std::vector<TIndexDescriptor> SecondaryIndexes;
+  // The fields of the full-text index (none: the table keeps no text index).
+  TIndexDescriptor TextIndex;
 };
 
 }  // namespace korvel

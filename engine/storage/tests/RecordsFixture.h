@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine/base/ByteImage.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/FieldKeys.h"
+#include "engine/base/IndexKeys.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataFile.h"
@@ -21,6 +24,7 @@
 #include "engine/storage/TOpenTableBlobFile.h"
 #include "engine/storage/TOpenTableDataFile.h"
 #include "engine/storage/TTableCreateParams.h"
+#include "engine/storage/TTableRestructureParams.h"
 #include "engine/storage/tests/CursorFixture.h"
 
 namespace korvel::test {
@@ -53,6 +57,53 @@ inline TTableCreateParams Definition(std::vector<TFieldDescriptor> fields, TInde
   params.SecondaryCount = static_cast<uint8_t>(secondary.size());
   for (size_t i = 0; i < secondary.size(); ++i) params.Indexes[i + 1] = secondary[i];
   return params;
+}
+
+// Index 32 holds exactly one key (field, word, identifier) for each distinct word that
+// is not a stop word of each text-indexed field of each live record, pointing at the
+// record's slot. Empty when all agrees.
+inline std::string CheckTextIndexConsistency(TDataCursor& cursor, const std::vector<std::vector<uint8_t>>& records) {
+  const TIndexDescriptor text = cursor.GetIndexDesc(kTextIndex);
+  if (text.FieldCount == 0) return "";
+  std::multiset<std::pair<std::vector<uint8_t>, int32_t>> expected, found;
+  const TLanguageStringList& stopWords = cursor.GetStopWords();
+  for (size_t slot = 1; slot < records.size(); ++slot) {
+    const std::vector<uint8_t>& record = records[slot];
+    if (record[0] != 0) continue;
+    std::vector<uint8_t> buffer(cursor.RecordBufferSize(), 0);
+    std::memcpy(buffer.data(), record.data(), std::min(buffer.size(), record.size()));
+    for (int k = 0; k < text.FieldCount; ++k) {
+      const TFieldDescriptor field = cursor.FindTableFieldDescByNumber(text.FieldNumbers[static_cast<size_t>(k)]);
+      std::string value;
+      if (field.FieldType == edtBlob) {
+        value = cursor.MemoFieldText(field, buffer.data()).value_or("");
+      } else if (buffer[field.Offset] != 0) {
+        const auto* bytes = reinterpret_cast<const char*>(buffer.data() + field.Offset + 1);
+        value.assign(bytes, strnlen(bytes, field.PhysicalSize));
+      }
+      TLanguageStringList words;
+      cursor.ExtractWords(value, false, words);
+      for (int w = 0; w < words.Count(); ++w) {
+        int at = 0;
+        if (stopWords.Find(words.Strings(w), at)) continue;
+        std::vector<uint8_t> key = TDataCursor::TextIndexKey(field.FieldNo, words.Strings(w),
+                                                             GetU32(record.data() + kRecordOffIdentifier));
+        key.resize(kTextIndexKeyLength);
+        expected.insert({key, static_cast<int32_t>(slot)});
+      }
+    }
+  }
+  cursor.SetIndexNumber(kTextIndex);
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(nullptr) == 0) {
+    std::vector<uint8_t> key = cursor.GetCurrentKey();
+    key.resize(kTextIndexKeyLength);
+    found.insert({key, cursor.GetPhysicalRecordNo()});
+    if (found.size() > expected.size() + 1) break;
+  }
+  if (found == expected) return "";
+  return "index 32 has " + std::to_string(found.size()) + " entries, the records give " +
+         std::to_string(expected.size()) + " (or they differ)";
 }
 
 // Every live record has its key in every index and nothing else is there; the
@@ -117,7 +168,23 @@ inline std::string CheckIndexConsistency(TDataDirectory& directory, const std::s
              std::to_string(expected);
     }
   }
-  return "";
+  return CheckTextIndexConsistency(cursor, records);
+}
+
+// The open table's definition as it is, for a restructure to change.
+inline TTableRestructureParams CurrentDefinition(TDataCursor& cursor) {
+  TTableRestructureParams params;
+  TTableCreateParams& definition = params.Definition;
+  for (int i = 1; i <= cursor.GetFieldCount(); ++i) definition.Fields.push_back(cursor.GetTableFieldDesc(i));
+  definition.SecondaryCount = cursor.GetSecondaryIndexCount();
+  for (int i = 0; i <= definition.SecondaryCount; ++i) {
+    definition.Indexes[static_cast<size_t>(i)] = cursor.GetIndexDesc(i);
+  }
+  definition.Indexes[kTextIndex] = cursor.GetIndexDesc(kTextIndex);
+  definition.LanguageId = cursor.GetLanguageId();
+  definition.SortId = cursor.GetSortId();
+  definition.BlobBlockSize = cursor.GetBlobBlockSize();
+  return params;
 }
 
 // The cursor tests' engine, session and folder, with tables made through the cursor.

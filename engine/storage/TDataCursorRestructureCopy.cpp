@@ -1,0 +1,196 @@
+// The copying restructure: every live record goes into a new table made in the work
+// directory (the session's private directory, or the in-memory database), converted
+// field by field to the new definition; the new table then takes the old one's place
+// (TTableFileSwap). The old table is only read until the swap, so a failure or a stop
+// before it leaves the table as it was.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/ByteImage.h"
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineErrors.h"
+#include "engine/base/TFileList.h"
+#include "engine/expr/ConvertFieldData.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataDirectory.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataSession.h"
+#include "engine/storage/TRestructurePlan.h"
+#include "engine/storage/TTableFileSwap.h"
+#include "engine/storage/TableFileNames.h"
+#include "platform/Gbk.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr size_t kValueBufferSize = 256;  // a converted value and its zero end
+
+// The new definition with its fields numbered by position (key fields following), as
+// the new table is made.
+TTableCreateParams NewTableDefinition(const TRestructurePlan& plan) {
+  TTableCreateParams created = plan.Params.Definition;
+  std::vector<TIndexDescriptor> indexes(created.Indexes.begin(), created.Indexes.end());
+  TDataCursor::RenumberFields(created.Fields, indexes, created.SecondaryCount);
+  std::copy(indexes.begin(), indexes.end(), created.Indexes.begin());
+  created.Overwrite = true;
+  created.HasStopWords = true;
+  created.StopWords = plan.StopWords;
+  created.SpaceChars = plan.SpaceChars;
+  created.IncludeChars = plan.IncludeChars;
+  return created;
+}
+
+// The position (from 1) of the new field that comes from the old field, 0 for none.
+int NewPosition(const TRestructurePlan& plan, uint16_t oldNumber) {
+  const std::vector<TFieldDescriptor>& fields = plan.Params.Definition.Fields;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].FieldNo == oldNumber) return static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+// Deletes whatever files of the table exist; a file that cannot be deleted stays.
+void DeleteTableFiles(const std::string& folder, const std::string& name, bool inMemory) {
+  for (std::string_view extension : {kDataFileExt, kIndexFileExt, kBlobFileExt, kJournalFileExt}) {
+    const std::string path = TableFileName(folder, name, extension);
+    if (ProcessFileList().FileExists(path, inMemory)) ProcessFileList().DeleteFile(path, inMemory);
+  }
+}
+
+}  // namespace
+
+void TDataCursor::RestructureByCopy(TRestructurePlan& plan, TDataLossReporter& losses) {
+  TDataSession& session = directory_.Session();
+  TDataDirectory* work = inMemory_ ? session.OpenDirectory("Memory", "", false)
+                                   : session.OpenDirectory("", session.GetPrivateDir(), false);
+  const TTableCreateParams& definition = plan.Params.Definition;
+  const std::string password(platform::TrimText(definition.Password));
+  const bool addsPassword = definition.Encrypted && !session.HasPassword(password);
+  if (addsPassword) session.AddPassword(password);
+  TDataCursor target(*work);
+  std::string workName;
+  try {
+    workName = work->NewTempTableName(inMemory_);
+    target.SetTableName(workName);
+    target.SetExclusive(true);
+    target.SetInMemory(inMemory_);
+    target.SetRestructureTarget(true);
+    target.CreateTable(NewTableDefinition(plan));
+    target.Open();
+    // The records keep their identifiers.
+    target.suppressAutoInc_ = true;
+    target.SelectIndex(kRecordOrderIndex);
+    const bool completed = CopyRecords(plan, target, losses);
+    target.DataFile().SetLastAutoInc(static_cast<uint32_t>(plan.LastAutoInc));
+    target.DataFile().MarkChanged();
+    target.suppressAutoInc_ = false;
+    target.SetRestructureTarget(false);
+    target.Close(1);
+    Close(1);
+    if (completed) {
+      TTableFileSwap(directory_, tableName_, *work, workName, inMemory_, !plan.Params.NoBackup).Run();
+    } else {
+      DeleteTableFiles(work->Folder(), workName, inMemory_);
+    }
+  } catch (...) {
+    try {
+      target.suppressAutoInc_ = false;
+      target.SetRestructureTarget(false);
+      target.Close(0);
+    } catch (...) {
+    }
+    if (addsPassword) session.RemovePassword(password);
+    // A close that failed leaves the new table open in the work directory until the
+    // directory lets go of it; then its files can go.
+    const std::string workFolder = work->Folder();
+    session.CloseDirectory(work, false);
+    if (!workName.empty()) DeleteTableFiles(workFolder, workName, inMemory_);
+    throw;
+  }
+  if (addsPassword) session.RemovePassword(password);
+  session.CloseDirectory(work, false);
+}
+
+bool TDataCursor::CopyRecords(const TRestructurePlan& plan, TDataCursor& target, TDataLossReporter& losses) {
+  const int32_t slots = GetSlotCount();
+  int32_t reported = 0;
+  std::vector<uint8_t> record;
+  std::vector<uint8_t> buffer(target.RecordBufferSize(), 0);
+  for (int32_t slot = 1; slot <= slots; ++slot) {
+    if (ReadSlot(slot, record)) {
+      const bool goesOn = ConvertRecord(plan, target, record.data(), buffer.data(), losses);
+      if (goesOn) {
+        try {
+          target.AppendRecord(buffer.data(), false);
+        } catch (const EKORVELEngineError& error) {
+          target.FreeAllBlobs(true);
+          const int32_t cause = error.ErrorCode == KORVEL_KEYVIOL ? kLossKeyViolation
+                                : error.ErrorCode >= KORVEL_MINVALERR && error.ErrorCode <= KORVEL_REQDERR
+                                    ? kLossCheckFailed
+                                    : kLossNotWritten;
+          const std::string& context = cause == kLossKeyViolation  ? error.ErrorIndex
+                                       : cause == kLossCheckFailed ? error.ErrorField
+                                                                   : std::string();
+          if (!losses.Report(cause, context)) {
+            if (!losses.HasHook()) throw;
+            return false;
+          }
+        }
+      }
+      // Blobs opened on the new table are freed with each record (they count against
+      // the open-blob limit).
+      target.FreeAllBlobs(true);
+      if (!goesOn) return false;
+    }
+    ReportRestructureProgress(slot, slots, reported);
+  }
+  return true;
+}
+
+bool TDataCursor::ConvertRecord(const TRestructurePlan& plan, TDataCursor& target, const uint8_t* record,
+                                uint8_t* buffer, TDataLossReporter& losses) {
+  target.InitRecord(buffer);
+  bool identifierGiven = false;
+  const auto lost = [&](int32_t cause, const std::string& field) {
+    if (losses.Report(cause, field)) return false;
+    if (!losses.HasHook()) RaiseField(KORVEL_INVALIDFLDTYPE, field);
+    return true;
+  };
+  for (int i = 1; i <= DataFile().FieldCount(); ++i) {
+    const TFieldDescriptor old = DataFile().FieldDescByPosition(i);
+    const int position = NewPosition(plan, old.FieldNo);
+    if (position == 0) {
+      if (lost(kLossFieldDropped, old.Name)) return false;
+      continue;
+    }
+    const TFieldDescriptor field = target.FindTableFieldDescByNumber(position);
+    if (field.IsAutoIncrement()) identifierGiven = true;
+    if (old.FieldType == edtBlob) {
+      const std::optional<std::string> value = MemoFieldText(old, record);
+      if (!value) continue;
+      if (field.FieldType != edtBlob) {
+        if (lost(kLossNotConverted, field.Name)) return false;
+        continue;
+      }
+      target.CheckResult(target.OpenBlob(position, buffer, false, nullptr, true, true, 2));
+      target.CheckResult(target.PutBlob(position, buffer, true, static_cast<int32_t>(value->size()),
+                                        reinterpret_cast<const uint8_t*>(value->data()), 0));
+      continue;
+    }
+    std::vector<uint8_t> value(kValueBufferSize, 0);
+    bool isNull = false;
+    ReadFieldValue(old, record, isNull, value.data());
+    if (isNull) continue;
+    const bool converted = ConvertFieldData(old.FieldType, old.PhysicalSize, old.PhysicalScale, field.FieldType,
+                                            field.PhysicalSize, field.PhysicalScale, value.data());
+    if (!converted && lost(kLossNotConverted, field.Name)) return false;
+    target.WriteFieldValue(field, buffer, false, false, value.data());
+  }
+  if (!identifierGiven) PutU32(buffer + kRecordOffIdentifier, GetU32(record + kRecordOffIdentifier));
+  return true;
+}
+
+}  // namespace korvel

@@ -1,0 +1,183 @@
+// Keeping the full-text index (index 32) in step with the records. Its keys are
+// (field, word, record identifier) triples: [1, field number big-endian, the word
+// upper-cased (ASCII letters only, a double-byte character never touched) and
+// zero-padded to 61 bytes, the identifier as an integer key]; each leaf entry carries
+// the record's slot. A triple is there once however often the word occurs.
+//
+// The changes go into the edit's TKeyUndo like those of the other indexes, so a
+// failed append, modify or delete takes its text keys back too. Stop words are never
+// indexed; on removal every word of the old text is looked for, stop words included,
+// since the parameters may have been different when the keys were made.
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/base/ByteImage.h"
+#include "engine/base/KeyBytes.h"
+#include "engine/storage/ExtractTextWords.h"
+#include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TIndexFile.h"
+#include "engine/storage/TKeyUndo.h"
+#include "platform/Gbk.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr int kTextKeyWordOffset = 3;
+constexpr int kTextKeyIdentifierOffset = 64;
+
+uint32_t RecordIdentifier(const uint8_t* record) { return GetU32(record + kRecordOffIdentifier); }
+
+}  // namespace
+
+std::vector<uint8_t> TDataCursor::TextIndexKey(uint16_t field, std::string_view word, uint32_t identifier) {
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  key[0] = 1;
+  key[1] = static_cast<uint8_t>(field >> 8);
+  key[2] = static_cast<uint8_t>(field & 0xFF);
+  const std::string upper = platform::GbkUpperAscii(word.substr(0, kMaxTextWordLength));
+  std::memcpy(key.data() + kTextKeyWordOffset, upper.data(), upper.size());
+  EncodeIntegerKey(static_cast<int32_t>(identifier), key.data() + kTextKeyIdentifierOffset);
+  return key;
+}
+
+void TDataCursor::PrepareTextIndex() {
+  if (HasTextIndex()) LoadTextIndexParams();
+}
+
+bool TDataCursor::HasTextIndex() const { return IndexFile().Header.GetIndexDescriptor(kTextIndex).FieldCount > 0; }
+
+std::vector<TFieldDescriptor> TDataCursor::TextIndexFieldDescs() const {
+  std::vector<TFieldDescriptor> fields;
+  const TIndexDescriptor text = IndexFile().Header.GetIndexDescriptor(kTextIndex);
+  for (int i = 0; i < text.FieldCount && i < kMaxIndexKeyFields; ++i) {
+    TFieldDescriptor field;
+    if (DataFile().FieldDescByNumber(text.FieldNumbers[static_cast<size_t>(i)], field)) fields.push_back(field);
+  }
+  return fields;
+}
+
+void TDataCursor::CutTextWords(std::string_view text, bool wildcard, TLanguageStringList& words) const {
+  words.languageId = LanguageId();
+  words.sortId = SortId();
+  words.sorted = true;
+  words.duplicates = TLanguageStringList::Duplicates::Ignore;
+  ExtractTextWords(text, words, wildcard, includeChars_, spaceChars_);
+}
+
+// A string field's text; nullopt when the field is null.
+std::optional<std::string> TDataCursor::StringFieldText(const TFieldDescriptor& field, const uint8_t* record) const {
+  if (record[field.Offset] == 0) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(record + field.Offset + 1);
+  return std::string(text, strnlen(text, field.PhysicalSize));
+}
+
+bool TDataCursor::IsStopWord(const std::string& word) const {
+  int index = 0;
+  return stopWords_.Find(word, index);
+}
+
+void TDataCursor::InsertTextKeys(uint16_t field, const TLanguageStringList& words, const uint8_t* record,
+                                 int32_t slot, TKeyUndo* undo, bool& changed) {
+  TIndexHandle& text = Handle(kTextIndex);
+  for (int i = 0; i < words.Count(); ++i) {
+    if (IsStopWord(words.Strings(i))) continue;
+    const std::vector<uint8_t> key = TextIndexKey(field, words.Strings(i), RecordIdentifier(record));
+    if (text.KeyExists(files_, key.data())) continue;
+    text.InsertKey(files_, key.data(), slot);
+    if (undo != nullptr) undo->changes.push_back({&text, key, {}, slot});
+    changed = true;
+  }
+}
+
+void TDataCursor::DeleteTextKeys(uint16_t field, const TLanguageStringList& words, const uint8_t* record,
+                                 int32_t slot, TKeyUndo* undo, bool& changed) {
+  TIndexHandle& text = Handle(kTextIndex);
+  for (int i = 0; i < words.Count(); ++i) {
+    const std::vector<uint8_t> key = TextIndexKey(field, words.Strings(i), RecordIdentifier(record));
+    if (!text.KeyExists(files_, key.data())) continue;
+    text.DeleteExistingKey(files_, key.data());
+    if (undo != nullptr) undo->changes.push_back({&text, {}, key, slot});
+    changed = true;
+  }
+}
+
+// The words of each text-indexed field of the record that is not null.
+void TDataCursor::ForEachTextFieldWords(const uint8_t* record,
+                                        const std::function<void(uint16_t, const TLanguageStringList&)>& use) {
+  if (!HasTextIndex()) return;
+  TLanguageStringList words;
+  for (const TFieldDescriptor& field : TextIndexFieldDescs()) {
+    const std::optional<std::string> text =
+        field.FieldType == edtBlob ? MemoFieldText(field, record) : StringFieldText(field, record);
+    if (!text) continue;
+    CutTextWords(*text, false, words);
+    use(field.FieldNo, words);
+  }
+}
+
+void TDataCursor::AddTextIndexEntries(const uint8_t* record, int32_t slot, TKeyUndo* undo) {
+  bool changed = false;
+  ForEachTextFieldWords(record, [&](uint16_t field, const TLanguageStringList& words) {
+    InsertTextKeys(field, words, record, slot, undo, changed);
+  });
+}
+
+void TDataCursor::RebuildTextIndexEntries(const uint8_t* record) {
+  LoadTextIndexParams();
+  AddTextIndexEntries(record, static_cast<int32_t>(GetU32(record + kRecordOffLink)), nullptr);
+}
+
+void TDataCursor::RemoveTextIndexEntries(const uint8_t* record, int32_t slot, TKeyUndo* undo) {
+  bool changed = false;
+  ForEachTextFieldWords(record, [&](uint16_t field, const TLanguageStringList& words) {
+    DeleteTextKeys(field, words, record, slot, undo, changed);
+  });
+}
+
+// Per field whose text changed, or every field when the identifier changed (the keys
+// carry it): the old words' keys go, the new words' keys come; with the same
+// identifier the words both texts have keep their keys untouched.
+bool TDataCursor::UpdateTextIndexEntries(const uint8_t* newRecord, const uint8_t* oldRecord, int32_t slot,
+                                         TKeyUndo* undo) {
+  if (!HasTextIndex()) return false;
+  const bool sameId = RecordIdentifier(newRecord) == RecordIdentifier(oldRecord);
+  bool changed = false;
+  TLanguageStringList oldWords, newWords;
+  for (const TFieldDescriptor& field : TextIndexFieldDescs()) {
+    std::optional<std::string> before, after;
+    if (field.FieldType == edtBlob) {
+      if (sameId && !MemoFieldModified(field, newRecord)) continue;
+      before = MemoFieldText(field, oldRecord);
+      after = MemoFieldText(field, newRecord);
+    } else {
+      before = StringFieldText(field, oldRecord);
+      after = StringFieldText(field, newRecord);
+    }
+    if (sameId && before == after) continue;
+    CutTextWords(before.value_or(std::string()), false, oldWords);
+    CutTextWords(after.value_or(std::string()), false, newWords);
+    if (sameId) {
+      // A word both texts have keeps its key, when its key is the same: the lists
+      // may take two spellings for one word that the keys keep apart.
+      for (int i = oldWords.Count(); i-- > 0;) {
+        int at = 0;
+        if (!newWords.Find(oldWords.Strings(i), at) ||
+            platform::GbkUpperAscii(oldWords.Strings(i)) != platform::GbkUpperAscii(newWords.Strings(at))) {
+          continue;
+        }
+        newWords.Delete(at);
+        oldWords.Delete(i);
+      }
+    }
+    DeleteTextKeys(field.FieldNo, oldWords, oldRecord, slot, undo, changed);
+    InsertTextKeys(field.FieldNo, newWords, newRecord, slot, undo, changed);
+  }
+  return changed;
+}
+
+}  // namespace korvel

@@ -1,0 +1,518 @@
+// Restructuring a table: which way a definition change takes and which files it
+// leaves, the data-lost hook's protocol (and no silent loss without a hook), and no
+// data lost when any file step fails: the original files stay byte for byte and no
+// stray file is left. Also a work directory on another file system, many blob rows,
+// kept record identifiers and encryption.
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineRelease.h"
+#include "engine/base/FileFaultSeam.h"
+#include "engine/storage/TTableRestructureParams.h"
+#include "engine/storage/TableFileNames.h"
+#include "engine/storage/tests/RecordsFixture.h"
+#include "platform/tests/TempTestFolder.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+constexpr int kName = 1, kAmount = 2, kNote = 3, kId = 4;
+
+// File name -> size and a hash of the bytes (a difference is not printed whole).
+using TFiles = std::map<std::string, std::pair<size_t, size_t>>;
+
+// With `unstamped` the data files' header write stamps (change counter and time) are
+// left out: a table written in place and put back counts its header writes on.
+TFiles FolderFiles(const std::string& path, bool unstamped = false) {
+  TFiles files;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (unstamped && entry.path().extension() == ".DAT" && bytes.size() >= 35) {
+      std::fill_n(bytes.begin(), 4, '\0');
+      std::fill_n(bytes.begin() + 27, 8, '\0');
+    }
+    files[entry.path().filename().string()] = {bytes.size(), std::hash<std::string>()(bytes)};
+  }
+  return files;
+}
+
+std::map<std::string, std::string> FolderBytes(const std::string& path) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+std::set<std::string> Names(const TFiles& files) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : files) names.insert(name);
+  return names;
+}
+
+struct TLoss {
+  int32_t cause;
+  std::string context;
+  bool operator==(const TLoss&) const = default;
+};
+
+class RestructureTest : public RecordsTest {
+ protected:
+  platform::TempTestFolder privateFolder;
+
+  void SetUp() override {
+    RecordsTest::SetUp();
+    SetEngineRelease(EngineRelease::R324);
+    session->SetPrivateDir(privateFolder.Win(""));
+  }
+
+  static TTableCreateParams Table() {
+    TTableCreateParams params = Definition({Field("Name", edtString, 20), Field("Amount", edtInteger),
+                                            Field("Note", edtBlob, 0, edsMemo), Field("Id", edtInteger, 0, edsAutoInc)},
+                                           {}, {Index("ByName", {kName}, false)});
+    params.Indexes[kTextIndex] = Index("Sys Text", {kName, kNote}, false);
+    return params;
+  }
+
+  // A table of `rows` records (every third with a note, the second one deleted).
+  void Make(const std::string& name, int rows, const TTableCreateParams& params = Table()) {
+    Create(name, params);
+    TDataCursor& cursor = Open(name);
+    for (int i = 1; i <= rows; ++i) {
+      RecordBuffer record(cursor);
+      record.SetText(kName, "name" + std::to_string(i % 7));
+      record.SetInt(kAmount, i);
+      if (i % 3 == 0) record.PutMemo(kNote, "memo of row " + std::to_string(i));
+      cursor.AppendRecord(record.data(), false);
+      cursor.FreeRecordBlobs(record.data());
+    }
+    if (rows >= 2) {
+      cursor.SetIndexNumber(kRecordOrderIndex);
+      cursor.GotoPhysicalRecordNo(2);
+      cursor.DeleteRecord(nullptr, false);
+    }
+    cursors.clear();
+  }
+
+  // The table's definition as it is, to be changed by a test.
+  TTableRestructureParams Current(const std::string& name) {
+    const TTableRestructureParams params = CurrentDefinition(Open(name));
+    cursors.clear();
+    return params;
+  }
+
+  void Restructure(const std::string& name, const TTableRestructureParams& params,
+                   std::vector<TLoss>* losses = nullptr, int stopAskingAfter = -1, int stopAfter = -1) {
+    TDataCursor& cursor = NewCursor(name, true);
+    if (losses != nullptr) {
+      cursor.SetDataLostHook(nullptr, [=](void*, int32_t cause, std::string_view context, bool& goOn, bool& stop) {
+        losses->push_back({cause, std::string(context)});
+        if (static_cast<int>(losses->size()) == stopAskingAfter) stop = true;
+        if (static_cast<int>(losses->size()) == stopAfter) goOn = false;
+      });
+    }
+    cursor.RestructureTable(params);
+    cursors.clear();
+  }
+
+  // Names and amounts of the live records, with their identifiers, in record order.
+  std::vector<std::string> Rows(const std::string& name) {
+    TDataCursor& cursor = Open(name);
+    std::vector<std::string> rows;
+    cursor.SetIndexNumber(kRecordOrderIndex);
+    cursor.SetToBegin();
+    RecordBuffer record(cursor);
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      rows.push_back(std::to_string(GetU32(record.data() + kRecordOffIdentifier)) + ":" + record.Text(kName));
+    }
+    cursors.clear();
+    return rows;
+  }
+};
+
+TEST_F(RestructureTest, EachChangeTakesItsWayAndLeavesItsFiles) {
+  struct Case {
+    const char* what;
+    std::function<void(TTableRestructureParams&)> change;
+    std::set<std::string> backups;
+  } cases[] = {
+      {"renamed field", [](TTableRestructureParams& p) { p.Definition.Fields[1].Name = "Total"; }, {}},
+      {"new description", [](TTableRestructureParams& p) { p.Definition.Description = "about"; }, {}},
+      {"added index",
+       [](TTableRestructureParams& p) {
+         p.Definition.SecondaryCount = 2;
+         p.Definition.Indexes[2] = Index("ByAmount", {kAmount}, true);
+       },
+       {"IBK"}},
+      {"dropped index", [](TTableRestructureParams& p) { p.Definition.SecondaryCount = 0; }, {"IBK"}},
+      {"keyed primary", [](TTableRestructureParams& p) { p.Definition.Indexes[0] = Index("", {kId}, true); }, {"IBK"}},
+      {"stop words",
+       [](TTableRestructureParams& p) {
+         p.Definition.HasStopWords = true;
+         p.Definition.StopWords = {"name3"};
+       },
+       {"IBK"}},
+      {"text index fields", [](TTableRestructureParams& p) { p.Definition.Indexes[kTextIndex] = Index("", {kName}, false); },
+       {"IBK"}},
+      {"added index, no backup",
+       [](TTableRestructureParams& p) {
+         p.Definition.SecondaryCount = 2;
+         p.Definition.Indexes[2] = Index("ByAmount", {kAmount}, false);
+         p.NoBackup = true;
+       },
+       {}},
+      {"longer field", [](TTableRestructureParams& p) { p.Definition.Fields[0].Size = 30; }, {"DBK", "IBK", "BBK"}},
+      {"added field",
+       [](TTableRestructureParams& p) {
+         TFieldDescriptor added = Field("Extra", edtString, 5);
+         added.FieldNo = 50;
+         p.Definition.Fields.push_back(added);
+       },
+       {"DBK", "IBK", "BBK"}},
+      {"blob block size", [](TTableRestructureParams& p) { p.Definition.BlobBlockSize = 1024; }, {"DBK", "IBK", "BBK"}},
+      {"longer field, no backup",
+       [](TTableRestructureParams& p) {
+         p.Definition.Fields[0].Size = 30;
+         p.NoBackup = true;
+       },
+       {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "w" + std::to_string(n++);
+    Make(name, 12);
+    const std::vector<std::string> before = Rows(name);
+    TTableRestructureParams params = Current(name);
+    c.change(params);
+    Restructure(name, params);
+    std::set<std::string> expected = {name + ".DAT", name + ".IDX", name + ".BLB"};
+    for (const std::string& backup : c.backups) expected.insert(name + "." + backup);
+    std::set<std::string> present;
+    for (const std::string& file : Names(FolderFiles(folder.Path()))) {
+      if (file.rfind(name + ".", 0) == 0) present.insert(file);
+    }
+    EXPECT_EQ(present, expected) << c.what;
+    EXPECT_TRUE(FolderFiles(privateFolder.Path()).empty()) << c.what;
+    EXPECT_EQ(Rows(name), before) << c.what;
+    EXPECT_EQ(Consistency(name), "") << c.what;
+  }
+}
+
+TEST_F(RestructureTest, DescriptorChangesReachTheTable) {
+  Make("d", 3);
+  TTableRestructureParams params = Current("d");
+  params.Definition.Fields[1].Name = "Total";
+  params.Definition.Description = "about";
+  params.LastAutoInc = 100;
+  Restructure("d", params);
+  TDataCursor& cursor = Open("d");
+  EXPECT_EQ(cursor.GetTableFieldDesc(2).Name, "Total");
+  EXPECT_EQ(cursor.GetDescription(), "about");
+  EXPECT_EQ(cursor.GetLastAutoInc(), 100);
+}
+
+TEST_F(RestructureTest, DroppedFieldIsReportedUntilTheHookStopsAsking) {
+  Make("h", 6);
+  const std::vector<std::string> before = Rows("h");
+  TTableRestructureParams params = Current("h");
+  params.Definition.Fields.erase(params.Definition.Fields.begin() + 1);  // Amount
+  std::vector<TLoss> losses;
+  Restructure("h", params, &losses, 2);
+  EXPECT_EQ(losses, (std::vector<TLoss>{{kLossFieldDropped, "Amount"}, {kLossFieldDropped, "Amount"}}));
+  EXPECT_EQ(Rows("h"), before);
+  EXPECT_EQ(Consistency("h"), "");
+}
+
+TEST_F(RestructureTest, AnAddedIndexIsTheOnlyOneBuilt) {
+  Make("a", 30);
+  const int32_t byNameRoot = Open("a").GetIndexDesc(1).RootPage;
+  cursors.clear();
+  TTableRestructureParams params = Current("a");
+  params.Definition.SecondaryCount = 2;
+  params.Definition.Indexes[2] = Index("ByAmount", {kAmount}, true);
+  Restructure("a", params);
+  TDataCursor& cursor = Open("a");
+  EXPECT_EQ(cursor.GetIndexDesc(1).RootPage, byNameRoot);
+  EXPECT_NE(cursor.GetIndexDesc(2).RootPage, 0);
+  cursors.clear();
+  EXPECT_EQ(Consistency("a"), "");
+}
+
+// With a hook that goes on, an unconvertible value is reported and stored as far as
+// it converted; the record stays.
+TEST_F(RestructureTest, UnconvertedValuesAreReportedAndTheRecordsKept) {
+  Make("c", 5);
+  TTableRestructureParams params = Current("c");
+  params.Definition.Fields[0].FieldType = edtInteger;
+  params.Definition.Fields[0].Size = 0;
+  params.Definition.SecondaryCount = 0;
+  params.Definition.Indexes[kTextIndex] = Index("", {kNote}, false);
+  std::vector<TLoss> losses;
+  Restructure("c", params, &losses);
+  EXPECT_EQ(losses.size(), 4u);  // five records, one deleted
+  for (const TLoss& loss : losses) EXPECT_EQ(loss, (TLoss{kLossNotConverted, "Name"}));
+  EXPECT_EQ(Open("c").GetTableRecordCount(), 4);
+  cursors.clear();
+  EXPECT_EQ(Consistency("c"), "");
+}
+
+TEST_F(RestructureTest, StoppedCopyLeavesTheTableAsItWas) {
+  Make("s", 6);
+  const TFiles original = FolderFiles(folder.Path());
+  TTableRestructureParams params = Current("s");
+  params.Definition.Fields.erase(params.Definition.Fields.begin() + 1);
+  std::vector<TLoss> losses;
+  Restructure("s", params, &losses, -1, 3);
+  EXPECT_EQ(losses.size(), 3u);
+  EXPECT_EQ(FolderFiles(folder.Path()), original);
+  EXPECT_TRUE(FolderFiles(privateFolder.Path()).empty());
+}
+
+// Without a hook a record that cannot be carried over ends the restructure with its
+// error; nothing is dropped silently.
+TEST_F(RestructureTest, WithoutAHookALostRecordEndsTheRestructure) {
+  struct Case {
+    const char* what;
+    std::function<void(TTableRestructureParams&)> change;
+    uint16_t code;
+    int32_t cause;
+    std::string context;
+  } cases[] = {
+      {"required new field",
+       [](TTableRestructureParams& p) {
+         TFieldDescriptor must = Field("Must", edtInteger);
+         must.FieldNo = 60;
+         must.Required = true;
+         p.Definition.Fields.push_back(must);
+       },
+       KORVEL_REQDERR, kLossCheckFailed, "Must"},
+      {"text into integer",
+       [](TTableRestructureParams& p) {
+         p.Definition.Fields[0].FieldType = edtInteger;
+         p.Definition.Fields[0].Size = 0;
+         p.Definition.SecondaryCount = 0;
+         p.Definition.Indexes[kTextIndex] = Index("", {kNote}, false);
+       },
+       KORVEL_INVALIDFLDTYPE, kLossNotConverted, "Name"},
+      {"duplicate in a new unique index (rebuild)",
+       [](TTableRestructureParams& p) { p.Definition.Indexes[1].Unique = true; }, KORVEL_KEYVIOL, kLossKeyViolation,
+       "ByName"},
+      {"duplicate in a unique index (copy)",
+       [](TTableRestructureParams& p) {
+         p.Definition.Indexes[1].Unique = true;
+         p.Definition.Fields[0].Size = 30;
+       },
+       KORVEL_KEYVIOL, kLossKeyViolation, "ByName"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const bool withHook : {false, true}) {
+      const std::string name = "n" + std::to_string(n++);
+      Make(name, 9);
+      const TFiles original = FolderFiles(folder.Path());
+      TTableRestructureParams params = Current(name);
+      c.change(params);
+      std::vector<TLoss> losses;
+      const uint16_t code = RaisedCode([&] { Restructure(name, params, withHook ? &losses : nullptr, -1, 1); });
+      cursors.clear();
+      if (!withHook) EXPECT_EQ(code, c.code) << c.what;
+      if (withHook) {
+        ASSERT_FALSE(losses.empty()) << c.what;
+        EXPECT_EQ(losses.front(), (TLoss{c.cause, c.context})) << c.what;
+      }
+      EXPECT_EQ(FolderFiles(folder.Path()), original) << c.what << (withHook ? " with a hook" : "");
+      EXPECT_TRUE(FolderFiles(privateFolder.Path()).empty()) << c.what;
+    }
+  }
+}
+
+TEST_F(RestructureTest, CopyKeepsBlobsIdentifiersAndEncryption) {
+  Make("b", 200);
+  TDataCursor& cursor = Open("b");
+  for (int slot = 1; slot <= 200; ++slot) {
+    cursor.GotoPhysicalRecordNo(slot);
+    RecordBuffer record(cursor);
+    if (cursor.GetCurrentRecord(record.data(), false) != 0 || cursor.GetPhysicalRecordNo() != slot) continue;
+    record.PutMemo(kNote, "note " + std::to_string(slot));
+    cursor.ModifyRecord(record.data(), true, false);
+    cursor.FreeRecordBlobs(record.data());
+  }
+  cursors.clear();
+  const std::vector<std::string> before = Rows("b");
+  TTableRestructureParams params = Current("b");
+  params.Definition.Fields[0].Size = 40;
+  params.Definition.Encrypted = true;
+  params.Definition.Password = "secret";
+  Restructure("b", params);
+  EXPECT_FALSE(session->HasPassword("secret"));
+  EXPECT_NE(RaisedCode([&] { Open("b"); }), 0);
+  cursors.clear();
+  session->AddPassword("secret");
+  EXPECT_EQ(Rows("b"), before);
+  TDataCursor& reopened = Open("b");
+  RecordBuffer record(reopened);
+  reopened.SetIndexNumber(kRecordOrderIndex);
+  reopened.SetToBegin();
+  int notes = 0;
+  while (reopened.GetNextRecord(record.data()) == 0) {
+    const std::optional<std::string> note =
+        reopened.MemoFieldText(reopened.FindTableFieldDescByNumber(kNote), record.data());
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(note->rfind("note ", 0), 0u);
+    ++notes;
+  }
+  EXPECT_EQ(notes, 199);
+  EXPECT_EQ(reopened.GetLastAutoInc(), 200);
+  cursors.clear();
+  EXPECT_EQ(Consistency("b"), "");
+}
+
+TEST_F(RestructureTest, InMemoryTableIsCopiedWithoutBackups) {
+  TDataDirectory* memory = session->OpenDirectory("Memory", "", false);
+  const auto cursorOn = [&](bool exclusive) {
+    auto cursor = std::make_unique<TDataCursor>(*memory);
+    cursor->SetTableName("m");
+    cursor->SetInMemory(true);
+    cursor->SetExclusive(exclusive);
+    return cursor;
+  };
+  cursorOn(true)->CreateTable(Table());
+  {
+    auto cursor = cursorOn(false);
+    cursor->Open();
+    for (int i = 1; i <= 3; ++i) {
+      RecordBuffer record(*cursor);
+      record.SetText(kName, "row" + std::to_string(i));
+      cursor->AppendRecord(record.data(), false);
+    }
+  }
+  TTableRestructureParams params;
+  {
+    auto cursor = cursorOn(false);
+    cursor->Open();
+    params = CurrentDefinition(*cursor);
+  }
+  params.Definition.Fields[0].Size = 30;
+  cursorOn(true)->RestructureTable(params);
+  auto cursor = cursorOn(false);
+  cursor->Open();
+  EXPECT_EQ(cursor->GetTableRecordCount(), 3);
+  EXPECT_EQ(cursor->GetTableFieldDesc(kName).Size, 30);
+  for (std::string_view backup : {kDataBackupExt, kIndexBackupExt, kBlobBackupExt}) {
+    EXPECT_FALSE(ProcessFileList().FileExists(TableFileName("", "m", backup), true)) << backup;
+  }
+  cursor.reset();
+  session->CloseDirectory(memory, false);
+}
+
+TEST_F(RestructureTest, WorkDirectoryOnAnotherFileSystem) {
+  if (!std::filesystem::exists("/dev/shm")) GTEST_SKIP() << "no second file system";
+  const std::string other = "/dev/shm/korvel-restructure-" + std::to_string(::getpid());
+  std::filesystem::create_directories(other);
+  session->SetPrivateDir(platform::LinuxPathToWin(other));
+  Make("o", 20);
+  const std::vector<std::string> before = Rows("o");
+  TTableRestructureParams params = Current("o");
+  params.Definition.Fields[0].Size = 30;
+  Restructure("o", params);
+  EXPECT_EQ(Rows("o"), before);
+  EXPECT_EQ(Consistency("o"), "");
+  EXPECT_TRUE(std::filesystem::is_empty(other));
+  std::filesystem::remove_all(other);
+}
+
+// Every file step of a restructure fails once in turn: the restructure either
+// completes, or fails with the table's files as they were and nothing left behind.
+TEST_F(RestructureTest, AFailingFileStepLosesNothing) {
+  constexpr uint64_t kCloseSteps = 2;
+  struct Case {
+    const char* what;
+    std::function<void(TTableRestructureParams&)> change;
+    bool inPlace;
+    std::function<bool(const TTableRestructureParams&)> changed;
+  } cases[] = {
+      {"copy", [](TTableRestructureParams& p) { p.Definition.Fields[0].Size = 30; }, false, {}},
+      {"copy, no backup",
+       [](TTableRestructureParams& p) {
+         p.Definition.Fields[0].Size = 30;
+         p.NoBackup = true;
+       },
+       false, {}},
+      {"rebuild",
+       [](TTableRestructureParams& p) {
+         p.Definition.SecondaryCount = 2;
+         p.Definition.Indexes[2] = Index("ByAmount", {kAmount}, true);
+         p.Definition.HasStopWords = true;
+         p.Definition.StopWords = {"memo"};
+       },
+       true, [](const TTableRestructureParams& p) { return p.Definition.SecondaryCount == 2; }},
+      {"descriptors", [](TTableRestructureParams& p) { p.Definition.Fields[1].Name = "Total"; }, true,
+       [](const TTableRestructureParams& p) { return p.Definition.Fields[1].Name == "Total"; }},
+  };
+  for (const Case& c : cases) {
+    Make("f", 5);
+    const TFiles original = FolderFiles(folder.Path());
+    const TFiles unstamped = FolderFiles(folder.Path(), true);
+    const std::map<std::string, std::string> originalBytes = FolderBytes(folder.Path());
+    TTableRestructureParams params = Current("f");
+    c.change(params);
+    const auto reset = [&] {
+      cursors.clear();
+      for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove(entry);
+      for (const auto& entry : std::filesystem::directory_iterator(privateFolder.Path())) std::filesystem::remove(entry);
+      for (const auto& [file, bytes] : originalBytes) folder.WriteText(file, bytes);
+    };
+    ArmFileFaults({.Step = 0});
+    Restructure("f", params);
+    const uint64_t steps = FileStepsCounted();
+    DisarmFileFaults();
+    ASSERT_GT(steps, 5u) << c.what;
+    for (uint64_t step = 1; step <= steps; ++step) {
+      reset();
+      bool failed = false;
+      {
+        TFileFaultScope fault({.Step = step});
+        failed = RaisedCode([&] { Restructure("f", params); }) != 0;
+      }
+      cursors.clear();
+      // A table changed in place is complete before the close lets go of its journal;
+      // a failure there (the last steps) leaves the changed table, whole.
+      const bool afterChange = c.inPlace && step + kCloseSteps > steps;
+      if (failed && afterChange && FolderFiles(folder.Path(), true) != unstamped) {
+        EXPECT_EQ(Consistency("f"), "") << c.what << ", step " << step;
+        EXPECT_TRUE(c.changed(Current("f"))) << c.what << ", step " << step << " " << ::testing::PrintToString(FolderFiles(folder.Path(), true)) << " vs " << ::testing::PrintToString(unstamped);
+      } else if (failed) {
+        EXPECT_EQ(FolderFiles(folder.Path(), c.inPlace), c.inPlace ? unstamped : original) << c.what << ", step " << step;
+        EXPECT_EQ(Names(FolderFiles(privateFolder.Path())), std::set<std::string>()) << c.what << ", step " << step;
+      } else {
+        EXPECT_EQ(Consistency("f"), "") << c.what << ", step " << step;
+      }
+    }
+    reset();
+    cursors.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove(entry);
+  }
+}
+
+TEST_F(RestructureTest, ProgressIsReportedInSteps) {
+  Make("p", 40);
+  TTableRestructureParams params = Current("p");
+  params.Definition.Fields[0].Size = 30;
+  TDataCursor& cursor = NewCursor("p", true);
+  std::vector<int32_t> reported;
+  cursor.SetRestructureProgressHook(nullptr, [&](void*, int32_t percent) { reported.push_back(percent); });
+  cursor.RestructureTable(params);
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.back(), 100);
+  EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+}
+
+}  // namespace

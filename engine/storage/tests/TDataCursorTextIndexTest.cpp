@@ -1,0 +1,479 @@
+// The full-text index "Sys Text" (index 32): the words a text is cut into, the keys
+// that appends, modifies and deletes keep (and take back when they fail), the
+// parameters stored in the index file, and TEXTSEARCH filters answered from the
+// index giving the rows of the record-by-record evaluation.
+
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "engine/base/EngineRelease.h"
+#include "engine/base/FieldTypes.h"
+#include "engine/storage/ExtractTextWords.h"
+#include "engine/storage/TFilter.h"
+#include "engine/storage/tests/RaisedCode.h"
+#include "engine/storage/tests/RecordsFixture.h"
+#include "platform/Gbk.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+constexpr int kTitle = 1;  // string, under the text index
+constexpr int kBody = 2;   // memo, under the text index
+constexpr int kNumber = 3;
+constexpr size_t kTitleSize = 120;
+constexpr uint16_t kChinese = 2052;
+
+std::vector<std::string> Words(std::string_view text, bool wildcard = false) {
+  std::vector<std::string> stopWords;
+  CharSet256 include, space;
+  GetTextIndexDefaults(stopWords, include, space);
+  TLanguageStringList list;
+  list.sorted = true;
+  list.duplicates = TLanguageStringList::Duplicates::Ignore;
+  ExtractTextWords(text, list, wildcard, include, space);
+  std::vector<std::string> words;
+  for (int i = 0; i < list.Count(); ++i) words.push_back(list.Strings(i));
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+TEST(ExtractTextWordsTest, CutsTextsIntoWords) {
+  const std::string seventy(70, 'x');
+  const std::string gbkBackslash = "\x81\x5C";  // trail byte "\"
+  const std::string gbkNext = "\x81\x5D";       // trail byte "]"
+  const std::string gbkGrave = "\x81\x60";      // trail byte "`"
+  const std::string gbkLetters = "\x81\x41\x81\x61";
+  struct Case {
+    std::string text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"The cat's hat-trick", {"The", "cats", "hat", "trick"}},
+      {seventy, {std::string(60, 'x')}},
+      {"a" + gbkBackslash + "b " + gbkNext, {"a" + gbkBackslash + "b", gbkNext}},
+      {gbkGrave + gbkLetters, {gbkGrave + gbkLetters}},
+      // The limit never splits a double-byte character: it is dropped whole.
+      {std::string(59, 'y') + gbkBackslash + "z", {std::string(59, 'y') + "z"}},
+      {"  ,; ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Words(c.text), c.words) << c.text;
+  EXPECT_EQ(Words("abc* x*y", true), (std::vector<std::string>{"abc*", "x*y"}));
+}
+
+class TextIndexTest : public RecordsTest {
+ protected:
+  static TTableCreateParams TextDefinition(uint16_t languageId = 0) {
+    TTableCreateParams params = Definition(
+        {Field("Title", edtString, kTitleSize), Field("Body", edtBlob, 0, edsMemo), Field("Number", edtInteger),
+         Field("Id", edtInteger, 0, edsAutoInc)});
+    params.Indexes[kTextIndex] = Index("Sys Text", {kTitle, kBody}, false);
+    params.LanguageId = languageId;
+    return params;
+  }
+
+  void SetUp() override {
+    RecordsTest::SetUp();
+    SetEngineRelease(EngineRelease::R324);
+    Create("t", TextDefinition());
+  }
+  void TearDown() override {
+    RecordsTest::TearDown();
+    SetEngineRelease(EngineRelease::R324);
+  }
+
+  // Keys of index 32 of the table.
+  static int32_t TextKeyCount(TDataCursor& cursor) {
+    const uint8_t before = cursor.GetIndexNumber();
+    cursor.SetIndexNumber(kTextIndex);
+    cursor.SetToBegin();
+    int32_t count = 0;
+    while (cursor.GetNextRecord(nullptr) == 0) ++count;
+    cursor.SetIndexNumber(before);
+    return count;
+  }
+
+  void Append(TDataCursor& cursor, const std::string& title, const std::optional<std::string>& body) {
+    RecordBuffer record(cursor);
+    record.SetText(kTitle, title);
+    if (body) record.PutMemo(kBody, *body);
+    cursor.AppendRecord(record.data(), false);
+    cursor.FreeRecordBlobs(record.data());
+  }
+};
+
+TEST_F(TextIndexTest, IndexAskedAtCreationIsKeptWithItsParameters) {
+  TDataCursor& cursor = Open("t");
+  const TIndexDescriptor text = cursor.GetIndexDesc(kTextIndex);
+  EXPECT_EQ(text.FieldCount, 2);
+  EXPECT_EQ(text.FieldNumbers[0], kTitle);
+  EXPECT_EQ(text.FieldNumbers[1], kBody);
+  EXPECT_EQ(text.KeyLength, kTextIndexKeyLength);
+  EXPECT_NE(text.ParameterPage, 0);  // written at the creation's close
+  EXPECT_EQ(cursor.GetStopWords().Count(), 22);
+}
+
+TEST_F(TextIndexTest, LongStopWordListsRoundTripThroughSeveralPages) {
+  TTableCreateParams params = TextDefinition();
+  params.HasStopWords = true;
+  for (int i = 0; i < 1500; ++i) params.StopWords.push_back("stop" + std::to_string(i));
+  params.StopWords.push_back(std::string(255, 'q'));
+  params.SpaceChars.set(' ');
+  params.IncludeChars.set('a');
+  Create("many", params);
+  TDataCursor& cursor = Open("many");
+  const TLanguageStringList& words = cursor.GetStopWords();
+  ASSERT_EQ(words.Count(), 1501);
+  int at = 0;
+  EXPECT_TRUE(words.Find("STOP1499", at));
+  EXPECT_TRUE(words.Find(std::string(255, 'q'), at));
+  CharSet256 space;
+  space.set(' ');
+  EXPECT_EQ(cursor.GetSpaceChars(), space);
+}
+
+TEST_F(TextIndexTest, SearchAndOccurrencesOverOneText) {
+  TDataCursor& cursor = Open("t");
+  struct Case {
+    const char* search;
+    const char* text;
+    bool found;
+    int32_t occurs;
+  } cases[] = {
+      {"data*", "the Database of it", true, 1},
+      {"apple", "Apple apple APPLE", true, 3},
+      {"ap*", "apple, apply and apt", true, 3},
+      {"the of", "anything", true, 0},  // stop words only
+      {"", "anything", true, 0},
+      {"apple pear", "apple only", false, 1},
+      {"hat", "The cat's hat-trick", true, 1},
+      {"cat", "The cat's hat-trick", false, 0},  // the word is "cats"
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cursor.TextSearch(c.search, c.text), c.found) << c.search << " in " << c.text;
+    EXPECT_EQ(cursor.TextOccurs(c.search, c.text), c.occurs) << c.search << " in " << c.text;
+  }
+}
+
+// A damaged chain that leads back to one of its pages is reported, not followed.
+TEST_F(TextIndexTest, ParameterChainComingBackToAPageIsDamage) {
+  TTableCreateParams params = TextDefinition();
+  params.HasStopWords = true;
+  for (int i = 0; i < 1500; ++i) params.StopWords.push_back("word" + std::to_string(i));
+  Create("loop", params);
+  std::fstream file(folder.Linux("loop.IDX"), std::ios::in | std::ios::out | std::ios::binary);
+  const auto readI32 = [&](std::streamoff at) {
+    uint8_t bytes[4] = {};
+    file.seekg(at);
+    file.read(reinterpret_cast<char*>(bytes), 4);
+    return GetI32(bytes);
+  };
+  constexpr std::streamoff kPage = 4096, kNextLink = 7;
+  const int32_t first = readI32(14 + 120 * kTextIndex + 96);
+  const int32_t second = readI32(first * kPage + kNextLink);
+  ASSERT_NE(second, 0);
+  uint8_t back[4];
+  PutI32(back, first);
+  file.seekp(second * kPage + kNextLink);
+  file.write(reinterpret_cast<const char*>(back), 4);
+  file.close();
+  TDataCursor& cursor = Open("loop");
+  EXPECT_EQ(RaisedCode([&] { cursor.GetStopWords(); }), KORVEL_INDEXCORRUPT);
+}
+
+TEST_F(TextIndexTest, EditsKeepTheKeysOfTheirWords) {
+  TDataCursor& cursor = Open("t");
+  Append(cursor, "Red green", std::string("the blue sky"));
+  EXPECT_EQ(TextKeyCount(cursor), 4);  // red, green, blue, sky; "the" is a stop word
+  EXPECT_EQ(Consistency("t"), "");
+
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(nullptr), 0);
+  RecordBuffer record(cursor);
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data(), false), 0);
+  record.SetText(kTitle, "green BLUE");
+  ASSERT_EQ(cursor.OpenBlob(kBody, record.data(), false, nullptr, false, false, 2), 0);
+  ASSERT_EQ(cursor.TruncateBlob(kBody, record.data(), false, 0), 0);
+  cursor.ModifyRecord(record.data(), true, false);
+  cursor.FreeRecordBlobs(record.data());
+  EXPECT_EQ(TextKeyCount(cursor), 2);
+  EXPECT_EQ(Consistency("t"), "");
+
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(nullptr), 0);
+  cursor.DeleteRecord(nullptr, false);
+  EXPECT_EQ(TextKeyCount(cursor), 0);
+  Append(cursor, "again", std::nullopt);  // into the freed slot
+  EXPECT_EQ(TextKeyCount(cursor), 1);
+  EXPECT_EQ(Consistency("t"), "");
+}
+
+// A modify whose blobs cannot be posted (two records' changed blobs) fails after its
+// text keys changed: they are taken back with the others.
+TEST_F(TextIndexTest, FailedModifyTakesItsTextKeysBack) {
+  TDataCursor& cursor = Open("t");
+  Append(cursor, "alpha", std::string("one"));
+  Append(cursor, "beta", std::string("two"));
+  RecordBuffer first(cursor), second(cursor);
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(first.data()), 0);
+  ASSERT_EQ(cursor.GetNextRecord(second.data()), 0);
+  first.PutMemo(kBody, "changed");
+  second.SetText(kTitle, "gamma");
+  second.PutMemo(kBody, "three");
+  EXPECT_NE(RaisedCode([&] { cursor.ModifyRecord(second.data(), true, false); }), 0);
+  cursor.CancelRecord();
+  cursor.FreeAllBlobs(true);
+  EXPECT_EQ(TextKeyCount(cursor), 4);
+  EXPECT_EQ(Consistency("t"), "");
+}
+
+// The record-by-record answer of one TEXTSEARCH over a model of the table.
+struct TModelRow {
+  std::string title;
+  std::optional<std::string> body;
+};
+
+class TextSearchEquivalenceTest : public TextIndexTest {
+ protected:
+  std::mt19937 random{20261214};
+  std::string table = "t";
+  std::map<int32_t, TModelRow> rows;  // by slot
+  int32_t nextId = 1;
+
+  std::string Pick(const std::vector<std::string>& from) { return from[random() % from.size()]; }
+
+  const std::vector<std::string>& Pool() {
+    static const std::vector<std::string> pool = {
+        "apple", "Apple", "APPLE", "apply", "banana", "Banana", "cherry", "abc", "abcde", "ABCX", "the", "The",
+        "AND", "of", "In", "was", std::string(70, 'w'), std::string(61, 'w') + "v", "x\x81\x5C" "y",
+        "\x81\x60", "\x81\x41", "\x81\x61", "\xB0\x41\x81\x5C", platform::Gbk("表格"), "z_9",
+        platform::Gbk("ａｂｃ"), platform::Gbk("ＡＢＣ")};
+    return pool;
+  }
+
+  // Words with separators, at most `limit` bytes (a title must fit its field whole).
+  std::string Text(int words, size_t limit = std::string::npos) {
+    static const std::vector<std::string> separators = {" ", ", ", "-", "'", "  ", "\t"};
+    std::string text;
+    for (int i = 0; i < words; ++i) {
+      const std::string next = (i > 0 ? Pick(separators) : "") + Pick(Pool());
+      if (text.size() + next.size() <= limit) text += next;
+    }
+    return text.empty() ? "x" : text;
+  }
+
+  std::optional<std::string> Body() {
+    if (random() % 4 == 0) return std::nullopt;
+    return Text(1 + static_cast<int>(random() % 6));
+  }
+
+  void WriteMemo(TDataCursor& cursor, RecordBuffer& record, const std::optional<std::string>& body) {
+    ASSERT_EQ(cursor.OpenBlob(kBody, record.data(), false, nullptr, false, false, 2), 0);
+    ASSERT_EQ(cursor.TruncateBlob(kBody, record.data(), false, 0), 0);
+    if (body) {
+      ASSERT_EQ(cursor.PutBlob(kBody, record.data(), false, static_cast<int32_t>(body->size()),
+                               reinterpret_cast<const uint8_t*>(body->data()), 0),
+                0);
+    }
+  }
+
+  void AppendRow(TDataCursor& cursor) {
+    RecordBuffer record(cursor);
+    const TModelRow row{Text(1 + static_cast<int>(random() % 4), kTitleSize), Body()};
+    record.SetText(kTitle, row.title);
+    PutU32(record.data() + kRecordOffIdentifier, static_cast<uint32_t>(nextId++));
+    if (row.body) WriteMemo(cursor, record, row.body);
+    cursor.AppendRecord(record.data(), true);
+    cursor.FreeRecordBlobs(record.data());
+    rows[cursor.GetPhysicalRecordNo()] = row;
+  }
+
+  void ModifyRow(TDataCursor& cursor, int32_t slot) {
+    cursor.GotoPhysicalRecordNo(slot);
+    RecordBuffer record(cursor);
+    ASSERT_EQ(cursor.GetCurrentRecord(record.data(), false), 0);
+    TModelRow& row = rows[slot];
+    const unsigned what = random() % 4;
+    if (what == 0 || what == 3) {
+      row.title = Text(1 + static_cast<int>(random() % 4), kTitleSize);
+      record.SetText(kTitle, row.title);
+    }
+    if (what == 1 || what == 3) {
+      row.body = Body();
+      WriteMemo(cursor, record, row.body);
+    }
+    // A new identifier moves every key of the record, of unopened memos too.
+    if (what == 2 || random() % 3 == 0) PutU32(record.data() + kRecordOffIdentifier, static_cast<uint32_t>(nextId++));
+    cursor.ModifyRecord(record.data(), true, false);
+    cursor.FreeRecordBlobs(record.data());
+  }
+
+  void DeleteRow(TDataCursor& cursor, int32_t slot) {
+    cursor.GotoPhysicalRecordNo(slot);
+    cursor.DeleteRecord(nullptr, false);
+    rows.erase(slot);
+  }
+
+  bool Matches(TDataCursor& cursor, const std::string& search, int field, const TModelRow& row) {
+    if (field == kTitle) return cursor.TextSearch(search, row.title);
+    return row.body.has_value() && cursor.TextSearch(search, *row.body);
+  }
+
+  std::string RandomSearch() {
+    const int count = 1 + static_cast<int>(random() % 2);
+    std::string search;
+    for (int i = 0; i < count; ++i) {
+      std::string word = Pick(Pool());
+      if (random() % 4 == 0) word = word.substr(0, 1 + random() % 3) + "*";
+      if (word.find('\'') != std::string::npos) continue;
+      search += (i > 0 ? " " : "") + word;
+    }
+    return search;
+  }
+
+  // One random TEXTSEARCH filter against the model, through whatever the optimiser
+  // chooses.
+  void CheckOneFilter(TDataCursor& cursor) {
+    const std::string search1 = RandomSearch(), search2 = RandomSearch();
+    const int field1 = random() % 2 == 0 ? kTitle : kBody, field2 = random() % 2 == 0 ? kTitle : kBody;
+    const auto call = [](const std::string& search, int field) {
+      return "TEXTSEARCH('" + search + "' IN " + (field == kTitle ? "Title" : "Body") + ")";
+    };
+    const unsigned form = random() % 6;
+    std::string filter;
+    std::set<int32_t> expected;
+    for (const auto& [slot, row] : rows) {
+      const bool a = Matches(cursor, search1, field1, row), b = Matches(cursor, search2, field2, row);
+      bool pass = false;
+      switch (form) {
+        case 0: filter = call(search1, field1) + " = TRUE"; pass = a; break;
+        case 1: filter = call(search1, field1) + " = FALSE"; pass = !a; break;
+        case 2: filter = "NOT (" + call(search1, field1) + " = TRUE)"; pass = !a; break;
+        case 3: filter = call(search1, field1) + " <> FALSE"; pass = a; break;
+        case 4:
+          filter = "(" + call(search1, field1) + " = TRUE) AND (" + call(search2, field2) + " = TRUE)";
+          pass = a && b;
+          break;
+        default:
+          filter = "(" + call(search1, field1) + " = TRUE) OR (" + call(search2, field2) + " = FALSE)";
+          pass = a || !b;
+          break;
+      }
+      if (pass) expected.insert(slot);
+    }
+    EXPECT_EQ(CursorFiltersView(cursor, filter), expected) << filter;
+  }
+
+  static std::set<int32_t> CursorFiltersView(TDataCursor& cursor, const std::string& text) {
+    TFilter* filter = cursor.AddFilter(text, {});
+    cursor.ActivateFilter(filter);
+    std::set<int32_t> slots;
+    cursor.SetIndexNumber(kRecordOrderIndex);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(nullptr) == 0 && slots.size() < 10000) slots.insert(cursor.GetPhysicalRecordNo());
+    cursor.DropFilter(filter);
+    return slots;
+  }
+
+  // One restructure of each way in turn: a copy (the records move to slots 1, 2, ...
+  // in their order), a rebuild of the text index under new stop words, a rename.
+  void Restructure(int way) {
+    TDataCursor& cursor = NewCursor(table, true);
+    cursor.Open();
+    TTableRestructureParams params = CurrentDefinition(cursor);
+    cursor.Close();
+    if (way == 0) {
+      params.Definition.Fields[0].Size = static_cast<uint8_t>(params.Definition.Fields[0].Size + 1);
+      std::map<int32_t, TModelRow> moved;
+      int32_t slot = 0;
+      for (auto& [old, row] : rows) moved[++slot] = row;
+      rows.swap(moved);
+    } else if (way == 1) {
+      params.Definition.HasStopWords = true;
+      params.Definition.StopWords = {"banana", "the", "ABC"};
+    } else {
+      params.Definition.Fields[2].Name = "Count";
+    }
+    cursor.RestructureTable(params);
+    cursors.clear();
+  }
+
+  // Batches of appends, modifies and deletes, each followed by random TEXTSEARCH
+  // filters; reopening and each way of restructure between them.
+  void RunEquivalence();
+
+  int32_t AnySlot() {
+    auto it = rows.begin();
+    std::advance(it, static_cast<long>(random() % rows.size()));
+    return it->first;
+  }
+};
+
+TEST_F(TextSearchEquivalenceTest, IndexAnswersAsTheRecordsDoThroughEveryEdit) { RunEquivalence(); }
+
+// Without a language the older release compares words under US English, which reads
+// GBK bytes as single characters: words with such bytes go by records there.
+TEST_F(TextSearchEquivalenceTest, UnderTheOlderReleaseToo) {
+  SetEngineRelease(EngineRelease::R312);
+  RunEquivalence();
+}
+
+// Under a language the records' comparison folds the case of full-width letters too:
+// words with such letters go by records.
+TEST_F(TextSearchEquivalenceTest, UnderALanguageToo) {
+  table = "c";
+  Create(table, TextDefinition(kChinese));
+  RunEquivalence();
+}
+
+void TextSearchEquivalenceTest::RunEquivalence() {
+  TDataCursor* cursor = &Open(table);
+  cursor->SetSuppressAutoInc(true);
+  for (int batch = 0; batch < 12; ++batch) {
+    for (int i = 0; i < 12; ++i) AppendRow(*cursor);
+    for (int i = 0; i < 6 && !rows.empty(); ++i) ModifyRow(*cursor, AnySlot());
+    for (int i = 0; i < 5 && !rows.empty(); ++i) DeleteRow(*cursor, AnySlot());
+    ASSERT_EQ(Consistency(table), "") << "batch " << batch;
+    for (int i = 0; i < 10; ++i) CheckOneFilter(*cursor);
+    if (batch % 4 == 3) {
+      cursors.clear();
+      cursor = &Open(table);
+      cursor->SetSuppressAutoInc(true);
+    } else if (batch % 4 == 1) {
+      cursors.clear();
+      Restructure(batch / 4);
+      cursor = &Open(table);
+      cursor->SetSuppressAutoInc(true);
+      ASSERT_EQ(Consistency(table), "") << "restructure " << batch / 4;
+      for (int i = 0; i < 10; ++i) CheckOneFilter(*cursor);
+    }
+  }
+}
+
+TEST_F(TextSearchEquivalenceTest, OnlyTrueTestsOfIndexedWordsGoThroughTheIndex) {
+  TDataCursor& cursor = Open("t");
+  const auto level = [&](const std::string& text) {
+    TFilter* filter = cursor.AddFilter(text, {});
+    const uint8_t result = filter->OptimizationLevel();
+    cursor.DropFilter(filter);
+    return result;
+  };
+  EXPECT_EQ(level("TEXTSEARCH('apple' IN Title) = TRUE"), 2);
+  EXPECT_EQ(level("TEXTSEARCH('apple the' IN Body) <> FALSE"), 2);
+  EXPECT_EQ(level("TEXTSEARCH('app*' IN Title) = TRUE"), 2);
+  EXPECT_EQ(level("TEXTSEARCH('apple' IN Title) = FALSE"), 0);
+  EXPECT_EQ(level("TEXTSEARCH('the' IN Title) = TRUE"), 0);
+  EXPECT_EQ(level("TEXTSEARCH('th*' IN Title) = TRUE"), 0);
+  const std::string chinese = platform::Gbk("表格");
+  EXPECT_EQ(level("TEXTSEARCH('" + chinese + "' IN Title) = TRUE"), 2);
+  SetEngineRelease(EngineRelease::R312);
+  EXPECT_EQ(level("TEXTSEARCH('" + chinese + "' IN Title) = TRUE"), 0);
+  EXPECT_EQ(level("TEXTSEARCH('apple' IN Title) = TRUE"), 2);
+}
+
+}  // namespace
