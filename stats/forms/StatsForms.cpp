@@ -1,20 +1,39 @@
 #include "stats/forms/StatsForms.h"
 
 #include "stats/forms/TQuit.h"
+#include "stats/forms/Tdhk.h"
+#include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Tsetup.h"
+#include "stats/forms/Ttbqh.h"
+#include "stats/forms/Ttbwh.h"
+#include "stats/forms/Tzbwh.h"
 
 namespace stats {
 
 StatsForms::StatsForms(const std::string& exeDir, int level)
     : main_(std::make_unique<Tmain>(exeDir, level)),
       setup_(std::make_unique<Tsetup>(*main_)),
-      quit_(std::make_unique<TQuit>()) {
+      quit_(std::make_unique<TQuit>()),
+      tbqh_(std::make_unique<Ttbqh>(main_->Data())),
+      tbwh_(std::make_unique<Ttbwh>(main_->Data(), tbqh_->catalogue)),
+      zbwh_(std::make_unique<Tzbwh>(main_->Data())),
+      dhk_(std::make_unique<Tdhk>()),
+      lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)) {
   main_->setupForm = setup_.get();
   main_->quitForm = quit_.get();
+  main_->tbqhForm = tbqh_.get();
+  main_->tbwhForm = tbwh_.get();
+  main_->zbwhForm = zbwh_.get();
+  main_->lists1Form = lists1_.get();
 }
 
 StatsForms::~StatsForms() {
+  lists1_.reset();
+  dhk_.reset();
+  zbwh_.reset();
+  tbwh_.reset();
+  tbqh_.reset();
   setup_.reset();
   quit_.reset();
   main_.reset();

@@ -9,8 +9,13 @@
 namespace stats {
 
 class TQuit;
+class Tdhk;
+class Tlists1;
 class Tmain;
 class Tsetup;
+class Ttbqh;
+class Ttbwh;
+class Tzbwh;
 
 class StatsForms {
  public:
@@ -25,6 +30,11 @@ class StatsForms {
   std::unique_ptr<Tmain> main_;
   std::unique_ptr<Tsetup> setup_;
   std::unique_ptr<TQuit> quit_;
+  std::unique_ptr<Ttbqh> tbqh_;
+  std::unique_ptr<Ttbwh> tbwh_;
+  std::unique_ptr<Tzbwh> zbwh_;
+  std::unique_ptr<Tdhk> dhk_;
+  std::unique_ptr<Tlists1> lists1_;
 };
 
 }  // namespace stats

@@ -40,6 +40,7 @@
 #include "stats/forms/RightButtonFilter.h"
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tsetup.h"
+#include "stats/forms/Tzbwh.h"
 
 namespace stats {
 
@@ -185,7 +186,7 @@ void Tmain::BuildMenuBar() {
       {"n_TB4", " &4.汇总计算 ", BarCompute,
        {{"sssssss1", "报表汇总", {}, false, true}, {"TrackChanges1", "计算生成"}}},
       {"n_TB5", " &5.打  印 ", BarPrint,
-       {{"N8", "封面打印", {}, true}, {"N9", "报表打印", {}, false, true}, {"N13", "打印预览"}}},
+       {{"N8", "封面打印", {}, true, false, Call<&Tmain::N8Click>()}, {"N9", "报表打印", {}, false, true}, {"N13", "打印预览"}}},
       {"n_TB6", " &6.信息交换 ", BarExchange,
        {{"N18", "套表数据上报", N18, true},
         {"N19", "套表数据接收", N19, true},
@@ -198,11 +199,11 @@ void Tmain::BuildMenuBar() {
         {"N10", "套表数据批量上报", {}, true},
         {"N11", "套表数据批量接收", {}, true}}},
       {"n_TB7", " &7.系  统 ", {},
-       {{"N29", "套表切换"},
+       {{"N29", "套表切换", {}, false, false, Call<&Tmain::N29Click>()},
         {"N30", "套表填报单位维护", N30},
         {"N32", "系统公用单位维护", N32},
         {"N33", "子表定义维护", N33, false, false, Call<&Tmain::N33Click>()},
-        {"N34", "套表定义维护", N34, false, true},
+        {"N34", "套表定义维护", N34, false, true, Call<&Tmain::N34Click>()},
         {"N36", "子表数据清除", N36},
         {"N37", "套表数据清除", N37, false, true},
         {"N31", "Brelon", N31, false, false, Tool("Brelon.dll DontCloseZUR")},
@@ -251,7 +252,7 @@ void Tmain::BuildToolButtons() {
       {{"TBG05", "报表汇总", TBG05}, QStyle::SP_FileDialogListView, false},
       {{"TBG06", "计算生成", TBG06}, QStyle::SP_BrowserReload, true},
       {{"TBG11", "打印预览", TBG11}, QStyle::SP_FileDialogInfoView, false},
-      {{"TBG12", "封面打印", TBG12, true}, QStyle::SP_FileIcon, false},
+      {{"TBG12", "封面打印", TBG12, true, false, Call<&Tmain::N8Click>()}, QStyle::SP_FileIcon, false},
       {{"TBG13", "报表打印", TBG13}, QStyle::SP_DialogSaveButton, true},
       {{"TBG21", "数据备份", TBG21}, QStyle::SP_DriveHDIcon, false},
       {{"TBG22", "数据恢复", TBG22}, QStyle::SP_DialogResetButton, true},
@@ -348,6 +349,7 @@ void Tmain::TaskPane1Click() {
 void Tmain::N33Click() {
   static const std::string kNoSet = platform::Gbk("套表编号为空,请运行套表维护!");
   if (data_->setNo().empty()) platform::Dialogs().ShowMessage(kNoSet);
+  else if (zbwhForm) zbwhForm->exec();
   data_->star_bb();
 }
 

@@ -31,6 +31,10 @@ namespace stats {
 
 class TQuit;
 class Tsetup;
+class Ttbqh;
+class Ttbwh;
+class Tzbwh;
+class Tlists1;
 
 class Tmain : public QWidget {
  public:
@@ -44,6 +48,10 @@ class Tmain : public QWidget {
   // The forms the commands open, once they exist.
   TQuit* quitForm = nullptr;
   Tsetup* setupForm = nullptr;
+  Ttbqh* tbqhForm = nullptr;
+  Ttbwh* tbwhForm = nullptr;
+  Tzbwh* zbwhForm = nullptr;
+  Tlists1* lists1Form = nullptr;
 
   // The text of the check report (empty until a check ran).
   std::string checkReport;
@@ -67,7 +75,10 @@ class Tmain : public QWidget {
   // Commands the window carries out itself.
   void Outline1Click();    // 显示校核结果
   void TaskPane1Click();   // 打印校核结果
+  void N8Click();          // 封面打印 (TmainSetCommands.cpp)
+  void N29Click();         // 套表切换
   void N33Click();         // 子表定义维护
+  void N34Click();         // 套表定义维护
   void N39Click();         // 系统参数设置
   void UpdateClock();      // the date and time panels
 

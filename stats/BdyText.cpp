@@ -1,0 +1,150 @@
+#include "stats/BdyText.h"
+
+#include <algorithm>
+
+#include "platform/Gbk.h"
+
+namespace stats {
+namespace {
+
+const std::array<std::string, kBdySectionCount>& FieldNames() {
+  static const std::array<std::string, kBdySectionCount> kNames = {
+      platform::Gbk("表名"),   platform::Gbk("宾栏"),   platform::Gbk("主栏"),   platform::Gbk("注释"),
+      platform::Gbk("行校核"), platform::Gbk("列校核"), platform::Gbk("行列校"), platform::Gbk("表间校"),
+      platform::Gbk("算法"),   platform::Gbk("页行数"), platform::Gbk("页栏数"), platform::Gbk("行算法"),
+      platform::Gbk("列算法")};
+  return kNames;
+}
+
+const std::string& EndLine() {
+  static const std::string kEnd = platform::Gbk(".结束");
+  return kEnd;
+}
+
+// The section a line starts, when its trimmed form is a keyword.
+std::optional<BdySection> KeywordOf(std::string_view line) {
+  const std::string_view trimmed = platform::TrimText(line);
+  if (trimmed.empty() || trimmed.front() != '.') return std::nullopt;
+  const auto& names = FieldNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (trimmed.substr(1) == names[i]) return static_cast<BdySection>(i);
+  return std::nullopt;
+}
+
+// One section's content: its kept lines, read from `index` up to the next line that
+// starts with "."; `index` is left on that line.
+std::vector<std::string> ReadSection(const std::vector<std::string>& lines, size_t& index) {
+  std::vector<std::string> kept;
+  for (; index < lines.size() && (lines[index].empty() || lines[index].front() != '.'); ++index) {
+    std::string line = BdyTrimLine(lines[index]);
+    if (!line.empty()) kept.push_back(std::move(line));
+  }
+  return kept;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += "\r\n";
+    text += lines[i];
+  }
+  return text;
+}
+
+// A page size: a plain decimal number (blanks around it allowed) a 16-bit field
+// holds, else 0.
+int PageNumber(std::string_view content) {
+  const std::string text(platform::TrimText(content));
+  if (text.empty() || text.size() > 5) return 0;
+  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) return 0;
+  const int value = std::stoi(text);
+  return value <= 65535 ? value : 0;
+}
+
+}  // namespace
+
+const std::string& BdySectionField(BdySection section) { return FieldNames()[static_cast<size_t>(section)]; }
+
+int CountOccurrences(std::string_view what, std::string_view text) {
+  if (what.empty()) return 0;
+  int count = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+std::string BdyTrimLine(std::string_view line) {
+  static const std::string kVertical = platform::Gbk("│");
+  static const std::string kHorizontal = platform::Gbk("─");
+  if (line.find(kVertical) != std::string_view::npos || line.find(kHorizontal) != std::string_view::npos)
+    return std::string(line);
+  size_t end = line.size();
+  while (end > 0 && static_cast<unsigned char>(line[end - 1]) <= ' ') --end;
+  return std::string(line.substr(0, end));
+}
+
+std::optional<BdyRow> ParseBdyLines(const std::vector<std::string>& lines) {
+  static const std::string kVertical = platform::Gbk("│");
+  static const std::string kCross = platform::Gbk("┼");
+  BdyRow row;
+  bool anyKeyword = false;
+  int columns = 0, rows = 0;
+  size_t index = 0;
+  while (index < lines.size()) {
+    if (platform::TrimText(lines[index]) == EndLine()) break;
+    const std::optional<BdySection> section = KeywordOf(lines[index]);
+    ++index;
+    if (!section) continue;
+    anyKeyword = true;
+    const std::vector<std::string> kept = ReadSection(lines, index);
+    const std::string text = Join(kept);
+    switch (*section) {
+      case BdySection::Heads:
+        columns = kept.empty() ? 0 : CountOccurrences(kVertical, kept.back());
+        break;
+      case BdySection::Stubs:
+        if (!kept.empty()) columns = columns + 1 - CountOccurrences(kCross, kept.front());
+        rows = kept.empty() ? 0 : (static_cast<int>(kept.size()) - 1) / 2;
+        break;
+      case BdySection::Remark:
+        row.appendixColumns = CountOccurrences("<", text);
+        break;
+      case BdySection::PageRows:
+        row.pageRows = PageNumber(text);
+        break;
+      case BdySection::PageColumns:
+        row.pageColumns = PageNumber(text);
+        break;
+      default:
+        break;
+    }
+    if (*section != BdySection::PageRows && *section != BdySection::PageColumns) row.Text(*section) = text;
+  }
+  if (!anyKeyword) return std::nullopt;
+  row.dataRows = row.Text(BdySection::Stubs).empty() ? row.pageRows : std::max(rows, 0);
+  row.dataColumns = std::max(columns, 0);
+  return row;
+}
+
+std::vector<std::string> WriteBdyLines(const BdyRow& row) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < kBdySectionCount; ++i) {
+    const auto section = static_cast<BdySection>(i);
+    if (i > 0) lines.emplace_back();
+    lines.push_back("." + FieldNames()[i]);
+    std::string text = row.texts[i];
+    if (section == BdySection::PageRows) text = std::to_string(row.pageRows);
+    if (section == BdySection::PageColumns) text = std::to_string(row.pageColumns);
+    if (text.empty()) continue;
+    for (size_t start = 0;;) {
+      const size_t end = text.find("\r\n", start);
+      lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + 2;
+    }
+  }
+  lines.emplace_back();
+  lines.push_back(EndLine());
+  return lines;
+}
+
+}  // namespace stats

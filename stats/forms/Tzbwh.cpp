@@ -1,0 +1,152 @@
+#include "stats/forms/Tzbwh.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "engine/sql/TKORVELTable.h"
+#include "platform/ApplicationException.h"
+#include "platform/Gbk.h"
+#include "platform/dataset/TField.h"
+#include "platform/qt/DataSetGrid.h"
+#include "platform/qt/DataSetModel.h"
+#include "platform/qt/FontMapping.h"
+#include "platform/qt/QtText.h"
+#include "stats/NumberedRows.h"
+#include "stats/TmainData.h"
+
+namespace stats {
+namespace {
+
+QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
+
+}  // namespace
+
+Tzbwh::Tzbwh(TmainData& main, QWidget* parent) : QDialog(parent), main_(main), work_(main) {
+  setObjectName("Tzbwh");
+  setWindowTitle(Text("子表维护"));
+  model_ = new platform::DataSetModel(this);
+  model_->SetColumns({{platform::Gbk("编号"), "", 60}, {platform::Gbk("表名"), platform::Gbk("表        名"), 504}});
+  model_->SetDataSource(&main_.zbSource);
+  DBGrid1 = new platform::DataSetGrid(this);
+  DBGrid1->setObjectName("DBGrid1");
+  QFont titleFont = platform::ToQFont({platform::Gbk("宋体"), 9, true});
+  titleFont.setPixelSize(16);
+  DBGrid1->horizontalHeader()->setFont(titleFont);
+  DBGrid1->SetDataSetModel(model_);
+  DBGrid1->installEventFilter(this);
+
+  auto* navigator = new QHBoxLayout;
+  korvel::TKORVELTable& zb = main_.zb;
+  const std::pair<QToolButton**, std::function<void()>> steps[] = {
+      {&NavFirst, [&zb] { zb.First(); }},
+      {&NavPrior, [&zb] { zb.Prior(); }},
+      {&NavNext, [&zb] { zb.Next(); }},
+      {&NavLast, [&zb] { zb.Last(); }},
+      {&NavInsert, [&zb] {
+         zb.Insert();
+         zb.Post();  // an inserted row is posted at once
+       }},
+      {&NavDelete, [this] { work_.DeleteCurrent(); }},
+  };
+  const char* const kNames[][2] = {{"NavFirst", "|<"}, {"NavPrior", "<"}, {"NavNext", ">"},
+                                   {"NavLast", ">|"},  {"NavInsert", "+"}, {"NavDelete", "-"}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    *steps[i].first = NavButton(kNames[i][0], kNames[i][1]);
+    connect(*steps[i].first, &QToolButton::clicked, this, [this, step = steps[i].second] { Guarded(step); });
+    navigator->addWidget(*steps[i].first);
+  }
+  navigator->addStretch();
+
+  Button1 = new QPushButton(Text("&E.编辑"), this);
+  Button2 = new QPushButton(Text("&L.导入"), this);
+  Button3 = new QPushButton(Text("&P.批量导入"), this);
+  Button6 = new QPushButton(Text("&I.XLS导入"), this);
+  Button5 = new QPushButton(Text("&C.构库"), this);
+  Button4 = new QPushButton(Text("&X.返回"), this);
+  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { work_.Import(); }); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { work_.BatchImport(); }); });
+  connect(Button6, &QPushButton::clicked, this, [this] { Guarded([this] { work_.ExcelImport(); }); });
+  connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+  connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* button : {Button1, Button2, Button3, Button6, Button5, Button4}) buttons->addWidget(button);
+  buttons->addStretch();
+  auto* layout = new QGridLayout(this);
+  layout->addLayout(navigator, 0, 0);
+  layout->addWidget(DBGrid1, 1, 0);
+  layout->addLayout(buttons, 1, 1);
+  resize(720, 480);
+}
+
+Tzbwh::~Tzbwh() {
+  model_->SetDataSource(nullptr);
+  DBGrid1->SetDataSetModel(nullptr);
+}
+
+QToolButton* Tzbwh::NavButton(const char* name, const char* text) {
+  auto* button = new QToolButton(this);
+  button->setObjectName(name);
+  button->setText(text);
+  return button;
+}
+
+template <typename Step>
+void Tzbwh::Guarded(Step step) {
+  try {
+    step();
+  } catch (...) {
+    platform::HandleApplicationException(std::current_exception());
+  }
+  DBGrid1->setFocus();
+}
+
+void Tzbwh::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  Guarded([this] { work_.Show(); });
+}
+
+void Tzbwh::done(int result) {
+  bool build = false;
+  Guarded([this, &build] {
+    main_.zb.CheckBrowseMode();
+    build = work_.Close();
+  });
+  if (build && rebuildDataTable) rebuildDataTable();
+  QDialog::done(result);
+}
+
+void Tzbwh::Button1Click() {
+  if (!editDefinition) return;
+  const std::vector<std::string> lines = editDefinition(work_.EditText());
+  work_.ImportEdited(lines);
+}
+
+void Tzbwh::Button5Click() {
+  if (!rebuildDataTable) return;
+  hide();
+  rebuildDataTable();
+  show();
+}
+
+bool Tzbwh::DBGrid1KeyDown(int key) {
+  if (key != Qt::Key_Down) return false;
+  static const std::string kNumber = platform::Gbk("编号");
+  bool swallow = true;
+  Guarded([&] { swallow = !NumberBelowLastRow(main_.zb, kNumber); });
+  return swallow;
+}
+
+bool Tzbwh::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DBGrid1 && event->type() == QEvent::KeyPress)
+    return DBGrid1KeyDown(static_cast<QKeyEvent*>(event)->key());
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace stats
