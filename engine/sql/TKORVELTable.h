@@ -59,6 +59,8 @@ class TKORVELTable : public TKORVELDBDataSet {
   // True for an open table; else whether the files exist in the database's folder.
   bool Exists();
   void DeleteTable();
+  // Renames the closed table's files to `newName` in the same folder.
+  void RenameTable(const std::string& newName);
   // Creates the table from FieldDefs (or the data fields) and IndexDefs
   // (TKORVELTableCreate.cpp).
   void CreateTable();

@@ -1,4 +1,4 @@
-// Whether a table's files exist, and deleting them.
+// Whether a table's files exist, deleting and renaming them.
 #include "engine/sql/TKORVELTable.h"
 
 #include "engine/storage/TDataCursor.h"
@@ -20,6 +20,14 @@ void TKORVELTable::DeleteTable() {
   WithUseFlag(ufFileOperation, [this] {
     std::unique_ptr<TDataCursor> cursor = NewCursor(true, false);
     cursor->DeleteTable();
+  });
+}
+
+void TKORVELTable::RenameTable(const std::string& newName) {
+  CheckInactive();
+  WithUseFlag(ufFileOperation, [this, &newName] {
+    std::unique_ptr<TDataCursor> cursor = NewCursor(true, false);
+    cursor->RenameTable(newName);
   });
 }
 

@@ -3,6 +3,8 @@
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tlists1.h"
+#include "stats/forms/Tbdyedit.h"
+#include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Tsetup.h"
 #include "stats/forms/Ttbqh.h"
@@ -19,7 +21,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       tbwh_(std::make_unique<Ttbwh>(main_->Data(), tbqh_->catalogue)),
       zbwh_(std::make_unique<Tzbwh>(main_->Data())),
       dhk_(std::make_unique<Tdhk>()),
-      lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)) {
+      lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)),
+      bdyedit_(std::make_unique<Tbdyedit>()),
+      creadbf_(std::make_unique<Tcreadbf>(main_->Data())) {
   main_->setupForm = setup_.get();
   main_->quitForm = quit_.get();
   main_->tbqhForm = tbqh_.get();
@@ -36,6 +40,8 @@ StatsForms::~StatsForms() {
   tbqh_.reset();
   setup_.reset();
   quit_.reset();
+  bdyedit_.reset();
+  creadbf_.reset();
   main_.reset();
 }
 

@@ -11,6 +11,8 @@ namespace stats {
 class TQuit;
 class Tdhk;
 class Tlists1;
+class Tbdyedit;
+class Tcreadbf;
 class Tmain;
 class Tsetup;
 class Ttbqh;
@@ -25,6 +27,8 @@ class StatsForms {
   Tmain& main() { return *main_; }
   Tsetup& setup() { return *setup_; }
   TQuit& quit() { return *quit_; }
+  Tbdyedit& bdyedit() { return *bdyedit_; }
+  Tcreadbf& creadbf() { return *creadbf_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -35,6 +39,8 @@ class StatsForms {
   std::unique_ptr<Tzbwh> zbwh_;
   std::unique_ptr<Tdhk> dhk_;
   std::unique_ptr<Tlists1> lists1_;
+  std::unique_ptr<Tbdyedit> bdyedit_;
+  std::unique_ptr<Tcreadbf> creadbf_;
 };
 
 }  // namespace stats

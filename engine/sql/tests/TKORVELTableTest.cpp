@@ -130,6 +130,23 @@ TEST_P(TablePathTest, ExistsAndDeleteTable) {
   EXPECT_FALSE(table.Active());
 }
 
+TEST_P(TablePathTest, RenameTableMovesTheClosedTablesFiles) {
+  TKORVELTable& table = NewTable("data.dat");
+  table.Open();
+  EXPECT_EQ(RaisedMessage([&] { table.RenameTable("moved"); }), dbtext::kDataSetOpen);
+  table.Close();
+  table.RenameTable("moved");
+  EXPECT_FALSE(table.Exists());
+  for (const char* extension : {".DAT", ".IDX", ".BLB"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder.Linux(std::string("data") + extension))) << extension;
+  }
+  TKORVELTable& moved = NewTable("moved");
+  moved.Open();
+  EXPECT_EQ(moved.RecordCount(), 4);
+  moved.Last();
+  EXPECT_EQ(moved.FieldByName(f.unit)->AsString(), "abc");
+}
+
 TEST_P(TablePathTest, TablesOfOneFolderShareOneTemporaryDatabaseThatOutlivesThem) {
   TKORVELTable& first = OpenData();
   TKORVELTable& second = OpenData();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/CommandOutput.h"
+
 #include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/PdfTextMap.h"
@@ -16,15 +18,7 @@ using namespace platform;
 
 namespace {
 
-std::string CommandOutput(const std::string& command) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), n);
-  return output;
-}
+using platform::tests::CommandOutput;
 
 std::string PdfText(const std::string& path) { return CommandOutput("pdftotext -raw '" + path + "' -"); }
 std::string PdfInfo(const std::string& path) { return CommandOutput("pdfinfo '" + path + "'"); }

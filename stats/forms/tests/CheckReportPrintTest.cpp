@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/CommandOutput.h"
+
 #include "platform/Gbk.h"
 #include "platform/qt/SuitePrinter.h"
 #include "stats/forms/tests/MainWindowFixture.h"
@@ -19,15 +21,7 @@ using platform::Gbk;
 
 namespace {
 
-std::string CommandOutput(const std::string& command) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), n);
-  return output;
-}
+using platform::tests::CommandOutput;
 
 class CheckReportPrintTest : public formtests::MainWindowFixture {
  protected:
