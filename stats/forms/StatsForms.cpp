@@ -2,6 +2,7 @@
 
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tdhk.h"
+#include "stats/forms/Tlist.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tbdyedit.h"
 #include "stats/forms/Tcreadbf.h"
@@ -22,6 +23,7 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       zbwh_(std::make_unique<Tzbwh>(main_->Data())),
       dhk_(std::make_unique<Tdhk>()),
       lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)),
+      list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
       bdyedit_(std::make_unique<Tbdyedit>()),
       creadbf_(std::make_unique<Tcreadbf>(main_->Data())) {
   main_->setupForm = setup_.get();
@@ -30,9 +32,11 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->tbwhForm = tbwh_.get();
   main_->zbwhForm = zbwh_.get();
   main_->lists1Form = lists1_.get();
+  main_->listForm = list_.get();
 }
 
 StatsForms::~StatsForms() {
+  list_.reset();
   lists1_.reset();
   dhk_.reset();
   zbwh_.reset();

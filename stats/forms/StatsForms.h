@@ -11,6 +11,7 @@ namespace stats {
 class TQuit;
 class Tdhk;
 class Tlists1;
+class Tlist;
 class Tbdyedit;
 class Tcreadbf;
 class Tmain;
@@ -39,6 +40,7 @@ class StatsForms {
   std::unique_ptr<Tzbwh> zbwh_;
   std::unique_ptr<Tdhk> dhk_;
   std::unique_ptr<Tlists1> lists1_;
+  std::unique_ptr<Tlist> list_;
   std::unique_ptr<Tbdyedit> bdyedit_;
   std::unique_ptr<Tcreadbf> creadbf_;
 };
