@@ -4,6 +4,7 @@
 #include "stats/forms/Tbdyedit.h"
 #include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tdhk.h"
+#include "stats/forms/Tlist.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Tsetup.h"
@@ -23,13 +24,15 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       tbwh_(std::make_unique<Ttbwh>(main_->Data(), tbqh_->catalogue)),
       zbwh_(std::make_unique<Tzbwh>(main_->Data())),
       dhk_(std::make_unique<Tdhk>()),
-      lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)) {
+      lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)),
+      list_(std::make_unique<Tlist>(main_->Data(), *dhk_)) {
   main_->setupForm = setup_.get();
   main_->quitForm = quit_.get();
   main_->tbqhForm = tbqh_.get();
   main_->tbwhForm = tbwh_.get();
   main_->zbwhForm = zbwh_.get();
   main_->lists1Form = lists1_.get();
+  main_->listForm = list_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -39,6 +42,7 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 }
 
 StatsForms::~StatsForms() {
+  list_.reset();
   lists1_.reset();
   dhk_.reset();
   zbwh_.reset();

@@ -13,6 +13,7 @@ class Tbdyedit;
 class Tcreadbf;
 class Tdhk;
 class Tlists1;
+class Tlist;
 class Tmain;
 class Tsetup;
 class Ttbqh;
@@ -42,6 +43,7 @@ class StatsForms {
   std::unique_ptr<Tzbwh> zbwh_;
   std::unique_ptr<Tdhk> dhk_;
   std::unique_ptr<Tlists1> lists1_;
+  std::unique_ptr<Tlist> list_;
 };
 
 }  // namespace stats

@@ -1,0 +1,10 @@
+#include "stats/SubTableGrids.h"
+
+namespace stats {
+
+SubTableGrids& SharedSubTableGrids() {
+  static SubTableGrids grids;
+  return grids;
+}
+
+}  // namespace stats

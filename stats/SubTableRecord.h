@@ -1,0 +1,27 @@
+#pragma once
+// Moving the current sub-table of `zb` between the current record of a data table and
+// the grids of a holder (the entry form's shared grids or the summing's own).
+
+#include <string>
+
+#include "stats/SubTableGrids.h"
+#include "stats/SubTableText.h"
+
+namespace korvel {
+class TKORVELTable;
+}
+
+namespace stats {
+
+// 表行数, 表栏数 and 附表栏数 of the current row of `definition` (zb).
+SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition);
+
+// With `save`: writes 表N, 附表N (when the sub-table has appendix columns) and 表N标志
+// from the grids and the remark and posts the record. Without: fills the grids and
+// sets the remark. N is the 编号 of the current row of `definition`. A field missing
+// from `table` raises the dataset's field-not-found error before anything is changed.
+void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, TextGrid& appendixGrid,
+             TextGrid& tableGrid, std::string& remark);
+void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, SubTableGrids& grids);
+
+}  // namespace stats

@@ -1,0 +1,45 @@
+#pragma once
+// The texts a unit's sub-table is stored as in the data table, and back:
+//  - the table text (表N): every row's cells joined by "," and closed by ";",
+//    followed by the bytes FF FE and the remark when there is a remark; a table
+//    without any cell is FF FE and the remark alone (so an empty one is exactly FF FE);
+//  - the appendix text (附表N): every appendix cell followed by ",".
+// Cells are stored normalised (mytrim). The dimensions come from the sub-table's
+// definition, never from the texts: surplus cells and rows are dropped on load,
+// missing ones stay empty.
+
+#include <string>
+#include <string_view>
+
+#include "stats/SubTableGrids.h"
+
+namespace stats {
+
+// The marker between the cells and the remark; FF is never a GBK lead byte.
+extern const std::string_view kRemarkMarker;
+
+// The size of a sub-table as its definition gives it.
+struct SubTableSize {
+  int rows = 0;              // 表行数
+  int columns = 0;           // 表栏数
+  int appendixColumns = 0;   // 附表栏数
+};
+
+// What a save writes for one sub-table.
+struct SubTableTexts {
+  std::string table;     // 表N
+  std::string appendix;  // 附表N (written only when the sub-table has appendix columns)
+  int status = 0;        // 表N标志: 0 when every cell is empty, else 9
+};
+
+// Builds the texts from the table grid, row 1 of the appendix grid and the remark;
+// cells beyond the grids count as empty.
+SubTableTexts EncodeSubTable(const TextGrid& tableGrid, const TextGrid& appendixGrid, const std::string& remark,
+                             const SubTableSize& size);
+
+// Sizes and empties both grids (appendix row 0: four blanks and the column number
+// from 1), then fills them from the stored texts and sets the remark.
+void DecodeSubTable(std::string_view tableText, std::string_view appendixText, const SubTableSize& size,
+                    TextGrid& tableGrid, TextGrid& appendixGrid, std::string& remark);
+
+}  // namespace stats
