@@ -26,16 +26,18 @@ std::vector<std::string> LinesAfterFirst(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> SplitCrLfLines(std::string_view text) {
-  std::vector<std::string> lines;
+std::vector<std::string> SplitOn(std::string_view text, std::string_view separator) {
+  std::vector<std::string> parts;
   size_t start = 0;
-  for (size_t at = text.find(kCrLf); at != std::string_view::npos; at = text.find(kCrLf, start)) {
-    lines.emplace_back(text.substr(start, at - start));
-    start = at + kCrLf.size();
+  for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+    parts.emplace_back(text.substr(start, at - start));
+    start = at + separator.size();
   }
-  lines.emplace_back(text.substr(start));
-  return lines;
+  parts.emplace_back(text.substr(start));
+  return parts;
 }
+
+std::vector<std::string> SplitCrLfLines(std::string_view text) { return SplitOn(text, kCrLf); }
 
 std::string JoinCrLfLines(const std::vector<std::string>& lines) {
   std::string joined;

@@ -12,6 +12,8 @@
 
 namespace stats {
 
+// The parts of a text between the occurrences of `separator` (at least one part).
+std::vector<std::string> SplitOn(std::string_view text, std::string_view separator);
 // The lines of a text split at CR LF (a text without CR LF is one line).
 std::vector<std::string> SplitCrLfLines(std::string_view text);
 std::string JoinCrLfLines(const std::vector<std::string>& lines);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "stats/DatawhText.h"
+
 namespace stats {
 namespace {
 
@@ -21,17 +23,6 @@ void MoveLine(TextGrid& grid, FormulaDirection direction, int from, int to) {
 }
 void EmptyLine(TextGrid& grid, FormulaDirection direction, int line) {
   for (int p = 0; p < CellCount(grid, direction); ++p) Cell(grid, direction, line, p).clear();
-}
-
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
-    parts.push_back(text.substr(start, at - start));
-    start = at + separator.size();
-  }
-  parts.push_back(text.substr(start));
-  return parts;
 }
 
 }  // namespace
@@ -91,9 +82,9 @@ void PasteClipboard(TextGrid& grid, const std::string& text, int column, int row
       break;
     }
   const std::string lineEnd = body.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-  const std::vector<std::string> lines = Split(body, lineEnd);
+  const std::vector<std::string> lines = SplitOn(body, lineEnd);
   for (size_t l = 0; l < lines.size(); ++l) {
-    const std::vector<std::string> cells = Split(lines[l], "\t");
+    const std::vector<std::string> cells = SplitOn(lines[l], "\t");
     for (size_t c = 0; c < cells.size(); ++c) {
       const int col = column + static_cast<int>(c), r = row + static_cast<int>(l);
       if (col < grid.ColCount() && r < grid.RowCount()) grid.Cells(col, r) = cells[c];
