@@ -1,0 +1,81 @@
+// Exact sums and differences of cells, written back as plain decimals.
+#include "stats/CellDecimal.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+using namespace stats;
+
+namespace {
+
+CellDecimal D(const std::string& text) { return CellDecimal::FromCell(text); }
+
+TEST(CellDecimal, FixedResults) {
+  const struct {
+    std::string a, op, b, result;
+  } kCases[] = {
+      {"100.1", "-", "100", "0.1"},
+      {"0.000001", "+", "0", "0.000001"},
+      {"1000000000000000", "+", "0.5", "1000000000000000.5"},
+      {"99999999999999999999", "+", "1", "100000000000000000000"},
+      {"1.50", "+", "2.50", "4"},
+      {"-3", "+", "3", "0"},
+      {"5", "-", "7.25", "-2.25"},
+      {"-0.1", "-", "-0.1", "0"},
+      {"abc", "+", "007", "7"},
+      {"", "-", "2.", "-2"},
+  };
+  for (const auto& c : kCases) {
+    const CellDecimal result = c.op == "+" ? D(c.a) + D(c.b) : D(c.a) - D(c.b);
+    EXPECT_EQ(result.ToText(), c.result) << c.a << c.op << c.b;
+  }
+  EXPECT_EQ(D("0.00").ToCellText(), "");
+  EXPECT_EQ(D("-1.10").ToCellText(), "-1.1");
+}
+
+// The cell text of value / 10^scale, spelled with leading zeros and trailing zeros
+// after the point as a user may type it.
+std::string Spell(int64_t value, int scale, int leadingZeros, int trailingZeros) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (static_cast<int>(digits.size()) <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+  if (scale > 0) digits.insert(digits.size() - scale, ".");
+  if (scale > 0) digits += std::string(trailingZeros, '0');
+  return (value < 0 ? "-" : "") + std::string(leadingZeros, '0') + digits;
+}
+
+// The plain text of micros / 10^6 without trailing zeros.
+std::string PlainMicros(int64_t micros) {
+  std::string text = Spell(micros, 6, 0, 0);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
+}
+
+int64_t Pow10(int n) {
+  int64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+TEST(CellDecimal, AgreesWithScaledIntegers) {
+  std::mt19937_64 random(20261214);
+  std::uniform_int_distribution<int64_t> magnitude(-999'999'999'999, 999'999'999'999);
+  std::uniform_int_distribution<int> scale(0, 6), zeros(0, 3);
+  for (int i = 0; i < 5000; ++i) {
+    const int scaleA = scale(random), scaleB = scale(random);
+    const int64_t a = magnitude(random) / (i % 3 == 0 ? 1000000 : 1), b = magnitude(random);
+    const std::string textA = Spell(a, scaleA, zeros(random), zeros(random));
+    const std::string textB = Spell(b, scaleB, zeros(random), zeros(random));
+    const int64_t microsA = a * Pow10(6 - scaleA), microsB = b * Pow10(6 - scaleB);
+    SCOPED_TRACE(textA + " " + textB);
+    EXPECT_EQ((D(textA) + D(textB)).ToText(), PlainMicros(microsA + microsB));
+    EXPECT_EQ((D(textA) - D(textB)).ToText(), PlainMicros(microsA - microsB));
+    EXPECT_EQ(D(textA) < D(textB), microsA < microsB);
+    EXPECT_EQ(D(textA) == D(textB), microsA == microsB);
+  }
+}
+
+}  // namespace
