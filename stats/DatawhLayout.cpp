@@ -76,6 +76,21 @@ void PlaceGrid(DatawhLayout& layout, const LayoutSettings& settings) {
 
 }  // namespace
 
+std::string ScrolledHead(const DatawhLayout& layout, int firstColumn) {
+  static const std::string cross = Gbk("┼");
+  size_t drop = 0;
+  for (int crossed = 0; crossed < firstColumn; ++crossed) {
+    const size_t at = layout.headRule.find(cross, drop);
+    if (at == std::string::npos) break;
+    drop = at + cross.size();
+  }
+  return CutHeadLines(catline2(layout.headText, drop));
+}
+
+std::string ScrolledStubs(const DatawhLayout& layout, int firstRow, int gridHeight) {
+  return lastline(layout.stubText, 2 * firstRow + 1, gridHeight / DatawhLayout::kPixelsPerLine + 2);
+}
+
 int LinesOf(const std::string& text) { return static_cast<int>(SplitCrLfLines(text).size()); }
 
 int WidestLineBytes(const std::string& text) {

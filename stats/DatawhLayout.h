@@ -72,6 +72,13 @@ std::vector<int> ColumnWidthsOfHeadLine(const std::string& line, int columns, in
 // line of blanks and "│" between rows.
 std::string NumberedStubs(int rows, int digits);
 
+// Scrolling: the right-hand head without the columns left of `firstColumn` (the
+// bytes up to and including that many "┼" of the head rule), cut to 256 bytes per
+// line when wider; and the stubs from the first visible row on, as many lines as a
+// grid `gridHeight` pixels high shows.
+std::string ScrolledHead(const DatawhLayout& layout, int firstColumn);
+std::string ScrolledStubs(const DatawhLayout& layout, int firstRow, int gridHeight);
+
 // Label heights and widths on the fixed grid.
 int LinesOf(const std::string& text);
 int WidestLineBytes(const std::string& text);

@@ -105,6 +105,17 @@ TEST(DatawhLayoutTest, AHeadWiderThan256BytesIsShownCutPerLine) {
   EXPECT_EQ(layout.gridWidth, 1024 - 36);
 }
 
+TEST(DatawhLayoutTest, ScrollingOneColumnShiftsTheHeadOneSegment) {
+  const DatawhLayout layout = LayOutSubTable(TwoColumnTable(true), LayoutSettings{});
+  EXPECT_EQ(ScrolledHead(layout, 0), layout.rightHead);
+  EXPECT_EQ(Shown(ScrolledHead(layout, 1)), "━━━━\r\n  男    \r\n   2    \r\n────");
+  // Past the last cross the head stays at the last segment.
+  EXPECT_EQ(ScrolledHead(layout, 5), ScrolledHead(layout, 1));
+  // Two stub lines per row: the second row's stub starts the text (after the LF that
+  // ended the line before it).
+  EXPECT_EQ(Shown(ScrolledStubs(layout, 1, 24)), "\n  离  休  │");
+}
+
 TEST(DatawhLayoutTest, ColumnWidthsOfAHeadLine) {
   EXPECT_EQ(ColumnWidthsOfHeadLine(Gbk("  │    │"), 3), (std::vector<int>{24, 36, 6}));
   EXPECT_EQ(ColumnWidthsOfHeadLine(Gbk("  │    │"), 1), (std::vector<int>{24}));
