@@ -11,6 +11,12 @@ namespace {
 
 using platform::Gbk;
 
+std::string Repeat(const std::string& unit, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += unit;
+  return text;
+}
+
 std::string LastLineOf(const std::string& text) { return SplitCrLfLines(text).back(); }
 
 std::string WithoutFirstLine(const std::string& text) {
@@ -49,9 +55,33 @@ std::string NumberedHead(const std::string& lastHeadLine) {
   static const std::string bar = Gbk("│");
   static const std::string rule = Gbk("─");
   const std::string line = ReplaceAll(lastHeadLine, bar, "  ");
-  std::string under;
-  for (size_t i = 0; i < (line.size() + 2) / 2; ++i) under += rule;
-  return line + "\r\n" + under;
+  return line + "\r\n" + Repeat(rule, (line.size() + 2) / 2);
+}
+
+// The head of the query by column: the units' names, filler lines until it is within
+// 32 pixels of the left-hand head (without its second line when that makes it too
+// tall), and the numbers.
+std::string ColumnQueryHead(const QueryHeads& query, int leftHeadLines) {
+  std::vector<std::string> lines = SplitCrLfLines(query.headBlock);
+  const int leftHeight = leftHeadLines * DatawhLayout::kPixelsPerLine;
+  while (leftHeight - static_cast<int>(lines.size()) * DatawhLayout::kPixelsPerLine > 32) lines.push_back(query.filler);
+  if (static_cast<int>(lines.size()) * DatawhLayout::kPixelsPerLine > leftHeight - 16 && lines.size() > 1)
+    lines.erase(lines.begin() + 1);
+  for (const std::string& line : SplitCrLfLines(query.numberBlock)) lines.push_back(line);
+  return JoinCrLfLines(lines);
+}
+
+// The left-hand head of the query by row: "单位" over the unit stubs, as many lines
+// as the right-hand head and its rule.
+std::string RowQueryLeftHead(int rightHeadLines) {
+  static const std::string top = Repeat(Gbk("━"), 15) + Gbk("┯");
+  static const std::string blank = std::string(30, ' ') + Gbk("│");
+  static const std::string unit = Gbk("         单      位           │");
+  static const std::string rule = Repeat(Gbk("─"), 15) + Gbk("┼");
+  std::vector<std::string> lines = {top, blank, blank, unit};
+  while (static_cast<int>(lines.size()) < rightHeadLines) lines.push_back(blank);
+  lines.push_back(rule);
+  return JoinCrLfLines(lines);
 }
 
 void PlaceGrid(DatawhLayout& layout, const LayoutSettings& settings) {
@@ -167,12 +197,19 @@ DatawhLayout LayOutSubTable(const SubTableLook& table, const LayoutSettings& set
   bool noLeftHead = IsBlank(layout.leftHead);
   layout.leftHead += "\r\n" + line_sc(LastLineOf(layout.leftHead), RuleKind::Cross);
   layout.rightHead = PadLastLine(catline2(table.heads, cut));
+  if (settings.mode == 3) layout.rightHead = ColumnQueryHead(settings.query, LinesOf(layout.leftHead));
   layout.headRule = line_sc(LastLineOf(layout.rightHead), RuleKind::Cross);
   layout.columnWidths = ColumnWidthsOfHeadLine(LastLineOf(layout.rightHead), table.columns);
   for (int width : layout.columnWidths) layout.columnWidthSum += width;
 
   layout.headY = settings.headTop;
   layout.rightHeadX = layout.stubsWidth;
+  if (settings.mode == 2) {
+    layout.leftHead = RowQueryLeftHead(LinesOf(layout.rightHead));
+    layout.stubsShown = settings.query.unitStubs;
+    layout.stubsWidth = layout.rightHeadX = 192;
+    noLeftHead = false;
+  }
   if (settings.numberedView) {
     layout.leftHead = "     ";
     noLeftHead = true;
@@ -197,7 +234,9 @@ DatawhLayout LayOutSubTable(const SubTableLook& table, const LayoutSettings& set
 
   layout.headText = "  \r\n" + layout.rightHead;
   layout.rightHead = CutHeadLines(layout.rightHead);
-  layout.stubText = table.stubs.empty() ? "\r\n" + generated + "\r\n" : layout.stubsShown;
+  // The query by row scrolls its unit stubs whatever the sub-table's own stubs are.
+  const bool ownOrUnitStubs = !table.stubs.empty() || settings.mode == 2;
+  layout.stubText = ownOrUnitStubs ? layout.stubsShown : "\r\n" + generated + "\r\n";
   PlaceGrid(layout, settings);
   return layout;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "stats/RowColumnQuery.h"
+
 namespace stats {
 
 // The `zb` fields the layout reads (GBK texts, lines joined by CR LF).
@@ -29,6 +31,7 @@ struct LayoutSettings {
   int screenWidth = 1024;
   int headTop = 30;      // the bottom of the title panel
   int buttonsTop = 700;  // the top of the button panel
+  QueryHeads query;      // modes 2 and 3: the texts the query built
 };
 
 // The appendix block above the buttons.
@@ -59,7 +62,9 @@ struct DatawhLayout {
   bool aquaLabels = false;
 };
 
-// Lays out a sub-table in modes 0 and 1 (and the numbered view).
+// Lays out a sub-table in its mode (and the numbered view). The query by row puts the
+// unit stubs under a "单位" head; the query by column puts the units' names and
+// numbers over the grid.
 DatawhLayout LayOutSubTable(const SubTableLook& table, const LayoutSettings& settings);
 
 // The column widths read from the last head line: 12 x units + 12 at each "│" for

@@ -116,6 +116,36 @@ TEST(DatawhLayoutTest, ScrollingOneColumnShiftsTheHeadOneSegment) {
   EXPECT_EQ(Shown(ScrolledStubs(layout, 1, 24)), "\n  离  休  │");
 }
 
+TEST(DatawhLayoutTest, QueryByRowPutsTheUnitsUnderAUnitHead) {
+  LayoutSettings settings;
+  settings.mode = 2;
+  settings.query.unitStubs = UnitStubLines(Gbk("甲单位")) + UnitStubLines(Gbk("乙单位"));
+  const DatawhLayout layout = LayOutSubTable(TwoColumnTable(true), settings);
+  EXPECT_EQ(Shown(layout.leftHead), "━━━━━━━━━━━━━━━┯\r\n" + std::string(30, ' ') + "│\r\n" +
+                                        std::string(30, ' ') + "│\r\n         单      位           │\r\n"
+                                        "───────────────┼");
+  EXPECT_GE(LinesOf(layout.leftHead), LinesOf(layout.rightHead));
+  EXPECT_EQ(layout.rightHeadX, 192);
+  EXPECT_EQ(layout.stubsShown, settings.query.unitStubs);
+  EXPECT_EQ(layout.stubText, settings.query.unitStubs);
+  EXPECT_EQ(layout.columnWidths, (std::vector<int>{60, 54}));
+}
+
+TEST(DatawhLayoutTest, QueryByColumnPutsTheUnitsOverTheGrid) {
+  LayoutSettings settings;
+  settings.mode = 3;
+  settings.query.headBlock = Gbk("━━━━━━\r\n    │    \r\n    │    \r\n 甲 │ 乙 ");
+  settings.query.filler = Gbk("    │    ");
+  settings.query.numberBlock = Gbk("──┼──\r\n  1 │  2 ");
+  SubTableLook table = TwoColumnTable(true);
+  // A left-hand head of eight lines (96 pixels): two filler lines bring the head to 72.
+  table.heads = Gbk("━━━━━┯\r\n  项  目  │\r\n          │\r\n          │\r\n          │\r\n          │\r\n    甲    │");
+  const DatawhLayout layout = LayOutSubTable(table, settings);
+  ASSERT_EQ(LinesOf(layout.leftHead), 8);
+  EXPECT_EQ(Shown(layout.rightHead), "━━━━━━\r\n    │    \r\n    │    \r\n 甲 │ 乙 \r\n    │    \r\n    │    \r\n──┼──\r\n  1 │  2 \r\n──┼──");
+  EXPECT_EQ(layout.columnWidths, (std::vector<int>{12 * 2 + 12, 12 * 2 + 6}));
+}
+
 TEST(DatawhLayoutTest, ColumnWidthsOfAHeadLine) {
   EXPECT_EQ(ColumnWidthsOfHeadLine(Gbk("  │    │"), 3), (std::vector<int>{24, 36, 6}));
   EXPECT_EQ(ColumnWidthsOfHeadLine(Gbk("  │    │"), 1), (std::vector<int>{24}));
