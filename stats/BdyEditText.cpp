@@ -23,6 +23,13 @@ void BdyEditText::SetText(std::string_view bytes) {
   caretColumn_ = 0;
 }
 
+void BdyEditText::SetLines(std::vector<std::string> lines) {
+  lines_ = std::move(lines);
+  if (lines_.empty()) lines_.emplace_back();
+  caretLine_ = 0;
+  caretColumn_ = 0;
+}
+
 std::string BdyEditText::Text() const {
   std::string text;
   for (size_t i = 0; i < lines_.size(); ++i) {

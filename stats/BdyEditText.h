@@ -23,6 +23,8 @@ class BdyEditText {
   // when it used CR LF.
   std::string Text() const;
   const std::vector<std::string>& Lines() const { return lines_; }
+  // The lines as they are (at least one); the caret goes to the start.
+  void SetLines(std::vector<std::string> lines);
 
   int caretLine() const { return caretLine_; }
   int caretColumn() const { return caretColumn_; }

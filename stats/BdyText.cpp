@@ -65,6 +65,18 @@ int PageNumber(std::string_view content) {
 
 const std::string& BdySectionField(BdySection section) { return FieldNames()[static_cast<size_t>(section)]; }
 
+std::vector<std::string> SplitBdyLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n', start)) {
+    const size_t length = end > start && bytes[end - 1] == '\r' ? end - 1 - start : end - start;
+    lines.emplace_back(bytes.substr(start, length));
+    start = end + 1;
+  }
+  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+  return lines;
+}
+
 int CountOccurrences(std::string_view what, std::string_view text) {
   if (what.empty()) return 0;
   int count = 0;

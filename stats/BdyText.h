@@ -47,6 +47,9 @@ int CountOccurrences(std::string_view what, std::string_view text);
 // A line as a section keeps it: right-trimmed unless it holds "│" or "─".
 std::string BdyTrimLine(std::string_view line);
 
+// The lines of a .BDY file's bytes: each ends at LF, a CR before the LF dropped; a
+// last line without LF is a line too. Every other byte stays.
+std::vector<std::string> SplitBdyLines(std::string_view bytes);
 // Reads a definition from its lines (a file's lines or the editor's). Nothing when
 // no line is a keyword line: such a text holds no table definition.
 std::optional<BdyRow> ParseBdyLines(const std::vector<std::string>& lines);

@@ -1,6 +1,8 @@
 #include "stats/CellText.h"
 
 #include <charconv>
+#include <limits>
+#include <system_error>
 
 #include "platform/Gbk.h"
 
@@ -43,8 +45,13 @@ double mystrtofloat(std::string_view text) {
   // "2." is a number as typed; the parser wants the point followed by digits or gone.
   if (cell.back() == '.') cell.pop_back();
   double value = 0;
-  std::from_chars(cell.data(), cell.data() + cell.size(), value);
-  return value;
+  if (std::from_chars(cell.data(), cell.data() + cell.size(), value).ec != std::errc::result_out_of_range)
+    return value;
+  // Beyond a double: a whole part (not only zeros) means too large, else too small.
+  const bool negative = cell.front() == '-';
+  const std::string_view whole = std::string_view(cell).substr(negative, cell.find('.') - negative);
+  const double beyond = AllZeroDigits(whole) ? 0.0 : std::numeric_limits<double>::infinity();
+  return negative ? -beyond : beyond;
 }
 
 }  // namespace stats

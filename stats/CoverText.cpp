@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "platform/Gbk.h"
+#include "stats/GbkFind.h"
 
 namespace stats {
 namespace {
 
 // The text before the first `mark`; nothing when it does not occur.
 std::optional<std::string> Before(const std::string& text, const std::string& mark) {
-  const size_t at = text.find(mark);
+  const size_t at = GbkFind(text, mark);
   if (at == std::string::npos) return std::nullopt;
   return text.substr(0, at);
 }
@@ -49,13 +50,13 @@ SubmitDateParts SplitSubmitDate(const std::string& date) {
   static const std::string kMonth = platform::Gbk("月");
   static const std::string kDay = platform::Gbk("日");
   SubmitDateParts parts;
-  const size_t year = date.find(kYear);
+  const size_t year = GbkFind(date, kYear);
   if (year == std::string::npos) return parts;
   parts.year = date.substr(0, year);
-  const size_t month = date.find(kMonth);
+  const size_t month = GbkFind(date, kMonth);
   if (month == std::string::npos || month < year) return parts;
   parts.month = date.substr(year + kYear.size(), month - year - kYear.size());
-  const size_t day = date.find(kDay);
+  const size_t day = GbkFind(date, kDay);
   if (day == std::string::npos || day < month) return parts;
   parts.day = date.substr(month + kMonth.size(), day - month - kMonth.size());
   return parts;
@@ -75,7 +76,7 @@ CoverBodies PlaceCoverBodies(const std::string& body1, const std::string& body2,
   static const std::string kCaption = platform::Gbk("填报单位:");
   CoverBodies bodies{body1, body2};
   if (!body1.empty() && !body2.empty()) {
-    if (body2.find(kTranslated) != std::string::npos) {
+    if (GbkContains(body2, kTranslated)) {
       bodies.body1 += kMade;
     } else {
       bodies.showMark = true;

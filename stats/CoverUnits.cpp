@@ -5,6 +5,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
 #include "stats/CoverText.h"
+#include "stats/GbkFind.h"
 #include "stats/TmainData.h"
 
 namespace stats {
@@ -41,7 +42,7 @@ std::vector<std::string> CoverUnitItems(TmainData& main) {
 std::vector<std::string> FilterCoverUnitItems(const std::vector<std::string>& items, const std::string& keyword) {
   std::vector<std::string> kept;
   for (const std::string& item : items)
-    if (item.find(keyword) != std::string::npos) kept.push_back(item);
+    if (GbkContains(item, keyword)) kept.push_back(item);
   return kept;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
+#include "stats/GbkFind.h"
 
 namespace stats {
 namespace {
@@ -44,16 +45,6 @@ struct WorkbookCloser {
 };
 
 }  // namespace
-
-size_t GbkFind(const std::string& text, const std::string& what, size_t from) {
-  for (size_t at = 0; at < text.size();) {
-    if (at >= from && text.compare(at, what.size(), what) == 0) return at;
-    const bool pair = platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() &&
-                      platform::IsGbkTrailByte(static_cast<unsigned char>(text[at + 1]));
-    at += pair ? 2 : 1;
-  }
-  return std::string::npos;
-}
 
 std::optional<SheetTitle> SheetTitleOf(const SheetCells& cells, const std::string& sheetName) {
   static const std::string kOrdinal = platform::Gbk("第");

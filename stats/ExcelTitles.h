@@ -31,8 +31,4 @@ std::optional<SheetTitle> SheetTitleOf(const SheetCells& cells, const std::strin
 // that can be read.
 std::optional<std::vector<SheetTitle>> ReadExcelTitles(const std::string& winPath);
 
-// Where `what` starts in `text` at a character boundary of GBK at or after `from`;
-// npos when it does not.
-size_t GbkFind(const std::string& text, const std::string& what, size_t from = 0);
-
 }  // namespace stats

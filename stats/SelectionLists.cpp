@@ -8,6 +8,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
 #include "stats/CoverUnits.h"
+#include "stats/GbkFind.h"
 #include "stats/TmainData.h"
 #include "stats/UnitNumberRanges.h"
 
@@ -96,7 +97,7 @@ void SelectionLists::Search(const std::string& input) {
   units.clear();
   for (const auto& [number, item] : AllUnits()) {
     const bool found = byNumbers ? framed.find("," + std::to_string(number) + ",") != std::string::npos
-                                 : item.find(input) != std::string::npos;
+                                 : GbkContains(item, input);
     if (found) units.push_back({item, true});
   }
   unitAllCaption = T().unselectAllUnits;

@@ -88,6 +88,8 @@ void TbCatalogue::initbox2(const ListChoice& systems, ListChoice* sets) {
 void TbCatalogue::FilterSystems() { SetFilter(GroupField() + "=0"); }
 
 void TbCatalogue::tbadd(const ListChoice& systems, bool systemsMode) {
+  // A set belongs to a system: without one chosen there is nothing to add it to.
+  if (!systemsMode && SelectedSystem(systems) == 0) return;
   korvel::TKORVELTable& tb = main_.tb;
   tb.Append();
   tb.FieldByName(GroupField())->SetAsInteger(systemsMode ? 0 : SelectedSystem(systems));

@@ -34,7 +34,7 @@ class TbCatalogue {
   // The maintenance form's routines; `systemsMode`: 维护系统 is checked.
   void FilterSystems();
   // Appends a row for the user to fill: 归口 0 for a system, the selected system's
-  // number for a set.
+  // number for a set (none when no system is selected).
   void tbadd(const ListChoice& systems, bool systemsMode);
   // Asks and deletes the current row; a deleted system takes its sets along and
   // leaves `systems`. False when nothing was deleted.

@@ -7,7 +7,6 @@
 #include "engine/sql/TKORVELTable.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
-#include "platform/TextLines.h"
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
@@ -48,12 +47,19 @@ int BatchFileNumber(const std::string& name) {
 
 ZbMaintenance::ZbMaintenance(TmainData& main) : main_(main) {}
 
-void ZbMaintenance::Show() {
+bool ZbMaintenance::Show() {
+  static const std::string kNoSet = platform::Gbk("套表编号为空,请运行套表维护!");
+  // A number that is not all digits would name a folder outside data\.
+  if (!IsSetNumber(main_.setNo())) {
+    platform::Dialogs().ShowMessage(kNoSet);
+    return false;
+  }
   korvel::TKORVELTable& zb = main_.zb;
   if (platform::WinGetFileAttributes(main_.SetFolder() + "zb.dat") == -1)
     CreateZbTable(zb, main_.exeDir(), main_.setNo());
   zb.SetFiltered(false);
   zb.Open();
+  return true;
 }
 
 bool ZbMaintenance::Close() {
@@ -89,7 +95,7 @@ bool ZbMaintenance::ImportFile(std::string winPath) {
   if (platform::ExtractFileName(winPath).find('.') == std::string::npos) winPath += ".BDY";
   std::string bytes;
   if (platform::WinGetFileAttributes(winPath) == -1 || !platform::ReadWholeFile(winPath, bytes)) return false;
-  return ImportLines(platform::SplitTextLines(bytes), true);
+  return ImportLines(SplitBdyLines(bytes), true);
 }
 
 std::vector<std::string> ZbMaintenance::EditText() {

@@ -17,7 +17,8 @@ class ZbMaintenance {
   explicit ZbMaintenance(TmainData& main);
 
   // The form shows: creates the set's `zb` when it has none; opens it unfiltered.
-  void Show();
+  // False (said) when the current set number names no set folder.
+  bool Show();
   // The form closes: `zb` goes to its first row. True when the set now has definitions
   // but no data table, which the form then builds.
   bool Close();

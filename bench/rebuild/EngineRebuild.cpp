@@ -58,14 +58,15 @@ uint64_t CheckOf(korvel::TKORVELTable& data, int32_t subTables) {
 TRebuildResult RunEngineRebuild(const std::string& linuxFolder, const TRebuildSize& size) {
   korvel::SetEngineRelease(korvel::EngineRelease::R324);
   korvel::InitializeKORVELTb();
-  const std::string folder = platform::IncludeTrailingBackslash(platform::LinuxPathToWin(linuxFolder));
+  const std::string exeDir = platform::IncludeTrailingBackslash(platform::LinuxPathToWin(linuxFolder));
+  const std::string folder = exeDir + "data\\1\\";
   TRebuildResult result;
   {
     korvel::TKORVELTable zb, data, tmp;
     data.SetTableName("data.dat");
     tmp.SetTableName("tmp");
+    stats::fixtures::MakeSubTables(zb, exeDir, "1", SubTables(size.SubTables + 1));
     MakeOldData(folder, size);
-    stats::fixtures::MakeSubTables(zb, folder, SubTables(size.SubTables + 1));
     stats::DataTableRebuild rebuild(folder, zb, data, tmp);
     const auto start = std::chrono::steady_clock::now();
     rebuild.Run();

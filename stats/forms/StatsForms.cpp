@@ -1,10 +1,11 @@
 #include "stats/forms/StatsForms.h"
 
 #include "stats/forms/TQuit.h"
-#include "stats/forms/Tdhk.h"
-#include "stats/forms/Tlists1.h"
 #include "stats/forms/Tbdyedit.h"
 #include "stats/forms/Tcreadbf.h"
+#include "stats/forms/Tdhk.h"
+#include "stats/forms/Tlist.h"
+#include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Tsetup.h"
 #include "stats/forms/Ttbqh.h"
@@ -17,22 +18,31 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
     : main_(std::make_unique<Tmain>(exeDir, level)),
       setup_(std::make_unique<Tsetup>(*main_)),
       quit_(std::make_unique<TQuit>()),
+      bdyedit_(std::make_unique<Tbdyedit>()),
+      creadbf_(std::make_unique<Tcreadbf>(main_->Data())),
       tbqh_(std::make_unique<Ttbqh>(main_->Data())),
       tbwh_(std::make_unique<Ttbwh>(main_->Data(), tbqh_->catalogue)),
       zbwh_(std::make_unique<Tzbwh>(main_->Data())),
       dhk_(std::make_unique<Tdhk>()),
       lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)),
-      bdyedit_(std::make_unique<Tbdyedit>()),
-      creadbf_(std::make_unique<Tcreadbf>(main_->Data())) {
+      list_(std::make_unique<Tlist>(main_->Data(), *dhk_)) {
   main_->setupForm = setup_.get();
   main_->quitForm = quit_.get();
   main_->tbqhForm = tbqh_.get();
   main_->tbwhForm = tbwh_.get();
   main_->zbwhForm = zbwh_.get();
   main_->lists1Form = lists1_.get();
+  main_->listForm = list_.get();
+  zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
+    bdyedit_->SetLines(lines);
+    bdyedit_->exec();
+    return bdyedit_->text().Lines();
+  };
+  zbwh_->rebuildDataTable = [this] { creadbf_->exec(); };
 }
 
 StatsForms::~StatsForms() {
+  list_.reset();
   lists1_.reset();
   dhk_.reset();
   zbwh_.reset();

@@ -9,10 +9,11 @@
 namespace stats {
 
 class TQuit;
-class Tdhk;
-class Tlists1;
 class Tbdyedit;
 class Tcreadbf;
+class Tdhk;
+class Tlists1;
+class Tlist;
 class Tmain;
 class Tsetup;
 class Ttbqh;
@@ -29,18 +30,20 @@ class StatsForms {
   TQuit& quit() { return *quit_; }
   Tbdyedit& bdyedit() { return *bdyedit_; }
   Tcreadbf& creadbf() { return *creadbf_; }
+  Tzbwh& zbwh() { return *zbwh_; }
 
  private:
   std::unique_ptr<Tmain> main_;
   std::unique_ptr<Tsetup> setup_;
   std::unique_ptr<TQuit> quit_;
+  std::unique_ptr<Tbdyedit> bdyedit_;
+  std::unique_ptr<Tcreadbf> creadbf_;
   std::unique_ptr<Ttbqh> tbqh_;
   std::unique_ptr<Ttbwh> tbwh_;
   std::unique_ptr<Tzbwh> zbwh_;
   std::unique_ptr<Tdhk> dhk_;
   std::unique_ptr<Tlists1> lists1_;
-  std::unique_ptr<Tbdyedit> bdyedit_;
-  std::unique_ptr<Tcreadbf> creadbf_;
+  std::unique_ptr<Tlist> list_;
 };
 
 }  // namespace stats

@@ -173,6 +173,15 @@ void Tbdyedit::SetLineMode(BdyLineMode mode) {
 
 void Tbdyedit::SetBdyText(const std::string& bytes) {
   text_.SetText(bytes);
+  ShowAllLines();
+}
+
+void Tbdyedit::SetLines(const std::vector<std::string>& lines) {
+  text_.SetLines(lines);
+  ShowAllLines();
+}
+
+void Tbdyedit::ShowAllLines() {
   shown_ = text_.DisplayLines();
   showing_ = true;
   editor->setPlainText(Joined(shown_));

@@ -26,6 +26,8 @@ class Tbdyedit : public QDialog {
 
   // The text as GBK bytes with CR LF line ends.
   void SetBdyText(const std::string& bytes);
+  // The same as lines (the sub-table form's written form), the caret at the start.
+  void SetLines(const std::vector<std::string>& lines);
   std::string BdyText() const { return text_.Text(); }
   const BdyEditText& text() const { return text_; }
 
@@ -61,6 +63,7 @@ class Tbdyedit : public QDialog {
   // formats of the others, and puts the caret where the text has it.
   void ShowText();
   void PlaceCaret();
+  void ShowAllLines();
 
   BdyEditText text_;
   // What the screen shows, line by line (UTF-8).

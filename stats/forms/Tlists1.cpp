@@ -1,12 +1,10 @@
 #include "stats/forms/Tlists1.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "platform/ApplicationException.h"
@@ -28,6 +26,7 @@ Tlists1::Tlists1(TmainData& main, Tdhk& dhk, QWidget* parent) : QDialog(parent),
   Label1 = new QLabel(Text("请选择要打印的单位名"), this);
   CheckListBox1 = new QListWidget(this);
   CheckListBox1->setObjectName("CheckListBox1");
+  // The list's horizontal scroll extent follows its widest item by itself.
   CheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   Button1 = new QPushButton(Text("&Y.确定"), this);
   Button1->setDefault(true);
@@ -68,15 +67,6 @@ void Tlists1::ShowItems(const std::vector<std::string>& items) {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
-  Width_Init();
-}
-
-void Tlists1::Width_Init() {
-  const QFontMetrics metrics(CheckListBox1->font());
-  int widest = 0;
-  for (int i = 0; i < CheckListBox1->count(); ++i)
-    widest = std::max(widest, metrics.horizontalAdvance(CheckListBox1->item(i)->text()));
-  CheckListBox1->horizontalScrollBar()->setRange(0, std::max(0, widest + 20 - CheckListBox1->viewport()->width()));
 }
 
 void Tlists1::Button2Click() {

@@ -31,7 +31,6 @@ class Tlists1 : public QDialog {
   void Button1Click();
   void Button2Click();
   void Button3Click();
-  void Width_Init();
 
  protected:
   void showEvent(QShowEvent* event) override;

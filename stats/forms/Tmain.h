@@ -35,6 +35,7 @@ class Ttbqh;
 class Ttbwh;
 class Tzbwh;
 class Tlists1;
+class Tlist;
 
 class Tmain : public QWidget {
  public:
@@ -52,6 +53,11 @@ class Tmain : public QWidget {
   Ttbwh* tbwhForm = nullptr;
   Tzbwh* zbwhForm = nullptr;
   Tlists1* lists1Form = nullptr;
+  Tlist* listForm = nullptr;
+
+  // The unit and sub-table selection before a function: Tlist shown with the
+  // function's name as caption; true when it closed with OK (data and zb filtered).
+  bool SelectUnitsAndSubTables(const std::string& caption);
 
   // The text of the check report (empty until a check ran).
   std::string checkReport;

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -109,13 +110,15 @@ void Tzbwh::Guarded(Step step) {
 
 void Tzbwh::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  Guarded([this] { work_.Show(); });
+  bool shown = false;
+  Guarded([this, &shown] { shown = work_.Show(); });
+  if (!shown) QTimer::singleShot(0, this, &QDialog::reject);
 }
 
 void Tzbwh::done(int result) {
   bool build = false;
   Guarded([this, &build] {
-    main_.zb.CheckBrowseMode();
+    if (main_.zb.Active()) main_.zb.CheckBrowseMode();
     build = work_.Close();
   });
   if (build && rebuildDataTable) rebuildDataTable();

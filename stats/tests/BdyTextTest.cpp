@@ -15,7 +15,7 @@ using platform::Gbk;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& utf8) { return platform::SplitTextLines(Gbk(utf8)); }
+std::vector<std::string> Lines(const std::string& utf8) { return SplitBdyLines(Gbk(utf8)); }
 
 TEST(BdyText, CountsOfADefinition) {
   struct Case {
@@ -61,13 +61,21 @@ TEST(BdyText, ATextWithoutKeywordsHoldsNoDefinition) {
   EXPECT_FALSE(ParseBdyLines(Lines(".表名x\n")));
 }
 
+TEST(BdyText, LinesEndAtLineFeedsOnly) {
+  EXPECT_EQ(SplitBdyLines("a\r\nb\rc\n\nd\r"), (std::vector<std::string>{"a", "b\rc", "", "d\r"}));
+  EXPECT_TRUE(SplitBdyLines("").empty());
+  const std::optional<BdyRow> row = ParseBdyLines(SplitBdyLines(Gbk(".宾栏\n│a│ \r")));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->Text(BdySection::Heads), Gbk("│a│ \r"));
+}
+
 TEST(BdyText, AFileCutShortReadsToItsEnd) {
   const std::string whole = Gbk(".表名\n标题\n.主栏\n一\n二\n三");
-  const std::optional<BdyRow> cutInCharacter = ParseBdyLines(platform::SplitTextLines(whole.substr(0, whole.size() - 1)));
+  const std::optional<BdyRow> cutInCharacter = ParseBdyLines(SplitBdyLines(whole.substr(0, whole.size() - 1)));
   ASSERT_TRUE(cutInCharacter);
   EXPECT_EQ(cutInCharacter->Text(BdySection::Stubs), Gbk("一\r\n二\r\n") + whole.substr(whole.size() - 2, 1));
   EXPECT_EQ(cutInCharacter->dataRows, 1);
-  const std::optional<BdyRow> cutInKeyword = ParseBdyLines(platform::SplitTextLines(whole.substr(0, 9)));
+  const std::optional<BdyRow> cutInKeyword = ParseBdyLines(SplitBdyLines(whole.substr(0, 9)));
   ASSERT_TRUE(cutInKeyword);
   EXPECT_EQ(cutInKeyword->Text(BdySection::Title), whole.substr(6, 3));
 }
@@ -77,7 +85,7 @@ TEST(BdyText, AFileCutShortReadsToItsEnd) {
 // that are not GBK.
 std::string RandomImportedText(std::mt19937& random) {
   static const std::vector<std::string> kPieces = {
-      Gbk("│"), Gbk("─"), Gbk("┼"), Gbk("表"), "<", "a", " ", "  ", ".", "\x81", "\xff", "\xa9", "9", Gbk("第")};
+      Gbk("│"), Gbk("─"), Gbk("┼"), Gbk("表"), "<", "a", " ", "  ", ".", "\x81", "\xff", "\xa9", "9", Gbk("第"), "\r"};
   std::string text;
   const int lines = static_cast<int>(random() % 4);
   for (int i = 0; i < lines; ++i) {
@@ -105,7 +113,7 @@ TEST(BdyText, RowsWrittenAndReadBackAreTheSameRowAndASecondReadChangesNothing) {
     EXPECT_EQ(first->texts, row.texts) << round;
     EXPECT_EQ(first->pageRows, row.pageRows);
     EXPECT_EQ(first->pageColumns, row.pageColumns);
-    const std::optional<BdyRow> second = ParseBdyLines(platform::SplitTextLines(platform::JoinTextLines(WriteBdyLines(*first))));
+    const std::optional<BdyRow> second = ParseBdyLines(SplitBdyLines(platform::JoinTextLines(WriteBdyLines(*first))));
     ASSERT_TRUE(second);
     EXPECT_EQ(*second, *first) << round;
   }

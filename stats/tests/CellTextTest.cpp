@@ -1,6 +1,8 @@
 // Normalising a typed cell and reading its value.
 #include "stats/CellText.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
@@ -54,6 +56,12 @@ TEST(CellText, ValueOfACell) {
       {"", 0}, {"abc", 0}, {"0.0", 0}, {"12", 12}, {"-3.25", -3.25}, {"2.", 2}, {"007", 7}, {" 1.5 ", 1.5},
   };
   for (const auto& c : kCases) EXPECT_DOUBLE_EQ(mystrtofloat(c.cell), c.value) << c.cell;
+  // Digit runs beyond a double.
+  const std::string huge = "1" + std::string(400, '0'), tiny = "0." + std::string(400, '0') + "1";
+  EXPECT_EQ(mystrtofloat(huge), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(mystrtofloat("-" + huge + ".5"), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(mystrtofloat(tiny), 0.0);
+  EXPECT_EQ(mystrtofloat("-" + tiny), 0.0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The cover's texts: the year line, the submission date split and joined, the
 // issuing bodies' placement and the unit line.
 #include "stats/CoverText.h"
+#include "stats/GbkFind.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,20 @@ TEST(CoverText, UnitLine) {
   EXPECT_EQ(CoverUnitLine(Gbk("统计汇总"), ""), "");
   EXPECT_EQ(CoverUnitLine(Gbk("统计汇总"), Gbk("省局")), Gbk("省局(统计汇总)"));
   EXPECT_EQ(CoverUnitLine(Gbk("一处"), Gbk("省局")), Gbk("一处"));
+}
+
+}  // namespace
+
+namespace {
+
+// 翻 is B7 AD: the trail byte of B0 B7 and the lead byte of AD A1 do not make one.
+TEST(GbkFind, MatchesStartAtCharacters) {
+  const std::string straddling = "\xB0\xB7\xAD\xA1";
+  EXPECT_EQ(straddling.find(Gbk("翻")), 1u);
+  EXPECT_FALSE(GbkContains(straddling, Gbk("翻")));
+  EXPECT_TRUE(PlaceCoverBodies("A", straddling, 615).showMark);
+  EXPECT_EQ(GbkFind(Gbk("a翻b翻"), Gbk("翻"), 2), 4u);
+  EXPECT_EQ(SplitSubmitDate("\xB0\xC4\xEA\xA1" + Gbk("年")).year, "\xB0\xC4\xEA\xA1");  // 年 is C4 EA
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/sql/KORVELTb.h"
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
 #include "platform/tests/TempTestFolder.h"
 #include "stats/tests/SubTableFixture.h"
@@ -42,6 +43,7 @@ class DataTableRebuildTest : public ::testing::Test {
   void SetUp() override {
     korvel::SetEngineRelease(korvel::EngineRelease::R324);
     korvel::InitializeKORVELTb();
+    std::filesystem::create_directories(folder.Linux("data/1"));
     data.SetTableName("data.dat");
     tmp.SetTableName("tmp");
     for (korvel::TKORVELTable* table : {&zb, &data, &tmp}) table->SetDatabaseName(Folder());
@@ -51,9 +53,11 @@ class DataTableRebuildTest : public ::testing::Test {
     korvel::FinalizeKORVELTb();
     korvel::SetEngineRelease(korvel::EngineRelease::R312);
   }
-  std::string Folder() const { return folder.Win(""); }
+  // Set 1 of an installation in the test folder.
+  std::string ExeDir() const { return platform::IncludeTrailingBackslash(folder.Win("")); }
+  std::string Folder() const { return ExeDir() + "data\\1\\"; }
 
-  void MakeZb(const std::vector<SubTableEntry>& rows) { fixtures::MakeSubTables(zb, Folder(), rows); }
+  void MakeZb(const std::vector<SubTableEntry>& rows) { fixtures::MakeSubTables(zb, ExeDir(), "1", rows); }
 
   // The old data table of sub-tables 1, 2 (with an appendix) and 3, every unit
   // selected, status N + 1 for sub-table N.
@@ -141,7 +145,7 @@ TEST_F(DataTableRebuildTest, WithoutDefinitionsNothingHappens) {
 TEST_F(DataTableRebuildTest, ANewSetGetsTheSummaryUnitOnly) {
   MakeZb({{3, Gbk("丙表"), 0}, {1, Gbk("甲表"), 2}});
   // A leftover data file of a lost table does not stop the new one.
-  folder.WriteText("data.blb", "left over");
+  folder.WriteText("data/1/data.blb", "left over");
   EXPECT_EQ(Rebuild(), DataTableRebuild::Outcome::Created);
   EXPECT_EQ(DataFieldNames(), (std::vector<std::string>{"编号", "单位", "表1", "附表1", "表1标志", "表3", "表3标志",
                                                          "填报人", "电话号码", "选择标志"}));
@@ -223,7 +227,7 @@ TEST_F(DataTableRebuildTest, AFailedCopyIsReportedAndTheOldTableStays) {
   MakeOldData();
   MakeZb({{1, Gbk("甲表"), 0}});
   // The copy of the index file cannot be made: a folder holds its name.
-  std::filesystem::create_directory(folder.Linux("tmp.idx"));
+  std::filesystem::create_directory(folder.Linux("data/1/tmp.idx"));
   platform::ScriptedDialogService dialogs;
   platform::ScopedDialogService scope(dialogs);
   dialogs.Answer(platform::MessageAnswer::Ok);
@@ -292,8 +296,8 @@ TEST_F(DataTableRebuildTest, EndedAtAnyDeletionOrRenameTheNextRebuildHasEveryUni
   for (uint64_t n = 1; n <= steps; ++n) {
     SCOPED_TRACE("ended at step " + std::to_string(n));
     data.Close();
-    std::filesystem::remove_all(folder.Path());
-    std::filesystem::create_directory(folder.Path());
+    std::filesystem::remove_all(folder.Linux("data"));
+    std::filesystem::create_directories(folder.Linux("data/1"));
     MakeOldData();
     MakeZb(rows);
     const int status = RebuildInChild(zb, Folder(), data, tmp, [n](DataTableRebuild&) {

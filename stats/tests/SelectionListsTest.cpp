@@ -129,6 +129,7 @@ TEST_F(SelectionListsTest, SearchListsTheFoundUnitsTicked) {
       {" 15 ", {"15.十五处"}},
       {"-3", {}},  // a keyword: no item holds "-3"
       {"处", {"1.一处", "3.三处", "8.八处", "15.十五处"}},
+      {"淮", {}},  // the bytes of 一处 across its two characters
       {"5", {"5.五科"}},  // a digit first: by numbers, not inside 15
       {"5.", {}},
       {".", {"0.统计汇总", "1.一处", "3.三处", "5.五科", "6.六科", "8.八处", "15.十五处"}},

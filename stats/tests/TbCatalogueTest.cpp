@@ -127,6 +127,10 @@ TEST_F(TbCatalogueTest, AddedRowsBelongToTheSelectedSystem) {
   catalogue->tbadd(systems, true);
   EXPECT_EQ(main->tb.FieldByName(Gbk("归口"))->AsInteger(), 0);
   main->tb.Cancel();
+  // No system chosen: a set would become a system (归口 0), so none is added.
+  systems.selected = -1;
+  catalogue->tbadd(systems, false);
+  EXPECT_EQ(main->tb.State(), platform::dsBrowse);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class ZbMaintenanceTest : public fixtures::InstallationFixture {
     main->settings().setNo = "7";
     main->syswrite("S(7.set)");
     work = std::make_unique<ZbMaintenance>(*main);
-    work->Show();
+    ASSERT_TRUE(work->Show());
   }
   void TearDown() override {
     work.reset();
@@ -187,6 +187,15 @@ TEST_F(ZbMaintenanceTest, AWorkbookThatCannotBeReadLeavesTheRows) {
   dialogs.Answer(platform::MessageAnswer::Cancel);
   work->ExcelImport();
   EXPECT_EQ(Rows().size(), 1u);
+}
+
+// A set number that is not all digits would put the definitions outside data\.
+TEST_F(ZbMaintenanceTest, ASetNumberThatNamesNoFolderIsRefused) {
+  main->settings().setNo = "..\\x";
+  EXPECT_FALSE(work->Show());
+  EXPECT_FALSE(std::filesystem::exists(install.Linux("x")));
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("套表编号为空,请运行套表维护!"));
 }
 
 TEST_F(ZbMaintenanceTest, TheNavigatorsDeleteAsksFirst) {

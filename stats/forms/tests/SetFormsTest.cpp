@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <array>
 #include <cstdio>
@@ -126,8 +127,10 @@ TEST_F(SetFormsTest, SwitchingTheSetRewritesOnlyItsLines) {
   });
   window.Action("N29")->trigger();
   EXPECT_EQ(window.Data().setNo(), "9");
-  EXPECT_EQ(ReadFile("public/data.dat").substr(0, 40),
-            (Gbk("老干部(9.月报)") + "\r\n9\r\n2015.1.1\r\n2015.12.31\r\n" + Gbk("省局") + "\r\n").substr(0, 40));
+  std::string kept;  // lines 2-14 as the file held them (none past line 4)
+  for (int line = 5; line < 15; ++line) kept += "\r\n";
+  EXPECT_EQ(ReadFile("public/data.dat"),
+            Gbk("老干部(9.月报)") + "\r\n9\r\n2015.1.1\r\n2015.12.31\r\n" + Gbk("省局") + "\r\n" + kept);
 }
 
 TEST_F(SetFormsTest, AnEmptyCatalogueSwitchesNothing) {
@@ -192,6 +195,14 @@ TEST_F(SetFormsTest, ImportingAFolderAndBuildingEnableTheDataFunctions) {
     zbwh->Button3->click();
     EXPECT_EQ(zbwh->DBGrid1->model()->rowCount(), 2);
     Screenshot(*form, "sub-tables");
+    zbwh->NavLast->click();
+    Key(zbwh->DBGrid1, Qt::Key_Down);  // the last row: no row is appended
+    EXPECT_EQ(window.Data().zb.State(), platform::dsBrowse);
+    dialogs.Answer(platform::MessageAnswer::Cancel);
+    zbwh->NavDelete->click();
+    EXPECT_EQ(zbwh->DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(dialogs.Messages().back().text,
+              Gbk("\r\n 删除子表将引起所有单位本子表数据的丢失   \r\n\r\n          否继续进行!?"));
     zbwh->Button4->click();
   });
   window.Action("N33")->trigger();
@@ -225,9 +236,13 @@ TEST_F(SetFormsTest, CoverPrintGivesAPagePerChosenUnit) {
                              std::filesystem::copy_options::overwrite_existing);
   const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
-  const std::string text = platform::Utf8ToGbk(CommandOutput("pdftotext -layout '" + pdf + "' -"));
-  EXPECT_NE(text.find(Gbk("一处")), std::string::npos);
-  EXPECT_NE(text.find(Gbk("二处")), std::string::npos);
+  const auto pageText = [&](int page) {
+    const std::string number = std::to_string(page);
+    return platform::Utf8ToGbk(CommandOutput("pdftotext -layout -f " + number + " -l " + number + " '" + pdf + "' -"));
+  };
+  EXPECT_NE(pageText(1).find(Gbk("一处")), std::string::npos);
+  EXPECT_NE(pageText(2).find(Gbk("二处")), std::string::npos);
+  const std::string text = pageText(1) + pageText(2);
   EXPECT_EQ(text.find(Gbk("三科")), std::string::npos);
   EXPECT_NE(text.find(Gbk("离退休干部统计")), std::string::npos);
   EXPECT_NE(text.find(Gbk("省委老干部局 制")), std::string::npos);
@@ -258,6 +273,19 @@ TEST_F(SetFormsTest, CoverFormRewritesOnlyTheCoverLines) {
             Gbk("离退休(7.年报)") + "\r\n7\r\n\r\n\r\n\r\n\r\n" + Gbk("2015年  月  日") +
                 "\r\n\r\n\r\n38B0DE\r\npic.jpg\r\n\r\n\r\n\r\n\r\n");
   EXPECT_FALSE(window.Data().tb.Filtered());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetFormsTest, ASetNumberThatNamesNoFolderClosesTheSubTableForm) {
+  WriteSettings("S(7x.N)\r\n7x\r\n");
+  Tmain& window = OpenWithForms();
+  window.Action("N33")->trigger();  // returns once the form closed itself
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("套表编号为空,请运行套表维护!"));
+  EXPECT_TRUE(dialogs.ErrorReports().empty());
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F(TbdyeditTest, Screenshot) {
   // press only moves.
   EXPECT_EQ(Shown(), ".表名\r\n离退休干部基本情况\r\n\r\n.宾栏\r\n──────┐\r\n            │\r\n      ━━─  ");
   const QImage image = form.grab().toImage();
-  EXPECT_TRUE(image.save(QString::fromStdString(std::filesystem::current_path() / "bdyedit.png")));
+  EXPECT_TRUE(image.save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/bdyedit.png")));
 }
 
 }  // namespace

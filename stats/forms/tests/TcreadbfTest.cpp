@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <filesystem>
 #include <string>
@@ -30,7 +31,7 @@ class TcreadbfTest : public fixtures::InstallationFixture {
     WriteSettings(Gbk("离退休(7.年报)") + "\r\n7\r\n");
     main = std::make_unique<TmainData>(ExeDir(), 3);
     main->ReadSettings();
-    fixtures::MakeSubTables(main->zb, main->SetFolder(), {{1, Gbk("甲表"), 0}, {2, Gbk("乙表"), 3}});
+    fixtures::MakeSubTables(main->zb, ExeDir(), "7", {{1, Gbk("甲表"), 0}, {2, Gbk("乙表"), 3}});
   }
   void TearDown() override {
     form.reset();
@@ -62,8 +63,19 @@ TEST_F(TcreadbfTest, ANewSetAndThenARebuildWithItsUnits) {
   main->data.FieldByName(Gbk("单位"))->SetAsString(Gbk("甲单位"));
   main->data.FieldByName(Gbk("表2"))->SetAsString("1,2;");
   main->data.Post();
-  fixtures::MakeSubTables(main->zb, main->SetFolder(), {{2, Gbk("乙表"), 0}, {5, Gbk("戊表"), 0}});
-  EXPECT_EQ(Run(), DataTableRebuild::Outcome::Rebuilt);
+  fixtures::MakeSubTables(main->zb, ExeDir(), "7", {{2, Gbk("乙表"), 0}, {5, Gbk("戊表"), 0}});
+  // What the user sees while it runs, saved for a look.
+  form = std::make_unique<Tcreadbf>(*main);
+  QImage seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (seen.isNull() && !form->Label3->text().isEmpty()) seen = form->grab().toImage();
+  });
+  watch.start(0);
+  form->exec();
+  ASSERT_EQ(form->lastOutcome, DataTableRebuild::Outcome::Rebuilt);
+  ASSERT_FALSE(seen.isNull());
+  EXPECT_TRUE(seen.save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/creadbf.png")));
   EXPECT_EQ(form->Label3->text().toStdString(), "甲单位《戊表》");
   EXPECT_EQ(form->ProgressBar1->value(), 0);  // reset when the form closed
   EXPECT_EQ(form->ProgressBar1->maximum(), 4);

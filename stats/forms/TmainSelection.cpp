@@ -1,0 +1,17 @@
+// The main window's unit and sub-table selection, the first step of the
+// functions that work on chosen units and sub-tables.
+#include <QDialog>
+
+#include "platform/qt/QtText.h"
+#include "stats/forms/Tlist.h"
+#include "stats/forms/Tmain.h"
+
+namespace stats {
+
+bool Tmain::SelectUnitsAndSubTables(const std::string &caption) {
+  if (!listForm) return false;
+  listForm->setWindowTitle(platform::ToQString(caption));
+  return listForm->exec() == QDialog::Accepted;
+}
+
+}  // namespace stats
