@@ -26,11 +26,13 @@
 #include "stats/LineFormula.h"
 #include "stats/SubTableGrids.h"
 #include "stats/SubTableLookRecord.h"
+#include "stats/RowColumnQuery.h"
 #include "stats/SubTableRecord.h"
 #include "stats/TmainData.h"
 #include "stats/forms/BoxTextLabel.h"
 #include "stats/forms/ProfGrid.h"
 #include "stats/forms/Tbbmemo.h"
+#include "stats/forms/Tcxdh.h"
 
 namespace stats {
 namespace {
@@ -161,10 +163,22 @@ void Tdatawh::ApplyModeControls() {
   }
   for (QPushButton* button : {Button1, Button2, Button3}) button->setEnabled(mode != 1);
   for (QPushButton* button : {Button4, Button5}) button->setEnabled(entry);
-  for (QPushButton* button : {Button6, Button7, Button8, Button9, Button10}) button->setEnabled(true);
+  for (QPushButton* button : {Button6, Button7, Button10}) button->setEnabled(true);
+  // In the queries these two print and export the query, which this form does not do.
+  for (QPushButton* button : {Button8, Button9}) button->setEnabled(!QueryMode());
 }
 
-void Tdatawh::my_save_or_load(bool save) { my_svld(data_, zb_, save, grids_); }
+void Tdatawh::my_save_or_load(bool save) {
+  if (!QueryMode()) {
+    my_svld(data_, zb_, save, grids_);
+    return;
+  }
+  // The queries only load; a sub-table smaller than the chosen number lowers it.
+  const SubTableSize size = ReadSubTableSize(zb_);
+  cxdh->SetMaximum(mode == 2 ? size.rows : size.columns);
+  if (cxdh->Value() > cxdh->Maximum()) cxdh->SetValue(cxdh->Maximum());
+  query_ = my_svld1(data_, zb_, grids_.StringGrid1, cxdh->Value(), mode == 3);
+}
 
 void Tdatawh::gridtogrid(bool toVisible) {
   if (toVisible) ProfGrid1->LoadFrom(grids_.StringGrid1);
@@ -192,7 +206,7 @@ void Tdatawh::showbb() {
   ScrollBox1->hide();
   Bevel1->hide();
   my_save_or_load(false);
-  GridsToAppendix();
+  if (!QueryMode()) GridsToAppendix();
   look_ = ReadSubTableLook(zb_);
   LayoutSettings settings;
   settings.mode = mode;
@@ -201,10 +215,14 @@ void Tdatawh::showbb() {
   settings.screenWidth = screenArea.width();
   settings.headTop = kPanel1Height;
   settings.buttonsTop = screenArea.height() - kPanel2Height;
+  settings.query = query_;
   layout_ = LayOutSubTable(look_, settings);
   datawhe().headRule = layout_.headRule;
   Panel1->setText(ToQString(look_.title));
-  SetCaption(CaptionSource::Layout);
+  if (QueryMode())
+    setWindowTitle(ToQString(QueryCaption(datawhe().modeCaption, look_.number, cxdh->Value(), cxdh->Maximum(), mode == 3)));
+  else
+    SetCaption(CaptionSource::Layout);
   ApplyLayout();
   datawhe().layoutBusy = false;
   ProfGrid1->setCurrentCell(0, 0);
@@ -341,8 +359,19 @@ void Tdatawh::RunFormula() {
   datawhe().gridModified = true;
 }
 
+void Tdatawh::StepQuery(int step) {
+  const int chosen = cxdh->Value() + step;
+  if (chosen >= 1 && chosen <= cxdh->Maximum()) cxdh->SetValue(chosen);
+  showbb();
+}
+
+void Tdatawh::ChooseQueryAgain() {
+  cxdh->exec();
+  showbb();
+}
+
 void Tdatawh::Button1Click() {
-  if (mode >= 2) return;
+  if (QueryMode()) return StepQuery(-1);
   DatawheState& state = datawhe();
   state.rowDirection = !state.rowDirection;
   state.directionCaption = Gbk(state.rowDirection ? "行方式" : "列方式");
@@ -353,6 +382,7 @@ void Tdatawh::Button1Click() {
 }
 
 void Tdatawh::Button2Click() {
+  if (QueryMode()) return StepQuery(1);
   TextGrid cells;
   ProfGrid1->SaveTo(cells);
   const int line = datawhe().rowDirection ? ProfGrid1->currentRow() : ProfGrid1->currentColumn();
@@ -368,6 +398,7 @@ void Tdatawh::Button2Click() {
 }
 
 void Tdatawh::Button3Click() {
+  if (QueryMode()) return ChooseQueryAgain();
   TextGrid cells;
   ProfGrid1->SaveTo(cells);
   DeleteLine(cells, Direction(), datawhe().rowDirection ? ProfGrid1->currentRow() : ProfGrid1->currentColumn());
@@ -409,6 +440,7 @@ void Tdatawh::MoveSubTable(bool next) {
 }
 
 void Tdatawh::MoveUnit(bool next) {
+  if (QueryMode()) return;
   if (mode == 0 && !SaveBeforeMove()) return;
   if (next) data_.Next();
   else data_.Prior();

@@ -28,6 +28,7 @@ namespace stats {
 class BoxTextLabel;
 class ProfGrid;
 class Tbbmemo;
+class Tcxdh;
 class TmainData;
 struct SubTableGrids;
 
@@ -56,6 +57,8 @@ class Tdatawh : public QDialog {
               *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   Tbbmemo* bbmemo = nullptr;
+  // The number dialog of the queries (the program's one, set by the forms' owner).
+  Tcxdh* cxdh = nullptr;
 
   void my_save_or_load(bool save);
   // True: the table grid into the visible grid; false: the visible grid into the table grid.
@@ -97,6 +100,10 @@ class Tdatawh : public QDialog {
   void SetCaption(CaptionSource source);
   // In entry mode: save, check quietly and, after a hard failure, ask; false to stay.
   bool SaveBeforeMove();
+  bool QueryMode() const { return mode == 2 || mode == 3; }
+  // Query modes: the chosen number one lower or higher, or chosen again.
+  void StepQuery(int step);
+  void ChooseQueryAgain();
   void MoveSubTable(bool next);
   void MoveUnit(bool next);
   void AppendixToGrids();
@@ -109,6 +116,7 @@ class Tdatawh : public QDialog {
   SubTableGrids& grids_;
   DatawhLayout layout_;
   SubTableLook look_;
+  QueryHeads query_;
 };
 
 }  // namespace stats

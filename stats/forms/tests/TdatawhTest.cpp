@@ -18,6 +18,7 @@
 #include "stats/SubTableGrids.h"
 #include "stats/forms/BoxTextLabel.h"
 #include "stats/forms/ProfGrid.h"
+#include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"
 #include "stats/tests/SetDataFixture.h"
 
@@ -227,6 +228,43 @@ TEST_F(TdatawhTest, AppendixBlockAndClipboard) {
   form->PasteCells();
   EXPECT_EQ(form->ProfGrid1->CellText(1, 2), "1");
   EXPECT_EQ(form->ProfGrid1->CellText(2, 2), "2");
+}
+
+TEST_F(TdatawhTest, QueriesShowTheUnitsCellsAndLowerTheNumberOnASmallerSubTable) {
+  GoTo(data(), 2);
+  data().Edit();
+  data().FieldByName(Gbk("表1"))->SetAsString(",,;,,;4,5,6;");
+  data().Post();
+  Tcxdh number;
+  form->cxdh = &number;
+  number.SetMaximum(3);
+  number.SetValue(3);
+  datawhe().modeCaption = Gbk("按行查询");
+  Open(2);
+  ASSERT_EQ(form->ProfGrid1->rowCount(), 3);  // units 0, 1 and 2
+  EXPECT_EQ(form->ProfGrid1->CellText(0, 2), "4");
+  EXPECT_EQ(form->ProfGrid1->CellText(2, 2), "6");
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("按行查询   第1表（第3行，总共有3行）"));
+  EXPECT_TRUE(form->ProfGrid1->ReadOnly());
+  EXPECT_FALSE(form->Button5->isEnabled());
+  form->Button2Click();  // 下行 on the last row: laid out again, the same row
+  EXPECT_EQ(number.Value(), 3);
+  form->Button7Click();  // the next sub-table has two rows
+  EXPECT_EQ(number.Value(), 2);
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("按行查询   第2表（第2行，总共有2行）"));
+  form->Button1Click();  // 上行
+  EXPECT_EQ(number.Value(), 1);
+  form->reject();
+
+  zb().First();
+  number.SetValue(2);
+  Open(3);
+  ASSERT_EQ(form->ProfGrid1->columnCount(), 3);
+  EXPECT_EQ(form->ProfGrid1->rowCount(), 3);
+  EXPECT_EQ(form->ProfGrid1->CellText(2, 2), "5");
+  EXPECT_NE(platform::GbkToUtf8(form->Label2->Text()).find("乙单位"), std::string::npos);
+  const std::string path = std::string(TEST_HELPER_DIR) + "/winzur20-query-by-column.png";
+  EXPECT_TRUE(form->grab().save(QString::fromStdString(path)));
 }
 
 TEST_F(TdatawhTest, Screenshot) {
