@@ -3,6 +3,8 @@
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tbdyedit.h"
 #include "stats/forms/Tcreadbf.h"
+#include "stats/forms/Tcxdh.h"
+#include "stats/forms/Tdatawh.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tlist.h"
 #include "stats/forms/Tlists1.h"
@@ -25,7 +27,12 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       zbwh_(std::make_unique<Tzbwh>(main_->Data())),
       dhk_(std::make_unique<Tdhk>()),
       lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)),
-      list_(std::make_unique<Tlist>(main_->Data(), *dhk_)) {
+      list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
+      cxdh_(std::make_unique<Tcxdh>()),
+      datawh_(std::make_unique<Tdatawh>(main_->Data())) {
+  datawh_->cxdh = cxdh_.get();
+  main_->cxdhForm = cxdh_.get();
+  main_->datawhForm = datawh_.get();
   main_->setupForm = setup_.get();
   main_->quitForm = quit_.get();
   main_->tbqhForm = tbqh_.get();
@@ -42,6 +49,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 }
 
 StatsForms::~StatsForms() {
+  datawh_.reset();
+  cxdh_.reset();
   list_.reset();
   lists1_.reset();
   dhk_.reset();

@@ -14,6 +14,8 @@ class Tcreadbf;
 class Tdhk;
 class Tlists1;
 class Tlist;
+class Tcxdh;
+class Tdatawh;
 class Tmain;
 class Tsetup;
 class Ttbqh;
@@ -44,6 +46,8 @@ class StatsForms {
   std::unique_ptr<Tdhk> dhk_;
   std::unique_ptr<Tlists1> lists1_;
   std::unique_ptr<Tlist> list_;
+  std::unique_ptr<Tcxdh> cxdh_;
+  std::unique_ptr<Tdatawh> datawh_;
 };
 
 }  // namespace stats

@@ -175,9 +175,9 @@ void Tmain::BuildMenuBar() {
   const std::vector<BarDef> bars = {
       {"n_TB1", " &1.录  改 ", BarEntry, {}},
       {"n_TB2", " &2.查  询 ", BarQuery,
-       {{"EditUndoItem", "常规查询"},
-        {"EditCutItem", "按行查询"},
-        {"Copy2", "按列查询", {}, false, true},
+       {{"EditUndoItem", "常规查询", {}, false, false, Call<&Tmain::EditUndoItemClick>()},
+        {"EditCutItem", "按行查询", {}, false, false, Call<&Tmain::EditCutItemClick>()},
+        {"Copy2", "按列查询", {}, false, true, Call<&Tmain::Copy2Click>()},
         {"N2", "软盘数据查询", {}, true}}},
       {"n_TB3", " &3.校  核 ", BarCheck,
        {{"N4", "校核统计表"},
@@ -223,7 +223,10 @@ void Tmain::BuildMenuBar() {
     barAction->setObjectName(QString(bar.name) + "Bar");
     if (bar.governed) governed_[static_cast<size_t>(*bar.governed)] = barAction;
     else systemBar_ = barAction;
-    if (bar.items.empty()) continue;  // ' &1.录  改 ' opens the entry form itself
+    if (bar.items.empty()) {  // ' &1.录  改 ' opens the entry form itself
+      connect(button, &QToolButton::clicked, this, [this] { n_TB1Click(); });
+      continue;
+    }
     auto* menu = new QMenu(button);
     bool separatorPending = false;
     for (const MenuItemDef& item : bar.items) {
@@ -245,8 +248,8 @@ void Tmain::BuildToolButtons() {
     bool separatorAfter;
   };
   const ToolDef tools[] = {
-      {{"TBG01", "录改报表", TBG01}, QStyle::SP_FileDialogDetailedView, false},
-      {{"TBG02", "常规查询", TBG02}, QStyle::SP_FileDialogContentsView, false},
+      {{"TBG01", "录改报表", TBG01, false, false, Call<&Tmain::n_TB1Click>()}, QStyle::SP_FileDialogDetailedView, false},
+      {{"TBG02", "常规查询", TBG02, false, false, Call<&Tmain::EditUndoItemClick>()}, QStyle::SP_FileDialogContentsView, false},
       {{"TBG03", "软盘数据查询", TBG03, true}, QStyle::SP_DriveFDIcon, false},
       {{"TBG04", "校核统计表", TBG04}, QStyle::SP_DialogApplyButton, false},
       {{"TBG05", "报表汇总", TBG05}, QStyle::SP_FileDialogListView, false},

@@ -36,6 +36,8 @@ class Ttbwh;
 class Tzbwh;
 class Tlists1;
 class Tlist;
+class Tdatawh;
+class Tcxdh;
 
 class Tmain : public QWidget {
  public:
@@ -54,6 +56,8 @@ class Tmain : public QWidget {
   Tzbwh* zbwhForm = nullptr;
   Tlists1* lists1Form = nullptr;
   Tlist* listForm = nullptr;
+  Tdatawh* datawhForm = nullptr;
+  Tcxdh* cxdhForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -86,6 +90,10 @@ class Tmain : public QWidget {
   void N33Click();         // 子表定义维护
   void N34Click();         // 套表定义维护
   void N39Click();         // 系统参数设置
+  void n_TB1Click();       // 录改 (TmainEntry.cpp)
+  void EditUndoItemClick();  // 常规查询
+  void EditCutItemClick();   // 按行查询
+  void Copy2Click();         // 按列查询
   void UpdateClock();      // the date and time panels
 
  protected:

@@ -1,0 +1,122 @@
+#pragma once
+// Tdatawh: the entry form ("录改"): one sub-table of one reporting unit as a grid
+// under its box-drawn head, with the row stubs at its left and the appendix row below.
+// Typing, row and column formulas, inserting and deleting rows, moving between the
+// selected sub-tables and units (each move saves and checks in entry mode), save and
+// exit, and abandon. The main window positions `data` and `zb` and sets the mode.
+
+#include <QColor>
+#include <QDialog>
+#include <string>
+
+#include "stats/DatawhLayout.h"
+#include "stats/DatawhCaption.h"
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTableWidget;
+class QFrame;
+
+namespace korvel {
+class TKORVELTable;
+}
+
+namespace stats {
+
+class BoxTextLabel;
+class ProfGrid;
+class Tbbmemo;
+class Tcxdh;
+class TmainData;
+struct SubTableGrids;
+
+class Tdatawh : public QDialog {
+ public:
+  explicit Tdatawh(TmainData& main, QWidget* parent = nullptr);
+
+  // 0 entry, 1 query, 2 query by row, 3 query by column; back to 1 after each showing.
+  int mode = 1;
+  bool showSupplement = true;  // from the settings at each showing
+  QColor gridColor = Qt::white;
+  // The screen the form fills (the available geometry of the primary screen).
+  QRect screenArea;
+
+  QLabel* Panel1 = nullptr;
+  BoxTextLabel* Label1 = nullptr;
+  BoxTextLabel* Label2 = nullptr;
+  BoxTextLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  ProfGrid* ProfGrid1 = nullptr;
+  QScrollArea* ScrollBox1 = nullptr;
+  QTableWidget* StringGrid2 = nullptr;
+  QFrame* Bevel1 = nullptr;
+  QWidget* Panel2 = nullptr;
+  QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
+              *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  Tbbmemo* bbmemo = nullptr;
+  // The number dialog of the queries (the program's one, set by the forms' owner).
+  Tcxdh* cxdh = nullptr;
+
+  void my_save_or_load(bool save);
+  // True: the table grid into the visible grid; false: the visible grid into the table grid.
+  void gridtogrid(bool toVisible);
+  void showbb();
+  const DatawhLayout& Layout() const { return layout_; }
+
+  void Button1Click();  // direction
+  void Button2Click();  // insert
+  void Button3Click();  // delete
+  void Button4Click();  // check
+  void Button5Click();  // save and exit
+  void Button6Click();  // previous sub-table
+  void Button7Click();  // next sub-table
+  void Button8Click();  // previous unit
+  void Button9Click();  // next unit
+  void Button10Click(); // abandon
+  void CopyCells();
+  void CutCells();
+  void PasteCells();
+  void EditRemark();
+  // Scrolling: the head and stubs follow the grid's first visible column and row.
+  void GridScrolled();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  // Every way of closing switches the filters of data and zb off and leaves mode 1.
+  void done(int result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool GridKey(int key, Qt::KeyboardModifiers modifiers);
+  bool AppendixKey(int key);
+  void EnterOrTab(bool tab, bool backTab);
+  void RunFormula();
+  void ApplyModeControls();
+  void PlaceButtons();
+  void ApplyLayout();
+  void SetCaption(CaptionSource source);
+  // In entry mode: save, check quietly and, after a hard failure, ask; false to stay.
+  bool SaveBeforeMove();
+  bool QueryMode() const { return mode == 2 || mode == 3; }
+  // Query modes: the chosen number one lower or higher, or chosen again.
+  void StepQuery(int step);
+  void ChooseQueryAgain();
+  void MoveSubTable(bool next);
+  void MoveUnit(bool next);
+  void AppendixToGrids();
+  void GridsToAppendix();
+  void MarkCurrentCell(int row, int column, int previousRow, int previousColumn);
+
+  TmainData& main_;
+  korvel::TKORVELTable& data_;
+  korvel::TKORVELTable& zb_;
+  SubTableGrids& grids_;
+  DatawhLayout layout_;
+  SubTableLook look_;
+  QueryHeads query_;
+};
+
+}  // namespace stats
