@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
@@ -47,8 +49,10 @@ bool TDataCursor::WalkBeyondRange(const TLeafWalk& walk, bool forward) const {
   return Active().CompareKeys(walk.Leaf.Key(walk.Entry), rangeStart_.data()) < 0;
 }
 
-void TDataCursor::StoreWalk(const TLeafWalk& walk) {
-  page_.Assign(walk.Leaf);
+// The walk's leaf becomes the cursor's by exchange, not copy: the walk is done with it,
+// and takes the cursor's old leaf buffer, which a later step can fill again.
+void TDataCursor::StoreWalk(TLeafWalk& walk) {
+  std::swap(page_, walk.Leaf);
   entry_ = walk.Entry;
   position_ = walk.Position;
 }
@@ -195,7 +199,10 @@ bool TDataCursor::SkipOnce(int32_t n) {
     }
     return true;
   }
+  // The leaf is copied into the buffer of the cursor's previous leaf (a step is one
+  // copy of the cached page, without allocating).
   TLeafWalk walk;
+  walk.Leaf = std::move(spareLeaf_);
   {
     TPage* page = nullptr;
     if (!FetchPage(page_.Number, page)) return false;
@@ -208,7 +215,10 @@ bool TDataCursor::SkipOnce(int32_t n) {
   const bool forward = n > 0;
   int32_t steps = forward ? n : -n;
   bool hitEdge = false;
-  TLeafWalk lastVisible = walk;
+  // With bitmap navigation the index may end among invisible entries: the cursor
+  // goes back to the last visible one (kept only then: it is a copy of the leaf).
+  std::optional<TLeafWalk> lastVisible;
+  if (bitmapNavigation_) lastVisible = walk;
   while (steps > 0) {
     bool moved = false;
     if (!StepWalk(walk, forward, moved)) return false;
@@ -218,18 +228,17 @@ bool TDataCursor::SkipOnce(int32_t n) {
     }
     if (WalkBeyondRange(walk, forward)) {
       hitEdge = true;  // the cursor stands just past the range
-      lastVisible = walk;
+      if (lastVisible) lastVisible = walk;
       break;
     }
     if (WalkVisible(walk)) {
       --steps;
-      lastVisible = walk;
+      if (lastVisible) lastVisible = walk;
     }
   }
-  // With bitmap navigation the index may end among invisible entries: the cursor
-  // goes back to the last visible one.
-  if (hitEdge && bitmapNavigation_) walk = lastVisible;
+  if (hitEdge && lastVisible) walk = std::move(*lastVisible);
   StoreWalk(walk);
+  spareLeaf_ = std::move(walk.Leaf);
   atBeginning_ = hitEdge && !forward;
   atEnd_ = hitEdge && forward;
   return true;
