@@ -556,7 +556,9 @@ class TDataCursor {
   // With bitmap navigation: the first visible entry from the walk's on, else the last
   // visible one before it (`pastEnd` set); `found` false when none is visible.
   bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
-  // Makes the walk the cursor's position; the walk's leaf is the cursor's old one after.
+  // A walk whose leaf reuses the buffer of an earlier leaf of the cursor.
+  TLeafWalk NewWalk();
+  // Makes the walk the cursor's position, taking its leaf.
   void StoreWalk(TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
   bool DescendToEdge(bool first, TLeafWalk& walk, bool& empty);
@@ -614,7 +616,7 @@ class TDataCursor {
 
   int32_t position_ = 0;
   TPage page_;
-  // The buffer of an earlier leaf, which the next step copies its leaf into.
+  // The buffer of an earlier leaf, which the next walk copies its leaf into.
   TPage spareLeaf_;
   int entry_ = 0;
   int32_t physicalRecordNo_ = 0;

@@ -49,10 +49,18 @@ bool TDataCursor::WalkBeyondRange(const TLeafWalk& walk, bool forward) const {
   return Active().CompareKeys(walk.Leaf.Key(walk.Entry), rangeStart_.data()) < 0;
 }
 
-// The walk's leaf becomes the cursor's by exchange, not copy: the walk is done with it,
-// and takes the cursor's old leaf buffer, which a later step can fill again.
+// A walk's leaf is copied from the cache into the buffer of a leaf the cursor stood on
+// before, and becomes the cursor's by a move: a step or descent copies the leaf once
+// and allocates nothing.
+TDataCursor::TLeafWalk TDataCursor::NewWalk() {
+  TLeafWalk walk;
+  walk.Leaf = std::move(spareLeaf_);
+  return walk;
+}
+
 void TDataCursor::StoreWalk(TLeafWalk& walk) {
-  std::swap(page_, walk.Leaf);
+  spareLeaf_ = std::move(page_);
+  page_ = std::move(walk.Leaf);
   entry_ = walk.Entry;
   position_ = walk.Position;
 }
@@ -138,7 +146,7 @@ void TDataCursor::MoveToEdge(bool first) {
     return;
   }
   while (true) {
-    TLeafWalk walk;
+    TLeafWalk walk = NewWalk();
     bool empty = false;
     if (!DescendToEdge(first, walk, empty)) continue;
     bool found = !empty;
@@ -199,10 +207,7 @@ bool TDataCursor::SkipOnce(int32_t n) {
     }
     return true;
   }
-  // The leaf is copied into the buffer of the cursor's previous leaf (a step is one
-  // copy of the cached page, without allocating).
-  TLeafWalk walk;
-  walk.Leaf = std::move(spareLeaf_);
+  TLeafWalk walk = NewWalk();
   {
     TPage* page = nullptr;
     if (!FetchPage(page_.Number, page)) return false;
@@ -238,7 +243,6 @@ bool TDataCursor::SkipOnce(int32_t n) {
   }
   if (hitEdge && lastVisible) walk = std::move(*lastVisible);
   StoreWalk(walk);
-  spareLeaf_ = std::move(walk.Leaf);
   atBeginning_ = hitEdge && !forward;
   atEnd_ = hitEdge && forward;
   return true;
@@ -381,7 +385,7 @@ bool TDataCursor::GotoRecNoOnce(int32_t n) {
     }
     return entry;
   };
-  TLeafWalk walk;
+  TLeafWalk walk = NewWalk();
   bool empty = false;
   if (!Descend(search, walk, empty)) return false;
   bool found = !empty, pastEnd = false;

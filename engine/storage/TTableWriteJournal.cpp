@@ -141,8 +141,9 @@ void TTableWriteJournal::JournalPending(bool sync) {
 
 // The ranges one file's pending writes cover, merged where little lies between them,
 // are read into the segment as they are: one read per merged range, the bytes between
-// included (putting them back is harmless). A read that comes back short tells the
-// file's old length; the length is kept when the writes may have changed it.
+// included (putting them back is harmless). Only what lies before the file's end is
+// read: bytes a write adds past it are undone by the old length, which is kept when the
+// writes may have changed it (an append, the commonest write, so reads nothing).
 void TTableWriteJournal::JournalOldContents(int number) {
   // Reading this much more costs less than one more call of the system.
   constexpr int64_t kMergeGap = 32 * 1024;
@@ -164,25 +165,27 @@ void TTableWriteJournal::JournalOldContents(int number) {
     }
   }
   if (ranges_.empty()) return;
+  if (length < 0) length = FileLength(handler);
   std::sort(ranges_.begin(), ranges_.end());
   for (size_t i = 0; i < ranges_.size();) {
     int64_t start = ranges_[i].first;
     int64_t end = ranges_[i].second;
     for (++i; i < ranges_.size() && ranges_[i].first <= end + kMergeGap; ++i) end = std::max(end, ranges_[i].second);
-    if (length >= 0) end = std::min(end, length);
-    if (end <= start) {
+    if (end > length) {
+      end = length;
       lengthMoves = true;
-      continue;
     }
+    if (end <= start) continue;
     const int64_t want = end - start;
     std::span<uint8_t> old = segment_.AddRunSpace(file, start, static_cast<uint32_t>(want));
     const int64_t got = ReadFileBytes(handler, start, old);
     if (got == want) continue;
+    // The file ended before its length said (it is not this process's alone).
     segment_.ShortenLastRun(static_cast<uint32_t>(got));
     lengthMoves = true;
-    if (length < 0) length = got > 0 || start == 0 ? start + got : FileLength(handler);
+    length = start + got;
   }
-  if (lengthMoves) segment_.SetOldLength(file, length >= 0 ? length : FileLength(handler));
+  if (lengthMoves) segment_.SetOldLength(file, length);
 }
 
 void TTableWriteJournal::ApplyPending(bool toDisk) {
