@@ -33,6 +33,7 @@ void TTableWriteJournal::Attach(const std::string& journalPath,
   file_.SetShared(shared);
   shared_ = shared;
   known_.Clear();
+  lengthAtLeast_.fill(0);
   files_ = files;
   ownsWrites_ = std::move(ownsWrites);
   attached_ = true;
@@ -165,8 +166,12 @@ void TTableWriteJournal::JournalOldContents(int number) {
     }
   }
   if (ranges_.empty()) return;
-  if (length < 0) length = FileLength(handler);
   std::sort(ranges_.begin(), ranges_.end());
+  // The file's length is asked for only when a range may reach past its end.
+  int64_t furthest = 0;
+  for (const auto& range : ranges_) furthest = std::max(furthest, range.second);
+  if (length < 0 && furthest > lengthAtLeast_[number]) length = FileLength(handler);
+  if (length < 0) length = furthest;
   for (size_t i = 0; i < ranges_.size();) {
     int64_t start = ranges_[i].first;
     int64_t end = ranges_[i].second;
@@ -180,12 +185,15 @@ void TTableWriteJournal::JournalOldContents(int number) {
     std::span<uint8_t> old = segment_.AddRunSpace(file, start, static_cast<uint32_t>(want));
     const int64_t got = ReadFileBytes(handler, start, old);
     if (got == want) continue;
-    // The file ended before its length said (it is not this process's alone).
+    // The file ended before its length said (another process or a write past the
+    // journal shortened it).
+    // Nothing at all arrived: the file may end anywhere before the range.
     segment_.ShortenLastRun(static_cast<uint32_t>(got));
     lengthMoves = true;
-    length = start + got;
+    length = got > 0 || start == 0 ? start + got : FileLength(handler);
   }
   if (lengthMoves) segment_.SetOldLength(file, length);
+  lengthAtLeast_[number] = length;
 }
 
 void TTableWriteJournal::ApplyPending(bool toDisk) {
@@ -193,12 +201,15 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
   try {
     for (const Pending& pending : pending_) {
       TFileHandler& file = *files_[pending.file];
+      int64_t& atLeast = lengthAtLeast_[pending.file];
       if (pending.setsLength) {
         SetFileLength(file, pending.offset);
         known_.Cut(pending.file, pending.offset);
+        atLeast = std::min(atLeast, pending.offset);
       } else {
         WriteFileBytes(file, pending.offset, pending.bytes);
         if (!shared_) known_.Wrote(pending.file, pending.offset, pending.bytes);
+        atLeast = std::max(atLeast, pending.offset + static_cast<int64_t>(pending.bytes.size()));
       }
       touched[pending.file] = true;
     }
@@ -222,6 +233,7 @@ void TTableWriteJournal::RollBackSpan() {
   std::vector<uint8_t> image;
   if (!ReadJournalFile(file_.Path(), image)) RaiseTableError(KORVEL_READERR, file_.Path());
   known_.Clear();
+  lengthAtLeast_.fill(0);
   TOpenFilesTarget target(files_);
   ReplayJournal(image, target);
   EndSpan();
@@ -231,6 +243,7 @@ bool TTableWriteJournal::RecoverLeftBehind() {
   std::vector<uint8_t> image;
   if (!attached_ || SpanOpen() || !file_.ReadStarted(image)) return false;
   known_.Clear();
+  lengthAtLeast_.fill(0);
   TOpenFilesTarget target(files_);
   const size_t replayed = ReplayJournal(image, target);
   for (TFileHandler* file : files_) {

@@ -94,6 +94,10 @@ class TTableWriteJournal : public TTableWriteSink {
   // Only for a table held alone: nobody else writes its files meanwhile.
   bool shared_ = false;
   TKnownContents known_;
+  // Per file a length it had at least when last seen: a flush whose old contents all
+  // lie before it need not ask for the length (a read that comes back short still
+  // tells the truth, should the file have become shorter meanwhile).
+  std::array<int64_t, kJournalFileCount> lengthAtLeast_{};
   TJournalSegment segment_;
   // The stamp of the write the journal's segments belong to.
   uint64_t stamp_ = 0;

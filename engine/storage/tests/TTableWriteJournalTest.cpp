@@ -129,4 +129,39 @@ TEST_F(WriteJournalTest, ACommittedBatchLeavesTheWritesAndACutJournal) {
   EXPECT_EQ(Files(), after);
 }
 
+// A journal used for write after write remembers what it wrote and how long the files
+// were; what it remembers must never stand for what is on the files, even after
+// more writes than it keeps in memory or a file made shorter past the journal.
+TEST_F(WriteJournalTest, LaterWritesArePutBackAsTheFilesWereBeforeThem) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Change>> committed;  // each a committed batch
+    int64_t shortenDataTo;                       // past the journal; -1: not
+    std::vector<Change> last;                    // the write rolled back
+  };
+  std::vector<std::vector<Change>> manyPages;
+  for (int i = 0; i < 200; ++i) manyPages.push_back({{1, (i * 7 % 40) * 4096, 4096}, {0, 0, 127}});
+  const std::vector<Case> cases = {
+      {"more pages than the journal keeps", manyPages, -1, {{1, 5 * 4096, 4096}, {1, 45 * 4096, 4096}, {0, 0, 127}}},
+      {"appended, then shortened past the journal", {{{0, 3000, 700}, {0, 0, 127}}}, 2000, {{0, 2500, 100}, {0, 0, 127}}},
+      {"appended again and again", {{{0, 3000, 70}}, {{0, 3070, 70}}, {{0, 3140, 70}}}, -1, {{0, 3210, 70}, {0, 0, 127}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    for (const std::vector<Change>& batch : c.committed) {
+      journal->BeginBatch();
+      for (const Change& change : batch) Make(change);
+      journal->CommitBatch(false);
+    }
+    if (c.shortenDataTo >= 0) handlers[0].Write(c.shortenDataTo, nullptr, 0);
+    const std::array<Bytes, kJournalFileCount> expected = Files();
+    for (const Change& change : c.last) Make(change);
+    EXPECT_NE(Files(), expected);
+    journal->RollBackSpan();
+    EXPECT_EQ(Files(), expected);
+    journal->Detach(true);
+  }
+}
+
 }  // namespace
