@@ -1,6 +1,7 @@
 #include "engine/storage/TTableWriteJournal.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/base/EngineErrors.h"
 
@@ -68,7 +69,41 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
     return;
   }
   if (bytes.empty()) return;
+  if (WritesThrough(number, offset, bytes.size())) {
+    WriteFileBytes(file, offset, bytes);
+    writtenThrough_[number] = true;
+    if (!shared_) known_.Wrote(number, offset, bytes);
+    lengthAtLeast_[number] = std::max(lengthAtLeast_[number], offset + static_cast<int64_t>(bytes.size()));
+    return;
+  }
   Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
+}
+
+// Shorter writes are collected: journaling the lengths costs a write of the journal
+// of its own, worth it only for long appends (a commit's new blob blocks or records).
+bool TTableWriteJournal::WritesThrough(int number, int64_t offset, size_t count) {
+  constexpr size_t kShortestThrough = 64 * 1024;
+  if (!batching_ || count < kShortestThrough || lengthCollected_[number]) return false;
+  if (!batchLengthsJournaled_) {
+    // Past the collected writes already: the lengths need not be asked for.
+    if (offset < collectedEnd_[number]) return false;
+    JournalBatchLengths();
+  }
+  return offset >= batchLength_[number] && offset >= collectedEnd_[number];
+}
+
+// A segment of the files' lengths alone: whatever is written past them is undone by it.
+void TTableWriteJournal::JournalBatchLengths() {
+  segment_.Clear();
+  if (!file_.HasContent()) stamp_ = NewJournalStamp();
+  segment_.SetStamp(stamp_);
+  for (int i = 0; i < kJournalFileCount; ++i) {
+    const bool open = files_[i] != nullptr && files_[i]->Opened;
+    batchLength_[i] = open ? FileLength(*files_[i]) : std::numeric_limits<int64_t>::max();
+    if (open) segment_.SetOldLength(static_cast<TJournalFile>(i), batchLength_[i]);
+  }
+  if (!file_.Append(segment_.Seal(), batchToDisk_)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
+  batchLengthsJournaled_ = true;
 }
 
 void TTableWriteJournal::SetLength(TFileHandler& file, int64_t length) {
@@ -84,6 +119,11 @@ void TTableWriteJournal::SetLength(TFileHandler& file, int64_t length) {
 // Outside a batch the write is journaled and made at once; when that fails, the
 // caller's objects are still dirty and the span stays open for the flush to come.
 void TTableWriteJournal::Collect(Pending pending) {
+  if (batching_) {
+    const int64_t end = pending.setsLength ? pending.offset : pending.offset + static_cast<int64_t>(pending.bytes.size());
+    collectedEnd_[pending.file] = std::max(collectedEnd_[pending.file], end);
+    if (pending.setsLength) lengthCollected_[pending.file] = true;
+  }
   pending_.push_back(std::move(pending));
   if (batching_) return;
   try {
@@ -99,7 +139,14 @@ void TTableWriteJournal::NoteDirectWrite(TFileHandler& file) {
   if (batching_ && std::find(direct_.begin(), direct_.end(), &file) == direct_.end()) direct_.push_back(&file);
 }
 
-void TTableWriteJournal::BeginBatch() { batching_ = true; }
+void TTableWriteJournal::BeginBatch(bool toDisk) {
+  batching_ = true;
+  batchToDisk_ = toDisk;
+  batchLengthsJournaled_ = false;
+  collectedEnd_.fill(0);
+  lengthCollected_.fill(false);
+  writtenThrough_.fill(false);
+}
 
 void TTableWriteJournal::AbandonBatch() {
   pending_.clear();
@@ -118,6 +165,9 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
     }
     for (TFileHandler* file : direct) {
       if (toDisk) file->Flush();
+    }
+    for (int i = 0; i < kJournalFileCount; ++i) {
+      if (toDisk && writtenThrough_[i]) files_[i]->Flush();
     }
     EndSpan();
   } catch (...) {

@@ -113,7 +113,7 @@ TEST_F(WriteJournalTest, AnyMixOfWritesIsPutBack) {
 }
 
 TEST_F(WriteJournalTest, ACommittedBatchLeavesTheWritesAndACutJournal) {
-  journal->BeginBatch();
+  journal->BeginBatch(false);
   Make({1, 4096, 4096});
   Make({0, 3000, 45});
   EXPECT_EQ(Files(), before);  // collected, not yet written
@@ -150,7 +150,7 @@ TEST_F(WriteJournalTest, LaterWritesArePutBackAsTheFilesWereBeforeThem) {
     SCOPED_TRACE(c.what);
     Reset();
     for (const std::vector<Change>& batch : c.committed) {
-      journal->BeginBatch();
+      journal->BeginBatch(false);
       for (const Change& change : batch) Make(change);
       journal->CommitBatch(false);
     }
@@ -162,6 +162,42 @@ TEST_F(WriteJournalTest, LaterWritesArePutBackAsTheFilesWereBeforeThem) {
     EXPECT_EQ(Files(), expected);
     journal->Detach(true);
   }
+}
+
+// A long append of a batch reaches the file at once, after the lengths; the batch's
+// other writes wait for the commit. Put back by the writer or the next owner, the
+// files are as before the batch; committed, they hold every write.
+TEST_F(WriteJournalTest, ALongAppendOfABatchIsWrittenAtOnceAndPutBackWithTheRest) {
+  const auto makeBatch = [&] {
+    journal->BeginBatch(false);
+    Make({1, 4096, 4096});
+    Make({2, 4096, 100000});  // past the blob file's end, with a gap
+    Make({0, 0, 127});
+  };
+  makeBatch();
+  const std::array<Bytes, kJournalFileCount> killed = Files();
+  EXPECT_EQ(killed[0], before[0]);
+  EXPECT_EQ(killed[1], before[1]);
+  EXPECT_EQ(killed[2].size(), 104096u);
+  const Bytes killedJournal = FileBytes(folder.Linux("T.JNL"));
+  journal->AbandonBatch();
+  journal->RollBackSpan();
+  EXPECT_EQ(Files(), before);
+  journal->Detach(true);
+  OpenFiles(killed);
+  CloseFiles();
+  korvel::testing::WriteFileBytes(folder.Linux("T.JNL"), killedJournal);
+  EXPECT_TRUE(RecoverClosedFiles());
+  EXPECT_EQ(Files(), before);
+
+  Reset();
+  makeBatch();
+  journal->CommitBatch(false);
+  EXPECT_FALSE(JournalStarted(folder.Linux("T.JNL")));
+  const std::array<Bytes, kJournalFileCount> after = Files();
+  EXPECT_EQ(after[0][0], 0xA0);
+  EXPECT_EQ(after[1][4096], 0xA1);
+  EXPECT_EQ(after[2][104095], 0xA2);
 }
 
 }  // namespace
