@@ -55,6 +55,22 @@ class WriteJournalTest : public ::testing::Test {
   bool RecoverClosedFiles() {
     return RecoverUnopenedTable({folder.Win("T.DAT"), folder.Win("T.IDX"), folder.Win("T.BLB")});
   }
+  // The write in progress is put back by the writer itself, and by the next owner of
+  // the files and journal as a kill at this moment would have left them.
+  void ExpectPutBackByWriterAndNextOwner() {
+    const std::array<Bytes, kJournalFileCount> killed = Files();
+    const Bytes killedJournal = FileBytes(folder.Linux("T.JNL"));
+    journal->AbandonBatch();
+    journal->RollBackSpan();
+    EXPECT_EQ(Files(), before);
+    EXPECT_FALSE(journal->SpanOpen());
+    journal->Detach(true);
+    OpenFiles(killed);
+    CloseFiles();
+    korvel::testing::WriteFileBytes(folder.Linux("T.JNL"), killedJournal);
+    EXPECT_TRUE(RecoverClosedFiles());
+    EXPECT_EQ(Files(), before);
+  }
 
   std::string Linux(int i) const { return folder.Linux(names[i]); }
   std::array<Bytes, kJournalFileCount> Files() const {
@@ -95,19 +111,7 @@ TEST_F(WriteJournalTest, AnyMixOfWritesIsPutBack) {
       SCOPED_TRACE(std::string(what) + ", killed after change " + std::to_string(upTo));
       Reset();
       for (size_t i = 0; i < upTo; ++i) Make(changes[i]);
-      std::array<Bytes, kJournalFileCount> killed = Files();
-      const Bytes killedJournal = FileBytes(folder.Linux("T.JNL"));
-      // The writer puts its own write back...
-      journal->RollBackSpan();
-      EXPECT_EQ(Files(), before);
-      EXPECT_FALSE(journal->SpanOpen());
-      journal->Detach(true);
-      // ... and so does the next owner of a killed writer's files.
-      OpenFiles(killed);
-      CloseFiles();
-      korvel::testing::WriteFileBytes(folder.Linux("T.JNL"), killedJournal);
-      EXPECT_TRUE(RecoverClosedFiles());
-      EXPECT_EQ(Files(), before);
+      ExpectPutBackByWriterAndNextOwner();
     }
   }
 }
@@ -175,20 +179,11 @@ TEST_F(WriteJournalTest, ALongAppendOfABatchIsWrittenAtOnceAndPutBackWithTheRest
     Make({0, 0, 127});
   };
   makeBatch();
-  const std::array<Bytes, kJournalFileCount> killed = Files();
-  EXPECT_EQ(killed[0], before[0]);
-  EXPECT_EQ(killed[1], before[1]);
-  EXPECT_EQ(killed[2].size(), 104096u);
-  const Bytes killedJournal = FileBytes(folder.Linux("T.JNL"));
-  journal->AbandonBatch();
-  journal->RollBackSpan();
-  EXPECT_EQ(Files(), before);
-  journal->Detach(true);
-  OpenFiles(killed);
-  CloseFiles();
-  korvel::testing::WriteFileBytes(folder.Linux("T.JNL"), killedJournal);
-  EXPECT_TRUE(RecoverClosedFiles());
-  EXPECT_EQ(Files(), before);
+  const std::array<Bytes, kJournalFileCount> during = Files();
+  EXPECT_EQ(during[0], before[0]);
+  EXPECT_EQ(during[1], before[1]);
+  EXPECT_EQ(during[2].size(), 104096u);
+  ExpectPutBackByWriterAndNextOwner();
 
   Reset();
   makeBatch();
