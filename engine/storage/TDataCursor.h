@@ -639,7 +639,10 @@ class TDataCursor {
   // With bitmap navigation: the first visible entry from the walk's on, else the last
   // visible one before it (`pastEnd` set); `found` false when none is visible.
   bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
-  void StoreWalk(const TLeafWalk& walk);
+  // A walk whose leaf reuses the buffer of an earlier leaf of the cursor.
+  TLeafWalk NewWalk();
+  // Makes the walk the cursor's position, taking its leaf.
+  void StoreWalk(TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
   bool DescendToEdge(bool first, TLeafWalk& walk, bool& empty);
   bool AdjustToRange(TLeafWalk& walk, bool& empty);
@@ -716,6 +719,8 @@ class TDataCursor {
 
   int32_t position_ = 0;
   TPage page_;
+  // The buffer of an earlier leaf, which the next walk copies its leaf into.
+  TPage spareLeaf_;
   int entry_ = 0;
   int32_t physicalRecordNo_ = 0;
   // The order the user chose: the table's handle of that index, none in record order.

@@ -50,7 +50,7 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
       return true;
     }
   }
-  TLeafWalk walk;
+  TLeafWalk walk = NewWalk();
   bool equal = false;
   if (!DescendToKey(key, walk, equal)) return false;
   if (walk.Leaf.Count == 0) {

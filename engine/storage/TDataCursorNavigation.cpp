@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
@@ -47,8 +49,18 @@ bool TDataCursor::WalkBeyondRange(const TLeafWalk& walk, bool forward) const {
   return Active().CompareKeys(walk.Leaf.Key(walk.Entry), rangeStart_.data()) < 0;
 }
 
-void TDataCursor::StoreWalk(const TLeafWalk& walk) {
-  page_.Assign(walk.Leaf);
+// A walk's leaf is copied from the cache into the buffer of a leaf the cursor stood on
+// before, and becomes the cursor's by a move: a step or descent copies the leaf once
+// and allocates nothing.
+TDataCursor::TLeafWalk TDataCursor::NewWalk() {
+  TLeafWalk walk;
+  walk.Leaf = std::move(spareLeaf_);
+  return walk;
+}
+
+void TDataCursor::StoreWalk(TLeafWalk& walk) {
+  spareLeaf_ = std::move(page_);
+  page_ = std::move(walk.Leaf);
   entry_ = walk.Entry;
   position_ = walk.Position;
 }
@@ -134,7 +146,7 @@ void TDataCursor::MoveToEdge(bool first) {
     return;
   }
   while (true) {
-    TLeafWalk walk;
+    TLeafWalk walk = NewWalk();
     bool empty = false;
     if (!DescendToEdge(first, walk, empty)) continue;
     bool found = !empty;
@@ -195,7 +207,7 @@ bool TDataCursor::SkipOnce(int32_t n) {
     }
     return true;
   }
-  TLeafWalk walk;
+  TLeafWalk walk = NewWalk();
   {
     TPage* page = nullptr;
     if (!FetchPage(page_.Number, page)) return false;
@@ -208,7 +220,10 @@ bool TDataCursor::SkipOnce(int32_t n) {
   const bool forward = n > 0;
   int32_t steps = forward ? n : -n;
   bool hitEdge = false;
-  TLeafWalk lastVisible = walk;
+  // With bitmap navigation the index may end among invisible entries: the cursor
+  // goes back to the last visible one (kept only then: it is a copy of the leaf).
+  std::optional<TLeafWalk> lastVisible;
+  if (bitmapNavigation_) lastVisible = walk;
   while (steps > 0) {
     bool moved = false;
     if (!StepWalk(walk, forward, moved)) return false;
@@ -218,17 +233,15 @@ bool TDataCursor::SkipOnce(int32_t n) {
     }
     if (WalkBeyondRange(walk, forward)) {
       hitEdge = true;  // the cursor stands just past the range
-      lastVisible = walk;
+      if (lastVisible) lastVisible = walk;
       break;
     }
     if (WalkVisible(walk)) {
       --steps;
-      lastVisible = walk;
+      if (lastVisible) lastVisible = walk;
     }
   }
-  // With bitmap navigation the index may end among invisible entries: the cursor
-  // goes back to the last visible one.
-  if (hitEdge && bitmapNavigation_) walk = lastVisible;
+  if (hitEdge && lastVisible) walk = std::move(*lastVisible);
   StoreWalk(walk);
   atBeginning_ = hitEdge && !forward;
   atEnd_ = hitEdge && forward;
@@ -372,7 +385,7 @@ bool TDataCursor::GotoRecNoOnce(int32_t n) {
     }
     return entry;
   };
-  TLeafWalk walk;
+  TLeafWalk walk = NewWalk();
   bool empty = false;
   if (!Descend(search, walk, empty)) return false;
   bool found = !empty, pastEnd = false;

@@ -336,7 +336,7 @@ void TDataTable::FlushChangedFiles(bool data, bool index, bool blob) {
 // caches they trimmed meanwhile hold nothing that is not among them.
 void TDataTable::WriteJournaled(bool toDisk, const std::function<void()>& write) {
   journal_.SetSyncImmediate(Session().ForceBufferFlush());
-  journal_.BeginBatch();
+  journal_.BeginBatch(toDisk);
   try {
     write();
     journal_.CommitBatch(toDisk);

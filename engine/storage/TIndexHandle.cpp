@@ -65,8 +65,17 @@ bool TIndexHandle::FetchPage(TIndexFileCursor& check, int32_t number, TPage*& pa
 }
 
 bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, TIndexLeafWalk& walk, bool& empty) {
-  empty = false;
   walk.Leaf.Clear();
+  return VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t position) {
+    walk.Leaf.Assign(leaf);
+    walk.Entry = entry;
+    walk.Position = position;
+  });
+}
+
+bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const TPageSearch& search, bool& empty,
+                             const TLeafVisit& visit) {
+  empty = false;
   TPage* page = nullptr;
   if (!file_.GetRootPage(order_.Number, check, page)) return false;
   if (page == nullptr) {
@@ -83,9 +92,7 @@ bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, T
       if (!IsUsableTreePage(*page) || level > kMaxIndexLevels) Raise(KORVEL_INDEXCORRUPT);
       const int entry = search(*page, total);
       if (page->IsLeaf()) {
-        walk.Leaf.Assign(*page);
-        walk.Entry = entry;
-        walk.Position = static_cast<int32_t>(total + 1);
+        visit(*page, entry, static_cast<int32_t>(total + 1));
         return true;
       }
       child = page->Link(entry);
@@ -125,11 +132,11 @@ bool TIndexHandle::KeyExistsOnce(TIndexFileCursor& check, const uint8_t* key, bo
     bool found = false;
     return page.FindExact(key, order_, found);
   };
-  TIndexLeafWalk walk;
   bool empty = false;
-  if (!Descend(check, search, walk, empty)) return false;
-  exists = !empty && order_.CompareKeys(walk.Leaf.Key(walk.Entry), key) == 0;
-  return true;
+  exists = false;
+  return VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t) {
+    exists = order_.CompareKeys(leaf.Key(entry), key) == 0;
+  });
 }
 
 bool TIndexHandle::KeyExists(TIndexFileCursor& check, const uint8_t* key) {

@@ -62,6 +62,10 @@ class TIndexHandle {
   using TPageSearch = std::function<int(const TPage& page, int64_t& total)>;
   // Descends from the root to a leaf entry; `empty` when the index has no root.
   bool Descend(TIndexFileCursor& check, const TPageSearch& search, TIndexLeafWalk& walk, bool& empty);
+  // As Descend, showing the cached leaf (pinned meanwhile) with the entry and its
+  // sequence number to `visit` instead of copying it: for a look that keeps no position.
+  using TLeafVisit = std::function<void(const TPage& leaf, int entry, int32_t position)>;
+  bool VisitLeaf(TIndexFileCursor& check, const TPageSearch& search, bool& empty, const TLeafVisit& visit);
   // To the next (prior) entry, across leaf pages; `moved` false at the index's end.
   bool Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forward, bool& moved);
 

@@ -1,5 +1,7 @@
 #include "engine/storage/TKnownContents.h"
 
+#include <algorithm>
+
 namespace korvel {
 namespace {
 
@@ -16,32 +18,63 @@ void TKnownContents::Clear() {
 
 const std::vector<uint8_t>* TKnownContents::Find(int file, int64_t offset, size_t count) const {
   const auto it = known_[file].find(offset);
-  return it != known_[file].end() && it->second.size() == count ? &it->second : nullptr;
+  return it != known_[file].end() && it->second.Bytes.size() == count ? &it->second.Bytes : nullptr;
 }
 
 void TKnownContents::Wrote(int file, int64_t offset, std::span<const uint8_t> bytes) {
   auto& ranges = known_[file];
+  ++writes_;
+  // The same range written again (a header, a hot index page): kept in place.
+  if (const auto same = ranges.find(offset); same != ranges.end() && same->second.Bytes.size() == bytes.size()) {
+    same->second.Bytes.assign(bytes.begin(), bytes.end());
+    same->second.LastWrite = writes_;
+    return;
+  }
   const int64_t end = offset + static_cast<int64_t>(bytes.size());
   auto it = ranges.lower_bound(offset);
   if (it != ranges.begin()) {
     auto before = std::prev(it);
-    if (before->first + static_cast<int64_t>(before->second.size()) > offset) it = before;
+    if (before->first + static_cast<int64_t>(before->second.Bytes.size()) > offset) it = before;
   }
   while (it != ranges.end() && it->first < end) {
-    bytes_ -= it->second.size();
+    bytes_ -= it->second.Bytes.size();
     it = ranges.erase(it);
   }
   if (bytes.size() > kLongestKnownRun) return;
-  if (bytes_ + bytes.size() > kKnownBudget) Clear();
-  known_[file].emplace(offset, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  if (bytes_ + bytes.size() > kKnownBudget) ForgetOldest(kKnownBudget / 2);
+  ranges.emplace(offset, TRun{std::vector<uint8_t>(bytes.begin(), bytes.end()), writes_});
   bytes_ += bytes.size();
+}
+
+// The ranges written longest ago go first, so that the ranges every write touches (the
+// headers, the upper index pages) stay known.
+void TKnownContents::ForgetOldest(size_t keep) {
+  std::vector<std::pair<uint64_t, size_t>> runs;  // (last write, size), newest first
+  for (const auto& ranges : known_) {
+    for (const auto& [offset, run] : ranges) runs.emplace_back(run.LastWrite, run.Bytes.size());
+  }
+  std::sort(runs.begin(), runs.end(), std::greater<>());
+  uint64_t oldestKept = writes_ + 1;
+  size_t kept = 0;
+  for (const auto& [stamp, size] : runs) {
+    if (kept + size > keep) break;
+    kept += size;
+    oldestKept = stamp;
+  }
+  for (auto& ranges : known_) {
+    std::erase_if(ranges, [&](const auto& entry) {
+      if (entry.second.LastWrite >= oldestKept) return false;
+      bytes_ -= entry.second.Bytes.size();
+      return true;
+    });
+  }
 }
 
 void TKnownContents::Cut(int file, int64_t length) {
   auto& ranges = known_[file];
   for (auto it = ranges.begin(); it != ranges.end();) {
-    if (it->first + static_cast<int64_t>(it->second.size()) > length) {
-      bytes_ -= it->second.size();
+    if (it->first + static_cast<int64_t>(it->second.Bytes.size()) > length) {
+      bytes_ -= it->second.Bytes.size();
       it = ranges.erase(it);
     } else {
       ++it;

@@ -2,7 +2,8 @@
 // What the rollback journal last wrote at ranges of a table's files, while the table is
 // held by this process alone: when a flush overwrites such a range again (a header, the
 // index page that takes every new key), its old contents are known without reading
-// them back from the file.
+// them back from the file. When its memory is used up, the ranges written longest ago
+// are forgotten first.
 
 #include <array>
 #include <cstdint>
@@ -27,8 +28,16 @@ class TKnownContents {
   void Cut(int file, int64_t length);
 
  private:
-  std::array<std::map<int64_t, std::vector<uint8_t>>, kJournalFileCount> known_;
+  struct TRun {
+    std::vector<uint8_t> Bytes;
+    uint64_t LastWrite = 0;  // the count of writes when it was last written
+  };
+  // Forgets the runs written longest ago until at most `keep` bytes are known.
+  void ForgetOldest(size_t keep);
+
+  std::array<std::map<int64_t, TRun>, kJournalFileCount> known_;
   size_t bytes_ = 0;
+  uint64_t writes_ = 0;
 };
 
 }  // namespace korvel

@@ -200,10 +200,12 @@ class TNumberedCache {
               [](const T* a, const T* b) { return Traits::Number(*a) < Traits::Number(*b); });
   }
 
-  // The most objects of `objectBytes` bytes that one write may carry: a write's length
-  // is a 32-bit count, so a run ends at 1 GiB (at least one object).
+  // The most objects of `objectBytes` bytes that one write may carry: a run ends at
+  // 1 MiB (at least one object). Longer writes save no calls worth counting, while the
+  // buffer a run is gathered in, which the file keeps for its next flush, would grow to
+  // the size of a whole transaction's appends.
   static size_t LongestRun(int64_t objectBytes) {
-    constexpr int64_t kMaxRunBytes = int64_t{1} << 30;
+    constexpr int64_t kMaxRunBytes = int64_t{1} << 20;
     return static_cast<size_t>(std::max<int64_t>(kMaxRunBytes / std::max<int64_t>(objectBytes, 1), 1));
   }
 

@@ -245,7 +245,14 @@ void TPage::Assign(const TPage& other) {
   Prior = other.Prior;
   Next = other.Next;
   PackedSize = other.PackedSize;
-  entries_ = other.entries_;
+  // Only the slots in use are copied (a parameter page uses its whole area): a walk or
+  // descent copies a leaf at every step.
+  const size_t used = Type == kParameterPage
+                          ? other.entries_.size()
+                          : std::min(other.entries_.size(), static_cast<size_t>(std::max(Count, 0)) * SlotSize());
+  if (used == 0) return;
+  ResizeBuffer(static_cast<int64_t>(used), kIndexPageSize, entries_);
+  std::memcpy(entries_.data(), other.entries_.data(), used);
 }
 
 void TPage::Load(const uint8_t* buffer, bool newPage) {

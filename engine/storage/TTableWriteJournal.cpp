@@ -1,6 +1,7 @@
 #include "engine/storage/TTableWriteJournal.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/base/EngineErrors.h"
 
@@ -33,6 +34,7 @@ void TTableWriteJournal::Attach(const std::string& journalPath,
   file_.SetShared(shared);
   shared_ = shared;
   known_.Clear();
+  lengthAtLeast_.fill(0);
   files_ = files;
   ownsWrites_ = std::move(ownsWrites);
   attached_ = true;
@@ -67,7 +69,41 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
     return;
   }
   if (bytes.empty()) return;
+  if (WritesThrough(number, offset, bytes.size())) {
+    WriteFileBytes(file, offset, bytes);
+    writtenThrough_[number] = true;
+    if (!shared_) known_.Wrote(number, offset, bytes);
+    lengthAtLeast_[number] = std::max(lengthAtLeast_[number], offset + static_cast<int64_t>(bytes.size()));
+    return;
+  }
   Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
+}
+
+// Shorter writes are collected: journaling the lengths costs a write of the journal
+// of its own, worth it only for long appends (a commit's new blob blocks or records).
+bool TTableWriteJournal::WritesThrough(int number, int64_t offset, size_t count) {
+  constexpr size_t kShortestThrough = 64 * 1024;
+  if (!batching_ || count < kShortestThrough || lengthCollected_[number]) return false;
+  if (!batchLengthsJournaled_) {
+    // Past the collected writes already: the lengths need not be asked for.
+    if (offset < collectedEnd_[number]) return false;
+    JournalBatchLengths();
+  }
+  return offset >= batchLength_[number] && offset >= collectedEnd_[number];
+}
+
+// A segment of the files' lengths alone: whatever is written past them is undone by it.
+void TTableWriteJournal::JournalBatchLengths() {
+  segment_.Clear();
+  if (!file_.HasContent()) stamp_ = NewJournalStamp();
+  segment_.SetStamp(stamp_);
+  for (int i = 0; i < kJournalFileCount; ++i) {
+    const bool open = files_[i] != nullptr && files_[i]->Opened;
+    batchLength_[i] = open ? FileLength(*files_[i]) : std::numeric_limits<int64_t>::max();
+    if (open) segment_.SetOldLength(static_cast<TJournalFile>(i), batchLength_[i]);
+  }
+  if (!file_.Append(segment_.Seal(), batchToDisk_)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
+  batchLengthsJournaled_ = true;
 }
 
 void TTableWriteJournal::SetLength(TFileHandler& file, int64_t length) {
@@ -83,6 +119,11 @@ void TTableWriteJournal::SetLength(TFileHandler& file, int64_t length) {
 // Outside a batch the write is journaled and made at once; when that fails, the
 // caller's objects are still dirty and the span stays open for the flush to come.
 void TTableWriteJournal::Collect(Pending pending) {
+  if (batching_) {
+    const int64_t end = pending.setsLength ? pending.offset : pending.offset + static_cast<int64_t>(pending.bytes.size());
+    collectedEnd_[pending.file] = std::max(collectedEnd_[pending.file], end);
+    if (pending.setsLength) lengthCollected_[pending.file] = true;
+  }
   pending_.push_back(std::move(pending));
   if (batching_) return;
   try {
@@ -98,7 +139,14 @@ void TTableWriteJournal::NoteDirectWrite(TFileHandler& file) {
   if (batching_ && std::find(direct_.begin(), direct_.end(), &file) == direct_.end()) direct_.push_back(&file);
 }
 
-void TTableWriteJournal::BeginBatch() { batching_ = true; }
+void TTableWriteJournal::BeginBatch(bool toDisk) {
+  batching_ = true;
+  batchToDisk_ = toDisk;
+  batchLengthsJournaled_ = false;
+  collectedEnd_.fill(0);
+  lengthCollected_.fill(false);
+  writtenThrough_.fill(false);
+}
 
 void TTableWriteJournal::AbandonBatch() {
   pending_.clear();
@@ -117,6 +165,9 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
     }
     for (TFileHandler* file : direct) {
       if (toDisk) file->Flush();
+    }
+    for (int i = 0; i < kJournalFileCount; ++i) {
+      if (toDisk && writtenThrough_[i]) files_[i]->Flush();
     }
     EndSpan();
   } catch (...) {
@@ -141,8 +192,9 @@ void TTableWriteJournal::JournalPending(bool sync) {
 
 // The ranges one file's pending writes cover, merged where little lies between them,
 // are read into the segment as they are: one read per merged range, the bytes between
-// included (putting them back is harmless). A read that comes back short tells the
-// file's old length; the length is kept when the writes may have changed it.
+// included (putting them back is harmless). Only what lies before the file's end is
+// read: bytes a write adds past it are undone by the old length, which is kept when the
+// writes may have changed it (an append, the commonest write, so reads nothing).
 void TTableWriteJournal::JournalOldContents(int number) {
   // Reading this much more costs less than one more call of the system.
   constexpr int64_t kMergeGap = 32 * 1024;
@@ -165,24 +217,33 @@ void TTableWriteJournal::JournalOldContents(int number) {
   }
   if (ranges_.empty()) return;
   std::sort(ranges_.begin(), ranges_.end());
+  // The file's length is asked for only when a range may reach past its end.
+  int64_t furthest = 0;
+  for (const auto& range : ranges_) furthest = std::max(furthest, range.second);
+  if (length < 0 && furthest > lengthAtLeast_[number]) length = FileLength(handler);
+  if (length < 0) length = furthest;
   for (size_t i = 0; i < ranges_.size();) {
     int64_t start = ranges_[i].first;
     int64_t end = ranges_[i].second;
     for (++i; i < ranges_.size() && ranges_[i].first <= end + kMergeGap; ++i) end = std::max(end, ranges_[i].second);
-    if (length >= 0) end = std::min(end, length);
-    if (end <= start) {
+    if (end > length) {
+      end = length;
       lengthMoves = true;
-      continue;
     }
+    if (end <= start) continue;
     const int64_t want = end - start;
     std::span<uint8_t> old = segment_.AddRunSpace(file, start, static_cast<uint32_t>(want));
     const int64_t got = ReadFileBytes(handler, start, old);
     if (got == want) continue;
+    // The file ended before its length said (another process or a write past the
+    // journal shortened it).
+    // Nothing at all arrived: the file may end anywhere before the range.
     segment_.ShortenLastRun(static_cast<uint32_t>(got));
     lengthMoves = true;
-    if (length < 0) length = got > 0 || start == 0 ? start + got : FileLength(handler);
+    length = got > 0 || start == 0 ? start + got : FileLength(handler);
   }
-  if (lengthMoves) segment_.SetOldLength(file, length >= 0 ? length : FileLength(handler));
+  if (lengthMoves) segment_.SetOldLength(file, length);
+  lengthAtLeast_[number] = length;
 }
 
 void TTableWriteJournal::ApplyPending(bool toDisk) {
@@ -190,12 +251,15 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
   try {
     for (const Pending& pending : pending_) {
       TFileHandler& file = *files_[pending.file];
+      int64_t& atLeast = lengthAtLeast_[pending.file];
       if (pending.setsLength) {
         SetFileLength(file, pending.offset);
         known_.Cut(pending.file, pending.offset);
+        atLeast = std::min(atLeast, pending.offset);
       } else {
         WriteFileBytes(file, pending.offset, pending.bytes);
         if (!shared_) known_.Wrote(pending.file, pending.offset, pending.bytes);
+        atLeast = std::max(atLeast, pending.offset + static_cast<int64_t>(pending.bytes.size()));
       }
       touched[pending.file] = true;
     }
@@ -219,6 +283,7 @@ void TTableWriteJournal::RollBackSpan() {
   std::vector<uint8_t> image;
   if (!ReadJournalFile(file_.Path(), image)) RaiseTableError(KORVEL_READERR, file_.Path());
   known_.Clear();
+  lengthAtLeast_.fill(0);
   TOpenFilesTarget target(files_);
   ReplayJournal(image, target);
   EndSpan();
@@ -228,6 +293,7 @@ bool TTableWriteJournal::RecoverLeftBehind() {
   std::vector<uint8_t> image;
   if (!attached_ || SpanOpen() || !file_.ReadStarted(image)) return false;
   known_.Clear();
+  lengthAtLeast_.fill(0);
   TOpenFilesTarget target(files_);
   const size_t replayed = ReplayJournal(image, target);
   for (TFileHandler* file : files_) {

@@ -45,8 +45,11 @@ class TTableWriteJournal : public TTableWriteSink {
   void Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
   void SetLength(TFileHandler& file, int64_t length) override;
 
-  // Collects the writes from here to CommitBatch.
-  void BeginBatch();
+  // Collects the writes from here to CommitBatch, which is to sync with `toDisk`. A long
+  // write wholly past the file's end (and past what the batch collected for it) is made
+  // at once instead, once the files' lengths at the batch's start are in the journal:
+  // a commit of many appends holds no second copy of them.
+  void BeginBatch(bool toDisk);
   // Journals and writes what the batch collected, syncing the journal before and the
   // files after the writes with `toDisk`, and ends the span. On a failure the span is
   // put back (RollBackSpan) and the failure raised.
@@ -78,6 +81,9 @@ class TTableWriteJournal : public TTableWriteSink {
   // A write that passed straight through during a batch: synced with the batch.
   void NoteDirectWrite(TFileHandler& file);
   void JournalPending(bool sync);
+  // A write of the batch that may be made at once, the batch's lengths journaled first.
+  bool WritesThrough(int number, int64_t offset, size_t count);
+  void JournalBatchLengths();
   void JournalOldContents(int number);
   void ApplyPending(bool toDisk);
   void EndSpan();
@@ -93,7 +99,20 @@ class TTableWriteJournal : public TTableWriteSink {
   std::vector<std::pair<int64_t, int64_t>> ranges_;
   // Only for a table held alone: nobody else writes its files meanwhile.
   bool shared_ = false;
+  // The batch: whether it syncs, whether the files' lengths at its start are journaled
+  // (and what they were), per file the end of what it collected and whether it
+  // collected a length change, and the files written at once.
+  bool batchToDisk_ = false;
+  bool batchLengthsJournaled_ = false;
+  std::array<int64_t, kJournalFileCount> batchLength_{};
+  std::array<int64_t, kJournalFileCount> collectedEnd_{};
+  std::array<bool, kJournalFileCount> lengthCollected_{};
+  std::array<bool, kJournalFileCount> writtenThrough_{};
   TKnownContents known_;
+  // Per file a length it had at least when last seen: a flush whose old contents all
+  // lie before it need not ask for the length (a read that comes back short still
+  // tells the truth, should the file have become shorter meanwhile).
+  std::array<int64_t, kJournalFileCount> lengthAtLeast_{};
   TJournalSegment segment_;
   // The stamp of the write the journal's segments belong to.
   uint64_t stamp_ = 0;

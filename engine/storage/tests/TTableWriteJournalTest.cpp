@@ -55,6 +55,22 @@ class WriteJournalTest : public ::testing::Test {
   bool RecoverClosedFiles() {
     return RecoverUnopenedTable({folder.Win("T.DAT"), folder.Win("T.IDX"), folder.Win("T.BLB")});
   }
+  // The write in progress is put back by the writer itself, and by the next owner of
+  // the files and journal as a kill at this moment would have left them.
+  void ExpectPutBackByWriterAndNextOwner() {
+    const std::array<Bytes, kJournalFileCount> killed = Files();
+    const Bytes killedJournal = FileBytes(folder.Linux("T.JNL"));
+    journal->AbandonBatch();
+    journal->RollBackSpan();
+    EXPECT_EQ(Files(), before);
+    EXPECT_FALSE(journal->SpanOpen());
+    journal->Detach(true);
+    OpenFiles(killed);
+    CloseFiles();
+    korvel::testing::WriteFileBytes(folder.Linux("T.JNL"), killedJournal);
+    EXPECT_TRUE(RecoverClosedFiles());
+    EXPECT_EQ(Files(), before);
+  }
 
   std::string Linux(int i) const { return folder.Linux(names[i]); }
   std::array<Bytes, kJournalFileCount> Files() const {
@@ -95,25 +111,13 @@ TEST_F(WriteJournalTest, AnyMixOfWritesIsPutBack) {
       SCOPED_TRACE(std::string(what) + ", killed after change " + std::to_string(upTo));
       Reset();
       for (size_t i = 0; i < upTo; ++i) Make(changes[i]);
-      std::array<Bytes, kJournalFileCount> killed = Files();
-      const Bytes killedJournal = FileBytes(folder.Linux("T.JNL"));
-      // The writer puts its own write back...
-      journal->RollBackSpan();
-      EXPECT_EQ(Files(), before);
-      EXPECT_FALSE(journal->SpanOpen());
-      journal->Detach(true);
-      // ... and so does the next owner of a killed writer's files.
-      OpenFiles(killed);
-      CloseFiles();
-      korvel::testing::WriteFileBytes(folder.Linux("T.JNL"), killedJournal);
-      EXPECT_TRUE(RecoverClosedFiles());
-      EXPECT_EQ(Files(), before);
+      ExpectPutBackByWriterAndNextOwner();
     }
   }
 }
 
 TEST_F(WriteJournalTest, ACommittedBatchLeavesTheWritesAndACutJournal) {
-  journal->BeginBatch();
+  journal->BeginBatch(false);
   Make({1, 4096, 4096});
   Make({0, 3000, 45});
   EXPECT_EQ(Files(), before);  // collected, not yet written
@@ -127,6 +131,68 @@ TEST_F(WriteJournalTest, ACommittedBatchLeavesTheWritesAndACutJournal) {
   CloseFiles();
   EXPECT_FALSE(RecoverClosedFiles());
   EXPECT_EQ(Files(), after);
+}
+
+// A journal used for write after write remembers what it wrote and how long the files
+// were; what it remembers must never stand for what is on the files, even after
+// more writes than it keeps in memory or a file made shorter past the journal.
+TEST_F(WriteJournalTest, LaterWritesArePutBackAsTheFilesWereBeforeThem) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Change>> committed;  // each a committed batch
+    int64_t shortenDataTo;                       // past the journal; -1: not
+    std::vector<Change> last;                    // the write rolled back
+  };
+  std::vector<std::vector<Change>> manyPages;
+  for (int i = 0; i < 200; ++i) manyPages.push_back({{1, (i * 7 % 40) * 4096, 4096}, {0, 0, 127}});
+  const std::vector<Case> cases = {
+      {"more pages than the journal keeps", manyPages, -1, {{1, 5 * 4096, 4096}, {1, 45 * 4096, 4096}, {0, 0, 127}}},
+      {"appended, then shortened past the journal", {{{0, 3000, 700}, {0, 0, 127}}}, 2000, {{0, 2500, 100}, {0, 0, 127}}},
+      {"appended again and again", {{{0, 3000, 70}}, {{0, 3070, 70}}, {{0, 3140, 70}}}, -1, {{0, 3210, 70}, {0, 0, 127}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    for (const std::vector<Change>& batch : c.committed) {
+      journal->BeginBatch(false);
+      for (const Change& change : batch) Make(change);
+      journal->CommitBatch(false);
+    }
+    if (c.shortenDataTo >= 0) handlers[0].Write(c.shortenDataTo, nullptr, 0);
+    const std::array<Bytes, kJournalFileCount> expected = Files();
+    for (const Change& change : c.last) Make(change);
+    EXPECT_NE(Files(), expected);
+    journal->RollBackSpan();
+    EXPECT_EQ(Files(), expected);
+    journal->Detach(true);
+  }
+}
+
+// A long append of a batch reaches the file at once, after the lengths; the batch's
+// other writes wait for the commit. Put back by the writer or the next owner, the
+// files are as before the batch; committed, they hold every write.
+TEST_F(WriteJournalTest, ALongAppendOfABatchIsWrittenAtOnceAndPutBackWithTheRest) {
+  const auto makeBatch = [&] {
+    journal->BeginBatch(false);
+    Make({1, 4096, 4096});
+    Make({2, 4096, 100000});  // past the blob file's end, with a gap
+    Make({0, 0, 127});
+  };
+  makeBatch();
+  const std::array<Bytes, kJournalFileCount> during = Files();
+  EXPECT_EQ(during[0], before[0]);
+  EXPECT_EQ(during[1], before[1]);
+  EXPECT_EQ(during[2].size(), 104096u);
+  ExpectPutBackByWriterAndNextOwner();
+
+  Reset();
+  makeBatch();
+  journal->CommitBatch(false);
+  EXPECT_FALSE(JournalStarted(folder.Linux("T.JNL")));
+  const std::array<Bytes, kJournalFileCount> after = Files();
+  EXPECT_EQ(after[0][0], 0xA0);
+  EXPECT_EQ(after[1][4096], 0xA1);
+  EXPECT_EQ(after[2][104095], 0xA2);
 }
 
 }  // namespace
