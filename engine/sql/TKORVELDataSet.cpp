@@ -287,6 +287,9 @@ int TKORVELDataSet::GetRecordCount() {
 
 int TKORVELDataSet::GetRecNo() {
   CheckActive();
+  // An empty dataset's active buffer still holds the last record read (one deleted or
+  // filtered away since): it names no record.
+  if (State() != dsCalcFields && IsEmpty()) return -1;
   const TRecordBuffer buffer = State() == dsCalcFields ? CalcBuffer() : ActiveBuffer();
   return buffer != nullptr ? ReadInfo(buffer).recordNumber : -1;
 }

@@ -30,7 +30,11 @@ bool TDataCursor::GotoKey(const uint8_t* key, bool nearest, bool restore) {
   bool found = false;
   while (!GotoKeyOnce(key, nearest, found)) {
   }
-  if (restore) RestoreEdgeFlags(wasBeginning, wasEnd);
+  // A search that left no current record (the view is empty, or nothing in it is
+  // visible) keeps that state: restoring the edge flags would clear both and leave the
+  // cursor "on" a record that does not exist.
+  const bool positioned = !(atBeginning_ && atEnd_);
+  if (restore && positioned) RestoreEdgeFlags(wasBeginning, wasEnd);
   return found;
 }
 

@@ -1,6 +1,7 @@
 // Key buffers and ranges: keys given field by field limit the dataset to a range; the
 // same range applied twice leaves the cursor alone; the index can be switched.
 #include "engine/sql/tests/DataSetFixture.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace korvel::test {
 namespace {
@@ -43,6 +44,31 @@ TEST_P(DataSetKeysTest, KeyBuffersGiveTheRangeAndTheSameRangeTwiceAnswersFalse) 
   EXPECT_TRUE(dataSet.ResetCursorRange());
   EXPECT_FALSE(dataSet.ResetCursorRange());
   EXPECT_EQ(dataSet.RecordCount(), 9);
+}
+
+// Deleting every record of a key range empties the dataset in the primary order and in
+// a secondary one (whose keys end in the record number): no record stays current.
+TEST_P(DataSetKeysTest, DeletingEveryRecordOfARangeLeavesItEmpty) {
+  for (const char* index : {"", "ByName"}) {
+    SCOPED_TRACE(*index != 0 ? index : "primary");
+    TestDataSet& dataSet = OpenDataSet("P", index);
+    const Variant start(*index != 0 ? Variant("b") : Variant(3));
+    const Variant end(*index != 0 ? Variant("c") : Variant(4));
+    dataSet.SetKeyFields(TKORVELDataSet::kiRangeStart, {start});
+    dataSet.SetKeyFields(TKORVELDataSet::kiRangeEnd, {end});
+    ASSERT_TRUE(dataSet.SetCursorRange());
+    dataSet.First();
+    ASSERT_EQ(dataSet.RecordCount(), 2);
+    dataSet.Delete();
+    dataSet.Delete();
+    EXPECT_EQ(dataSet.RecordCount(), 0);
+    EXPECT_TRUE(dataSet.IsEmpty());
+    EXPECT_TRUE(dataSet.Bof());
+    EXPECT_TRUE(dataSet.Eof());
+    EXPECT_EQ(RaisedMessage([&] { dataSet.Delete(); }), platform::dbtext::kDataSetEmpty);
+    dataSet.Close();
+  }
+  EXPECT_EQ(Column(OpenDataSet("P"), "Num"), (std::vector<std::string>{"1", "2", "5", "6", "9"}));
 }
 
 TEST_P(DataSetKeysTest, EachRangeKeyComparesOnTheFieldsItWasGiven) {

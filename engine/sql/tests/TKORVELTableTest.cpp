@@ -76,6 +76,76 @@ TEST_P(TablePathTest, FilterOnTheNumberIsSwitchedOnAndOff) {
   EXPECT_TRUE(table.IsEmpty());
 }
 
+// Deleting every visible record leaves an empty table view: Bof and Eof, no record
+// number, and a further Delete refused as on any empty dataset.
+TEST_P(TablePathTest, DeletingDownToEmptyLeavesAnEmptyTable) {
+  enum class From { First, Middle, Last };
+  struct Case {
+    From from;
+    const char* filter;  // empty: unfiltered
+    int left;            // records the filter hides, still in the file afterwards
+  };
+  const Case cases[] = {{From::First, "", 0}, {From::Middle, "", 0}, {From::Last, "", 0},
+                        {From::First, ">3", 2}, {From::Last, ">3", 2}, {From::Middle, "<9", 1}};
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "from " << static_cast<int>(c.from) << ", filter " << c.filter);
+    const std::string name = "gone" + std::to_string(++made);
+    MakeDataTable(name, {{0, "a"}, {3, "b"}, {7, "c"}, {9, "d"}});
+    TKORVELTable& table = NewTable(name);
+    table.Open();
+    if (*c.filter != 0) {
+      table.SetFilterText(f.number + c.filter);
+      table.SetFiltered(true);
+    }
+    int visible = table.RecordCount();
+    if (c.from == From::Last) table.Last();
+    if (c.from == From::Middle) table.MoveBy(visible / 2);
+    while (visible > 0) {
+      ASSERT_FALSE(table.IsEmpty());
+      table.Delete();
+      ASSERT_EQ(table.RecordCount(), --visible);
+    }
+    EXPECT_TRUE(table.IsEmpty());
+    EXPECT_TRUE(table.Bof());
+    EXPECT_TRUE(table.Eof());
+    EXPECT_EQ(table.RecNo(), -1);
+    EXPECT_TRUE(table.FieldByName(f.number)->IsNull());
+    EXPECT_EQ(RaisedMessage([&] { table.Delete(); }), dbtext::kDataSetEmpty);
+    table.SetFiltered(false);
+    EXPECT_EQ(table.RecordCount(), c.left);
+  }
+}
+
+// The other ways of losing the last visible record leave the same empty table view.
+TEST_P(TablePathTest, NoRecordLeftLeavesAnEmptyTable) {
+  const std::pair<const char*, std::function<void(TKORVELTable&)>> cases[] = {
+      {"cancelled insert into an empty table", [](TKORVELTable& t) { t.Insert(); t.Cancel(); }},
+      {"cancelled append into an empty table", [](TKORVELTable& t) { t.Append(); t.Cancel(); }},
+      {"delete of an unposted insert", [](TKORVELTable& t) { t.Append(); t.Delete(); }},
+      {"a filter that no record passes", [this](TKORVELTable& t) {
+         t.SetFilterText(f.number + ">100");
+         t.SetFiltered(true);
+       }},
+  };
+  int made = 0;
+  for (const auto& [name, action] : cases) {
+    SCOPED_TRACE(name);
+    const std::string tableName = "none" + std::to_string(++made);
+    MakeDataTable(tableName, made == 4 ? std::vector<std::pair<int, std::string>>{{1, "a"}, {2, "b"}}
+                                        : std::vector<std::pair<int, std::string>>{});
+    TKORVELTable& table = NewTable(tableName);
+    table.Open();
+    action(table);
+    EXPECT_TRUE(table.IsEmpty());
+    EXPECT_TRUE(table.Bof());
+    EXPECT_TRUE(table.Eof());
+    EXPECT_EQ(table.RecordCount(), 0);
+    EXPECT_EQ(table.RecNo(), -1);
+    EXPECT_EQ(RaisedMessage([&] { table.Delete(); }), dbtext::kDataSetEmpty);
+  }
+}
+
 TEST_P(TablePathTest, BookmarkLeadsBackToItsRecord) {
   TKORVELTable& table = OpenData();
   table.Next();

@@ -410,6 +410,24 @@ TEST_F(EditingTest, SuppressedAutoIncrementRefusesAUsedIdentifier) {
 }
 
 // Record order navigates through the visible-record bitmap, which follows each edit.
+// Deleting the view's last record with repositioning leaves no current record in every
+// order: the next read answers 8709 and a further delete is refused the same way.
+TEST_F(EditingTest, DeletingTheLastRecordLeavesNoCurrentRecord) {
+  for (const char* index : {"", "ByName", "UniqueName"}) {
+    SCOPED_TRACE(*index != 0 ? index : "primary");
+    TDataCursor& cursor = Open("People");
+    cursor.SetIndexName(index);
+    Append(cursor, 1, "only");
+    RecordBuffer record(cursor);
+    ReadNth(cursor, record, 1);
+    cursor.DeleteRecord(record.data(), true);
+    EXPECT_EQ(cursor.GetRecordCount(), 0);
+    EXPECT_EQ(cursor.GetCurrentRecord(record.data(), false), KORVEL_NOCURRREC);
+    EXPECT_EQ(RaisedCode([&] { cursor.DeleteRecord(nullptr, true); }), KORVEL_NOCURRREC);
+    EXPECT_EQ(cursor.GetNextRecord(record.data()), KORVEL_EOF);
+  }
+}
+
 TEST_F(EditingTest, RecordOrderViewFollowsEdits) {
   Create("Loose", Definition({Field("Id", edtInteger), Field("Name", edtString, 10)}));
   TDataCursor& cursor = Open("Loose");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "platform/EAbort.h"
+#include "platform/dataset/TDataSource.h"
 #include "platform/dataset/tests/DataSetFixture.h"
 
 using namespace platform;
@@ -140,4 +144,90 @@ TEST(DataSetStates, ErrorsNameTheDataSet) {
   EXPECT_EQ(ErrorOf([&] { ds->FieldByName("nope"); }), "Table1: Field 'nope' not found");
   EXPECT_EQ(ds->FindField("name"), ds->FieldByName("NAME"));  // names match without ASCII case
   EXPECT_EQ(ErrorOf([&] { ds->Post(); }), "Table1: Dataset not in edit or insert mode");
+}
+
+namespace {
+
+class WindowLink : public TDataLink {};
+
+enum class From { First, Middle, Last };
+
+}  // namespace
+
+// Deleting every record leaves an empty dataset, wherever the deletes start, however
+// many buffers the ring holds and whether a filter hides some of the rows.
+TEST(DataSetStates, DeletingDownToEmptyLeavesAnEmptyDataSet) {
+  struct Case {
+    From from;
+    int rows;
+    int buffers;
+    bool evenOnly;  // a filter that shows the rows with an even ID
+  };
+  const Case cases[] = {
+      {From::First, 1, 1, false}, {From::First, 4, 1, false}, {From::Middle, 5, 1, false},
+      {From::Last, 4, 1, false},  {From::First, 7, 3, false}, {From::Middle, 7, 3, false},
+      {From::Last, 7, 3, false},  {From::First, 6, 1, true},  {From::Middle, 9, 3, true},
+      {From::Last, 6, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "from " << static_cast<int>(c.from) << ", " << c.rows << " rows, "
+                                      << c.buffers << " buffers, filtered " << c.evenOnly);
+    auto ds = MakePeople(c.rows);
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    WindowLink link;
+    link.SetBufferCount(c.buffers);
+    link.SetDataSource(&source);
+    if (c.evenOnly) {
+      ds->SetOnFilterRecord([](TDataSet& d, bool& accept) { accept = d.FieldByName("ID")->AsInteger() % 2 == 0; });
+      ds->SetFiltered(true);
+      ds->First();
+    }
+    int visible = ds->RecordCount();
+    if (c.from == From::Last) ds->Last();
+    if (c.from == From::Middle) ds->MoveBy(visible / 2);
+    while (visible > 0) {
+      ASSERT_FALSE(ds->IsEmpty());
+      ds->Delete();
+      --visible;
+      ASSERT_EQ(ds->RecordCount(), visible);
+    }
+    EXPECT_TRUE(ds->IsEmpty());
+    EXPECT_TRUE(ds->Bof());
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_EQ(ds->RecNo(), -1);
+    EXPECT_EQ(ds->BufferedRecordCount(), 0);
+    EXPECT_TRUE(ds->FieldByName("ID")->IsNull());
+    EXPECT_EQ(ErrorOf([&] { ds->Delete(); }), "Cannot perform this operation on an empty dataset");
+    EXPECT_EQ(ds->State(), dsBrowse);
+    link.SetDataSource(nullptr);
+  }
+}
+
+// The other ways of losing the last visible record leave the same empty dataset.
+TEST(DataSetStates, NoRecordLeftLeavesAnEmptyDataSet) {
+  const std::pair<const char*, std::function<void(MemoryDataSet&)>> cases[] = {
+      {"cancelled insert into an empty dataset", [](MemoryDataSet& ds) { ds.Insert(); ds.Cancel(); }},
+      {"cancelled append into an empty dataset", [](MemoryDataSet& ds) { ds.Append(); ds.Cancel(); }},
+      {"cancelled edit of an empty dataset", [](MemoryDataSet& ds) { ds.Edit(); ds.Cancel(); }},
+      {"delete of an unposted insert", [](MemoryDataSet& ds) { ds.Append(); ds.Delete(); }},
+  };
+  for (const auto& [name, action] : cases) {
+    SCOPED_TRACE(name);
+    auto ds = MakePeople(0);
+    action(*ds);
+    EXPECT_TRUE(ds->IsEmpty());
+    EXPECT_TRUE(ds->Bof());
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_EQ(ds->RecordCount(), 0);
+    EXPECT_EQ(ErrorOf([&] { ds->Delete(); }), "Cannot perform this operation on an empty dataset");
+  }
+  auto ds = MakePeople(3);
+  ds->SetOnFilterRecord([](TDataSet&, bool& accept) { accept = false; });
+  ds->SetFiltered(true);
+  ds->First();
+  EXPECT_TRUE(ds->IsEmpty());
+  EXPECT_TRUE(ds->Bof() && ds->Eof());
+  EXPECT_EQ(ErrorOf([&] { ds->Delete(); }), "Cannot perform this operation on an empty dataset");
+  EXPECT_EQ(ds->rows.size(), 3u);
 }
