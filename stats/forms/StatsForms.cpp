@@ -2,6 +2,7 @@
 
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tbdyedit.h"
+#include "stats/forms/Tcalc_win.h"
 #include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tlist.h"
@@ -25,7 +26,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       zbwh_(std::make_unique<Tzbwh>(main_->Data())),
       dhk_(std::make_unique<Tdhk>()),
       lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)),
-      list_(std::make_unique<Tlist>(main_->Data(), *dhk_)) {
+      list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
+      calc_(std::make_unique<Tcalc_win>(main_->Data())) {
   main_->setupForm = setup_.get();
   main_->quitForm = quit_.get();
   main_->tbqhForm = tbqh_.get();
@@ -33,6 +35,7 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->zbwhForm = zbwh_.get();
   main_->lists1Form = lists1_.get();
   main_->listForm = list_.get();
+  main_->calcForm = calc_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -42,6 +45,7 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 }
 
 StatsForms::~StatsForms() {
+  calc_.reset();
   list_.reset();
   lists1_.reset();
   dhk_.reset();

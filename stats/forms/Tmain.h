@@ -36,6 +36,7 @@ class Ttbwh;
 class Tzbwh;
 class Tlists1;
 class Tlist;
+class Tcalc_win;
 
 class Tmain : public QWidget {
  public:
@@ -54,6 +55,7 @@ class Tmain : public QWidget {
   Tzbwh* zbwhForm = nullptr;
   Tlists1* lists1Form = nullptr;
   Tlist* listForm = nullptr;
+  Tcalc_win* calcForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -86,6 +88,7 @@ class Tmain : public QWidget {
   void N33Click();         // 子表定义维护
   void N34Click();         // 套表定义维护
   void N39Click();         // 系统参数设置
+  void TrackChanges1Click();  // 计算生成 (TmainSelection.cpp)
   void UpdateClock();      // the date and time panels
 
  protected:
