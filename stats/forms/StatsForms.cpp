@@ -41,7 +41,12 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
     bdyedit_->exec();
     return bdyedit_->text().Lines();
   };
-  zbwh_->rebuildDataTable = [this] { creadbf_->exec(); };
+  // The rebuild replaces the set's data table: the formula engine's lookup tables
+  // must not hold the old one open.
+  zbwh_->rebuildDataTable = [this] {
+    calc_->cache().CloseLookupTablesNow();
+    creadbf_->exec();
+  };
 }
 
 StatsForms::~StatsForms() {

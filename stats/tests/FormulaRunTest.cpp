@@ -41,7 +41,7 @@ class FormulaRunTest : public fixtures::SetDataFixture {
             {{3, Gbk("一处")}, {4, Gbk("二处")}});
     SetFormula(1, "[1,3] = n:[1,1]+N:[1,2]\r\n[2,1]=W:[1,2,1,2,#]");
     SetFormula(2, "[1,2]=W:[1,1,1,3,#]\r\n[1,1]=N:[9,9]");
-    SetFormula(4, "[1,1]=N:[1,1]");
+    SetFormula(4, "[1,1]=N:[1,1]+W:[9,1,1,1,#]\r\n[1,1]=W:[9,1,1,1,3+4]");
     Store(3, 1, {"1", "2"}, Gbk("甲说明"));
     Store(3, 2, {}, Gbk("乙说明"));
     Store(4, 1, {"5", "6"}, "");
@@ -101,7 +101,10 @@ class FormulaRunTest : public fixtures::SetDataFixture {
 
 TEST_F(FormulaRunTest, ComputesSavesAndReports) {
   ASSERT_TRUE(Run());
-  const std::string failed = "\r\n\r\n" + Gbk("《乙表》2表") + "\r\n\r\n[1,1]=N:[9,9]  " + Gbk("行列越界");
+  // Set 9 has no tables: a unit list says so, the current unit alone gives 0.
+  const std::string failed = "\r\n\r\n" + Gbk("《乙表》2表") + "\r\n\r\n[1,1]=N:[9,9]  " + Gbk("行列越界") +
+                             "\r\n\r\n" + Gbk("《丁表》4表") + "\r\n\r\n[1,1]=W:[9,1,1,1,3+4]  " +
+                             Gbk("没有对应的套表目录文件(") + "9)";
   EXPECT_EQ(report, Gbk("计算时间  2026年12月04日,01:07 PM\r\n\r\n") + "\r\n" + Gbk("一处") + failed + "\r\n" +
                         Gbk("二处") + failed);
   EXPECT_EQ(labels.front(), Gbk("一处《甲表》"));
@@ -120,6 +123,7 @@ TEST_F(FormulaRunTest, ComputesSavesAndReports) {
 
   // A second run: sub-table 1 now reads the value sub-table 2 saved.
   SetFormula(2, "[1,2]=W:[1,1,1,3,#]");
+  SetFormula(4, "[1,1]=N:[1,1]");
   GoTo(data(), 3);
   ASSERT_TRUE(Run());
   EXPECT_EQ(report, Gbk("计算时间  2026年12月04日,01:07 PM\r\n\r\n") + "\r\n" + Gbk("一处") + " ..... OK\r\n" +

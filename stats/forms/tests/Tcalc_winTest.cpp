@@ -13,6 +13,8 @@
 #include "stats/forms/Tcalc_win.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tlist.h"
+#include "stats/forms/Tmain.h"
+#include "stats/forms/tests/MainWindowFixture.h"
 #include "stats/tests/SetDataFixture.h"
 
 using namespace stats;
@@ -86,6 +88,28 @@ TEST_F(Tcalc_winTest, CancelStopsTheRun) {
   Calculate();
   EXPECT_FALSE(calc->running);
   EXPECT_EQ(Cell(3, 0, 0), "");  // cancelled inside its formulas: not saved
+}
+
+class CalcCommandTest : public formtests::MainWindowFixture {};
+
+TEST_F(CalcCommandTest, MenuItemAndToolButtonOpenTheChoiceFirst) {
+  Tmain& window = Open(3);
+  Tdhk dhk;
+  Tlist list(window.Data(), dhk);
+  Tcalc_win calc(window.Data());
+  window.listForm = &list;
+  window.calcForm = &calc;
+  for (const char* name : {"TrackChanges1", "TBG06"}) {
+    bool shown = false;
+    platform::WhenShown<QDialog>([&](QDialog* dialog) {
+      shown = dialog == &list;
+      EXPECT_EQ(platform::ToGbk(list.windowTitle()), Gbk("计算生成"));
+      list.Button4->click();  // cancelled: no calculation
+    });
+    window.Action(name)->trigger();
+    EXPECT_TRUE(shown) << name;
+    EXPECT_FALSE(calc.isVisible());
+  }
 }
 
 }  // namespace
