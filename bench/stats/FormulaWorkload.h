@@ -33,6 +33,15 @@ struct TFormulaResult {
   TComputedCells Cells;
 };
 
+struct TCacheMissResult {
+  double Milliseconds = 0;
+  int Loaded = 0;        // misses that loaded their sub-table
+  int TablesOpened = 0;  // lookup tables opened over the whole run
+};
+
+// One miss per unit on a second report set made in `linuxFolder` (the program folder).
+TCacheMissResult RunCacheMisses(const std::string& linuxFolder, const TFormulaSize& size);
+
 TFormulaResult RunEngineFormulas(const TFormulaSize& size);
 TFormulaResult RunSqliteFormulas(const std::string& folder, const TFormulaSize& size);
 

@@ -4,7 +4,8 @@
 //   the formula engine over units × 30 sub-tables of 20 × 12 cells (row and column
 //   totals, a percentage, terms from a second report set for the current unit and a
 //   3-unit list) beside SQLite computing the same cells from the same values as
-//   rows; the computed cells of both sides are compared.
+//   rows; the computed cells of both sides are compared. Then one table-cache miss
+//   per unit on a second report set's real tables, which stay open.
 
 #include <charconv>
 #include <cmath>
@@ -40,6 +41,7 @@ int RunFormula(const bench::TFormulaSize& size) {
   }
   const bench::TFormulaResult engine = bench::RunEngineFormulas(size);
   const bench::TFormulaResult sqlite = bench::RunSqliteFormulas(root, size);
+  const bench::TCacheMissResult misses = bench::RunCacheMisses(std::string(root) + "/program", size);
   std::filesystem::remove_all(root);
   const size_t differences = Differences(engine.Cells, sqlite.Cells);
   std::printf("formulas of %d units x %d sub-tables (%zu computed cells)\n", size.Units, size.SubTables,
@@ -48,7 +50,10 @@ int RunFormula(const bench::TFormulaSize& size) {
   std::printf("  sqlite %10.1f ms\n", sqlite.Milliseconds);
   std::printf("  ratio  %10.2f (engine / sqlite)   %zu cells differ\n", engine.Milliseconds / sqlite.Milliseconds,
               differences);
-  return differences == 0 ? 0 : 1;
+  std::printf("  cache  %10.1f ms for %d misses on open tables (%.3f ms each, %d tables opened)\n",
+              misses.Milliseconds, size.Units, misses.Milliseconds / size.Units, misses.TablesOpened);
+  const bool missesLoaded = misses.Loaded == size.Units && misses.TablesOpened == 2;
+  return differences == 0 && missesLoaded ? 0 : 1;
 }
 
 }  // namespace
