@@ -146,7 +146,6 @@ bool CalcEngine::RunFormulaLine(std::string_view rawLine) {
 }
 
 bool CalcEngine::EvaluateTarget(const std::string& target, const std::string& expression) {
-  malformed_ = false;
   const double value = bb_calc2(expression);
   if (malformed_) return false;
   const size_t comma = target.find(',');
@@ -174,6 +173,7 @@ bool CalcEngine::EvaluateTarget(const std::string& target, const std::string& ex
 }
 
 double CalcEngine::bb_calc2(std::string_view rawExpression) {
+  malformed_ = false;
   const std::string expression(platform::TrimText(rawExpression));
   const size_t firstColon = expression.find(':', 1);
   if (expression.empty() || firstColon == std::string::npos) {
@@ -241,6 +241,7 @@ double CalcEngine::bb_calc2(std::string_view rawExpression) {
 }
 
 ReferenceValue CalcEngine::mycalc(std::string_view reference, bool wholeSet) {
+  malformed_ = false;  // each term starts afresh; a malformed one ends its expression
   if (wholeSet) return ReadOtherReference(reference);
   const std::vector<std::string_view> parts = SplitAtCommas(reference);
   if (parts.size() != 2) {

@@ -44,6 +44,8 @@ class Tcalc_win : public QDialog {
 
   void Timer1Timer();
   void button1Click() { running = false; }
+  // Escape or closing the window cancels like 取消计算; the run closes the window.
+  void reject() override { running = false; }
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -174,6 +174,14 @@ TEST_F(CalcEngineTest, ListReferenceListsEachCellWithItsOwnSign) {
   EXPECT_EQ(single.ruleListing, "");
 }
 
+TEST_F(CalcEngineTest, AMalformedEvaluationLeavesTheNextOneAlone) {
+  EXPECT_EQ(engine.bb_calc2("N:[1,1]^N:[1,2]"), 0);
+  EXPECT_EQ(engine.bb_calc2("N:[1,1]+N:[1,2]"), 5);
+  engine.mycalc("1,X", false);
+  EXPECT_EQ(engine.mycalc("5,2,1,3,3", true).value, 4);
+  EXPECT_EQ(engine.lineMessage, FormulaErrorMessage());  // set, and kept until the next line
+}
+
 TEST(CalcEngineRandom, ChainsOfLocalAndOtherTermsWriteTheIntegerSum) {
   std::mt19937 random(22);
   for (int round = 0; round < 200; ++round) {

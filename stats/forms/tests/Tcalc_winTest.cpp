@@ -80,14 +80,20 @@ TEST_F(Tcalc_winTest, RunsTheChosenUnitsAndCloses) {
   EXPECT_FALSE(calc->cache().LookupTablesOpen());
 }
 
-TEST_F(Tcalc_winTest, CancelStopsTheRun) {
+TEST_F(Tcalc_winTest, CancelAndEscapeStopTheRun) {
   SetFormula("[H,L]=7;H=1...65535;L=1...65535");
-  QObject::connect(calc->ProgressBar1, &QProgressBar::valueChanged, calc.get(), [this](int value) {
-    if (value == 1) calc->button1->click();
-  });
-  Calculate();
-  EXPECT_FALSE(calc->running);
-  EXPECT_EQ(Cell(3, 0, 0), "");  // cancelled inside its formulas: not saved
+  for (const bool escape : {false, true}) {
+    QMetaObject::Connection cancel =
+        QObject::connect(calc->ProgressBar1, &QProgressBar::valueChanged, calc.get(), [this, escape](int value) {
+          if (value != 1) return;
+          if (escape) calc->reject();
+          else calc->button1->click();
+        });
+    Calculate();
+    QObject::disconnect(cancel);
+    EXPECT_FALSE(calc->running) << escape;
+    EXPECT_EQ(Cell(3, 0, 0), "") << escape;  // cancelled inside its formulas: not saved
+  }
 }
 
 class CalcCommandTest : public formtests::MainWindowFixture {};
