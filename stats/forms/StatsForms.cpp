@@ -2,6 +2,7 @@
 
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tbdyedit.h"
+#include "stats/forms/Tcalc_win.h"
 #include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"
@@ -29,7 +30,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)),
       list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
       cxdh_(std::make_unique<Tcxdh>()),
-      datawh_(std::make_unique<Tdatawh>(main_->Data())) {
+      datawh_(std::make_unique<Tdatawh>(main_->Data())),
+      calc_(std::make_unique<Tcalc_win>(main_->Data())) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -40,15 +42,22 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->zbwhForm = zbwh_.get();
   main_->lists1Form = lists1_.get();
   main_->listForm = list_.get();
+  main_->calcForm = calc_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
     return bdyedit_->text().Lines();
   };
-  zbwh_->rebuildDataTable = [this] { creadbf_->exec(); };
+  // The rebuild replaces the set's data table: the formula engine's lookup tables
+  // must not hold the old one open.
+  zbwh_->rebuildDataTable = [this] {
+    calc_->cache().CloseLookupTablesNow();
+    creadbf_->exec();
+  };
 }
 
 StatsForms::~StatsForms() {
+  calc_.reset();
   datawh_.reset();
   cxdh_.reset();
   list_.reset();

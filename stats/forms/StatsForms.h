@@ -10,6 +10,7 @@ namespace stats {
 
 class TQuit;
 class Tbdyedit;
+class Tcalc_win;
 class Tcreadbf;
 class Tdhk;
 class Tlists1;
@@ -33,6 +34,7 @@ class StatsForms {
   Tbdyedit& bdyedit() { return *bdyedit_; }
   Tcreadbf& creadbf() { return *creadbf_; }
   Tzbwh& zbwh() { return *zbwh_; }
+  Tcalc_win& calc() { return *calc_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -48,6 +50,7 @@ class StatsForms {
   std::unique_ptr<Tlist> list_;
   std::unique_ptr<Tcxdh> cxdh_;
   std::unique_ptr<Tdatawh> datawh_;
+  std::unique_ptr<Tcalc_win> calc_;
 };
 
 }  // namespace stats

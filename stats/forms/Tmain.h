@@ -38,6 +38,7 @@ class Tlists1;
 class Tlist;
 class Tdatawh;
 class Tcxdh;
+class Tcalc_win;
 
 class Tmain : public QWidget {
  public:
@@ -58,6 +59,7 @@ class Tmain : public QWidget {
   Tlist* listForm = nullptr;
   Tdatawh* datawhForm = nullptr;
   Tcxdh* cxdhForm = nullptr;
+  Tcalc_win* calcForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -94,6 +96,7 @@ class Tmain : public QWidget {
   void EditUndoItemClick();  // 常规查询
   void EditCutItemClick();   // 按行查询
   void Copy2Click();         // 按列查询
+  void TrackChanges1Click();  // 计算生成 (TmainSelection.cpp)
   void UpdateClock();      // the date and time panels
 
  protected:

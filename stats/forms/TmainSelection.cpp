@@ -3,6 +3,8 @@
 #include <QDialog>
 
 #include "platform/qt/QtText.h"
+#include "platform/Gbk.h"
+#include "stats/forms/Tcalc_win.h"
 #include "stats/forms/Tlist.h"
 #include "stats/forms/Tmain.h"
 
@@ -12,6 +14,12 @@ bool Tmain::SelectUnitsAndSubTables(const std::string &caption) {
   if (!listForm) return false;
   listForm->setWindowTitle(platform::ToQString(caption));
   return listForm->exec() == QDialog::Accepted;
+}
+
+void Tmain::TrackChanges1Click() {
+  static const std::string caption = platform::Gbk("计算生成");
+  if (!calcForm || !SelectUnitsAndSubTables(caption)) return;
+  calcForm->exec();
 }
 
 }  // namespace stats

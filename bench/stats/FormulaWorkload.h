@@ -1,0 +1,48 @@
+#pragma once
+// The formula benchmark's workload: units × sub-tables of 20 rows and 12 columns,
+// rows 1-19 and columns 1-10 typed; the formulas give row 20 the column totals,
+// column 12 the row totals, column 11 the share of column 1 in percent, and [20,11]
+// a cell of a second report set for the current unit plus one over units 1, 2 and 3.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace bench {
+
+inline constexpr int kFormulaRows = 20, kFormulaCols = 12, kTypedRows = 19, kTypedCols = 10;
+inline constexpr int kSecondSet = 2;
+
+struct TFormulaSize {
+  int32_t Units = 2000;
+  int32_t SubTables = 30;
+};
+
+// A typed cell's value, the same for both sides (0 to 999).
+int FormulaCellValue(int set, int unit, int table, int row, int col);
+
+// The formula text every sub-table carries (with its own table number in the W-terms).
+std::string FormulaTextFor(int table);
+
+// The computed cells by (unit, table, row, col).
+using TComputedCells = std::map<std::tuple<int, int, int, int>, double>;
+
+struct TFormulaResult {
+  double Milliseconds = 0;
+  TComputedCells Cells;
+};
+
+struct TCacheMissResult {
+  double Milliseconds = 0;
+  int Loaded = 0;        // misses that loaded their sub-table
+  int TablesOpened = 0;  // lookup tables opened over the whole run
+};
+
+// One miss per unit on a second report set made in `linuxFolder` (the program folder).
+TCacheMissResult RunCacheMisses(const std::string& linuxFolder, const TFormulaSize& size);
+
+TFormulaResult RunEngineFormulas(const TFormulaSize& size);
+TFormulaResult RunSqliteFormulas(const std::string& folder, const TFormulaSize& size);
+
+}  // namespace bench

@@ -1,0 +1,190 @@
+#include "stats/FormulaText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace stats {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsRunByte(char c) { return IsDigit(c) || c == '+' || c == '-'; }
+
+// The value of a digit run too long for 64 bits is nullopt.
+std::optional<int64_t> DigitsValue(std::string_view digits) {
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+// What replaces one "..." between the numbers a and b (a written out only when
+// countable): "+" and the numbers strictly between them, each followed by "+",
+// stopping at the largest number a line may list.
+std::string RangeFill(int64_t a, int64_t b) {
+  std::string fill = "+";
+  const int64_t low = std::min(a, b);
+  const int64_t high = std::min(std::max(a, b), kLargestListedNumber + 1);
+  for (int64_t n = low + 1; n < high; ++n) fill += std::to_string(n) + "+";
+  return fill;
+}
+
+// Adds 1 at the last digit of a decimal digit string.
+void IncrementDigits(std::string& digits) {
+  for (size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return;
+    }
+    digits[i] = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+}  // namespace
+
+std::string ExpandRanges(std::string line) {
+  for (size_t at = line.find("..."); at != std::string::npos && at > 0; at = line.find("...")) {
+    size_t aStart = at;
+    while (aStart > 0 && IsDigit(line[aStart - 1])) --aStart;
+    size_t bEnd = at + 3;
+    while (bEnd < line.size() && IsDigit(line[bEnd])) ++bEnd;
+    const std::string_view aDigits(line.data() + aStart, at - aStart);
+    const std::string_view bDigits(line.data() + at + 3, bEnd - at - 3);
+    std::string fill = "+";
+    if (aStart > 0 && !bDigits.empty()) {
+      // A number too long to count is beyond every row, column and unit.
+      const int64_t tooLarge = kLargestListedNumber + 1;
+      const int64_t a = aDigits.empty() ? 0 : DigitsValue(aDigits).value_or(tooLarge);
+      const int64_t b = DigitsValue(bDigits).value_or(tooLarge);
+      fill = RangeFill(a, b);
+    }
+    line.replace(at, 3, fill);
+  }
+  return line;
+}
+
+std::optional<std::vector<int64_t>> ListAfter(std::string_view line, std::string_view key) {
+  const size_t at = line.find(key);
+  if (at == std::string_view::npos || at == 0) return std::nullopt;
+  std::vector<int64_t> numbers;
+  size_t i = at + key.size();
+  while (i < line.size() && line[i] != ';') {
+    if (!IsDigit(line[i])) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < line.size() && IsDigit(line[i])) ++i;
+    if (auto n = DigitsValue(line.substr(start, i - start))) numbers.push_back(*n);
+  }
+  return numbers;
+}
+
+std::optional<FormulaParts> SplitFormulaLine(std::string_view line) {
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  std::string_view expression = line.substr(eq + 1);
+  expression = expression.substr(0, expression.find(';'));
+  return FormulaParts{std::string(line.substr(0, eq)), std::string(expression)};
+}
+
+std::optional<int64_t> SumSignedList(std::string_view text) {
+  int64_t sum = 0;
+  int64_t sign = 1;
+  size_t i = 0;
+  while (true) {
+    const size_t start = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    const auto number = DigitsValue(text.substr(start, i - start));
+    if (i == start || !number) return std::nullopt;
+    sum += sign * *number;
+    if (sum > std::numeric_limits<int32_t>::max() || sum < std::numeric_limits<int32_t>::min())
+      return std::nullopt;
+    if (i == text.size()) return sum;
+    sign = text[i] == '-' ? -1 : 1;
+    ++i;
+  }
+}
+
+std::optional<std::string> strt1(std::string_view text, char placeholder, int64_t number) {
+  std::string result(text);
+  const std::string numberText = std::to_string(number);
+  for (size_t at = result.find(placeholder); at != std::string::npos;
+       at = result.find(placeholder, at)) {
+    size_t start = at;
+    while (start > 0 && (IsRunByte(result[start - 1]) || result[start - 1] == placeholder)) --start;
+    size_t end = at + 1;
+    while (end < result.size() && (IsRunByte(result[end]) || result[end] == placeholder)) ++end;
+    std::string run = result.substr(start, end - start);
+    for (size_t p = run.find(placeholder); p != std::string::npos; p = run.find(placeholder))
+      run.replace(p, 1, numberText);
+    const auto single = WholeNumber(run);
+    const bool plainNumber = single && *single != 0 && run.find_first_of("+-") == std::string::npos;
+    if (!plainNumber) {
+      const auto sum = SumSignedList(run);
+      if (!sum) return std::nullopt;
+      run = std::to_string(*sum);
+    }
+    result.replace(start, end - start, run);
+    at = start + run.size();
+  }
+  return result;
+}
+
+std::optional<std::string> strt2(std::string_view text, char placeholder, int64_t number) {
+  return strt1(text, placeholder, number);
+}
+
+std::optional<int64_t> WholeNumber(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    const auto magnitude = WholeNumber(text.substr(1));
+    if (!magnitude || text.size() < 2 || !IsDigit(text[1])) return std::nullopt;
+    return text[0] == '-' ? -*magnitude : *magnitude;
+  }
+  if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
+  const auto value = DigitsValue(text);
+  if (!value || *value > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return value;
+}
+
+std::string FormulaValueText(double value, bool twoDecimals) {
+  // The decimal form a reader sees: 15 significant digits.
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                     std::chars_format::scientific, 14);
+  std::string_view form(buffer, written.ptr - buffer);
+  const bool negative = form.front() == '-';
+  if (negative) form.remove_prefix(1);
+  const size_t e = form.find('e');
+  std::string digits = std::string(form.substr(0, 1)) + std::string(form.substr(2, e - 2));
+  int exponent = 0;
+  std::from_chars(form.data() + e + 1 + (form[e + 1] == '+'), form.data() + form.size(), exponent);
+  const int point = exponent + 1;  // digits before the decimal point
+  std::string whole, fraction;
+  if (point <= 0) {
+    whole = "0";
+    fraction = std::string(-point, '0') + digits;
+  } else if (point >= static_cast<int>(digits.size())) {
+    whole = digits + std::string(point - digits.size(), '0');
+  } else {
+    whole = digits.substr(0, point);
+    fraction = digits.substr(point);
+  }
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  std::string text;
+  if (fraction.empty() && !twoDecimals) {
+    text = whole;
+  } else {
+    fraction.resize(std::max<size_t>(fraction.size(), 3), '0');
+    std::string cents = whole + fraction.substr(0, 2);
+    if (fraction[2] >= '5') IncrementDigits(cents);
+    text = cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
+  }
+  const bool zero = text.find_first_not_of("0.") == std::string::npos;
+  return negative && !zero ? "-" + text : text;
+}
+
+}  // namespace stats

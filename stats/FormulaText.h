@@ -1,0 +1,56 @@
+#pragma once
+// The text side of a formula line: "..." ranges, the H= and L= lists, the target and
+// expression, the H/L placeholders and the written value. No grids here; CalcEngine
+// runs the lines.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stats {
+
+// The largest number a range writes out: no row, column or unit lies above it, so a
+// range cannot grow a line without bound.
+inline constexpr int64_t kLargestListedNumber = 65535;
+
+// Every "..." (while the first one lies after the first byte) replaced: between a
+// number a (with a byte before it) and a number b, by "+" and every number strictly
+// between them, smaller first, each followed by "+"; otherwise by "+".
+// "[1...4,2]" gives "[1+2+3+4,2]".
+std::string ExpandRanges(std::string line);
+
+// The numbers after the first "key" ("H=" or "L=") found after the first byte, up to
+// the next ";" or the end; nullopt when the line has no such list. Numbers are runs of
+// digits; anything else separates them. A number too long for 64 bits is dropped.
+std::optional<std::vector<int64_t>> ListAfter(std::string_view line, std::string_view key);
+
+// A formula line's target (before the first "=") and expression (after it, up to the
+// first ";"); nullopt for a line without "=".
+struct FormulaParts {
+  std::string target;
+  std::string expression;
+};
+std::optional<FormulaParts> SplitFormulaLine(std::string_view line);
+
+// The sum of a "+"/"-" list of whole numbers ("5+1", "2-3+10"); nullopt when a number
+// is empty (a sign at either end, two signs in a row) or the sum leaves 32 bits.
+std::optional<int64_t> SumSignedList(std::string_view text);
+
+// The number put in for every placeholder ("H" or "L"), each run of digits, "+" and
+// "-" around it summed when it is no longer a single non-zero number:
+// strt1("[H+1,L]", 'H', 5) gives "[6,L]". nullopt when a run cannot be summed.
+std::optional<std::string> strt1(std::string_view text, char placeholder, int64_t number);
+// The same substitution for an expression.
+std::optional<std::string> strt2(std::string_view text, char placeholder, int64_t number);
+
+// The cell text of a computed value: judged by its 15-significant-digit decimal form,
+// a whole number is written without decimals (unless twoDecimals), anything else with
+// two decimals rounded half away from zero. 4.35 - 0.35 gives "4", 2.01 / 2 "1.01".
+std::string FormulaValueText(double value, bool twoDecimals);
+
+// Whole number text: optional sign, then digits only, within 32 bits.
+std::optional<int64_t> WholeNumber(std::string_view text);
+
+}  // namespace stats

@@ -1,0 +1,264 @@
+// The formula engine on fixture grids: lines, expressions, references and messages.
+#include "stats/CalcEngine.h"
+
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "platform/Gbk.h"
+#include "stats/FormulaText.h"
+
+using namespace stats;
+using platform::Gbk;
+
+namespace {
+
+constexpr int32_t kCurrentUnit = 7;
+
+SubTableGrids MakeGrids(int cols, int rows) {
+  SubTableGrids grids;
+  grids.StringGrid1.Resize(cols, rows);
+  grids.StringGrid2.Resize(cols, 2);
+  for (int c = 0; c < cols; ++c) grids.StringGrid2.Cells(c, 0) = std::to_string(c + 1);
+  return grids;
+}
+
+// Other sub-tables by (set, table, unit); unit -1 is the current unit.
+class FixtureSource : public SubTableSource {
+ public:
+  const SubTableGrids* Load(int32_t set, int32_t table, int32_t unit, std::string&) override {
+    if (unit == -1) unit = kCurrentUnit;
+    auto found = tables.find({set, table, unit});
+    return found == tables.end() ? nullptr : &found->second;
+  }
+  std::map<std::tuple<int32_t, int32_t, int32_t>, SubTableGrids> tables;
+};
+
+// A current sub-table of 5 rows and 4 columns, and sub-table 2 of set 5 for the
+// current unit and unit 3.
+struct EngineFixture {
+  EngineFixture() : grids(MakeGrids(4, 5)), engine(grids, &source) {
+    const char* cells[5][4] = {{"4", "1", "3", ""},
+                               {"2", "5", "", "7"},
+                               {"10", "20", "", "8"},
+                               {"", "", "", ""},
+                               {"5", "", "", ""}};
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < 4; ++c) grids.StringGrid1.Cells(c, r) = cells[r][c];
+    grids.StringGrid2.Cells(0, 1) = "6";
+    SubTableGrids current = MakeGrids(3, 2), other = MakeGrids(3, 2);
+    current.StringGrid1.Cells(2, 0) = "11";
+    current.StringGrid2.Cells(1, 1) = "9";
+    other.StringGrid1.Cells(2, 0) = "4";
+    source.tables[{5, 2, kCurrentUnit}] = current;
+    source.tables[{5, 2, 3}] = other;
+  }
+
+  SubTableGrids grids;
+  FixtureSource source;
+  CalcEngine engine;
+};
+
+class CalcEngineTest : public ::testing::Test, public EngineFixture {};
+
+std::string ErrorLine(const std::string& line, const std::string& message) {
+  return "\r\n" + line + "  " + message;
+}
+
+const std::string& OutOfGrid() {
+  static const std::string text = Gbk("行列越界");
+  return text;
+}
+
+TEST_F(CalcEngineTest, LinesWriteTheirTargets) {
+  const std::string& bad = FormulaErrorMessage();
+  const std::string missing9 = Gbk("没有对应的套表目录文件(") + "9)";
+  const struct {
+    std::string text;
+    int col, row;  // grid cell looked at; row -1: the appendix row
+    std::string cell;
+    std::string message;  // of the line, empty when it is fine
+  } kCases[] = {
+      {"[4,1]=7", 0, 3, "7", ""},
+      {"[4,1]=0", 0, 3, "0", bad},
+      {"[4,1]=99999999999", 0, 3, "", bad},  // too long: nothing written
+      {"[4,1]=ABC", 0, 3, "0", bad},
+      {"[4,1]=N:[1,1]+N:[1,2]", 0, 3, "5", ""},
+      {"[H,3]=N:[H,1]-N:[H,2];H=1...3", 2, 2, "-10", ""},
+      {"[H,3]=N:[H,1]-N:[H,2];H=1...3", 2, 1, "-3", ""},
+      {"[4,L]=N:[2+3,L];L=1,4", 3, 3, "15", ""},
+      {"[4,L]=N:[2+3,L];L=1,4", 1, 3, "", ""},
+      {"[4,1]=%:[1,2]/N:[4,1]", 0, 3, "0.00", ""},
+      {"[4,1]=%:[1,2]/N:[1,1]", 0, 3, "25.00", ""},
+      {"[4,1]=D2:[5,1]", 0, 3, "2.50", ""},
+      {"[4,1]=D:[5,1]", 0, 3, "5", ""},
+      {"[4,1]=D0:[5,1]", 0, 3, "5", ""},
+      {"[4,1]=M3:[5,1]", 0, 3, "15", ""},
+      {"[4,1]=M:[5,1]", 0, 3, "5", ""},
+      {"[4,1]=N:[1,1]+N:[1,2]*N:[1,3]", 0, 3, "15", ""},  // left to right
+      {"[4,1]=N:[1,1]/N:[4,4]+N:[1,3]", 0, 3, "3", ""},   // division by 0 gives 0
+      {"[B,2]=N:[1,1]", 1, -1, "4", ""},
+      {"[B,2]=N:[B,1]+N:[1,2]", 1, -1, "7", ""},
+      {"[1,1]=N:[1,1]+N:[1,2]", 0, 0, "5", ""},  // runs once
+      {"[H-1,1]=7;H=1", 0, 3, "", ""},            // target [0,1]: nothing written
+      {"[H+1,L]=7;H=3;L=2", 1, 3, "7", ""},
+      {"[4,1]=N:[1+0,1]", 0, 3, "4", ""},         // a zero entry counts as 0
+      {"[4,1]=N:[1-2,1+2]", 0, 3, "-2", ""},
+      {"[4,1]=N:[9,1]+N:[1,2]", 0, 3, "1", OutOfGrid()},
+      {"[4,1]=N:[1,9]", 0, 3, "0", OutOfGrid()},
+      {"[4,1]=W:[5,2,1,3,#]", 0, 3, "11", ""},
+      {"[4,1]=W:[5,2,1,3,3]", 0, 3, "4", ""},
+      {"[4,1]=W:[5,2,1,3,-3]", 0, 3, "7", ""},     // empty entry: the current unit
+      {"[4,1]=W:[5,2,1,3,3+#]", 0, 3, "", bad},
+      {"[4,1]=W:[5,2B,1,2,#]", 0, 3, "9", ""},      // appendix at grid row r
+      {"[4,1]=W:[9,1,1,1,#]", 0, 3, "0", ""},
+      {"[4,1]=W:[9,1,1,1,1+2]", 0, 3, "0", missing9},
+      {"[4,1]=W:[5,2,1,3]", 0, 3, "", bad},
+      {"[4,1]=W:[X,2,1,3,#]", 0, 3, "", bad},
+      {"[4,1]=N:[1,1]^N:[1,2]", 0, 3, "", bad},
+      {"[4,1]=N:[1,1]+:[1,2]", 0, 3, "", bad},
+      {"[4,1]=N:[1,1]+N[1,2]", 0, 3, "", bad},
+      {"[4,1]=N:[1,1]+1", 0, 3, "4", ""},  // no term after the last "]"
+      {"[4,1]=N:[1,1", 0, 3, "", bad},
+      {"[4,1]=N:[A,1]", 0, 3, "", bad},
+      {"[4,1]=N:[1,2,3]", 0, 3, "", bad},
+      {"[-H,1]=7;H=2", 0, 3, "", bad},
+      {"[4,1]=M99999999999:[1,1]", 0, 3, "", bad},
+      {"[4,1]=N:[1,1]" + Gbk("表"), 0, 3, "4", bad},  // still run
+      {"[4,1]=N:[9,9]" + Gbk("表"), 0, 3, "0", OutOfGrid()},  // the last message wins
+      {"[4,1]N:[1,1]", 0, 3, "", ""},
+  };
+  for (const auto& c : kCases) {
+    EngineFixture fresh;
+    fresh.engine.RunFormulaText(c.text);
+    const TextGrid& grid = c.row < 0 ? fresh.grids.StringGrid2 : fresh.grids.StringGrid1;
+    EXPECT_EQ(grid.Cells(c.col, c.row < 0 ? 1 : c.row), c.cell) << c.text;
+    EXPECT_EQ(fresh.engine.tableErrors, c.message.empty() ? "" : ErrorLine(c.text, c.message)) << c.text;
+  }
+}
+
+TEST_F(CalcEngineTest, TextRunsLastLineFirstOnLineBreaksOfEveryKind) {
+  engine.RunFormulaText("[4,2]=N:[4,1]*N:[1,2]\r\n[4,1]=N:[1,1]\n[4,3]=N:[4,2]\r[4,4]=0");
+  EXPECT_EQ(grids.StringGrid1.Cells(3, 3), "0");
+  EXPECT_EQ(grids.StringGrid1.Cells(2, 3), "0");  // read [4,2] before the first line wrote it
+  EXPECT_EQ(grids.StringGrid1.Cells(0, 3), "4");
+  EXPECT_EQ(grids.StringGrid1.Cells(1, 3), "4");  // read [4,1] after the second line wrote it
+}
+
+TEST_F(CalcEngineTest, CancelStopsInsideALine) {
+  int asked = 0;
+  engine.SetCancel([&] { return ++asked > 2; });
+  EXPECT_FALSE(engine.RunFormulaText("[H,L]=7;H=1...65535;L=1...65535"));
+  EXPECT_EQ(asked, 3);
+}
+
+TEST_F(CalcEngineTest, ListReferenceListsEachCellWithItsOwnSign) {
+  grids.StringGrid1.Cells(0, 3) = "100.1";
+  grids.StringGrid1.Cells(1, 3) = "-100";
+  const ReferenceValue v = engine.mycalc("4,1+2", false);
+  EXPECT_EQ(v.exact.ToText(), "0.1");
+  EXPECT_TRUE(engine.listedByReference);
+  EXPECT_EQ(engine.ruleListing, "100.1-100");
+
+  engine.ruleListing.clear();
+  const ReferenceValue w = engine.mycalc("1-2,1-2", false);  // 4 - 1 - 2 + 5
+  EXPECT_EQ(w.value, 6);
+  EXPECT_EQ(engine.ruleListing, "4-1-2+5");
+
+  CalcEngine single(grids, &source);
+  single.mycalc("1,1", false);
+  EXPECT_FALSE(single.listedByReference);
+  EXPECT_EQ(single.ruleListing, "");
+}
+
+TEST_F(CalcEngineTest, AMalformedEvaluationLeavesTheNextOneAlone) {
+  EXPECT_EQ(engine.bb_calc2("N:[1,1]^N:[1,2]"), 0);
+  EXPECT_EQ(engine.bb_calc2("N:[1,1]+N:[1,2]"), 5);
+  engine.mycalc("1,X", false);
+  EXPECT_EQ(engine.mycalc("5,2,1,3,3", true).value, 4);
+  EXPECT_EQ(engine.lineMessage, FormulaErrorMessage());  // set, and kept until the next line
+}
+
+TEST(CalcEngineRandom, ChainsOfLocalAndOtherTermsWriteTheIntegerSum) {
+  std::mt19937 random(22);
+  for (int round = 0; round < 200; ++round) {
+    SubTableGrids grids = MakeGrids(5, 5);
+    FixtureSource source;
+    SubTableGrids other = MakeGrids(5, 5);
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < 5; ++c) {
+        grids.StringGrid1.Cells(c, r) = std::to_string(int(random() % 20001) - 10000);
+        other.StringGrid1.Cells(c, r) = std::to_string(int(random() % 20001) - 10000);
+      }
+    source.tables[{3, 1, kCurrentUnit}] = other;
+    CalcEngine engine(grids, &source);
+    std::string expression;
+    int64_t sum = 0;
+    const int terms = 1 + random() % 8;
+    for (int t = 0; t < terms; ++t) {
+      const bool minus = t > 0 && random() % 2;
+      const int r = 1 + random() % 4, c = 1 + random() % 5;
+      const bool far = random() % 2;
+      if (t > 0) expression += minus ? "-" : "+";
+      expression += far ? "W:[3,1," + std::to_string(r) + "," + std::to_string(c) + ",#]"
+                        : "N:[" + std::to_string(r) + "," + std::to_string(c) + "]";
+      const int64_t v = std::stoll((far ? other : grids).StringGrid1.Cells(c - 1, r - 1));
+      sum += minus ? -v : v;
+    }
+    engine.RunFormulaText("[5,1]=" + expression);
+    EXPECT_EQ(grids.StringGrid1.Cells(0, 4), std::to_string(sum)) << expression;
+  }
+}
+
+TEST(CalcEngineRandom, ExactSumOfDecimalCells) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    SubTableGrids grids = MakeGrids(4, 1);
+    CellDecimal expected;
+    for (int c = 0; c < 4; ++c) {
+      const std::string text = std::to_string(int(random() % 200001) - 100000) + "." +
+                               std::to_string(random() % 1000);
+      grids.StringGrid1.Cells(c, 0) = text;
+      expected += CellDecimal::FromCell(text);
+    }
+    CalcEngine engine(grids);
+    EXPECT_EQ(engine.mycalc("1,1+2+3+4", false).exact, expected);
+  }
+}
+
+TEST(CalcEngineRandom, MutatedLinesEndWithAValueOrAMessage) {
+  const std::string seeds[] = {"[H,3]=N:[H,1]-N:[H,2];H=1...3", "[1,L]=N:[2+3,L];L=1,4",
+                               "[2,2]=%:[1,2]/N:[1,1]", "[B,2]=W:[5,2B,1,1+2,-3]",
+                               "[H+1,L]=M3:[H,L]*N:[1,1];H=1,2;L=2", "[3,1]=D2:[1,1]"};
+  const std::string alphabet = std::string("[]:;,+-*/=.HLBNWMD%#0123456789 ") + Gbk("表") + "\x80\xff";
+  const std::string messages[] = {"", FormulaErrorMessage(), OutOfGrid()};
+  const std::string missingSet = Gbk("没有对应的套表目录文件(");
+  std::mt19937 random(2026);
+  for (int round = 0; round < 3000; ++round) {
+    std::string line = seeds[random() % std::size(seeds)];
+    for (int edits = 1 + random() % 4; edits > 0; --edits) {
+      const size_t at = random() % (line.size() + 1);
+      const char byte = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0: line.insert(at, 1, byte); break;
+        case 1: if (at < line.size()) line.erase(at, 1); break;
+        default: if (at < line.size()) line[at] = byte;
+      }
+    }
+    SubTableGrids grids = MakeGrids(4, 4);
+    FixtureSource source;
+    source.tables[{5, 2, kCurrentUnit}] = MakeGrids(3, 3);
+    CalcEngine engine(grids, &source);
+    engine.RunFormulaText(line);
+    const bool known =
+        std::find(std::begin(messages), std::end(messages), engine.lineMessage) != std::end(messages) ||
+        engine.lineMessage.starts_with(missingSet);
+    EXPECT_TRUE(known)
+        << platform::GbkToUtf8(line) << " " << platform::GbkToUtf8(engine.lineMessage);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The text side of formula lines: ranges, lists, substitution and written values.
+#include "stats/FormulaText.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+using namespace stats;
+
+namespace {
+
+TEST(FormulaText, Ranges) {
+  const struct {
+    std::string line, expanded;
+  } kCases[] = {
+      {"[1...4,2]", "[1+2+3+4,2]"},
+      {"[4...1,2]", "[4+2+3+1,2]"},
+      {"4...1", "4+1"},  // nothing before a
+      {"[H,1];H=1...3", "[H,1];H=1+2+3"},
+      {"...4", "...4"},            // at the first byte: left alone
+      {"x....", "x+."},            // no number after it
+      {"[...3,1]", "[+1+2+3,1]"},  // a missing a counts as 0
+            {"[1...1,1]", "[1+1,1]"},
+      // Nothing above the largest row, column or unit is written out.
+      {"[65533...999999999,1]", "[65533+65534+65535+999999999,1]"},
+      {"[1...99999999999999999999999,1]", "[1+"},
+  };
+  for (const auto& c : kCases) {
+    const std::string got = ExpandRanges(c.line);
+    if (c.expanded.back() == '+')
+      EXPECT_EQ(got.substr(0, 3), c.expanded) << c.line;
+    else
+      EXPECT_EQ(got, c.expanded) << c.line;
+  }
+  EXPECT_LE(ExpandRanges("[1...99999999999999999999999,1]").size(), 400000u);
+}
+
+TEST(FormulaText, ListsAndSplit) {
+  EXPECT_EQ(ListAfter("[H,1]=N:[H,2];H=1,3 5;L=2", "H="), (std::vector<int64_t>{1, 3, 5}));
+  EXPECT_EQ(ListAfter("[H,1]=N:[H,2];H=1,3 5;L=2", "L="), (std::vector<int64_t>{2}));
+  EXPECT_EQ(ListAfter("H=1,2", "H="), std::nullopt);  // at the first byte
+  EXPECT_EQ(ListAfter("[1,1]=7", "H="), std::nullopt);
+  EXPECT_EQ(ListAfter("[1,1]=7;H=", "H="), std::vector<int64_t>{});
+
+  const auto parts = SplitFormulaLine("[1,L]=N:[2+3,L];L=1,4");
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->target, "[1,L]");
+  EXPECT_EQ(parts->expression, "N:[2+3,L]");
+  EXPECT_EQ(SplitFormulaLine("[1,1]N:[1,2]"), std::nullopt);
+}
+
+TEST(FormulaText, SignedListsAndSubstitution) {
+  EXPECT_EQ(SumSignedList("5+1"), 6);
+  EXPECT_EQ(SumSignedList("2-3+10"), 9);
+  EXPECT_EQ(SumSignedList("0+0"), 0);
+  for (const char* bad : {"", "+5", "5-", "5+-1", "99999999999", "2147483647+1"})
+    EXPECT_EQ(SumSignedList(bad), std::nullopt) << bad;
+
+  const struct {
+    std::string text;
+    char placeholder;
+    int64_t number;
+    std::optional<std::string> result;
+  } kCases[] = {
+      {"[H+1,L]", 'H', 5, "[6,L]"},
+      {"[6,L]", 'L', 2, "[6,2]"},
+      {"[H-1,1]", 'H', 1, "[0,1]"},
+      {"N:[H,1]-N:[H,2]", 'H', 3, "N:[3,1]-N:[3,2]"},  // "]-N" breaks the run
+      {"[1,L]", 'L', 0, "[1,0]"},
+      {"[H+H,1]", 'H', 4, "[8,1]"},
+      {"[-H,1]", 'H', 2, std::nullopt},
+      {"[H+,1]", 'H', 2, std::nullopt},
+      {"[1,2]", 'H', 2, "[1,2]"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(strt1(c.text, c.placeholder, c.number), c.result) << c.text;
+    EXPECT_EQ(strt2(c.text, c.placeholder, c.number), c.result) << c.text;
+  }
+}
+
+TEST(FormulaText, WrittenValues) {
+  const struct {
+    double value;
+    bool twoDecimals;
+    std::string text;
+  } kCases[] = {
+      {25, true, "25.00"},           {2.5, false, "2.50"},
+      {15, false, "15"},             {0, true, "0.00"},
+      {0, false, "0"},               {4.35 - 0.35, false, "4"},
+      {2.01 / 2, false, "1.01"},     {-2.01 / 2, false, "-1.01"},
+      {0.125, false, "0.13"},        {-7, false, "-7"},
+      {0.999, false, "1.00"},        {1e20, false, "100000000000000000000"},
+      {0.001, false, "0.00"},        {123456.785, true, "123456.79"},
+      {1.0 / 3 * 300, true, "100.00"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(FormulaValueText(c.value, c.twoDecimals), c.text) << c.value;
+}
+
+TEST(FormulaText, WholeNumbers) {
+  EXPECT_EQ(WholeNumber("7"), 7);
+  EXPECT_EQ(WholeNumber("-7"), -7);
+  EXPECT_EQ(WholeNumber("+7"), 7);
+  EXPECT_EQ(WholeNumber("2147483647"), 2147483647);
+  for (const char* bad : {"", "-", "1.5", "2147483648", "1a", "--1"})
+    EXPECT_EQ(WholeNumber(bad), std::nullopt) << bad;
+}
+
+}  // namespace
