@@ -37,6 +37,8 @@ class TDataDirectory;
 class TExpressionParser;
 class TFilter;
 class TQueryStatement;
+struct TTableCreateParams;
+struct TTableRestructureParams;
 
 // What a query's parse sets and Reset puts back: kind, flags, time, rows, names,
 // options and counters, with their defaults.
@@ -197,6 +199,20 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void BeginSourceReads();
   void EndSourceReads();
   void ResetJoins();
+
+  // ---- Definitions (TDataQueryDefinitionRuns.cpp) ----
+  void ExecuteCreateTable();
+  void ExecuteAlterTable();
+  void ExecuteDropTable();
+  void ExecuteCreateIndex();
+  void ExecuteDropIndex();
+  // Exclusive, in memory as written, neither temporary nor a statement result.
+  void SetDefinitionCursorOptions();
+  void FillDefinitionOptions(TTableCreateParams& params) const;
+  // The table options the statement did not write, from the open table.
+  void TakeTableOptions(TDataCursor& cursor);
+  // The table's definition with the statement's changes applied; the table untouched.
+  void ReadAlteredDefinition(TTableRestructureParams& restructure);
 
   // ---- Rows (TDataQueryRows.cpp) ----
   bool FirstRow();

@@ -108,6 +108,21 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
       Executed = 1;
       break;
     }
+    case skCreateTable:
+      ExecuteCreateTable();
+      break;
+    case skAlterTable:
+      ExecuteAlterTable();
+      break;
+    case skDropTable:
+      ExecuteDropTable();
+      break;
+    case skCreateIndex:
+      ExecuteCreateIndex();
+      break;
+    case skDropIndex:
+      ExecuteDropIndex();
+      break;
     case skStartTransaction:
       if (database.InTransaction()) {
         RaiseSqlError("Transaction already in progress for database '" + location + "'", location);
