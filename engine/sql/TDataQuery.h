@@ -200,6 +200,15 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void EndSourceReads();
   void ResetJoins();
 
+  // ---- INSERT, UPDATE and DELETE (TDataQueryTargetColumns.cpp, TDataQueryValueWriter.cpp) ----
+  void CheckInsertValues();
+  // The target columns resolved, "*" (INSERT only) spread over the visible fields.
+  void ResolveTargetColumns(bool starAllowed);
+  void CheckValueTypes();
+  void WriteTargetValue(TDataCursor& target, const TUpdateField& column, const TExpToken& value, uint8_t* record,
+                        bool update);
+  void RunInsertValues();
+
   // ---- Definitions (TDataQueryDefinitionRuns.cpp) ----
   void ExecuteCreateTable();
   void ExecuteAlterTable();

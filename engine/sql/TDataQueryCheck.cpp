@@ -18,6 +18,10 @@ void TDataQuery::CheckQuery() {
     CreateResultCursor();
     return;
   }
+  if (Kind == skInsert && !InsertFromSelect) {
+    CheckInsertValues();
+    return;
+  }
   if (Kind != skSelect) return;  // the other kinds are checked when they run
   if (Distinct && HasGroupBy) Distinct = 0;
   OpenSources();

@@ -108,6 +108,11 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
       Executed = 1;
       break;
     }
+    case skInsert:
+      if (InsertFromSelect) RaiseSqlError(StatementKindName(Kind) + " statements cannot be run by this engine yet");
+      ResetJoins();
+      RunInsertValues();
+      break;
     case skCreateTable:
       ExecuteCreateTable();
       break;
