@@ -208,6 +208,11 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void WriteTargetValue(TDataCursor& target, const TUpdateField& column, const TExpToken& value, uint8_t* record,
                         bool update);
   void RunInsertValues();
+  // UPDATE and DELETE: sources opened writable, joins planned, the target driving.
+  void CheckRowChange();
+  void RunDelete();
+  // The WHERE and join conditions bound and checked again, the sources refreshed.
+  void BindConditions();
 
   // ---- Definitions (TDataQueryDefinitionRuns.cpp) ----
   void ExecuteCreateTable();

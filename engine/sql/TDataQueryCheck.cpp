@@ -22,6 +22,10 @@ void TDataQuery::CheckQuery() {
     CheckInsertValues();
     return;
   }
+  if (Kind == skDelete) {
+    CheckRowChange();
+    return;
+  }
   if (Kind != skSelect) return;  // the other kinds are checked when they run
   if (Distinct && HasGroupBy) Distinct = 0;
   OpenSources();

@@ -70,5 +70,57 @@ TEST_F(ChangeTest, InsertValuesRefusals) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM t"), (Lines{"0"}));
 }
 
+TEST_F(ChangeTest, DeleteRemovesThePassingRecords) {
+  const struct {
+    const char* text;
+    int32_t rows;
+    Lines left;
+  } cases[] = {
+      {"DELETE FROM t", 5, {}},
+      {"DELETE FROM t WHERE k > 2", 3, {"1", "2"}},
+      {"DELETE FROM t WHERE k = 2 OR s = 'e'", 2, {"1", "3", "4"}},
+      {"DELETE FROM t WHERE k > 9", 0, {"1", "2", "3", "4", "5"}},
+  };
+  for (const auto& c : cases) {
+    Run("INSERT INTO t (k, s) VALUES (1, 'a')");
+    for (const char* row : {"(2, 'b')", "(3, 'c')", "(4, 'd')", "(5, 'e')"}) {
+      Run(std::string("INSERT INTO t (k, s) VALUES ") + row);
+    }
+    EXPECT_EQ(RowsOf(c.text), c.rows) << c.text;
+    EXPECT_EQ(Query("SELECT k FROM t ORDER BY k"), c.left) << c.text;
+    statement.reset();
+    EmptyTable("t");
+  }
+}
+
+// Inside an open transaction only a given interval commits; a rollback then takes
+// back the rows since the last interval. An own transaction commits at the end,
+// whatever the interval (0 included).
+TEST_F(ChangeTest, CommitIntervalsOfAnOpenTransaction) {
+  const struct {
+    const char* text;
+    bool openTransaction;
+    int32_t rows;
+    const char* leftAfterRollback;
+  } cases[] = {
+      {"DELETE FROM t COMMIT INTERVAL 2", true, 5, "1"},
+      {"DELETE FROM t COMMIT INTERVAL 5", true, 5, "0"},
+      {"DELETE FROM t", true, 5, "5"},
+      {"DELETE FROM t COMMIT INTERVAL 0", true, 5, "5"},
+      {"DELETE FROM t COMMIT INTERVAL 2", false, 5, "0"},
+      {"DELETE FROM t COMMIT INTERVAL 0", false, 5, "0"},
+  };
+  for (const auto& c : cases) {
+    for (int k = 1; k <= 5; ++k) Run("INSERT INTO t (k) VALUES (" + std::to_string(k) + ")");
+    if (c.openTransaction) Run("START TRANSACTION");
+    EXPECT_EQ(RowsOf(c.text), c.rows) << c.text;
+    if (c.openTransaction) Run("ROLLBACK");
+    EXPECT_FALSE(directory->InTransaction()) << c.text;
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM t"), (Lines{c.leftAfterRollback})) << c.text;
+    statement.reset();
+    EmptyTable("t");
+  }
+}
+
 }  // namespace
 }  // namespace korvel::test
