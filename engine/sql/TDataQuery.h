@@ -8,6 +8,7 @@
 // what they read.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -211,6 +212,11 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   // UPDATE and DELETE: sources opened writable, joins planned, the target driving.
   void CheckRowChange();
   void RunDelete();
+  void CheckUpdate();
+  void RunUpdate();
+  void ChangeTargetRecord(TDataCursor& target, std::vector<uint8_t>& changed);
+  // Applies `change` to the target's current record for every passing joined row.
+  void WalkChangedRows(TDataCursor& target, const std::function<void()>& change);
   // The WHERE and join conditions bound and checked again, the sources refreshed.
   void BindConditions();
 

@@ -22,6 +22,10 @@ void TDataQuery::CheckQuery() {
     CheckInsertValues();
     return;
   }
+  if (Kind == skUpdate) {
+    CheckUpdate();
+    return;
+  }
   if (Kind == skDelete) {
     CheckRowChange();
     return;

@@ -117,6 +117,10 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
       ResetJoins();
       RunInsertValues();
       break;
+    case skUpdate:
+      BindConditions();
+      RunUpdate();
+      break;
     case skDelete:
       BindConditions();
       RunDelete();

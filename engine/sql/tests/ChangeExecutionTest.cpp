@@ -93,6 +93,39 @@ TEST_F(ChangeTest, DeleteRemovesThePassingRecords) {
   }
 }
 
+TEST_F(ChangeTest, UpdateChangesEachPassingRecordOnce) {
+  MakeTable("b", {TypedField("k", edtInteger), TypedField("v", edtString, 10)}, {{1}});
+  Insert("b", {{int64_t{2}, std::string("two")}, {int64_t{2}, std::string("second")}, {int64_t{3}, std::string("three")}});
+  const struct {
+    const char* text;
+    int32_t rows;
+    Lines after;
+  } cases[] = {
+      {"UPDATE t SET k = k + 1000", 3, {"1001|a", "1002|b", "1003|c"}},
+      {"UPDATE t SET k = k + 1000 WHERE k >= 2", 2, {"1|a", "1002|b", "1003|c"}},
+      {"UPDATE t SET s = UPPER(s), k = k * 10 WHERE s <> 'b'", 2, {"2|b", "10|A", "30|C"}},
+      {"UPDATE t SET k = 7, s = NULL WHERE k = 9", 0, {"1|a", "2|b", "3|c"}},
+      {"UPDATE t SET s = b.v FROM t, b WHERE t.k = b.k", 2, {"1|a", "2|two", "3|three"}},
+  };
+  for (const auto& c : cases) {
+    Run("INSERT INTO t (k, s) VALUES (1, 'a')");
+    Run("INSERT INTO t (k, s) VALUES (2, 'b')");
+    Run("INSERT INTO t (k, s) VALUES (3, 'c')");
+    EXPECT_EQ(RowsOf(c.text), c.rows) << c.text;
+    EXPECT_EQ(Query("SELECT k, s FROM t ORDER BY k"), c.after) << c.text;
+    statement.reset();
+    EmptyTable("t");
+  }
+}
+
+// An index over the changed key must not bring a record round again.
+TEST_F(ChangeTest, UpdateOfAnIndexedKeyChangesEachRecordOnce) {
+  MakeTable("u", {TypedField("k", edtInteger)}, {{1}});
+  for (int k = 1; k <= 50; ++k) Run("INSERT INTO u VALUES (" + std::to_string(k) + ")");
+  EXPECT_EQ(RowsOf("UPDATE u SET k = k + 1000"), 50);
+  EXPECT_EQ(Query("SELECT MIN(k), MAX(k), COUNT(*) FROM u"), (Lines{"1001|1050|50"}));
+}
+
 // Inside an open transaction only a given interval commits; a rollback then takes
 // back the rows since the last interval. An own transaction commits at the end,
 // whatever the interval (0 included).
