@@ -8,6 +8,7 @@
 // what they read.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,6 +38,8 @@ class TDataDirectory;
 class TExpressionParser;
 class TFilter;
 class TQueryStatement;
+struct TTableCreateParams;
+struct TTableRestructureParams;
 
 // What a query's parse sets and Reset puts back: kind, flags, time, rows, names,
 // options and counters, with their defaults.
@@ -197,6 +200,39 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void BeginSourceReads();
   void EndSourceReads();
   void ResetJoins();
+
+  // ---- INSERT, UPDATE and DELETE (TDataQueryTargetColumns.cpp, TDataQueryValueWriter.cpp) ----
+  void CheckInsertValues();
+  // The target columns resolved, "*" (INSERT only) spread over the visible fields.
+  void ResolveTargetColumns(bool starAllowed);
+  void CheckValueTypes();
+  void WriteTargetValue(TDataCursor& target, const TUpdateField& column, const TExpToken& value, uint8_t* record,
+                        bool update);
+  void RunInsertValues();
+  // UPDATE and DELETE: sources opened writable, joins planned, the target driving.
+  void CheckRowChange();
+  void RunDelete();
+  void CheckUpdate();
+  void RunUpdate();
+  void ChangeTargetRecord(TDataCursor& target, std::vector<uint8_t>& changed);
+  // Applies `change` to the target's current record for every passing joined row.
+  void WalkChangedRows(TDataCursor& target, const std::function<void()>& change);
+  // The WHERE and join conditions bound and checked again, the sources refreshed.
+  void BindConditions();
+
+  // ---- Definitions (TDataQueryDefinitionRuns.cpp) ----
+  void ExecuteCreateTable();
+  void ExecuteAlterTable();
+  void ExecuteDropTable();
+  void ExecuteCreateIndex();
+  void ExecuteDropIndex();
+  // Exclusive, in memory as written, neither temporary nor a statement result.
+  void SetDefinitionCursorOptions();
+  void FillDefinitionOptions(TTableCreateParams& params) const;
+  // The table options the statement did not write, from the open table.
+  void TakeTableOptions(TDataCursor& cursor);
+  // The table's definition with the statement's changes applied; the table untouched.
+  void ReadAlteredDefinition(TTableRestructureParams& restructure);
 
   // ---- Rows (TDataQueryRows.cpp) ----
   bool FirstRow();

@@ -14,6 +14,22 @@
 namespace korvel {
 
 void TDataQuery::CheckQuery() {
+  if (Kind >= skCreateTable && Kind <= skDropIndex) {
+    CreateResultCursor();
+    return;
+  }
+  if (Kind == skInsert && !InsertFromSelect) {
+    CheckInsertValues();
+    return;
+  }
+  if (Kind == skUpdate) {
+    CheckUpdate();
+    return;
+  }
+  if (Kind == skDelete) {
+    CheckRowChange();
+    return;
+  }
   if (Kind != skSelect) return;  // the other kinds are checked when they run
   if (Distinct && HasGroupBy) Distinct = 0;
   OpenSources();

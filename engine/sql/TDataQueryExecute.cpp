@@ -48,6 +48,20 @@ void TDataQuery::ResetJoins() {
   if (ResultIsSourceCursor) FilterHandles[1] = nullptr;
 }
 
+void TDataQuery::BindConditions() {
+  ResetJoins();
+  FreeExpression(ResidueConditions[1]);
+  WhereLeftOnOneTable = 0;
+  CheckCondition(*this, WhereCondition);
+  CheckCondition(*this, ResidueConditions[0]);
+  if (Sources.size() > 1) {
+    for (auto& table : Sources) {
+      for (auto& join : table->Joins) CheckCondition(*this, join->Condition);
+    }
+  }
+  RefreshSources();
+}
+
 void TDataQuery::BeginSourceReads() {
   for (auto& table : Sources) table->Cursor->BeginRead();
 }
@@ -72,17 +86,7 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
     case skSelect: {
       // A SELECT whose check failed has nothing to run on.
       if (ResultCursor == nullptr) RaiseSqlError("SELECT statement was not prepared");
-      ResetJoins();
-      FreeExpression(ResidueConditions[1]);
-      WhereLeftOnOneTable = 0;
-      CheckCondition(*this, WhereCondition);
-      CheckCondition(*this, ResidueConditions[0]);
-      if (Sources.size() > 1) {
-        for (auto& table : Sources) {
-          for (auto& join : table->Joins) CheckCondition(*this, join->Condition);
-        }
-      }
-      RefreshSources();
+      BindConditions();
       if (ResultIsSourceCursor) {
         DistributeWhere(2);
       } else {
@@ -108,6 +112,34 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
       Executed = 1;
       break;
     }
+    case skInsert:
+      if (InsertFromSelect) RaiseSqlError(StatementKindName(Kind) + " statements cannot be run by this engine yet");
+      ResetJoins();
+      RunInsertValues();
+      break;
+    case skUpdate:
+      BindConditions();
+      RunUpdate();
+      break;
+    case skDelete:
+      BindConditions();
+      RunDelete();
+      break;
+    case skCreateTable:
+      ExecuteCreateTable();
+      break;
+    case skAlterTable:
+      ExecuteAlterTable();
+      break;
+    case skDropTable:
+      ExecuteDropTable();
+      break;
+    case skCreateIndex:
+      ExecuteCreateIndex();
+      break;
+    case skDropIndex:
+      ExecuteDropIndex();
+      break;
     case skStartTransaction:
       if (database.InTransaction()) {
         RaiseSqlError("Transaction already in progress for database '" + location + "'", location);

@@ -200,7 +200,9 @@ void TDataDirectory::Commit(bool end, bool flushToDisk, bool serverSide) {
     }
     CloseUnusedTable(table);
   }
-  inTransaction_ = false;
+  // A commit that does not end the transaction (an interval of a long change) leaves
+  // the database in it, for the rest of the change and its final commit or rollback.
+  if (end) inTransaction_ = false;
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-#include "engine/sql/tests/QueryFixture.h"
+#include "engine/sql/tests/SqliteFixture.h"
 
 namespace korvel::test {
 namespace {
@@ -35,22 +35,8 @@ struct TStatementPair {
   int32_t maxRows = -1;  // the statement's row limit
 };
 
-class OracleTest : public QueryTest {
+class OracleTest : public SqliteQueryTest {
  protected:
-  void SetUp() override {
-    QueryTest::SetUp();
-    ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
-  }
-  void TearDown() override {
-    sqlite3_close(db_);
-    QueryTest::TearDown();
-  }
-
-  void Exec(const std::string& text) {
-    char* message = nullptr;
-    ASSERT_EQ(sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-  }
-
   std::string RandomText() {
     static const char* const kTexts[] = {"va", "vb", "vab", "vc1", "vz", "va9", "vb0", "vq"};
     return kTexts[rng_() % 8];
@@ -402,7 +388,6 @@ class OracleTest : public QueryTest {
     EXPECT_EQ(actual, expected) << "seed " << seed << (live ? " live" : "") << ": " << pair.korvel;
   }
 
-  sqlite3* db_ = nullptr;
   std::mt19937 rng_;
   std::vector<TTable> tables_;
 };

@@ -180,6 +180,12 @@ TEST_P(QueryComponentTest, OpeningAStatementWithoutResultRunsItThenRefuses) {
   EXPECT_EQ(RaisedMessage([&] { rollback.Open(); }), dstext::kNoTableHandle);
   EXPECT_FALSE(database->InTransaction());
   EXPECT_EQ(database->DataSetCount(), 0);
+
+  TKORVELQuery& insert = NewQuery("INSERT INTO data (" + f.number + ") VALUES (9)");
+  EXPECT_EQ(RaisedMessage([&] { insert.Open(); }), dstext::kNoTableHandle);
+  TKORVELQuery& count = NewQuery("SELECT * FROM data");
+  count.Open();
+  EXPECT_EQ(count.RecordCount(), 4);
 }
 
 TEST_P(QueryComponentTest, FreeingAnOpenQueryLeavesTheDatabase) {
