@@ -4,8 +4,10 @@
 // few attempts without waiting. Waits between attempts are counted, never slept.
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -82,6 +84,16 @@ struct HeldRange {
 };
 
 // The ranges locked on the file at `linuxPath`, by any process.
+// Whether a /proc/locks file field ("MAJ:MIN:INODE", device numbers in hex) names the
+// file `st` describes. The inode alone is not enough: tests running beside this one
+// keep files on other file systems, where the same inode number names another file.
+inline bool SameFile(const std::string& field, const struct stat& st) {
+  unsigned deviceMajor = 0, deviceMinor = 0;
+  unsigned long long inode = 0;
+  if (std::sscanf(field.c_str(), "%x:%x:%llu", &deviceMajor, &deviceMinor, &inode) != 3) return false;
+  return inode == st.st_ino && deviceMajor == major(st.st_dev) && deviceMinor == minor(st.st_dev);
+}
+
 inline std::vector<HeldRange> LocksOn(const std::string& linuxPath) {
   struct stat st;
   std::vector<HeldRange> ranges;
@@ -93,9 +105,8 @@ inline std::vector<HeldRange> LocksOn(const std::string& linuxPath) {
     std::istringstream in(line);
     std::string id, type, mode, rw, pid, device, start, end;
     in >> id >> type >> mode >> rw >> pid >> device >> start >> end;
-    size_t colon = device.rfind(':');
     if (type == "FLOCK") continue;  // the share mode of an open file, not a byte range
-    if (colon == std::string::npos || std::stoull(device.substr(colon + 1)) != st.st_ino) continue;
+    if (!SameFile(device, st)) continue;
     ranges.push_back({std::stoull(start), end == "EOF" ? UINT64_MAX : std::stoull(end)});
   }
   std::sort(ranges.begin(), ranges.end(),
