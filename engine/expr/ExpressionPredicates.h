@@ -2,6 +2,8 @@
 // Small questions asked of expression trees by the checker, the filter optimiser and
 // the SQL layer's join planner.
 
+#include <cstdint>
+
 #include "engine/expr/ExpTokenCodes.h"
 #include "engine/expr/TExpToken.h"
 
@@ -28,5 +30,16 @@ inline bool IsNullTestOperand(const TExpToken* node) {
 }
 // An OR at the top of the condition, looking through NOT (which inverts the answer).
 bool IsOrCondition(const TExpToken* node);
+// The comparison that holds with its operands swapped: "a < b" is "b > a"; = and <>
+// stay as they are.
+inline uint8_t MirroredComparison(uint8_t op) {
+  switch (op) {
+    case eoGreater: return eoLess;
+    case eoLess: return eoGreater;
+    case eoGreaterEqual: return eoLessEqual;
+    case eoLessEqual: return eoGreaterEqual;
+    default: return op;
+  }
+}
 
 }  // namespace korvel

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/expr/ExpressionPredicates.h"
 #include "engine/expr/TExpToken.h"
 
 namespace korvel {
@@ -18,17 +19,6 @@ inline bool IsJunctionNode(const TExpToken* node) {
 
 inline bool IsNotNode(const TExpToken* node) {
   return node != nullptr && node->Kind == ekUnary && node->Operator == eoNot;
-}
-
-// "a < b" is "b > a": = and <> stay, the order tests turn round.
-inline uint8_t MirroredComparison(uint8_t op) {
-  switch (op) {
-    case eoGreater: return eoLess;
-    case eoLess: return eoGreater;
-    case eoGreaterEqual: return eoLessEqual;
-    case eoLessEqual: return eoGreaterEqual;
-    default: return op;
-  }
 }
 
 }  // namespace korvel

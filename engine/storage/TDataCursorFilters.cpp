@@ -23,16 +23,6 @@ namespace {
 
 bool IsComparison(uint8_t op) { return op >= eoEqual && op <= eoLessEqual; }
 
-uint8_t MirroredOperator(uint8_t op) {
-  switch (op) {
-    case eoGreater: return eoLess;
-    case eoLess: return eoGreater;
-    case eoGreaterEqual: return eoLessEqual;
-    case eoLessEqual: return eoGreaterEqual;
-    default: return op;
-  }
-}
-
 }  // namespace
 
 // --- Building a filter ---
@@ -63,7 +53,7 @@ void TDataCursor::NormaliseComparisons(TExpToken* node) {
   } else if (node->Kind == ekBinary && IsComparison(node->Operator) && !HasColumnReference(node->Child) &&
              HasColumnReference(node->Right)) {
     std::swap(node->Child, node->Right);
-    node->Operator = MirroredOperator(node->Operator);
+    node->Operator = MirroredComparison(node->Operator);
   }
 }
 
