@@ -73,7 +73,12 @@ void TAbstractFile::Write(uint32_t handleId, int64_t position, const void* buffe
   if (WriteStorage(handleId, position, buffer, count) != count) RaiseTableError(KORVEL_WRITEERR, path_);
 }
 
+// A temporary file (a statement's result table, a sort run, a temporary index) is
+// deleted with its last close and nobody reads it after a crash: waiting for its
+// writes to reach the disk would buy nothing.
 void TAbstractFile::Flush(uint32_t handleId) {
+  if (Temporary) return;
+  flushes_.fetch_add(1, std::memory_order_relaxed);
   if (!FlushStorage(handleId)) RaiseTableError(KORVEL_WRITEERR, path_);
 }
 
@@ -102,12 +107,14 @@ bool TAbstractFile::UnlockRange(int64_t length, int64_t start) {
 }
 
 TFileTransferCounts TAbstractFile::TransferCounts() const {
-  return {reads_.load(std::memory_order_relaxed), writes_.load(std::memory_order_relaxed)};
+  return {reads_.load(std::memory_order_relaxed), writes_.load(std::memory_order_relaxed),
+          flushes_.load(std::memory_order_relaxed)};
 }
 
 void TAbstractFile::ResetTransferCounts() {
   reads_ = 0;
   writes_ = 0;
+  flushes_ = 0;
 }
 
 int32_t TAbstractFile::CreateStorage() {

@@ -33,11 +33,12 @@ struct TFileLockEntry {
   int64_t Length;
 };
 
-// Reads and writes that reached the storage (the system file, or the memory block),
-// counted for tests that check how a layer above uses its file.
+// Reads, writes and flushes that reached the storage (the system file, or the memory
+// block), counted for tests that check how a layer above uses its file.
 struct TFileTransferCounts {
   uint64_t Reads = 0;
   uint64_t Writes = 0;
+  uint64_t Flushes = 0;
 };
 
 class TAbstractFile {
@@ -81,7 +82,7 @@ class TAbstractFile {
   bool Exclusive = false;          // opened for this process alone
   bool ReadOnly = false;           // the system file was opened for reading only
   bool ReadOnlyAttribute = false;  // the file carries the read-only attribute
-  bool Temporary = false;
+  bool Temporary = false;  // deleted with its last close; never kept after a crash
 
  protected:
   // What each kind does with its storage. CreateStorage answers like CreateNew;
@@ -109,7 +110,7 @@ class TAbstractFile {
   std::string path_;
   std::vector<uint32_t> handles_;
   int32_t lastHandleId_ = 0;
-  std::atomic<uint64_t> reads_{0}, writes_{0};
+  std::atomic<uint64_t> reads_{0}, writes_{0}, flushes_{0};
 };
 
 }  // namespace korvel

@@ -91,6 +91,24 @@ TEST_F(TFileHandlerTest, TransferCountsShowEachPhysicalCall) {
   EXPECT_EQ(counts.Reads, 0u);
 }
 
+// A temporary file goes with its last close and is never read after a crash: its
+// flush does not wait for the disk. Any other file's does.
+TEST_F(TFileHandlerTest, OnlyAFileThatStaysIsFlushedToTheDisk) {
+  for (bool temporary : {false, true}) {
+    SCOPED_TRACE(temporary ? "temporary" : "kept");
+    TFileHandler& h = Handler(temporary ? "temp.dat" : "kept.dat");
+    h.Temporary = temporary;
+    h.CreateNew();
+    h.Write(0, "abc", 3);
+    h.File->ResetTransferCounts();
+    h.Flush();
+    EXPECT_EQ(h.File->TransferCounts().Flushes, temporary ? 0u : 1u);
+    char buffer[3];
+    EXPECT_EQ(h.Read(0, buffer, 3, false), 3);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+  }
+}
+
 TEST_F(TFileHandlerTest, CopyOutMovesChunksOf64KiB) {
   struct Case {
     size_t size;

@@ -115,6 +115,38 @@ TEST_F(SelectTest, NoResultTableOutlivesItsStatement) {
   EXPECT_EQ(tableFiles(), 0);
 }
 
+// A result table without INTO is deleted with its statement and nobody keeps it after a
+// crash: its writes go to the files without a journal and without waiting for the disk,
+// even when the session asks every flush to reach the disk. A table named by INTO stays,
+// so it keeps both.
+TEST_F(SelectTest, OnlyAKeptResultTableIsJournaledAndSynced) {
+  struct Case {
+    const char* text;
+    bool kept;
+  } cases[] = {
+      {"SELECT a, s FROM t ORDER BY s", false},
+      {"SELECT a, COUNT(*) FROM t GROUP BY a", false},
+      {"SELECT a, s INTO r FROM t ORDER BY s", true},
+  };
+  session->SetForceBufferFlush(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TDataCursor* result = Run(c.text);
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(result->Table(), nullptr);
+    bool journal = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      journal = journal || entry.path().extension() == ".JNL";
+    }
+    EXPECT_EQ(journal, c.kept);
+    TDataTable& table = *result->Table();
+    const uint64_t flushes = table.DataFile().Handler().File->TransferCounts().Flushes +
+                             table.IndexFile().Handler().File->TransferCounts().Flushes;
+    EXPECT_EQ(flushes > 0, c.kept);
+    statement.reset();
+  }
+}
+
 // Another process appends rows between two runs of a prepared SELECT; the second run
 // shows them.
 TEST_F(SelectTest, SecondRunSeesRowsOfAnotherProcess) {
