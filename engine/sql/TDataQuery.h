@@ -209,6 +209,15 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void WriteTargetValue(TDataCursor& target, const TUpdateField& column, const TExpToken& value, uint8_t* record,
                         bool update);
   void RunInsertValues();
+  // ---- INSERT ... SELECT (TDataQueryInsertSelect.cpp) ----
+  // This query is the SELECT of the statement's INSERT.
+  bool IsInsertSource() const;
+  // One of this SELECT's tables is the INSERT's target.
+  bool ReadsInsertTarget();
+  void CheckInsertSelect();
+  void ValuesFromSelect();
+  ColumnReader InsertSourceColumns(uint8_t* row);
+  void RunInsertSelect();
   // UPDATE and DELETE: sources opened writable, joins planned, the target driving.
   void CheckRowChange();
   void RunDelete();
