@@ -217,6 +217,7 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void CheckInsertSelect();
   void ValuesFromSelect();
   ColumnReader InsertSourceColumns(uint8_t* row);
+  void AppendSelectedRow(TDataCursor& target, uint8_t* record, const ColumnReader& columns);
   void RunInsertSelect();
   // UPDATE and DELETE: sources opened writable, joins planned, the target driving.
   void CheckRowChange();
@@ -224,6 +225,7 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void CheckUpdate();
   void RunUpdate();
   void ChangeTargetRecord(TDataCursor& target, std::vector<uint8_t>& changed);
+  void ReleaseTargetBlobs(TDataCursor& target);
   // Applies `change` to the target's current record for every passing joined row.
   void WalkChangedRows(TDataCursor& target, const std::function<void()>& change);
   // The WHERE and join conditions bound and checked again, the sources refreshed.

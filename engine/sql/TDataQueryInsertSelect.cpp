@@ -79,6 +79,21 @@ ColumnReader TDataQuery::InsertSourceColumns(uint8_t* row) {
   return [&source, row](const void*, TExpToken& column) { source.ResultColumnValue(row, column); };
 }
 
+void TDataQuery::AppendSelectedRow(TDataCursor& target, uint8_t* record, const ColumnReader& columns) {
+  try {
+    target.InitRecord(record);
+    for (size_t i = 0; i < UpdateValues.size(); ++i) {
+      ValueHolder value(EvaluateExpression(UpdateValues[i]->Expression, nullptr, this, columns, LanguageId, SortId));
+      WriteTargetValue(target, *UpdateFields[i], *value, record, false);
+    }
+    target.AppendRecord(record, false);
+  } catch (...) {
+    ReleaseTargetBlobs(target);
+    throw;
+  }
+  ReleaseTargetBlobs(target);
+}
+
 void TDataQuery::RunInsertSelect() {
   TDataQuery& source = *InsertSource;
   TDataCursor& selected = *source.ResultCursor;
@@ -105,15 +120,7 @@ void TDataQuery::RunInsertSelect() {
   uint8_t* record = DrivingSource->RecordBuffer.data();
   while (!progress.Cancelled() && selected.GetNextRecord(row) == 0) {
     progress.Turn();
-    target.InitRecord(record);
-    for (size_t i = 0; i < UpdateValues.size(); ++i) {
-      ValueHolder value(EvaluateExpression(UpdateValues[i]->Expression, nullptr, this, columns, LanguageId, SortId));
-      WriteTargetValue(target, *UpdateFields[i], *value, record, false);
-    }
-    target.AppendRecord(record, false);
-    // The blobs written for this record are done with; kept open they would use up
-    // the cursor's blob handles over a long copy.
-    if (ResultHasBlob) target.FreeRecordBlobs(record);
+    AppendSelectedRow(target, record, columns);
     transaction.RowChanged(++done, RowsAffected);
   }
   transaction.Finish(done, RowsAffected);

@@ -146,6 +146,17 @@ TEST_F(ChangeTest, InsertSelectOverItsTargetReadsOnlyTheRowsBefore) {
 
 // From another table the SELECT may be handed over live or copied into a result
 // first; either way the values go into the listed columns, converted to their types.
+// Each memo a statement reads or writes goes through a blob of its own; a long
+// copy, a long SELECT result and a long UPDATE must not run out of them.
+TEST_F(ChangeTest, ManyMemosCopiedAndUpdated) {
+  Run("INSERT INTO t VALUES (1, 'a', NULL, 'memo text')");
+  for (int round = 0; round < 8; ++round) Run("INSERT INTO t SELECT * FROM t");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM t WHERE m = 'memo text'"), (Lines{"256"}));
+  statement.reset();
+  EXPECT_EQ(RowsOf("UPDATE t SET m = 'changed'"), 256);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM t WHERE m = 'changed'"), (Lines{"256"}));
+}
+
 TEST_F(ChangeTest, InsertSelectFillsTheListedColumnsWithConvertedValues) {
   MakeTable("b", {TypedField("k", edtInteger), TypedField("v", edtString, 10), TypedField("f", edtFloat)});
   Insert("b", {{int64_t{1}, std::string("one"), 7.0}, {int64_t{2}, std::string("two"), 2.0}});
@@ -200,6 +211,9 @@ TEST_F(ChangeTest, CommitIntervalsOfAnOpenTransaction) {
       {"DELETE FROM t COMMIT INTERVAL 0", true, 5, "5"},
       {"DELETE FROM t COMMIT INTERVAL 2", false, 5, "0"},
       {"DELETE FROM t COMMIT INTERVAL 0", false, 5, "0"},
+      {"INSERT INTO t SELECT * FROM t COMMIT INTERVAL 2", true, 5, "9"},
+      {"INSERT INTO t SELECT * FROM t", true, 5, "5"},
+      {"INSERT INTO t SELECT * FROM t COMMIT INTERVAL 2", false, 5, "10"},
   };
   for (const auto& c : cases) {
     for (int k = 1; k <= 5; ++k) Run("INSERT INTO t (k) VALUES (" + std::to_string(k) + ")");
