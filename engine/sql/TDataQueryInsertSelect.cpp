@@ -26,15 +26,16 @@ bool TDataQuery::IsInsertSource() const {
 // result table before the first append. The target is opened here, ahead of its own
 // check, to tell whether it is one of the SELECT's tables.
 bool TDataQuery::ReadsInsertTarget() {
-  TSourceTable& target = *Statement->MasterQuery->Sources.front();
-  if (!target.CursorOpen()) target.Open(true);
+  TDataQuery& insert = *Statement->MasterQuery;
+  TSourceTable& target = *insert.Sources.front();
+  if (!target.CursorOpen()) insert.OpenSources();
   return std::any_of(Sources.begin(), Sources.end(),
                      [&](const auto& table) { return table->Cursor->Table() == target.Cursor->Table(); });
 }
 
 void TDataQuery::CheckInsertSelect() {
   LiveResult = 1;
-  if (!Sources.front()->CursorOpen()) OpenSources();
+  if (!Sources.front()->CursorOpen()) OpenSources();  // else opened by the SELECT's check
   AllocateSourceBuffers();
   DrivingSource = Sources.front().get();
   ValuesFromSelect();
