@@ -209,12 +209,23 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void WriteTargetValue(TDataCursor& target, const TUpdateField& column, const TExpToken& value, uint8_t* record,
                         bool update);
   void RunInsertValues();
+  // ---- INSERT ... SELECT (TDataQueryInsertSelect.cpp) ----
+  // This query is the SELECT of the statement's INSERT.
+  bool IsInsertSource() const;
+  // One of this SELECT's tables is the INSERT's target.
+  bool ReadsInsertTarget();
+  void CheckInsertSelect();
+  void ValuesFromSelect();
+  ColumnReader InsertSourceColumns(uint8_t* row);
+  void AppendSelectedRow(TDataCursor& target, uint8_t* record, const ColumnReader& columns);
+  void RunInsertSelect();
   // UPDATE and DELETE: sources opened writable, joins planned, the target driving.
   void CheckRowChange();
   void RunDelete();
   void CheckUpdate();
   void RunUpdate();
   void ChangeTargetRecord(TDataCursor& target, std::vector<uint8_t>& changed);
+  void ReleaseTargetBlobs(TDataCursor& target);
   // Applies `change` to the target's current record for every passing joined row.
   void WalkChangedRows(TDataCursor& target, const std::function<void()>& change);
   // The WHERE and join conditions bound and checked again, the sources refreshed.

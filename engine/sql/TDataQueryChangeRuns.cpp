@@ -45,8 +45,16 @@ void TDataQuery::ChangeTargetRecord(TDataCursor& target, std::vector<uint8_t>& c
     target.ModifyRecord(changed.data(), true, false);
   } catch (...) {
     target.CancelRecord();
+    ReleaseTargetBlobs(target);
     throw;
   }
+  ReleaseTargetBlobs(target);
+}
+
+// The blobs written for a record are freed once it is stored or refused: kept open
+// they would use up the cursor's blob handles over a long run.
+void TDataQuery::ReleaseTargetBlobs(TDataCursor& target) {
+  if (ResultHasBlob) target.FreeAllBlobs(true);
 }
 
 void TDataQuery::WalkChangedRows(TDataCursor& target, const std::function<void()>& change) {

@@ -18,8 +18,12 @@ void TDataQuery::CheckQuery() {
     CreateResultCursor();
     return;
   }
-  if (Kind == skInsert && !InsertFromSelect) {
-    CheckInsertValues();
+  if (Kind == skInsert) {
+    if (InsertFromSelect) {
+      CheckInsertSelect();
+    } else {
+      CheckInsertValues();
+    }
     return;
   }
   if (Kind == skUpdate) {
@@ -33,6 +37,7 @@ void TDataQuery::CheckQuery() {
   if (Kind != skSelect) return;  // the other kinds are checked when they run
   if (Distinct && HasGroupBy) Distinct = 0;
   OpenSources();
+  if (LiveResult && IsInsertSource() && ReadsInsertTarget()) LiveResult = 0;
   CheckSelectList();
   if (!HasGroupBy) {
     if (HasHaving) RaiseSqlError("A GROUP BY clause must exist in order to use the HAVING clause");

@@ -113,9 +113,12 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
       break;
     }
     case skInsert:
-      if (InsertFromSelect) RaiseSqlError(StatementKindName(Kind) + " statements cannot be run by this engine yet");
       ResetJoins();
-      RunInsertValues();
+      if (InsertFromSelect) {
+        RunInsertSelect();
+      } else {
+        RunInsertValues();
+      }
       break;
     case skUpdate:
       BindConditions();

@@ -163,9 +163,13 @@ void TDataQuery::RunSelect() {
   const int32_t topLimit = (!sortFollows && !HasUnion) ? TopCount : -1;
   std::vector<uint8_t> record(ResultCursor->RecordBufferSize(), 0);
   int32_t produced = 0;
+  // The blobs read from the sources and those written into the result record are
+  // done with once the record is appended; kept open they would use up the cursors'
+  // blob handles over a long result.
   const auto releaseBlobs = [this] {
     if (!ResultHasBlob) return;
     for (auto& table : Sources) table->Cursor->FreeAllBlobs(true);
+    ResultCursor->FreeAllBlobs(true);
   };
   try {
     for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {

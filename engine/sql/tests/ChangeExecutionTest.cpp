@@ -126,6 +126,75 @@ TEST_F(ChangeTest, UpdateOfAnIndexedKeyChangesEachRecordOnce) {
   EXPECT_EQ(Query("SELECT MIN(k), MAX(k), COUNT(*) FROM u"), (Lines{"1001|1050|50"}));
 }
 
+// The SELECT over the table being appended to is read whole before the first
+// append: it never meets the records it adds.
+TEST_F(ChangeTest, InsertSelectOverItsTargetReadsOnlyTheRowsBefore) {
+  Run("INSERT INTO t VALUES (1, 'a', NULL, 'first memo')");
+  Run("INSERT INTO t VALUES (2, 'b', '2000-01-02', NULL)");
+  EXPECT_EQ(RowsOf("INSERT INTO t SELECT * FROM t"), 2);
+  EXPECT_EQ(Query("SELECT k, s, m FROM t ORDER BY k"), (Lines{"1|a|?", "1|a|?", "2|b|NULL", "2|b|NULL"}));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM t WHERE m = 'first memo'"), (Lines{"2"}));
+  EXPECT_EQ(RowsOf("INSERT INTO t (k, s) SELECT k + 10, s FROM t WHERE k = 2"), 2);
+  EXPECT_EQ(Query("SELECT k FROM t WHERE k > 2"), (Lines{"12", "12"}));
+
+  MakeTable("u", {TypedField("k", edtInteger)}, {{1}});
+  for (int k = 1; k <= 50; ++k) Run("INSERT INTO u VALUES (" + std::to_string(k) + ")");
+  EXPECT_EQ(RowsOf("INSERT INTO u SELECT k + 1000 FROM u"), 50);
+  EXPECT_EQ(RowsOf("INSERT INTO u SELECT * FROM u"), 100);
+  EXPECT_EQ(Query("SELECT MIN(k), MAX(k), COUNT(*) FROM u"), (Lines{"1|1050|200"}));
+}
+
+// From another table the SELECT may be handed over live or copied into a result
+// first; either way the values go into the listed columns, converted to their types.
+// Each memo a statement reads or writes goes through a blob of its own; a long
+// copy, a long SELECT result and a long UPDATE must not run out of them.
+TEST_F(ChangeTest, ManyMemosCopiedAndUpdated) {
+  Run("INSERT INTO t VALUES (1, 'a', NULL, 'memo text')");
+  for (int round = 0; round < 8; ++round) Run("INSERT INTO t SELECT * FROM t");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM t WHERE m = 'memo text'"), (Lines{"256"}));
+  statement.reset();
+  EXPECT_EQ(RowsOf("UPDATE t SET m = 'changed'"), 256);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM t WHERE m = 'changed'"), (Lines{"256"}));
+}
+
+TEST_F(ChangeTest, InsertSelectFillsTheListedColumnsWithConvertedValues) {
+  MakeTable("b", {TypedField("k", edtInteger), TypedField("v", edtString, 10), TypedField("f", edtFloat)});
+  Insert("b", {{int64_t{1}, std::string("one"), 7.0}, {int64_t{2}, std::string("two"), 2.0}});
+  const struct {
+    const char* text;
+    int32_t rows;
+    Lines after;
+  } cases[] = {
+      {"INSERT INTO t (s, k) SELECT v, k FROM b", 2, {"1|one", "2|two"}},
+      {"INSERT INTO t (k, s) SELECT k * 10, UPPER(v) FROM b WHERE k = 2", 1, {"20|TWO"}},
+      {"INSERT INTO t (k) SELECT f FROM b", 2, {"2|NULL", "7|NULL"}},
+      {"INSERT INTO t (k, s) SELECT DISTINCT k, v FROM b ORDER BY v DESC", 2, {"1|one", "2|two"}},
+      {"INSERT INTO t (k) SELECT SUM(k) FROM b", 1, {"3|NULL"}},
+      {"INSERT INTO t (k) SELECT k FROM b WHERE k > 5", 0, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RowsOf(c.text), c.rows) << c.text;
+    EXPECT_EQ(Query("SELECT k, s FROM t ORDER BY k"), c.after) << c.text;
+    statement.reset();
+    EmptyTable("t");
+  }
+}
+
+TEST_F(ChangeTest, InsertSelectRefusals) {
+  MakeTable("b", {TypedField("k", edtInteger), TypedField("v", edtString, 10)});
+  const struct {
+    const char* text;
+    std::string message;
+  } cases[] = {
+      {"INSERT INTO t SELECT k FROM b", "The number of values must match the number of table columns"},
+      {"INSERT INTO t (k, s) SELECT k FROM b", "The number of values must match the number of table columns"},
+      {"INSERT INTO t (k) SELECT k, v FROM b", "The number of values must match the number of table columns"},
+      {"INSERT INTO t (z) SELECT k FROM b",
+       "Invalid column name 'z' or table correlation name '' specified in table columns"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text), c.message) << c.text;
+}
+
 // Inside an open transaction only a given interval commits; a rollback then takes
 // back the rows since the last interval. An own transaction commits at the end,
 // whatever the interval (0 included).
@@ -142,6 +211,9 @@ TEST_F(ChangeTest, CommitIntervalsOfAnOpenTransaction) {
       {"DELETE FROM t COMMIT INTERVAL 0", true, 5, "5"},
       {"DELETE FROM t COMMIT INTERVAL 2", false, 5, "0"},
       {"DELETE FROM t COMMIT INTERVAL 0", false, 5, "0"},
+      {"INSERT INTO t SELECT * FROM t COMMIT INTERVAL 2", true, 5, "9"},
+      {"INSERT INTO t SELECT * FROM t", true, 5, "5"},
+      {"INSERT INTO t SELECT * FROM t COMMIT INTERVAL 2", false, 5, "10"},
   };
   for (const auto& c : cases) {
     for (int k = 1; k <= 5; ++k) Run("INSERT INTO t (k) VALUES (" + std::to_string(k) + ")");

@@ -1,4 +1,4 @@
-// Random single-table INSERT, UPDATE and DELETE runs on this engine and on SQLite:
+// Random single-table INSERT (VALUES and SELECT), UPDATE and DELETE runs on this engine and on SQLite:
 // after every statement both tables hold the same rows. Integers and [a-z] texts
 // only, no '' literal (an empty text is NULL here). The seed and the statement are
 // printed on a difference.
@@ -58,7 +58,7 @@ class ChangeOracleTest : public SqliteQueryTest {
     }
   }
   std::string Statement() {
-    switch (rng_() % 5) {
+    switch (rng_() % 6) {
       case 0:
       case 1:
         return "INSERT INTO t VALUES (" + std::to_string(++nextId_) + ", " + Value() + ", " + Value() + ", " + Text() + ")";
@@ -67,6 +67,13 @@ class ChangeOracleTest : public SqliteQueryTest {
       case 3: {
         static const char* const kSets[] = {"a = a + 1", "b = a", "a = b, b = a", "s = 'z'", "a = NULL", "a = a * 2 - b"};
         return std::string("UPDATE t SET ") + kSets[rng_() % 6] + (rng_() % 4 ? " WHERE " + Condition() : "");
+      }
+      case 4: {
+        // Copies of one id's rows, read from the table being appended to, under a
+        // new id so that the table grows slowly.
+        const std::string from = std::to_string(1 + static_cast<int>(rng_() % std::max(nextId_, 1)));
+        return "INSERT INTO t (id, a, b, s) SELECT " + std::to_string(++nextId_) + ", b, a + 1, s FROM t WHERE id = " +
+               from + (rng_() % 2 ? " AND " + Condition() : "");
       }
       default:
         return "DELETE FROM t WHERE " + Condition();
