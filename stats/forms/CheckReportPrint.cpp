@@ -20,10 +20,10 @@ int ScreenDpi() {
 
 // Draws a text with its top left corner at the position, as the page was designed.
 void Draw(QPainter& canvas, const PrintedText& text) {
-  platform::FontSpec spec;
-  spec.name = text.fontName;
-  spec.pointSize = text.pointSize;
-  const QFont font = platform::ToQFont(spec);
+  platform::FontSpec fontWanted;
+  fontWanted.name = text.fontName;
+  fontWanted.pointSize = text.pointSize;
+  const QFont font = platform::ToQFont(fontWanted);
   canvas.setFont(font);
   const QFontMetrics metrics(font, canvas.device());
   canvas.drawText(text.x, text.y + metrics.ascent(), platform::ToQString(text.text));

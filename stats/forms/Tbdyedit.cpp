@@ -42,8 +42,8 @@ platform::FontSpec DefaultFont() {
 // The screen face of the editor's 宋体: the text's columns are bytes, so the face is
 // fixed-pitch with a double-byte character (box lines included) two columns wide, as
 // 宋体 is; the desktop's serif 宋体 lines up neither.
-QFont EditorScreenFont(const platform::FontSpec& spec) {
-  QFont font = platform::ToQFont(spec);
+QFont EditorScreenFont(const platform::FontSpec& fontWanted) {
+  QFont font = platform::ToQFont(fontWanted);
   font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), font.family()});
   font.setStyleHint(QFont::TypeWriter);
   return font;

@@ -26,10 +26,10 @@ namespace {
 QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
 
 QFont SongTi(int pixels, bool bold = false) {
-  platform::FontSpec spec;
-  spec.name = platform::Gbk("宋体");
-  spec.bold = bold;
-  QFont font = platform::ToQFont(spec);
+  platform::FontSpec fontWanted;
+  fontWanted.name = platform::Gbk("宋体");
+  fontWanted.bold = bold;
+  QFont font = platform::ToQFont(fontWanted);
   font.setPixelSize(pixels);
   return font;
 }

@@ -161,12 +161,12 @@ Tmain::Tmain(std::string exeDir, int level, QWidget* parent)
 
 Tmain::~Tmain() { data_->OnStateChanged = nullptr; }
 
-QAction* Tmain::MakeAction(const MenuItemDef& spec, QWidget* owner) {
-  auto* action = new QAction(platform::ToQString(platform::Gbk(spec.caption)), owner);
-  action->setObjectName(spec.name);
-  action->setVisible(!spec.hidden);
-  if (spec.governed) governed_[static_cast<size_t>(*spec.governed)] = action;
-  if (spec.run) connect(action, &QAction::triggered, this, [this, run = spec.run] { run(*this); });
+QAction* Tmain::MakeAction(const MenuItemDef& item, QWidget* owner) {
+  auto* action = new QAction(platform::ToQString(platform::Gbk(item.caption)), owner);
+  action->setObjectName(item.name);
+  action->setVisible(!item.hidden);
+  if (item.governed) governed_[static_cast<size_t>(*item.governed)] = action;
+  if (item.run) connect(action, &QAction::triggered, this, [this, run = item.run] { run(*this); });
   return action;
 }
 

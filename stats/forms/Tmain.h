@@ -108,7 +108,7 @@ class Tmain : public QWidget {
   struct BarDef;
   void BuildMenuBar();
   void BuildToolButtons();
-  QAction* MakeAction(const MenuItemDef& spec, QWidget* owner);
+  QAction* MakeAction(const MenuItemDef& item, QWidget* owner);
   void ApplyItemStates();
   void EndProgram();
   void ShowPicture(const std::string& picturePath);
