@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/ByteImage.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/FieldTypes.h"
 #include "engine/sql/DataSetFieldTypes.h"
@@ -48,10 +49,6 @@ uint8_t BlobSubType(const TParam& param) {
   return EngineFieldType(param.DataType).subType;
 }
 
-void StoreU32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // Cuts trailing blanks off the zero-terminated text at `text`; false when nothing
 // remains, so that a blank text travels as NULL.
 bool TrimTrailingBlanks(uint8_t* text, size_t size) {
@@ -80,8 +77,8 @@ void WriteSlot(const TParam& param, uint8_t engineType, uint8_t* slot, TQuerySta
   if (param.IsNull()) return;
   if (TravelsAsBlob(param)) {
     std::string bytes = param.AsString();
-    StoreU32(slot + 1, static_cast<uint32_t>(bytes.size()));
-    StoreU32(slot + 5, statement.AddBlobValue(std::move(bytes)));
+    PutU32(slot + 1, static_cast<uint32_t>(bytes.size()));
+    PutU32(slot + 5, statement.AddBlobValue(std::move(bytes)));
     slot[0] = 1;
     return;
   }

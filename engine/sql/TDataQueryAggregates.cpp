@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/ByteImage.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/base/EngineNumbers.h"
 #include "engine/sql/TDataQuery.h"
@@ -15,18 +16,6 @@
 namespace korvel {
 namespace {
 
-template <typename T>
-T Load(const uint8_t* bytes) {
-  T value{};
-  std::memcpy(&value, bytes, sizeof(T));
-  return value;
-}
-
-template <typename T>
-void Store(uint8_t* bytes, T value) {
-  std::memcpy(bytes, &value, sizeof(T));
-}
-
 // Work room for one stored value (the widest non-text value and a BCD).
 constexpr size_t kValueRoom = 64;
 
@@ -35,9 +24,9 @@ bool IsDouble(uint8_t type) { return type == edtFloat || type == edtTimeStamp; }
 
 template <typename T>
 void KeepExtreme(uint8_t kind, uint8_t* accumulator, const uint8_t* value) {
-  const T a = Load<T>(accumulator);
-  const T b = Load<T>(value);
-  Store<T>(accumulator, kind == rakMin ? SmallerOf(a, b) : LargerOf(a, b));
+  const T a = GetLittleEndian<T>(accumulator);
+  const T b = GetLittleEndian<T>(value);
+  PutLittleEndian<T>(accumulator, kind == rakMin ? SmallerOf(a, b) : LargerOf(a, b));
 }
 
 }  // namespace
@@ -49,17 +38,17 @@ void AggregateContribution(uint8_t kind, uint8_t type, uint8_t* value) {
   switch (kind) {
     case rakSum:
     case rakRunSum:
-      if (type == edtSmallInt) Store<int32_t>(value, Load<int16_t>(value));
-      if (type == edtWord) Store<int32_t>(value, Load<uint16_t>(value));
-      if (type == edtInteger) Store<int64_t>(value, Load<int32_t>(value));
+      if (type == edtSmallInt) PutI32(value, GetLittleEndian<int16_t>(value));
+      if (type == edtWord) PutI32(value, GetU16(value));
+      if (type == edtInteger) PutI64(value, GetI32(value));
       break;
     case rakAvg:
-      if (type == edtSmallInt) Store<double>(value, Load<int16_t>(value));
-      if (type == edtWord) Store<double>(value, Load<uint16_t>(value));
-      if (type == edtInteger) Store<double>(value, Load<int32_t>(value));
-      if (type == edtLargeInt) Store<double>(value, static_cast<double>(Load<int64_t>(value)));
+      if (type == edtSmallInt) PutDouble(value, GetLittleEndian<int16_t>(value));
+      if (type == edtWord) PutDouble(value, GetU16(value));
+      if (type == edtInteger) PutDouble(value, GetI32(value));
+      if (type == edtLargeInt) PutDouble(value, static_cast<double>(GetI64(value)));
       break;
-    case rakCount: Store<int32_t>(value, 1); break;
+    case rakCount: PutI32(value, 1); break;
     default: break;
   }
 }
@@ -76,13 +65,11 @@ void CombineAggregateValue(uint8_t kind, uint8_t type, bool accumulatorNull, uin
     case rakRunSum:
     case rakAvg:
       if (IsThirtyTwoBit(type)) {
-        Store<int32_t>(accumulator, static_cast<int32_t>(static_cast<uint32_t>(Load<int32_t>(accumulator)) +
-                                                         static_cast<uint32_t>(Load<int32_t>(value))));
+        PutU32(accumulator, GetU32(accumulator) + GetU32(value));
       } else if (type == edtLargeInt) {
-        Store<int64_t>(accumulator, static_cast<int64_t>(static_cast<uint64_t>(Load<int64_t>(accumulator)) +
-                                                         static_cast<uint64_t>(Load<int64_t>(value))));
+        PutU64(accumulator, GetU64(accumulator) + GetU64(value));
       } else if (IsDouble(type)) {
-        Store<double>(accumulator, Load<double>(accumulator) + Load<double>(value));
+        PutDouble(accumulator, GetDouble(accumulator) + GetDouble(value));
       } else if (type == edtBCD) {
         const Currency sum = BCDToCurrency(accumulator) + BCDToCurrency(value);
         CurrencyToBCD(scale, RoundCurrency(scale, sum), accumulator);
@@ -108,7 +95,7 @@ void CombineAggregateValue(uint8_t kind, uint8_t type, bool accumulatorNull, uin
         default: break;
       }
       break;
-    case rakCount: Store<int32_t>(accumulator, (accumulatorNull ? 0 : Load<int32_t>(accumulator)) + 1); break;
+    case rakCount: PutI32(accumulator, (accumulatorNull ? 0 : GetI32(accumulator)) + 1); break;
     default: break;
   }
 }
@@ -128,10 +115,10 @@ TAggregateValue ReadValue(TDataCursor& cursor, int field, const uint8_t* record)
 
 void AddToCount(TDataCursor& cursor, int field, uint8_t* record, int32_t amount, bool restart) {
   const TAggregateValue count = ReadValue(cursor, field, record);
-  int32_t total = restart || count.isNull ? 0 : Load<int32_t>(count.bytes);
+  int32_t total = restart || count.isNull ? 0 : GetI32(count.bytes);
   total += amount;
   uint8_t bytes[4];
-  Store<int32_t>(bytes, total);
+  PutI32(bytes, total);
   cursor.SetFieldData(field, record, false, false, bytes);
 }
 
@@ -155,7 +142,7 @@ void TDataQuery::CombineAggregateRow(int start, const uint8_t* other, uint8_t* a
       continue;
     }
     if (field.AggregateKind == rakCount && acc.isNull) {
-      Store<int32_t>(acc.bytes, 0);
+      PutI32(acc.bytes, 0);
       result.SetFieldData(number, accumulator, false, false, acc.bytes);
     }
     if (field.AggregateKind == rakAvg) AddToCount(result, field.AvgCountFieldNumber, accumulator, acc.isNull ? 0 : 1, true);
@@ -169,18 +156,18 @@ void TDataQuery::FinishAverages(uint8_t* record) {
     const TResultField& field = *column;
     if (field.AggregateKind != rakAvg) continue;
     const TAggregateValue countValue = ReadValue(result, field.AvgCountFieldNumber, record);
-    const int32_t count = countValue.isNull ? 0 : Load<int32_t>(countValue.bytes);
+    const int32_t count = countValue.isNull ? 0 : GetI32(countValue.bytes);
     TAggregateValue sum = ReadValue(result, field.ResultFieldNumber, record);
     uint8_t bytes[kValueRoom] = {};
     if (IsThirtyTwoBit(field.ResultType)) {
-      Store<int32_t>(bytes, count == 0 ? 0 : static_cast<int32_t>(Load<int32_t>(sum.bytes) / count));
+      PutI32(bytes, count == 0 ? 0 : static_cast<int32_t>(GetI32(sum.bytes) / count));
     } else if (field.ResultType == edtBCD) {
       const double average =
           count == 0 ? 0.0 : static_cast<double>(BCDToCurrency(sum.bytes)) / kCurrencyOne / count;
       const double rounded = std::nearbyint(average * kCurrencyOne);
       CurrencyToBCD(field.ResultScale, RoundCurrency(field.ResultScale, static_cast<Currency>(rounded)), bytes);
     } else {
-      Store<double>(bytes, count == 0 ? 0.0 : Load<double>(sum.bytes) / count);
+      PutDouble(bytes, count == 0 ? 0.0 : GetDouble(sum.bytes) / count);
     }
     result.SetFieldData(field.ResultFieldNumber, record, false, false, bytes);
   }
@@ -198,7 +185,7 @@ void TDataQuery::RunAggregateSelect() {
   if (CountStarFastPath) {
     result.InitRecord(accumulator.data());
     uint8_t bytes[4];
-    Store<int32_t>(bytes, DrivingSource->Cursor->GetRecordCount());
+    PutI32(bytes, DrivingSource->Cursor->GetRecordCount());
     result.SetFieldData(ResultFields.front()->ResultFieldNumber, accumulator.data(), false, false, bytes);
     ReportProgress(100, cancel);
     result.AppendRecord(accumulator.data(), false);
