@@ -1,5 +1,7 @@
 #include "engine/base/EngineText.h"
 
+#include <algorithm>
+
 #include "platform/Gbk.h"
 
 namespace korvel {
@@ -23,6 +25,10 @@ size_t CharLengthAt(std::string_view text, size_t at) {
       platform::IsGbkTrailByte(static_cast<unsigned char>(text[at + 1])))
     return 2;
   return 1;
+}
+
+bool HasByteAboveAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 void SplitBySpaces(std::string_view text, std::vector<std::string>& list) {

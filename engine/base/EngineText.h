@@ -16,6 +16,9 @@ namespace korvel {
 // Byte length of the character starting at `at`: 2 for a GBK lead byte followed by a
 // trail byte, else 1.
 size_t CharLengthAt(std::string_view text, size_t at);
+// Whether any byte lies above ASCII (a GBK character or a letter of a single-byte
+// locale).
+bool HasByteAboveAscii(std::string_view text);
 
 // Clears the list and adds the parts of the text between single blanks, in order (two
 // adjacent blanks give an empty part; an empty text gives no part).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/base/EngineText.h"
+
 namespace korvel {
 
 namespace {
@@ -16,16 +18,6 @@ void EndWord(std::string& word, TLanguageStringList& words) {
   word.clear();
 }
 
-// A GBK lead byte followed by a trail byte: one character of two bytes. Its trail
-// byte may look like "\", "`" or an ASCII letter, which must neither end the word
-// nor be taken apart from its lead byte.
-bool IsDoubleByteAt(std::string_view text, size_t i) {
-  if (i + 1 >= text.size()) return false;
-  const auto lead = static_cast<unsigned char>(text[i]);
-  const auto trail = static_cast<unsigned char>(text[i + 1]);
-  return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
-}
-
 }  // namespace
 
 void ExtractTextWords(std::string_view text, TLanguageStringList& words, bool wildcard,
@@ -33,7 +25,10 @@ void ExtractTextWords(std::string_view text, TLanguageStringList& words, bool wi
   words.Clear();
   std::string word;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (IsDoubleByteAt(text, i)) {
+    // A GBK lead byte followed by a trail byte: one character of two bytes. Its trail
+    // byte may look like "\", "`" or an ASCII letter, which must neither end the word
+    // nor be taken apart from its lead byte.
+    if (CharLengthAt(text, i) == 2) {
       // A whole character belongs to the word; one that would pass the limit is
       // dropped whole, never split.
       if (word.size() + 2 <= kMaxTextWordLength) word.append(text.substr(i, 2));

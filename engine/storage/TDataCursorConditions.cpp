@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/base/EngineRelease.h"
+#include "engine/base/EngineText.h"
 #include "engine/base/FieldKeys.h"
 #include "engine/base/TRecordsBitmapStack.h"
 #include "engine/expr/ExpressionPredicates.h"
@@ -65,10 +66,6 @@ bool IsOrderedType(uint8_t type) {
     default:
       return false;
   }
-}
-
-bool HasByteAboveAscii(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
 }
 
 bool IsNullTest(uint8_t op) { return op == eoIsNull || op == eoIsNotNull; }

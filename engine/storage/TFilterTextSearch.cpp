@@ -12,6 +12,7 @@
 
 #include "engine/base/ByteImage.h"
 #include "engine/base/EngineRelease.h"
+#include "engine/base/EngineText.h"
 #include "engine/base/LocaleRoutines.h"
 #include "engine/base/TRecordsBitmapStack.h"
 #include "engine/expr/ExpressionTree.h"
@@ -62,10 +63,6 @@ bool IsChineseCharactersOnly(std::string_view word) {
     }
   }
   return true;
-}
-
-bool HasByteAboveAscii(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 }  // namespace
