@@ -11,12 +11,6 @@ namespace {
 
 using platform::Gbk;
 
-std::string Repeat(const std::string& unit, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += unit;
-  return text;
-}
-
 std::string LastLineOf(const std::string& text) { return SplitCrLfLines(text).back(); }
 
 std::string WithoutFirstLine(const std::string& text) {

@@ -68,6 +68,13 @@ std::string FitToWidth(std::string_view text, size_t width) {
   return fitted;
 }
 
+std::string Repeat(std::string_view unit, size_t count) {
+  std::string text;
+  text.reserve(unit.size() * count);
+  for (size_t i = 0; i < count; ++i) text += unit;
+  return text;
+}
+
 std::string firstline(std::string_view text) {
   return std::string(text.substr(0, text.find(kCrLf)));
 }

@@ -26,6 +26,8 @@ std::string CutToWidth(std::string_view text, size_t width);
 std::string DropWidth(std::string_view text, size_t width);
 // Padded with blanks, or cut, to exactly `width` bytes.
 std::string FitToWidth(std::string_view text, size_t width);
+// `unit` written `count` times in a row, as a rule of box-drawing characters.
+std::string Repeat(std::string_view unit, size_t count);
 
 // The text before the first CR LF, or the whole text.
 std::string firstline(std::string_view text);

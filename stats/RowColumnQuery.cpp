@@ -19,12 +19,6 @@ constexpr size_t kPieceBytes = 10;
 
 std::string_view CellsOf(std::string_view tableText) { return tableText.substr(0, tableText.find(kRemarkMarker)); }
 
-std::string Repeat(const std::string& unit, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += unit;
-  return text;
-}
-
 // The pieces of a by-column head for one unit, and what joins it to the next.
 struct HeadLines {
   std::string top, names[3], filler, rule, number;
