@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <thread>
+#include <utility>
 
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
@@ -28,6 +29,11 @@ bool Spawn(std::vector<std::string> argv, bool searchPath) {
   return true;
 }
 
+DocumentOpener& Opener() {
+  static DocumentOpener opener;
+  return opener;
+}
+
 }  // namespace
 
 bool StartProgram(const std::string& winPath, const std::vector<std::string>& arguments) {
@@ -36,6 +42,11 @@ bool StartProgram(const std::string& winPath, const std::vector<std::string>& ar
   return Spawn(std::move(argv), false);
 }
 
-bool OpenDocument(const std::string& winPath) { return Spawn({"xdg-open", WinPathToLinux(winPath)}, true); }
+bool OpenDocument(const std::string& winPath) {
+  if (Opener()) return Opener()(winPath);
+  return Spawn({"xdg-open", WinPathToLinux(winPath)}, true);
+}
+
+DocumentOpener SetDocumentOpener(DocumentOpener opener) { return std::exchange(Opener(), std::move(opener)); }
 
 }  // namespace platform

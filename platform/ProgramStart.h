@@ -4,6 +4,7 @@
 // its arguments, and a document opens with the desktop's program for it (xdg-open).
 // Neither waits for what it started; its end is reaped so it leaves no zombie.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,11 @@ bool StartProgram(const std::string& winPath, const std::vector<std::string>& ar
 // Opens the document at `winPath` with the desktop's program for it; false when the
 // opener could not be started.
 bool OpenDocument(const std::string& winPath);
+
+// What OpenDocument does with a document: the desktop's opener unless another is set.
+// Tests set one that records the documents instead of showing them; an empty one
+// restores the desktop's. Returns the one it replaces.
+using DocumentOpener = std::function<bool(const std::string& winPath)>;
+DocumentOpener SetDocumentOpener(DocumentOpener opener);
 
 }  // namespace platform

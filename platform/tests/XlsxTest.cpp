@@ -1,0 +1,152 @@
+// Workbooks written with the .xlsx writer and read back with the reader, and the
+// reader on packages that were not written here.
+#include <gtest/gtest.h>
+
+#include "platform/Gbk.h"
+#include "platform/XlsxReader.h"
+#include "platform/XlsxWriter.h"
+#include "platform/ZipArchive.h"
+#include "platform/tests/TempTestFolder.h"
+
+using namespace platform;
+
+namespace {
+
+Workbook TwoSheets() {
+  Workbook book;
+  Sheet& first = book.sheets.emplace_back();
+  first.name = Gbk("第3表");
+  first.defaultRowHeight = 160.0 / 7;
+  first.rowHeights[0] = 30;
+  first.columns[0].width = 11;
+  first.columns[0].format.vertical = VerticalAlign::Center;
+  first.columns[2].width = 0;
+  SheetCell& title = first.Cell(0, 0);
+  title.text = Gbk("离退休人员情况");
+  title.format.horizontal = HorizontalAlign::Center;
+  title.format.font = {Gbk("宋体"), true, 15};
+  first.Merge({0, 0, 0, 9});
+  SheetCell& figure = first.Cell(4, 2);
+  figure.text = "12.50";
+  figure.number = true;
+  figure.value = 12.5;
+  figure.format.borders = {1, 1, 1, 1};
+  SheetCell& note = first.Cell(6, 0);
+  note.text = Gbk("注：一\r\n二");
+  note.format.font.size = 10;
+  note.format.vertical = VerticalAlign::Top;
+  first.Cell(4, 3).format.borders = {0, 0, 1, 1};  // a framed blank
+  book.sheets.emplace_back().name = Gbk("第10表");
+  return book;
+}
+
+TEST(XlsxTest, AWrittenWorkbookReadsBackAsItWasWritten) {
+  TempTestFolder folder;
+  std::string error;
+  ASSERT_TRUE(WriteXlsx(TwoSheets(), folder.Win("book.xlsx"), &error)) << error;
+  const std::optional<Workbook> read = ReadXlsx(folder.Win("book.xlsx"), &error);
+  ASSERT_TRUE(read) << error;
+  ASSERT_EQ(read->sheets.size(), 2u);
+  const Sheet& sheet = read->sheets[0];
+  EXPECT_EQ(sheet.name, Gbk("第3表"));
+  EXPECT_EQ(read->sheets[1].name, Gbk("第10表"));
+  EXPECT_NEAR(sheet.defaultRowHeight, 160.0 / 7, 1e-9);
+  EXPECT_EQ(sheet.rowHeights.at(0), 30);
+  EXPECT_EQ(sheet.columns.at(0).width, 11);
+  EXPECT_EQ(sheet.columns.at(0).format.vertical, VerticalAlign::Center);
+  EXPECT_EQ(sheet.columns.at(2).width, 0);
+  EXPECT_EQ(sheet.merges, (std::vector<CellRange>{{0, 0, 0, 9}}));
+
+  const SheetCell* title = sheet.Find(0, 0);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text, Gbk("离退休人员情况"));
+  EXPECT_EQ(title->format.horizontal, HorizontalAlign::Center);
+  EXPECT_EQ(title->format.font, (CellFont{Gbk("宋体"), true, 15}));
+  const SheetCell* figure = sheet.Find(4, 2);
+  ASSERT_TRUE(figure);
+  EXPECT_TRUE(figure->number);
+  EXPECT_EQ(figure->value, 12.5);
+  EXPECT_EQ(figure->format.borders, (CellBorders{1, 1, 1, 1}));
+  const SheetCell* note = sheet.Find(6, 0);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->text, Gbk("注：一\n二"));  // line breaks as the file keeps them
+  EXPECT_EQ(note->format.font, (CellFont{"", false, 10}));
+  EXPECT_EQ(note->format.vertical, VerticalAlign::Top);
+  ASSERT_TRUE(sheet.Find(4, 3));
+  EXPECT_EQ(sheet.Find(4, 3)->format.borders, (CellBorders{0, 0, 1, 1}));
+}
+
+TEST(XlsxTest, AFailedWriteLeavesTheOldFile) {
+  TempTestFolder folder;
+  folder.WriteText("old.xlsx", "old");
+  Workbook refused = TwoSheets();
+  refused.sheets[1].name = refused.sheets[0].name;  // two sheets of one name
+  std::string error;
+  EXPECT_FALSE(WriteXlsx(refused, folder.Win("old.xlsx"), &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(folder.ReadText("old.xlsx"), "old");
+  EXPECT_FALSE(WriteXlsx(TwoSheets(), folder.Win("missing\\book.xlsx"), &error));
+}
+
+// A package made by hand, as another program may write one.
+void WritePackage(const TempTestFolder& folder, const std::string& sheetXml, const std::string& stringsXml) {
+  const std::string workbook =
+      R"(<workbook xmlns:r="r"><sheets><sheet name="Data" sheetId="1" r:id="rId7"/></sheets></workbook>)";
+  const std::string relations =
+      R"(<Relationships><Relationship Id="rId7" Target="/xl/worksheets/data.xml"/></Relationships>)";
+  ASSERT_TRUE(WriteZip(folder.Win("in.xlsx"), {{"xl/workbook.xml", workbook},
+                                                {"xl/_rels/workbook.xml.rels", relations},
+                                                {"xl/sharedStrings.xml", stringsXml},
+                                                {"xl/worksheets/data.xml", sheetXml}}));
+}
+
+TEST(XlsxTest, ReadsTheTextFormsOfOtherWriters) {
+  TempTestFolder folder;
+  WritePackage(folder,
+               "<x:worksheet xmlns:x=\"m\"><x:sheetData><x:row>"
+               "<x:c t=\"s\"><x:v>0</x:v></x:c>"                          // A1: rich text without its reading
+               "<x:c t=\"inlineStr\"><x:is><x:t>\xE4\xB8\xAD</x:t></x:is></x:c>"  // B1
+               "<x:c t=\"str\"><x:f>A1</x:f><x:v>x</x:v></x:c>"           // C1: a formula's text
+               "</x:row><x:row r=\"3\"><x:c r=\"D3\"><x:v>-7</x:v></x:c></x:row></x:sheetData>"
+               "<x:mergeCells><x:mergeCell ref=\"A5\"/></x:mergeCells></x:worksheet>",
+               "<sst><si><r><t>ab</t></r><r><t>c</t></r><rPh><t>zz</t></rPh></si></sst>");
+  std::string error;
+  const std::optional<Workbook> read = ReadXlsx(folder.Win("in.xlsx"), &error);
+  ASSERT_TRUE(read) << error;
+  const Sheet& sheet = read->sheets.at(0);
+  EXPECT_EQ(sheet.name, "Data");
+  EXPECT_EQ(sheet.Find(0, 0)->text, "abc");
+  EXPECT_EQ(sheet.Find(0, 1)->text, Gbk("中"));
+  EXPECT_EQ(sheet.Find(0, 2)->text, "x");
+  ASSERT_TRUE(sheet.Find(2, 3));
+  EXPECT_TRUE(sheet.Find(2, 3)->number);
+  EXPECT_EQ(sheet.Find(2, 3)->value, -7);
+  EXPECT_EQ(sheet.merges, (std::vector<CellRange>{{4, 0, 4, 0}}));
+}
+
+TEST(XlsxTest, RefusesPackagesThatPointOutsideTheirSheets) {
+  const struct {
+    const char* what;
+    std::string sheet;
+  } cases[] = {
+      {"a shared string that is not there", R"(<worksheet><sheetData><row><c t="s"><v>5</v></c></row></sheetData></worksheet>)"},
+      {"a column past the last", R"(<worksheet><sheetData><row><c r="XFE1"><v>1</v></c></row></sheetData></worksheet>)"},
+      {"a row past the last", R"(<worksheet><sheetData><row r="1048577"/></sheetData></worksheet>)"},
+      {"a column range backwards", R"(<worksheet><cols><col min="5" max="2" width="3"/></cols></worksheet>)"},
+      {"a merged range without an address", R"(<worksheet><mergeCells><mergeCell ref="1:A"/></mergeCells></worksheet>)"},
+      {"broken XML", R"(<worksheet><sheetData>)"},
+  };
+  for (const auto& c : cases) {
+    TempTestFolder folder;
+    WritePackage(folder, c.sheet, "<sst><si><t>a</t></si></sst>");
+    std::string error;
+    EXPECT_FALSE(ReadXlsx(folder.Win("in.xlsx"), &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+  TempTestFolder folder;
+  folder.WriteText("plain.xlsx", "not a package");
+  EXPECT_FALSE(ReadXlsx(folder.Win("plain.xlsx")));
+  EXPECT_FALSE(ReadXlsx(folder.Win("none.xlsx")));
+}
+
+}  // namespace
