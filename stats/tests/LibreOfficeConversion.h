@@ -1,0 +1,34 @@
+#pragma once
+// Proof that a written workbook or document opens elsewhere: LibreOffice, run
+// headless with a profile of its own, converts the files to PDF. Tests that use it
+// skip themselves where LibreOffice is not installed.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/tests/TempTestFolder.h"
+
+namespace stats::fixtures {
+
+inline bool LibreOfficeInstalled() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+// Converts the files (Linux paths) into PDFs in `outFolder`; the PDFs' paths, in the
+// files' order, each empty when its conversion made no PDF.
+inline std::vector<std::string> ConvertToPdf(const std::vector<std::string>& files, const std::string& outFolder) {
+  platform::TempTestFolder profile;
+  std::string command = "soffice --headless --norestore -env:UserInstallation=file://" + profile.Path() +
+                        " --convert-to pdf --outdir '" + outFolder + "'";
+  for (const std::string& file : files) command += " '" + file + "'";
+  command += " >/dev/null 2>&1";
+  std::vector<std::string> pdfs;
+  if (std::system(command.c_str()) != 0) return std::vector<std::string>(files.size());
+  for (const std::string& file : files) {
+    const std::string pdf = outFolder + "/" + std::filesystem::path(file).stem().string() + ".pdf";
+    pdfs.push_back(std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0 ? pdf : std::string());
+  }
+  return pdfs;
+}
+
+}  // namespace stats::fixtures
