@@ -27,8 +27,12 @@ ExcelSheetSource SheetSourceOf(const SubTableLook& look, const DatawhLayout& lay
 }
 
 std::string ExcelUnitName(TmainData& main) {
+  return CoverUnitLine(ExportUnitName(main), main.settings().reportUnit);
+}
+
+std::string ExportUnitName(TmainData& main) {
   static const std::string kUnit = platform::Gbk("单位");
-  return CoverUnitLine(main.data.FieldByName(kUnit)->AsString(), main.settings().reportUnit);
+  return main.data.FieldByName(kUnit)->AsString();
 }
 
 ExcelExport::ExcelExport(TmainData& main, SubTableGrids& grids) : main_(main), grids_(grids) {}

@@ -25,6 +25,9 @@ ExcelSheetSource SheetSourceOf(const SubTableLook& look, const DatawhLayout& lay
 // summary unit as the reporting organisation with "(统计汇总)".
 std::string ExcelUnitName(TmainData& main);
 
+// The name an exported file starts with: the 单位 of the row `data` stands on.
+std::string ExportUnitName(TmainData& main);
+
 class ExcelExport {
  public:
   ExcelExport(TmainData& main, SubTableGrids& grids);

@@ -262,12 +262,7 @@ struct Writer {
       for (int k = 0; k < cells.ColCount(); ++k) {
         const std::string& text = cells.Cells(k, r);
         if (text.empty()) continue;
-        SheetCell& cell = sheet.Cell(headLines + r - 1, StubColumns() + k);
-        cell.text = text;
-        double value = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        cell.number = ec == std::errc() && end == text.data() + text.size();
-        cell.value = cell.number ? value : 0;
+        SetExcelFigure(sheet.Cell(headLines + r - 1, StubColumns() + k), text);
       }
   }
 
@@ -286,6 +281,14 @@ struct Writer {
 }  // namespace
 
 int ExcelColumnWidth(int pixels) { return std::max((pixels - 11) / 6, 0); }
+
+void SetExcelFigure(SheetCell& cell, const std::string& text) {
+  cell.text = text;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  cell.number = !text.empty() && ec == std::errc() && end == text.data() + text.size();
+  cell.value = cell.number ? value : 0;
+}
 
 platform::Sheet WriteExcelSheet(const ExcelSheetSource& source) {
   Writer writer{source};

@@ -44,4 +44,7 @@ std::string ExcelNotes(const std::string& notes, const std::vector<std::string>&
 // The sheet width of a grid column `pixels` wide; never below 0.
 int ExcelColumnWidth(int pixels);
 
+// A figure in a cell: a text that is a number is written as that number.
+void SetExcelFigure(platform::SheetCell& cell, const std::string& text);
+
 }  // namespace stats

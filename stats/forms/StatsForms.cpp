@@ -1,5 +1,7 @@
 #include "stats/forms/StatsForms.h"
 
+#include "stats/SubTableGrids.h"
+
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tbdyedit.h"
 #include "stats/forms/Tcalc_win.h"
@@ -7,6 +9,8 @@
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"
 #include "stats/forms/Tdhk.h"
+#include "stats/forms/Texcel.h"
+#include "stats/forms/Tlist5.h"
 #include "stats/forms/Tlist.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"
@@ -31,7 +35,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
       cxdh_(std::make_unique<Tcxdh>()),
       datawh_(std::make_unique<Tdatawh>(main_->Data())),
-      calc_(std::make_unique<Tcalc_win>(main_->Data())) {
+      calc_(std::make_unique<Tcalc_win>(main_->Data())),
+      list5_(std::make_unique<Tlist5>(main_->Data(), *dhk_)),
+      excel_(std::make_unique<Texcel>(main_->Data(), SharedSubTableGrids())) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -43,6 +49,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->lists1Form = lists1_.get();
   main_->listForm = list_.get();
   main_->calcForm = calc_.get();
+  main_->list5Form = list5_.get();
+  main_->excelForm = excel_.get();
+  datawh_->excel = excel_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -57,6 +66,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 }
 
 StatsForms::~StatsForms() {
+  excel_.reset();
+  list5_.reset();
   calc_.reset();
   datawh_.reset();
   cxdh_.reset();

@@ -17,6 +17,8 @@ class Tlists1;
 class Tlist;
 class Tcxdh;
 class Tdatawh;
+class Texcel;
+class Tlist5;
 class Tmain;
 class Tsetup;
 class Ttbqh;
@@ -51,6 +53,8 @@ class StatsForms {
   std::unique_ptr<Tcxdh> cxdh_;
   std::unique_ptr<Tdatawh> datawh_;
   std::unique_ptr<Tcalc_win> calc_;
+  std::unique_ptr<Tlist5> list5_;
+  std::unique_ptr<Texcel> excel_;
 };
 
 }  // namespace stats

@@ -109,6 +109,7 @@ Tdatawh::Tdatawh(TmainData& main, QWidget* parent)
   PopupMenu1->addAction(Text("复    制"), QKeySequence("Ctrl+C"), this, [this] { CopyCells(); })->setObjectName("Copy");
   PopupMenu1->addAction(Text("粘    贴"), QKeySequence("Ctrl+V"), this, [this] { PasteCells(); })->setObjectName("Paste");
   PopupMenu1->addAction(Text("报表说明  "), QKeySequence("Ctrl+E"), this, [this] { EditRemark(); })->setObjectName("Remark");
+  AddExportActions();
   ProfGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ProfGrid1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(ProfGrid1->viewport()->mapToGlobal(at)); });
@@ -164,8 +165,9 @@ void Tdatawh::ApplyModeControls() {
   for (QPushButton* button : {Button1, Button2, Button3}) button->setEnabled(mode != 1);
   for (QPushButton* button : {Button4, Button5}) button->setEnabled(entry);
   for (QPushButton* button : {Button6, Button7, Button10}) button->setEnabled(true);
-  // In the queries these two print and export the query, which this form does not do.
-  for (QPushButton* button : {Button8, Button9}) button->setEnabled(!QueryMode());
+  // In the queries this one prints the query, which this form does not do.
+  Button8->setEnabled(!QueryMode());
+  Button9->setEnabled(true);  // the next unit, or the query's workbook
 }
 
 void Tdatawh::my_save_or_load(bool save) {
@@ -453,7 +455,10 @@ void Tdatawh::MoveUnit(bool next) {
 void Tdatawh::Button6Click() { MoveSubTable(false); }
 void Tdatawh::Button7Click() { MoveSubTable(true); }
 void Tdatawh::Button8Click() { MoveUnit(false); }
-void Tdatawh::Button9Click() { MoveUnit(true); }
+void Tdatawh::Button9Click() {
+  if (QueryMode()) return SaveQueryToExcel();
+  MoveUnit(true);
+}
 
 void Tdatawh::Button10Click() {
   if (mode == 0 && datawhe().gridModified &&

@@ -11,6 +11,7 @@
 
 #include "stats/DatawhLayout.h"
 #include "stats/DatawhCaption.h"
+#include "stats/ExcelSheetWriter.h"
 
 class QLabel;
 class QMenu;
@@ -29,6 +30,7 @@ class BoxTextLabel;
 class ProfGrid;
 class Tbbmemo;
 class Tcxdh;
+class Texcel;
 class TmainData;
 struct SubTableGrids;
 
@@ -59,6 +61,8 @@ class Tdatawh : public QDialog {
   Tbbmemo* bbmemo = nullptr;
   // The number dialog of the queries (the program's one, set by the forms' owner).
   Tcxdh* cxdh = nullptr;
+  // The workbook export, which saves the queries (set by the forms' owner).
+  Texcel* excel = nullptr;
 
   void my_save_or_load(bool save);
   // True: the table grid into the visible grid; false: the visible grid into the table grid.
@@ -82,6 +86,12 @@ class Tdatawh : public QDialog {
   void EditRemark();
   // Scrolling: the head and stubs follow the grid's first visible column and row.
   void GridScrolled();
+  // The pop-up's exports of the grid's cells (TdatawhExport.cpp).
+  void ExportCellsToExcel();
+  void ExportCellsToWord();
+  // The query as the workbook export writes it: the view laid out as shown, in the
+  // normal view, without notes.
+  ExcelSheetSource QuerySheetSource();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -109,6 +119,9 @@ class Tdatawh : public QDialog {
   void AppendixToGrids();
   void GridsToAppendix();
   void MarkCurrentCell(int row, int column, int previousRow, int previousColumn);
+  void AddExportActions();
+  void SaveQueryToExcel();
+  std::vector<int> ShownColumnWidths() const;
 
   TmainData& main_;
   korvel::TKORVELTable& data_;

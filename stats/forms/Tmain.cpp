@@ -195,7 +195,7 @@ void Tmain::BuildMenuBar() {
         {"N22", "系统数据备份", N22},
         {"N23", "系统数据恢复", N23},
         {"N24", "备份数据删除", N24, false, true},
-        {"Excel1", "报表存为Excel", Excel1},
+        {"Excel1", "报表存为Excel", Excel1, false, false, Call<&Tmain::Excel1Click>()},
         {"N10", "套表数据批量上报", {}, true},
         {"N11", "套表数据批量接收", {}, true}}},
       {"n_TB7", " &7.系  统 ", {},
