@@ -83,6 +83,11 @@ lxw_error WriteSheet(lxw_worksheet* worksheet, const Sheet& sheet, Formats& form
 }  // namespace
 
 bool WriteXlsx(const Workbook& workbook, const std::string& winPath, std::string* error) {
+  // The library would add a sheet of its own to an empty workbook.
+  if (workbook.sheets.empty()) {
+    if (error) *error = "a workbook without sheets";
+    return false;
+  }
   return WriteThroughTempFile(
       winPath,
       [&](const std::string& tempPath) {

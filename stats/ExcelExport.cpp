@@ -10,6 +10,11 @@
 #include "stats/TmainData.h"
 
 namespace stats {
+namespace {
+
+constexpr int kDefaultColumnPixels = 50;
+
+}  // namespace
 
 ExcelSheetSource SheetSourceOf(const SubTableLook& look, const DatawhLayout& layout, const TextGrid& cells,
                                const std::string& unit, bool rowQuery) {
@@ -20,7 +25,9 @@ ExcelSheetSource SheetSourceOf(const SubTableLook& look, const DatawhLayout& lay
   source.leftHead = layout.leftHead;
   source.headText = layout.headText;
   source.stubText = layout.stubText;
+  // One width per grid column; a column the head does not reach has the grid's default.
   source.columnWidths = layout.columnWidths;
+  source.columnWidths.resize(static_cast<size_t>(cells.ColCount()), kDefaultColumnPixels);
   source.cells = cells;
   source.rowQuery = rowQuery;
   return source;

@@ -228,6 +228,9 @@ struct Writer {
     const std::vector<std::string> lines = StubLines(fromHead);
     int j = 0;
     for (size_t number = 0; number < lines.size(); ++number) {
+      // The stubs start beside the first figures (row H), also where the left-hand
+      // head has another number of lines than the right-hand one (the query by column).
+      if (number == fromHead) j = headLines - 3;
       const int row = ++j + 2;
       const std::vector<BoxSegment> segments = CutBoxSegments(lines[number]);
       const bool lastLine = number + 1 == lines.size();
@@ -292,7 +295,8 @@ void SetExcelFigure(SheetCell& cell, const std::string& text) {
 
 platform::Sheet WriteExcelSheet(const ExcelSheetSource& source) {
   Writer writer{source};
-  writer.headLines = LinesOf(source.headText) - 1;
+  // Rows 1 and 2 are the title's and the unit's, whatever the head holds.
+  writer.headLines = std::max(LinesOf(source.headText) - 1, 3);
   writer.StubColumnsOf();
   writer.sheet.name = platform::Gbk("第") + std::to_string(source.number) + platform::Gbk("表");
   writer.GridColumns();

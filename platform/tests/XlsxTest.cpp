@@ -86,6 +86,8 @@ TEST(XlsxTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(folder.ReadText("old.xlsx"), "old");
   EXPECT_FALSE(WriteXlsx(TwoSheets(), folder.Win("missing\\book.xlsx"), &error));
+  EXPECT_FALSE(WriteXlsx(Workbook{}, folder.Win("old.xlsx"), &error));  // no sheet of its own
+  EXPECT_EQ(folder.ReadText("old.xlsx"), "old");
 }
 
 // A package made by hand, as another program may write one.

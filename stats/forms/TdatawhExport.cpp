@@ -66,7 +66,9 @@ ExcelSheetSource Tdatawh::QuerySheetSource() {
   settings.query = query_;
   TextGrid cells;
   ProfGrid1->SaveTo(cells);
-  return SheetSourceOf(look_, LayOutSubTable(look_, settings), cells, ExcelUnitName(main_), mode == 2);
+  ExcelSheetSource source = SheetSourceOf(look_, LayOutSubTable(look_, settings), cells, ExcelUnitName(main_), mode == 2);
+  source.columnWidths = ShownColumnWidths();
+  return source;
 }
 
 void Tdatawh::SaveQueryToExcel() {

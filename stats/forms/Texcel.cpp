@@ -85,7 +85,7 @@ void Texcel::Timer1Timer() {
       return true;
     });
     ProgressBar1->setValue(0);
-    SaveWorkbook(workbook, ExportUnitName(main_));
+    if (!workbook.sheets.empty()) SaveWorkbook(workbook, ExportUnitName(main_));
   } catch (...) {
     platform::HandleApplicationException(std::current_exception());
   }

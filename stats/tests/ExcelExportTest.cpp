@@ -214,6 +214,37 @@ TEST_F(ExcelExportTest, TheQueryByRowIsOneSheetOfUnits) {
   EXPECT_EQ(TextAt(sheet, "A10"), "");  // no notes in a query
 }
 
+// The query by column: the units' names head the grid, which is as wide as the units
+// are many, and each stub stands beside its figures although the two heads differ in
+// their number of lines.
+TEST_F(ExcelExportTest, TheQueryByColumnKeepsTheStubsBesideTheirFigures) {
+  GoTo(zb(), 5);
+  TextGrid cells;
+  LayoutSettings settings;
+  settings.mode = 3;
+  settings.query = my_svld1(data(), zb(), cells, 2, true);
+  const SubTableLook look = ReadSubTableLook(zb());
+  const platform::Sheet sheet =
+      WriteExcelSheet(SheetSourceOf(look, LayOutSubTable(look, settings), cells, "", false));
+  int stubRow = 0;
+  for (int row = 1; row < 20 && !stubRow; ++row)
+    if (TextAt(sheet, "A" + std::to_string(row)) == "离休干部") stubRow = row;
+  ASSERT_GT(stubRow, 0);
+  EXPECT_EQ(At(sheet, "D" + std::to_string(stubRow))->value, 3);  // 甲单位's second column
+  EXPECT_EQ(At(sheet, "D" + std::to_string(stubRow + 2))->value, 8);
+  EXPECT_EQ(TextAt(sheet, "B" + std::to_string(stubRow + 1)), "02");
+  EXPECT_FALSE(sheet.columns.count(5));  // C, D and E: three units
+}
+
+// Without a head the figures still start below the unit line.
+TEST_F(ExcelExportTest, ASubTableWithoutHeadsKeepsItsUnitLine) {
+  SetLook(6, "", "", "");
+  const platform::Workbook book = ExportAll([](int, const std::string&) { return true; });
+  const platform::Sheet& sheet = book.sheets.at(1);
+  EXPECT_EQ(TextAt(sheet, "A2"), "  填报单位:甲单位");
+  EXPECT_EQ(At(sheet, "B3")->value, 7);
+}
+
 TEST_F(ExcelExportTest, TheSaveQuestionAndItsAnswers) {
   platform::Workbook book;
   book.sheets.emplace_back().name = "S";
@@ -239,8 +270,8 @@ TEST_F(ExcelExportTest, TheSaveQuestionAndItsAnswers) {
 
 namespace {
 
-// Every kind of sheet the export writes, opened by LibreOffice; the first one's PDF is
-// kept beside the test program as excel-export.pdf for a look.
+// Every kind of sheet the export writes, opened by LibreOffice; the PDFs are kept
+// beside the test program (excel-tables.pdf, excel-query.pdf) for a look.
 TEST_F(ExcelExportTest, LibreOfficeConvertsTheWorkbooks) {
   if (!fixtures::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
   AnswerSave("tables.xlsx");
@@ -262,10 +293,12 @@ TEST_F(ExcelExportTest, LibreOfficeConvertsTheWorkbooks) {
   const std::vector<std::string> pdfs =
       fixtures::ConvertToPdf({folder.Linux("tables.xlsx"), folder.Linux("query.xlsx")}, folder.Path());
   ASSERT_EQ(pdfs.size(), 2u);
-  for (const std::string& pdf : pdfs) EXPECT_FALSE(pdf.empty());
-  if (!pdfs[0].empty())
-    std::filesystem::copy_file(pdfs[0], std::string(TEST_HELPER_DIR) + "/excel-export.pdf",
+  const char* kept[] = {"excel-tables.pdf", "excel-query.pdf"};
+  for (size_t i = 0; i < pdfs.size(); ++i) {
+    ASSERT_FALSE(pdfs[i].empty()) << kept[i];
+    std::filesystem::copy_file(pdfs[i], std::string(TEST_HELPER_DIR) + "/" + kept[i],
                                std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace

@@ -244,8 +244,12 @@ TEST_F(EntryExportTest, ThePopUpExportsTheGridAsAWorkbookAndADocument) {
   const std::vector<std::string> pdfs =
       fixtures::ConvertToPdf({folder.Linux("grid.xlsx"), folder.Linux("grid.docx")}, folder.Path());
   ASSERT_EQ(pdfs.size(), 2u);
-  EXPECT_FALSE(pdfs[0].empty());
-  EXPECT_FALSE(pdfs[1].empty());
+  const char* kept[] = {"grid-export-xlsx.pdf", "grid-export-docx.pdf"};
+  for (size_t i = 0; i < pdfs.size(); ++i) {
+    ASSERT_FALSE(pdfs[i].empty()) << kept[i];
+    std::filesystem::copy_file(pdfs[i], std::string(TEST_HELPER_DIR) + "/" + kept[i],
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 TEST_F(ExcelFormsTest, TheMainWindowRowOpensTheChoice) {
