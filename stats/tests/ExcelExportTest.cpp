@@ -81,6 +81,20 @@ class ExcelExportTest : public fixtures::ExcelSetFixture {
     EXPECT_TRUE(ChooseCoverUnits(Main(), {Gbk("1.甲单位")}));
     return ExcelExport(Main(), grids).Run(goOn);
   }
+  // The query of sub-table 5 by row or column `chosen` over every unit, as the
+  // entry form's "&G.Excel" writes it.
+  platform::Workbook QueryWorkbook(bool byColumn, int chosen) {
+    data().SetFiltered(false);
+    GoTo(zb(), 5);
+    TextGrid cells;
+    LayoutSettings settings;
+    settings.mode = byColumn ? 3 : 2;
+    settings.query = my_svld1(data(), zb(), cells, chosen, byColumn);
+    const SubTableLook look = ReadSubTableLook(zb());
+    platform::Workbook book;
+    book.sheets.push_back(WriteExcelSheet(SheetSourceOf(look, LayOutSubTable(look, settings), cells, "", !byColumn)));
+    return book;
+  }
   SubTableGrids grids;
 };
 
@@ -189,17 +203,8 @@ TEST_F(ExcelExportTest, TheSummaryUnitShowsTheReportingOrganisation) {
 }
 
 TEST_F(ExcelExportTest, TheQueryByRowIsOneSheetOfUnits) {
-  GoTo(zb(), 5);
-  TextGrid cells;
-  const QueryHeads heads = my_svld1(data(), zb(), cells, 1, false);
-  LayoutSettings settings;
-  settings.mode = 2;
-  settings.query = heads;
-  const SubTableLook look = ReadSubTableLook(zb());
-  platform::Workbook book;
-  book.sheets.push_back(WriteExcelSheet(SheetSourceOf(look, LayOutSubTable(look, settings), cells, "", true)));
   AnswerSave("query.xlsx");
-  ASSERT_EQ(SaveWorkbook(book, Gbk("统计汇总")), ExportOutcome::Opened);
+  ASSERT_EQ(SaveWorkbook(QueryWorkbook(false, 1), Gbk("统计汇总")), ExportOutcome::Opened);
   const platform::Workbook read = ReadBack("query.xlsx");
   ASSERT_EQ(read.sheets.size(), 1u);
   const platform::Sheet& sheet = read.sheets[0];
@@ -218,14 +223,7 @@ TEST_F(ExcelExportTest, TheQueryByRowIsOneSheetOfUnits) {
 // are many, and each stub stands beside its figures although the two heads differ in
 // their number of lines.
 TEST_F(ExcelExportTest, TheQueryByColumnKeepsTheStubsBesideTheirFigures) {
-  GoTo(zb(), 5);
-  TextGrid cells;
-  LayoutSettings settings;
-  settings.mode = 3;
-  settings.query = my_svld1(data(), zb(), cells, 2, true);
-  const SubTableLook look = ReadSubTableLook(zb());
-  const platform::Sheet sheet =
-      WriteExcelSheet(SheetSourceOf(look, LayOutSubTable(look, settings), cells, "", false));
+  const platform::Sheet sheet = QueryWorkbook(true, 2).sheets.at(0);
   int stubRow = 0;
   for (int row = 1; row < 20 && !stubRow; ++row)
     if (TextAt(sheet, "A" + std::to_string(row)) == "离休干部") stubRow = row;
@@ -277,17 +275,8 @@ TEST_F(ExcelExportTest, LibreOfficeConvertsTheWorkbooks) {
   AnswerSave("tables.xlsx");
   ASSERT_EQ(SaveWorkbook(ExportAll([](int, const std::string&) { return true; }), Gbk("甲单位")),
             ExportOutcome::Opened);
-  data().SetFiltered(false);
-  GoTo(zb(), 5);
-  TextGrid cells;
-  LayoutSettings settings;
-  settings.mode = 3;
-  settings.query = my_svld1(data(), zb(), cells, 2, true);
-  const SubTableLook look = ReadSubTableLook(zb());
-  platform::Workbook query;
-  query.sheets.push_back(WriteExcelSheet(SheetSourceOf(look, LayOutSubTable(look, settings), cells, "", false)));
   AnswerSave("query.xlsx");
-  ASSERT_EQ(SaveWorkbook(query, Gbk("统计汇总")), ExportOutcome::Opened);
+  ASSERT_EQ(SaveWorkbook(QueryWorkbook(true, 2), Gbk("统计汇总")), ExportOutcome::Opened);
   ReadBack("query.xlsx");
 
   const std::vector<std::string> pdfs =
