@@ -279,15 +279,8 @@ TEST_F(ExcelExportTest, LibreOfficeConvertsTheWorkbooks) {
   ASSERT_EQ(SaveWorkbook(QueryWorkbook(true, 2), Gbk("统计汇总")), ExportOutcome::Opened);
   ReadBack("query.xlsx");
 
-  const std::vector<std::string> pdfs =
-      fixtures::ConvertToPdf({folder.Linux("tables.xlsx"), folder.Linux("query.xlsx")}, folder.Path());
-  ASSERT_EQ(pdfs.size(), 2u);
-  const char* kept[] = {"excel-tables.pdf", "excel-query.pdf"};
-  for (size_t i = 0; i < pdfs.size(); ++i) {
-    ASSERT_FALSE(pdfs[i].empty()) << kept[i];
-    std::filesystem::copy_file(pdfs[i], std::string(TEST_HELPER_DIR) + "/" + kept[i],
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  fixtures::ConvertAndKeep({folder.Linux("tables.xlsx"), folder.Linux("query.xlsx")},
+                           {"excel-tables.pdf", "excel-query.pdf"}, folder.Path());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/tests/TempTestFolder.h"
 
 namespace stats::fixtures {
@@ -29,6 +31,18 @@ inline std::vector<std::string> ConvertToPdf(const std::vector<std::string>& fil
     pdfs.push_back(std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0 ? pdf : std::string());
   }
   return pdfs;
+}
+
+// Converts the files and expects a PDF of each, kept beside the test program under
+// its name in `kept`.
+inline void ConvertAndKeep(const std::vector<std::string>& files, const std::vector<std::string>& kept,
+                           const std::string& workFolder) {
+  const std::vector<std::string> pdfs = ConvertToPdf(files, workFolder);
+  for (size_t i = 0; i < pdfs.size() && i < kept.size(); ++i) {
+    ASSERT_FALSE(pdfs[i].empty()) << files[i];
+    std::filesystem::copy_file(pdfs[i], std::string(TEST_HELPER_DIR) + "/" + kept[i],
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace stats::fixtures

@@ -12,10 +12,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/XmlReader.h"
-#include "platform/ZipArchive.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/tests/DocxTableReader.h"
 #include "stats/DatawheState.h"
 #include "stats/SubTableGrids.h"
 #include "stats/forms/ProfGrid.h"
@@ -195,26 +194,6 @@ TEST_F(EntryExportTest, TheQueryByRowSavedAsOneSheet) {
   form->reject();
 }
 
-// The table of a written document, row by row.
-std::vector<std::vector<std::string>> DocumentTable(const std::string& winPath) {
-  std::vector<std::vector<std::string>> rows;
-  const std::optional<std::string> xml = platform::ZipReader(winPath).Part("word/document.xml");
-  if (!xml) return rows;
-  bool inText = false;
-  platform::XmlHandlers handlers;
-  handlers.start = [&](std::string_view name, const platform::XmlAttributes&) {
-    if (name == "tr") rows.emplace_back();
-    if (name == "tc") rows.back().emplace_back();
-    inText = name == "t";
-  };
-  handlers.end = [&](std::string_view) { inText = false; };
-  handlers.text = [&](std::string_view text) {
-    if (inText) rows.back().back() += platform::Utf8ToGbk(text);
-  };
-  platform::ParseXml(*xml, handlers);
-  return rows;
-}
-
 TEST_F(EntryExportTest, ThePopUpExportsTheGridAsAWorkbookAndADocument) {
   GoTo(zb(), 6);
   form->mode = 1;
@@ -236,20 +215,13 @@ TEST_F(EntryExportTest, ThePopUpExportsTheGridAsAWorkbookAndADocument) {
   PopupAction("WordExport")->trigger();
   const auto& request = std::get<platform::FileRequest>(dialogs.Questions().back());
   EXPECT_EQ(request.fileName, Gbk("甲单位.docx"));
-  EXPECT_EQ(DocumentTable(folder.Win("grid.docx")), (std::vector<std::vector<std::string>>{{"7", ""}, {"", "9.5"}}));
+  EXPECT_EQ(platform::ReadDocxTable(folder.Win("grid.docx")), (std::vector<std::vector<std::string>>{{"7", ""}, {"", "9.5"}}));
   EXPECT_EQ(opened, (std::vector<std::string>{folder.Win("grid.xlsx"), folder.Win("grid.docx")}));
   form->reject();
 
   if (!fixtures::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
-  const std::vector<std::string> pdfs =
-      fixtures::ConvertToPdf({folder.Linux("grid.xlsx"), folder.Linux("grid.docx")}, folder.Path());
-  ASSERT_EQ(pdfs.size(), 2u);
-  const char* kept[] = {"grid-export-xlsx.pdf", "grid-export-docx.pdf"};
-  for (size_t i = 0; i < pdfs.size(); ++i) {
-    ASSERT_FALSE(pdfs[i].empty()) << kept[i];
-    std::filesystem::copy_file(pdfs[i], std::string(TEST_HELPER_DIR) + "/" + kept[i],
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  fixtures::ConvertAndKeep({folder.Linux("grid.xlsx"), folder.Linux("grid.docx")},
+                           {"grid-export-xlsx.pdf", "grid-export-docx.pdf"}, folder.Path());
 }
 
 TEST_F(ExcelFormsTest, TheMainWindowRowOpensTheChoice) {
