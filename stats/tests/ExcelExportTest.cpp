@@ -252,7 +252,8 @@ TEST_F(ExcelExportTest, TheSaveQuestionAndItsAnswers) {
   const auto& request = std::get<platform::FileRequest>(dialogs.Questions().at(0));
   EXPECT_TRUE(request.save);
   EXPECT_EQ(request.fileName, Gbk("甲_单位.xlsx"));
-  EXPECT_EQ(request.initialDir, platform::LinuxPathToWin(std::getenv("HOME")));
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(request.initialDir, platform::LinuxPathToWin(home && *home ? home : "/"));
   EXPECT_TRUE(request.overwritePrompt);
   EXPECT_TRUE(opened.empty());
   // A folder that is not there: the failure message, nothing opened.
