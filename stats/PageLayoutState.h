@@ -35,6 +35,7 @@ struct PageLayoutState {
   std::string Heading;    // the table number with block and check-status suffixes
   std::string RangeText;  // query printing: pages "－" this page
   int TableStatus = 0;    // the unit's 表N标志 for the sub-table
+  int TableNumber = 0;    // the sub-table's 编号
   std::vector<int> ColumnWidths;  // pixel widths of the entry grid's columns
   int GridRows = 0;               // rows of the table grid
 

@@ -72,6 +72,24 @@ class PageRenderer {
   const ComposedPage& LastPage() const { return lastPage_; }
 
  private:
+  // The grid columns of a page: the first and last shown (from 0), the columns left
+  // over after a full block, and the bytes of each page line they take (from 1).
+  struct PageColumns {
+    int first = 0, last = -1, leftOver = 0;
+    int from = 1, count = 0;
+  };
+
+  void CutIntoBlocks(int rows, int columns);
+  PageColumns ColumnsOfPage() const;
+  bool IsLastPageOfTable(const PageColumns& page) const;
+  std::string BlockHeading(bool facingFirst) const;
+  std::string FilledNotes();
+  void DropLastStubColumn(std::string& head, std::string& stub) const;
+  void SpaceLines(int lines);
+  void SpaceShortTable(int lines);
+  double CharWidthFor(const std::string& text) const;
+  bool AllBlocksPage(PageCanvas& canvas, bool toPreview);
+
   TmainData& main_;
   SubTableGrids& grids_;
   ComposedPage lastPage_;
