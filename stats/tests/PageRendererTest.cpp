@@ -1,0 +1,195 @@
+#include "stats/PageRenderer.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stats/DataTableLayout.h"
+#include "stats/tests/PageRendererFixture.h"
+
+using namespace stats;
+using platform::Gbk;
+
+namespace {
+
+using fixtures::PrintedTable;
+using fixtures::StoredCells;
+
+// Figures row by row, a cell "r.c" in every place.
+std::vector<std::vector<std::string>> NumberedCells(int rows, int columns) {
+  std::vector<std::vector<std::string>> cells(rows);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column)
+      cells[row].push_back(std::to_string(row + 1) + "." + std::to_string(column + 1));
+  return cells;
+}
+
+// Lines joined by CR LF, as a page text holds them (UTF-8 here).
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+  return text;
+}
+
+class PageRendererTest : public fixtures::PageRendererFixture {
+ protected:
+  void SetStatus(int unit, int table, int status) {
+    GoTo(data(), unit);
+    data().Edit();
+    data().FieldByName(StatusFieldName(table))->SetAsInteger(status);
+    data().Post();
+  }
+  // Only the units chosen print (the selection form filters the table).
+  void SelectUnits(const std::string& filter) {
+    data().SetFilterText(filter);
+    data().SetFiltered(true);
+  }
+};
+
+// A table on one page: stubs joined with the unit's cells padded to their columns, a
+// blank row under a stub rule ending in "┤", a figure too long for its column, and the
+// notes with the appendix values and the remark.
+TEST_F(PageRendererTest, APageJoinsHeadStubsAndCells) {
+  PrintedTable table{1, "离退休人员情况", 3, 2, 2};
+  table.blankAfterRows = {1};
+  table.notes = "注:离休<  >人,退休<  >人。";
+  MakePrintedSet({table}, {{1, Gbk("甲单位"), "", ""}});
+  Store(1, 1, {{{"5", "12"}, {"", "3.5"}, {"1234567890", "-7"}}, {"8", ""}, "备注一行"});
+  SelectUnits(Gbk("编号=1"));
+  const std::vector<std::string> pages = RunPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], Lines({"━━━━━┯━━━━┯━━━━",
+                              "  项  目  │ 列1    │ 列2    ",
+                              "    甲    │   1    │   2    ",
+                              "─────┼────┼────",
+                              "  行1     │       5│     12",
+                              "─────┼────┼────",
+                              "  行2     │        │    3.5",
+                              "  ────┤        │        ",
+                              "  行3     │*1234567│     -7",
+                              "━━━━━┷━━━━┷━━━━",
+                              "注:离休8人,退休     人。",
+                              "",
+                              "备注一行"}));
+  EXPECT_EQ(headings, (std::vector<std::string>{"第一表未校核"}));
+  EXPECT_EQ(State().HeadLineCount, 3);
+  EXPECT_EQ(Renderer().LastPage().bodyCount, 6 + 1);
+  // 2260 units over the head's 30 bytes would be wider than 30.
+  EXPECT_EQ(State().CharWidth, 30);
+}
+
+// 9 rows at 4 a page make three row blocks; 20 columns at 9 a page make blocks of 9
+// and 11 columns (the two left over join the second block). Rows go first.
+TEST_F(PageRendererTest, RowAndColumnBlocks) {
+  MakePrintedSet({{1, "人数", 9, 20, 0, 4, 9}}, {{1, Gbk("甲单位"), "", ""}});
+  SelectUnits(Gbk("编号=1"));
+  Store(1, 1, {NumberedCells(9, 20), {}, ""});
+  const std::vector<std::string> pages = RunPages();
+  EXPECT_EQ(headings, (std::vector<std::string>{"第一表之一(1)未校核", "第一表之二(1)未校核", "第一表之三(1)未校核",
+                                                "第一表之一(2)未校核", "第一表之二(2)未校核", "第一表之三(2)未校核"}));
+  auto columnsOf = [](const std::string& page) {
+    const std::string head = page.substr(page.find("\r\n") + 2);
+    int columns = 0;
+    for (size_t at = head.find("列"); at < head.find("\r\n"); at = head.find("列", at + 1)) ++columns;
+    return columns;
+  };
+  ASSERT_EQ(pages.size(), 6u);
+  EXPECT_EQ(columnsOf(pages[0]), 9);
+  EXPECT_EQ(columnsOf(pages[3]), 11);
+  EXPECT_EQ(pages[5], Lines({"━━━━━┯━━━━┯━━━━┯━━━━┯━━━━┯━━━━┯━━━━┯━━━━┯━━━━┯━━━━┯━━━━┯━━━━",
+                             "  项  目  │ 列10   │ 列11   │ 列12   │ 列13   │ 列14   │ 列15   │ 列16   │ 列17   │ 列18   │ 列19   │ 列20   ",
+                             "    甲    │   10   │   11   │   12   │   13   │   14   │   15   │   16   │   17   │   18   │   19   │   20   ",
+                             "─────┼────┼────┼────┼────┼────┼────┼────┼────┼────┼────┼────",
+                             "  行9     │    9.10│    9.11│    9.12│    9.13│    9.14│    9.15│    9.16│    9.17│    9.18│    9.19│   9.20",
+                             "━━━━━┷━━━━┷━━━━┷━━━━┷━━━━┷━━━━┷━━━━┷━━━━┷━━━━┷━━━━┷━━━━┷━━━━",
+                             ""}));
+}
+
+// A split table's pages: the first column block ends without its last bar; the rows
+// of each block keep their own stubs.
+TEST_F(PageRendererTest, ASplitTableGoldenPages) {
+  MakePrintedSet({{1, "人数", 3, 5, 0, 2, 2}}, {{1, Gbk("甲单位"), "", ""}});
+  SelectUnits(Gbk("编号=1"));
+  Store(1, 1, {NumberedCells(3, 5), {}, ""});
+  const std::vector<std::string> pages = RunPages();
+  EXPECT_EQ(headings, (std::vector<std::string>{"第一表之一(1)未校核", "第一表之二(1)未校核", "第一表之一(2)未校核",
+                                                "第一表之二(2)未校核"}));
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[0], Lines({"━━━━━┯━━━━┯━━━━",
+                             "  项  目  │ 列1    │ 列2    ",
+                             "    甲    │   1    │   2    ",
+                             "─────┼────┼────",
+                             "  行1     │     1.1│     1.2",
+                             "─────┼────┼────",
+                             "  行2     │     2.1│     2.2",
+                             "━━━━━┷━━━━┷━━━━",
+                             ""}));
+  EXPECT_EQ(pages[3], Lines({"━━━━━┯━━━━┯━━━━┯━━━━",
+                             "  项  目  │ 列3    │ 列4    │ 列5    ",
+                             "    甲    │   3    │   4    │   5    ",
+                             "─────┼────┼────┼────",
+                             "  行3     │     3.3│     3.4│    3.5",
+                             "━━━━━┷━━━━┷━━━━┷━━━━",
+                             ""}));
+}
+
+TEST_F(PageRendererTest, HeadingsByCheckStatus) {
+  MakePrintedSet({{1, "人数"}}, {{1, Gbk("甲单位"), "", ""}});
+  SelectUnits(Gbk("编号=1"));
+  const std::pair<int, const char*> cases[] = {
+      {0, "第一表"}, {1, "第一表仅通过表内校"}, {2, "第一表未通过表内校"}, {3, "第一表"}, {9, "第一表未校核"}};
+  for (const auto& [status, heading] : cases) {
+    SetStatus(1, 1, status);
+    RunPages();
+    EXPECT_EQ(headings.back(), heading) << status;
+  }
+}
+
+// The date and the number of the heading line come from the first line of 宾栏.
+TEST_F(PageRendererTest, DateAndTableNumber) {
+  Main().settings().periodFrom = Gbk("2005年 1月1日");
+  Main().settings().periodTo = Gbk("2005年12月31日");
+  struct Case {
+    const char* firstLine;
+    const char* date;
+    const char* number;
+  };
+  const Case cases[] = {
+      {"数字起止时间 ,第二表", "数字起止时间:2005年1月1日至2005年12月31日", "第二表"},
+      {"截止 时间", "数字截止时间:2005年12月31日", "第十二表"},
+      {"2005 年度,第 二 表", "2005年度", "第 二 表"},
+      {"2005 年度", "2005年度", "第十二表"},
+  };
+  for (const Case& c : cases) {
+    PrintedTable table{12, "人数"};
+    table.firstHeadLine = c.firstLine;
+    MakePrintedSet({table}, {});
+    RunPages();
+    EXPECT_EQ(platform::GbkToUtf8(State().DateText), c.date) << c.firstLine;
+    EXPECT_EQ(platform::GbkToUtf8(State().TitleNumber), c.number) << c.firstLine;
+  }
+}
+
+// The summary unit prints under the reporting organisation; without one no unit's
+// name is printed.
+TEST_F(PageRendererTest, UnitNames) {
+  MakePrintedSet({{1, "人数"}}, {{1, Gbk("甲单位"), "", ""}});
+  Main().settings().reportUnit = Gbk("某市老干部局");
+  RunPages();
+  State().LoadNext = true;
+  Renderer().BeginRun();
+  RecordingCanvas canvas;
+  Renderer().NeedData(canvas, true);
+  EXPECT_EQ(platform::GbkToUtf8(State().UnitName), "某市老干部局(统计汇总)");
+  Renderer().NeedData(canvas, true);
+  EXPECT_EQ(platform::GbkToUtf8(State().UnitName), "甲单位");
+  Main().settings().reportUnit.clear();
+  Renderer().BeginRun();
+  Renderer().NeedData(canvas, true);
+  EXPECT_EQ(State().UnitName, "");
+  Renderer().NeedData(canvas, true);
+  EXPECT_EQ(State().UnitName, "");
+}
+
+}  // namespace
