@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "stats/DataTableLayout.h"
+#include "stats/PageText.h"
 #include "stats/tests/PageRendererFixture.h"
 
 using namespace stats;
@@ -190,6 +191,127 @@ TEST_F(PageRendererTest, UnitNames) {
   EXPECT_EQ(State().UnitName, "");
   Renderer().NeedData(canvas, true);
   EXPECT_EQ(State().UnitName, "");
+}
+
+// Facing pages: the table on two pages, the first closed at its right edge with the
+// notes under it, the second without stubs and with the table number.
+TEST_F(PageRendererTest, FacingPages) {
+  PrintedTable table{1, "人数", 2, 5, 1, 0, 82};
+  table.notes = "注:合计<>人";
+  MakePrintedSet({table}, {{1, Gbk("甲单位"), "", ""}});
+  SelectUnits(Gbk("编号=1"));
+  Store(1, 1, {NumberedCells(2, 5), {"9"}, ""});
+  const std::vector<std::string> pages = RunPages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(headings, (std::vector<std::string>{"", "第一表未校核"}));
+  EXPECT_EQ(pages[0], Lines({"━━━━━┯━━━━┯━━━━┑",
+                             "  项  目  │ 列1    │ 列2    │",
+                             "    甲    │   1    │   2    │",
+                             "─────┼────┼────┤",
+                             "  行1     │     1.1│     1.2│",
+                             "─────┼────┼────┤",
+                             "  行2     │     2.1│     2.2│",
+                             "━━━━━┷━━━━┷━━━━┙",
+                             "注:合计9人",
+                             ""}));
+  EXPECT_EQ(pages[1], Lines({"━━━━┯━━━━┯━━━━",
+                             " 列3    │ 列4    │ 列5    ",
+                             "   3    │   4    │   5    ",
+                             "────┼────┼────",
+                             "     1.3│     1.4│    1.5",
+                             "────┼────┼────",
+                             "     2.3│     2.4│    2.5",
+                             "━━━━┷━━━━┷━━━━",
+                             ""}));
+}
+
+// All blocks side by side: three row blocks of two rows, each with its stubs, joined
+// with double rules; the last block's rows go on empty down to the first's bottom.
+TEST_F(PageRendererTest, AllBlocksSideBySide) {
+  MakePrintedSet({{1, "人数", 5, 1, 0, 2, 99}}, {{1, Gbk("甲单位"), "", ""}});
+  SelectUnits(Gbk("编号=1"));
+  Store(1, 1, {NumberedCells(5, 1), {}, ""});
+  RecordingCanvas canvas;
+  const std::vector<std::string> pages = RunPages(canvas);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(headings, (std::vector<std::string>{"第一表未校核"}));
+  EXPECT_EQ(pages[0], Lines({"━━━━━┯━━━━╥━━━━━┯━━━━╥━━━━━┯━━━━",
+                             "  项  目  │ 列1    ║  项  目  │ 列1    ║  项  目  │ 列1    ",
+                             "    甲    │   1    ║    甲    │   1    ║    甲    │   1    ",
+                             "─────┼────╫─────┼────╫─────┼────",
+                             "  行1     │    1.1 ║  行3     │    3.1 ║  行5     │    5.1",
+                             "─────┼────╫─────┼────╫━━━━━┷━━━━",
+                             "  行2     │    2.1 ║  行4     │    4.1 ║          │       ",
+                             "━━━━━┷━━━━╨━━━━━┷━━━━╨━━━━━┷━━━━",
+                             ""}));
+  // Drawn once, at the top of a sheet.
+  EXPECT_EQ(State().TopY, 0);
+  EXPECT_FALSE(canvas.TextCalls().empty());
+}
+
+// 页行数 0 in all-blocks mode is one block.
+TEST_F(PageRendererTest, AllBlocksWithoutPageRowsIsOneBlock) {
+  MakePrintedSet({{1, "人数", 3, 1, 0, 0, 99}}, {{1, Gbk("甲单位"), "", ""}});
+  SelectUnits(Gbk("编号=1"));
+  const std::vector<std::string> pages = RunPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(linejs(Gbk(pages[0])), 3 + 1 + 5 + 1);
+}
+
+// Analysis systems print the stubs without their last column (the line codes) and
+// the head without its last line and rule, the stubs' top rule in its place; a stub
+// rule ending in "┤" is cut before that column.
+TEST_F(PageRendererTest, AnalysisSystem) {
+  PrintedTable table{1, "人数分析", 3, 2};
+  table.twoColumnStubs = true;
+  table.blankAfterRows = {0};
+  MakePrintedSet({table}, {{1, Gbk("甲单位"), "", ""}});
+  Main().settings().setNo = "1";
+  Main().syswrite(Gbk("离退休干部统计分析(1.人数)"));
+  zb().Open();
+  data().Open();
+  SelectUnits(Gbk("编号=1"));
+  Store(1, 1, {NumberedCells(3, 2), {}, ""});
+  const std::vector<std::string> pages = RunPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], Lines({"━━━━━┯━━━━┯━━━━",
+                             "─────┼ 列1    │ 列2    ",
+                             "  行1     │     1.1│    1.2",
+                             "  ────┤        │        ",
+                             "  行2     │     2.1│    2.2",
+                             "─────┼────┼────",
+                             "  行3     │     3.1│    3.2",
+                             "━━━━━┷━━━━┷━━━━",
+                             ""}));
+}
+
+// The notes' placeholders take the appendix values in turn: an empty value is five
+// blanks, or "0" for report sets 9 and 10; a "<" without ">" takes a value and keeps
+// the text after it.
+TEST_F(PageRendererTest, NotesPlaceholders) {
+  struct Case {
+    const char* notes;
+    int printKind;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"注:离休<  >人,退休<  >人。", 0, "注:离休12人,退休     人。"},
+      {"注:离休<  >人,退休<  >人。", 2, "注:离休12人,退休0人。"},
+      {"离休<>人,其中<女", 0, "离休12人,其中     女"},
+      {"没有占位", 0, "没有占位"},
+      {"<><><>", 0, "12          "},
+  };
+  for (const Case& c : cases) {
+    PrintedTable table{1, "人数", 1, 1, 2};
+    table.notes = c.notes;
+    MakePrintedSet({table}, {{1, Gbk("甲单位"), "", ""}});
+    SelectUnits(Gbk("编号=1"));
+    Store(1, 1, {{{"1"}}, {"12", ""}, ""});
+    State().PrintKind = c.printKind;
+    const std::vector<std::string> pages = RunPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].substr(pages[0].rfind("━\r\n") + 5), std::string(c.printed) + "\r\n") << c.notes;
+  }
 }
 
 }  // namespace
