@@ -99,6 +99,10 @@ std::string PrintedUnitName(const std::string& unit, const std::string& reportUn
 
 }  // namespace
 
+QueryPrintSource QueryPrintSourceOf(const DatawhLayout& layout, int mode, int chosen) {
+  return QueryPrintSource{mode, chosen, layout.leftHead, layout.headText, layout.stubText, layout.columnWidths};
+}
+
 PageRenderer::PageRenderer(TmainData& main, SubTableGrids& grids) : main_(main), grids_(grids) {}
 
 void PageRenderer::BeginRun() {

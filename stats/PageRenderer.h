@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/DatawhLayout.h"
 #include "stats/PageCanvas.h"
 #include "stats/PageDrawing.h"
 #include "stats/PageLayoutState.h"
@@ -28,6 +29,9 @@ struct QueryPrintSource {
   std::string stubText;           // the stubs as laid out
   std::vector<int> columnWidths;  // the entry grid's column widths in pixels
 };
+
+// The query view of the entry form's layout in mode 2 or 3, for printing.
+QueryPrintSource QueryPrintSourceOf(const DatawhLayout& layout, int mode, int chosen);
 
 // One page as composed: its text and how many of its lines are head and body.
 struct ComposedPage {

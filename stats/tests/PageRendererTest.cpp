@@ -7,6 +7,8 @@
 
 #include "stats/DataTableLayout.h"
 #include "stats/PageText.h"
+#include "stats/RowColumnQuery.h"
+#include "stats/SubTableLookRecord.h"
 #include "stats/tests/PageRendererFixture.h"
 
 using namespace stats;
@@ -312,6 +314,138 @@ TEST_F(PageRendererTest, NotesPlaceholders) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].substr(pages[0].rfind("━\r\n") + 5), std::string(c.printed) + "\r\n") << c.notes;
   }
+}
+
+// Two short tables of a unit share a sheet, the second 70 units below the first; the
+// next unit's first table starts a new sheet, and its numbering starts again.
+TEST_F(PageRendererTest, ShortTablesShareASheet) {
+  MakePrintedSet({{1, "人数", 2, 1, 0, 10}, {2, "年龄", 2, 1, 0, 10}}, {{1, Gbk("甲单位"), "", ""}});
+  RecordingCanvas canvas;
+  State().StartPage = 5;
+  State().PageNumber = 5;
+  State().PageNumberPlace = 0;
+  Renderer().BeginRun();
+  std::vector<bool> continues;
+  std::vector<int> numbers;
+  std::vector<size_t> erased;
+  for (bool done = false; !done;) {
+    canvas.calls.clear();
+    numbers.push_back(State().PageNumber);
+    done = Renderer().NeedData(canvas, true);
+    erased.push_back(canvas.calls.size() - canvas.LineCalls().size() - canvas.TextCalls().size());
+    continues.push_back(State().ContinueSheet);
+    if (!State().ContinueSheet) Renderer().AdvancePageNumber();
+  }
+  // Unit 0 and unit 1, two tables each: each unit's sheet holds both its tables.
+  EXPECT_EQ(continues, (std::vector<bool>{true, false, true, true}));
+  EXPECT_EQ(erased, (std::vector<size_t>{1, 0, 1, 0}));
+  EXPECT_EQ(numbers, (std::vector<int>{5, 5, 5, 5}));
+}
+
+TEST_F(PageRendererTest, ASecondShortTableGoesBelowTheFirst) {
+  MakePrintedSet({{1, "人数", 2, 1, 0, 10}, {2, "年龄", 2, 1, 0, 10}}, {});
+  RecordingCanvas canvas;
+  Renderer().BeginRun();
+  Renderer().NeedData(canvas, true);
+  EXPECT_EQ(State().TopY, 75);
+  const double bottom = State().CurY;
+  Renderer().NeedData(canvas, true);
+  EXPECT_DOUBLE_EQ(State().TopY, bottom + 70);
+  // The second table's title stands 70 units under the first table's last line.
+  const std::vector<CanvasCall> texts = canvas.TextCalls();
+  bool titleFound = false;
+  for (const CanvasCall& call : texts)
+    if (platform::GbkToUtf8(call.text) == "年龄") {
+      EXPECT_EQ(call.y0, static_cast<int>(bottom + 70 - 42));
+      titleFound = true;
+    }
+  EXPECT_TRUE(titleFound);
+}
+
+// A run over a selection without units or sub-tables makes no page.
+TEST_F(PageRendererTest, AnEmptySelectionMakesNoPage) {
+  MakePrintedSet({{1, "人数"}}, {});
+  SelectUnits(Gbk("编号=7"));
+  RecordingCanvas canvas;
+  Renderer().BeginRun();
+  EXPECT_TRUE(Renderer().NeedData(canvas, true));
+  EXPECT_TRUE(canvas.calls.empty());
+  EXPECT_EQ(Renderer().LastPage().text, "");
+}
+
+class QueryPrintTest : public PageRendererTest {
+ protected:
+  void SetUp() override {
+    PageRendererTest::SetUp();
+    MakePrintedSet({{1, "人数", 2, 3, 0, 0, 0, "截止时间,第一表"}},
+                   {{1, Gbk("甲单位"), "", ""}, {2, Gbk("乙单位"), "", ""}});
+    Main().settings().periodTo = Gbk("2005年12月31日");
+    Store(1, 1, {NumberedCells(2, 3), {}, ""});
+    Store(2, 1, {{{"7", "", "9"}}, {}, ""});
+    zb().First();
+  }
+
+  // The pages of the query the entry form shows in `mode` for the row or column `chosen`.
+  std::vector<std::string> PrintQuery(int mode, int chosen, std::string& suffix) {
+    const QueryHeads heads = my_svld1(data(), zb(), grids.StringGrid1, chosen, mode == 3);
+    LayoutSettings settings;
+    settings.mode = mode;
+    settings.query = heads;
+    const DatawhLayout layout = LayOutSubTable(ReadSubTableLook(zb()), settings);
+    suffix = platform::GbkToUtf8(Renderer().frominit(QueryPrintSourceOf(layout, mode, chosen)));
+    RecordingCanvas canvas;
+    std::vector<std::string> pages;
+    for (bool done = false; !done && pages.size() < 10;) {
+      done = Renderer().NeedData(canvas, false);
+      pages.push_back(platform::GbkToUtf8(Renderer().LastPage().text));
+      headings.push_back(platform::GbkToUtf8(State().RangeText));
+    }
+    return pages;
+  }
+};
+
+TEST_F(QueryPrintTest, ByRow) {
+  std::string suffix;
+  const std::vector<std::string> pages = PrintQuery(2, 2, suffix);
+  EXPECT_EQ(suffix, "(第一表,第2行)");
+  EXPECT_EQ(platform::GbkToUtf8(State().TableTitle), "人数(第一表,第2行)");
+  EXPECT_EQ(platform::GbkToUtf8(State().DateText), "数字截止日期:2005年12月31日");
+  EXPECT_EQ(headings, (std::vector<std::string>{"1－1"}));
+  ASSERT_EQ(pages.size(), 1u);
+  // The units under "单位", the chosen row of each; the left head is the taller, so
+  // the cells' head gets a blank line under its top rule.
+  EXPECT_EQ(pages[0], Lines({"━━━━━━━━━━━━━━━┯━━━━┯━━━━┯━━━━",
+                             "                              │        │        │        ",
+                             "                              │ 列1    │ 列2    │ 列3    ",
+                             "         单      位           │   1    │   2    │   3    ",
+                             "───────────────┼────┼────┼────",
+                             "  统计汇总                    │        │        │       ",
+                             "───────────────┼────┼────┼────",
+                             "  甲单位                      │     2.1│     2.2│    2.3",
+                             "───────────────┼────┼────┼────",
+                             "  乙单位                      │        │        │       ",
+                             "━━━━━━━━━━━━━━━┷━━━━┷━━━━┷━━━━",
+                             ""}));
+}
+
+TEST_F(QueryPrintTest, ByColumn) {
+  std::string suffix;
+  const std::vector<std::string> pages = PrintQuery(3, 3, suffix);
+  EXPECT_EQ(suffix, "(第一表,第3列)");
+  ASSERT_EQ(pages.size(), 1u);
+  // The units over the columns, the chosen column of each; the stubs' head gets blank
+  // lines under its top rule to reach down to the units' numbers.
+  EXPECT_EQ(pages[0], Lines({"━━━━━┯━━━━━┯━━━━━┯━━━━━━",
+                             "          │          │          │            ",
+                             "          │统计汇总  │甲单位    │乙单位      ",
+                             "  项  目  ├─────┼─────┼──────",
+                             "    甲    │     1    │     2    │     3      ",
+                             "─────┼─────┼─────┼──────",
+                             "  行1     │          │      1.3 │         9 ",
+                             "─────┼─────┼─────┼──────",
+                             "  行2     │          │      2.3 │           ",
+                             "━━━━━┷━━━━━┷━━━━━┷━━━━━━",
+                             ""}));
 }
 
 }  // namespace
