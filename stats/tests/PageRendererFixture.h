@@ -125,6 +125,12 @@ class PageRendererFixture : public SetDataFixture {
     my_svld(data(), zb(), true, stored);
   }
 
+  // Only the units chosen print (the selection form filters the table).
+  void SelectUnits(const std::string& filter) {
+    data().SetFilterText(filter);
+    data().SetFiltered(true);
+  }
+
   // The pages of a whole run, as texts (UTF-8), drawn on `canvas`.
   std::vector<std::string> RunPages(PageCanvas& canvas, bool toPreview = true) {
     std::vector<std::string> pages;

@@ -43,11 +43,6 @@ class PageRendererTest : public fixtures::PageRendererFixture {
     data().FieldByName(StatusFieldName(table))->SetAsInteger(status);
     data().Post();
   }
-  // Only the units chosen print (the selection form filters the table).
-  void SelectUnits(const std::string& filter) {
-    data().SetFilterText(filter);
-    data().SetFiltered(true);
-  }
 };
 
 // A table on one page: stubs joined with the unit's cells padded to their columns, a
