@@ -105,7 +105,7 @@ std::string AnalysisStubs(const std::string& stubText) {
     std::string& line = lines[i];
     if (!EndsWith(line, rightTee)) continue;
     const bool crosses = GbkContains(line.substr(0, line.size() - rightTee.size()), cross);
-    line = line.substr(0, keep) + (crosses ? rightTee : bar);
+    line = CutToWidth(line, keep) + (crosses ? rightTee : bar);
   }
   return JoinCrLfLines(lines);
 }

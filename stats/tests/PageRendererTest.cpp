@@ -443,4 +443,37 @@ TEST_F(QueryPrintTest, ByColumn) {
                              ""}));
 }
 
+// A facing table has two pages however many columns its second page takes.
+TEST_F(PageRendererTest, AFacingTableHasTwoPages) {
+  MakePrintedSet({{1, "人数", 2, 10, 0, 0, 82}}, {{1, Gbk("甲单位"), "", ""}});
+  SelectUnits(Gbk("编号=1"));
+  const std::vector<std::string> pages = RunPages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(pages[1].find("列10"), std::string::npos);
+}
+
+// When a sheet is full, the next short table starts a new sheet spaced as the first
+// one was, from the top of the sheet.
+TEST_F(PageRendererTest, ANewSheetIsSpacedFromItsTop) {
+  std::vector<PrintedTable> tables;
+  for (int number = 1; number <= 6; ++number) tables.push_back({number, "人数", 3, 2, 0, 10});
+  MakePrintedSet(tables, {});
+  RecordingCanvas canvas;
+  Renderer().BeginRun();
+  std::vector<double> tops, gaps;
+  for (bool done = false; !done;) {
+    canvas.calls.clear();
+    done = Renderer().NeedData(canvas, true);
+    for (const CanvasCall& call : canvas.TextCalls())
+      if (platform::GbkToUtf8(call.text) == "人数") tops.push_back(call.y0 + 42);
+    gaps.push_back(State().RowGap);
+  }
+  ASSERT_EQ(tops.size(), 6u);
+  size_t fresh = 1;
+  while (fresh < tops.size() && tops[fresh] != 75) ++fresh;
+  ASSERT_LT(fresh, tops.size()) << "no table started a new sheet";
+  EXPECT_GT(tops[fresh - 1], 620 - 200);
+  EXPECT_DOUBLE_EQ(gaps[fresh], gaps[0]);
+}
+
 }  // namespace
