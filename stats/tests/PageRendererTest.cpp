@@ -476,4 +476,19 @@ TEST_F(PageRendererTest, ANewSheetIsSpacedFromItsTop) {
   EXPECT_DOUBLE_EQ(gaps[fresh], gaps[0]);
 }
 
+// A sub-table without heads, stubs, rows or columns still makes its one page.
+TEST_F(PageRendererTest, AnEmptySubTableMakesOnePage) {
+  MakePrintedSet({{1, "人数", 0, 0, 0, 0, 0}, {2, "年龄", 0, 0, 0, 0, 99}}, {});
+  for (int number : {1, 2}) {
+    GoTo(zb(), number);
+    zb().Edit();
+    zb().FieldByName(Gbk("宾栏"))->SetAsString("");
+    zb().FieldByName(Gbk("主栏"))->SetAsString("");
+    zb().Post();
+  }
+  RecordingCanvas canvas;
+  const std::vector<std::string> pages = RunPages(canvas);
+  EXPECT_EQ(pages.size(), 2u);
+}
+
 }  // namespace
