@@ -82,6 +82,9 @@ void PageDrawer::DrawLines(int headCount, int bodyCount) {
   headLeft_ = headLines_ = headCount;
   bodyLeft_ = bodyCount;
 
+  // A byte column per byte. A two-byte character starts only at a GBK lead byte
+  // followed by a trail byte: letters (P..Z, a..z included) are single characters,
+  // so a head such as "GDP总值" keeps its Chinese characters whole.
   int column = 0;
   size_t lineStart = 0;
   for (size_t i = 0; i < text_.size();) {
