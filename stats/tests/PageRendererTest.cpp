@@ -104,6 +104,13 @@ TEST_F(PageRendererTest, RowAndColumnBlocks) {
                              ""}));
 }
 
+// Split only by rows or only by columns, the block's numeral alone follows "之".
+TEST_F(PageRendererTest, HeadingsOfTablesSplitOneWay) {
+  MakePrintedSet({{1, "人数", 9, 2, 0, 4, 0}, {2, "年龄", 2, 20, 0, 0, 9}}, {});
+  RunPages();
+  EXPECT_EQ(headings, (std::vector<std::string>{"第一表之一", "第一表之二", "第一表之三", "第一表之一", "第一表之二"}));
+}
+
 // A split table's pages: the first column block ends without its last bar; the rows
 // of each block keep their own stubs.
 TEST_F(PageRendererTest, ASplitTableGoldenPages) {
