@@ -36,10 +36,12 @@ bool CommonUnits::ClearAll() {
   return true;
 }
 
-bool CommonUnits::ImportWorkbook() {
+bool CommonUnits::ImportWorkbook(const std::function<void()>& beforeReading) {
   static const std::string kFilter = platform::Gbk("Excel公用单位定义文件(*.XLS)|*.XLS");
   const std::optional<std::string> file = ChooseXlsWorkbook(kFilter);
-  return file && ImportWorkbookFile(*file);
+  if (!file) return false;
+  if (beforeReading) beforeReading();
+  return ImportWorkbookFile(*file);
 }
 
 bool CommonUnits::ImportWorkbookFile(const std::string& winPath) {

@@ -4,6 +4,7 @@
 // share: deleting one, clearing the list after its question, and importing unit
 // names from the first sheet of an Excel workbook.
 
+#include <functional>
 #include <string>
 
 #include "platform/XlsWorkbook.h"
@@ -24,9 +25,10 @@ class CommonUnits {
   void DeleteCurrent();
   // 清空: after the operator confirms, every unit goes. False when not confirmed.
   bool ClearAll();
-  // Excel导入: asks for a workbook and imports it. False when none was chosen or it
-  // cannot be read; `alldw` then stays as it was.
-  bool ImportWorkbook();
+  // Excel导入: asks for a workbook and imports it; `beforeReading` runs once one is
+  // chosen (the form repaints). False when none was chosen or it cannot be read;
+  // `alldw` then stays as it was.
+  bool ImportWorkbook(const std::function<void()>& beforeReading = {});
   // Imports the first sheet of the workbook at `winPath`.
   bool ImportWorkbookFile(const std::string& winPath);
   // Imports the rows of a sheet: with two or more columns the first holds the number

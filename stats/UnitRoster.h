@@ -17,7 +17,7 @@ struct RosterMetrics {
   int dpiX = 600, dpiY = 600;  // the printer's pixels per inch
   int screenDpi = 96;          // the screen's, which the grid's column widths are in
   int pageWidth = 0, pageHeight = 0;  // the printable page in device pixels
-  int bodyTextHeight = 0;      // height of the title's text in 宋体 13 pt on the printer
+  int bodyTextHeight = 0;      // line height of 宋体 13 pt on the printer
 };
 
 struct RosterColumn {

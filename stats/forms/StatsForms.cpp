@@ -8,11 +8,14 @@
 #include "stats/forms/Tdatawh.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tlist.h"
+#include "stats/forms/Tlists.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Tsetup.h"
 #include "stats/forms/Ttbqh.h"
 #include "stats/forms/Ttbwh.h"
+#include "stats/forms/Twh.h"
+#include "stats/forms/Twh1.h"
 #include "stats/forms/Tzbwh.h"
 
 namespace stats {
@@ -31,7 +34,10 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
       cxdh_(std::make_unique<Tcxdh>()),
       datawh_(std::make_unique<Tdatawh>(main_->Data())),
-      calc_(std::make_unique<Tcalc_win>(main_->Data())) {
+      calc_(std::make_unique<Tcalc_win>(main_->Data())),
+      lists_(std::make_unique<Tlists>(*dhk_)),
+      wh1_(std::make_unique<Twh1>(main_->Data(), *dhk_, *lists_, main_.get())),
+      wh_(std::make_unique<Twh>(main_->Data(), *dhk_, main_.get())) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -43,6 +49,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->lists1Form = lists1_.get();
   main_->listForm = list_.get();
   main_->calcForm = calc_.get();
+  main_->wh1Form = wh1_.get();
+  main_->whForm = wh_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -57,6 +65,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 }
 
 StatsForms::~StatsForms() {
+  wh_.reset();
+  wh1_.reset();
+  lists_.reset();
   calc_.reset();
   datawh_.reset();
   cxdh_.reset();

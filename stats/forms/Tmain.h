@@ -39,6 +39,8 @@ class Tlist;
 class Tdatawh;
 class Tcxdh;
 class Tcalc_win;
+class Twh1;
+class Twh;
 
 class Tmain : public QWidget {
  public:
@@ -60,6 +62,8 @@ class Tmain : public QWidget {
   Tdatawh* datawhForm = nullptr;
   Tcxdh* cxdhForm = nullptr;
   Tcalc_win* calcForm = nullptr;
+  Twh1* wh1Form = nullptr;
+  Twh* whForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -97,6 +101,8 @@ class Tmain : public QWidget {
   void EditCutItemClick();   // 按行查询
   void Copy2Click();         // 按列查询
   void TrackChanges1Click();  // 计算生成 (TmainSelection.cpp)
+  void N30Click();         // 套表填报单位维护 (TmainUnits.cpp)
+  void N32Click();         // 系统公用单位维护
   void UpdateClock();      // the date and time panels
 
  protected:

@@ -27,6 +27,7 @@
 #include "platform/qt/tests/ModalDriver.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tfmzz.h"
+#include "stats/forms/NavigatorBar.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Ttbqh.h"
 #include "stats/forms/Ttbwh.h"
@@ -195,11 +196,11 @@ TEST_F(SetFormsTest, ImportingAFolderAndBuildingEnableTheDataFunctions) {
     zbwh->Button3->click();
     EXPECT_EQ(zbwh->DBGrid1->model()->rowCount(), 2);
     Screenshot(*form, "sub-tables");
-    zbwh->NavLast->click();
+    zbwh->DBNavigator1->NavLast->click();
     Key(zbwh->DBGrid1, Qt::Key_Down);  // the last row: no row is appended
     EXPECT_EQ(window.Data().zb.State(), platform::dsBrowse);
     dialogs.Answer(platform::MessageAnswer::Cancel);
-    zbwh->NavDelete->click();
+    zbwh->DBNavigator1->NavDelete->click();
     EXPECT_EQ(zbwh->DBGrid1->model()->rowCount(), 2);
     EXPECT_EQ(dialogs.Messages().back().text,
               Gbk("\r\n 删除子表将引起所有单位本子表数据的丢失   \r\n\r\n          否继续进行!?"));
