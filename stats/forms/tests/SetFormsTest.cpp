@@ -25,6 +25,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/tests/CommandOutput.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tfmzz.h"
 #include "stats/forms/NavigatorBar.h"
@@ -40,15 +41,7 @@ using platform::Gbk;
 
 namespace {
 
-std::string CommandOutput(const std::string& command) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), n);
-  return output;
-}
+using platform::tests::CommandOutput;
 
 class SetFormsTest : public formtests::MainWindowFixture {
  protected:
