@@ -2,6 +2,8 @@
 // are damaged or declare more than the reader keeps.
 #include "stats/DbaseReader.h"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
@@ -161,6 +163,29 @@ TEST_F(DbaseReaderTest, TheFieldListEndsAtAnEmptyNameOrTheTerminator) {
   padded.insert(32 + 32 + 1, 200, 'Q');
   ASSERT_TRUE(reader.open_database(Write(padded)));
   EXPECT_EQ(reader.fieldCount(), 1);
+}
+
+// Damaged files from another office: bytes of a valid file changed at random, or the
+// file cut anywhere. Opening and reading never crash, and the reading ends within
+// as many records as the file has bytes.
+TEST_F(DbaseReaderTest, DamagedFilesAreReadWithoutCrashOrEndlessReading) {
+  const std::string whole = DbaseFile(kUnitFields, {{{"1", "2", "3", "A"}}, {{"4", "5", "6", "B"}, true}});
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = whole;
+    const int changes = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < changes; ++i) bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
+    if (round % 3 == 0) bytes.resize(random() % (bytes.size() + 1));
+    if (round % 5 == 0 && bytes.size() > 8) bytes[8] = static_cast<char>(0xFF), bytes[9] = static_cast<char>(0xFF);
+    DbaseReader reader;
+    if (!reader.open_database(Write(bytes))) continue;
+    EXPECT_LE(reader.fieldCount(), DbaseReader::kMaxFields);
+    size_t records = 0;
+    while (reader.read_database()) {
+      reader.fieldall();
+      ASSERT_LE(++records, bytes.size()) << round;
+    }
+  }
 }
 
 }  // namespace
