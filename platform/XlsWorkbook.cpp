@@ -82,20 +82,19 @@ std::optional<std::string> XlsWorkbook::Cell(int row, int column) const {
 
 const std::string& XlsSheet::Cell(int row, int column) const {
   static const std::string kEmpty;
-  if (row < 1 || column < 1 || row > rows || column > columns) return kEmpty;
-  return cells[static_cast<size_t>(row - 1) * static_cast<size_t>(columns) + static_cast<size_t>(column - 1)];
+  const auto cell = cells.find({row, column});
+  return cell == cells.end() ? kEmpty : cell->second;
 }
 
 std::optional<XlsSheet> ReadFirstXlsSheet(std::string_view winPath) {
   XlsWorkbook workbook(winPath);
   if (!workbook.Opened() || !workbook.SelectSheet(0)) return std::nullopt;
   XlsSheet sheet{workbook.Rows(), workbook.Columns(), {}};
-  sheet.cells.reserve(static_cast<size_t>(sheet.rows) * static_cast<size_t>(sheet.columns));
   for (int row = 1; row <= sheet.rows; ++row)
     for (int column = 1; column <= sheet.columns; ++column) {
       std::optional<std::string> text = workbook.Cell(row, column);
       if (!text) return std::nullopt;
-      sheet.cells.push_back(std::move(*text));
+      if (!text->empty()) sheet.cells.emplace(std::make_pair(row, column), std::move(*text));
     }
   return sheet;
 }

@@ -4,11 +4,12 @@
 // a spreadsheet shows for it (GBK). A workbook comes from another office: whatever
 // cannot be read gives "no workbook" or "no cell", never a crash.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace platform {
 
@@ -40,12 +41,13 @@ class XlsWorkbook {
   int columns_ = 0;
 };
 
-// The first worksheet of a workbook, every cell read: rows × columns texts.
+// The first worksheet of a workbook, every cell read. Only the cells holding a text
+// are kept: a sheet may declare 65536 rows of 256 columns for one cell far out.
 struct XlsSheet {
   int rows = 0;
   int columns = 0;
-  std::vector<std::string> cells;  // row by row
-  // 1-based; empty outside the sheet.
+  std::map<std::pair<int, int>, std::string> cells;  // (row, column) -> text
+  // 1-based; empty outside the sheet and where the sheet has nothing.
   const std::string& Cell(int row, int column) const;
 };
 

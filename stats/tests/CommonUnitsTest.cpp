@@ -66,6 +66,12 @@ TEST_F(CommonUnitsTest, TheNameColumnIsTheLastOneAndASingleColumnIsNumberedByIts
   }
 }
 
+// One cell in the last column makes it the name column of every row.
+TEST_F(CommonUnitsTest, ASheetReachingItsLastColumnTakesItsNamesFromThere) {
+  ASSERT_TRUE(Import("[[1, 'A']] + [[]] * 2000 + [[7] + [None] * 254 + ['far']]"));
+  EXPECT_EQ(CommonUnitRows(), (std::vector<UnitEntry>{{7, "far"}}));
+}
+
 TEST_F(CommonUnitsTest, AWorkbookThatCannotBeReadChangesNothing) {
   AddCommonUnit({1, "A"});
   folder.WriteText("bad.xls", "not a workbook");
