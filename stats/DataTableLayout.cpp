@@ -35,6 +35,18 @@ std::string StatusFieldName(int number) {
   return TableTextFieldName(number) + kMark;
 }
 
+const std::string& SummaryUnitName() {
+  static const std::string kName = platform::Gbk("统计汇总");
+  return kName;
+}
+
+void AppendSummaryUnit(korvel::TKORVELTable& table) {
+  table.Append();
+  table.FieldByName(platform::Gbk("单位"))->SetAsString(SummaryUnitName());
+  table.FieldByName(platform::Gbk("编号"))->SetAsInteger(0);
+  table.Post();
+}
+
 void DefineDataTable(korvel::TKORVELTable& table, const std::vector<SubTableEntry>& subTables) {
   using namespace platform;
   static const std::string kNumber = Gbk("编号");

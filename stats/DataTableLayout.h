@@ -26,6 +26,11 @@ std::string TableTextFieldName(int number);
 std::string AppendixFieldName(int number);
 std::string StatusFieldName(int number);
 
+// The name of unit 0, the summary of all units: "统计汇总".
+const std::string& SummaryUnitName();
+// Appends the summary unit (编号 0, 单位 "统计汇总") to the open table.
+void AppendSummaryUnit(korvel::TKORVELTable& table);
+
 // Puts the structure into the closed table's field and index definitions.
 void DefineDataTable(korvel::TKORVELTable& table, const std::vector<SubTableEntry>& subTables);
 

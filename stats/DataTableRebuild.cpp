@@ -89,7 +89,7 @@ DataTableRebuild::Outcome DataTableRebuild::Run() {
   if (rebuild) {
     CopyUnits(built, subTables);
   } else {
-    AddSummaryUnit(built);
+    AppendSummaryUnit(built);
   }
   built.Close();
   SwapInNewTable(built);
@@ -142,13 +142,6 @@ bool DataTableRebuild::CopyOldFiles() {
 void DataTableRebuild::CreateNewTable(korvel::TKORVELTable& table, const std::vector<SubTableEntry>& subTables) {
   DefineDataTable(table, subTables);
   table.CreateTable();
-}
-
-void DataTableRebuild::AddSummaryUnit(korvel::TKORVELTable& table) {
-  table.Append();
-  table.FieldByName(platform::Gbk("单位"))->SetAsString(platform::Gbk("统计汇总"));
-  table.FieldByName(platform::Gbk("编号"))->SetAsInteger(0);
-  table.Post();
 }
 
 void DataTableRebuild::CopyUnits(korvel::TKORVELTable& target, const std::vector<SubTableEntry>& subTables) {

@@ -57,7 +57,6 @@ class DataTableRebuild {
   void FinishInterruptedSwap();
   bool CopyOldFiles();
   void CreateNewTable(korvel::TKORVELTable& table, const std::vector<SubTableEntry>& subTables);
-  void AddSummaryUnit(korvel::TKORVELTable& table);
   void CopyUnits(korvel::TKORVELTable& target, const std::vector<SubTableEntry>& subTables);
   std::vector<OldGroup> OldGroups() const;
   // For each sub-table, the old group its texts come from (or none).

@@ -12,11 +12,14 @@
 #include "stats/forms/Texcel.h"
 #include "stats/forms/Tlist5.h"
 #include "stats/forms/Tlist.h"
+#include "stats/forms/Tlists.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Tsetup.h"
 #include "stats/forms/Ttbqh.h"
 #include "stats/forms/Ttbwh.h"
+#include "stats/forms/Twh.h"
+#include "stats/forms/Twh1.h"
 #include "stats/forms/Tzbwh.h"
 
 namespace stats {
@@ -37,7 +40,10 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       datawh_(std::make_unique<Tdatawh>(main_->Data())),
       calc_(std::make_unique<Tcalc_win>(main_->Data())),
       list5_(std::make_unique<Tlist5>(main_->Data(), *dhk_)),
-      excel_(std::make_unique<Texcel>(main_->Data(), SharedSubTableGrids())) {
+      excel_(std::make_unique<Texcel>(main_->Data(), SharedSubTableGrids())),
+      lists_(std::make_unique<Tlists>(*dhk_)),
+      wh1_(std::make_unique<Twh1>(main_->Data(), *dhk_, *lists_, main_.get())),
+      wh_(std::make_unique<Twh>(main_->Data(), *dhk_, main_.get())) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -52,6 +58,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->list5Form = list5_.get();
   main_->excelForm = excel_.get();
   datawh_->excel = excel_.get();
+  main_->wh1Form = wh1_.get();
+  main_->whForm = wh_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -68,6 +76,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 StatsForms::~StatsForms() {
   excel_.reset();
   list5_.reset();
+  wh_.reset();
+  wh1_.reset();
+  lists_.reset();
   calc_.reset();
   datawh_.reset();
   cxdh_.reset();

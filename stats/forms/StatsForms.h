@@ -23,6 +23,9 @@ class Tmain;
 class Tsetup;
 class Ttbqh;
 class Ttbwh;
+class Tlists;
+class Twh;
+class Twh1;
 class Tzbwh;
 
 class StatsForms {
@@ -37,6 +40,9 @@ class StatsForms {
   Tcreadbf& creadbf() { return *creadbf_; }
   Tzbwh& zbwh() { return *zbwh_; }
   Tcalc_win& calc() { return *calc_; }
+  Twh1& wh1() { return *wh1_; }
+  Twh& wh() { return *wh_; }
+  Tlists& lists() { return *lists_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -55,6 +61,9 @@ class StatsForms {
   std::unique_ptr<Tcalc_win> calc_;
   std::unique_ptr<Tlist5> list5_;
   std::unique_ptr<Texcel> excel_;
+  std::unique_ptr<Tlists> lists_;
+  std::unique_ptr<Twh1> wh1_;
+  std::unique_ptr<Twh> wh_;
 };
 
 }  // namespace stats

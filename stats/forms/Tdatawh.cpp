@@ -22,6 +22,7 @@
 #include "stats/DatawheState.h"
 #include "stats/EntryButtonLayout.h"
 #include "stats/EntryCheck.h"
+#include "stats/EntryWorkbookImport.h"
 #include "stats/GridLineEdit.h"
 #include "stats/LineFormula.h"
 #include "stats/SubTableGrids.h"
@@ -108,6 +109,8 @@ Tdatawh::Tdatawh(TmainData& main, QWidget* parent)
   PopupMenu1->addAction(Text("剪    切"), QKeySequence("Ctrl+X"), this, [this] { CutCells(); })->setObjectName("Cut");
   PopupMenu1->addAction(Text("复    制"), QKeySequence("Ctrl+C"), this, [this] { CopyCells(); })->setObjectName("Copy");
   PopupMenu1->addAction(Text("粘    贴"), QKeySequence("Ctrl+V"), this, [this] { PasteCells(); })->setObjectName("Paste");
+  PopupMenu1->addAction(Text("Excel 数据导入"), QKeySequence("Ctrl+I"), this, [this] { ImportWorkbook(); })
+      ->setObjectName("ExcelImport");
   PopupMenu1->addAction(Text("报表说明  "), QKeySequence("Ctrl+E"), this, [this] { EditRemark(); })->setObjectName("Remark");
   AddExportActions();
   ProfGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -159,7 +162,8 @@ void Tdatawh::ApplyModeControls() {
   ProfGrid1->SetReadOnly(!entry);
   StringGrid2->setEditTriggers(entry ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
   for (QAction* action : PopupMenu1->actions()) {
-    if (action->objectName() == "Cut" || action->objectName() == "Paste") action->setEnabled(entry);
+    if (action->objectName() == "Cut" || action->objectName() == "Paste" || action->objectName() == "ExcelImport")
+      action->setEnabled(entry);
     if (action->objectName() == "Remark") action->setEnabled(mode <= 1);
   }
   for (QPushButton* button : {Button1, Button2, Button3}) button->setEnabled(mode != 1);
@@ -342,6 +346,16 @@ void Tdatawh::EnterOrTab(bool tab, bool backTab) {
   ProfGrid1->setCurrentCell(next.row, next.column);
   TextGrid& table = grids_.StringGrid1;
   if (column < table.ColCount() && row < table.RowCount()) table.Cells(column, row) = mytrim(text);
+}
+
+// The first sheet of a workbook replaces the cells, in the sub-table's rows and
+// columns; the column widths stay those of the layout.
+void Tdatawh::ImportWorkbook() {
+  TextGrid cells = grids_.StringGrid1;
+  if (!ImportEntryWorkbook(cells)) return;
+  ProfGrid1->LoadFrom(cells);
+  ProfGrid1->SetColumnWidths(layout_.columnWidths);
+  gridtogrid(false);
 }
 
 void Tdatawh::RunFormula() {

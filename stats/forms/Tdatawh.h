@@ -84,6 +84,7 @@ class Tdatawh : public QDialog {
   void CutCells();
   void PasteCells();
   void EditRemark();
+  void ImportWorkbook();  // Excel 数据导入
   // Scrolling: the head and stubs follow the grid's first visible column and row.
   void GridScrolled();
   // The pop-up's exports of the grid's cells (TdatawhExport.cpp).

@@ -41,6 +41,8 @@ class Tcxdh;
 class Tcalc_win;
 class Tlist5;
 class Texcel;
+class Twh1;
+class Twh;
 
 class Tmain : public QWidget {
  public:
@@ -64,6 +66,8 @@ class Tmain : public QWidget {
   Tcalc_win* calcForm = nullptr;
   Tlist5* list5Form = nullptr;
   Texcel* excelForm = nullptr;
+  Twh1* wh1Form = nullptr;
+  Twh* whForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -102,6 +106,8 @@ class Tmain : public QWidget {
   void Copy2Click();         // 按列查询
   void TrackChanges1Click();  // 计算生成 (TmainSelection.cpp)
   void Excel1Click();       // 报表存为Excel (TmainExcel.cpp)
+  void N30Click();         // 套表填报单位维护 (TmainUnits.cpp)
+  void N32Click();         // 系统公用单位维护
   void UpdateClock();      // the date and time panels
 
  protected:

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "engine/sql/TKORVELTable.h"
@@ -19,6 +18,7 @@
 #include "platform/qt/QtText.h"
 #include "stats/NumberedRows.h"
 #include "stats/TmainData.h"
+#include "stats/forms/NavigatorBar.h"
 
 namespace stats {
 namespace {
@@ -41,27 +41,14 @@ Tzbwh::Tzbwh(TmainData& main, QWidget* parent) : QDialog(parent), main_(main), w
   DBGrid1->SetDataSetModel(model_);
   DBGrid1->installEventFilter(this);
 
-  auto* navigator = new QHBoxLayout;
   korvel::TKORVELTable& zb = main_.zb;
-  const std::pair<QToolButton**, std::function<void()>> steps[] = {
-      {&NavFirst, [&zb] { zb.First(); }},
-      {&NavPrior, [&zb] { zb.Prior(); }},
-      {&NavNext, [&zb] { zb.Next(); }},
-      {&NavLast, [&zb] { zb.Last(); }},
-      {&NavInsert, [&zb] {
-         zb.Insert();
-         zb.Post();  // an inserted row is posted at once
-       }},
-      {&NavDelete, [this] { work_.DeleteCurrent(); }},
-  };
-  const char* const kNames[][2] = {{"NavFirst", "|<"}, {"NavPrior", "<"}, {"NavNext", ">"},
-                                   {"NavLast", ">|"},  {"NavInsert", "+"}, {"NavDelete", "-"}};
-  for (size_t i = 0; i < std::size(steps); ++i) {
-    *steps[i].first = NavButton(kNames[i][0], kNames[i][1]);
-    connect(*steps[i].first, &QToolButton::clicked, this, [this, step = steps[i].second] { Guarded(step); });
-    navigator->addWidget(*steps[i].first);
-  }
-  navigator->addStretch();
+  DBNavigator1 = new NavigatorBar(
+      zb,
+      [&zb] {
+        zb.Insert();
+        zb.Post();  // an inserted row is posted at once
+      },
+      [this] { work_.DeleteCurrent(); }, [this](const std::function<void()>& step) { Guarded(step); }, this);
 
   Button1 = new QPushButton(Text("&E.编辑"), this);
   Button2 = new QPushButton(Text("&L.导入"), this);
@@ -80,7 +67,7 @@ Tzbwh::Tzbwh(TmainData& main, QWidget* parent) : QDialog(parent), main_(main), w
   for (QPushButton* button : {Button1, Button2, Button3, Button6, Button5, Button4}) buttons->addWidget(button);
   buttons->addStretch();
   auto* layout = new QGridLayout(this);
-  layout->addLayout(navigator, 0, 0);
+  layout->addWidget(DBNavigator1, 0, 0);
   layout->addWidget(DBGrid1, 1, 0);
   layout->addLayout(buttons, 1, 1);
   resize(720, 480);
@@ -89,13 +76,6 @@ Tzbwh::Tzbwh(TmainData& main, QWidget* parent) : QDialog(parent), main_(main), w
 Tzbwh::~Tzbwh() {
   model_->SetDataSource(nullptr);
   DBGrid1->SetDataSetModel(nullptr);
-}
-
-QToolButton* Tzbwh::NavButton(const char* name, const char* text) {
-  auto* button = new QToolButton(this);
-  button->setObjectName(name);
-  button->setText(text);
-  return button;
 }
 
 template <typename Step>

@@ -14,7 +14,6 @@
 #include "stats/ZbMaintenance.h"
 
 class QPushButton;
-class QToolButton;
 
 namespace platform {
 class DataSetGrid;
@@ -23,6 +22,7 @@ class DataSetModel;
 
 namespace stats {
 
+class NavigatorBar;
 class TmainData;
 
 class Tzbwh : public QDialog {
@@ -31,13 +31,7 @@ class Tzbwh : public QDialog {
   ~Tzbwh() override;
 
   platform::DataSetGrid* DBGrid1 = nullptr;
-  // DBNavigator1: first, prior, next, last, insert, delete.
-  QToolButton* NavFirst = nullptr;
-  QToolButton* NavPrior = nullptr;
-  QToolButton* NavNext = nullptr;
-  QToolButton* NavLast = nullptr;
-  QToolButton* NavInsert = nullptr;
-  QToolButton* NavDelete = nullptr;
+  NavigatorBar* DBNavigator1 = nullptr;  // an inserted row is posted at once
   QPushButton* Button1 = nullptr;  // &E.编辑
   QPushButton* Button2 = nullptr;  // &L.导入
   QPushButton* Button3 = nullptr;  // &P.批量导入
@@ -63,7 +57,6 @@ class Tzbwh : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QToolButton* NavButton(const char* name, const char* text);
   // Runs a step that may raise; the error is reported as any error is.
   template <typename Step>
   void Guarded(Step step);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -170,6 +171,28 @@ TEST_F(QtDialogServiceTest, OpenDialogStartsInTheFolderWithTheFiltersAndGivesAWi
 
   WhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_EQ(dialogs.FileDialog(request), std::nullopt);
+}
+
+// A pattern matches file names whatever their case, as on the desktops the programs
+// come from: "*.XLS" lists a.xls as well as B.XLS.
+TEST_F(QtDialogServiceTest, OpenDialogPatternsIgnoreCase) {
+  TempTestFolder folder;
+  for (const char* name : {"a.xls", "B.XLS", "c.Xls", "d.txt"}) folder.WriteText(name, "x");
+  FileRequest request;
+  request.filter = Gbk("Excel公用单位定义文件(*.XLS)|*.XLS");
+  request.initialDir = folder.Win("");
+  QStringList listed;
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    auto* view = dialog->findChild<QAbstractItemView*>("listView");
+    ASSERT_NE(view, nullptr);
+    const auto rows = [&] { return view->model()->rowCount(view->rootIndex()); };
+    QTest::qWaitFor([&] { return rows() >= 3; }, 5000);
+    for (int row = 0; row < rows(); ++row) listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    dialog->reject();
+  });
+  dialogs.FileDialog(request);
+  listed.sort();
+  EXPECT_EQ(listed, QStringList({"B.XLS", "a.xls", "c.Xls"}));
 }
 
 TEST_F(QtDialogServiceTest, SaveDialogAddsTheDefaultExtension) {

@@ -25,8 +25,10 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/tests/CommandOutput.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tfmzz.h"
+#include "stats/forms/NavigatorBar.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Ttbqh.h"
 #include "stats/forms/Ttbwh.h"
@@ -39,15 +41,7 @@ using platform::Gbk;
 
 namespace {
 
-std::string CommandOutput(const std::string& command) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), n);
-  return output;
-}
+using platform::tests::CommandOutput;
 
 class SetFormsTest : public formtests::MainWindowFixture {
  protected:
@@ -195,11 +189,11 @@ TEST_F(SetFormsTest, ImportingAFolderAndBuildingEnableTheDataFunctions) {
     zbwh->Button3->click();
     EXPECT_EQ(zbwh->DBGrid1->model()->rowCount(), 2);
     Screenshot(*form, "sub-tables");
-    zbwh->NavLast->click();
+    zbwh->DBNavigator1->NavLast->click();
     Key(zbwh->DBGrid1, Qt::Key_Down);  // the last row: no row is appended
     EXPECT_EQ(window.Data().zb.State(), platform::dsBrowse);
     dialogs.Answer(platform::MessageAnswer::Cancel);
-    zbwh->NavDelete->click();
+    zbwh->DBNavigator1->NavDelete->click();
     EXPECT_EQ(zbwh->DBGrid1->model()->rowCount(), 2);
     EXPECT_EQ(dialogs.Messages().back().text,
               Gbk("\r\n 删除子表将引起所有单位本子表数据的丢失   \r\n\r\n          否继续进行!?"));

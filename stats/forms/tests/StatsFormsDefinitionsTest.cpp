@@ -19,6 +19,9 @@
 #include "stats/forms/Tbdyedit.h"
 #include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tmain.h"
+#include "stats/forms/Twh.h"
+#include "stats/forms/Twh1.h"
+#include "platform/qt/DataSetGrid.h"
 #include "stats/forms/Tzbwh.h"
 #include "stats/tests/InstallationFixture.h"
 
@@ -76,6 +79,19 @@ TEST_F(StatsFormsDefinitionsTest, EditImportBuildAndTheDataFunctions) {
   EXPECT_EQ(data.RecordCount(), 1);
   EXPECT_NE(data.FindField(Gbk("附表1")), nullptr);  // two "<" in the remark
   EXPECT_EQ(data.FindField(Gbk("附表2")), nullptr);
+
+  // The unit forms open from their menu rows on the new set's units.
+  platform::WhenShown<QDialog>([&](QDialog* shown) {
+    EXPECT_EQ(shown, &forms.wh1());
+    EXPECT_EQ(forms.wh1().DBGrid1->model()->rowCount(), 1);
+    forms.wh1().Button1->click();
+  });
+  window.Action("N30")->trigger();
+  platform::WhenShown<QDialog>([&](QDialog* shown) {
+    EXPECT_EQ(shown, &forms.wh());
+    forms.wh().Button2->click();
+  });
+  window.Action("N32")->trigger();
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "stats/forms/UnitGridLook.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/ApplicationException.h"
+#include "platform/Gbk.h"
+#include "platform/qt/DataSetGrid.h"
+#include "platform/qt/FontMapping.h"
+
+namespace stats {
+
+platform::DataSetGrid* MakeUnitGrid(QWidget* parent, platform::DataSetModel* model) {
+  auto* grid = new platform::DataSetGrid(parent);
+  grid->setObjectName("DBGrid1");
+  grid->horizontalHeader()->setFont(platform::ToQFont({platform::Gbk("宋体"), 9, true}));
+  grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  grid->SetDataSetModel(model);
+  return grid;
+}
+
+void RunGuarded(const std::function<void()>& step, QWidget* focusAfter) {
+  try {
+    step();
+  } catch (...) {
+    platform::HandleApplicationException(std::current_exception());
+  }
+  focusAfter->setFocus();
+}
+
+void LayOutUnitForm(QDialog* form, QWidget* navigator, platform::DataSetGrid* grid,
+                    std::initializer_list<QPushButton*> buttons) {
+  auto* column = new QVBoxLayout;
+  for (QPushButton* button : buttons) column->addWidget(button);
+  column->addStretch();
+  auto* layout = new QGridLayout(form);
+  layout->addWidget(navigator, 0, 0);
+  layout->addWidget(grid, 1, 0);
+  layout->addLayout(column, 1, 1);
+  int width = 0;
+  for (int i = 0; i < grid->model()->columnCount(); ++i) width += grid->columnWidth(i);
+  form->resize(width + 180, 480);
+}
+
+}  // namespace stats
