@@ -201,7 +201,8 @@ TEST_F(EntryExportTest, ThePopUpExportsTheGridAsAWorkbookAndADocument) {
   std::vector<std::string> captions;
   for (QAction* action : form->PopupMenu1->actions()) captions.push_back(Text(action->text()));
   EXPECT_EQ(captions, (std::vector<std::string>{Gbk("剪    切"), Gbk("复    制"), Gbk("粘    贴"),
-                                                Gbk("Excel 数据导出"), Gbk("Word 数据导出"), Gbk("报表说明  ")}));
+                                                Gbk("Excel 数据导出"), Gbk("Excel 数据导入"),
+                                                Gbk("Word 数据导出"), Gbk("报表说明  ")}));
   AnswerSave("grid.xlsx");
   PopupAction("ExcelExport")->trigger();
   const platform::Workbook book = ReadBack("grid.xlsx");
