@@ -15,13 +15,10 @@ std::string CheckDateLine(const std::tm& time) {
 }
 
 bool CheckRun::Run(const CheckRunHooks& hooks) {
-  static const std::string kUnit = platform::Gbk("单位"), kTitle = platform::Gbk("表名"),
-                           kOpen = platform::Gbk("《"), kClose = platform::Gbk("》");
   korvel::TKORVELTable& data = main_.data;
-  korvel::TKORVELTable& zb = main_.zb;
-  hooks.start(data.RecordCount() * zb.RecordCount());
+  hooks.start(data.RecordCount() * main_.zb.RecordCount());
   data.First();
-  zb.First();
+  main_.zb.First();
   // The lookup tables of the inter-table rules stay open through the run.
   LookupTablesHold hold(cache_);
   check_.SetCancel(hooks.cancelled);
@@ -29,31 +26,33 @@ bool CheckRun::Run(const CheckRunHooks& hooks) {
     EntryCheck& check;
     ~CancelReset() { check.SetCancel(nullptr); }
   } cancelReset{check_};
-  std::string& report = check_.runReport;
-  report = CheckDateLine(hooks.now());
+  check_.runReport = CheckDateLine(hooks.now());
   bool running = true;
-  while (running && !data.Eof()) {
-    check_.softReport.clear();
-    const std::string unitName = data.FieldByName(kUnit)->AsString();
-    report += unitName;
-    const size_t unitEnd = report.size();
-    for (; !zb.Eof(); zb.Next()) {
-      running = !hooks.cancelled();
-      if (!running) break;
-      hooks.step(unitName + kOpen + zb.FieldByName(kTitle)->AsString() + kClose);
-      check_.Button4Click(CheckSender::None, false);
-      running = !check_.Cancelled();
-      if (!running) break;
-    }
-    if (!running) break;
-    if (report.size() == unitEnd) report += " ...... OK!\r\n";
-    if (!check_.softReport.empty()) report += "\r\n" + SoftFailuresNote() + check_.softReport;
-    report += "\r\n";
-    zb.First();
-    data.Next();
-  }
-  report_ = report;
+  for (; running && !data.Eof(); data.Next()) running = CheckCurrentUnit(hooks);
+  report_ = check_.runReport;
   return running;
+}
+
+bool CheckRun::CheckCurrentUnit(const CheckRunHooks& hooks) {
+  static const std::string kUnit = platform::Gbk("单位"), kTitle = platform::Gbk("表名"),
+                           kOpen = platform::Gbk("《"), kClose = platform::Gbk("》");
+  korvel::TKORVELTable& zb = main_.zb;
+  std::string& report = check_.runReport;
+  check_.softReport.clear();
+  const std::string unitName = main_.data.FieldByName(kUnit)->AsString();
+  report += unitName;
+  const size_t unitEnd = report.size();
+  for (; !zb.Eof(); zb.Next()) {
+    if (hooks.cancelled()) return false;
+    hooks.step(unitName + kOpen + zb.FieldByName(kTitle)->AsString() + kClose);
+    check_.Button4Click(CheckSender::None, false);
+    if (check_.Cancelled()) return false;
+  }
+  if (report.size() == unitEnd) report += " ...... OK!\r\n";
+  if (!check_.softReport.empty()) report += "\r\n" + SoftFailuresNote() + check_.softReport;
+  report += "\r\n";
+  zb.First();
+  return true;
 }
 
 }  // namespace stats

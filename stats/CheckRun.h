@@ -27,6 +27,11 @@ class CheckRun {
   // Checks from the first unit to the last; false when cancelled (the statuses
   // written so far stay).
   bool Run(const CheckRunHooks& hooks);
+  // Checks every sub-table of zb (from its current record) for the current unit of
+  // data and appends the unit's part to the check's runReport; asks hooks.cancelled
+  // before each sub-table and shows it with hooks.step. False when cancelled. zb is
+  // back on its first record afterwards.
+  bool CheckCurrentUnit(const CheckRunHooks& hooks);
   const std::string& report() const { return report_; }
 
  private:
