@@ -28,14 +28,14 @@ class CheckRunTest : public fixtures::SetDataFixture {
             {{1, Gbk("一处")}, {2, Gbk("二处")}, {3, Gbk("三处")}, {4, Gbk("四处")}});
     SetRules(1, {"2<=1", "#1=2\r\n", "[1,1]>=0", ""});
     SetRules(2, {"", "", "[1,1]>0", "[1,2]=[1,1,1,1,#]+[1,1,1,2,#]"});
-    Store(1, 1, {{"5", "5"}, {"3", "3"}});
-    Store(1, 2, {{"1", "10"}});
-    Store(2, 1, {{"5", "4"}, {"3", "3"}});
-    Store(2, 2, {{"1", "9"}});
-    Store(3, 1, {{"1", "1"}, {"3", "3"}});
-    Store(3, 2, {{"1", "7"}});
-    Store(4, 1, {{"1", "1"}, {"3", "3"}});
-    Store(4, 2, {{"", "7"}});
+    StoreCells(1, 1, {{"5", "5"}, {"3", "3"}});
+    StoreCells(1, 2, {{"1", "10"}});
+    StoreCells(2, 1, {{"5", "4"}, {"3", "3"}});
+    StoreCells(2, 2, {{"1", "9"}});
+    StoreCells(3, 1, {{"1", "1"}, {"3", "3"}});
+    StoreCells(3, 2, {{"1", "7"}});
+    StoreCells(4, 1, {{"1", "1"}, {"3", "3"}});
+    StoreCells(4, 2, {{"", "7"}});
     cache = std::make_unique<CalcCache>(Main().exeDir(), [this] { return data().FieldByName(Gbk("编号"))->AsInteger(); });
     engine = std::make_unique<CalcEngine>(grids, cache.get());
     check = std::make_unique<EntryCheck>(Main(), *engine, *cache, grids);
@@ -57,16 +57,6 @@ class CheckRunTest : public fixtures::SetDataFixture {
     const char* fields[] = {"行校核", "列校核", "行列校", "表间校"};
     for (int kind = 0; kind < 4; ++kind) zb().FieldByName(Gbk(fields[kind]))->SetAsString(rules[kind]);
     zb().Post();
-  }
-  void Store(int unit, int table, const std::vector<std::vector<std::string>>& rows) {
-    GoTo(zb(), table);
-    GoTo(data(), unit);
-    SubTableGrids stored;
-    my_svld(data(), zb(), false, stored);
-    for (size_t r = 0; r < rows.size(); ++r)
-      for (size_t c = 0; c < rows[r].size(); ++c)
-        stored.StringGrid1.Cells(static_cast<int>(c), static_cast<int>(r)) = rows[r][c];
-    my_svld(data(), zb(), true, stored);
   }
   int Status(int unit, int table) {
     GoTo(data(), unit);
