@@ -55,6 +55,22 @@ std::vector<std::optional<int64_t>> Passes(const std::optional<std::vector<int64
   return {list->begin(), list->end()};
 }
 
+// The first operator of the search order that the rule holds, and where it stands.
+std::optional<std::pair<RuleOperator, size_t>> FindOperator(const std::string& rule) {
+  for (RuleOperator op : kRuleOperators)
+    if (const size_t at = rule.find(RuleOperatorText(op)); at != std::string::npos) return std::pair(op, at);
+  return std::nullopt;
+}
+
+// What a cell or inter-table rule's failure shows of its pass: "  H=2,L=3  ",
+// "  H=2  ", "  L=3  ", or one blank without lists.
+std::string PassMark(const std::optional<int64_t>& h, const std::optional<int64_t>& l) {
+  if (h && l) return "  H=" + std::to_string(*h) + ",L=" + std::to_string(*l) + "  ";
+  if (h) return "  H=" + std::to_string(*h) + "  ";
+  if (l) return "  L=" + std::to_string(*l) + "  ";
+  return " ";
+}
+
 }  // namespace
 
 const std::string& RuleKindLabel(int kind) {
@@ -91,18 +107,11 @@ std::string CheckRules::CheckRuleLine(std::string_view rawLine, int kind) {
 
 std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
   const std::string expanded = ExpandRanges(std::string(rule), MissingRangeStart::NoRange);
-  std::optional<RuleOperator> op;
-  size_t at = std::string::npos;
-  for (RuleOperator candidate : kRuleOperators) {
-    at = expanded.find(RuleOperatorText(candidate));
-    if (at != std::string::npos) {
-      op = candidate;
-      break;
-    }
-  }
-  if (!op) return IllegalRuleText() + expanded + "\r\n";
+  const auto found = FindOperator(expanded);
+  if (!found) return IllegalRuleText() + expanded + "\r\n";
+  const auto [op, at] = *found;
   const std::string left = expanded.substr(0, at);
-  std::string right = expanded.substr(at + std::strlen(RuleOperatorText(*op)));
+  std::string right = expanded.substr(at + std::strlen(RuleOperatorText(op)));
   std::optional<std::vector<int64_t>> rows, columns;
   if (kind >= kCellRules) {
     right = right.substr(0, right.find(';'));
@@ -119,13 +128,9 @@ std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
       Substitute(rightSide, 'H', h);
       Substitute(leftSide, 'L', l);
       Substitute(rightSide, 'L', l);
-      const std::string result = CompareRuleSides(leftSide.value_or(""), rightSide.value_or(""), *op, kind);
+      const std::string result = CompareRuleSides(leftSide.value_or(""), rightSide.value_or(""), op, kind);
       if (result.empty()) continue;
-      if (kind < kCellRules) failures += result;
-      else if (h && l) failures += "  H=" + std::to_string(*h) + ",L=" + std::to_string(*l) + "  " + result;
-      else if (h) failures += "  H=" + std::to_string(*h) + "  " + result;
-      else if (l) failures += "  L=" + std::to_string(*l) + "  " + result;
-      else failures += " " + result;
+      failures += (kind < kCellRules ? std::string() : PassMark(h, l)) + result;
     }
   }
   return failures;
