@@ -75,8 +75,13 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   }
   if (outcome.status == 0) outcome.status = 9;
   data.Edit();
-  data.FieldByName(StatusFieldName(zb.FieldByName(kNumber)->AsInteger()))->SetAsInteger(outcome.status);
-  data.Post();
+  try {
+    data.FieldByName(StatusFieldName(zb.FieldByName(kNumber)->AsInteger()))->SetAsInteger(outcome.status);
+    data.Post();
+  } catch (...) {
+    data.Cancel();  // the record is not left in edit for the next move or close
+    throw;
+  }
 
   outcome.hardRuleFailed = !hard.empty();
   datawhe().lastCheckClean = hard.empty();

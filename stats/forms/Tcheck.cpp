@@ -22,22 +22,21 @@ Tcheck::Tcheck(TmainData& main, EntryCheck& check, CalcCache& cache, QWidget* pa
 void Tcheck::Timer1Timer() {
   Timer1->stop();
   running = true;
-  // An error of the data table ends the run: the window closes, nothing is shown.
-  struct CloseAfterRun {
-    Tcheck& form;
-    ~CloseAfterRun() {
-      form.ProgressBar1->setValue(0);
-      form.accept();
-    }
-  } closeAfterRun{*this};
+  const auto close = [this] {
+    ProgressBar1->setValue(0);
+    accept();
+  };
   try {
     CheckRun run(main_, check_, cache_);
     run.Run(Hooks());
     report = run.report();
   } catch (...) {
+    // An error of the data table ends the run: the window closes, nothing is shown.
     running = false;
+    close();
     throw;
   }
+  close();
 }
 
 void Tcheck::done(int result) {

@@ -163,6 +163,23 @@ TEST_F(CheckFormsTest, CancelKeepsTheStatusesWritten) {
   EXPECT_FALSE(zb().Filtered());
 }
 
+// A sub-table whose fields the data table lacks ends the run with the data table's
+// error: the window closes, no report, the filters are off.
+TEST_F(CheckFormsTest, DataTableErrorEndsTheRun) {
+  zb().Append();
+  zb().FieldByName(Gbk("编号"))->SetAsInteger(2);
+  zb().FieldByName(Gbk("表名"))->SetAsString(Gbk("乙表"));
+  zb().FieldByName(Gbk("表行数"))->SetAsInteger(1);
+  zb().FieldByName(Gbk("表栏数"))->SetAsInteger(1);
+  zb().Post();
+  CheckAll();
+  EXPECT_FALSE(check->running);
+  EXPECT_FALSE(check->isVisible());
+  EXPECT_FALSE(data().Filtered());
+  EXPECT_FALSE(zb().Filtered());
+  EXPECT_EQ(Status(1), 9);  // 一处 was never reached: unit 0 came first
+}
+
 // 校核 shows its report; the moves and 存退 check quietly, the moves ask after a
 // failure and show the report on 取消.
 TEST_F(CheckFormsTest, EntryFormChecks) {
