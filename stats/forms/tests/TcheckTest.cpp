@@ -173,6 +173,7 @@ TEST_F(CheckFormsTest, DataTableErrorEndsTheRun) {
   zb().FieldByName(Gbk("表栏数"))->SetAsInteger(1);
   zb().Post();
   CheckAll();
+  EXPECT_EQ(dialogs.Questions().size(), 1u);  // the error message
   EXPECT_FALSE(check->running);
   EXPECT_FALSE(check->isVisible());
   EXPECT_FALSE(data().Filtered());
