@@ -4,7 +4,11 @@
 
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tbdyedit.h"
+#include "stats/EntryCheck.h"
+#include "stats/SubTableGrids.h"
 #include "stats/forms/Tcalc_win.h"
+#include "stats/forms/Tcheck.h"
+#include "stats/forms/Terrorinfo.h"
 #include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"
@@ -43,7 +47,14 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       excel_(std::make_unique<Texcel>(main_->Data(), SharedSubTableGrids())),
       lists_(std::make_unique<Tlists>(*dhk_)),
       wh1_(std::make_unique<Twh1>(main_->Data(), *dhk_, *lists_, main_.get())),
-      wh_(std::make_unique<Twh>(main_->Data(), *dhk_, main_.get())) {
+      wh_(std::make_unique<Twh>(main_->Data(), *dhk_, main_.get())),
+      errorinfo_(std::make_unique<Terrorinfo>()),
+      entryCheck_(std::make_unique<EntryCheck>(main_->Data(), calc_->engine(), calc_->cache(), SharedSubTableGrids())),
+      check_(std::make_unique<Tcheck>(main_->Data(), *entryCheck_, calc_->cache())) {
+  datawh_->check = entryCheck_.get();
+  datawh_->errorinfo = errorinfo_.get();
+  main_->checkForm = check_.get();
+  main_->errorinfoForm = errorinfo_.get();
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -74,6 +85,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 }
 
 StatsForms::~StatsForms() {
+  check_.reset();
+  entryCheck_.reset();
+  errorinfo_.reset();
   excel_.reset();
   list5_.reset();
   wh_.reset();

@@ -11,6 +11,9 @@ namespace stats {
 class TQuit;
 class Tbdyedit;
 class Tcalc_win;
+class Tcheck;
+class Terrorinfo;
+class EntryCheck;
 class Tcreadbf;
 class Tdhk;
 class Tlists1;
@@ -43,6 +46,8 @@ class StatsForms {
   Twh1& wh1() { return *wh1_; }
   Twh& wh() { return *wh_; }
   Tlists& lists() { return *lists_; }
+  Tcheck& check() { return *check_; }
+  Terrorinfo& errorinfo() { return *errorinfo_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -64,6 +69,9 @@ class StatsForms {
   std::unique_ptr<Tlists> lists_;
   std::unique_ptr<Twh1> wh1_;
   std::unique_ptr<Twh> wh_;
+  std::unique_ptr<Terrorinfo> errorinfo_;
+  std::unique_ptr<EntryCheck> entryCheck_;
+  std::unique_ptr<Tcheck> check_;
 };
 
 }  // namespace stats

@@ -12,6 +12,7 @@
 #include "stats/DatawhLayout.h"
 #include "stats/DatawhCaption.h"
 #include "stats/ExcelSheetWriter.h"
+#include "stats/EntryCheck.h"
 
 class QLabel;
 class QMenu;
@@ -31,6 +32,7 @@ class ProfGrid;
 class Tbbmemo;
 class Tcxdh;
 class Texcel;
+class Terrorinfo;
 class TmainData;
 struct SubTableGrids;
 
@@ -63,6 +65,10 @@ class Tdatawh : public QDialog {
   Tcxdh* cxdh = nullptr;
   // The workbook export, which saves the queries (set by the forms' owner).
   Texcel* excel = nullptr;
+  // The check of the sub-table and the report window (the program's ones, set by the
+  // forms' owner); without a check the form only saves.
+  EntryCheck* check = nullptr;
+  Terrorinfo* errorinfo = nullptr;
 
   void my_save_or_load(bool save);
   // True: the table grid into the visible grid; false: the visible grid into the table grid.
@@ -109,6 +115,8 @@ class Tdatawh : public QDialog {
   void PlaceButtons();
   void ApplyLayout();
   void SetCaption(CaptionSource source);
+  // The grids saved and checked; a report the check gives goes to the report window.
+  CheckOutcome SaveAndCheck(CheckSender sender);
   // In entry mode: save, check quietly and, after a hard failure, ask; false to stay.
   bool SaveBeforeMove();
   bool QueryMode() const { return mode == 2 || mode == 3; }

@@ -43,6 +43,8 @@ class Tlist5;
 class Texcel;
 class Twh1;
 class Twh;
+class Tcheck;
+class Terrorinfo;
 
 class Tmain : public QWidget {
  public:
@@ -68,13 +70,12 @@ class Tmain : public QWidget {
   Texcel* excelForm = nullptr;
   Twh1* wh1Form = nullptr;
   Twh* whForm = nullptr;
+  Tcheck* checkForm = nullptr;
+  Terrorinfo* errorinfoForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
   bool SelectUnitsAndSubTables(const std::string& caption);
-
-  // The text of the check report (empty until a check ran).
-  std::string checkReport;
 
   // Ends the process after 确定 of the exit confirmation; tests replace it.
   std::function<void(int code)> exitProcess;
@@ -93,6 +94,7 @@ class Tmain : public QWidget {
   QStatusBar* StatusBar1 = nullptr;
 
   // Commands the window carries out itself.
+  void N4Click();          // 校核统计表 (TmainSelection.cpp)
   void Outline1Click();    // 显示校核结果
   void TaskPane1Click();   // 打印校核结果
   void N8Click();          // 封面打印 (TmainSetCommands.cpp)
