@@ -363,15 +363,14 @@ TEST_F(ChangeTest, ProgressCountsTheRowsPassed) {
   }
 }
 
-// A statement that fails at its eighth row: in a transaction of its own, the rows of
+// A statement that fails at its eighth row, by a value that does not convert or by a
+// key that another changed row already took: in a transaction of its own, the rows of
 // the intervals committed before stay and rows affected counts them; in an open
 // transaction only a given interval commits, and rows affected counts every row
 // changed. A callback that stops the run keeps the rows changed so far.
 TEST_F(ChangeTest, FailureOrStopAfterSomeRows) {
-  MakeTable("src", {TypedField("k", edtInteger), TypedField("s", edtString, 10)});
-  const auto rowValue = [](int row) { return row == 8 ? std::string("bad") : std::to_string(100 + row); };
-  const char* const update = "UPDATE t SET k = s";
-  const char* const insert = "INSERT INTO t (k, s) SELECT s, s FROM src";
+  const char* const update = "UPDATE w SET k = s";
+  const char* const insert = "INSERT INTO w (k, s) SELECT s, s FROM src";
   const struct {
     std::string text;
     bool openTransaction;
@@ -397,35 +396,48 @@ TEST_F(ChangeTest, FailureOrStopAfterSomeRows) {
       {update, true, 0, 30, false, 3, 0},
       {insert, false, 0, 30, false, 3, 3},
   };
+  const struct {
+    const char* definition;
+    const char* eighth;  // the value that fails at the eighth row
+  } failures[] = {
+      {"CREATE TABLE w (k INTEGER, s CHAR(10))", "bad"},
+      {"CREATE TABLE w (k INTEGER, s CHAR(10), PRIMARY KEY (k))", "101"},
+  };
   session->SetProgressSteps(10);
-  for (const auto& c : cases) {
-    for (int row = 1; row <= 10; ++row) {
-      Insert("t", {{int64_t{row}, rowValue(row)}});
-      Insert("src", {{int64_t{row}, rowValue(row)}});
+  for (const auto& failure : failures) {
+    for (const auto& c : cases) {
+      const std::string label = c.text + " / " + failure.definition + (c.openTransaction ? " / open" : " / own");
+      Run(failure.definition);
+      Run("CREATE TABLE src (k INTEGER, s CHAR(10))");
+      statement.reset();
+      for (int row = 1; row <= 10; ++row) {
+        const std::string value = row == 8 ? failure.eighth : std::to_string(100 + row);
+        Insert("w", {{int64_t{row}, value}});
+        Insert("src", {{int64_t{row}, value}});
+      }
+      session->RecordBufferCount = c.recordBufferCount != 0 ? c.recordBufferCount : 8192;
+      if (c.openTransaction) Run("START TRANSACTION");
+      statement = std::make_unique<TQueryStatement>(*directory);
+      statement->SetProgressHandler([&](int32_t percent, bool& go) {
+        if (c.stopAtPercent != 0 && percent >= c.stopAtPercent) go = false;
+      });
+      statement->Prepare(c.text);
+      TDataCursor* cursor = nullptr;
+      if (c.fails) {
+        EXPECT_THROW(statement->Execute(cursor), EKORVELEngineError) << label;
+      } else {
+        statement->Execute(cursor);
+      }
+      EXPECT_EQ(statement->MasterQuery->RowsAffected, c.rows) << label;
+      EXPECT_EQ(directory->InTransaction(), c.openTransaction) << label;
+      statement.reset();
+      session->RecordBufferCount = 8192;
+      if (c.openTransaction) Run("ROLLBACK");
+      EXPECT_EQ(Query("SELECT COUNT(*) FROM w WHERE k > 100"), (Lines{std::to_string(c.kept)})) << label;
+      statement.reset();
+      Run("DROP TABLE w");
+      Run("DROP TABLE src");
     }
-    session->RecordBufferCount = c.recordBufferCount != 0 ? c.recordBufferCount : 8192;
-    if (c.openTransaction) Run("START TRANSACTION");
-    statement = std::make_unique<TQueryStatement>(*directory);
-    statement->SetProgressHandler([&](int32_t percent, bool& go) {
-      if (c.stopAtPercent != 0 && percent >= c.stopAtPercent) go = false;
-    });
-    statement->Prepare(c.text);
-    TDataCursor* cursor = nullptr;
-    if (c.fails) {
-      EXPECT_THROW(statement->Execute(cursor), EKORVELEngineError) << c.text;
-    } else {
-      statement->Execute(cursor);
-    }
-    EXPECT_EQ(statement->MasterQuery->RowsAffected, c.rows) << c.text << " open " << c.openTransaction;
-    EXPECT_EQ(directory->InTransaction(), c.openTransaction) << c.text;
-    statement.reset();
-    session->RecordBufferCount = 8192;
-    if (c.openTransaction) Run("ROLLBACK");
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM t WHERE k > 100"), (Lines{std::to_string(c.kept)}))
-        << c.text << " open " << c.openTransaction;
-    statement.reset();
-    EmptyTable("t");
-    EmptyTable("src");
   }
 }
 
