@@ -187,11 +187,22 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void CheckJoinTree() const;
   bool IsJoinTarget(const TSourceTable* table, const TTableJoin* except) const;
 
-  // ---- WHERE placement and join order (TDataQueryWhere.cpp) ----
+  // ---- WHERE placement (TDataQueryWhere.cpp) ----
+  // The WHERE conditions placed for a run, the joins reordered between the passes
+  // when that pays.
+  void PlaceConditions();
   void DistributeWhere(int pass);
   void PlaceTableCondition(int pass, TExpToken* condition, TSourceTable* table);
+  bool IsBelowLeftJoin(const TSourceTable* table) const;
+
+  // ---- Join order (TDataQueryJoinOrder.cpp) ----
   bool JoinReorderPays(TSourceTable*& candidate) const;
   void ReorderJoins(TSourceTable* candidate);
+  // The owner of the inner join that reaches `table`, nullptr for none.
+  TSourceTable* InnerJoinParent(const TSourceTable* table) const;
+  // The first table of the chain of inner joins that reaches `table`.
+  TSourceTable* InnerJoinRoot(const TSourceTable* table) const;
+  bool MayDriveInstead(const TSourceTable* table) const;
 
   // ---- Execution (TDataQueryExecute.cpp) ----
   // Runs the query; `cursor` the result cursor of a SELECT, else nullptr.

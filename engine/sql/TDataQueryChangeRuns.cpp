@@ -8,7 +8,7 @@
 #include "engine/expr/TExpressionEvaluator.h"
 #include "engine/sql/TChangeTransaction.h"
 #include "engine/sql/TDataQuery.h"
-#include "engine/sql/TRowProgress.h"
+#include "engine/sql/TChangeProgress.h"
 #include "engine/storage/TDataCursor.h"
 
 namespace korvel {
@@ -58,13 +58,12 @@ void TDataQuery::ReleaseTargetBlobs(TDataCursor& target) {
 }
 
 void TDataQuery::WalkChangedRows(TDataCursor& target, const std::function<void()>& change) {
-  DistributeWhere(1);
-  DistributeWhere(2);
+  PlaceConditions();
   TChangeTransaction transaction(target, CommitIntervalGiven != 0, CommitInterval, CommitFlush != 0);
   RowsAffected = 0;
   int32_t done = 0;
-  TRowProgress progress(target, ProgressPercentStep(),
-                        [this](int32_t percent, bool& cancel) { ReportProgress(percent, cancel); });
+  TChangeProgress progress(target.GetRecordCount(), ProgressPercentStep(),
+                           [this](int32_t percent, bool& cancel) { ReportProgress(percent, cancel); });
   bool more = FirstRow();
   while (more && !progress.Cancelled()) {
     progress.Turn();

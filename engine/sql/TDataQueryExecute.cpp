@@ -95,10 +95,7 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
         ResultCursor->DropFilter(nullptr);
         FilterHandles[1] = nullptr;
         ResultCursor->EmptyTable();
-        DistributeWhere(1);
-        TSourceTable* candidate = nullptr;
-        if (Sources.size() > 1 && JoinReorderPays(candidate)) ReorderJoins(candidate);
-        DistributeWhere(2);
+        PlaceConditions();
         if (AggregatesOnly) {
           RunAggregateSelect();
         } else {

@@ -11,7 +11,7 @@
 #include "engine/sql/TChangeTransaction.h"
 #include "engine/sql/TDataQuery.h"
 #include "engine/sql/TQueryStatement.h"
-#include "engine/sql/TRowProgress.h"
+#include "engine/sql/TChangeProgress.h"
 #include "engine/storage/TDataCursor.h"
 
 namespace korvel {
@@ -115,8 +115,8 @@ void TDataQuery::RunInsertSelect() {
   RowsAffected = 0;
   int32_t done = 0;
   selected.SetToBegin();
-  TRowProgress progress(selected, ProgressPercentStep(),
-                        [this](int32_t percent, bool& cancel) { ReportProgress(percent, cancel); });
+  TChangeProgress progress(selected.GetRecordCount(), ProgressPercentStep(),
+                           [this](int32_t percent, bool& cancel) { ReportProgress(percent, cancel); });
   const ColumnReader columns = InsertSourceColumns(row);
   uint8_t* record = DrivingSource->RecordBuffer.data();
   while (!progress.Cancelled() && selected.GetNextRecord(row) == 0) {

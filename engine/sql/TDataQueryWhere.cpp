@@ -1,8 +1,6 @@
 // TDataQuery: placing what is left of the WHERE tree at each run, as filters on the
 // source cursors (which the index optimiser can answer) or as the deferred condition
-// tested on every joined row, and making a smaller inner-joined table drive.
-
-#include <algorithm>
+// tested on every joined row.
 
 #include "engine/expr/EvaluateExpression.h"
 #include "engine/expr/ExpressionPredicates.h"
@@ -40,21 +38,8 @@ const TTableJoin* TypedJoinTo(const TDataQuery& query, const TSourceTable* table
   return nullptr;
 }
 
-// A table inside the optional part of a LEFT join: its target, or a table joined
-// below it. A condition on it that a filter tested would empty the optional part
-// and keep the outer row; it must be tested on the joined rows instead.
-bool IsBelowLeftJoin(const TDataQuery& query, const TSourceTable* table) {
-  for (size_t depth = 0; depth <= query.Sources.size(); ++depth) {
-    const TTableJoin* join = TypedJoinTo(query, table);
-    if (join == nullptr) return false;
-    if (join->JoinType == tjLeftOuter) return true;
-    table = join->SourceTable;
-  }
-  return false;
-}
-
 bool IsTargetOf(const TDataQuery& query, const TSourceTable* table, bool leftOnly) {
-  if (leftOnly) return IsBelowLeftJoin(query, table);
+  if (leftOnly) return query.IsBelowLeftJoin(table);
   return TypedJoinTo(query, table) != nullptr;
 }
 
@@ -115,6 +100,28 @@ class TWherePlacer {
 
 }  // namespace
 
+// A table inside the optional part of a LEFT join: its target, or a table joined
+// below it. A condition on it that a filter tested would empty the optional part
+// and keep the outer row; it must be tested on the joined rows instead.
+bool TDataQuery::IsBelowLeftJoin(const TSourceTable* table) const {
+  for (size_t depth = 0; depth <= Sources.size(); ++depth) {
+    const TTableJoin* join = TypedJoinTo(*this, table);
+    if (join == nullptr) return false;
+    if (join->JoinType == tjLeftOuter) return true;
+    table = join->SourceTable;
+  }
+  return false;
+}
+
+// The conditions that indexes can serve become filters first, so that the record
+// counts that decide the join order reflect them; the rest follow under that order.
+void TDataQuery::PlaceConditions() {
+  DistributeWhere(1);
+  TSourceTable* candidate = nullptr;
+  if (Sources.size() > 1 && JoinReorderPays(candidate)) ReorderJoins(candidate);
+  DistributeWhere(2);
+}
+
 void TDataQuery::DistributeWhere(int pass) {
   if (WhereCondition == nullptr) return;
   TWherePlacer placer(*this, pass);
@@ -158,80 +165,6 @@ void TDataQuery::PlaceTableCondition(int pass, TExpToken* condition, TSourceTabl
   } else {
     addFilter();
   }
-}
-
-// ---- Join reordering ----
-
-namespace {
-
-TTableJoin* InnerJoinTo(const TDataQuery& query, const TSourceTable* table) {
-  for (const auto& source : query.Sources) {
-    for (const auto& join : source->Joins) {
-      if (join->JoinType == tjInner && join->JoinedTable == table) return join.get();
-    }
-  }
-  return nullptr;
-}
-
-[[noreturn]] void RaiseOptimizationError() { RaiseSqlError("Internal join optimization error"); }
-
-void MakeDrivingTable(TDataQuery& query, TSourceTable* table, int depth) {
-  if (depth > static_cast<int>(query.Sources.size())) RaiseOptimizationError();
-  TTableJoin* leading = InnerJoinTo(query, table);
-  if (leading == nullptr) return;
-  TSourceTable* parent = leading->SourceTable;
-  MakeDrivingTable(query, parent, depth + 1);
-  const size_t parentJoins = parent->Joins.size();
-  auto found = std::find_if(parent->Joins.begin(), parent->Joins.end(),
-                            [&](const auto& join) { return join.get() == leading; });
-  if (found == parent->Joins.end()) RaiseOptimizationError();
-  std::unique_ptr<TTableJoin> join = std::move(*found);
-  parent->Joins.erase(found);
-  join->SourceTable = table;
-  join->JoinedTable = parent;
-  join->ReverseCondition();
-  table->Joins.push_back(std::move(join));
-  auto& sources = query.Sources;
-  const auto position = [&](const TSourceTable* t) {
-    return std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.get() == t; });
-  };
-  auto tableAt = position(table);
-  auto parentAt = position(parent);
-  if (tableAt == sources.end() || parentAt == sources.end()) RaiseOptimizationError();
-  if (parentJoins > 1) {
-    std::unique_ptr<TSourceTable> moved = std::move(*tableAt);
-    sources.erase(tableAt);
-    sources.insert(position(parent), std::move(moved));
-  } else {
-    std::iter_swap(tableAt, parentAt);
-  }
-}
-
-}  // namespace
-
-bool TDataQuery::JoinReorderPays(TSourceTable*& candidate) const {
-  candidate = nullptr;
-  if (NoJoinOptimize || DrivingSource == nullptr) return false;
-  int32_t fewest = 0;
-  for (const auto& source : Sources) {
-    if (IsTargetOf(*this, source.get(), true)) continue;
-    for (const auto& join : source->Joins) {
-      if (join->JoinType != tjInner) continue;
-      const int32_t count = join->JoinedTable->Cursor->GetRecordCount();
-      if (candidate == nullptr || count < fewest) {
-        candidate = join->JoinedTable;
-        fewest = count;
-      }
-    }
-  }
-  return candidate != nullptr && fewest < DrivingSource->Cursor->GetRecordCount();
-}
-
-void TDataQuery::ReorderJoins(TSourceTable* candidate) {
-  MakeDrivingTable(*this, candidate, 0);
-  uint16_t level = 1;
-  for (auto& table : Sources) table->JoinLevel = level++;
-  DrivingSource = Sources.front().get();
 }
 
 }  // namespace korvel
