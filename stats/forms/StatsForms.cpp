@@ -1,16 +1,20 @@
 #include "stats/forms/StatsForms.h"
 
 #include "stats/forms/TQuit.h"
+#include "stats/forms/Tbackup_restore.h"
 #include "stats/forms/Tbdyedit.h"
 #include "stats/forms/Tcalc_win.h"
+#include "stats/forms/Tclear.h"
 #include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tlist.h"
 #include "stats/forms/Tlists1.h"
+#include "stats/forms/Tlists2.h"
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Tsetup.h"
+#include "stats/forms/Ttbdatadele.h"
 #include "stats/forms/Ttbqh.h"
 #include "stats/forms/Ttbwh.h"
 #include "stats/forms/Tzbwh.h"
@@ -26,12 +30,16 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       tbqh_(std::make_unique<Ttbqh>(main_->Data())),
       tbwh_(std::make_unique<Ttbwh>(main_->Data(), tbqh_->catalogue)),
       zbwh_(std::make_unique<Tzbwh>(main_->Data())),
+      lists2_(std::make_unique<Tlists2>(main_->Data().exeDir())),
       dhk_(std::make_unique<Tdhk>()),
       lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)),
       list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
       cxdh_(std::make_unique<Tcxdh>()),
       datawh_(std::make_unique<Tdatawh>(main_->Data())),
-      calc_(std::make_unique<Tcalc_win>(main_->Data())) {
+      calc_(std::make_unique<Tcalc_win>(main_->Data())),
+      backup_(std::make_unique<Tbackup_restore>(main_->Data())),
+      clear_(std::make_unique<Tclear>(main_->Data())),
+      tbdatadele_(std::make_unique<Ttbdatadele>(main_->Data(), *dhk_)) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -43,6 +51,10 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->lists1Form = lists1_.get();
   main_->listForm = list_.get();
   main_->calcForm = calc_.get();
+  main_->lists2Form = lists2_.get();
+  main_->backupForm = backup_.get();
+  main_->clearForm = clear_.get();
+  main_->tbdatadeleForm = tbdatadele_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -54,15 +66,21 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
     calc_->cache().CloseLookupTablesNow();
     creadbf_->exec();
   };
+  // A restore replaces the sets' tables as well.
+  backup_->closeLookupTables = [this] { calc_->cache().CloseLookupTablesNow(); };
 }
 
 StatsForms::~StatsForms() {
+  tbdatadele_.reset();
+  clear_.reset();
+  backup_.reset();
   calc_.reset();
   datawh_.reset();
   cxdh_.reset();
   list_.reset();
   lists1_.reset();
   dhk_.reset();
+  lists2_.reset();
   zbwh_.reset();
   tbwh_.reset();
   tbqh_.reset();

@@ -10,15 +10,19 @@ namespace stats {
 
 class TQuit;
 class Tbdyedit;
+class Tbackup_restore;
 class Tcalc_win;
+class Tclear;
 class Tcreadbf;
 class Tdhk;
 class Tlists1;
+class Tlists2;
 class Tlist;
 class Tcxdh;
 class Tdatawh;
 class Tmain;
 class Tsetup;
+class Ttbdatadele;
 class Ttbqh;
 class Ttbwh;
 class Tzbwh;
@@ -35,6 +39,10 @@ class StatsForms {
   Tcreadbf& creadbf() { return *creadbf_; }
   Tzbwh& zbwh() { return *zbwh_; }
   Tcalc_win& calc() { return *calc_; }
+  Tlists2& lists2() { return *lists2_; }
+  Tbackup_restore& backup() { return *backup_; }
+  Tclear& clear() { return *clear_; }
+  Ttbdatadele& tbdatadele() { return *tbdatadele_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -45,12 +53,16 @@ class StatsForms {
   std::unique_ptr<Ttbqh> tbqh_;
   std::unique_ptr<Ttbwh> tbwh_;
   std::unique_ptr<Tzbwh> zbwh_;
+  std::unique_ptr<Tlists2> lists2_;
   std::unique_ptr<Tdhk> dhk_;
   std::unique_ptr<Tlists1> lists1_;
   std::unique_ptr<Tlist> list_;
   std::unique_ptr<Tcxdh> cxdh_;
   std::unique_ptr<Tdatawh> datawh_;
   std::unique_ptr<Tcalc_win> calc_;
+  std::unique_ptr<Tbackup_restore> backup_;
+  std::unique_ptr<Tclear> clear_;
+  std::unique_ptr<Ttbdatadele> tbdatadele_;
 };
 
 }  // namespace stats

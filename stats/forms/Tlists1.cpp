@@ -1,93 +1,20 @@
 #include "stats/forms/Tlists1.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
-#include "platform/qt/QtText.h"
 #include "stats/CoverUnits.h"
-#include "stats/forms/Tdhk.h"
 
 namespace stats {
-namespace {
 
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-}  // namespace
-
-Tlists1::Tlists1(TmainData& main, Tdhk& dhk, QWidget* parent) : QDialog(parent), main_(main), dhk_(dhk) {
+Tlists1::Tlists1(TmainData& main, Tdhk& dhk, QWidget* parent)
+    : TickListForm(dhk, "封面打印", "请选择要打印的单位名", parent), main_(main) {
   setObjectName("Tlists1");
-  setWindowTitle(Text("封面打印"));
-  Label1 = new QLabel(Text("请选择要打印的单位名"), this);
-  CheckListBox1 = new QListWidget(this);
-  CheckListBox1->setObjectName("CheckListBox1");
-  // The list's horizontal scroll extent follows its widest item by itself.
-  CheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  Button1 = new QPushButton(Text("&Y.确定"), this);
-  Button1->setDefault(true);
-  Button2 = new QPushButton(Text("&A.全选"), this);
-  Button3 = new QPushButton(Text("&S.检索"), this);
-  Button4 = new QPushButton(Text("&N.取消"), this);
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-  connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {Button1, Button2, Button3, Button4}) buttons->addWidget(button);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label1);
-  layout->addWidget(CheckListBox1);
-  layout->addLayout(buttons);
-  resize(420, 460);
 }
 
-void Tlists1::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  Button2->setText(Text("&A.全选"));
-  try {
-    all_ = CoverUnitItems(main_);
-  } catch (...) {
-    all_.clear();
-    platform::HandleApplicationException(std::current_exception());
-  }
-  ShowItems(all_);
-  CheckListBox1->setFocus();
-}
-
-void Tlists1::ShowItems(const std::vector<std::string>& items) {
-  shown_ = items;
-  CheckListBox1->clear();
-  for (const std::string& text : items) {
-    auto* item = new QListWidgetItem(platform::ToQString(text), CheckListBox1);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-  }
-}
-
-void Tlists1::Button2Click() {
-  const bool checkAll = Button2->text() == Text("&A.全选");
-  for (int i = 0; i < CheckListBox1->count(); ++i)
-    CheckListBox1->item(i)->setCheckState(checkAll ? Qt::Checked : Qt::Unchecked);
-  Button2->setText(checkAll ? Text("&A.撤选") : Text("&A.全选"));
-}
-
-void Tlists1::Button3Click() {
-  dhk_.Label1->setText(Text("请要输入要检索的关键字:"));
-  if (dhk_.exec() != QDialog::Accepted) return;
-  ShowItems(FilterCoverUnitItems(all_, platform::ToGbk(dhk_.Edit1->text())));
-}
+std::vector<std::string> Tlists1::LoadItems() { return CoverUnitItems(main_); }
 
 void Tlists1::Button1Click() {
-  std::vector<std::string> chosen;
-  for (int i = 0; i < CheckListBox1->count(); ++i)
-    if (CheckListBox1->item(i)->checkState() == Qt::Checked) chosen.push_back(shown_[static_cast<size_t>(i)]);
   try {
-    if (!ChooseCoverUnits(main_, chosen)) return;
+    if (!ChooseCoverUnits(main_, CheckedItems())) return;
   } catch (...) {
     platform::HandleApplicationException(std::current_exception());
     return;

@@ -39,6 +39,10 @@ class Tlist;
 class Tdatawh;
 class Tcxdh;
 class Tcalc_win;
+class Tlists2;
+class Tbackup_restore;
+class Ttbdatadele;
+class Tclear;
 
 class Tmain : public QWidget {
  public:
@@ -60,6 +64,10 @@ class Tmain : public QWidget {
   Tdatawh* datawhForm = nullptr;
   Tcxdh* cxdhForm = nullptr;
   Tcalc_win* calcForm = nullptr;
+  Tlists2* lists2Form = nullptr;
+  Tbackup_restore* backupForm = nullptr;
+  Ttbdatadele* tbdatadeleForm = nullptr;
+  Tclear* clearForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -97,6 +105,11 @@ class Tmain : public QWidget {
   void EditCutItemClick();   // 按行查询
   void Copy2Click();         // 按列查询
   void TrackChanges1Click();  // 计算生成 (TmainSelection.cpp)
+  void N22Click();         // 系统数据备份 (TmainBackupCommands.cpp)
+  void N23Click();         // 系统数据恢复
+  void N24Click();         // 备份数据删除
+  void N36Click();         // 子表数据清除
+  void N37Click();         // 套表数据清除
   void UpdateClock();      // the date and time panels
 
  protected:
