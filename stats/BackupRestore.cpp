@@ -168,7 +168,7 @@ void RecoverBackupRestore(const std::string& exeDir) {
     const std::string aside = asideRoot + "\\" + entry.name;
     const std::string target = exeDir + "backup\\" + entry.name;
     if (EntryExists(target)) platform::RemoveFolderTree(aside);
-    else platform::WinMoveFile(aside, target);
+    else if (platform::ForceFolders(exeDir + "backup")) platform::WinMoveFile(aside, target);
   }
   RemoveIfEmpty(asideRoot);
   platform::RemoveFolderTree(exeDir + kBuilds);
