@@ -22,6 +22,7 @@
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
+#include "stats/tests/HoldingChild.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -199,47 +200,13 @@ TEST_F(BackupRestoreTest, FoldersThatAreNoBackupAreRefusedAndFailuresKeepThePrev
   ExpectNoWorkFolders();
 }
 
-// A child process that holds a live file as the engine does (a shared lock) until told.
-class HoldingChild {
- public:
-  explicit HoldingChild(const std::string& linuxPath) {
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(release_) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(release_[1]);
-      const int fd = ::open(linuxPath.c_str(), O_RDWR);
-      if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(2);
-      char c = 'h';
-      if (::write(ready[1], &c, 1) != 1) ::_exit(3);
-      (void)::read(release_[0], &c, 1);
-      ::_exit(0);
-    }
-    char c;
-    held_ = ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
-    ::close(ready[1]);
-  }
-  ~HoldingChild() {
-    ::close(release_[1]);
-    ::close(release_[0]);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  bool Held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_[2];
-  bool held_ = false;
-};
-
 TEST_F(BackupRestoreTest, ALiveFileAnotherProgramHoldsStopsTheRestoreWithNothingChanged) {
   BackupRestore job(ExeDir());
   ASSERT_EQ(job.Backup("b"), BackupRestore::Result::Done);
   FillLayout({"1", "2"});
   const Files changed = Layout();
   {
-    HoldingChild child(folder.Linux("data/2/zb.dat"));
+    fixtures::HoldingChild child(folder.Linux("data/2/zb.dat"));
     ASSERT_TRUE(child.Held());
     EXPECT_EQ(job.Restore("b"), BackupRestore::Result::Failed);
     EXPECT_EQ(Differences(Layout(), changed), "");

@@ -16,6 +16,7 @@
 #include "engine/sql/TKORVELTable.h"
 #include "platform/Gbk.h"
 #include "platform/WholeFile.h"
+#include "platform/WinPath.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "stats/BackupRestore.h"
@@ -26,6 +27,7 @@
 #include "stats/forms/Ttbdatadele.h"
 #include "stats/forms/tests/MainWindowFixture.h"
 #include "stats/tests/CatalogueRows.h"
+#include "stats/tests/HoldingChild.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -114,9 +116,25 @@ TEST_F(BackupFormsTest, ARestoreTakesOneTickedBackupAndItsNameCannotBeChanged) {
     });
     list->Button1->click();
   });
+  {
+    // Another program holds a live table: the restore fails and changes nothing.
+    fixtures::HoldingChild child(platform::WinPathToLinux(ExeDir() + "public\\alldw.dat"));
+    ASSERT_TRUE(child.Held());
+    window.Action("N23")->trigger();
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].text, Gbk("系统数据恢复失败!"));
+    EXPECT_EQ(install.ReadText("public/data.dat"), "changed");
+    EXPECT_FALSE(Exists("restore.tmp"));
+  }
+  WhenFormShown<Tlists2>([&](Tlists2* list) {
+    EXPECT_TRUE(Items(list->CheckListBox1, true).empty());  // the ticks of the last show are gone
+    list->CheckListBox1->item(1)->setCheckState(Qt::Checked);
+    WhenFormShown<Tbackup_restore>([](Tbackup_restore* form) { form->Button1->click(); });
+    list->Button1->click();
+  });
   window.Action("N23")->trigger();
-  ASSERT_EQ(dialogs.Messages().size(), 1u);
-  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("系统数据恢复成功!"));
+  ASSERT_EQ(dialogs.Messages().size(), 2u);
+  EXPECT_EQ(dialogs.Messages()[1].text, Gbk("系统数据恢复成功!"));
   EXPECT_EQ(install.ReadText("public/data.dat"), install.ReadText("backup/b/public/data.dat"));
   EXPECT_TRUE(window.Data().data.Active());  // the set's tables open again
 }
