@@ -15,6 +15,7 @@
 
 #include "engine/sql/TKORVELTable.h"
 #include "platform/Gbk.h"
+#include "platform/dataset/TField.h"
 #include "platform/WholeFile.h"
 #include "platform/WinPath.h"
 #include "platform/qt/QtText.h"
@@ -96,6 +97,11 @@ TEST_F(BackupFormsTest, ARestoreTakesOneTickedBackupAndItsNameCannotBeChanged) {
   install.WriteText("backup/note", "a plain file");
   window.Data().star_bb();
   install.WriteText("public/data.dat", "changed");
+  // A unit added after the backup: the restore takes it away again.
+  korvel::TKORVELTable& data = window.Data().data;
+  data.Append();
+  data.FieldByName(Gbk("编号"))->SetAsInteger(42);
+  data.Post();
 
   WhenFormShown<Tlists2>([&](Tlists2* list) {
     EXPECT_EQ(Text(list->windowTitle()), Gbk("系统数据恢复"));
@@ -136,7 +142,8 @@ TEST_F(BackupFormsTest, ARestoreTakesOneTickedBackupAndItsNameCannotBeChanged) {
   ASSERT_EQ(dialogs.Messages().size(), 2u);
   EXPECT_EQ(dialogs.Messages()[1].text, Gbk("系统数据恢复成功!"));
   EXPECT_EQ(install.ReadText("public/data.dat"), install.ReadText("backup/b/public/data.dat"));
-  EXPECT_TRUE(window.Data().data.Active());  // the set's tables open again
+  ASSERT_TRUE(data.Active());  // the set's tables open again, with the backup's rows
+  EXPECT_TRUE(data.IsEmpty());
 }
 
 TEST_F(BackupFormsTest, ADeletionTakesEveryTickedBackupAndLeavesPlainFiles) {
