@@ -25,8 +25,9 @@ void Tell(const std::function<void()>& step) {
 
 void RemoveIfEmpty(const std::string& winFolder) { ::rmdir(platform::WinPathToLinux(winFolder).c_str()); }
 
-// The staged copies of a restore renamed over the live files. The commit mark goes
-// only once every copy is in place, so a start after a kill finishes the rest.
+// The staged copies of a restore renamed over the live files. The commit mark is
+// deleted only once every copy is in place, so a start after a kill finishes the rest;
+// a failed rename keeps the mark for the next start to try again.
 bool CommitStagedRestore(const std::string& exeDir, const std::function<void()>& step) {
   for (const LayoutFile& file : LayoutFiles(exeDir + kStaging, exeDir)) {
     if (!IsPlainFile(file.from)) continue;  // renamed before a kill

@@ -25,7 +25,8 @@ class Tbackup_restore : public ConfirmedWorkForm {
   Mode mode = Mode::Backup;
   std::string restoreFolder;  // restore mode: the backup chosen in Tlists2
 
-  QLineEdit* Edit1 = nullptr;  // the folder name; Label1 prompts for it, Label2 names the file being copied
+  // The folder name; Label1 prompts for it, Label2 names the file being copied.
+  QLineEdit* Edit1 = nullptr;
 
   // Closes the formula engine's lookup tables before a restore replaces their files.
   std::function<void()> closeLookupTables;
