@@ -5,7 +5,6 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
 #include "stats/CoverText.h"
-#include "stats/GbkFind.h"
 #include "stats/TmainData.h"
 
 namespace stats {
@@ -37,13 +36,6 @@ std::vector<std::string> CoverUnitItems(TmainData& main) {
     data.Post();
   }
   return items;
-}
-
-std::vector<std::string> FilterCoverUnitItems(const std::vector<std::string>& items, const std::string& keyword) {
-  std::vector<std::string> kept;
-  for (const std::string& item : items)
-    if (GbkContains(item, keyword)) kept.push_back(item);
-  return kept;
 }
 
 bool ChooseCoverUnits(TmainData& main, const std::vector<std::string>& chosenItems) {

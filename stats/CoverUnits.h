@@ -13,8 +13,6 @@ class TmainData;
 
 // "编号.单位" items of every unit of `data`, each row's 选择标志 reset on the way.
 std::vector<std::string> CoverUnitItems(TmainData& main);
-// The items that contain `keyword` (all of them for an empty one).
-std::vector<std::string> FilterCoverUnitItems(const std::vector<std::string>& items, const std::string& keyword);
 // Marks the rows of the chosen items and filters `data` on them. False (nothing
 // changed) when no item is chosen.
 bool ChooseCoverUnits(TmainData& main, const std::vector<std::string>& chosenItems);

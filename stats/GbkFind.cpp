@@ -12,4 +12,11 @@ size_t GbkFind(std::string_view text, std::string_view what, size_t from) {
   return std::string_view::npos;
 }
 
+std::vector<std::string> ItemsContaining(const std::vector<std::string>& items, std::string_view keyword) {
+  std::vector<std::string> kept;
+  for (const std::string& item : items)
+    if (GbkContains(item, keyword)) kept.push_back(item);
+  return kept;
+}
+
 }  // namespace stats

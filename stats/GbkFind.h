@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace stats {
 
@@ -13,5 +14,8 @@ size_t GbkFind(std::string_view text, std::string_view what, size_t from = 0);
 inline bool GbkContains(std::string_view text, std::string_view what) {
   return GbkFind(text, what) != std::string_view::npos;
 }
+// The items that contain `keyword`, in their order (all of them for an empty one): the
+// keyword searches of the tick lists.
+std::vector<std::string> ItemsContaining(const std::vector<std::string>& items, std::string_view keyword);
 
 }  // namespace stats

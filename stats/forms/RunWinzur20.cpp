@@ -10,6 +10,7 @@
 #include "platform/Gbk.h"
 #include "platform/InstanceLock.h"
 #include "platform/WinPath.h"
+#include "stats/BackupRestore.h"
 #include "stats/forms/StatsForms.h"
 #include "stats/forms/Tlogin.h"
 #include "stats/forms/Tmain.h"
@@ -26,6 +27,9 @@ int RunWinzur20() {
     return 0;
   }
   const std::string exeDir = platform::ExtractFilePath(platform::LinuxPathToWin(executable));
+  // A restore or backup the last run was stopped in is finished or undone before
+  // anything reads the files it replaces (the user table, the settings).
+  RecoverBackupRestore(exeDir);
 
   auto login = std::make_unique<Tlogin>(exeDir);
   login->showFullScreen();

@@ -3,12 +3,14 @@
 #include "stats/SubTableGrids.h"
 
 #include "stats/forms/TQuit.h"
+#include "stats/forms/Tbackup_restore.h"
 #include "stats/forms/Tbdyedit.h"
 #include "stats/EntryCheck.h"
 #include "stats/SubTableGrids.h"
 #include "stats/forms/Tcalc_win.h"
 #include "stats/forms/Tcheck.h"
 #include "stats/forms/Terrorinfo.h"
+#include "stats/forms/Tclear.h"
 #include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"
@@ -18,8 +20,10 @@
 #include "stats/forms/Tlist.h"
 #include "stats/forms/Tlists.h"
 #include "stats/forms/Tlists1.h"
+#include "stats/forms/Tlists2.h"
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Tsetup.h"
+#include "stats/forms/Ttbdatadele.h"
 #include "stats/forms/Ttbqh.h"
 #include "stats/forms/Ttbwh.h"
 #include "stats/forms/Twh.h"
@@ -37,6 +41,7 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       tbqh_(std::make_unique<Ttbqh>(main_->Data())),
       tbwh_(std::make_unique<Ttbwh>(main_->Data(), tbqh_->catalogue)),
       zbwh_(std::make_unique<Tzbwh>(main_->Data())),
+      lists2_(std::make_unique<Tlists2>(main_->Data().exeDir())),
       dhk_(std::make_unique<Tdhk>()),
       lists1_(std::make_unique<Tlists1>(main_->Data(), *dhk_)),
       list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
@@ -50,11 +55,10 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       wh_(std::make_unique<Twh>(main_->Data(), *dhk_, main_.get())),
       errorinfo_(std::make_unique<Terrorinfo>()),
       entryCheck_(std::make_unique<EntryCheck>(main_->Data(), calc_->engine(), calc_->cache(), SharedSubTableGrids())),
-      check_(std::make_unique<Tcheck>(main_->Data(), *entryCheck_, calc_->cache())) {
-  datawh_->check = entryCheck_.get();
-  datawh_->errorinfo = errorinfo_.get();
-  main_->checkForm = check_.get();
-  main_->errorinfoForm = errorinfo_.get();
+      check_(std::make_unique<Tcheck>(main_->Data(), *entryCheck_, calc_->cache())),
+      backup_(std::make_unique<Tbackup_restore>(main_->Data())),
+      clear_(std::make_unique<Tclear>(main_->Data())),
+      tbdatadele_(std::make_unique<Ttbdatadele>(main_->Data(), *dhk_)) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -71,6 +75,14 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   datawh_->excel = excel_.get();
   main_->wh1Form = wh1_.get();
   main_->whForm = wh_.get();
+  main_->lists2Form = lists2_.get();
+  main_->backupForm = backup_.get();
+  main_->clearForm = clear_.get();
+  main_->tbdatadeleForm = tbdatadele_.get();
+  datawh_->check = entryCheck_.get();
+  datawh_->errorinfo = errorinfo_.get();
+  main_->checkForm = check_.get();
+  main_->errorinfoForm = errorinfo_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -82,9 +94,14 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
     calc_->cache().CloseLookupTablesNow();
     creadbf_->exec();
   };
+  // A restore replaces the sets' tables as well.
+  backup_->closeLookupTables = [this] { calc_->cache().CloseLookupTablesNow(); };
 }
 
 StatsForms::~StatsForms() {
+  tbdatadele_.reset();
+  clear_.reset();
+  backup_.reset();
   check_.reset();
   entryCheck_.reset();
   errorinfo_.reset();
@@ -99,6 +116,7 @@ StatsForms::~StatsForms() {
   list_.reset();
   lists1_.reset();
   dhk_.reset();
+  lists2_.reset();
   zbwh_.reset();
   tbwh_.reset();
   tbqh_.reset();

@@ -10,13 +10,16 @@ namespace stats {
 
 class TQuit;
 class Tbdyedit;
+class Tbackup_restore;
 class Tcalc_win;
 class Tcheck;
 class Terrorinfo;
 class EntryCheck;
+class Tclear;
 class Tcreadbf;
 class Tdhk;
 class Tlists1;
+class Tlists2;
 class Tlist;
 class Tcxdh;
 class Tdatawh;
@@ -24,6 +27,7 @@ class Texcel;
 class Tlist5;
 class Tmain;
 class Tsetup;
+class Ttbdatadele;
 class Ttbqh;
 class Ttbwh;
 class Tlists;
@@ -48,6 +52,10 @@ class StatsForms {
   Tlists& lists() { return *lists_; }
   Tcheck& check() { return *check_; }
   Terrorinfo& errorinfo() { return *errorinfo_; }
+  Tlists2& lists2() { return *lists2_; }
+  Tbackup_restore& backup() { return *backup_; }
+  Tclear& clear() { return *clear_; }
+  Ttbdatadele& tbdatadele() { return *tbdatadele_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -58,6 +66,7 @@ class StatsForms {
   std::unique_ptr<Ttbqh> tbqh_;
   std::unique_ptr<Ttbwh> tbwh_;
   std::unique_ptr<Tzbwh> zbwh_;
+  std::unique_ptr<Tlists2> lists2_;
   std::unique_ptr<Tdhk> dhk_;
   std::unique_ptr<Tlists1> lists1_;
   std::unique_ptr<Tlist> list_;
@@ -72,6 +81,9 @@ class StatsForms {
   std::unique_ptr<Terrorinfo> errorinfo_;
   std::unique_ptr<EntryCheck> entryCheck_;
   std::unique_ptr<Tcheck> check_;
+  std::unique_ptr<Tbackup_restore> backup_;
+  std::unique_ptr<Tclear> clear_;
+  std::unique_ptr<Ttbdatadele> tbdatadele_;
 };
 
 }  // namespace stats

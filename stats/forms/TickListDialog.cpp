@@ -7,9 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ApplicationException.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
-#include "stats/CoverUnits.h"
+#include "stats/GbkFind.h"
 #include "stats/forms/ButtonRow.h"
 #include "stats/forms/Tdhk.h"
 
@@ -71,7 +72,12 @@ std::vector<std::string> TickListDialog::TickedItems() const {
 void TickListDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Button2->setText(Text("&A.全选"));
-  allItems = ItemsOnShow();
+  try {
+    allItems = ItemsOnShow();
+  } catch (...) {
+    allItems.clear();
+    platform::HandleApplicationException(std::current_exception());
+  }
   ShowItems(allItems);
   CheckListBox1->setFocus();
 }
@@ -101,7 +107,7 @@ void TickListDialog::Button2Click() {
 void TickListDialog::Button3Click() {
   dhk_.Label1->setText(Text("请要输入要检索的关键字:"));
   if (dhk_.exec() != QDialog::Accepted) return;
-  ShowItems(FilterCoverUnitItems(allItems, platform::ToGbk(dhk_.Edit1->text())));
+  ShowItems(ItemsContaining(allItems, platform::ToGbk(dhk_.Edit1->text())));
 }
 
 }  // namespace stats

@@ -43,7 +43,8 @@ class TickListDialog : public QDialog {
   void Button3Click();
 
  protected:
-  // The items the list starts with when shown; the search looks among them.
+  // The items the list starts with when shown; the search looks among them. An error
+  // is reported and leaves the list empty.
   virtual std::vector<std::string> ItemsOnShow() = 0;
   void showEvent(QShowEvent* event) override;
   void done(int result) override;

@@ -11,6 +11,7 @@
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "stats/CoverUnits.h"
+#include "stats/GbkFind.h"
 #include "stats/forms/Tdhk.h"
 
 namespace stats {
@@ -48,7 +49,7 @@ void Tlist5::button2Click() {
   ReadTicks();
   try {
     lists.units.clear();
-    for (const std::string& item : FilterCoverUnitItems(CoverUnitItems(main_), platform::ToGbk(search_.Edit1->text())))
+    for (const std::string& item : ItemsContaining(CoverUnitItems(main_), platform::ToGbk(search_.Edit1->text())))
       lists.units.push_back({item, false});
   } catch (...) {
     platform::HandleApplicationException(std::current_exception());

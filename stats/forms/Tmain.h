@@ -45,6 +45,10 @@ class Twh1;
 class Twh;
 class Tcheck;
 class Terrorinfo;
+class Tlists2;
+class Tbackup_restore;
+class Ttbdatadele;
+class Tclear;
 
 class Tmain : public QWidget {
  public:
@@ -72,6 +76,10 @@ class Tmain : public QWidget {
   Twh* whForm = nullptr;
   Tcheck* checkForm = nullptr;
   Terrorinfo* errorinfoForm = nullptr;
+  Tlists2* lists2Form = nullptr;
+  Tbackup_restore* backupForm = nullptr;
+  Ttbdatadele* tbdatadeleForm = nullptr;
+  Tclear* clearForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -110,6 +118,11 @@ class Tmain : public QWidget {
   void Excel1Click();       // 报表存为Excel (TmainExcel.cpp)
   void N30Click();         // 套表填报单位维护 (TmainUnits.cpp)
   void N32Click();         // 系统公用单位维护
+  void N22Click();         // 系统数据备份 (TmainBackupCommands.cpp)
+  void N23Click();         // 系统数据恢复
+  void N24Click();         // 备份数据删除
+  void N36Click();         // 子表数据清除
+  void N37Click();         // 套表数据清除
   void UpdateClock();      // the date and time panels
 
  protected:

@@ -68,6 +68,23 @@ TEST_F(ProgramProcessTest, AKilledInstanceBlocksNothing) {
   EXPECT_TRUE(again->Running());
 }
 
+// A restore stopped after its commit mark is finished, and a backup a swap had moved
+// aside is put back, before the login reads the user table.
+TEST_F(ProgramProcessTest, TheStartFinishesAStoppedRestoreAndPutsBackAPreviousBackup) {
+  namespace fs = std::filesystem;
+  fs::create_directories(install.Linux("restore.tmp/public"));
+  install.WriteText("restore.tmp/public/data.dat", "restored settings");
+  install.WriteText("restore.tmp/restore.mark", "");
+  fs::create_directories(install.Linux("backup.old/b/public"));
+  install.WriteText("backup.old/b/public/data.dat", "previous backup");
+  fs::create_directories(install.Linux("backup.tmp/b/public"));
+  install.WriteText("backup.tmp/b/public/tb.dat", "half a backup");
+  auto started = StartToLogin(program);
+  EXPECT_EQ(install.ReadText("public/data.dat"), "restored settings");
+  EXPECT_EQ(install.ReadText("backup/b/public/data.dat"), "previous backup");
+  for (const char* name : {"restore.tmp", "backup.tmp", "backup.old"}) EXPECT_FALSE(fs::exists(install.Linux(name))) << name;
+}
+
 TEST_F(ProgramProcessTest, WithoutTheUserTableTheStartReportsTheErrorAndEnds) {
   for (const char* file : {"public/user.DAT", "public/user.IDX"}) std::filesystem::remove(install.Linux(file));
   StartedProgram started(program, {"start"});
