@@ -1,0 +1,147 @@
+#include "stats/PageDrawing.h"
+
+#include <string_view>
+
+#include "platform/Gbk.h"
+#include "stats/DatawhText.h"
+#include "stats/GbkLineColumns.h"
+#include "stats/PageLineDrawer.h"
+
+namespace stats {
+namespace {
+
+using platform::Gbk;
+
+int Trunc(double value) { return static_cast<int>(value); }
+
+// The byte where a text is cut in two halves: its middle, moved back to the start of
+// the character that holds it.
+size_t HalfAtCharacter(std::string_view text) { return GbkCharStart(text, text.size() / 2); }
+
+std::string Trimmed(std::string_view text) { return std::string(platform::TrimText(text)); }
+
+// A long title of an analysis system on two centred lines, the sheet's top moved down
+// by the second line.
+void DrawTwoLineTitle(PageLayoutState& s, PageCanvas& canvas, const CanvasFont& font, int tableWidth, int left) {
+  const double scale = s.PageScale;
+  auto centredX = [&](const std::string& text) {
+    return Trunc((tableWidth - static_cast<double>(text.size()) * 14) / 2 * scale + left);
+  };
+  std::string title = s.TableTitle;
+  if (title.size() % 4 != 0) title = "  " + title;
+  const size_t half = HalfAtCharacter(title);
+  std::string first = title.substr(0, half);
+  if (!first.empty() && first.front() == ' ') first = " " + Trimmed(first) + " ";
+  canvas.Text(font, centredX(first), Trunc((s.TopY - 42) * scale), first);
+  s.TopY += 38;
+  const std::string second = Trimmed(std::string_view(title).substr(half));
+  canvas.Text(font, centredX(second), Trunc((s.TopY - 42) * scale), second);
+  s.CurY = s.TopY * scale;
+}
+
+// The title above the table, in its font and place for the kind of system and page.
+void DrawTitle(PageLayoutState& s, PageCanvas& canvas, int tableWidth, int left) {
+  static const std::string song = Gbk("宋体"), hei = Gbk("黑体");
+  const double scale = s.PageScale;
+  const std::string& fontName = s.PrintKind == 2 ? song : hei;
+  const int y = Trunc((s.TopY - 42) * scale);
+  const int len = static_cast<int>(s.TableTitle.size());
+  auto centred = [&](const std::string& text, double unitsPerByte) {
+    return Trunc((tableWidth - static_cast<double>(text.size()) * unitsPerByte) / 2 * scale + left);
+  };
+  if (s.Facing) {
+    const CanvasFont font{fontName, Trunc(28 * scale)};
+    // The first half ends at the inner edge of the first page; the second half starts
+    // the second page. The cut never splits a character.
+    const size_t half = HalfAtCharacter(s.TableTitle);
+    if (!s.FacingSecondPage) {
+      const std::string first = s.TableTitle.substr(0, half);
+      canvas.Text(font, Trunc((tableWidth - static_cast<double>(first.size()) * 14) * scale + left), y, first);
+    } else {
+      canvas.Text(font, Trunc(28 * scale + left), y, s.TableTitle.substr(half));
+    }
+    return;
+  }
+  if (s.AnalysisSystem && (s.PrintKind == 2 || s.Portrait)) {
+    const CanvasFont font{fontName, Trunc(28 * scale)};
+    if (len < 50) {
+      canvas.Text(font, centred(s.TableTitle, 14), y, s.TableTitle);
+      return;
+    }
+    DrawTwoLineTitle(s, canvas, font, tableWidth, left);
+    return;
+  }
+  if (s.AnalysisSystem) {
+    canvas.Text({fontName, Trunc(30 * scale)}, centred(s.TableTitle, 15), y, s.TableTitle);
+    return;
+  }
+  canvas.Text({fontName, Trunc(26 * scale)}, Trunc((tableWidth - len * 13.0 + 26) / 2 * scale + left), y, s.TableTitle);
+}
+
+
+// The line under the title: the unit, the date and the table number (analysis
+// systems: the number only; a query: the page range in its place).
+void DrawHeadingLine(const PageLayoutState& s, PageCanvas& canvas, int tableWidth, int left) {
+  static const std::string song = Gbk("宋体"), unitLabel = Gbk("填报单位:"), singlePage = Gbk("1－1");
+  const double scale = s.PageScale;
+  const CanvasFont font{song, Trunc(16 * scale)};
+  const int y = Trunc((s.TopY + s.CharWidth - 10) * scale);
+  auto rightAligned = [&](const std::string& text) {
+    return Trunc((tableWidth - static_cast<double>(text.size()) * 8 - 16) * scale + left);
+  };
+  const std::string date = " " + s.DateText;
+  const int dateX = Trunc((tableWidth - static_cast<double>(s.DateText.size()) * 8) / 2 * scale + left);
+  if (s.AnalysisSystem) {
+    canvas.Text(font, rightAligned(s.Heading), y, s.Heading);
+  } else if (s.EntryMode <= 1) {
+    canvas.Text(font, left, y, unitLabel + s.UnitName);
+    canvas.Text(font, rightAligned(s.Heading), y, s.Heading);
+    canvas.Text(font, dateX, y, date);
+  } else {
+    const std::string range = s.RangeText == singlePage ? " " : s.RangeText;
+    const int rangeX = rightAligned(range);
+    canvas.Text(font, rangeX, y, range);
+    if (dateX + date.size() * 8 * scale < rangeX) canvas.Text(font, dateX, y, date);
+  }
+}
+
+// The page number at the foot of a sheet, only for a table that starts the sheet.
+void DrawPageNumber(const PageLayoutState& s, PageCanvas& canvas, int tableWidth, int left) {
+  static const std::string song = Gbk("宋体"), dashBefore = Gbk("─ "), dashAfter = Gbk(" ─");
+  if (s.ContinueSheet || s.PageNumberPlace < 0 || s.PageNumberPlace > 3) return;
+  const double scale = s.PageScale;
+  const std::string digits = std::to_string(s.PageNumber);
+  const std::string number = s.PrintKind == 2 ? dashBefore + digits + dashAfter : "." + digits + " .";
+  const double footer = s.PrintKind == 2 ? s.FooterY * 0.96 : s.AnalysisSystem ? s.FooterY * 0.97 : s.FooterY;
+  const double len = static_cast<double>(digits.size());
+  const int rightX = Trunc((tableWidth - len * 8 - 64) * scale + left);
+  int x = left;
+  switch (s.PageNumberPlace) {
+    case 1: x = rightX; break;
+    case 2: x = Trunc((tableWidth - len * 8 - 24) / 2 * scale + left); break;
+    case 3: x = s.PageNumber % 2 != 0 ? rightX : left; break;
+    default: break;
+  }
+  canvas.Text({song, Trunc(16 * scale)}, x, Trunc(footer), number);
+}
+
+}  // namespace
+
+void p_image(PageLayoutState& state, PageCanvas& canvas, const std::string& text, int headCount, bool toPreview,
+             int bodyCount) {
+  const int tableWidth = Trunc(static_cast<double>(firstline(text).size()) * state.CharWidth / 2);
+  if (tableWidth == 0 || !(state.PageScale > 0)) return;
+  int left = 0;
+  if (!toPreview) {
+    const bool back = state.PageNumberPlace == 1 || (state.PageNumberPlace == 3 && state.PageNumber % 2 == 0);
+    left = back ? state.BackLeft : state.FrontLeft;
+    if (state.TopY == 75) state.TopY = 125;
+  }
+  state.CurY = state.TopY * state.PageScale;
+  DrawTitle(state, canvas, tableWidth, left);
+  DrawHeadingLine(state, canvas, tableWidth, left);
+  DrawPageNumber(state, canvas, tableWidth, left);
+  DrawPageLines(state, canvas, text, left, headCount, bodyCount);
+}
+
+}  // namespace stats
