@@ -99,6 +99,10 @@ std::string PrintedUnitName(const std::string& unit, const std::string& reportUn
 
 }  // namespace
 
+QueryPrintSource QueryPrintSourceOf(const DatawhLayout& layout, int mode, int chosen) {
+  return QueryPrintSource{mode, chosen, layout.leftHead, layout.headText, layout.stubText, layout.columnWidths};
+}
+
 PageRenderer::PageRenderer(TmainData& main, SubTableGrids& grids) : main_(main), grids_(grids) {}
 
 void PageRenderer::BeginRun() {
@@ -461,10 +465,10 @@ void PageRenderer::DropLastStubColumn(std::string& head, std::string& stub) cons
   const size_t bar = SecondBarFromRight(firstStubLine);
   if (bar == std::string::npos) return;
   const size_t keep = bar + 2, fullWidth = firstStubLine.size();
-  stub = EachLine(stub, [&](const std::string& line) { return line.substr(0, keep); });
+  stub = EachLine(stub, [&](const std::string& line) { return CutToWidth(line, keep); });
   head = EachLine(head, [&](const std::string& line) {
     const std::string right = line.size() > fullWidth ? line.substr(fullWidth) : std::string();
-    return mystrjoin(line.substr(0, keep), right, true);
+    return mystrjoin(CutToWidth(line, keep), right, true);
   });
 }
 

@@ -5,10 +5,18 @@
 // into several pages, spaces the lines to fill the sheet and has the page drawn on a
 // canvas. The preview and printing drive it page by page; the entry form's row and
 // column queries print through it too.
+//
+// A run over the selection: set the device values of `state` (scale, offsets, footer,
+// page number and its place, start page, print kind, width budget, page height,
+// orientation), BeginRun, then NeedData until it reports the last page. A sheet is
+// finished when `state.ContinueSheet` is clear after a page, or at the last page;
+// AdvancePageNumber then gives the next sheet its number. A query: the entry form's
+// grids hold the query, frominit takes its view, then NeedData as in a run.
 
 #include <string>
 #include <vector>
 
+#include "stats/DatawhLayout.h"
 #include "stats/PageCanvas.h"
 #include "stats/PageDrawing.h"
 #include "stats/PageLayoutState.h"
@@ -28,6 +36,9 @@ struct QueryPrintSource {
   std::string stubText;           // the stubs as laid out
   std::vector<int> columnWidths;  // the entry grid's column widths in pixels
 };
+
+// The query view of the entry form's layout in mode 2 or 3, for printing.
+QueryPrintSource QueryPrintSourceOf(const DatawhLayout& layout, int mode, int chosen);
 
 // One page as composed: its text and how many of its lines are head and body.
 struct ComposedPage {

@@ -49,10 +49,23 @@ TableHeads SplitHeads(const std::string& heads, size_t stubWidth) {
   return split;
 }
 
+// A head made as tall as `lines` text lines: blank lines, its bars kept, go under its
+// top rule.
+std::string HeadOfLines(const std::string& head, size_t lines) {
+  std::vector<std::string> text = SplitCrLfLines(head);
+  if (text.size() >= lines) return head;
+  const std::string blank = line_sc(text.size() > 1 ? text[1] : text[0], RuleKind::Bars);
+  text.insert(text.begin() + 1, lines - text.size(), blank);
+  return JoinCrLfLines(text);
+}
+
 TableHeads QueryPrintHeads(const std::string& leftHead, const std::string& rightHead) {
+  std::string left = WithoutLastLine(leftHead), right = WithoutLastLine(rightHead);
+  const size_t lines = std::max(SplitCrLfLines(left).size(), SplitCrLfLines(right).size());
+  left = HeadOfLines(left, lines);
+  right = HeadOfLines(right, lines);
   TableHeads split;
-  split.left = WithRule(WithoutLastLine(leftHead));
-  const std::string right = WithoutLastLine(rightHead);
+  split.left = WithRule(left);
   MakeRules(split, LastLineOf(right));
   split.right = right + "\r\n" + split.separator;
   return split;
@@ -92,7 +105,7 @@ std::string AnalysisStubs(const std::string& stubText) {
     std::string& line = lines[i];
     if (!EndsWith(line, rightTee)) continue;
     const bool crosses = GbkContains(line.substr(0, line.size() - rightTee.size()), cross);
-    line = line.substr(0, keep) + (crosses ? rightTee : bar);
+    line = CutToWidth(line, keep) + (crosses ? rightTee : bar);
   }
   return JoinCrLfLines(lines);
 }

@@ -25,9 +25,10 @@ struct TableHeads {
 // line (catline1), the right part without those bytes (catline2) padded with pairs of
 // blanks until its last line is as long as its first.
 TableHeads SplitHeads(const std::string& heads, size_t stubWidth);
-// The head texts as the entry form shows them in a query (the left-hand head and the
+// The heads of a query as the entry form shows them (the left-hand head and the
 // right-hand head, each ending with its rule): the rules made again from the text
-// lines above them.
+// lines above them, the shorter head given blank lines under its top rule so that
+// both end on the same line.
 TableHeads QueryPrintHeads(const std::string& leftHead, const std::string& rightHead);
 
 // The bytes of a cell in a column `pixelWidth` wide: 6 pixels a byte after 12 for the

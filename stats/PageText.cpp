@@ -118,13 +118,13 @@ std::string mystrjoin1(std::string_view left, std::string_view right) {
       rightBottom = i;
       break;
     }
-  // Below the right text's bottom its last rows go on empty: its last rule, then a
-  // row with only the column bars.
+  // Below the right text's bottom its rows go on empty, a row with only the column
+  // bars and its last rule by turns; the bottom stood where a rule stands.
   const std::string fillRule = rightBottom >= 2 && rightBottom < rightLines.size() ? rightLines[rightBottom - 2] : "";
   const std::string fillRow = rightBottom >= 1 && rightBottom < rightLines.size() ? EmptiedRow(rightLines[rightBottom - 1]) : "";
 
   std::string result;
-  bool fillWithRule = true;
+  bool fillWithRule = false;
   for (size_t i = 0; i < leftLines.size(); ++i) {
     const bool leftBlank = IsBlankLine(leftLines[i]);
     std::string leftPart = leftBlank ? std::string() : TrimRightBlanks(leftLines[i]);

@@ -1,0 +1,111 @@
+// The page canvas over a QPainter: lines in their pen width, text inside its character
+// cell, a white page; and a whole page of the renderer on the preview's 1200 x 846
+// image, saved beside the tests as winzur20-page.png.
+#include "stats/forms/PainterCanvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/Gbk.h"
+#include "stats/PageRenderer.h"
+#include "stats/tests/PageRendererFixture.h"
+
+using namespace stats;
+using platform::Gbk;
+
+namespace {
+
+bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
+
+// The rows of `image` between `top` and `bottom` (excluded) that hold a dark pixel
+// between `left` and `right`.
+int DarkRows(const QImage& image, int left, int right, int top, int bottom) {
+  int rows = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (Dark(image, x, y)) {
+        ++rows;
+        break;
+      }
+  return rows;
+}
+
+QImage WhitePage() {
+  QImage image(1200, 846, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+TEST(PainterCanvasTest, LinesTextAndErase) {
+  QImage image = WhitePage();
+  {
+    QPainter painter(&image);
+    PainterCanvas canvas(painter);
+    canvas.Line(100, 50, 300, 50, 3);
+    canvas.Line(400, 100, 400, 200, 1);
+    canvas.Text({Gbk("宋体"), 40}, 100, 300, Gbk("表格"));
+    canvas.Line(600, 600, 700, 600, 5);
+    canvas.Erase(590, 590, 710, 610);
+  }
+  EXPECT_EQ(DarkRows(image, 100, 300, 40, 60), 3);
+  EXPECT_TRUE(Dark(image, 400, 150));
+  EXPECT_FALSE(Dark(image, 402, 150));
+  // The characters lie inside their cell: below its top, above its bottom, within
+  // their 80 pixels.
+  EXPECT_GT(DarkRows(image, 100, 180, 300, 340), 25);
+  EXPECT_EQ(DarkRows(image, 0, 1200, 260, 300), 0);
+  EXPECT_EQ(DarkRows(image, 0, 1200, 342, 400), 0);
+  EXPECT_EQ(DarkRows(image, 180, 1200, 300, 340), 0);
+  EXPECT_EQ(DarkRows(image, 590, 711, 590, 611), 0);
+}
+
+class PainterPageTest : public fixtures::PageRendererFixture {};
+
+// One sheet as the preview makes it: the title, the heading line, the page number and
+// the table, its rules where the layout puts them.
+TEST_F(PainterPageTest, APageOnThePreviewImage) {
+  fixtures::PrintedTable table{1, "离退休干部GDP总值情况", 9, 6, 2, 0, 0};
+  table.notes = "注:离休<  >人,退休<  >人。";
+  table.blankAfterRows = {2};
+  MakePrintedSet({table}, {{1, Gbk("甲单位"), "", ""}});
+  SelectUnits(Gbk("编号=1"));
+  std::vector<std::vector<std::string>> rows;
+  for (int row = 0; row < 9; ++row) {
+    rows.emplace_back();
+    for (int column = 0; column < 6; ++column) rows.back().push_back(std::to_string((row + 1) * 100 + column));
+  }
+  Store(1, 1, {rows, {"35", ""}, ""});
+  Main().settings().reportUnit = Gbk("某市老干部局");
+  State().FooterY = 786;
+  State().PageNumberPlace = 2;
+  State().FirstPreviewPage = true;
+
+  QImage image = WhitePage();
+  {
+    QPainter painter(&image);
+    PainterCanvas canvas(painter);
+    Renderer().BeginRun();
+    EXPECT_TRUE(Renderer().NeedData(canvas, true));
+  }
+  const std::string path = std::string(TEST_HELPER_DIR) + "/winzur20-page.png";
+  EXPECT_TRUE(image.save(QString::fromStdString(path)));
+
+  // The head's top rule: the first line starts one line below the table's top at 75,
+  // its middle half a line further down; it spans the table's width.
+  const PageLayoutState& s = State();
+  const double line = s.CharWidth;
+  const int ruleY = static_cast<int>(75 + line + line / 2);
+  const int tableWidth = static_cast<int>(firstline(Renderer().LastPage().text).size() * line / 2);
+  EXPECT_GT(DarkRows(image, 10, tableWidth - 10, ruleY - 1, ruleY + 2), 0);
+  for (int x = 10; x < tableWidth - 10; x += 37) EXPECT_TRUE(Dark(image, x, ruleY)) << x;
+  // Nothing right of the table but the heading's text.
+  EXPECT_EQ(DarkRows(image, tableWidth + 5, 1200, ruleY - 5, 700), 0);
+  // The page number near the footer line.
+  EXPECT_GT(DarkRows(image, 0, 1200, 786, 786 + 40), 0);
+}
+
+}  // namespace
