@@ -82,4 +82,19 @@ PrintBudget PreparePrintRun(PrintFormValues& form, PrintPlacement& placement, bo
   return budget;
 }
 
+void ApplyPlacement(const PrintPlacement& placement, PageLayoutState& state) {
+  state.PageScale = placement.pageScale;
+  state.FrontLeft = placement.frontLeft;
+  state.BackLeft = placement.backLeft;
+  state.FooterY = placement.footerY;
+  state.PageNumber = state.StartPage = placement.pageNumber;
+  state.PageNumberPlace = placement.pageNumberPlace;
+}
+
+void ApplyBudget(const PrintBudget& budget, PageLayoutState& state) {
+  state.PrintKind = budget.printKind;
+  state.WidthBudget = budget.widthBudget;
+  state.PageHeight = budget.pageHeight;
+}
+
 }  // namespace stats

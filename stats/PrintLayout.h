@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "stats/PageLayoutState.h"
 #include "stats/PrintPaper.h"
 
 namespace stats {
@@ -73,5 +74,10 @@ PrintBudget PreviewBudget(const std::string& setNo, const std::string& systemNam
 // sub-table's title.
 PrintBudget PreparePrintRun(PrintFormValues& form, PrintPlacement& placement, bool portrait, int dotsPerInch,
                             const std::string& setNo, const std::string& systemName, size_t firstTitleBytes);
+
+// Hands the values to the page renderer's state; the placement's page number is also
+// the start page every further unit begins with.
+void ApplyPlacement(const PrintPlacement& placement, PageLayoutState& state);
+void ApplyBudget(const PrintBudget& budget, PageLayoutState& state);
 
 }  // namespace stats

@@ -12,8 +12,9 @@ namespace stats {
 class SheetSource {
  public:
   virtual ~SheetSource() = default;
-  // A preview run begins, with the tables on their first selected rows.
-  virtual void Begin(const PrintPlacement& placement, const PrintBudget& budget) = 0;
+  // A preview run begins, with the tables on their first selected rows; false when
+  // the selection holds no sub-table or no unit, and there is no page to make.
+  virtual bool Begin(const PrintPlacement& placement, const PrintBudget& budget) = 0;
   // Draws the next page on `sheet`; a page that starts a sheet, and the run's first
   // page, clears it first. True when that was the run's last page.
   virtual bool DrawPage(QImage& sheet, bool firstOfRun) = 0;

@@ -8,8 +8,10 @@
 #include "stats/forms/Tdatawh.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tlist.h"
+#include "stats/forms/Tlist6.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"
+#include "stats/forms/Tprview.h"
 #include "stats/forms/Tsetup.h"
 #include "stats/forms/Ttbqh.h"
 #include "stats/forms/Ttbwh.h"
@@ -31,7 +33,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
       cxdh_(std::make_unique<Tcxdh>()),
       datawh_(std::make_unique<Tdatawh>(main_->Data())),
-      calc_(std::make_unique<Tcalc_win>(main_->Data())) {
+      calc_(std::make_unique<Tcalc_win>(main_->Data())),
+      list6_(std::make_unique<Tlist6>(main_->Data(), *dhk_)),
+      prview_(std::make_unique<Tprview>(main_->Data(), *list6_)) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -43,6 +47,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->lists1Form = lists1_.get();
   main_->listForm = list_.get();
   main_->calcForm = calc_.get();
+  main_->list6Form = list6_.get();
+  main_->prviewForm = prview_.get();
+  datawh_->printQuery = [this](const QueryPrintSource& query) { prview_->printform(query); };
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -57,6 +64,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 }
 
 StatsForms::~StatsForms() {
+  prview_.reset();
+  list6_.reset();
   calc_.reset();
   datawh_.reset();
   cxdh_.reset();

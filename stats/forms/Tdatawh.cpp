@@ -24,6 +24,7 @@
 #include "stats/EntryCheck.h"
 #include "stats/GridLineEdit.h"
 #include "stats/LineFormula.h"
+#include "stats/PageRenderer.h"
 #include "stats/SubTableGrids.h"
 #include "stats/SubTableLookRecord.h"
 #include "stats/RowColumnQuery.h"
@@ -164,8 +165,9 @@ void Tdatawh::ApplyModeControls() {
   for (QPushButton* button : {Button1, Button2, Button3}) button->setEnabled(mode != 1);
   for (QPushButton* button : {Button4, Button5}) button->setEnabled(entry);
   for (QPushButton* button : {Button6, Button7, Button10}) button->setEnabled(true);
-  // In the queries these two print and export the query, which this form does not do.
-  for (QPushButton* button : {Button8, Button9}) button->setEnabled(!QueryMode());
+  // In the queries these two print and export the query.
+  Button8->setEnabled(!QueryMode() || printQuery != nullptr);
+  Button9->setEnabled(!QueryMode());
 }
 
 void Tdatawh::my_save_or_load(bool save) {
@@ -452,7 +454,18 @@ void Tdatawh::MoveUnit(bool next) {
 
 void Tdatawh::Button6Click() { MoveSubTable(false); }
 void Tdatawh::Button7Click() { MoveSubTable(true); }
-void Tdatawh::Button8Click() { MoveUnit(false); }
+void Tdatawh::Button8Click() {
+  if (!QueryMode()) {
+    MoveUnit(false);
+    return;
+  }
+  if (!printQuery) return;
+  Button8->setEnabled(false);
+  printQuery(QueryPrint());
+  Button8->setEnabled(true);
+}
+
+QueryPrintSource Tdatawh::QueryPrint() const { return QueryPrintSourceOf(layout_, mode, cxdh ? cxdh->Value() : 1); }
 void Tdatawh::Button9Click() { MoveUnit(true); }
 
 void Tdatawh::Button10Click() {

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <functional>
 #include <string>
 
 #include "stats/DatawhLayout.h"
@@ -25,6 +26,7 @@ class TKORVELTable;
 
 namespace stats {
 
+struct QueryPrintSource;
 class BoxTextLabel;
 class ProfGrid;
 class Tbbmemo;
@@ -59,6 +61,10 @@ class Tdatawh : public QDialog {
   Tbbmemo* bbmemo = nullptr;
   // The number dialog of the queries (the program's one, set by the forms' owner).
   Tcxdh* cxdh = nullptr;
+  // Prints the query shown (modes 2 and 3); set by the forms' owner.
+  std::function<void(const QueryPrintSource&)> printQuery;
+  // The query shown, as printing takes it over.
+  QueryPrintSource QueryPrint() const;
 
   void my_save_or_load(bool save);
   // True: the table grid into the visible grid; false: the visible grid into the table grid.
@@ -73,7 +79,7 @@ class Tdatawh : public QDialog {
   void Button5Click();  // save and exit
   void Button6Click();  // previous sub-table
   void Button7Click();  // next sub-table
-  void Button8Click();  // previous unit
+  void Button8Click();  // previous unit; in the queries: print
   void Button9Click();  // next unit
   void Button10Click(); // abandon
   void CopyCells();

@@ -15,7 +15,10 @@
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/qt/QtText.h"
+#include "stats/PageRenderer.h"
+#include "stats/SubTableGrids.h"
 #include "stats/TmainData.h"
+#include "stats/forms/RendererSheets.h"
 #include "stats/forms/Tlist6.h"
 
 namespace stats {
@@ -52,7 +55,13 @@ QScrollBar* PageScrollBar(Qt::Orientation orientation, const char* name, QWidget
 }  // namespace
 
 Tprview::Tprview(TmainData& main, Tlist6& list6, QWidget* parent)
-    : QDialog(parent), Image2(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32), main_(main), list6_(list6) {
+    : QDialog(parent),
+      Image2(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32),
+      main_(main),
+      list6_(list6),
+      renderer_(std::make_unique<PageRenderer>(main, SharedSubTableGrids())),
+      source_(std::make_unique<RendererSheets>(main, *renderer_)),
+      appliedPaper_(kDefaultPaperIndex) {
   setObjectName("prview");
   setWindowTitle(Text("打印预览窗口"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -90,9 +99,7 @@ Tprview::Tprview(TmainData& main, Tlist6& list6, QWidget* parent)
   button(BitBtn5, "BitBtn5", "上页", &Tprview::BitBtn5Click);
   button(BitBtn6, "BitBtn6", "下页", &Tprview::BitBtn6Click);
   button(BitBtn7, "BitBtn7", "末页", &Tprview::BitBtn7Click);
-  BitBtn9 = new QPushButton(Text("打印"), Panel1);
-  BitBtn9->setObjectName("BitBtn9");
-  bar->addWidget(BitBtn9);
+  button(BitBtn9, "BitBtn9", "打印", &Tprview::BitBtn9Click);
   button(BitBtn10, "BitBtn10", "返回", &Tprview::BitBtn10Click);
   Label1 = new QLabel(Panel1);
   Label1->setObjectName("Label1");
@@ -162,8 +169,7 @@ void Tprview::Timer1Timer() {
   nextSheet_ = 1;
   if (!source_) return;
   const PrintFormValues settings = list6_.Values();
-  source_->Begin(PlacePreview(settings), PreviewBudget(main_.setNo(), main_.systemName()));
-  pageTimer_->start();
+  if (source_->Begin(PlacePreview(settings), PreviewBudget(main_.setNo(), main_.systemName()))) pageTimer_->start();
 }
 
 void Tprview::MakePage() {

@@ -23,6 +23,8 @@ class QTimer;
 
 namespace stats {
 
+class PageRenderer;
+struct QueryPrintSource;
 class Tlist6;
 class TmainData;
 
@@ -66,9 +68,23 @@ class Tprview : public QDialog {
   void BitBtn5Click();  // 上页
   void BitBtn6Click();  // 下页
   void BitBtn7Click();  // 末页
+  void BitBtn9Click();  // 打印 (TprviewPrint.cpp)
   void BitBtn10Click(); // 返回
   void Timer1Timer();
   void scrollinit();
+
+  // Printing (TprviewPrint.cpp). The entry form's query by row or by column, as it
+  // shows it, printed with the print selection's settings.
+  void printform(const QueryPrintSource& query);
+  // The print selection's paper and copies into the printer, and the placement of the
+  // pages into the renderer.
+  void ApplyPrintSettings();
+  // The printer's paper (millimetres, the long side first) in the chosen orientation
+  // and the copies; false when the printer refused it.
+  bool SetPrinterPaper(int length, int width);
+  // The renderer the preview and printing share; its layout state lives on between
+  // runs.
+  PageRenderer& Renderer() { return *renderer_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -92,9 +108,16 @@ class Tprview : public QDialog {
   template <typename Work>
   void WhileDisabled(QPushButton* button, Work work);
 
+  // Prints the pages from the run's first on, one printer job with a page per sheet;
+  // `numberSheets` counts the page numbers on.
+  void PrintPages(bool numberSheets);
+
   TmainData& main_;
   Tlist6& list6_;
+  std::unique_ptr<PageRenderer> renderer_;
   std::unique_ptr<SheetSource> source_;
+  // The paper last given to the printer: the empty paper item keeps it.
+  int appliedPaper_;
   QTimer* pageTimer_ = nullptr;  // one page per tick while a run lasts
   bool showFirst_ = false;       // the first finished sheet is still to be shown
   bool firstPreviewPage_ = false;

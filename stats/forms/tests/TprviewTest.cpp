@@ -15,13 +15,7 @@
 #include <functional>
 
 #include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/qt/QtText.h"
-#include "platform/tests/JpegDecode.h"
-#include "stats/forms/Tdhk.h"
-#include "stats/forms/Tlist6.h"
-#include "stats/forms/Tprview.h"
-#include "stats/tests/SetDataFixture.h"
+#include "stats/forms/tests/PreviewFixture.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -37,12 +31,13 @@ class ScriptedSheets : public SheetSource {
  public:
   explicit ScriptedSheets(std::vector<int> pagesPerSheet) : pagesPerSheet_(std::move(pagesPerSheet)) {}
 
-  void Begin(const PrintPlacement& placement, const PrintBudget& budget) override {
+  bool Begin(const PrintPlacement& placement, const PrintBudget& budget) override {
     began = true;
     this->placement = placement;
     this->budget = budget;
     sheet_ = 0;
     page_ = 0;
+    return !pagesPerSheet_.empty();
   }
   bool DrawPage(QImage& sheet, bool firstOfRun) override {
     if (page_ == 0) sheet.fill(Qt::white);
@@ -74,21 +69,8 @@ class ScriptedSheets : public SheetSource {
   int page_ = 0;
 };
 
-class TprviewTest : public fixtures::SetDataFixture {
+class TprviewTest : public formtests::PreviewFixture {
  protected:
-  TprviewTest() : use_(dialogs) {}
-  void SetUp() override {
-    SetDataFixture::SetUp();
-    list6 = std::make_unique<Tlist6>(Main(), dhk);
-    prview = std::make_unique<Tprview>(Main(), *list6);
-    prview->tempFolder = platform::IncludeTrailingBackslash(temp.Win(""));
-  }
-  void TearDown() override {
-    prview.reset();
-    list6.reset();
-    SetDataFixture::TearDown();
-  }
-
   ScriptedSheets& UseSheets(std::vector<int> pagesPerSheet) {
     auto sheets = std::make_unique<ScriptedSheets>(std::move(pagesPerSheet));
     ScriptedSheets& kept = *sheets;
@@ -102,7 +84,6 @@ class TprviewTest : public fixtures::SetDataFixture {
     prview->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return prview->BitBtn9->isEnabled() || !prview->isVisible(); }));
   }
-  std::string Label() const { return platform::ToGbk(prview->Label1->text()); }
   QSize Shown() const { return prview->Image1->size(); }
   // Which sheet's mark the shown page carries.
   int ShownSheet() const {
@@ -111,18 +92,6 @@ class TprviewTest : public fixtures::SetDataFixture {
       if (qRed(image.pixel(MarkX(sheet) + 10, 60)) < 64) return sheet;
     return 0;
   }
-  platform::testing::Decoded PageFile(int k) const {
-    platform::testing::Decoded decoded;
-    EXPECT_TRUE(platform::testing::Decode(temp.ReadText("temp" + std::to_string(k) + ".jpg"), decoded)) << k;
-    return decoded;
-  }
-
-  platform::ScriptedDialogService dialogs;
-  platform::ScopedDialogService use_;
-  platform::TempTestFolder temp;
-  Tdhk dhk;
-  std::unique_ptr<Tlist6> list6;
-  std::unique_ptr<Tprview> prview;
 };
 
 TEST_F(TprviewTest, SheetsShowAsTheyAreMadeAndPageThroughToTheLast) {
