@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include "engine/sql/TKORVELTable.h"
+#include "platform/ApplicationException.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
@@ -461,7 +462,11 @@ void Tdatawh::Button8Click() {
   }
   if (!printQuery) return;
   Button8->setEnabled(false);
-  printQuery(QueryPrint());
+  try {
+    printQuery(QueryPrint());
+  } catch (...) {
+    platform::HandleApplicationException(std::current_exception());
+  }
   Button8->setEnabled(true);
 }
 

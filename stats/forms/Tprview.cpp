@@ -178,7 +178,9 @@ void Tprview::MakePage() {
   try {
     done = source_->DrawPage(Image2, firstPreviewPage_);
   } catch (...) {
+    // A table that cannot be read ends the run; the sheets made so far stay.
     platform::HandleApplicationException(std::current_exception());
+    return;
   }
   firstPreviewPage_ = false;
   if (Cancel) return;  // 返回 while the page was drawn: the sheet is not saved

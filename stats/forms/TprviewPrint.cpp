@@ -84,7 +84,12 @@ void Tprview::BitBtn9Click() {
   list6_.SetMargins(settings.frontLeft, settings.backLeft);
   ApplyPlacement(placement, state);
   ApplyBudget(budget, state);
-  if (SelectionHasPages(main_)) PrintPages(true);
+  try {
+    if (SelectionHasPages(main_)) PrintPages(true);
+  } catch (...) {
+    BitBtn9->setEnabled(true);
+    throw;
+  }
   BitBtn9->setEnabled(true);
 }
 

@@ -126,6 +126,21 @@ TEST_F(TprviewPrintTest, EverySheetIsAPageAndEveryUnitStartsAtTheStartPage) {
                              std::filesystem::copy_options::overwrite_existing);
 }
 
+TEST_F(TprviewPrintTest, AUnitsLastSubTableOnTwoSheetsCountsOnBeforeTheNextUnitStartsAgain) {
+  GoTo(zb(), 2);
+  zb().Edit();
+  zb().FieldByName(Gbk("页行数"))->SetAsInteger(2);  // three rows: two row blocks
+  zb().Post();
+  Select();
+  list6->LabeledEdit2->setText("5");
+  list6->ComboBox2->setCurrentIndex(2);
+  Print();
+  ASSERT_EQ(Pages(), 6);
+  const char* const numbers[] = {".5 .", ".6 .", ".7 .", ".5 .", ".6 .", ".7 ."};
+  for (int page = 1; page <= 6; ++page)
+    EXPECT_NE(PageText(page).find(numbers[page - 1]), std::string::npos) << page;
+}
+
 TEST_F(TprviewPrintTest, TheHeadRulesStandWhereTheLayoutPutsThem) {
   Select();
   Print();

@@ -168,6 +168,38 @@ TEST_F(TprviewTest, ReturnWhileTheSecondSheetIsDrawnEndsTheRunWithoutSavingIt) {
   EXPECT_FALSE(prview->BitBtn9->isEnabled());
 }
 
+TEST_F(TprviewTest, ATableThatCannotBeReadEndsTheRunAndKeepsTheSheetsMade) {
+  ScriptedSheets& sheets = UseSheets({1, 1, 1});
+  sheets.whileDrawing = [&](int sheet) {
+    if (sheet == 2) throw std::runtime_error("table damaged");
+  };
+  prview->setWindowState(Qt::WindowNoState);
+  prview->resize(1024, 768);
+  prview->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.ErrorReports().empty(); }));
+  QTest::qWait(0);
+  EXPECT_EQ(dialogs.ErrorReports().size(), 1u);
+  EXPECT_FALSE(prview->Running());
+  EXPECT_EQ(sheets.pagesDrawn, 2);
+  EXPECT_EQ(Label(), "1/1");
+  EXPECT_FALSE(std::filesystem::exists(temp.Linux("temp2.jpg")));
+  EXPECT_FALSE(prview->BitBtn9->isEnabled());
+  EXPECT_TRUE(prview->isVisible());
+}
+
+TEST_F(TprviewTest, ASelectionWithoutPagesLeavesTheWindowEmpty) {
+  ScriptedSheets& sheets = UseSheets({});
+  prview->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.began; }));
+  QTest::qWait(0);
+  EXPECT_EQ(sheets.pagesDrawn, 0);
+  EXPECT_EQ(prview->PageCount, 0);
+  EXPECT_EQ(Label(), "");
+  EXPECT_FALSE(prview->Image1->isVisible());
+  EXPECT_FALSE(prview->BitBtn9->isEnabled());
+  EXPECT_FALSE(std::filesystem::exists(temp.Linux("temp1.jpg")));
+}
+
 TEST_F(TprviewTest, APageFileThatCannotBeReplacedIsReportedAndItsSheetStillShows) {
   temp.WriteText("temp1.jpg", "a page of the run before");
   std::filesystem::create_directories(temp.Linux("temp2.jpg/held"));
