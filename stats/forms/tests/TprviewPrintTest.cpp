@@ -295,6 +295,9 @@ TEST_F(TprviewPrintTest, ThePreviewShowsTheRenderersSheets) {
     for (int dy = -2; dy <= 2; ++dy) darkest = std::min<int>(darkest, platform::testing::Red(sheet, 300, y + dy));
     EXPECT_LT(darkest, 128) << k;
   }
+  prview->BitBtn3->click();  // fitted to the window, for the screenshot
+  const std::string path = std::string(TEST_HELPER_DIR) + "/winzur20-preview.png";
+  EXPECT_TRUE(prview->grab().save(QString::fromStdString(path)));
   prview->BitBtn10->click();
   EXPECT_FALSE(prview->isVisible());
 }
