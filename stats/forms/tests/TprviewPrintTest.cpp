@@ -98,6 +98,53 @@ class TprviewPrintTest : public formtests::PreviewFixture {
     return platform::Utf8ToGbk(CommandOutput("pdftotext -layout -f " + number + " -l " + number + " '" + pdf + "' -"));
   }
   PageLayoutState& State() { return prview->Renderer().state; }
+  // Draws page `page` at 100 dpi and checks that the head's top rule of the fixture's
+  // tables runs where the layout puts it, `left` device pixels from the printable
+  // area's edge, and the first column rule below it; `keepAs` names a copy beside the
+  // tests.
+  void ExpectHeadRules(int page, double left, const std::string& keepAs = "") {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string png = folder.Linux("page");
+    const std::string number = std::to_string(page);
+    CommandOutput("pdftoppm -r 100 -f " + number + " -l " + number + " -png -singlefile '" + pdf + "' '" + png + "'");
+    const QImage image(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(image.isNull());
+    if (!keepAs.empty())
+      std::filesystem::copy_file(png + ".png", std::string(TEST_HELPER_DIR) + "/" + keepAs,
+                                 std::filesystem::copy_options::overwrite_existing);
+
+    // Device pixels at 600 dpi from the printable area's corner, shown at 100 dpi.
+    const PageLayoutState& s = State();
+    const QPrinter& printer = platform::SuitePrinter::Instance().Printer();
+    const QPoint origin = printer.pageLayout().paintRectPixels(600).topLeft();
+    const auto shown = [](double device, int originPixels) { return static_cast<int>((device + originPixels) / 6.0); };
+    const double h = s.CharWidth * s.PageScale, g = s.RowGap * s.PageScale;
+    const double rowHeight = g > 0 ? g + h : h;
+    const double width = static_cast<double>(Gbk("━━━━━┯━━━━┯━━━━┯━━━━").size()) * h / 2;
+    // The first table line sits one line below the sheet's top (125 units on paper);
+    // its rule runs through the middle of the line.
+    const int ruleY = shown(125 * s.PageScale + h + rowHeight / 2, origin.y());
+    const int x0 = shown(left, origin.x()), x1 = shown(left + width, origin.x());
+    // The column rule of "┯" (bytes 10 and 11) runs down from it, through the head.
+    const int columnX = shown(left + 11 * h / 2, origin.x());
+
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    const auto darkRow = [&](int y) {
+      int count = 0;
+      for (int x = x0 + 3; x <= x1 - 3; ++x) count += dark(x, y);
+      return count >= (x1 - x0 - 6) * 95 / 100;
+    };
+    const auto near = [&](const auto& test, int at) {
+      for (int d = -2; d <= 2; ++d)
+        if (test(at + d)) return true;
+      return false;
+    };
+    EXPECT_TRUE(near(darkRow, ruleY)) << "top rule at " << ruleY;
+    EXPECT_FALSE(darkRow(ruleY - 8));
+    EXPECT_FALSE(dark(x0 - 4, ruleY) || dark(x1 + 4, ruleY)) << "rule from " << x0 << " to " << x1;
+    EXPECT_TRUE(near([&](int x) { return dark(x, ruleY + 15); }, columnX)) << "column rule at " << columnX;
+    EXPECT_FALSE(dark(columnX - 12, ruleY + 15));
+  }
   std::string Margins() const {
     return platform::ToGbk(list6->LabeledEdit3->text()) + "/" + platform::ToGbk(list6->LabeledEdit4->text());
   }
@@ -144,46 +191,19 @@ TEST_F(TprviewPrintTest, AUnitsLastSubTableOnTwoSheetsCountsOnBeforeTheNextUnitS
 TEST_F(TprviewPrintTest, TheHeadRulesStandWhereTheLayoutPutsThem) {
   Select();
   Print();
-  const std::string png = folder.Linux("page");
-  CommandOutput("pdftoppm -r 100 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + png + "'");
-  const QImage page(QString::fromStdString(png + ".png"));
-  ASSERT_FALSE(page.isNull());
-  std::filesystem::copy_file(png + ".png", std::string(TEST_HELPER_DIR) + "/winzur20-report-print.png",
-                             std::filesystem::copy_options::overwrite_existing);
+  ExpectHeadRules(1, State().FrontLeft, "winzur20-report-print.png");  // 不打印: the front margin
+}
 
-  // Device pixels at 600 dpi from the printable area's corner, shown at 100 dpi.
-  const PageLayoutState& s = State();
-  const QPrinter& printer = platform::SuitePrinter::Instance().Printer();
-  const QPoint origin = printer.pageLayout().paintRectPixels(600).topLeft();
-  const auto shown = [](double device, int originPixels) { return static_cast<int>((device + originPixels) / 6.0); };
-  const double h = s.CharWidth * s.PageScale, g = s.RowGap * s.PageScale;
-  const double rowHeight = g > 0 ? g + h : h;
-  const double left = s.FrontLeft;  // 不打印: every page takes the front margin
-  const std::string topRule = Gbk("━━━━━┯━━━━┯━━━━┯━━━━");
-  const double width = static_cast<double>(topRule.size()) * h / 2;
-  // The first table line sits one line below the sheet's top (125 units on paper);
-  // its rule runs through the middle of the line.
-  const int ruleY = shown(125 * s.PageScale + h + rowHeight / 2, origin.y());
-  const int x0 = shown(left, origin.x()), x1 = shown(left + width, origin.x());
-  // The column rule of "┯" (bytes 10 and 11) runs down from it, through the head.
-  const int columnX = shown(left + 11 * h / 2, origin.x());
-
-  const auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 128; };
-  const auto darkRow = [&](int y) {
-    int count = 0;
-    for (int x = x0 + 3; x <= x1 - 3; ++x) count += dark(x, y);
-    return count >= (x1 - x0 - 6) * 95 / 100;
-  };
-  const auto near = [&](const auto& test, int at) {
-    for (int d = -2; d <= 2; ++d)
-      if (test(at + d)) return true;
-    return false;
-  };
-  EXPECT_TRUE(near(darkRow, ruleY)) << "top rule at " << ruleY;
-  EXPECT_FALSE(darkRow(ruleY - 8));
-  EXPECT_FALSE(dark(x0 - 4, ruleY) || dark(x1 + 4, ruleY));
-  EXPECT_TRUE(near([&](int x) { return dark(x, ruleY + 15); }, columnX)) << "column rule at " << columnX;
-  EXPECT_FALSE(dark(columnX - 12, ruleY + 15));
+TEST_F(TprviewPrintTest, FrontAndBackPagesTakeTheirMargins) {
+  Select();
+  list6->ComboBox2->setCurrentIndex(3);  // 左右: odd numbers on front pages, even on back pages
+  list6->LabeledEdit2->setText("5");
+  Print();
+  ExpectHeadRules(1, State().FrontLeft);
+  ExpectHeadRules(2, State().BackLeft);
+  list6->ComboBox2->setCurrentIndex(1);  // 右边: every page a back page
+  Print();
+  ExpectHeadRules(1, State().BackLeft);
 }
 
 TEST_F(TprviewPrintTest, A4At600DpiScalesTheLayoutAndPlacesThePageNumberLine) {
