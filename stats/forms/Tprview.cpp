@@ -84,13 +84,7 @@ Tprview::Tprview(TmainData& main, Tlist6& list6, QWidget* parent)
     field = new QPushButton(Text(caption), Panel1);
     field->setObjectName(name);
     bar->addWidget(field);
-    connect(field, &QPushButton::clicked, this, [this, click] {
-      try {
-        (this->*click)();
-      } catch (...) {
-        platform::HandleApplicationException(std::current_exception());
-      }
-    });
+    connect(field, &QPushButton::clicked, this, [this, click] { Guarded(click); });
   };
   button(BitBtn1, "BitBtn1", "全屏", &Tprview::BitBtn1Click);
   button(BitBtn2, "BitBtn2", "放大", &Tprview::BitBtn2Click);
@@ -116,7 +110,7 @@ Tprview::Tprview(TmainData& main, Tlist6& list6, QWidget* parent)
   Timer1->setObjectName("Timer1");
   Timer1->setSingleShot(true);
   Timer1->setInterval(100);
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Guarded(&Tprview::Timer1Timer); });
   pageTimer_ = new QTimer(this);
   pageTimer_->setSingleShot(true);
   pageTimer_->setInterval(0);
@@ -124,6 +118,14 @@ Tprview::Tprview(TmainData& main, Tlist6& list6, QWidget* parent)
 }
 
 Tprview::~Tprview() = default;
+
+void Tprview::Guarded(void (Tprview::*work)()) {
+  try {
+    (this->*work)();
+  } catch (...) {
+    platform::HandleApplicationException(std::current_exception());
+  }
+}
 
 void Tprview::SetSheetSource(std::unique_ptr<SheetSource> source) { source_ = std::move(source); }
 

@@ -77,8 +77,8 @@ class Tprview : public QDialog {
   // shows it, printed with the print selection's settings.
   void printform(const QueryPrintSource& query);
   // The print selection's paper and copies into the printer, and the placement of the
-  // pages into the renderer.
-  void ApplyPrintSettings();
+  // pages into the renderer; gives the placement.
+  PrintPlacement ApplyPrintSettings();
   // The printer's paper (millimetres, the long side first) in the chosen orientation
   // and the copies; false when the printer refused it.
   bool SetPrinterPaper(int length, int width);
@@ -104,13 +104,17 @@ class Tprview : public QDialog {
   void Resize(PreviewSize size);
   void PlaceBars();
   PreviewSize WindowSize() const;
+  // Runs an event's work; what it throws is reported as the application reports it.
+  void Guarded(void (Tprview::*work)());
   // Runs a button's work with the button disabled meanwhile.
   template <typename Work>
   void WhileDisabled(QPushButton* button, Work work);
 
+  // The printing run over the selection, after the printer question.
+  void PrintSelection();
   // Prints the pages from the run's first on, one printer job with a page per sheet;
-  // `numberSheets` counts the page numbers on.
-  void PrintPages(bool numberSheets);
+  // `numberSheets` counts the page numbers on. False when the printer could not start.
+  bool PrintPages(bool numberSheets);
 
   TmainData& main_;
   Tlist6& list6_;

@@ -21,9 +21,8 @@
 namespace stats {
 namespace {
 
-// The printer's pen between pages: as wide as a layout unit.
+// The printer's pen at the start of a job: as wide as a layout unit.
 void SetPen(platform::SuitePrinter& printer, double pageScale) {
-  if (!printer.Printing()) return;
   QPen pen = printer.Canvas().pen();
   pen.setWidth(static_cast<int>(2 * pageScale / 2));
   printer.Canvas().setPen(pen);
@@ -55,7 +54,7 @@ bool Tprview::SetPrinterPaper(int length, int width) {
   return sized && turned;
 }
 
-void Tprview::ApplyPrintSettings() {
+PrintPlacement Tprview::ApplyPrintSettings() {
   if (list6_.PrinterDpi == 0) list6_.PrinterDpi = Tlist6::PrinterResolution();
   const PrintFormValues settings = list6_.Values();
   if (!PrintPaperAt(settings.paperIndex).Empty()) {
@@ -64,33 +63,38 @@ void Tprview::ApplyPrintSettings() {
     SetPrinterPaper(paper.SheetLengthMm(), paper.SheetWidthMm());
   }
   PageLayoutState& state = renderer_->state;
-  ApplyPlacement(PlacePrint(settings, PrintPaperAt(appliedPaper_), list6_.PrinterDpi), state);
+  const PrintPlacement placement = PlacePrint(settings, PrintPaperAt(appliedPaper_), list6_.PrinterDpi);
+  ApplyPlacement(placement, state);
   state.Portrait = platform::SuitePrinter::Instance().Orientation() == QPageLayout::Portrait;
-  SetPen(platform::SuitePrinter::Instance(), state.PageScale);
+  return placement;
 }
 
 void Tprview::BitBtn9Click() {
   if (!platform::Dialogs().PrinterSetup({})) return;
-  ApplyPrintSettings();
   BitBtn9->setEnabled(false);
-  PageRenderer& renderer = *renderer_;
-  renderer.BeginRun();
-  PageLayoutState& state = renderer.state;
-  const std::string firstTitle = main_.zb.Eof() ? std::string() : main_.zb.FieldByName(platform::Gbk("表名"))->AsString();
-  PrintFormValues settings = list6_.Values();
-  PrintPlacement placement = PlacePrint(settings, PrintPaperAt(appliedPaper_), list6_.PrinterDpi);
-  const PrintBudget budget = PreparePrintRun(settings, placement, state.Portrait, list6_.PrinterDpi, main_.setNo(),
-                                             main_.systemName(), firstTitle.size());
-  list6_.SetMargins(settings.frontLeft, settings.backLeft);
-  ApplyPlacement(placement, state);
-  ApplyBudget(budget, state);
   try {
-    if (SelectionHasPages(main_)) PrintPages(true);
+    PrintSelection();
   } catch (...) {
     BitBtn9->setEnabled(true);
     throw;
   }
   BitBtn9->setEnabled(true);
+}
+
+void Tprview::PrintSelection() {
+  PrintPlacement placement = ApplyPrintSettings();
+  PageLayoutState& state = renderer_->state;
+  renderer_->BeginRun();
+  if (!SelectionHasPages(main_)) return;
+  // Report sets 9 and 10 and portrait paper narrow the margins in the form itself.
+  PrintFormValues settings = list6_.Values();
+  const std::string firstTitle = main_.zb.FieldByName(platform::Gbk("表名"))->AsString();
+  const PrintBudget budget = PreparePrintRun(settings, placement, state.Portrait, list6_.PrinterDpi, main_.setNo(),
+                                             main_.systemName(), firstTitle.size());
+  list6_.SetMargins(settings.frontLeft, settings.backLeft);
+  ApplyPlacement(placement, state);
+  ApplyBudget(budget, state);
+  PrintPages(true);
 }
 
 void Tprview::printform(const QueryPrintSource& query) {
@@ -100,16 +104,17 @@ void Tprview::printform(const QueryPrintSource& query) {
   renderer_->state.LoadNext = false;
   renderer_->state.ContinueSheet = false;
   renderer_->frominit(query);
-  PrintPages(false);
-  platform::Dialogs().MessageBox(kDone, kCaption, platform::MessageButtons::Ok, platform::MessageIcon::Question);
+  // A printer that could not start printed nothing: no report of success.
+  if (PrintPages(false))
+    platform::Dialogs().MessageBox(kDone, kCaption, platform::MessageButtons::Ok, platform::MessageIcon::Question);
 }
 
-void Tprview::PrintPages(bool numberSheets) {
+bool Tprview::PrintPages(bool numberSheets) {
   static const std::string kTitle = platform::Gbk("报表打印");
   platform::SuitePrinter& printer = platform::SuitePrinter::Instance();
   PageLayoutState& state = renderer_->state;
   state.ContinueSheet = false;
-  if (!printer.BeginDoc(kTitle)) return;
+  if (!printer.BeginDoc(kTitle)) return false;
   PrintJob job(printer);
   SetPen(printer, state.PageScale);
   SheetNumbering numbering;
@@ -124,7 +129,7 @@ void Tprview::PrintPages(bool numberSheets) {
     newSheet = !state.ContinueSheet;
     if (newSheet && numberSheets) numbering.SheetFinished(state);
   }
-  SetPen(printer, state.PageScale);
+  return true;
 }
 
 }  // namespace stats

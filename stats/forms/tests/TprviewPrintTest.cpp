@@ -351,6 +351,15 @@ TEST_F(TprviewPrintTest, TheEntryFormsQueryPrintsWithoutThePrinterQuestion) {
   EXPECT_EQ(done.caption, Gbk("系统对话框"));
   EXPECT_EQ(done.icon, platform::MessageIcon::Question);
   EXPECT_TRUE(form.Button8->isEnabled());
+
+  // A printer that cannot start prints nothing and reports no success.
+  dialogs.Clear();
+  platform::SuitePrinter::Instance().SetPdfFile(folder.Linux("missing/print.pdf"));
+  form.mode = 2;
+  form.show();
+  form.Button8->click();
+  form.reject();
+  EXPECT_TRUE(dialogs.Questions().empty());
 }
 
 // The main window's rows: 报表打印 prints what the print selection chose, 打印预览
