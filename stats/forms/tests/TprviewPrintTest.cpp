@@ -17,11 +17,12 @@
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
-#include "platform/tests/CommandOutput.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/tests/CommandOutput.h"
+#include "stats/DatawheState.h"
 #include "stats/PageRenderer.h"
 #include "stats/SelectionLists.h"
-#include "stats/DatawheState.h"
+#include "stats/forms/RendererSheets.h"
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"
 #include "stats/forms/Tlist.h"
@@ -291,10 +292,27 @@ TEST_F(TprviewPrintTest, ACancelledPrinterQuestionPrintsNothing) {
   EXPECT_EQ(dialogs.Questions().size(), 1u);
 }
 
+// The renderer's sheets with the page number each page is drawn with.
+class NumberedSheets : public RendererSheets {
+ public:
+  NumberedSheets(TmainData& main, PageRenderer& renderer, std::vector<int>& numbers)
+      : RendererSheets(main, renderer), renderer_(renderer), numbers_(numbers) {}
+  bool DrawPage(QImage& sheet, bool firstOfRun) override {
+    numbers_.push_back(renderer_.state.PageNumber);
+    return RendererSheets::DrawPage(sheet, firstOfRun);
+  }
+
+ private:
+  PageRenderer& renderer_;
+  std::vector<int>& numbers_;
+};
+
 TEST_F(TprviewPrintTest, ThePreviewShowsTheRenderersSheets) {
   Select();
   list6->LabeledEdit2->setText("5");
   list6->ComboBox2->setCurrentIndex(2);
+  std::vector<int> numbers;
+  prview->SetSheetSource(std::make_unique<NumberedSheets>(Main(), prview->Renderer(), numbers));
   prview->setWindowState(Qt::WindowNoState);
   prview->resize(1024, 768);
   prview->show();
@@ -302,6 +320,7 @@ TEST_F(TprviewPrintTest, ThePreviewShowsTheRenderersSheets) {
   EXPECT_EQ(Label(), "1/4");
   EXPECT_EQ(State().PageScale, 1);
   EXPECT_EQ(State().FooterY, 786);
+  EXPECT_EQ(numbers, (std::vector<int>{5, 6, 5, 6}));  // numbered as printed
   prview->BitBtn7Click();
   EXPECT_EQ(Label(), "4/4");
   for (int k = 1; k <= 4; ++k) {
