@@ -85,6 +85,8 @@ TEST_F(Tlist6Test, ShowingReadsThePrintersResolutionAndClosingKeepsIt) {
     EXPECT_EQ(list6->CheckListBox1->count(), 2);
     list6->CheckListBox1Click(list6->CheckListBox1->item(1));
     EXPECT_EQ(list6->windowTitle(), caption);  // no unit details in the caption
+    const std::string path = std::string(TEST_HELPER_DIR) + "/winzur20-print-selection.png";
+    EXPECT_TRUE(list6->grab().save(QString::fromStdString(path)));
     list6->LabeledEdit5->setText("600");
     list6->Button4->click();
   });
