@@ -116,4 +116,15 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
   return true;
 }
 
+bool CreateWholeFile(std::string_view winPath, std::string_view bytes) {
+  const std::string path = WinPathToLinux(winPath);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes);
+  if (::close(fd) == 0 && written) return true;
+  SavedErrno saved;
+  ::unlink(path.c_str());
+  return false;
+}
+
 }  // namespace platform

@@ -19,4 +19,9 @@ bool ReadWholeFile(std::string_view winPath, std::string& bytes);
 // and no temporary file stays behind.
 bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes);
 
+// Creates the file holding `bytes`. The name must be new: an existing file, folder or
+// link (even one pointing nowhere) is never written through. False (reason in errno)
+// when it exists or cannot be written whole; what was created is then removed.
+bool CreateWholeFile(std::string_view winPath, std::string_view bytes);
+
 }  // namespace platform

@@ -73,4 +73,22 @@ TEST(WholeFileTest, ReadOfAMissingFileFails) {
   EXPECT_EQ(read, "kept");
 }
 
+TEST(WholeFileTest, CreateWritesOnlyANewName) {
+  TempTestFolder folder;
+  ASSERT_TRUE(CreateWholeFile(folder.Win("temp1.jpg"), "page"));
+  EXPECT_EQ(folder.ReadText("temp1.jpg"), "page");
+
+  // An existing file, a link and a folder of that name stay as they are.
+  EXPECT_FALSE(CreateWholeFile(folder.Win("temp1.jpg"), "other"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(folder.ReadText("temp1.jpg"), "page");
+  folder.WriteText("target", "kept");
+  fs::create_symlink(folder.Linux("target"), folder.Linux("temp2.jpg"));
+  fs::create_symlink(folder.Linux("nowhere"), folder.Linux("temp3.jpg"));
+  fs::create_directory(folder.Linux("temp4.jpg"));
+  for (const char* name : {"temp2.jpg", "temp3.jpg", "temp4.jpg"}) EXPECT_FALSE(CreateWholeFile(folder.Win(name), "x")) << name;
+  EXPECT_EQ(folder.ReadText("target"), "kept");
+  EXPECT_FALSE(fs::exists(folder.Linux("nowhere")));
+}
+
 }  // namespace

@@ -19,9 +19,11 @@
 #include "stats/forms/Tlist5.h"
 #include "stats/forms/Tlist.h"
 #include "stats/forms/Tlists.h"
+#include "stats/forms/Tlist6.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tlists2.h"
 #include "stats/forms/Tmain.h"
+#include "stats/forms/Tprview.h"
 #include "stats/forms/Tsetup.h"
 #include "stats/forms/Ttbdatadele.h"
 #include "stats/forms/Ttbqh.h"
@@ -58,7 +60,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       check_(std::make_unique<Tcheck>(main_->Data(), *entryCheck_, calc_->cache())),
       backup_(std::make_unique<Tbackup_restore>(main_->Data())),
       clear_(std::make_unique<Tclear>(main_->Data())),
-      tbdatadele_(std::make_unique<Ttbdatadele>(main_->Data(), *dhk_)) {
+      tbdatadele_(std::make_unique<Ttbdatadele>(main_->Data(), *dhk_)),
+      list6_(std::make_unique<Tlist6>(main_->Data(), *dhk_)),
+      prview_(std::make_unique<Tprview>(main_->Data(), *list6_)) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -83,6 +87,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   datawh_->errorinfo = errorinfo_.get();
   main_->checkForm = check_.get();
   main_->errorinfoForm = errorinfo_.get();
+  main_->list6Form = list6_.get();
+  main_->prviewForm = prview_.get();
+  datawh_->printQuery = [this](const QueryPrintSource& query) { prview_->printform(query); };
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -110,6 +117,8 @@ StatsForms::~StatsForms() {
   wh_.reset();
   wh1_.reset();
   lists_.reset();
+  prview_.reset();
+  list6_.reset();
   calc_.reset();
   datawh_.reset();
   cxdh_.reset();

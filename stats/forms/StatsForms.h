@@ -21,6 +21,8 @@ class Tdhk;
 class Tlists1;
 class Tlists2;
 class Tlist;
+class Tlist6;
+class Tprview;
 class Tcxdh;
 class Tdatawh;
 class Texcel;
@@ -84,6 +86,8 @@ class StatsForms {
   std::unique_ptr<Tbackup_restore> backup_;
   std::unique_ptr<Tclear> clear_;
   std::unique_ptr<Ttbdatadele> tbdatadele_;
+  std::unique_ptr<Tlist6> list6_;
+  std::unique_ptr<Tprview> prview_;
 };
 
 }  // namespace stats

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include "engine/sql/TKORVELTable.h"
+#include "platform/ApplicationException.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
@@ -25,6 +26,7 @@
 #include "stats/EntryWorkbookImport.h"
 #include "stats/GridLineEdit.h"
 #include "stats/LineFormula.h"
+#include "stats/PageRenderer.h"
 #include "stats/SubTableGrids.h"
 #include "stats/SubTableLookRecord.h"
 #include "stats/RowColumnQuery.h"
@@ -170,9 +172,9 @@ void Tdatawh::ApplyModeControls() {
   for (QPushButton* button : {Button1, Button2, Button3}) button->setEnabled(mode != 1);
   for (QPushButton* button : {Button4, Button5}) button->setEnabled(entry);
   for (QPushButton* button : {Button6, Button7, Button10}) button->setEnabled(true);
-  // In the queries this one prints the query, which this form does not do.
-  Button8->setEnabled(!QueryMode());
-  Button9->setEnabled(true);  // the next unit, or the query's workbook
+  // In the queries these two print the query and save it as a workbook.
+  Button8->setEnabled(!QueryMode() || printQuery != nullptr);
+  Button9->setEnabled(true);
 }
 
 void Tdatawh::my_save_or_load(bool save) {
@@ -477,7 +479,22 @@ void Tdatawh::MoveUnit(bool next) {
 
 void Tdatawh::Button6Click() { MoveSubTable(false); }
 void Tdatawh::Button7Click() { MoveSubTable(true); }
-void Tdatawh::Button8Click() { MoveUnit(false); }
+void Tdatawh::Button8Click() {
+  if (!QueryMode()) {
+    MoveUnit(false);
+    return;
+  }
+  if (!printQuery) return;
+  Button8->setEnabled(false);
+  try {
+    printQuery(QueryPrint());
+  } catch (...) {
+    platform::HandleApplicationException(std::current_exception());
+  }
+  Button8->setEnabled(true);
+}
+
+QueryPrintSource Tdatawh::QueryPrint() const { return QueryPrintSourceOf(layout_, mode, cxdh ? cxdh->Value() : 1); }
 void Tdatawh::Button9Click() {
   if (QueryMode()) return SaveQueryToExcel();
   MoveUnit(true);

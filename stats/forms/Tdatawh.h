@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <functional>
 #include <string>
 
 #include "stats/DatawhLayout.h"
@@ -27,6 +28,7 @@ class TKORVELTable;
 
 namespace stats {
 
+struct QueryPrintSource;
 class BoxTextLabel;
 class ProfGrid;
 class Tbbmemo;
@@ -69,6 +71,10 @@ class Tdatawh : public QDialog {
   // forms' owner); without a check the form only saves.
   EntryCheck* check = nullptr;
   Terrorinfo* errorinfo = nullptr;
+  // Prints the query shown (modes 2 and 3); set by the forms' owner.
+  std::function<void(const QueryPrintSource&)> printQuery;
+  // The query shown, as printing takes it over.
+  QueryPrintSource QueryPrint() const;
 
   void my_save_or_load(bool save);
   // True: the table grid into the visible grid; false: the visible grid into the table grid.
@@ -83,7 +89,7 @@ class Tdatawh : public QDialog {
   void Button5Click();  // save and exit
   void Button6Click();  // previous sub-table
   void Button7Click();  // next sub-table
-  void Button8Click();  // previous unit
+  void Button8Click();  // previous unit; in the queries: print
   void Button9Click();  // next unit
   void Button10Click(); // abandon
   void CopyCells();

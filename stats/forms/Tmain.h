@@ -49,6 +49,8 @@ class Tlists2;
 class Tbackup_restore;
 class Ttbdatadele;
 class Tclear;
+class Tlist6;
+class Tprview;
 
 class Tmain : public QWidget {
  public:
@@ -80,6 +82,8 @@ class Tmain : public QWidget {
   Tbackup_restore* backupForm = nullptr;
   Ttbdatadele* tbdatadeleForm = nullptr;
   Tclear* clearForm = nullptr;
+  Tlist6* list6Form = nullptr;
+  Tprview* prviewForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -123,6 +127,8 @@ class Tmain : public QWidget {
   void N24Click();         // 备份数据删除
   void N36Click();         // 子表数据清除
   void N37Click();         // 套表数据清除
+  void N9Click();          // 报表打印 (TmainPrint.cpp)
+  void N13Click();         // 打印预览
   void UpdateClock();      // the date and time panels
 
  protected:

@@ -1,0 +1,100 @@
+#include "stats/PrintLayout.h"
+
+#include "platform/Gbk.h"
+
+namespace stats {
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+constexpr double kFooterAboveFootMm = 15;
+
+// The margins report sets 9 and 10 and portrait pages print with.
+const char kNarrowMargin[] = "10";
+
+// The bytes a head line may have at a front margin of `frontLeftMm`: wider margins
+// leave less of the page.
+int MarginShare(int frontLeftMm) { return Nearest((58 - 2 * frontLeftMm) * 7.6); }
+
+}  // namespace
+
+int MillimetresToPixels(double millimetres, int dotsPerInch) {
+  return Nearest(millimetres * dotsPerInch / kMillimetresPerInch);
+}
+
+PrintPlacement PlacePrint(const PrintFormValues& form, const PrintPaper& paper, int dotsPerInch) {
+  PrintPlacement placement;
+  placement.frontLeft = MillimetresToPixels(EditNumber(form.frontLeft, 0), dotsPerInch);
+  placement.backLeft = MillimetresToPixels(EditNumber(form.backLeft, 0), dotsPerInch);
+  placement.pageNumber = form.StartPage();
+  placement.pageNumberPlace = form.pageNumberPlace;
+  placement.footerY = MillimetresToPixels(paper.Height() - kFooterAboveFootMm, dotsPerInch);
+  placement.pageScale = paper.width * dotsPerInch / kMillimetresPerInch / kLayoutUnitsAcross;
+  return placement;
+}
+
+bool IsAnalysisSystem(const std::string& systemName) {
+  static const std::string kAnalysis = platform::Gbk("分析");
+  return systemName.find(kAnalysis) != std::string::npos;
+}
+
+int PrintKindOf(const std::string& setNo, const std::string& systemName) {
+  if (setNo == "9" || setNo == "10") return 2;
+  return IsAnalysisSystem(systemName) ? 1 : 0;
+}
+
+PrintPlacement PlacePreview(const PrintFormValues& form) {
+  PrintPlacement placement;
+  placement.pageNumber = form.StartPage();
+  placement.pageNumberPlace = form.pageNumberPlace;
+  placement.footerY = kPreviewFooterY;
+  return placement;
+}
+
+PrintBudget PreviewBudget(const std::string& setNo, const std::string& systemName) {
+  PrintBudget budget;
+  budget.printKind = PrintKindOf(setNo, systemName);
+  return budget;
+}
+
+PrintBudget PreparePrintRun(PrintFormValues& form, PrintPlacement& placement, bool portrait, int dotsPerInch,
+                            const std::string& setNo, const std::string& systemName, size_t firstTitleBytes) {
+  PrintBudget budget;
+  budget.printKind = PrintKindOf(setNo, systemName);
+  bool narrowMargins = false;
+  if (portrait) {
+    placement.pageScale *= kPortraitScale;
+    budget.widthBudget = 1400;
+    budget.pageHeight = 920;
+    narrowMargins = true;
+  } else {
+    if (budget.printKind == 2) {
+      budget.widthBudget = 2610;
+      budget.pageHeight = 820;
+      narrowMargins = true;
+    }
+    if (IsAnalysisSystem(systemName)) budget.pageHeight = 750;
+  }
+  if (narrowMargins) form.frontLeft = form.backLeft = kNarrowMargin;
+  placement.frontLeft = MillimetresToPixels(EditNumber(form.frontLeft, 0), dotsPerInch);
+  placement.backLeft = MillimetresToPixels(EditNumber(form.backLeft, 0), dotsPerInch);
+  budget.widthBudget += MarginShare(EditNumber(form.frontLeft, 0));
+  if (firstTitleBytes >= kLongTitleBytes) budget.pageHeight -= 38;
+  return budget;
+}
+
+void ApplyPlacement(const PrintPlacement& placement, PageLayoutState& state) {
+  state.PageScale = placement.pageScale;
+  state.FrontLeft = placement.frontLeft;
+  state.BackLeft = placement.backLeft;
+  state.FooterY = placement.footerY;
+  state.PageNumber = state.StartPage = placement.pageNumber;
+  state.PageNumberPlace = placement.pageNumberPlace;
+}
+
+void ApplyBudget(const PrintBudget& budget, PageLayoutState& state) {
+  state.PrintKind = budget.printKind;
+  state.WidthBudget = budget.widthBudget;
+  state.PageHeight = budget.pageHeight;
+}
+
+}  // namespace stats
