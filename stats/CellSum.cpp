@@ -1,0 +1,66 @@
+#include "stats/CellSum.h"
+
+#include <string>
+
+namespace stats {
+namespace {
+
+// Digits a 128-bit count always holds (its limit is about 1.7 × 10^38).
+constexpr int kSmallDigits = 36;
+
+bool Scale(__int128& value, int places) {
+  for (; places > 0; --places)
+    if (__builtin_mul_overflow(value, 10, &value)) return false;
+  return true;
+}
+
+std::string UnitsText(__int128 units, int scale) {
+  const bool negative = units < 0;
+  unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(units) : units;
+  std::string reversed;  // the digits from the last place, the point among them
+  for (int place = 0; magnitude != 0 || place <= scale; ++place) {
+    if (place == scale && scale > 0) reversed += '.';
+    reversed += static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+  }
+  if (negative) reversed += '-';
+  return std::string(reversed.rbegin(), reversed.rend());
+}
+
+}  // namespace
+
+bool CellSum::AddSmall(__int128 digits, int scale) {
+  __int128 units = units_;
+  if (scale > scale_ && !Scale(units, scale - scale_)) return false;
+  if (scale < scale_ && !Scale(digits, scale_ - scale)) return false;
+  if (__builtin_add_overflow(units, digits, &units)) return false;
+  units_ = units;
+  if (scale > scale_) scale_ = scale;
+  return true;
+}
+
+void CellSum::Add(std::string_view cell) {
+  if (cell.empty()) return;
+  const bool negative = cell.front() == '-';
+  __int128 digits = 0;
+  int count = 0, scale = 0;
+  bool point = false;
+  for (char c : cell.substr(negative ? 1 : 0)) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    digits = digits * 10 + (c - '0');
+    scale += point;
+    if (++count > kSmallDigits) break;
+  }
+  if (count <= kSmallDigits && AddSmall(negative ? -digits : digits, scale)) return;
+  wide_ += CellDecimal::FromCell(cell);
+}
+
+CellDecimal CellSum::Value() const {
+  if (units_ == 0) return wide_;
+  return wide_ + CellDecimal::FromCell(UnitsText(units_, scale_));
+}
+
+}  // namespace stats

@@ -1,0 +1,54 @@
+#pragma once
+// The summing (报表汇总): the figures of the chosen units (the main window's filtered
+// data table) added cell by cell, exactly, into one target unit for every chosen
+// sub-table (the filtered zb). The target is written through a table of its own on the
+// same data file. A sub-table gets the status 3 when every source had 3, else what a
+// save gives (9, or 0 when every summed cell is empty); the target keeps its own
+// remark. A cancel stops before the next unit and leaves the sub-table in hand as it
+// was; the sub-tables finished before stay summed. The window that shows the run
+// passes the progress and the cancel in.
+
+#include <functional>
+#include <string>
+
+namespace korvel {
+class TKORVELTable;
+}
+
+namespace stats {
+
+class TmainData;
+
+struct TotalRunHooks {
+  std::function<void(int steps)> start;                // the progress range: sub-tables × units
+  std::function<void(const std::string& label)> step;  // one unit's sub-table begins: show it, advance
+  std::function<bool()> cancelled;                     // the operator asked to stop
+};
+
+// The target's number in a unit item ("编号.单位"): the number before the first "."
+// (the whole text without one), 0 when that is not a whole number. Numbers outside
+// the unit numbers stay as they are, so they find no unit.
+int64_t TotalTargetNumber(const std::string& item);
+
+class TotalRun {
+ public:
+  enum class Outcome { Done, Cancelled, TargetMissing };
+
+  // `Table1`: the run's own table, opened by the run on the main window's data file and
+  // closed when it ends.
+  TotalRun(TmainData& main, korvel::TKORVELTable& Table1) : main_(main), Table1_(Table1) {}
+
+  // Sums the chosen units from the data table's current record into the unit of
+  // `targetItem`. An unknown target shows "汇总单位查找失败!" and changes nothing.
+  Outcome Run(const std::string& targetItem, const TotalRunHooks& hooks);
+
+ private:
+  // Sums the current sub-table of zb over the units from data's current record on and
+  // saves it into the target; false (nothing saved) when cancelled before the last unit.
+  bool SumSubTable(const TotalRunHooks& hooks);
+
+  TmainData& main_;
+  korvel::TKORVELTable& Table1_;
+};
+
+}  // namespace stats
