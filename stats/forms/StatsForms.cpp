@@ -8,11 +8,13 @@
 #include "stats/forms/Tdatawh.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tlist.h"
+#include "stats/forms/Tlist1.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Tsetup.h"
 #include "stats/forms/Ttbqh.h"
 #include "stats/forms/Ttbwh.h"
+#include "stats/forms/Ttotal.h"
 #include "stats/forms/Tzbwh.h"
 
 namespace stats {
@@ -31,7 +33,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
       cxdh_(std::make_unique<Tcxdh>()),
       datawh_(std::make_unique<Tdatawh>(main_->Data())),
-      calc_(std::make_unique<Tcalc_win>(main_->Data())) {
+      calc_(std::make_unique<Tcalc_win>(main_->Data())),
+      total_(std::make_unique<Ttotal>(main_->Data())),
+      list1_(std::make_unique<Tlist1>(main_->Data(), *dhk_)) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -43,6 +47,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->lists1Form = lists1_.get();
   main_->listForm = list_.get();
   main_->calcForm = calc_.get();
+  main_->totalForm = total_.get();
+  main_->list1Form = list1_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -57,6 +63,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 }
 
 StatsForms::~StatsForms() {
+  list1_.reset();
+  total_.reset();
   calc_.reset();
   datawh_.reset();
   cxdh_.reset();

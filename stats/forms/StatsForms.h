@@ -15,6 +15,8 @@ class Tcreadbf;
 class Tdhk;
 class Tlists1;
 class Tlist;
+class Tlist1;
+class Ttotal;
 class Tcxdh;
 class Tdatawh;
 class Tmain;
@@ -51,6 +53,8 @@ class StatsForms {
   std::unique_ptr<Tcxdh> cxdh_;
   std::unique_ptr<Tdatawh> datawh_;
   std::unique_ptr<Tcalc_win> calc_;
+  std::unique_ptr<Ttotal> total_;
+  std::unique_ptr<Tlist1> list1_;
 };
 
 }  // namespace stats

@@ -39,6 +39,8 @@ class Tlist;
 class Tdatawh;
 class Tcxdh;
 class Tcalc_win;
+class Tlist1;
+class Ttotal;
 
 class Tmain : public QWidget {
  public:
@@ -60,6 +62,8 @@ class Tmain : public QWidget {
   Tdatawh* datawhForm = nullptr;
   Tcxdh* cxdhForm = nullptr;
   Tcalc_win* calcForm = nullptr;
+  Tlist1* list1Form = nullptr;
+  Ttotal* totalForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -97,6 +101,7 @@ class Tmain : public QWidget {
   void EditCutItemClick();   // 按行查询
   void Copy2Click();         // 按列查询
   void TrackChanges1Click();  // 计算生成 (TmainSelection.cpp)
+  void sssssss1Click();       // 报表汇总 (TmainSelection.cpp)
   void UpdateClock();      // the date and time panels
 
  protected:

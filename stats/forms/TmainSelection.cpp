@@ -1,11 +1,14 @@
 // The main window's unit and sub-table selection, the first step of the
 // functions that work on chosen units and sub-tables.
+#include <QComboBox>
 #include <QDialog>
 
 #include "platform/qt/QtText.h"
 #include "platform/Gbk.h"
 #include "stats/forms/Tcalc_win.h"
 #include "stats/forms/Tlist.h"
+#include "stats/forms/Tlist1.h"
+#include "stats/forms/Ttotal.h"
 #include "stats/forms/Tmain.h"
 
 namespace stats {
@@ -20,6 +23,12 @@ void Tmain::TrackChanges1Click() {
   static const std::string caption = platform::Gbk("计算生成");
   if (!calcForm || !SelectUnitsAndSubTables(caption)) return;
   calcForm->exec();
+}
+
+void Tmain::sssssss1Click() {
+  if (!list1Form || !totalForm || list1Form->exec() != QDialog::Accepted) return;
+  totalForm->targetItem = platform::ToGbk(list1Form->Edit1->currentText());
+  totalForm->exec();
 }
 
 }  // namespace stats
