@@ -1,12 +1,99 @@
 #include "stats/EntryCheck.h"
 
+#include "engine/sql/TKORVELTable.h"
+#include "platform/Gbk.h"
+#include "platform/dataset/TField.h"
+#include "stats/CalcCache.h"
+#include "stats/CalcEngine.h"
+#include "stats/CheckRules.h"
+#include "stats/DataTableLayout.h"
+#include "stats/DatawheState.h"
 #include "stats/SubTableRecord.h"
+#include "stats/TmainData.h"
 
 namespace stats {
 
-CheckOutcome SaveAndCheck(korvel::TKORVELTable& data, korvel::TKORVELTable& zb, SubTableGrids& grids) {
-  my_svld(data, zb, true, grids);
-  return {};
+namespace {
+
+// The rule texts of zb, by kind.
+const std::string& RuleFieldName(int kind) {
+  static const std::string names[] = {platform::Gbk("行校核"), platform::Gbk("列校核"), platform::Gbk("行列校"),
+                                      platform::Gbk("表间校")};
+  return names[kind];
+}
+
+// "\r\n《表名》, 第N表\r\n": the heading of a sub-table in the reports.
+std::string SubTableHeading(korvel::TKORVELTable& zb) {
+  static const std::string title = platform::Gbk("表名"), number = platform::Gbk("编号"),
+                           open = platform::Gbk("《"), close = platform::Gbk("》, 第"), table = platform::Gbk("表");
+  return "\r\n" + open + zb.FieldByName(title)->AsString() + close + zb.FieldByName(number)->AsString() + table +
+         "\r\n";
+}
+
+}  // namespace
+
+const std::string& SoftFailuresNote() {
+  static const std::string note =
+      platform::Gbk("(注:以下校核式一般情况下要成立,如有特殊情况请在录改中单击鼠标右键填写说明)\r\n");
+  return note;
+}
+
+void EntryCheck::SetCancel(std::function<bool()> cancelled) { engine_.SetCancel(std::move(cancelled)); }
+
+bool EntryCheck::Cancelled() const { return engine_.Cancelled(); }
+
+CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
+  static const std::string kNumber = platform::Gbk("编号"), kClean = platform::Gbk("表内校核正确！\r\n");
+  korvel::TKORVELTable& data = main_.data;
+  korvel::TKORVELTable& zb = main_.zb;
+  if (sender == CheckSender::CheckButton) my_svld(data, zb, true, grids_);
+  cache_.initcache();
+  if (sender == CheckSender::None) my_svld(data, zb, false, grids_);
+  engine_.SetGrids(grids_);
+  CheckRules rules(engine_, grids_);
+  std::string hard, soft;
+  // Evaluates one kind into the reports; true when no hard rule of it failed.
+  const auto checkKind = [&](int kind) {
+    const std::string text = zb.FieldByName(RuleFieldName(kind))->AsString();
+    if (text.empty()) return true;
+    const RuleFailures failures = rules.CheckRuleText(text, kind);
+    if (!failures.hard.empty()) hard += RuleKindLabel(kind) + failures.hard;
+    if (!failures.soft.empty()) soft += RuleKindLabel(kind) + failures.soft;
+    return failures.hard.empty();
+  };
+  for (int kind : {kRowRules, kColumnRules, kCellRules}) checkKind(kind);
+  CheckOutcome outcome;
+  outcome.status = hard.empty() ? 1 : 0;
+  if (sender == CheckSender::None) {
+    if (checkKind(kInterTableRules)) outcome.status += 2;
+    main_.tb.SetFiltered(false);
+  }
+  // A check cancelled inside its rules found not all failures: its status stays.
+  if (engine_.Cancelled()) {
+    cache_.CloseLookupTables();
+    return {};
+  }
+  if (outcome.status == 0) outcome.status = 9;
+  data.Edit();
+  data.FieldByName(StatusFieldName(zb.FieldByName(kNumber)->AsInteger()))->SetAsInteger(outcome.status);
+  data.Post();
+
+  outcome.hardRuleFailed = !hard.empty();
+  datawhe().lastCheckClean = hard.empty();
+  if (entryMode && sender == CheckSender::CheckButton && hard.empty()) hard = kClean;
+  if (!hard.empty()) {
+    if (sender == CheckSender::None) {
+      runReport += SubTableHeading(zb) + hard;
+    } else {
+      outcome.reportText = hard + (soft.empty() ? std::string() : SoftFailuresNote() + soft);
+      outcome.showReport = sender == CheckSender::CheckButton;
+    }
+  } else if (!soft.empty()) {
+    soft = SubTableHeading(zb) + soft;
+  }
+  softReport += soft;
+  cache_.CloseLookupTables();
+  return outcome;
 }
 
 }  // namespace stats

@@ -1,21 +1,65 @@
 #pragma once
-// The check of the entry form: saves the unit's sub-table and runs its in-table rules.
-// The rules are not built yet: the check saves and reports that no hard rule failed,
-// so the form's questions after a failed check never come up for now.
+// The check of one unit's sub-table (the entry form's 校核): evaluates the sub-table's
+// rules of the four kinds on the grids, writes its status 表N标志 and builds the hard
+// and soft reports. The entry form checks the in-table rules (行校核, 列校核, 行列校)
+// and writes 1 or 9; the check of all tables adds the inter-table rules (表间校) and
+// writes 3 (all hold), 1 (only the inter-table rules fail), 2 (only the in-table rules
+// fail) or 9 (both fail).
 
-#include "stats/SubTableGrids.h"
-
-namespace korvel {
-class TKORVELTable;
-}
+#include <functional>
+#include <string>
 
 namespace stats {
 
-struct CheckOutcome {
-  bool hardRuleFailed = false;
+class CalcCache;
+class CalcEngine;
+class TmainData;
+struct SubTableGrids;
+
+// Who asks for the check.
+enum class CheckSender {
+  CheckButton,          // 校核: save first, report shown
+  PreviousTableButton,  // the quiet check after the moves' and 存退's own save
+  None,                 // the check of all tables: load first, inter-table rules too
 };
 
-// Saves the grids into the current data record and checks the sub-table.
-CheckOutcome SaveAndCheck(korvel::TKORVELTable& data, korvel::TKORVELTable& zb, SubTableGrids& grids);
+struct CheckOutcome {
+  bool hardRuleFailed = false;
+  int status = 0;           // the value written to 表N标志
+  std::string reportText;   // with a sender and a hard failure: the report window's text
+  bool showReport = false;  // the check button shows reportText
+};
+
+class EntryCheck {
+ public:
+  // `grids`: the entry form's hidden grids, which the engine reads references through.
+  EntryCheck(TmainData& main, CalcEngine& engine, CalcCache& cache, SubTableGrids& grids)
+      : main_(main), engine_(engine), cache_(cache), grids_(grids) {}
+
+  // Checks the current sub-table (zb) of the current unit (data). `entryMode`: the
+  // entry form is in 录改, where a clean check says so.
+  CheckOutcome Button4Click(CheckSender sender, bool entryMode = true);
+
+  // The check of all tables' cancel, asked inside long rule lists: a check cancelled
+  // there writes no status.
+  void SetCancel(std::function<bool()> cancelled);
+  bool Cancelled() const;
+
+  // The soft failures of the checks so far, each sub-table under its heading; the
+  // check of all tables empties it for every unit.
+  std::string softReport;
+  // The report of the check of all tables: a check without sender appends the
+  // sub-table's hard failures under its heading.
+  std::string runReport;
+
+ private:
+  TmainData& main_;
+  CalcEngine& engine_;
+  CalcCache& cache_;
+  SubTableGrids& grids_;
+};
+
+// The note in front of the soft failures: "(注:以下校核式一般情况下要成立,...)" and CR LF.
+const std::string& SoftFailuresNote();
 
 }  // namespace stats

@@ -33,7 +33,12 @@ std::string RunnableFormula(const std::string& text) {
 }  // namespace
 
 std::string RunDateLine(const std::tm& time) {
-  static const std::string head = platform::Gbk("计算时间"), year = platform::Gbk("年"),
+  static const std::string head = platform::Gbk("计算时间");
+  return DatedRunHead(head, time);
+}
+
+std::string DatedRunHead(const std::string& head, const std::tm& time) {
+  static const std::string year = platform::Gbk("年"),
                            month = platform::Gbk("月"), day = platform::Gbk("日");
   char date[16], clock[16];
   std::snprintf(date, sizeof date, "%04d", time.tm_year + 1900);

@@ -22,7 +22,10 @@ struct FormulaRunHooks {
   std::function<bool()> cancelled;                    // the operator asked to stop
 };
 
-// "计算时间  2026年12月14日,01:07 PM" and two line breaks.
+// `head`, two blanks, the date and the 12-hour time, and two line breaks:
+// "计算时间  2026年12月14日,01:07 PM\r\n\r\n".
+std::string DatedRunHead(const std::string& head, const std::tm& time);
+// The head of the calculation report (计算时间).
 std::string RunDateLine(const std::tm& time);
 
 class FormulaRun {

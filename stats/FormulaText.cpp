@@ -45,7 +45,7 @@ void IncrementDigits(std::string& digits) {
 
 }  // namespace
 
-std::string ExpandRanges(std::string line) {
+std::string ExpandRanges(std::string line, MissingRangeStart missingStart) {
   for (size_t at = line.find("..."); at != std::string::npos && at > 0; at = line.find("...")) {
     size_t aStart = at;
     while (aStart > 0 && IsDigit(line[aStart - 1])) --aStart;
@@ -54,7 +54,8 @@ std::string ExpandRanges(std::string line) {
     const std::string_view aDigits(line.data() + aStart, at - aStart);
     const std::string_view bDigits(line.data() + at + 3, bEnd - at - 3);
     std::string fill = "+";
-    if (aStart > 0 && !bDigits.empty()) {
+    const bool countable = !aDigits.empty() || missingStart == MissingRangeStart::Zero;
+    if (aStart > 0 && !bDigits.empty() && countable) {
       // A number too long to count is beyond every row, column and unit.
       const int64_t tooLarge = kLargestListedNumber + 1;
       const int64_t a = aDigits.empty() ? 0 : DigitsValue(aDigits).value_or(tooLarge);

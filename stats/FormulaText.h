@@ -15,11 +15,16 @@ namespace stats {
 // range cannot grow a line without bound.
 inline constexpr int64_t kLargestListedNumber = 65535;
 
+// How a "..." with no digits before it (but some byte) reads: in a formula line the
+// missing number is 0, so "[...3,1]" lists 1 and 2; in a check rule it is no range.
+enum class MissingRangeStart { Zero, NoRange };
+
 // Every "..." (while the first one lies after the first byte) replaced: between a
 // number a (with a byte before it) and a number b, by "+" and every number strictly
 // between them, smaller first, each followed by "+"; otherwise by "+".
 // "[1...4,2]" gives "[1+2+3+4,2]".
-std::string ExpandRanges(std::string line);
+std::string ExpandRanges(std::string line, MissingRangeStart missingStart = MissingRangeStart::Zero);
+
 
 // The numbers after the first "key" ("H=" or "L=") found after the first byte, up to
 // the next ";" or the end; nullopt when the line has no such list. Numbers are runs of

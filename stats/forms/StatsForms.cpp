@@ -2,7 +2,11 @@
 
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tbdyedit.h"
+#include "stats/EntryCheck.h"
+#include "stats/SubTableGrids.h"
 #include "stats/forms/Tcalc_win.h"
+#include "stats/forms/Tcheck.h"
+#include "stats/forms/Terrorinfo.h"
 #include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"
@@ -34,8 +38,15 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       cxdh_(std::make_unique<Tcxdh>()),
       datawh_(std::make_unique<Tdatawh>(main_->Data())),
       calc_(std::make_unique<Tcalc_win>(main_->Data())),
+      errorinfo_(std::make_unique<Terrorinfo>()),
+      entryCheck_(std::make_unique<EntryCheck>(main_->Data(), calc_->engine(), calc_->cache(), SharedSubTableGrids())),
+      check_(std::make_unique<Tcheck>(main_->Data(), *entryCheck_, calc_->cache())),
       total_(std::make_unique<Ttotal>(main_->Data())),
       list1_(std::make_unique<Tlist1>(main_->Data(), *dhk_)) {
+  datawh_->check = entryCheck_.get();
+  datawh_->errorinfo = errorinfo_.get();
+  main_->checkForm = check_.get();
+  main_->errorinfoForm = errorinfo_.get();
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -65,6 +76,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 StatsForms::~StatsForms() {
   list1_.reset();
   total_.reset();
+  check_.reset();
+  entryCheck_.reset();
+  errorinfo_.reset();
   calc_.reset();
   datawh_.reset();
   cxdh_.reset();

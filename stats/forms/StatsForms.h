@@ -11,6 +11,9 @@ namespace stats {
 class TQuit;
 class Tbdyedit;
 class Tcalc_win;
+class Tcheck;
+class Terrorinfo;
+class EntryCheck;
 class Tcreadbf;
 class Tdhk;
 class Tlists1;
@@ -37,6 +40,8 @@ class StatsForms {
   Tcreadbf& creadbf() { return *creadbf_; }
   Tzbwh& zbwh() { return *zbwh_; }
   Tcalc_win& calc() { return *calc_; }
+  Tcheck& check() { return *check_; }
+  Terrorinfo& errorinfo() { return *errorinfo_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -53,6 +58,9 @@ class StatsForms {
   std::unique_ptr<Tcxdh> cxdh_;
   std::unique_ptr<Tdatawh> datawh_;
   std::unique_ptr<Tcalc_win> calc_;
+  std::unique_ptr<Terrorinfo> errorinfo_;
+  std::unique_ptr<EntryCheck> entryCheck_;
+  std::unique_ptr<Tcheck> check_;
   std::unique_ptr<Ttotal> total_;
   std::unique_ptr<Tlist1> list1_;
 };

@@ -33,6 +33,7 @@
 #include "stats/forms/ProfGrid.h"
 #include "stats/forms/Tbbmemo.h"
 #include "stats/forms/Tcxdh.h"
+#include "stats/forms/Terrorinfo.h"
 
 namespace stats {
 namespace {
@@ -406,24 +407,32 @@ void Tdatawh::Button3Click() {
   datawhe().gridModified = true;
 }
 
-bool Tdatawh::SaveBeforeMove() {
+CheckOutcome Tdatawh::SaveAndCheck(CheckSender sender) {
   gridtogrid(false);
   AppendixToGrids();
-  const CheckOutcome outcome = SaveAndCheck(data_, zb_, grids_);
-  datawhe().lastCheckClean = !outcome.hardRuleFailed;
-  if (!outcome.hardRuleFailed) return true;
-  return AskWarning("\r\n 系统进行表内校时发现数据错误  \r\n\r\n       是否继续进行!?\r\n\r\n") ==
-         platform::MessageAnswer::Ok;
+  // The check button's check saves for itself.
+  if (!check || sender != CheckSender::CheckButton) my_svld(data_, zb_, true, grids_);
+  if (!check) return {};
+  const CheckOutcome outcome = check->Button4Click(sender, mode == 0);
+  if (errorinfo && !outcome.reportText.empty()) errorinfo->reportText = outcome.reportText;
+  if (errorinfo && outcome.showReport) errorinfo->showerrinfo();
+  ProfGrid1->setFocus();
+  return outcome;
 }
 
-void Tdatawh::Button4Click() {
-  gridtogrid(false);
-  AppendixToGrids();
-  datawhe().lastCheckClean = !SaveAndCheck(data_, zb_, grids_).hardRuleFailed;
+bool Tdatawh::SaveBeforeMove() {
+  if (!SaveAndCheck(CheckSender::PreviousTableButton).hardRuleFailed) return true;
+  if (AskWarning("\r\n 系统进行表内校时发现数据错误  \r\n\r\n       是否继续进行!?\r\n\r\n") ==
+      platform::MessageAnswer::Ok)
+    return true;
+  if (errorinfo) errorinfo->showerrinfo();
+  return false;
 }
+
+void Tdatawh::Button4Click() { SaveAndCheck(CheckSender::CheckButton); }
 
 void Tdatawh::Button5Click() {
-  Button4Click();
+  SaveAndCheck(CheckSender::PreviousTableButton);
   accept();
 }
 

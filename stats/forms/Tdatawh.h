@@ -11,6 +11,7 @@
 
 #include "stats/DatawhLayout.h"
 #include "stats/DatawhCaption.h"
+#include "stats/EntryCheck.h"
 
 class QLabel;
 class QMenu;
@@ -29,6 +30,7 @@ class BoxTextLabel;
 class ProfGrid;
 class Tbbmemo;
 class Tcxdh;
+class Terrorinfo;
 class TmainData;
 struct SubTableGrids;
 
@@ -59,6 +61,10 @@ class Tdatawh : public QDialog {
   Tbbmemo* bbmemo = nullptr;
   // The number dialog of the queries (the program's one, set by the forms' owner).
   Tcxdh* cxdh = nullptr;
+  // The check of the sub-table and the report window (the program's ones, set by the
+  // forms' owner); without a check the form only saves.
+  EntryCheck* check = nullptr;
+  Terrorinfo* errorinfo = nullptr;
 
   void my_save_or_load(bool save);
   // True: the table grid into the visible grid; false: the visible grid into the table grid.
@@ -98,6 +104,8 @@ class Tdatawh : public QDialog {
   void PlaceButtons();
   void ApplyLayout();
   void SetCaption(CaptionSource source);
+  // The grids saved and checked; a report the check gives goes to the report window.
+  CheckOutcome SaveAndCheck(CheckSender sender);
   // In entry mode: save, check quietly and, after a hard failure, ask; false to stay.
   bool SaveBeforeMove();
   bool QueryMode() const { return mode == 2 || mode == 3; }

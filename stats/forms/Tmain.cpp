@@ -39,6 +39,7 @@
 #include "stats/forms/CheckReportPrint.h"
 #include "stats/forms/RightButtonFilter.h"
 #include "stats/forms/TQuit.h"
+#include "stats/forms/Terrorinfo.h"
 #include "stats/forms/Tsetup.h"
 #include "stats/forms/Tzbwh.h"
 
@@ -180,7 +181,7 @@ void Tmain::BuildMenuBar() {
         {"Copy2", "按列查询", {}, false, true, Call<&Tmain::Copy2Click>()},
         {"N2", "软盘数据查询", {}, true}}},
       {"n_TB3", " &3.校  核 ", BarCheck,
-       {{"N4", "校核统计表"},
+       {{"N4", "校核统计表", {}, false, false, Call<&Tmain::N4Click>()},
         {"Outline1", "显示校核结果", {}, false, true, Call<&Tmain::Outline1Click>()},
         {"TaskPane1", "打印校核结果", {}, false, false, Call<&Tmain::TaskPane1Click>()}}},
       {"n_TB4", " &4.汇总计算 ", BarCompute,
@@ -251,7 +252,7 @@ void Tmain::BuildToolButtons() {
       {{"TBG01", "录改报表", TBG01, false, false, Call<&Tmain::n_TB1Click>()}, QStyle::SP_FileDialogDetailedView, false},
       {{"TBG02", "常规查询", TBG02, false, false, Call<&Tmain::EditUndoItemClick>()}, QStyle::SP_FileDialogContentsView, false},
       {{"TBG03", "软盘数据查询", TBG03, true}, QStyle::SP_DriveFDIcon, false},
-      {{"TBG04", "校核统计表", TBG04}, QStyle::SP_DialogApplyButton, false},
+      {{"TBG04", "校核统计表", TBG04, false, false, Call<&Tmain::N4Click>()}, QStyle::SP_DialogApplyButton, false},
       {{"TBG05", "报表汇总", TBG05, false, false, Call<&Tmain::sssssss1Click>()}, QStyle::SP_FileDialogListView, false},
       {{"TBG06", "计算生成", TBG06, false, false, Call<&Tmain::TrackChanges1Click>()}, QStyle::SP_BrowserReload, true},
       {{"TBG11", "打印预览", TBG11}, QStyle::SP_FileDialogInfoView, false},
@@ -337,16 +338,18 @@ void Tmain::ShowPicture(const std::string& picturePath) {
 bool Tmain::CheckReportMissing() {
   static const std::string kNoReport = platform::Gbk("\r\n 尚未执行校核统计表！  \r\n");
   static const std::string kCaption = platform::Gbk("系统提示");
-  if (!checkReport.empty()) return false;
+  if (errorinfoForm && !errorinfoForm->reportText.empty()) return false;
   platform::Dialogs().MessageBox(kNoReport, kCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
   return true;
 }
 
-void Tmain::Outline1Click() { CheckReportMissing(); }
+void Tmain::Outline1Click() {
+  if (!CheckReportMissing()) errorinfoForm->showerrinfo();
+}
 
 void Tmain::TaskPane1Click() {
   if (CheckReportMissing()) return;
-  if (platform::Dialogs().PrinterSetup({})) PrintCheckReport(checkReport);
+  if (platform::Dialogs().PrinterSetup({})) PrintCheckReport(errorinfoForm->reportText);
 }
 
 void Tmain::N33Click() {

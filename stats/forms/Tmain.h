@@ -39,6 +39,8 @@ class Tlist;
 class Tdatawh;
 class Tcxdh;
 class Tcalc_win;
+class Tcheck;
+class Terrorinfo;
 class Tlist1;
 class Ttotal;
 
@@ -62,15 +64,14 @@ class Tmain : public QWidget {
   Tdatawh* datawhForm = nullptr;
   Tcxdh* cxdhForm = nullptr;
   Tcalc_win* calcForm = nullptr;
+  Tcheck* checkForm = nullptr;
+  Terrorinfo* errorinfoForm = nullptr;
   Tlist1* list1Form = nullptr;
   Ttotal* totalForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
   bool SelectUnitsAndSubTables(const std::string& caption);
-
-  // The text of the check report (empty until a check ran).
-  std::string checkReport;
 
   // Ends the process after 确定 of the exit confirmation; tests replace it.
   std::function<void(int code)> exitProcess;
@@ -89,6 +90,7 @@ class Tmain : public QWidget {
   QStatusBar* StatusBar1 = nullptr;
 
   // Commands the window carries out itself.
+  void N4Click();          // 校核统计表 (TmainSelection.cpp)
   void Outline1Click();    // 显示校核结果
   void TaskPane1Click();   // 打印校核结果
   void N8Click();          // 封面打印 (TmainSetCommands.cpp)

@@ -1,10 +1,12 @@
 // The calculation run on a fixture set: the report, statuses, remarks, sub-tables
-// reading each other and cancel.
+// reading each other and cancel; the date lines of the calculation and check reports.
 #include "stats/FormulaRun.h"
 
 #include "stats/CalcCache.h"
+#include "stats/CheckRun.h"
 #include "stats/CalcEngine.h"
 #include "stats/SubTableRecord.h"
+#include "stats/tests/RecordedRun.h"
 #include "stats/tests/SetDataFixture.h"
 
 using namespace stats;
@@ -12,24 +14,17 @@ using platform::Gbk;
 
 namespace {
 
-std::tm At(int hour, int minute) {
-  std::tm time{};
-  time.tm_year = 2026 - 1900;
-  time.tm_mon = 11;
-  time.tm_mday = 4;
-  time.tm_hour = hour;
-  time.tm_min = minute;
-  return time;
-}
+using fixtures::At;
 
 TEST(FormulaRunDate, TwelveHourClock) {
   const struct {
     int hour, minute;
     const char* clock;
   } kCases[] = {{0, 5, "12:05 AM"}, {12, 30, "12:30 PM"}, {13, 7, "01:07 PM"}, {11, 59, "11:59 AM"}};
-  for (const auto& c : kCases)
-    EXPECT_EQ(RunDateLine(At(c.hour, c.minute)),
-              Gbk("计算时间  2026年12月04日,") + c.clock + "\r\n\r\n");
+  for (const auto& c : kCases) {
+    EXPECT_EQ(RunDateLine(At(c.hour, c.minute)), Gbk("计算时间  2026年12月04日,") + c.clock + "\r\n\r\n");
+    EXPECT_EQ(CheckDateLine(At(c.hour, c.minute)), Gbk("校核时间  2026年12月04日,") + c.clock + "\r\n\r\n");
+  }
 }
 
 class FormulaRunTest : public fixtures::SetDataFixture {
@@ -82,11 +77,8 @@ class FormulaRunTest : public fixtures::SetDataFixture {
   }
   // Cancelled once more than `cancelAfter` sub-tables have begun.
   bool Run(size_t cancelAfter = 1000) {
-    FormulaRunHooks hooks{[] { return At(13, 7); }, [this](int n) { steps = n; },
-                          [this](const std::string& label) { labels.push_back(label); },
-                          [this, cancelAfter] { return labels.size() > cancelAfter; }};
     FormulaRun run(Main(), *engine, *cache, grids);
-    const bool finished = run.Run(hooks);
+    const bool finished = run.Run(recorded.Hooks(cancelAfter));
     report = run.report();
     return finished;
   }
@@ -95,8 +87,9 @@ class FormulaRunTest : public fixtures::SetDataFixture {
   std::unique_ptr<CalcCache> cache;
   std::unique_ptr<CalcEngine> engine;
   std::string report;
-  std::vector<std::string> labels;
-  int steps = 0;
+  fixtures::RecordedRun recorded;
+  std::vector<std::string>& labels = recorded.labels;
+  int& steps = recorded.steps;
 };
 
 TEST_F(FormulaRunTest, ComputesSavesAndReports) {

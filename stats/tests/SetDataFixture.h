@@ -17,6 +17,7 @@
 #include "platform/dataset/Variant.h"
 #include "platform/tests/TempTestFolder.h"
 #include "stats/DataTableRebuild.h"
+#include "stats/SubTableRecord.h"
 #include "stats/TmainData.h"
 #include "stats/ZbTable.h"
 
@@ -32,6 +33,40 @@ struct UnitRow {
   int number = 0;
   std::string name, reporter, phone;  // GBK
 };
+
+// Replaces the tables of set `setNo` held by `main` (zb, data and tmp, pointed at the
+// set's folder): defines the sub-tables, builds a new data table and adds the units
+// after unit 0.
+inline void MakeSetData(TmainData& main, const std::string& setNo, const std::vector<SubTableDefinition>& subTables,
+                        const std::vector<UnitRow>& units = {}) {
+  using platform::Gbk;
+  const std::string folder = main.exeDir() + "data\\" + setNo + "\\";
+  for (korvel::TKORVELTable* table : {&main.zb, &main.data, &main.tmp}) {
+    table->Close();
+    table->SetFiltered(false);
+    table->SetDatabaseName(folder);
+    if (table->Exists()) table->DeleteTable();
+  }
+  CreateZbTable(main.zb, main.exeDir(), setNo);
+  for (const SubTableDefinition& sub : subTables) {
+    main.zb.Append();
+    main.zb.FieldByName(Gbk("编号"))->SetAsInteger(sub.number);
+    main.zb.FieldByName(Gbk("表名"))->SetAsString(sub.title);
+    main.zb.FieldByName(Gbk("表行数"))->SetAsInteger(sub.rows);
+    main.zb.FieldByName(Gbk("表栏数"))->SetAsInteger(sub.columns);
+    main.zb.FieldByName(Gbk("附表栏数"))->SetAsInteger(sub.appendixColumns);
+    main.zb.Post();
+  }
+  DataTableRebuild(folder, main.zb, main.data, main.tmp).Run();
+  for (const UnitRow& unit : units) {
+    main.data.Append();
+    main.data.FieldByName(Gbk("编号"))->SetAsInteger(unit.number);
+    main.data.FieldByName(Gbk("单位"))->SetAsString(unit.name);
+    main.data.FieldByName(Gbk("填报人"))->SetAsString(unit.reporter);
+    main.data.FieldByName(Gbk("电话号码"))->SetAsString(unit.phone);
+    main.data.Post();
+  }
+}
 
 class SetDataFixture : public ::testing::Test {
  protected:
@@ -54,37 +89,24 @@ class SetDataFixture : public ::testing::Test {
   // Replaces the set's tables: defines the sub-tables, builds a new data table and
   // adds the units after unit 0.
   void MakeSet(const std::vector<SubTableDefinition>& subTables, const std::vector<UnitRow>& units = {}) {
-    using platform::Gbk;
-    for (korvel::TKORVELTable* table : {&zb(), &data(), &main_->tmp}) {
-      table->Close();
-      table->SetFiltered(false);
-      table->SetDatabaseName(SetFolder());
-      if (table->Exists()) table->DeleteTable();
-    }
-    CreateZbTable(zb(), main_->exeDir(), "1");
-    for (const SubTableDefinition& sub : subTables) {
-      zb().Append();
-      zb().FieldByName(Gbk("编号"))->SetAsInteger(sub.number);
-      zb().FieldByName(Gbk("表名"))->SetAsString(sub.title);
-      zb().FieldByName(Gbk("表行数"))->SetAsInteger(sub.rows);
-      zb().FieldByName(Gbk("表栏数"))->SetAsInteger(sub.columns);
-      zb().FieldByName(Gbk("附表栏数"))->SetAsInteger(sub.appendixColumns);
-      zb().Post();
-    }
-    DataTableRebuild(SetFolder(), zb(), data(), main_->tmp).Run();
-    for (const UnitRow& unit : units) {
-      data().Append();
-      data().FieldByName(Gbk("编号"))->SetAsInteger(unit.number);
-      data().FieldByName(Gbk("单位"))->SetAsString(unit.name);
-      data().FieldByName(Gbk("填报人"))->SetAsString(unit.reporter);
-      data().FieldByName(Gbk("电话号码"))->SetAsString(unit.phone);
-      data().Post();
-    }
+    MakeSetData(*main_, "1", subTables, units);
   }
 
   // Positions the table on the row with this 编号.
   static void GoTo(korvel::TKORVELTable& table, int number) {
     ASSERT_TRUE(table.FindKey({platform::Variant(static_cast<int32_t>(number))})) << number;
+  }
+
+  // Saves unit `unit`'s sub-table `table` with these cells (rows from the top left).
+  void StoreCells(int unit, int table, const std::vector<std::vector<std::string>>& rows) {
+    GoTo(zb(), table);
+    GoTo(data(), unit);
+    SubTableGrids stored;
+    my_svld(data(), zb(), false, stored);
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < rows[r].size(); ++c)
+        stored.StringGrid1.Cells(static_cast<int>(c), static_cast<int>(r)) = rows[r][c];
+    my_svld(data(), zb(), true, stored);
   }
 
   // Closes and reopens the data table, so what follows reads the stored record.

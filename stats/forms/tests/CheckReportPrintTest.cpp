@@ -14,6 +14,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/qt/SuitePrinter.h"
+#include "stats/forms/Terrorinfo.h"
 #include "stats/forms/tests/MainWindowFixture.h"
 
 using namespace stats;
@@ -48,7 +49,9 @@ class CheckReportPrintTest : public formtests::MainWindowFixture {
 // 打印校核结果 after the printer setup: the title, the lines and the page footer.
 TEST_F(CheckReportPrintTest, PrintsThroughThePrinterSetup) {
   Tmain& window = Open(3);
-  window.checkReport = Gbk("表1 离退休人员\r\n《表1》第3行: 12 <> 13\r\n");
+  Terrorinfo report;
+  window.errorinfoForm = &report;
+  report.reportText = Gbk("表1 离退休人员\r\n《表1》第3行: 12 <> 13\r\n");
   dialogs.AnswerPrinterSetup(true);
   window.Action("TaskPane1")->trigger();
   const std::string text = Text();
@@ -62,7 +65,9 @@ TEST_F(CheckReportPrintTest, PrintsThroughThePrinterSetup) {
 
 TEST_F(CheckReportPrintTest, ACancelledPrinterSetupPrintsNothing) {
   Tmain& window = Open(3);
-  window.checkReport = "x\r\n";
+  Terrorinfo report;
+  window.errorinfoForm = &report;
+  report.reportText = "x\r\n";
   dialogs.AnswerPrinterSetup(false);
   window.Action("TaskPane1")->trigger();
   EXPECT_FALSE(std::filesystem::exists(pdf));

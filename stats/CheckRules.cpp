@@ -1,0 +1,248 @@
+#include "stats/CheckRules.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "platform/Gbk.h"
+#include "platform/TextLines.h"
+#include "stats/CalcEngine.h"
+#include "stats/FormulaText.h"
+#include "stats/SubTableGrids.h"
+
+namespace stats {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsJoiner(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
+
+// An optional "-" and decimal digits only: such a listing says nothing the value
+// does not.
+bool IsPlainInteger(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+// A digit run as a 1-based row or column number; a run too long for an int is
+// beyond every grid.
+int LineNumber(std::string_view digits) {
+  int64_t n = 0;
+  for (char c : digits) {
+    n = n * 10 + (c - '0');
+    if (n > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  }
+  return static_cast<int>(n);
+}
+
+const std::string& IllegalRuleText() {
+  static const std::string text = platform::Gbk("非法校核式:");
+  return text;
+}
+
+// Puts a listed number in for a placeholder; a run that cannot be summed leaves no
+// side (its value is 0).
+void Substitute(std::optional<std::string>& side, char placeholder, const std::optional<int64_t>& number) {
+  if (number && side) side = strt1(*side, placeholder, *number);
+}
+
+// Every listed number, or one pass without substitution when there is no list.
+std::vector<std::optional<int64_t>> Passes(const std::optional<std::vector<int64_t>>& list) {
+  if (!list) return {std::nullopt};
+  return {list->begin(), list->end()};
+}
+
+// The first operator of the search order that the rule holds, and where it stands.
+std::optional<std::pair<RuleOperator, size_t>> FindOperator(const std::string& rule) {
+  for (RuleOperator op : kRuleOperators)
+    if (const size_t at = rule.find(RuleOperatorText(op)); at != std::string::npos) return std::pair(op, at);
+  return std::nullopt;
+}
+
+// What a cell or inter-table rule's failure shows of its pass: "  H=2,L=3  ",
+// "  H=2  ", "  L=3  ", or one blank without lists.
+std::string PassMark(const std::optional<int64_t>& h, const std::optional<int64_t>& l) {
+  if (h && l) return "  H=" + std::to_string(*h) + ",L=" + std::to_string(*l) + "  ";
+  if (h) return "  H=" + std::to_string(*h) + "  ";
+  if (l) return "  L=" + std::to_string(*l) + "  ";
+  return " ";
+}
+
+}  // namespace
+
+const std::string& RuleKindLabel(int kind) {
+  static const std::array<std::string, 4> labels = {platform::Gbk("行校核:\r\n"), platform::Gbk("列校核:\r\n"),
+                                                    platform::Gbk("行列校:\r\n"), platform::Gbk("表间校:\r\n")};
+  return labels[static_cast<size_t>(std::clamp(kind, 0, 3))];
+}
+
+RuleFailures CheckRules::CheckRuleText(std::string_view rules, int kind) {
+  RuleFailures failures;
+  for (const std::string& line : platform::SplitTextLines(platform::GbkUpperAscii(rules))) {
+    if (platform::TrimText(line).empty()) continue;
+    const std::string failure = CheckRuleLine(line, kind);
+    if (failure.empty()) continue;
+    if (line.front() == '#') failures.soft += line.substr(1) + "\r\n" + failure;
+    else failures.hard += line + "\r\n" + failure;
+  }
+  return failures;
+}
+
+std::string CheckRules::CheckRuleLine(std::string_view rawLine, int kind) {
+  std::string line(rawLine.substr(0, rawLine.find("&&")));
+  if (!line.empty() && line.front() == '#') line.erase(0, 1);
+  const size_t arrow = line.find("->");
+  if (arrow == std::string::npos) return CheckRuleExpr(line, kind);
+  // The lists after the line's first ";" apply to the condition too.
+  const size_t semicolon = line.find(';');
+  const std::string condition =
+      line.substr(0, arrow) + ";" + (semicolon == std::string::npos ? std::string() : line.substr(semicolon + 1));
+  if (!CheckRuleExpr(condition, kind).empty()) return {};
+  const std::string failure = CheckRuleExpr(std::string_view(line).substr(arrow + 2), kind);
+  return failure.empty() ? failure : condition + ";" + failure;
+}
+
+std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
+  const std::string expanded = ExpandRanges(std::string(rule), MissingRangeStart::NoRange);
+  const auto found = FindOperator(expanded);
+  if (!found) return IllegalRuleText() + expanded + "\r\n";
+  const auto [op, at] = *found;
+  const std::string left = expanded.substr(0, at);
+  std::string right = expanded.substr(at + std::strlen(RuleOperatorText(op)));
+  std::optional<std::vector<int64_t>> rows, columns;
+  if (kind >= kCellRules) {
+    right = right.substr(0, right.find(';'));
+    rows = ListAfter(expanded, "H=");
+    columns = ListAfter(expanded, "L=");
+  }
+  std::string failures;
+  for (const auto& h : Passes(rows)) {
+    for (const auto& l : Passes(columns)) {
+      // Long lists of a run's check give way to its cancel.
+      if (engine_.Cancelled()) return failures;
+      std::optional<std::string> leftSide = left, rightSide = right;
+      Substitute(leftSide, 'H', h);
+      Substitute(rightSide, 'H', h);
+      Substitute(leftSide, 'L', l);
+      Substitute(rightSide, 'L', l);
+      const std::string result = CompareRuleSides(leftSide.value_or(""), rightSide.value_or(""), op, kind);
+      if (result.empty()) continue;
+      failures += (kind < kCellRules ? std::string() : PassMark(h, l)) + result;
+    }
+  }
+  return failures;
+}
+
+std::string CheckRules::CompareRuleSides(const std::string& left, const std::string& right, RuleOperator op,
+                                         int kind) {
+  const int evaluations = kind == kRowRules      ? grids_.StringGrid1.ColCount()
+                          : kind == kColumnRules ? grids_.StringGrid1.RowCount()
+                                                 : 1;
+  const std::string_view trimmedLeft = platform::TrimText(left);
+  const bool constant = !trimmedLeft.empty() && trimmedLeft.front() == 'C';
+  std::string failures;
+  for (int k = 0; k < evaluations; ++k) {
+    RuleValue leftValue, rightValue;
+    if (constant) {
+      leftValue = RuleValue::Whole(WholeNumber(platform::TrimText(trimmedLeft.substr(1))).value_or(0));
+      rightValue = EvalRuleSide(right, kind, k).RoundedToCents();
+    } else {
+      leftValue = EvalRuleSide(left, kind, k);
+      rightValue = EvalRuleSide(right, kind, k);
+    }
+    if (RuleHolds(leftValue, op, rightValue)) continue;
+    if (evaluations > 1) failures += "  (" + std::to_string(k + 1) + ")";
+    failures += leftValue.Text() + FailureSign(op) + rightValue.Text();
+    const std::string& listing = engine_.ruleListing;
+    if (!listing.empty() && !IsPlainInteger(listing)) failures += "(" + listing + ")";
+    failures += "\r\n";
+  }
+  return failures;
+}
+
+RuleValue CheckRules::EvalRuleSide(const std::string& side, int kind, int index) {
+  if (kind < kCellRules) return SumLineList(side, kind, index);
+  const std::string_view trimmed = platform::TrimText(side);
+  if (!trimmed.empty() && std::strchr("%DMNW", trimmed.front()) != nullptr)
+    return RuleValue::Binary(engine_.bb_calc2(trimmed));
+  engine_.ruleListing.clear();
+  if (trimmed.find('[') == std::string_view::npos) return RuleValue::Whole(WholeNumber(trimmed).value_or(0));
+  return SumTerms(trimmed, kind);
+}
+
+RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index) {
+  std::string& listing = engine_.ruleListing;
+  listing.clear();
+  CellDecimal sum;
+  bool minus = false;
+  const TextGrid& table = grids_.StringGrid1;
+  size_t at = 0;
+  while (at < side.size()) {
+    const size_t start = at;
+    while (at < side.size() && IsDigit(side[at])) ++at;
+    const std::string_view digits = std::string_view(side).substr(start, at - start);
+    if (!listing.empty()) listing += minus ? "-" : "+";
+    bool nextMinus = false;
+    for (; at < side.size() && !IsDigit(side[at]); ++at) nextMinus = nextMinus || side[at] == '-';
+    const int n = LineNumber(digits);
+    if (n >= 1) {
+      const std::string& cell = kind == kRowRules ? table.CellOrEmpty(index, n - 1) : table.CellOrEmpty(n - 1, index);
+      const CellDecimal value = CellDecimal::FromCell(cell);
+      if (value.IsZero()) {
+        listing += "0";
+      } else {
+        listing += cell;
+        sum += minus ? -value : value;
+      }
+    }
+    minus = nextMinus;
+  }
+  return RuleValue::Exact(sum);
+}
+
+RuleValue CheckRules::SumTerms(std::string_view side, int kind) {
+  std::string& listing = engine_.ruleListing;
+  CellDecimal sum;
+  bool minus = false;
+  size_t at = 0;
+  while (true) {
+    while (at < side.size() && side[at] == ' ') ++at;
+    // A term runs to the first joiner outside brackets after its first byte.
+    size_t end = at;
+    for (int depth = 0; end < side.size(); ++end) {
+      const char c = side[end];
+      if (c == '[') ++depth;
+      else if (c == ']' && depth > 0) --depth;
+      else if (depth == 0 && end > at && IsJoiner(c)) break;
+    }
+    const std::string_view term = platform::TrimText(side.substr(at, end - at));
+    engine_.listedByReference = false;
+    const auto whole = WholeNumber(term);
+    const CellDecimal value = whole ? CellDecimal::FromCell(std::to_string(*whole)) : ReferenceTerm(term, kind);
+    if (!engine_.listedByReference) {
+      if (!listing.empty()) listing += minus ? "-" : "+";
+      listing += value.ToText();
+    }
+    sum += minus ? -value : value;
+    if (end >= side.size()) break;
+    minus = side[end] != '+';  // "-", "*" and "/" subtract
+    at = end + 1;
+  }
+  return RuleValue::Exact(sum);
+}
+
+CellDecimal CheckRules::ReferenceTerm(std::string_view term, int kind) {
+  const size_t open = term.find('[');
+  const size_t close = term.rfind(']');
+  std::string_view reference = term;
+  if (open != std::string_view::npos)
+    reference = term.substr(open + 1, (close != std::string_view::npos && close > open ? close : term.size()) - open - 1);
+  // An inter-table rule may still read its own table by the short forms.
+  const bool otherTable = kind == kInterTableRules && std::count(reference.begin(), reference.end(), ',') >= 4;
+  return engine_.mycalc(reference, otherTable).exact;
+}
+
+}  // namespace stats

@@ -1,0 +1,63 @@
+#pragma once
+// The check rules of a sub-table: the rule language of the four kinds (行校核 on row
+// numbers, 列校核 on column numbers, 行列校 on cells of the table, 表间校 on cells of
+// other sub-tables, report sets and units), evaluated on the grids of one unit's
+// sub-table, with the failure texts of the check report. Cell references and prefixed
+// terms are the formula engine's.
+//
+// A rule line: [#] [condition "->"] side op side [";" H=... L=...] ["&&" comment];
+// "#" makes it soft, the lists (行列校 and 表间校 only) repeat it for every listed
+// row H and column L, "a...b" lists a, the numbers between and b.
+
+#include <string>
+#include <string_view>
+
+#include "stats/RuleValue.h"
+
+namespace stats {
+
+class CalcEngine;
+struct SubTableGrids;
+
+// The rule kinds in the order of evaluation, numbered as the report counts them.
+enum RuleKind : int { kRowRules = 0, kColumnRules = 1, kCellRules = 2, kInterTableRules = 3 };
+
+// The label of a kind in the report: "行校核:\r\n" ... "表间校:\r\n" (GBK).
+const std::string& RuleKindLabel(int kind);
+
+struct RuleFailures {
+  std::string hard;  // each failing line, CR LF, its failure text
+  std::string soft;  // the same for the lines that start with "#" (without it)
+};
+
+class CheckRules {
+ public:
+  // `grids` holds the unit's sub-table; the engine reads references through it.
+  CheckRules(CalcEngine& engine, const SubTableGrids& grids) : engine_(engine), grids_(grids) {}
+
+  // Every line of a rule text (upper-cased first; empty lines skipped).
+  RuleFailures CheckRuleText(std::string_view rules, int kind);
+  // The failure text of one line: empty when it holds.
+  std::string CheckRuleLine(std::string_view line, int kind);
+  // The failure text of one rule without condition: every listed row and column.
+  std::string CheckRuleExpr(std::string_view rule, int kind);
+  // The failure lines of one comparison: once per column (kind 0), per row (kind 1),
+  // or once.
+  std::string CompareRuleSides(const std::string& left, const std::string& right, RuleOperator op, int kind);
+  // A side's value at column or row `index` (kinds 0 and 1) or of its cells and
+  // terms (kinds 2 and 3); it leaves its listing in the engine's ruleListing.
+  RuleValue EvalRuleSide(const std::string& side, int kind, int index);
+  // A side of row numbers (kind 0, in column `index`) or column numbers (kind 1, in
+  // row `index`).
+  RuleValue SumLineList(const std::string& side, int kind, int index);
+
+ private:
+  // A chain of bracketed references and whole numbers.
+  RuleValue SumTerms(std::string_view side, int kind);
+  CellDecimal ReferenceTerm(std::string_view term, int kind);
+
+  CalcEngine& engine_;
+  const SubTableGrids& grids_;
+};
+
+}  // namespace stats

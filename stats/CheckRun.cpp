@@ -1,0 +1,58 @@
+#include "stats/CheckRun.h"
+
+#include "engine/sql/TKORVELTable.h"
+#include "platform/Gbk.h"
+#include "platform/dataset/TField.h"
+#include "stats/CalcCache.h"
+#include "stats/EntryCheck.h"
+#include "stats/TmainData.h"
+
+namespace stats {
+
+std::string CheckDateLine(const std::tm& time) {
+  static const std::string head = platform::Gbk("校核时间");
+  return DatedRunHead(head, time);
+}
+
+bool CheckRun::Run(const CheckRunHooks& hooks) {
+  korvel::TKORVELTable& data = main_.data;
+  hooks.start(data.RecordCount() * main_.zb.RecordCount());
+  data.First();
+  main_.zb.First();
+  // The lookup tables of the inter-table rules stay open through the run.
+  LookupTablesHold hold(cache_);
+  check_.SetCancel(hooks.cancelled);
+  struct CancelReset {
+    EntryCheck& check;
+    ~CancelReset() { check.SetCancel(nullptr); }
+  } cancelReset{check_};
+  check_.runReport = CheckDateLine(hooks.now());
+  bool running = true;
+  for (; running && !data.Eof(); data.Next()) running = CheckCurrentUnit(hooks);
+  report_ = check_.runReport;
+  return running;
+}
+
+bool CheckRun::CheckCurrentUnit(const CheckRunHooks& hooks) {
+  static const std::string kUnit = platform::Gbk("单位"), kTitle = platform::Gbk("表名"),
+                           kOpen = platform::Gbk("《"), kClose = platform::Gbk("》");
+  korvel::TKORVELTable& zb = main_.zb;
+  std::string& report = check_.runReport;
+  check_.softReport.clear();
+  const std::string unitName = main_.data.FieldByName(kUnit)->AsString();
+  report += unitName;
+  const size_t unitEnd = report.size();
+  for (; !zb.Eof(); zb.Next()) {
+    if (hooks.cancelled()) return false;
+    hooks.step(unitName + kOpen + zb.FieldByName(kTitle)->AsString() + kClose);
+    check_.Button4Click(CheckSender::None, false);
+    if (check_.Cancelled()) return false;
+  }
+  if (report.size() == unitEnd) report += " ...... OK!\r\n";
+  if (!check_.softReport.empty()) report += "\r\n" + SoftFailuresNote() + check_.softReport;
+  report += "\r\n";
+  zb.First();
+  return true;
+}
+
+}  // namespace stats

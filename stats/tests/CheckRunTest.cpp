@@ -1,0 +1,175 @@
+// The check of a sub-table and the check of all tables on a fixture set: statuses,
+// the entry form's reports and the run's report byte for byte.
+#include "stats/CheckRun.h"
+
+#include "stats/CalcCache.h"
+#include "stats/CalcEngine.h"
+#include "stats/DatawheState.h"
+#include "stats/EntryCheck.h"
+#include "stats/SubTableRecord.h"
+#include "stats/tests/RecordedRun.h"
+#include "stats/tests/SetDataFixture.h"
+
+using namespace stats;
+using platform::Gbk;
+
+namespace {
+
+using fixtures::At;
+
+// 一处 passes every rule, 二处 fails only a soft one, 三处 fails an in-table rule of
+// 甲表 and the inter-table rule of 乙表, 四处 fails both kinds in 乙表.
+class CheckRunTest : public fixtures::SetDataFixture {
+ protected:
+  void SetUp() override {
+    SetDataFixture::SetUp();
+    datawhe() = DatawheState{};
+    MakeSet({{1, Gbk("甲表"), 2, 2, 0}, {2, Gbk("乙表"), 1, 2, 0}},
+            {{1, Gbk("一处")}, {2, Gbk("二处")}, {3, Gbk("三处")}, {4, Gbk("四处")}});
+    SetRules(1, {"2<=1", "#1=2\r\n", "[1,1]>=0", ""});
+    SetRules(2, {"", "", "[1,1]>0", "[1,2]=[1,1,1,1,#]+[1,1,1,2,#]"});
+    StoreCells(1, 1, {{"5", "5"}, {"3", "3"}});
+    StoreCells(1, 2, {{"1", "10"}});
+    StoreCells(2, 1, {{"5", "4"}, {"3", "3"}});
+    StoreCells(2, 2, {{"1", "9"}});
+    StoreCells(3, 1, {{"1", "1"}, {"3", "3"}});
+    StoreCells(3, 2, {{"1", "7"}});
+    StoreCells(4, 1, {{"1", "1"}, {"3", "3"}});
+    StoreCells(4, 2, {{"", "7"}});
+    cache = std::make_unique<CalcCache>(Main().exeDir(), [this] { return data().FieldByName(Gbk("编号"))->AsInteger(); });
+    engine = std::make_unique<CalcEngine>(grids, cache.get());
+    check = std::make_unique<EntryCheck>(Main(), *engine, *cache, grids);
+    // The selection leaves both tables filtered.
+    for (korvel::TKORVELTable* table : {&data(), &zb()}) {
+      table->SetFilterText(Gbk("编号 > 0"));
+      table->SetFiltered(true);
+    }
+  }
+  void TearDown() override {
+    check.reset();
+    engine.reset();
+    cache.reset();
+    SetDataFixture::TearDown();
+  }
+  void SetRules(int table, const std::vector<std::string>& rules) {
+    GoTo(zb(), table);
+    zb().Edit();
+    const char* fields[] = {"行校核", "列校核", "行列校", "表间校"};
+    for (int kind = 0; kind < 4; ++kind) zb().FieldByName(Gbk(fields[kind]))->SetAsString(rules[kind]);
+    zb().Post();
+  }
+  int Status(int unit, int table) {
+    GoTo(data(), unit);
+    return data().FieldByName(Gbk("表" + std::to_string(table) + "标志"))->AsInteger();
+  }
+  // The entry form's check of a unit's sub-table, its grids loaded as the form holds them.
+  CheckOutcome EntryFormCheck(int unit, int table, CheckSender sender) {
+    GoTo(zb(), table);
+    GoTo(data(), unit);
+    my_svld(data(), zb(), false, grids);
+    return check->Button4Click(sender, true);
+  }
+  // Cancelled once more than `cancelAfter` sub-tables have begun.
+  bool Run(size_t cancelAfter = 1000) {
+    CheckRun run(Main(), *check, *cache);
+    const bool finished = run.Run(recorded.Hooks(cancelAfter));
+    report = run.report();
+    return finished;
+  }
+
+  SubTableGrids grids;
+  std::unique_ptr<CalcCache> cache;
+  std::unique_ptr<CalcEngine> engine;
+  std::unique_ptr<EntryCheck> check;
+  std::string report;
+  fixtures::RecordedRun recorded;
+  std::vector<std::string>& labels = recorded.labels;
+  int& steps = recorded.steps;
+};
+
+const char* const kNote = "(注:以下校核式一般情况下要成立,如有特殊情况请在录改中单击鼠标右键填写说明)\r\n";
+
+TEST_F(CheckRunTest, ReportAndStatusesOfEveryUnit) {
+  ASSERT_TRUE(Run());
+  const std::string inTable = "\r\n《甲表》, 第1表\r\n行校核:\r\n2<=1\r\n  (1)3>1\r\n  (2)3>1\r\n";
+  const std::string interTable = "表间校:\r\n[1,2]=[1,1,1,1,#]+[1,1,1,2,#]\r\n 7≠2(1+1)\r\n";
+  const std::string expected = std::string("校核时间  2026年12月04日,01:07 PM\r\n\r\n") +
+                               "一处 ...... OK!\r\n\r\n" +
+                               "二处 ...... OK!\r\n\r\n" + kNote + "\r\n《甲表》, 第1表\r\n列校核:\r\n1=2\r\n  (1)5≠4\r\n\r\n" +
+                               "三处" + inTable + "\r\n《乙表》, 第2表\r\n" + interTable + "\r\n" +
+                               "四处" + inTable + "\r\n《乙表》, 第2表\r\n行列校:\r\n[1,1]>0\r\n 0≯0\r\n" + interTable + "\r\n";
+  EXPECT_EQ(platform::GbkToUtf8(report), expected);
+  EXPECT_EQ(steps, 8);
+  EXPECT_EQ(labels.front(), Gbk("一处《甲表》"));
+  EXPECT_EQ(labels.size(), 8u);
+  EXPECT_FALSE(cache->LookupTablesOpen());
+  const int expectedStatus[4][2] = {{3, 3}, {3, 3}, {2, 1}, {2, 9}};
+  for (int unit = 1; unit <= 4; ++unit)
+    for (int table = 1; table <= 2; ++table)
+      EXPECT_EQ(Status(unit, table), expectedStatus[unit - 1][table - 1]) << unit << " " << table;
+}
+
+TEST_F(CheckRunTest, CancelKeepsTheStatusesWritten) {
+  EXPECT_FALSE(Run(2));
+  EXPECT_EQ(Status(1, 1), 3);
+  EXPECT_EQ(Status(1, 2), 3);
+  EXPECT_EQ(Status(2, 1), 9);  // as saved
+  EXPECT_EQ(Status(3, 2), 9);
+  EXPECT_FALSE(cache->LookupTablesOpen());
+}
+
+// A cancel inside a long rule list writes no status for that sub-table.
+TEST_F(CheckRunTest, CancelInsideALongListWritesNoStatus) {
+  SetRules(1, {"", "", "[1,1]>=[H,1];H=1...65535", ""});
+  zb().First();
+  CheckRunHooks hooks{[] { return At(13, 7); }, [](int) {}, [](const std::string&) {},
+                      [calls = 0]() mutable { return ++calls > 100; }};
+  CheckRun run(Main(), *check, *cache);
+  EXPECT_FALSE(run.Run(hooks));
+  EXPECT_EQ(Status(1, 1), 9);
+}
+
+TEST_F(CheckRunTest, EntryFormWritesOneOrNine) {
+  const std::string clean = Gbk("表内校核正确！\r\n");
+  // The check button: a clean check says so, the soft failures after the note.
+  CheckOutcome outcome = EntryFormCheck(1, 1, CheckSender::CheckButton);
+  EXPECT_EQ(Status(1, 1), 1);
+  EXPECT_EQ(outcome.reportText, clean);
+  EXPECT_TRUE(outcome.showReport);
+  EXPECT_TRUE(datawhe().lastCheckClean);
+  outcome = EntryFormCheck(2, 1, CheckSender::CheckButton);
+  EXPECT_EQ(Status(2, 1), 1);
+  EXPECT_EQ(platform::GbkToUtf8(outcome.reportText),
+            "表内校核正确！\r\n" + std::string(kNote) + "列校核:\r\n1=2\r\n  (1)5≠4\r\n");
+  // A hard failure: 9, the report for the window; the quiet check does not show it.
+  for (const CheckSender sender : {CheckSender::CheckButton, CheckSender::PreviousTableButton}) {
+    outcome = EntryFormCheck(3, 1, sender);
+    EXPECT_EQ(Status(3, 1), 9);
+    EXPECT_TRUE(outcome.hardRuleFailed);
+    EXPECT_FALSE(datawhe().lastCheckClean);
+    EXPECT_EQ(platform::GbkToUtf8(outcome.reportText), "行校核:\r\n2<=1\r\n  (1)3>1\r\n  (2)3>1\r\n");
+    EXPECT_EQ(outcome.showReport, sender == CheckSender::CheckButton);
+  }
+  // The entry form leaves the inter-table rules out: 1 although they fail.
+  outcome = EntryFormCheck(3, 2, CheckSender::PreviousTableButton);
+  EXPECT_EQ(Status(3, 2), 1);
+  EXPECT_EQ(outcome.reportText, "");
+  // The soft failures of every check collect under their sub-table's heading.
+  EXPECT_EQ(platform::GbkToUtf8(check->softReport), "列校核:\r\n1=2\r\n  (1)5≠4\r\n");
+}
+
+// The check button saves the grids first; an empty sub-table still gets its status.
+TEST_F(CheckRunTest, CheckButtonSavesFirst) {
+  GoTo(zb(), 1);
+  GoTo(data(), 3);
+  my_svld(data(), zb(), false, grids);
+  grids.StringGrid1.Cells(0, 1) = "";
+  grids.StringGrid1.Cells(1, 1) = "";
+  EXPECT_FALSE(check->Button4Click(CheckSender::CheckButton, true).hardRuleFailed);
+  ReopenData();
+  GoTo(data(), 3);
+  EXPECT_EQ(data().FieldByName(Gbk("表1"))->AsString(), "1,1;,;");
+  EXPECT_EQ(Status(3, 1), 1);
+}
+
+}  // namespace
