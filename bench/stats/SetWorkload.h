@@ -45,8 +45,25 @@ struct TSummingResult {
   bool Readable = true;         // every summed cell read back as hundredths
 };
 
-// The program's summing of units 1 to Units into unit 0, every sub-table.
-TSummingResult RunEngineSumming(const std::string& linuxFolder, const TSetSize& size);
+// The check of one unit (all its sub-tables, the four kinds of rules, statuses written)
+// beside loading the same sub-tables, over a spread of units.
+struct TUnitCheckResult {
+  int Units = 0;             // units checked
+  int CleanUnits = 0;        // units whose every sub-table got the status 3
+  double CheckMedian = 0, CheckWorst = 0;  // milliseconds per unit
+  double LoadMedian = 0, LoadWorst = 0;
+};
+
+struct TEngineSetResult {
+  TSummingResult Summing;
+  TUnitCheckResult Check;
+};
+
+// The program's summing of units 1 to Units into unit 0, every sub-table; then the
+// check of single units on the same set.
+TEngineSetResult RunEngineSet(const std::string& linuxFolder, const TSetSize& size);
+// The unit checks of RunEngineSet, on the set `main` holds open.
+TUnitCheckResult RunUnitChecks(stats::TmainData& main, const TSetSize& size);
 // The same cells as rows of (unit, table, row, column, hundredths) and one GROUP BY.
 TSummingResult RunSqliteSumming(const std::string& linuxFolder, const TSetSize& size);
 

@@ -4,7 +4,9 @@
 //   a report set of units (default 2000) × sub-tables (default 30) of 20 × 12 cells
 //   with rules of all four kinds: the summing of every unit into the summary unit 0
 //   beside SQLite summing the same cells, loaded as rows, by one GROUP BY (the load
-//   timed apart); the sums of both sides are compared.
+//   timed apart); the sums of both sides are compared. Then the check of one unit
+//   (every sub-table, rules of all four kinds) for a spread of units, median and
+//   worst, beside loading the same sub-tables alone.
 //
 // Usage: stats_bench formula [units]
 //   the formula engine over units × 30 sub-tables of 20 × 12 cells (row and column
@@ -83,7 +85,8 @@ int RunSet(const bench::TSetSize& size) {
   std::string root;
   if (!MakeRoot(root)) return 1;
   std::filesystem::create_directories(root + "/program");
-  const bench::TSummingResult engine = bench::RunEngineSumming(root + "/program", size);
+  const bench::TEngineSetResult set = bench::RunEngineSet(root + "/program", size);
+  const bench::TSummingResult& engine = set.Summing;
   const bench::TSummingResult sqlite = bench::RunSqliteSumming(root, size);
   std::filesystem::remove_all(root);
   const size_t differences = SumDifferences(engine.Sums, sqlite.Sums) + (engine.Readable ? 0 : 1);
@@ -94,7 +97,13 @@ int RunSet(const bench::TSetSize& size) {
               sqlite.LoadMilliseconds);
   std::printf("  ratio  %10.2f (engine / sqlite)   %zu sums differ\n", engine.Milliseconds / sqlite.Milliseconds,
               differences);
-  return differences == 0 ? 0 : 1;
+  const bench::TUnitCheckResult& check = set.Check;
+  std::printf("check of one unit (%d sub-tables, %d units of the set, %d with every sub-table checked clean)\n",
+              size.SubTables, check.Units, check.CleanUnits);
+  std::printf("  check  median %8.2f ms   worst %8.2f ms\n", check.CheckMedian, check.CheckWorst);
+  std::printf("  load   median %8.2f ms   worst %8.2f ms   (the same sub-tables loaded only)\n", check.LoadMedian,
+              check.LoadWorst);
+  return differences == 0 && check.CleanUnits == check.Units ? 0 : 1;
 }
 
 int Usage() {

@@ -1,6 +1,7 @@
 // The engine side of the summing: the program's summing run over the set's data table,
 // every unit but the summary chosen in the selection, every sub-table; only the run is
-// timed. The summary is read back from the file afterwards.
+// timed. The summary is read back from the file afterwards; then the unit checks run
+// on the same set.
 #include <chrono>
 #include <optional>
 
@@ -66,10 +67,11 @@ void ReadSummary(korvel::TKORVELTable& table, const TSetSize& size, TSummingResu
 
 }  // namespace
 
-TSummingResult RunEngineSumming(const std::string& linuxFolder, const TSetSize& size) {
+TEngineSetResult RunEngineSet(const std::string& linuxFolder, const TSetSize& size) {
   korvel::SetEngineRelease(korvel::EngineRelease::R324);
   korvel::InitializeKORVELTb();
-  TSummingResult result;
+  TEngineSetResult set;
+  TSummingResult& result = set.Summing;
   {
     stats::TmainData main(platform::IncludeTrailingBackslash(platform::LinuxPathToWin(linuxFolder)), 3);
     MakeBenchSet(main, size);
@@ -84,10 +86,11 @@ TSummingResult RunEngineSumming(const std::string& linuxFolder, const TSetSize& 
     run.Run(platform::Gbk("0.统计汇总"), hooks);
     result.Milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ReadSummary(Table1, size, result);
+    set.Check = RunUnitChecks(main, size);
     main.CloseTables();
   }
   korvel::FinalizeKORVELTb();
-  return result;
+  return set;
 }
 
 }  // namespace bench
