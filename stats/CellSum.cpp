@@ -1,6 +1,9 @@
 #include "stats/CellSum.h"
 
+#include <cstdint>
 #include <string>
+
+#include "stats/CellText.h"
 
 namespace stats {
 namespace {
@@ -56,6 +59,32 @@ void CellSum::Add(std::string_view cell) {
   }
   if (count <= kSmallDigits && AddSmall(negative ? -digits : digits, scale)) return;
   wide_ += CellDecimal::FromCell(cell);
+}
+
+void CellSum::AddStored(std::string_view cell) {
+  if (cell.empty()) return;
+  // The plain form: an optional "-", a digit, then digits and at most one ".". Its
+  // value is what normalising leaves (a zero adds nothing either way).
+  const bool negative = cell.front() == '-';
+  const std::string_view rest = cell.substr(negative ? 1 : 0);
+  constexpr size_t kPlainDigits = 18;
+  bool plain = !rest.empty() && rest.front() != '.' && rest.size() <= kPlainDigits;
+  int64_t digits = 0;
+  int scale = 0;
+  bool point = false;
+  for (size_t i = 0; plain && i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + (c - '0');
+      scale += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      plain = false;
+    }
+  }
+  if (plain && AddSmall(negative ? -digits : digits, scale)) return;
+  Add(NormalisedCell(cell));
 }
 
 CellDecimal CellSum::Value() const {

@@ -14,6 +14,9 @@ class CellSum {
  public:
   // Adds a normalised cell text (NormalisedCell); an empty cell adds nothing.
   void Add(std::string_view cell);
+  // Adds a cell text as stored, normalising it as a load does (anything not a number
+  // adds nothing). A plain number of up to 18 digits is read in one pass.
+  void AddStored(std::string_view cell);
   CellDecimal Value() const;
 
  private:

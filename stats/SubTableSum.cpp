@@ -1,6 +1,5 @@
 #include "stats/SubTableSum.h"
 
-#include "stats/CellText.h"
 
 namespace stats {
 
@@ -11,10 +10,10 @@ SubTableSum::SubTableSum(const SubTableSize& size)
 
 void SubTableSum::Add(std::string_view tableText, std::string_view appendixText) {
   ScanStoredCells(StoredCells(tableText), size_.rows, size_.columns, [this](int column, int row, std::string_view cell) {
-    cells_[static_cast<size_t>(row) * size_.columns + column].Add(NormalisedCell(cell));
+    cells_[static_cast<size_t>(row) * size_.columns + column].AddStored(cell);
   });
   ScanStoredAppendix(appendixText, size_.appendixColumns,
-                     [this](int column, std::string_view cell) { appendix_[column].Add(NormalisedCell(cell)); });
+                     [this](int column, std::string_view cell) { appendix_[column].AddStored(cell); });
 }
 
 void SubTableSum::WriteInto(TextGrid& tableGrid, TextGrid& appendixGrid) const {

@@ -43,10 +43,12 @@ template <typename Visit>
 void ScanStoredCells(std::string_view cells, int rows, int columns, Visit&& visit) {
   int row = 0, column = 0;
   size_t start = 0;
-  for (size_t end = cells.find_first_of(",;"); end != std::string_view::npos && row < rows;
-       start = end + 1, end = cells.find_first_of(",;", start)) {
+  for (size_t end = 0; end < cells.size() && row < rows; ++end) {
+    const char byte = cells[end];
+    if (byte != ',' && byte != ';') continue;
     if (column < columns) visit(column, row, cells.substr(start, end - start));
-    if (cells[end] == ',') {
+    start = end + 1;
+    if (byte == ',') {
       ++column;
     } else {
       ++row;

@@ -41,6 +41,7 @@ using TCellSums = std::map<std::tuple<int, int, int>, int64_t>;
 struct TSummingResult {
   double LoadMilliseconds = 0;  // putting the cells in (SQLite only)
   double Milliseconds = 0;      // the summing itself
+  double CpuMilliseconds = 0;   // the process's processor time in it (steadier on a busy machine)
   TCellSums Sums;
   bool Readable = true;         // every summed cell read back as hundredths
 };

@@ -92,7 +92,7 @@ int RunSet(const bench::TSetSize& size) {
   const size_t differences = SumDifferences(engine.Sums, sqlite.Sums) + (engine.Readable ? 0 : 1);
   std::printf("summing of %d units x %d sub-tables of %d x %d cells into unit 0 (%zu summed cells)\n", size.Units,
               size.SubTables, bench::kSetRows, bench::kSetCols, engine.Sums.size());
-  std::printf("  engine %10.1f ms\n", engine.Milliseconds);
+  std::printf("  engine %10.1f ms   (processor time %.1f ms)\n", engine.Milliseconds, engine.CpuMilliseconds);
   std::printf("  sqlite %10.1f ms   (loading the rows first: %.1f ms)\n", sqlite.Milliseconds,
               sqlite.LoadMilliseconds);
   std::printf("  ratio  %10.2f (engine / sqlite)   %zu sums differ\n", engine.Milliseconds / sqlite.Milliseconds,

@@ -3,6 +3,7 @@
 // timed. The summary is read back from the file afterwards; then the unit checks run
 // on the same set.
 #include <chrono>
+#include <ctime>
 #include <optional>
 
 #include "bench/stats/SetWorkload.h"
@@ -40,6 +41,12 @@ std::optional<int64_t> Hundredths(std::string_view text) {
   }
   for (int d = decimals < 0 ? 0 : decimals; d < 2; ++d) value *= 10;
   return negative ? -value : value;
+}
+
+double CpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 void ChooseAllButTheSummary(stats::TmainData& main) {
@@ -83,7 +90,9 @@ TEngineSetResult RunEngineSet(const std::string& linuxFolder, const TSetSize& si
     hooks.step = [](const std::string&) {};
     hooks.cancelled = [] { return false; };
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuMilliseconds();
     run.Run(platform::Gbk("0.统计汇总"), hooks);
+    result.CpuMilliseconds = CpuMilliseconds() - cpuStart;
     result.Milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ReadSummary(Table1, size, result);
     set.Check = RunUnitChecks(main, size);

@@ -55,4 +55,27 @@ TEST(CellSum, AgreesWithCellDecimal) {
   }
 }
 
+// A stored cell read in one pass adds what its normalised text adds, junk included.
+TEST(CellSum, StoredCellsAddTheirNormalisedValue) {
+  const std::string kBytes = "0123456789.-- x\t";
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string cell;
+    const int length = static_cast<int>(random() % 22);
+    for (int i = 0; i < length; ++i) cell += kBytes[random() % kBytes.size()];
+    CellSum stored, normalised;
+    stored.AddStored("12.5");
+    normalised.Add("12.5");
+    stored.AddStored(cell);
+    normalised.Add(NormalisedCell(cell));
+    EXPECT_EQ(stored.Value(), normalised.Value()) << "[" << cell << "]";
+  }
+  for (const char* cell : {"-", ".5", "-.5", "1.2.3", "2.", "-0", "0.000", "007", " 7", "1234567890123456789"}) {
+    CellSum stored, normalised;
+    stored.AddStored(cell);
+    normalised.Add(NormalisedCell(cell));
+    EXPECT_EQ(stored.Value(), normalised.Value()) << cell;
+  }
+}
+
 }  // namespace
