@@ -36,27 +36,53 @@ SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition) {
   return size;
 }
 
-void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, TextGrid& appendixGrid,
-             TextGrid& tableGrid, std::string& remark) {
+namespace {
+
+struct SubTableAt {
+  SubTableSize size;
+  SubTableFields fields;
+};
+
+// The size of the current row of `definition` and its fields in `table`.
+SubTableAt FindSubTable(korvel::TKORVELTable& table, korvel::TKORVELTable& definition) {
   static const std::string kNumber = platform::Gbk("编号");
   const int number = definition.FieldByName(kNumber)->AsInteger();
-  const SubTableSize size = ReadSubTableSize(definition);
-  const SubTableFields fields = FindSubTableFields(table, number, size);
-  if (!save) {
-    const std::string appendix = fields.appendix ? fields.appendix->AsString() : std::string();
-    DecodeSubTable(fields.table->AsString(), appendix, size, tableGrid, appendixGrid, remark);
+  SubTableAt at;
+  at.size = ReadSubTableSize(definition);
+  at.fields = FindSubTableFields(table, number, at.size);
+  return at;
+}
+
+void Save(korvel::TKORVELTable& table, const SubTableAt& at, const TextGrid& appendixGrid, const TextGrid& tableGrid,
+          const std::string& remark, std::optional<int> status) {
+  const SubTableTexts texts = EncodeSubTable(tableGrid, appendixGrid, remark, at.size);
+  table.Edit();
+  at.fields.status->SetAsInteger(status.value_or(texts.status));
+  at.fields.table->SetAsString(texts.table);
+  if (at.fields.appendix) at.fields.appendix->SetAsString(texts.appendix);
+  table.Post();
+}
+
+}  // namespace
+
+void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, TextGrid& appendixGrid,
+             TextGrid& tableGrid, std::string& remark) {
+  const SubTableAt at = FindSubTable(table, definition);
+  if (save) {
+    Save(table, at, appendixGrid, tableGrid, remark, std::nullopt);
     return;
   }
-  const SubTableTexts texts = EncodeSubTable(tableGrid, appendixGrid, remark, size);
-  table.Edit();
-  fields.status->SetAsInteger(texts.status);
-  fields.table->SetAsString(texts.table);
-  if (fields.appendix) fields.appendix->SetAsString(texts.appendix);
-  table.Post();
+  const std::string appendix = at.fields.appendix ? at.fields.appendix->AsString() : std::string();
+  DecodeSubTable(at.fields.table->AsString(), appendix, at.size, tableGrid, appendixGrid, remark);
 }
 
 void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, SubTableGrids& grids) {
   my_svld(table, definition, save, grids.StringGrid2, grids.StringGrid1, grids.remark);
+}
+
+void SaveSubTable(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, const SubTableGrids& grids,
+                  std::optional<int> status) {
+  Save(table, FindSubTable(table, definition), grids.StringGrid2, grids.StringGrid1, grids.remark, status);
 }
 
 }  // namespace stats

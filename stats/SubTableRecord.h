@@ -2,6 +2,7 @@
 // Moving the current sub-table of `zb` between the current record of a data table and
 // the grids of a holder (the entry form's shared grids or the summing's own).
 
+#include <optional>
 #include <string>
 
 #include "stats/SubTableGrids.h"
@@ -23,5 +24,10 @@ SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition);
 void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, TextGrid& appendixGrid,
              TextGrid& tableGrid, std::string& remark);
 void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, SubTableGrids& grids);
+
+// The save of my_svld with a status of the caller's in place of the one the cells give
+// (the summing's 3 when every source was checked), written in the same post.
+void SaveSubTable(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, const SubTableGrids& grids,
+                  std::optional<int> status);
 
 }  // namespace stats

@@ -1,5 +1,6 @@
 #include "stats/TotalRun.h"
 
+#include "engine/sql/TKORVELDatabase.h"
 #include "engine/sql/TKORVELTable.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
@@ -47,6 +48,25 @@ class TableOpen {
   korvel::TKORVELTable& table_;
 };
 
+// One sub-table's summing as one transaction of the set's folder: its save and its
+// status are written together or not at all, other writers wait the moment it takes,
+// and its thousands of reads need no read lock and no change check each.
+class SubTableTransaction {
+ public:
+  explicit SubTableTransaction(korvel::TKORVELDatabase& database) : database_(database) {
+    database_.StartTransaction();
+  }
+  ~SubTableTransaction() {
+    if (database_.InTransaction()) database_.Rollback();
+  }
+  SubTableTransaction(const SubTableTransaction&) = delete;
+  SubTableTransaction& operator=(const SubTableTransaction&) = delete;
+  void Commit() { database_.Commit(false); }
+
+ private:
+  korvel::TKORVELDatabase& database_;
+};
+
 bool FindUnit(korvel::TKORVELTable& table, int64_t number) {
   return number >= 0 && number <= kHighestUnitNumber &&
          table.FindKey({platform::Variant(static_cast<int32_t>(number))});
@@ -67,7 +87,9 @@ TotalRun::Outcome TotalRun::Run(const std::string& targetItem, const TotalRunHoo
   hooks.start(main_.zb.RecordCount() * main_.data.RecordCount());
   main_.zb.First();
   for (; !main_.zb.Eof(); main_.zb.Next()) {
+    SubTableTransaction transaction(*Table1_.Database());
     const bool finished = SumSubTable(hooks);
+    if (finished) transaction.Commit();
     main_.data.First();
     if (!finished) return Outcome::Cancelled;
   }
@@ -96,12 +118,8 @@ bool TotalRun::SumSubTable(const TotalRunHooks& hooks) {
   SubTableGrids target;
   my_svld(Table1_, zb, false, target);
   sum.WriteInto(target.StringGrid1, target.StringGrid2);
-  my_svld(Table1_, zb, true, target);
-  if (allChecked) {
-    Table1_.Edit();
-    Table1_.FieldByName(StatusFieldName(number))->SetAsInteger(3);
-    Table1_.Post();
-  }
+  // Every source checked: the summary counts as checked too.
+  SaveSubTable(Table1_, zb, target, allChecked ? std::optional<int>(3) : std::nullopt);
   return true;
 }
 
