@@ -38,51 +38,55 @@ SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition) {
 
 namespace {
 
-struct SubTableAt {
-  SubTableSize size;
-  SubTableFields fields;
-};
-
-// The size of the current row of `definition` and its fields in `table`.
-SubTableAt FindSubTable(korvel::TKORVELTable& table, korvel::TKORVELTable& definition) {
-  static const std::string kNumber = platform::Gbk("编号");
-  const int number = definition.FieldByName(kNumber)->AsInteger();
-  SubTableAt at;
-  at.size = ReadSubTableSize(definition);
-  at.fields = FindSubTableFields(table, number, at.size);
-  return at;
+void Put(const SubTableFields& fields, const SubTableSize& size, const TextGrid& appendixGrid,
+         const TextGrid& tableGrid, const std::string& remark, std::optional<int> status) {
+  const SubTableTexts texts = EncodeSubTable(tableGrid, appendixGrid, remark, size);
+  fields.status->SetAsInteger(status.value_or(texts.status));
+  fields.table->SetAsString(texts.table);
+  if (fields.appendix) fields.appendix->SetAsString(texts.appendix);
 }
 
-void Save(korvel::TKORVELTable& table, const SubTableAt& at, const TextGrid& appendixGrid, const TextGrid& tableGrid,
-          const std::string& remark, std::optional<int> status) {
-  const SubTableTexts texts = EncodeSubTable(tableGrid, appendixGrid, remark, at.size);
+void Save(korvel::TKORVELTable& table, int number, const SubTableSize& size, const TextGrid& appendixGrid,
+          const TextGrid& tableGrid, const std::string& remark) {
+  const SubTableFields fields = FindSubTableFields(table, number, size);
   table.Edit();
-  at.fields.status->SetAsInteger(status.value_or(texts.status));
-  at.fields.table->SetAsString(texts.table);
-  if (at.fields.appendix) at.fields.appendix->SetAsString(texts.appendix);
+  Put(fields, size, appendixGrid, tableGrid, remark, std::nullopt);
   table.Post();
+}
+
+void Load(korvel::TKORVELTable& table, int number, const SubTableSize& size, TextGrid& appendixGrid,
+          TextGrid& tableGrid, std::string& remark) {
+  const SubTableFields fields = FindSubTableFields(table, number, size);
+  const std::string appendix = fields.appendix ? fields.appendix->AsString() : std::string();
+  DecodeSubTable(fields.table->AsString(), appendix, size, tableGrid, appendixGrid, remark);
 }
 
 }  // namespace
 
+int SubTableNumber(korvel::TKORVELTable& definition) {
+  static const std::string kNumber = platform::Gbk("编号");
+  return definition.FieldByName(kNumber)->AsInteger();
+}
+
 void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, TextGrid& appendixGrid,
              TextGrid& tableGrid, std::string& remark) {
-  const SubTableAt at = FindSubTable(table, definition);
-  if (save) {
-    Save(table, at, appendixGrid, tableGrid, remark, std::nullopt);
-    return;
-  }
-  const std::string appendix = at.fields.appendix ? at.fields.appendix->AsString() : std::string();
-  DecodeSubTable(at.fields.table->AsString(), appendix, at.size, tableGrid, appendixGrid, remark);
+  const int number = SubTableNumber(definition);
+  const SubTableSize size = ReadSubTableSize(definition);
+  if (save) Save(table, number, size, appendixGrid, tableGrid, remark);
+  else Load(table, number, size, appendixGrid, tableGrid, remark);
 }
 
 void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, SubTableGrids& grids) {
   my_svld(table, definition, save, grids.StringGrid2, grids.StringGrid1, grids.remark);
 }
 
-void SaveSubTable(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, const SubTableGrids& grids,
-                  std::optional<int> status) {
-  Save(table, FindSubTable(table, definition), grids.StringGrid2, grids.StringGrid1, grids.remark, status);
+void LoadSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, SubTableGrids& grids) {
+  Load(table, number, size, grids.StringGrid2, grids.StringGrid1, grids.remark);
+}
+
+void PutSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, const SubTableGrids& grids,
+                 std::optional<int> status) {
+  Put(FindSubTableFields(table, number, size), size, grids.StringGrid2, grids.StringGrid1, grids.remark, status);
 }
 
 }  // namespace stats

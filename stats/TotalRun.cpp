@@ -17,7 +17,6 @@ namespace stats {
 namespace {
 
 struct Texts {
-  std::string number = platform::Gbk("编号");
   std::string unit = platform::Gbk("单位");
   std::string title = platform::Gbk("表名");
   std::string open = platform::Gbk("《");
@@ -48,19 +47,17 @@ class TableOpen {
   korvel::TKORVELTable& table_;
 };
 
-// One sub-table's summing as one transaction of the set's folder: its save and its
-// status are written together or not at all, other writers wait the moment it takes,
-// and its thousands of reads need no read lock and no change check each.
-class SubTableTransaction {
+// The summing as one transaction of the set's folder: other writers wait the moment it
+// takes, so its tens of thousands of reads need no read lock and no change check each,
+// and the sums are written together at its end.
+class RunTransaction {
  public:
-  explicit SubTableTransaction(korvel::TKORVELDatabase& database) : database_(database) {
-    database_.StartTransaction();
-  }
-  ~SubTableTransaction() {
+  explicit RunTransaction(korvel::TKORVELDatabase& database) : database_(database) { database_.StartTransaction(); }
+  ~RunTransaction() {
     if (database_.InTransaction()) database_.Rollback();
   }
-  SubTableTransaction(const SubTableTransaction&) = delete;
-  SubTableTransaction& operator=(const SubTableTransaction&) = delete;
+  RunTransaction(const RunTransaction&) = delete;
+  RunTransaction& operator=(const RunTransaction&) = delete;
   void Commit() { database_.Commit(false); }
 
  private:
@@ -85,42 +82,74 @@ TotalRun::Outcome TotalRun::Run(const std::string& targetItem, const TotalRunHoo
     return Outcome::TargetMissing;
   }
   hooks.start(main_.zb.RecordCount() * main_.data.RecordCount());
-  main_.zb.First();
-  for (; !main_.zb.Eof(); main_.zb.Next()) {
-    SubTableTransaction transaction(*Table1_.Database());
-    const bool finished = SumSubTable(hooks);
-    if (finished) transaction.Commit();
-    main_.data.First();
-    if (!finished) return Outcome::Cancelled;
+  RunTransaction transaction(*Table1_.Database());
+  std::vector<Summed> sums;
+  Outcome outcome = Outcome::Done;
+  try {
+    for (main_.zb.First(); !main_.zb.Eof(); main_.zb.Next()) {
+      std::optional<Summed> summed = SumSubTable(hooks);
+      main_.data.First();
+      if (!summed) {
+        outcome = Outcome::Cancelled;
+        break;
+      }
+      sums.push_back(std::move(*summed));
+    }
+  } catch (...) {
+    // The sub-tables finished before the failure stay summed; the failure is what the
+    // caller hears of.
+    try {
+      SaveSums(sums);
+      transaction.Commit();
+    } catch (...) {
+    }
+    throw;
   }
-  return Outcome::Done;
+  SaveSums(sums);
+  transaction.Commit();
+  return outcome;
 }
 
-bool TotalRun::SumSubTable(const TotalRunHooks& hooks) {
+std::optional<TotalRun::Summed> TotalRun::SumSubTable(const TotalRunHooks& hooks) {
   korvel::TKORVELTable& data = main_.data;
   korvel::TKORVELTable& zb = main_.zb;
-  const int number = zb.FieldByName(T().number)->AsInteger();
-  const SubTableSize size = ReadSubTableSize(zb);
+  Summed summed;
+  summed.number = SubTableNumber(zb);
+  summed.size = ReadSubTableSize(zb);
   const std::string title = T().open + zb.FieldByName(T().title)->AsString() + T().close;
   platform::TField* unit = data.FieldByName(T().unit);
-  platform::TField* table = data.FieldByName(TableTextFieldName(number));
-  platform::TField* appendix = size.appendixColumns > 0 ? data.FieldByName(AppendixFieldName(number)) : nullptr;
-  platform::TField* status = data.FieldByName(StatusFieldName(number));
-  SubTableSum sum(size);
-  bool allChecked = true;
+  platform::TField* table = data.FieldByName(TableTextFieldName(summed.number));
+  platform::TField* appendix =
+      summed.size.appendixColumns > 0 ? data.FieldByName(AppendixFieldName(summed.number)) : nullptr;
+  platform::TField* status = data.FieldByName(StatusFieldName(summed.number));
+  SubTableSum sum(summed.size);
+  summed.allChecked = true;
   for (; !data.Eof(); data.Next()) {
-    if (hooks.cancelled()) return false;
+    if (hooks.cancelled()) return std::nullopt;
     hooks.step(unit->AsString() + title);
-    allChecked = allChecked && status->AsInteger() == 3;
+    summed.allChecked = summed.allChecked && status->AsInteger() == 3;
     sum.Add(table->AsString(), appendix ? appendix->AsString() : std::string());
   }
-  // The target's own load gives the grids their size and keeps its remark.
-  SubTableGrids target;
-  my_svld(Table1_, zb, false, target);
-  sum.WriteInto(target.StringGrid1, target.StringGrid2);
-  // Every source checked: the summary counts as checked too.
-  SaveSubTable(Table1_, zb, target, allChecked ? std::optional<int>(3) : std::nullopt);
-  return true;
+  // The target's own load gives the grids their size and the target's remark.
+  LoadSubTable(Table1_, summed.number, summed.size, summed.grids);
+  sum.WriteInto(summed.grids.StringGrid1, summed.grids.StringGrid2);
+  return summed;
+}
+
+void TotalRun::SaveSums(const std::vector<Summed>& sums) {
+  if (sums.empty()) return;
+  // One post for every sub-table: the target is one record.
+  Table1_.Edit();
+  try {
+    // Every source checked: the summary counts as checked too.
+    for (const Summed& summed : sums)
+      PutSubTable(Table1_, summed.number, summed.size, summed.grids,
+                  summed.allChecked ? std::optional<int>(3) : std::nullopt);
+    Table1_.Post();
+  } catch (...) {
+    Table1_.Cancel();
+    throw;
+  }
 }
 
 }  // namespace stats

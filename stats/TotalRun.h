@@ -9,7 +9,12 @@
 // passes the progress and the cancel in.
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "stats/SubTableGrids.h"
+#include "stats/SubTableText.h"
 
 namespace korvel {
 class TKORVELTable;
@@ -43,9 +48,20 @@ class TotalRun {
   Outcome Run(const std::string& targetItem, const TotalRunHooks& hooks);
 
  private:
-  // Sums the current sub-table of zb over the units from data's current record on and
-  // saves it into the target; false (nothing saved) when cancelled before the last unit.
-  bool SumSubTable(const TotalRunHooks& hooks);
+  // A sub-table summed over every unit, not yet written.
+  struct Summed {
+    int number = 0;
+    SubTableSize size;
+    SubTableGrids grids;      // the sums as a load of the target leaves its grids
+    bool allChecked = false;  // every source had the status 3
+  };
+
+  // Sums the current sub-table of zb over the units from data's current record on;
+  // nothing when cancelled before the last unit.
+  std::optional<Summed> SumSubTable(const TotalRunHooks& hooks);
+  // Writes the summed sub-tables into the target record of Table1, each keeping the
+  // target's own remark.
+  void SaveSums(const std::vector<Summed>& sums);
 
   TmainData& main_;
   korvel::TKORVELTable& Table1_;
