@@ -54,7 +54,11 @@ class RunTransaction {
  public:
   explicit RunTransaction(korvel::TKORVELDatabase& database) : database_(database) { database_.StartTransaction(); }
   ~RunTransaction() {
-    if (database_.InTransaction()) database_.Rollback();
+    try {
+      if (database_.InTransaction()) database_.Rollback();
+    } catch (...) {
+      // Only left without a commit on a failure, which is the one the caller hears of.
+    }
   }
   RunTransaction(const RunTransaction&) = delete;
   RunTransaction& operator=(const RunTransaction&) = delete;
@@ -102,6 +106,7 @@ TotalRun::Outcome TotalRun::Run(const std::string& targetItem, const TotalRunHoo
       SaveSums(sums);
       transaction.Commit();
     } catch (...) {
+      // The first failure is the one reported; the transaction rolls back.
     }
     throw;
   }

@@ -8,11 +8,11 @@
 // was; the sub-tables finished before stay summed. The window that shows the run
 // passes the progress and the cancel in.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "stats/FormulaRun.h"
 #include "stats/SubTableGrids.h"
 #include "stats/SubTableText.h"
 
@@ -24,11 +24,9 @@ namespace stats {
 
 class TmainData;
 
-struct TotalRunHooks {
-  std::function<void(int steps)> start;                // the progress range: sub-tables × units
-  std::function<void(const std::string& label)> step;  // one unit's sub-table begins: show it, advance
-  std::function<bool()> cancelled;                     // the operator asked to stop
-};
+// The progress range (sub-tables × units), one unit's sub-table beginning, and the
+// cancel; the clock is not used.
+using TotalRunHooks = FormulaRunHooks;
 
 // The target's number in a unit item ("编号.单位"): the number before the first "."
 // (the whole text without one), 0 when that is not a whole number. Numbers outside

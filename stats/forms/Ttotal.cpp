@@ -1,5 +1,6 @@
 #include "stats/forms/Ttotal.h"
 
+#include <QDateTime>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -18,13 +19,24 @@ Ttotal::Ttotal(TmainData& main, QWidget* parent)
 
 Ttotal::~Ttotal() = default;
 
+FormulaRunHooks Ttotal::ThrottledHooks() {
+  FormulaRunHooks hooks = Hooks();
+  hooks.step = [this, shown = hooks.step, done = 0, lastShown = qint64(0)](const std::string& label) mutable {
+    ++done;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastShown < 50) return;
+    lastShown = now;
+    ProgressBar1->setValue(done - 1);
+    shown(label);  // the label, the bar at `done`, the window's turn
+  };
+  return hooks;
+}
+
 void Ttotal::Timer1Timer() {
   Timer1->stop();
   running = true;
-  const FormulaRunHooks progress = Hooks();
-  TotalRunHooks hooks{progress.start, progress.step, progress.cancelled};
   try {
-    TotalRun(main_, Table1).Run(targetItem, hooks);
+    TotalRun(main_, Table1).Run(targetItem, ThrottledHooks());
   } catch (...) {
     platform::HandleApplicationException(std::current_exception());
   }

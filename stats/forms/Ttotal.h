@@ -25,6 +25,11 @@ class Ttotal : public RunProgressDialog {
   void Timer1Timer() override;
 
  private:
+  // The progress hooks, showing a step at most every 50 ms: the summing's steps are
+  // tens of thousands of short ones, and setting the label and the bar for each costs
+  // about as much as the summing itself.
+  FormulaRunHooks ThrottledHooks();
+
   TmainData& main_;
 };
 
