@@ -100,6 +100,8 @@ TEST_F(TtotalTest, ChoiceOfSourcesAndTarget) {
     list->Edit1->setCurrentText("");
     list->Button1->click();  // no target: stays open
     EXPECT_TRUE(list->isVisible());
+    const std::string screenshot = std::string(TEST_HELPER_DIR) + "/winzur20-summing-choice.png";
+    EXPECT_TRUE(list->grab().save(QString::fromStdString(screenshot)));
     list->Button4->click();
   });
   EXPECT_EQ(list->exec(), QDialog::Rejected);
