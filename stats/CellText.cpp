@@ -29,15 +29,18 @@ bool DigitsWithAtMostOnePoint(std::string_view digits) {
 
 }  // namespace
 
-std::string mytrim(std::string_view text) {
-  std::string_view rest = platform::TrimText(text);
+std::string_view NormalisedCell(std::string_view text) {
+  const std::string_view trimmed = platform::TrimText(text);
+  std::string_view rest = trimmed;
   if (rest == "0") return {};
   const bool negative = !rest.empty() && rest.front() == '-';
   if (negative) rest.remove_prefix(1);
   if (rest.empty() || rest.front() == '.') return {};
   if (!DigitsWithAtMostOnePoint(rest) || AllZeroDigits(rest)) return {};
-  return (negative ? "-" : "") + std::string(rest);
+  return trimmed;
 }
+
+std::string mytrim(std::string_view text) { return std::string(NormalisedCell(text)); }
 
 double mystrtofloat(std::string_view text) {
   std::string cell = mytrim(text);

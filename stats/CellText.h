@@ -12,6 +12,9 @@ namespace stats {
 // than one ".", and any byte other than digits and "." (after the sign) give "";
 // everything else keeps its spelling.
 std::string mytrim(std::string_view text);
+// The same normalised text as a part of `text` (the sign and the digits stand next to
+// each other there), for readers that need no copy.
+std::string_view NormalisedCell(std::string_view text);
 
 // The value of a cell text as a double, 0 for an empty or non-number cell; "." is
 // the decimal separator whatever the locale.

@@ -36,27 +36,57 @@ SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition) {
   return size;
 }
 
-void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, TextGrid& appendixGrid,
-             TextGrid& tableGrid, std::string& remark) {
-  static const std::string kNumber = platform::Gbk("编号");
-  const int number = definition.FieldByName(kNumber)->AsInteger();
-  const SubTableSize size = ReadSubTableSize(definition);
-  const SubTableFields fields = FindSubTableFields(table, number, size);
-  if (!save) {
-    const std::string appendix = fields.appendix ? fields.appendix->AsString() : std::string();
-    DecodeSubTable(fields.table->AsString(), appendix, size, tableGrid, appendixGrid, remark);
-    return;
-  }
+namespace {
+
+void Put(const SubTableFields& fields, const SubTableSize& size, const TextGrid& appendixGrid,
+         const TextGrid& tableGrid, const std::string& remark, std::optional<int> status) {
   const SubTableTexts texts = EncodeSubTable(tableGrid, appendixGrid, remark, size);
-  table.Edit();
-  fields.status->SetAsInteger(texts.status);
+  fields.status->SetAsInteger(status.value_or(texts.status));
   fields.table->SetAsString(texts.table);
   if (fields.appendix) fields.appendix->SetAsString(texts.appendix);
+}
+
+void Save(korvel::TKORVELTable& table, int number, const SubTableSize& size, const TextGrid& appendixGrid,
+          const TextGrid& tableGrid, const std::string& remark) {
+  const SubTableFields fields = FindSubTableFields(table, number, size);
+  table.Edit();
+  Put(fields, size, appendixGrid, tableGrid, remark, std::nullopt);
   table.Post();
+}
+
+void Load(korvel::TKORVELTable& table, int number, const SubTableSize& size, TextGrid& appendixGrid,
+          TextGrid& tableGrid, std::string& remark) {
+  const SubTableFields fields = FindSubTableFields(table, number, size);
+  const std::string appendix = fields.appendix ? fields.appendix->AsString() : std::string();
+  DecodeSubTable(fields.table->AsString(), appendix, size, tableGrid, appendixGrid, remark);
+}
+
+}  // namespace
+
+int SubTableNumber(korvel::TKORVELTable& definition) {
+  static const std::string kNumber = platform::Gbk("编号");
+  return definition.FieldByName(kNumber)->AsInteger();
+}
+
+void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, TextGrid& appendixGrid,
+             TextGrid& tableGrid, std::string& remark) {
+  const int number = SubTableNumber(definition);
+  const SubTableSize size = ReadSubTableSize(definition);
+  if (save) Save(table, number, size, appendixGrid, tableGrid, remark);
+  else Load(table, number, size, appendixGrid, tableGrid, remark);
 }
 
 void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, SubTableGrids& grids) {
   my_svld(table, definition, save, grids.StringGrid2, grids.StringGrid1, grids.remark);
+}
+
+void LoadSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, SubTableGrids& grids) {
+  Load(table, number, size, grids.StringGrid2, grids.StringGrid1, grids.remark);
+}
+
+void PutSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, const SubTableGrids& grids,
+                 std::optional<int> status) {
+  Put(FindSubTableFields(table, number, size), size, grids.StringGrid2, grids.StringGrid1, grids.remark, status);
 }
 
 }  // namespace stats

@@ -2,6 +2,7 @@
 // Moving the current sub-table of `zb` between the current record of a data table and
 // the grids of a holder (the entry form's shared grids or the summing's own).
 
+#include <optional>
 #include <string>
 
 #include "stats/SubTableGrids.h"
@@ -23,5 +24,17 @@ SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition);
 void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, TextGrid& appendixGrid,
              TextGrid& tableGrid, std::string& remark);
 void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool save, SubTableGrids& grids);
+
+// The 编号 of the current row of `definition`.
+int SubTableNumber(korvel::TKORVELTable& definition);
+
+// The load of my_svld for sub-table `number` of that size.
+void LoadSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, SubTableGrids& grids);
+// What the save of my_svld writes, put into the fields of the record that the caller
+// has put into edit state and posts (so that several sub-tables go in one post); a
+// status of the caller's may stand in place of the one the cells give (the summing's 3
+// when every source was checked).
+void PutSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, const SubTableGrids& grids,
+                 std::optional<int> status);
 
 }  // namespace stats

@@ -38,42 +38,9 @@ void ResetGrids(const SubTableSize& size, TextGrid& tableGrid, TextGrid& appendi
   for (int c = 0; c < size.appendixColumns; ++c) appendixGrid.Cells(c, 0) = "    " + std::to_string(c + 1);
 }
 
-void DecodeAppendix(std::string_view text, TextGrid& appendixGrid) {
-  std::string cell;
-  int column = 0;
-  for (char byte : text) {
-    if (byte != ',') {
-      cell += byte;
-      continue;
-    }
-    if (column < appendixGrid.ColCount()) appendixGrid.Cells(column, 1) = mytrim(cell);
-    ++column;
-    cell.clear();
-  }
-}
-
-void DecodeCells(std::string_view cells, TextGrid& tableGrid) {
-  std::string cell;
-  int row = 0, column = 0;
-  const auto store = [&] {
-    if (column < tableGrid.ColCount() && row < tableGrid.RowCount()) tableGrid.Cells(column, row) = mytrim(cell);
-    cell.clear();
-  };
-  for (char byte : cells) {
-    if (byte == ',') {
-      store();
-      ++column;
-    } else if (byte == ';') {
-      store();
-      ++row;
-      column = 0;
-    } else {
-      cell += byte;
-    }
-  }
-}
-
 }  // namespace
+
+std::string_view StoredCells(std::string_view tableText) { return tableText.substr(0, tableText.find(kRemarkMarker)); }
 
 SubTableTexts EncodeSubTable(const TextGrid& tableGrid, const TextGrid& appendixGrid, const std::string& remark,
                              const SubTableSize& size) {
@@ -90,9 +57,11 @@ SubTableTexts EncodeSubTable(const TextGrid& tableGrid, const TextGrid& appendix
 void DecodeSubTable(std::string_view tableText, std::string_view appendixText, const SubTableSize& size,
                     TextGrid& tableGrid, TextGrid& appendixGrid, std::string& remark) {
   ResetGrids(size, tableGrid, appendixGrid);
-  if (size.appendixColumns > 0) DecodeAppendix(appendixText, appendixGrid);
+  ScanStoredAppendix(appendixText, size.appendixColumns,
+                     [&](int column, std::string_view cell) { appendixGrid.Cells(column, 1) = mytrim(cell); });
+  ScanStoredCells(StoredCells(tableText), size.rows, size.columns,
+                  [&](int column, int row, std::string_view cell) { tableGrid.Cells(column, row) = mytrim(cell); });
   const size_t marker = tableText.find(kRemarkMarker);
-  DecodeCells(tableText.substr(0, marker), tableGrid);
   remark = marker == std::string_view::npos ? std::string() : std::string(tableText.substr(marker + kRemarkMarker.size()));
 }
 

@@ -32,6 +32,44 @@ struct SubTableTexts {
   int status = 0;        // 表N标志: 0 when every cell is empty, else 9
 };
 
+// The cells part of a table text: everything before the first FF FE.
+std::string_view StoredCells(std::string_view tableText);
+
+// Every cell a load takes from the cells part of a table text, as it stands in the text
+// (not normalised), with its column and row: a "," ends a cell, a ";" ends a cell and
+// its row; cells beyond `columns` or `rows` and bytes after the last separator are
+// not visited.
+template <typename Visit>
+void ScanStoredCells(std::string_view cells, int rows, int columns, Visit&& visit) {
+  int row = 0, column = 0;
+  size_t start = 0;
+  for (size_t end = 0; end < cells.size() && row < rows; ++end) {
+    const char byte = cells[end];
+    if (byte != ',' && byte != ';') continue;
+    if (column < columns) visit(column, row, cells.substr(start, end - start));
+    start = end + 1;
+    if (byte == ',') {
+      ++column;
+    } else {
+      ++row;
+      column = 0;
+    }
+  }
+}
+
+// Every appendix cell a load takes from an appendix text: each "," ends a cell; cells
+// beyond `columns` and bytes after the last "," are not visited.
+template <typename Visit>
+void ScanStoredAppendix(std::string_view text, int columns, Visit&& visit) {
+  size_t start = 0;
+  for (int column = 0; column < columns; ++column) {
+    const size_t end = text.find(',', start);
+    if (end == std::string_view::npos) return;
+    visit(column, text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 // Builds the texts from the table grid, row 1 of the appendix grid and the remark;
 // cells beyond the grids count as empty.
 SubTableTexts EncodeSubTable(const TextGrid& tableGrid, const TextGrid& appendixGrid, const std::string& remark,

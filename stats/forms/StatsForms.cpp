@@ -20,6 +20,7 @@
 #include "stats/forms/Tlist.h"
 #include "stats/forms/Tlists.h"
 #include "stats/forms/Tlist6.h"
+#include "stats/forms/Tlist1.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tlists2.h"
 #include "stats/forms/Tmain.h"
@@ -30,6 +31,7 @@
 #include "stats/forms/Ttbwh.h"
 #include "stats/forms/Twh.h"
 #include "stats/forms/Twh1.h"
+#include "stats/forms/Ttotal.h"
 #include "stats/forms/Tzbwh.h"
 
 namespace stats {
@@ -62,7 +64,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       clear_(std::make_unique<Tclear>(main_->Data())),
       tbdatadele_(std::make_unique<Ttbdatadele>(main_->Data(), *dhk_)),
       list6_(std::make_unique<Tlist6>(main_->Data(), *dhk_)),
-      prview_(std::make_unique<Tprview>(main_->Data(), *list6_)) {
+      prview_(std::make_unique<Tprview>(main_->Data(), *list6_)),
+      total_(std::make_unique<Ttotal>(main_->Data())),
+      list1_(std::make_unique<Tlist1>(main_->Data(), *dhk_)) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -90,6 +94,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->list6Form = list6_.get();
   main_->prviewForm = prview_.get();
   datawh_->printQuery = [this](const QueryPrintSource& query) { prview_->printform(query); };
+  main_->totalForm = total_.get();
+  main_->list1Form = list1_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -109,6 +115,8 @@ StatsForms::~StatsForms() {
   tbdatadele_.reset();
   clear_.reset();
   backup_.reset();
+  list1_.reset();
+  total_.reset();
   check_.reset();
   entryCheck_.reset();
   errorinfo_.reset();

@@ -23,6 +23,8 @@ class Tlists2;
 class Tlist;
 class Tlist6;
 class Tprview;
+class Tlist1;
+class Ttotal;
 class Tcxdh;
 class Tdatawh;
 class Texcel;
@@ -88,6 +90,8 @@ class StatsForms {
   std::unique_ptr<Ttbdatadele> tbdatadele_;
   std::unique_ptr<Tlist6> list6_;
   std::unique_ptr<Tprview> prview_;
+  std::unique_ptr<Ttotal> total_;
+  std::unique_ptr<Tlist1> list1_;
 };
 
 }  // namespace stats

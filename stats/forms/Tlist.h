@@ -24,6 +24,7 @@ class TmainData;
 class Tlist : public QDialog {
  public:
   Tlist(TmainData &main, Tdhk &dhk, QWidget *parent = nullptr);
+  ~Tlist() override = default;
 
   QLabel *Label1 = nullptr;              // 单位选择列表
   QLabel *Label2 = nullptr;              // 子表选择列表
@@ -35,8 +36,8 @@ class Tlist : public QDialog {
   QPushButton *Button4 = nullptr;        // &N.取消
   QPushButton *Button5 = nullptr;        // &R.子表全选 / &R.子表撤选
 
-  void Button1Click();
-  void Button2Click();
+  virtual void Button1Click();
+  virtual void Button2Click();
   void Button3Click();
   void Button5Click();
   virtual void CheckListBox1Click(QListWidgetItem *item);

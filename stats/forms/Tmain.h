@@ -51,6 +51,8 @@ class Ttbdatadele;
 class Tclear;
 class Tlist6;
 class Tprview;
+class Tlist1;
+class Ttotal;
 
 class Tmain : public QWidget {
  public:
@@ -84,6 +86,8 @@ class Tmain : public QWidget {
   Tclear* clearForm = nullptr;
   Tlist6* list6Form = nullptr;
   Tprview* prviewForm = nullptr;
+  Tlist1* list1Form = nullptr;
+  Ttotal* totalForm = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -129,6 +133,7 @@ class Tmain : public QWidget {
   void N37Click();         // 套表数据清除
   void N9Click();          // 报表打印 (TmainPrint.cpp)
   void N13Click();         // 打印预览
+  void sssssss1Click();       // 报表汇总 (TmainSelection.cpp)
   void UpdateClock();      // the date and time panels
 
  protected:

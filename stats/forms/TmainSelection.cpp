@@ -1,6 +1,8 @@
 // The main window's unit and sub-table selection, the first step of the
-// functions that work on chosen units and sub-tables, and the two runs over the
-// chosen ones, the calculation and the check of all tables, with their reports.
+// functions that work on chosen units and sub-tables, and the runs over the chosen
+// ones: the calculation and the check of all tables, with their reports, and the
+// summing.
+#include <QComboBox>
 #include <QDialog>
 
 #include "platform/qt/QtText.h"
@@ -9,6 +11,8 @@
 #include "stats/forms/Tcheck.h"
 #include "stats/forms/Terrorinfo.h"
 #include "stats/forms/Tlist.h"
+#include "stats/forms/Tlist1.h"
+#include "stats/forms/Ttotal.h"
 #include "stats/forms/Tmain.h"
 
 namespace stats {
@@ -41,6 +45,12 @@ void Tmain::N4Click() {
   if (!checkForm->running || !errorinfoForm) return;
   errorinfoForm->reportText = checkForm->report;
   errorinfoForm->showerrinfo();
+}
+
+void Tmain::sssssss1Click() {
+  if (!list1Form || !totalForm || list1Form->exec() != QDialog::Accepted) return;
+  totalForm->targetItem = platform::ToGbk(list1Form->Edit1->currentText());
+  totalForm->exec();
 }
 
 }  // namespace stats

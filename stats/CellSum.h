@@ -1,0 +1,32 @@
+#pragma once
+// A running exact sum of cell texts, for the summing that adds the same cell of
+// thousands of units: while the sum fits, it is kept as a 128-bit count of units of
+// its last decimal place, so adding a cell costs no allocation; a sum or cell beyond
+// that goes on as a CellDecimal. Either way the result is the exact decimal sum.
+
+#include <string_view>
+
+#include "stats/CellDecimal.h"
+
+namespace stats {
+
+class CellSum {
+ public:
+  // Adds a normalised cell text (NormalisedCell); an empty cell adds nothing.
+  void Add(std::string_view cell);
+  // Adds a cell text as stored, normalising it as a load does (anything not a number
+  // adds nothing). A plain number of up to 18 digits is read in one pass.
+  void AddStored(std::string_view cell);
+  CellDecimal Value() const;
+
+ private:
+  // Adds digits / 10^scale (with the sign) to the 128-bit count; false when it
+  // would not fit.
+  bool AddSmall(__int128 digits, int scale);
+
+  __int128 units_ = 0;  // the small part: units_ / 10^scale_
+  int scale_ = 0;
+  CellDecimal wide_;    // what no longer fitted
+};
+
+}  // namespace stats

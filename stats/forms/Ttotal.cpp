@@ -1,0 +1,47 @@
+#include "stats/forms/Ttotal.h"
+
+#include <QDateTime>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "platform/ApplicationException.h"
+#include "platform/Gbk.h"
+#include "stats/TotalRun.h"
+
+namespace stats {
+
+Ttotal::Ttotal(TmainData& main, QWidget* parent)
+    : RunProgressDialog(platform::Gbk("汇总统计表"), platform::Gbk("请稍侯,系统正在汇总!"), platform::Gbk("&N.取消汇总"),
+                        parent),
+      main_(main) {
+  setObjectName("Ttotal");
+}
+
+Ttotal::~Ttotal() = default;
+
+FormulaRunHooks Ttotal::ThrottledHooks() {
+  FormulaRunHooks hooks = Hooks();
+  hooks.step = [this, shown = hooks.step, done = 0, lastShown = qint64(0)](const std::string& label) mutable {
+    ++done;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastShown < 50) return;
+    lastShown = now;
+    ProgressBar1->setValue(done - 1);
+    shown(label);  // the label, the bar at `done`, the window's turn
+  };
+  return hooks;
+}
+
+void Ttotal::Timer1Timer() {
+  Timer1->stop();
+  running = true;
+  try {
+    TotalRun(main_, Table1).Run(targetItem, ThrottledHooks());
+  } catch (...) {
+    platform::HandleApplicationException(std::current_exception());
+  }
+  ProgressBar1->setValue(0);
+  accept();
+}
+
+}  // namespace stats

@@ -1,0 +1,81 @@
+// Running sums of cells: the same exact value as adding CellDecimals, whether the sum
+// stays in its 128-bit count or has to go on wide.
+#include "stats/CellSum.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stats/CellText.h"
+
+using namespace stats;
+
+namespace {
+
+std::string SumOf(const std::vector<std::string>& cells) {
+  CellSum sum;
+  for (const std::string& cell : cells) sum.Add(NormalisedCell(cell));
+  return sum.Value().ToText();
+}
+
+TEST(CellSum, FixedSums) {
+  const struct {
+    std::vector<std::string> cells;
+    std::string sum;
+  } kCases[] = {
+      {{}, "0"},
+      {{"1.50", "2.250", "-0.75"}, "3"},
+      {{"0.1", "0.2"}, "0.3"},
+      {{"0.000000000000000000000000000001", "100000000"}, "100000000.000000000000000000000000000001"},  // rescale does not fit
+      {{"99999999999999999999999999999999999999", "1", "-1"}, "99999999999999999999999999999999999999"},
+      {{"170141183460469231731687303715884105727", "1"}, "170141183460469231731687303715884105728"},
+      {{"-170141183460469231731687303715884105727", "-5", "5"}, "-170141183460469231731687303715884105727"},
+      {{"007", "2."}, "9"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(SumOf(c.cells), c.sum) << c.sum;
+}
+
+TEST(CellSum, AgreesWithCellDecimal) {
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> cells;
+    CellDecimal expected;
+    for (int i = 0; i < 50; ++i) {
+      const int digits = 1 + static_cast<int>(random() % 40);
+      std::string cell = random() % 2 ? "-" : "";
+      for (int d = 0; d < digits; ++d) cell += static_cast<char>('0' + random() % 10);
+      const int point = static_cast<int>(random() % (digits + 1));
+      if (point < digits && point > 0) cell.insert(cell.size() - point, ".");
+      cells.push_back(cell);
+      expected += CellDecimal::FromCell(cell);
+    }
+    EXPECT_EQ(SumOf(cells), expected.ToText()) << round;
+  }
+}
+
+// A stored cell read in one pass adds what its normalised text adds, junk included.
+TEST(CellSum, StoredCellsAddTheirNormalisedValue) {
+  const std::string kBytes = "0123456789.-- x\t";
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string cell;
+    const int length = static_cast<int>(random() % 22);
+    for (int i = 0; i < length; ++i) cell += kBytes[random() % kBytes.size()];
+    CellSum stored, normalised;
+    stored.AddStored("12.5");
+    normalised.Add("12.5");
+    stored.AddStored(cell);
+    normalised.Add(NormalisedCell(cell));
+    EXPECT_EQ(stored.Value(), normalised.Value()) << "[" << cell << "]";
+  }
+  for (const char* cell : {"-", ".5", "-.5", "1.2.3", "2.", "-0", "0.000", "007", " 7", "1234567890123456789"}) {
+    CellSum stored, normalised;
+    stored.AddStored(cell);
+    normalised.Add(NormalisedCell(cell));
+    EXPECT_EQ(stored.Value(), normalised.Value()) << cell;
+  }
+}
+
+}  // namespace
