@@ -77,13 +77,7 @@ bool ReportSetReceiver::Receive(const std::string& unitItem, const std::vector<s
   for (const std::string& item : setItems) {
     const std::optional<int> set = ExchangeSetNumberOfItem(item);
     if (!set || !SetCreated(*set)) continue;
-    try {
-      UpdateUnitRow(*set, *unit, reporter, phone);
-    } catch (const std::runtime_error&) {
-      CancelEdit(jsdbf);
-      SayCopyFailed(*set, ".dat");
-      continue;
-    }
+    if (!UpdateUnitRow(*set, *unit, reporter, phone)) continue;
     const bool goOn = mode_ == Mode::Engine ? ReceiveEngineSet(*set) : ReceiveDosSet(*set);
     if (!goOn) break;
   }
@@ -103,8 +97,20 @@ bool ReportSetReceiver::SetCreated(int set) {
   return false;
 }
 
-void ReportSetReceiver::UpdateUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter,
+bool ReportSetReceiver::UpdateUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter,
                                       const std::string& phone) {
+  try {
+    WriteUnitRow(set, unit, reporter, phone);
+    return true;
+  } catch (const std::runtime_error&) {
+    CancelEdit(jsdbf);
+    SayCopyFailed(set, ".dat");
+    return false;
+  }
+}
+
+void ReportSetReceiver::WriteUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter,
+                                     const std::string& phone) {
   jsdbf.Close();
   jsdbf.SetDatabaseName(names_.SetFolder(set));
   jsdbf.SetTableName("data");

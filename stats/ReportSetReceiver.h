@@ -45,8 +45,9 @@ class ReportSetReceiver {
   // --- the steps, shared with the batch receive ---
   // Whether the set has its tables here; says so when not.
   bool SetCreated(int set);
-  // Opens the set's data table in jsdbf and makes or updates the unit's row.
-  void UpdateUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
+  // Opens the set's data table in jsdbf and makes or updates the unit's row; false
+  // after the set's "接收失败" message when the engine refuses it.
+  bool UpdateUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
   // Copies sb<set> from the medium into temp\ (Adbf closed first). False after the
   // file's message when a copy failed, or with `cancelled` set once the operator
   // cancelled.
@@ -58,6 +59,7 @@ class ReportSetReceiver {
   korvel::TKORVELTable jsdbf, Adbf;
 
  private:
+  void WriteUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
   bool ReceiveEngineSet(int set);
   bool ReceiveDosSet(int set);
   void ReceiveDosField(int set, platform::TField& field);
