@@ -7,6 +7,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
 #include "stats/DosCellText.h"
+#include "stats/ExchangeLists.h"
 #include "stats/ExchangeNames.h"
 #include "stats/MediumWriter.h"
 #include "stats/SubmissionManifest.h"
@@ -118,6 +119,25 @@ TEST(DosCellTextTest, FilesReadWholeOrNotAtAll) {
   for (const Case& c : cases) {
     folder.WriteText("f.dbf", c.bytes);
     EXPECT_EQ(ReadDosCellText(folder.Win("f.dbf"), kDosRowEnd), c.text) << c.name;
+  }
+}
+
+TEST(ExchangeListsTest, UnitSearchesByRangesAndByText) {
+  const std::vector<std::pair<int, std::string>> units = {
+      {1, Gbk("1.财政局")}, {3, Gbk("3.教育处")}, {4, Gbk("4.卫生局")}, {5, Gbk("5.公安厅")}, {35, Gbk("35.三五")}};
+  struct Case {
+    const char* input;
+    std::vector<int> found;
+  };
+  const Case cases[] = {
+      {"3-5", {3, 4, 5}}, {"5-3", {3, 4, 5}}, {"1,35", {1, 35}}, {"局", {1, 4}}, {"", {1, 3, 4, 5, 35}},
+      {"-3", {}},         {"3", {3}},         {"五", {35}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected;
+    for (const auto& unit : units)
+      if (std::find(c.found.begin(), c.found.end(), unit.first) != c.found.end()) expected.push_back(unit.second);
+    EXPECT_EQ(FindUnitItems(units, Gbk(c.input)), expected) << c.input;
   }
 }
 
