@@ -35,15 +35,6 @@ class ExchangeBadInputTest : public fixtures::ExchangeFixture {
     FillUnit(*b, 4, Gbk("本地"));
     before = UnitValues(*b, 1, 4);
   }
-  // A's units submitted onto the medium as set 1 (one row per unit).
-  void SubmitFromA(const std::vector<std::string>& units) {
-    const ExchangeNames names = NamesOf(*a);
-    ASSERT_TRUE((SubmissionManifest{"4.x", "r", "p", {Gbk("1.基本")}}.Save(names.SubmittedManifest())));
-    SubmissionBuilder builder(a->exeDir());
-    ASSERT_EQ(builder.Build(units, {Gbk("1.基本")}, units.size() > 1), "");
-    fixtures::RecordedProgress progress;
-    ASSERT_EQ(MediumWriter(names, builder.sets()).Write(progress), MediumWriter::Outcome::Written);
-  }
   // Receives into B's unit 4 from the medium; the messages shown.
   std::vector<std::string> ReceiveIntoB() {
     const ExchangeNames names = NamesOf(*b);

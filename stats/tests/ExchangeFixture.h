@@ -28,6 +28,9 @@
 #include "stats/DataTableRebuild.h"
 #include "stats/ExchangeNames.h"
 #include "stats/ExchangeProgress.h"
+#include "stats/MediumWriter.h"
+#include "stats/SubmissionBuilder.h"
+#include "stats/SubmissionManifest.h"
 #include "stats/StatsInstallation.h"
 #include "stats/TmainData.h"
 #include "stats/ZbTable.h"
@@ -124,6 +127,16 @@ class ExchangeFixture : public ::testing::Test {
   static void MakeCurrent(TmainData& main, int set) {
     main.settings().setNo = std::to_string(set);
     main.syswrite(platform::Gbk("统计(") + std::to_string(set) + ")");
+  }
+
+  // A's units submitted onto the medium as set 1 (one row per unit).
+  void SubmitFromA(const std::vector<std::string>& units) {
+    const ExchangeNames names = NamesOf(*a);
+    ASSERT_TRUE((SubmissionManifest{"4.x", "r", "p", {platform::Gbk("1.基本")}}.Save(names.SubmittedManifest())));
+    SubmissionBuilder builder(a->exeDir());
+    ASSERT_EQ(builder.Build(units, {platform::Gbk("1.基本")}, units.size() > 1), "");
+    RecordedProgress progress;
+    ASSERT_EQ(MediumWriter(names, builder.sets()).Write(progress), MediumWriter::Outcome::Written);
   }
 
   // A random cell text: pieces that the cell format and the remark give meaning to,

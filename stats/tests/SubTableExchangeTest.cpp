@@ -33,14 +33,6 @@ class SubTableExchangeTest : public fixtures::ExchangeFixture {
     platform::ClearDriveRoots();
     ExchangeFixture::TearDown();
   }
-  void SubmitFromA(const std::vector<std::string>& units) {
-    const ExchangeNames names = NamesOf(*a);
-    ASSERT_TRUE((SubmissionManifest{"4.x", "r", "p", {Gbk("1.基本")}}.Save(names.SubmittedManifest())));
-    SubmissionBuilder builder(a->exeDir());
-    ASSERT_EQ(builder.Build(units, {Gbk("1.基本")}, units.size() > 1), "");
-    fixtures::RecordedProgress progress;
-    ASSERT_EQ(MediumWriter(names, builder.sets()).Write(progress), MediumWriter::Outcome::Written);
-  }
   std::vector<std::string> ReceiveSubTables(const std::vector<std::string>& items) {
     const ExchangeNames names = NamesOf(*b);
     const std::optional<ReportSetReceiver::Mode> mode = TakeSubTableMedium(names, "1");
