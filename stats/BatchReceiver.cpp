@@ -5,6 +5,7 @@
 #include "engine/sql/TKORVELTable.h"
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "stats/ExchangeLists.h"
 #include "stats/MediumWriter.h"
 #include "stats/TmainData.h"
 
@@ -15,24 +16,23 @@ BatchReceiver::BatchReceiver(const ExchangeNames& names, ExchangeProgress& progr
 
 std::vector<std::pair<int, std::string>> BatchReceiver::BatchUnits(const ExchangeNames& names,
                                                                   const std::vector<std::string>& setItems) {
-  static const std::string kNumber = platform::Gbk("编号");
-  static const std::string kUnit = platform::Gbk("单位");
   std::vector<std::pair<int, std::string>> units;
   if (setItems.empty()) return units;
   const std::optional<int> set = ExchangeSetNumberOfItem(setItems.front());
   if (!set) return units;
   for (const char* ext : ExchangeNames::kTableExtensions)
     if (!TmainData::mycp(names.MediumTableBase(*set) + ext, names.BatchUnitsBase() + ext)) return units;
+  return ReadBatchUnits(names);
+}
+
+std::vector<std::pair<int, std::string>> BatchReceiver::ReadBatchUnits(const ExchangeNames& names) {
+  std::vector<std::pair<int, std::string>> units;
   korvel::TKORVELTable tmpdata;
   try {
     tmpdata.SetDatabaseName(names.exeDir() + "public\\");
     tmpdata.SetTableName("tmpdata");
     tmpdata.Open();
-    for (tmpdata.First(); !tmpdata.Eof(); tmpdata.Next()) {
-      const std::string number = tmpdata.FieldByName(kNumber)->AsString();
-      units.emplace_back(tmpdata.FieldByName(kNumber)->AsInteger(),
-                         number + "." + tmpdata.FieldByName(kUnit)->AsString());
-    }
+    units = UnitItemsOf(tmpdata);
   } catch (const std::runtime_error&) {
     units.clear();  // a table that cannot be read offers no unit
   }

@@ -24,6 +24,9 @@ class BatchReceiver {
   // table cannot be copied or read.
   static std::vector<std::pair<int, std::string>> BatchUnits(const ExchangeNames& names,
                                                              const std::vector<std::string>& setItems);
+  // The units of the copy in public\tmpdata that BatchUnits made; empty when it cannot
+  // be read.
+  static std::vector<std::pair<int, std::string>> ReadBatchUnits(const ExchangeNames& names);
 
   // Receives every set of `setItems` for every unit of `unitItems`. False, after its
   // message, when a unit item is unusable: the job ends there.

@@ -1,6 +1,7 @@
 #include "stats/ExchangeLists.h"
 
 #include "platform/Gbk.h"
+#include "platform/NumberText.h"
 #include "platform/dataset/TField.h"
 #include "stats/DbaseReader.h"
 #include "stats/GbkFind.h"
@@ -18,6 +19,23 @@ std::vector<std::pair<int, std::string>> UnitItemsOf(korvel::TKORVELTable& table
                        table.FieldByName(kNumber)->AsString() + "." + table.FieldByName(kUnit)->AsString());
   table.First();
   return units;
+}
+
+std::vector<std::string> SetItemsOfSystem(korvel::TKORVELTable& tb, const std::string& systemNumber) {
+  static const std::string kFilter = platform::Gbk("归口=");
+  static const std::string kNumber = platform::Gbk("编号");
+  static const std::string kName = platform::Gbk("名称");
+  std::vector<std::string> items;
+  tb.SetFiltered(false);
+  tb.Open();
+  const std::optional<int64_t> system = platform::TextToInt(systemNumber);
+  if (!system) return items;
+  tb.SetFilterText(kFilter + std::to_string(*system));
+  tb.SetFiltered(true);
+  for (tb.First(); !tb.Eof(); tb.Next())
+    items.push_back(tb.FieldByName(kNumber)->AsString() + "." + tb.FieldByName(kName)->AsString());
+  tb.SetFiltered(false);
+  return items;
 }
 
 std::vector<std::string> SubTableItemsOf(korvel::TKORVELTable& zb) {

@@ -14,6 +14,9 @@ namespace stats {
 // Every row of an open table with 编号 and 单位, as its number and "<编号>.<单位>", in
 // table order, its filter switched off.
 std::vector<std::pair<int, std::string>> UnitItemsOf(korvel::TKORVELTable& table);
+// The report sets of a system in the catalogue (归口 = the system number) as
+// "<编号>.<名称>"; the catalogue is left unfiltered.
+std::vector<std::string> SetItemsOfSystem(korvel::TKORVELTable& tb, const std::string& systemNumber);
 // Every row of a set's zb as "<编号>.<表名>".
 std::vector<std::string> SubTableItemsOf(korvel::TKORVELTable& zb);
 // Every record of a DOS set list tb<m>.dbf as "<目录>.<表名>"; empty when the reader

@@ -102,10 +102,11 @@ bool SelectionLists::Confirm() {
   return true;
 }
 
-void SelectionLists::MarkSubTables() {
-  korvel::TKORVELTable& zb = main_.zb;
+void SelectionLists::MarkSubTables() { MarkChosenSubTables(main_.zb, subTables); }
+
+void MarkChosenSubTables(korvel::TKORVELTable& zb, const std::vector<CheckItem>& items) {
   zb.First();
-  for (const CheckItem& item : subTables) {
+  for (const CheckItem& item : items) {
     if (zb.Eof()) break;
     zb.Edit();
     zb.FieldByName(T().selected)->SetAsBoolean(item.checked);

@@ -1,5 +1,6 @@
 #include "stats/forms/StatsForms.h"
 
+#include "stats/forms/ExchangeForms.h"
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tbdyedit.h"
 #include "stats/forms/Tcalc_win.h"
@@ -31,7 +32,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       list_(std::make_unique<Tlist>(main_->Data(), *dhk_)),
       cxdh_(std::make_unique<Tcxdh>()),
       datawh_(std::make_unique<Tdatawh>(main_->Data())),
-      calc_(std::make_unique<Tcalc_win>(main_->Data())) {
+      calc_(std::make_unique<Tcalc_win>(main_->Data())),
+      exchange_(std::make_unique<ExchangeForms>(main_->Data(), *dhk_)) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -43,6 +45,7 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   main_->lists1Form = lists1_.get();
   main_->listForm = list_.get();
   main_->calcForm = calc_.get();
+  main_->exchangeForms = exchange_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -57,6 +60,7 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 }
 
 StatsForms::~StatsForms() {
+  exchange_.reset();
   calc_.reset();
   datawh_.reset();
   cxdh_.reset();

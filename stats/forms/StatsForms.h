@@ -9,6 +9,7 @@
 namespace stats {
 
 class TQuit;
+struct ExchangeForms;
 class Tbdyedit;
 class Tcalc_win;
 class Tcreadbf;
@@ -35,6 +36,7 @@ class StatsForms {
   Tcreadbf& creadbf() { return *creadbf_; }
   Tzbwh& zbwh() { return *zbwh_; }
   Tcalc_win& calc() { return *calc_; }
+  ExchangeForms& exchange() { return *exchange_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -51,6 +53,7 @@ class StatsForms {
   std::unique_ptr<Tcxdh> cxdh_;
   std::unique_ptr<Tdatawh> datawh_;
   std::unique_ptr<Tcalc_win> calc_;
+  std::unique_ptr<ExchangeForms> exchange_;
 };
 
 }  // namespace stats

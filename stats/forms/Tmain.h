@@ -39,6 +39,7 @@ class Tlist;
 class Tdatawh;
 class Tcxdh;
 class Tcalc_win;
+struct ExchangeForms;
 
 class Tmain : public QWidget {
  public:
@@ -60,6 +61,7 @@ class Tmain : public QWidget {
   Tdatawh* datawhForm = nullptr;
   Tcxdh* cxdhForm = nullptr;
   Tcalc_win* calcForm = nullptr;
+  ExchangeForms* exchangeForms = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -97,6 +99,12 @@ class Tmain : public QWidget {
   void EditCutItemClick();   // 按行查询
   void Copy2Click();         // 按列查询
   void TrackChanges1Click();  // 计算生成 (TmainSelection.cpp)
+  void N18Click();         // 套表数据上报 (TmainExchange.cpp)
+  void N10Click();         // 套表数据批量上报
+  void N19Click();         // 套表数据接收
+  void N11Click();         // 套表数据批量接收
+  void N20Click();         // 子表数据接收
+  void N2Click();          // 软盘数据查询
   void UpdateClock();      // the date and time panels
 
  protected:
