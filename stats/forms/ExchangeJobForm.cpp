@@ -1,7 +1,5 @@
 #include "stats/forms/ExchangeJobForm.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -11,6 +9,7 @@
 #include "platform/ApplicationException.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "stats/forms/MessagePump.h"
 
 namespace stats {
 
@@ -95,11 +94,6 @@ bool ExchangeJobForm::Proceed() {
   return proceed;
 }
 
-void ExchangeJobForm::KeepAlive() {
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  if (now - lastPaint_ < 50) return;
-  lastPaint_ = now;
-  QCoreApplication::processEvents();
-}
+void ExchangeJobForm::KeepAlive() { pump_.Run(); }
 
 }  // namespace stats

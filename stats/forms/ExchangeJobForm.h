@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include "stats/forms/MessagePump.h"
+
 #include <optional>
 #include <string>
 
@@ -63,7 +65,7 @@ class ExchangeJobForm : public QDialog, public ExchangeProgress {
  private:
   void Timer1Timer();
 
-  qint64 lastPaint_ = 0;
+  MessagePump pump_;
 };
 
 }  // namespace stats

@@ -1,7 +1,5 @@
 #include "stats/forms/Tcalc_win.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -13,6 +11,7 @@
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
+#include "stats/forms/MessagePump.h"
 #include "stats/FormulaRun.h"
 #include "stats/SubTableGrids.h"
 #include "stats/TmainData.h"
@@ -82,12 +81,7 @@ void Tcalc_win::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-void Tcalc_win::KeepAlive() {
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  if (now - lastPaint_ < 50) return;
-  lastPaint_ = now;
-  QCoreApplication::processEvents();
-}
+void Tcalc_win::KeepAlive() { pump_.Run(); }
 
 void Tcalc_win::Timer1Timer() {
   Timer1->stop();

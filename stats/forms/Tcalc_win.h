@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include "stats/forms/MessagePump.h"
+
 #include <memory>
 #include <string>
 
@@ -58,7 +60,7 @@ class Tcalc_win : public QDialog {
   TmainData& main_;
   CalcCache cache_;
   CalcEngine engine_;
-  qint64 lastPaint_ = 0;
+  MessagePump pump_;
 };
 
 }  // namespace stats

@@ -22,6 +22,7 @@
 #include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
+#include "platform/tests/RuntimeFolderFixture.h"
 #include "platform/tests/TempTestFolder.h"
 #include "stats/BdyText.h"
 #include "stats/DataTableLayout.h"
@@ -58,10 +59,11 @@ class RecordedProgress : public ExchangeProgress {
   int cancelAtFile = 0;  // the operator cancels once this many files were shown
 };
 
-class ExchangeFixture : public ::testing::Test {
+class ExchangeFixture : public platform::RuntimeFolderFixture {
  protected:
   ExchangeFixture() : use_(dialogs) {}
   void SetUp() override {
+    RuntimeFolderFixture::SetUp();
     korvel::SetEngineRelease(korvel::EngineRelease::R324);
     korvel::InitializeEngine();
     for (platform::TempTestFolder* folder : {&folderA, &folderB})
@@ -82,6 +84,7 @@ class ExchangeFixture : public ::testing::Test {
     b.reset();
     korvel::FinalizeKORVELTb();
     korvel::SetEngineRelease(korvel::EngineRelease::R312);
+    RuntimeFolderFixture::TearDown();
   }
 
   static std::string ExeDir(const platform::TempTestFolder& folder) {
