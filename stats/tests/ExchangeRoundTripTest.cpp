@@ -179,6 +179,66 @@ TEST_F(ExchangeRoundTripTest, ACancelledOrFailingSubmissionLeavesNoManifest) {
   EXPECT_EQ(dialogs.Messages()[0].caption, Gbk("系统提示"));
 }
 
+TEST_F(ExchangeRoundTripTest, TheSystemNumberNamesTheFiles) {
+  struct Case {
+    int number;
+    const char* systemNumber;
+    const char* manifest;
+  };
+  const Case cases[] = {{105, "105", "sbtb5.dat"}, {100, "100", "sbtb0.dat"}, {0, "9", "sbtb9.dat"}};
+  for (const Case& c : cases) {
+    a->tb.SetFiltered(false);
+    for (a->tb.First(); a->tb.FieldByName(Gbk("归口"))->AsInteger() != 0; a->tb.Next()) {
+    }
+    a->tb.Edit();
+    a->tb.FieldByName(Gbk("编号"))->SetAsInteger(c.number);
+    a->tb.Post();
+    MakeCurrent(*a, 1);
+    std::string number;
+    a->tbbh(number);
+    EXPECT_EQ(number, c.systemNumber);
+    EXPECT_EQ(ExchangeNames(a->exeDir(), "A:", number).MediumManifest(), std::string("A:\\") + c.manifest);
+  }
+}
+
+TEST_F(ExchangeRoundTripTest, ABatchReceiveSkipsWhatItCannotTake) {
+  for (int set : {1, 2}) {
+    MakeSet(*a, set);
+    FillUnit(*a, 1, Gbk("一"));
+  }
+  MakeCurrent(*a, 1);
+  FillUnit(*a, 2, Gbk("二"));
+  MakeSet(*b, 2);
+  MakeSet(*b, 1);
+  // Set 2 holds no row of unit 2; set 3 is not made in B.
+  const ExchangeNames namesA = NamesOf(*a);
+  for (const auto& [units, set] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"1", "2"}, Gbk("1.基本")}, {{"1"}, Gbk("2.补充")}}) {
+    SubmissionBuilder builder(a->exeDir());
+    ASSERT_EQ(builder.Build(units, {set}, true), "");
+    fixtures::RecordedProgress progress;
+    ASSERT_TRUE((SubmissionManifest{"x", "r", "p", {set}}.Save(namesA.SubmittedManifest())));
+    ASSERT_EQ(MediumWriter(namesA, builder.sets()).Write(progress), MediumWriter::Outcome::Written);
+  }
+  medium.WriteText("sbtb5.dat", "x\r\nr\r\np\r\n1.a\r\n2.b\r\n");
+  const ExchangeNames namesB = NamesOf(*b);
+  ASSERT_TRUE(TakeBatchManifest(namesB));
+  EXPECT_TRUE(BatchReceiver::BatchUnits(namesB, {}).empty()) << "a manifest without sets lists no units";
+  fixtures::RecordedProgress progress;
+  EXPECT_TRUE(BatchReceiver(namesB, progress).Receive({"2.x", "1.y"}, {"1.a", "2.b", "3.c"}, "r", "p"));
+  EXPECT_EQ(SubTableValues(UnitValues(*b, 1, 2)), SubTableValues(UnitValues(*a, 1, 2)));
+  EXPECT_EQ(UnitValues(*b, 2, 2).at(TableTextFieldName(1)), "") << "no row of unit 2 in set 2";
+  EXPECT_EQ(SubTableValues(UnitValues(*b, 2, 1)), SubTableValues(UnitValues(*a, 2, 1)));
+  std::vector<std::string> messages;
+  for (const auto& message : dialogs.Messages()) messages.push_back(message.text);
+  const std::string notMade = Gbk("\r\n  系 统 未 创 建 套 表 (3)!  \r\n");
+  EXPECT_EQ(messages, (std::vector<std::string>{notMade, notMade}));
+
+  dialogs.Clear();
+  EXPECT_FALSE(BatchReceiver(namesB, progress).Receive({"1.y", "x.z"}, {"1.a"}, "r", "p"));
+  EXPECT_EQ(dialogs.Messages().back().text, Gbk("\r\n套 表 接 收 单 位 编 号 错 误 !\r\n"));
+}
+
 TEST_F(ExchangeRoundTripTest, BuildingStopsAtTheFirstErrorOrSkipsTheBatchSetsUnit) {
   MakeSet(*a, 1);
   FillUnit(*a, 4, Gbk("甲"));

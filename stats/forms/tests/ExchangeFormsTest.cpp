@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@
 #include "stats/forms/StatsForms.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tflist.h"
+#include "stats/forms/Tlist2.h"
 #include "stats/forms/Tlist3.h"
+#include "stats/forms/Tsbdata.h"
 #include "stats/forms/Tmain.h"
 #include "stats/tests/ExchangeFixture.h"
 
@@ -127,6 +130,45 @@ TEST_F(ExchangeFormsTest, ReceiveFromTheMainWindowIntoAChosenUnit) {
     EXPECT_EQ(UnitValues(forms.main().Data(), 1, unit).at(Gbk("填报人")), "r");
   }
   EXPECT_EQ(dialogs.UnusedAnswers(), 0u);
+}
+
+// Runs `act` once `widget` shows.
+void WhenVisible(QWidget* widget, std::function<void()> act) {
+  QTimer::singleShot(10, [widget, act = std::move(act)]() mutable {
+    if (widget->isVisible()) act();
+    else WhenVisible(widget, std::move(act));
+  });
+}
+
+// 套表数据上报 (hidden in the menu) writes the chosen unit's sets onto the floppy.
+TEST_F(ExchangeFormsTest, SubmissionFromTheMainWindowWritesTheFloppy) {
+  folderA.WriteText("public/data.dat", Gbk("统计(1.基本)\r\n1\r\n\r\n\r\n某局\r\n\r\n\r\n赵六\r\n8888\r\n"));
+  const std::string exeDir = a->exeDir();
+  a.reset();
+  platform::SetDriveRoot('a', medium.Path());
+  StatsForms forms(exeDir, 3);
+  forms.main().exitProcess = [](int) {};
+  Tlist2& list = *forms.exchange().list2;
+  Tsbdata& job = *forms.exchange().sbdata;
+  platform::WhenShown<QDialog>([&](QDialog* shown) {
+    ASSERT_EQ(shown, &list);
+    EXPECT_EQ(Items(list.CheckListBox2), (std::vector<std::string>{Gbk("1.基本"), Gbk("2.补充"), Gbk("3.其他")}));
+    Check(list.CheckListBox1, 1);
+    Check(list.CheckListBox2, 0);
+    platform::WhenShown<QDialog>([&](QDialog* next) {
+      ASSERT_EQ(next, &job);
+      WhenVisible(job.OkButton, [&] {
+        EXPECT_EQ(platform::ToGbk(job.fcLabel1->text()), Gbk("请将软盘放入A软驱中，按确定键继续!"));
+        job.OkButton->click();
+      });
+    });
+    list.Button1->click();
+  });
+  forms.main().Action("N18")->trigger();
+  EXPECT_EQ(medium.ReadText("sbtb5.dat"), Gbk("4.甲\r\n赵六\r\n8888\r\n1.基本\r\n"));
+  EXPECT_TRUE(std::filesystem::exists(medium.Linux("dat5/sb1.blb")));
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("\r\n套 表 数 据 上 报 成 功 !\r\n"));
 }
 
 }  // namespace
