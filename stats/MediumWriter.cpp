@@ -15,13 +15,18 @@ void CreateFolderLevels(const std::string& winFolder) {
                                       ignored);
 }
 
-MediumWriter::MediumWriter(const ExchangeNames& names, std::vector<int> sets)
-    : names_(names), sets_(std::move(sets)) {}
+MediumWriter::MediumWriter(const ExchangeNames& names, std::vector<int> sets, bool allLevels)
+    : names_(names), sets_(std::move(sets)), allLevels_(allLevels) {}
 
 MediumWriter::Outcome MediumWriter::Write(ExchangeProgress& progress) {
   progress.SetRange(static_cast<int>(sets_.size()) * 3);
   progress.SetPosition(0);
-  CreateFolderLevels(names_.MediumTableFolder());
+  if (allLevels_) {
+    CreateFolderLevels(names_.MediumTableFolder());
+  } else {
+    std::error_code ignored;
+    std::filesystem::create_directory(platform::WinPathToLinux(names_.MediumTableFolder()), ignored);
+  }
   const std::string manifest = names_.MediumManifest();
   // A manifest that stayed would head whatever the copies leave behind.
   if (platform::WinGetFileAttributes(manifest) != -1 && !platform::WinDeleteFile(manifest)) return Outcome::Failed;

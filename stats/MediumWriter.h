@@ -18,11 +18,13 @@ class MediumWriter {
  public:
   enum class Outcome { Written, Failed, Cancelled };
 
-  MediumWriter(const ExchangeNames& names, std::vector<int> sets);
+  // `allLevels`: every missing folder level of the medium's table folder is made (a
+  // chosen folder); otherwise only the table folder itself, so an absent floppy
+  // stays absent.
+  MediumWriter(const ExchangeNames& names, std::vector<int> sets, bool allLevels = true);
 
-  // Creates every folder level of the medium's table folder, copies, and reports
-  // progress (range 0 to 3 per set, one step per file) and asks for cancel after each
-  // file.
+  // Makes the table folder, copies, and reports progress (range 0 to 3 per set, one
+  // step per file) and asks for cancel after each file.
   Outcome Write(ExchangeProgress& progress);
   // The message after a write: success or failure; nothing after a cancel.
   static void Report(Outcome outcome);
@@ -32,6 +34,7 @@ class MediumWriter {
 
   const ExchangeNames& names_;
   std::vector<int> sets_;
+  bool allLevels_;
 };
 
 // Creates each level of a Windows-form folder in turn; failures are left to the

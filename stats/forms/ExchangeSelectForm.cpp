@@ -119,6 +119,7 @@ ExchangeSelectForm::ExchangeSelectForm(TmainData& main, Tdhk& dhk, const char* o
 void ExchangeSelectForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Button5->setText(platform::ToQString(secondAll_));
+  unitAllCaption_ = platform::Gbk("&A.单位全选");
   Button2->setText(platform::ToQString(unitAllCaption_));
   try {
     FormShow();

@@ -92,6 +92,7 @@ void Tsbdata::OkClick() {
 }
 
 void Tsbdata::WriteMedium(const ExchangeNames& medium) {
+  // The floppy gets only its table folder; a chosen folder every level it lacks.
   OkButton->hide();
   fcLabel1->setText(Text("请稍侯，系统正在形成上报数据盘!"));
   for (QWidget* shown : std::initializer_list<QWidget*>{ProgressBar1, Label1, Label2, Label3, CancelButton})
@@ -99,7 +100,7 @@ void Tsbdata::WriteMedium(const ExchangeNames& medium) {
   proceed = true;
   running_ = true;
   KeepAlive();
-  const MediumWriter::Outcome outcome = MediumWriter(medium, builder_->sets()).Write(*this);
+  const MediumWriter::Outcome outcome = MediumWriter(medium, builder_->sets(), batch_).Write(*this);
   running_ = false;
   MediumWriter::Report(outcome);
   accept();

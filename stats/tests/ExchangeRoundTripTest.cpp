@@ -239,6 +239,22 @@ TEST_F(ExchangeRoundTripTest, ABatchReceiveSkipsWhatItCannotTake) {
   EXPECT_EQ(dialogs.Messages().back().text, Gbk("\r\n套 表 接 收 单 位 编 号 错 误 !\r\n"));
 }
 
+TEST_F(ExchangeRoundTripTest, AnAbsentFloppyIsNotMadeButAChosenFolderIs) {
+  MakeSet(*a, 1);
+  FillUnit(*a, 4, Gbk("甲"));
+  SubmissionBuilder builder(a->exeDir());
+  ASSERT_EQ(builder.Build({"4"}, {Gbk("1.基本")}, false), "");
+  const ExchangeNames absent(a->exeDir(), platform::LinuxPathToWin(medium.Linux("floppy")), "105");
+  ASSERT_TRUE((SubmissionManifest{"4.x", "r", "p", {Gbk("1.基本")}}.Save(absent.SubmittedManifest())));
+  fixtures::RecordedProgress progress;
+  EXPECT_EQ(MediumWriter(absent, builder.sets(), false).Write(progress), MediumWriter::Outcome::Failed);
+  EXPECT_FALSE(std::filesystem::exists(medium.Linux("floppy")));
+  const ExchangeNames chosen(a->exeDir(), platform::LinuxPathToWin(medium.Linux("x/y")) + "\\", "105");
+  EXPECT_EQ(MediumWriter(chosen, builder.sets()).Write(progress), MediumWriter::Outcome::Written);
+  EXPECT_TRUE(std::filesystem::exists(medium.Linux("x/y/dat5/sb1.dat")));
+  EXPECT_TRUE(std::filesystem::exists(medium.Linux("x/y/sbtb5.dat")));
+}
+
 TEST_F(ExchangeRoundTripTest, BuildingStopsAtTheFirstErrorOrSkipsTheBatchSetsUnit) {
   MakeSet(*a, 1);
   FillUnit(*a, 4, Gbk("甲"));
