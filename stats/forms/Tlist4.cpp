@@ -47,16 +47,19 @@ void Tlist4::FormShow() {
   for (const auto& unit : UnitItemsOf(main_.data)) unitItems.push_back(unit.second);
   units = Items(unitItems, false);
   second = Items(SubTableItemsOf(main_.zb), false);
+  if (mode() == Mode::Party) {
+    if (showPartyInformation) showPartyInformation(*this);
+    return;
+  }
   if (!names) return;
   const std::string file = mode() == Mode::Engine ? names->ReceivedManifest() : names->LocalDosUnit();
   if (platform::WinGetFileAttributes(file) == -1) {
     RichEdit1->setPlainText(platform::ToQString(platform::Gbk("批量接收")));
   } else if (mode() == Mode::Engine) {
     ShowManifest(SubmissionManifest::Load(file).value_or(SubmissionManifest{}));
-  } else if (mode() == Mode::Dos) {
+  } else {
     ShowDosUnitText(*this, file);
   }
-  if (mode() == Mode::Party) ShowPartyInformation();
 }
 
 void Tlist4::Confirm() {

@@ -6,6 +6,8 @@
 // to the show. OK needs exactly one unit that the set's data table holds and at least
 // one sub-table, and leaves the data table on that unit.
 
+#include <functional>
+
 #include "stats/forms/ExchangeSelectForm.h"
 
 namespace stats {
@@ -20,12 +22,12 @@ class Tlist4 : public ExchangeSelectForm {
   void SetMode(Mode mode);
   // The unit OK chose.
   int chosenUnit = -1;
+  // The party-statistics import's steps on show, after the lists are filled.
+  std::function<void(Tlist4&)> showPartyInformation;
 
  protected:
   void FormShow() override;
   void Confirm() override;
-  // The party-statistics import's steps after the lists are filled.
-  virtual void ShowPartyInformation() {}
 };
 
 }  // namespace stats

@@ -128,6 +128,10 @@ TEST_F(ExchangeFormsTest, ReceiveFromTheMainWindowIntoAChosenUnit) {
     const int unit = floppy ? 6 : 0;
     EXPECT_EQ(SubTableValues(UnitValues(forms.main().Data(), 1, unit)), sent) << floppy;
     EXPECT_EQ(UnitValues(forms.main().Data(), 1, unit).at(Gbk("填报人")), "r");
+    // The main window's data table sees the received unit too.
+    korvel::TKORVELTable& data = forms.main().Data().data;
+    ASSERT_TRUE(data.FindKey({platform::Variant(static_cast<int32_t>(unit))}));
+    EXPECT_EQ(data.FieldByName(TableTextFieldName(1))->AsString(), sent.at(TableTextFieldName(1)));
   }
   EXPECT_EQ(dialogs.UnusedAnswers(), 0u);
 }
