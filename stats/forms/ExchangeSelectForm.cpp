@@ -104,6 +104,7 @@ ExchangeSelectForm::ExchangeSelectForm(TmainData& main, Tdhk& dhk, const char* o
     panel->addWidget(values[i], i, 2);
   }
   panel->addWidget(Label7, 3, 0, 1, 3);
+  panel->setColumnStretch(2, 1);
   auto* lists = new QGridLayout;
   lists->addWidget(Label1, 0, 0);
   lists->addWidget(Label2, 0, 1);
