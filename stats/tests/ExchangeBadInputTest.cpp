@@ -216,4 +216,27 @@ TEST_F(ExchangeBadInputTest, DosFilesThatCannotBeReadCountAsMissing) {
   }
 }
 
+// A DOS receive cancelled at its first file reads no file, still marks the set's
+// sub-tables 9 and goes to no further set.
+TEST_F(ExchangeBadInputTest, ACancelledDosReceiveReadsNoFurtherFile) {
+  using fixtures::DbaseFile;
+  MakeSet(*b, 2);
+  MakeCurrent(*b, 1);
+  std::filesystem::create_directories(medium.Linux("1"));
+  medium.WriteText("1/1.dbf", DbaseFile({{"HH", 2}, {"L1", 4}}, {{{"1", "5"}}}));
+  medium.WriteText("1/2.dbf", DbaseFile({{"HH", 2}, {"L1", 4}}, {{{"1", "6"}}}));
+  fixtures::RecordedProgress progress;
+  progress.cancelAtFile = 1;
+  const ExchangeNames names = NamesOf(*b);
+  ReportSetReceiver(names, ReportSetReceiver::Mode::Dos, progress).Receive(Gbk("4.甲"), {"1.a", "2.b"}, "", "");
+  const auto after = UnitValues(*b, 1, 4);
+  for (int n : {1, 2}) EXPECT_EQ(after.at(TableTextFieldName(n)), before.at(TableTextFieldName(n)));
+  for (int n : {1, 2, 3}) EXPECT_EQ(after.at(StatusFieldName(n)), "9");
+  EXPECT_EQ(after.at(Gbk("填报人")), "");
+  EXPECT_TRUE(UnitValues(*b, 2, 4).empty());
+  EXPECT_EQ(progress.files.size(), 1u);
+  EXPECT_EQ(progress.range, 200);
+  EXPECT_EQ(progress.Position(), 100);
+}
+
 }  // namespace
