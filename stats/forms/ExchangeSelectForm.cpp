@@ -142,6 +142,15 @@ void ExchangeSelectForm::ShowLists() {
   Fill(*CheckListBox2, second);
 }
 
+void ExchangeSelectForm::ShowSecondList() {
+  {
+    const QSignalBlocker quiet(CheckListBox1);
+    for (int i = 0; i < CheckListBox1->count() && i < static_cast<int>(units.size()); ++i)
+      CheckListBox1->item(i)->setCheckState(units[static_cast<size_t>(i)].checked ? Qt::Checked : Qt::Unchecked);
+  }
+  Fill(*CheckListBox2, second);
+}
+
 void ExchangeSelectForm::ReadTicks() {
   ReadTicksOf(*CheckListBox1, units);
   ReadTicksOf(*CheckListBox2, second);

@@ -79,6 +79,9 @@ class ExchangeSelectForm : public QDialog {
 
   // Shows the lists as `units` and `second` hold them, with their scroll extents.
   void ShowLists();
+  // Shows the second list anew and the first list's ticks in place (inside a click on
+  // the first list, whose items must stay).
+  void ShowSecondList();
   void ReadTicks();
   // Shows the manifest's first three lines beside their labels and loads its text.
   void ShowManifest(const SubmissionManifest& manifest);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/ApplicationException.h"
 #include "platform/Gbk.h"
 #include "platform/WinFile.h"
 #include "platform/dataset/TField.h"
@@ -44,9 +45,10 @@ void Tflist::ChooseSet(int row) {
     ListSubTables(units[static_cast<size_t>(row)].text);
   } catch (...) {
     second.clear();
+    platform::HandleApplicationException(std::current_exception());
   }
   Button5->setText(platform::ToQString(secondAll_));
-  ShowLists();
+  ShowSecondList();
 }
 
 void Tflist::ListSubTables(const std::string& setItem) {
