@@ -8,6 +8,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
 #include "stats/CoverUnits.h"
+#include "stats/ExchangeLists.h"
 #include "stats/GbkFind.h"
 #include "stats/TmainData.h"
 #include "stats/UnitNumberRanges.h"
@@ -46,8 +47,6 @@ void ToggleAll(std::vector<CheckItem>& items, std::string& caption, const std::s
   caption = tick ? unselectAll : selectAll;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 SelectionLists::SelectionLists(TmainData& main) : main_(main) {}
@@ -81,25 +80,11 @@ void SelectionLists::ToggleAllSubTables() {
   ToggleAll(subTables, subTableAllCaption, T().selectAllSubTables, T().unselectAllSubTables);
 }
 
-std::vector<std::pair<int, std::string>> SelectionLists::AllUnits() {
-  korvel::TKORVELTable& data = main_.data;
-  std::vector<std::pair<int, std::string>> all;
-  for (data.First(); !data.Eof(); data.Next())
-    all.emplace_back(data.FieldByName(T().number)->AsInteger(),
-                     data.FieldByName(T().number)->AsString() + "." + data.FieldByName(T().unit)->AsString());
-  return all;
-}
+std::vector<std::pair<int, std::string>> SelectionLists::AllUnits() { return UnitItemsOf(main_.data); }
 
 void SelectionLists::Search(const std::string& input) {
-  const std::string expanded(platform::TrimText(searfx(input)));
-  const bool byNumbers = !expanded.empty() && IsDigit(expanded.front());
-  const std::string framed = "," + expanded + ",";
   units.clear();
-  for (const auto& [number, item] : AllUnits()) {
-    const bool found = byNumbers ? framed.find("," + std::to_string(number) + ",") != std::string::npos
-                                 : GbkContains(item, input);
-    if (found) units.push_back({item, true});
-  }
+  for (const std::string& item : FindUnitItems(AllUnits(), input)) units.push_back({item, true});
   unitAllCaption = T().unselectAllUnits;
 }
 
@@ -117,10 +102,11 @@ bool SelectionLists::Confirm() {
   return true;
 }
 
-void SelectionLists::MarkSubTables() {
-  korvel::TKORVELTable& zb = main_.zb;
+void SelectionLists::MarkSubTables() { MarkChosenSubTables(main_.zb, subTables); }
+
+void MarkChosenSubTables(korvel::TKORVELTable& zb, const std::vector<CheckItem>& items) {
   zb.First();
-  for (const CheckItem& item : subTables) {
+  for (const CheckItem& item : items) {
     if (zb.Eof()) break;
     zb.Edit();
     zb.FieldByName(T().selected)->SetAsBoolean(item.checked);

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+class TKORVELTable;
+}
+
 namespace stats {
 
 class TmainData;
@@ -17,6 +21,10 @@ struct CheckItem {
   std::string text;  // "编号.单位" or "编号.表名" (GBK)
   bool checked = false;
 };
+
+// Sets 选择标志 of zb's rows from the items (in the order of zb's rows) and filters zb
+// on it.
+void MarkChosenSubTables(korvel::TKORVELTable& zb, const std::vector<CheckItem>& items);
 
 class SelectionLists {
  public:

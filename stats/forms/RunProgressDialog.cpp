@@ -1,7 +1,5 @@
 #include "stats/forms/RunProgressDialog.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -59,13 +57,6 @@ void RunProgressDialog::showEvent(QShowEvent* event) {
   Timer1->start();
 }
 
-void RunProgressDialog::KeepAlive() {
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  if (now - lastPaint_ < 50) return;
-  lastPaint_ = now;
-  QCoreApplication::processEvents();
-}
-
 FormulaRunHooks RunProgressDialog::Hooks() {
   FormulaRunHooks hooks;
   hooks.now = LocalNow;
@@ -76,10 +67,10 @@ FormulaRunHooks RunProgressDialog::Hooks() {
   hooks.step = [this](const std::string& label) {
     Label3->setText(platform::ToQString(label));
     ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
-    KeepAlive();
+    pump_.Run();
   };
   hooks.cancelled = [this] {
-    KeepAlive();
+    pump_.Run();
     return !running;
   };
   return hooks;

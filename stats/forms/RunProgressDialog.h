@@ -10,6 +10,7 @@
 #include <string>
 
 #include "stats/FormulaRun.h"
+#include "stats/forms/MessagePump.h"
 
 class QLabel;
 class QProgressBar;
@@ -49,9 +50,7 @@ class RunProgressDialog : public QDialog {
   FormulaRunHooks Hooks();
 
  private:
-  void KeepAlive();
-
-  qint64 lastPaint_ = 0;
+  MessagePump pump_;
 };
 
 }  // namespace stats

@@ -2,6 +2,7 @@
 
 #include "stats/SubTableGrids.h"
 
+#include "stats/forms/ExchangeForms.h"
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tbackup_restore.h"
 #include "stats/forms/Tbdyedit.h"
@@ -66,7 +67,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       list6_(std::make_unique<Tlist6>(main_->Data(), *dhk_)),
       prview_(std::make_unique<Tprview>(main_->Data(), *list6_)),
       total_(std::make_unique<Ttotal>(main_->Data())),
-      list1_(std::make_unique<Tlist1>(main_->Data(), *dhk_)) {
+      list1_(std::make_unique<Tlist1>(main_->Data(), *dhk_)),
+      exchange_(std::make_unique<ExchangeForms>(main_->Data(), *dhk_)) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -96,6 +98,7 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
   datawh_->printQuery = [this](const QueryPrintSource& query) { prview_->printform(query); };
   main_->totalForm = total_.get();
   main_->list1Form = list1_.get();
+  main_->exchangeForms = exchange_.get();
   zbwh_->editDefinition = [this](const std::vector<std::string>& lines) {
     bdyedit_->SetLines(lines);
     bdyedit_->exec();
@@ -127,6 +130,7 @@ StatsForms::~StatsForms() {
   lists_.reset();
   prview_.reset();
   list6_.reset();
+  exchange_.reset();
   calc_.reset();
   datawh_.reset();
   cxdh_.reset();

@@ -9,6 +9,7 @@
 namespace stats {
 
 class TQuit;
+struct ExchangeForms;
 class Tbdyedit;
 class Tbackup_restore;
 class Tcalc_win;
@@ -60,6 +61,7 @@ class StatsForms {
   Tbackup_restore& backup() { return *backup_; }
   Tclear& clear() { return *clear_; }
   Ttbdatadele& tbdatadele() { return *tbdatadele_; }
+  ExchangeForms& exchange() { return *exchange_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -92,6 +94,7 @@ class StatsForms {
   std::unique_ptr<Tprview> prview_;
   std::unique_ptr<Ttotal> total_;
   std::unique_ptr<Tlist1> list1_;
+  std::unique_ptr<ExchangeForms> exchange_;
 };
 
 }  // namespace stats

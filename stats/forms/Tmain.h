@@ -53,6 +53,7 @@ class Tlist6;
 class Tprview;
 class Tlist1;
 class Ttotal;
+struct ExchangeForms;
 
 class Tmain : public QWidget {
  public:
@@ -88,6 +89,7 @@ class Tmain : public QWidget {
   Tprview* prviewForm = nullptr;
   Tlist1* list1Form = nullptr;
   Ttotal* totalForm = nullptr;
+  ExchangeForms* exchangeForms = nullptr;
 
   // The unit and sub-table selection before a function: Tlist shown with the
   // function's name as caption; true when it closed with OK (data and zb filtered).
@@ -134,6 +136,12 @@ class Tmain : public QWidget {
   void N9Click();          // 报表打印 (TmainPrint.cpp)
   void N13Click();         // 打印预览
   void sssssss1Click();       // 报表汇总 (TmainSelection.cpp)
+  void N18Click();         // 套表数据上报 (TmainExchange.cpp)
+  void N10Click();         // 套表数据批量上报
+  void N19Click();         // 套表数据接收
+  void N11Click();         // 套表数据批量接收
+  void N20Click();         // 子表数据接收
+  void N2Click();          // 软盘数据查询
   void UpdateClock();      // the date and time panels
 
  protected:

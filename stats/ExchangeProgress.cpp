@@ -1,0 +1,13 @@
+#include "stats/ExchangeProgress.h"
+
+#include "platform/DialogService.h"
+#include "platform/Gbk.h"
+
+namespace stats {
+
+void ExchangeWarning(const std::string& text) {
+  static const std::string kCaption = platform::Gbk("系统提示");
+  platform::Dialogs().MessageBox(text, kCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+}
+
+}  // namespace stats

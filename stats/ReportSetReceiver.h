@@ -1,0 +1,75 @@
+#pragma once
+// ReportSetReceiver: merges the report sets of a submission medium into one local
+// unit, set by set. For every chosen set that exists locally the unit's row is made
+// or updated (its name only when empty, the reporter and telephone from the medium),
+// then the set's data comes in:
+// - engine medium: sb<set> is copied into temp\ and its only row gives every 表N,
+//   附表N and 表N标志 the local table has (a field the received table lacks is left
+//   alone);
+// - DOS medium: each <N>.dbf and <N>b.dbf becomes the cell text of 表N and 附表N, and
+//   every 表N标志 becomes 9.
+// A received table that cannot be read or converted, or that does not hold exactly
+// one row, gives the set's "接收失败" message and changes nothing of the set's data;
+// the job goes on with the next set. The batch receive merges through the same steps.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/sql/TKORVELTable.h"
+#include "stats/ExchangeNames.h"
+#include "stats/ExchangeProgress.h"
+
+namespace stats {
+
+// The target unit of a receive: a list text "<编号>.<单位>".
+struct ReceiveUnit {
+  int number = 0;
+  std::string name;
+};
+// Nothing when the text has no "." or its number is no unit number.
+std::optional<ReceiveUnit> ParseReceiveUnit(const std::string& item);
+
+class ReportSetReceiver {
+ public:
+  enum class Mode { Engine, Dos };
+
+  ReportSetReceiver(const ExchangeNames& names, Mode mode, ExchangeProgress& progress);
+  ~ReportSetReceiver();
+
+  // Receives the sets of `setItems` into the unit of `unitItem`. False, after its
+  // message, when the unit item is unusable (nothing received).
+  bool Receive(const std::string& unitItem, const std::vector<std::string>& setItems, const std::string& reporter,
+               const std::string& phone);
+
+  // --- the steps, shared with the batch receive ---
+  // Whether the set has its tables here; says so when not.
+  bool SetCreated(int set);
+  // Opens the set's data table in jsdbf and makes or updates the unit's row; false
+  // after the set's "接收失败" message when the engine refuses it.
+  bool UpdateUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
+  // Copies sb<set> from the medium into temp\ (Adbf closed first). False after the
+  // file's message when a copy failed, or with `cancelled` set once the operator
+  // cancelled.
+  bool CopySubmissionTable(int set, bool& cancelled);
+  // Merges the received row into the unit's row of jsdbf: the only row of the table,
+  // or the unit's row when `unitNumber` is given (a missing one merges nothing).
+  void MergeSubmissionTable(int set, std::optional<int> unitNumber);
+
+  korvel::TKORVELTable jsdbf, Adbf;
+
+ private:
+  void WriteUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
+  bool ReceiveEngineSet(int set);
+  bool ReceiveDosSet(int set);
+  void ReceiveDosField(int set, platform::TField& field);
+  // The "接收失败" message of a set's table file, ext one of .dat, .blb, .idx.
+  void SayCopyFailed(int set, const char* ext);
+
+  const ExchangeNames& names_;
+  Mode mode_;
+  ExchangeProgress& progress_;
+  bool dosProceed_ = true;  // false once the operator cancelled a DOS receive
+};
+
+}  // namespace stats

@@ -1,0 +1,18 @@
+#pragma once
+// MessagePump: lets pending window messages run at most every 50 ms, so that a long
+// job's window repaints and sees its cancel button without spending the job's time on
+// it.
+
+#include <QtGlobal>
+
+namespace stats {
+
+class MessagePump {
+ public:
+  void Run();
+
+ private:
+  qint64 last_ = 0;
+};
+
+}  // namespace stats

@@ -1,0 +1,242 @@
+// Media that do not hold what a receive expects: missing files, submission tables
+// that are cut, foreign, encrypted, empty or of two rows, values that do not convert,
+// and DOS files that the reader refuses or that stop short. Each gives its message
+// or leaves the unit's data as it was, and nothing outside public, temp and data
+// changes in the receiving installation.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "platform/dataset/TFieldDefs.h"
+#include "platform/dataset/TIndexDefs.h"
+#include "stats/DosCellText.h"
+#include "stats/MediumWriter.h"
+#include "stats/ReceiveMedium.h"
+#include "stats/ReportSetReceiver.h"
+#include "stats/SubmissionBuilder.h"
+#include "stats/SubmissionManifest.h"
+#include "stats/tests/DbaseFileFixture.h"
+#include "stats/tests/ExchangeFixture.h"
+
+using namespace stats;
+using platform::Gbk;
+
+namespace {
+
+class ExchangeBadInputTest : public fixtures::ExchangeFixture {
+ protected:
+  void SetUp() override {
+    ExchangeFixture::SetUp();
+    MakeSet(*a, 1);
+    FillUnit(*a, 4, Gbk("甲"));
+    FillUnit(*a, 5, Gbk("乙"));
+    MakeSet(*b, 1);
+    FillUnit(*b, 4, Gbk("本地"));
+    before = UnitValues(*b, 1, 4);
+  }
+  // Receives into B's unit 4 from the medium; the messages shown.
+  std::vector<std::string> ReceiveIntoB() {
+    const ExchangeNames names = NamesOf(*b);
+    const std::optional<ReportSetReceiver::Mode> mode = TakeReportSetMedium(names);
+    if (mode) {
+      std::vector<std::string> sets;
+      if (*mode == ReportSetReceiver::Mode::Engine) sets = SubmissionManifest::Load(names.ReceivedManifest())->sets;
+      else sets = {Gbk("1.基本")};
+      fixtures::RecordedProgress progress;
+      ReportSetReceiver(names, *mode, progress).Receive(Gbk("4.甲"), sets, "r", "p");
+    }
+    std::vector<std::string> texts;
+    for (const platform::MessageRequest& message : dialogs.Messages()) texts.push_back(message.text);
+    return texts;
+  }
+  // Every file of B outside public, temp and data, with its bytes.
+  std::map<std::string, std::string> FilesOutsideWorkFolders() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folderB.Path())) {
+      const std::string relative = std::filesystem::relative(entry.path(), folderB.Path()).string();
+      const std::string top = relative.substr(0, relative.find('/'));
+      if (top == "public" || top == "temp" || top == "data" || !entry.is_regular_file()) continue;
+      files[relative] = folderB.ReadText(relative);
+    }
+    return files;
+  }
+  std::string FailedDat() const { return Gbk("\r\n套表数据文件(") + Medium() + Gbk("\\dat5\\sb1.dat)接收失败!\r\n"); }
+
+  std::map<std::string, std::string> before;
+};
+
+TEST_F(ExchangeBadInputTest, UnsuitableSubmissionTablesChangeNoSubTable) {
+  SubmitFromA({"4"});
+  const std::string good = medium.ReadText("dat5/sb1.dat");
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"truncated", [&] { medium.WriteText("dat5/sb1.dat", good.substr(0, good.size() / 2)); }},
+      {"random bytes", [&] {
+         std::string bytes(good.size(), '\0');
+         for (char& c : bytes) c = static_cast<char>(random());
+         medium.WriteText("dat5/sb1.dat", bytes);
+       }},
+      {"encrypted", [&] {
+         medium.WriteText("dat5/sb1.dat", folderA.ReadText("public/user.dat"));
+         medium.WriteText("dat5/sb1.idx", folderA.ReadText("public/user.idx"));
+       }},
+      {"empty", [&] { medium.WriteText("dat5/sb1.dat", ""); }},
+      {"two rows", [&] { SubmitFromA({"4", "5"}); }},
+      {"no rows", [&] {
+         SubmitFromA({"4"});
+         korvel::TKORVELTable sb;
+         sb.SetDatabaseName(Medium() + "\\dat5\\");
+         sb.SetTableName("sb1");
+         sb.Open();
+         sb.Delete();
+         sb.Close();
+       }},
+  };
+  const auto outside = FilesOutsideWorkFolders();
+  for (const Case& c : cases) {
+    SubmitFromA({"4"});
+    c.spoil();
+    dialogs.Clear();
+    EXPECT_EQ(ReceiveIntoB(), std::vector<std::string>{FailedDat()}) << c.name;
+    const auto after = UnitValues(*b, 1, 4);
+    EXPECT_EQ(SubTableValues(after), SubTableValues(before)) << c.name;
+    EXPECT_EQ(after.at(Gbk("填报人")), "r") << c.name;
+  }
+  EXPECT_EQ(FilesOutsideWorkFolders(), outside);
+}
+
+TEST_F(ExchangeBadInputTest, AValueThatDoesNotConvertCancelsTheSetOnly) {
+  MakeSet(*a, 2);
+  FillUnit(*a, 4, Gbk("甲"));
+  MakeSet(*b, 2);
+  // Set 1's table carries a text where the status is a number.
+  {
+    std::filesystem::create_directories(medium.Linux("dat5"));
+    korvel::TKORVELTable data, sb;
+    data.SetDatabaseName(a->exeDir() + "data\\1\\");
+    data.SetTableName("data");
+    data.Open();
+    sb.SetDatabaseName(Medium() + "\\dat5\\");
+    sb.SetTableName("sb1");
+    for (int i = 0; i < data.FieldCount(); ++i) {
+      const platform::TFieldDef& def = data.FieldDefs()[i];
+      const bool status = def.Name == StatusFieldName(1);
+      sb.FieldDefs().Add(def.Name, status ? platform::ftString : def.DataType, status ? 10 : def.Size);
+    }
+    sb.IndexDefs().Add(Gbk("编号"), Gbk("编号"), platform::ixPrimary | platform::ixUnique);
+    sb.CreateTable();
+    sb.Open();
+    sb.Append();
+    sb.FieldByName(Gbk("编号"))->SetAsInteger(4);
+    sb.FieldByName(TableTextFieldName(1))->SetAsString("1,2;");
+    sb.FieldByName(StatusFieldName(1))->SetAsString("abc");
+    sb.Post();
+    sb.Close();
+    data.Close();
+  }
+  // Set 2 comes from A's submission; the manifest lists both.
+  const ExchangeNames names = NamesOf(*a);
+  SubmissionBuilder builder(a->exeDir());
+  ASSERT_EQ(builder.Build({"4"}, {Gbk("2.补充")}, false), "");
+  fixtures::RecordedProgress progress;
+  ASSERT_TRUE((SubmissionManifest{"4.x", "r", "p", {Gbk("2.补充")}}.Save(names.SubmittedManifest())));
+  ASSERT_EQ(MediumWriter(names, builder.sets()).Write(progress), MediumWriter::Outcome::Written);
+  medium.WriteText("sbtb5.dat", "4.x\r\nr\r\np\r\n1.a\r\n2.b\r\n");
+
+  EXPECT_EQ(ReceiveIntoB(), std::vector<std::string>{FailedDat()});
+  EXPECT_EQ(SubTableValues(UnitValues(*b, 1, 4)), SubTableValues(before));
+  EXPECT_EQ(SubTableValues(UnitValues(*b, 2, 4)), SubTableValues(UnitValues(*a, 2, 4)));
+}
+
+TEST_F(ExchangeBadInputTest, MissingFilesOnTheMedium) {
+  using fixtures::DbaseFile;
+  const std::string sets = DbaseFile({{"目录", 4}, {"表名", 20}}, {{{"1", "基本"}}});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // on the medium
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {Gbk("\r\n  读取数据文件“SBTB5.DAT(DOS版为sbdw5.txt)”错误，请检查软盘!  \r\n")}},
+      {"no set list", {{"sbdw.txt", "x"}}, {Gbk("\r\n  读取数据文件“TB5.DBF)”错误，请检查软盘!  \r\n")}},
+      {"manifest without its tables", {{"sbtb5.dat", "4.x\r\nr\r\np\r\n1.a\r\n"}}, {FailedDat()}},
+      {"DOS medium", {{"sbdw.txt", "x"}, {"tb5.dbf", sets}}, {}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(medium.Path());
+    std::filesystem::create_directories(medium.Path());
+    std::filesystem::remove(folderB.Linux("public/sbtb5.dat"));
+    for (const auto& [name, bytes] : c.files) medium.WriteText(name, bytes);
+    dialogs.Clear();
+    EXPECT_EQ(ReceiveIntoB(), c.messages) << c.name;
+    EXPECT_EQ(SubTableValues(UnitValues(*b, 1, 4)).at(TableTextFieldName(2)), before.at(TableTextFieldName(2)))
+        << c.name;
+  }
+}
+
+TEST_F(ExchangeBadInputTest, DosFilesThatCannotBeReadCountAsMissing) {
+  using fixtures::DbaseFile;
+  const std::vector<fixtures::DbaseField> fields = {{"HH", 2}, {"L1", 4}, {"L2", 4}, {"L3", 4}};
+  const std::string whole = DbaseFile(fields, {{{"1", "1", "2", "3"}}, {{"2", "4", "5", "6"}}});
+  std::string memo = whole;
+  memo[0] = '\x83';
+  medium.WriteText("sbdw.txt", Gbk("某单位\r\n"));
+  medium.WriteText("tb5.dbf", DbaseFile({{"目录", 4}, {"表名", 20}}, {{{"1", "基本"}}}));
+  std::filesystem::create_directories(medium.Linux("1"));
+  medium.WriteText("1/1.dbf", whole);
+  medium.WriteText("1/1b.dbf", DbaseFile({{"HH", 2}, {"F1", 4}, {"F2", 4}}, {{{"", "7", "8"}}}));
+  struct Case {
+    const char* name;
+    std::string bytes;  // of 2.dbf
+    std::optional<std::string> text;  // 表2 afterwards; nothing: as it was
+  };
+  const Case cases[] = {
+      {"0x83", memo, std::nullopt},
+      {"cut header", whole.substr(0, 50), std::nullopt},
+      {"short records", whole.substr(0, whole.size() - 5), std::nullopt},
+      {"no records", DbaseFile(fields, {}), std::string()},
+      {"whole", whole, std::string("1,2,3;4,5,6;")},
+  };
+  for (const Case& c : cases) {
+    medium.WriteText("1/2.dbf", c.bytes);
+    std::filesystem::remove(medium.Linux("1/3.dbf"));
+    dialogs.Clear();
+    EXPECT_EQ(ReceiveIntoB(), std::vector<std::string>{}) << c.name;
+    const auto after = UnitValues(*b, 1, 4);
+    EXPECT_EQ(after.at(TableTextFieldName(1)), "1,2,3;4,5,6;") << c.name;
+    EXPECT_EQ(after.at(AppendixFieldName(1)), "7,8,") << c.name;
+    EXPECT_EQ(after.at(TableTextFieldName(2)), c.text.value_or(before.at(TableTextFieldName(2)))) << c.name;
+    EXPECT_EQ(after.at(TableTextFieldName(3)), before.at(TableTextFieldName(3))) << c.name;
+    for (int n : {1, 2, 3}) EXPECT_EQ(after.at(StatusFieldName(n)), "9") << c.name;
+    EXPECT_EQ(after.at(Gbk("填报人")), "r");
+  }
+}
+
+// A DOS receive cancelled at its first file reads no file, still marks the set's
+// sub-tables 9 and goes to no further set.
+TEST_F(ExchangeBadInputTest, ACancelledDosReceiveReadsNoFurtherFile) {
+  using fixtures::DbaseFile;
+  MakeSet(*b, 2);
+  MakeCurrent(*b, 1);
+  std::filesystem::create_directories(medium.Linux("1"));
+  medium.WriteText("1/1.dbf", DbaseFile({{"HH", 2}, {"L1", 4}}, {{{"1", "5"}}}));
+  medium.WriteText("1/2.dbf", DbaseFile({{"HH", 2}, {"L1", 4}}, {{{"1", "6"}}}));
+  fixtures::RecordedProgress progress;
+  progress.cancelAtFile = 1;
+  const ExchangeNames names = NamesOf(*b);
+  ReportSetReceiver(names, ReportSetReceiver::Mode::Dos, progress).Receive(Gbk("4.甲"), {"1.a", "2.b"}, "", "");
+  const auto after = UnitValues(*b, 1, 4);
+  for (int n : {1, 2}) EXPECT_EQ(after.at(TableTextFieldName(n)), before.at(TableTextFieldName(n)));
+  for (int n : {1, 2, 3}) EXPECT_EQ(after.at(StatusFieldName(n)), "9");
+  EXPECT_EQ(after.at(Gbk("填报人")), "");
+  EXPECT_TRUE(UnitValues(*b, 2, 4).empty());
+  EXPECT_EQ(progress.files.size(), 1u);
+  EXPECT_EQ(progress.range, 200);
+  EXPECT_EQ(progress.Position(), 100);
+}
+
+}  // namespace
