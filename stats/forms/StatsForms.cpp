@@ -1,6 +1,7 @@
 #include "stats/forms/StatsForms.h"
 
 #include "stats/forms/ExchangeForms.h"
+#include "stats/forms/Tlist4.h"
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tbdyedit.h"
 #include "stats/forms/Tcalc_win.h"
@@ -8,6 +9,8 @@
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"
 #include "stats/forms/Tdhk.h"
+#include "stats/forms/Tdntjin.h"
+#include "stats/forms/Tdosin.h"
 #include "stats/forms/Tlist.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"
@@ -33,7 +36,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       cxdh_(std::make_unique<Tcxdh>()),
       datawh_(std::make_unique<Tdatawh>(main_->Data())),
       calc_(std::make_unique<Tcalc_win>(main_->Data())),
-      exchange_(std::make_unique<ExchangeForms>(main_->Data(), *dhk_)) {
+      exchange_(std::make_unique<ExchangeForms>(main_->Data(), *dhk_)),
+      dntjin_(std::make_unique<Tdntjin>(main_->Data(), *exchange_->list4)),
+      dosin_(std::make_unique<Tdosin>(main_->Data())) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -60,6 +65,8 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
 }
 
 StatsForms::~StatsForms() {
+  dosin_.reset();
+  dntjin_.reset();
   exchange_.reset();
   calc_.reset();
   datawh_.reset();

@@ -14,6 +14,8 @@ class Tbdyedit;
 class Tcalc_win;
 class Tcreadbf;
 class Tdhk;
+class Tdntjin;
+class Tdosin;
 class Tlists1;
 class Tlist;
 class Tcxdh;
@@ -37,6 +39,9 @@ class StatsForms {
   Tzbwh& zbwh() { return *zbwh_; }
   Tcalc_win& calc() { return *calc_; }
   ExchangeForms& exchange() { return *exchange_; }
+  // The party-statistics and DOS-version imports, which no menu row opens.
+  Tdntjin& dntjin() { return *dntjin_; }
+  Tdosin& dosin() { return *dosin_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -54,6 +59,8 @@ class StatsForms {
   std::unique_ptr<Tdatawh> datawh_;
   std::unique_ptr<Tcalc_win> calc_;
   std::unique_ptr<ExchangeForms> exchange_;
+  std::unique_ptr<Tdntjin> dntjin_;
+  std::unique_ptr<Tdosin> dosin_;
 };
 
 }  // namespace stats
