@@ -9,6 +9,7 @@
 #include "stats/DbaseReader.h"
 #include "stats/DosCellText.h"
 #include "stats/ExchangeNames.h"
+#include "stats/TmainData.h"
 #include "stats/UnitNumberRanges.h"
 
 namespace stats {
@@ -54,7 +55,8 @@ DosImport::DosImport(korvel::TKORVELTable& data, korvel::TKORVELTable& zb, Excha
 
 bool DosImport::Run(const std::string& folder, const std::string& setNo) {
   const std::string setFolder = platform::IncludeTrailingBackslash(folder) + DosSystemNumber(setNo) + "\\";
-  if (!TakeUnits(setFolder)) {
+  // Only a set number names a folder of the installation.
+  if (!IsSetNumber(setNo) || !TakeUnits(setFolder)) {
     ExchangeWarning(T().missing);
     return false;
   }

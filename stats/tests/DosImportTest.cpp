@@ -21,8 +21,8 @@ class DosImportTest : public ExchangeFixture {
     FillUnit(*b, 6, Gbk("六处"));
     FillUnit(*b, 9, Gbk("九处"));
   }
-  bool Import(RecordedProgress& progress) {
-    return DosImport(b->data, b->zb, progress).Run(platform::LinuxPathToWin(medium.Path()), "31");
+  bool Import(RecordedProgress& progress, const std::string& setNo = "31") {
+    return DosImport(b->data, b->zb, progress).Run(platform::LinuxPathToWin(medium.Path()), setNo);
   }
   void WriteDos(const std::string& name, const std::string& bytes) const {
     std::filesystem::create_directories(medium.Linux("30"));
@@ -77,12 +77,14 @@ TEST_F(DosImportTest, UnitsAndTheirTablesComeFromTheSetsFolder) {
 
 TEST_F(DosImportTest, WithoutTheUnitListNothingChanges) {
   const auto before = UnitValues(*b, 31, 6);
-  for (bool memo : {false, true}) {
+  // No dw.dbf; one with memos; a set number that names no folder of the installation.
+  for (int round : {0, 1, 2}) {
     dialogs.Clear();
-    if (memo) WriteDos("dw.dbf", DbaseFile({{Gbk("代码"), 6}, {Gbk("单位"), 20}}, {{{"6", "x"}}}, 0x83));
+    if (round == 1) WriteDos("dw.dbf", DbaseFile({{Gbk("代码"), 6}, {Gbk("单位"), 20}}, {{{"6", "x"}}}, 0x83));
+    if (round == 2) medium.WriteText("dw.dbf", Units({{"6", Gbk("六处")}}));
     WriteDos("1.dbf", Rows({{Gbk("六处"), "1", "2", "3"}}));
     RecordedProgress progress;
-    EXPECT_FALSE(Import(progress));
+    EXPECT_FALSE(Import(progress, round == 2 ? "" : "31"));
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(dialogs.Messages()[0].text, Gbk("\r\nDOS 版 数 据 文 件 未 找 到 !\r\n"));
     EXPECT_EQ(UnitValues(*b, 31, 6), before);
