@@ -44,30 +44,16 @@ class PartyFixture : public ExchangeFixture {
   void MakePartySet() {
     const std::vector<Shape> shapes = {{1, 2, 2, 1}, {2, 1, 2, 0}, {3, 1, 1, 1}, {4, 1, 1, 0},
                                        {5, 1, 1, 0}, {6, 25, 3, 1}, {7, 1, 2, 0}};
-    const std::string setNo = std::to_string(kPartySet);
-    const std::string folder = b->exeDir() + "data\\" + setNo + "\\";
-    b->zb.Close();
-    b->data.Close();
-    korvel::TKORVELTable zb, data, tmp;
-    CreateZbTable(zb, b->exeDir(), setNo);
+    std::vector<BdyRow> rows;
     for (const Shape& shape : shapes) {
-      zb.Append();
-      zb.FieldByName(platform::Gbk("编号"))->SetAsInteger(shape.number);
-      zb.Post();
       BdyRow row;
       row.Text(BdySection::Title) = platform::Gbk("表") + std::to_string(shape.number);
       row.dataRows = shape.rows;
       row.dataColumns = shape.columns;
       row.appendixColumns = shape.appendix;
-      StoreZbRow(zb, row);
+      rows.push_back(row);
     }
-    for (korvel::TKORVELTable* table : {&data, &tmp}) table->SetDatabaseName(folder);
-    data.SetTableName("data.dat");
-    tmp.SetTableName("tmp");
-    DataTableRebuild(folder, zb, data, tmp).Run();
-    zb.Close();
-    data.Close();
-    MakeCurrent(*b, kPartySet);
+    MakeSetOf(*b, kPartySet, rows);
   }
 
   // hzsj.sj with `blocks` blocks, the last followed by `tail` bytes of its gap.
