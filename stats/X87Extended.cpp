@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "stats/CellDecimal.h"
 
@@ -16,8 +15,8 @@ constexpr int kDoubleDigits = 53;
 // The exponent of the smallest double (a subnormal): 2^-1074.
 constexpr int kLowestDoubleBit = -1074;
 
-// m × 2^e rounded to `keep` bits below the top of m, ties to even; the dropped bits
-// move into e.
+// m × 2^e with its lowest `drop` bits rounded away (ties to even); e grows by what
+// was dropped, so the value stays the same but for the rounding.
 void RoundMantissa(uint64_t& m, int& e, int drop) {
   if (drop <= 0) return;
   if (drop > 64) {
