@@ -1,27 +1,28 @@
 #include "stats/forms/StatsForms.h"
 
+#include "stats/EntryCheck.h"
 #include "stats/SubTableGrids.h"
-
 #include "stats/forms/ExchangeForms.h"
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tbackup_restore.h"
 #include "stats/forms/Tbdyedit.h"
-#include "stats/EntryCheck.h"
-#include "stats/SubTableGrids.h"
 #include "stats/forms/Tcalc_win.h"
 #include "stats/forms/Tcheck.h"
-#include "stats/forms/Terrorinfo.h"
 #include "stats/forms/Tclear.h"
 #include "stats/forms/Tcreadbf.h"
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"
 #include "stats/forms/Tdhk.h"
+#include "stats/forms/Tdntjin.h"
+#include "stats/forms/Tdosin.h"
+#include "stats/forms/Terrorinfo.h"
 #include "stats/forms/Texcel.h"
-#include "stats/forms/Tlist5.h"
 #include "stats/forms/Tlist.h"
-#include "stats/forms/Tlists.h"
-#include "stats/forms/Tlist6.h"
 #include "stats/forms/Tlist1.h"
+#include "stats/forms/Tlist4.h"
+#include "stats/forms/Tlist5.h"
+#include "stats/forms/Tlist6.h"
+#include "stats/forms/Tlists.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tlists2.h"
 #include "stats/forms/Tmain.h"
@@ -30,9 +31,9 @@
 #include "stats/forms/Ttbdatadele.h"
 #include "stats/forms/Ttbqh.h"
 #include "stats/forms/Ttbwh.h"
+#include "stats/forms/Ttotal.h"
 #include "stats/forms/Twh.h"
 #include "stats/forms/Twh1.h"
-#include "stats/forms/Ttotal.h"
 #include "stats/forms/Tzbwh.h"
 
 namespace stats {
@@ -68,7 +69,9 @@ StatsForms::StatsForms(const std::string& exeDir, int level)
       prview_(std::make_unique<Tprview>(main_->Data(), *list6_)),
       total_(std::make_unique<Ttotal>(main_->Data())),
       list1_(std::make_unique<Tlist1>(main_->Data(), *dhk_)),
-      exchange_(std::make_unique<ExchangeForms>(main_->Data(), *dhk_)) {
+      exchange_(std::make_unique<ExchangeForms>(main_->Data(), *dhk_)),
+      dntjin_(std::make_unique<Tdntjin>(main_->Data(), *exchange_->list4)),
+      dosin_(std::make_unique<Tdosin>(main_->Data())) {
   datawh_->cxdh = cxdh_.get();
   main_->cxdhForm = cxdh_.get();
   main_->datawhForm = datawh_.get();
@@ -130,6 +133,8 @@ StatsForms::~StatsForms() {
   lists_.reset();
   prview_.reset();
   list6_.reset();
+  dosin_.reset();
+  dntjin_.reset();
   exchange_.reset();
   calc_.reset();
   datawh_.reset();

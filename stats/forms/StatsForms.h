@@ -19,6 +19,8 @@ class EntryCheck;
 class Tclear;
 class Tcreadbf;
 class Tdhk;
+class Tdntjin;
+class Tdosin;
 class Tlists1;
 class Tlists2;
 class Tlist;
@@ -62,6 +64,9 @@ class StatsForms {
   Tclear& clear() { return *clear_; }
   Ttbdatadele& tbdatadele() { return *tbdatadele_; }
   ExchangeForms& exchange() { return *exchange_; }
+  // The party-statistics and DOS-version imports, which no menu row opens.
+  Tdntjin& dntjin() { return *dntjin_; }
+  Tdosin& dosin() { return *dosin_; }
 
  private:
   std::unique_ptr<Tmain> main_;
@@ -95,6 +100,8 @@ class StatsForms {
   std::unique_ptr<Ttotal> total_;
   std::unique_ptr<Tlist1> list1_;
   std::unique_ptr<ExchangeForms> exchange_;
+  std::unique_ptr<Tdntjin> dntjin_;
+  std::unique_ptr<Tdosin> dosin_;
 };
 
 }  // namespace stats

@@ -1,6 +1,7 @@
 #include "stats/forms/Tlist4.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QTextEdit>
 
 #include "platform/Gbk.h"
@@ -47,6 +48,7 @@ void Tlist4::FormShow() {
   for (const auto& unit : UnitItemsOf(main_.data)) unitItems.push_back(unit.second);
   units = Items(unitItems, false);
   second = Items(SubTableItemsOf(main_.zb), false);
+  partyCurrentUnit = -1;
   if (mode() == Mode::Party) {
     if (showPartyInformation) showPartyInformation(*this);
     return;
@@ -60,6 +62,11 @@ void Tlist4::FormShow() {
   } else {
     ShowDosUnitText(*this, file);
   }
+}
+
+void Tlist4::showEvent(QShowEvent* event) {
+  ExchangeSelectForm::showEvent(event);
+  if (mode() == Mode::Party && partyCurrentUnit >= 0) CheckListBox1->setCurrentRow(partyCurrentUnit);
 }
 
 void Tlist4::Confirm() {

@@ -24,8 +24,11 @@ class Tlist4 : public ExchangeSelectForm {
   int chosenUnit = -1;
   // The party-statistics import's steps on show, after the lists are filled.
   std::function<void(Tlist4&)> showPartyInformation;
+  // The unit row those steps make current once the lists are shown (-1: none).
+  int partyCurrentUnit = -1;
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void FormShow() override;
   void Confirm() override;
 };

@@ -106,18 +106,25 @@ class ExchangeFixture : public platform::RuntimeFolderFixture {
   // Makes set `set` of `main` from the first `subTables` .BDY texts and makes it the
   // current set.
   static void MakeSet(TmainData& main, int set, size_t subTables = 3) {
+    const std::vector<std::string> texts = ExchangeBdyTexts();
+    std::vector<BdyRow> rows;
+    for (size_t i = 0; i < subTables; ++i) rows.push_back(*ParseBdyLines(SplitBdyLines(texts[i])));
+    MakeSetOf(main, set, rows);
+  }
+  // Makes set `set` of `main` with the sub-tables 1, 2, ... of `rows` and makes it
+  // the current set.
+  static void MakeSetOf(TmainData& main, int set, const std::vector<BdyRow>& rows) {
     const std::string setNo = std::to_string(set);
     const std::string folder = main.exeDir() + "data\\" + setNo + "\\";
     main.zb.Close();
     main.data.Close();
     korvel::TKORVELTable zb, data, tmp;
     CreateZbTable(zb, main.exeDir(), setNo);
-    const std::vector<std::string> texts = ExchangeBdyTexts();
-    for (size_t i = 0; i < subTables; ++i) {
+    for (size_t i = 0; i < rows.size(); ++i) {
       zb.Append();
       zb.FieldByName(platform::Gbk("编号"))->SetAsInteger(static_cast<int>(i) + 1);
       zb.Post();
-      StoreZbRow(zb, *ParseBdyLines(SplitBdyLines(texts[i])));
+      StoreZbRow(zb, rows[i]);
     }
     for (korvel::TKORVELTable* table : {&data, &tmp}) table->SetDatabaseName(folder);
     data.SetTableName("data.dat");
