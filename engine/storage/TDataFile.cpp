@@ -171,9 +171,8 @@ void TDataFile::MarkChanged() {
   owner_->MarkWrittenTo();
 }
 
-void TDataFile::Empty() {
-  SetTableFileLength(owner_->WriteSink(), *this, HeaderArea());
-  if (Session().ForceBufferFlush()) Flush();
+void TDataFile::Empty(bool privately) {
+  CutTableFile(owner_->WriteSink(), *this, HeaderArea(), privately, Session().ForceBufferFlush());
   header_.ChangeCounter = 0;
   header_.DeletedHead = 0;
   header_.NextNewSlot = 1;

@@ -62,7 +62,8 @@ class TDataFile : public TFileHandler {
   bool HeaderChanged();
   bool WriteHeader(bool force);
   void MarkChanged();
-  void Empty();
+  // Cuts the file back to its header area and resets the counts (see CutTableFile).
+  void Empty(bool privately = false);
   void ReadDescriptors();
   bool WriteDescriptors();
   void GetHeader(uint8_t* image) const;

@@ -104,9 +104,8 @@ void TIndexFile::TouchHeader() {
   owner_.MarkWrittenTo();
 }
 
-void TIndexFile::Empty() {
-  SetTableFileLength(owner_.WriteSink(), *this, kIndexPageSize);
-  if (owner_.Session().ForceBufferFlush()) Flush();
+void TIndexFile::Empty(bool privately) {
+  CutTableFile(owner_.WriteSink(), *this, kIndexPageSize, privately, owner_.Session().ForceBufferFlush());
   Header.ResetPages();
 }
 
