@@ -172,7 +172,9 @@ void TDataFile::MarkChanged() {
 }
 
 void TDataFile::Empty(bool privately) {
-  CutTableFile(owner_->WriteSink(), *this, HeaderArea(), privately, Session().ForceBufferFlush());
+  // A private file keeps its length: no slot past the reset counts is read before it
+  // is written again.
+  if (!privately) CutTableFile(owner_->WriteSink(), *this, HeaderArea(), false, Session().ForceBufferFlush());
   header_.ChangeCounter = 0;
   header_.DeletedHead = 0;
   header_.NextNewSlot = 1;

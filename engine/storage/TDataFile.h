@@ -62,7 +62,8 @@ class TDataFile : public TFileHandler {
   bool HeaderChanged();
   bool WriteHeader(bool force);
   void MarkChanged();
-  // Cuts the file back to its header area and resets the counts (see CutTableFile).
+  // Cuts the file back to its header area and resets the counts; a private file
+  // (nobody else reads it) keeps its length and is not synced.
   void Empty(bool privately = false);
   void ReadDescriptors();
   bool WriteDescriptors();

@@ -105,7 +105,8 @@ void TIndexFile::TouchHeader() {
 }
 
 void TIndexFile::Empty(bool privately) {
-  CutTableFile(owner_.WriteSink(), *this, kIndexPageSize, privately, owner_.Session().ForceBufferFlush());
+  // A private file keeps its length: pages past the reset counters are made in memory.
+  if (!privately) CutTableFile(owner_.WriteSink(), *this, kIndexPageSize, false, owner_.Session().ForceBufferFlush());
   Header.ResetPages();
 }
 

@@ -57,8 +57,8 @@ class TIndexFile : public TFileHandler {
   bool FlushPagesAndHeader(bool forceHeader);
   // Counts a change without writing (transactions keep changes in memory).
   void TouchHeader();
-  // Cuts the file back to its header page and resets every index to empty (see
-  // CutTableFile for `privately`).
+  // Cuts the file back to its header page and resets every index to empty; a private
+  // file (nobody else reads it) keeps its length and is not synced.
   void Empty(bool privately = false);
 
   // Takes an index's descriptor out as the header does (secondary indexes after it
