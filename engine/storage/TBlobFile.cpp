@@ -135,9 +135,8 @@ void TBlobFile::TouchHeader() {
   owner_.MarkWrittenTo();
 }
 
-void TBlobFile::Empty() {
-  SetTableFileLength(owner_.WriteSink(), *this, kBlobHeaderSize);
-  if (owner_.Session().ForceBufferFlush()) Flush();
+void TBlobFile::Empty(bool privately) {
+  CutTableFile(owner_.WriteSink(), *this, kBlobHeaderSize, privately, owner_.Session().ForceBufferFlush());
   header_.SetVersion(kBlobFormatVersion);
   header_.SetBlockCounter(1);
   header_.SetFreeBlockHead(0);

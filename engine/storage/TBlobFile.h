@@ -48,7 +48,8 @@ class TBlobFile : public TFileHandler {
   bool RefreshHeader();
   bool WriteHeader(bool force);
   void TouchHeader();
-  void Empty();
+  // Cuts the file back to its header and frees every block (see CutTableFile).
+  void Empty(bool privately = false);
   void CheckVersion() const;
   void VerifyHeader() const;
   // The change counter of the header image, which the table compares with its cursors'

@@ -550,6 +550,10 @@ class TDataCursor {
   // Editing steps (TDataCursorEditing.cpp).
   struct TKeyUndo;
   bool SkipsUniqueChecks() const;
+  // A statement's temporary result table: held alone by this process and deleted at
+  // its close, so nothing needs its changes on disk before it reads them. Its writes
+  // stay in the caches, which write them in runs when they fill up.
+  bool KeepsWritesInCache() const;
   void CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current);
   void InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo);
   void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,

@@ -264,8 +264,12 @@ void TDataCursor::EmptyTable() {
   RequireWritable();
   if (!open_) Raise(KORVEL_NOTINITIALIZED);
   FreeAllBlobs(true);
-  table_->Empty();
-  table_->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true, .ToDisk = true});
+  if (KeepsWritesInCache()) {
+    table_->Empty(true);
+  } else {
+    table_->Empty();
+    table_->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true, .ToDisk = true});
+  }
   RememberChangeCounters();
   RecomputeView();
   SetToBegin();

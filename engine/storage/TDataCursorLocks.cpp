@@ -13,6 +13,10 @@ namespace korvel {
 
 bool TDataCursor::TakesNoLocks() const { return exclusive_ || readOnlyAttribute_; }
 
+bool TDataCursor::KeepsWritesInCache() const {
+  return statementResult_ && temporary_ && exclusive_ && table_ != nullptr && table_->Temporary();
+}
+
 void TDataCursor::RememberChangeCounters() {
   counters_[0] = table_->DataFile().ChangeCounter();
   counters_[1] = table_->IndexFile().ChangeCounter();
@@ -187,7 +191,9 @@ void TDataCursor::ReleaseEarlierEditLock(int32_t earlier) {
 }
 
 void TDataCursor::FlushBuffers(const TWriteFlush& flush) {
-  if (!exclusive_ || flush.SharedPath) {
+  if (KeepsWritesInCache() && !flush.SharedPath) {
+    // The caches write what they must give up in runs; the rest goes with the file.
+  } else if (!exclusive_ || flush.SharedPath) {
     table_->FlushBuffers({.DataHeader = flush.DataChanged,
                           .IndexHeader = flush.IndexChanged,
                           .BlobHeader = flush.BlobChanged,

@@ -22,7 +22,7 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
   DataFile().SortRecords(sortFields, options);
   // The slots were renumbered and some may be gone: the deleted-slot index and the
   // record count are made again from the new slots.
-  table_->IndexFile().Truncate();
+  table_->IndexFile().Truncate(KeepsWritesInCache());
   RebuildDeletedIndex();
   RecomputeView();
 }

@@ -171,9 +171,10 @@ void TDataFile::MarkChanged() {
   owner_->MarkWrittenTo();
 }
 
-void TDataFile::Empty() {
-  SetTableFileLength(owner_->WriteSink(), *this, HeaderArea());
-  if (Session().ForceBufferFlush()) Flush();
+void TDataFile::Empty(bool privately) {
+  // A private file keeps its length: no slot past the reset counts is read before it
+  // is written again.
+  if (!privately) CutTableFile(owner_->WriteSink(), *this, HeaderArea(), false, Session().ForceBufferFlush());
   header_.ChangeCounter = 0;
   header_.DeletedHead = 0;
   header_.NextNewSlot = 1;

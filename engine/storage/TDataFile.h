@@ -62,7 +62,9 @@ class TDataFile : public TFileHandler {
   bool HeaderChanged();
   bool WriteHeader(bool force);
   void MarkChanged();
-  void Empty();
+  // Cuts the file back to its header area and resets the counts; a private file
+  // (nobody else reads it) keeps its length and is not synced.
+  void Empty(bool privately = false);
   void ReadDescriptors();
   bool WriteDescriptors();
   void GetHeader(uint8_t* image) const;

@@ -284,12 +284,14 @@ void TDataTable::RenameFiles(std::string_view newName, bool backup) {
   }
 }
 
-void TDataTable::Empty() {
+void TDataTable::Empty(bool privately) {
   if (Remote()) return;
-  dataFile_->Truncate();
-  indexFile_->Truncate();
-  if (BlobFileInUse()) blobFile_->Truncate();
+  dataFile_->Truncate(privately);
+  indexFile_->Truncate(privately);
+  if (BlobFileInUse()) blobFile_->Truncate(privately);
   DiscardBuffers(true, false);
+  // The emptied headers are this process's change even while only in memory.
+  if (privately) written_ = true;
 }
 
 void TDataTable::BackupIndexFile() {

@@ -45,8 +45,10 @@ class TDataTable {
   // extensions of it, replacing older backups). A name without a drive or folder, and
   // every name of an in-memory table, stays in the directory's folder.
   void RenameFiles(std::string_view newName, bool backup);
-  // Cuts the three files back to their headers and drops every cached object.
-  void Empty();
+  // Cuts the three files back to their headers and drops every cached object. A
+  // private table (`privately`: nobody else reads its files) keeps the emptied headers
+  // in memory and cuts only the files that grew.
+  void Empty(bool privately = false);
   void BackupIndexFile();
   void RestoreIndexFile(bool skipRestore, bool deleteBackup);
 

@@ -104,9 +104,9 @@ void TIndexFile::TouchHeader() {
   owner_.MarkWrittenTo();
 }
 
-void TIndexFile::Empty() {
-  SetTableFileLength(owner_.WriteSink(), *this, kIndexPageSize);
-  if (owner_.Session().ForceBufferFlush()) Flush();
+void TIndexFile::Empty(bool privately) {
+  // A private file keeps its length: pages past the reset counters are made in memory.
+  if (!privately) CutTableFile(owner_.WriteSink(), *this, kIndexPageSize, false, owner_.Session().ForceBufferFlush());
   Header.ResetPages();
 }
 

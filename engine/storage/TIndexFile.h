@@ -57,8 +57,9 @@ class TIndexFile : public TFileHandler {
   bool FlushPagesAndHeader(bool forceHeader);
   // Counts a change without writing (transactions keep changes in memory).
   void TouchHeader();
-  // Cuts the file back to its header page and resets every index to empty.
-  void Empty();
+  // Cuts the file back to its header page and resets every index to empty; a private
+  // file (nobody else reads it) keeps its length and is not synced.
+  void Empty(bool privately = false);
 
   // Takes an index's descriptor out as the header does (secondary indexes after it
   // move down one slot, the removed descriptor is parked past the new end) and moves

@@ -16,10 +16,10 @@ void TOpenTableBlobFile::CreateFromDefinition(const TTableDefinition&) {
   file_.WriteHeader(true);
 }
 
-void TOpenTableBlobFile::Truncate() {
+void TOpenTableBlobFile::Truncate(bool privately) {
   file_.DropBlocks();
-  file_.Empty();
-  file_.WriteHeader(true);
+  file_.Empty(privately);
+  if (!privately) file_.WriteHeader(true);
 }
 
 bool TOpenTableBlobFile::RefreshHeader() {

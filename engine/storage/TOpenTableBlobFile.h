@@ -17,7 +17,7 @@ class TOpenTableBlobFile : public TTableBlobFile, private TOpenTableFileOwner<TB
 
   TFileHandler& Handler() override { return file_; }
   void CreateFromDefinition(const TTableDefinition& definition) override;
-  void Truncate() override;
+  void Truncate(bool privately) override;
   int32_t ChangeCounter() const override { return file_.ChangeCounter(); }
   bool RefreshHeader() override;
   void ReloadHeader() override { file_.ReadHeader(); }

@@ -29,10 +29,10 @@ void TOpenTableDataFile::CreateFromDefinition(const TTableDefinition& definition
                     definition.BlobBlockSize);
 }
 
-void TOpenTableDataFile::Truncate() {
+void TOpenTableDataFile::Truncate(bool privately) {
   file_.DropCache();
-  file_.Empty();
-  file_.WriteHeader(true);
+  file_.Empty(privately);
+  if (!privately) file_.WriteHeader(true);
 }
 
 bool TOpenTableDataFile::RefreshHeader() {

@@ -19,7 +19,7 @@ class TOpenTableDataFile : public TTableDataFile,
 
   TFileHandler& Handler() override { return file_; }
   void CreateFromDefinition(const TTableDefinition& definition) override;
-  void Truncate() override;
+  void Truncate(bool privately) override;
   int32_t ChangeCounter() const override { return file_.Header().ChangeCounter; }
   bool RefreshHeader() override;
   void ReloadHeader() override { file_.ReadHeader(); }

@@ -39,10 +39,10 @@ void TOpenTableIndexFile::CreateEmpty() {
   file_.WriteHeader(true);
 }
 
-void TOpenTableIndexFile::Truncate() {
+void TOpenTableIndexFile::Truncate(bool privately) {
   file_.DropPages(false);
-  file_.Empty();
-  file_.WriteHeader(true);
+  file_.Empty(privately);
+  if (!privately) file_.WriteHeader(true);
 }
 
 int32_t TOpenTableIndexFile::ChangeCounter() const { return file_.Header.ChangeCounter(); }

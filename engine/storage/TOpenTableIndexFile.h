@@ -23,7 +23,7 @@ class TOpenTableIndexFile : public TTableIndexFile, private TOpenTableFileOwner<
   TFileHandler& Handler() override { return file_; }
   void CreateFromDefinition(const TTableDefinition& definition) override;
   void CreateEmpty() override;
-  void Truncate() override;
+  void Truncate(bool privately) override;
   int32_t ChangeCounter() const override;
   bool RefreshHeader() override;
   void ReloadHeader() override;

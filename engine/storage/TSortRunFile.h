@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/TFileHandler.h"
 
@@ -25,6 +26,7 @@ class TSortRunFile {
   // Writes the whole run, `count` record images, in one write.
   void WriteRun(const uint8_t* images, int32_t count);
   // Reads the next record image into `image`; false when every record has been read.
+  // The images are read from the file a block of records at a time.
   bool ReadNext(uint8_t* image);
 
   const std::string& Path() const { return file_.Path; }
@@ -36,6 +38,10 @@ class TSortRunFile {
   int32_t count_ = 0;
   // The 1-based number of the next record to read.
   int32_t next_ = 1;
+  // Records read ahead: the images of records `bufferFirst_` on, `bufferCount_` of them.
+  std::vector<uint8_t> buffer_;
+  int32_t bufferFirst_ = 1;
+  int32_t bufferCount_ = 0;
 };
 
 }  // namespace korvel

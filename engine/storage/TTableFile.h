@@ -24,8 +24,10 @@ class TTableFile {
   // Creates the file with its header (and, for the data and index files, the
   // descriptors of the definition); the file is then open.
   virtual void CreateFromDefinition(const TTableDefinition& definition) = 0;
-  // Truncates the file back to its header and descriptors, resetting its counts.
-  virtual void Truncate() = 0;
+  // Truncates the file back to its header and descriptors, resetting its counts. A
+  // file that nobody else reads (`privately`) keeps its emptied header in memory,
+  // marked for writing, and is cut only when it holds more than its header.
+  virtual void Truncate(bool privately) = 0;
 
   // The change counter of the header held in memory.
   virtual int32_t ChangeCounter() const = 0;

@@ -21,6 +21,15 @@ void SetTableFileLength(TTableWriteSink* sink, TFileHandler& file, int64_t lengt
   }
 }
 
+void CutTableFile(TTableWriteSink* sink, TFileHandler& file, int64_t length, bool privately, bool sync) {
+  if (privately) {
+    if (FileLength(file) > length) SetTableFileLength(sink, file, length);
+    return;
+  }
+  SetTableFileLength(sink, file, length);
+  if (sync) file.Flush();
+}
+
 void WriteFileBytes(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) {
   // The file layer takes a write of nothing as "end the file here".
   if (bytes.empty()) return;

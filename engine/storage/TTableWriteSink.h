@@ -24,6 +24,10 @@ class TTableWriteSink {
 // Through `sink` when there is one, straight to the file otherwise.
 void WriteTableBytes(TTableWriteSink* sink, TFileHandler& file, int64_t offset, const void* data, int32_t count);
 void SetTableFileLength(TTableWriteSink* sink, TFileHandler& file, int64_t length);
+// Cuts a table file back to `length` when emptying it, synced when `sync`. A file
+// that nobody else reads (`privately`) is cut only when it is longer, never synced:
+// what lies past its end is never read before it is written again.
+void CutTableFile(TTableWriteSink* sink, TFileHandler& file, int64_t length, bool privately, bool sync);
 
 // Straight to the file.
 void WriteFileBytes(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/sql/tests/QueryFixture.h"
@@ -197,6 +198,41 @@ TEST_F(SelectTest, IntoNamesAResultTableThatStays) {
   EXPECT_TRUE(directory->TableExists("r", false));
   EXPECT_EQ(Query("SELECT s FROM r ORDER BY s"), (std::vector<std::string>{"b", "c"}));
   EXPECT_EQ(Query("SELECT a INTO MEMORY m FROM t WHERE a = 1"), (std::vector<std::string>{"1"}));
+}
+
+// A result larger than the record cache has its records written as the cache fills
+// and is sorted through run files; emptied for the next run, the longer file it keeps
+// shows nothing of the first run's rows.
+TEST_F(SelectTest, ResultLargerThanTheCacheThenFewerRows) {
+  session->RecordBufferCount = 16;
+  std::vector<Row> rows;
+  std::vector<std::pair<std::string, int64_t>> expected = {{"c", 3}, {"a", 1}, {"b", 2}};
+  for (int64_t v = 0; v < 300; ++v) {
+    rows.push_back({v, "r" + std::to_string(v), Cell{}});
+    expected.emplace_back("r" + std::to_string(v), v);
+  }
+  Insert("t", rows);
+  const auto ordered = [&](int64_t below) {
+    std::vector<std::pair<std::string, int64_t>> kept;
+    for (const auto& row : expected) {
+      if (row.second < below) kept.push_back(row);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> lines;
+    for (const auto& [text, value] : kept) lines.push_back(std::to_string(value) + "|" + text);
+    return lines;
+  };
+  statement = std::make_unique<TQueryStatement>(*directory);
+  statement->Prepare("SELECT a, s FROM t WHERE a >= 0 ORDER BY s");
+  TDataCursor* cursor = nullptr;
+  statement->Execute(cursor);
+  EXPECT_EQ(Rows(*cursor), ordered(300));
+  TQueryStatement remove(*directory);
+  remove.Prepare("DELETE FROM t WHERE a >= 10");
+  TDataCursor* none = nullptr;
+  remove.Execute(none);
+  statement->Execute(cursor);
+  EXPECT_EQ(Rows(*cursor), ordered(10));
 }
 
 TEST_F(SelectTest, ProgressIsReportedUpToAHundred) {

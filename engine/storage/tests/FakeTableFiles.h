@@ -65,7 +65,7 @@ class FakeFile : public Interface {
     cache_.clear();
     StoreHeader();
   }
-  void Truncate() override {
+  void Truncate(bool) override {
     handler_.Write(kFakeHeaderSize, nullptr, 0);
     header_.items = 0;
     ++header_.counter;
