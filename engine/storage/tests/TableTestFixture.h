@@ -83,7 +83,6 @@ struct HeldRange {
   bool operator==(const HeldRange&) const = default;
 };
 
-// The ranges locked on the file at `linuxPath`, by any process.
 // Whether a /proc/locks file field ("MAJ:MIN:INODE", device numbers in hex) names the
 // file `st` describes. The inode alone is not enough: tests running beside this one
 // keep files on other file systems, where the same inode number names another file.
@@ -94,10 +93,9 @@ inline bool SameFile(const std::string& field, const struct stat& st) {
   return inode == st.st_ino && deviceMajor == major(st.st_dev) && deviceMinor == minor(st.st_dev);
 }
 
-inline std::vector<HeldRange> LocksOn(const std::string& linuxPath) {
-  struct stat st;
+// The byte ranges held on one file as the kernel's lock table lists them.
+inline std::vector<HeldRange> ListedLocksOn(const struct stat& st) {
   std::vector<HeldRange> ranges;
-  if (::stat(linuxPath.c_str(), &st) != 0) return ranges;
   std::ifstream locks("/proc/locks");
   std::string line;
   while (std::getline(locks, line)) {
@@ -112,6 +110,21 @@ inline std::vector<HeldRange> LocksOn(const std::string& linuxPath) {
   std::sort(ranges.begin(), ranges.end(),
             [](const HeldRange& a, const HeldRange& b) { return a.start < b.start; });
   return ranges;
+}
+
+// The kernel hands its lock table out a page at a time; while other processes take and
+// drop locks between two pages, a line can come twice or not at all. Two readings that
+// agree are taken as the ranges locked on the file at `linuxPath`, by any process.
+inline std::vector<HeldRange> LocksOn(const std::string& linuxPath) {
+  struct stat st;
+  if (::stat(linuxPath.c_str(), &st) != 0) return {};
+  std::vector<HeldRange> previous = ListedLocksOn(st);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::vector<HeldRange> ranges = ListedLocksOn(st);
+    if (ranges == previous) return ranges;
+    previous = std::move(ranges);
+  }
+  return previous;
 }
 
 using korvel::testing::RaisedCode;
