@@ -18,6 +18,11 @@ uint32_t GetU32(const uint8_t* at) {
          static_cast<uint32_t>(at[3]) << 24;
 }
 
+void WipeBytes(uint8_t* data, size_t length) {
+  volatile uint8_t* bytes = data;
+  for (size_t i = 0; i < length; ++i) bytes[i] = 0;
+}
+
 [[noreturn]] void RaiseShortReply() { RaiseErrorWithContext(KORVEL_UNCOMPRESS, ErrorContext{}); }
 
 }  // namespace
@@ -64,6 +69,8 @@ void TRemoteFrame::Finish(bool compress) {
     Grow(kFrameHeaderSize + packed.size());
     std::copy(packed.begin(), packed.end(), buffer_.begin() + kFrameHeaderSize);
     bodyLength = packed.size();
+    // The packed copy may carry a password: it goes the way the buffer's bytes go.
+    WipeBytes(packed.data(), packed.size());
   }
   header_.bodyLength = static_cast<uint32_t>(bodyLength);
   header_.total = static_cast<uint32_t>(kFrameHeaderSize + bodyLength);
@@ -118,10 +125,7 @@ std::string_view TRemoteFrame::ReadBytes() {
   return bytes;
 }
 
-void TRemoteFrame::Wipe() {
-  volatile uint8_t* bytes = buffer_.data();
-  for (size_t i = 0; i < buffer_.size(); ++i) bytes[i] = 0;
-}
+void TRemoteFrame::Wipe() { WipeBytes(buffer_.data(), buffer_.size()); }
 
 void TRemoteFrame::Free() {
   Wipe();

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/EngineCompress.h"
 #include "engine/base/EngineErrors.h"
+#include "engine/base/OSCalls.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataDirectory.h"
@@ -265,6 +269,9 @@ TEST_F(RemoteSessionTest, ALostConnectionIsResentOnlyWhenThatChangesNothing) {
   EXPECT_EQ(server->CountRun(REQUEST_TABLEEXISTS), 2);
   EXPECT_EQ(server->CountRun(REQUEST_RECONNECT), 1);
   EXPECT_EQ(session->SessionId(), id);
+  EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                          [](const std::string& line) { return line.rfind("Re-connection to port ", 0) == 0; }),
+            1);
 
   // Lost twice: the second loss is raised.
   server->InjectFault(REQUEST_TABLEEXISTS, ServerFault::CloseAfterRunning, 1, 2);
@@ -324,5 +331,79 @@ TEST_F(RemoteSessionTest, BrokenRepliesGiveTheirErrors) {
 
     // The session goes on working.
     EXPECT_TRUE(sales->TableExists("People", false));
+  }
+}
+
+TEST_F(RemoteSessionTest, RequestsMatchTheirFramesByteForByte) {
+  using Bytes = std::vector<uint8_t>;
+  const std::string computer = LocalComputerName() + std::to_string(::getpid());
+  for (bool lan : {true, false}) {
+    SCOPED_TRACE(lan);
+    FreeSession(session);
+    session = nullptr;
+    server.reset();
+    StartServer();
+    ConnectAndLogin(lan);
+    session->SendSessionParams();
+    TDataDirectory* sales = session->OpenDirectory("Sales", "", false);
+    ASSERT_EQ(sales->ServerHandle(), 1u);
+    sales->TableExists("People", false);
+    sales->Commit(true, false, false);
+    const uint32_t id = session->SessionId();
+    session->Disconnect();
+    sales->TableExists("People", false);  // reconnects first
+
+    Bytes connect = {0, 0, 0, 0, 82, 0, 0, 0, 0, 0,                //
+                     8, 0, 0, 0, 0x90, 0x7E, 0, 0, 0, 0, 0, 0,     // engine version 32400
+                     1, 0, 0, 0, static_cast<uint8_t>(lan ? 1 : 0),  // transport
+                     static_cast<uint8_t>(computer.size()), 0, 0, 0};
+    connect.insert(connect.end(), computer.begin(), computer.end());
+    connect[0] = static_cast<uint8_t>(connect.size());
+    connect[6] = static_cast<uint8_t>(connect.size() - 10);
+    const Bytes reconnect = {35, 0, 0, 0, 0, 0, 25, 0, 0, 0,                              //
+                             8, 0, 0, 0, 0x90, 0x7E, 0, 0, 0, 0, 0, 0,                    // engine version
+                             4, 0, 0, 0, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 0, 0,  // session id
+                             1, 0, 0, 0, static_cast<uint8_t>(lan ? 1 : 0)};
+    // Sent as they are on every transport: the connecting exchanges are never compressed.
+    EXPECT_EQ(server->LastMessage(REQUEST_CONNECTPARAMS), connect);
+    EXPECT_EQ(server->LastMessage(REQUEST_RECONNECT), reconnect);
+
+    struct Golden {
+      uint16_t code;
+      Bytes plain;
+    } goldens[] = {
+        {REQUEST_LOGIN,
+         {29, 0, 0, 0, 1, 0, 19, 0, 0, 0, 5, 0, 0, 0, 'a', 'd', 'm', 'i', 'n', 6, 0, 0, 0, 's', 'e', 'c', 'r', 'e', 't'}},
+        {REQUEST_SESSIONPARAMS,
+         {42, 0, 0, 0, 3, 0, 32, 0, 0, 0,  //
+          1, 0, 0, 0, 0,                   // ForceBufferFlush
+          1, 0, 0, 0, 0,                   // StrictChangeDetection
+          1, 0, 0, 0, 15,                  // LockRetryCount
+          2, 0, 0, 0, 100, 0,              // LockWaitTime
+          1, 0, 0, 0, 0,                   // LockProtocol
+          2, 0, 0, 0, 20, 0}},             // ProgressSteps
+        {REQUEST_OPENDATADIR, {19, 0, 0, 0, 5, 0, 9, 0, 0, 0, 5, 0, 0, 0, 'S', 'a', 'l', 'e', 's'}},
+        {REQUEST_TABLEEXISTS,
+         {33, 0, 0, 0, 46, 0, 23, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0,  //
+          6, 0, 0, 0, 'P', 'e', 'o', 'p', 'l', 'e', 1, 0, 0, 0, 0}},
+        {REQUEST_COMMITTXN,
+         {28, 0, 0, 0, 12, 0, 18, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
+    };
+    for (const Golden& golden : goldens) {
+      SCOPED_TRACE(golden.code);
+      const Bytes sent = server->LastMessage(golden.code);
+      ASSERT_GE(sent.size(), kFrameHeaderSize);
+      if (lan) {
+        EXPECT_EQ(sent, golden.plain);
+        continue;
+      }
+      // Internet: the same fields as one zlib stream, the header describing it.
+      const TFrameHeader header = ReadFrameHeader(sent.data());
+      EXPECT_EQ(header.code, golden.code);
+      EXPECT_EQ(header.total, sent.size());
+      EXPECT_EQ(header.bodyLength, sent.size() - kFrameHeaderSize);
+      const ByteBuffer body = DecompressBuffer(sent.data() + kFrameHeaderSize, header.bodyLength);
+      EXPECT_EQ(body, Bytes(golden.plain.begin() + kFrameHeaderSize, golden.plain.end()));
+    }
   }
 }

@@ -198,7 +198,17 @@ bool RemoteTestServer::ReadRequest(int fd, TRemoteFrame& request, bool inflate) 
   const uint32_t total = ReadFrameHeader(buffer).total;
   if (total < kFrameHeaderSize || total > kMaxFrameTotal) return false;
   buffer = request.Reserve(total);
-  return ReadAll(fd, buffer + 4, total - 4, stop_) && request.Decode(inflate);
+  if (!ReadAll(fd, buffer + 4, total - 4, stop_)) return false;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    lastMessages_[ReadFrameHeader(buffer).code] = std::vector<uint8_t>(buffer, buffer + total);
+  }
+  return request.Decode(inflate);
+}
+
+std::vector<uint8_t> RemoteTestServer::LastMessage(uint16_t code) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return lastMessages_[code];
 }
 
 ServerFault RemoteTestServer::TakeFault(uint16_t code) {

@@ -66,6 +66,8 @@ class RemoteTestServer {
   // Waits until a request with this code has run `count` times (one that gets no reply
   // may still be on its way); false when that does not happen within seconds.
   bool WaitRun(uint16_t code, int count);
+  // The last request with this code as it arrived, header and body.
+  std::vector<uint8_t> LastMessage(uint16_t code);
   // The fields of the last session parameters received.
   std::vector<std::string> SessionParamFields();
   int ConnectionCount() const { return connections_; }
@@ -93,6 +95,7 @@ class RemoteTestServer {
   std::vector<uint16_t> received_;
   std::map<uint16_t, int> run_;
   std::vector<std::string> paramFields_;
+  std::map<uint16_t, std::vector<uint8_t>> lastMessages_;
   uint16_t faultCode_ = 0;
   ServerFault fault_ = ServerFault::None;
   int faultOccurrence_ = 0;
