@@ -245,6 +245,20 @@ TEST_F(RemoteSessionTest, DirectoriesAndTransactions) {
   EXPECT_EQ(session->DirectoryCount(), 0u);
 }
 
+TEST_F(RemoteSessionTest, AHostNameIsUsedForTheConnectionAndNamedInErrors) {
+  StartServer();
+  session->SetRemoteHost("localhost");
+  session->SetRemoteAddress("192.0.2.1");  // not used while a host is set
+  ConnectAndLogin();
+  EXPECT_EQ(session->GetServerName(), "localhost");
+  EXPECT_EQ(RaisedCode([&] { session->OpenDirectory("Nope", "", false); }), KORVEL_REMOTENODB);
+  EXPECT_EQ(GetErrorContext(kContextServer), "localhost");
+  EXPECT_EQ(GetEngineErrorMessage(KORVEL_REMOTENODB),
+            "The database 'Nope' does not exist on the database server at 'localhost'");
+  session->SetRemoteHost("elsewhere");  // refused while connected
+  EXPECT_EQ(session->RemoteHost(), "localhost");
+}
+
 TEST_F(RemoteSessionTest, PasswordsGoToTheServer) {
   StartServer();
   ConnectAndLogin();
