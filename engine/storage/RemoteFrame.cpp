@@ -42,6 +42,8 @@ TFrameHeader ReadFrameHeader(const uint8_t* at) {
   return header;
 }
 
+uint32_t ReadFrameTotal(const uint8_t* at) { return GetU32(at); }
+
 bool FrameHeaderValid(const TFrameHeader& header) {
   return header.total >= kFrameHeaderSize && header.total <= kMaxFrameTotal &&
          header.bodyLength == header.total - kFrameHeaderSize;

@@ -48,6 +48,8 @@ struct TFrameHeader {
 
 void WriteFrameHeader(uint8_t* at, const TFrameHeader& header);
 TFrameHeader ReadFrameHeader(const uint8_t* at);
+// The total length alone, from the first four bytes of a message.
+uint32_t ReadFrameTotal(const uint8_t* at);
 // 10 <= total <= 1 GiB and body length = total - 10.
 bool FrameHeaderValid(const TFrameHeader& header);
 

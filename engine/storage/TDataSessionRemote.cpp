@@ -283,13 +283,10 @@ void TDataSession::ReadExactly(uint8_t* to, size_t length, bool endlessFirstWait
 void TDataSession::ReceiveReply() {
   const Clock::time_point start = Clock::now();
   try {
-    uint8_t totalBytes[4];
-    ReadExactly(totalBytes, sizeof totalBytes, true);
-    const uint32_t total = ReadFrameHeader(totalBytes).total;
-    // Header is only partly there: ReadFrameHeader reads the total from the first four.
-    if (total < kFrameHeaderSize || total > kMaxFrameTotal) RaiseConnectionLost();
     uint8_t* buffer = reply_.Reserve(kFrameHeaderSize);
-    std::copy(totalBytes, totalBytes + 4, buffer);
+    ReadExactly(buffer, 4, true);
+    const uint32_t total = ReadFrameTotal(buffer);
+    if (total < kFrameHeaderSize || total > kMaxFrameTotal) RaiseConnectionLost();
     // The buffer grows as the bytes arrive, never ahead of them on a claimed length.
     size_t got = 4;
     while (got < total) {

@@ -195,7 +195,7 @@ void RemoteTestServer::Serve() {
 bool RemoteTestServer::ReadRequest(int fd, TRemoteFrame& request, bool inflate) {
   uint8_t* buffer = request.Reserve(kFrameHeaderSize);
   if (!ReadAll(fd, buffer, 4, stop_)) return false;
-  const uint32_t total = ReadFrameHeader(buffer).total;
+  const uint32_t total = ReadFrameTotal(buffer);
   if (total < kFrameHeaderSize || total > kMaxFrameTotal) return false;
   buffer = request.Reserve(total);
   if (!ReadAll(fd, buffer + 4, total - 4, stop_)) return false;
