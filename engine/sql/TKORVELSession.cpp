@@ -117,8 +117,7 @@ void TKORVELSession::SetPrivateDir(const std::string& value) {
 }
 
 void TKORVELSession::SetRemoteTrace(bool value) {
-  // The engine has no remote client, so there is no trace switch to set.
-  ChangeSetting(remoteTrace_, value, [](TDataSession&) {});
+  ChangeSetting(remoteTrace_, value, [value](TDataSession& s) { s.SetRemoteTrace(value); });
 }
 
 void TKORVELSession::CheckInactive() const {
@@ -230,6 +229,11 @@ bool TKORVELSession::RemoteLoginCallback(void* session, std::string& userName, s
   }
   handBack();
   return continueLogin;
+}
+
+void TKORVELSession::RemoteTraceCallback(void* session, const std::string& line) {
+  auto& self = *static_cast<TKORVELSession*>(session);
+  if (self.OnRemoteTrace) self.OnRemoteTrace(self, line);
 }
 
 // --- Component lock ---------------------------------------------------------------------

@@ -32,6 +32,7 @@ class TKORVELSession : public platform::TComponent {
  public:
   using TPasswordEvent = std::function<void(TKORVELSession& sender, bool& continueOpen)>;
   using TNotifyEvent = std::function<void(TKORVELSession& sender)>;
+  using TTraceEvent = std::function<void(TKORVELSession& sender, const std::string& traceMessage)>;
   using TLoginEvent = std::function<void(TKORVELSession& sender, std::string& userName, std::string& password,
                                          bool& continueLogin)>;
   // The table-password dialog: true when the user confirmed after adding a password.
@@ -91,6 +92,7 @@ class TKORVELSession : public platform::TComponent {
 
   TPasswordEvent OnPassword;
   TLoginEvent OnRemoteLogin;
+  TTraceEvent OnRemoteTrace;
   TNotifyEvent OnStartup;
 
   // The component's own name; with AutoSessionName it renames the session too.
@@ -126,6 +128,8 @@ class TKORVELSession : public platform::TComponent {
   // login prompt; they come back cut to the engine's limits.
   static bool RemoteLoginCallback(void* session, std::string& userName, size_t userNameLimit, size_t passwordLimit,
                                   std::string& password);
+  // The remote client's trace handler: hands each line to OnRemoteTrace.
+  static void RemoteTraceCallback(void* session, const std::string& line);
 
   TDataSession* Handle() const { return engineSession_; }
   bool IsDefaultSession() const { return defaultSession_; }
@@ -140,6 +144,9 @@ class TKORVELSession : public platform::TComponent {
   void Activate();
   void Deactivate();
   void CopySettings();
+  // Hands the remote settings to the engine session, connects, logs in and sends the
+  // session parameters.
+  void ConnectRemote();
   void CheckAutoSessionUnique(platform::TComponent* owner, bool activating);
   void AssignAutoSessionName();
   void PropagateSessionName();

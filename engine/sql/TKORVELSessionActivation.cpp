@@ -30,11 +30,8 @@ void TKORVELSession::Activate() {
   }
   try {
     CopySettings();
-    if (sessionType_ == stRemote) {
-      // The transport and login go to the remote client, which the engine lacks.
-      RaiseRemoteSessionUnavailable();
-    }
-    engineSession_->SetRemote(false);
+    if (sessionType_ == stRemote) ConnectRemote();
+    else engineSession_->SetRemote(false);
   } catch (...) {
     Deactivate();
     throw;
@@ -57,6 +54,29 @@ void TKORVELSession::CopySettings() {
   s.BlobBufferCount = cacheLimits_[4];
 }
 
+void TKORVELSession::ConnectRemote() {
+  TDataSession& s = *engineSession_;
+  s.SetLANTransport(remoteType_ == rtLAN);
+  s.SetRemoteHost(remoteHost_);
+  s.SetRemoteAddress(remoteAddress_);
+  s.SetRemotePort(remotePort_);
+  s.SetRemoteService(remoteService_);
+  s.SetRemoteTrace(remoteTrace_);
+  s.SetRemoteLogin(remoteUser_, remotePassword_);
+  s.SetRemote(true);
+  s.Connect();
+  s.SetTraceHandler(&RemoteTraceCallback, this);
+  s.SetLoginHandler(&RemoteLoginCallback, this);
+  try {
+    s.Login();
+  } catch (...) {
+    s.SetLoginHandler(nullptr, nullptr);
+    throw;
+  }
+  s.SetLoginHandler(nullptr, nullptr);
+  s.SendSessionParams();
+}
+
 void TKORVELSession::Deactivate() {
   SetDefaultSession(engineSession_);
   // Freeing a temporary database takes it out of the list, so walk by index.
@@ -65,6 +85,10 @@ void TKORVELSession::Deactivate() {
     TKORVELDatabase* database = Database(i);
     if (database->Temporary()) delete database;
     else database->Close();
+  }
+  if (engineSession_ != nullptr && engineSession_->Remote()) {
+    engineSession_->Logout();
+    engineSession_->SetTraceHandler(nullptr, nullptr);
   }
   if (this == DefaultSessionComponent) {
     FinalizeEngine();

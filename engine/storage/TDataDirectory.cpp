@@ -5,6 +5,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineTempFileName.h"
 #include "engine/base/TFileList.h"
+#include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TableFileNames.h"
@@ -153,7 +154,14 @@ bool TDataDirectory::TableExists(std::string_view name, bool inMemory) {
       return true;
     }
   }
-  if (Remote()) RaiseRemoteSessionUnavailable();
+  if (Remote()) {
+    session_.BeginRequest(REQUEST_TABLEEXISTS);
+    session_.Request().WriteNumber<uint32_t>(serverHandle_);
+    session_.Request().WriteText(name);
+    session_.Request().WriteNumber<uint8_t>(inMemory ? 1 : 0);
+    session_.RunRequest();
+    return session_.Reply().ReadNumber<uint8_t>() != 0;
+  }
   return ProcessFileList().FileExists(folder_ + wanted, inMemory);
 }
 
@@ -165,7 +173,7 @@ std::string TDataDirectory::NewTempTableName(bool inMemory) {
 
 void TDataDirectory::StartTransaction(bool serverSide) {
   if (inTransaction_) return;
-  if (Remote() && !serverSide) RaiseRemoteSessionUnavailable();
+  if (Remote() && !serverSide) SendTransactionRequest(REQUEST_STARTTXN, {});
   try {
     for (auto& table : tables_) table->StartTransaction();
   } catch (...) {
@@ -182,7 +190,10 @@ void TDataDirectory::StartTransaction(bool serverSide) {
 }
 
 void TDataDirectory::Commit(bool end, bool flushToDisk, bool serverSide) {
-  if (Remote() && !serverSide) RaiseRemoteSessionUnavailable();
+  if (Remote() && !serverSide) {
+    const uint8_t flags[] = {static_cast<uint8_t>(end ? 1 : 0), static_cast<uint8_t>(flushToDisk ? 1 : 0)};
+    SendTransactionRequest(REQUEST_COMMITTXN, flags);
+  }
   // Write locks first, on every table: a failure here leaves the transaction running.
   for (size_t i = tables_.size(); i-- > 0;) tables_[i]->PrepareCommit();
   std::exception_ptr failure;
@@ -207,7 +218,7 @@ void TDataDirectory::Commit(bool end, bool flushToDisk, bool serverSide) {
 }
 
 void TDataDirectory::Rollback(bool serverSide) {
-  if (Remote() && !serverSide) RaiseRemoteSessionUnavailable();
+  if (Remote() && !serverSide) SendTransactionRequest(REQUEST_ROLLBACKTXN, {});
   std::exception_ptr failure;
   for (size_t i = tables_.size(); i-- > 0;) {
     TDataTable* table = tables_[i].get();
@@ -220,6 +231,13 @@ void TDataDirectory::Rollback(bool serverSide) {
   }
   inTransaction_ = false;
   if (failure) std::rethrow_exception(failure);
+}
+
+void TDataDirectory::SendTransactionRequest(uint16_t code, std::span<const uint8_t> flags) {
+  session_.BeginRequest(code);
+  session_.Request().WriteNumber<uint32_t>(serverHandle_);
+  for (uint8_t flag : flags) session_.Request().WriteNumber<uint8_t>(flag);
+  session_.RunRequest();
 }
 
 void TDataDirectory::CloseUnusedTable(TDataTable* table) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,7 @@ class TDataDirectory {
 
   TDataSession& Session() const { return session_; }
   uint32_t ServerHandle() const { return serverHandle_; }
+  void SetServerHandle(uint32_t value) { serverHandle_ = value; }
   const std::string& DatabaseName() const { return databaseName_; }
   const std::string& Folder() const { return folder_; }
   uint16_t UseCount() const { return useCount_; }
@@ -71,6 +73,8 @@ class TDataDirectory {
 
  private:
   bool Remote() const;
+  // A transaction request with the server handle and the given flag bytes.
+  void SendTransactionRequest(uint16_t code, std::span<const uint8_t> flags);
   size_t IndexOf(const TDataTable* table) const;
   // Closes each table that no one has open any more (after a commit or rollback).
   void CloseUnusedTable(TDataTable* table);

@@ -7,12 +7,15 @@
 #include <mutex>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/base/EngineRelease.h"
 #include "engine/base/TFileList.h"
 #include "engine/base/TLanguageCharMapsList.h"
 #include "engine/base/TRecordsBitmapStack.h"
 #include "engine/expr/TExpTokenStack.h"
+#include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataDirectory.h"
 #include "platform/Gbk.h"
+#include "platform/TcpSocket.h"
 #include "platform/WinPath.h"
 
 namespace korvel {
@@ -45,8 +48,74 @@ TDataSession::TDataSession()
       privateDir_(SystemTempDir()) {}
 
 TDataSession::~TDataSession() {
-  RemoveAllPasswords();
+  if (remote_) {
+    Disconnect();
+    request_.Free();
+    reply_.Free();
+  } else {
+    passwords_.clear();
+  }
+  WipeLoginData();
+  // Freed without closing them at a server: the connection is gone already.
   while (!directories_.empty()) directories_.pop_back();
+}
+
+void TDataSession::SetRemote(bool value) {
+  if (!connected_) remote_ = value;
+}
+
+void TDataSession::SetLANTransport(bool value) {
+  if (!connected_) lan_ = value;
+}
+
+void TDataSession::SetRemoteHost(std::string_view value) {
+  if (!connected_) remoteHost_ = value;
+}
+
+void TDataSession::SetRemoteAddress(std::string_view value) {
+  if (!connected_) remoteAddress_ = value;
+}
+
+void TDataSession::SetRemotePort(int32_t value) {
+  if (!connected_) remotePort_ = value;
+}
+
+void TDataSession::SetRemoteService(std::string_view value) {
+  if (!connected_) remoteService_ = value;
+}
+
+// Each option setter: nothing when unchanged, else store and tell a logged-in server.
+template <typename T>
+static bool ChangeOption(T& stored, T value) {
+  if (stored == value) return false;
+  stored = value;
+  return true;
+}
+
+void TDataSession::SetProgressSteps(uint16_t value) {
+  if (ChangeOption(progressSteps_, value)) SendParamsIfLoggedIn();
+}
+
+void TDataSession::SetForceBufferFlush(bool value) {
+  if (ChangeOption(forceBufferFlush_, value)) SendParamsIfLoggedIn();
+}
+
+void TDataSession::SetStrictChangeDetection(bool value) {
+  if (ChangeOption(strictChangeDetection_, value)) SendParamsIfLoggedIn();
+}
+
+void TDataSession::SetLockRetryCount(uint8_t value) {
+  if (ChangeOption(lockRetryCount_, value)) SendParamsIfLoggedIn();
+}
+
+void TDataSession::SetLockWaitTime(uint16_t value) {
+  if (ChangeOption(lockWaitTime_, value)) SendParamsIfLoggedIn();
+}
+
+void TDataSession::SetLockProtocol(uint8_t value) {
+  const bool oldServer = remote_ && serverVersion_ > 0 && serverVersion_ < 30400;
+  if (oldServer && !IsRelease324()) return;
+  if (ChangeOption(lockProtocol_, value) && !oldServer) SendParamsIfLoggedIn();
 }
 
 std::string TDataSession::GetPrivateDir() const { return privateDir_.empty() ? currentDir_ : privateDir_; }
@@ -64,13 +133,21 @@ uint16_t TDataSession::ProgressPercentStep() const {
   return progressSteps_ == 0 ? 100 : static_cast<uint16_t>(100 / progressSteps_);
 }
 
+void TDataSession::SendPasswordRequest(uint16_t code, std::string_view password) {
+  BeginRequest(code);
+  if (code != REQUEST_DELALLPASSWORDS) request_.WriteText(password);
+  RunRequest();
+}
+
 void TDataSession::AddPassword(std::string_view password) {
+  if (remote_) return SendPasswordRequest(REQUEST_ADDPASSWORD, password);
   if (password.empty() || HasPassword(password)) return;
   passwords_.emplace_back(password.substr(0, std::min<size_t>(password.size(), 255)));
   ++passwordVersion_;
 }
 
 void TDataSession::RemovePassword(std::string_view password) {
+  if (remote_) return SendPasswordRequest(REQUEST_DELPASSWORD, password);
   auto it = std::find(passwords_.begin(), passwords_.end(), password);
   if (it == passwords_.end()) return;
   passwords_.erase(it);
@@ -78,6 +155,7 @@ void TDataSession::RemovePassword(std::string_view password) {
 }
 
 void TDataSession::RemoveAllPasswords() {
+  if (remote_) return SendPasswordRequest(REQUEST_DELALLPASSWORDS, {});
   if (passwords_.empty()) return;
   passwords_.clear();
   ++passwordVersion_;
@@ -89,8 +167,7 @@ bool TDataSession::HasPassword(std::string_view password) const {
 
 TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::string_view directory,
                                             bool serverSide) {
-  static_cast<void>(serverSide);  // matters only to remote sessions
-  if (remote_) RaiseRemoteSessionUnavailable();
+  if (remote_) return OpenRemoteDirectory(databaseName, serverSide);
   const std::string_view trimmedDirectory = platform::TrimText(directory);
   std::string folder;
   if (!trimmedDirectory.empty()) {
@@ -109,13 +186,43 @@ TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::
   return directories_.back().get();
 }
 
+TDataDirectory* TDataSession::OpenRemoteDirectory(std::string_view databaseName, bool serverSide) {
+  for (auto& open : directories_) {
+    if (platform::GbkSameTextIgnoreAsciiCase(platform::TrimText(open->DatabaseName()),
+                                             platform::TrimText(databaseName))) {
+      open->SetUseCount(static_cast<uint16_t>(open->UseCount() + 1));
+      return open.get();
+    }
+  }
+  uint32_t handle = 0;
+  if (!serverSide) {
+    BeginRequest(REQUEST_OPENDATADIR);
+    request_.WriteText(databaseName);
+    RunRequest();
+    handle = reply_.ReadNumber<uint32_t>();
+  }
+  directories_.push_back(std::make_unique<TDataDirectory>(*this, databaseName, ""));
+  directories_.back()->SetServerHandle(handle);
+  directories_.back()->SetUseCount(1);
+  return directories_.back().get();
+}
+
 void TDataSession::CloseDirectory(TDataDirectory* directory, bool skipServer) {
-  static_cast<void>(skipServer);  // matters only to remote sessions
   auto it = std::find_if(directories_.begin(), directories_.end(),
                          [directory](const auto& open) { return open.get() == directory; });
   if (directory == nullptr || it == directories_.end() || directory->UseCount() == 0) return;
   directory->SetUseCount(static_cast<uint16_t>(directory->UseCount() - 1));
-  if (directory->UseCount() == 0) directories_.erase(it);
+  if (directory->UseCount() > 0) return;
+  if (remote_ && !skipServer) {
+    try {
+      BeginRequest(REQUEST_CLOSEDATADIR);
+      request_.WriteNumber<uint32_t>(directory->ServerHandle());
+      RunRequest();
+    } catch (...) {
+      // The server drops the handle with the session; the directory goes all the same.
+    }
+  }
+  directories_.erase(it);
 }
 
 void RaiseRemoteSessionUnavailable() {

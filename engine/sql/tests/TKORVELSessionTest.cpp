@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -6,7 +8,9 @@
 #include "engine/sql/SessionTexts.h"
 #include "engine/sql/tests/LockedTableFixture.h"
 #include "engine/sql/tests/SessionFixture.h"
+#include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/tests/RemoteTestServer.h"
 #include "platform/Gbk.h"
 
 namespace korvel::test {
@@ -175,13 +179,51 @@ TEST_F(TKORVELSessionTest, ComponentLockNestsPerSession) {
   EXPECT_FALSE(heldElsewhere());
 }
 
-TEST_F(TKORVELSessionTest, RemoteSessionIsRefusedByTheEngineAndStaysInactive) {
+TEST_F(TKORVELSessionTest, RemoteSessionWithoutServerStaysInactive) {
   auto* session = new TKORVELSession(nullptr);
   owned.emplace_back(session);
   session->SetSessionName("Far");
   session->SetSessionType(stRemote);
+  session->SetRemotePort(RemoteTestServer::StoppedPort());
   EXPECT_EQ(RaisedCode([&] { session->SetActive(true); }), 11280);
   EXPECT_FALSE(session->Active());
+}
+
+TEST_F(TKORVELSessionTest, RemoteSessionConnectsLogsInAndOpensItsDatabases) {
+  ::mkdir(folder.Linux("Sales").c_str(), 0755);
+  auto server = std::make_unique<RemoteTestServer>(ServerOptions{.dataFolder = folder.Path()});
+  auto* session = new TKORVELSession(nullptr);
+  session->SetSessionName("Far");
+  session->SetSessionType(stRemote);
+  session->SetRemoteType(rtInternet);
+  session->SetRemotePort(server->Port());
+  session->SetRemoteTrace(true);
+  std::vector<std::string> lines;
+  session->OnRemoteTrace = [&lines](TKORVELSession&, const std::string& line) { lines.push_back(line); };
+  int asked = 0;
+  session->OnRemoteLogin = [&asked](TKORVELSession&, std::string& user, std::string& password, bool&) {
+    ++asked;
+    user = "admin";
+    password = "secret";
+  };
+  session->SetActive(true);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(session->Handle()->LoggedIn());
+  EXPECT_FALSE(session->Handle()->LANTransport());
+  EXPECT_EQ(server->CountRun(REQUEST_SESSIONPARAMS), 1);
+
+  auto* database = new TKORVELDatabase(session);
+  database->SetDatabaseName("Remote");
+  database->SetRemoteDatabase("Sales");
+  database->Open();
+  EXPECT_NE(database->Handle()->ServerHandle(), 0u);
+  EXPECT_EQ(server->CountRun(REQUEST_OPENDATADIR), 1);
+
+  delete session;  // closes the database at the server, logs out
+  EXPECT_EQ(server->CountRun(REQUEST_CLOSEDATADIR), 1);
+  EXPECT_TRUE(server->WaitRun(REQUEST_LOGOUT, 1));
+  for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+  EXPECT_GE(lines.size(), 8u);
 }
 
 TEST_F(TKORVELSessionTest, DatabasesFallBackToDefaultWhenTheirSessionIsFreed) {
@@ -204,11 +246,12 @@ TEST_F(TKORVELSessionTest, DatabasesFallBackToDefaultWhenTheirSessionIsFreed) {
   EXPECT_TRUE(elsewhere.Connected());
 }
 
-TEST_F(TKORVELSessionTest, RemoteSessionGivesNoTemporaryDatabase) {
+TEST_F(TKORVELSessionTest, RemoteSessionWithoutServerGivesNoTemporaryDatabase) {
   auto* session = new TKORVELSession(nullptr);
   owned.emplace_back(session);
   session->SetSessionName("Far");
   session->SetSessionType(stRemote);
+  session->SetRemotePort(RemoteTestServer::StoppedPort());
   EXPECT_EQ(RaisedCode([&] { session->OpenDatabase("Reports", nullptr); }), 11280);
   EXPECT_EQ(session->DatabaseCount(), 0);
   EXPECT_FALSE(session->Active());

@@ -4,6 +4,7 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineTempFileName.h"
+#include "engine/storage/tests/RemoteTestServer.h"
 #include "engine/storage/tests/TableTestFixture.h"
 
 using namespace korvel;
@@ -35,9 +36,10 @@ TEST(DataSessionDirectories, MemoryDatabaseAndSharedFolders) {
   EXPECT_EQ(session.DirectoryCount(), 2u);
 }
 
-TEST(DataSessionDirectories, RemoteSessionRaisesOneError) {
+TEST(DataSessionDirectories, RemoteSessionWithoutServerCannotConnect) {
   TDataSession session;
   session.SetRemote(true);
+  session.SetRemotePort(RemoteTestServer::StoppedPort());
   EXPECT_EQ(RaisedCode([&] { session.OpenDirectory("Db", "", false); }), KORVEL_REMOTECONNECT);
 }
 
@@ -134,8 +136,9 @@ TEST_F(DataDirectoryTest, DeleteANeverOpenedTable) {
   EXPECT_EQ(RaisedCode([&] { directory->DeleteTable("People", false); }), KORVEL_OSENOENT);
 }
 
-TEST_F(DataDirectoryTest, RemoteDirectoryRaisesForServerRequests) {
+TEST_F(DataDirectoryTest, RemoteDirectoryWithoutServerCannotConnect) {
   session->SetRemote(true);
+  session->SetRemotePort(RemoteTestServer::StoppedPort());
   EXPECT_EQ(RaisedCode([&] { directory->TableExists("People", false); }), KORVEL_REMOTECONNECT);
   EXPECT_EQ(RaisedCode([&] { directory->StartTransaction(false); }), KORVEL_REMOTECONNECT);
   EXPECT_EQ(directory->GetLocation(), "Test");
