@@ -649,7 +649,14 @@ class TDataCursor {
   void StoreWalk(TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
   bool DescendToEdge(bool first, TLeafWalk& walk, bool& empty);
-  bool AdjustToRange(TLeafWalk& walk, bool& empty);
+  bool AdjustToLimits(TLeafWalk& walk, const uint8_t* low, const uint8_t* high, bool& empty);
+  // The filters' bound on the active index (TDataCursorFilterBound.cpp).
+  void UpdateFilterBound();
+  bool ConditionBound(const TExpToken* node, TKeyRange& bound) const;
+  bool FilterBounded() const;
+  bool WalkBeyondFilterBound(const TLeafWalk& walk, bool forward) const;
+  bool EnterFilterBound(TLeafWalk& walk, bool forward, bool& none);
+  bool WalkLimits(const uint8_t*& low, const uint8_t*& high) const;
   void MoveToEdge(bool first);
   bool SkipOnce(int32_t n);
   bool GotoRecNoOnce(int32_t n);
@@ -740,6 +747,10 @@ class TDataCursor {
   std::vector<uint8_t> rangeEnd_;
   bool rangeActive_ = false;
   bool bitmapNavigation_ = false;
+  // The key range of the active index that holds every record the active filters
+  // pass, when one of them is an indexed condition; -1 when none is known.
+  TKeyRange filterBound_;
+  int filterBoundIndex_ = -1;
   TRecordsBitmap visible_;
   TRecordsBitmap inRange_;
   TRecordsBitmap live_;

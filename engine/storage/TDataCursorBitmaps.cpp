@@ -49,6 +49,7 @@ void TDataCursor::BuildLiveBitmap() {
 
 void TDataCursor::CombineVisibleBitmap() {
   if (bitmapGuard_ || !bitmapNavigation_) return;
+  UpdateFilterBound();
   if (visible_.RecordCount() == 0) {
     visibleCount_ = 0;
     return;

@@ -69,8 +69,11 @@ void TDataCursor::StoreWalk(TLeafWalk& walk) {
 // range; false in `found` when there is none.
 bool TDataCursor::StepToVisible(TLeafWalk& walk, bool forward, bool& found) {
   found = false;
+  bool none = false;
+  if (!EnterFilterBound(walk, forward, none)) return false;
+  if (none) return true;
   while (true) {
-    if (WalkBeyondRange(walk, forward)) return true;
+    if (WalkBeyondRange(walk, forward) || WalkBeyondFilterBound(walk, forward)) return true;
     if (WalkVisible(walk)) {
       found = true;
       return true;
@@ -103,32 +106,34 @@ bool TDataCursor::SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd) {
 
 // --- First and last ---
 
-// Descends along the first (last) entries, or by the range's start (end) key.
+// Descends along the first (last) entries, or by the start (end) key of the range
+// and the filters' bound.
 bool TDataCursor::DescendToEdge(bool first, TLeafWalk& walk, bool& empty) {
+  const uint8_t* low = nullptr;
+  const uint8_t* high = nullptr;
+  const bool limited = WalkLimits(low, high);
   const auto search = [&](const TPage& page, int64_t& total) {
-    if (rangeActive_) {
-      return first ? page.FindLowerBound(rangeStart_.data(), Active(), total)
-                   : page.FindUpperBound(rangeEnd_.data(), Active(), total);
+    if (limited) {
+      return first ? page.FindLowerBound(low, Active(), total) : page.FindUpperBound(high, Active(), total);
     }
     return first ? 1 : page.LastPosition(total);
   };
   if (!Descend(search, walk, empty)) return false;
-  if (empty || !rangeActive_) return true;
-  return AdjustToRange(walk, empty);
+  if (empty || !limited) return true;
+  return AdjustToLimits(walk, low, high, empty);
 }
 
-// A bound search ends on a leaf entry next to the bound; the range's first (last)
-// entry may lie on the neighbouring leaf, or nowhere.
-bool TDataCursor::AdjustToRange(TLeafWalk& walk, bool& empty) {
+// A bound search ends on a leaf entry next to the bound; the first (last) entry
+// within the limits may lie on the neighbouring leaf, or nowhere.
+bool TDataCursor::AdjustToLimits(TLeafWalk& walk, const uint8_t* low, const uint8_t* high, bool& empty) {
   const uint8_t* key = walk.Leaf.Key(walk.Entry);
-  const bool below = Active().CompareKeys(key, rangeStart_.data()) < 0;
-  const bool above = Active().CompareKeys(key, rangeEnd_.data()) > 0;
+  const bool below = Active().CompareKeys(key, low) < 0;
+  const bool above = Active().CompareKeys(key, high) > 0;
   if (!below && !above) return true;
   bool moved = false;
   if (!StepWalk(walk, below, moved)) return false;
   const uint8_t* next = walk.Leaf.Key(walk.Entry);
-  empty = !moved || Active().CompareKeys(next, rangeStart_.data()) < 0 ||
-          Active().CompareKeys(next, rangeEnd_.data()) > 0;
+  empty = !moved || Active().CompareKeys(next, low) < 0 || Active().CompareKeys(next, high) > 0;
   return true;
 }
 
@@ -227,7 +232,9 @@ bool TDataCursor::SkipOnce(int32_t n) {
   while (steps > 0) {
     bool moved = false;
     if (!StepWalk(walk, forward, moved)) return false;
-    if (!moved) {
+    // Past the filters' bound every entry is invisible, as if the index ended there
+    // (within a range the walk goes on to stand past the range's end).
+    if (!moved || (!rangeActive_ && WalkBeyondFilterBound(walk, forward))) {
       hitEdge = true;
       break;
     }

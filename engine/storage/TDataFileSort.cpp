@@ -13,6 +13,7 @@
 #include "engine/storage/TSortOutput.h"
 #include "engine/storage/TSortRunFile.h"
 #include "engine/storage/TTableSortOptions.h"
+#include "engine/storage/TTableWriteSink.h"
 
 namespace korvel {
 namespace {
@@ -184,6 +185,7 @@ void TDataFile::WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t 
     done += part;
   }
   owner_->MarkWrittenTo();
+  ForgetJournaledRecords();
 }
 
 // The file ends after the last row; the slots after it and the deleted-slot list are
@@ -191,9 +193,17 @@ void TDataFile::WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t 
 void TDataFile::EndRecordArea(int32_t rows) {
   Write(SlotPosition(rows + 1), nullptr, 0);
   owner_->MarkWrittenTo();
+  ForgetJournaledRecords();
   header_.NextNewSlot = rows + 1;
   header_.DeletedHead = 0;
   header_.HeaderDirty = 1;
+}
+
+// The sort writes the record area straight to the file, not through the journal: what
+// the journal remembers of those bytes would put records from before the sort back
+// when a later write is rolled back.
+void TDataFile::ForgetJournaledRecords() {
+  if (TTableWriteSink* sink = owner_->WriteSink()) sink->WrittenAround(*this);
 }
 
 }  // namespace korvel

@@ -1,7 +1,9 @@
 // A filtered cursor in index order, within a key range and over deleted slots; the
 // optimiser's key counts and its 90 % rule for the statement's source tables.
 
+#include <cstring>
 #include <set>
+#include <string>
 
 #include "engine/expr/CheckExpression.h"
 #include "engine/expr/EvaluateExpression.h"
@@ -116,6 +118,90 @@ TEST_F(CursorFilterViewTest, ReplacedExpressionRebuildsTheFilter) {
   cursor.ReplaceFilterExpression(three, filter);
   EXPECT_EQ(filter->OptimizationLevel(), 2);
   EXPECT_EQ(Numbers(cursor), (std::vector<int32_t>{3, 5}));
+}
+
+// A filter that the active index answers bounds the walks of the view to its key
+// range; a callback filter with the same test bounds nothing and steps over every
+// entry. Both cursors must stand on the same records after every move.
+struct TBoundCase {
+  const char* text;
+  bool (*passes)(int32_t number);
+  const char* index;        // the active index: "" primary (Num), "ByName"
+  int32_t rangeLow = 0;     // with a key range of Num when rangeHigh > 0
+  int32_t rangeHigh = 0;
+};
+
+TEST_F(CursorFilterViewTest, IndexedFilterWalksAsTheSameTestByRecords) {
+  TDataCursor& writer = OpenCursor("People");
+  std::vector<int32_t> slots;
+  for (int32_t n = 1; n <= 30; ++n) slots.push_back(AppendNumbered(writer, (n * 7) % 31));
+  DeleteRecord(writer, slots[3]);  // number 28
+  const auto visible = [](int32_t n) { return n != 28; };
+  for (const TBoundCase& c : std::initializer_list<TBoundCase>{
+           {"Num = 5", [](int32_t n) { return n == 5; }, ""},
+           {"Num = 28", [](int32_t) { return false; }, ""},
+           {"Num = 99", [](int32_t) { return false; }, ""},
+           {"Num >= 25", [](int32_t n) { return n >= 25; }, ""},
+           {"Num < 4", [](int32_t n) { return n < 4; }, ""},
+           {"Num BETWEEN 10 AND 14 AND Num <> 12", [](int32_t n) { return n >= 10 && n <= 14 && n != 12; }, ""},
+           {"Num > 20 OR Num = 3", [](int32_t n) { return n > 20 || n == 3; }, ""},
+           {"NOT (Num >= 6)", [](int32_t n) { return n < 6; }, ""},
+           {"Num = 5", [](int32_t n) { return n == 5; }, "", 3, 20},
+           {"Num >= 18", [](int32_t n) { return n >= 18; }, "", 3, 20},
+           {"Num <= 2", [](int32_t n) { return n <= 2; }, "", 3, 20},
+           {"Num = 5", [](int32_t n) { return n == 5; }, "ByName"},
+           {"Name >= 'n2' AND Name < 'n3'", [](int32_t n) { return std::to_string(n)[0] == '2'; }, "ByName"}}) {
+    const std::string label = std::string(c.text) + " on '" + c.index + "'";
+    TDataCursor& indexed = OpenCursor("People");
+    TDataCursor& byRecords = OpenCursor("People");
+    bool (*passes)(int32_t) = c.passes;
+    byRecords.AddFilter(
+        [passes](void*, TDataCursor&, const uint8_t* record, int32_t) {
+          int32_t number = 0;
+          std::memcpy(&number, record + 9 + kNameSize + 3, 4);
+          return passes(number);
+        },
+        {});
+    Add(indexed, c.text);
+    std::vector<std::string> traces;
+    for (TDataCursor* cursor : {&indexed, &byRecords}) {
+      if (*c.index != '\0') cursor->SetIndexName(c.index);
+      cursor->ActivateFilter(nullptr);
+      if (c.rangeHigh > 0) {
+        const std::vector<uint8_t> low = NumberRecord(c.rangeLow), high = NumberRecord(c.rangeHigh);
+        cursor->SetRange(false, low.data(), 1, high.data(), 1);
+      }
+      std::string trace;
+      const auto note = [&](int32_t code) {
+        trace += std::to_string(code) + ":" + std::to_string(NumberOf(*cursor)) + "@" +
+                 std::to_string(cursor->GetRecNo()) + " ";
+      };
+      for (bool forward : {true, false}) {
+        for (int32_t n : Numbers(*cursor, forward)) trace += std::to_string(n) + ",";
+      }
+      trace += "| " + std::to_string(cursor->GetRecordCount()) + " |";
+      for (int32_t n : {1, 2, 3, 40}) note(cursor->SetToRecNo(n) ? 1 : 0);
+      if (*c.index == '\0') {
+        for (int32_t key : {0, 5, 11, 17, 28, 40}) {
+          const std::vector<uint8_t> record = NumberRecord(key);
+          note(cursor->Find(false, record.data(), nullptr, 0, true, 1) ? 1 : 0);
+          note(cursor->GetNextRecord(nullptr));
+          note(cursor->GetNextRecord(nullptr));
+          note(cursor->GetPriorRecord(nullptr));
+          note(cursor->GetPriorRecord(nullptr));
+          note(cursor->GetPriorRecord(nullptr));
+        }
+      }
+      traces.push_back(trace);
+    }
+    EXPECT_EQ(traces[0], traces[1]) << label;
+    int32_t expected = 0;
+    for (int32_t n = 1; n <= 30; ++n) {
+      const bool inRange = c.rangeHigh == 0 || (n >= c.rangeLow && n <= c.rangeHigh);
+      if (visible(n) && inRange && c.passes(n)) ++expected;
+    }
+    EXPECT_EQ(indexed.GetRecordCount(), expected) << label;
+  }
 }
 
 struct TEstimateCase {

@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "engine/base/FileFaultSeam.h"
 #include "engine/base/TFileList.h"
 #include "engine/storage/TTableSortOptions.h"
 #include "engine/storage/tests/RecordsFixture.h"
@@ -584,6 +585,47 @@ TEST_F(SortTest, DeletedSlotsAreDroppedAndTheTableStaysConsistent) {
     EXPECT_EQ(Rows(cursor).size(), live.size() + 1);
     cursor.Close();
     EXPECT_EQ(Consistency(name), "");
+  }
+}
+
+// The sort rewrites the record area past the table's rollback journal. A later write
+// that fails at any step is put back: the records are the sorted ones, not what the
+// journal remembered of the slots from before the sort.
+TEST_F(SortTest, AFailedWriteAfterTheSortPutsBackTheSortedRecords) {
+  std::vector<SortRow> source;
+  for (int32_t tag = 5; tag >= 1; --tag) source.push_back({.tag = tag, .v = tag * 10});
+  const auto modifyFirst = [](TDataCursor& cursor) {
+    RecordBuffer record(cursor);
+    cursor.SetToBegin();
+    ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+    ASSERT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+    record.SetInt(kValueField, 99);
+    cursor.ModifyRecord(record.data(), true, false);
+  };
+  for (SortPath path : kBothPaths) {
+    uint64_t steps = 0;
+    for (uint64_t step = 0; step == 0 || step <= steps; ++step) {
+      SCOPED_TRACE(std::string(PathName(path)) + ", write " + std::to_string(step));
+      const std::string name = std::string("Stale") + PathName(path) + std::to_string(step);
+      TDataCursor& cursor = Fill(name, source, path);
+      Sort(cursor, {{kTagField, false}}, TTableSortOptions());
+      {
+        TFileFaultScope fault({.Step = step, .Kinds = static_cast<uint8_t>(TFileStep::Write)});
+        try {
+          modifyFirst(cursor);
+        } catch (const EKORVELEngineError&) {
+          cursor.CancelRecord();
+        }
+        if (step == 0) steps = FileStepsCounted();
+      }
+      cursor.Close();
+      cursor.Open();
+      const std::vector<OutRow> rows = Rows(cursor);
+      EXPECT_EQ(Tags(rows), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+      ASSERT_FALSE(rows.empty());
+      EXPECT_TRUE(rows[0].v == 10 || rows[0].v == 99) << rows[0].v;
+    }
+    EXPECT_GT(steps, 0u);
   }
 }
 
