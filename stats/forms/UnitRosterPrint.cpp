@@ -35,11 +35,11 @@ std::optional<std::string> AskTitle(Tdhk& dhk) {
 }
 
 QFont PrinterFont(const RosterItem& item) {
-  platform::FontSpec spec;
-  spec.name = item.fontName;
-  spec.pointSize = item.pointSize;
-  spec.bold = item.bold;
-  return platform::ToQFont(spec);
+  platform::FontSpec font;
+  font.name = item.fontName;
+  font.pointSize = item.pointSize;
+  font.bold = item.bold;
+  return platform::ToQFont(font);
 }
 
 void Draw(QPainter& canvas, const RosterItem& item) {
