@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Gbk.h"
+#include "stats/DecimalDigits.h"
 
 namespace stats {
 namespace {
@@ -54,11 +55,7 @@ std::string Join(const std::vector<std::string>& lines) {
 // A page size: a plain decimal number (blanks around it allowed) a 16-bit field
 // holds, else 0.
 int PageNumber(std::string_view content) {
-  const std::string text(platform::TrimText(content));
-  if (text.empty() || text.size() > 5) return 0;
-  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) return 0;
-  const int value = std::stoi(text);
-  return value <= 65535 ? value : 0;
+  return Word16Number(platform::TrimText(content));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "stats/CoverText.h"
 
-#include <algorithm>
 
 #include "platform/Gbk.h"
+#include "stats/DecimalDigits.h"
 #include "stats/GbkFind.h"
 
 namespace stats {
@@ -28,9 +28,7 @@ std::optional<std::string> CoverYearLine(const std::string& periodTo, int curren
   if (!text) text = Before(periodTo, kYear);
   if (text) {
     const std::string digits(platform::TrimText(*text));
-    if (digits.empty() || digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
-      return std::nullopt;
+    if (digits.size() > 9 || !AllDecimalDigits(digits)) return std::nullopt;
     year = std::stoi(digits);
   }
   std::string line = std::to_string(year);

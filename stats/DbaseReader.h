@@ -10,8 +10,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/WinFile.h"
 
@@ -62,5 +65,20 @@ class DbaseReader {
   int fieldTotal = 0;
   std::array<Field, kMaxFields> fields;
 };
+
+// Every record the file's header declares, each made by `take` from the reader standing
+// on it; nothing when the reader refuses the file or it ends before those records.
+template <typename Record>
+std::optional<std::vector<Record>> ReadDeclaredRecords(std::string_view winPath,
+                                                       const std::function<Record(const DbaseReader&)>& take) {
+  DbaseReader reader;
+  if (!reader.open_database(winPath)) return std::nullopt;
+  std::vector<Record> records;
+  for (int64_t i = 0; i < reader.databse_recordcount(); ++i) {
+    if (!reader.read_database()) return std::nullopt;
+    records.push_back(take(reader));
+  }
+  return records;
+}
 
 }  // namespace stats

@@ -14,15 +14,10 @@ std::string DosCellText(const std::vector<std::string>& recordCells, char record
 }
 
 std::optional<std::string> ReadDosCellText(const std::string& winPath, char recordEnd) {
-  DbaseReader reader;
-  if (!reader.open_database(winPath)) return std::nullopt;
-  const int64_t count = reader.databse_recordcount();
-  std::vector<std::string> records;
-  for (int64_t i = 0; i < count; ++i) {
-    if (!reader.read_database()) return std::nullopt;
-    records.push_back(reader.fieldall());
-  }
-  return DosCellText(records, recordEnd);
+  const std::optional<std::vector<std::string>> records =
+      ReadDeclaredRecords<std::string>(winPath, [](const DbaseReader& reader) { return reader.fieldall(); });
+  if (!records) return std::nullopt;
+  return DosCellText(*records, recordEnd);
 }
 
 }  // namespace stats

@@ -38,14 +38,9 @@ struct DosRecord {
 // Every record of a dBase file: its 单位, 代码 and cells; nothing when the reader
 // refuses the file or it ends before the records its header declares.
 std::optional<std::vector<DosRecord>> ReadRecords(const std::string& winPath) {
-  DbaseReader reader;
-  if (!reader.open_database(winPath)) return std::nullopt;
-  std::vector<DosRecord> records;
-  for (int64_t i = 0; i < reader.databse_recordcount(); ++i) {
-    if (!reader.read_database()) return std::nullopt;
-    records.push_back({reader.fieldbyname(T().name), reader.fieldall(), reader.fieldbyname(T().code)});
-  }
-  return records;
+  return ReadDeclaredRecords<DosRecord>(winPath, [](const DbaseReader& reader) {
+    return DosRecord{reader.fieldbyname(T().name), reader.fieldall(), reader.fieldbyname(T().code)};
+  });
 }
 
 }  // namespace

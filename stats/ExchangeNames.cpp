@@ -5,16 +5,13 @@
 
 #include "platform/NumberText.h"
 #include "platform/WinPath.h"
+#include "stats/DecimalDigits.h"
 
 namespace stats {
 namespace {
 
 // The catalogue's 编号 is a signed 16-bit number.
 constexpr int kHighestSetNumber = 32767;
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // `folder` "\" `name`: also after a bare drive ("A:" gives "A:\name").
 std::string InFolder(const std::string& folder, std::string_view name) {
@@ -25,7 +22,7 @@ std::string InFolder(const std::string& folder, std::string_view name) {
 }  // namespace
 
 std::optional<int> ExchangeSetNumber(std::string_view text) {
-  if (!AllDigits(text)) return std::nullopt;
+  if (!AllDecimalDigits(text)) return std::nullopt;
   const size_t first = std::min(text.find_first_not_of('0'), text.size());
   if (text.size() - first > 5) return std::nullopt;
   int value = 0;

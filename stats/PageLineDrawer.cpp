@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/Gbk.h"
+#include "stats/GbkLineColumns.h"
 #include "stats/PageText.h"
 
 namespace stats {
@@ -94,8 +95,7 @@ void PageDrawer::DrawLines(int headCount, int bodyCount) {
       i += (i + 1 < text_.size() && text_[i + 1] == '\n') ? 2 : 1;
       lineStart = i;
       column = 0;
-    } else if (platform::IsGbkLeadByte(byte) && i + 1 < text_.size() &&
-               platform::IsGbkTrailByte(static_cast<unsigned char>(text_[i + 1]))) {
+    } else if (GbkCharWidthAt(text_, i) == 2) {
       DrawGlyph(std::string_view(text_).substr(i, 2), column);
       column += 2;
       i += 2;

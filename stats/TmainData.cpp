@@ -3,19 +3,18 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
-#include <algorithm>
-#include <cctype>
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
+#include "stats/DecimalDigits.h"
 
 namespace stats {
 
 bool IsSetNumber(const std::string& setNo) {
-  return !setNo.empty() && std::all_of(setNo.begin(), setNo.end(), [](unsigned char c) { return std::isdigit(c); });
+  return AllDecimalDigits(setNo);
 }
 
 TmainData::TmainData(std::string exeDir, int level)

@@ -1,6 +1,5 @@
 #include "stats/ZbMaintenance.h"
 
-#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -12,6 +11,7 @@
 #include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
 #include "stats/BdyText.h"
+#include "stats/DecimalDigits.h"
 #include "stats/ExcelTitles.h"
 #include "stats/TmainData.h"
 #include "stats/ZbTable.h"
@@ -37,10 +37,7 @@ bool Confirm(const std::string& text, int defaultButton = 0) {
 // plain decimal number a 16-bit 编号 holds; 0 when it is not one.
 int BatchFileNumber(const std::string& name) {
   if (name.size() <= 4 || name.size() > 9) return 0;
-  const std::string digits = name.substr(0, name.size() - 4);
-  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) return 0;
-  const int number = std::stoi(digits);
-  return number <= 65535 ? number : 0;
+  return Word16Number(std::string_view(name).substr(0, name.size() - 4));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // job's window repaints and sees its cancel button without spending the job's time on
 // it.
 
-#include <QtGlobal>
+#include "stats/forms/PaceGate.h"
 
 namespace stats {
 
@@ -12,7 +12,7 @@ class MessagePump {
   void Run();
 
  private:
-  qint64 last_ = 0;
+  PaceGate gate_;
 };
 
 }  // namespace stats

@@ -1,12 +1,12 @@
 #include "stats/forms/Ttotal.h"
 
-#include <QDateTime>
 #include <QProgressBar>
 #include <QTimer>
 
 #include "platform/ApplicationException.h"
 #include "platform/Gbk.h"
 #include "stats/TotalRun.h"
+#include "stats/forms/PaceGate.h"
 
 namespace stats {
 
@@ -21,11 +21,9 @@ Ttotal::~Ttotal() = default;
 
 FormulaRunHooks Ttotal::ThrottledHooks() {
   FormulaRunHooks hooks = Hooks();
-  hooks.step = [this, shown = hooks.step, done = 0, lastShown = qint64(0)](const std::string& label) mutable {
+  hooks.step = [this, shown = hooks.step, done = 0, gate = PaceGate()](const std::string& label) mutable {
     ++done;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - lastShown < 50) return;
-    lastShown = now;
+    if (!gate.Due()) return;
     ProgressBar1->setValue(done - 1);
     shown(label);  // the label, the bar at `done`, the window's turn
   };

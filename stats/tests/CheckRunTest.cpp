@@ -2,13 +2,9 @@
 // the entry form's reports and the run's report byte for byte.
 #include "stats/CheckRun.h"
 
-#include "stats/CalcCache.h"
-#include "stats/CalcEngine.h"
 #include "stats/DatawheState.h"
 #include "stats/EntryCheck.h"
-#include "stats/SubTableRecord.h"
-#include "stats/tests/RecordedRun.h"
-#include "stats/tests/SetDataFixture.h"
+#include "stats/tests/CalcRunFixture.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -19,7 +15,7 @@ using fixtures::At;
 
 // 一处 passes every rule, 二处 fails only a soft one, 三处 fails an in-table rule of
 // 甲表 and the inter-table rule of 乙表, 四处 fails both kinds in 乙表.
-class CheckRunTest : public fixtures::SetDataFixture {
+class CheckRunTest : public fixtures::CalcRunFixture {
  protected:
   void SetUp() override {
     SetDataFixture::SetUp();
@@ -36,8 +32,7 @@ class CheckRunTest : public fixtures::SetDataFixture {
     StoreCells(3, 2, {{"1", "7"}});
     StoreCells(4, 1, {{"1", "1"}, {"3", "3"}});
     StoreCells(4, 2, {{"", "7"}});
-    cache = std::make_unique<CalcCache>(Main().exeDir(), [this] { return data().FieldByName(Gbk("编号"))->AsInteger(); });
-    engine = std::make_unique<CalcEngine>(grids, cache.get());
+    MakeCalc();
     check = std::make_unique<EntryCheck>(Main(), *engine, *cache, grids);
     // The selection leaves both tables filtered.
     for (korvel::TKORVELTable* table : {&data(), &zb()}) {
@@ -47,9 +42,7 @@ class CheckRunTest : public fixtures::SetDataFixture {
   }
   void TearDown() override {
     check.reset();
-    engine.reset();
-    cache.reset();
-    SetDataFixture::TearDown();
+    CalcRunFixture::TearDown();
   }
   void SetRules(int table, const std::vector<std::string>& rules) {
     GoTo(zb(), table);
@@ -57,10 +50,6 @@ class CheckRunTest : public fixtures::SetDataFixture {
     const char* fields[] = {"行校核", "列校核", "行列校", "表间校"};
     for (int kind = 0; kind < 4; ++kind) zb().FieldByName(Gbk(fields[kind]))->SetAsString(rules[kind]);
     zb().Post();
-  }
-  int Status(int unit, int table) {
-    GoTo(data(), unit);
-    return data().FieldByName(Gbk("表" + std::to_string(table) + "标志"))->AsInteger();
   }
   // The entry form's check of a unit's sub-table, its grids loaded as the form holds them.
   CheckOutcome EntryFormCheck(int unit, int table, CheckSender sender) {
@@ -77,14 +66,7 @@ class CheckRunTest : public fixtures::SetDataFixture {
     return finished;
   }
 
-  SubTableGrids grids;
-  std::unique_ptr<CalcCache> cache;
-  std::unique_ptr<CalcEngine> engine;
   std::unique_ptr<EntryCheck> check;
-  std::string report;
-  fixtures::RecordedRun recorded;
-  std::vector<std::string>& labels = recorded.labels;
-  int& steps = recorded.steps;
 };
 
 const char* const kNote = "(注:以下校核式一般情况下要成立,如有特殊情况请在录改中单击鼠标右键填写说明)\r\n";

@@ -189,3 +189,19 @@ TEST_F(DbaseReaderTest, DamagedFilesAreReadWithoutCrashOrEndlessReading) {
 }
 
 }  // namespace
+
+namespace {
+
+// The declared records are taken whole or not at all.
+TEST_F(DbaseReaderTest, DeclaredRecordsAreTakenOnlyWhenAllAreThere) {
+  const std::string whole = DbaseFile(kUnitFields, {{{"1", "1", "1", "A"}}, {{"2", "2", "2", "B"}}});
+  const auto names = [](const DbaseReader& reader) { return reader.fieldbyname("NAME"); };
+  const std::optional<std::vector<std::string>> read =
+      stats::ReadDeclaredRecords<std::string>(Write(whole), names);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, (std::vector<std::string>{"A", "B"}));
+  EXPECT_FALSE(stats::ReadDeclaredRecords<std::string>(Write(whole.substr(0, whole.size() - 6)), names));
+  EXPECT_FALSE(stats::ReadDeclaredRecords<std::string>(folder.Win("MISSING.DBF"), names));
+}
+
+}  // namespace

@@ -54,15 +54,6 @@ class ExcelSetFixture : public SetDataFixture {
     SetDataFixture::TearDown();
   }
 
-  void SetLook(int number, const std::string& heads, const std::string& stubs, const std::string& notes) {
-    using platform::Gbk;
-    GoTo(zb(), number);
-    zb().Edit();
-    zb().FieldByName(Gbk("宾栏"))->SetAsString(Gbk(heads));
-    zb().FieldByName(Gbk("主栏"))->SetAsString(Gbk(stubs));
-    zb().FieldByName(Gbk("注释"))->SetAsString(Gbk(notes));
-    zb().Post();
-  }
   void SetCells(int unit, int table, const std::string& cells, const std::string& appendix = "") {
     using platform::Gbk;
     GoTo(data(), unit);

@@ -2,12 +2,8 @@
 // reading each other and cancel; the date lines of the calculation and check reports.
 #include "stats/FormulaRun.h"
 
-#include "stats/CalcCache.h"
 #include "stats/CheckRun.h"
-#include "stats/CalcEngine.h"
-#include "stats/SubTableRecord.h"
-#include "stats/tests/RecordedRun.h"
-#include "stats/tests/SetDataFixture.h"
+#include "stats/tests/CalcRunFixture.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -27,7 +23,7 @@ TEST(FormulaRunDate, TwelveHourClock) {
   }
 }
 
-class FormulaRunTest : public fixtures::SetDataFixture {
+class FormulaRunTest : public fixtures::CalcRunFixture {
  protected:
   void SetUp() override {
     SetDataFixture::SetUp();
@@ -41,16 +37,8 @@ class FormulaRunTest : public fixtures::SetDataFixture {
     Store(3, 2, {}, Gbk("乙说明"));
     Store(4, 1, {"5", "6"}, "");
     Main().settings().setNo = "1";
-    cache = std::make_unique<CalcCache>(Main().exeDir(), [this] {
-      return data().FieldByName(Gbk("编号"))->AsInteger();
-    });
-    engine = std::make_unique<CalcEngine>(grids, cache.get());
+    MakeCalc();
     GoTo(data(), 3);
-  }
-  void TearDown() override {
-    engine.reset();
-    cache.reset();
-    SetDataFixture::TearDown();
   }
   void SetFormula(int table, const std::string& formula) {
     GoTo(zb(), table);
@@ -71,10 +59,6 @@ class FormulaRunTest : public fixtures::SetDataFixture {
     my_svld(data(), zb(), false, loaded);
     return loaded;
   }
-  int Status(int unit, int table) {
-    GoTo(data(), unit);
-    return data().FieldByName(Gbk("表" + std::to_string(table) + "标志"))->AsInteger();
-  }
   // Cancelled once more than `cancelAfter` sub-tables have begun.
   bool Run(size_t cancelAfter = 1000) {
     FormulaRun run(Main(), *engine, *cache, grids);
@@ -83,13 +67,6 @@ class FormulaRunTest : public fixtures::SetDataFixture {
     return finished;
   }
 
-  SubTableGrids grids;
-  std::unique_ptr<CalcCache> cache;
-  std::unique_ptr<CalcEngine> engine;
-  std::string report;
-  fixtures::RecordedRun recorded;
-  std::vector<std::string>& labels = recorded.labels;
-  int& steps = recorded.steps;
 };
 
 TEST_F(FormulaRunTest, ComputesSavesAndReports) {

@@ -109,6 +109,18 @@ class SetDataFixture : public ::testing::Test {
     my_svld(data(), zb(), true, stored);
   }
 
+  // Gives sub-table `number` its column heads (宾栏), stubs (主栏) and notes (注释),
+  // written here in UTF-8.
+  void SetLook(int number, const std::string& heads, const std::string& stubs, const std::string& notes) {
+    using platform::Gbk;
+    GoTo(zb(), number);
+    zb().Edit();
+    zb().FieldByName(Gbk("宾栏"))->SetAsString(Gbk(heads));
+    zb().FieldByName(Gbk("主栏"))->SetAsString(Gbk(stubs));
+    zb().FieldByName(Gbk("注释"))->SetAsString(Gbk(notes));
+    zb().Post();
+  }
+
   // Closes and reopens the data table, so what follows reads the stored record.
   void ReopenData() {
     data().Close();

@@ -49,15 +49,6 @@ class TdatawhTest : public fixtures::SetDataFixture {
     SetDataFixture::TearDown();
   }
 
-  void SetLook(int number, const char* heads, const char* stubs, const char* notes) {
-    GoTo(zb(), number);
-    zb().Edit();
-    zb().FieldByName(Gbk("宾栏"))->SetAsString(Gbk(heads));
-    zb().FieldByName(Gbk("主栏"))->SetAsString(Gbk(stubs));
-    zb().FieldByName(Gbk("注释"))->SetAsString(Gbk(notes));
-    zb().Post();
-  }
-
   void Open(int mode) {
     form->mode = mode;
     form->show();
