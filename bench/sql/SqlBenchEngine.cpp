@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/Elapsed.h"
 #include "bench/sql/SqlBenchWorkloads.h"
 #include "engine/base/FieldTypes.h"
 #include "engine/sql/TQueryStatement.h"
@@ -20,10 +21,8 @@ namespace {
 
 using korvel::TDataCursor;
 using korvel::TFieldDescriptor;
+using bench::SecondsSince;
 
-double Since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 TFieldDescriptor Field(const char* name, uint8_t type, uint8_t size = 0) {
   TFieldDescriptor field;
@@ -86,21 +85,14 @@ void SetText(TDataCursor& cursor, int field, uint8_t* record, const std::string&
   cursor.SetFieldData(field, record, false, false, reinterpret_cast<const uint8_t*>(bytes));
 }
 
-int32_t IntAt(TDataCursor& cursor, int field, const uint8_t* record) {
-  int32_t value = 0;
+// A 4-byte integer or 8-byte large integer field of a result record.
+template <typename Number>
+Number NumberAt(TDataCursor& cursor, int field, const uint8_t* record) {
+  Number value = 0;
   bool isNull = false;
   uint8_t bytes[8] = {};
   cursor.GetFieldData(field, record, isNull, bytes);
-  std::memcpy(&value, bytes, 4);
-  return value;
-}
-
-int64_t LargeAt(TDataCursor& cursor, int field, const uint8_t* record) {
-  int64_t value = 0;
-  bool isNull = false;
-  uint8_t bytes[8] = {};
-  cursor.GetFieldData(field, record, isNull, bytes);
-  std::memcpy(&value, bytes, 8);
+  std::memcpy(&value, bytes, sizeof value);
   return value;
 }
 
@@ -170,17 +162,17 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
     SetInt(cursor, 1, record, n);
     SetText(cursor, 2, record, "group" + std::to_string(n));
   });
-  times.Load = Since(start);
+  times.Load = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
   {
     TBoundStatement point(directory, "SELECT val FROM m WHERE id = ?", 1);
     for (int32_t n = 0; n < sizes.PointSelects; ++n) {
       TDataCursor& result = point.Run({PointId(n, sizes)});
-      ForEachRow(result, [&](const uint8_t* record) { times.PointSum += IntAt(result, 1, record); });
+      ForEachRow(result, [&](const uint8_t* record) { times.PointSum += NumberAt<int32_t>(result, 1, record); });
     }
   }
-  times.Point = Since(start);
+  times.Point = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
   {
@@ -189,20 +181,20 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
       const int32_t first = RangeStart(n, sizes);
       TDataCursor& result = range.Run({first, first + sizes.RangeRows});
       int64_t row = 0;
-      ForEachRow(result, [&](const uint8_t* record) { times.RangeSum += IntAt(result, 1, record) * (++row); });
+      ForEachRow(result, [&](const uint8_t* record) { times.RangeSum += NumberAt<int32_t>(result, 1, record) * (++row); });
     }
   }
-  times.Range = Since(start);
+  times.Range = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
   {
     TBoundStatement group(directory, "SELECT grp, SUM(val), COUNT(*) FROM m GROUP BY grp", 0);
     TDataCursor& result = group.Run({});
     ForEachRow(result, [&](const uint8_t* record) {
-      times.GroupSum += IntAt(result, 1, record) * 7 + LargeAt(result, 2, record) + IntAt(result, 3, record);
+      times.GroupSum += NumberAt<int32_t>(result, 1, record) * 7 + NumberAt<int64_t>(result, 2, record) + NumberAt<int32_t>(result, 3, record);
     });
   }
-  times.Group = Since(start);
+  times.Group = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
   {
@@ -210,7 +202,7 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
     TDataCursor& result = join.Run({});
     times.JoinRows = result.GetRecordCount();
   }
-  times.Join = Since(start);
+  times.Join = SecondsSince(start);
   session->CloseDirectory(&directory, false);
   korvel::FreeSession(session);
   korvel::FinalizeEngine();

@@ -4,17 +4,13 @@
 
 #include <chrono>
 
+#include "bench/Elapsed.h"
 #include "bench/SqliteConnection.h"
 #include "bench/sql/SqlBenchWorkloads.h"
 
 namespace sqlbench {
-namespace {
 
-double Since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
+using bench::SecondsSince;
 
 TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
   TTimes times;
@@ -45,7 +41,7 @@ TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
     }
   }
   db.Execute("COMMIT");
-  times.Load = Since(start);
+  times.Load = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
   bench::TSqliteStatement point(db.Handle(), "SELECT val FROM m WHERE id = ?");
@@ -54,7 +50,7 @@ TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
     while (point.Step()) times.PointSum += point.Int(0);
     point.Reset();
   }
-  times.Point = Since(start);
+  times.Point = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
   bench::TSqliteStatement range(db.Handle(), "SELECT id, val FROM m WHERE id >= ? AND id < ? ORDER BY val");
@@ -66,17 +62,17 @@ TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
     while (range.Step()) times.RangeSum += range.Int(0) * (++row);
     range.Reset();
   }
-  times.Range = Since(start);
+  times.Range = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
   bench::TSqliteStatement group(db.Handle(), "SELECT grp, SUM(val), COUNT(*) FROM m GROUP BY grp");
   while (group.Step()) times.GroupSum += group.Int(0) * 7 + group.Int(1) + group.Int(2);
-  times.Group = Since(start);
+  times.Group = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
   bench::TSqliteStatement join(db.Handle(), "SELECT m.id, s.name FROM m JOIN s ON m.grp = s.grp");
   while (join.Step()) ++times.JoinRows;
-  times.Join = Since(start);
+  times.Join = SecondsSince(start);
   return times;
 }
 

@@ -3,17 +3,11 @@
 // GROUP BY. Putting the rows in and the query are timed apart.
 #include <chrono>
 
+#include "bench/Elapsed.h"
 #include "bench/SqliteConnection.h"
 #include "bench/stats/SetWorkload.h"
 
 namespace bench {
-namespace {
-
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
 
 TSummingResult RunSqliteSumming(const std::string& linuxFolder, const TSetSize& size) {
   TSqliteConnection db(linuxFolder + "/summing.db", 256 << 20);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/Elapsed.h"
 #include "bench/stats/SetWorkload.h"
 #include "engine/sql/TKORVELTable.h"
 #include "platform/Gbk.h"
@@ -23,9 +24,6 @@ namespace {
 
 constexpr int kCheckedUnits = 100;
 
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 void MedianAndWorst(std::vector<double> times, double& median, double& worst) {
   if (times.empty()) return;
