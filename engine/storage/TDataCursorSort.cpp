@@ -19,11 +19,19 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
   if (GetSecondaryIndexCount() != 0 || !PrimaryIndexIsRecordOrder()) return;
   // Nothing is written to a table opened for reading, not even partly.
   RequireWritable();
-  DataFile().SortRecords(sortFields, options);
-  // The slots were renumbered and some may be gone: the deleted-slot index and the
-  // record count are made again from the new slots.
-  table_->IndexFile().Truncate(KeepsWritesInCache());
-  RebuildDeletedIndex();
+  try {
+    DataFile().SortRecords(sortFields, options);
+    // The slots were renumbered and some may be gone: the deleted-slot index and the
+    // record count are made again from the new slots, whose flush ends the sort.
+    table_->IndexFile().Truncate(KeepsWritesInCache());
+    RebuildDeletedIndex();
+  } catch (...) {
+    // A sort that failed half-way (a write refused, a callback that raised) leaves the
+    // table as it was before it.
+    table_->PutBackUnfinishedWrite();
+    RecomputeView();
+    throw;
+  }
   RecomputeView();
 }
 

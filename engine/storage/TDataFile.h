@@ -188,7 +188,6 @@ class TDataFile : public TFileHandler {
   int32_t SortByRuns(const TTableSortOptions& options);
   void WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t count);
   void EndRecordArea(int32_t rows);
-  void ForgetJournaledRecords();
   void EndSort();
 
   TDataFileOwner* owner_;

@@ -1,9 +1,13 @@
 // TDataFile: the table sort. Records are ordered by their sort keys, which end with the
 // record identifier, so records with equal sort fields keep their order. A table whose
-// every slot is cached is sorted in memory and its record area rewritten in one write.
-// Otherwise the slots are read in runs of at most the session's record buffer count
-// (and 1 MiB), each run is sorted and written to a run file, and the runs are merged
-// back into the record area through a buffer of one run.
+// every slot is cached is sorted in memory and its record area rewritten from one
+// buffer. Otherwise the slots are read in runs of at most the session's record buffer
+// count (and 1 MiB), each run is sorted and written to a run file, and the runs are
+// merged back into the record area through a buffer of one run.
+//
+// The record area is rewritten through the table's rollback journal like any other
+// write, a piece at a time: each piece's old bytes go to the journal before the piece
+// overwrites them, so that a sort killed half-way is written back whole.
 
 #include <algorithm>
 #include <memory>
@@ -19,8 +23,9 @@ namespace korvel {
 namespace {
 
 constexpr int64_t kRunBytes = 1048576;
-// The most bytes of sorted rows written in one call.
-constexpr int64_t kLargestWrite = int64_t{1} << 30;
+// The most bytes of sorted rows written in one call: the journal holds a copy of the
+// old bytes of each piece, and of the piece itself, until the piece is written.
+constexpr int64_t kLargestWrite = kRunBytes;
 
 // Sort-key order; records read from one run never compare equal (their record
 // identifiers differ), but their slots decide if they ever do.
@@ -180,30 +185,22 @@ void TDataFile::WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t 
   const int32_t perWrite = static_cast<int32_t>(std::max<int64_t>(1, kLargestWrite / recordSize));
   for (int32_t done = 0; done < count;) {
     const int32_t part = std::min(perWrite, count - done);
-    Write(position, rows + static_cast<int64_t>(done) * recordSize, part * recordSize);
+    WriteTableBytes(owner_->WriteSink(), *this, position, rows + static_cast<int64_t>(done) * recordSize,
+                    part * recordSize);
     position += int64_t{part} * recordSize;
     done += part;
   }
   owner_->MarkWrittenTo();
-  ForgetJournaledRecords();
 }
 
 // The file ends after the last row; the slots after it and the deleted-slot list are
 // gone.
 void TDataFile::EndRecordArea(int32_t rows) {
-  Write(SlotPosition(rows + 1), nullptr, 0);
+  SetTableFileLength(owner_->WriteSink(), *this, SlotPosition(rows + 1));
   owner_->MarkWrittenTo();
-  ForgetJournaledRecords();
   header_.NextNewSlot = rows + 1;
   header_.DeletedHead = 0;
   header_.HeaderDirty = 1;
-}
-
-// The sort writes the record area straight to the file, not through the journal: what
-// the journal remembers of those bytes would put records from before the sort back
-// when a later write is rolled back.
-void TDataFile::ForgetJournaledRecords() {
-  if (TTableWriteSink* sink = owner_->WriteSink()) sink->WrittenAround(*this);
 }
 
 }  // namespace korvel

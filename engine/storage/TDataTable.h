@@ -59,6 +59,10 @@ class TDataTable {
   void FlushChangedFiles(bool data, bool index, bool blob);
   void MarkHeadersChanged(bool data, bool index, bool blob);
   void DiscardBuffers(bool trim, bool reloadHeaders);
+  // What was written since the last flush ended (an operation that failed before its
+  // flush) is written back from the journal and the caches are read again. Never
+  // raises: what cannot be written back stays in the journal for the next writer.
+  void PutBackUnfinishedWrite() noexcept;
 
   void Retain() { ++retainCount_; }
   void Release() {

@@ -173,14 +173,7 @@ void TDataTable::EndWrite() {
   if (!writeLocked_) return;
   // A write that ends without the flush that completes it (it failed on the way) is
   // put back while the lock still keeps everybody else out.
-  if (journal_.SpanOpen()) {
-    try {
-      journal_.RollBackSpan();
-      DiscardBuffers(false, true);
-    } catch (...) {
-      // The journal stays for the next writer, who writes it back.
-    }
-  }
+  PutBackUnfinishedWrite();
   writeLocked_ = false;
   bool released = true;
   if (blobWriterRangeHeld_) released = UnlockWriterRange(blobFile_->Handler());
@@ -188,6 +181,16 @@ void TDataTable::EndWrite() {
   released = UnlockWriterRange(indexFile_->Handler()) && released;
   if (!lockedForTransaction_) released = UnlockDataWriteByte(dataFile_->Handler()) && released;
   if (!released) Raise(KORVEL_LOCKTIMEOUT);
+}
+
+void TDataTable::PutBackUnfinishedWrite() noexcept {
+  if (!journal_.SpanOpen()) return;
+  try {
+    journal_.RollBackSpan();
+    DiscardBuffers(false, true);
+  } catch (...) {
+    // The journal stays for the next writer, who writes it back.
+  }
 }
 
 void TDataTable::LockForTransaction() {

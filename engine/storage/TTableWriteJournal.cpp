@@ -53,14 +53,6 @@ void TTableWriteJournal::Detach(bool removeFile) noexcept {
   attached_ = false;
 }
 
-void TTableWriteJournal::WrittenAround(TFileHandler& file) {
-  for (int i = 0; i < kJournalFileCount; ++i) {
-    if (files_[i] != &file) continue;
-    known_.Cut(i, 0);
-    lengthAtLeast_[i] = 0;
-  }
-}
-
 int TTableWriteJournal::FileNumber(const TFileHandler& file) const {
   if (!attached_ || !ownsWrites_()) return -1;
   for (int i = 0; i < kJournalFileCount; ++i) {

@@ -19,9 +19,6 @@ class TTableWriteSink {
   virtual ~TTableWriteSink() = default;
   virtual void Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) = 0;
   virtual void SetLength(TFileHandler& file, int64_t length) = 0;
-  // The file's bytes were written without the sink (a sort rewriting the record area):
-  // whatever the sink remembers of them is stale.
-  virtual void WrittenAround(TFileHandler& file) = 0;
 };
 
 // Through `sink` when there is one, straight to the file otherwise.

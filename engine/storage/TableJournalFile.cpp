@@ -18,9 +18,14 @@ namespace {
 
 // Writes all of `bytes` at `offset`. Each call is one write step of the failing-file
 // seam, as a write of the file layer is, so that a sweep of a table's steps stops and
-// fails the journal's writes too.
+// fails the journal's writes too: a failed step writes nothing, a step cut short its
+// first half.
 bool WriteAllAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
   const TFileStepOutcome outcome = FileStep(TFileStep::Write);
+  if (outcome == TFileStepOutcome::Fail) {
+    errno = FileFaultError();
+    return false;
+  }
   if (outcome == TFileStepOutcome::CutShort) bytes = bytes.first(bytes.size() / 2);
   while (!bytes.empty()) {
     const ssize_t done = ::pwrite(fd, bytes.data(), bytes.size(), offset);

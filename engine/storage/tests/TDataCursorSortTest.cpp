@@ -588,9 +588,55 @@ TEST_F(SortTest, DeletedSlotsAreDroppedAndTheTableStaysConsistent) {
   }
 }
 
-// The sort rewrites the record area past the table's rollback journal. A later write
-// that fails at any step is put back: the records are the sorted ones, not what the
-// journal remembered of the slots from before the sort.
+// A sort that fails at any step of its I/O (a read or write of the table or of a run
+// file refused) raises and leaves the table as it was before it; a failure it bears
+// (a used run file that cannot be removed) leaves the table sorted. Either way every
+// record is there once and the deleted-slot index equals the slots.
+TEST_F(SortTest, ASortFailingAtAnyStepLeavesTheTableAsBeforeOrSorted) {
+  const std::vector<SortRow> source = RandomSortRows(60, 12);
+  std::vector<SortRow> live;
+  for (const SortRow& row : source) {
+    if (row.tag % 4 != 0) live.push_back(row);
+  }
+  const std::vector<Key> keys = {{kIntField, true}, {kGbkField, false}};
+  const std::vector<int64_t> sorted =
+      Column(SortOracle(live).Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0);
+  int table = 0;
+  for (SortPath path : kBothPaths) {
+    uint64_t steps = 0;
+    for (uint64_t step = 0; step == 0 || step <= steps; ++step) {
+      SCOPED_TRACE(std::string(PathName(path)) + ", step " + std::to_string(step) + " of " + std::to_string(steps));
+      const std::string name = "Failing" + std::to_string(table++);
+      TDataCursor& cursor = Fill(name, source, path);
+      for (const SortRow& row : source) {
+        if (row.tag % 4 == 0) DeleteRecord(cursor, row.tag);
+      }
+      const std::vector<int64_t> before = Tags(Rows(cursor));
+      const bool everySlotCached = DataFileOf(cursor).CachedCount() == static_cast<size_t>(DataFileOf(cursor).RecordCount());
+      ASSERT_EQ(everySlotCached, path == SortPath::Memory);
+      bool raised = false;
+      {
+        TFileFaultScope fault({.Step = step});
+        try {
+          Sort(cursor, keys, TTableSortOptions());
+        } catch (const EKORVELEngineError&) {
+          raised = true;
+        }
+        if (step == 0) steps = FileStepsCounted();
+      }
+      EXPECT_EQ(Tags(Rows(cursor)), raised ? before : sorted) << "as the cursor sees it";
+      cursor.Close();
+      EXPECT_EQ(Consistency(name), "");
+      TDataCursor& reopened = OpenCursor(name);
+      EXPECT_EQ(Tags(Rows(reopened)), raised ? before : sorted) << "reopened";
+      reopened.Close();
+    }
+    EXPECT_GT(steps, 0u);
+  }
+}
+
+// A later write that fails at any step after the sort is put back: the records are the
+// sorted ones, not what the journal remembered of the slots from before the sort.
 TEST_F(SortTest, AFailedWriteAfterTheSortPutsBackTheSortedRecords) {
   std::vector<SortRow> source;
   for (int32_t tag = 5; tag >= 1; --tag) source.push_back({.tag = tag, .v = tag * 10});

@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "engine/base/FileFaultSeam.h"
+#include "engine/storage/TTableSortOptions.h"
 #include "engine/storage/tests/SweepTable.h"
 
 using namespace korvel;
@@ -119,6 +123,69 @@ class KillSweepTest : public RecordsTest {
     return rows;
   }
 
+  // Runs `work` in a child process to its end, closing what it opened; `work` arms the
+  // failing-file seam with the plan it is given where the steps to count begin. Returns
+  // the child's exit status, and the steps it counted.
+  int RunStoppedChild(const std::function<void(const TFileFaultPlan&)>& work, const TFileFaultPlan& plan,
+                      uint64_t* steps = nullptr) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::abort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(fds[0]);
+      int status = 0;
+      try {
+        work(plan);
+        cursors.clear();
+        DisarmFileFaults();
+        const uint64_t counted = FileStepsCounted();
+        if (::write(fds[1], &counted, sizeof counted) != sizeof counted) status = 3;
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "writer failed: %s\n", error.what());
+        status = 2;
+      }
+      ::_exit(status);
+    }
+    ::close(fds[1]);
+    if (steps && ::read(fds[0], steps, sizeof *steps) != sizeof *steps) *steps = 0;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Runs `work` in a child once whole, to count its I/O steps, then stopped at each
+  // step in turn through the seam's "end the process here". `restore` puts the files
+  // back before each run; `check` looks at them after it, told the step the child was
+  // stopped at (0 for the whole run).
+  void SweepEachStep(const std::function<void(const TFileFaultPlan&)>& work, const std::function<void()>& restore,
+                     const std::function<void(uint64_t stoppedAt)>& check) {
+    restore();
+    uint64_t steps = 0;
+    ASSERT_EQ(RunStoppedChild(work, {.Step = 0}, &steps), 0) << "the writer failed";
+    ASSERT_GT(steps, 0u);
+    check(0);
+    for (uint64_t n = 1; n <= steps && !HasFatalFailure(); ++n) {
+      SCOPED_TRACE("stopped at step " + std::to_string(n) + " of " + std::to_string(steps));
+      restore();
+      const TFileFaultPlan plan{.Step = n, .Action = TFileFaultAction::EndProcess, .ExitCode = kEndedAtStep};
+      ASSERT_EQ(RunStoppedChild(work, plan), kEndedAtStep) << "the writer did not stop there";
+      check(n);
+    }
+  }
+
+  // Puts back the named files of the folder as `saved` holds them and removes the
+  // table's journal; nothing may have the table open.
+  void RestoreFiles(const std::vector<std::string>& names, const std::vector<std::string>& saved,
+                    const std::string& journal) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::ofstream(folder.Linux(names[i]), std::ios::binary | std::ios::trunc) << saved[i];
+    }
+    ::unlink(folder.Linux(journal).c_str());
+  }
+
+  static constexpr int kEndedAtStep = 77;
+
   // `kills` writers, each killed at a random step of its own log (a few run to the end).
   void Sweep(bool exclusive, bool transactions, int kills, uint32_t seed) {
     std::mt19937 random(seed);
@@ -186,7 +253,6 @@ TEST_F(KillSweepTest, KilledCommitLeavesTheTransactionWholeOrAbsent) { Sweep(fal
 // with another open of this process holding the table across the stop.
 class StepKillSweepTest : public KillSweepTest {
  protected:
-  static constexpr int kEndedAtStep = 77;
   static constexpr const char* kFiles[] = {"Sweep.DAT", "Sweep.IDX", "Sweep.BLB"};
 
   struct Target {
@@ -229,76 +295,34 @@ class StepKillSweepTest : public KillSweepTest {
     };
   }
 
-  // The table files as SetUp left them, and no journal; nothing may be open.
-  void RestoreTable() {
-    for (size_t i = 0; i < std::size(kFiles); ++i) {
-      std::ofstream(folder.Linux(kFiles[i]), std::ios::binary | std::ios::trunc) << saved_[i];
+  // The child's work: opens the table, arms the seam with `plan` and runs the target
+  // (an exclusive table writes the rest at its close).
+  void RunTarget(const Target& target, Mode mode, const TFileFaultPlan& plan) {
+    TDataCursor& cursor = Open("Sweep", mode == Mode::Exclusive);
+    SweepWriter writer(cursor);
+    const bool transaction = target.ops.size() > 1;
+    if (transaction) {
+      directory->StartTransaction(false);
+      for (const SweepOp& op : target.ops) writer.Do(op);
     }
-    ::unlink(folder.Linux("Sweep.JNL").c_str());
-  }
-
-  // The child: opens the table, arms the seam with `plan` and runs the target to its
-  // close (an exclusive table writes at its close). When counting, it sends the steps
-  // it counted through `countPipe`.
-  [[noreturn]] void RunTarget(const Target& target, Mode mode, const TFileFaultPlan& plan, int countPipe) {
-    int status = 0;
-    try {
-      TDataCursor& cursor = Open("Sweep", mode == Mode::Exclusive);
-      SweepWriter writer(cursor);
-      const bool transaction = target.ops.size() > 1;
-      if (transaction) {
-        directory->StartTransaction(false);
-        for (const SweepOp& op : target.ops) writer.Do(op);
-      }
-      ArmFileFaults(plan);
-      if (transaction) {
-        directory->Commit(true, false, false);
-      } else {
-        writer.Do(target.ops.front());
-      }
-      cursors.clear();
-      DisarmFileFaults();
-      const uint64_t steps = FileStepsCounted();
-      if (countPipe >= 0 && ::write(countPipe, &steps, sizeof steps) != sizeof steps) status = 3;
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "writer failed: %s\n", error.what());
-      status = 2;
+    ArmFileFaults(plan);
+    if (transaction) {
+      directory->Commit(true, false, false);
+    } else {
+      writer.Do(target.ops.front());
     }
-    ::_exit(status);
-  }
-
-  // Runs the target in a child with `plan`; its exit status, and the steps it counted.
-  int RunChild(const Target& target, Mode mode, const TFileFaultPlan& plan, uint64_t* steps = nullptr) {
-    int fds[2];
-    if (::pipe(fds) != 0) std::abort();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(fds[0]);
-      RunTarget(target, mode, plan, fds[1]);
-    }
-    ::close(fds[1]);
-    if (steps && ::read(fds[0], steps, sizeof *steps) != sizeof *steps) *steps = 0;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   void Sweep(const Target& target, Mode mode) {
     const bool exclusive = mode == Mode::Exclusive;
     SweepRows whole = base_;
     for (const SweepOp& op : target.ops) ApplySweepOp(whole, op);
-    RestoreTable();
-    uint64_t steps = 0;
-    ASSERT_EQ(RunChild(target, mode, {.Step = 0}, &steps), 0) << "the writer failed";
-    ASSERT_GT(steps, 0u);
-    for (uint64_t n = 1; n <= steps && !HasFatalFailure(); ++n) {
-      SCOPED_TRACE(std::string(target.name) + " stopped at step " + std::to_string(n) + " of " +
-                   std::to_string(steps));
-      RestoreTable();
-      TDataCursor* watcher = mode == Mode::SharedWatched ? &Open("Sweep") : nullptr;
-      const TFileFaultPlan plan{.Step = n, .Action = TFileFaultAction::EndProcess, .ExitCode = kEndedAtStep};
-      ASSERT_EQ(RunChild(target, mode, plan), kEndedAtStep) << "the writer did not stop there";
+    TDataCursor* watcher = nullptr;
+    const auto restore = [&] {
+      RestoreFiles({std::begin(kFiles), std::end(kFiles)}, saved_, "Sweep.JNL");
+      watcher = mode == Mode::SharedWatched ? &Open("Sweep") : nullptr;
+    };
+    const auto check = [&](uint64_t) {
       const SweepRows found = CheckAfterKill(exclusive, watcher);
       ASSERT_TRUE(found == base_ || found == whole) << "the table holds " << found.size() << " rows, neither "
                                                     << base_.size() << " before nor " << whole.size() << " after";
@@ -306,7 +330,8 @@ class StepKillSweepTest : public KillSweepTest {
       TDataCursor& other = Open("Sweep", !exclusive);
       EXPECT_TRUE(ReadSweepRows(other) == found);
       cursors.clear();
-    }
+    };
+    SweepEachStep([&](const TFileFaultPlan& plan) { RunTarget(target, mode, plan); }, restore, check);
   }
 
   SweepRows base_;
@@ -322,6 +347,120 @@ TEST_F(StepKillSweepTest, WriterStoppedAtEachStepLeavesTheOperationWholeOrAbsent
                                                                        : ", shared and watched"));
       Sweep(target, mode);
     }
+  }
+}
+
+// The table sort stopped at each of its I/O steps, in memory and through run files:
+// the next owner finds the table as it was before the sort or as the sort left it,
+// every record there once and the deleted-slot index equal to the slots.
+class SortKillSweepTest : public KillSweepTest {
+ protected:
+  static constexpr int kSlots = 60;
+  static constexpr const char* kFiles[] = {"Sorted.DAT", "Sorted.IDX"};
+  enum { kTagField = 1, kNameField = 2, kValueField = 3 };
+
+  struct Path {
+    const char* name;
+    int32_t recordBuffers;  // the memory path caches every slot, the runs path 16
+    bool cacheEverySlot;
+  };
+
+  void SetUp() override {
+    KillSweepTest::SetUp();
+    std::filesystem::create_directory(folder.Linux("priv"));
+    session->SetPrivateDir(folder.Win("priv"));
+    Create("Sorted", Definition({Field("Tag", edtInteger), Field("Name", edtString, 12), Field("V", edtInteger)}));
+    TDataCursor& cursor = Open("Sorted", true);
+    std::vector<std::pair<int32_t, int32_t>> byValue;
+    for (int32_t tag = 1; tag <= kSlots; ++tag) {
+      RecordBuffer record(cursor);
+      record.SetInt(kTagField, tag);
+      record.SetText(kNameField, "row " + std::to_string(tag));
+      record.SetInt(kValueField, tag * 37 % 61);  // all different
+      cursor.AppendRecord(record.data(), false);
+    }
+    // Deleted slots make the sorted table shorter than the record area it rewrites.
+    for (int32_t tag = 5; tag <= kSlots; tag += 5) DeleteTag(cursor, tag);
+    for (int32_t tag = 1; tag <= kSlots; ++tag) {
+      if (tag % 5 == 0) continue;
+      before_.push_back(tag);
+      byValue.push_back({tag * 37 % 61, tag});
+    }
+    std::sort(byValue.rbegin(), byValue.rend());
+    for (const auto& [value, tag] : byValue) after_.push_back(tag);
+    cursors.clear();
+    for (const char* name : kFiles) saved_.push_back(folder.ReadText(name));
+  }
+
+  static void DeleteTag(TDataCursor& cursor, int32_t tag) {
+    RecordBuffer record(cursor);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      if (record.Int(kTagField) != tag) continue;
+      cursor.DeleteRecord(record.data(), false);
+      return;
+    }
+    FAIL() << "no record " << tag;
+  }
+
+  // The tags of the records in slot order.
+  static std::vector<int32_t> Tags(TDataCursor& cursor) {
+    std::vector<int32_t> tags;
+    RecordBuffer record(cursor);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0 && tags.size() <= kSlots) tags.push_back(record.Int(kTagField));
+    return tags;
+  }
+
+  // The child's work: sorts the table by V descending on the path's way.
+  void SortInChild(const Path& path, const TFileFaultPlan& plan) {
+    session->RecordBufferCount = path.recordBuffers;
+    TDataCursor& cursor = Open("Sorted", true);
+    TDataFile& data = DataFileOf(cursor);
+    if (path.cacheEverySlot) {
+      for (int32_t slot = 1; slot <= data.RecordCount(); ++slot) {
+        TRecord* record = nullptr;
+        while (!data.GetRecord(nullptr, slot, record, TReadDirection::Forward, false, true)) {
+        }
+        data.ReleaseRecord(record);
+      }
+    }
+    // Which way the sort goes depends on whether every slot is in the cache.
+    if ((data.CachedCount() == static_cast<size_t>(data.RecordCount())) != path.cacheEverySlot) {
+      throw std::runtime_error("the sort would not take the path meant");
+    }
+    TFieldDescriptor byValue = cursor.GetFieldDesc(kValueField);
+    byValue.Descending = 1;
+    ArmFileFaults(plan);
+    cursor.SortTable({byValue}, TTableSortOptions());
+  }
+
+  void CheckAfterSort(uint64_t stoppedAt) {
+    // The exclusive open writes back what the stopped sort left in the journal.
+    const std::vector<int32_t> found = Tags(Open("Sorted", true));
+    cursors.clear();
+    EXPECT_EQ(Consistency("Sorted"), "");
+    if (stoppedAt == 0) {
+      EXPECT_EQ(found, after_) << "the sort run to its end";
+    } else {
+      EXPECT_TRUE(found == before_ || found == after_) << "the table holds " << found.size() << " records";
+    }
+    EXPECT_EQ(Tags(Open("Sorted")), found) << "a shared open";
+    cursors.clear();
+    EXPECT_FALSE(HasFailure());
+  }
+
+  std::vector<int32_t> before_;
+  std::vector<int32_t> after_;
+  std::vector<std::string> saved_;
+};
+
+TEST_F(SortKillSweepTest, SortStoppedAtEachStepLeavesTheTableBeforeOrAfterIt) {
+  for (const Path& path : {Path{"in memory", 8192, true}, Path{"through run files", 16, false}}) {
+    SCOPED_TRACE(path.name);
+    SweepEachStep([&](const TFileFaultPlan& plan) { SortInChild(path, plan); },
+                  [&] { RestoreFiles({std::begin(kFiles), std::end(kFiles)}, saved_, "Sorted.JNL"); },
+                  [&](uint64_t stoppedAt) { CheckAfterSort(stoppedAt); });
   }
 }
 
