@@ -191,8 +191,10 @@ void TDataCursor::ReleaseEarlierEditLock(int32_t earlier) {
 }
 
 void TDataCursor::FlushBuffers(const TWriteFlush& flush) {
-  if (KeepsWritesInCache() && !flush.SharedPath) {
-    // The caches write what they must give up in runs; the rest goes with the file.
+  if ((KeepsWritesInCache() || restructureTarget_) && !flush.SharedPath) {
+    // The caches write what they must give up in runs; the rest goes with the file. A
+    // restructure's new table is read by nobody before it takes the old one's place,
+    // and thrown away when the copy fails: it is written whole when it closes.
   } else if (!exclusive_ || flush.SharedPath) {
     table_->FlushBuffers({.DataHeader = flush.DataChanged,
                           .IndexHeader = flush.IndexChanged,
