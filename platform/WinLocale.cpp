@@ -1,9 +1,8 @@
 #include "platform/WinLocale.h"
 
 #include "platform/AnsiCodePage.h"
-#include "platform/Gbk.h"
+#include "platform/CodePageCaseMap.h"
 
-#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 
 #include <map>
@@ -154,13 +153,6 @@ const UCollator* CollatorFor(LocaleId locale, uint32_t flags) {
   return it->second.get();
 }
 
-// The simple, one-to-one case partner of a character (never a longer string).
-char32_t MapCase(char32_t c, uint32_t mapFlags) {
-  if (mapFlags & kMapUpperCase) return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
-  if (mapFlags & kMapLowerCase) return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
-  return c;
-}
-
 }  // namespace
 
 bool IsValidLocaleId(LocaleId locale) {
@@ -185,25 +177,11 @@ int CompareStringLocale(LocaleId locale, uint32_t flags, std::string_view a, std
 }
 
 std::string MapStringLocale(LocaleId locale, uint32_t mapFlags, std::string_view text) {
-  const AnsiCodePage& page = AnsiCodePage::Get(LocaleAnsiCodePage(locale));
-  std::string out(text);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
-  while (i < text.size()) {
-    // The text is GBK: a lead byte and its trail byte are one character, whatever
-    // the locale's code page makes of them.
-    const bool gbkPair = IsGbkLeadByte(bytes[i]) && i + 1 < text.size() && IsGbkTrailByte(bytes[i + 1]);
-    const size_t unit = gbkPair ? 2 : 1;
-    if (!gbkPair || page.IsDoubleByte()) {
-      AnsiCodePage::Character c = page.DecodeAt(bytes + i, unit);
-      if (static_cast<size_t>(c.length) == unit) {
-        std::string mapped = page.Encode(MapCase(c.codePoint, mapFlags));
-        if (mapped.size() == unit) out.replace(i, unit, mapped);
-      }
-    }
-    i += unit;
-  }
-  return out;
+  return CodePageCaseMap::Get(LocaleAnsiCodePage(locale), mapFlags).Map(text);
+}
+
+int CompareMappedStrings(LocaleId locale, uint32_t mapFlags, std::string_view a, std::string_view b) {
+  return CodePageCaseMap::Get(LocaleAnsiCodePage(locale), mapFlags).Compare(a, b);
 }
 
 }  // namespace platform

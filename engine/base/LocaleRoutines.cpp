@@ -20,14 +20,12 @@ uint32_t TableLocale(uint16_t languageId, uint16_t sortId) {
   return languageId == 0 ? platform::kLocaleEnglishUS : MakeLocaleId(languageId, sortId);
 }
 
-// Release 3.24 orders the texts of a table without a language by their bytes.
+// Release 3.24 orders the texts of a table without a language by their bytes, upper-
+// cased as UpperCaseLocale(0, 0) does when case is ignored. Nothing is copied: this
+// is every key comparison of such a table.
 int CompareAsBytes(std::string_view s1, std::string_view s2, bool ignoreCase) {
-  std::string a(s1), b(s2);
-  if (ignoreCase) {
-    UpperCaseLocale(0, 0, a);
-    UpperCaseLocale(0, 0, b);
-  }
-  int c = std::string_view(a).compare(b);  // unsigned bytes; a prefix sorts first
+  if (ignoreCase) return platform::CompareMappedStrings(TableLocale(0, 0), platform::kMapUpperCase, s1, s2);
+  const int c = s1.compare(s2);  // unsigned bytes; a prefix sorts first
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
