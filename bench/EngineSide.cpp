@@ -55,7 +55,8 @@ class TEngineBench {
   }
 
   // The writes through the exclusive cursor, which writes its buffers after each
-  // operation, every read workload, and the shared table.
+  // operation, every read workload, and the shared table; the storage lines' peak
+  // memory is taken before the restructure, the text index and the dataset lines.
   void RunOneByOne() {
     using namespace workload;
     Group([&] {
@@ -69,17 +70,6 @@ class TEngineBench {
       // What the modifications and deletes left: every remaining record (not timed).
       report_.Timings.back().Check = WalkHash(Table(kRecordTable, true), korvel::kPrimaryIndex);
       Closing(0);
-      report_.Measure(kRestructure, [&] { return Restructure(kRecordTable); });
-    });
-    Group([&] {
-      korvel::TTableCreateParams params = MemoTableParams();
-      params.Indexes[korvel::kTextIndex].FieldCount = 1;
-      params.Indexes[korvel::kTextIndex].FieldNumbers[0] = kMemoBodyField;
-      CreateTable(kTextTable, params);
-      report_.Measure(kTextWrite, [&] {
-        return InTransaction([&] { return MemoWrite(Table(kTextTable, true), data_.Sizes().TextMemos); });
-      });
-      report_.Measure(kTextSearch, [&] { return Closing(TextSearches(Table(kTextTable, true))); });
     });
     Group([&] {
       CreateTable(kMemoTable, MemoTableParams());
@@ -95,6 +85,18 @@ class TEngineBench {
       CreateTable(kSharedTable, RecordTableParams());
       report_.Measure(kSharedAppend, [&] { return Append(Table(kSharedTable, false)); });
       report_.Measure(kSharedLookup, [&] { return Closing(Lookups(Table(kSharedTable, false))); });
+    });
+    report_.MarkStoragePeak();
+    Group([&] { report_.Measure(kRestructure, [&] { return Restructure(kRecordTable); }); });
+    Group([&] {
+      korvel::TTableCreateParams params = MemoTableParams();
+      params.Indexes[korvel::kTextIndex].FieldCount = 1;
+      params.Indexes[korvel::kTextIndex].FieldNumbers[0] = kMemoBodyField;
+      CreateTable(kTextTable, params);
+      report_.Measure(kTextWrite, [&] {
+        return InTransaction([&] { return MemoWrite(Table(kTextTable, true), data_.Sizes().TextMemos); });
+      });
+      report_.Measure(kTextSearch, [&] { return Closing(TextSearches(Table(kTextTable, true))); });
     });
     Group([&] { RunEngineDataSetWorkloads(data_, *directory_, report_); });
   }
