@@ -142,6 +142,8 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
   korvel::TDataSession* session = korvel::CreateSession();
   const std::string win = platform::LinuxPathToWin(folder + "/");
   session->SetPrivateDir(win);
+  session->RecordBufferBytes = sizes.CacheBytes;
+  session->RecordBufferCount = sizes.CacheBytes;
   korvel::TDataDirectory& directory = *session->OpenDirectory("SQLBENCH", win, false);
   auto start = std::chrono::steady_clock::now();
   const korvel::TIndexDescriptor byGroup = IndexOn("BYGRP", 2, false);
