@@ -678,6 +678,9 @@ class TDataCursor {
   void RecordOrderFirst();
   void RecordOrderLast();
   void RecordOrderSkip(int32_t n);
+  // The place in record order of slot `slot` (that of the next visible record when the
+  // slot is not visible), kept for the next skip.
+  int32_t CountedRecordOrderPlace(int32_t slot);
 
   // Visible-record bitmaps without filters: the live slots, within the range.
   void RebuildBitmaps();
@@ -752,6 +755,15 @@ class TDataCursor {
   TKeyRange filterBound_;
   int filterBoundIndex_ = -1;
   TRecordsBitmap visible_;
+  // The place of a visible slot in record order as last counted; it holds while the
+  // visible set is unchanged, so that a skip counts on from it instead of counting
+  // every record before its slot again.
+  struct TCountedPlace {
+    int32_t Slot = 0;
+    int32_t Place = 0;
+    uint64_t SetChange = 0;
+  };
+  TCountedPlace countedPlace_;
   TRecordsBitmap inRange_;
   TRecordsBitmap live_;
   bool bitmapGuard_ = false;
