@@ -62,17 +62,21 @@ void PrintLegend(bool mismatch) {
   }
 }
 
-std::string Megabytes(const TSideReport& report) {
-  return Number("%.1f", report.PeakKb / 1024.0) + " MB (" + Number("%.1f", (report.PeakKb - report.BaseKb) / 1024.0) +
+std::string Megabytes(const TSideReport& report, int64_t peakKb) {
+  return Number("%.1f", peakKb / 1024.0) + " MB (" + Number("%.1f", (peakKb - report.BaseKb) / 1024.0) +
          " above the data set)";
 }
 
+// The storage lines' peaks (1 to 9), each part's own, then the one-by-one process's
+// peak once the other lines had run in it too.
 void PrintMemory(const char* label, const TSideRun& run, bool ran) {
   if (!ran) {
     return;
   }
-  std::printf("%-7s peak resident memory: one by one and reads %s; bulk %s\n", label,
-              Megabytes(run.OneByOne).c_str(), Megabytes(run.Bulk).c_str());
+  std::printf("%-7s peak resident memory, lines 1-9: one by one and reads %s; bulk %s; "
+              "with lines 10-14 after them %.1f MB\n",
+              label, Megabytes(run.OneByOne, run.OneByOne.StorageLinesPeakKb()).c_str(),
+              Megabytes(run.Bulk, run.Bulk.StorageLinesPeakKb()).c_str(), run.OneByOne.PeakKb / 1024.0);
 }
 
 void PrintFailure(const char* label, const TSideRun& run) {

@@ -27,7 +27,9 @@ const TWorkloadTiming* TSideReport::Find(std::string_view name) const {
   return nullptr;
 }
 
-// Lines: "T<tab>name<tab>ms<tab>check", "M<tab>base<tab>peak", "F<tab>message".
+void TSideReport::MarkStoragePeak() { StoragePeakKb = ResidentKb("VmHWM"); }
+
+// Lines: "T<tab>name<tab>ms<tab>check", "M<tab>base<tab>peak<tab>storage peak", "F<tab>message".
 std::string TSideReport::TimingLine(const TWorkloadTiming& timing) {
   std::ostringstream out;
   out.imbue(std::locale::classic());
@@ -38,7 +40,7 @@ std::string TSideReport::TimingLine(const TWorkloadTiming& timing) {
 
 std::string TSideReport::TailLines() const {
   std::ostringstream out;
-  out << "M\t" << BaseKb << '\t' << PeakKb << '\n';
+  out << "M\t" << BaseKb << '\t' << PeakKb << '\t' << StoragePeakKb << '\n';
   if (!Failure.empty()) {
     std::string message = Failure;
     for (char& c : message) {
@@ -68,9 +70,10 @@ TSideReport TSideReport::Parse(std::string_view text) {
       std::from_chars(parts[2].data(), parts[2].data() + parts[2].size(), timing.Milliseconds);
       std::from_chars(parts[3].data(), parts[3].data() + parts[3].size(), timing.Check);
       report.Timings.push_back(timing);
-    } else if (parts.size() == 3 && parts[0] == "M") {
+    } else if (parts.size() == 4 && parts[0] == "M") {
       report.BaseKb = std::stoll(parts[1]);
       report.PeakKb = std::stoll(parts[2]);
+      report.StoragePeakKb = std::stoll(parts[3]);
     } else if (parts.size() >= 2 && parts[0] == "F") {
       report.Failure = line.substr(2);
     }

@@ -23,6 +23,9 @@ struct TSideReport {
   std::vector<TWorkloadTiming> Timings;
   int64_t BaseKb = 0;  // resident memory before the first workload (the data set)
   int64_t PeakKb = 0;  // peak resident memory of the side's process
+  // Peak resident memory when the storage lines (1 to 9) were done, before the
+  // dataset, text-index and restructure lines ran in the same process; 0 if not marked.
+  int64_t StoragePeakKb = 0;
   std::string Failure;
   // Where each timing line goes as soon as it is made (the child's pipe), so that a
   // side that crashes later still hands back what it measured.
@@ -31,6 +34,10 @@ struct TSideReport {
   // Runs one workload, timing it with a steady clock; the work answers its check value.
   void Measure(std::string_view name, const std::function<uint64_t()>& work);
   const TWorkloadTiming* Find(std::string_view name) const;
+  // Takes the process's peak so far as the storage lines' peak.
+  void MarkStoragePeak();
+  // The storage lines' peak: the mark, or the whole peak where nothing else ran.
+  int64_t StorageLinesPeakKb() const { return StoragePeakKb != 0 ? StoragePeakKb : PeakKb; }
 
   static std::string TimingLine(const TWorkloadTiming& timing);
   // The memory and failure lines that end a report.

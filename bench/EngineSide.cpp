@@ -1,6 +1,11 @@
 #include "bench/EngineSide.h"
 
 #include <memory>
+#include <sys/resource.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -55,9 +60,32 @@ class TEngineBench {
   }
 
   // The writes through the exclusive cursor, which writes its buffers after each
-  // operation, every read workload, and the shared table.
+  // operation, every read workload, and the shared table; the storage lines' peak
+  // memory is taken before the restructure, the text index and the dataset lines.
   void RunOneByOne() {
     using namespace workload;
+    if (const char* only = getenv("DBG_ONLY")) {
+      CreateTable(kRecordTable, RecordTableParams());
+      if (getenv("DBG_APPEND1")) Append(Table(kRecordTable, true));
+      else InTransaction([&] { return Append(Table(kRecordTable, true)); });
+      Closing(0);
+      const std::string what = only;
+      if (getenv("DBG_STOP")) { std::fprintf(stderr, "DBG pid %d\n", getpid()); ::raise(SIGSTOP); }
+      struct rusage r0; getrusage(RUSAGE_SELF, &r0);
+      for (int i = 0; i < (getenv("DBG_N") ? atoi(getenv("DBG_N")) : 3); ++i) {
+        if (what == "ranges") report_.Measure(kRanges, [&] { return Ranges(Table(kRecordTable, true)); });
+        if (what == "lookups") report_.Measure(kLookup, [&] { return Lookups(Table(kRecordTable, true)); });
+        if (what == "walk") report_.Measure(kIndexWalk, [&] { return WalkHash(Table(kRecordTable, true), kByNameIndex); });
+      }
+      if (what == "delete") report_.Measure(kDelete, [&] { return Delete(Table(kRecordTable, true)); });
+      if (what == "deletebulk") report_.Measure(kDeleteBulk, [&] { return InTransaction([&] { return Delete(Table(kRecordTable, true)); }); });
+      Closing(0);
+      struct rusage r1; getrusage(RUSAGE_SELF, &r1);
+      auto us = [](const timeval& a, const timeval& b) { return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_usec - a.tv_usec) / 1e3; };
+      for (auto& t : report_.Timings) std::fprintf(stderr, "DBG %s %.1f ms\n", t.Name.c_str(), t.Milliseconds);
+      std::fprintf(stderr, "DBG cpu user %.1f sys %.1f ms\n", us(r0.ru_utime, r1.ru_utime), us(r0.ru_stime, r1.ru_stime));
+      _exit(0);
+    }
     Group([&] {
       CreateTable(kRecordTable, RecordTableParams());
       report_.Measure(kAppend, [&] { return Append(Table(kRecordTable, true)); });
@@ -69,17 +97,6 @@ class TEngineBench {
       // What the modifications and deletes left: every remaining record (not timed).
       report_.Timings.back().Check = WalkHash(Table(kRecordTable, true), korvel::kPrimaryIndex);
       Closing(0);
-      report_.Measure(kRestructure, [&] { return Restructure(kRecordTable); });
-    });
-    Group([&] {
-      korvel::TTableCreateParams params = MemoTableParams();
-      params.Indexes[korvel::kTextIndex].FieldCount = 1;
-      params.Indexes[korvel::kTextIndex].FieldNumbers[0] = kMemoBodyField;
-      CreateTable(kTextTable, params);
-      report_.Measure(kTextWrite, [&] {
-        return InTransaction([&] { return MemoWrite(Table(kTextTable, true), data_.Sizes().TextMemos); });
-      });
-      report_.Measure(kTextSearch, [&] { return Closing(TextSearches(Table(kTextTable, true))); });
     });
     Group([&] {
       CreateTable(kMemoTable, MemoTableParams());
@@ -95,6 +112,18 @@ class TEngineBench {
       CreateTable(kSharedTable, RecordTableParams());
       report_.Measure(kSharedAppend, [&] { return Append(Table(kSharedTable, false)); });
       report_.Measure(kSharedLookup, [&] { return Closing(Lookups(Table(kSharedTable, false))); });
+    });
+    report_.MarkStoragePeak();
+    Group([&] { report_.Measure(kRestructure, [&] { return Restructure(kRecordTable); }); });
+    Group([&] {
+      korvel::TTableCreateParams params = MemoTableParams();
+      params.Indexes[korvel::kTextIndex].FieldCount = 1;
+      params.Indexes[korvel::kTextIndex].FieldNumbers[0] = kMemoBodyField;
+      CreateTable(kTextTable, params);
+      report_.Measure(kTextWrite, [&] {
+        return InTransaction([&] { return MemoWrite(Table(kTextTable, true), data_.Sizes().TextMemos); });
+      });
+      report_.Measure(kTextSearch, [&] { return Closing(TextSearches(Table(kTextTable, true))); });
     });
     Group([&] { RunEngineDataSetWorkloads(data_, *directory_, report_); });
   }

@@ -38,7 +38,8 @@ class TSqliteBench {
   }
 
   // The writes with each statement a transaction of its own, every read workload in
-  // one transaction, and the shared table.
+  // one transaction, and the shared table; the storage lines' peak memory is taken
+  // before the restructure, the text index and the dataset lines.
   void RunOneByOne() {
     using namespace workload;
     db_.Execute(RecordTableSql("bench"));
@@ -50,11 +51,6 @@ class TSqliteBench {
     report_.Measure(kDelete, [&] { return Delete(); });
     // What the modifications and deletes left: every remaining record (not timed).
     report_.Timings.back().Check = TableHash("bench");
-    report_.Measure(kRestructure, [&] { return InTransaction([&] { return Restructure(); }); });
-
-    db_.Execute("CREATE VIRTUAL TABLE text USING fts5(body)");
-    report_.Measure(kTextWrite, [&] { return InTransaction([&] { return TextWrite(); }); });
-    report_.Measure(kTextSearch, [&] { return InTransaction([&] { return TextSearches(); }); });
 
     db_.Execute("CREATE TABLE memo(id INTEGER PRIMARY KEY, body BLOB)");
     report_.Measure(kMemoWrite, [&] { return MemoWrite(); });
@@ -72,10 +68,17 @@ class TSqliteBench {
     db_.Execute(RecordTableSql("shared"));
     report_.Measure(kSharedAppend, [&] { return Append("shared"); });
     report_.Measure(kSharedLookup, [&] { return Lookups("shared"); });
+    report_.MarkStoragePeak();
+
+    db_.Execute("PRAGMA locking_mode=EXCLUSIVE");
+    report_.Measure(kRestructure, [&] { return InTransaction([&] { return Restructure(); }); });
+
+    db_.Execute("CREATE VIRTUAL TABLE text USING fts5(body)");
+    report_.Measure(kTextWrite, [&] { return InTransaction([&] { return TextWrite(); }); });
+    report_.Measure(kTextSearch, [&] { return InTransaction([&] { return TextSearches(); }); });
 
     // The dataset workloads: the same statements for the engine's dataset line and for
     // its bare-cursor line, run once for each.
-    db_.Execute("PRAGMA locking_mode=EXCLUSIVE");
     db_.Execute("CREATE TABLE dset(id INTEGER PRIMARY KEY, name TEXT, amount REAL, body BLOB)");
     InTransaction([&] { return FillDataSetTable(); });
     for (std::string_view line : {kDataSetWalk, kCursorWalk}) {

@@ -134,12 +134,19 @@ int FailWith(int fd, int error) {
   return -1;
 }
 
+// Writes go to the file in pieces of at most this many bytes. The page cache keeps a
+// long write's pages as one unit as large as the write, and every later small write
+// into such a unit walks all of its blocks: on a table written in long runs, a record
+// delete (a dozen small writes) spent a fifth of its time there.
+constexpr uint64_t kWritePiece = 64 * 1024;
+
 // Reads or writes `count` bytes at `offset`; short only at the end of the file.
 int64_t Transfer(int fd, uint8_t* buffer, uint32_t count, bool writing, int64_t offset) {
   uint64_t done = 0;
   while (done < count) {
     const off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
-    ssize_t n = writing ? ::pwrite(fd, buffer + done, count - done, at) : ::pread(fd, buffer + done, count - done, at);
+    const size_t piece = writing ? std::min<uint64_t>(count - done, kWritePiece) : count - done;
+    ssize_t n = writing ? ::pwrite(fd, buffer + done, piece, at) : ::pread(fd, buffer + done, piece, at);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;

@@ -14,7 +14,7 @@ using bench::SecondsSince;
 
 TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
   TTimes times;
-  bench::TSqliteConnection db(path, 64 << 20);
+  bench::TSqliteConnection db(path, sizes.CacheBytes);
   auto start = std::chrono::steady_clock::now();
   db.Execute("CREATE TABLE m (id INTEGER, grp INTEGER, val INTEGER, txt TEXT)");
   db.Execute("CREATE TABLE s (grp INTEGER, name TEXT)");

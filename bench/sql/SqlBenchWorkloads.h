@@ -15,6 +15,10 @@ struct TSizes {
   int32_t PointSelects = 10000;
   int32_t Ranges = 1000;
   int32_t RangeRows = 100;
+  // Cache memory each side is given, so that neither wins by caching more: SQLite's
+  // page cache of its connection, the engine session's record and index-page buffers
+  // of each table file.
+  int32_t CacheBytes = 64 << 20;
 };
 
 // The value and the text of main-table row `id` (from 1).

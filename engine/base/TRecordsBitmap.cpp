@@ -49,6 +49,7 @@ void TRecordsBitmap::CheckOtherCovers(const TRecordsBitmap& other) const {
 }
 
 void TRecordsBitmap::SetBufferSize(int32_t byteCount) {
+  ++changeCount_;
   ResizeBuffer(byteCount, kBufferBlock, buffer_);
   if (buffer_.empty()) {
     recordCount_ = 0;
@@ -58,6 +59,7 @@ void TRecordsBitmap::SetBufferSize(int32_t byteCount) {
 }
 
 void TRecordsBitmap::SetRecordCount(int32_t n) {
+  ++changeCount_;
   if (n < 0) RaiseOutsideSet("A set cannot cover " + std::to_string(n) + " records");
   if (n == recordCount_) return;
   const uint32_t capacity = (static_cast<uint32_t>(n) + 31) / 32 * 32;
@@ -75,12 +77,14 @@ bool TRecordsBitmap::HasRecord(int32_t record) const {
 }
 
 void TRecordsBitmap::IncludeRecord(int32_t record) {
+  ++changeCount_;
   if (record < 1) return;
   CheckRecord(record);
   buffer_[ByteOf(record)] |= MaskOf(record);
 }
 
 void TRecordsBitmap::ExcludeRecord(int32_t record) {
+  ++changeCount_;
   if (record < 1) return;
   CheckRecord(record);
   buffer_[ByteOf(record)] &= static_cast<uint8_t>(~MaskOf(record));
@@ -167,24 +171,34 @@ bool TRecordsBitmap::FindPrior(int32_t& position, int32_t wanted, int32_t& count
 }
 
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
+  ++changeCount_;
   CheckOtherCovers(other);
   for (int32_t i = 0; i < wordCount_; ++i) StoreWord(i, Word(i) & other.Word(i));
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
+  ++changeCount_;
   CheckOtherCovers(other);
   for (int32_t i = 0; i < wordCount_; ++i) StoreWord(i, Word(i) | other.Word(i));
 }
 
 void TRecordsBitmap::Invert() {
+  ++changeCount_;
   for (int32_t i = 0; i < wordCount_; ++i) StoreWord(i, ~Word(i));
 }
 
-void TRecordsBitmap::ClearAll() { std::fill(buffer_.begin(), buffer_.end(), uint8_t{0}); }
+void TRecordsBitmap::ClearAll() {
+  ++changeCount_;
+  std::fill(buffer_.begin(), buffer_.end(), uint8_t{0});
+}
 
-void TRecordsBitmap::SetAll() { std::fill(buffer_.begin(), buffer_.end(), uint8_t{0xFF}); }
+void TRecordsBitmap::SetAll() {
+  ++changeCount_;
+  std::fill(buffer_.begin(), buffer_.end(), uint8_t{0xFF});
+}
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
+  ++changeCount_;
   if (&other == this) return;
   SetBufferSize(other.BufferSize());
   SetRecordCount(other.recordCount_);

@@ -35,6 +35,9 @@ class TRecordsBitmap {
   int32_t RecordCount() const { return recordCount_; }
   uint32_t BitCapacity() const { return bitCapacity_; }
   int32_t WordCount() const { return wordCount_; }
+  // Raised by every change of the set or of its size, so that a place counted in it
+  // (a member's rank) can be kept while the set stays as it was.
+  uint64_t ChangeCount() const { return changeCount_; }
 
   // Grows the buffer to `byteCount` rounded up to 256, the new bytes 0; a smaller
   // count leaves it alone. 0 or less frees the buffer, and the set then covers no
@@ -91,6 +94,7 @@ class TRecordsBitmap {
   int32_t recordCount_ = 0;
   uint32_t bitCapacity_ = 0;
   int32_t wordCount_ = 0;
+  uint64_t changeCount_ = 0;
 };
 
 }  // namespace korvel

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -472,6 +473,10 @@ class TDataCursor {
   // The records whose keys in the first index on the condition's field answer it,
   // within `bitmap`; false when no index serves the field.
   bool CollectConditionRecords(const TFilterCondition& condition, TRecordsBitmap& bitmap);
+  // The records that answer every one of the conditions on one field (the two ends of
+  // a range), from one walk over the keys their ranges share; false when no index
+  // serves the field or a condition is more than one range of keys.
+  bool CollectConditionRecords(std::span<const TFilterCondition> conditions, TRecordsBitmap& bitmap);
   // Tests the records of the set bits (all live slots for a callback-free parent)
   // with the filter's expression node (or its callback); a record whose answer is not
   // `wanted` is cleared.
@@ -513,6 +518,7 @@ class TDataCursor {
   TKeyRange PrefixRange(const TCursorIndex& index, const std::vector<uint8_t>& first, int firstLength,
                         const std::vector<uint8_t>& last, int lastLength) const;
   void PadIndexOrder(const TCursorIndex& index, uint8_t* key, int from, bool lowest) const;
+  static void NarrowKeyRange(const TCursorIndex& index, TKeyRange& range, const TKeyRange& within);
   bool ReadSlot(int32_t slot, std::vector<uint8_t>& record);
 
  private:
@@ -678,6 +684,9 @@ class TDataCursor {
   void RecordOrderFirst();
   void RecordOrderLast();
   void RecordOrderSkip(int32_t n);
+  // The place in record order of slot `slot` (that of the next visible record when the
+  // slot is not visible), kept for the next skip.
+  int32_t CountedRecordOrderPlace(int32_t slot);
 
   // Visible-record bitmaps without filters: the live slots, within the range.
   void RebuildBitmaps();
@@ -752,6 +761,15 @@ class TDataCursor {
   TKeyRange filterBound_;
   int filterBoundIndex_ = -1;
   TRecordsBitmap visible_;
+  // The place of a visible slot in record order as last counted; it holds while the
+  // visible set is unchanged, so that a skip counts on from it instead of counting
+  // every record before its slot again.
+  struct TCountedPlace {
+    int32_t Slot = 0;
+    int32_t Place = 0;
+    uint64_t SetChange = 0;
+  };
+  TCountedPlace countedPlace_;
   TRecordsBitmap inRange_;
   TRecordsBitmap live_;
   bool bitmapGuard_ = false;

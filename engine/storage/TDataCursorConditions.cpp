@@ -267,11 +267,27 @@ void TDataCursor::ConditionRanges(const TCursorIndex& index, const TFilterCondit
 }
 
 bool TDataCursor::CollectConditionRecords(const TFilterCondition& condition, TRecordsBitmap& bitmap) {
-  const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
+  return CollectConditionRecords(std::span(&condition, 1), bitmap);
+}
+
+bool TDataCursor::CollectConditionRecords(std::span<const TFilterCondition> conditions, TRecordsBitmap& bitmap) {
+  const TFilterCondition& first = conditions.front();
+  const int number = FindIndexForField(first.FieldNumber, first.IgnoreCase, first.AnyCase);
   if (number < 0) return false;
   TIndexHandle& index = Handle(static_cast<uint8_t>(number));
   std::vector<TKeyRange> include, exclude;
-  ConditionRanges(index.Order(), condition, include, exclude);
+  ConditionRanges(index.Order(), first, include, exclude);
+  for (const TFilterCondition& condition : conditions.subspan(1)) {
+    if (FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase) != number) return false;
+    std::vector<TKeyRange> also;
+    ConditionRanges(index.Order(), condition, also, exclude);
+    if (include.size() != 1 || also.size() != 1) return false;
+    NarrowKeyRange(index.Order(), include.front(), also.front());
+  }
+  // Keys outside a single range need no walk to be excluded.
+  if (include.size() == 1) {
+    for (TKeyRange& range : exclude) NarrowKeyRange(index.Order(), range, include.front());
+  }
   std::unique_ptr<TRecordsBitmap> part = AcquireRecordsBitmap();
   part->SetRecordCount(bitmap.RecordCount());
   bitmap.ClearAll();
@@ -292,6 +308,13 @@ bool TDataCursor::CollectConditionRecords(const TFilterCondition& condition, TRe
   }
   ReleaseRecordsBitmap(part);
   return true;
+}
+
+// The keys in both ranges: the higher of the lows to the lower of the highs (a low
+// above the high is an empty range).
+void TDataCursor::NarrowKeyRange(const TCursorIndex& index, TKeyRange& range, const TKeyRange& within) {
+  if (index.CompareKeys(within.Low.data(), range.Low.data()) > 0) range.Low = within.Low;
+  if (index.CompareKeys(within.High.data(), range.High.data()) < 0) range.High = within.High;
 }
 
 int32_t TDataCursor::CountKeysInRange(const uint8_t* low, const uint8_t* high) {

@@ -265,6 +265,7 @@ void TDataCursor::RecordOrderFirst() {
   }
   physicalRecordNo_ = slot;
   position_ = 1;
+  countedPlace_ = {slot, 1, visible_.ChangeCount()};
   atBeginning_ = atEnd_ = false;
 }
 
@@ -275,8 +276,15 @@ void TDataCursor::RecordOrderLast() {
     return;
   }
   physicalRecordNo_ = slot;
-  position_ = visible_.CountBefore(slot) + 1;
+  position_ = CountedRecordOrderPlace(slot);
   atBeginning_ = atEnd_ = false;
+}
+
+int32_t TDataCursor::CountedRecordOrderPlace(int32_t slot) {
+  if (countedPlace_.Slot != slot || countedPlace_.SetChange != visible_.ChangeCount()) {
+    countedPlace_ = {slot, visible_.CountBefore(slot) + 1, visible_.ChangeCount()};
+  }
+  return countedPlace_.Place;
 }
 
 void TDataCursor::RecordOrderSkip(int32_t n) {
@@ -289,7 +297,10 @@ void TDataCursor::RecordOrderSkip(int32_t n) {
     return;
   }
   int32_t slot = std::min(physicalRecordNo_, visible_.RecordCount());
-  int32_t counter = position_;
+  // From a visible slot the walk counts the places it passes; from any other the place
+  // of where it stops is counted afresh.
+  const bool fromVisible = visible_.HasRecord(slot);
+  int32_t counter = fromVisible ? CountedRecordOrderPlace(slot) : position_;
   if (n > 0) {
     const auto found = visible_.FindNext(slot, n, counter);
     if (found.Reached) {
@@ -307,7 +318,12 @@ void TDataCursor::RecordOrderSkip(int32_t n) {
     }
   }
   physicalRecordNo_ = slot;
-  position_ = visible_.CountBefore(slot) + 1;
+  if (fromVisible) {
+    countedPlace_ = {slot, counter, visible_.ChangeCount()};
+    position_ = counter;
+  } else {
+    position_ = CountedRecordOrderPlace(slot);
+  }
 }
 
 void TDataCursor::NearestVisibleSlot() {

@@ -81,6 +81,9 @@ class TFilter {
   void EvaluateNode(TRecordsBitmap& bitmap, TExpToken* node, bool negated);
   void EvaluateJunction(TRecordsBitmap& bitmap, TExpToken* node, bool negated);
   void EvaluateCondition(TRecordsBitmap& bitmap, const TExpToken& node, bool negated);
+  // Both sides of an AND as conditions on one indexed field, from the keys they share;
+  // false when they are not.
+  bool EvaluateConditionPair(TRecordsBitmap& bitmap, const TExpToken& first, const TExpToken& second, bool negated);
   // The records whose field has every search word (not a stop word) in the full-text
   // index, within the bitmap (TFilterTextSearch.cpp).
   void EvaluateTextSearch(TRecordsBitmap& bitmap, uint16_t field, const std::string& searchText);

@@ -57,6 +57,7 @@ void TFilter::EvaluateJunction(TRecordsBitmap& bitmap, TExpToken* node, bool neg
   if (first->OptimizeLevel < second->OptimizeLevel) std::swap(first, second);
   const bool narrows = (node->Operator == eoAnd) != negated;
   if (narrows) {
+    if (EvaluateConditionPair(bitmap, *first, *second, negated)) return;
     EvaluateNode(bitmap, first, negated);
     EvaluateNode(bitmap, second, negated);
     return;
@@ -66,6 +67,27 @@ void TFilter::EvaluateJunction(TRecordsBitmap& bitmap, TExpToken* node, bool neg
   EvaluateNode(bitmap, first, negated);
   EvaluateNode(*other, second, negated);
   bitmap.OrWith(*other);
+}
+
+bool TFilter::EvaluateConditionPair(TRecordsBitmap& bitmap, const TExpToken& first, const TExpToken& second,
+                                    bool negated) {
+  if (bitmap.RecordCount() == 0) return false;
+  TFilterCondition conditions[2];
+  const TExpToken* nodes[2] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    uint16_t textField = 0;
+    std::string searchText;
+    if (!UseIndexFor(*nodes[i], bitmap) || cursor_.TextSearchOfNode(*nodes[i], textField, searchText) ||
+        !cursor_.ConditionOfNode(*nodes[i], conditions[i]) || conditions[i].FieldNumber != conditions[0].FieldNumber) {
+      return false;
+    }
+    if (negated) conditions[i].Operator = OppositeConditionOperator(conditions[i].Operator);
+  }
+  PooledBitmap found;
+  (*found).SetRecordCount(bitmap.RecordCount());
+  if (!cursor_.CollectConditionRecords(conditions, *found)) return false;
+  bitmap.AndWith(*found);
+  return true;
 }
 
 void TFilter::EvaluateCondition(TRecordsBitmap& bitmap, const TExpToken& node, bool negated) {

@@ -13,6 +13,8 @@ namespace {
 
 // The shortest packed leaf entry: a lead or trail count and the record slot.
 constexpr int kMinPackedEntrySize = 5;
+// The step in which a page's slot area grows.
+constexpr int64_t kSlotAreaStep = 256;
 
 // Offsets inside an in-memory slot behind the key.
 constexpr int kLinkOffset = 0;
@@ -109,8 +111,15 @@ uint8_t* TPage::ParameterData() {
   return entries_.data();
 }
 
+// The slot area grows in small steps to exactly the rounded size: a cache holds up to
+// a thousand pages per index, and rounding every page up to whole page sizes (or
+// letting the vector double) made a page cost twice what its slots need.
 void TPage::ReserveSlots(int count) {
-  ResizeBuffer(static_cast<int64_t>(count) * SlotSize(), kIndexPageSize, entries_);
+  const int64_t needed = static_cast<int64_t>(count) * SlotSize();
+  if (static_cast<int64_t>(entries_.size()) >= needed) return;
+  const size_t rounded = static_cast<size_t>((needed + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
+  entries_.reserve(rounded);
+  entries_.resize(rounded, 0);
 }
 
 // ---- inserting and removing entries ------------------------------------------------

@@ -331,3 +331,38 @@ TEST(TRecordsBitmap, RecordsPastTheEndAreEngineErrors) {
   EXPECT_TRUE(bitmap.FindPrior(position, 1, counter));
   EXPECT_EQ(position, 40);
 }
+
+// A rank counted in the set is kept while its change count stands still: every
+// change of the members or of the size moves it, a read leaves it.
+TEST(TRecordsBitmap, EveryChangeMovesTheChangeCount) {
+  TRecordsBitmap bitmap, other;
+  bitmap.SetRecordCount(64);
+  other.SetRecordCount(96);
+  int32_t position = 0, counter = 0;
+  struct Case {
+    const char* what;
+    std::function<void()> operation;
+    bool changes;
+  } cases[] = {
+      {"SetBufferSize", [&] { bitmap.SetBufferSize(512); }, true},
+      {"SetRecordCount", [&] { bitmap.SetRecordCount(70); }, true},
+      {"IncludeRecord", [&] { bitmap.IncludeRecord(3); }, true},
+      {"ExcludeRecord", [&] { bitmap.ExcludeRecord(3); }, true},
+      {"AndWith", [&] { bitmap.AndWith(other); }, true},
+      {"OrWith", [&] { bitmap.OrWith(other); }, true},
+      {"Invert", [&] { bitmap.Invert(); }, true},
+      {"ClearAll", [&] { bitmap.ClearAll(); }, true},
+      {"SetAll", [&] { bitmap.SetAll(); }, true},
+      {"Assign", [&] { bitmap.Assign(other); }, true},
+      {"HasRecord", [&] { bitmap.HasRecord(3); }, false},
+      {"CountRecords", [&] { bitmap.CountRecords(); }, false},
+      {"CountBefore", [&] { bitmap.CountBefore(10); }, false},
+      {"FindNext", [&] { position = 0, bitmap.FindNext(position, 2, counter); }, false},
+      {"FindPrior", [&] { position = 20, bitmap.FindPrior(position, 2, counter); }, false},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = bitmap.ChangeCount();
+    c.operation();
+    EXPECT_EQ(bitmap.ChangeCount() != before, c.changes) << c.what;
+  }
+}

@@ -155,7 +155,12 @@ TEST_P(CursorFiltersReleaseTest, IndexedRowsEqualRecordRows) {
         "NOT (I > 0 AND F < 1)", "NOT (I > 0 OR S = 'ab')", "I > 0 AND S >= 'ab'", "I < 0 OR F > 1",
         "I < 0 OR S LIKE 'a%'", "I > -2 AND (F < 1 OR S = 'b')", "NOT (NOT (I <= 0))", "1 < I", "'ab' <= S",
         "NOT (I IN (1, 2))", "NOT (I NOT BETWEEN 0 AND 2) AND F IS NOT NULL", "I BETWEEN 1.5 AND 2.5",
-        "I IN (2.5, 1)", "S = 'ab**'", "S LIKE 'ab%'", "S LIKE 'ab%%'", "S LIKE 'a_%'", "S NOT LIKE 'a%'"}) {
+        "I IN (2.5, 1)", "S = 'ab**'", "S LIKE 'ab%'", "S LIKE 'ab%%'", "S LIKE 'a_%'", "S NOT LIKE 'a%'",
+        // Both ends of a range on one field, answered from the keys they share.
+        "I >= -1 AND I < 2", "I > -3 AND I <= 1", "I < 2 AND I >= 3", "I = 1 AND I <> 1", "I <> 1 AND I > -3",
+        "I BETWEEN -3 AND 2 AND I NOT BETWEEN 0 AND 1", "NOT (I < -1 OR I >= 2)", "I IN (1, 2) AND I > 1",
+        "I IS NOT NULL AND I <= 0", "F > -1.5 AND F <= 1", "S >= 'a' AND S < 'b'", "S > 'ab' AND S <= 'ab'",
+        "I > 0 AND I < 2.5"}) {
     texts.push_back(text);
   }
   uint32_t seed = 1;

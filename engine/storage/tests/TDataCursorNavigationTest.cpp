@@ -169,3 +169,52 @@ TEST_F(CursorNavigationTest, SwitchingIndexesKeepsTheRecord) {
 }
 
 }  // namespace
+
+// In record order a skip counts on from the record it stands on while the view stays
+// as it was; a view changed by another cursor's delete and append (seen at a refresh),
+// or by a filter, numbers the records afresh.
+TEST_F(CursorNavigationTest, RecordOrderNumbersFollowTheViewBetweenSkips) {
+  TDataCursor& cursor = OpenCursor("People");
+  const std::vector<int32_t> slots = Fill(cursor, {1, 2, 3, 4, 5, 6, 7, 8});
+  cursor.SetIndexNumber(kRecordOrderIndex);
+  cursor.SetToBegin();
+  for (int k = 1; k <= 4; ++k) {
+    ASSERT_EQ(cursor.GetNextRecord(nullptr), 0);
+    EXPECT_EQ(cursor.GetRecNo(), k);
+  }
+  cursor.Skip(3);
+  cursor.ReadCurrent(1);
+  EXPECT_EQ(NumberOf(cursor), 7);
+  EXPECT_EQ(cursor.GetRecNo(), 7);
+  cursor.Skip(-2);
+  cursor.ReadCurrent(1);
+  EXPECT_EQ(NumberOf(cursor), 5);
+  EXPECT_EQ(cursor.GetRecNo(), 5);
+
+  // The append takes the slot of the deleted 2: the record order is 1 9 4 5 6 7 8.
+  TDataCursor& other = OpenCursor("People");
+  DeleteRecord(other, slots[1]);
+  AppendNumbered(other, 9);
+  DeleteRecord(other, slots[2]);
+  cursor.Refresh();
+  ASSERT_EQ(cursor.GetNextRecord(nullptr), 0);
+  EXPECT_EQ(NumberOf(cursor), 6);
+  EXPECT_EQ(cursor.GetRecNo(), 5);
+  ASSERT_EQ(cursor.GetPriorRecord(nullptr), 0);
+  EXPECT_EQ(cursor.GetRecNo(), 4);
+
+  // Visible now: 9 4 5 7 8.
+  cursor.ActivateFilter(cursor.AddFilter("Num > 3 AND Num <> 6", TFilterOptions{}));
+  cursor.ReadCurrent(1);
+  EXPECT_EQ(NumberOf(cursor), 5);
+  EXPECT_EQ(cursor.GetRecNo(), 3);
+  struct Step {
+    int32_t by, number, recNo;
+  } steps[] = {{1, 7, 4}, {-3, 9, 1}, {2, 5, 3}, {2, 8, 5}};
+  for (const Step& step : steps) {
+    cursor.Skip(step.by);
+    cursor.ReadCurrent(1);
+    EXPECT_EQ(NumberOf(cursor), step.number) << step.by;
+    EXPECT_EQ(cursor.GetRecNo(), step.recNo) << step.by;
+  }
+}
