@@ -195,4 +195,27 @@ TEST_F(WriteJournalTest, ALongAppendOfABatchIsWrittenAtOnceAndPutBackWithTheRest
   EXPECT_EQ(after[2][104095], 0xA2);
 }
 
+// A batch that collects more than a few MiB (a large transaction's commit) journals
+// and writes it in parts as it goes, so that its memory stays bounded; put back by the
+// writer or the next owner, the files are still as before the whole batch.
+TEST_F(WriteJournalTest, ALargeBatchIsWrittenInPartsAndPutBackWhole) {
+  const auto makeBatch = [&] {
+    journal->BeginBatch(false);
+    for (int i = 0; i < 1200; ++i) Make({1, (i * 7 % 48) * 4096, 4096});
+    Make({0, 0, 127});
+  };
+  makeBatch();
+  EXPECT_NE(Files()[1], before[1]) << "nothing was written before the commit";
+  ExpectPutBackByWriterAndNextOwner();
+
+  Reset();
+  makeBatch();
+  journal->CommitBatch(false);
+  EXPECT_FALSE(JournalStarted(folder.Linux("T.JNL")));
+  const std::array<Bytes, kJournalFileCount> after = Files();
+  EXPECT_EQ(after[0][0], 0xA0);
+  EXPECT_EQ(after[1].size(), before[1].size());
+  EXPECT_EQ(after[1][47 * 4096], 0xA1);
+}
+
 }  // namespace
