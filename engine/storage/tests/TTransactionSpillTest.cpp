@@ -31,11 +31,19 @@ std::string Memo(int32_t id, size_t length) {
   return memo;
 }
 
-class TransactionSpillTest : public RecordsTest {
+// Plain and encrypted tables: an encrypted table's side file holds its images
+// enciphered, as its files do.
+class TransactionSpillTest : public RecordsTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    Create("Sweep", SweepDefinition());
+    TTableCreateParams definition = SweepDefinition();
+    if (GetParam()) {
+      definition.Encrypted = true;
+      definition.Password = "Secret";
+      session->AddPassword("Secret");
+    }
+    Create("Sweep", definition);
     session->RecordBufferBytes = 1024;
     session->BlobBufferBytes = 4096;
     SetTransactionCacheBytes(kBound);
@@ -85,7 +93,8 @@ class TransactionSpillTest : public RecordsTest {
       try {
         TDataCursor& cursor = Open("Sweep");
         if (ReadSweepRows(cursor) != expected) status = 1;
-        if (status == 0 && !CheckSweepBlobs(cursor, folder.ReadText("Sweep.BLB")).empty()) status = 2;
+        // The blob file is read as bytes, which only a plain table's are.
+        if (status == 0 && !GetParam() && !CheckSweepBlobs(cursor, folder.ReadText("Sweep.BLB")).empty()) status = 2;
       } catch (const std::exception&) {
         status = 3;
       }
@@ -100,7 +109,7 @@ class TransactionSpillTest : public RecordsTest {
   std::vector<std::string> saved_;
 };
 
-TEST_F(TransactionSpillTest, ALargeTransactionSpillsAndEndsAsCommittedOrAsBefore) {
+TEST_P(TransactionSpillTest, ALargeTransactionSpillsAndEndsAsCommittedOrAsBefore) {
   SweepRows after = base_;
   for (const SweepOp& op : LargeTransaction()) ApplySweepOp(after, op);
   for (bool commit : {true, false}) {
@@ -110,6 +119,8 @@ TEST_F(TransactionSpillTest, ALargeTransactionSpillsAndEndsAsCommittedOrAsBefore
     directory->StartTransaction(false);
     for (const SweepOp& op : LargeTransaction()) writer.Do(op);
     EXPECT_TRUE(SideFileExists()) << "nothing was spilled";
+    const bool plainText = folder.ReadText(kSideFile).find("memo 21 at") != std::string::npos;
+    EXPECT_EQ(plainText, !GetParam()) << "the side file holds memo text as the table files do";
     EXPECT_TRUE(FilesAsSaved()) << "the table files changed before the commit";
     // The caches stayed near the bound although the transaction wrote far more.
     EXPECT_LT(DataFileOf(cursor).CachedCount() * DataFileOf(cursor).RecordSize(), 4 * kBound);
@@ -136,7 +147,7 @@ TEST_F(TransactionSpillTest, ALargeTransactionSpillsAndEndsAsCommittedOrAsBefore
   }
 }
 
-TEST_F(TransactionSpillTest, ASideFileLeftBehindGoesWithTheNextOpen) {
+TEST_P(TransactionSpillTest, ASideFileLeftBehindGoesWithTheNextOpen) {
   std::ofstream(folder.Linux(kSideFile), std::ios::binary) << std::string(5000, 'x');
   TDataCursor& cursor = Open("Sweep");
   EXPECT_FALSE(SideFileExists());
@@ -145,7 +156,7 @@ TEST_F(TransactionSpillTest, ASideFileLeftBehindGoesWithTheNextOpen) {
 
 // Another process opens the table while a transaction that spilled runs: the side file
 // it finds belongs to a running transaction and stays; the transaction then commits.
-TEST_F(TransactionSpillTest, AnOpenElsewhereLeavesARunningTransactionsSideFile) {
+TEST_P(TransactionSpillTest, AnOpenElsewhereLeavesARunningTransactionsSideFile) {
   int toParent[2], toChild[2];
   ASSERT_EQ(::pipe(toParent), 0);
   ASSERT_EQ(::pipe(toChild), 0);
@@ -183,5 +194,8 @@ TEST_F(TransactionSpillTest, AnOpenElsewhereLeavesARunningTransactionsSideFile) 
   EXPECT_TRUE(ReadSweepRows(Open("Sweep")) == after);
   EXPECT_FALSE(SideFileExists());
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, TransactionSpillTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Encrypted" : "Plain"; });
 
 }  // namespace
