@@ -10,6 +10,7 @@
 #include "engine/storage/TBlobFileOwner.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TTableWriteSink.h"
+#include "engine/storage/TTransactionSpill.h"
 
 namespace korvel {
 namespace {
@@ -170,6 +171,7 @@ TBlock* TBlobFile::GetBlock(TBlobCursor* cursor, int32_t number, int32_t count, 
   if (number == counter) return AppendBlock(number);
 
   TBlock* block = cache_.Find(number);
+  if (block == nullptr) block = TakeBackSpilled(number);
   if (block == nullptr) {
     if (cursor != nullptr && !owner_.Session().StrictChangeDetection() && cursor->ResyncIfChanged()) return nullptr;
     int32_t blocks = 1;
@@ -233,6 +235,8 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
     const uint8_t* bytes = readBuffer_.data() + static_cast<size_t>(i) * blockSize_;
     if (TBlock* cached = cache_.Find(number)) {
       if (!cached->Dirty() && cached->PinCount() == 0) cached->LoadFrom(bytes);
+    } else if (Spilled(number)) {
+      continue;  // the file holds an older image than the spill
     } else {
       std::unique_ptr<TBlock> object = ObtainBlockObject();
       object->SetNumber(number);
@@ -272,9 +276,47 @@ std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject() {
     if (MayWriteBlocksNow() && FlushBlocks()) {
       if (std::unique_ptr<TBlock> object = TakeOverCleanBlock()) return object;
     }
-    cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
+    if (!SpillBlocks()) cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
   }
   return pool_.Pop();
+}
+
+// ---- a transaction's blocks beyond its cache ----
+
+bool TBlobFile::SpillBlocks() {
+  TTransactionSpill* spill = owner_.Spill();
+  if (spill == nullptr || !spill->ShouldSpill(cache_.Count() * static_cast<size_t>(blockSize_))) return false;
+  std::vector<std::unique_ptr<TBlock>> spilled = SpillOldest(
+      cache_, *spill, kJournalBlob, blockSize_, [](TBlock& block, uint8_t* image) { block.SaveTo(image); });
+  for (std::unique_ptr<TBlock>& block : spilled) pool_.Push(std::move(block));
+  return !spilled.empty();
+}
+
+bool TBlobFile::Spilled(int32_t number) const {
+  const TTransactionSpill* spill = owner_.Spill();
+  return spill != nullptr && spill->Holds(kJournalBlob, number);
+}
+
+TBlock* TBlobFile::TakeBackSpilled(int32_t number) {
+  if (!Spilled(number)) return nullptr;
+  std::unique_ptr<TBlock> object = ObtainBlockObject();
+  std::vector<uint8_t> image(blockSize_);
+  owner_.Spill()->TakeBack(kJournalBlob, number, image);
+  object->SetNumber(number);
+  object->LoadFrom(image.data());
+  object->MarkDirty();  // the file still holds what the transaction changed
+  return InsertCached(std::move(object));
+}
+
+bool TBlobFile::WriteSpilledBlocks() {
+  TTransactionSpill* spill = owner_.Spill();
+  if (spill == nullptr || !spill->HoldsAny(kJournalBlob)) return false;
+  spill->WriteOut(kJournalBlob, [this](int32_t first, std::span<const uint8_t> run) {
+    WriteTableBytes(owner_.WriteSink(), *this, BlobBlockOffset(first, blockSize_), run.data(),
+                    static_cast<int32_t>(run.size()));
+  });
+  owner_.MarkWrittenTo();
+  return true;
 }
 
 // ---- free-block list ----
@@ -341,10 +383,11 @@ bool TBlobFile::InsideReadWindow(int32_t number) const {
 }
 
 bool TBlobFile::FlushBlocks() {
+  const bool wroteSpilled = WriteSpilledBlocks();
   pendingWrites_.clear();
   // Blocks inside the read window wait for the next flush.
   cache_.CollectDirty(pendingWrites_, [this](const TBlock& block) { return !InsideReadWindow(block.Number()); });
-  if (pendingWrites_.empty()) return false;
+  if (pendingWrites_.empty()) return wroteSpilled;
   TBlockCache::WriteInRuns(pendingWrites_, [this](std::span<TBlock* const> run) { WriteRun(run); },
                            TBlockCache::LongestRun(blockSize_));
   pendingWrites_.clear();
@@ -362,6 +405,7 @@ void TBlobFile::WriteRun(std::span<TBlock* const> run) {
 }
 
 void TBlobFile::DropBlocks() {
+  if (TTransactionSpill* spill = owner_.Spill()) spill->Forget(kJournalBlob);
   for (std::unique_ptr<TBlock>& block : cache_.TakeAll()) pool_.Push(std::move(block));
 }
 

@@ -113,6 +113,14 @@ class TBlobFile : public TFileHandler {
   bool MayWriteBlocksNow() const;
   bool InsideReadWindow(int32_t number) const;
   void WriteRun(std::span<TBlock* const> run);
+  // A transaction's blocks beyond its cache (TTransactionSpill.h): the oldest dirty
+  // ones moved to the spill (false when the cache is to grow instead), whether the
+  // spill holds a block, a block taken back into the cache (nullptr when not spilled),
+  // and the spilled blocks written to the file by a flush.
+  bool SpillBlocks();
+  bool Spilled(int32_t number) const;
+  TBlock* TakeBackSpilled(int32_t number);
+  bool WriteSpilledBlocks();
   void CheckChainNumber(int32_t number) const;
   void CheckOwnerIdentifier(TBlock* block, bool repair, int32_t identifier);
 

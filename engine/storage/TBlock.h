@@ -52,6 +52,8 @@ class TBlock {
   // The block stays dirty until the caller has written it (MarkClean).
   void SaveTo(uint8_t* blockBytes) const;
   void MarkClean() { dirty_ = false; }
+  // The block differs from what its file holds (taken back from a transaction's spill).
+  void MarkDirty() { dirty_ = true; }
 
  private:
   void CheckDataRange(int64_t offset, int64_t count) const;

@@ -182,6 +182,14 @@ class TDataFile : public TFileHandler {
   TRecord* ReadRecords(int32_t slot, int32_t count, TReadDirection direction);
   bool InWindow(int32_t slot) const;
   void WriteRun(std::span<TRecord* const> run);
+  // A transaction's records beyond its cache (TTransactionSpill.h): the oldest dirty
+  // ones moved to the spill (false when the cache is to grow instead), whether the
+  // spill holds a slot, a slot taken back into the cache (nullptr when not spilled),
+  // and the spilled records written to the file by a flush.
+  bool SpillRecords();
+  bool Spilled(int32_t slot) const;
+  TRecord* TakeBackSpilled(int32_t slot);
+  bool WriteSpilledRecords();
 
   // Table sort internals.
   int32_t SortCachedRecords(const TTableSortOptions& options);

@@ -8,6 +8,7 @@
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TTableWriteSink.h"
+#include "engine/storage/TTransactionSpill.h"
 
 namespace korvel {
 namespace {
@@ -41,6 +42,46 @@ TRecord* TDataFile::FindVictim() {
   return victim;
 }
 
+// --- A transaction's records beyond its cache ---
+
+bool TDataFile::SpillRecords() {
+  TTransactionSpill* spill = owner_->Spill();
+  const int32_t recordSize = header_.RecordSize;
+  if (!spill || !spill->ShouldSpill(cache_.Count() * static_cast<size_t>(recordSize))) return false;
+  std::vector<std::unique_ptr<TRecord>> spilled =
+      SpillOldest(cache_, *spill, kJournalData, recordSize, [](TRecord& record, uint8_t* image) {
+        record.SaveToBuffer(image);
+        record.Dirty = true;  // until the spill has the image
+      });
+  for (std::unique_ptr<TRecord>& record : spilled) pool_.Push(std::move(record));
+  return !spilled.empty();
+}
+
+bool TDataFile::Spilled(int32_t slot) const {
+  const TTransactionSpill* spill = owner_->Spill();
+  return spill && spill->Holds(kJournalData, slot);
+}
+
+TRecord* TDataFile::TakeBackSpilled(int32_t slot) {
+  if (!Spilled(slot)) return nullptr;
+  std::unique_ptr<TRecord> record = TakeRecordObject(slot);
+  std::vector<uint8_t> image(header_.RecordSize);
+  owner_->Spill()->TakeBack(kJournalData, slot, image);
+  record->LoadFromBuffer(image.data());
+  record->Dirty = true;  // the file still holds what the transaction changed
+  return InsertCached(std::move(record));
+}
+
+bool TDataFile::WriteSpilledRecords() {
+  TTransactionSpill* spill = owner_->Spill();
+  if (!spill || !spill->HoldsAny(kJournalData)) return false;
+  spill->WriteOut(kJournalData, [this](int32_t first, std::span<const uint8_t> run) {
+    WriteTableBytes(owner_->WriteSink(), *this, SlotPosition(first), run.data(), static_cast<int32_t>(run.size()));
+  });
+  owner_->MarkWrittenTo();
+  return true;
+}
+
 std::unique_ptr<TRecord> TDataFile::TakeRecordObject(int32_t slot) {
   std::unique_ptr<TRecord> record;
   if (!cache_.Full()) {
@@ -50,7 +91,7 @@ std::unique_ptr<TRecord> TDataFile::TakeRecordObject(int32_t slot) {
     if (victim) {
       record = cache_.Remove(victim);
     } else {
-      cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
+      if (!SpillRecords()) cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
       record = pool_.Pop();
     }
   }
@@ -77,6 +118,11 @@ bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& recor
   if (TRecord* hit = FindCached(slot)) {
     hit->Pin();
     record = hit;
+    return true;
+  }
+  if (TRecord* back = TakeBackSpilled(slot)) {
+    back->Pin();
+    record = back;
     return true;
   }
   if (cursor && !Session().StrictChangeDetection() && cursor->ResyncIfChanged()) return false;
@@ -131,6 +177,8 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
       TRecord* r = cache_.Find(s);
       if (r) {
         if (!r->Dirty && !r->Pinned()) r->LoadFromBuffer(bytesOfSlot);
+      } else if (Spilled(s)) {
+        continue;  // the file holds an older image than the spill
       } else {
         std::unique_ptr<TRecord> fresh = TakeRecordObject(s);
         fresh->LoadFromBuffer(bytesOfSlot);
@@ -205,10 +253,11 @@ void TDataFile::WriteRun(std::span<TRecord* const> run) {
 }
 
 bool TDataFile::FlushRecords() {
+  const bool wroteSpilled = WriteSpilledRecords();
   flushList_.clear();
   // Records in the slots being read wait for the next flush.
   cache_.CollectDirty(flushList_, [this](const TRecord& r) { return !InWindow(r.Slot); });
-  if (flushList_.empty()) return false;
+  if (flushList_.empty()) return wroteSpilled;
   TRecordCache::WriteInRuns(flushList_, [this](std::span<TRecord* const> run) { WriteRun(run); },
                             TRecordCache::LongestRun(header_.RecordSize));
   flushList_.clear();
@@ -218,6 +267,7 @@ bool TDataFile::FlushRecords() {
 // --- Dropping and trimming ---
 
 void TDataFile::DropCache() {
+  if (TTransactionSpill* spill = owner_->Spill()) spill->Forget(kJournalData);
   sortList_.clear();
   for (std::unique_ptr<TRecord>& r : cache_.TakeAll()) pool_.Push(std::move(r));
 }

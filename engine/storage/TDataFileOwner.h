@@ -10,6 +10,7 @@ namespace korvel {
 
 class TDataSession;
 class TTableWriteSink;
+class TTransactionSpill;
 
 class TDataFileOwner {
  public:
@@ -30,6 +31,9 @@ class TDataFileOwner {
   virtual bool KeepsRecordOrder() const = 0;
   // Where the file's writes go (the table's rollback journal); none: to the file.
   virtual TTableWriteSink* WriteSink() { return nullptr; }
+  // Where a transaction's cache puts the dirty objects it cannot hold; none: the
+  // cache grows instead.
+  virtual TTransactionSpill* Spill() { return nullptr; }
 };
 
 enum class TReadDirection : uint8_t { Forward, Backward };

@@ -76,6 +76,7 @@ void TDataTable::SetFileNames() {
     handler.InMemory = inMemory_;
     handler.Temporary = temporary_;
   }
+  spill_.SetPath(FileName(kSpillFileExt));
 }
 
 void TDataTable::Open() {
@@ -86,6 +87,7 @@ void TDataTable::Open() {
   indexRecreated_ = false;
   try {
     RecoverUnopenedFiles();
+    if (KeepsSpill()) TTransactionSpill::RemoveLeftBehind(FileName(kSpillFileExt));
     OpenFiles();
     AttachJournal();
   } catch (...) {
@@ -215,6 +217,7 @@ void TDataTable::ReleaseTableLocks() {
 
 void TDataTable::CloseFiles() {
   DetachJournal();
+  spill_.End();
   for (TTableFile* file : {static_cast<TTableFile*>(indexFile_.get()), static_cast<TTableFile*>(blobFile_.get()),
                            static_cast<TTableFile*>(dataFile_.get())}) {
     if (file && file->Handler().Opened) file->Handler().Close();

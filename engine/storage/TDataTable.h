@@ -21,6 +21,7 @@
 #include "engine/storage/TFlushOptions.h"
 #include "engine/storage/TTableFile.h"
 #include "engine/storage/TTableWriteJournal.h"
+#include "engine/storage/TTransactionSpill.h"
 
 namespace korvel {
 
@@ -131,6 +132,8 @@ class TDataTable {
   TTableBlobFile& BlobFile() { return *blobFile_; }
   // Where the three files send their writes: the table's rollback journal.
   TTableWriteSink& WriteSink() { return journal_; }
+  // Where the files' caches put a transaction's changes they cannot hold.
+  TTransactionSpill& Spill() { return spill_; }
   const TRecordsBitmap& LockedRecords() const { return lockedRecords_; }
   TRecordsBitmap& EditLockedRecords() { return editLockedRecords_; }
   const TRecordsBitmap& DeferredUnlocks() const { return deferredUnlocks_; }
@@ -163,6 +166,9 @@ class TDataTable {
   // Collects what `write` writes, then journals and writes it; after a failure the
   // files are as before the operation and the caches are read again.
   void WriteJournaled(bool toDisk, const std::function<void()>& write);
+  // Tables on disk spill a large transaction's changes to a side file; an in-memory
+  // table keeps them in memory, as it keeps everything.
+  bool KeepsSpill() const { return !inMemory_ && !Remote(); }
   bool TakesNoLocks() const { return exclusive_ || readOnlyAttribute_; }
   bool BlobFileInUse() const;
   // Makes the record bitmaps cover the table's records and `record`.
@@ -203,6 +209,7 @@ class TDataTable {
   bool inTransaction_ = false;
   bool written_ = false;
   TTableWriteJournal journal_;
+  TTransactionSpill spill_;
 };
 
 }  // namespace korvel

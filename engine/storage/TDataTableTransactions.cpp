@@ -1,7 +1,8 @@
 // The table's part of its directory's transaction. From the start to the end of a
 // transaction the table holds its ".DAT" write byte, and nothing it changes reaches
-// the files: records, index pages and blob blocks stay dirty in the caches and the
-// headers are only marked changed, so a rollback forgets them by dropping the caches.
+// the files: records, index pages and blob blocks stay dirty in the caches (or, past
+// the transaction bound, in its spill) and the headers are only marked changed, so a
+// rollback forgets them by dropping the caches.
 
 #include <exception>
 
@@ -13,6 +14,7 @@ void TDataTable::SetFilesInTransaction(bool value) {
   dataFile_->SetInTransaction(value);
   indexFile_->SetInTransaction(value);
   blobFile_->SetInTransaction(value);
+  spill_.SetAccepting(value && KeepsSpill());
 }
 
 void TDataTable::StartTransaction() {
@@ -56,6 +58,7 @@ void TDataTable::EndCommit(bool end) {
     UnlockForTransaction();
     inTransaction_ = false;
     SetFilesInTransaction(false);
+    spill_.End();
     return;
   }
   // The transaction goes on: only the deferred record unlocks and the write lock end.
@@ -86,6 +89,7 @@ void TDataTable::Rollback() {
     } catch (...) {
       failure = std::current_exception();
     }
+    spill_.End();
     // A commit that failed after some write locks were taken leaves them here; they
     // end with the transaction, before its ".DAT" write byte, whatever else failed.
     try {

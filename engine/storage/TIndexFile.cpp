@@ -13,6 +13,7 @@ namespace korvel {
 
 TIndexFile::TIndexFile(TIndexFileOwner& owner) : owner_(owner) {
   Header.SetErrorContext(owner.TableName(), owner.DatabaseName());
+  for (TIndexPageCache& cache : caches_) cache.ShareClock(&pageClock_);
 }
 
 TIndexFile::~TIndexFile() { TIndexFile::Close(); }

@@ -27,6 +27,8 @@
 
 namespace korvel {
 
+class TTransactionSpill;
+
 // An index file of at most 4,000,000,000 bytes: page 976561 is the last.
 constexpr int64_t kMaxIndexFileBytes = 4000000000LL;
 constexpr int32_t kMaxIndexPageCounter = 2000000000;
@@ -111,6 +113,18 @@ class TIndexFile : public TFileHandler {
   // Adds the page to the cache as the most recent.
   TPage* CachePage(TIndexPageCache& cache, std::unique_ptr<TPage> page);
   void ReadPage(int index, TPage& page, bool newPage);
+  // The page image in transfer_ into the page object (deciphered first).
+  void LoadTransferred(TPage& page, bool newPage);
+  // The page's image as the file holds it (enciphered).
+  void StorePage(TPage& page, uint8_t* image);
+  // A transaction's pages beyond its caches (TTransactionSpill.h): the spill an
+  // index's pages may go to, the oldest dirty pages of an index moved there (false
+  // when the cache is to grow instead), a page taken back into its cache (nullptr
+  // when not spilled), and the spilled pages written to the file by a flush.
+  TTransactionSpill* SpillOf(int index);
+  bool SpillPages(int index);
+  TPage* TakeBackSpilled(int index, int32_t number, bool newPage);
+  bool WriteSpilledPages();
   TFileHandler& FileOf(int index);
   bool Flushable(int index, bool temporary) const;
   // Writes a run of pages; with `header` the run starts at page 1 and the header page
@@ -127,6 +141,7 @@ class TIndexFile : public TFileHandler {
   TIndexFileOwner& owner_;
   TPageStack pool_;
   std::array<TIndexPageCache, kIndexSlots> caches_;
+  uint64_t pageClock_ = 0;  // numbers the uses of every cache's pages
   std::array<uint8_t, kIndexPageSize> transfer_{};
   ByteBuffer writeBuffer_;
   std::unique_ptr<TFileHandler> temporaryFile_;

@@ -9,6 +9,7 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TIndexFile.h"
 #include "engine/storage/TTableWriteSink.h"
+#include "engine/storage/TTransactionSpill.h"
 
 namespace korvel {
 
@@ -47,7 +48,7 @@ bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, boo
     SetPageCounter(index, counter + 1);
     return true;
   }
-  if ((page = cache.Find(number)) != nullptr) {
+  if ((page = cache.Find(number)) != nullptr || (page = TakeBackSpilled(index, number, newPage)) != nullptr) {
     ++page->PinCount;
     return true;
   }
@@ -79,6 +80,7 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int index, int32_t number) {
   while (cache.Full()) {
     page = cache.TakeLeastRecentClean();
     if (page) break;
+    if (SpillPages(index)) continue;
     if (flushed || owner_.HoldsWriteLock()) {
       cache.SetCapacity(cache.Capacity() + 4);
       break;
@@ -105,8 +107,66 @@ void TIndexFile::ReadPage(int index, TPage& page, bool newPage) {
                      (Header.IsTemporary(index) || owner_.HoldsWriteLock());
     if (!tolerated) RaiseIndexFileError(KORVEL_READERR);
   }
+  LoadTransferred(page, newPage);
+}
+
+void TIndexFile::LoadTransferred(TPage& page, bool newPage) {
   if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
   page.Load(transfer_.data(), newPage);
+}
+
+// ---- a transaction's pages beyond its caches ----------------------------------------
+
+// The pages of temporary indexes never reach the index file and stay in their cache.
+TTransactionSpill* TIndexFile::SpillOf(int index) {
+  return Header.IsTemporary(index) ? nullptr : owner_.Spill();
+}
+
+bool TIndexFile::SpillPages(int index) {
+  TTransactionSpill* spill = SpillOf(index);
+  if (spill == nullptr) return false;
+  size_t cached = 0;
+  for (const TIndexPageCache& cache : caches_) cached += static_cast<size_t>(cache.Count());
+  if (!spill->ShouldSpill(cached * kIndexPageSize)) return false;
+  const auto save = [this](TPage& page, uint8_t* image) {
+    StorePage(page, image);
+    page.Dirty = true;  // until the spill has the image
+  };
+  // The index whose least recently used page is the oldest of all gives up its pages
+  // first: an index that takes ascending keys leaves cold pages behind, while one
+  // that takes keys all over its tree keeps using them.
+  int oldest = index;
+  for (int i = 0; i < kIndexSlots; ++i) {
+    if (SpillOf(i) != nullptr && caches_[i].OldestUse() < caches_[oldest].OldestUse()) oldest = i;
+  }
+  if (caches_[oldest].SpillOldest(*spill, pool_, save)) return true;
+  return oldest != index && caches_[index].SpillOldest(*spill, pool_, save);
+}
+
+TPage* TIndexFile::TakeBackSpilled(int index, int32_t number, bool newPage) {
+  TTransactionSpill* spill = SpillOf(index);
+  if (spill == nullptr || !spill->Holds(kJournalIndex, number)) return nullptr;
+  std::unique_ptr<TPage> page = ObtainPage(index, number);
+  try {
+    spill->TakeBack(kJournalIndex, number, transfer_);
+    LoadTransferred(*page, newPage);
+  } catch (...) {
+    pool_.Push(std::move(page));
+    throw;
+  }
+  page->Dirty = true;  // the file still holds what the transaction changed
+  return CachePage(caches_[index], std::move(page));
+}
+
+bool TIndexFile::WriteSpilledPages() {
+  TTransactionSpill* spill = owner_.Spill();
+  if (spill == nullptr || !spill->HoldsAny(kJournalIndex)) return false;
+  spill->WriteOut(kJournalIndex, [this](int32_t first, std::span<const uint8_t> run) {
+    WriteTableBytes(owner_.WriteSink(), *this, static_cast<int64_t>(first) * kIndexPageSize, run.data(),
+                    static_cast<int32_t>(run.size()));
+  });
+  owner_.MarkWrittenTo();
+  return true;
 }
 
 void TIndexFile::ReleasePage(TPage* page) {
@@ -162,12 +222,14 @@ std::vector<TPage*> TIndexFile::CollectDirtyPages(bool temporary) {
 }
 
 bool TIndexFile::FlushPages(bool temporary) {
+  const bool wroteSpilled = !temporary && WriteSpilledPages();
   std::vector<TPage*> dirty = CollectDirtyPages(temporary);
   WriteDirtyPages(temporary && temporaryFile_ ? *temporaryFile_ : *this, dirty);
-  return !dirty.empty();
+  return wroteSpilled || !dirty.empty();
 }
 
 bool TIndexFile::FlushPagesAndHeader(bool forceHeader) {
+  const bool wroteSpilled = WriteSpilledPages();
   std::vector<TPage*> dirty = CollectDirtyPages(false);
   TPageCache::SortByNumber(dirty);
   // Pages 1 to n right behind the header page: one write from offset 0.
@@ -180,7 +242,7 @@ bool TIndexFile::FlushPagesAndHeader(bool forceHeader) {
     return true;
   }
   WriteDirtyPages(*this, dirty);
-  return WriteHeader(forceHeader) || !dirty.empty();
+  return WriteHeader(forceHeader) || wroteSpilled || !dirty.empty();
 }
 
 // Writes the pages in runs of consecutive numbers.
@@ -198,11 +260,7 @@ void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool 
   ResizeBuffer(bytes, kIndexPageSize, writeBuffer_);
   try {
     if (header) HeaderImageForDisk(writeBuffer_.data());
-    for (size_t i = 0; i < run.size(); ++i) {
-      uint8_t* image = writeBuffer_.data() + (i + lead) * kIndexPageSize;
-      run[i]->Store(image);
-      if (owner_.Encrypted()) EncipherBlock(image, kIndexPageSize, kDataSeedPair);
-    }
+    for (size_t i = 0; i < run.size(); ++i) StorePage(*run[i], writeBuffer_.data() + (i + lead) * kIndexPageSize);
     WriteTableBytes(owner_.WriteSink(), file,
                     static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize,
                     writeBuffer_.data(), static_cast<int32_t>(bytes));
@@ -214,7 +272,13 @@ void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool 
   owner_.MarkWrittenTo();
 }
 
+void TIndexFile::StorePage(TPage& page, uint8_t* image) {
+  page.Store(image);
+  if (owner_.Encrypted()) EncipherBlock(image, kIndexPageSize, kDataSeedPair);
+}
+
 void TIndexFile::DropPages(bool temporary) {
+  if (TTransactionSpill* spill = owner_.Spill(); spill && !temporary) spill->Forget(kJournalIndex);
   for (int i = 0; i < kIndexSlots; ++i) {
     if (Flushable(i, temporary)) caches_[i].DropAll(pool_);
   }

@@ -11,6 +11,7 @@
 #include "engine/storage/TNumberedCache.h"
 #include "engine/storage/TPage.h"
 #include "engine/storage/TPageStack.h"
+#include "engine/storage/TTransactionSpill.h"
 
 namespace korvel {
 
@@ -35,6 +36,10 @@ class TIndexPageCache {
     std::swap(capacity_, other.capacity_);
   }
   bool Full() const { return Count() >= capacity_; }
+  // The index file's caches number their pages' uses by one clock, so that the oldest
+  // page of all its indexes can be found.
+  void ShareClock(uint64_t* clock) { pages_.ShareClock(clock); }
+  uint64_t OldestUse() const { return pages_.OldestUse(); }
 
   // The cached page n, which becomes the most recent; nullptr when it is not cached.
   TPage* Find(int32_t number);
@@ -53,6 +58,15 @@ class TIndexPageCache {
   // them into runs). Only pages used since the last collection can have become dirty,
   // so only those are looked at.
   void CollectDirty(std::vector<TPage*>& pages);
+  // A transaction's cache past its bound: up to a batch of the least recently used
+  // dirty, unpinned pages go to the spill as the images `save` makes of them, their
+  // objects to the pool. False when none could go.
+  template <typename Save>
+  bool SpillOldest(TTransactionSpill& spill, TPageStack& pool, Save save) {
+    std::vector<std::unique_ptr<TPage>> spilled = korvel::SpillOldest(pages_, spill, kJournalIndex, kIndexPageSize, save);
+    for (std::unique_ptr<TPage>& page : spilled) pool.Push(std::move(page));
+    return !spilled.empty();
+  }
   // Every cached page in page order.
   std::vector<TPage*> Pages() const { return pages_.InNumberOrder(); }
 

@@ -61,6 +61,14 @@ class TNumberedCache {
     std::swap(capacity_, other.capacity_);
     std::swap(dirtyRunEnd_, other.dirtyRunEnd_);
   }
+  // Uses are numbered by a clock of the cache's own, or by one that several caches share
+  // so that their objects' ages compare.
+  void ShareClock(uint64_t* clock) { clock_ = clock; }
+  // When the least recently used object was last used; none cached: the largest value.
+  uint64_t OldestUse() const {
+    return oldest_ == kNone ? std::numeric_limits<uint64_t>::max() : entries_[oldest_].usedAt;
+  }
+
   // The number of objects the cache may hold before its owner takes one over.
   size_t Capacity() const { return capacity_; }
   void SetCapacity(size_t capacity) { capacity_ = capacity; }
@@ -144,6 +152,17 @@ class TNumberedCache {
       }
     }
     return nullptr;
+  }
+
+  // Up to `count` objects that are dirty and unpinned, least recently used first: what
+  // a transaction's cache, whose changes may not reach the file yet, moves elsewhere.
+  std::vector<T*> OldestDirty(size_t count) const {
+    std::vector<T*> objects;
+    for (uint32_t at = oldest_; at != kNone && objects.size() < count; at = entries_[at].newer) {
+      T* object = entries_[at].object.get();
+      if (Traits::Dirty(*object) && !Traits::Pinned(*object)) objects.push_back(object);
+    }
+    return objects;
   }
 
   // The cached objects, most recently used first.
@@ -239,6 +258,7 @@ class TNumberedCache {
     uint32_t newer = kNone;
     uint32_t older = kNone;
     uint32_t touchedAt = kNone;  // place in touched_
+    uint64_t usedAt = 0;         // the clock when it last became the most recent
   };
 
   uint32_t PositionOf(const T* object) const {
@@ -266,6 +286,7 @@ class TNumberedCache {
 
   void LinkFront(uint32_t at) {
     Entry& entry = entries_[at];
+    entry.usedAt = ++(clock_ != nullptr ? *clock_ : ownClock_);
     entry.older = newest_;
     entry.newer = kNone;
     if (newest_ != kNone) entries_[newest_].newer = at;
@@ -314,6 +335,8 @@ class TNumberedCache {
   uint32_t oldest_ = kNone;
   std::vector<uint32_t> touched_;  // entry positions
   size_t capacity_ = 0;
+  uint64_t ownClock_ = 0;
+  uint64_t* clock_ = nullptr;
   // The newest entry of the run, from the least recent end, of entries that were dirty
   // and unpinned when a search for a victim passed them; kNone when there is none.
   mutable uint32_t dirtyRunEnd_ = kNone;

@@ -21,6 +21,7 @@ class TOpenTableFileOwner : public Owner {
   void MarkWrittenTo() override { table_.MarkWrittenTo(); }
   bool WrittenToSinceOpen() const override { return table_.Written(); }
   TTableWriteSink* WriteSink() override { return &table_.WriteSink(); }
+  TTransactionSpill* Spill() override { return &table_.Spill(); }
 
  protected:
   TDataTable& table_;

@@ -9,6 +9,7 @@ namespace korvel {
 
 class TDataSession;
 class TTableWriteSink;
+class TTransactionSpill;
 
 class TTableFileOwner {
  public:
@@ -28,6 +29,9 @@ class TTableFileOwner {
   virtual bool Encrypted() const = 0;
   // Where the file's writes go (the table's rollback journal); none: to the file.
   virtual TTableWriteSink* WriteSink() { return nullptr; }
+  // Where a transaction's cache puts the dirty objects it cannot hold; none: the
+  // cache grows instead.
+  virtual TTransactionSpill* Spill() { return nullptr; }
 };
 
 }  // namespace korvel

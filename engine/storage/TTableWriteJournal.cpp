@@ -49,6 +49,7 @@ void TTableWriteJournal::Detach(bool removeFile) noexcept {
   file_.Close();
   if (attached_ && removeFile) RemoveJournalFile(file_.Path(), false);
   pending_.clear();
+  pendingBytes_ = 0;
   batching_ = false;
   attached_ = false;
 }
@@ -124,15 +125,32 @@ void TTableWriteJournal::Collect(Pending pending) {
     collectedEnd_[pending.file] = std::max(collectedEnd_[pending.file], end);
     if (pending.setsLength) lengthCollected_[pending.file] = true;
   }
+  pendingBytes_ += pending.bytes.size();
   pending_.push_back(std::move(pending));
-  if (batching_) return;
+  if (batching_) {
+    if (pendingBytes_ >= kLargestCollection) WriteCollectedPart();
+    return;
+  }
   try {
     JournalPending(syncImmediate_);
     ApplyPending(false);
   } catch (...) {
     pending_.clear();
+    pendingBytes_ = 0;
     throw;
   }
+}
+
+// A batch that collected this much (a large transaction's commit) journals and writes
+// it at once and collects on: each part's old contents reach the journal before the
+// part reaches the files, so a kill anywhere still undoes the whole batch, while the
+// memory a commit needs stays bounded. The files are synced with the batch's end.
+void TTableWriteJournal::WriteCollectedPart() {
+  std::array<bool, kJournalFileCount> touched{};
+  for (const Pending& pending : pending_) touched[pending.file] = true;
+  JournalPending(batchToDisk_);
+  ApplyPending(false);
+  for (int i = 0; i < kJournalFileCount; ++i) writtenThrough_[i] = writtenThrough_[i] || touched[i];
 }
 
 void TTableWriteJournal::NoteDirectWrite(TFileHandler& file) {
@@ -150,6 +168,7 @@ void TTableWriteJournal::BeginBatch(bool toDisk) {
 
 void TTableWriteJournal::AbandonBatch() {
   pending_.clear();
+  pendingBytes_ = 0;
   direct_.clear();
   batching_ = false;
 }
@@ -172,6 +191,7 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
     EndSpan();
   } catch (...) {
     pending_.clear();
+    pendingBytes_ = 0;
     try {
       RollBackSpan();
     } catch (...) {
@@ -268,6 +288,7 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
     throw;
   }
   pending_.clear();
+  pendingBytes_ = 0;
   if (!toDisk) return;
   for (int i = 0; i < kJournalFileCount; ++i) {
     if (touched[i]) files_[i]->Flush();

@@ -5,7 +5,8 @@
 // A flush of the table is two-phase in one place: while a batch is open the files'
 // writes are only collected; CommitBatch then reads the old contents of every byte
 // range about to be overwritten, writes them to the journal in one positioned write,
-// writes the table files, and cuts the journal to nothing. A write outside a batch (a cache
+// writes the table files, and cuts the journal to nothing (a batch that collects more
+// than a few MiB does so in parts, each journaled before it is written). A write outside a batch (a cache
 // giving up a dirty object in the middle of an operation) is journaled and written at
 // once, and the journal stays until the flush that ends the operation: the span of one
 // operation runs from its first write to the end of its flush, and a kill anywhere in
@@ -81,6 +82,7 @@ class TTableWriteJournal : public TTableWriteSink {
   // A write that passed straight through during a batch: synced with the batch.
   void NoteDirectWrite(TFileHandler& file);
   void JournalPending(bool sync);
+  void WriteCollectedPart();
   // A write of the batch that may be made at once, the batch's lengths journaled first.
   bool WritesThrough(int number, int64_t offset, size_t count);
   void JournalBatchLengths();
@@ -95,6 +97,9 @@ class TTableWriteJournal : public TTableWriteSink {
   std::function<bool()> ownsWrites_;
   TTableJournalFile file_;
   std::vector<Pending> pending_;
+  size_t pendingBytes_ = 0;
+  // The most bytes a batch collects before it journals and writes them.
+  static constexpr size_t kLargestCollection = size_t{4} << 20;
   std::vector<TFileHandler*> direct_;
   std::vector<std::pair<int64_t, int64_t>> ranges_;
   // Only for a table held alone: nobody else writes its files meanwhile.

@@ -3,7 +3,8 @@
 // "<name>.BLB" when it has blob fields, in its database folder; a restructure keeps
 // the old files as ".DBK", ".IBK" and ".BBK". While a write of the table runs, its
 // rollback journal ".JNL" lies beside them (TTableJournal.h); a clean close leaves
-// none, so a copy of a table is always its three files. A table name ending in ".DAT" (any case)
+// none, so a copy of a table is always its three files. A transaction that spills its
+// changes out of memory keeps them in ".TXS" beside them until it ends (TTransactionSpill.h). A table name ending in ".DAT" (any case)
 // has that extension replaced; any other name gets the extension appended. The name
 // keeps its letter case and the extension is written in upper case; the file layer
 // finds an existing file without regard to case.
@@ -20,6 +21,7 @@ inline constexpr std::string_view kDataBackupExt = ".DBK";
 inline constexpr std::string_view kIndexBackupExt = ".IBK";
 inline constexpr std::string_view kBlobBackupExt = ".BBK";
 inline constexpr std::string_view kJournalFileExt = ".JNL";
+inline constexpr std::string_view kSpillFileExt = ".TXS";
 
 // folder (with its trailing "\", empty for the in-memory database) + the trimmed table
 // name with its extension made `extension`.

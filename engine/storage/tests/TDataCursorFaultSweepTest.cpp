@@ -4,6 +4,8 @@
 // transaction nothing reaches the files before the commit, so a rollback leaves them
 // as they were.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/FileFaultSeam.h"
+#include "engine/storage/TTransactionSpill.h"
 #include "engine/storage/tests/RecordsFixture.h"
 
 using namespace korvel;
@@ -67,6 +70,7 @@ class FaultSweepTest : public RecordsTest {
   }
   void TearDown() override {
     DisarmFileFaults();
+    SetTransactionCacheBytes(0);
     RecordsTest::TearDown();
   }
 
@@ -80,6 +84,7 @@ class FaultSweepTest : public RecordsTest {
       std::ofstream(folder.Linux(kTableFiles[i]), std::ios::binary | std::ios::trunc) << saved_[i];
     }
     std::remove(folder.Linux("People.JNL").c_str());
+    std::remove(folder.Linux("People.TXS").c_str());
   }
   bool FilesAsSaved() const {
     for (size_t i = 0; i < std::size(kTableFiles); ++i) {
@@ -306,6 +311,63 @@ class FaultSweepTest : public RecordsTest {
     return FileStepsCounted();
   }
 
+  bool SideFileExists() const { return ::access(folder.Linux("People.TXS").c_str(), F_OK) == 0; }
+
+  // Sweeps the transaction failing at each step of `kinds` in turn, failing outright
+  // and (for writes) cut short: the failure reaches the caller, a failure before the
+  // commit leaves the files as they were, and no failure tears the table or leaves a
+  // side file behind.
+  void SweepFailingTransaction(uint8_t kinds) {
+    uint64_t stepsBeforeCommit = 0;
+    RunTransactionFailing({.Step = 0, .Kinds = kinds}, &stepsBeforeCommit);
+    const uint64_t steps = FileStepsCounted();
+    ASSERT_GT(steps, stepsBeforeCommit);
+    // Every write is the commit's; it also reads the old contents of what it overwrites
+    // for the journal.
+    uint64_t writesBeforeCommit = 0;
+    RunTransactionFailing({.Step = 0, .Kinds = static_cast<uint8_t>(TFileStep::Write)}, &writesBeforeCommit);
+    const uint64_t writes = FileStepsCounted();
+    EXPECT_LE(writes - writesBeforeCommit, steps - stepsBeforeCommit);
+    struct Sweep {
+      const char* name;
+      TFileFaultAction action;
+      uint8_t kinds;
+      uint64_t steps;
+      uint64_t firstCommitStep;
+    } sweeps[] = {
+        {"fail", TFileFaultAction::Fail, kinds, steps, stepsBeforeCommit + 1},
+        {"cut short", TFileFaultAction::CutShort, static_cast<uint8_t>(TFileStep::Write), writes,
+         writesBeforeCommit + 1},
+    };
+    for (const Sweep& sweep : sweeps) {
+      std::set<uint64_t> torn;
+      std::string details;
+      for (uint64_t n = 1; n <= sweep.steps; ++n) {
+        const std::string where = std::string(sweep.name) + " at step " + std::to_string(n) + " of " +
+                                  std::to_string(sweep.steps) + " (the commit from " +
+                                  std::to_string(sweep.firstCommitStep) + ")";
+        SCOPED_TRACE(where);
+        const std::string error = RunTransactionFailing({.Step = n, .Kinds = sweep.kinds, .Action = sweep.action});
+        EXPECT_NE(error, "") << "the failure did not reach the caller";
+        EXPECT_EQ(error.find("rollback"), std::string::npos) << error;
+        EXPECT_FALSE(SideFileExists());
+        const bool untouched = FilesAsSaved();
+        const std::string verdict = Verdict(AfterAll(), false);
+        if (n < sweep.firstCommitStep) {
+          EXPECT_TRUE(untouched) << "the files changed";
+          EXPECT_EQ(verdict, "");
+          EXPECT_EQ(Read(), before_);
+          CloseAll();
+        }
+        if (!verdict.empty()) {
+          torn.insert(n);
+          details += where + ": " + verdict + "\n";
+        }
+      }
+      EXPECT_EQ(torn, std::set<uint64_t>{}) << details;
+    }
+  }
+
   Rows before_;
   std::vector<std::string> saved_;
   bool exclusive_ = false;  // how the cursor that runs the operation opens the table
@@ -390,52 +452,27 @@ TEST_F(FaultSweepTest, AFailedTransactionRollsBackToTheFilesAsTheyWere) {
   EXPECT_EQ(Verdict(AfterAll(), false), "");
   EXPECT_EQ(Read(), AfterAll());
   CloseAll();
-
-  uint64_t stepsBeforeCommit = 0;
-  RunTransactionFailing({.Step = 0}, &stepsBeforeCommit);
-  const uint64_t steps = FileStepsCounted();
-  ASSERT_GT(steps, stepsBeforeCommit);
-  // Every write is the commit's; it also reads the old contents of what it overwrites
-  // for the journal.
-  RunTransactionFailing({.Step = 0, .Kinds = static_cast<uint8_t>(TFileStep::Write)});
-  const uint64_t commitWrites = FileStepsCounted();
-  EXPECT_LE(commitWrites, steps - stepsBeforeCommit);
-  struct Sweep {
-    const char* name;
-    TFileFaultAction action;
-    uint8_t kinds;
-    uint64_t steps;
-    uint64_t firstCommitStep;
-  } sweeps[] = {
-      {"fail", TFileFaultAction::Fail, kEveryFileStep, steps, stepsBeforeCommit + 1},
-      {"cut short", TFileFaultAction::CutShort, static_cast<uint8_t>(TFileStep::Write), commitWrites, 1},
-  };
-  for (const Sweep& sweep : sweeps) {
-    std::set<uint64_t> torn;
-    std::string details;
-    for (uint64_t n = 1; n <= sweep.steps; ++n) {
-      const std::string where = std::string(sweep.name) + " at step " + std::to_string(n) + " of " +
-                                std::to_string(sweep.steps) + " (the commit from " +
-                                std::to_string(sweep.firstCommitStep) + ")";
-      SCOPED_TRACE(where);
-      const std::string error = RunTransactionFailing({.Step = n, .Kinds = sweep.kinds, .Action = sweep.action});
-      EXPECT_NE(error, "") << "the failure did not reach the caller";
-      EXPECT_EQ(error.find("rollback"), std::string::npos) << error;
-      const bool untouched = FilesAsSaved();
-      const std::string verdict = Verdict(AfterAll(), false);
-      if (n < sweep.firstCommitStep) {
-        EXPECT_TRUE(untouched) << "the files changed";
-        EXPECT_EQ(verdict, "");
-        EXPECT_EQ(Read(), before_);
-        CloseAll();
-      }
-      if (!verdict.empty()) {
-        torn.insert(n);
-        details += where + ": " + verdict + "\n";
-      }
-    }
-    EXPECT_EQ(torn, std::set<uint64_t>{}) << details;
-  }
+  SweepFailingTransaction(kEveryFileStep);
 }
 
+// The same transaction with caches of a few objects and a bound of one object: its
+// changes go to the side file and back all the time, and every failing step of the side
+// file (its create, its writes, its reads back, the commit's reads of it) reaches the
+// caller, leaves the table files as they were and leaves no side file after the rollback.
+// The side file's removal at the transaction's end fails quietly (the next open
+// removes it), so the deletes are not swept.
+TEST_F(FaultSweepTest, AFailedSpillingTransactionRollsBackToTheFilesAsTheyWere) {
+  session->RecordBufferBytes = 64;
+  session->BlobBufferBytes = 1024;
+  SetTransactionCacheBytes(1);
+  uint64_t writesBeforeCommit = 0;
+  EXPECT_EQ(RunTransactionFailing({.Step = 0, .Kinds = static_cast<uint8_t>(TFileStep::Write)}, &writesBeforeCommit),
+            "");
+  EXPECT_GT(writesBeforeCommit, 0u) << "nothing was spilled";
+  EXPECT_FALSE(SideFileExists());
+  EXPECT_EQ(Read(), AfterAll());
+  CloseAll();
+  SweepFailingTransaction(kEveryFileStep & ~static_cast<uint8_t>(TFileStep::Delete));
+  SetTransactionCacheBytes(0);
+}
 }  // namespace

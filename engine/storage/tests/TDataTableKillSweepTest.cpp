@@ -17,6 +17,7 @@
 
 #include "engine/base/FileFaultSeam.h"
 #include "engine/storage/TTableSortOptions.h"
+#include "engine/storage/TTransactionSpill.h"
 #include "engine/storage/tests/SweepTable.h"
 
 using namespace korvel;
@@ -249,7 +250,7 @@ TEST_F(KillSweepTest, KilledCommitLeavesTheTransactionWholeOrAbsent) { Sweep(fal
 // A writer stopped at each I/O step of one operation in turn, through the failing-file
 // seam's "end the process here": the table as the next owner finds it holds the
 // operation whole or not at all, for an append, a modify and a delete with memos and
-// for a transaction's commit, in exclusive mode, in shared mode, and in shared mode
+// for a transaction's commit (one of them spilling its changes to its side file), in exclusive mode, in shared mode, and in shared mode
 // with another open of this process holding the table across the stop.
 class StepKillSweepTest : public KillSweepTest {
  protected:
@@ -258,6 +259,9 @@ class StepKillSweepTest : public KillSweepTest {
   struct Target {
     const char* name;
     std::vector<SweepOp> ops;  // more than one: a transaction, stopped in its commit
+    // Caches of a few objects and a bound of one: the transaction's changes go to its
+    // side file, and the commit writes them from there.
+    bool spills = false;
   };
   enum class Mode { Exclusive, Shared, SharedWatched };
 
@@ -292,6 +296,12 @@ class StepKillSweepTest : public KillSweepTest {
          {{SweepKind::Modify, 2, {"two again", Memo(22, 1900)}},
           {SweepKind::Append, 21, {"twenty-one", Memo(21, 700)}},
           {SweepKind::Delete, 7, {}}}},
+        {"spilling transaction",
+         {{SweepKind::Append, 22, {"twenty-two", Memo(22, 2200)}},
+          {SweepKind::Modify, 3, {"three again", Memo(33, 1500)}},
+          {SweepKind::Append, 23, {"twenty-three", Memo(23, 900)}},
+          {SweepKind::Delete, 5, {}}},
+         true},
     };
   }
 
@@ -313,13 +323,37 @@ class StepKillSweepTest : public KillSweepTest {
     }
   }
 
+  // The session's caches and the transaction bound for the target, for this process's
+  // opens and the children's alike; the previous ones come back at the scope's end.
+  class TargetCaches {
+   public:
+    TargetCaches(TDataSession& session, bool spills) : session_(session), record_(session.RecordBufferBytes), blob_(session.BlobBufferBytes) {
+      if (!spills) return;
+      session.RecordBufferBytes = 64;
+      session.BlobBufferBytes = 1024;
+      SetTransactionCacheBytes(1);
+    }
+    ~TargetCaches() {
+      session_.RecordBufferBytes = record_;
+      session_.BlobBufferBytes = blob_;
+      SetTransactionCacheBytes(0);
+    }
+
+   private:
+    TDataSession& session_;
+    int32_t record_;
+    int32_t blob_;
+  };
+
   void Sweep(const Target& target, Mode mode) {
+    const TargetCaches caches(*session, target.spills);
     const bool exclusive = mode == Mode::Exclusive;
     SweepRows whole = base_;
     for (const SweepOp& op : target.ops) ApplySweepOp(whole, op);
     TDataCursor* watcher = nullptr;
     const auto restore = [&] {
       RestoreFiles({std::begin(kFiles), std::end(kFiles)}, saved_, "Sweep.JNL");
+      ::unlink(folder.Linux("Sweep.TXS").c_str());
       watcher = mode == Mode::SharedWatched ? &Open("Sweep") : nullptr;
     };
     const auto check = [&](uint64_t) {
@@ -329,6 +363,8 @@ class StepKillSweepTest : public KillSweepTest {
       // The other mode finds the same table.
       TDataCursor& other = Open("Sweep", !exclusive);
       EXPECT_TRUE(ReadSweepRows(other) == found);
+      // The stopped transaction's side file went with the first open after the stop.
+      EXPECT_NE(::access(folder.Linux("Sweep.TXS").c_str(), F_OK), 0);
       cursors.clear();
     };
     SweepEachStep([&](const TFileFaultPlan& plan) { RunTarget(target, mode, plan); }, restore, check);

@@ -3,6 +3,7 @@
 // whether the writer itself rolls back or the next owner finds the journal.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,16 @@ class WriteJournalTest : public ::testing::Test {
     korvel::testing::WriteFileBytes(folder.Linux("T.JNL"), killedJournal);
     EXPECT_TRUE(RecoverClosedFiles());
     EXPECT_EQ(Files(), before);
+  }
+
+  // The files once the batch that `makeBatch` makes is committed on the files as they
+  // were; the journal is cut.
+  std::array<Bytes, kJournalFileCount> CommittedAfresh(const std::function<void()>& makeBatch) {
+    Reset();
+    makeBatch();
+    journal->CommitBatch(false);
+    EXPECT_FALSE(JournalStarted(folder.Linux("T.JNL")));
+    return Files();
   }
 
   std::string Linux(int i) const { return folder.Linux(names[i]); }
@@ -185,14 +196,29 @@ TEST_F(WriteJournalTest, ALongAppendOfABatchIsWrittenAtOnceAndPutBackWithTheRest
   EXPECT_EQ(during[2].size(), 104096u);
   ExpectPutBackByWriterAndNextOwner();
 
-  Reset();
-  makeBatch();
-  journal->CommitBatch(false);
-  EXPECT_FALSE(JournalStarted(folder.Linux("T.JNL")));
-  const std::array<Bytes, kJournalFileCount> after = Files();
+  const std::array<Bytes, kJournalFileCount> after = CommittedAfresh(makeBatch);
   EXPECT_EQ(after[0][0], 0xA0);
   EXPECT_EQ(after[1][4096], 0xA1);
   EXPECT_EQ(after[2][104095], 0xA2);
+}
+
+// A batch that collects more than a few MiB (a large transaction's commit) journals
+// and writes it in parts as it goes, so that its memory stays bounded; put back by the
+// writer or the next owner, the files are still as before the whole batch.
+TEST_F(WriteJournalTest, ALargeBatchIsWrittenInPartsAndPutBackWhole) {
+  const auto makeBatch = [&] {
+    journal->BeginBatch(false);
+    for (int i = 0; i < 1200; ++i) Make({1, (i * 7 % 48) * 4096, 4096});
+    Make({0, 0, 127});
+  };
+  makeBatch();
+  EXPECT_NE(Files()[1], before[1]) << "nothing was written before the commit";
+  ExpectPutBackByWriterAndNextOwner();
+
+  const std::array<Bytes, kJournalFileCount> after = CommittedAfresh(makeBatch);
+  EXPECT_EQ(after[0][0], 0xA0);
+  EXPECT_EQ(after[1].size(), before[1].size());
+  EXPECT_EQ(after[1][47 * 4096], 0xA1);
 }
 
 }  // namespace
