@@ -22,6 +22,9 @@ class TTableWriteSink {
   // The file's bytes were written without the sink (a sort rewriting the record area):
   // whatever the sink remembers of them is stale.
   virtual void WrittenAround(TFileHandler& file) = 0;
+  // The file was read at `offset` and held `bytes` there (as on disk, still enciphered):
+  // a sink that keeps old contents need not read them again when a write covers them.
+  virtual void Saw(TFileHandler& /*file*/, int64_t /*offset*/, std::span<const uint8_t> /*bytes*/) {}
 };
 
 // Through `sink` when there is one, straight to the file otherwise.
