@@ -139,6 +139,7 @@ class TInsertion {
     int kept = page->Count - moved;
     right->InsertSlots(1, *page, kept + 1, moved);
     page->RemoveSlots(kept + 1, moved);
+    page->ReleaseSpareSlots();
     right->Prior = page->Number;
     right->Next = page->Next;
     if (TPage* neighbour = neighbours_[level]) {

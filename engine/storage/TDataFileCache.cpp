@@ -167,6 +167,10 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
     // written to it since opening it; anything else is a damaged or foreign file.
     bool mayBeShort = (owner_->HeldExclusively() || owner_->LockedForTransaction()) && owner_->WrittenToSinceOpen();
     if (!mayBeShort) Raise(KORVEL_READERR);
+  } else if (TTableWriteSink* sink = owner_->WriteSink(); sink && count == 1) {
+    // A record read alone is mostly one about to be changed (a delete or modify finds
+    // it first): the journal takes its old contents from this read.
+    sink->Saw(*this, windowPosition_, std::span<const uint8_t>(readBuffer_.data(), static_cast<size_t>(bytes)));
   }
   const int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / recordSize);
   TRecord* target = nullptr;

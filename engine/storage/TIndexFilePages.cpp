@@ -106,6 +106,11 @@ void TIndexFile::ReadPage(int index, TPage& page, bool newPage) {
     bool tolerated = owner_.WrittenToSinceOpen() &&
                      (Header.IsTemporary(index) || owner_.HoldsWriteLock());
     if (!tolerated) RaiseIndexFileError(KORVEL_READERR);
+  } else if (TTableWriteSink* sink = owner_.WriteSink()) {
+    // A page read for a change is overwritten by the flush that follows: the journal
+    // takes its old contents from this read instead of reading them again.
+    sink->Saw(file, static_cast<int64_t>(page.Number) * kIndexPageSize,
+              std::span<const uint8_t>(transfer_.data(), kIndexPageSize));
   }
   LoadTransferred(page, newPage);
 }

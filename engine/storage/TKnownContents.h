@@ -1,6 +1,6 @@
 #pragma once
-// What the rollback journal last wrote at ranges of a table's files, while the table is
-// held by this process alone: when a flush overwrites such a range again (a header, the
+// What the rollback journal last wrote (or a read found) at ranges of a table's files,
+// while the table is held by this process alone: when a flush overwrites such a range again (a header, the
 // index page that takes every new key), its old contents are known without reading
 // them back from the file. When its memory is used up, the ranges written longest ago
 // are forgotten first.

@@ -136,6 +136,9 @@ class TPage {
   // inserted before position `at` (Count + 1 appends), and removal of n slots.
   void InsertSlots(int at, const TPage& source, int from, int n);
   void RemoveSlots(int from, int n);
+  // Gives back the slot area beyond what the entries need (a page that gave half of
+  // its entries away keeps the area of all of them otherwise).
+  void ReleaseSpareSlots();
 
   // Raw 4083 bytes of a parameter page.
   uint8_t* ParameterData();

@@ -80,6 +80,11 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
   Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
 }
 
+void TTableWriteJournal::Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) {
+  const int number = FileNumber(file);
+  if (number >= 0 && !shared_) known_.Wrote(number, offset, bytes);
+}
+
 // Shorter writes are collected: journaling the lengths costs a write of the journal
 // of its own, worth it only for long appends (a commit's new blob blocks or records).
 bool TTableWriteJournal::WritesThrough(int number, int64_t offset, size_t count) {

@@ -45,6 +45,8 @@ class TTableWriteJournal : public TTableWriteSink {
 
   void Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
   void SetLength(TFileHandler& file, int64_t length) override;
+  // Remembers what a read found, as a write's bytes are remembered (exclusive use only).
+  void Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
 
   // Collects the writes from here to CommitBatch, which is to sync with `toDisk`. A long
   // write wholly past the file's end (and past what the batch collected for it) is made

@@ -19,6 +19,9 @@ class TTableWriteSink {
   virtual ~TTableWriteSink() = default;
   virtual void Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) = 0;
   virtual void SetLength(TFileHandler& file, int64_t length) = 0;
+  // The file was read at `offset` and held `bytes` there (as on disk, still enciphered):
+  // a sink that keeps old contents need not read them again when a write covers them.
+  virtual void Saw(TFileHandler& /*file*/, int64_t /*offset*/, std::span<const uint8_t> /*bytes*/) {}
 };
 
 // Through `sink` when there is one, straight to the file otherwise.

@@ -127,6 +127,36 @@ TEST_F(WriteJournalTest, AnyMixOfWritesIsPutBack) {
   }
 }
 
+// What a read found (an index page, a record, as a delete reads them before changing
+// them) stands for the old contents of a write over exactly that range; any other
+// write still finds its old contents.
+TEST_F(WriteJournalTest, WritesOverWhatAReadFoundArePutBack) {
+  struct Case {
+    const char* what;
+    std::vector<Change> seen;  // ranges read before the writes
+    std::vector<Change> changes;
+  };
+  const std::vector<Case> cases = {
+      {"the ranges read, written", {{1, 8192, 4096}, {0, 2500, 70}}, {{1, 8192, 4096}, {0, 2500, 70}, {0, 0, 127}}},
+      {"a part of a range read, written", {{1, 8192, 4096}}, {{1, 9000, 100}, {1, 8192, 4096}}},
+      {"a run over two pages read alone", {{1, 8192, 4096}, {1, 12288, 4096}}, {{1, 8192, 8192}}},
+      {"written twice", {{0, 2500, 70}}, {{0, 2500, 70}, {0, 2500, 70}, {0, 0, 127}}},
+  };
+  for (const Case& c : cases) {
+    for (size_t upTo = 1; upTo <= c.changes.size(); ++upTo) {
+      SCOPED_TRACE(std::string(c.what) + ", killed after change " + std::to_string(upTo));
+      Reset();
+      for (const Change& read : c.seen) {
+        const Bytes& file = before[static_cast<size_t>(read.file)];
+        journal->Saw(handlers[read.file], read.offset,
+                     Bytes(file.begin() + read.offset, file.begin() + read.offset + static_cast<int64_t>(read.count)));
+      }
+      for (size_t i = 0; i < upTo; ++i) Make(c.changes[i]);
+      ExpectPutBackByWriterAndNextOwner();
+    }
+  }
+}
+
 TEST_F(WriteJournalTest, ACommittedBatchLeavesTheWritesAndACutJournal) {
   journal->BeginBatch(false);
   Make({1, 4096, 4096});
