@@ -6,6 +6,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -143,7 +144,17 @@ std::string CodePageCaseMap::Map(std::string_view text) const {
 }
 
 int CodePageCaseMap::Compare(std::string_view a, std::string_view b) const {
-  MappedBytes first(*this, a), second(*this, b);
+  // ASCII bytes are never part of a pair: while both texts have one at the same place
+  // each is a character of its own, looked up straight away.
+  const size_t common = std::min(a.size(), b.size());
+  size_t at = 0;
+  for (; at < common; ++at) {
+    const auto x = static_cast<unsigned char>(a[at]);
+    const auto y = static_cast<unsigned char>(b[at]);
+    if (x >= 0x80 || y >= 0x80) break;
+    if (singles_[x] != singles_[y]) return singles_[x] < singles_[y] ? -1 : 1;
+  }
+  MappedBytes first(*this, a.substr(at)), second(*this, b.substr(at));
   while (true) {
     unsigned char x = 0, y = 0;
     const bool hasX = first.Next(x);

@@ -180,8 +180,4 @@ std::string MapStringLocale(LocaleId locale, uint32_t mapFlags, std::string_view
   return CodePageCaseMap::Get(LocaleAnsiCodePage(locale), mapFlags).Map(text);
 }
 
-int CompareMappedStrings(LocaleId locale, uint32_t mapFlags, std::string_view a, std::string_view b) {
-  return CodePageCaseMap::Get(LocaleAnsiCodePage(locale), mapFlags).Compare(a, b);
-}
-
 }  // namespace platform

@@ -54,8 +54,5 @@ int CompareStringLocale(LocaleId locale, uint32_t flags, std::string_view a, std
 // Two-byte GBK characters stay whole: under a single-byte code page they are not
 // touched at all, so an ASCII letter in a trail byte never changes.
 std::string MapStringLocale(LocaleId locale, uint32_t mapFlags, std::string_view text);
-// The order (-1, 0, 1) of MapStringLocale's results for the two texts as unsigned
-// bytes (a prefix first), found without making them.
-int CompareMappedStrings(LocaleId locale, uint32_t mapFlags, std::string_view a, std::string_view b);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "engine/base/LocaleRoutines.h"
 
 #include "engine/base/EngineRelease.h"
+#include "platform/CodePageCaseMap.h"
 #include "platform/WinLocale.h"
 
 #include <algorithm>
@@ -24,7 +25,9 @@ uint32_t TableLocale(uint16_t languageId, uint16_t sortId) {
 // cased as UpperCaseLocale(0, 0) does when case is ignored. Nothing is copied: this
 // is every key comparison of such a table.
 int CompareAsBytes(std::string_view s1, std::string_view s2, bool ignoreCase) {
-  if (ignoreCase) return platform::CompareMappedStrings(TableLocale(0, 0), platform::kMapUpperCase, s1, s2);
+  static const platform::CodePageCaseMap& upperCase =
+      platform::CodePageCaseMap::Get(platform::LocaleAnsiCodePage(TableLocale(0, 0)), platform::kMapUpperCase);
+  if (ignoreCase) return upperCase.Compare(s1, s2);
   const int c = s1.compare(s2);  // unsigned bytes; a prefix sorts first
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "engine/base/EngineText.h"
 
@@ -11,18 +12,51 @@ namespace {
 
 constexpr int64_t kMaxWordCount = 65535;
 
-void EndWord(std::string& word, TLanguageStringList& words) {
-  if (word.empty()) return;
+// Counts one word into the list as the list's own Add does.
+void AddWord(TLanguageStringList& words, std::string_view word, int64_t occurrences) {
   const int index = words.Add(word, 0);
-  words.SetObject(index, std::min(words.Objects(index) + 1, kMaxWordCount));
-  word.clear();
+  words.SetObject(index, std::min(words.Objects(index) + occurrences, kMaxWordCount));
 }
 
-}  // namespace
+// The words of a text, each spelling once in the order it first occurs, with its
+// count: a text repeats its words, and a sorted list pays for each word it is given.
+class TWordSpellings {
+ public:
+  explicit TWordSpellings(const TLanguageStringList& words) {
+    spellings_.languageId = words.languageId;
+    spellings_.sortId = words.sortId;
+    spellings_.sorted = false;
+  }
 
-void ExtractTextWords(std::string_view text, TLanguageStringList& words, bool wildcard,
-                      const CharSet256& includeChars, const CharSet256& spaceChars) {
-  words.Clear();
+  void End(std::string& word) {
+    if (word.empty()) return;
+    const auto [at, added] = seen_.try_emplace(word, spellings_.Count());
+    if (added) {
+      spellings_.Add(word, 1);
+    } else {
+      spellings_.SetObject(at->second, spellings_.Objects(at->second) + 1);
+    }
+    word.clear();
+  }
+
+  // Puts the words into the sorted list that keeps one entry of equal words: in the
+  // list's order, so that each goes at its end, and equal spellings in the order they
+  // first occurred, so that the entry keeps the first, as adding every word in turn
+  // would.
+  void MoveTo(TLanguageStringList& words) {
+    spellings_.Sort();
+    for (int i = 0; i < spellings_.Count(); ++i) AddWord(words, spellings_.Strings(i), spellings_.Objects(i));
+  }
+
+ private:
+  std::unordered_map<std::string, int> seen_;
+  TLanguageStringList spellings_;
+};
+
+// Calls `end` with the word at each end of a word of the text.
+template <typename TEnd>
+void CutWords(std::string_view text, bool wildcard, const CharSet256& includeChars, const CharSet256& spaceChars,
+              TEnd&& end) {
   std::string word;
   for (size_t i = 0; i < text.size(); ++i) {
     // A GBK lead byte followed by a trail byte: one character of two bytes. Its trail
@@ -40,10 +74,27 @@ void ExtractTextWords(std::string_view text, TLanguageStringList& words, bool wi
     if (!spaceChars[c] || star) {
       if ((includeChars[c] || star) && word.size() < kMaxTextWordLength) word.push_back(text[i]);
     } else {
-      EndWord(word, words);
+      end(word);
     }
   }
-  EndWord(word, words);
+  end(word);
+}
+
+}  // namespace
+
+void ExtractTextWords(std::string_view text, TLanguageStringList& words, bool wildcard,
+                      const CharSet256& includeChars, const CharSet256& spaceChars) {
+  words.Clear();
+  if (!words.sorted || words.duplicates != TLanguageStringList::Duplicates::Ignore) {
+    CutWords(text, wildcard, includeChars, spaceChars, [&](std::string& word) {
+      if (!word.empty()) AddWord(words, word, 1);
+      word.clear();
+    });
+    return;
+  }
+  TWordSpellings spellings(words);
+  CutWords(text, wildcard, includeChars, spaceChars, [&](std::string& word) { spellings.End(word); });
+  spellings.MoveTo(words);
 }
 
 }  // namespace korvel

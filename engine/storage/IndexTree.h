@@ -15,6 +15,9 @@ namespace korvel {
 // duplicates beforehand. Nothing of the tree changes when the insertion fails for want
 // of a page (9479) or a read; subtree counts change only with a successful insertion.
 void InsertKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot);
+// As InsertKey, for a key the index may hold already: then nothing changes and the
+// answer is false. One descent both looks for the key and inserts it.
+bool InsertKeyUnlessHeld(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot);
 
 // Removes a key that the index holds (callers search it exactly first).
 void DeleteKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key);

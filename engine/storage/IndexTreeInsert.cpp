@@ -22,14 +22,19 @@ class TInsertion {
  public:
   TInsertion(TIndexPageStore& store, TIndexPath& path) : change_(store, path) {}
 
-  void Run(const uint8_t* key, int32_t slot) {
+  // Inserts the key; with `unlessHeld`, an index that holds it already is left as it
+  // is. False when that was so.
+  bool Run(const uint8_t* key, int32_t slot, bool unlessHeld) {
     if (change_.Store.RootPage() == 0) {
       StartTree(key, slot);
-      return;
+      return true;
     }
     change_.Descend(key, false);
     int leafLevel = change_.LeafLevel;
     TPage* leaf = change_.Pages[leafLevel];
+    // The descent ends on the last entry not above the key: an equal key, if any.
+    const int last = change_.Path.Position[leafLevel];
+    if (unlessHeld && last >= 1 && change_.Store.KeyOrder().CompareKeys(leaf->Key(last), key) == 0) return false;
     bool wasDirty = leaf->Dirty;
     int position = leaf->InsertEntry(change_.Path.Position[leafLevel], key);
     leaf->SetLink(position, slot);
@@ -44,6 +49,7 @@ class TInsertion {
     FinishInsert(leafLevel);
     change_.AdjustCountsAboveTop(+1);
     change_.Path.Level = leafLevel;
+    return true;
   }
 
  private:
@@ -185,7 +191,11 @@ class TInsertion {
 }  // namespace
 
 void InsertKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot) {
-  TInsertion(store, path).Run(key, slot);
+  TInsertion(store, path).Run(key, slot, false);
+}
+
+bool InsertKeyUnlessHeld(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot) {
+  return TInsertion(store, path).Run(key, slot, true);
 }
 
 }  // namespace korvel

@@ -87,8 +87,8 @@ void TDataCursor::InsertTextKeys(uint16_t field, const TLanguageStringList& word
   for (int i = 0; i < words.Count(); ++i) {
     if (IsStopWord(words.Strings(i))) continue;
     const std::vector<uint8_t> key = TextIndexKey(field, words.Strings(i), RecordIdentifier(record));
-    if (text.KeyExists(files_, key.data())) continue;
-    text.InsertKey(files_, key.data(), slot);
+    // Two words of the list may make one key (they differ past the key's length).
+    if (!text.InsertKeyUnlessHeld(files_, key.data(), slot)) continue;
     if (undo != nullptr) undo->changes.push_back({&text, key, {}, slot});
     changed = true;
   }

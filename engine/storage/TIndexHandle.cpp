@@ -219,6 +219,11 @@ void TIndexHandle::InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_
   korvel::InsertKey(pages, path_, key, slot);
 }
 
+bool TIndexHandle::InsertKeyUnlessHeld(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
+  TIndexPages pages(file_, order_.Number, order_, check);
+  return korvel::InsertKeyUnlessHeld(pages, path_, key, slot);
+}
+
 void TIndexHandle::DeleteKey(TIndexFileCursor& check, const uint8_t* key) {
   if (RootPage() == 0) RaiseCorrupt();
   TIndexPages pages(file_, order_.Number, order_, check);

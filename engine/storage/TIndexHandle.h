@@ -82,6 +82,9 @@ class TIndexHandle {
 
   // --- Changing the tree (under the table's write lock) ---
   void InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
+  // Inserts a key unless the index holds it already (KeyExists and InsertKey in one
+  // descent); false when it did.
+  bool InsertKeyUnlessHeld(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
   // Removes a key; an index without a root raises 8965 with the index's name.
   void DeleteKey(TIndexFileCursor& check, const uint8_t* key);
   // As DeleteKey, for a key that must be there: a missing one raises 8965.

@@ -174,6 +174,28 @@ TEST(IndexTree, InsertThatRunsOutOfPagesLeavesTheTreeAsItWas) {
   }
 }
 
+// A key the index holds already is refused by the same descent that would insert it,
+// wherever it lies (first, last, within a leaf, first key of a leaf after splits), and
+// the tree stays as it was; every other key goes in.
+TEST(IndexTree, InsertUnlessHeldRefusesOnlyKeysTheIndexHolds) {
+  for (uint8_t mode : {kCompressNone, kCompressFull}) {
+    SCOPED_TRACE(int(mode));
+    TMemoryPageStore store(Format(200, mode, false));
+    std::set<std::string> held;
+    for (int round = 0; round < 3; ++round) {
+      for (int n = 0; n < 600; ++n) {
+        const std::string key = NumberedKey((n * 7 + round * 300) % 900);
+        TIndexPath path;
+        const bool inserted = InsertKeyUnlessHeld(store, path, Bytes(key), SlotOf(key));
+        EXPECT_EQ(inserted, held.insert(key).second) << n;
+      }
+      std::vector<std::pair<std::string, int32_t>> entries;
+      ASSERT_EQ(store.Check(&entries), "");
+      ASSERT_EQ(entries.size(), held.size());
+    }
+  }
+}
+
 namespace {
 
 // Keys with long shared prefixes, zero runs and (non-unique) record identifiers, drawn

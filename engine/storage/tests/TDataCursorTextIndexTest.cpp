@@ -65,6 +65,30 @@ TEST(ExtractTextWordsTest, CutsTextsIntoWords) {
   EXPECT_EQ(Words("abc* x*y", true), (std::vector<std::string>{"abc*", "x*y"}));
 }
 
+// The list of a text's words as the list keeps it: (entry, occurrences) in its order.
+std::vector<std::pair<std::string, int64_t>> CountedWords(std::string_view text, bool sorted) {
+  std::vector<std::string> stopWords;
+  CharSet256 include, space;
+  GetTextIndexDefaults(stopWords, include, space);
+  TLanguageStringList list;
+  list.sorted = sorted;
+  list.duplicates = TLanguageStringList::Duplicates::Ignore;
+  ExtractTextWords(text, list, false, include, space);
+  std::vector<std::pair<std::string, int64_t>> words;
+  for (int i = 0; i < list.Count(); ++i) words.push_back({list.Strings(i), list.Objects(i)});
+  return words;
+}
+
+TEST(ExtractTextWordsTest, KeepsEachWordsFirstSpellingAndCountsItsOccurrences) {
+  using Counted = std::vector<std::pair<std::string, int64_t>>;
+  EXPECT_EQ(CountedWords("dog Cat cat CAT Dog bird cat", true), (Counted{{"bird", 1}, {"Cat", 4}, {"dog", 2}}));
+  // A list that is not sorted takes every occurrence in turn.
+  EXPECT_EQ(CountedWords("b a B", false), (Counted{{"b", 1}, {"a", 1}, {"B", 1}}));
+  std::string many;
+  for (int i = 0; i < 70000; ++i) many += i % 2 == 0 ? "w " : "W ";
+  EXPECT_EQ(CountedWords(many, true), (Counted{{"w", 65535}}));
+}
+
 class TextIndexTest : public RecordsTest {
  protected:
   static TTableCreateParams TextDefinition(uint16_t languageId = 0) {
