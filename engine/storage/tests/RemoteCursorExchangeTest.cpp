@@ -8,6 +8,7 @@
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/tests/RaisedCode.h"
 #include "engine/storage/tests/RemoteCursorFixture.h"
+#include "engine/storage/tests/RemoteServerHandlers.h"
 
 using namespace korvel;
 using namespace korvel::test;
@@ -74,4 +75,60 @@ TEST_F(RemoteCursorExchangeTest, CallbackForAnotherCursorFailsAndClosesTheConnec
   TDataCursor cursor(*directory);
   EXPECT_NE(cursor.RemoteId(), 0u);
   EXPECT_EQ(server->CountRun(REQUEST_CREATECURSOR), 1);
+}
+
+// Every callback kind of the server reaches its handler or hook, read by its field
+// length; kinds without a hook or unknown ones are passed over.
+TEST_F(RemoteCursorExchangeTest, CallbacksReachTheirHooksAndAreAnswered) {
+  MakePeopleTable(2);
+  Connect();
+  std::unique_ptr<TDataCursor> cursor = OpenPeople();
+  const uint32_t id = cursor->RemoteId();
+  std::vector<std::string> seen;
+  cursor->SetTextValueHook(2, &seen, [](void* owner, std::string_view text, int32_t value) {
+    static_cast<std::vector<std::string>*>(owner)->push_back("2 " + std::string(text) + " " + std::to_string(value));
+  });
+  cursor->SetTextHook(10, &seen, [](void* owner, std::string_view text) {
+    static_cast<std::vector<std::string>*>(owner)->push_back("10 " + std::string(text));
+  });
+  cursor->SetValueHook(16, &seen, [](void* owner, int32_t value) {
+    static_cast<std::vector<std::string>*>(owner)->push_back("16 " + std::to_string(value));
+  });
+  cursor->SetDataLostHook(&seen, [](void* owner, int32_t cause, std::string_view context, bool& continueOn,
+                                    bool& stopAsking) {
+    static_cast<std::vector<std::string>*>(owner)->push_back("8 " + std::to_string(cause) + " " +
+                                                             std::string(context));
+    continueOn = false;
+    stopAsking = true;
+  });
+  auto body = [&](uint8_t kind, bool wideKind, const std::function<void(ReplyBody&)>& fields) {
+    ReplyBody out;
+    if (wideKind) {
+      out.Number<uint16_t>(kind);
+    } else {
+      out.Number<uint8_t>(kind);
+    }
+    out.Number<uint32_t>(id);
+    fields(out);
+    return out.bytes;
+  };
+  server->InjectCallbacks(
+      REQUEST_SETTOEND,
+      {{body(2, false, [](ReplyBody& out) { out.Field("half"); out.Number<int32_t>(50); })},
+       {body(10, true, [](ReplyBody& out) { out.Field("note"); })},
+       {body(16, false, [](ReplyBody& out) { out.Number<int32_t>(7); })},
+       {body(5, false, [](ReplyBody& out) { out.Number<int32_t>(1); })},  // no hook set
+       {body(12, false, [](ReplyBody&) {})},                             // unknown kind
+       {body(8, false, [](ReplyBody& out) {
+          out.Number<uint8_t>(3);
+          out.Field("Num");
+          out.Number<uint8_t>(1);
+          out.Number<uint8_t>(0);
+        }),
+        true},
+       {body(0, true, [](ReplyBody&) {}), true}});  // password, no handler
+  cursor->SetToEnd();
+  EXPECT_TRUE(cursor->AtEnd());
+  EXPECT_EQ(seen, (std::vector<std::string>{"2 half 50", "10 note", "16 7", "8 3 Num"}));
+  EXPECT_EQ(server->CallbackAnswers(), (std::vector<std::string>{std::string("\0\1", 2), std::string("\0", 1)}));
 }

@@ -307,3 +307,12 @@ TEST_F(RemoteCursorRequestTest, AStatementResultCursorNeitherClosesNorFreesOnThe
   EXPECT_EQ(server->CountReceived(REQUEST_CLOSECURSOR), 1);
   EXPECT_EQ(server->CountReceived(REQUEST_FREECURSOR), 1);
 }
+
+TEST_F(RemoteCursorRequestTest, SuppressingAutoIncrementIsSentOnlyForATableWithSuchAField) {
+  MakePeopleTable(1);
+  Connect();
+  std::unique_ptr<TDataCursor> cursor = OpenPeople();
+  cursor->SetSuppressAutoInc(true);
+  EXPECT_FALSE(cursor->SuppressAutoInc());
+  EXPECT_EQ(server->CountReceived(REQUEST_SUPPRESSAUTOINC), 0);
+}

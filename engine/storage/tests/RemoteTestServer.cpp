@@ -210,6 +210,7 @@ void RemoteTestServer::ServeRequests(int fd) {
     if (!ReadRequest(fd, request, compressed)) return;
     const uint16_t code = request.Code();
     const ServerFault fault = TakeFault(code);
+    if (!SendInjectedCallbacks(fd, code, compressed)) return;
     if (fault == ServerFault::CallbackForOtherCursor) {
       ReplyMessage callback{.code = KORVEL_REMOTECALLBACK};
       callback.body.Number<uint8_t>(4);
@@ -355,6 +356,39 @@ bool RemoteTestServer::Answer(ServerSession*& session, TRemoteFrame& request, Re
     reply.code = e.ErrorCode;
     out.bytes.clear();
     ErrorTexts(out, e.ErrorDatabase, e.ErrorTable, e.ErrorMessage);
+  }
+  return true;
+}
+
+void RemoteTestServer::InjectCallbacks(uint16_t code, std::vector<InjectedCallback> callbacks) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  callbackCode_ = code;
+  callbacks_ = std::move(callbacks);
+}
+
+std::vector<std::string> RemoteTestServer::CallbackAnswers() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return callbackAnswers_;
+}
+
+bool RemoteTestServer::SendInjectedCallbacks(int fd, uint16_t code, bool compressed) {
+  std::vector<InjectedCallback> callbacks;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (code != callbackCode_ || callbacks_.empty()) return true;
+    callbacks.swap(callbacks_);
+  }
+  for (const InjectedCallback& callback : callbacks) {
+    ReplyMessage message{.code = KORVEL_REMOTECALLBACK};
+    message.body.bytes = callback.body;
+    SendReply(fd, message, ServerFault::None, compressed);
+    if (!callback.awaitAnswer) continue;
+    TRemoteFrame answer;
+    if (!ReadRequest(fd, answer, compressed) || answer.Code() != REQUEST_CALLBACKRESPONSE) return false;
+    std::string body;
+    while (answer.Remaining() > 0) body += std::string(answer.ReadBytes());
+    std::lock_guard<std::mutex> guard(mutex_);
+    callbackAnswers_.push_back(body);
   }
   return true;
 }

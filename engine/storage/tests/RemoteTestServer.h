@@ -63,6 +63,15 @@ class RemoteTestServer {
   // Breaks the answers to `times` requests with this code, from the `occurrence`-th
   // one (counted from 1) still to come.
   void InjectFault(uint16_t code, ServerFault fault, int occurrence = 1, int times = 1);
+  // Before running the next request with this code, calls the client back with each
+  // body in turn (result 11284), awaiting an answer where asked.
+  struct InjectedCallback {
+    std::string body;
+    bool awaitAnswer = false;
+  };
+  void InjectCallbacks(uint16_t code, std::vector<InjectedCallback> callbacks);
+  // The bodies of the answers to injected callbacks, in order.
+  std::vector<std::string> CallbackAnswers();
   // Codes of the requests received, in order, also those that were not answered.
   std::vector<uint16_t> Received();
   int CountReceived(uint16_t code);
@@ -81,6 +90,8 @@ class RemoteTestServer {
   void Serve();
   void ServeConnection(int fd);
   void ServeRequests(int fd);
+  // Sends the callbacks injected for the request's code; false when the client went.
+  bool SendInjectedCallbacks(int fd, uint16_t code, bool compressed);
   bool ReadRequest(int fd, TRemoteFrame& request, bool inflate);
   // Notes the request and hands out the fault injected for it, if any.
   ServerFault TakeFault(uint16_t code);
@@ -104,6 +115,9 @@ class RemoteTestServer {
   std::map<uint16_t, int> run_;
   std::vector<std::string> paramFields_;
   std::map<uint16_t, std::vector<uint8_t>> lastMessages_;
+  uint16_t callbackCode_ = 0;
+  std::vector<InjectedCallback> callbacks_;
+  std::vector<std::string> callbackAnswers_;
   uint16_t faultCode_ = 0;
   ServerFault fault_ = ServerFault::None;
   int faultOccurrence_ = 0;
