@@ -2,6 +2,7 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EnginePaths.h"
+#include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
@@ -12,8 +13,8 @@
 
 namespace korvel {
 
-TDataCursor::TDataCursor(TDataDirectory& directory) : directory_(directory) {
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
+TDataCursor::TDataCursor(TDataDirectory& directory, bool serverCursorExists) : directory_(directory) {
+  if (IsRemote() && !serverCursorExists) CreateRemote();
   stopWords_.sorted = true;
   stopWords_.duplicates = TLanguageStringList::Duplicates::Ignore;
 }
@@ -24,6 +25,8 @@ TDataCursor::~TDataCursor() {
   } catch (...) {
     // A destructor cannot report; the directory frees the table with itself.
   }
+  // Only a remote cursor has a server id; a local one may outlive its directory.
+  if (remoteId_ != 0) FreeRemote();
 }
 
 bool TDataCursor::IsRemote() const { return directory_.Session().Remote(); }
@@ -111,7 +114,14 @@ void TDataCursor::SetTemporary(bool value) {
 }
 
 void TDataCursor::SetSuppressAutoInc(bool value) {
-  if (hasAutoInc_ && value != suppressAutoInc_) suppressAutoInc_ = value;
+  if (!hasAutoInc_ || value == suppressAutoInc_) return;
+  if (IsRemote()) {
+    BeginRemoteRequest(REQUEST_SUPPRESSAUTOINC);
+    WriteRemoteId();
+    RemoteRequest().WriteNumber<uint8_t>(value ? 1 : 0);
+    RunRemoteRequest();
+  }
+  suppressAutoInc_ = value;
 }
 
 void TDataCursor::SetPasswordHandler(void* userData, TPasswordHandler handler) {
