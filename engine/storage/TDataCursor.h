@@ -377,6 +377,14 @@ class TDataCursor {
   // cursor is not moved; its view follows the table's new records.
   void SortTable(const std::vector<TFieldDescriptor>& sortFields, const TTableSortOptions& options);
 
+  // --- Appends that leave the deleted-slot keys for later (TDataCursorDeferredKeys.cpp) ---
+  // A private temporary table (exclusive, deleted at close) filled by appends alone can
+  // leave the deleted-slot keys of its new slots out and insert them in one pass when
+  // the filling ends; a sort meanwhile makes them all anew anyway. Any other table
+  // keeps its keys up to date.
+  void DeferDeletedKeys();
+  void EndDeferredDeletedKeys();
+
   // --- Restructure (TDataCursorRestructure.cpp and the files it names) ---
   // Changes the closed table to the new definition: a copy into a new table when the
   // record layout changes, else a rebuild of the changed indexes in place, else only
@@ -629,6 +637,8 @@ class TDataCursor {
   void VerifyFiles();
   void AskForPassword();
   void RebuildDeletedIndex();
+  void InsertDeletedKeys(int32_t firstSlot, bool countLive);
+  void InsertDeferredDeletedKeys();
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
   void ReleaseOwnRecordLock();
@@ -726,6 +736,9 @@ class TDataCursor {
   bool temporary_ = false;
   bool restructureTarget_ = false;
   bool suppressAutoInc_ = false;
+  // Appends leave out the deleted-slot keys of new slots; the first such slot (0: none).
+  bool deferDeletedKeys_ = false;
+  int32_t deferredKeysFrom_ = 0;
   ByteBuffer record_;
   TPasswordHandler passwordHandler_;
   void* passwordUserData_ = nullptr;

@@ -264,6 +264,7 @@ void TDataCursor::EmptyTable() {
   RequireWritable();
   if (!open_) Raise(KORVEL_NOTINITIALIZED);
   FreeAllBlobs(true);
+  deferredKeysFrom_ = 0;
   if (KeepsWritesInCache()) {
     table_->Empty(true);
   } else {

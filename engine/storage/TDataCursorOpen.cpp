@@ -112,19 +112,8 @@ void TDataCursor::RebuildDeletedIndex() {
   BeginWrite();
   try {
     SetPrimaryRecordOrder(true);
-    TIndexHandle& deletedSlots = Handle(kDeletedIndex);
-    const int32_t slots = GetSlotCount();
-    uint8_t key[kDeletedIndexKeyLength];
-    for (int32_t slot = 1; slot <= slots; ++slot) {
-      TRecord* record = nullptr;
-      while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, false, true)) {
-      }
-      const bool deleted = record->Deleted();
-      TCursorIndex::BuildDeletedKey(record->Data.data(), key);
-      DataFile().ReleaseRecord(record);
-      if (!deleted) IncRecordCount();
-      deletedSlots.InsertKey(files_, key, slot);
-    }
+    deferredKeysFrom_ = 0;
+    InsertDeletedKeys(1, true);
     FlushBuffers({.DataChanged = true, .IndexChanged = true});
   } catch (...) {
     EndWrite();
@@ -140,9 +129,12 @@ void TDataCursor::Close(int closeMode) {
   std::exception_ptr saveFailure;
   try {
     SaveTextIndexParams();
+    EndDeferredDeletedKeys();
   } catch (...) {
     saveFailure = std::current_exception();
   }
+  deferDeletedKeys_ = false;
+  deferredKeysFrom_ = 0;
   CloseLocal();
   if (table_ != nullptr) {
     TDataTable* table = table_;
