@@ -687,6 +687,8 @@ class TDataCursor {
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
   // Runs `work` between PrepareRead and UnlockRead (also when it fails).
   void WhileReading(const std::function<void()>& work);
+  // Runs `work` between BeginWrite and EndWrite (also when it fails).
+  void WhileWriting(const std::function<void()>& work);
   // Switches to the index that `choose` names under the read lock, keeping the record.
   void SwitchIndex(const std::function<uint8_t()>& choose);
 

@@ -17,15 +17,10 @@ void TDataCursor::DeferDeletedKeys() {
 void TDataCursor::EndDeferredDeletedKeys() {
   deferDeletedKeys_ = false;
   if (deferredKeysFrom_ == 0) return;
-  BeginWrite();
-  try {
+  WhileWriting([this] {
     InsertDeferredDeletedKeys();
     FlushBuffers({.IndexChanged = true});
-  } catch (...) {
-    EndWrite();
-    throw;
-  }
-  EndWrite();
+  });
 }
 
 // Within a write already begun: the keys left out so far go in now.

@@ -109,17 +109,12 @@ void TDataCursor::AskForPassword() {
 // A missing index file was made anew and empty: the table keeps record order and the
 // deleted-slot index is filled again from the slots of the data file.
 void TDataCursor::RebuildDeletedIndex() {
-  BeginWrite();
-  try {
+  WhileWriting([this] {
     SetPrimaryRecordOrder(true);
     deferredKeysFrom_ = 0;
     InsertDeletedKeys(1, true);
     FlushBuffers({.DataChanged = true, .IndexChanged = true});
-  } catch (...) {
-    EndWrite();
-    throw;
-  }
-  EndWrite();
+  });
 }
 
 void TDataCursor::Close(int closeMode) {
