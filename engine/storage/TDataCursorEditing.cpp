@@ -176,7 +176,9 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   if (IsRemote()) RaiseRemoteSessionUnavailable();
   if (readOnly_) Raise(KORVEL_OSEACCES);
   ValidateRecord(buffer);
-  PrepareTextIndex();
+  // Read once: most tables have no text index and their appends skip its upkeep.
+  const bool textIndexed = HasTextIndex();
+  if (textIndexed) LoadTextIndexParams();
   BeginWrite();
   const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
@@ -208,7 +210,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     } else {
       ReplaceDeletedKey(oldDeletedKey, key, slot, undo);
     }
-    AddTextIndexEntries(work.data(), slot, &undo);
+    if (textIndexed) AddTextIndexEntries(work.data(), slot, &undo);
     const bool blobWritten = PostBlobs(work.data());
 
     // Nothing below fails on the indexes' account: the slot is taken now.
