@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "engine/base/EngineErrors.h"
@@ -20,6 +21,36 @@ int64_t FirstRecordOf(int64_t index) { return index * 32 + 1; }
 // Bits 0 to count - 1 of a word (count 1 to 32).
 uint32_t LowBits(int64_t count) { return count >= 32 ? kAllOnes : (1u << count) - 1; }
 
+// Set bits of eight bytes, by halves, nibbles and bytes summed in parallel: the
+// processor's own count instruction is not assumed.
+int CountBits(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+// Members among the first `count` bytes, eight at a time (which bits of a byte are
+// which records does not matter to a count).
+int64_t CountBitsOfBytes(const uint8_t* bytes, size_t count) {
+  int64_t total = 0;
+  size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, bytes + at, 8);
+    total += CountBits(chunk);
+  }
+  for (; at < count; ++at) total += CountBits(bytes[at]);
+  return total;
+}
+
+// Byte by byte over the bytes of the words in use, which the compiler can do many at
+// a time; the word order of the bits does not matter to AND and OR.
+template <typename Operation>
+void CombineBytes(uint8_t* target, const uint8_t* other, size_t count, Operation operation) {
+  for (size_t i = 0; i < count; ++i) target[i] = operation(target[i], other[i]);
+}
+
 [[noreturn]] void RaiseOutsideSet(const std::string& what) {
   RaiseErrorWithContext(KORVEL_RECNOTFOUND, ErrorContext{.message = what});
 }
@@ -29,11 +60,6 @@ uint32_t LowBits(int64_t count) { return count >= 32 ? kAllOnes : (1u << count) 
 uint32_t TRecordsBitmap::Word(int32_t index) const {
   const uint8_t* p = buffer_.data() + static_cast<size_t>(index) * 4;
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void TRecordsBitmap::StoreWord(int32_t index, uint32_t value) {
-  uint8_t* p = buffer_.data() + static_cast<size_t>(index) * 4;
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 void TRecordsBitmap::CheckRecord(int32_t record) const {
@@ -102,8 +128,8 @@ int32_t TRecordsBitmap::CountMembersTo(int32_t last) const {
   // Whole words at once; the last, partial word only up to `last`.
   int64_t count = 0;
   const int64_t fullWords = last / 32;
-  for (int64_t i = 0; i < fullWords; ++i) count += std::popcount(Word(static_cast<int32_t>(i)));
-  if (last % 32 != 0) count += std::popcount(Word(static_cast<int32_t>(fullWords)) & LowBits(last % 32));
+  count += CountBitsOfBytes(buffer_.data(), static_cast<size_t>(fullWords) * 4);
+  if (last % 32 != 0) count += CountBits(Word(static_cast<int32_t>(fullWords)) & LowBits(last % 32));
   return static_cast<int32_t>(count);
 }
 
@@ -173,18 +199,21 @@ bool TRecordsBitmap::FindPrior(int32_t& position, int32_t wanted, int32_t& count
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
   ++changeCount_;
   CheckOtherCovers(other);
-  for (int32_t i = 0; i < wordCount_; ++i) StoreWord(i, Word(i) & other.Word(i));
+  CombineBytes(buffer_.data(), other.buffer_.data(), UsedBytes(),
+               [](uint8_t a, uint8_t b) -> uint8_t { return a & b; });
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
   ++changeCount_;
   CheckOtherCovers(other);
-  for (int32_t i = 0; i < wordCount_; ++i) StoreWord(i, Word(i) | other.Word(i));
+  CombineBytes(buffer_.data(), other.buffer_.data(), UsedBytes(),
+               [](uint8_t a, uint8_t b) -> uint8_t { return a | b; });
 }
 
 void TRecordsBitmap::Invert() {
   ++changeCount_;
-  for (int32_t i = 0; i < wordCount_; ++i) StoreWord(i, ~Word(i));
+  uint8_t* bytes = buffer_.data();
+  for (size_t i = 0; i < UsedBytes(); ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
 }
 
 void TRecordsBitmap::ClearAll() {

@@ -10,6 +10,7 @@
 // an access outside the buffer. Bits past the record count inside the buffer may be
 // set (after SetAll or Invert) and are never counted or found.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/base/ResizeBuffer.h"
@@ -83,7 +84,7 @@ class TRecordsBitmap {
 
  private:
   uint32_t Word(int32_t index) const;
-  void StoreWord(int32_t index, uint32_t value);
+  size_t UsedBytes() const { return static_cast<size_t>(wordCount_) * 4; }
   // Raises 8710 unless 1 <= record <= the record count.
   void CheckRecord(int32_t record) const;
   void CheckOtherCovers(const TRecordsBitmap& other) const;

@@ -260,6 +260,8 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   bool FirstRow();
   bool NextRow();
   void RunSelect();
+  // Ends the result table's deferred keys after a failed run, the failure kept.
+  void EndDeferredResultKeys();
   // A new result record from the current joined row.
   void MakeResultRecord(uint8_t* record);
   void CopySourceColumns(uint8_t* record);

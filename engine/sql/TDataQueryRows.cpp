@@ -171,6 +171,9 @@ void TDataQuery::RunSelect() {
     for (auto& table : Sources) table->Cursor->FreeAllBlobs(true);
     ResultCursor->FreeAllBlobs(true);
   };
+  // A temporary result table gets its deleted-slot keys in one pass after the rows
+  // (none at all when a sort follows, which makes them anew from the sorted slots).
+  ResultCursor->DeferDeletedKeys();
   try {
     for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {
       progress.Turn();
@@ -182,12 +185,23 @@ void TDataQuery::RunSelect() {
       }
       releaseBlobs();
     }
+    SortResult();
   } catch (...) {
     releaseBlobs();
+    EndDeferredResultKeys();
     throw;
   }
-  SortResult();
+  ResultCursor->EndDeferredDeletedKeys();
   progress.Finish();
+}
+
+// After a failure the result table must still be whole for the next run; a failure
+// here cannot be reported better than the one that is raised.
+void TDataQuery::EndDeferredResultKeys() {
+  try {
+    ResultCursor->EndDeferredDeletedKeys();
+  } catch (...) {
+  }
 }
 
 void TDataQuery::MakeResultRecord(uint8_t* record) {

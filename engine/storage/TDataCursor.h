@@ -425,6 +425,14 @@ class TDataCursor {
   // cursor is not moved; its view follows the table's new records.
   void SortTable(const std::vector<TFieldDescriptor>& sortFields, const TTableSortOptions& options);
 
+  // --- Appends that leave the deleted-slot keys for later (TDataCursorDeferredKeys.cpp) ---
+  // A private temporary table (exclusive, deleted at close) filled by appends alone can
+  // leave the deleted-slot keys of its new slots out and insert them in one pass when
+  // the filling ends; a sort meanwhile makes them all anew anyway. Any other table
+  // keeps its keys up to date.
+  void DeferDeletedKeys();
+  void EndDeferredDeletedKeys();
+
   // --- Restructure (TDataCursorRestructure.cpp and the files it names) ---
   // Changes the closed table to the new definition: a copy into a new table when the
   // record layout changes, else a rebuild of the changed indexes in place, else only
@@ -717,6 +725,8 @@ class TDataCursor {
   void AskForPassword();
   void RebuildDeletedIndex();
   void CopyOptionsTo(TDataCursor& clone) const;
+  void InsertDeletedKeys(int32_t firstSlot, bool countLive);
+  void InsertDeferredDeletedKeys();
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
   void ReleaseOwnRecordLock();
@@ -765,6 +775,8 @@ class TDataCursor {
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
   // Runs `work` between PrepareRead and UnlockRead (also when it fails).
   void WhileReading(const std::function<void()>& work);
+  // Runs `work` between BeginWrite and EndWrite (also when it fails).
+  void WhileWriting(const std::function<void()>& work);
   // Switches to the index that `choose` names under the read lock, keeping the record.
   void SwitchIndex(const std::function<uint8_t()>& choose);
 
@@ -814,6 +826,9 @@ class TDataCursor {
   bool temporary_ = false;
   bool restructureTarget_ = false;
   bool suppressAutoInc_ = false;
+  // Appends leave out the deleted-slot keys of new slots; the first such slot (0: none).
+  bool deferDeletedKeys_ = false;
+  int32_t deferredKeysFrom_ = 0;
   ByteBuffer record_;
   TPasswordHandler passwordHandler_;
   void* passwordUserData_ = nullptr;

@@ -41,6 +41,7 @@ void TDataCursor::BuildLiveBitmap() {
     live_.SetAll();
     return;
   }
+  if (deferredKeysFrom_ != 0) WhileWriting([this] { InsertDeferredDeletedKeys(); });
   const uint8_t low[kDeletedIndexKeyLength] = {1, 0, 0, 0, 0};
   const uint8_t high[kDeletedIndexKeyLength] = {1, 0xFF, 0xFF, 0xFF, 0xFF};
   Handle(kDeletedIndex).CollectKeyRange(files_, low, high, live_);

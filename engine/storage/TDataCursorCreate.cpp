@@ -280,6 +280,7 @@ void TDataCursor::EmptyTable() {
     return;
   }
   FreeAllBlobs(true);
+  deferredKeysFrom_ = 0;
   if (KeepsWritesInCache()) {
     table_->Empty(true);
   } else {

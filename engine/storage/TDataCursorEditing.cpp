@@ -74,6 +74,7 @@ void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current)
   }
   if (!suppressAutoInc_) return;
   if (current != nullptr && RecordId(current) == RecordId(buffer)) return;
+  InsertDeferredDeletedKeys();
   TIndexHandle& deletedSlots = Handle(kDeletedIndex);
   if (deletedSlots.KeyExists(files_, DeletedKey(buffer).data())) RaiseIndex(KORVEL_KEYVIOL, deletedSlots.Name());
 }
@@ -107,6 +108,7 @@ void TDataCursor::ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* new
 // The record's entry in the deleted-slot index goes from `before` to `after`.
 void TDataCursor::ReplaceDeletedKey(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
                                     int32_t slot, TKeyUndo& undo) {
+  InsertDeferredDeletedKeys();
   TIndexHandle& deletedSlots = Handle(kDeletedIndex);
   deletedSlots.ReplaceKey(files_, before.data(), after.data(), slot);
   undo.changes.push_back({&deletedSlots, after, before, slot});
@@ -174,7 +176,9 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   if (IsRemote()) RaiseRemoteSessionUnavailable();
   if (readOnly_) Raise(KORVEL_OSEACCES);
   ValidateRecord(buffer);
-  PrepareTextIndex();
+  // Read once: most tables have no text index and their appends skip its upkeep.
+  const bool textIndexed = HasTextIndex();
+  if (textIndexed) LoadTextIndexParams();
   BeginWrite();
   const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
@@ -197,14 +201,16 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
       DataFile().ReleaseRecord(old);
     }
     const std::vector<uint8_t> key = DeletedKey(work.data());
-    if (newSlot) {
+    if (newSlot && deferDeletedKeys_) {
+      if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
+    } else if (newSlot) {
       TIndexHandle& deletedSlots = Handle(kDeletedIndex);
       deletedSlots.InsertKey(files_, key.data(), slot);
       undo.changes.push_back({&deletedSlots, key, {}, slot});
     } else {
       ReplaceDeletedKey(oldDeletedKey, key, slot, undo);
     }
-    AddTextIndexEntries(work.data(), slot, &undo);
+    if (textIndexed) AddTextIndexEntries(work.data(), slot, &undo);
     const bool blobWritten = PostBlobs(work.data());
 
     // Nothing below fails on the indexes' account: the slot is taken now.

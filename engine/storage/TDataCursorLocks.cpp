@@ -108,6 +108,17 @@ void TDataCursor::EndRead() {
   table_->EndStatementRead();
 }
 
+void TDataCursor::WhileWriting(const std::function<void()>& work) {
+  BeginWrite();
+  try {
+    work();
+  } catch (...) {
+    EndWrite();
+    throw;
+  }
+  EndWrite();
+}
+
 void TDataCursor::BeginWrite() {
   if (TakesNoLocks()) return;
   const std::vector<uint8_t> bookmark = GetBookmark();

@@ -112,28 +112,12 @@ void TDataCursor::AskForPassword() {
 // A missing index file was made anew and empty: the table keeps record order and the
 // deleted-slot index is filled again from the slots of the data file.
 void TDataCursor::RebuildDeletedIndex() {
-  BeginWrite();
-  try {
+  WhileWriting([this] {
     SetPrimaryRecordOrder(true);
-    TIndexHandle& deletedSlots = Handle(kDeletedIndex);
-    const int32_t slots = GetSlotCount();
-    uint8_t key[kDeletedIndexKeyLength];
-    for (int32_t slot = 1; slot <= slots; ++slot) {
-      TRecord* record = nullptr;
-      while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, false, true)) {
-      }
-      const bool deleted = record->Deleted();
-      TCursorIndex::BuildDeletedKey(record->Data.data(), key);
-      DataFile().ReleaseRecord(record);
-      if (!deleted) IncRecordCount();
-      deletedSlots.InsertKey(files_, key, slot);
-    }
+    deferredKeysFrom_ = 0;
+    InsertDeletedKeys(1, true);
     FlushBuffers({.DataChanged = true, .IndexChanged = true});
-  } catch (...) {
-    EndWrite();
-    throw;
-  }
-  EndWrite();
+  });
 }
 
 void TDataCursor::Close(int closeMode) {
@@ -146,10 +130,13 @@ void TDataCursor::Close(int closeMode) {
   } else {
     try {
       SaveTextIndexParams();
+      EndDeferredDeletedKeys();
     } catch (...) {
       saveFailure = std::current_exception();
     }
   }
+  deferDeletedKeys_ = false;
+  deferredKeysFrom_ = 0;
   CloseLocal();
   if (table_ != nullptr) {
     TDataTable* table = table_;

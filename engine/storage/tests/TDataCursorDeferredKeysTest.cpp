@@ -1,0 +1,89 @@
+// Appends that leave the deleted-slot keys for later: a private temporary table gets
+// them whole whatever comes first (the end of the appending, a delete, a sort), and
+// any other table keeps them up to date all along.
+
+#include "engine/storage/TTableSortOptions.h"
+#include "engine/storage/tests/RecordsFixture.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+constexpr int32_t kRows = 40;
+
+class DeferredKeysTest : public RecordsTest {
+ protected:
+  static TTableCreateParams Params() {
+    TTableCreateParams params = Definition({Field("N", edtInteger)});
+    params.RecordOrderPrimary = true;
+    return params;
+  }
+
+  void AppendRows(TDataCursor& cursor) {
+    for (int32_t n = 1; n <= kRows; ++n) {
+      RecordBuffer row(cursor);
+      row.SetInt(1, n);
+      cursor.AppendRecord(row.data(), false);
+    }
+  }
+
+  // Deletes the records whose N is a multiple of 5 and gives the N of those left.
+  static std::vector<int32_t> DeleteFifthsAndRead(TDataCursor& cursor) {
+    RecordBuffer row(cursor);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(row.data()) == 0) {
+      if (row.Int(1) % 5 == 0) cursor.DeleteRecord(nullptr, false);
+    }
+    cursor.Refresh();
+    std::vector<int32_t> left;
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(row.data()) == 0) left.push_back(row.Int(1));
+    return left;
+  }
+
+  static std::vector<int32_t> Expected(bool descending) {
+    std::vector<int32_t> left;
+    for (int32_t n = 1; n <= kRows; ++n) {
+      if (n % 5 != 0) left.push_back(n);
+    }
+    if (descending) std::reverse(left.begin(), left.end());
+    return left;
+  }
+};
+
+TEST_F(DeferredKeysTest, TemporaryTableHasWholeKeysWhateverComesFirst) {
+  enum class First { EndOfAppends, Delete, Sort };
+  for (First first : {First::EndOfAppends, First::Delete, First::Sort}) {
+    SCOPED_TRACE(static_cast<int>(first));
+    Create("Result", Params());
+    TDataCursor& cursor = NewCursor("Result", true);
+    cursor.SetTemporary(true);
+    cursor.Open();
+    cursor.DeferDeletedKeys();
+    AppendRows(cursor);
+    if (first == First::EndOfAppends) cursor.EndDeferredDeletedKeys();
+    if (first == First::Sort) {
+      TFieldDescriptor key = cursor.GetFieldDesc(1);
+      key.Descending = 1;
+      cursor.SortTable({key}, TTableSortOptions{});
+    }
+    EXPECT_EQ(DeleteFifthsAndRead(cursor), Expected(first == First::Sort));
+    EXPECT_EQ(cursor.GetRecordCount(), kRows - kRows / 5);
+    cursor.EndDeferredDeletedKeys();
+    cursor.Close();
+  }
+}
+
+TEST_F(DeferredKeysTest, OtherTablesKeepTheirKeysUpToDate) {
+  Create("Kept", Params());
+  {
+    TDataCursor& cursor = OpenCursor("Kept", true);
+    cursor.DeferDeletedKeys();
+    AppendRows(cursor);
+    cursor.Close();
+  }
+  EXPECT_EQ(Consistency("Kept"), "");
+}
+
+}  // namespace
