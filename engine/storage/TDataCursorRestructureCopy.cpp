@@ -17,6 +17,7 @@
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/TDataTable.h"
 #include "engine/storage/TRestructurePlan.h"
 #include "engine/storage/TTableFileSwap.h"
 #include "engine/storage/TableFileNames.h"
@@ -80,6 +81,9 @@ void TDataCursor::RestructureByCopy(TRestructurePlan& plan, TDataLossReporter& l
     target.SetRestructureTarget(true);
     target.CreateTable(NewTableDefinition(plan));
     target.Open();
+    // Until the swap the new table is this copy's alone, and a failure throws it away:
+    // what its caches give up mid-copy needs no old contents kept.
+    target.table_->WriteWithoutJournal();
     // The records keep their identifiers.
     target.suppressAutoInc_ = true;
     target.SelectIndex(kRecordOrderIndex);

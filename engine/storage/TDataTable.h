@@ -65,6 +65,10 @@ class TDataTable {
   // flush) is written back from the journal and the caches are read again. Never
   // raises: what cannot be written back stays in the journal for the next writer.
   void PutBackUnfinishedWrite() noexcept;
+  // For a table that nobody opens before it is complete and that is thrown away when
+  // it is not (a restructure's new table): its writes go straight to its files, with
+  // no journal, until it closes.
+  void WriteWithoutJournal() noexcept { journal_.Detach(true); }
 
   // --- A remote table's state from the server's replies (TDataTableRemote.cpp) ---
   // The counts that follow every cursor state of a reply: data slot count, last
