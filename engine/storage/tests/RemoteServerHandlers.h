@@ -82,7 +82,7 @@ struct ServerSession {
 class ServerRequest {
  public:
   ServerRequest(ServerSession& session, TRemoteFrame& request, ReplyMessage& reply, const ServerOptions& options,
-                std::function<TRemoteFrame(const ReplyBody&)> callBack)
+                std::function<TRemoteFrame(const ReplyBody&, bool awaitAnswer)> callBack)
       : session(session), request(request), reply(reply), options(options), callBack_(std::move(callBack)) {}
 
   ServerSession& session;
@@ -101,10 +101,12 @@ class ServerRequest {
   void WriteState(TDataCursor& cursor);
   // Calls the client back with this body (result 11284) and returns its answer,
   // serving the session's other requests meanwhile.
-  TRemoteFrame CallBack(const ReplyBody& body) { return callBack_(body); }
+  TRemoteFrame CallBack(const ReplyBody& body) { return callBack_(body, true); }
+  // Calls the client back for a callback kind that it does not answer (a progress).
+  void Notify(const ReplyBody& body) { callBack_(body, false); }
 
  private:
-  std::function<TRemoteFrame(const ReplyBody&)> callBack_;
+  std::function<TRemoteFrame(const ReplyBody&, bool awaitAnswer)> callBack_;
 };
 
 using ServerHandler = void (*)(ServerRequest& request);
