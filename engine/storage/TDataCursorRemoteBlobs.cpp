@@ -96,7 +96,11 @@ int32_t TDataCursor::SendGetBlob(int field, uint8_t* buffer, bool tableNumbering
   const uint32_t read = reply.ReadNumber<uint32_t>();
   // More bytes than asked for would run past the caller's destination.
   if (read > static_cast<uint32_t>(std::max(count, 0))) RaiseShortReply();
-  reply.ReadFixed(destination, read);
+  if (read > 0) {
+    reply.ReadFixed(destination, read);
+  } else if (!reply.ReadBytes().empty()) {
+    RaiseShortReply();
+  }
   countRead = static_cast<int32_t>(read);
   return result;
 }

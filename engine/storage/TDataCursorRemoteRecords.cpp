@@ -33,8 +33,13 @@ std::vector<uint8_t> Sized(const std::vector<uint8_t>& bytes, size_t size) {
 
 bool TDataCursor::PessimisticLocking() const { return Session().LockProtocol() == 0; }
 
+// A caller's record, or an empty field when it gave none.
 void TDataCursor::WriteRemoteRecord(const uint8_t* buffer) {
-  RemoteRequest().WriteField(buffer, buffer == nullptr ? 0 : recordBufferSize_);
+  if (buffer == nullptr) {
+    RemoteRequest().WriteField(nullptr, 0);
+  } else {
+    WritePostedRecord(buffer);
+  }
 }
 
 // The record of a reply: into the caller's buffer when one is given, and into the
