@@ -62,6 +62,8 @@ struct ReplyMessage {
 void ErrorTexts(ReplyBody& body, std::string_view database = "", std::string_view table = "",
                 std::string_view message = "");
 
+class ServerRequest;
+
 // One client session of the server: a local session over the data folder, its
 // databases by handle and its cursors by id.
 struct ServerSession {
@@ -76,14 +78,26 @@ struct ServerSession {
   uint32_t nextHandle = 1;
   std::map<uint32_t, std::unique_ptr<TDataCursor>> cursors;
   uint32_t nextCursorId = 1;
+  // The request being run, through which the local cursors' handlers and hooks call
+  // the client back.
+  ServerRequest* current = nullptr;
 };
 
 // One request as a handler sees it.
 class ServerRequest {
  public:
+  // Sends a callback; when `awaitAnswer`, returns the client's answer.
+  using CallBackSender = std::function<TRemoteFrame(const ReplyBody& body, bool awaitAnswer)>;
+
   ServerRequest(ServerSession& session, TRemoteFrame& request, ReplyMessage& reply, const ServerOptions& options,
-                std::function<TRemoteFrame(const ReplyBody&, bool awaitAnswer)> callBack)
-      : session(session), request(request), reply(reply), options(options), callBack_(std::move(callBack)) {}
+                CallBackSender callBack)
+      : session(session), request(request), reply(reply), options(options), callBack_(std::move(callBack)) {
+    previous_ = session.current;
+    session.current = this;
+  }
+  ~ServerRequest() { session.current = previous_; }
+  ServerRequest(const ServerRequest&) = delete;
+  ServerRequest& operator=(const ServerRequest&) = delete;
 
   ServerSession& session;
   TRemoteFrame& request;
@@ -102,11 +116,12 @@ class ServerRequest {
   // Calls the client back with this body (result 11284) and returns its answer,
   // serving the session's other requests meanwhile.
   TRemoteFrame CallBack(const ReplyBody& body) { return callBack_(body, true); }
-  // Calls the client back for a callback kind that it does not answer (a progress).
+  // A callback that gets no answer (a hook).
   void Notify(const ReplyBody& body) { callBack_(body, false); }
 
  private:
-  std::function<TRemoteFrame(const ReplyBody&, bool awaitAnswer)> callBack_;
+  CallBackSender callBack_;
+  ServerRequest* previous_ = nullptr;
 };
 
 using ServerHandler = void (*)(ServerRequest& request);

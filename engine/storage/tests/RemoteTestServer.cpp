@@ -362,7 +362,7 @@ bool RemoteTestServer::Answer(ServerSession*& session, TRemoteFrame& request, Re
 TRemoteFrame RemoteTestServer::CallBack(ServerSession& session, int fd, const ReplyBody& body, bool awaitAnswer) {
   ReplyMessage callback{.code = KORVEL_REMOTECALLBACK, .body = body};
   SendReply(fd, callback, ServerFault::None, !session.lan);
-  if (!awaitAnswer) return {};
+  if (!awaitAnswer) return TRemoteFrame();
   for (;;) {
     TRemoteFrame answer;
     if (!ReadRequest(fd, answer, !session.lan)) throw ConnectionGone{};
