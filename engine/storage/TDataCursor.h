@@ -766,7 +766,8 @@ class TDataCursor {
   void TakeClonedBlobs(TRemoteFrame& reply, uint8_t* buffer);
   std::vector<int32_t> WriteBlobPostBlock();
   void RunPostRequest(const std::vector<int32_t>& posted);
-  // Remote restructure (TDataCursorRemoteRestructure.cpp).
+  // Remote restructure (TDataCursorRemoteRestructure.cpp); the definition as a
+  // creation sends it (TDataCursorRemoteTables.cpp).
   void WriteRemoteDefinition(const TTableCreateParams& definition);
   void SendRestructure(const TTableRestructureParams& params);
 
