@@ -29,16 +29,6 @@ constexpr int64_t kArgumentImageServerVersion = 30400;
 constexpr int64_t kCancelRecordServerVersion = 30900;
 constexpr uint16_t kCallbackResult = 11284;
 
-// The request being served on this thread: callback filters and restructure hooks call
-// the client back through it.
-thread_local ServerRequest* t_served = nullptr;
-
-struct Serving {
-  explicit Serving(ServerRequest& served) : previous(t_served) { t_served = &served; }
-  ~Serving() { t_served = previous; }
-  ServerRequest* previous;
-};
-
 // Filters by the handle the client knows them by.
 std::mutex g_filterLock;
 std::map<uint32_t, TFilter*> g_filters;
@@ -78,8 +68,8 @@ bool ReadRecord(ServerRequest& served, TDataCursor& cursor, std::vector<uint8_t>
 }
 
 // The id under which the session keeps the cursor.
-uint32_t CursorIdOf(ServerRequest& served, const TDataCursor& cursor) {
-  for (const auto& [id, kept] : served.session.cursors) {
+uint32_t CursorIdOf(const ServerSession& session, const TDataCursor& cursor) {
+  for (const auto& [id, kept] : session.cursors) {
     if (kept.get() == &cursor) return id;
   }
   return 0;
@@ -177,7 +167,6 @@ void TakeBlobPostBlock(ServerRequest& served, TDataCursor& cursor, std::vector<u
 
 // An append or modify with its blob post block.
 void PostRecord(ServerRequest& served, bool modify) {
-  Serving serving(served);
   TDataCursor& cursor = served.ReadPositionedCursor();
   std::vector<uint8_t> record;
   ReadRecord(served, cursor, record);
@@ -290,25 +279,27 @@ void AddExpressionFilter(ServerRequest& served) {
   served.Out().Number<uint8_t>(filter->OptimizationLevel());
 }
 
-// Asks the client's first callback filter about a record.
-bool AskClientFilter(void*, TDataCursor& cursor, const uint8_t* record, int32_t slot) {
-  if (t_served == nullptr) return false;
+// Asks the client's first callback filter about a record, through the request the
+// session is serving.
+bool AskClientFilter(void* owner, TDataCursor& cursor, const uint8_t* record, int32_t slot) {
+  const ServerSession& session = *static_cast<ServerSession*>(owner);
+  if (session.current == nullptr) return false;
   ReplyBody body;
   body.Number<uint8_t>(1);
-  body.Number<uint32_t>(CursorIdOf(*t_served, cursor));
+  body.Number<uint32_t>(CursorIdOf(session, cursor));
   body.Field(record, cursor.RecordBufferSize());
   body.Number<int32_t>(slot);
-  return t_served->CallBack(body).ReadNumber<uint8_t>() != 0;
+  return session.current->CallBack(body).ReadNumber<uint8_t>() != 0;
 }
 
 void AddCallbackFilter(ServerRequest& served) {
   TDataCursor& cursor = served.ReadCursor();
-  const TFilterOptions options = ReadFilterOptions(served);
+  TFilterOptions options = ReadFilterOptions(served);
+  options.CallbackOwner = &served.session;
   served.Out().Number<uint32_t>(Remember(cursor.AddFilter(TFilter::TCallback(AskClientFilter), options)));
 }
 
 void ChangeFilter(ServerRequest& served, uint16_t code) {
-  Serving serving(served);
   TDataCursor& cursor = served.ReadPositionedCursor();
   TFilter* filter = FilterOf(served.request.ReadNumber<uint32_t>(), code == REQUEST_DROPFILTER);
   if (code == REQUEST_DROPFILTER) cursor.DropFilter(filter);
@@ -470,37 +461,39 @@ TTableRestructureParams ReadRestructure(ServerRequest& served, TDataCursor& curs
   return params;
 }
 
-void ReportProgress(void* cursor, int32_t percent) {
-  if (t_served == nullptr) return;
-  ReplyBody body;
-  body.Number<uint8_t>(7);
-  body.Number<uint32_t>(CursorIdOf(*t_served, *static_cast<TDataCursor*>(cursor)));
-  body.Number<int32_t>(percent);
-  t_served->Notify(body);
-}
-
-void AskAboutLoss(void* cursor, int32_t cause, std::string_view context, bool& continueOn, bool& stopAsking) {
-  if (t_served == nullptr) return;
-  ReplyBody body;
-  body.Number<uint8_t>(8);
-  body.Number<uint32_t>(CursorIdOf(*t_served, *static_cast<TDataCursor*>(cursor)));
-  body.Number<uint8_t>(static_cast<uint8_t>(cause));
-  body.Field(context);
-  body.Number<uint8_t>(continueOn ? 1 : 0);
-  body.Number<uint8_t>(stopAsking ? 1 : 0);
-  TRemoteFrame answer = t_served->CallBack(body);
-  continueOn = answer.ReadNumber<uint8_t>() != 0;
-  stopAsking = answer.ReadNumber<uint8_t>() != 0;
+// The restructure's hooks call the client back: its progress (kind 7, no answer)
+// and each loss (kind 8, answered with the two flags).
+void CallRestructureHooks(ServerRequest& served, TDataCursor& cursor) {
+  ServerSession* session = &served.session;
+  const uint32_t id = CursorIdOf(served.session, cursor);
+  cursor.SetRestructureProgressHook(nullptr, [session, id](void*, int32_t percent) {
+    ReplyBody body;
+    body.Number<uint8_t>(7);
+    body.Number<uint32_t>(id);
+    body.Number<int32_t>(percent);
+    session->current->Notify(body);
+  });
+  cursor.SetDataLostHook(nullptr, [session, id](void*, int32_t cause, std::string_view context, bool& continueOn,
+                                                bool& stopAsking) {
+    ReplyBody body;
+    body.Number<uint8_t>(8);
+    body.Number<uint32_t>(id);
+    body.Number<uint8_t>(static_cast<uint8_t>(cause));
+    body.Field(context);
+    body.Number<uint8_t>(continueOn ? 1 : 0);
+    body.Number<uint8_t>(stopAsking ? 1 : 0);
+    TRemoteFrame answer = session->current->CallBack(body);
+    continueOn = answer.ReadNumber<uint8_t>() != 0;
+    stopAsking = answer.ReadNumber<uint8_t>() != 0;
+  });
 }
 
 void RestructureTable(ServerRequest& served) {
-  Serving serving(served);
   TDataCursor& cursor = served.ReadCursor();
   const TTableRestructureParams params = ReadRestructure(served, cursor);
   // The client checked that its cursor is exclusive.
   cursor.SetExclusive(true);
-  cursor.SetRestructureProgressHook(&cursor, ReportProgress);
-  cursor.SetDataLostHook(&cursor, AskAboutLoss);
+  CallRestructureHooks(served, cursor);
   try {
     cursor.RestructureTable(params);
   } catch (...) {
