@@ -34,6 +34,12 @@ int32_t LoadExpression(const uint8_t* buffer, size_t size, TExpToken*& tree);
 // older image; the linked nodes' argument lists are emptied.
 void LinkArguments(TExpToken* tree);
 
+// Whether the older image, made from a linked copy of the tree, says what the tree
+// says: no argument that is chained to the next one has a right operand of its own
+// (the chain would take its place), and no node that the image reaches keeps an
+// argument list (the image has no room for one).
+bool OlderImageCarries(const TExpToken* tree);
+
 // The engine error of a damaged image.
 [[noreturn]] void RaiseDamagedExpressionImage();
 

@@ -77,7 +77,75 @@ void LinkFunctionOrPredicate(TExpToken* node) {
   node->Arguments.clear();
 }
 
+// A subtree that travels as it is: nothing in it may hold arguments.
+bool TravelsUnlinked(const TExpToken* node) {
+  if (node == nullptr) return true;
+  if (!node->Arguments.empty()) return false;
+  return TravelsUnlinked(node->Child) && TravelsUnlinked(node->Right) && TravelsUnlinked(node->Third);
+}
+
+// An argument whose right link chains to the next argument (or, as the last one of a
+// chain, ends it): a right operand of its own would be taken for, or replaced by, the
+// next argument.
+bool ChainsFreely(const TExpToken* link, const TExpToken* next) {
+  return link == nullptr || link->Right == nullptr || link->Right == next;
+}
+
+bool LinkedCarries(const TExpToken* node);
+
+bool FunctionCarries(const TExpToken* node) {
+  const TExpToken* a0 = node->GetArgument(0);
+  const TExpToken* a1 = node->GetArgument(1);
+  const TExpToken* a2 = node->GetArgument(2);
+  switch (node->Operator) {
+    case eoSum: case eoRunSum: case eoCount: case eoMin: case eoMax: case eoAvg:
+    case eoUpper: case eoLower: case eoLength: case eoAbs:
+    case eoExtractYear: case eoExtractMonth: case eoExtractWeek: case eoExtractDay: case eoExtractDayOfWeek:
+    case eoExtractDayOfYear: case eoExtractHour: case eoExtractMinute: case eoExtractSecond:
+      return LinkedCarries(a0);
+    case eoSubstring: case eoCast: case eoBetween: case eoNotBetween:
+      return LinkedCarries(a0) && ChainsFreely(a1, a2) && TravelsUnlinked(a1) && TravelsUnlinked(a2);
+    case eoReplace:
+      return LinkedCarries(a2) && ChainsFreely(a0, a1) && TravelsUnlinked(a0) && TravelsUnlinked(a1);
+    case eoPos: case eoOccurs: case eoTrimLeading: case eoTrimTrailing: case eoTrimBoth:
+      return LinkedCarries(a1) && TravelsUnlinked(a0);
+    case eoIf:
+      return LinkedCarries(a0) && LinkedCarries(a1) && LinkedCarries(a2);
+    case eoRound: case eoLike: case eoNotLike: case eoInSelect: case eoNotInSelect:
+      return LinkedCarries(a0) && TravelsUnlinked(a1);
+    case eoIn: case eoNotIn: {
+      if (!LinkedCarries(a0)) return false;
+      for (int32_t i = 1; i < node->ArgumentCount(); ++i) {
+        const TExpToken* value = node->GetArgument(i);
+        const TExpToken* next = i + 1 < node->ArgumentCount() ? node->GetArgument(i + 1) : nullptr;
+        if (!ChainsFreely(value, next) || !TravelsUnlinked(value)) return false;
+      }
+      return true;
+    }
+    default:
+      return node->Arguments.empty();
+  }
+}
+
+// The same walk as LinkArguments, reading only.
+bool LinkedCarries(const TExpToken* node) {
+  if (node == nullptr) return true;
+  switch (node->Kind) {
+    case ekUnary:
+      return LinkedCarries(node->Child);
+    case ekBinary:
+      return LinkedCarries(node->Child) && LinkedCarries(node->Right);
+    case ekFunction:
+    case ekPredicate:
+      return FunctionCarries(node);
+    default:
+      return node->Arguments.empty();
+  }
+}
+
 }  // namespace
+
+bool OlderImageCarries(const TExpToken* tree) { return LinkedCarries(tree); }
 
 void LinkArguments(TExpToken* tree) {
   if (tree == nullptr) return;

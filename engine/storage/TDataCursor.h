@@ -29,6 +29,7 @@
 // request carries this cursor's state, the reply the server cursor's new state
 // (TDataCursorRemote.cpp).
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -374,6 +375,10 @@ class TDataCursor {
   void CancelRecord();
   void DeleteRecord(const uint8_t* callersCopy, bool reposition);
   bool ModifyFailed() const { return modifyFailed_; }
+  // A remote cursor's records asked for per GETNEXTRECORD or GETPRIORRECORD request,
+  // at least 1; the others wait in the read-ahead store.
+  int32_t RemoteReadAhead() const { return remoteReadAhead_; }
+  void SetRemoteReadAhead(int32_t count) { remoteReadAhead_ = std::max(count, 1); }
 
   // --- Blobs of record buffers (TDataCursorBlobs.cpp) ---
   int32_t OpenBlob(int field, uint8_t* buffer, bool openedOnServer, int32_t* size, bool freeAfterPost,
@@ -719,6 +724,67 @@ class TDataCursor {
   void AnswerDataLostCallback(TRemoteFrame& reply);
   void CallEventHook(uint8_t kind, TRemoteFrame& reply);
 
+  // Remote branches of record access, editing, bookmarks and locks
+  // (TDataCursorRemoteRecords.cpp).
+  bool PessimisticLocking() const;
+  void WriteRemoteRecord(const uint8_t* buffer);
+  void ReadRemoteRecord(TRemoteFrame& reply, uint8_t* buffer);
+  int32_t RemoteGetCurrentRecord(uint8_t* buffer, bool lockForEdit);
+  int32_t RemoteCloneCurrentRecord(uint8_t* buffer);
+  // A GETNEXTRECORD or GETPRIORRECORD is sent only when the read-ahead store is used
+  // up or another request was sent since.
+  bool NeedsRemoteFetch(uint16_t code) const;
+  int32_t RemoteReadNeighbour(uint8_t* buffer, bool forward);
+  int32_t RemoteReadRecordBlock(int32_t& count, uint8_t* buffers);
+  void BeginRemotePost(uint16_t code, const uint8_t* buffer);
+  void RemoteAppendRecord(uint8_t* buffer, bool reposition);
+  void RemoteModifyRecord(uint8_t* buffer, bool releaseLock, bool reposition);
+  void RemoteCancelRecord();
+  void CancelRecordLocally();
+  void RemoteDeleteRecord(const uint8_t* callersCopy, bool reposition);
+  std::vector<uint8_t> RemoteBookmark() const;
+  bool RemoteSetToBookmark(const std::vector<uint8_t>& bookmark, bool acceptNearest, bool alreadyReading);
+  int32_t RemoteSetToCursor(TDataCursor& other);
+  void RemoteFlushBuffers(const TWriteFlush& flush);
+  void SendUnlockRecord(int32_t record);
+  // Remote filters (TDataCursorRemoteFilters.cpp).
+  ByteBuffer RemoteFilterImage(TExpToken* tree) const;
+  void SendAddFilter(TFilter& filter);
+  void SendFilterChange(uint16_t code, const TFilter* filter);
+  void DropRemoteFilter(TFilter* filter);
+  void SwitchRemoteFilters(TFilter* filter, bool active);
+  // Remote blobs (TDataCursorRemoteBlobs.cpp): requests for servers before 31100,
+  // the cursor's own buffers and the blob post block for later ones.
+  bool LocalBlobBuffers() const;
+  static int32_t BlobReference(const TFieldDescriptor& field, const uint8_t* buffer);
+  std::vector<uint8_t> RemoteRecordImage(const uint8_t* buffer) const;
+  void WritePostedRecord(const uint8_t* buffer);
+  void WriteBlobAddress(int field, const uint8_t* buffer);
+  int32_t OpenBlobBuffer(int field, uint8_t* buffer, bool openedOnServer, int32_t* size, bool freeAfterPost,
+                         bool tableNumbering, uint8_t openMode, std::string_view serverData);
+  int32_t SendOpenBlob(int field, uint8_t* buffer, int32_t* size, bool freeAfterPost, bool tableNumbering,
+                       uint8_t openMode);
+  int32_t SendFreeBlob(int field, uint8_t* buffer, uint8_t serverOption, bool tableNumbering);
+  int32_t SendGetBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t& countRead, int32_t count,
+                      uint8_t* destination, int32_t offset);
+  int32_t SendPutBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t count, const uint8_t* source,
+                      int32_t offset);
+  int32_t SendTruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize);
+  int32_t ReadBlobRecordReply(uint8_t* buffer);
+  int32_t SendGetBlobSize(int field, uint8_t* buffer, bool tableNumbering, int32_t& size);
+  void SendFreeAllBlobs(bool all);
+  int32_t SendOpenBlobBuffer(int field, const uint8_t* buffer, bool tableNumbering, TBlobBuffer& blob);
+  static std::string_view ReadServerBlobData(TRemoteFrame& reply);
+  static void TakeServerBlobData(TBlobBuffer& blob, std::string_view data);
+  int32_t SendFreeBlobBuffer(int field, const uint8_t* buffer, uint8_t serverOption, bool tableNumbering);
+  void TakeClonedBlobs(TRemoteFrame& reply, uint8_t* buffer);
+  std::vector<int32_t> WriteBlobPostBlock();
+  void RunPostRequest(const std::vector<int32_t>& posted);
+  // Remote restructure (TDataCursorRemoteRestructure.cpp); the definition as a
+  // creation sends it (TDataCursorRemoteTables.cpp).
+  void WriteRemoteDefinition(const TTableCreateParams& definition);
+  void SendRestructure(const TTableRestructureParams& params);
+
   // Open and close steps.
   void OpenLocal();
   void VerifyFiles();
@@ -922,6 +988,7 @@ class TDataCursor {
   TBlobSide blobSide_{*this};
   // Optimistic locking: a failed post keeps failing until the edit is cancelled.
   bool modifyFailed_ = false;
+  int32_t remoteReadAhead_ = 1;
 };
 
 }  // namespace korvel

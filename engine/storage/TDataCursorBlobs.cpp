@@ -29,14 +29,14 @@ namespace {
 constexpr size_t kMaxOpenBlobs = 128;
 constexpr int kBlobIdentifierOffset = 5;  // after the null flag and the u32 value
 
-int32_t FieldReference(const TFieldDescriptor& field, const uint8_t* buffer) {
+}  // namespace
+
+int32_t TDataCursor::BlobReference(const TFieldDescriptor& field, const uint8_t* buffer) {
   // The lowest number (from a damaged record) has no negation: it stands for a handle
   // no blob has.
   const int32_t reference = GetI32(buffer + field.Offset + 1);
   return reference == INT32_MIN ? -INT32_MAX : reference;
 }
-
-}  // namespace
 
 TBlobFile& TDataCursor::TBlobSide::BlobFile() {
   auto* file = cursor_.table_ == nullptr ? nullptr
@@ -44,10 +44,6 @@ TBlobFile& TDataCursor::TBlobSide::BlobFile() {
   if (file == nullptr) cursor_.Raise(KORVEL_NOTINITIALIZED);
   return file->File();
 }
-
-void TDataCursor::TBlobSide::SendBlobValue(int32_t, const uint8_t*, int32_t) { RaiseRemoteSessionUnavailable(); }
-
-void TDataCursor::TBlobSide::SendBlobFree(int32_t, int32_t) { RaiseRemoteSessionUnavailable(); }
 
 uint32_t TDataCursor::StoredBlobIdentifier(const TFieldDescriptor& field, const uint8_t* buffer) const {
   return GetU32(buffer + field.Offset + kBlobIdentifierOffset);
@@ -65,7 +61,7 @@ int32_t TDataCursor::CheckedBlob(int field, uint8_t* buffer, bool tableNumbering
                                  TFieldDescriptor& descriptor) const {
   descriptor = *BlobFieldDesc(field, tableNumbering, descriptor);
   if (descriptor.FieldType != edtBlob) return KORVEL_NOTABLOB;
-  const int32_t reference = FieldReference(descriptor, buffer);
+  const int32_t reference = BlobReference(descriptor, buffer);
   blob = reference < 0 ? openBlobs_.Find(-reference) : nullptr;
   return blob == nullptr ? KORVEL_INVALIDBLOBHANDLE : 0;
 }
@@ -83,7 +79,7 @@ bool TDataCursor::IsTextIndexField(uint16_t fieldNo) const {
 }
 
 bool TDataCursor::MemoFieldModified(const TFieldDescriptor& field, const uint8_t* record) const {
-  const int32_t reference = FieldReference(field, record);
+  const int32_t reference = BlobReference(field, record);
   const TBlobBuffer* blob = reference < 0 ? openBlobs_.Find(-reference) : nullptr;
   return blob != nullptr && blob->Modified();
 }
@@ -91,7 +87,7 @@ bool TDataCursor::MemoFieldModified(const TFieldDescriptor& field, const uint8_t
 // The blob open in the buffer gives what an edit made of the value; a stored chain is
 // read into a buffer of its own, outside the open-blob list.
 std::optional<std::string> TDataCursor::MemoFieldText(const TFieldDescriptor& field, const uint8_t* record) {
-  const int32_t reference = FieldReference(field, record);
+  const int32_t reference = BlobReference(field, record);
   if (reference < 0) {
     const TBlobBuffer* blob = openBlobs_.Find(-reference);
     if (blob == nullptr) return std::nullopt;
@@ -109,47 +105,15 @@ bool TDataCursor::IsOpenBlob(int32_t reference) const { return openBlobs_.Find(r
 
 int32_t TDataCursor::OpenBlob(int field, uint8_t* buffer, bool openedOnServer, int32_t* size, bool freeAfterPost,
                               bool tableNumbering, uint8_t openMode) {
-  static_cast<void>(openedOnServer);  // only a remote cursor's blobs are opened on a server
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
   if (IsRelease324() && size != nullptr) *size = 0;
+  if (IsRemote() && !LocalBlobBuffers()) {
+    return SendOpenBlob(field, buffer, size, freeAfterPost, tableNumbering, openMode);
+  }
+  if (IsRemote()) return OpenBlobBuffer(field, buffer, openedOnServer, size, freeAfterPost, tableNumbering, openMode, {});
   PrepareRead();
   int32_t result = 0;
   try {
-    TFieldDescriptor scratch;
-    const TFieldDescriptor descriptor = *BlobFieldDesc(field, tableNumbering, scratch);
-    const int32_t reference = descriptor.FieldType == edtBlob ? FieldReference(descriptor, buffer) : 0;
-    if (descriptor.FieldType != edtBlob) {
-      result = KORVEL_NOTABLOB;
-    } else if (TBlobBuffer* open = reference < 0 ? openBlobs_.Find(-reference) : nullptr) {
-      open->RaiseOpenCount();
-      if (!IsRelease324()) {
-        open->SetFreeAfterPost(freeAfterPost);
-      } else {
-        if (openMode == 2) open->SetFreeAfterPost(freeAfterPost);
-        if (size != nullptr) *size = open->Size();
-      }
-    } else if (reference < 0) {
-      result = KORVEL_INVALIDBLOBOFFSET;
-    } else if (openBlobs_.Count() >= kMaxOpenBlobs) {
-      result = KORVEL_OPENBLOBLIMIT;
-    } else {
-      auto blob = std::make_unique<TBlobBuffer>(blobSide_);
-      blob->SetFieldNumber(static_cast<uint16_t>(field));
-      blob->SetFirstBlock(reference);
-      blob->SetOpenMode(openMode);
-      blob->SetFreeAfterPost(freeAfterPost);
-      blob->SetBlobIdentifier(static_cast<int32_t>(StoredBlobIdentifier(descriptor, buffer)));
-      blob->SetRecordSlot(GetI32(buffer + kRecordOffLink));
-      if (reference != 0) blob->Load();
-      blob->RaiseOpenCount();
-      if (IsTextIndexField(descriptor.FieldNo)) blob->KeepLoadedCopy();
-      const int32_t blobSize = blob->Size();
-      const int32_t handle = openBlobs_.Add(std::move(blob));
-      uint8_t value[4];
-      PutI32(value, -handle);
-      WriteFieldValue(descriptor, buffer, blobSize == 0, true, value);
-      if (size != nullptr) *size = blobSize;
-    }
+    result = OpenBlobBuffer(field, buffer, openedOnServer, size, freeAfterPost, tableNumbering, openMode, {});
   } catch (...) {
     UnlockRead();
     throw;
@@ -158,14 +122,72 @@ int32_t TDataCursor::OpenBlob(int field, uint8_t* buffer, bool openedOnServer, i
   return result;
 }
 
+// Opens the field's blob into a buffer of the open-blob list, or counts one more open
+// of the buffer already open. A local cursor loads the stored chain; a remote one asks
+// the server to open it, unless the server opened it already and sent its data (a
+// cloned record's blob, `serverData`).
+int32_t TDataCursor::OpenBlobBuffer(int field, uint8_t* buffer, bool openedOnServer, int32_t* size,
+                                    bool freeAfterPost, bool tableNumbering, uint8_t openMode,
+                                    std::string_view serverData) {
+  TFieldDescriptor scratch;
+  const TFieldDescriptor descriptor = *BlobFieldDesc(field, tableNumbering, scratch);
+  if (descriptor.FieldType != edtBlob) return KORVEL_NOTABLOB;
+  const int32_t reference = BlobReference(descriptor, buffer);
+  // A blob the server opened is named by the server's handle, not by one of the list.
+  const bool fromServer = IsRemote() && openedOnServer;
+  if (TBlobBuffer* open = reference < 0 && !fromServer ? openBlobs_.Find(-reference) : nullptr) {
+    open->RaiseOpenCount();
+    if (!IsRelease324()) {
+      open->SetFreeAfterPost(freeAfterPost);
+    } else {
+      if (openMode == 2) open->SetFreeAfterPost(freeAfterPost);
+      if (size != nullptr) *size = open->Size();
+    }
+    return 0;
+  }
+  if (reference < 0 && !fromServer) return KORVEL_INVALIDBLOBOFFSET;
+  if (openBlobs_.Count() >= kMaxOpenBlobs) return KORVEL_OPENBLOBLIMIT;
+  auto blob = std::make_unique<TBlobBuffer>(blobSide_);
+  blob->SetFieldNumber(static_cast<uint16_t>(field));
+  blob->SetFirstBlock(std::max(reference, 0));
+  blob->SetOpenMode(openMode);
+  blob->SetFreeAfterPost(freeAfterPost);
+  blob->SetBlobIdentifier(static_cast<int32_t>(StoredBlobIdentifier(descriptor, buffer)));
+  blob->SetRecordSlot(GetI32(buffer + kRecordOffLink));
+  if (fromServer) {
+    blob->SetRemoteHandle(-reference);
+    TakeServerBlobData(*blob, serverData);
+  } else if (IsRemote()) {
+    if (const int32_t code = SendOpenBlobBuffer(field, buffer, tableNumbering, *blob); code != 0) return code;
+  } else if (reference != 0) {
+    blob->Load();
+  }
+  blob->RaiseOpenCount();
+  if (!IsRemote() && IsTextIndexField(descriptor.FieldNo)) blob->KeepLoadedCopy();
+  const int32_t blobSize = blob->Size();
+  const int32_t handle = openBlobs_.Add(std::move(blob));
+  uint8_t value[4];
+  PutI32(value, -handle);
+  WriteFieldValue(descriptor, buffer, blobSize == 0, true, value);
+  if (size != nullptr) *size = blobSize;
+  return 0;
+}
+
 int32_t TDataCursor::FreeBlob(int field, uint8_t* buffer, uint8_t serverOption, bool tableNumbering) {
-  static_cast<void>(serverOption);  // meaningful to a server only
+  if (IsRemote() && !LocalBlobBuffers()) return SendFreeBlob(field, buffer, serverOption, tableNumbering);
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor descriptor;
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
   blob->LowerOpenCount();
   if (blob->OpenCount() > 0) return 0;
-  const int32_t handle = -FieldReference(descriptor, buffer);
+  const int32_t handle = -BlobReference(descriptor, buffer);
+  // The server frees its blob first; a refusal keeps the buffer open.
+  if (IsRemote()) {
+    if (const int32_t code = SendFreeBlobBuffer(field, buffer, serverOption, tableNumbering); code != 0) {
+      blob->RaiseOpenCount();
+      return code;
+    }
+  }
   // The field returns to the blob's chain: the one it was opened from, or the one a
   // post has written since, together with that chain's identifier, so that the
   // buffer can open the blob again.
@@ -180,6 +202,9 @@ int32_t TDataCursor::FreeBlob(int field, uint8_t* buffer, uint8_t serverOption, 
 int32_t TDataCursor::GetBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t& countRead, int32_t count,
                              uint8_t* destination, int32_t offset) {
   if (IsRelease324()) countRead = 0;
+  if (IsRemote() && !LocalBlobBuffers()) {
+    return SendGetBlob(field, buffer, tableNumbering, countRead, count, destination, offset);
+  }
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor descriptor;
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
@@ -198,6 +223,7 @@ int32_t TDataCursor::GetBlob(int field, uint8_t* buffer, bool tableNumbering, in
 
 int32_t TDataCursor::PutBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t count, const uint8_t* source,
                              int32_t offset) {
+  if (IsRemote() && !LocalBlobBuffers()) return SendPutBlob(field, buffer, tableNumbering, count, source, offset);
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor descriptor;
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
@@ -215,6 +241,7 @@ int32_t TDataCursor::PutBlob(int field, uint8_t* buffer, bool tableNumbering, in
 }
 
 int32_t TDataCursor::TruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize) {
+  if (IsRemote() && !LocalBlobBuffers()) return SendTruncateBlob(field, buffer, tableNumbering, newSize);
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor descriptor;
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
@@ -225,6 +252,7 @@ int32_t TDataCursor::TruncateBlob(int field, uint8_t* buffer, bool tableNumberin
 
 int32_t TDataCursor::GetBlobSize(int field, uint8_t* buffer, bool tableNumbering, int32_t& size) {
   if (IsRelease324()) size = 0;
+  if (IsRemote() && !LocalBlobBuffers()) return SendGetBlobSize(field, buffer, tableNumbering, size);
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor descriptor;
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
@@ -237,14 +265,16 @@ void TDataCursor::FreeRecordBlobs(uint8_t* buffer) {
     const TFieldDescriptor& field = GetFieldDesc(n);
     if (field.FieldType != edtBlob || field.Computed != 0) continue;
     // An open blob that is empty has its null flag clear; it is freed all the same.
-    const int32_t reference = FieldReference(field, buffer);
-    if (reference >= 0 || !IsOpenBlob(-reference)) continue;
+    const int32_t reference = BlobReference(field, buffer);
+    // The blobs an older server keeps open are known only to the server.
+    const bool serverKeeps = IsRemote() && !LocalBlobBuffers();
+    if (reference >= 0 || (!serverKeeps && !IsOpenBlob(-reference))) continue;
     CheckResult(FreeBlob(n, buffer, 1, false));
   }
 }
 
 void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {
-  static_cast<void>(localOnly);  // asks a remote cursor to leave the server's blobs alone
+  if (IsRemote() && !(localOnly && LocalBlobBuffers())) SendFreeAllBlobs(all);
   for (size_t i = openBlobs_.Count(); i-- > 0;) {
     if (all || openBlobs_.At(i).FreeAfterPost()) openBlobs_.Remove(openBlobs_.HandleAt(i));
   }
@@ -257,7 +287,7 @@ void TDataCursor::RenumberModifiedBlobs(uint8_t* record, bool tableNumbering) {
     if (!blob.Modified()) continue;
     blob.SetBlobIdentifier(static_cast<int32_t>(DataFile().NextBlobIdentifier()));
     for (const TFieldDescriptor& field : DataFile().Descriptors()) {
-      if (field.FieldType != edtBlob || FieldReference(field, record) != -openBlobs_.HandleAt(i)) continue;
+      if (field.FieldType != edtBlob || BlobReference(field, record) != -openBlobs_.HandleAt(i)) continue;
       PutU32(record + field.Offset + kBlobIdentifierOffset, static_cast<uint32_t>(blob.BlobIdentifier()));
     }
   }
@@ -286,7 +316,7 @@ void TDataCursor::WriteBlobHandles(uint8_t* record, bool tableNumbering) {
   static_cast<void>(tableNumbering);
   for (const TFieldDescriptor& field : DataFile().Descriptors()) {
     if (field.FieldType != edtBlob) continue;
-    const int32_t reference = FieldReference(field, record);
+    const int32_t reference = BlobReference(field, record);
     const TBlobBuffer* blob = reference < 0 ? openBlobs_.Find(-reference) : nullptr;
     if (blob == nullptr) continue;
     PutI32(record + field.Offset + 1, blob->FirstBlock());
@@ -334,7 +364,7 @@ void TDataCursor::FreeOpenBlobsOfRecord(int32_t slot) {
 void TDataCursor::FreeBlobsOpenedOn(const uint8_t* record) {
   for (const TFieldDescriptor& field : DataFile().Descriptors()) {
     if (field.FieldType != edtBlob) continue;
-    if (const int32_t reference = FieldReference(field, record); reference < 0) openBlobs_.Remove(-reference);
+    if (const int32_t reference = BlobReference(field, record); reference < 0) openBlobs_.Remove(-reference);
   }
 }
 

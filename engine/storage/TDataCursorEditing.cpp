@@ -173,7 +173,7 @@ void TDataCursor::PlaceAfterWrite(int32_t slot, bool reposition) {
 }
 
 void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  if (IsRemote()) return RemoteAppendRecord(buffer, reposition);
   if (readOnly_) Raise(KORVEL_OSEACCES);
   ValidateRecord(buffer);
   // Read once: most tables have no text index and their appends skip its upkeep.
@@ -238,7 +238,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
 }
 
 void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool reposition) {
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  if (IsRemote()) return RemoteModifyRecord(buffer, releaseLock, reposition);
   if (readOnly_) Raise(KORVEL_OSEACCES);
   ValidateRecord(buffer);
   const bool optimistic = directory_.Session().LockProtocol() == 1;
@@ -301,6 +301,14 @@ void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool repositio
 }
 
 void TDataCursor::CancelRecord() {
+  if (IsRemote()) {
+    RemoteCancelRecord();
+  } else {
+    CancelRecordLocally();
+  }
+}
+
+void TDataCursor::CancelRecordLocally() {
   if (directory_.Session().LockProtocol() == 1) {
     modifyFailed_ = false;
   } else if (lockedRecord_ != 0) {
@@ -345,7 +353,7 @@ bool TDataCursor::TakeOutRecord(const uint8_t* record, int32_t slot, int skipInd
 }
 
 void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  if (IsRemote()) return RemoteDeleteRecord(callersCopy, reposition);
   if (readOnly_) Raise(KORVEL_OSEACCES);
   PrepareTextIndex();
   BeginWrite();

@@ -100,6 +100,7 @@ void TDataCursor::RaiseInvalidFilter() const {
 // runs after them too.
 TFilter* TDataCursor::InsertFilter(std::unique_ptr<TFilter> filter) {
   TFilter* handle = filter.get();
+  if (IsRemote()) SendAddFilter(*handle);
   auto place = filters_.end();
   if (!handle->RunAfterOthers()) {
     place = std::find_if(filters_.begin(), filters_.end(), [](const auto& f) { return f->RunAfterOthers(); });
@@ -160,6 +161,7 @@ void TDataCursor::RecombineAfterRemoval() {
 }
 
 void TDataCursor::DropFilter(TFilter* filter) {
+  if (IsRemote()) return DropRemoteFilter(filter);
   if (filter == nullptr) {
     filters_.clear();
   } else {
@@ -174,6 +176,7 @@ void TDataCursor::DropFilter(TFilter* filter) {
 }
 
 void TDataCursor::ActivateFilter(TFilter* filter) {
+  if (IsRemote()) return SwitchRemoteFilters(filter, true);
   std::vector<TFilter*> activated;
   for (TFilter* target : FiltersNamed(filter)) {
     if (!target->Active()) activated.push_back(target);
@@ -213,6 +216,7 @@ void TDataCursor::UndoActivation(const std::vector<TFilter*>& activated) {
 }
 
 void TDataCursor::DeactivateFilter(TFilter* filter) {
+  if (IsRemote()) return SwitchRemoteFilters(filter, false);
   for (TFilter* target : FiltersNamed(filter)) target->Deactivate();
   UpdateBitmapNavigation();
   UnderRead(*this, [&] {
@@ -223,6 +227,12 @@ void TDataCursor::DeactivateFilter(TFilter* filter) {
 
 void TDataCursor::ReplaceFilterExpression(TExpToken* expression, TFilter* filter) {
   if (expression == nullptr) return;
+  if (IsRemote()) {
+    // No request exists for it: the cursor's copy of the tree changes, the server's
+    // filter stays as it was added.
+    FindFilter(filter, true)->ReplaceExpression(expression);
+    return;
+  }
   UnderRead(*this, [&] {
     FindFilter(filter, true)->ReplaceExpression(expression);
     RebuildFilter(*filter);

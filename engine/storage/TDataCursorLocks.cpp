@@ -153,13 +153,15 @@ void TDataCursor::LockRecord(int32_t record) {
   bool changed = table_->LockRecord(record);
   if (!wasReadLocked && table_->ReadLocked()) holdsReadLock_ = true;
   lockedRecord_ = record;
+  // A remote cursor only notes the lock its server took.
+  if (IsRemote()) return;
   if (changed && IsRelease324()) RememberChangeCounters();
   if (!changed) changed = ChangeCountersMoved();
   if (changed) Resynchronise(bookmark);
 }
 
 void TDataCursor::UnlockRecord(int32_t record, bool localOnly) {
-  static_cast<void>(localOnly);  // asks a remote cursor to leave the server alone
+  if (IsRemote() && !localOnly) SendUnlockRecord(record);
   if (TakesNoLocks()) return;
   if (record == 0) record = GetPhysicalRecordNo();
   table_->UnlockRecord(record);
@@ -202,6 +204,7 @@ void TDataCursor::ReleaseEarlierEditLock(int32_t earlier) {
 }
 
 void TDataCursor::FlushBuffers(const TWriteFlush& flush) {
+  if (IsRemote()) return RemoteFlushBuffers(flush);
   if ((KeepsWritesInCache() || restructureTarget_) && !flush.SharedPath) {
     // The caches write what they must give up in runs; the rest goes with the file. A
     // restructure's new table is read by nobody before it takes the old one's place,
@@ -227,6 +230,7 @@ void TDataCursor::ResetBuffers(bool trim, bool reloadHeaders) {
 }
 
 int32_t TDataCursor::SetToCursor(TDataCursor& other) {
+  if (IsRemote()) return RemoteSetToCursor(other);
   int32_t result = 0;
   WhileReading([&] {
     if (IsRecordOrder()) {

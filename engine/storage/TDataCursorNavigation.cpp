@@ -485,6 +485,7 @@ int32_t TDataCursor::ReadAheadCount(int32_t limit, TReadDirection direction) {
 // --- Bookmarks ---
 
 std::vector<uint8_t> TDataCursor::GetBookmark() const {
+  if (IsRemote()) return RemoteBookmark();
   if (IsRecordOrder()) {
     std::vector<uint8_t> bookmark(4);
     const uint32_t slot = static_cast<uint32_t>(physicalRecordNo_);
@@ -509,6 +510,7 @@ int TDataCursor::CompareBookmarks(const uint8_t* a, const uint8_t* b) const {
 }
 
 bool TDataCursor::SetToBookmark(const std::vector<uint8_t>& bookmark, bool acceptNearest, bool alreadyReading) {
+  if (IsRemote()) return RemoteSetToBookmark(bookmark, acceptNearest, alreadyReading);
   bool found = false;
   try {
     if (!alreadyReading) PrepareRead();
@@ -554,6 +556,7 @@ int32_t TDataCursor::GetPriorRecord(uint8_t* buffer) {
 }
 
 int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
+  if (IsRemote()) return RemoteReadNeighbour(buffer, forward);
   int32_t result = 0;
   WhileReading([&] {
     if (forward ? atBeginning_ : atEnd_) {

@@ -40,6 +40,7 @@ int32_t TDataCursor::NoCurrentRecordCode() const {
 }
 
 int32_t TDataCursor::GetCurrentRecord(uint8_t* buffer, bool lockForEdit) {
+  if (IsRemote()) return RemoteGetCurrentRecord(buffer, lockForEdit);
   return UnderRead(*this, [&]() -> int32_t {
     // Without a current record there is nothing to edit: the answer is that of every
     // read, and no lock is taken (the slot the cursor would name is no record of the
@@ -74,6 +75,7 @@ int32_t TDataCursor::GetCurrentRecord(uint8_t* buffer, bool lockForEdit) {
 }
 
 int32_t TDataCursor::CloneCurrentRecord(uint8_t* buffer) {
+  if (IsRemote()) return RemoteCloneCurrentRecord(buffer);
   return UnderRead(*this, [&]() -> int32_t {
     if (atBeginning_ && atEnd_) return KORVEL_NOCURRREC;
     ReadCurrent(1);
@@ -106,6 +108,7 @@ int32_t TDataCursor::CloneCurrentRecord(uint8_t* buffer) {
 }
 
 int32_t TDataCursor::ReadRecordBlock(int32_t& count, uint8_t* buffers) {
+  if (IsRemote()) return RemoteReadRecordBlock(count, buffers);
   return UnderRead(*this, [&]() -> int32_t {
     for (int32_t i = 0; i < count; ++i) {
       if (atBeginning_) {

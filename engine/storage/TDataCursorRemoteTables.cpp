@@ -23,8 +23,33 @@ void WriteIndexImage(TRemoteFrame& request, const TIndexDescriptor& descriptor) 
 
 }  // namespace
 
+// The definition's encryption, texts, fields and indexes, as a creation and a
+// restructure send them.
+void TDataCursor::WriteRemoteDefinition(const TTableCreateParams& definition) {
+  TRemoteFrame& request = RemoteRequest();
+  request.WriteNumber<uint8_t>(definition.Encrypted ? 1 : 0);
+  request.WriteText(definition.Password);
+  request.WriteText(definition.Description);
+  request.WriteNumber<uint16_t>(definition.BlobBlockSize);
+  request.WriteNumber<uint16_t>(static_cast<uint16_t>(definition.Fields.size()));
+  uint8_t image[kFieldDescriptorSize];
+  for (const TFieldDescriptor& field : definition.Fields) {
+    field.SaveToImage(image);
+    request.WriteField(image, sizeof image);
+  }
+  request.WriteNumber<uint8_t>(definition.SecondaryCount);
+  for (int i = 0; i <= definition.SecondaryCount; ++i) WriteIndexImage(request, definition.Indexes[i]);
+  if (Session().ServerVersion() < kTextIndexServerVersion) return;
+  WriteIndexImage(request, definition.Indexes[kTextIndex]);
+  request.WriteNumber<int32_t>(definition.HasStopWords ? static_cast<int32_t>(definition.StopWords.size()) : -1);
+  if (definition.HasStopWords) {
+    for (const std::string& word : definition.StopWords) request.WriteText(word);
+  }
+  request.WriteText(CharSetToString(definition.SpaceChars));
+  request.WriteText(CharSetToString(definition.IncludeChars));
+}
+
 void TDataCursor::CreateTableRemote(const TTableCreateParams& params) {
-  const bool withTextIndex = Session().ServerVersion() >= kTextIndexServerVersion;
   BeginRemoteRequest(REQUEST_CREATETABLE);
   TRemoteFrame& request = RemoteRequest();
   WriteRemoteId();
@@ -35,27 +60,7 @@ void TDataCursor::CreateTableRemote(const TTableCreateParams& params) {
   request.WriteNumber<uint16_t>(params.SortId);
   request.WriteNumber<uint16_t>(params.UserMajor);
   request.WriteNumber<uint16_t>(params.UserMinor);
-  request.WriteNumber<uint8_t>(params.Encrypted ? 1 : 0);
-  request.WriteText(params.Password);
-  request.WriteText(params.Description);
-  request.WriteNumber<uint16_t>(params.BlobBlockSize);
-  request.WriteNumber<uint16_t>(static_cast<uint16_t>(params.Fields.size()));
-  uint8_t image[kFieldDescriptorSize];
-  for (const TFieldDescriptor& field : params.Fields) {
-    field.SaveToImage(image);
-    request.WriteField(image, sizeof image);
-  }
-  request.WriteNumber<uint8_t>(params.SecondaryCount);
-  for (int i = 0; i <= params.SecondaryCount; ++i) WriteIndexImage(request, params.Indexes[i]);
-  if (withTextIndex) {
-    WriteIndexImage(request, params.Indexes[kTextIndex]);
-    request.WriteNumber<int32_t>(params.HasStopWords ? static_cast<int32_t>(params.StopWords.size()) : -1);
-    if (params.HasStopWords) {
-      for (const std::string& word : params.StopWords) request.WriteText(word);
-    }
-    request.WriteText(CharSetToString(params.SpaceChars));
-    request.WriteText(CharSetToString(params.IncludeChars));
-  }
+  WriteRemoteDefinition(params);
   request.WriteNumber<uint8_t>(params.RecordOrderPrimary ? 1 : 0);
   request.WriteNumber<uint8_t>(params.Overwrite ? 1 : 0);
   RunRemoteRequest();

@@ -50,7 +50,7 @@ void TDataCursor::RestructureTable(const TTableRestructureParams& given) {
   TRestructurePlan plan;
   plan.Params = given;
   ValidateTableDefinition(plan.Params.Definition, plan.Params.LastAutoInc);
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  if (IsRemote()) return SendRestructure(plan.Params);
   Open();
   try {
     RestructureOpenTable(plan);

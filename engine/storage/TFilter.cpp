@@ -14,7 +14,7 @@ TFilter::TFilter(TDataCursor& cursor, TCallback callback, const TFilterOptions& 
       ownsExpression_(ownsExpression),
       callbackOwner_(options.CallbackOwner),
       callback_(std::move(callback)),
-      records_(AcquireRecordsBitmap()),
+      records_(cursor.IsRemote() ? nullptr : AcquireRecordsBitmap()),
       runAfterOthers_(options.RunAfterOthers),
       countKeys_(options.CountKeys),
       useEstimates_(options.UseEstimates) {
@@ -23,6 +23,8 @@ TFilter::TFilter(TDataCursor& cursor, TCallback callback, const TFilterOptions& 
     return;
   }
   expression_ = expression;
+  // A remote cursor's server filters and optimises; its reply gives the level.
+  if (cursor.IsRemote()) return;
   // Estimates only pay for the statement's own source tables.
   const bool estimates = options.UseEstimates && cursor.StatementSource() && !cursor.StatementResult();
   useEstimates_ = estimates;
@@ -45,7 +47,7 @@ void TFilter::ReplaceExpression(TExpToken* expression) {
   FreeExpression();
   expression_ = expression;
   useEstimates_ = countKeys_ = false;
-  level_ = cursor_.OptimizeFilter(expression_, false, false);
+  if (!cursor_.IsRemote()) level_ = cursor_.OptimizeFilter(expression_, false, false);
 }
 
 void TFilter::Evaluate() {

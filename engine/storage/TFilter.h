@@ -8,6 +8,8 @@
 // Both ways give the same records. A record passes when the expression is true for
 // it; a comparison whose column is null is neither true nor false, so such a record
 // passes neither the comparison nor its negation (NOT, <>, NOT IN, NOT BETWEEN).
+//
+// A filter of a remote cursor has no bitmap: the server keeps the filter and filters.
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +68,13 @@ class TFilter {
   TRecordsBitmap& Records() { return *records_; }
   const TRecordsBitmap& Records() const { return *records_; }
   void* CallbackOwner() const { return callbackOwner_; }
+  // A remote cursor's filter: the server's handle of it and the level it optimised to.
+  uint32_t RemoteHandle() const { return remoteHandle_; }
+  void SetRemoteHandle(uint32_t handle, uint8_t level) {
+    remoteHandle_ = handle;
+    level_ = level;
+  }
+  bool OwnsExpression() const { return ownsExpression_; }
   const TCallback& Callback() const { return callback_; }
 
   // The bitmap holds the candidate records; afterwards the records that pass.
@@ -103,6 +112,7 @@ class TFilter {
   bool runAfterOthers_ = false;
   bool countKeys_ = false;
   bool useEstimates_ = false;
+  uint32_t remoteHandle_ = 0;
 };
 
 }  // namespace korvel

@@ -170,6 +170,37 @@ TEST_F(ExpressionImageTest, LinkArgumentsPlacesEveryFunctionsOperands) {
   FreeExpression(conditional);
 }
 
+TEST_F(ExpressionImageTest, OlderImageCarriesOnlyTreesItCanSay) {
+  // An argument chained to the next one must not have a right operand of its own
+  // (LinkArguments would free it), and no node may keep arguments the image drops.
+  struct Case {
+    const char* text;
+    bool carried;
+  } cases[] = {
+      {"A BETWEEN 1 AND 5", true},
+      {"A BETWEEN B+1 AND 5", false},
+      {"A BETWEEN -B AND 5", true},
+      {"A BETWEEN 1 AND B+5", true},
+      {"A NOT BETWEEN B*2 AND 5", false},
+      {"Y IN (1, 2, 3)", true},
+      {"Y IN (1, B+2, 3)", false},
+      {"Y IN (1, 2, B+3)", false},
+      {"SUBSTRING(A FROM 2 FOR 3) = 'x'", true},
+      {"SUBSTRING(A FROM B+1) = 'x'", false},
+      {"UPPER(A) LIKE 'A%' AND Y > 2", true},
+      {"A BETWEEN UPPER(B) AND 'z'", false},
+      {"COALESCE(A, B) = 1", false},
+      {"IF(A THEN B+1 ELSE 2) = 3", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TExpToken* tree = Parse(c.text);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(OlderImageCarries(tree), c.carried);
+    FreeExpression(tree);
+  }
+}
+
 TEST_F(ExpressionImageTest, EmptyStringConstantTravelsAsNullWithItsValue) {
   TExpToken* tree = Parse("''");
   EXPECT_EQ(tree->IsNull, 1);
