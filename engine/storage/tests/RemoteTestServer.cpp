@@ -133,10 +133,14 @@ int RemoteTestServer::StoppedPort() {
   return server.Port();
 }
 
-RemoteTestServer::~RemoteTestServer() {
+RemoteTestServer::~RemoteTestServer() { Stop(); }
+
+void RemoteTestServer::Stop() {
+  if (listenFd_ < 0) return;
   stop_ = true;
   thread_.join();
   ::close(listenFd_);
+  listenFd_ = -1;
 }
 
 void RemoteTestServer::InjectFault(uint16_t code, ServerFault fault, int occurrence, int times) {

@@ -53,6 +53,8 @@ class RemoteTestServer {
   ~RemoteTestServer();
 
   int Port() const { return port_; }
+  // Stops listening and serving and waits for the serving thread; the counts stay.
+  void Stop();
   // A loopback port on which nobody listens any more.
   static int StoppedPort();
   // Breaks the answers to `times` requests with this code, from the `occurrence`-th
