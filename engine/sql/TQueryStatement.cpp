@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/sql/RemoteParamBlock.h"
 #include "engine/sql/SqlTokens.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
@@ -179,27 +180,11 @@ TDataQuery* TQueryStatement::ParseSubQuery(TExpressionParser& /*parser*/, bool i
 
 // ---- Parameter values ----
 
-namespace {
-
-uint32_t ReadU32(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-// A descriptor whose value would lie outside the buffer names no usable value.
-void RequireBytes(std::span<const uint8_t> values, size_t at, size_t count, size_t parameter) {
-  if (at > values.size() || count > values.size() - at) {
-    RaiseErrorWithContext(KORVEL_OUTOFRANGE, ErrorContext{.field = std::to_string(parameter + 1)});
-  }
-}
-
-}  // namespace
-
 void TQueryStatement::SetParams(uint16_t count, std::span<const TFieldDescriptor> descriptors,
                                 std::span<const uint8_t> values) {
   const size_t bound = std::min<size_t>({count, descriptors.size(), Params.size()});
   for (size_t i = 0; i < bound; ++i) {
-    RequireBytes(values, descriptors[i].Offset, 1, i);
+    RequireParamBytes(values, descriptors[i].Offset, 1, i);
     BindParameter(i, descriptors[i], values);
   }
   for (size_t i = bound; i < Params.size(); ++i) Params[i]->IsNull = 1;
@@ -219,7 +204,7 @@ void TQueryStatement::BindParameter(size_t index, const TFieldDescriptor& descri
   const size_t size = descriptor.PhysicalSize;
   node.SetDataSize(static_cast<int32_t>(size));
   node.Scale = descriptor.Scale;
-  RequireBytes(values, at + 1, size, index);
+  RequireParamBytes(values, at + 1, size, index);
   if (size > 0) std::memcpy(node.Value.data(), values.data() + at + 1, size);
 }
 
@@ -232,12 +217,8 @@ void TQueryStatement::BindBlobParameter(size_t index, const TFieldDescriptor& de
     node.SetDataSize(0);
     return;
   }
-  RequireBytes(values, at, 8, index);
-  const uint32_t length = ReadU32(values, at);
-  const uint32_t handle = ReadU32(values, at + 4);
-  if (handle == 0 || handle > blobValues_.size()) RaiseErrorWithContext(KORVEL_INVALIDBLOBHANDLE, ErrorContext{});
-  const std::string& bytes = blobValues_[handle - 1];
-  if (length > bytes.size()) RaiseErrorWithContext(KORVEL_INVALIDBLOBLEN, ErrorContext{});
+  const std::string_view bytes = BlobParamValue(values, at, index, blobValues_);
+  const size_t length = bytes.size();
   const bool memo = descriptor.SubType == edsMemo;
   node.SetDataSize(static_cast<int32_t>(length + (memo ? 1 : 0)));
   if (length > 0) std::memcpy(node.Value.data(), bytes.data(), length);
