@@ -70,6 +70,9 @@ void PutLittleEndian(uint8_t* bytes, T value) {
   for (size_t i = 0; i < sizeof(T); ++i, bits = static_cast<Bits>(bits >> 8)) bytes[i] = static_cast<uint8_t>(bits);
 }
 
+// Short strings (names, passwords, messages) are at most this long.
+constexpr size_t kMaxShortString = 255;
+
 // A short string slot of `slotSize` bytes: a length byte and up to slotSize - 1
 // characters. A longer text is cut; the bytes behind the characters are zeroed.
 inline void PutShortString(uint8_t* p, size_t slotSize, std::string_view s) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "engine/base/ByteImage.h"
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineRelease.h"
 
@@ -121,7 +122,6 @@ constexpr ErrorEntry kOsUnknown324 = {KORVEL_OSUNKNOWN, "KORVEL_OSUNKNOWN",
                                       {kContextOSError, kContextTable}};
 
 constexpr const char* kUnknownErrorText = "An unknown error occurred";
-constexpr size_t kMaxShortString = 255;
 constexpr size_t kMaxMessageCopy = 254;
 
 const ErrorEntry* FindEntry(uint16_t code) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "engine/base/ByteImage.h"
 #include "engine/base/EngineErrors.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
@@ -14,7 +15,6 @@
 namespace korvel {
 namespace {
 
-constexpr size_t kMaxShortString = 255;
 constexpr size_t kMaxComputerName = 15;
 
 uint32_t AccessOfMode(uint8_t mode) {

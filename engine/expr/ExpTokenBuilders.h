@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/ByteImage.h"
 #include "engine/expr/ExpressionTree.h"
 
 namespace korvel {
@@ -26,6 +27,5 @@ void SetTimeStampConstant(TExpToken& node, double value);    // double
 // The first `limit` bytes of `text` without splitting a GBK character: names and
 // messages are short strings of at most 255 bytes.
 std::string_view CutGbkText(std::string_view text, size_t limit);
-constexpr size_t kMaxShortString = 255;
 
 }  // namespace korvel

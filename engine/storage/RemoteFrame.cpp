@@ -9,15 +9,6 @@
 namespace korvel {
 namespace {
 
-void PutU32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
-}
-
 void WipeBytes(uint8_t* data, size_t length) {
   volatile uint8_t* bytes = data;
   for (size_t i = 0; i < length; ++i) bytes[i] = 0;

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/ByteImage.h"
 #include "engine/base/ResizeBuffer.h"
 
 namespace korvel {
@@ -37,8 +38,6 @@ constexpr size_t kMaxInflatedBody = size_t{1} << 30;
 constexpr size_t kFrameBufferBlock = 32768;
 // Sockets carry a message in pieces of at most this size.
 constexpr size_t kFramePieceSize = 65536;
-// Short strings (names, passwords, error texts) are at most this long.
-constexpr size_t kMaxShortString = 255;
 
 struct TFrameHeader {
   uint32_t total = 0;
@@ -83,6 +82,9 @@ class TRemoteFrame {
   std::string ReadText(size_t maxLength = kMaxShortString);
   // The next field of any length within the message, as a view into the buffer.
   std::string_view ReadBytes();
+  void SkipField() { ReadBytes(); }
+  // Reading starts again at the first field.
+  void Rewind() { readPosition_ = kFrameHeaderSize; }
   // Bytes of fields not read yet.
   size_t Remaining() const { return end_ - readPosition_; }
 

@@ -58,6 +58,8 @@ class TBlobFile : public TFileHandler {
   int32_t FreeBlockHead() const { return header_.FreeBlockHead(); }
   void SetFreeBlockHead(int32_t head);
   const TBlobHeader& Header() const { return header_; }
+  // A remote table takes the header from the server's open reply.
+  void TakeRemoteHeader(const TBlobHeader::Bytes& bytes) { header_.bytes() = bytes; }
 
   // Transaction state, set by the table while it takes part in a transaction. Dirty
   // blocks then stay in the cache (it grows instead) until the commit writes them, so

@@ -12,8 +12,8 @@
 
 namespace korvel {
 
-TDataCursor::TDataCursor(TDataDirectory& directory) : directory_(directory) {
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
+TDataCursor::TDataCursor(TDataDirectory& directory, bool serverCursorExists) : directory_(directory) {
+  if (IsRemote() && !serverCursorExists) CreateRemote();
   stopWords_.sorted = true;
   stopWords_.duplicates = TLanguageStringList::Duplicates::Ignore;
 }
@@ -24,6 +24,8 @@ TDataCursor::~TDataCursor() {
   } catch (...) {
     // A destructor cannot report; the directory frees the table with itself.
   }
+  // Only a remote cursor has a server id; a local one may outlive its directory.
+  if (remoteId_ != 0) FreeRemote();
 }
 
 bool TDataCursor::IsRemote() const { return directory_.Session().Remote(); }

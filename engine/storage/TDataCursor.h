@@ -22,8 +22,12 @@
 // resynchronised) and the movement starts again from the root.
 //
 // Exclusive cursors and cursors on files with the read-only attribute take no locks
-// and never resynchronise. Remote sessions need the remote client, which this engine
-// does not have: every remote branch raises the remote-session error.
+// and never resynchronise.
+//
+// A cursor of a remote session keeps no table files: each operation is one request to
+// the engine server, which keeps a cursor of its own for this one (the remote id). The
+// request carries this cursor's state, the reply the server cursor's new state
+// (TDataCursorRemote.cpp).
 
 #include <array>
 #include <bitset>
@@ -41,6 +45,7 @@
 #include "engine/base/TLanguageStringList.h"
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/expr/ExpressionTree.h"
+#include "engine/storage/RemoteFrame.h"
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TCursorIndex.h"
 #include "engine/storage/TFilter.h"
@@ -80,7 +85,17 @@ class TDataCursor {
   using TDataLostHook = std::function<void(void* userData, int32_t cause, std::string_view context,
                                            bool& continueOn, bool& stopAsking)>;
 
-  explicit TDataCursor(TDataDirectory& directory);
+  // Hooks a server may call back during a request, named by the callback kind
+  // (TDataCursorRemote.cpp): a text and a value (kinds 2 and 9), a text (3 and 10).
+  using TTextValueHook = std::function<void(void* userData, std::string_view text, int32_t value)>;
+  using TTextHook = std::function<void(void* userData, std::string_view text)>;
+
+  // A cursor of a remote session asks the server for a cursor of its own, unless the
+  // server already made one (`serverCursorExists`: a statement's result, whose id the
+  // caller then sets).
+  explicit TDataCursor(TDataDirectory& directory, bool serverCursorExists = false);
+  // A remote cursor frees its server cursor (not a statement result's); every failure
+  // of that is ignored.
   ~TDataCursor();
   TDataCursor(const TDataCursor&) = delete;
   TDataCursor& operator=(const TDataCursor&) = delete;
@@ -101,6 +116,11 @@ class TDataCursor {
   void SetIndexProgressHook(void* userData, TProgressHook hook);
   void SetRestructureProgressHook(void* userData, TProgressHook hook);
   void SetDataLostHook(void* userData, TDataLostHook hook);
+  // The other hooks of server callbacks: a value (kinds 5, 6, 15 and 16), a text and a
+  // value (2 and 9), a text (3 and 10). Other kinds are ignored.
+  void SetValueHook(uint8_t kind, void* userData, TProgressHook hook);
+  void SetTextValueHook(uint8_t kind, void* userData, TTextValueHook hook);
+  void SetTextHook(uint8_t kind, void* userData, TTextHook hook);
 
   const std::string& TableName() const { return tableName_; }
   bool Exclusive() const { return exclusive_; }
@@ -128,6 +148,24 @@ class TDataCursor {
   int32_t ProgressPercentStep() const;
   TDataDirectory& Directory() const { return directory_; }
   TDataTable* Table() const { return table_; }
+
+  // --- Remote cursor (TDataCursorRemote.cpp) ---
+  // The server's id of its cursor for this one.
+  uint32_t RemoteId() const { return remoteId_; }
+  void SetRemoteId(uint32_t id) { remoteId_ = id; }
+  // The cursor state of a reply (the session's or the reply copy): position, physical
+  // record number, record count, the table's counts, current key and edge flags.
+  void ReadStateReply(TRemoteFrame& reply);
+  // The cursor's private copy of the last reply, for replies read later (read-ahead):
+  // KeepReplyCopy takes the session's reply, reading from its first field.
+  void KeepReplyCopy();
+  TRemoteFrame& ReplyCopy() { return replyCopy_; }
+  // The header of the last request that may have left replies to read ahead (every
+  // request but clones, flushes, lock questions and unlocks, data headers, blob and
+  // filter requests, callback answers, buffer loads and text index parameters).
+  const TFrameHeader& LastRequestHeader() const { return lastRequestHeader_; }
+  // The key of the current record as the server last reported it.
+  const std::vector<uint8_t>& RemoteCurrentKey() const { return remoteKey_; }
 
   // --- Change detection ---
   void RememberChangeCounters();
@@ -618,6 +656,23 @@ class TDataCursor {
   void ReleaseEarlierEditLock(int32_t earlier);
   void Resynchronise(const std::vector<uint8_t>& bookmark);
 
+  // Remote requests (TDataCursorRemote.cpp): begin with the code, write the cursor id
+  // or the whole state and the request's fields, run it, then read the reply's fields
+  // from the session's reply that RunRemoteRequest returns.
+  TDataSession& Session() const;
+  void CreateRemote();
+  void FreeRemote() noexcept;
+  void BeginRemoteRequest(uint16_t code);
+  TRemoteFrame& RemoteRequest();
+  void WriteRemoteId();
+  void WriteRemoteState();
+  TRemoteFrame& RunRemoteRequest();
+  // One server callback (a reply with result 11284) during a request of this cursor.
+  void ServeRemoteCallback();
+  void AnswerFilterCallback(TRemoteFrame& reply);
+  void AnswerDataLostCallback(TRemoteFrame& reply);
+  void CallEventHook(uint8_t kind, TRemoteFrame& reply);
+
   // Open and close steps.
   void OpenLocal();
   void VerifyFiles();
@@ -726,6 +781,22 @@ class TDataCursor {
   void* restructureProgressUserData_ = nullptr;
   TDataLostHook dataLostHook_;
   void* dataLostUserData_ = nullptr;
+  // The hooks of the other callback kinds, by kind.
+  struct TEventHook {
+    void* userData = nullptr;
+    TProgressHook value;
+    TTextValueHook textValue;
+    TTextHook text;
+  };
+  static constexpr size_t kEventHookKinds = 17;
+  std::array<TEventHook, kEventHookKinds> eventHooks_;
+
+  // Remote cursor.
+  uint32_t remoteId_ = 0;
+  std::vector<uint8_t> remoteKey_;
+  int32_t remoteRecordCount_ = 0;
+  TRemoteFrame replyCopy_;
+  TFrameHeader lastRequestHeader_;
   bool statementSource_ = false;
 
   int32_t position_ = 0;

@@ -17,17 +17,20 @@ bool TDataCursor::IsRecordOrder() const {
 }
 
 int32_t TDataCursor::GetRecNo() const {
+  if (IsRemote()) return position_;
   if (IsRecordOrder()) return position_;
   return position_ <= 0 ? 0 : position_ - rangeFirst_ + 1;
 }
 
 int32_t TDataCursor::GetPhysicalRecordNo() const {
+  if (IsRemote()) return physicalRecordNo_;
   if (ViewEmpty()) return 0;
   if (IsRecordOrder()) return physicalRecordNo_;
   return entry_ >= 1 && entry_ <= page_.Count ? page_.Link(entry_) : 0;
 }
 
 int32_t TDataCursor::GetRecordCount() const {
+  if (IsRemote()) return remoteRecordCount_;
   if (bitmapNavigation_) return visibleCount_;
   if (IsRecordOrder()) return GetTableRecordCount();
   if (rangeFirst_ <= 0 || rangeLast_ <= 0) return 0;

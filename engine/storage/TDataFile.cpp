@@ -243,12 +243,14 @@ uint32_t TDataFile::NextBlobIdentifier() {
   return header_.LastBlobId;
 }
 
-void TDataFile::SetRemoteInfo(const std::vector<TFieldDescriptor>& descriptors, int32_t recordCount,
-                              uint32_t lastAutoInc, double lastWriteTime) {
-  descriptors_ = descriptors;
+void TDataFile::TakeRemoteHeader(const TDataHeader& header, std::vector<TFieldDescriptor> descriptors) {
+  header_ = header;
+  descriptors_ = std::move(descriptors);
   ++fieldsVersion_;
-  header_.FieldCount = static_cast<uint16_t>(descriptors.size());
-  header_.NextNewSlot = recordCount + 1;
+}
+
+void TDataFile::SetRemoteCounts(int32_t slotCount, uint32_t lastAutoInc, double lastWriteTime) {
+  header_.NextNewSlot = slotCount + 1;
   header_.LastRecordId = lastAutoInc;
   header_.LastWriteTime = lastWriteTime - kDateDelta;
 }

@@ -57,6 +57,8 @@ class TDataFile : public TFileHandler {
                    bool encrypted, std::string_view password, std::string_view description,
                    const std::vector<TFieldDescriptor>& descriptors, uint32_t blobBlockSize);
   void VerifyStructure();
+  // The header's version and language, and the descriptors against the record layout.
+  void VerifyDescriptors();
   void CheckVersion();
   void ReadHeader();
   bool HeaderChanged();
@@ -96,9 +98,10 @@ class TDataFile : public TFileHandler {
   uint32_t NextRecordId();
   // The next blob identifier; after 2147483647 comes 1.
   uint32_t NextBlobIdentifier();
-  // A remote table takes its header values from the server's replies.
-  void SetRemoteInfo(const std::vector<TFieldDescriptor>& descriptors, int32_t recordCount,
-                     uint32_t lastAutoInc, double lastWriteTime);
+  // A remote table takes its header values from the server's replies: the header and
+  // descriptors when a cursor opens it, the counts after each request.
+  void TakeRemoteHeader(const TDataHeader& header, std::vector<TFieldDescriptor> descriptors);
+  void SetRemoteCounts(int32_t slotCount, uint32_t lastAutoInc, double lastWriteTime);
 
   // --- Descriptors (positions 1..field count) ---
   TFieldDescriptor FieldDescByPosition(int position) const;

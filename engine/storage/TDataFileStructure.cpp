@@ -27,6 +27,14 @@ bool ValueTextsFit(const TFieldDescriptor& d) {
 }  // namespace
 
 void TDataFile::VerifyStructure() {
+  VerifyDescriptors();
+  const int64_t recordBytes = std::max<int64_t>(GetSize() - HeaderArea(), 0);
+  if (recordBytes % header_.RecordSize != 0) Raise(KORVEL_HEADERCORRUPT);
+  const int64_t slots = recordBytes / header_.RecordSize;
+  if (header_.NextNewSlot != slots + 1 || header_.DeletedHead > slots) Raise(KORVEL_HEADERCORRUPT);
+}
+
+void TDataFile::VerifyDescriptors() {
   CheckVersion();
   if (header_.LanguageId != 0 && !IsLocaleInstalled(MakeLocaleId(header_.LanguageId, header_.SortId)))
     Raise(KORVEL_CANNOTLOADLDDRV);
@@ -57,10 +65,6 @@ void TDataFile::VerifyStructure() {
   }
 
   if (header_.RecordSize != runningOffset) Raise(KORVEL_HEADERCORRUPT);
-  const int64_t recordBytes = std::max<int64_t>(GetSize() - HeaderArea(), 0);
-  if (recordBytes % header_.RecordSize != 0) Raise(KORVEL_HEADERCORRUPT);
-  const int64_t slots = recordBytes / header_.RecordSize;
-  if (header_.NextNewSlot != slots + 1 || header_.DeletedHead > slots) Raise(KORVEL_HEADERCORRUPT);
 }
 
 }  // namespace korvel

@@ -10,6 +10,7 @@
 // connection, login, retry and trace belong to TDataSessionRemote.cpp.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -151,6 +152,15 @@ class TDataSession {
   // Sends and receives; when the connection failed, reconnects and sends once more a
   // request that changes nothing on the server or did not reach it whole.
   void Exchange();
+  // The same for a request during which the server may call back: each reply with
+  // result 11284 is handed to `serveCallback`, which reads it and may send an answer
+  // (SendCallbackAnswer); then the next reply is received. A callback that fails
+  // closes the connection, since the server may still await its answer.
+  void Exchange(const std::function<void()>& serveCallback);
+  // Starts an answer to the callback being served (REQUEST_CALLBACKRESPONSE); its
+  // fields follow, then SendCallbackAnswer sends it without awaiting a reply.
+  void BeginCallbackAnswer();
+  void SendCallbackAnswer();
   uint16_t GetReplyCode() const { return reply_.Code(); }
   TRemoteFrame& Reply() { return reply_; }
   // Raises the reply's result with its six context texts when it is not 0.
@@ -167,6 +177,7 @@ class TDataSession {
   void WipeLoginData();
   [[noreturn]] void RaiseConnectionLost();
   [[noreturn]] void RaiseReplyError();
+  void ReceiveServingCallbacks(const std::function<void()>& serveCallback);
   void ReadExactly(uint8_t* to, size_t length, bool endlessFirstWait);
   bool Compressing() const { return !lan_ && !connecting_; }
   void SendParamsIfLoggedIn();

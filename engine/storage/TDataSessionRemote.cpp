@@ -304,21 +304,48 @@ void TDataSession::ReceiveReply() {
         " Size: " + std::to_string(reply_.Total()) + " Total Time: " + MillisecondsSince(start) + " msecs");
 }
 
-void TDataSession::Exchange() {
+void TDataSession::Exchange() { Exchange(nullptr); }
+
+void TDataSession::Exchange(const std::function<void()>& serveCallback) {
+  // Callback answers and the requests of the handlers they call reuse the request
+  // buffer: a second sending needs its own copy of the request and of its kind.
+  const bool repeatable = requestRepeatable_;
+  const TRemoteFrame saved = serveCallback ? request_ : TRemoteFrame();
   bool sentWhole = false;
   try {
     SendRequest();
     sentWhole = true;
-    ReceiveReply();
+    ReceiveServingCallbacks(serveCallback);
     return;
   } catch (const EKORVELEngineError& e) {
     // Only a lost connection is worth a second try, and only for a request whose
     // second run cannot do anything twice.
-    if (e.ErrorCode != KORVEL_REMOTECOMMLOST || (sentWhole && !requestRepeatable_)) throw;
+    if (e.ErrorCode != KORVEL_REMOTECOMMLOST || (sentWhole && !repeatable)) throw;
   }
+  if (serveCallback) request_ = saved;
   Reconnect();
   SendRequest();
+  ReceiveServingCallbacks(serveCallback);
+}
+
+void TDataSession::ReceiveServingCallbacks(const std::function<void()>& serveCallback) {
   ReceiveReply();
+  while (serveCallback && reply_.Code() == KORVEL_REMOTECALLBACK) {
+    try {
+      serveCallback();
+    } catch (...) {
+      Disconnect();
+      throw;
+    }
+    ReceiveReply();
+  }
+}
+
+void TDataSession::BeginCallbackAnswer() { request_.Begin(REQUEST_CALLBACKRESPONSE); }
+
+void TDataSession::SendCallbackAnswer() {
+  request_.Finish(Compressing());
+  SendRequest();
 }
 
 void TDataSession::CheckReply() {

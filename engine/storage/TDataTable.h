@@ -26,6 +26,7 @@ namespace korvel {
 
 class TDataDirectory;
 class TDataSession;
+class TRemoteFrame;
 
 class TDataTable {
  public:
@@ -59,6 +60,15 @@ class TDataTable {
   void FlushChangedFiles(bool data, bool index, bool blob);
   void MarkHeadersChanged(bool data, bool index, bool blob);
   void DiscardBuffers(bool trim, bool reloadHeaders);
+
+  // --- A remote table's state from the server's replies (TDataTableRemote.cpp) ---
+  // The counts that follow every cursor state of a reply: data slot count, last
+  // auto-increment value, time of the last update, index record count.
+  void ReadCountsReply(TRemoteFrame& reply);
+  // The table block of a cursor's open reply: read-only flags, data header, field
+  // descriptors, index header page and blob header. A block that a local open would
+  // refuse raises 15002 before anything is sized from it.
+  void ReadOpenReply(TRemoteFrame& reply);
 
   void Retain() { ++retainCount_; }
   void Release() {

@@ -1,5 +1,7 @@
 #include "engine/storage/tests/RemoteTestServer.h"
 
+#include "engine/storage/tests/RemoteServerHandlers.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,42 +27,7 @@ constexpr int kPollSliceMs = 20;
 
 }  // namespace
 
-// A reply body written field by field, as the server's own code would: independent of
-// the client's frame builder, so the tests check the client against a second writer.
-struct ReplyBody {
-  std::string bytes;
-  bool shortNumbers = false;
-
-  void Field(std::string_view data) {
-    uint32_t length = static_cast<uint32_t>(data.size());
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(length >> (8 * i)));
-    bytes.append(data);
-  }
-  template <typename T>
-  void Number(T value) {
-    std::string data;
-    for (size_t i = 0; i < sizeof(T); ++i) data.push_back(static_cast<char>(static_cast<uint64_t>(value) >> (8 * i)));
-    if (shortNumbers) data.pop_back();
-    Field(data);
-  }
-};
-
-struct ReplyMessage {
-  uint16_t code = 0;
-  ReplyBody body;
-};
-
 namespace {
-
-void ErrorTexts(ReplyBody& body, std::string_view database = "", std::string_view table = "",
-                std::string_view message = "") {
-  body.Field("");
-  body.Field(database);
-  body.Field(table);
-  body.Field("");
-  body.Field("");
-  body.Field(message);
-}
 
 bool WaitReadable(int fd, const std::atomic<bool>& stop) {
   while (!stop) {
@@ -103,14 +70,17 @@ bool FolderExists(const std::string& path) {
 
 }  // namespace
 
-struct RemoteTestServer::Session {
-  uint32_t id = 0;
-  bool lan = true;
-  bool loggedIn = false;
-  TDataSession local;
-  std::map<uint32_t, TDataDirectory*> directories;
-  uint32_t nextHandle = 1;
-};
+// Raised when the client went away while the server awaited its answer to a callback.
+struct ConnectionGone {};
+
+void ErrorTexts(ReplyBody& body, std::string_view database, std::string_view table, std::string_view message) {
+  body.Field("");
+  body.Field(database);
+  body.Field(table);
+  body.Field("");
+  body.Field("");
+  body.Field(message);
+}
 
 RemoteTestServer::RemoteTestServer(ServerOptions options) : options_(std::move(options)) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -228,7 +198,15 @@ ServerFault RemoteTestServer::TakeFault(uint16_t code) {
 }
 
 void RemoteTestServer::ServeConnection(int fd) {
-  Session* session = nullptr;
+  try {
+    ServeRequests(fd);
+  } catch (const ConnectionGone&) {
+    // The client closed the connection while a callback awaited its answer.
+  }
+}
+
+void RemoteTestServer::ServeRequests(int fd) {
+  ServerSession* session = nullptr;
   bool handshakeDone = false;
   for (;;) {
     TRemoteFrame request;
@@ -236,6 +214,14 @@ void RemoteTestServer::ServeConnection(int fd) {
     if (!ReadRequest(fd, request, compressed)) return;
     const uint16_t code = request.Code();
     const ServerFault fault = TakeFault(code);
+    if (fault == ServerFault::CallbackForOtherCursor) {
+      ReplyMessage callback{.code = KORVEL_REMOTECALLBACK};
+      callback.body.Number<uint8_t>(4);
+      callback.body.Number<uint32_t>(request.Remaining() >= 8 ? request.ReadNumber<uint32_t>() + 1 : 1);
+      callback.body.Number<int32_t>(50);
+      SendReply(fd, callback, ServerFault::None, compressed);
+      continue;
+    }
     if (fault == ServerFault::CloseBeforeRunning) return;
     if (fault == ServerFault::NeverAnswer) {
       uint8_t byte;
@@ -245,7 +231,7 @@ void RemoteTestServer::ServeConnection(int fd) {
     }
     ReplyMessage reply;
     reply.body.shortNumbers = fault == ServerFault::ShortFixedField;
-    const bool answer = Answer(session, request, reply);
+    const bool answer = Answer(session, request, reply, fd);
     {
       std::lock_guard<std::mutex> guard(mutex_);
       ++run_[code];
@@ -299,7 +285,7 @@ void RemoteTestServer::SendReply(int fd, ReplyMessage& reply, ServerFault fault,
   }
 }
 
-bool RemoteTestServer::Answer(Session*& session, TRemoteFrame& request, ReplyMessage& reply) {
+bool RemoteTestServer::Answer(ServerSession*& session, TRemoteFrame& request, ReplyMessage& reply, int fd) {
   ReplyBody& out = reply.body;
   try {
     switch (request.Code()) {
@@ -312,7 +298,7 @@ bool RemoteTestServer::Answer(Session*& session, TRemoteFrame& request, ReplyMes
           ErrorTexts(out);
           return true;
         }
-        auto created = std::make_unique<Session>();
+        auto created = std::make_unique<ServerSession>();
         created->id = nextSessionId_++;
         created->lan = lan;
         session = created.get();
@@ -360,7 +346,13 @@ bool RemoteTestServer::Answer(Session*& session, TRemoteFrame& request, ReplyMes
       ErrorTexts(out);
       return true;
     }
-    AnswerSessionRequest(*session, request, reply);
+    if (AnswerSessionRequest(*session, request, reply)) return true;
+    const ServerHandler handler = FindServerHandler(request.Code());
+    if (handler == nullptr) RaiseInvalidRequest();
+    ServerSession& current = *session;
+    ServerRequest served(current, request, reply, options_,
+                         [this, &current, fd](const ReplyBody& body) { return CallBack(current, fd, body); });
+    handler(served);
   } catch (const EKORVELEngineError& e) {
     reply.code = e.ErrorCode;
     out.bytes.clear();
@@ -369,7 +361,32 @@ bool RemoteTestServer::Answer(Session*& session, TRemoteFrame& request, ReplyMes
   return true;
 }
 
-void RemoteTestServer::AnswerSessionRequest(Session& session, TRemoteFrame& request, ReplyMessage& reply) {
+TRemoteFrame RemoteTestServer::CallBack(ServerSession& session, int fd, const ReplyBody& body) {
+  ReplyMessage callback{.code = KORVEL_REMOTECALLBACK, .body = body};
+  SendReply(fd, callback, ServerFault::None, !session.lan);
+  for (;;) {
+    TRemoteFrame answer;
+    if (!ReadRequest(fd, answer, !session.lan)) throw ConnectionGone{};
+    const uint16_t code = answer.Code();
+    TakeFault(code);
+    if (code == REQUEST_CALLBACKRESPONSE) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ++run_[code];
+      return answer;
+    }
+    // The client's handler asks something of the session meanwhile (a password).
+    ReplyMessage reply;
+    ServerSession* current = &session;
+    Answer(current, answer, reply, fd);
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ++run_[code];
+    }
+    SendReply(fd, reply, ServerFault::None, !session.lan);
+  }
+}
+
+bool RemoteTestServer::AnswerSessionRequest(ServerSession& session, TRemoteFrame& request, ReplyMessage& reply) {
   ReplyBody& out = reply.body;
   TDataSession& local = session.local;
   uint32_t handle = 0;
@@ -390,50 +407,48 @@ void RemoteTestServer::AnswerSessionRequest(Session& session, TRemoteFrame& requ
       local.SetLockRetryCount(static_cast<uint8_t>(fields[2][0]));
       std::lock_guard<std::mutex> guard(mutex_);
       paramFields_ = fields;
-      return;
+      return true;
     }
-    case REQUEST_ADDPASSWORD: local.AddPassword(request.ReadText()); return;
-    case REQUEST_DELPASSWORD: local.RemovePassword(request.ReadText()); return;
-    case REQUEST_DELALLPASSWORDS: local.RemoveAllPasswords(); return;
+    case REQUEST_ADDPASSWORD: local.AddPassword(request.ReadText()); return true;
+    case REQUEST_DELPASSWORD: local.RemovePassword(request.ReadText()); return true;
+    case REQUEST_DELALLPASSWORDS: local.RemoveAllPasswords(); return true;
     case REQUEST_OPENDATADIR: {
       const std::string name = request.ReadText();
       const std::string folder = options_.dataFolder + "/" + name;
       if (name.empty() || name.find('/') != std::string::npos || !FolderExists(folder)) {
         reply.code = KORVEL_REMOTENODB;
         ErrorTexts(out, name);
-        return;
+        return true;
       }
       handle = session.nextHandle++;
       session.directories[handle] = local.OpenDirectory(name, platform::LinuxPathToWin(folder), false);
       out.Number<uint32_t>(handle);
-      return;
+      return true;
     }
     case REQUEST_CLOSEDATADIR: {
       TDataDirectory& dir = directory();
       session.directories.erase(handle);
       local.CloseDirectory(&dir, false);
-      return;
+      return true;
     }
     case REQUEST_TABLEEXISTS: {
       TDataDirectory& dir = directory();
       const std::string name = request.ReadText();
       const bool inMemory = request.ReadNumber<uint8_t>() != 0;
       out.Number<uint8_t>(dir.TableExists(name, inMemory) ? 1 : 0);
-      return;
+      return true;
     }
-    case REQUEST_STARTTXN: directory().StartTransaction(false); return;
+    case REQUEST_STARTTXN: directory().StartTransaction(false); return true;
     case REQUEST_COMMITTXN: {
       TDataDirectory& dir = directory();
       const bool end = request.ReadNumber<uint8_t>() != 0;
       const bool flush = request.ReadNumber<uint8_t>() != 0;
       dir.Commit(end, flush, false);
-      return;
+      return true;
     }
-    case REQUEST_ROLLBACKTXN: directory().Rollback(false); return;
+    case REQUEST_ROLLBACKTXN: directory().Rollback(false); return true;
     default:
-      reply.code = KORVEL_REMOTEINVREQUEST;
-      ErrorTexts(out);
-      return;
+      return false;
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A small engine server for the remote client's tests: it listens on 127.0.0.1 in a
-// thread of the test, speaks the engine protocol and answers the session and directory
-// requests from local sessions over a data folder (each subfolder is a database). It
-// keeps sessions by id across reconnects and can break one reply on purpose.
+// thread of the test, speaks the engine protocol and answers each request from local
+// sessions over a data folder (each subfolder is a database): the session and
+// directory requests itself, the others through the handlers that files of handlers
+// register (RemoteServerHandlers.h). It keeps sessions by id across reconnects and can
+// break one reply on purpose.
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +20,8 @@
 namespace korvel::test {
 
 struct ReplyMessage;
+struct ReplyBody;
+struct ServerSession;
 
 constexpr uint16_t kUnknownResultCode = 12345;
 
@@ -37,6 +41,7 @@ enum class ServerFault {
   UnknownResult,        // result kUnknownResultCode with empty context texts
   StallMidFrame,        // sends part of the reply and stays silent
   NeverAnswer,          // reads the request and stays silent
+  CallbackForOtherCursor,  // calls back for a cursor id one above the request's first field
 };
 
 struct ServerOptions {
@@ -75,16 +80,19 @@ class RemoteTestServer {
   int ConnectionCount() const { return connections_; }
 
  private:
-  struct Session;
   void Serve();
   void ServeConnection(int fd);
+  void ServeRequests(int fd);
   bool ReadRequest(int fd, TRemoteFrame& request, bool inflate);
   // Notes the request and hands out the fault injected for it, if any.
   ServerFault TakeFault(uint16_t code);
   int CountReceivedLocked(uint16_t code) const;
   // Runs the request; false when no reply is to be sent (LOGOUT).
-  bool Answer(Session*& session, TRemoteFrame& request, struct ReplyMessage& reply);
-  void AnswerSessionRequest(Session& session, TRemoteFrame& request, ReplyMessage& reply);
+  bool Answer(ServerSession*& session, TRemoteFrame& request, ReplyMessage& reply, int fd);
+  // Session and directory requests; false for a code they do not know.
+  bool AnswerSessionRequest(ServerSession& session, TRemoteFrame& request, ReplyMessage& reply);
+  // Sends a callback and returns the client's answer, serving its other requests.
+  TRemoteFrame CallBack(ServerSession& session, int fd, const ReplyBody& body);
   void SendReply(int fd, ReplyMessage& reply, ServerFault fault, bool compress);
 
   ServerOptions options_;
@@ -102,7 +110,7 @@ class RemoteTestServer {
   ServerFault fault_ = ServerFault::None;
   int faultOccurrence_ = 0;
   int faultTimes_ = 0;
-  std::map<uint32_t, std::unique_ptr<Session>> sessions_;
+  std::map<uint32_t, std::unique_ptr<ServerSession>> sessions_;
   uint32_t nextSessionId_ = 1000;
 };
 
