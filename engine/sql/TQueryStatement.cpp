@@ -13,14 +13,15 @@
 namespace korvel {
 
 TQueryStatement::TQueryStatement(TDataDirectory& database) : Database(&database) {
-  if (database.Session().Remote()) RaiseRemoteSessionUnavailable();
   NewMasterQuery();
   Parser = std::make_unique<TExpressionParser>(this);
+  if (IsRemote()) CreateRemote();
 }
 
 // The queries go first: their trees hold the parameter nodes and the sub-select
 // links; the parser holds neither.
 TQueryStatement::~TQueryStatement() {
+  if (IsRemote()) DestroyRemote();
   FreeQueries();
   Params.clear();
   Parser.reset();
@@ -36,6 +37,10 @@ bool TQueryStatement::CallPasswordHandler() { return PasswordHandler ? PasswordH
 // A statement prepared again starts from a new master query, so that no query of
 // the earlier text stays behind to be checked or run with the new one.
 void TQueryStatement::Prepare(std::string_view text) {
+  if (IsRemote()) {
+    PrepareRemote(text);
+    return;
+  }
   ParseFirstStatement(text);
   AfterParse();
 }
@@ -75,6 +80,10 @@ void TQueryStatement::Execute(TDataCursor*& cursor) { Execute(cursor, 0, {}, {})
 void TQueryStatement::Execute(TDataCursor*& cursor, uint16_t count, std::span<const TFieldDescriptor> descriptors,
                               std::span<const uint8_t> values) {
   cursor = nullptr;
+  if (IsRemote()) {
+    ExecuteRemote(cursor, count, descriptors, values);
+    return;
+  }
   MultiStatement = 0;
   if (count != 0) SetParams(count, descriptors, values);
   ExecuteQueries(cursor);
@@ -182,6 +191,10 @@ TDataQuery* TQueryStatement::ParseSubQuery(TExpressionParser& /*parser*/, bool i
 
 void TQueryStatement::SetParams(uint16_t count, std::span<const TFieldDescriptor> descriptors,
                                 std::span<const uint8_t> values) {
+  if (IsRemote()) {
+    SetParamsRemote(count, descriptors, values);
+    return;
+  }
   const size_t bound = std::min<size_t>({count, descriptors.size(), Params.size()});
   for (size_t i = 0; i < bound; ++i) {
     RequireParamBytes(values, descriptors[i].Offset, 1, i);

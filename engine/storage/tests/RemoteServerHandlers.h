@@ -76,6 +76,10 @@ struct ServerSession {
   uint32_t nextHandle = 1;
   std::map<uint32_t, std::unique_ptr<TDataCursor>> cursors;
   uint32_t nextCursorId = 1;
+  // The session's statements, kept by the statement handlers (which the storage tests
+  // do not build), and their result cursors by cursor id, which the statements own.
+  std::shared_ptr<void> statements;
+  std::map<uint32_t, TDataCursor*> statementResults;
 };
 
 // One request as a handler sees it.
