@@ -11,21 +11,16 @@
 #include "engine/base/FieldTypes.h"
 #include "engine/sql/RemoteParamBlock.h"
 #include "engine/storage/RemoteFrame.h"
+#include "engine/storage/tests/GoldenFrame.h"
 #include "engine/storage/tests/RaisedCode.h"
 
 using namespace korvel;
+using namespace korvel::test;
 using korvel::testing::RaisedCode;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A field as it travels: u32 length, then the bytes.
-void AppendField(Bytes& to, const Bytes& bytes) {
-  const uint32_t length = static_cast<uint32_t>(bytes.size());
-  for (int i = 0; i < 4; ++i) to.push_back(static_cast<uint8_t>(length >> (8 * i)));
-  to.insert(to.end(), bytes.begin(), bytes.end());
-}
 
 // The 768-byte descriptor image with the bytes a parameter sets: number at 0, name
 // (length byte and characters) at 2, type 84, subtype 85, physical size 88, offset 90.
@@ -77,17 +72,17 @@ TEST(RemoteParamBlock, MatchesItsLayoutByteForByte) {
       Param(1, "Age", edtInteger, 0, 4, 0), Param(2, "Name", edtString, 0, 3, 5),
       Param(3, "Note", edtBlob, edsMemo, 8, 9), Param(4, "Pic", edtBlob, edsGraphic, 8, 18)};
   Bytes expected;
-  AppendField(expected, {4, 0});
-  AppendField(expected, DescriptorImage(1, "Age", edtInteger, 0, 4, 0));
-  AppendField(expected, DescriptorImage(2, "Name", edtString, 0, 3, 5));
-  AppendField(expected, DescriptorImage(3, "Note", edtBlob, edsMemo, 8, 9));
-  AppendField(expected, DescriptorImage(4, "Pic", edtBlob, edsGraphic, 8, 18));
-  AppendField(expected, {1, 42, 0, 0, 0});
-  AppendField(expected, {0, 'x', 'y', 'z'});
-  AppendField(expected, {1, 3, 0, 0, 0, 1, 0, 0, 0});
-  AppendField(expected, {'a', 'b', 'c'});
-  AppendField(expected, {0, 0, 0, 0, 0, 0, 0, 0, 0});
-  AppendField(expected, {});
+  AppendGoldenField(expected, {4, 0});
+  AppendGoldenField(expected, DescriptorImage(1, "Age", edtInteger, 0, 4, 0));
+  AppendGoldenField(expected, DescriptorImage(2, "Name", edtString, 0, 3, 5));
+  AppendGoldenField(expected, DescriptorImage(3, "Note", edtBlob, edsMemo, 8, 9));
+  AppendGoldenField(expected, DescriptorImage(4, "Pic", edtBlob, edsGraphic, 8, 18));
+  AppendGoldenField(expected, {1, 42, 0, 0, 0});
+  AppendGoldenField(expected, {0, 'x', 'y', 'z'});
+  AppendGoldenField(expected, {1, 3, 0, 0, 0, 1, 0, 0, 0});
+  AppendGoldenField(expected, {'a', 'b', 'c'});
+  AppendGoldenField(expected, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+  AppendGoldenField(expected, {});
   EXPECT_EQ(Written(4, descriptors, values, {"abcdef"}), expected);
 
   // Only the first `count` parameters travel; no parameters is a count of 0 alone.
