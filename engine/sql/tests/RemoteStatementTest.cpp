@@ -136,6 +136,16 @@ TEST_F(RemoteStatementTest, ALostExecuteReplyIsNotSentAgain) {
   EXPECT_EQ(std::count(rows.begin(), rows.end(), "Once|7"), 1);
 }
 
+TEST_F(RemoteStatementTest, ACallbackForAnotherStatementEndsTheRequest) {
+  StartServer(31100, std::to_string(REQUEST_EXECUTESTMT) + ":CallbackForOtherStatement");
+  EXPECT_EQ(Remote("DELETE FROM People WHERE Age > ?", ParamValues().Integer(0)).error, KORVEL_REMOTECALLBACKERR);
+  // The connection was closed in the middle of the request; the next one reconnects.
+  EXPECT_EQ(Remote("UPDATE People SET Age = Age WHERE Age = ?", ParamValues().Integer(7)).rows, 1);
+  StopServer();
+  EXPECT_EQ(server->CountRun(REQUEST_EXECUTESTMT), 1);
+  EXPECT_EQ(ServerTable("People"), LocalTable("People"));
+}
+
 TEST_F(RemoteStatementTest, ALostPrepareReplyIsAskedForAgain) {
   StartServer(31100, std::to_string(REQUEST_PREPARESTMT) + ":CloseAfterRunning");
   EXPECT_EQ(Remote("UPDATE People SET Age = ? WHERE Age = 1", ParamValues().Integer(0)).rows, 1);

@@ -214,9 +214,14 @@ void RemoteTestServer::ServeRequests(int fd) {
     if (!ReadRequest(fd, request, compressed)) return;
     const uint16_t code = request.Code();
     const ServerFault fault = TakeFault(code);
-    if (fault == ServerFault::CallbackForOtherCursor) {
+    if (fault == ServerFault::CallbackForOtherCursor || fault == ServerFault::CallbackForOtherStatement) {
       ReplyMessage callback{.code = KORVEL_REMOTECALLBACK};
-      callback.body.Number<uint8_t>(4);
+      // Cursors' callback kinds are a byte wide, statements' 16 bits.
+      if (fault == ServerFault::CallbackForOtherCursor) {
+        callback.body.Number<uint8_t>(4);
+      } else {
+        callback.body.Number<uint16_t>(14);
+      }
       callback.body.Number<uint32_t>(request.Remaining() >= 8 ? request.ReadNumber<uint32_t>() + 1 : 1);
       callback.body.Number<int32_t>(50);
       SendReply(fd, callback, ServerFault::None, compressed);

@@ -42,6 +42,7 @@ enum class ServerFault {
   StallMidFrame,        // sends part of the reply and stays silent
   NeverAnswer,          // reads the request and stays silent
   CallbackForOtherCursor,  // calls back for a cursor id one above the request's first field
+  CallbackForOtherStatement,  // a statement's status callback for the handle one above the first field
 };
 
 struct ServerOptions {

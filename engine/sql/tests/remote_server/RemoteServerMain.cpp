@@ -46,6 +46,8 @@ constexpr FaultName kFaultNames[] = {
     {"UnknownResult", ServerFault::UnknownResult},
     {"StallMidFrame", ServerFault::StallMidFrame},
     {"NeverAnswer", ServerFault::NeverAnswer},
+    {"CallbackForOtherCursor", ServerFault::CallbackForOtherCursor},
+    {"CallbackForOtherStatement", ServerFault::CallbackForOtherStatement},
 };
 
 struct FaultOrder {
