@@ -102,7 +102,9 @@ void TQueryStatement::ServeRemoteCallback() {
       return;
     }
     case scbPrepared:
-      // The server went on to the next statement of the text.
+      // The server went on to the next statement of the text, so the one before has
+      // run: a transaction statement is followed now, since no reply will tell of it.
+      FollowTransactionStatement();
       ReadResultFlags(reply);
       if (ResultOpensWithPrepare()) {
         CloseRemoteResult();

@@ -150,10 +150,13 @@ TEST_F(RemoteStatementReplyTest, ExecuteServesCallbacksUntilItsReply) {
 }
 
 TEST_F(RemoteStatementReplyTest, ANextStatementOfTheTextCarriesItsTransaction) {
-  // The text's second statement starts a transaction, a later run's commits it.
+  // The text's second statement starts a transaction, a later run's commits it; a text
+  // that starts with one starts it too.
   Start(31100, {{{0, {Byte(skUpdate), Byte(1), Byte(0), Byte(0)}}},
                 {Callback(13, {Byte(skStartTransaction), Byte(1), Byte(0), Byte(0)}), ExecuteReply(0, 2)},
-                {Callback(13, {Byte(skCommit), Byte(1), Byte(0), Byte(0)}), ExecuteReply(0, 0)}});
+                {Callback(13, {Byte(skCommit), Byte(1), Byte(0), Byte(0)}), ExecuteReply(0, 0)},
+                {{0, {Byte(skStartTransaction), Byte(1), Byte(0), Byte(0)}}},
+                {Callback(13, {Byte(skUpdate), Byte(1), Byte(0), Byte(0)}), ExecuteReply(0, 3)}});
   statement->Prepare("UPDATE People SET Age = 1; START TRANSACTION");
   TDataCursor* cursor = nullptr;
   statement->Execute(cursor);
@@ -162,6 +165,11 @@ TEST_F(RemoteStatementReplyTest, ANextStatementOfTheTextCarriesItsTransaction) {
   statement->Execute(cursor);
   EXPECT_EQ(statement->Kind, skCommit);
   EXPECT_FALSE(database->InTransaction());
+  // A transaction statement that another follows is taken when the next is told.
+  statement->Prepare("START TRANSACTION; UPDATE People SET Age = 1");
+  statement->Execute(cursor);
+  EXPECT_EQ(statement->Kind, skUpdate);
+  EXPECT_TRUE(database->InTransaction());
   // Neither was sent as a transaction request of its own.
   for (const ScriptedRequest& request : StatementRequests()) {
     EXPECT_NE(request.code, REQUEST_STARTTXN);

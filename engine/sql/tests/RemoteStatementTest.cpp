@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/sql/StatementKinds.h"
 #include "engine/sql/tests/RemoteStatementFixture.h"
 #include "engine/storage/RemoteFrame.h"
 #include "engine/storage/RemoteRequestCodes.h"
@@ -164,6 +165,12 @@ TEST_F(RemoteStatementTest, TransactionStatementsAreFollowedByTheLocalDatabase) 
   EXPECT_EQ(Remote("START TRANSACTION"), Outcome{});
   EXPECT_EQ(Remote("DELETE FROM People WHERE Age > ?", ParamValues().Integer(10)), (Outcome{.rows = 50}));
   EXPECT_EQ(Remote("COMMIT"), Outcome{});
+  EXPECT_FALSE(remote->InTransaction());
+  // The server tells each further statement of a text as it comes to it.
+  EXPECT_EQ(Remote("START TRANSACTION; UPDATE People SET Age = 0 WHERE Age < 5"), (Outcome{.rows = 4}));
+  EXPECT_EQ(remoteStatement->Kind, skUpdate);
+  EXPECT_TRUE(remote->InTransaction());
+  EXPECT_EQ(Remote("ROLLBACK"), Outcome{});
   EXPECT_FALSE(remote->InTransaction());
   StopServer();
   EXPECT_EQ(ServerTable("People").size(), 10u);

@@ -85,8 +85,11 @@ struct ServerSession {
 // One request as a handler sees it.
 class ServerRequest {
  public:
+  // Sends a callback; when `awaitAnswer`, returns the client's answer.
+  using CallBackSender = std::function<TRemoteFrame(const ReplyBody& body, bool awaitAnswer)>;
+
   ServerRequest(ServerSession& session, TRemoteFrame& request, ReplyMessage& reply, const ServerOptions& options,
-                std::function<TRemoteFrame(const ReplyBody&)> callBack)
+                CallBackSender callBack)
       : session(session), request(request), reply(reply), options(options), callBack_(std::move(callBack)) {}
 
   ServerSession& session;
@@ -105,10 +108,12 @@ class ServerRequest {
   void WriteState(TDataCursor& cursor);
   // Calls the client back with this body (result 11284) and returns its answer,
   // serving the session's other requests meanwhile.
-  TRemoteFrame CallBack(const ReplyBody& body) { return callBack_(body); }
+  TRemoteFrame CallBack(const ReplyBody& body) { return callBack_(body, true); }
+  // A callback that gets no answer (a hook).
+  void Notify(const ReplyBody& body) { callBack_(body, false); }
 
  private:
-  std::function<TRemoteFrame(const ReplyBody&)> callBack_;
+  CallBackSender callBack_;
 };
 
 using ServerHandler = void (*)(ServerRequest& request);

@@ -356,7 +356,9 @@ bool RemoteTestServer::Answer(ServerSession*& session, TRemoteFrame& request, Re
     if (handler == nullptr) RaiseInvalidRequest();
     ServerSession& current = *session;
     ServerRequest served(current, request, reply, options_,
-                         [this, &current, fd](const ReplyBody& body) { return CallBack(current, fd, body); });
+                         [this, &current, fd](const ReplyBody& body, bool awaitAnswer) {
+                           return CallBack(current, fd, body, awaitAnswer);
+                         });
     handler(served);
   } catch (const EKORVELEngineError& e) {
     reply.code = e.ErrorCode;
@@ -366,9 +368,10 @@ bool RemoteTestServer::Answer(ServerSession*& session, TRemoteFrame& request, Re
   return true;
 }
 
-TRemoteFrame RemoteTestServer::CallBack(ServerSession& session, int fd, const ReplyBody& body) {
+TRemoteFrame RemoteTestServer::CallBack(ServerSession& session, int fd, const ReplyBody& body, bool awaitAnswer) {
   ReplyMessage callback{.code = KORVEL_REMOTECALLBACK, .body = body};
   SendReply(fd, callback, ServerFault::None, !session.lan);
+  if (!awaitAnswer) return TRemoteFrame();
   for (;;) {
     TRemoteFrame answer;
     if (!ReadRequest(fd, answer, !session.lan)) throw ConnectionGone{};

@@ -93,7 +93,7 @@ class RemoteTestServer {
   // Session and directory requests; false for a code they do not know.
   bool AnswerSessionRequest(ServerSession& session, TRemoteFrame& request, ReplyMessage& reply);
   // Sends a callback and returns the client's answer, serving its other requests.
-  TRemoteFrame CallBack(ServerSession& session, int fd, const ReplyBody& body);
+  TRemoteFrame CallBack(ServerSession& session, int fd, const ReplyBody& body, bool awaitAnswer);
   void SendReply(int fd, ReplyMessage& reply, ServerFault fault, bool compress);
 
   ServerOptions options_;

@@ -169,7 +169,7 @@ void ExecuteStatement(ServerRequest& served) {
     ReplyBody body = Callback(13, handle);
     WriteFlags(served, current, body);
     if (current.Kind == skSelect && NewerThan(served, kExecuteParamsVersion)) WriteResult(served, statement, body);
-    served.CallBack(body);
+    served.Notify(body);
   });
   TDataCursor* cursor = nullptr;
   try {
