@@ -2,7 +2,8 @@
 // requests byte for byte in two bands and both transports; INSERT, UPDATE and DELETE
 // with parameters, errors, a progress handler that stops the run, and transaction
 // statements giving the same counts, codes and tables as locally on a copy of the
-// folder; a lost EXECUTE reply that is not sent again, a lost PREPARE reply that is.
+// folder; a table password asked through the client; a lost EXECUTE reply that is not
+// sent again, a lost PREPARE reply that is; a callback for another statement.
 
 #include <gtest/gtest.h>
 
@@ -176,3 +177,34 @@ TEST_F(RemoteStatementTest, TransactionStatementsAreFollowedByTheLocalDatabase) 
   EXPECT_EQ(ServerTable("People").size(), 10u);
 }
 
+
+TEST_F(RemoteStatementTest, ATablePasswordIsAskedThroughTheClient) {
+  TTableDefinition definition;
+  definition.Fields = LayFields({TypedField("Code", edtInteger)});
+  definition.PrimaryIndex = TIndexDescriptor();
+  definition.Encrypted = true;
+  definition.Password = "pw";
+  session->AddPassword("pw");
+  TDataTable* table = nullptr;
+  ASSERT_EQ(directory->CreateTable("Secret", false, false, definition, table), 0);
+  ASSERT_EQ(directory->CloseTable(table, false, true, false), 0);
+  Insert("Secret", {{int64_t{1}}, {int64_t{2}}});
+  StartServer(31100);
+
+  // Declined once (the rights error), then the handler gives the server the password (a request served
+  // while the server awaits the callback's answer) and asks for a retry.
+  const std::string text = "UPDATE Secret SET Code = Code + 10 WHERE Code > ?";
+  int asked = 0;
+  password = [&] { return ++asked == 0; };
+  EXPECT_EQ(Remote(text, ParamValues().Integer(1)).error, KORVEL_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(asked, 1);
+  password = [&] {
+    ++asked;
+    client->AddPassword("pw");
+    return true;
+  };
+  EXPECT_EQ(Remote(text, ParamValues().Integer(1)), Local(text, ParamValues().Integer(1)));
+  EXPECT_EQ(asked, 2);
+  StopServer();
+  EXPECT_EQ(ServerTable("Secret"), LocalTable("Secret"));
+}
