@@ -30,11 +30,6 @@ enum TStatementCallback : uint16_t {
   scbStatus = 14,
 };
 
-const std::string& RemoteQueryDatabase() {
-  static const std::string name = "Remote_Query";
-  return name;
-}
-
 double ReadDouble(TRemoteFrame& reply) {
   uint8_t bytes[sizeof(double)];
   reply.ReadFixed(bytes, sizeof bytes);

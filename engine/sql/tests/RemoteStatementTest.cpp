@@ -208,3 +208,13 @@ TEST_F(RemoteStatementTest, ATablePasswordIsAskedThroughTheClient) {
   StopServer();
   EXPECT_EQ(ServerTable("Secret"), LocalTable("Secret"));
 }
+
+TEST_F(RemoteStatementTest, ASelectsResultCannotBeOpenedYet) {
+  for (int64_t version : {int64_t{30800}, int64_t{30900}}) {
+    SCOPED_TRACE(version);
+    StartServer(version);
+    EXPECT_EQ(Remote("SELECT Name FROM People WHERE Age > ?", ParamValues().Integer(50)).error, KORVEL_REMOTECONNECT);
+    // The statement and the session go on working.
+    EXPECT_EQ(Remote("DELETE FROM People WHERE Age > ?", ParamValues().Integer(50)).rows, 10);
+  }
+}

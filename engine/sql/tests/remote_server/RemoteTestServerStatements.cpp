@@ -87,12 +87,11 @@ ParamValues ReadParamBlock(ServerRequest& served, TQueryStatement& statement) {
 
 bool NewerThan(const ServerRequest& served, int64_t version) { return served.options.serverVersion >= version; }
 
-// The open fields of the statement's result: database name of a live result, the
-// cursor's open reply and, for a live result, its field descriptors.
-void WriteResult(ServerRequest& served, ServerStatement& statement, ReplyBody& out) {
-  // Result cursors are not served yet.
-  RaiseInvalidRequest();
-}
+// The open fields of the statement's result would follow here: the database name of a
+// live result, the cursor's open reply and, for a live result, its field descriptors.
+// Remote cursors cannot take a result the server opened yet, so none are written (the
+// client stops with 11280 where they would start).
+void WriteResult(ServerRequest& /*served*/, ServerStatement& /*statement*/, ReplyBody& /*out*/) {}
 
 void WriteFlags(ServerRequest& served, const TQueryStatement& local, ReplyBody& out) {
   out.Number<uint8_t>(local.Kind);
