@@ -19,4 +19,18 @@ void GetTextIndexDefaults(std::vector<std::string>& stopWords, CharSet256& inclu
   }
 }
 
+std::string CharSetToString(const CharSet256& set) {
+  std::string text;
+  for (size_t c = 0; c < set.size(); ++c) {
+    if (set.test(c)) text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+CharSet256 StringToCharSet(std::string_view text) {
+  CharSet256 set;
+  for (char c : text) set.set(static_cast<unsigned char>(c));
+  return set;
+}
+
 }  // namespace korvel

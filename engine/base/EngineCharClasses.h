@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvel {
@@ -21,6 +22,10 @@ constexpr bool IsDefaultSpacePunctuation(unsigned char c) {
 
 // A 256-member character set (stored as 32 bytes, bit i of byte i / 8 for member i).
 using CharSet256 = std::bitset<256>;
+
+// A set as the text of its member characters in ascending order, and back.
+std::string CharSetToString(const CharSet256& set);
+CharSet256 StringToCharSet(std::string_view text);
 
 // The default full-text parameters: the 22 stop words in their fixed order, the
 // include characters (letters, "_", digits and 128 - 254) and the space characters

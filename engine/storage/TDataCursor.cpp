@@ -2,6 +2,7 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EnginePaths.h"
+#include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
@@ -113,7 +114,14 @@ void TDataCursor::SetTemporary(bool value) {
 }
 
 void TDataCursor::SetSuppressAutoInc(bool value) {
-  if (hasAutoInc_ && value != suppressAutoInc_) suppressAutoInc_ = value;
+  if (!hasAutoInc_ || value == suppressAutoInc_) return;
+  if (IsRemote()) {
+    BeginRemoteRequest(REQUEST_SUPPRESSAUTOINC);
+    WriteRemoteId();
+    RemoteRequest().WriteNumber<uint8_t>(value ? 1 : 0);
+    RunRemoteRequest();
+  }
+  suppressAutoInc_ = value;
 }
 
 void TDataCursor::SetPasswordHandler(void* userData, TPasswordHandler handler) {

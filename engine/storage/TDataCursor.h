@@ -159,6 +159,16 @@ class TDataCursor {
   // The cursor's private copy of the last reply, for replies read later (read-ahead):
   // KeepReplyCopy takes the session's reply, reading from its first field.
   void KeepReplyCopy();
+  // What a statement's reply tells of its result cursor: server id, table name, the
+  // exclusive, in-memory and temporary options and the statement flags.
+  void ReadOpenReply(TRemoteFrame& reply);
+  // The result's field list (with computed fields' expressions from newer servers).
+  void ReadFieldDescsReply(TRemoteFrame& reply);
+  // The cursor fields of an open done on the server (a statement's result, or after
+  // the open request): the table block when it follows, the state, the index.
+  // `openedIndex` is the order the server cursor was opened in (record order for a
+  // statement's source, else the primary index; a clone's is its source's).
+  void ReadOpenFields(TRemoteFrame& reply, uint8_t openedIndex);
   TRemoteFrame& ReplyCopy() { return replyCopy_; }
   // The header of the last request that may have left replies to read ahead (every
   // request but clones, flushes, lock questions and unlocks, data headers, blob and
@@ -662,6 +672,28 @@ class TDataCursor {
   TDataSession& Session() const;
   void CreateRemote();
   void FreeRemote() noexcept;
+  void OpenRemote(bool openedOnServer);
+  bool TableBlockFollows() const;
+  void SelectRemoteIndex(uint8_t number);
+  void CloseRemote() noexcept;
+  std::unique_ptr<TDataCursor> CloneRemote();
+  void RefreshRemote();
+  // A positioning request with the cursor id or the whole state, answered with the
+  // new state.
+  void RemotePositionRequest(uint16_t code);
+  bool SetToRecNoRemote(int32_t n);
+  bool FindRemote(bool keysGiven, const uint8_t* data, uint8_t* result, uint8_t partialLength, bool nearest,
+                  int fieldCount);
+  void SetRangeRemote(bool keysGiven, const uint8_t* start, int startCount, const uint8_t* end, int endCount);
+  void ResetRangeRemote();
+  void SetIndexNameRemote(std::string_view name);
+  void WriteRemoteKey(bool keysGiven, const uint8_t* data);
+  void CreateTableRemote(const TTableCreateParams& params);
+  void SendTableNameRequest(uint16_t code, std::string_view newName);
+  TDataHeader GetDataHeaderRemote();
+  void ReadTextIndexParamsRemote();
+  void AddIndexRemote(TIndexDescriptor& descriptor, uint8_t option);
+  void DeleteIndexRemote(uint8_t number, std::string_view name, bool removeDefinition);
   void BeginRemoteRequest(uint16_t code);
   TRemoteFrame& RemoteRequest();
   void WriteRemoteId();
@@ -678,6 +710,7 @@ class TDataCursor {
   void VerifyFiles();
   void AskForPassword();
   void RebuildDeletedIndex();
+  void CopyOptionsTo(TDataCursor& clone) const;
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
   void ReleaseOwnRecordLock();

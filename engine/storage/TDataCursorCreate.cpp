@@ -14,6 +14,7 @@
 #include "engine/base/TFileHandler.h"
 #include "engine/base/TableCipher.h"
 #include "engine/expr/IsValidFieldValueText.h"
+#include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataFile.h"
@@ -202,7 +203,6 @@ void TDataCursor::ValidateIndexDescs(std::vector<TIndexDescriptor>& indexes, uin
 // --- Creation, deletion, renaming, emptying ---
 
 void TDataCursor::CreateTable(const TTableCreateParams& given) {
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
   RequireClosed();
   RequireExclusive();
   RequireWritable();
@@ -229,6 +229,11 @@ void TDataCursor::CreateTable(const TTableCreateParams& given) {
   table_ = table;
   open_ = true;
   try {
+    if (IsRemote()) {
+      CreateTableRemote(params);
+      Close(0);
+      return;
+    }
     recordOrder_.SetLanguage(params.LanguageId, params.SortId);
     std::vector<std::string> stopWords;
     CharSet256 include, space;
@@ -245,24 +250,35 @@ void TDataCursor::CreateTable(const TTableCreateParams& given) {
 }
 
 void TDataCursor::DeleteTable() {
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
   RequireClosed();
   GetDataHeader();
+  if (IsRemote()) {
+    SendTableNameRequest(REQUEST_DELETETABLE, {});
+    return;
+  }
   CheckResult(directory_.DeleteTable(tableName_, inMemory_));
 }
 
 void TDataCursor::RenameTable(std::string_view newName) {
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
   RequireClosed();
   GetDataHeader();
+  if (IsRemote()) {
+    SendTableNameRequest(REQUEST_RENAMETABLE, newName);
+    return;
+  }
   CheckResult(directory_.RenameTable(tableName_, newName, false, inMemory_));
 }
 
 void TDataCursor::EmptyTable() {
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
   RequireExclusive();
   RequireWritable();
   if (!open_) Raise(KORVEL_NOTINITIALIZED);
+  if (IsRemote()) {
+    BeginRemoteRequest(REQUEST_EMPTYTABLE);
+    WriteRemoteId();
+    ReadStateReply(RunRemoteRequest());
+    return;
+  }
   FreeAllBlobs(true);
   if (KeepsWritesInCache()) {
     table_->Empty(true);
@@ -279,7 +295,7 @@ void TDataCursor::EmptyTable() {
 
 TDataHeader TDataCursor::GetDataHeader() {
   if (open_) return DataFile().Header();
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
+  if (IsRemote()) return GetDataHeaderRemote();
   TFileHandler file;
   file.Path = TableFileName(directory_.Folder(), tableName_, kDataFileExt);
   file.InMemory = inMemory_;

@@ -87,6 +87,10 @@ void TDataCursor::SetIndexNumber(uint8_t number) {
 
 void TDataCursor::SetIndexName(std::string_view name) {
   if (active_ != nullptr && platform::GbkSameTextIgnoreAsciiCase(name, Active().Descriptor.Name)) return;
+  if (IsRemote()) {
+    SetIndexNameRemote(name);
+    return;
+  }
   SwitchIndex([&] {
     const int count = GetSecondaryIndexCount();
     for (int i = 0; i <= count; ++i) {
@@ -99,7 +103,6 @@ void TDataCursor::SetIndexName(std::string_view name) {
 }
 
 void TDataCursor::AddIndex(TIndexDescriptor descriptor, uint8_t option) {
-  static_cast<void>(option);  // only a remote server reads it
   if (!descriptor.Temporary) {
     if (!exclusive_) Raise(KORVEL_NEEDEXCLACCESS);
     if (readOnly_) Raise(KORVEL_OSEACCES);
@@ -115,6 +118,10 @@ void TDataCursor::AddIndex(TIndexDescriptor descriptor, uint8_t option) {
   if (keySize == 0 || keySize > kKeyBufferSize) RaiseIndex(KORVEL_INVALIDKEY, descriptor.Name);
   descriptor.KeyLength = static_cast<uint16_t>(keySize);
   descriptor.FieldCount = static_cast<uint8_t>(fieldCount);
+  if (IsRemote()) {
+    AddIndexRemote(descriptor, option);
+    return;
+  }
   const int number = IndexFile().AddSecondaryIndex(descriptor, table_->DataFile().FieldCatalog());
   if (GetTableRecordCount() > 0) {
     BeginWrite();
@@ -176,6 +183,10 @@ void TDataCursor::DeleteIndex(std::string_view name, bool removeDefinition) {
     if (platform::GbkSameTextIgnoreAsciiCase(trimmed, platform::TrimText(indexName))) number = i;
   }
   if (number < 0) RaiseIndex(KORVEL_INVALIDINDEXNAME, name);
+  if (IsRemote()) {
+    DeleteIndexRemote(static_cast<uint8_t>(number), name, removeDefinition);
+    return;
+  }
   EmptyIndex(static_cast<uint8_t>(number), removeDefinition);
   active_ = nullptr;  // the active index may be gone: select afresh
   SetIndexName("");

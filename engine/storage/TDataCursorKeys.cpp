@@ -108,6 +108,7 @@ void TDataCursor::RestoreEdgeFlags(bool wasBeginning, bool wasEnd) {
 bool TDataCursor::Find(bool keysGiven, const uint8_t* data, uint8_t* result, uint8_t partialLength, bool nearest,
                        int fieldCount) {
   if (IsRecordOrder()) return false;
+  if (IsRemote()) return data != nullptr && FindRemote(keysGiven, data, result, partialLength, nearest, fieldCount);
   bool found = false;
   WhileReading([&] {
     if (data == nullptr) return;
@@ -174,6 +175,10 @@ void TDataCursor::StoreRangeKey(bool keysGiven, const uint8_t* data, int count, 
 
 void TDataCursor::SetRange(bool keysGiven, const uint8_t* start, int startCount, const uint8_t* end, int endCount) {
   if (IsRecordOrder()) return;
+  if (IsRemote()) {
+    SetRangeRemote(keysGiven, start, startCount, end, endCount);
+    return;
+  }
   WhileReading([&] {
     // The start of a descending index is its highest key in byte terms.
     StoreRangeKey(keysGiven, start, startCount, Active().Descriptor.Descending, rangeStart_);
@@ -186,6 +191,10 @@ void TDataCursor::SetRange(bool keysGiven, const uint8_t* start, int startCount,
 
 void TDataCursor::ResetRange() {
   if (IsRecordOrder()) return;
+  if (IsRemote()) {
+    ResetRangeRemote();
+    return;
+  }
   WhileReading([&] {
     ClearRange();
     RecomputeView();

@@ -11,6 +11,7 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
+#include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TIndexFile.h"
@@ -171,6 +172,10 @@ void TDataCursor::MoveToFirst() { MoveToEdge(true); }
 void TDataCursor::MoveToLast() { MoveToEdge(false); }
 
 void TDataCursor::SetToBegin() {
+  if (IsRemote()) {
+    RemotePositionRequest(REQUEST_SETTOBEGIN);
+    return;
+  }
   WhileReading([&] {
     MoveToFirst();
     Skip(-1);
@@ -179,6 +184,10 @@ void TDataCursor::SetToBegin() {
 }
 
 void TDataCursor::SetToEnd() {
+  if (IsRemote()) {
+    RemotePositionRequest(REQUEST_SETTOEND);
+    return;
+  }
   WhileReading([&] {
     MoveToLast();
     Skip(1);
@@ -340,6 +349,7 @@ void TDataCursor::GotoPhysicalRecordNo(int32_t slot) {
 // --- The n-th record ---
 
 bool TDataCursor::SetToRecNo(int32_t n) {
+  if (IsRemote()) return SetToRecNoRemote(n);
   WhileReading([&] {
     GotoRecNo(n);
     ReadCurrent(1);

@@ -16,7 +16,6 @@ namespace korvel {
 
 void TDataCursor::Open() {
   if (open_) return;
-  if (IsRemote()) RaiseRemoteSessionUnavailable();
   fields_.clear();
   computedExpressions_.clear();
   TDataTable* table = nullptr;
@@ -26,7 +25,11 @@ void TDataCursor::Open() {
   table_ = table;
   open_ = true;
   try {
-    OpenLocal();
+    if (IsRemote()) {
+      OpenRemote(false);
+    } else {
+      OpenLocal();
+    }
   } catch (...) {
     try {
       Close(1);
@@ -138,10 +141,14 @@ void TDataCursor::Close(int closeMode) {
   // Replaced full-text parameters reach the index file now; the cursor closes even
   // when they cannot be written, and the failure is raised afterwards.
   std::exception_ptr saveFailure;
-  try {
-    SaveTextIndexParams();
-  } catch (...) {
-    saveFailure = std::current_exception();
+  if (IsRemote()) {
+    CloseRemote();
+  } else {
+    try {
+      SaveTextIndexParams();
+    } catch (...) {
+      saveFailure = std::current_exception();
+    }
   }
   CloseLocal();
   if (table_ != nullptr) {
@@ -205,17 +212,12 @@ void TDataCursor::ReleaseOwnRecordLock() {
 
 std::unique_ptr<TDataCursor> TDataCursor::Clone() {
   if (!open_) Raise(KORVEL_NOTINITIALIZED);
+  if (IsRemote()) return CloneRemote();
   PrepareRead();
   std::unique_ptr<TDataCursor> clone;
   try {
     clone = std::make_unique<TDataCursor>(directory_);
-    clone->tableName_ = tableName_;
-    clone->exclusive_ = exclusive_;
-    clone->exclusiveShare_ = exclusive_;
-    clone->readOnly_ = readOnly_;
-    clone->inMemory_ = inMemory_;
-    clone->statementResult_ = statementResult_;
-    clone->statementSource_ = statementSource_;
+    CopyOptionsTo(*clone);
     clone->Open();
     clone->SetFieldDescs(fields_, ComputedExpressions());
     if (active_ == nullptr) {
@@ -237,6 +239,17 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
   return clone;
 }
 
+// A clone opens the same table the same way; it shares the source's exclusive use.
+void TDataCursor::CopyOptionsTo(TDataCursor& clone) const {
+  clone.tableName_ = tableName_;
+  clone.exclusive_ = exclusive_;
+  clone.exclusiveShare_ = exclusive_;
+  clone.readOnly_ = readOnly_;
+  clone.inMemory_ = inMemory_;
+  clone.statementResult_ = statementResult_;
+  clone.statementSource_ = statementSource_;
+}
+
 // The clone sees the same records: each filter again, in list order, with its own
 // copy of the expression, and active where the source's is.
 void TDataCursor::CopyFiltersTo(TDataCursor& clone) const {
@@ -254,6 +267,10 @@ void TDataCursor::CopyFiltersTo(TDataCursor& clone) const {
 
 void TDataCursor::Refresh() {
   if (!open_) return;
+  if (IsRemote()) {
+    RefreshRemote();
+    return;
+  }
   if (!LockForRead()) {
     const std::vector<uint8_t> bookmark = GetBookmark();
     RecomputeView();

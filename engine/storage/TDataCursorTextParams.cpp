@@ -152,6 +152,11 @@ class TDataCursor::TParameterWriter {
 
 void TDataCursor::LoadTextIndexParams() {
   if (textParamsLoaded_) return;
+  if (IsRemote()) {
+    ReadTextIndexParamsRemote();
+    textParamsLoaded_ = true;
+    return;
+  }
   try {
     ReadTextIndexParams();
   } catch (...) {

@@ -13,10 +13,22 @@
 
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/TTableCreateParams.h"
+#include "engine/storage/tests/CursorFixture.h"
 #include "engine/storage/tests/RemoteTestServer.h"
 #include "platform/tests/TempTestFolder.h"
 
 namespace korvel::test {
+
+// A small table's definition: Name and Num, the primary index on Num, ByName.
+inline TTableCreateParams SmallDefinition() {
+  TTableCreateParams params;
+  params.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
+  params.Indexes[0] = IndexOn(params.Fields, "", {2}, true);
+  params.SecondaryCount = 1;
+  params.Indexes[1] = IndexOn(params.Fields, "ByName", {1}, false);
+  return params;
+}
 
 class RemoteCursorFixture : public ::testing::Test {
  protected:
@@ -44,6 +56,36 @@ class RemoteCursorFixture : public ::testing::Test {
     session->Connect();
     session->Login();
     directory = session->OpenDirectory("Sales", "", false);
+  }
+
+  // The table People in "Sales" (primary index on Num, ByName on Name), with the
+  // records n1 to n<count>, appended in descending order.
+  void MakePeopleTable(int count, bool encrypted = false) {
+    TDataSession* local = CreateSession();
+    TDataDirectory* sales = local->OpenDirectory("Sales", folder.Win("Sales"), false);
+    TTableDefinition definition = PeopleDefinition();
+    definition.SecondaryIndexes.push_back(IndexOn(definition.Fields, "ByName", {1}, false));
+    definition.Encrypted = encrypted;
+    if (encrypted) definition.Password = "pw";
+    TDataTable* table = nullptr;
+    ASSERT_EQ(sales->CreateTable("People", false, false, definition, table), 0);
+    ASSERT_EQ(sales->CloseTable(table, false, true, false), 0);
+    if (!encrypted) {
+      TDataCursor cursor(*sales);
+      cursor.SetTableName("People");
+      cursor.Open();
+      for (int32_t n = count; n >= 1; --n) AppendNumbered(cursor, n);
+    }
+    FreeSession(local);
+  }
+
+  // A remote cursor open on People.
+  std::unique_ptr<TDataCursor> OpenPeople(bool exclusive = false) {
+    auto cursor = std::make_unique<TDataCursor>(*directory);
+    cursor->SetTableName("People");
+    cursor->SetExclusive(exclusive);
+    cursor->Open();
+    return cursor;
   }
 
   // The fields of a request as it arrived (an uncompressed body).

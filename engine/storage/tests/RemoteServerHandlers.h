@@ -62,6 +62,8 @@ struct ReplyMessage {
 void ErrorTexts(ReplyBody& body, std::string_view database = "", std::string_view table = "",
                 std::string_view message = "");
 
+class ServerRequest;
+
 // One client session of the server: a local session over the data folder, its
 // databases by handle and its cursors by id.
 struct ServerSession {
@@ -80,6 +82,9 @@ struct ServerSession {
   // do not build), and their result cursors by cursor id, which the statements own.
   std::shared_ptr<void> statements;
   std::map<uint32_t, TDataCursor*> statementResults;
+  // The request being run, through which the local cursors' handlers and hooks call
+  // the client back.
+  ServerRequest* current = nullptr;
 };
 
 // One request as a handler sees it.
@@ -90,7 +95,13 @@ class ServerRequest {
 
   ServerRequest(ServerSession& session, TRemoteFrame& request, ReplyMessage& reply, const ServerOptions& options,
                 CallBackSender callBack)
-      : session(session), request(request), reply(reply), options(options), callBack_(std::move(callBack)) {}
+      : session(session), request(request), reply(reply), options(options), callBack_(std::move(callBack)) {
+    previous_ = session.current;
+    session.current = this;
+  }
+  ~ServerRequest() { session.current = previous_; }
+  ServerRequest(const ServerRequest&) = delete;
+  ServerRequest& operator=(const ServerRequest&) = delete;
 
   ServerSession& session;
   TRemoteFrame& request;
@@ -114,6 +125,7 @@ class ServerRequest {
 
  private:
   CallBackSender callBack_;
+  ServerRequest* previous_ = nullptr;
 };
 
 using ServerHandler = void (*)(ServerRequest& request);
