@@ -30,6 +30,11 @@ enum TStatementCallback : uint16_t {
   scbStatus = 14,
 };
 
+const std::string& RemoteQueryDatabase() {
+  static const std::string name = "Remote_Query";
+  return name;
+}
+
 double ReadDouble(TRemoteFrame& reply) {
   uint8_t bytes[sizeof(double)];
   reply.ReadFixed(bytes, sizeof bytes);
@@ -203,8 +208,28 @@ void TQueryStatement::FollowTransactionStatement() {
 
 // --- The result cursor --------------------------------------------------------------------
 
-// The remote cursors cannot open a result the server already opened yet.
-void TQueryStatement::OpenRemoteResult(TRemoteFrame& /*reply*/) { RaiseRemoteSessionUnavailable(); }
+// The server opened the result: its open fields and, for a live result, its field list
+// follow in the reply being read.
+void TQueryStatement::OpenRemoteResult(TRemoteFrame& reply) {
+  TDataSession& session = Database->Session();
+  const bool named = ServerVersion() >= kSelectsAllColumnsVersion && LiveResult != 0;
+  ResultDatabaseName = named ? reply.ReadText() : RemoteQueryDatabase();
+  ResultDatabase = session.OpenDirectory(ResultDatabaseName, "", true);
+  try {
+    ResultCursor = std::make_unique<TDataCursor>(*ResultDatabase, true);
+    ResultCursor->ReadOpenReply(reply);
+    ResultCursor->Open();
+    if (LiveResult == 0) return;
+    if (SelectsAllColumns != 0 && ServerVersion() >= kSelectsAllColumnsVersion) {
+      ResultCursor->SetFieldOrigins();
+    } else {
+      ResultCursor->ReadFieldDescsReply(reply);
+    }
+  } catch (...) {
+    CloseRemoteResult();
+    throw;
+  }
+}
 
 void TQueryStatement::CloseRemoteResult() noexcept {
   ResultCursor.reset();

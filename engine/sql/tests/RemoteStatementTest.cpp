@@ -1,9 +1,10 @@
-// Remote statements that change tables, against the engine server program: the
-// requests byte for byte in two bands and both transports; INSERT, UPDATE and DELETE
-// with parameters, errors, a progress handler that stops the run, and transaction
-// statements giving the same counts, codes and tables as locally on a copy of the
-// folder; a table password asked through the client; a lost EXECUTE reply that is not
-// sent again, a lost PREPARE reply that is; a callback for another statement.
+// Remote statements against the engine server program: the requests byte for byte in
+// two bands and both transports; SELECTs with parameters in every band, INSERT, UPDATE
+// and DELETE with parameters, errors, a progress handler that stops the run, and
+// transaction statements giving the same counts, columns, codes and tables as locally
+// on a copy of the folder; a table password asked through the client; a lost EXECUTE
+// reply that is not sent again, a lost PREPARE reply that is; a callback for another
+// statement; the result cursor reopened or reused by band, and released on free.
 
 #include <gtest/gtest.h>
 
@@ -209,12 +210,65 @@ TEST_F(RemoteStatementTest, ATablePasswordIsAskedThroughTheClient) {
   EXPECT_EQ(ServerTable("Secret"), LocalTable("Secret"));
 }
 
-TEST_F(RemoteStatementTest, ASelectsResultCannotBeOpenedYet) {
+TEST_F(RemoteStatementTest, SelectsWithParametersGiveTheLocalCounts) {
+  struct Case {
+    const char* text;
+    bool live;
+    int32_t records;
+  } cases[] = {
+      {"SELECT Name, Age FROM People WHERE Age > ?", false, 15},
+      {"SELECT * FROM People WHERE Age > ?", true, 15},
+      {"SELECT Age FROM People WHERE Age > ? ORDER BY Age DESC", true, 15},
+      {"SELECT COUNT(*) AS N FROM People WHERE Age > ?", false, 1},
+  };
+  for (int64_t version : kBands) {
+    SCOPED_TRACE(version);
+    StartServer(version);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text);
+      const ParamValues values = ParamValues().Integer(45);
+      const Outcome local = Local(c.text, values, c.live);
+      EXPECT_EQ(local.records, c.records);
+      EXPECT_EQ(Remote(c.text, values, c.live), local);
+    }
+  }
+}
+
+
+TEST_F(RemoteStatementTest, AResultCursorIsReopenedAfterEachExecuteBeforeTheParametersBand) {
   for (int64_t version : {int64_t{30800}, int64_t{30900}}) {
     SCOPED_TRACE(version);
     StartServer(version);
-    EXPECT_EQ(Remote("SELECT Name FROM People WHERE Age > ?", ParamValues().Integer(50)).error, KORVEL_REMOTECONNECT);
-    // The statement and the session go on working.
-    EXPECT_EQ(Remote("DELETE FROM People WHERE Age > ?", ParamValues().Integer(50)).rows, 10);
+    remoteStatement = std::make_unique<TQueryStatement>(*remote);
+    remoteStatement->Prepare("SELECT Name FROM People WHERE Age > ?");
+    TDataCursor* first = nullptr;
+    TDataCursor* second = nullptr;
+    ParamValues values = ParamValues().Integer(50);
+    remoteStatement->Execute(first, values.Count(), values.descriptors, values.buffer);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetRecordCount(), 10);
+    // A mark only this cursor object carries.
+    first->SetPasswordHandler(nullptr, [](void*, TDataCursor&) { return true; });
+    values = ParamValues().Integer(55);
+    remoteStatement->Execute(second, values.Count(), values.descriptors, values.buffer);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetRecordCount(), 5);
+    EXPECT_EQ(second->CallPasswordHandler(), version >= 30900);
   }
+}
+
+
+TEST_F(RemoteStatementTest, FreeingTheStatementReleasesItsResultWhateverTheServerAnswers) {
+  StartServer(31100);
+  ASSERT_EQ(Remote("SELECT Name FROM People WHERE Age > ?", ParamValues().Integer(50)).records, 10);
+  TDataDirectory* results = remoteStatement->ResultDatabase;
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(results->DatabaseName(), "Remote_Query");
+  const uint16_t uses = results->UseCount();
+  server->Stop();
+  remoteStatement.reset();  // the server is gone: FREESTMT fails
+  // The result's database use was given back all the same.
+  TDataDirectory* again = client->OpenDirectory("Remote_Query", "", true);
+  EXPECT_EQ(again->UseCount(), uses);
+  client->CloseDirectory(again, true);
 }

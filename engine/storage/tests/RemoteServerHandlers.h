@@ -138,6 +138,10 @@ struct ServerHandlerRegistration {
 // The handler registered for the code, or nullptr.
 ServerHandler FindServerHandler(uint16_t code);
 
+// The fields of an open done on the server that follow a cursor's open or clone reply:
+// the table block when the client's table object has none, the state, the index.
+void WriteOpenFields(ServerRequest& served, TDataCursor& cursor);
+
 // The engine error codes the handlers raise for what the client got wrong.
 [[noreturn]] void RaiseInvalidRequest();
 

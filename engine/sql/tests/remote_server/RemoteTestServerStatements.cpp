@@ -12,6 +12,7 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/FieldTypes.h"
+#include "engine/expr/ExpressionImage.h"
 #include "engine/sql/StatementKinds.h"
 #include "engine/sql/TQueryStatement.h"
 #include "engine/storage/RemoteRequestCodes.h"
@@ -87,11 +88,53 @@ ParamValues ReadParamBlock(ServerRequest& served, TQueryStatement& statement) {
 
 bool NewerThan(const ServerRequest& served, int64_t version) { return served.options.serverVersion >= version; }
 
-// The open fields of the statement's result would follow here: the database name of a
-// live result, the cursor's open reply and, for a live result, its field descriptors.
-// Remote cursors cannot take a result the server opened yet, so none are written (the
-// client stops with 11280 where they would start).
-void WriteResult(ServerRequest& /*served*/, ServerStatement& /*statement*/, ReplyBody& /*out*/) {}
+// The field list of a live result, with each computed field's expression for servers
+// from 30800.
+void WriteFieldDescs(ServerRequest& served, TDataCursor& cursor) {
+  ReplyBody& out = served.Out();
+  const std::vector<TFieldDescriptor>& fields = cursor.FieldDescs();
+  out.Number<uint16_t>(static_cast<uint16_t>(fields.size()));
+  for (const TFieldDescriptor& field : fields) {
+    uint8_t image[kFieldDescriptorSize];
+    field.SaveToImage(image);
+    out.Field(image, sizeof image);
+    if (field.Computed == 0 || !NewerThan(served, 30800)) continue;
+    ByteBuffer bytes;
+    SaveExpression(const_cast<TExpToken*>(cursor.ComputedExpression(field)), bytes);
+    out.Number<uint32_t>(static_cast<uint32_t>(bytes.size()));
+    out.Field(bytes.data(), bytes.size());
+  }
+}
+
+// The open fields of the statement's result, written into `out`: the database name of
+// a live result, the cursor's open reply and open fields and, for a live result, its
+// field list. The cursor goes by the statement's result id from now on.
+void WriteResult(ServerRequest& served, ServerStatement& statement, ReplyBody& out) {
+  TQueryStatement& local = *statement.local;
+  TDataCursor* cursor = local.MasterQuery->ResultCursor;
+  if (cursor == nullptr) RaiseInvalidRequest();
+  ServerSession& session = served.session;
+  if (statement.resultId == 0) statement.resultId = session.nextCursorId++;
+  session.statementResults[statement.resultId] = cursor;
+  // The cursor writers write the request's reply: a callback's body is put there meanwhile.
+  std::swap(served.Out().bytes, out.bytes);
+  ReplyBody& body = served.Out();
+  if (NewerThan(served, kSelectsAllColumnsVersion) && local.LiveResult != 0) {
+    body.Field(cursor->Directory().DatabaseName());
+  }
+  body.Number<uint32_t>(statement.resultId);
+  body.Field(cursor->TableName());
+  body.Number<uint8_t>(cursor->Exclusive() ? 1 : 0);
+  body.Number<uint8_t>(cursor->InMemory() ? 1 : 0);
+  body.Number<uint8_t>(cursor->Temporary() ? 1 : 0);
+  body.Number<uint8_t>(cursor->StatementResult() ? 1 : 0);
+  body.Number<uint8_t>(cursor->StatementSource() ? 1 : 0);
+  WriteOpenFields(served, *cursor);
+  if (local.LiveResult != 0 && !(local.SelectsAllColumns != 0 && NewerThan(served, kSelectsAllColumnsVersion))) {
+    WriteFieldDescs(served, *cursor);
+  }
+  std::swap(served.Out().bytes, out.bytes);
+}
 
 void WriteFlags(ServerRequest& served, const TQueryStatement& local, ReplyBody& out) {
   out.Number<uint8_t>(local.Kind);
