@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/sql/RemoteParamBlock.h"
 #include "engine/sql/SqlTokens.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
@@ -12,14 +13,15 @@
 namespace korvel {
 
 TQueryStatement::TQueryStatement(TDataDirectory& database) : Database(&database) {
-  if (database.Session().Remote()) RaiseRemoteSessionUnavailable();
   NewMasterQuery();
   Parser = std::make_unique<TExpressionParser>(this);
+  if (IsRemote()) CreateRemote();
 }
 
 // The queries go first: their trees hold the parameter nodes and the sub-select
 // links; the parser holds neither.
 TQueryStatement::~TQueryStatement() {
+  if (IsRemote()) DestroyRemote();
   FreeQueries();
   Params.clear();
   Parser.reset();
@@ -35,6 +37,10 @@ bool TQueryStatement::CallPasswordHandler() { return PasswordHandler ? PasswordH
 // A statement prepared again starts from a new master query, so that no query of
 // the earlier text stays behind to be checked or run with the new one.
 void TQueryStatement::Prepare(std::string_view text) {
+  if (IsRemote()) {
+    PrepareRemote(text);
+    return;
+  }
   ParseFirstStatement(text);
   AfterParse();
 }
@@ -74,6 +80,10 @@ void TQueryStatement::Execute(TDataCursor*& cursor) { Execute(cursor, 0, {}, {})
 void TQueryStatement::Execute(TDataCursor*& cursor, uint16_t count, std::span<const TFieldDescriptor> descriptors,
                               std::span<const uint8_t> values) {
   cursor = nullptr;
+  if (IsRemote()) {
+    ExecuteRemote(cursor, count, descriptors, values);
+    return;
+  }
   MultiStatement = 0;
   if (count != 0) SetParams(count, descriptors, values);
   ExecuteQueries(cursor);
@@ -179,27 +189,15 @@ TDataQuery* TQueryStatement::ParseSubQuery(TExpressionParser& /*parser*/, bool i
 
 // ---- Parameter values ----
 
-namespace {
-
-uint32_t ReadU32(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-// A descriptor whose value would lie outside the buffer names no usable value.
-void RequireBytes(std::span<const uint8_t> values, size_t at, size_t count, size_t parameter) {
-  if (at > values.size() || count > values.size() - at) {
-    RaiseErrorWithContext(KORVEL_OUTOFRANGE, ErrorContext{.field = std::to_string(parameter + 1)});
-  }
-}
-
-}  // namespace
-
 void TQueryStatement::SetParams(uint16_t count, std::span<const TFieldDescriptor> descriptors,
                                 std::span<const uint8_t> values) {
+  if (IsRemote()) {
+    SetParamsRemote(count, descriptors, values);
+    return;
+  }
   const size_t bound = std::min<size_t>({count, descriptors.size(), Params.size()});
   for (size_t i = 0; i < bound; ++i) {
-    RequireBytes(values, descriptors[i].Offset, 1, i);
+    RequireParamBytes(values, descriptors[i].Offset, 1, i);
     BindParameter(i, descriptors[i], values);
   }
   for (size_t i = bound; i < Params.size(); ++i) Params[i]->IsNull = 1;
@@ -219,7 +217,7 @@ void TQueryStatement::BindParameter(size_t index, const TFieldDescriptor& descri
   const size_t size = descriptor.PhysicalSize;
   node.SetDataSize(static_cast<int32_t>(size));
   node.Scale = descriptor.Scale;
-  RequireBytes(values, at + 1, size, index);
+  RequireParamBytes(values, at + 1, size, index);
   if (size > 0) std::memcpy(node.Value.data(), values.data() + at + 1, size);
 }
 
@@ -232,12 +230,8 @@ void TQueryStatement::BindBlobParameter(size_t index, const TFieldDescriptor& de
     node.SetDataSize(0);
     return;
   }
-  RequireBytes(values, at, 8, index);
-  const uint32_t length = ReadU32(values, at);
-  const uint32_t handle = ReadU32(values, at + 4);
-  if (handle == 0 || handle > blobValues_.size()) RaiseErrorWithContext(KORVEL_INVALIDBLOBHANDLE, ErrorContext{});
-  const std::string& bytes = blobValues_[handle - 1];
-  if (length > bytes.size()) RaiseErrorWithContext(KORVEL_INVALIDBLOBLEN, ErrorContext{});
+  const std::string_view bytes = BlobParamValue(values, at, index, blobValues_);
+  const size_t length = bytes.size();
   const bool memo = descriptor.SubType == edsMemo;
   node.SetDataSize(static_cast<int32_t>(length + (memo ? 1 : 0)));
   if (length > 0) std::memcpy(node.Value.data(), bytes.data(), length);

@@ -7,8 +7,10 @@
 // query for each sub-select, UNION part and INSERT source, in the order the parser
 // made them.
 //
-// Remote sessions need the remote client, which this engine does not have: a
-// statement on a remote session raises the remote-session error when it is made.
+// On a remote session the statement neither parses nor runs: it sends its text,
+// parameters and execute orders to the engine server, serves the server's callbacks
+// meanwhile, and opens the result cursor the server reports
+// (TQueryStatementRemote.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,7 @@ namespace korvel {
 
 class TDataCursor;
 class TDataDirectory;
+class TRemoteFrame;
 
 class TQueryStatement : public TExpressionOwner {
  public:
@@ -39,9 +42,12 @@ class TQueryStatement : public TExpressionOwner {
   // Told a status number sent by a server.
   using TStatusHook = std::function<void(int32_t status)>;
 
-  // A statement on `database` with a new master query, no parameters and a parser.
+  // A statement on `database` with a new master query, no parameters and a parser; on
+  // a remote session also the server's statement (RemoteHandle).
   explicit TQueryStatement(TDataDirectory& database);
-  // Frees the queries (last to first), the parameter list and the parser.
+  // Frees the queries (last to first), the parameter list and the parser; a remote
+  // statement frees the server's statement and, whatever the server answers, its
+  // result cursor and database.
   ~TQueryStatement() override;
   TQueryStatement(const TQueryStatement&) = delete;
   TQueryStatement& operator=(const TQueryStatement&) = delete;
@@ -96,6 +102,15 @@ class TQueryStatement : public TExpressionOwner {
   // A new master query as the first of Queries.
   void NewMasterQuery();
 
+  // ---- Remote statements ----
+  bool IsRemote() const;
+  // The result cursor the server reports, opened from the reply being read: its
+  // database (taken without a request), its open fields and, for a live result, its
+  // field descriptors.
+  void OpenRemoteResult(TRemoteFrame& reply);
+  // Frees the result cursor (which sends no request) and releases its database.
+  void CloseRemoteResult() noexcept;
+
   // ---- The owner of the parser ----
   uint16_t ParserErrorCode() const override;
   std::string ParserTableName() const override;
@@ -123,15 +138,37 @@ class TQueryStatement : public TExpressionOwner {
   uint8_t ResultIsSource = 0;
   uint8_t SelectsAllColumns = 0;
   int32_t RowsAffected = 0;
-  std::string ResultDatabaseName;            // remote
-  TDataDirectory* ResultDatabase = nullptr;  // remote
-  TDataCursor* ResultCursor = nullptr;       // remote
+  std::string ResultDatabaseName;             // remote
+  TDataDirectory* ResultDatabase = nullptr;   // remote
+  std::unique_ptr<TDataCursor> ResultCursor;  // remote
   uint8_t MultiStatement = 0;
 
  private:
   void BindParameter(size_t index, const TFieldDescriptor& descriptor, std::span<const uint8_t> values);
   void BindBlobParameter(size_t index, const TFieldDescriptor& descriptor, std::span<const uint8_t> values,
                          size_t at);
+
+  // Remote statements (TQueryStatementRemote.cpp).
+  void CreateRemote();
+  void DestroyRemote() noexcept;
+  void PrepareRemote(std::string_view text);
+  void SetParamsRemote(uint16_t count, std::span<const TFieldDescriptor> descriptors, std::span<const uint8_t> values);
+  void ExecuteRemote(TDataCursor*& cursor, uint16_t count, std::span<const TFieldDescriptor> descriptors,
+                     std::span<const uint8_t> values);
+  // Starts a request of this statement: connected, code set, handle written.
+  TRemoteFrame& BeginRemoteRequest(uint16_t code);
+  // Sends the request begun and awaits its reply, serving the server's callbacks; one
+  // reconnect and resend where that cannot run anything twice. Checks the reply and
+  // returns it for its fields.
+  TRemoteFrame& SendWithReconnect();
+  void ServeRemoteCallback();
+  // Kind and result flags of a prepare reply or a prepare callback.
+  void ReadResultFlags(TRemoteFrame& reply);
+  // A SELECT whose result cursor comes with the prepare (servers from 30900).
+  bool ResultOpensWithPrepare() const;
+  // The local database follows a transaction statement the server ran.
+  void FollowTransactionStatement();
+  int64_t ServerVersion() const;
 
   std::vector<std::string> blobValues_;
 };

@@ -13,7 +13,8 @@
 
 namespace korvel {
 
-TDataCursor::TDataCursor(TDataDirectory& directory, bool serverCursorExists) : directory_(directory) {
+TDataCursor::TDataCursor(TDataDirectory& directory, bool serverCursorExists)
+    : directory_(directory), openedOnServer_(serverCursorExists) {
   if (IsRemote() && !serverCursorExists) CreateRemote();
   stopWords_.sorted = true;
   stopWords_.duplicates = TLanguageStringList::Duplicates::Ignore;

@@ -921,6 +921,9 @@ class TDataCursor {
   TRemoteFrame replyCopy_;
   TFrameHeader lastRequestHeader_;
   bool statementSource_ = false;
+  // The server made this cursor and opened it (a statement's result): Open only reads
+  // the open fields that follow in the reply being read.
+  bool openedOnServer_ = false;
 
   int32_t position_ = 0;
   TPage page_;

@@ -26,7 +26,7 @@ void TDataCursor::Open() {
   open_ = true;
   try {
     if (IsRemote()) {
-      OpenRemote(false);
+      OpenRemote(openedOnServer_);
     } else {
       OpenLocal();
     }

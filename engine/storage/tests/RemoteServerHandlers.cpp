@@ -48,8 +48,10 @@ void Position(TDataCursor& cursor, std::vector<uint8_t> key, bool atBeginning, b
 ServerSession::ServerSession() = default;
 
 ServerSession::~ServerSession() {
-  // Cursors go before the directories they were opened on.
+  // Cursors and statements go before the directories they were opened on.
   cursors.clear();
+  statementResults.clear();
+  statements.reset();
 }
 
 ServerHandlerRegistration::ServerHandlerRegistration(
@@ -71,9 +73,12 @@ TDataDirectory& ServerRequest::ReadDirectory() {
 }
 
 TDataCursor& ServerRequest::ReadCursor() {
-  auto found = session.cursors.find(request.ReadNumber<uint32_t>());
-  if (found == session.cursors.end()) RaiseErrorWithContext(KORVEL_REMOTEINVDB, ErrorContext{});
-  return *found->second;
+  const uint32_t id = request.ReadNumber<uint32_t>();
+  auto found = session.cursors.find(id);
+  if (found != session.cursors.end()) return *found->second;
+  auto result = session.statementResults.find(id);
+  if (result == session.statementResults.end()) RaiseErrorWithContext(KORVEL_REMOTEINVDB, ErrorContext{});
+  return *result->second;
 }
 
 TDataCursor& ServerRequest::ReadPositionedCursor() {

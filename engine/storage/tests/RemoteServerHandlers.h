@@ -78,6 +78,10 @@ struct ServerSession {
   uint32_t nextHandle = 1;
   std::map<uint32_t, std::unique_ptr<TDataCursor>> cursors;
   uint32_t nextCursorId = 1;
+  // The session's statements, kept by the statement handlers (which the storage tests
+  // do not build), and their result cursors by cursor id, which the statements own.
+  std::shared_ptr<void> statements;
+  std::map<uint32_t, TDataCursor*> statementResults;
   // The request being run, through which the local cursors' handlers and hooks call
   // the client back.
   ServerRequest* current = nullptr;
@@ -133,6 +137,10 @@ struct ServerHandlerRegistration {
 
 // The handler registered for the code, or nullptr.
 ServerHandler FindServerHandler(uint16_t code);
+
+// The fields of an open done on the server that follow a cursor's open or clone reply:
+// the table block when the client's table object has none, the state, the index.
+void WriteOpenFields(ServerRequest& served, TDataCursor& cursor);
 
 // The engine error codes the handlers raise for what the client got wrong.
 [[noreturn]] void RaiseInvalidRequest();

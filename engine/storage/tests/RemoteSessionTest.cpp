@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/EngineCompress.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/OSCalls.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/tests/GoldenFrame.h"
 #include "engine/storage/tests/RaisedCode.h"
 #include "engine/storage/tests/RemoteTestServer.h"
 #include "platform/EAbort.h"
@@ -405,19 +405,7 @@ TEST_F(RemoteSessionTest, RequestsMatchTheirFramesByteForByte) {
     };
     for (const Golden& golden : goldens) {
       SCOPED_TRACE(golden.code);
-      const Bytes sent = server->LastMessage(golden.code);
-      ASSERT_GE(sent.size(), kFrameHeaderSize);
-      if (lan) {
-        EXPECT_EQ(sent, golden.plain);
-        continue;
-      }
-      // Internet: the same fields as one zlib stream, the header describing it.
-      const TFrameHeader header = ReadFrameHeader(sent.data());
-      EXPECT_EQ(header.code, golden.code);
-      EXPECT_EQ(header.total, sent.size());
-      EXPECT_EQ(header.bodyLength, sent.size() - kFrameHeaderSize);
-      const ByteBuffer body = DecompressBuffer(sent.data() + kFrameHeaderSize, header.bodyLength);
-      EXPECT_EQ(body, Bytes(golden.plain.begin() + kFrameHeaderSize, golden.plain.end()));
+      ExpectGoldenFrame(server->LastMessage(golden.code), golden.plain, lan);
     }
   }
 }

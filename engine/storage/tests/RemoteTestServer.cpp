@@ -103,10 +103,14 @@ int RemoteTestServer::StoppedPort() {
   return server.Port();
 }
 
-RemoteTestServer::~RemoteTestServer() {
+RemoteTestServer::~RemoteTestServer() { Stop(); }
+
+void RemoteTestServer::Stop() {
+  if (listenFd_ < 0) return;
   stop_ = true;
   thread_.join();
   ::close(listenFd_);
+  listenFd_ = -1;
 }
 
 void RemoteTestServer::InjectFault(uint16_t code, ServerFault fault, int occurrence, int times) {
@@ -211,9 +215,14 @@ void RemoteTestServer::ServeRequests(int fd) {
     const uint16_t code = request.Code();
     const ServerFault fault = TakeFault(code);
     if (!SendInjectedCallbacks(fd, code, compressed)) return;
-    if (fault == ServerFault::CallbackForOtherCursor) {
+    if (fault == ServerFault::CallbackForOtherCursor || fault == ServerFault::CallbackForOtherStatement) {
       ReplyMessage callback{.code = KORVEL_REMOTECALLBACK};
-      callback.body.Number<uint8_t>(4);
+      // Cursors' callback kinds are a byte wide, statements' 16 bits.
+      if (fault == ServerFault::CallbackForOtherCursor) {
+        callback.body.Number<uint8_t>(4);
+      } else {
+        callback.body.Number<uint16_t>(14);
+      }
       callback.body.Number<uint32_t>(request.Remaining() >= 8 ? request.ReadNumber<uint32_t>() + 1 : 1);
       callback.body.Number<int32_t>(50);
       SendReply(fd, callback, ServerFault::None, compressed);

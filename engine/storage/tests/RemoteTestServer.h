@@ -42,6 +42,7 @@ enum class ServerFault {
   StallMidFrame,        // sends part of the reply and stays silent
   NeverAnswer,          // reads the request and stays silent
   CallbackForOtherCursor,  // calls back for a cursor id one above the request's first field
+  CallbackForOtherStatement,  // a statement's status callback for the handle one above the first field
 };
 
 struct ServerOptions {
@@ -58,6 +59,8 @@ class RemoteTestServer {
   ~RemoteTestServer();
 
   int Port() const { return port_; }
+  // Stops listening and serving and waits for the serving thread; the counts stay.
+  void Stop();
   // A loopback port on which nobody listens any more.
   static int StoppedPort();
   // Breaks the answers to `times` requests with this code, from the `occurrence`-th

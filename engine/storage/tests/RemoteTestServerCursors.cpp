@@ -77,11 +77,6 @@ void WriteTableBlock(ServerRequest& served, TDataCursor& cursor) {
   out.Field(blob.data(), blob.size());
 }
 
-void WriteOpenFields(ServerRequest& served, TDataCursor& cursor) {
-  if (TableBlockFollows(served, cursor)) WriteTableBlock(served, cursor);
-  served.WriteState(cursor);
-  served.Out().Number<uint8_t>(cursor.GetIndexNumber());
-}
 
 std::vector<uint8_t> ReadKey(TRemoteFrame& request, size_t keySize) {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
@@ -342,4 +337,11 @@ const ServerHandlerRegistration registration{
 };
 
 }  // namespace
+
+void WriteOpenFields(ServerRequest& served, TDataCursor& cursor) {
+  if (TableBlockFollows(served, cursor)) WriteTableBlock(served, cursor);
+  served.WriteState(cursor);
+  served.Out().Number<uint8_t>(cursor.GetIndexNumber());
+}
+
 }  // namespace korvel::test
