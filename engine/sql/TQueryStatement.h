@@ -108,7 +108,9 @@ class TQueryStatement : public TExpressionOwner {
   // database (taken without a request), its open fields and, for a live result, its
   // field descriptors.
   void OpenRemoteResult(TRemoteFrame& reply);
-  // Frees the result cursor (which sends no request) and releases its database.
+  // Closes the result cursor and opens the one `reply` (the session's) reports.
+  void ReplaceRemoteResult(TRemoteFrame& reply);
+  // Frees the result cursor and releases its database.
   void CloseRemoteResult() noexcept;
 
   // ---- The owner of the parser ----

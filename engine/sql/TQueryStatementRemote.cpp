@@ -159,10 +159,7 @@ void TQueryStatement::PrepareRemote(std::string_view text) {
   request.WriteNumber<uint8_t>(RequestLive);
   request.WriteNumber<int32_t>(MaxRowCount);
   ReadResultFlags(SendWithReconnect());
-  if (ResultOpensWithPrepare()) {
-    CloseRemoteResult();
-    OpenRemoteResult(Database->Session().Reply());
-  }
+  if (ResultOpensWithPrepare()) ReplaceRemoteResult(Database->Session().Reply());
 }
 
 void TQueryStatement::SetParamsRemote(uint16_t count, std::span<const TFieldDescriptor> descriptors,
@@ -186,8 +183,7 @@ void TQueryStatement::ExecuteRemote(TDataCursor*& cursor, uint16_t count,
     if (paramsWithExecute && ResultCursor != nullptr) {
       ResultCursor->ReadStateReply(reply);
     } else {
-      CloseRemoteResult();
-      OpenRemoteResult(reply);
+      ReplaceRemoteResult(reply);
     }
     cursor = ResultCursor.get();
   }
@@ -229,6 +225,16 @@ void TQueryStatement::OpenRemoteResult(TRemoteFrame& reply) {
     CloseRemoteResult();
     throw;
   }
+}
+
+// Closing the old result cursor may send requests of its own (its blobs are freed on
+// the server), which reuse the session's reply buffer: the reply being read, the
+// session's, is put back as it was before the new result reads its open fields.
+void TQueryStatement::ReplaceRemoteResult(TRemoteFrame& reply) {
+  const TRemoteFrame kept = reply;
+  CloseRemoteResult();
+  reply = kept;
+  OpenRemoteResult(reply);
 }
 
 void TQueryStatement::CloseRemoteResult() noexcept {
