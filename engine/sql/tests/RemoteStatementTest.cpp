@@ -272,3 +272,43 @@ TEST_F(RemoteStatementTest, FreeingTheStatementReleasesItsResultWhateverTheServe
   EXPECT_EQ(again->UseCount(), uses);
   client->CloseDirectory(again, true);
 }
+
+// The names of the result's rows, read forwards through the cursor.
+static std::vector<std::string> ResultNames(TDataCursor& cursor) {
+  std::vector<uint8_t> record(cursor.RecordBufferSize(), 0);
+  std::vector<std::string> names;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    std::vector<uint8_t> value(256, 0);
+    bool isNull = false;
+    cursor.GetFieldData(1, record.data(), isNull, value.data());
+    names.push_back(isNull ? "<null>" : reinterpret_cast<const char*>(value.data()));
+  }
+  return names;
+}
+
+TEST_F(RemoteStatementTest, AResultsRowsAreReadFromTheServer) {
+  const ParamValues params = ParamValues().Integer(52);
+  const std::string text = "SELECT Name FROM People WHERE Age > ? ORDER BY Name";
+  for (int64_t version : {int64_t{30800}, int64_t{30900}, int64_t{31100}}) {
+    for (bool live : {false, true}) {
+      SCOPED_TRACE(std::to_string(version) + (live ? " live" : ""));
+      StartServer(version);
+      const auto run = [&](TDataDirectory& database, std::unique_ptr<TQueryStatement>& held) {
+        held = std::make_unique<TQueryStatement>(database);
+        held->RequestLive = live ? 1 : 0;
+        held->Prepare(text);
+        TDataCursor* cursor = nullptr;
+        held->Execute(cursor, params.Count(), params.descriptors, params.buffer);
+        return cursor;
+      };
+      TDataCursor* localCursor = run(*directory, statement);
+      TDataCursor* remoteCursor = run(*remote, remoteStatement);
+      ASSERT_NE(localCursor, nullptr);
+      ASSERT_NE(remoteCursor, nullptr);
+      const std::vector<std::string> names = ResultNames(*localCursor);
+      EXPECT_EQ(names.size(), 8u);
+      EXPECT_EQ(ResultNames(*remoteCursor), names);
+    }
+  }
+}
