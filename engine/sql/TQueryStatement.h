@@ -110,7 +110,7 @@ class TQueryStatement : public TExpressionOwner {
   void OpenRemoteResult(TRemoteFrame& reply);
   // Closes the result cursor and opens the one `reply` (the session's) reports.
   void ReplaceRemoteResult(TRemoteFrame& reply);
-  // Frees the result cursor and releases its database.
+  // Frees the result cursor (which sends no request) and releases its database.
   void CloseRemoteResult() noexcept;
 
   // ---- The owner of the parser ----

@@ -86,19 +86,14 @@ void TQueryStatement::ServeRemoteCallback() {
   }
   switch (kind) {
     case scbPassword: {
-      const bool retry = CallPasswordHandler();
-      session.BeginCallbackAnswer();
-      session.Request().WriteNumber<uint8_t>(retry ? 1 : 0);
-      session.SendCallbackAnswer();
+      session.AnswerCallback(CallPasswordHandler());
       return;
     }
     case scbProgress: {
       const int32_t percent = reply.ReadNumber<int32_t>();
       bool continueRun = reply.ReadNumber<uint8_t>() != 0;
       if (ProgressHandler) ProgressHandler(percent, continueRun);
-      session.BeginCallbackAnswer();
-      session.Request().WriteNumber<uint8_t>(continueRun ? 1 : 0);
-      session.SendCallbackAnswer();
+      session.AnswerCallback(continueRun);
       return;
     }
     case scbPrepared:
@@ -106,10 +101,7 @@ void TQueryStatement::ServeRemoteCallback() {
       // run: a transaction statement is followed now, since no reply will tell of it.
       FollowTransactionStatement();
       ReadResultFlags(reply);
-      if (ResultOpensWithPrepare()) {
-        CloseRemoteResult();
-        OpenRemoteResult(reply);
-      }
+      if (ResultOpensWithPrepare()) ReplaceRemoteResult(reply);
       FollowTransactionStatement();
       return;
     case scbStatus: {
@@ -227,13 +219,8 @@ void TQueryStatement::OpenRemoteResult(TRemoteFrame& reply) {
   }
 }
 
-// Closing the old result cursor may send requests of its own (its blobs are freed on
-// the server), which reuse the session's reply buffer: the reply being read, the
-// session's, is put back as it was before the new result reads its open fields.
 void TQueryStatement::ReplaceRemoteResult(TRemoteFrame& reply) {
-  const TRemoteFrame kept = reply;
   CloseRemoteResult();
-  reply = kept;
   OpenRemoteResult(reply);
 }
 

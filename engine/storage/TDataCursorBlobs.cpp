@@ -274,7 +274,7 @@ void TDataCursor::FreeRecordBlobs(uint8_t* buffer) {
 }
 
 void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {
-  if (IsRemote() && !(localOnly && LocalBlobBuffers())) SendFreeAllBlobs(all);
+  if (IsRemote() && !localOnly) SendFreeAllBlobs(all);
   for (size_t i = openBlobs_.Count(); i-- > 0;) {
     if (all || openBlobs_.At(i).FreeAfterPost()) openBlobs_.Remove(openBlobs_.HandleAt(i));
   }

@@ -163,7 +163,9 @@ void TDataCursor::Close(int closeMode) {
 }
 
 void TDataCursor::CloseLocal() {
-  FreeAllBlobs(true);
+  // A statement's result closes with its statement on the server, which may still be
+  // running it: the close sends no request.
+  FreeAllBlobs(true, statementResult_);
   ReleaseOwnRecordLock();
   if (table_ != nullptr && table_->ReadLocked() && holdsReadLock_) table_->EndRead();
   holdsReadLock_ = false;

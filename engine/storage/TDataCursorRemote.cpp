@@ -133,13 +133,7 @@ void TDataCursor::ServeRemoteCallback() {
     RaiseErrorWithContext(KORVEL_REMOTECALLBACKERR, ErrorContext{.server = session.GetServerName()});
   }
   switch (kind) {
-    case kCallbackPassword: {
-      const bool answer = CallPasswordHandler();
-      session.BeginCallbackAnswer();
-      session.Request().WriteNumber<uint8_t>(answer ? 1 : 0);
-      session.SendCallbackAnswer();
-      return;
-    }
+    case kCallbackPassword: session.AnswerCallback(CallPasswordHandler()); return;
     case kCallbackFilter: AnswerFilterCallback(reply); return;
     case kCallbackDataLost: AnswerDataLostCallback(reply); return;
     default: CallEventHook(kind, reply); return;
@@ -157,10 +151,7 @@ void TDataCursor::AnswerFilterCallback(TRemoteFrame& reply) {
     TFilter& filter = **withCallback;
     answer = filter.Callback()(filter.CallbackOwner(), *this, record.data(), value);
   }
-  TDataSession& session = Session();
-  session.BeginCallbackAnswer();
-  session.Request().WriteNumber<uint8_t>(answer ? 1 : 0);
-  session.SendCallbackAnswer();
+  Session().AnswerCallback(answer);
 }
 
 void TDataCursor::AnswerDataLostCallback(TRemoteFrame& reply) {

@@ -161,6 +161,8 @@ class TDataSession {
   // fields follow, then SendCallbackAnswer sends it without awaiting a reply.
   void BeginCallbackAnswer();
   void SendCallbackAnswer();
+  // The answer of most callbacks: one byte, 1 for yes.
+  void AnswerCallback(bool yes);
   uint16_t GetReplyCode() const { return reply_.Code(); }
   TRemoteFrame& Reply() { return reply_; }
   // Raises the reply's result with its six context texts when it is not 0.

@@ -343,6 +343,12 @@ void TDataSession::ReceiveServingCallbacks(const std::function<void()>& serveCal
 
 void TDataSession::BeginCallbackAnswer() { request_.Begin(REQUEST_CALLBACKRESPONSE); }
 
+void TDataSession::AnswerCallback(bool yes) {
+  BeginCallbackAnswer();
+  request_.WriteNumber<uint8_t>(yes ? 1 : 0);
+  SendCallbackAnswer();
+}
+
 void TDataSession::SendCallbackAnswer() {
   request_.Finish(Compressing());
   SendRequest();
