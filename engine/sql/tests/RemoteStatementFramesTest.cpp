@@ -1,0 +1,200 @@
+// Every request of a remote statement byte for byte, in every server band and on both
+// transports, against frames written out by hand: create, prepare, the parameters on
+// their own or with the execute, a blob parameter, free, and the answer to a progress
+// callback.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/FieldTypes.h"
+#include "engine/sql/tests/RemoteStatementFixture.h"
+#include "engine/storage/RemoteRequestCodes.h"
+#include "engine/storage/tests/GoldenFrame.h"
+#include "engine/storage/tests/RemoteGoldenRequests.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The database "Sales" open remotely (server handle 1) and the statement the fixture
+// frees when the server stops (server handle 1, the first the server gives out).
+struct StatementContext {
+  TDataDirectory* remote = nullptr;
+  std::unique_ptr<TQueryStatement>* statement = nullptr;
+  std::map<std::string, Bytes> parts;
+
+  TQueryStatement& Make() {
+    *statement = std::make_unique<TQueryStatement>(*remote);
+    return **statement;
+  }
+};
+
+using StatementRow = GoldenRequest<StatementContext>;
+
+// A parameter's 768-byte descriptor image: field number 1 at byte 0, the type at byte
+// 84, the size at byte 88, offset 0 and everything else zero.
+Bytes ParamDescriptor(uint8_t type, uint8_t size) {
+  Bytes image(768, 0);
+  image[0] = 1;
+  image[84] = type;
+  image[88] = size;
+  return image;
+}
+
+// Parameter 1: the integer 42 at offset 0.
+struct IntegerParam {
+  std::vector<TFieldDescriptor> descriptors;
+  Bytes values = {1, 42, 0, 0, 0};
+  IntegerParam() {
+    TFieldDescriptor descriptor;
+    descriptor.FieldNo = 1;
+    descriptor.FieldType = edtInteger;
+    descriptor.PhysicalSize = 4;
+    descriptors.push_back(descriptor);
+  }
+};
+
+const char* const kDeleteText = "DELETE FROM People WHERE Age < ?";
+
+// Prepares the DELETE and executes it with the integer 42, or with no parameters.
+void ExecuteDelete(StatementContext& c, bool withParam, bool withProgress) {
+  TQueryStatement& statement = c.Make();
+  if (withProgress) statement.SetProgressHandler([](int32_t, bool&) {});
+  statement.Prepare(kDeleteText);
+  TDataCursor* cursor = nullptr;
+  const IntegerParam param;
+  try {
+    statement.Execute(cursor, withParam ? 1 : 0, param.descriptors, param.values);
+  } catch (const EKORVELEngineError&) {
+    // Without its parameter the server may refuse the DELETE: what was sent counts.
+  }
+}
+
+const char* const kIntegerBlock = R"(
+  02000000 0100               -- one parameter
+  00030000 {integer}          -- its descriptor: integer, size 4
+  05000000 01 2a000000        -- present, 42
+)";
+
+std::vector<StatementRow> StatementRows() {
+  const std::vector<int64_t> all = kRemoteBands;
+  return {
+      {"CreateStmt", all, REQUEST_CREATESTMT, [](StatementContext& c) { c.Make(); },
+       "12000000 4c00 08000000 -- total 18, REQUEST_CREATESTMT, body 8\n 04000000 01000000 -- database handle 1"},
+      {"PrepareStmt", all, REQUEST_PREPARESTMT,
+       [](StatementContext& c) {
+         TQueryStatement& statement = c.Make();
+         statement.RequestLive = 1;
+         statement.MaxRowCount = 7;
+         statement.Prepare(kDeleteText);
+       },
+       R"(
+         4b000000 4d00 41000000      -- total 75, REQUEST_PREPARESTMT, body 65
+         04000000 01000000           -- statement handle 1
+         04000000 20000000           -- text length 32
+         20000000 44454c455445 20 46524f4d 20 50656f706c65 20 5748455245 20 416765 20 3c 20 3f
+                                     -- "DELETE FROM People WHERE Age < ?"
+         01000000 01                 -- live result wanted
+         04000000 07000000           -- at most 7 rows
+       )"},
+      {"SetStmtParams", BandsBefore(30900), REQUEST_SETSTMTPARAMS,
+       [](StatementContext& c) { ExecuteDelete(c, true, false); },
+       std::string("25030000 4e00 1b030000 -- total 805, REQUEST_SETSTMTPARAMS, body 795\n"
+                   "04000000 01000000 -- statement handle 1") +
+           kIntegerBlock},
+      {"SetStmtParamsWithoutParams", BandsBefore(30900), REQUEST_SETSTMTPARAMS,
+       [](StatementContext& c) { ExecuteDelete(c, false, false); },
+       R"(
+         18000000 4e00 0e000000      -- total 24, body 14: sent also without parameters
+         04000000 01000000
+         02000000 0000               -- no parameters
+       )"},
+      {"ExecuteStmtAfterItsParams", BandsBefore(30900), REQUEST_EXECUTESTMT,
+       [](StatementContext& c) { ExecuteDelete(c, true, true); },
+       R"(
+         17000000 4f00 0d000000      -- total 23, REQUEST_EXECUTESTMT, body 13
+         04000000 01000000           -- statement handle 1
+         01000000 01                 -- progress wanted
+       )"},
+      {"ExecuteStmtWithParams", BandsFrom(30900), REQUEST_EXECUTESTMT,
+       [](StatementContext& c) { ExecuteDelete(c, true, false); },
+       std::string("2a030000 4f00 20030000 -- total 810, REQUEST_EXECUTESTMT, body 800\n"
+                   "04000000 01000000 -- statement handle 1") +
+           kIntegerBlock + "01000000 00 -- no progress wanted"},
+      {"ExecuteStmtWithoutParams", BandsFrom(30900), REQUEST_EXECUTESTMT,
+       [](StatementContext& c) { ExecuteDelete(c, false, true); },
+       R"(
+         1d000000 4f00 13000000      -- total 29, body 19
+         04000000 01000000
+         02000000 0000               -- no parameters
+         01000000 01                 -- progress wanted
+       )"},
+      {"ExecuteStmtWithBlobParam", BandsFrom(30900), REQUEST_EXECUTESTMT,
+       [](StatementContext& c) {
+         TQueryStatement& statement = c.Make();
+         statement.Prepare("UPDATE People SET Name = ? WHERE Age = 0");
+         const uint32_t handle = statement.AddBlobValue("xyz");
+         TFieldDescriptor descriptor;
+         descriptor.FieldNo = 1;
+         descriptor.FieldType = edtBlob;
+         descriptor.PhysicalSize = 8;
+         const Bytes values = {1, 3, 0, 0, 0, static_cast<uint8_t>(handle), 0, 0, 0};
+         TDataCursor* cursor = nullptr;
+         try {
+           statement.Execute(cursor, 1, std::vector<TFieldDescriptor>{descriptor}, values);
+         } catch (const EKORVELEngineError&) {
+           // The server may refuse a memo for a string column: what was sent counts.
+         }
+       },
+       R"(
+         35030000 4f00 2b030000      -- total 821, REQUEST_EXECUTESTMT, body 811
+         04000000 01000000           -- statement handle 1
+         02000000 0100               -- one parameter
+         00030000 {blob}             -- its descriptor: blob, size 8
+         09000000 01 03000000 01000000   -- present, length 3, blob value 1
+         03000000 78797a             -- the blob's bytes "xyz"
+         01000000 00                 -- no progress wanted
+       )"},
+      {"FreeStmt", all, REQUEST_FREESTMT, [](StatementContext& c) { c.Make(); },
+       "12000000 5000 08000000 -- total 18, REQUEST_FREESTMT, body 8\n 04000000 01000000 -- statement handle 1"},
+      {"ProgressCallbackAnswer", all, REQUEST_CALLBACKRESPONSE,
+       [](StatementContext& c) {
+         TQueryStatement& statement = c.Make();
+         // The run stops at half way: the last answer is the cleared flag.
+         statement.SetProgressHandler([](int32_t percent, bool& continueRun) { continueRun = percent < 50; });
+         statement.Prepare("UPDATE People SET Age = Age + 1000");
+         TDataCursor* cursor = nullptr;
+         statement.Execute(cursor, 0, {}, {});
+       },
+       "0f000000 4b00 05000000 -- total 15, REQUEST_CALLBACKRESPONSE, body 5\n 01000000 00 -- stop"},
+  };
+}
+
+class RemoteStatementFramesTest : public RemoteStatementFixture, public ::testing::WithParamInterface<StatementRow> {};
+
+}  // namespace
+
+TEST_P(RemoteStatementFramesTest, RequestMatchesItsFrame) {
+  const StatementRow& row = GetParam();
+  for (int64_t band : row.bands) {
+    for (bool lan : {true, false}) {
+      SCOPED_TRACE(std::to_string(band) + (lan ? " LAN" : " Internet"));
+      StartServer(band, "", lan);
+      StatementContext context{remote, &remoteStatement,
+                               {{"integer", ParamDescriptor(edtInteger, 4)}, {"blob", ParamDescriptor(edtBlob, 8)}}};
+      row.send(context);
+      StopServer();
+      ExpectGoldenFrame(server->LastMessage(row.code), GoldenHex(row.hex, context.parts), lan);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, RemoteStatementFramesTest, ::testing::ValuesIn(StatementRows()),
+                         GoldenRequestName());
