@@ -163,9 +163,10 @@ void TDataCursor::Close(int closeMode) {
 }
 
 void TDataCursor::CloseLocal() {
-  // A statement's result closes with its statement on the server, which may still be
-  // running it: the close sends no request.
-  FreeAllBlobs(true, statementResult_);
+  // The server frees the blobs of a cursor with the cursor (CLOSECURSOR went first), and
+  // a statement's result closes with its statement: the blobs are released here
+  // without a request.
+  FreeAllBlobs(true, true);
   ReleaseOwnRecordLock();
   if (table_ != nullptr && table_->ReadLocked() && holdsReadLock_) table_->EndRead();
   holdsReadLock_ = false;

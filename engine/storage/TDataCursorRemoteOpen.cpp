@@ -108,7 +108,8 @@ void TDataCursor::CloseRemote() noexcept {
   }
 }
 
-// The server makes the clone's cursor, opens it and answers with its open fields.
+// The server makes the clone's cursor, opens it and answers with its open fields; the
+// clone is then placed on this cursor's record.
 std::unique_ptr<TDataCursor> TDataCursor::CloneRemote() {
   auto clone = std::make_unique<TDataCursor>(directory_, true);
   CopyOptionsTo(*clone);
@@ -124,6 +125,8 @@ std::unique_ptr<TDataCursor> TDataCursor::CloneRemote() {
   // The server's clone is in the source's order already.
   clone->ReadOpenFields(reply, GetIndexNumber());
   clone->SetFieldDescs(fields_, ComputedExpressions());
+  // Then on this cursor's record, as a local clone is; a failure frees the clone.
+  clone->SetToCursor(*this);
   return clone;
 }
 

@@ -14,7 +14,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/sql/StatementKinds.h"
 #include "engine/sql/TQueryStatement.h"
-#include "engine/sql/tests/ScriptedRemoteServer.h"
+#include "engine/storage/tests/ScriptedRemoteServer.h"
 #include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
@@ -71,13 +71,7 @@ class RemoteStatementReplyTest : public ::testing::Test {
     std::vector<std::vector<ScriptedMessage>> whole = Opening();
     whole.insert(whole.end(), script.begin(), script.end());
     server = std::make_unique<ScriptedRemoteServer>(version, std::move(whole));
-    session = CreateSession();
-    session->SetRemote(true);
-    session->SetRemotePort(server->Port());
-    session->SetRemoteTimeoutMilliseconds(2000);
-    session->SetRemoteLogin("admin", "secret");
-    session->Connect();
-    session->Login();
+    session = LoggedInSession(server->Port());
     database = session->OpenDirectory("Sales", "", false);
     statement = std::make_unique<TQueryStatement>(*database);
   }

@@ -1,6 +1,10 @@
 // Every request of a remote cursor's life, table requests, search and positioning,
 // and the answers to the server's callbacks, byte for byte in every server band and on
-// both transports, against frames written out by hand.
+// both transports, against frames written out by hand. Then the replies of these
+// requests, written by hand and served by a scripted server: the open reply of each
+// band with its table block and state, a second open and a clone without the block,
+// search, index, full-text parameter and data header replies, and a state whose key
+// has the wrong width.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +16,13 @@
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TTableCreateParams.h"
 #include "engine/storage/tests/CursorFixture.h"
+#include "engine/storage/tests/RaisedCode.h"
 #include "engine/storage/tests/RemoteGoldenRequests.h"
+#include "engine/storage/tests/ScriptedCursorFixture.h"
 
 using namespace korvel;
 using namespace korvel::test;
+using korvel::testing::RaisedCode;
 
 namespace {
 
@@ -173,7 +180,12 @@ std::vector<Row> CursorRows() {
          01000000 01                 -- read-only
          01000000 00
        )"},
-      {"CloseCursor", all, REQUEST_CLOSECURSOR, [](CursorContext& c) { c.cursor->Close(); },
+      {"CloseCursor", all, REQUEST_CLOSECURSOR,
+       [](CursorContext& c) {
+         c.cursor->Close();
+         // The server frees the cursor's blobs with it.
+         EXPECT_EQ(c.server->CountReceived(REQUEST_FREEALLBLOBS), 0);
+       },
        "12000000 1000 08000000 -- REQUEST_CLOSECURSOR\n 04000000 01000000 -- cursor 1"},
       {"FreeCursor", all, REQUEST_FREECURSOR, [](CursorContext& c) { c.cursor.reset(); },
        "12000000 1200 08000000 -- REQUEST_FREECURSOR\n 04000000 01000000 -- cursor 1"},
@@ -183,6 +195,19 @@ std::vector<Row> CursorRows() {
          c.cursor->Clone();
        },
        WithState("25000000 1100 1b000000 -- total 37, REQUEST_CLONECURSOR, body 27")},
+      {"CloneIsPlacedOnItsSource", all, REQUEST_SETTOCURSOR,
+       [](CursorContext& c) {
+         c.cursor->SetToRecNo(2);
+         c.cursor->Clone();
+       },
+       R"(
+         40000000 1700 36000000      -- total 64, REQUEST_SETTOCURSOR, body 54
+         04000000 02000000           -- the clone: cursor 2, in the state its clone reply gave
+         05000000 0180000002 01000000 00 01000000 00
+         04000000 01000000           -- the source: cursor 1
+         05000000 0180000002         -- its key
+         01000000 00 01000000 00     -- at beginning, at end
+       )"},
       {"Refresh", all, REQUEST_REFRESH,
        [](CursorContext& c) {
          c.cursor->SetToRecNo(2);
@@ -409,3 +434,192 @@ class RemoteCursorFramesTest : public RemoteFramesTest<CursorContext> {
 TEST_P(RemoteCursorFramesTest, RequestMatchesItsFrame) { CheckRow(); }
 
 INSTANTIATE_TEST_SUITE_P(Requests, RemoteCursorFramesTest, ::testing::ValuesIn(CursorRows()), GoldenRequestName());
+
+namespace {
+
+// A state reply: position 2, physical record 5, 3 records; the table's counts; on Num 2.
+const char* const kStateReply = R"(
+  04000000 02000000           -- position 2
+  04000000 05000000           -- physical record 5
+  04000000 03000000           -- record count of the view 3
+  04000000 07000000           -- slot count 7: the next new slot is 8
+  04000000 0c000000           -- last auto-increment value 12
+  08000000 00000000b72a2541   -- last update: day 693595.5 counted from 1 January of year 1
+  04000000 03000000           -- record count of the table 3
+  05000000 0180000002         -- key: Num 2
+  01000000 00 01000000 00     -- at beginning, at end
+)";
+
+// The same state on Num 3 (position 3, physical record 6).
+const char* const kStateOnThree = R"(
+  04000000 03000000 04000000 06000000 04000000 03000000
+  04000000 07000000 04000000 0c000000 08000000 00000000b72a2541 04000000 03000000
+  05000000 0180000003 01000000 00 01000000 00
+)";
+
+struct CursorReplyCase {
+  std::string name;
+  std::vector<int64_t> bands;
+  // The replies after the open, written for the band.
+  std::function<std::vector<std::string>(int64_t band, const ScriptedCursorFixture&)> replies;
+  std::function<void(int64_t band, TDataCursor&, TDataDirectory&)> check;
+};
+
+class RemoteCursorRepliesTest : public ScriptedCursorFixture, public ::testing::WithParamInterface<CursorReplyCase> {
+ public:
+  // The open reply of a band: from 30800 the read-only flag (set), then the read-only
+  // attribute, the table block, the state and the index number.
+  std::string OpenReplyHex(int64_t band, bool tableBlock, const char* state = kStateReply) const {
+    std::string hex;
+    if (tableBlock) {
+      if (band >= 30800) hex += "01000000 01 -- read-only\n";
+      hex += "01000000 00 -- read-only attribute\n" + TableBlockHex(2);
+    }
+    return hex + state + "01000000 00 -- index 0: the primary index\n";
+  }
+
+ protected:
+  void SetUp() override {
+    ScriptedCursorFixture::SetUp();
+    TTableCreateParams definition;
+    definition.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
+    definition.Indexes[0] = IndexOn(definition.Fields, "", {2}, true);
+    definition.SecondaryCount = 1;
+    definition.Indexes[1] = IndexOn(definition.Fields, "ByName", {1}, false);
+    TakeImages(definition);
+  }
+};
+
+void PrintTo(const CursorReplyCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<CursorReplyCase> CursorReplyCases() {
+  return {
+      {"OpenReplyOfEachBand", kRemoteBands, [](int64_t, const ScriptedCursorFixture&) { return std::vector<std::string>{}; },
+       [](int64_t band, TDataCursor& cursor, TDataDirectory&) {
+         EXPECT_EQ(cursor.RemoteId(), 5u);
+         EXPECT_EQ(cursor.GetFieldCount(), 2);
+         EXPECT_EQ(cursor.ReadOnly(), band >= 30800);
+         EXPECT_EQ(cursor.GetRecNo(), 2);
+         EXPECT_EQ(cursor.GetPhysicalRecordNo(), 5);
+         EXPECT_EQ(cursor.GetRecordCount(), 3);
+         EXPECT_EQ(cursor.GetBookmark(), GoldenHex("0180000002"));
+         EXPECT_EQ(DataFileOf(cursor).NextNewSlot(), 8);
+         const TDataHeader header = cursor.GetDataHeader();
+         EXPECT_EQ(header.LastRecordId, 12u);
+         EXPECT_EQ(header.LastWriteTime, 1.5);
+         EXPECT_EQ(IndexFileOf(cursor).Header.RecordCount(), 3);
+       }},
+      {"SecondOpenHasTheTableBlockOnlyBefore30600", kRemoteBands,
+       [](int64_t band, const ScriptedCursorFixture& f) {
+         const auto& self = static_cast<const RemoteCursorRepliesTest&>(f);
+         return std::vector<std::string>{"04000000 06000000 -- cursor 6",
+                                         self.OpenReplyHex(band, band < 30600, kStateOnThree)};
+       },
+       [](int64_t, TDataCursor&, TDataDirectory& sales) {
+         TDataCursor second(sales);
+         second.SetTableName("People");
+         second.Open();
+         EXPECT_EQ(second.RemoteId(), 6u);
+         EXPECT_EQ(second.GetRecNo(), 3);
+         EXPECT_EQ(second.GetPhysicalRecordNo(), 6);
+       }},
+      {"CloneReadsItsOpenFieldsFromTheCloneReply", {31100},
+       [](int64_t band, const ScriptedCursorFixture& f) {
+         const auto& self = static_cast<const RemoteCursorRepliesTest&>(f);
+         return std::vector<std::string>{"04000000 06000000 -- the clone: cursor 6\n" +
+                                             self.OpenReplyHex(band, false, kStateOnThree),
+                                         std::string("02000000 0000 -- result 0\n") + kStateReply};
+       },
+       [](int64_t, TDataCursor& cursor, TDataDirectory&) {
+         std::unique_ptr<TDataCursor> clone = cursor.Clone();
+         EXPECT_EQ(clone->RemoteId(), 6u);
+         // Placed on the source's record by the positioning that followed.
+         EXPECT_EQ(clone->GetRecNo(), 2);
+         EXPECT_EQ(clone->GetFieldCount(), 2);
+       }},
+      {"FindReadsFoundTheStateAndTheRecord", kRemoteBands,
+       [](int64_t, const ScriptedCursorFixture&) {
+         return std::vector<std::string>{std::string("01000000 01 -- found\n") + kStateOnThree + R"(
+           1a000000 00 06000000 06000000 01 6e33 000000000000000000 01 03000000  -- record "n3", Num 3
+         )"};
+       },
+       [](int64_t, TDataCursor& cursor, TDataDirectory&) {
+         const Bytes key = GoldenHex("0180000003");
+         Bytes found(cursor.RecordBufferSize());
+         EXPECT_TRUE(cursor.Find(true, key.data(), found.data(), 0, false, 1));
+         EXPECT_EQ(found, GoldenHex("00 06000000 06000000 01 6e33 000000000000000000 01 03000000"));
+         EXPECT_EQ(cursor.GetRecNo(), 3);
+       }},
+      {"SetIndexNameReadsTheIndexBeforeTheState", kRemoteBands,
+       [](int64_t, const ScriptedCursorFixture&) {
+         return std::vector<std::string>{R"(
+           01000000 ff                 -- index 255: record order
+           04000000 04000000 04000000 05000000 04000000 03000000
+           04000000 07000000 04000000 0c000000 08000000 00000000b72a2541 04000000 03000000
+           04000000 05000000           -- key: record number 5, the width of record order
+           01000000 00 01000000 00
+         )"};
+       },
+       [](int64_t, TDataCursor& cursor, TDataDirectory&) {
+         cursor.SetIndexName("ByName");
+         EXPECT_TRUE(cursor.IsRecordOrder());
+         EXPECT_EQ(cursor.GetRecNo(), 4);
+         EXPECT_EQ(cursor.GetBookmark(), GoldenHex("05000000"));
+       }},
+      {"TextIndexParamsReadTheWordsAndSets", BandsFrom(30400),
+       [](int64_t, const ScriptedCursorFixture&) {
+         return std::vector<std::string>{R"(
+           04000000 02000000           -- two stop words
+           01000000 61 02000000 616e   -- "a", "an"
+           02000000 202c               -- space characters: blank, comma
+           01000000 2d                 -- include characters: hyphen
+         )"};
+       },
+       [](int64_t, TDataCursor& cursor, TDataDirectory&) {
+         const TLanguageStringList& words = cursor.GetStopWords();
+         ASSERT_EQ(words.Count(), 2);
+         EXPECT_EQ(words.Strings(0), "a");
+         EXPECT_EQ(words.Strings(1), "an");
+         EXPECT_EQ(CharSetToString(cursor.GetSpaceChars()), " ,");
+         EXPECT_EQ(CharSetToString(cursor.GetIncludeChars()), "-");
+       }},
+      {"GetDataHeaderReadsTheHeaderOfAClosedCursor", kRemoteBands,
+       [](int64_t, const ScriptedCursorFixture&) {
+         return std::vector<std::string>{"", "7f000000 {header} -- the data header"};
+       },
+       [](int64_t, TDataCursor& cursor, TDataDirectory&) {
+         cursor.Close();
+         const TDataHeader header = cursor.GetDataHeader();
+         EXPECT_EQ(header.FieldCount, 2);
+       }},
+      {"AStateKeyOfAnotherWidthRaises15002", kRemoteBands,
+       [](int64_t, const ScriptedCursorFixture&) {
+         return std::vector<std::string>{R"(
+           04000000 03000000 04000000 06000000 04000000 03000000
+           04000000 07000000 04000000 0c000000 08000000 00000000b72a2541 04000000 03000000
+           04000000 80000003           -- a key one byte short
+           01000000 00 01000000 00
+         )"};
+       },
+       [](int64_t, TDataCursor& cursor, TDataDirectory&) {
+         EXPECT_EQ(RaisedCode([&] { cursor.SetToRecNo(3); }), KORVEL_UNCOMPRESS);
+       }},
+  };
+}
+
+}  // namespace
+
+TEST_P(RemoteCursorRepliesTest, ReplyIsReadAsWritten) {
+  const CursorReplyCase& c = GetParam();
+  for (int64_t band : c.bands) {
+    SCOPED_TRACE(band);
+    std::vector<std::vector<ScriptedMessage>> more;
+    for (const std::string& hex : c.replies(band, *this)) more.push_back({Reply(hex)});
+    Open(band, OpenReplyHex(band, true), more);
+    c.check(band, *cursor, *sales);
+    Close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RemoteCursorRepliesTest, ::testing::ValuesIn(CursorReplyCases()),
+                         GoldenRequestName());

@@ -23,6 +23,7 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/tests/GoldenFrame.h"
 #include "engine/storage/tests/RemoteTestServer.h"
+#include "engine/storage/tests/ScriptedRemoteServer.h"
 #include "platform/tests/TempTestFolder.h"
 
 namespace korvel::test {
@@ -121,14 +122,7 @@ class RemoteFramesTest : public ::testing::TestWithParam<GoldenRequest<Context>>
     MakeTables(*root);
     server = std::make_unique<RemoteTestServer>(ServerOptions{.dataFolder = root->Path(), .serverVersion = band});
     context.server = server.get();
-    context.session = CreateSession();
-    context.session->SetRemote(true);
-    context.session->SetRemotePort(server->Port());
-    context.session->SetRemoteTimeoutMilliseconds(2000);
-    context.session->SetLANTransport(lan);
-    context.session->SetRemoteLogin("admin", "secret");
-    context.session->Connect();
-    context.session->Login();
+    context.session = LoggedInSession(server->Port(), lan);
     context.sales = context.session->OpenDirectory("Sales", "", false);
     Opened();
   }

@@ -521,6 +521,14 @@ std::vector<Row> RecordRows() {
          04000000 01000000           -- cursor 1
          01000000 01                 -- all
        )"},
+      {"CloseCursorWithAnOpenBlob", all, REQUEST_CLOSECURSOR,
+       [](RecordContext& c) {
+         OpenNotes(c);
+         c.cursor->Close();
+         // The server frees the cursor's blobs with it: no request of their own.
+         EXPECT_EQ(c.server->CountReceived(REQUEST_FREEALLBLOBS), 0);
+       },
+       "12000000 1000 08000000 -- REQUEST_CLOSECURSOR\n 04000000 01000000 -- cursor 1"},
       // --- Blobs kept by the cursor ---
       {"OpenBlobIntoTheCursor", localBlobs, REQUEST_OPENBLOB, [](RecordContext& c) { OpenNotes(c); },
        R"(

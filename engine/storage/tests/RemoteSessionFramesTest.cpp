@@ -1,7 +1,9 @@
 // Every session and directory request of the remote client byte for byte, in every
 // server band and on both transports, against frames written out by hand: connecting
 // and reconnecting, login and logout, session parameters, passwords, databases and
-// transactions.
+// transactions. Then the replies of these requests, written by hand and served by a
+// scripted server: the connect reply with and without the server version, handles,
+// answers, the error reply with its texts, and replies shorter than their fields.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/base/OSCalls.h"
+#include "engine/storage/tests/RaisedCode.h"
 #include "engine/storage/tests/RemoteGoldenRequests.h"
+#include "engine/storage/tests/ScriptedRemoteServer.h"
 
 using namespace korvel;
 using namespace korvel::test;
+using korvel::testing::RaisedCode;
 
 namespace {
 
@@ -190,3 +197,119 @@ class RemoteSessionFramesTest : public RemoteFramesTest<SessionContext> {
 TEST_P(RemoteSessionFramesTest, RequestMatchesItsFrame) { CheckRow(); }
 
 INSTANTIATE_TEST_SUITE_P(Requests, RemoteSessionFramesTest, ::testing::ValuesIn(SessionRows()), GoldenRequestName());
+
+namespace {
+
+// A reply field written in hex.
+std::string HexField(const char* hex) {
+  const Bytes bytes = GoldenHex(hex);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The database's reply: handle 9.
+const ScriptedMessage kSalesOpened{0, {HexField("09000000")}};
+
+// One reply fixture: the server version the connect reply names (0: none), the replies
+// after the login in order, and what the client makes of them.
+struct ReplyCase {
+  std::string name;
+  int64_t serverVersion = 31100;
+  std::vector<std::vector<ScriptedMessage>> script;
+  std::function<void(TDataSession&, ScriptedRemoteServer&)> check;
+};
+
+std::vector<ReplyCase> SessionReplyCases() {
+  return {
+      {"ConnectReplyNamesTheSessionAndServerVersion", 31000, {},
+       [](TDataSession& session, ScriptedRemoteServer&) {
+         EXPECT_EQ(session.SessionId(), 7u);
+         EXPECT_EQ(session.ServerVersion(), 31000);
+       }},
+      {"ConnectReplyWithoutVersionMeansTheOldestServer", 0, {{{0, {}}}},
+       [](TDataSession& session, ScriptedRemoteServer& server) {
+         EXPECT_EQ(session.ServerVersion(), 30300);
+         // Such a server knows no lock protocol: release 3.12 keeps the setting, 3.24
+         // stores it; neither sends it.
+         SetEngineRelease(EngineRelease::R312);
+         session.SetLockProtocol(1);
+         EXPECT_EQ(session.LockProtocol(), 0);
+         SetEngineRelease(EngineRelease::R324);
+         session.SetLockProtocol(1);
+         EXPECT_EQ(session.LockProtocol(), 1);
+         session.SendSessionParams();
+         ASSERT_EQ(server.Requests().size(), 1u);
+         EXPECT_EQ(server.Requests()[0].fields.size(), 5u);
+       }},
+      {"OpenDataDirReadsTheHandle", 31100, {{kSalesOpened}},
+       [](TDataSession& session, ScriptedRemoteServer&) {
+         EXPECT_EQ(session.OpenDirectory("Sales", "", false)->ServerHandle(), 9u);
+       }},
+      {"TableExistsReadsItsByte", 31100, {{kSalesOpened}, {{0, {HexField("01")}}}, {{0, {HexField("00")}}}},
+       [](TDataSession& session, ScriptedRemoteServer&) {
+         TDataDirectory* sales = session.OpenDirectory("Sales", "", false);
+         EXPECT_TRUE(sales->TableExists("People", false));
+         EXPECT_FALSE(sales->TableExists("Nobody", false));
+       }},
+      {"ErrorReplyRaisesItsCodeWithItsTextsAndTheLocalServerName", 31100,
+       {{kSalesOpened},
+        {{KORVEL_OSENOENT,
+          {"admin", "Sales", "Nobody", "", "", "gone"}}}},
+       [](TDataSession& session, ScriptedRemoteServer&) {
+         TDataDirectory* sales = session.OpenDirectory("Sales", "", false);
+         try {
+           sales->TableExists("Nobody", false);
+           ADD_FAILURE() << "no error raised";
+         } catch (const EKORVELEngineError& e) {
+           EXPECT_EQ(e.ErrorCode, KORVEL_OSENOENT);
+           EXPECT_EQ(e.ErrorServer, "127.0.0.1");
+           EXPECT_EQ(e.ErrorUser, "admin");
+           EXPECT_EQ(e.ErrorDatabase, "Sales");
+           EXPECT_EQ(e.ErrorTable, "Nobody");
+           EXPECT_EQ(e.ErrorMessage, "gone");
+           EXPECT_EQ(GetEngineErrorMessage(KORVEL_OSENOENT), "Table 'Nobody' does not exist");
+         }
+       }},
+      {"ReplyShorterThanItsFieldRaises15002", 31100,
+       {{{0, {HexField("090000")}}}, {kSalesOpened}, {{0, {}}}},
+       [](TDataSession& session, ScriptedRemoteServer&) {
+         EXPECT_EQ(RaisedCode([&] { session.OpenDirectory("Sales", "", false); }), KORVEL_UNCOMPRESS);
+         EXPECT_EQ(session.DirectoryCount(), 0u);
+         TDataDirectory* sales = session.OpenDirectory("Sales", "", false);
+         EXPECT_EQ(RaisedCode([&] { sales->TableExists("People", false); }), KORVEL_UNCOMPRESS);
+       }},
+      {"CloseDataDirPassesOverItsErrorReply", 31100, {{kSalesOpened}, {{KORVEL_REMOTENODB, {"", "", "", "", "", ""}}}},
+       [](TDataSession& session, ScriptedRemoteServer& server) {
+         session.CloseDirectory(session.OpenDirectory("Sales", "", false), false);
+         EXPECT_EQ(session.DirectoryCount(), 0u);
+         EXPECT_EQ(server.Requests().back().code, REQUEST_CLOSEDATADIR);
+       }},
+  };
+}
+
+class RemoteSessionRepliesTest : public ::testing::TestWithParam<ReplyCase> {
+ protected:
+  void SetUp() override { InitializeEngine(); }
+  void TearDown() override {
+    FreeSession(session);
+    server.reset();
+    SetEngineRelease(EngineRelease::R324);
+    FinalizeEngine();
+  }
+
+  std::unique_ptr<ScriptedRemoteServer> server;
+  TDataSession* session = nullptr;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
+
+}  // namespace
+
+TEST_P(RemoteSessionRepliesTest, ReplyIsReadAsWritten) {
+  const ReplyCase& c = GetParam();
+  server = std::make_unique<ScriptedRemoteServer>(c.serverVersion, c.script);
+  session = LoggedInSession(server->Port());
+  c.check(*session, *server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RemoteSessionRepliesTest, ::testing::ValuesIn(SessionReplyCases()),
+                         GoldenRequestName());

@@ -1,8 +1,8 @@
 #pragma once
 // Test helper: an engine server that answers from a script of hand-written replies, to
 // check how the client decodes them. It accepts one connection on 127.0.0.1, answers
-// the connect request (session id 7 and the given server version) and the login
-// itself, and then sends, for the n-th request after the login, the n-th entry of the
+// the connect request (session id 7 and the given server version; a version of 0 is
+// left out, as the oldest servers do) and the login itself, and then sends, for the n-th request after the login, the n-th entry of the
 // script: the messages in order, each a result code and the body's fields (callbacks
 // first, then the reply; an empty entry answers nothing, as for a callback's answer).
 // It keeps every request it received after the login. A client that reconnects is
@@ -21,7 +21,23 @@
 #include <thread>
 #include <vector>
 
+#include "engine/storage/TDataSession.h"
+
 namespace korvel::test {
+
+// A remote session connected and logged in ("admin", "secret") to the server listening
+// on that loopback port.
+inline TDataSession* LoggedInSession(int port, bool lan = true) {
+  TDataSession* session = CreateSession();
+  session->SetRemote(true);
+  session->SetRemotePort(port);
+  session->SetRemoteTimeoutMilliseconds(2000);
+  session->SetLANTransport(lan);
+  session->SetRemoteLogin("admin", "secret");
+  session->Connect();
+  session->Login();
+  return session;
+}
 
 // One message of the script: a result code and the body's fields, each written as a
 // u32 length and its bytes.
@@ -84,7 +100,9 @@ class ScriptedRemoteServer {
     ScriptedRequest request;
     while (ReadRequest(request)) {
       if (request.code == 82) {  // connect: session id and version
-        Send(ScriptedMessage{0, {NumberField<uint32_t>(7), NumberField<int64_t>(serverVersion_)}});
+        ScriptedMessage connected{0, {NumberField<uint32_t>(7)}};
+        if (serverVersion_ != 0) connected.fields.push_back(NumberField<int64_t>(serverVersion_));
+        Send(connected);
         continue;
       }
       if (request.code == 1) {  // login
