@@ -1,7 +1,9 @@
 // Every request of a remote statement byte for byte, in every server band and on both
 // transports, against frames written out by hand: create, prepare, the parameters on
 // their own or with the execute, a blob parameter, free, and the answer to a progress
-// callback.
+// callback. Then a SELECT's result read from hand-written replies in each band, live
+// or not: opened with the prepare or with the execute, its database, open fields,
+// table block, state and field list.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,9 @@
 #include "engine/sql/tests/RemoteStatementFixture.h"
 #include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/tests/GoldenFrame.h"
+#include "engine/sql/StatementKinds.h"
 #include "engine/storage/tests/RemoteGoldenRequests.h"
+#include "engine/storage/tests/ScriptedCursorFixture.h"
 
 using namespace korvel;
 using namespace korvel::test;
@@ -198,3 +202,113 @@ TEST_P(RemoteStatementFramesTest, RequestMatchesItsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Requests, RemoteStatementFramesTest, ::testing::ValuesIn(StatementRows()),
                          GoldenRequestName());
+
+namespace {
+
+// A result's state: position 2 of 3 records, on Num 2.
+const char* const kResultState = R"(
+  04000000 02000000 04000000 02000000 04000000 03000000   -- position 2, slot 2, 3 records
+  04000000 03000000 04000000 03000000                     -- slot count, last auto-increment
+  08000000 00000000b72a2541 04000000 03000000             -- last update, table record count
+  05000000 0180000002 01000000 00 01000000 00             -- key Num 2, at beginning, at end
+)";
+
+// The same result after a run: position 1 of 4 records, on Num 1.
+const char* const kRerunState = R"(
+  04000000 01000000 04000000 01000000 04000000 04000000
+  04000000 04000000 04000000 04000000
+  08000000 00000000b72a2541 04000000 04000000
+  05000000 0180000001 01000000 00 01000000 00
+)";
+
+struct ResultCase {
+  int64_t band;
+  bool live;
+  bool allColumns;
+};
+
+void PrintTo(const ResultCase& c, std::ostream* out) { *out << c.band << (c.live ? " live" : ""); }
+
+class RemoteResultRepliesTest : public ScriptedCursorFixture, public ::testing::WithParamInterface<ResultCase> {
+ protected:
+  void SetUp() override {
+    ScriptedCursorFixture::SetUp();
+    TakeImages(NameNumberParams(false));
+  }
+  void TearDown() override {
+    statement.reset();
+    ScriptedCursorFixture::TearDown();
+  }
+
+  // The result as the server opened it: its database when live (from 30600), its open
+  // fields, the table block, the state and index, and its fields when live.
+  std::string ResultHex(const ResultCase& c) const {
+    std::string hex;
+    if (c.live && c.band >= 30600) hex += "04000000 4c697665 -- database \"Live\"\n";
+    hex += R"(
+      04000000 0b000000       -- result cursor 11
+      06000000 526573756c74   -- "Result"
+      01000000 01             -- exclusive
+      01000000 00             -- in memory
+      01000000 01             -- temporary
+      01000000 01             -- a statement's result
+      01000000 00             -- not a statement's source
+    )";
+    if (c.band >= 30800) hex += "01000000 00 -- not read-only\n";
+    hex += "01000000 00 -- no read-only attribute\n" + TableBlockHex(2) + kResultState + "01000000 00 -- index 0\n";
+    if (c.live && !(c.allColumns && c.band >= 30600)) {
+      hex += "02000000 0200 -- two fields\n 00030000 {field1}\n 00030000 {field2}\n";
+    }
+    return hex;
+  }
+
+  std::unique_ptr<TQueryStatement> statement;
+};
+
+}  // namespace
+
+TEST_P(RemoteResultRepliesTest, SelectResultIsReadFromItsBandsReplies) {
+  const ResultCase& c = GetParam();
+  const bool withPrepare = c.band >= 30900;
+  std::string prepare = "01000000 01 -- SELECT\n";
+  prepare += c.live ? "01000000 01 -- live\n" : "01000000 00 -- not live\n";
+  prepare += "01000000 00 -- not the source\n";
+  if (c.band >= 30600) prepare += c.allColumns ? "01000000 01 -- all columns\n" : "01000000 00\n";
+  if (withPrepare) prepare += ResultHex(c);
+  std::string execute = "08000000 000000000000e03f -- 0.5 seconds\n 04000000 03000000 -- 3 rows\n";
+  execute += withPrepare ? std::string(kRerunState) : ResultHex(c);
+
+  std::vector<std::vector<ScriptedMessage>> script = {{Reply("04000000 03000000 -- database handle 3")},
+                                                      {Reply("04000000 09000000 -- statement handle 9")},
+                                                      {Reply(prepare)}};
+  // Before 30900 the parameters go first, on their own.
+  if (!withPrepare) script.push_back({Reply("")});
+  script.push_back({Reply(execute)});
+  server = std::make_unique<ScriptedRemoteServer>(c.band, std::move(script));
+  session = LoggedInSession(server->Port());
+  sales = session->OpenDirectory("Sales", "", false);
+  statement = std::make_unique<TQueryStatement>(*sales);
+  statement->Prepare("SELECT * FROM People");
+  EXPECT_EQ(statement->Kind, skSelect);
+  EXPECT_EQ(statement->ResultCursor != nullptr, withPrepare);
+  TDataCursor* result = nullptr;
+  statement->Execute(result, 0, {}, {});
+  ASSERT_NE(result, nullptr);
+  EXPECT_DOUBLE_EQ(statement->ExecutionTime, 0.5);
+  EXPECT_EQ(statement->RowsAffected, 3);
+  EXPECT_EQ(statement->ResultDatabaseName, c.live && c.band >= 30600 ? "Live" : "Remote_Query");
+  EXPECT_EQ(result->RemoteId(), 11u);
+  EXPECT_EQ(result->TableName(), "Result");
+  EXPECT_TRUE(result->StatementResult());
+  EXPECT_TRUE(result->Temporary());
+  EXPECT_EQ(result->GetFieldCount(), 2);
+  // Reused, the cursor took the execute's state; opened anew, the one of its open.
+  EXPECT_EQ(result->GetRecordCount(), withPrepare ? 4 : 3);
+  EXPECT_EQ(result->GetRecNo(), withPrepare ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RemoteResultRepliesTest,
+                         ::testing::Values(ResultCase{30300, false, false}, ResultCase{30400, true, false},
+                                           ResultCase{30600, true, false}, ResultCase{30800, false, false},
+                                           ResultCase{30900, false, false}, ResultCase{31000, true, false},
+                                           ResultCase{31100, true, true}));

@@ -61,11 +61,7 @@ void ReopenExclusive(CursorContext& c) {
 // The table "Made": Name and Num, primary index on Num, ByName; every option that
 // travels set to something other than its default.
 TTableCreateParams MadeDefinition() {
-  TTableCreateParams params;
-  params.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
-  params.Indexes[0] = IndexOn(params.Fields, "", {2}, true);
-  params.SecondaryCount = 1;
-  params.Indexes[1] = IndexOn(params.Fields, "ByName", {1}, false);
+  TTableCreateParams params = NameNumberParams(true);
   params.UserMajor = 2;
   params.UserMinor = 5;
   params.Description = "d";
@@ -481,12 +477,7 @@ class RemoteCursorRepliesTest : public ScriptedCursorFixture, public ::testing::
  protected:
   void SetUp() override {
     ScriptedCursorFixture::SetUp();
-    TTableCreateParams definition;
-    definition.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
-    definition.Indexes[0] = IndexOn(definition.Fields, "", {2}, true);
-    definition.SecondaryCount = 1;
-    definition.Indexes[1] = IndexOn(definition.Fields, "ByName", {1}, false);
-    TakeImages(definition);
+    TakeImages(NameNumberParams(true));
   }
 };
 

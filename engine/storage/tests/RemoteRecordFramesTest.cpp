@@ -1,6 +1,9 @@
 // Every request of a remote cursor's records, locks, filters, blobs and restructure,
 // byte for byte in every server band and on both transports, against frames written
-// out by hand.
+// out by hand. Then the replies of these requests, written by hand and served by a
+// scripted server: records with their results and states, a cloned record's blobs,
+// blocks of records, bookmarks, filter handles, and every blob reply of both blob
+// generations; the read-ahead store kept across a blob request.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include "engine/storage/tests/RecordsFixture.h"
 #include "engine/storage/tests/RemoteCannedReplies.h"
 #include "engine/storage/tests/RemoteGoldenRequests.h"
+#include "engine/storage/tests/ScriptedCursorFixture.h"
 
 using namespace korvel;
 using namespace korvel::test;
@@ -112,12 +116,14 @@ const char* const kImageFilterHead = R"(
   01000000 01                 -- use estimates
 )";
 
-TFilter* AddOddFilter(RecordContext& c) {
+TFilter* AddOddFilterTo(TDataCursor& cursor) {
   TFilterOptions options;
   options.RunAfterOthers = true;
   options.CountKeys = true;
-  return c.cursor->AddFilter(TFilter::TCallback(OddNumber), options);
+  return cursor.AddFilter(TFilter::TCallback(OddNumber), options);
 }
+
+TFilter* AddOddFilter(RecordContext& c) { return AddOddFilterTo(*c.cursor); }
 
 // The handle the server gave a filter, as a field's bytes.
 void NoteHandle(RecordContext& c, const TFilter* filter) {
@@ -606,3 +612,180 @@ class RemoteRecordFramesTest : public RemoteFramesTest<RecordContext> {
 TEST_P(RemoteRecordFramesTest, RequestMatchesItsFrame) { CheckRow(); }
 
 INSTANTIATE_TEST_SUITE_P(Requests, RemoteRecordFramesTest, ::testing::ValuesIn(RecordRows()), GoldenRequestName());
+
+namespace {
+
+// The state of a reply on record 1: position 1, slot 1, one record; the table's counts.
+const char* const kStateReplyOnOne = R"(
+  04000000 01000000 04000000 01000000 04000000 01000000   -- position, slot, record count
+  04000000 01000000 04000000 01000000                     -- slot count, last auto-increment
+  08000000 00000000b72a2541 04000000 01000000             -- last update, table record count
+  05000000 0180000001 01000000 00 01000000 00             -- key Num 1, at beginning, at end
+)";
+
+// Record 1 with a memo stored from block 7 (blob identifier 1).
+const char* const kRecordWithMemo = R"(
+  00 01000000 01000000 01 6162 000000000000000000 01 01000000
+  01 07000000 01000000        -- Notes: first block 7, blob identifier 1
+)";
+
+struct RecordReplyCase {
+  std::string name;
+  std::vector<int64_t> bands;
+  std::vector<std::string> replies;  // after the open, in hex
+  std::function<void(TDataCursor&, ScriptedRemoteServer&)> check;
+};
+
+void PrintTo(const RecordReplyCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Result(const char* code) { return std::string("02000000 ") + code + " -- result\n"; }
+
+std::vector<RecordReplyCase> RecordReplyCases() {
+  const std::string one = std::string("23000000") + kRecordOne;
+  const std::string withMemo = std::string("23000000") + kRecordWithMemo;
+  return {
+      {"GetCurRecordReadsResultStateAndRecord", kRemoteBands, {Result("0000") + kStateReplyOnOne + one},
+       [](TDataCursor& cursor, ScriptedRemoteServer&) {
+         Bytes record(cursor.RecordBufferSize());
+         EXPECT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+         EXPECT_EQ(record, RecordOne());
+         EXPECT_EQ(cursor.GetRecNo(), 1);
+         EXPECT_EQ(cursor.GetRecordCount(), 1);
+         // Locked for edit under the pessimistic protocol: noted here, no request.
+         EXPECT_EQ(cursor.LockedRecord(), 1);
+       }},
+      {"GetCurRecordHandsOnItsResult", kRemoteBands,
+       {Result("0122 -- 8705: the end of the view") + kStateReplyOnOne + one},
+       [](TDataCursor& cursor, ScriptedRemoteServer&) {
+         Bytes record(cursor.RecordBufferSize());
+         EXPECT_EQ(cursor.GetCurrentRecord(record.data(), true), 8705);
+         EXPECT_EQ(cursor.LockedRecord(), 0);
+       }},
+      {"CloneCurRecordTakesTheBlobsAlong", BandsFrom(31100),
+       {Result("0000") + kStateReplyOnOne + withMemo + "04000000 03000000 -- size 3\n 03000000 78797a -- xyz"},
+       [](TDataCursor& cursor, ScriptedRemoteServer&) {
+         Bytes record(cursor.RecordBufferSize());
+         EXPECT_EQ(cursor.CloneCurrentRecord(record.data()), 0);
+         EXPECT_EQ(cursor.MemoFieldText(cursor.GetFieldDesc(kNotes), record.data()), "xyz");
+       }},
+      {"CloneCurRecordWithoutBlobsBefore31100", BandsBefore(31100), {Result("0000") + kStateReplyOnOne + withMemo},
+       [](TDataCursor& cursor, ScriptedRemoteServer&) {
+         Bytes record(cursor.RecordBufferSize());
+         EXPECT_EQ(cursor.CloneCurrentRecord(record.data()), 0);
+         EXPECT_EQ(record, GoldenHex(kRecordWithMemo));
+       }},
+      {"ReadRecordBlockReadsTheCountAndTheRecords", kRemoteBands,
+       {Result("0000") + kStateReplyOnOne + "04000000 02000000 -- two records\n 46000000" + kRecordOne + kRecordWithMemo},
+       [](TDataCursor& cursor, ScriptedRemoteServer&) {
+         int32_t count = 3;
+         Bytes block(3u * cursor.RecordBufferSize());
+         EXPECT_EQ(cursor.ReadRecordBlock(count, block.data()), 0);
+         EXPECT_EQ(count, 2);
+         Bytes both = RecordOne();
+         const Bytes memo = GoldenHex(kRecordWithMemo);
+         both.insert(both.end(), memo.begin(), memo.end());
+         EXPECT_EQ(Bytes(block.begin(), block.begin() + 70), both);
+       }},
+      {"SetToBookmarkReadsFoundAndTheState", kRemoteBands, {std::string("01000000 00 -- not found\n") + kStateReplyOnOne},
+       [](TDataCursor& cursor, ScriptedRemoteServer&) {
+         EXPECT_FALSE(cursor.SetToBookmark(GoldenHex("0180000009"), true, false));
+         EXPECT_EQ(cursor.GetRecNo(), 1);
+       }},
+      {"FilterRepliesGiveHandleAndLevel", BandsFrom(30400),
+       {"04000000 07000000 -- handle 7\n 01000000 02 -- optimisation level 2", "04000000 08000000 -- handle 8"},
+       [](TDataCursor& cursor, ScriptedRemoteServer&) {
+         TFilter* image = cursor.AddFilter(std::string("Num > 0"), TFilterOptions{});
+         EXPECT_EQ(image->RemoteHandle(), 7u);
+         EXPECT_EQ(image->OptimizationLevel(), 2);
+         EXPECT_EQ(AddOddFilterTo(cursor)->RemoteHandle(), 8u);
+       }},
+      {"ServerBlobRepliesBefore31100", BandsBefore(31100),
+       {Result("0000") + withMemo + kStateReplyOnOne,        // open
+        Result("0000") + "04000000 05000000 -- 5 bytes\n 05000000 68656c6c6f -- hello",  // get
+        Result("0000") + withMemo,                          // put
+        Result("0000") + one,                               // truncate
+        Result("0000") + "04000000 00000000 -- size 0",     // size
+        Result("0000") + one},                              // free
+       [](TDataCursor& cursor, ScriptedRemoteServer&) {
+         Bytes record = RecordOne();
+         EXPECT_EQ(cursor.OpenBlob(kNotes, record.data(), false, nullptr, false, false, 2), 0);
+         EXPECT_EQ(record, GoldenHex(kRecordWithMemo));
+         Bytes data(8);
+         int32_t read = 0;
+         EXPECT_EQ(cursor.GetBlob(kNotes, record.data(), false, read, 8, data.data(), 0), 0);
+         EXPECT_EQ(read, 5);
+         EXPECT_EQ(std::string(data.begin(), data.begin() + 5), "hello");
+         EXPECT_EQ(cursor.PutBlob(kNotes, record.data(), false, 1, reinterpret_cast<const uint8_t*>("!"), 5), 0);
+         EXPECT_EQ(cursor.TruncateBlob(kNotes, record.data(), false, 0), 0);
+         EXPECT_EQ(record, RecordOne());
+         int32_t size = -1;
+         EXPECT_EQ(cursor.GetBlobSize(kNotes, record.data(), false, size), 0);
+         EXPECT_EQ(size, 0);
+         EXPECT_EQ(cursor.FreeBlob(kNotes, record.data(), 1, false), 0);
+       }},
+      {"BlobRepliesIntoTheCursorFrom31100", BandsFrom(31100),
+       {Result("0000") + R"(
+          23000000 00 01000000 01000000 01 6162 000000000000000000 01 01000000
+          01 fdffffff 01000000      -- Notes: the server's blob 3, negated
+          04000000 05000000 05000000 68656c6c6f   -- size 5, "hello"
+        )",
+        Result("0000")},
+       [](TDataCursor& cursor, ScriptedRemoteServer& server) {
+         Bytes record = GoldenHex(kRecordWithMemo);
+         EXPECT_EQ(cursor.OpenBlob(kNotes, record.data(), false, nullptr, false, false, 2), 0);
+         Bytes data(8);
+         int32_t read = 0;
+         EXPECT_EQ(cursor.GetBlob(kNotes, record.data(), false, read, 5, data.data(), 0), 0);
+         EXPECT_EQ(std::string(data.begin(), data.begin() + read), "hello");
+         EXPECT_EQ(cursor.FreeBlob(kNotes, record.data(), 1, false), 0);
+         // The free named the blob by the server's handle.
+         const std::string& sent = server.Requests().back().fields[2];
+         EXPECT_EQ(Bytes(sent.begin() + 27, sent.begin() + 31), GoldenHex("fdffffff"));
+       }},
+      {"ReadAheadStoreOutlivesABlobRequest", BandsBefore(31100),
+       {Result("0000") + kStateReplyOnOne + one + Result("0000") + kStateReplyOnOne + withMemo,
+        Result("0000") + "04000000 00000000 00000000 -- no bytes"},
+       [](TDataCursor& cursor, ScriptedRemoteServer& server) {
+         cursor.SetRemoteReadAhead(10);
+         Bytes record(cursor.RecordBufferSize());
+         EXPECT_EQ(cursor.GetNextRecord(record.data()), 0);
+         EXPECT_EQ(record, RecordOne());
+         Bytes data(4);
+         int32_t read = -1;
+         EXPECT_EQ(cursor.GetBlob(kNotes, record.data(), false, read, 4, data.data(), 0), 0);
+         EXPECT_EQ(read, 0);
+         // The second record comes from the first reply.
+         EXPECT_EQ(cursor.GetNextRecord(record.data()), 0);
+         EXPECT_EQ(record, GoldenHex(kRecordWithMemo));
+         EXPECT_EQ(server.Requests().back().code, REQUEST_GETBLOB);
+       }},
+  };
+}
+
+class RemoteRecordRepliesTest : public ScriptedCursorFixture, public ::testing::WithParamInterface<RecordReplyCase> {
+ protected:
+  void SetUp() override {
+    ScriptedCursorFixture::SetUp();
+    TakeImages(PeopleWithNotes());
+  }
+};
+
+}  // namespace
+
+TEST_P(RemoteRecordRepliesTest, ReplyIsReadAsWritten) {
+  const RecordReplyCase& c = GetParam();
+  for (int64_t band : c.bands) {
+    SCOPED_TRACE(band);
+    std::vector<std::vector<ScriptedMessage>> more;
+    for (const std::string& hex : c.replies) more.push_back({Reply(hex)});
+    const std::string open = std::string(band >= 30800 ? "01000000 00 -- read-only\n" : "") +
+                             "01000000 00 -- read-only attribute\n" + TableBlockHex(3) + kStateReplyOnOne +
+                             "01000000 00 -- index 0";
+    Open(band, open, more);
+    c.check(*cursor, *server);
+    Close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RemoteRecordRepliesTest, ::testing::ValuesIn(RecordReplyCases()),
+                         GoldenRequestName());

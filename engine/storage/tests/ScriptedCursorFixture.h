@@ -26,6 +26,18 @@
 
 namespace korvel::test {
 
+// Name string(10) and Num integer, the primary index on Num; ByName on Name when asked.
+inline TTableCreateParams NameNumberParams(bool byName) {
+  TTableCreateParams params;
+  params.Fields = LayFields({StringField("Name", kNameSize), IntegerField("Num")});
+  params.Indexes[0] = IndexOn(params.Fields, "", {2}, true);
+  if (byName) {
+    params.SecondaryCount = 1;
+    params.Indexes[1] = IndexOn(params.Fields, "ByName", {1}, false);
+  }
+  return params;
+}
+
 class ScriptedCursorFixture : public ::testing::Test {
  protected:
   using Bytes = std::vector<uint8_t>;
