@@ -19,6 +19,12 @@
 
 namespace korvel::test {
 
+// A u32 as it travels: four bytes, least significant first.
+inline std::vector<uint8_t> GoldenU32(uint32_t value) {
+  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+          static_cast<uint8_t>(value >> 24)};
+}
+
 // Appends a field as it travels: u32 length, then the bytes.
 inline void AppendGoldenField(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) {
   const uint32_t length = static_cast<uint32_t>(bytes.size());

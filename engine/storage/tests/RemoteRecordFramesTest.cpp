@@ -102,8 +102,7 @@ void AddImageFilter(RecordContext& c, bool argumentImage) {
   for (const auto& [name, value] : {std::pair{"imageSize", n}, std::pair{"total35", 10 + 35 + n},
                                     std::pair{"body35", 35 + n}, std::pair{"total40", 10 + 40 + n},
                                     std::pair{"body40", 40 + n}}) {
-    c.parts[name] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-                     static_cast<uint8_t>(value >> 24)};
+    c.parts[name] = GoldenU32(value);
   }
 }
 
@@ -127,9 +126,7 @@ TFilter* AddOddFilter(RecordContext& c) { return AddOddFilterTo(*c.cursor); }
 
 // The handle the server gave a filter, as a field's bytes.
 void NoteHandle(RecordContext& c, const TFilter* filter) {
-  const uint32_t handle = filter->RemoteHandle();
-  c.parts["handle"] = {static_cast<uint8_t>(handle), static_cast<uint8_t>(handle >> 8),
-                       static_cast<uint8_t>(handle >> 16), static_cast<uint8_t>(handle >> 24)};
+  c.parts["handle"] = GoldenU32(filter->RemoteHandle());
 }
 
 // Record 1 read and its memo opened for writing; the record after the open is the

@@ -32,11 +32,6 @@ struct SessionContext : RemoteFrameContext {};
 
 using Row = GoldenRequest<SessionContext>;
 
-Bytes U32Bytes(uint32_t value) {
-  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-          static_cast<uint8_t>(value >> 24)};
-}
-
 // The connect request's last field: the computer name and the process id.
 std::string ComputerText() { return LocalComputerName() + std::to_string(::getpid()); }
 
@@ -186,9 +181,9 @@ class RemoteSessionFramesTest : public RemoteFramesTest<SessionContext> {
     const std::string computer = ComputerText();
     context.parts = {{"lan", {static_cast<uint8_t>(context.session->LANTransport() ? 1 : 0)}},
                      {"computer", Bytes(computer.begin(), computer.end())},
-                     {"computerLength", U32Bytes(static_cast<uint32_t>(computer.size()))},
-                     {"connectTotal", U32Bytes(static_cast<uint32_t>(31 + computer.size()))},
-                     {"connectBody", U32Bytes(static_cast<uint32_t>(21 + computer.size()))}};
+                     {"computerLength", GoldenU32(static_cast<uint32_t>(computer.size()))},
+                     {"connectTotal", GoldenU32(static_cast<uint32_t>(31 + computer.size()))},
+                     {"connectBody", GoldenU32(static_cast<uint32_t>(21 + computer.size()))}};
   }
 };
 
