@@ -225,9 +225,12 @@ struct ResultCase {
   int64_t band;
   bool live;
   bool allColumns;
+  bool lan;
 };
 
-void PrintTo(const ResultCase& c, std::ostream* out) { *out << c.band << (c.live ? " live" : ""); }
+void PrintTo(const ResultCase& c, std::ostream* out) {
+  *out << c.band << (c.live ? " live" : "") << (c.lan ? " LAN" : " Internet");
+}
 
 class RemoteResultRepliesTest : public ScriptedCursorFixture, public ::testing::WithParamInterface<ResultCase> {
  protected:
@@ -285,7 +288,7 @@ TEST_P(RemoteResultRepliesTest, SelectResultIsReadFromItsBandsReplies) {
   if (!withPrepare) script.push_back({Reply("")});
   script.push_back({Reply(execute)});
   server = std::make_unique<ScriptedRemoteServer>(c.band, std::move(script));
-  session = LoggedInSession(server->Port());
+  session = LoggedInSession(server->Port(), c.lan);
   sales = session->OpenDirectory("Sales", "", false);
   statement = std::make_unique<TQueryStatement>(*sales);
   statement->Prepare("SELECT * FROM People");
@@ -308,7 +311,7 @@ TEST_P(RemoteResultRepliesTest, SelectResultIsReadFromItsBandsReplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, RemoteResultRepliesTest,
-                         ::testing::Values(ResultCase{30300, false, false}, ResultCase{30400, true, false},
-                                           ResultCase{30600, true, false}, ResultCase{30800, false, false},
-                                           ResultCase{30900, false, false}, ResultCase{31000, true, false},
-                                           ResultCase{31100, true, true}));
+                         ::testing::Values(ResultCase{30300, false, false, true}, ResultCase{30400, true, false, false},
+                                           ResultCase{30600, true, false, true}, ResultCase{30800, false, false, false},
+                                           ResultCase{30900, false, false, true}, ResultCase{31000, true, false, false},
+                                           ResultCase{31100, true, true, true}, ResultCase{31100, true, true, false}));

@@ -603,12 +603,14 @@ std::vector<CursorReplyCase> CursorReplyCases() {
 TEST_P(RemoteCursorRepliesTest, ReplyIsReadAsWritten) {
   const CursorReplyCase& c = GetParam();
   for (int64_t band : c.bands) {
-    SCOPED_TRACE(band);
-    std::vector<std::vector<ScriptedMessage>> more;
-    for (const std::string& hex : c.replies(band, *this)) more.push_back({Reply(hex)});
-    Open(band, OpenReplyHex(band, true), more);
-    c.check(band, *cursor, *sales);
-    Close();
+    for (bool lan : {true, false}) {
+      SCOPED_TRACE(std::to_string(band) + (lan ? " LAN" : " Internet"));
+      std::vector<std::vector<ScriptedMessage>> more;
+      for (const std::string& hex : c.replies(band, *this)) more.push_back({Reply(hex)});
+      Open(band, OpenReplyHex(band, true), more, lan);
+      c.check(band, *cursor, *sales);
+      Close();
+    }
   }
 }
 

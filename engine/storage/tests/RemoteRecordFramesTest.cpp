@@ -772,15 +772,17 @@ class RemoteRecordRepliesTest : public ScriptedCursorFixture, public ::testing::
 TEST_P(RemoteRecordRepliesTest, ReplyIsReadAsWritten) {
   const RecordReplyCase& c = GetParam();
   for (int64_t band : c.bands) {
-    SCOPED_TRACE(band);
-    std::vector<std::vector<ScriptedMessage>> more;
-    for (const std::string& hex : c.replies) more.push_back({Reply(hex)});
-    const std::string open = std::string(band >= 30800 ? "01000000 00 -- read-only\n" : "") +
-                             "01000000 00 -- read-only attribute\n" + TableBlockHex(3) + kStateReplyOnOne +
-                             "01000000 00 -- index 0";
-    Open(band, open, more);
-    c.check(*cursor, *server);
-    Close();
+    for (bool lan : {true, false}) {
+      SCOPED_TRACE(std::to_string(band) + (lan ? " LAN" : " Internet"));
+      std::vector<std::vector<ScriptedMessage>> more;
+      for (const std::string& hex : c.replies) more.push_back({Reply(hex)});
+      const std::string open = std::string(band >= 30800 ? "01000000 00 -- read-only\n" : "") +
+                               "01000000 00 -- read-only attribute\n" + TableBlockHex(3) + kStateReplyOnOne +
+                               "01000000 00 -- index 0";
+      Open(band, open, more, lan);
+      c.check(*cursor, *server);
+      Close();
+    }
   }
 }
 

@@ -301,9 +301,15 @@ void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
 
 TEST_P(RemoteSessionRepliesTest, ReplyIsReadAsWritten) {
   const ReplyCase& c = GetParam();
-  server = std::make_unique<ScriptedRemoteServer>(c.serverVersion, c.script);
-  session = LoggedInSession(server->Port());
-  c.check(*session, *server);
+  for (bool lan : {true, false}) {
+    SCOPED_TRACE(lan ? "LAN" : "Internet");
+    server = std::make_unique<ScriptedRemoteServer>(c.serverVersion, c.script);
+    session = LoggedInSession(server->Port(), lan);
+    c.check(*session, *server);
+    FreeSession(session);
+    session = nullptr;
+    server.reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, RemoteSessionRepliesTest, ::testing::ValuesIn(SessionReplyCases()),

@@ -108,14 +108,15 @@ class ScriptedCursorFixture : public ::testing::Test {
   }
 
   // Starts the scripted server of that version and opens the cursor on People with
-  // `openReply`; `more` answers the requests after the open.
-  void Open(int64_t version, const std::string& openReply, std::vector<std::vector<ScriptedMessage>> more) {
+  // `openReply`, on that transport; `more` answers the requests after the open.
+  void Open(int64_t version, const std::string& openReply, std::vector<std::vector<ScriptedMessage>> more,
+            bool lan) {
     std::vector<std::vector<ScriptedMessage>> script = {{Reply("04000000 09000000 -- database handle 9")},
                                                         {Reply("04000000 05000000 -- cursor 5")},
                                                         {Reply(openReply)}};
     script.insert(script.end(), more.begin(), more.end());
     server = std::make_unique<ScriptedRemoteServer>(version, std::move(script));
-    session = LoggedInSession(server->Port());
+    session = LoggedInSession(server->Port(), lan);
     sales = session->OpenDirectory("Sales", "", false);
     cursor = std::make_unique<TDataCursor>(*sales);
     cursor->SetTableName("People");

@@ -2,7 +2,9 @@
 // Test helper: an engine server that answers from a script of hand-written replies, to
 // check how the client decodes them. It accepts one connection on 127.0.0.1, answers
 // the connect request (session id 7 and the given server version; a version of 0 is
-// left out, as the oldest servers do) and the login itself, and then sends, for the n-th request after the login, the n-th entry of the
+// left out, as the oldest servers do) and the login itself; the transport is the one
+// the connect request names (after it, an Internet session's bodies travel
+// compressed both ways), and then sends, for the n-th request after the login, the n-th entry of the
 // script: the messages in order, each a result code and the body's fields (callbacks
 // first, then the reply; an empty entry answers nothing, as for a callback's answer).
 // It keeps every request it received after the login. A client that reconnects is
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/EngineCompress.h"
 #include "engine/storage/TDataSession.h"
 
 namespace korvel::test {
@@ -99,10 +102,11 @@ class ScriptedRemoteServer {
     size_t next = 0;
     ScriptedRequest request;
     while (ReadRequest(request)) {
-      if (request.code == 82) {  // connect: session id and version
+      if (request.code == 82) {  // connect: session id and version, uncompressed
         ScriptedMessage connected{0, {NumberField<uint32_t>(7)}};
         if (serverVersion_ != 0) connected.fields.push_back(NumberField<int64_t>(serverVersion_));
         Send(connected);
+        compressed_ = request.fields.size() > 1 && request.fields[1] == std::string(1, '\0');
         continue;
       }
       if (request.code == 1) {  // login
@@ -136,12 +140,12 @@ class ScriptedRemoteServer {
            static_cast<uint32_t>(at[3]) << 24;
   }
 
-  // Requests travel uncompressed (LAN sessions only).
   bool ReadRequest(ScriptedRequest& request) {
     uint8_t header[10];
     if (!ReadAll(header, sizeof header) || U32(header) < sizeof header) return false;
     std::vector<uint8_t> body(U32(header) - sizeof header);
     if (!ReadAll(body.data(), body.size())) return false;
+    if (compressed_) body = DecompressBuffer(body.data(), body.size());
     request.code = static_cast<uint16_t>(header[4] | header[5] << 8);
     request.fields.clear();
     for (size_t at = 0; at + 4 <= body.size();) {
@@ -155,6 +159,10 @@ class ScriptedRemoteServer {
   void Send(const ScriptedMessage& message) {
     std::string body;
     for (const std::string& field : message.fields) body += NumberField<uint32_t>(static_cast<uint32_t>(field.size())) + field;
+    if (compressed_) {
+      const ByteBuffer packed = CompressBuffer(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+      body.assign(packed.begin(), packed.end());
+    }
     std::string bytes = NumberField<uint32_t>(static_cast<uint32_t>(10 + body.size())) + NumberField(message.code) +
                         NumberField<uint32_t>(static_cast<uint32_t>(body.size())) + body;
     ::send(connectionFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -162,6 +170,7 @@ class ScriptedRemoteServer {
 
   int64_t serverVersion_;
   std::vector<std::vector<ScriptedMessage>> script_;
+  bool compressed_ = false;
   std::atomic<int> listenFd_{-1};
   std::atomic<int> connectionFd_{-1};
   int port_ = 0;
