@@ -108,7 +108,7 @@ class RemoteStatementFixture : public QueryTest {
     client->SetRemote(true);
     client->SetRemotePort(server->Port());
     client->SetLANTransport(lan);
-    client->SetRemoteTimeoutMilliseconds(5000);
+    client->SetRemoteTimeoutMilliseconds(clientTimeoutMs);
     client->SetRemoteLogin("admin", "secret");
     client->Connect();
   }
@@ -173,6 +173,9 @@ class RemoteStatementFixture : public QueryTest {
     return rows;
   }
 
+  // The client's time-out, in which a server that stops in the middle of a reply is
+  // given up.
+  int clientTimeoutMs = 5000;
   std::unique_ptr<platform::TempTestFolder> serverRoot;
   std::unique_ptr<RemoteServerProcess> server;
   TDataSession* client = nullptr;

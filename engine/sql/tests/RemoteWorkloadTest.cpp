@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ struct Band {
   int64_t serverVersion;
   bool lan;
 };
+
+void PrintTo(const Band& band, std::ostream* out) {
+  *out << band.serverVersion << (band.lan ? " LAN" : " Internet");
+}
 
 struct SqlStep {
   const char* text;
