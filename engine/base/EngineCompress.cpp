@@ -13,14 +13,40 @@ namespace {
 
 [[noreturn]] void RaiseCodecError(uint16_t code) { RaiseErrorWithContext(code, ErrorContext{}); }
 
+// One level-9 deflate state per thread, reset for each buffer. Its tables take a few
+// hundred kilobytes: made and freed for every message (a remote session compresses
+// each request), they cost far more than compressing a small message does.
+class ThreadDeflater {
+ public:
+  ~ThreadDeflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+  z_stream* Reset() {
+    const int status = ready_ ? deflateReset(&stream_) : deflateInit(&stream_, 9);
+    if (status != Z_OK) RaiseCodecError(KORVEL_COMPRESS);
+    ready_ = true;
+    return &stream_;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
 }  // namespace
 
 ByteBuffer CompressBuffer(const uint8_t* data, size_t length) {
-  if (length > std::numeric_limits<uLong>::max() / 2) RaiseCodecError(KORVEL_COMPRESS);
-  uLongf size = compressBound(static_cast<uLong>(length));
-  ByteBuffer result(size);
-  if (compress2(result.data(), &size, data, static_cast<uLong>(length), 9) != Z_OK) RaiseCodecError(KORVEL_COMPRESS);
-  result.resize(size);
+  if (length > std::numeric_limits<uInt>::max() / 2) RaiseCodecError(KORVEL_COMPRESS);
+  thread_local ThreadDeflater deflater;
+  z_stream* stream = deflater.Reset();
+  ByteBuffer result(deflateBound(stream, static_cast<uLong>(length)));
+  stream->next_in = const_cast<Bytef*>(data);
+  stream->avail_in = static_cast<uInt>(length);
+  stream->next_out = result.data();
+  stream->avail_out = static_cast<uInt>(result.size());
+  // The output has room for the whole stream: one call finishes it.
+  if (deflate(stream, Z_FINISH) != Z_STREAM_END) RaiseCodecError(KORVEL_COMPRESS);
+  result.resize(stream->total_out);
   return result;
 }
 

@@ -41,20 +41,34 @@ int32_t SaveImage(TExpToken* tree, ByteBuffer& buffer, ImageForm form) {
 // Reads the subtree whose record starts at `position`, `depth` levels below the
 // root; the offsets only mark which operands follow, in sequence. An image deeper
 // than any tree the parser makes counts as damaged.
-int32_t LoadSubtree(const uint8_t* buffer, size_t size, int32_t position, int32_t depth, TExpToken*& result) {
+int32_t LoadSubtree(const uint8_t* buffer, size_t size, int32_t position, int32_t depth, TExpToken*& result,
+                    ImageForm form) {
   if (depth > kMaxExpressionDepth) RaiseDamagedExpressionImage();
   ExpressionHolder node(AcquireExpToken());
-  position = node->ReadFromStream(buffer, size, position);
-  auto loadOperand = [&](TExpToken*& operand) { position = LoadSubtree(buffer, size, position, depth + 1, operand); };
+  position = form == ImageForm::Short ? node->ReadFromShortStream(buffer, size, position)
+                                      : node->ReadFromStream(buffer, size, position);
+  auto loadOperand = [&](TExpToken*& operand) {
+    position = LoadSubtree(buffer, size, position, depth + 1, operand, form);
+  };
   if (node->ChildOffset != 0) loadOperand(node->Child);
   if (node->RightOffset != 0) loadOperand(node->Right);
-  if (node->ArgumentsOffset != 0) {
+  if (form == ImageForm::Short) {
+    if (node->ThirdOffset != 0) loadOperand(node->Third);
+  } else if (node->ArgumentsOffset != 0) {
     for (TExpToken*& argument : node->Arguments) loadOperand(argument);
   } else if (!node->Arguments.empty()) {
     RaiseDamagedExpressionImage();
   }
   result = node.release();
   return position;
+}
+
+int32_t LoadImage(const uint8_t* buffer, size_t size, TExpToken*& tree, ImageForm form) {
+  if (buffer == nullptr || size == 0) return 0;
+  TExpToken* loaded = nullptr;
+  int32_t end = LoadSubtree(buffer, size, 0, 1, loaded, form);
+  tree = loaded;
+  return end;
 }
 
 }  // namespace
@@ -66,11 +80,11 @@ int32_t SaveExpressionWithArguments(TExpToken* tree, ByteBuffer& buffer) {
 }
 
 int32_t LoadExpression(const uint8_t* buffer, size_t size, TExpToken*& tree) {
-  if (buffer == nullptr || size == 0) return 0;
-  TExpToken* loaded = nullptr;
-  int32_t end = LoadSubtree(buffer, size, 0, 1, loaded);
-  tree = loaded;
-  return end;
+  return LoadImage(buffer, size, tree, ImageForm::WithArguments);
+}
+
+int32_t LoadLinkedExpression(const uint8_t* buffer, size_t size, TExpToken*& tree) {
+  return LoadImage(buffer, size, tree, ImageForm::Short);
 }
 
 void RaiseDamagedExpressionImage() { RaiseErrorWithContext(KORVEL_INVALIDVCHKSTRUCT, ErrorContext{}); }

@@ -29,6 +29,9 @@ int32_t SaveExpressionWithArguments(TExpToken* tree, ByteBuffer& buffer);
 // kMaxExpressionDepth) raises an engine error; nothing is read past `size` and
 // `tree` is left as it was.
 int32_t LoadExpression(const uint8_t* buffer, size_t size, TExpToken*& tree);
+// The same for an older image (what a server before 30400 reads): the tree comes back
+// as it was written, with the arguments still chained through the operand links.
+int32_t LoadLinkedExpression(const uint8_t* buffer, size_t size, TExpToken*& tree);
 
 // Moves argument lists into the Child, Right and Third links, in place, for the
 // older image; the linked nodes' argument lists are emptied.

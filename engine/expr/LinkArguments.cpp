@@ -134,6 +134,7 @@ bool LinkedCarries(const TExpToken* node) {
     case ekUnary:
       return LinkedCarries(node->Child);
     case ekBinary:
+    case ekPartialCompare:
       return LinkedCarries(node->Child) && LinkedCarries(node->Right);
     case ekFunction:
     case ekPredicate:
@@ -154,6 +155,7 @@ void LinkArguments(TExpToken* tree) {
       LinkArguments(tree->Child);
       break;
     case ekBinary:
+    case ekPartialCompare:  // a LIKE folded into a prefix compare keeps its operands there
       LinkArguments(tree->Child);
       LinkArguments(tree->Right);
       break;

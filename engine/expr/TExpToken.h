@@ -82,6 +82,9 @@ class TExpToken {
   // raises an engine error and never reads past the buffer. Returns the position
   // after the record.
   int32_t ReadFromStream(const uint8_t* buffer, size_t size, int32_t position);
+  // The same for a record of the short form: its third offset is read and the argument
+  // list stays empty.
+  int32_t ReadFromShortStream(const uint8_t* buffer, size_t size, int32_t position);
 
   std::string Text;
   uint8_t Kind = 0;

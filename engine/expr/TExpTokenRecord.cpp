@@ -1,5 +1,5 @@
 // The record of one node in an expression image: writing it in the short or the
-// argument form, and reading the argument form back with every length checked.
+// argument form, and reading either form back with every length checked.
 // The item layout is documented in TExpToken.h.
 
 #include <algorithm>
@@ -148,33 +148,50 @@ int32_t TExpToken::WriteToStreamWithArguments(ByteBuffer& buffer, int32_t positi
   return WriteNumber(buffer, position, static_cast<uint32_t>(ArgumentsOffset), 4);
 }
 
-int32_t TExpToken::ReadFromStream(const uint8_t* buffer, size_t size, int32_t position) {
-  RecordReader reader(buffer, size, position);
-  StreamReadPos = position;
-  Text = reader.Bytes(SIZE_MAX);
-  Kind = static_cast<uint8_t>(reader.Number(1));
-  Operator = static_cast<uint8_t>(reader.Number(1));
-  OptimizeLevel = static_cast<uint8_t>(reader.Number(1));
-  ColumnName = reader.Bytes(kMaxColumnName);
-  FieldNumber = static_cast<uint16_t>(reader.Number(2));
+namespace {
+
+// The items both forms begin with, up to the right offset.
+void ReadCommonItems(TExpToken& node, RecordReader& reader) {
+  node.Text = reader.Bytes(SIZE_MAX);
+  node.Kind = static_cast<uint8_t>(reader.Number(1));
+  node.Operator = static_cast<uint8_t>(reader.Number(1));
+  node.OptimizeLevel = static_cast<uint8_t>(reader.Number(1));
+  node.ColumnName = reader.Bytes(kMaxColumnName);
+  node.FieldNumber = static_cast<uint16_t>(reader.Number(2));
   uint32_t valueSize = reader.Number(4);
   std::string_view value = reader.Bytes(valueSize);
   if (value.size() != valueSize) RaiseDamagedExpressionImage();
-  SetDataSize(static_cast<int32_t>(valueSize));
-  std::copy(value.begin(), value.end(), Value.begin());
-  IsNull = static_cast<uint8_t>(reader.Number(1));
-  PrefixLength = static_cast<int32_t>(reader.Number(4));
-  CaseInsensitive = static_cast<uint8_t>(reader.Number(1));
-  DataType = static_cast<uint8_t>(reader.Number(1));
-  SubType = static_cast<uint8_t>(reader.Number(1));
-  Scale = static_cast<uint8_t>(reader.Number(1));
-  ChildOffset = static_cast<int32_t>(reader.Number(4));
-  RightOffset = static_cast<int32_t>(reader.Number(4));
+  node.SetDataSize(static_cast<int32_t>(valueSize));
+  std::copy(value.begin(), value.end(), node.Value.begin());
+  node.IsNull = static_cast<uint8_t>(reader.Number(1));
+  node.PrefixLength = static_cast<int32_t>(reader.Number(4));
+  node.CaseInsensitive = static_cast<uint8_t>(reader.Number(1));
+  node.DataType = static_cast<uint8_t>(reader.Number(1));
+  node.SubType = static_cast<uint8_t>(reader.Number(1));
+  node.Scale = static_cast<uint8_t>(reader.Number(1));
+  node.ChildOffset = static_cast<int32_t>(reader.Number(4));
+  node.RightOffset = static_cast<int32_t>(reader.Number(4));
+}
+
+}  // namespace
+
+int32_t TExpToken::ReadFromStream(const uint8_t* buffer, size_t size, int32_t position) {
+  RecordReader reader(buffer, size, position);
+  StreamReadPos = position;
+  ReadCommonItems(*this, reader);
   uint32_t argumentCount = reader.Number(4);
   ArgumentsOffset = static_cast<int32_t>(reader.Number(4));
   // Every argument is a record of at least the fixed size that must still follow.
   if (argumentCount > reader.Remaining() / kArgumentFormFixed) RaiseDamagedExpressionImage();
   Arguments.assign(argumentCount, nullptr);
+  return reader.Position();
+}
+
+int32_t TExpToken::ReadFromShortStream(const uint8_t* buffer, size_t size, int32_t position) {
+  RecordReader reader(buffer, size, position);
+  StreamReadPos = position;
+  ReadCommonItems(*this, reader);
+  ThirdOffset = static_cast<int32_t>(reader.Number(4));
   return reader.Position();
 }
 

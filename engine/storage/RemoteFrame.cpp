@@ -1,6 +1,7 @@
 #include "engine/storage/RemoteFrame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/base/EngineCompress.h"
@@ -70,6 +71,16 @@ void TRemoteFrame::Finish(bool compress) {
   WriteFrameHeader(buffer_.data(), header_);
   end_ = header_.total;
 }
+
+namespace {
+
+std::atomic<size_t> g_inflatedBodyBound{kMaxInflatedBody};
+
+}  // namespace
+
+size_t InflatedBodyBound() { return g_inflatedBodyBound; }
+
+void SetInflatedBodyBound(size_t bytes) { g_inflatedBodyBound = bytes; }
 
 uint8_t* TRemoteFrame::Reserve(size_t total) {
   Grow(total);

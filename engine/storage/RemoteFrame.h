@@ -39,6 +39,11 @@ constexpr size_t kFrameBufferBlock = 32768;
 // Sockets carry a message in pieces of at most this size.
 constexpr size_t kFramePieceSize = 65536;
 
+// The bound that Decode puts on an inflated body unless told another: kMaxInflatedBody.
+// Only tests lower it, to show the bound end to end without inflating a gigabyte.
+size_t InflatedBodyBound();
+void SetInflatedBodyBound(size_t bytes);
+
 struct TFrameHeader {
   uint32_t total = 0;
   uint16_t code = 0;
@@ -71,7 +76,7 @@ class TRemoteFrame {
   // starts reading at the first field. False (nothing taken) for a header that breaks
   // the layout; a bad compressed body, or one that inflates past `maxInflated` bytes,
   // raises 15002.
-  bool Decode(bool inflate, size_t maxInflated = kMaxInflatedBody);
+  bool Decode(bool inflate, size_t maxInflated = InflatedBodyBound());
 
   // --- Reading fields ---
   // The next field, which must be exactly `width` bytes; else 15002.

@@ -180,6 +180,9 @@ class TDataSession {
   [[noreturn]] void RaiseConnectionLost();
   [[noreturn]] void RaiseReplyError();
   void ReceiveServingCallbacks(const std::function<void()>& serveCallback);
+  // Receives the reply of a request that serves no callbacks: a callback in its place
+  // closes the connection (the server may await an answer) and raises 11285.
+  void ReceiveReplyServingNone();
   void ReadExactly(uint8_t* to, size_t length, bool endlessFirstWait);
   bool Compressing() const { return !lan_ && !connecting_; }
   void SendParamsIfLoggedIn();

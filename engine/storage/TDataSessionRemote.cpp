@@ -177,7 +177,7 @@ void TDataSession::Login() {
       request_.Wipe();
       throw;
     }
-    ReceiveReply();
+    ReceiveReplyServingNone();
     if (reply_.Code() == KORVEL_NONE) {
       loggedIn_ = true;
       return;
@@ -328,9 +328,20 @@ void TDataSession::Exchange(const std::function<void()>& serveCallback) {
   ReceiveServingCallbacks(serveCallback);
 }
 
-void TDataSession::ReceiveServingCallbacks(const std::function<void()>& serveCallback) {
+void TDataSession::ReceiveReplyServingNone() {
   ReceiveReply();
-  while (serveCallback && reply_.Code() == KORVEL_REMOTECALLBACK) {
+  if (reply_.Code() != KORVEL_REMOTECALLBACK) return;
+  Disconnect();
+  RaiseErrorWithContext(KORVEL_REMOTECALLBACKERR, ErrorContext{.server = GetServerName()});
+}
+
+void TDataSession::ReceiveServingCallbacks(const std::function<void()>& serveCallback) {
+  if (!serveCallback) {
+    ReceiveReplyServingNone();
+    return;
+  }
+  ReceiveReply();
+  while (reply_.Code() == KORVEL_REMOTECALLBACK) {
     try {
       serveCallback();
     } catch (...) {

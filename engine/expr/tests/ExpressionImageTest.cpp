@@ -122,8 +122,30 @@ TEST_F(ExpressionImageTest, OlderImageRoundTripsOnceArgumentsAreLinked) {
   TExpToken* loaded = nullptr;
   LoadExpression(newer.data(), newer.size(), loaded);
   EXPECT_TRUE(SameExpression(tree, loaded));
+  // The older image read back as it is: the same links, no argument lists.
+  TExpToken* linked = nullptr;
+  EXPECT_EQ(LoadLinkedExpression(older.data(), older.size(), linked), olderSize);
+  EXPECT_TRUE(SameExpression(tree, linked));
+  EXPECT_EQ(Describe(linked), Describe(tree));
   FreeExpression(tree);
   FreeExpression(loaded);
+  FreeExpression(linked);
+}
+
+TEST_F(ExpressionImageTest, OlderImageKeepsTheThirdOperandAndRefusesACutRecord) {
+  TExpToken* tree = Parse("IF(A THEN 1 ELSE 2)");
+  LinkArguments(tree);
+  ByteBuffer older;
+  const int32_t size = SaveExpression(tree, older);
+  TExpToken* loaded = nullptr;
+  EXPECT_EQ(LoadLinkedExpression(older.data(), older.size(), loaded), size);
+  ASSERT_NE(loaded->Third, nullptr);
+  EXPECT_EQ(loaded->Third->Text, "2");
+  FreeExpression(loaded);
+  TExpToken* cut = nullptr;
+  EXPECT_THROW(LoadLinkedExpression(older.data(), older.size() - 1, cut), EKORVELEngineError);
+  EXPECT_EQ(cut, nullptr);
+  FreeExpression(tree);
 }
 
 TEST_F(ExpressionImageTest, InListChainsAfterLinking) {
@@ -197,6 +219,31 @@ TEST_F(ExpressionImageTest, OlderImageCarriesOnlyTreesItCanSay) {
     TExpToken* tree = Parse(c.text);
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(OlderImageCarries(tree), c.carried);
+    FreeExpression(tree);
+  }
+}
+
+TEST_F(ExpressionImageTest, APrefixCompareLinksAndChecksItsOperandsAsABinaryOperatorDoes) {
+  // Preparing folds LIKE 'A%' into a prefix compare that keeps the tested value (here
+  // a function call) as its child.
+  struct Case {
+    const char* text;
+    bool carried;
+    const char* linked;
+  } cases[] = {
+      {"UPPER(A) = 'A'", true, "(3 (36 [A]) 'A')"},
+      {"COALESCE(A, B) = 'A'", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TExpToken* tree = Parse(c.text);
+    tree->Kind = ekPartialCompare;
+    EXPECT_EQ(OlderImageCarries(tree), c.carried);
+    if (c.linked != nullptr) {
+      LinkArguments(tree);
+      EXPECT_TRUE(tree->Child->Arguments.empty());
+      EXPECT_EQ(Describe(tree), c.linked);
+    }
     FreeExpression(tree);
   }
 }

@@ -55,13 +55,14 @@ struct ParamValues {
   uint16_t Count() const { return static_cast<uint16_t>(descriptors.size()); }
 };
 
-// What one statement gave: rows affected, the result's record count and columns, or
-// the error code.
+// What one statement gave: rows affected, the result's record count, columns and
+// records, or the error code.
 struct Outcome {
   uint16_t error = 0;
   int32_t rows = 0;
   int32_t records = -1;
   std::vector<std::string> columns;
+  std::vector<std::string> resultRows;
 
   bool operator==(const Outcome&) const = default;
 };
@@ -69,6 +70,7 @@ struct Outcome {
 inline std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
   out << "error " << outcome.error << " rows " << outcome.rows << " records " << outcome.records << " columns";
   for (const std::string& column : outcome.columns) out << " " << column;
+  for (const std::string& row : outcome.resultRows) out << "\n  " << row;
   return out;
 }
 
@@ -89,6 +91,12 @@ class RemoteStatementFixture : public QueryTest {
   // The server on a copy of the test folder as its database "Sales", and a client
   // session logged in with that database open.
   void StartServer(int64_t version, const std::string& fault = "", bool lan = true) {
+    StartServerConnected(version, fault, lan);
+    client->Login();
+    remote = client->OpenDirectory("Sales", "", false);
+  }
+  // The same up to the client's connection: it is not logged in yet.
+  void StartServerConnected(int64_t version, const std::string& fault, bool lan) {
     StopServer();
     serverRoot = std::make_unique<platform::TempTestFolder>();
     const std::string sales = serverRoot->Linux("Sales");
@@ -100,11 +108,9 @@ class RemoteStatementFixture : public QueryTest {
     client->SetRemote(true);
     client->SetRemotePort(server->Port());
     client->SetLANTransport(lan);
-    client->SetRemoteTimeoutMilliseconds(5000);
+    client->SetRemoteTimeoutMilliseconds(clientTimeoutMs);
     client->SetRemoteLogin("admin", "secret");
     client->Connect();
-    client->Login();
-    remote = client->OpenDirectory("Sales", "", false);
   }
   // Frees the remote statement, logs out and ends the server; its counts stay.
   void StopServer() {
@@ -133,6 +139,7 @@ class RemoteStatementFixture : public QueryTest {
       if (cursor != nullptr) {
         outcome.records = cursor->GetRecordCount();
         outcome.columns = ColumnNames(*cursor);
+        outcome.resultRows = Rows(*cursor);
       }
     } catch (const EKORVELEngineError& e) {
       outcome.error = e.ErrorCode;
@@ -166,6 +173,9 @@ class RemoteStatementFixture : public QueryTest {
     return rows;
   }
 
+  // The client's time-out, in which a server that stops in the middle of a reply is
+  // given up.
+  int clientTimeoutMs = 5000;
   std::unique_ptr<platform::TempTestFolder> serverRoot;
   std::unique_ptr<RemoteServerProcess> server;
   TDataSession* client = nullptr;

@@ -1,14 +1,11 @@
 // Remote statements against the engine server program: the requests byte for byte in
-// two bands and both transports; SELECTs with parameters in every band, INSERT, UPDATE
-// and DELETE with parameters, errors, a progress handler that stops the run, and
-// transaction statements giving the same counts, columns, codes and tables as locally
-// on a copy of the folder; a table password asked through the client; a lost EXECUTE
-// reply that is not sent again, a lost PREPARE reply that is; a callback for another
-// statement; the result cursor reopened or reused by band, and released on free.
+// two bands and both transports; transaction statements followed by the local
+// database; a table password asked through the client; the result cursor reopened or
+// reused by band, and released on free. (What statements give compared with a local
+// run is the remote differential workload's part, broken replies the fault table's.)
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,87 +73,6 @@ TEST_F(RemoteStatementTest, RequestsMatchTheirFramesByteForByte) {
   }
 }
 
-TEST_F(RemoteStatementTest, ChangesCountTheirRowsAndLeaveTheSameTables) {
-  struct Step {
-    const char* text;
-    ParamValues params;
-  } steps[] = {
-      {"INSERT INTO People (Name, Age) VALUES (?, ?)", ParamValues().Text("New", 20).Integer(99)},
-      {"UPDATE People SET Age = Age + ? WHERE Age < ?", ParamValues().Integer(100).Integer(11)},
-      {"DELETE FROM People WHERE Age > ? AND Age < ?", ParamValues().Integer(20).Integer(31)},
-      {"DELETE FROM People WHERE Age = ?", ParamValues().Integer(-1)},
-  };
-  for (int64_t version : {int64_t{30800}, int64_t{30900}}) {
-    SCOPED_TRACE(version);
-    StartServer(version);
-    for (const Step& step : steps) {
-      SCOPED_TRACE(step.text);
-      EXPECT_EQ(Remote(step.text, step.params), Local(step.text, step.params));
-    }
-    StopServer();
-    EXPECT_EQ(ServerTable("People"), LocalTable("People"));
-    // The next band starts from the table as it was.
-    Local("DELETE FROM People");
-    std::vector<Row> rows;
-    for (int i = 1; i <= 60; ++i) rows.push_back({std::string("P") + std::to_string(i), int64_t{i}});
-    Insert("People", rows);
-  }
-}
-
-TEST_F(RemoteStatementTest, TheServersErrorsArriveWithTheirCodes) {
-  StartServer(31100);
-  for (const char* text : {"SELECT * FROM Missing", "SELECT Nothing FROM People", "UPDATE People SET",
-                           "DROP TABLE Missing"}) {
-    SCOPED_TRACE(text);
-    const Outcome local = Local(text);
-    EXPECT_NE(local.error, 0);
-    EXPECT_EQ(Remote(text), local);
-  }
-}
-
-TEST_F(RemoteStatementTest, AProgressHandlerThatStopsTheRunStopsItOnTheServer) {
-  progress = [](int32_t percent, bool& continueRun) { continueRun = percent < 50; };
-  const std::string text = "UPDATE People SET Age = Age + 1000";
-  StartServer(31100);
-  const Outcome local = Local(text);
-  EXPECT_GT(local.rows, 0);
-  EXPECT_LT(local.rows, 60);
-  EXPECT_EQ(Remote(text), local);
-  StopServer();
-  EXPECT_EQ(ServerTable("People"), LocalTable("People"));
-}
-
-TEST_F(RemoteStatementTest, ALostExecuteReplyIsNotSentAgain) {
-  StartServer(31100, std::to_string(REQUEST_EXECUTESTMT) + ":CloseAfterRunning");
-  const Outcome lost = Remote("INSERT INTO People (Name, Age) VALUES (?, ?)", ParamValues().Text("Once", 20).Integer(7));
-  EXPECT_EQ(lost.error, KORVEL_REMOTECOMMLOST);
-  // The session goes on working.
-  EXPECT_EQ(Remote("UPDATE People SET Age = Age WHERE Age = ?", ParamValues().Integer(7)).rows, 2);
-  StopServer();
-  EXPECT_EQ(server->CountReceived(REQUEST_EXECUTESTMT), 2);
-  EXPECT_EQ(server->CountRun(REQUEST_EXECUTESTMT), 2);
-  const std::vector<std::string> rows = ServerTable("People");
-  EXPECT_EQ(std::count(rows.begin(), rows.end(), "Once|7"), 1);
-}
-
-TEST_F(RemoteStatementTest, ACallbackForAnotherStatementEndsTheRequest) {
-  StartServer(31100, std::to_string(REQUEST_EXECUTESTMT) + ":CallbackForOtherStatement");
-  EXPECT_EQ(Remote("DELETE FROM People WHERE Age > ?", ParamValues().Integer(0)).error, KORVEL_REMOTECALLBACKERR);
-  // The connection was closed in the middle of the request; the next one reconnects.
-  EXPECT_EQ(Remote("UPDATE People SET Age = Age WHERE Age = ?", ParamValues().Integer(7)).rows, 1);
-  StopServer();
-  EXPECT_EQ(server->CountRun(REQUEST_EXECUTESTMT), 1);
-  EXPECT_EQ(ServerTable("People"), LocalTable("People"));
-}
-
-TEST_F(RemoteStatementTest, ALostPrepareReplyIsAskedForAgain) {
-  StartServer(31100, std::to_string(REQUEST_PREPARESTMT) + ":CloseAfterRunning");
-  EXPECT_EQ(Remote("UPDATE People SET Age = ? WHERE Age = 1", ParamValues().Integer(0)).rows, 1);
-  StopServer();
-  EXPECT_EQ(server->CountReceived(REQUEST_PREPARESTMT), 2);
-  EXPECT_EQ(server->CountRun(REQUEST_EXECUTESTMT), 1);
-}
-
 TEST_F(RemoteStatementTest, TransactionStatementsAreFollowedByTheLocalDatabase) {
   StartServer(31100);
   EXPECT_EQ(Remote("START TRANSACTION"), Outcome{});
@@ -209,31 +125,6 @@ TEST_F(RemoteStatementTest, ATablePasswordIsAskedThroughTheClient) {
   StopServer();
   EXPECT_EQ(ServerTable("Secret"), LocalTable("Secret"));
 }
-
-TEST_F(RemoteStatementTest, SelectsWithParametersGiveTheLocalCounts) {
-  struct Case {
-    const char* text;
-    bool live;
-    int32_t records;
-  } cases[] = {
-      {"SELECT Name, Age FROM People WHERE Age > ?", false, 15},
-      {"SELECT * FROM People WHERE Age > ?", true, 15},
-      {"SELECT Age FROM People WHERE Age > ? ORDER BY Age DESC", true, 15},
-      {"SELECT COUNT(*) AS N FROM People WHERE Age > ?", false, 1},
-  };
-  for (int64_t version : kBands) {
-    SCOPED_TRACE(version);
-    StartServer(version);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.text);
-      const ParamValues values = ParamValues().Integer(45);
-      const Outcome local = Local(c.text, values, c.live);
-      EXPECT_EQ(local.records, c.records);
-      EXPECT_EQ(Remote(c.text, values, c.live), local);
-    }
-  }
-}
-
 
 TEST_F(RemoteStatementTest, AResultCursorIsReopenedAfterEachExecuteBeforeTheParametersBand) {
   for (int64_t version : {int64_t{30800}, int64_t{30900}}) {

@@ -65,18 +65,6 @@ TEST_F(RemoteCursorExchangeTest, StatementResultCursorSendsNeitherCreateNorFree)
   EXPECT_EQ(server->CountReceived(REQUEST_FREECURSOR), 0);
 }
 
-TEST_F(RemoteCursorExchangeTest, CallbackForAnotherCursorFailsAndClosesTheConnection) {
-  Connect();
-  server->InjectFault(REQUEST_CREATECURSOR, ServerFault::CallbackForOtherCursor);
-  EXPECT_EQ(RaisedCode([&] { TDataCursor cursor(*directory); }), KORVEL_REMOTECALLBACKERR);
-  EXPECT_FALSE(session->Connected());
-  EXPECT_EQ(server->CountRun(REQUEST_CREATECURSOR), 0);
-  // The next request reconnects under the same session.
-  TDataCursor cursor(*directory);
-  EXPECT_NE(cursor.RemoteId(), 0u);
-  EXPECT_EQ(server->CountRun(REQUEST_CREATECURSOR), 1);
-}
-
 // Every callback kind of the server reaches its handler or hook, read by its field
 // length; kinds without a hook or unknown ones are passed over.
 TEST_F(RemoteCursorExchangeTest, CallbacksReachTheirHooksAndAreAnswered) {

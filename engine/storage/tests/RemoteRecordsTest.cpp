@@ -1,6 +1,7 @@
 // The remote cursor's records, locks, filters, blobs and restructure against the test
-// server: the requests byte for byte per server band, replies written by hand, one
-// workload run remotely and locally on a copy of the folder, and broken exchanges.
+// server: the requests byte for byte per server band, replies written by hand, and
+// filters an older server's image cannot say. (What the requests do is compared with a
+// local cursor by the remote differential workload of the statement tests.)
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "engine/storage/tests/RecordsFixture.h"
 #include "engine/storage/tests/RemoteCannedReplies.h"
 #include "engine/storage/tests/RemoteCursorFixture.h"
+#include "engine/storage/tests/RemoteCursorWorkload.h"
 
 using namespace korvel;
 using namespace korvel::test;
@@ -57,32 +59,19 @@ struct Frame {
   }
 };
 
-// People: Name string(10), Num integer (the primary index), Notes memo; a secondary
-// index on Name.
-TTableCreateParams PeopleDefinition() {
-  return Definition({Field("Name", edtString, 10), Field("Num", edtInteger), Field("Notes", edtBlob, 0, edsMemo)},
-                    Index("", {kNum}, true), {Index("ByName", {kName}, false)});
-}
-
 class RemoteRecordsTest : public RemoteCursorFixture {
  protected:
   void SetUp() override {
     RemoteCursorFixture::SetUp();
     TDataSession* maker = CreateSession();
-    TDataDirectory* sales = maker->OpenDirectory("Make", folder.Win("Sales"), false);
-    {
-      TDataCursor creator(*sales);
-      creator.SetTableName("People");
-      creator.SetExclusive(true);
-      creator.CreateTable(PeopleDefinition());
-    }
+    MakeStaffTable(*maker->OpenDirectory("Make", folder.Win("Sales"), false));
     FreeSession(maker);
     std::filesystem::copy(folder.Linux("Sales"), folder.Linux("Pristine"));
   }
 
-  std::unique_ptr<TDataCursor> OpenPeople(TDataDirectory& on, bool exclusive = false) {
+  std::unique_ptr<TDataCursor> OpenStaff(TDataDirectory& on, bool exclusive = false) {
     auto cursor = std::make_unique<TDataCursor>(on);
-    cursor->SetTableName("People");
+    cursor->SetTableName("Staff");
     cursor->SetExclusive(exclusive);
     cursor->Open();
     return cursor;
@@ -118,175 +107,6 @@ class RemoteRecordsTest : public RemoteCursorFixture {
 
 namespace {
 
-// What a workload saw, one line per observation.
-using Log = std::vector<std::string>;
-
-std::string Memo(TDataCursor& cursor, RecordBuffer& record) {
-  bool isNull = false;
-  cursor.GetFieldData(kNotes, record.data(), isNull, nullptr);
-  if (isNull) return "<null>";
-  int32_t size = 0;
-  if (int32_t code = cursor.OpenBlob(kNotes, record.data(), false, &size, true, false, 1); code != 0) {
-    return "open " + std::to_string(code);
-  }
-  std::string value(static_cast<size_t>(size), '\0');
-  int32_t read = 0;
-  const int32_t code = cursor.GetBlob(kNotes, record.data(), false, read, size, reinterpret_cast<uint8_t*>(value.data()), 0);
-  cursor.FreeBlob(kNotes, record.data(), 0, false);
-  return code == 0 ? value.substr(0, static_cast<size_t>(read)) : "get " + std::to_string(code);
-}
-
-std::string Row(TDataCursor& cursor, RecordBuffer& record) {
-  return record.Text(kName) + "/" + std::to_string(record.Int(kNum)) + "/" + Memo(cursor, record);
-}
-
-// Every record of the view forwards (or backwards), and the code that ended the walk.
-void ReadAll(TDataCursor& cursor, Log& log, bool forward = true) {
-  RecordBuffer record(cursor);
-  forward ? cursor.SetToBegin() : cursor.SetToEnd();
-  int32_t code = 0;
-  std::string rows;
-  while ((code = forward ? cursor.GetNextRecord(record.data()) : cursor.GetPriorRecord(record.data())) == 0) {
-    rows += Row(cursor, record) + " ";
-  }
-  log.push_back(rows + "end " + std::to_string(code) + " count " + std::to_string(cursor.GetRecordCount()));
-}
-
-std::string Caught(const std::function<void()>& work) {
-  const int32_t code = RaisedCode(work);
-  return "raised " + std::to_string(code);
-}
-
-// Steps onto the n-th record of the view (from 1) and reads it into the buffer.
-void MoveTo(TDataCursor& cursor, RecordBuffer& record, int n) {
-  cursor.SetToBegin();
-  for (int i = 0; i < n; ++i) cursor.GetNextRecord(record.data());
-}
-
-bool EvenNumber(void*, TDataCursor&, const uint8_t* record, int32_t) {
-  int32_t number = 0;
-  std::memcpy(&number, record + 9 + 13, 4);  // after Name and the null flag of Num
-  return number % 2 == 0;
-}
-
-// One workload for a cursor of either kind: appends, modifies and deletes with blobs,
-// reads forwards, backwards and in blocks, bookmarks, both kinds of filters and a
-// rolled back transaction.
-void RecordsWorkload(TDataDirectory& directory, TDataCursor& cursor, Log& log, bool expressionFilters) {
-  for (int32_t n : {4, 1, 3, 2, 5}) {
-    RecordBuffer record(cursor);
-    record.SetText(kName, "p" + std::to_string(n));
-    record.SetInt(kNum, n);
-    if (n != 5) record.PutMemo(kNotes, "memo of " + std::to_string(n));
-    cursor.AppendRecord(record.data(), false);
-    cursor.FreeRecordBlobs(record.data());
-    log.push_back("appended " + std::to_string(n) + " count " + std::to_string(cursor.GetRecordCount()));
-  }
-  {
-    RecordBuffer duplicate(cursor);
-    duplicate.SetInt(kNum, 2);
-    log.push_back("duplicate " + Caught([&] { cursor.AppendRecord(duplicate.data(), false); }));
-  }
-  ReadAll(cursor, log);
-
-  RecordBuffer record(cursor);
-  MoveTo(cursor, record, 3);
-  log.push_back("edit " + std::to_string(cursor.GetCurrentRecord(record.data(), true)));
-  record.SetText(kName, "changed");
-  record.PutMemo(kNotes, "a new memo");
-  cursor.ModifyRecord(record.data(), true, true);
-  cursor.FreeRecordBlobs(record.data());
-  log.push_back("modified at " + std::to_string(cursor.GetRecNo()));
-  MoveTo(cursor, record, 4);
-  log.push_back("cancel edit " + std::to_string(cursor.GetCurrentRecord(record.data(), true)));
-  cursor.CancelRecord();
-  log.push_back("locked after cancel " + std::to_string(cursor.LockedRecord()));
-
-  {
-    RecordBuffer clone(cursor);
-    MoveTo(cursor, record, 2);
-    log.push_back("clone " + std::to_string(cursor.CloneCurrentRecord(clone.data())));
-    clone.SetInt(kNum, 7);
-    cursor.AppendRecord(clone.data(), false);
-    cursor.FreeRecordBlobs(clone.data());
-  }
-  MoveTo(cursor, record, 1);
-  cursor.DeleteRecord(record.data(), true);
-  log.push_back("deleted, count " + std::to_string(cursor.GetRecordCount()));
-  ReadAll(cursor, log);
-  ReadAll(cursor, log, false);
-
-  MoveTo(cursor, record, 2);
-  const std::vector<uint8_t> bookmark = cursor.GetBookmark();
-  cursor.SetToEnd();
-  log.push_back("bookmark found " + std::to_string(cursor.SetToBookmark(bookmark, false, false)) + " at " +
-                std::to_string(cursor.GetRecNo()));
-  cursor.GetCurrentRecord(record.data(), false);
-  log.push_back("bookmarked " + Row(cursor, record));
-
-  cursor.SetToBegin();
-  int32_t count = 10;
-  std::vector<uint8_t> block(static_cast<size_t>(count) * cursor.RecordBufferSize());
-  const int32_t blockCode = cursor.ReadRecordBlock(count, block.data());
-  log.push_back("block " + std::to_string(blockCode) + " read " + std::to_string(count));
-
-  if (expressionFilters) {
-    TFilter* bigger = cursor.AddFilter(std::string("Num > 2"), TFilterOptions{});
-    cursor.ActivateFilter(bigger);
-    ReadAll(cursor, log);
-    cursor.DeactivateFilter(bigger);
-  }
-  TFilter* even = cursor.AddFilter(TFilter::TCallback(EvenNumber), TFilterOptions{});
-  cursor.ActivateFilter(even);
-  ReadAll(cursor, log);
-  cursor.DropFilter(even);
-  log.push_back("drop unknown " + Caught([&] { cursor.DropFilter(even); }));
-  cursor.DropFilter(nullptr);
-  ReadAll(cursor, log);
-
-  directory.StartTransaction(false);
-  RecordBuffer added(cursor);
-  added.SetInt(kNum, 9);
-  cursor.AppendRecord(added.data(), false);
-  directory.Rollback(false);
-  cursor.Refresh();
-  ReadAll(cursor, log);
-}
-
-}  // namespace
-
-TEST_F(RemoteRecordsTest, WorkloadGivesTheLocalResultsInEveryBand) {
-  // The local runs work on copies of the folder as it is before any request.
-  std::map<bool, Log> expected;
-  for (bool expressionFilters : {true, false}) {
-    std::filesystem::remove_all(folder.Linux("Copy"));
-    std::filesystem::copy(folder.Linux("Pristine"), folder.Linux("Copy"));
-    TDataSession* local = CreateSession();
-    TDataDirectory* copy = local->OpenDirectory("Copy", folder.Win("Copy"), false);
-    {
-      std::unique_ptr<TDataCursor> cursor = OpenPeople(*copy);
-      RecordsWorkload(*copy, *cursor, expected[expressionFilters], expressionFilters);
-    }
-    FreeSession(local);
-  }
-
-  for (int64_t version : {30300, 30400, 30600, 30800, 30900, 31000, 31100}) {
-    for (bool lan : {true, false}) {
-      SCOPED_TRACE(std::to_string(version) + (lan ? " LAN" : " Internet"));
-      Restart(version, lan);
-      std::unique_ptr<TDataCursor> cursor = OpenPeople(*directory);
-      cursor->SetRemoteReadAhead(3);
-      // The older image travels, but this server reads only the newer one.
-      const bool expressionFilters = version >= 30400;
-      Log log;
-      RecordsWorkload(*directory, *cursor, log, expressionFilters);
-      EXPECT_EQ(log, expected[expressionFilters]);
-    }
-  }
-}
-
-namespace {
-
 // A state reply as the tables give it: position, physical record number, record
 // count, slot count, last auto-increment value, last update, table record count,
 // current key, at beginning, at end.
@@ -311,7 +131,7 @@ Bytes NumberKey(int32_t n) {
 
 TEST_F(RemoteRecordsTest, ReadAheadServesRecordsFromOneReply) {
   Restart(31100, true);
-  std::unique_ptr<TDataCursor> cursor = OpenPeople(*directory);
+  std::unique_ptr<TDataCursor> cursor = OpenStaff(*directory);
   cursor->SetRemoteReadAhead(10);
   const uint16_t size = cursor->RecordBufferSize();
   // Two records and the end of the view, written by hand.
@@ -354,7 +174,7 @@ TEST_F(RemoteRecordsTest, ReadAheadServesRecordsFromOneReply) {
 
 TEST_F(RemoteRecordsTest, RepliesThatBreakTheirFieldsAreRefused) {
   Restart(31100, true);
-  std::unique_ptr<TDataCursor> cursor = OpenPeople(*directory);
+  std::unique_ptr<TDataCursor> cursor = OpenStaff(*directory);
   const uint16_t size = cursor->RecordBufferSize();
   struct Case {
     const char* what;
@@ -401,31 +221,9 @@ TEST_F(RemoteRecordsTest, RepliesThatBreakTheirFieldsAreRefused) {
   ClearCannedReplies();
 }
 
-TEST_F(RemoteRecordsTest, LostReplyOfAnAppendIsNotSentAgain) {
-  Restart(31100, true);
-  std::unique_ptr<TDataCursor> cursor = OpenPeople(*directory);
-  RecordBuffer record(*cursor);
-  record.SetInt(kNum, 1);
-  record.PutMemo(kNotes, "once");
-  server->InjectFault(REQUEST_APPENDRECORD, ServerFault::CloseAfterRunning);
-  EXPECT_EQ(RaisedCode([&] { cursor->AppendRecord(record.data(), false); }), KORVEL_REMOTECOMMLOST);
-  EXPECT_TRUE(server->WaitRun(REQUEST_APPENDRECORD, 1));
-  EXPECT_EQ(server->CountReceived(REQUEST_APPENDRECORD), 1);
-  // The next request reconnects and finds the record there once.
-  cursor->Refresh();
-  EXPECT_EQ(cursor->GetRecordCount(), 1);
-  // A lost reply of a plain read is asked again.
-  server->InjectFault(REQUEST_GETNEXTRECORD, ServerFault::CloseAfterRunning);
-  cursor->SetToBegin();
-  EXPECT_EQ(cursor->GetNextRecord(record.data()), 0);
-  EXPECT_EQ(server->CountReceived(REQUEST_GETNEXTRECORD), 2);
-  EXPECT_EQ(record.Int(kNum), 1);
-  EXPECT_EQ(Memo(*cursor, record), "once");
-}
-
 TEST_F(RemoteRecordsTest, OldServersGetOnlyFiltersTheirImageCanSay) {
   Restart(30300, true);
-  std::unique_ptr<TDataCursor> cursor = OpenPeople(*directory);
+  std::unique_ptr<TDataCursor> cursor = OpenStaff(*directory);
   for (const char* text : {"Num BETWEEN Num+1 AND 5", "Num IN (1, Num*2)"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(RaisedCode([&] { cursor->AddFilter(std::string(text), TFilterOptions{}); }), KORVEL_INVALIDFILTER);
@@ -434,7 +232,7 @@ TEST_F(RemoteRecordsTest, OldServersGetOnlyFiltersTheirImageCanSay) {
   // is, and left as it was.
   TDataSession* local = CreateSession();
   {
-    std::unique_ptr<TDataCursor> maker = OpenPeople(*local->OpenDirectory("Pristine", folder.Win("Pristine"), false));
+    std::unique_ptr<TDataCursor> maker = OpenStaff(*local->OpenDirectory("Pristine", folder.Win("Pristine"), false));
     TFilter* made = maker->AddFilter(std::string("Num BETWEEN Num+1 AND 5"), TFilterOptions{});
     ExpressionHolder tree(CloneExpression(made->Expression()));
     ExpressionHolder copy(CloneExpression(made->Expression()));
@@ -463,67 +261,20 @@ TEST_F(RemoteRecordsTest, OldServersGetOnlyFiltersTheirImageCanSay) {
   ClearCannedReplies();
 }
 
-namespace {
-
-// Fills the table, then shortens Name to 2 characters under a unique index: the cut
-// names clash, and the data-lost hook hears of each record left out; it stops asking
-// after the second.
-void RestructureWorkload(TDataDirectory& directory, Log& log) {
-  TDataCursor cursor(directory);
-  cursor.SetTableName("People");
-  cursor.Open();
-  for (int32_t n : {1, 2, 3}) {
-    RecordBuffer record(cursor);
-    record.SetText(kName, "name" + std::to_string(n));
-    record.SetInt(kNum, n);
-    cursor.AppendRecord(record.data(), false);
-  }
-  TTableRestructureParams params;
-  params.Definition = PeopleDefinition();
-  params.Definition.Fields[0].Size = 2;
-  params.Definition.Indexes[1].Unique = true;
-  cursor.Close();
-  cursor.SetExclusive(true);
-  int progress = 0;
-  cursor.SetRestructureProgressHook(&progress, [](void* counter, int32_t) { ++*static_cast<int*>(counter); });
-  cursor.SetDataLostHook(&log, [](void* owner, int32_t cause, std::string_view context, bool& continueOn,
-                                  bool& stopAsking) {
-    auto& lines = *static_cast<Log*>(owner);
-    lines.push_back("lost " + std::to_string(cause) + " " + std::string(context));
-    continueOn = true;
-    stopAsking = lines.size() >= 2;
-  });
-  cursor.RestructureTable(params);
-  log.push_back(progress > 0 ? "progress told" : "no progress");
-  cursor.SetExclusive(false);
-  cursor.Open();
-  log.push_back("fields " + std::to_string(cursor.GetFieldCount()));
-  ReadAll(cursor, log);
-}
-
-}  // namespace
-
-TEST_F(RemoteRecordsTest, RestructureAnswersTheServersQuestionsFromTheHooks) {
-  std::filesystem::copy(folder.Linux("Pristine"), folder.Linux("Copy"));
-  TDataSession* local = CreateSession();
-  Log expected;
-  RestructureWorkload(*local->OpenDirectory("Copy", folder.Win("Copy"), false), expected);
-  FreeSession(local);
-  ASSERT_GE(expected.size(), 4u) << ::testing::PrintToString(expected);
-
+TEST_F(RemoteRecordsTest, RestructureCarriesTheTextIndexFromServer30400) {
   for (int64_t version : {30300, 30400, 31100}) {
     SCOPED_TRACE(version);
     Restart(version, version != 30400);
-    Log log;
-    RestructureWorkload(*directory, log);
-    EXPECT_EQ(log, expected);
+    WorkloadLog log;
+    RestructureSteps(*directory, log);
+    EXPECT_EQ(log.front(), "restructure raised 0");
     const std::vector<std::string> fields = Fields(Received(REQUEST_RESTRUCTURETABLE));
     // Cursor id, name, in-memory, language, sort, two versions, encryption, password,
     // description, block size, field count, 3 fields, index count, 2 indexes; from
     // 30400 the text index and its parameters; then the creation option, the last
     // auto-increment value, no backup and the two server options.
     EXPECT_EQ(fields.size(), (version >= 30400 ? 27u : 23u));
-    EXPECT_EQ(fields[1], "People");
+    EXPECT_EQ(fields[1], "Staff");
     EXPECT_EQ(fields[12].size(), 768u);
   }
 }
@@ -533,7 +284,7 @@ TEST_F(RemoteRecordsTest, RequestsMatchTheirFramesInEveryBand) {
     for (bool lan : {true, false}) {
       SCOPED_TRACE(std::to_string(version) + (lan ? " LAN" : " Internet"));
       Restart(version, lan);
-      std::unique_ptr<TDataCursor> cursor = OpenPeople(*directory);
+      std::unique_ptr<TDataCursor> cursor = OpenStaff(*directory);
       const uint32_t id = cursor->RemoteId();
       const bool localBlobs = version >= 31100;
       // The state of the cursor on the empty table, and on record 1 (slot 1).
@@ -594,7 +345,7 @@ TEST_F(RemoteRecordsTest, RequestsMatchTheirFramesInEveryBand) {
       EXPECT_EQ(Received(REQUEST_FLUSHBUFFERS),
                 Frame().U32(id).U8(0).U8(1).U8(1).U8(0).U8(0).Message(REQUEST_FLUSHBUFFERS));
 
-      std::unique_ptr<TDataCursor> other = OpenPeople(*directory);
+      std::unique_ptr<TDataCursor> other = OpenStaff(*directory);
       other->SetToBegin();
       const Frame now = Frame().U32(id).Raw(cursor->GetBookmark()).U8(cursor->AtBeginning()).U8(cursor->AtEnd());
       EXPECT_EQ(cursor->SetToCursor(*other), 0);
@@ -610,7 +361,7 @@ TEST_F(RemoteRecordsTest, RequestsMatchTheirFramesInEveryBand) {
       EXPECT_EQ(Received(REQUEST_ADDEXPRFILTER), addImage.Message(REQUEST_ADDEXPRFILTER));
       cursor->DropFilter(image);
 
-      TFilter* filter = cursor->AddFilter(TFilter::TCallback(EvenNumber), TFilterOptions{.RunAfterOthers = true});
+      TFilter* filter = cursor->AddFilter(TFilter::TCallback(EvenNumberFilter), TFilterOptions{.RunAfterOthers = true});
       Frame add = Frame().U32(id).U8(1).U8(0);
       if (localBlobs) add.U8(0);
       EXPECT_EQ(Received(REQUEST_ADDCALLBACKFILTER), add.Message(REQUEST_ADDCALLBACKFILTER));

@@ -1,5 +1,7 @@
 #include "engine/storage/tests/RemoteServerHandlers.h"
 
+#include <algorithm>
+
 #include "engine/base/EngineDates.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/IndexKeys.h"
@@ -41,6 +43,16 @@ void Position(TDataCursor& cursor, std::vector<uint8_t> key, bool atBeginning, b
     throw;
   }
   cursor.UnlockRead();
+}
+
+// Whether the server's cursor is where the client's state block says: then it stays as
+// it is, with the record it read last, as the client's cursor does.
+bool AlreadyThere(TDataCursor& cursor, const std::vector<uint8_t>& key, bool atBeginning, bool atEnd) {
+  if (cursor.AtBeginning() != atBeginning || cursor.AtEnd() != atEnd) return false;
+  if (!cursor.IsRecordOrder()) return cursor.GetCurrentKey() == key;
+  int32_t slot = 0;
+  std::memcpy(&slot, key.data(), std::min(key.size(), sizeof slot));
+  return cursor.GetPhysicalRecordNo() == slot;
 }
 
 }  // namespace
@@ -88,7 +100,7 @@ TDataCursor& ServerRequest::ReadPositionedCursor() {
   request.ReadFixed(key.data(), key.size());
   const bool atBeginning = request.ReadNumber<uint8_t>() != 0;
   const bool atEnd = request.ReadNumber<uint8_t>() != 0;
-  Position(cursor, std::move(key), atBeginning, atEnd);
+  if (!AlreadyThere(cursor, key, atBeginning, atEnd)) Position(cursor, std::move(key), atBeginning, atEnd);
   return cursor;
 }
 

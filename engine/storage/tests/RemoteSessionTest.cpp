@@ -1,6 +1,7 @@
 // The remote client against the test server over loopback: connecting, login and
-// logout, session parameters, passwords, directories, the retry after a lost
-// connection, and replies broken on purpose.
+// logout, session parameters, passwords, directories and the retry after a lost
+// connection. (Replies broken on purpose are the rows of the remote fault table of the
+// statement tests.)
 
 #include <gtest/gtest.h>
 
@@ -300,52 +301,6 @@ TEST_F(RemoteSessionTest, ALostConnectionIsResentOnlyWhenThatChangesNothing) {
   // The next request reconnects.
   EXPECT_TRUE(sales->TableExists("People", false));
   session->CloseDirectory(sales, false);
-}
-
-TEST_F(RemoteSessionTest, BrokenRepliesGiveTheirErrors) {
-  struct Case {
-    ServerFault fault;
-    bool lan;
-    uint16_t changeCode;    // error of a request that changes the server (never resent)
-    uint16_t questionCode;  // error of a question, which is resent after a lost connection
-  } cases[] = {
-      {ServerFault::CloseBeforeRunning, true, KORVEL_REMOTECOMMLOST, 0},
-      {ServerFault::CloseAfterRunning, true, KORVEL_REMOTECOMMLOST, 0},
-      {ServerFault::CloseAfterHeader, true, KORVEL_REMOTECOMMLOST, 0},
-      {ServerFault::TruncatedReply, true, KORVEL_REMOTECOMMLOST, 0},
-      {ServerFault::TotalNine, true, KORVEL_REMOTECOMMLOST, 0},
-      {ServerFault::TotalHuge, true, KORVEL_REMOTECOMMLOST, 0},
-      {ServerFault::BodyLengthOffByOne, true, KORVEL_REMOTECOMMLOST, 0},
-      {ServerFault::StallMidFrame, true, KORVEL_REMOTECOMMLOST, 0},
-      {ServerFault::BadZlib, false, KORVEL_UNCOMPRESS, KORVEL_UNCOMPRESS},
-      {ServerFault::FieldPastEnd, true, KORVEL_UNCOMPRESS, KORVEL_UNCOMPRESS},
-      {ServerFault::FieldPastEnd, false, KORVEL_UNCOMPRESS, KORVEL_UNCOMPRESS},
-      {ServerFault::ShortFixedField, true, KORVEL_UNCOMPRESS, KORVEL_UNCOMPRESS},
-      {ServerFault::UnknownResult, true, kUnknownResultCode, kUnknownResultCode},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.fault));
-    FreeSession(session);
-    session = nullptr;
-    server.reset();
-    StartServer();
-    ConnectAndLogin(c.lan);
-    TDataDirectory* sales = session->OpenDirectory("Sales", "", false);
-
-    server->InjectFault(REQUEST_OPENDATADIR, c.fault);
-    EXPECT_EQ(RaisedCode([&] { session->OpenDirectory("Other", "", false); }), c.changeCode);
-    EXPECT_LE(server->CountRun(REQUEST_OPENDATADIR), 2);
-    EXPECT_EQ(session->DirectoryCount(), 1u);
-
-    server->InjectFault(REQUEST_TABLEEXISTS, c.fault);
-    bool exists = false;
-    EXPECT_EQ(RaisedCode([&] { exists = sales->TableExists("People", false); }), c.questionCode);
-    EXPECT_EQ(exists, c.questionCode == 0);
-    EXPECT_EQ(server->CountReceived(REQUEST_TABLEEXISTS), c.questionCode == 0 ? 2 : 1);
-
-    // The session goes on working.
-    EXPECT_TRUE(sales->TableExists("People", false));
-  }
 }
 
 TEST_F(RemoteSessionTest, RequestsMatchTheirFramesByteForByte) {

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <functional>
 
@@ -66,6 +68,55 @@ void PutU32(std::string& bytes, size_t at, uint32_t value) {
 bool FolderExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+namespace {
+
+// A callback the client must refuse: for a cursor or statement other than the one the
+// request names (its first field), or for a request that serves none. Cursors'
+// callback kinds are a byte wide, statements' 16 bits.
+ReplyMessage BrokenCallback(TRemoteFrame& request, ServerFault fault) {
+  ReplyMessage callback{.code = KORVEL_REMOTECALLBACK};
+  if (fault == ServerFault::CallbackForOtherStatement) {
+    callback.body.Number<uint16_t>(14);
+  } else {
+    callback.body.Number<uint8_t>(4);
+  }
+  uint32_t id = 1;
+  if (fault != ServerFault::CallbackUnasked && request.Remaining() >= 8) id = request.ReadNumber<uint32_t>() + 1;
+  callback.body.Number<uint32_t>(id);
+  callback.body.Number<int32_t>(50);
+  return callback;
+}
+
+// A zlib stream that inflates to 1 GiB and 1 MiB of zeros, made without deflating them:
+// after a full flush a block of zeros compresses to the same bytes each time, and
+// stands for itself repeated.
+const std::string& OversizedStream() {
+  static const std::string stream = [] {
+    constexpr size_t kChunk = size_t{1} << 20;
+    const std::string zeros(kChunk, '\0');
+    std::string bytes(kChunk, '\0');
+    z_stream deflater{};
+    deflateInit(&deflater, 9);
+    auto flush = [&](int mode, size_t length) {
+      deflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+      deflater.avail_in = static_cast<uInt>(length);
+      deflater.next_out = reinterpret_cast<Bytef*>(bytes.data());
+      deflater.avail_out = static_cast<uInt>(bytes.size());
+      deflate(&deflater, mode);
+      return bytes.substr(0, bytes.size() - deflater.avail_out);
+    };
+    std::string out = flush(Z_FULL_FLUSH, kChunk);
+    const std::string block = flush(Z_FULL_FLUSH, kChunk);
+    for (size_t i = 0; i < kMaxInflatedBody / kChunk; ++i) out += block;
+    out += flush(Z_FINISH, 0);
+    deflateEnd(&deflater);
+    return out;
+  }();
+  return stream;
 }
 
 }  // namespace
@@ -215,16 +266,9 @@ void RemoteTestServer::ServeRequests(int fd) {
     const uint16_t code = request.Code();
     const ServerFault fault = TakeFault(code);
     if (!SendInjectedCallbacks(fd, code, compressed)) return;
-    if (fault == ServerFault::CallbackForOtherCursor || fault == ServerFault::CallbackForOtherStatement) {
-      ReplyMessage callback{.code = KORVEL_REMOTECALLBACK};
-      // Cursors' callback kinds are a byte wide, statements' 16 bits.
-      if (fault == ServerFault::CallbackForOtherCursor) {
-        callback.body.Number<uint8_t>(4);
-      } else {
-        callback.body.Number<uint16_t>(14);
-      }
-      callback.body.Number<uint32_t>(request.Remaining() >= 8 ? request.ReadNumber<uint32_t>() + 1 : 1);
-      callback.body.Number<int32_t>(50);
+    if (fault == ServerFault::CallbackForOtherCursor || fault == ServerFault::CallbackForOtherStatement ||
+        fault == ServerFault::CallbackUnasked) {
+      ReplyMessage callback = BrokenCallback(request, fault);
       SendReply(fd, callback, ServerFault::None, compressed);
       continue;
     }
@@ -269,6 +313,7 @@ void RemoteTestServer::SendReply(int fd, ReplyMessage& reply, ServerFault fault,
     body.assign(packed.begin(), packed.end());
   }
   if (fault == ServerFault::BadZlib) body = "not a zlib stream";
+  if (fault == ServerFault::OversizedInflation) body = OversizedStream();
   std::string message(kFrameHeaderSize, '\0');
   WriteFrameHeader(reinterpret_cast<uint8_t*>(message.data()),
                    TFrameHeader{static_cast<uint32_t>(kFrameHeaderSize + body.size()), reply.code,

@@ -43,6 +43,8 @@ enum class ServerFault {
   NeverAnswer,          // reads the request and stays silent
   CallbackForOtherCursor,  // calls back for a cursor id one above the request's first field
   CallbackForOtherStatement,  // a statement's status callback for the handle one above the first field
+  CallbackUnasked,      // a cursor's progress callback instead of running the request (LOGIN serves none)
+  OversizedInflation,   // a compressed body that inflates past 1 GiB (Internet transport)
 };
 
 struct ServerOptions {

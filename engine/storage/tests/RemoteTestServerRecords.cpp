@@ -20,6 +20,7 @@
 #include "engine/storage/TTableRestructureParams.h"
 #include "engine/storage/tests/RemoteCannedReplies.h"
 #include "engine/storage/tests/RemoteServerHandlers.h"
+#include "engine/storage/tests/RemoteTestServerFilterImage.h"
 
 namespace korvel::test {
 namespace {
@@ -268,13 +269,10 @@ void AddExpressionFilter(ServerRequest& served) {
   const uint32_t size = served.request.ReadNumber<uint32_t>();
   const std::string_view image = served.request.ReadBytes();
   if (image.size() != size) RaiseErrorWithContext(KORVEL_UNCOMPRESS, ErrorContext{});
-  // This server reads only the image with argument lists.
-  if (served.options.serverVersion < kArgumentImageServerVersion) RaiseInvalidRequest();
   Flag(served);  // the server's copy of the tree is its own
   const TFilterOptions options = ReadFilterOptions(served);
-  TExpToken* tree = nullptr;
-  LoadExpression(reinterpret_cast<const uint8_t*>(image.data()), image.size(), tree);
-  TFilter* filter = cursor.AddFilter(ExpressionHolder(tree), options);
+  ExpressionHolder tree(ReadFilterImage(image, served.options.serverVersion < kArgumentImageServerVersion));
+  TFilter* filter = cursor.AddFilter(std::move(tree), options);
   served.Out().Number<uint32_t>(Remember(filter));
   served.Out().Number<uint8_t>(filter->OptimizationLevel());
 }

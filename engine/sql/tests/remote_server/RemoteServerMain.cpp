@@ -48,6 +48,8 @@ constexpr FaultName kFaultNames[] = {
     {"NeverAnswer", ServerFault::NeverAnswer},
     {"CallbackForOtherCursor", ServerFault::CallbackForOtherCursor},
     {"CallbackForOtherStatement", ServerFault::CallbackForOtherStatement},
+    {"CallbackUnasked", ServerFault::CallbackUnasked},
+    {"OversizedInflation", ServerFault::OversizedInflation},
 };
 
 struct FaultOrder {
