@@ -289,7 +289,9 @@ TEST_F(ChangeJoinOrderTest, TargetKeepsDrivingWhileASideChainTurns) {
       const std::string text = std::string(c.text) + nojoin;
       Fill();
       EXPECT_EQ(RowsOf(text), c.rows) << text;
-      if (*nojoin == '\0') EXPECT_EQ(SourceOrder(), c.order) << text;
+      if (*nojoin == '\0') {
+        EXPECT_EQ(SourceOrder(), c.order) << text;
+      }
       EXPECT_EQ(statement->MasterQuery->DrivingSource->Alias, "t") << text;
       EXPECT_EQ(Query("SELECT k, s FROM t ORDER BY k"), c.after) << text;
       EmptyAll();

@@ -38,12 +38,14 @@ inline std::vector<uint8_t> GoldenMessage(uint16_t code, const std::vector<std::
   for (const std::vector<uint8_t>& field : fields) AppendGoldenField(body, field);
   const uint32_t total = static_cast<uint32_t>(kFrameHeaderSize + body.size());
   const uint32_t length = static_cast<uint32_t>(body.size());
-  std::vector<uint8_t> message = {static_cast<uint8_t>(total),       static_cast<uint8_t>(total >> 8),
-                                  static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24),
-                                  static_cast<uint8_t>(code),        static_cast<uint8_t>(code >> 8),
-                                  static_cast<uint8_t>(length),      static_cast<uint8_t>(length >> 8),
-                                  static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-  message.insert(message.end(), body.begin(), body.end());
+  const uint8_t header[kFrameHeaderSize] = {
+      static_cast<uint8_t>(total),        static_cast<uint8_t>(total >> 8),  static_cast<uint8_t>(total >> 16),
+      static_cast<uint8_t>(total >> 24),  static_cast<uint8_t>(code),        static_cast<uint8_t>(code >> 8),
+      static_cast<uint8_t>(length),       static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length >> 16),
+      static_cast<uint8_t>(length >> 24)};
+  std::vector<uint8_t> message(total);
+  std::copy(std::begin(header), std::end(header), message.begin());
+  std::copy(body.begin(), body.end(), message.begin() + kFrameHeaderSize);
   return message;
 }
 

@@ -204,7 +204,9 @@ TEST_F(RemoteSessionTest, LoginRejectionsAndTheHandler) {
     EXPECT_EQ(session->LoggedIn(), c.code == 0);
     EXPECT_EQ(session->Connected(), c.code == 0);
     // Rejected login data do not stay.
-    if (c.code != 0) EXPECT_FALSE(session->HasRemotePassword());
+    if (c.code != 0) {
+      EXPECT_FALSE(session->HasRemotePassword());
+    }
   }
 }
 

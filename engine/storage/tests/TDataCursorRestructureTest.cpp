@@ -323,7 +323,9 @@ TEST_F(RestructureTest, WithoutAHookALostRecordEndsTheRestructure) {
       std::vector<TLoss> losses;
       const uint16_t code = RaisedCode([&] { Restructure(name, params, withHook ? &losses : nullptr, -1, 1); });
       cursors.clear();
-      if (!withHook) EXPECT_EQ(code, c.code) << c.what;
+      if (!withHook) {
+        EXPECT_EQ(code, c.code) << c.what;
+      }
       if (withHook) {
         ASSERT_FALSE(losses.empty()) << c.what;
         EXPECT_EQ(losses.front(), (TLoss{c.cause, c.context})) << c.what;

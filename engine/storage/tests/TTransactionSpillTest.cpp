@@ -135,7 +135,9 @@ TEST_P(TransactionSpillTest, ALargeTransactionSpillsAndEndsAsCommittedOrAsBefore
     }
     cursors.clear();
     EXPECT_FALSE(SideFileExists());
-    if (!commit) EXPECT_TRUE(FilesAsSaved()) << "the rollback left the files changed";
+    if (!commit) {
+      EXPECT_TRUE(FilesAsSaved()) << "the rollback left the files changed";
+    }
     EXPECT_EQ(ReadInChild(commit ? after : base_), 0);
     EXPECT_EQ(Consistency("Sweep"), "");
     if (commit) {
