@@ -30,18 +30,32 @@ int CountBits(uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
-// Members among the first `count` bytes, eight at a time (which bits of a byte are
-// which records does not matter to a count).
-int64_t CountBitsOfBytes(const uint8_t* bytes, size_t count) {
+// Set bits of the first `count` bytes, eight at a time.
+template <typename Count>
+int64_t CountBitsWith(const uint8_t* bytes, size_t count, Count countBits) {
   int64_t total = 0;
   size_t at = 0;
   for (; at + 8 <= count; at += 8) {
     uint64_t chunk = 0;
     std::memcpy(&chunk, bytes + at, 8);
-    total += CountBits(chunk);
+    total += countBits(chunk);
   }
-  for (; at < count; ++at) total += CountBits(bytes[at]);
+  for (; at < count; ++at) total += countBits(bytes[at]);
   return total;
+}
+
+// The same with the processor's count instruction, for processors that have it: a
+// filtered view counts its members over every record of the table at each switch.
+__attribute__((target("popcnt"))) int64_t CountBitsByInstruction(const uint8_t* bytes, size_t count) {
+  return CountBitsWith(bytes, count, [](uint64_t x) { return std::popcount(x); });
+}
+
+// Members among the first `count` bytes (which bits of a byte are which records does
+// not matter to a count).
+int64_t CountBitsOfBytes(const uint8_t* bytes, size_t count) {
+  static const bool hasInstruction = __builtin_cpu_supports("popcnt");
+  if (hasInstruction) return CountBitsByInstruction(bytes, count);
+  return CountBitsWith(bytes, count, [](uint64_t x) { return CountBits(x); });
 }
 
 // Eight bytes at a time over the bytes of the words in use (the byte loop alone is not
