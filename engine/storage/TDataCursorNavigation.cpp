@@ -471,6 +471,9 @@ int32_t TDataCursor::TFileSide::ReadAheadEstimate(TReadDirection direction) {
 
 int32_t TDataCursor::ReadAheadCount(int32_t limit, TReadDirection direction) {
   const bool forward = direction == TReadDirection::Forward;
+  // A filtered view never needs more records than it shows: a filter on one key reads
+  // that record, not the run of slots beside it.
+  if (bitmapNavigation_) limit = std::max(1, std::min(limit, visibleCount_));
   if (!IsRecordOrder()) {
     if (entry_ < 1 || entry_ > page_.Count) return 1;
     return std::max(1, page_.RunOfSlots(entry_, limit, forward));
