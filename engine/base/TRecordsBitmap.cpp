@@ -30,25 +30,50 @@ int CountBits(uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
-// Members among the first `count` bytes, eight at a time (which bits of a byte are
-// which records does not matter to a count).
-int64_t CountBitsOfBytes(const uint8_t* bytes, size_t count) {
+// Set bits of the first `count` bytes, eight at a time.
+template <typename Count>
+int64_t CountBitsWith(const uint8_t* bytes, size_t count, Count countBits) {
   int64_t total = 0;
   size_t at = 0;
   for (; at + 8 <= count; at += 8) {
     uint64_t chunk = 0;
     std::memcpy(&chunk, bytes + at, 8);
-    total += CountBits(chunk);
+    total += countBits(chunk);
   }
-  for (; at < count; ++at) total += CountBits(bytes[at]);
+  for (; at < count; ++at) total += countBits(bytes[at]);
   return total;
 }
 
-// Byte by byte over the bytes of the words in use, which the compiler can do many at
-// a time; the word order of the bits does not matter to AND and OR.
+// The same with the processor's count instruction, for processors that have it: a
+// filtered view counts its members over every record of the table at each switch.
+__attribute__((target("popcnt"))) int64_t CountBitsByInstruction(const uint8_t* bytes, size_t count) {
+  return CountBitsWith(bytes, count, [](uint64_t x) { return std::popcount(x); });
+}
+
+// Members among the first `count` bytes (which bits of a byte are which records does
+// not matter to a count).
+int64_t CountBitsOfBytes(const uint8_t* bytes, size_t count) {
+  static const bool hasInstruction = __builtin_cpu_supports("popcnt");
+  if (hasInstruction) return CountBitsByInstruction(bytes, count);
+  return CountBitsWith(bytes, count, [](uint64_t x) { return CountBits(x); });
+}
+
+// Eight bytes at a time over the bytes of the words in use (the byte loop alone is not
+// widened by the compiler, as the two buffers might overlap): a filter switch combines
+// whole sets, so this runs over every record of the table. The word order of the bits
+// does not matter to AND, OR and NOT.
 template <typename Operation>
 void CombineBytes(uint8_t* target, const uint8_t* other, size_t count, Operation operation) {
-  for (size_t i = 0; i < count; ++i) target[i] = operation(target[i], other[i]);
+  size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    uint64_t mine = 0;
+    uint64_t theirs = 0;
+    std::memcpy(&mine, target + at, 8);
+    std::memcpy(&theirs, other + at, 8);
+    mine = operation(mine, theirs);
+    std::memcpy(target + at, &mine, 8);
+  }
+  for (; at < count; ++at) target[at] = static_cast<uint8_t>(operation(uint64_t{target[at]}, uint64_t{other[at]}));
 }
 
 [[noreturn]] void RaiseOutsideSet(const std::string& what) {
@@ -199,21 +224,18 @@ bool TRecordsBitmap::FindPrior(int32_t& position, int32_t wanted, int32_t& count
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
   ++changeCount_;
   CheckOtherCovers(other);
-  CombineBytes(buffer_.data(), other.buffer_.data(), UsedBytes(),
-               [](uint8_t a, uint8_t b) -> uint8_t { return a & b; });
+  CombineBytes(buffer_.data(), other.buffer_.data(), UsedBytes(), [](uint64_t a, uint64_t b) { return a & b; });
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
   ++changeCount_;
   CheckOtherCovers(other);
-  CombineBytes(buffer_.data(), other.buffer_.data(), UsedBytes(),
-               [](uint8_t a, uint8_t b) -> uint8_t { return a | b; });
+  CombineBytes(buffer_.data(), other.buffer_.data(), UsedBytes(), [](uint64_t a, uint64_t b) { return a | b; });
 }
 
 void TRecordsBitmap::Invert() {
   ++changeCount_;
-  uint8_t* bytes = buffer_.data();
-  for (size_t i = 0; i < UsedBytes(); ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
+  CombineBytes(buffer_.data(), buffer_.data(), UsedBytes(), [](uint64_t a, uint64_t) { return ~a; });
 }
 
 void TRecordsBitmap::ClearAll() {

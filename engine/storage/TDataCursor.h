@@ -274,6 +274,10 @@ class TDataCursor {
   void MoveToLast();
   void GotoPhysicalRecordNo(int32_t slot);
   void ReadCurrent(int direction);
+  // Without read-ahead the record alone is read when it is not cached: what a search by
+  // key lands on is mostly all that is read there, and each record of a run read ahead
+  // takes a place in the record cache (pushing out another) one by one.
+  void ReadCurrent(int direction, bool readAhead);
   bool AtBeginning() const { return atBeginning_; }
   bool AtEnd() const { return atEnd_; }
   int32_t Position() const { return position_; }

@@ -135,7 +135,7 @@ bool TDataCursor::Find(bool keysGiven, const uint8_t* data, uint8_t* result, uin
       found = GotoKey(key.data(), nearest, false);
     }
     if (atEnd_) MoveToLast();
-    ReadCurrent(1);
+    ReadCurrent(1, false);
     if (result != nullptr) std::memcpy(result, record_.data(), recordBufferSize_);
   });
   return found;

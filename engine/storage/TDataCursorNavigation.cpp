@@ -435,7 +435,9 @@ bool TDataCursor::GotoRecNoOnce(int32_t n) {
 
 // --- The current record ---
 
-void TDataCursor::ReadCurrent(int direction) {
+void TDataCursor::ReadCurrent(int direction) { ReadCurrent(direction, true); }
+
+void TDataCursor::ReadCurrent(int direction, bool readAhead) {
   int32_t slot = GetPhysicalRecordNo();
   ResizeBuffer(recordBufferSize_, 64, record_);
   if (slot == 0) {
@@ -447,7 +449,7 @@ void TDataCursor::ReadCurrent(int direction) {
   if (slot >= DataFile().NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   TRecord* record = nullptr;
-  if (!DataFile().GetRecord(&files_, slot, record, hint, true, true)) {
+  if (!DataFile().GetRecord(&files_, slot, record, hint, true, readAhead)) {
     // The table changed meanwhile and the cursor resynchronised: read what it stands
     // on now.
     slot = GetPhysicalRecordNo();
@@ -455,7 +457,7 @@ void TDataCursor::ReadCurrent(int direction) {
       std::memset(record_.data(), 0, recordBufferSize_);
       return;
     }
-    while (!DataFile().GetRecord(&files_, slot, record, hint, true, true)) {
+    while (!DataFile().GetRecord(&files_, slot, record, hint, true, readAhead)) {
     }
   }
   std::memcpy(record_.data(), record->Data.data(), std::min<size_t>(physicalRecordSize_, record_.size()));
@@ -469,6 +471,9 @@ int32_t TDataCursor::TFileSide::ReadAheadEstimate(TReadDirection direction) {
 
 int32_t TDataCursor::ReadAheadCount(int32_t limit, TReadDirection direction) {
   const bool forward = direction == TReadDirection::Forward;
+  // A filtered view never needs more records than it shows: a filter on one key reads
+  // that record, not the run of slots beside it.
+  if (bitmapNavigation_) limit = std::max(1, std::min(limit, visibleCount_));
   if (!IsRecordOrder()) {
     if (entry_ < 1 || entry_ > page_.Count) return 1;
     return std::max(1, page_.RunOfSlots(entry_, limit, forward));
