@@ -42,6 +42,7 @@ void TDataQuery::ResetJoins() {
   }
   for (auto& table : Sources) {
     if (table->CursorOpen()) table->Cursor->DropFilter(nullptr);
+    table->EndSlotWalk();
     table->AtEnd = 0;
   }
   FilterHandles[0] = nullptr;
