@@ -119,7 +119,8 @@ int32_t TSourceTable::WalkedSlot() const { return walksSlots_ ? walkedSlot_ : Cu
 bool TSourceTable::ReadNextSlot() {
   while (nextSlot_ < slots_.size()) {
     const int32_t slot = slots_[nextSlot_++];
-    if (Cursor->ReadRecordAtSlot(slot, RecordBuffer.data())) {
+    const bool nextFollows = nextSlot_ < slots_.size() && slots_[nextSlot_] == slot + 1;
+    if (Cursor->ReadRecordAtSlot(slot, RecordBuffer.data(), nextFollows)) {
       walkedSlot_ = slot;
       AtEnd = 0;
       return true;

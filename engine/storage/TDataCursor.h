@@ -291,8 +291,9 @@ class TDataCursor {
   // bounds no key range.
   bool PassingSlots(const TExpToken& condition, std::vector<int32_t>& slots);
   // The record of a slot, read without moving the cursor; false for a deleted record
-  // (the buffer then undefined).
-  bool ReadRecordAtSlot(int32_t slot, uint8_t* buffer);
+  // (the buffer then undefined). `nextFollows`: the caller reads the next slot next,
+  // so the records after this one are read with it.
+  bool ReadRecordAtSlot(int32_t slot, uint8_t* buffer, bool nextFollows);
   int32_t GetNextRecord(uint8_t* buffer);
   int32_t GetPriorRecord(uint8_t* buffer);
 
@@ -594,7 +595,8 @@ class TDataCursor {
   void PadIndexOrder(const TCursorIndex& index, uint8_t* key, int from, bool lowest) const;
   static void NarrowKeyRange(const TCursorIndex& index, TKeyRange& range, const TKeyRange& within);
   bool ReadSlot(int32_t slot, std::vector<uint8_t>& record);
-  bool ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size);
+  // The read ahead as the view estimates it, or the data file's run when `readAhead`.
+  bool ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size, bool viewEstimate, bool readAhead);
 
  private:
   // What the index file and the data file ask of the cursor: the read-ahead estimate,

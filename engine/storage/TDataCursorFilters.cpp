@@ -352,12 +352,12 @@ void TDataCursor::ExcludeRecordFromBitmaps(int32_t slot) {
 
 bool TDataCursor::ReadSlot(int32_t slot, std::vector<uint8_t>& buffer) {
   buffer.assign(std::max<size_t>(recordBufferSize_, physicalRecordSize_), 0);
-  return ReadSlotInto(slot, buffer.data(), buffer.size());
+  return ReadSlotInto(slot, buffer.data(), buffer.size(), true, true);
 }
 
-bool TDataCursor::ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size) {
+bool TDataCursor::ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size, bool viewEstimate, bool readAhead) {
   TRecord* record = nullptr;
-  while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, true, true)) {
+  while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, viewEstimate, readAhead)) {
   }
   const bool deleted = record->Deleted();
   std::memcpy(buffer, record->Data.data(), std::min<size_t>({physicalRecordSize_, record->Data.size(), size}));
@@ -366,12 +366,13 @@ bool TDataCursor::ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size) {
 }
 
 // A slot past the data file's end is no record: an index entry naming it is damage.
-bool TDataCursor::ReadRecordAtSlot(int32_t slot, uint8_t* buffer) {
+// The records that follow are read with it only when the caller reads them next.
+bool TDataCursor::ReadRecordAtSlot(int32_t slot, uint8_t* buffer, bool nextFollows) {
   bool live = false;
   WhileReading([&] {
     if (slot < 1 || slot >= DataFile().NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
     std::memset(buffer, 0, recordBufferSize_);
-    live = ReadSlotInto(slot, buffer, recordBufferSize_);
+    live = ReadSlotInto(slot, buffer, recordBufferSize_, false, nextFollows);
     if (live) ComputeFields(buffer);
   });
   return live;
