@@ -191,7 +191,7 @@ void TDataQuery::RunAggregateSelect() {
     result.AppendRecord(accumulator.data(), false);
     return;
   }
-  TRowProgress progress(*DrivingSource->Cursor, ProgressPercentStep(),
+  TRowProgress progress(*DrivingSource, ProgressPercentStep(),
                         [this](int32_t percent, bool& stop) { ReportProgress(percent, stop); });
   std::vector<uint8_t> row(result.RecordBufferSize(), 0);
   result.ClearRecordBuffer(accumulator.data());

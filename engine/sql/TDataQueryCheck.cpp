@@ -97,8 +97,18 @@ void TDataQuery::AllocateSourceBuffers() {
   for (auto& table : Sources) table->AllocRecordBuffer();
 }
 
+// Another process's or cursor's changes since the last run are taken in; a table that
+// did not change keeps its view, which would be built again over all of its records.
 void TDataQuery::RefreshSources() {
-  for (auto& table : Sources) table->Cursor->Refresh();
+  for (auto& table : Sources) {
+    TDataCursor& cursor = *table->Cursor;
+    if (cursor.IsRemote()) {
+      cursor.Refresh();
+      continue;
+    }
+    cursor.LockForRead();
+    cursor.UnlockRead();
+  }
 }
 
 // A TOP or a row limit asks for a counted result, which only a result table gives.

@@ -41,7 +41,8 @@ void TDataQuery::ResetJoins() {
     for (auto& join : table->Joins) join->DropFilter();
   }
   for (auto& table : Sources) {
-    if (table->CursorOpen()) table->Cursor->DropFilter(nullptr);
+    if (table->CursorOpen() && !table->Cursor->Filters().empty()) table->Cursor->DropFilter(nullptr);
+    table->EndSlotWalk();
     table->AtEnd = 0;
   }
   FilterHandles[0] = nullptr;
@@ -92,7 +93,7 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
       } else {
         std::optional<TSourceReads> reads;
         if (WithLocks) reads.emplace(*this);
-        ResultCursor->DropFilter(nullptr);
+        if (!ResultCursor->Filters().empty()) ResultCursor->DropFilter(nullptr);
         FilterHandles[1] = nullptr;
         ResultCursor->EmptyTable();
         PlaceConditions();

@@ -154,7 +154,7 @@ void TDataQuery::EvaluateColumns(uint8_t* record) {
 }
 
 void TDataQuery::RunSelect() {
-  TRowProgress progress(*DrivingSource->Cursor, ProgressPercentStep(),
+  TRowProgress progress(*DrivingSource, ProgressPercentStep(),
                         [this](int32_t percent, bool& cancel) { ReportProgress(percent, cancel); });
   const bool sortFollows = HasGroupBy || AggregatesOnly || Distinct || HasOrderBy;
   // The row limit stops the walk only when nothing is sorted after it; a sort takes

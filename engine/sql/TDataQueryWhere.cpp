@@ -154,6 +154,8 @@ void TDataQuery::PlaceTableCondition(int pass, TExpToken* condition, TSourceTabl
     if (pass != 1) return;
     if (several && IsTargetOf(*this, table, true)) {
       defer();
+    } else if (!several && Kind == skSelect && table->WalkPassingSlots(*prepared)) {
+      // A filter would first mark the passing records among all of the table's.
     } else {
       addFilter();
     }

@@ -6,28 +6,28 @@
 #include <cstdint>
 
 #include "engine/sql/TProgressReporter.h"
-#include "engine/storage/TDataCursor.h"
+#include "engine/sql/TSourceTable.h"
 
 namespace korvel {
 
 class TRowProgress {
  public:
-  TRowProgress(TDataCursor& driving, int32_t step, TProgressReporter::TReport report)
+  TRowProgress(const TSourceTable& driving, int32_t step, TProgressReporter::TReport report)
       : driving_(driving),
-        reporter_(driving.GetRecordCount(), step, std::move(report)),
-        lastSlot_(driving.GetPhysicalRecordNo()) {}
+        reporter_(driving.WalkedRecordCount(), step, std::move(report)),
+        lastSlot_(driving.WalkedSlot()) {}
 
   // Called at every turn of the loop: counts a new driving record.
   void Turn() {
-    if (driving_.GetPhysicalRecordNo() == lastSlot_) return;
-    lastSlot_ = driving_.GetPhysicalRecordNo();
+    if (driving_.WalkedSlot() == lastSlot_) return;
+    lastSlot_ = driving_.WalkedSlot();
     reporter_.ReportCount(++count_);
   }
   void Finish() { reporter_.Finish(count_); }
   bool Cancelled() const { return reporter_.Cancelled(); }
 
  private:
-  TDataCursor& driving_;
+  const TSourceTable& driving_;
   TProgressReporter reporter_;
   int32_t lastSlot_;
   int32_t count_ = 1;

@@ -60,6 +60,15 @@ class TSourceTable {
   bool NextAfterChange();
   // Reads the next record into the buffer; false at the end (then AtEnd).
   bool ReadNext();
+  // The walk goes over the records a filter of the prepared `condition` would pass,
+  // found through the key range it bounds, instead of over the cursor's view; false,
+  // the walk unchanged, when it bounds none; a walk over slots already keeps the
+  // records both conditions pass. EndSlotWalk returns to the view.
+  bool WalkPassingSlots(const TExpToken& condition);
+  void EndSlotWalk();
+  // The records the walk goes over, and the slot of the record in the buffer.
+  int32_t WalkedRecordCount() const;
+  int32_t WalkedSlot() const;
 
   TDataQuery* Query;
   TDataDirectory* Database = nullptr;  // the use taken when the executor opens the table
@@ -75,6 +84,14 @@ class TSourceTable {
   std::vector<uint8_t> RecordBuffer;
   std::vector<std::unique_ptr<TTableJoin>> Joins;
   uint8_t AtEnd = 0;
+
+ private:
+  bool ReadNextSlot();
+
+  bool walksSlots_ = false;
+  std::vector<int32_t> slots_;
+  size_t nextSlot_ = 0;
+  int32_t walkedSlot_ = 0;
 };
 
 // The two orders of source tables, both ascending, comparing the numbers unsigned.

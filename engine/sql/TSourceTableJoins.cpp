@@ -2,6 +2,9 @@
 // joins of a table are an odometer: the last one turns fastest, and each join's
 // target starts again when an earlier one moves.
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/base/EngineErrors.h"
 #include "engine/expr/ExpTokenBuilders.h"
 #include "engine/sql/TSourceTable.h"
@@ -65,6 +68,7 @@ void TSourceTable::AddJoin(uint8_t kind, TExpToken* condition, TSourceTable* tar
 void TSourceTable::RenumberLevels() { RenumberBelow(*this, 0); }
 
 bool TSourceTable::ReadNext() {
+  if (walksSlots_) return ReadNextSlot();
   const int32_t code = Cursor->GetNextRecord(RecordBuffer.data());
   if (code == KORVEL_EOF) {
     AtEnd = 1;
@@ -82,8 +86,57 @@ static void PlaceTargetsAtEnd(TSourceTable& table, uint8_t kind) {
   for (const auto& join : table.Joins) join->Match();
 }
 
+// A second condition narrows the walk to the records both pass.
+bool TSourceTable::WalkPassingSlots(const TExpToken& condition) {
+  std::vector<int32_t> passing;
+  if (!Cursor->PassingSlots(condition, passing)) return false;
+  if (walksSlots_) {
+    std::vector<int32_t> both;
+    std::set_intersection(slots_.begin(), slots_.end(), passing.begin(), passing.end(), std::back_inserter(both));
+    passing = std::move(both);
+  }
+  slots_ = std::move(passing);
+  walksSlots_ = true;
+  nextSlot_ = 0;
+  // As a filtered cursor, the walk stands on its first record before it reads it.
+  walkedSlot_ = slots_.empty() ? 0 : slots_.front();
+  return true;
+}
+
+void TSourceTable::EndSlotWalk() {
+  walksSlots_ = false;
+  slots_.clear();
+}
+
+int32_t TSourceTable::WalkedRecordCount() const {
+  return walksSlots_ ? static_cast<int32_t>(slots_.size()) : Cursor->GetRecordCount();
+}
+
+int32_t TSourceTable::WalkedSlot() const { return walksSlots_ ? walkedSlot_ : Cursor->GetPhysicalRecordNo(); }
+
+// A record deleted since the slots were found is passed over; at the end the buffer
+// is cleared, as a cursor clears it.
+bool TSourceTable::ReadNextSlot() {
+  while (nextSlot_ < slots_.size()) {
+    const int32_t slot = slots_[nextSlot_++];
+    const bool nextFollows = nextSlot_ < slots_.size() && slots_[nextSlot_] == slot + 1;
+    if (Cursor->ReadRecordAtSlot(slot, RecordBuffer.data(), nextFollows)) {
+      walkedSlot_ = slot;
+      AtEnd = 0;
+      return true;
+    }
+  }
+  std::fill(RecordBuffer.begin(), RecordBuffer.end(), 0);
+  AtEnd = 1;
+  return false;
+}
+
 bool TSourceTable::First(uint8_t kind) {
-  Cursor->SetToBegin();
+  if (walksSlots_) {
+    nextSlot_ = 0;
+  } else {
+    Cursor->SetToBegin();
+  }
   if (!ReadNext()) {
     PlaceTargetsAtEnd(*this, kind);
     return false;

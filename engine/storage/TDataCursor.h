@@ -50,6 +50,7 @@
 #include "engine/storage/RemoteFrame.h"
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TCursorIndex.h"
+#include "engine/storage/FilterRecordTruth.h"
 #include "engine/storage/TFilter.h"
 #include "engine/storage/TFlushOptions.h"
 #include "engine/storage/TFilterLinks.h"
@@ -286,6 +287,17 @@ class TDataCursor {
   const uint8_t* CurrentRecordData() const { return record_.data(); }
   // The record after (before) the current one of the view, copied into the buffer when
   // given: 0, or 8706 (8705) at the end (beginning) of the view, the buffer zeroed.
+  // The slots, ascending, of the records that a filter of the prepared, optimised
+  // `condition` would pass, found among the keys of the range that its indexed
+  // conditions (and those joined to them by AND) bound on one index, each record
+  // tested as the filter tests it. A walk over them reads a filter's records without
+  // marking those of the whole table. False, the slots empty, when the condition
+  // bounds no key range.
+  bool PassingSlots(const TExpToken& condition, std::vector<int32_t>& slots);
+  // The record of a slot, read without moving the cursor; false for a deleted record
+  // (the buffer then undefined). `nextFollows`: the caller reads the next slot next,
+  // so the records after this one are read with it.
+  bool ReadRecordAtSlot(int32_t slot, uint8_t* buffer, bool nextFollows);
   int32_t GetNextRecord(uint8_t* buffer);
   int32_t GetPriorRecord(uint8_t* buffer);
 
@@ -548,6 +560,8 @@ class TDataCursor {
   void EvaluateFilterOverRecords(TRecordsBitmap& bitmap, const TExpToken* node, bool wanted, TFilter& filter);
   bool EvaluateFilterRecord(TFilter& filter, const TExpToken* node, bool wanted, const uint8_t* record,
                             int32_t slot);
+  // The truth of an expression for a record, as the cursor's filters take it.
+  TFilterTruth FilterTruth(const TExpToken* node, const uint8_t* record);
   void UpdateBitmapNavigation();
   void RebuildFilter(TFilter& filter);
   void RebuildFilterBitmaps();
@@ -585,6 +599,8 @@ class TDataCursor {
   void PadIndexOrder(const TCursorIndex& index, uint8_t* key, int from, bool lowest) const;
   static void NarrowKeyRange(const TCursorIndex& index, TKeyRange& range, const TKeyRange& within);
   bool ReadSlot(int32_t slot, std::vector<uint8_t>& record);
+  // The read ahead as the view estimates it, or the data file's run when `readAhead`.
+  bool ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size, bool viewEstimate, bool readAhead);
 
  private:
   // What the index file and the data file ask of the cursor: the read-ahead estimate,
@@ -826,7 +842,20 @@ class TDataCursor {
   bool AdjustToLimits(TLeafWalk& walk, const uint8_t* low, const uint8_t* high, bool& empty);
   // The filters' bound on the active index (TDataCursorFilterBound.cpp).
   void UpdateFilterBound();
-  bool ConditionBound(const TExpToken* node, TKeyRange& bound) const;
+  // `index` the index whose keys bound the records, -1 for the first one that does.
+  bool ConditionBound(const TExpToken* node, int& index, TKeyRange& bound) const;
+  // The keys of one index among which lie the records that pass an expression: the
+  // range its indexed conditions at the top or under ANDs bound, the keys those
+  // conditions exclude ("<", "<>" ...), and whether they are all of the expression.
+  struct TConditionKeys {
+    int Index = -1;
+    TKeyRange Bound;
+    std::vector<TKeyRange> Exclude;
+    bool Exact = true;
+  };
+  bool ConditionKeys(const TExpToken* node, TConditionKeys& keys) const;
+  // The slots of an index's keys between low and high, ascending.
+  std::vector<int32_t> KeyRangeSlots(int index, const TKeyRange& range);
   bool FilterBounded() const;
   bool WalkBeyondFilterBound(const TLeafWalk& walk, bool forward) const;
   bool EnterFilterBound(TLeafWalk& walk, bool forward, bool& none);

@@ -4,9 +4,17 @@
 // answers, every record it passes has its key within that condition's range, so a
 // walk starts at the range and stops past it instead of stepping over the whole index
 // ("ID = 5" reads one leaf, not every entry before and after it).
+//
+// The same ranges, on any index, give the slots of the records a filter of a condition
+// would pass without the filter's bitmaps over the whole table (PassingSlots).
 
+#include <algorithm>
+#include <iterator>
+
+#include "engine/base/EngineErrors.h"
 #include "engine/expr/TExpToken.h"
 #include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataFile.h"
 #include "engine/storage/TFilterCondition.h"
 
 namespace korvel {
@@ -16,29 +24,97 @@ void TDataCursor::UpdateFilterBound() {
   if (IsRecordOrder()) return;
   for (const auto& filter : filters_) {
     if (!filter->Active() || filter->IsCallback()) continue;
-    if (ConditionBound(filter->Expression(), filterBound_)) {
+    int index = Active().Number;
+    if (ConditionBound(filter->Expression(), index, filterBound_)) {
       filterBoundIndex_ = Active().Number;
       return;
     }
   }
 }
 
-// The range of an indexed condition at the top of the expression or under its ANDs;
-// a negated or ORed condition bounds nothing.
-bool TDataCursor::ConditionBound(const TExpToken* node, TKeyRange& bound) const {
+// A negated or ORed condition bounds nothing.
+bool TDataCursor::ConditionBound(const TExpToken* node, int& index, TKeyRange& bound) const {
+  TConditionKeys keys;
+  keys.Index = index;
+  if (!ConditionKeys(node, keys)) return false;
+  index = keys.Index;
+  bound = std::move(keys.Bound);
+  return true;
+}
+
+// Both sides of an AND bound: the keys in both.
+bool TDataCursor::ConditionKeys(const TExpToken* node, TConditionKeys& keys) const {
   if (node == nullptr) return false;
   if (node->Kind == ekBinary && node->Operator == eoAnd) {
-    return ConditionBound(node->Child, bound) || ConditionBound(node->Right, bound);
+    const bool left = ConditionKeys(node->Child, keys);
+    TConditionKeys right;
+    right.Index = keys.Index;
+    const bool second = ConditionKeys(node->Right, right);
+    keys.Exact = keys.Exact && right.Exact && left && second;
+    if (!second) return left;
+    if (!left) {
+      keys.Index = right.Index;
+      keys.Bound = std::move(right.Bound);
+      keys.Exclude = std::move(right.Exclude);
+      return true;
+    }
+    NarrowKeyRange(Handle(static_cast<uint8_t>(keys.Index)).Order(), keys.Bound, right.Bound);
+    keys.Exclude.insert(keys.Exclude.end(), right.Exclude.begin(), right.Exclude.end());
+    return true;
   }
   TFilterCondition condition;
-  if (node->OptimizeLevel != 2 || !ConditionOfNode(*node, condition)) return false;
-  if (FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase) != Active().Number) {
+  const int number = node->OptimizeLevel == 2 && ConditionOfNode(*node, condition)
+                         ? FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase)
+                         : -1;
+  std::vector<TKeyRange> include, exclude;
+  if (number >= 0 && (keys.Index < 0 || number == keys.Index)) {
+    ConditionRanges(Handle(static_cast<uint8_t>(number)).Order(), condition, include, exclude);
+  }
+  if (include.size() != 1) {
+    keys.Exact = false;
     return false;
   }
-  std::vector<TKeyRange> include, exclude;
-  ConditionRanges(Active(), condition, include, exclude);
-  if (include.size() != 1) return false;
-  bound = std::move(include.front());
+  keys.Index = number;
+  keys.Bound = std::move(include.front());
+  keys.Exclude = std::move(exclude);
+  return true;
+}
+
+// An index entry naming a slot the data file does not have is damage.
+std::vector<int32_t> TDataCursor::KeyRangeSlots(int index, const TKeyRange& range) {
+  std::vector<int32_t> slots;
+  Handle(static_cast<uint8_t>(index)).CollectKeyRange(files_, range.Low.data(), range.High.data(), slots);
+  std::sort(slots.begin(), slots.end());
+  if (!slots.empty() && (slots.front() < 1 || slots.back() >= DataFile().NextNewSlot())) Raise(KORVEL_INDEXCORRUPT);
+  return slots;
+}
+
+// When the indexed conditions are the whole expression, its records are their keys
+// less the excluded ones, as a filter finds them; otherwise each record of the keys
+// is tested.
+bool TDataCursor::PassingSlots(const TExpToken& condition, std::vector<int32_t>& slots) {
+  slots.clear();
+  if (IsRemote()) return false;
+  TConditionKeys keys;
+  if (!ConditionKeys(&condition, keys)) return false;
+  WhileReading([&] {
+    std::vector<int32_t> keyed = KeyRangeSlots(keys.Index, keys.Bound);
+    if (keys.Exact) {
+      for (TKeyRange& range : keys.Exclude) {
+        NarrowKeyRange(Handle(static_cast<uint8_t>(keys.Index)).Order(), range, keys.Bound);
+        const std::vector<int32_t> excluded = KeyRangeSlots(keys.Index, range);
+        std::vector<int32_t> kept;
+        std::set_difference(keyed.begin(), keyed.end(), excluded.begin(), excluded.end(), std::back_inserter(kept));
+        keyed = std::move(kept);
+      }
+      slots = std::move(keyed);
+      return;
+    }
+    std::vector<uint8_t> record;
+    for (const int32_t slot : keyed) {
+      if (ReadSlot(slot, record) && FilterTruth(&condition, record.data()) == TFilterTruth::True) slots.push_back(slot);
+    }
+  });
   return true;
 }
 

@@ -351,14 +351,31 @@ void TDataCursor::ExcludeRecordFromBitmaps(int32_t slot) {
 // --- Testing records ---
 
 bool TDataCursor::ReadSlot(int32_t slot, std::vector<uint8_t>& buffer) {
+  buffer.assign(std::max<size_t>(recordBufferSize_, physicalRecordSize_), 0);
+  return ReadSlotInto(slot, buffer.data(), buffer.size(), true, true);
+}
+
+bool TDataCursor::ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size, bool viewEstimate, bool readAhead) {
   TRecord* record = nullptr;
-  while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, true, true)) {
+  while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, viewEstimate, readAhead)) {
   }
   const bool deleted = record->Deleted();
-  buffer.assign(std::max<size_t>(recordBufferSize_, physicalRecordSize_), 0);
-  std::memcpy(buffer.data(), record->Data.data(), std::min<size_t>(physicalRecordSize_, record->Data.size()));
+  std::memcpy(buffer, record->Data.data(), std::min<size_t>({physicalRecordSize_, record->Data.size(), size}));
   DataFile().ReleaseRecord(record);
   return !deleted;
+}
+
+// A slot past the data file's end is no record: an index entry naming it is damage.
+// The records that follow are read with it only when the caller reads them next.
+bool TDataCursor::ReadRecordAtSlot(int32_t slot, uint8_t* buffer, bool nextFollows) {
+  bool live = false;
+  WhileReading([&] {
+    if (slot < 1 || slot >= DataFile().NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
+    std::memset(buffer, 0, recordBufferSize_);
+    live = ReadSlotInto(slot, buffer, recordBufferSize_, false, nextFollows);
+    if (live) ComputeFields(buffer);
+  });
+  return live;
 }
 
 void TDataCursor::EvaluateFilterOverRecords(TRecordsBitmap& bitmap, const TExpToken* node, bool wanted,
@@ -375,9 +392,11 @@ void TDataCursor::EvaluateFilterOverRecords(TRecordsBitmap& bitmap, const TExpTo
 bool TDataCursor::EvaluateFilterRecord(TFilter& filter, const TExpToken* node, bool wanted, const uint8_t* record,
                                        int32_t slot) {
   if (filter.IsCallback()) return filter.Callback()(filter.CallbackOwner(), *this, record, slot) == wanted;
-  const TFilterTruth truth =
-      FilterRecordTruth(node, record, &filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
-  return truth == (wanted ? TFilterTruth::True : TFilterTruth::False);
+  return FilterTruth(node, record) == (wanted ? TFilterTruth::True : TFilterTruth::False);
+}
+
+TFilterTruth TDataCursor::FilterTruth(const TExpToken* node, const uint8_t* record) {
+  return FilterRecordTruth(node, record, &filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
 }
 
 }  // namespace korvel

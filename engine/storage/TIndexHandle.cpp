@@ -151,15 +151,29 @@ bool TIndexHandle::IsDuplicate(TIndexFileCursor& check, const uint8_t* key) {
   return checked && KeyExists(check, key);
 }
 
+namespace {
+
+void ClearMembers(TRecordsBitmap& bitmap) { bitmap.ClearAll(); }
+void ClearMembers(std::vector<int32_t>& slots) { slots.clear(); }
+
+}  // namespace
+
 void TIndexHandle::CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
                                    TRecordsBitmap& bitmap) {
   while (!CollectKeyRangeOnce(check, low, high, bitmap)) {
   }
 }
 
+void TIndexHandle::CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
+                                   std::vector<int32_t>& slots) {
+  while (!CollectKeyRangeOnce(check, low, high, slots)) {
+  }
+}
+
+template <typename Members>
 bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
-                                       TRecordsBitmap& bitmap) {
-  bitmap.ClearAll();
+                                       Members& members) {
+  ClearMembers(members);
   if (order_.CompareKeys(low, high) > 0) return true;
   const auto search = [&](const TPage& page, int64_t& total) { return page.FindLowerBound(low, order_, total); };
   TIndexLeafWalk walk;
@@ -171,7 +185,7 @@ bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* l
     if (!Step(check, walk, true, moved)) return false;
     if (!moved) return true;
   }
-  while (walk.Leaf.AddSlotsUpTo(walk.Entry, high, order_, bitmap)) {
+  while (walk.Leaf.AddSlotsUpTo(walk.Entry, high, order_, members)) {
     if (walk.Leaf.Next == 0) return true;
     walk.Entry = walk.Leaf.Count;
     bool moved = false;

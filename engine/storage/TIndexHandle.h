@@ -75,6 +75,8 @@ class TIndexHandle {
   bool IsDuplicate(TIndexFileCursor& check, const uint8_t* key);
   // Sets the bit of every record slot whose key lies between low and high.
   void CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, TRecordsBitmap& bitmap);
+  // The slots of those records, in key order.
+  void CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, std::vector<int32_t>& slots);
   // The sequence number of the first entry not below the key (lower) or of the last
   // entry not above it (upper); 0 when there is none.
   bool CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence);
@@ -95,8 +97,9 @@ class TIndexHandle {
   void FreePages(TIndexFileCursor& check, int32_t page);
 
  private:
-  bool CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
-                           TRecordsBitmap& bitmap);
+  // `Members` is a record bitmap or a list of slots.
+  template <typename Members>
+  bool CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, Members& members);
   // The pages of the subtree under `number`, children before their parent.
   void CollectSubtree(TIndexFileCursor& check, int32_t number, int level, std::set<int32_t>& seen,
                       std::vector<int32_t>& order);

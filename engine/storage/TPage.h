@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/ResizeBuffer.h"
 #include "engine/base/TRecordsBitmap.h"
@@ -164,6 +165,9 @@ class TPage {
                                  int64_t& skipped) const;
   bool AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
                     TRecordsBitmap& members) const;
+  // The same, the slots appended to a list in key order.
+  bool AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
+                    std::vector<int32_t>& slots) const;
   int DescendCounting(const uint8_t* key, const uint8_t* limit, bool after,
                       const TKeyOrder& order, int64_t& total, bool& found) const;
 

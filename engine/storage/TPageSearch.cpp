@@ -131,6 +131,15 @@ bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
   return true;
 }
 
+bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
+                         std::vector<int32_t>& slots) const {
+  for (int j = std::max(i, 1); j <= Count; ++j) {
+    if (order.CompareKeys(Key(j), limit) > 0) return false;
+    slots.push_back(Link(j));
+  }
+  return true;
+}
+
 // Walks from entry 1 while the entries are below the key (and not above the limit),
 // summing what it passes; used where a bisection cannot tell the count position.
 int TPage::DescendCounting(const uint8_t* key, const uint8_t* limit, bool after,

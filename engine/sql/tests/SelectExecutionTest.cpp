@@ -1,11 +1,13 @@
 // Single-table SELECT: materialised and live results, WHERE, ORDER BY, TOP and the
-// row limit, result names, computed columns of a live result.
+// row limit, result names, computed columns of a live result, a WHERE an index bounds.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "engine/sql/tests/QueryFixture.h"
 
@@ -268,6 +270,100 @@ TEST_F(SelectTest, IntoWithAFolderPart) {
     sub->DeleteTable("r2", false);
   }
   session->CloseDirectory(sub, false);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// A WHERE that the index on "a" bounds reads the records of the key range instead of
+// filtering the whole table: the same rows in the same (record) order, progress
+// counted over the rows that pass, and each run of a prepared statement sees the
+// table as it is then. The keys are out of record order, one twice, one NULL.
+class IndexedConditionTest : public SelectTest {
+ protected:
+  void SetUp() override {
+    SelectTest::SetUp();
+    Insert("t", {{int64_t{5}, std::string("e"), Cell{}}, {int64_t{3}, std::string("d"), 0.5}});
+  }
+
+  // The rows and the progress reports of a run.
+  std::pair<std::vector<std::string>, std::vector<int32_t>> RunWatched(const std::string& text) {
+    statement = std::make_unique<TQueryStatement>(*directory);
+    std::vector<int32_t> told;
+    statement->SetProgressHandler([&](int32_t percent, bool&) { told.push_back(percent); });
+    statement->Prepare(text);
+    TDataCursor* cursor = nullptr;
+    statement->Execute(cursor);
+    return {Rows(*cursor), told};
+  }
+
+  // Runs the prepared statement with one integer parameter, NULL when not given.
+  std::vector<std::string> RunWith(std::optional<int32_t> value) {
+    TFieldDescriptor descriptor;
+    descriptor.FieldType = edtInteger;
+    descriptor.PhysicalSize = 4;
+    uint8_t values[5] = {};
+    if (value) {
+      values[0] = 1;
+      std::memcpy(values + 1, &*value, 4);
+    }
+    TDataCursor* cursor = nullptr;
+    statement->Execute(cursor, 1, std::span(&descriptor, 1), values);
+    return Rows(*cursor);
+  }
+};
+
+// Each condition on the indexed column gives what the same condition gives where no
+// index can answer it ("a + 0"), in the same order; its progress ends at 100 %.
+TEST_F(IndexedConditionTest, SameRowsInTheSameOrderAsWithoutTheIndex) {
+  const char* conditions[] = {
+      "a = 3",
+      "a >= 2",
+      "a > 1 AND a < 5",
+      "a BETWEEN 2 AND 3 AND s <> 'c'",
+      "a <> 3",
+      "NOT (a = 3)",
+      "a >= 2 AND a >= 3",
+      "a < 3 AND a > 3",
+      "a IN (1, 5)",
+      "a = 1 OR s = 'z'",
+      "a IS NULL",
+      "a IS NOT NULL AND f > 1",
+      "a = 4",
+  };
+  for (const std::string condition : conditions) {
+    std::string unindexed = condition;
+    for (size_t at = unindexed.find("a "); at != std::string::npos; at = unindexed.find("a ", at + 7)) {
+      if (at == 0 || unindexed[at - 1] == ' ' || unindexed[at - 1] == '(') unindexed.replace(at, 1, "(a + 0)");
+    }
+    const auto indexed = RunWatched("SELECT a, s FROM t WHERE " + condition);
+    const auto plain = RunWatched("SELECT a, s FROM t WHERE " + unindexed);
+    EXPECT_EQ(indexed.first, plain.first) << condition << " / " << unindexed;
+    // A loop whose count ends at its total has told its last percent already.
+    const std::vector<int32_t>& told = indexed.second;
+    EXPECT_TRUE(told.empty() ? indexed.first.size() == 1 : told.back() == 100) << condition;
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << condition << " " << ::testing::PrintToString(told);
+  }
+  EXPECT_EQ(RunWatched("SELECT s FROM t WHERE a >= 2").first, (std::vector<std::string>{"c", "b", "e", "d"}));
+}
+
+// A prepared statement run again with a new value, after rows were deleted and added
+// by another statement, and with a NULL value (which matches no row).
+TEST_F(IndexedConditionTest, EachRunSeesTheTableAsItIsThen) {
+  statement = std::make_unique<TQueryStatement>(*directory);
+  statement->Prepare("SELECT s FROM t WHERE a = ?");
+  EXPECT_EQ(RunWith(3), (std::vector<std::string>{"c", "d"}));
+  EXPECT_EQ(RunWith(1), (std::vector<std::string>{"a"}));
+  TQueryStatement change(*directory);
+  change.Prepare("DELETE FROM t WHERE s = 'c'");
+  TDataCursor* none = nullptr;
+  change.Execute(none);
+  Insert("t", {{int64_t{3}, std::string("x"), Cell{}}});
+  EXPECT_EQ(RunWith(3), (std::vector<std::string>{"d", "x"}));
+  EXPECT_EQ(RunWith(std::nullopt), (std::vector<std::string>{}));
 }
 
 }  // namespace
