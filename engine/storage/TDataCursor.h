@@ -436,7 +436,7 @@ class TDataCursor {
   // the filling ends; a sort meanwhile makes them all anew anyway. Any other table
   // keeps its keys up to date. A statement's result table without indexes or blobs
   // also keeps its new records in memory as plain images (the data file's pending
-  // rows) until the filling ends or anything else reads or writes its records.
+  // rows) until anything reads or writes back its records.
   void DeferDeletedKeys();
   void EndDeferredDeletedKeys();
 

@@ -40,17 +40,17 @@ void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
   PlaceAfterWrite(slot, false);
 }
 
+// The records kept in memory stay there: like the dirty records a result table keeps in
+// its cache, they reach the file when something reads or writes back its records, and
+// a result closed unread never writes them.
 void TDataCursor::EndDeferredDeletedKeys() {
-  const bool pending = appendsPending_;
   deferDeletedKeys_ = false;
   appendsPending_ = false;
-  if (deferredKeysFrom_ != 0) {
-    WhileWriting([this] {
-      InsertDeferredDeletedKeys();
-      FlushBuffers({.IndexChanged = true});
-    });
-  }
-  if (pending) DataFile().WritePendingRows();
+  if (deferredKeysFrom_ == 0) return;
+  WhileWriting([this] {
+    InsertDeferredDeletedKeys();
+    FlushBuffers({.IndexChanged = true});
+  });
 }
 
 // Within a write already begun: the keys left out so far go in now.

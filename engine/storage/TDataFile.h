@@ -135,10 +135,10 @@ class TDataFile : public TFileHandler {
   // --- New records kept in memory (TDataFilePendingRows.cpp) ---
   // A private table's appended records may be kept as plain record images after the
   // written slots instead of as cached record objects: appending one costs a copy. They
-  // reach the file in one write before any record of the file is fetched or written
-  // back, when they outgrow the cache's bytes, and when their appending ends; the table
-  // sort orders them where they are. Dropping the cache drops them too. Only records
-  // appended in new slots are kept so (no deleted slot is reused meanwhile).
+  // reach the file before any record of the file is fetched or written back, and when
+  // they outgrow the cache's bytes; the table sort orders them where they are. Dropping
+  // the cache drops them too, as it drops dirty cached records. Only records appended in
+  // new slots are kept so (no deleted slot is reused meanwhile).
   bool CanAppendPending() const;
   // Takes a record image (prefix and fields, plain) as the record of the next new slot;
   // returns the slot.
@@ -215,6 +215,8 @@ class TDataFile : public TFileHandler {
   // Table sort internals.
   int32_t SortPendingRows(const TTableSortOptions& options);
   void DropPendingRows();
+  // The image of the `index`th kept record (from 0).
+  uint8_t* PendingRowAt(size_t index) const;
   int32_t SortCachedRecords(const TTableSortOptions& options);
   int32_t SortByRuns(const TTableSortOptions& options);
   void WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t count);
@@ -242,8 +244,10 @@ class TDataFile : public TFileHandler {
   mutable std::vector<std::array<uint8_t, 256>> sortScratch_;
   mutable std::vector<uint8_t*> sortValues_;
   std::vector<TRecord*> sortList_;
-  // Records kept in memory: the images of slots pendingFirst_ .. NextNewSlot - 1.
-  std::vector<uint8_t> pendingRows_;
+  // Records kept in memory: the images of slots pendingFirst_ .. NextNewSlot - 1, in
+  // blocks of pendingRowsPerBlock_ images (no block is ever moved or copied to grow).
+  std::vector<std::unique_ptr<uint8_t[]>> pendingBlocks_;
+  size_t pendingRowsPerBlock_ = 1;
   int32_t pendingFirst_ = 0;
   int32_t pendingCount_ = 0;
 };

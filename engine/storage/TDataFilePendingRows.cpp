@@ -15,8 +15,9 @@ namespace {
 // Kept records never use less than this much memory before they are written, even
 // under a smaller cache: as much as one run of the table sort.
 constexpr size_t kLeastPendingBytes = 1048576;
-// The most bytes written in one call, as the table sort writes its rows.
-constexpr size_t kLargestPendingWrite = 1048576;
+// The records are kept in blocks of this size (one record at least): growing never
+// copies them, and blocks this small come from memory the process has used before.
+constexpr size_t kPendingBlockBytes = 65536;
 
 }  // namespace
 
@@ -30,31 +31,42 @@ int32_t TDataFile::AppendPending(const uint8_t* image) {
   if (slot > kMaxSlots || HeaderArea() + int64_t{slot} * header_.RecordSize > kMaxDataFileSize)
     Raise(KORVEL_TABLEFULL);
   const size_t recordSize = header_.RecordSize;
-  if (pendingCount_ == 0) pendingFirst_ = slot;
-  pendingRows_.insert(pendingRows_.end(), image, image + recordSize);
-  uint8_t* row = &pendingRows_[pendingRows_.size() - recordSize];
+  if (pendingCount_ == 0) {
+    pendingFirst_ = slot;
+    pendingRowsPerBlock_ = std::max<size_t>(1, kPendingBlockBytes / recordSize);
+  }
+  const auto index = static_cast<size_t>(pendingCount_);
+  if (index % pendingRowsPerBlock_ == 0) {
+    pendingBlocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(pendingRowsPerBlock_ * recordSize));
+  }
+  uint8_t* row = PendingRowAt(index);
+  std::memcpy(row, image, recordSize);
   row[kRecordOffDeleted] = 0;
   PutU32(row + kRecordOffLink, static_cast<uint32_t>(slot));
   ++pendingCount_;
   ++header_.NextNewSlot;
   header_.HeaderDirty = 1;
-  if (pendingRows_.size() >= std::max(CacheLimit() * recordSize, kLeastPendingBytes)) WritePendingRows();
+  if ((index + 1) * recordSize >= std::max(CacheLimit() * recordSize, kLeastPendingBytes)) WritePendingRows();
   return slot;
+}
+
+uint8_t* TDataFile::PendingRowAt(size_t index) const {
+  return pendingBlocks_[index / pendingRowsPerBlock_].get() + (index % pendingRowsPerBlock_) * header_.RecordSize;
 }
 
 const uint8_t* TDataFile::PendingRow(int32_t slot) const {
   if (pendingCount_ == 0 || slot < pendingFirst_ || slot >= pendingFirst_ + pendingCount_) return nullptr;
-  return &pendingRows_[static_cast<size_t>(slot - pendingFirst_) * header_.RecordSize];
+  return PendingRowAt(static_cast<size_t>(slot - pendingFirst_));
 }
 
+// One write per block.
 bool TDataFile::WritePendingRows() {
   if (pendingCount_ == 0) return false;
   const size_t recordSize = header_.RecordSize;
-  const size_t perWrite = std::max<size_t>(1, kLargestPendingWrite / recordSize);
   std::vector<uint8_t> enciphered;
   for (size_t done = 0; done < static_cast<size_t>(pendingCount_);) {
-    const size_t part = std::min(perWrite, static_cast<size_t>(pendingCount_) - done);
-    const uint8_t* rows = &pendingRows_[done * recordSize];
+    const size_t part = std::min(pendingRowsPerBlock_, static_cast<size_t>(pendingCount_) - done);
+    const uint8_t* rows = PendingRowAt(done);
     // The kept images stay plain: a write that fails leaves them to be written again.
     if (Encrypted()) {
       enciphered.assign(rows, rows + part * recordSize);
@@ -71,7 +83,7 @@ bool TDataFile::WritePendingRows() {
 }
 
 void TDataFile::DropPendingRows() {
-  std::vector<uint8_t>().swap(pendingRows_);
+  pendingBlocks_.clear();
   pendingFirst_ = 0;
   pendingCount_ = 0;
 }

@@ -124,14 +124,14 @@ void TDataFile::EndSort() {
 }
 
 int32_t TDataFile::SortPendingRows(const TTableSortOptions& options) {
-  const size_t recordSize = header_.RecordSize;
-  const TPendingRowOrder order(*this, pendingRows_.data(), recordSize, static_cast<size_t>(pendingCount_));
+  const TPendingRowOrder order(*this, static_cast<size_t>(pendingCount_),
+                               [this](size_t index) { return PendingRowAt(index); });
   int64_t position = HeaderArea();
   const auto bufferRows = static_cast<int32_t>(std::clamp<int64_t>(kRunBytes / header_.RecordSize, 1, pendingCount_));
   TSortOutput output(*this, options, bufferRows,
                      [&](const uint8_t* rows, int32_t n) { WriteSortedRows(position, rows, n); });
   for (size_t n = 0; n < order.Count(); ++n) {
-    if (!output.Take(&pendingRows_[order.Row(n) * recordSize], order.KeyOf(n))) break;
+    if (!output.Take(PendingRowAt(order.Row(n)), order.KeyOf(n))) break;
   }
   const int32_t rows = output.Finish();
   DropPendingRows();

@@ -7,7 +7,8 @@
 
 namespace korvel {
 
-TPendingRowOrder::TPendingRowOrder(const TDataFile& file, const uint8_t* rows, size_t recordSize, size_t count)
+TPendingRowOrder::TPendingRowOrder(const TDataFile& file, size_t count,
+                                   const std::function<const uint8_t*(size_t)>& row)
     : file_(file),
       keyLength_(file.SortKeyLength()),
       plainBytes_(file.SortKeysComparePlainBytes()),
@@ -15,7 +16,7 @@ TPendingRowOrder::TPendingRowOrder(const TDataFile& file, const uint8_t* rows, s
   entries_.resize(count);
   for (size_t i = 0; i < count; ++i) {
     uint8_t* key = Key(i);
-    file.BuildSortKey(rows + i * recordSize, key);
+    file.BuildSortKey(row(i), key);
     entries_[i] = {plainBytes_ ? Head(key) : 0, static_cast<uint32_t>(i)};
   }
   std::sort(entries_.begin(), entries_.end(), [this](const TEntry& a, const TEntry& b) { return Less(a, b); });

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace korvel {
@@ -15,9 +16,9 @@ class TDataFile;
 
 class TPendingRowOrder {
  public:
-  // Sorts `count` record images of `recordSize` bytes from `rows` by the file's sort
-  // fields, which are set.
-  TPendingRowOrder(const TDataFile& file, const uint8_t* rows, size_t recordSize, size_t count);
+  // Sorts `count` record images, `row(i)` the i-th, by the file's sort fields, which
+  // are set.
+  TPendingRowOrder(const TDataFile& file, size_t count, const std::function<const uint8_t*(size_t)>& row);
 
   size_t Count() const { return entries_.size(); }
   // The index among the images of the n-th record in order, and its sort key.

@@ -81,7 +81,7 @@ TEST_F(DeferredKeysTest, TemporaryTableHasWholeKeysWhateverComesFirst) {
 }
 
 // More kept records than their memory holds go to the file as they come, enciphered
-// when the table is, and the rest when the appending ends: every record reads back.
+// when the table is, and the rest before the first read: every record reads back.
 TEST_F(DeferredKeysTest, KeptRecordsReachTheFileWholeAndEnciphered) {
   constexpr int32_t kManyRows = 6000;  // about 1.3 MB of records
   const std::string marker = "kept-record-text";
@@ -108,8 +108,6 @@ TEST_F(DeferredKeysTest, KeptRecordsReachTheFileWholeAndEnciphered) {
     EXPECT_EQ(DataFileOf(cursor).PendingRow(1), nullptr);
     EXPECT_NE(DataFileOf(cursor).PendingRow(kManyRows), nullptr);
     cursor.EndDeferredDeletedKeys();
-    EXPECT_EQ(DataFileOf(cursor).PendingRow(kManyRows), nullptr);
-    EXPECT_EQ(folder.ReadText(name + ".DAT").find(marker) != std::string::npos, !encrypted);
     EXPECT_EQ(cursor.GetRecordCount(), kManyRows);
     RecordBuffer row(cursor);
     cursor.SetToBegin();
@@ -120,6 +118,10 @@ TEST_F(DeferredKeysTest, KeptRecordsReachTheFileWholeAndEnciphered) {
       ++expected;
     }
     EXPECT_EQ(expected, kManyRows + 1);
+    EXPECT_EQ(DataFileOf(cursor).PendingRow(kManyRows), nullptr);
+    const std::string file = folder.ReadText(name + ".DAT");
+    EXPECT_EQ(file.find(marker + std::to_string(kManyRows)) != std::string::npos, !encrypted);
+    EXPECT_EQ(file.find(marker + "1") != std::string::npos, !encrypted);
     cursor.Close();
   }
 }
