@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "engine/base/ByteImage.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataTable.h"
@@ -30,11 +29,11 @@ bool TDataCursor::CanKeepAppendsPending() const {
 
 void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
   ValidateRecord(buffer);
-  PutU32(buffer + kRecordOffIdentifier, DataFile().NextRecordId());
-  std::memcpy(record_.data(), buffer, physicalRecordSize_);
-  const int32_t slot = DataFile().AppendPending(record_.data());
-  record_[kRecordOffDeleted] = 0;
-  PutU32(&record_[kRecordOffLink], static_cast<uint32_t>(slot));
+  const int32_t slot = DataFile().AppendPending(buffer);
+  // The caller's buffer learns the record identifier, the cursor the record.
+  const uint8_t* kept = DataFile().PendingRow(slot);
+  std::memcpy(buffer + kRecordOffIdentifier, kept + kRecordOffIdentifier, 4);
+  std::memcpy(record_.data(), kept, physicalRecordSize_);
   if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
   IncRecordCount();
   PlaceAfterWrite(slot, false);

@@ -140,8 +140,8 @@ class TDataFile : public TFileHandler {
   // the cache drops them too, as it drops dirty cached records. Only records appended in
   // new slots are kept so (no deleted slot is reused meanwhile).
   bool CanAppendPending() const;
-  // Takes a record image (prefix and fields, plain) as the record of the next new slot;
-  // returns the slot.
+  // Takes a record image (prefix and fields, plain) as the record of the next new slot,
+  // with a new record identifier; returns the slot, whose image is then kept.
   int32_t AppendPending(const uint8_t* image);
   // The image of a slot kept in memory, nullptr when it is not.
   const uint8_t* PendingRow(int32_t slot) const;

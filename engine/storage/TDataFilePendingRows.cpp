@@ -31,6 +31,9 @@ int32_t TDataFile::AppendPending(const uint8_t* image) {
   if (slot > kMaxSlots || HeaderArea() + int64_t{slot} * header_.RecordSize > kMaxDataFileSize)
     Raise(KORVEL_TABLEFULL);
   const size_t recordSize = header_.RecordSize;
+  // Room is made before the record is taken: a write that fails takes nothing.
+  const size_t limit = std::max(CacheLimit() * recordSize, kLeastPendingBytes);
+  if (pendingCount_ > 0 && (static_cast<size_t>(pendingCount_) + 1) * recordSize > limit) WritePendingRows();
   if (pendingCount_ == 0) {
     pendingFirst_ = slot;
     pendingRowsPerBlock_ = std::max<size_t>(1, kPendingBlockBytes / recordSize);
@@ -43,10 +46,10 @@ int32_t TDataFile::AppendPending(const uint8_t* image) {
   std::memcpy(row, image, recordSize);
   row[kRecordOffDeleted] = 0;
   PutU32(row + kRecordOffLink, static_cast<uint32_t>(slot));
+  PutU32(row + kRecordOffIdentifier, NextRecordId());
   ++pendingCount_;
   ++header_.NextNewSlot;
   header_.HeaderDirty = 1;
-  if ((index + 1) * recordSize >= std::max(CacheLimit() * recordSize, kLeastPendingBytes)) WritePendingRows();
   return slot;
 }
 
