@@ -45,13 +45,8 @@ void InvertBytes(uint8_t* buffer, int count) {
 
 int CompareKeyBytes(const uint8_t* first, const uint8_t* second, uint16_t count, bool descending) {
   if (first == nullptr) return 1;
-  int result = 0;
-  for (uint16_t i = 0; i < count; ++i) {
-    if (first[i] != second[i]) {
-      result = first[i] > second[i] ? 1 : -1;
-      break;
-    }
-  }
+  const int c = std::memcmp(first, second, count);
+  const int result = c == 0 ? 0 : (c > 0 ? 1 : -1);
   return descending ? -result : result;
 }
 

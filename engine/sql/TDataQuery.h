@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/base/EngineCharClasses.h"
+#include "engine/base/TFieldDescriptor.h"
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/TExpressionLinks.h"
 #include "engine/storage/FilterRecordTruth.h"
@@ -84,6 +85,14 @@ struct TDataQueryOptions {
   std::string TargetTable;  // INTO table or a definition's table, maybe "dir\name"
   std::string TargetIndex;  // DROP INDEX
   uint8_t ResultHasBlob = 0;
+  // The select-list columns copied from the source rows, with their source fields'
+  // descriptors, taken once per run (PrepareColumnCopies); a value's work room.
+  struct TColumnCopy {
+    const TResultField* Field = nullptr;
+    TFieldDescriptor Source;
+  };
+  std::vector<TColumnCopy> ColumnCopies;
+  std::vector<uint8_t> ColumnValue;
   uint8_t WithLocks = 0;
   TSourceTable* DrivingSource = nullptr;
   uint8_t Encrypted = 0;
@@ -264,6 +273,7 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void EndDeferredResultKeys();
   // A new result record from the current joined row.
   void MakeResultRecord(uint8_t* record);
+  void PrepareColumnCopies();
   void CopySourceColumns(uint8_t* record);
   void EvaluateColumns(uint8_t* record);
   void SourceColumnValue(TExpToken& column);

@@ -195,6 +195,7 @@ void TDataQuery::RunAggregateSelect() {
                         [this](int32_t percent, bool& stop) { ReportProgress(percent, stop); });
   std::vector<uint8_t> row(result.RecordBufferSize(), 0);
   result.ClearRecordBuffer(accumulator.data());
+  PrepareColumnCopies();
   FirstAggregateCall = 1;
   bool any = false;
   for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {

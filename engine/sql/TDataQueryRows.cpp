@@ -93,10 +93,26 @@ bool TDataQuery::RowAccepted() {
   return true;
 }
 
-void TDataQuery::CopySourceColumns(uint8_t* record) {
+// The source fields' descriptors stay as they are for the length of a run: looking them
+// up once spares every row a copy of each.
+void TDataQuery::PrepareColumnCopies() {
+  ColumnCopies.clear();
+  size_t room = 8;
   for (const auto& column : ResultFields) {
     const TResultField& field = *column;
     if (field.IsExpression) continue;
+    TColumnCopy copy;
+    copy.Field = &field;
+    if (!field.CountStar) copy.Source = field.SourceTable->Cursor->GetTableFieldDesc(field.SourceFieldNumber);
+    room = std::max<size_t>(room, copy.Source.PhysicalSize);
+    ColumnCopies.push_back(std::move(copy));
+  }
+  ColumnValue.assign(room + 8, 0);
+}
+
+void TDataQuery::CopySourceColumns(uint8_t* record) {
+  for (const TColumnCopy& copy : ColumnCopies) {
+    const TResultField& field = *copy.Field;
     TSourceTable& table = *field.SourceTable;
     const int resultField = field.ResultFieldNumber;
     if (field.CountStar) {
@@ -104,7 +120,7 @@ void TDataQuery::CopySourceColumns(uint8_t* record) {
       ResultCursor->SetFieldData(resultField, record, false, false, one);
       continue;
     }
-    const TFieldDescriptor source = table.Cursor->GetTableFieldDesc(field.SourceFieldNumber);
+    const TFieldDescriptor& source = copy.Source;
     if (source.FieldType == edtBlob && field.AggregateKind == rakNone) {
       if (table.AtEnd || table.RecordBuffer[source.Offset] == 0) continue;
       const std::string bytes =
@@ -112,16 +128,17 @@ void TDataQuery::CopySourceColumns(uint8_t* record) {
       PutResultBlob(*ResultCursor, resultField, record, bytes);
       continue;
     }
-    std::vector<uint8_t> value(std::max<size_t>(source.PhysicalSize, 8) + 8, 0);
+    uint8_t* value = ColumnValue.data();
+    std::memset(value, 0, std::max<size_t>(source.PhysicalSize, 8) + 8);
     bool isNull = false;
-    table.Cursor->GetTableFieldData(field.SourceFieldNumber, table.RecordBuffer.data(), isNull, value.data());
+    table.Cursor->ReadFieldValue(source, table.RecordBuffer.data(), isNull, value);
     if (source.IsAutoIncrement() && table.AtEnd) isNull = true;
     if (isNull) {
       ResultCursor->SetFieldData(resultField, record, false, false, nullptr);
       continue;
     }
-    AggregateContribution(field.AggregateKind, source.FieldType, value.data());
-    ResultCursor->SetFieldData(resultField, record, false, false, value.data());
+    AggregateContribution(field.AggregateKind, source.FieldType, value);
+    ResultCursor->SetFieldData(resultField, record, false, false, value);
   }
 }
 
@@ -174,6 +191,7 @@ void TDataQuery::RunSelect() {
   // A temporary result table gets its deleted-slot keys in one pass after the rows
   // (none at all when a sort follows, which makes them anew from the sorted slots).
   ResultCursor->DeferDeletedKeys();
+  PrepareColumnCopies();
   try {
     for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {
       progress.Turn();

@@ -450,7 +450,9 @@ class TDataCursor {
   // A private temporary table (exclusive, deleted at close) filled by appends alone can
   // leave the deleted-slot keys of its new slots out and insert them in one pass when
   // the filling ends; a sort meanwhile makes them all anew anyway. Any other table
-  // keeps its keys up to date.
+  // keeps its keys up to date. A statement's result table without indexes or blobs
+  // also keeps its new records in memory as plain images (the data file's pending
+  // rows) until anything reads or writes back its records.
   void DeferDeletedKeys();
   void EndDeferredDeletedKeys();
 
@@ -813,6 +815,8 @@ class TDataCursor {
   void CopyOptionsTo(TDataCursor& clone) const;
   void InsertDeletedKeys(int32_t firstSlot, bool countLive);
   void InsertDeferredDeletedKeys();
+  bool CanKeepAppendsPending() const;
+  void AppendPendingRecord(uint8_t* buffer);
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
   void ReleaseOwnRecordLock();
@@ -928,6 +932,8 @@ class TDataCursor {
   // Appends leave out the deleted-slot keys of new slots; the first such slot (0: none).
   bool deferDeletedKeys_ = false;
   int32_t deferredKeysFrom_ = 0;
+  // Appends keep their records in memory as the data file's pending rows.
+  bool appendsPending_ = false;
   ByteBuffer record_;
   TPasswordHandler passwordHandler_;
   void* passwordUserData_ = nullptr;

@@ -1,9 +1,13 @@
 // TDataCursor: the deleted-slot keys of a private temporary table's appended records
 // put into the index in one pass when the appending ends, instead of one index insert
-// per record, and the pass that makes them from the slots of the data file.
+// per record, and the pass that makes them from the slots of the data file; the appends
+// that keep a statement result's new records in memory meanwhile.
+
+#include <cstring>
 
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexHandle.h"
 
 namespace korvel {
@@ -12,10 +16,35 @@ void TDataCursor::DeferDeletedKeys() {
   // Another process or cursor never reads a private temporary table, so no one can
   // find its deleted-slot index short of keys before the appending ends.
   deferDeletedKeys_ = open_ && exclusive_ && temporary_ && !IsRemote();
+  appendsPending_ = deferDeletedKeys_ && CanKeepAppendsPending();
 }
 
+// Pending appends skip only what such a table never needs: the write lock and record
+// lock (nobody else opens it), the flush (its writes stay in the cache anyway), and the
+// key upkeep of indexes, blobs and text index it does not have.
+bool TDataCursor::CanKeepAppendsPending() const {
+  return KeepsWritesInCache() && GetSecondaryIndexCount() == 0 && PrimaryIndexIsRecordOrder() &&
+         DataFile().BlobFieldCount() == 0 && !HasTextIndex() && !table_->InTransaction();
+}
+
+void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
+  ValidateRecord(buffer);
+  const int32_t slot = DataFile().AppendPending(buffer);
+  // The caller's buffer learns the record identifier, the cursor the record.
+  const uint8_t* kept = DataFile().PendingRow(slot);
+  std::memcpy(buffer + kRecordOffIdentifier, kept + kRecordOffIdentifier, 4);
+  std::memcpy(record_.data(), kept, physicalRecordSize_);
+  if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
+  IncRecordCount();
+  PlaceAfterWrite(slot, false);
+}
+
+// The records kept in memory stay there: like the dirty records a result table keeps in
+// its cache, they reach the file when something reads or writes back its records, and
+// a result closed unread never writes them.
 void TDataCursor::EndDeferredDeletedKeys() {
   deferDeletedKeys_ = false;
+  appendsPending_ = false;
   if (deferredKeysFrom_ == 0) return;
   WhileWriting([this] {
     InsertDeferredDeletedKeys();
@@ -38,12 +67,17 @@ void TDataCursor::InsertDeletedKeys(int32_t firstSlot, bool countLive) {
   const int32_t slots = GetSlotCount();
   uint8_t key[kDeletedIndexKeyLength];
   for (int32_t slot = firstSlot; slot <= slots; ++slot) {
-    TRecord* record = nullptr;
-    while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, false, true)) {
+    bool deleted = false;
+    if (const uint8_t* pending = DataFile().PendingRow(slot)) {
+      TCursorIndex::BuildDeletedKey(pending, key);
+    } else {
+      TRecord* record = nullptr;
+      while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, false, true)) {
+      }
+      deleted = record->Deleted();
+      TCursorIndex::BuildDeletedKey(record->Data.data(), key);
+      DataFile().ReleaseRecord(record);
     }
-    const bool deleted = record->Deleted();
-    TCursorIndex::BuildDeletedKey(record->Data.data(), key);
-    DataFile().ReleaseRecord(record);
     if (countLive && !deleted) IncRecordCount();
     deletedSlots.InsertKey(files_, key, slot);
   }

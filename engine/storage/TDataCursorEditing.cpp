@@ -175,6 +175,9 @@ void TDataCursor::PlaceAfterWrite(int32_t slot, bool reposition) {
 void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   if (IsRemote()) return RemoteAppendRecord(buffer, reposition);
   if (readOnly_) Raise(KORVEL_OSEACCES);
+  if (appendsPending_ && !reposition && !suppressAutoInc_ && DataFile().CanAppendPending()) {
+    return AppendPendingRecord(buffer);
+  }
   ValidateRecord(buffer);
   // Read once: most tables have no text index and their appends skip its upkeep.
   const bool textIndexed = HasTextIndex();

@@ -273,16 +273,25 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer
   switch (field.FieldType) {
     case edtString: {
       const char* text = reinterpret_cast<const char*>(value);
-      std::string work(text, strnlen(text, field.PhysicalSize));
-      while (!work.empty() && work.back() == ' ') work.pop_back();
-      if (field.CharCase == 1) LowerCaseLocale(DataFile().LanguageId(), DataFile().SortId(), work);
-      if (field.CharCase == 2) UpperCaseLocale(DataFile().LanguageId(), DataFile().SortId(), work);
-      work.resize(WholeCharacters(work.data(), work.size(), field.Size));
+      size_t length = strnlen(text, field.PhysicalSize);
+      // Only a field that changes the case needs a copy to work on.
+      std::string cased;
+      if (field.CharCase == 1 || field.CharCase == 2) {
+        cased.assign(text, length);
+        while (!cased.empty() && cased.back() == ' ') cased.pop_back();
+        if (field.CharCase == 1) LowerCaseLocale(DataFile().LanguageId(), DataFile().SortId(), cased);
+        if (field.CharCase == 2) UpperCaseLocale(DataFile().LanguageId(), DataFile().SortId(), cased);
+        text = cased.data();
+        length = cased.size();
+      }
+      while (length > 0 && text[length - 1] == ' ') --length;
+      length = WholeCharacters(text, length, field.Size);
       // The cut may end the text in blanks, which a stored text never keeps.
-      while (!work.empty() && work.back() == ' ') work.pop_back();
-      std::memset(target + 1, 0, field.PhysicalSize);
-      std::memcpy(target + 1, work.data(), work.size());
-      target[0] = work.empty() ? 0 : 1;
+      while (length > 0 && text[length - 1] == ' ') --length;
+      // The value may lie in the buffer itself.
+      std::memmove(target + 1, text, length);
+      std::memset(target + 1 + length, 0, field.PhysicalSize - length);
+      target[0] = length == 0 ? 0 : 1;
       break;
     }
     case edtBlob: {

@@ -335,6 +335,15 @@ void TDataCursor::IncludeRecordInBitmaps(int32_t slot, const uint8_t* record) {
   for (auto& filter : filters_) {
     if (filter->Active()) filter->AddRecord(slot, record);
   }
+  if (inRange_.RecordCount() == 0 && !HasActiveFilter() && !bitmapGuard_) {
+    // Without a key range or an active filter the visible records are the live ones:
+    // the record joins both, where recombining would copy the whole bitmap on every
+    // append.
+    UpdateFilterBound();
+    visible_.IncludeRecord(slot);
+    visibleCount_ = GetTableRecordCount();
+    return;
+  }
   CombineVisibleBitmap();
 }
 

@@ -136,6 +136,7 @@ void TDataCursor::Close(int closeMode) {
     }
   }
   deferDeletedKeys_ = false;
+  appendsPending_ = false;
   deferredKeysFrom_ = 0;
   CloseLocal();
   if (table_ != nullptr) {

@@ -14,6 +14,7 @@
 // The open table decides when the header is reread and written and when records are
 // flushed; this class never writes on its own initiative except to make room.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -131,6 +132,21 @@ class TDataFile : public TFileHandler {
   void TrimCache();
   bool EvictRecord();
 
+  // --- New records kept in memory (TDataFilePendingRows.cpp) ---
+  // A private table's appended records may be kept as plain record images after the
+  // written slots instead of as cached record objects: appending one costs a copy. They
+  // reach the file before any record of the file is fetched or written back, and when
+  // they outgrow the cache's bytes; the table sort orders them where they are. Dropping
+  // the cache drops them too, as it drops dirty cached records. Only records appended in
+  // new slots are kept so (no deleted slot is reused meanwhile).
+  bool CanAppendPending() const;
+  // Takes a record image (prefix and fields, plain) as the record of the next new slot,
+  // with a new record identifier; returns the slot, whose image is then kept.
+  int32_t AppendPending(const uint8_t* image);
+  // The image of a slot kept in memory, nullptr when it is not.
+  const uint8_t* PendingRow(int32_t slot) const;
+  bool WritePendingRows();
+
   // The record cipher, applied to one record in a read or write buffer.
   void EncipherRecord(uint8_t* bytes) const;
   void DecipherRecord(uint8_t* bytes) const;
@@ -145,6 +161,8 @@ class TDataFile : public TFileHandler {
   void BuildSortKey(TRecord& record) const;
   void BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const;
   int CompareSortKeys(const uint8_t* key1, const uint8_t* key2, bool includeIdentifier) const;
+  // Whether CompareSortKeys orders keys as plain unsigned bytes (no language collation).
+  bool SortKeysComparePlainBytes() const { return sortLayout_.languageId == 0 && !sortLayout_.descending; }
 
   // --- The table sort (TDataFileSort.cpp) ---
   // Sorts the live records by the sort fields (their descending flags set) and writes
@@ -195,6 +213,10 @@ class TDataFile : public TFileHandler {
   bool WriteSpilledRecords();
 
   // Table sort internals.
+  int32_t SortPendingRows(const TTableSortOptions& options);
+  void DropPendingRows();
+  // The image of the `index`th kept record (from 0).
+  uint8_t* PendingRowAt(size_t index) const;
   int32_t SortCachedRecords(const TTableSortOptions& options);
   int32_t SortByRuns(const TTableSortOptions& options);
   void WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t count);
@@ -218,7 +240,16 @@ class TDataFile : public TFileHandler {
   bool sortCaseInsensitive_ = false;
   uint16_t sortKeyLength_ = 0;
   IndexKeyLayout sortLayout_;  // the sort fields as the key routines see them
+  // The field values of the key being built, one zeroed copy each.
+  mutable std::vector<std::array<uint8_t, 256>> sortScratch_;
+  mutable std::vector<uint8_t*> sortValues_;
   std::vector<TRecord*> sortList_;
+  // Records kept in memory: the images of slots pendingFirst_ .. NextNewSlot - 1, in
+  // blocks of pendingRowsPerBlock_ images (no block is ever moved or copied to grow).
+  std::vector<std::unique_ptr<uint8_t[]>> pendingBlocks_;
+  size_t pendingRowsPerBlock_ = 1;
+  int32_t pendingFirst_ = 0;
+  int32_t pendingCount_ = 0;
 };
 
 }  // namespace korvel

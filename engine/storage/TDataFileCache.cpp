@@ -106,6 +106,7 @@ bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& recor
                           bool useCursorEstimate, bool readAhead) {
   record = nullptr;
   if (slot <= 0) Raise(KORVEL_FILECORRUPT);
+  WritePendingRows();
   if (slot == header_.NextNewSlot) {
     if (slot > kMaxSlots || HeaderArea() + int64_t{slot} * header_.RecordSize > kMaxDataFileSize)
       Raise(KORVEL_TABLEFULL);
@@ -257,7 +258,8 @@ void TDataFile::WriteRun(std::span<TRecord* const> run) {
 }
 
 bool TDataFile::FlushRecords() {
-  const bool wroteSpilled = WriteSpilledRecords();
+  const bool wrotePending = WritePendingRows();
+  const bool wroteSpilled = WriteSpilledRecords() || wrotePending;
   flushList_.clear();
   // Records in the slots being read wait for the next flush.
   cache_.CollectDirty(flushList_, [this](const TRecord& r) { return !InWindow(r.Slot); });
@@ -272,6 +274,7 @@ bool TDataFile::FlushRecords() {
 
 void TDataFile::DropCache() {
   if (TTransactionSpill* spill = owner_->Spill()) spill->Forget(kJournalData);
+  DropPendingRows();
   sortList_.clear();
   for (std::unique_ptr<TRecord>& r : cache_.TakeAll()) pool_.Push(std::move(r));
 }

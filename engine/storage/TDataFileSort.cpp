@@ -1,7 +1,7 @@
 // TDataFile: the table sort. Records are ordered by their sort keys, which end with the
 // record identifier, so records with equal sort fields keep their order. A table whose
-// every slot is cached is sorted in memory and its record area rewritten from one
-// buffer. Otherwise the slots are read in runs of at most the session's record buffer
+// every record is kept in memory as a new record image, or whose every slot is cached,
+// is sorted in memory and its record area rewritten from one buffer. Otherwise the slots are read in runs of at most the session's record buffer
 // count (and 1 MiB), each run is sorted and written to a run file, and the runs are
 // merged back into the record area through a buffer of one run.
 //
@@ -14,6 +14,7 @@
 
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
+#include "engine/storage/TPendingRowOrder.h"
 #include "engine/storage/TSortOutput.h"
 #include "engine/storage/TSortRunFile.h"
 #include "engine/storage/TTableSortOptions.h"
@@ -100,8 +101,14 @@ int32_t TDataFile::SortRecords(const std::vector<TFieldDescriptor>& fields, cons
   } end{*this};
   SetSortFields(fields, options.CaseInsensitive);
   const int32_t slots = header_.NextNewSlot - 1;
-  const bool allCached = cache_.Count() == static_cast<size_t>(std::max(slots, 0));
-  const int32_t rows = allCached ? SortCachedRecords(options) : SortByRuns(options);
+  int32_t rows = 0;
+  if (pendingCount_ > 0 && pendingFirst_ == 1) {
+    rows = SortPendingRows(options);
+  } else {
+    WritePendingRows();
+    const bool allCached = cache_.Count() == static_cast<size_t>(std::max(slots, 0));
+    rows = allCached ? SortCachedRecords(options) : SortByRuns(options);
+  }
   if (options.Distinct || options.Grouping || options.RowLimit >= 0 || rows != slots) EndRecordArea(rows);
   // Every cursor of the table sees its records change.
   if (slots > 0) MarkChanged();
@@ -114,6 +121,21 @@ void TDataFile::EndSort() {
   sortLayout_ = IndexKeyLayout();
   sortCaseInsensitive_ = false;
   sortKeyLength_ = 0;
+}
+
+int32_t TDataFile::SortPendingRows(const TTableSortOptions& options) {
+  const TPendingRowOrder order(*this, static_cast<size_t>(pendingCount_),
+                               [this](size_t index) { return PendingRowAt(index); });
+  int64_t position = HeaderArea();
+  const auto bufferRows = static_cast<int32_t>(std::clamp<int64_t>(kRunBytes / header_.RecordSize, 1, pendingCount_));
+  TSortOutput output(*this, options, bufferRows,
+                     [&](const uint8_t* rows, int32_t n) { WriteSortedRows(position, rows, n); });
+  for (size_t n = 0; n < order.Count(); ++n) {
+    if (!output.Take(PendingRowAt(order.Row(n)), order.KeyOf(n))) break;
+  }
+  const int32_t rows = output.Finish();
+  DropPendingRows();
+  return rows;
 }
 
 int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
@@ -129,7 +151,7 @@ int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
   TSortOutput output(*this, options, static_cast<int32_t>(sortList_.size()),
                      [&](const uint8_t* rows, int32_t count) { WriteSortedRows(position, rows, count); });
   for (TRecord* r : sortList_) {
-    if (!output.Take(*r)) break;
+    if (!output.Take(r->Data.data(), r->SortKey.data())) break;
   }
   const int32_t rows = output.Finish();
   sortList_.clear();
@@ -175,7 +197,7 @@ int32_t TDataFile::SortByRuns(const TTableSortOptions& options) {
   TSortOutput output(*this, options, runSize,
                      [&](const uint8_t* rows, int32_t count) { WriteSortedRows(position, rows, count); });
   while (TRecord* r = merge.Next()) {
-    if (!output.Take(*r)) break;
+    if (!output.Take(r->Data.data(), r->SortKey.data())) break;
   }
   return output.Finish();
 }

@@ -21,6 +21,8 @@ void TDataFile::SetSortFields(std::vector<TFieldDescriptor> fields, bool caseIns
   sortLayout_.languageId = header_.LanguageId;
   sortLayout_.sortId = header_.SortId;
   sortKeyLength_ = static_cast<uint16_t>(IndexKeyLength(sortLayout_));
+  sortScratch_.assign(sortFields_.size(), {});
+  sortValues_.assign(sortFields_.size(), nullptr);
 }
 
 void TDataFile::BuildSortKeys() {
@@ -36,9 +38,10 @@ void TDataFile::BuildSortKey(TRecord& record) const {
 void TDataFile::BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const {
   // Each field's value is copied into its own zeroed scratch, as the key routines
   // may upper-case it in place.
-  std::vector<std::array<uint8_t, 256>> scratch(sortFields_.size());
-  std::vector<uint8_t*> values(sortFields_.size(), nullptr);
+  std::vector<std::array<uint8_t, 256>>& scratch = sortScratch_;
+  std::vector<uint8_t*>& values = sortValues_;
   for (size_t i = 0; i < sortFields_.size(); ++i) {
+    values[i] = nullptr;
     const TFieldDescriptor& d = sortFields_[i];
     scratch[i].fill(0);
     if (d.IsAutoIncrement()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/ByteImage.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TRecord.h"
 
@@ -18,38 +19,38 @@ TSortOutput::TSortOutput(const TDataFile& file, const TTableSortOptions& options
   buffer_.resize(static_cast<size_t>(bufferRows_) * recordSize_);
 }
 
-bool TSortOutput::SameAsPrevious(const TRecord& record) const {
-  return tookAny_ && file_.CompareSortKeys(record.SortKey.data(), previousKey_.data(), false) == 0;
+bool TSortOutput::SameAsPrevious(const uint8_t* key) const {
+  return tookAny_ && file_.CompareSortKeys(key, previousKey_.data(), false) == 0;
 }
 
-void TSortOutput::RememberKey(const TRecord& record) {
-  previousKey_.assign(record.SortKey.begin(), record.SortKey.begin() + record.SortKeyLength);
+void TSortOutput::RememberKey(const uint8_t* key) {
+  previousKey_.assign(key, key + file_.SortKeyLength());
   tookAny_ = true;
 }
 
-bool TSortOutput::Take(TRecord& record) {
-  const bool same = SameAsPrevious(record);
-  RememberKey(record);
+bool TSortOutput::Take(uint8_t* row, const uint8_t* key) {
+  const bool same = SameAsPrevious(key);
+  RememberKey(key);
   if (options_.Grouping) {
     if (same) {
-      if (options_.Group) options_.Group(options_.Context, 0, record.Data.data(), groupRow_);
+      if (options_.Group) options_.Group(options_.Context, 0, row, groupRow_);
       return true;
     }
     if (groupOpen_) CloseGroup();
     if (LimitReached()) return false;
-    StartGroup(record);
+    StartGroup(row);
     return true;
   }
   if (same && options_.Distinct) return true;
   if (LimitReached()) return false;
-  Append(record);
+  Append(row);
   return true;
 }
 
-void TSortOutput::StartGroup(TRecord& record) {
-  uint8_t* previous = groupRow_ != nullptr ? groupRow_ : record.Data.data();
-  if (options_.Group) options_.Group(options_.Context, 1, previous, record.Data.data());
-  Append(record);
+void TSortOutput::StartGroup(uint8_t* row) {
+  uint8_t* previous = groupRow_ != nullptr ? groupRow_ : row;
+  if (options_.Group) options_.Group(options_.Context, 1, previous, row);
+  Append(row);
   groupOpen_ = true;
 }
 
@@ -64,13 +65,14 @@ void TSortOutput::CloseGroup() {
   }
 }
 
-void TSortOutput::Append(TRecord& record) {
+// Every row taken is a live record: its slot number and identifier are its place.
+void TSortOutput::Append(const uint8_t* row) {
   if (buffered_ == bufferRows_) WriteBuffer();
-  const int32_t number = rows_ + 1;
-  record.SetSlot(number);
-  record.SetIdentifier(static_cast<uint32_t>(number));
+  const auto number = static_cast<uint32_t>(rows_ + 1);
   groupRow_ = Row(buffered_);
-  std::memcpy(groupRow_, record.Data.data(), static_cast<size_t>(recordSize_));
+  std::memcpy(groupRow_, row, static_cast<size_t>(recordSize_));
+  PutU32(groupRow_ + kRecordOffLink, number);
+  PutU32(groupRow_ + kRecordOffIdentifier, number);
   ++buffered_;
   ++rows_;
 }

@@ -21,7 +21,6 @@
 namespace korvel {
 
 class TDataFile;
-class TRecord;
 
 class TSortOutput {
  public:
@@ -30,21 +29,22 @@ class TSortOutput {
 
   TSortOutput(const TDataFile& file, const TTableSortOptions& options, int32_t bufferRows, TWriter writer);
 
-  // Applies the output rule to the next record in sorted order, whose sort key is
-  // built; false when the row limit ends the output (the record is not used).
-  bool Take(TRecord& record);
+  // Applies the output rule to the next record in sorted order: its plain image, which
+  // the group callback may change, and its sort key; false when the row limit ends the
+  // output (the record is not used).
+  bool Take(uint8_t* row, const uint8_t* key);
   // Finishes the last group and writes what the buffer holds; the rows output.
   int32_t Finish();
   int32_t Rows() const { return rows_; }
 
  private:
   bool LimitReached() const { return options_.RowLimit >= 0 && rows_ >= options_.RowLimit; }
-  bool SameAsPrevious(const TRecord& record) const;
-  void RememberKey(const TRecord& record);
-  void StartGroup(TRecord& record);
+  bool SameAsPrevious(const uint8_t* key) const;
+  void RememberKey(const uint8_t* key);
+  void StartGroup(uint8_t* row);
   // Finishes the group row and takes it back when the filter drops it.
   void CloseGroup();
-  void Append(TRecord& record);
+  void Append(const uint8_t* row);
   uint8_t* Row(int32_t index) { return buffer_.data() + static_cast<size_t>(index) * recordSize_; }
   void WriteBuffer();
 

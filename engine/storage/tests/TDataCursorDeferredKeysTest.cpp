@@ -52,25 +52,76 @@ class DeferredKeysTest : public RecordsTest {
   }
 };
 
+// A statement's result table also keeps its appended records in memory meanwhile.
 TEST_F(DeferredKeysTest, TemporaryTableHasWholeKeysWhateverComesFirst) {
   enum class First { EndOfAppends, Delete, Sort };
-  for (First first : {First::EndOfAppends, First::Delete, First::Sort}) {
-    SCOPED_TRACE(static_cast<int>(first));
-    Create("Result", Params());
-    TDataCursor& cursor = NewCursor("Result", true);
+  for (bool statementResult : {false, true}) {
+    for (First first : {First::EndOfAppends, First::Delete, First::Sort}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(first)) + (statementResult ? ", statement result" : ""));
+      Create("Result", Params());
+      TDataCursor& cursor = NewCursor("Result", true);
+      cursor.SetTemporary(true);
+      cursor.SetStatementResult(statementResult);
+      cursor.Open();
+      cursor.DeferDeletedKeys();
+      AppendRows(cursor);
+      EXPECT_EQ(DataFileOf(cursor).PendingRow(kRows) != nullptr, statementResult);
+      if (first == First::EndOfAppends) cursor.EndDeferredDeletedKeys();
+      if (first == First::Sort) {
+        TFieldDescriptor key = cursor.GetFieldDesc(1);
+        key.Descending = 1;
+        cursor.SortTable({key}, TTableSortOptions{});
+      }
+      EXPECT_EQ(DeleteFifthsAndRead(cursor), Expected(first == First::Sort));
+      EXPECT_EQ(cursor.GetRecordCount(), kRows - kRows / 5);
+      cursor.EndDeferredDeletedKeys();
+      cursor.Close();
+    }
+  }
+}
+
+// More kept records than their memory holds go to the file as they come, enciphered
+// when the table is, and the rest before the first read: every record reads back.
+TEST_F(DeferredKeysTest, KeptRecordsReachTheFileWholeAndEnciphered) {
+  constexpr int32_t kManyRows = 6000;  // about 1.3 MB of records
+  const std::string marker = "kept-record-text";
+  session->AddPassword("Secret");
+  for (bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 200)});
+    params.RecordOrderPrimary = true;
+    params.Encrypted = encrypted;
+    params.Password = encrypted ? "Secret" : "";
+    const std::string name = encrypted ? "KeptSecret" : "KeptPlain";
+    Create(name, params);
+    TDataCursor& cursor = NewCursor(name, true);
     cursor.SetTemporary(true);
+    cursor.SetStatementResult(true);
     cursor.Open();
     cursor.DeferDeletedKeys();
-    AppendRows(cursor);
-    if (first == First::EndOfAppends) cursor.EndDeferredDeletedKeys();
-    if (first == First::Sort) {
-      TFieldDescriptor key = cursor.GetFieldDesc(1);
-      key.Descending = 1;
-      cursor.SortTable({key}, TTableSortOptions{});
+    for (int32_t n = 1; n <= kManyRows; ++n) {
+      RecordBuffer row(cursor);
+      row.SetInt(1, n);
+      row.SetText(2, marker + std::to_string(n));
+      cursor.AppendRecord(row.data(), false);
     }
-    EXPECT_EQ(DeleteFifthsAndRead(cursor), Expected(first == First::Sort));
-    EXPECT_EQ(cursor.GetRecordCount(), kRows - kRows / 5);
+    EXPECT_EQ(DataFileOf(cursor).PendingRow(1), nullptr);
+    EXPECT_NE(DataFileOf(cursor).PendingRow(kManyRows), nullptr);
     cursor.EndDeferredDeletedKeys();
+    EXPECT_EQ(cursor.GetRecordCount(), kManyRows);
+    RecordBuffer row(cursor);
+    cursor.SetToBegin();
+    int32_t expected = 1;
+    while (cursor.GetNextRecord(row.data()) == 0) {
+      ASSERT_EQ(row.Int(1), expected);
+      ASSERT_EQ(row.Text(2), marker + std::to_string(expected));
+      ++expected;
+    }
+    EXPECT_EQ(expected, kManyRows + 1);
+    EXPECT_EQ(DataFileOf(cursor).PendingRow(kManyRows), nullptr);
+    const std::string file = folder.ReadText(name + ".DAT");
+    EXPECT_EQ(file.find(marker + std::to_string(kManyRows)) != std::string::npos, !encrypted);
+    EXPECT_EQ(file.find(marker + "1") != std::string::npos, !encrypted);
     cursor.Close();
   }
 }

@@ -1,5 +1,6 @@
 // Sorting a table without indexes in place: orders, distinct rows and groups compared
-// with SQLite's on the same random rows, in memory and through run files; row limits,
+// with SQLite's on the same random rows, in memory, through run files and from a
+// statement result's records kept as images; row limits,
 // encrypted and in-memory tables, run files that never stay behind, and the tables the
 // sort leaves alone.
 
@@ -28,10 +29,19 @@ struct Key {
   bool descending;
 };
 
-enum class SortPath { Memory, Runs };
+// Memory: every record cached; Runs: a few cached, the rest in the file; Pending: a
+// statement's result table whose appended records are still kept as record images.
+enum class SortPath { Memory, Runs, Pending };
 const SortPath kBothPaths[] = {SortPath::Memory, SortPath::Runs};
+const SortPath kAllPaths[] = {SortPath::Memory, SortPath::Runs, SortPath::Pending};
 
-const char* PathName(SortPath path) { return path == SortPath::Memory ? "memory" : "runs"; }
+const char* PathName(SortPath path) {
+  switch (path) {
+    case SortPath::Memory: return "memory";
+    case SortPath::Runs: return "runs";
+    default: return "pending";
+  }
+}
 
 // One record of the sorted table.
 struct OutRow {
@@ -74,11 +84,12 @@ class SortTest : public RecordsTest {
   }
 
   // Creates the table and fills it through an exclusive cursor, which it returns. On
-  // the memory path every record stays cached; on the runs path the cache holds a few.
+  // the memory path every record stays cached; on the runs path the cache holds a few;
+  // on the pending path none, all being kept as record images.
   TDataCursor& Fill(const std::string& name, const std::vector<SortRow>& rows, SortPath path,
                     const TTableCreateParams& params = SortTableParams(), bool inMemory = false) {
-    session->RecordBufferCount = path == SortPath::Memory ? 8192 : kSmallBufferCount;
-    session->RecordBufferBytes = path == SortPath::Memory ? (1 << 24) : 16384;
+    session->RecordBufferCount = path != SortPath::Runs ? 8192 : kSmallBufferCount;
+    session->RecordBufferBytes = path != SortPath::Runs ? (1 << 24) : 16384;
     {
       TDataCursor creator(*directory);
       creator.SetTableName(name);
@@ -88,8 +99,17 @@ class SortTest : public RecordsTest {
     }
     TDataCursor& cursor = NewCursor(name, true);
     cursor.SetInMemory(inMemory);
+    if (path == SortPath::Pending) {
+      cursor.SetStatementResult(true);
+      cursor.SetTemporary(true);
+    }
     cursor.Open();
+    if (path == SortPath::Pending) cursor.DeferDeletedKeys();
     for (const SortRow& row : rows) Append(cursor, row);
+    if (path == SortPath::Pending) {
+      EXPECT_EQ(DataFileOf(cursor).CachedCount(), 0u);
+      EXPECT_EQ(DataFileOf(cursor).PendingRow(1) != nullptr, !rows.empty());
+    }
     return cursor;
   }
 
@@ -193,12 +213,13 @@ const std::vector<OrderCase> kOrderCases = {
 TEST_F(SortTest, OrdersAsSqliteOrderByThenRowid) {
   const std::vector<SortRow> source = RandomSortRows(kRowCount, 27);
   SortOracle oracle(source);
+  // Read from a table of its own: reading the records would write pending ones out.
+  const std::vector<OutRow> before = Rows(Fill("OrderSource", source, SortPath::Memory));
   int table = 0;
   for (const OrderCase& c : kOrderCases) {
-    for (SortPath path : kBothPaths) {
+    for (SortPath path : kAllPaths) {
       SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
       TDataCursor& cursor = Fill("Order" + std::to_string(table++), source, path);
-      const std::vector<OutRow> before = Rows(cursor);
       TTableSortOptions options;
       options.CaseInsensitive = c.caseInsensitive;
       Sort(cursor, c.keys, options);
@@ -257,12 +278,12 @@ TEST_F(SortTest, DistinctKeepsTheFirstOfEqualRecords) {
       {{{kFloatField, true}, {kIntField, true}}, false, 1},
       {{{kFloatField, true}, {kIntField, true}}, false, 7},
   };
+  const std::vector<OutRow> before = Rows(Fill("DistinctSource", source, SortPath::Memory));
   int table = 0;
   for (const auto& c : cases) {
-    for (SortPath path : kBothPaths) {
-      SCOPED_TRACE("case " + std::to_string(table / 2) + ", " + PathName(path));
+    for (SortPath path : kAllPaths) {
+      SCOPED_TRACE("case " + std::to_string(table / 3) + ", " + PathName(path));
       TDataCursor& cursor = Fill("Distinct" + std::to_string(table++), source, path);
-      const std::vector<OutRow> before = Rows(cursor);
       TTableSortOptions options;
       options.Distinct = true;
       options.CaseInsensitive = c.caseInsensitive;
@@ -309,8 +330,8 @@ TEST_F(SortTest, GroupingFoldsAsSqliteGroupBy) {
   for (int32_t limit = 2; limit <= 5; ++limit) cases.push_back({{{kIntField, true}}, false, true, limit});
   int table = 0;
   for (const GroupCase& c : cases) {
-    for (SortPath path : kBothPaths) {
-      SCOPED_TRACE("case " + std::to_string(table / 2) + ", " + PathName(path));
+    for (SortPath path : kAllPaths) {
+      SCOPED_TRACE("case " + std::to_string(table / 3) + ", " + PathName(path));
       TDataCursor& cursor = Fill("Group" + std::to_string(table++), source, path);
       const uint16_t valueAt = cursor.GetFieldDesc(kValueField).Offset + 1;
       const std::string groupBy = OrderList(c.keys, c.caseInsensitive, false);
@@ -372,7 +393,7 @@ TEST_F(SortTest, RowLimitKeepsThatManyRows) {
   const std::vector<Key> keys = {{kFloatField, false}, {kGbkField, false}};
   int table = 0;
   for (int32_t limit : {0, 1, 17, 60, 100}) {
-    for (SortPath path : kBothPaths) {
+    for (SortPath path : kAllPaths) {
       SCOPED_TRACE("limit " + std::to_string(limit) + ", " + PathName(path));
       TDataCursor& cursor = Fill("Limit" + std::to_string(table++), source, path);
       TTableSortOptions options;
@@ -519,7 +540,7 @@ TEST_F(SortTest, EmptyTableStaysEmpty) {
   };
   int table = 0;
   for (const auto& c : cases) {
-    for (SortPath path : kBothPaths) {
+    for (SortPath path : kAllPaths) {
       SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
       TDataCursor& cursor = Fill("Empty" + std::to_string(table++), {}, path);
       int calls = 0;
@@ -540,7 +561,7 @@ TEST_F(SortTest, EmptyTableStaysEmpty) {
 TEST_F(SortTest, FilterRejectingEveryGroupLeavesAnEmptyTableThatTakesNewRecords) {
   const std::vector<SortRow> source = RandomSortRows(kRowCount, 6);
   int table = 0;
-  for (SortPath path : kBothPaths) {
+  for (SortPath path : kAllPaths) {
     SCOPED_TRACE(PathName(path));
     TDataCursor& cursor = Fill("Rejected" + std::to_string(table++), source, path);
     TTableSortOptions options;

@@ -1,0 +1,94 @@
+// TDataFile: new records kept in memory as plain record images after the written slots,
+// until they are written in one go or sorted where they are.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/ByteImage.h"
+#include "engine/base/EngineErrors.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TTableWriteSink.h"
+
+namespace korvel {
+namespace {
+
+// Kept records never use less than this much memory before they are written, even
+// under a smaller cache: as much as one run of the table sort.
+constexpr size_t kLeastPendingBytes = 1048576;
+// The records are kept in blocks of this size (one record at least): growing never
+// copies them, and blocks this small come from memory the process has used before.
+constexpr size_t kPendingBlockBytes = 65536;
+
+}  // namespace
+
+bool TDataFile::CanAppendPending() const {
+  if (header_.RecordSize == 0 || owner_->LockedForTransaction()) return false;
+  return NextSlotToUse() == header_.NextNewSlot;
+}
+
+int32_t TDataFile::AppendPending(const uint8_t* image) {
+  const int32_t slot = header_.NextNewSlot;
+  if (slot > kMaxSlots || HeaderArea() + int64_t{slot} * header_.RecordSize > kMaxDataFileSize)
+    Raise(KORVEL_TABLEFULL);
+  const size_t recordSize = header_.RecordSize;
+  // Room is made before the record is taken: a write that fails takes nothing.
+  const size_t limit = std::max(CacheLimit() * recordSize, kLeastPendingBytes);
+  if (pendingCount_ > 0 && (static_cast<size_t>(pendingCount_) + 1) * recordSize > limit) WritePendingRows();
+  if (pendingCount_ == 0) {
+    pendingFirst_ = slot;
+    pendingRowsPerBlock_ = std::max<size_t>(1, kPendingBlockBytes / recordSize);
+  }
+  const auto index = static_cast<size_t>(pendingCount_);
+  if (index % pendingRowsPerBlock_ == 0) {
+    pendingBlocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(pendingRowsPerBlock_ * recordSize));
+  }
+  uint8_t* row = PendingRowAt(index);
+  std::memcpy(row, image, recordSize);
+  row[kRecordOffDeleted] = 0;
+  PutU32(row + kRecordOffLink, static_cast<uint32_t>(slot));
+  PutU32(row + kRecordOffIdentifier, NextRecordId());
+  ++pendingCount_;
+  ++header_.NextNewSlot;
+  header_.HeaderDirty = 1;
+  return slot;
+}
+
+uint8_t* TDataFile::PendingRowAt(size_t index) const {
+  return pendingBlocks_[index / pendingRowsPerBlock_].get() + (index % pendingRowsPerBlock_) * header_.RecordSize;
+}
+
+const uint8_t* TDataFile::PendingRow(int32_t slot) const {
+  if (pendingCount_ == 0 || slot < pendingFirst_ || slot >= pendingFirst_ + pendingCount_) return nullptr;
+  return PendingRowAt(static_cast<size_t>(slot - pendingFirst_));
+}
+
+// One write per block.
+bool TDataFile::WritePendingRows() {
+  if (pendingCount_ == 0) return false;
+  const size_t recordSize = header_.RecordSize;
+  std::vector<uint8_t> enciphered;
+  for (size_t done = 0; done < static_cast<size_t>(pendingCount_);) {
+    const size_t part = std::min(pendingRowsPerBlock_, static_cast<size_t>(pendingCount_) - done);
+    const uint8_t* rows = PendingRowAt(done);
+    // The kept images stay plain: a write that fails leaves them to be written again.
+    if (Encrypted()) {
+      enciphered.assign(rows, rows + part * recordSize);
+      for (size_t i = 0; i < part; ++i) EncipherRecord(&enciphered[i * recordSize]);
+      rows = enciphered.data();
+    }
+    WriteTableBytes(owner_->WriteSink(), *this, SlotPosition(pendingFirst_ + static_cast<int32_t>(done)), rows,
+                    static_cast<int32_t>(part * recordSize));
+    done += part;
+  }
+  owner_->MarkWrittenTo();
+  DropPendingRows();
+  return true;
+}
+
+void TDataFile::DropPendingRows() {
+  pendingBlocks_.clear();
+  pendingFirst_ = 0;
+  pendingCount_ = 0;
+}
+
+}  // namespace korvel
