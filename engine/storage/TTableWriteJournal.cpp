@@ -82,7 +82,7 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
 
 void TTableWriteJournal::Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) {
   const int number = FileNumber(file);
-  if (number >= 0 && !shared_) known_.Wrote(number, offset, bytes);
+  if (number >= 0 && !shared_) known_.Read(number, offset, bytes);
 }
 
 // Shorter writes are collected: journaling the lengths costs a write of the journal
@@ -238,8 +238,9 @@ void TTableWriteJournal::JournalOldContents(int number) {
       if (length < 0) length = FileLength(handler);
       lengthMoves = true;
       unread_.push_back({pending.offset, std::max(pending.offset, length), p});
-    } else if (const std::vector<uint8_t>* old = shared_ ? nullptr : known_.Find(number, pending.offset, pending.bytes.size())) {
-      segment_.AddChangedRuns(file, pending.offset, *old, pending.bytes);
+    } else if (const std::span<const uint8_t> old = shared_ ? std::span<const uint8_t>() : known_.Find(number, pending.offset, pending.bytes.size());
+               !old.empty()) {
+      segment_.AddChangedRuns(file, pending.offset, old, pending.bytes);
     } else {
       unread_.push_back({pending.offset, pending.offset + static_cast<int64_t>(pending.bytes.size()), p});
     }
