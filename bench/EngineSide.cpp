@@ -1,11 +1,6 @@
 #include "bench/EngineSide.h"
 
 #include <memory>
-#include <sys/resource.h>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -64,28 +59,6 @@ class TEngineBench {
   // memory is taken before the restructure, the text index and the dataset lines.
   void RunOneByOne() {
     using namespace workload;
-    if (const char* only = getenv("DBG_ONLY")) {
-      CreateTable(kRecordTable, RecordTableParams());
-      if (getenv("DBG_APPEND1")) Append(Table(kRecordTable, true));
-      else InTransaction([&] { return Append(Table(kRecordTable, true)); });
-      Closing(0);
-      const std::string what = only;
-      if (getenv("DBG_STOP")) { std::fprintf(stderr, "DBG pid %d\n", getpid()); ::raise(SIGSTOP); }
-      struct rusage r0; getrusage(RUSAGE_SELF, &r0);
-      for (int i = 0; i < (getenv("DBG_N") ? atoi(getenv("DBG_N")) : 3); ++i) {
-        if (what == "ranges") report_.Measure(kRanges, [&] { return Ranges(Table(kRecordTable, true)); });
-        if (what == "lookups") report_.Measure(kLookup, [&] { return Lookups(Table(kRecordTable, true)); });
-        if (what == "walk") report_.Measure(kIndexWalk, [&] { return WalkHash(Table(kRecordTable, true), kByNameIndex); });
-      }
-      if (what == "delete") report_.Measure(kDelete, [&] { return Delete(Table(kRecordTable, true)); });
-      if (what == "deletebulk") report_.Measure(kDeleteBulk, [&] { return InTransaction([&] { return Delete(Table(kRecordTable, true)); }); });
-      Closing(0);
-      struct rusage r1; getrusage(RUSAGE_SELF, &r1);
-      auto us = [](const timeval& a, const timeval& b) { return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_usec - a.tv_usec) / 1e3; };
-      for (auto& t : report_.Timings) std::fprintf(stderr, "DBG %s %.1f ms\n", t.Name.c_str(), t.Milliseconds);
-      std::fprintf(stderr, "DBG cpu user %.1f sys %.1f ms\n", us(r0.ru_utime, r1.ru_utime), us(r0.ru_stime, r1.ru_stime));
-      _exit(0);
-    }
     Group([&] {
       CreateTable(kRecordTable, RecordTableParams());
       report_.Measure(kAppend, [&] { return Append(Table(kRecordTable, true)); });

@@ -1,6 +1,8 @@
 #include "engine/storage/TKnownContents.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace korvel {
 namespace {
@@ -14,16 +16,41 @@ constexpr size_t kKnownBudget = 512 * 1024;
 void TKnownContents::Clear() {
   for (auto& file : known_) file.clear();
   bytes_ = 0;
+  reads_.fill({});
 }
 
-const std::vector<uint8_t>* TKnownContents::Find(int file, int64_t offset, size_t count) const {
+std::span<const uint8_t> TKnownContents::Find(int file, int64_t offset, size_t count) const {
+  for (size_t i = 0; i < kReadSlots; ++i) {
+    const TReadSlot& slot = reads_[i];
+    if (slot.File == file && slot.Offset == offset && slot.Count == count) {
+      return {readBytes_.data() + i * kLongestRead, count};
+    }
+  }
   const auto it = known_[file].find(offset);
-  return it != known_[file].end() && it->second.Bytes.size() == count ? &it->second.Bytes : nullptr;
+  if (it == known_[file].end() || it->second.Bytes.size() != count) return {};
+  return it->second.Bytes;
+}
+
+void TKnownContents::Read(int file, int64_t offset, std::span<const uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > kLongestRead) return;
+  ForgetReads(file, offset, offset + static_cast<int64_t>(bytes.size()));
+  if (readBytes_.empty()) readBytes_.resize(kReadSlots * kLongestRead);
+  const size_t i = nextRead_;
+  nextRead_ = (nextRead_ + 1) % kReadSlots;
+  reads_[i] = {file, offset, bytes.size()};
+  std::memcpy(readBytes_.data() + i * kLongestRead, bytes.data(), bytes.size());
+}
+
+void TKnownContents::ForgetReads(int file, int64_t offset, int64_t end) {
+  for (TReadSlot& slot : reads_) {
+    if (slot.File == file && slot.Offset < end && slot.Offset + static_cast<int64_t>(slot.Count) > offset) slot.File = -1;
+  }
 }
 
 void TKnownContents::Wrote(int file, int64_t offset, std::span<const uint8_t> bytes) {
   auto& ranges = known_[file];
   ++writes_;
+  ForgetReads(file, offset, offset + static_cast<int64_t>(bytes.size()));
   // The same range written again (a header, a hot index page): kept in place.
   if (const auto same = ranges.find(offset); same != ranges.end() && same->second.Bytes.size() == bytes.size()) {
     same->second.Bytes.assign(bytes.begin(), bytes.end());
@@ -71,6 +98,7 @@ void TKnownContents::ForgetOldest(size_t keep) {
 }
 
 void TKnownContents::Cut(int file, int64_t length) {
+  ForgetReads(file, length, std::numeric_limits<int64_t>::max());
   auto& ranges = known_[file];
   for (auto it = ranges.begin(); it != ranges.end();) {
     if (it->first + static_cast<int64_t>(it->second.Bytes.size()) > length) {

@@ -3,7 +3,10 @@
 // while the table is held by this process alone: when a flush overwrites such a range again (a header, the
 // index page that takes every new key), its old contents are known without reading
 // them back from the file. When its memory is used up, the ranges written longest ago
-// are forgotten first.
+// are forgotten first. What reads found is kept apart, in a few slots reused in turn:
+// a read is remembered for the write that may follow it within the same operation,
+// and most reads (look-ups, walks) are followed by none, so remembering one costs a
+// single copy.
 
 #include <array>
 #include <cstdint>
@@ -19,11 +22,14 @@ class TKnownContents {
  public:
   // Forgets everything (the files were written back, or a write failed half-way).
   void Clear();
-  // The bytes now at exactly [offset, offset + count) of the file, when known.
-  const std::vector<uint8_t>* Find(int file, int64_t offset, size_t count) const;
+  // The bytes now at exactly [offset, offset + count) of the file, when known; empty
+  // when not.
+  std::span<const uint8_t> Find(int file, int64_t offset, size_t count) const;
   // Bytes were written at `offset`: what was known of the bytes they cover is forgotten
   // and they are known instead.
   void Wrote(int file, int64_t offset, std::span<const uint8_t> bytes);
+  // A read found `bytes` at `offset` (longer reads than an index page are not kept).
+  void Read(int file, int64_t offset, std::span<const uint8_t> bytes);
   // The file's length changed: nothing from `length` on is known any more.
   void Cut(int file, int64_t length);
 
@@ -34,6 +40,19 @@ class TKnownContents {
   };
   // Forgets the runs written longest ago until at most `keep` bytes are known.
   void ForgetOldest(size_t keep);
+  // Forgets what reads found of [offset, end) of the file.
+  void ForgetReads(int file, int64_t offset, int64_t end);
+
+  struct TReadSlot {
+    int File = -1;  // -1: the slot is free
+    int64_t Offset = 0;
+    size_t Count = 0;
+  };
+  static constexpr size_t kReadSlots = 32;
+  static constexpr size_t kLongestRead = 4096;
+  std::array<TReadSlot, kReadSlots> reads_{};
+  std::vector<uint8_t> readBytes_;  // slot i's bytes at i * kLongestRead
+  size_t nextRead_ = 0;
 
   std::array<std::map<int64_t, TRun>, kJournalFileCount> known_;
   size_t bytes_ = 0;

@@ -87,30 +87,55 @@ void TJournalSegment::SetOldLength(TJournalFile file, int64_t length) {
   lengthSet_ = true;
 }
 
-std::span<uint8_t> TJournalSegment::AddRunSpace(TJournalFile file, int64_t offset, uint32_t count) {
+void TJournalSegment::AddRun(TJournalFile file, int64_t offset, std::span<const uint8_t> oldBytes) {
   const size_t at = image_.size();
-  lastRunAt_ = at;
-  image_.resize(at + kJournalRunHeaderSize + count);
+  image_.resize(at + kJournalRunHeaderSize + oldBytes.size());
   image_[at] = file;
   PutI64(&image_[at + 1], offset);
-  PutU32(&image_[at + 9], count);
+  PutU32(&image_[at + 9], static_cast<uint32_t>(oldBytes.size()));
+  if (!oldBytes.empty()) std::memcpy(&image_[at + kJournalRunHeaderSize], oldBytes.data(), oldBytes.size());
   ++runCount_;
-  return {image_.data() + at + kJournalRunHeaderSize, count};
 }
 
-void TJournalSegment::ShortenLastRun(uint32_t count) {
-  if (count == 0) {
-    image_.resize(lastRunAt_);
-    --runCount_;
-    return;
+namespace {
+
+constexpr size_t kCompareBlock = 32;
+
+// Whether the block of `old` and `written` at `at` (as long as `count` allows) differs.
+bool BlockDiffers(const uint8_t* old, const uint8_t* written, size_t at, size_t count) {
+  if (count - at < kCompareBlock) return std::memcmp(old + at, written + at, count - at) != 0;
+  uint64_t difference = 0;
+  for (size_t word = 0; word < kCompareBlock; word += 8) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, old + at + word, 8);
+    std::memcpy(&b, written + at + word, 8);
+    difference |= a ^ b;
   }
-  PutU32(&image_[lastRunAt_ + 9], count);
-  image_.resize(lastRunAt_ + kJournalRunHeaderSize + count);
+  return difference != 0;
 }
 
-void TJournalSegment::AddRun(TJournalFile file, int64_t offset, std::span<const uint8_t> oldBytes) {
-  std::span<uint8_t> space = AddRunSpace(file, offset, static_cast<uint32_t>(oldBytes.size()));
-  if (!oldBytes.empty()) std::memcpy(space.data(), oldBytes.data(), oldBytes.size());
+}  // namespace
+
+// Compared a block at a time: a run may start and end a few unchanged bytes early or
+// late, which putting back leaves as they are; unchanged blocks between changed ones
+// end a run, whose header costs less than they would.
+void TJournalSegment::AddChangedRuns(TJournalFile file, int64_t offset, std::span<const uint8_t> old,
+                                     std::span<const uint8_t> written) {
+  const size_t count = std::min(old.size(), written.size());
+  size_t runStart = 0;
+  bool inRun = false;
+  for (size_t at = 0; at < count; at += kCompareBlock) {
+    const bool differs = BlockDiffers(old.data(), written.data(), at, count);
+    if (differs && !inRun) {
+      runStart = at;
+      inRun = true;
+    } else if (!differs && inRun) {
+      AddRun(file, offset + static_cast<int64_t>(runStart), old.subspan(runStart, at - runStart));
+      inRun = false;
+    }
+  }
+  if (inRun) AddRun(file, offset + static_cast<int64_t>(runStart), old.subspan(runStart, count - runStart));
 }
 
 std::span<const uint8_t> TJournalSegment::Seal() {

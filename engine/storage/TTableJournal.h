@@ -64,10 +64,10 @@ class TJournalSegment {
   void SetStamp(uint64_t stamp) { stamp_ = stamp; }
   void SetOldLength(TJournalFile file, int64_t length);
   void AddRun(TJournalFile file, int64_t offset, std::span<const uint8_t> oldBytes);
-  // Room for `count` old bytes of a run at `offset`, to be read into directly.
-  std::span<uint8_t> AddRunSpace(TJournalFile file, int64_t offset, uint32_t count);
-  // The last run holds only its first `count` bytes (the file ended there); none when 0.
-  void ShortenLastRun(uint32_t count);
+  // The old bytes of the stretches that `written` (at `offset`, as long as `old`)
+  // changes, each stretch one run.
+  void AddChangedRuns(TJournalFile file, int64_t offset, std::span<const uint8_t> old,
+                      std::span<const uint8_t> written);
   bool Empty() const { return runCount_ == 0 && !lengthSet_; }
   // Fills in length and checksum; the image is then ready to be written.
   std::span<const uint8_t> Seal();
@@ -76,7 +76,6 @@ class TJournalSegment {
  private:
   std::vector<uint8_t> image_;
   uint32_t runCount_ = 0;
-  size_t lastRunAt_ = 0;
   bool lengthSet_ = false;
   uint64_t stamp_ = 0;
 };

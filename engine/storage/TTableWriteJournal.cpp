@@ -82,7 +82,7 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
 
 void TTableWriteJournal::Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) {
   const int number = FileNumber(file);
-  if (number >= 0 && !shared_) known_.Wrote(number, offset, bytes);
+  if (number >= 0 && !shared_) known_.Read(number, offset, bytes);
 }
 
 // Shorter writes are collected: journaling the lengths costs a write of the journal
@@ -216,59 +216,87 @@ void TTableWriteJournal::JournalPending(bool sync) {
 }
 
 // The ranges one file's pending writes cover, merged where little lies between them,
-// are read into the segment as they are: one read per merged range, the bytes between
-// included (putting them back is harmless). Only what lies before the file's end is
-// read: bytes a write adds past it are undone by the old length, which is kept when the
-// writes may have changed it (an append, the commonest write, so reads nothing).
+// are read as they are: one read per merged range. Only the bytes a write changes go
+// into the segment (putting back bytes a write left as they were is not needed), and
+// only what lies before the file's end: bytes a write adds past it are undone by the
+// old length, which is kept when the writes may have changed it (an append, the
+// commonest write, so reads nothing).
 void TTableWriteJournal::JournalOldContents(int number) {
-  // Reading this much more costs less than one more call of the system.
-  constexpr int64_t kMergeGap = 32 * 1024;
+  // Reading this much more costs less than one more call of the system; a merged read
+  // stays short, so that the memory it needs does too.
+  constexpr int64_t kMergeGap = 8 * 1024;
+  constexpr int64_t kLongestMergedRead = 256 * 1024;
   TFileHandler& handler = *files_[number];
   const auto file = static_cast<TJournalFile>(number);
-  ranges_.clear();
+  unread_.clear();
   int64_t length = -1;
   bool lengthMoves = false;
-  for (const Pending& pending : pending_) {
+  for (size_t p = 0; p < pending_.size(); ++p) {
+    const Pending& pending = pending_[p];
     if (pending.file != number) continue;
     if (pending.setsLength) {
       if (length < 0) length = FileLength(handler);
       lengthMoves = true;
-      ranges_.emplace_back(pending.offset, std::max(pending.offset, length));
-    } else if (const std::vector<uint8_t>* old = shared_ ? nullptr : known_.Find(number, pending.offset, pending.bytes.size())) {
-      segment_.AddRun(file, pending.offset, *old);
+      unread_.push_back({pending.offset, std::max(pending.offset, length), p});
+    } else if (const std::span<const uint8_t> old = shared_ ? std::span<const uint8_t>() : known_.Find(number, pending.offset, pending.bytes.size());
+               !old.empty()) {
+      segment_.AddChangedRuns(file, pending.offset, old, pending.bytes);
     } else {
-      ranges_.emplace_back(pending.offset, pending.offset + static_cast<int64_t>(pending.bytes.size()));
+      unread_.push_back({pending.offset, pending.offset + static_cast<int64_t>(pending.bytes.size()), p});
     }
   }
-  if (ranges_.empty()) return;
-  std::sort(ranges_.begin(), ranges_.end());
+  if (unread_.empty()) return;
+  std::sort(unread_.begin(), unread_.end(),
+            [](const Unread& a, const Unread& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
   // The file's length is asked for only when a range may reach past its end.
   int64_t furthest = 0;
-  for (const auto& range : ranges_) furthest = std::max(furthest, range.second);
+  for (const Unread& range : unread_) furthest = std::max(furthest, range.end);
   if (length < 0 && furthest > lengthAtLeast_[number]) length = FileLength(handler);
   if (length < 0) length = furthest;
-  for (size_t i = 0; i < ranges_.size();) {
-    int64_t start = ranges_[i].first;
-    int64_t end = ranges_[i].second;
-    for (++i; i < ranges_.size() && ranges_[i].first <= end + kMergeGap; ++i) end = std::max(end, ranges_[i].second);
+  for (size_t i = 0; i < unread_.size();) {
+    const size_t first = i;
+    const int64_t start = unread_[i].start;
+    int64_t end = unread_[i].end;
+    for (++i; i < unread_.size() && unread_[i].start <= end + kMergeGap && unread_[i].end - start <= kLongestMergedRead; ++i) {
+      end = std::max(end, unread_[i].end);
+    }
     if (end > length) {
       end = length;
       lengthMoves = true;
     }
     if (end <= start) continue;
     const int64_t want = end - start;
-    std::span<uint8_t> old = segment_.AddRunSpace(file, start, static_cast<uint32_t>(want));
-    const int64_t got = ReadFileBytes(handler, start, old);
-    if (got == want) continue;
-    // The file ended before its length said (another process or a write past the
-    // journal shortened it).
-    // Nothing at all arrived: the file may end anywhere before the range.
-    segment_.ShortenLastRun(static_cast<uint32_t>(got));
-    lengthMoves = true;
-    length = got > 0 || start == 0 ? start + got : FileLength(handler);
+    oldBytes_.resize(static_cast<size_t>(want));
+    const int64_t got = ReadFileBytes(handler, start, oldBytes_);
+    if (got != want) {
+      // The file ended before its length said (another process or a write past the
+      // journal shortened it). Nothing at all arrived: the file may end anywhere before
+      // the range.
+      lengthMoves = true;
+      length = got > 0 || start == 0 ? start + got : FileLength(handler);
+    }
+    const std::span<const uint8_t> old(oldBytes_.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
+    for (size_t r = first; r < i; ++r) JournalReadRange(file, unread_[r], start, old);
   }
   if (lengthMoves) segment_.SetOldLength(file, length);
   lengthAtLeast_[number] = length;
+}
+
+// The part of one range that a read found: a length change keeps all of it, a write
+// what it changes.
+void TTableWriteJournal::JournalReadRange(TJournalFile file, const Unread& range, int64_t readStart,
+                                          std::span<const uint8_t> old) {
+  const int64_t readEnd = readStart + static_cast<int64_t>(old.size());
+  const int64_t end = std::min(range.end, readEnd);
+  if (end <= range.start) return;
+  const std::span<const uint8_t> found =
+      old.subspan(static_cast<size_t>(range.start - readStart), static_cast<size_t>(end - range.start));
+  const Pending& pending = pending_[range.pending];
+  if (pending.setsLength) {
+    segment_.AddRun(file, range.start, found);
+  } else {
+    segment_.AddChangedRuns(file, range.start, found, std::span<const uint8_t>(pending.bytes).first(found.size()));
+  }
 }
 
 void TTableWriteJournal::ApplyPending(bool toDisk) {

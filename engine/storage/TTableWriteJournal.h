@@ -103,7 +103,15 @@ class TTableWriteJournal : public TTableWriteSink {
   // The most bytes a batch collects before it journals and writes them.
   static constexpr size_t kLargestCollection = size_t{4} << 20;
   std::vector<TFileHandler*> direct_;
-  std::vector<std::pair<int64_t, int64_t>> ranges_;
+  // A range of a file whose old contents a flush reads: [start, end) of pending_[pending].
+  struct Unread {
+    int64_t start;
+    int64_t end;
+    size_t pending;
+  };
+  void JournalReadRange(TJournalFile file, const Unread& range, int64_t readStart, std::span<const uint8_t> old);
+  std::vector<Unread> unread_;
+  std::vector<uint8_t> oldBytes_;
   // Only for a table held alone: nobody else writes its files meanwhile.
   bool shared_ = false;
   // The batch: whether it syncs, whether the files' lengths at its start are journaled

@@ -2,6 +2,7 @@
 // write made, a journal taken at any moment of it puts the files back as they were,
 // whether the writer itself rolls back or the next owner finds the journal.
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -152,6 +153,50 @@ TEST_F(WriteJournalTest, WritesOverWhatAReadFoundArePutBack) {
                      Bytes(file.begin() + read.offset, file.begin() + read.offset + static_cast<int64_t>(read.count)));
       }
       for (size_t i = 0; i < upTo; ++i) Make(c.changes[i]);
+      ExpectPutBackByWriterAndNextOwner();
+    }
+  }
+}
+
+// A write that changes only a few bytes of what it overwrites (a page whose counts
+// changed, a header) journals about those bytes, whether a read found the old contents
+// or the journal reads them; put back, the files are whole again.
+TEST_F(WriteJournalTest, WritesThatChangeAFewBytesArePutBack) {
+  struct Edit {
+    int file;
+    int64_t offset;
+    size_t count;
+    std::vector<size_t> changed;  // positions inside the range that the write changes
+  };
+  struct Case {
+    const char* what;
+    bool seen;  // the old contents were found by a read first
+    std::vector<Edit> edits;
+  };
+  const std::vector<Case> cases = {
+      {"a page read, its ends changed", true, {{1, 8192, 4096, {0, 4095}}}},
+      {"a page not read, two places far apart", false, {{1, 8192, 4096, {17, 3000, 3001}}}},
+      {"pages near each other, not read", false, {{1, 4096, 4096, {100}}, {1, 12288, 4096, {4000}}, {1, 8192, 4096, {}}}},
+      {"a short range across the end, not read", false, {{0, 2990, 30, {3, 9, 29}}}},
+      {"a header changed in one byte", true, {{0, 0, 127, {126}}}},
+  };
+  for (const Case& c : cases) {
+    for (size_t upTo = 1; upTo <= c.edits.size(); ++upTo) {
+      SCOPED_TRACE(std::string(c.what) + ", killed after change " + std::to_string(upTo));
+      Reset();
+      size_t journalLimit = 0;
+      for (size_t i = 0; i < upTo; ++i) {
+        const Edit& edit = c.edits[i];
+        const Bytes& file = before[static_cast<size_t>(edit.file)];
+        Bytes bytes(edit.count, 0x5A);
+        const size_t inFile = std::min(edit.count, file.size() - std::min<size_t>(file.size(), edit.offset));
+        std::copy_n(file.begin() + edit.offset, inFile, bytes.begin());
+        if (c.seen) journal->Saw(handlers[edit.file], edit.offset, Bytes(bytes.begin(), bytes.begin() + inFile));
+        for (size_t at : edit.changed) bytes[at] ^= 0xFF;
+        journal->Write(handlers[edit.file], edit.offset, bytes);
+        journalLimit += 200 + 8 * edit.changed.size();
+      }
+      EXPECT_LT(FileBytes(folder.Linux("T.JNL")).size(), journalLimit);
       ExpectPutBackByWriterAndNextOwner();
     }
   }
