@@ -1,5 +1,6 @@
 #include "engine/base/FileFaultSeam.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -27,7 +28,7 @@ std::atomic<bool> armed{false};
 
 TFileStepOutcome CountStep(TFileStep step) {
   SeamState& s = State();
-  std::lock_guard<std::mutex> guard(s.mutex);
+  std::unique_lock<std::mutex> guard(s.mutex);
   if (!(s.plan.Kinds & static_cast<uint8_t>(step))) return TFileStepOutcome::Proceed;
   ++s.counted;
   if (s.happened || s.counted != s.plan.Step) return TFileStepOutcome::Proceed;
@@ -35,6 +36,10 @@ TFileStepOutcome CountStep(TFileStep step) {
   switch (s.plan.Action) {
     case TFileFaultAction::EndProcess:
       ::_exit(s.plan.ExitCode);
+    case TFileFaultAction::Pause:
+      guard.unlock();
+      ::raise(SIGSTOP);
+      return TFileStepOutcome::Proceed;
     case TFileFaultAction::CutShort:
       return TFileStepOutcome::CutShort;
     case TFileFaultAction::Fail:

@@ -19,6 +19,9 @@
 // - EndProcess: the process ends there with `_exit(ExitCode)`, before the step, as a
 //   killed process would (no destructors, no buffers flushed): the test of a crash-safe
 //   write runs the operation in a child process and looks at the files afterwards.
+// - Pause: the process stops itself with SIGSTOP before the step and, once continued
+//   (SIGCONT), takes the step normally: the test of what other processes meet in the
+//   middle of an operation sees the child stopped there through waitpid(WUNTRACED).
 // The action happens once; the steps after it run normally and go on being counted.
 // A plan with Step 0 only counts, which tells a sweep how many steps an operation has.
 //
@@ -42,7 +45,7 @@ namespace korvel {
 enum class TFileStep : uint8_t { Read = 1, Write = 2, Create = 4, Rename = 8, Delete = 16 };
 constexpr uint8_t kEveryFileStep = 0x1F;
 
-enum class TFileFaultAction : uint8_t { Fail, CutShort, EndProcess };
+enum class TFileFaultAction : uint8_t { Fail, CutShort, EndProcess, Pause };
 
 struct TFileFaultPlan {
   uint64_t Step = 0;               // the counted step that fails (from 1); 0 counts only
@@ -71,7 +74,8 @@ extern std::atomic<bool> armed;
 TFileStepOutcome CountStep(TFileStep step);
 }  // namespace file_fault_detail
 
-// Called by the file layer before each step; ends the process for EndProcess.
+// Called by the file layer before each step; ends the process for EndProcess and
+// stops it for Pause.
 inline TFileStepOutcome FileStep(TFileStep step) {
   if (!file_fault_detail::armed.load(std::memory_order_relaxed)) return TFileStepOutcome::Proceed;
   return file_fault_detail::CountStep(step);

@@ -11,6 +11,7 @@
 #include "engine/storage/TableJournalFile.h"
 #include "engine/storage/TableFileNames.h"
 #include "engine/storage/TableLockPositions.h"
+#include "engine/storage/TableOpenGate.h"
 
 namespace korvel {
 namespace {
@@ -139,9 +140,14 @@ bool TDataTable::RecoverLeftJournal() {
   return true;
 }
 
+// A first open that writes back a left journal holds the data file alone for that
+// moment, with the table's open gate; these opens wait for it at the gate rather than
+// being refused the files.
 void TDataTable::OpenFiles() {
   readOnly_ = false;
   SetFileNames();
+  TTableOpenGate gate;
+  if (KeepsJournal()) gate.Enter(FileName(kDataFileExt), false);
   dataFile_->Handler().Open();
   OpenIndexFile();
   if (HasBlobFields()) {

@@ -11,6 +11,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/FileFaultSeam.h"
 #include "engine/storage/TableFileNames.h"
+#include "engine/storage/TableOpenGate.h"
 #include "platform/WinPath.h"
 
 namespace korvel {
@@ -179,8 +180,15 @@ bool RecoverUnopenedTable(const std::array<std::string, kJournalFileCount>& tabl
   const std::string journal = JournalPathOf(tablePaths[kJournalData]);
   struct stat st;
   if (::stat(journal.c_str(), &st) != 0) return false;
+  // Holding the data file alone refuses every other open of it: the opens of other
+  // processes wait at the gate meanwhile.
+  TTableOpenGate gate;
+  if (!gate.Enter(tablePaths[kJournalData], true)) return false;
   TUnopenedTableFiles files;
   if (!files.Open(tablePaths)) return false;
+  // The last user's close may have removed the journal since it was seen; with the
+  // table held alone nobody removes or starts one now.
+  if (::stat(journal.c_str(), &st) != 0) return false;
   // Unread, the journal would leave the interrupted write in the files the open reads.
   std::vector<uint8_t> image;
   if (!ReadJournalFile(journal, image)) RaiseTableError(KORVEL_READERR, journal);

@@ -68,8 +68,9 @@ bool RemoveJournalFile(const std::string& linuxPath, bool evenWithContent);
 // Before a table's files are opened: a journal left by a writer that is gone is written
 // back into the files at `tablePaths` (data, index, blob, Windows form) and removed, so
 // that nothing of the interrupted write is read. The writer is gone when no open of any
-// process holds the data file (an open holds its share lock until it closes). True when
-// a journal was written back. Raises 9217 when the journal cannot be read.
+// process holds the data file (an open holds its share lock until it closes); the
+// table's open gate is held alone meanwhile (TableOpenGate.h). True when a journal was
+// written back. Raises 9217 when the journal cannot be read.
 bool RecoverUnopenedTable(const std::array<std::string, kJournalFileCount>& tablePaths);
 
 }  // namespace korvel

@@ -12,6 +12,9 @@
 // The writer range covers every reader byte (0xFFFF0000 to 0xFFFFFFFE): a writer
 // excludes all readers and any reader the writer, while two readers collide only when
 // they draw the same r (the loser draws again).
+//
+// Apart from these, the opens of a table meet at the open gate (TableOpenGate.h), one
+// byte of the data file just past them, with high part 1, where no lock above reaches.
 
 #include <cstdint>
 
@@ -20,6 +23,7 @@ namespace korvel {
 constexpr int64_t kDataWriteByte = 0xFFFFFFFFLL;
 constexpr int64_t kWriterRangeStart = 0xFFFEFFFFLL;
 constexpr int64_t kWriterRangeLength = 65536;
+constexpr int64_t kOpenGateByte = 0x100000000LL;
 
 constexpr int64_t RecordLockOffset(int32_t record) { return 0xFFFFFFFELL - record; }
 constexpr int64_t ReaderByteOffset(uint16_t token) { return 0xFFFFFFFFLL - token; }

@@ -1,12 +1,20 @@
 // The open table's rollback journal on real files: a finished write leaves it cut to
 // nothing and the last close leaves none; a journal that a killed writer left is written back by whoever next owns
 // the table, before anything of it is read; deleting and renaming a table take care of
-// a journal left beside it.
+// a journal left beside it. Another process writing a journal back keeps the opens of
+// the table waiting for that moment, never refused.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
 
 #include <gtest/gtest.h>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/FileFaultSeam.h"
 
 #include "engine/storage/TOpenTableDataFile.h"
 #include "engine/storage/TableJournalFile.h"
@@ -173,6 +181,78 @@ TEST_F(TableJournalTest, DeletingOrRenamingATableTakesItsJournalAlong) {
   EXPECT_EQ(directory->DeleteTable("Moved", false), 0);
   EXPECT_FALSE(FileExists("Moved.JNL"));
   EXPECT_FALSE(FileExists("Moved.DAT"));
+}
+
+// A first open in another process that writes back a killed writer's journal holds the
+// table alone for that moment: a shared open meanwhile waits for it and then opens the
+// table as written back. A table another process holds exclusively still refuses a
+// shared open, at once.
+TEST_F(TableJournalTest, ASharedOpenWaitsForAnotherProcessWritingBackAJournal) {
+  Snapshot finished, killed;
+  KillInSecondAppend(finished, killed);
+  struct Case {
+    const char* what;
+    // What the child does; it stops in the middle of it.
+    std::function<int32_t(TDataTable*&)> child;
+    int32_t result;
+    size_t waits;
+  };
+  const std::vector<Case> cases = {
+      {"first open writing back the journal",
+       [&](TDataTable*& table) {
+         ArmFileFaults({.Step = 1, .Kinds = static_cast<uint8_t>(TFileStep::Read), .Action = TFileFaultAction::Pause});
+         return directory->OpenTable("Names", false, false, false, false, false, false, table);
+       },
+       0, 1},
+      {"exclusive open",
+       [&](TDataTable*& table) {
+         const int32_t result = directory->OpenTable("Names", true, false, false, false, false, false, table);
+         ::raise(SIGSTOP);
+         return result;
+       },
+       -static_cast<int32_t>(KORVEL_OSEACCES), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutBack(killed);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      TDataTable* table = nullptr;
+      ::_exit(c.child(table) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    // A wait lets the child go on and end.
+    bool childEnded = false;
+    onWait = [&] {
+      ::kill(child, SIGCONT);
+      childEnded = ::waitpid(child, &status, 0) == child;
+    };
+    waits.clear();
+    TDataTable* table = nullptr;
+    int32_t result = 0;
+    try {
+      result = directory->OpenTable("Names", false, false, false, false, false, false, table);
+    } catch (const EKORVELEngineError& error) {
+      result = -static_cast<int32_t>(error.ErrorCode);
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(waits.size(), c.waits);
+    onWait = nullptr;
+    if (childEnded) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(DataOf(*table).RecordCount(), 1);
+      EXPECT_EQ(directory->CloseTable(table, false, true, false), 0);
+    }
+    EXPECT_EQ(Files(false), finished);
+    EXPECT_FALSE(FileExists("Names.JNL"));
+  }
 }
 
 }  // namespace
