@@ -14,7 +14,7 @@
 // they draw the same r (the loser draws again).
 //
 // Apart from these, the opens of a table meet at the open gate (TableOpenGate.h), one
-// byte of the data file just past them, with high part 1, where no lock above reaches.
+// byte of the data file at 0x100000000, past every lock above.
 
 #include <cstdint>
 
