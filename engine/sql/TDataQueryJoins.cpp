@@ -236,7 +236,9 @@ class TJoinExtractor {
     if (leftAlias.empty() || rightAlias.empty() || left == nullptr || right == nullptr) {
       RaiseSqlError("Internal join error attempting to validate table correlation names involved in join");
     }
-    const uint8_t kind = node->JoinMark == 0 ? tjInner : (node->JoinMark == 3 ? tjLeftOuter : node->JoinMark);
+    const uint8_t kind = node->JoinMark == 0   ? uint8_t{tjInner}
+                         : node->JoinMark == 3 ? uint8_t{tjLeftOuter}
+                                               : node->JoinMark;
     bool turn = false;
     if (left->HasJoinTo(right)) {
       if (right->JoinLevel < left->JoinLevel) {

@@ -64,7 +64,7 @@ void TKORVELTable::FillIndexDefs(TDataCursor& cursor) {
       if (!fields.empty()) fields += ';';
       fields += def->Name;
     }
-    TIndexOptions options = i == kPrimaryIndex ? ixPrimary : 0;
+    TIndexOptions options = i == kPrimaryIndex ? TIndexOptions{ixPrimary} : 0;
     if (descriptor.Descending) options |= ixDescending;
     if (descriptor.CaseInsensitive) options |= ixCaseInsensitive;
     if (descriptor.Unique) options |= ixUnique;
