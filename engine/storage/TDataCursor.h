@@ -717,6 +717,8 @@ class TDataCursor {
   bool TableBlockFollows() const;
   void SelectRemoteIndex(uint8_t number);
   void CloseRemote() noexcept;
+  // CLOSECURSOR or FREECURSOR for this cursor, its failure swallowed.
+  void SendRemoteCursorEnd(uint16_t code) noexcept;
   std::unique_ptr<TDataCursor> CloneRemote();
   void RefreshRemote();
   // A positioning request with the cursor id or the whole state, answered with the

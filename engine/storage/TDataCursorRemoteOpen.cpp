@@ -33,13 +33,19 @@ void TDataCursor::CreateRemote() {
 
 // A statement's result cursor belongs to its statement on the server.
 void TDataCursor::FreeRemote() noexcept {
+  // The server frees what a session leaves behind when it ends.
+  SendRemoteCursorEnd(REQUEST_FREECURSOR);
+}
+
+// Closing and freeing never fail for the caller: a lost answer leaves nothing the
+// server keeps beyond the session.
+void TDataCursor::SendRemoteCursorEnd(uint16_t code) noexcept {
   if (statementResult_) return;
   try {
-    BeginRemoteRequest(REQUEST_FREECURSOR);
+    BeginRemoteRequest(code);
     WriteRemoteId();
     RunRemoteRequest();
   } catch (...) {
-    // The server frees what a session leaves behind when it ends.
   }
 }
 
@@ -98,14 +104,8 @@ void TDataCursor::SelectRemoteIndex(uint8_t number) {
 }
 
 void TDataCursor::CloseRemote() noexcept {
-  if (statementResult_) return;
-  try {
-    BeginRemoteRequest(REQUEST_CLOSECURSOR);
-    WriteRemoteId();
-    RunRemoteRequest();
-  } catch (...) {
-    // The server's cursor closes with its session at the latest.
-  }
+  // The server's cursor closes with its session at the latest.
+  SendRemoteCursorEnd(REQUEST_CLOSECURSOR);
 }
 
 // The server makes the clone's cursor, opens it and answers with its open fields; the
