@@ -218,6 +218,9 @@ class TDataFile : public TFileHandler {
   // The image of the `index`th kept record (from 0).
   uint8_t* PendingRowAt(size_t index) const;
   int32_t SortCachedRecords(const TTableSortOptions& options);
+  // After a failed in-memory sort, the records it took from the cache that must stay
+  // there go back; none are left in `records`.
+  void PutBackUnsortedRecords(std::vector<std::unique_ptr<TRecord>>& records, bool fileWritten) noexcept;
   int32_t SortByRuns(const TTableSortOptions& options);
   void WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t count);
   void EndRecordArea(int32_t rows);

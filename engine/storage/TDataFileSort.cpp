@@ -142,6 +142,13 @@ int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
   // The records leave the cache: their slots are about to change, and what is dirty in
   // them reaches the file with the rewrite.
   std::vector<std::unique_ptr<TRecord>> records = cache_.TakeAll();
+  // A sort that fails gives the cache back the records it must keep.
+  struct PutBackOnFailure {
+    TDataFile& file;
+    std::vector<std::unique_ptr<TRecord>>& records;
+    bool fileWritten = false;
+    ~PutBackOnFailure() { file.PutBackUnsortedRecords(records, fileWritten); }
+  } putBack{*this, records};
   for (const std::unique_ptr<TRecord>& r : records) {
     if (!r->Deleted()) sortList_.push_back(r.get());
   }
@@ -149,14 +156,35 @@ int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
   SortByKeys(*this, sortList_);
   int64_t position = HeaderArea();
   TSortOutput output(*this, options, static_cast<int32_t>(sortList_.size()),
-                     [&](const uint8_t* rows, int32_t count) { WriteSortedRows(position, rows, count); });
+                     [&](const uint8_t* rows, int32_t count) {
+                       putBack.fileWritten = true;
+                       WriteSortedRows(position, rows, count);
+                     });
   for (TRecord* r : sortList_) {
     if (!output.Take(r->Data.data(), r->SortKey.data())) break;
   }
   const int32_t rows = output.Finish();
   sortList_.clear();
   for (std::unique_ptr<TRecord>& r : records) pool_.Push(std::move(r));
+  records.clear();
   return rows;
+}
+
+// A dirty record may be the only copy of its row (a result table keeps its writes in
+// the cache) and goes back; a clean one is in the file still. Once sorted rows were being
+// written over the old ones (which only a journaled table undoes), every record goes
+// back, dirty, to write its slot again.
+void TDataFile::PutBackUnsortedRecords(std::vector<std::unique_ptr<TRecord>>& records, bool fileWritten) noexcept {
+  // Taken newest first: put back oldest first, the cache's order of use comes back.
+  for (auto r = records.rbegin(); r != records.rend(); ++r) {
+    if (!(*r)->Dirty && !fileWritten) {
+      pool_.Push(std::move(*r));
+      continue;
+    }
+    (*r)->MarkDirty();
+    cache_.Insert(std::move(*r));
+  }
+  records.clear();
 }
 
 int32_t TDataFile::SortByRuns(const TTableSortOptions& options) {

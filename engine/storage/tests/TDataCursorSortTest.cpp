@@ -1,8 +1,8 @@
 // Sorting a table without indexes in place: orders, distinct rows and groups compared
 // with SQLite's on the same random rows, in memory, through run files and from a
 // statement result's records kept as images; row limits,
-// encrypted and in-memory tables, run files that never stay behind, and the tables the
-// sort leaves alone.
+// encrypted and in-memory tables, run files that never stay behind, records that only
+// memory holds kept through a failed sort, and the tables the sort leaves alone.
 
 #include <filesystem>
 #include <functional>
@@ -30,8 +30,10 @@ struct Key {
 };
 
 // Memory: every record cached; Runs: a few cached, the rest in the file; Pending: a
-// statement's result table whose appended records are still kept as record images.
-enum class SortPath { Memory, Runs, Pending };
+// statement's result table whose appended records are still kept as record images;
+// CachedResult: a statement's result table whose appended records are dirty records of
+// the cache, never written (the memory path over records only the cache holds).
+enum class SortPath { Memory, Runs, Pending, CachedResult };
 const SortPath kBothPaths[] = {SortPath::Memory, SortPath::Runs};
 const SortPath kAllPaths[] = {SortPath::Memory, SortPath::Runs, SortPath::Pending};
 
@@ -39,9 +41,12 @@ const char* PathName(SortPath path) {
   switch (path) {
     case SortPath::Memory: return "memory";
     case SortPath::Runs: return "runs";
-    default: return "pending";
+    case SortPath::Pending: return "pending";
+    default: return "cached result";
   }
 }
+
+bool IsStatementResult(SortPath path) { return path == SortPath::Pending || path == SortPath::CachedResult; }
 
 // One record of the sorted table.
 struct OutRow {
@@ -64,6 +69,13 @@ std::string OrderList(const std::vector<Key>& keys, bool caseInsensitive, bool d
 
 std::string Limit(int32_t limit) { return limit < 0 ? "" : " LIMIT " + std::to_string(limit); }
 
+// The tags of the rows in the order they were appended.
+std::vector<int64_t> TagsOf(const std::vector<SortRow>& rows) {
+  std::vector<int64_t> tags;
+  for (const SortRow& row : rows) tags.push_back(row.tag);
+  return tags;
+}
+
 std::vector<int64_t> Column(const std::vector<std::vector<int64_t>>& rows, size_t column) {
   std::vector<int64_t> values;
   for (const auto& row : rows) values.push_back(row[column]);
@@ -85,7 +97,8 @@ class SortTest : public RecordsTest {
 
   // Creates the table and fills it through an exclusive cursor, which it returns. On
   // the memory path every record stays cached; on the runs path the cache holds a few;
-  // on the pending path none, all being kept as record images.
+  // on the pending path none, all being kept as record images; on the cached result
+  // path every record is a dirty record of the cache.
   TDataCursor& Fill(const std::string& name, const std::vector<SortRow>& rows, SortPath path,
                     const TTableCreateParams& params = SortTableParams(), bool inMemory = false) {
     session->RecordBufferCount = path != SortPath::Runs ? 8192 : kSmallBufferCount;
@@ -99,7 +112,7 @@ class SortTest : public RecordsTest {
     }
     TDataCursor& cursor = NewCursor(name, true);
     cursor.SetInMemory(inMemory);
-    if (path == SortPath::Pending) {
+    if (IsStatementResult(path)) {
       cursor.SetStatementResult(true);
       cursor.SetTemporary(true);
     }
@@ -109,6 +122,10 @@ class SortTest : public RecordsTest {
     if (path == SortPath::Pending) {
       EXPECT_EQ(DataFileOf(cursor).CachedCount(), 0u);
       EXPECT_EQ(DataFileOf(cursor).PendingRow(1) != nullptr, !rows.empty());
+    }
+    if (path == SortPath::CachedResult) {
+      EXPECT_EQ(DataFileOf(cursor).CachedCount(), rows.size());
+      EXPECT_LE(DataFileSize(cursor), DataFileOf(cursor).HeaderArea());
     }
     return cursor;
   }
@@ -523,6 +540,101 @@ TEST_F(SortTest, NoRunFileRemainsWhenACallbackRaisesMidMerge) {
       EXPECT_TRUE(RunFilesOnDisk().empty());
       EXPECT_EQ(ProcessFileList().Count(), filesBefore);
     }
+  }
+}
+
+// A result table whose records only memory holds (kept as images, or as dirty records
+// of the cache) and whose group step, finish or filter raises part-way through the
+// sort: the error reaches the caller and every record is still there, unchanged and in
+// its old order; a sort after it orders them all, and the table closes.
+TEST_F(SortTest, ACallbackRaisingMidSortKeepsTheRecordsOnlyMemoryHeld) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 14);
+  const std::vector<Key> keys = {{kIntField, true}};
+  const std::vector<int64_t> sorted =
+      Column(SortOracle(source).Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0);
+  const std::vector<int64_t> appended = TagsOf(source);
+  const std::vector<OutRow> before = Rows(Fill("HeldInMemorySource", source, SortPath::Memory));
+  const struct {
+    const char* name;
+    std::function<void(TTableSortOptions&, int& calls)> raise;
+  } cases[] = {
+      {"group step of the first record", [](TTableSortOptions& o, int& calls) {
+         o.Group = [&calls](void*, int, uint8_t*, uint8_t*) {
+           if (++calls == 1) throw std::runtime_error("group");
+         };
+       }},
+      {"group step half-way", [](TTableSortOptions& o, int& calls) {
+         o.Group = [&calls](void*, int, uint8_t*, uint8_t*) {
+           if (++calls == kRowCount / 2) throw std::runtime_error("group");
+         };
+       }},
+      {"finish", [](TTableSortOptions& o, int& calls) {
+         o.Finish = [&calls](void*, uint8_t*) {
+           if (++calls == 5) throw std::runtime_error("finish");
+         };
+       }},
+      {"filter", [](TTableSortOptions& o, int& calls) {
+         o.Filter = [&calls](void*, uint8_t*) {
+           if (++calls == 5) throw std::runtime_error("filter");
+           return true;
+         };
+       }},
+  };
+  int table = 0;
+  for (const auto& c : cases) {
+    for (SortPath path : {SortPath::Pending, SortPath::CachedResult}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
+      TDataCursor& cursor = Fill("HeldInMemory" + std::to_string(table++), source, path);
+      int calls = 0;
+      TTableSortOptions options;
+      options.Grouping = true;
+      c.raise(options, calls);
+      EXPECT_THROW(Sort(cursor, keys, options), std::runtime_error);
+      EXPECT_GT(calls, 0);
+      const std::vector<OutRow> after = Rows(cursor);
+      EXPECT_EQ(Tags(after), appended);
+      ExpectFieldsKept(before, after);
+      EXPECT_EQ(cursor.GetTableRecordCount(), kRowCount);
+      Sort(cursor, keys, TTableSortOptions());
+      EXPECT_EQ(Tags(Rows(cursor)), sorted) << "sorted again";
+      EXPECT_EQ(cursor.GetTableRecordCount(), kRowCount);
+      EXPECT_NO_THROW(cursor.Close());
+    }
+  }
+}
+
+// The same records, and the cached records of an in-memory table, when the rewrite of
+// the record area fails half-way, having put half its bytes into the file (which no
+// journal of such a table undoes): the error reaches the caller, the table holds every
+// record in its old order, and a sort after it orders them all.
+TEST_F(SortTest, ARewriteCutShortWithoutAJournalKeepsEveryRecord) {
+  const std::vector<SortRow> source = RandomSortRows(60, 15);
+  const std::vector<Key> keys = {{kFloatField, false}, {kIntField, true}};
+  const std::vector<int64_t> sorted =
+      Column(SortOracle(source).Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0);
+  const std::vector<int64_t> appended = TagsOf(source);
+  const std::vector<OutRow> before = Rows(Fill("CutShortSource", source, SortPath::Memory));
+  int table = 0;
+  const struct {
+    SortPath path;
+    bool inMemory;
+  } cases[] = {{SortPath::Pending, false}, {SortPath::CachedResult, false}, {SortPath::Memory, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(PathName(c.path)) + (c.inMemory ? ", in-memory table" : ""));
+    TDataCursor& cursor = Fill("CutShort" + std::to_string(table++), source, c.path, SortTableParams(), c.inMemory);
+    {
+      // The sort's first write is that of the sorted records.
+      TFileFaultScope fault({.Step = 1, .Kinds = static_cast<uint8_t>(TFileStep::Write),
+                             .Action = TFileFaultAction::CutShort});
+      EXPECT_EQ(RaisedCode([&] { Sort(cursor, keys, TTableSortOptions()); }), KORVEL_WRITEERR);
+    }
+    const std::vector<OutRow> after = Rows(cursor);
+    EXPECT_EQ(Tags(after), appended);
+    ExpectFieldsKept(before, after);
+    EXPECT_EQ(cursor.GetTableRecordCount(), 60);
+    Sort(cursor, keys, TTableSortOptions());
+    EXPECT_EQ(Tags(Rows(cursor)), sorted) << "sorted again";
+    EXPECT_NO_THROW(cursor.Close());
   }
 }
 
