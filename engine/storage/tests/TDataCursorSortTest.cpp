@@ -252,6 +252,39 @@ TEST_F(SortTest, OrdersAsSqliteOrderByThenRowid) {
   }
 }
 
+// Under a language the key bytes of a descending field are not complemented: the
+// comparison turns the field round instead. Integers, dates (day numbers, keyed as
+// integers) and floats in either direction, with and without a language.
+TEST_F(SortTest, DescendingNumbersSortDescendingUnderALanguage) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 31);
+  SortOracle oracle(source);
+  const std::vector<std::vector<Key>> orders = {
+      {{kIntField, true}},
+      {{kFloatField, true}},
+      {{kIntField, true}, {kFloatField, false}},
+      {{kFloatField, false}, {kIntField, true}},
+      {{kFloatField, true}, {kIntField, true}},
+  };
+  int table = 0;
+  for (uint16_t language : {0, 0x0804}) {
+    for (uint8_t numberType : {edtInteger, edtDate}) {
+      TTableCreateParams params = SortTableParams();
+      params.LanguageId = language;
+      params.Fields[kIntField - 1].FieldType = numberType;
+      for (const std::vector<Key>& keys : orders) {
+        for (SortPath path : kAllPaths) {
+          SCOPED_TRACE("language " + std::to_string(language) + (numberType == edtDate ? ", date " : ", integer ") +
+                       OrderList(keys, false, true) + ", " + PathName(path));
+          TDataCursor& cursor = Fill("Language" + std::to_string(table++), source, path, params);
+          Sort(cursor, keys, TTableSortOptions());
+          EXPECT_EQ(Tags(Rows(cursor)),
+                    Column(oracle.Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SortTest, RunPathGivesTheMemoryPathsRecords) {
   const std::vector<SortRow> source = RandomSortRows(kRowCount, 4);
   const std::vector<Key> keys = {{kGbkField, false}, {kIntField, true}};
