@@ -535,29 +535,40 @@ TEST_F(SortTest, InMemoryTableKeepsItsRunsInMemory) {
 
 // --- Failures ---
 
+// A callback of a grouping sort that raises at its nth call, counting its calls.
+struct RaisingCallback {
+  const char* name;
+  std::function<void(TTableSortOptions&, int& calls)> arm;
+};
+
+RaisingCallback RaisingGroupStep(const char* name, int at) {
+  return {name, [at](TTableSortOptions& o, int& calls) {
+            o.Group = [at, &calls](void*, int, uint8_t*, uint8_t*) {
+              if (++calls == at) throw std::runtime_error("group");
+            };
+          }};
+}
+
+RaisingCallback RaisingFinish(int at) {
+  return {"finish", [at](TTableSortOptions& o, int& calls) {
+            o.Finish = [at, &calls](void*, uint8_t*) {
+              if (++calls == at) throw std::runtime_error("finish");
+            };
+          }};
+}
+
+RaisingCallback RaisingFilter(int at) {
+  return {"filter", [at](TTableSortOptions& o, int& calls) {
+            o.Filter = [at, &calls](void*, uint8_t*) {
+              if (++calls == at) throw std::runtime_error("filter");
+              return true;
+            };
+          }};
+}
+
 TEST_F(SortTest, NoRunFileRemainsWhenACallbackRaisesMidMerge) {
   const std::vector<SortRow> source = RandomSortRows(kRowCount, 3);
-  const struct {
-    const char* name;
-    std::function<void(TTableSortOptions&, int& calls)> raise;
-  } cases[] = {
-      {"group", [](TTableSortOptions& o, int& calls) {
-         o.Group = [&calls](void*, int, uint8_t*, uint8_t*) {
-           if (++calls == 100) throw std::runtime_error("group");
-         };
-       }},
-      {"finish", [](TTableSortOptions& o, int& calls) {
-         o.Finish = [&calls](void*, uint8_t*) {
-           if (++calls == 5) throw std::runtime_error("finish");
-         };
-       }},
-      {"filter", [](TTableSortOptions& o, int& calls) {
-         o.Filter = [&calls](void*, uint8_t*) {
-           if (++calls == 5) throw std::runtime_error("filter");
-           return true;
-         };
-       }},
-  };
+  const RaisingCallback cases[] = {RaisingGroupStep("group", 100), RaisingFinish(5), RaisingFilter(5)};
   int table = 0;
   for (const auto& c : cases) {
     for (bool inMemory : {false, true}) {
@@ -567,7 +578,7 @@ TEST_F(SortTest, NoRunFileRemainsWhenACallbackRaisesMidMerge) {
       int calls = 0;
       TTableSortOptions options;
       options.Grouping = true;
-      c.raise(options, calls);
+      c.arm(options, calls);
       EXPECT_THROW(Sort(cursor, {{kIntField, false}}, options), std::runtime_error);
       EXPECT_GT(calls, 0);
       EXPECT_TRUE(RunFilesOnDisk().empty());
@@ -587,32 +598,9 @@ TEST_F(SortTest, ACallbackRaisingMidSortKeepsTheRecordsOnlyMemoryHeld) {
       Column(SortOracle(source).Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0);
   const std::vector<int64_t> appended = TagsOf(source);
   const std::vector<OutRow> before = Rows(Fill("HeldInMemorySource", source, SortPath::Memory));
-  const struct {
-    const char* name;
-    std::function<void(TTableSortOptions&, int& calls)> raise;
-  } cases[] = {
-      {"group step of the first record", [](TTableSortOptions& o, int& calls) {
-         o.Group = [&calls](void*, int, uint8_t*, uint8_t*) {
-           if (++calls == 1) throw std::runtime_error("group");
-         };
-       }},
-      {"group step half-way", [](TTableSortOptions& o, int& calls) {
-         o.Group = [&calls](void*, int, uint8_t*, uint8_t*) {
-           if (++calls == kRowCount / 2) throw std::runtime_error("group");
-         };
-       }},
-      {"finish", [](TTableSortOptions& o, int& calls) {
-         o.Finish = [&calls](void*, uint8_t*) {
-           if (++calls == 5) throw std::runtime_error("finish");
-         };
-       }},
-      {"filter", [](TTableSortOptions& o, int& calls) {
-         o.Filter = [&calls](void*, uint8_t*) {
-           if (++calls == 5) throw std::runtime_error("filter");
-           return true;
-         };
-       }},
-  };
+  const RaisingCallback cases[] = {RaisingGroupStep("group step of the first record", 1),
+                                   RaisingGroupStep("group step half-way", kRowCount / 2), RaisingFinish(5),
+                                   RaisingFilter(5)};
   int table = 0;
   for (const auto& c : cases) {
     for (SortPath path : {SortPath::Pending, SortPath::CachedResult}) {
@@ -621,7 +609,7 @@ TEST_F(SortTest, ACallbackRaisingMidSortKeepsTheRecordsOnlyMemoryHeld) {
       int calls = 0;
       TTableSortOptions options;
       options.Grouping = true;
-      c.raise(options, calls);
+      c.arm(options, calls);
       EXPECT_THROW(Sort(cursor, keys, options), std::runtime_error);
       EXPECT_GT(calls, 0);
       const std::vector<OutRow> after = Rows(cursor);
