@@ -217,8 +217,12 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   // Runs the query; `cursor` the result cursor of a SELECT, else nullptr.
   void ExecuteQuery(TDataCursor*& cursor);
   void ReportProgress(int32_t percent, bool& cancel);
+  // The statement reads of the sources, whose start takes in the changes made since
+  // the last run (as RefreshSources does).
   void BeginSourceReads();
   void EndSourceReads();
+  // The run walks the slots of its one source, and few of them.
+  bool WalksFewRecords() const;
   void ResetJoins();
 
   // ---- INSERT, UPDATE and DELETE (TDataQueryTargetColumns.cpp, TDataQueryValueWriter.cpp) ----
@@ -250,6 +254,8 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void WalkChangedRows(TDataCursor& target, const std::function<void()>& change);
   // The WHERE and join conditions bound and checked again, the sources refreshed.
   void BindConditions();
+  // The same without the refresh.
+  void CheckConditions();
 
   // ---- Definitions (TDataQueryDefinitionRuns.cpp) ----
   void ExecuteCreateTable();
