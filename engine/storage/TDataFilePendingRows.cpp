@@ -85,6 +85,24 @@ bool TDataFile::WritePendingRows() {
   return true;
 }
 
+// A few kept records, as a small result has, fit in the room the cache has left: they
+// become cached records, dirty as appended records are, and are read back without
+// being written and read. More are written in one go.
+void TDataFile::SettlePendingRows() {
+  if (pendingCount_ == 0) return;
+  if (cache_.Count() + static_cast<size_t>(pendingCount_) > cache_.Capacity()) {
+    WritePendingRows();
+    return;
+  }
+  for (int32_t i = 0; i < pendingCount_; ++i) {
+    std::unique_ptr<TRecord> record = TakeRecordObject(pendingFirst_ + i);
+    std::memcpy(record->Data.data(), PendingRowAt(static_cast<size_t>(i)), header_.RecordSize);
+    record->Dirty = true;
+    InsertCached(std::move(record));
+  }
+  DropPendingRows();
+}
+
 void TDataFile::DropPendingRows() {
   pendingBlocks_.clear();
   pendingFirst_ = 0;

@@ -126,6 +126,45 @@ TEST_F(DeferredKeysTest, KeptRecordsReachTheFileWholeAndEnciphered) {
   }
 }
 
+// A few kept records, as a small result has, become cached records at the first read:
+// they read back whole without being written to the file, and records appended after
+// them are kept and read back in turn.
+TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
+  const std::string marker = "few-kept-";
+  TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
+  params.RecordOrderPrimary = true;
+  Create("Few", params);
+  TDataCursor& cursor = NewCursor("Few", true);
+  cursor.SetTemporary(true);
+  cursor.SetStatementResult(true);
+  cursor.Open();
+  const auto appendAndRead = [&](int32_t first, int32_t last) {
+    cursor.DeferDeletedKeys();
+    for (int32_t n = first; n <= last; ++n) {
+      RecordBuffer row(cursor);
+      row.SetInt(1, n);
+      row.SetText(2, marker + std::to_string(n));
+      cursor.AppendRecord(row.data(), false);
+    }
+    EXPECT_NE(DataFileOf(cursor).PendingRow(last), nullptr);
+    cursor.EndDeferredDeletedKeys();
+    RecordBuffer row(cursor);
+    cursor.SetToBegin();
+    int32_t expected = 1;
+    while (cursor.GetNextRecord(row.data()) == 0) {
+      ASSERT_EQ(row.Int(1), expected);
+      ASSERT_EQ(row.Text(2), marker + std::to_string(expected));
+      ++expected;
+    }
+    EXPECT_EQ(expected, last + 1);
+    EXPECT_EQ(DataFileOf(cursor).PendingRow(last), nullptr);
+  };
+  appendAndRead(1, kRows);
+  EXPECT_EQ(folder.ReadText("Few.DAT").find(marker), std::string::npos);
+  appendAndRead(kRows + 1, 2 * kRows);
+  cursor.Close();
+}
+
 TEST_F(DeferredKeysTest, OtherTablesKeepTheirKeysUpToDate) {
   Create("Kept", Params());
   {
