@@ -18,6 +18,9 @@ constexpr size_t kLeastPendingBytes = 1048576;
 // The records are kept in blocks of this size (one record at least): growing never
 // copies them, and blocks this small come from memory the process has used before.
 constexpr size_t kPendingBlockBytes = 65536;
+// At most this many kept records become cached records at a read: more are written in
+// one go, cheaper than a record object each.
+constexpr int32_t kCachedPendingRows = 256;
 
 }  // namespace
 
@@ -85,12 +88,12 @@ bool TDataFile::WritePendingRows() {
   return true;
 }
 
-// A few kept records, as a small result has, fit in the room the cache has left: they
+// A few kept records, as a small result has, that fit in the room the cache has left
 // become cached records, dirty as appended records are, and are read back without
-// being written and read. More are written in one go.
+// being written and read.
 void TDataFile::SettlePendingRows() {
   if (pendingCount_ == 0) return;
-  if (cache_.Count() + static_cast<size_t>(pendingCount_) > cache_.Capacity()) {
+  if (pendingCount_ > kCachedPendingRows || cache_.Count() + static_cast<size_t>(pendingCount_) > cache_.Capacity()) {
     WritePendingRows();
     return;
   }
