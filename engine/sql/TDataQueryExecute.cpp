@@ -29,18 +29,19 @@ void CheckCondition(TDataQuery& query, TExpToken* condition) {
 constexpr int32_t kHeldWalkRecords = 256;
 
 // The statement reads of the sources, from the change check that starts a materialised
-// run until End or the end of the run.
+// run until End. A run that fails ends them quietly: its own failure is the one the
+// caller hears of.
 class TSourceReads {
  public:
   explicit TSourceReads(TDataQuery& query) : query_(query) {
     try {
       query_.BeginSourceReads();
     } catch (...) {
-      query_.EndSourceReads();
+      EndQuietly();
       throw;
     }
   }
-  ~TSourceReads() { End(); }
+  ~TSourceReads() { EndQuietly(); }
   TSourceReads(const TSourceReads&) = delete;
   TSourceReads& operator=(const TSourceReads&) = delete;
 
@@ -51,6 +52,14 @@ class TSourceReads {
   }
 
  private:
+  void EndQuietly() noexcept {
+    try {
+      End();
+    } catch (...) {
+      // Nothing is left to undo: the reads count as ended.
+    }
+  }
+
   TDataQuery& query_;
   bool ended_ = false;
 };
@@ -141,6 +150,7 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
         } else {
           RunSelect();
         }
+        reads.End();
         ResultCursor->Refresh();
         ResultCursor->SetToBegin();
       }
