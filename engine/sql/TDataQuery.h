@@ -202,6 +202,12 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void PlaceConditions();
   void DistributeWhere(int pass);
   void PlaceTableCondition(int pass, TExpToken* condition, TSourceTable* table);
+  // A prepared condition that an index answers, one that none does: a filter on the
+  // table, the deferred condition or (indexed, one table) the slots the walk reads.
+  void PlaceIndexed(TSourceTable& table, ExpressionHolder prepared);
+  void PlaceUnindexed(TSourceTable& table, ExpressionHolder prepared);
+  void AddWhereFilter(TSourceTable& table, ExpressionHolder prepared);
+  void DeferCondition(ExpressionHolder prepared);
   bool IsBelowLeftJoin(const TSourceTable* table) const;
 
   // ---- Join order (TDataQueryJoinOrder.cpp) ----
@@ -217,8 +223,12 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   // Runs the query; `cursor` the result cursor of a SELECT, else nullptr.
   void ExecuteQuery(TDataCursor*& cursor);
   void ReportProgress(int32_t percent, bool& cancel);
+  // The statement reads of the sources, whose start takes in the changes made since
+  // the last run (as RefreshSources does).
   void BeginSourceReads();
   void EndSourceReads();
+  // The run walks the slots of its one source, and few of them.
+  bool WalksFewRecords() const;
   void ResetJoins();
 
   // ---- INSERT, UPDATE and DELETE (TDataQueryTargetColumns.cpp, TDataQueryValueWriter.cpp) ----
@@ -250,6 +260,8 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void WalkChangedRows(TDataCursor& target, const std::function<void()>& change);
   // The WHERE and join conditions bound and checked again, the sources refreshed.
   void BindConditions();
+  // The same without the refresh.
+  void CheckConditions();
 
   // ---- Definitions (TDataQueryDefinitionRuns.cpp) ----
   void ExecuteCreateTable();
@@ -386,6 +398,13 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   TExpToken* ResidueConditions[2] = {};  // owned; the executor's
   TFilter* FilterHandles[2] = {};        // the executor's: last WHERE filter, sub-select membership filter
   TSourceTable* ResultSource = nullptr;  // the source whose cursor is the live result
+  // The conditions the first pass of the placement prepared that no index answers,
+  // placed once the joins are ordered.
+  struct TPreparedCondition {
+    TSourceTable* Table = nullptr;
+    ExpressionHolder Prepared;
+  };
+  std::vector<TPreparedCondition> UnindexedConditions;
   std::vector<std::string> StopWords;
 
  private:

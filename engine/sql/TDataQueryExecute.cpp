@@ -22,16 +22,46 @@ void CheckCondition(TDataQuery& query, TExpToken* condition) {
   if (condition->DataType != edtBoolean) RaiseSqlError("WHERE or JOIN clause must be a boolean expression");
 }
 
-// Holds the read locks of WITH LOCKS for the length of a run.
+// A run walking at most this many records of its one source keeps the read it took for
+// its change check until the walk ends: the records are read under that check instead
+// of each read taking the lock and checking again. Longer walks let it go once the
+// conditions are placed, so that writers elsewhere are not kept waiting.
+constexpr int32_t kHeldWalkRecords = 256;
+
+// The statement reads of the sources, from the change check that starts a materialised
+// run until End. A run that fails ends them quietly: its own failure is the one the
+// caller hears of.
 class TSourceReads {
  public:
-  explicit TSourceReads(TDataQuery& query) : query_(query) { query_.BeginSourceReads(); }
-  ~TSourceReads() { query_.EndSourceReads(); }
+  explicit TSourceReads(TDataQuery& query) : query_(query) {
+    try {
+      query_.BeginSourceReads();
+    } catch (...) {
+      EndQuietly();
+      throw;
+    }
+  }
+  ~TSourceReads() { EndQuietly(); }
   TSourceReads(const TSourceReads&) = delete;
   TSourceReads& operator=(const TSourceReads&) = delete;
 
+  void End() {
+    if (ended_) return;
+    ended_ = true;
+    query_.EndSourceReads();
+  }
+
  private:
+  void EndQuietly() noexcept {
+    try {
+      End();
+    } catch (...) {
+      // Nothing is left to undo: the reads count as ended.
+    }
+  }
+
   TDataQuery& query_;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -50,6 +80,11 @@ void TDataQuery::ResetJoins() {
 }
 
 void TDataQuery::BindConditions() {
+  CheckConditions();
+  RefreshSources();
+}
+
+void TDataQuery::CheckConditions() {
   ResetJoins();
   FreeExpression(ResidueConditions[1]);
   WhereLeftOnOneTable = 0;
@@ -60,11 +95,22 @@ void TDataQuery::BindConditions() {
       for (auto& join : table->Joins) CheckCondition(*this, join->Condition);
     }
   }
-  RefreshSources();
 }
 
+// A remote cursor is refreshed instead: the server reads for it.
 void TDataQuery::BeginSourceReads() {
-  for (auto& table : Sources) table->Cursor->BeginRead();
+  for (auto& table : Sources) {
+    if (table->Cursor->IsRemote()) {
+      table->Cursor->Refresh();
+    } else {
+      table->Cursor->BeginRead();
+    }
+  }
+}
+
+bool TDataQuery::WalksFewRecords() const {
+  return Sources.size() == 1 && Sources.front()->WalksSlots() &&
+         Sources.front()->WalkedRecordCount() <= kHeldWalkRecords;
 }
 
 void TDataQuery::EndSourceReads() {
@@ -87,21 +133,24 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
     case skSelect: {
       // A SELECT whose check failed has nothing to run on.
       if (ResultCursor == nullptr) RaiseSqlError("SELECT statement was not prepared");
-      BindConditions();
       if (ResultIsSourceCursor) {
+        BindConditions();
         DistributeWhere(2);
       } else {
-        std::optional<TSourceReads> reads;
-        if (WithLocks) reads.emplace(*this);
+        CheckConditions();
+        // WITH LOCKS holds the reads for the whole run.
+        TSourceReads reads(*this);
         if (!ResultCursor->Filters().empty()) ResultCursor->DropFilter(nullptr);
         FilterHandles[1] = nullptr;
         ResultCursor->EmptyTable();
         PlaceConditions();
+        if (!WithLocks && !WalksFewRecords()) reads.End();
         if (AggregatesOnly) {
           RunAggregateSelect();
         } else {
           RunSelect();
         }
+        reads.End();
         ResultCursor->Refresh();
         ResultCursor->SetToBegin();
       }

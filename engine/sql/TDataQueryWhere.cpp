@@ -114,12 +114,16 @@ bool TDataQuery::IsBelowLeftJoin(const TSourceTable* table) const {
 }
 
 // The conditions that indexes can serve become filters first, so that the record
-// counts that decide the join order reflect them; the rest follow under that order.
+// counts that decide the join order reflect them; the rest follow under that order,
+// each prepared once in the first pass.
 void TDataQuery::PlaceConditions() {
+  UnindexedConditions.clear();
   DistributeWhere(1);
   TSourceTable* candidate = nullptr;
   if (Sources.size() > 1 && JoinReorderPays(candidate)) ReorderJoins(candidate);
-  DistributeWhere(2);
+  std::vector<TPreparedCondition> unindexed = std::move(UnindexedConditions);
+  UnindexedConditions.clear();
+  for (TPreparedCondition& condition : unindexed) PlaceUnindexed(*condition.Table, std::move(condition.Prepared));
 }
 
 void TDataQuery::DistributeWhere(int pass) {
@@ -128,45 +132,57 @@ void TDataQuery::DistributeWhere(int pass) {
   placer.Walk(WhereCondition);
 }
 
+// A materialised run places every condition in its first pass: those that are
+// always filters at once, those that no index answers once the joins are ordered.
 void TDataQuery::PlaceTableCondition(int pass, TExpToken* condition, TSourceTable* table) {
   const bool materialised = !ResultIsSourceCursor;
   const bool alwaysFilter = ResultIsSourceCursor || CountStarFastPath || condition->JoinCondition;
-  // A materialised run places such a condition in its first pass.
   if (alwaysFilter && materialised && pass == 2) return;
   const ConstantEvaluator evaluate = BindConstantEvaluator(this, SourceColumns(), LanguageId, SortId);
   ExpressionHolder prepared(PrepareExpression(condition, evaluate, false, true));
-  TDataCursor& cursor = *table->Cursor;
-  const auto addFilter = [&] {
-    FilterHandles[0] = cursor.AddFilter(std::move(prepared), TFilterOptions{});
-    cursor.ActivateFilter(FilterHandles[0]);
-  };
-  const auto defer = [&] {
-    AppendCondition(ResidueConditions[1], prepared.release(), eoAnd);
-    WhereLeftOnOneTable = 1;
-  };
   if (alwaysFilter) {
-    addFilter();
+    AddWhereFilter(*table, std::move(prepared));
     return;
   }
-  const bool indexed = cursor.OptimizeFilter(prepared.get(), false, false) != 0;
-  const bool several = Sources.size() > 1;
-  if (indexed) {
-    if (pass != 1) return;
-    if (several && IsTargetOf(*this, table, true)) {
-      defer();
-    } else if (!several && Kind == skSelect && table->WalkPassingSlots(*prepared)) {
-      // A filter would first mark the passing records among all of the table's.
+  if (table->Cursor->OptimizeFilter(prepared.get(), false, false) == 0) {
+    if (pass == 1) {
+      UnindexedConditions.push_back({table, std::move(prepared)});
     } else {
-      addFilter();
+      PlaceUnindexed(*table, std::move(prepared));
     }
     return;
   }
-  if (pass != 2) return;
-  if (!several || IsTargetOf(*this, table, false)) {
-    defer();
+  if (pass == 1) PlaceIndexed(*table, std::move(prepared));
+}
+
+void TDataQuery::PlaceIndexed(TSourceTable& table, ExpressionHolder prepared) {
+  const bool several = Sources.size() > 1;
+  if (several && IsTargetOf(*this, &table, true)) {
+    DeferCondition(std::move(prepared));
+  } else if (!several && Kind == skSelect && table.WalkPassingSlots(*prepared)) {
+    // A filter would first mark the passing records among all of the table's.
   } else {
-    addFilter();
+    AddWhereFilter(table, std::move(prepared));
   }
+}
+
+void TDataQuery::PlaceUnindexed(TSourceTable& table, ExpressionHolder prepared) {
+  if (Sources.size() == 1 || IsTargetOf(*this, &table, false)) {
+    DeferCondition(std::move(prepared));
+  } else {
+    AddWhereFilter(table, std::move(prepared));
+  }
+}
+
+void TDataQuery::AddWhereFilter(TSourceTable& table, ExpressionHolder prepared) {
+  TDataCursor& cursor = *table.Cursor;
+  FilterHandles[0] = cursor.AddFilter(std::move(prepared), TFilterOptions{});
+  cursor.ActivateFilter(FilterHandles[0]);
+}
+
+void TDataQuery::DeferCondition(ExpressionHolder prepared) {
+  AppendCondition(ResidueConditions[1], prepared.release(), eoAnd);
+  WhereLeftOnOneTable = 1;
 }
 
 }  // namespace korvel

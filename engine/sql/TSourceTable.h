@@ -66,6 +66,7 @@ class TSourceTable {
   // records both conditions pass. EndSlotWalk returns to the view.
   bool WalkPassingSlots(const TExpToken& condition);
   void EndSlotWalk();
+  bool WalksSlots() const { return walksSlots_; }
   // The records the walk goes over, and the slot of the record in the buffer.
   int32_t WalkedRecordCount() const;
   int32_t WalkedSlot() const;

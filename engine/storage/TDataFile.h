@@ -135,8 +135,9 @@ class TDataFile : public TFileHandler {
   // --- New records kept in memory (TDataFilePendingRows.cpp) ---
   // A private table's appended records may be kept as plain record images after the
   // written slots instead of as cached record objects: appending one costs a copy. They
-  // reach the file before any record of the file is fetched or written back, and when
-  // they outgrow the cache's bytes; the table sort orders them where they are. Dropping
+  // reach the file before any record of the file is written back, and when they outgrow
+  // the cache's bytes; before a record is fetched they reach the file, or the cache when
+  // it has room for them all; the table sort orders them where they are. Dropping
   // the cache drops them too, as it drops dirty cached records. Only records appended in
   // new slots are kept so (no deleted slot is reused meanwhile).
   bool CanAppendPending() const;
@@ -146,6 +147,7 @@ class TDataFile : public TFileHandler {
   // The image of a slot kept in memory, nullptr when it is not.
   const uint8_t* PendingRow(int32_t slot) const;
   bool WritePendingRows();
+  void SettlePendingRows();
 
   // The record cipher, applied to one record in a read or write buffer.
   void EncipherRecord(uint8_t* bytes) const;

@@ -106,7 +106,7 @@ bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& recor
                           bool useCursorEstimate, bool readAhead) {
   record = nullptr;
   if (slot <= 0) Raise(KORVEL_FILECORRUPT);
-  WritePendingRows();
+  SettlePendingRows();
   if (slot == header_.NextNewSlot) {
     if (slot > kMaxSlots || HeaderArea() + int64_t{slot} * header_.RecordSize > kMaxDataFileSize)
       Raise(KORVEL_TABLEFULL);

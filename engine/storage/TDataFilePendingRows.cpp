@@ -18,6 +18,9 @@ constexpr size_t kLeastPendingBytes = 1048576;
 // The records are kept in blocks of this size (one record at least): growing never
 // copies them, and blocks this small come from memory the process has used before.
 constexpr size_t kPendingBlockBytes = 65536;
+// At most this many kept records become cached records at a read: more are written in
+// one go, cheaper than a record object each.
+constexpr int32_t kCachedPendingRows = 256;
 
 }  // namespace
 
@@ -83,6 +86,24 @@ bool TDataFile::WritePendingRows() {
   owner_->MarkWrittenTo();
   DropPendingRows();
   return true;
+}
+
+// A few kept records, as a small result has, that fit in the room the cache has left
+// become cached records, dirty as appended records are, and are read back without
+// being written and read.
+void TDataFile::SettlePendingRows() {
+  if (pendingCount_ == 0) return;
+  if (pendingCount_ > kCachedPendingRows || cache_.Count() + static_cast<size_t>(pendingCount_) > cache_.Capacity()) {
+    WritePendingRows();
+    return;
+  }
+  for (int32_t i = 0; i < pendingCount_; ++i) {
+    std::unique_ptr<TRecord> record = TakeRecordObject(pendingFirst_ + i);
+    std::memcpy(record->Data.data(), PendingRowAt(static_cast<size_t>(i)), header_.RecordSize);
+    record->Dirty = true;
+    InsertCached(std::move(record));
+  }
+  DropPendingRows();
 }
 
 void TDataFile::DropPendingRows() {

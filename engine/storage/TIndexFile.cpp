@@ -65,9 +65,7 @@ void TIndexFile::ReadHeader() {
 bool TIndexFile::RefreshHeader() {
   Read(0, transfer_.data(), kIndexPageSize, false);
   if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
-  TIndexHeader read;
-  read.TakeImage(transfer_.data());
-  if (read.ChangeCounter() == Header.ChangeCounter()) return false;
+  if (TIndexHeader::ChangeCounterOf(transfer_.data()) == Header.ChangeCounter()) return false;
   Header.TakeImage(transfer_.data());
   Header.CheckKeyLengths();
   return true;

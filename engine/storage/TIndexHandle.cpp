@@ -170,6 +170,8 @@ void TIndexHandle::CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, 
   }
 }
 
+// The leaf the range starts in is read where it is cached: most ranges (one key, a few
+// keys) end in it. It is copied for a walk on only when the range goes on past it.
 template <typename Members>
 bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
                                        Members& members) {
@@ -177,20 +179,24 @@ bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* l
   if (order_.CompareKeys(low, high) > 0) return true;
   const auto search = [&](const TPage& page, int64_t& total) { return page.FindLowerBound(low, order_, total); };
   TIndexLeafWalk walk;
-  bool empty = false;
-  if (!Descend(check, search, walk, empty)) return false;
-  if (empty) return true;
-  if (order_.CompareKeys(walk.Leaf.Key(walk.Entry), low) < 0) {
+  bool empty = false, goesOn = false;
+  const bool visited = VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t position) {
+    // The search ends next to the bound: its entry may be the one before it.
+    const int first = order_.CompareKeys(leaf.Key(entry), low) < 0 ? entry + 1 : entry;
+    if (first <= leaf.Count && !leaf.AddSlotsUpTo(first, high, order_, members)) return;
+    if (leaf.Next == 0) return;
+    walk.Leaf.Assign(leaf);
+    walk.Entry = leaf.Count;
+    walk.Position = position + (leaf.Count - entry);
+    goesOn = true;
+  });
+  if (!visited) return false;
+  while (goesOn) {
     bool moved = false;
     if (!Step(check, walk, true, moved)) return false;
     if (!moved) return true;
-  }
-  while (walk.Leaf.AddSlotsUpTo(walk.Entry, high, order_, members)) {
-    if (walk.Leaf.Next == 0) return true;
+    goesOn = walk.Leaf.AddSlotsUpTo(walk.Entry, high, order_, members) && walk.Leaf.Next != 0;
     walk.Entry = walk.Leaf.Count;
-    bool moved = false;
-    if (!Step(check, walk, true, moved)) return false;
-    if (!moved) return true;
   }
   return true;
 }

@@ -104,7 +104,9 @@ void TIndexHeader::ImageForDisk(uint8_t* out) const {
 
 // ---- header fields ----------------------------------------------------------------
 
-int32_t TIndexHeader::ChangeCounter() const { return GetI32(image_.data()); }
+int32_t TIndexHeader::ChangeCounter() const { return ChangeCounterOf(image_.data()); }
+
+int32_t TIndexHeader::ChangeCounterOf(const uint8_t* image) { return GetI32(image); }
 
 void TIndexHeader::BumpChangeCounter() { PutI32(image_.data(), ChangeCounter() + 1); }
 

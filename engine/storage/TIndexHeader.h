@@ -64,6 +64,8 @@ class TIndexHeader {
   std::array<int, kMaxSecondaryIndexes + 1> PersistentSlotOrder() const;
 
   int32_t ChangeCounter() const;
+  // The change counter of a header image, read without taking the image.
+  static int32_t ChangeCounterOf(const uint8_t* image);
   void BumpChangeCounter();
   void SetChangeCounter(int32_t counter);
   uint8_t Version() const { return image_[8]; }

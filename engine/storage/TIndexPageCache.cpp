@@ -19,7 +19,10 @@ void TIndexPageCache::Trim(int keep, TPageStack& pool) {
   }
 }
 
+// An empty cache is left as it is: emptying a small table drops every index slot's
+// cache, most of them empty.
 void TIndexPageCache::DropAll(TPageStack& pool) {
+  if (Count() == 0) return;
   for (std::unique_ptr<TPage>& page : pages_.TakeAll()) pool.Push(std::move(page));
 }
 

@@ -150,25 +150,21 @@ TEST_F(SelectTest, OnlyAKeptResultTableIsJournaledAndSynced) {
   }
 }
 
-// Another process appends rows between two runs of a prepared SELECT; the second run
-// shows them.
-TEST_F(SelectTest, SecondRunSeesRowsOfAnotherProcess) {
-  statement = std::make_unique<TQueryStatement>(*directory);
-  statement->Prepare("SELECT a FROM t WHERE a IS NOT NULL");
-  TDataCursor* cursor = nullptr;
-  statement->Execute(cursor);
-  EXPECT_EQ(Rows(*cursor).size(), 3u);
+// Appends rows with these values of "a" to table "t" from another process, whose
+// session does not wait for a lock; whether that process succeeded.
+bool AppendInAnotherProcess(const std::string& folder, std::initializer_list<int32_t> values) {
   const pid_t child = fork();
   if (child == 0) {
     int status = 0;
     try {
       TDataSession* other = CreateSession();
-      TDataDirectory* database = other->OpenDirectory("Other", folder.Win(""), false);
+      other->SetLockRetryCount(0);
+      TDataDirectory* database = other->OpenDirectory("Other", folder, false);
       TDataCursor appender(*database);
       appender.SetTableName("t");
       appender.Open();
       std::vector<uint8_t> record(appender.RecordBufferSize());
-      for (int32_t value : {7, 8}) {
+      for (int32_t value : values) {
         appender.InitRecord(record.data());
         appender.SetFieldData(1, record.data(), false, false, reinterpret_cast<const uint8_t*>(&value));
         appender.AppendRecord(record.data(), false);
@@ -182,9 +178,42 @@ TEST_F(SelectTest, SecondRunSeesRowsOfAnotherProcess) {
   }
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Another process appends rows between two runs of a prepared SELECT; the second run
+// shows them, whether it walks a few indexed records or filters the table.
+TEST_F(SelectTest, SecondRunSeesRowsOfAnotherProcess) {
+  for (const char* text : {"SELECT a FROM t WHERE a IS NOT NULL", "SELECT a FROM t WHERE a + 0 > 0"}) {
+    statement = std::make_unique<TQueryStatement>(*directory);
+    statement->Prepare(text);
+    TDataCursor* cursor = nullptr;
+    statement->Execute(cursor);
+    const size_t before = Rows(*cursor).size();
+    ASSERT_TRUE(AppendInAnotherProcess(folder.Win(""), {7, 8})) << text;
+    statement->Execute(cursor);
+    EXPECT_EQ(Rows(*cursor).size(), before + 2) << text;
+  }
+}
+
+// A run that walks many records lets another process write the table while it walks.
+TEST_F(SelectTest, LongWalkLetsOtherProcessesWrite) {
+  std::vector<Row> rows;
+  for (int64_t value = 10; value < 1010; ++value) rows.push_back({value, std::string("r"), Cell{}});
+  Insert("t", rows);
+  statement = std::make_unique<TQueryStatement>(*directory);
+  bool appended = false, asked = false;
+  statement->SetProgressHandler([&](int32_t percent, bool&) {
+    if (asked || percent >= 100) return;
+    asked = true;
+    appended = AppendInAnotherProcess(folder.Win(""), {5000});
+  });
+  statement->Prepare("SELECT a FROM t WHERE a >= 10");
+  TDataCursor* cursor = nullptr;
   statement->Execute(cursor);
-  EXPECT_EQ(Rows(*cursor).size(), 5u);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(appended);
+  EXPECT_GE(Rows(*cursor).size(), 1000u);
 }
 
 }  // namespace

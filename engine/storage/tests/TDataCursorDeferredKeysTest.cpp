@@ -42,6 +42,32 @@ class DeferredKeysTest : public RecordsTest {
     return left;
   }
 
+  // Records first..last of a table of N and a text T: N the number, T the marker and it.
+  static void AppendMarkedRows(TDataCursor& cursor, const std::string& marker, int32_t first, int32_t last) {
+    for (int32_t n = first; n <= last; ++n) {
+      RecordBuffer row(cursor);
+      row.SetInt(1, n);
+      row.SetText(2, marker + std::to_string(n));
+      cursor.AppendRecord(row.data(), false);
+    }
+  }
+
+  // Reads such records back, numbered from 1 in record order; the count read, a failure
+  // at the first record that is not the one expected.
+  static int32_t ReadMarkedRows(TDataCursor& cursor, const std::string& marker) {
+    RecordBuffer row(cursor);
+    cursor.SetToBegin();
+    int32_t count = 0;
+    while (cursor.GetNextRecord(row.data()) == 0) {
+      ++count;
+      if (row.Int(1) != count || row.Text(2) != marker + std::to_string(count)) {
+        ADD_FAILURE() << "record " << count << " reads " << row.Int(1) << " '" << row.Text(2) << "'";
+        break;
+      }
+    }
+    return count;
+  }
+
   static std::vector<int32_t> Expected(bool descending) {
     std::vector<int32_t> left;
     for (int32_t n = 1; n <= kRows; ++n) {
@@ -99,31 +125,44 @@ TEST_F(DeferredKeysTest, KeptRecordsReachTheFileWholeAndEnciphered) {
     cursor.SetStatementResult(true);
     cursor.Open();
     cursor.DeferDeletedKeys();
-    for (int32_t n = 1; n <= kManyRows; ++n) {
-      RecordBuffer row(cursor);
-      row.SetInt(1, n);
-      row.SetText(2, marker + std::to_string(n));
-      cursor.AppendRecord(row.data(), false);
-    }
+    AppendMarkedRows(cursor, marker, 1, kManyRows);
     EXPECT_EQ(DataFileOf(cursor).PendingRow(1), nullptr);
     EXPECT_NE(DataFileOf(cursor).PendingRow(kManyRows), nullptr);
     cursor.EndDeferredDeletedKeys();
     EXPECT_EQ(cursor.GetRecordCount(), kManyRows);
-    RecordBuffer row(cursor);
-    cursor.SetToBegin();
-    int32_t expected = 1;
-    while (cursor.GetNextRecord(row.data()) == 0) {
-      ASSERT_EQ(row.Int(1), expected);
-      ASSERT_EQ(row.Text(2), marker + std::to_string(expected));
-      ++expected;
-    }
-    EXPECT_EQ(expected, kManyRows + 1);
+    EXPECT_EQ(ReadMarkedRows(cursor, marker), kManyRows);
     EXPECT_EQ(DataFileOf(cursor).PendingRow(kManyRows), nullptr);
     const std::string file = folder.ReadText(name + ".DAT");
     EXPECT_EQ(file.find(marker + std::to_string(kManyRows)) != std::string::npos, !encrypted);
     EXPECT_EQ(file.find(marker + "1") != std::string::npos, !encrypted);
     cursor.Close();
   }
+}
+
+// A few kept records, as a small result has, become cached records at the first read:
+// they read back whole without being written to the file, and records appended after
+// them are kept and read back in turn.
+TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
+  const std::string marker = "few-kept-";
+  TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
+  params.RecordOrderPrimary = true;
+  Create("Few", params);
+  TDataCursor& cursor = NewCursor("Few", true);
+  cursor.SetTemporary(true);
+  cursor.SetStatementResult(true);
+  cursor.Open();
+  const auto appendAndRead = [&](int32_t first, int32_t last) {
+    cursor.DeferDeletedKeys();
+    AppendMarkedRows(cursor, marker, first, last);
+    EXPECT_NE(DataFileOf(cursor).PendingRow(last), nullptr);
+    cursor.EndDeferredDeletedKeys();
+    EXPECT_EQ(ReadMarkedRows(cursor, marker), last);
+    EXPECT_EQ(DataFileOf(cursor).PendingRow(last), nullptr);
+  };
+  appendAndRead(1, kRows);
+  EXPECT_EQ(folder.ReadText("Few.DAT").find(marker), std::string::npos);
+  appendAndRead(kRows + 1, 2 * kRows);
+  cursor.Close();
 }
 
 TEST_F(DeferredKeysTest, OtherTablesKeepTheirKeysUpToDate) {
