@@ -9,6 +9,7 @@
 #include "engine/expr/ExpTokenBuilders.h"
 #include "engine/sql/TSourceTable.h"
 #include "engine/storage/TDataCursor.h"
+#include "engine/storage/TFilter.h"
 
 namespace korvel {
 namespace {
@@ -103,8 +104,37 @@ bool TSourceTable::WalkPassingSlots(const TExpToken& condition) {
   return true;
 }
 
+namespace {
+
+// Only the join's own filter, if any, narrows the cursor's view, and the view is in
+// slot order: then the slots a condition passes are the records a filter of it would
+// show, in the order it would show them.
+bool ViewIsWholeTable(const TDataCursor& cursor, const TFilter* ownFilter) {
+  if (cursor.IsRemote() || !cursor.IsRecordOrder() || cursor.RangeActive()) return false;
+  return std::none_of(cursor.Filters().begin(), cursor.Filters().end(),
+                      [ownFilter](const auto& filter) { return filter->Active() && filter.get() != ownFilter; });
+}
+
+}  // namespace
+
+// A condition bound to a NULL owner value is an unknown constant: it passes no record.
+bool TSourceTable::WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilter) {
+  if (walksSlots_ && !joinedSlots_) return false;
+  EndSlotWalk();
+  if (!ViewIsWholeTable(*Cursor, ownFilter)) return false;
+  const bool passesNone = condition.Kind == ekConstant && condition.IsNull;
+  if (!passesNone) {
+    Cursor->OptimizeFilter(&condition, false, false);
+    if (!Cursor->PassingSlots(condition, slots_)) return false;
+  }
+  walksSlots_ = joinedSlots_ = true;
+  nextSlot_ = 0;
+  walkedSlot_ = slots_.empty() ? 0 : slots_.front();
+  return true;
+}
+
 void TSourceTable::EndSlotWalk() {
-  walksSlots_ = false;
+  walksSlots_ = joinedSlots_ = false;
   slots_.clear();
 }
 
