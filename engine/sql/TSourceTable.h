@@ -92,12 +92,19 @@ class TSourceTable {
 
  private:
   bool ReadNextSlot();
+  void ReadAhead();
+  void RestartSlotWalk();
 
   bool walksSlots_ = false;
   bool joinedSlots_ = false;  // the slots are a join's, found again for each owner row
   std::vector<int32_t> slots_;
   size_t nextSlot_ = 0;
   int32_t walkedSlot_ = 0;
+  // The records of slots_[aheadFrom_] on, read before they are walked, and which of
+  // them are live.
+  size_t aheadFrom_ = 0;
+  std::vector<uint8_t> aheadRecords_;
+  std::vector<uint8_t> aheadLive_;
 };
 
 // The two orders of source tables, both ascending, comparing the numbers unsigned.

@@ -35,10 +35,10 @@ class IndexedJoinTest : public QueryTest {
     }
   }
 
-  // `text` over the tables named by "$a" and "$b", prefixed by `prefix`.
+  // `text` over the tables named by "$a", "$b"...: those with indexes for no `prefix`,
+  // the plain copies for "u".
   static std::string Over(const char* text, const std::string& prefix) {
-    return std::regex_replace(std::regex_replace(text, std::regex("\\$a"), prefix + "a"), std::regex("\\$b"),
-                              prefix + "b");
+    return std::regex_replace(text, std::regex("\\$([a-z])"), prefix + "$1");
   }
 
   // The rows of `text`, run twice by one prepared statement (both runs must agree).
@@ -84,6 +84,27 @@ TEST_F(IndexedJoinTest, SameRowsAsWithoutIndexes) {
     } catch (const EKORVELEngineError& e) {
       ADD_FAILURE() << text << ": " << e.ErrorMessage;
     }
+  }
+}
+
+// Walks over more records than one read takes: "c" matches about 100 records of
+// each key, some deleted before the run.
+TEST_F(IndexedJoinTest, LongWalksReadInRuns) {
+  std::vector<Row> rows;
+  for (int64_t i = 0; i < 400; ++i) rows.push_back({i % 3, i, int64_t{i % 11 == 0 ? 1 : 0}});
+  for (const char* name : {"c", "uc"}) {
+    MakeTable(name, {TypedField("x", edtInteger), TypedField("y", edtInteger), TypedField("gone", edtInteger)},
+              name[0] == 'c' ? std::vector<std::vector<uint16_t>>{{1}} : std::vector<std::vector<uint16_t>>{});
+    Insert(name, rows);
+    Run(std::string("DELETE FROM ") + name + " WHERE gone = 1");
+  }
+  for (const char* text : {"SELECT p.x, q.y FROM $a p JOIN $c q ON p.x = q.x NOJOINOPTIMIZE",
+                           "SELECT q.y FROM $c q WHERE q.x = 1"}) {
+    const std::string indexed = Over(text, "");
+    const std::string plain = Over(text, "u");
+    const Lines expected = Query(plain);
+    EXPECT_GT(expected.size(), 64u) << plain;
+    EXPECT_EQ(RunTwice(indexed), expected) << indexed;
   }
 }
 
