@@ -65,6 +65,11 @@ class TSourceTable {
   // the walk unchanged, when it bounds none; a walk over slots already keeps the
   // records both conditions pass. EndSlotWalk returns to the view.
   bool WalkPassingSlots(const TExpToken& condition);
+  // The target of a join walks the records its bound join `condition` passes, found
+  // through the index that answers it, in place of a filter; false, with no walk over
+  // slots left, when no index answers it or anything else narrows the cursor's view
+  // (another active filter than `ownFilter`, a key range, an index order).
+  bool WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilter);
   void EndSlotWalk();
   bool WalksSlots() const { return walksSlots_; }
   // The records the walk goes over, and the slot of the record in the buffer.
@@ -88,11 +93,19 @@ class TSourceTable {
 
  private:
   bool ReadNextSlot();
+  void ReadAhead();
+  void RestartSlotWalk();
 
   bool walksSlots_ = false;
+  bool joinedSlots_ = false;  // the slots are a join's, found again for each owner row
   std::vector<int32_t> slots_;
   size_t nextSlot_ = 0;
   int32_t walkedSlot_ = 0;
+  // The records of slots_[aheadFrom_] on, read before they are walked, and which of
+  // them are live.
+  size_t aheadFrom_ = 0;
+  std::vector<uint8_t> aheadRecords_;
+  std::vector<uint8_t> aheadLive_;
 };
 
 // The two orders of source tables, both ascending, comparing the numbers unsigned.

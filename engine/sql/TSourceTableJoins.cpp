@@ -3,12 +3,14 @@
 // target starts again when an earlier one moves.
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/expr/ExpTokenBuilders.h"
 #include "engine/sql/TSourceTable.h"
 #include "engine/storage/TDataCursor.h"
+#include "engine/storage/TFilter.h"
 
 namespace korvel {
 namespace {
@@ -97,15 +99,45 @@ bool TSourceTable::WalkPassingSlots(const TExpToken& condition) {
   }
   slots_ = std::move(passing);
   walksSlots_ = true;
-  nextSlot_ = 0;
+  RestartSlotWalk();
   // As a filtered cursor, the walk stands on its first record before it reads it.
   walkedSlot_ = slots_.empty() ? 0 : slots_.front();
   return true;
 }
 
+namespace {
+
+// Only the join's own filter, if any, narrows the cursor's view, and the view is in
+// slot order: then the slots a condition passes are the records a filter of it would
+// show, in the order it would show them.
+bool ViewIsWholeTable(const TDataCursor& cursor, const TFilter* ownFilter) {
+  if (cursor.IsRemote() || !cursor.IsRecordOrder() || cursor.RangeActive()) return false;
+  return std::none_of(cursor.Filters().begin(), cursor.Filters().end(),
+                      [ownFilter](const auto& filter) { return filter->Active() && filter.get() != ownFilter; });
+}
+
+}  // namespace
+
+// A condition bound to a NULL owner value is an unknown constant: it passes no record.
+bool TSourceTable::WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilter) {
+  if (walksSlots_ && !joinedSlots_) return false;
+  EndSlotWalk();
+  if (!ViewIsWholeTable(*Cursor, ownFilter)) return false;
+  const bool passesNone = condition.Kind == ekConstant && condition.IsNull;
+  if (!passesNone) {
+    Cursor->OptimizeFilter(&condition, false, false);
+    if (!Cursor->PassingSlots(condition, slots_)) return false;
+  }
+  walksSlots_ = joinedSlots_ = true;
+  RestartSlotWalk();
+  walkedSlot_ = slots_.empty() ? 0 : slots_.front();
+  return true;
+}
+
 void TSourceTable::EndSlotWalk() {
-  walksSlots_ = false;
+  walksSlots_ = joinedSlots_ = false;
   slots_.clear();
+  RestartSlotWalk();
 }
 
 int32_t TSourceTable::WalkedRecordCount() const {
@@ -117,10 +149,13 @@ int32_t TSourceTable::WalkedSlot() const { return walksSlots_ ? walkedSlot_ : Cu
 // A record deleted since the slots were found is passed over; at the end the buffer
 // is cleared, as a cursor clears it.
 bool TSourceTable::ReadNextSlot() {
+  const size_t size = Cursor->RecordBufferSize();
   while (nextSlot_ < slots_.size()) {
+    if (nextSlot_ >= aheadFrom_ + aheadLive_.size()) ReadAhead();
+    const size_t at = nextSlot_ - aheadFrom_;
     const int32_t slot = slots_[nextSlot_++];
-    const bool nextFollows = nextSlot_ < slots_.size() && slots_[nextSlot_] == slot + 1;
-    if (Cursor->ReadRecordAtSlot(slot, RecordBuffer.data(), nextFollows)) {
+    if (aheadLive_[at] != 0) {
+      std::memcpy(RecordBuffer.data(), aheadRecords_.data() + at * size, std::min(size, RecordBuffer.size()));
       walkedSlot_ = slot;
       AtEnd = 0;
       return true;
@@ -131,9 +166,33 @@ bool TSourceTable::ReadNextSlot() {
   return false;
 }
 
+// The records of the next slots are read together, as many as fit a bounded buffer:
+// one read of the cursor serves them all.
+void TSourceTable::ReadAhead() {
+  constexpr size_t kAheadRecords = 64;
+  constexpr size_t kAheadBytes = 256 << 10;
+  const size_t size = Cursor->RecordBufferSize();
+  const size_t room = std::clamp<size_t>(kAheadBytes / std::max<size_t>(size, 1), 1, kAheadRecords);
+  const size_t count = std::min(room, slots_.size() - nextSlot_);
+  const size_t after = nextSlot_ + count;
+  const bool nextFollows = after < slots_.size() && slots_[after] == slots_[after - 1] + 1;
+  aheadRecords_.resize(count * size);
+  aheadLive_.resize(count);
+  aheadFrom_ = nextSlot_;
+  Cursor->ReadRecordsAtSlots(std::span(slots_).subspan(nextSlot_, count), aheadRecords_.data(), aheadLive_.data(),
+                             nextFollows);
+}
+
+// The walk starts again from its first slot, whose records are read anew.
+void TSourceTable::RestartSlotWalk() {
+  nextSlot_ = 0;
+  aheadFrom_ = 0;
+  aheadLive_.clear();
+}
+
 bool TSourceTable::First(uint8_t kind) {
   if (walksSlots_) {
-    nextSlot_ = 0;
+    RestartSlotWalk();
   } else {
     Cursor->SetToBegin();
   }

@@ -90,18 +90,27 @@ TExpToken* TTableJoin::BindCondition() const {
 }
 
 bool TTableJoin::Match() {
-  if (JoinType != tjWhere && Condition != nullptr) {
-    ExpressionHolder bound(BindCondition());
-    TDataCursor& cursor = *JoinedTable->Cursor;
-    if (FilterHandle != nullptr) {
-      cursor.ReplaceFilterExpression(bound.release(), FilterHandle);
-    } else {
-      FilterHandle = cursor.AddFilter(std::move(bound), TFilterOptions{});
-      cursor.ActivateFilter(FilterHandle);
-    }
-  }
+  if (JoinType != tjWhere && Condition != nullptr) PlaceBoundCondition();
   const bool found = JoinedTable->First(JoinType);
   return found || JoinType == tjLeftOuter;
+}
+
+// An index that answers the bound condition gives the target's matching records
+// directly; a filter would mark them among all of the target's records again for every
+// row of the owner. The filter serves where no index answers.
+void TTableJoin::PlaceBoundCondition() {
+  ExpressionHolder bound(BindCondition());
+  if (JoinedTable->WalkJoinedSlots(*bound, FilterHandle)) {
+    DropFilter();
+    return;
+  }
+  TDataCursor& cursor = *JoinedTable->Cursor;
+  if (FilterHandle != nullptr) {
+    cursor.ReplaceFilterExpression(bound.release(), FilterHandle);
+  } else {
+    FilterHandle = cursor.AddFilter(std::move(bound), TFilterOptions{});
+    cursor.ActivateFilter(FilterHandle);
+  }
 }
 
 void TTableJoin::ReverseCondition() { ReverseNode(Condition); }

@@ -38,6 +38,10 @@ class TTableJoin {
   TExpToken* Condition = nullptr;  // owned
   // The condition's filter on the joined table's cursor; the executor drops it.
   TFilter* FilterHandle = nullptr;
+
+ private:
+  // Narrows the target to the records the condition bound to the owner's row passes.
+  void PlaceBoundCondition();
 };
 
 }  // namespace korvel

@@ -298,6 +298,10 @@ class TDataCursor {
   // (the buffer then undefined). `nextFollows`: the caller reads the next slot next,
   // so the records after this one are read with it.
   bool ReadRecordAtSlot(int32_t slot, uint8_t* buffer, bool nextFollows);
+  // The records of several slots, in one read, into consecutive buffers of
+  // RecordBufferSize() bytes; `live` gets 1 for each slot holding a record, 0 for a
+  // deleted one. `nextFollows` tells of the slot after the last.
+  void ReadRecordsAtSlots(std::span<const int32_t> slots, uint8_t* buffers, uint8_t* live, bool nextFollows);
   int32_t GetNextRecord(uint8_t* buffer);
   int32_t GetPriorRecord(uint8_t* buffer);
 

@@ -84,7 +84,8 @@ bool TDataCursor::ConditionKeys(const TExpToken* node, TConditionKeys& keys) con
 std::vector<int32_t> TDataCursor::KeyRangeSlots(int index, const TKeyRange& range) {
   std::vector<int32_t> slots;
   Handle(static_cast<uint8_t>(index)).CollectKeyRange(files_, range.Low.data(), range.High.data(), slots);
-  std::sort(slots.begin(), slots.end());
+  // Records appended in key order leave their slots in key order too.
+  if (!std::is_sorted(slots.begin(), slots.end())) std::sort(slots.begin(), slots.end());
   if (!slots.empty() && (slots.front() < 1 || slots.back() >= DataFile().NextNewSlot())) Raise(KORVEL_INDEXCORRUPT);
   return slots;
 }

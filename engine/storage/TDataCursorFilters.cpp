@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/expr/CheckExpression.h"
@@ -377,14 +378,28 @@ bool TDataCursor::ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size, bool 
 // A slot past the data file's end is no record: an index entry naming it is damage.
 // The records that follow are read with it only when the caller reads them next.
 bool TDataCursor::ReadRecordAtSlot(int32_t slot, uint8_t* buffer, bool nextFollows) {
-  bool live = false;
-  WhileReading([&] {
-    if (slot < 1 || slot >= DataFile().NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
-    std::memset(buffer, 0, recordBufferSize_);
-    live = ReadSlotInto(slot, buffer, recordBufferSize_, false, nextFollows);
-    if (live) ComputeFields(buffer);
-  });
-  return live;
+  uint8_t live = 0;
+  ReadRecordsAtSlots(std::span(&slot, 1), buffer, &live, nextFollows);
+  return live != 0;
+}
+
+// One read serves the whole run of slots: the read's own upkeep (the check for other
+// processes' changes) costs more than copying a record out of the cache.
+void TDataCursor::ReadRecordsAtSlots(std::span<const int32_t> slots, uint8_t* buffers, uint8_t* live,
+                                     bool nextFollows) {
+  const auto read = [&] {
+    const int32_t end = DataFile().NextNewSlot();
+    for (size_t i = 0; i < slots.size(); ++i) {
+      const int32_t slot = slots[i];
+      if (slot < 1 || slot >= end) Raise(KORVEL_INDEXCORRUPT);
+      const bool readAhead = i + 1 < slots.size() ? slots[i + 1] == slot + 1 : nextFollows;
+      uint8_t* buffer = buffers + i * recordBufferSize_;
+      std::memset(buffer, 0, recordBufferSize_);
+      live[i] = ReadSlotInto(slot, buffer, recordBufferSize_, false, readAhead) ? 1 : 0;
+      if (live[i] != 0) ComputeFields(buffer);
+    }
+  };
+  WhileReading(std::cref(read));
 }
 
 void TDataCursor::EvaluateFilterOverRecords(TRecordsBitmap& bitmap, const TExpToken* node, bool wanted,

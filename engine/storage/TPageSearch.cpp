@@ -122,22 +122,24 @@ bool TPage::SkipToSlotMemberWithinKey(int& i, bool forward, const TRecordsBitmap
   return false;
 }
 
+// The entries up to the limit are found by bisection: a long run of keys within the
+// limit costs no comparison each.
 bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
                          TRecordsBitmap& members) const {
-  for (int j = std::max(i, 1); j <= Count; ++j) {
-    if (order.CompareKeys(Key(j), limit) > 0) return false;
-    members.IncludeRecord(Link(j));
-  }
-  return true;
+  const int first = std::max(i, 1);
+  if (first > Count) return true;
+  const int last = LastAtMost(limit, order);
+  for (int j = first; j <= last; ++j) members.IncludeRecord(Link(j));
+  return last == Count;
 }
 
 bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
                          std::vector<int32_t>& slots) const {
-  for (int j = std::max(i, 1); j <= Count; ++j) {
-    if (order.CompareKeys(Key(j), limit) > 0) return false;
-    slots.push_back(Link(j));
-  }
-  return true;
+  const int first = std::max(i, 1);
+  if (first > Count) return true;
+  const int last = LastAtMost(limit, order);
+  for (int j = first; j <= last; ++j) slots.push_back(Link(j));
+  return last == Count;
 }
 
 // Walks from entry 1 while the entries are below the key (and not above the limit),
