@@ -93,6 +93,15 @@ struct TDataQueryOptions {
   };
   std::vector<TColumnCopy> ColumnCopies;
   std::vector<uint8_t> ColumnValue;
+  // The aggregate columns of the result with their fields' descriptors (and an
+  // average's hidden count), taken once per run (PrepareAggregateSteps): a row is
+  // folded into its group for every record, without a field look-up per value.
+  struct TAggregateStep {
+    const TResultField* Field = nullptr;
+    TFieldDescriptor Value;
+    TFieldDescriptor Count;
+  };
+  std::vector<TAggregateStep> AggregateSteps;
   uint8_t WithLocks = 0;
   TSourceTable* DrivingSource = nullptr;
   uint8_t Encrypted = 0;
@@ -284,7 +293,12 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
 
   // ---- Aggregates and the sorting tail (TDataQueryAggregates.cpp, TDataQuerySortTail.cpp) ----
   void RunAggregateSelect();
+  void PrepareAggregateSteps();
+  // Mode 1 starts a group with `accumulator`, mode 0 adds row `other` into it (the
+  // modes of the grouping sort's callback).
   void CombineAggregateRow(int start, const uint8_t* other, uint8_t* accumulator);
+  // The hidden count of each average: 1 when the row has a value, else 0.
+  void SetAverageCounts(uint8_t* record) const;
   void FinishAverages(uint8_t* record);
   bool HavingAccepts(uint8_t* record);
   void SortResult();

@@ -192,6 +192,7 @@ void TDataQuery::RunSelect() {
   // (none at all when a sort follows, which makes them anew from the sorted slots).
   ResultCursor->DeferDeletedKeys();
   PrepareColumnCopies();
+  PrepareAggregateSteps();
   try {
     for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {
       progress.Turn();
@@ -226,6 +227,7 @@ void TDataQuery::MakeResultRecord(uint8_t* record) {
   ResultCursor->InitRecord(record);
   CopySourceColumns(record);
   if (HasExpressionColumns) EvaluateColumns(record);
+  if (HasAvg) SetAverageCounts(record);
 }
 
 }  // namespace korvel
