@@ -38,6 +38,7 @@ class TDataCursor;
 class TDataDirectory;
 class TExpressionParser;
 class TFilter;
+class TGroupFold;
 class TQueryStatement;
 struct TTableCreateParams;
 struct TTableRestructureParams;
@@ -303,6 +304,14 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   bool HavingAccepts(uint8_t* record);
   void SortResult();
   void ApplyOrderBy();
+
+  // ---- Groups folded while the rows are made (TDataQueryGroupFold.cpp) ----
+  // A fold of the result's groups where the grouping sort compares their keys as
+  // plain bytes and the rows hold no blob; else none.
+  std::unique_ptr<TGroupFold> NewGroupFold();
+  // Folds the record into its group, or appends it when the fold has no room for it.
+  void FoldOrAppend(TGroupFold* fold, uint8_t* record);
+  void AppendFoldedGroups(const TGroupFold* fold);
 
   // ---- UNION (TDataQueryUnion.cpp) ----
   void MergeUnionResults();
