@@ -337,3 +337,22 @@ TEST_F(CasesTest, GroupsBeyondTheFoldedOnesAgree) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// Texts grouped under a language are left to the sort, which compares them under it;
+// without one the groups are folded while the rows are read. Both give the groups in
+// order.
+TEST_F(CasesTest, TextGroupsWithAndWithoutALanguage) {
+  MakeTable("t", {TypedField("s", edtString, 10), TypedField("v", edtInteger)});
+  Insert("t", {{std::string("pear"), int64_t{1}}, {std::string("apple"), int64_t{2}}, {Cell{}, int64_t{4}},
+               {std::string("pear"), int64_t{8}}, {std::string("fig"), Cell{}}, {Cell{}, int64_t{16}}});
+  const Lines groups = {"NULL|20|2", "apple|2|1", "fig|NULL|1", "pear|9|2"};
+  for (const char* language : {"", " LANGUAGE 'English (USA)'"}) {
+    EXPECT_EQ(Query(std::string("SELECT s, SUM(v), COUNT(*) FROM t GROUP BY s") + language), groups) << language;
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test
