@@ -38,6 +38,7 @@ class TDataCursor;
 class TDataDirectory;
 class TExpressionParser;
 class TFilter;
+class TGroupFold;
 class TQueryStatement;
 struct TTableCreateParams;
 struct TTableRestructureParams;
@@ -93,6 +94,15 @@ struct TDataQueryOptions {
   };
   std::vector<TColumnCopy> ColumnCopies;
   std::vector<uint8_t> ColumnValue;
+  // The aggregate columns of the result with their fields' descriptors (and an
+  // average's hidden count), taken once per run (PrepareAggregateSteps): a row is
+  // folded into its group for every record, without a field look-up per value.
+  struct TAggregateStep {
+    const TResultField* Field = nullptr;
+    TFieldDescriptor Value;
+    TFieldDescriptor Count;
+  };
+  std::vector<TAggregateStep> AggregateSteps;
   uint8_t WithLocks = 0;
   TSourceTable* DrivingSource = nullptr;
   uint8_t Encrypted = 0;
@@ -296,11 +306,24 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
 
   // ---- Aggregates and the sorting tail (TDataQueryAggregates.cpp, TDataQuerySortTail.cpp) ----
   void RunAggregateSelect();
+  void PrepareAggregateSteps();
+  // Mode 1 starts a group with `accumulator`, mode 0 adds row `other` into it (the
+  // modes of the grouping sort's callback).
   void CombineAggregateRow(int start, const uint8_t* other, uint8_t* accumulator);
+  // The hidden count of each average: 1 when the row has a value, else 0.
+  void SetAverageCounts(uint8_t* record) const;
   void FinishAverages(uint8_t* record);
   bool HavingAccepts(uint8_t* record);
   void SortResult();
   void ApplyOrderBy();
+
+  // ---- Groups folded while the rows are made (TDataQueryGroupFold.cpp) ----
+  // A fold of the result's groups where the grouping sort compares their keys as
+  // plain bytes and the rows hold no blob; else none.
+  std::unique_ptr<TGroupFold> NewGroupFold();
+  // Folds the record into its group, or appends it when the fold has no room for it.
+  void FoldOrAppend(TGroupFold* fold, uint8_t* record);
+  void AppendFoldedGroups(const TGroupFold* fold);
 
   // ---- UNION (TDataQueryUnion.cpp) ----
   void MergeUnionResults();

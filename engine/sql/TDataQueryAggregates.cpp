@@ -107,57 +107,84 @@ struct TAggregateValue {
   uint8_t bytes[kValueRoom] = {};
 };
 
-TAggregateValue ReadValue(TDataCursor& cursor, int field, const uint8_t* record) {
+TAggregateValue ReadValue(const TDataCursor& cursor, const TFieldDescriptor& field, const uint8_t* record) {
   TAggregateValue value;
-  cursor.GetFieldData(field, record, value.isNull, value.bytes);
+  cursor.ReadFieldValue(field, record, value.isNull, value.bytes);
   return value;
 }
 
-void AddToCount(TDataCursor& cursor, int field, uint8_t* record, int32_t amount, bool restart) {
+int32_t CountOf(const TDataCursor& cursor, const TFieldDescriptor& field, const uint8_t* record) {
   const TAggregateValue count = ReadValue(cursor, field, record);
-  int32_t total = restart || count.isNull ? 0 : GetI32(count.bytes);
-  total += amount;
+  return count.isNull ? 0 : GetI32(count.bytes);
+}
+
+void AddToCount(const TDataCursor& cursor, const TFieldDescriptor& field, uint8_t* record, int32_t amount) {
   uint8_t bytes[4];
-  PutI32(bytes, total);
-  cursor.SetFieldData(field, record, false, false, bytes);
+  PutI32(bytes, CountOf(cursor, field, record) + amount);
+  cursor.WriteFieldValue(field, record, false, false, bytes);
 }
 
 }  // namespace
 
-void TDataQuery::CombineAggregateRow(int start, const uint8_t* other, uint8_t* accumulator) {
-  TDataCursor& result = *ResultCursor;
+// The result table has no computed fields, so the values are read and written through
+// the descriptors alone.
+void TDataQuery::PrepareAggregateSteps() {
+  AggregateSteps.clear();
   for (const auto& column : ResultFields) {
     const TResultField& field = *column;
     if (field.AggregateKind == rakNone) continue;
-    const int number = field.ResultFieldNumber;
-    TAggregateValue acc = ReadValue(result, number, accumulator);
+    TAggregateStep step;
+    step.Field = &field;
+    step.Value = ResultCursor->GetFieldDesc(field.ResultFieldNumber);
+    if (field.AggregateKind == rakAvg) step.Count = ResultCursor->GetFieldDesc(field.AvgCountFieldNumber);
+    AggregateSteps.push_back(std::move(step));
+  }
+}
+
+void TDataQuery::CombineAggregateRow(int start, const uint8_t* other, uint8_t* accumulator) {
+  const TDataCursor& result = *ResultCursor;
+  for (const TAggregateStep& step : AggregateSteps) {
+    const TResultField& field = *step.Field;
+    TAggregateValue acc = ReadValue(result, step.Value, accumulator);
     if (start == 0 || (field.AggregateKind == rakRunSum && !FirstAggregateCall)) {
-      const TAggregateValue entering = ReadValue(result, number, other);
+      const TAggregateValue entering = ReadValue(result, step.Value, other);
       if (!entering.isNull) {
         CombineAggregateValue(field.AggregateKind, field.ResultType, acc.isNull, acc.bytes, entering.bytes,
                               field.ResultScale);
-        result.SetFieldData(number, accumulator, false, false, acc.bytes);
+        result.WriteFieldValue(step.Value, accumulator, false, false, acc.bytes);
       }
-      if (field.AggregateKind == rakAvg) AddToCount(result, field.AvgCountFieldNumber, accumulator, entering.isNull ? 0 : 1, false);
+      if (field.AggregateKind == rakAvg) AddToCount(result, step.Count, accumulator, CountOf(result, step.Count, other));
       continue;
     }
     if (field.AggregateKind == rakCount && acc.isNull) {
       PutI32(acc.bytes, 0);
-      result.SetFieldData(number, accumulator, false, false, acc.bytes);
+      result.WriteFieldValue(step.Value, accumulator, false, false, acc.bytes);
     }
-    if (field.AggregateKind == rakAvg) AddToCount(result, field.AvgCountFieldNumber, accumulator, acc.isNull ? 0 : 1, true);
   }
   FirstAggregateCall = 0;
 }
 
+// Every row carries the count of values its averages hold, so that a group row folded
+// from many rows and a row of one source row combine alike.
+void TDataQuery::SetAverageCounts(uint8_t* record) const {
+  const TDataCursor& result = *ResultCursor;
+  for (const TAggregateStep& step : AggregateSteps) {
+    if (step.Field->AggregateKind != rakAvg) continue;
+    bool isNull = false;
+    result.ReadFieldValue(step.Value, record, isNull, nullptr);
+    uint8_t bytes[4];
+    PutI32(bytes, isNull ? 0 : 1);
+    result.WriteFieldValue(step.Count, record, false, false, bytes);
+  }
+}
+
 void TDataQuery::FinishAverages(uint8_t* record) {
-  TDataCursor& result = *ResultCursor;
-  for (const auto& column : ResultFields) {
-    const TResultField& field = *column;
+  const TDataCursor& result = *ResultCursor;
+  for (const TAggregateStep& step : AggregateSteps) {
+    const TResultField& field = *step.Field;
     if (field.AggregateKind != rakAvg) continue;
-    const TAggregateValue countValue = ReadValue(result, field.AvgCountFieldNumber, record);
-    const int32_t count = countValue.isNull ? 0 : GetI32(countValue.bytes);
-    TAggregateValue sum = ReadValue(result, field.ResultFieldNumber, record);
+    const int32_t count = CountOf(result, step.Count, record);
+    TAggregateValue sum = ReadValue(result, step.Value, record);
     uint8_t bytes[kValueRoom] = {};
     if (IsThirtyTwoBit(field.ResultType)) {
       PutI32(bytes, count == 0 ? 0 : static_cast<int32_t>(GetI32(sum.bytes) / count));
@@ -169,7 +196,7 @@ void TDataQuery::FinishAverages(uint8_t* record) {
     } else {
       PutDouble(bytes, count == 0 ? 0.0 : GetDouble(sum.bytes) / count);
     }
-    result.SetFieldData(field.ResultFieldNumber, record, false, false, bytes);
+    result.WriteFieldValue(step.Value, record, false, false, bytes);
   }
 }
 
@@ -196,6 +223,7 @@ void TDataQuery::RunAggregateSelect() {
   std::vector<uint8_t> row(result.RecordBufferSize(), 0);
   result.ClearRecordBuffer(accumulator.data());
   PrepareColumnCopies();
+  PrepareAggregateSteps();
   FirstAggregateCall = 1;
   bool any = false;
   for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {

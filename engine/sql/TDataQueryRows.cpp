@@ -11,6 +11,7 @@
 #include "engine/expr/TExpressionEvaluator.h"
 #include "engine/sql/SqlErrors.h"
 #include "engine/sql/TDataQuery.h"
+#include "engine/sql/TGroupFold.h"
 #include "engine/sql/TQueryStatement.h"
 #include "engine/sql/TRowProgress.h"
 #include "engine/storage/TDataCursor.h"
@@ -192,17 +193,20 @@ void TDataQuery::RunSelect() {
   // (none at all when a sort follows, which makes them anew from the sorted slots).
   ResultCursor->DeferDeletedKeys();
   PrepareColumnCopies();
+  PrepareAggregateSteps();
+  const std::unique_ptr<TGroupFold> fold = NewGroupFold();
   try {
     for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {
       progress.Turn();
       if (RowAccepted()) {
         if ((walkLimit >= 0 && produced >= walkLimit) || (topLimit >= 0 && produced >= topLimit)) break;
         MakeResultRecord(record.data());
-        ResultCursor->AppendRecord(record.data(), false);
+        FoldOrAppend(fold.get(), record.data());
         ++produced;
       }
       releaseBlobs();
     }
+    AppendFoldedGroups(fold.get());
     SortResult();
   } catch (...) {
     releaseBlobs();
@@ -226,6 +230,7 @@ void TDataQuery::MakeResultRecord(uint8_t* record) {
   ResultCursor->InitRecord(record);
   CopySourceColumns(record);
   if (HasExpressionColumns) EvaluateColumns(record);
+  if (HasAvg) SetAverageCounts(record);
 }
 
 }  // namespace korvel

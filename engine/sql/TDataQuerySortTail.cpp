@@ -47,6 +47,7 @@ void TDataQuery::SortResult() {
     if (HavingPresent) {
       options.Filter = [](void* context, uint8_t* row) { return static_cast<TDataQuery*>(context)->HavingAccepts(row); };
     }
+    PrepareAggregateSteps();
     FirstAggregateCall = 1;
     result.SortTable(keys, options);
   } else if (Distinct) {

@@ -293,3 +293,66 @@ TEST_F(CasesTest, FailedPrepareDoesNotRun) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// GROUP BY over more groups than the rows folded in memory hold: the groups folded
+// while the rows are read and those the sort folds give the same values (counts,
+// averages over NULLs, running sums, the first row's other columns).
+TEST_F(CasesTest, GroupsBeyondTheFoldedOnesAgree) {
+  constexpr int kGroups = 4000;
+  MakeTable("wide", {TypedField("s", edtString, 250), TypedField("v", edtInteger)});
+  // Long names make wide rows, so that few groups fill the fold; ordered as numbers.
+  const auto name = [](int group) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", group);
+    return std::string(236, 'w') + number;
+  };
+  const auto first = [](int group) { return group % 5 == 0 ? Cell{} : Cell{int64_t{group}}; };
+  std::vector<Row> rows;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int group = 0; group < kGroups; ++group) {
+      rows.push_back({name(group), pass == 0 ? first(group) : Cell{int64_t{2 * group + 1}}});
+    }
+  }
+  Insert("wide", rows);
+  Lines counts, firsts, runningSums;
+  int64_t running = 0;
+  for (int group = 0; group < kGroups; ++group) {
+    const bool hasFirst = group % 5 != 0;
+    const int64_t sum = (hasFirst ? group : 0) + 2 * group + 1;
+    const int count = hasFirst ? 2 : 1;
+    char average[64];
+    std::snprintf(average, sizeof average, "%.6g", static_cast<double>(sum) / count);
+    counts.push_back(name(group) + "|2|" + std::to_string(count) + "|" + std::to_string(sum) + "|" + average);
+    firsts.push_back(name(group) + "|" + (hasFirst ? std::to_string(group) : "NULL"));
+    running += sum;
+    runningSums.push_back(name(group) + "|" + std::to_string(running));
+  }
+  EXPECT_EQ(Query("SELECT s, COUNT(*), COUNT(v), SUM(v), AVG(v) FROM wide GROUP BY s"), counts);
+  EXPECT_EQ(Query("SELECT s, v FROM wide GROUP BY s"), firsts);
+  EXPECT_EQ(Query("SELECT s, RUNSUM(v) FROM wide GROUP BY s"), runningSums);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// Texts grouped under a language are left to the sort, which compares them under it;
+// without one the groups are folded while the rows are read. Both give the groups in
+// order.
+TEST_F(CasesTest, TextGroupsWithAndWithoutALanguage) {
+  MakeTable("t", {TypedField("s", edtString, 10), TypedField("v", edtInteger)});
+  Insert("t", {{std::string("pear"), int64_t{1}}, {std::string("apple"), int64_t{2}}, {Cell{}, int64_t{4}},
+               {std::string("pear"), int64_t{8}}, {std::string("fig"), Cell{}}, {Cell{}, int64_t{16}}});
+  const Lines groups = {"NULL|20|2", "apple|2|1", "fig|NULL|1", "pear|9|2"};
+  for (const char* language : {"", " LANGUAGE 'English (USA)'"}) {
+    EXPECT_EQ(Query(std::string("SELECT s, SUM(v), COUNT(*) FROM t GROUP BY s") + language), groups) << language;
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test
