@@ -22,8 +22,10 @@ constexpr std::array<std::string_view, 8> kDeleteCorrelationStops = {"LEFT",   "
                                                                      "WHERE",  "COMMIT", "NOJOINOPTIMIZE", "FULL"};
 
 void AddAllColumnsTarget(TDataQuery& query) {
-  query.UpdateFields.push_back(std::make_unique<TUpdateField>(&query));
-  query.UpdateFields.back()->ColumnName = "*";
+  auto all = std::make_unique<TUpdateField>(&query);
+  // Filled rather than copied from a literal: the compiler's overlap check misreads that copy here.
+  all->ColumnName.assign(1, '*');
+  query.UpdateFields.push_back(std::move(all));
 }
 
 }  // namespace
