@@ -45,6 +45,27 @@ void TIndexTreeChange::Descend(const uint8_t* key, bool forDelete) {
   LeafLevel = level;
 }
 
+void TIndexTreeChange::DescendToLast() {
+  Path.Clear();
+  int level = 1;
+  TPage* page = Fetch(Store.RootPage());
+  Pages[1] = page;
+  for (;;) {
+    // A page of a tree without entries is damage: there is no last entry to follow.
+    if (page->Count <= 0) RaiseCorrupt();
+    Path.Position[level] = page->Count;
+    if (page->IsLeaf()) break;
+    if (level == kMaxIndexLevels) RaiseCorrupt();
+    const int32_t child = page->Link(page->Count);
+    ++level;
+    Path.Parent[level] = page->Number;
+    page = Fetch(child);
+    Pages[level] = page;
+  }
+  Path.Level = level;
+  LeafLevel = level;
+}
+
 void TIndexTreeChange::PropagateFirstKey(int level) {
   const uint8_t* key = Pages[level]->Key(1);
   for (int l = level; l > 1 && Path.Position[l] == 1; --l) {
