@@ -47,6 +47,11 @@ class TIndexTreeChange {
   }
 
  private:
+  // Descends from the root, `choose` giving the entry of each page to follow (and,
+  // on the leaf, the path position).
+  template <typename Choose>
+  void DescendChoosing(const Choose& choose);
+
   std::vector<TPage*> pinned_;
 };
 
