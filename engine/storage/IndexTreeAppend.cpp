@@ -23,8 +23,8 @@ TAppendOutcome AppendAtRightEdge(TIndexTreeChange& edge, const uint8_t* key, int
   TPage* leaf = edge.Pages[edge.LeafLevel];
   if (edge.Store.KeyOrder().CompareKeys(leaf->Key(leaf->Count), key) >= 0) return TAppendOutcome::NotAbove;
   const bool wasDirty = leaf->Dirty;
-  const int position = leaf->InsertEntry(leaf->Count, key);
-  leaf->SetLink(position, slot);
+  leaf->AppendEntry(key, slot);
+  const int position = leaf->Count;
   if (leaf->IsOverfull()) {
     leaf->RemoveEntry(position);
     leaf->Dirty = wasDirty;
