@@ -5,6 +5,7 @@
 // write lock, with their descent paths.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/storage/TIndexPageStore.h"
 #include "engine/storage/TIndexPath.h"
@@ -18,6 +19,15 @@ void InsertKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int
 // As InsertKey, for a key the index may hold already: then nothing changes and the
 // answer is false. One descent both looks for the key and inserts it.
 bool InsertKeyUnlessHeld(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot);
+
+// The next key to insert, with its record slot; nullptr when there is none. The key
+// stays valid until the next call.
+using TNextKey = std::function<const uint8_t*(int32_t& slot)>;
+// Inserts keys in turn, with the same outcome as InsertKey for each. Keys that ascend,
+// each above every key the index holds (the deleted-slot keys of appended records),
+// are put at the end of the last leaf, whose descent is kept from one key to the next;
+// only a key that fills that leaf, or one that does not ascend, takes a full descent.
+void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next);
 
 // Removes a key that the index holds (callers search it exactly first).
 void DeleteKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key);

@@ -26,16 +26,31 @@ TPage* TIndexTreeChange::Fetch(int32_t number) {
 
 void TIndexTreeChange::Descend(const uint8_t* key, bool forDelete) {
   const TKeyOrder& order = Store.KeyOrder();
+  DescendChoosing([&](const TPage& page) {
+    return forDelete ? page.FindForDelete(key, order) : page.FindForInsert(key, order);
+  });
+}
+
+void TIndexTreeChange::DescendToLast() {
+  DescendChoosing([this](const TPage& page) {
+    // A page of a tree without entries is damage: there is no last entry to follow.
+    if (page.Count <= 0) RaiseCorrupt();
+    return page.Count;
+  });
+}
+
+template <typename Choose>
+void TIndexTreeChange::DescendChoosing(const Choose& choose) {
   Path.Clear();
   int level = 1;
   TPage* page = Fetch(Store.RootPage());
   Pages[1] = page;
   for (;;) {
-    int position = forDelete ? page->FindForDelete(key, order) : page->FindForInsert(key, order);
+    const int position = choose(*page);
     Path.Position[level] = position;
     if (page->IsLeaf()) break;
     if (level == kMaxIndexLevels) RaiseCorrupt();
-    int32_t child = page->Link(std::max(position, 1));
+    const int32_t child = page->Link(std::max(position, 1));
     ++level;
     Path.Parent[level] = page->Number;
     page = Fetch(child);

@@ -35,6 +35,8 @@ class TIndexTreeChange {
   void Pin(TPage* page) { pinned_.push_back(page); }
   // Descends from the root to the leaf for `key`, filling the path and Pages.
   void Descend(const uint8_t* key, bool forDelete);
+  // Descends from the root along the last entry of every page to the last leaf entry.
+  void DescendToLast();
   // Copies the first key of the page at `level` into its ancestors while the path runs
   // through their first entries.
   void PropagateFirstKey(int level);
@@ -45,6 +47,11 @@ class TIndexTreeChange {
   }
 
  private:
+  // Descends from the root, `choose` giving the entry of each page to follow (and,
+  // on the leaf, the path position).
+  template <typename Choose>
+  void DescendChoosing(const Choose& choose);
+
   std::vector<TPage*> pinned_;
 };
 

@@ -75,6 +75,11 @@ void TCursorIndex::BuildDeletedKey(const uint8_t* record, uint8_t* key) {
   EncodeIntegerKey(static_cast<int32_t>(RecordIdentifier(record)), key + 1);
 }
 
+void TCursorIndex::BuildLiveDeletedKey(uint32_t identifier, uint8_t* key) {
+  key[0] = 0;
+  EncodeIntegerKey(static_cast<int32_t>(identifier), key + 1);
+}
+
 int TCursorIndex::SignificantLength(int fieldCount, int partialLength) const {
   int length = partialLength > 0 ? partialLength + 1 : 0;
   for (int i = 0; i < fieldCount && i < static_cast<int>(Fields.size()); ++i) {

@@ -69,6 +69,8 @@ class TCursorIndex : public TKeyOrder {
   void BuildKey(const uint8_t* record, uint8_t* key) const;
   // The deleted-slot key of a record: its deleted byte and its encoded identifier.
   static void BuildDeletedKey(const uint8_t* record, uint8_t* key);
+  // The key of a record not deleted with that identifier.
+  static void BuildLiveDeletedKey(uint32_t identifier, uint8_t* key);
 
   // Bytes taken by the null flags and values of the first `fieldCount` key fields,
   // plus, with partialLength > 0, the null flag and that many leading characters of

@@ -818,6 +818,8 @@ class TDataCursor {
   void VerifyFiles();
   void AskForPassword();
   void RebuildDeletedIndex();
+  void RemakeDeletedIndex(const std::function<void()>& insertKeys);
+  void IndexSortedRows(int32_t rows);
   void CopyOptionsTo(TDataCursor& clone) const;
   void InsertDeletedKeys(int32_t firstSlot, bool countLive);
   void InsertDeferredDeletedKeys();

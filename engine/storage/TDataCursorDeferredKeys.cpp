@@ -61,12 +61,14 @@ void TDataCursor::InsertDeferredDeletedKeys() {
 }
 
 // The deleted-slot keys of the slots from `firstSlot` on, read from the data file;
-// with `countLive` the record count is made again from the records not deleted.
+// with `countLive` the record count is made again from the records not deleted. The
+// keys of appended records ascend with their slots, which the index takes in one pass.
 void TDataCursor::InsertDeletedKeys(int32_t firstSlot, bool countLive) {
-  TIndexHandle& deletedSlots = Handle(kDeletedIndex);
   const int32_t slots = GetSlotCount();
   uint8_t key[kDeletedIndexKeyLength];
-  for (int32_t slot = firstSlot; slot <= slots; ++slot) {
+  int32_t slot = firstSlot;
+  Handle(kDeletedIndex).InsertKeys(files_, [&](int32_t& keySlot) -> const uint8_t* {
+    if (slot > slots) return nullptr;
     bool deleted = false;
     if (const uint8_t* pending = DataFile().PendingRow(slot)) {
       TCursorIndex::BuildDeletedKey(pending, key);
@@ -79,8 +81,9 @@ void TDataCursor::InsertDeletedKeys(int32_t firstSlot, bool countLive) {
       DataFile().ReleaseRecord(record);
     }
     if (countLive && !deleted) IncRecordCount();
-    deletedSlots.InsertKey(files_, key, slot);
-  }
+    keySlot = slot++;
+    return key;
+  });
 }
 
 }  // namespace korvel

@@ -112,10 +112,16 @@ void TDataCursor::AskForPassword() {
 // A missing index file was made anew and empty: the table keeps record order and the
 // deleted-slot index is filled again from the slots of the data file.
 void TDataCursor::RebuildDeletedIndex() {
-  WhileWriting([this] {
+  RemakeDeletedIndex([this] { InsertDeletedKeys(1, true); });
+}
+
+// An emptied index file lost the table's record order too: both come back, the keys
+// (and the record count) by `insertKeys`.
+void TDataCursor::RemakeDeletedIndex(const std::function<void()>& insertKeys) {
+  WhileWriting([&] {
     SetPrimaryRecordOrder(true);
     deferredKeysFrom_ = 0;
-    InsertDeletedKeys(1, true);
+    insertKeys();
     FlushBuffers({.DataChanged = true, .IndexChanged = true});
   });
 }

@@ -6,6 +6,7 @@
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
+#include "engine/storage/TIndexHandle.h"
 #include "engine/storage/TTableSortOptions.h"
 
 namespace korvel {
@@ -20,11 +21,11 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
   // Nothing is written to a table opened for reading, not even partly.
   RequireWritable();
   try {
-    DataFile().SortRecords(sortFields, options);
+    const int32_t rows = DataFile().SortRecords(sortFields, options);
     // The slots were renumbered and some may be gone: the deleted-slot index and the
     // record count are made again from the new slots, whose flush ends the sort.
     table_->IndexFile().Truncate(KeepsWritesInCache());
-    RebuildDeletedIndex();
+    IndexSortedRows(rows);
   } catch (...) {
     // A sort that failed half-way (a write refused, a callback that raised) leaves the
     // table as it was before it.
@@ -33,6 +34,23 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
     throw;
   }
   RecomputeView();
+}
+
+// The sorted rows are live and numbered 1, 2, 3 ... in slot and record identifier
+// alike (as TSortOutput writes them): their deleted-slot keys are made from those
+// numbers, ascending, with no record read back from the file just written.
+void TDataCursor::IndexSortedRows(int32_t rows) {
+  RemakeDeletedIndex([this, rows] {
+    IndexFile().Header.SetRecordCount(rows);
+    uint8_t key[kDeletedIndexKeyLength];
+    int32_t slot = 0;
+    Handle(kDeletedIndex).InsertKeys(files_, [&](int32_t& keySlot) -> const uint8_t* {
+      if (slot == rows) return nullptr;
+      keySlot = ++slot;
+      TCursorIndex::BuildLiveDeletedKey(static_cast<uint32_t>(slot), key);
+      return key;
+    });
+  });
 }
 
 }  // namespace korvel

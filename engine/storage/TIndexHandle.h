@@ -84,6 +84,9 @@ class TIndexHandle {
 
   // --- Changing the tree (under the table's write lock) ---
   void InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
+  // Inserts the keys `next` hands out, quickest when they ascend (see InsertKeys of
+  // the tree).
+  void InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next);
   // Inserts a key unless the index holds it already (KeyExists and InsertKey in one
   // descent); false when it did.
   bool InsertKeyUnlessHeld(TIndexFileCursor& check, const uint8_t* key, int32_t slot);

@@ -149,6 +149,17 @@ int TPage::InsertEntry(int p, const uint8_t* key) {
   return p + 1;
 }
 
+void TPage::AppendEntry(const uint8_t* key, int32_t link) {
+  ReserveSlots(Count + 1);
+  ++Count;
+  uint8_t* slot = Slot(Count);
+  std::memcpy(slot, key, Format.KeyLength);
+  std::memset(slot + Format.KeyLength, 0, static_cast<size_t>(SlotSize() - Format.KeyLength));
+  PutSlotInt(slot + Format.KeyLength + kLinkOffset, link);
+  if (IsCompressedLeaf()) RefreshPacking(Count, Count);
+  Dirty = true;
+}
+
 int TPage::RemoveEntry(int p) {
   RemoveSlots(p, 1);
   return std::min(p, Count);

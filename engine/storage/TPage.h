@@ -131,6 +131,9 @@ class TPage {
   // Makes room after position p (0 = in front), copies the key into entry p + 1 and
   // returns p + 1.
   int InsertEntry(int p, const uint8_t* key);
+  // Appends an entry after the last one: its key and child page or record slot (a
+  // branch entry's count is 0 until set).
+  void AppendEntry(const uint8_t* key, int32_t link);
   // Removes entry p; returns the position that follows (at most the new count).
   int RemoveEntry(int p);
   // Moves whole slots between pages of one index: n slots of `source` from `from`

@@ -292,3 +292,108 @@ TEST(IndexTree, RandomChangesWithOtherKeyLengths) {
   RunAgainstOracle(522, kCompressLeading, true, 20000);
   RunAgainstOracle(522, kCompressNone, false, 20000);
 }
+
+namespace {
+
+// Every page of two stores alike: header, keys, links and subtree counts.
+std::string PageDifference(TMemoryPageStore& a, TMemoryPageStore& b) {
+  if (a.RootPage() != b.RootPage()) return "root";
+  if (a.PageCounter() != b.PageCounter()) return "page count";
+  for (int32_t n = 1; n < a.PageCounter(); ++n) {
+    const TPage& x = a.Page(n);
+    const TPage& y = b.Page(n);
+    const std::string at = " of page " + std::to_string(n);
+    if (x.Type != y.Type || x.Count != y.Count || x.Prior != y.Prior || x.Next != y.Next) return "header" + at;
+    for (int i = 1; i <= x.Count; ++i) {
+      if (std::memcmp(x.Key(i), y.Key(i), x.Format.KeyLength) != 0) return "key" + at;
+      if (x.Link(i) != y.Link(i) || x.EntryCount(i) != y.EntryCount(i)) return "link or count" + at;
+    }
+  }
+  return "";
+}
+
+// Inserts the keys through InsertKeys, handing them out in order.
+void InsertAll(TMemoryPageStore& store, const std::vector<std::string>& keys) {
+  size_t next = 0;
+  TIndexPath path;
+  InsertKeys(store, path, [&](int32_t& slot) -> const uint8_t* {
+    if (next == keys.size()) return nullptr;
+    slot = SlotOf(keys[next]);
+    return Bytes(keys[next++]);
+  });
+}
+
+// A run of keys: n from `first` on in steps of `step`, ordered by n.
+std::vector<std::string> KeyRun(int first, int count, int step, int length) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < count; ++i) keys.push_back(NumberedKey(first + i * step, length));
+  return keys;
+}
+
+}  // namespace
+
+// A run of keys inserted together makes the tree that inserting them one at a time
+// makes, page for page: ascending keys appended to the last leaf (onto an empty index
+// or above the keys held), keys that fill it and split it, and keys that come out of
+// order part-way.
+TEST(IndexTree, InsertedRunMakesTheTreeOfSingleInsertions) {
+  struct TCase {
+    const char* name;
+    TPageFormat format;
+    int keyLength;
+    std::vector<std::string> held;
+    std::vector<std::string> run;
+  };
+  std::vector<std::string> outOfOrder = KeyRun(2000, 300, 3, 200);
+  const std::vector<std::string> lower = KeyRun(100, 300, 5, 200);
+  outOfOrder.insert(outOfOrder.begin() + 150, lower.begin(), lower.end());
+  const std::vector<TCase> cases = {
+      {"ascending onto an empty index", Format(200, kCompressNone, true), 200, {}, KeyRun(0, 2000, 1, 200)},
+      {"ascending above the keys held", Format(200, kCompressNone, true), 200, KeyRun(0, 700, 2, 200),
+       KeyRun(1500, 1500, 1, 200)},
+      {"among the keys held", Format(200, kCompressNone, true), 200, KeyRun(0, 700, 2, 200),
+       KeyRun(1, 500, 2, 200)},
+      {"out of order part-way", Format(200, kCompressNone, true), 200, {}, outOfOrder},
+      {"compressed leaves", Format(200, kCompressFull, false), 200, KeyRun(0, 50, 1, 200), KeyRun(60, 3000, 1, 200)},
+      {"branches without counts", Format(200, kCompressNone, true, true), 200, {}, KeyRun(0, 2000, 1, 200)},
+      {"short keys, three levels", Format(5, kCompressNone, false), 5, {}, KeyRun(0, 60000, 1, 5)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryPageStore together(c.format);
+    TMemoryPageStore single(c.format);
+    for (const std::string& key : c.held) {
+      Insert(together, key);
+      Insert(single, key);
+    }
+    InsertAll(together, c.run);
+    for (const std::string& key : c.run) Insert(single, key);
+    ASSERT_EQ(together.Check(), "");
+    EXPECT_EQ(PageDifference(together, single), "");
+  }
+}
+
+// A run stopped by a key that cannot be had (the caller's read failed) or by the index
+// running out of pages keeps the keys inserted before, in a sound tree with no page
+// left pinned.
+TEST(IndexTree, InsertedRunStoppedPartWayKeepsTheKeysBefore) {
+  const std::vector<std::string> keys = KeyRun(0, 1000, 1, 200);
+  for (const bool outOfPages : {false, true}) {
+    SCOPED_TRACE(outOfPages);
+    TMemoryPageStore store(Format(200, kCompressNone, true), outOfPages ? 40 : 1 << 30);
+    size_t next = 0;
+    TIndexPath path;
+    const uint16_t code = RaisedCode([&] {
+      InsertKeys(store, path, [&](int32_t& slot) -> const uint8_t* {
+        if (next == 700) RaiseEngineError(KORVEL_READERR);
+        slot = SlotOf(keys[next]);
+        return Bytes(keys[next++]);
+      });
+    });
+    EXPECT_EQ(code, outOfPages ? KORVEL_TABLEFULL : KORVEL_READERR);
+    std::vector<std::pair<std::string, int32_t>> entries;
+    ASSERT_EQ(store.Check(&entries), "");
+    ASSERT_EQ(entries.size(), next - (outOfPages ? 1 : 0));
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].first, keys[i]);
+  }
+}

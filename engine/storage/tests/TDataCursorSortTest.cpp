@@ -176,6 +176,14 @@ class SortTest : public RecordsTest {
     return rows;
   }
 
+  static int32_t CountWalked(TDataCursor& cursor) {
+    int32_t count = 0;
+    std::vector<uint8_t> buffer(cursor.RecordBufferSize(), 0);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(buffer.data()) == 0) ++count;
+    return count;
+  }
+
   static std::vector<int64_t> Tags(const std::vector<OutRow>& rows) {
     std::vector<int64_t> tags;
     for (const OutRow& row : rows) tags.push_back(row.tag);
@@ -865,6 +873,58 @@ TEST_F(SortTest, NeedsAnExclusiveCursor) {
   cursor.Close();
   TDataCursor& shared = OpenCursor("Shared");
   EXPECT_EQ(RaisedCode([&] { Sort(shared, {{kIntField, false}}, TTableSortOptions()); }), KORVEL_NEEDEXCLACCESS);
+}
+
+// The deleted-slot index a sort makes from its row numbers names exactly the rows it
+// kept, over several index pages, whether the sort kept every row or dropped some
+// (distinct, a filter on groups, a row limit); records deleted and appended afterwards
+// keep it so.
+TEST_F(SortTest, TheSortedRowsDeletedSlotIndexNamesTheRowsKept) {
+  const std::vector<SortRow> source = RandomSortRows(1500, 21);
+  const struct {
+    const char* name;
+    bool distinct;
+    bool dropOddGroups;
+    int32_t limit;
+  } cases[] = {
+      {"every row", false, false, -1},
+      {"distinct", true, false, -1},
+      {"groups dropped", false, true, -1},
+      {"row limit", false, false, 1100},
+  };
+  int table = 0;
+  for (const auto& c : cases) {
+    for (SortPath path : kAllPaths) {
+      SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
+      const std::string name = "Numbered" + std::to_string(table++);
+      TDataCursor& cursor = Fill(name, source, path);
+      TTableSortOptions options;
+      options.Distinct = c.distinct;
+      options.RowLimit = c.limit;
+      int groups = 0;
+      if (c.dropOddGroups) {
+        options.Grouping = true;
+        options.Context = &groups;
+        options.Filter = [](void* context, uint8_t*) { return ++*static_cast<int*>(context) % 2 == 0; };
+      }
+      const std::vector<Key> keys = {{kIntField, false}, {kValueField, false}, {kAsciiField, false}};
+      Sort(cursor, keys, options);
+      // The records a cursor walks are those the index names live.
+      const int32_t kept = CountWalked(cursor);
+      ASSERT_GT(kept, 1);
+      EXPECT_EQ(cursor.GetTableRecordCount(), kept);
+      DeleteRecord(cursor, 1);
+      EXPECT_EQ(CountWalked(cursor), kept - 1);
+      Append(cursor, source[0]);
+      EXPECT_EQ(CountWalked(cursor), kept);
+      EXPECT_EQ(cursor.GetTableRecordCount(), kept);
+      cursor.Close();
+      // A statement result is gone once closed.
+      if (path != SortPath::Pending) {
+        EXPECT_EQ(Consistency(name), "");
+      }
+    }
+  }
 }
 
 }  // namespace
