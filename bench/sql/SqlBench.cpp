@@ -2,7 +2,9 @@
 // the same data and indexes, printed as one line per workload with both times and
 // their ratio (engine / SQLite; 1.0 or less is the target).
 //
-// Usage: sql_bench [records]   (default 200000; a small number gives a quick run)
+// Usage: sql_bench [records [workload]]   (default 200000 records; a small number gives
+// a quick run; a workload name, point, range, group or join, runs only that one, for
+// profiling)
 
 #include <charconv>
 #include <cstdio>
@@ -20,10 +22,17 @@ int main(int argc, char** argv) {
     int32_t records = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), records);
     if (error != std::errc() || end != text.data() + text.size() || records < 2000) {
-      std::fprintf(stderr, "usage: sql_bench [records >= 2000]\n");
+      std::fprintf(stderr, "usage: sql_bench [records >= 2000 [point|range|group|join]]\n");
       return 2;
     }
     sizes.Records = records;
+  }
+  if (argc > 2) {
+    sizes.Only = argv[2];
+    if (!sizes.Runs("point") && !sizes.Runs("range") && !sizes.Runs("group") && !sizes.Runs("join")) {
+      std::fprintf(stderr, "usage: sql_bench [records >= 2000 [point|range|group|join]]\n");
+      return 2;
+    }
   }
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("sql_bench_" + std::to_string(::getpid()));

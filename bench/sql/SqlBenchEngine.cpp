@@ -176,7 +176,7 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
   }
 
   start = std::chrono::steady_clock::now();
-  {
+  if (sizes.Runs("point")) {
     TBoundStatement point(directory, "SELECT val FROM m WHERE id = ?", 1);
     for (int32_t n = 0; n < sizes.PointSelects; ++n) {
       TDataCursor& result = point.Run({PointId(n, sizes)});
@@ -186,7 +186,7 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
   times.Point = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
-  {
+  if (sizes.Runs("range")) {
     TBoundStatement range(directory, "SELECT id, val FROM m WHERE id >= ? AND id < ? ORDER BY val", 2);
     for (int32_t n = 0; n < sizes.Ranges; ++n) {
       const int32_t first = RangeStart(n, sizes);
@@ -198,7 +198,7 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
   times.Range = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
-  {
+  if (sizes.Runs("group")) {
     TBoundStatement group(directory, "SELECT grp, SUM(val), COUNT(*) FROM m GROUP BY grp", 0);
     TDataCursor& result = group.Run({});
     ForEachRow(result, [&](const uint8_t* record) {
@@ -208,7 +208,7 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
   times.Group = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
-  {
+  if (sizes.Runs("join")) {
     TBoundStatement join(directory, "SELECT m.id, s.name FROM m JOIN s ON m.grp = s.grp", 0);
     TDataCursor& result = join.Run({});
     times.JoinRows = result.GetRecordCount();

@@ -43,36 +43,44 @@ TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
   db.Execute("COMMIT");
   times.Load = SecondsSince(start);
 
-  start = std::chrono::steady_clock::now();
-  bench::TSqliteStatement point(db.Handle(), "SELECT val FROM m WHERE id = ?");
-  for (int32_t n = 0; n < sizes.PointSelects; ++n) {
-    point.BindInt(1, PointId(n, sizes));
-    while (point.Step()) times.PointSum += point.Int(0);
-    point.Reset();
+  if (sizes.Runs("point")) {
+    start = std::chrono::steady_clock::now();
+    bench::TSqliteStatement point(db.Handle(), "SELECT val FROM m WHERE id = ?");
+    for (int32_t n = 0; n < sizes.PointSelects; ++n) {
+      point.BindInt(1, PointId(n, sizes));
+      while (point.Step()) times.PointSum += point.Int(0);
+      point.Reset();
+    }
+    times.Point = SecondsSince(start);
   }
-  times.Point = SecondsSince(start);
 
-  start = std::chrono::steady_clock::now();
-  bench::TSqliteStatement range(db.Handle(), "SELECT id, val FROM m WHERE id >= ? AND id < ? ORDER BY val");
-  for (int32_t n = 0; n < sizes.Ranges; ++n) {
-    const int32_t first = RangeStart(n, sizes);
-    range.BindInt(1, first);
-    range.BindInt(2, first + sizes.RangeRows);
-    int64_t row = 0;
-    while (range.Step()) times.RangeSum += range.Int(0) * (++row);
-    range.Reset();
+  if (sizes.Runs("range")) {
+    start = std::chrono::steady_clock::now();
+    bench::TSqliteStatement range(db.Handle(), "SELECT id, val FROM m WHERE id >= ? AND id < ? ORDER BY val");
+    for (int32_t n = 0; n < sizes.Ranges; ++n) {
+      const int32_t first = RangeStart(n, sizes);
+      range.BindInt(1, first);
+      range.BindInt(2, first + sizes.RangeRows);
+      int64_t row = 0;
+      while (range.Step()) times.RangeSum += range.Int(0) * (++row);
+      range.Reset();
+    }
+    times.Range = SecondsSince(start);
   }
-  times.Range = SecondsSince(start);
 
-  start = std::chrono::steady_clock::now();
-  bench::TSqliteStatement group(db.Handle(), "SELECT grp, SUM(val), COUNT(*) FROM m GROUP BY grp");
-  while (group.Step()) times.GroupSum += group.Int(0) * 7 + group.Int(1) + group.Int(2);
-  times.Group = SecondsSince(start);
+  if (sizes.Runs("group")) {
+    start = std::chrono::steady_clock::now();
+    bench::TSqliteStatement group(db.Handle(), "SELECT grp, SUM(val), COUNT(*) FROM m GROUP BY grp");
+    while (group.Step()) times.GroupSum += group.Int(0) * 7 + group.Int(1) + group.Int(2);
+    times.Group = SecondsSince(start);
+  }
 
-  start = std::chrono::steady_clock::now();
-  bench::TSqliteStatement join(db.Handle(), "SELECT m.id, s.name FROM m JOIN s ON m.grp = s.grp");
-  while (join.Step()) ++times.JoinRows;
-  times.Join = SecondsSince(start);
+  if (sizes.Runs("join")) {
+    start = std::chrono::steady_clock::now();
+    bench::TSqliteStatement join(db.Handle(), "SELECT m.id, s.name FROM m JOIN s ON m.grp = s.grp");
+    while (join.Step()) ++times.JoinRows;
+    times.Join = SecondsSince(start);
+  }
   return times;
 }
 

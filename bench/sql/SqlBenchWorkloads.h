@@ -19,6 +19,10 @@ struct TSizes {
   // page cache of its connection, the engine session's record and index-page buffers
   // of each table file.
   int32_t CacheBytes = 64 << 20;
+  // For profiling: when not empty, only the workload of this name (point, range,
+  // group or join) runs after the load; the others report 0 s.
+  std::string Only;
+  bool Runs(const char* workload) const { return Only.empty() || Only == workload; }
 };
 
 // The value and the text of main-table row `id` (from 1).
