@@ -108,7 +108,8 @@ class TBoundStatement {
       descriptors_[static_cast<size_t>(i)].Offset = static_cast<uint16_t>(5 * i);
     }
   }
-  TDataCursor& Run(std::initializer_list<int32_t> values) {
+  // Kept out of line so that a profiler can collect from this call alone.
+  [[gnu::noinline]] TDataCursor& Run(std::initializer_list<int32_t> values) {
     size_t at = 0;
     for (int32_t value : values) {
       values_[at] = 1;
@@ -128,7 +129,7 @@ class TBoundStatement {
 
 // Every record of a result, handed to `row`.
 template <typename Row>
-void ForEachRow(TDataCursor& cursor, Row row) {
+[[gnu::noinline]] void ForEachRow(TDataCursor& cursor, Row row) {
   std::vector<uint8_t> record(cursor.RecordBufferSize());
   cursor.SetToBegin();
   while (cursor.GetNextRecord(record.data()) == 0) row(record.data());
