@@ -121,12 +121,6 @@ void TRecordsBitmap::SetRecordCount(int32_t n) {
   wordCount_ = static_cast<int32_t>(capacity / 32);
 }
 
-bool TRecordsBitmap::HasRecord(int32_t record) const {
-  if (record < 1) return false;
-  CheckRecord(record);
-  return (buffer_[ByteOf(record)] & MaskOf(record)) != 0;
-}
-
 void TRecordsBitmap::IncludeRecord(int32_t record) {
   ++changeCount_;
   if (record < 1) return;

@@ -49,7 +49,13 @@ class TRecordsBitmap {
   // A negative n is an engine error.
   void SetRecordCount(int32_t n);
 
-  bool HasRecord(int32_t record) const;  // false below 1
+  // False below 1. Inline: cursors ask it for every record they pass.
+  bool HasRecord(int32_t record) const {
+    if (record < 1) return false;
+    if (record > recordCount_) CheckRecord(record);
+    const uint32_t bit = static_cast<uint32_t>(record - 1);
+    return (buffer_[bit / 8] & (1u << (bit % 8))) != 0;
+  }
   void IncludeRecord(int32_t record);    // nothing below 1
   void ExcludeRecord(int32_t record);    // nothing below 1
 
