@@ -884,8 +884,19 @@ class TDataCursor {
   bool ViewEmpty() const;
   int32_t NoCurrentRecordCode() const;
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
-  // Runs `work` between PrepareRead and UnlockRead (also when it fails).
-  void WhileReading(const std::function<void()>& work);
+  // Runs `work` between PrepareRead and UnlockRead (also when it fails). A template,
+  // so that a read of one record pays no call through a function object.
+  template <typename Work>
+  void WhileReading(Work&& work) {
+    PrepareRead();
+    try {
+      work();
+    } catch (...) {
+      UnlockRead();
+      throw;
+    }
+    UnlockRead();
+  }
   // Runs `work` between BeginWrite and EndWrite (also when it fails).
   void WhileWriting(const std::function<void()>& work);
   // Switches to the index that `choose` names under the read lock, keeping the record.

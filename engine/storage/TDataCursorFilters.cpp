@@ -387,7 +387,7 @@ bool TDataCursor::ReadRecordAtSlot(int32_t slot, uint8_t* buffer, bool nextFollo
 // processes' changes) costs more than copying a record out of the cache.
 void TDataCursor::ReadRecordsAtSlots(std::span<const int32_t> slots, uint8_t* buffers, uint8_t* live,
                                      bool nextFollows) {
-  const auto read = [&] {
+  WhileReading([&] {
     const int32_t end = DataFile().NextNewSlot();
     for (size_t i = 0; i < slots.size(); ++i) {
       const int32_t slot = slots[i];
@@ -398,8 +398,7 @@ void TDataCursor::ReadRecordsAtSlots(std::span<const int32_t> slots, uint8_t* bu
       live[i] = ReadSlotInto(slot, buffer, recordBufferSize_, false, readAhead) ? 1 : 0;
       if (live[i] != 0) ComputeFields(buffer);
     }
-  };
-  WhileReading(std::cref(read));
+  });
 }
 
 void TDataCursor::EvaluateFilterOverRecords(TRecordsBitmap& bitmap, const TExpToken* node, bool wanted,

@@ -50,17 +50,6 @@ void TDataCursor::ResyncIfChanged() {
   Resynchronise(GetBookmark());
 }
 
-void TDataCursor::WhileReading(const std::function<void()>& work) {
-  PrepareRead();
-  try {
-    work();
-  } catch (...) {
-    UnlockRead();
-    throw;
-  }
-  UnlockRead();
-}
-
 void TDataCursor::PrepareRead() {
   if (directory_.Session().StrictChangeDetection()) {
     LockForRead();
@@ -69,9 +58,11 @@ void TDataCursor::PrepareRead() {
   }
 }
 
+// Taking the lock and checking the headers leave the cursor where it stands (an index
+// position lives in the cursor's own copy of its leaf): the bookmark to return to is
+// taken only when a change was found.
 bool TDataCursor::LockForRead() {
   if (TakesNoLocks()) return false;
-  const std::vector<uint8_t> bookmark = GetBookmark();
   const bool wasLocked = table_->ReadLocked();
   bool changed = table_->BeginRead();
   if (!wasLocked && table_->ReadLocked()) holdsReadLock_ = true;
@@ -79,7 +70,7 @@ bool TDataCursor::LockForRead() {
   if (!changed) changed = ChangeCountersMoved();
   if (changed) {
     try {
-      Resynchronise(bookmark);
+      Resynchronise(GetBookmark());
     } catch (...) {
       UnlockRead();
       throw;
@@ -96,9 +87,9 @@ void TDataCursor::UnlockRead() {
 
 bool TDataCursor::BeginRead() {
   if (TakesNoLocks()) return false;
-  const std::vector<uint8_t> bookmark = GetBookmark();
   const bool changed = table_->BeginStatementRead();
   if (!changed && !ChangeCountersMoved()) return false;
+  const std::vector<uint8_t> bookmark = GetBookmark();
   RecomputeView();
   return SetToBookmark(bookmark, true, true);
 }
@@ -121,14 +112,13 @@ void TDataCursor::WhileWriting(const std::function<void()>& work) {
 
 void TDataCursor::BeginWrite() {
   if (TakesNoLocks()) return;
-  const std::vector<uint8_t> bookmark = GetBookmark();
   const bool wasWriteLocked = table_->WriteLocked();
   bool changed = table_->BeginWrite();
   if (changed && IsRelease324()) RememberChangeCounters();
   if (!changed) changed = ChangeCountersMoved();
   if (!changed) return;
   try {
-    Resynchronise(bookmark);
+    Resynchronise(GetBookmark());
   } catch (...) {
     // The callers end the write only once this has returned.
     if (!wasWriteLocked) table_->EndWrite();
