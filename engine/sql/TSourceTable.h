@@ -95,6 +95,9 @@ class TSourceTable {
   bool ReadNextSlot();
   void ReadAhead();
   void RestartSlotWalk();
+  bool ReadsViewAhead() const;
+  bool ReadNextOfView();
+  size_t AheadRoom() const;
 
   bool walksSlots_ = false;
   bool joinedSlots_ = false;  // the slots are a join's, found again for each owner row
@@ -106,6 +109,11 @@ class TSourceTable {
   size_t aheadFrom_ = 0;
   std::vector<uint8_t> aheadRecords_;
   std::vector<uint8_t> aheadLive_;
+  // A walk over the cursor's view reads ahead too: the records after the one in the
+  // buffer, with their slots, the cursor standing on the last of them.
+  std::vector<int32_t> viewSlots_;
+  size_t viewNext_ = 0;
+  bool viewEnded_ = false;
 };
 
 // The two orders of source tables, both ascending, comparing the numbers unsigned.

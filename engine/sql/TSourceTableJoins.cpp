@@ -71,6 +71,7 @@ void TSourceTable::RenumberLevels() { RenumberBelow(*this, 0); }
 
 bool TSourceTable::ReadNext() {
   if (walksSlots_) return ReadNextSlot();
+  if (ReadsViewAhead()) return ReadNextOfView();
   const int32_t code = Cursor->GetNextRecord(RecordBuffer.data());
   if (code == KORVEL_EOF) {
     AtEnd = 1;
@@ -144,7 +145,12 @@ int32_t TSourceTable::WalkedRecordCount() const {
   return walksSlots_ ? static_cast<int32_t>(slots_.size()) : Cursor->GetRecordCount();
 }
 
-int32_t TSourceTable::WalkedSlot() const { return walksSlots_ ? walkedSlot_ : Cursor->GetPhysicalRecordNo(); }
+// Until a walk over the view has read ahead, the cursor stands on the record in the
+// buffer (a filtered cursor on its first record before the walk reads it).
+int32_t TSourceTable::WalkedSlot() const {
+  const bool viewReadAhead = !viewSlots_.empty() || viewEnded_;
+  return walksSlots_ || viewReadAhead ? walkedSlot_ : Cursor->GetPhysicalRecordNo();
+}
 
 // A record deleted since the slots were found is passed over; at the end the buffer
 // is cleared, as a cursor clears it.
@@ -166,14 +172,20 @@ bool TSourceTable::ReadNextSlot() {
   return false;
 }
 
-// The records of the next slots are read together, as many as fit a bounded buffer:
-// one read of the cursor serves them all.
-void TSourceTable::ReadAhead() {
+// How many records one read ahead takes: a bounded buffer's worth, so that the walk
+// holds its read (and other processes' writers) for a short while only.
+size_t TSourceTable::AheadRoom() const {
   constexpr size_t kAheadRecords = 64;
   constexpr size_t kAheadBytes = 256 << 10;
   const size_t size = Cursor->RecordBufferSize();
-  const size_t room = std::clamp<size_t>(kAheadBytes / std::max<size_t>(size, 1), 1, kAheadRecords);
-  const size_t count = std::min(room, slots_.size() - nextSlot_);
+  return std::clamp<size_t>(kAheadBytes / std::max<size_t>(size, 1), 1, kAheadRecords);
+}
+
+// The records of the next slots are read together: one read of the cursor serves
+// them all.
+void TSourceTable::ReadAhead() {
+  const size_t size = Cursor->RecordBufferSize();
+  const size_t count = std::min(AheadRoom(), slots_.size() - nextSlot_);
   const size_t after = nextSlot_ + count;
   const bool nextFollows = after < slots_.size() && slots_[after] == slots_[after - 1] + 1;
   aheadRecords_.resize(count * size);
@@ -188,14 +200,42 @@ void TSourceTable::RestartSlotWalk() {
   nextSlot_ = 0;
   aheadFrom_ = 0;
   aheadLive_.clear();
+  viewSlots_.clear();
+  viewNext_ = 0;
+  viewEnded_ = false;
+}
+
+// Only a read-only cursor reads its view ahead: an UPDATE or DELETE (or a live
+// result) changes the record the cursor stands on, which must be the one in the
+// buffer.
+bool TSourceTable::ReadsViewAhead() const { return Cursor->ReadOnly(); }
+
+// The slot of the record in the buffer is kept, since the cursor stands further on.
+bool TSourceTable::ReadNextOfView() {
+  const size_t size = Cursor->RecordBufferSize();
+  if (viewNext_ >= viewSlots_.size() && !viewEnded_) {
+    const size_t room = AheadRoom();
+    aheadRecords_.resize(room * size);
+    viewSlots_.resize(room);
+    const int32_t read = Cursor->GetNextRecords(aheadRecords_.data(), viewSlots_.data(), static_cast<int32_t>(room));
+    viewSlots_.resize(static_cast<size_t>(read));
+    viewNext_ = 0;
+    viewEnded_ = static_cast<size_t>(read) < room;
+  }
+  if (viewNext_ >= viewSlots_.size()) {
+    std::fill(RecordBuffer.begin(), RecordBuffer.end(), 0);
+    AtEnd = 1;
+    return false;
+  }
+  std::memcpy(RecordBuffer.data(), aheadRecords_.data() + viewNext_ * size, std::min(size, RecordBuffer.size()));
+  walkedSlot_ = viewSlots_[viewNext_++];
+  AtEnd = 0;
+  return true;
 }
 
 bool TSourceTable::First(uint8_t kind) {
-  if (walksSlots_) {
-    RestartSlotWalk();
-  } else {
-    Cursor->SetToBegin();
-  }
+  RestartSlotWalk();
+  if (!walksSlots_) Cursor->SetToBegin();
   if (!ReadNext()) {
     PlaceTargetsAtEnd(*this, kind);
     return false;

@@ -304,6 +304,11 @@ class TDataCursor {
   void ReadRecordsAtSlots(std::span<const int32_t> slots, uint8_t* buffers, uint8_t* live, bool nextFollows);
   int32_t GetNextRecord(uint8_t* buffer);
   int32_t GetPriorRecord(uint8_t* buffer);
+  // The next records in the view's order, at most `count`, into consecutive buffers of
+  // RecordBufferSize() bytes, with their slots: as GetNextRecord reads them, but under
+  // one read. Returns how many were read; fewer than `count` only when the view ended,
+  // the cursor then standing past its end; else it stands on the last record read.
+  int32_t GetNextRecords(uint8_t* buffers, int32_t* slots, int32_t count);
 
   // --- Bookmarks ---
   std::vector<uint8_t> GetBookmark() const;

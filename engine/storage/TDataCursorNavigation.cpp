@@ -560,6 +560,34 @@ int32_t TDataCursor::GetPriorRecord(uint8_t* buffer) {
   return ReadNeighbour(buffer, false);
 }
 
+int32_t TDataCursor::GetNextRecords(uint8_t* buffers, int32_t* slots, int32_t count) {
+  int32_t read = 0;
+  const auto next = [&] {
+    if (atBeginning_) {
+      MoveToEdge(true);
+    } else {
+      Skip(1);
+    }
+    if (atEnd_) return false;
+    ReadCurrent(1);
+    std::memcpy(buffers + size_t{recordBufferSize_} * read, record_.data(), recordBufferSize_);
+    slots[read++] = GetPhysicalRecordNo();
+    return true;
+  };
+  if (IsRemote()) {
+    // Every move of a remote cursor is a request of its own.
+    while (read < count && ReadNeighbour(buffers + size_t{recordBufferSize_} * read, true) == 0) {
+      slots[read++] = GetPhysicalRecordNo();
+    }
+    return read;
+  }
+  WhileReading([&] {
+    while (read < count && next()) {
+    }
+  });
+  return read;
+}
+
 int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
   if (IsRemote()) return RemoteReadNeighbour(buffer, forward);
   int32_t result = 0;

@@ -87,8 +87,9 @@ TEST_F(IndexedJoinTest, SameRowsAsWithoutIndexes) {
   }
 }
 
-// Walks over more records than one read takes: "c" matches about 100 records of
-// each key, some deleted before the run.
+// Walks over more records than one read takes, over an index's slots and over a
+// filtered view (the plain copies), each starting again for every owner row: "c"
+// matches about 100 records of each key, some deleted before the run.
 TEST_F(IndexedJoinTest, LongWalksReadInRuns) {
   std::vector<Row> rows;
   for (int64_t i = 0; i < 400; ++i) rows.push_back({i % 3, i, int64_t{i % 11 == 0 ? 1 : 0}});

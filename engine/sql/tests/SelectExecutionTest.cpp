@@ -196,24 +196,28 @@ TEST_F(SelectTest, SecondRunSeesRowsOfAnotherProcess) {
   }
 }
 
-// A run that walks many records lets another process write the table while it walks.
+// A run that walks many records lets another process write the table while it walks:
+// over the slots an index finds, and over the cursor's view (a condition no index
+// answers), both read ahead in runs.
 TEST_F(SelectTest, LongWalkLetsOtherProcessesWrite) {
   std::vector<Row> rows;
   for (int64_t value = 10; value < 1010; ++value) rows.push_back({value, std::string("r"), Cell{}});
   Insert("t", rows);
-  statement = std::make_unique<TQueryStatement>(*directory);
-  bool appended = false, asked = false;
-  statement->SetProgressHandler([&](int32_t percent, bool&) {
-    if (asked || percent >= 100) return;
-    asked = true;
-    appended = AppendInAnotherProcess(folder.Win(""), {5000});
-  });
-  statement->Prepare("SELECT a FROM t WHERE a >= 10");
-  TDataCursor* cursor = nullptr;
-  statement->Execute(cursor);
-  EXPECT_TRUE(asked);
-  EXPECT_TRUE(appended);
-  EXPECT_GE(Rows(*cursor).size(), 1000u);
+  for (const char* text : {"SELECT a FROM t WHERE a >= 10", "SELECT a FROM t WHERE a + 0 >= 10"}) {
+    statement = std::make_unique<TQueryStatement>(*directory);
+    bool appended = false, asked = false;
+    statement->SetProgressHandler([&](int32_t percent, bool&) {
+      if (asked || percent >= 100) return;
+      asked = true;
+      appended = AppendInAnotherProcess(folder.Win(""), {5000});
+    });
+    statement->Prepare(text);
+    TDataCursor* cursor = nullptr;
+    statement->Execute(cursor);
+    EXPECT_TRUE(asked) << text;
+    EXPECT_TRUE(appended) << text;
+    EXPECT_GE(Rows(*cursor).size(), 1000u) << text;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // record numbers and switching indexes.
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/storage/tests/CursorFixture.h"
 
@@ -100,6 +101,51 @@ TEST_F(CursorNavigationTest, WalksSkipDeletedSlotsInEveryOrder) {
   EXPECT_EQ(cursor.GetRecordCount(), 5);
   EXPECT_EQ(Walk(cursor, true), bySlot);
   EXPECT_EQ(Walk(cursor, false), std::vector<int32_t>(bySlot.rbegin(), bySlot.rend()));
+}
+
+// Reading the view in runs gives the records and slots that reading it one record
+// at a time gives, in every order, for runs shorter and longer than the view; the
+// cursor ends past the view's end.
+TEST_F(CursorNavigationTest, RunsOfRecordsFollowTheView) {
+  TDataCursor& cursor = OpenCursor("People");
+  const std::vector<int32_t> numbers = {40, 10, 70, 20, 60, 30, 50, 80, 90};
+  Fill(cursor, numbers, {2, 5, 9});
+  const size_t size = cursor.RecordBufferSize();
+  // The primary index, a descending one, record order.
+  for (const char* index : {"", "bynumdown", "record order"}) {
+    if (std::strcmp(index, "record order") == 0) {
+      cursor.SetIndexNumber(kRecordOrderIndex);
+    } else {
+      cursor.SetIndexName(index);
+    }
+    std::vector<int32_t> expectedNumbers, expectedSlots;
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(nullptr) == 0) {
+      expectedNumbers.push_back(NumberOf(cursor));
+      expectedSlots.push_back(cursor.GetPhysicalRecordNo());
+    }
+    for (const int32_t run : {1, 4, 6, 20}) {
+      std::vector<uint8_t> buffers(size * static_cast<size_t>(run));
+      std::vector<int32_t> slots(static_cast<size_t>(run)), seenNumbers, seenSlots;
+      cursor.SetToBegin();
+      int32_t read = 0;
+      do {
+        read = cursor.GetNextRecords(buffers.data(), slots.data(), run);
+        ASSERT_GE(read, 0);
+        for (int32_t i = 0; i < read; ++i) {
+          int32_t number = 0;
+          std::memcpy(&number, buffers.data() + size * static_cast<size_t>(i) + 9 + kNameSize + 3, 4);
+          seenNumbers.push_back(number);
+          seenSlots.push_back(slots[static_cast<size_t>(i)]);
+        }
+        if (read == run) EXPECT_EQ(cursor.GetPhysicalRecordNo(), slots.back()) << index << " run " << run;
+      } while (read == run && seenNumbers.size() <= numbers.size());
+      EXPECT_EQ(seenNumbers, expectedNumbers) << index << " run " << run;
+      EXPECT_EQ(seenSlots, expectedSlots) << index << " run " << run;
+      EXPECT_TRUE(cursor.AtEnd()) << index << " run " << run;
+      EXPECT_EQ(cursor.GetNextRecords(buffers.data(), slots.data(), run), 0) << index << " run " << run;
+    }
+  }
 }
 
 TEST_F(CursorNavigationTest, RecordNumbersAndTheEnds) {
