@@ -154,6 +154,12 @@ int32_t TRecordsBitmap::CountMembersTo(int32_t last) const {
 
 TRecordsBitmap::FindResult TRecordsBitmap::FindNext(int32_t& position, int32_t wanted, int32_t& counter) const {
   if (int64_t{position} + 1 > recordCount_) return {false, 0};
+  // A walk record by record mostly finds the next member right after the position.
+  if (wanted <= 1 && position >= 0 && HasRecord(position + 1)) {
+    ++position;
+    ++counter;
+    return {true, 1};
+  }
   const int64_t target = std::max(wanted, 1);
   int64_t passed = 0;
   int64_t record = std::max<int64_t>(int64_t{position} + 1, 1);
