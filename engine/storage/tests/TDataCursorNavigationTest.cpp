@@ -138,7 +138,9 @@ TEST_F(CursorNavigationTest, RunsOfRecordsFollowTheView) {
           seenNumbers.push_back(number);
           seenSlots.push_back(slots[static_cast<size_t>(i)]);
         }
-        if (read == run) EXPECT_EQ(cursor.GetPhysicalRecordNo(), slots.back()) << index << " run " << run;
+        if (read == run) {
+          EXPECT_EQ(cursor.GetPhysicalRecordNo(), slots.back()) << index << " run " << run;
+        }
       } while (read == run && seenNumbers.size() <= numbers.size());
       EXPECT_EQ(seenNumbers, expectedNumbers) << index << " run " << run;
       EXPECT_EQ(seenSlots, expectedSlots) << index << " run " << run;
