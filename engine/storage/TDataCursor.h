@@ -825,6 +825,7 @@ class TDataCursor {
   void InsertDeferredDeletedKeys();
   bool CanKeepAppendsPending() const;
   void AppendPendingRecord(uint8_t* buffer);
+  bool IncludeAppendedSlot(int32_t slot);
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
   void ReleaseOwnRecordLock();

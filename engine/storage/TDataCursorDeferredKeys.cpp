@@ -36,7 +36,27 @@ void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
   std::memcpy(record_.data(), kept, physicalRecordSize_);
   if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
   IncRecordCount();
-  PlaceAfterWrite(slot, false);
+  if (!IncludeAppendedSlot(slot)) PlaceAfterWrite(slot, false);
+}
+
+// A view in record order without a key range or an active filter, as a result has while
+// it fills, shows every live slot: an appended slot at the end joins the live and the
+// visible records, and the bounds follow the record count. False, with nothing done,
+// for any other view, which takes the general upkeep.
+bool TDataCursor::IncludeAppendedSlot(int32_t slot) {
+  if (!bitmapNavigation_ || bitmapGuard_ || rangeGuard_ || !IsRecordOrder() || HasActiveFilter()) return false;
+  if (inRange_.RecordCount() != 0 || live_.RecordCount() != slot - 1 || visible_.RecordCount() != slot - 1) {
+    return false;
+  }
+  live_.SetRecordCount(slot);
+  live_.IncludeRecord(slot);
+  visible_.SetRecordCount(slot);
+  visible_.IncludeRecord(slot);
+  filterBoundIndex_ = -1;
+  rangeFirst_ = 1;
+  rangeLast_ = GetTableRecordCount();
+  visibleCount_ = rangeLast_;
+  return true;
 }
 
 // The records kept in memory stay there: like the dirty records a result table keeps in

@@ -2,6 +2,8 @@
 // them whole whatever comes first (the end of the appending, a delete, a sort), and
 // any other table keeps them up to date all along.
 
+#include <numeric>
+
 #include "engine/storage/TTableSortOptions.h"
 #include "engine/storage/tests/RecordsFixture.h"
 
@@ -162,6 +164,35 @@ TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
   appendAndRead(1, kRows);
   EXPECT_EQ(folder.ReadText("Few.DAT").find(marker), std::string::npos);
   appendAndRead(kRows + 1, 2 * kRows);
+  cursor.Close();
+}
+
+// Records kept pending join a filtered view by the filter's verdict, and all of them
+// show once the filter is off.
+TEST_F(DeferredKeysTest, PendingAppendsJoinAFilteredView) {
+  Create("Filtered", Params());
+  TDataCursor& cursor = NewCursor("Filtered", true);
+  cursor.SetTemporary(true);
+  cursor.SetStatementResult(true);
+  cursor.Open();
+  TFilter* filter = cursor.AddFilter(std::string("N > 30"), TFilterOptions{});
+  cursor.ActivateFilter(filter);
+  cursor.DeferDeletedKeys();
+  AppendRows(cursor);
+  EXPECT_NE(DataFileOf(cursor).PendingRow(kRows), nullptr);
+  const auto readAll = [&cursor] {
+    std::vector<int32_t> numbers;
+    RecordBuffer row(cursor);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(row.data()) == 0) numbers.push_back(row.Int(1));
+    return numbers;
+  };
+  std::vector<int32_t> all(kRows);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(readAll(), std::vector<int32_t>(all.begin() + 30, all.end()));
+  cursor.DeactivateFilter(filter);
+  EXPECT_EQ(readAll(), all);
+  cursor.EndDeferredDeletedKeys();
   cursor.Close();
 }
 
