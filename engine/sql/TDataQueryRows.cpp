@@ -214,8 +214,9 @@ void TDataQuery::RunSelect() {
     for (auto& table : Sources) table->Cursor->FreeAllBlobs(true);
     ResultCursor->FreeAllBlobs(true);
   };
-  // A temporary result table gets its deleted-slot keys in one pass after the rows
-  // (none at all when a sort follows, which makes them anew from the sorted slots).
+  // A temporary result table gets its deleted-slot keys in one pass after the rows, a
+  // statement's result only once something looks at them (none at all when a sort
+  // follows, which makes them anew from the sorted slots).
   ResultCursor->DeferDeletedKeys();
   PrepareColumnCopies();
   PrepareAggregateSteps();

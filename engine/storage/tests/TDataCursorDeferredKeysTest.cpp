@@ -167,6 +167,48 @@ TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
   cursor.Close();
 }
 
+// A statement's result leaves its keys owed past the end of the appending: whatever
+// looks at its deleted-slot index afterwards finds every slot there once.
+TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
+  enum class Look { Walk, AppendAfter, Clone };
+  const auto deletedIndexEntries = [](TDataCursor& cursor) {
+    cursor.SetIndexNumber(kDeletedIndex);
+    cursor.SetToBegin();
+    int32_t entries = 0;
+    while (cursor.GetNextRecord(nullptr) == 0 && entries <= 2 * kRows) ++entries;
+    cursor.SetIndexNumber(kRecordOrderIndex);
+    return entries;
+  };
+  for (Look look : {Look::Walk, Look::AppendAfter, Look::Clone}) {
+    SCOPED_TRACE(static_cast<int>(look));
+    const std::string name = "Owed" + std::to_string(static_cast<int>(look));
+    Create(name, Params());
+    TDataCursor& cursor = NewCursor(name, true);
+    cursor.SetTemporary(true);
+    cursor.SetStatementResult(true);
+    cursor.Open();
+    cursor.DeferDeletedKeys();
+    AppendRows(cursor);
+    cursor.EndDeferredDeletedKeys();
+    switch (look) {
+      case Look::Walk:
+        EXPECT_EQ(deletedIndexEntries(cursor), kRows);
+        break;
+      case Look::AppendAfter: {
+        RecordBuffer row(cursor);
+        row.SetInt(1, kRows + 1);
+        cursor.AppendRecord(row.data(), false);
+        EXPECT_EQ(deletedIndexEntries(cursor), kRows + 1);
+        break;
+      }
+      case Look::Clone:
+        EXPECT_EQ(deletedIndexEntries(*cursor.Clone()), kRows);
+        break;
+    }
+    cursor.Close();
+  }
+}
+
 // Records kept pending join a filtered view by the filter's verdict, and all of them
 // show once the filter is off.
 TEST_F(DeferredKeysTest, PendingAppendsJoinAFilteredView) {
