@@ -88,9 +88,13 @@ struct TDataQueryOptions {
   uint8_t ResultHasBlob = 0;
   // The select-list columns copied from the source rows, with their source fields'
   // descriptors, taken once per run (PrepareColumnCopies); a value's work room.
+  // Target is the result field's descriptor; Direct marks a column whose source bytes
+  // are written as they lie (same type and size, no aggregate) without a copy to work on.
   struct TColumnCopy {
     const TResultField* Field = nullptr;
     TFieldDescriptor Source;
+    const TFieldDescriptor* Target = nullptr;
+    bool Direct = false;
   };
   std::vector<TColumnCopy> ColumnCopies;
   std::vector<uint8_t> ColumnValue;
@@ -297,6 +301,7 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void MakeResultRecord(uint8_t* record);
   void PrepareColumnCopies();
   void CopySourceColumns(uint8_t* record);
+  void PutResultValue(const TColumnCopy& copy, uint8_t* record, const uint8_t* value);
   void EvaluateColumns(uint8_t* record);
   void SourceColumnValue(TExpToken& column);
   void ResultColumnValue(const uint8_t* record, TExpToken& column);

@@ -55,6 +55,16 @@ void PutResultBlob(TDataCursor& result, int field, uint8_t* record, std::string_
   }
 }
 
+// A plain column whose stored value means the same in the result: the field writer
+// reads no more than the field's size from a value, so the source record's bytes serve
+// as the value without a zero-padded copy. Auto-increment fields keep their value
+// elsewhere in the record and are left to the general copy.
+bool IsDirectCopy(const TResultField& field, const TFieldDescriptor& source, const TFieldDescriptor& target) {
+  return !field.CountStar && field.AggregateKind == rakNone && source.FieldType != edtBlob &&
+         !source.IsAutoIncrement() && !target.IsAutoIncrement() && source.FieldType == target.FieldType &&
+         source.PhysicalSize == target.PhysicalSize;
+}
+
 }  // namespace
 
 bool TDataQuery::FirstRow() { return DrivingSource->First(tjWhere); }
@@ -95,7 +105,9 @@ bool TDataQuery::RowAccepted() {
 }
 
 // The source fields' descriptors stay as they are for the length of a run: looking them
-// up once spares every row a copy of each.
+// up once spares every row a copy of each, and so does the result field's. A plain
+// column of the same type and size as its source takes the source's bytes where they
+// lie.
 void TDataQuery::PrepareColumnCopies() {
   ColumnCopies.clear();
   size_t room = 8;
@@ -105,28 +117,40 @@ void TDataQuery::PrepareColumnCopies() {
     TColumnCopy copy;
     copy.Field = &field;
     if (!field.CountStar) copy.Source = field.SourceTable->Cursor->GetTableFieldDesc(field.SourceFieldNumber);
+    copy.Target = &ResultCursor->GetFieldDesc(field.ResultFieldNumber);
+    copy.Direct = IsDirectCopy(field, copy.Source, *copy.Target);
     room = std::max<size_t>(room, copy.Source.PhysicalSize);
     ColumnCopies.push_back(std::move(copy));
   }
   ColumnValue.assign(room + 8, 0);
 }
 
+void TDataQuery::PutResultValue(const TColumnCopy& copy, uint8_t* record, const uint8_t* value) {
+  ResultCursor->WriteFieldValue(*copy.Target, record, false, false, value);
+}
+
+// The values are written as they are; the result's computed fields, should it have
+// any, follow from the whole row once.
 void TDataQuery::CopySourceColumns(uint8_t* record) {
   for (const TColumnCopy& copy : ColumnCopies) {
     const TResultField& field = *copy.Field;
     TSourceTable& table = *field.SourceTable;
-    const int resultField = field.ResultFieldNumber;
-    if (field.CountStar) {
-      uint8_t one[4] = {1, 0, 0, 0};
-      ResultCursor->SetFieldData(resultField, record, false, false, one);
+    const TFieldDescriptor& source = copy.Source;
+    if (copy.Direct) {
+      const uint8_t* stored = table.RecordBuffer.data() + source.Offset;
+      PutResultValue(copy, record, stored[0] == 0 ? nullptr : stored + 1);
       continue;
     }
-    const TFieldDescriptor& source = copy.Source;
+    if (field.CountStar) {
+      uint8_t one[4] = {1, 0, 0, 0};
+      PutResultValue(copy, record, one);
+      continue;
+    }
     if (source.FieldType == edtBlob && field.AggregateKind == rakNone) {
       if (table.AtEnd || table.RecordBuffer[source.Offset] == 0) continue;
       const std::string bytes =
           table.Cursor->ReadBlobValue(field.SourceFieldNumber, table.RecordBuffer.data(), true);
-      PutResultBlob(*ResultCursor, resultField, record, bytes);
+      PutResultBlob(*ResultCursor, field.ResultFieldNumber, record, bytes);
       continue;
     }
     uint8_t* value = ColumnValue.data();
@@ -135,12 +159,13 @@ void TDataQuery::CopySourceColumns(uint8_t* record) {
     table.Cursor->ReadFieldValue(source, table.RecordBuffer.data(), isNull, value);
     if (source.IsAutoIncrement() && table.AtEnd) isNull = true;
     if (isNull) {
-      ResultCursor->SetFieldData(resultField, record, false, false, nullptr);
+      PutResultValue(copy, record, nullptr);
       continue;
     }
     AggregateContribution(field.AggregateKind, source.FieldType, value);
-    ResultCursor->SetFieldData(resultField, record, false, false, value);
+    PutResultValue(copy, record, value);
   }
+  ResultCursor->ComputeFields(record);
 }
 
 void TDataQuery::EvaluateColumns(uint8_t* record) {
@@ -189,8 +214,9 @@ void TDataQuery::RunSelect() {
     for (auto& table : Sources) table->Cursor->FreeAllBlobs(true);
     ResultCursor->FreeAllBlobs(true);
   };
-  // A temporary result table gets its deleted-slot keys in one pass after the rows
-  // (none at all when a sort follows, which makes them anew from the sorted slots).
+  // A temporary result table gets its deleted-slot keys in one pass after the rows, a
+  // statement's result only once something looks at them (none at all when a sort
+  // follows, which makes them anew from the sorted slots).
   ResultCursor->DeferDeletedKeys();
   PrepareColumnCopies();
   PrepareAggregateSteps();

@@ -461,7 +461,10 @@ class TDataCursor {
   // the filling ends; a sort meanwhile makes them all anew anyway. Any other table
   // keeps its keys up to date. A statement's result table without indexes or blobs
   // also keeps its new records in memory as plain images (the data file's pending
-  // rows) until anything reads or writes back its records.
+  // rows) until anything reads or writes back its records, and its keys until
+  // anything looks at its deleted-slot index (a delete or modify, a view with deleted
+  // slots, a switch of index, a clone, an append past the deferral, a close that keeps
+  // the table).
   void DeferDeletedKeys();
   void EndDeferredDeletedKeys();
 
@@ -828,8 +831,11 @@ class TDataCursor {
   void CopyOptionsTo(TDataCursor& clone) const;
   void InsertDeletedKeys(int32_t firstSlot, bool countLive);
   void InsertDeferredDeletedKeys();
+  void MakeOwedDeletedKeys();
+  bool ClosesTableForGood() const;
   bool CanKeepAppendsPending() const;
   void AppendPendingRecord(uint8_t* buffer);
+  bool IncludeAppendedSlot(int32_t slot);
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
   void ReleaseOwnRecordLock();

@@ -14,8 +14,9 @@ namespace korvel {
 
 void TDataCursor::DeferDeletedKeys() {
   // Another process or cursor never reads a private temporary table, so no one can
-  // find its deleted-slot index short of keys before the appending ends.
-  deferDeletedKeys_ = open_ && exclusive_ && temporary_ && !IsRemote();
+  // find its deleted-slot index short of keys before the appending ends; the cursor
+  // itself must not be walking that index.
+  deferDeletedKeys_ = open_ && exclusive_ && temporary_ && !IsRemote() && Active().Number != kDeletedIndex;
   appendsPending_ = deferDeletedKeys_ && CanKeepAppendsPending();
 }
 
@@ -36,15 +37,49 @@ void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
   std::memcpy(record_.data(), kept, physicalRecordSize_);
   if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
   IncRecordCount();
-  PlaceAfterWrite(slot, false);
+  if (!IncludeAppendedSlot(slot)) PlaceAfterWrite(slot, false);
+}
+
+// A view in record order without a key range or an active filter, as a result has while
+// it fills, shows every live slot: an appended slot at the end joins the live and the
+// visible records, and the bounds follow the record count. False, with nothing done,
+// for any other view, which takes the general upkeep.
+bool TDataCursor::IncludeAppendedSlot(int32_t slot) {
+  if (!bitmapNavigation_ || bitmapGuard_ || rangeGuard_ || !IsRecordOrder() || HasActiveFilter()) return false;
+  if (inRange_.RecordCount() != 0 || live_.RecordCount() != slot - 1 || visible_.RecordCount() != slot - 1) {
+    return false;
+  }
+  live_.SetRecordCount(slot);
+  live_.IncludeRecord(slot);
+  visible_.SetRecordCount(slot);
+  visible_.IncludeRecord(slot);
+  filterBoundIndex_ = -1;
+  rangeFirst_ = 1;
+  rangeLast_ = GetTableRecordCount();
+  visibleCount_ = rangeLast_;
+  return true;
 }
 
 // The records kept in memory stay there: like the dirty records a result table keeps in
 // its cache, they reach the file when something reads or writes back its records, and
-// a result closed unread never writes them.
+// a result closed unread never writes them. A statement's result keeps its keys owed
+// the same way: most results are read in record order and emptied or discarded, and
+// never look at their deleted-slot index; what does look makes the keys first
+// (MakeOwedDeletedKeys).
 void TDataCursor::EndDeferredDeletedKeys() {
   deferDeletedKeys_ = false;
   appendsPending_ = false;
+  if (KeepsWritesInCache()) return;
+  MakeOwedDeletedKeys();
+}
+
+// A temporary table's files go when its last cursor closes it outside a transaction:
+// the keys it owes would be made for nothing.
+bool TDataCursor::ClosesTableForGood() const {
+  return KeepsWritesInCache() && table_->OpenCount() == 1 && !table_->InTransaction();
+}
+
+void TDataCursor::MakeOwedDeletedKeys() {
   if (deferredKeysFrom_ == 0) return;
   WhileWriting([this] {
     InsertDeferredDeletedKeys();

@@ -207,6 +207,8 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     if (newSlot && deferDeletedKeys_) {
       if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
     } else if (newSlot) {
+      // The keys still owed come before this one, which a bulk pass could not put after.
+      InsertDeferredDeletedKeys();
       TIndexHandle& deletedSlots = Handle(kDeletedIndex);
       deletedSlots.InsertKey(files_, key.data(), slot);
       undo.changes.push_back({&deletedSlots, key, {}, slot});

@@ -64,6 +64,8 @@ void TDataCursor::LoadIndexDesc() {
 // Switching keeps the cursor on the record it stands on: the new order finds it by the
 // key that the record buffer gives for the new index.
 void TDataCursor::SwitchIndex(const std::function<uint8_t()>& choose) {
+  // The new order may be the deleted-slot index, which must be whole to walk.
+  MakeOwedDeletedKeys();
   LockForRead();
   try {
     const int32_t slot = GetPhysicalRecordNo();

@@ -137,6 +137,7 @@ void TDataCursor::Close(int closeMode) {
     try {
       SaveTextIndexParams();
       EndDeferredDeletedKeys();
+      if (!ClosesTableForGood()) MakeOwedDeletedKeys();
     } catch (...) {
       saveFailure = std::current_exception();
     }
@@ -210,6 +211,8 @@ void TDataCursor::ReleaseOwnRecordLock() {
 std::unique_ptr<TDataCursor> TDataCursor::Clone() {
   if (!open_) Raise(KORVEL_NOTINITIALIZED);
   if (IsRemote()) return CloneRemote();
+  // The clone would not know of the keys this cursor owes the shared table.
+  MakeOwedDeletedKeys();
   PrepareRead();
   std::unique_ptr<TDataCursor> clone;
   try {

@@ -20,6 +20,8 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
   if (GetSecondaryIndexCount() != 0 || !PrimaryIndexIsRecordOrder()) return;
   // Nothing is written to a table opened for reading, not even partly.
   RequireWritable();
+  // The remade index clears the keys owed; a sort put back owes them again.
+  const int32_t owedKeysFrom = deferredKeysFrom_;
   try {
     const int32_t rows = DataFile().SortRecords(sortFields, options);
     // The slots were renumbered and some may be gone: the deleted-slot index and the
@@ -30,6 +32,7 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
     // A sort that failed half-way (a write refused, a callback that raised) leaves the
     // table as it was before it.
     table_->PutBackUnfinishedWrite();
+    deferredKeysFrom_ = owedKeysFrom;
     RecomputeView();
     throw;
   }

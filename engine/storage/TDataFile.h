@@ -219,6 +219,7 @@ class TDataFile : public TFileHandler {
   void DropPendingRows();
   // The image of the `index`th kept record (from 0).
   uint8_t* PendingRowAt(size_t index) const;
+  std::unique_ptr<uint8_t[]> NewPendingBlock(size_t bytes);
   int32_t SortCachedRecords(const TTableSortOptions& options);
   // After a failed in-memory sort, the records it took from the cache that must stay
   // there go back; none are left in `records`.
@@ -253,6 +254,10 @@ class TDataFile : public TFileHandler {
   // blocks of pendingRowsPerBlock_ images (no block is ever moved or copied to grow).
   std::vector<std::unique_ptr<uint8_t[]>> pendingBlocks_;
   size_t pendingRowsPerBlock_ = 1;
+  // The first block of the records last dropped and its size in bytes, for the next
+  // records to use: a result filled again and again takes no new memory each time.
+  std::unique_ptr<uint8_t[]> spareBlock_;
+  size_t spareBlockBytes_ = 0;
   int32_t pendingFirst_ = 0;
   int32_t pendingCount_ = 0;
 };

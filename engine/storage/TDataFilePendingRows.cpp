@@ -42,9 +42,7 @@ int32_t TDataFile::AppendPending(const uint8_t* image) {
     pendingRowsPerBlock_ = std::max<size_t>(1, kPendingBlockBytes / recordSize);
   }
   const auto index = static_cast<size_t>(pendingCount_);
-  if (index % pendingRowsPerBlock_ == 0) {
-    pendingBlocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(pendingRowsPerBlock_ * recordSize));
-  }
+  if (index % pendingRowsPerBlock_ == 0) pendingBlocks_.push_back(NewPendingBlock(pendingRowsPerBlock_ * recordSize));
   uint8_t* row = PendingRowAt(index);
   std::memcpy(row, image, recordSize);
   row[kRecordOffDeleted] = 0;
@@ -54,6 +52,11 @@ int32_t TDataFile::AppendPending(const uint8_t* image) {
   ++header_.NextNewSlot;
   header_.HeaderDirty = 1;
   return slot;
+}
+
+std::unique_ptr<uint8_t[]> TDataFile::NewPendingBlock(size_t bytes) {
+  if (spareBlock_ != nullptr && spareBlockBytes_ == bytes) return std::move(spareBlock_);
+  return std::make_unique_for_overwrite<uint8_t[]>(bytes);
 }
 
 uint8_t* TDataFile::PendingRowAt(size_t index) const {
@@ -107,6 +110,10 @@ void TDataFile::SettlePendingRows() {
 }
 
 void TDataFile::DropPendingRows() {
+  if (!pendingBlocks_.empty()) {
+    spareBlock_ = std::move(pendingBlocks_.front());
+    spareBlockBytes_ = pendingRowsPerBlock_ * header_.RecordSize;
+  }
   pendingBlocks_.clear();
   pendingFirst_ = 0;
   pendingCount_ = 0;

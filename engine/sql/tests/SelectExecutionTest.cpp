@@ -32,6 +32,25 @@ TEST_F(SelectTest, MaterialisedRowsWhereAndOrder) {
   EXPECT_EQ(Query("SELECT * FROM t ORDER BY s DESC").front(), "NULL|z|4");
 }
 
+// A plain column of each stored type reaches a materialised result as the table holds
+// it, NULL and a text ending in a two-byte character included: the rows read the same
+// as the table's own cursor gives them.
+TEST_F(SelectTest, PlainColumnsOfEveryTypeCopyUnchanged) {
+  MakeTable("v", {TypedField("s", edtString, 10), TypedField("i", edtSmallInt), TypedField("w", edtWord),
+                  TypedField("n", edtInteger), TypedField("l", edtLargeInt), TypedField("f", edtFloat),
+                  TypedField("d", edtDate), TypedField("t", edtTime), TypedField("ts", edtTimeStamp),
+                  TypedField("b", edtBoolean)});
+  Insert("v", {{std::string("ab"), int64_t{-3}, int64_t{65000}, int64_t{7}, int64_t{1} << 40, 2.5, int64_t{738000},
+                int64_t{3600000}, 6.3e13, int64_t{1}},
+               {std::string("xyz\xB0\xA1"), int64_t{0}, int64_t{0}, int64_t{-1}, int64_t{0}, -0.5, int64_t{1},
+                int64_t{0}, 0.0, int64_t{0}},
+               Row(10, Cell{})});
+  const std::vector<std::string> stored = Query("SELECT * FROM v", true);
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[2], "NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL");
+  EXPECT_EQ(Query("SELECT s, i, w, n, l, f, d, t, ts, b FROM v WHERE n IS NULL OR n <> 0"), stored);
+}
+
 TEST_F(SelectTest, TopAndRowLimit) {
   EXPECT_EQ(Query("SELECT a FROM t ORDER BY a DESC TOP 2"), (std::vector<std::string>{"3", "2"}));
   EXPECT_EQ(Query("SELECT s FROM t", false, 0).size(), 0u);

@@ -2,6 +2,8 @@
 // them whole whatever comes first (the end of the appending, a delete, a sort), and
 // any other table keeps them up to date all along.
 
+#include <numeric>
+
 #include "engine/storage/TTableSortOptions.h"
 #include "engine/storage/tests/RecordsFixture.h"
 
@@ -162,6 +164,77 @@ TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
   appendAndRead(1, kRows);
   EXPECT_EQ(folder.ReadText("Few.DAT").find(marker), std::string::npos);
   appendAndRead(kRows + 1, 2 * kRows);
+  cursor.Close();
+}
+
+// A statement's result leaves its keys owed past the end of the appending: whatever
+// looks at its deleted-slot index afterwards finds every slot there once.
+TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
+  enum class Look { Walk, AppendAfter, Clone };
+  const auto deletedIndexEntries = [](TDataCursor& cursor) {
+    cursor.SetIndexNumber(kDeletedIndex);
+    cursor.SetToBegin();
+    int32_t entries = 0;
+    while (cursor.GetNextRecord(nullptr) == 0 && entries <= 2 * kRows) ++entries;
+    cursor.SetIndexNumber(kRecordOrderIndex);
+    return entries;
+  };
+  for (Look look : {Look::Walk, Look::AppendAfter, Look::Clone}) {
+    SCOPED_TRACE(static_cast<int>(look));
+    const std::string name = "Owed" + std::to_string(static_cast<int>(look));
+    Create(name, Params());
+    TDataCursor& cursor = NewCursor(name, true);
+    cursor.SetTemporary(true);
+    cursor.SetStatementResult(true);
+    cursor.Open();
+    cursor.DeferDeletedKeys();
+    AppendRows(cursor);
+    cursor.EndDeferredDeletedKeys();
+    switch (look) {
+      case Look::Walk:
+        EXPECT_EQ(deletedIndexEntries(cursor), kRows);
+        break;
+      case Look::AppendAfter: {
+        RecordBuffer row(cursor);
+        row.SetInt(1, kRows + 1);
+        cursor.AppendRecord(row.data(), false);
+        EXPECT_EQ(deletedIndexEntries(cursor), kRows + 1);
+        break;
+      }
+      case Look::Clone:
+        EXPECT_EQ(deletedIndexEntries(*cursor.Clone()), kRows);
+        break;
+    }
+    cursor.Close();
+  }
+}
+
+// Records kept pending join a filtered view by the filter's verdict, and all of them
+// show once the filter is off.
+TEST_F(DeferredKeysTest, PendingAppendsJoinAFilteredView) {
+  Create("Filtered", Params());
+  TDataCursor& cursor = NewCursor("Filtered", true);
+  cursor.SetTemporary(true);
+  cursor.SetStatementResult(true);
+  cursor.Open();
+  TFilter* filter = cursor.AddFilter(std::string("N > 30"), TFilterOptions{});
+  cursor.ActivateFilter(filter);
+  cursor.DeferDeletedKeys();
+  AppendRows(cursor);
+  EXPECT_NE(DataFileOf(cursor).PendingRow(kRows), nullptr);
+  const auto readAll = [&cursor] {
+    std::vector<int32_t> numbers;
+    RecordBuffer row(cursor);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(row.data()) == 0) numbers.push_back(row.Int(1));
+    return numbers;
+  };
+  std::vector<int32_t> all(kRows);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(readAll(), std::vector<int32_t>(all.begin() + 30, all.end()));
+  cursor.DeactivateFilter(filter);
+  EXPECT_EQ(readAll(), all);
+  cursor.EndDeferredDeletedKeys();
   cursor.Close();
 }
 
