@@ -1,13 +1,34 @@
 #include "engine/storage/TRecordKeyBuilder.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/base/ByteImage.h"
 #include "engine/base/FieldTypes.h"
-#include "engine/base/KeyBytes.h"
 #include "engine/storage/TRecord.h"
 
 namespace korvel {
+namespace {
+
+// The commonest key field, a 32-bit integer, as EncodeIntegerKey writes it: big-endian,
+// its sign bit flipped.
+void EncodeInteger(const uint8_t* value, uint8_t* destination) {
+  uint32_t bits = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, value, 4);
+  } else {
+    bits = GetU32(value);
+  }
+  bits ^= 0x80000000u;
+  destination[0] = static_cast<uint8_t>(bits >> 24);
+  destination[1] = static_cast<uint8_t>(bits >> 16);
+  destination[2] = static_cast<uint8_t>(bits >> 8);
+  destination[3] = static_cast<uint8_t>(bits);
+}
+
+bool IsInteger(uint8_t type) { return type == edtInteger || type == edtDate || type == edtTime; }
+
+}  // namespace
 
 TRecordKeyBuilder::TRecordKeyBuilder(const IndexKeyLayout& layout, const std::vector<TFieldDescriptor>& fields)
     : layout_(layout), length_(static_cast<size_t>(IndexKeyLength(layout))), nullKey_(length_, 0) {
@@ -26,6 +47,7 @@ TRecordKeyBuilder::TRecordKeyBuilder(const IndexKeyLayout& layout, const std::ve
     // As the key routines do: a descending index inverts its comparison instead.
     field.complement = layout_.fields[i].descending && !layout_.descending;
     field.copyFirst = field.shape.type == edtString && layout_.caseInsensitive;
+    field.plainInteger = IsInteger(field.shape.type) && field.shape.physicalSize == 4 && !field.complement;
     keyOffset += field.keyBytes;
     fields_.push_back(field);
   }
@@ -36,6 +58,11 @@ void TRecordKeyBuilder::Build(const uint8_t* record, uint8_t* key) const {
     uint8_t* position = key + field.keyOffset;
     if (!field.autoIncrement && record[field.nullOffset] == 0) {
       std::memcpy(position, nullKey_.data() + field.keyOffset, field.keyBytes);
+      continue;
+    }
+    if (field.plainInteger) {
+      position[0] = 1;
+      EncodeInteger(record + field.valueOffset, position + 1);
       continue;
     }
     // The encoding writes to the value only when it upper-cases a string, which is
@@ -50,7 +77,7 @@ void TRecordKeyBuilder::Build(const uint8_t* record, uint8_t* key) const {
                    layout_.sortId);
   }
   if (!layout_.unique) {
-    EncodeIntegerKey(GetI32(record + kRecordOffIdentifier), key + length_ - kRecordIdentifierKeySize);
+    EncodeInteger(record + kRecordOffIdentifier, key + length_ - kRecordIdentifierKeySize);
   }
 }
 

@@ -38,6 +38,7 @@ class TRecordKeyBuilder {
     bool autoIncrement = false;
     bool complement = false;  // descending bytes complemented as they are built
     bool copyFirst = false;   // a string upper-cased on a copy
+    bool plainInteger = false;  // a 32-bit integer in ascending order, encoded here
   };
 
   IndexKeyLayout layout_;
