@@ -1,5 +1,6 @@
 #include "engine/sql/AggregateCombine.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/base/ByteImage.h"
@@ -9,6 +10,27 @@
 
 namespace korvel {
 namespace {
+
+// The values lie little-endian in the records: a little-endian machine moves them whole.
+template <typename T>
+T Load(const uint8_t* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  } else {
+    return GetLittleEndian<T>(bytes);
+  }
+}
+
+template <typename T>
+void Store(uint8_t* bytes, T value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, &value, sizeof value);
+  } else {
+    PutLittleEndian<T>(bytes, value);
+  }
+}
 
 // Sums wrap as the stored integers do; a float sum adds in the order the rows come.
 template <typename T>
@@ -30,15 +52,15 @@ void CombineValue(uint8_t* accumulator, const uint8_t* value) {
   if (accumulator[0] == 0) {
     std::memcpy(bytes, value + 1, sizeof(T));
   } else {
-    PutLittleEndian<T>(bytes, Fold(GetLittleEndian<T>(bytes), GetLittleEndian<T>(value + 1)));
+    Store<T>(bytes, Fold(Load<T>(bytes), Load<T>(value + 1)));
   }
   accumulator[0] = 1;
 }
 
-int32_t CountAt(const uint8_t* field) { return field[0] == 0 ? 0 : GetI32(field + 1); }
+int32_t CountAt(const uint8_t* field) { return field[0] == 0 ? 0 : Load<int32_t>(field + 1); }
 
 void CountOne(uint8_t* accumulator, const uint8_t*) {
-  PutI32(accumulator + 1, CountAt(accumulator) + 1);
+  Store<int32_t>(accumulator + 1, CountAt(accumulator) + 1);
   accumulator[0] = 1;
 }
 
@@ -94,7 +116,7 @@ TAggregateCombine PlanAggregateCombine(uint8_t kind, uint8_t type, size_t physic
 }
 
 void AddAverageCount(uint8_t* accumulator, const uint8_t* count) {
-  PutI32(accumulator + 1, CountAt(accumulator) + CountAt(count));
+  Store<int32_t>(accumulator + 1, CountAt(accumulator) + CountAt(count));
   accumulator[0] = 1;
 }
 
