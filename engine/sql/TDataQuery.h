@@ -20,6 +20,7 @@
 #include "engine/base/TFieldDescriptor.h"
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/TExpressionLinks.h"
+#include "engine/sql/AggregateCombine.h"
 #include "engine/storage/FilterRecordTruth.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/sql/StatementKinds.h"
@@ -105,6 +106,11 @@ struct TDataQueryOptions {
     const TResultField* Field = nullptr;
     TFieldDescriptor Value;
     TFieldDescriptor Count;
+    // Adds a row's value in without a decision per value (AggregateCombine.h); nullptr
+    // where the general routine does it.
+    TAggregateCombine Combine = nullptr;
+    // The average's count is a plain integer field, added in place.
+    bool PlainCount = false;
   };
   std::vector<TAggregateStep> AggregateSteps;
   uint8_t WithLocks = 0;
@@ -315,6 +321,7 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   // Mode 1 starts a group with `accumulator`, mode 0 adds row `other` into it (the
   // modes of the grouping sort's callback).
   void CombineAggregateRow(int start, const uint8_t* other, uint8_t* accumulator);
+  void CombineAggregateStep(const TAggregateStep& step, const uint8_t* other, uint8_t* accumulator) const;
   // The hidden count of each average: 1 when the row has a value, else 0.
   void SetAverageCounts(uint8_t* record) const;
   void FinishAverages(uint8_t* record);

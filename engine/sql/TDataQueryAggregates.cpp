@@ -124,10 +124,17 @@ void AddToCount(const TDataCursor& cursor, const TFieldDescriptor& field, uint8_
   cursor.WriteFieldValue(field, record, false, false, bytes);
 }
 
+// A field whose bytes are its value of `type` as they are combined: stored, and of
+// the type the combining reads.
+bool IsPlainValue(const TFieldDescriptor& field, uint8_t type) {
+  return field.IsStored() && field.FieldType == type;
+}
+
 }  // namespace
 
 // The result table has no computed fields, so the values are read and written through
-// the descriptors alone.
+// the descriptors alone; a column whose field holds its value as a plain number of its
+// result type is added in place by a routine chosen here.
 void TDataQuery::PrepareAggregateSteps() {
   AggregateSteps.clear();
   for (const auto& column : ResultFields) {
@@ -136,32 +143,56 @@ void TDataQuery::PrepareAggregateSteps() {
     TAggregateStep step;
     step.Field = &field;
     step.Value = ResultCursor->GetFieldDesc(field.ResultFieldNumber);
-    if (field.AggregateKind == rakAvg) step.Count = ResultCursor->GetFieldDesc(field.AvgCountFieldNumber);
+    if (IsPlainValue(step.Value, field.ResultType)) {
+      step.Combine = PlanAggregateCombine(field.AggregateKind, field.ResultType, step.Value.PhysicalSize);
+    }
+    if (field.AggregateKind == rakAvg) {
+      step.Count = ResultCursor->GetFieldDesc(field.AvgCountFieldNumber);
+      step.PlainCount = IsPlainValue(step.Count, edtInteger) && step.Count.PhysicalSize == 4;
+    }
     AggregateSteps.push_back(std::move(step));
   }
 }
 
 void TDataQuery::CombineAggregateRow(int start, const uint8_t* other, uint8_t* accumulator) {
-  const TDataCursor& result = *ResultCursor;
   for (const TAggregateStep& step : AggregateSteps) {
     const TResultField& field = *step.Field;
-    TAggregateValue acc = ReadValue(result, step.Value, accumulator);
     if (start == 0 || (field.AggregateKind == rakRunSum && !FirstAggregateCall)) {
-      const TAggregateValue entering = ReadValue(result, step.Value, other);
-      if (!entering.isNull) {
-        CombineAggregateValue(field.AggregateKind, field.ResultType, acc.isNull, acc.bytes, entering.bytes,
-                              field.ResultScale);
-        result.WriteFieldValue(step.Value, accumulator, false, false, acc.bytes);
-      }
-      if (field.AggregateKind == rakAvg) AddToCount(result, step.Count, accumulator, CountOf(result, step.Count, other));
+      CombineAggregateStep(step, other, accumulator);
       continue;
     }
+    const TDataCursor& result = *ResultCursor;
+    TAggregateValue acc = ReadValue(result, step.Value, accumulator);
     if (field.AggregateKind == rakCount && acc.isNull) {
       PutI32(acc.bytes, 0);
       result.WriteFieldValue(step.Value, accumulator, false, false, acc.bytes);
     }
   }
   FirstAggregateCall = 0;
+}
+
+// Adds the value of one aggregate column of row `other` into the accumulator row.
+void TDataQuery::CombineAggregateStep(const TAggregateStep& step, const uint8_t* other, uint8_t* accumulator) const {
+  const TResultField& field = *step.Field;
+  const TDataCursor& result = *ResultCursor;
+  if (step.Combine != nullptr) {
+    const size_t at = step.Value.Offset;
+    if (other[at] != 0) step.Combine(accumulator + at, other + at);
+  } else {
+    TAggregateValue acc = ReadValue(result, step.Value, accumulator);
+    const TAggregateValue entering = ReadValue(result, step.Value, other);
+    if (!entering.isNull) {
+      CombineAggregateValue(field.AggregateKind, field.ResultType, acc.isNull, acc.bytes, entering.bytes,
+                            field.ResultScale);
+      result.WriteFieldValue(step.Value, accumulator, false, false, acc.bytes);
+    }
+  }
+  if (field.AggregateKind != rakAvg) return;
+  if (step.PlainCount) {
+    AddAverageCount(accumulator + step.Count.Offset, other + step.Count.Offset);
+  } else {
+    AddToCount(result, step.Count, accumulator, CountOf(result, step.Count, other));
+  }
 }
 
 // Every row carries the count of values its averages hold, so that a group row folded

@@ -6,36 +6,25 @@ namespace korvel {
 namespace {
 
 constexpr size_t kFirstSlots = 64;
-// A stored value's bytes: the largest physical size of a key field.
-constexpr size_t kValueBytes = 256;
+
+// The group fields as the key routines see them: a group key needs no record
+// identifier to tell records apart.
+IndexKeyLayout GroupKeyLayout(const std::vector<TFieldDescriptor>& keyFields) {
+  IndexKeyLayout layout;
+  for (const TFieldDescriptor& field : keyFields) layout.fields.push_back({field.KeyShape(), false});
+  layout.unique = true;
+  return layout;
+}
 
 }  // namespace
 
 TGroupFold::TGroupFold(const std::vector<TFieldDescriptor>& keyFields, size_t recordSize, size_t memoryLimit)
-    : fields_(keyFields), recordSize_(recordSize), memoryLimit_(memoryLimit) {
-  for (const TFieldDescriptor& field : fields_) layout_.fields.push_back({field.KeyShape(), false});
-  // A group key needs no record identifier to tell records apart.
-  layout_.unique = true;
-  keyLength_ = static_cast<size_t>(IndexKeyLength(layout_));
-  scratch_.assign(fields_.size(), std::vector<uint8_t>(kValueBytes, 0));
-  values_.assign(fields_.size(), nullptr);
+    : keyBuilder_(GroupKeyLayout(keyFields), keyFields),
+      keyLength_(keyBuilder_.Length()),
+      recordSize_(recordSize),
+      memoryLimit_(memoryLimit) {
   key_.assign(keyLength_, 0);
   slots_.assign(kFirstSlots, 0);
-}
-
-// The null flag and the value of each group field, as the sort reads them from a
-// record image.
-void TGroupFold::BuildKey(const uint8_t* row) {
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    const TFieldDescriptor& field = fields_[i];
-    if (row[field.Offset] == 0) {
-      values_[i] = nullptr;
-      continue;
-    }
-    std::memcpy(scratch_[i].data(), row + field.Offset + 1, field.PhysicalSize);
-    values_[i] = scratch_[i].data();
-  }
-  BuildIndexKey(layout_, values_, 0, key_.data());
 }
 
 uint64_t TGroupFold::KeyHash(const uint8_t* key) const {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/base/TFieldDescriptor.h"
-#include "engine/base/IndexKeys.h"
+#include "engine/storage/TRecordKeyBuilder.h"
 
 namespace korvel {
 
@@ -50,7 +50,7 @@ class TGroupFold {
   const uint8_t* Row(size_t n) const { return &rows_[n * recordSize_]; }
 
  private:
-  void BuildKey(const uint8_t* row);
+  void BuildKey(const uint8_t* row) { keyBuilder_.Build(row, key_.data()); }
   uint64_t KeyHash(const uint8_t* key) const;
   const uint8_t* Key(size_t n) const { return &keys_[n * keyLength_]; }
   // The row of the group with the built key, else nullptr and the free slot for it.
@@ -59,14 +59,10 @@ class TGroupFold {
   void Start(const uint8_t* row, size_t slot);
   void Grow();
 
-  std::vector<TFieldDescriptor> fields_;
-  IndexKeyLayout layout_;
+  TRecordKeyBuilder keyBuilder_;
   size_t keyLength_;
   size_t recordSize_;
   size_t memoryLimit_;
-  // Each field's value copied out of the row, as the key routines take it.
-  std::vector<std::vector<uint8_t>> scratch_;
-  std::vector<uint8_t*> values_;
   std::vector<uint8_t> key_;
   std::vector<uint8_t> keys_;
   std::vector<uint8_t> rows_;

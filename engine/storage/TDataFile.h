@@ -14,7 +14,6 @@
 // The open table decides when the header is reread and written and when records are
 // flushed; this class never writes on its own initiative except to make room.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,6 +29,7 @@
 #include "engine/storage/TDataHeader.h"
 #include "engine/storage/TRecord.h"
 #include "engine/storage/TRecordCache.h"
+#include "engine/storage/TRecordKeyBuilder.h"
 #include "engine/storage/TRecordStack.h"
 
 namespace korvel {
@@ -246,9 +246,7 @@ class TDataFile : public TFileHandler {
   bool sortCaseInsensitive_ = false;
   uint16_t sortKeyLength_ = 0;
   IndexKeyLayout sortLayout_;  // the sort fields as the key routines see them
-  // The field values of the key being built, one zeroed copy each.
-  mutable std::vector<std::array<uint8_t, 256>> sortScratch_;
-  mutable std::vector<uint8_t*> sortValues_;
+  TRecordKeyBuilder sortKeys_;
   std::vector<TRecord*> sortList_;
   // Records kept in memory: the images of slots pendingFirst_ .. NextNewSlot - 1, in
   // blocks of pendingRowsPerBlock_ images (no block is ever moved or copied to grow).

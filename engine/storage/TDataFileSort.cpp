@@ -119,6 +119,7 @@ void TDataFile::EndSort() {
   sortList_.clear();
   sortFields_.clear();
   sortLayout_ = IndexKeyLayout();
+  sortKeys_ = TRecordKeyBuilder();
   sortCaseInsensitive_ = false;
   sortKeyLength_ = 0;
 }

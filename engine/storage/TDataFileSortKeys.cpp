@@ -1,11 +1,8 @@
 // TDataFile: the sort keys of the table sort. A sort key has the layout of a
 // non-unique index key over the sort fields (each field with its own descending flag,
-// no index-wide flag), so that it is built and compared by the index key routines.
+// no index-wide flag), so that it is compared by the index key routines; it is built
+// straight from the record image (TRecordKeyBuilder).
 
-#include <array>
-#include <cstring>
-
-#include "engine/base/ByteImage.h"
 #include "engine/storage/TDataFile.h"
 
 namespace korvel {
@@ -21,8 +18,7 @@ void TDataFile::SetSortFields(std::vector<TFieldDescriptor> fields, bool caseIns
   sortLayout_.languageId = header_.LanguageId;
   sortLayout_.sortId = header_.SortId;
   sortKeyLength_ = static_cast<uint16_t>(IndexKeyLength(sortLayout_));
-  sortScratch_.assign(sortFields_.size(), {});
-  sortValues_.assign(sortFields_.size(), nullptr);
+  sortKeys_ = TRecordKeyBuilder(sortLayout_, sortFields_);
 }
 
 void TDataFile::BuildSortKeys() {
@@ -35,27 +31,7 @@ void TDataFile::BuildSortKey(TRecord& record) const {
   BuildSortKey(record.Data.data(), record.SortKey.data());
 }
 
-void TDataFile::BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const {
-  // Each field's value is copied into its own zeroed scratch, as the key routines
-  // may upper-case it in place.
-  std::vector<std::array<uint8_t, 256>>& scratch = sortScratch_;
-  std::vector<uint8_t*>& values = sortValues_;
-  for (size_t i = 0; i < sortFields_.size(); ++i) {
-    values[i] = nullptr;
-    const TFieldDescriptor& d = sortFields_[i];
-    scratch[i].fill(0);
-    if (d.IsAutoIncrement()) {
-      // No null byte of its own: the value is the record identifier.
-      std::memcpy(scratch[i].data(), recordBytes + kRecordOffIdentifier, 4);
-      values[i] = scratch[i].data();
-      continue;
-    }
-    if (recordBytes[d.Offset] == 0) continue;
-    std::memcpy(scratch[i].data(), recordBytes + d.Offset + 1, d.PhysicalSize);
-    values[i] = scratch[i].data();
-  }
-  BuildIndexKey(sortLayout_, values, GetU32(recordBytes + kRecordOffIdentifier), key);
-}
+void TDataFile::BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const { sortKeys_.Build(recordBytes, key); }
 
 int TDataFile::CompareSortKeys(const uint8_t* key1, const uint8_t* key2, bool includeIdentifier) const {
   const int length = includeIdentifier ? sortKeyLength_ : sortKeyLength_ - kRecordIdentifierKeySize;

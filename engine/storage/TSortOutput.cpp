@@ -29,8 +29,15 @@ void TSortOutput::RememberKey(const uint8_t* key) {
 }
 
 bool TSortOutput::Take(uint8_t* row, const uint8_t* key) {
+  // A plain sort keeps every record: only grouping and distinct sorts look back.
+  if (!options_.Grouping && !options_.Distinct) {
+    if (LimitReached()) return false;
+    Append(row);
+    return true;
+  }
   const bool same = SameAsPrevious(key);
-  RememberKey(key);
+  // An equal key leaves the one remembered as it compares.
+  if (!same) RememberKey(key);
   if (options_.Grouping) {
     if (same) {
       if (options_.Group) options_.Group(options_.Context, 0, row, groupRow_);
@@ -41,7 +48,7 @@ bool TSortOutput::Take(uint8_t* row, const uint8_t* key) {
     StartGroup(row);
     return true;
   }
-  if (same && options_.Distinct) return true;
+  if (same) return true;
   if (LimitReached()) return false;
   Append(row);
   return true;

@@ -56,7 +56,7 @@ class TSortOutput {
   std::vector<uint8_t> buffer_;
   int32_t buffered_ = 0;
   int32_t rows_ = 0;
-  // The sort key of the last record taken, without its record identifier.
+  // The sort key of the last record taken by a grouping or distinct sort.
   std::vector<uint8_t> previousKey_;
   bool tookAny_ = false;
   // The row of the last group (in the buffer), nullptr before the first; open while
