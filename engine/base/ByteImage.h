@@ -13,52 +13,19 @@
 
 namespace korvel {
 
-inline void PutU8(uint8_t* p, uint8_t v) { p[0] = v; }
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void PutU64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void PutI32(uint8_t* p, int32_t v) { PutU32(p, static_cast<uint32_t>(v)); }
-inline void PutI64(uint8_t* p, int64_t v) { PutU64(p, static_cast<uint64_t>(v)); }
-inline void PutDouble(uint8_t* p, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  PutU64(p, bits);
-}
-
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetU32(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-inline uint64_t GetU64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-inline int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
-inline int64_t GetI64(const uint8_t* p) { return static_cast<int64_t>(GetU64(p)); }
-inline double GetDouble(const uint8_t* p) {
-  uint64_t bits = GetU64(p);
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
-// Any 2-, 4- or 8-byte arithmetic type, little-endian at an unaligned offset.
+// Any 2-, 4- or 8-byte arithmetic type, little-endian at an unaligned offset. On a
+// little-endian machine the image's bytes are the value's own, so they move with one
+// unaligned load or store; elsewhere they are assembled byte by byte.
 template <typename T>
 T GetLittleEndian(const uint8_t* bytes) {
   static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
   using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
   Bits bits = 0;
-  for (size_t i = sizeof(T); i-- > 0;) bits = static_cast<Bits>((bits << 8) | bytes[i]);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, bytes, sizeof bits);
+  } else {
+    for (size_t i = sizeof(T); i-- > 0;) bits = static_cast<Bits>((bits << 8) | bytes[i]);
+  }
   return std::bit_cast<T>(bits);
 }
 
@@ -67,8 +34,27 @@ void PutLittleEndian(uint8_t* bytes, T value) {
   static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
   using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
   Bits bits = std::bit_cast<Bits>(value);
-  for (size_t i = 0; i < sizeof(T); ++i, bits = static_cast<Bits>(bits >> 8)) bytes[i] = static_cast<uint8_t>(bits);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, &bits, sizeof bits);
+  } else {
+    for (size_t i = 0; i < sizeof(T); ++i, bits = static_cast<Bits>(bits >> 8)) bytes[i] = static_cast<uint8_t>(bits);
+  }
 }
+
+inline void PutU8(uint8_t* p, uint8_t v) { p[0] = v; }
+inline void PutU16(uint8_t* p, uint16_t v) { PutLittleEndian(p, v); }
+inline void PutU32(uint8_t* p, uint32_t v) { PutLittleEndian(p, v); }
+inline void PutU64(uint8_t* p, uint64_t v) { PutLittleEndian(p, v); }
+inline void PutI32(uint8_t* p, int32_t v) { PutLittleEndian(p, v); }
+inline void PutI64(uint8_t* p, int64_t v) { PutLittleEndian(p, v); }
+inline void PutDouble(uint8_t* p, double v) { PutLittleEndian(p, v); }
+
+inline uint16_t GetU16(const uint8_t* p) { return GetLittleEndian<uint16_t>(p); }
+inline uint32_t GetU32(const uint8_t* p) { return GetLittleEndian<uint32_t>(p); }
+inline uint64_t GetU64(const uint8_t* p) { return GetLittleEndian<uint64_t>(p); }
+inline int32_t GetI32(const uint8_t* p) { return GetLittleEndian<int32_t>(p); }
+inline int64_t GetI64(const uint8_t* p) { return GetLittleEndian<int64_t>(p); }
+inline double GetDouble(const uint8_t* p) { return GetLittleEndian<double>(p); }
 
 // Short strings (names, passwords, messages) are at most this long.
 constexpr size_t kMaxShortString = 255;
