@@ -73,7 +73,7 @@ TEST_F(ExchangeRoundTripTest, AUnitsSetsArriveByteForByte) {
     EXPECT_EQ(got.at(Gbk("填报人")), Gbk("王五六七")) << "cut at a character";
     EXPECT_EQ(got.at(Gbk("电话号码")), "010-12345678");
   }
-  for (const std::string piece : {std::string("\xFF\xFE"), std::string(1, '\0'), std::string(";")})
+  for (const std::string& piece : {std::string("\xFF\xFE"), std::string(1, '\0'), std::string(";")})
     EXPECT_NE(allSent.find(piece), std::string::npos);
   EXPECT_EQ(UnitValues(*b, 1, 4).at(Gbk("单位")), Gbk("甲单位"));
   EXPECT_EQ(UnitValues(*b, 2, 4).at(Gbk("单位")), Gbk("本地名"));
