@@ -151,8 +151,7 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
           RunSelect();
         }
         reads.End();
-        ResultCursor->Refresh();
-        ResultCursor->SetToBegin();
+        ResultCursor->RefreshToBegin();
       }
       RowsAffected = ResultCursor->GetRecordCount();
       cursor = ResultCursor;

@@ -144,6 +144,9 @@ class TDataCursor {
   // and position; the caller owns it.
   std::unique_ptr<TDataCursor> Clone();
   void Refresh();
+  // Refresh for a cursor that is read next from its first record: the view is made
+  // again without first returning to the record the cursor stood on.
+  void RefreshToBegin();
 
   bool IsRemote() const;
   bool IsRecordOrder() const;
