@@ -22,10 +22,15 @@ void ForEachLink(Node& node, Visit visit) {
   for (auto& argument : node.Arguments) visit(argument);
 }
 
+// Room for the nodes a walk of a small tree has pending at once, taken in one
+// allocation instead of growing a step at a time.
+constexpr size_t kPendingNodes = 16;
+
 }  // namespace
 
 int32_t ExpressionDepth(const TExpToken* tree) {
   std::vector<std::pair<const TExpToken*, int32_t>> pending;
+  pending.reserve(kPendingNodes);
   if (tree != nullptr) pending.emplace_back(tree, 1);
   int32_t deepest = 0;
   while (!pending.empty()) {
@@ -43,6 +48,7 @@ int32_t ExpressionDepth(const TExpToken* tree) {
 
 void FreeExpressionTree(TExpToken*& tree) {
   std::vector<TExpToken*> pending;
+  pending.reserve(kPendingNodes);
   if (tree != nullptr) pending.push_back(tree);
   tree = nullptr;
   while (!pending.empty()) {

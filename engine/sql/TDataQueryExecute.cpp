@@ -15,6 +15,13 @@ namespace {
 
 constexpr std::string_view kWhereContext = "WHERE or JOIN clause";
 
+// A transaction statement refused for the state of the database's transaction.
+[[noreturn]] void RaiseTransactionState(const TDataDirectory& database, bool inProgress) {
+  const std::string location = database.GetLocation();
+  const std::string_view state = inProgress ? "already in progress" : "not in progress";
+  RaiseSqlError("Transaction " + std::string(state) + " for database '" + location + "'", location);
+}
+
 void CheckCondition(TDataQuery& query, TExpToken* condition) {
   if (condition == nullptr) return;
   CheckExpression(KORVEL_SQLPARSE, "", "", true, true, query.SourceColumnResolver(), &query, nullptr, condition,
@@ -128,7 +135,6 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
   cursor = nullptr;
   const uint32_t start = TickCount();
   TDataDirectory& database = *Statement->Database;
-  const std::string location = database.GetLocation();
   switch (Kind) {
     case skSelect: {
       // A SELECT whose check failed has nothing to run on.
@@ -151,8 +157,7 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
           RunSelect();
         }
         reads.End();
-        ResultCursor->Refresh();
-        ResultCursor->SetToBegin();
+        ResultCursor->RefreshToBegin();
       }
       RowsAffected = ResultCursor->GetRecordCount();
       cursor = ResultCursor;
@@ -191,21 +196,15 @@ void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {
       ExecuteDropIndex();
       break;
     case skStartTransaction:
-      if (database.InTransaction()) {
-        RaiseSqlError("Transaction already in progress for database '" + location + "'", location);
-      }
+      if (database.InTransaction()) RaiseTransactionState(database, true);
       database.StartTransaction(false);
       break;
     case skRollback:
-      if (!database.InTransaction()) {
-        RaiseSqlError("Transaction not in progress for database '" + location + "'", location);
-      }
+      if (!database.InTransaction()) RaiseTransactionState(database, false);
       database.Rollback(false);
       break;
     case skCommit:
-      if (!database.InTransaction()) {
-        RaiseSqlError("Transaction not in progress for database '" + location + "'", location);
-      }
+      if (!database.InTransaction()) RaiseTransactionState(database, false);
       database.Commit(true, CommitFlush != 0, false);
       break;
     default:

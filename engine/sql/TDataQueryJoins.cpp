@@ -29,6 +29,14 @@ void ReleaseNodeOnly(TExpToken* node) {
   ReleaseExpToken(node);
 }
 
+// The column node as field `number` of the source table.
+void TakeSourceColumn(TExpToken& column, TSourceTable& table, int16_t number) {
+  const TFieldDescriptor field = table.Cursor->GetTableFieldDesc(number);
+  column.SourceTable = &table;
+  column.CorrelationName = table.Alias;
+  TakeFieldType(column, field);
+}
+
 }  // namespace
 
 // Joins `node` to what `list` holds by a new node with the operator of the place it
@@ -79,10 +87,7 @@ bool TDataQuery::ResolveSourceColumn(TExpToken& column) const {
   int16_t number = 0;
   TSourceTable* table = FindSourceColumn(column.CorrelationName, column.ColumnName, number);
   if (table == nullptr || number == 0) return false;
-  const TFieldDescriptor field = table->Cursor->GetTableFieldDesc(number);
-  column.SourceTable = table;
-  column.CorrelationName = table->Alias;
-  TakeFieldType(column, field);
+  TakeSourceColumn(column, *table, number);
   return true;
 }
 
@@ -109,7 +114,7 @@ bool TDataQuery::TablesOf(TExpToken* node, std::string& alias) const {
       int16_t number = 0;
       TSourceTable* table = FindSourceColumn(node->CorrelationName, node->ColumnName, number);
       if (table != nullptr) {
-        if (number != 0) ResolveSourceColumn(*node);
+        if (number != 0) TakeSourceColumn(*node, *table, number);
         alias = table->Alias;
       }
       return false;

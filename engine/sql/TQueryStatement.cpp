@@ -123,8 +123,7 @@ static void MergeParts(TDataQuery& query) {
   if (!query.HasUnion || query.UnionMember || query.Kind != skSelect) return;
   query.MergeUnionResults();
   query.ApplyOrderBy();
-  query.ResultCursor->Refresh();
-  query.ResultCursor->SetToBegin();
+  query.ResultCursor->RefreshToBegin();
   query.RowsAffected = query.ResultCursor->GetRecordCount();
 }
 

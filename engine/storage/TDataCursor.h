@@ -144,6 +144,9 @@ class TDataCursor {
   // and position; the caller owns it.
   std::unique_ptr<TDataCursor> Clone();
   void Refresh();
+  // Refresh for a cursor that is read next from its first record: the view is made
+  // again without first returning to the record the cursor stood on.
+  void RefreshToBegin();
 
   bool IsRemote() const;
   bool IsRecordOrder() const;
@@ -209,6 +212,9 @@ class TDataCursor {
   const TFieldDescriptor& FindFieldDescByNumber(int n) const;
   TFieldDescriptor GetTableFieldDesc(int n) const;
   TFieldDescriptor FindTableFieldDescByNumber(int n) const;
+  // The same descriptor as the table holds it (no list position), for reading a few
+  // of its properties without a copy.
+  const TFieldDescriptor& TableFieldByNumber(int n) const;
   const TFieldDescriptor& FindFieldDescByName(std::string_view name) const;
   bool FindFieldDesc(std::string_view name, TFieldDescriptor& descriptor) const;
   TFieldDescriptor FindTableFieldDesc(std::string_view name) const;
@@ -608,8 +614,6 @@ class TDataCursor {
                        std::vector<TKeyRange>& exclude) const;
   std::vector<uint8_t> ConditionPrefix(const TCursorIndex& index, const TFilterCondition& condition,
                                        const TExpToken* constant, uint8_t nullFlag, int& length) const;
-  TKeyRange PrefixRange(const TCursorIndex& index, const std::vector<uint8_t>& first, int firstLength,
-                        const std::vector<uint8_t>& last, int lastLength) const;
   void PadIndexOrder(const TCursorIndex& index, uint8_t* key, int from, bool lowest) const;
   static void NarrowKeyRange(const TCursorIndex& index, TKeyRange& range, const TKeyRange& within);
   bool ReadSlot(int32_t slot, std::vector<uint8_t>& record);

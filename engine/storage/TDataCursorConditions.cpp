@@ -123,7 +123,7 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
     return false;
   }
   if (column == nullptr || column->FieldNumber == 0) return false;
-  const TFieldDescriptor field = FindTableFieldDescByNumber(column->FieldNumber);
+  const TFieldDescriptor& field = TableFieldByNumber(column->FieldNumber);
   if (field.FieldNo == 0 || field.FieldType == edtBlob) return false;
   condition.FieldNumber = field.FieldNo;
   condition.IgnoreCase = ignoreCase && field.FieldType == edtString;
@@ -200,66 +200,62 @@ void TDataCursor::PadIndexOrder(const TCursorIndex& index, uint8_t* key, int fro
   fill(start, index.Descriptor.KeyLength, plain(lowest != index.Descriptor.Descending));
 }
 
-// The keys from the lowest with the first prefix to the highest with the last.
-TDataCursor::TKeyRange TDataCursor::PrefixRange(const TCursorIndex& index, const std::vector<uint8_t>& first,
-                                                int firstLength, const std::vector<uint8_t>& last,
-                                                int lastLength) const {
-  TKeyRange range{first, last};
-  PadIndexOrder(index, range.Low.data(), firstLength, true);
-  PadIndexOrder(index, range.High.data(), lastLength, false);
-  return range;
-}
-
+// Each range is built from the keys of single values: those of a constant, those of
+// any value (a null constant, null flag 1) and those of null (null flag 0). Only the
+// ranges the operator needs are built.
 void TDataCursor::ConditionRanges(const TCursorIndex& index, const TFilterCondition& condition,
                                   std::vector<TKeyRange>& include, std::vector<TKeyRange>& exclude) const {
-  int nullLength = 0, valueLength = 0, otherLength = 0;
-  const std::vector<uint8_t> present = ConditionPrefix(index, condition, nullptr, 1, nullLength);
-  const TKeyRange withValue = PrefixRange(index, present, nullLength, present, nullLength);
-  // Values below the first (above the second) come first in a reversed order.
+  const auto keysOf = [&](const TExpToken* constant, uint8_t nullFlag) {
+    int length = 0;
+    TKeyRange range;
+    range.Low = ConditionPrefix(index, condition, constant, nullFlag, length);
+    range.High = range.Low;
+    PadIndexOrder(index, range.Low.data(), length, true);
+    PadIndexOrder(index, range.High.data(), length, false);
+    return range;
+  };
+  const auto anyValue = [&] { return keysOf(nullptr, 1); };
+  // From the lower values' keys to the upper values' keys: values below the first
+  // (above the second) come first in a reversed order.
   const bool reversed = index.Descriptor.Descending || index.Fields.front().Descending;
-  const auto upTo = [&](const std::vector<uint8_t>& value, int length) {
-    return reversed ? PrefixRange(index, value, length, present, nullLength) : PrefixRange(index, present, nullLength, value, length);
+  const auto span = [reversed](TKeyRange lower, TKeyRange upper) {
+    if (reversed) std::swap(lower, upper);
+    lower.High = std::move(upper.High);
+    return lower;
   };
-  const auto from = [&](const std::vector<uint8_t>& value, int length) {
-    return reversed ? PrefixRange(index, present, nullLength, value, length) : PrefixRange(index, value, length, present, nullLength);
-  };
-  std::vector<uint8_t> value, other;
-  if (!condition.Constants.empty()) value = ConditionPrefix(index, condition, condition.Constants[0], 1, valueLength);
-  const TKeyRange equal = value.empty() ? TKeyRange() : PrefixRange(index, value, valueLength, value, valueLength);
+  const std::vector<const TExpToken*>& constants = condition.Constants;
   switch (condition.Operator) {
-    case eoIsNull: {
-      int length = 0;
-      const std::vector<uint8_t> absent = ConditionPrefix(index, condition, nullptr, 0, length);
-      include.push_back(PrefixRange(index, absent, length, absent, length));
+    case eoIsNull: include.push_back(keysOf(nullptr, 0)); break;
+    case eoIsNotNull: include.push_back(anyValue()); break;
+    case eoEqual: include.push_back(keysOf(constants[0], 1)); break;
+    case eoNotEqual:
+      include.push_back(anyValue());
+      exclude.push_back(keysOf(constants[0], 1));
       break;
-    }
-    case eoIsNotNull: include.push_back(withValue); break;
-    case eoEqual: include.push_back(equal); break;
-    case eoNotEqual: include.push_back(withValue); exclude.push_back(equal); break;
-    case eoLessEqual: include.push_back(upTo(value, valueLength)); break;
-    case eoLess: include.push_back(upTo(value, valueLength)); exclude.push_back(equal); break;
-    case eoGreaterEqual: include.push_back(from(value, valueLength)); break;
-    case eoGreater: include.push_back(from(value, valueLength)); exclude.push_back(equal); break;
+    case eoLessEqual: include.push_back(span(anyValue(), keysOf(constants[0], 1))); break;
+    case eoLess:
+      include.push_back(span(anyValue(), keysOf(constants[0], 1)));
+      exclude.push_back(keysOf(constants[0], 1));
+      break;
+    case eoGreaterEqual: include.push_back(span(keysOf(constants[0], 1), anyValue())); break;
+    case eoGreater:
+      include.push_back(span(keysOf(constants[0], 1), anyValue()));
+      exclude.push_back(keysOf(constants[0], 1));
+      break;
     case eoIn:
     case eoNotIn: {
       std::vector<TKeyRange>& target = condition.Operator == eoIn ? include : exclude;
-      if (condition.Operator == eoNotIn) include.push_back(withValue);
-      for (const TExpToken* constant : condition.Constants) {
-        int length = 0;
-        const std::vector<uint8_t> key = ConditionPrefix(index, condition, constant, 1, length);
-        target.push_back(PrefixRange(index, key, length, key, length));
-      }
+      if (condition.Operator == eoNotIn) include.push_back(anyValue());
+      for (const TExpToken* constant : constants) target.push_back(keysOf(constant, 1));
       break;
     }
     default: {  // BETWEEN, NOT BETWEEN
-      other = ConditionPrefix(index, condition, condition.Constants[1], 1, otherLength);
-      const TKeyRange between = reversed ? PrefixRange(index, other, otherLength, value, valueLength)
-                                         : PrefixRange(index, value, valueLength, other, otherLength);
+      TKeyRange between = span(keysOf(constants[0], 1), keysOf(constants[1], 1));
       if (condition.Operator == eoBetween) {
-        include.push_back(between);
+        include.push_back(std::move(between));
       } else {
-        include.push_back(withValue);
-        exclude.push_back(between);
+        include.push_back(anyValue());
+        exclude.push_back(std::move(between));
       }
       break;
     }

@@ -116,6 +116,12 @@ TFieldDescriptor TDataCursor::FindTableFieldDescByNumber(int n) const {
   return field;
 }
 
+const TFieldDescriptor& TDataCursor::TableFieldByNumber(int n) const {
+  const TFieldDescriptor* field = n < 1 ? nullptr : DataFile().FieldByNumber(static_cast<uint16_t>(n));
+  if (field == nullptr) RaiseField(KORVEL_OUTOFRANGE, std::to_string(n));
+  return *field;
+}
+
 const TFieldDescriptor& TDataCursor::FindFieldDescByName(std::string_view name) const {
   for (const TFieldDescriptor& field : fields_) {
     if (platform::GbkSameTextIgnoreAsciiCase(field.Name, name)) return field;
@@ -137,8 +143,8 @@ TFieldDescriptor TDataCursor::FindTableFieldDesc(std::string_view name) const {
 }
 
 int TDataCursor::GetFieldNumber(std::string_view name) const {
-  TFieldDescriptor field;
-  return DataFile().FieldDescByName(name, field) ? field.FieldNo : 0;
+  const int position = DataFile().FieldPosition(name);
+  return position == 0 ? 0 : DataFile().Descriptors()[static_cast<size_t>(position - 1)].FieldNo;
 }
 
 void TDataCursor::SetTableFieldDesc(int n, const TFieldDescriptor& descriptor) {

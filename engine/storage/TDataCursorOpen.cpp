@@ -279,4 +279,15 @@ void TDataCursor::Refresh() {
   UnlockRead();
 }
 
+void TDataCursor::RefreshToBegin() {
+  if (!open_) return;
+  if (IsRemote()) {
+    RefreshRemote();
+  } else {
+    if (!LockForRead()) RecomputeView();
+    UnlockRead();
+  }
+  SetToBegin();
+}
+
 }  // namespace korvel

@@ -260,6 +260,13 @@ TFieldDescriptor TDataFile::FieldDescByPosition(int position) const {
   return descriptors_[position - 1];
 }
 
+const TFieldDescriptor* TDataFile::FieldByNumber(uint16_t fieldNo) const {
+  for (const TFieldDescriptor& field : descriptors_) {
+    if (field.FieldNo == fieldNo) return &field;
+  }
+  return nullptr;
+}
+
 bool TDataFile::FieldDescByNumber(uint16_t fieldNo, TFieldDescriptor& out) const {
   for (size_t i = 0; i < descriptors_.size(); ++i) {
     if (descriptors_[i].FieldNo != fieldNo) continue;

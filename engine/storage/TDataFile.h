@@ -110,6 +110,8 @@ class TDataFile : public TFileHandler {
   // filled in; false when there is none.
   bool FieldDescByNumber(uint16_t fieldNo, TFieldDescriptor& out) const;
   bool FieldDescByName(std::string_view name, TFieldDescriptor& out) const;
+  // The descriptor with that field number as stored (no list position), or null.
+  const TFieldDescriptor* FieldByNumber(uint16_t fieldNo) const;
   int FieldPosition(std::string_view name) const;
   void SetFieldInfo(int position, const TFieldDescriptor& descriptor);
   const std::vector<TFieldDescriptor>& Descriptors() const { return descriptors_; }

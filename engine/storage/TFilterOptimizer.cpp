@@ -46,7 +46,7 @@ int TDataCursor::FindIndexForField(uint16_t field, bool ignoreCase, bool anyCase
   for (int number = PrimaryIndexIsRecordOrder() ? 1 : 0; number <= count; ++number) {
     const TIndexDescriptor index = IndexFile().Header.GetIndexDescriptor(static_cast<uint8_t>(number));
     if (index.FieldCount == 0 || index.FieldNumbers[0] != field) continue;
-    const bool isString = FindTableFieldDescByNumber(field).FieldType == edtString;
+    const bool isString = TableFieldByNumber(field).FieldType == edtString;
     if (anyCase || index.CaseInsensitive == ignoreCase || !isString) return number;
   }
   return -1;

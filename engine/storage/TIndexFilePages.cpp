@@ -284,16 +284,18 @@ void TIndexFile::StorePage(TPage& page, uint8_t* image) {
 
 void TIndexFile::DropPages(bool temporary) {
   if (TTransactionSpill* spill = owner_.Spill(); spill && !temporary) spill->Forget(kJournalIndex);
+  // Most slots of a table hold no pages: those are passed over first.
   for (int i = 0; i < kIndexSlots; ++i) {
-    if (Flushable(i, temporary)) caches_[i].DropAll(pool_);
+    if (caches_[i].Count() != 0 && Flushable(i, temporary)) caches_[i].DropAll(pool_);
   }
 }
 
 void TIndexFile::TrimPageCache() {
-  int configured = ConfiguredCachePages();
+  const int configured = ConfiguredCachePages();
+  const bool release324 = IsRelease324();
   for (TIndexPageCache& cache : caches_) {
-    cache.Trim(configured, pool_);
-    cache.SetCapacity(IsRelease324() ? std::max(cache.Count(), configured) : cache.Count());
+    if (cache.Count() > configured) cache.Trim(configured, pool_);
+    cache.SetCapacity(release324 ? std::max(cache.Count(), configured) : cache.Count());
   }
 }
 

@@ -177,17 +177,17 @@ bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* l
                                        Members& members) {
   ClearMembers(members);
   if (order_.CompareKeys(low, high) > 0) return true;
-  const auto search = [&](const TPage& page, int64_t& total) { return page.FindLowerBound(low, order_, total); };
+  // The members are collected without their key positions: no key is counted.
+  const auto search = [&](const TPage& page, int64_t&) { return page.FindLowerBound(low, order_); };
   TIndexLeafWalk walk;
   bool empty = false, goesOn = false;
-  const bool visited = VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t position) {
+  const bool visited = VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t) {
     // The search ends next to the bound: its entry may be the one before it.
     const int first = order_.CompareKeys(leaf.Key(entry), low) < 0 ? entry + 1 : entry;
     if (first <= leaf.Count && !leaf.AddSlotsUpTo(first, high, order_, members)) return;
     if (leaf.Next == 0) return;
     walk.Leaf.Assign(leaf);
     walk.Entry = leaf.Count;
-    walk.Position = position + (leaf.Count - entry);
     goesOn = true;
   });
   if (!visited) return false;

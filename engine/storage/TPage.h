@@ -155,6 +155,8 @@ class TPage {
   int FindCounted(const uint8_t* key, bool after, const TKeyOrder& order, int64_t& total,
                   bool& found) const;
   int FindLowerBound(const uint8_t* key, const TKeyOrder& order, int64_t& total) const;
+  // The same entry without counting the keys before it, for walks that need no positions.
+  int FindLowerBound(const uint8_t* key, const TKeyOrder& order) const;
   int FindUpperBound(const uint8_t* key, const TKeyOrder& order, int64_t& total) const;
   int FirstPosition() const { return 1; }
   int LastPosition(int64_t& total) const;

@@ -68,11 +68,14 @@ int TPage::FindCounted(const uint8_t* key, bool after, const TKeyOrder& order, i
 }
 
 int TPage::FindLowerBound(const uint8_t* key, const TKeyOrder& order, int64_t& total) const {
-  if (Count == 0) return 0;
-  int position = IsLeaf() ? std::min(FirstAtLeast(key, order), Count)
-                          : std::max(LastAtMost(key, order), 1);
-  total += CountBefore(position);
+  const int position = FindLowerBound(key, order);
+  if (Count > 0) total += CountBefore(position);
   return position;
+}
+
+int TPage::FindLowerBound(const uint8_t* key, const TKeyOrder& order) const {
+  if (Count == 0) return 0;
+  return IsLeaf() ? std::min(FirstAtLeast(key, order), Count) : std::max(LastAtMost(key, order), 1);
 }
 
 int TPage::FindUpperBound(const uint8_t* key, const TKeyOrder& order, int64_t& total) const {

@@ -1,6 +1,6 @@
 // Filters over indexes the plain equivalence cases leave out: case-blind indexes
 // (UPPER of a column, GBK characters whose trail byte is an ASCII letter), indexes
-// of two fields, descending case-blind indexes, tables with deleted slots; and a
+// of two fields, descending indexes, tables with deleted slots; and a
 // replaced filter expression seen by the filters that run after it.
 
 #include <set>
@@ -28,7 +28,7 @@ class CursorFilterIndexesTest : public CursorTest {
     d.PrimaryIndex = TIndexDescriptor();
     if (kind == 1) { TIndexDescriptor b = IndexOn(d.Fields, "CiS", {2}, false); b.CaseInsensitive = true; d.SecondaryIndexes = {b}; }
     if (kind == 2) d.SecondaryIndexes = {IndexOn(d.Fields, "SI", {2, 1}, false), IndexOn(d.Fields, "IS", {1, 2}, false)};
-    if (kind == 3) { TIndexDescriptor b = IndexOn(d.Fields, "CiSd", {2}, false, true); b.CaseInsensitive = true; d.SecondaryIndexes = {b, IndexOn(d.Fields, "Sd", {2}, false, true)}; }
+    if (kind == 3) { TIndexDescriptor b = IndexOn(d.Fields, "CiSd", {2}, false, true); b.CaseInsensitive = true; d.SecondaryIndexes = {b, IndexOn(d.Fields, "Sd", {2}, false, true), IndexOn(d.Fields, "Id", {1}, false, true)}; }
     MakeTable(name, d);
   }
   static std::set<int32_t> Visible(TDataCursor& c) {
@@ -53,7 +53,7 @@ TEST_F(CursorFilterIndexesTest, IndexedRowsEqualRecordRows) {
   std::vector<std::string> filters;
   for (const char* op : {"=", "<>", "<", ">=", "<=", ">"}) for (const char* k : {"'ab'", "'AB'", "'\x81\x61'", "'\x81\x41'", "'a*'", "'A*'", "'\x81\x61*'", "'\x81\x41*'"})
     filters.push_back(std::string("S ") + op + " " + k);
-  for (const char* f : {"UPPER(S) = 'AB'", "UPPER(S) = 'ab'", "UPPER(S) = '\x81\x61'", "UPPER(S) = '\x81\x41'", "UPPER(S) <> 'AB'", "UPPER(S) > 'A'", "S LIKE 'a%'", "S LIKE 'A%'", "S IN ('ab', '\x81\x61')", "S BETWEEN 'a' AND 'b'", "S = 'ab' AND I = 1", "I = 1 AND S >= 'a'", "I > 0", "NOT (S = 'ab')", "S IS NULL", "I = 1 OR S = 'b'"})
+  for (const char* f : {"UPPER(S) = 'AB'", "UPPER(S) = 'ab'", "UPPER(S) = '\x81\x61'", "UPPER(S) = '\x81\x41'", "UPPER(S) <> 'AB'", "UPPER(S) > 'A'", "S LIKE 'a%'", "S LIKE 'A%'", "S IN ('ab', '\x81\x61')", "S BETWEEN 'a' AND 'b'", "S = 'ab' AND I = 1", "I = 1 AND S >= 'a'", "I > 0", "I < 2", "I <= 1", "I >= 1", "I <> 1", "I BETWEEN 1 AND 2", "I NOT BETWEEN 1 AND 1", "I IN (0, 2)", "I NOT IN (1)", "I IS NOT NULL", "NOT (S = 'ab')", "S IS NULL", "I = 1 OR S = 'b'"})
     filters.push_back(f);
   int seed = 0;
   for (uint16_t lang : {uint16_t{0}, uint16_t{2052}})
