@@ -26,7 +26,7 @@ std::string CipherHeaderText(std::string_view text) {
 
 }  // namespace
 
-TDataFile::TDataFile(TDataFileOwner* owner) : owner_(owner), pool_(this) {}
+TDataFile::TDataFile(TDataFileOwner* owner) : owner_(owner), slab_(this) {}
 
 TDataFile::~TDataFile() { Close(); }
 

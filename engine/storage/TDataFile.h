@@ -10,7 +10,7 @@
 //
 // Records are kept in a cache of TRecord buffers: read ahead in runs, looked up by slot,
 // written back in runs of consecutive dirty slots (one positioned write per run),
-// recycled through a pool.
+// carved from a slab and recycled through it.
 // The open table decides when the header is reread and written and when records are
 // flushed; this class never writes on its own initiative except to make room.
 
@@ -30,7 +30,7 @@
 #include "engine/storage/TRecord.h"
 #include "engine/storage/TRecordCache.h"
 #include "engine/storage/TRecordKeyBuilder.h"
-#include "engine/storage/TRecordStack.h"
+#include "engine/storage/TRecordSlab.h"
 
 namespace korvel {
 
@@ -178,7 +178,7 @@ class TDataFile : public TFileHandler {
   size_t CachedCount() const { return cache_.Count(); }
   size_t CacheCapacity() const { return cache_.Capacity(); }
   int32_t RecordsPerRead() const { return recordsPerRead_; }
-  size_t PoolCount() const { return pool_.Count(); }
+  size_t PoolCount() const { return slab_.SpareCount(); }
   const TRecord* CachedRecord(int32_t slot) const;
 
  private:
@@ -196,12 +196,14 @@ class TDataFile : public TFileHandler {
   // A cached record becomes the most recent; nullptr when the slot is not cached.
   TRecord* FindCached(int32_t slot);
   // Puts a record taken by TakeRecordObject into the cache as the most recent.
-  TRecord* InsertCached(std::unique_ptr<TRecord> record);
-  // A cleared record object for the slot: a spare one while the cache has room, else
-  // the least recently used clean unpinned record taken out of the cache, else (the
-  // cache growing) a spare one.
+  TRecord* InsertCached(TRecordPtr record);
+  // The least recently used clean unpinned record, after writing the dirty ones when
+  // that is allowed; nullptr when there is none.
   TRecord* FindVictim();
-  std::unique_ptr<TRecord> TakeRecordObject(int32_t slot);
+  // A record object for the slot, sized for a record but with its bytes still to be
+  // filled: one from the slab while the cache has room, else the victim taken out of
+  // the cache, else (the cache growing) one from the slab.
+  TRecordPtr TakeRecordObject(int32_t slot);
   // Reads a run of slots into the cache; returns the record of `slot`, pinned, or
   // nullptr when it did not arrive.
   TRecord* ReadRecords(int32_t slot, int32_t count, TReadDirection direction);
@@ -225,7 +227,7 @@ class TDataFile : public TFileHandler {
   int32_t SortCachedRecords(const TTableSortOptions& options);
   // After a failed in-memory sort, the records it took from the cache that must stay
   // there go back; none are left in `records`.
-  void PutBackUnsortedRecords(std::vector<std::unique_ptr<TRecord>>& records, bool fileWritten) noexcept;
+  void PutBackUnsortedRecords(std::vector<TRecordPtr>& records, bool fileWritten) noexcept;
   int32_t SortByRuns(const TTableSortOptions& options);
   void WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t count);
   void EndRecordArea(int32_t rows);
@@ -240,9 +242,9 @@ class TDataFile : public TFileHandler {
   TDataHeader header_;
   bool descriptorsChanged_ = false;
   uint32_t fieldsVersion_ = 0;
+  TRecordSlab slab_;  // before the cache, whose records go back to it
   TRecordCache cache_;
   std::vector<TRecord*> flushList_;
-  TRecordStack pool_;
   std::vector<TFieldDescriptor> descriptors_;
   std::vector<TFieldDescriptor> sortFields_;
   bool sortCaseInsensitive_ = false;

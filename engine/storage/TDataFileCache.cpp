@@ -1,5 +1,5 @@
 // TDataFile: record slots, the deleted-slot list and the record cache with its
-// read-ahead, write-back in runs and pool of record objects.
+// read-ahead and write-back in runs.
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ const TRecord* TDataFile::CachedRecord(int32_t slot) const { return cache_.Find(
 
 TRecord* TDataFile::FindCached(int32_t slot) { return cache_.Use(slot); }
 
-TRecord* TDataFile::InsertCached(std::unique_ptr<TRecord> record) {
+TRecord* TDataFile::InsertCached(TRecordPtr record) {
   TRecord* cached = cache_.Insert(std::move(record));
   // The slot was cached already: the header's slot counter went back under the cache.
   if (!cached) Raise(KORVEL_FILECORRUPT);
@@ -48,12 +48,11 @@ bool TDataFile::SpillRecords() {
   TTransactionSpill* spill = owner_->Spill();
   const int32_t recordSize = header_.RecordSize;
   if (!spill || !spill->ShouldSpill(cache_.Count() * static_cast<size_t>(recordSize))) return false;
-  std::vector<std::unique_ptr<TRecord>> spilled =
+  const std::vector<TRecordPtr> spilled =
       SpillOldest(cache_, *spill, kJournalData, recordSize, [](TRecord& record, uint8_t* image) {
         record.SaveToBuffer(image);
         record.Dirty = true;  // until the spill has the image
       });
-  for (std::unique_ptr<TRecord>& record : spilled) pool_.Push(std::move(record));
   return !spilled.empty();
 }
 
@@ -64,7 +63,7 @@ bool TDataFile::Spilled(int32_t slot) const {
 
 TRecord* TDataFile::TakeBackSpilled(int32_t slot) {
   if (!Spilled(slot)) return nullptr;
-  std::unique_ptr<TRecord> record = TakeRecordObject(slot);
+  TRecordPtr record = TakeRecordObject(slot);
   std::vector<uint8_t> image(header_.RecordSize);
   owner_->Spill()->TakeBack(kJournalData, slot, image);
   record->LoadFromBuffer(image.data());
@@ -82,21 +81,18 @@ bool TDataFile::WriteSpilledRecords() {
   return true;
 }
 
-std::unique_ptr<TRecord> TDataFile::TakeRecordObject(int32_t slot) {
-  std::unique_ptr<TRecord> record;
-  if (!cache_.Full()) {
-    record = pool_.Pop();
-  } else {
-    TRecord* victim = FindVictim();
-    if (victim) {
+TRecordPtr TDataFile::TakeRecordObject(int32_t slot) {
+  TRecordPtr record;
+  if (cache_.Full()) {
+    if (TRecord* victim = FindVictim()) {
       record = cache_.Remove(victim);
-    } else {
-      if (!SpillRecords()) cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
-      record = pool_.Pop();
+      record->SetRecordSize(header_.RecordSize);
+    } else if (!SpillRecords()) {
+      cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
     }
   }
+  if (!record) record = slab_.Take(header_.RecordSize);
   record->Slot = slot;
-  record->Clear(false);
   return record;
 }
 
@@ -110,7 +106,9 @@ bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& recor
   if (slot == header_.NextNewSlot) {
     if (slot > kMaxSlots || HeaderArea() + int64_t{slot} * header_.RecordSize > kMaxDataFileSize)
       Raise(KORVEL_TABLEFULL);
-    record = InsertCached(TakeRecordObject(slot));
+    TRecordPtr fresh = TakeRecordObject(slot);
+    fresh->Clear(false);
+    record = InsertCached(std::move(fresh));
     record->Pin();
     ++header_.NextNewSlot;
     header_.HeaderDirty = 1;
@@ -185,7 +183,7 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
       } else if (Spilled(s)) {
         continue;  // the file holds an older image than the spill
       } else {
-        std::unique_ptr<TRecord> fresh = TakeRecordObject(s);
+        TRecordPtr fresh = TakeRecordObject(s);
         fresh->LoadFromBuffer(bytesOfSlot);
         r = InsertCached(std::move(fresh));
       }
@@ -276,13 +274,13 @@ void TDataFile::DropCache() {
   if (TTransactionSpill* spill = owner_->Spill()) spill->Forget(kJournalData);
   DropPendingRows();
   sortList_.clear();
-  for (std::unique_ptr<TRecord>& r : cache_.TakeAll()) pool_.Push(std::move(r));
+  cache_.TakeAll();  // the records go back to the slab
 }
 
 bool TDataFile::EvictRecord() {
   TRecord* victim = FindVictim();
   if (!victim) return false;
-  pool_.Push(cache_.Remove(victim));
+  cache_.Remove(victim);  // back to the slab
   return true;
 }
 

@@ -101,7 +101,7 @@ void TDataFile::SettlePendingRows() {
     return;
   }
   for (int32_t i = 0; i < pendingCount_; ++i) {
-    std::unique_ptr<TRecord> record = TakeRecordObject(pendingFirst_ + i);
+    TRecordPtr record = TakeRecordObject(pendingFirst_ + i);
     std::memcpy(record->Data.data(), PendingRowAt(static_cast<size_t>(i)), header_.RecordSize);
     record->Dirty = true;
     InsertCached(std::move(record));

@@ -142,15 +142,15 @@ int32_t TDataFile::SortPendingRows(const TTableSortOptions& options) {
 int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
   // The records leave the cache: their slots are about to change, and what is dirty in
   // them reaches the file with the rewrite.
-  std::vector<std::unique_ptr<TRecord>> records = cache_.TakeAll();
+  std::vector<TRecordPtr> records = cache_.TakeAll();
   // A sort that fails gives the cache back the records it must keep.
   struct PutBackOnFailure {
     TDataFile& file;
-    std::vector<std::unique_ptr<TRecord>>& records;
+    std::vector<TRecordPtr>& records;
     bool fileWritten = false;
     ~PutBackOnFailure() { file.PutBackUnsortedRecords(records, fileWritten); }
   } putBack{*this, records};
-  for (const std::unique_ptr<TRecord>& r : records) {
+  for (const TRecordPtr& r : records) {
     if (!r->Deleted()) sortList_.push_back(r.get());
   }
   BuildSortKeys();
@@ -166,8 +166,7 @@ int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
   }
   const int32_t rows = output.Finish();
   sortList_.clear();
-  for (std::unique_ptr<TRecord>& r : records) pool_.Push(std::move(r));
-  records.clear();
+  records.clear();  // back to the slab
   return rows;
 }
 
@@ -175,11 +174,11 @@ int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
 // the cache) and goes back; a clean one is in the file still. Once sorted rows were being
 // written over the old ones (which only a journaled table undoes), every record goes
 // back, dirty, to write its slot again.
-void TDataFile::PutBackUnsortedRecords(std::vector<std::unique_ptr<TRecord>>& records, bool fileWritten) noexcept {
+void TDataFile::PutBackUnsortedRecords(std::vector<TRecordPtr>& records, bool fileWritten) noexcept {
   // Taken newest first: put back oldest first, the cache's order of use comes back.
   for (auto r = records.rbegin(); r != records.rend(); ++r) {
     if (!(*r)->Dirty && !fileWritten) {
-      pool_.Push(std::move(*r));
+      r->reset();
       continue;
     }
     (*r)->MarkDirty();

@@ -1,96 +1,99 @@
 #pragma once
-// TNumberPositions: where each number of a numbered cache has its entry, as a hash
-// table with open addressing: one array of (number, position) slots, a power of two
-// long and at most half full, probed linearly from the number's home slot. Look-ups
-// touch one or two neighbouring slots; nothing is allocated per number.
+// TNumberPositions: where each number of a numbered cache has its entry. Numbers go
+// in runs of eight consecutive ones (the run of n is n / 8, rounded down), and each
+// run that holds a number has a row of eight positions; a hash table finds a run's row.
+//
+// Numbers cached together are mostly consecutive (the records of a read-ahead, the
+// pages of a file): their positions share one row, rows are kept in one array in the
+// order they were made, and a walk over consecutive numbers touches the hash table
+// once per eight numbers. A row whose numbers have all gone is reused.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <vector>
+
+#include "engine/storage/TNumberHash.h"
 
 namespace korvel {
 
 class TNumberPositions {
  public:
-  static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  static constexpr uint32_t kNone = TNumberHash::kNone;
 
   size_t Count() const { return count_; }
 
   // The position stored for the number, or kNone.
   uint32_t Find(int32_t number) const {
-    if (count_ == 0) return kNone;
-    for (size_t i = Home(number);; i = Next(i)) {
-      const Slot& slot = slots_[i];
-      if (slot.position == kNone) return kNone;
-      if (slot.number == number) return slot.position;
-    }
+    const uint32_t row = rowOfRun_.Find(RunOf(number));
+    return row == kNone ? kNone : rows_[row].positions[PlaceOf(number)];
   }
 
   // Stores the number's position; false (nothing stored) when the number has one.
   bool Add(int32_t number, uint32_t position) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    size_t i = Home(number);
-    for (; slots_[i].position != kNone; i = Next(i)) {
-      if (slots_[i].number == number) return false;
+    uint32_t row = rowOfRun_.Find(RunOf(number));
+    if (row == kNone) {
+      row = NewRow();
+      rowOfRun_.Add(RunOf(number), row);
     }
-    slots_[i] = {number, position};
+    uint32_t& at = rows_[row].positions[PlaceOf(number)];
+    if (at != kNone) return false;
+    at = position;
+    ++rows_[row].count;
     ++count_;
     return true;
   }
 
-  // Forgets the number. The slots after it that could have been placed at its slot
-  // move back, so that every probe still ends at the first empty slot.
+  // Forgets the number; a row left empty goes.
   void Erase(int32_t number) {
-    if (count_ == 0) return;
-    size_t hole = Home(number);
-    while (slots_[hole].position != kNone && slots_[hole].number != number) hole = Next(hole);
-    if (slots_[hole].position == kNone) return;
-    for (size_t i = Next(hole); slots_[i].position != kNone; i = Next(i)) {
-      // The slot may fill the hole when the hole lies between its home and itself.
-      if (((i - Home(slots_[i].number)) & Mask()) >= ((i - hole) & Mask())) {
-        slots_[hole] = slots_[i];
-        hole = i;
-      }
-    }
-    slots_[hole].position = kNone;
+    const uint32_t row = rowOfRun_.Find(RunOf(number));
+    if (row == kNone) return;
+    uint32_t& at = rows_[row].positions[PlaceOf(number)];
+    if (at == kNone) return;
+    at = kNone;
     --count_;
+    if (--rows_[row].count > 0) return;
+    rowOfRun_.Erase(RunOf(number));
+    rows_[row].count = freeRow_;  // an empty row heads the free rows through its count
+    freeRow_ = row;
   }
 
   void Clear() {
-    for (Slot& slot : slots_) slot.position = kNone;
+    rowOfRun_.Clear();
+    rows_.clear();
+    freeRow_ = kNone;
     count_ = 0;
   }
 
  private:
-  struct Slot {
-    int32_t number = 0;
-    uint32_t position = kNone;
+  static constexpr unsigned kRunBits = 3;
+  static constexpr uint32_t kRunLength = 1u << kRunBits;
+
+  struct Row {
+    std::array<uint32_t, kRunLength> positions;
+    uint32_t count;  // the numbers it holds; the next free row while it holds none
   };
-  static constexpr size_t kFirstSize = 16;
 
-  size_t Mask() const { return slots_.size() - 1; }
-  size_t Next(size_t i) const { return (i + 1) & Mask(); }
-  // Fibonacci hashing spreads consecutive numbers over the table.
-  size_t Home(int32_t number) const {
-    return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(number)) * 0x9E3779B97F4A7C15ull) >>
-                               shift_);
-  }
+  static int32_t RunOf(int32_t number) { return static_cast<int32_t>(static_cast<uint32_t>(number) >> kRunBits); }
+  static uint32_t PlaceOf(int32_t number) { return static_cast<uint32_t>(number) & (kRunLength - 1); }
 
-  void Grow() {
-    std::vector<Slot> old(slots_.empty() ? kFirstSize : slots_.size() * 2);
-    old.swap(slots_);
-    shift_ = 64;
-    for (size_t size = slots_.size(); size > 1; size >>= 1) --shift_;
-    count_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.position != kNone) Add(slot.number, slot.position);
+  uint32_t NewRow() {
+    uint32_t row = freeRow_;
+    if (row != kNone) {
+      freeRow_ = rows_[row].count;
+    } else {
+      row = static_cast<uint32_t>(rows_.size());
+      rows_.emplace_back();
     }
+    rows_[row].positions.fill(kNone);
+    rows_[row].count = 0;
+    return row;
   }
 
-  std::vector<Slot> slots_;
+  TNumberHash rowOfRun_;
+  std::vector<Row> rows_;
+  uint32_t freeRow_ = kNone;
   size_t count_ = 0;
-  unsigned shift_ = 64;
 };
 
 }  // namespace korvel

@@ -27,6 +27,8 @@
 //   static int32_t Number(const T&);  the object's number; fixed while it is cached
 //   static bool Dirty(const T&);
 //   static bool Pinned(const T&);
+// `Owned` is how the cache owns an object: a unique pointer, whose deleter ends the
+// object's life when the cache hands it back and nobody keeps it.
 
 #include <algorithm>
 #include <cstddef>
@@ -40,7 +42,7 @@
 
 namespace korvel {
 
-template <typename T, typename Traits>
+template <typename T, typename Traits, typename Owned = std::unique_ptr<T>>
 class TNumberedCache {
  public:
   TNumberedCache() = default;
@@ -110,7 +112,7 @@ class TNumberedCache {
   // Takes the object in as the most recently used one, touched. A number that is
   // already cached keeps its object: the new one is destroyed and the result is
   // nullptr (only a damaged file's counters can lead there).
-  T* Insert(std::unique_ptr<T> object) {
+  T* Insert(Owned object) {
     uint32_t at = TakeFreeEntry();
     if (!positions_.Add(Traits::Number(*object), at)) {
       GiveBackEntry(at);
@@ -124,13 +126,13 @@ class TNumberedCache {
 
   // Takes the object out of the cache (chain and touched list included) and hands it
   // back; nullptr when it is not this cache's object.
-  std::unique_ptr<T> Remove(T* object) {
+  Owned Remove(T* object) {
     uint32_t at = PositionOf(object);
     if (at == kNone) return nullptr;
     Unlink(at);
     Untouch(at);
     positions_.Erase(Traits::Number(*object));
-    std::unique_ptr<T> owned = std::move(entries_[at].object);
+    Owned owned = std::move(entries_[at].object);
     GiveBackEntry(at);
     return owned;
   }
@@ -181,8 +183,8 @@ class TNumberedCache {
   }
 
   // Hands every object back, most recently used first, and leaves the cache empty.
-  std::vector<std::unique_ptr<T>> TakeAll() {
-    std::vector<std::unique_ptr<T>> all;
+  std::vector<Owned> TakeAll() {
+    std::vector<Owned> all;
     all.reserve(Count());
     for (uint32_t at = newest_; at != kNone; at = entries_[at].older) all.push_back(std::move(entries_[at].object));
     entries_.clear();
@@ -254,7 +256,7 @@ class TNumberedCache {
   // array moves nothing that is pointed at. A free entry heads the free list through
   // `newer`.
   struct Entry {
-    std::unique_ptr<T> object;
+    Owned object;
     uint32_t newer = kNone;
     uint32_t older = kNone;
     uint32_t touchedAt = kNone;  // place in touched_

@@ -1,5 +1,5 @@
 #pragma once
-// TObjectPool: a file's pool of spare cache objects (pages, records, blocks), so that
+// TObjectPool: a file's pool of spare cache objects (pages, blocks), so that
 // caches that shrink and grow again reuse objects and their buffers instead of making
 // new ones. `Pool` says how an object is made and made ready again (CRTP: `Make()` and
 // `static Reset(T&)`); at most `Capacity` spares are kept, the rest are destroyed.

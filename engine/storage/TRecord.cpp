@@ -7,14 +7,24 @@
 
 namespace korvel {
 namespace {
-constexpr int64_t kRecordDataBlock = 8;
+constexpr size_t kRecordDataBlock = 8;
 }  // namespace
+
+// Grown in small steps: a cache may hold hundreds of thousands of records, and slack
+// in each record would cost more memory than the records themselves.
+size_t TRecord::CapacityFor(uint16_t size) {
+  const size_t needed = size < kRecordPrefixSize ? kRecordPrefixSize : size;
+  return (needed + kRecordDataBlock - 1) / kRecordDataBlock * kRecordDataBlock;
+}
 
 void TRecord::SetRecordSize(uint16_t size) {
   RecordSize = size;
-  // Grown in small steps: a cache may hold hundreds of thousands of records, and
-  // slack in each buffer would cost more memory than the records themselves.
-  ResizeBuffer(size < kRecordPrefixSize ? kRecordPrefixSize : size, kRecordDataBlock, Data);
+  const size_t capacity = CapacityFor(size);
+  if (Data.size() >= capacity) return;
+  std::unique_ptr<uint8_t[]> bytes = std::make_unique<uint8_t[]>(capacity);
+  if (!Data.empty()) std::memcpy(bytes.get(), Data.data(), Data.size());
+  ownBytes_ = std::move(bytes);
+  Data = std::span<uint8_t>(ownBytes_.get(), capacity);
 }
 
 void TRecord::Clear(bool newIdentifier) {

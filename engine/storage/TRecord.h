@@ -11,12 +11,15 @@
 // change until it is saved, and it may leave the cache only clean and unpinned.
 
 #include <cstdint>
+#include <memory>
+#include <span>
 
 #include "engine/base/ResizeBuffer.h"
 
 namespace korvel {
 
 class TDataFile;
+class TRecordBlock;
 
 constexpr int kRecordPrefixSize = 9;
 constexpr int kRecordOffDeleted = 0;
@@ -25,7 +28,11 @@ constexpr int kRecordOffIdentifier = 5;
 
 class TRecord {
  public:
+  // A record with bytes of its own, made as it grows.
   explicit TRecord(TDataFile* owner) : Owner(owner) {}
+  // A record whose `capacity` bytes at `bytes` belong to the block it was carved from.
+  TRecord(TDataFile* owner, TRecordBlock* block, uint8_t* bytes, size_t capacity)
+      : Owner(owner), Data(bytes, capacity), Block(block) {}
   TRecord(const TRecord&) = delete;
   TRecord& operator=(const TRecord&) = delete;
 
@@ -60,17 +67,33 @@ class TRecord {
   }
   bool Pinned() const { return PinCount > 0; }
 
-  // Sets the record size and grows the data buffer to hold it.
+  // The bytes a record of `size` holds: at least the prefix, in steps of 8.
+  static size_t CapacityFor(uint16_t size);
+  // Sets the record size; bytes too few for it are replaced by bytes of the record's
+  // own, the old ones copied and the rest zero.
   void SetRecordSize(uint16_t size);
 
   TDataFile* Owner;
   bool Dirty = false;
   int16_t PinCount = 0;
   int32_t Slot = 0;
-  ByteBuffer Data;  // capacity grows in blocks of 8
+  std::span<uint8_t> Data;  // the record bytes: at least the record size, in steps of 8
   uint16_t RecordSize = 0;
   ByteBuffer SortKey;  // used by the table sort; capacity grows in blocks of 64
   uint16_t SortKeyLength = 0;
+  // The block of the data file's record slab the record was carved from; nullptr for a
+  // record made on its own.
+  TRecordBlock* const Block = nullptr;
+
+ private:
+  std::unique_ptr<uint8_t[]> ownBytes_;
 };
+
+// Ends a record's use: a carved record goes back to its slab, one made on its own is
+// destroyed.
+struct TRecordRelease {
+  void operator()(TRecord* record) const;
+};
+using TRecordPtr = std::unique_ptr<TRecord, TRecordRelease>;
 
 }  // namespace korvel

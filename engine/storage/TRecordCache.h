@@ -14,6 +14,6 @@ struct TRecordCacheTraits {
   static bool Pinned(const TRecord& record) { return record.Pinned(); }
 };
 
-using TRecordCache = TNumberedCache<TRecord, TRecordCacheTraits>;
+using TRecordCache = TNumberedCache<TRecord, TRecordCacheTraits, TRecordPtr>;
 
 }  // namespace korvel

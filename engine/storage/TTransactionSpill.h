@@ -105,15 +105,15 @@ class TTransactionSpill {
 
 // Makes room in a transaction's cache: up to a batch of its least recently used dirty,
 // unpinned objects go to the spill as the images `save` makes of them (`imageSize`
-// bytes each) and leave the cache. Returns the objects taken out, for the file's pool;
+// bytes each) and leave the cache. Returns the objects taken out, for reuse;
 // none when nothing could be spilled.
-template <typename T, typename Traits, typename Save>
-std::vector<std::unique_ptr<T>> SpillOldest(TNumberedCache<T, Traits>& cache, TTransactionSpill& spill,
-                                            TJournalFile file, uint32_t imageSize, Save save) {
+template <typename T, typename Traits, typename Owned, typename Save>
+std::vector<Owned> SpillOldest(TNumberedCache<T, Traits, Owned>& cache, TTransactionSpill& spill, TJournalFile file,
+                               uint32_t imageSize, Save save) {
   std::vector<T*> objects = cache.OldestDirty(TTransactionSpill::BatchCount(imageSize));
-  std::vector<std::unique_ptr<T>> taken;
+  std::vector<Owned> taken;
   if (objects.empty()) return taken;
-  TNumberedCache<T, Traits>::SortByNumber(objects);
+  TNumberedCache<T, Traits, Owned>::SortByNumber(objects);
   std::vector<int32_t> numbers;
   std::vector<uint8_t> images(objects.size() * imageSize);
   for (size_t i = 0; i < objects.size(); ++i) {
