@@ -168,9 +168,10 @@ TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
 }
 
 // A statement's result leaves its keys owed past the end of the appending: whatever
-// looks at its deleted-slot index afterwards finds every slot there once.
+// looks at its deleted-slot index afterwards finds every slot there once, also after a
+// sort that failed part-way and put the table back as it was.
 TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
-  enum class Look { Walk, AppendAfter, Clone };
+  enum class Look { Walk, AppendAfter, Clone, AfterAFailedSort };
   const auto deletedIndexEntries = [](TDataCursor& cursor) {
     cursor.SetIndexNumber(kDeletedIndex);
     cursor.SetToBegin();
@@ -179,7 +180,7 @@ TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
     cursor.SetIndexNumber(kRecordOrderIndex);
     return entries;
   };
-  for (Look look : {Look::Walk, Look::AppendAfter, Look::Clone}) {
+  for (Look look : {Look::Walk, Look::AppendAfter, Look::Clone, Look::AfterAFailedSort}) {
     SCOPED_TRACE(static_cast<int>(look));
     const std::string name = "Owed" + std::to_string(static_cast<int>(look));
     Create(name, Params());
@@ -204,6 +205,14 @@ TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
       case Look::Clone:
         EXPECT_EQ(deletedIndexEntries(*cursor.Clone()), kRows);
         break;
+      case Look::AfterAFailedSort: {
+        TTableSortOptions options;
+        options.Grouping = true;
+        options.Group = [](void*, int, uint8_t*, uint8_t*) { throw std::runtime_error("group"); };
+        EXPECT_THROW(cursor.SortTable({cursor.GetFieldDesc(1)}, options), std::runtime_error);
+        EXPECT_EQ(deletedIndexEntries(cursor), kRows);
+        break;
+      }
     }
     cursor.Close();
   }
