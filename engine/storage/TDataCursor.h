@@ -899,6 +899,9 @@ class TDataCursor {
   bool ViewEmpty() const;
   int32_t NoCurrentRecordCode() const;
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
+  // One move to the neighbouring record and its read into `buffer` (when given), within
+  // a read already held; false, the buffer zeroed, when the move ran off the view.
+  bool StepAndRead(uint8_t* buffer, bool forward);
   // Runs `work` between PrepareRead and UnlockRead (also when it fails). A template,
   // so that a read of one record pays no call through a function object.
   template <typename Work>

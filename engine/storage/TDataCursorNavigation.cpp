@@ -562,28 +562,14 @@ int32_t TDataCursor::GetPriorRecord(uint8_t* buffer) {
 
 int32_t TDataCursor::GetNextRecords(uint8_t* buffers, int32_t* slots, int32_t count) {
   int32_t read = 0;
-  const auto next = [&] {
-    if (atBeginning_) {
-      MoveToEdge(true);
-    } else {
-      Skip(1);
-    }
-    if (atEnd_) return false;
-    ReadCurrent(1);
-    std::memcpy(buffers + size_t{recordBufferSize_} * read, record_.data(), recordBufferSize_);
-    slots[read++] = GetPhysicalRecordNo();
-    return true;
-  };
+  const auto buffer = [&] { return buffers + size_t{recordBufferSize_} * static_cast<size_t>(read); };
   if (IsRemote()) {
     // Every move of a remote cursor is a request of its own.
-    while (read < count && ReadNeighbour(buffers + size_t{recordBufferSize_} * read, true) == 0) {
-      slots[read++] = GetPhysicalRecordNo();
-    }
+    while (read < count && ReadNeighbour(buffer(), true) == 0) slots[read++] = GetPhysicalRecordNo();
     return read;
   }
   WhileReading([&] {
-    while (read < count && next()) {
-    }
+    while (read < count && StepAndRead(buffer(), true)) slots[read++] = GetPhysicalRecordNo();
   });
   return read;
 }
@@ -592,20 +578,24 @@ int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
   if (IsRemote()) return RemoteReadNeighbour(buffer, forward);
   int32_t result = 0;
   WhileReading([&] {
-    if (forward ? atBeginning_ : atEnd_) {
-      MoveToEdge(forward);
-    } else {
-      Skip(forward ? 1 : -1);
-    }
-    if (forward ? atEnd_ : atBeginning_) {
-      result = forward ? KORVEL_EOF : KORVEL_BOF;
-      if (buffer != nullptr) std::memset(buffer, 0, recordBufferSize_);
-    } else {
-      ReadCurrent(forward ? 1 : 2);
-      if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);
-    }
+    if (!StepAndRead(buffer, forward)) result = forward ? KORVEL_EOF : KORVEL_BOF;
   });
   return result;
+}
+
+bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
+  if (forward ? atBeginning_ : atEnd_) {
+    MoveToEdge(forward);
+  } else {
+    Skip(forward ? 1 : -1);
+  }
+  if (forward ? atEnd_ : atBeginning_) {
+    if (buffer != nullptr) std::memset(buffer, 0, recordBufferSize_);
+    return false;
+  }
+  ReadCurrent(forward ? 1 : 2);
+  if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);
+  return true;
 }
 
 }  // namespace korvel
