@@ -44,7 +44,7 @@ std::string DatedRunHead(const std::string& head, const std::tm& time) {
   std::snprintf(date, sizeof date, "%04d", time.tm_year + 1900);
   const int hour12 = time.tm_hour % 12 == 0 ? 12 : time.tm_hour % 12;
   std::snprintf(clock, sizeof clock, "%02d:%02d %s", hour12, time.tm_min, time.tm_hour < 12 ? "AM" : "PM");
-  char two[2][4];
+  char two[2][12];
   std::snprintf(two[0], sizeof two[0], "%02d", time.tm_mon + 1);
   std::snprintf(two[1], sizeof two[1], "%02d", time.tm_mday);
   return head + "  " + date + year + two[0] + month + two[1] + day + "," + clock + "\r\n\r\n";

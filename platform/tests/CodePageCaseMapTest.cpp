@@ -67,7 +67,7 @@ TEST(CodePageCaseMap, ATextMapsCharacterByCharacter) {
 
 TEST(CodePageCaseMap, TextsCompareAsTheirMappedBytes) {
   const std::vector<std::string> texts = {"",      "a",        "A",         "ab",       "aB",    "b",
-                                          "\xE9", "\xC9",     "\xFF",      "z\x81\x61", "Z\x81A", "\x81",
+                                          "\xE9", "\xC9",     "\xFF",      "z\x81\x61", "Z\x81" "A", "\x81",
                                           Gbk("ａ"), Gbk("Ａ"), Gbk("ａｂ"), "\x80",     "\x7F",   "a\x81"};
   for (int codePage : {1252, 936}) {
     const CodePageCaseMap& map = CodePageCaseMap::Get(codePage, kMapUpperCase);

@@ -24,7 +24,9 @@ TEST(CoverText, YearLine) {
   for (const auto& c : kCases) {
     const std::optional<std::string> line = CoverYearLine(Gbk(c.periodTo), 2026);
     ASSERT_EQ(line.has_value(), c.line.has_value()) << c.periodTo;
-    if (line) EXPECT_EQ(*line, Gbk(*c.line)) << c.periodTo;
+    if (line) {
+      EXPECT_EQ(*line, Gbk(*c.line)) << c.periodTo;
+    }
   }
 }
 

@@ -178,7 +178,9 @@ TEST(DatawhLayoutTest, AppendixBlockNeedsOneOfItsWords) {
     table.appendixColumns = c.appendixColumns;
     const AppendixBlock block = AppendixBlockOf(table, c.showSupplement);
     EXPECT_EQ(block.shown, c.shown);
-    if (c.text) EXPECT_EQ(Shown(block.text), c.text);
+    if (c.text) {
+      EXPECT_EQ(Shown(block.text), c.text);
+    }
     EXPECT_EQ(block.height, c.height);
   }
 }

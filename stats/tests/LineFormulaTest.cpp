@@ -66,8 +66,11 @@ TEST(LineFormulaTest, RowFormulas) {
     const FormulaOutcome outcome = ApplyLineFormula(grid, FormulaDirection::Rows, 0, c.row);
     EXPECT_EQ(outcome, std::string(c.formula) == "=0" ? FormulaOutcome::Emptied : FormulaOutcome::Applied);
     EXPECT_EQ(RowOf(grid, c.row), c.expected);
-    for (int r = 0; r < grid.RowCount(); ++r)
-      if (r != c.row) EXPECT_EQ(RowOf(grid, r), kRows[r]) << "row " << r;
+    for (int r = 0; r < grid.RowCount(); ++r) {
+      if (r != c.row) {
+        EXPECT_EQ(RowOf(grid, r), kRows[r]) << "row " << r;
+      }
+    }
   }
 }
 

@@ -88,7 +88,9 @@ TEST_F(SubTableRecordTest, SaveWritesTheStoredForms) {
     ReopenData();
     GoTo(data(), 3);
     EXPECT_EQ(Stored("表4"), c.table);
-    if (c.appendixColumns > 0) EXPECT_EQ(Stored("附表4"), c.appendixText);
+    if (c.appendixColumns > 0) {
+      EXPECT_EQ(Stored("附表4"), c.appendixText);
+    }
     EXPECT_EQ(Status(), c.status);
   }
 }

@@ -186,7 +186,8 @@ TEST_F(QtDialogServiceTest, OpenDialogPatternsIgnoreCase) {
     auto* view = dialog->findChild<QAbstractItemView*>("listView");
     ASSERT_NE(view, nullptr);
     const auto rows = [&] { return view->model()->rowCount(view->rootIndex()); };
-    QTest::qWaitFor([&] { return rows() >= 3; }, 5000);
+    // The listing below shows what arrived, whether or not all three rows did in time.
+    static_cast<void>(QTest::qWaitFor([&] { return rows() >= 3; }, 5000));
     for (int row = 0; row < rows(); ++row) listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
     dialog->reject();
   });

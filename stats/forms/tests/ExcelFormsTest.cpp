@@ -57,7 +57,7 @@ class ExcelFormsTest : public fixtures::ExcelSetFixture {
   // Tlist5 answered: unit item `unit` and, when `subTable` is not negative, only
   // that sub-table ticked (all of them otherwise).
   void Choose(int unit, int subTable) {
-    platform::WhenShown<QDialog>([=](QDialog*) {
+    platform::WhenShown<QDialog>([=, this](QDialog*) {
       list5->CheckListBox1->item(unit)->setCheckState(Qt::Checked);
       if (subTable < 0) list5->Button5->click();
       else list5->CheckListBox2->item(subTable)->setCheckState(Qt::Checked);
