@@ -35,6 +35,7 @@ void TTableWriteJournal::Attach(const std::string& journalPath,
   shared_ = shared;
   known_.Clear();
   lengthAtLeast_.fill(0);
+  unsynced_.fill(false);
   files_ = files;
   ownsWrites_ = std::move(ownsWrites);
   attached_ = true;
@@ -191,7 +192,7 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
       if (toDisk) file->Flush();
     }
     for (int i = 0; i < kJournalFileCount; ++i) {
-      if (toDisk && writtenThrough_[i]) files_[i]->Flush();
+      if (toDisk && (writtenThrough_[i] || unsynced_[i])) SyncFile(i);
     }
     EndSpan();
   } catch (...) {
@@ -322,10 +323,20 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
   }
   pending_.clear();
   pendingBytes_ = 0;
-  if (!toDisk) return;
   for (int i = 0; i < kJournalFileCount; ++i) {
-    if (touched[i]) files_[i]->Flush();
+    if (!touched[i]) continue;
+    if (toDisk) {
+      SyncFile(i);
+    } else {
+      unsynced_[i] = true;
+    }
   }
+}
+
+void TTableWriteJournal::SyncFile(int number) {
+  TFileHandler* file = files_[number];
+  if (file != nullptr && file->Opened) file->Flush();
+  unsynced_[number] = false;
 }
 
 void TTableWriteJournal::EndSpan() {
@@ -340,6 +351,11 @@ void TTableWriteJournal::RollBackSpan() {
   lengthAtLeast_.fill(0);
   TOpenFilesTarget target(files_);
   ReplayJournal(image, target);
+  // With immediate syncing the files are synced before the journal that can still
+  // put them back is cut, as a commit does.
+  if (syncImmediate_) {
+    for (int i = 0; i < kJournalFileCount; ++i) SyncFile(i);
+  }
   EndSpan();
 }
 

@@ -90,6 +90,7 @@ class TTableWriteJournal : public TTableWriteSink {
   void JournalBatchLengths();
   void JournalOldContents(int number);
   void ApplyPending(bool toDisk);
+  void SyncFile(int number);
   void EndSpan();
 
   bool attached_ = false;
@@ -123,6 +124,10 @@ class TTableWriteJournal : public TTableWriteSink {
   std::array<int64_t, kJournalFileCount> collectedEnd_{};
   std::array<bool, kJournalFileCount> lengthCollected_{};
   std::array<bool, kJournalFileCount> writtenThrough_{};
+  // Files written and not yet synced since: a synced commit syncs them too before it
+  // cuts the journal, whose segments for them would otherwise be gone while their
+  // writes still sit in the system's memory.
+  std::array<bool, kJournalFileCount> unsynced_{};
   TKnownContents known_;
   // Per file a length it had at least when last seen: a flush whose old contents all
   // lie before it need not ask for the length (a read that comes back short still

@@ -28,6 +28,18 @@ struct Change {
   size_t count;    // bytes written; 0: a length change
 };
 
+// A file handler that counts its syncs made while the journal could still put the file
+// back: a sync after the journal's cut leaves a moment when a lost write has no way back.
+class TSyncWatchingHandler : public TFileHandler {
+ public:
+  void Flush() override {
+    TFileHandler::Flush();
+    if (!journalPath.empty() && JournalStarted(journalPath)) ++syncsWhileJournaled;
+  }
+  std::string journalPath;
+  int syncsWhileJournaled = 0;
+};
+
 class WriteJournalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,6 +47,7 @@ class WriteJournalTest : public ::testing::Test {
       before[i].resize(starting[i]);
       for (size_t b = 0; b < before[i].size(); ++b) before[i][b] = static_cast<uint8_t>(b * 7 + i);
       handlers[i].Path = folder.Win(names[i]);
+      handlers[i].journalPath = folder.Linux("T.JNL");
     }
     Reset();
   }
@@ -101,7 +114,7 @@ class WriteJournalTest : public ::testing::Test {
   FakeTable table;  // holds the process file list
   const std::array<const char*, kJournalFileCount> names{"T.DAT", "T.IDX", "T.BLB"};
   const std::array<size_t, kJournalFileCount> starting{3000, 200000, 512};
-  std::array<TFileHandler, kJournalFileCount> handlers;
+  std::array<TSyncWatchingHandler, kJournalFileCount> handlers;
   std::array<Bytes, kJournalFileCount> before;
   std::unique_ptr<TTableWriteJournal> journal;
 };
@@ -217,6 +230,32 @@ TEST_F(WriteJournalTest, ACommittedBatchLeavesTheWritesAndACutJournal) {
   CloseFiles();
   EXPECT_FALSE(RecoverClosedFiles());
   EXPECT_EQ(Files(), after);
+}
+
+// With immediate syncing, a file written at once outside a batch is synced before the
+// journal holding its old contents is cut, whether a later synced commit of other files
+// or a roll-back cuts it.
+TEST_F(WriteJournalTest, AFileWrittenAtOnceIsSyncedBeforeTheJournalIsCut) {
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"a synced commit of another file",
+       [&] {
+         journal->BeginBatch(true);
+         Make({1, 4096, 4096});
+         journal->CommitBatch(true);
+       }},
+      {"a roll-back", [&] { journal->RollBackSpan(); }},
+  };
+  for (const auto& [what, cut] : cases) {
+    SCOPED_TRACE(what);
+    Reset();
+    handlers[0].syncsWhileJournaled = 0;
+    journal->SetSyncImmediate(true);
+    Make({0, 0, 127});
+    ASSERT_TRUE(journal->SpanOpen());
+    cut();
+    EXPECT_FALSE(JournalStarted(folder.Linux("T.JNL")));
+    EXPECT_GE(handlers[0].syncsWhileJournaled, 1);
+  }
 }
 
 // A journal used for write after write remembers what it wrote and how long the files
