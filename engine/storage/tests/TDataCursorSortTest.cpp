@@ -907,7 +907,7 @@ TEST_F(SortTest, TheSortedRowsDeletedSlotIndexNamesTheRowsKept) {
   };
   int table = 0;
   for (const auto& c : cases) {
-    for (SortPath path : kAllPaths) {
+    for (SortPath path : {SortPath::Memory, SortPath::Runs, SortPath::Pending, SortPath::CachedResult}) {
       SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
       const std::string name = "Numbered" + std::to_string(table++);
       TDataCursor& cursor = Fill(name, source, path);
@@ -926,14 +926,21 @@ TEST_F(SortTest, TheSortedRowsDeletedSlotIndexNamesTheRowsKept) {
       const int32_t kept = CountWalked(cursor);
       ASSERT_GT(kept, 1);
       EXPECT_EQ(cursor.GetTableRecordCount(), kept);
-      DeleteRecord(cursor, 1);
+      // A statement's result is changed through its own cursor, which makes the keys it
+      // owes first; another cursor opened on it would not know of them.
+      if (IsStatementResult(path)) {
+        DeleteSlot(cursor, 1);
+        cursor.Refresh();
+      } else {
+        DeleteRecord(cursor, 1);
+      }
       EXPECT_EQ(CountWalked(cursor), kept - 1);
       Append(cursor, source[0]);
       EXPECT_EQ(CountWalked(cursor), kept);
       EXPECT_EQ(cursor.GetTableRecordCount(), kept);
       cursor.Close();
       // A statement result is gone once closed.
-      if (path != SortPath::Pending) {
+      if (!IsStatementResult(path)) {
         EXPECT_EQ(Consistency(name), "");
       }
     }
