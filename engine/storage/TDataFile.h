@@ -225,7 +225,6 @@ class TDataFile : public TFileHandler {
   int32_t SortPendingRows(const TTableSortOptions& options);
   // A plain sort of a table all of whose records are kept, done where they lie.
   int32_t OrderPendingRows(int32_t rowLimit);
-  void MovePendingRows(std::vector<uint32_t>& from);
   void CutPendingRows(int32_t rows);
   void DropPendingRows();
   // The image of the `index`th kept record (from 0).

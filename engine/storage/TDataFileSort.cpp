@@ -96,6 +96,26 @@ class TRunMerge {
   std::vector<uint8_t> image_;
 };
 
+// Image `from[n]` moves to place n, for every n, through one spare image: each cycle of
+// the permutation is walked once, so that no second copy of the records is needed.
+// `from` is used up.
+void MoveImages(const std::vector<uint8_t*>& images, std::vector<uint32_t>& from, size_t imageSize) {
+  std::vector<uint8_t> spare(imageSize);
+  for (size_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    std::memcpy(spare.data(), images[start], imageSize);
+    size_t place = start;
+    while (from[place] != start) {
+      const size_t source = from[place];
+      std::memcpy(images[place], images[source], imageSize);
+      from[place] = static_cast<uint32_t>(place);
+      place = source;
+    }
+    std::memcpy(images[place], spare.data(), imageSize);
+    from[place] = static_cast<uint32_t>(place);
+  }
+}
+
 }  // namespace
 
 int32_t TDataFile::SortRecords(const std::vector<TFieldDescriptor>& fields, const TTableSortOptions& options) {
@@ -155,41 +175,22 @@ int32_t TDataFile::SortPendingRows(const TTableSortOptions& options) {
 // a rewrite numbers its rows; those past the row limit are dropped. Nothing is written:
 // they reach the file, or the cache, as any kept records do.
 int32_t TDataFile::OrderPendingRows(int32_t rowLimit) {
-  std::vector<uint32_t> from(static_cast<size_t>(pendingCount_));
+  std::vector<uint8_t*> images(static_cast<size_t>(pendingCount_));
+  for (size_t i = 0; i < images.size(); ++i) images[i] = PendingRowAt(i);
+  std::vector<uint32_t> from(images.size());
   {
-    const TPendingRowOrder order(*this, from.size(), [this](size_t index) { return PendingRowAt(index); });
+    const TPendingRowOrder order(*this, images.size(), [&images](size_t index) { return images[index]; });
     for (size_t n = 0; n < from.size(); ++n) from[n] = order.Row(n);
   }
-  MovePendingRows(from);
+  MoveImages(images, from, header_.RecordSize);
   const int32_t rows = rowLimit >= 0 ? std::min(rowLimit, pendingCount_) : pendingCount_;
   for (int32_t n = 0; n < rows; ++n) {
-    uint8_t* row = PendingRowAt(static_cast<size_t>(n));
+    uint8_t* row = images[static_cast<size_t>(n)];
     PutU32(row + kRecordOffLink, static_cast<uint32_t>(n + 1));
     PutU32(row + kRecordOffIdentifier, static_cast<uint32_t>(n + 1));
   }
   CutPendingRows(rows);
   return rows;
-}
-
-// Image `from[n]` moves to place n, for every n, through one spare image: each cycle of
-// the permutation is walked once, so that no second copy of the records is needed.
-// `from` is used up.
-void TDataFile::MovePendingRows(std::vector<uint32_t>& from) {
-  const size_t recordSize = header_.RecordSize;
-  std::vector<uint8_t> spare(recordSize);
-  for (size_t start = 0; start < from.size(); ++start) {
-    if (from[start] == start) continue;
-    std::memcpy(spare.data(), PendingRowAt(start), recordSize);
-    size_t place = start;
-    while (from[place] != start) {
-      const size_t source = from[place];
-      std::memcpy(PendingRowAt(place), PendingRowAt(source), recordSize);
-      from[place] = static_cast<uint32_t>(place);
-      place = source;
-    }
-    std::memcpy(PendingRowAt(place), spare.data(), recordSize);
-    from[place] = static_cast<uint32_t>(place);
-  }
 }
 
 // The table ends after its first `rows` kept records, with no deleted slot, as

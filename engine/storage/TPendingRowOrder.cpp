@@ -1,6 +1,7 @@
 #include "engine/storage/TPendingRowOrder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/storage/TDataFile.h"
@@ -22,10 +23,9 @@ void TPendingRowOrder::TakeRow(size_t row, const uint8_t* image) {
 
 // The first eight key bytes (zero beyond a shorter key) as a big-endian number.
 uint64_t TPendingRowOrder::Head(const uint8_t* key) const {
-  uint8_t bytes[8] = {};
-  std::memcpy(bytes, key, std::min<size_t>(keyLength_, 8));
   uint64_t head = 0;
-  for (const uint8_t byte : bytes) head = (head << 8) | byte;
+  std::memcpy(&head, key, std::min<size_t>(keyLength_, 8));
+  if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
   return head;
 }
 
