@@ -41,10 +41,15 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
 
 // The sorted rows are live and numbered 1, 2, 3 ... in slot and record identifier
 // alike (as TSortOutput writes them): their deleted-slot keys are made from those
-// numbers, ascending, with no record read back from the file just written.
+// numbers, ascending, with no record read back from the file just written. A
+// statement's result owes them instead, as it owes those of the rows appended to it:
+// most results are only read in record order, and what looks at the index makes them
+// first (MakeOwedDeletedKeys).
 void TDataCursor::IndexSortedRows(int32_t rows) {
-  RemakeDeletedIndex([this, rows] {
+  const bool oweKeys = KeepsWritesInCache() && Active().Number != kDeletedIndex;
+  RemakeDeletedIndex([this, rows, oweKeys] {
     IndexFile().Header.SetRecordCount(rows);
+    if (oweKeys) return;
     uint8_t key[kDeletedIndexKeyLength];
     int32_t slot = 0;
     Handle(kDeletedIndex).InsertKeys(files_, [&](int32_t& keySlot) -> const uint8_t* {
@@ -54,6 +59,7 @@ void TDataCursor::IndexSortedRows(int32_t rows) {
       return key;
     });
   });
+  if (oweKeys && rows > 0) deferredKeysFrom_ = 1;
 }
 
 }  // namespace korvel

@@ -219,7 +219,13 @@ class TDataFile : public TFileHandler {
   bool WriteSpilledRecords();
 
   // Table sort internals.
+  // The sort that writes its rows over the record area, from kept records or from the
+  // table's slots; the rows written.
+  int32_t RewriteSorted(const TTableSortOptions& options, int32_t slots);
   int32_t SortPendingRows(const TTableSortOptions& options);
+  // A plain sort of a table all of whose records are kept, done where they lie.
+  int32_t OrderPendingRows(int32_t rowLimit);
+  void CutPendingRows(int32_t rows);
   void DropPendingRows();
   // The image of the `index`th kept record (from 0).
   uint8_t* PendingRowAt(size_t index) const;

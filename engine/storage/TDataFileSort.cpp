@@ -1,17 +1,21 @@
 // TDataFile: the table sort. Records are ordered by their sort keys, which end with the
 // record identifier, so records with equal sort fields keep their order. A table whose
-// every record is kept in memory as a new record image, or whose every slot is cached,
-// is sorted in memory and its record area rewritten from one buffer. Otherwise the slots are read in runs of at most the session's record buffer
-// count (and 1 MiB), each run is sorted and written to a run file, and the runs are
-// merged back into the record area through a buffer of one run.
+// every record is kept in memory as a new record image gets a plain sort (no distinct
+// rows, no groups) where the images lie, and they stay kept. Such a table under any
+// other sort, or one whose every slot is cached, is sorted in memory and its record
+// area rewritten from one buffer. Otherwise the slots are read in runs of at most the
+// session's record buffer count (and 1 MiB), each run is sorted and written to a run
+// file, and the runs are merged back into the record area through a buffer of one run.
 //
 // The record area is rewritten through the table's rollback journal like any other
 // write, a piece at a time: each piece's old bytes go to the journal before the piece
 // overwrites them, so that a sort killed half-way is written back whole.
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
+#include "engine/base/ByteImage.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TPendingRowOrder.h"
@@ -92,6 +96,26 @@ class TRunMerge {
   std::vector<uint8_t> image_;
 };
 
+// Image `from[n]` moves to place n, for every n, through one spare image: each cycle of
+// the permutation is walked once, so that no second copy of the records is needed.
+// `from` is used up.
+void MoveImages(const std::vector<uint8_t*>& images, std::vector<uint32_t>& from, size_t imageSize) {
+  std::vector<uint8_t> spare(imageSize);
+  for (size_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    std::memcpy(spare.data(), images[start], imageSize);
+    size_t place = start;
+    while (from[place] != start) {
+      const size_t source = from[place];
+      std::memcpy(images[place], images[source], imageSize);
+      from[place] = static_cast<uint32_t>(place);
+      place = source;
+    }
+    std::memcpy(images[place], spare.data(), imageSize);
+    from[place] = static_cast<uint32_t>(place);
+  }
+}
+
 }  // namespace
 
 int32_t TDataFile::SortRecords(const std::vector<TFieldDescriptor>& fields, const TTableSortOptions& options) {
@@ -101,6 +125,16 @@ int32_t TDataFile::SortRecords(const std::vector<TFieldDescriptor>& fields, cons
   } end{*this};
   SetSortFields(fields, options.CaseInsensitive);
   const int32_t slots = header_.NextNewSlot - 1;
+  const bool allPending = pendingCount_ > 0 && pendingFirst_ == 1;
+  // Kept records that only need ordering stay kept, put in order where they are.
+  const int32_t rows = allPending && !options.Distinct && !options.Grouping ? OrderPendingRows(options.RowLimit)
+                                                                            : RewriteSorted(options, slots);
+  // Every cursor of the table sees its records change.
+  if (slots > 0) MarkChanged();
+  return rows;
+}
+
+int32_t TDataFile::RewriteSorted(const TTableSortOptions& options, int32_t slots) {
   int32_t rows = 0;
   if (pendingCount_ > 0 && pendingFirst_ == 1) {
     rows = SortPendingRows(options);
@@ -110,8 +144,6 @@ int32_t TDataFile::SortRecords(const std::vector<TFieldDescriptor>& fields, cons
     rows = allCached ? SortCachedRecords(options) : SortByRuns(options);
   }
   if (options.Distinct || options.Grouping || options.RowLimit >= 0 || rows != slots) EndRecordArea(rows);
-  // Every cursor of the table sees its records change.
-  if (slots > 0) MarkChanged();
   return rows;
 }
 
@@ -137,6 +169,43 @@ int32_t TDataFile::SortPendingRows(const TTableSortOptions& options) {
   const int32_t rows = output.Finish();
   DropPendingRows();
   return rows;
+}
+
+// The kept records are put in sorted order where they are and renumbered 1, 2, 3 ... as
+// a rewrite numbers its rows; those past the row limit are dropped. Nothing is written:
+// they reach the file, or the cache, as any kept records do.
+int32_t TDataFile::OrderPendingRows(int32_t rowLimit) {
+  std::vector<uint8_t*> images(static_cast<size_t>(pendingCount_));
+  for (size_t i = 0; i < images.size(); ++i) images[i] = PendingRowAt(i);
+  std::vector<uint32_t> from(images.size());
+  {
+    const TPendingRowOrder order(*this, images.size(), [&images](size_t index) { return images[index]; });
+    for (size_t n = 0; n < from.size(); ++n) from[n] = order.Row(n);
+  }
+  MoveImages(images, from, header_.RecordSize);
+  const int32_t rows = rowLimit >= 0 ? std::min(rowLimit, pendingCount_) : pendingCount_;
+  for (int32_t n = 0; n < rows; ++n) {
+    uint8_t* row = images[static_cast<size_t>(n)];
+    PutU32(row + kRecordOffLink, static_cast<uint32_t>(n + 1));
+    PutU32(row + kRecordOffIdentifier, static_cast<uint32_t>(n + 1));
+  }
+  CutPendingRows(rows);
+  return rows;
+}
+
+// The table ends after its first `rows` kept records, with no deleted slot, as
+// EndRecordArea leaves a rewritten one.
+void TDataFile::CutPendingRows(int32_t rows) {
+  if (rows == 0) {
+    DropPendingRows();
+  } else {
+    pendingCount_ = rows;
+    pendingBlocks_.resize((static_cast<size_t>(rows) + pendingRowsPerBlock_ - 1) / pendingRowsPerBlock_);
+  }
+  if (header_.NextNewSlot == rows + 1 && header_.DeletedHead == 0) return;
+  header_.NextNewSlot = rows + 1;
+  header_.DeletedHead = 0;
+  header_.HeaderDirty = 1;
 }
 
 int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {

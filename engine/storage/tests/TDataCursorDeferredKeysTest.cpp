@@ -167,11 +167,11 @@ TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
   cursor.Close();
 }
 
-// A statement's result leaves its keys owed past the end of the appending: whatever
-// looks at its deleted-slot index afterwards finds every slot there once, also after a
-// sort that failed part-way and put the table back as it was.
+// A statement's result leaves its keys owed past the end of the appending and after a
+// sort: whatever looks at its deleted-slot index afterwards finds every slot there
+// once, also after a sort that failed part-way and put the table back as it was.
 TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
-  enum class Look { Walk, AppendAfter, Clone, AfterAFailedSort };
+  enum class Look { Walk, AppendAfter, Clone, AfterAFailedSort, AfterASort, AfterAGroupingSort, DeleteAfterASort };
   const auto deletedIndexEntries = [](TDataCursor& cursor) {
     cursor.SetIndexNumber(kDeletedIndex);
     cursor.SetToBegin();
@@ -180,7 +180,15 @@ TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
     cursor.SetIndexNumber(kRecordOrderIndex);
     return entries;
   };
-  for (Look look : {Look::Walk, Look::AppendAfter, Look::Clone, Look::AfterAFailedSort}) {
+  const auto sortDescending = [](TDataCursor& cursor, bool grouping) {
+    TFieldDescriptor field = cursor.GetFieldDesc(1);
+    field.Descending = 1;
+    TTableSortOptions options;
+    options.Grouping = grouping;
+    cursor.SortTable({field}, options);
+  };
+  for (Look look : {Look::Walk, Look::AppendAfter, Look::Clone, Look::AfterAFailedSort, Look::AfterASort,
+                    Look::AfterAGroupingSort, Look::DeleteAfterASort}) {
     SCOPED_TRACE(static_cast<int>(look));
     const std::string name = "Owed" + std::to_string(static_cast<int>(look));
     Create(name, Params());
@@ -213,6 +221,16 @@ TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
         EXPECT_EQ(deletedIndexEntries(cursor), kRows);
         break;
       }
+      case Look::AfterASort:
+      case Look::AfterAGroupingSort:
+        sortDescending(cursor, look == Look::AfterAGroupingSort);
+        EXPECT_EQ(deletedIndexEntries(cursor), kRows);
+        break;
+      case Look::DeleteAfterASort:
+        sortDescending(cursor, false);
+        EXPECT_EQ(DeleteFifthsAndRead(cursor), Expected(true));
+        EXPECT_EQ(deletedIndexEntries(cursor), kRows);
+        break;
     }
     cursor.Close();
   }

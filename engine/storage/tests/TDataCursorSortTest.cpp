@@ -464,7 +464,13 @@ TEST_F(SortTest, RowLimitKeepsThatManyRows) {
       const int32_t kept = std::min(limit, 60);
       EXPECT_EQ(cursor.GetTableRecordCount(), kept);
       EXPECT_EQ(DataFileOf(cursor).NextNewSlot(), kept + 1);
-      EXPECT_EQ(DataFileSize(cursor), DataFileOf(cursor).HeaderArea() + int64_t{cursor.GetRecordSize()} * kept);
+      const int64_t keptEnd = DataFileOf(cursor).HeaderArea() + int64_t{cursor.GetRecordSize()} * kept;
+      // A statement's result writes its records only when it must: its file may end sooner.
+      if (IsStatementResult(path)) {
+        EXPECT_LE(DataFileSize(cursor), keptEnd);
+      } else {
+        EXPECT_EQ(DataFileSize(cursor), keptEnd);
+      }
     }
   }
 }
@@ -644,6 +650,11 @@ TEST_F(SortTest, ARewriteCutShortWithoutAJournalKeepsEveryRecord) {
   const std::vector<int64_t> appended = TagsOf(source);
   const std::vector<OutRow> before = Rows(Fill("CutShortSource", source, SortPath::Memory));
   int table = 0;
+  // A plain sort of records kept as images orders them where they are, writing
+  // nothing: the kept records take a distinct sort instead, which keeps every one of
+  // them when the keys end with the tag, in the same order.
+  std::vector<Key> keysWithTag = keys;
+  keysWithTag.push_back({kTagField, false});
   const struct {
     SortPath path;
     bool inMemory;
@@ -655,7 +666,9 @@ TEST_F(SortTest, ARewriteCutShortWithoutAJournalKeepsEveryRecord) {
       // The sort's first write is that of the sorted records.
       TFileFaultScope fault({.Step = 1, .Kinds = static_cast<uint8_t>(TFileStep::Write),
                              .Action = TFileFaultAction::CutShort});
-      EXPECT_EQ(RaisedCode([&] { Sort(cursor, keys, TTableSortOptions()); }), KORVEL_WRITEERR);
+      TTableSortOptions rewrite;
+      rewrite.Distinct = c.path == SortPath::Pending;
+      EXPECT_EQ(RaisedCode([&] { Sort(cursor, rewrite.Distinct ? keysWithTag : keys, rewrite); }), KORVEL_WRITEERR);
     }
     const std::vector<OutRow> after = Rows(cursor);
     EXPECT_EQ(Tags(after), appended);
@@ -894,7 +907,7 @@ TEST_F(SortTest, TheSortedRowsDeletedSlotIndexNamesTheRowsKept) {
   };
   int table = 0;
   for (const auto& c : cases) {
-    for (SortPath path : kAllPaths) {
+    for (SortPath path : {SortPath::Memory, SortPath::Runs, SortPath::Pending, SortPath::CachedResult}) {
       SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
       const std::string name = "Numbered" + std::to_string(table++);
       TDataCursor& cursor = Fill(name, source, path);
@@ -913,14 +926,21 @@ TEST_F(SortTest, TheSortedRowsDeletedSlotIndexNamesTheRowsKept) {
       const int32_t kept = CountWalked(cursor);
       ASSERT_GT(kept, 1);
       EXPECT_EQ(cursor.GetTableRecordCount(), kept);
-      DeleteRecord(cursor, 1);
+      // A statement's result is changed through its own cursor, which makes the keys it
+      // owes first; another cursor opened on it would not know of them.
+      if (IsStatementResult(path)) {
+        DeleteSlot(cursor, 1);
+        cursor.Refresh();
+      } else {
+        DeleteRecord(cursor, 1);
+      }
       EXPECT_EQ(CountWalked(cursor), kept - 1);
       Append(cursor, source[0]);
       EXPECT_EQ(CountWalked(cursor), kept);
       EXPECT_EQ(cursor.GetTableRecordCount(), kept);
       cursor.Close();
       // A statement result is gone once closed.
-      if (path != SortPath::Pending) {
+      if (!IsStatementResult(path)) {
         EXPECT_EQ(Consistency(name), "");
       }
     }
