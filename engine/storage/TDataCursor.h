@@ -188,6 +188,9 @@ class TDataCursor {
   bool ChangeCountersMoved();
   void ResyncIfChanged();
   void PrepareRead();
+  // An exclusive table not shared with the process's other cursors, or files with the
+  // read-only attribute: nobody else can change what the cursor reads.
+  bool NoOtherWriter() const;
 
   // --- Locks ---
   bool BeginRead();

@@ -197,13 +197,15 @@ void TDataCursor::SetToEnd() {
 
 // --- Skip ---
 
+// The order is asked once: a record-order view is empty when it shows no record.
 void TDataCursor::Skip(int32_t n) {
   if (n == 0) return;
-  if (ViewEmpty()) {
+  const bool recordOrder = IsRecordOrder();
+  if (recordOrder ? visibleCount_ <= 0 : ViewEmpty()) {
     ClearPosition();
     return;
   }
-  if (IsRecordOrder()) {
+  if (recordOrder) {
     RecordOrderSkip(n);
     return;
   }
