@@ -188,6 +188,9 @@ class TDataCursor {
   bool ChangeCountersMoved();
   void ResyncIfChanged();
   void PrepareRead();
+  // An exclusive table not shared with the process's other cursors, or files with the
+  // read-only attribute: nobody else can change what the cursor reads.
+  bool NoOtherWriter() const;
 
   // --- Locks ---
   bool BeginRead();
@@ -619,6 +622,9 @@ class TDataCursor {
   bool ReadSlot(int32_t slot, std::vector<uint8_t>& record);
   // The read ahead as the view estimates it, or the data file's run when `readAhead`.
   bool ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size, bool viewEstimate, bool readAhead);
+  // Copies a record's bytes into a buffer of `size` bytes, zero after them; false for a
+  // deleted record.
+  bool CopyRecordInto(const TRecord& record, uint8_t* buffer, size_t size) const;
 
  private:
   // What the index file and the data file ask of the cursor: the read-ahead estimate,

@@ -361,18 +361,28 @@ void TDataCursor::ExcludeRecordFromBitmaps(int32_t slot) {
 // --- Testing records ---
 
 bool TDataCursor::ReadSlot(int32_t slot, std::vector<uint8_t>& buffer) {
-  buffer.assign(std::max<size_t>(recordBufferSize_, physicalRecordSize_), 0);
+  buffer.resize(std::max<size_t>(recordBufferSize_, physicalRecordSize_));
   return ReadSlotInto(slot, buffer.data(), buffer.size(), true, true);
 }
 
+// A cached record is copied without a pin: nothing can take it between the look-up and
+// the copy.
 bool TDataCursor::ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size, bool viewEstimate, bool readAhead) {
+  TDataFile& file = DataFile();
+  if (const TRecord* cached = file.CachedForCopy(slot)) return CopyRecordInto(*cached, buffer, size);
   TRecord* record = nullptr;
-  while (!DataFile().GetRecord(&files_, slot, record, TReadDirection::Forward, viewEstimate, readAhead)) {
+  while (!file.GetRecord(&files_, slot, record, TReadDirection::Forward, viewEstimate, readAhead)) {
   }
-  const bool deleted = record->Deleted();
-  std::memcpy(buffer, record->Data.data(), std::min<size_t>({physicalRecordSize_, record->Data.size(), size}));
-  DataFile().ReleaseRecord(record);
-  return !deleted;
+  const bool live = CopyRecordInto(*record, buffer, size);
+  file.ReleaseRecord(record);
+  return live;
+}
+
+bool TDataCursor::CopyRecordInto(const TRecord& record, uint8_t* buffer, size_t size) const {
+  const size_t copied = std::min<size_t>({physicalRecordSize_, record.Data.size(), size});
+  std::memcpy(buffer, record.Data.data(), copied);
+  if (copied < size) std::memset(buffer + copied, 0, size - copied);
+  return !record.Deleted();
 }
 
 // A slot past the data file's end is no record: an index entry naming it is damage.
@@ -394,9 +404,8 @@ void TDataCursor::ReadRecordsAtSlots(std::span<const int32_t> slots, uint8_t* bu
       if (slot < 1 || slot >= end) Raise(KORVEL_INDEXCORRUPT);
       const bool readAhead = i + 1 < slots.size() ? slots[i + 1] == slot + 1 : nextFollows;
       uint8_t* buffer = buffers + i * recordBufferSize_;
-      std::memset(buffer, 0, recordBufferSize_);
       live[i] = ReadSlotInto(slot, buffer, recordBufferSize_, false, readAhead) ? 1 : 0;
-      if (live[i] != 0) ComputeFields(buffer);
+      if (live[i] != 0 && hasComputedFields_) ComputeFields(buffer);
     }
   });
 }

@@ -22,10 +22,11 @@ int32_t TDataCursor::GetRecNo() const {
   return position_ <= 0 ? 0 : position_ - rangeFirst_ + 1;
 }
 
+// The order is asked once: a record-order view is empty when it shows no record.
 int32_t TDataCursor::GetPhysicalRecordNo() const {
   if (IsRemote()) return physicalRecordNo_;
+  if (IsRecordOrder()) return visibleCount_ <= 0 ? 0 : physicalRecordNo_;
   if (ViewEmpty()) return 0;
-  if (IsRecordOrder()) return physicalRecordNo_;
   return entry_ >= 1 && entry_ <= page_.Count ? page_.Link(entry_) : 0;
 }
 

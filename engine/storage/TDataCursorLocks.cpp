@@ -23,8 +23,10 @@ void TDataCursor::RememberChangeCounters() {
   counters_[2] = table_->HasBlobFields() ? table_->BlobFile().ChangeCounter() : 0;
 }
 
+bool TDataCursor::NoOtherWriter() const { return (exclusive_ && !exclusiveShare_) || readOnlyAttribute_; }
+
 bool TDataCursor::ChangeCountersMoved() {
-  if ((exclusive_ && !exclusiveShare_) || readOnlyAttribute_) return false;
+  if (NoOtherWriter()) return false;
   const std::array<int32_t, 3> seen = counters_;
   RememberChangeCounters();
   return seen != counters_;
@@ -50,7 +52,10 @@ void TDataCursor::ResyncIfChanged() {
   Resynchronise(GetBookmark());
 }
 
+// Without another writer there is no lock to take and no change to look for, under
+// either change detection.
 void TDataCursor::PrepareRead() {
+  if (NoOtherWriter()) return;
   if (directory_.Session().StrictChangeDetection()) {
     LockForRead();
   } else {

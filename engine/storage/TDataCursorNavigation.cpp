@@ -197,13 +197,15 @@ void TDataCursor::SetToEnd() {
 
 // --- Skip ---
 
+// The order is asked once: a record-order view is empty when it shows no record.
 void TDataCursor::Skip(int32_t n) {
   if (n == 0) return;
-  if (ViewEmpty()) {
+  const bool recordOrder = IsRecordOrder();
+  if (recordOrder ? visibleCount_ <= 0 : ViewEmpty()) {
     ClearPosition();
     return;
   }
-  if (IsRecordOrder()) {
+  if (recordOrder) {
     RecordOrderSkip(n);
     return;
   }
@@ -446,10 +448,16 @@ void TDataCursor::ReadCurrent(int direction, bool readAhead) {
   }
   // An index entry naming a slot the data file does not have is damage (the slot
   // after the last would even be taken as a new one).
-  if (slot >= DataFile().NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
+  TDataFile& file = DataFile();
+  if (slot >= file.NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
+  if (const TRecord* cached = file.CachedForCopy(slot)) {
+    CopyRecordInto(*cached, record_.data(), recordBufferSize_);
+    if (hasComputedFields_) ComputeFields(record_.data());
+    return;
+  }
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   TRecord* record = nullptr;
-  if (!DataFile().GetRecord(&files_, slot, record, hint, true, readAhead)) {
+  if (!file.GetRecord(&files_, slot, record, hint, true, readAhead)) {
     // The table changed meanwhile and the cursor resynchronised: read what it stands
     // on now.
     slot = GetPhysicalRecordNo();
@@ -457,12 +465,12 @@ void TDataCursor::ReadCurrent(int direction, bool readAhead) {
       std::memset(record_.data(), 0, recordBufferSize_);
       return;
     }
-    while (!DataFile().GetRecord(&files_, slot, record, hint, true, readAhead)) {
+    while (!file.GetRecord(&files_, slot, record, hint, true, readAhead)) {
     }
   }
-  std::memcpy(record_.data(), record->Data.data(), std::min<size_t>(physicalRecordSize_, record_.size()));
-  DataFile().ReleaseRecord(record);
-  ComputeFields(record_.data());
+  CopyRecordInto(*record, record_.data(), recordBufferSize_);
+  file.ReleaseRecord(record);
+  if (hasComputedFields_) ComputeFields(record_.data());
 }
 
 int32_t TDataCursor::TFileSide::ReadAheadEstimate(TReadDirection direction) {

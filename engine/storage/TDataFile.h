@@ -125,6 +125,10 @@ class TDataFile : public TFileHandler {
   bool GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& record, TReadDirection direction,
                  bool useCursorEstimate, bool readAhead);
   void ReleaseRecord(TRecord* record);
+  // The cached record of a slot below the next new one, made the most recently used,
+  // for a caller that copies it at once and so needs no pin; nullptr when the slot is
+  // not cached or appended records wait to be settled (GetRecord then fetches it).
+  const TRecord* CachedForCopy(int32_t slot) { return pendingCount_ == 0 ? cache_.UseToCopy(slot) : nullptr; }
   // The slot a new record takes, fetched pinned; nullptr when the fetch must start again.
   TRecord* NewSlot(TDataFileCursor* cursor);
   void FreeSlot(TRecord* record);
@@ -195,8 +199,9 @@ class TDataFile : public TFileHandler {
   // Cache internals.
   // A cached record becomes the most recent; nullptr when the slot is not cached.
   TRecord* FindCached(int32_t slot);
-  // Puts a record taken by TakeRecordObject into the cache as the most recent.
-  TRecord* InsertCached(TRecordPtr record);
+  // Puts a record taken by TakeRecordObject into the cache as the most recent, touched
+  // unless it is clean and unpinned and `touched` false.
+  TRecord* InsertCached(TRecordPtr record, bool touched = true);
   // The least recently used clean unpinned record, after writing the dirty ones when
   // that is allowed; nullptr when there is none.
   TRecord* FindVictim();
@@ -211,10 +216,11 @@ class TDataFile : public TFileHandler {
   void WriteRun(std::span<TRecord* const> run);
   // A transaction's records beyond its cache (TTransactionSpill.h): the oldest dirty
   // ones moved to the spill (false when the cache is to grow instead), whether the
-  // spill holds a slot, a slot taken back into the cache (nullptr when not spilled),
+  // spill holds a slot or any at all, a slot taken back into the cache (nullptr when not spilled),
   // and the spilled records written to the file by a flush.
   bool SpillRecords();
   bool Spilled(int32_t slot) const;
+  bool SpilledAny() const;
   TRecord* TakeBackSpilled(int32_t slot);
   bool WriteSpilledRecords();
 

@@ -21,8 +21,8 @@ const TRecord* TDataFile::CachedRecord(int32_t slot) const { return cache_.Find(
 
 TRecord* TDataFile::FindCached(int32_t slot) { return cache_.Use(slot); }
 
-TRecord* TDataFile::InsertCached(TRecordPtr record) {
-  TRecord* cached = cache_.Insert(std::move(record));
+TRecord* TDataFile::InsertCached(TRecordPtr record, bool touched) {
+  TRecord* cached = cache_.Insert(std::move(record), touched);
   // The slot was cached already: the header's slot counter went back under the cache.
   if (!cached) Raise(KORVEL_FILECORRUPT);
   return cached;
@@ -59,6 +59,11 @@ bool TDataFile::SpillRecords() {
 bool TDataFile::Spilled(int32_t slot) const {
   const TTransactionSpill* spill = owner_->Spill();
   return spill && spill->Holds(kJournalData, slot);
+}
+
+bool TDataFile::SpilledAny() const {
+  const TTransactionSpill* spill = owner_->Spill();
+  return spill && spill->HoldsAny(kJournalData);
 }
 
 TRecord* TDataFile::TakeBackSpilled(int32_t slot) {
@@ -172,6 +177,7 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
     sink->Saw(*this, windowPosition_, std::span<const uint8_t>(readBuffer_.data(), static_cast<size_t>(bytes)));
   }
   const int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / recordSize);
+  const bool spilledAny = SpilledAny();
   TRecord* target = nullptr;
   try {
     for (int32_t i = 0; i < whole; ++i) {
@@ -180,12 +186,13 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
       TRecord* r = cache_.Find(s);
       if (r) {
         if (!r->Dirty && !r->Pinned()) r->LoadFromBuffer(bytesOfSlot);
-      } else if (Spilled(s)) {
+      } else if (spilledAny && Spilled(s)) {
         continue;  // the file holds an older image than the spill
       } else {
+        // A record fresh from the file is clean: it waits untouched until it is fetched.
         TRecordPtr fresh = TakeRecordObject(s);
         fresh->LoadFromBuffer(bytesOfSlot);
-        r = InsertCached(std::move(fresh));
+        r = InsertCached(std::move(fresh), false);
       }
       // The asked-for record is pinned at once, so that the rest of a long run cannot
       // take its object for another slot.

@@ -6,7 +6,8 @@
 // Numbers cached together are mostly consecutive (the records of a read-ahead, the
 // pages of a file): their positions share one row, rows are kept in one array in the
 // order they were made, and a walk over consecutive numbers touches the hash table
-// once per eight numbers. A row whose numbers have all gone is reused.
+// once per eight numbers: the row of the last run looked up is remembered. A row whose
+// numbers have all gone is reused.
 
 #include <array>
 #include <cstddef>
@@ -25,16 +26,17 @@ class TNumberPositions {
 
   // The position stored for the number, or kNone.
   uint32_t Find(int32_t number) const {
-    const uint32_t row = rowOfRun_.Find(RunOf(number));
+    const uint32_t row = RowOf(RunOf(number));
     return row == kNone ? kNone : rows_[row].positions[PlaceOf(number)];
   }
 
   // Stores the number's position; false (nothing stored) when the number has one.
   bool Add(int32_t number, uint32_t position) {
-    uint32_t row = rowOfRun_.Find(RunOf(number));
+    uint32_t row = RowOf(RunOf(number));
     if (row == kNone) {
       row = NewRow();
       rowOfRun_.Add(RunOf(number), row);
+      Remember(RunOf(number), row);
     }
     uint32_t& at = rows_[row].positions[PlaceOf(number)];
     if (at != kNone) return false;
@@ -46,7 +48,7 @@ class TNumberPositions {
 
   // Forgets the number; a row left empty goes.
   void Erase(int32_t number) {
-    const uint32_t row = rowOfRun_.Find(RunOf(number));
+    const uint32_t row = RowOf(RunOf(number));
     if (row == kNone) return;
     uint32_t& at = rows_[row].positions[PlaceOf(number)];
     if (at == kNone) return;
@@ -54,6 +56,7 @@ class TNumberPositions {
     --count_;
     if (--rows_[row].count > 0) return;
     rowOfRun_.Erase(RunOf(number));
+    if (lastRun_ == RunOf(number)) lastRun_ = kNoRun;
     rows_[row].count = freeRow_;  // an empty row heads the free rows through its count
     freeRow_ = row;
   }
@@ -63,6 +66,7 @@ class TNumberPositions {
     rows_.clear();
     freeRow_ = kNone;
     count_ = 0;
+    lastRun_ = kNoRun;
   }
 
  private:
@@ -74,8 +78,23 @@ class TNumberPositions {
     uint32_t count;  // the numbers it holds; the next free row while it holds none
   };
 
+  // Runs are never negative: the number is shifted as unsigned.
+  static constexpr int32_t kNoRun = -1;
+
   static int32_t RunOf(int32_t number) { return static_cast<int32_t>(static_cast<uint32_t>(number) >> kRunBits); }
   static uint32_t PlaceOf(int32_t number) { return static_cast<uint32_t>(number) & (kRunLength - 1); }
+
+  uint32_t RowOf(int32_t run) const {
+    if (run == lastRun_) return lastRow_;
+    const uint32_t row = rowOfRun_.Find(run);
+    if (row != kNone) Remember(run, row);
+    return row;
+  }
+
+  void Remember(int32_t run, uint32_t row) const {
+    lastRun_ = run;
+    lastRow_ = row;
+  }
 
   uint32_t NewRow() {
     uint32_t row = freeRow_;
@@ -94,6 +113,9 @@ class TNumberPositions {
   std::vector<Row> rows_;
   uint32_t freeRow_ = kNone;
   size_t count_ = 0;
+  // The last run looked up and its row; kNoRun when none is remembered.
+  mutable int32_t lastRun_ = kNoRun;
+  mutable uint32_t lastRow_ = kNone;
 };
 
 }  // namespace korvel

@@ -92,6 +92,16 @@ class TNumberedCache {
     return entries_[at].object.get();
   }
 
+  // The cached object numbered `number` made the most recently used one, not touched:
+  // for a caller that only copies it and so cannot make it dirty or pin it. nullptr
+  // when the number is not cached.
+  T* UseToCopy(int32_t number) {
+    uint32_t at = positions_.Find(number);
+    if (at == kNone) return nullptr;
+    MoveToFront(at);
+    return entries_[at].object.get();
+  }
+
   // Makes a cached object the most recently used one, and touched.
   void Touch(T* object) {
     uint32_t at = PositionOf(object);
@@ -109,10 +119,12 @@ class TNumberedCache {
     dirtyRunEnd_ = kNone;  // its holder may clean it where it stands
   }
 
-  // Takes the object in as the most recently used one, touched. A number that is
-  // already cached keeps its object: the new one is destroyed and the result is
-  // nullptr (only a damaged file's counters can lead there).
-  T* Insert(Owned object) {
+  // Takes the object in as the most recently used one, touched unless `touched` is
+  // false, which only an object that is clean and unpinned may be: a flush has nothing
+  // to look for in it until someone uses it. A number that is already cached keeps its
+  // object: the new one is destroyed and the result is nullptr (only a damaged file's
+  // counters can lead there).
+  T* Insert(Owned object, bool touched = true) {
     uint32_t at = TakeFreeEntry();
     if (!positions_.Add(Traits::Number(*object), at)) {
       GiveBackEntry(at);
@@ -120,7 +132,7 @@ class TNumberedCache {
     }
     entries_[at].object = std::move(object);
     LinkFront(at);
-    MarkTouched(at);
+    if (touched) MarkTouched(at);
     return entries_[at].object.get();
   }
 

@@ -6,21 +6,9 @@
 #include "engine/storage/TDataFile.h"
 
 namespace korvel {
-namespace {
-constexpr size_t kRecordDataBlock = 8;
-}  // namespace
 
-// Grown in small steps: a cache may hold hundreds of thousands of records, and slack
-// in each record would cost more memory than the records themselves.
-size_t TRecord::CapacityFor(uint16_t size) {
-  const size_t needed = size < kRecordPrefixSize ? kRecordPrefixSize : size;
-  return (needed + kRecordDataBlock - 1) / kRecordDataBlock * kRecordDataBlock;
-}
-
-void TRecord::SetRecordSize(uint16_t size) {
-  RecordSize = size;
-  const size_t capacity = CapacityFor(size);
-  if (Data.size() >= capacity) return;
+void TRecord::GrowBytes() {
+  const size_t capacity = CapacityFor(RecordSize);
   std::unique_ptr<uint8_t[]> bytes = std::make_unique<uint8_t[]>(capacity);
   if (!Data.empty()) std::memcpy(bytes.get(), Data.data(), Data.size());
   ownBytes_ = std::move(bytes);
@@ -38,7 +26,7 @@ void TRecord::Clear(bool newIdentifier) {
 void TRecord::LoadFromBuffer(const uint8_t* buffer) {
   SetRecordSize(Owner->RecordSize());
   std::memcpy(Data.data(), buffer, RecordSize);
-  Owner->DecipherRecord(Data.data());
+  if (Owner->Encrypted()) Owner->DecipherRecord(Data.data());
   if (!Deleted()) PutU32(&Data[kRecordOffLink], static_cast<uint32_t>(Slot));
   Dirty = false;
 }

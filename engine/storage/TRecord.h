@@ -67,11 +67,20 @@ class TRecord {
   }
   bool Pinned() const { return PinCount > 0; }
 
-  // The bytes a record of `size` holds: at least the prefix, in steps of 8.
-  static size_t CapacityFor(uint16_t size);
+  // The bytes a record of `size` holds: at least the prefix, in steps of 8. Grown in
+  // small steps: a cache may hold hundreds of thousands of records, and slack in each
+  // record would cost more memory than the records themselves.
+  static size_t CapacityFor(uint16_t size) {
+    constexpr size_t kStep = 8;
+    const size_t needed = size < kRecordPrefixSize ? kRecordPrefixSize : size;
+    return (needed + kStep - 1) / kStep * kStep;
+  }
   // Sets the record size; bytes too few for it are replaced by bytes of the record's
   // own, the old ones copied and the rest zero.
-  void SetRecordSize(uint16_t size);
+  void SetRecordSize(uint16_t size) {
+    RecordSize = size;
+    if (Data.size() < CapacityFor(size)) GrowBytes();
+  }
 
   TDataFile* Owner;
   bool Dirty = false;
@@ -86,6 +95,8 @@ class TRecord {
   TRecordBlock* const Block = nullptr;
 
  private:
+  void GrowBytes();
+
   std::unique_ptr<uint8_t[]> ownBytes_;
 };
 

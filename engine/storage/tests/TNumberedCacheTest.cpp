@@ -135,6 +135,28 @@ TEST(TNumberedCache, FlushLooksAtTouchedItemsOnly) {
   EXPECT_EQ(NumbersOf(cache.ByRecency()).front(), 4);  // kept its place
 }
 
+// Items read in clean stay out of the touched list, also when a reader copies them;
+// once someone uses one to change it, a flush finds it.
+TEST(TNumberedCache, CleanItemsReadInWaitUntouchedUntilUsed) {
+  TItemCache cache;
+  for (int32_t n = 1; n <= 4; ++n) {
+    auto item = std::make_unique<TItem>();
+    item->number = n;
+    ASSERT_NE(cache.Insert(std::move(item), false), nullptr);
+  }
+  EXPECT_EQ(cache.TouchedCount(), 0u);
+  EXPECT_EQ(NumbersOf(cache.ByRecency()), (std::vector<int32_t>{4, 3, 2, 1}));
+
+  EXPECT_EQ(cache.UseToCopy(9), nullptr);
+  ASSERT_NE(cache.UseToCopy(2), nullptr);
+  EXPECT_EQ(cache.TouchedCount(), 0u);
+  EXPECT_EQ(NumbersOf(cache.ByRecency()), (std::vector<int32_t>{2, 4, 3, 1}));
+  EXPECT_EQ(cache.LeastRecentlyUsedClean()->number, 1);
+
+  cache.Use(3)->dirty = true;
+  EXPECT_EQ(CollectDirty(cache), (std::vector<int32_t>{3}));
+}
+
 TEST(TNumberedCache, RemovedItemsLeaveTheTouchedList) {
   TItemCache cache;
   for (int32_t n = 1; n <= 5; ++n) Add(cache, n)->dirty = true;
