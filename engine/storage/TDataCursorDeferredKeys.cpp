@@ -49,10 +49,8 @@ bool TDataCursor::IncludeAppendedSlot(int32_t slot) {
   if (inRange_.RecordCount() != 0 || live_.RecordCount() != slot - 1 || visible_.RecordCount() != slot - 1) {
     return false;
   }
-  live_.SetRecordCount(slot);
-  live_.IncludeRecord(slot);
-  visible_.SetRecordCount(slot);
-  visible_.IncludeRecord(slot);
+  live_.IncludeNextRecord();
+  visible_.IncludeNextRecord();
   filterBoundIndex_ = -1;
   rangeFirst_ = 1;
   rangeLast_ = GetTableRecordCount();
