@@ -30,9 +30,8 @@ bool TDataCursor::CanKeepAppendsPending() const {
 
 void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
   ValidateRecord(buffer);
-  const int32_t slot = DataFile().AppendPending(buffer);
+  const auto [slot, kept] = DataFile().AppendPending(buffer);
   // The caller's buffer learns the record identifier, the cursor the record.
-  const uint8_t* kept = DataFile().PendingRow(slot);
   std::memcpy(buffer + kRecordOffIdentifier, kept + kRecordOffIdentifier, 4);
   std::memcpy(record_.data(), kept, physicalRecordSize_);
   if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
