@@ -172,8 +172,10 @@ int CompareWithLimit(const TFieldDescriptor& field, uint16_t languageId, uint16_
   }
 }
 
-// Cuts a GBK text to at most `limit` bytes without splitting a two-byte character.
+// Cuts a GBK text to at most `limit` bytes without splitting a two-byte character. A
+// text within the limit stays whole: a lead byte at its end counts as one byte.
 size_t WholeCharacters(const char* text, size_t length, size_t limit) {
+  if (length <= limit) return length;
   size_t at = 0;
   while (at < length) {
     const size_t width = platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < length ? 2 : 1;
