@@ -379,8 +379,12 @@ class TDataCursor {
 
   // --- Computed fields (TDataCursorComputedFields.cpp) ---
   // Evaluates every computed field that has an expression over the buffer and stores
-  // the result (NULL when the expression gives NULL).
-  void ComputeFields(uint8_t* buffer);
+  // the result (NULL when the expression gives NULL). Inline, as every record read or
+  // made passes here and most tables have no computed field.
+  void ComputeFields(uint8_t* buffer) {
+    if (hasComputedFields_ && buffer != nullptr) EvaluateComputedFields(buffer);
+  }
+  void EvaluateComputedFields(uint8_t* buffer);
   // The column source of a computed field's expression: the value of the node's table
   // field in the buffer. A request made while one is being answered does nothing.
   void ComputedFieldValue(uint8_t* buffer, TExpToken& column);
