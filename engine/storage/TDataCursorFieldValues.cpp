@@ -264,8 +264,7 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer
   uint8_t* target = buffer + field.Offset;
   if (value == nullptr) {
     if (field.IsAutoIncrement()) return;
-    target[0] = 0;
-    std::memset(target + 1, 0, field.FieldType == edtBlob ? 4 : field.PhysicalSize);
+    StoreValueAsItComes(target, nullptr, field.FieldType == edtBlob ? 4 : field.PhysicalSize);
     return;
   }
   if (field.IsAutoIncrement()) {
@@ -307,8 +306,7 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer
       target[0] = 1;
       break;
     default:
-      std::memcpy(target + 1, value, field.PhysicalSize);
-      target[0] = 1;
+      StoreValueAsItComes(target, value, field.PhysicalSize);
       break;
   }
 }
