@@ -44,7 +44,10 @@ void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
 // visible records, and the bounds follow the record count. False, with nothing done,
 // for any other view, which takes the general upkeep.
 bool TDataCursor::IncludeAppendedSlot(int32_t slot) {
-  if (!bitmapNavigation_ || bitmapGuard_ || rangeGuard_ || !IsRecordOrder() || HasActiveFilter()) return false;
+  // A result has no filters while it fills: their list is looked through only when
+  // there is one.
+  if (!bitmapNavigation_ || bitmapGuard_ || rangeGuard_ || !IsRecordOrder()) return false;
+  if (!filters_.empty() && HasActiveFilter()) return false;
   if (inRange_.RecordCount() != 0 || live_.RecordCount() != slot - 1 || visible_.RecordCount() != slot - 1) {
     return false;
   }
