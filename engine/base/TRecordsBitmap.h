@@ -57,6 +57,20 @@ class TRecordsBitmap {
     return (buffer_[bit / 8] & (1u << (bit % 8))) != 0;
   }
   void IncludeRecord(int32_t record);    // nothing below 1
+  // Covers one record more and makes it a member: the step of a set that follows
+  // records appended at the end. Inline, as a result table takes it for every row;
+  // only a step into a word not yet covered grows the set out of line.
+  void IncludeNextRecord() {
+    const int32_t record = recordCount_ + 1;
+    if (static_cast<uint32_t>(record) > bitCapacity_) {
+      SetRecordCount(record);
+    } else {
+      ++changeCount_;
+      recordCount_ = record;
+    }
+    const uint32_t bit = static_cast<uint32_t>(record - 1);
+    buffer_[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+  }
   void ExcludeRecord(int32_t record);    // nothing below 1
 
   // Members among records 1 to the record count.

@@ -96,6 +96,8 @@ struct TDataQueryOptions {
     TFieldDescriptor Source;
     const TFieldDescriptor* Target = nullptr;
     bool Direct = false;
+    // A direct copy of a value the result stores as it comes (no field writer needed).
+    bool AsItComes = false;
   };
   std::vector<TColumnCopy> ColumnCopies;
   std::vector<uint8_t> ColumnValue;

@@ -119,6 +119,7 @@ void TDataQuery::PrepareColumnCopies() {
     if (!field.CountStar) copy.Source = field.SourceTable->Cursor->GetTableFieldDesc(field.SourceFieldNumber);
     copy.Target = &ResultCursor->GetFieldDesc(field.ResultFieldNumber);
     copy.Direct = IsDirectCopy(field, copy.Source, *copy.Target);
+    copy.AsItComes = copy.Direct && TDataCursor::StoresValueAsItComes(*copy.Target);
     room = std::max<size_t>(room, copy.Source.PhysicalSize);
     ColumnCopies.push_back(std::move(copy));
   }
@@ -138,7 +139,12 @@ void TDataQuery::CopySourceColumns(uint8_t* record) {
     const TFieldDescriptor& source = copy.Source;
     if (copy.Direct) {
       const uint8_t* stored = table.RecordBuffer.data() + source.Offset;
-      PutResultValue(copy, record, stored[0] == 0 ? nullptr : stored + 1);
+      const uint8_t* value = stored[0] == 0 ? nullptr : stored + 1;
+      if (copy.AsItComes) {
+        TDataCursor::StoreValueAsItComes(record + copy.Target->Offset, value, copy.Target->PhysicalSize);
+      } else {
+        PutResultValue(copy, record, value);
+      }
       continue;
     }
     if (field.CountStar) {

@@ -33,6 +33,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -372,6 +373,23 @@ class TDataCursor {
   // `value` nullptr sets the field null.
   void WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer, bool emptyBlob, bool force,
                        const uint8_t* value) const;
+  // A field whose value is stored as it comes: no text to trim or cut, no blob
+  // reference, no boolean to make 0 or 1, nothing kept outside the field or computed.
+  static bool StoresValueAsItComes(const TFieldDescriptor& field) {
+    return field.Computed == 0 && !field.IsAutoIncrement() && field.FieldType != edtString &&
+           field.FieldType != edtBlob && field.FieldType != edtBoolean;
+  }
+  // Writes such a field at `stored` (its null flag, then `size` value bytes), all 0 for
+  // a null `value`. Inline, as a statement copies such columns into every result row.
+  static void StoreValueAsItComes(uint8_t* stored, const uint8_t* value, size_t size) {
+    if (value == nullptr) {
+      stored[0] = 0;
+      std::memset(stored + 1, 0, size);
+      return;
+    }
+    std::memcpy(stored + 1, value, size);
+    stored[0] = 1;
+  }
   void GetFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const;
   // Recomputes the computed fields of the buffer unless the field written is one.
   void SetFieldData(int field, uint8_t* buffer, bool emptyBlob, bool force, const uint8_t* value);
@@ -382,8 +400,12 @@ class TDataCursor {
 
   // --- Computed fields (TDataCursorComputedFields.cpp) ---
   // Evaluates every computed field that has an expression over the buffer and stores
-  // the result (NULL when the expression gives NULL).
-  void ComputeFields(uint8_t* buffer);
+  // the result (NULL when the expression gives NULL). Inline, as every record read or
+  // made passes here and most tables have no computed field.
+  void ComputeFields(uint8_t* buffer) {
+    if (hasComputedFields_ && buffer != nullptr) EvaluateComputedFields(buffer);
+  }
+  void EvaluateComputedFields(uint8_t* buffer);
   // The column source of a computed field's expression: the value of the node's table
   // field in the buffer. A request made while one is being answered does nothing.
   void ComputedFieldValue(uint8_t* buffer, TExpToken& column);

@@ -31,8 +31,7 @@ std::vector<const TExpToken*> TDataCursor::ComputedExpressions() const {
   return trees;
 }
 
-void TDataCursor::ComputeFields(uint8_t* buffer) {
-  if (!hasComputedFields_ || buffer == nullptr) return;
+void TDataCursor::EvaluateComputedFields(uint8_t* buffer) {
   const ColumnReader columns = [this, buffer](const void*, TExpToken& column) { ComputedFieldValue(buffer, column); };
   for (const TFieldDescriptor& field : fields_) {
     const TExpToken* tree = ComputedExpression(field);

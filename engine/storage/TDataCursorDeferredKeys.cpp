@@ -30,9 +30,8 @@ bool TDataCursor::CanKeepAppendsPending() const {
 
 void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
   ValidateRecord(buffer);
-  const int32_t slot = DataFile().AppendPending(buffer);
+  const auto [slot, kept] = DataFile().AppendPending(buffer);
   // The caller's buffer learns the record identifier, the cursor the record.
-  const uint8_t* kept = DataFile().PendingRow(slot);
   std::memcpy(buffer + kRecordOffIdentifier, kept + kRecordOffIdentifier, 4);
   std::memcpy(record_.data(), kept, physicalRecordSize_);
   if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
@@ -45,14 +44,15 @@ void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
 // visible records, and the bounds follow the record count. False, with nothing done,
 // for any other view, which takes the general upkeep.
 bool TDataCursor::IncludeAppendedSlot(int32_t slot) {
-  if (!bitmapNavigation_ || bitmapGuard_ || rangeGuard_ || !IsRecordOrder() || HasActiveFilter()) return false;
+  // A result has no filters while it fills: their list is looked through only when
+  // there is one.
+  if (!bitmapNavigation_ || bitmapGuard_ || rangeGuard_ || !IsRecordOrder()) return false;
+  if (!filters_.empty() && HasActiveFilter()) return false;
   if (inRange_.RecordCount() != 0 || live_.RecordCount() != slot - 1 || visible_.RecordCount() != slot - 1) {
     return false;
   }
-  live_.SetRecordCount(slot);
-  live_.IncludeRecord(slot);
-  visible_.SetRecordCount(slot);
-  visible_.IncludeRecord(slot);
+  live_.IncludeNextRecord();
+  visible_.IncludeNextRecord();
   filterBoundIndex_ = -1;
   rangeFirst_ = 1;
   rangeLast_ = GetTableRecordCount();

@@ -172,8 +172,10 @@ int CompareWithLimit(const TFieldDescriptor& field, uint16_t languageId, uint16_
   }
 }
 
-// Cuts a GBK text to at most `limit` bytes without splitting a two-byte character.
+// Cuts a GBK text to at most `limit` bytes without splitting a two-byte character. A
+// text within the limit stays whole: a lead byte at its end counts as one byte.
 size_t WholeCharacters(const char* text, size_t length, size_t limit) {
+  if (length <= limit) return length;
   size_t at = 0;
   while (at < length) {
     const size_t width = platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < length ? 2 : 1;
@@ -262,8 +264,7 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer
   uint8_t* target = buffer + field.Offset;
   if (value == nullptr) {
     if (field.IsAutoIncrement()) return;
-    target[0] = 0;
-    std::memset(target + 1, 0, field.FieldType == edtBlob ? 4 : field.PhysicalSize);
+    StoreValueAsItComes(target, nullptr, field.FieldType == edtBlob ? 4 : field.PhysicalSize);
     return;
   }
   if (field.IsAutoIncrement()) {
@@ -305,8 +306,7 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer
       target[0] = 1;
       break;
     default:
-      std::memcpy(target + 1, value, field.PhysicalSize);
-      target[0] = 1;
+      StoreValueAsItComes(target, value, field.PhysicalSize);
       break;
   }
 }

@@ -148,8 +148,12 @@ class TDataFile : public TFileHandler {
   // new slots are kept so (no deleted slot is reused meanwhile).
   bool CanAppendPending() const;
   // Takes a record image (prefix and fields, plain) as the record of the next new slot,
-  // with a new record identifier; returns the slot, whose image is then kept.
-  int32_t AppendPending(const uint8_t* image);
+  // with a new record identifier; returns the slot and the image kept for it.
+  struct TPendingAppend {
+    int32_t Slot;
+    const uint8_t* Row;
+  };
+  TPendingAppend AppendPending(const uint8_t* image);
   // The image of a slot kept in memory, nullptr when it is not.
   const uint8_t* PendingRow(int32_t slot) const;
   bool WritePendingRows();
@@ -235,6 +239,7 @@ class TDataFile : public TFileHandler {
   void DropPendingRows();
   // The image of the `index`th kept record (from 0).
   uint8_t* PendingRowAt(size_t index) const;
+  void TakePendingBlock(int32_t slot);
   std::unique_ptr<uint8_t[]> NewPendingBlock(size_t bytes);
   int32_t SortCachedRecords(const TTableSortOptions& options);
   // After a failed in-memory sort, the records it took from the cache that must stay

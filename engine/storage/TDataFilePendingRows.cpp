@@ -29,21 +29,19 @@ bool TDataFile::CanAppendPending() const {
   return NextSlotToUse() == header_.NextNewSlot;
 }
 
-int32_t TDataFile::AppendPending(const uint8_t* image) {
+TDataFile::TPendingAppend TDataFile::AppendPending(const uint8_t* image) {
   const int32_t slot = header_.NextNewSlot;
   if (slot > kMaxSlots || HeaderArea() + int64_t{slot} * header_.RecordSize > kMaxDataFileSize)
     Raise(KORVEL_TABLEFULL);
   const size_t recordSize = header_.RecordSize;
-  // Room is made before the record is taken: a write that fails takes nothing.
-  const size_t limit = std::max(CacheLimit() * recordSize, kLeastPendingBytes);
-  if (pendingCount_ > 0 && (static_cast<size_t>(pendingCount_) + 1) * recordSize > limit) WritePendingRows();
   if (pendingCount_ == 0) {
     pendingFirst_ = slot;
     pendingRowsPerBlock_ = std::max<size_t>(1, kPendingBlockBytes / recordSize);
   }
-  const auto index = static_cast<size_t>(pendingCount_);
-  if (index % pendingRowsPerBlock_ == 0) pendingBlocks_.push_back(NewPendingBlock(pendingRowsPerBlock_ * recordSize));
-  uint8_t* row = PendingRowAt(index);
+  // Room is made when a block is taken, before the record is: a write that fails takes
+  // nothing, and the kept records' blocks never pass the cache's bytes.
+  if (static_cast<size_t>(pendingCount_) % pendingRowsPerBlock_ == 0) TakePendingBlock(slot);
+  uint8_t* row = PendingRowAt(static_cast<size_t>(pendingCount_));
   std::memcpy(row, image, recordSize);
   row[kRecordOffDeleted] = 0;
   PutU32(row + kRecordOffLink, static_cast<uint32_t>(slot));
@@ -51,7 +49,20 @@ int32_t TDataFile::AppendPending(const uint8_t* image) {
   ++pendingCount_;
   ++header_.NextNewSlot;
   header_.HeaderDirty = 1;
-  return slot;
+  return {slot, row};
+}
+
+// A new block for the kept records from `slot` on; those kept so far are written first
+// when the block would take them past the cache's bytes.
+void TDataFile::TakePendingBlock(int32_t slot) {
+  const size_t recordSize = header_.RecordSize;
+  const size_t blockBytes = pendingRowsPerBlock_ * recordSize;
+  const size_t limit = std::max(CacheLimit() * recordSize, kLeastPendingBytes);
+  if (pendingCount_ > 0 && static_cast<size_t>(pendingCount_) * recordSize + blockBytes > limit) {
+    WritePendingRows();
+    pendingFirst_ = slot;
+  }
+  pendingBlocks_.push_back(NewPendingBlock(blockBytes));
 }
 
 std::unique_ptr<uint8_t[]> TDataFile::NewPendingBlock(size_t bytes) {

@@ -195,6 +195,43 @@ TEST(TRecordsBitmap, BitsPastTheRecordCountAreNeverCountedOrFound) {
   EXPECT_EQ(bitmap.CountRecords(), 39);
 }
 
+// Including the next record one step at a time gives the set that growing to it and
+// including it gives, from every kind of start: empty, inside a word, at a word's and a
+// buffer block's end, over bits left set past the count, after the buffer was freed.
+TEST(TRecordsBitmap, IncludingTheNextRecordMatchesGrowingAndIncluding) {
+  struct Case {
+    const char* what;
+    std::function<void(TRecordsBitmap&)> start;
+  } cases[] = {
+      {"empty", [](TRecordsBitmap&) {}},
+      {"inside a word", [](TRecordsBitmap& b) { Fill(b, MixedMembers()), b.SetRecordCount(70); }},
+      {"at a word's end", [](TRecordsBitmap& b) { b.SetRecordCount(64), b.IncludeRecord(64); }},
+      {"at a block's end", [](TRecordsBitmap& b) { b.SetRecordCount(2047), b.IncludeRecord(5); }},
+      {"over bits past the count", [](TRecordsBitmap& b) { b.SetRecordCount(300), b.SetAll(), b.SetRecordCount(10); }},
+      {"freed", [](TRecordsBitmap& b) { b.SetRecordCount(100), b.SetBufferSize(0); }},
+  };
+  for (const Case& c : cases) {
+    TRecordsBitmap stepped, grown;
+    c.start(stepped);
+    c.start(grown);
+    for (int step = 0; step < 70; ++step) {
+      const uint64_t before = stepped.ChangeCount();
+      stepped.IncludeNextRecord();
+      grown.SetRecordCount(grown.RecordCount() + 1);
+      grown.IncludeRecord(grown.RecordCount());
+      EXPECT_NE(stepped.ChangeCount(), before) << c.what;
+    }
+    EXPECT_EQ(stepped.RecordCount(), grown.RecordCount()) << c.what;
+    EXPECT_EQ(stepped.BitCapacity(), grown.BitCapacity()) << c.what;
+    EXPECT_EQ(stepped.WordCount(), grown.WordCount()) << c.what;
+    EXPECT_EQ(stepped.BufferSize(), grown.BufferSize()) << c.what;
+    EXPECT_EQ(stepped.CountRecords(), grown.CountRecords()) << c.what;
+    for (int32_t n = 1; n <= grown.RecordCount(); ++n) {
+      EXPECT_EQ(stepped.HasRecord(n), grown.HasRecord(n)) << c.what << " record " << n;
+    }
+  }
+}
+
 TEST(TRecordsBitmap, FindNextAndPriorCases) {
   struct Case {
     const char* what;
@@ -347,6 +384,8 @@ TEST(TRecordsBitmap, EveryChangeMovesTheChangeCount) {
       {"SetBufferSize", [&] { bitmap.SetBufferSize(512); }, true},
       {"SetRecordCount", [&] { bitmap.SetRecordCount(70); }, true},
       {"IncludeRecord", [&] { bitmap.IncludeRecord(3); }, true},
+      {"IncludeNextRecord inside a word", [&] { bitmap.IncludeNextRecord(); }, true},
+      {"IncludeNextRecord into a new word", [&] { bitmap.SetRecordCount(64), bitmap.IncludeNextRecord(); }, true},
       {"ExcludeRecord", [&] { bitmap.ExcludeRecord(3); }, true},
       {"AndWith", [&] { bitmap.AndWith(other); }, true},
       {"OrWith", [&] { bitmap.OrWith(other); }, true},

@@ -128,6 +128,8 @@ TEST_F(FieldValueTest, TextRules) {
        gbkTrail + "x" + std::string{static_cast<char>(0xB0), 'A'}},
       {"cut to the declared size", 3, 0, "abcdef", "abc"},
       {"cut keeps whole characters", 4, 0, "a" + gbkAh + gbkAh, "a" + gbkAh},
+      {"whole characters filling the size kept", 3, 0, "a" + gbkAh, "a" + gbkAh},
+      {"a lone lead byte ending a short text kept", 4, 0, "ab" + gbkAh.substr(0, 1), "ab" + gbkAh.substr(0, 1)},
       {"blanks at the cut removed", 4, 0, "abc de", "abc"},
       {"blanks only after the cut are null", 2, 0, "  x", "<null>"},
   };
