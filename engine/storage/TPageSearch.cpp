@@ -141,7 +141,11 @@ bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
   const int first = std::max(i, 1);
   if (first > Count) return true;
   const int last = LastAtMost(limit, order);
-  for (int j = first; j <= last; ++j) slots.push_back(Link(j));
+  if (last < first) return false;
+  const size_t from = slots.size();
+  slots.resize(from + static_cast<size_t>(last - first + 1));
+  int32_t* out = slots.data() + from;
+  for (int j = first; j <= last; ++j) *out++ = Link(j);
   return last == Count;
 }
 

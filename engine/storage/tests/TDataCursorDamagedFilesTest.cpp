@@ -207,6 +207,50 @@ TEST_F(DamagedFilesTest, LeafSlotAtTheEndOfTheRange) {
   ExpectOnOpenAndRead("T", KORVEL_INDEXCORRUPT);
 }
 
+// A filter's key range is collected leaf after leaf along the leaves' links: a next
+// leaf that does not link back, or two leaves that lead to each other for ever, end
+// the walk with 8965.
+TEST_F(DamagedFilesTest, KeyRangeWalkOverADamagedLeafChain) {
+  struct TCase {
+    const char* what;
+    std::function<void(const std::string& idx, int32_t first, int32_t second)> damage;
+  };
+  const std::vector<TCase> cases = {
+      {"next leaf whose prior leaf is itself",
+       [&](const std::string& idx, int32_t, int32_t second) { PatchI32(idx, int64_t{second} * kPageSize + 3, second); }},
+      {"two leaves leading to each other",
+       [&](const std::string& idx, int32_t first, int32_t second) {
+         PatchI32(idx, int64_t{second} * kPageSize + 7, first);
+         PatchI32(idx, int64_t{first} * kPageSize + 3, second);
+       }},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string table = "T" + std::to_string(i);
+    // Names of 200 bytes: the 60 keys of ByName lie in leaves under one root.
+    MakePeople(table, 60, 200);
+    const std::string idx = FileOf(table, ".IDX");
+    const int64_t k = ReadI32(idx, kDescriptors + 120 * 1 + kDescriptorKeyLength) & 0xFFFF;
+    const int64_t root = int64_t{RootPage(table, 1)} * kPageSize + kPageEntries;
+    c.damage(idx, ReadI32(idx, root + k), ReadI32(idx, root + (k + 8) + k));
+    for (bool exclusive : {true, false}) {
+      const uint16_t code = RaisedCode([&] {
+        TDataCursor reader(*directory);
+        reader.SetTableName(table);
+        reader.SetExclusive(exclusive);
+        reader.Open();
+        reader.ActivateFilter(reader.AddFilter(std::string("Name IS NOT NULL"), TFilterOptions{}));
+        std::vector<uint8_t> record(reader.RecordBufferSize());
+        reader.SetToBegin();
+        while (reader.GetNextRecord(record.data()) == 0) {
+        }
+      });
+      EXPECT_EQ(code, KORVEL_INDEXCORRUPT) << (exclusive ? "exclusive" : "shared");
+    }
+  }
+}
+
 // Key lengths that no index of these fields can have are refused when the header is
 // read, before any key is built or copied with them.
 TEST_F(DamagedFilesTest, ImpossibleKeyLengthsRefusedWithTheHeader) {
