@@ -122,7 +122,10 @@ TEST_F(DamagedFilesTest, LeafTypedAsBranchEndsTheDescent) {
   ExpectOnOpenAndRead("T", KORVEL_INDEXCORRUPT);
 }
 
-// Links and counts of index pages and the header that the file cannot hold.
+// Links and counts of index pages and the header that the file cannot hold, met by a
+// walk over the index both ways or by a filter whose key range is collected leaf
+// after leaf (a next leaf that does not link back, or two leaves that lead to each
+// other for ever, end that walk too).
 TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
   // Names of 200 bytes: 19 keys to a leaf, so 60 records make a root over 4 leaves
   // whose entries are a key (k), a child page and a subtree count.
@@ -130,10 +133,14 @@ TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
     const int64_t k = ReadI32(FileOf(table, ".IDX"), kDescriptors + 120 * 1 + kDescriptorKeyLength) & 0xFFFF;
     return int64_t{RootPage(table, 1)} * kPageSize + kPageEntries + n * (k + 8) + k + field;
   };
+  const auto leaf = [&](const std::string& table, const std::string& idx, int n) {
+    return ReadI32(idx, entry(table, n, 0));
+  };
   struct TCase {
     const char* what;
     uint16_t code;
     std::function<void(const std::string& table, const std::string& idx)> damage;
+    bool filtered = false;  // read through a filter's key range instead of a walk
   };
   const std::vector<TCase> cases = {
       {"root page past the page counter", KORVEL_HEADERCORRUPT,
@@ -150,9 +157,22 @@ TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
        [&](const std::string& table, const std::string& idx) { PatchI32(idx, entry(table, 0, 4), -5); }},
       {"leaf whose prior leaf is itself", KORVEL_INDEXCORRUPT,
        [&](const std::string& table, const std::string& idx) {
-         const int32_t leaf = ReadI32(idx, entry(table, 1, 0));
-         PatchI32(idx, int64_t{leaf} * kPageSize + 3, leaf);
+         const int32_t second = leaf(table, idx, 1);
+         PatchI32(idx, int64_t{second} * kPageSize + 3, second);
        }},
+      {"next leaf in a key range whose prior leaf is itself", KORVEL_INDEXCORRUPT,
+       [&](const std::string& table, const std::string& idx) {
+         const int32_t second = leaf(table, idx, 1);
+         PatchI32(idx, int64_t{second} * kPageSize + 3, second);
+       },
+       true},
+      {"two leaves of a key range leading to each other", KORVEL_INDEXCORRUPT,
+       [&](const std::string& table, const std::string& idx) {
+         const int32_t first = leaf(table, idx, 0), second = leaf(table, idx, 1);
+         PatchI32(idx, int64_t{second} * kPageSize + 7, first);
+         PatchI32(idx, int64_t{first} * kPageSize + 3, second);
+       },
+       true},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const TCase& c = cases[i];
@@ -167,10 +187,14 @@ TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
         reader.SetTableName(table);
         reader.SetExclusive(exclusive);
         reader.Open();
-        reader.SetIndexName("ByName");
         std::vector<uint8_t> record(reader.RecordBufferSize());
-        reader.SetToEnd();
-        while (reader.GetPriorRecord(record.data()) == 0) {
+        if (c.filtered) {
+          reader.ActivateFilter(reader.AddFilter(std::string("Name IS NOT NULL"), TFilterOptions{}));
+        } else {
+          reader.SetIndexName("ByName");
+          reader.SetToEnd();
+          while (reader.GetPriorRecord(record.data()) == 0) {
+          }
         }
         reader.SetToBegin();
         while (reader.GetNextRecord(record.data()) == 0) {
@@ -205,50 +229,6 @@ TEST_F(DamagedFilesTest, LeafSlotAtTheEndOfTheRange) {
   // The root leaf of the primary index: keys of 5 bytes, each followed by its slot.
   PatchI32(FileOf("T", ".IDX"), int64_t{root} * kPageSize + kPageEntries + 5, 0x7FFFFFFF);
   ExpectOnOpenAndRead("T", KORVEL_INDEXCORRUPT);
-}
-
-// A filter's key range is collected leaf after leaf along the leaves' links: a next
-// leaf that does not link back, or two leaves that lead to each other for ever, end
-// the walk with 8965.
-TEST_F(DamagedFilesTest, KeyRangeWalkOverADamagedLeafChain) {
-  struct TCase {
-    const char* what;
-    std::function<void(const std::string& idx, int32_t first, int32_t second)> damage;
-  };
-  const std::vector<TCase> cases = {
-      {"next leaf whose prior leaf is itself",
-       [&](const std::string& idx, int32_t, int32_t second) { PatchI32(idx, int64_t{second} * kPageSize + 3, second); }},
-      {"two leaves leading to each other",
-       [&](const std::string& idx, int32_t first, int32_t second) {
-         PatchI32(idx, int64_t{second} * kPageSize + 7, first);
-         PatchI32(idx, int64_t{first} * kPageSize + 3, second);
-       }},
-  };
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const TCase& c = cases[i];
-    SCOPED_TRACE(c.what);
-    const std::string table = "T" + std::to_string(i);
-    // Names of 200 bytes: the 60 keys of ByName lie in leaves under one root.
-    MakePeople(table, 60, 200);
-    const std::string idx = FileOf(table, ".IDX");
-    const int64_t k = ReadI32(idx, kDescriptors + 120 * 1 + kDescriptorKeyLength) & 0xFFFF;
-    const int64_t root = int64_t{RootPage(table, 1)} * kPageSize + kPageEntries;
-    c.damage(idx, ReadI32(idx, root + k), ReadI32(idx, root + (k + 8) + k));
-    for (bool exclusive : {true, false}) {
-      const uint16_t code = RaisedCode([&] {
-        TDataCursor reader(*directory);
-        reader.SetTableName(table);
-        reader.SetExclusive(exclusive);
-        reader.Open();
-        reader.ActivateFilter(reader.AddFilter(std::string("Name IS NOT NULL"), TFilterOptions{}));
-        std::vector<uint8_t> record(reader.RecordBufferSize());
-        reader.SetToBegin();
-        while (reader.GetNextRecord(record.data()) == 0) {
-        }
-      });
-      EXPECT_EQ(code, KORVEL_INDEXCORRUPT) << (exclusive ? "exclusive" : "shared");
-    }
-  }
 }
 
 // Key lengths that no index of these fields can have are refused when the header is
