@@ -199,6 +199,8 @@ class TPage {
   // Keeps L, T and the packed size right for slots first..last after a change.
   void RefreshPacking(int first, int last);
   int LastAtMost(const uint8_t* key, const TKeyOrder& order) const;
+  // The same among the entries from `first` on, which ascend from the caller's bound.
+  int LastAtMostFrom(int first, const uint8_t* key, const TKeyOrder& order) const;
   int FirstAtLeast(const uint8_t* key, const TKeyOrder& order) const;
   void RequireEntries() const;
   [[noreturn]] void RaiseCorrupt() const;
