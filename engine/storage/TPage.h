@@ -201,6 +201,7 @@ class TPage {
   int LastAtMost(const uint8_t* key, const TKeyOrder& order) const;
   // The same among the entries from `first` on, which ascend from the caller's bound.
   int LastAtMostFrom(int first, const uint8_t* key, const TKeyOrder& order) const;
+  int LastAtMostBetween(int low, int high, int none, const uint8_t* key, const TKeyOrder& order) const;
   int FirstAtLeast(const uint8_t* key, const TKeyOrder& order) const;
   void RequireEntries() const;
   [[noreturn]] void RaiseCorrupt() const;

@@ -8,9 +8,12 @@ namespace korvel {
 
 // The last entry <= key, 0 when the key is below every entry.
 int TPage::LastAtMost(const uint8_t* key, const TKeyOrder& order) const {
-  int low = 1;
-  int high = Count;
-  int result = 0;
+  return LastAtMostBetween(1, Count, 0, key, order);
+}
+
+// The last of the entries low..high that is <= key, `none` when the key is below them.
+int TPage::LastAtMostBetween(int low, int high, int none, const uint8_t* key, const TKeyOrder& order) const {
+  int result = none;
   while (low <= high) {
     int middle = (low + high) / 2;
     if (order.CompareKeys(Key(middle), key) <= 0) {
@@ -132,19 +135,7 @@ int TPage::LastAtMostFrom(int first, const uint8_t* key, const TKeyOrder& order)
   for (int probe = first; probe <= std::min(first + 1, Count); ++probe) {
     if (order.CompareKeys(Key(probe), key) > 0) return probe - 1;
   }
-  int low = first + 2;
-  int high = Count;
-  int result = std::min(first + 1, Count);
-  while (low <= high) {
-    const int middle = (low + high) / 2;
-    if (order.CompareKeys(Key(middle), key) <= 0) {
-      result = middle;
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-    }
-  }
-  return result;
+  return LastAtMostBetween(first + 2, Count, std::min(first + 1, Count), key, order);
 }
 
 // The entries up to the limit are found by bisection: a long run of keys within the
