@@ -75,7 +75,10 @@ class TSourceReads {
 
 void TDataQuery::ResetJoins() {
   for (auto& table : Sources) {
-    for (auto& join : table->Joins) join->DropFilter();
+    for (auto& join : table->Joins) {
+      join->DropFilter();
+      join->ForgetBinding();
+    }
   }
   for (auto& table : Sources) {
     if (table->CursorOpen() && !table->Cursor->Filters().empty()) table->Cursor->DropFilter(nullptr);

@@ -28,19 +28,25 @@ TExpToken* UnknownTruth() {
   return node.release();
 }
 
+// A comparison of the owner's side with the target's column turned round: the column,
+// the mirrored operator and the value.
+TExpToken* BindComparison(const TExpToken* node, ExpressionHolder value) {
+  ExpressionHolder bound(CloneExpression(node));
+  FreeExpression(bound->Child);
+  bound->Child = bound->Right;
+  bound->Right = value.release();
+  bound->Operator = MirroredComparison(node->Operator);
+  bound->Child->Parent = bound.get();
+  bound->Right->Parent = bound.get();
+  return bound.release();
+}
+
 TExpToken* BindNode(const TExpToken* node, const ConstantEvaluator& evaluate) {
   if (node == nullptr) return nullptr;
   if (IsComparisonNode(node)) {
     ExpressionHolder value(EvaluateConstantAs(*node->Right, *node->Child, evaluate));
     if (value->IsNull) return UnknownTruth();
-    ExpressionHolder bound(CloneExpression(node));
-    FreeExpression(bound->Child);
-    bound->Child = bound->Right;
-    bound->Right = value.release();
-    bound->Operator = MirroredComparison(node->Operator);
-    bound->Child->Parent = bound.get();
-    bound->Right->Parent = bound.get();
-    return bound.release();
+    return BindComparison(node, std::move(value));
   }
   if (node->Kind == ekUnary || (node->Kind == ekBinary && (node->Operator == eoAnd || node->Operator == eoOr))) {
     ExpressionHolder bound(AcquireExpToken());
@@ -99,21 +105,64 @@ bool TTableJoin::Match() {
 // directly; a filter would mark them among all of the target's records again for every
 // row of the owner. The filter serves where no index answers.
 void TTableJoin::PlaceBoundCondition() {
-  ExpressionHolder bound(BindCondition());
+  ExpressionHolder owned;
+  TExpToken* bound = RebindComparison();
+  if (bound == nullptr) {
+    owned.reset(BindCondition());
+    bound = owned.get();
+  }
   if (JoinedTable->WalkJoinedSlots(*bound, FilterHandle)) {
     DropFilter();
     return;
   }
+  // The filter owns its expression: a kept binding is lent as a copy.
+  if (!owned) owned.reset(CloneExpression(bound));
   TDataCursor& cursor = *JoinedTable->Cursor;
   if (FilterHandle != nullptr) {
-    cursor.ReplaceFilterExpression(bound.release(), FilterHandle);
+    cursor.ReplaceFilterExpression(owned.release(), FilterHandle);
   } else {
-    FilterHandle = cursor.AddFilter(std::move(bound), TFilterOptions{});
+    FilterHandle = cursor.AddFilter(std::move(owned), TFilterOptions{});
     cursor.ActivateFilter(FilterHandle);
   }
 }
 
-void TTableJoin::ReverseCondition() { ReverseNode(Condition); }
+// The first row binds the comparison as BindCondition does; each later row evaluates
+// its value and puts it in the kept comparison's place. Nullptr for a condition of
+// another shape.
+TExpToken* TTableJoin::RebindComparison() {
+  if (!IsComparisonNode(Condition)) return nullptr;
+  if (boundFrom_ != Condition) {
+    ForgetBinding();
+    TDataQuery& query = *SourceTable->Query;
+    ownerEvaluator_ = BindConstantEvaluator(&query, query.SourceColumns(), query.LanguageId, query.SortId);
+    boundFrom_ = Condition;
+  }
+  ExpressionHolder value(EvaluateConstantAs(*Condition->Right, *Condition->Child, ownerEvaluator_));
+  if (value->IsNull) {
+    if (!boundUnknown_) boundUnknown_.reset(UnknownTruth());
+    return boundUnknown_.get();
+  }
+  if (!boundComparison_) {
+    boundComparison_.reset(BindComparison(Condition, std::move(value)));
+    return boundComparison_.get();
+  }
+  FreeExpression(boundComparison_->Right);
+  boundComparison_->Right = value.release();
+  boundComparison_->Right->Parent = boundComparison_.get();
+  return boundComparison_.get();
+}
+
+void TTableJoin::ForgetBinding() {
+  boundComparison_.reset();
+  boundUnknown_.reset();
+  boundFrom_ = nullptr;
+  ownerEvaluator_ = nullptr;
+}
+
+void TTableJoin::ReverseCondition() {
+  ForgetBinding();
+  ReverseNode(Condition);
+}
 
 void TTableJoin::DropFilter() {
   if (FilterHandle == nullptr) return;

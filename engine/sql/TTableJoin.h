@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/expr/ExpressionTree.h"
+#include "engine/expr/PrepareExpression.h"
 
 namespace korvel {
 
@@ -31,6 +32,8 @@ class TTableJoin {
   void ReverseCondition();
   // Takes off the join's filter from the target's cursor.
   void DropFilter();
+  // Forgets the condition kept bound between the owner's rows: a run binds it anew.
+  void ForgetBinding();
 
   TSourceTable* SourceTable;
   uint8_t JoinType = tjWhere;
@@ -42,6 +45,16 @@ class TTableJoin {
  private:
   // Narrows the target to the records the condition bound to the owner's row passes.
   void PlaceBoundCondition();
+  // The condition of one comparison bound to the owner's row, kept by the join: only
+  // the value changes from one row to the next.
+  TExpToken* RebindComparison();
+
+  // The kept binding: the bound comparison, the unknown truth a NULL value gives, the
+  // condition they were made from and the evaluator of the owner's side.
+  ExpressionHolder boundComparison_;
+  ExpressionHolder boundUnknown_;
+  const TExpToken* boundFrom_ = nullptr;
+  ConstantEvaluator ownerEvaluator_;
 };
 
 }  // namespace korvel

@@ -909,8 +909,8 @@ class TDataCursor {
     bool Exact = true;
   };
   bool ConditionKeys(const TExpToken* node, TConditionKeys& keys) const;
-  // The slots of an index's keys between low and high, ascending.
-  std::vector<int32_t> KeyRangeSlots(int index, const TKeyRange& range);
+  // The slots of an index's keys between low and high, ascending, into `slots`.
+  void KeyRangeSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots);
   bool FilterBounded() const;
   bool WalkBeyondFilterBound(const TLeafWalk& walk, bool forward) const;
   bool EnterFilterBound(TLeafWalk& walk, bool forward, bool& none);

@@ -81,36 +81,37 @@ bool TDataCursor::ConditionKeys(const TExpToken* node, TConditionKeys& keys) con
 }
 
 // An index entry naming a slot the data file does not have is damage.
-std::vector<int32_t> TDataCursor::KeyRangeSlots(int index, const TKeyRange& range) {
-  std::vector<int32_t> slots;
+void TDataCursor::KeyRangeSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots) {
   Handle(static_cast<uint8_t>(index)).CollectKeyRange(files_, range.Low.data(), range.High.data(), slots);
   // Records appended in key order leave their slots in key order too.
   if (!std::is_sorted(slots.begin(), slots.end())) std::sort(slots.begin(), slots.end());
   if (!slots.empty() && (slots.front() < 1 || slots.back() >= DataFile().NextNewSlot())) Raise(KORVEL_INDEXCORRUPT);
-  return slots;
 }
 
 // When the indexed conditions are the whole expression, its records are their keys
 // less the excluded ones, as a filter finds them; otherwise each record of the keys
-// is tested.
+// is tested. The slots are collected into the caller's list, whose room is kept from
+// one call to the next.
 bool TDataCursor::PassingSlots(const TExpToken& condition, std::vector<int32_t>& slots) {
   slots.clear();
   if (IsRemote()) return false;
   TConditionKeys keys;
   if (!ConditionKeys(&condition, keys)) return false;
   WhileReading([&] {
-    std::vector<int32_t> keyed = KeyRangeSlots(keys.Index, keys.Bound);
     if (keys.Exact) {
+      KeyRangeSlots(keys.Index, keys.Bound, slots);
+      std::vector<int32_t> excluded, kept;
       for (TKeyRange& range : keys.Exclude) {
         NarrowKeyRange(Handle(static_cast<uint8_t>(keys.Index)).Order(), range, keys.Bound);
-        const std::vector<int32_t> excluded = KeyRangeSlots(keys.Index, range);
-        std::vector<int32_t> kept;
-        std::set_difference(keyed.begin(), keyed.end(), excluded.begin(), excluded.end(), std::back_inserter(kept));
-        keyed = std::move(kept);
+        KeyRangeSlots(keys.Index, range, excluded);
+        kept.clear();
+        std::set_difference(slots.begin(), slots.end(), excluded.begin(), excluded.end(), std::back_inserter(kept));
+        slots.swap(kept);
       }
-      slots = std::move(keyed);
       return;
     }
+    std::vector<int32_t> keyed;
+    KeyRangeSlots(keys.Index, keys.Bound, keyed);
     std::vector<uint8_t> record;
     for (const int32_t slot : keyed) {
       if (ReadSlot(slot, record) && FilterTruth(&condition, record.data()) == TFilterTruth::True) slots.push_back(slot);

@@ -43,11 +43,11 @@ void RaiseDeclined(TExpToken& side, const TExpToken& other) {
 
 int TDataCursor::FindIndexForField(uint16_t field, bool ignoreCase, bool anyCase) const {
   const int count = GetSecondaryIndexCount();
+  const TIndexHeader& header = IndexFile().Header;
   for (int number = PrimaryIndexIsRecordOrder() ? 1 : 0; number <= count; ++number) {
-    const TIndexDescriptor index = IndexFile().Header.GetIndexDescriptor(static_cast<uint8_t>(number));
-    if (index.FieldCount == 0 || index.FieldNumbers[0] != field) continue;
+    if (!header.IndexLeadsWith(number, field)) continue;
     const bool isString = TableFieldByNumber(field).FieldType == edtString;
-    if (anyCase || index.CaseInsensitive == ignoreCase || !isString) return number;
+    if (anyCase || header.IndexIgnoresCase(number) == ignoreCase || !isString) return number;
   }
   return -1;
 }

@@ -73,8 +73,8 @@ bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, T
   });
 }
 
-bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const TPageSearch& search, bool& empty,
-                             const TLeafVisit& visit) {
+template <typename Search, typename Visit>
+bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool& empty, Visit&& visit) {
   empty = false;
   TPage* page = nullptr;
   if (!file_.GetRootPage(order_.Number, check, page)) return false;
@@ -101,6 +101,14 @@ bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const TPageSearch& search,
   }
 }
 
+// Leaves link both ways, and a walk enters each at most once: a neighbour that does
+// not link back, or more leaves than the file has pages, is a damaged chain (one
+// leading round in a loop would be walked for ever).
+void TIndexHandle::CheckEnteredLeaf(const TPage& leaf, int32_t from, bool forward, int32_t hops) const {
+  const bool linksBack = (forward ? leaf.Prior : leaf.Next) == from;
+  if (!IsUsableTreePage(leaf) || !linksBack || hops > file_.PageCounter(order_.Number)) Raise(KORVEL_INDEXCORRUPT);
+}
+
 bool TIndexHandle::Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forward, bool& moved) {
   moved = false;
   if (forward ? walk.Entry < walk.Leaf.Count : walk.Entry > 1) {
@@ -114,16 +122,28 @@ bool TIndexHandle::Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forw
   TPage* page = nullptr;
   if (!FetchPage(check, neighbour, page)) return false;
   TIndexPagePin pin(file_, page);
-  // Leaves link both ways, and a walk enters each at most once: a neighbour that does
-  // not link back, or more leaves than the file has pages, is a damaged chain (one
-  // leading round in a loop would be walked for ever).
-  const bool linksBack = (forward ? page->Prior : page->Next) == walk.Leaf.Number;
-  const int32_t pages = file_.PageCounter(order_.Number);
-  if (!IsUsableTreePage(*page) || !linksBack || ++walk.LeafHops > pages) Raise(KORVEL_INDEXCORRUPT);
+  CheckEnteredLeaf(*page, walk.Leaf.Number, forward, ++walk.LeafHops);
   walk.Leaf.Assign(*page);
   walk.Entry = forward ? 1 : walk.Leaf.Count;
   walk.Position += forward ? 1 : -1;
   moved = true;
+  return true;
+}
+
+// Only the numbers of the leaf left behind and of the next one are kept between two
+// pages: no pin is held across a page request, which may find the table changed and
+// drop the cached pages.
+template <typename Take>
+bool TIndexHandle::WalkLeavesAfter(TIndexFileCursor& check, int32_t from, int32_t next, Take&& take) {
+  for (int32_t hops = 1; next != 0; ++hops) {
+    TPage* page = nullptr;
+    if (!FetchPage(check, next, page)) return false;
+    TIndexPagePin pin(file_, page);
+    CheckEnteredLeaf(*page, from, true, hops);
+    if (!take(*page)) return true;
+    from = page->Number;
+    next = page->Next;
+  }
   return true;
 }
 
@@ -170,8 +190,8 @@ void TIndexHandle::CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, 
   }
 }
 
-// The leaf the range starts in is read where it is cached: most ranges (one key, a few
-// keys) end in it. It is copied for a walk on only when the range goes on past it.
+// Each leaf of the range is read where it is cached, the one it starts in and those it
+// goes on into.
 template <typename Members>
 bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
                                        Members& members) {
@@ -179,26 +199,18 @@ bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* l
   if (order_.CompareKeys(low, high) > 0) return true;
   // The members are collected without their key positions: no key is counted.
   const auto search = [&](const TPage& page, int64_t&) { return page.FindLowerBound(low, order_); };
-  TIndexLeafWalk walk;
-  bool empty = false, goesOn = false;
+  bool empty = false;
+  int32_t left = 0, next = 0;
   const bool visited = VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t) {
     // The search ends next to the bound: its entry may be the one before it.
     const int first = order_.CompareKeys(leaf.Key(entry), low) < 0 ? entry + 1 : entry;
     if (first <= leaf.Count && !leaf.AddSlotsUpTo(first, high, order_, members)) return;
-    if (leaf.Next == 0) return;
-    walk.Leaf.Assign(leaf);
-    walk.Entry = leaf.Count;
-    goesOn = true;
+    left = leaf.Number;
+    next = leaf.Next;
   });
   if (!visited) return false;
-  while (goesOn) {
-    bool moved = false;
-    if (!Step(check, walk, true, moved)) return false;
-    if (!moved) return true;
-    goesOn = walk.Leaf.AddSlotsUpTo(walk.Entry, high, order_, members) && walk.Leaf.Next != 0;
-    walk.Entry = walk.Leaf.Count;
-  }
-  return true;
+  return WalkLeavesAfter(check, left, next,
+                         [&](const TPage& leaf) { return leaf.AddSlotsUpTo(1, high, order_, members); });
 }
 
 bool TIndexHandle::CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence) {

@@ -62,10 +62,6 @@ class TIndexHandle {
   using TPageSearch = std::function<int(const TPage& page, int64_t& total)>;
   // Descends from the root to a leaf entry; `empty` when the index has no root.
   bool Descend(TIndexFileCursor& check, const TPageSearch& search, TIndexLeafWalk& walk, bool& empty);
-  // As Descend, showing the cached leaf (pinned meanwhile) with the entry and its
-  // sequence number to `visit` instead of copying it: for a look that keeps no position.
-  using TLeafVisit = std::function<void(const TPage& leaf, int entry, int32_t position)>;
-  bool VisitLeaf(TIndexFileCursor& check, const TPageSearch& search, bool& empty, const TLeafVisit& visit);
   // To the next (prior) entry, across leaf pages; `moved` false at the index's end.
   bool Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forward, bool& moved);
 
@@ -100,6 +96,20 @@ class TIndexHandle {
   void FreePages(TIndexFileCursor& check, int32_t page);
 
  private:
+  // As Descend, showing the cached leaf (pinned meanwhile) with the entry and its
+  // sequence number to `visit` (leaf, entry, position) instead of copying it: for a
+  // look that keeps no position. `search` is called as a TPageSearch.
+  template <typename Search, typename Visit>
+  bool VisitLeaf(TIndexFileCursor& check, const Search& search, bool& empty, Visit&& visit);
+  // Enters the leaves after leaf `from`, starting at its next leaf `next`, each one
+  // cached and pinned while `take` reads it, for as long as `take` answers true: a
+  // walk page by page that copies no leaf. False when a page read found the table
+  // changed.
+  template <typename Take>
+  bool WalkLeavesAfter(TIndexFileCursor& check, int32_t from, int32_t next, Take&& take);
+  // A leaf entered from its neighbour `from` in the walk's direction, the walk's
+  // `hops`-th: a damaged chain raises 8965.
+  void CheckEnteredLeaf(const TPage& leaf, int32_t from, bool forward, int32_t hops) const;
   // `Members` is a record bitmap or a list of slots.
   template <typename Members>
   bool CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, Members& members);

@@ -178,6 +178,11 @@ std::array<uint16_t, kMaxIndexKeyFields> TIndexHeader::GetIndexFieldNumbers(int 
   return GetIndexDescriptor(index).FieldNumbers;
 }
 
+bool TIndexHeader::IndexLeadsWith(int index, uint16_t field) const {
+  const uint8_t* descriptor = Descriptor(index);
+  return descriptor[37] != 0 && GetU16(descriptor + 54) == field;
+}
+
 void TIndexHeader::ClearIndexDescriptor(int index) {
   ++descriptorGeneration_;
   std::memset(Descriptor(index), 0, kIndexDescriptorSize);

@@ -99,6 +99,11 @@ class TIndexHeader {
   // fields), so that the index handles know when to load them again.
   uint32_t DescriptorGeneration() const { return descriptorGeneration_; }
   std::array<uint16_t, kMaxIndexKeyFields> GetIndexFieldNumbers(int index) const;
+  // Whether an index has key fields and the first is field `field`, and whether its keys
+  // ignore case: what a filter asks of every index when it looks for one on a field,
+  // read without building the whole descriptor.
+  bool IndexLeadsWith(int index, uint16_t field) const;
+  bool IndexIgnoresCase(int index) const { return Descriptor(index)[34] != 0; }
   void SetPrimaryIndex(const TIndexDescriptor& descriptor, const TIndexFieldCatalog& fields);
   // Returns the slot the new index took.
   int AddSecondaryIndex(const TIndexDescriptor& descriptor, const TIndexFieldCatalog& fields);

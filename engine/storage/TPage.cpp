@@ -16,8 +16,7 @@ constexpr int kMinPackedEntrySize = 5;
 // The step in which a page's slot area grows.
 constexpr int64_t kSlotAreaStep = 256;
 
-// Offsets inside an in-memory slot behind the key.
-constexpr int kLinkOffset = 0;
+// Offsets inside an in-memory slot behind the key (the link's: TPage::kLinkOffset).
 constexpr int kCountOffset = 4;
 constexpr int kLeadOffset = 8;
 constexpr int kTrailOffset = 9;
@@ -55,11 +54,6 @@ bool TPage::IsUnderfull() const {
 }
 
 // ---- entry access -------------------------------------------------------------------
-
-int32_t TPage::Link(int i) const {
-  if (Count == 0) return 0;
-  return GetSlotInt(Slot(i) + Format.KeyLength + kLinkOffset);
-}
 
 int32_t TPage::EntryCount(int i) const {
   if (IsLeaf()) return 1;

@@ -30,6 +30,7 @@
 // step with the keys by every change of the entries.
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -119,7 +120,13 @@ class TPage {
   // Entry access, 1-based.
   uint8_t* Key(int i) { return Slot(i); }
   const uint8_t* Key(int i) const { return Slot(i); }
-  int32_t Link(int i) const;          // child page or record slot; 0 on an empty page
+  // Child page or record slot; 0 on an empty page. Inline: walks read it per entry.
+  int32_t Link(int i) const {
+    if (Count == 0) return 0;
+    int32_t link;
+    std::memcpy(&link, Slot(i) + Format.KeyLength + kLinkOffset, sizeof link);
+    return link;
+  }
   int32_t EntryCount(int i) const;    // subtree count; 1 on a leaf
   void SetKey(int i, const uint8_t* key);
   void SetLink(int i, int32_t link);
@@ -177,6 +184,8 @@ class TPage {
                       const TKeyOrder& order, int64_t& total, bool& found) const;
 
  private:
+  // Where the child page or record slot lies in an in-memory slot, behind the key.
+  static constexpr int kLinkOffset = 0;
   int SlotSize() const { return Format.KeyLength + 10; }
   uint8_t* Slot(int i) { return entries_.data() + static_cast<size_t>(i - 1) * SlotSize(); }
   const uint8_t* Slot(int i) const {
@@ -190,6 +199,9 @@ class TPage {
   // Keeps L, T and the packed size right for slots first..last after a change.
   void RefreshPacking(int first, int last);
   int LastAtMost(const uint8_t* key, const TKeyOrder& order) const;
+  // The same among the entries from `first` on, which ascend from the caller's bound.
+  int LastAtMostFrom(int first, const uint8_t* key, const TKeyOrder& order) const;
+  int LastAtMostBetween(int low, int high, int none, const uint8_t* key, const TKeyOrder& order) const;
   int FirstAtLeast(const uint8_t* key, const TKeyOrder& order) const;
   void RequireEntries() const;
   [[noreturn]] void RaiseCorrupt() const;

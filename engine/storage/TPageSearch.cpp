@@ -8,9 +8,12 @@ namespace korvel {
 
 // The last entry <= key, 0 when the key is below every entry.
 int TPage::LastAtMost(const uint8_t* key, const TKeyOrder& order) const {
-  int low = 1;
-  int high = Count;
-  int result = 0;
+  return LastAtMostBetween(1, Count, 0, key, order);
+}
+
+// The last of the entries low..high that is <= key, `none` when the key is below them.
+int TPage::LastAtMostBetween(int low, int high, int none, const uint8_t* key, const TKeyOrder& order) const {
+  int result = none;
   while (low <= high) {
     int middle = (low + high) / 2;
     if (order.CompareKeys(Key(middle), key) <= 0) {
@@ -125,13 +128,23 @@ bool TPage::SkipToSlotMemberWithinKey(int& i, bool forward, const TRecordsBitmap
   return false;
 }
 
+// The last entry <= key from entry `first` on (first - 1 when `first` is above it):
+// the first two entries are looked at before the rest is bisected, since a range of
+// one key (a unique key's look-up) ends there.
+int TPage::LastAtMostFrom(int first, const uint8_t* key, const TKeyOrder& order) const {
+  for (int probe = first; probe <= std::min(first + 1, Count); ++probe) {
+    if (order.CompareKeys(Key(probe), key) > 0) return probe - 1;
+  }
+  return LastAtMostBetween(first + 2, Count, std::min(first + 1, Count), key, order);
+}
+
 // The entries up to the limit are found by bisection: a long run of keys within the
 // limit costs no comparison each.
 bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
                          TRecordsBitmap& members) const {
   const int first = std::max(i, 1);
   if (first > Count) return true;
-  const int last = LastAtMost(limit, order);
+  const int last = LastAtMostFrom(first, limit, order);
   for (int j = first; j <= last; ++j) members.IncludeRecord(Link(j));
   return last == Count;
 }
@@ -140,8 +153,12 @@ bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
                          std::vector<int32_t>& slots) const {
   const int first = std::max(i, 1);
   if (first > Count) return true;
-  const int last = LastAtMost(limit, order);
-  for (int j = first; j <= last; ++j) slots.push_back(Link(j));
+  const int last = LastAtMostFrom(first, limit, order);
+  if (last < first) return false;
+  const size_t from = slots.size();
+  slots.resize(from + static_cast<size_t>(last - first + 1));
+  int32_t* out = slots.data() + from;
+  for (int j = first; j <= last; ++j) *out++ = Link(j);
   return last == Count;
 }
 

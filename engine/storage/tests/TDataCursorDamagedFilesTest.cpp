@@ -122,7 +122,10 @@ TEST_F(DamagedFilesTest, LeafTypedAsBranchEndsTheDescent) {
   ExpectOnOpenAndRead("T", KORVEL_INDEXCORRUPT);
 }
 
-// Links and counts of index pages and the header that the file cannot hold.
+// Links and counts of index pages and the header that the file cannot hold, met by a
+// walk over the index both ways or by a filter whose key range is collected leaf
+// after leaf (a next leaf that does not link back, or two leaves that lead to each
+// other for ever, end that walk too).
 TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
   // Names of 200 bytes: 19 keys to a leaf, so 60 records make a root over 4 leaves
   // whose entries are a key (k), a child page and a subtree count.
@@ -130,10 +133,14 @@ TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
     const int64_t k = ReadI32(FileOf(table, ".IDX"), kDescriptors + 120 * 1 + kDescriptorKeyLength) & 0xFFFF;
     return int64_t{RootPage(table, 1)} * kPageSize + kPageEntries + n * (k + 8) + k + field;
   };
+  const auto leaf = [&](const std::string& table, const std::string& idx, int n) {
+    return ReadI32(idx, entry(table, n, 0));
+  };
   struct TCase {
     const char* what;
     uint16_t code;
     std::function<void(const std::string& table, const std::string& idx)> damage;
+    bool filtered = false;  // read through a filter's key range instead of a walk
   };
   const std::vector<TCase> cases = {
       {"root page past the page counter", KORVEL_HEADERCORRUPT,
@@ -150,9 +157,22 @@ TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
        [&](const std::string& table, const std::string& idx) { PatchI32(idx, entry(table, 0, 4), -5); }},
       {"leaf whose prior leaf is itself", KORVEL_INDEXCORRUPT,
        [&](const std::string& table, const std::string& idx) {
-         const int32_t leaf = ReadI32(idx, entry(table, 1, 0));
-         PatchI32(idx, int64_t{leaf} * kPageSize + 3, leaf);
+         const int32_t second = leaf(table, idx, 1);
+         PatchI32(idx, int64_t{second} * kPageSize + 3, second);
        }},
+      {"next leaf in a key range whose prior leaf is itself", KORVEL_INDEXCORRUPT,
+       [&](const std::string& table, const std::string& idx) {
+         const int32_t second = leaf(table, idx, 1);
+         PatchI32(idx, int64_t{second} * kPageSize + 3, second);
+       },
+       true},
+      {"two leaves of a key range leading to each other", KORVEL_INDEXCORRUPT,
+       [&](const std::string& table, const std::string& idx) {
+         const int32_t first = leaf(table, idx, 0), second = leaf(table, idx, 1);
+         PatchI32(idx, int64_t{second} * kPageSize + 7, first);
+         PatchI32(idx, int64_t{first} * kPageSize + 3, second);
+       },
+       true},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const TCase& c = cases[i];
@@ -167,10 +187,14 @@ TEST_F(DamagedFilesTest, IndexLinksAndCountsOutsideTheFile) {
         reader.SetTableName(table);
         reader.SetExclusive(exclusive);
         reader.Open();
-        reader.SetIndexName("ByName");
         std::vector<uint8_t> record(reader.RecordBufferSize());
-        reader.SetToEnd();
-        while (reader.GetPriorRecord(record.data()) == 0) {
+        if (c.filtered) {
+          reader.ActivateFilter(reader.AddFilter(std::string("Name IS NOT NULL"), TFilterOptions{}));
+        } else {
+          reader.SetIndexName("ByName");
+          reader.SetToEnd();
+          while (reader.GetPriorRecord(record.data()) == 0) {
+          }
         }
         reader.SetToBegin();
         while (reader.GetNextRecord(record.data()) == 0) {

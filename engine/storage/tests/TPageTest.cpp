@@ -321,3 +321,27 @@ TEST(TPage, ScansOverRecordSlots) {
   EXPECT_TRUE(leaf.AddSlotsUpTo(4, &limit, order, added));
   EXPECT_TRUE(added.HasRecord(9));
 }
+
+// The slots from an entry up to a limit key, and whether the range may go on past the
+// page: ranges ending at their first entry, at the next, further on, at the page's
+// end, or before they start.
+TEST(TPage, SlotsUpToALimitFromEachStart) {
+  const TPage leaf = SmallLeaf();  // keys 10 20 30 40, slots 5 6 7 9
+  const TBytewiseOrder order(1);
+  struct {
+    int first;
+    uint8_t limit;
+    std::vector<int32_t> slots;
+    bool goesOn;
+  } cases[] = {
+      {1, 5, {}, false},          {1, 10, {5}, false}, {1, 20, {5, 6}, false}, {1, 35, {5, 6, 7}, false},
+      {1, 99, {5, 6, 7, 9}, true}, {2, 15, {}, false}, {3, 30, {7}, false},    {4, 40, {9}, true},
+      {4, 39, {}, false},         {5, 99, {}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<int32_t> slots = {1};  // slots are appended to what the list holds
+    EXPECT_EQ(leaf.AddSlotsUpTo(c.first, &c.limit, order, slots), c.goesOn) << c.first << " " << int(c.limit);
+    slots.erase(slots.begin());
+    EXPECT_EQ(slots, c.slots) << c.first << " " << int(c.limit);
+  }
+}
