@@ -116,6 +116,9 @@ struct TDataQueryOptions {
   };
   std::vector<TAggregateStep> AggregateSteps;
   uint8_t WithLocks = 0;
+  // While a SELECT's rows are made, the joins' look-ups share reads of their joined
+  // tables over runs of owner rows (TTableJoin::Match).
+  bool HoldsJoinReads = false;
   TSourceTable* DrivingSource = nullptr;
   uint8_t Encrypted = 0;
   std::string Password;
@@ -252,6 +255,8 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   // The run walks the slots of its one source, and few of them.
   bool WalksFewRecords() const;
   void ResetJoins();
+  // Gives back the reads the joins' look-ups share; never raises.
+  void GiveBackJoinReads() noexcept;
 
   // ---- INSERT, UPDATE and DELETE (TDataQueryTargetColumns.cpp, TDataQueryValueWriter.cpp) ----
   void CheckInsertValues();

@@ -89,6 +89,19 @@ void TDataQuery::ResetJoins() {
   if (ResultIsSourceCursor) FilterHandles[1] = nullptr;
 }
 
+void TDataQuery::GiveBackJoinReads() noexcept {
+  for (auto& table : Sources) {
+    for (auto& join : table->Joins) {
+      try {
+        join->GiveBackRead();
+      } catch (...) {
+        // The lock goes with the table's close at the latest; the run's own outcome
+        // is the one the caller hears of.
+      }
+    }
+  }
+}
+
 void TDataQuery::BindConditions() {
   CheckConditions();
   RefreshSources();
@@ -129,6 +142,9 @@ void TDataQuery::EndSourceReads() {
 
 void TDataQuery::ReportProgress(int32_t percent, bool& cancel) {
   if (!Statement->ProgressHandler) return;
+  // What the handler does (another process's write, say) must not wait for a read
+  // the joins' look-ups share.
+  if (HoldsJoinReads) GiveBackJoinReads();
   bool continueRun = true;
   Statement->ProgressHandler(percent, continueRun);
   if (!continueRun) cancel = true;

@@ -202,6 +202,31 @@ void TDataQuery::EvaluateColumns(uint8_t* record) {
   }
 }
 
+namespace {
+
+// The joins' look-ups share reads over runs of owner rows while the rows are made;
+// WITH LOCKS holds every read for the whole run already. The reads are given back when
+// the rows are made or the run fails.
+class TSharedJoinReads {
+ public:
+  explicit TSharedJoinReads(TDataQuery& query) : query_(query) {
+    query_.HoldsJoinReads = !query_.WithLocks && query_.Sources.size() > 1;
+  }
+  ~TSharedJoinReads() { End(); }
+  TSharedJoinReads(const TSharedJoinReads&) = delete;
+  TSharedJoinReads& operator=(const TSharedJoinReads&) = delete;
+  void End() noexcept {
+    if (!query_.HoldsJoinReads) return;
+    query_.HoldsJoinReads = false;
+    query_.GiveBackJoinReads();
+  }
+
+ private:
+  TDataQuery& query_;
+};
+
+}  // namespace
+
 void TDataQuery::RunSelect() {
   TRowProgress progress(*DrivingSource, ProgressPercentStep(),
                         [this](int32_t percent, bool& cancel) { ReportProgress(percent, cancel); });
@@ -228,6 +253,7 @@ void TDataQuery::RunSelect() {
   PrepareAggregateSteps();
   const std::unique_ptr<TGroupFold> fold = NewGroupFold();
   try {
+    TSharedJoinReads joinReads(*this);
     for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {
       progress.Turn();
       if (RowAccepted()) {
@@ -238,6 +264,7 @@ void TDataQuery::RunSelect() {
       }
       releaseBlobs();
     }
+    joinReads.End();
     AppendFoldedGroups(fold.get());
     SortResult();
   } catch (...) {

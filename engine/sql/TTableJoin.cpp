@@ -96,9 +96,32 @@ TExpToken* TTableJoin::BindCondition() const {
 }
 
 bool TTableJoin::Match() {
+  if (SourceTable->Query->HoldsJoinReads) ReadForLookup();
   if (JoinType != tjWhere && Condition != nullptr) PlaceBoundCondition();
   const bool found = JoinedTable->First(JoinType);
   return found || JoinType == tjLeftOuter;
+}
+
+// A look-up on its own takes the joined table's read and checks the table's files for
+// other processes' changes: several calls of the system around a few cached index
+// pages. Runs of look-ups share one read instead; it is given back after each run, so
+// that other processes still get to write the table between runs.
+void TTableJoin::ReadForLookup() {
+  constexpr int32_t kLookupsPerRead = 64;
+  if (readHeld_ && ++lookupsUnderRead_ < kLookupsPerRead) return;
+  GiveBackRead();
+  TDataCursor& cursor = *JoinedTable->Cursor;
+  if (cursor.IsRemote()) return;
+  // Marked first: a read whose taking failed is given back as nothing.
+  readHeld_ = true;
+  lookupsUnderRead_ = 0;
+  cursor.BeginRead();
+}
+
+void TTableJoin::GiveBackRead() {
+  if (!readHeld_) return;
+  readHeld_ = false;
+  JoinedTable->Cursor->EndRead();
 }
 
 // An index that answers the bound condition gives the target's matching records

@@ -34,6 +34,8 @@ class TTableJoin {
   void DropFilter();
   // Forgets the condition kept bound between the owner's rows: a run binds it anew.
   void ForgetBinding();
+  // Gives back the joined table's read that look-ups share (see Match), if held.
+  void GiveBackRead();
 
   TSourceTable* SourceTable;
   uint8_t JoinType = tjWhere;
@@ -48,6 +50,8 @@ class TTableJoin {
   // The condition of one comparison bound to the owner's row, kept by the join: only
   // the value changes from one row to the next.
   TExpToken* RebindComparison();
+  // Takes or keeps the joined table's read for the look-up about to be made.
+  void ReadForLookup();
 
   // The kept binding: the bound comparison, the unknown truth a NULL value gives, the
   // condition they were made from and the evaluator of the owner's side.
@@ -55,6 +59,8 @@ class TTableJoin {
   ExpressionHolder boundUnknown_;
   const TExpToken* boundFrom_ = nullptr;
   ConstantEvaluator ownerEvaluator_;
+  bool readHeld_ = false;
+  int32_t lookupsUnderRead_ = 0;
 };
 
 }  // namespace korvel

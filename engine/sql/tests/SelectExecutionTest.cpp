@@ -217,12 +217,14 @@ TEST_F(SelectTest, SecondRunSeesRowsOfAnotherProcess) {
 
 // A run that walks many records lets another process write the table while it walks:
 // over the slots an index finds, and over the cursor's view (a condition no index
-// answers), both read ahead in runs.
+// answers), both read ahead in runs, and in a join whose look-ups share a read over
+// runs of rows.
 TEST_F(SelectTest, LongWalkLetsOtherProcessesWrite) {
   std::vector<Row> rows;
   for (int64_t value = 10; value < 1010; ++value) rows.push_back({value, std::string("r"), Cell{}});
   Insert("t", rows);
-  for (const char* text : {"SELECT a FROM t WHERE a >= 10", "SELECT a FROM t WHERE a + 0 >= 10"}) {
+  for (const char* text : {"SELECT a FROM t WHERE a >= 10", "SELECT a FROM t WHERE a + 0 >= 10",
+                           "SELECT x.a FROM t x JOIN t y ON x.a = y.a WHERE x.a >= 10"}) {
     statement = std::make_unique<TQueryStatement>(*directory);
     bool appended = false, asked = false;
     statement->SetProgressHandler([&](int32_t percent, bool&) {
