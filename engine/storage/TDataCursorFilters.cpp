@@ -405,7 +405,7 @@ void TDataCursor::ReadRecordsAtSlots(std::span<const int32_t> slots, uint8_t* bu
       const bool readAhead = i + 1 < slots.size() ? slots[i + 1] == slot + 1 : nextFollows;
       uint8_t* buffer = buffers + i * recordBufferSize_;
       live[i] = ReadSlotInto(slot, buffer, recordBufferSize_, false, readAhead) ? 1 : 0;
-      if (live[i] != 0 && hasComputedFields_) ComputeFields(buffer);
+      if (live[i] != 0) ComputeFields(buffer);
     }
   });
 }

@@ -452,7 +452,7 @@ void TDataCursor::ReadCurrent(int direction, bool readAhead) {
   if (slot >= file.NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
   if (const TRecord* cached = file.CachedForCopy(slot)) {
     CopyRecordInto(*cached, record_.data(), recordBufferSize_);
-    if (hasComputedFields_) ComputeFields(record_.data());
+    ComputeFields(record_.data());
     return;
   }
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
@@ -470,7 +470,7 @@ void TDataCursor::ReadCurrent(int direction, bool readAhead) {
   }
   CopyRecordInto(*record, record_.data(), recordBufferSize_);
   file.ReleaseRecord(record);
-  if (hasComputedFields_) ComputeFields(record_.data());
+  ComputeFields(record_.data());
 }
 
 int32_t TDataCursor::TFileSide::ReadAheadEstimate(TReadDirection direction) {

@@ -229,6 +229,8 @@ class TDataFile : public TFileHandler {
   bool WriteSpilledRecords();
 
   // Table sort internals.
+  // Every record of the table is a kept new record image, none written yet.
+  bool AllRecordsPending() const { return pendingCount_ > 0 && pendingFirst_ == 1; }
   // The sort that writes its rows over the record area, from kept records or from the
   // table's slots; the rows written.
   int32_t RewriteSorted(const TTableSortOptions& options, int32_t slots);

@@ -125,9 +125,8 @@ int32_t TDataFile::SortRecords(const std::vector<TFieldDescriptor>& fields, cons
   } end{*this};
   SetSortFields(fields, options.CaseInsensitive);
   const int32_t slots = header_.NextNewSlot - 1;
-  const bool allPending = pendingCount_ > 0 && pendingFirst_ == 1;
   // Kept records that only need ordering stay kept, put in order where they are.
-  const int32_t rows = allPending && !options.Distinct && !options.Grouping ? OrderPendingRows(options.RowLimit)
+  const int32_t rows = AllRecordsPending() && !options.Distinct && !options.Grouping ? OrderPendingRows(options.RowLimit)
                                                                             : RewriteSorted(options, slots);
   // Every cursor of the table sees its records change.
   if (slots > 0) MarkChanged();
@@ -136,7 +135,7 @@ int32_t TDataFile::SortRecords(const std::vector<TFieldDescriptor>& fields, cons
 
 int32_t TDataFile::RewriteSorted(const TTableSortOptions& options, int32_t slots) {
   int32_t rows = 0;
-  if (pendingCount_ > 0 && pendingFirst_ == 1) {
+  if (AllRecordsPending()) {
     rows = SortPendingRows(options);
   } else {
     WritePendingRows();
