@@ -647,6 +647,7 @@ class TDataCursor {
   // Copies a record's bytes into a buffer of `size` bytes, zero after them; false for a
   // deleted record.
   bool CopyRecordInto(const TRecord& record, uint8_t* buffer, size_t size) const;
+  void CopyImageInto(const uint8_t* image, uint8_t* buffer, size_t size) const;
 
  private:
   // What the index file and the data file ask of the cursor: the read-ahead estimate,

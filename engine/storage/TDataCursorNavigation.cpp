@@ -450,8 +450,8 @@ void TDataCursor::ReadCurrent(int direction, bool readAhead) {
   // after the last would even be taken as a new one).
   TDataFile& file = DataFile();
   if (slot >= file.NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
-  if (const TRecord* cached = file.CachedForCopy(slot)) {
-    CopyRecordInto(*cached, record_.data(), recordBufferSize_);
+  if (const uint8_t* image = file.ImageForCopy(slot)) {
+    CopyImageInto(image, record_.data(), recordBufferSize_);
     ComputeFields(record_.data());
     return;
   }
@@ -471,6 +471,13 @@ void TDataCursor::ReadCurrent(int direction, bool readAhead) {
   CopyRecordInto(*record, record_.data(), recordBufferSize_);
   file.ReleaseRecord(record);
   ComputeFields(record_.data());
+}
+
+// The record bytes as CopyRecordInto copies them, from an image of the record size.
+void TDataCursor::CopyImageInto(const uint8_t* image, uint8_t* buffer, size_t size) const {
+  const size_t copied = std::min<size_t>(physicalRecordSize_, size);
+  std::memcpy(buffer, image, copied);
+  if (copied < size) std::memset(buffer + copied, 0, size - copied);
 }
 
 int32_t TDataCursor::TFileSide::ReadAheadEstimate(TReadDirection direction) {

@@ -129,6 +129,15 @@ class TDataFile : public TFileHandler {
   // for a caller that copies it at once and so needs no pin; nullptr when the slot is
   // not cached or appended records wait to be settled (GetRecord then fetches it).
   const TRecord* CachedForCopy(int32_t slot) { return pendingCount_ == 0 ? cache_.UseToCopy(slot) : nullptr; }
+  // The record bytes (the record size at least) of a slot below the next new one, for a
+  // caller that copies them at once: a kept record's image, which stays kept (reading a
+  // result needs no record object per row), or what CachedForCopy gives; nullptr when
+  // GetRecord must fetch the slot.
+  const uint8_t* ImageForCopy(int32_t slot) {
+    if (pendingCount_ != 0) return PendingRow(slot);
+    const TRecord* cached = cache_.UseToCopy(slot);
+    return cached != nullptr ? cached->Data.data() : nullptr;
+  }
   // The slot a new record takes, fetched pinned; nullptr when the fetch must start again.
   TRecord* NewSlot(TDataFileCursor* cursor);
   void FreeSlot(TRecord* record);

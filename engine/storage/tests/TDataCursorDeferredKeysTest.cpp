@@ -141,10 +141,11 @@ TEST_F(DeferredKeysTest, KeptRecordsReachTheFileWholeAndEnciphered) {
   }
 }
 
-// A few kept records, as a small result has, become cached records at the first read:
-// they read back whole without being written to the file, and records appended after
-// them are kept and read back in turn.
-TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
+// Kept records, as a result has, read back whole where they are kept: they stay kept
+// and never reach the file, and records appended after them are kept and read back in
+// turn. What must hold a record finds them too: a change through one cursor, read by
+// a second one that stands on a bookmark of the first.
+TEST_F(DeferredKeysTest, KeptRecordsReadBackWhereTheyAreKept) {
   const std::string marker = "few-kept-";
   TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
   params.RecordOrderPrimary = true;
@@ -159,11 +160,27 @@ TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
     EXPECT_NE(DataFileOf(cursor).PendingRow(last), nullptr);
     cursor.EndDeferredDeletedKeys();
     EXPECT_EQ(ReadMarkedRows(cursor, marker), last);
-    EXPECT_EQ(DataFileOf(cursor).PendingRow(last), nullptr);
+    EXPECT_NE(DataFileOf(cursor).PendingRow(first), nullptr);
   };
   appendAndRead(1, kRows);
-  EXPECT_EQ(folder.ReadText("Few.DAT").find(marker), std::string::npos);
   appendAndRead(kRows + 1, 2 * kRows);
+  EXPECT_EQ(folder.ReadText("Few.DAT").find(marker), std::string::npos);
+
+  RecordBuffer row(cursor);
+  ASSERT_TRUE(cursor.SetToRecNo(5));
+  const std::vector<uint8_t> bookmark = cursor.GetBookmark();
+  ASSERT_EQ(cursor.GetCurrentRecord(row.data(), true), 0);
+  row.SetText(2, "changed");
+  cursor.ModifyRecord(row.data(), true, false);
+  std::unique_ptr<TDataCursor> second = cursor.Clone();
+  ASSERT_TRUE(second->SetToBookmark(bookmark, false, false));
+  RecordBuffer seen(*second);
+  ASSERT_EQ(second->GetCurrentRecord(seen.data(), false), 0);
+  EXPECT_EQ(seen.Int(1), 5);
+  EXPECT_EQ(seen.Text(2), "changed");
+  ASSERT_EQ(second->GetNextRecord(seen.data()), 0);
+  EXPECT_EQ(seen.Text(2), marker + "6");
+  second->Close();
   cursor.Close();
 }
 
