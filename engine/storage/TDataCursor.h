@@ -289,6 +289,8 @@ class TDataCursor {
   // key lands on is mostly all that is read there, and each record of a run read ahead
   // takes a place in the record cache (pushing out another) one by one.
   void ReadCurrent(int direction, bool readAhead);
+  // The same, told the slot the cursor stands on (0: none).
+  void ReadRecordAt(int32_t slot, int direction, bool readAhead);
   bool AtBeginning() const { return atBeginning_; }
   bool AtEnd() const { return atEnd_; }
   int32_t Position() const { return position_; }
@@ -953,6 +955,7 @@ class TDataCursor {
   void RecordOrderFirst();
   void RecordOrderLast();
   void RecordOrderSkip(int32_t n);
+  bool StepToFollowingSlot();
   // The place in record order of slot `slot` (that of the next visible record when the
   // slot is not visible), kept for the next skip.
   int32_t CountedRecordOrderPlace(int32_t slot);

@@ -337,6 +337,20 @@ void TDataCursor::RecordOrderSkip(int32_t n) {
   }
 }
 
+// The commonest step of a walk in record order, as RecordOrderSkip(1) takes it without
+// its search: from a visible slot to the next one when that is visible too. False,
+// nothing changed, in any other case.
+bool TDataCursor::StepToFollowingSlot() {
+  const int32_t slot = physicalRecordNo_;
+  if (atBeginning_ || atEnd_ || visibleCount_ <= 0 || slot < 1 || slot >= visible_.RecordCount()) return false;
+  if (!IsRecordOrder() || !visible_.HasRecord(slot) || !visible_.HasRecord(slot + 1)) return false;
+  const int32_t place = CountedRecordOrderPlace(slot) + 1;
+  physicalRecordNo_ = slot + 1;
+  position_ = place;
+  countedPlace_ = {slot + 1, place, visible_.ChangeCount()};
+  return true;
+}
+
 void TDataCursor::NearestVisibleSlot() {
   if (ViewEmpty() || visible_.RecordCount() == 0) {
     ClearPosition();
@@ -439,8 +453,9 @@ bool TDataCursor::GotoRecNoOnce(int32_t n) {
 
 void TDataCursor::ReadCurrent(int direction) { ReadCurrent(direction, true); }
 
-void TDataCursor::ReadCurrent(int direction, bool readAhead) {
-  int32_t slot = GetPhysicalRecordNo();
+void TDataCursor::ReadCurrent(int direction, bool readAhead) { ReadRecordAt(GetPhysicalRecordNo(), direction, readAhead); }
+
+void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead) {
   ResizeBuffer(recordBufferSize_, 64, record_);
   if (slot == 0) {
     std::memset(record_.data(), 0, recordBufferSize_);
@@ -599,16 +614,22 @@ int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
 }
 
 bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
-  if (forward ? atBeginning_ : atEnd_) {
-    MoveToEdge(forward);
+  int32_t slot = 0;
+  if (forward && StepToFollowingSlot()) {
+    slot = physicalRecordNo_;
   } else {
-    Skip(forward ? 1 : -1);
+    if (forward ? atBeginning_ : atEnd_) {
+      MoveToEdge(forward);
+    } else {
+      Skip(forward ? 1 : -1);
+    }
+    if (forward ? atEnd_ : atBeginning_) {
+      if (buffer != nullptr) std::memset(buffer, 0, recordBufferSize_);
+      return false;
+    }
+    slot = GetPhysicalRecordNo();
   }
-  if (forward ? atEnd_ : atBeginning_) {
-    if (buffer != nullptr) std::memset(buffer, 0, recordBufferSize_);
-    return false;
-  }
-  ReadCurrent(forward ? 1 : 2);
+  ReadRecordAt(slot, forward ? 1 : 2, true);
   if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);
   return true;
 }

@@ -266,3 +266,41 @@ TEST_F(CursorNavigationTest, RecordOrderNumbersFollowTheViewBetweenSkips) {
     EXPECT_EQ(cursor.GetRecNo(), step.recNo) << step.by;
   }
 }
+
+// Reading forward in record order goes from record to record: each read gives the
+// next visible record numbered by its place in the view, past deleted slots, past a
+// filter's gaps, and past the next record when another cursor deletes it between two
+// reads; the walk ends at the view's end.
+TEST_F(CursorNavigationTest, ForwardReadsInRecordOrderNumberEachRecordTheyGive) {
+  TDataCursor& cursor = OpenCursor("People");
+  const std::vector<int32_t> slots = Fill(cursor, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {3});
+  cursor.SetIndexNumber(kRecordOrderIndex);
+  struct Case {
+    const char* filter;
+    int32_t deletedAfter;  // the number read when another cursor deletes the next one
+    std::vector<int32_t> numbers;
+  } cases[] = {
+      {"", 0, {1, 2, 4, 5, 6, 7, 8, 9}},
+      {"Num <> 5 AND Num <> 6", 0, {1, 2, 4, 7, 8, 9}},
+      {"", 4, {1, 2, 4, 6, 7, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.filter) + " / " + std::to_string(c.deletedAfter));
+    TFilter* filter = nullptr;
+    if (*c.filter != '\0') cursor.ActivateFilter(filter = cursor.AddFilter(c.filter, TFilterOptions{}));
+    std::vector<int32_t> numbers;
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(nullptr) == 0) {
+      numbers.push_back(NumberOf(cursor));
+      EXPECT_EQ(cursor.GetRecNo(), static_cast<int32_t>(numbers.size()));
+      if (numbers.back() == c.deletedAfter) {
+        std::unique_ptr<TDataCursor> other = SlotCursor(cursor);
+        DeleteSlot(*other, slots[static_cast<size_t>(c.deletedAfter)]);
+        other->Close();
+      }
+    }
+    EXPECT_EQ(numbers, c.numbers);
+    EXPECT_TRUE(cursor.AtEnd());
+    if (filter != nullptr) cursor.DropFilter(filter);
+  }
+}
