@@ -180,7 +180,7 @@ class TDataFile : public TFileHandler {
   std::vector<TRecord*>& SortList() { return sortList_; }
   void BuildSortKeys();
   void BuildSortKey(TRecord& record) const;
-  void BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const;
+  void BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const { sortKeys_.Build(recordBytes, key); }
   int CompareSortKeys(const uint8_t* key1, const uint8_t* key2, bool includeIdentifier) const;
   // Whether CompareSortKeys orders keys as plain unsigned bytes (no language collation).
   bool SortKeysComparePlainBytes() const { return sortLayout_.languageId == 0 && !sortLayout_.descending; }

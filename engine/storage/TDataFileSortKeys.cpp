@@ -31,8 +31,6 @@ void TDataFile::BuildSortKey(TRecord& record) const {
   BuildSortKey(record.Data.data(), record.SortKey.data());
 }
 
-void TDataFile::BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const { sortKeys_.Build(recordBytes, key); }
-
 int TDataFile::CompareSortKeys(const uint8_t* key1, const uint8_t* key2, bool includeIdentifier) const {
   const int length = includeIdentifier ? sortKeyLength_ : sortKeyLength_ - kRecordIdentifierKeySize;
   return CompareIndexKeys(sortLayout_, key1, key2, length);

@@ -8,44 +8,55 @@
 
 namespace korvel {
 
+namespace {
+
+constexpr size_t kHeadBytes = 12;
+
+}  // namespace
+
+// The keys' buffer has room for reading a head's twelve bytes at the last key.
 TPendingRowOrder::TPendingRowOrder(const TDataFile& file, size_t count)
     : file_(file),
       keyLength_(file.SortKeyLength()),
       plainBytes_(file.SortKeysComparePlainBytes()),
-      keys_(count * keyLength_),
+      headMask_((~TEntry{0} << (8 * (kHeadBytes - std::min(keyLength_, kHeadBytes)))) << 32),
+      keys_(count * keyLength_ + kHeadBytes),
       entries_(count) {}
 
 void TPendingRowOrder::TakeRow(size_t row, const uint8_t* image) {
   uint8_t* key = Key(row);
   file_.BuildSortKey(image, key);
-  entries_[row] = {plainBytes_ ? Head(key) : 0, static_cast<uint32_t>(row)};
+  entries_[row] = plainBytes_ ? Entry(key, row) : TEntry{row};
 }
 
-// The first eight key bytes (zero beyond a shorter key) as a big-endian number.
-uint64_t TPendingRowOrder::Head(const uint8_t* key) const {
-  uint64_t head = 0;
-  std::memcpy(&head, key, std::min<size_t>(keyLength_, 8));
-  if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
-  return head;
+TPendingRowOrder::TEntry TPendingRowOrder::Entry(const uint8_t* key, size_t row) const {
+  uint64_t high = 0;
+  uint32_t low = 0;
+  std::memcpy(&high, key, 8);
+  std::memcpy(&low, key + 8, 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap32(low);
+  }
+  return ((TEntry{high} << 64 | TEntry{low} << 32) & headMask_) | row;
 }
 
 // Each case has its own comparison, which the sort inlines: most sorts compare only
 // numbers.
 void TPendingRowOrder::Sort() {
+  const auto row = [](TEntry entry) { return static_cast<uint32_t>(entry); };
   if (!plainBytes_) {
-    std::sort(entries_.begin(), entries_.end(), [this](const TEntry& a, const TEntry& b) {
-      const int c = file_.CompareSortKeys(Key(a.row), Key(b.row), true);
-      return c != 0 ? c < 0 : a.row < b.row;
+    std::sort(entries_.begin(), entries_.end(), [this, row](TEntry a, TEntry b) {
+      const int c = file_.CompareSortKeys(Key(row(a)), Key(row(b)), true);
+      return c != 0 ? c < 0 : a < b;
     });
-  } else if (keyLength_ <= 8) {
-    std::sort(entries_.begin(), entries_.end(), [](const TEntry& a, const TEntry& b) {
-      return a.head != b.head ? a.head < b.head : a.row < b.row;
-    });
+  } else if (keyLength_ <= kHeadBytes) {
+    std::sort(entries_.begin(), entries_.end());
   } else {
-    std::sort(entries_.begin(), entries_.end(), [this](const TEntry& a, const TEntry& b) {
-      if (a.head != b.head) return a.head < b.head;
-      const int c = std::memcmp(Key(a.row) + 8, Key(b.row) + 8, keyLength_ - 8);
-      return c != 0 ? c < 0 : a.row < b.row;
+    std::sort(entries_.begin(), entries_.end(), [this, row](TEntry a, TEntry b) {
+      if ((a >> 32) != (b >> 32)) return a < b;
+      const int c = std::memcmp(Key(row(a)) + kHeadBytes, Key(row(b)) + kHeadBytes, keyLength_ - kHeadBytes);
+      return c != 0 ? c < 0 : a < b;
     });
   }
 }
