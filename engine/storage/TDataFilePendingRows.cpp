@@ -102,9 +102,10 @@ bool TDataFile::WritePendingRows() {
   return true;
 }
 
-// A few kept records, as a small result has, that fit in the room the cache has left
-// become cached records, dirty as appended records are, and are read back without
-// being written and read.
+// A read that only copies a record takes a kept image as it lies; a fetch (of a record
+// to change or hold) settles them first: a few kept records, as a small result has,
+// that fit in the room the cache has left become cached records, dirty as appended
+// records are, without being written and read.
 void TDataFile::SettlePendingRows() {
   if (pendingCount_ == 0) return;
   if (pendingCount_ > kCachedPendingRows || cache_.Count() + static_cast<size_t>(pendingCount_) > cache_.Capacity()) {

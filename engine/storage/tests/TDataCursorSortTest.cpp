@@ -238,7 +238,7 @@ const std::vector<OrderCase> kOrderCases = {
 TEST_F(SortTest, OrdersAsSqliteOrderByThenRowid) {
   const std::vector<SortRow> source = RandomSortRows(kRowCount, 27);
   SortOracle oracle(source);
-  // Read from a table of its own: reading the records would write pending ones out.
+  // Read from a table of its own: each sorted table is read only once it is sorted.
   const std::vector<OutRow> before = Rows(Fill("OrderSource", source, SortPath::Memory));
   int table = 0;
   for (const OrderCase& c : kOrderCases) {
