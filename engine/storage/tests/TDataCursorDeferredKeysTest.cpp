@@ -167,6 +167,50 @@ TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
   cursor.Close();
 }
 
+// A large result under a large cache keeps its records past the first blocks in large
+// ones: they read back whole, and after a sort cut them inside a large block, records
+// appended after the cut do not overwrite those kept.
+TEST_F(DeferredKeysTest, LargeResultKeptInLargeBlocksReadsBackWhole) {
+  constexpr int32_t kLargeRows = 40000;  // about 1.4 MB of records
+  constexpr int32_t kLimit = 30000;
+  constexpr int32_t kMoreRows = 5000;
+  const std::string marker = "large-";
+  session->RecordBufferBytes = 64 << 20;
+  session->RecordBufferCount = 1 << 20;
+  TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
+  params.RecordOrderPrimary = true;
+  Create("Large", params);
+  TDataCursor& cursor = NewCursor("Large", true);
+  cursor.SetTemporary(true);
+  cursor.SetStatementResult(true);
+  cursor.Open();
+  cursor.DeferDeletedKeys();
+  AppendMarkedRows(cursor, marker, 1, kLargeRows);
+  EXPECT_NE(DataFileOf(cursor).PendingRow(1), nullptr);
+  TFieldDescriptor key = cursor.GetFieldDesc(1);
+  key.Descending = 1;
+  TTableSortOptions options;
+  options.RowLimit = kLimit;
+  cursor.SortTable({key}, options);
+  AppendMarkedRows(cursor, marker, kLargeRows + 1, kLargeRows + kMoreRows);
+  cursor.EndDeferredDeletedKeys();
+  std::vector<int32_t> expected;
+  for (int32_t n = kLargeRows; n > kLargeRows - kLimit; --n) expected.push_back(n);
+  for (int32_t n = kLargeRows + 1; n <= kLargeRows + kMoreRows; ++n) expected.push_back(n);
+  std::vector<int32_t> read;
+  RecordBuffer row(cursor);
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(row.data()) == 0) {
+    read.push_back(row.Int(1));
+    if (row.Text(2) != marker + std::to_string(row.Int(1))) {
+      ADD_FAILURE() << "record " << read.size() << " reads " << row.Int(1) << " '" << row.Text(2) << "'";
+      break;
+    }
+  }
+  EXPECT_EQ(read, expected);
+  cursor.Close();
+}
+
 // A statement's result leaves its keys owed past the end of the appending and after a
 // sort: whatever looks at its deleted-slot index afterwards finds every slot there
 // once, also after a sort that failed part-way and put the table back as it was.
