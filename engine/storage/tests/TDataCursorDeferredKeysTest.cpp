@@ -54,6 +54,18 @@ class DeferredKeysTest : public RecordsTest {
     }
   }
 
+  // An open statement result of N and a 20-character T, for marked records.
+  TDataCursor& OpenMarkedResult(const std::string& name) {
+    TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
+    params.RecordOrderPrimary = true;
+    Create(name, params);
+    TDataCursor& cursor = NewCursor(name, true);
+    cursor.SetTemporary(true);
+    cursor.SetStatementResult(true);
+    cursor.Open();
+    return cursor;
+  }
+
   // Reads such records back, numbered from 1 in record order; the count read, a failure
   // at the first record that is not the one expected.
   static int32_t ReadMarkedRows(TDataCursor& cursor, const std::string& marker) {
@@ -146,13 +158,7 @@ TEST_F(DeferredKeysTest, KeptRecordsReachTheFileWholeAndEnciphered) {
 // them are kept and read back in turn.
 TEST_F(DeferredKeysTest, FewKeptRecordsAreReadBackFromTheCache) {
   const std::string marker = "few-kept-";
-  TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
-  params.RecordOrderPrimary = true;
-  Create("Few", params);
-  TDataCursor& cursor = NewCursor("Few", true);
-  cursor.SetTemporary(true);
-  cursor.SetStatementResult(true);
-  cursor.Open();
+  TDataCursor& cursor = OpenMarkedResult("Few");
   const auto appendAndRead = [&](int32_t first, int32_t last) {
     cursor.DeferDeletedKeys();
     AppendMarkedRows(cursor, marker, first, last);
@@ -177,13 +183,7 @@ TEST_F(DeferredKeysTest, LargeResultKeptInLargeBlocksReadsBackWhole) {
   const std::string marker = "large-";
   session->RecordBufferBytes = 64 << 20;
   session->RecordBufferCount = 1 << 20;
-  TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
-  params.RecordOrderPrimary = true;
-  Create("Large", params);
-  TDataCursor& cursor = NewCursor("Large", true);
-  cursor.SetTemporary(true);
-  cursor.SetStatementResult(true);
-  cursor.Open();
+  TDataCursor& cursor = OpenMarkedResult("Large");
   cursor.DeferDeletedKeys();
   AppendMarkedRows(cursor, marker, 1, kLargeRows);
   EXPECT_NE(DataFileOf(cursor).PendingRow(1), nullptr);
