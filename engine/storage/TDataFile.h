@@ -31,6 +31,7 @@
 #include "engine/storage/TRecordCache.h"
 #include "engine/storage/TRecordKeyBuilder.h"
 #include "engine/storage/TRecordSlab.h"
+#include "engine/storage/TRowBlocks.h"
 
 namespace korvel {
 
@@ -251,7 +252,6 @@ class TDataFile : public TFileHandler {
   // The image of the `index`th kept record (from 0).
   uint8_t* PendingRowAt(size_t index) const;
   void TakePendingBlock(int32_t slot);
-  std::unique_ptr<uint8_t[]> NewPendingBlock(size_t bytes);
   int32_t SortCachedRecords(const TTableSortOptions& options);
   // After a failed in-memory sort, the records it took from the cache that must stay
   // there go back; none are left in `records`.
@@ -282,12 +282,8 @@ class TDataFile : public TFileHandler {
   std::vector<TRecord*> sortList_;
   // Records kept in memory: the images of slots pendingFirst_ .. NextNewSlot - 1, in
   // blocks of pendingRowsPerBlock_ images (no block is ever moved or copied to grow).
-  std::vector<std::unique_ptr<uint8_t[]>> pendingBlocks_;
+  TRowBlocks pendingBlocks_;
   size_t pendingRowsPerBlock_ = 1;
-  // The first block of the records last dropped and its size in bytes, for the next
-  // records to use: a result filled again and again takes no new memory each time.
-  std::unique_ptr<uint8_t[]> spareBlock_;
-  size_t spareBlockBytes_ = 0;
   int32_t pendingFirst_ = 0;
   int32_t pendingCount_ = 0;
 };

@@ -16,7 +16,8 @@ namespace {
 // under a smaller cache: as much as one run of the table sort.
 constexpr size_t kLeastPendingBytes = 1048576;
 // The records are kept in blocks of this size (one record at least): growing never
-// copies them, and blocks this small come from memory the process has used before.
+// copies them, and the few blocks of a small result come from memory the process has
+// used before (TRowBlocks).
 constexpr size_t kPendingBlockBytes = 65536;
 // At most this many kept records become cached records at a read: more are written in
 // one go, cheaper than a record object each.
@@ -37,6 +38,7 @@ TDataFile::TPendingAppend TDataFile::AppendPending(const uint8_t* image) {
   if (pendingCount_ == 0) {
     pendingFirst_ = slot;
     pendingRowsPerBlock_ = std::max<size_t>(1, kPendingBlockBytes / recordSize);
+    pendingBlocks_.SetBlockBytes(pendingRowsPerBlock_ * recordSize);
   }
   // Room is made when a block is taken, before the record is: a write that fails takes
   // nothing, and the kept records' blocks never pass the cache's bytes.
@@ -56,22 +58,17 @@ TDataFile::TPendingAppend TDataFile::AppendPending(const uint8_t* image) {
 // when the block would take them past the cache's bytes.
 void TDataFile::TakePendingBlock(int32_t slot) {
   const size_t recordSize = header_.RecordSize;
-  const size_t blockBytes = pendingRowsPerBlock_ * recordSize;
+  const size_t blockBytes = pendingBlocks_.BlockBytes();
   const size_t limit = std::max(CacheLimit() * recordSize, kLeastPendingBytes);
   if (pendingCount_ > 0 && static_cast<size_t>(pendingCount_) * recordSize + blockBytes > limit) {
     WritePendingRows();
     pendingFirst_ = slot;
   }
-  pendingBlocks_.push_back(NewPendingBlock(blockBytes));
-}
-
-std::unique_ptr<uint8_t[]> TDataFile::NewPendingBlock(size_t bytes) {
-  if (spareBlock_ != nullptr && spareBlockBytes_ == bytes) return std::move(spareBlock_);
-  return std::make_unique_for_overwrite<uint8_t[]>(bytes);
+  pendingBlocks_.Take(limit);
 }
 
 uint8_t* TDataFile::PendingRowAt(size_t index) const {
-  return pendingBlocks_[index / pendingRowsPerBlock_].get() + (index % pendingRowsPerBlock_) * header_.RecordSize;
+  return pendingBlocks_[index / pendingRowsPerBlock_] + (index % pendingRowsPerBlock_) * header_.RecordSize;
 }
 
 const uint8_t* TDataFile::PendingRow(int32_t slot) const {
@@ -122,11 +119,7 @@ void TDataFile::SettlePendingRows() {
 }
 
 void TDataFile::DropPendingRows() {
-  if (!pendingBlocks_.empty()) {
-    spareBlock_ = std::move(pendingBlocks_.front());
-    spareBlockBytes_ = pendingRowsPerBlock_ * header_.RecordSize;
-  }
-  pendingBlocks_.clear();
+  pendingBlocks_.Clear();
   pendingFirst_ = 0;
   pendingCount_ = 0;
 }

@@ -199,7 +199,7 @@ void TDataFile::CutPendingRows(int32_t rows) {
     DropPendingRows();
   } else {
     pendingCount_ = rows;
-    pendingBlocks_.resize((static_cast<size_t>(rows) + pendingRowsPerBlock_ - 1) / pendingRowsPerBlock_);
+    pendingBlocks_.Keep((static_cast<size_t>(rows) + pendingRowsPerBlock_ - 1) / pendingRowsPerBlock_);
   }
   if (header_.NextNewSlot == rows + 1 && header_.DeletedHead == 0) return;
   header_.NextNewSlot = rows + 1;

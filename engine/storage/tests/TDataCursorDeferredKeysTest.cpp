@@ -54,6 +54,18 @@ class DeferredKeysTest : public RecordsTest {
     }
   }
 
+  // An open statement result of N and a 20-character T, for marked records.
+  TDataCursor& OpenMarkedResult(const std::string& name) {
+    TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
+    params.RecordOrderPrimary = true;
+    Create(name, params);
+    TDataCursor& cursor = NewCursor(name, true);
+    cursor.SetTemporary(true);
+    cursor.SetStatementResult(true);
+    cursor.Open();
+    return cursor;
+  }
+
   // Reads such records back, numbered from 1 in record order; the count read, a failure
   // at the first record that is not the one expected.
   static int32_t ReadMarkedRows(TDataCursor& cursor, const std::string& marker) {
@@ -147,13 +159,7 @@ TEST_F(DeferredKeysTest, KeptRecordsReachTheFileWholeAndEnciphered) {
 // a second one that stands on a bookmark of the first.
 TEST_F(DeferredKeysTest, KeptRecordsReadBackWhereTheyAreKept) {
   const std::string marker = "few-kept-";
-  TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
-  params.RecordOrderPrimary = true;
-  Create("Few", params);
-  TDataCursor& cursor = NewCursor("Few", true);
-  cursor.SetTemporary(true);
-  cursor.SetStatementResult(true);
-  cursor.Open();
+  TDataCursor& cursor = OpenMarkedResult("Few");
   const auto appendAndRead = [&](int32_t first, int32_t last) {
     cursor.DeferDeletedKeys();
     AppendMarkedRows(cursor, marker, first, last);
@@ -181,6 +187,44 @@ TEST_F(DeferredKeysTest, KeptRecordsReadBackWhereTheyAreKept) {
   ASSERT_EQ(second->GetNextRecord(seen.data()), 0);
   EXPECT_EQ(seen.Text(2), marker + "6");
   second->Close();
+  cursor.Close();
+}
+
+// A large result under a large cache keeps its records past the first blocks in large
+// ones: they read back whole, and after a sort cut them inside a large block, records
+// appended after the cut do not overwrite those kept.
+TEST_F(DeferredKeysTest, LargeResultKeptInLargeBlocksReadsBackWhole) {
+  constexpr int32_t kLargeRows = 40000;  // about 1.4 MB of records
+  constexpr int32_t kLimit = 30000;
+  constexpr int32_t kMoreRows = 5000;
+  const std::string marker = "large-";
+  session->RecordBufferBytes = 64 << 20;
+  session->RecordBufferCount = 1 << 20;
+  TDataCursor& cursor = OpenMarkedResult("Large");
+  cursor.DeferDeletedKeys();
+  AppendMarkedRows(cursor, marker, 1, kLargeRows);
+  EXPECT_NE(DataFileOf(cursor).PendingRow(1), nullptr);
+  TFieldDescriptor key = cursor.GetFieldDesc(1);
+  key.Descending = 1;
+  TTableSortOptions options;
+  options.RowLimit = kLimit;
+  cursor.SortTable({key}, options);
+  AppendMarkedRows(cursor, marker, kLargeRows + 1, kLargeRows + kMoreRows);
+  cursor.EndDeferredDeletedKeys();
+  std::vector<int32_t> expected;
+  for (int32_t n = kLargeRows; n > kLargeRows - kLimit; --n) expected.push_back(n);
+  for (int32_t n = kLargeRows + 1; n <= kLargeRows + kMoreRows; ++n) expected.push_back(n);
+  std::vector<int32_t> read;
+  RecordBuffer row(cursor);
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(row.data()) == 0) {
+    read.push_back(row.Int(1));
+    if (row.Text(2) != marker + std::to_string(row.Int(1))) {
+      ADD_FAILURE() << "record " << read.size() << " reads " << row.Int(1) << " '" << row.Text(2) << "'";
+      break;
+    }
+  }
+  EXPECT_EQ(read, expected);
   cursor.Close();
 }
 

@@ -1,0 +1,69 @@
+#include "engine/storage/TLargeBlock.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace korvel {
+namespace {
+
+// A mapping of `bytes` (whole huge pages) starting on a huge-page boundary: one huge
+// page more is mapped and the ends around the aligned part are given back. nullptr
+// when the kernel refuses.
+std::byte* MapAligned(size_t bytes) {
+  const size_t mapped = bytes + TLargeBlock::kHugePageBytes;
+  void* at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(at);
+  const uintptr_t aligned = (start + TLargeBlock::kHugePageBytes - 1) & ~(TLargeBlock::kHugePageBytes - 1);
+  if (aligned > start) munmap(at, aligned - start);
+  const uintptr_t end = start + mapped;
+  if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+  // Refused where huge pages are off: the mapping then keeps small pages.
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<std::byte*>(aligned);
+}
+
+}  // namespace
+
+TLargeBlock::TLargeBlock(size_t bytes) {
+  constexpr size_t kMost = std::numeric_limits<size_t>::max() / 2;
+  if (bytes > kMost) throw std::bad_alloc();
+  const size_t rounded = (std::max<size_t>(bytes, 1) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  data_ = MapAligned(rounded);
+  mapped_ = data_ != nullptr;
+  if (!mapped_) data_ = static_cast<std::byte*>(::operator new(rounded));
+  bytes_ = rounded;
+}
+
+TLargeBlock::TLargeBlock(TLargeBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      bytes_(std::exchange(other.bytes_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+TLargeBlock& TLargeBlock::operator=(TLargeBlock&& other) noexcept {
+  if (this != &other) {
+    Free();
+    data_ = std::exchange(other.data_, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
+  }
+  return *this;
+}
+
+TLargeBlock::~TLargeBlock() { Free(); }
+
+void TLargeBlock::Free() noexcept {
+  if (data_ == nullptr) return;
+  if (mapped_) munmap(data_, bytes_);
+  else ::operator delete(data_);
+  data_ = nullptr;
+  bytes_ = 0;
+  mapped_ = false;
+}
+
+}  // namespace korvel

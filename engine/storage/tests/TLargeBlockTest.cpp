@@ -1,0 +1,57 @@
+#include "engine/storage/TLargeBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+using namespace korvel;
+
+namespace {
+constexpr size_t kHuge = TLargeBlock::kHugePageBytes;
+}  // namespace
+
+// Whole huge pages, at least the bytes asked for, all of them usable; a mapping starts
+// on a huge-page boundary, or the kernel could not back it with huge pages.
+TEST(TLargeBlock, HoldsWholeHugePagesOnTheirBoundary) {
+  const struct {
+    size_t asked;
+    size_t size;
+  } cases[] = {{0, kHuge}, {1, kHuge}, {kHuge, kHuge}, {kHuge + 1, 2 * kHuge}, {5 * kHuge - 3, 5 * kHuge}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    TLargeBlock block(c.asked);
+    ASSERT_NE(block.Data(), nullptr);
+    EXPECT_EQ(block.Size(), c.size);
+    if (block.Mapped()) EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data()) % kHuge, 0u);
+    std::memset(block.Data(), 0x5a, block.Size());
+    EXPECT_EQ(block.Data()[0], std::byte{0x5a});
+    EXPECT_EQ(block.Data()[block.Size() - 1], std::byte{0x5a});
+  }
+}
+
+TEST(TLargeBlock, MovingHandsTheMemoryOver) {
+  TLargeBlock first(1);
+  std::byte* memory = first.Data();
+  TLargeBlock second(std::move(first));
+  EXPECT_EQ(first.Data(), nullptr);
+  EXPECT_EQ(first.Size(), 0u);
+  EXPECT_EQ(second.Data(), memory);
+  TLargeBlock third(3 * kHuge);
+  third = std::move(second);
+  EXPECT_EQ(third.Data(), memory);
+  EXPECT_EQ(third.Size(), kHuge);
+  third = TLargeBlock();
+  EXPECT_EQ(third.Data(), nullptr);
+}
+
+// Memory the system cannot give fails as any allocation does.
+TEST(TLargeBlock, MemoryNobodyCanGiveRaisesBadAlloc) {
+  for (size_t asked : {size_t{1} << 50, std::numeric_limits<size_t>::max() - 1}) {
+    SCOPED_TRACE(asked);
+    EXPECT_THROW(TLargeBlock block(asked), std::bad_alloc);
+  }
+}
