@@ -26,7 +26,9 @@ TEST(TLargeBlock, HoldsWholeHugePagesOnTheirBoundary) {
     TLargeBlock block(c.asked);
     ASSERT_NE(block.Data(), nullptr);
     EXPECT_EQ(block.Size(), c.size);
-    if (block.Mapped()) EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data()) % kHuge, 0u);
+    if (block.Mapped()) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data()) % kHuge, 0u);
+    }
     std::memset(block.Data(), 0x5a, block.Size());
     EXPECT_EQ(block.Data()[0], std::byte{0x5a});
     EXPECT_EQ(block.Data()[block.Size() - 1], std::byte{0x5a});
