@@ -118,8 +118,8 @@ bool TDataCursor::PassingSlots(const TExpToken& condition, std::vector<int32_t>&
 // and taken away; the others are.
 void TDataCursor::ExactKeySlots(TConditionKeys& keys, std::vector<int32_t>& slots) {
   const TCursorIndex& order = Handle(static_cast<uint8_t>(keys.Index)).Order();
-  TKeyRange range = keys.Bound;
-  TKeyRangeEnds ends;
+  const TKeyRange* atHighEnd = nullptr;
+  const TKeyRange* atLowEnd = nullptr;
   std::vector<const TKeyRange*> inner;
   for (TKeyRange& excluded : keys.Exclude) {
     NarrowKeyRange(order, excluded, keys.Bound);
@@ -127,17 +127,25 @@ void TDataCursor::ExactKeySlots(TConditionKeys& keys, std::vector<int32_t>& slot
     if (order.CompareKeys(excluded.Low.data(), excluded.High.data()) > 0) continue;
     const bool atHigh = order.CompareKeys(excluded.High.data(), keys.Bound.High.data()) == 0;
     const bool atLow = order.CompareKeys(excluded.Low.data(), keys.Bound.Low.data()) == 0;
-    if (atHigh && !atLow && ends.HighIncluded) {
-      range.High = excluded.Low;
-      ends.HighIncluded = false;
-    } else if (atLow && !atHigh && ends.LowIncluded) {
-      range.Low = excluded.High;
-      ends.LowIncluded = false;
+    if (atHigh && !atLow && atHighEnd == nullptr) {
+      atHighEnd = &excluded;
+    } else if (atLow && !atHigh && atLowEnd == nullptr) {
+      atLowEnd = &excluded;
     } else {
       inner.push_back(&excluded);
     }
   }
-  KeyRangeSlots(keys.Index, range, slots, ends);
+  // The bound is the caller's own: its ends move in place.
+  TKeyRangeEnds ends;
+  if (atHighEnd != nullptr) {
+    keys.Bound.High = atHighEnd->Low;
+    ends.HighIncluded = false;
+  }
+  if (atLowEnd != nullptr) {
+    keys.Bound.Low = atLowEnd->High;
+    ends.LowIncluded = false;
+  }
+  KeyRangeSlots(keys.Index, keys.Bound, slots, ends);
   std::vector<int32_t> excludedSlots, kept;
   for (const TKeyRange* excluded : inner) {
     KeyRangeSlots(keys.Index, *excluded, excludedSlots);
