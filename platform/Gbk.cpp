@@ -131,10 +131,44 @@ std::string GbkLowerAscii(std::string_view s) {
   });
 }
 
+namespace {
+
+// The bytes of a text one by one as GbkUpperAscii gives them, without the copy.
+class TUpperAsciiBytes {
+ public:
+  explicit TUpperAsciiBytes(std::string_view text) : text_(text) {}
+  bool Done() const { return at_ >= text_.size(); }
+  unsigned char Next() {
+    const auto b = static_cast<unsigned char>(text_[at_++]);
+    if (trail_) {
+      trail_ = false;
+      return b;
+    }
+    if (IsGbkLeadByte(b) && at_ < text_.size()) {
+      trail_ = true;
+      return b;
+    }
+    return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 32) : b;
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+  bool trail_ = false;
+};
+
+}  // namespace
+
+// The upper-cased texts compared byte by byte, as unsigned bytes, the shorter first
+// when one starts the other.
 int GbkCompareTextIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  std::string ua = GbkUpperAscii(a), ub = GbkUpperAscii(b);
-  int c = ua.compare(ub);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  TUpperAsciiBytes first(a), second(b);
+  while (!first.Done() && !second.Done()) {
+    const unsigned char x = first.Next(), y = second.Next();
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (first.Done() == second.Done()) return 0;
+  return first.Done() ? -1 : 1;
 }
 
 std::string_view TrimText(std::string_view s) {

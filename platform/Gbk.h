@@ -33,8 +33,9 @@ std::string GbkLowerAscii(std::string_view s);
 
 // Byte-wise three-way comparison after GbkUpperAscii on both sides (<0, 0, >0).
 int GbkCompareTextIgnoreAsciiCase(std::string_view a, std::string_view b);
+// Upper-casing keeps a text's length: texts of different lengths are never the same.
 inline bool GbkSameTextIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  return GbkCompareTextIgnoreAsciiCase(a, b) == 0;
+  return a.size() == b.size() && GbkCompareTextIgnoreAsciiCase(a, b) == 0;
 }
 
 // The text with leading and trailing blanks and control characters (<= 0x20) removed.

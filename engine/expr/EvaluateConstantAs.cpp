@@ -30,12 +30,14 @@ void CopyValue(const TExpToken& node, uint8_t* buffer) {
 
 }  // namespace
 
+bool KeepsEvaluatedType(const TExpToken& value, const TExpToken& other) {
+  return value.IsNull || value.DataType == edtString || value.DataType == other.DataType ||
+         !IsNumericValuePair(value.DataType, other.DataType);
+}
+
 TExpToken* EvaluateConstantAs(const TExpToken& other, const TExpToken& expression, const ConstantEvaluator& evaluate) {
   ExpressionHolder result(evaluate(expression));
-  if (result->IsNull || result->DataType == edtString || result->DataType == other.DataType ||
-      !IsNumericValuePair(result->DataType, other.DataType)) {
-    return result.release();
-  }
+  if (KeepsEvaluatedType(*result, other)) return result.release();
   uint8_t source[kFieldValueRoom];
   uint8_t converted[kFieldValueRoom] = {};
   CopyValue(*result, source);

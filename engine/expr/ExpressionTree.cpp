@@ -47,9 +47,18 @@ int32_t ExpressionDepth(const TExpToken* tree) {
 }
 
 void FreeExpressionTree(TExpToken*& tree) {
+  if (tree == nullptr) return;
+  // A lone node (a constant, a column) goes back without a list of pending nodes.
+  bool linked = false;
+  ForEachLink(*tree, [&linked](const TExpToken* link) { linked = linked || link != nullptr; });
+  if (!linked) {
+    ReleaseExpToken(tree);
+    tree = nullptr;
+    return;
+  }
   std::vector<TExpToken*> pending;
   pending.reserve(kPendingNodes);
-  if (tree != nullptr) pending.push_back(tree);
+  pending.push_back(tree);
   tree = nullptr;
   while (!pending.empty()) {
     TExpToken* node = pending.back();

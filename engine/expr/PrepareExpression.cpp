@@ -72,6 +72,8 @@ int CompareConverted(const TExpToken& converted, const TExpToken& original) {
 TExpToken* FoldComparedConstant(uint8_t& op, const TExpToken& other, const TExpToken& expression,
                                 const PrepareOptions& options) {
   ExpressionHolder original(options.evaluate(expression));
+  // A value kept in its own type would only be copied.
+  if (KeepsEvaluatedType(*original, other)) return original.release();
   ExpressionHolder converted(EvaluateConstantAs(
       other, *original, [&original](const TExpToken&) { return CloneExpression(original.get()); }));
   if (converted->DataType == original->DataType || converted->IsNull) return converted.release();

@@ -22,6 +22,8 @@ using ConstantEvaluator = std::function<TExpToken*(const TExpToken& expression)>
 // (ConvertNumericValue). A value that type cannot hold (70000 against a small
 // integer) raises EConvertError. Whatever the evaluation raises passes on.
 TExpToken* EvaluateConstantAs(const TExpToken& other, const TExpToken& expression, const ConstantEvaluator& evaluate);
+// The evaluated `value` is kept as it is against `other` (EvaluateConstantAs's rule).
+bool KeepsEvaluatedType(const TExpToken& value, const TExpToken& other);
 
 // A prepared copy of a type-checked tree, made of pool nodes; the caller frees it
 // with FreeExpression. `caseInsensitive` makes string equalities ignore case;

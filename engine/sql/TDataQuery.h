@@ -24,6 +24,7 @@
 #include "engine/storage/FilterRecordTruth.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/sql/StatementKinds.h"
+#include "engine/sql/TCheckedConditions.h"
 #include "engine/sql/TCreateField.h"
 #include "engine/sql/TCreateIndex.h"
 #include "engine/sql/TGroupByField.h"
@@ -447,6 +448,8 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
     ExpressionHolder Prepared;
   };
   std::vector<TPreparedCondition> UnindexedConditions;
+  // What the last check of the conditions saw (CheckConditions).
+  TCheckedConditions CheckedConditions;
   std::vector<std::string> StopWords;
 
  private:

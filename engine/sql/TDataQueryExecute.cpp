@@ -111,6 +111,9 @@ void TDataQuery::CheckConditions() {
   ResetJoins();
   FreeExpression(ResidueConditions[1]);
   WhereLeftOnOneTable = 0;
+  const std::vector<TExpToken*>& params = Statement->Params;
+  if (CheckedConditions.StillChecked(params, WhereCondition, ResidueConditions[0])) return;
+  CheckedConditions.BeginCheck(params);
   CheckCondition(*this, WhereCondition);
   CheckCondition(*this, ResidueConditions[0]);
   if (Sources.size() > 1) {
@@ -118,6 +121,8 @@ void TDataQuery::CheckConditions() {
       for (auto& join : table->Joins) CheckCondition(*this, join->Condition);
     }
   }
+  const bool single = Sources.size() == 1 && Statement->Queries.size() == 1;
+  CheckedConditions.EndCheck(params, WhereCondition, ResidueConditions[0], single);
 }
 
 // A remote cursor is refreshed instead: the server reads for it.

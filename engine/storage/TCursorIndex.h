@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,15 @@ class TCursorIndex : public TKeyOrder {
 
   // -1, 0, 1: the first `length` bytes of two keys in the order of the index.
   int CompareKeys(const uint8_t* a, const uint8_t* b, int length) const;
+  // Keys of an ordinary index without a language compare as bytes: the page searches
+  // make many such comparisons and take them inline.
   int CompareKeys(const uint8_t* a, const uint8_t* b) const override {
-    return CompareKeys(a, b, Descriptor.KeyLength);
+    if (layout_.languageId != 0 || Number == kDeletedIndex || Number == kTextIndex || a == nullptr) {
+      return CompareKeys(a, b, Descriptor.KeyLength);
+    }
+    const int c = std::memcmp(a, b, Descriptor.KeyLength);
+    const int order = (c > 0) - (c < 0);
+    return layout_.descending ? -order : order;
   }
 
   // The key of a record buffer for this index, the key length in bytes (zero-filled first).

@@ -913,7 +913,10 @@ class TDataCursor {
   };
   bool ConditionKeys(const TExpToken* node, TConditionKeys& keys) const;
   // The slots of an index's keys between low and high, ascending, into `slots`.
-  void KeyRangeSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots);
+  void KeyRangeSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots,
+                     TKeyRangeEnds ends = {});
+  // The slots of the keys of an exact condition: its bound less its excluded keys.
+  void ExactKeySlots(TConditionKeys& keys, std::vector<int32_t>& slots);
   bool FilterBounded() const;
   bool WalkBeyondFilterBound(const TLeafWalk& walk, bool forward) const;
   bool EnterFilterBound(TLeafWalk& walk, bool forward, bool& none);

@@ -81,8 +81,9 @@ bool TDataCursor::ConditionKeys(const TExpToken* node, TConditionKeys& keys) con
 }
 
 // An index entry naming a slot the data file does not have is damage.
-void TDataCursor::KeyRangeSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots) {
-  Handle(static_cast<uint8_t>(index)).CollectKeyRange(files_, range.Low.data(), range.High.data(), slots);
+void TDataCursor::KeyRangeSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots,
+                                TKeyRangeEnds ends) {
+  Handle(static_cast<uint8_t>(index)).CollectKeyRange(files_, range.Low.data(), range.High.data(), slots, ends);
   // Records appended in key order leave their slots in key order too.
   if (!std::is_sorted(slots.begin(), slots.end())) std::sort(slots.begin(), slots.end());
   if (!slots.empty() && (slots.front() < 1 || slots.back() >= DataFile().NextNewSlot())) Raise(KORVEL_INDEXCORRUPT);
@@ -99,15 +100,7 @@ bool TDataCursor::PassingSlots(const TExpToken& condition, std::vector<int32_t>&
   if (!ConditionKeys(&condition, keys)) return false;
   WhileReading([&] {
     if (keys.Exact) {
-      KeyRangeSlots(keys.Index, keys.Bound, slots);
-      std::vector<int32_t> excluded, kept;
-      for (TKeyRange& range : keys.Exclude) {
-        NarrowKeyRange(Handle(static_cast<uint8_t>(keys.Index)).Order(), range, keys.Bound);
-        KeyRangeSlots(keys.Index, range, excluded);
-        kept.clear();
-        std::set_difference(slots.begin(), slots.end(), excluded.begin(), excluded.end(), std::back_inserter(kept));
-        slots.swap(kept);
-      }
+      ExactKeySlots(keys, slots);
       return;
     }
     std::vector<int32_t> keyed;
@@ -118,6 +111,49 @@ bool TDataCursor::PassingSlots(const TExpToken& condition, std::vector<int32_t>&
     }
   });
   return true;
+}
+
+// Excluded keys that reach the bound's high (low) end make the collected range end
+// below (above) them, as "<" (">") leaves out its own value, instead of being collected
+// and taken away; the others are.
+void TDataCursor::ExactKeySlots(TConditionKeys& keys, std::vector<int32_t>& slots) {
+  const TCursorIndex& order = Handle(static_cast<uint8_t>(keys.Index)).Order();
+  const TKeyRange* atHighEnd = nullptr;
+  const TKeyRange* atLowEnd = nullptr;
+  std::vector<const TKeyRange*> inner;
+  for (TKeyRange& excluded : keys.Exclude) {
+    NarrowKeyRange(order, excluded, keys.Bound);
+    // Keys outside the bound are not collected anyway.
+    if (order.CompareKeys(excluded.Low.data(), excluded.High.data()) > 0) continue;
+    const bool atHigh = order.CompareKeys(excluded.High.data(), keys.Bound.High.data()) == 0;
+    const bool atLow = order.CompareKeys(excluded.Low.data(), keys.Bound.Low.data()) == 0;
+    if (atHigh && !atLow && atHighEnd == nullptr) {
+      atHighEnd = &excluded;
+    } else if (atLow && !atHigh && atLowEnd == nullptr) {
+      atLowEnd = &excluded;
+    } else {
+      inner.push_back(&excluded);
+    }
+  }
+  // The bound is the caller's own: its ends move in place.
+  TKeyRangeEnds ends;
+  if (atHighEnd != nullptr) {
+    keys.Bound.High = atHighEnd->Low;
+    ends.HighIncluded = false;
+  }
+  if (atLowEnd != nullptr) {
+    keys.Bound.Low = atLowEnd->High;
+    ends.LowIncluded = false;
+  }
+  KeyRangeSlots(keys.Index, keys.Bound, slots, ends);
+  std::vector<int32_t> excludedSlots, kept;
+  for (const TKeyRange* excluded : inner) {
+    KeyRangeSlots(keys.Index, *excluded, excludedSlots);
+    kept.clear();
+    std::set_difference(slots.begin(), slots.end(), excludedSlots.begin(), excludedSlots.end(),
+                        std::back_inserter(kept));
+    slots.swap(kept);
+  }
 }
 
 bool TDataCursor::FilterBounded() const {

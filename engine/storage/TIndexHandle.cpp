@@ -180,13 +180,13 @@ void ClearMembers(std::vector<int32_t>& slots) { slots.clear(); }
 
 void TIndexHandle::CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
                                    TRecordsBitmap& bitmap) {
-  while (!CollectKeyRangeOnce(check, low, high, bitmap)) {
+  while (!CollectKeyRangeOnce(check, low, high, TKeyRangeEnds{}, bitmap)) {
   }
 }
 
 void TIndexHandle::CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
-                                   std::vector<int32_t>& slots) {
-  while (!CollectKeyRangeOnce(check, low, high, slots)) {
+                                   std::vector<int32_t>& slots, TKeyRangeEnds ends) {
+  while (!CollectKeyRangeOnce(check, low, high, ends, slots)) {
   }
 }
 
@@ -194,23 +194,35 @@ void TIndexHandle::CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, 
 // goes on into.
 template <typename Members>
 bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
-                                       Members& members) {
+                                       TKeyRangeEnds ends, Members& members) {
   ClearMembers(members);
-  if (order_.CompareKeys(low, high) > 0) return true;
+  const int span = order_.CompareKeys(low, high);
+  if (span > 0 || (span == 0 && !(ends.LowIncluded && ends.HighIncluded))) return true;
   // The members are collected without their key positions: no key is counted.
   const auto search = [&](const TPage& page, int64_t&) { return page.FindLowerBound(low, order_); };
+  // A low end left out is passed over where the search ends and, should its leaf end
+  // with it, on the leaves after it, up to the first entry above it.
+  bool pastLow = ends.LowIncluded;
+  const auto firstAfterLow = [&](const TPage& leaf, int first) {
+    if (pastLow) return first;
+    while (first <= leaf.Count && order_.CompareKeys(leaf.Key(first), low) <= 0) ++first;
+    pastLow = first <= leaf.Count;
+    return first;
+  };
   bool empty = false;
   int32_t left = 0, next = 0;
   const bool visited = VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t) {
     // The search ends next to the bound: its entry may be the one before it.
-    const int first = order_.CompareKeys(leaf.Key(entry), low) < 0 ? entry + 1 : entry;
-    if (first <= leaf.Count && !leaf.AddSlotsUpTo(first, high, order_, members)) return;
+    const int first = firstAfterLow(leaf, order_.CompareKeys(leaf.Key(entry), low) < 0 ? entry + 1 : entry);
+    if (first <= leaf.Count && !leaf.AddSlotsUpTo(first, high, order_, members, ends.HighIncluded)) return;
     left = leaf.Number;
     next = leaf.Next;
   });
   if (!visited) return false;
-  return WalkLeavesAfter(check, left, next,
-                         [&](const TPage& leaf) { return leaf.AddSlotsUpTo(1, high, order_, members); });
+  return WalkLeavesAfter(check, left, next, [&](const TPage& leaf) {
+    const int first = firstAfterLow(leaf, 1);
+    return first > leaf.Count || leaf.AddSlotsUpTo(first, high, order_, members, ends.HighIncluded);
+  });
 }
 
 bool TIndexHandle::CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence) {

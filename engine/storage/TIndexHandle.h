@@ -39,6 +39,12 @@ struct TIndexLeafWalk {
 // full-text parameter page (whose count describes no entries).
 inline bool IsUsableTreePage(const TPage& page) { return page.Count > 0 && page.Type != kParameterPage; }
 
+// Whether a key range holds its end keys themselves.
+struct TKeyRangeEnds {
+  bool LowIncluded = true;
+  bool HighIncluded = true;
+};
+
 class TIndexHandle {
  public:
   TIndexHandle(TIndexFile& file, uint8_t number);
@@ -72,7 +78,8 @@ class TIndexHandle {
   // Sets the bit of every record slot whose key lies between low and high.
   void CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, TRecordsBitmap& bitmap);
   // The slots of those records, in key order.
-  void CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, std::vector<int32_t>& slots);
+  void CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, std::vector<int32_t>& slots,
+                       TKeyRangeEnds ends = {});
   // The sequence number of the first entry not below the key (lower) or of the last
   // entry not above it (upper); 0 when there is none.
   bool CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence);
@@ -112,7 +119,8 @@ class TIndexHandle {
   void CheckEnteredLeaf(const TPage& leaf, int32_t from, bool forward, int32_t hops) const;
   // `Members` is a record bitmap or a list of slots.
   template <typename Members>
-  bool CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, Members& members);
+  bool CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, TKeyRangeEnds ends,
+                           Members& members);
   // The pages of the subtree under `number`, children before their parent.
   void CollectSubtree(TIndexFileCursor& check, int32_t number, int level, std::set<int32_t>& seen,
                       std::vector<int32_t>& order);

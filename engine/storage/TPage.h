@@ -175,11 +175,12 @@ class TPage {
   bool SkipToSlotMemberWithinKey(int& i, bool forward, const TRecordsBitmap& members,
                                  const uint8_t* limit, const TKeyOrder& order,
                                  int64_t& skipped) const;
+  // A limit not `included` takes the entries below it only.
   bool AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
-                    TRecordsBitmap& members) const;
+                    TRecordsBitmap& members, bool included = true) const;
   // The same, the slots appended to a list in key order.
   bool AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
-                    std::vector<int32_t>& slots) const;
+                    std::vector<int32_t>& slots, bool included = true) const;
   int DescendCounting(const uint8_t* key, const uint8_t* limit, bool after,
                       const TKeyOrder& order, int64_t& total, bool& found) const;
 
@@ -199,8 +200,9 @@ class TPage {
   // Keeps L, T and the packed size right for slots first..last after a change.
   void RefreshPacking(int first, int last);
   int LastAtMost(const uint8_t* key, const TKeyOrder& order) const;
-  // The same among the entries from `first` on, which ascend from the caller's bound.
-  int LastAtMostFrom(int first, const uint8_t* key, const TKeyOrder& order) const;
+  // The last entry the limit takes (<= it, or < it when not `included`) among the
+  // entries from `first` on, which ascend from the caller's bound.
+  int LastWithinFrom(int first, const uint8_t* limit, bool included, const TKeyOrder& order) const;
   int LastAtMostBetween(int low, int high, int none, const uint8_t* key, const TKeyOrder& order) const;
   int FirstAtLeast(const uint8_t* key, const TKeyOrder& order) const;
   void RequireEntries() const;

@@ -128,32 +128,48 @@ bool TPage::SkipToSlotMemberWithinKey(int& i, bool forward, const TRecordsBitmap
   return false;
 }
 
-// The last entry <= key from entry `first` on (first - 1 when `first` is above it):
-// the first two entries are looked at before the rest is bisected, since a range of
-// one key (a unique key's look-up) ends there.
-int TPage::LastAtMostFrom(int first, const uint8_t* key, const TKeyOrder& order) const {
+// The first two entries from `first` on are looked at before the rest is bisected,
+// since a range of one key (a unique key's look-up) ends there; first - 1 when the
+// limit takes none of them.
+int TPage::LastWithinFrom(int first, const uint8_t* limit, bool included, const TKeyOrder& order) const {
+  const auto within = [&](int i) {
+    const int c = order.CompareKeys(Key(i), limit);
+    return included ? c <= 0 : c < 0;
+  };
   for (int probe = first; probe <= std::min(first + 1, Count); ++probe) {
-    if (order.CompareKeys(Key(probe), key) > 0) return probe - 1;
+    if (!within(probe)) return probe - 1;
   }
-  return LastAtMostBetween(first + 2, Count, std::min(first + 1, Count), key, order);
+  int low = first + 2;
+  int high = Count;
+  int result = std::min(first + 1, Count);
+  while (low <= high) {
+    const int middle = (low + high) / 2;
+    if (within(middle)) {
+      result = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return result;
 }
 
 // The entries up to the limit are found by bisection: a long run of keys within the
 // limit costs no comparison each.
 bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
-                         TRecordsBitmap& members) const {
+                         TRecordsBitmap& members, bool included) const {
   const int first = std::max(i, 1);
   if (first > Count) return true;
-  const int last = LastAtMostFrom(first, limit, order);
+  const int last = LastWithinFrom(first, limit, included, order);
   for (int j = first; j <= last; ++j) members.IncludeRecord(Link(j));
   return last == Count;
 }
 
 bool TPage::AddSlotsUpTo(int i, const uint8_t* limit, const TKeyOrder& order,
-                         std::vector<int32_t>& slots) const {
+                         std::vector<int32_t>& slots, bool included) const {
   const int first = std::max(i, 1);
   if (first > Count) return true;
-  const int last = LastAtMostFrom(first, limit, order);
+  const int last = LastWithinFrom(first, limit, included, order);
   if (last < first) return false;
   const size_t from = slots.size();
   slots.resize(from + static_cast<size_t>(last - first + 1));

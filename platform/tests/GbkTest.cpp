@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 using namespace platform;
 
 TEST(Gbk, RoundTripsChineseAndAscii) {
@@ -31,6 +34,24 @@ TEST(Gbk, CaseFoldNeverTouchesTrailBytes) {
   EXPECT_TRUE(GbkSameTextIgnoreAsciiCase("tb.DAT", "TB.dat"));
   EXPECT_EQ(GbkUpperAscii("ab" + other + "cd"), "AB" + other + "CD");
   EXPECT_LT(GbkCompareTextIgnoreAsciiCase("abc", "ABD"), 0);
+}
+
+// The case-blind order is that of the upper-cased copies: bytes compare unsigned, a
+// trail byte keeps its case, a lead byte at the end is an ordinary byte, and a text
+// that starts the other comes first.
+TEST(Gbk, CaseBlindOrderIsThatOfTheUpperCasedTexts) {
+  const std::pair<std::string, std::string> pairs[] = {
+      {"abc", "ABC"},          {"abc", "abd"},       {"ab", "ABC"},           {"", ""},
+      {"", "a"},               {"a\x81", "A\x81"},  {"\x81\x61", "\x81\x41"}, {"z", "\xB1\xED"},
+      {"x\x81\x61y", "X\x81\x61Y"}, {"_a", "_A"},      {"[", "a"},              {"\x7F", "\x80"},
+  };
+  const auto sign = [](int c) { return (c > 0) - (c < 0); };
+  for (const auto& [a, b] : pairs) {
+    const int expected = sign(GbkUpperAscii(a).compare(GbkUpperAscii(b)));
+    EXPECT_EQ(GbkCompareTextIgnoreAsciiCase(a, b), expected) << a << " / " << b;
+    EXPECT_EQ(GbkCompareTextIgnoreAsciiCase(b, a), -expected) << b << " / " << a;
+    EXPECT_EQ(GbkSameTextIgnoreAsciiCase(a, b), expected == 0) << a << " / " << b;
+  }
 }
 
 TEST(Gbk, TrimRemovesBlanksAndControls) {

@@ -1,5 +1,7 @@
 // The cases the statement executor must answer: results, messages and names.
 
+#include <optional>
+
 #include "engine/sql/tests/QueryFixture.h"
 
 namespace korvel::test {
@@ -153,6 +155,50 @@ TEST_F(CasesTest, PreparedSelectRunsAgainWithNewParameters) {
   EXPECT_EQ(run(1), (Lines{"2", "6", "7"}));
   EXPECT_EQ(run(1), (Lines{"2", "6", "7"}));
   EXPECT_EQ(run(5), (Lines{"6", "7"}));
+}
+
+// Each run takes its parameter as bound then: a value of another type than the last
+// run's is checked and compared as its own (a fraction matches no integer, a text is
+// refused), and a later run of the first type answers as before.
+TEST_F(CasesTest, PreparedSelectFollowsEachRunsParameterType) {
+  statement = std::make_unique<TQueryStatement>(*directory);
+  statement->Prepare("SELECT x FROM a WHERE x = ?");
+  struct TRun {
+    uint8_t type;
+    std::vector<uint8_t> bytes;  // none: NULL
+    std::optional<Lines> rows;   // none: refused
+  };
+  const auto integer = [](int32_t value) {
+    std::vector<uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+  };
+  const auto real = [](double value) {
+    std::vector<uint8_t> bytes(8);
+    std::memcpy(bytes.data(), &value, 8);
+    return bytes;
+  };
+  const TRun runs[] = {
+      {edtInteger, integer(2), Lines{"2"}}, {edtInteger, integer(6), Lines{"6"}}, {edtFloat, real(6.5), Lines{}},
+      {edtFloat, real(6.0), Lines{"6"}},    {edtString, {'6', 0}, std::nullopt},  {edtInteger, integer(7), Lines{"7"}},
+      {edtInteger, {}, Lines{}},            {edtInteger, integer(1), Lines{"1"}},
+  };
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    const TRun& run = runs[i];
+    TFieldDescriptor parameter = TypedField("p", run.type);
+    parameter.PhysicalSize = static_cast<uint16_t>(run.bytes.empty() ? 4 : run.bytes.size());
+    std::vector<uint8_t> values(1 + parameter.PhysicalSize, 0);
+    values[0] = run.bytes.empty() ? 0 : 1;
+    std::copy(run.bytes.begin(), run.bytes.end(), values.begin() + 1);
+    TDataCursor* cursor = nullptr;
+    if (!run.rows) {
+      EXPECT_THROW(statement->Execute(cursor, 1, std::span(&parameter, 1), values), EKORVELEngineError) << i;
+      continue;
+    }
+    statement->Execute(cursor, 1, std::span(&parameter, 1), values);
+    ASSERT_NE(cursor, nullptr) << i;
+    EXPECT_EQ(Rows(*cursor), *run.rows) << i;
+  }
 }
 
 }  // namespace

@@ -420,5 +420,79 @@ TEST_F(IndexedConditionTest, EachRunSeesTheTableAsItIsThen) {
   EXPECT_EQ(RunWith(std::nullopt), (std::vector<std::string>{}));
 }
 
+// Conditions whose ranges leave out an end key ("<", ">") give the keys strictly
+// inside, on a unique ascending and a unique descending index whose keys fill several
+// leaves, wherever the ends fall: at a leaf's edge, inside one, beyond the keys.
+class KeyEdgeTest : public QueryTest {
+ protected:
+  static constexpr int32_t kRows = 1200;
+
+  void SetUp() override {
+    QueryTest::SetUp();
+    TTableDefinition definition;
+    definition.Fields = LayFields({TypedField("k", edtInteger), TypedField("d", edtInteger)});
+    definition.PrimaryIndex = UniqueIndex("", 1, false);
+    definition.SecondaryIndexes.push_back(UniqueIndex("byd", 2, true));
+    TDataTable* table = nullptr;
+    ASSERT_EQ(directory->CreateTable("n", false, false, definition, table), 0);
+    ASSERT_EQ(directory->CloseTable(table, false, true, false), 0);
+    std::vector<Row> rows;
+    for (int64_t k = 1; k <= kRows; ++k) rows.push_back({k, k});
+    Insert("n", rows);
+  }
+
+  static TIndexDescriptor UniqueIndex(const char* name, uint16_t field, bool descending) {
+    TIndexDescriptor index;
+    index.Name = name;
+    index.Unique = true;
+    index.Descending = descending;
+    index.FieldCount = 1;
+    index.FieldNumbers[0] = field;
+    index.KeyLength = 5;  // the null flag and the integer
+    return index;
+  }
+
+  std::vector<std::string> RunWith(int32_t low, int32_t high) {
+    TFieldDescriptor descriptors[2];
+    uint8_t values[10] = {};
+    for (int i = 0; i < 2; ++i) {
+      descriptors[i].FieldType = edtInteger;
+      descriptors[i].PhysicalSize = 4;
+      descriptors[i].Offset = static_cast<uint16_t>(5 * i);
+      values[5 * i] = 1;
+    }
+    std::memcpy(values + 1, &low, 4);
+    std::memcpy(values + 6, &high, 4);
+    TDataCursor* cursor = nullptr;
+    statement->Execute(cursor, 2, descriptors, values);
+    return Rows(*cursor);
+  }
+};
+
+TEST_F(KeyEdgeTest, OpenEndsLeaveOutTheirOwnKeys) {
+  struct TShape {
+    const char* low;
+    const char* high;
+  };
+  const TShape shapes[] = {{">", "<"}, {">=", "<"}, {">", "<="}};
+  for (const std::string column : {"k", "d"}) {
+    for (const TShape& shape : shapes) {
+      statement = std::make_unique<TQueryStatement>(*directory);
+      statement->Prepare("SELECT k FROM n WHERE " + column + " " + shape.low + " ? AND " + column + " " +
+                         shape.high + " ?");
+      const bool lowIncluded = std::string(shape.low) == ">=";
+      const bool highIncluded = std::string(shape.high) == "<=";
+      for (int32_t low = -1; low <= kRows + 1; ++low) {
+        const int32_t high = low + 4;
+        std::vector<std::string> expected;
+        for (int32_t k = std::max(low, 1); k <= std::min(high, kRows); ++k) {
+          if ((k > low || lowIncluded) && (k < high || highIncluded)) expected.push_back(std::to_string(k));
+        }
+        ASSERT_EQ(RunWith(low, high), expected) << column << " " << shape.low << " " << low;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvel::test
