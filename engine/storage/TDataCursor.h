@@ -68,6 +68,7 @@ class TDataDirectory;
 class TDataFile;
 class TDataTable;
 class TIndexFile;
+class TIndexHeader;
 class TRecord;
 struct TDataHeader;
 struct TTableCreateParams;
@@ -888,7 +889,7 @@ class TDataCursor {
   bool ClosesTableForGood() const;
   bool CanKeepAppendsPending() const;
   void AppendPendingRecord(uint8_t* buffer);
-  bool IncludeAppendedSlot(int32_t slot);
+  bool IncludeAppendedSlot(int32_t slot, const TIndexHeader& header);
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
   void ReleaseOwnRecordLock();
