@@ -97,10 +97,22 @@ struct TDataQueryOptions {
     TFieldDescriptor Source;
     const TFieldDescriptor* Target = nullptr;
     bool Direct = false;
-    // A direct copy of a value the result stores as it comes (no field writer needed).
-    bool AsItComes = false;
   };
   std::vector<TColumnCopy> ColumnCopies;
+  // The direct columns as a plan of plain moves, made once per run from ColumnCopies:
+  // where the source field's bytes lie and where the result field's go. A value the
+  // result stores as it comes, or a text it would store unchanged, is moved without the
+  // field writer; any other direct value goes through the writer.
+  enum class TMoveKind : uint8_t { AsItComes, Text, Written };
+  struct TColumnMove {
+    const std::vector<uint8_t>* SourceRecord = nullptr;
+    const TFieldDescriptor* Target = nullptr;
+    uint16_t From = 0;
+    uint16_t To = 0;
+    uint8_t Size = 0;
+    TMoveKind Kind = TMoveKind::Written;
+  };
+  std::vector<TColumnMove> ColumnMoves;
   std::vector<uint8_t> ColumnValue;
   // The aggregate columns of the result with their fields' descriptors (and an
   // average's hidden count), taken once per run (PrepareAggregateSteps): a row is
@@ -314,7 +326,9 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   // A new result record from the current joined row.
   void MakeResultRecord(uint8_t* record);
   void PrepareColumnCopies();
+  TColumnMove PlanColumnMove(const TColumnCopy& copy);
   void CopySourceColumns(uint8_t* record);
+  void MoveSourceColumns(uint8_t* record);
   void PutResultValue(const TColumnCopy& copy, uint8_t* record, const uint8_t* value);
   void EvaluateColumns(uint8_t* record);
   void SourceColumnValue(TExpToken& column);

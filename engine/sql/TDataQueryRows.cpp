@@ -107,9 +107,10 @@ bool TDataQuery::RowAccepted() {
 // The source fields' descriptors stay as they are for the length of a run: looking them
 // up once spares every row a copy of each, and so does the result field's. A plain
 // column of the same type and size as its source takes the source's bytes where they
-// lie.
+// lie, by a move planned here.
 void TDataQuery::PrepareColumnCopies() {
   ColumnCopies.clear();
+  ColumnMoves.clear();
   size_t room = 8;
   for (const auto& column : ResultFields) {
     const TResultField& field = *column;
@@ -119,34 +120,62 @@ void TDataQuery::PrepareColumnCopies() {
     if (!field.CountStar) copy.Source = field.SourceTable->Cursor->GetTableFieldDesc(field.SourceFieldNumber);
     copy.Target = &ResultCursor->GetFieldDesc(field.ResultFieldNumber);
     copy.Direct = IsDirectCopy(field, copy.Source, *copy.Target);
-    copy.AsItComes = copy.Direct && TDataCursor::StoresValueAsItComes(*copy.Target);
     room = std::max<size_t>(room, copy.Source.PhysicalSize);
-    ColumnCopies.push_back(std::move(copy));
+    if (copy.Direct) {
+      ColumnMoves.push_back(PlanColumnMove(copy));
+    } else {
+      ColumnCopies.push_back(std::move(copy));
+    }
   }
   ColumnValue.assign(room + 8, 0);
+}
+
+TDataQuery::TColumnMove TDataQuery::PlanColumnMove(const TColumnCopy& copy) {
+  TColumnMove move;
+  move.SourceRecord = &copy.Field->SourceTable->RecordBuffer;
+  move.Target = copy.Target;
+  move.From = copy.Source.Offset;
+  move.To = copy.Target->Offset;
+  move.Size = copy.Target->PhysicalSize;
+  if (TDataCursor::StoresValueAsItComes(*copy.Target)) {
+    move.Kind = TMoveKind::AsItComes;
+  } else if (TDataCursor::StoresTextAsItComes(*copy.Target)) {
+    move.Kind = TMoveKind::Text;
+  }
+  return move;
 }
 
 void TDataQuery::PutResultValue(const TColumnCopy& copy, uint8_t* record, const uint8_t* value) {
   ResultCursor->WriteFieldValue(*copy.Target, record, false, false, value);
 }
 
+// A source value with its null flag 0 is NULL whatever its bytes.
+void TDataQuery::MoveSourceColumns(uint8_t* record) {
+  for (const TColumnMove& move : ColumnMoves) {
+    const uint8_t* stored = move.SourceRecord->data() + move.From;
+    const uint8_t* value = stored[0] == 0 ? nullptr : stored + 1;
+    uint8_t* target = record + move.To;
+    // A NULL text is stored as any NULL value is.
+    if (move.Kind == TMoveKind::AsItComes || (move.Kind == TMoveKind::Text && value == nullptr)) {
+      TDataCursor::StoreValueAsItComes(target, value, move.Size);
+      continue;
+    }
+    if (move.Kind == TMoveKind::Text &&
+        TDataCursor::StoreTextAsItComes(target, reinterpret_cast<const char*>(value), *move.Target)) {
+      continue;
+    }
+    ResultCursor->WriteFieldValue(*move.Target, record, false, false, value);
+  }
+}
+
 // The values are written as they are; the result's computed fields, should it have
 // any, follow from the whole row once.
 void TDataQuery::CopySourceColumns(uint8_t* record) {
+  MoveSourceColumns(record);
   for (const TColumnCopy& copy : ColumnCopies) {
     const TResultField& field = *copy.Field;
     TSourceTable& table = *field.SourceTable;
     const TFieldDescriptor& source = copy.Source;
-    if (copy.Direct) {
-      const uint8_t* stored = table.RecordBuffer.data() + source.Offset;
-      const uint8_t* value = stored[0] == 0 ? nullptr : stored + 1;
-      if (copy.AsItComes) {
-        TDataCursor::StoreValueAsItComes(record + copy.Target->Offset, value, copy.Target->PhysicalSize);
-      } else {
-        PutResultValue(copy, record, value);
-      }
-      continue;
-    }
     if (field.CountStar) {
       uint8_t one[4] = {1, 0, 0, 0};
       PutResultValue(copy, record, one);

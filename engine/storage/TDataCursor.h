@@ -68,6 +68,7 @@ class TDataDirectory;
 class TDataFile;
 class TDataTable;
 class TIndexFile;
+class TIndexHeader;
 class TRecord;
 struct TDataHeader;
 struct TTableCreateParams;
@@ -364,8 +365,13 @@ class TDataCursor {
   // Buffers are RecordBufferSize() bytes: the 9-byte prefix (deleted flag, own slot,
   // record id), each field as a null-flag byte and its value, then computed fields.
   void ClearRecordBuffer(uint8_t* buffer) const;
-  // Clears the buffer and fills the fields' defaults.
-  void InitRecord(uint8_t* buffer);
+  // Clears the buffer and fills the fields' defaults. Inline, as a statement starts
+  // every result row so.
+  void InitRecord(uint8_t* buffer) {
+    std::memset(buffer, 0, recordBufferSize_);
+    if (hasDefaults_) FillDefaults(buffer);
+  }
+  void FillDefaults(uint8_t* buffer);
   // The required, minimum and maximum checks: 9732, 9730, 9731 with the field's name.
   void ValidateRecord(const uint8_t* buffer) const;
   // Whether the value passes the limit text; `which` 0 minimum, 1 maximum.
@@ -391,6 +397,22 @@ class TDataCursor {
     }
     std::memcpy(stored + 1, value, size);
     stored[0] = 1;
+  }
+  // A text field whose texts keep their case: a text that fits it is stored as it comes.
+  static bool StoresTextAsItComes(const TFieldDescriptor& field) {
+    return field.FieldType == edtString && field.Computed == 0 && field.CharCase != 1 && field.CharCase != 2;
+  }
+  // Writes such a field's `text` (read up to its first zero, at most the field's
+  // physical size) at `stored` as the field writer would, when the text fits the
+  // field's size and ends in no blank, so that nothing is trimmed or cut; false, with
+  // nothing written, for any other text. `text` lies outside the record written.
+  static bool StoreTextAsItComes(uint8_t* stored, const char* text, const TFieldDescriptor& field) {
+    const size_t length = strnlen(text, field.PhysicalSize);
+    if (length > field.Size || (length > 0 && text[length - 1] == ' ')) return false;
+    std::memcpy(stored + 1, text, length);
+    std::memset(stored + 1 + length, 0, field.PhysicalSize - length);
+    stored[0] = length == 0 ? 0 : 1;
+    return true;
   }
   void GetFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const;
   // Recomputes the computed fields of the buffer unless the field written is one.
@@ -870,7 +892,7 @@ class TDataCursor {
   bool ClosesTableForGood() const;
   bool CanKeepAppendsPending() const;
   void AppendPendingRecord(uint8_t* buffer);
-  bool IncludeAppendedSlot(int32_t slot);
+  bool IncludeAppendedSlot(int32_t slot, const TIndexHeader& header);
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
   void ReleaseOwnRecordLock();

@@ -8,6 +8,7 @@
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataTable.h"
+#include "engine/storage/TIndexFile.h"
 #include "engine/storage/TIndexHandle.h"
 
 namespace korvel {
@@ -35,18 +36,23 @@ void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
   std::memcpy(buffer + kRecordOffIdentifier, kept + kRecordOffIdentifier, 4);
   std::memcpy(record_.data(), kept, physicalRecordSize_);
   if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
-  IncRecordCount();
-  if (!IncludeAppendedSlot(slot)) PlaceAfterWrite(slot, false);
+  // The index header holds both the record count and whether the primary index keeps
+  // record order: it is looked up once for the row.
+  TIndexHeader& header = IndexFile().Header;
+  header.IncrementRecordCount();
+  if (!IncludeAppendedSlot(slot, header)) PlaceAfterWrite(slot, false);
 }
 
 // A view in record order without a key range or an active filter, as a result has while
 // it fills, shows every live slot: an appended slot at the end joins the live and the
 // visible records, and the bounds follow the record count. False, with nothing done,
 // for any other view, which takes the general upkeep.
-bool TDataCursor::IncludeAppendedSlot(int32_t slot) {
+bool TDataCursor::IncludeAppendedSlot(int32_t slot, const TIndexHeader& header) {
+  if (!bitmapNavigation_ || bitmapGuard_ || rangeGuard_) return false;
+  // In record order: no index walked, or the primary one when it keeps record order.
+  if (active_ != nullptr && (active_->Number() != 0 || !header.RecordOrder())) return false;
   // A result has no filters while it fills: their list is looked through only when
   // there is one.
-  if (!bitmapNavigation_ || bitmapGuard_ || rangeGuard_ || !IsRecordOrder()) return false;
   if (!filters_.empty() && HasActiveFilter()) return false;
   if (inRange_.RecordCount() != 0 || live_.RecordCount() != slot - 1 || visible_.RecordCount() != slot - 1) {
     return false;
@@ -55,7 +61,7 @@ bool TDataCursor::IncludeAppendedSlot(int32_t slot) {
   visible_.IncludeNextRecord();
   filterBoundIndex_ = -1;
   rangeFirst_ = 1;
-  rangeLast_ = GetTableRecordCount();
+  rangeLast_ = header.RecordCount();
   visibleCount_ = rangeLast_;
   return true;
 }

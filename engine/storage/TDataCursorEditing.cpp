@@ -173,11 +173,13 @@ void TDataCursor::PlaceAfterWrite(int32_t slot, bool reposition) {
 }
 
 void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
-  if (IsRemote()) return RemoteAppendRecord(buffer, reposition);
-  if (readOnly_) Raise(KORVEL_OSEACCES);
-  if (appendsPending_ && !reposition && !suppressAutoInc_ && DataFile().CanAppendPending()) {
+  // A result filling in memory, as every row of a statement's result appends, is asked
+  // for first; such a cursor is never remote.
+  if (appendsPending_ && !reposition && !readOnly_ && !suppressAutoInc_ && DataFile().CanAppendPending()) {
     return AppendPendingRecord(buffer);
   }
+  if (IsRemote()) return RemoteAppendRecord(buffer, reposition);
+  if (readOnly_) Raise(KORVEL_OSEACCES);
   ValidateRecord(buffer);
   // Read once: most tables have no text index and their appends skip its upkeep.
   const bool textIndexed = HasTextIndex();

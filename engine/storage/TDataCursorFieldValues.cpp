@@ -191,9 +191,7 @@ void TDataCursor::ClearRecordBuffer(uint8_t* buffer) const { std::memset(buffer,
 
 uint16_t TDataCursor::GetBlobFieldCount() const { return DataFile().BlobFieldCount(); }
 
-void TDataCursor::InitRecord(uint8_t* buffer) {
-  ClearRecordBuffer(buffer);
-  if (!hasDefaults_) return;
+void TDataCursor::FillDefaults(uint8_t* buffer) {
   const int count = DataFile().FieldCount();
   for (int i = 1; i <= count; ++i) {
     const TFieldDescriptor field = DataFile().FieldDescByPosition(i);

@@ -25,9 +25,10 @@ constexpr int32_t kCachedPendingRows = 256;
 
 }  // namespace
 
+// Without deleted slots to reuse, the next slot is a new one.
 bool TDataFile::CanAppendPending() const {
   if (header_.RecordSize == 0 || owner_->LockedForTransaction()) return false;
-  return NextSlotToUse() == header_.NextNewSlot;
+  return header_.DeletedHead == 0 || NextSlotToUse() == header_.NextNewSlot;
 }
 
 TDataFile::TPendingAppend TDataFile::AppendPending(const uint8_t* image) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/sql/TCreateField.h"
 #include "engine/sql/tests/QueryFixture.h"
 
 namespace korvel::test {
@@ -49,6 +50,49 @@ TEST_F(SelectTest, PlainColumnsOfEveryTypeCopyUnchanged) {
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_EQ(stored[2], "NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL");
   EXPECT_EQ(Query("SELECT s, i, w, n, l, f, d, t, ts, b FROM v WHERE n IS NULL OR n <> 0"), stored);
+}
+
+// A text column reaches the result as the field writer stores it: a text that fits
+// its field unchanged, an empty one as NULL, a case-changing field's text in its case,
+// and a stored text the writer would not keep (ending in a blank, or filling the whole
+// field without its terminating zero) trimmed or cut on a GBK character edge.
+TEST_F(SelectTest, TextColumnsStoreAsTheFieldWriterWould) {
+  TFieldDescriptor upper = TypedField("u", edtString, 5);
+  upper.CharCase = fccUpper;
+  MakeTable("x", {TypedField("n", edtInteger), TypedField("s", edtString, 5), upper});
+  struct Case {
+    const char* name;
+    std::string stored;  // the bytes of field s, written past the field writer
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"fills the field", "abcde", "abcde"},
+      {"shorter", "ab", "ab"},
+      {"empty", "", "NULL"},
+      {"ends in a blank", "ab  ", "ab"},
+      {"no terminating zero", "abcdef", "abcde"},
+      {"two-byte character at the cut", "abcd\xB0\xA1", "abcd"},
+  };
+  TDataCursor cursor(*directory);
+  cursor.SetTableName("x");
+  cursor.Open();
+  std::vector<uint8_t> record(cursor.RecordBufferSize());
+  const TFieldDescriptor& text = cursor.GetFieldDesc(2);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    cursor.InitRecord(record.data());
+    const int32_t n = static_cast<int32_t>(i);
+    cursor.SetFieldData(1, record.data(), false, false, reinterpret_cast<const uint8_t*>(&n));
+    cursor.SetFieldData(3, record.data(), false, false, reinterpret_cast<const uint8_t*>("aB"));
+    record[text.Offset] = cases[i].stored.empty() ? 0 : 1;
+    std::memcpy(&record[text.Offset + 1], cases[i].stored.data(), cases[i].stored.size());
+    cursor.AppendRecord(record.data(), false);
+  }
+  cursor.Close();
+  const std::vector<std::string> rows = Query("SELECT n, s, u FROM x WHERE n >= 0");
+  ASSERT_EQ(rows.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(rows[i], std::to_string(i) + "|" + cases[i].expected + "|AB") << cases[i].name;
+  }
 }
 
 TEST_F(SelectTest, TopAndRowLimit) {
