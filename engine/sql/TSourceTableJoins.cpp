@@ -182,17 +182,15 @@ size_t TSourceTable::AheadRoom() const {
 }
 
 // The records of the next slots are read together: one read of the cursor serves
-// them all.
+// them all. The cursor is told of the walk's later slots too: a read of the file
+// takes the records after a slot along when the walk goes on to them.
 void TSourceTable::ReadAhead() {
   const size_t size = Cursor->RecordBufferSize();
   const size_t count = std::min(AheadRoom(), slots_.size() - nextSlot_);
-  const size_t after = nextSlot_ + count;
-  const bool nextFollows = after < slots_.size() && slots_[after] == slots_[after - 1] + 1;
   aheadRecords_.resize(count * size);
   aheadLive_.resize(count);
   aheadFrom_ = nextSlot_;
-  Cursor->ReadRecordsAtSlots(std::span(slots_).subspan(nextSlot_, count), aheadRecords_.data(), aheadLive_.data(),
-                             nextFollows);
+  Cursor->ReadRecordsAtSlots(std::span(slots_).subspan(nextSlot_), count, aheadRecords_.data(), aheadLive_.data());
 }
 
 // The walk starts again from its first slot, whose records are read anew.

@@ -307,14 +307,12 @@ class TDataCursor {
   // marking those of the whole table. False, the slots empty, when the condition
   // bounds no key range.
   bool PassingSlots(const TExpToken& condition, std::vector<int32_t>& slots);
-  // The record of a slot, read without moving the cursor; false for a deleted record
-  // (the buffer then undefined). `nextFollows`: the caller reads the next slot next,
-  // so the records after this one are read with it.
-  bool ReadRecordAtSlot(int32_t slot, uint8_t* buffer, bool nextFollows);
-  // The records of several slots, in one read, into consecutive buffers of
-  // RecordBufferSize() bytes; `live` gets 1 for each slot holding a record, 0 for a
-  // deleted one. `nextFollows` tells of the slot after the last.
-  void ReadRecordsAtSlots(std::span<const int32_t> slots, uint8_t* buffers, uint8_t* live, bool nextFollows);
+  // The records of the first `count` of `slots`, in one read, into consecutive buffers
+  // of RecordBufferSize() bytes, without moving the cursor; `live` gets 1 for each slot
+  // holding a record, 0 for a deleted one. The slots after them are those the caller
+  // reads next: a read of the file for a slot whose next slot follows on from it takes
+  // the records after it along.
+  void ReadRecordsAtSlots(std::span<const int32_t> slots, size_t count, uint8_t* buffers, uint8_t* live);
   int32_t GetNextRecord(uint8_t* buffer);
   int32_t GetPriorRecord(uint8_t* buffer);
   // The next records in the view's order, at most `count`, into consecutive buffers of

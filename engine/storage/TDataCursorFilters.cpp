@@ -24,6 +24,16 @@ namespace {
 
 bool IsComparison(uint8_t op) { return op >= eoEqual && op <= eoLessEqual; }
 
+// The record's bytes, at most `recordSize` of them, copied into a buffer of `size`
+// bytes and zero after them; false for a deleted record. Inline: a walk over cached
+// records does little else per record.
+inline bool CopyRecordBytes(const TRecord& record, uint8_t* buffer, size_t size, size_t recordSize) {
+  const size_t copied = std::min(std::min(recordSize, record.Data.size()), size);
+  std::memcpy(buffer, record.Data.data(), copied);
+  if (copied < size) std::memset(buffer + copied, 0, size - copied);
+  return !record.Deleted();
+}
+
 }  // namespace
 
 // --- Building a filter ---
@@ -379,33 +389,33 @@ bool TDataCursor::ReadSlotInto(int32_t slot, uint8_t* buffer, size_t size, bool 
 }
 
 bool TDataCursor::CopyRecordInto(const TRecord& record, uint8_t* buffer, size_t size) const {
-  const size_t copied = std::min<size_t>({physicalRecordSize_, record.Data.size(), size});
-  std::memcpy(buffer, record.Data.data(), copied);
-  if (copied < size) std::memset(buffer + copied, 0, size - copied);
-  return !record.Deleted();
+  return CopyRecordBytes(record, buffer, size, physicalRecordSize_);
 }
 
 // A slot past the data file's end is no record: an index entry naming it is damage.
-// The records that follow are read with it only when the caller reads them next.
-bool TDataCursor::ReadRecordAtSlot(int32_t slot, uint8_t* buffer, bool nextFollows) {
-  uint8_t live = 0;
-  ReadRecordsAtSlots(std::span(&slot, 1), buffer, &live, nextFollows);
-  return live != 0;
-}
-
 // One read serves the whole run of slots: the read's own upkeep (the check for other
-// processes' changes) costs more than copying a record out of the cache.
-void TDataCursor::ReadRecordsAtSlots(std::span<const int32_t> slots, uint8_t* buffers, uint8_t* live,
-                                     bool nextFollows) {
+// processes' changes) costs more than copying a record out of the cache. A cached
+// record is copied right here; a slot the cache lacks is read from the file with the
+// file's usual run of records after it when the walk's next slot follows on from it.
+void TDataCursor::ReadRecordsAtSlots(std::span<const int32_t> slots, size_t count, uint8_t* buffers,
+                                     uint8_t* live) {
   WhileReading([&] {
-    const int32_t end = DataFile().NextNewSlot();
-    for (size_t i = 0; i < slots.size(); ++i) {
+    TDataFile& file = DataFile();
+    const int32_t end = file.NextNewSlot();
+    const size_t size = recordBufferSize_;
+    for (size_t i = 0; i < count; ++i) {
       const int32_t slot = slots[i];
       if (slot < 1 || slot >= end) Raise(KORVEL_INDEXCORRUPT);
-      const bool readAhead = i + 1 < slots.size() ? slots[i + 1] == slot + 1 : nextFollows;
-      uint8_t* buffer = buffers + i * recordBufferSize_;
-      live[i] = ReadSlotInto(slot, buffer, recordBufferSize_, false, readAhead) ? 1 : 0;
-      if (live[i] != 0) ComputeFields(buffer);
+      uint8_t* buffer = buffers + i * size;
+      bool isLive;
+      if (const TRecord* cached = file.CachedForCopy(slot)) {
+        isLive = CopyRecordBytes(*cached, buffer, size, physicalRecordSize_);
+      } else {
+        const bool nextFollows = i + 1 < slots.size() && slots[i + 1] == slot + 1;
+        isLive = ReadSlotInto(slot, buffer, size, false, nextFollows);
+      }
+      live[i] = isLive ? 1 : 0;
+      if (isLive) ComputeFields(buffer);
     }
   });
 }

@@ -126,7 +126,7 @@ class TDataFile : public TFileHandler {
   bool GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& record, TReadDirection direction,
                  bool useCursorEstimate, bool readAhead);
   void ReleaseRecord(TRecord* record);
-  // The cached record of a slot below the next new one, made the most recently used,
+  // The cached record of a slot below the next new one, marked used (see UseToCopy),
   // for a caller that copies it at once and so needs no pin; nullptr when the slot is
   // not cached or appended records wait to be settled (GetRecord then fetches it).
   const TRecord* CachedForCopy(int32_t slot) { return pendingCount_ == 0 ? cache_.UseToCopy(slot) : nullptr; }

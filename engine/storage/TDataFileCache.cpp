@@ -183,12 +183,12 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
     for (int32_t i = 0; i < whole; ++i) {
       const int32_t s = first + i;
       const uint8_t* bytesOfSlot = &readBuffer_[static_cast<size_t>(i) * recordSize];
+      // A record cached already stays as it is: it holds what the file does (a change
+      // by another process, found when the read was locked, drops the whole cache), or
+      // this process's newer bytes when dirty or held.
       TRecord* r = cache_.Find(s);
-      if (r) {
-        if (!r->Dirty && !r->Pinned()) r->LoadFromBuffer(bytesOfSlot);
-      } else if (spilledAny && Spilled(s)) {
-        continue;  // the file holds an older image than the spill
-      } else {
+      if (!r) {
+        if (spilledAny && Spilled(s)) continue;  // the file holds an older image than the spill
         // A record fresh from the file is clean: it waits untouched until it is fetched.
         TRecordPtr fresh = TakeRecordObject(s);
         fresh->LoadFromBuffer(bytesOfSlot);

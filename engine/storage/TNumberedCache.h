@@ -16,6 +16,12 @@
 // forgets it too). So a cache whose objects are all dirty, as in a transaction, finds
 // that it has no victim by looking at the objects added since the last search only.
 //
+// A reader that only copies an object out (UseToCopy) does not move it: it marks it
+// copied, and the search for a victim gives a copied clean, unpinned object a second
+// chance instead, moving it to the front of the chain as a use would have done then.
+// So a walk that copies many cached objects pays no relinking per object, and an
+// object that was copied since it reached its place is still never the victim.
+//
 // Flushing looks at the touched objects alone. An object becomes dirty or pinned only
 // while someone holds it after fetching it through the cache, and every fetch touches
 // it; an object that was clean and unpinned when a flush last looked at it, and has
@@ -66,7 +72,8 @@ class TNumberedCache {
   // Uses are numbered by a clock of the cache's own, or by one that several caches share
   // so that their objects' ages compare.
   void ShareClock(uint64_t* clock) { clock_ = clock; }
-  // When the least recently used object was last used; none cached: the largest value.
+  // When the least recently used object was last used (copies aside); none cached: the
+  // largest value.
   uint64_t OldestUse() const {
     return oldest_ == kNone ? std::numeric_limits<uint64_t>::max() : entries_[oldest_].usedAt;
   }
@@ -92,13 +99,13 @@ class TNumberedCache {
     return entries_[at].object.get();
   }
 
-  // The cached object numbered `number` made the most recently used one, not touched:
-  // for a caller that only copies it and so cannot make it dirty or pin it. nullptr
-  // when the number is not cached.
+  // The cached object numbered `number` marked copied, not touched: for a caller that
+  // only copies it and so cannot make it dirty or pin it. It keeps its place in the
+  // chain until a search for a victim reaches it. nullptr when the number is not cached.
   T* UseToCopy(int32_t number) {
     uint32_t at = positions_.Find(number);
     if (at == kNone) return nullptr;
-    MoveToFront(at);
+    entries_[at].copied = true;
     return entries_[at].object.get();
   }
 
@@ -149,15 +156,25 @@ class TNumberedCache {
     return owned;
   }
 
-  // The least recently used object that is neither dirty nor pinned, or nullptr.
-  T* LeastRecentlyUsedClean() const {
+  // The least recently used object that is neither dirty nor pinned, or nullptr. The
+  // copied ones passed on the way move to the front.
+  T* LeastRecentlyUsedClean() {
     bool inRun = true;
-    for (uint32_t at = dirtyRunEnd_ == kNone ? oldest_ : entries_[dirtyRunEnd_].newer; at != kNone;
-         at = entries_[at].newer) {
+    uint32_t next = kNone;
+    for (uint32_t at = dirtyRunEnd_ == kNone ? oldest_ : entries_[dirtyRunEnd_].newer; at != kNone; at = next) {
+      next = entries_[at].newer;
       const T& object = *entries_[at].object;
       const bool pinned = Traits::Pinned(object);
       if (!Traits::Dirty(object)) {
-        if (!pinned) return entries_[at].object.get();
+        if (!pinned && !entries_[at].copied) return entries_[at].object.get();
+        if (!pinned) {
+          // Its second chance: it stands where its copy would have put it, after every
+          // other object this walk reaches. A walk of copied objects only ends at the
+          // first of them, which is the least recently moved one now.
+          MoveToFront(at);
+          if (next == kNone) next = at;
+          continue;
+        }
         inRun = false;
       } else if (pinned) {
         inRun = false;
@@ -179,7 +196,7 @@ class TNumberedCache {
     return objects;
   }
 
-  // The cached objects, most recently used first.
+  // The cached objects, most recently used first (copies aside).
   std::vector<T*> ByRecency() const {
     std::vector<T*> objects;
     objects.reserve(Count());
@@ -273,6 +290,7 @@ class TNumberedCache {
     uint32_t older = kNone;
     uint32_t touchedAt = kNone;  // place in touched_
     uint64_t usedAt = 0;         // the clock when it last became the most recent
+    bool copied = false;         // copied out since it became the most recent
   };
 
   uint32_t PositionOf(const T* object) const {
@@ -301,6 +319,7 @@ class TNumberedCache {
   void LinkFront(uint32_t at) {
     Entry& entry = entries_[at];
     entry.usedAt = ++(clock_ != nullptr ? *clock_ : ownClock_);
+    entry.copied = false;
     entry.older = newest_;
     entry.newer = kNone;
     if (newest_ != kNone) entries_[newest_].newer = at;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <list>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -150,7 +151,6 @@ TEST(TNumberedCache, CleanItemsReadInWaitUntouchedUntilUsed) {
   EXPECT_EQ(cache.UseToCopy(9), nullptr);
   ASSERT_NE(cache.UseToCopy(2), nullptr);
   EXPECT_EQ(cache.TouchedCount(), 0u);
-  EXPECT_EQ(NumbersOf(cache.ByRecency()), (std::vector<int32_t>{2, 4, 3, 1}));
   EXPECT_EQ(cache.LeastRecentlyUsedClean()->number, 1);
 
   cache.Use(3)->dirty = true;
@@ -218,6 +218,39 @@ TEST(TNumberedCache, AFailedWriteLeavesItsItemsForTheNextFlush) {
   EXPECT_EQ(cache.TouchedCount(), 3u);
 }
 
+// A copied item keeps its place until a search for a victim reaches it; then it moves
+// to the front as a use would have moved it, and the search goes on past it.
+TEST(TNumberedCache, CopiedItemsGetASecondChanceBeforeTheyAreTakenOver) {
+  struct Case {
+    std::string name;
+    std::vector<int32_t> copied;  // items 1..4 added in order, then copied
+    std::vector<int32_t> dirty;
+    int32_t victim;
+    std::vector<int32_t> byRecency;  // after the search
+  };
+  const std::vector<Case> cases = {
+      {"none copied", {}, {}, 1, {4, 3, 2, 1}},
+      {"the oldest copied", {1}, {}, 2, {1, 4, 3, 2}},
+      {"the two oldest copied", {2, 1}, {}, 3, {2, 1, 4, 3}},
+      {"all copied: the first passed", {3, 1, 4, 2}, {}, 1, {4, 3, 2, 1}},
+      {"the newest alone clean and copied", {4}, {1, 2, 3}, 4, {4, 3, 2, 1}},
+      {"a dirty copied item stays", {1}, {1}, 2, {4, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TItemCache cache;
+    for (int32_t n = 1; n <= 4; ++n) Add(cache, n);
+    for (int32_t n : c.dirty) cache.Find(n)->dirty = true;
+    for (int32_t n : c.copied) ASSERT_NE(cache.UseToCopy(n), nullptr);
+    TItem* victim = cache.LeastRecentlyUsedClean();
+    ASSERT_NE(victim, nullptr);
+    EXPECT_EQ(victim->number, c.victim);
+    EXPECT_EQ(NumbersOf(cache.ByRecency()), c.byRecency);
+    // The second chance is spent: the next search takes the same victim.
+    EXPECT_EQ(cache.LeastRecentlyUsedClean(), victim);
+  }
+}
+
 // The cache against a plain recency list, with most items dirty as in a transaction:
 // every search must name the same victim as a walk of the whole list from its least
 // recent end. Items change the way their holders change them: made dirty, pinned or
@@ -230,13 +263,26 @@ TEST(TNumberedCache, VictimsMatchASimpleModelWithManyDirtyItems) {
     auto percent = [&](unsigned p) { return random() % 100 < p; };
     TItemCache cache;
     std::list<TItem*> model;  // most recently used first
+    std::set<TItem*> copied;  // copied out since they last moved to the front
     auto front = [&](TItem* item) {
       model.remove(item);
       model.push_front(item);
+      copied.erase(item);
     };
+    auto forget = [&](TItem* item) {
+      model.remove(item);
+      copied.erase(item);
+    };
+    // A copied clean unpinned item met on the way moves to the front, after every item
+    // the walk has yet to meet.
     auto modelVictim = [&]() -> TItem* {
-      for (auto it = model.rbegin(); it != model.rend(); ++it) {
-        if (!(*it)->dirty && (*it)->pins == 0) return *it;
+      std::vector<TItem*> walk(model.rbegin(), model.rend());
+      for (size_t i = 0; i < walk.size(); ++i) {
+        TItem* item = walk[i];
+        if (item->dirty || item->pins > 0) continue;
+        if (copied.count(item) == 0) return item;
+        front(item);
+        walk.push_back(item);
       }
       return nullptr;
     };
@@ -253,11 +299,15 @@ TEST(TNumberedCache, VictimsMatchASimpleModelWithManyDirtyItems) {
         TItem* item = Add(cache, nextNumber++);
         model.push_front(item);
         change(item);
-      } else if (op < 45) {
+      } else if (op < 40) {
         TItem* item = pick();
         ASSERT_EQ(cache.Use(item->number), item);
         front(item);
         change(item);
+      } else if (op < 45) {
+        TItem* item = pick();
+        ASSERT_EQ(cache.UseToCopy(item->number), item);
+        copied.insert(item);
       } else if (op < 50) {
         TItem* item = pick();
         cache.KeepTouched(item);
@@ -271,17 +321,18 @@ TEST(TNumberedCache, VictimsMatchASimpleModelWithManyDirtyItems) {
         for (TItem* item : dirty) item->dirty = false;
       } else if (op < 65) {
         TItem* item = pick();
-        model.remove(item);
+        forget(item);
         cache.Remove(item);
       } else if (op < 66 && percent(5)) {
         cache.TakeAll();
         model.clear();
+        copied.clear();
       } else {
         // Taking over a victim for a new number, as the files do when their cache is full.
         TItem* victim = cache.LeastRecentlyUsedClean();
         ASSERT_EQ(victim, modelVictim()) << "step " << step;
         if (victim != nullptr && percent(70)) {
-          model.remove(victim);
+          forget(victim);
           std::unique_ptr<TItem> item = cache.Remove(victim);
           *item = TItem{nextNumber++};
           model.push_front(cache.Insert(std::move(item)));
