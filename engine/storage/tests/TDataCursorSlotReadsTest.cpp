@@ -79,7 +79,9 @@ TEST_F(CursorSlotReadsTest, ReadsTheAskedSlotsAndTakesAlongTheRecordsAfterThemWh
     for (size_t i = 0; i < c.count; ++i) {
       const int32_t slot = c.slots[i];
       EXPECT_EQ(live[i], slot == 12 ? 0 : 1) << "slot " << slot;
-      if (slot != 12) EXPECT_EQ(NumberIn(&buffers[i * cursor.RecordBufferSize()]), slot * 10) << "slot " << slot;
+      if (slot != 12) {
+        EXPECT_EQ(NumberIn(&buffers[i * cursor.RecordBufferSize()]), slot * 10) << "slot " << slot;
+      }
     }
     EXPECT_EQ(CachedSlots(cursor), c.cached);
     cursor.Close();
