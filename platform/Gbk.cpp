@@ -104,39 +104,13 @@ std::string Utf8ToGbk(std::string_view utf8) {
 }
 
 namespace {
+
+// The bytes of a text one by one, each mapped by `map` but for the trail byte of a
+// two-byte character, which stays as it is (a lead byte at the end is an ordinary one).
 template <typename Map>
-std::string MapAsciiOutsideTrailBytes(std::string_view s, Map map) {
-  std::string out(s);
-  for (size_t i = 0; i < out.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(out[i]);
-    if (IsGbkLeadByte(b) && i + 1 < out.size()) {
-      ++i;  // keep the trail byte as it is
-      continue;
-    }
-    out[i] = static_cast<char>(map(b));
-  }
-  return out;
-}
-}  // namespace
-
-std::string GbkUpperAscii(std::string_view s) {
-  return MapAsciiOutsideTrailBytes(s, [](unsigned char b) {
-    return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 32) : b;
-  });
-}
-
-std::string GbkLowerAscii(std::string_view s) {
-  return MapAsciiOutsideTrailBytes(s, [](unsigned char b) {
-    return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b;
-  });
-}
-
-namespace {
-
-// The bytes of a text one by one as GbkUpperAscii gives them, without the copy.
-class TUpperAsciiBytes {
+class TMappedBytes {
  public:
-  explicit TUpperAsciiBytes(std::string_view text) : text_(text) {}
+  TMappedBytes(std::string_view text, Map map) : text_(text), map_(map) {}
   bool Done() const { return at_ >= text_.size(); }
   unsigned char Next() {
     const auto b = static_cast<unsigned char>(text_[at_++]);
@@ -144,25 +118,41 @@ class TUpperAsciiBytes {
       trail_ = false;
       return b;
     }
-    if (IsGbkLeadByte(b) && at_ < text_.size()) {
-      trail_ = true;
-      return b;
-    }
-    return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 32) : b;
+    trail_ = IsGbkLeadByte(b) && at_ < text_.size();
+    return map_(b);
   }
 
  private:
   std::string_view text_;
+  Map map_;
   size_t at_ = 0;
   bool trail_ = false;
 };
 
+template <typename Map>
+std::string MapAsciiOutsideTrailBytes(std::string_view s, Map map) {
+  std::string out;
+  out.reserve(s.size());
+  for (TMappedBytes bytes(s, map); !bytes.Done();) out.push_back(static_cast<char>(bytes.Next()));
+  return out;
+}
+
+unsigned char UpperAscii(unsigned char b) { return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 32) : b; }
+
 }  // namespace
+
+std::string GbkUpperAscii(std::string_view s) { return MapAsciiOutsideTrailBytes(s, UpperAscii); }
+
+std::string GbkLowerAscii(std::string_view s) {
+  return MapAsciiOutsideTrailBytes(s, [](unsigned char b) {
+    return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b;
+  });
+}
 
 // The upper-cased texts compared byte by byte, as unsigned bytes, the shorter first
 // when one starts the other.
 int GbkCompareTextIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  TUpperAsciiBytes first(a), second(b);
+  TMappedBytes first(a, UpperAscii), second(b, UpperAscii);
   while (!first.Done() && !second.Done()) {
     const unsigned char x = first.Next(), y = second.Next();
     if (x != y) return x < y ? -1 : 1;

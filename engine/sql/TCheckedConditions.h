@@ -38,6 +38,9 @@ class TCheckedConditions {
     uint8_t IsNull = 0;
     bool operator==(const TParamKind&) const = default;
   };
+  static TParamKind KindOf(const TExpToken& param) {
+    return {param.DataType, param.SubType, param.DataSize, param.Scale, param.IsNull};
+  }
   static void KindsOf(const std::vector<TExpToken*>& params, std::vector<TParamKind>& kinds);
   bool SameKinds(const std::vector<TExpToken*>& params, const std::vector<TParamKind>& kinds) const;
 
@@ -49,19 +52,14 @@ class TCheckedConditions {
 
 inline void TCheckedConditions::KindsOf(const std::vector<TExpToken*>& params, std::vector<TParamKind>& kinds) {
   kinds.clear();
-  for (const TExpToken* param : params) {
-    kinds.push_back({param->DataType, param->SubType, param->DataSize, param->Scale, param->IsNull});
-  }
+  for (const TExpToken* param : params) kinds.push_back(KindOf(*param));
 }
 
 inline bool TCheckedConditions::SameKinds(const std::vector<TExpToken*>& params,
                                           const std::vector<TParamKind>& kinds) const {
   if (params.size() != kinds.size()) return false;
   for (size_t i = 0; i < params.size(); ++i) {
-    const TExpToken& param = *params[i];
-    if (!(TParamKind{param.DataType, param.SubType, param.DataSize, param.Scale, param.IsNull} == kinds[i])) {
-      return false;
-    }
+    if (!(KindOf(*params[i]) == kinds[i])) return false;
   }
   return true;
 }

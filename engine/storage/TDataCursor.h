@@ -396,6 +396,13 @@ class TDataCursor {
     std::memcpy(stored + 1, value, size);
     stored[0] = 1;
   }
+  // At most `bytes` bytes of a record image into a buffer of `size` bytes, zero after
+  // them. Inline: walks over cached records do little else per record.
+  static void CopyImageBytes(const uint8_t* image, size_t bytes, uint8_t* buffer, size_t size) {
+    const size_t copied = std::min(bytes, size);
+    std::memcpy(buffer, image, copied);
+    if (copied < size) std::memset(buffer + copied, 0, size - copied);
+  }
   // A text field whose texts keep their case: a text that fits it is stored as it comes.
   static bool StoresTextAsItComes(const TFieldDescriptor& field) {
     return field.FieldType == edtString && field.Computed == 0 && field.CharCase != 1 && field.CharCase != 2;
@@ -669,7 +676,10 @@ class TDataCursor {
   // Copies a record's bytes into a buffer of `size` bytes, zero after them; false for a
   // deleted record.
   bool CopyRecordInto(const TRecord& record, uint8_t* buffer, size_t size) const;
-  void CopyImageInto(const uint8_t* image, uint8_t* buffer, size_t size) const;
+  // The same from an image at least the record size long, a kept record's.
+  void CopyImageInto(const uint8_t* image, uint8_t* buffer, size_t size) const {
+    CopyImageBytes(image, physicalRecordSize_, buffer, size);
+  }
 
  private:
   // What the index file and the data file ask of the cursor: the read-ahead estimate,

@@ -25,12 +25,9 @@ namespace {
 bool IsComparison(uint8_t op) { return op >= eoEqual && op <= eoLessEqual; }
 
 // The record's bytes, at most `recordSize` of them, copied into a buffer of `size`
-// bytes and zero after them; false for a deleted record. Inline: a walk over cached
-// records does little else per record.
+// bytes and zero after them; false for a deleted record.
 inline bool CopyRecordBytes(const TRecord& record, uint8_t* buffer, size_t size, size_t recordSize) {
-  const size_t copied = std::min(std::min(recordSize, record.Data.size()), size);
-  std::memcpy(buffer, record.Data.data(), copied);
-  if (copied < size) std::memset(buffer + copied, 0, size - copied);
+  TDataCursor::CopyImageBytes(record.Data.data(), std::min(recordSize, record.Data.size()), buffer, size);
   return !record.Deleted();
 }
 

@@ -488,13 +488,6 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead) {
   ComputeFields(record_.data());
 }
 
-// The record bytes as CopyRecordInto copies them, from an image of the record size.
-void TDataCursor::CopyImageInto(const uint8_t* image, uint8_t* buffer, size_t size) const {
-  const size_t copied = std::min<size_t>(physicalRecordSize_, size);
-  std::memcpy(buffer, image, copied);
-  if (copied < size) std::memset(buffer + copied, 0, size - copied);
-}
-
 int32_t TDataCursor::TFileSide::ReadAheadEstimate(TReadDirection direction) {
   return cursor_.ReadAheadCount(cursor_.DataFile().RecordsPerRead(), direction);
 }

@@ -203,7 +203,8 @@ class TPage {
   // The last entry the limit takes (<= it, or < it when not `included`) among the
   // entries from `first` on, which ascend from the caller's bound.
   int LastWithinFrom(int first, const uint8_t* limit, bool included, const TKeyOrder& order) const;
-  int LastAtMostBetween(int low, int high, int none, const uint8_t* key, const TKeyOrder& order) const;
+  int LastWithinBetween(int low, int high, int none, const uint8_t* limit, bool included,
+                        const TKeyOrder& order) const;
   int FirstAtLeast(const uint8_t* key, const TKeyOrder& order) const;
   void RequireEntries() const;
   [[noreturn]] void RaiseCorrupt() const;

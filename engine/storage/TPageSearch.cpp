@@ -8,15 +8,18 @@ namespace korvel {
 
 // The last entry <= key, 0 when the key is below every entry.
 int TPage::LastAtMost(const uint8_t* key, const TKeyOrder& order) const {
-  return LastAtMostBetween(1, Count, 0, key, order);
+  return LastWithinBetween(1, Count, 0, key, true, order);
 }
 
-// The last of the entries low..high that is <= key, `none` when the key is below them.
-int TPage::LastAtMostBetween(int low, int high, int none, const uint8_t* key, const TKeyOrder& order) const {
+// The last of the entries low..high that the limit takes (<= it, or < it when not
+// `included`), `none` when it takes none of them.
+int TPage::LastWithinBetween(int low, int high, int none, const uint8_t* limit, bool included,
+                             const TKeyOrder& order) const {
   int result = none;
   while (low <= high) {
     int middle = (low + high) / 2;
-    if (order.CompareKeys(Key(middle), key) <= 0) {
+    const int c = order.CompareKeys(Key(middle), limit);
+    if (included ? c <= 0 : c < 0) {
       result = middle;
       low = middle + 1;
     } else {
@@ -139,19 +142,7 @@ int TPage::LastWithinFrom(int first, const uint8_t* limit, bool included, const 
   for (int probe = first; probe <= std::min(first + 1, Count); ++probe) {
     if (!within(probe)) return probe - 1;
   }
-  int low = first + 2;
-  int high = Count;
-  int result = std::min(first + 1, Count);
-  while (low <= high) {
-    const int middle = (low + high) / 2;
-    if (within(middle)) {
-      result = middle;
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-    }
-  }
-  return result;
+  return LastWithinBetween(first + 2, Count, std::min(first + 1, Count), limit, included, order);
 }
 
 // The entries up to the limit are found by bisection: a long run of keys within the
