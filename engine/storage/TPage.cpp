@@ -1,6 +1,7 @@
 #include "engine/storage/TPage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/base/ByteImage.h"
@@ -28,6 +29,18 @@ int32_t GetSlotInt(const uint8_t* p) {
 }
 
 void PutSlotInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+// Copies `bytes` (at least 4) in 4- and 8-byte moves, the last one overlapping the one
+// before it where the length is not a multiple.
+inline void CopyShort(uint8_t* to, const uint8_t* from, size_t bytes) {
+  if (bytes < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + bytes - 4, from + bytes - 4, 4);
+    return;
+  }
+  for (size_t done = 0; done + 8 < bytes; done += 8) std::memcpy(to + done, from + done, 8);
+  std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+}
 
 }  // namespace
 
@@ -372,6 +385,29 @@ int TPage::PackEntries(uint8_t* area) const {
   return static_cast<int>(out - area);
 }
 
+// An uncompressed entry is stored as the front of its slot: the key, the link and a
+// branch's count, little-endian as a little-endian machine keeps them in the slot. So
+// there each entry is copied whole and the rest of its slot zeroed, in moves short
+// enough to stay inline: a cold page has hundreds of entries of a few bytes.
+void TPage::UnpackFixedEntries(const uint8_t* in, int entrySize) {
+  static_assert(kLinkOffset == 0 && kCountOffset == 4, "the slot begins as the stored entry does");
+  const int k = Format.KeyLength;
+  const int slotSize = SlotSize();
+  uint8_t* slot = entries_.data();
+  for (int i = 1; i <= Count; ++i, in += entrySize, slot += slotSize) {
+    if constexpr (std::endian::native == std::endian::little) {
+      CopyShort(slot, in, static_cast<size_t>(entrySize));
+    } else {
+      std::memcpy(slot, in, static_cast<size_t>(k));
+      PutSlotInt(slot + k + kLinkOffset, GetI32(in + k));
+      if (entrySize == k + 8) PutSlotInt(slot + k + kCountOffset, GetI32(in + k + 4));
+    }
+    if (entrySize == k + 4) PutSlotInt(slot + k + kCountOffset, 0);
+    slot[k + kLeadOffset] = 0;
+    slot[k + kTrailOffset] = 0;
+  }
+}
+
 // Rebuilds full keys from the packed entries. Every length is checked against the key
 // length and the page end, so a damaged page is refused instead of read past its end.
 void TPage::UnpackEntries(const uint8_t* area) {
@@ -383,15 +419,7 @@ void TPage::UnpackEntries(const uint8_t* area) {
   if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
   ReserveSlots(Count);
   if (!IsCompressedLeaf()) {
-    const uint8_t* in = area;
-    for (int i = 1; i <= Count; ++i) {
-      uint8_t* slot = Slot(i);
-      std::memset(slot, 0, SlotSize());
-      std::memcpy(slot, in, k);
-      PutSlotInt(slot + k + kLinkOffset, GetI32(in + k));
-      if (KeepsCounts()) PutSlotInt(slot + k + kCountOffset, GetI32(in + k + 4));
-      in += entrySize;
-    }
+    UnpackFixedEntries(area, entrySize);
     PackedSize = 0;
     return;
   }

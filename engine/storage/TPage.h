@@ -209,6 +209,7 @@ class TPage {
   void RequireEntries() const;
   [[noreturn]] void RaiseCorrupt() const;
   void UnpackEntries(const uint8_t* area);
+  void UnpackFixedEntries(const uint8_t* in, int entrySize);
   int PackEntries(uint8_t* area) const;
 
   ByteBuffer entries_;

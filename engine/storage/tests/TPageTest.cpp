@@ -142,6 +142,47 @@ TEST(TPage, UncompressedPagesStoreFixedEntries) {
   EXPECT_EQ(image[13 + 5 + 4], 0);
 }
 
+// Uncompressed entries come back whole whatever the key length (shorter and longer
+// than the moves they are copied in), into a page object that held longer entries.
+TEST(TPage, UncompressedPagesLoadTheirEntries) {
+  struct Kind {
+    const char* what;
+    uint8_t type;
+    bool noCount;
+  };
+  const Kind kinds[] = {{"leaf", kLeafPage, false}, {"branch", kBranchPage, false},
+                        {"branch without counts", kBranchPage, true}};
+  TPage loaded = MakePage(40, kCompressNone, true, kLeafPage);
+  const std::vector<uint8_t> filler(40, 0xFF);
+  for (int i = 0; i < 50; ++i) loaded.InsertEntry(0, filler.data());
+  for (const Kind& kind : kinds) {
+    for (uint16_t k : {1, 3, 4, 5, 8, 9, 12, 20}) {
+      TPage page = MakePage(k, kCompressNone, true, kind.type);
+      page.Format.NoCount = kind.noCount;
+      for (int i = 1; i <= 3; ++i) {
+        std::vector<uint8_t> key(k);
+        for (uint16_t b = 0; b < k; ++b) key[b] = static_cast<uint8_t>(16 * i + b);
+        page.InsertEntry(i - 1, key.data());
+        page.SetLink(i, 0x01020300 + i);
+        if (!page.IsLeaf() && !kind.noCount) page.SetEntryCount(i, 100 * i);
+      }
+      uint8_t image[kIndexPageSize];
+      page.Store(image);
+      loaded.Bind(7, 1, page.Format);
+      loaded.Load(image, false);
+      ASSERT_EQ(loaded.Count, 3) << kind.what << " k=" << k;
+      for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(std::memcmp(loaded.Key(i), page.Key(i), k), 0) << kind.what << " k=" << k << " entry " << i;
+        EXPECT_EQ(loaded.Link(i), 0x01020300 + i) << kind.what << " k=" << k << " entry " << i;
+        EXPECT_EQ(loaded.EntryCount(i), page.EntryCount(i)) << kind.what << " k=" << k << " entry " << i;
+      }
+      uint8_t again[kIndexPageSize];
+      loaded.Store(again);
+      EXPECT_EQ(std::memcmp(image, again, kIndexPageSize), 0) << kind.what << " k=" << k;
+    }
+  }
+}
+
 TEST(TPage, FreedPageIsWrittenWithoutEntries) {
   TPage page = MakePage(5, kCompressNone, true, kLeafPage);
   const uint8_t key[5] = {9, 9, 9, 9, 9};
