@@ -62,12 +62,16 @@ void TIndexFile::ReadHeader() {
   Header.CheckKeyLengths();
 }
 
+// Only the change counter at the front of the page tells whether the header was
+// written since: it is read alone, and the whole page only when it differs. The cipher
+// runs byte by byte from the front of the page, so the counter's bytes decipher alone
+// as they do within the page.
 bool TIndexFile::RefreshHeader() {
-  Read(0, transfer_.data(), kIndexPageSize, false);
-  if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
-  if (TIndexHeader::ChangeCounterOf(transfer_.data()) == Header.ChangeCounter()) return false;
-  Header.TakeImage(transfer_.data());
-  Header.CheckKeyLengths();
+  uint8_t counter[sizeof(int32_t)];
+  Read(0, counter, sizeof counter, false);
+  if (owner_.Encrypted()) DecipherBlock(counter, sizeof counter, kDataSeedPair);
+  if (TIndexHeader::ChangeCounterOf(counter) == Header.ChangeCounter()) return false;
+  ReadHeader();
   return true;
 }
 

@@ -454,6 +454,29 @@ TEST_F(IndexFileTest, EmptyCutsTheFileBackToItsHeader) {
   EXPECT_TRUE(file.Header.Changed());
 }
 
+// The counter of an enciphered header page is compared as deciphered, and the page
+// taken whole when it differs.
+TEST_F(IndexFileTest, RefreshTakesAnEncipheredHeaderWrittenElsewhere) {
+  table_.encrypted = true;
+  AddIndex(NewFile(), 8, kCompressNone);
+  file_->WriteHeader(true);
+  TIndexFile& file = Reopen();
+  EXPECT_FALSE(file.RefreshHeader());
+  TTestTable other;
+  other.encrypted = true;
+  TIndexFile second(other);
+  second.Path = file.Path;
+  second.Open();
+  EXPECT_EQ(second.Header.ChangeCounter(), file.Header.ChangeCounter());
+  second.Header.SetRecordCount(12);
+  second.WriteHeader(false);
+  EXPECT_TRUE(file.RefreshHeader());
+  EXPECT_EQ(file.Header.ChangeCounter(), second.Header.ChangeCounter());
+  EXPECT_EQ(file.Header.RecordCount(), 12);
+  EXPECT_EQ(file.Header.GetIndexDescriptor(1).Name, "ByKey");
+  EXPECT_FALSE(file.RefreshHeader());
+}
+
 TEST_F(IndexFileTest, RefreshTakesAHeaderWrittenElsewhere) {
   NewFile().WriteHeader(true);
   TIndexFile& file = Reopen();
