@@ -244,8 +244,13 @@ void TDataCursor::BuildConditionRanges(const TCursorIndex& index, const TFilterC
     ValueKey(index, condition, upper, upperFlag, false, range.High.data());
   };
   const auto included = [&]() -> TKeyRange& { return single != nullptr ? *single : include->emplace_back(); };
+  // The two ends of one value's keys share their prefix: it is encoded once.
   const auto keysOf = [&](TKeyRange& range, const TExpToken* constant, uint8_t nullFlag) {
-    span(range, constant, nullFlag, constant, nullFlag);
+    int length = 0;
+    ConditionPrefix(index, condition, constant, nullFlag, range.Low.data(), length);
+    range.High = range.Low;
+    PadIndexOrder(index, range.Low.data(), length, true);
+    PadIndexOrder(index, range.High.data(), length, false);
   };
   const auto anyValue = [&](TKeyRange& range) { keysOf(range, nullptr, 1); };
   const std::vector<const TExpToken*>& constants = condition.Constants;
