@@ -28,6 +28,9 @@ class TCheckedConditions {
   // statement's only one and reads one table.
   void EndCheck(const std::vector<TExpToken*>& params, const TExpToken* where, const TExpToken* residue,
                 bool single);
+  // The number of the check whose typed trees the runs find unchanged, 0 for none: what
+  // a run derives from the trees alone (how its WHERE is placed) holds while it stays.
+  uint64_t KeptCheck() const { return kept_ ? checks_ : 0; }
 
  private:
   struct TParamKind {
@@ -45,6 +48,7 @@ class TCheckedConditions {
   bool SameKinds(const std::vector<TExpToken*>& params, const std::vector<TParamKind>& kinds) const;
 
   bool kept_ = false;
+  uint64_t checks_ = 0;
   const TExpToken* where_ = nullptr;
   const TExpToken* residue_ = nullptr;
   std::vector<TParamKind> kinds_;
@@ -71,6 +75,7 @@ inline bool TCheckedConditions::StillChecked(const std::vector<TExpToken*>& para
 
 inline void TCheckedConditions::BeginCheck(const std::vector<TExpToken*>& params) {
   kept_ = false;
+  ++checks_;
   KindsOf(params, kinds_);
 }
 

@@ -28,6 +28,7 @@
 #include "engine/sql/TCreateField.h"
 #include "engine/sql/TCreateIndex.h"
 #include "engine/sql/TGroupByField.h"
+#include "engine/sql/TKeptPlacement.h"
 #include "engine/sql/TOrderByField.h"
 #include "engine/sql/TResultField.h"
 #include "engine/sql/TSourceTable.h"
@@ -243,6 +244,9 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   // A prepared condition that an index answers, one that none does: a filter on the
   // table, the deferred condition or (indexed, one table) the slots the walk reads.
   void PlaceIndexed(TSourceTable& table, ExpressionHolder prepared);
+  // The condition is the whole WHERE of a SELECT from one table that the last check
+  // typed for the runs to come.
+  bool MayKeepPlacement(const TExpToken& condition) const;
   void PlaceUnindexed(TSourceTable& table, ExpressionHolder prepared);
   void AddWhereFilter(TSourceTable& table, ExpressionHolder prepared);
   void DeferCondition(ExpressionHolder prepared);
@@ -464,6 +468,8 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   std::vector<TPreparedCondition> UnindexedConditions;
   // What the last check of the conditions saw (CheckConditions).
   TCheckedConditions CheckedConditions;
+  // How the last run placed a WHERE that its index keys answer whole (TDataQueryWhere.cpp).
+  TKeptPlacement KeptPlacement;
   std::vector<std::string> StopWords;
 
  private:

@@ -8,6 +8,7 @@
 #include "engine/sql/SqlErrors.h"
 #include "engine/sql/SqlConditionNodes.h"
 #include "engine/sql/TDataQuery.h"
+#include "engine/sql/TQueryStatement.h"
 #include "engine/storage/TDataCursor.h"
 
 namespace korvel {
@@ -115,9 +116,11 @@ bool TDataQuery::IsBelowLeftJoin(const TSourceTable* table) const {
 
 // The conditions that indexes can serve become filters first, so that the record
 // counts that decide the join order reflect them; the rest follow under that order,
-// each prepared once in the first pass.
+// each prepared once in the first pass. A WHERE whose keys the last run collected from
+// the same typed tree is placed as that run kept it, with the parameters' new values.
 void TDataQuery::PlaceConditions() {
   UnindexedConditions.clear();
+  if (KeptPlacement.PlaceAgain(CheckedConditions.KeptCheck())) return;
   DistributeWhere(1);
   TSourceTable* candidate = nullptr;
   if (Sources.size() > 1 && JoinReorderPays(candidate)) ReorderJoins(candidate);
@@ -144,6 +147,9 @@ void TDataQuery::PlaceTableCondition(int pass, TExpToken* condition, TSourceTabl
     AddWhereFilter(*table, std::move(prepared));
     return;
   }
+  if (pass == 1 && MayKeepPlacement(*condition)) {
+    KeptPlacement.Offer(*condition, *prepared, Statement->Params, CheckedConditions.KeptCheck());
+  }
   if (table->Cursor->OptimizeFilter(prepared.get(), false, false) == 0) {
     if (pass == 1) {
       UnindexedConditions.push_back({table, std::move(prepared)});
@@ -161,9 +167,15 @@ void TDataQuery::PlaceIndexed(TSourceTable& table, ExpressionHolder prepared) {
     DeferCondition(std::move(prepared));
   } else if (!several && Kind == skSelect && table.WalkPassingSlots(*prepared)) {
     // A filter would first mark the passing records among all of the table's.
+    KeptPlacement.Keep(table, std::move(prepared));
   } else {
     AddWhereFilter(table, std::move(prepared));
   }
+}
+
+bool TDataQuery::MayKeepPlacement(const TExpToken& condition) const {
+  return &condition == WhereCondition && Sources.size() == 1 && Kind == skSelect && !ResultIsSourceCursor &&
+         CheckedConditions.KeptCheck() != 0;
 }
 
 void TDataQuery::PlaceUnindexed(TSourceTable& table, ExpressionHolder prepared) {

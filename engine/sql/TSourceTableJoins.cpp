@@ -90,15 +90,18 @@ static void PlaceTargetsAtEnd(TSourceTable& table, uint8_t kind) {
 }
 
 // A second condition narrows the walk to the records both pass.
+// Outside a walk the list is empty: the slots go straight into it, whose room is kept
+// from run to run.
 bool TSourceTable::WalkPassingSlots(const TExpToken& condition) {
-  std::vector<int32_t> passing;
-  if (!Cursor->PassingSlots(condition, passing)) return false;
   if (walksSlots_) {
+    std::vector<int32_t> passing;
+    if (!Cursor->PassingSlots(condition, passing)) return false;
     std::vector<int32_t> both;
     std::set_intersection(slots_.begin(), slots_.end(), passing.begin(), passing.end(), std::back_inserter(both));
-    passing = std::move(both);
+    slots_ = std::move(both);
+  } else if (!Cursor->PassingSlots(condition, slots_)) {
+    return false;
   }
-  slots_ = std::move(passing);
   walksSlots_ = true;
   RestartSlotWalk();
   // As a filtered cursor, the walk stands on its first record before it reads it.

@@ -660,14 +660,30 @@ class TDataCursor {
   // A TEXTSEARCH comparison that the full-text index answers (TFilterTextSearch.cpp).
   bool TextSearchOfNode(const TExpToken& node, uint16_t& field, std::string& searchText);
   bool KeyFoldsAsRecords(const std::string& word) const;
+  // The first and the last key of a range, each a whole key buffer: built, narrowed
+  // and copied in place, never on the heap.
   struct TKeyRange {
-    std::vector<uint8_t> Low, High;
+    // Both ends are filled before they are read.
+    TKeyRange() {}
+    std::array<uint8_t, kKeyBufferSize> Low, High;
   };
   // The key ranges of the condition's records in the index.
   void ConditionRanges(const TCursorIndex& index, const TFilterCondition& condition, std::vector<TKeyRange>& include,
                        std::vector<TKeyRange>& exclude) const;
-  std::vector<uint8_t> ConditionPrefix(const TCursorIndex& index, const TFilterCondition& condition,
-                                       const TExpToken* constant, uint8_t nullFlag, int& length) const;
+  // The same for a condition of one key range (any but IN with several values): that
+  // range into `bound`, the excluded ones appended to `exclude`.
+  void ConditionRange(const TCursorIndex& index, const TFilterCondition& condition, TKeyRange& bound,
+                      std::vector<TKeyRange>& exclude) const;
+  static size_t IncludedRangeCount(const TFilterCondition& condition);
+  // Each included range goes into `single` when set, else to the end of `include`.
+  void BuildConditionRanges(const TCursorIndex& index, const TFilterCondition& condition, TKeyRange* single,
+                            std::vector<TKeyRange>* include, std::vector<TKeyRange>& exclude) const;
+  // The lowest (highest) key of the keys of one value: a constant, any value (no
+  // constant, null flag 1) or null (null flag 0).
+  void ValueKey(const TCursorIndex& index, const TFilterCondition& condition, const TExpToken* constant,
+                uint8_t nullFlag, bool lowest, uint8_t* key) const;
+  void ConditionPrefix(const TCursorIndex& index, const TFilterCondition& condition, const TExpToken* constant,
+                       uint8_t nullFlag, uint8_t* key, int& length) const;
   void PadIndexOrder(const TCursorIndex& index, uint8_t* key, int from, bool lowest) const;
   static void NarrowKeyRange(const TCursorIndex& index, TKeyRange& range, const TKeyRange& within);
   bool ReadSlot(int32_t slot, std::vector<uint8_t>& record);

@@ -9,6 +9,7 @@
 // Null keys have null flag 0 and lie outside every range but that of IS NULL.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/base/EngineRelease.h"
@@ -150,20 +151,24 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
   return true;
 }
 
-// The first key field's null flag and, with a constant, its key bytes; `length` is
-// the count of bytes that matter (a partial compare's leading characters).
-std::vector<uint8_t> TDataCursor::ConditionPrefix(const TCursorIndex& index, const TFilterCondition& condition,
-                                                  const TExpToken* constant, uint8_t nullFlag, int& length) const {
-  std::vector<uint8_t> key(kKeyBufferSize, 0);
+// The first key field's null flag and, with a constant, its key bytes, in a key
+// buffer of kKeyBufferSize bytes; `length` is the count of bytes that matter (a
+// partial compare's leading characters).
+void TDataCursor::ConditionPrefix(const TCursorIndex& index, const TFilterCondition& condition,
+                                  const TExpToken* constant, uint8_t nullFlag, uint8_t* key, int& length) const {
+  std::memset(key, 0, kKeyBufferSize);
   const TCursorKeyField& first = index.Fields.front();
-  std::vector<uint8_t> value(std::max<size_t>(first.Shape.physicalSize, 1) + 1, 0);
+  // The value and a zero after it: a key field's physical size is below 256.
+  std::array<uint8_t, 257> value;
+  const size_t room = std::max<size_t>(first.Shape.physicalSize, 1) + 1;
+  std::memset(value.data(), 0, room);
   if (constant != nullptr) {
-    const size_t count = std::min<size_t>({value.size() - 1, constant->Value.size(),
-                                           static_cast<size_t>(std::max(constant->DataSize, 0))});
+    const size_t count =
+        std::min<size_t>({room - 1, constant->Value.size(), static_cast<size_t>(std::max(constant->DataSize, 0))});
     std::memcpy(value.data(), constant->Value.data(), count);
   }
   key[0] = nullFlag;
-  EncodeFieldKey(first.Shape, value.data(), key.data(), index.Descriptor.CaseInsensitive,
+  EncodeFieldKey(first.Shape, value.data(), key, index.Descriptor.CaseInsensitive,
                  first.Descending && !index.Descriptor.Descending, index.LanguageId(), index.SortId());
   if (constant == nullptr) {
     length = 1;
@@ -172,7 +177,13 @@ std::vector<uint8_t> TDataCursor::ConditionPrefix(const TCursorIndex& index, con
   } else {
     length = 1 + FieldKeySize(first.Shape);
   }
-  return key;
+}
+
+void TDataCursor::ValueKey(const TCursorIndex& index, const TFilterCondition& condition, const TExpToken* constant,
+                           uint8_t nullFlag, bool lowest, uint8_t* key) const {
+  int length = 0;
+  ConditionPrefix(index, condition, constant, nullFlag, key, length);
+  PadIndexOrder(index, key, length, lowest);
 }
 
 // Fills the key from byte `from` with what sorts lowest (highest) in the index's
@@ -202,63 +213,80 @@ void TDataCursor::PadIndexOrder(const TCursorIndex& index, uint8_t* key, int fro
 
 // Each range is built from the keys of single values: those of a constant, those of
 // any value (a null constant, null flag 1) and those of null (null flag 0). Only the
-// ranges the operator needs are built.
+// ranges the operator needs are built, each in place.
 void TDataCursor::ConditionRanges(const TCursorIndex& index, const TFilterCondition& condition,
                                   std::vector<TKeyRange>& include, std::vector<TKeyRange>& exclude) const {
-  const auto keysOf = [&](const TExpToken* constant, uint8_t nullFlag) {
+  BuildConditionRanges(index, condition, nullptr, &include, exclude);
+}
+
+void TDataCursor::ConditionRange(const TCursorIndex& index, const TFilterCondition& condition, TKeyRange& bound,
+                                 std::vector<TKeyRange>& exclude) const {
+  BuildConditionRanges(index, condition, &bound, nullptr, exclude);
+}
+
+size_t TDataCursor::IncludedRangeCount(const TFilterCondition& condition) {
+  return condition.Operator == eoIn ? condition.Constants.size() : 1;
+}
+
+void TDataCursor::BuildConditionRanges(const TCursorIndex& index, const TFilterCondition& condition,
+                                       TKeyRange* single, std::vector<TKeyRange>* include,
+                                       std::vector<TKeyRange>& exclude) const {
+  // From the lower value's lowest key to the upper value's highest: values below the
+  // first (above the second) come first in a reversed order.
+  const bool reversed = index.Descriptor.Descending || index.Fields.front().Descending;
+  const auto span = [&](TKeyRange& range, const TExpToken* lower, uint8_t lowerFlag, const TExpToken* upper,
+                        uint8_t upperFlag) {
+    if (reversed) {
+      std::swap(lower, upper);
+      std::swap(lowerFlag, upperFlag);
+    }
+    ValueKey(index, condition, lower, lowerFlag, true, range.Low.data());
+    ValueKey(index, condition, upper, upperFlag, false, range.High.data());
+  };
+  const auto included = [&]() -> TKeyRange& { return single != nullptr ? *single : include->emplace_back(); };
+  // The two ends of one value's keys share their prefix: it is encoded once.
+  const auto keysOf = [&](TKeyRange& range, const TExpToken* constant, uint8_t nullFlag) {
     int length = 0;
-    TKeyRange range;
-    range.Low = ConditionPrefix(index, condition, constant, nullFlag, length);
+    ConditionPrefix(index, condition, constant, nullFlag, range.Low.data(), length);
     range.High = range.Low;
     PadIndexOrder(index, range.Low.data(), length, true);
     PadIndexOrder(index, range.High.data(), length, false);
-    return range;
   };
-  const auto anyValue = [&] { return keysOf(nullptr, 1); };
-  // From the lower values' keys to the upper values' keys: values below the first
-  // (above the second) come first in a reversed order.
-  const bool reversed = index.Descriptor.Descending || index.Fields.front().Descending;
-  const auto span = [reversed](TKeyRange lower, TKeyRange upper) {
-    if (reversed) std::swap(lower, upper);
-    lower.High = std::move(upper.High);
-    return lower;
-  };
+  const auto anyValue = [&](TKeyRange& range) { keysOf(range, nullptr, 1); };
   const std::vector<const TExpToken*>& constants = condition.Constants;
   switch (condition.Operator) {
-    case eoIsNull: include.push_back(keysOf(nullptr, 0)); break;
-    case eoIsNotNull: include.push_back(anyValue()); break;
-    case eoEqual: include.push_back(keysOf(constants[0], 1)); break;
+    case eoIsNull: keysOf(included(), nullptr, 0); break;
+    case eoIsNotNull: anyValue(included()); break;
+    case eoEqual: keysOf(included(), constants[0], 1); break;
     case eoNotEqual:
-      include.push_back(anyValue());
-      exclude.push_back(keysOf(constants[0], 1));
+      anyValue(included());
+      keysOf(exclude.emplace_back(), constants[0], 1);
       break;
-    case eoLessEqual: include.push_back(span(anyValue(), keysOf(constants[0], 1))); break;
+    case eoLessEqual: span(included(), nullptr, 1, constants[0], 1); break;
     case eoLess:
-      include.push_back(span(anyValue(), keysOf(constants[0], 1)));
-      exclude.push_back(keysOf(constants[0], 1));
+      span(included(), nullptr, 1, constants[0], 1);
+      keysOf(exclude.emplace_back(), constants[0], 1);
       break;
-    case eoGreaterEqual: include.push_back(span(keysOf(constants[0], 1), anyValue())); break;
+    case eoGreaterEqual: span(included(), constants[0], 1, nullptr, 1); break;
     case eoGreater:
-      include.push_back(span(keysOf(constants[0], 1), anyValue()));
-      exclude.push_back(keysOf(constants[0], 1));
+      span(included(), constants[0], 1, nullptr, 1);
+      keysOf(exclude.emplace_back(), constants[0], 1);
       break;
     case eoIn:
-    case eoNotIn: {
-      std::vector<TKeyRange>& target = condition.Operator == eoIn ? include : exclude;
-      if (condition.Operator == eoNotIn) include.push_back(anyValue());
-      for (const TExpToken* constant : constants) target.push_back(keysOf(constant, 1));
+      for (const TExpToken* constant : constants) keysOf(included(), constant, 1);
       break;
-    }
-    default: {  // BETWEEN, NOT BETWEEN
-      TKeyRange between = span(keysOf(constants[0], 1), keysOf(constants[1], 1));
+    case eoNotIn:
+      anyValue(included());
+      for (const TExpToken* constant : constants) keysOf(exclude.emplace_back(), constant, 1);
+      break;
+    default:  // BETWEEN, NOT BETWEEN
       if (condition.Operator == eoBetween) {
-        include.push_back(std::move(between));
+        span(included(), constants[0], 1, constants[1], 1);
       } else {
-        include.push_back(anyValue());
-        exclude.push_back(std::move(between));
+        anyValue(included());
+        span(exclude.emplace_back(), constants[0], 1, constants[1], 1);
       }
       break;
-    }
   }
 }
 

@@ -38,11 +38,12 @@ bool TDataCursor::ConditionBound(const TExpToken* node, int& index, TKeyRange& b
   keys.Index = index;
   if (!ConditionKeys(node, keys)) return false;
   index = keys.Index;
-  bound = std::move(keys.Bound);
+  bound = keys.Bound;
   return true;
 }
 
-// Both sides of an AND bound: the keys in both.
+// Both sides of an AND bound: the keys in both. The keys are built where they are
+// kept; what `keys` holds when no condition bounds is of no use.
 bool TDataCursor::ConditionKeys(const TExpToken* node, TConditionKeys& keys) const {
   if (node == nullptr) return false;
   if (node->Kind == ekBinary && node->Operator == eoAnd) {
@@ -54,29 +55,29 @@ bool TDataCursor::ConditionKeys(const TExpToken* node, TConditionKeys& keys) con
     if (!second) return left;
     if (!left) {
       keys.Index = right.Index;
-      keys.Bound = std::move(right.Bound);
+      keys.Bound = right.Bound;
       keys.Exclude = std::move(right.Exclude);
       return true;
     }
     NarrowKeyRange(Handle(static_cast<uint8_t>(keys.Index)).Order(), keys.Bound, right.Bound);
-    keys.Exclude.insert(keys.Exclude.end(), right.Exclude.begin(), right.Exclude.end());
+    if (keys.Exclude.empty()) {
+      keys.Exclude.swap(right.Exclude);
+    } else {
+      keys.Exclude.insert(keys.Exclude.end(), right.Exclude.begin(), right.Exclude.end());
+    }
     return true;
   }
   TFilterCondition condition;
   const int number = node->OptimizeLevel == 2 && ConditionOfNode(*node, condition)
                          ? FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase)
                          : -1;
-  std::vector<TKeyRange> include, exclude;
-  if (number >= 0 && (keys.Index < 0 || number == keys.Index)) {
-    ConditionRanges(Handle(static_cast<uint8_t>(number)).Order(), condition, include, exclude);
-  }
-  if (include.size() != 1) {
+  if (number < 0 || (keys.Index >= 0 && number != keys.Index) || IncludedRangeCount(condition) != 1) {
     keys.Exact = false;
     return false;
   }
   keys.Index = number;
-  keys.Bound = std::move(include.front());
-  keys.Exclude = std::move(exclude);
+  keys.Exclude.clear();
+  ConditionRange(Handle(static_cast<uint8_t>(number)).Order(), condition, keys.Bound, keys.Exclude);
   return true;
 }
 

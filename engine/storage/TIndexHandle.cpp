@@ -212,8 +212,10 @@ bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* l
   bool empty = false;
   int32_t left = 0, next = 0;
   const bool visited = VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t) {
-    // The search ends next to the bound: its entry may be the one before it.
-    const int first = firstAfterLow(leaf, order_.CompareKeys(leaf.Key(entry), low) < 0 ? entry + 1 : entry);
+    // The search ends next to the bound: on the leaf's last entry, when every entry is
+    // below it, else on the first entry not below it.
+    const bool allBelow = entry == leaf.Count && order_.CompareKeys(leaf.Key(entry), low) < 0;
+    const int first = firstAfterLow(leaf, allBelow ? entry + 1 : entry);
     if (first <= leaf.Count && !leaf.AddSlotsUpTo(first, high, order_, members, ends.HighIncluded)) return;
     left = leaf.Number;
     next = leaf.Next;
