@@ -62,6 +62,12 @@ struct TFieldDescriptor {
   bool IsStored() const { return !Computed && !IsAutoIncrement(); }
   // The bytes the key routines read: type, declared and physical size and scale.
   FieldKeyShape KeyShape() const { return {FieldType, Size, Scale, PhysicalSize, PhysicalScale}; }
+  // Whether a key is built from `other`'s bytes as from this field's: the same place in
+  // the record, kind and key shape (the direction aside).
+  bool KeysAlike(const TFieldDescriptor& other) const {
+    return Offset == other.Offset && FieldType == other.FieldType && SubType == other.SubType && Size == other.Size &&
+           Scale == other.Scale && PhysicalSize == other.PhysicalSize && PhysicalScale == other.PhysicalScale;
+  }
 
   // Writes the 768-byte image; texts longer than their slots are cut.
   void SaveToImage(uint8_t* image) const;

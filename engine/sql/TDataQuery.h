@@ -444,6 +444,8 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   uint8_t Executed = 0;  // a SELECT has delivered its result
   int32_t MaxRowCount = -1;
   std::vector<std::unique_ptr<TOrderByField>> OrderByFields;
+  // The result's ORDER BY sort fields, kept from run to run (ApplyOrderBy).
+  std::vector<TFieldDescriptor> OrderKeys;
   std::vector<std::unique_ptr<TGroupByField>> GroupByFields;
   TDataCursor* ResultCursor = nullptr;  // owned unless ResultIsSourceCursor
   std::vector<std::unique_ptr<TSourceTable>> Sources;  // FROM order, a RIGHT JOIN table in front

@@ -65,16 +65,18 @@ void TDataQuery::ApplyOrderBy() {
   TDataCursor& result = *ResultCursor;
   const int32_t limit = SmallerLimit(TopCount, MaxRowCount);
   if (HasOrderBy && !OrderByIsGroupOrder) {
-    std::vector<TFieldDescriptor> keys;
-    for (const auto& item : OrderByFields) {
-      TFieldDescriptor key = result.GetFieldDesc(item->ColumnNumber);
-      key.Descending = item->Descending;
-      keys.push_back(key);
+    // A statement run again sorts by the same fields: a descriptor is copied only when
+    // the result's field would key differently.
+    OrderKeys.resize(OrderByFields.size());
+    for (size_t i = 0; i < OrderByFields.size(); ++i) {
+      const TFieldDescriptor& field = result.GetFieldDesc(OrderByFields[i]->ColumnNumber);
+      if (!OrderKeys[i].KeysAlike(field)) OrderKeys[i] = field;
+      OrderKeys[i].Descending = OrderByFields[i]->Descending;
     }
     TTableSortOptions options;
     options.RowLimit = limit;
     options.CaseInsensitive = OrderByNoCase != 0;
-    result.SortTable(keys, options);
+    result.SortTable(OrderKeys, options);
   }
   // A UNION master's limits apply to the merged rows, sorted or not.
   if (HasUnion && limit >= 0) {

@@ -27,6 +27,7 @@
 #include "engine/base/TFileHandler.h"
 #include "engine/storage/TDataFileOwner.h"
 #include "engine/storage/TDataHeader.h"
+#include "engine/storage/TPendingRowOrder.h"
 #include "engine/storage/TRecord.h"
 #include "engine/storage/TRecordCache.h"
 #include "engine/storage/TRecordKeyBuilder.h"
@@ -176,7 +177,7 @@ class TDataFile : public TFileHandler {
   // --- Sort keys of the table sort ---
   // The fields to sort by (their descending flags set), the case rule; computes the
   // sort-key length.
-  void SetSortFields(std::vector<TFieldDescriptor> fields, bool caseInsensitive);
+  void SetSortFields(const std::vector<TFieldDescriptor>& fields, bool caseInsensitive);
   uint16_t SortKeyLength() const { return sortKeyLength_; }
   std::vector<TRecord*>& SortList() { return sortList_; }
   void BuildSortKeys();
@@ -260,6 +261,8 @@ class TDataFile : public TFileHandler {
   void WriteSortedRows(int64_t& position, const uint8_t* rows, int32_t count);
   void EndRecordArea(int32_t rows);
   void EndSort();
+  // Whether the sort fields are set to these already.
+  bool SortFieldsAreSet(const std::vector<TFieldDescriptor>& fields, bool caseInsensitive) const;
 
   TDataFileOwner* owner_;
   ByteBuffer readBuffer_;
@@ -274,12 +277,15 @@ class TDataFile : public TFileHandler {
   TRecordCache cache_;
   std::vector<TRecord*> flushList_;
   std::vector<TFieldDescriptor> descriptors_;
+  // The sort fields stay set after a sort, for the next one by the same fields.
   std::vector<TFieldDescriptor> sortFields_;
+  bool sortFieldsSet_ = false;
   bool sortCaseInsensitive_ = false;
   uint16_t sortKeyLength_ = 0;
   IndexKeyLayout sortLayout_;  // the sort fields as the key routines see them
   TRecordKeyBuilder sortKeys_;
   std::vector<TRecord*> sortList_;
+  TPendingRowOrder pendingOrder_;  // the order of the kept records' sorts
   // Records kept in memory: the images of slots pendingFirst_ .. NextNewSlot - 1, in
   // blocks of pendingRowsPerBlock_ images (no block is ever moved or copied to grow).
   TRowBlocks pendingBlocks_;

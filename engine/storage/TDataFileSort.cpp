@@ -96,26 +96,6 @@ class TRunMerge {
   std::vector<uint8_t> image_;
 };
 
-// Image `from[n]` moves to place n, for every n, through one spare image: each cycle of
-// the permutation is walked once, so that no second copy of the records is needed.
-// `from` is used up.
-void MoveImages(const std::vector<uint8_t*>& images, std::vector<uint32_t>& from, size_t imageSize) {
-  std::vector<uint8_t> spare(imageSize);
-  for (size_t start = 0; start < from.size(); ++start) {
-    if (from[start] == start) continue;
-    std::memcpy(spare.data(), images[start], imageSize);
-    size_t place = start;
-    while (from[place] != start) {
-      const size_t source = from[place];
-      std::memcpy(images[place], images[source], imageSize);
-      from[place] = static_cast<uint32_t>(place);
-      place = source;
-    }
-    std::memcpy(images[place], spare.data(), imageSize);
-    from[place] = static_cast<uint32_t>(place);
-  }
-}
-
 }  // namespace
 
 int32_t TDataFile::SortRecords(const std::vector<TFieldDescriptor>& fields, const TTableSortOptions& options) {
@@ -146,18 +126,13 @@ int32_t TDataFile::RewriteSorted(const TTableSortOptions& options, int32_t slots
   return rows;
 }
 
-void TDataFile::EndSort() {
-  sortList_.clear();
-  sortFields_.clear();
-  sortLayout_ = IndexKeyLayout();
-  sortKeys_ = TRecordKeyBuilder();
-  sortCaseInsensitive_ = false;
-  sortKeyLength_ = 0;
-}
+// The sort fields stay set for the next sort.
+void TDataFile::EndSort() { sortList_.clear(); }
 
 int32_t TDataFile::SortPendingRows(const TTableSortOptions& options) {
-  const TPendingRowOrder order(*this, static_cast<size_t>(pendingCount_),
-                               [this](size_t index) { return PendingRowAt(index); });
+  TPendingRowOrder& order = pendingOrder_;
+  order.Order(*this, static_cast<size_t>(pendingCount_), [this](size_t index) { return PendingRowAt(index); },
+              nullptr);
   int64_t position = HeaderArea();
   const auto bufferRows = static_cast<int32_t>(std::clamp<int64_t>(kRunBytes / header_.RecordSize, 1, pendingCount_));
   TSortOutput output(*this, options, bufferRows,
@@ -166,6 +141,7 @@ int32_t TDataFile::SortPendingRows(const TTableSortOptions& options) {
     if (!output.Take(PendingRowAt(order.Row(n)), order.KeyOf(n))) break;
   }
   const int32_t rows = output.Finish();
+  order.Finish();
   DropPendingRows();
   return rows;
 }
@@ -174,20 +150,19 @@ int32_t TDataFile::SortPendingRows(const TTableSortOptions& options) {
 // a rewrite numbers its rows; those past the row limit are dropped. Nothing is written:
 // they reach the file, or the cache, as any kept records do.
 int32_t TDataFile::OrderPendingRows(int32_t rowLimit) {
-  std::vector<uint8_t*> images(static_cast<size_t>(pendingCount_));
-  for (size_t i = 0; i < images.size(); ++i) images[i] = PendingRowAt(i);
-  std::vector<uint32_t> from(images.size());
-  {
-    const TPendingRowOrder order(*this, images.size(), [&images](size_t index) { return images[index]; });
-    for (size_t n = 0; n < from.size(); ++n) from[n] = order.Row(n);
-  }
-  MoveImages(images, from, header_.RecordSize);
+  // The images of a small table lie in its first block.
+  const size_t imageSize = header_.RecordSize;
+  uint8_t* const firstBlock = pendingBlocks_[0];
+  const size_t firstBlockRows = pendingRowsPerBlock_;
+  const auto image = [&](size_t index) {
+    return index < firstBlockRows ? firstBlock + index * imageSize : PendingRowAt(index);
+  };
+  TRecordKeyBuilder::TNumberField number;
+  pendingOrder_.Order(*this, static_cast<size_t>(pendingCount_), image,
+                      sortKeys_.IsOneNumber(number) ? &number : nullptr);
   const int32_t rows = rowLimit >= 0 ? std::min(rowLimit, pendingCount_) : pendingCount_;
-  for (int32_t n = 0; n < rows; ++n) {
-    uint8_t* row = images[static_cast<size_t>(n)];
-    PutU32(row + kRecordOffLink, static_cast<uint32_t>(n + 1));
-    PutU32(row + kRecordOffIdentifier, static_cast<uint32_t>(n + 1));
-  }
+  pendingOrder_.PutInOrder(image, imageSize, firstBlockRows, static_cast<size_t>(rows));
+  pendingOrder_.Finish();
   CutPendingRows(rows);
   return rows;
 }

@@ -7,8 +7,12 @@
 
 namespace korvel {
 
-void TDataFile::SetSortFields(std::vector<TFieldDescriptor> fields, bool caseInsensitive) {
-  sortFields_ = std::move(fields);
+void TDataFile::SetSortFields(const std::vector<TFieldDescriptor>& fields, bool caseInsensitive) {
+  // A statement sorts its result by the same fields run after run: what was worked out
+  // for them stays from one sort to the next.
+  if (SortFieldsAreSet(fields, caseInsensitive)) return;
+  sortFields_ = fields;
+  sortFieldsSet_ = true;
   sortCaseInsensitive_ = caseInsensitive;
   sortLayout_ = IndexKeyLayout();
   for (const TFieldDescriptor& d : sortFields_) sortLayout_.fields.push_back({d.KeyShape(), d.Descending != 0});
@@ -19,6 +23,20 @@ void TDataFile::SetSortFields(std::vector<TFieldDescriptor> fields, bool caseIns
   sortLayout_.sortId = header_.SortId;
   sortKeyLength_ = static_cast<uint16_t>(IndexKeyLength(sortLayout_));
   sortKeys_ = TRecordKeyBuilder(sortLayout_, sortFields_);
+}
+
+// Only what the layout and the key builder take from a field counts.
+bool TDataFile::SortFieldsAreSet(const std::vector<TFieldDescriptor>& fields, bool caseInsensitive) const {
+  if (!sortFieldsSet_ || caseInsensitive != sortCaseInsensitive_ || fields.size() != sortFields_.size() ||
+      header_.LanguageId != sortLayout_.languageId || header_.SortId != sortLayout_.sortId) {
+    return false;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const TFieldDescriptor& a = fields[i];
+    const TFieldDescriptor& b = sortFields_[i];
+    if (!a.KeysAlike(b) || (a.Descending != 0) != (b.Descending != 0)) return false;
+  }
+  return true;
 }
 
 void TDataFile::BuildSortKeys() {

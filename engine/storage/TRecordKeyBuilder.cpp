@@ -53,6 +53,17 @@ TRecordKeyBuilder::TRecordKeyBuilder(const IndexKeyLayout& layout, const std::ve
   }
 }
 
+bool TRecordKeyBuilder::IsOneNumber(TNumberField& field) const {
+  if (fields_.size() != 1 || layout_.fields.size() != 1 || layout_.unique || layout_.descending ||
+      layout_.languageId != 0) {
+    return false;
+  }
+  const TField& only = fields_.front();
+  if (!IsInteger(only.shape.type) || only.shape.physicalSize != 4 || only.autoIncrement) return false;
+  field = {only.nullOffset, only.valueOffset, only.complement};
+  return true;
+}
+
 void TRecordKeyBuilder::Build(const uint8_t* record, uint8_t* key) const {
   for (const TField& field : fields_) {
     uint8_t* position = key + field.keyOffset;

@@ -28,6 +28,18 @@ class TRecordKeyBuilder {
   // layout is unique) into `key`, Length() bytes.
   void Build(const uint8_t* record, uint8_t* key) const;
 
+  // Where a key's one field is a 32-bit integer compared as plain bytes (no language
+  // turns it round): its null byte, its value, and whether its key bytes are
+  // complemented (descending).
+  struct TNumberField {
+    size_t nullOffset = 0;
+    size_t valueOffset = 0;
+    bool complement = false;
+  };
+  // Whether the key is such a field stored in the record and the record identifier
+  // after it; if so, `field` says where it lies.
+  bool IsOneNumber(TNumberField& field) const;
+
  private:
   struct TField {
     FieldKeyShape shape;

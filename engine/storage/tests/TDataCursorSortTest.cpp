@@ -11,6 +11,7 @@
 
 #include "engine/base/FileFaultSeam.h"
 #include "engine/base/TFileList.h"
+#include "engine/storage/TPendingRowOrder.h"
 #include "engine/storage/TTableSortOptions.h"
 #include "engine/storage/tests/RecordsFixture.h"
 #include "engine/storage/tests/SortOracle.h"
@@ -21,6 +22,8 @@ using namespace korvel::test;
 namespace {
 
 constexpr int kRowCount = 400;
+// More rows than any table here has: a walk that goes on past them stops.
+constexpr size_t kMostRowsRead = 8 * kRowCount;
 // The record buffer count of the runs path: the cache, and each run, hold 16 records.
 constexpr int32_t kSmallBufferCount = 16;
 
@@ -171,7 +174,7 @@ class SortTest : public RecordsTest {
       row.v = IntAt(cursor, kValueField, buffer.data());
       row.fields.assign(buffer.begin() + 9, buffer.begin() + cursor.GetRecordSize());
       rows.push_back(row);
-      if (rows.size() > 2 * kRowCount) break;
+      if (rows.size() > kMostRowsRead) break;
     }
     return rows;
   }
@@ -289,6 +292,62 @@ TEST_F(SortTest, DescendingNumbersSortDescendingUnderALanguage) {
                     Column(oracle.Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0));
         }
       }
+    }
+  }
+}
+
+// Equal values keep the order of their record identifiers. On the kept records' path a
+// key of one integer is taken as a number whose ties the rows' order breaks, which
+// holds only while the identifiers rise with the rows: identifiers that wrap past the
+// largest put the rows appended after the wrap first among equal values, on every path.
+TEST_F(SortTest, EqualIntegersFollowIdentifiersThatWrap) {
+  const std::vector<SortRow> source = RandomSortRows(60, 12);
+  SortOracle oracle(source);
+  constexpr uint32_t kTagsBeforeWrap = 20;
+  int table = 0;
+  for (bool descending : {false, true}) {
+    for (SortPath path : kAllPaths) {
+      const std::vector<Key> keys = {{kIntField, descending}};
+      SCOPED_TRACE(OrderList(keys, false, true) + ", " + PathName(path));
+      TDataCursor& cursor = Fill("Wrap" + std::to_string(table++), {}, path);
+      DataFileOf(cursor).SetLastAutoInc(kLastIdentifier - kTagsBeforeWrap);
+      for (const SortRow& row : source) Append(cursor, row);
+      Sort(cursor, keys, TTableSortOptions());
+      EXPECT_EQ(Tags(Rows(cursor)),
+                Column(oracle.Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", tag <= " +
+                                    std::to_string(kTagsBeforeWrap) + ", tag"),
+                       0));
+    }
+  }
+}
+
+// A table sorted again and again, as a statement's result is run after run, by keys
+// that differ from the last sort's only in a field's place, a direction or the case
+// rule: each sort orders by its own keys. The tag settles every tie, as each sort
+// renumbers the records.
+TEST_F(SortTest, EachSortOfATableOrdersByItsOwnKeys) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 19);
+  SortOracle oracle(source);
+  const OrderCase steps[] = {
+      {"integer, tag", {{kIntField, false}, {kTagField, false}}, false},
+      {"another integer, tag", {{kValueField, false}, {kTagField, false}}, false},
+      {"that integer descending, tag", {{kValueField, true}, {kTagField, false}}, false},
+      {"tag descending", {{kTagField, true}}, false},
+      {"tag", {{kTagField, false}}, false},
+      {"ASCII text without case, tag", {{kAsciiField, false}, {kTagField, false}}, true},
+      {"ASCII text with case, tag", {{kAsciiField, false}, {kTagField, false}}, false},
+  };
+  int table = 0;
+  for (SortPath path : kAllPaths) {
+    TDataCursor& cursor = Fill("Again" + std::to_string(table++), source, path);
+    for (const OrderCase& step : steps) {
+      SCOPED_TRACE(std::string(step.name) + ", " + PathName(path));
+      TTableSortOptions options;
+      options.CaseInsensitive = step.caseInsensitive;
+      Sort(cursor, step.keys, options);
+      EXPECT_EQ(Tags(Rows(cursor)),
+                Column(oracle.Query("SELECT tag FROM t ORDER BY " + OrderList(step.keys, step.caseInsensitive, true)),
+                       0));
     }
   }
 }
@@ -471,6 +530,44 @@ TEST_F(SortTest, RowLimitKeepsThatManyRows) {
       } else {
         EXPECT_EQ(DataFileSize(cursor), keptEnd);
       }
+    }
+  }
+}
+
+// Kept records are put in order by copying them out and back while the rows kept fill
+// no more than TPendingRowOrder::kGatheredBytes, and by moving them round the cycles of
+// the order past that (which also takes them from a second block): on either side,
+// with and without a row limit that brings them back under it, and by a key of one
+// integer or of two fields, the rows come in order, renumbered, with their own fields.
+TEST_F(SortTest, KeptRecordsOnEitherSideOfTheCopiedBytes) {
+  const int32_t recordSize = [&] {
+    TDataCursor& probe = Fill("Probe", {}, SortPath::Pending);
+    return probe.GetRecordSize();
+  }();
+  const auto underLimit = static_cast<int32_t>(TPendingRowOrder::kGatheredBytes / static_cast<size_t>(recordSize));
+  const struct {
+    int32_t rows;
+    int32_t limit;
+  } sizes[] = {{underLimit, -1}, {underLimit + 1, -1}, {underLimit + 40, underLimit}, {underLimit + 40, 7}};
+  const std::vector<Key> orders[] = {{{kIntField, false}}, {{kAsciiField, true}, {kIntField, false}}};
+  int table = 0;
+  for (const auto& size : sizes) {
+    const std::vector<SortRow> source = RandomSortRows(size.rows, 41);
+    SortOracle oracle(source);
+    const std::vector<OutRow> before = Rows(Fill("Copied" + std::to_string(table++), source, SortPath::Memory));
+    for (const std::vector<Key>& keys : orders) {
+      SCOPED_TRACE(std::to_string(size.rows) + " rows, limit " + std::to_string(size.limit) + ", " +
+                   OrderList(keys, false, true));
+      TDataCursor& cursor = Fill("Copied" + std::to_string(table++), source, SortPath::Pending);
+      TTableSortOptions options;
+      options.RowLimit = size.limit;
+      Sort(cursor, keys, options);
+      const std::vector<OutRow> after = Rows(cursor);
+      EXPECT_EQ(Tags(after), Column(oracle.Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) +
+                                                 ", rowid" + Limit(size.limit)),
+                                    0));
+      ExpectRenumbered(after);
+      ExpectFieldsKept(before, after);
     }
   }
 }
