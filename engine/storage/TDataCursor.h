@@ -993,6 +993,7 @@ class TDataCursor {
   void StandOnFollowingSlot();
   bool CopyFollowingRecord(uint8_t* buffer);
   bool FollowingReadsAllowed();
+  bool AskFollowingReads();
   void SetToBeginOfEmptied();
   void TakeRecordImage(const uint8_t* image);
   // The place in record order of slot `slot` (that of the next visible record when the

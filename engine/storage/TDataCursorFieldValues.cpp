@@ -252,7 +252,21 @@ void TDataCursor::ReadFieldValue(const TFieldDescriptor& field, const uint8_t* b
   }
   isNull = buffer[field.Offset] == 0;
   if (value == nullptr) return;
-  std::memcpy(value, buffer + field.Offset + 1, field.FieldType == edtBlob ? 4 : field.PhysicalSize);
+  const uint8_t* stored = buffer + field.Offset + 1;
+  // A number's width is copied in one move: rows read back ask for them one by one.
+  switch (field.FieldType == edtBlob ? 4 : field.PhysicalSize) {
+    case 4:
+      std::memcpy(value, stored, 4);
+      return;
+    case 8:
+      std::memcpy(value, stored, 8);
+      return;
+    case 2:
+      std::memcpy(value, stored, 2);
+      return;
+    default:
+      std::memcpy(value, stored, field.PhysicalSize);
+  }
 }
 
 void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer, bool emptyBlob, bool force,

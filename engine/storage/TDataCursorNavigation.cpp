@@ -349,6 +349,23 @@ void TDataCursor::RecordOrderSkip(int32_t n) {
   }
 }
 
+// Whether the cursor stands on a visible slot whose next slot is visible too (in
+// record order that is the step StepToFollowingSlot takes). Inline here, with the
+// step itself: a forward read of a result takes both for every row.
+inline bool TDataCursor::FollowingSlotVisible() const {
+  const int32_t slot = physicalRecordNo_;
+  if (atBeginning_ || atEnd_ || visibleCount_ <= 0 || slot < 1 || slot >= visible_.RecordCount()) return false;
+  return visible_.HasRecord(slot) && visible_.HasRecord(slot + 1);
+}
+
+inline void TDataCursor::StandOnFollowingSlot() {
+  const int32_t slot = physicalRecordNo_;
+  const int32_t place = CountedRecordOrderPlace(slot) + 1;
+  physicalRecordNo_ = slot + 1;
+  position_ = place;
+  countedPlace_ = {slot + 1, place, visible_.ChangeCount()};
+}
+
 // The commonest step of a walk in record order, as RecordOrderSkip(1) takes it without
 // its search: from a visible slot to the next one when that is visible too. False,
 // nothing changed, in any other case.
@@ -356,22 +373,6 @@ bool TDataCursor::StepToFollowingSlot() {
   if (!FollowingSlotVisible() || !IsRecordOrder()) return false;
   StandOnFollowingSlot();
   return true;
-}
-
-// Whether the cursor stands on a visible slot whose next slot is visible too (in
-// record order that is the step StepToFollowingSlot takes).
-bool TDataCursor::FollowingSlotVisible() const {
-  const int32_t slot = physicalRecordNo_;
-  if (atBeginning_ || atEnd_ || visibleCount_ <= 0 || slot < 1 || slot >= visible_.RecordCount()) return false;
-  return visible_.HasRecord(slot) && visible_.HasRecord(slot + 1);
-}
-
-void TDataCursor::StandOnFollowingSlot() {
-  const int32_t slot = physicalRecordNo_;
-  const int32_t place = CountedRecordOrderPlace(slot) + 1;
-  physicalRecordNo_ = slot + 1;
-  position_ = place;
-  countedPlace_ = {slot + 1, place, visible_.ChangeCount()};
 }
 
 void TDataCursor::NearestVisibleSlot() {
@@ -479,7 +480,7 @@ void TDataCursor::ReadCurrent(int direction) { ReadCurrent(direction, true); }
 void TDataCursor::ReadCurrent(int direction, bool readAhead) { ReadRecordAt(GetPhysicalRecordNo(), direction, readAhead); }
 
 // The image as the current record, with the computed fields over it.
-void TDataCursor::TakeRecordImage(const uint8_t* image) {
+inline void TDataCursor::TakeRecordImage(const uint8_t* image) {
   CopyImageInto(image, record_.data(), recordBufferSize_);
   ComputeFields(record_.data());
 }
@@ -603,9 +604,19 @@ bool TDataCursor::SetToBookmark(const std::vector<uint8_t>& bookmark, bool accep
 
 // --- Reading records in the view's order ---
 
-int32_t TDataCursor::GetNextRecord(uint8_t* buffer) {
-  if (CopyFollowingRecord(buffer)) return 0;
-  return ReadNeighbour(buffer, true);
+// None of the conditions changes while the visible set and the active order stay as
+// they are (a cursor's place and lock options are fixed while it is open): they are
+// asked again only when either changed.
+inline bool TDataCursor::FollowingReadsAllowed() {
+  if (followingReads_.SetChange == visible_.ChangeCount() && followingReads_.Order == active_) {
+    return followingReads_.Allowed;
+  }
+  return AskFollowingReads();
+}
+
+bool TDataCursor::AskFollowingReads() {
+  followingReads_ = {visible_.ChangeCount(), active_, !IsRemote() && NoOtherWriter() && IsRecordOrder()};
+  return followingReads_.Allowed;
 }
 
 // The forward read of a walk over a statement's result, as its caller reads the rows
@@ -614,7 +625,7 @@ int32_t TDataCursor::GetNextRecord(uint8_t* buffer) {
 // once. It makes the step and the copy the general read makes there, without the
 // general read's calls; false, nothing changed, in any other case (a gap, a filter,
 // the view's edge, a record to fetch), which the general read then takes.
-bool TDataCursor::CopyFollowingRecord(uint8_t* buffer) {
+inline bool TDataCursor::CopyFollowingRecord(uint8_t* buffer) {
   if (!FollowingReadsAllowed() || !FollowingSlotVisible()) return false;
   const int32_t next = physicalRecordNo_ + 1;
   TDataFile& file = DataFile();
@@ -627,14 +638,9 @@ bool TDataCursor::CopyFollowingRecord(uint8_t* buffer) {
   return true;
 }
 
-// None of the conditions changes while the visible set and the active order stay as
-// they are (a cursor's place and lock options are fixed while it is open): they are
-// asked again only when either changed.
-bool TDataCursor::FollowingReadsAllowed() {
-  if (followingReads_.SetChange != visible_.ChangeCount() || followingReads_.Order != active_) {
-    followingReads_ = {visible_.ChangeCount(), active_, !IsRemote() && NoOtherWriter() && IsRecordOrder()};
-  }
-  return followingReads_.Allowed;
+int32_t TDataCursor::GetNextRecord(uint8_t* buffer) {
+  if (CopyFollowingRecord(buffer)) return 0;
+  return ReadNeighbour(buffer, true);
 }
 
 int32_t TDataCursor::GetPriorRecord(uint8_t* buffer) {
