@@ -1005,6 +1005,13 @@ class TDataCursor {
   void RecordOrderLast();
   void RecordOrderSkip(int32_t n);
   bool StepToFollowingSlot();
+  bool FollowingSlotVisible() const;
+  void StandOnFollowingSlot();
+  bool CopyFollowingRecord(uint8_t* buffer);
+  bool FollowingReadsAllowed();
+  bool AskFollowingReads();
+  void SetToBeginOfEmptied();
+  void TakeRecordImage(const uint8_t* image);
   // The place in record order of slot `slot` (that of the next visible record when the
   // slot is not visible), kept for the next skip.
   int32_t CountedRecordOrderPlace(int32_t slot);
@@ -1115,6 +1122,14 @@ class TDataCursor {
     uint64_t SetChange = 0;
   };
   TCountedPlace countedPlace_;
+  // Whether forward reads may copy the next record at once (CopyFollowingRecord), as
+  // found for the visible set's change count and the active order it names.
+  struct TFollowingReads {
+    uint64_t SetChange = ~uint64_t{0};
+    const TIndexHandle* Order = nullptr;
+    bool Allowed = false;
+  };
+  TFollowingReads followingReads_;
   TRecordsBitmap inRange_;
   TRecordsBitmap live_;
   bool bitmapGuard_ = false;

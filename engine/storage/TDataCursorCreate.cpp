@@ -289,7 +289,7 @@ void TDataCursor::EmptyTable() {
   }
   RememberChangeCounters();
   RecomputeView();
-  SetToBegin();
+  SetToBeginOfEmptied();
 }
 
 // --- Header properties ---

@@ -183,6 +183,18 @@ void TDataCursor::SetToBegin() {
   });
 }
 
+// An emptied table's view is empty: the cursor stands before its first record with a
+// cleared record, where SetToBegin leaves it, without the walk that finds no record.
+void TDataCursor::SetToBeginOfEmptied() {
+  if (IsRemote() || !ViewEmpty()) {
+    SetToBegin();
+    return;
+  }
+  ClearPosition();
+  ResizeBuffer(recordBufferSize_, 64, record_);
+  std::memset(record_.data(), 0, recordBufferSize_);
+}
+
 void TDataCursor::SetToEnd() {
   if (IsRemote()) {
     RemotePositionRequest(REQUEST_SETTOEND);
@@ -337,17 +349,29 @@ void TDataCursor::RecordOrderSkip(int32_t n) {
   }
 }
 
-// The commonest step of a walk in record order, as RecordOrderSkip(1) takes it without
-// its search: from a visible slot to the next one when that is visible too. False,
-// nothing changed, in any other case.
-bool TDataCursor::StepToFollowingSlot() {
+// Whether the cursor stands on a visible slot whose next slot is visible too (in
+// record order that is the step StepToFollowingSlot takes). Inline here, with the
+// step itself: a forward read of a result takes both for every row.
+inline bool TDataCursor::FollowingSlotVisible() const {
   const int32_t slot = physicalRecordNo_;
   if (atBeginning_ || atEnd_ || visibleCount_ <= 0 || slot < 1 || slot >= visible_.RecordCount()) return false;
-  if (!IsRecordOrder() || !visible_.HasRecord(slot) || !visible_.HasRecord(slot + 1)) return false;
+  return visible_.HasRecord(slot) && visible_.HasRecord(slot + 1);
+}
+
+inline void TDataCursor::StandOnFollowingSlot() {
+  const int32_t slot = physicalRecordNo_;
   const int32_t place = CountedRecordOrderPlace(slot) + 1;
   physicalRecordNo_ = slot + 1;
   position_ = place;
   countedPlace_ = {slot + 1, place, visible_.ChangeCount()};
+}
+
+// The commonest step of a walk in record order, as RecordOrderSkip(1) takes it without
+// its search: from a visible slot to the next one when that is visible too. False,
+// nothing changed, in any other case.
+bool TDataCursor::StepToFollowingSlot() {
+  if (!FollowingSlotVisible() || !IsRecordOrder()) return false;
+  StandOnFollowingSlot();
   return true;
 }
 
@@ -455,6 +479,12 @@ void TDataCursor::ReadCurrent(int direction) { ReadCurrent(direction, true); }
 
 void TDataCursor::ReadCurrent(int direction, bool readAhead) { ReadRecordAt(GetPhysicalRecordNo(), direction, readAhead); }
 
+// The image as the current record, with the computed fields over it.
+inline void TDataCursor::TakeRecordImage(const uint8_t* image) {
+  CopyImageInto(image, record_.data(), recordBufferSize_);
+  ComputeFields(record_.data());
+}
+
 void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead) {
   ResizeBuffer(recordBufferSize_, 64, record_);
   if (slot == 0) {
@@ -466,8 +496,7 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead) {
   TDataFile& file = DataFile();
   if (slot >= file.NextNewSlot()) Raise(KORVEL_INDEXCORRUPT);
   if (const uint8_t* image = file.ImageForCopy(slot)) {
-    CopyImageInto(image, record_.data(), recordBufferSize_);
-    ComputeFields(record_.data());
+    TakeRecordImage(image);
     return;
   }
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
@@ -575,7 +604,42 @@ bool TDataCursor::SetToBookmark(const std::vector<uint8_t>& bookmark, bool accep
 
 // --- Reading records in the view's order ---
 
+// None of the conditions changes while the visible set and the active order stay as
+// they are (a cursor's place and lock options are fixed while it is open): they are
+// asked again only when either changed.
+inline bool TDataCursor::FollowingReadsAllowed() {
+  if (followingReads_.SetChange == visible_.ChangeCount() && followingReads_.Order == active_) {
+    return followingReads_.Allowed;
+  }
+  return AskFollowingReads();
+}
+
+bool TDataCursor::AskFollowingReads() {
+  followingReads_ = {visible_.ChangeCount(), active_, !IsRemote() && NoOtherWriter() && IsRecordOrder()};
+  return followingReads_.Allowed;
+}
+
+// The forward read of a walk over a statement's result, as its caller reads the rows
+// back: in record order, on a table nobody else writes (no lock to take, no change to
+// look for), from a visible slot to the next one whose record image can be copied at
+// once. It makes the step and the copy the general read makes there, without the
+// general read's calls; false, nothing changed, in any other case (a gap, a filter,
+// the view's edge, a record to fetch), which the general read then takes.
+inline bool TDataCursor::CopyFollowingRecord(uint8_t* buffer) {
+  if (!FollowingReadsAllowed() || !FollowingSlotVisible()) return false;
+  const int32_t next = physicalRecordNo_ + 1;
+  TDataFile& file = DataFile();
+  const uint8_t* image = next < file.NextNewSlot() ? file.ImageForCopy(next) : nullptr;
+  if (image == nullptr) return false;
+  StandOnFollowingSlot();
+  ResizeBuffer(recordBufferSize_, 64, record_);
+  TakeRecordImage(image);
+  if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);
+  return true;
+}
+
 int32_t TDataCursor::GetNextRecord(uint8_t* buffer) {
+  if (CopyFollowingRecord(buffer)) return 0;
   return ReadNeighbour(buffer, true);
 }
 

@@ -298,9 +298,15 @@ void TDataTable::Empty(bool privately) {
   dataFile_->Truncate(privately);
   indexFile_->Truncate(privately);
   if (BlobFileInUse()) blobFile_->Truncate(privately);
+  if (privately) {
+    // Truncating dropped every cached object. A private table is filled again by its
+    // owner (a statement's result at its next run): its caches keep their room instead
+    // of being dropped again and shrunk. The emptied headers are this process's change
+    // even while only in memory.
+    written_ = true;
+    return;
+  }
   DiscardBuffers(true, false);
-  // The emptied headers are this process's change even while only in memory.
-  if (privately) written_ = true;
 }
 
 void TDataTable::BackupIndexFile() {

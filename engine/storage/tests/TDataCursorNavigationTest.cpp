@@ -304,3 +304,56 @@ TEST_F(CursorNavigationTest, ForwardReadsInRecordOrderNumberEachRecordTheyGive) 
     if (filter != nullptr) cursor.DropFilter(filter);
   }
 }
+
+// Reading forward in record order through a cursor that has its table to itself takes
+// each next record straight from memory; where it cannot (a deleted slot, a filter's
+// gap, a record deleted meanwhile, a switch to an index, records not yet read since
+// the table was opened) the read goes on as every read does: the same records, with
+// their record numbers, and the buffer given always holds the record read.
+TEST_F(CursorNavigationTest, ExclusiveForwardReadsGiveWhatEveryReadGives) {
+  enum class Then { Nothing, DeleteNext, SwitchToByNumDown };
+  struct Case {
+    const char* filter;
+    bool reopen;  // read from a table opened afresh, nothing of it in memory
+    Then afterFour;
+    std::vector<int32_t> numbers;
+  } cases[] = {
+      {"", false, Then::Nothing, {1, 2, 4, 5, 6, 7, 8, 9}},
+      {"", true, Then::Nothing, {1, 2, 4, 5, 6, 7, 8, 9}},
+      {"Num <> 5 AND Num <> 6", false, Then::Nothing, {1, 2, 4, 7, 8, 9}},
+      {"", false, Then::DeleteNext, {1, 2, 4, 6, 7, 8, 9}},
+      {"", false, Then::SwitchToByNumDown, {1, 2, 4, 2, 1}},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    const std::string table = "Walk" + std::to_string(++made);
+    SCOPED_TRACE(table);
+    MakeTable(table, definition);
+    TDataCursor* cursor = &OpenCursor(table, true);
+    const std::vector<int32_t> slots = Fill(*cursor, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {3});
+    if (c.reopen) {
+      cursor->Close();
+      cursor = &OpenCursor(table, true);
+    }
+    cursor->SetIndexNumber(kRecordOrderIndex);
+    if (*c.filter != '\0') cursor->ActivateFilter(cursor->AddFilter(c.filter, TFilterOptions{}));
+    std::vector<uint8_t> buffer(cursor->RecordBufferSize());
+    std::vector<int32_t> numbers;
+    bool switched = false;
+    cursor->SetToBegin();
+    while (numbers.size() < 20 && cursor->GetNextRecord(buffer.data()) == 0) {
+      numbers.push_back(NumberOf(*cursor));
+      EXPECT_EQ(std::memcmp(buffer.data(), cursor->CurrentRecordData(), buffer.size()), 0);
+      if (!switched) EXPECT_EQ(cursor->GetRecNo(), static_cast<int32_t>(numbers.size()));
+      if (numbers.back() != 4 || numbers.size() > 3) continue;
+      if (c.afterFour == Then::DeleteNext) DeleteRecord(*cursor, slots[4]);
+      if (c.afterFour == Then::SwitchToByNumDown) {
+        cursor->SetIndexName("ByNumDown");
+        switched = true;
+      }
+    }
+    EXPECT_EQ(numbers, c.numbers);
+    EXPECT_TRUE(cursor->AtEnd());
+    cursor->Close();
+  }
+}
