@@ -344,7 +344,9 @@ TEST_F(CursorNavigationTest, ExclusiveForwardReadsGiveWhatEveryReadGives) {
     while (numbers.size() < 20 && cursor->GetNextRecord(buffer.data()) == 0) {
       numbers.push_back(NumberOf(*cursor));
       EXPECT_EQ(std::memcmp(buffer.data(), cursor->CurrentRecordData(), buffer.size()), 0);
-      if (!switched) EXPECT_EQ(cursor->GetRecNo(), static_cast<int32_t>(numbers.size()));
+      if (!switched) {
+        EXPECT_EQ(cursor->GetRecNo(), static_cast<int32_t>(numbers.size()));
+      }
       if (numbers.back() != 4 || numbers.size() > 3) continue;
       if (c.afterFour == Then::DeleteNext) DeleteRecord(*cursor, slots[4]);
       if (c.afterFour == Then::SwitchToByNumDown) {
