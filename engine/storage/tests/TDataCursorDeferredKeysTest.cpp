@@ -55,9 +55,9 @@ class DeferredKeysTest : public RecordsTest {
     }
   }
 
-  // An open statement result of N and a 20-character T, for marked records.
-  TDataCursor& OpenMarkedResult(const std::string& name) {
-    TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
+  // An open statement result of N and a T of `textSize` characters, for marked records.
+  TDataCursor& OpenMarkedResult(const std::string& name, uint8_t textSize = 20) {
+    TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, textSize)});
     params.RecordOrderPrimary = true;
     Create(name, params);
     TDataCursor& cursor = NewCursor(name, true);
@@ -317,14 +317,7 @@ TEST_F(DeferredKeysTest, RowsMadeInPlaceStandAsAppendedRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 200)});
-    params.RecordOrderPrimary = true;
-    const std::string name = std::string("InPlace") + std::to_string(&c - cases);
-    Create(name, params);
-    TDataCursor& cursor = NewCursor(name, true);
-    cursor.SetTemporary(true);
-    cursor.SetStatementResult(true);
-    cursor.Open();
+    TDataCursor& cursor = OpenMarkedResult(std::string("InPlace") + std::to_string(&c - cases), 200);
     cursor.DeferDeletedKeys();
     ASSERT_TRUE(cursor.TakesRowsInPlace());
     RecordBuffer row(cursor);
