@@ -128,6 +128,18 @@ void TRecordsBitmap::IncludeRecord(int32_t record) {
   buffer_[ByteOf(record)] |= MaskOf(record);
 }
 
+// The bits of the partial bytes at either end one by one, the whole bytes between at once.
+void TRecordsBitmap::IncludeNextRecords(int32_t count) {
+  if (count < 1) return;
+  uint32_t bit = static_cast<uint32_t>(recordCount_);
+  SetRecordCount(recordCount_ + count);
+  const uint32_t end = static_cast<uint32_t>(recordCount_);
+  for (; bit < end && bit % 8 != 0; ++bit) buffer_[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+  const uint32_t wholeBytes = (end - bit) / 8;
+  std::memset(buffer_.data() + bit / 8, 0xFF, wholeBytes);
+  for (bit += wholeBytes * 8; bit < end; ++bit) buffer_[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+}
+
 void TRecordsBitmap::ExcludeRecord(int32_t record) {
   ++changeCount_;
   if (record < 1) return;

@@ -71,6 +71,8 @@ class TRecordsBitmap {
     const uint32_t bit = static_cast<uint32_t>(record - 1);
     buffer_[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
   }
+  // The same for `count` records at once (none for a count below 1).
+  void IncludeNextRecords(int32_t count);
   void ExcludeRecord(int32_t record);    // nothing below 1
 
   // Members among records 1 to the record count.

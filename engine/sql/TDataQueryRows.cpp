@@ -65,6 +65,20 @@ bool IsDirectCopy(const TResultField& field, const TFieldDescriptor& source, con
          source.PhysicalSize == target.PhysicalSize;
 }
 
+// A value stored as it comes (TDataCursor::StoreValueAsItComes), the sizes of most
+// such fields copied as a move each instead of a call.
+void StoreAsItComes(uint8_t* target, const uint8_t* value, size_t size) {
+  if (value != nullptr && size == 4) {
+    std::memcpy(target + 1, value, 4);
+    target[0] = 1;
+  } else if (value != nullptr && size == 8) {
+    std::memcpy(target + 1, value, 8);
+    target[0] = 1;
+  } else {
+    TDataCursor::StoreValueAsItComes(target, value, size);
+  }
+}
+
 }  // namespace
 
 bool TDataQuery::FirstRow() { return DrivingSource->First(tjWhere); }
@@ -157,7 +171,7 @@ void TDataQuery::MoveSourceColumns(uint8_t* record) {
     uint8_t* target = record + move.To;
     // A NULL text is stored as any NULL value is.
     if (move.Kind == TMoveKind::AsItComes || (move.Kind == TMoveKind::Text && value == nullptr)) {
-      TDataCursor::StoreValueAsItComes(target, value, move.Size);
+      StoreAsItComes(target, value, move.Size);
       continue;
     }
     if (move.Kind == TMoveKind::Text &&
@@ -168,10 +182,8 @@ void TDataQuery::MoveSourceColumns(uint8_t* record) {
   }
 }
 
-// The values are written as they are; the result's computed fields, should it have
-// any, follow from the whole row once.
+// The columns no move takes: the values are written as they are.
 void TDataQuery::CopySourceColumns(uint8_t* record) {
-  MoveSourceColumns(record);
   for (const TColumnCopy& copy : ColumnCopies) {
     const TResultField& field = *copy.Field;
     TSourceTable& table = *field.SourceTable;
@@ -200,7 +212,6 @@ void TDataQuery::CopySourceColumns(uint8_t* record) {
     AggregateContribution(field.AggregateKind, source.FieldType, value);
     PutResultValue(copy, record, value);
   }
-  ResultCursor->ComputeFields(record);
 }
 
 void TDataQuery::EvaluateColumns(uint8_t* record) {
@@ -281,19 +292,27 @@ void TDataQuery::RunSelect() {
   PrepareColumnCopies();
   PrepareAggregateSteps();
   const std::unique_ptr<TGroupFold> fold = NewGroupFold();
+  // Rows that are not folded may be made where the result keeps them.
+  const bool inPlace = fold == nullptr && ResultCursor->TakesRowsInPlace();
   try {
     TSharedJoinReads joinReads(*this);
     for (bool more = FirstRow(); more && !progress.Cancelled(); more = NextRow()) {
       progress.Turn();
       if (RowAccepted()) {
         if ((walkLimit >= 0 && produced >= walkLimit) || (topLimit >= 0 && produced >= topLimit)) break;
-        MakeResultRecord(record.data());
-        FoldOrAppend(fold.get(), record.data());
+        if (inPlace) {
+          MakeResultRecord(ResultCursor->RowInPlace());
+          ResultCursor->KeepRowInPlace();
+        } else {
+          MakeResultRecord(record.data());
+          FoldOrAppend(fold.get(), record.data());
+        }
         ++produced;
       }
       releaseBlobs();
     }
     joinReads.End();
+    ResultCursor->EndRowsInPlace();
     AppendFoldedGroups(fold.get());
     SortResult();
   } catch (...) {
@@ -305,18 +324,23 @@ void TDataQuery::RunSelect() {
   progress.Finish();
 }
 
-// After a failure the result table must still be whole for the next run; a failure
-// here cannot be reported better than the one that is raised.
+// After a failure the result table must still be whole for the next run, with the rows
+// made so far counted; a failure here cannot be reported better than the one that is
+// raised.
 void TDataQuery::EndDeferredResultKeys() {
   try {
+    ResultCursor->EndRowsInPlace();
     ResultCursor->EndDeferredDeletedKeys();
   } catch (...) {
   }
 }
 
+// The result's computed fields, should it have any, follow from the whole row once.
 void TDataQuery::MakeResultRecord(uint8_t* record) {
   ResultCursor->InitRecord(record);
-  CopySourceColumns(record);
+  MoveSourceColumns(record);
+  if (!ColumnCopies.empty()) CopySourceColumns(record);
+  ResultCursor->ComputeFields(record);
   if (HasExpressionColumns) EvaluateColumns(record);
   if (HasAvg) SetAverageCounts(record);
 }

@@ -19,8 +19,9 @@ class TRowProgress {
 
   // Called at every turn of the loop: counts a new driving record.
   void Turn() {
-    if (driving_.WalkedSlot() == lastSlot_) return;
-    lastSlot_ = driving_.WalkedSlot();
+    const int32_t slot = driving_.WalkedSlot();
+    if (slot == lastSlot_) return;
+    lastSlot_ = slot;
     reporter_.ReportCount(++count_);
   }
   void Finish() { reporter_.Finish(count_); }

@@ -527,6 +527,18 @@ class TDataCursor {
   // the table).
   void DeferDeletedKeys();
   void EndDeferredDeletedKeys();
+  // Such a result may also take rows made where it keeps them, which spares each row a
+  // copy and the upkeep an append makes: TakesRowsInPlace says, once before the rows,
+  // whether an append would take that way and nothing more (its view simply grows, no
+  // computed field lies past the stored record). Then each row is made in the memory
+  // RowInPlace gives (the record size) and kept by KeepRowInPlace; EndRowsInPlace,
+  // however the rows end, counts them into the table and the view at once, which then
+  // stand as appends of the same rows leave them. Until then nothing else may append,
+  // read the table or change the view.
+  bool TakesRowsInPlace();
+  uint8_t* RowInPlace();
+  void KeepRowInPlace();
+  void EndRowsInPlace();
 
   // --- Restructure (TDataCursorRestructure.cpp and the files it names) ---
   // Changes the closed table to the new definition: a copy into a new table when the
@@ -916,7 +928,10 @@ class TDataCursor {
   bool ClosesTableForGood() const;
   bool CanKeepAppendsPending() const;
   void AppendPendingRecord(uint8_t* buffer);
+  const TIndexHeader& CountKeptRows(int32_t firstSlot, int32_t rows);
   bool IncludeAppendedSlot(int32_t slot, const TIndexHeader& header);
+  bool AppendedSlotsJoinView(int32_t firstSlot, const TIndexHeader& header) const;
+  void JoinAppendedSlots(int32_t rows, const TIndexHeader& header);
   void CopyFiltersTo(TDataCursor& clone) const;
   void CloseLocal();
   void ReleaseOwnRecordLock();
@@ -1059,6 +1074,8 @@ class TDataCursor {
   int32_t deferredKeysFrom_ = 0;
   // Appends keep their records in memory as the data file's pending rows.
   bool appendsPending_ = false;
+  // The rows kept in place since the view and the counts last took them in.
+  int32_t rowsInPlace_ = 0;
   ByteBuffer record_;
   TPasswordHandler passwordHandler_;
   void* passwordUserData_ = nullptr;

@@ -4,6 +4,7 @@
 // that keep a statement result's new records in memory meanwhile.
 
 #include <cstring>
+#include <utility>
 
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataFile.h"
@@ -35,35 +36,76 @@ void TDataCursor::AppendPendingRecord(uint8_t* buffer) {
   // The caller's buffer learns the record identifier, the cursor the record.
   std::memcpy(buffer + kRecordOffIdentifier, kept + kRecordOffIdentifier, 4);
   std::memcpy(record_.data(), kept, physicalRecordSize_);
-  if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
-  // The index header holds both the record count and whether the primary index keeps
-  // record order: it is looked up once for the row.
-  TIndexHeader& header = IndexFile().Header;
-  header.IncrementRecordCount();
+  const TIndexHeader& header = CountKeptRows(slot, 1);
   if (!IncludeAppendedSlot(slot, header)) PlaceAfterWrite(slot, false);
 }
 
-// A view in record order without a key range or an active filter, as a result has while
-// it fills, shows every live slot: an appended slot at the end joins the live and the
-// visible records, and the bounds follow the record count. False, with nothing done,
-// for any other view, which takes the general upkeep.
+bool TDataCursor::TakesRowsInPlace() {
+  return appendsPending_ && !readOnly_ && !suppressAutoInc_ && recordBufferSize_ == physicalRecordSize_ &&
+         DataFile().CanAppendPending() && AppendedSlotsJoinView(DataFile().NextNewSlot(), IndexFile().Header);
+}
+
+uint8_t* TDataCursor::RowInPlace() { return DataFile().RowToFill(); }
+
+void TDataCursor::KeepRowInPlace() {
+  if (hasConstraints_) ValidateRecord(DataFile().RowToFill());
+  DataFile().KeepFilledRow();
+  ++rowsInPlace_;
+}
+
+// The rows are the last slots; the cursor learns the last one, as an append would
+// have left it, while it is still kept (only a run that failed after the kept rows
+// were written leaves it unlearnt).
+void TDataCursor::EndRowsInPlace() {
+  const int32_t rows = std::exchange(rowsInPlace_, 0);
+  if (rows == 0) return;
+  const int32_t last = DataFile().NextNewSlot() - 1;
+  if (const uint8_t* kept = DataFile().PendingRow(last)) std::memcpy(record_.data(), kept, physicalRecordSize_);
+  JoinAppendedSlots(rows, CountKeptRows(last - rows + 1, rows));
+}
+
+// The table counts the rows kept from `firstSlot` on. The index header holds both the
+// record count and whether the primary index keeps record order, and is looked up once.
+const TIndexHeader& TDataCursor::CountKeptRows(int32_t firstSlot, int32_t rows) {
+  if (deferredKeysFrom_ == 0) deferredKeysFrom_ = firstSlot;
+  TIndexHeader& header = IndexFile().Header;
+  header.SetRecordCount(header.RecordCount() + rows);
+  return header;
+}
+
+// False, with nothing done, for a view that takes the general upkeep.
 bool TDataCursor::IncludeAppendedSlot(int32_t slot, const TIndexHeader& header) {
+  if (!AppendedSlotsJoinView(slot, header)) return false;
+  JoinAppendedSlots(1, header);
+  return true;
+}
+
+// A view in record order without a key range or an active filter, as a result has while
+// it fills, shows every live slot: slots appended at the end from `firstSlot` on join
+// the live and the visible records, and the bounds follow the record count.
+bool TDataCursor::AppendedSlotsJoinView(int32_t firstSlot, const TIndexHeader& header) const {
   if (!bitmapNavigation_ || bitmapGuard_ || rangeGuard_) return false;
   // In record order: no index walked, or the primary one when it keeps record order.
   if (active_ != nullptr && (active_->Number() != 0 || !header.RecordOrder())) return false;
   // A result has no filters while it fills: their list is looked through only when
   // there is one.
   if (!filters_.empty() && HasActiveFilter()) return false;
-  if (inRange_.RecordCount() != 0 || live_.RecordCount() != slot - 1 || visible_.RecordCount() != slot - 1) {
-    return false;
+  return inRange_.RecordCount() == 0 && live_.RecordCount() == firstSlot - 1 &&
+         visible_.RecordCount() == firstSlot - 1;
+}
+
+void TDataCursor::JoinAppendedSlots(int32_t rows, const TIndexHeader& header) {
+  if (rows == 1) {
+    live_.IncludeNextRecord();
+    visible_.IncludeNextRecord();
+  } else {
+    live_.IncludeNextRecords(rows);
+    visible_.IncludeNextRecords(rows);
   }
-  live_.IncludeNextRecord();
-  visible_.IncludeNextRecord();
   filterBoundIndex_ = -1;
   rangeFirst_ = 1;
   rangeLast_ = header.RecordCount();
   visibleCount_ = rangeLast_;
-  return true;
 }
 
 // The records kept in memory stay there: like the dirty records a result table keeps in

@@ -165,8 +165,17 @@ class TDataFile : public TFileHandler {
     const uint8_t* Row;
   };
   TPendingAppend AppendPending(const uint8_t* image);
-  // The image of a slot kept in memory, nullptr when it is not.
-  const uint8_t* PendingRow(int32_t slot) const;
+  // The same in two steps, for a caller that makes the record where it is kept: the
+  // record size of memory to fill with the image of the next new slot's record, then
+  // that record kept as AppendPending keeps an image.
+  uint8_t* RowToFill();
+  TPendingAppend KeepFilledRow();
+  // The image of a slot kept in memory, nullptr when it is not. Inline, as reading a
+  // result takes every row's image so.
+  const uint8_t* PendingRow(int32_t slot) const {
+    if (pendingCount_ == 0 || slot < pendingFirst_ || slot >= pendingFirst_ + pendingCount_) return nullptr;
+    return PendingRowAt(static_cast<size_t>(slot - pendingFirst_));
+  }
   bool WritePendingRows();
   void SettlePendingRows();
 
@@ -251,7 +260,9 @@ class TDataFile : public TFileHandler {
   void CutPendingRows(int32_t rows);
   void DropPendingRows();
   // The image of the `index`th kept record (from 0).
-  uint8_t* PendingRowAt(size_t index) const;
+  uint8_t* PendingRowAt(size_t index) const {
+    return pendingBlocks_[index >> pendingRowShift_] + (index & (pendingRowsPerBlock_ - 1)) * header_.RecordSize;
+  }
   void TakePendingBlock(int32_t slot);
   int32_t SortCachedRecords(const TTableSortOptions& options);
   // After a failed in-memory sort, the records it took from the cache that must stay
@@ -287,9 +298,11 @@ class TDataFile : public TFileHandler {
   std::vector<TRecord*> sortList_;
   TPendingRowOrder pendingOrder_;  // the order of the kept records' sorts
   // Records kept in memory: the images of slots pendingFirst_ .. NextNewSlot - 1, in
-  // blocks of pendingRowsPerBlock_ images (no block is ever moved or copied to grow).
+  // blocks of pendingRowsPerBlock_ images (no block is ever moved or copied to grow),
+  // a power of two: 1 << pendingRowShift_.
   TRowBlocks pendingBlocks_;
   size_t pendingRowsPerBlock_ = 1;
+  uint32_t pendingRowShift_ = 0;
   int32_t pendingFirst_ = 0;
   int32_t pendingCount_ = 0;
 };

@@ -2,6 +2,7 @@
 // until they are written in one go or sorted where they are.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/base/ByteImage.h"
@@ -15,7 +16,7 @@ namespace {
 // Kept records never use less than this much memory before they are written, even
 // under a smaller cache: as much as one run of the table sort.
 constexpr size_t kLeastPendingBytes = 1048576;
-// The records are kept in blocks of this size (one record at least): growing never
+// The records are kept in blocks of at most this size (one record at least): growing never
 // copies them, and the few blocks of a small result come from memory the process has
 // used before (TRowBlocks).
 constexpr size_t kPendingBlockBytes = 65536;
@@ -32,20 +33,36 @@ bool TDataFile::CanAppendPending() const {
 }
 
 TDataFile::TPendingAppend TDataFile::AppendPending(const uint8_t* image) {
+  uint8_t* row = RowToFill();
+  std::memcpy(row, image, header_.RecordSize);
+  return KeepFilledRow();
+}
+
+// The memory is the same until a row is kept in it: a row whose making failed leaves
+// it to the next.
+uint8_t* TDataFile::RowToFill() {
   const int32_t slot = header_.NextNewSlot;
   if (slot > kMaxSlots || HeaderArea() + int64_t{slot} * header_.RecordSize > kMaxDataFileSize)
     Raise(KORVEL_TABLEFULL);
-  const size_t recordSize = header_.RecordSize;
   if (pendingCount_ == 0) {
     pendingFirst_ = slot;
-    pendingRowsPerBlock_ = std::max<size_t>(1, kPendingBlockBytes / recordSize);
-    pendingBlocks_.SetBlockBytes(pendingRowsPerBlock_ * recordSize);
+    // A block left by a row whose making failed is given back: the blocks start anew.
+    pendingBlocks_.Clear();
+    // Whole powers of two of records a block: the place of a record is found by shifts.
+    const size_t fit = std::max<size_t>(1, kPendingBlockBytes / header_.RecordSize);
+    pendingRowShift_ = static_cast<uint32_t>(std::bit_width(fit) - 1);
+    pendingRowsPerBlock_ = size_t{1} << pendingRowShift_;
+    pendingBlocks_.SetBlockBytes(pendingRowsPerBlock_ * header_.RecordSize);
   }
   // Room is made when a block is taken, before the record is: a write that fails takes
   // nothing, and the kept records' blocks never pass the cache's bytes.
-  if (static_cast<size_t>(pendingCount_) % pendingRowsPerBlock_ == 0) TakePendingBlock(slot);
+  if (static_cast<size_t>(pendingCount_) == pendingBlocks_.Count() * pendingRowsPerBlock_) TakePendingBlock(slot);
+  return PendingRowAt(static_cast<size_t>(pendingCount_));
+}
+
+TDataFile::TPendingAppend TDataFile::KeepFilledRow() {
+  const int32_t slot = header_.NextNewSlot;
   uint8_t* row = PendingRowAt(static_cast<size_t>(pendingCount_));
-  std::memcpy(row, image, recordSize);
   row[kRecordOffDeleted] = 0;
   PutU32(row + kRecordOffLink, static_cast<uint32_t>(slot));
   PutU32(row + kRecordOffIdentifier, NextRecordId());
@@ -66,15 +83,6 @@ void TDataFile::TakePendingBlock(int32_t slot) {
     pendingFirst_ = slot;
   }
   pendingBlocks_.Take(limit);
-}
-
-uint8_t* TDataFile::PendingRowAt(size_t index) const {
-  return pendingBlocks_[index / pendingRowsPerBlock_] + (index % pendingRowsPerBlock_) * header_.RecordSize;
-}
-
-const uint8_t* TDataFile::PendingRow(int32_t slot) const {
-  if (pendingCount_ == 0 || slot < pendingFirst_ || slot >= pendingFirst_ + pendingCount_) return nullptr;
-  return PendingRowAt(static_cast<size_t>(slot - pendingFirst_));
 }
 
 // One write per block.

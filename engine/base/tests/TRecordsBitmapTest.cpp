@@ -198,6 +198,7 @@ TEST(TRecordsBitmap, BitsPastTheRecordCountAreNeverCountedOrFound) {
 // Including the next record one step at a time gives the set that growing to it and
 // including it gives, from every kind of start: empty, inside a word, at a word's and a
 // buffer block's end, over bits left set past the count, after the buffer was freed.
+// Including a run of next records at once gives what as many steps give.
 TEST(TRecordsBitmap, IncludingTheNextRecordMatchesGrowingAndIncluding) {
   struct Case {
     const char* what;
@@ -228,6 +229,19 @@ TEST(TRecordsBitmap, IncludingTheNextRecordMatchesGrowingAndIncluding) {
     EXPECT_EQ(stepped.CountRecords(), grown.CountRecords()) << c.what;
     for (int32_t n = 1; n <= grown.RecordCount(); ++n) {
       EXPECT_EQ(stepped.HasRecord(n), grown.HasRecord(n)) << c.what << " record " << n;
+    }
+    for (int32_t run : {0, 1, 3, 8, 29, 70, 2100}) {
+      TRecordsBitmap steps, atOnce;
+      c.start(steps);
+      c.start(atOnce);
+      for (int32_t step = 0; step < run; ++step) steps.IncludeNextRecord();
+      atOnce.IncludeNextRecords(run);
+      EXPECT_EQ(atOnce.RecordCount(), steps.RecordCount()) << c.what << " run " << run;
+      EXPECT_EQ(atOnce.BufferSize(), steps.BufferSize()) << c.what << " run " << run;
+      EXPECT_EQ(atOnce.CountRecords(), steps.CountRecords()) << c.what << " run " << run;
+      for (int32_t n = 1; n <= steps.RecordCount(); ++n) {
+        ASSERT_EQ(atOnce.HasRecord(n), steps.HasRecord(n)) << c.what << " run " << run << " record " << n;
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 // them whole whatever comes first (the end of the appending, a delete, a sort), and
 // any other table keeps them up to date all along.
 
+#include <cstring>
 #include <numeric>
 
 #include "engine/storage/TTableSortOptions.h"
@@ -54,9 +55,9 @@ class DeferredKeysTest : public RecordsTest {
     }
   }
 
-  // An open statement result of N and a 20-character T, for marked records.
-  TDataCursor& OpenMarkedResult(const std::string& name) {
-    TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, 20)});
+  // An open statement result of N and a T of `textSize` characters, for marked records.
+  TDataCursor& OpenMarkedResult(const std::string& name, uint8_t textSize = 20) {
+    TTableCreateParams params = Definition({Field("N", edtInteger), Field("T", edtString, textSize)});
     params.RecordOrderPrimary = true;
     Create(name, params);
     TDataCursor& cursor = NewCursor(name, true);
@@ -293,6 +294,87 @@ TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
         EXPECT_EQ(deletedIndexEntries(cursor), kRows);
         break;
     }
+    cursor.Close();
+  }
+}
+
+// Rows made where a result keeps them stand, once they end, as appends of the same rows
+// leave the table: counted, in the view, read back whole, and followed by ordinary
+// appends. That holds for rows past the memory kept (written as they come) and when
+// the making of a row fails part-way: its memory goes to the next row.
+TEST_F(DeferredKeysTest, RowsMadeInPlaceStandAsAppendedRows) {
+  const std::string marker = "in-place-row-text-";
+  enum class Failed { Never, EighthRow, RowThatWroteTheKeptOut };
+  struct Case {
+    const char* what;
+    int32_t rows;
+    Failed failed;
+  } cases[] = {
+      {"few", kRows, Failed::Never},
+      {"past the memory kept", 6000, Failed::Never},
+      {"a failed row", kRows, Failed::EighthRow},
+      {"a failed row that wrote the kept rows out", 6000, Failed::RowThatWroteTheKeptOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDataCursor& cursor = OpenMarkedResult(std::string("InPlace") + std::to_string(&c - cases), 200);
+    cursor.DeferDeletedKeys();
+    ASSERT_TRUE(cursor.TakesRowsInPlace());
+    RecordBuffer row(cursor);
+    bool failedOnce = false;
+    for (int32_t n = 1; n <= c.rows; ++n) {
+      const bool keptBefore = DataFileOf(cursor).PendingRow(1) != nullptr;
+      uint8_t* memory = cursor.RowInPlace();
+      const bool writtenOut = keptBefore && DataFileOf(cursor).PendingRow(1) == nullptr;
+      if (!failedOnce && ((c.failed == Failed::EighthRow && n == 8) ||
+                          (c.failed == Failed::RowThatWroteTheKeptOut && writtenOut))) {
+        std::memset(memory, 0xEE, cursor.RecordBufferSize());
+        failedOnce = true;
+      }
+      row.SetInt(1, n);
+      row.SetText(2, marker + std::to_string(n));
+      std::memcpy(cursor.RowInPlace(), row.data(), cursor.RecordBufferSize());
+      cursor.KeepRowInPlace();
+    }
+    cursor.EndRowsInPlace();
+    EXPECT_EQ(failedOnce, c.failed != Failed::Never);
+    EXPECT_EQ(cursor.GetRecordCount(), c.rows);
+    AppendMarkedRows(cursor, marker, c.rows + 1, c.rows + 2);
+    cursor.EndDeferredDeletedKeys();
+    EXPECT_EQ(cursor.GetRecordCount(), c.rows + 2);
+    EXPECT_EQ(ReadMarkedRows(cursor, marker), c.rows + 2);
+    EXPECT_EQ(DeleteFifthsAndRead(cursor).size(), static_cast<size_t>(c.rows + 2 - (c.rows + 2) / 5));
+    cursor.Close();
+  }
+}
+
+// Rows are made in place only where an append would take the plain way: a statement's
+// result deferring its keys, in a view that simply grows.
+TEST_F(DeferredKeysTest, OnlyAResultInAPlainViewTakesRowsInPlace) {
+  struct Case {
+    const char* what;
+    bool statementResult;
+    bool deferring;
+    bool filtered;
+    bool takes;
+  } cases[] = {
+      {"statement result", true, true, false, true},
+      {"other temporary table", false, true, false, false},
+      {"keys not deferred", true, false, false, false},
+      {"filtered view", true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("Taker") + std::to_string(&c - cases);
+    Create(name, Params());
+    TDataCursor& cursor = NewCursor(name, true);
+    cursor.SetTemporary(true);
+    cursor.SetStatementResult(c.statementResult);
+    cursor.Open();
+    if (c.filtered) cursor.ActivateFilter(cursor.AddFilter(std::string("N > 30"), TFilterOptions{}));
+    if (c.deferring) cursor.DeferDeletedKeys();
+    EXPECT_EQ(cursor.TakesRowsInPlace(), c.takes);
+    cursor.EndDeferredDeletedKeys();
     cursor.Close();
   }
 }
