@@ -142,6 +142,10 @@ class TIndexFile : public TFileHandler {
   TPageStack pool_;
   std::array<TIndexPageCache, kIndexSlots> caches_;
   uint64_t pageClock_ = 0;  // numbers the uses of every cache's pages
+  // False only while every cache is known empty: set by each page cached, cleared by a
+  // DropPages that found no cache holding a page. A table emptied again and again
+  // (a statement's result) then skips the walk over all its slots.
+  bool mayHoldPages_ = true;
   std::array<uint8_t, kIndexPageSize> transfer_{};
   ByteBuffer writeBuffer_;
   std::unique_ptr<TFileHandler> temporaryFile_;

@@ -68,6 +68,7 @@ bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, boo
 
 TPage* TIndexFile::CachePage(TIndexPageCache& cache, std::unique_ptr<TPage> page) {
   TPage* cached = cache.Add(std::move(page));
+  mayHoldPages_ = true;
   // The page was cached already: the page counter went back under the cache.
   if (cached == nullptr) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
   return cached;
@@ -284,10 +285,18 @@ void TIndexFile::StorePage(TPage& page, uint8_t* image) {
 
 void TIndexFile::DropPages(bool temporary) {
   if (TTransactionSpill* spill = owner_.Spill(); spill && !temporary) spill->Forget(kJournalIndex);
+  if (!mayHoldPages_) return;
   // Most slots of a table hold no pages: those are passed over first.
+  bool kept = false;
   for (int i = 0; i < kIndexSlots; ++i) {
-    if (caches_[i].Count() != 0 && Flushable(i, temporary)) caches_[i].DropAll(pool_);
+    if (caches_[i].Count() == 0) continue;
+    if (Flushable(i, temporary)) {
+      caches_[i].DropAll(pool_);
+    } else {
+      kept = true;
+    }
   }
+  mayHoldPages_ = kept;
 }
 
 void TIndexFile::TrimPageCache() {

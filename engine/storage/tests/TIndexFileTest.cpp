@@ -454,6 +454,34 @@ TEST_F(IndexFileTest, EmptyCutsTheFileBackToItsHeader) {
   EXPECT_TRUE(file.Header.Changed());
 }
 
+// Dropping pages skips the walk over the slots only while every cache is known empty:
+// pages kept by a drop of the temporary indexes' pages, or cached after a drop that
+// found none, are still dropped by the next drop that covers them.
+TEST_F(IndexFileTest, DroppingPagesReachesEveryCachedPage) {
+  TIndexFile& file = NewFile();
+  AddIndex(file, 8, kCompressNone);
+  AddIndex(file, 8, kCompressNone, /*temporary=*/true);
+  const auto cacheOnePage = [&](uint8_t index) {
+    TTestCursor cursor(index, 8);
+    TPage* page = nullptr;
+    ASSERT_TRUE(file.AllocatePage(cursor.Index(), cursor, page));
+    file.ReleasePage(page);
+  };
+  cacheOnePage(1);
+  cacheOnePage(2);
+  file.DropPages(/*temporary=*/true);
+  EXPECT_EQ(file.PageCache(1).Count(), 1);
+  EXPECT_EQ(file.PageCache(2).Count(), 0);
+  file.DropPages(/*temporary=*/true);  // nothing of its own left: the other page stays
+  EXPECT_EQ(file.PageCache(1).Count(), 1);
+  file.DropPages(/*temporary=*/false);
+  EXPECT_EQ(file.PageCache(1).Count(), 0);
+  file.DropPages(/*temporary=*/false);  // every cache empty
+  cacheOnePage(1);
+  file.DropPages(/*temporary=*/false);
+  EXPECT_EQ(file.PageCache(1).Count(), 0);
+}
+
 // The counter of an enciphered header page is compared as deciphered, and the page
 // taken whole when it differs.
 TEST_F(IndexFileTest, RefreshTakesAnEncipheredHeaderWrittenElsewhere) {
