@@ -1025,6 +1025,8 @@ class TDataCursor {
   bool CopyFollowingRecord(uint8_t* buffer);
   bool FollowingReadsAllowed();
   bool AskFollowingReads();
+  bool InFollowingRun(int32_t slot);
+  bool FindFollowingRun(int32_t slot);
   void SetToBeginOfEmptied();
   void TakeRecordImage(const uint8_t* image);
   // The place in record order of slot `slot` (that of the next visible record when the
@@ -1140,11 +1142,15 @@ class TDataCursor {
   };
   TCountedPlace countedPlace_;
   // Whether forward reads may copy the next record at once (CopyFollowingRecord), as
-  // found for the visible set's change count and the active order it names.
+  // found for the visible set's change count and the active order it names, and the
+  // run of visible slots RunFirst .. RunLast found so far for that count (empty when
+  // RunLast is 0): a read within it asks the set nothing.
   struct TFollowingReads {
     uint64_t SetChange = ~uint64_t{0};
     const TIndexHandle* Order = nullptr;
     bool Allowed = false;
+    int32_t RunFirst = 0;
+    int32_t RunLast = 0;
   };
   TFollowingReads followingReads_;
   TRecordsBitmap inRange_;
