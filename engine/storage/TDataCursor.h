@@ -61,6 +61,7 @@
 #include "engine/storage/TIndexHandle.h"
 #include "engine/storage/TOpenBlobList.h"
 #include "engine/storage/TPage.h"
+#include "engine/storage/TRecord.h"
 
 namespace korvel {
 
@@ -375,7 +376,31 @@ class TDataCursor {
   // Whether the value passes the limit text; `which` 0 minimum, 1 maximum.
   bool CheckFieldLimit(const std::string& limit, int which, const TFieldDescriptor& field,
                        const uint8_t* value) const;
-  void ReadFieldValue(const TFieldDescriptor& field, const uint8_t* buffer, bool& isNull, uint8_t* value) const;
+  // Inline, as a caller reading rows back asks for each field of each row.
+  void ReadFieldValue(const TFieldDescriptor& field, const uint8_t* buffer, bool& isNull, uint8_t* value) const {
+    if (field.IsAutoIncrement()) {
+      isNull = false;
+      if (value != nullptr) std::memcpy(value, buffer + kRecordOffIdentifier, 4);
+      return;
+    }
+    isNull = buffer[field.Offset] == 0;
+    if (value == nullptr) return;
+    const uint8_t* stored = buffer + field.Offset + 1;
+    // A number's width is copied in one move.
+    switch (field.FieldType == edtBlob ? 4 : field.PhysicalSize) {
+      case 4:
+        std::memcpy(value, stored, 4);
+        return;
+      case 8:
+        std::memcpy(value, stored, 8);
+        return;
+      case 2:
+        std::memcpy(value, stored, 2);
+        return;
+      default:
+        std::memcpy(value, stored, field.PhysicalSize);
+    }
+  }
   // `value` nullptr sets the field null.
   void WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer, bool emptyBlob, bool force,
                        const uint8_t* value) const;
@@ -419,7 +444,10 @@ class TDataCursor {
     stored[0] = length == 0 ? 0 : 1;
     return true;
   }
-  void GetFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const;
+  void GetFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const {
+    const bool byPosition = !restructureTarget_ && field >= 1 && field <= fieldCount_;
+    ReadFieldValue(byPosition ? fields_[static_cast<size_t>(field - 1)] : GetFieldDesc(field), buffer, isNull, value);
+  }
   // Recomputes the computed fields of the buffer unless the field written is one.
   void SetFieldData(int field, uint8_t* buffer, bool emptyBlob, bool force, const uint8_t* value);
   void GetTableFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const;
@@ -1025,6 +1053,8 @@ class TDataCursor {
   bool CopyFollowingRecord(uint8_t* buffer);
   bool FollowingReadsAllowed();
   bool AskFollowingReads();
+  bool InFollowingRun(int32_t slot);
+  bool FindFollowingRun(int32_t slot);
   void SetToBeginOfEmptied();
   void TakeRecordImage(const uint8_t* image);
   // The place in record order of slot `slot` (that of the next visible record when the
@@ -1140,11 +1170,15 @@ class TDataCursor {
   };
   TCountedPlace countedPlace_;
   // Whether forward reads may copy the next record at once (CopyFollowingRecord), as
-  // found for the visible set's change count and the active order it names.
+  // found for the visible set's change count and the active order it names, and the
+  // run of visible slots RunFirst .. RunLast found so far for that count (empty when
+  // RunLast is 0): a read within it asks the set nothing.
   struct TFollowingReads {
     uint64_t SetChange = ~uint64_t{0};
     const TIndexHandle* Order = nullptr;
     bool Allowed = false;
+    int32_t RunFirst = 0;
+    int32_t RunLast = 0;
   };
   TFollowingReads followingReads_;
   TRecordsBitmap inRange_;

@@ -243,32 +243,6 @@ bool TDataCursor::CheckFieldLimit(const std::string& limit, int which, const TFi
   return which == 0 ? order >= 0 : order <= 0;
 }
 
-void TDataCursor::ReadFieldValue(const TFieldDescriptor& field, const uint8_t* buffer, bool& isNull,
-                                 uint8_t* value) const {
-  if (field.IsAutoIncrement()) {
-    isNull = false;
-    if (value != nullptr) std::memcpy(value, buffer + kRecordOffIdentifier, 4);
-    return;
-  }
-  isNull = buffer[field.Offset] == 0;
-  if (value == nullptr) return;
-  const uint8_t* stored = buffer + field.Offset + 1;
-  // A number's width is copied in one move: rows read back ask for them one by one.
-  switch (field.FieldType == edtBlob ? 4 : field.PhysicalSize) {
-    case 4:
-      std::memcpy(value, stored, 4);
-      return;
-    case 8:
-      std::memcpy(value, stored, 8);
-      return;
-    case 2:
-      std::memcpy(value, stored, 2);
-      return;
-    default:
-      std::memcpy(value, stored, field.PhysicalSize);
-  }
-}
-
 void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer, bool emptyBlob, bool force,
                                   const uint8_t* value) const {
   if (field.Computed != 0 && !force) return;
@@ -325,11 +299,6 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer
 // A caller reading rows back asks for every column of every row: a field numbered by
 // its position, as every cursor but a restructure's target numbers them, is taken
 // from the list at once.
-void TDataCursor::GetFieldData(int field, const uint8_t* buffer, bool& isNull, uint8_t* value) const {
-  const bool byPosition = !restructureTarget_ && field >= 1 && field <= fieldCount_;
-  ReadFieldValue(byPosition ? fields_[static_cast<size_t>(field - 1)] : GetFieldDesc(field), buffer, isNull, value);
-}
-
 void TDataCursor::SetFieldData(int field, uint8_t* buffer, bool emptyBlob, bool force, const uint8_t* value) {
   const TFieldDescriptor& descriptor = GetFieldDesc(field);
   WriteFieldValue(descriptor, buffer, emptyBlob, force, value);

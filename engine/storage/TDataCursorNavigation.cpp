@@ -615,8 +615,30 @@ inline bool TDataCursor::FollowingReadsAllowed() {
 }
 
 bool TDataCursor::AskFollowingReads() {
-  followingReads_ = {visible_.ChangeCount(), active_, !IsRemote() && NoOtherWriter() && IsRecordOrder()};
+  followingReads_ = {visible_.ChangeCount(), active_, !IsRemote() && NoOtherWriter() && IsRecordOrder(), 0, 0};
   return followingReads_.Allowed;
+}
+
+// Whether the slot and the one after it are both visible, as FollowingSlotVisible
+// asks, answered from the run found before while the set stays as it was (the run is
+// forgotten with the set's change count).
+inline bool TDataCursor::InFollowingRun(int32_t slot) {
+  if (slot >= followingReads_.RunFirst && slot < followingReads_.RunLast) return true;
+  return FindFollowingRun(slot);
+}
+
+// The run of visible slots from `slot` on, looked for a bounded stretch ahead so that a
+// read costs no more than the bit tests it saves; false when the slot or the next is
+// not visible.
+bool TDataCursor::FindFollowingRun(int32_t slot) {
+  constexpr int32_t kRunLookAhead = 256;
+  if (!FollowingSlotVisible()) return false;
+  const int32_t limit = std::min(visible_.RecordCount(), slot + kRunLookAhead);
+  int32_t last = slot + 1;
+  while (last < limit && visible_.HasRecord(last + 1)) ++last;
+  followingReads_.RunFirst = slot;
+  followingReads_.RunLast = last;
+  return true;
 }
 
 // The forward read of a walk over a statement's result, as its caller reads the rows
@@ -626,7 +648,8 @@ bool TDataCursor::AskFollowingReads() {
 // general read's calls; false, nothing changed, in any other case (a gap, a filter,
 // the view's edge, a record to fetch), which the general read then takes.
 inline bool TDataCursor::CopyFollowingRecord(uint8_t* buffer) {
-  if (!FollowingReadsAllowed() || !FollowingSlotVisible()) return false;
+  if (!FollowingReadsAllowed() || atBeginning_ || atEnd_ || visibleCount_ <= 0) return false;
+  if (!InFollowingRun(physicalRecordNo_)) return false;
   const int32_t next = physicalRecordNo_ + 1;
   TDataFile& file = DataFile();
   const uint8_t* image = next < file.NextNewSlot() ? file.ImageForCopy(next) : nullptr;
