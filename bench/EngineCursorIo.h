@@ -48,8 +48,11 @@ TRecordBuffer NewBuffer(korvel::TDataCursor& cursor);
 template <typename T>
 T ReadValue(korvel::TDataCursor& cursor, uint16_t field, const TRecordBuffer& buffer) {
   bool isNull = false;
+  // Room for the widest fixed-size field, whatever width the caller's type has.
+  uint8_t bytes[8] = {};
+  cursor.GetFieldData(field, buffer.data(), isNull, bytes);
   T value{};
-  cursor.GetFieldData(field, buffer.data(), isNull, Bytes(&value));
+  std::memcpy(&value, bytes, sizeof value);
   return value;
 }
 inline int32_t ReadInteger(korvel::TDataCursor& cursor, uint16_t field, const TRecordBuffer& buffer) {
