@@ -249,8 +249,9 @@ bool TSourceTable::First(uint8_t kind) {
   return false;
 }
 
+// A table without joins steps its walk directly: this is the loop of every row.
 bool TSourceTable::Next() {
-  if (Joins.empty()) return ReadNext();
+  if (Joins.empty()) return walksSlots_ ? ReadNextSlot() : ReadNext();
   bool matched = AdvanceJoins(static_cast<int>(Joins.size()) - 1);
   while (!matched) {
     if (!ReadNext()) return false;

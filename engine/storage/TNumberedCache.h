@@ -52,6 +52,9 @@ template <typename T, typename Traits, typename Owned = std::unique_ptr<T>>
 class TNumberedCache {
  public:
   TNumberedCache() = default;
+  ~TNumberedCache() {
+    for (Entry& entry : entries_) Owned dropped(entry.object);
+  }
   TNumberedCache(const TNumberedCache&) = delete;
   TNumberedCache& operator=(const TNumberedCache&) = delete;
 
@@ -86,7 +89,7 @@ class TNumberedCache {
   // The cached object numbered `number`, or nullptr; its place in the chain stays.
   T* Find(int32_t number) const {
     uint32_t at = positions_.Find(number);
-    return at == kNone ? nullptr : entries_[at].object.get();
+    return at == kNone ? nullptr : entries_[at].object;
   }
 
   // The cached object numbered `number` made the most recently used one, and
@@ -96,7 +99,7 @@ class TNumberedCache {
     if (at == kNone) return nullptr;
     MoveToFront(at);
     MarkTouched(at);
-    return entries_[at].object.get();
+    return entries_[at].object;
   }
 
   // The cached object numbered `number` marked copied, not touched: for a caller that
@@ -106,7 +109,7 @@ class TNumberedCache {
     uint32_t at = positions_.Find(number);
     if (at == kNone) return nullptr;
     entries_[at].copied = true;
-    return entries_[at].object.get();
+    return entries_[at].object;
   }
 
   // Makes a cached object the most recently used one, and touched.
@@ -137,10 +140,10 @@ class TNumberedCache {
       GiveBackEntry(at);
       return nullptr;
     }
-    entries_[at].object = std::move(object);
+    entries_[at].object = object.release();
     LinkFront(at);
     if (touched) MarkTouched(at);
-    return entries_[at].object.get();
+    return entries_[at].object;
   }
 
   // Takes the object out of the cache (chain and touched list included) and hands it
@@ -151,7 +154,7 @@ class TNumberedCache {
     Unlink(at);
     Untouch(at);
     positions_.Erase(Traits::Number(*object));
-    Owned owned = std::move(entries_[at].object);
+    Owned owned(entries_[at].object);
     GiveBackEntry(at);
     return owned;
   }
@@ -166,7 +169,7 @@ class TNumberedCache {
       const T& object = *entries_[at].object;
       const bool pinned = Traits::Pinned(object);
       if (!Traits::Dirty(object)) {
-        if (!pinned && !entries_[at].copied) return entries_[at].object.get();
+        if (!pinned && !entries_[at].copied) return entries_[at].object;
         if (!pinned) {
           // Its second chance: it stands where its copy would have put it, after every
           // other object this walk reaches. A walk of copied objects only ends at the
@@ -190,7 +193,7 @@ class TNumberedCache {
   std::vector<T*> OldestDirty(size_t count) const {
     std::vector<T*> objects;
     for (uint32_t at = oldest_; at != kNone && objects.size() < count; at = entries_[at].newer) {
-      T* object = entries_[at].object.get();
+      T* object = entries_[at].object;
       if (Traits::Dirty(*object) && !Traits::Pinned(*object)) objects.push_back(object);
     }
     return objects;
@@ -200,7 +203,7 @@ class TNumberedCache {
   std::vector<T*> ByRecency() const {
     std::vector<T*> objects;
     objects.reserve(Count());
-    for (uint32_t at = newest_; at != kNone; at = entries_[at].older) objects.push_back(entries_[at].object.get());
+    for (uint32_t at = newest_; at != kNone; at = entries_[at].older) objects.push_back(entries_[at].object);
     return objects;
   }
 
@@ -215,7 +218,7 @@ class TNumberedCache {
   std::vector<Owned> TakeAll() {
     std::vector<Owned> all;
     all.reserve(Count());
-    for (uint32_t at = newest_; at != kNone; at = entries_[at].older) all.push_back(std::move(entries_[at].object));
+    for (uint32_t at = newest_; at != kNone; at = entries_[at].older) all.push_back(Owned(entries_[at].object));
     entries_.clear();
     freeEntry_ = newest_ = oldest_ = dirtyRunEnd_ = kNone;
     positions_.Clear();
@@ -231,7 +234,7 @@ class TNumberedCache {
     size_t i = 0;
     while (i < touched_.size()) {
       const uint32_t at = touched_[i];
-      T* object = entries_[at].object.get();
+      T* object = entries_[at].object;
       if (Traits::Pinned(*object)) {
         ++i;
       } else if (!Traits::Dirty(*object)) {
@@ -283,9 +286,11 @@ class TNumberedCache {
 
   // Entries live in one array and name each other by position, so that growing the
   // array moves nothing that is pointed at. A free entry heads the free list through
-  // `newer`.
+  // `newer`. An entry is plain data, so that growing the array is one copy of bytes:
+  // the cache owns its objects through their pointers, handing each back as an `Owned`
+  // when it leaves (and ending the life of those it holds when it ends).
   struct Entry {
-    Owned object;
+    T* object = nullptr;
     uint32_t newer = kNone;
     uint32_t older = kNone;
     uint32_t touchedAt = kNone;  // place in touched_
@@ -296,7 +301,7 @@ class TNumberedCache {
   uint32_t PositionOf(const T* object) const {
     if (object == nullptr) return kNone;
     uint32_t at = positions_.Find(Traits::Number(*object));
-    return at != kNone && entries_[at].object.get() == object ? at : kNone;
+    return at != kNone && entries_[at].object == object ? at : kNone;
   }
 
   uint32_t TakeFreeEntry() {

@@ -74,7 +74,8 @@ TRecordSlab::~TRecordSlab() = default;
 
 TRecordPtr TRecordSlab::Take(uint16_t recordSize) {
   const size_t bytes = TRecord::CapacityFor(recordSize);
-  TRecord* record = TakeSpare(bytes);
+  // A cache still filling up has no spares: its records are carved at once.
+  TRecord* record = withSpares_.empty() ? nullptr : TakeSpare(bytes);
   if (!record) record = Carve(bytes);
   ++record->Block->used;
   record->SetRecordSize(recordSize);
