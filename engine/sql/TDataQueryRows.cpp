@@ -65,20 +65,6 @@ bool IsDirectCopy(const TResultField& field, const TFieldDescriptor& source, con
          source.PhysicalSize == target.PhysicalSize;
 }
 
-// A value stored as it comes (TDataCursor::StoreValueAsItComes), the sizes of most
-// such fields copied as a move each instead of a call.
-void StoreAsItComes(uint8_t* target, const uint8_t* value, size_t size) {
-  if (value != nullptr && size == 4) {
-    std::memcpy(target + 1, value, 4);
-    target[0] = 1;
-  } else if (value != nullptr && size == 8) {
-    std::memcpy(target + 1, value, 8);
-    target[0] = 1;
-  } else {
-    TDataCursor::StoreValueAsItComes(target, value, size);
-  }
-}
-
 }  // namespace
 
 bool TDataQuery::FirstRow() { return DrivingSource->First(tjWhere); }
@@ -171,7 +157,7 @@ void TDataQuery::MoveSourceColumns(uint8_t* record) {
     uint8_t* target = record + move.To;
     // A NULL text is stored as any NULL value is.
     if (move.Kind == TMoveKind::AsItComes || (move.Kind == TMoveKind::Text && value == nullptr)) {
-      StoreAsItComes(target, value, move.Size);
+      TDataCursor::StoreValueAsItComes(target, value, move.Size);
       continue;
     }
     if (move.Kind == TMoveKind::Text &&

@@ -385,21 +385,7 @@ class TDataCursor {
     }
     isNull = buffer[field.Offset] == 0;
     if (value == nullptr) return;
-    const uint8_t* stored = buffer + field.Offset + 1;
-    // A number's width is copied in one move.
-    switch (field.FieldType == edtBlob ? 4 : field.PhysicalSize) {
-      case 4:
-        std::memcpy(value, stored, 4);
-        return;
-      case 8:
-        std::memcpy(value, stored, 8);
-        return;
-      case 2:
-        std::memcpy(value, stored, 2);
-        return;
-      default:
-        std::memcpy(value, stored, field.PhysicalSize);
-    }
+    CopyValueBytes(value, buffer + field.Offset + 1, field.FieldType == edtBlob ? 4 : field.PhysicalSize);
   }
   // `value` nullptr sets the field null.
   void WriteFieldValue(const TFieldDescriptor& field, uint8_t* buffer, bool emptyBlob, bool force,
@@ -418,8 +404,25 @@ class TDataCursor {
       std::memset(stored + 1, 0, size);
       return;
     }
-    std::memcpy(stored + 1, value, size);
+    CopyValueBytes(stored + 1, value, size);
     stored[0] = 1;
+  }
+  // A field value's bytes; a number's width is copied in one move instead of a call,
+  // as rows are written and read field by field.
+  static void CopyValueBytes(uint8_t* to, const uint8_t* from, size_t size) {
+    switch (size) {
+      case 4:
+        std::memcpy(to, from, 4);
+        return;
+      case 8:
+        std::memcpy(to, from, 8);
+        return;
+      case 2:
+        std::memcpy(to, from, 2);
+        return;
+      default:
+        std::memcpy(to, from, size);
+    }
   }
   // At most `bytes` bytes of a record image into a buffer of `size` bytes, zero after
   // them. Inline: walks over cached records do little else per record.
