@@ -3,14 +3,12 @@
 // its own session, and a short lock budget, so that a refused table lock fails after a
 // few attempts without waiting. Waits between attempts are counted, never slept.
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,54 +75,46 @@ class TableTest : public ::testing::Test {
   std::function<void()> onWait;
 };
 
-// A byte range held on a file, as the system lists it in /proc/locks.
+// A byte range held on a file by some open file.
 struct HeldRange {
   uint64_t start, end;
   bool operator==(const HeldRange&) const = default;
 };
 
-// Whether a /proc/locks file field ("MAJ:MIN:INODE", device numbers in hex) names the
-// file `st` describes. The inode alone is not enough: tests running beside this one
-// keep files on other file systems, where the same inode number names another file.
-inline bool SameFile(const std::string& field, const struct stat& st) {
-  unsigned deviceMajor = 0, deviceMinor = 0;
-  unsigned long long inode = 0;
-  if (std::sscanf(field.c_str(), "%x:%x:%llu", &deviceMajor, &deviceMinor, &inode) != 3) return false;
-  return inode == st.st_ino && deviceMajor == major(st.st_dev) && deviceMinor == minor(st.st_dev);
+// Adds to `ranges` every range held on bytes `low`..`high` of the file behind `probe`.
+// The kernel names one held range that a write lock over the bytes would meet; the
+// bytes either side of it are asked again, so every held range is found once. Ranges
+// of different holders over the same bytes come as one; a range held to the end of the
+// file ends at UINT64_MAX.
+inline void CollectHeldRanges(int probe, uint64_t low, uint64_t high, std::vector<HeldRange>& ranges) {
+  constexpr uint64_t kLastOffset = static_cast<uint64_t>(INT64_MAX);
+  if (low > high || low > kLastOffset) return;
+  struct flock ask {};
+  ask.l_type = F_WRLCK;
+  ask.l_whence = SEEK_SET;
+  ask.l_start = static_cast<off_t>(low);
+  ask.l_len = high >= kLastOffset ? 0 : static_cast<off_t>(high - low + 1);  // 0: to the end
+  if (::fcntl(probe, F_OFD_GETLK, &ask) != 0 || ask.l_type == F_UNLCK) return;
+  const uint64_t start = static_cast<uint64_t>(ask.l_start);
+  const uint64_t end = ask.l_len == 0 ? UINT64_MAX : start + static_cast<uint64_t>(ask.l_len) - 1;
+  ranges.push_back({start, end});
+  if (start > low) CollectHeldRanges(probe, low, start - 1, ranges);
+  if (end < high) CollectHeldRanges(probe, end + 1, high, ranges);
 }
 
-// The byte ranges held on one file as the kernel's lock table lists them.
-inline std::vector<HeldRange> ListedLocksOn(const struct stat& st) {
+// The byte ranges locked on the file at `linuxPath`, by any process or open file,
+// ordered by start. A lock of an open file of its own conflicts with every other
+// holder's, so asking through a fresh one sees them all; the kernel answers each
+// question from the file's own lock list, which other files' locks never disturb.
+inline std::vector<HeldRange> LocksOn(const std::string& linuxPath) {
   std::vector<HeldRange> ranges;
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  while (std::getline(locks, line)) {
-    if (line.find("->") != std::string::npos) continue;  // a waiter, not a holder
-    std::istringstream in(line);
-    std::string id, type, mode, rw, pid, device, start, end;
-    in >> id >> type >> mode >> rw >> pid >> device >> start >> end;
-    if (type == "FLOCK") continue;  // the share mode of an open file, not a byte range
-    if (!SameFile(device, st)) continue;
-    ranges.push_back({std::stoull(start), end == "EOF" ? UINT64_MAX : std::stoull(end)});
-  }
+  const int probe = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (probe < 0) return ranges;
+  CollectHeldRanges(probe, 0, UINT64_MAX, ranges);
+  ::close(probe);
   std::sort(ranges.begin(), ranges.end(),
             [](const HeldRange& a, const HeldRange& b) { return a.start < b.start; });
   return ranges;
-}
-
-// The kernel hands its lock table out a page at a time; while other processes take and
-// drop locks between two pages, a line can come twice or not at all. Two readings that
-// agree are taken as the ranges locked on the file at `linuxPath`, by any process.
-inline std::vector<HeldRange> LocksOn(const std::string& linuxPath) {
-  struct stat st;
-  if (::stat(linuxPath.c_str(), &st) != 0) return {};
-  std::vector<HeldRange> previous = ListedLocksOn(st);
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    std::vector<HeldRange> ranges = ListedLocksOn(st);
-    if (ranges == previous) return ranges;
-    previous = std::move(ranges);
-  }
-  return previous;
 }
 
 using korvel::testing::RaisedCode;
