@@ -14,9 +14,10 @@ using ByteBuffer = std::vector<uint8_t>;
 // newSize < 1 frees the buffer (capacity 0). Otherwise newSize is rounded up to a
 // multiple of blockSize; a buffer already that large is left alone, a smaller one
 // grows to the rounded size with the added bytes zero.
-inline void ResizeBuffer(int64_t newSize, int64_t blockSize, ByteBuffer& buffer) {
+template <typename Allocator>
+inline void ResizeBuffer(int64_t newSize, int64_t blockSize, std::vector<uint8_t, Allocator>& buffer) {
   if (newSize < 1) {
-    ByteBuffer().swap(buffer);
+    std::vector<uint8_t, Allocator>().swap(buffer);
     return;
   }
   if (blockSize < 1) blockSize = 1;

@@ -14,7 +14,7 @@ namespace {
 // A mapping of `bytes` (whole huge pages) starting on a huge-page boundary: one huge
 // page more is mapped and the ends around the aligned part are given back. nullptr
 // when the kernel refuses.
-std::byte* MapAligned(size_t bytes) {
+std::byte* MapAligned(size_t bytes, TLargeBlock::TFill fill) {
   const size_t mapped = bytes + TLargeBlock::kHugePageBytes;
   void* at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (at == MAP_FAILED) return nullptr;
@@ -25,16 +25,18 @@ std::byte* MapAligned(size_t bytes) {
   if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
   // Refused where huge pages are off: the mapping then keeps small pages.
   madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  // Kernels without this request leave the pages to come in on first touch.
+  if (fill == TLargeBlock::TFill::Now) madvise(reinterpret_cast<void*>(aligned), bytes, MADV_POPULATE_WRITE);
   return reinterpret_cast<std::byte*>(aligned);
 }
 
 }  // namespace
 
-TLargeBlock::TLargeBlock(size_t bytes) {
+TLargeBlock::TLargeBlock(size_t bytes, TFill fill) {
   constexpr size_t kMost = std::numeric_limits<size_t>::max() / 2;
   if (bytes > kMost) throw std::bad_alloc();
   const size_t rounded = (std::max<size_t>(bytes, 1) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  data_ = MapAligned(rounded);
+  data_ = MapAligned(rounded, fill);
   mapped_ = data_ != nullptr;
   if (!mapped_) data_ = static_cast<std::byte*>(::operator new(rounded));
   bytes_ = rounded;

@@ -17,9 +17,14 @@ class TLargeBlock {
  public:
   static constexpr size_t kHugePageBytes = size_t{2} << 20;
 
+  // When a mapping's memory is brought in: page by page as it is first written, or
+  // all at once when the block is made (for memory that will be filled soon anyway:
+  // one call then costs far less than a fault per page where huge pages are refused).
+  enum class TFill { OnFirstTouch, Now };
+
   TLargeBlock() = default;
   // At least `bytes`, rounded up to whole huge pages.
-  explicit TLargeBlock(size_t bytes);
+  explicit TLargeBlock(size_t bytes, TFill fill = TFill::OnFirstTouch);
   TLargeBlock(TLargeBlock&& other) noexcept;
   TLargeBlock& operator=(TLargeBlock&& other) noexcept;
   ~TLargeBlock();

@@ -133,7 +133,7 @@ void TPage::ReleaseSpareSlots() {
   const int64_t needed = static_cast<int64_t>(std::max(Count, 0)) * SlotSize();
   const size_t rounded = static_cast<size_t>((needed + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
   if (entries_.size() <= rounded + kSlotAreaStep) return;
-  ByteBuffer smaller(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(rounded));
+  decltype(entries_) smaller(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(rounded));
   entries_.swap(smaller);
 }
 

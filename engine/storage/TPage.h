@@ -36,6 +36,7 @@
 
 #include "engine/base/ResizeBuffer.h"
 #include "engine/base/TRecordsBitmap.h"
+#include "engine/storage/TPageAreaPool.h"
 
 namespace korvel {
 
@@ -212,7 +213,7 @@ class TPage {
   void UnpackFixedEntries(const uint8_t* in, int entrySize);
   int PackEntries(uint8_t* area) const;
 
-  ByteBuffer entries_;
+  std::vector<uint8_t, TPageAreaAllocator<uint8_t>> entries_;
 };
 
 }  // namespace korvel

@@ -40,7 +40,7 @@ uint8_t* TRowBlocks::CarveFromLarge(size_t limit) {
     if (blocks_.size() * blockBytes_ + bytes > limit) return nullptr;
     largeBlocks_.reserve(largeBlocks_.size() + 1);
     if (spareLarge_.Size() >= bytes) largeBlocks_.push_back(std::move(spareLarge_));
-    else largeBlocks_.emplace_back(bytes);
+    else largeBlocks_.emplace_back(bytes, TLargeBlock::TFill::Now);  // rows fill it in order
     carved_ = 0;
   }
   auto* block = reinterpret_cast<uint8_t*>(largeBlocks_.back().Data()) + carved_;

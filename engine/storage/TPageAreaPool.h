@@ -1,0 +1,90 @@
+#pragma once
+// TPageAreaPool: the memory behind index pages' entry areas (TPage keeps every entry of
+// a page in one area of a few kilobytes). A large index cache holds thousands of pages;
+// taken one by one from the heap, their areas cost a page fault per 4 KB on first touch,
+// and on some machines a fault costs as much as unpacking the page. So, once the areas
+// in use pass `heapBytes`, further areas are carved from 2 MB blocks (TLargeBlock),
+// which are filled in whole when taken: one fault, or one call, per 2 MB.
+//
+// Areas of one size class (a multiple of 256 bytes, up to 16 KB) freed from a block are
+// kept for the next area of that class. When no block area is in use any more, every
+// block goes back to the system, so a process that closed its tables holds nothing
+// here. Larger areas, and the first `heapBytes`, come from the heap as usual.
+//
+// One pool serves the whole process (Shared), guarded by a mutex: pages of tables of
+// different sessions may live in different threads.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "engine/storage/TLargeBlock.h"
+
+namespace korvel {
+
+class TPageAreaPool {
+ public:
+  static constexpr size_t kClassBytes = 256;
+  static constexpr size_t kLargestPooled = 16384;
+  static constexpr size_t kSharedHeapBytes = 256 * 1024;
+
+  explicit TPageAreaPool(size_t heapBytes) : heapBytes_(heapBytes) {}
+  TPageAreaPool(const TPageAreaPool&) = delete;
+  TPageAreaPool& operator=(const TPageAreaPool&) = delete;
+
+  // The process's pool. It is never destroyed, so pages that outlive static objects
+  // at exit still find it.
+  static TPageAreaPool& Shared();
+
+  // At least `bytes` (more than 0); raises std::bad_alloc as operator new does.
+  uint8_t* Allocate(size_t bytes);
+  // An area from Allocate with the same `bytes`.
+  void Free(uint8_t* area, size_t bytes) noexcept;
+
+  // For tests: the blocks held, and the bytes of block areas in use.
+  size_t BlockCount() const;
+  size_t BlockBytesInUse() const;
+
+ private:
+  static constexpr size_t kClassCount = kLargestPooled / kClassBytes;
+  // Size classes count from 0 for areas of 1 to 256 bytes.
+  static size_t ClassOf(size_t bytes) { return (bytes + kClassBytes - 1) / kClassBytes - 1; }
+  static size_t ClassBytes(size_t bytes) { return (ClassOf(bytes == 0 ? 1 : bytes) + 1) * kClassBytes; }
+  // A freed block area, linked through its own first bytes.
+  struct TFreeArea {
+    TFreeArea* next;
+  };
+
+  uint8_t* TakeFromBlocks(size_t size);
+  bool InBlock(const uint8_t* area) const;
+  void GiveBackBlocks() noexcept;
+
+  const size_t heapBytes_;
+  mutable std::mutex mutex_;
+  size_t heapInUse_ = 0;
+  size_t blockInUse_ = 0;
+  std::vector<TLargeBlock> blocks_;  // ordered by address
+  uint8_t* bumpNext_ = nullptr;      // the unused rest of the newest block
+  uint8_t* bumpEnd_ = nullptr;
+  TFreeArea* freeAreas_[kClassCount] = {};
+};
+
+// A standard allocator over the shared pool, for the entry areas of pages.
+template <typename T>
+struct TPageAreaAllocator {
+  using value_type = T;
+  TPageAreaAllocator() = default;
+  template <typename U>
+  TPageAreaAllocator(const TPageAreaAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return reinterpret_cast<T*>(TPageAreaPool::Shared().Allocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept {
+    TPageAreaPool::Shared().Free(reinterpret_cast<uint8_t*>(p), n * sizeof(T));
+  }
+  template <typename U>
+  bool operator==(const TPageAreaAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+}  // namespace korvel
