@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -30,12 +32,50 @@ std::byte* MapAligned(size_t bytes, TLargeBlock::TFill fill) {
   return reinterpret_cast<std::byte*>(aligned);
 }
 
+// Mappings of one huge page given back by their blocks, kept for the next blocks of
+// the process: a cache or result that is dropped and filled again then reuses memory
+// already brought in instead of faulting fresh memory in. The kernel may take the
+// kept pages back when it runs short (their contents are given up); a block that
+// reuses such a page has it brought in again like fresh memory.
+class TSpareMappings {
+ public:
+  static TSpareMappings& Process() {
+    static TSpareMappings* const spares = new TSpareMappings;  // never destroyed: blocks may outlive statics
+    return *spares;
+  }
+  std::byte* Take() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (kept_.empty()) return nullptr;
+    std::byte* mapping = kept_.back();
+    kept_.pop_back();
+    return mapping;
+  }
+  // False when enough are kept already: the caller gives the mapping back itself.
+  bool Keep(std::byte* mapping) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (kept_.size() >= TLargeBlock::kMostSpareMappings) return false;
+    madvise(mapping, TLargeBlock::kHugePageBytes, MADV_FREE);
+    kept_.push_back(mapping);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::byte*> kept_;
+};
+
 }  // namespace
 
 TLargeBlock::TLargeBlock(size_t bytes, TFill fill) {
   constexpr size_t kMost = std::numeric_limits<size_t>::max() / 2;
   if (bytes > kMost) throw std::bad_alloc();
   const size_t rounded = (std::max<size_t>(bytes, 1) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  if (rounded == kHugePageBytes && (data_ = TSpareMappings::Process().Take()) != nullptr) {
+    if (fill == TFill::Now) madvise(data_, rounded, MADV_POPULATE_WRITE);
+    bytes_ = rounded;
+    mapped_ = true;
+    return;
+  }
   data_ = MapAligned(rounded, fill);
   mapped_ = data_ != nullptr;
   if (!mapped_) data_ = static_cast<std::byte*>(::operator new(rounded));
@@ -61,7 +101,9 @@ TLargeBlock::~TLargeBlock() { Free(); }
 
 void TLargeBlock::Free() noexcept {
   if (data_ == nullptr) return;
-  if (mapped_) munmap(data_, bytes_);
+  if (mapped_) {
+    if (bytes_ != kHugePageBytes || !TSpareMappings::Process().Keep(data_)) munmap(data_, bytes_);
+  }
   else ::operator delete(data_);
   data_ = nullptr;
   bytes_ = 0;

@@ -6,8 +6,9 @@
 // instead; where it refuses huge pages the mapping keeps small ones. When neither can
 // give the memory, std::bad_alloc is raised, as for any allocation.
 //
-// Small amounts do not belong here: a block is never less than one huge page, and
-// blocks are not reused by the process once given back.
+// Small amounts do not belong here: a block is never less than one huge page. Up to
+// kMostSpareMappings blocks of one huge page are kept by the process when given back
+// and serve the next blocks of that size; the kernel may reclaim their pages meanwhile.
 
 #include <cstddef>
 
@@ -16,6 +17,7 @@ namespace korvel {
 class TLargeBlock {
  public:
   static constexpr size_t kHugePageBytes = size_t{2} << 20;
+  static constexpr size_t kMostSpareMappings = 32;
 
   // When a mapping's memory is brought in: page by page as it is first written, or
   // all at once when the block is made (for memory that will be filled soon anyway:

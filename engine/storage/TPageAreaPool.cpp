@@ -79,9 +79,15 @@ void TPageAreaPool::Free(uint8_t* area, size_t bytes) noexcept {
 }
 
 void TPageAreaPool::GiveBackBlocks() noexcept {
-  blocks_.clear();
-  bumpNext_ = bumpEnd_ = nullptr;
   std::fill(std::begin(freeAreas_), std::end(freeAreas_), nullptr);
+  if (blocks_.empty()) return;
+  // The newest block stays, emptied, for the next areas: a cache that comes and goes
+  // around the heap allowance would otherwise take and fill a new block each time.
+  TLargeBlock spare = std::move(blocks_.back());
+  blocks_.clear();
+  bumpNext_ = reinterpret_cast<uint8_t*>(spare.Data());
+  bumpEnd_ = bumpNext_ + spare.Size();
+  blocks_.push_back(std::move(spare));
 }
 
 size_t TPageAreaPool::BlockCount() const {

@@ -8,8 +8,8 @@
 //
 // Areas of one size class (a multiple of 256 bytes, up to 16 KB) freed from a block are
 // kept for the next area of that class. When no block area is in use any more, every
-// block goes back to the system, so a process that closed its tables holds nothing
-// here. Larger areas, and the first `heapBytes`, come from the heap as usual.
+// block but the newest goes back, so a process that closed its tables holds one
+// block here at most. Larger areas, and the first `heapBytes`, come from the heap.
 //
 // One pool serves the whole process (Shared), guarded by a mutex: pages of tables of
 // different sessions may live in different threads.

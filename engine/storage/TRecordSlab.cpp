@@ -5,13 +5,17 @@
 #include <limits>
 #include <new>
 
+#include "engine/storage/TLargeBlock.h"
+
 namespace korvel {
 namespace {
 // A table with a few cached records (a small result) takes a small block; blocks grow
 // as the cache does, up to a size where one more allocation is nothing next to the
-// records it serves.
+// records it serves. Past that a large cache takes whole huge pages (TLargeBlock),
+// brought in at once: faulting a cache of many megabytes in 4 KB at a time costs
+// more than reading its records.
 constexpr size_t kFirstBlockBytes = size_t{4} << 10;
-constexpr size_t kLargestBlockBytes = size_t{256} << 10;
+constexpr size_t kLargestHeapBlockBytes = size_t{256} << 10;
 constexpr size_t kNowhere = std::numeric_limits<size_t>::max();
 }  // namespace
 
@@ -20,14 +24,21 @@ constexpr size_t kNowhere = std::numeric_limits<size_t>::max();
 // while nobody uses them.
 class TRecordBlock {
  public:
-  TRecordBlock(TRecordSlab& slab, size_t bytesPerRecord, size_t capacity)
-      : slab(slab),
-        bytesPerRecord_(bytesPerRecord),
-        stride_(sizeof(TRecord) + bytesPerRecord),
-        capacity_(capacity),
-        memory_(new std::byte[stride_ * capacity]) {
+  // About `blockBytes` of memory, from the heap up to the largest heap block and
+  // in whole huge pages past it; at least one record.
+  TRecordBlock(TRecordSlab& slab, size_t bytesPerRecord, size_t blockBytes)
+      : slab(slab), bytesPerRecord_(bytesPerRecord), stride_(sizeof(TRecord) + bytesPerRecord) {
     static_assert(sizeof(TRecord) % alignof(TRecord) == 0);
-    spares.reserve(capacity);
+    if (blockBytes > kLargestHeapBlockBytes) {
+      large_ = TLargeBlock(std::max(blockBytes, stride_), TLargeBlock::TFill::Now);
+      memory_ = large_.Data();
+      capacity_ = large_.Size() / stride_;
+    } else {
+      capacity_ = std::max<size_t>(blockBytes / stride_, 1);
+      heap_ = std::make_unique_for_overwrite<std::byte[]>(stride_ * capacity_);
+      memory_ = heap_.get();
+    }
+    spares.reserve(capacity_);
   }
   TRecordBlock(const TRecordBlock&) = delete;
   TRecordBlock& operator=(const TRecordBlock&) = delete;
@@ -54,13 +65,15 @@ class TRecordBlock {
   size_t sparesPlace = kNowhere;  // in the slab's blocks with spares
 
  private:
-  std::byte* At(size_t index) const { return memory_.get() + index * stride_; }
+  std::byte* At(size_t index) const { return memory_ + index * stride_; }
 
   const size_t bytesPerRecord_;
   const size_t stride_;
-  const size_t capacity_;
+  size_t capacity_ = 0;
   size_t carved_ = 0;
-  std::unique_ptr<std::byte[]> memory_;
+  std::unique_ptr<std::byte[]> heap_;
+  TLargeBlock large_;
+  std::byte* memory_ = nullptr;
 };
 
 void TRecordRelease::operator()(TRecord* record) const {
@@ -107,9 +120,8 @@ TRecord* TRecordSlab::TakeSpare(size_t bytes) {
 TRecord* TRecordSlab::Carve(size_t bytes) {
   if (!carving_ || carving_->Full() || carving_->BytesPerRecord() < bytes) {
     TRecordBlock* previous = carving_;
-    const size_t stride = sizeof(TRecord) + bytes;
-    auto block = std::make_unique<TRecordBlock>(*this, bytes, std::max<size_t>(nextBlockBytes_ / stride, 1));
-    nextBlockBytes_ = std::min(nextBlockBytes_ * 2, kLargestBlockBytes);
+    auto block = std::make_unique<TRecordBlock>(*this, bytes, nextBlockBytes_);
+    nextBlockBytes_ = std::min(nextBlockBytes_ * 2, TLargeBlock::kHugePageBytes);
     block->place = blocks_.size();
     carving_ = block.get();
     blocks_.push_back(std::move(block));

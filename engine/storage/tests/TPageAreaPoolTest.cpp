@@ -55,11 +55,12 @@ TEST(TPageAreaPool, AreasPastTheHeapAllowanceComeFromBlocksInWholeClasses) {
   for (size_t n = 0; n < areas.size(); ++n) EXPECT_TRUE(StampHolds(areas[n], static_cast<uint8_t>(n + 1))) << n;
   for (const TArea& area : areas) pool.Free(area.at, area.bytes);
   EXPECT_EQ(pool.BlockBytesInUse(), 0u);
-  EXPECT_EQ(pool.BlockCount(), 0u);
+  EXPECT_EQ(pool.BlockCount(), 1u);
 }
 
 // A freed block area serves the next area of its class, never one of another class;
-// when no block area is in use any more, the blocks go back to the system.
+// when no block area is in use any more, the blocks go back to the system but the
+// newest, which serves the next areas from its start.
 TEST(TPageAreaPool, FreedAreasServeTheirClassAndEmptyBlocksGoBack) {
   TPageAreaPool pool(0);
   uint8_t* small = pool.Allocate(300);
@@ -72,11 +73,11 @@ TEST(TPageAreaPool, FreedAreasServeTheirClassAndEmptyBlocksGoBack) {
   pool.Free(small, 512);
   EXPECT_EQ(pool.BlockCount(), 1u);
   pool.Free(keep, 300);
-  EXPECT_EQ(pool.BlockCount(), 0u);
-  // A pool emptied of blocks starts again from a new one.
-  uint8_t* again = pool.Allocate(300);
   EXPECT_EQ(pool.BlockCount(), 1u);
-  pool.Free(again, 300);
+  uint8_t* again = pool.Allocate(700);
+  EXPECT_EQ(again, small);
+  EXPECT_EQ(pool.Allocate(300), small + 768);  // 700 bytes took 768; no freed area was kept
+  EXPECT_EQ(pool.BlockCount(), 1u);
 }
 
 // Areas that do not fit the rest of a block start a new one; none overlaps another.
@@ -90,5 +91,5 @@ TEST(TPageAreaPool, AreasSpreadOverBlocksWithoutOverlapping) {
   for (size_t n = 0; n < areas.size(); ++n) Stamp(areas[n], static_cast<uint8_t>(n * 7 + 1));
   for (size_t n = 0; n < areas.size(); ++n) EXPECT_TRUE(StampHolds(areas[n], static_cast<uint8_t>(n * 7 + 1))) << n;
   for (const TArea& area : areas) pool.Free(area.at, area.bytes);
-  EXPECT_EQ(pool.BlockCount(), 0u);
+  EXPECT_EQ(pool.BlockCount(), 1u);
 }
