@@ -1,5 +1,6 @@
 #include "engine/storage/TDataSession.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -233,9 +234,20 @@ TDataSession* CreateSession() { return new TDataSession(); }
 
 void FreeSession(TDataSession* session) { delete session; }
 
+// Caches and results come and go in pieces of megabytes. Where freed heap memory went
+// straight back to the system, the next cache would fault it in again 4 KB at a time,
+// which on some machines costs more than the work it serves: so the heap keeps up to
+// 64 MB of freed memory for the process's next allocations, and serves pieces up to
+// 32 MB itself instead of mapping each anew.
+static void KeepFreedHeapMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 void InitializeEngine() {
   std::lock_guard<std::recursive_mutex> guard(EngineLock());
   if (g_initialized) return;
+  KeepFreedHeapMemory();
   InitializeExpTokenStack();
   CreateRecordsBitmapStack();
   CreateLanguageCharMapsList();
