@@ -101,10 +101,8 @@ TLargeBlock::~TLargeBlock() { Free(); }
 
 void TLargeBlock::Free() noexcept {
   if (data_ == nullptr) return;
-  if (mapped_) {
-    if (bytes_ != kHugePageBytes || !TSpareMappings::Process().Keep(data_)) munmap(data_, bytes_);
-  }
-  else ::operator delete(data_);
+  if (!mapped_) ::operator delete(data_);
+  else if (bytes_ != kHugePageBytes || !TSpareMappings::Process().Keep(data_)) munmap(data_, bytes_);
   data_ = nullptr;
   bytes_ = 0;
   mapped_ = false;

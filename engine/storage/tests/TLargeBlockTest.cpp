@@ -57,3 +57,19 @@ TEST(TLargeBlock, MemoryNobodyCanGiveRaisesBadAlloc) {
     EXPECT_THROW(TLargeBlock block(asked), std::bad_alloc);
   }
 }
+
+// A block of one huge page given back keeps its mapping for the next such block,
+// which can be filled like fresh memory.
+TEST(TLargeBlock, AGivenBackHugePageServesTheNextBlock) {
+  std::byte* given = nullptr;
+  {
+    TLargeBlock block(1, TLargeBlock::TFill::Now);
+    if (!block.Mapped()) GTEST_SKIP() << "no mappings here";
+    std::memset(block.Data(), 0x11, block.Size());
+    given = block.Data();
+  }
+  TLargeBlock again(kHuge, TLargeBlock::TFill::Now);
+  EXPECT_EQ(again.Data(), given);
+  std::memset(again.Data(), 0x22, again.Size());
+  EXPECT_EQ(again.Data()[kHuge - 1], std::byte{0x22});
+}
