@@ -18,6 +18,7 @@
 
 #include "engine/base/FieldKeys.h"
 #include "engine/base/IndexKeys.h"
+#include "engine/base/KeyBytes.h"
 #include "engine/base/TLanguageCharMapsList.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/storage/TPage.h"
@@ -68,8 +69,7 @@ class TCursorIndex : public TKeyOrder {
     if (layout_.languageId != 0 || Number == kDeletedIndex || Number == kTextIndex || a == nullptr) {
       return CompareKeys(a, b, Descriptor.KeyLength);
     }
-    const int c = std::memcmp(a, b, Descriptor.KeyLength);
-    const int order = (c > 0) - (c < 0);
+    const int order = CompareBytes(a, b, Descriptor.KeyLength);
     return layout_.descending ? -order : order;
   }
 
