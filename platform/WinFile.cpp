@@ -43,10 +43,11 @@ struct Registry {
   std::mutex mutex;
   std::map<WinHandle, std::shared_ptr<OpenFile>> files;
   WinHandle lastHandle = 0;
-  // Counts the handles taken out of the registry, so that what a thread remembers of
-  // its look-ups (RememberedFiles) is dropped once any handle has been closed since.
-  std::atomic<uint64_t> removals{0};
 };
+
+// Counts the handles taken out of the registry, so that what a thread remembers of its
+// look-ups (RememberedFiles) is dropped once any handle has been closed since.
+constinit std::atomic<uint64_t> handleRemovals{0};
 
 Registry& Handles() {
   static Registry registry;
@@ -76,7 +77,7 @@ std::shared_ptr<OpenFile> Lookup(WinHandle handle, bool unregister = false) {
   std::shared_ptr<OpenFile> file = it->second;
   if (unregister) {
     r.files.erase(it);
-    r.removals.fetch_add(1, std::memory_order_release);
+    handleRemovals.fetch_add(1, std::memory_order_release);
   }
   return file;
 }
@@ -116,16 +117,21 @@ class RememberedFiles {
   uint64_t removals_ = 0;
 };
 
+thread_local RememberedFiles rememberedFiles;
+
+[[gnu::noinline]] OpenFile* LookupAndRemember(WinHandle handle) {
+  std::shared_ptr<OpenFile> file = Lookup(handle);
+  if (!file) return nullptr;
+  return rememberedFiles.Remember(handle, std::move(file));
+}
+
 // The open file of a handle, good until this thread's next look-up; nullptr and EBADF
 // for a handle that is not open.
 OpenFile* Find(WinHandle handle) {
-  thread_local RememberedFiles remembered;
   // Read before the registry is asked: a close after this read is seen next time.
-  const uint64_t removals = Handles().removals.load(std::memory_order_acquire);
-  if (OpenFile* file = remembered.Find(handle, removals)) return file;
-  std::shared_ptr<OpenFile> file = Lookup(handle);
-  if (!file) return nullptr;
-  return remembered.Remember(handle, std::move(file));
+  const uint64_t removals = handleRemovals.load(std::memory_order_acquire);
+  if (OpenFile* file = rememberedFiles.Find(handle, removals)) return file;
+  return LookupAndRemember(handle);
 }
 
 bool HasWriteBits(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
