@@ -108,6 +108,20 @@ bool TDataQuery::RowAccepted() {
 // up once spares every row a copy of each, and so does the result field's. A plain
 // column of the same type and size as its source takes the source's bytes where they
 // lie, by a move planned here.
+namespace {
+
+// The source field's descriptor of a column: read where the source cursor keeps it, or
+// else copied into `room` (a restructure's target looks it up; COUNT(*) has none).
+const TFieldDescriptor& SourceDescriptor(const TResultField& field, TFieldDescriptor& room) {
+  if (field.CountStar) return room;
+  const TDataCursor& cursor = *field.SourceTable->Cursor;
+  if (const TFieldDescriptor* stored = cursor.TableFieldInPlace(field.SourceFieldNumber)) return *stored;
+  room = cursor.GetTableFieldDesc(field.SourceFieldNumber);
+  return room;
+}
+
+}  // namespace
+
 void TDataQuery::PrepareColumnCopies() {
   ColumnCopies.clear();
   ColumnMoves.clear();
@@ -115,31 +129,31 @@ void TDataQuery::PrepareColumnCopies() {
   for (const auto& column : ResultFields) {
     const TResultField& field = *column;
     if (field.IsExpression) continue;
-    TColumnCopy copy;
-    copy.Field = &field;
-    if (!field.CountStar) copy.Source = field.SourceTable->Cursor->GetTableFieldDesc(field.SourceFieldNumber);
-    copy.Target = &ResultCursor->GetFieldDesc(field.ResultFieldNumber);
-    copy.Direct = IsDirectCopy(field, copy.Source, *copy.Target);
-    room = std::max<size_t>(room, copy.Source.PhysicalSize);
-    if (copy.Direct) {
-      ColumnMoves.push_back(PlanColumnMove(copy));
+    TFieldDescriptor copied;
+    const TFieldDescriptor& source = SourceDescriptor(field, copied);
+    const TFieldDescriptor& target = ResultCursor->GetFieldDesc(field.ResultFieldNumber);
+    room = std::max<size_t>(room, source.PhysicalSize);
+    // A direct column keeps only where its bytes lie: its descriptor is not copied.
+    if (IsDirectCopy(field, source, target)) {
+      ColumnMoves.push_back(PlanColumnMove(field, source, target));
     } else {
-      ColumnCopies.push_back(std::move(copy));
+      ColumnCopies.push_back({&field, source, &target});
     }
   }
-  ColumnValue.assign(room + 8, 0);
+  if (ColumnValue.size() != room + 8) ColumnValue.assign(room + 8, 0);
 }
 
-TDataQuery::TColumnMove TDataQuery::PlanColumnMove(const TColumnCopy& copy) {
+TDataQuery::TColumnMove TDataQuery::PlanColumnMove(const TResultField& field, const TFieldDescriptor& source,
+                                                   const TFieldDescriptor& target) {
   TColumnMove move;
-  move.SourceRecord = &copy.Field->SourceTable->RecordBuffer;
-  move.Target = copy.Target;
-  move.From = copy.Source.Offset;
-  move.To = copy.Target->Offset;
-  move.Size = copy.Target->PhysicalSize;
-  if (TDataCursor::StoresValueAsItComes(*copy.Target)) {
+  move.SourceRecord = &field.SourceTable->RecordBuffer;
+  move.Target = &target;
+  move.From = source.Offset;
+  move.To = target.Offset;
+  move.Size = target.PhysicalSize;
+  if (TDataCursor::StoresValueAsItComes(target)) {
     move.Kind = TMoveKind::AsItComes;
-  } else if (TDataCursor::StoresTextAsItComes(*copy.Target)) {
+  } else if (TDataCursor::StoresTextAsItComes(target)) {
     move.Kind = TMoveKind::Text;
   }
   return move;

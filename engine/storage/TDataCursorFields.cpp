@@ -108,6 +108,12 @@ TFieldDescriptor TDataCursor::GetTableFieldDesc(int n) const {
   return DataFile().FieldDescByPosition(n);
 }
 
+const TFieldDescriptor* TDataCursor::TableFieldInPlace(int n) const {
+  if (restructureTarget_ || n < 1 || n > DataFile().FieldCount()) return nullptr;
+  const std::vector<TFieldDescriptor>& stored = DataFile().Descriptors();
+  return static_cast<size_t>(n) <= stored.size() ? &stored[static_cast<size_t>(n) - 1] : nullptr;
+}
+
 TFieldDescriptor TDataCursor::FindTableFieldDescByNumber(int n) const {
   TFieldDescriptor field;
   if (n < 1 || !DataFile().FieldDescByNumber(static_cast<uint16_t>(n), field)) {
