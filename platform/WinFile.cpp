@@ -90,8 +90,7 @@ class RememberedFiles {
  public:
   OpenFile* Find(WinHandle handle, uint64_t removals) {
     if (removals != removals_) {
-      entries_ = {};
-      removals_ = removals;
+      Forget(removals);
       return nullptr;
     }
     for (const Entry& entry : entries_) {
@@ -108,6 +107,11 @@ class RememberedFiles {
   }
 
  private:
+  [[gnu::noinline]] void Forget(uint64_t removals) {
+    entries_ = {};
+    removals_ = removals;
+  }
+
   struct Entry {
     WinHandle handle = kInvalidWinHandle;
     std::shared_ptr<OpenFile> file;
