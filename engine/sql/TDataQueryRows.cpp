@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/expr/EvaluateExpression.h"
 #include "engine/expr/ExpressionValues.h"
@@ -112,12 +113,11 @@ namespace {
 
 // The source field's descriptor of a column: read where the source cursor keeps it, or
 // else copied into `room` (a restructure's target looks it up; COUNT(*) has none).
-const TFieldDescriptor& SourceDescriptor(const TResultField& field, TFieldDescriptor& room) {
-  if (field.CountStar) return room;
+const TFieldDescriptor& SourceDescriptor(const TResultField& field, std::optional<TFieldDescriptor>& room) {
+  if (field.CountStar) return room.emplace();
   const TDataCursor& cursor = *field.SourceTable->Cursor;
   if (const TFieldDescriptor* stored = cursor.TableFieldInPlace(field.SourceFieldNumber)) return *stored;
-  room = cursor.GetTableFieldDesc(field.SourceFieldNumber);
-  return room;
+  return room.emplace(cursor.GetTableFieldDesc(field.SourceFieldNumber));
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ void TDataQuery::PrepareColumnCopies() {
   for (const auto& column : ResultFields) {
     const TResultField& field = *column;
     if (field.IsExpression) continue;
-    TFieldDescriptor copied;
+    std::optional<TFieldDescriptor> copied;
     const TFieldDescriptor& source = SourceDescriptor(field, copied);
     const TFieldDescriptor& target = ResultCursor->GetFieldDesc(field.ResultFieldNumber);
     room = std::max<size_t>(room, source.PhysicalSize);
