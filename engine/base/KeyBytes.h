@@ -60,8 +60,9 @@ int CompareTwoWindows(const uint8_t* first, const uint8_t* second, int count) {
 // keys with their null flag and identifier), compare as two big-endian words each
 // without a call.
 inline int CompareBytes(const uint8_t* first, const uint8_t* second, int count) {
-  if (count >= 8 && count <= 16) return key_bytes_detail::CompareTwoWindows<uint64_t>(first, second, count);
-  if (count >= 4 && count < 8) return key_bytes_detail::CompareTwoWindows<uint32_t>(first, second, count);
+  const unsigned fromFour = static_cast<unsigned>(count) - 4;
+  if (fromFour < 4) return key_bytes_detail::CompareTwoWindows<uint32_t>(first, second, count);
+  if (fromFour - 4 <= 8) return key_bytes_detail::CompareTwoWindows<uint64_t>(first, second, count);
   const int c = std::memcmp(first, second, static_cast<size_t>(count));
   return (c > 0) - (c < 0);
 }
