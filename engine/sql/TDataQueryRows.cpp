@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "engine/expr/EvaluateExpression.h"
 #include "engine/expr/ExpressionValues.h"
@@ -26,6 +25,12 @@ namespace {
 
 // A result value holds at most 250 bytes and its terminating zero.
 constexpr size_t kResultValueLimit = 250;
+
+// The source field of a COUNT(*) column: none.
+const TFieldDescriptor& NoSourceField() {
+  static const TFieldDescriptor none;
+  return none;
+}
 
 // The bytes of a non-blob value, a text cut on a GBK character edge.
 std::vector<uint8_t> ResultValueBytes(const TExpToken& value) {
@@ -108,29 +113,13 @@ bool TDataQuery::RowAccepted() {
 // The source fields' descriptors stay as they are for the length of a run: looking them
 // up once spares every row a copy of each, and so does the result field's. A plain
 // column of the same type and size as its source takes the source's bytes where they
-// lie, by a move planned here.
-namespace {
-
-// The source field's descriptor of a column: read where the source cursor keeps it, or
-// else copied into `room` (a restructure's target looks it up; COUNT(*) has none).
-const TFieldDescriptor& SourceDescriptor(const TResultField& field, std::optional<TFieldDescriptor>& room) {
-  if (field.CountStar) return room.emplace();
-  const TDataCursor& cursor = *field.SourceTable->Cursor;
-  if (const TFieldDescriptor* stored = cursor.TableFieldInPlace(field.SourceFieldNumber)) return *stored;
-  return room.emplace(cursor.GetTableFieldDesc(field.SourceFieldNumber));
-}
-
-}  // namespace
-
+// lie, by a move planned here. A source descriptor is read where the source cursor
+// keeps it; only where it has to be looked up (a restructure's target) is it copied.
 void TDataQuery::PrepareColumnCopies() {
   ColumnCopies.clear();
   ColumnMoves.clear();
   size_t room = 8;
-  for (const auto& column : ResultFields) {
-    const TResultField& field = *column;
-    if (field.IsExpression) continue;
-    std::optional<TFieldDescriptor> copied;
-    const TFieldDescriptor& source = SourceDescriptor(field, copied);
+  const auto plan = [&](const TResultField& field, const TFieldDescriptor& source) {
     const TFieldDescriptor& target = ResultCursor->GetFieldDesc(field.ResultFieldNumber);
     room = std::max<size_t>(room, source.PhysicalSize);
     // A direct column keeps only where its bytes lie: its descriptor is not copied.
@@ -138,6 +127,17 @@ void TDataQuery::PrepareColumnCopies() {
       ColumnMoves.push_back(PlanColumnMove(field, source, target));
     } else {
       ColumnCopies.push_back({&field, source, &target});
+    }
+  };
+  for (const auto& column : ResultFields) {
+    const TResultField& field = *column;
+    if (field.IsExpression) continue;
+    if (field.CountStar) {
+      plan(field, NoSourceField());
+    } else if (const TFieldDescriptor* source = field.SourceTable->Cursor->TableFieldInPlace(field.SourceFieldNumber)) {
+      plan(field, *source);
+    } else {
+      plan(field, field.SourceTable->Cursor->GetTableFieldDesc(field.SourceFieldNumber));
     }
   }
   if (ColumnValue.size() != room + 8) ColumnValue.assign(room + 8, 0);

@@ -109,9 +109,11 @@ TFieldDescriptor TDataCursor::GetTableFieldDesc(int n) const {
 }
 
 const TFieldDescriptor* TDataCursor::TableFieldInPlace(int n) const {
-  if (restructureTarget_ || n < 1 || n > DataFile().FieldCount()) return nullptr;
-  const std::vector<TFieldDescriptor>& stored = DataFile().Descriptors();
-  return static_cast<size_t>(n) <= stored.size() ? &stored[static_cast<size_t>(n) - 1] : nullptr;
+  if (restructureTarget_ || n < 1) return nullptr;
+  const TDataFile& data = DataFile();
+  const std::vector<TFieldDescriptor>& stored = data.Descriptors();
+  if (n > data.FieldCount() || static_cast<size_t>(n) > stored.size()) return nullptr;
+  return &stored[static_cast<size_t>(n) - 1];
 }
 
 TFieldDescriptor TDataCursor::FindTableFieldDescByNumber(int n) const {
