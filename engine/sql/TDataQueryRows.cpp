@@ -32,6 +32,17 @@ const TFieldDescriptor& NoSourceField() {
   return none;
 }
 
+// Calls `use` with the descriptor of the cursor's table field `n`: read where the cursor
+// keeps it, or else looked up (a restructure's target; a field out of range raises).
+template <typename Use>
+void WithTableField(const TDataCursor& cursor, int n, Use&& use) {
+  if (const TFieldDescriptor* field = cursor.TableFieldInPlace(n)) {
+    use(*field);
+  } else {
+    use(cursor.GetTableFieldDesc(n));
+  }
+}
+
 // The bytes of a non-blob value, a text cut on a GBK character edge.
 std::vector<uint8_t> ResultValueBytes(const TExpToken& value) {
   std::vector<uint8_t> bytes(kResultValueLimit + 16, 0);
@@ -83,12 +94,19 @@ void TDataQuery::SourceColumnValue(TExpToken& column) {
     column.IsNull = 1;
     return;
   }
-  const TFieldDescriptor field = table->Cursor->GetTableFieldDesc(column.FieldNumber);
-  if (table->AtEnd && field.IsAutoIncrement()) {
-    column.IsNull = 1;
-    return;
-  }
-  table->Cursor->FieldValueToNode(field, table->RecordBuffer.data(), column);
+  WithTableField(*table->Cursor, column.FieldNumber, [&](const TFieldDescriptor& field) {
+    if (table->AtEnd && field.IsAutoIncrement()) {
+      column.IsNull = 1;
+      return;
+    }
+    // Reading a blob goes on through the table's other files and, for a remote table,
+    // requests: its descriptor goes as a copy that nothing done on the way can move.
+    if (field.FieldType == edtBlob) {
+      table->Cursor->FieldValueToNode(TFieldDescriptor(field), table->RecordBuffer.data(), column);
+    } else {
+      table->Cursor->FieldValueToNode(field, table->RecordBuffer.data(), column);
+    }
+  });
 }
 
 void TDataQuery::ResultColumnValue(const uint8_t* record, TExpToken& column) {
@@ -134,10 +152,9 @@ void TDataQuery::PrepareColumnCopies() {
     if (field.IsExpression) continue;
     if (field.CountStar) {
       plan(field, NoSourceField());
-    } else if (const TFieldDescriptor* source = field.SourceTable->Cursor->TableFieldInPlace(field.SourceFieldNumber)) {
-      plan(field, *source);
     } else {
-      plan(field, field.SourceTable->Cursor->GetTableFieldDesc(field.SourceFieldNumber));
+      WithTableField(*field.SourceTable->Cursor, field.SourceFieldNumber,
+                     [&](const TFieldDescriptor& source) { plan(field, source); });
     }
   }
   if (ColumnValue.size() != room + 8) ColumnValue.assign(room + 8, 0);
