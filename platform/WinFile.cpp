@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -43,6 +45,10 @@ struct Registry {
   WinHandle lastHandle = 0;
 };
 
+// Counts the handles taken out of the registry, so that what a thread remembers of its
+// look-ups (RememberedFiles) is dropped once any handle has been closed since.
+constinit std::atomic<uint64_t> handleRemovals{0};
+
 Registry& Handles() {
   static Registry registry;
   return registry;
@@ -69,8 +75,67 @@ std::shared_ptr<OpenFile> Lookup(WinHandle handle, bool unregister = false) {
     return nullptr;
   }
   std::shared_ptr<OpenFile> file = it->second;
-  if (unregister) r.files.erase(it);
+  if (unregister) {
+    r.files.erase(it);
+    handleRemovals.fetch_add(1, std::memory_order_release);
+  }
   return file;
+}
+
+// The open files that this thread looked up last. A statement reads and locks the same
+// few files again and again; asking the registry each time takes its lock and walks
+// its map. What is remembered holds while no handle has been closed since (a handle
+// number comes back only after its handle was closed), and keeps its open files alive.
+class RememberedFiles {
+ public:
+  OpenFile* Find(WinHandle handle, uint64_t removals) {
+    if (removals != removals_) {
+      Forget(removals);
+      return nullptr;
+    }
+    for (const Entry& entry : entries_) {
+      if (entry.handle == handle) return entry.file.get();
+    }
+    return nullptr;
+  }
+
+  OpenFile* Remember(WinHandle handle, std::shared_ptr<OpenFile> file) {
+    Entry& entry = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    entry = {handle, std::move(file)};
+    return entry.file.get();
+  }
+
+ private:
+  [[gnu::noinline]] void Forget(uint64_t removals) {
+    entries_ = {};
+    removals_ = removals;
+  }
+
+  struct Entry {
+    WinHandle handle = kInvalidWinHandle;
+    std::shared_ptr<OpenFile> file;
+  };
+  std::array<Entry, 4> entries_;
+  size_t next_ = 0;
+  uint64_t removals_ = 0;
+};
+
+thread_local RememberedFiles rememberedFiles;
+
+[[gnu::noinline]] OpenFile* LookupAndRemember(WinHandle handle) {
+  std::shared_ptr<OpenFile> file = Lookup(handle);
+  if (!file) return nullptr;
+  return rememberedFiles.Remember(handle, std::move(file));
+}
+
+// The open file of a handle, good until this thread's next look-up; nullptr and EBADF
+// for a handle that is not open.
+OpenFile* Find(WinHandle handle) {
+  // Read before the registry is asked: a close after this read is seen next time.
+  const uint64_t removals = handleRemovals.load(std::memory_order_acquire);
+  if (OpenFile* file = rememberedFiles.Find(handle, removals)) return file;
+  return LookupAndRemember(handle);
 }
 
 bool HasWriteBits(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
@@ -284,7 +349,7 @@ bool WinCloseHandle(WinHandle handle) {
 namespace {
 
 int64_t TransferAt(WinHandle handle, uint8_t* buffer, uint32_t count, bool writing, int64_t offset) {
-  std::shared_ptr<OpenFile> file = Lookup(handle);
+  OpenFile* file = Find(handle);
   if (!file) return -1;
   if (offset < 0) {
     errno = EINVAL;
@@ -304,7 +369,7 @@ int64_t WinWriteFileAt(WinHandle handle, int64_t offset, const void* buffer, uin
 }
 
 int64_t WinGetFileSize(WinHandle handle) {
-  std::shared_ptr<OpenFile> file = Lookup(handle);
+  OpenFile* file = Find(handle);
   if (!file) return -1;
   struct stat st;
   if (::fstat(file->fd, &st) != 0) return -1;
@@ -312,7 +377,7 @@ int64_t WinGetFileSize(WinHandle handle) {
 }
 
 bool WinSetFileSize(WinHandle handle, int64_t size) {
-  std::shared_ptr<OpenFile> file = Lookup(handle);
+  OpenFile* file = Find(handle);
   if (!file) return false;
   if (size < 0) {
     errno = EINVAL;
@@ -322,13 +387,13 @@ bool WinSetFileSize(WinHandle handle, int64_t size) {
 }
 
 bool WinFlushFileBuffers(WinHandle handle) {
-  std::shared_ptr<OpenFile> file = Lookup(handle);
+  OpenFile* file = Find(handle);
   if (!file) return false;
   return ::fsync(file->fd) == 0;
 }
 
 bool WinLockFile(WinHandle handle, uint64_t start, uint64_t length) {
-  std::shared_ptr<OpenFile> file = Lookup(handle);
+  OpenFile* file = Find(handle);
   if (!file) return false;
   constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
   if (length == 0 || start > kMaxOffset || length - 1 > kMaxOffset - start) {
@@ -359,7 +424,7 @@ bool WinLockFile(WinHandle handle, uint64_t start, uint64_t length) {
 }
 
 bool WinUnlockFile(WinHandle handle, uint64_t start, uint64_t length) {
-  std::shared_ptr<OpenFile> file = Lookup(handle);
+  OpenFile* file = Find(handle);
   if (!file) return false;
   std::lock_guard<std::mutex> guard(file->rangesMutex);
   auto it = std::find_if(file->held.begin(), file->held.end(),

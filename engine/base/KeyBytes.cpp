@@ -45,8 +45,7 @@ void InvertBytes(uint8_t* buffer, int count) {
 
 int CompareKeyBytes(const uint8_t* first, const uint8_t* second, uint16_t count, bool descending) {
   if (first == nullptr) return 1;
-  const int c = std::memcmp(first, second, count);
-  const int result = c == 0 ? 0 : (c > 0 ? 1 : -1);
+  const int result = CompareBytes(first, second, count);
   return descending ? -result : result;
 }
 

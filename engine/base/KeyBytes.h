@@ -5,6 +5,7 @@
 // the sign bit set (and every byte complemented when negative).
 
 #include <cstdint>
+#include <cstring>
 
 namespace korvel {
 
@@ -29,5 +30,41 @@ void InvertBytes(uint8_t* buffer, int count);
 // (unsigned) of `first` is greater or smaller, both inverted when descending.
 // A missing first operand gives 1.
 int CompareKeyBytes(const uint8_t* first, const uint8_t* second, uint16_t count, bool descending);
+
+namespace key_bytes_detail {
+template <typename Word>
+Word LoadBigEndian(const uint8_t* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof(Word));
+  if constexpr (sizeof(Word) == 8) return __builtin_bswap64(word);
+  else return __builtin_bswap32(word);
+}
+
+// Two windows of one word each, the first at the start and the second ending at the
+// last byte (they overlap when count < 2 words): where the first windows are equal,
+// the second ones hold every byte that can still differ, in order.
+template <typename Word>
+int CompareTwoWindows(const uint8_t* first, const uint8_t* second, int count) {
+  Word a = LoadBigEndian<Word>(first);
+  Word b = LoadBigEndian<Word>(second);
+  if (a == b) {
+    a = LoadBigEndian<Word>(first + count - sizeof(Word));
+    b = LoadBigEndian<Word>(second + count - sizeof(Word));
+  }
+  return (a > b) - (a < b);
+}
+}  // namespace key_bytes_detail
+
+// -1, 0 or 1 as the first differing byte (unsigned) of `first` is smaller or greater,
+// the order of memcmp. Keys of 4 to 16 bytes, the most searched ones (integer and date
+// keys with their null flag and identifier), compare as two big-endian words each
+// without a call.
+inline int CompareBytes(const uint8_t* first, const uint8_t* second, int count) {
+  const unsigned fromFour = static_cast<unsigned>(count) - 4;
+  if (fromFour < 4) return key_bytes_detail::CompareTwoWindows<uint32_t>(first, second, count);
+  if (fromFour - 4 <= 8) return key_bytes_detail::CompareTwoWindows<uint64_t>(first, second, count);
+  const int c = std::memcmp(first, second, static_cast<size_t>(count));
+  return (c > 0) - (c < 0);
+}
 
 }  // namespace korvel

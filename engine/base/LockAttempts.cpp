@@ -55,12 +55,15 @@ void LockWait(uint32_t milliseconds) {
 }
 
 bool AttemptWithinBudget(const std::function<bool()>& attempt) {
-  TLockAttemptBudget budget = LockAttemptBudget();
-  for (int32_t failures = 1;; ++failures) {
-    if (attempt()) return true;
-    if (failures >= budget.Attempts) return false;
+  if (attempt()) return true;
+  // Most locks are had at once: the budget (behind a lock of its own) is asked only
+  // once the first attempt failed.
+  const TLockAttemptBudget budget = LockAttemptBudget();
+  for (int32_t failures = 1; failures < budget.Attempts; ++failures) {
     LockWait(budget.WaitMilliseconds);
+    if (attempt()) return true;
   }
+  return false;
 }
 
 }  // namespace korvel

@@ -89,21 +89,21 @@ struct TDataQueryOptions {
   std::string TargetTable;  // INTO table or a definition's table, maybe "dir\name"
   std::string TargetIndex;  // DROP INDEX
   uint8_t ResultHasBlob = 0;
-  // The select-list columns copied from the source rows, with their source fields'
-  // descriptors, taken once per run (PrepareColumnCopies); a value's work room.
-  // Target is the result field's descriptor; Direct marks a column whose source bytes
-  // are written as they lie (same type and size, no aggregate) without a copy to work on.
+  // The select-list columns copied from the source rows through a copy of their values
+  // to work on, with their source fields' descriptors, taken once per run
+  // (PrepareColumnCopies); a value's work room. Target is the result field's descriptor.
+  // A column whose source bytes are written as they lie (same type and size, no
+  // aggregate) is a move instead (ColumnMoves).
   struct TColumnCopy {
     const TResultField* Field = nullptr;
     TFieldDescriptor Source;
     const TFieldDescriptor* Target = nullptr;
-    bool Direct = false;
   };
   std::vector<TColumnCopy> ColumnCopies;
-  // The direct columns as a plan of plain moves, made once per run from ColumnCopies:
-  // where the source field's bytes lie and where the result field's go. A value the
-  // result stores as it comes, or a text it would store unchanged, is moved without the
-  // field writer; any other direct value goes through the writer.
+  // The direct columns as a plan of plain moves, made once per run: where the source
+  // field's bytes lie and where the result field's go. A value the result stores as it
+  // comes, or a text it would store unchanged, is moved without the field writer; any
+  // other direct value goes through the writer.
   enum class TMoveKind : uint8_t { AsItComes, Text, Written };
   struct TColumnMove {
     const std::vector<uint8_t>* SourceRecord = nullptr;
@@ -330,7 +330,8 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   // A new result record from the current joined row.
   void MakeResultRecord(uint8_t* record);
   void PrepareColumnCopies();
-  TColumnMove PlanColumnMove(const TColumnCopy& copy);
+  TColumnMove PlanColumnMove(const TResultField& field, const TFieldDescriptor& source,
+                             const TFieldDescriptor& target);
   void CopySourceColumns(uint8_t* record);
   void MoveSourceColumns(uint8_t* record);
   void PutResultValue(const TColumnCopy& copy, uint8_t* record, const uint8_t* value);

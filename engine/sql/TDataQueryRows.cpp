@@ -26,6 +26,23 @@ namespace {
 // A result value holds at most 250 bytes and its terminating zero.
 constexpr size_t kResultValueLimit = 250;
 
+// The source field of a COUNT(*) column: none.
+const TFieldDescriptor& NoSourceField() {
+  static const TFieldDescriptor none;
+  return none;
+}
+
+// Calls `use` with the descriptor of the cursor's table field `n`: read where the cursor
+// keeps it, or else looked up (a restructure's target; a field out of range raises).
+template <typename Use>
+void WithTableField(const TDataCursor& cursor, int n, Use&& use) {
+  if (const TFieldDescriptor* field = cursor.TableFieldInPlace(n)) {
+    use(*field);
+  } else {
+    use(cursor.GetTableFieldDesc(n));
+  }
+}
+
 // The bytes of a non-blob value, a text cut on a GBK character edge.
 std::vector<uint8_t> ResultValueBytes(const TExpToken& value) {
   std::vector<uint8_t> bytes(kResultValueLimit + 16, 0);
@@ -77,12 +94,19 @@ void TDataQuery::SourceColumnValue(TExpToken& column) {
     column.IsNull = 1;
     return;
   }
-  const TFieldDescriptor field = table->Cursor->GetTableFieldDesc(column.FieldNumber);
-  if (table->AtEnd && field.IsAutoIncrement()) {
-    column.IsNull = 1;
-    return;
-  }
-  table->Cursor->FieldValueToNode(field, table->RecordBuffer.data(), column);
+  WithTableField(*table->Cursor, column.FieldNumber, [&](const TFieldDescriptor& field) {
+    if (table->AtEnd && field.IsAutoIncrement()) {
+      column.IsNull = 1;
+      return;
+    }
+    // Reading a blob goes on through the table's other files and, for a remote table,
+    // requests: its descriptor goes as a copy that nothing done on the way can move.
+    if (field.FieldType == edtBlob) {
+      table->Cursor->FieldValueToNode(TFieldDescriptor(field), table->RecordBuffer.data(), column);
+    } else {
+      table->Cursor->FieldValueToNode(field, table->RecordBuffer.data(), column);
+    }
+  });
 }
 
 void TDataQuery::ResultColumnValue(const uint8_t* record, TExpToken& column) {
@@ -107,39 +131,46 @@ bool TDataQuery::RowAccepted() {
 // The source fields' descriptors stay as they are for the length of a run: looking them
 // up once spares every row a copy of each, and so does the result field's. A plain
 // column of the same type and size as its source takes the source's bytes where they
-// lie, by a move planned here.
+// lie, by a move planned here. A source descriptor is read where the source cursor
+// keeps it; only where it has to be looked up (a restructure's target) is it copied.
 void TDataQuery::PrepareColumnCopies() {
   ColumnCopies.clear();
   ColumnMoves.clear();
   size_t room = 8;
+  const auto plan = [&](const TResultField& field, const TFieldDescriptor& source) {
+    const TFieldDescriptor& target = ResultCursor->GetFieldDesc(field.ResultFieldNumber);
+    room = std::max<size_t>(room, source.PhysicalSize);
+    // A direct column keeps only where its bytes lie: its descriptor is not copied.
+    if (IsDirectCopy(field, source, target)) {
+      ColumnMoves.push_back(PlanColumnMove(field, source, target));
+    } else {
+      ColumnCopies.push_back({&field, source, &target});
+    }
+  };
   for (const auto& column : ResultFields) {
     const TResultField& field = *column;
     if (field.IsExpression) continue;
-    TColumnCopy copy;
-    copy.Field = &field;
-    if (!field.CountStar) copy.Source = field.SourceTable->Cursor->GetTableFieldDesc(field.SourceFieldNumber);
-    copy.Target = &ResultCursor->GetFieldDesc(field.ResultFieldNumber);
-    copy.Direct = IsDirectCopy(field, copy.Source, *copy.Target);
-    room = std::max<size_t>(room, copy.Source.PhysicalSize);
-    if (copy.Direct) {
-      ColumnMoves.push_back(PlanColumnMove(copy));
+    if (field.CountStar) {
+      plan(field, NoSourceField());
     } else {
-      ColumnCopies.push_back(std::move(copy));
+      WithTableField(*field.SourceTable->Cursor, field.SourceFieldNumber,
+                     [&](const TFieldDescriptor& source) { plan(field, source); });
     }
   }
-  ColumnValue.assign(room + 8, 0);
+  if (ColumnValue.size() != room + 8) ColumnValue.assign(room + 8, 0);
 }
 
-TDataQuery::TColumnMove TDataQuery::PlanColumnMove(const TColumnCopy& copy) {
+TDataQuery::TColumnMove TDataQuery::PlanColumnMove(const TResultField& field, const TFieldDescriptor& source,
+                                                   const TFieldDescriptor& target) {
   TColumnMove move;
-  move.SourceRecord = &copy.Field->SourceTable->RecordBuffer;
-  move.Target = copy.Target;
-  move.From = copy.Source.Offset;
-  move.To = copy.Target->Offset;
-  move.Size = copy.Target->PhysicalSize;
-  if (TDataCursor::StoresValueAsItComes(*copy.Target)) {
+  move.SourceRecord = &field.SourceTable->RecordBuffer;
+  move.Target = &target;
+  move.From = source.Offset;
+  move.To = target.Offset;
+  move.Size = target.PhysicalSize;
+  if (TDataCursor::StoresValueAsItComes(target)) {
     move.Kind = TMoveKind::AsItComes;
-  } else if (TDataCursor::StoresTextAsItComes(*copy.Target)) {
+  } else if (TDataCursor::StoresTextAsItComes(target)) {
     move.Kind = TMoveKind::Text;
   }
   return move;

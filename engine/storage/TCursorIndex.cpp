@@ -34,6 +34,7 @@ void TCursorIndex::Prepare() {
   layout_.caseInsensitive = Descriptor.CaseInsensitive;
   layout_.languageId = languageId_;
   layout_.sortId = sortId_;
+  plainBytes_ = languageId_ == 0 && Number != kDeletedIndex && Number != kTextIndex;
 }
 
 void TCursorIndex::Clear() {

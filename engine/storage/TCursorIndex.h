@@ -18,6 +18,7 @@
 
 #include "engine/base/FieldKeys.h"
 #include "engine/base/IndexKeys.h"
+#include "engine/base/KeyBytes.h"
 #include "engine/base/TLanguageCharMapsList.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/storage/TPage.h"
@@ -52,7 +53,8 @@ class TCursorIndex : public TKeyOrder {
   uint8_t LowestChar() const { return charMap_[0]; }
   uint8_t HighestChar() const { return charMap_[255]; }
 
-  // Rebuilds the layout that the key routines use after the fields or flags changed.
+  // Rebuilds the layout that the key routines use after the number, fields or flags
+  // changed.
   void Prepare();
   // Forgets the descriptor (record order).
   void Clear();
@@ -65,11 +67,8 @@ class TCursorIndex : public TKeyOrder {
   // Keys of an ordinary index without a language compare as bytes: the page searches
   // make many such comparisons and take them inline.
   int CompareKeys(const uint8_t* a, const uint8_t* b) const override {
-    if (layout_.languageId != 0 || Number == kDeletedIndex || Number == kTextIndex || a == nullptr) {
-      return CompareKeys(a, b, Descriptor.KeyLength);
-    }
-    const int c = std::memcmp(a, b, Descriptor.KeyLength);
-    const int order = (c > 0) - (c < 0);
+    if (!plainBytes_ || a == nullptr) return CompareKeys(a, b, Descriptor.KeyLength);
+    const int order = CompareBytes(a, b, Descriptor.KeyLength);
     return layout_.descending ? -order : order;
   }
 
@@ -99,6 +98,9 @@ class TCursorIndex : public TKeyOrder {
   uint16_t sortId_ = 0;
   CollationTable charMap_{};
   IndexKeyLayout layout_;
+  // Set by Prepare: an ordinary index of a table without a language, whose keys compare
+  // as plain bytes (the deleted-slot and text indexes have orders of their own).
+  bool plainBytes_ = false;
 };
 
 }  // namespace korvel

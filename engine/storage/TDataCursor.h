@@ -217,6 +217,10 @@ class TDataCursor {
   const TFieldDescriptor& GetFieldDescByPosition(int n) const;
   const TFieldDescriptor& FindFieldDescByNumber(int n) const;
   TFieldDescriptor GetTableFieldDesc(int n) const;
+  // GetTableFieldDesc's descriptor where the data file holds it, valid while its fields
+  // stay as they are; null when it has to be looked up (a restructure's target) or
+  // `n` is out of range.
+  const TFieldDescriptor* TableFieldInPlace(int n) const;
   TFieldDescriptor FindTableFieldDescByNumber(int n) const;
   // The same descriptor as the table holds it (no list position), for reading a few
   // of its properties without a copy.

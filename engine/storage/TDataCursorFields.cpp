@@ -108,6 +108,14 @@ TFieldDescriptor TDataCursor::GetTableFieldDesc(int n) const {
   return DataFile().FieldDescByPosition(n);
 }
 
+const TFieldDescriptor* TDataCursor::TableFieldInPlace(int n) const {
+  if (restructureTarget_ || n < 1) return nullptr;
+  const TDataFile& data = DataFile();
+  const std::vector<TFieldDescriptor>& stored = data.Descriptors();
+  if (n > data.FieldCount() || static_cast<size_t>(n) > stored.size()) return nullptr;
+  return &stored[static_cast<size_t>(n) - 1];
+}
+
 TFieldDescriptor TDataCursor::FindTableFieldDescByNumber(int n) const {
   TFieldDescriptor field;
   if (n < 1 || !DataFile().FieldDescByNumber(static_cast<uint16_t>(n), field)) {

@@ -49,7 +49,7 @@ void TDataCursor::PrepareTextIndex() {
   if (HasTextIndex()) LoadTextIndexParams();
 }
 
-bool TDataCursor::HasTextIndex() const { return IndexFile().Header.GetIndexDescriptor(kTextIndex).FieldCount > 0; }
+bool TDataCursor::HasTextIndex() const { return IndexFile().Header.IndexFieldCount(kTextIndex) > 0; }
 
 std::vector<TFieldDescriptor> TDataCursor::TextIndexFieldDescs() const {
   std::vector<TFieldDescriptor> fields;

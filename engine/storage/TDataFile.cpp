@@ -137,9 +137,9 @@ void TDataFile::ReadHeader() {
 bool TDataFile::HeaderChanged() {
   uint8_t image[kDataHeaderSize];
   Read(0, image, kDataHeaderSize, false);
-  TDataHeader read = TDataHeader::LoadFromImage(image);
-  if (read.ChangeCounter == header_.ChangeCounter) return false;
-  header_ = read;
+  // Every statement asks: the header is loaded only when another writer changed it.
+  if (TDataHeader::ChangeCounterOf(image) == header_.ChangeCounter) return false;
+  header_ = TDataHeader::LoadFromImage(image);
   header_.HeaderDirty = 0;
   return true;
 }

@@ -39,9 +39,11 @@ void TDataHeader::SaveToImage(uint8_t* image) const {
   PutI64(image + kOffEngineVersion, EngineVersion);
 }
 
+int32_t TDataHeader::ChangeCounterOf(const uint8_t* image) { return GetI32(image + kOffChangeCounter); }
+
 TDataHeader TDataHeader::LoadFromImage(const uint8_t* image) {
   TDataHeader h;
-  h.ChangeCounter = GetI32(image + kOffChangeCounter);
+  h.ChangeCounter = ChangeCounterOf(image);
   h.BlobBlockSize = GetU32(image + kOffBlobBlockSize);
   h.Version = image[kOffVersion];
   h.DeletedHead = GetU32(image + kOffDeletedHead);

@@ -55,6 +55,8 @@ struct TDataHeader {
 
   void SaveToImage(uint8_t* image) const;
   static TDataHeader LoadFromImage(const uint8_t* image);
+  // The change counter of a header image, read without loading the image.
+  static int32_t ChangeCounterOf(const uint8_t* image);
 };
 
 }  // namespace korvel

@@ -104,6 +104,9 @@ class TIndexHeader {
   // read without building the whole descriptor.
   bool IndexLeadsWith(int index, uint16_t field) const;
   bool IndexIgnoresCase(int index) const { return Descriptor(index)[34] != 0; }
+  // The number of key fields, 0 for an index slot in no use: asked of the text index
+  // on every statement.
+  uint8_t IndexFieldCount(int index) const { return Descriptor(index)[37]; }
   void SetPrimaryIndex(const TIndexDescriptor& descriptor, const TIndexFieldCatalog& fields);
   // Returns the slot the new index took.
   int AddSecondaryIndex(const TIndexDescriptor& descriptor, const TIndexFieldCatalog& fields);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <mutex>
 #include <random>
 
 #include "engine/base/LockAttempts.h"
@@ -12,24 +11,19 @@
 namespace korvel {
 namespace {
 
-struct ReaderTokenGenerator {
-  std::mutex mutex;
-  std::minstd_rand engine;
-  ReaderTokenGenerator() {
-    std::random_device device;
-    auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    engine.seed(static_cast<uint32_t>(device() ^ now ^ (static_cast<uint64_t>(::getpid()) << 16)));
-  }
-};
-
-// Seeded when the engine library starts, before any session exists.
-ReaderTokenGenerator g_readerTokens;
+// Each thread draws from a generator of its own, seeded apart from the other threads'
+// and processes, so that a draw takes no lock.
+std::minstd_rand SeededTokenEngine() {
+  std::random_device device;
+  auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return std::minstd_rand(static_cast<uint32_t>(device() ^ now ^ (static_cast<uint64_t>(::getpid()) << 16)));
+}
 
 }  // namespace
 
 uint16_t DrawReaderToken() {
-  std::lock_guard<std::mutex> guard(g_readerTokens.mutex);
-  uint16_t r = static_cast<uint16_t>(std::uniform_int_distribution<uint32_t>(0, 65535)(g_readerTokens.engine));
+  thread_local std::minstd_rand engine = SeededTokenEngine();
+  uint16_t r = static_cast<uint16_t>(std::uniform_int_distribution<uint32_t>(0, 65535)(engine));
   return r == 0 ? 1 : r;
 }
 

@@ -24,7 +24,7 @@ bool UnlockWriterRange(TFileHandler& file);
 bool LockReaderByte(TFileHandler& file, uint16_t& token);
 bool UnlockReaderByte(TFileHandler& file, uint16_t token);
 
-// A reader token from the process's random generator, seeded once per process: 1 to
+// A reader token from the thread's random generator, seeded once per thread: 1 to
 // 65535 (a draw of 0 becomes 1).
 uint16_t DrawReaderToken();
 

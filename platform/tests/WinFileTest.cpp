@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,47 @@ TEST_F(WinFileTest, ReadWriteAtOffsetsAndSetTheSize) {
   EXPECT_EQ(WinLastError(), EBADF);
   EXPECT_EQ(WinReadFileAt(h, 0, buffer, 1), -1);
   EXPECT_EQ(WinGetFileSize(h), -1);
+}
+
+// Many handles read in turn each reach their own file, and a handle closed by one thread
+// is refused on every other thread that used it before, while the rest stay usable.
+TEST_F(WinFileTest, HandlesStayApartAndAClosedHandleIsRefusedOnEveryThread) {
+  constexpr int kFiles = 7;  // more than a thread keeps at hand
+  std::vector<WinHandle> handles;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "h" + std::to_string(i) + ".dat";
+    WriteText(name, std::string(1, static_cast<char>('a' + i)));
+    handles.push_back(OpenShared(name));
+    ASSERT_GT(handles.back(), 0);
+  }
+  const auto readsOwnFile = [&](int i) {
+    char c = 0;
+    return WinReadFileAt(handles[i], 0, &c, 1) == 1 && c == 'a' + i;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kFiles; ++i) EXPECT_TRUE(readsOwnFile(i)) << round << " " << i;
+  }
+  std::atomic<int> step{0};
+  std::thread other([&] {
+    EXPECT_TRUE(readsOwnFile(0));
+    EXPECT_TRUE(readsOwnFile(1));
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+    char c = 0;
+    EXPECT_EQ(WinReadFileAt(handles[0], 0, &c, 1), -1);
+    EXPECT_EQ(WinLastError(), EBADF);
+    EXPECT_FALSE(WinLockFile(handles[0], 0, 1));
+    EXPECT_TRUE(readsOwnFile(1));
+  });
+  while (step != 1) std::this_thread::yield();
+  EXPECT_TRUE(WinCloseHandle(handles[0]));
+  step = 2;
+  other.join();
+  EXPECT_EQ(WinGetFileSize(handles[0]), -1);
+  for (int i = 1; i < kFiles; ++i) {
+    EXPECT_TRUE(readsOwnFile(i)) << i;
+    EXPECT_TRUE(WinCloseHandle(handles[i]));
+  }
 }
 
 // Two handles of one file see each other's writes at once; a write past the end

@@ -97,6 +97,32 @@ TEST(KeyBytes, CompareKeyBytes) {
   EXPECT_EQ(Bytes(c, c + 3), (Bytes{255, 0, 248}));
 }
 
+// The word-wise comparison of short keys gives memcmp's order for every length around
+// its word windows, whichever byte differs first and whichever way.
+TEST(KeyBytes, CompareBytesOrdersAsMemcmp) {
+  for (int count = 1; count <= 24; ++count) {
+    for (int at = 0; at < count; ++at) {
+      struct Case {
+        uint8_t a, b;
+      } cases[] = {{0x00, 0x01}, {0x7F, 0x80}, {0x01, 0xFF}, {0xFE, 0xFF}};
+      for (const Case& c : cases) {
+        Bytes low(count, 0x55), high(count, 0x55);
+        low[at] = c.a;
+        high[at] = c.b;
+        // Bytes after the first difference must not decide: they go the other way.
+        for (int i = at + 1; i < count; ++i) {
+          low[i] = 0xFF;
+          high[i] = 0x00;
+        }
+        EXPECT_EQ(CompareBytes(low.data(), high.data(), count), -1) << count << " " << at;
+        EXPECT_EQ(CompareBytes(high.data(), low.data(), count), 1) << count << " " << at;
+        EXPECT_EQ(CompareBytes(low.data(), low.data(), count), 0) << count << " " << at;
+        EXPECT_EQ(CompareKeyBytes(low.data(), high.data(), static_cast<uint16_t>(count), true), 1) << count;
+      }
+    }
+  }
+}
+
 TEST(FieldKeys, PhysicalAndKeySizes) {
   struct Case { uint8_t type, size; int physical, key; } cases[] = {
       {1, 20, 21, 21}, {2, 0, 4, 4}, {3, 0, 8, 8}, {4, 0, 2, 2}, {5, 0, 2, 2}, {6, 0, 4, 4},

@@ -16,6 +16,7 @@ TEST(LockAttempts, TriesUpToTheBudgetWithAWaitBetweenAttempts) {
   } cases[] = {
       {5, 1, true, 1, 0},
       {5, 3, true, 3, 2},
+      {5, 5, true, 5, 4},
       {5, 0, false, 5, 4},
       {1, 0, false, 1, 0},
   };

@@ -1,6 +1,8 @@
 #include "engine/storage/TCursorIndex.h"
 
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,48 @@ TEST(TCursorIndex, DescendingFieldOfAnAscendingIndex) {
     auto a = KeyOf(index, Record("x", 1, 1));
     auto b = KeyOf(index, Record("x", 2, 1));
     EXPECT_EQ(index.CompareKeys(a.data(), b.data()), 1) << language;
+  }
+}
+
+// A unique integer key (null flag and 4 bytes) is compared as plain bytes when the table
+// has no language: that order must be the values' order, nulls first, signs and
+// descending fields and indexes included, and the same as the field-by-field comparison
+// over the key's length.
+TEST(TCursorIndex, ByteOrderOfIntegerKeysIsTheValueOrder) {
+  struct Case {
+    const char* what;
+    bool descendingField, descendingIndex;
+    uint16_t language;
+  } cases[] = {
+      {"ascending", false, false, 0},
+      {"descending field", true, false, 0},
+      {"descending index", false, true, 0},
+      {"both descending", true, true, 0},
+      {"with a language", false, false, kChinese},
+  };
+  // In ascending value order; nullopt is a null value.
+  const std::optional<int32_t> values[] = {std::nullopt, INT32_MIN, -65536, -256, -1, 0, 1, 255, 256, 65536, INT32_MAX};
+  for (const Case& c : cases) {
+    TCursorIndex index = MakeIndex({IntegerField(kNumberOffset, c.descendingField)}, true, c.descendingIndex, c.language);
+    ASSERT_EQ(index.Descriptor.KeyLength, 5);
+    std::vector<std::vector<uint8_t>> keys;
+    for (const auto& value : values) {
+      auto record = Record(nullptr, value.value_or(0), 1);
+      record[kNumberOffset] = value ? 1 : 0;
+      keys.push_back(KeyOf(index, record));
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+      for (size_t j = 0; j < keys.size(); ++j) {
+        // A descending field or index turns the whole order round, nulls going last; a
+        // descending field of a descending index is not turned twice.
+        int expected = (i > j) - (i < j);
+        if (c.descendingField || c.descendingIndex) expected = -expected;
+        const uint8_t* a = keys[i].data();
+        const uint8_t* b = keys[j].data();
+        EXPECT_EQ(index.CompareKeys(a, b), expected) << c.what << " " << i << " " << j;
+        EXPECT_EQ(index.CompareKeys(a, b, index.Descriptor.KeyLength), expected) << c.what << " " << i << " " << j;
+      }
+    }
   }
 }
 

@@ -217,6 +217,19 @@ TEST_F(RestructureTest, DescriptorChangesReachTheTable) {
   EXPECT_EQ(cursor.GetTableFieldDesc(2).Name, "Total");
   EXPECT_EQ(cursor.GetDescription(), "about");
   EXPECT_EQ(cursor.GetLastAutoInc(), 100);
+  // The descriptor read in place is the one looked up, and there is none to read in
+  // place outside the fields or while the cursor is a restructure's target.
+  const int count = static_cast<int>(params.Definition.Fields.size());
+  for (int n = 0; n <= count + 1; ++n) {
+    const TFieldDescriptor* inPlace = cursor.TableFieldInPlace(n);
+    ASSERT_EQ(inPlace != nullptr, n >= 1 && n <= count) << n;
+    if (inPlace != nullptr) {
+      EXPECT_EQ(inPlace->Name, cursor.GetTableFieldDesc(n).Name) << n;
+    }
+  }
+  cursor.SetRestructureTarget(true);
+  EXPECT_EQ(cursor.TableFieldInPlace(2), nullptr);
+  cursor.SetRestructureTarget(false);
 }
 
 TEST_F(RestructureTest, DroppedFieldIsReportedUntilTheHookStopsAsking) {

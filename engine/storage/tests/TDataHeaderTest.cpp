@@ -52,4 +52,5 @@ TEST(TDataHeader, ImageHoldsEveryFieldAtItsOffset) {
   EXPECT_EQ(0, std::memcmp(image, again, kDataHeaderSize));
   EXPECT_EQ(back.LastWriteTime, 1.5);
   EXPECT_EQ(back.Password, "pw");
+  EXPECT_EQ(TDataHeader::ChangeCounterOf(image), h.ChangeCounter);
 }

@@ -110,6 +110,8 @@ TEST(TIndexHeader, PrimaryIndexRules) {
   EXPECT_TRUE(stored.Unique);
   EXPECT_EQ(stored.KeyLength, 26);
   EXPECT_EQ(stored.FieldNumbers[1], 1);
+  EXPECT_EQ(header.IndexFieldCount(0), 2);
+  EXPECT_EQ(header.IndexFieldCount(kTextIndex), 0);
   EXPECT_FALSE(header.RecordOrder());
   EXPECT_EQ(RaisedCode([&] { header.SetPrimaryIndex(primary, fields); }), KORVEL_PRIMARYKEYREDEFINE);
 
