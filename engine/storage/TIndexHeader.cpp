@@ -179,8 +179,7 @@ std::array<uint16_t, kMaxIndexKeyFields> TIndexHeader::GetIndexFieldNumbers(int 
 }
 
 bool TIndexHeader::IndexLeadsWith(int index, uint16_t field) const {
-  const uint8_t* descriptor = Descriptor(index);
-  return descriptor[37] != 0 && GetU16(descriptor + 54) == field;
+  return IndexFieldCount(index) != 0 && GetU16(Descriptor(index) + 54) == field;
 }
 
 void TIndexHeader::ClearIndexDescriptor(int index) {

@@ -38,19 +38,22 @@ uint8_t* TPageAreaPool::TakeFromBlocks(size_t size) {
     TLargeBlock block(TLargeBlock::kHugePageBytes, TLargeBlock::TFill::Now);
     bumpNext_ = reinterpret_cast<uint8_t*>(block.Data());
     bumpEnd_ = bumpNext_ + block.Size();
-    const auto at = std::upper_bound(blocks_.begin(), blocks_.end(), block.Data(),
-                                     [](const std::byte* data, const TLargeBlock& b) { return data < b.Data(); });
-    blocks_.insert(at, std::move(block));
+    const std::byte* start = block.Data();
+    blocks_.insert(BlockAfter(start), std::move(block));
   }
   uint8_t* area = bumpNext_;
   bumpNext_ += size;
   return area;
 }
 
+std::vector<TLargeBlock>::const_iterator TPageAreaPool::BlockAfter(const std::byte* at) const {
+  return std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                          [](const std::byte* data, const TLargeBlock& block) { return data < block.Data(); });
+}
+
 bool TPageAreaPool::InBlock(const uint8_t* area) const {
   const auto* at = reinterpret_cast<const std::byte*>(area);
-  auto after = std::upper_bound(blocks_.begin(), blocks_.end(), at,
-                                [](const std::byte* data, const TLargeBlock& b) { return data < b.Data(); });
+  const auto after = BlockAfter(at);
   if (after == blocks_.begin()) return false;
   const TLargeBlock& block = *(after - 1);
   return at < block.Data() + block.Size();

@@ -57,6 +57,8 @@ class TPageAreaPool {
   };
 
   uint8_t* TakeFromBlocks(size_t size);
+  // The first block that starts after `at` (blocks_ is ordered by address).
+  std::vector<TLargeBlock>::const_iterator BlockAfter(const std::byte* at) const;
   bool InBlock(const uint8_t* area) const;
   void GiveBackBlocks() noexcept;
 
