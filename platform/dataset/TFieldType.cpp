@@ -17,6 +17,9 @@ int FieldDataSize(TFieldType type, int size) {
   switch (type) {
     case ftString:
     case ftFixedChar: return size + 1;  // the text and its terminating zero
+    // `size` characters of up to two bytes each, room for one more character (so that
+    // the dataset storing it can refuse an overlong text instead of cutting it), a zero.
+    case ftWideString: return 2 * size + 3;
     case ftSmallint:
     case ftWord:
     case ftBoolean: return 2;

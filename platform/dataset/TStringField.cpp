@@ -29,12 +29,12 @@ std::string TStringField::GetAsString() const {
   std::vector<uint8_t> stored;
   if (!ReadStored(stored)) return std::string();
   const char* text = reinterpret_cast<const char*>(stored.data());
-  return std::string(text, strnlen(text, static_cast<size_t>(Size())));
+  return std::string(text, strnlen(text, static_cast<size_t>(DataSize() - 1)));
 }
 
 void TStringField::SetAsStringValue(const std::string& value) {
   std::vector<uint8_t> stored(static_cast<size_t>(DataSize()), 0);
-  std::memcpy(stored.data(), value.data(), GbkCutLength(value, static_cast<size_t>(Size())));
+  std::memcpy(stored.data(), value.data(), GbkCutLength(value, static_cast<size_t>(DataSize() - 1)));
   SetData(stored.data());
 }
 

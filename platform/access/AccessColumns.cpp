@@ -1,0 +1,167 @@
+#include "platform/access/AccessColumns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Gbk.h"
+#include "platform/NumberText.h"
+#include "platform/PackedDecimal.h"
+#include "platform/dataset/DateTimeForms.h"
+#include "platform/dataset/StoredForm.h"
+
+namespace platform::access {
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// The numbers in the brackets of a declared type: "decimal(5,1)" gives 5 and 1.
+std::vector<int> BracketNumbers(std::string_view declared) {
+  std::vector<int> numbers;
+  const size_t open = declared.find('(');
+  if (open == std::string_view::npos) return numbers;
+  int value = -1;
+  for (size_t i = open + 1; i < declared.size() && declared[i] != ')'; ++i) {
+    if (declared[i] >= '0' && declared[i] <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (declared[i] - '0');
+    } else if (declared[i] == ',') {
+      numbers.push_back(std::max(value, 0));
+      value = -1;
+    }
+  }
+  if (value >= 0) numbers.push_back(value);
+  return numbers;
+}
+
+std::string CellText(const AccessCell& cell) {
+  switch (cell.kind) {
+    case AccessCell::Integer: return std::to_string(cell.integer);
+    case AccessCell::Real: return FloatToText(cell.real);
+    default: return cell.bytes;
+  }
+}
+
+double CellNumber(const AccessCell& cell) {
+  if (cell.kind == AccessCell::Integer) return static_cast<double>(cell.integer);
+  if (cell.kind == AccessCell::Real) return cell.real;
+  return TextToFloat(std::string(TrimText(cell.bytes))).value_or(0.0);
+}
+
+int64_t CellWhole(const AccessCell& cell) {
+  if (cell.kind == AccessCell::Integer) return cell.integer;
+  return static_cast<int64_t>(std::llround(CellNumber(cell)));
+}
+
+}  // namespace
+
+size_t GbkCharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++count)
+    i += IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+  return count;
+}
+
+bool ShapeFromDeclaredType(std::string_view declared, AccessColumn& column) {
+  const std::string upper = GbkUpperAscii(TrimText(declared));
+  const std::vector<int> numbers = BracketNumbers(upper);
+  auto first = [&](int fallback) { return numbers.empty() ? fallback : numbers[0]; };
+  if (upper.find("IDENTITY") != std::string::npos) {
+    column.type = ftAutoInc;
+    column.identity = true;
+  } else if (StartsWith(upper, "VARCHAR") || StartsWith(upper, "NVARCHAR") || StartsWith(upper, "CHAR") ||
+             StartsWith(upper, "NCHAR") || ((StartsWith(upper, "TEXT") || StartsWith(upper, "CHARACTER")) && !numbers.empty())) {
+    column.type = ftWideString;
+    column.size = first(255);
+  } else if (StartsWith(upper, "TEXT") || StartsWith(upper, "MEMO") || StartsWith(upper, "LONGTEXT") ||
+             StartsWith(upper, "NTEXT")) {
+    column.type = ftMemo;
+  } else if (StartsWith(upper, "IMAGE") || StartsWith(upper, "LONGBINARY") || StartsWith(upper, "OLEOBJECT") ||
+             StartsWith(upper, "BLOB") || StartsWith(upper, "BINARY") || StartsWith(upper, "VARBINARY")) {
+    column.type = ftBlob;
+  } else if (StartsWith(upper, "SMALLINT") || StartsWith(upper, "SHORT") || StartsWith(upper, "BYTE") ||
+             StartsWith(upper, "TINYINT")) {
+    column.type = ftSmallint;
+  } else if (StartsWith(upper, "INT") || StartsWith(upper, "LONG")) {
+    column.type = ftInteger;
+  } else if (StartsWith(upper, "DECIMAL") || StartsWith(upper, "NUMERIC")) {
+    column.type = ftBCD;
+    column.precision = first(18);
+    column.size = numbers.size() > 1 ? numbers[1] : 0;
+  } else if (StartsWith(upper, "FLOAT") || StartsWith(upper, "DOUBLE") || StartsWith(upper, "REAL") ||
+             StartsWith(upper, "SINGLE")) {
+    column.type = ftFloat;
+  } else if (StartsWith(upper, "MONEY") || StartsWith(upper, "CURRENCY")) {
+    column.type = ftCurrency;
+  } else if (StartsWith(upper, "DATE") || StartsWith(upper, "TIME")) {
+    column.type = ftDateTime;
+  } else if (StartsWith(upper, "BIT") || StartsWith(upper, "YESNO") || StartsWith(upper, "LOGICAL")) {
+    column.type = ftBoolean;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ShapeFromValues(const std::vector<AccessRow>& rows, size_t index, AccessColumn& column) {
+  bool anyText = false, anyReal = false, anyBlob = false, wide = false;
+  size_t longest = 0;
+  for (const AccessRow& row : rows) {
+    const AccessCell& cell = row.cells[index];
+    if (cell.kind == AccessCell::Text) {
+      anyText = true;
+      longest = std::max(longest, GbkCharacterCount(cell.bytes));
+    }
+    anyReal |= cell.kind == AccessCell::Real;
+    anyBlob |= cell.kind == AccessCell::Blob || cell.kind == AccessCell::BlobNotRead;
+    if (cell.kind == AccessCell::Integer && (cell.integer > INT32_MAX || cell.integer < INT32_MIN)) wide = true;
+  }
+  if (anyBlob) {
+    column.type = ftBlob;
+  } else if (anyText || (!anyReal && rows.empty())) {
+    column.type = longest > 255 ? ftMemo : ftWideString;
+    column.size = column.type == ftMemo ? 0 : static_cast<int>(std::max<size_t>(longest, 1));
+    if (rows.empty()) column.size = 255;
+  } else if (anyReal) {
+    column.type = ftFloat;
+  } else {
+    column.type = wide ? ftLargeint : ftInteger;
+  }
+}
+
+bool CellToStored(const AccessCell& cell, const AccessColumn& column, uint8_t* out) {
+  if (cell.kind == AccessCell::Null) return false;
+  switch (column.type) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString: {
+      const std::string text = CellText(cell);
+      const size_t room = static_cast<size_t>(FieldDataSize(column.type, column.size) - 1);
+      size_t keep = 0;
+      while (keep < text.size()) {
+        const size_t width = IsGbkLeadByte(static_cast<unsigned char>(text[keep])) && keep + 1 < text.size() ? 2 : 1;
+        if (keep + width > room) break;
+        keep += width;
+      }
+      std::memcpy(out, text.data(), keep);
+      out[keep] = 0;
+      return true;
+    }
+    case ftSmallint:
+    case ftBoolean: StoreStored(out, static_cast<int16_t>(column.type == ftBoolean ? CellWhole(cell) != 0 : CellWhole(cell))); return true;
+    case ftInteger:
+    case ftAutoInc: StoreStored(out, static_cast<int32_t>(CellWhole(cell))); return true;
+    case ftLargeint: StoreStored(out, CellWhole(cell)); return true;
+    case ftFloat:
+    case ftCurrency: StoreStored(out, CellNumber(cell)); return true;
+    case ftBCD: CurrencyToBCD(column.size, std::llround(CellNumber(cell) * 10000.0), out); return true;
+    case ftDateTime:
+      if (cell.kind == AccessCell::Text)
+        StoreStored(out, DateTimeToTimeStamp(TextToDateTime(cell.bytes)));
+      else
+        StoreStored(out, DateTimeToTimeStamp(CellNumber(cell)));
+      return true;
+    default: return true;  // blobs: only the null mark is in the record
+  }
+}
+
+}  // namespace platform::access

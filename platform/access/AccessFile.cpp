@@ -1,0 +1,110 @@
+#include "platform/access/AccessFile.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/WinPath.h"
+#include "platform/access/JetFunctions.h"
+#include "platform/access/JetIdentity.h"
+#include "platform/access/SqliteStatement.h"
+
+namespace platform::access {
+namespace {
+
+constexpr char kSqliteMagic[] = "SQLite format 3";  // and a zero: 16 bytes
+constexpr std::size_t kHeaderSize = 100;
+
+std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+uint32_t BigEndian(const unsigned char* at, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | at[i];
+  return value;
+}
+
+// Windows Access files start with 00 01 00 00 and the engine's name.
+bool HasJetSignature(const unsigned char* header, std::size_t size) {
+  if (size < 19 || std::memcmp(header, "\x00\x01\x00\x00", 4) != 0) return false;
+  const char* name = reinterpret_cast<const char*>(header + 4);
+  return std::memcmp(name, "Standard Jet DB", 15) == 0 || std::memcmp(name, "Standard ACE DB", 15) == 0;
+}
+
+void ApplySettings(sqlite3* db, std::string_view shownName, int busyTimeoutMs) {
+  sqlite3_busy_timeout(db, busyTimeoutMs);
+  RegisterJetFunctions(db);
+  // Reading the schema here finds a damaged file before any program's statement does.
+  for (const char* sql : {"PRAGMA journal_mode=DELETE", "SELECT count(*) FROM sqlite_master"}) {
+    try {
+      SqliteStatement statement(db, sql, "");
+      while (statement.Step()) {
+      }
+    } catch (const std::exception& e) {
+      RaiseAccessError("The file " + Quoted(shownName) + " cannot be used as an Access database: " + e.what());
+    }
+  }
+}
+
+}  // namespace
+
+void CheckAccessFile(const std::string& linuxPath, std::string_view shownName) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(linuxPath, error))
+    RaiseAccessError("Could not find file " + Quoted(shownName) + ".");
+  const auto size = std::filesystem::file_size(linuxPath, error);
+  std::array<unsigned char, kHeaderSize> header{};
+  std::ifstream in(linuxPath, std::ios::binary);
+  in.read(reinterpret_cast<char*>(header.data()), header.size());
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (!in.good() && !in.eof()) RaiseAccessError("The file " + Quoted(shownName) + " cannot be read.");
+  if (size == 0) RaiseAccessError("The file " + Quoted(shownName) + " is empty: it is not an Access database.");
+  if (HasJetSignature(header.data(), got))
+    RaiseAccessError("The file " + Quoted(shownName) +
+                     " is a Windows Access database, which this suite does not read or write.");
+  if (got < kHeaderSize || std::memcmp(header.data(), kSqliteMagic, sizeof kSqliteMagic) != 0)
+    RaiseAccessError("The file " + Quoted(shownName) + " is not an Access database of this suite.");
+  uint32_t pageSize = BigEndian(header.data() + 16, 2);
+  if (pageSize == 1) pageSize = 65536;
+  const uint32_t pageCount = BigEndian(header.data() + 28, 4);
+  const bool countValid = BigEndian(header.data() + 24, 4) == BigEndian(header.data() + 92, 4);
+  if (pageSize < 512 || size % pageSize != 0 || (countValid && size < uint64_t{pageCount} * pageSize))
+    RaiseAccessError("The file " + Quoted(shownName) + " is damaged: it is shorter than its database says.");
+}
+
+sqlite3* OpenAccessFile(const std::string& linuxPath, std::string_view shownName, int busyTimeoutMs) {
+  CheckAccessFile(linuxPath, shownName);
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(linuxPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string reason = SqliteReason(db, rc);
+    sqlite3_close(db);
+    RaiseAccessError("The file " + Quoted(shownName) + " cannot be opened: " + reason);
+  }
+  try {
+    ApplySettings(db, shownName, busyTimeoutMs);
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  return db;
+}
+
+void CreateAccessDatabase(std::string_view winPath) {
+  const std::string path = WinPathToLinux(winPath);
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) RaiseAccessError("The file " + Quoted(winPath) + " exists already.");
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // The identity counters' table is the first thing written, so the new file has its
+  // header at once and is never an empty file.
+  if (rc == SQLITE_OK) {
+    const std::string sql = "PRAGMA journal_mode=DELETE; " + IdentityCounterTableSql();
+    rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  const std::string reason = rc == SQLITE_OK ? "" : SqliteReason(db, rc);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) RaiseAccessError("The database " + Quoted(winPath) + " cannot be created: " + reason);
+}
+
+}  // namespace platform::access

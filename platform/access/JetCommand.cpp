@@ -1,0 +1,70 @@
+#include "platform/access/JetCommand.h"
+
+#include "platform/access/JetIdentity.h"
+#include "platform/dataset/TParams.h"
+
+namespace platform::access {
+namespace {
+
+void BindParameter(SqliteStatement& statement, int index, const TParam& parameter) {
+  const Variant& value = parameter.Value();
+  switch (value.Type()) {
+    case VarType::Null: return statement.BindNull(index);
+    case VarType::Boolean:
+    case VarType::Integer: return statement.BindInteger(index, value.AsInteger());
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::DateTime: return statement.BindDouble(index, value.AsFloat());
+    case VarType::Bytes: {
+      const std::vector<uint8_t> bytes = value.AsBytes();
+      return statement.BindBlob(index, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    default:
+      if (IsBlobFieldType(parameter.DataType) && parameter.DataType != ftMemo && parameter.DataType != ftFmtMemo)
+        return statement.BindBlob(index, value.AsString());
+      return statement.BindText(index, value.AsString());
+  }
+}
+
+void Exec(sqlite3* db, const char* sql) {
+  SqliteStatement statement(db, sql, sql);
+  statement.Step();
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteStatement> PrepareJet(sqlite3* db, const JetStatement& statement, std::string_view shownSql,
+                                            const TParams* parameters) {
+  auto prepared = std::make_unique<SqliteStatement>(db, statement.sql, shownSql);
+  const int places = sqlite3_bind_parameter_count(prepared->Handle());
+  const int given = parameters ? parameters->Count() : 0;
+  if (places > given)
+    RaiseAccessError("No value given for one or more required parameters.", shownSql);
+  for (int i = 0; i < places; ++i) BindParameter(*prepared, i + 1, (*parameters)[i]);
+  return prepared;
+}
+
+int ExecuteJet(sqlite3* db, std::string_view jetSql, std::string_view shownSql, const TParams* parameters) {
+  const JetStatement statement = TranslateJet(jetSql);
+  const bool followUp = statement.kind == JetStatementKind::CreateTable || statement.kind == JetStatementKind::DropTable;
+  if (!followUp) {
+    auto prepared = PrepareJet(db, statement, shownSql, parameters);
+    while (prepared->Step()) {
+    }
+    return sqlite3_changes(db);
+  }
+  Exec(db, "SAVEPOINT jet_definition");
+  try {
+    auto prepared = PrepareJet(db, statement, shownSql, parameters);
+    prepared->Step();
+    if (statement.kind == JetStatementKind::CreateTable) InstallIdentities(db, statement.table, statement.identities);
+    if (statement.kind == JetStatementKind::DropTable) ForgetIdentities(db, statement.table);
+    Exec(db, "RELEASE jet_definition");
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK TO jet_definition; RELEASE jet_definition", nullptr, nullptr, nullptr);
+    throw;
+  }
+  return 0;
+}
+
+}  // namespace platform::access

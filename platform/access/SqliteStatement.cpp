@@ -1,0 +1,66 @@
+#include "platform/access/SqliteStatement.h"
+
+#include "platform/EDatabaseError.h"
+
+namespace platform::access {
+
+void RaiseAccessError(std::string_view reason, std::string_view statement) {
+  std::string message(reason);
+  if (!statement.empty()) message.append("\n").append(statement);
+  throw EDatabaseError(message);
+}
+
+std::string SqliteReason(sqlite3* db, int rc) {
+  const int primary = rc & 0xFF;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    return "The database is in use by another program and stayed locked; try again later (database is locked)";
+  return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, std::string_view shownText)
+    : db_(db), shown_(shownText) {
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
+  if (rc != SQLITE_OK) RaiseAccessError(SqliteReason(db, rc), shown_);
+  if (!stmt_) RaiseAccessError("The statement is empty", shown_);
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+
+void SqliteStatement::Check(int rc) {
+  if (rc != SQLITE_OK) RaiseAccessError(SqliteReason(db_, rc), shown_);
+}
+
+bool SqliteStatement::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const std::string reason = SqliteReason(db_, rc);
+  sqlite3_reset(stmt_);
+  RaiseAccessError(reason, shown_);
+}
+
+void SqliteStatement::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+void SqliteStatement::BindNull(int index) { Check(sqlite3_bind_null(stmt_, index)); }
+void SqliteStatement::BindInteger(int index, int64_t value) { Check(sqlite3_bind_int64(stmt_, index, value)); }
+void SqliteStatement::BindDouble(int index, double value) { Check(sqlite3_bind_double(stmt_, index, value)); }
+void SqliteStatement::BindText(int index, std::string_view value) {
+  Check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+}
+void SqliteStatement::BindBlob(int index, std::string_view bytes) {
+  Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+}
+void SqliteStatement::BindValue(int index, sqlite3_value* value) { Check(sqlite3_bind_value(stmt_, index, value)); }
+
+std::string SqliteStatement::ColumnBytes(int column) const {
+  const int type = sqlite3_column_type(stmt_, column);
+  const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(stmt_, column) : sqlite3_column_text(stmt_, column);
+  const int size = sqlite3_column_bytes(stmt_, column);
+  return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+}
+
+}  // namespace platform::access

@@ -1,0 +1,55 @@
+#pragma once
+// SqliteStatement: one prepared SQLite statement, finalized when it goes. Errors are
+// raised as EDatabaseError with SQLite's reason and the statement text the program
+// gave (the Jet text, not its translation), so a log shows what the program ran.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform::access {
+
+// Raises EDatabaseError: "<reason>\n<statement>" (the statement left out when empty).
+[[noreturn]] void RaiseAccessError(std::string_view reason, std::string_view statement = {});
+// The reason SQLite gives for the last failure on `db`, with a plainer word for a
+// lock another program holds.
+std::string SqliteReason(sqlite3* db, int rc);
+
+class SqliteStatement {
+ public:
+  // Prepares `sql` (SQLite text). `shownText` is what error messages quote.
+  SqliteStatement(sqlite3* db, std::string_view sql, std::string_view shownText);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  sqlite3_stmt* Handle() const { return stmt_; }
+  // True when a row is ready, false when the statement is done; raises on failure.
+  bool Step();
+  void Reset();
+
+  void BindNull(int index);
+  void BindInteger(int index, int64_t value);
+  void BindDouble(int index, double value);
+  void BindText(int index, std::string_view value);
+  void BindBlob(int index, std::string_view bytes);
+  // Binds column `column` of another statement's current row as it is.
+  void BindValue(int index, sqlite3_value* value);
+
+  int ColumnCount() const { return sqlite3_column_count(stmt_); }
+  int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }
+  int64_t ColumnInteger(int column) const { return sqlite3_column_int64(stmt_, column); }
+  double ColumnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+  // Text and blob bytes as stored (texts are GBK bytes).
+  std::string ColumnBytes(int column) const;
+
+ private:
+  void Check(int rc);
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string shown_;
+};
+
+}  // namespace platform::access

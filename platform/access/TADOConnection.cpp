@@ -1,0 +1,140 @@
+#include "platform/access/TADOConnection.h"
+
+#include <algorithm>
+
+#include "platform/WinPath.h"
+#include "platform/access/AccessFile.h"
+#include "platform/access/ConnectionString.h"
+#include "platform/access/JetCommand.h"
+#include "platform/access/JetIdentity.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TParams.h"
+
+namespace platform::access {
+
+TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner), busyTimeoutMs_(kBusyTimeoutMs) {}
+
+TADOConnection::~TADOConnection() {
+  MarkDestroying();
+  DoClose();
+  for (TADOQuery* query : std::vector<TADOQuery*>(queries_)) query->SetConnection(nullptr);
+}
+
+void TADOConnection::SetConnectionString(const std::string& text) {
+  if (text == connectionString_) return;
+  SetConnected(false);
+  connectionString_ = text;
+}
+
+std::string TADOConnection::FileName() const {
+  return ConnectionStringValue(connectionString_, "Data Source").value_or(std::string());
+}
+
+void TADOConnection::SetConnected(bool value) {
+  if (value == Connected()) return;
+  if (value)
+    DoOpen();
+  else
+    DoClose();
+}
+
+void TADOConnection::DoOpen() {
+  const std::string file = FileName();
+  if (file.empty()) RaiseAccessError("The connection string names no Data Source.");
+  db_ = OpenAccessFile(WinPathToLinux(file), file, busyTimeoutMs_);
+}
+
+void TADOConnection::DoClose() {
+  if (!db_) return;
+  for (TADOQuery* query : std::vector<TADOQuery*>(queries_)) query->Close();
+  // A transaction still open when the connection goes is given up, as ADO does.
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  transactionLevel_ = 0;
+}
+
+sqlite3* TADOConnection::Handle() {
+  if (!db_) DoOpen();
+  return db_;
+}
+
+void TADOConnection::SetBusyTimeoutMs(int milliseconds) {
+  busyTimeoutMs_ = milliseconds;
+  if (db_) sqlite3_busy_timeout(db_, milliseconds);
+}
+
+int TADOConnection::Execute(const std::string& sql, const TParams* parameters) {
+  std::string jetSql = sql;
+  if (parameters) {
+    TParams places;
+    jetSql = places.ParseSQL(sql, false);
+  }
+  return ExecuteJet(Handle(), jetSql, sql, parameters);
+}
+
+std::vector<std::string> TADOConnection::GetTableNames() {
+  SqliteStatement statement(Handle(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", "");
+  std::vector<std::string> names;
+  while (statement.Step()) {
+    std::string name = statement.ColumnBytes(0);
+    if (name.rfind("sqlite_", 0) == 0 || name == kIdentityTable) continue;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+void TADOConnection::RunSimple(const std::string& sql) {
+  SqliteStatement statement(Handle(), sql, sql);
+  while (statement.Step()) {
+  }
+}
+
+int TADOConnection::BeginTrans() {
+  // The first level takes the write lock at once: a transaction that read first and
+  // wrote later could otherwise fail on another program's lock without waiting.
+  RunSimple(transactionLevel_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT level" + std::to_string(transactionLevel_ + 1));
+  return ++transactionLevel_;
+}
+
+// SQLite ends a transaction by itself after some failures (a full disk, an
+// interrupted statement): the levels counted here then go with it.
+bool TADOConnection::TransactionLost() {
+  if (transactionLevel_ == 0 || !db_ || !sqlite3_get_autocommit(db_)) return false;
+  transactionLevel_ = 0;
+  return true;
+}
+
+void TADOConnection::CommitTrans() {
+  if (TransactionLost()) RaiseAccessError("The transaction was ended by a failure and nothing of it was written.");
+  if (transactionLevel_ == 0) RaiseAccessError("No transaction is active.");
+  RunSimple(transactionLevel_ == 1 ? "COMMIT" : "RELEASE level" + std::to_string(transactionLevel_));
+  --transactionLevel_;
+}
+
+void TADOConnection::RollbackTrans() {
+  if (TransactionLost()) return;
+  if (transactionLevel_ == 0) RaiseAccessError("No transaction is active.");
+  const std::string level = "level" + std::to_string(transactionLevel_);
+  if (transactionLevel_ == 1) {
+    RunSimple("ROLLBACK");
+  } else {
+    RunSimple("ROLLBACK TO " + level);
+    RunSimple("RELEASE " + level);
+  }
+  --transactionLevel_;
+}
+
+std::string TADOConnection::IntegrityCheck() {
+  SqliteStatement statement(Handle(), "PRAGMA integrity_check", "PRAGMA integrity_check");
+  std::string result;
+  while (statement.Step()) result += (result.empty() ? "" : "\n") + statement.ColumnBytes(0);
+  return result;
+}
+
+void TADOConnection::Attach(TADOQuery* query) {
+  if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) queries_.push_back(query);
+}
+
+void TADOConnection::Detach(TADOQuery* query) { queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end()); }
+
+}  // namespace platform::access

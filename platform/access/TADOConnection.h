@@ -1,0 +1,82 @@
+#pragma once
+// TADOConnection: a connection to one Access database of the suite (an SQLite file,
+// see AccessFile.h). Of the connection string only "Data Source" is read, a
+// Windows-form path. Statements are Jet SQL, translated on their way (JetTranslation.h).
+// A query or command on a closed connection opens it, as the programs expect; closing
+// the connection closes its queries. No statement stays open between calls, so other
+// programs can write and an idle file can be copied.
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dataset/TComponent.h"
+
+namespace platform {
+class TParams;
+}
+
+namespace platform::access {
+
+class TADOQuery;
+
+class TADOConnection : public TComponent {
+ public:
+  explicit TADOConnection(TComponent* owner = nullptr);
+  ~TADOConnection() override;
+
+  const std::string& ConnectionString() const { return connectionString_; }
+  // A new string closes an open connection first.
+  void SetConnectionString(const std::string& text);
+  // Kept for the programs that set it; the layer never asks for a login.
+  bool LoginPrompt() const { return loginPrompt_; }
+  void SetLoginPrompt(bool value) { loginPrompt_ = value; }
+
+  bool Connected() const { return db_ != nullptr; }
+  // Opening raises EDatabaseError naming the file when it is missing, not an Access
+  // database of the suite, damaged, or a Windows Access database.
+  void SetConnected(bool value);
+  void Open() { SetConnected(true); }
+  void Close() { SetConnected(false); }
+  // The Windows-form path of "Data Source".
+  std::string FileName() const;
+
+  // Runs one Jet statement (no result rows are kept); the number of rows it changed.
+  int Execute(const std::string& sql, const TParams* parameters = nullptr);
+  // The user tables, in name order (SQLite's own tables and the layer's left out).
+  std::vector<std::string> GetTableNames();
+
+  // Transactions nest: the first level holds the database's write lock until it ends.
+  int BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+  bool InTransaction() const { return transactionLevel_ > 0; }
+
+  // "ok", or SQLite's list of problems (run here, where the collation is known).
+  std::string IntegrityCheck();
+
+  // How long a statement waits for another program's lock (5 s unless changed).
+  int BusyTimeoutMs() const { return busyTimeoutMs_; }
+  void SetBusyTimeoutMs(int milliseconds);
+
+  // Layer use: the open database, opening the connection when it is closed.
+  sqlite3* Handle();
+  void Attach(TADOQuery* query);
+  void Detach(TADOQuery* query);
+
+ private:
+  void DoOpen();
+  void DoClose();
+  void RunSimple(const std::string& sql);
+  bool TransactionLost();
+
+  std::string connectionString_;
+  bool loginPrompt_ = true;
+  sqlite3* db_ = nullptr;
+  int transactionLevel_ = 0;
+  int busyTimeoutMs_;
+  std::vector<TADOQuery*> queries_;
+};
+
+}  // namespace platform::access

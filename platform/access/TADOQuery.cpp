@@ -1,0 +1,428 @@
+#include "platform/access/TADOQuery.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Gbk.h"
+#include "platform/access/JetCommand.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/FieldKinds.h"
+
+namespace platform::access {
+
+TADOQuery::TADOQuery(TComponent* owner) : TDataSet(owner) {
+  sql_.OnChanging = [this] { Close(); };
+  // New parameters from the text; equally named ones keep their values.
+  sql_.OnChange = [this] {
+    TParams old;
+    old.AssignValues(parameters_);
+    for (int i = 0; i < parameters_.Count(); ++i) {
+      TParam& kept = old.CreateParam(parameters_[i].DataType, parameters_[i].Name, parameters_[i].ParamType);
+      kept.SetValue(parameters_[i].Value());
+      kept.Bound = parameters_[i].Bound;
+    }
+    parameters_.Clear();
+    parameters_.ParseSQL(sql_.Text(), true);
+    parameters_.AssignValues(old);
+  };
+}
+
+TADOQuery::~TADOQuery() {
+  MarkDestroying();
+  Close();
+  SetConnection(nullptr);
+}
+
+void TADOQuery::SetConnection(TADOConnection* connection) {
+  if (connection == connection_) return;
+  Close();
+  if (connection_) {
+    connection_->Detach(this);
+    connection_->RemoveFreeNotification(this);
+  }
+  connection_ = connection;
+  if (connection_) {
+    connection_->Attach(this);
+    connection_->FreeNotification(this);
+  }
+}
+
+void TADOQuery::Notification(TComponent* component, TOperation operation) {
+  TDataSet::Notification(component, operation);
+  if (operation == opRemove && component == connection_) connection_ = nullptr;
+}
+
+int TADOQuery::ExecSQL() {
+  if (!connection_) DatabaseError("Missing Connection or ConnectionString", this);
+  const std::string text = sql_.Text();
+  rowsAffected_ = ExecuteJet(connection_->Handle(), parameters_.ParseSQL(text, false), text, &parameters_);
+  return rowsAffected_;
+}
+
+// --- Reading the result ----------------------------------------------------------------
+
+void TADOQuery::ReadResult() {
+  if (!connection_) DatabaseError("Missing Connection or ConnectionString", this);
+  const std::string text = sql_.Text();
+  const JetStatement statement = TranslateJet(parameters_.ParseSQL(text, false));
+  if (statement.kind != JetStatementKind::Select) RaiseAccessError("CommandText does not return a result set.", text);
+  auto prepared = PrepareJet(connection_->Handle(), statement, text, &parameters_);
+  live_ = statement.live;
+  liveTable_ = statement.table;
+  const int columnCount = prepared->ColumnCount() - (live_ ? 1 : 0);
+  ReadColumns(*prepared, columnCount);
+  rows_.clear();
+  while (prepared->Step()) {
+    rows_.push_back(ReadRow(*prepared, columnCount));
+    rows_.back().id = nextId_++;
+  }
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].type == ftUnknown) ShapeFromValues(rows_, i, columns_[i]);
+}
+
+void TADOQuery::ReadColumns(SqliteStatement& statement, int columnCount) {
+  columns_.clear();
+  sqlite3_stmt* handle = statement.Handle();
+  for (int i = 0; i < columnCount; ++i) {
+    AccessColumn column;
+    column.name = sqlite3_column_name(handle, i);
+    const char* declared = sqlite3_column_decltype(handle, i);
+    const char* table = sqlite3_column_table_name(handle, i);
+    const char* origin = sqlite3_column_origin_name(handle, i);
+    column.declaredType = declared ? declared : "";
+    column.originTable = table ? table : "";
+    column.originColumn = origin ? origin : "";
+    if (!declared || !ShapeFromDeclaredType(declared, column)) column.type = ftUnknown;
+    column.writable = live_ && !column.identity && !column.originColumn.empty() &&
+                      GbkSameTextIgnoreAsciiCase(column.originTable, liveTable_);
+    // Two columns of one name (a join's keys) are told apart by their tables.
+    for (const AccessColumn& before : columns_)
+      if (GbkSameTextIgnoreAsciiCase(before.name, column.name) && !column.originTable.empty())
+        column.name = column.originTable + "." + column.name;
+    columns_.push_back(std::move(column));
+  }
+}
+
+AccessRow TADOQuery::ReadRow(SqliteStatement& statement, int columnCount) const {
+  AccessRow row;
+  row.cells.resize(static_cast<size_t>(columnCount));
+  for (int i = 0; i < columnCount; ++i) {
+    AccessCell& cell = row.cells[static_cast<size_t>(i)];
+    switch (statement.ColumnType(i)) {
+      case SQLITE_INTEGER:
+        cell.kind = AccessCell::Integer;
+        cell.integer = statement.ColumnInteger(i);
+        break;
+      case SQLITE_FLOAT:
+        cell.kind = AccessCell::Real;
+        cell.real = statement.ColumnDouble(i);
+        break;
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        const bool blobColumn = IsBlobFieldType(columns_[static_cast<size_t>(i)].type);
+        if (blobColumn && live_) {
+          cell.kind = AccessCell::BlobNotRead;  // read by row id when a program asks
+        } else {
+          cell.kind = statement.ColumnType(i) == SQLITE_TEXT ? AccessCell::Text : AccessCell::Blob;
+          cell.bytes = statement.ColumnBytes(i);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  if (live_) row.rowid = statement.ColumnInteger(columnCount);
+  return row;
+}
+
+void TADOQuery::InternalInitFieldDefs() {
+  if (!open_) ReadResult();
+  FieldDefs().Clear();
+  for (const AccessColumn& column : columns_) {
+    TFieldDef& def = FieldDefs().Add(column.name, column.type, column.size);
+    def.Precision = column.precision;
+  }
+  if (!open_) rows_.clear();
+}
+
+void TADOQuery::LayOutRecord() {
+  offsets_.clear();
+  imageSize_ = 0;
+  for (const AccessColumn& column : columns_) {
+    offsets_.push_back(imageSize_);
+    imageSize_ += 1 + FieldDataSize(column.type, column.size);
+  }
+  constexpr int align = static_cast<int>(alignof(RecordInfo));
+  infoOffset_ = (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
+}
+
+void TADOQuery::InternalOpen() {
+  ReadResult();
+  open_ = true;
+  FieldDefs().SetUpdated(false);
+  FieldDefs().Update();
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  for (int i = 0; i < FieldCount(); ++i) {
+    TField* field = Fields(i);
+    if (field->FieldNo() > 0 && columns_[static_cast<size_t>(field->FieldNo() - 1)].identity)
+      field->SetReadOnly(true);
+  }
+  LayOutRecord();
+  SetBookmarkSize(4);
+  oldValues_ = AllocRecordBuffer();
+  position_ = -1;
+}
+
+void TADOQuery::InternalClose() {
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+  FreeRecordBuffer(oldValues_);
+  rows_.clear();
+  pendingBlobs_.clear();
+  open_ = false;
+  live_ = false;
+}
+
+TRecordBuffer TADOQuery::AllocRecordBuffer() {
+  return static_cast<TRecordBuffer>(std::calloc(static_cast<size_t>(infoOffset_) + sizeof(RecordInfo), 1));
+}
+
+void TADOQuery::FreeRecordBuffer(TRecordBuffer& buffer) {
+  std::free(buffer);
+  buffer = nullptr;
+}
+
+void TADOQuery::InternalInitRecord(TRecordBuffer buffer) { std::memset(buffer, 0, static_cast<size_t>(imageSize_)); }
+
+void TADOQuery::ClearCalcFields(TRecordBuffer buffer) {
+  std::memset(buffer + imageSize_, 0, static_cast<size_t>(CalcFieldsSize()));
+}
+
+void TADOQuery::FillImage(const AccessRow& row, TRecordBuffer buffer) {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    uint8_t* at = buffer + offsets_[i];
+    std::memset(at, 0, static_cast<size_t>(1 + FieldDataSize(columns_[i].type, columns_[i].size)));
+    at[0] = CellToStored(row.cells[i], columns_[i], at + 1) ? 1 : 0;
+  }
+  Info(buffer) = {row.id, bfCurrent};
+}
+
+TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
+  const int n = static_cast<int>(rows_.size());
+  if (mode == gmNext) {
+    if (++position_ >= n) {
+      position_ = n;
+      return grEOF;
+    }
+  } else if (mode == gmPrior) {
+    if (--position_ < 0) {
+      position_ = -1;
+      return grBOF;
+    }
+  } else if (position_ < 0 || position_ >= n) {
+    return grError;
+  }
+  FillImage(rows_[static_cast<size_t>(position_)], buffer);
+  GetCalcFields(buffer);
+  return grOK;
+}
+
+int TADOQuery::GetRecordCount() {
+  CheckActive();
+  return static_cast<int>(rows_.size());
+}
+
+int TADOQuery::GetRecNo() {
+  CheckActive();
+  TRecordBuffer buffer = State() == dsCalcFields ? CalcBuffer() : ActiveBuffer();
+  if (IsEmpty() || Info(buffer).flag != bfCurrent) return -1;
+  const int index = IndexOfId(Info(buffer).id);
+  return index < 0 ? -1 : index + 1;
+}
+
+void TADOQuery::SetRecNo(int recNo) {
+  CheckBrowseMode();
+  if (recNo < 1 || recNo > static_cast<int>(rows_.size())) return;
+  DoBeforeScroll();
+  position_ = recNo - 1;
+  Resync(true, true);
+  DoAfterScroll();
+}
+
+int TADOQuery::IndexOfId(int32_t id) const {
+  // Rows keep their order of ids but for appended ones: look near the id first.
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+    if (rows_[static_cast<size_t>(i)].id == id) return i;
+  return -1;
+}
+
+void TADOQuery::InternalGotoBookmark(const uint8_t* bookmark) {
+  int32_t id;
+  std::memcpy(&id, bookmark, 4);
+  const int index = IndexOfId(id);
+  if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
+  position_ = index;
+}
+
+void TADOQuery::InternalSetToRecord(TRecordBuffer buffer) {
+  InternalGotoBookmark(reinterpret_cast<const uint8_t*>(&Info(buffer).id));
+}
+
+void TADOQuery::GetBookmarkData(TRecordBuffer buffer, uint8_t* data) { std::memcpy(data, &Info(buffer).id, 4); }
+
+void TADOQuery::SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) {
+  if (data) std::memcpy(&Info(buffer).id, data, 4);
+}
+
+TBookmarkFlag TADOQuery::GetBookmarkFlag(TRecordBuffer buffer) { return static_cast<TBookmarkFlag>(Info(buffer).flag); }
+
+void TADOQuery::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) { Info(buffer).flag = flag; }
+
+int TADOQuery::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
+  if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : a.empty() ? 1 : -1;
+  int32_t ia, ib;
+  std::memcpy(&ia, a.data(), 4);
+  std::memcpy(&ib, b.data(), 4);
+  const int pa = IndexOfId(ia), pb = IndexOfId(ib);
+  return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+bool TADOQuery::BookmarkValid(const TBookmark& bookmark) {
+  int32_t id;
+  return bookmark.size() == 4 && (std::memcpy(&id, bookmark.data(), 4), IndexOfId(id) >= 0);
+}
+
+bool TADOQuery::Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) {
+  CheckBrowseMode();
+  const std::vector<TField*> fields = GetFieldList(keyFields);
+  std::vector<Variant> wanted = keyValues.IsArray() ? keyValues.Elements() : std::vector<Variant>{keyValues};
+  const int saved = position_;
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    position_ = i;
+    FillImage(rows_[static_cast<size_t>(i)], oldValues_);
+    bool match = true;
+    for (size_t k = 0; k < fields.size() && match; ++k) {
+      const int column = fields[k]->FieldNo() - 1;
+      const AccessCell& cell = rows_[static_cast<size_t>(i)].cells[static_cast<size_t>(column)];
+      const Variant& want = k < wanted.size() ? wanted[k] : Variant();
+      if (want.IsNull() || cell.kind == AccessCell::Null) {
+        match = want.IsNull() && cell.kind == AccessCell::Null;
+        continue;
+      }
+      std::string have = cell.kind == AccessCell::Integer ? std::to_string(cell.integer) : cell.bytes;
+      if (cell.kind == AccessCell::Real) {
+        match = cell.real == want.AsFloat();
+        continue;
+      }
+      std::string key = want.AsString();
+      if (options & loPartialKey) have = have.substr(0, std::min(have.size(), key.size()));
+      match = (options & loCaseInsensitive) ? GbkSameTextIgnoreAsciiCase(have, key) : have == key;
+    }
+    if (match) {
+      DoBeforeScroll();
+      Resync(true, true);
+      DoAfterScroll();
+      return true;
+    }
+  }
+  position_ = saved;
+  return false;
+}
+
+// --- Field values --------------------------------------------------------------------
+
+TRecordBuffer TADOQuery::BufferForState() {
+  switch (State()) {
+    case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsEdit:
+    case dsInsert:
+    case dsNewValue: return ActiveBuffer();
+    case dsCalcFields: return CalcBuffer();
+    case dsOldValue: return oldValues_;
+    default: return nullptr;
+  }
+}
+
+bool TADOQuery::GetFieldData(TField* field, void* buffer) {
+  TRecordBuffer record = BufferForState();
+  if (!record) return false;
+  const uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]
+                                           : record + imageSize_ + field->Offset();
+  if (at[0] == 0) return false;
+  if (buffer && !IsBlobFieldType(field->DataType())) std::memcpy(buffer, at + 1, static_cast<size_t>(field->DataSize()));
+  return true;
+}
+
+void TADOQuery::SetFieldData(TField* field, const void* buffer) {
+  const TDataSetState state = State();
+  if (state != dsEdit && state != dsInsert && state != dsCalcFields && state != dsNewValue)
+    DatabaseError(dbtext::kNotEditing, this);
+  if (field->FieldNo() > 0 && state == dsCalcFields) DatabaseError(dbtext::kNotEditing, this);
+  field->Validate(buffer);
+  TRecordBuffer record = BufferForState();
+  uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]
+                                     : record + imageSize_ + field->Offset();
+  at[0] = buffer ? 1 : 0;
+  std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
+  if (buffer) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
+  if (state != dsCalcFields && state != dsNewValue) DataEvent(deFieldChange, field);
+}
+
+// --- Blobs ----------------------------------------------------------------------------
+
+std::string TADOQuery::BlobBytes(int fieldNo, TRecordBuffer buffer) {
+  if (!buffer || Info(buffer).flag != bfCurrent) return std::string();
+  const int index = IndexOfId(Info(buffer).id);
+  if (index < 0) return std::string();
+  AccessCell& cell = rows_[static_cast<size_t>(index)].cells[static_cast<size_t>(fieldNo - 1)];
+  if (cell.kind == AccessCell::BlobNotRead) {
+    const AccessColumn& column = columns_[static_cast<size_t>(fieldNo - 1)];
+    const std::string sql = "SELECT " + QuoteIdentifier(column.originColumn) + " FROM " +
+                            QuoteIdentifier(column.originTable) + " WHERE rowid = ?";
+    SqliteStatement statement(connection_->Handle(), sql, sql);
+    statement.BindInteger(1, rows_[static_cast<size_t>(index)].rowid);
+    if (!statement.Step()) RaiseAccessError("Row cannot be located for updating. Some values may have been changed since it was last read.");
+    cell.kind = statement.ColumnType(0) == SQLITE_NULL ? AccessCell::Null : AccessCell::Blob;
+    cell.bytes = statement.ColumnBytes(0);
+  }
+  return cell.bytes;
+}
+
+class AccessBlobStream : public TMemoryStream {
+ public:
+  AccessBlobStream(TADOQuery& query, TBlobField& field, bool write) : query_(query), field_(field), write_(write) {}
+  ~AccessBlobStream() override {
+    if (!write_) return;
+    query_.pendingBlobs_[field_.FieldNo()].assign(Bytes().begin(), Bytes().end());
+    uint8_t* at = query_.ActiveBuffer() + query_.offsets_[static_cast<size_t>(field_.FieldNo() - 1)];
+    at[0] = Bytes().empty() ? 0 : 1;
+    field_.SetModified(true);
+    query_.DataEvent(deFieldChange, &field_);
+  }
+
+ private:
+  TADOQuery& query_;
+  TBlobField& field_;
+  bool write_;
+};
+
+std::unique_ptr<TStream> TADOQuery::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+  auto& blob = static_cast<TBlobField&>(*field);
+  if (mode != bmRead && State() != dsEdit && State() != dsInsert) DatabaseError(dbtext::kNotEditing, this);
+  auto stream = std::make_unique<AccessBlobStream>(*this, blob, mode != bmRead);
+  std::string content;
+  if (blob.Modified())
+    content = pendingBlobs_[field->FieldNo()];
+  else if (!IsEmpty() || State() == dsInsert)
+    content = BlobBytes(field->FieldNo(), State() == dsCalcFields ? CalcBuffer() : ActiveBuffer());
+  if (mode != bmWrite) stream->Write(content.data(), static_cast<int64_t>(content.size()));
+  stream->SetPosition(0);
+  return stream;
+}
+
+void TADOQuery::CloseBlob(TField* field) { pendingBlobs_.erase(field->FieldNo()); }
+
+}  // namespace platform::access

@@ -1,0 +1,131 @@
+#pragma once
+// TADOQuery: the dataset over one Jet statement on a TADOConnection. Opening reads the
+// whole result at once (a client cursor): no statement stays open afterwards, so
+// other programs can write and an idle file can be copied. A closed connection opens
+// itself. ":name" places in the SQL are parameters, bound as values.
+//
+// A query of one table without grouping is live: Edit, Append, Delete and Post write
+// to the database at once, finding the row by its row id and by the values read (a row
+// another program changed meanwhile gives "Row cannot be located for updating...").
+// Other queries are read-only. Identity fields are read-only and show their number
+// after Post; a text longer than its varchar(n) width is refused, as Jet does. Blobs of
+// a live query are read by row id when asked.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/access/AccessColumns.h"
+#include "platform/access/SqlLines.h"
+#include "platform/dataset/TDataSet.h"
+#include "platform/dataset/TParams.h"
+
+namespace platform::access {
+
+class TADOConnection;
+class SqliteStatement;
+
+class TADOQuery : public TDataSet {
+ public:
+  explicit TADOQuery(TComponent* owner = nullptr);
+  ~TADOQuery() override;
+
+  TADOConnection* Connection() const { return connection_; }
+  // Closes the query when it changes.
+  void SetConnection(TADOConnection* connection);
+  SqlLines& SQL() { return sql_; }
+  TParams& Parameters() { return parameters_; }
+  // Runs a statement that returns no rows; the number of rows it changed.
+  int ExecSQL();
+  int RowsAffected() const { return rowsAffected_; }
+  // True while open on a live result.
+  bool Live() const { return live_; }
+
+  // --- Framework operations ----------------------------------------------------------
+  bool GetFieldData(TField* field, void* buffer) override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  void CloseBlob(TField* field) override;
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
+  bool BookmarkValid(const TBookmark& bookmark) override;
+  void SetRecNo(int recNo) override;
+  bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) override;
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return open_; }
+  void InternalInitFieldDefs() override;
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void ClearCalcFields(TRecordBuffer buffer) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+  int GetRecordCount() override;
+  int GetRecNo() override;
+  int GetRecordSize() override { return imageSize_; }
+  void InternalFirst() override { position_ = -1; }
+  void InternalLast() override { position_ = static_cast<int>(rows_.size()); }
+  void InternalGotoBookmark(const uint8_t* bookmark) override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void GetBookmarkData(TRecordBuffer buffer, uint8_t* data) override;
+  void SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+  bool GetCanModify() override { return live_; }
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalCancel() override { pendingBlobs_.clear(); }
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  struct RecordInfo {
+    int32_t id;
+    uint8_t flag;
+  };
+  friend class AccessBlobStream;
+
+  // Reading (TADOQuery.cpp).
+  void ReadResult();
+  void ReadColumns(SqliteStatement& statement, int columnCount);
+  AccessRow ReadRow(SqliteStatement& statement, int columnCount) const;
+  void LayOutRecord();
+  void FillImage(const AccessRow& row, TRecordBuffer buffer);
+  int IndexOfId(int32_t id) const;
+  RecordInfo& Info(TRecordBuffer buffer) { return *reinterpret_cast<RecordInfo*>(buffer + infoOffset_); }
+  TRecordBuffer BufferForState();
+  std::string BlobBytes(int fieldNo, TRecordBuffer buffer);
+
+  // Writing (TADOQueryEditing.cpp).
+  void CheckTextWidths();
+  void BindFieldValue(SqliteStatement& statement, int index, TField& field);
+  void BindOriginalValues(SqliteStatement& statement, int firstIndex, const AccessRow& row);
+  std::string OriginalValuesCondition() const;
+  void RereadRow(AccessRow& row);
+  void PostEdit(TRecordBuffer buffer);
+  void PostInsert(TRecordBuffer buffer);
+  std::vector<TField*> WrittenFields(bool inserting);
+
+  TADOConnection* connection_ = nullptr;
+  SqlLines sql_;
+  TParams parameters_;
+  int rowsAffected_ = 0;
+
+  bool open_ = false;
+  bool live_ = false;
+  std::string liveTable_;
+  std::vector<AccessColumn> columns_;
+  std::vector<AccessRow> rows_;
+  int32_t nextId_ = 1;
+  int position_ = -1;
+  std::vector<int> offsets_;  // per column: its null mark, then its stored form
+  int imageSize_ = 0;
+  int infoOffset_ = 0;
+  std::map<int, std::string> pendingBlobs_;  // field number -> bytes not yet posted
+  TRecordBuffer oldValues_ = nullptr;
+};
+
+}  // namespace platform::access

@@ -1,0 +1,204 @@
+// TADOQuery: writing the edits of a live query to its table at once.
+
+#include <cmath>
+
+#include "platform/Gbk.h"
+#include "platform/access/JetCommand.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/FieldKinds.h"
+
+namespace platform::access {
+namespace {
+
+constexpr const char* kRowNotLocated =
+    "Row cannot be located for updating. Some values may have been changed since it was last read.";
+
+}  // namespace
+
+void TADOQuery::InternalEdit() {
+  const int index = IndexOfId(Info(ActiveBuffer()).id);
+  if (index >= 0) FillImage(rows_[static_cast<size_t>(index)], oldValues_);
+}
+
+// The data fields a post writes: the table's own columns, not the identities; blobs
+// only when changed; an insert leaves out what is still null.
+std::vector<TField*> TADOQuery::WrittenFields(bool inserting) {
+  std::vector<TField*> fields;
+  for (int i = 0; i < FieldCount(); ++i) {
+    TField* field = Fields(i);
+    if (field->FieldNo() <= 0 || !columns_[static_cast<size_t>(field->FieldNo() - 1)].writable) continue;
+    const bool blob = IsBlobFieldType(field->DataType());
+    if (blob && !pendingBlobs_.count(field->FieldNo())) continue;
+    if (inserting && !blob && field->IsNull()) continue;
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+// Jet refuses a text longer than its column's width in characters.
+void TADOQuery::CheckTextWidths() {
+  for (int i = 0; i < FieldCount(); ++i) {
+    TField* field = Fields(i);
+    if (field->FieldNo() <= 0 || field->DataType() != ftWideString || field->IsNull()) continue;
+    const AccessColumn& column = columns_[static_cast<size_t>(field->FieldNo() - 1)];
+    if (column.writable && GbkCharacterCount(field->AsString()) > static_cast<size_t>(column.size))
+      DatabaseError("The field '" + liveTable_ + "." + column.originColumn +
+                        "' is too small to accept the amount of data you attempted to add. Try inserting or pasting less data.",
+                    this);
+  }
+}
+
+void TADOQuery::BindFieldValue(SqliteStatement& statement, int index, TField& field) {
+  if (IsBlobFieldType(field.DataType())) {
+    const std::string& bytes = pendingBlobs_[field.FieldNo()];
+    if (bytes.empty()) return statement.BindNull(index);
+    if (field.DataType() == ftMemo || field.DataType() == ftFmtMemo) return statement.BindText(index, bytes);
+    return statement.BindBlob(index, bytes);
+  }
+  if (field.IsNull()) return statement.BindNull(index);
+  switch (field.DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftBoolean: return statement.BindInteger(index, field.DataType() == ftBoolean ? field.AsBoolean() : field.AsLargeInt());
+    case ftFloat:
+    case ftCurrency: return statement.BindDouble(index, field.AsFloat());
+    case ftBCD: {
+      const int64_t currency = field.AsCurrency();
+      if (currency % 10000 == 0) return statement.BindInteger(index, currency / 10000);
+      return statement.BindDouble(index, static_cast<double>(currency) / 10000.0);
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return statement.BindDouble(index, field.AsDateTime());
+    default: return statement.BindText(index, field.AsString());
+  }
+}
+
+// "rowid = ? AND c1 IS ? AND ..." over the columns read from the table (blobs left out).
+std::string TADOQuery::OriginalValuesCondition() const {
+  std::string condition = "rowid = ?";
+  for (const AccessColumn& column : columns_)
+    if (column.writable && !IsBlobFieldType(column.type))
+      condition += " AND " + QuoteIdentifier(column.originColumn) + " IS ?";
+  return condition;
+}
+
+void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, const AccessRow& row) {
+  int index = firstIndex;
+  statement.BindInteger(index++, row.rowid);
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (!columns_[i].writable || IsBlobFieldType(columns_[i].type)) continue;
+    const AccessCell& cell = row.cells[i];
+    switch (cell.kind) {
+      case AccessCell::Integer: statement.BindInteger(index++, cell.integer); break;
+      case AccessCell::Real: statement.BindDouble(index++, cell.real); break;
+      case AccessCell::Text: statement.BindText(index++, cell.bytes); break;
+      case AccessCell::Blob: statement.BindBlob(index++, cell.bytes); break;
+      default: statement.BindNull(index++); break;
+    }
+  }
+}
+
+// Reads the row again by its row id: the values as stored (an identity's number, a
+// number a column's type converted).
+void TADOQuery::RereadRow(AccessRow& row) {
+  std::string list;
+  for (const AccessColumn& column : columns_) {
+    if (!list.empty()) list += ", ";
+    if (column.originColumn.empty() || !GbkSameTextIgnoreAsciiCase(column.originTable, liveTable_))
+      list += "NULL";
+    else
+      list += QuoteIdentifier(column.originColumn);
+  }
+  const std::string sql = "SELECT " + list + " FROM " + QuoteIdentifier(liveTable_) + " WHERE rowid = ?";
+  SqliteStatement statement(connection_->Handle(), sql, sql);
+  statement.BindInteger(1, row.rowid);
+  if (!statement.Step()) RaiseAccessError(kRowNotLocated);
+  const bool wasLive = live_;
+  live_ = false;  // blobs come with the row here: they are in hand already
+  AccessRow fresh = ReadRow(statement, static_cast<int>(columns_.size()));
+  live_ = wasLive;
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (!columns_[i].originColumn.empty() && GbkSameTextIgnoreAsciiCase(columns_[i].originTable, liveTable_))
+      row.cells[i] = std::move(fresh.cells[i]);
+}
+
+void TADOQuery::PostEdit(TRecordBuffer buffer) {
+  const int index = IndexOfId(Info(buffer).id);
+  if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
+  AccessRow& row = rows_[static_cast<size_t>(index)];
+  const std::vector<TField*> fields = WrittenFields(false);
+  if (fields.empty()) return;
+  std::string sql = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
+  for (size_t i = 0; i < fields.size(); ++i)
+    sql += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn) + " = ?";
+  sql += " WHERE " + OriginalValuesCondition();
+  SqliteStatement statement(connection_->Handle(), sql, sql);
+  int bind = 1;
+  for (TField* field : fields) BindFieldValue(statement, bind++, *field);
+  BindOriginalValues(statement, bind, row);
+  statement.Step();
+  if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
+  RereadRow(row);
+  position_ = index;
+}
+
+void TADOQuery::PostInsert(TRecordBuffer buffer) {
+  const std::vector<TField*> fields = WrittenFields(true);
+  std::string sql = "INSERT INTO " + QuoteIdentifier(liveTable_);
+  if (fields.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string names, places;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      names += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn);
+      places += i ? ", ?" : "?";
+    }
+    sql += " (" + names + ") VALUES (" + places + ")";
+  }
+  SqliteStatement statement(connection_->Handle(), sql, sql);
+  for (size_t i = 0; i < fields.size(); ++i) BindFieldValue(statement, static_cast<int>(i) + 1, *fields[i]);
+  statement.Step();
+  AccessRow row;
+  row.id = nextId_++;
+  row.rowid = sqlite3_last_insert_rowid(connection_->Handle());
+  row.cells.resize(columns_.size());
+  RereadRow(row);
+  int at = static_cast<int>(rows_.size());
+  if (Info(buffer).flag == bfBOF) at = 0;
+  if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
+  rows_.insert(rows_.begin() + at, std::move(row));
+  Info(buffer).id = rows_[static_cast<size_t>(at)].id;
+  position_ = at;
+}
+
+void TADOQuery::InternalPost() {
+  TDataSet::InternalPost();
+  CheckTextWidths();
+  TRecordBuffer buffer = ActiveBuffer();
+  if (State() == dsEdit)
+    PostEdit(buffer);
+  else
+    PostInsert(buffer);
+  pendingBlobs_.clear();
+  // The record shows the values as stored.
+  FillImage(rows_[static_cast<size_t>(position_)], buffer);
+}
+
+void TADOQuery::InternalDelete() {
+  AccessRow& row = rows_[static_cast<size_t>(position_)];
+  const std::string sql = "DELETE FROM " + QuoteIdentifier(liveTable_) + " WHERE " + OriginalValuesCondition();
+  SqliteStatement statement(connection_->Handle(), sql, sql);
+  BindOriginalValues(statement, 1, row);
+  statement.Step();
+  if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
+  rows_.erase(rows_.begin() + position_);
+}
+
+}  // namespace platform::access

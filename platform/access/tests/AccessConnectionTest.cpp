@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/EDatabaseError.h"
+#include "platform/Gbk.h"
+#include "platform/access/ConnectionString.h"
+#include "platform/access/tests/AccessFixture.h"
+
+namespace platform::access::testing {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string OpenError(TADOConnection& connection) {
+  try {
+    connection.Open();
+  } catch (const EDatabaseError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(ConnectionString, ReadsDataSourceWithQuotesAndAnyCase) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;Data Source=C:\\a\\b.mdb;", "C:\\a\\b.mdb"},
+      {"data source = C:\\x.mdb", "C:\\x.mdb"},
+      {"Data Source=\"C:\\semi;colon\\b.mdb\";Provider=x", "C:\\semi;colon\\b.mdb"},
+      {"Data Source='C:\\it''s.mdb'", "C:\\it's.mdb"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConnectionStringValue(c.text, "Data Source").value_or("<none>"), c.expected) << c.text;
+  EXPECT_FALSE(ConnectionStringValue("Provider=x;", "Data Source").has_value());
+}
+
+// Every kind of bad file fails at once with a message naming it and keeps its bytes.
+TEST(AccessFile, BadFilesFailNamingTheFileAndStayUnchanged) {
+  TempTestFolder folder;
+  CreateAccessDatabase(folder.Win("good.mdb"));
+  {
+    TADOConnection maker;
+    maker.SetConnectionString(ConnectionStringFor(folder.Win("good.mdb")));
+    maker.Execute("CREATE TABLE T (A varchar(10), B TEXT)");
+    for (int i = 0; i < 200; ++i) maker.Execute("INSERT INTO T VALUES ('row', '" + std::string(300, 'x') + "')");
+  }
+  const std::string good = ReadAll(folder.Linux("good.mdb"));
+  ASSERT_GT(good.size(), 8192u);
+  std::string jet(4096, '\0');
+  jet.replace(0, 19, std::string("\x00\x01\x00\x00Standard Jet DB", 19));
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty name content written; "<none>" for a missing file
+    const char* expected;
+  } cases[] = {
+      {"missing.mdb", "<none>", "Could not find file"},
+      {"empty.mdb", "", "is empty"},
+      {"text.mdb", "just some words\r\n", "is not an Access database of this suite"},
+      {"cut.mdb", good.substr(0, good.size() - 4096), "is damaged"},
+      {"half.mdb", good.substr(0, 1000), "is damaged"},
+      {"jet.mdb", jet, "is a Windows Access database, which this suite does not read or write"},
+  };
+  for (const Case& c : cases) {
+    if (c.bytes != "<none>") folder.WriteText(c.name, c.bytes);
+    TADOConnection connection;
+    connection.SetConnectionString(ConnectionStringFor(folder.Win(c.name)));
+    const std::string message = OpenError(connection);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
+    EXPECT_NE(message.find(folder.Win(c.name)), std::string::npos) << c.name << ": " << message;
+    EXPECT_FALSE(connection.Connected());
+    if (c.bytes == "<none>")
+      EXPECT_FALSE(std::filesystem::exists(folder.Linux(c.name)));
+    else
+      EXPECT_EQ(ReadAll(folder.Linux(c.name)), c.bytes) << c.name;
+  }
+}
+
+TEST_F(AccessFixture, OpensOnceFoundAgainAfterAFailure) {
+  TADOConnection other;
+  other.SetConnectionString(ConnectionStringFor(folder.Win("nothing.mdb")));
+  EXPECT_THROW(other.Open(), EDatabaseError);
+  other.SetConnectionString(ConnectionStringFor(DatabaseWin()));
+  other.Open();
+  EXPECT_TRUE(other.Connected());
+}
+
+TEST_F(AccessFixture, PathsResolveWithoutRegardToCase) {
+  connection.SetConnectionString(ConnectionStringFor(folder.Win("SCRATCH.MDB")));
+  connection.Open();
+  EXPECT_TRUE(connection.Connected());
+}
+
+TEST_F(AccessFixture, TableNamesListUserTablesOnly) {
+  static const std::string gbkTable = Gbk("封面信息");
+  connection.Execute("CREATE TABLE Zeta (A INT IDENTITY(1,1), B varchar(2))");
+  connection.Execute("CREATE TABLE alpha (A INTEGER)");
+  connection.Execute("CREATE TABLE " + gbkTable + " (A INTEGER)");
+  EXPECT_EQ(connection.GetTableNames(), (std::vector<std::string>{"Zeta", "alpha", gbkTable}));
+}
+
+TEST_F(AccessFixture, ExecuteRunsOneStatementAndRefusesTextAfterIt) {
+  connection.Execute("CREATE TABLE T (A INTEGER);");
+  EXPECT_EQ(connection.Execute("INSERT INTO T VALUES (1)"), 1);
+  try {
+    connection.Execute("INSERT INTO T VALUES (2); DROP TABLE T");
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("after end of SQL statement"), std::string::npos);
+  }
+  EXPECT_EQ(Scalar("SELECT Count(*) FROM T"), "1");
+}
+
+TEST_F(AccessFixture, ErrorsGiveTheReasonAndTheStatement) {
+  try {
+    connection.Execute("INSERT INTO Missing VALUES (1)");
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("no such table: Missing"), std::string::npos) << message;
+    EXPECT_NE(message.find("INSERT INTO Missing VALUES (1)"), std::string::npos) << message;
+  }
+}
+
+TEST_F(AccessFixture, QueriesOpenAClosedConnectionAndCloseWithIt) {
+  connection.Execute("CREATE TABLE T (A INTEGER)");
+  connection.Close();
+  auto query = Query("SELECT * FROM T");
+  query->Open();
+  EXPECT_TRUE(connection.Connected());
+  connection.Close();
+  EXPECT_FALSE(query->Active());
+  query->SQL().Clear();
+  query->SQL().Add("INSERT INTO T VALUES (5)");
+  EXPECT_EQ(query->ExecSQL(), 1);
+  EXPECT_TRUE(connection.Connected());
+}
+
+TEST_F(AccessFixture, TransactionsCommitRollBackAndNest) {
+  connection.Execute("CREATE TABLE T (A INTEGER)");
+  EXPECT_EQ(connection.BeginTrans(), 1);
+  connection.Execute("INSERT INTO T VALUES (1)");
+  EXPECT_EQ(connection.BeginTrans(), 2);
+  connection.Execute("INSERT INTO T VALUES (2)");
+  connection.RollbackTrans();
+  connection.CommitTrans();
+  EXPECT_FALSE(connection.InTransaction());
+  connection.BeginTrans();
+  connection.Execute("INSERT INTO T VALUES (3)");
+  connection.RollbackTrans();
+  EXPECT_EQ(Scalar("SELECT A FROM T"), "1");
+  EXPECT_EQ(Scalar("SELECT Count(*) FROM T"), "1");
+}
+
+}  // namespace
+}  // namespace platform::access::testing
