@@ -50,6 +50,9 @@ class Rewriter {
         continue;
       }
       if (!IsBoundary(t_[i])) continue;
+      // LEFT and RIGHT join tables, and are Jet functions too.
+      if ((t_[i].IsWord("LEFT") || t_[i].IsWord("RIGHT")) && i + 1 < end && t_[i + 1].IsSymbol("("))
+        RaiseAccessError("The Jet function " + t_[i].text + " is not supported", statement_);
       Append(out, Additive(run, i), run);
       Append(out, TokenText(t_[i]), i);
       run = i + 1;
