@@ -17,7 +17,6 @@ TADOQuery::TADOQuery(TComponent* owner) : TDataSet(owner) {
   // New parameters from the text; equally named ones keep their values.
   sql_.OnChange = [this] {
     TParams old;
-    old.AssignValues(parameters_);
     for (int i = 0; i < parameters_.Count(); ++i) {
       TParam& kept = old.CreateParam(parameters_[i].DataType, parameters_[i].Name, parameters_[i].ParamType);
       kept.SetValue(parameters_[i].Value());
@@ -361,6 +360,9 @@ void TADOQuery::SetFieldData(TField* field, const void* buffer) {
   if (state != dsEdit && state != dsInsert && state != dsCalcFields && state != dsNewValue)
     DatabaseError(dbtext::kNotEditing, this);
   if (field->FieldNo() > 0 && state == dsCalcFields) DatabaseError(dbtext::kNotEditing, this);
+  // The layer numbers identity fields: a program never assigns them.
+  if (field->FieldNo() > 0 && columns_[static_cast<size_t>(field->FieldNo() - 1)].identity)
+    DatabaseErrorFmt(dbtext::kFieldReadOnly, {field->DisplayName()}, this);
   field->Validate(buffer);
   TRecordBuffer record = BufferForState();
   uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]

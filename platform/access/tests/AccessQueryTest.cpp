@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "platform/EDatabaseError.h"
+#include "platform/Gbk.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/access/tests/AccessFixture.h"
+#include "platform/dataset/FieldKinds.h"
+
+namespace platform::access::testing {
+namespace {
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+TEST_F(AccessFixture, BoundParametersArriveAsData) {
+  connection.Execute("CREATE TABLE T (A varchar(60), B INTEGER)");
+  const std::string tricky[] = {"it's", "a -- b", "x; DROP TABLE T", "'); DELETE FROM T; --", Gbk("离休") + "'"};
+  auto insert = Query("INSERT INTO T (A, B) VALUES (:a, :b)");
+  ASSERT_EQ(insert->Parameters().Count(), 2);
+  int b = 0;
+  for (const std::string& text : tricky) {
+    insert->Parameters().ParamByName("a").SetAsString(text);
+    insert->Parameters().ParamByName("b").SetAsInteger(++b);
+    EXPECT_EQ(insert->ExecSQL(), 1);
+  }
+  auto select = Query("SELECT A FROM T WHERE A = :a");
+  for (const std::string& text : tricky) {
+    select->Close();
+    select->Parameters().ParamByName("a").SetAsString(text);
+    select->Open();
+    ASSERT_EQ(select->RecordCount(), 1) << text;
+    EXPECT_EQ(select->Fields(0)->AsString(), text);
+  }
+  EXPECT_EQ(Scalar("SELECT Count(*) FROM T"), "5");
+}
+
+TEST_F(AccessFixture, QuotedNamesAndTextsStayWhole) {
+  const std::string name = "x; drop table y";
+  connection.Execute("CREATE TABLE y (A INTEGER)");
+  connection.Execute("CREATE TABLE " + QuoteIdentifier(name) + " (A varchar(10))");
+  connection.Execute("INSERT INTO " + QuoteIdentifier(name) + " VALUES (" + QuoteText("it's") + ")");
+  EXPECT_EQ(Scalar("SELECT A FROM " + QuoteIdentifier(name)), "it's");
+  EXPECT_EQ(connection.GetTableNames(), (std::vector<std::string>{name, "y"}));
+  EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(QuoteText("a'b"), "'a''b'");
+}
+
+TEST_F(AccessFixture, ParametersKeepTheirValuesWhenTheTextChanges) {
+  auto query = Query("SELECT 1 FROM T WHERE A = :a AND B = :b");
+  query->Parameters().ParamByName("a").SetAsString("kept");
+  query->SQL().SetText("SELECT 1 FROM T WHERE A = :a");
+  ASSERT_EQ(query->Parameters().Count(), 1);
+  EXPECT_EQ(query->Parameters()[0].AsString(), "kept");
+}
+
+class Identity : public AccessFixture {
+ protected:
+  Identity() {
+    connection.Execute(
+        " CREATE TABLE  BackupRcd (bckpDataType varChar(30), FAUTONO INT IDENTITY(1,1), bckpDate varChar(15), "
+        "PRIMARY KEY(bckpDataType,FAUTONO))");
+  }
+  std::string Numbers() {
+    auto query = Query("SELECT FAUTONO FROM BackupRcd ORDER BY FAUTONO");
+    query->Open();
+    std::string out;
+    for (; !query->Eof(); query->Next()) out += (out.empty() ? "" : ",") + query->Fields(0)->AsString();
+    return out;
+  }
+};
+
+TEST_F(Identity, NumbersAreNeverGivenTwice) {
+  connection.Execute("INSERT INTO BackupRcd (bckpDataType) VALUES ('a')");
+  connection.Execute("INSERT INTO BackupRcd (bckpDataType) VALUES ('b')");
+  connection.Execute("DELETE FROM BackupRcd WHERE FAUTONO = 2");
+  auto query = Query("SELECT * FROM BackupRcd");
+  query->Open();
+  query->Append();
+  query->FieldByName("bckpDataType")->SetAsString("a");
+  query->Post();
+  EXPECT_EQ(query->FieldByName("FAUTONO")->AsInteger(), 3);  // shown after Post
+  EXPECT_EQ(Numbers(), "1,3");
+  connection.Execute("Delete * From BackupRcd");
+  connection.Execute("INSERT INTO BackupRcd (bckpDataType) VALUES ('a')");
+  EXPECT_EQ(Numbers(), "4");
+}
+
+TEST_F(Identity, AssigningIsRefusedOnEveryPath) {
+  EXPECT_NE(ErrorOf([&] { connection.Execute("INSERT INTO BackupRcd (bckpDataType, FAUTONO) VALUES ('a', 9)"); })
+                .find("identity field FAUTONO"),
+            std::string::npos);
+  connection.Execute("INSERT INTO BackupRcd (bckpDataType) VALUES ('a')");
+  EXPECT_NE(ErrorOf([&] { connection.Execute("UPDATE BackupRcd SET FAUTONO = 7"); }).find("cannot be assigned"),
+            std::string::npos);
+  auto query = Query("SELECT * FROM BackupRcd");
+  query->Open();
+  EXPECT_TRUE(query->FieldByName("FAUTONO")->ReadOnly());
+  EXPECT_EQ(query->FieldByName("FAUTONO")->DataType(), ftAutoInc);
+  query->Edit();
+  EXPECT_THROW(query->FieldByName("FAUTONO")->SetAsInteger(5), EDatabaseError);
+  query->Cancel();
+  EXPECT_EQ(Numbers(), "1");
+}
+
+TEST_F(Identity, DroppedTableStartsAgain) {
+  connection.Execute("INSERT INTO BackupRcd (bckpDataType) VALUES ('a')");
+  connection.Execute("DROP TABLE BackupRcd");
+  connection.Execute("CREATE TABLE BackupRcd (bckpDataType varChar(30), FAUTONO INT IDENTITY(1,1))");
+  connection.Execute("INSERT INTO BackupRcd (bckpDataType) VALUES ('a')");
+  EXPECT_EQ(Numbers(), "1");
+}
+
+TEST_F(AccessFixture, TextWidthCountsGbkCharacters) {
+  connection.Execute("CREATE TABLE T (A varchar(15), B INTEGER)");
+  auto query = Query("SELECT * FROM T");
+  query->Open();
+  query->Append();
+  std::string fifteen;
+  for (int i = 0; i < 15; ++i) fifteen += Gbk("离");
+  query->FieldByName("A")->SetAsString(fifteen);
+  query->Post();
+  EXPECT_EQ(Scalar("SELECT A FROM T"), fifteen);
+  query->Append();
+  query->FieldByName("A")->SetAsString(std::string(16, 'x'));
+  query->FieldByName("B")->SetAsInteger(2);
+  const std::string message = ErrorOf([&] { query->Post(); });
+  EXPECT_NE(message.find("too small to accept the amount of data"), std::string::npos) << message;
+  query->Cancel();
+  EXPECT_EQ(Scalar("SELECT Count(*) FROM T"), "1");
+  query->Edit();
+  query->FieldByName("A")->SetAsString(fifteen + Gbk("休"));
+  EXPECT_THROW(query->Post(), EDatabaseError);
+  query->Cancel();
+  EXPECT_EQ(Scalar("SELECT A FROM T"), fifteen);
+}
+
+TEST_F(AccessFixture, FieldDefinitionsReportTypeSizeAndPrecision) {
+  connection.Execute("CREATE TABLE A51 (A0000 varchar(10), XH INTEGER, FAUTONO INT IDENTITY(1,1), A5101 varchar(20), "
+                     "A5102 decimal(5,1), M TEXT, P image, F FLOAT, S SMALLINT)");
+  connection.Execute("INSERT INTO A51 (A0000, XH, A5102) VALUES ('p1', 1, 12.5)");
+  auto query = Query("SELECT * FROM A51");
+  query->Open();
+  struct Case {
+    const char* name;
+    TFieldType type;
+    int size, precision;
+  } cases[] = {
+      {"A0000", ftWideString, 10, 0}, {"XH", ftInteger, 0, 0},   {"FAUTONO", ftAutoInc, 0, 0},
+      {"A5101", ftWideString, 20, 0}, {"A5102", ftBCD, 1, 5},    {"M", ftMemo, 0, 0},
+      {"P", ftBlob, 0, 0},            {"F", ftFloat, 0, 0},      {"S", ftSmallint, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const TFieldDef& def = query->FieldDefs().Find(c.name);
+    EXPECT_EQ(def.DataType, c.type) << c.name;
+    EXPECT_EQ(def.Size, c.size) << c.name;
+    EXPECT_EQ(def.Precision, c.precision) << c.name;
+  }
+  EXPECT_EQ(query->FieldByName("A5102")->AsString(), "12.5");
+  // Nulls read as empty texts and zeros.
+  EXPECT_EQ(query->FieldByName("A5101")->AsString(), "");
+  EXPECT_EQ(query->FieldByName("F")->AsInteger(), 0);
+  EXPECT_EQ(query->FieldByName("M")->AsString(), "");
+}
+
+TEST_F(AccessFixture, BlobsAreReadWhenAskedAndWrittenOnPost) {
+  connection.Execute("CREATE TABLE TJLIST (FNO varChar(6), FTJBS image, FTJHTJ TEXT, PRIMARY KEY(FNO))");
+  std::string bytes("\x00\x01\xFF\x80", 4);
+  auto query = Query("SELECT * FROM TJLIST");
+  query->Open();
+  query->Append();
+  query->FieldByName("FNO")->SetAsString("1");
+  query->FieldByName("FTJBS")->SetAsBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  query->FieldByName("FTJHTJ")->SetAsString(Gbk("条件"));
+  query->Post();
+  auto reader = Query("SELECT * FROM TJLIST");
+  reader->Open();
+  const std::vector<uint8_t> read = reader->FieldByName("FTJBS")->AsBytes();
+  EXPECT_EQ(std::string(read.begin(), read.end()), bytes);
+  EXPECT_EQ(reader->FieldByName("FTJHTJ")->AsString(), Gbk("条件"));
+  auto joined = Query("SELECT FTJHTJ, FNO FROM TJLIST WHERE FNO IN (SELECT FNO FROM TJLIST)");
+  joined->Open();
+  EXPECT_EQ(joined->FieldByName("FTJHTJ")->AsString(), Gbk("条件"));
+}
+
+// Which queries a program may edit, and what each edit does to the table.
+TEST_F(AccessFixture, EditsOnLiveJoinedAndReadOnlyQueries) {
+  connection.Execute("CREATE TABLE A01 (A0000 varchar(10), A0101 varchar(20), PRIMARY KEY(A0000))");
+  connection.Execute("CREATE TABLE A05 (A0000 varchar(10), XH INTEGER)");
+  connection.Execute("INSERT INTO A01 VALUES ('p1', 'one')");
+  connection.Execute("INSERT INTO A01 VALUES ('p2', 'two')");
+  connection.Execute("INSERT INTO A05 VALUES ('p1', 1)");
+  struct Case {
+    const char* sql;
+    bool live;
+  } cases[] = {
+      {"SELECT * FROM A01", true},
+      {"Select A0101 From A01 a Where a.A0000 = 'p1' Order By A0101", true},
+      {"SELECT A01.A0000, XH FROM A01, A05 WHERE A01.A0000 = A05.A0000", false},
+      {"SELECT A01.A0000 FROM A01 INNER JOIN A05 ON A01.A0000 = A05.A0000", false},
+      {"SELECT A0000, Count(*) FROM A01 GROUP BY A0000", false},
+      {"SELECT Distinct A0101 FROM A01", false},
+      {"SELECT Max(A0101) FROM A01", false},
+  };
+  for (const Case& c : cases) {
+    auto query = Query(c.sql);
+    query->Open();
+    EXPECT_EQ(query->Live(), c.live) << c.sql;
+    EXPECT_EQ(query->CanModify(), c.live) << c.sql;
+    if (!c.live) {
+      EXPECT_THROW(query->Edit(), EDatabaseError) << c.sql;
+      EXPECT_THROW(query->Append(), EDatabaseError) << c.sql;
+      EXPECT_THROW(query->Delete(), EDatabaseError) << c.sql;
+    }
+  }
+  auto live = Query("SELECT * FROM A01 ORDER BY A0000");
+  live->Open();
+  live->Edit();
+  live->FieldByName("A0101")->SetAsString("uno");
+  live->Post();
+  EXPECT_EQ(Scalar("SELECT A0101 FROM A01 WHERE A0000 = 'p1'"), "uno");
+  live->Next();
+  live->Delete();
+  EXPECT_EQ(Scalar("SELECT Count(*) FROM A01"), "1");
+  live->Append();
+  live->FieldByName("A0000")->SetAsString("p3");
+  live->Post();
+  EXPECT_EQ(Scalar("SELECT A0000 FROM A01 WHERE A0101 IS NULL"), "p3");
+  EXPECT_EQ(live->RecordCount(), 2);
+  // A key the table refuses leaves the table as it was and the record in edit mode.
+  live->Append();
+  live->FieldByName("A0000")->SetAsString("P1");
+  EXPECT_THROW(live->Post(), EDatabaseError);
+  EXPECT_EQ(live->State(), dsInsert);
+  live->Cancel();
+  EXPECT_EQ(Scalar("SELECT Count(*) FROM A01"), "2");
+}
+
+TEST_F(AccessFixture, AnotherWritersChangeStopsAnEdit) {
+  connection.Execute("CREATE TABLE A01 (A0000 varchar(10), A0101 varchar(20))");
+  connection.Execute("INSERT INTO A01 VALUES ('p1', 'one')");
+  auto query = Query("SELECT * FROM A01");
+  query->Open();
+  TADOConnection other;
+  other.SetConnectionString(connection.ConnectionString());
+  other.Execute("UPDATE A01 SET A0101 = 'changed'");
+  query->Edit();
+  query->FieldByName("A0101")->SetAsString("mine");
+  EXPECT_NE(ErrorOf([&] { query->Post(); }).find("Row cannot be located for updating"), std::string::npos);
+  query->Cancel();
+  EXPECT_NE(ErrorOf([&] { query->Delete(); }).find("Row cannot be located"), std::string::npos);
+  EXPECT_EQ(Scalar("SELECT A0101 FROM A01"), "changed");
+}
+
+}  // namespace
+}  // namespace platform::access::testing
