@@ -252,7 +252,9 @@ void TADOQuery::SetRecNo(int recNo) {
 }
 
 int TADOQuery::IndexOfId(int32_t id) const {
-  // Rows keep their order of ids but for appended ones: look near the id first.
+  // The cursor's row is the one asked for nearly always.
+  if (position_ >= 0 && position_ < static_cast<int>(rows_.size()) && rows_[static_cast<size_t>(position_)].id == id)
+    return position_;
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
     if (rows_[static_cast<size_t>(i)].id == id) return i;
   return -1;

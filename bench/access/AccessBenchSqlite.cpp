@@ -1,0 +1,99 @@
+// The bare SQLite side of the Access benchmark: prepared statements on the same schema
+// (with the layer's collation and functions registered, which its table needs).
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+#include "bench/Elapsed.h"
+#include "bench/access/AccessBenchWorkloads.h"
+#include "platform/access/JetFunctions.h"
+
+namespace accessbench {
+namespace {
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+    return false;
+  }
+  void Reset() { sqlite3_reset(stmt_); }
+  sqlite3_stmt* operator*() const { return stmt_; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+TTimes RunSqlite(const std::string& file, int rows) {
+  TTimes times;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot open " + file);
+  platform::access::RegisterJetFunctions(db);
+  {
+    auto start = std::chrono::steady_clock::now();
+    Exec(db, "BEGIN IMMEDIATE");
+    Statement insert(db, "INSERT INTO B (K, V, T) VALUES (?, ?, ?)");
+    for (int i = 0; i < rows; ++i) {
+      const std::string key = KeyOf(i), text = "text of row " + std::to_string(i);
+      sqlite3_bind_text(*insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(*insert, 2, i);
+      sqlite3_bind_text(*insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      insert.Step();
+      insert.Reset();
+    }
+    Exec(db, "COMMIT");
+    times.Append = bench::SecondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    Statement walk(db, "SELECT K, N, V, T, rowid FROM B");
+    std::vector<long long> rowids;
+    while (walk.Step()) {
+      times.ReadSum += sqlite3_column_int64(*walk, 1) + sqlite3_column_int64(*walk, 2) +
+                       sqlite3_column_bytes(*walk, 0) + sqlite3_column_bytes(*walk, 3);
+      rowids.push_back(sqlite3_column_int64(*walk, 4));
+    }
+    times.Walk = bench::SecondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    Exec(db, "BEGIN IMMEDIATE");
+    Statement edit(db, "UPDATE B SET V = V + 1 WHERE rowid = ?");
+    for (long long rowid : rowids) {
+      sqlite3_bind_int64(*edit, 1, rowid);
+      edit.Step();
+      edit.Reset();
+    }
+    Exec(db, "COMMIT");
+    times.Edit = bench::SecondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    Statement keyed(db, "SELECT * FROM B WHERE K = ?");
+    for (int i = 0; i < rows; ++i) {
+      const std::string key = KeyOf((i * 7919) % rows);
+      sqlite3_bind_text(*keyed, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      if (keyed.Step()) times.ReadSum += sqlite3_column_int64(*keyed, 2);
+      keyed.Reset();
+    }
+    times.Keyed = bench::SecondsSince(start);
+  }
+  sqlite3_close(db);
+  return times;
+}
+
+}  // namespace accessbench
