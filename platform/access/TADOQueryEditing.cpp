@@ -38,13 +38,20 @@ std::vector<TField*> TADOQuery::WrittenFields(bool inserting) {
   return fields;
 }
 
-// Jet refuses a text longer than its column's width in characters.
+// Jet refuses a text longer than its column's width in characters. A text the edit
+// left as it was is not looked at: it is the table's own.
 void TADOQuery::CheckTextWidths() {
+  const int index = State() == dsEdit ? IndexOfId(Info(ActiveBuffer()).id) : -1;
   for (int i = 0; i < FieldCount(); ++i) {
     TField* field = Fields(i);
     if (field->FieldNo() <= 0 || field->DataType() != ftWideString || field->IsNull()) continue;
     const AccessColumn& column = columns_[static_cast<size_t>(field->FieldNo() - 1)];
-    if (column.writable && GbkCharacterCount(field->AsString()) > static_cast<size_t>(column.size))
+    const std::string text = field->AsString();
+    if (index >= 0) {
+      const AccessCell& before = rows_[static_cast<size_t>(index)].cells[static_cast<size_t>(field->FieldNo() - 1)];
+      if (before.kind == AccessCell::Text && before.bytes == text) continue;
+    }
+    if (column.writable && GbkCharacterCount(text) > static_cast<size_t>(column.size))
       DatabaseError("The field '" + liveTable_ + "." + column.originColumn +
                         "' is too small to accept the amount of data you attempted to add. Try inserting or pasting less data.",
                     this);

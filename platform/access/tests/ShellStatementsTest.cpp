@@ -141,6 +141,44 @@ TEST_F(ShellStatements, CommandsRun) {
   connection.Execute("Delete * From TJList Where FNO <> '0'");
 }
 
+// The log writer's way: open the table without rows, then all of it, append one row.
+TEST_F(ShellStatements, LogRowsAreAppendedThroughTheLogQuery) {
+  connection.Execute("Alter Table TOVU_Log Add Machine_Name Varchar(50) NULL");
+  auto log = Query("Select * From Tovu_Log Where FautoNo Is NULL");
+  log->Open();
+  EXPECT_TRUE(log->IsEmpty());
+  for (int i = 0; i < 2; ++i) {
+    log->SQL().SetText("Select * From Tovu_Log ");
+    log->Open();
+    log->Append();
+    log->FieldByName("FType")->SetAsInteger(0);
+    log->FieldByName("Login_Name")->SetAsString("SA");
+    log->FieldByName("Machine_Name")->SetAsString("pc");
+    log->FieldByName("Operate_module")->SetAsString(Gbk("数据备份"));
+    log->Post();
+    EXPECT_EQ(log->FieldByName("FAUTONO")->AsInteger(), i + 1);
+    log->Close();
+  }
+  EXPECT_EQ(Scalar("Select Max(FAUTONO) From TOVU_Log"), "2");
+}
+
+// The global-variant object's way of writing TOVU: edit and post each row in turn.
+TEST_F(ShellStatements, KeyValueRowsAreWrittenRowByRow) {
+  for (const char* key : {"SysName", "UserUnit", "Other"})
+    connection.Execute(std::string("INSERT INTO TOVU VALUES ('") + key + "', 'old')");
+  auto query = Query("Select * From TOVU");
+  query->Open();
+  for (; !query->Eof(); query->Next()) {
+    query->Edit();
+    const std::string key = query->FieldByName("FKeyName")->AsString();
+    if (key != "Other") query->FieldByName("FKeyValue")->SetAsString(key + Gbk("值"));
+    query->Post();
+  }
+  query->Close();
+  EXPECT_EQ(Scalar("Select FKeyValue From TOVU Where FKeyName = 'userunit'"), "UserUnit" + Gbk("值"));
+  EXPECT_EQ(Scalar("Select FKeyValue From TOVU Where FKeyName = 'Other'"), "old");
+}
+
 // The tools' statements with names in GBK (no trail byte may split a name).
 TEST_F(ShellStatements, ToolStatementsWithGbkNames) {
   const std::string cover = Gbk("封面信息"), set = Gbk("套表编号"), unit = Gbk("填报单位代码");
