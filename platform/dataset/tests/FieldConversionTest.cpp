@@ -17,6 +17,7 @@ std::unique_ptr<MemoryDataSet> MakeAllTypes() {
       {"WORD", ftWord},         {"AUTO", ftAutoInc},     {"BIG", ftLargeint},   {"FLOAT", ftFloat},
       {"CUR", ftCurrency},      {"BCD", ftBCD, 2},       {"BOOL", ftBoolean},   {"DATE", ftDate},
       {"TIME", ftTime},         {"DT", ftDateTime},      {"BYTES", ftBytes, 3}, {"VARB", ftVarBytes, 4},
+      {"WIDE", ftWideString, 3},
   });
   ds->Open();
   ds->Append();
@@ -38,6 +39,9 @@ TEST(FieldConversions, TextInTextOut) {
       {"STR", gbk, Gbk("中文")},  // cut at 5 bytes without splitting 字
       {"STR", "a" + gbk, "a" + Gbk("中文")},
       {"FIX", "xyzw", "xyz"},
+      {"WIDE", gbk, gbk},  // a wide string's size counts characters
+      {"WIDE", gbk + Gbk("中"), gbk + Gbk("中")},  // one more kept, for a dataset to refuse
+      {"WIDE", gbk + gbk, gbk + Gbk("中")},
       {"SMALL", "-32768", "-32768"},
       {"SMALL", "40000", "40000 is not a valid value for field 'SMALL'. The allowed range is -32768 to 32767"},
       {"WORD", "65535", "65535"},
