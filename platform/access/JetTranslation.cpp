@@ -176,7 +176,7 @@ class Translator {
     return end;
   }
 
-  enum class TypeClass { Text, Other, Identity };
+  enum class TypeClass { Text, Other };
 
   // "name type [(n[,m])] [constraints]": the declared type is kept as written, a text
   // column compares through JETNOCASE, an identity column is noted for numbering.
@@ -187,7 +187,7 @@ class Translator {
     const TypeClass typeClass = ClassifyType(At(at));
     std::string type = At(at++).text;
     IdentityColumn identity{At(begin).text};
-    bool isIdentity = typeClass == TypeClass::Identity;
+    bool isIdentity = false;
     if (at < end && At(at).IsWord("IDENTITY")) {
       if (typeClass == TypeClass::Text) Refuse("IDENTITY needs a whole-number column");
       isIdentity = true;

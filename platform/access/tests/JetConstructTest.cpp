@@ -94,6 +94,18 @@ TEST_F(JetConstructs, DeclaredTypesAreKeptAndTextsCompareWithoutCase) {
     EXPECT_NE(sql.find(part), std::string::npos) << part << " in " << sql;
 }
 
+// GBK names whose trail bytes look like "[", "]", "|" or "\\" stay whole names.
+TEST_F(JetConstructs, GbkNamesAreNeverSplitAtTrailBytes) {
+  const std::string table = "T\x81\x5B\x81\x5D", column = "C\x81\x7C\x81\x5C";
+  connection.Execute("CREATE TABLE " + table + " (" + column + " varchar(4), [" + column + "X] INTEGER)");
+  connection.Execute("INSERT INTO " + table + " (" + column + ", " + column + "X) VALUES ('a', 1)");
+  EXPECT_EQ(Value("SELECT " + column + "+'b' FROM " + table + " WHERE " + column + "X = 1"), "ab");
+  auto query = Query("SELECT * FROM " + table);
+  query->Open();
+  EXPECT_EQ(query->Fields(0)->FieldName(), column);
+  EXPECT_TRUE(query->Live());
+}
+
 TEST_F(JetConstructs, ConversionErrorsAreErrors) {
   EXPECT_NE(Error("SELECT CInt(NAME) FROM P WHERE N=3").find("Data type mismatch"), std::string::npos);
   EXPECT_NE(Error("SELECT CInt(40000) FROM P").find("Overflow"), std::string::npos);
