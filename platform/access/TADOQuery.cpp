@@ -1,5 +1,6 @@
 #include "platform/access/TADOQuery.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,6 +74,7 @@ void TADOQuery::ReadResult() {
   const int columnCount = prepared->ColumnCount() - (live_ ? 1 : 0);
   ReadColumns(*prepared, columnCount);
   rows_.clear();
+  idsAscending_ = true;
   while (prepared->Step()) {
     rows_.push_back(ReadRow(*prepared, columnCount));
     rows_.back().id = nextId_++;
@@ -143,7 +145,10 @@ void TADOQuery::InternalInitFieldDefs() {
     TFieldDef& def = FieldDefs().Add(column.name, column.type, column.size);
     def.Precision = column.precision;
   }
-  if (!open_) rows_.clear();
+  if (!open_) {
+    rows_.clear();
+    live_ = false;
+  }
 }
 
 void TADOQuery::LayOutRecord() {
@@ -255,6 +260,11 @@ int TADOQuery::IndexOfId(int32_t id) const {
   // The cursor's row is the one asked for nearly always.
   if (position_ >= 0 && position_ < static_cast<int>(rows_.size()) && rows_[static_cast<size_t>(position_)].id == id)
     return position_;
+  if (idsAscending_) {
+    const auto at = std::lower_bound(rows_.begin(), rows_.end(), id,
+                                     [](const AccessRow& row, int32_t wanted) { return row.id < wanted; });
+    return at != rows_.end() && at->id == id ? static_cast<int>(at - rows_.begin()) : -1;
+  }
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
     if (rows_[static_cast<size_t>(i)].id == id) return i;
   return -1;
@@ -303,7 +313,6 @@ bool TADOQuery::Locate(std::string_view keyFields, const Variant& keyValues, TLo
   const int saved = position_;
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     position_ = i;
-    FillImage(rows_[static_cast<size_t>(i)], oldValues_);
     bool match = true;
     for (size_t k = 0; k < fields.size() && match; ++k) {
       const int column = fields[k]->FieldNo() - 1;

@@ -120,6 +120,8 @@ class TADOQuery : public TDataSet {
   std::vector<AccessColumn> columns_;
   std::vector<AccessRow> rows_;
   int32_t nextId_ = 1;
+  // Rows stand in the order of their ids until a row is inserted before others.
+  bool idsAscending_ = true;
   int position_ = -1;
   std::vector<int> offsets_;  // per column: its null mark, then its stored form
   int imageSize_ = 0;

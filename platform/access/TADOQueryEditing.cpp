@@ -180,6 +180,7 @@ void TADOQuery::PostInsert(TRecordBuffer buffer) {
   int at = static_cast<int>(rows_.size());
   if (Info(buffer).flag == bfBOF) at = 0;
   if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
+  if (at != static_cast<int>(rows_.size())) idsAscending_ = false;
   rows_.insert(rows_.begin() + at, std::move(row));
   Info(buffer).id = rows_[static_cast<size_t>(at)].id;
   position_ = at;

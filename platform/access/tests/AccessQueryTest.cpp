@@ -241,6 +241,29 @@ TEST_F(AccessFixture, EditsOnLiveJoinedAndReadOnlyQueries) {
   EXPECT_EQ(Scalar("SELECT Count(*) FROM A01"), "2");
 }
 
+TEST_F(AccessFixture, RowsInsertedInTheMiddleKeepBookmarksAndNumbers) {
+  connection.Execute("CREATE TABLE T (A varchar(4))");
+  for (const char* a : {"a", "b", "c"}) connection.Execute(std::string("INSERT INTO T VALUES ('") + a + "')");
+  auto query = Query("SELECT * FROM T");
+  query->Open();
+  query->Last();
+  const TBookmark last = query->GetBookmark();
+  query->First();
+  query->Next();
+  query->Insert();
+  query->Fields(0)->SetAsString("x");
+  query->Post();
+  EXPECT_EQ(query->RecNo(), 2);
+  query->GotoBookmark(last);
+  EXPECT_EQ(query->Fields(0)->AsString(), "c");
+  EXPECT_EQ(query->RecNo(), 4);
+  std::string order;
+  for (query->First(); !query->Eof(); query->Next()) order += query->Fields(0)->AsString();
+  EXPECT_EQ(order, "axbc");
+  EXPECT_TRUE(query->Locate("A", Variant("X"), loCaseInsensitive));
+  EXPECT_EQ(query->RecNo(), 2);
+}
+
 TEST_F(AccessFixture, AnotherWritersChangeStopsAnEdit) {
   connection.Execute("CREATE TABLE A01 (A0000 varchar(10), A0101 varchar(20))");
   connection.Execute("INSERT INTO A01 VALUES ('p1', 'one')");
