@@ -7,6 +7,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/NumberText.h"
+#include "platform/access/AccessColumns.h"
 
 namespace platform::access {
 namespace {
@@ -129,6 +130,18 @@ void ConvertWholeFunction(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_int64(context, static_cast<int64_t>(rounded));
 }
 
+// jetfits(text, width, 'Table.Column'): 1 when the text has at most `width` GBK
+// characters (or is null); Jet's refusal otherwise.
+void FitsFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(context, 1);
+  if (GbkCharacterCount(TextOf(argv[0])) <= static_cast<size_t>(sqlite3_value_int64(argv[1])))
+    return sqlite3_result_int(context, 1);
+  const std::string message = "The field '" + std::string(TextOf(argv[2])) +
+                              "' is too small to accept the amount of data you attempted to add. Try inserting or "
+                              "pasting less data.";
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
 bool LikeFrom(const std::vector<std::string_view>& pattern, size_t p, const std::vector<std::string_view>& text,
               size_t t, char escape) {
   while (p < pattern.size()) {
@@ -172,6 +185,7 @@ void RegisterJetFunctions(sqlite3* db) {
   sqlite3_create_function(db, "cint", 1, flags, const_cast<char*>(&kInt), ConvertWholeFunction, nullptr, nullptr);
   sqlite3_create_function(db, "clng", 1, flags, const_cast<char*>(&kLong), ConvertWholeFunction, nullptr, nullptr);
   sqlite3_create_function(db, "jetplus", 2, flags, nullptr, PlusFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "jetfits", 3, flags, nullptr, FitsFunction, nullptr, nullptr);
 }
 
 }  // namespace platform::access

@@ -3,7 +3,8 @@
 // (bytes compared after the ASCII letters are upper-cased, trail bytes left alone),
 // a GBK-aware LIKE that ignores ASCII case, Mid counted in GBK characters, CInt and
 // CLng rounding halves to even, and JETPLUS, Jet's "+" (texts joined, numbers added,
-// null when a side is null). None of them uses SQLite's UTF-8 text functions.
+// null when a side is null), and JETFITS, the width check of text columns. None of
+// them uses SQLite's UTF-8 text functions.
 
 #include <sqlite3.h>
 

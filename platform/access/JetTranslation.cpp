@@ -7,6 +7,7 @@
 #include "platform/access/JetExpressions.h"
 #include "platform/access/JetFunctions.h"
 #include "platform/access/JetTokens.h"
+#include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
 
 namespace platform::access {
@@ -130,7 +131,7 @@ class Translator {
       Refuse("CREATE TABLE needs a table name and its columns in brackets");
     JetStatement out;
     out.kind = JetStatementKind::CreateTable;
-    out.table = At(2).text;
+    out.table = table_ = At(2).text;
     std::string sql = "CREATE TABLE " + TokenText(At(2)) + " (";
     const size_t end = tokens_.size() - 1;
     size_t begin = 4;
@@ -153,7 +154,7 @@ class Translator {
     if (!At(2).IsName()) Refuse("ALTER TABLE needs a table name");
     JetStatement out;
     out.kind = JetStatementKind::AlterTable;
-    out.table = At(2).text;
+    out.table = table_ = At(2).text;
     size_t at = 3;
     if (At(at).IsWord("ADD")) {
       if (At(++at).IsWord("COLUMN")) ++at;
@@ -188,6 +189,8 @@ class Translator {
     std::string type = At(at++).text;
     IdentityColumn identity{At(begin).text};
     bool isIdentity = false;
+    bool widthGiven = false;
+    std::string width;
     if (at < end && At(at).IsWord("IDENTITY")) {
       if (typeClass == TypeClass::Text) Refuse("IDENTITY needs a whole-number column");
       isIdentity = true;
@@ -203,6 +206,10 @@ class Translator {
         type += tokens_[i].text;
       }
       type += ")";
+      if (numbers.size() == 1) {
+        widthGiven = true;
+        width = numbers[0];
+      }
       if (isIdentity && numbers.size() == 2) {
         identity.seed = std::stoll(numbers[0]);
         identity.increment = std::stoll(numbers[1]);
@@ -215,6 +222,10 @@ class Translator {
     }
     out += type;
     if (typeClass == TypeClass::Text) out += std::string(" COLLATE ") + kJetCollation;
+    // Jet refuses a text longer than the column's width on every way in.
+    if (typeClass == TypeClass::Text && widthGiven)
+      out += " CHECK (JETFITS(" + TokenText(At(begin)) + ", " + width + ", " +
+             QuoteText(table_ + "." + At(begin).text) + "))";
     if (at < end) out += " " + RewriteJetExpressions(tokens_, at, end, sql_);
     return out;
   }
@@ -238,6 +249,7 @@ class Translator {
 
   std::string_view sql_;
   Tokens tokens_;
+  std::string table_;  // the table a CREATE or ALTER TABLE defines
 };
 
 }  // namespace

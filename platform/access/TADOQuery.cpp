@@ -371,8 +371,9 @@ void TADOQuery::SetFieldData(TField* field, const void* buffer) {
   if (state != dsEdit && state != dsInsert && state != dsCalcFields && state != dsNewValue)
     DatabaseError(dbtext::kNotEditing, this);
   if (field->FieldNo() > 0 && state == dsCalcFields) DatabaseError(dbtext::kNotEditing, this);
-  // The layer numbers identity fields: a program never assigns them.
-  if (field->FieldNo() > 0 && columns_[static_cast<size_t>(field->FieldNo() - 1)].identity)
+  // The layer numbers identity fields, and a computed column has no place to go: a
+  // program assigns neither.
+  if (field->FieldNo() > 0 && !columns_[static_cast<size_t>(field->FieldNo() - 1)].writable)
     DatabaseErrorFmt(dbtext::kFieldReadOnly, {field->DisplayName()}, this);
   field->Validate(buffer);
   TRecordBuffer record = BufferForState();

@@ -107,7 +107,8 @@ class TADOQuery : public TDataSet {
   void RereadRow(AccessRow& row);
   void PostEdit(TRecordBuffer buffer);
   void PostInsert(TRecordBuffer buffer);
-  std::vector<TField*> WrittenFields(bool inserting);
+  bool FieldChanged(TField* field);
+  std::vector<TField*> WrittenFields();
 
   TADOConnection* connection_ = nullptr;
   SqlLines sql_;

@@ -1,6 +1,7 @@
 // TADOQuery: writing the edits of a live query to its table at once.
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/Gbk.h"
 #include "platform/access/JetCommand.h"
@@ -23,17 +24,26 @@ void TADOQuery::InternalEdit() {
   if (index >= 0) FillImage(rows_[static_cast<size_t>(index)], oldValues_);
 }
 
-// The data fields a post writes: the table's own columns, not the identities; blobs
-// only when changed; an insert leaves out what is still null.
-std::vector<TField*> TADOQuery::WrittenFields(bool inserting) {
+// Whether the record being edited holds another value for the field than the row
+// read (a record being inserted: whether it holds any).
+bool TADOQuery::FieldChanged(TField* field) {
+  if (IsBlobFieldType(field->DataType())) return pendingBlobs_.count(field->FieldNo()) != 0;
+  if (State() != dsEdit) return !field->IsNull();
+  const int column = field->FieldNo() - 1;
+  const size_t size = static_cast<size_t>(1 + FieldDataSize(columns_[static_cast<size_t>(column)].type,
+                                                            columns_[static_cast<size_t>(column)].size));
+  return std::memcmp(ActiveBuffer() + offsets_[static_cast<size_t>(column)],
+                     oldValues_ + offsets_[static_cast<size_t>(column)], size) != 0;
+}
+
+// The data fields a post writes: the table's own columns, not the identities, and
+// only those the edit changed, so a value is never written back as the record shows it.
+std::vector<TField*> TADOQuery::WrittenFields() {
   std::vector<TField*> fields;
   for (int i = 0; i < FieldCount(); ++i) {
     TField* field = Fields(i);
     if (field->FieldNo() <= 0 || !columns_[static_cast<size_t>(field->FieldNo() - 1)].writable) continue;
-    const bool blob = IsBlobFieldType(field->DataType());
-    if (blob && !pendingBlobs_.count(field->FieldNo())) continue;
-    if (inserting && !blob && field->IsNull()) continue;
-    fields.push_back(field);
+    if (FieldChanged(field)) fields.push_back(field);
   }
   return fields;
 }
@@ -41,17 +51,10 @@ std::vector<TField*> TADOQuery::WrittenFields(bool inserting) {
 // Jet refuses a text longer than its column's width in characters. A text the edit
 // left as it was is not looked at: it is the table's own.
 void TADOQuery::CheckTextWidths() {
-  const int index = State() == dsEdit ? IndexOfId(Info(ActiveBuffer()).id) : -1;
-  for (int i = 0; i < FieldCount(); ++i) {
-    TField* field = Fields(i);
-    if (field->FieldNo() <= 0 || field->DataType() != ftWideString || field->IsNull()) continue;
+  for (TField* field : WrittenFields()) {
+    if (field->DataType() != ftWideString || field->IsNull()) continue;
     const AccessColumn& column = columns_[static_cast<size_t>(field->FieldNo() - 1)];
-    const std::string text = field->AsString();
-    if (index >= 0) {
-      const AccessCell& before = rows_[static_cast<size_t>(index)].cells[static_cast<size_t>(field->FieldNo() - 1)];
-      if (before.kind == AccessCell::Text && before.bytes == text) continue;
-    }
-    if (column.writable && GbkCharacterCount(text) > static_cast<size_t>(column.size))
+    if (GbkCharacterCount(field->AsString()) > static_cast<size_t>(column.size))
       DatabaseError("The field '" + liveTable_ + "." + column.originColumn +
                         "' is too small to accept the amount of data you attempted to add. Try inserting or pasting less data.",
                     this);
@@ -140,7 +143,7 @@ void TADOQuery::PostEdit(TRecordBuffer buffer) {
   const int index = IndexOfId(Info(buffer).id);
   if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
   AccessRow& row = rows_[static_cast<size_t>(index)];
-  const std::vector<TField*> fields = WrittenFields(false);
+  const std::vector<TField*> fields = WrittenFields();
   if (fields.empty()) return;
   std::string sql = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
   for (size_t i = 0; i < fields.size(); ++i)
@@ -157,7 +160,7 @@ void TADOQuery::PostEdit(TRecordBuffer buffer) {
 }
 
 void TADOQuery::PostInsert(TRecordBuffer buffer) {
-  const std::vector<TField*> fields = WrittenFields(true);
+  const std::vector<TField*> fields = WrittenFields();
   std::string sql = "INSERT INTO " + QuoteIdentifier(liveTable_);
   if (fields.empty()) {
     sql += " DEFAULT VALUES";

@@ -138,6 +138,11 @@ TEST_F(AccessFixture, TextWidthCountsGbkCharacters) {
   EXPECT_THROW(query->Post(), EDatabaseError);
   query->Cancel();
   EXPECT_EQ(Scalar("SELECT A FROM T"), fifteen);
+  // Statements meet the same width.
+  for (const std::string& sql : {std::string("INSERT INTO T (A) VALUES ('") + std::string(16, 'x') + "')",
+                                 std::string("UPDATE T SET A = A+'x'")})
+    EXPECT_NE(ErrorOf([&] { connection.Execute(sql); }).find("'T.A' is too small"), std::string::npos) << sql;
+  EXPECT_EQ(Scalar("SELECT A FROM T"), fifteen);
 }
 
 TEST_F(AccessFixture, FieldDefinitionsReportTypeSizeAndPrecision) {
@@ -239,6 +244,21 @@ TEST_F(AccessFixture, EditsOnLiveJoinedAndReadOnlyQueries) {
   EXPECT_EQ(live->State(), dsInsert);
   live->Cancel();
   EXPECT_EQ(Scalar("SELECT Count(*) FROM A01"), "2");
+}
+
+// An edit writes only what it changed: a computed column is refused, a number is not
+// written back as the record shows it.
+TEST_F(AccessFixture, AnEditWritesOnlyWhatItChanged) {
+  connection.Execute("CREATE TABLE T (A varchar(2), B INTEGER, C FLOAT)");
+  connection.Execute("INSERT INTO T VALUES ('ab', 1, 0.1)");
+  auto query = Query("SELECT A, B, C, A+'x' AS D FROM T");
+  query->Open();
+  ASSERT_TRUE(query->Live());
+  query->Edit();
+  query->FieldByName("B")->SetAsInteger(2);
+  EXPECT_THROW(query->FieldByName("D")->SetAsString("y"), EDatabaseError);
+  query->Post();
+  EXPECT_EQ(Scalar("SELECT A FROM T WHERE B = 2 AND C = 0.1"), "ab");
 }
 
 TEST_F(AccessFixture, RowsInsertedInTheMiddleKeepBookmarksAndNumbers) {
