@@ -67,9 +67,11 @@ class Rewriter {
     if (!out.empty() && (t_[firstToken].spaceBefore || NeedsBlank(out.back(), piece.front()))) out += ' ';
     out += piece;
   }
+  // Two words run together, and "--", "/*" or "*/" would start or end a comment.
   static bool NeedsBlank(char before, char after) {
     auto wordy = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '"' || c == '\''; };
-    return wordy(before) && wordy(after);
+    return (wordy(before) && wordy(after)) || (before == '-' && after == '-') || (before == '/' && after == '*') ||
+           (before == '*' && after == '/');
   }
 
   size_t Close(size_t open, size_t end) {

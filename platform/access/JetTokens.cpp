@@ -120,18 +120,4 @@ std::string TokenText(const JetToken& token) {
   return token.text;
 }
 
-std::string JoinTokens(const std::vector<JetToken>& tokens) {
-  std::string out;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const std::string text = TokenText(tokens[i]);
-    // A blank where the source had one, and between two symbols so that "- -" never
-    // becomes a comment.
-    if (i > 0 && (tokens[i].spaceBefore || (tokens[i].kind == JetTokenKind::Symbol &&
-                                             tokens[i - 1].kind == JetTokenKind::Symbol && text == "-")))
-      out += ' ';
-    out += text;
-  }
-  return out;
-}
-
 }  // namespace platform::access

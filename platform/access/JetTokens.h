@@ -30,10 +30,8 @@ struct JetToken {
 // Raises EDatabaseError (quoting `sql`) on an unclosed quote or bracket.
 std::vector<JetToken> TokenizeJet(std::string_view sql);
 
-// The SQLite text of tokens: names with non-ASCII bytes or quoted in the source come
-// out in double quotes, everything else as written, one blank where the source had
-// blanks.
-std::string JoinTokens(const std::vector<JetToken>& tokens);
+// The SQLite text of a token: a name with non-ASCII bytes or quoted in the source
+// comes out in double quotes, everything else as written.
 std::string TokenText(const JetToken& token);
 
 }  // namespace platform::access

@@ -36,7 +36,7 @@ class Translator {
     if (first.IsWord("CREATE") && (At(1).IsWord("INDEX") || (At(1).IsWord("UNIQUE") && At(2).IsWord("INDEX"))))
       return Plain(JetStatementKind::Other);
     if (first.IsWord("DROP") && At(1).IsWord("TABLE")) return DropTable();
-    if (first.IsWord("DROP") && At(1).IsWord("INDEX")) return Plain(JetStatementKind::Other);
+    if (first.IsWord("DROP") && At(1).IsWord("INDEX")) return DropIndex();
     if (first.IsWord("ALTER") && At(1).IsWord("TABLE")) return AlterTable();
     Refuse("The Jet statement " + first.text + " is not supported");
   }
@@ -117,6 +117,15 @@ class Translator {
       ++next;
     }
     return next == tokens_.size() || IsAnyWord(At(next), {"WHERE", "ORDER"});
+  }
+
+  // Jet names the table ("DROP INDEX i ON t"); SQLite's index names are unique anyway.
+  JetStatement DropIndex() {
+    if (!At(2).IsName() || !(tokens_.size() == 3 || (tokens_.size() == 5 && At(3).IsWord("ON") && At(4).IsName())))
+      Refuse("DROP INDEX takes an index name and its table");
+    JetStatement out;
+    out.sql = "DROP INDEX " + TokenText(At(2));
+    return out;
   }
 
   JetStatement DropTable() {

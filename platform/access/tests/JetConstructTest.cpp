@@ -87,6 +87,14 @@ TEST_F(JetConstructs, OrderAndDeleteStar) {
   EXPECT_EQ(Value("SELECT Count(*) FROM P"), "3");
 }
 
+TEST_F(JetConstructs, IndexesAndOperatorsThatLookLikeComments) {
+  connection.Execute("CREATE INDEX PN ON P (N)");
+  connection.Execute("DROP INDEX PN ON P");
+  EXPECT_EQ(Value("SELECT N--1 FROM P WHERE N=3"), "4");
+  EXPECT_EQ(Value("SELECT N/-1 FROM P WHERE N=3"), "-3");
+  EXPECT_EQ(Value("SELECT 6/(N) FROM P WHERE N=3"), "2");
+}
+
 TEST_F(JetConstructs, DeclaredTypesAreKeptAndTextsCompareWithoutCase) {
   const std::string sql = Value("SELECT sql FROM sqlite_master WHERE name='P'");
   for (const char* part : {"NAME varchar(16) COLLATE JETNOCASE", "ANO varchar(2) COLLATE JETNOCASE", "N INTEGER",
