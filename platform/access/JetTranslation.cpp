@@ -1,7 +1,6 @@
 #include "platform/access/JetTranslation.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/Gbk.h"
 #include "platform/access/JetExpressions.h"
@@ -84,6 +83,8 @@ class Translator {
   }
 
   JetStatement Select() {
+    for (const JetToken& t : tokens_)
+      if (t.IsWord("INTO")) Refuse("SELECT ... INTO (a table made from a query) is not supported");
     JetStatement out = Plain(JetStatementKind::Select);
     size_t from = 0;
     std::string qualifier;

@@ -54,7 +54,6 @@ void SqliteStatement::BindText(int index, std::string_view value) {
 void SqliteStatement::BindBlob(int index, std::string_view bytes) {
   Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
 }
-void SqliteStatement::BindValue(int index, sqlite3_value* value) { Check(sqlite3_bind_value(stmt_, index, value)); }
 
 std::string SqliteStatement::ColumnBytes(int column) const {
   const int type = sqlite3_column_type(stmt_, column);

@@ -35,8 +35,6 @@ class SqliteStatement {
   void BindDouble(int index, double value);
   void BindText(int index, std::string_view value);
   void BindBlob(int index, std::string_view bytes);
-  // Binds column `column` of another statement's current row as it is.
-  void BindValue(int index, sqlite3_value* value);
 
   int ColumnCount() const { return sqlite3_column_count(stmt_); }
   int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }

@@ -137,6 +137,7 @@ TEST_F(JetConstructs, UnknownJetConstructsAreRefusedByName) {
       {"CREATE TABLE Q (A COUNTER)", "keyword COUNTER"},
       {"CREATE TABLE Q (A HYPERLINK)", "column type HYPERLINK"},
       {"ALTER TABLE P ALTER COLUMN NAME varchar(20)", "ALTER TABLE ... ALTER"},
+      {"SELECT NAME INTO Q FROM P", "SELECT ... INTO"},
       {"TRANSFORM Count(N) SELECT NAME FROM P GROUP BY NAME PIVOT ANO", "keyword TRANSFORM"},
   };
   for (const Case& c : cases) {
