@@ -40,11 +40,6 @@ bool SqliteStatement::Step() {
   RaiseAccessError(reason, shown_);
 }
 
-void SqliteStatement::Reset() {
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
-}
-
 void SqliteStatement::BindNull(int index) { Check(sqlite3_bind_null(stmt_, index)); }
 void SqliteStatement::BindInteger(int index, int64_t value) { Check(sqlite3_bind_int64(stmt_, index, value)); }
 void SqliteStatement::BindDouble(int index, double value) { Check(sqlite3_bind_double(stmt_, index, value)); }

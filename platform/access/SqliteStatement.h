@@ -28,7 +28,6 @@ class SqliteStatement {
   sqlite3_stmt* Handle() const { return stmt_; }
   // True when a row is ready, false when the statement is done; raises on failure.
   bool Step();
-  void Reset();
 
   void BindNull(int index);
   void BindInteger(int index, int64_t value);
