@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -18,6 +17,7 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/ScreenFit.h"
 #include "stats/CellText.h"
 #include "stats/DatawhText.h"
 #include "stats/DatawheState.h"
@@ -66,7 +66,7 @@ Tdatawh::Tdatawh(TmainData& main, QWidget* parent)
     : QDialog(parent), main_(main), data_(main.data), zb_(main.zb), grids_(SharedSubTableGrids()) {
   setObjectName("Tdatawh");
   setWindowTitle(Text("录改"));
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) screenArea = screen->availableGeometry();
+  area_ = platform::AvailableClientArea(this);
   Panel1 = new QLabel(this);
   Panel1->setAlignment(Qt::AlignCenter);
   Panel1->setFrameShape(QFrame::Panel);
@@ -129,7 +129,7 @@ Tdatawh::Tdatawh(TmainData& main, QWidget* parent)
 }
 
 void Tdatawh::PlaceButtons() {
-  const int width = screenArea.width();
+  const int width = area_.width();
   Bevel1->setFixedWidth(width);
   ScrollBox1->setFixedWidth(width - 5);
   const QPushButton* order[] = {Button1, Button2, Button3, Button6, Button7, Button8, Button9, Button4, Button5, Button10};
@@ -153,8 +153,11 @@ void Tdatawh::showEvent(QShowEvent* event) {
   showSupplement = main_.settings().supplementOn;
   datawhe().gridModified = false;
   ApplyModeControls();
-  setGeometry(screenArea);
+  area_ = screenArea.isEmpty() ? platform::AvailableClientArea(this) : screenArea;
+  setGeometry(area_);
+  PlaceButtons();
   showbb();
+  if (screenArea.isEmpty()) platform::FillAvailableArea(this, [this](const QRect& client) { FitToArea(client); });
   ProfGrid1->setFocus();
 }
 
@@ -217,15 +220,7 @@ void Tdatawh::showbb() {
   my_save_or_load(false);
   if (!QueryMode()) GridsToAppendix();
   look_ = ReadSubTableLook(zb_);
-  LayoutSettings settings;
-  settings.mode = mode;
-  settings.numberedView = datawhe().numberedView;
-  settings.showSupplement = showSupplement;
-  settings.screenWidth = screenArea.width();
-  settings.headTop = kPanel1Height;
-  settings.buttonsTop = screenArea.height() - kPanel2Height;
-  settings.query = query_;
-  layout_ = LayOutSubTable(look_, settings);
+  layout_ = LayOutSubTable(look_, CurrentLayoutSettings());
   datawhe().headRule = layout_.headRule;
   Panel1->setText(ToQString(look_.title));
   if (QueryMode())
@@ -238,8 +233,31 @@ void Tdatawh::showbb() {
   MarkCurrentCell(0, 0, -1, -1);
 }
 
+void Tdatawh::FitToArea(const QRect& client) {
+  if (client.size() == area_.size() || datawhe().layoutBusy) return;
+  area_ = client;
+  PlaceButtons();
+  if (ProfGrid1->rowCount() == 0 && ProfGrid1->columnCount() == 0) return;
+  // The cells as shown, typed ones included, survive the new layout.
+  gridtogrid(false);
+  layout_ = LayOutSubTable(look_, CurrentLayoutSettings());
+  ApplyLayout();
+}
+
+LayoutSettings Tdatawh::CurrentLayoutSettings() const {
+  LayoutSettings settings;
+  settings.mode = mode;
+  settings.numberedView = datawhe().numberedView;
+  settings.showSupplement = showSupplement;
+  settings.screenWidth = area_.width();
+  settings.headTop = kPanel1Height;
+  settings.buttonsTop = area_.height() - kPanel2Height;
+  settings.query = query_;
+  return settings;
+}
+
 void Tdatawh::ApplyLayout() {
-  const int width = screenArea.width(), height = screenArea.height();
+  const int width = area_.width(), height = area_.height();
   Panel1->setGeometry(0, 0, width, kPanel1Height);
   Panel2->setGeometry(0, height - kPanel2Height, width, kPanel2Height);
   Label1->SetText(layout_.leftHead);
@@ -534,7 +552,7 @@ void Tdatawh::PasteCells() {
 
 void Tdatawh::EditRemark() {
   if (mode > 1) return;
-  bbmemo->Edit(grids_.remark, mode == 0, screenArea.width());
+  bbmemo->Edit(grids_.remark, mode == 0, area_.width());
 }
 
 void Tdatawh::done(int result) {
