@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -49,15 +50,11 @@ QString ButtonCaption(MessageAnswer answer) {
 // The programs end lines with CR LF; the screen wants LF alone.
 QString MessageText(const std::string& gbk) { return ToQString(gbk).replace(QLatin1String("\r\n"), QLatin1String("\n")); }
 
-// "description|*.a;*.b" -> "description (*.a *.b)", the form QFileDialog reads.
+// "description|*.a;*.b" -> "description (*.a *.b)", the form QFileDialog reads, with
+// the patterns named once.
 QStringList NameFilters(const std::string& filter) {
   QStringList filters;
-  for (const FileFilter& entry : ParseFileFilter(filter)) {
-    QStringList patterns;
-    for (const std::string& pattern : entry.patterns) patterns << ToQString(pattern);
-    filters << ToQString(entry.description) + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) +
-                   QLatin1Char(')');
-  }
+  for (const FileFilter& entry : ParseFileFilter(filter)) filters << ToQString(FilterLabel(entry));
   return filters;
 }
 
@@ -131,8 +128,26 @@ std::optional<std::string> QtDialogService::SelectFolder(const FolderRequest& re
   return WinPathOf(dialog.selectedFiles().first());
 }
 
+namespace {
+
+// The font with its style named as the font database names it ("Bold"): the font
+// dialog looks its style up by that name, which the translated style text ("粗体
+// (Bold)") would miss, and would start on the regular style.
+QFont WithDatabaseStyleName(QFont font) {
+  const QString family = font.family();
+  for (const QString& style : QFontDatabase::styles(family)) {
+    if (QFontDatabase::bold(family, style) == font.bold() && QFontDatabase::italic(family, style) == font.italic()) {
+      font.setStyleName(style);
+      break;
+    }
+  }
+  return font;
+}
+
+}  // namespace
+
 std::optional<FontSpec> QtDialogService::ChooseFont(const FontRequest& request) {
-  QFontDialog dialog(ToQFont(request.initial), Owner());
+  QFontDialog dialog(WithDatabaseStyleName(ToQFont(request.initial)), Owner());
   dialog.setOption(QFontDialog::DontUseNativeDialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return ToFontSpec(dialog.selectedFont(), request.initial.color);
