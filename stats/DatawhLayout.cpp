@@ -207,6 +207,7 @@ AppendixBlock AppendixBlockOf(const SubTableLook& table, bool showSupplement) {
 DatawhLayout LayOutSubTable(const SubTableLook& table, const LayoutSettings& settings) {
   DatawhLayout layout;
   if (settings.mode <= 1) layout.appendix = AppendixBlockOf(table, settings.showSupplement);
+  if (layout.appendix.shown) layout.appendix.height = std::max(layout.appendix.height, settings.appendixMinHeight);
 
   // Row stubs: the sub-table's own, or generated row numbers.
   const size_t stubWidth = firstline(table.stubs).size();

@@ -47,6 +47,10 @@ using platform::ToQString;
 const QColor kCurrentCellColor(0xA6, 0xCA, 0xF0);  // the Windows colour 15780518
 constexpr int kPanel1Height = 30;
 constexpr int kPanel2Height = 40;
+constexpr int kAppendixRowHeight = 24;
+constexpr int kAppendixGridHeight = 2 * kAppendixRowHeight + 4;
+// The most the appendix block grows to show its value row; a longer text scrolls.
+constexpr int kAppendixMostHeight = 200;
 
 QString Text(const char* utf8) { return ToQString(Gbk(utf8)); }
 
@@ -83,6 +87,7 @@ Tdatawh::Tdatawh(TmainData& main, QWidget* parent)
   StringGrid2 = new QTableWidget(2, 0, appendix);
   StringGrid2->horizontalHeader()->hide();
   StringGrid2->verticalHeader()->hide();
+  StringGrid2->verticalHeader()->setDefaultSectionSize(kAppendixRowHeight);
   StringGrid2->installEventFilter(this);
   ScrollBox1->setWidget(appendix);
   ScrollBox1->setWidgetResizable(true);
@@ -244,7 +249,7 @@ void Tdatawh::FitToArea(const QRect& client) {
   ApplyLayout();
 }
 
-LayoutSettings Tdatawh::CurrentLayoutSettings() const {
+LayoutSettings Tdatawh::CurrentLayoutSettings() {
   LayoutSettings settings;
   settings.mode = mode;
   settings.numberedView = datawhe().numberedView;
@@ -253,6 +258,14 @@ LayoutSettings Tdatawh::CurrentLayoutSettings() const {
   settings.headTop = kPanel1Height;
   settings.buttonsTop = area_.height() - kPanel2Height;
   settings.query = query_;
+  // The block holds its text as this screen's font sets it and the whole value row.
+  const AppendixBlock block = AppendixBlockOf(look_, showSupplement);
+  if (block.shown && mode <= 1) {
+    Label4->setText(ToQString(block.text));
+    const int text = block.text.empty() ? 5 : Label4->sizeHint().height() + 3;
+    const int frame = 2 * ScrollBox1->frameWidth();
+    settings.appendixMinHeight = std::min(text + kAppendixGridHeight + frame, kAppendixMostHeight);
+  }
   return settings;
 }
 
@@ -266,6 +279,7 @@ void Tdatawh::ApplyLayout() {
   Label2->move(layout_.rightHeadX, layout_.headY);
   Label3->SetText(layout_.stubsShown);
   Label3->move(0, layout_.stubsY);
+  ClampStubs();
   const QColor labels = layout_.aquaLabels ? QColor(Qt::cyan) : gridColor;
   for (BoxTextLabel* label : {Label1, Label2, Label3}) label->SetBackground(labels);
   QPalette palette = ProfGrid1->palette();
@@ -279,7 +293,9 @@ void Tdatawh::ApplyLayout() {
     ScrollBox1->setGeometry(0, boxTop, width - 5, layout_.appendix.height);
     Label4->setText(ToQString(layout_.appendix.text));
     Label4->setGeometry(0, 0, width - 11, layout_.appendix.text.empty() ? 0 : Label4->sizeHint().height());
-    StringGrid2->setGeometry(0, layout_.appendix.text.empty() ? 5 : Label4->height() + 3, width - 11, 2 * 24 + 4);
+    StringGrid2->setGeometry(0, layout_.appendix.text.empty() ? 5 : Label4->height() + 3, width - 11, kAppendixGridHeight);
+    // The scroll box's page: the text and the value row, whatever their sum.
+    Label4->parentWidget()->setMinimumHeight(StringGrid2->geometry().bottom() + 1);
     Bevel1->setGeometry(0, boxTop - 2, width, 2);
     ScrollBox1->show();
     Bevel1->show();
@@ -300,6 +316,14 @@ void Tdatawh::GridScrolled() {
   if (datawhe().layoutBusy || datawhe().numberedView) return;
   Label2->SetText(ScrolledHead(layout_, ProfGrid1->LeftCol()));
   Label3->SetText(ScrolledStubs(layout_, ProfGrid1->TopRow(), ProfGrid1->height()));
+  ClampStubs();
+}
+
+// The stubs end with the grid: more lines than the grid shows would run over the
+// appendix block and the buttons.
+void Tdatawh::ClampStubs() {
+  const int gridBottom = layout_.gridY + layout_.gridHeight;
+  Label3->resize(Label3->width(), std::clamp(gridBottom - layout_.stubsY, 0, Label3->height()));
 }
 
 bool Tdatawh::eventFilter(QObject* watched, QEvent* event) {

@@ -125,7 +125,8 @@ class Tdatawh : public QDialog {
   // The sub-table laid out again in a client area of another size (the window's
   // frame arrived, or the screen changed), the cells kept.
   void FitToArea(const QRect& client);
-  LayoutSettings CurrentLayoutSettings() const;
+  LayoutSettings CurrentLayoutSettings();
+  void ClampStubs();
   void SetCaption(CaptionSource source);
   // The grids saved and checked; a report the check gives goes to the report window.
   CheckOutcome SaveAndCheck(CheckSender sender);

@@ -245,6 +245,24 @@ TEST(DatawhLayoutTest, EveryStubIsLevelWithItsRow) {
   }
 }
 
+// The appendix block holds its value row as the screen draws it: never lower than the
+// form asks, and the grid ends above it.
+TEST(DatawhLayoutTest, TheAppendixBlockHoldsItsValueRow) {
+  SubTableLook table = TwoColumnTable(false);
+  table.rows = 40;
+  table.notes = Gbk("补充资料：人数");
+  table.appendixColumns = 2;
+  for (const int least : {0, 40, 90}) {
+    SCOPED_TRACE(least);
+    LayoutSettings settings;
+    settings.buttonsTop = 600;
+    settings.appendixMinHeight = least;
+    const DatawhLayout layout = LayOutSubTable(table, settings);
+    EXPECT_EQ(layout.appendix.height, std::max(12 + 45, least));
+    EXPECT_EQ(layout.gridY + layout.gridHeight, 600 - layout.appendix.height - 8);
+  }
+}
+
 TEST(DatawhLayoutTest, ColumnWidthsOfAHeadLine) {
   EXPECT_EQ(ColumnWidthsOfHeadLine(Gbk("  │    │"), 3), (std::vector<int>{24, 36, 6}));
   EXPECT_EQ(ColumnWidthsOfHeadLine(Gbk("  │    │"), 1), (std::vector<int>{24}));
