@@ -47,9 +47,13 @@ class AreaFiller : public QObject {
         tries_ = 0;
         if (window_->size() == placed_.size()) Fit();
         break;
+      // The frame may arrive without moving the client: the first paints and the
+      // activation look again.
       case QEvent::Move:
       case QEvent::Resize:
-        if (window_->isVisible() && tries_ < kTries &&
+      case QEvent::Paint:
+      case QEvent::WindowActivate:
+        if (window_->isVisible() && tries_ < kTries && window_->size() == placed_.size() &&
             (WindowFrameMargins(window_) != frame_ || AvailableScreenArea(window_) != available_)) {
           ++tries_;
           Fit();
