@@ -58,6 +58,9 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
+// The file and folder dialogs list names only: Qt has no Chinese for the type column
+// ("Folder"), and the dates of the detail view would follow another locale.
+
 QString LinuxFolder(const std::string& winPath) { return QString::fromStdString(WinPathToLinux(winPath)); }
 
 std::string WinPathOf(const QString& linuxPath) { return LinuxPathToWin(linuxPath.toStdString()); }
@@ -99,6 +102,7 @@ std::optional<std::string> QtDialogService::InputQuery(const InputRequest& reque
 std::optional<std::string> QtDialogService::FileDialog(const FileRequest& request) {
   QFileDialog dialog(Owner(), ToQString(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::List);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (request.save) dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
@@ -120,6 +124,7 @@ std::optional<std::string> QtDialogService::FileDialog(const FileRequest& reques
 std::optional<std::string> QtDialogService::SelectFolder(const FolderRequest& request) {
   QFileDialog dialog(Owner(), ToQString(request.caption));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::List);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   const std::string& start = request.initial.empty() ? request.root : request.initial;
