@@ -18,4 +18,11 @@ struct FileFilter {
 
 std::vector<FileFilter> ParseFileFilter(std::string_view filter);
 
+// The text a file dialog shows for one filter, naming the patterns once, blank-
+// separated in brackets at its end (where the dialog reads them from). A description
+// that already ends in its own patterns in brackets ("Excel 文件(*.xlsx)", also with
+// ";" between them or in another letter case) has them in its brackets' place; any
+// other description gets them appended after a blank ("所有文件 (*.*)").
+std::string FilterLabel(const FileFilter& filter);
+
 }  // namespace platform

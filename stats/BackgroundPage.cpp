@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "stats/ColorHex.h"
+
 namespace stats {
 namespace {
 
@@ -56,7 +58,7 @@ BackgroundPage MakeBackgroundPage(const std::string& exeDir, const Settings& set
   BackgroundPage page;
   if (settings.musicOn) page.musicPath = ResolveSettingPath(exeDir, settings.musicFile);
   page.picturePath = ResolveSettingPath(exeDir, settings.pictureFile);
-  page.screenColor = settings.screenColor;
+  page.screenColor = ScreenColorOrDefault(settings.screenColor);
   return page;
 }
 

@@ -1,5 +1,6 @@
 #include "stats/ColorHex.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace stats {
@@ -27,6 +28,13 @@ int32_t hextoint(std::string_view text) {
     value = value * 16 + (code >= '0' && code <= '9' ? code - '0' : code - 55);
   }
   return value;
+}
+
+std::string ScreenColorOrDefault(std::string_view text) {
+  const bool sixHexDigits = text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+  });
+  return sixHexDigits ? std::string(text) : kDefaultScreenColor;
 }
 
 }  // namespace stats

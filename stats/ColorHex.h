@@ -18,4 +18,13 @@ std::string colorhex(int32_t color);
 // lower-case or other letters give other colours; missing characters count as none.
 int32_t hextoint(std::string_view text);
 
+// The main-screen colour of a new installation and of a settings line that names no
+// colour: the colour value 14594104, a light sky blue.
+inline constexpr const char* kDefaultScreenColor = "38B0DE";
+
+// The main-screen colour a settings line gives: the line when it is six upper-case
+// hex digits (as the settings dialog writes and reads them), else the default
+// colour, so an empty or damaged line never shows as black.
+std::string ScreenColorOrDefault(std::string_view text);
+
 }  // namespace stats

@@ -54,7 +54,7 @@ std::string NumberedHead(const std::string& lastHeadLine) {
 
 // The head of the query by column: the units' names, filler lines until it is within
 // 32 pixels of the left-hand head (without its second line when that makes it too
-// tall), and the numbers.
+// tall), and the numbers. PadHeads then brings both heads to one height.
 std::string ColumnQueryHead(const QueryHeads& query, int leftHeadLines) {
   std::vector<std::string> lines = SplitCrLfLines(query.headBlock);
   const int leftHeight = leftHeadLines * DatawhLayout::kPixelsPerLine;
@@ -63,6 +63,33 @@ std::string ColumnQueryHead(const QueryHeads& query, int leftHeadLines) {
     lines.erase(lines.begin() + 1);
   for (const std::string& line : SplitCrLfLines(query.numberBlock)) lines.push_back(line);
   return JoinCrLfLines(lines);
+}
+
+// `head` with `filler` lines put in at line `at` until it has `lines` lines.
+std::string PadHead(const std::string& head, size_t at, const std::string& filler, int lines) {
+  std::vector<std::string> split = SplitCrLfLines(head);
+  at = std::min(at, split.size());
+  while (static_cast<int>(split.size()) < lines) split.insert(split.begin() + static_cast<std::ptrdiff_t>(at), filler);
+  return JoinCrLfLines(split);
+}
+
+// Both heads end where the grid starts, so the stubs (placed under the left-hand
+// head) stand level with the grid's rows (placed under the right-hand head): the
+// shorter head gets blank lines with its bars below its top line, the query by
+// column its filler lines above the units' numbers.
+void PadHeads(DatawhLayout& layout, const LayoutSettings& settings) {
+  const int left = LinesOf(layout.leftHead), right = LinesOf(layout.rightHead);
+  if (right < left) {
+    const bool columnQuery = settings.mode == 3 && !settings.numberedView;
+    const std::vector<std::string> lines = SplitCrLfLines(layout.rightHead);
+    const std::string filler = columnQuery ? settings.query.filler : line_sc(lines[std::min<size_t>(1, lines.size() - 1)], RuleKind::Bars);
+    // The query by column's fillers go above its numbers and their rule.
+    const size_t at = columnQuery ? lines.size() - std::min<size_t>(3, lines.size()) : 1;
+    layout.rightHead = PadHead(layout.rightHead, at, filler, left);
+  } else if (left < right) {
+    const std::vector<std::string> lines = SplitCrLfLines(layout.leftHead);
+    layout.leftHead = PadHead(layout.leftHead, 1, line_sc(lines[std::min<size_t>(1, lines.size() - 1)], RuleKind::Bars), right);
+  }
 }
 
 // The left-hand head of the query by row: "单位" over the unit stubs, as many lines
@@ -112,7 +139,10 @@ std::string ScrolledHead(const DatawhLayout& layout, int firstColumn) {
 }
 
 std::string ScrolledStubs(const DatawhLayout& layout, int firstRow, int gridHeight) {
-  return lastline(layout.stubText, 2 * firstRow + 1, gridHeight / DatawhLayout::kPixelsPerLine + 2);
+  std::string stubs = lastline(layout.stubText, 2 * firstRow + 1, gridHeight / DatawhLayout::kPixelsPerLine + 2);
+  // The LF left by the CR before the first visible row ends no line on the screen.
+  if (stubs.starts_with('\n')) stubs.erase(0, 1);
+  return stubs;
 }
 
 int LinesOf(const std::string& text) { return static_cast<int>(SplitCrLfLines(text).size()); }
@@ -177,6 +207,7 @@ AppendixBlock AppendixBlockOf(const SubTableLook& table, bool showSupplement) {
 DatawhLayout LayOutSubTable(const SubTableLook& table, const LayoutSettings& settings) {
   DatawhLayout layout;
   if (settings.mode <= 1) layout.appendix = AppendixBlockOf(table, settings.showSupplement);
+  if (layout.appendix.shown) layout.appendix.height = std::max(layout.appendix.height, settings.appendixMinHeight);
 
   // Row stubs: the sub-table's own, or generated row numbers.
   const size_t stubWidth = firstline(table.stubs).size();
@@ -193,7 +224,9 @@ DatawhLayout LayOutSubTable(const SubTableLook& table, const LayoutSettings& set
   layout.rightHead = PadLastLine(catline2(table.heads, cut));
   if (settings.mode == 3) layout.rightHead = ColumnQueryHead(settings.query, LinesOf(layout.leftHead));
   layout.headRule = line_sc(LastLineOf(layout.rightHead), RuleKind::Cross);
-  layout.columnWidths = ColumnWidthsOfHeadLine(LastLineOf(layout.rightHead), table.columns);
+  // The query by column shows one grid column per unit queried.
+  const int columns = settings.mode == 3 ? settings.query.units : table.columns;
+  layout.columnWidths = ColumnWidthsOfHeadLine(LastLineOf(layout.rightHead), columns);
   for (int width : layout.columnWidths) layout.columnWidthSum += width;
 
   layout.headY = settings.headTop;
@@ -216,21 +249,34 @@ DatawhLayout LayOutSubTable(const SubTableLook& table, const LayoutSettings& set
     layout.rightHead += "\r\n" + layout.headRule;
   }
 
-  // Without a left-hand head the stubs move up beside the head's last lines.
+  // Generated numbers begin with a corner line above row 1. Under a left-hand head,
+  // whose rule closes the stubs at the top, the corner goes.
+  const bool generatedStubs = ownStubs.empty() && settings.mode != 2 && !settings.numberedView;
+  bool cornerLine = generatedStubs || settings.numberedView;
+  std::string numbers = generated;
+  if (!noLeftHead) {
+    PadHeads(layout, settings);
+    if (cornerLine) {
+      layout.stubsShown = WithoutFirstLine(layout.stubsShown);
+      numbers = WithoutFirstLine(numbers);
+      cornerLine = false;
+    }
+  }
+
+  // Every row's stub line lies across the middle of its grid row: the grid starts
+  // 6 pixels above the right-hand head's bottom and a row is two stub lines high.
   const int rightHeadHeight = LinesOf(layout.rightHead) * DatawhLayout::kPixelsPerLine;
-  layout.stubsY = layout.headY + LinesOf(layout.leftHead) * DatawhLayout::kPixelsPerLine;
+  layout.stubsY = layout.headY + rightHeadHeight - (cornerLine ? DatawhLayout::kPixelsPerLine : 0);
   if (noLeftHead) {
     int lines = 1;
     while (lines * DatawhLayout::kPixelsPerLine < rightHeadHeight - 12) ++lines;
     layout.leftHead = JoinCrLfLines(std::vector<std::string>(lines, std::string(6, ' ')));
-    layout.stubsY = layout.headY + rightHeadHeight - 24;
   }
 
   layout.headText = "  \r\n" + layout.rightHead;
   layout.rightHead = CutHeadLines(layout.rightHead);
-  // The query by row scrolls its unit stubs whatever the sub-table's own stubs are.
-  const bool ownOrUnitStubs = !table.stubs.empty() || settings.mode == 2;
-  layout.stubText = ownOrUnitStubs ? layout.stubsShown : "\r\n" + generated + "\r\n";
+  // Scrolling cuts the stubs from all the rows' stubs, laid out as shown.
+  layout.stubText = generatedStubs ? numbers : layout.stubsShown;
   PlaceGrid(layout, settings);
   return layout;
 }

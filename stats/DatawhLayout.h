@@ -32,6 +32,9 @@ struct LayoutSettings {
   int headTop = 30;      // the bottom of the title panel
   int buttonsTop = 700;  // the top of the button panel
   QueryHeads query;      // modes 2 and 3: the texts the query built
+  // The least height of the appendix block: what its text and its value row take on
+  // the screen, so the values are never hidden under the buttons.
+  int appendixMinHeight = 0;
 };
 
 // The appendix block above the buttons.

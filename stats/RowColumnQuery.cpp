@@ -119,6 +119,7 @@ QueryHeads my_svld1(korvel::TKORVELTable& data, korvel::TKORVELTable& zb, TextGr
     heads.headBlock = lines.top + "\r\n" + lines.names[0] + "\r\n" + lines.names[1] + "\r\n" + lines.names[2];
     heads.filler = lines.filler;
     heads.numberBlock = lines.rule + "\r\n" + lines.number;
+    heads.units = count;
   }
   return heads;
 }

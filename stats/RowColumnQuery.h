@@ -22,6 +22,7 @@ struct QueryHeads {
   std::string headBlock;    // by column: top line and three name lines
   std::string filler;       // by column: the line that pads the head down
   std::string numberBlock;  // by column: rule line and number line
+  int units = 0;            // by column: the units queried, one grid column each
 };
 
 // The cells of stored row `chosen` (1-based) of a TableText, normalised; `columns`

@@ -14,6 +14,7 @@
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
+#include "stats/ColorHex.h"
 #include "stats/InstallationSettings.h"
 #include "stats/PublicTables.h"
 #include "stats/SettingsFile.h"
@@ -102,6 +103,7 @@ void StatsInstallation::MakeSettingsTemplate() {
   const std::string path = SettingsFile(exeDir_).TemplatePath();
   if (platform::WinGetFileAttributes(path) != -1) return;
   Settings blank;
+  blank.screenColor = kDefaultScreenColor;
   blank.gridColor = kWhiteColor;
   if (!platform::ReplaceWholeFile(path, SettingsFile::FormatAllLines(blank))) FailOn("无法建立文件：", path);
   made_.push_back("public\\data.qv");

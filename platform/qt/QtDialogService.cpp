@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -49,17 +50,16 @@ QString ButtonCaption(MessageAnswer answer) {
 // The programs end lines with CR LF; the screen wants LF alone.
 QString MessageText(const std::string& gbk) { return ToQString(gbk).replace(QLatin1String("\r\n"), QLatin1String("\n")); }
 
-// "description|*.a;*.b" -> "description (*.a *.b)", the form QFileDialog reads.
+// "description|*.a;*.b" -> "description (*.a *.b)", the form QFileDialog reads, with
+// the patterns named once.
 QStringList NameFilters(const std::string& filter) {
   QStringList filters;
-  for (const FileFilter& entry : ParseFileFilter(filter)) {
-    QStringList patterns;
-    for (const std::string& pattern : entry.patterns) patterns << ToQString(pattern);
-    filters << ToQString(entry.description) + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) +
-                   QLatin1Char(')');
-  }
+  for (const FileFilter& entry : ParseFileFilter(filter)) filters << ToQString(FilterLabel(entry));
   return filters;
 }
+
+// The file and folder dialogs list names only: Qt has no Chinese for the type column
+// ("Folder"), and the dates of the detail view would follow another locale.
 
 QString LinuxFolder(const std::string& winPath) { return QString::fromStdString(WinPathToLinux(winPath)); }
 
@@ -102,6 +102,7 @@ std::optional<std::string> QtDialogService::InputQuery(const InputRequest& reque
 std::optional<std::string> QtDialogService::FileDialog(const FileRequest& request) {
   QFileDialog dialog(Owner(), ToQString(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::List);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (request.save) dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
@@ -123,6 +124,7 @@ std::optional<std::string> QtDialogService::FileDialog(const FileRequest& reques
 std::optional<std::string> QtDialogService::SelectFolder(const FolderRequest& request) {
   QFileDialog dialog(Owner(), ToQString(request.caption));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::List);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   const std::string& start = request.initial.empty() ? request.root : request.initial;
@@ -131,8 +133,26 @@ std::optional<std::string> QtDialogService::SelectFolder(const FolderRequest& re
   return WinPathOf(dialog.selectedFiles().first());
 }
 
+namespace {
+
+// The font with its style named as the font database names it ("Bold"): the font
+// dialog looks its style up by that name, which the translated style text ("粗体
+// (Bold)") would miss, and would start on the regular style.
+QFont WithDatabaseStyleName(QFont font) {
+  const QString family = font.family();
+  for (const QString& style : QFontDatabase::styles(family)) {
+    if (QFontDatabase::bold(family, style) == font.bold() && QFontDatabase::italic(family, style) == font.italic()) {
+      font.setStyleName(style);
+      break;
+    }
+  }
+  return font;
+}
+
+}  // namespace
+
 std::optional<FontSpec> QtDialogService::ChooseFont(const FontRequest& request) {
-  QFontDialog dialog(ToQFont(request.initial), Owner());
+  QFontDialog dialog(WithDatabaseStyleName(ToQFont(request.initial)), Owner());
   dialog.setOption(QFontDialog::DontUseNativeDialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return ToFontSpec(dialog.selectedFont(), request.initial.color);

@@ -1,5 +1,8 @@
 #include "platform/qt/SuiteApplication.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <exception>
 
 #include "platform/DialogService.h"
@@ -7,8 +10,23 @@
 #include "platform/qt/FontMapping.h"
 
 namespace platform {
+namespace {
+
+// Qt's own texts (the buttons and labels of the file, folder and print dialogs) in
+// Chinese, as the programs' own texts are. Without the translation file (Debian's
+// qt6-translations-l10n) they stay in English.
+void LoadQtChineseTexts(QApplication& application) {
+  auto* translator = new QTranslator(&application);
+  if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(translator);
+  else
+    delete translator;
+}
+
+}  // namespace
 
 SuiteApplication::SuiteApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  LoadQtChineseTexts(*this);
   static const std::string songTi = Gbk("宋体");
   QFont font(FontFamily(songTi));
   font.setPointSize(9);

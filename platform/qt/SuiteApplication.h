@@ -5,7 +5,7 @@
 // next event (EAbort ends the event silently). While the object lives, the
 // application's exception handler (platform/ApplicationException.h) reports the same
 // way. The application font is 宋体 9 pt, the face of the Chinese desktop the
-// programs were made for.
+// programs were made for, and Qt's own dialogs speak Chinese.
 
 #include <QApplication>
 

@@ -133,3 +133,26 @@ TEST(FileFilter, ParsesDescriptionsAndPatternLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog shows each filter's patterns once, where it reads them from.
+TEST(FileFilter, LabelsNameThePatternsOnce) {
+  struct Case {
+    FileFilter filter;
+    const char* label;
+  } cases[] = {
+      {{Gbk("Excel 文件(*.xlsx)"), {"*.xlsx"}}, "Excel 文件(*.xlsx)"},
+      {{Gbk("统计表定义文件(*.BDY)"), {"*.bdy"}}, "统计表定义文件(*.bdy)"},
+      {{Gbk("图象文件(*.jpg;*.jpeg;*.bmp;*.png)"), {"*.jpg", "*.jpeg", "*.bmp", "*.png"}},
+       "图象文件(*.jpg *.jpeg *.bmp *.png)"},
+      {{Gbk("所有文件"), {"*.*"}}, "所有文件 (*.*)"},
+      {{"Pictures", {"*.jpg", "*.bmp"}}, "Pictures (*.jpg *.bmp)"},
+      // Brackets naming other patterns are part of the description.
+      {{Gbk("旧表(*.XLS)"), {"*.xls", "*.xlsx"}}, "旧表(*.XLS) (*.xls *.xlsx)"},
+      {{Gbk("说明(第一版)"), {"*.txt"}}, "说明(第一版) (*.txt)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GbkToUtf8(FilterLabel(c.filter)), c.label) << GbkToUtf8(c.filter.description);
+}
+
+}  // namespace

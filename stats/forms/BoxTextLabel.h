@@ -1,7 +1,8 @@
 #pragma once
 // A label for box-drawn heads and stubs: each byte of a GBK line takes 6 pixels and
 // each line 12, whatever the font, so the lines and crosses meet the grid's columns
-// (12 pixels per two-byte unit) exactly.
+// (12 pixels per two-byte unit) exactly. Box-drawing characters are drawn as strokes
+// that join across cells and lines; text keeps inside its line.
 
 #include <QColor>
 #include <QWidget>

@@ -2,12 +2,14 @@
 
 #include <QActionGroup>
 #include <QButtonGroup>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -47,6 +49,16 @@ QFont EditorScreenFont(const platform::FontSpec& fontWanted) {
   font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), font.family()});
   font.setStyleHint(QFont::TypeWriter);
   return font;
+}
+
+// Every line as high as the font's character cell, as the table was drawn for: the
+// vertical strokes of one line meet those of the next instead of showing as dashes.
+void MakeLinesTouch(QTextEdit& editor) {
+  QTextBlockFormat format;
+  format.setLineHeight(QFontInfo(editor.font()).pixelSize(), QTextBlockFormat::FixedHeight);
+  QTextCursor cursor(editor.document());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeBlockFormat(format);
 }
 
 QString Joined(const std::vector<std::string>& lines) {
@@ -160,6 +172,9 @@ QWidget* Tbdyedit::MakeToolPanel() {
 void Tbdyedit::showEvent(QShowEvent* event) {
   fontSpec = DefaultFont();
   editor->setFont(EditorScreenFont(fontSpec));
+  showing_ = true;
+  MakeLinesTouch(*editor);
+  showing_ = false;
   SetLineMode(BdyLineMode::None);
   QDialog::showEvent(event);
 }
@@ -185,6 +200,7 @@ void Tbdyedit::ShowAllLines() {
   shown_ = text_.DisplayLines();
   showing_ = true;
   editor->setPlainText(Joined(shown_));
+  MakeLinesTouch(*editor);
   showing_ = false;
   PlaceCaret();
 }

@@ -1,14 +1,13 @@
 #include "stats/forms/Tcxdh.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/ScreenFit.h"
 #include "stats/forms/ButtonRow.h"
 
 namespace stats {
@@ -43,7 +42,7 @@ void Tcxdh::BitBtn1Click() {
 void Tcxdh::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   SetValue(1);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
+  platform::CentreInAvailableArea(this);
 }
 
 }  // namespace stats

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -18,6 +17,7 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/ScreenFit.h"
 #include "stats/CellText.h"
 #include "stats/DatawhText.h"
 #include "stats/DatawheState.h"
@@ -47,6 +47,10 @@ using platform::ToQString;
 const QColor kCurrentCellColor(0xA6, 0xCA, 0xF0);  // the Windows colour 15780518
 constexpr int kPanel1Height = 30;
 constexpr int kPanel2Height = 40;
+constexpr int kAppendixRowHeight = 24;
+constexpr int kAppendixGridHeight = 2 * kAppendixRowHeight + 4;
+// The most the appendix block grows to show its value row; a longer text scrolls.
+constexpr int kAppendixMostHeight = 200;
 
 QString Text(const char* utf8) { return ToQString(Gbk(utf8)); }
 
@@ -66,7 +70,7 @@ Tdatawh::Tdatawh(TmainData& main, QWidget* parent)
     : QDialog(parent), main_(main), data_(main.data), zb_(main.zb), grids_(SharedSubTableGrids()) {
   setObjectName("Tdatawh");
   setWindowTitle(Text("录改"));
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) screenArea = screen->availableGeometry();
+  area_ = platform::AvailableClientArea(this);
   Panel1 = new QLabel(this);
   Panel1->setAlignment(Qt::AlignCenter);
   Panel1->setFrameShape(QFrame::Panel);
@@ -83,6 +87,7 @@ Tdatawh::Tdatawh(TmainData& main, QWidget* parent)
   StringGrid2 = new QTableWidget(2, 0, appendix);
   StringGrid2->horizontalHeader()->hide();
   StringGrid2->verticalHeader()->hide();
+  StringGrid2->verticalHeader()->setDefaultSectionSize(kAppendixRowHeight);
   StringGrid2->installEventFilter(this);
   ScrollBox1->setWidget(appendix);
   ScrollBox1->setWidgetResizable(true);
@@ -129,7 +134,7 @@ Tdatawh::Tdatawh(TmainData& main, QWidget* parent)
 }
 
 void Tdatawh::PlaceButtons() {
-  const int width = screenArea.width();
+  const int width = area_.width();
   Bevel1->setFixedWidth(width);
   ScrollBox1->setFixedWidth(width - 5);
   const QPushButton* order[] = {Button1, Button2, Button3, Button6, Button7, Button8, Button9, Button4, Button5, Button10};
@@ -153,8 +158,11 @@ void Tdatawh::showEvent(QShowEvent* event) {
   showSupplement = main_.settings().supplementOn;
   datawhe().gridModified = false;
   ApplyModeControls();
-  setGeometry(screenArea);
+  area_ = screenArea.isEmpty() ? platform::AvailableClientArea(this) : screenArea;
+  setGeometry(area_);
+  PlaceButtons();
   showbb();
+  if (screenArea.isEmpty()) platform::FillAvailableArea(this, [this](const QRect& client) { FitToArea(client); });
   ProfGrid1->setFocus();
 }
 
@@ -217,15 +225,7 @@ void Tdatawh::showbb() {
   my_save_or_load(false);
   if (!QueryMode()) GridsToAppendix();
   look_ = ReadSubTableLook(zb_);
-  LayoutSettings settings;
-  settings.mode = mode;
-  settings.numberedView = datawhe().numberedView;
-  settings.showSupplement = showSupplement;
-  settings.screenWidth = screenArea.width();
-  settings.headTop = kPanel1Height;
-  settings.buttonsTop = screenArea.height() - kPanel2Height;
-  settings.query = query_;
-  layout_ = LayOutSubTable(look_, settings);
+  layout_ = LayOutSubTable(look_, CurrentLayoutSettings());
   datawhe().headRule = layout_.headRule;
   Panel1->setText(ToQString(look_.title));
   if (QueryMode())
@@ -238,8 +238,39 @@ void Tdatawh::showbb() {
   MarkCurrentCell(0, 0, -1, -1);
 }
 
+void Tdatawh::FitToArea(const QRect& client) {
+  if (client.size() == area_.size() || datawhe().layoutBusy) return;
+  area_ = client;
+  PlaceButtons();
+  if (ProfGrid1->rowCount() == 0 && ProfGrid1->columnCount() == 0) return;
+  // The cells as shown, typed ones included, survive the new layout.
+  gridtogrid(false);
+  layout_ = LayOutSubTable(look_, CurrentLayoutSettings());
+  ApplyLayout();
+}
+
+LayoutSettings Tdatawh::CurrentLayoutSettings() {
+  LayoutSettings settings;
+  settings.mode = mode;
+  settings.numberedView = datawhe().numberedView;
+  settings.showSupplement = showSupplement;
+  settings.screenWidth = area_.width();
+  settings.headTop = kPanel1Height;
+  settings.buttonsTop = area_.height() - kPanel2Height;
+  settings.query = query_;
+  // The block holds its text as this screen's font sets it and the whole value row.
+  const AppendixBlock block = AppendixBlockOf(look_, showSupplement);
+  if (block.shown && mode <= 1) {
+    Label4->setText(ToQString(block.text));
+    const int text = block.text.empty() ? 5 : Label4->sizeHint().height() + 3;
+    const int frame = 2 * ScrollBox1->frameWidth();
+    settings.appendixMinHeight = std::min(text + kAppendixGridHeight + frame, kAppendixMostHeight);
+  }
+  return settings;
+}
+
 void Tdatawh::ApplyLayout() {
-  const int width = screenArea.width(), height = screenArea.height();
+  const int width = area_.width(), height = area_.height();
   Panel1->setGeometry(0, 0, width, kPanel1Height);
   Panel2->setGeometry(0, height - kPanel2Height, width, kPanel2Height);
   Label1->SetText(layout_.leftHead);
@@ -248,6 +279,7 @@ void Tdatawh::ApplyLayout() {
   Label2->move(layout_.rightHeadX, layout_.headY);
   Label3->SetText(layout_.stubsShown);
   Label3->move(0, layout_.stubsY);
+  ClampStubs();
   const QColor labels = layout_.aquaLabels ? QColor(Qt::cyan) : gridColor;
   for (BoxTextLabel* label : {Label1, Label2, Label3}) label->SetBackground(labels);
   QPalette palette = ProfGrid1->palette();
@@ -261,7 +293,9 @@ void Tdatawh::ApplyLayout() {
     ScrollBox1->setGeometry(0, boxTop, width - 5, layout_.appendix.height);
     Label4->setText(ToQString(layout_.appendix.text));
     Label4->setGeometry(0, 0, width - 11, layout_.appendix.text.empty() ? 0 : Label4->sizeHint().height());
-    StringGrid2->setGeometry(0, layout_.appendix.text.empty() ? 5 : Label4->height() + 3, width - 11, 2 * 24 + 4);
+    StringGrid2->setGeometry(0, layout_.appendix.text.empty() ? 5 : Label4->height() + 3, width - 11, kAppendixGridHeight);
+    // The scroll box's page: the text and the value row, whatever their sum.
+    Label4->parentWidget()->setMinimumHeight(StringGrid2->geometry().bottom() + 1);
     Bevel1->setGeometry(0, boxTop - 2, width, 2);
     ScrollBox1->show();
     Bevel1->show();
@@ -282,6 +316,14 @@ void Tdatawh::GridScrolled() {
   if (datawhe().layoutBusy || datawhe().numberedView) return;
   Label2->SetText(ScrolledHead(layout_, ProfGrid1->LeftCol()));
   Label3->SetText(ScrolledStubs(layout_, ProfGrid1->TopRow(), ProfGrid1->height()));
+  ClampStubs();
+}
+
+// The stubs end with the grid: more lines than the grid shows would run over the
+// appendix block and the buttons.
+void Tdatawh::ClampStubs() {
+  const int gridBottom = layout_.gridY + layout_.gridHeight;
+  Label3->resize(Label3->width(), std::clamp(gridBottom - layout_.stubsY, 0, Label3->height()));
 }
 
 bool Tdatawh::eventFilter(QObject* watched, QEvent* event) {
@@ -534,7 +576,7 @@ void Tdatawh::PasteCells() {
 
 void Tdatawh::EditRemark() {
   if (mode > 1) return;
-  bbmemo->Edit(grids_.remark, mode == 0, screenArea.width());
+  bbmemo->Edit(grids_.remark, mode == 0, area_.width());
 }
 
 void Tdatawh::done(int result) {

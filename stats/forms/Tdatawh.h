@@ -46,7 +46,9 @@ class Tdatawh : public QDialog {
   int mode = 1;
   bool showSupplement = true;  // from the settings at each showing
   QColor gridColor = Qt::white;
-  // The screen the form fills (the available geometry of the primary screen).
+  // The client area the form lays itself out in; empty (as made): the screen's
+  // available area with the window's frame inside it, followed when the frame or the
+  // screen changes. Tests give a fixed area.
   QRect screenArea;
 
   QLabel* Panel1 = nullptr;
@@ -120,6 +122,11 @@ class Tdatawh : public QDialog {
   void ApplyModeControls();
   void PlaceButtons();
   void ApplyLayout();
+  // The sub-table laid out again in a client area of another size (the window's
+  // frame arrived, or the screen changed), the cells kept.
+  void FitToArea(const QRect& client);
+  LayoutSettings CurrentLayoutSettings();
+  void ClampStubs();
   void SetCaption(CaptionSource source);
   // The grids saved and checked; a report the check gives goes to the report window.
   CheckOutcome SaveAndCheck(CheckSender sender);
@@ -145,6 +152,7 @@ class Tdatawh : public QDialog {
   DatawhLayout layout_;
   SubTableLook look_;
   QueryHeads query_;
+  QRect area_;  // the client area laid out for
 };
 
 }  // namespace stats

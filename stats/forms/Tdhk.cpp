@@ -1,15 +1,14 @@
 #include "stats/forms/Tdhk.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/ScreenFit.h"
 #include "stats/forms/ButtonRow.h"
 
 namespace stats {
@@ -33,8 +32,7 @@ Tdhk::Tdhk(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint |
 
 void Tdhk::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - rect().center());
+  platform::CentreInAvailableArea(this);
   Edit1->setFocus();
 }
 

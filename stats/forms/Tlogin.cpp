@@ -36,6 +36,9 @@ QFont SongTi(int pixels, bool bold = false) {
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
+constexpr int kBevelHeight = 129;
+constexpr int kButtonGap = 6;
+
 }  // namespace
 
 Tlogin::Tlogin(std::string exeDir, QWidget* parent)
@@ -54,9 +57,10 @@ Tlogin::Tlogin(std::string exeDir, QWidget* parent)
   Bevel1 = new QFrame(this);
   Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Bevel1->setLineWidth(2);
-  Bevel1->resize(297, 129);
+  Bevel1->resize(297, kBevelHeight);
   // Two lines, the second about level with the password box (1.5 box heights lower).
   fcLabel1 = new QLabel(this);
+  fcLabel1->setObjectName("fcLabel1");
   fcLabel1->setTextFormat(Qt::RichText);
   fcLabel1->setText("<p style=\"line-height: 180%; margin: 0\">" + Text("用户名：") + "<br>" +
                     Text("密&nbsp;&nbsp;码：") + "</p>");
@@ -73,7 +77,9 @@ Tlogin::Tlogin(std::string exeDir, QWidget* parent)
   Edit2->setEchoMode(QLineEdit::Password);
   Edit2->resize(128, 26);
   BitBtn1 = new QPushButton(Text("确定"), this);
+  BitBtn1->setObjectName("BitBtn1");
   BitBtn2 = new QPushButton(Text("取消"), this);
+  BitBtn2->setObjectName("BitBtn2");
   Label1 = new QLabel(Text("请稍侯..."), this);
   Label1->adjustSize();
   Label1->hide();
@@ -128,7 +134,16 @@ void Tlogin::FormActivate() {
                  Edit1->y() + 2000 / H);
   Edit1->move(fcLabel1->x() + fcLabel1->width(), Edit1->y());
   Edit2->move(Edit1->x(), Edit2->y());
-  const int buttonsTop = Bevel1->y() + Bevel1->height() - static_cast<int>(std::trunc(BitBtn1->height() * 1.5));
+  Bevel1->resize(Bevel1->width(), kBevelHeight);
+  int buttonsTop = Bevel1->y() + Bevel1->height() - static_cast<int>(std::trunc(BitBtn1->height() * 1.5));
+  // The boxes move down with the picture's height while the frame keeps its size: on
+  // a tall screen the buttons stay below the password box and its label, and the
+  // frame grows to hold them.
+  const int below = std::max(Edit2->geometry().bottom(), fcLabel1->geometry().bottom()) + 1 + kButtonGap;
+  if (buttonsTop < below) {
+    buttonsTop = below;
+    Bevel1->resize(Bevel1->width(), buttonsTop + BitBtn1->height() + kButtonGap - Bevel1->y());
+  }
   const int half = Bevel1->width() / 2;
   BitBtn1->move(Bevel1->x() + (half - BitBtn1->width()) / 2, buttonsTop);
   BitBtn2->move(Bevel1->x() + half + (half - BitBtn1->width()) / 2, buttonsTop);

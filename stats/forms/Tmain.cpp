@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMenu>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
@@ -36,6 +35,7 @@
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/CloseRequestWatcher.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/ScreenFit.h"
 #include "stats/forms/CheckReportPrint.h"
 #include "stats/forms/RightButtonFilter.h"
 #include "stats/forms/TQuit.h"
@@ -63,11 +63,6 @@ struct Tmain::BarDef {
 };
 
 namespace {
-
-QRect ScreenRect() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
 
 std::function<void(Tmain&)> Tool(const char* commandLine) {
   return [commandLine](Tmain& main) {
@@ -127,7 +122,7 @@ Tmain::Tmain(std::string exeDir, int level, QWidget* parent)
   QFont font = platform::ToQFont(statusFont);
   font.setPixelSize(14);
   StatusBar1->setFont(font);
-  const int screenWidth = ScreenRect().width();
+  const int screenWidth = platform::AvailableClientArea(this).width();
   const int panelWidths[] = {screenWidth - 190, 100, 60};
   for (size_t i = 0; i < statusPanels_.size(); ++i) {
     statusPanels_[i] = new QLabel(StatusBar1);
@@ -301,7 +296,8 @@ void Tmain::UpdateClock() {
 void Tmain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   data_->star_bb();
-  setGeometry(ScreenRect());
+  // Panel 0 takes what the date and the time leave of the window's width.
+  platform::FillAvailableArea(this, [this](const QRect& client) { statusPanels_[0]->setFixedWidth(client.width() - 190); });
   UpdateClock();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/ScreenFit.h"
 #include "stats/PageRenderer.h"
 #include "stats/SubTableGrids.h"
 #include "stats/TmainData.h"
@@ -65,7 +66,7 @@ Tprview::Tprview(TmainData& main, Tlist6& list6, QWidget* parent)
   setObjectName("prview");
   setWindowTitle(Text("打印预览窗口"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setWindowState(Qt::WindowMaximized);
+  platform::FillAvailableArea(this);
   Image2.fill(Qt::white);
   tempFolder = korvel::TempFolder();
 

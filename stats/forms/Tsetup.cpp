@@ -150,7 +150,7 @@ QWidget* Tsetup::MakeOtherTab() {
 
 void Tsetup::showEvent(QShowEvent* event) {
   const Settings& settings = main_.Data().settings();
-  fcColorCombo1->SetColor(hextoint(settings.screenColor));
+  fcColorCombo1->SetColor(hextoint(ScreenColorOrDefault(settings.screenColor)));
   fcColorCombo2->SetColor(settings.gridColor);
   (settings.supplementOn ? RadioButton1 : RadioButton2)->setChecked(true);
   (settings.musicOn ? RadioButton3 : RadioButton4)->setChecked(true);

@@ -40,12 +40,20 @@ TEST(BackgroundPageTest, PageOfTheSettings) {
        "<html><body background=\"file:///C:\\Z\\a%22%3E%3Cscript%3Ex%3C/script%3E.jpg\"><body bgcolor=\"#38B0DE\"></html>"},
       {"blanks, # and % in a path", Look("my pic#1%.jpg", "", false),
        "<html><body background=\"file:///C:\\Z\\my%20pic%231%25.jpg\"><body bgcolor=\"#38B0DE\"></html>"},
+      {"another colour", Look("", "", false, "FF0000"), "<html><body bgcolor=\"#FF0000\"></html>"},
+      // A new installation's empty line and damaged ones show the default colour,
+      // not black.
+      {"an empty colour line", Look("", "", false, ""), "<html><body bgcolor=\"#38B0DE\"></html>"},
       {"a colour line with a quote", Look("", "", false, "FF\" onload=\"x"),
-       "<html><body bgcolor=\"#FF&quot; onload=&quot;x\"></html>"},
+       "<html><body bgcolor=\"#38B0DE\"></html>"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MakeBackgroundPage(kExeDir, c.settings).Html(), c.html) << c.name;
   }
+  // The page escapes whatever colour text it is given.
+  BackgroundPage page;
+  page.screenColor = "FF\" onload=\"x";
+  EXPECT_EQ(page.Html(), "<html><body bgcolor=\"#FF&quot; onload=&quot;x\"></html>");
 }
 
 TEST(BackgroundPageTest, DisplayPathsComeFromTheGivenMapping) {

@@ -36,6 +36,22 @@ TEST(ColorHexTest, ColourValuesAndTheirTexts) {
   EXPECT_EQ(hextoint(""), 0);
 }
 
+// A line that names no colour the dialog can read gives the default colour, on the
+// main screen and in the settings dialog alike.
+TEST(ColorHexTest, AnEmptyOrUnreadableColourIsTheDefault) {
+  struct Case {
+    const char* line;
+    const char* color;
+  };
+  const Case cases[] = {
+      {"FF0000", "FF0000"}, {"000000", "000000"}, {"", "38B0DE"},      {"#", "38B0DE"},
+      {"ff0000", "38B0DE"}, {"FF00", "38B0DE"},   {"FF00000", "38B0DE"}, {"GG0000", "38B0DE"},
+      {" FF000", "38B0DE"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScreenColorOrDefault(c.line), c.color) << '"' << c.line << '"';
+  EXPECT_EQ(hextoint(kDefaultScreenColor), 14594104);
+}
+
 TEST(ColorHexTest, RandomColoursRoundTrip) {
   std::mt19937 random(14594104);
   for (int round = 0; round < 1000; ++round) {

@@ -57,8 +57,9 @@ TEST(DatawhLayoutTest, HeadsAndStubsOfASubTableWithStubs) {
 
 TEST(DatawhLayoutTest, ASubTableWithoutStubsShowsRowNumbers) {
   const DatawhLayout layout = LayOutSubTable(TwoColumnTable(false), LayoutSettings{});
-  EXPECT_EQ(Shown(layout.stubsShown), "    ┌\r\n   1│\r\n    │\r\n   2│");
-  EXPECT_EQ(layout.stubText, "\r\n" + layout.stubsShown + "\r\n");
+  // The left-hand head's rule closes the numbers at the top: no corner line.
+  EXPECT_EQ(Shown(layout.stubsShown), "   1│\r\n    │\r\n   2│");
+  EXPECT_EQ(layout.stubText, layout.stubsShown);
   EXPECT_EQ(layout.stubsWidth, 36);
   EXPECT_EQ(Shown(layout.leftHead), "━━┯\r\n  行│\r\n──┼");
   EXPECT_EQ(Shown(layout.rightHead), "━━━━┯━━━━\r\n  合计  │  男    \r\n────┼────");
@@ -69,8 +70,8 @@ TEST(DatawhLayoutTest, GeneratedRowNumbersShowTheFirst88Lines) {
   SubTableLook table = TwoColumnTable(false);
   table.rows = 60;
   const DatawhLayout layout = LayOutSubTable(table, LayoutSettings{});
-  EXPECT_EQ(LinesOf(layout.stubsShown), 88);
-  EXPECT_EQ(LinesOf(layout.stubText), 1 + 2 * 60 + 1);
+  EXPECT_EQ(LinesOf(layout.stubsShown), 87);
+  EXPECT_EQ(LinesOf(layout.stubText), 2 * 60 - 1);
 }
 
 TEST(DatawhLayoutTest, NumberedView) {
@@ -82,9 +83,9 @@ TEST(DatawhLayoutTest, NumberedView) {
   EXPECT_EQ(layout.stubsWidth, 30);
   EXPECT_EQ(layout.rightHeadX, 30);
   EXPECT_TRUE(layout.aquaLabels);
-  // No left-hand head: six blanks, and the stubs beside the head's last 24 pixels.
+  // No left-hand head: six blanks, and the corner beside the head's rule line.
   EXPECT_EQ(layout.leftHead, std::string(6, ' '));
-  EXPECT_EQ(layout.stubsY, 30);
+  EXPECT_EQ(layout.stubsY, 30 + 24 - 12);
   EXPECT_EQ(layout.stubText, layout.stubsShown);
 }
 
@@ -111,9 +112,8 @@ TEST(DatawhLayoutTest, ScrollingOneColumnShiftsTheHeadOneSegment) {
   EXPECT_EQ(Shown(ScrolledHead(layout, 1)), "━━━━\r\n  男    \r\n   2    \r\n────");
   // Past the last cross the head stays at the last segment.
   EXPECT_EQ(ScrolledHead(layout, 5), ScrolledHead(layout, 1));
-  // Two stub lines per row: the second row's stub starts the text (after the LF that
-  // ended the line before it).
-  EXPECT_EQ(Shown(ScrolledStubs(layout, 1, 24)), "\n  离  休  │");
+  // Two stub lines per row: the second row's stub starts the text.
+  EXPECT_EQ(Shown(ScrolledStubs(layout, 1, 24)), "  离  休  │");
 }
 
 TEST(DatawhLayoutTest, QueryByRowPutsTheUnitsUnderAUnitHead) {
@@ -137,13 +137,130 @@ TEST(DatawhLayoutTest, QueryByColumnPutsTheUnitsOverTheGrid) {
   settings.query.headBlock = Gbk("━━━━━━\r\n    │    \r\n    │    \r\n 甲 │ 乙 ");
   settings.query.filler = Gbk("    │    ");
   settings.query.numberBlock = Gbk("──┼──\r\n  1 │  2 ");
+  settings.query.units = 2;
   SubTableLook table = TwoColumnTable(true);
-  // A left-hand head of eight lines (96 pixels): two filler lines bring the head to 72.
+  // A left-hand head of eight lines (96 pixels): two filler lines bring the head to
+  // 72, and the left-hand head gets a blank line to end where the right-hand one ends.
   table.heads = Gbk("━━━━━┯\r\n  项  目  │\r\n          │\r\n          │\r\n          │\r\n          │\r\n    甲    │");
   const DatawhLayout layout = LayOutSubTable(table, settings);
-  ASSERT_EQ(LinesOf(layout.leftHead), 8);
+  ASSERT_EQ(LinesOf(layout.leftHead), 8 + 1);
   EXPECT_EQ(Shown(layout.rightHead), "━━━━━━\r\n    │    \r\n    │    \r\n 甲 │ 乙 \r\n    │    \r\n    │    \r\n──┼──\r\n  1 │  2 \r\n──┼──");
+  EXPECT_EQ(LinesOf(layout.leftHead), LinesOf(layout.rightHead));
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{12 * 2 + 12, 12 * 2 + 6}));
+}
+
+// The query by column shows one grid column per unit, whatever the sub-table's own
+// column count.
+TEST(DatawhLayoutTest, QueryByColumnHasOneColumnPerUnit) {
+  LayoutSettings settings;
+  settings.mode = 3;
+  settings.query.headBlock = Gbk("━━━━━┯━━━━━┯━━━━━━\r\n\r\n\r\n  甲   │  乙   │  丙   ");
+  settings.query.filler = Gbk("      │      │      ");
+  settings.query.numberBlock = Gbk("───┼───┼───\r\n  1   │  2   │  3   ");
+  settings.query.units = 3;
+  SubTableLook table = TwoColumnTable(true);
+  table.columns = 8;
+  const DatawhLayout layout = LayOutSubTable(table, settings);
+  EXPECT_EQ(layout.columnWidths, (std::vector<int>{12 * 3 + 12, 12 * 3 + 12, 12 * 3 + 6}));
+  EXPECT_EQ(layout.columnWidthSum, 48 + 48 + 42);
+  EXPECT_EQ(layout.gridWidth, layout.columnWidthSum);
+}
+
+// Wherever the heads and stubs come from, each row's stub (its name, its number or
+// its unit) lies across the middle of its grid row, also after scrolling: both heads
+// end where the grid starts.
+TEST(DatawhLayoutTest, EveryStubIsLevelWithItsRow) {
+  const auto head = [](int lines) {
+    std::string text = "━━━━━┯━━━━┯━━━━";
+    for (int line = 1; line < lines; ++line) text += "\r\n          │        │        ";
+    return Gbk(text + "\r\n  项  目  │  合计  │  男    ");
+  };
+  const std::string ownStubs = Gbk("━━━━━━\r\n  行1     │\r\n──────\r\n  行2     │\r\n──────\r\n  行3     │");
+  const std::string blankLeft = Gbk("━━━━━┯━━━━┯━━━━\r\n          │  合计  │  男    ");
+  struct Case {
+    const char* name;
+    std::string heads, stubs;
+    int mode = 0;
+    bool numbered = false;
+    int queryHeadLines = 0;  // the query by column: name lines between its top and numbers
+  };
+  const Case cases[] = {
+      {"own stubs", head(2), ownStubs},
+      {"own stubs under a tall head", head(6), ownStubs},
+      {"row numbers under a left-hand head", Gbk("━━┯━━━━┯━━━━\r\n  行│  合计  │  男    "), ""},
+      {"row numbers without a left-hand head", Gbk("━━━━━━━━━━━\r\n      合计  │  男    "), ""},
+      {"own stubs without a left-hand head", blankLeft, ownStubs},
+      {"the numbered view", head(2), ownStubs, 0, true},
+      {"the numbered view without stubs", head(2), "", 0, true},
+      {"the query by row under a short head", head(1), ownStubs, 2},
+      {"the query by row under a tall head", head(7), ownStubs, 2},
+      {"the query by column under a short left head", head(1), ownStubs, 3, false, 3},
+      {"the query by column under a tall left head", head(9), ownStubs, 3, false, 3},
+      {"the query by column, head level", head(4), ownStubs, 3, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SubTableLook table;
+    table.heads = c.heads;
+    table.stubs = c.stubs;
+    table.rows = 3;
+    table.columns = 2;
+    LayoutSettings settings;
+    settings.mode = c.mode;
+    settings.numberedView = c.numbered;
+    settings.buttonsTop = 2000;
+    std::vector<std::string> labels = {Gbk("行1"), Gbk("行2"), Gbk("行3")};
+    if (c.stubs.empty() || c.numbered) labels = {"1" + Gbk("│"), "2" + Gbk("│"), "3" + Gbk("│")};
+    if (c.mode == 2) {
+      labels = {Gbk("甲单位"), Gbk("乙单位"), Gbk("丙单位")};
+      for (const std::string& unit : labels) settings.query.unitStubs += UnitStubLines(unit);
+    }
+    if (c.mode == 3) {
+      settings.query.headBlock = Gbk("━━━━━┯━━━━━━");
+      for (int line = 0; line < c.queryHeadLines; ++line) settings.query.headBlock += Gbk("\r\n  甲   │  乙   ");
+      settings.query.filler = Gbk("      │      ");
+      settings.query.numberBlock = Gbk("───┼───\r\n  1   │  2   ");
+      settings.query.units = 2;
+    }
+    const DatawhLayout layout = LayOutSubTable(table, settings);
+    // The line of a row's label in a stub text, and its middle on the screen.
+    const auto middleOf = [&](const std::string& stubs, const std::string& label) {
+      const std::vector<std::string> lines = SplitOn(stubs, "\n");
+      for (size_t line = 0; line < lines.size(); ++line)
+        if (lines[line].find(label) != std::string::npos)
+          return layout.stubsY + static_cast<int>(line) * DatawhLayout::kPixelsPerLine + DatawhLayout::kPixelsPerLine / 2;
+      ADD_FAILURE() << Shown(label) << " not in " << Shown(stubs);
+      return -1;
+    };
+    for (int row = 0; row < 3; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(middleOf(layout.stubsShown, labels[row]), layout.gridY + 24 * row + 12);
+      // Scrolled so that this row is the grid's first visible one.
+      EXPECT_EQ(middleOf(ScrolledStubs(layout, row, 72), labels[row]), layout.gridY + 12);
+    }
+    // A left-hand head of blanks only has no rule to meet the grid.
+    if (layout.leftHead.find_first_not_of(" \r\n") == std::string::npos) continue;
+    EXPECT_EQ(LinesOf(layout.leftHead), LinesOf(layout.rightHead)) << Shown(layout.leftHead) << "\n"
+                                                                   << Shown(layout.rightHead);
+  }
+}
+
+// The appendix block holds its value row as the screen draws it: never lower than the
+// form asks, and the grid ends above it.
+TEST(DatawhLayoutTest, TheAppendixBlockHoldsItsValueRow) {
+  SubTableLook table = TwoColumnTable(false);
+  table.rows = 40;
+  table.notes = Gbk("补充资料：人数");
+  table.appendixColumns = 2;
+  for (const int least : {0, 40, 90}) {
+    SCOPED_TRACE(least);
+    LayoutSettings settings;
+    settings.buttonsTop = 600;
+    settings.appendixMinHeight = least;
+    const DatawhLayout layout = LayOutSubTable(table, settings);
+    EXPECT_EQ(layout.appendix.height, std::max(12 + 45, least));
+    EXPECT_EQ(layout.gridY + layout.gridHeight, 600 - layout.appendix.height - 8);
+  }
 }
 
 TEST(DatawhLayoutTest, ColumnWidthsOfAHeadLine) {

@@ -159,7 +159,7 @@ TEST_F(StatsInstallationTest, EmptyFolderGetsTablesTemplateFoldersAndSettings) {
   }
   std::ifstream qv(installation + "/public/data.qv", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(qv), {}),
-            "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n16777215\r\n1\r\n1\r\n");
+            "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n38B0DE\r\n\r\n\r\n16777215\r\n1\r\n1\r\n");
   platform::IniFile ini(platform::LinuxPathToWin(installation + "/config/Winzur20.ini"));
   ASSERT_TRUE(ini.Load());
   EXPECT_EQ(ini.ReadString("Login", "UserTablePassword", ""), "k4Tq9Wm2Hsd~PJ");

@@ -25,6 +25,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/qt/tests/ShownTexts.h"
 #include "platform/tests/TempTestFolder.h"
 
 using namespace platform;
@@ -165,7 +166,8 @@ TEST_F(QtDialogServiceTest, OpenDialogStartsInTheFolderWithTheFiltersAndGivesAWi
     static_cast<QDialog*>(dialog)->accept();
   });
   EXPECT_EQ(dialogs.FileDialog(request), folder.Win("背景.mid"));
-  EXPECT_EQ(filters, QStringList({"音乐文件(*.mid) (*.mid)", "所有文件 (*.*)"}));
+  // The pattern once, where the description names it already.
+  EXPECT_EQ(filters, QStringList({"音乐文件(*.mid)", "所有文件 (*.*)"}));
   EXPECT_EQ(selectedFilter, "所有文件 (*.*)");
   EXPECT_EQ(directory, QString::fromStdString(folder.Path()));
 
@@ -221,6 +223,42 @@ TEST_F(QtDialogServiceTest, FolderDialogGivesTheChosenFolder) {
   });
   EXPECT_EQ(dialogs.SelectFolder({Gbk("请选择备份文件目录"), "", folder.Win("")}), folder.Win("备份"));
   EXPECT_EQ(caption, "请选择备份文件目录");
+}
+
+// Qt's own dialogs speak Chinese: the folder, save and print dialogs show no English
+// button, label or choice (the application loads Qt's Chinese texts).
+TEST_F(QtDialogServiceTest, QtsOwnDialogsSpeakChinese) {
+  TempTestFolder folder;
+  struct Shown {
+    const char* dialog;
+    QStringList texts;
+  };
+  std::vector<Shown> shown;
+  const auto record = [&](const char* name) {
+    WhenModalShown([&, name](QWidget* dialog) {
+      shown.push_back({name, ShownTexts(dialog)});
+      dialog->close();
+    });
+  };
+  record("folder");
+  dialogs.SelectFolder({Gbk("请选择备份文件目录"), "", folder.Win("")});
+  record("save");
+  FileRequest save;
+  save.save = true;
+  save.filter = Gbk("Excel 文件(*.xlsx)|*.xlsx");
+  save.initialDir = folder.Win("");
+  dialogs.FileDialog(save);
+  record("print");
+  SuitePrinter::Instance().Reset();
+  SuitePrinter::Instance().SetPdfFile(folder.Linux("out.pdf"));
+  dialogs.Print({});
+  ASSERT_EQ(shown.size(), 3u);
+  for (const Shown& dialog : shown) {
+    SCOPED_TRACE(dialog.dialog);
+    EXPECT_GT(dialog.texts.size(), 2);
+    // The filter's own words are the program's.
+    EXPECT_EQ(EnglishWords(dialog.texts, {"PDF", "Excel", "xlsx"}).join(" | ").toStdString(), "");
+  }
 }
 
 TEST_F(QtDialogServiceTest, FontDialogSpeaksTheProgramsFontNames) {

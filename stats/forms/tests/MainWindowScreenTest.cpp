@@ -105,4 +105,26 @@ TEST_F(MainWindowScreen, LoginLaysItsControlsIntoTheFrame) {
   EXPECT_EQ(login.Edit1->y(), 800 * 342 / 600);
 }
 
+// On every screen size the buttons keep clear of the boxes and of the "用户名" and
+// "密  码" labels, inside the frame.
+TEST_F(MainWindowScreen, LoginButtonsOverlapNothingOnAnyScreen) {
+  Tlogin login(ExeDir());
+  login.exitProcess = [](int) {};
+  login.show();
+  for (const QSize screen : {QSize(800, 600), QSize(1024, 768), QSize(1280, 800), QSize(1366, 768), QSize(1366, 900),
+                             QSize(1920, 1080), QSize(1920, 1200), QSize(2560, 1440)}) {
+    SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+    login.resize(screen);
+    QApplication::processEvents();
+    const QRect frame = login.Bevel1->geometry();
+    for (QWidget* button : std::initializer_list<QWidget*>{login.BitBtn1, login.BitBtn2}) {
+      EXPECT_TRUE(frame.contains(button->geometry()));
+      for (QWidget* other : std::initializer_list<QWidget*>{login.fcLabel1, login.Edit1, login.Edit2})
+        EXPECT_FALSE(button->geometry().intersects(other->geometry()))
+            << button->objectName().toStdString() << " over " << other->objectName().toStdString();
+    }
+    EXPECT_LE(login.Edit2->geometry().bottom(), frame.bottom());
+  }
+}
+
 }  // namespace

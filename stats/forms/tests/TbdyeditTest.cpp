@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <array>
@@ -47,6 +50,28 @@ class TbdyeditTest : public ::testing::Test {
   platform::ScopedDialogService scope{dialogs};
   Tbdyedit form;
 };
+
+// A vertical box line over several lines is drawn solid, not as a dash per line.
+TEST_F(TbdyeditTest, VerticalLinesJoinFromLineToLine) {
+  form.SetLines({Gbk("┌─┐"), Gbk("│  │"), Gbk("│  │"), Gbk("└─┘")});
+  QApplication::processEvents();
+  const QImage image = form.editor->viewport()->grab().toImage();
+  const QTextBlock second = form.editor->document()->findBlockByNumber(1);
+  const QTextBlock third = form.editor->document()->findBlockByNumber(2);
+  const QRectF first = form.editor->document()->documentLayout()->blockBoundingRect(second);
+  const QRectF last = form.editor->document()->documentLayout()->blockBoundingRect(third);
+  const int offset = -form.editor->verticalScrollBar()->value();
+  const int top = static_cast<int>(first.top()) + offset, bottom = static_cast<int>(last.bottom()) + offset;
+  ASSERT_GT(bottom, top);
+  // The bar's column: the first inked one across the middle of the second line.
+  const int middle = (top + static_cast<int>(first.bottom()) + offset) / 2;
+  int bar = -1;
+  for (int x = 0; x < 30 && bar < 0; ++x)
+    if (qGray(image.pixel(x, middle)) < 230) bar = x;
+  ASSERT_GE(bar, 0) << "no bar drawn";
+  // From the middle of the second line to the middle of the third, across their joint.
+  for (int y = middle; y < (static_cast<int>(last.top()) + bottom) / 2; ++y) EXPECT_LT(qGray(image.pixel(bar, y)), 230) << "gap at y " << y;
+}
 
 TEST_F(TbdyeditTest, ArrowKeysDrawInTheChosenMode) {
   EXPECT_TRUE(form.Button1->isChecked());

@@ -90,7 +90,8 @@ TEST_F(TsetupTest, CancellingKeepsTheLookButNotTheTypedFiles) {
   EXPECT_EQ(window.Data().settings().musicFile, "");
   EXPECT_EQ(setup.Edit2->text(), "x.mid");
   Run(setup, [](Tsetup& s) {
-    EXPECT_EQ(s.fcColorCombo1->Color(), 0);  // reloaded from the settings: no colour line
+    // Reloaded from the settings: without a colour line the default colour, not black.
+    EXPECT_EQ(s.fcColorCombo1->Color(), 14594104);
     s.button2->click();
   });
 }
