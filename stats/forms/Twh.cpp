@@ -31,7 +31,7 @@ Twh::Twh(TmainData& main, Tdhk& dhk, QWidget* parent) : QDialog(parent), dhk_(dh
                       {Gbk("联系电话"), "", 163, false}});
   model_->SetDataSource(&main.alldwsource);
   DBGrid1 = MakeUnitGrid(this, model_);
-  DBNavigator1 = new NavigatorBar(main.alldw, [&dataSet = main.alldw] { dataSet.Insert(); }, [this] { work_.DeleteCurrent(); },
+  DBNavigator1 = new NavigatorBar(main.alldw, [this] { DBGrid1->InsertRow(); }, [this] { work_.DeleteCurrent(); },
                                   [this](const std::function<void()>& step) { Guarded(step); }, this);
 
   Button1 = new QPushButton(Text("&A.Excel导入"), this);

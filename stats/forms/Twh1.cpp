@@ -38,7 +38,7 @@ Twh1::Twh1(TmainData& main, Tdhk& dhk, Tlists& lists, QWidget* parent)
   model_->SetDataSource(&main_.DataSource);
   DBGrid1 = MakeUnitGrid(this, model_);
   DBGrid1->installEventFilter(this);
-  DBNavigator1 = new NavigatorBar(main_.data, [&dataSet = main_.data] { dataSet.Insert(); }, [this] { DeleteClick(); },
+  DBNavigator1 = new NavigatorBar(main_.data, [this] { DBGrid1->InsertRow(); }, [this] { DeleteClick(); },
                                   [this](const std::function<void()>& step) { Guarded(step); }, this);
 
   Button1 = new QPushButton(Text("&E.返回"), this);

@@ -1,7 +1,8 @@
 #pragma once
 // The look shared by the two unit forms (reporting units and common units): the grid
 // with its titles centred in bold 宋体, the navigator bar above it and the buttons in
-// a column beside it; and the error guard of their steps.
+// a column beside it (none of them pressed by Return, which belongs to the grid); and
+// the error guard of their steps.
 
 #include <functional>
 #include <initializer_list>
