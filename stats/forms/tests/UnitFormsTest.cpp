@@ -313,6 +313,7 @@ TEST_F(UnitFormsTest, CommonUnitsAreAddedInTheirNumbersOrderAndNeverOverwriteAUn
     EXPECT_EQ(Rows(grid), (std::vector<std::string>{"1." + Gbk("一处"), "2." + Gbk("二处"), ".", "3."}));
     EXPECT_EQ(grid.currentIndex().column(), 0);
     EXPECT_EQ(grid.currentIndex().row(), 2);
+    Screenshot(*form, "common-units-new-row");
     QLineEdit* editor = TypeInto(grid, 0, "1");
     ASSERT_NE(editor, nullptr);
     Press(editor, Qt::Key_Return);
