@@ -14,6 +14,11 @@ CommonUnits::CommonUnits(TmainData& main) : main_(main) {}
 
 void CommonUnits::Show() { main_.alldw.Open(); }
 
+bool CommonUnits::Editing() const {
+  const platform::TDataSetState state = main_.alldw.State();
+  return state == platform::dsEdit || state == platform::dsInsert;
+}
+
 void CommonUnits::Close() {
   if (main_.alldw.Active()) main_.alldw.First();
 }

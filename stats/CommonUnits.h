@@ -20,6 +20,8 @@ class CommonUnits {
 
   // The form shows: opens `alldw`.
   void Show();
+  // Whether a unit is being entered or changed and not saved yet.
+  bool Editing() const;
   // The form closes: `alldw` goes to its first unit.
   void Close();
   // The navigator's delete: the current unit goes at once.

@@ -50,15 +50,17 @@ Twh::~Twh() {
   DBGrid1->SetDataSetModel(nullptr);
 }
 
-void Twh::Guarded(const std::function<void()>& step) { RunGuarded(step, DBGrid1); }
+bool Twh::Guarded(const std::function<void()>& step) { return RunGuarded(step, DBGrid1); }
 
 void Twh::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Guarded([this] { work_.Show(); });
 }
 
+// A unit the table refuses to take (a number another unit has) keeps the form open
+// with it, so that it is neither lost nor left half-entered behind a closed form.
 void Twh::done(int result) {
-  Guarded([this] { work_.Close(); });
+  if (!Guarded([this] { work_.Close(); }) && work_.Editing()) return;
   QDialog::done(result);
 }
 

@@ -22,13 +22,16 @@ platform::DataSetGrid* MakeUnitGrid(QWidget* parent, platform::DataSetModel* mod
   return grid;
 }
 
-void RunGuarded(const std::function<void()>& step, QWidget* focusAfter) {
+bool RunGuarded(const std::function<void()>& step, QWidget* focusAfter) {
+  bool done = true;
   try {
     step();
   } catch (...) {
     platform::HandleApplicationException(std::current_exception());
+    done = false;
   }
   focusAfter->setFocus();
+  return done;
 }
 
 void LayOutUnitForm(QDialog* form, QWidget* navigator, platform::DataSetGrid* grid,

@@ -20,8 +20,8 @@ namespace stats {
 
 platform::DataSetGrid* MakeUnitGrid(QWidget* parent, platform::DataSetModel* model);
 // Runs a step of the form; an error is reported as any error is, and the grid gets
-// the focus back.
-void RunGuarded(const std::function<void()>& step, QWidget* focusAfter);
+// the focus back. False when the step raised.
+bool RunGuarded(const std::function<void()>& step, QWidget* focusAfter);
 void LayOutUnitForm(QDialog* form, QWidget* navigator, platform::DataSetGrid* grid,
                     std::initializer_list<QPushButton*> buttons);
 

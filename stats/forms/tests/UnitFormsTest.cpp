@@ -297,7 +297,8 @@ TEST_F(UnitFormsTest, CommonUnitsAreImportedFromAWorkbookAndDeletedAtOnce) {
 // A unit added in the common-unit grid: "+" starts the new row in 编号 whatever column
 // the grid stood in; the rows stand in 编号 order once it is posted, also when the
 // next "+" posts it with the number still in the editor; a number that another unit
-// has is refused and changes nothing; Return presses no button.
+// has is refused and changes nothing, and the form does not close over it; Return
+// presses no button.
 TEST_F(UnitFormsTest, CommonUnitsAreAddedInTheirNumbersOrderAndNeverOverwriteAUnit) {
   AddCommonUnit(1, "一处", "张三");
   AddCommonUnit(2, "二处", "李四");
@@ -320,6 +321,9 @@ TEST_F(UnitFormsTest, CommonUnitsAreAddedInTheirNumbersOrderAndNeverOverwriteAUn
     Press(&grid, Qt::Key_Down);
     ASSERT_EQ(dialogs.ErrorReports().size(), 1u);  // Return asked for no workbook
     EXPECT_NE(dialogs.ErrorReports()[0].find("Duplicate key"), std::string::npos) << dialogs.ErrorReports()[0];
+    EXPECT_TRUE(form->isVisible());
+    wh->Button2->click();  // 返回 with the refused unit: the form stays with it
+    EXPECT_EQ(dialogs.ErrorReports().size(), 2u);
     EXPECT_TRUE(form->isVisible());
     Press(&grid, Qt::Key_Escape);
     EXPECT_EQ(Rows(grid), (std::vector<std::string>{"1." + Gbk("一处"), "2." + Gbk("二处"), "3."}));
