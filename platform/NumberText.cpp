@@ -45,6 +45,28 @@ std::string FloatToText(double value, int digits) {
   return out;
 }
 
+std::string PlainFloatText(double value, int digits) {
+  if (!std::isfinite(value)) return FloatToText(value, digits);
+  if (value == 0) return "0";
+  char buffer[64];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
+  const std::string sci(buffer, end);
+  const size_t e = sci.find('e');
+  const int exponent = std::atoi(sci.c_str() + e + 1);
+  const bool negative = sci[0] == '-';
+  std::string significant;
+  for (size_t i = negative ? 1 : 0; i < e; ++i)
+    if (sci[i] != '.') significant.push_back(sci[i]);
+  while (significant.size() > 1 && significant.back() == '0') significant.pop_back();
+  const int point = exponent + 1;  // digits before the decimal point
+  std::string text = negative ? "-" : "";
+  if (point <= 0) return text + "0." + std::string(static_cast<size_t>(-point), '0') + significant;
+  if (static_cast<size_t>(point) >= significant.size())
+    return text + significant + std::string(static_cast<size_t>(point) - significant.size(), '0');
+  return text + significant.substr(0, static_cast<size_t>(point)) + "." + significant.substr(static_cast<size_t>(point));
+}
+
 std::string FloatToFixedText(double value, int decimals) {
   char buffer[512];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);

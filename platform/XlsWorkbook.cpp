@@ -2,9 +2,9 @@
 
 #include <freexl.h>
 
-#include <charconv>
 
 #include "platform/Gbk.h"
+#include "platform/NumberText.h"
 #include "platform/WinPath.h"
 
 namespace platform {
@@ -12,14 +12,13 @@ namespace {
 
 // A cell's value as the text a spreadsheet shows for it.
 std::string CellText(const FreeXL_CellValue& cell) {
-  char buffer[64];
   switch (cell.type) {
     case FREEXL_CELL_INT:
       return std::to_string(cell.value.int_value);
-    case FREEXL_CELL_DOUBLE: {
-      const auto result = std::to_chars(buffer, buffer + sizeof buffer, cell.value.double_value);
-      return std::string(buffer, result.ptr);
-    }
+    case FREEXL_CELL_DOUBLE:
+      // As the spreadsheet shows it: 15 significant digits, not the binary value's
+      // every digit (0.1 + 0.2 is 0.3).
+      return PlainFloatText(cell.value.double_value);
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
     case FREEXL_CELL_DATE:

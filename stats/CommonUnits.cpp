@@ -14,6 +14,11 @@ CommonUnits::CommonUnits(TmainData& main) : main_(main) {}
 
 void CommonUnits::Show() { main_.alldw.Open(); }
 
+bool CommonUnits::Editing() const {
+  const platform::TDataSetState state = main_.alldw.State();
+  return state == platform::dsEdit || state == platform::dsInsert;
+}
+
 void CommonUnits::Close() {
   if (main_.alldw.Active()) main_.alldw.First();
 }
@@ -52,8 +57,12 @@ bool CommonUnits::ImportWorkbookFile(const std::string& winPath) {
 }
 
 void CommonUnits::ImportSheet(const platform::XlsSheet& sheet) {
+  static const std::string kName = platform::Gbk("单位");
+  main_.alldw.Open();
+  const size_t width = static_cast<size_t>(main_.alldw.FieldByName(kName)->Size());
   const bool numbered = sheet.columns >= 2;
   int namesSeen = 0;
+  std::vector<std::string> tooLong;
   for (int row = 1; row <= sheet.rows; ++row) {
     const std::string name(platform::TrimText(sheet.Cell(row, numbered ? sheet.columns : 1)));
     int64_t number = 0;
@@ -61,8 +70,22 @@ void CommonUnits::ImportSheet(const platform::XlsSheet& sheet) {
     else if (!name.empty()) number = ++namesSeen;
     // The key is a word: a larger number names no unit this list can hold.
     if (number < 1 || number > kHighestUnitNumber || name.empty() || name == SummaryUnitName()) continue;
+    // A name the list cannot hold whole is not cut: it is left out and named.
+    if (name.size() > width) {
+      tooLong.push_back(std::to_string(number) + "." + name);
+      continue;
+    }
     StoreUnit(static_cast<int>(number), name);
   }
+  if (!tooLong.empty()) TellNamesTooLong(tooLong, width);
+}
+
+void CommonUnits::TellNamesTooLong(const std::vector<std::string>& units, size_t width) {
+  static const std::string kBefore = platform::Gbk("“单位”最多容纳 "), kMiddle = platform::Gbk(" 个字节("),
+                           kAfter = platform::Gbk(" 个汉字)，以下单位名过长，未导入:");
+  std::string message = kBefore + std::to_string(width) + kMiddle + std::to_string(width / 2) + kAfter;
+  for (const std::string& unit : units) message += "\r\n" + unit;
+  platform::Dialogs().ShowMessage(message);
 }
 
 void CommonUnits::StoreUnit(int number, const std::string& name) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/XlsWorkbook.h"
 
@@ -19,6 +20,8 @@ class CommonUnits {
 
   // The form shows: opens `alldw`.
   void Show();
+  // Whether a unit is being entered or changed and not saved yet.
+  bool Editing() const;
   // The form closes: `alldw` goes to its first unit.
   void Close();
   // The navigator's delete: the current unit goes at once.
@@ -35,12 +38,14 @@ class CommonUnits {
   // and the last the name; a single column holds names numbered 1, 2, … in the order
   // of the rows that give one. Rows without a number from 1 to 65535, without a name
   // or named "统计汇总" are skipped; a known number gets the new name, an unknown one
-  // a new unit.
+  // a new unit. A name longer than the list's 单位 holds is not cut: its row is left
+  // out, and one message afterwards names the field's width and every such unit.
   void ImportSheet(const platform::XlsSheet& sheet);
 
  private:
   // Sets the name of unit `number`, appending the unit when `alldw` has none.
   void StoreUnit(int number, const std::string& name);
+  static void TellNamesTooLong(const std::vector<std::string>& units, size_t width);
 
   TmainData& main_;
 };

@@ -9,6 +9,7 @@
 #include "stats/DatawhText.h"
 #include "stats/ExcelText.h"
 #include "stats/GbkFind.h"
+#include "stats/NotesText.h"
 
 namespace stats {
 namespace {
@@ -295,8 +296,11 @@ void SetExcelFigure(SheetCell& cell, const std::string& text) {
 
 platform::Sheet WriteExcelSheet(const ExcelSheetSource& source) {
   Writer writer{source};
-  // Rows 1 and 2 are the title's and the unit's, whatever the head holds.
-  writer.headLines = std::max(LinesOf(source.headText) - 1, 3);
+  // Rows 1 and 2 are the title's and the unit's, whatever the head holds; every line
+  // the head keeps has a row of its own, the column numbers' line ("甲 1 2 3") too when
+  // no rule stands above it.
+  size_t headWidth = 0;
+  writer.headLines = 3 + static_cast<int>(writer.HeadRows(headWidth).size());
   writer.StubColumnsOf();
   writer.sheet.name = platform::Gbk("第") + std::to_string(source.number) + platform::Gbk("表");
   writer.GridColumns();
@@ -311,18 +315,12 @@ platform::Sheet WriteExcelSheet(const ExcelSheetSource& source) {
 std::string ExcelNotes(const std::string& notes, const std::vector<std::string>& appendix,
                        const std::string& remark) {
   if (notes.empty()) return {};
-  std::string shown;
-  size_t from = 0, next = 0;
-  for (;;) {
-    const size_t open = notes.find('<', from);
-    const size_t close = open == std::string::npos ? open : notes.find('>', open);
-    if (close == std::string::npos) break;
-    const std::string cell = next < appendix.size() ? mytrim(appendix[next]) : std::string();
-    ++next;
-    shown += notes.substr(from, open - from) + (cell.empty() ? std::string(5, ' ') : cell);
-    from = close + 1;
-  }
-  shown += notes.substr(from);
+  std::string rest = notes;
+  std::string shown = TakeFilledNotes(rest, [&](int column) {
+    const std::string cell = static_cast<size_t>(column) < appendix.size() ? mytrim(appendix[column]) : std::string();
+    return cell.empty() ? std::string(5, ' ') : cell;
+  });
+  shown += rest;
   if (!remark.empty()) shown += "\r\n" + remark;
   return shown;
 }

@@ -6,8 +6,9 @@
 //
 // Sheet geometry (rows and columns counted from 1 as a spreadsheet shows them): n stub
 // columns, then one column per grid column; row 1 the title, row 2 the unit, rows 3 to
-// H - 1 the column heads, grid row r (from 0) in row H + r, where H is the number of
-// lines of the head text less one.
+// H - 1 the column heads, grid row r (from 0) in row H + r, where H is 3 and one more
+// for every head line that becomes a head row (the first rule under the names, the
+// top rule and the rule under the head have none).
 
 #include <optional>
 #include <string>
@@ -34,9 +35,9 @@ struct ExcelSheetSource {
 
 platform::Sheet WriteExcelSheet(const ExcelSheetSource& source);
 
-// The notes of a sub-table as the export shows them: every "<...>" of `notes` replaced,
-// left to right, by the next appendix cell (normalised; five blanks for an empty one)
-// until a "<" has no ">" after it; then the remark after a CR LF when there is one.
+// The notes of a sub-table as the export shows them, filled as the printed page fills
+// them (TakeFilledNotes): every placeholder takes the next appendix cell (normalised;
+// five blanks for an empty one); then the remark after a CR LF when there is one.
 // Empty when `notes` is.
 std::string ExcelNotes(const std::string& notes, const std::vector<std::string>& appendix,
                        const std::string& remark);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/NumberText.h"
+
 namespace stats {
 
 namespace {
@@ -153,37 +155,17 @@ std::optional<int64_t> WholeNumber(std::string_view text) {
 
 std::string FormulaValueText(double value, bool twoDecimals) {
   // The decimal form a reader sees: 15 significant digits.
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                     std::chars_format::scientific, 14);
-  std::string_view form(buffer, written.ptr - buffer);
-  const bool negative = form.front() == '-';
-  if (negative) form.remove_prefix(1);
-  const size_t e = form.find('e');
-  std::string digits = std::string(form.substr(0, 1)) + std::string(form.substr(2, e - 2));
-  int exponent = 0;
-  std::from_chars(form.data() + e + 1 + (form[e + 1] == '+'), form.data() + form.size(), exponent);
-  const int point = exponent + 1;  // digits before the decimal point
-  std::string whole, fraction;
-  if (point <= 0) {
-    whole = "0";
-    fraction = std::string(-point, '0') + digits;
-  } else if (point >= static_cast<int>(digits.size())) {
-    whole = digits + std::string(point - digits.size(), '0');
-  } else {
-    whole = digits.substr(0, point);
-    fraction = digits.substr(point);
-  }
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  std::string text;
-  if (fraction.empty() && !twoDecimals) {
-    text = whole;
-  } else {
-    fraction.resize(std::max<size_t>(fraction.size(), 3), '0');
-    std::string cents = whole + fraction.substr(0, 2);
-    if (fraction[2] >= '5') IncrementDigits(cents);
-    text = cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
-  }
+  std::string text = platform::PlainFloatText(value);
+  if (!twoDecimals) return text;
+  const bool negative = text.front() == '-';
+  if (negative) text.erase(0, 1);
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+  fraction.resize(std::max<size_t>(fraction.size(), 3), '0');
+  std::string cents = whole + fraction.substr(0, 2);
+  if (fraction[2] >= '5') IncrementDigits(cents);
+  text = cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
   const bool zero = text.find_first_not_of("0.") == std::string::npos;
   return negative && !zero ? "-" + text : text;
 }

@@ -50,9 +50,11 @@ std::optional<std::string> strt1(std::string_view text, char placeholder, int64_
 // The same substitution for an expression.
 std::optional<std::string> strt2(std::string_view text, char placeholder, int64_t number);
 
-// The cell text of a computed value: judged by its 15-significant-digit decimal form,
-// a whole number is written without decimals (unless twoDecimals), anything else with
-// two decimals rounded half away from zero. 4.35 - 0.35 gives "4", 2.01 / 2 "1.01".
+// The cell text of a computed value, by the rule every writer of figures keeps (the
+// summing, the entry form's row formulas, a workbook's numbers): its decimal form
+// with 15 significant digits, no trailing zeros and no exponent, so 4.35 - 0.35 gives
+// "4" and 80 + 30.5 "110.5". A percentage (twoDecimals) is written with two decimals
+// rounded half away from zero: "25.00".
 std::string FormulaValueText(double value, bool twoDecimals);
 
 // Whole number text: optional sign, then digits only, within 32 bits.

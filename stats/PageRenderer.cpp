@@ -10,6 +10,7 @@
 #include "stats/DatawhLoad.h"
 #include "stats/DatawhText.h"
 #include "stats/GbkFind.h"
+#include "stats/NotesText.h"
 #include "stats/PageTableTexts.h"
 #include "stats/PageText.h"
 #include "stats/SubTableGrids.h"
@@ -312,22 +313,13 @@ std::string PageRenderer::BlockHeading(bool facingFirst) const {
 // The notes under the table: every "<...>" placeholder of 注释 replaced by the next
 // appendix value, an empty one by "0" (report sets 9 and 10) or five blanks.
 std::string PageRenderer::FilledNotes() {
-  static const std::string open = "<", close = ">";
   PageLayoutState& s = state;
   const TextGrid& appendix = grids_.StringGrid2;
-  std::string notes;
-  for (int column = 0;; ++column) {
-    const size_t start = GbkFind(s.NotesText, open);
-    if (start == std::string::npos) break;
-    std::string value = mytrim(appendix.CellOrEmpty(column, 1));
-    if (value.empty()) value = s.PrintKind == 2 ? "0" : std::string(5, ' ');
-    notes += s.NotesText.substr(0, start) + value;
-    // An open placeholder takes the value and keeps the text after it.
-    const size_t end = GbkFind(s.NotesText, close, start + 1);
-    s.NotesText = s.NotesText.substr(end == std::string::npos ? start + 1 : end + 1);
-    if (end == std::string::npos) break;
-  }
-  return notes + s.NotesText + "\r\n";
+  const std::string filled = TakeFilledNotes(s.NotesText, [&](int column) {
+    const std::string value = mytrim(appendix.CellOrEmpty(column, 1));
+    return !value.empty() ? value : s.PrintKind == 2 ? std::string("0") : std::string(5, ' ');
+  });
+  return filled + s.NotesText + "\r\n";
 }
 
 // The extra height of the body lines that fills the sheet below the table's top.

@@ -37,6 +37,11 @@ void ReportingUnits::Show() {
   main_.data.First();
 }
 
+bool ReportingUnits::Editing() const {
+  const platform::TDataSetState state = main_.data.State();
+  return state == platform::dsEdit || state == platform::dsInsert;
+}
+
 void ReportingUnits::Close() {
   korvel::TKORVELTable& data = main_.data;
   if (!data.Active()) return;

@@ -18,6 +18,8 @@ class ReportingUnits {
 
   // The form shows: every unit, from the first.
   void Show();
+  // Whether a unit is being entered or changed and not saved yet.
+  bool Editing() const;
   // The form closes: a data table without units gets the summary unit 0.
   void Close();
   // The navigator's delete: the current unit goes when its number is above 0, it is

@@ -39,15 +39,22 @@ DataSetGrid::DataSetGrid(QWidget* parent) : QTableView(parent) {
 }
 
 DataSetGrid::~DataSetGrid() {
-  if (model_) model_->OnCurrentRowChanged = nullptr;
+  if (model_) {
+    model_->OnCurrentRowChanged = nullptr;
+    model_->OnCommitEditor = nullptr;
+  }
 }
 
 void DataSetGrid::SetDataSetModel(DataSetModel* model) {
-  if (model_) model_->OnCurrentRowChanged = nullptr;
+  if (model_) {
+    model_->OnCurrentRowChanged = nullptr;
+    model_->OnCommitEditor = nullptr;
+  }
   model_ = model;
   setModel(model);
   if (!model_) return;
   model_->OnCurrentRowChanged = [this](int row) { FollowDataSet(row); };
+  model_->OnCommitEditor = [this] { CommitOpenEditor(); };
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { ApplyColumnWidths(); });
   ApplyColumnWidths();
   FollowDataSet(model_->CurrentRow());
@@ -81,8 +88,14 @@ void DataSetGrid::Guarded(Step step) {
 
 void DataSetGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   // The base class commits an open editor into the record that is still active.
+  const bool committed = previous.isValid() && indexWidget(previous);
+  if (model_) model_->TakeRefusedEdit();
   QTableView::currentChanged(current, previous);
   if (following_ || !model_ || !current.isValid() || current.row() == model_->CurrentRow()) return;
+  if (committed && model_->TakeRefusedEdit()) {
+    FollowDataSet(model_->CurrentRow());
+    return;
+  }
   Guarded([&] { model_->MoveToRow(current.row()); });
 }
 
@@ -98,8 +111,41 @@ void DataSetGrid::NextRow() {
     dataSet->MoveBy(1);
   }
   if (dataSet->Eof() && model_->CurrentRow() == model_->rowCount() - 1 && !model_->ReadOnly() &&
-      dataSet->CanModify() && model_->DataSource()->AutoEdit)
+      dataSet->CanModify() && model_->DataSource()->AutoEdit) {
     model_->AppendRecord();
+    StartNewRow();
+  }
+}
+
+void DataSetGrid::InsertRow() {
+  if (!model_) return;
+  Guarded([this] {
+    model_->InsertRecord();
+    StartNewRow();
+  });
+}
+
+void DataSetGrid::StartNewRow() {
+  TDataSet* dataSet = model_->DataSet();
+  const int row = model_->CurrentRow();
+  if (!dataSet || dataSet->State() != dsInsert || row < 0) return;
+  for (int column = 0; column < model_->columnCount(); ++column)
+    if (model_->flags(model_->index(row, column)) & Qt::ItemIsEditable) {
+      following_ = true;
+      selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::ClearAndSelect);
+      following_ = false;
+      return;
+    }
+}
+
+void DataSetGrid::CommitOpenEditor() {
+  if (committing_ || !model_) return;
+  QWidget* editor = indexWidget(currentIndex());
+  if (!editor) return;
+  committing_ = true;
+  if (currentIndex().row() == model_->CurrentRow()) commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+  committing_ = false;
 }
 
 void DataSetGrid::PriorRow() {
@@ -121,15 +167,18 @@ void DataSetGrid::keyPressEvent(QKeyEvent* event) {
         (modifiers == Qt::ControlModifier && key == Qt::Key_Delete)))
     return QTableView::keyPressEvent(event);
   event->accept();
-  // A typed text still in an editor belongs to the record being left.
+  // A typed text still in an editor belongs to the record being left; a refused one
+  // keeps the grid where it is.
   if (QWidget* editor = indexWidget(currentIndex())) {
+    model_->TakeRefusedEdit();
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (model_->TakeRefusedEdit() && key != Qt::Key_Escape) return;
   }
   switch (key) {
     case Qt::Key_Down: Guarded([this] { NextRow(); }); break;
     case Qt::Key_Up: Guarded([this] { PriorRow(); }); break;
-    case Qt::Key_Insert: Guarded([this] { model_->InsertRecord(); }); break;
+    case Qt::Key_Insert: InsertRow(); break;
     case Qt::Key_Escape: Guarded([this] { model_->CancelEdit(); }); break;
     default: Guarded([this] { model_->DeleteCurrentRecord(); }); break;
   }

@@ -6,7 +6,10 @@
 // record (an appended record left untouched is not posted: Down stays, Up drops it);
 // Insert inserts a record before the current one; Ctrl+Delete deletes the current
 // record after the model's confirmation; Esc drops an open editor's text and cancels
-// the edit. A masked column edits in a password box.
+// the edit. A new record starts in the first column that can be edited. A text the
+// model refuses keeps the grid on its record. A masked column edits in a password box.
+// An open editor's text goes into its record before the dataset posts or moves, also
+// when a button outside the grid moves it.
 // Errors of these steps are reported as the application reports any error, and the
 // current row returns to the dataset's active record.
 
@@ -25,6 +28,9 @@ class DataSetGrid : public QTableView {
   DataSetModel* Model() const { return model_; }
   // Shows `model` (kept by the caller) and applies its column widths.
   void SetDataSetModel(DataSetModel* model);
+  // A new record before the current one, as the Insert key makes it (for a navigator's
+  // insert button).
+  void InsertRow();
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -36,6 +42,11 @@ class DataSetGrid : public QTableView {
   void ApplyColumnWidths();
   void NextRow();
   void PriorRow();
+  // Puts the current cell of a new record in the first editable column.
+  void StartNewRow();
+  // Hands an open editor's text to the dataset's active record and closes the editor;
+  // an editor standing on another row is closed without it.
+  void CommitOpenEditor();
   // Runs a step that moves the dataset; an error is reported and the view follows the
   // dataset wherever the step left it.
   template <typename Step>
@@ -43,6 +54,7 @@ class DataSetGrid : public QTableView {
 
   QPointer<DataSetModel> model_;
   bool following_ = false;
+  bool committing_ = false;
 };
 
 }  // namespace platform

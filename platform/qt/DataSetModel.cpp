@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "platform/ApplicationException.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/dataset/TDataSet.h"
+#include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
 
@@ -32,6 +34,18 @@ class RowScope {
   int saved_;
 };
 
+// A text field holds at most Size() bytes: a longer text would lose its end.
+bool FitsTextField(const TField& field, const std::string& text) {
+  return !dynamic_cast<const TStringField*>(&field) || text.size() <= static_cast<size_t>(field.Size());
+}
+
+void TellTextTooLong(const TField& field) {
+  static const std::string before = Gbk("“"), middle = Gbk("”最多容纳 "), after = Gbk(" 个字节(");
+  static const std::string end = Gbk(" 个汉字)，输入的文字过长，未被接受!");
+  Dialogs().ShowMessage(before + field.DisplayName() + middle + std::to_string(field.Size()) + after +
+                        std::to_string(field.Size() / 2) + end);
+}
+
 }  // namespace
 
 class DataSetModel::Link : public TDataLink {
@@ -44,6 +58,8 @@ class DataSetModel::Link : public TDataLink {
   void DataSetChanged() override { model_.RowsChanged(); }
   void DataSetScrolled(int distance) override { model_.RowsScrolled(distance); }
   void RecordChanged(TField*) override { model_.RecordChanged(); }
+  void UpdateData() override { model_.CommitEditor(); }
+  void CheckBrowseMode() override { model_.CommitEditor(); }
 
  private:
   DataSetModel& model_;
@@ -149,7 +165,13 @@ bool DataSetModel::EditingUnchanged() const {
   return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert) && !dataSet->Modified();
 }
 
+bool DataSetModel::TakeRefusedEdit() { return std::exchange(refusedEdit_, false); }
+
 // --- Link notifications --------------------------------------------------------------------
+
+void DataSetModel::CommitEditor() {
+  if (!settingData_ && OnCommitEditor) OnCommitEditor();
+}
 
 void DataSetModel::Rebuild() {
   beginResetModel();
@@ -274,6 +296,11 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+  settingData_ = true;
+  struct ClearOnExit {
+    bool& flag;
+    ~ClearOnExit() { flag = false; }
+  } clear{settingData_};
   try {
     MoveToRow(index.row());
     if (CurrentRow() != index.row()) return false;
@@ -281,6 +308,11 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     const std::string text = ToGbk(value.toString());
     // An untouched editor changes nothing; an empty password box keeps the password.
     if (IsMasked(index.column()) ? text.empty() : text == field->Text()) return true;
+    if (!FitsTextField(*field, text)) {
+      refusedEdit_ = true;
+      TellTextTooLong(*field);
+      return false;
+    }
     if (!link_->Edit()) return false;
     field->SetText(text);
     return true;

@@ -15,6 +15,8 @@
 //
 // Texts are GBK in the dataset and become QStrings only here. A masked field (a
 // password column) shows "******" for any value and hands its editor an empty text.
+// A typed text longer than its text field holds is refused with a message naming the
+// field and its width, never cut.
 
 #include <QAbstractTableModel>
 
@@ -80,6 +82,13 @@ class DataSetModel : public QAbstractTableModel {
   // Told whenever the dataset's active record shows at another row (or the rows were
   // rebuilt): the view puts its current row there.
   std::function<void(int row)> OnCurrentRowChanged;
+  // Told before the dataset posts, cancels or leaves its record, however that was
+  // started (a navigator button, the program): the view hands an open editor's text to
+  // the record first, so that it is neither lost nor written later into whatever
+  // record then shows in the editor's row.
+  std::function<void()> OnCommitEditor;
+  // Whether the last typed text was refused (too long for its field); asking clears it.
+  bool TakeRefusedEdit();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -101,6 +110,7 @@ class DataSetModel : public QAbstractTableModel {
   void RowsChanged();
   void RowsScrolled(int distance);
   void RecordChanged();
+  void CommitEditor();
 
   void ResolveColumns();
   void EnsureRingHoldsAllRecords();
@@ -115,6 +125,8 @@ class DataSetModel : public QAbstractTableModel {
   std::vector<TField*> fields_;
   std::set<std::string> masked_;
   int rowCount_ = 0;
+  bool settingData_ = false;  // inside setData: the editor is being handed over already
+  bool refusedEdit_ = false;
 };
 
 }  // namespace platform

@@ -18,6 +18,19 @@ TEST(NumberText, FloatTextUsesGeneralFormat) {
   for (const Case& c : cases) EXPECT_EQ(FloatToText(c.value), c.text) << c.value;
 }
 
+TEST(NumberText, PlainTextHasFifteenDigitsAndNoExponent) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.1 + 0.2, "0.3"},         {-0.0, "0"},         {12, "12"},          {-2.5, "-2.5"},
+      {1.0 / 3, "0.333333333333333"}, {2.0 / 3, "0.666666666666667"}, {1e20, "100000000000000000000"},
+      {1e-6, "0.000001"},         {-1.5e-7, "-0.00000015"}, {123456789012345678.0, "123456789012346000"},
+      {9.9999999999999999, "10"}, {4.35 - 0.35, "4"},  {110.5, "110.5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlainFloatText(c.value), c.text) << c.value;
+}
+
 TEST(NumberText, IgnoresTheProcessLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";

@@ -401,6 +401,8 @@ void Tdatawh::ImportWorkbook() {
   ProfGrid1->LoadFrom(cells);
   ProfGrid1->SetColumnWidths(layout_.columnWidths);
   gridtogrid(false);
+  // Imported figures are a change like typed ones: 放弃 asks before dropping them.
+  datawhe().gridModified = true;
 }
 
 void Tdatawh::RunFormula() {

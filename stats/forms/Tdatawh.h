@@ -105,8 +105,12 @@ class Tdatawh : public QDialog {
   void ExportCellsToExcel();
   void ExportCellsToWord();
   // The query as the workbook export writes it: the view laid out as shown, in the
-  // normal view, without notes.
+  // normal view, without notes. Its unit line names the unit only when the query
+  // shows one unit.
   ExcelSheetSource QuerySheetSource();
+  // The name the query's workbook is offered under: the one unit it shows, or the
+  // sub-table's title for a query over several units.
+  std::string QueryExportName() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -149,6 +153,8 @@ class Tdatawh : public QDialog {
   korvel::TKORVELTable& data_;
   korvel::TKORVELTable& zb_;
   SubTableGrids& grids_;
+  // The units the query shows: its grid rows by row, its grid columns by column.
+  int QueryUnitCount() const;
   DatawhLayout layout_;
   SubTableLook look_;
   QueryHeads query_;

@@ -11,6 +11,7 @@
 #include "stats/ExcelExport.h"
 #include "stats/ExportDelivery.h"
 #include "stats/GridExport.h"
+#include "stats/SubTableGrids.h"
 #include "stats/forms/ProfGrid.h"
 #include "stats/forms/Tdatawh.h"
 #include "stats/forms/Texcel.h"
@@ -66,9 +67,20 @@ ExcelSheetSource Tdatawh::QuerySheetSource() {
   settings.query = query_;
   TextGrid cells;
   ProfGrid1->SaveTo(cells);
-  ExcelSheetSource source = SheetSourceOf(look_, LayOutSubTable(look_, settings), cells, ExcelUnitName(main_), mode == 2);
+  // After the query's walk `data` stands on its last unit, which names only a query of
+  // that one unit.
+  const std::string unit = QueryUnitCount() == 1 ? ExcelUnitName(main_) : std::string();
+  ExcelSheetSource source = SheetSourceOf(look_, LayOutSubTable(look_, settings), cells, unit, mode == 2);
   source.columnWidths = ShownColumnWidths();
   return source;
+}
+
+int Tdatawh::QueryUnitCount() const {
+  return mode == 2 ? grids_.StringGrid1.RowCount() : grids_.StringGrid1.ColCount();
+}
+
+std::string Tdatawh::QueryExportName() const {
+  return QueryUnitCount() == 1 ? ExportUnitName(main_) : look_.title;
 }
 
 void Tdatawh::SaveQueryToExcel() {

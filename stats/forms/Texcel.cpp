@@ -100,7 +100,7 @@ void Texcel::savefromtoexcel(Tdatawh& form) {
   continueFlag_ = true;
   platform::Workbook workbook;
   workbook.sheets.push_back(WriteExcelSheet(form.QuerySheetSource()));
-  if (SaveWorkbook(workbook, ExportUnitName(main_)) == ExportOutcome::Opened)
+  if (SaveWorkbook(workbook, form.QueryExportName()) == ExportOutcome::Opened)
     platform::Dialogs().MessageBox(kDone, kCaption, platform::MessageButtons::Ok, platform::MessageIcon::Question);
 }
 

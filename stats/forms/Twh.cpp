@@ -31,7 +31,7 @@ Twh::Twh(TmainData& main, Tdhk& dhk, QWidget* parent) : QDialog(parent), dhk_(dh
                       {Gbk("联系电话"), "", 163, false}});
   model_->SetDataSource(&main.alldwsource);
   DBGrid1 = MakeUnitGrid(this, model_);
-  DBNavigator1 = new NavigatorBar(main.alldw, [&dataSet = main.alldw] { dataSet.Insert(); }, [this] { work_.DeleteCurrent(); },
+  DBNavigator1 = new NavigatorBar(main.alldw, [this] { DBGrid1->InsertRow(); }, [this] { work_.DeleteCurrent(); },
                                   [this](const std::function<void()>& step) { Guarded(step); }, this);
 
   Button1 = new QPushButton(Text("&A.Excel导入"), this);
@@ -50,15 +50,17 @@ Twh::~Twh() {
   DBGrid1->SetDataSetModel(nullptr);
 }
 
-void Twh::Guarded(const std::function<void()>& step) { RunGuarded(step, DBGrid1); }
+bool Twh::Guarded(const std::function<void()>& step) { return RunGuarded(step, DBGrid1); }
 
 void Twh::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Guarded([this] { work_.Show(); });
 }
 
+// A unit the table refuses to take (a number another unit has) keeps the form open
+// with it, so that it is neither lost nor left half-entered behind a closed form.
 void Twh::done(int result) {
-  Guarded([this] { work_.Close(); });
+  if (!Guarded([this] { work_.Close(); }) && work_.Editing()) return;
   QDialog::done(result);
 }
 

@@ -43,7 +43,7 @@ class Twh : public QDialog {
   void done(int result) override;
 
  private:
-  void Guarded(const std::function<void()>& step);
+  bool Guarded(const std::function<void()>& step);
 
   Tdhk& dhk_;
   CommonUnits work_;

@@ -38,7 +38,7 @@ Twh1::Twh1(TmainData& main, Tdhk& dhk, Tlists& lists, QWidget* parent)
   model_->SetDataSource(&main_.DataSource);
   DBGrid1 = MakeUnitGrid(this, model_);
   DBGrid1->installEventFilter(this);
-  DBNavigator1 = new NavigatorBar(main_.data, [&dataSet = main_.data] { dataSet.Insert(); }, [this] { DeleteClick(); },
+  DBNavigator1 = new NavigatorBar(main_.data, [this] { DBGrid1->InsertRow(); }, [this] { DeleteClick(); },
                                   [this](const std::function<void()>& step) { Guarded(step); }, this);
 
   Button1 = new QPushButton(Text("&E.返回"), this);
@@ -57,15 +57,17 @@ Twh1::~Twh1() {
   DBGrid1->SetDataSetModel(nullptr);
 }
 
-void Twh1::Guarded(const std::function<void()>& step) { RunGuarded(step, DBGrid1); }
+bool Twh1::Guarded(const std::function<void()>& step) { return RunGuarded(step, DBGrid1); }
 
 void Twh1::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Guarded([this] { work_.Show(); });
 }
 
+// A unit the table refuses to take (a number another unit has) keeps the form open
+// with it, so that it is neither lost nor left half-entered behind a closed form.
 void Twh1::done(int result) {
-  Guarded([this] { work_.Close(); });
+  if (!Guarded([this] { work_.Close(); }) && work_.Editing()) return;
   QDialog::done(result);
 }
 

@@ -47,7 +47,7 @@ class Twh1 : public QDialog {
 
  private:
   // Runs a step that may raise; the error is reported as any error is.
-  void Guarded(const std::function<void()>& step);
+  bool Guarded(const std::function<void()>& step);
 
   TmainData& main_;
   Tdhk& dhk_;

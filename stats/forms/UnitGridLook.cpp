@@ -22,19 +22,28 @@ platform::DataSetGrid* MakeUnitGrid(QWidget* parent, platform::DataSetModel* mod
   return grid;
 }
 
-void RunGuarded(const std::function<void()>& step, QWidget* focusAfter) {
+bool RunGuarded(const std::function<void()>& step, QWidget* focusAfter) {
+  bool done = true;
   try {
     step();
   } catch (...) {
     platform::HandleApplicationException(std::current_exception());
+    done = false;
   }
   focusAfter->setFocus();
+  return done;
 }
 
 void LayOutUnitForm(QDialog* form, QWidget* navigator, platform::DataSetGrid* grid,
                     std::initializer_list<QPushButton*> buttons) {
   auto* column = new QVBoxLayout;
-  for (QPushButton* button : buttons) column->addWidget(button);
+  for (QPushButton* button : buttons) {
+    // Return belongs to the grid: no button of these forms is pressed (or the form
+    // closed) by it.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    column->addWidget(button);
+  }
   column->addStretch();
   auto* layout = new QGridLayout(form);
   layout->addWidget(navigator, 0, 0);

@@ -49,6 +49,19 @@ TEST_F(CommonUnitsTest, ATwoColumnSheetRenamesKnownNumbersAndAddsTheOthers) {
                                                       {9, "kept"}}));
 }
 
+// A name longer than the list holds (32 bytes) is not cut: its row is left out, the
+// unit it names keeps its old name, and one message names the width and the units.
+TEST_F(CommonUnitsTest, ANameTooLongForTheListIsLeftOutWithAMessage) {
+  AddCommonUnit({1, "old"});
+  const std::string longName = "中华人民共和国离退休干部管理局第一处";  // 36 bytes
+  ASSERT_TRUE(Import("[[1, '" + longName + "'], [2, '中华人民共和国离退休干部管理局甲'], [3, '" + longName + "']]"));
+  EXPECT_EQ(CommonUnitRows(), (std::vector<UnitEntry>{{1, "old"}, {2, Gbk("中华人民共和国离退休干部管理局甲")}}));  // 32 bytes: taken whole
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  const std::string message = dialogs.Messages()[0].text;
+  for (const std::string& part : {Gbk("单位"), std::string("32"), "1." + Gbk(longName), "3." + Gbk(longName)})
+    EXPECT_NE(message.find(part), std::string::npos) << platform::GbkToUtf8(part);
+}
+
 TEST_F(CommonUnitsTest, TheNameColumnIsTheLastOneAndASingleColumnIsNumberedByItsNames) {
   const struct {
     const char* rows;

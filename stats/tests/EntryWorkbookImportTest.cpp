@@ -43,6 +43,23 @@ TEST_F(EntryWorkbookImportTest, TheFirstSheetFillsTheSubTableAndWhatLiesOutsideI
   EXPECT_EQ(asked.filter, platform::Gbk("Excel 文件(*.XLS)|*.XLS"));
 }
 
+// A number is taken as the spreadsheet shows it, with 15 significant digits and never
+// in exponent form, not with every digit of its binary value.
+TEST_F(EntryWorkbookImportTest, NumbersAreTakenAsTheSpreadsheetShowsThem) {
+  const struct {
+    const char* stored;
+    const char* text;
+  } kCases[] = {{"0.1 + 0.2", "0.3"}, {"1.0 / 3", "0.333333333333333"}, {"110.5", "110.5"},
+                {"1e20", "100000000000000000000"}, {"-1.5e-6", "-0.0000015"}, {"2.675", "2.675"}};
+  std::string row;
+  for (const auto& c : kCases) row += std::string(row.empty() ? "" : ", ") + c.stored;
+  grid.Resize(static_cast<int>(std::size(kCases)), 1);
+  fixtures::WriteXlsSheet(folder.Linux("numbers.xls"), "[[" + row + "]]");
+  dialogs.AnswerFile(folder.Win("numbers.xls"));
+  ASSERT_TRUE(ImportEntryWorkbook(grid));
+  for (size_t i = 0; i < std::size(kCases); ++i) EXPECT_EQ(grid.Cells(static_cast<int>(i), 0), kCases[i].text) << kCases[i].stored;
+}
+
 TEST_F(EntryWorkbookImportTest, ASmallerSheetEmptiesTheCellsItDoesNotReach) {
   fixtures::WriteXlsSheet(folder.Linux("small.xls"), "[[5]]");
   dialogs.AnswerFile(folder.Win("small.xls"));

@@ -66,7 +66,7 @@ TEST(ExcelTextTest, NotesTakeTheAppendixCells) {
   } cases[] = {
       {"离休<1>人，退休<2>人", {"3", ""}, "", "离休3人，退休     人"},
       {"<a><b>", {"007", "0"}, "", "007     "},
-      {"<a><b", {"1", "2"}, "", "1<b"},  // no ">" after the "<": the rest as it is
+      {"<a><b", {"1", "2"}, "", "12b"},  // an open "<" takes its value and keeps the rest
       {"<a>", {}, "年报", "     \r\n年报"},
       {"", {"1"}, "年报", ""},
   };
@@ -177,9 +177,10 @@ TEST_F(ExcelExportTest, NumberedStubsAndNotesWithTheAppendix) {
   EXPECT_EQ(TextAt(sheet, "A6"), "2");
   EXPECT_EQ(At(sheet, "B5")->value, 7);
   EXPECT_EQ(At(sheet, "C6")->value, 9.5);
-  // The notes below the figures: the empty appendix cell as five blanks, the "<"
-  // without ">" as it stands, the remark on a line of its own.
-  EXPECT_EQ(TextAt(sheet, "A7"), "补充资料：离休3人，退休     人。<3\n年报");
+  // The notes below the figures: the empty appendix cell as five blanks, and so the
+  // "<" without ">" (no raw "<" where the printed page shows a value), the remark on
+  // a line of its own.
+  EXPECT_EQ(TextAt(sheet, "A7"), "补充资料：离休3人，退休     人。     3\n年报");
   EXPECT_TRUE(Merges(sheet).count("A7:C9"));
   EXPECT_EQ(At(sheet, "A7")->format.vertical, platform::VerticalAlign::Top);
   EXPECT_EQ(At(sheet, "A7")->format.font.size, 10);
@@ -232,6 +233,28 @@ TEST_F(ExcelExportTest, TheQueryByColumnKeepsTheStubsBesideTheirFigures) {
   EXPECT_EQ(At(sheet, "D" + std::to_string(stubRow + 2))->value, 8);
   EXPECT_EQ(TextAt(sheet, "B" + std::to_string(stubRow + 1)), "02");
   EXPECT_FALSE(sheet.columns.count(5));  // C, D and E: three units
+}
+
+// A head whose column numbers ("甲 1 2") follow the names without a rule between
+// them: both lines are head rows, as on the printed page, and the figures start below
+// them with the stubs beside them.
+TEST_F(ExcelExportTest, TheColumnNumbersLineIsAHeadRowAsOnThePrintedPage) {
+  SetLook(6, "数字截止日期,第二表\r\n━━━━┯━━━━┯━━━━\r\n  项目  │  金额  │  人数  \r\n    甲  │   1    │   2    ",
+          "━━━━┯\r\n  离休  │\r\n────┤\r\n  退休  │", "");
+  const platform::Workbook book = ExportAll([](int, const std::string&) { return true; });
+  const platform::Sheet& sheet = book.sheets.at(1);
+  EXPECT_EQ(TextAt(sheet, "B3"), "金额");
+  EXPECT_EQ(TextAt(sheet, "C3"), "人数");
+  EXPECT_EQ(TextAt(sheet, "A3"), "项目");
+  EXPECT_EQ(TextAt(sheet, "A4"), "甲");
+  EXPECT_EQ(TextAt(sheet, "B4"), "1");
+  EXPECT_EQ(TextAt(sheet, "C4"), "2");
+  ASSERT_NE(At(sheet, "C4"), nullptr);
+  EXPECT_EQ(At(sheet, "C4")->format.borders.top, 1);  // the last head row
+  EXPECT_EQ(TextAt(sheet, "A5"), "离休");
+  EXPECT_EQ(TextAt(sheet, "B5"), "7");
+  EXPECT_EQ(TextAt(sheet, "A6"), "退休");
+  EXPECT_EQ(TextAt(sheet, "C6"), "9.5");
 }
 
 // Without a head the figures still start below the unit line.

@@ -84,14 +84,16 @@ TEST(FormulaText, WrittenValues) {
     bool twoDecimals;
     std::string text;
   } kCases[] = {
-      {25, true, "25.00"},           {2.5, false, "2.50"},
+      {25, true, "25.00"},           {2.5, false, "2.5"},
       {15, false, "15"},             {0, true, "0.00"},
       {0, false, "0"},               {4.35 - 0.35, false, "4"},
-      {2.01 / 2, false, "1.01"},     {-2.01 / 2, false, "-1.01"},
-      {0.125, false, "0.13"},        {-7, false, "-7"},
-      {0.999, false, "1.00"},        {1e20, false, "100000000000000000000"},
-      {0.001, false, "0.00"},        {123456.785, true, "123456.79"},
-      {1.0 / 3 * 300, true, "100.00"},
+      {2.01 / 2, false, "1.005"},    {-2.01 / 2, false, "-1.005"},
+      {0.125, false, "0.125"},       {0.125, true, "0.13"},
+      {-7, false, "-7"},             {80 + 30.5, false, "110.5"},
+      {0.999, false, "0.999"},       {1e20, false, "100000000000000000000"},
+      {0.001, false, "0.001"},       {123456.785, true, "123456.79"},
+      {1.0 / 3 * 300, true, "100.00"}, {10.0 / 3, false, "3.33333333333333"},
+      {0.1 + 0.2, false, "0.3"},     {-0.001, true, "0.00"},
   };
   for (const auto& c : kCases) EXPECT_EQ(FormulaValueText(c.value, c.twoDecimals), c.text) << c.value;
 }

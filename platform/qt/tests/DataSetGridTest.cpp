@@ -126,6 +126,78 @@ TEST_F(GridFixture, InsertPutsTheNewRowBeforeTheCurrentOne) {
   EXPECT_EQ(Cell(2, 0), QString::fromUtf8("王五"));
 }
 
+// A new record, from the Insert key, past the last row or from a navigator's insert,
+// starts in the first column whatever column the grid stood in.
+TEST_F(GridFixture, ANewRowStartsInTheFirstColumn) {
+  struct Case {
+    const char* what;
+    std::function<void()> add;
+  } cases[] = {
+      {"Insert key", [this] { Key(Qt::Key_Insert); }},
+      {"navigator", [this] { grid.InsertRow(); }},
+      {"Down past the last row", [this] { users.Last(); Key(Qt::Key_Down); }},
+  };
+  for (const Case& c : cases) {
+    users.SetRecNo(2);
+    grid.setCurrentIndex(model.index(ViewRow(), 2));
+    c.add();
+    EXPECT_EQ(users.State(), dsInsert) << c.what;
+    EXPECT_EQ(grid.currentIndex().column(), 0) << c.what;
+    EXPECT_EQ(ViewRow(), model.CurrentRow()) << c.what;
+    Key(Qt::Key_Escape);
+  }
+}
+
+// A text longer than its field is refused with a message naming the field and its
+// width; the record keeps its text and the grid stays on it. A text that just fits is
+// taken whole.
+TEST_F(GridFixture, ATextLongerThanItsFieldIsRefusedWithAMessage) {
+  users.SetRecNo(2);
+  Type(0, QString::fromUtf8("一二三四五六七八九十壹"));  // 22 bytes
+  Key(Qt::Key_Down);
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  const std::string message = dialogs.Messages()[0].text;
+  EXPECT_NE(message.find(Gbk("用户名")), std::string::npos) << GbkToUtf8(message);
+  EXPECT_NE(message.find("20"), std::string::npos) << GbkToUtf8(message);
+  EXPECT_EQ(users.NameAt(1), Gbk("李四"));
+  EXPECT_EQ(ViewRow(), 1);
+  EXPECT_EQ(model.CurrentRow(), 1);
+
+  Type(0, QString::fromUtf8("一二三四五六七八九十"));  // 20 bytes
+  Key(Qt::Key_Down);
+  EXPECT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(users.NameAt(1), Gbk("一二三四五六七八九十"));
+  EXPECT_EQ(ViewRow(), 2);
+}
+
+// Typed text still open in an editor goes into its record when something outside the
+// grid (a navigator button, the program) moves the dataset or starts another record:
+// it is not lost, and it never lands later in whatever record then shows in its row.
+TEST_F(GridFixture, AnOpenEditorsTextGoesToItsRecordWhenTheDataSetMovesElsewhere) {
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+  } cases[] = {
+      {"next", [this] { users.Next(); }},
+      {"insert", [this] { users.Insert(); }},
+      {"first", [this] { users.First(); }},
+  };
+  for (const Case& c : cases) {
+    users.SetRecNo(2);
+    Type(0, QString::fromUtf8("某人"));
+    c.move();
+    EXPECT_EQ(users.NameAt(1), Gbk("某人")) << c.what;
+    EXPECT_EQ(grid.indexWidget(grid.currentIndex()), nullptr) << c.what;
+    users.Cancel();
+    users.SetRecNo(2);
+    users.Edit();
+    users.FieldByName(Gbk("用户名"))->SetAsString(Gbk("李四"));
+    users.Post();
+  }
+  EXPECT_EQ(users.rows.size(), 3u);
+  EXPECT_TRUE(dialogs.Messages().empty());
+}
+
 // A post the dataset refuses (the user name is required) is reported; the grid stays on
 // the record, still being inserted.
 TEST_F(GridFixture, ARefusedPostKeepsTheViewOnTheRecord) {

@@ -15,6 +15,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/tests/DocxTableReader.h"
+#include "stats/CoverUnits.h"
 #include "stats/DatawheState.h"
 #include "stats/SubTableGrids.h"
 #include "stats/forms/ProfGrid.h"
@@ -192,6 +193,36 @@ TEST_F(EntryExportTest, TheQueryByRowSavedAsOneSheet) {
   EXPECT_EQ(done.caption, Gbk("系统对话框"));
   EXPECT_EQ(done.icon, platform::MessageIcon::Question);
   form->reject();
+}
+
+// The unit line and the offered file name name the unit of a query over one unit; a
+// query over several names none of them (not the one the query's walk ended on), and
+// the file is offered under the sub-table's title.
+TEST_F(EntryExportTest, AQueryOverSeveralUnitsNamesNoneOfThem) {
+  const struct {
+    std::vector<std::string> units;  // chosen; none: every unit
+    const char* unitLine;
+    const char* fileName;
+  } kCases[] = {
+      {{}, "  填报单位:", "离退休干部人数.xlsx"},
+      {{Gbk("2.乙单位")}, "  填报单位:乙单位", "乙单位.xlsx"},
+  };
+  for (const auto& c : kCases) {
+    dialogs.Clear();
+    if (c.units.empty()) data().SetFiltered(false);
+    else ASSERT_TRUE(ChooseCoverUnits(Main(), c.units));
+    GoTo(zb(), 5);
+    number.SetMaximum(3);
+    number.SetValue(1);
+    form->mode = 2;
+    form->show();
+    AnswerSave("query.xlsx");
+    form->Button9->click();  // &G.Excel
+    const auto& asked = std::get<platform::FileRequest>(dialogs.Questions().at(0));
+    EXPECT_EQ(platform::GbkToUtf8(asked.fileName), c.fileName);
+    EXPECT_EQ(TextAt(ReadBack("query.xlsx").sheets.at(0), "A2"), c.unitLine);
+    form->reject();
+  }
 }
 
 TEST_F(EntryExportTest, ThePopUpExportsTheGridAsAWorkbookAndADocument) {

@@ -3,6 +3,7 @@
 // and columns, and the command is there only while entering.
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,27 @@ TEST_F(TdatawhWorkbookImportTest, TheFirstSheetFillsTheSubTablesCells) {
   form->mode = 1;
   form->show();
   EXPECT_FALSE(ImportAction()->isEnabled());
+}
+
+// Imported figures are a change: 放弃 asks the question every change gets, Cancel
+// keeps the form open with the figures, OK closes it without saving them.
+TEST_F(TdatawhWorkbookImportTest, AbandoningAnImportAsksFirst) {
+  fixtures::WriteXlsSheet(folder.Linux("cells.xls"), "[[1, 2, 3], [4, 5, 6]]");
+  form->mode = 0;
+  form->show();
+  dialogs.AnswerFile(folder.Win("cells"));
+  ImportAction()->trigger();
+  dialogs.Answer(platform::MessageAnswer::Cancel);
+  form->Button10->click();  // &J.放弃
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("\r\n   是否真的放弃当前修改值 ?   \r\n"));
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->ProfGrid1->CellText(2, 1), "6");
+  dialogs.Answer(platform::MessageAnswer::Ok);
+  form->Button10->click();
+  EXPECT_FALSE(form->isVisible());
+  GoTo(data(), 1);
+  EXPECT_EQ(data().FieldByName(Gbk("表1"))->AsString(), "");
 }
 
 }  // namespace

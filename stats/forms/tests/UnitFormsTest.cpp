@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTest>
 
 #include <array>
 #include <cstdio>
@@ -106,6 +107,36 @@ class UnitFormsTest : public formtests::MainWindowFixture {
   static void CtrlDelete(QWidget* widget) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
     QApplication::sendEvent(widget, &press);
+  }
+
+  // Opens the editor of `column` in the grid's current row and types `text`; the
+  // editor stays open.
+  static QLineEdit* TypeInto(platform::DataSetGrid& grid, int column, const char* text) {
+    grid.setCurrentIndex(grid.model()->index(grid.currentIndex().row(), column));
+    grid.edit(grid.currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
+    if (editor) editor->setText(QString::fromUtf8(text));
+    return editor;
+  }
+  static void Press(QWidget* widget, Qt::Key key) {
+    QTest::keyClick(widget, key);
+    QApplication::processEvents();  // an editor commits on Return through a queued call
+  }
+  // (编号.单位) of every row of a grid, as shown.
+  static std::vector<std::string> Rows(platform::DataSetGrid& grid) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < grid.model()->rowCount(); ++r)
+      rows.push_back(platform::ToGbk(grid.model()->index(r, 0).data().toString()) + "." +
+                     platform::ToGbk(grid.model()->index(r, 1).data().toString()));
+    return rows;
+  }
+  // (编号, 单位) of every common unit.
+  std::vector<std::string> CommonUnits(Tmain& window) {
+    korvel::TKORVELTable& alldw = window.Data().alldw;
+    std::vector<std::string> units;
+    for (alldw.First(); !alldw.Eof(); alldw.Next())
+      units.push_back(alldw.FieldByName(Gbk("编号"))->AsString() + "." + alldw.FieldByName(Gbk("单位"))->AsString());
+    return units;
   }
 
   std::unique_ptr<Tdhk> dhk;
@@ -261,6 +292,95 @@ TEST_F(UnitFormsTest, CommonUnitsAreImportedFromAWorkbookAndDeletedAtOnce) {
   });
   window.Action("N32")->trigger();
   EXPECT_EQ(dialogs.Messages().size(), 1u);  // the clearing's question only
+}
+
+// A unit added in the common-unit grid: "+" starts the new row in 编号 whatever column
+// the grid stood in; the rows stand in 编号 order once it is posted, also when the
+// next "+" posts it with the number still in the editor; a number that another unit
+// has is refused and changes nothing, and the form does not close over it; Return
+// presses no button.
+TEST_F(UnitFormsTest, CommonUnitsAreAddedInTheirNumbersOrderAndNeverOverwriteAUnit) {
+  AddCommonUnit(1, "一处", "张三");
+  AddCommonUnit(2, "二处", "李四");
+  Tmain& window = OpenWithForms();
+  platform::WhenShown<QDialog>([&](QDialog* form) {
+    platform::DataSetGrid& grid = *wh->DBGrid1;
+    grid.setCurrentIndex(grid.model()->index(1, 2));  // 联系人 of unit 2
+    wh->DBNavigator1->NavInsert->click();
+    EXPECT_EQ(grid.currentIndex().column(), 0);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    TypeInto(grid, 0, "3");
+    wh->DBNavigator1->NavInsert->click();  // the number is still in the editor
+    EXPECT_EQ(Rows(grid), (std::vector<std::string>{"1." + Gbk("一处"), "2." + Gbk("二处"), ".", "3."}));
+    EXPECT_EQ(grid.currentIndex().column(), 0);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    Screenshot(*form, "common-units-new-row");
+    QLineEdit* editor = TypeInto(grid, 0, "1");
+    ASSERT_NE(editor, nullptr);
+    Press(editor, Qt::Key_Return);
+    Press(&grid, Qt::Key_Down);
+    ASSERT_EQ(dialogs.ErrorReports().size(), 1u);  // Return asked for no workbook
+    EXPECT_NE(dialogs.ErrorReports()[0].find("Duplicate key"), std::string::npos) << dialogs.ErrorReports()[0];
+    EXPECT_TRUE(form->isVisible());
+    wh->Button2->click();  // 返回 with the refused unit: the form stays with it
+    EXPECT_EQ(dialogs.ErrorReports().size(), 2u);
+    EXPECT_TRUE(form->isVisible());
+    Press(&grid, Qt::Key_Escape);
+    EXPECT_EQ(Rows(grid), (std::vector<std::string>{"1." + Gbk("一处"), "2." + Gbk("二处"), "3."}));
+    wh->Button2->click();
+  });
+  window.Action("N32")->trigger();
+  EXPECT_EQ(CommonUnits(window), (std::vector<std::string>{"1." + Gbk("一处"), "2." + Gbk("二处"), "3."}));
+}
+
+// A name longer than its field is refused with a message naming the field and its
+// width; the unit keeps what it had, and nothing moves into another column.
+TEST_F(UnitFormsTest, ATooLongUnitTextIsRefusedWithItsFieldAndWidth) {
+  AddCommonUnit(1, "一处", "张三");
+  Tmain& window = OpenWithForms();
+  platform::WhenShown<QDialog>([&](QDialog*) {
+    platform::DataSetGrid& grid = *wh->DBGrid1;
+    struct Case {
+      int column;
+      const char* text;
+      const char* field;
+      const char* width;
+    } cases[] = {{1, "中华人民共和国离退休干部管理局第一处室", "单位", "32"},
+                 {2, "欧阳司马诸葛", "联系人", "8"},
+                 {3, "010-12345678-12345", "联系电话", "16"}};
+    for (const Case& c : cases) {
+      dialogs.Clear();
+      Press(TypeInto(grid, c.column, c.text), Qt::Key_Return);
+      ASSERT_EQ(dialogs.Messages().size(), 1u) << c.field;
+      const std::string message = dialogs.Messages()[0].text;
+      EXPECT_NE(message.find(Gbk(c.field)), std::string::npos) << platform::GbkToUtf8(message);
+      EXPECT_NE(message.find(c.width), std::string::npos) << platform::GbkToUtf8(message);
+    }
+    wh->Button2->click();
+  });
+  window.Action("N32")->trigger();
+  korvel::TKORVELTable& alldw = window.Data().alldw;
+  alldw.First();
+  EXPECT_EQ(alldw.FieldByName(Gbk("单位"))->AsString(), Gbk("一处"));
+  EXPECT_EQ(alldw.FieldByName(Gbk("联系人"))->AsString(), Gbk("张三"));
+  EXPECT_EQ(alldw.FieldByName(Gbk("联系电话"))->AsString(), "");
+}
+
+// Return in the reporting-unit grid hands the typed text to the unit and leaves the
+// form open.
+TEST_F(UnitFormsTest, ReturnInTheReportingUnitGridKeepsTheFormOpen) {
+  MakeUnits(1);
+  Tmain& window = OpenWithForms();
+  platform::WhenShown<QDialog>([&](QDialog* form) {
+    platform::DataSetGrid& grid = *wh1->DBGrid1;
+    grid.setCurrentIndex(grid.model()->index(1, 2));
+    Press(TypeInto(grid, 2, "王五"), Qt::Key_Return);
+    Press(&grid, Qt::Key_Return);
+    EXPECT_TRUE(form->isVisible());
+    wh1->Button1->click();
+  });
+  window.Action("N30")->trigger();
+  EXPECT_EQ(Units(window), (std::vector<std::string>{"0." + SummaryUnitName() + "/", "1." + Gbk("单位1") + "/" + Gbk("王五")}));
 }
 
 }  // namespace

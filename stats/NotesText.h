@@ -1,0 +1,17 @@
+#pragma once
+// The notes under a sub-table (注释) with the appendix values in them: each "<...>"
+// placeholder stands for the next appendix cell. The printed page and the workbook
+// export fill them by this one rule, so both show the same text.
+
+#include <functional>
+#include <string>
+
+namespace stats {
+
+// Fills the placeholders of `notes` from the left: each takes the value of the next
+// appendix column (counted from 0). A "<" with no ">" after it takes its value too
+// and keeps the text after it, as a placeholder left open. Returns the text up to and
+// with the last value filled in; `notes` keeps the rest.
+std::string TakeFilledNotes(std::string& notes, const std::function<std::string(int column)>& valueOf);
+
+}  // namespace stats
