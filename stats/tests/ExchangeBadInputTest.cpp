@@ -13,9 +13,11 @@
 #include "stats/DosCellText.h"
 #include "stats/MediumWriter.h"
 #include "stats/ReceiveMedium.h"
+#include "stats/ReceivedTable.h"
 #include "stats/ReportSetReceiver.h"
 #include "stats/SubmissionBuilder.h"
 #include "stats/SubmissionManifest.h"
+#include "stats/UserTable.h"
 #include "stats/tests/DbaseFileFixture.h"
 #include "stats/tests/ExchangeFixture.h"
 
@@ -61,31 +63,47 @@ class ExchangeBadInputTest : public fixtures::ExchangeFixture {
     }
     return files;
   }
+  // Every file of a folder of an installation, with its bytes.
+  static std::map<std::string, std::string> FilesOf(const platform::TempTestFolder& folder, const std::string& sub) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Linux(sub)))
+      if (entry.is_regular_file()) files[entry.path().filename().string()] = folder.ReadText(sub + "/" + entry.path().filename().string());
+    return files;
+  }
   std::string FailedDat() const { return Gbk("\r\n套表数据文件(") + Medium() + Gbk("\\dat5\\sb1.dat)接收失败!\r\n"); }
 
   std::map<std::string, std::string> before;
 };
 
-TEST_F(ExchangeBadInputTest, UnsuitableSubmissionTablesChangeNoSubTable) {
+// A refused table leaves the unit's row as it was, its reporter and telephone too:
+// the set's data table keeps every byte, and the message says what is wrong.
+TEST_F(ExchangeBadInputTest, UnsuitableSubmissionTablesChangeNothing) {
   SubmitFromA({"4"});
   const std::string good = medium.ReadText("dat5/sb1.dat");
   struct Case {
     const char* name;
     std::function<void()> spoil;
+    ReceivedDamage damage;
   };
   const Case cases[] = {
-      {"truncated", [&] { medium.WriteText("dat5/sb1.dat", good.substr(0, good.size() / 2)); }},
+      {"cut", [&] { medium.WriteText("dat5/sb1.dat", good.substr(0, good.size() / 2)); }, ReceivedDamage::Cut},
       {"random bytes", [&] {
          std::string bytes(good.size(), '\0');
          for (char& c : bytes) c = static_cast<char>(random());
          medium.WriteText("dat5/sb1.dat", bytes);
-       }},
+       }, ReceivedDamage::NotATable},
       {"encrypted", [&] {
-         medium.WriteText("dat5/sb1.dat", folderA.ReadText("public/user.dat"));
-         medium.WriteText("dat5/sb1.idx", folderA.ReadText("public/user.idx"));
-       }},
-      {"empty", [&] { medium.WriteText("dat5/sb1.dat", ""); }},
-      {"two rows", [&] { SubmitFromA({"4", "5"}); }},
+         medium.WriteText("dat5/sb1.dat", folderA.ReadText("public/user.DAT"));
+         medium.WriteText("dat5/sb1.idx", folderA.ReadText("public/user.IDX"));
+       }, ReceivedDamage::Unreadable},
+      {"foreign table under the installation's password", [&] {
+         InstallUserTablePassword(b->exeDir());
+         // The user table has no blob file: the submission's stays beside it.
+         medium.WriteText("dat5/sb1.dat", folderB.ReadText("public/user.DAT"));
+         medium.WriteText("dat5/sb1.idx", folderB.ReadText("public/user.IDX"));
+       }, ReceivedDamage::ForeignLayout},
+      {"empty", [&] { medium.WriteText("dat5/sb1.dat", ""); }, ReceivedDamage::Cut},
+      {"two rows", [&] { SubmitFromA({"4", "5"}); }, ReceivedDamage::RowCount},
       {"no rows", [&] {
          SubmitFromA({"4"});
          korvel::TKORVELTable sb;
@@ -94,17 +112,17 @@ TEST_F(ExchangeBadInputTest, UnsuitableSubmissionTablesChangeNoSubTable) {
          sb.Open();
          sb.Delete();
          sb.Close();
-       }},
+       }, ReceivedDamage::RowCount},
   };
   const auto outside = FilesOutsideWorkFolders();
+  const auto setFiles = FilesOf(folderB, "data/1");
   for (const Case& c : cases) {
     SubmitFromA({"4"});
     c.spoil();
     dialogs.Clear();
-    EXPECT_EQ(ReceiveIntoB(), std::vector<std::string>{FailedDat()}) << c.name;
-    const auto after = UnitValues(*b, 1, 4);
-    EXPECT_EQ(SubTableValues(after), SubTableValues(before)) << c.name;
-    EXPECT_EQ(after.at(Gbk("填报人")), "r") << c.name;
+    EXPECT_EQ(ReceiveIntoB(), std::vector<std::string>{FailedDat() + ReceivedDamageText(c.damage) + "\r\n"})
+        << c.name;
+    EXPECT_TRUE(FilesOf(folderB, "data/1") == setFiles) << c.name << ": the set's files changed";
   }
   EXPECT_EQ(FilesOutsideWorkFolders(), outside);
 }
@@ -147,8 +165,9 @@ TEST_F(ExchangeBadInputTest, AValueThatDoesNotConvertCancelsTheSetOnly) {
   ASSERT_EQ(MediumWriter(names, builder.sets()).Write(progress), MediumWriter::Outcome::Written);
   medium.WriteText("sbtb5.dat", "4.x\r\nr\r\np\r\n1.a\r\n2.b\r\n");
 
-  EXPECT_EQ(ReceiveIntoB(), std::vector<std::string>{FailedDat()});
-  EXPECT_EQ(SubTableValues(UnitValues(*b, 1, 4)), SubTableValues(before));
+  EXPECT_EQ(ReceiveIntoB(),
+            std::vector<std::string>{FailedDat() + ReceivedDamageText(ReceivedDamage::ForeignLayout) + "\r\n"});
+  EXPECT_EQ(UnitValues(*b, 1, 4), before);
   EXPECT_EQ(SubTableValues(UnitValues(*b, 2, 4)), SubTableValues(UnitValues(*a, 2, 4)));
 }
 
