@@ -11,6 +11,7 @@
 #include "platform/dataset/TFieldDefs.h"
 #include "platform/dataset/TIndexDefs.h"
 #include "stats/DosCellText.h"
+#include "stats/FloppyQuery.h"
 #include "stats/MediumWriter.h"
 #include "stats/ReceiveMedium.h"
 #include "stats/ReceivedTable.h"
@@ -169,6 +170,66 @@ TEST_F(ExchangeBadInputTest, AValueThatDoesNotConvertCancelsTheSetOnly) {
             std::vector<std::string>{FailedDat() + ReceivedDamageText(ReceivedDamage::ForeignLayout) + "\r\n"});
   EXPECT_EQ(UnitValues(*b, 1, 4), before);
   EXPECT_EQ(SubTableValues(UnitValues(*b, 2, 4)), SubTableValues(UnitValues(*a, 2, 4)));
+}
+
+TEST(SubmissionManifestText, OnlyGbkLinesOfAManifestsFormRead) {
+  const std::string longest(SubmissionManifest::kLongestLine, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool manifest;
+  };
+  const Case cases[] = {
+      {"written", Gbk("4.甲\r\n张三\r\n010-1\r\n1.基本\r\n"), true},
+      {"LF ends, no last end", Gbk("4.甲\n张三\n1\n1.基本"), true},
+      {"empty", "", true},
+      {"longest lines", longest + "\r\n" + longest, true},
+      {"a line too long", longest + "x\r\n", false},
+      {"a line too long at the end", "a\r\n" + longest + "x", false},
+      {"NUL", std::string("4.a\r\nb\0c\r\n", 9), false},
+      {"control byte", "4.a\r\n\x1b[2J\r\n", false},
+      {"lone CR", "4.a\rb\r\n", false},
+      {"lead byte without trail", "4.a\r\n\xB0\r\n", false},
+      {"lead byte at the end", "4.a\r\n\xB0", false},
+      {"byte 0x80", "\x80\r\n", false},
+      {"byte 0xFF", "\xFF\xFE\r\n", false},
+      {"DEL", "a\x7F\r\n", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SubmissionManifest::IsManifestText(c.bytes), c.manifest) << c.name;
+}
+
+// A manifest of random bytes is refused by every receive and by the floppy query,
+// naming the medium's file; nothing is shown or received.
+TEST_F(ExchangeBadInputTest, ARandomManifestIsRefused) {
+  SubmitFromA({"4"});
+  std::string bytes(2048, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  medium.WriteText("sbtb5.dat", bytes);
+  const ExchangeNames names = NamesOf(*b);
+  const std::string refused =
+      Gbk("\r\n  上报盘文件“") + Medium() + Gbk("\\sbtb5.dat”不是上报盘的说明文件，请检查软盘!  \r\n");
+  const std::vector<std::pair<const char*, std::function<bool()>>> takers = {
+      {"report sets", [&] { return TakeReportSetMedium(names).has_value(); }},
+      {"batch", [&] { return TakeBatchManifest(names); }},
+      {"sub-tables", [&] { return TakeSubTableMedium(names, "1").has_value(); }},
+      {"floppy query", [&] { return FloppyQuery(*b, names).TakeManifest(); }},
+  };
+  for (const auto& [name, take] : takers) {
+    dialogs.Clear();
+    EXPECT_FALSE(take()) << name;
+    ASSERT_EQ(dialogs.Messages().size(), 1u) << name;
+    EXPECT_EQ(dialogs.Messages()[0].text, refused) << name;
+  }
+  // A DOS unit text of random bytes likewise.
+  std::filesystem::remove(medium.Linux("sbtb5.dat"));
+  medium.WriteText("sbdw.txt", bytes);
+  medium.WriteText("tb5.dbf", fixtures::DbaseFile({{"目录", 4}, {"表名", 20}}, {{{"1", "基本"}}}));
+  dialogs.Clear();
+  EXPECT_FALSE(TakeReportSetMedium(names).has_value());
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text,
+            Gbk("\r\n  上报盘文件“") + Medium() + Gbk("\\sbdw.txt”不是上报盘的说明文件，请检查软盘!  \r\n"));
+  EXPECT_EQ(UnitValues(*b, 1, 4), before);
 }
 
 TEST_F(ExchangeBadInputTest, MissingFilesOnTheMedium) {

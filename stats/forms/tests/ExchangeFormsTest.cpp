@@ -21,6 +21,7 @@
 #include "stats/forms/Tlist3.h"
 #include "stats/forms/Tsbdata.h"
 #include "stats/forms/Tmain.h"
+#include "stats/SubmissionManifest.h"
 #include "stats/tests/ExchangeFixture.h"
 
 using namespace stats;
@@ -78,6 +79,25 @@ TEST_F(ExchangeFormsTest, ReceiveChoiceKeepsOneUnitCheckedAndNeedsASet) {
   EXPECT_EQ(list.exec(), QDialog::Accepted);
   EXPECT_TRUE(accepted);
   EXPECT_EQ(list.CheckedUnits(), std::vector<std::string>{Gbk("6.六处")});
+}
+
+// The longest lines a manifest may have never widen the receive choice past the
+// screen: the values are shown cut, whole in the label's text.
+TEST_F(ExchangeFormsTest, LongManifestLinesKeepTheChoiceOnTheScreen) {
+  Tdhk dhk;
+  Tlist3 list(*b, dhk);
+  list.names = NamesOf(*b);
+  std::string longest;
+  while (longest.size() < SubmissionManifest::kLongestLine) longest += Gbk("单");
+  WriteManifest(longest + "\r\n" + longest + "\r\n" + longest + "\r\n1.x\r\n");
+  platform::WhenShown<QDialog>([&](QDialog*) {
+    EXPECT_EQ(platform::ToGbk(list.Label4->text()), longest);
+    EXPECT_LE(list.frameGeometry().width(), 1366);
+    EXPECT_LE(list.minimumSizeHint().width(), 1366);
+    list.grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/winzur20-receive-choice.png"));
+    list.Button4->click();
+  });
+  list.exec();
 }
 
 TEST_F(ExchangeFormsTest, FloppyChoiceListsTheSubTablesOfTheChosenSet) {
