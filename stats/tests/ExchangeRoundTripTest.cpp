@@ -172,9 +172,10 @@ TEST_F(ExchangeRoundTripTest, ACancelledOrFailingSubmissionLeavesNoManifest) {
   std::filesystem::create_directory(medium.Linux("dat5/sb2.blb"));  // a copy onto it fails
   EXPECT_EQ(Submit({"4"}, sets, false, Gbk("4.甲")), MediumWriter::Outcome::Failed);
   EXPECT_FALSE(MediumHas("sbtb5.dat"));
-  MediumWriter::Report(MediumWriter::Outcome::Failed);
+  MediumWriter::Report(MediumWriter::Outcome::Failed, NamesOf(*a));
   ASSERT_EQ(dialogs.Messages().size(), 1u);
-  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("\r\n上报盘文件复制失败，请检查软盘!\r\n"));
+  EXPECT_EQ(dialogs.Messages()[0].text,
+            Gbk("\r\n上报盘文件复制失败，请检查软盘!\r\n(上报盘文件夹: ") + platform::Utf8ToGbk(medium.Path()) + ")\r\n");
   EXPECT_EQ(dialogs.Messages()[0].caption, Gbk("系统提示"));
 }
 

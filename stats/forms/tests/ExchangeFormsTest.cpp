@@ -182,7 +182,8 @@ TEST_F(ExchangeFormsTest, SubmissionFromTheMainWindowWritesTheFloppy) {
     platform::WhenShown<QDialog>([&](QDialog* next) {
       ASSERT_EQ(next, &job);
       WhenVisible(job.OkButton, [&] {
-        EXPECT_EQ(platform::ToGbk(job.fcLabel1->text()), Gbk("请将软盘放入A软驱中，按确定键继续!"));
+        EXPECT_EQ(platform::ToGbk(job.fcLabel1->text()), Gbk("请将软盘放入A软驱中，按确定键继续!\n(上报盘文件夹: ") +
+                                                             platform::Utf8ToGbk(medium.Path()) + ")");
         job.OkButton->click();
       });
     });
