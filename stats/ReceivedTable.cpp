@@ -13,6 +13,7 @@ namespace stats {
 const std::string& ReceivedDamageText(ReceivedDamage damage) {
   static const std::string kCut = platform::Gbk("文件不完整或已损坏,可能已被截断!");
   static const std::string kNotATable = platform::Gbk("文件不是套表上报数据表!");
+  static const std::string kMismatched = platform::Gbk("文件与同名的索引或备注文件不相符,可能混入了其他套表的文件!");
   static const std::string kForeign = platform::Gbk("文件的数据项与本套表不符,可能是其他套表的上报数据!");
   static const std::string kRows = platform::Gbk("文件不是一个单位的上报数据!");
   static const std::string kUnreadable = platform::Gbk("文件无法读取!");
@@ -20,6 +21,7 @@ const std::string& ReceivedDamageText(ReceivedDamage damage) {
   switch (damage) {
     case ReceivedDamage::Cut: return kCut;
     case ReceivedDamage::NotATable: return kNotATable;
+    case ReceivedDamage::Mismatched: return kMismatched;
     case ReceivedDamage::ForeignLayout: return kForeign;
     case ReceivedDamage::RowCount: return kRows;
     case ReceivedDamage::Unreadable: return kUnreadable;
@@ -33,6 +35,9 @@ ReceivedDamage DamageOfEngineError(const std::exception& error) {
     case korvel::KORVEL_HEADERCORRUPT: return ReceivedDamage::NotATable;
     case korvel::KORVEL_FILECORRUPT:
     case korvel::KORVEL_READERR: return ReceivedDamage::Cut;
+    case korvel::KORVEL_KEYORRECDELETED:
+    case korvel::KORVEL_MEMOCORRUPT:
+    case korvel::KORVEL_INDEXCORRUPT: return ReceivedDamage::Mismatched;
     default: return ReceivedDamage::Unreadable;
   }
 }

@@ -2,9 +2,10 @@
 // ReceivedTable: a submission table copied into temp\, read and checked whole before
 // anything of the receiving unit changes. It yields the values the unit's row takes
 // (by the local field's name), or says what is wrong with the table: a file cut
-// short, bytes that are no table, a table of another layout (no field of the local
-// data table, or a value the local field cannot take), or not the one row a single
-// submission carries. The receive then leaves the unit as it was.
+// short, bytes that are no table, a data file beside another table's index or blob
+// file, a table of another layout (no field of the local data table, or a value the
+// local field cannot take), or not the one row a single submission carries. The
+// receive then leaves the unit as it was.
 
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ enum class ReceivedDamage {
   None,
   Cut,            // the table's files end before their contents do
   NotATable,      // the bytes are no engine table
+  Mismatched,     // the data file disagrees with its index or blob file (another table's file among them)
   ForeignLayout,  // no field of the local data table, or values of other types
   RowCount,       // a single submission that does not hold exactly one row
   Unreadable,     // any other engine refusal (a password, a lock)

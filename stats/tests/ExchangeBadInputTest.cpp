@@ -64,6 +64,14 @@ class ExchangeBadInputTest : public fixtures::ExchangeFixture {
     }
     return files;
   }
+  // A's unit 5 of set 2 (of set 1's layout) submitted onto the medium beside set 1.
+  void SubmitOtherSetOfA() {
+    const ExchangeNames names = NamesOf(*a);
+    SubmissionBuilder builder(a->exeDir());
+    ASSERT_EQ(builder.Build({"5"}, {Gbk("2.补充")}, false), "");
+    fixtures::RecordedProgress progress;
+    ASSERT_EQ(MediumWriter(names, builder.sets()).Write(progress), MediumWriter::Outcome::Written);
+  }
   // Every file of a folder of an installation, with its bytes.
   static std::map<std::string, std::string> FilesOf(const platform::TempTestFolder& folder, const std::string& sub) {
     std::map<std::string, std::string> files;
@@ -79,6 +87,9 @@ class ExchangeBadInputTest : public fixtures::ExchangeFixture {
 // A refused table leaves the unit's row as it was, its reporter and telephone too:
 // the set's data table keeps every byte, and the message says what is wrong.
 TEST_F(ExchangeBadInputTest, UnsuitableSubmissionTablesChangeNothing) {
+  MakeSet(*a, 2);
+  FillUnit(*a, 5, Gbk("乙"));
+  MakeCurrent(*a, 1);
   SubmitFromA({"4"});
   const std::string good = medium.ReadText("dat5/sb1.dat");
   struct Case {
@@ -93,6 +104,10 @@ TEST_F(ExchangeBadInputTest, UnsuitableSubmissionTablesChangeNothing) {
          for (char& c : bytes) c = static_cast<char>(random());
          medium.WriteText("dat5/sb1.dat", bytes);
        }, ReceivedDamage::NotATable},
+      {"another set's data file beside this one's index", [&] {
+         SubmitOtherSetOfA();
+         medium.WriteText("dat5/sb1.dat", medium.ReadText("dat5/sb2.dat"));
+       }, ReceivedDamage::Mismatched},
       {"encrypted", [&] {
          medium.WriteText("dat5/sb1.dat", folderA.ReadText("public/user.DAT"));
          medium.WriteText("dat5/sb1.idx", folderA.ReadText("public/user.IDX"));
