@@ -65,13 +65,12 @@ bool BatchReceiver::ReceiveUnit(const stats::ReceiveUnit& unit, const std::vecto
     const std::optional<int> set = ExchangeSetNumberOfItem(item);
     if (!set) continue;
     if (!sets_.SetCreated(*set)) return true;  // the unit's remaining sets are skipped
-    if (!sets_.UpdateUnitRow(*set, unit, reporter, phone)) continue;
     bool cancelled = false;
     if (!sets_.CopySubmissionTable(*set, cancelled)) {
       if (cancelled) return false;
       continue;
     }
-    sets_.MergeSubmissionTable(*set, unit.number);
+    sets_.MergeSubmissionTable(*set, unit, reporter, phone, true);
   }
   return true;
 }

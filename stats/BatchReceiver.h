@@ -2,8 +2,9 @@
 // BatchReceiver: takes in a batch submission, one submission table per report set
 // holding a row for each of several units. Every chosen unit's row of every chosen
 // set is merged into the local unit with the same 编号, which is made when missing
-// (with the batch's name). The units offered are the rows of the first listed set's
-// table, copied to public\tmpdata. Cancelling ends the whole job.
+// (with the batch's name); a set whose table lacks the unit, or that is refused,
+// leaves that unit's row of the set as it was. The units offered are the rows of the
+// first listed set's table, copied to public\tmpdata. Cancelling ends the whole job.
 
 #include <string>
 #include <utility>

@@ -1,5 +1,6 @@
 #include "stats/CalcEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -113,7 +114,12 @@ bool CalcEngine::RunFormulaText(std::string_view text) {
 }
 
 bool CalcEngine::RunFormulaLine(std::string_view rawLine) {
-  const std::string line = ExpandRanges(std::string(rawLine));
+  // Listed rows and columns beyond the sub-table hold no cell: each list runs at
+  // most as many passes as the table has rows or columns, and ranges beyond the
+  // line's budget reach no further than the table.
+  const int tableRows = grids_->StringGrid1.RowCount();
+  const int tableColumns = std::max(grids_->StringGrid1.ColCount(), grids_->StringGrid2.ColCount());
+  const std::string line = ExpandRanges(std::string(rawLine), MissingRangeStart::Zero, std::max(tableRows, tableColumns));
   const auto parts = SplitFormulaLine(line);
   if (!parts) return true;
   // A missing list runs once without substitution.
@@ -121,8 +127,18 @@ bool CalcEngine::RunFormulaLine(std::string_view rawLine) {
   const auto cols = ListAfter(line, "L=");
   const std::vector<std::optional<int64_t>> once{std::nullopt};
   std::vector<std::optional<int64_t>> rowNumbers, colNumbers;
-  if (rows) rowNumbers.assign(rows->begin(), rows->end()); else rowNumbers = once;
-  if (cols) colNumbers.assign(cols->begin(), cols->end()); else colNumbers = once;
+  if (rows) {
+    const std::vector<int64_t> bounded = BoundedList(*rows, tableRows);
+    rowNumbers.assign(bounded.begin(), bounded.end());
+  } else {
+    rowNumbers = once;
+  }
+  if (cols) {
+    const std::vector<int64_t> bounded = BoundedList(*cols, tableColumns);
+    colNumbers.assign(bounded.begin(), bounded.end());
+  } else {
+    colNumbers = once;
+  }
   for (const auto& row : rowNumbers) {
     for (const auto& col : colNumbers) {
       if (Cancelled()) return false;

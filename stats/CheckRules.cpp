@@ -11,6 +11,8 @@
 #include "platform/TextLines.h"
 #include "stats/CalcEngine.h"
 #include "stats/FormulaText.h"
+#include "stats/GbkFind.h"
+#include "stats/GbkLineColumns.h"
 #include "stats/SubTableGrids.h"
 
 namespace stats {
@@ -49,10 +51,21 @@ void Substitute(std::optional<std::string>& side, char placeholder, const std::o
   if (number && side) side = strt1(*side, placeholder, *number);
 }
 
-// Every listed number, or one pass without substitution when there is no list.
-std::vector<std::optional<int64_t>> Passes(const std::optional<std::vector<int64_t>>& list) {
+// Every listed number up to `highest` (the sub-table's rows or columns), each once,
+// or one pass without substitution when there is no list.
+std::vector<std::optional<int64_t>> Passes(const std::optional<std::vector<int64_t>>& list, int highest) {
   if (!list) return {std::nullopt};
-  return {list->begin(), list->end()};
+  const std::vector<int64_t> bounded = BoundedList(*list, highest);
+  return {bounded.begin(), bounded.end()};
+}
+
+// Where the last `c` that starts a character stands; npos when none does. The trail
+// byte of a two-byte character is no rule syntax.
+size_t GbkFindLast(std::string_view text, char c) {
+  size_t found = std::string_view::npos;
+  for (size_t at = 0; at < text.size(); at += GbkCharWidthAt(text, at))
+    if (text[at] == c) found = at;
+  return found;
 }
 
 // The first operator of the search order that the rule holds, and where it stands.
@@ -106,7 +119,13 @@ std::string CheckRules::CheckRuleLine(std::string_view rawLine, int kind) {
 }
 
 std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
-  const std::string expanded = ExpandRanges(std::string(rule), MissingRangeStart::NoRange);
+  // Listed rows and columns beyond the sub-table read as empty cells: each pass
+  // stays within the table, so a list near the largest number runs no longer than
+  // the table has cells, and ranges beyond the line's budget reach no further.
+  const int tableRows = grids_.StringGrid1.RowCount();
+  const int tableColumns = std::max(grids_.StringGrid1.ColCount(), grids_.StringGrid2.ColCount());
+  const std::string expanded =
+      ExpandRanges(std::string(rule), MissingRangeStart::NoRange, std::max(tableRows, tableColumns));
   const auto found = FindOperator(expanded);
   if (!found) return IllegalRuleText() + expanded + "\r\n";
   const auto [op, at] = *found;
@@ -118,9 +137,11 @@ std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
     rows = ListAfter(expanded, "H=");
     columns = ListAfter(expanded, "L=");
   }
+  const auto hPasses = Passes(rows, tableRows);
+  const auto lPasses = Passes(columns, tableColumns);
   std::string failures;
-  for (const auto& h : Passes(rows)) {
-    for (const auto& l : Passes(columns)) {
+  for (const auto& h : hPasses) {
+    for (const auto& l : lPasses) {
       // Long lists of a run's check give way to its cancel.
       if (engine_.Cancelled()) return failures;
       std::optional<std::string> leftSide = left, rightSide = right;
@@ -169,7 +190,7 @@ RuleValue CheckRules::EvalRuleSide(const std::string& side, int kind, int index)
   if (!trimmed.empty() && std::strchr("%DMNW", trimmed.front()) != nullptr)
     return RuleValue::Binary(engine_.bb_calc2(trimmed));
   engine_.ruleListing.clear();
-  if (trimmed.find('[') == std::string_view::npos) return RuleValue::Whole(WholeNumber(trimmed).value_or(0));
+  if (GbkFind(trimmed, "[") == std::string_view::npos) return RuleValue::Whole(WholeNumber(trimmed).value_or(0));
   return SumTerms(trimmed, kind);
 }
 
@@ -211,13 +232,16 @@ RuleValue CheckRules::SumTerms(std::string_view side, int kind) {
   while (true) {
     while (at < side.size() && side[at] == ' ') ++at;
     // A term runs to the first joiner outside brackets after its first byte.
+    // A two-byte character is passed whole: its trail byte is no bracket or joiner.
     size_t end = at;
-    for (int depth = 0; end < side.size(); ++end) {
+    for (int depth = 0; end < side.size(); end += GbkCharWidthAt(side, end)) {
+      if (GbkCharWidthAt(side, end) == 2) continue;
       const char c = side[end];
       if (c == '[') ++depth;
       else if (c == ']' && depth > 0) --depth;
       else if (depth == 0 && end > at && IsJoiner(c)) break;
     }
+    end = std::min(end, side.size());
     const std::string_view term = platform::TrimText(side.substr(at, end - at));
     engine_.listedByReference = false;
     const auto whole = WholeNumber(term);
@@ -235,8 +259,8 @@ RuleValue CheckRules::SumTerms(std::string_view side, int kind) {
 }
 
 CellDecimal CheckRules::ReferenceTerm(std::string_view term, int kind) {
-  const size_t open = term.find('[');
-  const size_t close = term.rfind(']');
+  const size_t open = GbkFind(term, "[");
+  const size_t close = GbkFindLast(term, ']');
   std::string_view reference = term;
   if (open != std::string_view::npos)
     reference = term.substr(open + 1, (close != std::string_view::npos && close > open ? close : term.size()) - open - 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/Gbk.h"
 #include "platform/NumberText.h"
 #include "platform/WinPath.h"
 #include "stats/DecimalDigits.h"
@@ -57,6 +58,8 @@ ExchangeNames::ExchangeNames(std::string exeDir, std::string medium, std::string
       systemNumber_(std::move(systemNumber)),
       n_(ExchangeFileNumber(systemNumber_)),
       m_(DosSystemNumber(n_)) {}
+
+std::string ExchangeNames::MediumFolder() const { return platform::Utf8ToGbk(platform::WinPathToLinux(medium_)); }
 
 std::string ExchangeNames::MediumManifest() const { return InFolder(medium_, "sbtb" + n_ + ".dat"); }
 std::string ExchangeNames::MediumTableFolder() const { return InFolder(medium_, "dat" + n_); }

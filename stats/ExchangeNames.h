@@ -39,6 +39,11 @@ class ExchangeNames {
   const std::string& n() const { return n_; }
   const std::string& m() const { return m_; }
 
+  // The folder the medium stands for, as the file system names it (GBK): "A:" is
+  // the drive settings' medium folder. Messages name it, so that a user knows
+  // where a submission is written or looked for.
+  std::string MediumFolder() const;
+
   // On the medium.
   std::string MediumManifest() const;                       // <medium>\sbtb<n>.dat
   std::string MediumTableFolder() const;                    // <medium>\dat<n>

@@ -2,6 +2,7 @@
 
 #include "platform/Gbk.h"
 #include "stats/ExchangeProgress.h"
+#include "stats/ReceiveMedium.h"
 #include "stats/TmainData.h"
 
 namespace stats {
@@ -11,7 +12,8 @@ FloppyQuery::FloppyQuery(TmainData& main, const ExchangeNames& names) : main_(ma
 bool FloppyQuery::TakeManifest() {
   static const std::string kUnreadable1 = platform::Gbk("\r\n    读取文件“a:\\sbtb");
   static const std::string kUnreadable2 = platform::Gbk(".dat”错误！   \r\n");
-  if (TmainData::mycp(names_.MediumManifest(), names_.ReceivedManifest())) return true;
+  if (TmainData::mycp(names_.MediumManifest(), names_.ReceivedManifest()))
+    return ReceivedManifestSound(names_.MediumManifest(), names_.ReceivedManifest());
   ExchangeWarning(kUnreadable1 + names_.n() + kUnreadable2);
   return false;
 }

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "platform/NumberText.h"
+#include "stats/GbkFind.h"
+#include "stats/GbkLineColumns.h"
 
 namespace stats {
 
@@ -24,12 +26,17 @@ std::optional<int64_t> DigitsValue(std::string_view digits) {
 
 // What replaces one "..." between the numbers a and b (a written out only when
 // countable): "+" and the numbers strictly between them, each followed by "+",
-// stopping at the largest number a line may list.
-std::string RangeFill(int64_t a, int64_t b) {
+// stopping at the largest number a line may list; once `budget` (what the line's
+// ranges may still write out) is spent, at `tableExtent`.
+std::string RangeFill(int64_t a, int64_t b, int64_t& budget, int64_t tableExtent) {
   std::string fill = "+";
   const int64_t low = std::min(a, b);
   const int64_t high = std::min(std::max(a, b), kLargestListedNumber + 1);
-  for (int64_t n = low + 1; n < high; ++n) fill += std::to_string(n) + "+";
+  for (int64_t n = low + 1; n < high; ++n) {
+    if (budget > 0) --budget;
+    else if (n > tableExtent) break;
+    fill += std::to_string(n) + "+";
+  }
   return fill;
 }
 
@@ -47,7 +54,8 @@ void IncrementDigits(std::string& digits) {
 
 }  // namespace
 
-std::string ExpandRanges(std::string line, MissingRangeStart missingStart) {
+std::string ExpandRanges(std::string line, MissingRangeStart missingStart, int64_t tableExtent) {
+  int64_t budget = kLargestListedNumber;
   for (size_t at = line.find("..."); at != std::string::npos && at > 0; at = line.find("...")) {
     size_t aStart = at;
     while (aStart > 0 && IsDigit(line[aStart - 1])) --aStart;
@@ -62,7 +70,7 @@ std::string ExpandRanges(std::string line, MissingRangeStart missingStart) {
       const int64_t tooLarge = kLargestListedNumber + 1;
       const int64_t a = aDigits.empty() ? 0 : DigitsValue(aDigits).value_or(tooLarge);
       const int64_t b = DigitsValue(bDigits).value_or(tooLarge);
-      fill = RangeFill(a, b);
+      fill = RangeFill(a, b, budget, tableExtent);
     }
     line.replace(at, 3, fill);
   }
@@ -70,7 +78,7 @@ std::string ExpandRanges(std::string line, MissingRangeStart missingStart) {
 }
 
 std::optional<std::vector<int64_t>> ListAfter(std::string_view line, std::string_view key) {
-  const size_t at = line.find(key);
+  const size_t at = GbkFind(line, key);
   if (at == std::string_view::npos || at == 0) return std::nullopt;
   std::vector<int64_t> numbers;
   size_t i = at + key.size();
@@ -84,6 +92,17 @@ std::optional<std::vector<int64_t>> ListAfter(std::string_view line, std::string
     if (auto n = DigitsValue(line.substr(start, i - start))) numbers.push_back(*n);
   }
   return numbers;
+}
+
+std::vector<int64_t> BoundedList(const std::vector<int64_t>& list, int64_t highest) {
+  std::vector<int64_t> bounded;
+  std::vector<bool> listed(static_cast<size_t>(std::max<int64_t>(highest, 0)) + 1, false);
+  for (int64_t n : list) {
+    if (n < 1 || n > highest || listed[static_cast<size_t>(n)]) continue;
+    listed[static_cast<size_t>(n)] = true;
+    bounded.push_back(n);
+  }
+  return bounded;
 }
 
 std::optional<FormulaParts> SplitFormulaLine(std::string_view line) {
@@ -113,15 +132,29 @@ std::optional<int64_t> SumSignedList(std::string_view text) {
 }
 
 std::optional<std::string> strt1(std::string_view text, char placeholder, int64_t number) {
-  std::string result(text);
   const std::string numberText = std::to_string(number);
-  for (size_t at = result.find(placeholder); at != std::string::npos;
-       at = result.find(placeholder, at)) {
-    size_t start = at;
-    while (start > 0 && (IsRunByte(result[start - 1]) || result[start - 1] == placeholder)) --start;
-    size_t end = at + 1;
-    while (end < result.size() && (IsRunByte(result[end]) || result[end] == placeholder)) ++end;
-    std::string run = result.substr(start, end - start);
+  std::string result;
+  size_t i = 0;
+  while (i < text.size()) {
+    // A two-byte character passes whole: its trail byte is no placeholder.
+    if (const size_t width = GbkCharWidthAt(text, i); width == 2) {
+      result.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (!IsRunByte(text[i]) && text[i] != placeholder) {
+      result += text[i++];
+      continue;
+    }
+    // A run of digits, "+", "-" and placeholders.
+    size_t end = i;
+    while (end < text.size() && (IsRunByte(text[end]) || text[end] == placeholder)) ++end;
+    std::string run(text.substr(i, end - i));
+    i = end;
+    if (run.find(placeholder) == std::string::npos) {
+      result += run;
+      continue;
+    }
     for (size_t p = run.find(placeholder); p != std::string::npos; p = run.find(placeholder))
       run.replace(p, 1, numberText);
     const auto single = WholeNumber(run);
@@ -131,8 +164,7 @@ std::optional<std::string> strt1(std::string_view text, char placeholder, int64_
       if (!sum) return std::nullopt;
       run = std::to_string(*sum);
     }
-    result.replace(start, end - start, run);
-    at = start + run.size();
+    result += run;
   }
   return result;
 }

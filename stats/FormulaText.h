@@ -11,8 +11,10 @@
 
 namespace stats {
 
-// The largest number a range writes out: no row, column or unit lies above it, so a
-// range cannot grow a line without bound.
+// The largest number a range writes out: no row, column or unit lies above it. The
+// ranges of one line together write out no more numbers than this either; past that
+// a range reaches no further than the sub-table's rows and columns, so a line of many
+// ranges cannot grow without bound.
 inline constexpr int64_t kLargestListedNumber = 65535;
 
 // How a "..." with no digits before it (but some byte) reads: in a formula line the
@@ -22,14 +24,26 @@ enum class MissingRangeStart { Zero, NoRange };
 // Every "..." (while the first one lies after the first byte) replaced: between a
 // number a (with a byte before it) and a number b, by "+" and every number strictly
 // between them, smaller first, each followed by "+"; otherwise by "+".
-// "[1...4,2]" gives "[1+2+3+4,2]".
-std::string ExpandRanges(std::string line, MissingRangeStart missingStart = MissingRangeStart::Zero);
+// "[1...4,2]" gives "[1+2+3+4,2]". Once the line's ranges have written out
+// kLargestListedNumber numbers, a further range writes out no number above
+// `tableExtent` (the most rows or columns of the sub-table: cells beyond it read as
+// empty), besides its two ends.
+std::string ExpandRanges(std::string line, MissingRangeStart missingStart = MissingRangeStart::Zero,
+                         int64_t tableExtent = 0);
 
 
 // The numbers after the first "key" ("H=" or "L=") found after the first byte, up to
 // the next ";" or the end; nullopt when the line has no such list. Numbers are runs of
 // digits; anything else separates them. A number too long for 64 bits is dropped.
+// The key counts only where a character starts: the trail byte of a two-byte
+// character is no "H" or "L".
 std::optional<std::vector<int64_t>> ListAfter(std::string_view line, std::string_view key);
+
+// A row or column list bounded by the sub-table: the numbers from 1 to `highest`,
+// each once, in the order first listed. A row or column beyond the sub-table holds
+// only empty cells, so the list runs at most as many passes as the table has rows or
+// columns, however long it was written.
+std::vector<int64_t> BoundedList(const std::vector<int64_t>& list, int64_t highest);
 
 // A formula line's target (before the first "=") and expression (after it, up to the
 // first ";"); nullopt for a line without "=".
@@ -45,7 +59,8 @@ std::optional<int64_t> SumSignedList(std::string_view text);
 
 // The number put in for every placeholder ("H" or "L"), each run of digits, "+" and
 // "-" around it summed when it is no longer a single non-zero number:
-// strt1("[H+1,L]", 'H', 5) gives "[6,L]". nullopt when a run cannot be summed.
+// strt1("[H+1,L]", 'H', 5) gives "[6,L]". nullopt when a run cannot be summed. The
+// trail byte of a two-byte character is never a placeholder.
 std::optional<std::string> strt1(std::string_view text, char placeholder, int64_t number);
 // The same substitution for an expression.
 std::optional<std::string> strt2(std::string_view text, char placeholder, int64_t number);

@@ -1,9 +1,11 @@
 #include "stats/InstallationSettings.h"
 
+#include <cctype>
 #include <stdexcept>
 
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
+#include "platform/WinPath.h"
 
 namespace stats {
 namespace {
@@ -38,6 +40,24 @@ InstallationSettings LoadInstallationSettings(const std::string& exeDir) {
   InstallationSettings settings;
   for (const SettingKey& k : kKeys) settings.*k.field = ini.ReadString(kSection, k.key, k.fallback);
   return settings;
+}
+
+std::map<char, std::string> LoadDriveSettings(const std::string& exeDir) {
+  static constexpr const char* kDrives = "Drives";
+  const platform::IniFile ini = LoadedFile(exeDir);
+  std::map<char, std::string> drives;
+  for (const std::string& key : ini.ReadSection(kDrives)) {
+    const std::string value = ini.ReadString(kDrives, key, "");
+    if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0])) || value.empty()) continue;
+    std::string folder = platform::GbkToUtf8(value);
+    if (folder.front() != '/') folder = platform::WinPathToLinux(exeDir) + "/" + folder;
+    drives[static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])))] = folder;
+  }
+  return drives;
+}
+
+void ApplyDriveSettings(const std::string& exeDir) {
+  for (const auto& [letter, folder] : LoadDriveSettings(exeDir)) platform::SetDriveRoot(letter, folder);
 }
 
 bool CompleteInstallationSettings(const std::string& exeDir) {

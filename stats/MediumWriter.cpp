@@ -37,6 +37,11 @@ MediumWriter::Outcome MediumWriter::Write(ExchangeProgress& progress) {
   return TmainData::mycp(names_.SubmittedManifest(), manifest) ? Outcome::Written : Outcome::Failed;
 }
 
+std::string MediumFolderLine(const ExchangeNames& names) {
+  static const std::string kFolder1 = platform::Gbk("(上报盘文件夹: ");
+  return kFolder1 + names.MediumFolder() + ")";
+}
+
 bool MediumWriter::CopyTables(ExchangeProgress& progress, bool& cancelled) {
   for (int set : sets_) {
     for (const char* ext : ExchangeNames::kTableExtensions) {
@@ -53,11 +58,11 @@ bool MediumWriter::CopyTables(ExchangeProgress& progress, bool& cancelled) {
   return true;
 }
 
-void MediumWriter::Report(Outcome outcome) {
+void MediumWriter::Report(Outcome outcome, const ExchangeNames& names) {
   static const std::string kWritten = platform::Gbk("\r\n套 表 数 据 上 报 成 功 !\r\n");
   static const std::string kFailed = platform::Gbk("\r\n上报盘文件复制失败，请检查软盘!\r\n");
   if (outcome == Outcome::Written) ExchangeWarning(kWritten);
-  else if (outcome == Outcome::Failed) ExchangeWarning(kFailed);
+  else if (outcome == Outcome::Failed) ExchangeWarning(kFailed + MediumFolderLine(names) + "\r\n");
 }
 
 }  // namespace stats

@@ -26,8 +26,9 @@ class MediumWriter {
   // Makes the table folder, copies, and reports progress (range 0 to 3 per set, one
   // step per file) and asks for cancel after each file.
   Outcome Write(ExchangeProgress& progress);
-  // The message after a write: success or failure; nothing after a cancel.
-  static void Report(Outcome outcome);
+  // The message after a write to the medium of `names`: success or failure (naming
+  // the folder the medium stands for); nothing after a cancel.
+  static void Report(Outcome outcome, const ExchangeNames& names);
 
  private:
   bool CopyTables(ExchangeProgress& progress, bool& cancelled);
@@ -36,6 +37,9 @@ class MediumWriter {
   std::vector<int> sets_;
   bool allLevels_;
 };
+
+// "(上报盘文件夹: <folder>)": the folder the medium of `names` stands for.
+std::string MediumFolderLine(const ExchangeNames& names);
 
 // Creates each level of a Windows-form folder in turn; failures are left to the
 // copies that follow.

@@ -2,7 +2,8 @@
 // ReceiveMedium: the first steps of every receive: where the medium is, and which
 // family of files it holds. A medium whose manifest sbtb<n>.dat can be copied into
 // public\ is an engine medium; otherwise the DOS version's files are looked for.
-// Each step says what it could not read.
+// Each step says what it could not read, and refuses a manifest that is no text of
+// a manifest's form.
 
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@
 #include "stats/ReportSetReceiver.h"
 
 namespace stats {
+
+// Whether the local copy `localCopy` of the medium's manifest (or the DOS version's
+// unit text) `mediumFile` reads as one (SubmissionManifest::IsManifestText); says so,
+// naming the medium's file, when not. Nothing of such a file is shown or received.
+bool ReceivedManifestSound(const std::string& mediumFile, const std::string& localCopy);
 
 // "A:" when the floppy can be read, else the folder the operator chooses (the dialog
 // opens at "c:\"); nothing when the operator cancels.

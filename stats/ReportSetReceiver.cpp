@@ -77,8 +77,13 @@ bool ReportSetReceiver::Receive(const std::string& unitItem, const std::vector<s
   for (const std::string& item : setItems) {
     const std::optional<int> set = ExchangeSetNumberOfItem(item);
     if (!set || !SetCreated(*set)) continue;
-    if (!UpdateUnitRow(*set, *unit, reporter, phone)) continue;
-    const bool goOn = mode_ == Mode::Engine ? ReceiveEngineSet(*set) : ReceiveDosSet(*set);
+    bool goOn = true;
+    if (mode_ == Mode::Engine) {
+      goOn = ReceiveEngineSet(*set, *unit, reporter, phone);
+    } else {
+      if (!UpdateUnitRow(*set, *unit, reporter, phone)) continue;
+      goOn = ReceiveDosSet(*set);
+    }
     if (!goOn) break;
   }
   jsdbf.Close();
@@ -100,7 +105,10 @@ bool ReportSetReceiver::SetCreated(int set) {
 bool ReportSetReceiver::UpdateUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter,
                                       const std::string& phone) {
   try {
-    WriteUnitRow(set, unit, reporter, phone);
+    OpenDataTable(set);
+    EditUnitRow(unit, reporter, phone);
+    jsdbf.Post();
+    jsdbf.FindKey({platform::Variant(static_cast<int32_t>(unit.number))});
     return true;
   } catch (const std::runtime_error&) {
     CancelEdit(jsdbf);
@@ -109,12 +117,14 @@ bool ReportSetReceiver::UpdateUnitRow(int set, const ReceiveUnit& unit, const st
   }
 }
 
-void ReportSetReceiver::WriteUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter,
-                                     const std::string& phone) {
+void ReportSetReceiver::OpenDataTable(int set) {
   jsdbf.Close();
   jsdbf.SetDatabaseName(names_.SetFolder(set));
   jsdbf.SetTableName("data");
   jsdbf.Open();
+}
+
+void ReportSetReceiver::EditUnitRow(const ReceiveUnit& unit, const std::string& reporter, const std::string& phone) {
   if (jsdbf.FindKey({platform::Variant(static_cast<int32_t>(unit.number))})) {
     jsdbf.Edit();
     if (jsdbf.FieldByName(T().unit)->AsString().empty()) jsdbf.FieldByName(T().unit)->SetAsString(unit.name);
@@ -125,14 +135,13 @@ void ReportSetReceiver::WriteUnitRow(int set, const ReceiveUnit& unit, const std
   }
   jsdbf.FieldByName(T().reporter)->SetAsString(reporter);
   jsdbf.FieldByName(T().phone)->SetAsString(phone);
-  jsdbf.Post();
-  jsdbf.FindKey({platform::Variant(static_cast<int32_t>(unit.number))});
 }
 
-bool ReportSetReceiver::ReceiveEngineSet(int set) {
+bool ReportSetReceiver::ReceiveEngineSet(int set, const ReceiveUnit& unit, const std::string& reporter,
+                                         const std::string& phone) {
   bool cancelled = false;
   if (!CopySubmissionTable(set, cancelled)) return !cancelled;
-  MergeSubmissionTable(set, std::nullopt);
+  MergeSubmissionTable(set, unit, reporter, phone, false);
   return true;
 }
 
@@ -154,35 +163,44 @@ bool ReportSetReceiver::CopySubmissionTable(int set, bool& cancelled) {
   return true;
 }
 
-void ReportSetReceiver::MergeSubmissionTable(int set, std::optional<int> unitNumber) {
+void ReportSetReceiver::MergeSubmissionTable(int set, const ReceiveUnit& unit, const std::string& reporter,
+                                             const std::string& phone, bool batch) {
+  std::vector<std::string> localNames;
   try {
-    Adbf.Close();
-    Adbf.SetDatabaseName(names_.TempFolder());
-    Adbf.SetTableName(SubmissionTableName(set));
-    Adbf.Open();
-    if (unitNumber) {
-      // A unit the batch does not hold for this set takes nothing from it.
-      if (!Adbf.FindKey({platform::Variant(static_cast<int32_t>(*unitNumber))})) {
-        Adbf.Close();
-        return;
-      }
-    } else if (Adbf.RecordCount() != 1) {
-      // Only a single submission's one row belongs to the unit.
-      throw std::runtime_error("not a single submission");
-    }
-    jsdbf.Edit();
-    const int last = std::min(jsdbf.FieldCount(), Adbf.FieldCount()) - 4;
-    for (int i = 2; i <= last; ++i) {
-      platform::TField* target = jsdbf.Fields(i);
-      const platform::TField* source = Adbf.FindField(target->FieldName());
-      if (source) target->SetAsVariant(source->AsVariant());
-    }
+    OpenDataTable(set);
+    for (int i = 0; i < jsdbf.FieldCount(); ++i) localNames.push_back(jsdbf.Fields(i)->FieldName());
+  } catch (const std::runtime_error&) {
+    SayCopyFailed(set, ".dat");
+    return;
+  }
+  const ReceivedRow row = ReadReceivedRow(Adbf, names_.TempFolder(), SubmissionTableName(set), localNames,
+                                          batch ? std::optional<int>(unit.number) : std::nullopt);
+  if (row.unitMissing) return;  // a unit the batch does not hold for this set takes nothing
+  if (row.damage != ReceivedDamage::None) {
+    SayCopyFailed(set, ".dat", row.damage);
+    return;
+  }
+  // The unit's row, its reporter and its figures change in one post, or not at all.
+  try {
+    EditUnitRow(unit, reporter, phone);
+  } catch (const std::runtime_error&) {
+    CancelEdit(jsdbf);
+    SayCopyFailed(set, ".dat");
+    return;
+  }
+  try {
+    StoreReceivedValues(jsdbf, row.values);
+  } catch (const std::runtime_error&) {
+    CancelEdit(jsdbf);
+    SayCopyFailed(set, ".dat", ReceivedDamage::ForeignLayout);
+    return;
+  }
+  try {
     jsdbf.Post();
   } catch (const std::runtime_error&) {
     CancelEdit(jsdbf);
     SayCopyFailed(set, ".dat");
   }
-  Adbf.Close();
 }
 
 bool ReportSetReceiver::ReceiveDosSet(int set) {
@@ -243,12 +261,14 @@ void ReportSetReceiver::ReceiveDosField(int set, platform::TField& field) {
   jsdbf.Post();
 }
 
-void ReportSetReceiver::SayCopyFailed(int set, const char* ext) {
+void ReportSetReceiver::SayCopyFailed(int set, const char* ext, ReceivedDamage damage) {
   static const std::string kData = platform::Gbk("\r\n套表数据文件(");
   static const std::string kIndex = platform::Gbk("\r\n套表数据索引文件(");
   static const std::string kFailed = platform::Gbk(")接收失败!\r\n");
   const std::string head = std::string(ext) == ".idx" ? kIndex : kData;
-  ExchangeWarning(head + names_.MediumTableBase(set) + ext + kFailed);
+  std::string text = head + names_.MediumTableBase(set) + ext + kFailed;
+  if (damage != ReceivedDamage::None) text += ReceivedDamageText(damage) + "\r\n";
+  ExchangeWarning(text);
 }
 
 }  // namespace stats

@@ -1,16 +1,18 @@
 #pragma once
 // ReportSetReceiver: merges the report sets of a submission medium into one local
-// unit, set by set. For every chosen set that exists locally the unit's row is made
-// or updated (its name only when empty, the reporter and telephone from the medium),
-// then the set's data comes in:
-// - engine medium: sb<set> is copied into temp\ and its only row gives every 表N,
-//   附表N and 表N标志 the local table has (a field the received table lacks is left
-//   alone);
-// - DOS medium: each <N>.dbf and <N>b.dbf becomes the cell text of 表N and 附表N, and
-//   every 表N标志 becomes 9.
-// A received table that cannot be read or converted, or that does not hold exactly
-// one row, gives the set's "接收失败" message and changes nothing of the set's data;
-// the job goes on with the next set. The batch receive merges through the same steps.
+// unit, set by set. For every chosen set that exists locally:
+// - engine medium: sb<set> is copied into temp\ and read and checked whole first
+//   (ReceivedTable); only then, in one post, the unit's row is made or updated (its
+//   name only when empty, the reporter and telephone from the medium) and takes
+//   every 表N, 附表N and 表N标志 of its received row that the local table has (a
+//   field the received table lacks is left alone);
+// - DOS medium: the unit's row is made or updated as above, then each <N>.dbf and
+//   <N>b.dbf becomes the cell text of 表N and 附表N, and every 表N标志 becomes 9.
+// A received table that cannot be copied, read or converted, that holds none of the
+// set's fields, or that does not hold exactly one row, gives the set's "接收失败"
+// message with what is wrong and leaves the set's data as it was, byte for byte; the
+// job goes on with the next set. A cancelled set is not changed either. The batch
+// receive merges through the same steps.
 
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "engine/sql/TKORVELTable.h"
 #include "stats/ExchangeNames.h"
 #include "stats/ExchangeProgress.h"
+#include "stats/ReceivedTable.h"
 
 namespace stats {
 
@@ -45,26 +48,33 @@ class ReportSetReceiver {
   // --- the steps, shared with the batch receive ---
   // Whether the set has its tables here; says so when not.
   bool SetCreated(int set);
-  // Opens the set's data table in jsdbf and makes or updates the unit's row; false
-  // after the set's "接收失败" message when the engine refuses it.
+  // Opens the set's data table in jsdbf and makes or updates the unit's row (the DOS
+  // receive); false after the set's "接收失败" message when the engine refuses it.
   bool UpdateUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
   // Copies sb<set> from the medium into temp\ (Adbf closed first). False after the
   // file's message when a copy failed, or with `cancelled` set once the operator
   // cancelled.
   bool CopySubmissionTable(int set, bool& cancelled);
-  // Merges the received row into the unit's row of jsdbf: the only row of the table,
-  // or the unit's row when `unitNumber` is given (a missing one merges nothing).
-  void MergeSubmissionTable(int set, std::optional<int> unitNumber);
+  // Reads the copied sb<set> and, when it is sound, makes or updates the unit's row
+  // of the set's data table with the reporter, the telephone and the received row:
+  // the only row of the table, or the unit's row when `batch` (a batch without it
+  // changes nothing). A refused table changes nothing and is said.
+  void MergeSubmissionTable(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone,
+                            bool batch);
 
   korvel::TKORVELTable jsdbf, Adbf;
 
  private:
-  void WriteUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
-  bool ReceiveEngineSet(int set);
+  void OpenDataTable(int set);
+  // Positions jsdbf on the unit's row in edit, or appends it; fills 单位 when empty,
+  // the reporter and the telephone.
+  void EditUnitRow(const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
+  bool ReceiveEngineSet(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
   bool ReceiveDosSet(int set);
   void ReceiveDosField(int set, platform::TField& field);
-  // The "接收失败" message of a set's table file, ext one of .dat, .blb, .idx.
-  void SayCopyFailed(int set, const char* ext);
+  // The "接收失败" message of a set's table file, ext one of .dat, .blb, .idx, with
+  // the line that says what is wrong with the received table, when known.
+  void SayCopyFailed(int set, const char* ext, ReceivedDamage damage = ReceivedDamage::None);
 
   const ExchangeNames& names_;
   Mode mode_;

@@ -35,17 +35,18 @@ void SubTableReceiver::Receive(int unitNumber, const std::vector<std::string>& s
   CreateFolderLevels(names_.TempFolder());
   if (mode_ == ReportSetReceiver::Mode::Engine) {
     progress_.SetRange(4);
-    if (!TakeEngineTable()) return;
-  } else {
-    progress_.SetRange(static_cast<int>(subTableItems.size()));
+    if (TakeEngineTable() && data_.FindKey({platform::Variant(static_cast<int32_t>(unitNumber))}))
+      MergeEngineSubTables(ChosenNumbers(subTableItems));
+    progress_.SetPosition(4);
+    Adbf.Close();
+    return;
   }
+  progress_.SetRange(static_cast<int>(subTableItems.size()));
   if (!data_.FindKey({platform::Variant(static_cast<int32_t>(unitNumber))})) return;
   for (const std::string& item : subTableItems) {
-    const std::optional<int> number = ExchangeSetNumberOfItem(item);
-    if (number) {
+    if (const std::optional<int> number = ExchangeSetNumberOfItem(item)) {
       try {
-        if (mode_ == ReportSetReceiver::Mode::Engine) MergeEngineSubTable(*number);
-        else ReceiveDosSubTable(*number);
+        ReceiveDosSubTable(*number);
       } catch (const std::runtime_error&) {
         CancelEdit(data_);
         SayFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat");
@@ -53,8 +54,14 @@ void SubTableReceiver::Receive(int unitNumber, const std::vector<std::string>& s
     }
     if (!progress_.Proceed()) break;
   }
-  progress_.SetPosition(mode_ == ReportSetReceiver::Mode::Engine ? 4 : static_cast<int>(subTableItems.size()));
-  Adbf.Close();
+  progress_.SetPosition(static_cast<int>(subTableItems.size()));
+}
+
+std::vector<int> SubTableReceiver::ChosenNumbers(const std::vector<std::string>& subTableItems) {
+  std::vector<int> numbers;
+  for (const std::string& item : subTableItems)
+    if (const std::optional<int> number = ExchangeSetNumberOfItem(item)) numbers.push_back(*number);
+  return numbers;
 }
 
 bool SubTableReceiver::TakeEngineTable() {
@@ -69,32 +76,56 @@ bool SubTableReceiver::TakeEngineTable() {
     }
     progress_.Step();
   }
+  ReceivedDamage damage = ReceivedDamage::None;
   try {
     Adbf.SetDatabaseName(names_.TempFolder());
     Adbf.SetTableName(SubmissionTableName(set_));
     Adbf.Open();
     // Only a single submission's one row belongs to the unit.
     if (Adbf.RecordCount() == 1) return true;
-  } catch (const std::runtime_error&) {
+    damage = ReceivedDamage::RowCount;
+  } catch (const std::runtime_error& error) {
+    damage = DamageOfEngineError(error);
   }
   Adbf.Close();
-  SayFailed(DataFileHead(), base + ".dat");
+  SayFailed(DataFileHead(), base + ".dat", damage);
   return false;
 }
 
-void SubTableReceiver::MergeEngineSubTable(int number) {
-  const std::string tableName = TableTextFieldName(number);
-  const std::string appendixName = AppendixFieldName(number);
-  platform::TField* table = data_.FindField(tableName);
-  const platform::TField* received = Adbf.FindField(tableName);
-  if (!table || !received) return;
-  data_.Edit();
-  table->SetAsVariant(received->AsVariant());
-  platform::TField* appendix = data_.FindField(appendixName);
-  const platform::TField* receivedAppendix = Adbf.FindField(appendixName);
-  if (appendix && receivedAppendix) appendix->SetAsVariant(receivedAppendix->AsVariant());
-  if (platform::TField* status = data_.FindField(StatusFieldName(number))) status->SetAsInteger(9);
-  data_.Post();
+void SubTableReceiver::MergeEngineSubTables(const std::vector<int>& numbers) {
+  // Every chosen sub-table is read before the unit's row changes, in one post.
+  ReceivedValues values;
+  std::vector<std::string> statuses;
+  try {
+    for (int number : numbers) {
+      for (const std::string& name : {TableTextFieldName(number), AppendixFieldName(number)}) {
+        const platform::TField* received = Adbf.FindField(name);
+        if (data_.FindField(name) && received) values.emplace_back(name, received->AsVariant());
+      }
+      // A sub-table that the received table lacks is left alone, its status too.
+      if (data_.FindField(TableTextFieldName(number)) && Adbf.FindField(TableTextFieldName(number)) &&
+          data_.FindField(StatusFieldName(number)))
+        statuses.push_back(StatusFieldName(number));
+    }
+  } catch (const std::runtime_error& error) {
+    SayFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat", DamageOfEngineError(error));
+    return;
+  }
+  if (values.empty()) {
+    // None of the chosen sub-tables: a table of another set.
+    if (!numbers.empty()) SayFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat", ReceivedDamage::ForeignLayout);
+    return;
+  }
+  if (!progress_.Proceed()) return;
+  try {
+    data_.Edit();
+    StoreReceivedValues(data_, values);
+    for (const std::string& status : statuses) data_.FieldByName(status)->SetAsInteger(9);
+    data_.Post();
+  } catch (const std::runtime_error&) {
+    CancelEdit(data_);
+    SayFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat", ReceivedDamage::ForeignLayout);
+  }
 }
 
 void SubTableReceiver::ReceiveDosSubTable(int number) {
@@ -123,9 +154,11 @@ bool SubTableReceiver::StoreDosFile(const std::string& fileName, char recordEnd,
   return true;
 }
 
-void SubTableReceiver::SayFailed(const std::string& head, const std::string& file) {
+void SubTableReceiver::SayFailed(const std::string& head, const std::string& file, ReceivedDamage damage) {
   static const std::string kFailed = platform::Gbk(")接收失败!\r\n");
-  ExchangeWarning(head + file + kFailed);
+  std::string text = head + file + kFailed;
+  if (damage != ReceivedDamage::None) text += ReceivedDamageText(damage) + "\r\n";
+  ExchangeWarning(text);
 }
 
 }  // namespace stats

@@ -3,8 +3,9 @@
 // set into one local unit (the row the main window's data table stands on). Every
 // received sub-table is marked 9 (entered, not passed); the reporter and telephone
 // stay. An engine medium's table must hold exactly one row; a sub-table it lacks is
-// left alone, its status too. A DOS file that cannot be copied or read is said and
-// the next sub-table follows.
+// left alone, its status too; the chosen sub-tables change in one post, and a table
+// that holds none of them or whose values do not fit is said and changes nothing.
+// A DOS file that cannot be copied or read is said and the next sub-table follows.
 
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/sql/TKORVELTable.h"
 #include "stats/ExchangeNames.h"
 #include "stats/ExchangeProgress.h"
+#include "stats/ReceivedTable.h"
 #include "stats/ReportSetReceiver.h"
 
 namespace stats {
@@ -29,14 +31,18 @@ class SubTableReceiver {
   korvel::TKORVELTable Adbf;
 
  private:
+  static std::vector<int> ChosenNumbers(const std::vector<std::string>& subTableItems);
+  // Copies sb<set> into temp\ and opens it in Adbf; false after its message when it
+  // cannot be copied or read, or does not hold one row.
   bool TakeEngineTable();
-  void MergeEngineSubTable(int number);
+  // The chosen sub-tables of Adbf's row into the unit's row, in one post or not at all.
+  void MergeEngineSubTables(const std::vector<int>& numbers);
   void ReceiveDosSubTable(int number);
   // Stores a DOS file's cell text in `fieldName` and marks `statusName` (when given)
   // 9; false when the file cannot be copied or read.
   bool StoreDosFile(const std::string& fileName, char recordEnd, const std::string& fieldName,
                     const std::string& statusName);
-  void SayFailed(const std::string& head, const std::string& file);
+  void SayFailed(const std::string& head, const std::string& file, ReceivedDamage damage = ReceivedDamage::None);
 
   const ExchangeNames& names_;
   ReportSetReceiver::Mode mode_;

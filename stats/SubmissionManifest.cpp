@@ -23,6 +23,27 @@ SubmissionManifest SubmissionManifest::Parse(std::string_view bytes) {
   return manifest;
 }
 
+bool SubmissionManifest::IsManifestText(std::string_view bytes) {
+  size_t lineStart = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (b == '\n') {
+      const size_t end = i > lineStart && bytes[i - 1] == '\r' ? i - 1 : i;
+      if (end - lineStart > kLongestLine) return false;
+      lineStart = i + 1;
+      continue;
+    }
+    if (platform::IsGbkLeadByte(b)) {
+      if (i + 1 >= bytes.size() || !platform::IsGbkTrailByte(static_cast<unsigned char>(bytes[i + 1]))) return false;
+      ++i;
+      continue;
+    }
+    if (b < 0x20 || b > 0x7E) return false;
+  }
+  return bytes.size() - lineStart <= kLongestLine;
+}
+
 std::optional<SubmissionManifest> SubmissionManifest::Load(const std::string& winPath) {
   std::string bytes;
   if (!platform::ReadWholeFile(winPath, bytes)) return std::nullopt;

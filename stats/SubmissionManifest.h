@@ -22,6 +22,12 @@ struct SubmissionManifest {
   std::string Bytes() const;
   // Reads the lines of a file's bytes (CR LF or LF ends); missing lines read empty.
   static SubmissionManifest Parse(std::string_view bytes);
+  // Whether bytes read as a manifest at all: GBK text (printable ASCII and whole
+  // two-byte characters, no control byte) in lines of at most kLongestLine bytes,
+  // each ended by CR LF or LF (the last may lack it). Bytes of anything else would
+  // show as the submitter's name and reporter.
+  static bool IsManifestText(std::string_view bytes);
+  static constexpr size_t kLongestLine = 255;
   // Reads the file; nothing when it cannot be read.
   static std::optional<SubmissionManifest> Load(const std::string& winPath);
   // Writes the file whole; false when it could not be written.

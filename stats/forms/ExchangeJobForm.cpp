@@ -1,5 +1,7 @@
 #include "stats/forms/ExchangeJobForm.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,6 +14,12 @@
 #include "stats/forms/MessagePump.h"
 
 namespace stats {
+namespace {
+
+// The width a file's path is cut to before the form is laid out, in pixels.
+constexpr int kNarrowestFileLine = 400;
+
+}  // namespace
 
 ExchangeJobForm::ExchangeJobForm(const char* objectName, const char* caption, const char* instruction,
                                  const char* cancelCaption, QWidget* parent)
@@ -25,6 +33,8 @@ ExchangeJobForm::ExchangeJobForm(const char* objectName, const char* caption, co
   fcLabel1->setObjectName("fcLabel1");
   Label3 = new QLabel(this);
   Label3->setObjectName("Label3");
+  // A long path on a chosen medium never widens the form; ShowFile cuts it.
+  Label3->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName("ProgressBar1");
   ProgressBar1->setTextVisible(false);
@@ -80,7 +90,13 @@ void ExchangeJobForm::Timer1Timer() {
   running_ = false;
 }
 
-void ExchangeJobForm::ShowFile(const std::string& winPath) { Label3->setText(platform::ToQString(winPath)); }
+void ExchangeJobForm::ShowFile(const std::string& winPath) {
+  // A path wider than the label loses its middle, keeping the drive and the file.
+  const QString path = platform::ToQString(winPath);
+  const int width = std::max(Label3->contentsRect().width(), kNarrowestFileLine);
+  Label3->setText(Label3->fontMetrics().elidedText(path, Qt::ElideMiddle, width));
+  Label3->setToolTip(path);
+}
 
 void ExchangeJobForm::SetRange(int maximum) { ProgressBar1->setRange(0, std::max(maximum, 1)); }
 

@@ -1,9 +1,11 @@
 #include "stats/forms/ExchangeSelectForm.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -24,6 +26,28 @@ namespace {
 QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
 
 constexpr int kItemHeight = 26;
+
+// A value of the medium's information panel: a text too long for the form is shown
+// cut with "…" (whole on its tool tip) and never widens the form.
+class ElidedValueLabel : public QLabel {
+ public:
+  explicit ElidedValueLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(0);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) setToolTip(fontMetrics().horizontalAdvance(text()) > contentsRect().width() ? text() : QString());
+    return QLabel::event(e);
+  }
+};
 
 void Fill(QListWidget& box, const std::vector<CheckItem>& items) {
   const QSignalBlocker quiet(box);
@@ -70,9 +94,9 @@ ExchangeSelectForm::ExchangeSelectForm(TmainData& main, Tdhk& dhk, const char* o
   CheckListBox2 = new QListWidget(this);
   CheckListBox2->setObjectName("CheckListBox2");
   auto* panelTitle = new QLabel(Text("上报盘\n信  息"), this);
-  Label4 = new QLabel(this);
-  Label5 = new QLabel(this);
-  Label6 = new QLabel(this);
+  Label4 = new ElidedValueLabel(this);
+  Label5 = new ElidedValueLabel(this);
+  Label6 = new ElidedValueLabel(this);
   Label7 = new QLabel(Text("DOS版干部统计上报盘"), this);
   Label7->setObjectName("Label7");
   Label7->hide();

@@ -12,6 +12,7 @@
 #include "platform/WinPath.h"
 #include "stats/BackupRestore.h"
 #include "stats/forms/StatsForms.h"
+#include "stats/InstallationSettings.h"
 #include "stats/forms/Tlogin.h"
 #include "stats/forms/Tmain.h"
 
@@ -30,6 +31,12 @@ int RunWinzur20() {
   // A restore or backup the last run was stopped in is finished or undone before
   // anything reads the files it replaces (the user table, the settings).
   RecoverBackupRestore(exeDir);
+  try {
+    ApplyDriveSettings(exeDir);
+  } catch (const std::exception& error) {
+    platform::Dialogs().ReportError(error.what());
+    return 1;
+  }
 
   auto login = std::make_unique<Tlogin>(exeDir);
   login->showFullScreen();

@@ -18,6 +18,9 @@ namespace {
 
 QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
 
+// The widest the medium's folder line of the instruction is shown, in pixels.
+constexpr int kWidestFolderLine = 640;
+
 // The unit numbers of the checked unit items: the text before the first ".".
 std::vector<std::string> UnitNumbers(const std::vector<std::string>& items) {
   std::vector<std::string> numbers;
@@ -82,7 +85,11 @@ void Tsbdata::Run() {
   }
   if (batch_) return;
   fcLabel2->hide();
-  fcLabel1->setText(Text("请将软盘放入A软驱中，按确定键继续!"));
+  // The instruction names the folder that stands for drive A: (the drive settings);
+  // a long one is cut in its middle rather than widen the form.
+  const QString folder = names ? platform::ToQString(MediumFolderLine(*names)) : QString();
+  fcLabel1->setText(Text("请将软盘放入A软驱中，按确定键继续!") + "\n" +
+                    fcLabel1->fontMetrics().elidedText(folder, Qt::ElideMiddle, kWidestFolderLine));
   OkButton->show();
 }
 
@@ -102,7 +109,7 @@ void Tsbdata::WriteMedium(const ExchangeNames& medium) {
   KeepAlive();
   const MediumWriter::Outcome outcome = MediumWriter(medium, builder_->sets(), batch_).Write(*this);
   running_ = false;
-  MediumWriter::Report(outcome);
+  MediumWriter::Report(outcome, medium);
   accept();
 }
 

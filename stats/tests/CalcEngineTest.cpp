@@ -156,6 +156,22 @@ TEST_F(CalcEngineTest, CancelStopsInsideALine) {
   EXPECT_EQ(asked, 3);
 }
 
+// Lists and ranges near the largest number run as far as the sub-table (5 rows,
+// 4 columns) reaches, with the result of the table's own rows and columns.
+TEST_F(CalcEngineTest, LongListsAndManyRangesRunWithinTheTable) {
+  int asked = 0;
+  engine.SetCancel([&] { ++asked; return false; });
+  EXPECT_TRUE(engine.RunFormulaText("[H,L]=7;H=1...65535;L=1...65535"));
+  EXPECT_EQ(asked, 20);
+  EXPECT_EQ(grids.StringGrid1.Cells(3, 4), "7");
+
+  EngineFixture fresh;
+  std::string line = "[4,3]=N:[1...65535,1]";
+  for (int i = 0; i < 400; ++i) line += "+N:[1...65535,1]";
+  fresh.engine.RunFormulaText(line);
+  EXPECT_EQ(fresh.grids.StringGrid1.Cells(2, 3), std::to_string(401 * (4 + 2 + 10 + 5)));
+}
+
 TEST_F(CalcEngineTest, ListReferenceListsEachCellWithItsOwnSign) {
   grids.StringGrid1.Cells(0, 3) = "100.1";
   grids.StringGrid1.Cells(1, 3) = "-100";

@@ -158,6 +158,59 @@ TEST(CheckRulesTest, RangesStopAtTheLargestNumber) {
   EXPECT_EQ(Check("5", "2=1...70000", kRowRules).hard, Gbk("2=1...70000\r\n0≠5(5") + zeros + ")\r\n");
 }
 
+// Row and column lists reach no further than the sub-table (cells beyond it read
+// as empty): a list near the largest number gives the table's own passes only.
+TEST(CheckRulesTest, ListsStopAtTheTable) {
+  EXPECT_EQ(Check("5;3", "[H,1]=5;H=1...65535", kCellRules).hard,
+            Gbk("[H,1]=5;H=1...65535\r\n  H=2  3≠5\r\n"));
+  EXPECT_EQ(Check("5;3", "[H,1]=5;H=2,2,1,2", kCellRules).hard, Gbk("[H,1]=5;H=2,2,1,2\r\n  H=2  3≠5\r\n"));
+  EXPECT_EQ(Check("1,0;0,0", "[H,L]=0;H=1...65535;L=1...65535", kCellRules).hard,
+            Gbk("[H,L]=0;H=1...65535;L=1...65535\r\n  H=1,L=1  1≠0\r\n"));
+}
+
+// A rule of many full ranges keeps its size and gives the sum of the table's rows.
+TEST(CheckRulesTest, ManyRangesStayBounded) {
+  std::string rule = "1=2...65535";
+  for (int i = 0; i < 400; ++i) rule += "+2...65535";
+  const RuleFailures failures = Check("100;1;2", rule, kRowRules);
+  EXPECT_LE(failures.hard.size(), 1000000u);
+  EXPECT_NE(failures.hard.find(Gbk("100≠1203(1+2+0")), std::string::npos);
+}
+
+// A two-byte character whose trail byte is rule syntax ("[", "]", "H", "L") stays
+// a character: each rule gives the result of its twin with "QQ" in its place.
+TEST(CheckRulesTest, TwoByteCharactersAreNoRuleSyntax) {
+  const struct {
+    const char* name;
+    int kind;
+    const char* cells;
+    std::string rule;  // with "X" for the character
+  } kCases[] = {
+      {"trail H before =", kCellRules, "1,2;3,4", "[1,1]X=[1,2]"},
+      {"trail H in a listed side", kCellRules, "1,2;3,4", "[H,1]X=[H,2];H=1...2"},
+      {"trail L in a listed side", kCellRules, "1,2;3,4", "[1,L]X=[2,L];L=1...2"},
+      {"trail [ before a reference", kCellRules, "1,2;3,4", "X[1,1]=[1,2]"},
+      {"trail ] after a reference", kCellRules, "1,2;3,4", "[1,1]=[1,2]X"},
+      {"in a condition", kCellRules, "1,2;3,4", "[1,1]X>0->[1,1]=[2,1]"},
+      {"row rule", kRowRules, "1,2;3,4", "1X=2"},
+      {"inter-table rule", kInterTableRules, "1,2", "X[1,2,1,1,#]=[1,1]"},
+  };
+  for (const char* character : {"\xB0\x48", "\xB0\x4C", "\xB0\x5B", "\xB0\x5D", "\xB0\x43"}) {
+    for (const auto& c : kCases) {
+      std::string rule = c.rule, twin = c.rule;
+      rule.replace(rule.find('X'), 1, character);
+      twin.replace(twin.find('X'), 1, "QQ");
+      RuleFailures got = Check(c.cells, rule, c.kind);
+      for (std::string* text : {&got.hard, &got.soft})
+        for (size_t at = text->find(character); at != std::string::npos; at = text->find(character, at))
+          text->replace(at, 2, "QQ");
+      const RuleFailures expected = Check(c.cells, twin, c.kind);
+      EXPECT_EQ(got.hard, expected.hard) << c.name << " " << character;
+      EXPECT_EQ(got.soft, expected.soft) << c.name << " " << character;
+    }
+  }
+}
+
 TEST(RuleValueTest, TextsRoundingAndComparison) {
   EXPECT_EQ(GeneralFloatText(0.1 + 0.2), "0.3");
   EXPECT_EQ(GeneralFloatText(100.1 - 100), "0.0999999999999943");

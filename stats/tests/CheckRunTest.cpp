@@ -100,12 +100,14 @@ TEST_F(CheckRunTest, CancelKeepsTheStatusesWritten) {
   EXPECT_FALSE(cache->LookupTablesOpen());
 }
 
-// A cancel inside a long rule list writes no status for that sub-table.
+// A cancel inside a rule's listed passes writes no status for that sub-table. The
+// lists are bounded by the table (2 rows, 2 columns): the cancel comes at the third
+// of its four passes.
 TEST_F(CheckRunTest, CancelInsideALongListWritesNoStatus) {
-  SetRules(1, {"", "", "[1,1]>=[H,1];H=1...65535", ""});
+  SetRules(1, {"", "", "[1,1]>=[H,L];H=1...65535;L=1...65535", ""});
   zb().First();
   CheckRunHooks hooks{[] { return At(13, 7); }, [](int) {}, [](const std::string&) {},
-                      [calls = 0]() mutable { return ++calls > 100; }};
+                      [calls = 0]() mutable { return ++calls > 2; }};
   CheckRun run(Main(), *check, *cache);
   EXPECT_FALSE(run.Run(hooks));
   EXPECT_EQ(Status(1, 1), 9);

@@ -11,11 +11,14 @@
 #include "platform/dataset/TFieldDefs.h"
 #include "platform/dataset/TIndexDefs.h"
 #include "stats/DosCellText.h"
+#include "stats/FloppyQuery.h"
 #include "stats/MediumWriter.h"
 #include "stats/ReceiveMedium.h"
+#include "stats/ReceivedTable.h"
 #include "stats/ReportSetReceiver.h"
 #include "stats/SubmissionBuilder.h"
 #include "stats/SubmissionManifest.h"
+#include "stats/UserTable.h"
 #include "stats/tests/DbaseFileFixture.h"
 #include "stats/tests/ExchangeFixture.h"
 
@@ -61,31 +64,62 @@ class ExchangeBadInputTest : public fixtures::ExchangeFixture {
     }
     return files;
   }
+  // A's unit 5 of set 2 (of set 1's layout) submitted onto the medium beside set 1.
+  void SubmitOtherSetOfA() {
+    const ExchangeNames names = NamesOf(*a);
+    SubmissionBuilder builder(a->exeDir());
+    ASSERT_EQ(builder.Build({"5"}, {Gbk("2.补充")}, false), "");
+    fixtures::RecordedProgress progress;
+    ASSERT_EQ(MediumWriter(names, builder.sets()).Write(progress), MediumWriter::Outcome::Written);
+  }
+  // Every file of a folder of an installation, with its bytes.
+  static std::map<std::string, std::string> FilesOf(const platform::TempTestFolder& folder, const std::string& sub) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Linux(sub)))
+      if (entry.is_regular_file()) files[entry.path().filename().string()] = folder.ReadText(sub + "/" + entry.path().filename().string());
+    return files;
+  }
   std::string FailedDat() const { return Gbk("\r\n套表数据文件(") + Medium() + Gbk("\\dat5\\sb1.dat)接收失败!\r\n"); }
 
   std::map<std::string, std::string> before;
 };
 
-TEST_F(ExchangeBadInputTest, UnsuitableSubmissionTablesChangeNoSubTable) {
+// A refused table leaves the unit's row as it was, its reporter and telephone too:
+// the set's data table keeps every byte, and the message says what is wrong.
+TEST_F(ExchangeBadInputTest, UnsuitableSubmissionTablesChangeNothing) {
+  MakeSet(*a, 2);
+  FillUnit(*a, 5, Gbk("乙"));
+  MakeCurrent(*a, 1);
   SubmitFromA({"4"});
   const std::string good = medium.ReadText("dat5/sb1.dat");
   struct Case {
     const char* name;
     std::function<void()> spoil;
+    ReceivedDamage damage;
   };
   const Case cases[] = {
-      {"truncated", [&] { medium.WriteText("dat5/sb1.dat", good.substr(0, good.size() / 2)); }},
+      {"cut", [&] { medium.WriteText("dat5/sb1.dat", good.substr(0, good.size() / 2)); }, ReceivedDamage::Cut},
       {"random bytes", [&] {
          std::string bytes(good.size(), '\0');
          for (char& c : bytes) c = static_cast<char>(random());
          medium.WriteText("dat5/sb1.dat", bytes);
-       }},
+       }, ReceivedDamage::NotATable},
+      {"another set's data file beside this one's index", [&] {
+         SubmitOtherSetOfA();
+         medium.WriteText("dat5/sb1.dat", medium.ReadText("dat5/sb2.dat"));
+       }, ReceivedDamage::Mismatched},
       {"encrypted", [&] {
-         medium.WriteText("dat5/sb1.dat", folderA.ReadText("public/user.dat"));
-         medium.WriteText("dat5/sb1.idx", folderA.ReadText("public/user.idx"));
-       }},
-      {"empty", [&] { medium.WriteText("dat5/sb1.dat", ""); }},
-      {"two rows", [&] { SubmitFromA({"4", "5"}); }},
+         medium.WriteText("dat5/sb1.dat", folderA.ReadText("public/user.DAT"));
+         medium.WriteText("dat5/sb1.idx", folderA.ReadText("public/user.IDX"));
+       }, ReceivedDamage::Unreadable},
+      {"foreign table under the installation's password", [&] {
+         InstallUserTablePassword(b->exeDir());
+         // The user table has no blob file: the submission's stays beside it.
+         medium.WriteText("dat5/sb1.dat", folderB.ReadText("public/user.DAT"));
+         medium.WriteText("dat5/sb1.idx", folderB.ReadText("public/user.IDX"));
+       }, ReceivedDamage::ForeignLayout},
+      {"empty", [&] { medium.WriteText("dat5/sb1.dat", ""); }, ReceivedDamage::Cut},
+      {"two rows", [&] { SubmitFromA({"4", "5"}); }, ReceivedDamage::RowCount},
       {"no rows", [&] {
          SubmitFromA({"4"});
          korvel::TKORVELTable sb;
@@ -94,17 +128,17 @@ TEST_F(ExchangeBadInputTest, UnsuitableSubmissionTablesChangeNoSubTable) {
          sb.Open();
          sb.Delete();
          sb.Close();
-       }},
+       }, ReceivedDamage::RowCount},
   };
   const auto outside = FilesOutsideWorkFolders();
+  const auto setFiles = FilesOf(folderB, "data/1");
   for (const Case& c : cases) {
     SubmitFromA({"4"});
     c.spoil();
     dialogs.Clear();
-    EXPECT_EQ(ReceiveIntoB(), std::vector<std::string>{FailedDat()}) << c.name;
-    const auto after = UnitValues(*b, 1, 4);
-    EXPECT_EQ(SubTableValues(after), SubTableValues(before)) << c.name;
-    EXPECT_EQ(after.at(Gbk("填报人")), "r") << c.name;
+    EXPECT_EQ(ReceiveIntoB(), std::vector<std::string>{FailedDat() + ReceivedDamageText(c.damage) + "\r\n"})
+        << c.name;
+    EXPECT_TRUE(FilesOf(folderB, "data/1") == setFiles) << c.name << ": the set's files changed";
   }
   EXPECT_EQ(FilesOutsideWorkFolders(), outside);
 }
@@ -147,9 +181,70 @@ TEST_F(ExchangeBadInputTest, AValueThatDoesNotConvertCancelsTheSetOnly) {
   ASSERT_EQ(MediumWriter(names, builder.sets()).Write(progress), MediumWriter::Outcome::Written);
   medium.WriteText("sbtb5.dat", "4.x\r\nr\r\np\r\n1.a\r\n2.b\r\n");
 
-  EXPECT_EQ(ReceiveIntoB(), std::vector<std::string>{FailedDat()});
-  EXPECT_EQ(SubTableValues(UnitValues(*b, 1, 4)), SubTableValues(before));
+  EXPECT_EQ(ReceiveIntoB(),
+            std::vector<std::string>{FailedDat() + ReceivedDamageText(ReceivedDamage::ForeignLayout) + "\r\n"});
+  EXPECT_EQ(UnitValues(*b, 1, 4), before);
   EXPECT_EQ(SubTableValues(UnitValues(*b, 2, 4)), SubTableValues(UnitValues(*a, 2, 4)));
+}
+
+TEST(SubmissionManifestText, OnlyGbkLinesOfAManifestsFormRead) {
+  const std::string longest(SubmissionManifest::kLongestLine, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool manifest;
+  };
+  const Case cases[] = {
+      {"written", Gbk("4.甲\r\n张三\r\n010-1\r\n1.基本\r\n"), true},
+      {"LF ends, no last end", Gbk("4.甲\n张三\n1\n1.基本"), true},
+      {"empty", "", true},
+      {"longest lines", longest + "\r\n" + longest, true},
+      {"a line too long", longest + "x\r\n", false},
+      {"a line too long at the end", "a\r\n" + longest + "x", false},
+      {"NUL", std::string("4.a\r\nb\0c\r\n", 9), false},
+      {"control byte", "4.a\r\n\x1b[2J\r\n", false},
+      {"lone CR", "4.a\rb\r\n", false},
+      {"lead byte without trail", "4.a\r\n\xB0\r\n", false},
+      {"lead byte at the end", "4.a\r\n\xB0", false},
+      {"byte 0x80", "\x80\r\n", false},
+      {"byte 0xFF", "\xFF\xFE\r\n", false},
+      {"DEL", "a\x7F\r\n", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SubmissionManifest::IsManifestText(c.bytes), c.manifest) << c.name;
+}
+
+// A manifest of random bytes is refused by every receive and by the floppy query,
+// naming the medium's file; nothing is shown or received.
+TEST_F(ExchangeBadInputTest, ARandomManifestIsRefused) {
+  SubmitFromA({"4"});
+  std::string bytes(2048, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  medium.WriteText("sbtb5.dat", bytes);
+  const ExchangeNames names = NamesOf(*b);
+  const std::string refused =
+      Gbk("\r\n  上报盘文件“") + Medium() + Gbk("\\sbtb5.dat”不是上报盘的说明文件，请检查软盘!  \r\n");
+  const std::vector<std::pair<const char*, std::function<bool()>>> takers = {
+      {"report sets", [&] { return TakeReportSetMedium(names).has_value(); }},
+      {"batch", [&] { return TakeBatchManifest(names); }},
+      {"sub-tables", [&] { return TakeSubTableMedium(names, "1").has_value(); }},
+      {"floppy query", [&] { return FloppyQuery(*b, names).TakeManifest(); }},
+  };
+  for (const auto& [name, take] : takers) {
+    dialogs.Clear();
+    EXPECT_FALSE(take()) << name;
+    ASSERT_EQ(dialogs.Messages().size(), 1u) << name;
+    EXPECT_EQ(dialogs.Messages()[0].text, refused) << name;
+  }
+  // A DOS unit text of random bytes likewise.
+  std::filesystem::remove(medium.Linux("sbtb5.dat"));
+  medium.WriteText("sbdw.txt", bytes);
+  medium.WriteText("tb5.dbf", fixtures::DbaseFile({{"目录", 4}, {"表名", 20}}, {{{"1", "基本"}}}));
+  dialogs.Clear();
+  EXPECT_FALSE(TakeReportSetMedium(names).has_value());
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text,
+            Gbk("\r\n  上报盘文件“") + Medium() + Gbk("\\sbdw.txt”不是上报盘的说明文件，请检查软盘!  \r\n"));
+  EXPECT_EQ(UnitValues(*b, 1, 4), before);
 }
 
 TEST_F(ExchangeBadInputTest, MissingFilesOnTheMedium) {

@@ -150,9 +150,8 @@ TEST_F(ExchangeRoundTripTest, AReceiveCancelledInTheSecondOfThreeSetsKeepsTheFir
   progress.cancelAtFile = 5;  // while the second set's .blb is copied
   Receive(Gbk("4.甲"), progress);
   EXPECT_EQ(SubTableValues(UnitValues(*b, 1, 4)), SubTableValues(UnitValues(*a, 1, 4)));
-  const auto second = UnitValues(*b, 2, 4);
-  EXPECT_EQ(second.at(Gbk("电话号码")), "010-12345678");
-  EXPECT_EQ(second.at(TableTextFieldName(1)), "");
+  // The cancelled set takes nothing, not even the unit's row.
+  EXPECT_TRUE(UnitValues(*b, 2, 4).empty());
   EXPECT_TRUE(UnitValues(*b, 3, 4).empty());
   EXPECT_EQ(progress.files.size(), 5u);
 }
@@ -173,9 +172,10 @@ TEST_F(ExchangeRoundTripTest, ACancelledOrFailingSubmissionLeavesNoManifest) {
   std::filesystem::create_directory(medium.Linux("dat5/sb2.blb"));  // a copy onto it fails
   EXPECT_EQ(Submit({"4"}, sets, false, Gbk("4.甲")), MediumWriter::Outcome::Failed);
   EXPECT_FALSE(MediumHas("sbtb5.dat"));
-  MediumWriter::Report(MediumWriter::Outcome::Failed);
+  MediumWriter::Report(MediumWriter::Outcome::Failed, NamesOf(*a));
   ASSERT_EQ(dialogs.Messages().size(), 1u);
-  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("\r\n上报盘文件复制失败，请检查软盘!\r\n"));
+  EXPECT_EQ(dialogs.Messages()[0].text,
+            Gbk("\r\n上报盘文件复制失败，请检查软盘!\r\n(上报盘文件夹: ") + platform::Utf8ToGbk(medium.Path()) + ")\r\n");
   EXPECT_EQ(dialogs.Messages()[0].caption, Gbk("系统提示"));
 }
 
@@ -227,7 +227,7 @@ TEST_F(ExchangeRoundTripTest, ABatchReceiveSkipsWhatItCannotTake) {
   fixtures::RecordedProgress progress;
   EXPECT_TRUE(BatchReceiver(namesB, progress).Receive({"2.x", "1.y"}, {"1.a", "2.b", "3.c"}, "r", "p"));
   EXPECT_EQ(SubTableValues(UnitValues(*b, 1, 2)), SubTableValues(UnitValues(*a, 1, 2)));
-  EXPECT_EQ(UnitValues(*b, 2, 2).at(TableTextFieldName(1)), "") << "no row of unit 2 in set 2";
+  EXPECT_TRUE(UnitValues(*b, 2, 2).empty()) << "no row of unit 2 in set 2: nothing made";
   EXPECT_EQ(SubTableValues(UnitValues(*b, 2, 1)), SubTableValues(UnitValues(*a, 2, 1)));
   std::vector<std::string> messages;
   for (const auto& message : dialogs.Messages()) messages.push_back(message.text);

@@ -35,12 +35,48 @@ TEST(FormulaText, Ranges) {
   EXPECT_LE(ExpandRanges("[1...99999999999999999999999,1]").size(), 400000u);
 }
 
+// The ranges of one line write out at most the largest number of numbers together;
+// past that a range reaches no further than the sub-table, besides its ends.
+TEST(FormulaText, ALineOfManyRangesStaysBounded) {
+  std::string line = "[1,1]=N:[1...4,1]";
+  for (int i = 0; i < 400; ++i) line += "+N:[1...65535,1]";
+  const std::string expanded = ExpandRanges(line, MissingRangeStart::Zero, 3);
+  EXPECT_LE(expanded.size(), 1000000u);
+  const std::string capped = "+N:[1+2+3+65535,1]";
+  ASSERT_GE(expanded.size(), capped.size());
+  EXPECT_EQ(expanded.substr(expanded.size() - capped.size()), capped);
+  EXPECT_EQ(expanded.substr(0, 21), "[1,1]=N:[1+2+3+4,1]+N");
+  // A line within the budget is written out whole.
+  EXPECT_EQ(ExpandRanges("[1...5,1]+[2...4,1]", MissingRangeStart::Zero, 1), "[1+2+3+4+5,1]+[2+3+4,1]");
+}
+
+TEST(FormulaText, BoundedLists) {
+  const struct {
+    std::vector<int64_t> list;
+    int64_t highest;
+    std::vector<int64_t> bounded;
+  } kCases[] = {
+      {{1, 2, 3}, 3, {1, 2, 3}},
+      {{3, 1, 3, 2, 1}, 5, {3, 1, 2}},
+      {{0, 4, 9, 65535, 2}, 4, {4, 2}},
+      {{1, 2}, 0, {}},
+      {{}, 10, {}},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(BoundedList(c.list, c.highest), c.bounded);
+  std::vector<int64_t> longest;
+  for (int64_t n = 1; n <= kLargestListedNumber; ++n) longest.push_back(n);
+  EXPECT_EQ(BoundedList(longest, 20).size(), 20u);
+}
+
 TEST(FormulaText, ListsAndSplit) {
   EXPECT_EQ(ListAfter("[H,1]=N:[H,2];H=1,3 5;L=2", "H="), (std::vector<int64_t>{1, 3, 5}));
   EXPECT_EQ(ListAfter("[H,1]=N:[H,2];H=1,3 5;L=2", "L="), (std::vector<int64_t>{2}));
   EXPECT_EQ(ListAfter("H=1,2", "H="), std::nullopt);  // at the first byte
   EXPECT_EQ(ListAfter("[1,1]=7", "H="), std::nullopt);
   EXPECT_EQ(ListAfter("[1,1]=7;H=", "H="), std::vector<int64_t>{});
+  // The trail byte of a two-byte character (0xB0 0x48) is no "H".
+  EXPECT_EQ(ListAfter("[1,1]\xB0H=7", "H="), std::nullopt);
+  EXPECT_EQ(ListAfter("[1,1]\xB0H=7;H=2", "H="), std::vector<int64_t>{2});
 
   const auto parts = SplitFormulaLine("[1,L]=N:[2+3,L];L=1,4");
   ASSERT_TRUE(parts);
@@ -71,6 +107,10 @@ TEST(FormulaText, SignedListsAndSubstitution) {
       {"[-H,1]", 'H', 2, std::nullopt},
       {"[H+,1]", 'H', 2, std::nullopt},
       {"[1,2]", 'H', 2, "[1,2]"},
+      // The trail byte of a two-byte character is no placeholder.
+      {"[\xB0H,1]", 'H', 2, "[\xB0H,1]"},
+      {"[\xB0HH+1,1]", 'H', 2, "[\xB0H3,1]"},
+      {"\xB0L[L,1]", 'L', 4, "\xB0L[4,1]"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(strt1(c.text, c.placeholder, c.number), c.result) << c.text;

@@ -2,14 +2,18 @@
 // query's table, which always leaves zb and data on the current set.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/WinPath.h"
 #include "stats/ExchangeLists.h"
 #include "stats/FloppyQuery.h"
 #include "stats/MediumWriter.h"
 #include "stats/ReceiveMedium.h"
+#include "stats/ReceivedTable.h"
 #include "stats/SubTableReceiver.h"
 #include "stats/SubmissionBuilder.h"
 #include "stats/SubmissionManifest.h"
+#include "stats/UserTable.h"
 #include "stats/tests/DbaseFileFixture.h"
 #include "stats/tests/ExchangeFixture.h"
 
@@ -60,11 +64,32 @@ TEST_F(SubTableExchangeTest, EngineMediumGivesTheChosenSubTablesMarkedEntered) {
   EXPECT_EQ(UnitValues(*b, 1, 7), expected);
 }
 
-TEST_F(SubTableExchangeTest, ATableOfTwoRowsMergesNothing) {
-  SubmitFromA({"4", "5"});
-  EXPECT_EQ(ReceiveSubTables({Gbk("1.人数")}),
-            std::vector<std::string>{Gbk("\r\n子表数据文件(") + Medium() + Gbk("\\dat5\\sb1.dat)接收失败!\r\n")});
-  EXPECT_EQ(UnitValues(*b, 1, 7), before);
+// A table of two rows, or one row of a table that holds none of the set's fields,
+// is said with what is wrong and changes nothing of the unit.
+TEST_F(SubTableExchangeTest, UnsuitableTablesMergeNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> medium;
+    ReceivedDamage damage;
+  };
+  const Case cases[] = {
+      {"two rows", [&] { SubmitFromA({"4", "5"}); }, ReceivedDamage::RowCount},
+      {"foreign table under the installation's password", [&] {
+         SubmitFromA({"4"});
+         InstallUserTablePassword(b->exeDir());
+         medium.WriteText("dat5/sb1.dat", folderB.ReadText("public/user.DAT"));
+         medium.WriteText("dat5/sb1.idx", folderB.ReadText("public/user.IDX"));
+       }, ReceivedDamage::ForeignLayout},
+  };
+  for (const Case& c : cases) {
+    c.medium();
+    dialogs.Clear();
+    EXPECT_EQ(ReceiveSubTables({Gbk("1.人数")}),
+              std::vector<std::string>{Gbk("\r\n子表数据文件(") + Medium() + Gbk("\\dat5\\sb1.dat)接收失败!\r\n") +
+                                       ReceivedDamageText(c.damage) + "\r\n"})
+        << c.name;
+    EXPECT_EQ(UnitValues(*b, 1, 7), before) << c.name;
+  }
 }
 
 TEST_F(SubTableExchangeTest, DosMediumStoresTablesAndLeavesAMissingAppendix) {

@@ -3,6 +3,7 @@
 // set it stands on, and 数据接收 of the main window receives a medium, from the medium
 // folder or a chosen one, into a chosen unit.
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "stats/forms/ExchangeForms.h"
+#include "stats/forms/ExchangeJobForm.h"
 #include "stats/forms/StatsForms.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tflist.h"
@@ -21,6 +23,7 @@
 #include "stats/forms/Tlist3.h"
 #include "stats/forms/Tsbdata.h"
 #include "stats/forms/Tmain.h"
+#include "stats/SubmissionManifest.h"
 #include "stats/tests/ExchangeFixture.h"
 
 using namespace stats;
@@ -78,6 +81,55 @@ TEST_F(ExchangeFormsTest, ReceiveChoiceKeepsOneUnitCheckedAndNeedsASet) {
   EXPECT_EQ(list.exec(), QDialog::Accepted);
   EXPECT_TRUE(accepted);
   EXPECT_EQ(list.CheckedUnits(), std::vector<std::string>{Gbk("6.六处")});
+}
+
+// The longest lines a manifest may have never widen the receive choice past the
+// screen: the values are shown cut, whole in the label's text.
+TEST_F(ExchangeFormsTest, LongManifestLinesKeepTheChoiceOnTheScreen) {
+  Tdhk dhk;
+  Tlist3 list(*b, dhk);
+  list.names = NamesOf(*b);
+  std::string longest;
+  while (longest.size() < SubmissionManifest::kLongestLine) longest += Gbk("单");
+  WriteManifest(longest + "\r\n" + longest + "\r\n" + longest + "\r\n1.x\r\n");
+  platform::WhenShown<QDialog>([&](QDialog*) {
+    EXPECT_EQ(platform::ToGbk(list.Label4->text()), longest);
+    EXPECT_LE(list.frameGeometry().width(), 1366);
+    EXPECT_LE(list.minimumSizeHint().width(), 1366);
+    list.grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/winzur20-receive-choice.png"));
+    list.Button4->click();
+  });
+  list.exec();
+}
+
+// A job that shows the file it copies from a chosen medium with a long path.
+class LongPathJob : public ExchangeJobForm {
+ public:
+  LongPathJob() : ExchangeJobForm("LongPathJob", "套表数据接收", "请稍侯,系统正在接收套表数据!", "&N.取消接收", nullptr) {}
+  std::string path;
+  int widest = 0;
+
+ protected:
+  void Run() override {
+    ShowFile(path);
+    QCoreApplication::processEvents();
+    widest = frameGeometry().width();
+    accept();
+  }
+};
+
+// The file being copied, however long its path, leaves the job form on the screen
+// and keeps its name in sight.
+TEST_F(ExchangeFormsTest, ALongFilePathKeepsTheJobFormOnTheScreen) {
+  LongPathJob job;
+  for (int i = 0; i < 40; ++i) job.path += Gbk("\\上报文件夹") + std::to_string(i);
+  job.path += "\\dat5\\sb1.dat";
+  job.exec();
+  EXPECT_GT(job.widest, 0);
+  EXPECT_LE(job.widest, 1366);
+  EXPECT_LE(job.minimumSizeHint().width(), 1366);
+  EXPECT_TRUE(job.Label3->text().endsWith("sb1.dat"));
+  EXPECT_EQ(platform::ToGbk(job.Label3->toolTip()), job.path);
 }
 
 TEST_F(ExchangeFormsTest, FloppyChoiceListsTheSubTablesOfTheChosenSet) {
@@ -162,7 +214,9 @@ TEST_F(ExchangeFormsTest, SubmissionFromTheMainWindowWritesTheFloppy) {
     platform::WhenShown<QDialog>([&](QDialog* next) {
       ASSERT_EQ(next, &job);
       WhenVisible(job.OkButton, [&] {
-        EXPECT_EQ(platform::ToGbk(job.fcLabel1->text()), Gbk("请将软盘放入A软驱中，按确定键继续!"));
+        EXPECT_EQ(platform::ToGbk(job.fcLabel1->text()), Gbk("请将软盘放入A软驱中，按确定键继续!\n(上报盘文件夹: ") +
+                                                             platform::Utf8ToGbk(medium.Path()) + ")");
+        job.grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/winzur20-submission.png"));
         job.OkButton->click();
       });
     });
