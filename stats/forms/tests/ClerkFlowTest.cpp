@@ -3,14 +3,16 @@
 // (the two of stats/examples and one more) and the data table built, common units and
 // the set's units, figures typed for two units, the calculation, the check, the
 // summing, the preview, the print into a PDF file, the workbook export, a backup and
-// its restore, and the exit. After every step no modal window is left, the menu opens
-// on a click, and the step's result is there; a screenshot of each step is saved in
-// flow/<platform>/ beside the tests (under xvfb-run the whole screen with the window
-// manager's frames).
+// its restore, and the exit; then a submission from one installation received by
+// another, each in a program instance of its own. After every step no modal window is
+// left, the menu opens on a click, and the step's result is there; a screenshot of
+// each step is saved in flow/<platform>/clerk/ and flow/<platform>/exchange/ beside
+// the tests (under xvfb-run the whole screen with the window manager's frames).
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -72,6 +74,11 @@
 #include "stats/forms/Twh.h"
 #include "stats/forms/Twh1.h"
 #include "stats/forms/Tzbwh.h"
+#include "stats/forms/ExchangeForms.h"
+#include "stats/forms/Tlist2.h"
+#include "stats/forms/Tlist3.h"
+#include "stats/forms/Tsbdata.h"
+#include "stats/tests/ExchangeFixture.h"
 #include "stats/tests/InstallationFixture.h"
 
 using namespace stats;
@@ -99,6 +106,62 @@ void Tick(QListWidget* list, const std::vector<const char*>& prefixes) {
       if (list->item(i)->text().startsWith(Text(prefix))) list->item(i)->setCheckState(Qt::Checked);
 }
 
+// Screenshots of the steps of one flow, numbered in their order, in
+// flow/<platform>/<flow>/ beside the tests: the whole screen on a real X server (with
+// the window manager's frames), the window itself offscreen.
+class StepScreens {
+ public:
+  explicit StepScreens(const std::string& flow)
+      : folder_(std::string(TEST_HELPER_DIR) + "/flow/" + QApplication::platformName().toStdString() + "/" + flow) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void Shot(const std::string& name, QWidget* shown) {
+    QImage image;
+    if (QApplication::platformName() == "xcb") {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(shown->window()));
+      QTest::qWait(50);  // the window manager draws its frame
+      image = shown->screen()->grabWindow(0).toImage();
+    } else {
+      image = shown->window()->grab().toImage();
+    }
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d-", ++count_);
+    EXPECT_TRUE(image.save(QString::fromStdString(folder_ + "/" + number + name + ".png"))) << name;
+  }
+
+ private:
+  std::string folder_;
+  int count_ = 0;
+};
+
+// Whether the main window's 系统 menu opens on a click delivered through the window,
+// as the window system delivers the user's: a modal window left up would block it.
+bool MenuOpensOnAClick(Tmain& window) {
+  auto* button = window.ToolBar1->findChild<QToolButton*>("n_TB7");
+  if (!button) return false;
+  bool opened = false;
+  QTimer::singleShot(0, [&opened] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      opened = true;
+      popup->close();
+    }
+  });
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, button->rect().center()));
+  QApplication::processEvents();
+  return opened;
+}
+
+// After a step: no modal window is left and the menu answers; the main window's
+// picture is kept.
+void ExpectTheWindowFree(Tmain& window, StepScreens& screens, const std::string& step) {
+  SCOPED_TRACE(step);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << QApplication::activeModalWidget()->metaObject()->className();
+  EXPECT_TRUE(MenuOpensOnAClick(window));
+  screens.Shot(step + "-main", &window);
+}
+
 // The cell texts a unit's sub-table holds, read from the set's files.
 struct StoredTable {
   std::vector<std::vector<std::string>> cells;  // rows of cells
@@ -110,9 +173,6 @@ class ClerkFlow : public fixtures::InstallationFixture {
  protected:
   void SetUp() override {
     InstallationFixture::SetUp();
-    shots_ = std::string(TEST_HELPER_DIR) + "/flow/" + QApplication::platformName().toStdString();
-    std::filesystem::remove_all(shots_);
-    std::filesystem::create_directories(shots_);
     pdf_ = install.Linux("report.pdf");
     platform::SuitePrinter::Instance().Reset();
     platform::SuitePrinter::Instance().SetPdfFile(pdf_);
@@ -129,49 +189,8 @@ class ClerkFlow : public fixtures::InstallationFixture {
   }
 
   Tmain& Window() { return forms_->main(); }
-
-  // A screenshot of what the step shows: the whole screen on a real X server, the
-  // form itself offscreen.
-  void Shot(const std::string& name, QWidget* shown) {
-    QImage image;
-    if (QApplication::platformName() == "xcb") {
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(shown->window()));
-      QTest::qWait(50);  // the window manager draws its frame
-      image = shown->screen()->grabWindow(0).toImage();
-    } else {
-      image = shown->window()->grab().toImage();
-    }
-    char number[8];
-    std::snprintf(number, sizeof number, "%02d-", ++shotCount_);
-    EXPECT_TRUE(image.save(QString::fromStdString(shots_ + "/" + number + name + ".png"))) << name;
-  }
-
-  // After a step: no modal window is left, the main window's menu opens on a click
-  // as the user's, and the main window's picture is kept.
-  void AfterStep(const std::string& step) {
-    SCOPED_TRACE(step);
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr)
-        << QApplication::activeModalWidget()->metaObject()->className();
-    EXPECT_TRUE(MenuOpensOnAClick());
-    Shot(step + "-main", &Window());
-  }
-  bool MenuOpensOnAClick() {
-    auto* button = Window().ToolBar1->findChild<QToolButton*>("n_TB7");
-    if (!button) return false;
-    bool opened = false;
-    QTimer::singleShot(0, [&opened] {
-      if (QWidget* popup = QApplication::activePopupWidget()) {
-        opened = true;
-        popup->close();
-      }
-    });
-    // Through the window, as the window system delivers a click: a modal window left
-    // up would block it.
-    QTest::mouseClick(Window().windowHandle(), Qt::LeftButton, {}, button->mapTo(&Window(), button->rect().center()));
-    QApplication::processEvents();
-    return opened;
-  }
+  void Shot(const std::string& name, QWidget* shown) { screens_.Shot(name, shown); }
+  void AfterStep(const std::string& step) { ExpectTheWindowFree(Window(), screens_, step); }
 
   // The grid's row `row` typed into, column by column, as the user types them.
   static void Type(platform::DataSetGrid* grid, int row, const std::vector<const char*>& texts) {
@@ -251,8 +270,7 @@ class ClerkFlow : public fixtures::InstallationFixture {
   std::string pdf_;
 
  private:
-  std::string shots_;
-  int shotCount_ = 0;
+  StepScreens screens_{"clerk"};
   platform::DocumentOpener previousOpener_;
 };
 
@@ -673,6 +691,85 @@ TEST_F(ClerkFlow, FromLoginToExitOnANewInstallation) {
   }
   Exit();
   EXPECT_TRUE(dialogs.ErrorReports().empty()) << platform::GbkToUtf8(dialogs.ErrorReports().front());
+}
+
+// 套表数据上报 of unit 4 from installation A onto the medium folder, then 数据接收 of
+// it in installation B into its unit 6; each installation in a program instance of its
+// own, A's ended before B starts.
+class ClerkExchange : public fixtures::ExchangeFixture {
+ protected:
+  void SetUp() override {
+    ExchangeFixture::SetUp();
+    MakeSet(*a, 1);
+    FillUnit(*a, 4, Gbk("甲"));
+    MakeSet(*b, 1);
+    FillUnit(*b, 6, Gbk("六处"));
+    folderA.WriteText("public/data.dat", Gbk("统计(1.基本)\r\n1\r\n\r\n\r\n某局\r\n\r\n\r\n赵六\r\n8888\r\n"));
+    folderB.WriteText("public/data.dat", Gbk("统计(1.基本)\r\n1\r\n"));
+    a.reset();
+    b.reset();
+    platform::SetDriveRoot('a', medium.Path());
+  }
+  void TearDown() override {
+    platform::ClearDriveRoots();
+    ExchangeFixture::TearDown();
+  }
+  // Unit `unit`'s sub-table texts and statuses in set 1 of an installation.
+  static std::map<std::string, std::string> Figures(const platform::TempTestFolder& folder, int unit) {
+    korvel::TKORVELTable data;
+    data.SetDatabaseName(ExeDir(folder) + "data\\1\\");
+    data.SetTableName("data");
+    data.Open();
+    std::map<std::string, std::string> figures;
+    if (!data.FindKey({platform::Variant(static_cast<int32_t>(unit))})) return figures;
+    for (int i = 2; i < data.FieldCount() - 3; ++i) figures[data.Fields(i)->FieldName()] = data.Fields(i)->AsString();
+    return figures;
+  }
+
+  StepScreens screens_{"exchange"};
+};
+
+TEST_F(ClerkExchange, SubmitInOneInstallationAndReceiveInAnother) {
+  const std::map<std::string, std::string> sent = Figures(folderA, 4);
+  ASSERT_FALSE(sent.empty());
+  {
+    StatsForms forms(ExeDir(folderA), 3);
+    forms.main().exitProcess = [](int) {};
+    forms.main().show();
+    Tlist2& list = *forms.exchange().list2;
+    Tsbdata& job = *forms.exchange().sbdata;
+    WhenUp(&list, [&] {
+      Tick(list.CheckListBox1, {"4."});
+      Tick(list.CheckListBox2, {"1."});
+      screens_.Shot("submit-choice", &list);
+      WhenUp(&job, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return job.OkButton->isVisible(); }));
+        screens_.Shot("submit-medium", &job);
+        job.OkButton->click();
+      });
+      list.Button1->click();
+    });
+    forms.main().Action("N18")->trigger();
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].text, Gbk("\r\n套 表 数 据 上 报 成 功 !\r\n"));
+    EXPECT_EQ(medium.ReadText("sbtb5.dat"), Gbk("4.甲\r\n赵六\r\n8888\r\n1.基本\r\n"));
+    ExpectTheWindowFree(forms.main(), screens_, "submit");
+  }
+  StatsForms forms(ExeDir(folderB), 3);
+  forms.main().exitProcess = [](int) {};
+  forms.main().show();
+  Tlist3& list = *forms.exchange().list3;
+  WhenUp(&list, [&] {
+    EXPECT_EQ(platform::ToGbk(list.Label4->text()), Gbk("4.甲"));
+    Tick(list.CheckListBox1, {"6."});
+    Tick(list.CheckListBox2, {"1."});
+    screens_.Shot("receive-choice", &list);
+    list.Button1->click();
+  });
+  forms.main().Action("TBG32")->trigger();
+  EXPECT_EQ(Figures(folderB, 6), sent);
+  ExpectTheWindowFree(forms.main(), screens_, "receive");
+  EXPECT_TRUE(dialogs.ErrorReports().empty());
 }
 
 }  // namespace
