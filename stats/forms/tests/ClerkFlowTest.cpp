@@ -152,12 +152,15 @@ bool MenuOpensOnAClick(Tmain& window) {
   return opened;
 }
 
-// After a step: no modal window is left and the menu answers; the main window's
-// picture is kept.
+// After a step: no modal window is left, no other window is still shown, and the
+// menu answers; the main window's picture is kept.
 void ExpectTheWindowFree(Tmain& window, StepScreens& screens, const std::string& step) {
   SCOPED_TRACE(step);
   QApplication::processEvents();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << QApplication::activeModalWidget()->metaObject()->className();
+  for (QWidget* shown : QApplication::topLevelWidgets())
+    EXPECT_TRUE(shown == &window || !shown->isVisible() || !shown->isWindow() || shown->inherits("QMenu"))
+        << shown->metaObject()->className() << " " << shown->windowTitle().toStdString() << " is still shown";
   EXPECT_TRUE(MenuOpensOnAClick(window));
   screens.Shot(step + "-main", &window);
 }
