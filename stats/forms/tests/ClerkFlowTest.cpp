@@ -591,6 +591,12 @@ void ClerkFlow::PreviewAndPrint() {
       EXPECT_TRUE(found[std::string(unit) + "/" + table.head]) << unit << " " << table.title;
     }
   }
+  // AWAIT-MERGE: figures letter-spaced in preview and print ("1 2 0 0 . 5").
+  // EXPECT_NE(PdfPage(1).find("1200.5"), std::string::npos);
+  // AWAIT-MERGE: computed cells written with two decimals (one rule for a cell's text).
+  // std::string firstPage = PdfPage(1);
+  // std::erase(firstPage, ' ');
+  // EXPECT_EQ(firstPage.find("20.50"), std::string::npos);
   EXPECT_FALSE(Window().Data().data.Filtered());
 }
 
@@ -614,8 +620,12 @@ void ClerkFlow::ExportWorkbook() {
   std::string all;
   for (const platform::Sheet& sheet : book->sheets)
     for (const auto& [place, cell] : sheet.cells) all += cell.text + "\n";
-  for (const char* text : {"离退休干部人数", "离退休干部经费", "离退休干部活动", "一处", "1200.5", "5.5"})
+  // The titles, the unit, the head's number line, the figures as typed and as
+  // computed, the supplementary line with its figures in place of its marks.
+  for (const char* text : {"离退休干部人数", "离退休干部经费", "离退休干部活动", "填报单位:一处", "甲\n1\n2\n3\n",
+                           "1200.5", "5.5", "20.5", "补充资料：全年活动4次，参加60人。"})
     EXPECT_NE(all.find(Gbk(text)), std::string::npos) << text;
+  EXPECT_EQ(all.find('<'), std::string::npos);
 }
 
 // 系统数据备份 under the offered name; a figure changed afterwards comes back with
