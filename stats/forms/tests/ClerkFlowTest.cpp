@@ -130,6 +130,13 @@ class StepScreens {
     EXPECT_TRUE(image.save(QString::fromStdString(folder_ + "/" + number + name + ".png"))) << name;
   }
 
+  // A copy of a file the flow wrote, kept beside the screenshots.
+  void Keep(const std::string& path, const std::string& name) {
+    std::error_code error;
+    std::filesystem::copy_file(path, folder_ + "/" + name, std::filesystem::copy_options::overwrite_existing, error);
+    EXPECT_FALSE(error) << path << ": " << error.message();
+  }
+
  private:
   std::string folder_;
   int count_ = 0;
@@ -563,8 +570,7 @@ void ClerkFlow::PreviewAndPrint() {
     preview.BitBtn10->click();
   });
   Window().Action("TBG11")->trigger();
-  std::filesystem::copy_file(pdf_, std::string(TEST_HELPER_DIR) + "/flow/winzur20-flow-print.pdf",
-                             std::filesystem::copy_options::overwrite_existing);
+  screens_.Keep(pdf_, "print.pdf");
   const int pages = PdfPages();
   ASSERT_GE(pages, 2);
   // Each sub-table by its title and a word of its head, on a page of the unit; the
