@@ -391,9 +391,12 @@ void ClerkFlow::AddCommonUnits() {
       // EXPECT_EQ(form.DBGrid1->currentIndex().column(), 0) << unit[0];
       Type(form.DBGrid1, row, {unit[0], unit[1]});
     }
-    form.DBNavigator1->NavFirst->click();
+    form.DBNavigator1->NavFirst->click();  // leaving the row posts it
     Shot("common-units", &form);
-    EXPECT_EQ(form.DBGrid1->model()->index(0, 0).data().toString(), "1");  // in 编号 order
+    QStringList shown;
+    for (int row = 0; row < form.DBGrid1->model()->rowCount(); ++row)
+      shown << form.DBGrid1->model()->index(row, 0).data().toString();
+    EXPECT_EQ(shown, (QStringList{"1", "2"}));  // in 编号 order
     form.Button2->click();
   });
   Window().Action("N32")->trigger();
