@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "engine/sql/TKORVELTable.h"
+#include "platform/ApplicationException.h"
 #include "platform/Gbk.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/DataSetModel.h"
@@ -71,6 +72,18 @@ Ttbwh::Ttbwh(TmainData& main, TbCatalogue& catalogue, QWidget* parent)
 Ttbwh::~Ttbwh() {
   model_->SetDataSource(nullptr);
   DBGrid1->SetDataSetModel(nullptr);
+}
+
+// Closing leaves the row being typed as leaving it in the grid does: it is posted, so
+// that a system or set typed just before 返回 is in the catalogue's file at once. An
+// error of the post (a duplicate number) is reported; the form closes all the same.
+void Ttbwh::done(int result) {
+  try {
+    if (main_.tb.Active()) main_.tb.CheckBrowseMode();
+  } catch (...) {
+    platform::HandleApplicationException(std::current_exception());
+  }
+  QDialog::done(result);
 }
 
 bool Ttbwh::SystemsMode() const { return CheckBox1->isChecked(); }

@@ -111,11 +111,12 @@ void Tzbwh::Button1Click() {
   work_.ImportEdited(lines);
 }
 
+// The rebuild form runs modally over this form, which stays on the screen: hiding a
+// dialog ends its modal run, and showing it again afterwards would leave a window
+// that blocks the whole program while no one waits for it to close.
 void Tzbwh::Button5Click() {
   if (!rebuildDataTable) return;
-  hide();
   rebuildDataTable();
-  show();
 }
 
 bool Tzbwh::DBGrid1KeyDown(int key) {

@@ -167,6 +167,28 @@ TEST_F(SetFormsTest, MaintenanceAddsARowForASystemWithoutSetsAndGuardsItsGridKey
   window.Action("N34")->trigger();
 }
 
+// A set typed into the grid and the form closed at once: the row is in the file, not
+// only in the open table.
+TEST_F(SetFormsTest, ClosingTheMaintenanceFormKeepsTheRowBeingTyped) {
+  AddCatalogueRow(3, "离退休", 0);
+  Tmain& window = OpenWithForms();
+  platform::WhenShown<QDialog>([&](QDialog*) {
+    platform::DataSetGrid* grid = tbwh->DBGrid1;
+    for (const auto& [column, text] : {std::pair{0, "30"}, std::pair{1, "年报"}})
+      EXPECT_TRUE(grid->model()->setData(grid->model()->index(0, column), platform::ToQString(Gbk(text))));
+    tbwh->btn3->click();
+  });
+  window.Action("N34")->trigger();
+  EXPECT_EQ(window.Data().tb.State(), platform::dsBrowse);
+  korvel::TKORVELTable tb;  // the file as another program reads it
+  tb.SetDatabaseName(ExeDir() + "public\\");
+  tb.SetTableName("tb");
+  tb.Open();
+  ASSERT_TRUE(tb.Locate(Gbk("编号"), platform::Variant(static_cast<int32_t>(30)), {}));
+  EXPECT_EQ(tb.FieldByName(Gbk("名称"))->AsString(), Gbk("年报"));
+  EXPECT_EQ(tb.FieldByName(Gbk("归口"))->AsInteger(), 3);
+}
+
 TEST_F(SetFormsTest, ImportingAFolderAndBuildingEnableTheDataFunctions) {
   RemoveDataTable("7");
   korvel::TKORVELTable oldDefinitions;  // the fixture's small layout

@@ -4,9 +4,11 @@
 #include "stats/forms/StatsForms.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -92,6 +94,40 @@ TEST_F(StatsFormsDefinitionsTest, EditImportBuildAndTheDataFunctions) {
     forms.wh().Button2->click();
   });
   window.Action("N32")->trigger();
+}
+
+// 构库 as the user runs it: the rebuild form comes and goes, the sub-table form waits
+// for the next click, and 返回 later leaves no modal window behind; the main window's
+// menu works again.
+TEST_F(StatsFormsDefinitionsTest, BuildingTheDataTableLeavesNoModalWindowBehind) {
+  StatsForms forms(ExeDir(), 3);
+  Tmain& window = forms.main();
+  window.exitProcess = [](int) {};
+  Tzbwh& zbwh = forms.zbwh();
+  dialogs.AnswerFolder(install.Win("defs"));
+  bool stillOpenAfterBuild = false;
+  platform::WhenShown<QDialog>([&](QDialog*) {
+    zbwh.Button3->click();
+    zbwh.Button5->click();
+    EXPECT_EQ(forms.creadbf().lastOutcome, DataTableRebuild::Outcome::Created);
+    // The next click comes from the form's own loop, as a user's does.
+    QTimer::singleShot(0, [&] {
+      stillOpenAfterBuild = zbwh.isVisible() && QApplication::activeModalWidget() == &zbwh;
+      zbwh.Button4->click();
+    });
+  });
+  window.Action("N33")->trigger();
+  EXPECT_TRUE(stillOpenAfterBuild);
+  EXPECT_FALSE(zbwh.isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(window.Action("TBG01")->isEnabled());
+  // The form opens again and closes by its close box the same way.
+  platform::WhenShown<QDialog>([&](QDialog* shown) {
+    EXPECT_EQ(shown, &zbwh);
+    zbwh.close();
+  });
+  window.Action("N33")->trigger();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
