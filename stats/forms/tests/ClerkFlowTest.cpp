@@ -387,8 +387,7 @@ void ClerkFlow::AddCommonUnits() {
     for (const auto& unit : units) {
       form.DBNavigator1->NavInsert->click();
       const int row = form.DBGrid1->currentIndex().row();
-      // AWAIT-MERGE: units typed into the wrong column ("+" keeps the current column).
-      // EXPECT_EQ(form.DBGrid1->currentIndex().column(), 0) << unit[0];
+      EXPECT_EQ(form.DBGrid1->currentIndex().column(), 0) << unit[0];
       Type(form.DBGrid1, row, {unit[0], unit[1]});
     }
     form.DBNavigator1->NavFirst->click();  // leaving the row posts it
@@ -516,8 +515,7 @@ void ClerkFlow::Calculate() {
     for (size_t column = 0; column < computed[row].size(); ++column)
       EXPECT_EQ(std::atof(one.cells[row].at(column).c_str()), computed[row][column]) << row << "," << column;
   EXPECT_EQ(two.cells.at(0), (std::vector<std::string>{"12", "5", "7"}));
-  // AWAIT-MERGE: computed cells written with two decimals (one rule for a cell's text).
-  // EXPECT_EQ(one.cells, (std::vector<std::vector<std::string>>{{"20.5", "13", "7.5"}, {"5", "3", "2"}, {"15.5", "10", "5.5"}}));
+  EXPECT_EQ(one.cells, (std::vector<std::vector<std::string>>{{"20.5", "13", "7.5"}, {"5", "3", "2"}, {"15.5", "10", "5.5"}}));
 }
 
 void ClerkFlow::CheckAllTables() {
@@ -602,10 +600,9 @@ void ClerkFlow::PreviewAndPrint() {
   }
   // AWAIT-MERGE: figures letter-spaced in preview and print ("1 2 0 0 . 5").
   // EXPECT_NE(PdfPage(1).find("1200.5"), std::string::npos);
-  // AWAIT-MERGE: computed cells written with two decimals (one rule for a cell's text).
-  // std::string firstPage = PdfPage(1);
-  // std::erase(firstPage, ' ');
-  // EXPECT_EQ(firstPage.find("20.50"), std::string::npos);
+  std::string firstPage = PdfPage(1);
+  std::erase(firstPage, ' ');
+  EXPECT_EQ(firstPage.find("20.50"), std::string::npos);
   EXPECT_FALSE(Window().Data().data.Filtered());
 }
 
