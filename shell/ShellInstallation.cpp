@@ -55,9 +55,13 @@ std::vector<std::string> ShellInstallation::Complete() {
 void ShellInstallation::MakeDatabase(const std::string& name, DatabaseKind kind,
                                      const std::string& configuredSaPassword) {
   const std::string path = exeDir_ + name;
-  const std::string aside = path + ".part";  // what a run cut short may have left
-  if (platform::WinGetFileAttributes(aside) != -1 && !platform::WinDeleteFile(aside)) {
-    throw std::runtime_error(Gbk("无法删除文件：") + aside);
+  const std::string aside = path + ".part";
+  // What a run cut short may have left: the side file and its rollback journal, which
+  // must not be played back into the new database.
+  for (const std::string& leftover : {aside, aside + "-journal"}) {
+    if (platform::WinGetFileAttributes(leftover) != -1 && !platform::WinDeleteFile(leftover)) {
+      throw std::runtime_error(Gbk("无法删除文件：") + leftover);
+    }
   }
   std::string password;
   std::string hash;

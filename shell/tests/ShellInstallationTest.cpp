@@ -185,10 +185,12 @@ TEST_F(ShellInstallationTest, SecondRunChangesNoByteAndMakesOnlyWhatWentMissing)
   // A lost code-table database is made again; a side file left by a run cut short goes.
   fs::remove(Data("TOVU_DZ.mdb"));
   std::ofstream(Data("TOVU_DZ.mdb.part")) << "cut short";
+  std::ofstream(Data("TOVU_DZ.mdb.part-journal")) << "cut short";
   const ProgramRun repair = RunSetup();
   EXPECT_EQ(repair.status, 0) << repair.err;
   EXPECT_EQ(repair.out, "made data\\TOVU_DZ.mdb\n");
   EXPECT_FALSE(fs::exists(Data("TOVU_DZ.mdb.part")));
+  EXPECT_FALSE(fs::exists(Data("TOVU_DZ.mdb.part-journal")));
   const std::map<std::string, std::string> repaired = FolderSnapshot(installation);
   ASSERT_EQ(repaired.size(), first.size());
   for (const auto& [name, bytes] : first) {
