@@ -1,5 +1,7 @@
 #include "shell/InstalledDatabases.h"
 
+#include <iterator>
+
 #include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
