@@ -1,16 +1,46 @@
 // setup-installation FOLDER: completes an installation folder of the suite with what
-// its programs expect to find (made only where missing) and names what it made.
+// its programs expect to find (made only where missing) and names what it made: first
+// the statistics program's part, then the information-management program's, whose
+// databases sit beside the statistics tables in the same data folder. Status 1 when
+// anything could not be made or was found unusable (reported on the error stream).
 
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "engine/base/EngineRelease.h"
 #include "engine/storage/TDataSession.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
+#include "shell/InitialPassword.h"
+#include "shell/ShellInstallation.h"
 #include "stats/StatsInstallation.h"
+
+namespace {
+
+void ListMade(const std::vector<std::string>& made) {
+  for (const std::string& name : made) std::cout << "made " << platform::GbkToUtf8(name) << '\n';
+}
+
+void Report(const std::string& problem) {
+  std::cerr << "setup-installation: " << platform::GbkToUtf8(problem) << '\n';
+}
+
+// The information-management program's part; false when something was reported.
+bool CompleteShell(const std::string& folder) {
+  shell::ShellInstallation installation(folder);
+  ListMade(installation.Complete());
+  // Shown once: only its hash is kept.
+  if (!installation.InitialSaPassword().empty()) {
+    std::cout << platform::GbkToUtf8(shell::InitialPasswordNotice(installation.InitialSaPassword())) << '\n';
+  }
+  for (const std::string& problem : installation.Problems()) Report(problem);
+  return installation.Problems().empty();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '\0') {
@@ -22,11 +52,10 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     const std::string folder = platform::LinuxPathToWin(std::filesystem::absolute(argv[1]).string());
-    for (const std::string& made : stats::StatsInstallation(folder).Complete()) {
-      std::cout << "made " << platform::GbkToUtf8(made) << '\n';
-    }
+    ListMade(stats::StatsInstallation(folder).Complete());
+    if (!CompleteShell(folder)) status = 1;
   } catch (const std::exception& error) {
-    std::cerr << "setup-installation: " << platform::GbkToUtf8(error.what()) << '\n';
+    Report(error.what());
     status = 1;
   }
   korvel::FinalizeEngine();

@@ -39,4 +39,13 @@ std::optional<std::string> ConnectionStringValue(std::string_view text, std::str
   return found;
 }
 
+std::string QuotedConnectionStringValue(std::string_view value) {
+  std::string quoted = "\"";
+  for (char c : value) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
 }  // namespace platform::access

@@ -11,4 +11,8 @@ namespace platform::access {
 
 std::optional<std::string> ConnectionStringValue(std::string_view connectionString, std::string_view key);
 
+// A value written for a "Key=Value;" pair: in double quotes, each double quote in it
+// doubled, so that a ";" or "=" in a path stays part of the value.
+std::string QuotedConnectionStringValue(std::string_view value);
+
 }  // namespace platform::access

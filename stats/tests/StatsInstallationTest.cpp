@@ -1,8 +1,5 @@
 // The set-up step run as a child process on installation folders.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -25,54 +22,24 @@
 #include "platform/IniFile.h"
 #include "platform/PasswordHash.h"
 #include "platform/WinPath.h"
+#include "platform/tests/FolderSnapshot.h"
+#include "platform/tests/ProgramRun.h"
 #include "platform/tests/TempTestFolder.h"
 
 namespace fs = std::filesystem;
 using korvel::testing::RaisedCode;
+using platform::tests::FolderSnapshot;
 
 namespace {
 
 struct RunResult {
   int status = -1;
-  std::string output;  // standard output and error together
+  std::string output;  // standard output, then standard error
 };
 
 RunResult RunSetup(const std::string& folder) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    ::execl(SETUP_INSTALLATION_PROGRAM, SETUP_INSTALLATION_PROGRAM, folder.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  RunResult result;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, got);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-// Every file under the folder with its bytes, and every folder (as an empty text
-// under its name with a trailing "/").
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    if (entry.is_directory()) {
-      files[name + "/"] = "";
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  return files;
+  const platform::tests::ProgramRun run = platform::tests::RunProgram(SETUP_INSTALLATION_PROGRAM, {folder});
+  return {run.status, run.out + run.err};
 }
 
 struct ExpectedField {
@@ -210,22 +177,22 @@ TEST_F(StatsInstallationTest, EmptyFolderGetsTablesTemplateFoldersAndSettings) {
 
 TEST_F(StatsInstallationTest, SecondRunChangesNoByteAndMissingPartsAreMadeAgain) {
   ASSERT_EQ(RunSetup(installation).status, 0);
-  const std::map<std::string, std::string> first = Snapshot(installation);
+  const std::map<std::string, std::string> first = FolderSnapshot(installation);
   const RunResult again = RunSetup(installation);
   ASSERT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(again.output, "");  // nothing made
-  EXPECT_EQ(Snapshot(installation), first);
+  EXPECT_EQ(FolderSnapshot(installation), first);
 
   // Only what went missing is made; the user table and its administrator stay.
   for (const fs::directory_entry& entry : fs::directory_iterator(installation + "/public")) {
     if (entry.path().stem() == "tb" || entry.path().filename() == "data.qv") fs::remove(entry.path());
   }
-  ASSERT_EQ(Snapshot(installation).size(), first.size() - 3);
+  ASSERT_EQ(FolderSnapshot(installation).size(), first.size() - 3);
   fs::remove_all(installation + "/music");
   const RunResult repair = RunSetup(installation);
   ASSERT_EQ(repair.status, 0) << repair.output;
   EXPECT_EQ(repair.output, "made music\\\nmade public\\data.qv\nmade public\\tb\n");
-  std::map<std::string, std::string> repaired = Snapshot(installation);
+  std::map<std::string, std::string> repaired = FolderSnapshot(installation);
   EXPECT_EQ(repaired.size(), first.size());
   for (const auto& [name, bytes] : first) {
     if (name.find("public/tb.") == std::string::npos) {

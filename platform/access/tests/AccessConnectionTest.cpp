@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/EDatabaseError.h"
 #include "platform/Gbk.h"
@@ -37,6 +39,15 @@ TEST(ConnectionString, ReadsDataSourceWithQuotesAndAnyCase) {
   };
   for (const Case& c : cases) EXPECT_EQ(ConnectionStringValue(c.text, "Data Source").value_or("<none>"), c.expected) << c.text;
   EXPECT_FALSE(ConnectionStringValue("Provider=x;", "Data Source").has_value());
+}
+
+TEST(ConnectionString, QuotedValuesReadBackWhole) {
+  for (const std::string& value : std::vector<std::string>{"C:\\a;b\\x.mdb", "C:\\a;Data Source=D:\\y.mdb", "C:\\say \"hi\";x=1", "C:\\it's",
+                                  Gbk("C:\\数据;库\\x.mdb")}) {
+    const std::string text = "Provider=p;Data Source=" + QuotedConnectionStringValue(value) + ";Mode=Read";
+    EXPECT_EQ(ConnectionStringValue(text, "Data Source").value_or("<none>"), value) << text;
+    EXPECT_EQ(ConnectionStringValue(text, "Mode").value_or("<none>"), "Read") << text;
+  }
 }
 
 // Every kind of bad file fails at once with a message naming it and keeps its bytes.

@@ -1,0 +1,59 @@
+#pragma once
+// Ut_functions: database routines that the shell's units and the maintenance dialogs
+// share: whether a table exists in an Access database, the built-in catalogue of table
+// definitions from which template tables are made in a subsystem database, the
+// creators of single tables, and pointing a connection at an Access file.
+// Table names are compared with their ASCII letters upper-cased (GBK bytes unchanged).
+// Every routine but OpenAccessConnection lets a database failure reach its caller.
+
+#include <span>
+#include <string>
+
+namespace platform::access {
+class TADOConnection;
+}
+
+namespace shell {
+
+using platform::access::TADOConnection;
+
+// One table as the statements create it: its columns ("NAME varchar(8), ...") in Jet
+// SQL and the columns of its primary key ("NAME" or "FCXTJ_NAME,FAUTONO").
+struct TableDefinition {
+  const char* name;
+  const char* columns;
+  const char* key;
+};
+
+// The catalogue that CreateTableIfAbsent knows, in catalogue order.
+std::span<const TableDefinition> TableCatalogue();
+// "CREATE TABLE <name> (<columns>, PRIMARY KEY(<key>))"
+std::string CreateTableStatement(const TableDefinition& table);
+
+// Whether the connection's user tables hold the name.
+bool TableExists(const std::string& tableName, TADOConnection* connection);
+
+// Makes the catalogue's table of that name unless the database has it; a name outside
+// the catalogue makes nothing.
+void CreateTableIfAbsent(TADOConnection* connection, const std::string& tableName);
+
+// CutList, the list of cut tables, unless the database has it.
+void CreateCutListTable(TADOConnection* connection);
+// The master table of fixed query conditions on gDatConnection, unless it is there:
+// an automatic FAUTONO and no XH (the catalogue's CXTJ_MASTER has both the other way;
+// whichever routine makes the table first decides).
+void CreateCXTJMasterTable();
+// The catalogue's CXTJ on gDatConnection, unless it is there.
+void CreateCXTJTable();
+// XLS and XLS_MASTER, without asking first: a database that has the table already
+// refuses the statement, and the error reaches the caller.
+void CreateXLSTable(TADOConnection* connection);
+void CreateXLSMasterTable(TADOConnection* connection);
+
+// Points the connection at the Access file (Windows form) and opens it: false, with the
+// connection closed, when the file cannot be opened. Raises nothing. The user name and
+// the password are accepted and not used.
+bool OpenAccessConnection(TADOConnection* connection, const std::string& file, const std::string& user,
+                          const std::string& password);
+
+}  // namespace shell

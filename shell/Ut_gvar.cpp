@@ -1,0 +1,10 @@
+#include "shell/Ut_gvar.h"
+
+namespace shell {
+
+platform::access::TADOConnection* gSysConnection = nullptr;
+platform::access::TADOConnection* gDzConnection = nullptr;
+platform::access::TADOConnection* gDatConnection = nullptr;
+platform::access::TADOConnection* gTemplateConnection = nullptr;
+
+}  // namespace shell
