@@ -1,5 +1,7 @@
 #include "stats/PrintLayout.h"
 
+#include <algorithm>
+
 #include "platform/Gbk.h"
 
 namespace stats {
@@ -29,6 +31,7 @@ PrintPlacement PlacePrint(const PrintFormValues& form, const PrintPaper& paper, 
   placement.pageNumberPlace = form.pageNumberPlace;
   placement.footerY = MillimetresToPixels(paper.Height() - kFooterAboveFootMm, dotsPerInch);
   placement.pageScale = paper.width * dotsPerInch / kMillimetresPerInch / kLayoutUnitsAcross;
+  placement.sheetBottom = MillimetresToPixels(paper.Height(), dotsPerInch);
   return placement;
 }
 
@@ -47,6 +50,7 @@ PrintPlacement PlacePreview(const PrintFormValues& form) {
   placement.pageNumber = form.StartPage();
   placement.pageNumberPlace = form.pageNumberPlace;
   placement.footerY = kPreviewFooterY;
+  placement.sheetBottom = kPreviewHeight;
   return placement;
 }
 
@@ -82,8 +86,15 @@ PrintBudget PreparePrintRun(PrintFormValues& form, PrintPlacement& placement, bo
   return budget;
 }
 
+double PrintSheetBottom(int printableHeight, double pageScale, bool portrait) {
+  const double printable = printableHeight;
+  if (portrait) return printable;
+  return std::min(printable, (kPreviewHeight + kPrintedTopShift) * pageScale);
+}
+
 void ApplyPlacement(const PrintPlacement& placement, PageLayoutState& state) {
   state.PageScale = placement.pageScale;
+  state.SheetBottom = placement.sheetBottom;
   state.FrontLeft = placement.frontLeft;
   state.BackLeft = placement.backLeft;
   state.FooterY = placement.footerY;

@@ -117,6 +117,9 @@ bool Tprview::PrintPages(bool numberSheets) {
   if (!printer.BeginDoc(kTitle)) return false;
   PrintJob job(printer);
   SetPen(printer, state.PageScale);
+  const QPrinter& device = printer.Printer();
+  state.SheetBottom = PrintSheetBottom(device.pageLayout().paintRectPixels(device.resolution()).height(),
+                                       state.PageScale, state.Portrait);
   SheetNumbering numbering;
   bool done = false;
   bool newSheet = false;

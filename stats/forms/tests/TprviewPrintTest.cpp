@@ -431,3 +431,72 @@ TEST_F(TprviewPrintTest, TheMainWindowsPrintAndPreviewRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three short sub-tables for each of two units: a sheet holds as many as fit below
+// each other; a sub-table that does not fit starts the next sheet whole.
+class ShortSubTablesPrintTest : public TprviewPrintTest {
+ protected:
+  void SetUp() override {
+    TprviewPrintTest::SetUp();
+    MakeSet({{1, Gbk("离退休干部人数"), 3, 3, 0}, {2, Gbk("离退休干部经费"), 3, 3, 0}, {3, Gbk("离退休干部党员"), 3, 3, 0}},
+            {{1, Gbk("甲单位"), "", ""}, {2, Gbk("乙单位"), "", ""}});
+    for (int table : {1, 2, 3}) {
+      SetLook(table, kHeads, kStubs);
+      GoTo(zb(), table);
+      zb().Edit();
+      zb().FieldByName(Gbk("页行数"))->SetAsInteger(10);  // shorter than a page: sheets are shared
+      zb().Post();
+    }
+    for (int unit : {1, 2}) {
+      GoTo(data(), unit);
+      data().Edit();
+      for (int table : {1, 2, 3})
+        data().FieldByName(Gbk("表") + std::to_string(table))
+            ->SetAsString(std::to_string(unit) + std::to_string(table) + ",1,2;3,4,5;6,7,8" + std::to_string(table) + ";");
+      data().Post();
+    }
+  }
+};
+
+// A4 landscape: the unit's first two sub-tables share the first sheet, the third
+// starts the second sheet whole; every unit's sheets are numbered from the start page.
+TEST_F(ShortSubTablesPrintTest, EverySubTableOfEveryUnitIsPrintedWhole) {
+  Select();
+  list6->LabeledEdit2->setText("5");
+  list6->ComboBox2->setCurrentIndex(2);  // 中间
+  Print();
+  ASSERT_EQ(Pages(), 4);
+  struct Sheet {
+    const char* unit;
+    std::vector<int> tables;
+    const char* number;
+  };
+  const Sheet sheets[] = {{"甲单位", {1, 2}, ".5."}, {"甲单位", {3}, ".6."}, {"乙单位", {1, 2}, ".5."}, {"乙单位", {3}, ".6."}};
+  const char* const titles[] = {"", "离退休干部人数", "离退休干部经费", "离退休干部党员"};
+  for (int page = 1; page <= 4; ++page) {
+    const Sheet& sheet = sheets[page - 1];
+    std::string text = PageText(page);
+    std::erase(text, ' ');
+    SCOPED_TRACE("page " + std::to_string(page) + "\n" + platform::GbkToUtf8(text));
+    EXPECT_NE(text.find(Gbk(sheet.number)), std::string::npos);
+    for (int table = 1; table <= 3; ++table) {
+      const bool here = std::find(sheet.tables.begin(), sheet.tables.end(), table) != sheet.tables.end();
+      EXPECT_EQ(text.find(Gbk(titles[table])) != std::string::npos, here) << table;
+      // The table's last row, down to its last figure: pdftotext leaves out what lies
+      // below the sheet.
+      if (here) EXPECT_NE(text.find(Gbk("退休678") + std::to_string(table)), std::string::npos) << table;
+    }
+    EXPECT_NE(text.find(Gbk("填报单位:") + Gbk(sheet.unit)), std::string::npos);
+  }
+  // The first sheet as a picture beside the tests, to look at.
+  const std::string png = folder.Linux("sheet");
+  CommandOutput("pdftoppm -r 60 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + png + "'");
+  std::filesystem::copy_file(png + ".png", std::string(TEST_HELPER_DIR) + "/winzur20-sub-tables-print.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(pdf, std::string(TEST_HELPER_DIR) + "/winzur20-sub-tables-print.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
