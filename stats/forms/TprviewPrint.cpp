@@ -9,6 +9,7 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/qt/PrintStart.h"
 #include "platform/qt/SuitePrinter.h"
 #include "stats/PageRenderer.h"
 #include "stats/SheetNumbering.h"
@@ -27,18 +28,6 @@ void SetPen(platform::SuitePrinter& printer, double pageScale) {
   pen.setWidth(static_cast<int>(2 * pageScale / 2));
   printer.Canvas().setPen(pen);
 }
-
-// Ends the printer's job however the run ends.
-class PrintJob {
- public:
-  explicit PrintJob(platform::SuitePrinter& printer) : printer_(printer) {}
-  ~PrintJob() { printer_.EndDoc(); }
-  PrintJob(const PrintJob&) = delete;
-  PrintJob& operator=(const PrintJob&) = delete;
-
- private:
-  platform::SuitePrinter& printer_;
-};
 
 }  // namespace
 
@@ -114,8 +103,8 @@ bool Tprview::PrintPages(bool numberSheets) {
   platform::SuitePrinter& printer = platform::SuitePrinter::Instance();
   PageLayoutState& state = renderer_->state;
   state.ContinueSheet = false;
-  if (!printer.BeginDoc(kTitle)) return false;
-  PrintJob job(printer);
+  if (!platform::StartPrint(kTitle)) return false;
+  platform::SuitePrintJob job;
   SetPen(printer, state.PageScale);
   const QPrinter& device = printer.Printer();
   state.SheetBottom = PrintSheetBottom(device.pageLayout().paintRectPixels(device.resolution()).height(),

@@ -371,14 +371,17 @@ TEST_F(TprviewPrintTest, TheEntryFormsQueryPrintsWithoutThePrinterQuestion) {
   EXPECT_EQ(done.icon, platform::MessageIcon::Question);
   EXPECT_TRUE(form.Button8->isEnabled());
 
-  // A printer that cannot start prints nothing and reports no success.
+  // A printer that cannot start prints nothing and says so instead of reporting
+  // success.
   dialogs.Clear();
   platform::SuitePrinter::Instance().SetPdfFile(folder.Linux("missing/print.pdf"));
   form.mode = 2;
   form.show();
   form.Button8->click();
   form.reject();
-  EXPECT_TRUE(dialogs.Questions().empty());
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_NE(dialogs.Messages()[0].text.find(Gbk("无法写入")), std::string::npos);
+  EXPECT_EQ(dialogs.Messages()[0].icon, platform::MessageIcon::Warning);
 }
 
 // The main window's rows: 报表打印 prints what the print selection chose, 打印预览
@@ -486,7 +489,9 @@ TEST_F(ShortSubTablesPrintTest, EverySubTableOfEveryUnitIsPrintedWhole) {
       EXPECT_EQ(text.find(Gbk(titles[table])) != std::string::npos, here) << table;
       // The table's last row, down to its last figure: pdftotext leaves out what lies
       // below the sheet.
-      if (here) EXPECT_NE(text.find(Gbk("退休678") + std::to_string(table)), std::string::npos) << table;
+      if (here) {
+        EXPECT_NE(text.find(Gbk("退休678") + std::to_string(table)), std::string::npos) << table;
+      }
     }
     EXPECT_NE(text.find(Gbk("填报单位:") + Gbk(sheet.unit)), std::string::npos);
   }
