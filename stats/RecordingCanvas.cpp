@@ -16,6 +16,10 @@ void RecordingCanvas::Text(const CanvasFont& font, int x, int y, std::string_vie
   calls.push_back(TextCall(font, x, y, std::string(text)));
 }
 
+void RecordingCanvas::TextInColumns(const CanvasFont& font, int left, int right, int y, std::string_view text) {
+  calls.push_back(ColumnsCall(font, left, right, y, std::string(text)));
+}
+
 void RecordingCanvas::Line(int x0, int y0, int x1, int y1, int penWidth) {
   calls.push_back(LineCall(x0, y0, x1, y1, penWidth));
 }
@@ -47,6 +51,12 @@ CanvasCall LineCall(int x0, int y0, int x1, int y1, int penWidth) {
   call.x1 = x1;
   call.y1 = y1;
   call.penWidth = penWidth;
+  return call;
+}
+
+CanvasCall ColumnsCall(const CanvasFont& font, int left, int right, int y, std::string text) {
+  CanvasCall call = TextCall(font, left, y, std::move(text));
+  call.x1 = right;
   return call;
 }
 

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
@@ -481,6 +482,14 @@ TEST_F(ShortSubTablesPrintTest, EverySubTableOfEveryUnitIsPrintedWhole) {
   for (int page = 1; page <= 4; ++page) {
     const Sheet& sheet = sheets[page - 1];
     std::string text = PageText(page);
+    // Every figure reads as one word, not letter by letter.
+    std::istringstream words(text);
+    std::vector<std::string> figures;
+    for (std::string word; words >> word;)
+      if (std::isdigit(static_cast<unsigned char>(word[0]))) figures.push_back(word);
+    for (int table : sheet.tables)
+      for (const std::string& figure : {std::to_string(page < 3 ? 1 : 2) + std::to_string(table), "8" + std::to_string(table)})
+        EXPECT_NE(std::find(figures.begin(), figures.end(), figure), figures.end()) << figure;
     std::erase(text, ' ');
     SCOPED_TRACE("page " + std::to_string(page) + "\n" + platform::GbkToUtf8(text));
     EXPECT_NE(text.find(Gbk(sheet.number)), std::string::npos);
