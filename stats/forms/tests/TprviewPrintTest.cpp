@@ -285,6 +285,30 @@ TEST_F(TprviewPrintTest, CopiesGoToThePrinterUncollated) {
   EXPECT_EQ(printer.copyCount(), 1);
 }
 
+// A front margin that leaves the tables no width, or a margin below 0, is refused
+// with a message before anything is printed; the margins stay as typed.
+TEST_F(TprviewPrintTest, MarginsWithoutRoomForTheTablesAreRefused) {
+  Select();
+  for (const auto& [front, back] : {std::pair{"200", "23"}, std::pair{"-5", "23"}, std::pair{"31", "-1"}}) {
+    SCOPED_TRACE(std::string(front) + "/" + back);
+    dialogs.Clear();
+    list6->SetMargins(front, back);
+    Print();
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].caption, Gbk("报表打印"));
+    EXPECT_EQ(dialogs.Messages()[0].icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(Margins(), std::string(front) + "/" + back);
+    EXPECT_TRUE(prview->BitBtn9->isEnabled());
+  }
+  // The widest margin that leaves a width prints.
+  dialogs.Clear();
+  list6->SetMargins("177", "23");
+  Print();
+  EXPECT_EQ(Pages(), 4);
+  EXPECT_GT(State().WidthBudget, 0);
+}
+
 TEST_F(TprviewPrintTest, ACancelledPrinterQuestionPrintsNothing) {
   Select();
   dialogs.AnswerPrinterSetup(false);
