@@ -132,7 +132,9 @@ class LowestPointCanvas : public PageCanvas {
   void Text(const CanvasFont& font, int, int y, std::string_view text) override {
     if (!text.empty()) Reach(y + font.height);
   }
-  void TextInColumns(const CanvasFont& font, int, int, int y, std::string_view text) override { Text(font, 0, y, text); }
+  void TextInColumns(const CanvasFont& font, int, int, int y, std::string_view text, bool) override {
+    Text(font, 0, y, text);
+  }
   void Line(int, int y0, int, int y1, int penWidth) override { Reach(std::max(y0, y1) + penWidth / 2.0); }
   void Erase(int, int, int, int) override {}
   double lowest = 0;

@@ -70,6 +70,7 @@ class PageDrawer {
   bool headRuleSpacing_ = false;
   std::string run_;     // single-byte characters not drawn yet
   int runColumn_ = 0;   // the byte column the run starts at
+  bool runAfterText_ = false;  // the run goes on from a Chinese character before it
 };
 
 void PageDrawer::DrawLines(int headCount, int bodyCount) {
@@ -90,27 +91,35 @@ void PageDrawer::DrawLines(int headCount, int bodyCount) {
   // followed by a trail byte: letters (P..Z, a..z included) are single characters,
   // so a head such as "GDP总值" keeps its Chinese characters whole.
   // Single-byte characters next to each other (a figure, a word) are drawn as one
-  // text in their columns.
+  // text in their columns: right-aligned as figures are, or from their left end when
+  // they go on from a Chinese character ("行1").
   int column = 0;
   size_t lineStart = 0;
+  bool afterText = false;  // the last character was a Chinese character (no rule)
   for (size_t i = 0; i < text_.size();) {
     const unsigned char byte = static_cast<unsigned char>(text_[i]);
     if (byte == '\r') {
       DrawRun(column);
+      afterText = false;
       EndLine(lineStart, i);
       i += (i + 1 < text_.size() && text_[i + 1] == '\n') ? 2 : 1;
       lineStart = i;
       column = 0;
     } else if (GbkCharWidthAt(text_, i) == 2) {
       DrawRun(column);
+      afterText = Glyphs().count(text_.substr(i, 2)) == 0;
       DrawGlyph(std::string_view(text_).substr(i, 2), column);
       column += 2;
       i += 2;
     } else {
       if (byte == ' ') {
         DrawRun(column);
+        afterText = false;
       } else {
-        if (run_.empty()) runColumn_ = column;
+        if (run_.empty()) {
+          runColumn_ = column;
+          runAfterText_ = afterText;
+        }
         run_ += static_cast<char>(byte);
       }
       column += 1;
@@ -123,7 +132,8 @@ void PageDrawer::DrawLines(int headCount, int bodyCount) {
 // The run of single-byte characters that ends before byte column `end`.
 void PageDrawer::DrawRun(int end) {
   if (run_.empty()) return;
-  canvas_.TextInColumns(font_, Trunc(ColumnX(runColumn_)), Trunc(ColumnX(end)), Trunc(s_.CurY + o_), run_);
+  canvas_.TextInColumns(font_, Trunc(ColumnX(runColumn_)), Trunc(ColumnX(end)), Trunc(s_.CurY + o_), run_,
+                        runAfterText_);
   run_.clear();
 }
 

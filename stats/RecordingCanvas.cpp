@@ -16,8 +16,9 @@ void RecordingCanvas::Text(const CanvasFont& font, int x, int y, std::string_vie
   calls.push_back(TextCall(font, x, y, std::string(text)));
 }
 
-void RecordingCanvas::TextInColumns(const CanvasFont& font, int left, int right, int y, std::string_view text) {
-  calls.push_back(ColumnsCall(font, left, right, y, std::string(text)));
+void RecordingCanvas::TextInColumns(const CanvasFont& font, int left, int right, int y, std::string_view text,
+                                    bool fromLeft) {
+  calls.push_back(ColumnsCall(font, left, right, y, std::string(text), fromLeft));
 }
 
 void RecordingCanvas::Line(int x0, int y0, int x1, int y1, int penWidth) {
@@ -54,9 +55,10 @@ CanvasCall LineCall(int x0, int y0, int x1, int y1, int penWidth) {
   return call;
 }
 
-CanvasCall ColumnsCall(const CanvasFont& font, int left, int right, int y, std::string text) {
+CanvasCall ColumnsCall(const CanvasFont& font, int left, int right, int y, std::string text, bool fromLeft) {
   CanvasCall call = TextCall(font, left, y, std::move(text));
   call.x1 = right;
+  call.fromLeft = fromLeft;
   return call;
 }
 

@@ -22,14 +22,15 @@ void PainterCanvas::Text(const CanvasFont& font, int x, int y, std::string_view 
   painter_.drawText(x, Baseline(font, y), QString::fromStdString(platform::GbkToUtf8(text)));
 }
 
-void PainterCanvas::TextInColumns(const CanvasFont& font, int left, int right, int y, std::string_view text) {
+void PainterCanvas::TextInColumns(const CanvasFont& font, int left, int right, int y, std::string_view text,
+                                  bool fromLeft) {
   if (font.height <= 0 || text.empty() || right <= left) return;
   UseFont(font);
   const QString shown = QString::fromStdString(platform::GbkToUtf8(text));
   const double width = QFontMetricsF(painter_.font(), painter_.device()).horizontalAdvance(shown);
   const double room = right - left;
   if (width <= room) {
-    painter_.drawText(QPointF(right - width, Baseline(font, y)), shown);
+    painter_.drawText(QPointF(fromLeft ? left : right - width, Baseline(font, y)), shown);
     return;
   }
   // Wider than its columns: narrowed to them, so it never runs over the rule before.

@@ -114,6 +114,12 @@ TEST_F(PageDrawingTest, LettersAndChineseCharacters) {
   // minus sign are text.
   EXPECT_EQ(Draw(Gbk("ab -1")), (std::vector<CanvasCall>{ColumnsCall(kTable, 0, 20, y, "ab"),
                                                          ColumnsCall(kTable, 30, 50, y, "-1")}));
+  // A word that goes on from a Chinese character is set from its left end, after a
+  // rule from its right end.
+  EXPECT_EQ(Draw(Gbk("行12│3")), (std::vector<CanvasCall>{TextCall(kTable, 0, y, Gbk("行")),
+                                                          ColumnsCall(kTable, 20, 40, y, "12", true),
+                                                          LineCall(50, 120, 50, 156, 2),
+                                                          ColumnsCall(kTable, 60, 70, y, "3")}));
 }
 
 // A figure is one text in its columns, however much wider the columns are than the

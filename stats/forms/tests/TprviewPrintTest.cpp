@@ -537,4 +537,27 @@ TEST_F(ShortSubTablesPrintTest, EverySubTableOfEveryUnitIsPrintedWhole) {
                              std::filesystem::copy_options::overwrite_existing);
 }
 
+// The preview's page image is shorter than the printed sheet: there each sub-table
+// of this set fills a sheet of its own, drawn from the sheet's top, none cut off.
+TEST_F(ShortSubTablesPrintTest, ThePreviewStartsASheetForASubTableThatDoesNotFit) {
+  Select();
+  prview->setWindowState(Qt::WindowNoState);
+  prview->resize(1024, 768);
+  prview->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prview->BitBtn9->isEnabled(); }));
+  ASSERT_EQ(prview->PageCount, 6);
+  for (int k = 1; k <= 6; ++k) {
+    const platform::testing::Decoded sheet = PageFile(k);
+    // The head's top rule one line under the sheet's top (75), and the sheet's lower
+    // part empty.
+    int darkest = 255;
+    for (int y = 110; y <= 140; ++y) darkest = std::min<int>(darkest, platform::testing::Red(sheet, 300, y));
+    EXPECT_LT(darkest, 128) << k;
+    int lowest = 255;
+    for (int y = 600; y < 846; y += 2) lowest = std::min<int>(lowest, platform::testing::Red(sheet, 300, y));
+    EXPECT_GT(lowest, 200) << k;
+  }
+  prview->BitBtn10->click();
+}
+
 }  // namespace
