@@ -23,6 +23,14 @@ class PageCanvas {
 
   // `text` (GBK) with its character cell's top left corner at (x, y).
   virtual void Text(const CanvasFont& font, int x, int y, std::string_view text) = 0;
+  // A run of single-byte characters (a figure, a word) in the byte columns from `left`
+  // to `right`, its cells' top at `y`: set as one text at the font's own spacing,
+  // ending at `right` (figures are right-aligned in their columns) or, `fromLeft`,
+  // starting at `left` (a run that goes on from the Chinese text before it), and
+  // narrowed to the columns when the font sets it wider. A figure so reads as one
+  // ("162.5", never "1 6 2 . 5") whatever the columns' width.
+  virtual void TextInColumns(const CanvasFont& font, int left, int right, int y, std::string_view text,
+                             bool fromLeft) = 0;
   // A line from (x0, y0) to (x1, y1) in black, `penWidth` pixels wide.
   virtual void Line(int x0, int y0, int x1, int y1, int penWidth) = 0;
   // The rectangle from (left, top) to (right, bottom), both corners included, white.

@@ -1,5 +1,6 @@
 #include "stats/PageDrawing.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/Gbk.h"
@@ -112,7 +113,7 @@ void DrawPageNumber(const PageLayoutState& s, PageCanvas& canvas, int tableWidth
   const double scale = s.PageScale;
   const std::string digits = std::to_string(s.PageNumber);
   const std::string number = s.PrintKind == 2 ? dashBefore + digits + dashAfter : "." + digits + " .";
-  const double footer = s.PrintKind == 2 ? s.FooterY * 0.96 : s.AnalysisSystem ? s.FooterY * 0.97 : s.FooterY;
+  const double footer = PageNumberY(s);
   const double len = static_cast<double>(digits.size());
   const int rightX = Trunc((tableWidth - len * 8 - 64) * scale + left);
   int x = left;
@@ -125,7 +126,36 @@ void DrawPageNumber(const PageLayoutState& s, PageCanvas& canvas, int tableWidth
   canvas.Text({song, Trunc(16 * scale)}, x, Trunc(footer), number);
 }
 
+// Keeps the lowest point of what is drawn on it.
+class LowestPointCanvas : public PageCanvas {
+ public:
+  void Text(const CanvasFont& font, int, int y, std::string_view text) override {
+    if (!text.empty()) Reach(y + font.height);
+  }
+  void TextInColumns(const CanvasFont& font, int, int, int y, std::string_view text, bool) override {
+    Text(font, 0, y, text);
+  }
+  void Line(int, int y0, int, int y1, int penWidth) override { Reach(std::max(y0, y1) + penWidth / 2.0); }
+  void Erase(int, int, int, int) override {}
+  double lowest = 0;
+
+ private:
+  void Reach(double y) { lowest = std::max(lowest, y); }
+};
+
 }  // namespace
+
+double PageNumberY(const PageLayoutState& s) {
+  return s.PrintKind == 2 ? s.FooterY * 0.96 : s.AnalysisSystem ? s.FooterY * 0.97 : s.FooterY;
+}
+
+double PageTextBottom(const PageLayoutState& state, const std::string& text, int headCount, bool toPreview,
+                      int bodyCount) {
+  PageLayoutState trial = state;
+  LowestPointCanvas canvas;
+  p_image(trial, canvas, text, headCount, toPreview, bodyCount);
+  return canvas.lowest;
+}
 
 void p_image(PageLayoutState& state, PageCanvas& canvas, const std::string& text, int headCount, bool toPreview,
              int bodyCount) {

@@ -19,4 +19,13 @@ namespace stats {
 void p_image(PageLayoutState& state, PageCanvas& canvas, const std::string& text, int headCount, bool toPreview,
              int bodyCount);
 
+// The line the page number stands on, device pixels: a little above the footer line
+// for report sets 9 and 10 and for analysis systems.
+double PageNumberY(const PageLayoutState& state);
+
+// The lowest device pixel the drawing of `text` reaches when drawn from the state's
+// `TopY` as `p_image` would draw it (the state itself is left as it is).
+double PageTextBottom(const PageLayoutState& state, const std::string& text, int headCount, bool toPreview,
+                      int bodyCount);
+
 }  // namespace stats

@@ -52,6 +52,11 @@ struct PageLayoutState {
   int PrintKind = 0;  // 0 ordinary, 1 analysis system, 2 report sets 9 and 10
   double PageScale = 1;  // device pixels per layout unit
   int FrontLeft = 0, BackLeft = 0, FooterY = 0;  // device pixels
+  // The lowest device pixel a table may reach: the foot of the preview's page image,
+  // or of the printed sheet's printable area. A short table that would reach below it
+  // (or below the page number's line) does not go under the one before, but starts
+  // the next sheet.
+  double SheetBottom = 846;
   int PageNumber = 1;
   int PageNumberPlace = 4;  // 0 左边, 1 右边, 2 中间, 3 左右, 4 不打印
   int StartPage = 1;        // 起始页码: the first sheet of every unit carries it

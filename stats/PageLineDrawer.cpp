@@ -50,6 +50,7 @@ class PageDrawer {
 
  private:
   void DrawGlyph(std::string_view character, int column);
+  void DrawRun(int end);
   void EndLine(size_t lineStart, size_t lineEnd);
   void SqueezeOrAdvance();
   void UseNotesMetrics();
@@ -67,6 +68,9 @@ class PageDrawer {
   CanvasFont font_;
   int headLeft_ = 0, bodyLeft_ = 0, headLines_ = 0, lineIndex_ = 0;
   bool headRuleSpacing_ = false;
+  std::string run_;     // single-byte characters not drawn yet
+  int runColumn_ = 0;   // the byte column the run starts at
+  bool runAfterText_ = false;  // the run goes on from a Chinese character before it
 };
 
 void PageDrawer::DrawLines(int headCount, int bodyCount) {
@@ -86,25 +90,51 @@ void PageDrawer::DrawLines(int headCount, int bodyCount) {
   // A byte column per byte. A two-byte character starts only at a GBK lead byte
   // followed by a trail byte: letters (P..Z, a..z included) are single characters,
   // so a head such as "GDP总值" keeps its Chinese characters whole.
+  // Single-byte characters next to each other (a figure, a word) are drawn as one
+  // text in their columns: right-aligned as figures are, or from their left end when
+  // they go on from a Chinese character ("行1").
   int column = 0;
   size_t lineStart = 0;
+  bool afterText = false;  // the last character was a Chinese character (no rule)
   for (size_t i = 0; i < text_.size();) {
     const unsigned char byte = static_cast<unsigned char>(text_[i]);
     if (byte == '\r') {
+      DrawRun(column);
+      afterText = false;
       EndLine(lineStart, i);
       i += (i + 1 < text_.size() && text_[i + 1] == '\n') ? 2 : 1;
       lineStart = i;
       column = 0;
     } else if (GbkCharWidthAt(text_, i) == 2) {
+      DrawRun(column);
+      afterText = Glyphs().count(text_.substr(i, 2)) == 0;
       DrawGlyph(std::string_view(text_).substr(i, 2), column);
       column += 2;
       i += 2;
     } else {
-      if (byte != ' ') canvas_.Text(font_, Trunc(ColumnX(column)), Trunc(s_.CurY + o_), std::string_view(text_).substr(i, 1));
+      if (byte == ' ') {
+        DrawRun(column);
+        afterText = false;
+      } else {
+        if (run_.empty()) {
+          runColumn_ = column;
+          runAfterText_ = afterText;
+        }
+        run_ += static_cast<char>(byte);
+      }
       column += 1;
       i += 1;
     }
   }
+  DrawRun(column);
+}
+
+// The run of single-byte characters that ends before byte column `end`.
+void PageDrawer::DrawRun(int end) {
+  if (run_.empty()) return;
+  canvas_.TextInColumns(font_, Trunc(ColumnX(runColumn_)), Trunc(ColumnX(end)), Trunc(s_.CurY + o_), run_,
+                        runAfterText_);
+  run_.clear();
 }
 
 void PageDrawer::DrawGlyph(std::string_view character, int column) {

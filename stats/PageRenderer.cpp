@@ -107,6 +107,7 @@ QueryPrintSource QueryPrintSourceOf(const DatawhLayout& layout, int mode, int ch
 PageRenderer::PageRenderer(TmainData& main, SubTableGrids& grids) : main_(main), grids_(grids) {}
 
 void PageRenderer::BeginRun() {
+  heldPage_.reset();
   state.LoadNext = state.MoreTables = true;
   state.ContinueSheet = false;
   state.TopY = 0;
@@ -174,6 +175,7 @@ std::string PageRenderer::frominit(const QueryPrintSource& query) {
   korvel::TKORVELTable& zb = main_.zb;
   const SubTableLook look = ReadSubTableLook(zb);
   const TextGrid& grid = grids_.StringGrid1;
+  heldPage_.reset();
   s.RowBlock = s.ColBlock = 1;
   s.TopY = 0;
   s.Facing = s.FacingSecondPage = false;
@@ -215,6 +217,7 @@ std::string PageRenderer::frominit(const QueryPrintSource& query) {
 bool PageRenderer::NeedData(PageCanvas& canvas, bool toPreview) {
   PageLayoutState& s = state;
   korvel::TKORVELTable& zb = main_.zb;
+  if (heldPage_) return PlaceHeldPage(canvas, toPreview);
   if (s.LoadNext && (zb.Eof() || main_.data.Eof())) {
     lastPage_ = ComposedPage{};
     return true;
@@ -229,7 +232,14 @@ bool PageRenderer::AllBlocksPage(PageCanvas& canvas, bool toPreview) {
   PageLayoutState& s = state;
   const int pageRows = IntegerField(main_.zb, "页行数");
   const int blocks = pageRows > 0 ? CeilDiv(IntegerField(main_.zb, "表行数"), pageRows) : 1;
-  const bool continued = s.ContinueSheet;
+  // The blocks side by side fill a sheet of their own: a sheet with a table on it
+  // ends first.
+  if (s.ContinueSheet) {
+    s.ContinueSheet = false;
+    s.TopY = 0;
+    lastPage_ = ComposedPage{};
+    return false;
+  }
   bool done = false, unitChanged = false;
   std::string joined;
   int firstBodyCount = 0;
@@ -252,7 +262,7 @@ bool PageRenderer::AllBlocksPage(PageCanvas& canvas, bool toPreview) {
   s.TopY = 75;
   const bool numberless = GbkContains(main_.systemName(), analysis) && s.PrintKind != 2;
   s.Heading = (numberless ? std::string() : s.TitleNumber) + StatusSuffix(s.TableStatus);
-  s.ContinueSheet = continued;
+  s.ContinueSheet = false;
   p_image(s, canvas, joined, s.HeadLineCount, toPreview, firstBodyCount);
   s.ContinueSheet = nextContinues;
   s.TopY = 0;
@@ -369,7 +379,6 @@ bool PageRenderer::NeedDatas(PageCanvas* canvas, bool toPreview, bool draw) {
   static const std::vector<std::pair<std::string, std::string>> heavyTop = {{Gbk("─"), Gbk("━")}, {Gbk("┬"), Gbk("┯")}},
                                                                     heavyBottom = {{Gbk("─"), Gbk("━")}, {Gbk("┴"), Gbk("┷")}};
   PageLayoutState& s = state;
-  bool done = false;
   s.UnitChanged = false;
   s.AnalysisSystem = GbkContains(main_.systemName(), analysis);
   if (s.LoadNext) {
@@ -414,30 +423,55 @@ bool PageRenderer::NeedDatas(PageCanvas* canvas, bool toPreview, bool draw) {
                                        : head + "\r\n" + pageBody + "\r\n" + notes;
 
   s.HeadLineCount = linejs(head) - 1;
-  const int lines = linejs(text);
-  SpaceLines(lines);
-  if (lastPage) {
-    if (s.MoreTables)
-      s.LoadNext = true;
-    else
-      done = true;
+  lastPage_ = ComposedPage{text, s.HeadLineCount, linejs(pageBody) + 1};
+  const bool done = AdvanceBlock(page);
+  return PlacePage(canvas, toPreview, draw, linejs(text), done);
+}
+
+// The next page's block, or the next sub-table when this page was its table's last;
+// true when the run is done.
+bool PageRenderer::AdvanceBlock(const PageColumns& page) {
+  PageLayoutState& s = state;
+  if (IsLastPageOfTable(page)) {
+    if (!s.MoreTables) return true;
+    s.LoadNext = true;
   } else if (s.RowBlock < s.RowBlocks) {
     ++s.RowBlock;
   } else {
     s.RowBlock = 1;
     ++s.ColBlock;
   }
+  return false;
+}
+
+// Spaces the page composed last (`lines` long) for the sheet and draws it when
+// `draw`: at the top of a new sheet, or under the table before it while the sheet
+// holds it whole. A page that does not fit there is held: the sheet ends without it
+// and the next call draws it on a new sheet.
+bool PageRenderer::PlacePage(PageCanvas* canvas, bool toPreview, bool draw, int lines, bool done) {
+  PageLayoutState& s = state;
+  SpaceLines(lines);
   const bool shortTable = s.GridRows < s.PageRows;
   if (shortTable) SpaceShortTable(lines);
 
-  if (!s.ContinueSheet || s.FirstPreviewPage) {
+  const bool newSheet = !s.ContinueSheet || s.FirstPreviewPage;
+  if (newSheet) {
     if (toPreview && canvas) canvas->Erase(0, 0, 1199, 845);
     s.TopY = 75;
   } else {
     s.TopY = s.CurY / s.PageScale + 70;
   }
-  lastPage_ = ComposedPage{text, s.HeadLineCount, linejs(pageBody) + 1};
-  if (draw && canvas) p_image(s, *canvas, text, lastPage_.headCount, toPreview, lastPage_.bodyCount);
+  if (draw && canvas) {
+    if (!newSheet && !FitsBelow(toPreview)) {
+      heldPage_ = HeldPage{lines, done, s.LoadNext};
+      // The sheet ends here; the page held loads nothing more when it is drawn.
+      s.LoadNext = false;
+      s.ContinueSheet = false;
+      s.TopY = 0;
+      return false;
+    }
+    p_image(s, *canvas, lastPage_.text, lastPage_.headCount, toPreview, lastPage_.bodyCount);
+  }
 
   // The next page goes on under this one only after a short table of the same unit,
   // while there is room; a new sheet starts at its top.
@@ -445,6 +479,25 @@ bool PageRenderer::NeedDatas(PageCanvas* canvas, bool toPreview, bool draw) {
                     !s.UnitChanged;
   if (!s.ContinueSheet) s.TopY = 0;
   return done;
+}
+
+// Whether the page composed last, placed under the table before it, stays above the
+// sheet's bottom and the page number's line.
+bool PageRenderer::FitsBelow(bool toPreview) const {
+  const PageLayoutState& s = state;
+  double floor = s.SheetBottom;
+  const double numberLine = PageNumberY(s);
+  const bool numbered = s.PageNumberPlace >= 0 && s.PageNumberPlace <= 3;
+  if (numbered && numberLine > s.TopY * s.PageScale) floor = std::min(floor, numberLine);
+  return PageTextBottom(s, lastPage_.text, lastPage_.headCount, toPreview, lastPage_.bodyCount) <= floor;
+}
+
+// The page held back from the sheet before, drawn at the top of this one.
+bool PageRenderer::PlaceHeldPage(PageCanvas& canvas, bool toPreview) {
+  const HeldPage held = *heldPage_;
+  heldPage_.reset();
+  state.LoadNext = held.loadNext;
+  return PlacePage(&canvas, toPreview, true, held.lines, held.done);
 }
 
 // Analysis systems print the stubs without their last column, in the stubs and in

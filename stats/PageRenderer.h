@@ -7,12 +7,15 @@
 // column queries print through it too.
 //
 // A run over the selection: set the device values of `state` (scale, offsets, footer,
-// page number and its place, start page, print kind, width budget, page height,
-// orientation), BeginRun, then NeedData until it reports the last page. A sheet is
-// finished when `state.ContinueSheet` is clear after a page, or at the last page;
-// AdvancePageNumber then gives the next sheet its number. A query: the entry form's
+// sheet bottom, page number and its place, start page, print kind, width budget, page
+// height, orientation), BeginRun, then NeedData until it reports the last page. A
+// sheet is finished when `state.ContinueSheet` is clear after a call, or at the last
+// page; AdvancePageNumber then gives the next sheet its number. A call may finish the
+// sheet without drawing: the page due would not fit below the tables on it, and the
+// next call draws it at the top of a new sheet. A query: the entry form's
 // grids hold the query, frominit takes its view, then NeedData as in a run.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,18 @@ class PageRenderer {
   void SpaceShortTable(int lines);
   double CharWidthFor(const std::string& text) const;
   bool AllBlocksPage(PageCanvas& canvas, bool toPreview);
+  bool AdvanceBlock(const PageColumns& page);
+  bool PlacePage(PageCanvas* canvas, bool toPreview, bool draw, int lines, bool done);
+  bool FitsBelow(bool toPreview) const;
+  bool PlaceHeldPage(PageCanvas& canvas, bool toPreview);
+
+  // A page composed for a sheet it did not fit on: drawn by the next call at the top
+  // of a new sheet, with the run's flags it had.
+  struct HeldPage {
+    int lines = 0;
+    bool done = false, loadNext = false;
+  };
+  std::optional<HeldPage> heldPage_;
 
   TmainData& main_;
   SubTableGrids& grids_;

@@ -1,5 +1,7 @@
 #include "stats/PrintLayout.h"
 
+#include <algorithm>
+
 #include "platform/Gbk.h"
 
 namespace stats {
@@ -13,7 +15,7 @@ const char kNarrowMargin[] = "10";
 
 // The bytes a head line may have at a front margin of `frontLeftMm`: wider margins
 // leave less of the page.
-int MarginShare(int frontLeftMm) { return Nearest((58 - 2 * frontLeftMm) * 7.6); }
+double MarginShare(int frontLeftMm) { return (58.0 - 2.0 * frontLeftMm) * 7.6; }
 
 }  // namespace
 
@@ -29,6 +31,7 @@ PrintPlacement PlacePrint(const PrintFormValues& form, const PrintPaper& paper, 
   placement.pageNumberPlace = form.pageNumberPlace;
   placement.footerY = MillimetresToPixels(paper.Height() - kFooterAboveFootMm, dotsPerInch);
   placement.pageScale = paper.width * dotsPerInch / kMillimetresPerInch / kLayoutUnitsAcross;
+  placement.sheetBottom = MillimetresToPixels(paper.Height(), dotsPerInch);
   return placement;
 }
 
@@ -47,6 +50,7 @@ PrintPlacement PlacePreview(const PrintFormValues& form) {
   placement.pageNumber = form.StartPage();
   placement.pageNumberPlace = form.pageNumberPlace;
   placement.footerY = kPreviewFooterY;
+  placement.sheetBottom = kPreviewHeight;
   return placement;
 }
 
@@ -77,13 +81,31 @@ PrintBudget PreparePrintRun(PrintFormValues& form, PrintPlacement& placement, bo
   if (narrowMargins) form.frontLeft = form.backLeft = kNarrowMargin;
   placement.frontLeft = MillimetresToPixels(EditNumber(form.frontLeft, 0), dotsPerInch);
   placement.backLeft = MillimetresToPixels(EditNumber(form.backLeft, 0), dotsPerInch);
-  budget.widthBudget += MarginShare(EditNumber(form.frontLeft, 0));
+  // A margin so wide that nothing is left gives a budget not above 0 (refused).
+  budget.widthBudget = Nearest(budget.widthBudget + MarginShare(EditNumber(form.frontLeft, 0)));
   if (firstTitleBytes >= kLongTitleBytes) budget.pageHeight -= 38;
   return budget;
 }
 
+double PrintSheetBottom(int printableHeight, double pageScale, bool portrait) {
+  const double printable = printableHeight;
+  if (portrait) return printable;
+  return std::min(printable, (kPreviewHeight + kPrintedTopShift) * pageScale);
+}
+
+std::string MarginRefusal(const PrintFormValues& form, const PrintBudget& budget) {
+  static const std::string kFrontBelowZero = platform::Gbk("正面左距不能小于0，请改正后再打印!");
+  static const std::string kBackBelowZero = platform::Gbk("反面左距不能小于0，请改正后再打印!");
+  static const std::string kTooWide = platform::Gbk("正面左距过大，纸上已没有打印表格的宽度，请改小后再打印!");
+  if (EditNumber(form.frontLeft, 0) < 0) return kFrontBelowZero;
+  if (EditNumber(form.backLeft, 0) < 0) return kBackBelowZero;
+  if (budget.widthBudget <= 0) return kTooWide;
+  return std::string();
+}
+
 void ApplyPlacement(const PrintPlacement& placement, PageLayoutState& state) {
   state.PageScale = placement.pageScale;
+  state.SheetBottom = placement.sheetBottom;
   state.FrontLeft = placement.frontLeft;
   state.BackLeft = placement.backLeft;
   state.FooterY = placement.footerY;

@@ -31,6 +31,7 @@ struct PrintPlacement {
   int frontLeft = 0;     // device pixels
   int backLeft = 0;
   int footerY = 0;       // the page-number line, 15 mm above the foot of the page
+  double sheetBottom = 0;  // the lowest device pixel a table may reach
   int pageNumber = 1;
   int pageNumberPlace = 4;
 };
@@ -53,6 +54,9 @@ constexpr int kPreviewFooterY = 786;
 // A title this long or longer prints on two lines.
 constexpr size_t kLongTitleBytes = 50;
 
+// How much lower a printed sheet's first table stands than on the preview's image.
+constexpr int kPrintedTopShift = 50;
+
 // A millimetre length in device pixels.
 int MillimetresToPixels(double millimetres, int dotsPerInch);
 
@@ -74,6 +78,19 @@ PrintBudget PreviewBudget(const std::string& setNo, const std::string& systemNam
 // sub-table's title.
 PrintBudget PreparePrintRun(PrintFormValues& form, PrintPlacement& placement, bool portrait, int dotsPerInch,
                             const std::string& setNo, const std::string& systemName, size_t firstTitleBytes);
+
+// Why the pages cannot be printed with the form's margins, empty when they can (GBK):
+// a margin below 0 puts the tables beyond the paper's edge, and a front margin so wide
+// that the width budget is not above 0 leaves the characters no width (drawn with a
+// width below 0 they would come out mirrored and garbled).
+std::string MarginRefusal(const PrintFormValues& form, const PrintBudget& budget);
+
+// The lowest device pixel a printed table may reach on a sheet whose printable area
+// is `printableHeight` pixels high. On landscape paper it is also no lower than the
+// preview's page image reaches (its height, and the units a printed sheet's first
+// table stands lower), so that the preview and printing end their sheets at the same
+// tables.
+double PrintSheetBottom(int printableHeight, double pageScale, bool portrait);
 
 // Hands the values to the page renderer's state; the placement's page number is also
 // the start page every further unit begins with.

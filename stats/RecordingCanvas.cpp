@@ -16,6 +16,11 @@ void RecordingCanvas::Text(const CanvasFont& font, int x, int y, std::string_vie
   calls.push_back(TextCall(font, x, y, std::string(text)));
 }
 
+void RecordingCanvas::TextInColumns(const CanvasFont& font, int left, int right, int y, std::string_view text,
+                                    bool fromLeft) {
+  calls.push_back(ColumnsCall(font, left, right, y, std::string(text), fromLeft));
+}
+
 void RecordingCanvas::Line(int x0, int y0, int x1, int y1, int penWidth) {
   calls.push_back(LineCall(x0, y0, x1, y1, penWidth));
 }
@@ -47,6 +52,13 @@ CanvasCall LineCall(int x0, int y0, int x1, int y1, int penWidth) {
   call.x1 = x1;
   call.y1 = y1;
   call.penWidth = penWidth;
+  return call;
+}
+
+CanvasCall ColumnsCall(const CanvasFont& font, int left, int right, int y, std::string text, bool fromLeft) {
+  CanvasCall call = TextCall(font, left, y, std::move(text));
+  call.x1 = right;
+  call.fromLeft = fromLeft;
   return call;
 }
 

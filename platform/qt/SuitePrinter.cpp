@@ -57,14 +57,46 @@ void SuitePrinter::UseDefaultPrinter() {
   if (!defaultPrinter.isNull()) printer_->setPrinterName(defaultPrinter.printerName());
 }
 
+bool SuitePrinter::HasDestination() const {
+  if (printer_->outputFormat() == QPrinter::PdfFormat) return !printer_->outputFileName().isEmpty();
+  return !printer_->printerName().isEmpty();
+}
+
+std::string SuitePrinter::PdfFile() const {
+  if (printer_->outputFormat() != QPrinter::PdfFormat) return std::string();
+  return printer_->outputFileName().toStdString();
+}
+
 bool SuitePrinter::BeginDoc(const std::string& title) {
   EndDoc();
+  if (!HasDestination()) return false;
   printer_->setDocName(ToQString(title));
   auto canvas = std::make_unique<QPainter>();
-  if (!canvas->begin(printer_.get())) return false;
+  if (!canvas->begin(printer_.get())) {
+    // A job that began and failed stays open in Qt's printer, which then refuses every
+    // later change (another printer, a PDF file): a new printer object takes its place.
+    if (printer_->printerState() == QPrinter::Active) Renew();
+    return false;
+  }
   canvas_ = std::move(canvas);
   pageNumber_ = 1;
   return true;
+}
+
+void SuitePrinter::Renew() {
+  auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  fresh->setOutputFormat(printer_->outputFormat());
+  if (printer_->outputFormat() == QPrinter::PdfFormat) {
+    fresh->setOutputFileName(printer_->outputFileName());
+  } else if (!printer_->printerName().isEmpty()) {
+    fresh->setPrinterName(printer_->printerName());
+  }
+  fresh->setResolution(printer_->resolution());
+  fresh->setPageLayout(printer_->pageLayout());
+  fresh->setCopyCount(printer_->copyCount());
+  fresh->setCollateCopies(printer_->collateCopies());
+  fresh->setDocName(printer_->docName());
+  printer_ = std::move(fresh);
 }
 
 bool SuitePrinter::NewPage() {

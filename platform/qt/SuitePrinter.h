@@ -23,13 +23,19 @@ class SuitePrinter {
   QPrinter& Printer() { return *printer_; }
 
   // A print: BeginDoc, drawing on Canvas() with NewPage() between pages, EndDoc.
-  // BeginDoc is false when the printer or the PDF file cannot be opened.
+  // BeginDoc is false when there is nowhere to print, or the printer or the PDF file
+  // cannot be opened; the printer is then ready for the next print as before (a start
+  // that failed halfway leaves no job open that would refuse later settings).
   bool BeginDoc(const std::string& title);
   QPainter& Canvas() { return *canvas_; }
   bool NewPage();
   // Ends the print; a PDF file gets its text maps mended (see PdfTextMap.h).
   void EndDoc();
   bool Printing() const { return canvas_ != nullptr; }
+  // Whether a print has somewhere to go: a printer chosen, or a PDF file named.
+  bool HasDestination() const;
+  // The PDF file prints go into (Linux path); empty when they go to a printer.
+  std::string PdfFile() const;
   int PageNumber() const { return pageNumber_; }
 
   void SetPaper(QPageSize::PageSizeId paper);
@@ -50,9 +56,21 @@ class SuitePrinter {
 
  private:
   SuitePrinter();
+  // A new printer object with the settings of the one it replaces.
+  void Renew();
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QPainter> canvas_;
   int pageNumber_ = 0;
+};
+
+// Ends the program printer's job when it goes out of scope, however a print ends
+// (a drawing that throws included). Ending it earlier by EndDoc is allowed.
+class SuitePrintJob {
+ public:
+  SuitePrintJob() = default;
+  ~SuitePrintJob() { SuitePrinter::Instance().EndDoc(); }
+  SuitePrintJob(const SuitePrintJob&) = delete;
+  SuitePrintJob& operator=(const SuitePrintJob&) = delete;
 };
 
 }  // namespace platform

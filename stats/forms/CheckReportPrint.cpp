@@ -6,6 +6,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
+#include "platform/qt/PrintStart.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 #include "stats/CheckReportPages.h"
@@ -37,7 +38,8 @@ bool PrintCheckReport(const std::string& report) {
   QPrinter& device = printer.Printer();
   const int physicalWidth = device.pageLayout().fullRectPixels(device.resolution()).width();
   const std::vector<PrintedPage> pages = CheckReportPages(report, CheckReportScale(physicalWidth, ScreenDpi()));
-  if (!printer.BeginDoc(kTitle)) return false;
+  if (!platform::StartPrint(kTitle)) return false;
+  platform::SuitePrintJob job;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) printer.NewPage();
     for (const PrintedText& text : pages[i]) Draw(printer.Canvas(), text);

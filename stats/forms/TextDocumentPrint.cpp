@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/qt/PrintStart.h"
 #include "platform/qt/SuitePrinter.h"
 
 namespace stats {
@@ -24,7 +25,8 @@ bool PrintTextDocument(const QTextDocument& document, const std::string& title, 
     first = std::max(first, choice.fromPage);
     last = std::min(last, choice.toPage);
   }
-  if (!printer.BeginDoc(title)) return false;
+  if (!platform::StartPrint(title)) return false;
+  platform::SuitePrintJob job;
   QPainter& canvas = printer.Canvas();
   for (int number = first; number <= last; ++number) {
     if (number > first) printer.NewPage();

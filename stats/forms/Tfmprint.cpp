@@ -8,6 +8,7 @@
 #include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/PrintStart.h"
 #include "platform/qt/SuitePrinter.h"
 #include "stats/CoverUnits.h"
 
@@ -99,8 +100,9 @@ bool Tfmprint::Print() {
   const QPageLayout::Orientation orientation = printer.Orientation();
   printer.SetPaper(QPageSize::A4);
   printer.SetOrientation(QPageLayout::Landscape);
-  const bool started = printer.BeginDoc(kTitle);
+  const bool started = platform::StartPrint(kTitle);
   if (started) {
+    platform::SuitePrintJob job;
     CoverCanvas canvas(printer.Canvas());
     for (size_t i = 0; i < pages.size(); ++i) {
       if (i > 0) printer.NewPage();

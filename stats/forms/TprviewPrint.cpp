@@ -9,6 +9,7 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/qt/PrintStart.h"
 #include "platform/qt/SuitePrinter.h"
 #include "stats/PageRenderer.h"
 #include "stats/SheetNumbering.h"
@@ -27,18 +28,6 @@ void SetPen(platform::SuitePrinter& printer, double pageScale) {
   pen.setWidth(static_cast<int>(2 * pageScale / 2));
   printer.Canvas().setPen(pen);
 }
-
-// Ends the printer's job however the run ends.
-class PrintJob {
- public:
-  explicit PrintJob(platform::SuitePrinter& printer) : printer_(printer) {}
-  ~PrintJob() { printer_.EndDoc(); }
-  PrintJob(const PrintJob&) = delete;
-  PrintJob& operator=(const PrintJob&) = delete;
-
- private:
-  platform::SuitePrinter& printer_;
-};
 
 }  // namespace
 
@@ -91,6 +80,7 @@ void Tprview::PrintSelection() {
   const std::string firstTitle = main_.zb.FieldByName(platform::Gbk("表名"))->AsString();
   const PrintBudget budget = PreparePrintRun(settings, placement, state.Portrait, list6_.PrinterDpi, main_.setNo(),
                                              main_.systemName(), firstTitle.size());
+  if (RefusedMargins(settings, budget)) return;
   list6_.SetMargins(settings.frontLeft, settings.backLeft);
   ApplyPlacement(placement, state);
   ApplyBudget(budget, state);
@@ -101,6 +91,9 @@ void Tprview::printform(const QueryPrintSource& query) {
   static const std::string kDone = platform::Gbk("报 表 打 印 输 出 档 完 成 !");
   static const std::string kCaption = platform::Gbk("系统对话框");
   ApplyPrintSettings();
+  PrintBudget lastRun;
+  lastRun.widthBudget = renderer_->state.WidthBudget;
+  if (RefusedMargins(list6_.Values(), lastRun)) return;
   renderer_->state.LoadNext = false;
   renderer_->state.ContinueSheet = false;
   renderer_->frominit(query);
@@ -109,14 +102,25 @@ void Tprview::printform(const QueryPrintSource& query) {
     platform::Dialogs().MessageBox(kDone, kCaption, platform::MessageButtons::Ok, platform::MessageIcon::Question);
 }
 
+bool Tprview::RefusedMargins(const PrintFormValues& settings, const PrintBudget& budget) {
+  static const std::string kCaption = platform::Gbk("报表打印");
+  const std::string refusal = MarginRefusal(settings, budget);
+  if (refusal.empty()) return false;
+  platform::Dialogs().MessageBox(refusal, kCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+  return true;
+}
+
 bool Tprview::PrintPages(bool numberSheets) {
   static const std::string kTitle = platform::Gbk("报表打印");
   platform::SuitePrinter& printer = platform::SuitePrinter::Instance();
   PageLayoutState& state = renderer_->state;
   state.ContinueSheet = false;
-  if (!printer.BeginDoc(kTitle)) return false;
-  PrintJob job(printer);
+  if (!platform::StartPrint(kTitle)) return false;
+  platform::SuitePrintJob job;
   SetPen(printer, state.PageScale);
+  const QPrinter& device = printer.Printer();
+  state.SheetBottom = PrintSheetBottom(device.pageLayout().paintRectPixels(device.resolution()).height(),
+                                       state.PageScale, state.Portrait);
   SheetNumbering numbering;
   bool done = false;
   bool newSheet = false;

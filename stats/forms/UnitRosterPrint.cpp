@@ -12,6 +12,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/FontMapping.h"
+#include "platform/qt/PrintStart.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 #include "stats/UnitRoster.h"
@@ -101,7 +102,8 @@ bool dbprint(platform::DataSetGrid& grid, Tdhk& dhk) {
   const std::vector<std::vector<std::string>> records = GridRecords(grid, columns);
   dataSet.First();
   const std::vector<RosterPage> pages = RosterPages(*title, PrinterMetrics(printer.Printer()), columns, records);
-  if (!printer.BeginDoc(*title)) return false;
+  if (!platform::StartPrint(*title)) return false;
+  platform::SuitePrintJob job;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) printer.NewPage();
     for (const RosterItem& item : pages[i]) Draw(printer.Canvas(), item);

@@ -102,17 +102,41 @@ TEST_F(PageDrawingTest, PreviewPensAreOnePixel) {
   EXPECT_EQ(calls[1].penWidth, 1);
 }
 
-// A two-byte character starts only at a GBK lead byte: "GDP总值" draws G, D and P as
-// letters and the two characters after them, each at its byte column.
+// A two-byte character starts only at a GBK lead byte: "GDP总值" draws the letters G,
+// D and P as one word in their three columns and the two characters after them, each
+// at its byte column.
 TEST_F(PageDrawingTest, LettersAndChineseCharacters) {
   const int y = 120 + 2;
-  EXPECT_EQ(Draw(Gbk("GDP总值")), (std::vector<CanvasCall>{TextCall(kTable, 0, y, "G"), TextCall(kTable, 10, y, "D"),
-                                                           TextCall(kTable, 20, y, "P"),
+  EXPECT_EQ(Draw(Gbk("GDP总值")), (std::vector<CanvasCall>{ColumnsCall(kTable, 0, 30, y, "GDP"),
                                                            TextCall(kTable, 30, y, Gbk("总")),
                                                            TextCall(kTable, 50, y, Gbk("值"))}));
-  // Lower-case letters too; a blank only moves on; digits and the minus sign are text.
-  EXPECT_EQ(Draw(Gbk("ab -1")), (std::vector<CanvasCall>{TextCall(kTable, 0, y, "a"), TextCall(kTable, 10, y, "b"),
-                                                         TextCall(kTable, 30, y, "-"), TextCall(kTable, 40, y, "1")}));
+  // Lower-case letters too; a blank ends a word and only moves on; digits and the
+  // minus sign are text.
+  EXPECT_EQ(Draw(Gbk("ab -1")), (std::vector<CanvasCall>{ColumnsCall(kTable, 0, 20, y, "ab"),
+                                                         ColumnsCall(kTable, 30, 50, y, "-1")}));
+  // A word that goes on from a Chinese character is set from its left end, after a
+  // rule from its right end.
+  EXPECT_EQ(Draw(Gbk("行12│3")), (std::vector<CanvasCall>{TextCall(kTable, 0, y, Gbk("行")),
+                                                          ColumnsCall(kTable, 20, 40, y, "12", true),
+                                                          LineCall(50, 120, 50, 156, 2),
+                                                          ColumnsCall(kTable, 60, 70, y, "3")}));
+}
+
+// A figure is one text in its columns, however much wider the columns are than the
+// font's digits: 30 units a line make columns of 15, the font stays at 18 units.
+TEST_F(PageDrawingTest, AFigureIsDrawnAsOneTextInItsColumns) {
+  state.PageScale = 1;
+  state.CharWidth = 30;
+  state.RowGap = 0;
+  state.TopY = 100;
+  RecordingCanvas canvas;
+  p_image(state, canvas, Gbk("  │  162.5│-7"), 0, true, 9);
+  std::vector<CanvasCall> figures;
+  for (const CanvasCall& call : canvas.TextCalls())
+    if (call.font.height == 18) figures.push_back(call);
+  const int y = 100 + 30 + (30 - 18) / 2;
+  EXPECT_EQ(figures, (std::vector<CanvasCall>{ColumnsCall({Gbk("宋体"), 18}, 6 * 15, 11 * 15, y, "162.5"),
+                                              ColumnsCall({Gbk("宋体"), 18}, 13 * 15, 15 * 15, y, "-7")}));
 }
 
 TEST_F(PageDrawingTest, NothingWithoutWidthOrScale) {

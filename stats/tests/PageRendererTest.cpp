@@ -7,6 +7,7 @@
 
 #include "stats/DataTableLayout.h"
 #include "stats/PageText.h"
+#include "stats/PrintLayout.h"
 #include "stats/RowColumnQuery.h"
 #include "stats/SubTableLookRecord.h"
 #include "stats/tests/PageRendererFixture.h"
@@ -321,7 +322,7 @@ TEST_F(PageRendererTest, NotesPlaceholders) {
 // Two short tables of a unit share a sheet, the second 70 units below the first; the
 // next unit's first table starts a new sheet, and its numbering starts again.
 TEST_F(PageRendererTest, ShortTablesShareASheet) {
-  MakePrintedSet({{1, "人数", 2, 1, 0, 10}, {2, "年龄", 2, 1, 0, 10}}, {{1, Gbk("甲单位"), "", ""}});
+  MakePrintedSet({{1, "人数", 2, 12, 0, 10}, {2, "年龄", 2, 12, 0, 10}}, {{1, Gbk("甲单位"), "", ""}});
   RecordingCanvas canvas;
   State().StartPage = 5;
   State().PageNumber = 5;
@@ -345,7 +346,7 @@ TEST_F(PageRendererTest, ShortTablesShareASheet) {
 }
 
 TEST_F(PageRendererTest, ASecondShortTableGoesBelowTheFirst) {
-  MakePrintedSet({{1, "人数", 2, 1, 0, 10}, {2, "年龄", 2, 1, 0, 10}}, {});
+  MakePrintedSet({{1, "人数", 2, 12, 0, 10}, {2, "年龄", 2, 12, 0, 10}}, {});
   RecordingCanvas canvas;
   Renderer().BeginRun();
   Renderer().NeedData(canvas, true);
@@ -463,7 +464,7 @@ TEST_F(PageRendererTest, AFacingTableHasTwoPages) {
 // one was, from the top of the sheet.
 TEST_F(PageRendererTest, ANewSheetIsSpacedFromItsTop) {
   std::vector<PrintedTable> tables;
-  for (int number = 1; number <= 6; ++number) tables.push_back({number, "人数", 3, 2, 0, 10});
+  for (int number = 1; number <= 6; ++number) tables.push_back({number, "人数", 3, 12, 0, 10});
   MakePrintedSet(tables, {});
   RecordingCanvas canvas;
   Renderer().BeginRun();
@@ -473,7 +474,8 @@ TEST_F(PageRendererTest, ANewSheetIsSpacedFromItsTop) {
     done = Renderer().NeedData(canvas, true);
     for (const CanvasCall& call : canvas.TextCalls())
       if (platform::GbkToUtf8(call.text) == "人数") tops.push_back(call.y0 + 42);
-    gaps.push_back(State().RowGap);
+    // A call that only ends a full sheet draws nothing.
+    if (!canvas.calls.empty()) gaps.push_back(State().RowGap);
   }
   ASSERT_EQ(tops.size(), 6u);
   size_t fresh = 1;
@@ -496,6 +498,104 @@ TEST_F(PageRendererTest, AnEmptySubTableMakesOnePage) {
   RecordingCanvas canvas;
   const std::vector<std::string> pages = RunPages(canvas);
   EXPECT_EQ(pages.size(), 2u);
+}
+
+// The sheets of a run as drawn: each sheet's titles (UTF-8) in order, the lowest
+// point drawn on it, and whether a table's title stood above the lowest point drawn
+// before it on the same sheet (a table drawn over another).
+struct DrawnSheets {
+  std::vector<std::vector<std::string>> titles;
+  std::vector<int> lowest;
+  bool overlap = false;
+};
+
+class SheetBreakTest : public PageRendererTest {
+ protected:
+  // Runs the selection, a sheet ending where the renderer leaves it.
+  DrawnSheets RunSheets(bool toPreview, const std::vector<std::string>& titles) {
+    DrawnSheets sheets;
+    RecordingCanvas canvas;
+    Renderer().BeginRun();
+    bool sheetOpen = false;
+    int lowest = 0;
+    for (int call = 0; call < 100; ++call) {
+      canvas.calls.clear();
+      const bool done = Renderer().NeedData(canvas, toPreview);
+      for (const CanvasCall& drawn : canvas.calls) {
+        if (drawn.kind == CanvasCall::Kind::Erase) continue;
+        if (!sheetOpen) {
+          sheets.titles.emplace_back();
+          sheets.lowest.push_back(0);
+          lowest = 0;
+          sheetOpen = true;
+        }
+        const std::string text = platform::GbkToUtf8(drawn.text);
+        const bool title = drawn.kind == CanvasCall::Kind::Text &&
+                           std::find(titles.begin(), titles.end(), text) != titles.end();
+        if (title) {
+          sheets.overlap = sheets.overlap || drawn.y0 <= lowest;
+          sheets.titles.back().push_back(text);
+        }
+        const int bottom = drawn.kind == CanvasCall::Kind::Text ? drawn.y0 + drawn.font.height
+                                                                : std::max(drawn.y0, drawn.y1);
+        lowest = std::max(lowest, bottom);
+        sheets.lowest.back() = std::max(sheets.lowest.back(), bottom);
+      }
+      if (!State().ContinueSheet || done) sheetOpen = false;
+      if (done) break;
+    }
+    return sheets;
+  }
+};
+
+// Three short sub-tables for each of two units: the first two share a sheet, the
+// third does not fit below them and starts the next sheet whole, on the preview's
+// image and on printed A4 paper alike; nothing reaches below the sheet.
+TEST_F(SheetBreakTest, ASubTableThatDoesNotFitBelowStartsTheNextSheet) {
+  MakePrintedSet({{1, "人数", 3, 12, 0, 10}, {2, "经费", 3, 12, 0, 10}, {3, "党员", 3, 12, 0, 10}},
+                 {{1, Gbk("甲单位"), "", ""}, {2, Gbk("乙单位"), "", ""}});
+  SelectUnits(Gbk("编号>0"));
+  const std::vector<std::string> titles = {"人数", "经费", "党员"};
+  for (const bool toPreview : {true, false}) {
+    SCOPED_TRACE(toPreview ? "preview" : "A4 at 600 dpi");
+    PrintFormValues form;
+    const PrintPlacement placement = toPreview ? PlacePreview(form) : PlacePrint(form, PrintPaperAt(1), 600);
+    ApplyPlacement(placement, State());
+    if (!toPreview) State().SheetBottom = PrintSheetBottom(placement.sheetBottom, placement.pageScale, false);
+    const DrawnSheets sheets = RunSheets(toPreview, titles);
+    EXPECT_EQ(sheets.titles, (std::vector<std::vector<std::string>>{
+                                 {"人数", "经费"}, {"党员"}, {"人数", "经费"}, {"党员"}}));
+    for (int lowest : sheets.lowest) EXPECT_LE(lowest, State().SheetBottom);
+    EXPECT_FALSE(sheets.overlap);
+  }
+}
+
+// A sheet that carries a page number ends above its line.
+TEST_F(SheetBreakTest, ATableBelowAnotherStaysAboveThePageNumber) {
+  MakePrintedSet({{1, "人数", 2, 12, 0, 10}, {2, "经费", 2, 12, 0, 10}}, {{1, Gbk("甲单位"), "", ""}});
+  SelectUnits(Gbk("编号=1"));
+  ApplyPlacement(PlacePreview(PrintFormValues{}), State());  // 不打印
+  const DrawnSheets together = RunSheets(true, {"人数", "经费"});
+  ASSERT_EQ(together.titles, (std::vector<std::vector<std::string>>{{"人数", "经费"}}));
+  // The number's line across the second table: the table goes to the next sheet.
+  PrintFormValues numbered;
+  numbered.pageNumberPlace = 2;
+  ApplyPlacement(PlacePreview(numbered), State());
+  State().FooterY = together.lowest[0] - 10;
+  const DrawnSheets sheets = RunSheets(true, {"人数", "经费"});
+  EXPECT_EQ(sheets.titles, (std::vector<std::vector<std::string>>{{"人数"}, {"经费"}}));
+}
+
+// A table with all its blocks side by side after a short table of the same unit:
+// it fills a sheet of its own instead of being drawn over the short table.
+TEST_F(SheetBreakTest, AllBlocksAfterAShortTableStartANewSheet) {
+  MakePrintedSet({{1, "人数", 2, 12, 0, 10}, {2, "年龄", 5, 1, 0, 2, 99}}, {{1, Gbk("甲单位"), "", ""}});
+  SelectUnits(Gbk("编号=1"));
+  Store(1, 2, {NumberedCells(5, 1), {}, ""});
+  ApplyPlacement(PlacePreview(PrintFormValues{}), State());
+  const DrawnSheets sheets = RunSheets(true, {"人数", "年龄"});
+  EXPECT_EQ(sheets.titles, (std::vector<std::vector<std::string>>{{"人数"}, {"年龄"}}));
+  EXPECT_FALSE(sheets.overlap);
 }
 
 }  // namespace

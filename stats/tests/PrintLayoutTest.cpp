@@ -74,3 +74,43 @@ TEST(PrintLayoutTest, ThePreviewDrawsOnePixelPerUnitWithTheSetsPrintKind) {
   EXPECT_EQ(PreviewBudget("9", Gbk("离退休")).widthBudget, 2260);
   EXPECT_EQ(PreviewBudget("4", Gbk("统计分析")).printKind, 1);
 }
+
+// Margins in millimetres on A4 landscape for an ordinary set: the width budget they
+// leave, or the refusal when there is no width left or a margin lies off the paper.
+// Report sets 9 and 10 and portrait paper print with their own narrow margins.
+TEST(PrintLayoutTest, MarginsGiveAWidthOrAreRefused) {
+  struct Case {
+    const char* setNo;
+    bool portrait;
+    const char *front, *back;
+    int widthBudget;       // 0: refused
+    const char* refusal;   // UTF-8, the start of the message
+  };
+  const Case cases[] = {
+      {"7", false, "31", "23", 2230, ""},
+      {"7", false, "0", "0", 2260 + 441, ""},
+      {"7", false, "100", "23", 2260 - 1079, ""},
+      {"7", false, "177", "23", 10, ""},             // (58 − 354) × 7.6 = −2249.6
+      {"7", false, "178", "23", 0, "正面左距过大"},  // −2264.8: no width left
+      {"7", false, "200", "23", 0, "正面左距过大"},
+      {"7", false, "2000000000", "23", 0, "正面左距过大"},
+      {"7", false, "-5", "23", 0, "正面左距不能小于0"},
+      {"7", false, "31", "-1", 0, "反面左距不能小于0"},
+      {"9", false, "200", "200", 2899, ""},  // printed with 10 mm margins
+      {"7", true, "200", "200", 1689, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.front) + "/" + c.back + (c.portrait ? " portrait" : ""));
+    PrintFormValues form;
+    form.frontLeft = c.front;
+    form.backLeft = c.back;
+    PrintPlacement placement = PlacePrint(form, PrintPaperAt(c.portrait ? 7 : 1), 600);
+    const PrintBudget budget = PreparePrintRun(form, placement, c.portrait, 600, c.setNo, Gbk("离退休"), 10);
+    const std::string refusal = platform::GbkToUtf8(MarginRefusal(form, budget));
+    EXPECT_EQ(refusal.substr(0, std::string(c.refusal).size()), c.refusal);
+    EXPECT_EQ(refusal.empty(), std::string(c.refusal).empty());
+    if (c.widthBudget > 0) {
+      EXPECT_EQ(budget.widthBudget, c.widthBudget);
+    }
+  }
+}

@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
+#include "stats/PageDrawing.h"
 #include "stats/PageRenderer.h"
 #include "stats/tests/PageRendererFixture.h"
 
@@ -61,6 +63,58 @@ TEST(PainterCanvasTest, LinesTextAndErase) {
   EXPECT_EQ(DarkRows(image, 0, 1200, 342, 400), 0);
   EXPECT_EQ(DarkRows(image, 180, 1200, 300, 340), 0);
   EXPECT_EQ(DarkRows(image, 590, 711, 590, 611), 0);
+}
+
+// The widest run of blank pixel columns between the first and the last dark one, in
+// the rows from `top` to `bottom` and the columns from `left` on.
+int WidestGap(const QImage& image, int left, int top, int bottom) {
+  int first = -1, last = -1, widest = 0, gap = 0;
+  for (int x = left; x < image.width(); ++x) {
+    bool dark = false;
+    for (int y = top; y < bottom && !dark; ++y) dark = Dark(image, x, y);
+    if (!dark) {
+      ++gap;
+      continue;
+    }
+    if (first < 0) first = x;
+    else widest = std::max(widest, gap);
+    last = x;
+    gap = 0;
+  }
+  return last < 0 ? -1 : widest;
+}
+
+// A figure in columns wider than the font's digits (a narrow table: lines 30 units
+// high, the font held at 18) reads as one figure, its digits at the font's spacing,
+// and ends with its columns; a figure the font sets wider than its columns (lines 18
+// high, columns of 9) stays inside them.
+TEST(PainterCanvasTest, FiguresAreNotLetterSpaced) {
+  const auto draw = [](double lineHeight, const std::string& text) {
+    PageLayoutState state;
+    state.PageScale = 1;
+    state.CharWidth = lineHeight;
+    state.TopY = 100;
+    state.PageNumberPlace = 4;
+    state.EntryMode = 2;  // a query's heading: no unit label at the left
+    QImage image = WhitePage();
+    QPainter painter(&image);
+    PainterCanvas canvas(painter);
+    p_image(state, canvas, text, 0, true, 9);
+    return image;
+  };
+  const QImage wide = draw(30, "      162.5");
+  wide.copy(0, 100, 300, 80).save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/winzur20-figures.png"));
+  // "162.5" in the byte columns 6 to 10: 90 to 165 pixels.
+  const int top = 100 + 30, bottom = 100 + 60;
+  EXPECT_EQ(DarkRows(wide, 0, 90, top, bottom), 0);
+  EXPECT_GT(DarkRows(wide, 155, 166, top, bottom), 5);
+  EXPECT_LE(WidestGap(wide, 90, top, bottom), 4);
+
+  const QImage narrow = draw(18, "      88888");
+  // Columns 6 to 10 of 9 pixels: 54 to 99.
+  EXPECT_EQ(DarkRows(narrow, 0, 54, 118, 136), 0);
+  EXPECT_EQ(DarkRows(narrow, 100, 1200, 118, 136), 0);
+  EXPECT_GT(DarkRows(narrow, 54, 100, 118, 136), 5);
 }
 
 class PainterPageTest : public fixtures::PageRendererFixture {};

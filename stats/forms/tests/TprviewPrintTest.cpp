@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
@@ -284,6 +285,30 @@ TEST_F(TprviewPrintTest, CopiesGoToThePrinterUncollated) {
   EXPECT_EQ(printer.copyCount(), 1);
 }
 
+// A front margin that leaves the tables no width, or a margin below 0, is refused
+// with a message before anything is printed; the margins stay as typed.
+TEST_F(TprviewPrintTest, MarginsWithoutRoomForTheTablesAreRefused) {
+  Select();
+  for (const auto& [front, back] : {std::pair{"200", "23"}, std::pair{"-5", "23"}, std::pair{"31", "-1"}}) {
+    SCOPED_TRACE(std::string(front) + "/" + back);
+    dialogs.Clear();
+    list6->SetMargins(front, back);
+    Print();
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].caption, Gbk("报表打印"));
+    EXPECT_EQ(dialogs.Messages()[0].icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(Margins(), std::string(front) + "/" + back);
+    EXPECT_TRUE(prview->BitBtn9->isEnabled());
+  }
+  // The widest margin that leaves a width prints.
+  dialogs.Clear();
+  list6->SetMargins("177", "23");
+  Print();
+  EXPECT_EQ(Pages(), 4);
+  EXPECT_GT(State().WidthBudget, 0);
+}
+
 TEST_F(TprviewPrintTest, ACancelledPrinterQuestionPrintsNothing) {
   Select();
   dialogs.AnswerPrinterSetup(false);
@@ -371,14 +396,17 @@ TEST_F(TprviewPrintTest, TheEntryFormsQueryPrintsWithoutThePrinterQuestion) {
   EXPECT_EQ(done.icon, platform::MessageIcon::Question);
   EXPECT_TRUE(form.Button8->isEnabled());
 
-  // A printer that cannot start prints nothing and reports no success.
+  // A printer that cannot start prints nothing and says so instead of reporting
+  // success.
   dialogs.Clear();
   platform::SuitePrinter::Instance().SetPdfFile(folder.Linux("missing/print.pdf"));
   form.mode = 2;
   form.show();
   form.Button8->click();
   form.reject();
-  EXPECT_TRUE(dialogs.Questions().empty());
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_NE(dialogs.Messages()[0].text.find(Gbk("无法写入")), std::string::npos);
+  EXPECT_EQ(dialogs.Messages()[0].icon, platform::MessageIcon::Warning);
 }
 
 // The main window's rows: 报表打印 prints what the print selection chose, 打印预览
@@ -428,6 +456,108 @@ TEST_F(TprviewPrintTest, TheMainWindowsPrintAndPreviewRows) {
   main.Action("N13")->trigger();
   EXPECT_FALSE(preview.isVisible());
   EXPECT_FALSE(main.Data().data.Filtered());
+}
+
+}  // namespace
+
+namespace {
+
+// Three short sub-tables for each of two units: a sheet holds as many as fit below
+// each other; a sub-table that does not fit starts the next sheet whole.
+class ShortSubTablesPrintTest : public TprviewPrintTest {
+ protected:
+  void SetUp() override {
+    TprviewPrintTest::SetUp();
+    MakeSet({{1, Gbk("离退休干部人数"), 3, 3, 0}, {2, Gbk("离退休干部经费"), 3, 3, 0}, {3, Gbk("离退休干部党员"), 3, 3, 0}},
+            {{1, Gbk("甲单位"), "", ""}, {2, Gbk("乙单位"), "", ""}});
+    for (int table : {1, 2, 3}) {
+      SetLook(table, kHeads, kStubs);
+      GoTo(zb(), table);
+      zb().Edit();
+      zb().FieldByName(Gbk("页行数"))->SetAsInteger(10);  // shorter than a page: sheets are shared
+      zb().Post();
+    }
+    for (int unit : {1, 2}) {
+      GoTo(data(), unit);
+      data().Edit();
+      for (int table : {1, 2, 3})
+        data().FieldByName(Gbk("表") + std::to_string(table))
+            ->SetAsString(std::to_string(unit) + std::to_string(table) + ",1,2;3,4,5;6,7,8" + std::to_string(table) + ";");
+      data().Post();
+    }
+  }
+};
+
+// A4 landscape: the unit's first two sub-tables share the first sheet, the third
+// starts the second sheet whole; every unit's sheets are numbered from the start page.
+TEST_F(ShortSubTablesPrintTest, EverySubTableOfEveryUnitIsPrintedWhole) {
+  Select();
+  list6->LabeledEdit2->setText("5");
+  list6->ComboBox2->setCurrentIndex(2);  // 中间
+  Print();
+  ASSERT_EQ(Pages(), 4);
+  struct Sheet {
+    const char* unit;
+    std::vector<int> tables;
+    const char* number;
+  };
+  const Sheet sheets[] = {{"甲单位", {1, 2}, ".5."}, {"甲单位", {3}, ".6."}, {"乙单位", {1, 2}, ".5."}, {"乙单位", {3}, ".6."}};
+  const char* const titles[] = {"", "离退休干部人数", "离退休干部经费", "离退休干部党员"};
+  for (int page = 1; page <= 4; ++page) {
+    const Sheet& sheet = sheets[page - 1];
+    std::string text = PageText(page);
+    // Every figure reads as one word, not letter by letter.
+    std::istringstream words(text);
+    std::vector<std::string> figures;
+    for (std::string word; words >> word;)
+      if (std::isdigit(static_cast<unsigned char>(word[0]))) figures.push_back(word);
+    for (int table : sheet.tables)
+      for (const std::string& figure : {std::to_string(page < 3 ? 1 : 2) + std::to_string(table), "8" + std::to_string(table)})
+        EXPECT_NE(std::find(figures.begin(), figures.end(), figure), figures.end()) << figure;
+    std::erase(text, ' ');
+    SCOPED_TRACE("page " + std::to_string(page) + "\n" + platform::GbkToUtf8(text));
+    EXPECT_NE(text.find(Gbk(sheet.number)), std::string::npos);
+    for (int table = 1; table <= 3; ++table) {
+      const bool here = std::find(sheet.tables.begin(), sheet.tables.end(), table) != sheet.tables.end();
+      EXPECT_EQ(text.find(Gbk(titles[table])) != std::string::npos, here) << table;
+      // The table's last row, down to its last figure: pdftotext leaves out what lies
+      // below the sheet.
+      if (here) {
+        EXPECT_NE(text.find(Gbk("退休678") + std::to_string(table)), std::string::npos) << table;
+      }
+    }
+    EXPECT_NE(text.find(Gbk("填报单位:") + Gbk(sheet.unit)), std::string::npos);
+  }
+  // The first sheet as a picture beside the tests, to look at.
+  const std::string png = folder.Linux("sheet");
+  CommandOutput("pdftoppm -r 60 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + png + "'");
+  std::filesystem::copy_file(png + ".png", std::string(TEST_HELPER_DIR) + "/winzur20-sub-tables-print.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(pdf, std::string(TEST_HELPER_DIR) + "/winzur20-sub-tables-print.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// The preview's page image is shorter than the printed sheet: there each sub-table
+// of this set fills a sheet of its own, drawn from the sheet's top, none cut off.
+TEST_F(ShortSubTablesPrintTest, ThePreviewStartsASheetForASubTableThatDoesNotFit) {
+  Select();
+  prview->setWindowState(Qt::WindowNoState);
+  prview->resize(1024, 768);
+  prview->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prview->BitBtn9->isEnabled(); }));
+  ASSERT_EQ(prview->PageCount, 6);
+  for (int k = 1; k <= 6; ++k) {
+    const platform::testing::Decoded sheet = PageFile(k);
+    // The head's top rule one line under the sheet's top (75), and the sheet's lower
+    // part empty.
+    int darkest = 255;
+    for (int y = 110; y <= 140; ++y) darkest = std::min<int>(darkest, platform::testing::Red(sheet, 300, y));
+    EXPECT_LT(darkest, 128) << k;
+    int lowest = 255;
+    for (int y = 600; y < 846; y += 2) lowest = std::min<int>(lowest, platform::testing::Red(sheet, 300, y));
+    EXPECT_GT(lowest, 200) << k;
+  }
+  prview->BitBtn10->click();
 }
 
 }  // namespace

@@ -267,6 +267,39 @@ TEST_F(UnitFormsTest, TheRosterPrintsTitleColumnsAndPageNumbers) {
   EXPECT_GT(column(Gbk("统计")), column(Gbk("编号")) + 4);
 }
 
+// With no printer the roster print says so and offers a PDF file; declined, nothing
+// prints. The program's printer then still prints into a PDF file, in the same run.
+TEST_F(UnitFormsTest, WithoutAPrinterTheRosterOffersAPdfFileAndLaterPrintsWork) {
+  MakeUnits(3);
+  platform::SuitePrinter& printer = platform::SuitePrinter::Instance();
+  printer.Reset();
+  if (printer.HasDestination()) GTEST_SKIP() << "a printer is installed";
+  Tmain& window = OpenWithForms();
+  const auto printRoster = [&] {
+    platform::WhenShown<QDialog>([&](QDialog*) {
+      platform::WhenShown<QDialog>([&](QDialog*) { dhk->BitBtn1->click(); });
+      wh1->Button4->click();
+      wh1->Button1->click();
+    });
+    window.Action("N30")->trigger();
+  };
+  dialogs.Answer(platform::MessageAnswer::No);
+  printRoster();
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("没有可用的打印机。\r\n\r\n是否打印到PDF文件?"));
+  EXPECT_FALSE(printer.Printing());
+
+  // A PDF file chosen afterwards (as the print dialog of the preview chooses one).
+  dialogs.Clear();
+  const std::string pdf = install.Linux("after.pdf");
+  printer.SetPdfFile(pdf);
+  printRoster();
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("打印完成"));
+  EXPECT_NE(CommandOutput("pdftotext '" + pdf + "' -").find("单位3"), std::string::npos);
+  printer.Reset();
+}
+
 TEST_F(UnitFormsTest, CommonUnitsAreImportedFromAWorkbookAndDeletedAtOnce) {
   AddCommonUnit(1, "旧名", "");
   fixtures::WriteXlsSheet(install.Linux("units.xls"), "[[1, '一处'], [2, '二处'], [0, 'zero']]");
