@@ -593,13 +593,10 @@ void ClerkFlow::PreviewAndPrint() {
   }
   for (const char* unit : {"一处", "二处"}) {
     for (const Printed& table : tables) {
-      // AWAIT-MERGE: a sub-table lost in print (a sheet that cannot hold the next sub-table).
-      if (std::string(table.head) == "次数") continue;
       EXPECT_TRUE(found[std::string(unit) + "/" + table.head]) << unit << " " << table.title;
     }
   }
-  // AWAIT-MERGE: figures letter-spaced in preview and print ("1 2 0 0 . 5").
-  // EXPECT_NE(PdfPage(1).find("1200.5"), std::string::npos);
+  EXPECT_NE(PdfPage(1).find("1200.5"), std::string::npos);
   std::string firstPage = PdfPage(1);
   std::erase(firstPage, ' ');
   EXPECT_EQ(firstPage.find("20.50"), std::string::npos);
