@@ -241,6 +241,9 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void PlaceConditions();
   void DistributeWhere(int pass);
   void PlaceTableCondition(int pass, TExpToken* condition, TSourceTable* table);
+  // A copy of a WHERE condition made ready for a cursor: constants converted to their
+  // column's type, prefix comparisons made partial compares.
+  ExpressionHolder PrepareCondition(const TExpToken& condition);
   // A prepared condition that an index answers, one that none does: a filter on the
   // table, the deferred condition or (indexed, one table) the slots the walk reads.
   void PlaceIndexed(TSourceTable& table, ExpressionHolder prepared);
