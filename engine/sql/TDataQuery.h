@@ -232,7 +232,10 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void ExtractJoins();
   void SortSourcesByLevel();
   void PruneJoins();
-  void CheckJoinTree() const;
+  // The joins walked from the driving table reach every table once; the plain joins
+  // are laid again between the trees of typed joins when they do not (TDataQueryJoinTree.cpp).
+  void CheckJoinTree();
+  void RelinkPlainJoins();
   bool IsJoinTarget(const TSourceTable* table, const TTableJoin* except) const;
 
   // ---- WHERE placement (TDataQueryWhere.cpp) ----
