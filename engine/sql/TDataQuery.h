@@ -22,6 +22,7 @@
 #include "engine/expr/TExpressionLinks.h"
 #include "engine/sql/AggregateCombine.h"
 #include "engine/storage/FilterRecordTruth.h"
+#include "engine/storage/TFilterLinks.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/sql/StatementKinds.h"
 #include "engine/sql/TCheckedConditions.h"
@@ -447,6 +448,9 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void ParseIndexReference(std::string& tablePart, std::string& indexPart);
 
   TQueryStatement* Statement;
+  // What the source cursors' filters (and their clones') reach this query by; cleared
+  // when the query goes.
+  std::shared_ptr<TStatementLink> FilterLink = std::make_shared<TStatementLink>(TStatementLink{this});
   TDataDirectory* ResultDatabase = nullptr;  // the use taken for the result table
   uint8_t Executed = 0;  // a SELECT has delivered its result
   int32_t MaxRowCount = -1;

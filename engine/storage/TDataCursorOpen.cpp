@@ -228,6 +228,8 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     if (rangeActive_) {
       clone->SetRange(true, rangeStart_.data(), Active().Descriptor.FieldCount, rangeEnd_.data(), Active().Descriptor.FieldCount);
     }
+    // The clone's filters test the same statement's sub-selects, while it lives.
+    clone->filterLinks_.SetStatementLink(filterLinks_.StatementLink());
     CopyFiltersTo(*clone);
     clone->SetToCursor(*this);
   } catch (...) {
