@@ -917,6 +917,7 @@ class TDataCursor {
   void SendFilterChange(uint16_t code, const TFilter* filter);
   void DropRemoteFilter(TFilter* filter);
   void SwitchRemoteFilters(TFilter* filter, bool active);
+  void ReplaceRemoteFilter(TFilter& filter, TExpToken* expression);
   // Remote blobs (TDataCursorRemoteBlobs.cpp): requests for servers before 31100,
   // the cursor's own buffers and the blob post block for later ones.
   bool LocalBlobBuffers() const;
