@@ -26,7 +26,8 @@ class NumericFunctionColumnsTest : public QueryTest {
 };
 
 // Every call of `form` with each column of `columns` for x, the same call over
-// "x + 0" (an operand whose size the arithmetic sets), in the select list and in WHERE.
+// "x + 0" (an operand whose size the arithmetic sets), in the select list of a copied
+// and of a live result, and in WHERE.
 TEST_F(NumericFunctionColumnsTest, BareColumnGivesTheSameAsColumnPlusZero) {
   const std::vector<std::string> allNumbers = {"s", "w", "i", "l", "f", "b"};
   const std::vector<std::string> fractions = {"f", "b"};
@@ -53,6 +54,7 @@ TEST_F(NumericFunctionColumnsTest, BareColumnGivesTheSameAsColumnPlusZero) {
       const Lines expected = Query("SELECT " + list + summed + " FROM t");
       EXPECT_EQ(Query("SELECT " + list + bare + " FROM t"), expected) << bare;
       if (aggregate) continue;
+      EXPECT_EQ(Query("SELECT k, " + bare + " FROM t", true), expected) << bare << ", live";
       EXPECT_EQ(Query("SELECT k FROM t WHERE " + bare + " > 1"), Query("SELECT k FROM t WHERE " + summed + " > 1"))
           << bare;
     }
