@@ -3,8 +3,8 @@
 // their ratio (engine / SQLite; 1.0 or less is the target).
 //
 // Usage: sql_bench [records [workload]]   (default 200000 records; a small number gives
-// a quick run; a workload name, point, range, group or join, runs only that one, for
-// profiling)
+// a quick run; a workload name, point, range, group, join or injoin, runs only that
+// one, for profiling)
 
 #include <charconv>
 #include <cstdio>
@@ -22,15 +22,16 @@ int main(int argc, char** argv) {
     int32_t records = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), records);
     if (error != std::errc() || end != text.data() + text.size() || records < 2000) {
-      std::fprintf(stderr, "usage: sql_bench [records >= 2000 [point|range|group|join]]\n");
+      std::fprintf(stderr, "usage: sql_bench [records >= 2000 [point|range|group|join|injoin]]\n");
       return 2;
     }
     sizes.Records = records;
   }
   if (argc > 2) {
     sizes.Only = argv[2];
-    if (!sizes.Runs("point") && !sizes.Runs("range") && !sizes.Runs("group") && !sizes.Runs("join")) {
-      std::fprintf(stderr, "usage: sql_bench [records >= 2000 [point|range|group|join]]\n");
+    if (!sizes.Runs("point") && !sizes.Runs("range") && !sizes.Runs("group") && !sizes.Runs("join") &&
+        !sizes.Runs("injoin")) {
+      std::fprintf(stderr, "usage: sql_bench [records >= 2000 [point|range|group|join|injoin]]\n");
       return 2;
     }
   }
@@ -49,8 +50,10 @@ int main(int argc, char** argv) {
   line("ranges of ~100 rows ordered by a value", engine.Range, sqlite.Range);
   line("GROUP BY with SUM and COUNT(*)", engine.Group, sqlite.Group);
   line("join on an indexed key", engine.Join, sqlite.Join);
+  line("7-table join with IN lists, 20 runs", engine.InJoin, sqlite.InJoin);
   const bool same = engine.PointSum == sqlite.PointSum && engine.RangeSum == sqlite.RangeSum &&
-                    engine.GroupSum == sqlite.GroupSum && engine.JoinRows == sqlite.JoinRows;
+                    engine.GroupSum == sqlite.GroupSum && engine.JoinRows == sqlite.JoinRows &&
+                    engine.InJoinRows == sqlite.InJoinRows;
   if (!same) std::printf("results differ between the sides\n");
   return same ? 0 : 1;
 }

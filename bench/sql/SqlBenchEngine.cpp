@@ -165,6 +165,17 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
     SetInt(cursor, 1, record, n);
     SetText(cursor, 2, record, "group" + std::to_string(n));
   });
+  for (int table : kInJoinTables) {
+    std::vector<std::string> texts = {InJoinCreate(table)};
+    for (int column = 0; column < 5; ++column) texts.push_back(InJoinIndex(table, column));
+    for (int row = 0; row < kInJoinRows; ++row) texts.push_back(InJoinInsert(table, row));
+    for (const std::string& text : texts) {
+      korvel::TQueryStatement statement(directory);
+      statement.Prepare(text);
+      TDataCursor* none = nullptr;
+      statement.Execute(none);
+    }
+  }
   times.Load = SecondsSince(start);
   // Both tables stay open from here to the end, as an application keeps its tables
   // open (and SQLite its connection), so that the statements share one open table
@@ -215,6 +226,13 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
     times.JoinRows = result.GetRecordCount();
   }
   times.Join = SecondsSince(start);
+
+  start = std::chrono::steady_clock::now();
+  if (sizes.Runs("injoin")) {
+    TBoundStatement join(directory, InJoinQuery(), 0);
+    for (int32_t run = 0; run < sizes.InJoinRuns; ++run) times.InJoinRows += join.Run({}).GetRecordCount();
+  }
+  times.InJoin = SecondsSince(start);
   for (const auto& table : openTables) table->Close();
   session->CloseDirectory(&directory, false);
   korvel::FreeSession(session);

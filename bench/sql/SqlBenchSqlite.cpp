@@ -40,6 +40,11 @@ TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
       group.Run();
     }
   }
+  for (int table : kInJoinTables) {
+    db.Execute(InJoinCreate(table).c_str());
+    for (int column = 0; column < 5; ++column) db.Execute(InJoinIndex(table, column).c_str());
+    for (int row = 0; row < kInJoinRows; ++row) db.Execute(InJoinInsert(table, row).c_str());
+  }
   db.Execute("COMMIT");
   times.Load = SecondsSince(start);
 
@@ -80,6 +85,16 @@ TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
     bench::TSqliteStatement join(db.Handle(), "SELECT m.id, s.name FROM m JOIN s ON m.grp = s.grp");
     while (join.Step()) ++times.JoinRows;
     times.Join = SecondsSince(start);
+  }
+
+  if (sizes.Runs("injoin")) {
+    start = std::chrono::steady_clock::now();
+    bench::TSqliteStatement join(db.Handle(), InJoinQuery());
+    for (int32_t run = 0; run < sizes.InJoinRuns; ++run) {
+      while (join.Step()) ++times.InJoinRows;
+      join.Reset();
+    }
+    times.InJoin = SecondsSince(start);
   }
   return times;
 }

@@ -2,7 +2,9 @@
 // The SQL benchmark's data and workloads, the same on both sides: a main table of
 // `Records` rows (a unique indexed id, a group number with an index, a value and a
 // text) and a table of 1,000 groups indexed on its key; point selects by id, ranges
-// ordered by the unindexed value, a grouped sum and count, and a join on the group.
+// ordered by the unindexed value, a grouped sum and count, and a join on the group;
+// and a join of seven small tables with IN lists, whose result is a partial cross
+// product.
 
 #include <cstdint>
 #include <string>
@@ -15,12 +17,13 @@ struct TSizes {
   int32_t PointSelects = 10000;
   int32_t Ranges = 1000;
   int32_t RangeRows = 100;
+  int32_t InJoinRuns = 20;
   // Cache memory each side is given, so that neither wins by caching more: SQLite's
   // page cache of its connection, the engine session's record and index-page buffers
   // of each table file.
   int32_t CacheBytes = 64 << 20;
   // For profiling: when not empty, only the workload of this name (point, range,
-  // group or join) runs after the load; the others report 0 s.
+  // group, join or injoin) runs after the load; the others report 0 s.
   std::string Only;
   bool Runs(const char* workload) const { return Only.empty() || Only == workload; }
 };
@@ -37,11 +40,47 @@ inline int32_t PointId(int32_t n, const TSizes& sizes) {
   return 1 + static_cast<int32_t>((static_cast<int64_t>(n) * 104729) % sizes.Records);
 }
 
+// The join with IN lists: tables t2, t3, t4, t5, t6, t8 and t9 of ten rows, with
+// columns a, b, c, d and e suffixed by the table's number and an index on each. Only
+// t5 and t9 are joined by a comparison; the others are tied by their own conditions.
+constexpr int kInJoinTables[] = {2, 3, 4, 5, 6, 8, 9};
+constexpr int kInJoinRows = 10;
+inline int32_t InJoinValue(int table, int row, int column) {
+  switch (column) {
+    case 0: return row;
+    case 1: return table == 4 && row == 0 ? 765 : (3 * row + table) % 10;
+    case 2: return row % 5;
+    case 3: return 7 * row % 10;
+    default: return (row + table) % 10;
+  }
+}
+inline std::string InJoinCreate(int table) {
+  const std::string n = std::to_string(table);
+  return "CREATE TABLE t" + n + " (a" + n + " INTEGER, b" + n + " INTEGER, c" + n + " INTEGER, d" + n + " INTEGER, e" +
+         n + " INTEGER)";
+}
+inline std::string InJoinIndex(int table, int column) {
+  const std::string name = std::string(1, static_cast<char>('a' + column)) + std::to_string(table);
+  return "CREATE INDEX t" + std::to_string(table) + "_" + name + " ON t" + std::to_string(table) + " (" + name + ")";
+}
+inline std::string InJoinInsert(int table, int row) {
+  std::string values;
+  for (int column = 0; column < 5; ++column) {
+    values += (column > 0 ? ", " : "") + std::to_string(InJoinValue(table, row, column));
+  }
+  return "INSERT INTO t" + std::to_string(table) + " VALUES (" + values + ")";
+}
+inline const char* InJoinQuery() {
+  return "SELECT a4, a6, a8, a2, a3, a5, a9 FROM t4, t6, t8, t2, t3, t5, t9 WHERE a3 IN (0, 1, 2, 3, 4, 5) AND b9 IN "
+         "(0, 1, 2, 3, 4, 5, 6) AND a2 IN (0, 1, 2, 3, 4) AND c5 = a9 AND d6 IN (0, 1, 2, 3) AND 765 = b4 AND e8 IN "
+         "(0, 1, 2, 3)";
+}
+
 // Seconds of each workload, and a checksum of the rows each produced (both sides
 // must agree).
 struct TTimes {
-  double Load = 0, Point = 0, Range = 0, Group = 0, Join = 0;
-  int64_t PointSum = 0, RangeSum = 0, GroupSum = 0, JoinRows = 0;
+  double Load = 0, Point = 0, Range = 0, Group = 0, Join = 0, InJoin = 0;
+  int64_t PointSum = 0, RangeSum = 0, GroupSum = 0, JoinRows = 0, InJoinRows = 0;
 };
 
 TTimes RunEngine(const std::string& folder, const TSizes& sizes);

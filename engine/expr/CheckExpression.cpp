@@ -224,7 +224,7 @@ void TExpressionChecker::UnifyArgumentTypes(std::string_view name, TExpToken& no
   const TExpToken& first = *alternatives.front();
   node.DataType = first.DataType;
   node.SubType = first.SubType;
-  node.SetDataSize(first.DataSize);
+  node.SetDataSize(OperandValueSize(first.DataType, first.DataSize));
   node.Scale = first.Scale;
   bool anyBlob = std::any_of(alternatives.begin(), alternatives.end(),
                              [](TExpToken* a) { return a->DataType == edtBlob; });

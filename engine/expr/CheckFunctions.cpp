@@ -33,7 +33,7 @@ void SetResult(TExpToken& node, uint8_t type, int32_t size) {
 void TakeTypeOf(TExpToken& node, const TExpToken& argument) {
   node.DataType = argument.DataType;
   node.SubType = argument.SubType;
-  node.SetDataSize(argument.DataSize);
+  node.SetDataSize(OperandValueSize(argument.DataType, argument.DataSize));
   node.Scale = argument.Scale;
 }
 
@@ -261,7 +261,7 @@ void TExpressionChecker::CheckNumberFunction(TExpToken& node, bool resolveString
     }
   }
   node.DataType = value->DataType;
-  node.SetDataSize(value->DataSize);
+  node.SetDataSize(OperandValueSize(value->DataType, value->DataSize));
   node.Scale = value->Scale;
 }
 

@@ -179,6 +179,10 @@ int32_t FixedResultSize(uint8_t type, int32_t otherwise) {
   }
 }
 
+int32_t OperandValueSize(uint8_t type, int32_t operandSize) {
+  return type == edtBlob ? operandSize : FixedResultSize(type, operandSize);
+}
+
 void SetBinaryResultType(TExpToken& node) {
   const TExpToken& left = *node.Child;
   const TExpToken& right = *node.Right;

@@ -39,5 +39,9 @@ bool IsDateTimeType(uint8_t type);      // 2, 10, 11
 bool IsStringOrMemo(uint8_t type, uint8_t subType);  // 1, or 3 with subtype 22
 // Bytes of the stored value of a fixed-size result type; `otherwise` for the rest.
 int32_t FixedResultSize(uint8_t type, int32_t otherwise);
+// The size of a result that takes its type from an operand of `operandSize`: the
+// stored size for fixed-size types, since a column's declared size is 0 for them; the
+// operand's size for strings, bytes and blobs.
+int32_t OperandValueSize(uint8_t type, int32_t operandSize);
 
 }  // namespace korvel

@@ -13,6 +13,7 @@
 namespace korvel {
 
 TDataQuery::~TDataQuery() {
+  FilterLink->links = nullptr;
   StopWords.clear();
   for (auto& source : Sources) source->Joins.clear();
   while (!Sources.empty()) Sources.erase(Sources.begin());

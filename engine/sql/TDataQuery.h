@@ -22,6 +22,7 @@
 #include "engine/expr/TExpressionLinks.h"
 #include "engine/sql/AggregateCombine.h"
 #include "engine/storage/FilterRecordTruth.h"
+#include "engine/storage/TFilterLinks.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/sql/StatementKinds.h"
 #include "engine/sql/TCheckedConditions.h"
@@ -232,7 +233,10 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void ExtractJoins();
   void SortSourcesByLevel();
   void PruneJoins();
-  void CheckJoinTree() const;
+  // The joins walked from the driving table reach every table once; the plain joins
+  // are laid again between the trees of typed joins when they do not (TDataQueryJoinTree.cpp).
+  void CheckJoinTree();
+  void RelinkPlainJoins();
   bool IsJoinTarget(const TSourceTable* table, const TTableJoin* except) const;
 
   // ---- WHERE placement (TDataQueryWhere.cpp) ----
@@ -241,6 +245,9 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void PlaceConditions();
   void DistributeWhere(int pass);
   void PlaceTableCondition(int pass, TExpToken* condition, TSourceTable* table);
+  // A copy of a WHERE condition made ready for a cursor: constants converted to their
+  // column's type, prefix comparisons made partial compares.
+  ExpressionHolder PrepareCondition(const TExpToken& condition);
   // A prepared condition that an index answers, one that none does: a filter on the
   // table, the deferred condition or (indexed, one table) the slots the walk reads.
   void PlaceIndexed(TSourceTable& table, ExpressionHolder prepared);
@@ -441,6 +448,9 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void ParseIndexReference(std::string& tablePart, std::string& indexPart);
 
   TQueryStatement* Statement;
+  // What the source cursors' filters (and their clones') reach this query by; cleared
+  // when the query goes.
+  std::shared_ptr<TStatementLink> FilterLink = std::make_shared<TStatementLink>(TStatementLink{this});
   TDataDirectory* ResultDatabase = nullptr;  // the use taken for the result table
   uint8_t Executed = 0;  // a SELECT has delivered its result
   int32_t MaxRowCount = -1;

@@ -315,28 +315,4 @@ void TDataQuery::PruneJoins() {
   }
 }
 
-// The walk over the joins must reach every table once from the driving table: join
-// comparisons that lead in a circle would walk for ever and leave tables out.
-void TDataQuery::CheckJoinTree() const {
-  if (DrivingSource == nullptr) return;
-  std::vector<const TSourceTable*> reached;
-  std::vector<const TSourceTable*> pending = {DrivingSource};
-  while (!pending.empty()) {
-    const TSourceTable* table = pending.back();
-    pending.pop_back();
-    if (std::find(reached.begin(), reached.end(), table) != reached.end()) {
-      RaiseSqlError("Internal join error - table correlation name \"" + table->Alias +
-                    "\" is reached by join conditions in a circle in WHERE or JOIN clause");
-    }
-    reached.push_back(table);
-    for (const auto& join : table->Joins) pending.push_back(join->JoinedTable);
-  }
-  for (const auto& table : Sources) {
-    if (std::find(reached.begin(), reached.end(), table.get()) == reached.end()) {
-      RaiseSqlError("Internal join error - table correlation name \"" + table->Alias +
-                    "\" is reached by join conditions in a circle in WHERE or JOIN clause");
-    }
-  }
-}
-
 }  // namespace korvel

@@ -55,16 +55,19 @@ class TWherePlacer {
       if (!query_.TablesOf(node, alias) && !query_.HasJoinComparison(node, false)) {
         Place(node, alias);
       } else {
-        Walk(node->Child);
+        TestOnJoinedRows(node);
       }
       return;
     }
     if (node->Kind == ekBinary && (node->Operator == eoAnd || node->Operator == eoOr)) {
+      // A side that names no table (a comparison of constants) goes with the other.
       std::string left, right;
       const bool several = query_.TablesOf(node->Child, left) || query_.TablesOf(node->Right, right);
       if (!several && !query_.HasJoinComparison(node->Child, false) && !query_.HasJoinComparison(node->Right, false) &&
-          left == right) {
-        Place(node, left);
+          (left.empty() || right.empty() || left == right)) {
+        Place(node, left.empty() ? right : left);
+      } else if (node->Operator == eoOr) {
+        TestOnJoinedRows(node);
       } else {
         Walk(node->Child);
         Walk(node->Right);
@@ -93,6 +96,12 @@ class TWherePlacer {
  private:
   void Place(TExpToken* node, const std::string& alias) {
     query_.PlaceTableCondition(pass_, node, PlacementTable(query_, alias));
+  }
+
+  // A disjunction or a negation that no one table can test: its parts placed apart
+  // would hold together as AND, so it is tested whole on every joined row.
+  void TestOnJoinedRows(TExpToken* node) {
+    if (pass_ == 1) query_.DeferCondition(query_.PrepareCondition(*node));
   }
 
   TDataQuery& query_;
@@ -141,8 +150,7 @@ void TDataQuery::PlaceTableCondition(int pass, TExpToken* condition, TSourceTabl
   const bool materialised = !ResultIsSourceCursor;
   const bool alwaysFilter = ResultIsSourceCursor || CountStarFastPath || condition->JoinCondition;
   if (alwaysFilter && materialised && pass == 2) return;
-  const ConstantEvaluator evaluate = BindConstantEvaluator(this, SourceColumns(), LanguageId, SortId);
-  ExpressionHolder prepared(PrepareExpression(condition, evaluate, false, true));
+  ExpressionHolder prepared = PrepareCondition(*condition);
   if (alwaysFilter) {
     AddWhereFilter(*table, std::move(prepared));
     return;
@@ -159,6 +167,11 @@ void TDataQuery::PlaceTableCondition(int pass, TExpToken* condition, TSourceTabl
     return;
   }
   if (pass == 1) PlaceIndexed(*table, std::move(prepared));
+}
+
+ExpressionHolder TDataQuery::PrepareCondition(const TExpToken& condition) {
+  const ConstantEvaluator evaluate = BindConstantEvaluator(this, SourceColumns(), LanguageId, SortId);
+  return ExpressionHolder(PrepareExpression(&condition, evaluate, false, true));
 }
 
 void TDataQuery::PlaceIndexed(TSourceTable& table, ExpressionHolder prepared) {

@@ -85,7 +85,7 @@ void TSourceTable::Open(bool live) {
     throw;
   }
   Cursor->SetPasswordHandler(nullptr, nullptr);
-  Cursor->FilterLinks().SetStatementLinks(Query);
+  Cursor->FilterLinks().SetStatementLink(Query->FilterLink);
   RecordBuffer.clear();
 }
 

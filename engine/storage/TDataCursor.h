@@ -917,6 +917,7 @@ class TDataCursor {
   void SendFilterChange(uint16_t code, const TFilter* filter);
   void DropRemoteFilter(TFilter* filter);
   void SwitchRemoteFilters(TFilter* filter, bool active);
+  void ReplaceRemoteFilter(TFilter& filter, TExpToken* expression);
   // Remote blobs (TDataCursorRemoteBlobs.cpp): requests for servers before 31100,
   // the cursor's own buffers and the blob post block for later ones.
   bool LocalBlobBuffers() const;
@@ -960,6 +961,13 @@ class TDataCursor {
   void InsertDeletedKeys(int32_t firstSlot, bool countLive);
   void InsertDeferredDeletedKeys();
   void MakeOwedDeletedKeys();
+  // The keys of the slots from `slot` on are owed (unless some already are); the table
+  // knows who owes them, so that another cursor opening it has them made first.
+  void OweDeletedKeysFrom(int32_t slot);
+  void ForgetOwedKeys();
+  // Before this cursor uses a table that another one owes keys: the keys are made, and
+  // that cursor owes none from now on.
+  void TakeOwedKeysOfOthers();
   bool ClosesTableForGood() const;
   bool CanKeepAppendsPending() const;
   void AppendPendingRecord(uint8_t* buffer);

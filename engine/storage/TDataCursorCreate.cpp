@@ -280,7 +280,7 @@ void TDataCursor::EmptyTable() {
     return;
   }
   FreeAllBlobs(true);
-  deferredKeysFrom_ = 0;
+  ForgetOwedKeys();
   if (KeepsWritesInCache()) {
     table_->Empty(true);
   } else {

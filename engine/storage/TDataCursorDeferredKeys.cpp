@@ -67,7 +67,7 @@ void TDataCursor::EndRowsInPlace() {
 // The table counts the rows kept from `firstSlot` on. The index header holds both the
 // record count and whether the primary index keeps record order, and is looked up once.
 const TIndexHeader& TDataCursor::CountKeptRows(int32_t firstSlot, int32_t rows) {
-  if (deferredKeysFrom_ == 0) deferredKeysFrom_ = firstSlot;
+  OweDeletedKeysFrom(firstSlot);
   TIndexHeader& header = IndexFile().Header;
   header.SetRecordCount(header.RecordCount() + rows);
   return header;
@@ -127,6 +127,26 @@ bool TDataCursor::ClosesTableForGood() const {
   return KeepsWritesInCache() && table_->OpenCount() == 1 && !table_->InTransaction();
 }
 
+void TDataCursor::OweDeletedKeysFrom(int32_t slot) {
+  if (deferredKeysFrom_ != 0) return;
+  deferredKeysFrom_ = slot;
+  table_->SetKeysOwedBy(this);
+}
+
+void TDataCursor::ForgetOwedKeys() {
+  deferredKeysFrom_ = 0;
+  if (table_ != nullptr && table_->KeysOwedBy() == this) table_->SetKeysOwedBy(nullptr);
+}
+
+// A cursor that owes keys has the table to itself only until another cursor opens it;
+// it appends without deferring from then on, as any table's cursor does.
+void TDataCursor::TakeOwedKeysOfOthers() {
+  TDataCursor* owner = table_->KeysOwedBy();
+  if (owner == nullptr || owner == this) return;
+  owner->EndDeferredDeletedKeys();
+  owner->MakeOwedDeletedKeys();
+}
+
 void TDataCursor::MakeOwedDeletedKeys() {
   if (deferredKeysFrom_ == 0) return;
   WhileWriting([this] {
@@ -139,7 +159,7 @@ void TDataCursor::MakeOwedDeletedKeys() {
 void TDataCursor::InsertDeferredDeletedKeys() {
   if (deferredKeysFrom_ == 0) return;
   const int32_t first = deferredKeysFrom_;
-  deferredKeysFrom_ = 0;
+  ForgetOwedKeys();
   InsertDeletedKeys(first, false);
 }
 

@@ -207,7 +207,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     }
     const std::vector<uint8_t> key = DeletedKey(work.data());
     if (newSlot && deferDeletedKeys_) {
-      if (deferredKeysFrom_ == 0) deferredKeysFrom_ = slot;
+      OweDeletedKeysFrom(slot);
     } else if (newSlot) {
       // The keys still owed come before this one, which a bulk pass could not put after.
       InsertDeferredDeletedKeys();

@@ -235,12 +235,7 @@ void TDataCursor::DeactivateFilter(TFilter* filter) {
 
 void TDataCursor::ReplaceFilterExpression(TExpToken* expression, TFilter* filter) {
   if (expression == nullptr) return;
-  if (IsRemote()) {
-    // No request exists for it: the cursor's copy of the tree changes, the server's
-    // filter stays as it was added.
-    FindFilter(filter, true)->ReplaceExpression(expression);
-    return;
-  }
+  if (IsRemote()) return ReplaceRemoteFilter(*FindFilter(filter, true), expression);
   UnderRead(*this, [&] {
     FindFilter(filter, true)->ReplaceExpression(expression);
     RebuildFilter(*filter);

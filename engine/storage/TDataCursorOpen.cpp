@@ -41,6 +41,7 @@ void TDataCursor::Open() {
 }
 
 void TDataCursor::OpenLocal() {
+  TakeOwedKeysOfOthers();
   if (table_->ReadOnly()) readOnly_ = true;
   if (table_->ReadOnlyAttribute()) readOnlyAttribute_ = readOnly_ = true;
   if (restructureTarget_) {
@@ -120,7 +121,7 @@ void TDataCursor::RebuildDeletedIndex() {
 void TDataCursor::RemakeDeletedIndex(const std::function<void()>& insertKeys) {
   WhileWriting([&] {
     SetPrimaryRecordOrder(true);
-    deferredKeysFrom_ = 0;
+    ForgetOwedKeys();
     insertKeys();
     FlushBuffers({.DataChanged = true, .IndexChanged = true});
   });
@@ -144,7 +145,7 @@ void TDataCursor::Close(int closeMode) {
   }
   deferDeletedKeys_ = false;
   appendsPending_ = false;
-  deferredKeysFrom_ = 0;
+  ForgetOwedKeys();
   CloseLocal();
   if (table_ != nullptr) {
     TDataTable* table = table_;
@@ -228,6 +229,8 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     if (rangeActive_) {
       clone->SetRange(true, rangeStart_.data(), Active().Descriptor.FieldCount, rangeEnd_.data(), Active().Descriptor.FieldCount);
     }
+    // The clone's filters test the same statement's sub-selects, while it lives.
+    clone->filterLinks_.SetStatementLink(filterLinks_.StatementLink());
     CopyFiltersTo(*clone);
     clone->SetToCursor(*this);
   } catch (...) {

@@ -77,6 +77,26 @@ void TDataCursor::SwitchRemoteFilters(TFilter* filter, bool active) {
   UpdateBitmapNavigation();
 }
 
+// No request replaces a filter's condition: the server's filter is dropped and the new
+// condition added and activated in its place, under the same filter of the cursor. A
+// tree the server cannot read is refused before the old filter goes; should the
+// server take the new one only in part, the cursor forgets the filter too, so that no
+// row is shown by a condition the server does not test.
+void TDataCursor::ReplaceRemoteFilter(TFilter& filter, TExpToken* expression) {
+  ExpressionHolder held(expression);
+  static_cast<void>(RemoteFilterImage(held.get()));
+  SendFilterChange(REQUEST_DROPFILTER, &filter);
+  filter.ReplaceExpression(held.release());
+  try {
+    SendAddFilter(filter);
+    SendFilterChange(REQUEST_ACTIVATEFILTER, &filter);
+  } catch (...) {
+    std::erase_if(filters_, [&filter](const auto& f) { return f.get() == &filter; });
+    UpdateBitmapNavigation();
+    throw;
+  }
+}
+
 // Drop, activate and deactivate: the filter named (0 for all), the new state back.
 void TDataCursor::SendFilterChange(uint16_t code, const TFilter* filter) {
   BeginRemoteRequest(code);

@@ -32,7 +32,8 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
     // A sort that failed half-way (a write refused, a callback that raised) leaves the
     // table as it was before it.
     table_->PutBackUnfinishedWrite();
-    deferredKeysFrom_ = owedKeysFrom;
+    ForgetOwedKeys();
+    if (owedKeysFrom != 0) OweDeletedKeysFrom(owedKeysFrom);
     RecomputeView();
     throw;
   }
@@ -59,7 +60,7 @@ void TDataCursor::IndexSortedRows(int32_t rows) {
       return key;
     });
   });
-  if (oweKeys && rows > 0) deferredKeysFrom_ = 1;
+  if (oweKeys && rows > 0) OweDeletedKeysFrom(1);
 }
 
 }  // namespace korvel

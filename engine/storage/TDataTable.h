@@ -25,6 +25,7 @@
 
 namespace korvel {
 
+class TDataCursor;
 class TDataDirectory;
 class TDataSession;
 class TRemoteFrame;
@@ -118,6 +119,10 @@ class TDataTable {
   // The directory's location: the database context of every error of the table.
   std::string Location() const;
   uint16_t OpenCount() const { return openCount_; }
+  // The cursor whose statement result still owes the deleted-slot index the keys of
+  // its rows (made when something looks at that index); nullptr when none does.
+  TDataCursor* KeysOwedBy() const { return keysOwedBy_; }
+  void SetKeysOwedBy(TDataCursor* cursor) { keysOwedBy_ = cursor; }
   uint16_t RetainCount() const { return retainCount_; }
   bool Opened() const { return opened_; }
   bool Exclusive() const { return exclusive_; }
@@ -198,6 +203,7 @@ class TDataTable {
 
   TDataDirectory& directory_;
   uint16_t openCount_ = 0;
+  TDataCursor* keysOwedBy_ = nullptr;
   uint16_t retainCount_ = 0;
   std::string name_;
   bool opened_ = false;

@@ -81,24 +81,39 @@ int32_t TFilterLinks::TextOccurs(void* /*tableLink*/, uint16_t /*fieldNumber*/, 
   return columnValue.IsNull ? 0 : cursor_.TextOccurs(searchText, ValueText(columnValue));
 }
 
+TExpressionLinks* TFilterLinks::Statement() const {
+  if (statement_ == nullptr) return nullptr;
+  if (statement_->links == nullptr) {
+    const std::string table = cursor_.TableName();
+    RaiseErrorWithContext(KORVEL_INVALIDFILTER,
+                          ErrorContext{.table = table, .message = "the statement whose sub-select it tests is freed"});
+  }
+  return statement_->links;
+}
+
 int32_t TFilterLinks::SubSelectColumnCount(TDataQuery* query) {
-  return statement_ != nullptr ? statement_->SubSelectColumnCount(query) : 1;
+  TExpressionLinks* statement = Statement();
+  return statement != nullptr ? statement->SubSelectColumnCount(query) : 1;
 }
 
 bool TFilterLinks::ResolveSubSelectColumn(TDataQuery* query, TExpToken& node) {
-  return statement_ != nullptr && statement_->ResolveSubSelectColumn(query, node);
+  TExpressionLinks* statement = Statement();
+  return statement != nullptr && statement->ResolveSubSelectColumn(query, node);
 }
 
 void* TFilterLinks::AddAutoIncSource(std::string_view tableName) {
-  return statement_ != nullptr ? statement_->AddAutoIncSource(tableName) : nullptr;
+  TExpressionLinks* statement = Statement();
+  return statement != nullptr ? statement->AddAutoIncSource(tableName) : nullptr;
 }
 
 int32_t TFilterLinks::LastAutoInc(void* tableLink) {
-  return statement_ != nullptr ? statement_->LastAutoInc(tableLink) : 0;
+  TExpressionLinks* statement = Statement();
+  return statement != nullptr ? statement->LastAutoInc(tableLink) : 0;
 }
 
 bool TFilterLinks::SubSelectHasMatch(TDataQuery* query, TExpToken& condition) {
-  return statement_ != nullptr && statement_->SubSelectHasMatch(query, condition);
+  TExpressionLinks* statement = Statement();
+  return statement != nullptr && statement->SubSelectHasMatch(query, condition);
 }
 
 }  // namespace korvel

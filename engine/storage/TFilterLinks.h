@@ -6,6 +6,7 @@
 // auto-increment values: those requests go on to the statement's links.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/base/TFieldDescriptor.h"
@@ -15,6 +16,14 @@
 namespace korvel {
 
 class TDataCursor;
+
+// The statement whose conditions a cursor's filters test, shared by the statement's
+// source cursor and every clone of it. The statement clears `links` when it goes, so
+// that a clone that outlives it refuses to test sub-selects rather than reach a
+// statement that no longer exists.
+struct TStatementLink {
+  TExpressionLinks* links = nullptr;
+};
 
 class TFilterLinks : public TExpressionOwner, public TExpressionLinks {
  public:
@@ -36,8 +45,8 @@ class TFilterLinks : public TExpressionOwner, public TExpressionLinks {
                      const TExpToken& columnValue) override;
 
   // The statement whose conditions the cursor's filters test; nullptr: none.
-  void SetStatementLinks(TExpressionLinks* links) { statement_ = links; }
-  TExpressionLinks* StatementLinks() const { return statement_; }
+  void SetStatementLink(std::shared_ptr<TStatementLink> link) { statement_ = std::move(link); }
+  const std::shared_ptr<TStatementLink>& StatementLink() const { return statement_; }
   int32_t SubSelectColumnCount(TDataQuery* query) override;
   bool ResolveSubSelectColumn(TDataQuery* query, TExpToken& node) override;
   void* AddAutoIncSource(std::string_view tableName) override;
@@ -46,9 +55,12 @@ class TFilterLinks : public TExpressionOwner, public TExpressionLinks {
 
  private:
   void ReadBlobColumn(const TFieldDescriptor& field, const uint8_t* record, TExpToken& column);
+  // The statement's links; nullptr for a cursor of no statement. Raises
+  // KORVEL_INVALIDFILTER when the statement has been freed.
+  TExpressionLinks* Statement() const;
 
   TDataCursor& cursor_;
-  TExpressionLinks* statement_ = nullptr;
+  std::shared_ptr<TStatementLink> statement_;
 };
 
 }  // namespace korvel

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineBcd.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/TQueryStatement.h"
 #include "engine/storage/TDataCursor.h"
@@ -52,6 +53,10 @@ inline std::string CellText(const TFieldDescriptor& field, bool isNull, const ui
     case edtFloat: case edtTimeStamp: {
       double v; std::memcpy(&v, value, 8);
       std::snprintf(buffer, sizeof buffer, "%.6g", v);
+      return buffer;
+    }
+    case edtBCD: {
+      std::snprintf(buffer, sizeof buffer, "%.6g", static_cast<double>(BCDToCurrency(value)) / 10000);
       return buffer;
     }
     default: return "?";

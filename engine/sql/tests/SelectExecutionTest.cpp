@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "engine/sql/TCreateField.h"
+#include "engine/sql/TDataQuery.h"
+#include "engine/sql/TSourceTable.h"
 #include "engine/sql/tests/QueryFixture.h"
 
 namespace korvel::test {
@@ -161,6 +163,37 @@ TEST_F(LiveResultTest, ComputedColumnFollowsEditsAndOutlivesTheStatement) {
   std::unique_ptr<TDataCursor> clone = cursor->Clone();
   statement.reset();
   EXPECT_EQ(Rows(*clone), (std::vector<std::string>{"3|30|b"}));
+  clone->Close();
+}
+
+// A live sub-select's result is its source cursor, whose filter tests the nested
+// sub-select through the statement. A clone of it shows the same rows while the
+// statement lives; once the statement is freed its sub-selects are gone, and reading
+// the clone raises an engine error instead of showing no rows.
+TEST_F(LiveResultTest, CloneTestsSubSelectsWhileTheStatementLives) {
+  MakeTable("u", {TypedField("k", edtInteger)});
+  Insert("u", {{int64_t{1}}, {int64_t{3}}, {int64_t{2}}});
+  MakeTable("w", {TypedField("j", edtInteger)});
+  Insert("w", {{int64_t{1}}, {int64_t{2}}});
+  EXPECT_EQ(Query("SELECT a, s FROM t WHERE a IN (SELECT k FROM u WHERE k IN (SELECT j FROM w))"),
+            (std::vector<std::string>{"1|a", "2|b"}));
+  const auto live = std::find_if(statement->Queries.begin(), statement->Queries.end(), [](const auto& query) {
+    return query->ResultIsSourceCursor != 0 && !query->Sources.empty() && !query->Sources.front()->Cursor->Filters().empty();
+  });
+  ASSERT_NE(live, statement->Queries.end());
+  TDataCursor& result = *(*live)->Sources.front()->Cursor;
+  const std::vector<std::string> rows = Rows(result);
+  EXPECT_FALSE(rows.empty());
+  std::unique_ptr<TDataCursor> clone = result.Clone();
+  EXPECT_EQ(Rows(*clone), rows);
+  statement.reset();
+  Insert("u", {{int64_t{2}}});  // a change the clone's view takes in, testing its filters again
+  try {
+    Rows(*clone);
+    ADD_FAILURE() << "a clone tested a sub-select after its statement was freed";
+  } catch (const EKORVELEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, KORVEL_INVALIDFILTER);
+  }
   clone->Close();
 }
 

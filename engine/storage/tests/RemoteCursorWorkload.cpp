@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/expr/ExpressionTree.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TTableRestructureParams.h"
 #include "engine/storage/tests/RaisedCode.h"
@@ -147,6 +148,17 @@ void FilterSteps(TDataCursor& cursor, WorkloadLog& log) {
     ReadAll(cursor, log);
     cursor.DropFilter(filter);
   }
+  // A filter's condition replaced in place, as a join binds its condition for each
+  // owner row: the rows follow the new condition.
+  TFilter* replaced = cursor.AddFilter(std::string("Num > 4"), TFilterOptions{});
+  TFilter* other = cursor.AddFilter(std::string("Num < 3"), TFilterOptions{});
+  cursor.ActivateFilter(replaced);
+  ReadAll(cursor, log);
+  cursor.ReplaceFilterExpression(CloneExpression(other->Expression()), replaced);
+  cursor.DropFilter(other);
+  log.push_back("replaced");
+  ReadAll(cursor, log);
+  cursor.DropFilter(replaced);
   TFilter* even = cursor.AddFilter(TFilter::TCallback(EvenNumberFilter), TFilterOptions{});
   cursor.ActivateFilter(even);
   ReadAll(cursor, log);

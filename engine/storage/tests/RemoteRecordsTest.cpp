@@ -261,6 +261,40 @@ TEST_F(RemoteRecordsTest, OldServersGetOnlyFiltersTheirImageCanSay) {
   ClearCannedReplies();
 }
 
+// A condition replaced on a remote cursor goes to the server as its filter dropped and
+// the new one added. When the server refuses the new one, its old filter is gone
+// already: the cursor forgets the filter too and shows every row, never the rows of a
+// condition the server does not test.
+TEST_F(RemoteRecordsTest, AReplacedConditionTheServerRefusesLeavesNoFilter) {
+  Restart(32400, true);
+  std::unique_ptr<TDataCursor> cursor = OpenStaff(*directory);
+  for (int32_t n = 1; n <= 5; ++n) {
+    RecordBuffer row(*cursor);
+    row.SetText(kName, "p" + std::to_string(n));
+    row.SetInt(kNum, n);
+    cursor->AppendRecord(row.data(), false);
+  }
+  const auto count = [&] {
+    cursor->SetToBegin();
+    int32_t rows = 0;
+    RecordBuffer row(*cursor);
+    while (cursor->GetNextRecord(row.data()) == 0) ++rows;
+    return rows;
+  };
+  TFilter* filter = cursor->AddFilter(std::string("Num > 2"), TFilterOptions{});
+  TFilter* other = cursor->AddFilter(std::string("Num < 3"), TFilterOptions{});
+  cursor->ActivateFilter(filter);
+  EXPECT_EQ(count(), 3);
+  cursor->ReplaceFilterExpression(CloneExpression(other->Expression()), filter);
+  EXPECT_EQ(count(), 2);  // 1 and 2
+  server->InjectFault(REQUEST_ADDEXPRFILTER, ServerFault::UnknownResult);
+  EXPECT_EQ(RaisedCode([&] { cursor->ReplaceFilterExpression(CloneExpression(other->Expression()), filter); }),
+            kUnknownResultCode);
+  EXPECT_EQ(cursor->Filters().size(), 1u);
+  EXPECT_EQ(RaisedCode([&] { cursor->DropFilter(filter); }), KORVEL_NOSUCHFILTER);
+  EXPECT_EQ(count(), 5);
+}
+
 TEST_F(RemoteRecordsTest, RestructureCarriesTheTextIndexFromServer30400) {
   for (int64_t version : {30300, 30400, 31100}) {
     SCOPED_TRACE(version);

@@ -233,7 +233,10 @@ TEST_F(DeferredKeysTest, LargeResultKeptInLargeBlocksReadsBackWhole) {
 // sort: whatever looks at its deleted-slot index afterwards finds every slot there
 // once, also after a sort that failed part-way and put the table back as it was.
 TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
-  enum class Look { Walk, AppendAfter, Clone, AfterAFailedSort, AfterASort, AfterAGroupingSort, DeleteAfterASort };
+  enum class Look {
+    Walk, AppendAfter, Clone, AfterAFailedSort, AfterASort, AfterAGroupingSort, DeleteAfterASort, SecondCursor,
+    SecondCursorAfterASort
+  };
   const auto deletedIndexEntries = [](TDataCursor& cursor) {
     cursor.SetIndexNumber(kDeletedIndex);
     cursor.SetToBegin();
@@ -250,7 +253,8 @@ TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
     cursor.SortTable({field}, options);
   };
   for (Look look : {Look::Walk, Look::AppendAfter, Look::Clone, Look::AfterAFailedSort, Look::AfterASort,
-                    Look::AfterAGroupingSort, Look::DeleteAfterASort}) {
+                    Look::AfterAGroupingSort, Look::DeleteAfterASort, Look::SecondCursor,
+                    Look::SecondCursorAfterASort}) {
     SCOPED_TRACE(static_cast<int>(look));
     const std::string name = "Owed" + std::to_string(static_cast<int>(look));
     Create(name, Params());
@@ -293,6 +297,27 @@ TEST_F(DeferredKeysTest, StatementResultMakesOwedKeysWhenLookedAt) {
         EXPECT_EQ(DeleteFifthsAndRead(cursor), Expected(true));
         EXPECT_EQ(deletedIndexEntries(cursor), kRows);
         break;
+      case Look::SecondCursor:
+      case Look::SecondCursorAfterASort: {
+        // Another cursor opened by the table's name, sharing its exclusive use, deletes
+        // through the same index.
+        if (look == Look::SecondCursorAfterASort) sortDescending(cursor, false);
+        TDataCursor& second = NewCursor(name, true);
+        second.SetExclusiveShare(true);
+        second.Open();
+        EXPECT_EQ(DeleteFifthsAndRead(second), Expected(look == Look::SecondCursorAfterASort));
+        EXPECT_EQ(deletedIndexEntries(second), kRows);
+        // The result appends on while the other cursor is open: its keys go in as it goes.
+        RecordBuffer row(cursor);
+        row.SetInt(1, kRows + 1);
+        cursor.AppendRecord(row.data(), false);
+        second.Refresh();
+        EXPECT_EQ(second.GetRecordCount(), kRows - kRows / 5 + 1);
+        EXPECT_EQ(deletedIndexEntries(second), kRows + 1);
+        EXPECT_EQ(deletedIndexEntries(cursor), kRows + 1);
+        second.Close();
+        break;
+      }
     }
     cursor.Close();
   }
