@@ -212,7 +212,7 @@ DatawhLayout LayOutSubTable(const SubTableLook& table, const LayoutSettings& set
   // Row stubs: the sub-table's own, or generated row numbers.
   const size_t stubWidth = firstline(table.stubs).size();
   const std::string ownStubs = WithoutFirstLine(catline1(table.stubs, stubWidth));
-  const std::string generated = NumberedStubs(table.rows, 4);
+  const std::string generated = NumberedStubs(table.rows, DatawhLayout::kRowNumberDigits);
   layout.stubsShown = ownStubs.empty() ? FirstLines(generated, DatawhLayout::kNumberedLines) : ownStubs;
   layout.stubsWidth = ownStubs.empty() ? 36 : WidestLineBytes(ownStubs) * DatawhLayout::kPixelsPerByte;
 

@@ -49,6 +49,8 @@ struct DatawhLayout {
   static constexpr int kPixelsPerLine = 12;
   static constexpr int kHeadCutBytes = 256;
   static constexpr int kNumberedLines = 88;
+  // The places of the row numbers shown as stubs of a sub-table without its own.
+  static constexpr int kRowNumberDigits = 4;
 
   std::string leftHead;   // Label1
   std::string rightHead;  // Label2, as shown

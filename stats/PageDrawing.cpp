@@ -80,6 +80,30 @@ void DrawTitle(PageLayoutState& s, PageCanvas& canvas, int tableWidth, int left)
 }
 
 
+// Where the entry heading line's texts start, layout units from the table's left
+// edge: the date (drawn after a blank) and the table number; the unit starts at 0.
+struct HeadingPlaces {
+  double date = 0, number = 0;
+};
+
+// A wide table has the date centred and the number right-aligned. On a narrower one
+// those places would put a text over the one before it: the date, then the number,
+// move right until each shows a two-byte character's width after the text before it
+// ends; the number may then reach past the table's right edge.
+HeadingPlaces PlaceHeadingTexts(double tableWidth, size_t unitBytes, size_t dateBytes, size_t numberBytes) {
+  constexpr double kPerByte = 8, kGap = 2 * kPerByte;
+  const double unitEnd = static_cast<double>(unitBytes) * kPerByte;
+  const double dateWidth = static_cast<double>(dateBytes) * kPerByte;
+  HeadingPlaces places;
+  places.date = (tableWidth - dateWidth) / 2;
+  places.number = tableWidth - static_cast<double>(numberBytes) * kPerByte - 16;
+  // The date's blank stands in front of it: its text shows one byte later.
+  places.date = std::max(places.date, unitEnd + kGap - kPerByte);
+  const double before = dateBytes > 0 ? places.date + kPerByte + dateWidth : unitEnd;
+  places.number = std::max(places.number, before + kGap);
+  return places;
+}
+
 // The line under the title: the unit, the date and the table number (analysis
 // systems: the number only; a query: the page range in its place).
 void DrawHeadingLine(const PageLayoutState& s, PageCanvas& canvas, int tableWidth, int left) {
@@ -87,18 +111,21 @@ void DrawHeadingLine(const PageLayoutState& s, PageCanvas& canvas, int tableWidt
   const double scale = s.PageScale;
   const CanvasFont font{song, Trunc(16 * scale)};
   const int y = Trunc((s.TopY + s.CharWidth - 10) * scale);
+  auto at = [&](double units) { return Trunc(units * scale + left); };
   auto rightAligned = [&](const std::string& text) {
-    return Trunc((tableWidth - static_cast<double>(text.size()) * 8 - 16) * scale + left);
+    return at(tableWidth - static_cast<double>(text.size()) * 8 - 16);
   };
   const std::string date = " " + s.DateText;
-  const int dateX = Trunc((tableWidth - static_cast<double>(s.DateText.size()) * 8) / 2 * scale + left);
   if (s.AnalysisSystem) {
     canvas.Text(font, rightAligned(s.Heading), y, s.Heading);
   } else if (s.EntryMode <= 1) {
-    canvas.Text(font, left, y, unitLabel + s.UnitName);
-    canvas.Text(font, rightAligned(s.Heading), y, s.Heading);
-    canvas.Text(font, dateX, y, date);
+    const std::string unit = unitLabel + s.UnitName;
+    const HeadingPlaces places = PlaceHeadingTexts(tableWidth, unit.size(), s.DateText.size(), s.Heading.size());
+    canvas.Text(font, left, y, unit);
+    canvas.Text(font, at(places.number), y, s.Heading);
+    canvas.Text(font, at(places.date), y, date);
   } else {
+    const int dateX = at((tableWidth - static_cast<double>(s.DateText.size()) * 8) / 2);
     const std::string range = s.RangeText == singlePage ? " " : s.RangeText;
     const int rangeX = rightAligned(range);
     canvas.Text(font, rangeX, y, range);

@@ -146,8 +146,9 @@ void PageRenderer::load_data() {
   s.TableTitle = look.title;
   s.UnitName = PrintedUnitName(data.FieldByName(Gbk("单位"))->AsString(), main_.settings().reportUnit);
 
-  s.StubFirstLine = firstline(look.stubs);
-  s.StubText = WithoutFirstLine(look.stubs);
+  const std::string stubs = StubsOrRowNumbers(look.stubs, s.GridRows);
+  s.StubFirstLine = firstline(stubs);
+  s.StubText = WithoutFirstLine(stubs);
   const std::vector<bool> blankAfterRows = BlankAfterRows(s.StubText);
   if (GbkContains(main_.systemName(), analysis)) s.StubText = AnalysisStubs(s.StubText);
   const TableHeads heads = SplitHeads(look.heads, firstline(s.StubText).size());

@@ -4,6 +4,8 @@
 
 #include "platform/Gbk.h"
 #include "stats/CellText.h"
+#include "stats/DatawhLayout.h"
+#include "stats/DatawhLoad.h"
 #include "stats/DatawhText.h"
 #include "stats/GbkFind.h"
 #include "stats/PageText.h"
@@ -77,6 +79,17 @@ int CellBytes(int pixelWidth) {
 }
 
 int ColumnBytes(int pixelWidth) { return CellBytes(pixelWidth) + 2; }
+
+std::string StubsOrRowNumbers(const std::string& stubs, int rows) {
+  if (HasStubRows(stubs) || rows < 1) return stubs;
+  std::vector<std::string> lines = SplitCrLfLines(NumberedStubs(rows, DatawhLayout::kRowNumberDigits));
+  lines.erase(lines.begin());  // the corner: the head's rule closes the numbers at the top
+  const std::string rule = line_sc(lines.front(), RuleKind::Cross);
+  for (size_t i = 1; i < lines.size(); i += 2) lines[i] = rule;
+  lines.insert(lines.begin(), rule);
+  lines.push_back(line_sc(lines.back(), RuleKind::Bottom));
+  return JoinCrLfLines(lines);
+}
 
 std::vector<bool> BlankAfterRows(const std::string& stubText) {
   static const std::string rightTee = Gbk("┤");

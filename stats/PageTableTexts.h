@@ -37,6 +37,12 @@ int CellBytes(int pixelWidth);
 // The bytes a column takes of a page line: its cell and the bar behind it.
 int ColumnBytes(int pixelWidth);
 
+// The 主栏 a sub-table without stubs prints with: the row numbers the entry form shows
+// in their place (as wide as there), under the rule that closes the head, each row
+// under a rule and the bottom rule last, so the figures stand under their heads as on
+// the screen. `stubs` itself when it holds stubs or there are no rows.
+std::string StubsOrRowNumbers(const std::string& stubs, int rows);
+
 // For every row of the stubs (lines 1, 3, ...), whether the rule under it (lines 2,
 // 4, ...) ends in "┤": the body then shows a blank row there instead of a rule.
 std::vector<bool> BlankAfterRows(const std::string& stubText);

@@ -215,11 +215,12 @@ TEST_F(PageDrawingTest, HeadingLine) {
   state.DateText = Gbk("2005年");  // 6 bytes
   state.Heading = Gbk("第一表");   // 6 bytes
   const int y = static_cast<int>((50 + 10 - 10) * 2);
-  std::vector<CanvasCall> calls = Headings(std::string(40, ' '));
+  // A table 80 bytes (400 units) wide has room for the three in their places.
+  std::vector<CanvasCall> calls = Headings(std::string(80, ' '));
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[1], TextCall(song32, 0, y, Gbk("填报单位:甲单位")));
-  EXPECT_EQ(calls[2], TextCall(song32, (200 - 6 * 8 - 16) * 2, y, Gbk("第一表")));
-  EXPECT_EQ(calls[3], TextCall(song32, (200 - 6 * 8) / 2 * 2, y, Gbk(" 2005年")));
+  EXPECT_EQ(calls[2], TextCall(song32, (400 - 6 * 8 - 16) * 2, y, Gbk("第一表")));
+  EXPECT_EQ(calls[3], TextCall(song32, (400 - 6 * 8) / 2 * 2, y, Gbk(" 2005年")));
 
   state.EntryMode = 2;
   state.RangeText = Gbk("1－1");
@@ -237,6 +238,44 @@ TEST_F(PageDrawingTest, HeadingLine) {
   calls = Headings(std::string(40, ' '));
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1], TextCall(song32, (200 - 6 * 8 - 16) * 2, y, Gbk("第一表")));
+}
+
+// On a table too narrow for the heading line's places (the unit's 120 units reach past
+// the centred date), the date and then the table number move right: each text shows
+// a two-byte character's width (16 units) after the one before it, even past the
+// table's right edge; nothing is drawn over another text.
+TEST_F(PageDrawingTest, HeadingLineOfANarrowTable) {
+  state.UnitName = Gbk("甲单位");
+  state.Heading = Gbk("第一表");
+  struct Case {
+    const char* date;  // UTF-8
+    int bytes;         // the table's width
+    int dateX, numberX;  // units
+  };
+  const Case cases[] = {
+      {"2005年", 40, 120 + 16 - 8, 120 + 16 + 48 + 16},          // 200 units: both move
+      {"数字截止时间:2005年12月31日", 80, 128, 128 + 8 + 216 + 16},  // 400 units: the date is too long
+      {"", 20, 128, 120 + 16},                                       // no date: the number after the unit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    state.DateText = Gbk(c.date);
+    const std::vector<CanvasCall> calls = Headings(std::string(c.bytes, ' '));
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].text, Gbk("第一表"));
+    EXPECT_EQ(calls[2].x0, c.numberX * 2);
+    EXPECT_EQ(calls[3].x0, c.dateX * 2);
+    // Drawn extents at 8 units a byte (scale 2): unit, date, number in order, apart.
+    struct Extent {
+      int from, to;
+    };
+    auto extent = [](const CanvasCall& call) {
+      return Extent{call.x0, call.x0 + static_cast<int>(call.text.size()) * 16};
+    };
+    const Extent unit = extent(calls[1]), date = extent(calls[3]), number = extent(calls[2]);
+    EXPECT_LT(unit.to, date.from + 16);  // the date's blank may stand over the unit's end
+    EXPECT_LT(*c.date ? date.to : unit.to, number.from);
+  }
 }
 
 // Page numbers: "左右" puts even numbers at the left on back pages and odd ones at the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "stats/DataTableLayout.h"
+#include "stats/DatawhLayout.h"
 #include "stats/PageText.h"
 #include "stats/PrintLayout.h"
 #include "stats/RowColumnQuery.h"
@@ -76,6 +77,35 @@ TEST_F(PageRendererTest, APageJoinsHeadStubsAndCells) {
   EXPECT_EQ(Renderer().LastPage().bodyCount, 6 + 1);
   // 2260 units over the head's 30 bytes would be wider than 30.
   EXPECT_EQ(State().CharWidth, 30);
+}
+
+// A sub-table without stubs prints the row numbers the entry form shows in their
+// place, under the head's part above them, so every figure stands under its own head
+// and the widths are the entry grid's.
+TEST_F(PageRendererTest, ATableWithoutStubsPrintsRowNumbersAsTheEntryFormShows) {
+  MakePrintedSet({{3, "离退休干部活动", 2, 2}}, {{1, Gbk("甲单位"), "", ""}});
+  GoTo(zb(), 3);
+  zb().Edit();
+  zb().FieldByName(Gbk("宾栏"))->SetAsString(Gbk("数字截止时间\r\n━━┯━━━━┯━━━━\r\n  行│  次数  │  人数  \r\n"
+                                                  "──┼────┼────\r\n  甲│   1    │   2    "));
+  zb().FieldByName(Gbk("主栏"))->SetAsString("");
+  zb().Post();
+  Store(1, 3, {{{"12", "3"}}, {}, ""});
+  SelectUnits(Gbk("编号=1"));
+  const std::vector<std::string> pages = RunPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], Lines({"━━┯━━━━┯━━━━",
+                              "  行│  次数  │  人数  ",
+                              "──┼────┼────",
+                              "  甲│   1    │   2    ",
+                              "──┼────┼────",
+                              "   1│      12│      3",
+                              "──┼────┼────",
+                              "   2│        │       ",
+                              "━━┷━━━━┷━━━━",
+                              ""}));
+  GoTo(zb(), 3);
+  EXPECT_EQ(State().ColumnWidths, LayOutSubTable(ReadSubTableLook(zb()), LayoutSettings{}).columnWidths);
 }
 
 // 9 rows at 4 a page make three row blocks; 20 columns at 9 a page make blocks of 9

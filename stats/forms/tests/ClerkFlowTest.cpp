@@ -558,8 +558,10 @@ void ClerkFlow::Sum() {
 // sub-table of every unit is on its pages.
 void ClerkFlow::PreviewAndPrint() {
   // The reporting organisation is the cover tool's to set (line 5 of the settings);
-  // without it no unit's name is printed.
+  // without it no unit's name is printed. So is the period's end, which the heading
+  // line of sub-table 3 (a narrow table) has to find room for.
   Window().Data().settings().reportUnit = Gbk("老干部局");
+  Window().Data().settings().periodTo = Gbk("2005年12月31日");
   Tprview& preview = *Window().prviewForm;
   ChooseUnitsOneAndTwo(*Window().listForm, [] {});
   WhenUp(&preview, [&] {
