@@ -213,6 +213,11 @@ void TMemTable::SetRecNo(int recNo) {
 // --- Bookmarks -------------------------------------------------------------------------
 
 int TMemTable::IndexOfId(int32_t id) const {
+  // The record at the cursor and the last one are asked for most (a post, an append),
+  // so loading many records stays linear.
+  if (position_ >= 0 && position_ < static_cast<int>(rows_.size()) && rows_[static_cast<size_t>(position_)].id == id)
+    return position_;
+  if (!rows_.empty() && rows_.back().id == id) return static_cast<int>(rows_.size()) - 1;
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
     if (rows_[static_cast<size_t>(i)].id == id) return i;
   return -1;
