@@ -114,6 +114,7 @@ std::optional<std::string> LineTokenizer::Next() {
     at_ += 2;  // the closing quote and the delimiter after it
     return token;
   }
+  leftOpen_ = true;
   return token;
 }
 

@@ -33,6 +33,8 @@ class LineTokenizer {
   // The next token; nullopt is the null token.
   std::optional<std::string> Next();
   bool AtEnd() const { return at_ >= line_.size(); }
+  // Whether a token's quote ran to the line's end: the line was cut.
+  bool LeftOpen() const { return leftOpen_; }
 
  private:
   std::string_view line_;
@@ -40,6 +42,7 @@ class LineTokenizer {
   char quote_;
   char fieldDelimiter_;
   char recordDelimiter_;
+  bool leftOpen_ = false;
 };
 
 // The text quoted with `quote`, every quote character in it doubled.

@@ -114,6 +114,7 @@ class Reader {
     while (std::optional<std::string_view> line = lines_.Next()) {
       LineTokenizer tokens = Tokens(*line);
       const std::string first = tokens.Next().value_or(std::string());
+      CheckClosed(tokens, *line);
       if (first == "@@FILE VERSION@@") {
         tokens.Next();
       } else if (first == "@@TABLEDEF START@@") {
@@ -136,7 +137,13 @@ class Reader {
         ReadFieldLine(*line, first);
       }
     }
+    if (definitions) platform::RaiseConvertError("The table definitions end before \"@@TABLEDEF END@@\" in CSV file.", {});
     return std::nullopt;
+  }
+
+  // A quote that runs to the line's end means the stream was cut inside a value.
+  static void CheckClosed(const LineTokenizer& tokens, std::string_view line) {
+    if (tokens.LeftOpen()) platform::RaiseConvertError("Quoted value left open in CSV file. (%s)", {line});
   }
 
   void ReadFieldLine(std::string_view line, const std::string& text) {
@@ -187,6 +194,7 @@ class Reader {
     LineTokenizer tokens = Tokens(line);
     for (int i = 0; !tokens.AtEnd(); ++i) {
       const std::string token = tokens.Next().value_or(std::string());
+      CheckClosed(tokens, line);
       TField* field = nullptr;
       if (token.empty()) {
         if (i < table_.FieldCount()) field = table_.Fields(i);
@@ -208,6 +216,7 @@ class Reader {
       // the line's bytes however many columns the field-name line announced.
       for (size_t i = 0; i < columns_.size() && !tokens.AtEnd(); ++i) {
         const std::optional<std::string> token = tokens.Next();
+        CheckClosed(tokens, *line);
         if (columns_[i]) Store(*columns_[i], token);
       }
       table_.Post();

@@ -79,6 +79,7 @@ TEST(LineTokenizerTest, TokensOfALine) {
     std::vector<std::string> got;
     while (!tokens.AtEnd()) got.push_back(tokens.Next().value_or("<null>"));
     EXPECT_EQ(got, c.tokens) << c.line;
+    EXPECT_EQ(tokens.LeftOpen(), c.line == R"("open)") << c.line;
   }
 }
 
@@ -464,6 +465,9 @@ TEST(MemTableDamagedStreams, CutAndMutatedStreamsEndInTheError) {
     }
     LoadDamaged(damaged);
   }
+  // A value cut inside its quotes, and definitions cut before their end.
+  EXPECT_THROW(LoadMemTable(table, "\"F0\"\r\n\"abc"), EConvertError);
+  EXPECT_THROW(LoadMemTable(table, "\"@@TABLEDEF START@@\"\r\n\"S=String,5,\"\"\"\",\"\"\"\",0\"\r\n"), EConvertError);
   // Sizes a definition may not choose, and announced columns with no bytes behind them.
   EXPECT_THROW(LoadMemTable(table, "\"@@TABLEDEF START@@\"\r\n\"S=String,2000000000,\"\"\"\",\"\"\"\",0\"\r\n"),
                EConvertError);
