@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/Gbk.h"
 #include "platform/TextLines.h"
@@ -88,6 +90,16 @@ std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
     if (!line.header && !line.key.empty() && SameName(line.section, section)) keys.push_back(line.key);
   }
   return keys;
+}
+
+bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
+  const std::string_view trimmedKey = TrimText(key);
+  const std::string_view trimmedSection = TrimText(section);
+  const auto erased = std::erase_if(lines_, [&](const Line& line) {
+    return !line.header && !line.key.empty() && SameName(line.section, trimmedSection) && SameName(line.key, trimmedKey);
+  });
+  if (erased > 0) modified_ = true;
+  return erased > 0;
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

@@ -37,7 +37,10 @@ class IniFile {
   // "=" or a leading "[" or ";" in a key, a "]" in a section name, an empty key or section name.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-  // Whether WriteString changed anything since the last Load or Save.
+  // Removes every line of the key in the section; false when there was none.
+  bool DeleteKey(std::string_view section, std::string_view key);
+
+  // Whether WriteString or DeleteKey changed anything since the last Load or Save.
   bool Modified() const { return modified_; }
   // Writes the store (lines ended by CR LF) aside and renames it over the file; false
   // (reason in errno) when that fails, the old file then being untouched.

@@ -2,6 +2,9 @@
 
 namespace shell {
 
+CSecurity* gSecurity = nullptr;
+CGlobalVariant* gGlobalVariant = nullptr;
+platform::access::TADOQuery* gLogQuery = nullptr;
 platform::access::TADOConnection* gSysConnection = nullptr;
 platform::access::TADOConnection* gDzConnection = nullptr;
 platform::access::TADOConnection* gDatConnection = nullptr;

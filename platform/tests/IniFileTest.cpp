@@ -95,6 +95,26 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLines) {
   EXPECT_EQ(again.ReadString("C", "four", ""), "4");
 }
 
+TEST_F(IniFileTest, DeleteKeyRemovesOnlyThatKeyOfThatSection) {
+  IniFile ini = Loaded(
+      "[PATH]\n"
+      "DB_PATH=D:\\X\n"
+      "keep=1\n"
+      "db_path = again\n"
+      "[Other]\n"
+      "DB_PATH=stays\n");
+  EXPECT_FALSE(ini.DeleteKey("PATH", "absent"));
+  EXPECT_FALSE(ini.Modified());
+  EXPECT_TRUE(ini.DeleteKey("path", "DB_Path"));
+  EXPECT_TRUE(ini.Modified());
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(folder.ReadText("store.ini"),
+            "[PATH]\r\n"
+            "keep=1\r\n"
+            "[Other]\r\n"
+            "DB_PATH=stays\r\n");
+}
+
 TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldChangeTheStructure) {
   IniFile ini(folder.Win("new.ini"));
   ASSERT_TRUE(ini.Load());  // a missing file is an empty store
