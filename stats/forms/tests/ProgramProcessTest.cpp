@@ -11,11 +11,11 @@
 #include "platform/CloseRequest.h"
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
-#include "stats/forms/tests/StartedProgram.h"
+#include "platform/tests/StartedProgram.h"
 #include "stats/tests/InstallationFixture.h"
 
 using namespace stats;
-using formtests::StartedProgram;
+using platform::tests::StartedProgram;
 
 namespace {
 

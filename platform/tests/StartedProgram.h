@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace stats::formtests {
+namespace platform::tests {
 
 class StartedProgram {
  public:
@@ -108,4 +108,4 @@ class StartedProgram {
   std::string outText_, errText_;
 };
 
-}  // namespace stats::formtests
+}  // namespace platform::tests

@@ -1,0 +1,63 @@
+#include "shell/forms/RunTovu2015.h"
+
+#include <QApplication>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/DialogService.h"
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
+#include "platform/InstanceLock.h"
+#include "platform/WinPath.h"
+#include "shell/Udm.h"
+#include "shell/forms/Ufrm_main.h"
+
+namespace shell {
+namespace {
+
+// ZUR_PATH, Qarlo_PATH, DB_PATH and RMB_PATH of section PATH go; a missing file stays
+// missing. A file that cannot be read or written is an error: the folders it names
+// would otherwise be used.
+void ClearFolderKeys(const std::string& exeDir) {
+  static const std::string kUnusable = platform::Gbk("设置文件未能保存：");
+  platform::IniFile ini(exeDir + "TOVU.INI");
+  if (!ini.Load()) throw std::runtime_error(kUnusable + ini.Path());
+  for (const char* key : {"ZUR_PATH", "Qarlo_PATH", "DB_PATH", "RMB_PATH"}) ini.DeleteKey("PATH", key);
+  if (ini.Modified() && !ini.Save()) throw std::runtime_error(kUnusable + ini.Path());
+}
+
+}  // namespace
+
+int RunTovu2015() {
+  static const std::string kRunning = platform::Gbk("程序已经运行！");
+  static const std::string kCaption = platform::Gbk("确认");
+  const platform::InstanceLock instance("hkOneCopy");
+  if (!instance.Held()) {
+    platform::Dialogs().MessageBox(kRunning, kCaption, platform::MessageButtons::Ok);
+    return 0;
+  }
+  const std::string exeDir =
+      platform::ExtractFilePath(platform::LinuxPathToWin(platform::InstanceLock::ExecutablePath()));
+  QApplication::setApplicationName("Tovusys");
+  platform::Dialogs().SetApplicationTitle("Tovusys");
+  try {
+    ClearFolderKeys(exeDir);
+  } catch (const std::exception& error) {
+    platform::Dialogs().ReportError(error.what());
+    return 1;
+  }
+  Tdm data;
+  dm = &data;
+  int status = 0;
+  {
+    Tfrm_Main main;
+    main.showMaximized();
+    status = QApplication::exec();
+  }
+  dm = nullptr;
+  return status;
+}
+
+}  // namespace shell

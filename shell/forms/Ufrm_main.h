@@ -1,0 +1,75 @@
+#pragma once
+// Tfrm_Main: the main window of the information-management program, as far as the
+// start and the end of a run need it. Its creation makes the global-variant object and
+// the security object and sets the program-wide pointers; a single 50 ms tick after
+// the window shows runs the login. A cancelled or failed login ends the program.
+// Closing the window deletes the global-variant object, then the security object.
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QStatusBar;
+class QTimer;
+
+namespace shell {
+
+class CGlobalVariant;
+class CSecurity;
+
+class Tfrm_Main : public QMainWindow {
+ public:
+  // The program's objects are made from `exeFile` (Windows form); empty: the running
+  // executable.
+  explicit Tfrm_Main(std::string exeFile = {}, QWidget* parent = nullptr);
+  ~Tfrm_Main() override;
+
+  QLabel* StatusPanel(int index) const { return statusPanels_.at(index); }
+
+  QMdiArea* ClientArea = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  QTimer* timerShowPwdForm = nullptr;
+  QTimer* timerClock = nullptr;
+  QAction* act_NewGV = nullptr;
+  QAction* act_NewSecurity = nullptr;
+  QAction* act_LoginIn = nullptr;
+
+  // The login's outcome: true after a login, false when the program is to end.
+  bool LoggedIn() const { return loggedIn_; }
+
+  // Ends the program after a cancelled login; tests replace it.
+  std::function<void()> terminateApplication;
+  // Told the name of each object the window deletes, in order; tests set it.
+  std::function<void(const char* what)> deleted;
+
+  void timerShowPwdFormTimer();
+  void act_NewGVExecute();
+  void act_NewSecurityExecute();
+  void act_LoginInExecute();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormClose();
+  void BuildStatusBar();
+  void UpdateClock();
+
+  std::string exeFile_;
+  std::array<QLabel*, 6> statusPanels_{};
+  CGlobalVariant* globalVariant_ = nullptr;
+  CSecurity* security_ = nullptr;
+  bool loggedIn_ = false;
+};
+
+// The one main window while it exists.
+extern Tfrm_Main* frm_Main;
+
+}  // namespace shell
