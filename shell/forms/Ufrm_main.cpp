@@ -80,7 +80,9 @@ void Tfrm_Main::BuildStatusBar() {
     panel->setStyleSheet("color: blue");
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
-    StatusBar->addWidget(panel);
+    // The panels share the bar by their stretch; their texts never widen the window.
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar->addWidget(panel, kPanelPercent[i]);
     statusPanels_[i] = panel;
   }
   statusPanels_[0]->setText(Text("服务器："));
@@ -93,13 +95,6 @@ void Tfrm_Main::BuildStatusBar() {
 
 void Tfrm_Main::UpdateClock() {
   statusPanels_[5]->setText(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"));
-}
-
-void Tfrm_Main::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  for (size_t i = 0; i < statusPanels_.size(); ++i) {
-    statusPanels_[i]->setFixedWidth(width() * kPanelPercent[i] / 100);
-  }
 }
 
 void Tfrm_Main::FormCreate() {

@@ -54,7 +54,6 @@ class Tfrm_Main : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void FormCreate();

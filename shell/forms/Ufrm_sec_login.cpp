@@ -40,6 +40,9 @@ void Confirm(const char* utf8) {
 Tfrm_SEC_Login::Tfrm_SEC_Login(QWidget* owner) : QDialog(owner) {
   setObjectName("frm_SEC_Login");
   setWindowTitle(Text("登录窗口"));
+  // A dialog border: a title and a close box, no resizing.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
   setFont(platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9}));
 
   Panel1 = new QFrame(this);
@@ -47,8 +50,10 @@ Tfrm_SEC_Login::Tfrm_SEC_Login(QWidget* owner) : QDialog(owner) {
   Panel1->setFrameShape(QFrame::StyledPanel);
   Image1 = new QLabel(Panel1);
   Image1->setObjectName("Image1");
+  Image1->hide();  // the installation brings no picture for it
   lbl_Hint = new QLabel(Text("密码三次输入错误,将关闭系统."), Panel1);
   lbl_Hint->setObjectName("lbl_Hint");
+  lbl_Hint->setAlignment(Qt::AlignCenter);
   auto* panelLayout = new QVBoxLayout(Panel1);
   panelLayout->addWidget(Image1);
   panelLayout->addWidget(lbl_Hint);
