@@ -3,7 +3,9 @@
 // failed logins end it.
 
 #include <filesystem>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,11 +33,25 @@ std::string Messages(const std::string& errors) {
   return messages;
 }
 
-class ProgramProcessTest : public ::testing::Test {
+class Tovu2015ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The programs' lock is one for the whole machine: each test gives its programs a
+    // run-time folder of their own, so tests running side by side never meet.
+    const std::string runtime = shell.temp.Linux("run");
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) oldRuntime = old;
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     program = Install(shell.root);
+  }
+  void TearDown() override {
+    if (oldRuntime) {
+      ::setenv("XDG_RUNTIME_DIR", oldRuntime->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
   }
   // The program copied into `folder` as Tovu2015.
   static std::string Install(const std::string& folder) {
@@ -51,9 +67,10 @@ class ProgramProcessTest : public ::testing::Test {
 
   InstalledShell shell;
   std::string program;
+  std::optional<std::string> oldRuntime;
 };
 
-TEST_F(ProgramProcessTest, ASecondStartSaysTheProgramRunsAndEnds) {
+TEST_F(Tovu2015ProcessTest, ASecondStartSaysTheProgramRunsAndEnds) {
   auto first = StartToLogin(program);
   StartedProgram second(program, {"start"});
   EXPECT_EQ(second.Wait(), 0);
@@ -61,7 +78,7 @@ TEST_F(ProgramProcessTest, ASecondStartSaysTheProgramRunsAndEnds) {
   EXPECT_TRUE(first->Running());
 }
 
-TEST_F(ProgramProcessTest, ACopyInAnotherFolderIsRefusedToo) {
+TEST_F(Tovu2015ProcessTest, ACopyInAnotherFolderIsRefusedToo) {
   auto first = StartToLogin(program);
   InstalledShell other("elsewhere");
   StartedProgram copy(Install(other.root), {"start"});
@@ -70,13 +87,13 @@ TEST_F(ProgramProcessTest, ACopyInAnotherFolderIsRefusedToo) {
   EXPECT_TRUE(first->Running());
 }
 
-TEST_F(ProgramProcessTest, AKilledInstanceBlocksNothing) {
+TEST_F(Tovu2015ProcessTest, AKilledInstanceBlocksNothing) {
   StartToLogin(program)->Kill();
   auto again = StartToLogin(program);
   EXPECT_TRUE(again->Running());
 }
 
-TEST_F(ProgramProcessTest, AnotherDataFolderInTovuIniIsIgnored) {
+TEST_F(Tovu2015ProcessTest, AnotherDataFolderInTovuIniIsIgnored) {
   shell.temp.WriteText("inst/Tovu.ini",
                        "[PATH]\r\nDB_PATH=/nowhere/data\r\nZUR_PATH=/nowhere/zur\r\nBACKUPHINT=Week\r\n");
   StartedProgram started(program, {"start", "sa", kSaPassword});
@@ -93,7 +110,7 @@ TEST_F(ProgramProcessTest, AnotherDataFolderInTovuIniIsIgnored) {
   EXPECT_NE(ini.find("USER NAME=SA"), std::string::npos) << ini;
 }
 
-TEST_F(ProgramProcessTest, ThreeFailedLoginsEndTheProgram) {
+TEST_F(Tovu2015ProcessTest, ThreeFailedLoginsEndTheProgram) {
   StartedProgram started(program, {"start", "sa", "wrong1", "nobody", "x", "SA", "wrong3"});
   EXPECT_EQ(started.ReadLine(), "login") << started.Errors();
   EXPECT_EQ(started.Wait(), 0);
