@@ -473,6 +473,16 @@ TEST(MemTableDamagedStreams, CutAndMutatedStreamsEndInTheError) {
                EConvertError);
   EXPECT_THROW(LoadMemTable(table, "\"@@TABLEDEF START@@\"\r\n\"S=String,-5,\"\"\"\",\"\"\"\",0\"\r\n"),
                EConvertError);
+  // Records too large for their lines: 200 fields of 8192 bytes, and 100000 lines of one byte each.
+  std::string large = "\"@@TABLEDEF START@@\"\r\n";
+  for (int i = 0; i < 200; ++i) large += "\"S" + std::to_string(i) + "=String,8192,\"\"\"\",\"\"\"\",0\"\r\n";
+  large += "\"@@TABLEDEF END@@\"\r\n\"S0\"\r\n";
+  EXPECT_THROW(LoadMemTable(table, large + "x\n"), EConvertError);
+  std::string manyLines = "\"@@TABLEDEF START@@\"\r\n";
+  for (int i = 0; i < 40; ++i) manyLines += "\"S" + std::to_string(i) + "=String,8192,\"\"\"\",\"\"\"\",0\"\r\n";
+  manyLines += "\"@@TABLEDEF END@@\"\r\n\"S0\"\r\n";
+  for (int i = 0; i < 100000; ++i) manyLines += "x\n";
+  EXPECT_THROW(LoadMemTable(table, manyLines), EConvertError);
   TMemTable wide;
   DefineDataRights(wide);
   wide.Open();
