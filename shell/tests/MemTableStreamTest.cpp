@@ -15,6 +15,7 @@
 #include "platform/dataset/TMemTable.h"
 #include "shell/MemTableCodecs.h"
 #include "shell/MemTableStream.h"
+#include "platform/tests/TempTestFolder.h"
 
 namespace shell {
 namespace {
@@ -225,6 +226,23 @@ TEST_F(WriterOptions, DeltasRefusedAndAppendAddsToTheStream) {
   stream.SetPosition(0);
   SaveMemTableToStream(table, stream, mtfSaveData | mtfSaveNoHeader | mtfSkipUnsaved | mtfAppend);
   EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()), "head\"C1\",\r\n\"C2\",\r\n");
+}
+
+TEST_F(WriterOptions, FilesAreReplacedOrAppendedTo) {
+  TempTestFolder folder;
+  const std::string file = folder.Win("权限.tmp");
+  const TMemTableSaveFlags flags = mtfSaveData | mtfSaveNoHeader | mtfSkipUnsaved;
+  SaveMemTableToFile(table, file, flags);
+  SaveMemTableToFile(table, file, flags);
+  EXPECT_EQ(folder.ReadText("权限.tmp"), "\"C1\",\r\n\"C2\",\r\n");
+  SaveMemTableToFile(table, file, flags | mtfAppend);
+  EXPECT_EQ(folder.ReadText("权限.tmp").size(), 28u);
+  TMemTable back;
+  back.FieldDefs().Add("Code", ftString, 4);
+  back.Open();
+  LoadMemTableFromFile(back, file);
+  EXPECT_EQ(back.RecordCount(), 3);  // without a field-name line the first line is taken as one
+  EXPECT_THROW(LoadMemTableFromFile(back, folder.Win("missing.tmp")), EConvertError);
 }
 
 TEST(MemTableReader, NamesMatchDisplayNamesIgnoringCase) {
