@@ -344,7 +344,7 @@ const std::vector<std::pair<TFieldType, int>> kAllTypes = {
     {ftFloat, 0},     {ftCurrency, 0},  {ftBCD, 4},        {ftDate, 0},       {ftTime, 0},
     {ftDateTime, 0},  {ftBytes, 5},     {ftVarBytes, 9},   {ftAutoInc, 0},    {ftBlob, 0},
     {ftMemo, 0},      {ftGraphic, 0},   {ftFmtMemo, 0},    {ftParadoxOle, 0}, {ftDBaseOle, 0},
-    {ftTypedBinary, 0}, {ftFixedChar, 7}, {ftLargeint, 0},
+    {ftTypedBinary, 0}, {ftFixedChar, 7}, {ftLargeint, 0},  {ftADT, 0},        {ftArray, 0},
 };
 
 std::string RandomBytes(std::mt19937& random, size_t most, bool zero) {
@@ -355,6 +355,7 @@ std::string RandomBytes(std::mt19937& random, size_t most, bool zero) {
 
 void SetRandomValue(TField& field, std::mt19937& random, int row) {
   if (field.DataType() != ftAutoInc && random() % 5 == 0) return;  // stays null
+  if (field.DataType() == ftADT || field.DataType() == ftArray) return;  // no value of their own
   std::uniform_real_distribution<double> real(-1e12, 1e12);
   switch (field.DataType()) {
     case ftString:
