@@ -1,6 +1,7 @@
 // The reader of the in-memory-table stream format. The input is untrusted: sizes are
 // bounded, codes checked, and every step stays inside the given bytes.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ namespace {
 // The longest text or byte field a definition may ask for: a record of the table is
 // laid out from these sizes, so an untrusted stream must not choose them freely.
 constexpr int kMaxFieldSize = 8192;
+// And how much a load may ask for in all: the fields of one record, and the records'
+// images together (a line of two bytes may add a record of the whole record size).
+constexpr int kMaxFieldCount = 4096;
+constexpr int64_t kMaxRecordBytes = 1 << 20;
+constexpr int64_t kMaxLoadedBytes = int64_t{64} << 20;
 
 // Splits the bytes into lines; any run of CR, LF and NUL ends a line.
 class LineReader {
@@ -175,6 +181,8 @@ class Reader {
     }
     if (!rest.empty()) settings.kind = FieldKindNamed(rest[0]).value_or(platform::fkData);
     if (rest.size() > 1) settings.defaultExpression = rest[1];
+    if (table_.FieldDefs().Count() >= kMaxFieldCount)
+      platform::RaiseConvertError("More than %s fields in CSV file.", {std::to_string(kMaxFieldCount)});
     table_.FieldDefs().Add(name, *type, size, required);
     table_.FieldSettings(table_.FieldDefs().Count() - 1) = settings;
   }
@@ -207,9 +215,23 @@ class Reader {
     }
   }
 
+  int64_t RecordBytes() {
+    int64_t bytes = 0;
+    for (int i = 0; i < table_.FieldDefs().Count(); ++i)
+      bytes += 1 + platform::FieldDataSize(table_.FieldDefs()[i].DataType, table_.FieldDefs()[i].Size);
+    return bytes;
+  }
+
   void ReadRecords() {
     table_.ResetAutoInc();
+    const int64_t recordBytes = RecordBytes();
+    if (recordBytes > kMaxRecordBytes)
+      platform::RaiseConvertError("A record of %s bytes is too large in CSV file.", {std::to_string(recordBytes)});
+    int64_t loadedBytes = 0;
     while (std::optional<std::string_view> line = lines_.Next()) {
+      loadedBytes += recordBytes + static_cast<int64_t>(line->size());
+      if (loadedBytes > kMaxLoadedBytes)
+        platform::RaiseConvertError("The records of CSV file need more than %s bytes.", {std::to_string(kMaxLoadedBytes)});
       table_.Append();
       LineTokenizer tokens = Tokens(*line);
       // Columns past the line's end stay null; stopping there keeps the work within

@@ -15,6 +15,7 @@
 #include "platform/dataset/TMemTable.h"
 #include "shell/MemTableCodecs.h"
 #include "shell/MemTableStream.h"
+#include "platform/tests/TempTestFolder.h"
 
 namespace shell {
 namespace {
@@ -227,6 +228,23 @@ TEST_F(WriterOptions, DeltasRefusedAndAppendAddsToTheStream) {
   EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()), "head\"C1\",\r\n\"C2\",\r\n");
 }
 
+TEST_F(WriterOptions, FilesAreReplacedOrAppendedTo) {
+  TempTestFolder folder;
+  const std::string file = folder.Win("权限.tmp");
+  const TMemTableSaveFlags flags = mtfSaveData | mtfSaveNoHeader | mtfSkipUnsaved;
+  SaveMemTableToFile(table, file, flags);
+  SaveMemTableToFile(table, file, flags);
+  EXPECT_EQ(folder.ReadText("权限.tmp"), "\"C1\",\r\n\"C2\",\r\n");
+  SaveMemTableToFile(table, file, flags | mtfAppend);
+  EXPECT_EQ(folder.ReadText("权限.tmp").size(), 28u);
+  TMemTable back;
+  back.FieldDefs().Add("Code", ftString, 4);
+  back.Open();
+  LoadMemTableFromFile(back, file);
+  EXPECT_EQ(back.RecordCount(), 3);  // without a field-name line the first line is taken as one
+  EXPECT_THROW(LoadMemTableFromFile(back, folder.Win("missing.tmp")), EConvertError);
+}
+
 TEST(MemTableReader, NamesMatchDisplayNamesIgnoringCase) {
   TMemTable table;
   DefineDataRights(table);
@@ -326,7 +344,7 @@ const std::vector<std::pair<TFieldType, int>> kAllTypes = {
     {ftFloat, 0},     {ftCurrency, 0},  {ftBCD, 4},        {ftDate, 0},       {ftTime, 0},
     {ftDateTime, 0},  {ftBytes, 5},     {ftVarBytes, 9},   {ftAutoInc, 0},    {ftBlob, 0},
     {ftMemo, 0},      {ftGraphic, 0},   {ftFmtMemo, 0},    {ftParadoxOle, 0}, {ftDBaseOle, 0},
-    {ftTypedBinary, 0}, {ftFixedChar, 7}, {ftLargeint, 0},
+    {ftTypedBinary, 0}, {ftFixedChar, 7}, {ftLargeint, 0},  {ftADT, 0},        {ftArray, 0},
 };
 
 std::string RandomBytes(std::mt19937& random, size_t most, bool zero) {
@@ -337,6 +355,7 @@ std::string RandomBytes(std::mt19937& random, size_t most, bool zero) {
 
 void SetRandomValue(TField& field, std::mt19937& random, int row) {
   if (field.DataType() != ftAutoInc && random() % 5 == 0) return;  // stays null
+  if (field.DataType() == ftADT || field.DataType() == ftArray) return;  // no value of their own
   std::uniform_real_distribution<double> real(-1e12, 1e12);
   switch (field.DataType()) {
     case ftString:
@@ -473,6 +492,16 @@ TEST(MemTableDamagedStreams, CutAndMutatedStreamsEndInTheError) {
                EConvertError);
   EXPECT_THROW(LoadMemTable(table, "\"@@TABLEDEF START@@\"\r\n\"S=String,-5,\"\"\"\",\"\"\"\",0\"\r\n"),
                EConvertError);
+  // Records too large for their lines: 200 fields of 8192 bytes, and 100000 lines of one byte each.
+  std::string large = "\"@@TABLEDEF START@@\"\r\n";
+  for (int i = 0; i < 200; ++i) large += "\"S" + std::to_string(i) + "=String,8192,\"\"\"\",\"\"\"\",0\"\r\n";
+  large += "\"@@TABLEDEF END@@\"\r\n\"S0\"\r\n";
+  EXPECT_THROW(LoadMemTable(table, large + "x\n"), EConvertError);
+  std::string manyLines = "\"@@TABLEDEF START@@\"\r\n";
+  for (int i = 0; i < 40; ++i) manyLines += "\"S" + std::to_string(i) + "=String,8192,\"\"\"\",\"\"\"\",0\"\r\n";
+  manyLines += "\"@@TABLEDEF END@@\"\r\n\"S0\"\r\n";
+  for (int i = 0; i < 100000; ++i) manyLines += "x\n";
+  EXPECT_THROW(LoadMemTable(table, manyLines), EConvertError);
   TMemTable wide;
   DefineDataRights(wide);
   wide.Open();
