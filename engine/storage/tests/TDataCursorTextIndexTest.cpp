@@ -3,6 +3,9 @@
 // parameters stored in the index file, and TEXTSEARCH filters answered from the
 // index giving the rows of the record-by-record evaluation.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <algorithm>
 #include <map>
@@ -12,6 +15,8 @@
 
 #include "engine/base/EngineRelease.h"
 #include "engine/base/FieldTypes.h"
+#include "engine/base/LockAttempts.h"
+#include "engine/base/TFileList.h"
 #include "engine/storage/ExtractTextWords.h"
 #include "engine/storage/TFilter.h"
 #include "engine/storage/tests/RaisedCode.h"
@@ -498,6 +503,55 @@ TEST_F(TextSearchEquivalenceTest, OnlyTrueTestsOfIndexedWordsGoThroughTheIndex) 
   SetEngineRelease(EngineRelease::R312);
   EXPECT_EQ(level("TEXTSEARCH('" + chinese + "' IN Title) = TRUE"), 0);
   EXPECT_EQ(level("TEXTSEARCH('apple' IN Title) = TRUE"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A cursor's first text search reads the table's text parameters inside the read its
+// caller locked, and leaves that lock held: a writer of another process still waits.
+TEST_F(TextIndexTest, TheFirstTextSearchLeavesTheCallersReadLockHeld) {
+  session->SetStrictChangeDetection(true);
+  {
+    TDataCursor& writer = Open("t");
+    Append(writer, "apple", std::string("pie"));
+    writer.Close();
+  }
+  TDataCursor& reader = Open("t");
+  reader.LockForRead();
+  ASSERT_TRUE(reader.Table()->ReadLocked());
+  EXPECT_TRUE(reader.TextSearch("apple", "apple pie"));
+  EXPECT_TRUE(reader.Table()->ReadLocked());
+  const std::string location = folder.Win("");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // 0: the append was refused for the lock; 1: it went through; 2: anything else.
+    int status = 2;
+    try {
+      FinalizeFileList();
+      InitializeFileList();
+      SetLockAttemptBudget({1, 0});
+      TDataSession* own = CreateSession();
+      TDataCursor other(*own->OpenDirectory("Child", location, false));
+      other.SetTableName("t");
+      other.Open();
+      status = RaisedCode([&] {
+                 RecordBuffer record(other);
+                 record.SetText(kTitle, "pear");
+                 other.AppendRecord(record.data(), false);
+               }) == KORVEL_LOCKTIMEOUT
+                   ? 0
+                   : 1;
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  reader.UnlockRead();
+  EXPECT_FALSE(reader.Table()->ReadLocked());
 }
 
 }  // namespace
