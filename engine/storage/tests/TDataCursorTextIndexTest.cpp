@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -481,6 +482,42 @@ void TextSearchEquivalenceTest::RunEquivalence() {
       ASSERT_EQ(Consistency(table), "") << "restructure " << batch / 4;
       for (int i = 0; i < 10; ++i) CheckOneFilter(*cursor);
     }
+  }
+}
+
+// A memo is searched whole, zero bytes included, by the records as by the index: a
+// zero byte is neither a space nor a word character, so "abc\0xyz" holds the one
+// word ABCXYZ.
+TEST_F(TextSearchEquivalenceTest, AMemoIsSearchedWholeByTheRecordsAsByTheIndex) {
+  using namespace std::string_literals;
+  TDataCursor& cursor = Open("t");
+  const std::vector<std::string> bodies = {"abc\0xyz"s, "xyz", "abc", "abc\0\0 pqr"s, "abcxyz", "\0pqr"s};
+  std::map<int32_t, std::string> bySlot;
+  for (const std::string& body : bodies) {
+    RecordBuffer record(cursor);
+    record.PutMemo(kBody, body);
+    cursor.AppendRecord(record.data(), true);
+    cursor.FreeRecordBlobs(record.data());
+    bySlot[cursor.GetPhysicalRecordNo()] = body;
+  }
+  ASSERT_EQ(bySlot.size(), bodies.size());
+  for (const std::string search : {"xyz", "abc", "abcxyz", "pqr", "abcx*"}) {
+    SCOPED_TRACE(search);
+    std::set<int32_t> expected, all, occurring;
+    for (const auto& [slot, body] : bySlot) {
+      all.insert(slot);
+      if (cursor.TextSearch(search, body)) expected.insert(slot);
+      if (cursor.TextOccurs(search, body) > 0) occurring.insert(slot);
+    }
+    const std::string call = "TEXTSEARCH('" + search + "' IN Body)";
+    // "= TRUE" goes through the index, "= FALSE" by the records.
+    EXPECT_EQ(CursorFiltersView(cursor, call + " = TRUE"), expected);
+    std::set<int32_t> byRecords;
+    std::set<int32_t> failing = CursorFiltersView(cursor, call + " = FALSE");
+    std::set_difference(all.begin(), all.end(), failing.begin(), failing.end(),
+                        std::inserter(byRecords, byRecords.begin()));
+    EXPECT_EQ(byRecords, expected);
+    EXPECT_EQ(CursorFiltersView(cursor, "TEXTOCCURS('" + search + "' IN Body) > 0"), occurring);
   }
 }
 
