@@ -38,6 +38,12 @@ std::string_view ValueText(const TExpToken& node) {
   return std::string_view(bytes, zero != nullptr ? static_cast<const char*>(zero) - bytes : limit);
 }
 
+std::string_view SearchedValueText(const TExpToken& node) {
+  if (node.DataType != edtBlob || node.SubType != edsMemo) return ValueText(node);
+  const int32_t length = std::min(std::max(node.DataSize - 1, 0), node.ValueCapacity());
+  return std::string_view(reinterpret_cast<const char*>(node.Value.data()), static_cast<size_t>(length));
+}
+
 void SetValueText(TExpToken& node, std::string_view text) {
   node.SetDataSize(static_cast<int32_t>(text.size()) + 1);
   if (node.ValueCapacity() < node.DataSize) ResizeBuffer(node.DataSize, kExpValueBlock, node.Value);

@@ -15,6 +15,10 @@ namespace korvel {
 // The text of a string or memo value: the bytes up to the first zero byte (within
 // the size for other blobs). A NULL string reads as its stored text.
 std::string_view ValueText(const TExpToken& node);
+// The text a text search reads: a memo value whole, zero bytes included, as the
+// full-text index reads the memo (its value holds the bytes and one zero byte after
+// them); any other value as ValueText gives it.
+std::string_view SearchedValueText(const TExpToken& node);
 // Makes the node's value the text and a zero byte (size = length + 1).
 void SetValueText(TExpToken& node, std::string_view text);
 

@@ -58,14 +58,14 @@ bool TDataQuery::TextSearch(void* tableLink, uint16_t /*fieldNumber*/, std::stri
                             const TExpToken& columnValue) {
   auto* table = static_cast<TSourceTable*>(tableLink);
   if (table == nullptr || !table->CursorOpen() || columnValue.IsNull) return false;
-  return table->Cursor->TextSearch(searchText, ValueText(columnValue));
+  return table->Cursor->TextSearch(searchText, SearchedValueText(columnValue));
 }
 
 int32_t TDataQuery::TextOccurs(void* tableLink, uint16_t /*fieldNumber*/, std::string_view searchText,
                                const TExpToken& columnValue) {
   auto* table = static_cast<TSourceTable*>(tableLink);
   if (table == nullptr || !table->CursorOpen() || columnValue.IsNull) return 0;
-  return table->Cursor->TextOccurs(searchText, ValueText(columnValue));
+  return table->Cursor->TextOccurs(searchText, SearchedValueText(columnValue));
 }
 
 bool TDataQuery::SubSelectHasMatch(TDataQuery* query, TExpToken& condition) {

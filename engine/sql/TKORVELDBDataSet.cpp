@@ -11,7 +11,7 @@
 
 namespace korvel {
 
-TKORVELDBDataSet::TKORVELDBDataSet(platform::TComponent* owner) : TKORVELDataSet(owner) {}
+TKORVELDBDataSet::TKORVELDBDataSet(platform::TComponent* owner) : TKORVELDataSet(owner) { NotifyInserted(); }
 
 TKORVELDBDataSet::~TKORVELDBDataSet() {
   MarkDestroying();

@@ -37,6 +37,9 @@ class TKORVELDBDataSet : public TKORVELDataSet {
   virtual void SetDatabaseName(const std::string& value);
   const std::string& SessionName() const { return sessionName_; }
   void SetSessionName(const std::string& value);
+  // Used by the session component: the auto-session's name, taken as it is when the
+  // dataset joins the session's owner.
+  void TakeSessionName(const std::string& value) { sessionName_ = value; }
 
   // The database while attached, else nullptr.
   TKORVELDatabase* Database() const { return database_; }

@@ -280,6 +280,28 @@ bool TKORVELDataSet::GetCurrentRecord(TRecordBuffer buffer) {
   return cursor_->GetCurrentRecord(buffer, false) == 0;
 }
 
+int TKORVELDataSet::GetNextRecords() {
+  return WithBufferReadAhead([this] { return TDataSet::GetNextRecords(); });
+}
+
+int TKORVELDataSet::GetPriorRecords() {
+  return WithBufferReadAhead([this] { return TDataSet::GetPriorRecords(); });
+}
+
+int TKORVELDataSet::WithBufferReadAhead(const std::function<int()>& fill) {
+  if (cursor_ == nullptr) return fill();
+  const int32_t before = cursor_->RemoteReadAhead();
+  cursor_->SetRemoteReadAhead(BufferCount());
+  try {
+    const int fetched = fill();
+    cursor_->SetRemoteReadAhead(before);
+    return fetched;
+  } catch (...) {
+    cursor_->SetRemoteReadAhead(before);
+    throw;
+  }
+}
+
 int TKORVELDataSet::GetRecordCount() {
   CheckActive();
   return cursor_ != nullptr ? cursor_->GetRecordCount() : 0;

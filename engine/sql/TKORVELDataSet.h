@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -120,6 +121,9 @@ class TKORVELDataSet : public platform::TDataSet {
   void ClearCalcFields(TRecordBuffer buffer) override;
   platform::TGetResult GetRecord(TRecordBuffer buffer, platform::TGetMode mode, bool doCheck) override;
   bool GetCurrentRecord(TRecordBuffer buffer) override;
+  // A remote cursor brings as many records per request as the dataset has buffers.
+  int GetNextRecords() override;
+  int GetPriorRecords() override;
   int GetRecordSize() override { return recordSize_; }
   int GetRecordCount() override;
   int GetRecNo() override;
@@ -173,6 +177,8 @@ class TKORVELDataSet : public platform::TDataSet {
   void FreeKeyBuffers();
   bool IsKeyField(int fieldNo) const;
   int32_t ReadRecord(TRecordBuffer buffer, platform::TGetMode mode, std::string& message);
+  // Runs `fill` with the cursor's remote read-ahead at the buffer count.
+  int WithBufferReadAhead(const std::function<int()>& fill);
 
   // Filters (TKORVELDataSetFilters.cpp).
   TFilter* MakeExpressionFilter(const std::string& text, platform::TFilterOptions options);

@@ -8,11 +8,18 @@
 #include "engine/sql/EngineCallCode.h"
 #include "engine/sql/TKORVELDataSet.h"
 #include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataDirectory.h"
+#include "engine/storage/TDataSession.h"
 #include "platform/dataset/FieldKinds.h"
 
 namespace korvel {
 
 using namespace platform;
+
+namespace {
+// The first server version whose blobs live in the cursor's own buffers.
+constexpr int64_t kRecordBlobsServerVersion = 31100;
+}  // namespace
 
 void TKORVELDataSet::InternalEdit() {
   TRecordBuffer buffer = ActiveBuffer();
@@ -34,8 +41,14 @@ void TKORVELDataSet::InternalDelete() { cursor_->DeleteRecord(ActiveBuffer(), tr
 
 void TKORVELDataSet::InternalCancel() {
   if (State() == dsEdit) cursor_->CancelRecord();
-  // The changed blobs of the cancelled record go.
-  cursor_->FreeAllBlobs(false);
+  // The changed blobs of the cancelled record go. A server from 31100 on leaves the
+  // blobs to the cursor's own buffers, which know their record: the blobs other
+  // records have open stay. Otherwise every changed open blob goes.
+  if (cursor_->IsRemote() && cursor_->Directory().Session().ServerVersion() >= kRecordBlobsServerVersion) {
+    cursor_->FreeRecordBlobs(ActiveBuffer());
+  } else {
+    cursor_->FreeAllBlobs(false);
+  }
 }
 
 void TKORVELDataSet::InternalRefresh() { cursor_->Refresh(); }

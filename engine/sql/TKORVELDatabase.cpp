@@ -29,6 +29,7 @@ TKORVELDatabase::TKORVELDatabase(platform::TComponent* owner) : platform::TCompo
   session_ = ownerSession != nullptr ? ownerSession : DefaultSessionComponent;
   sessionName_ = session_->SessionName();
   session_->AddDatabase(this);
+  NotifyInserted();
 }
 
 TKORVELDatabase::~TKORVELDatabase() {
@@ -168,6 +169,14 @@ void TKORVELDatabase::SetKeepConnection(bool value) {
   if (value == keepConnection_) return;
   keepConnection_ = value;
   if (!value && userCount_ == 0) Close();
+}
+
+void TKORVELDatabase::TakeSession(TKORVELSession* session) {
+  sessionName_ = session->SessionName();
+  if (session == session_) return;
+  if (session_ != nullptr) session_->RemoveDatabase(this);
+  session_ = session;
+  session_->AddDatabase(this);
 }
 
 void TKORVELDatabase::ResolveSession(bool activate) {

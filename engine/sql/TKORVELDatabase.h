@@ -75,6 +75,9 @@ class TKORVELDatabase : public platform::TComponent {
   }
   // The session is going away: close and fall back to the default session.
   void SessionRemoved();
+  // Takes the session as its own, with its name: an auto-session does so for the
+  // databases that join its owner.
+  void TakeSession(TKORVELSession* session);
   // Takes the session SessionName names as its own; with `activate` a name that
   // names no session is refused and the session is started.
   void ResolveSession(bool activate);

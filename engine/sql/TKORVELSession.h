@@ -148,6 +148,8 @@ class TKORVELSession : public platform::TComponent {
   // session parameters.
   void ConnectRemote();
   void CheckAutoSessionUnique(platform::TComponent* owner, bool activating);
+  // An auto-session hands its name to the datasets and databases that join its owner.
+  void Notification(platform::TComponent* component, platform::TOperation operation) override;
   void AssignAutoSessionName();
   void PropagateSessionName();
 

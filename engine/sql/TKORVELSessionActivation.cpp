@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/sql/SessionTexts.h"
+#include "engine/sql/TKORVELDBDataSet.h"
 #include "engine/sql/TKORVELDatabase.h"
 #include "engine/sql/TKORVELSession.h"
 #include "engine/sql/TKORVELSessionList.h"
@@ -132,10 +133,28 @@ void TKORVELSession::PropagateSessionName() {
   platform::TComponent* owner = Owner();
   if (owner == nullptr) return;
   for (int i = 0; i < owner->ComponentCount(); ++i) {
-    auto* database = dynamic_cast<TKORVELDatabase*>(owner->Components(i));
-    if (database != nullptr && !platform::GbkSameTextIgnoreAsciiCase(database->SessionName(), sessionName_)) {
-      database->SetSessionName(sessionName_);
+    platform::TComponent* component = owner->Components(i);
+    if (auto* dataSet = dynamic_cast<TKORVELDBDataSet*>(component)) {
+      if (!platform::GbkSameTextIgnoreAsciiCase(dataSet->SessionName(), sessionName_)) {
+        dataSet->SetSessionName(sessionName_);
+      }
+    } else if (auto* database = dynamic_cast<TKORVELDatabase*>(component)) {
+      if (!platform::GbkSameTextIgnoreAsciiCase(database->SessionName(), sessionName_)) {
+        database->SetSessionName(sessionName_);
+      }
     }
+  }
+}
+
+void TKORVELSession::Notification(platform::TComponent* component, platform::TOperation operation) {
+  platform::TComponent::Notification(component, operation);
+  if (operation != platform::opInsert || !autoSessionName_ || Owner() == nullptr || component->Owner() != Owner()) {
+    return;
+  }
+  if (auto* dataSet = dynamic_cast<TKORVELDBDataSet*>(component)) {
+    dataSet->TakeSessionName(sessionName_);
+  } else if (auto* database = dynamic_cast<TKORVELDatabase*>(component)) {
+    database->TakeSession(this);
   }
 }
 

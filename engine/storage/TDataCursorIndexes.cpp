@@ -125,18 +125,14 @@ void TDataCursor::AddIndex(TIndexDescriptor descriptor, uint8_t option) {
     AddIndexRemote(descriptor, option);
     return;
   }
-  const int number = IndexFile().AddSecondaryIndex(descriptor, table_->DataFile().FieldCatalog());
-  if (GetTableRecordCount() > 0) {
-    BeginWrite();
-    try {
-      FillNewIndex(Handle(static_cast<uint8_t>(number)));
-    } catch (...) {
-      EndWrite();
-      throw;
-    }
-    EndWrite();
-  }
-  FlushBuffers({.IndexChanged = true});
+  // A temporary index may be added to a table that others have open: the header is
+  // taken afresh under the write lock, and written back while it is still held, or
+  // the header written would undo what the others changed meanwhile.
+  WhileWriting([&] {
+    const int number = IndexFile().AddSecondaryIndex(descriptor, table_->DataFile().FieldCatalog());
+    if (GetTableRecordCount() > 0) FillNewIndex(Handle(static_cast<uint8_t>(number)));
+    FlushBuffers({.IndexChanged = true});
+  });
   SetToBegin();
 }
 

@@ -157,14 +157,18 @@ void TDataCursor::LoadTextIndexParams() {
     textParamsLoaded_ = true;
     return;
   }
+  // A page read takes the read lock with its change check when the cursor holds none;
+  // that lock is given back here. A lock the caller held (a filter's or a search's
+  // read) is the caller's to give up.
+  const bool callerHeldLock = holdsReadLock_;
   try {
     ReadTextIndexParams();
   } catch (...) {
-    UnlockRead();
+    if (!callerHeldLock) UnlockRead();
     throw;
   }
   textParamsLoaded_ = true;
-  UnlockRead();
+  if (!callerHeldLock) UnlockRead();
 }
 
 void TDataCursor::ReadTextIndexParams() {

@@ -286,6 +286,9 @@ class TDataFile : public TFileHandler {
   uint32_t fieldsVersion_ = 0;
   TRecordSlab slab_;  // before the cache, whose records go back to it
   TRecordCache cache_;
+  // Records a drop of the cache took out while someone held them pinned: they live on,
+  // as they were, until their last holder releases them.
+  std::vector<TRecordPtr> droppedPinned_;
   std::vector<TRecord*> flushList_;
   std::vector<TFieldDescriptor> descriptors_;
   // The sort fields stay set after a sort, for the next one by the same fields.

@@ -211,7 +211,14 @@ TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection dire
 }
 
 void TDataFile::ReleaseRecord(TRecord* record) {
-  if (record) record->Unpin();
+  if (!record) return;
+  record->Unpin();
+  if (droppedPinned_.empty() || record->Pinned()) return;
+  const auto dropped = std::find_if(droppedPinned_.begin(), droppedPinned_.end(),
+                                    [record](const TRecordPtr& kept) { return kept.get() == record; });
+  if (dropped == droppedPinned_.end()) return;
+  std::swap(*dropped, droppedPinned_.back());
+  droppedPinned_.pop_back();  // back to the slab
 }
 
 // --- Slots ---
@@ -281,7 +288,11 @@ void TDataFile::DropCache() {
   if (TTransactionSpill* spill = owner_->Spill()) spill->Forget(kJournalData);
   DropPendingRows();
   sortList_.clear();
-  cache_.TakeAll();  // the records go back to the slab
+  // The records go back to the slab, except those still pinned: their holders read
+  // them after the drop, and the slab would hand their bytes to the next slot read.
+  for (TRecordPtr& record : cache_.TakeAll()) {
+    if (record->Pinned()) droppedPinned_.push_back(std::move(record));
+  }
 }
 
 bool TDataFile::EvictRecord() {

@@ -73,12 +73,12 @@ void TFilterLinks::ReadBlobColumn(const TFieldDescriptor& field, const uint8_t* 
 
 bool TFilterLinks::TextSearch(void* /*tableLink*/, uint16_t /*fieldNumber*/, std::string_view searchText,
                               const TExpToken& columnValue) {
-  return !columnValue.IsNull && cursor_.TextSearch(searchText, ValueText(columnValue));
+  return !columnValue.IsNull && cursor_.TextSearch(searchText, SearchedValueText(columnValue));
 }
 
 int32_t TFilterLinks::TextOccurs(void* /*tableLink*/, uint16_t /*fieldNumber*/, std::string_view searchText,
                                  const TExpToken& columnValue) {
-  return columnValue.IsNull ? 0 : cursor_.TextOccurs(searchText, ValueText(columnValue));
+  return columnValue.IsNull ? 0 : cursor_.TextOccurs(searchText, SearchedValueText(columnValue));
 }
 
 TExpressionLinks* TFilterLinks::Statement() const {

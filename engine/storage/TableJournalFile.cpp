@@ -40,6 +40,16 @@ bool WriteAllAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
   return false;
 }
 
+// Sets the file's length. One write step of the failing-file seam, as setting a file's
+// end is in the file layer.
+bool SetLengthOf(int fd, int64_t length) {
+  if (FileStep(TFileStep::Write) != TFileStepOutcome::Proceed) {
+    errno = FileFaultError();
+    return false;
+  }
+  return ::ftruncate(fd, length) == 0;
+}
+
 // Reads the whole of `image` from offset 0; the image ends where the file did. One
 // read step of the failing-file seam.
 bool ReadAllAt(int fd, std::vector<uint8_t>& image) {
@@ -68,19 +78,25 @@ class TUnopenedTableFiles : public TJournalTarget {
       if (fd >= 0) ::close(fd);
     }
   }
-  // Opens the files; false when another open holds the data file.
-  bool Open(const std::array<std::string, kJournalFileCount>& paths) {
+  enum class TOpened { Alone, HeldByAnotherOpen, Refused };
+  // Opens the files and holds the data file alone. A file that exists but cannot be
+  // opened for writing refuses the write back: leaving it out would lose its part.
+  TOpened Open(const std::array<std::string, kJournalFileCount>& paths) {
     for (int i = 0; i < kJournalFileCount; ++i) {
       if (paths[i].empty()) continue;
       fds_[i] = ::open(platform::WinPathToLinux(paths[i]).c_str(), O_RDWR | O_CLOEXEC);
+      if (fds_[i] < 0 && (i == kJournalData || errno != ENOENT)) return TOpened::Refused;
     }
-    return fds_[kJournalData] >= 0 && ::flock(fds_[kJournalData], LOCK_EX | LOCK_NB) == 0;
+    if (::flock(fds_[kJournalData], LOCK_EX | LOCK_NB) == 0) return TOpened::Alone;
+    return errno == EWOULDBLOCK ? TOpened::HeldByAnotherOpen : TOpened::Refused;
   }
+  // After a failure nothing more is written: the journal stays, and the next owner
+  // writes it back whole.
   void WriteAt(TJournalFile file, int64_t offset, std::span<const uint8_t> bytes) override {
-    if (fds_[file] >= 0 && !WriteAllAt(fds_[file], bytes, offset)) failed_ = true;
+    if (!failed_ && fds_[file] >= 0 && !WriteAllAt(fds_[file], bytes, offset)) failed_ = true;
   }
   void SetLength(TJournalFile file, int64_t length) override {
-    if (fds_[file] >= 0 && ::ftruncate(fds_[file], length) != 0) failed_ = true;
+    if (!failed_ && fds_[file] >= 0 && !SetLengthOf(fds_[file], length)) failed_ = true;
   }
   // Everything written reached the files (and the disk).
   bool Finish() {
@@ -180,12 +196,31 @@ bool RecoverUnopenedTable(const std::array<std::string, kJournalFileCount>& tabl
   const std::string journal = JournalPathOf(tablePaths[kJournalData]);
   struct stat st;
   if (::stat(journal.c_str(), &st) != 0) return false;
+  // A started journal that cannot be written back now refuses the open: its write is
+  // still half done in the files the open would read.
+  const auto refuse = [&](uint16_t code) {
+    if (JournalStarted(journal)) RaiseTableError(code, journal);
+    return false;
+  };
   // Holding the data file alone refuses every other open of it: the opens of other
   // processes wait at the gate meanwhile.
   TTableOpenGate gate;
-  if (!gate.Enter(tablePaths[kJournalData], true)) return false;
+  if (!gate.Enter(tablePaths[kJournalData], true)) {
+    // Without a data file the open that follows says what is missing.
+    if (::stat(platform::WinPathToLinux(tablePaths[kJournalData]).c_str(), &st) != 0) return false;
+    return refuse(KORVEL_LOCKTIMEOUT);
+  }
   TUnopenedTableFiles files;
-  if (!files.Open(tablePaths)) return false;
+  switch (files.Open(tablePaths)) {
+    case TUnopenedTableFiles::TOpened::Alone:
+      break;
+    case TUnopenedTableFiles::TOpened::HeldByAnotherOpen:
+      // The journal is that open's: its writer is still at work, or its next write
+      // puts the journal back under the table's write lock.
+      return false;
+    case TUnopenedTableFiles::TOpened::Refused:
+      return refuse(KORVEL_WRITEERR);
+  }
   // The last user's close may have removed the journal since it was seen; with the
   // table held alone nobody removes or starts one now.
   if (::stat(journal.c_str(), &st) != 0) return false;
@@ -194,7 +229,7 @@ bool RecoverUnopenedTable(const std::array<std::string, kJournalFileCount>& tabl
   if (!ReadJournalFile(journal, image)) RaiseTableError(KORVEL_READERR, journal);
   const size_t replayed = ReplayJournal(image, files);
   // A journal that could not be written back stays for the next owner.
-  if (replayed > 0 && !files.Finish()) return false;
+  if (replayed > 0 && !files.Finish()) RaiseTableError(KORVEL_WRITEERR, journal);
   RemoveJournalFile(journal, true);
   return replayed > 0;
 }

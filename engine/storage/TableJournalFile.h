@@ -70,7 +70,11 @@ bool RemoveJournalFile(const std::string& linuxPath, bool evenWithContent);
 // that nothing of the interrupted write is read. The writer is gone when no open of any
 // process holds the data file (an open holds its share lock until it closes); the
 // table's open gate is held alone meanwhile (TableOpenGate.h). True when a journal was
-// written back. Raises 9217 when the journal cannot be read.
+// written back. A journal that another open holds the table for is left to it. A
+// started journal that cannot be written back refuses the open, with the journal's
+// path as the error's table: 9217 when it cannot be read, 10249 when the gate cannot
+// be had, 9218 when a table file cannot be opened for writing or the write back
+// fails; the journal stays for the next owner.
 bool RecoverUnopenedTable(const std::array<std::string, kJournalFileCount>& tablePaths);
 
 }  // namespace korvel

@@ -36,6 +36,20 @@ void TComponent::DestroyComponents() {
   }
 }
 
+void TComponent::NotifyInserted() {
+  TComponent* owner = owner_;
+  if (!owner) return;
+  owner->Notification(this, opInsert);
+  // Walked over a copy, each still asked for: a listener may make or free components
+  // of the owner meanwhile.
+  const std::vector<TComponent*> others = owner->components_;
+  for (TComponent* other : others) {
+    const bool stillOwned = std::find(owner->components_.begin(), owner->components_.end(), other) !=
+                            owner->components_.end();
+    if (other != this && stillOwned) other->Notification(this, opInsert);
+  }
+}
+
 void TComponent::FreeNotification(TComponent* other) {
   if (!other || other == this) return;
   if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end()) {

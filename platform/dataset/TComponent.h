@@ -33,11 +33,17 @@ class TComponent {
   void RemoveFreeNotification(TComponent* other);
 
  protected:
-  // Told that `component` is being freed (opRemove). Called from the freed component's
-  // destructor; implementations only clear references.
+  // Told that `component` is being freed (opRemove), from the freed component's
+  // destructor, where implementations only clear references; or that it joined this
+  // component's owner or this component (opInsert, NotifyInserted).
   virtual void Notification(TComponent* component, TOperation operation) {}
   // Marks the component as being freed; derived destructors call it first.
   void MarkDestroying() { destroying_ = true; }
+  // Tells the owner, and every other component the owner holds, that this component
+  // joined it (Notification with opInsert). The base constructor cannot: the object
+  // is not whole yet, so the listeners could not see what it is. A class whose
+  // insertion others answer calls it at the end of its constructor.
+  void NotifyInserted();
 
  private:
   void InsertOwned(TComponent* component);

@@ -2,6 +2,7 @@
 #include "platform/dataset/TDataSet.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ApplicationException.h"
 #include "platform/EAbort.h"
@@ -157,6 +158,16 @@ void TDataSet::Notification(TComponent* component, TOperation operation) {
   if (operation != opRemove) return;
   auto it = std::find(fields_.begin(), fields_.end(), component);
   if (it != fields_.end()) fields_.erase(it);
+}
+
+int TDataSet::Translate(const char* source, char* destination, bool /*toOem*/) {
+  if (source == nullptr) {
+    if (destination != nullptr) *destination = '\0';
+    return 0;
+  }
+  const size_t length = std::strlen(source);
+  if (destination != nullptr && destination != source) std::memmove(destination, source, length + 1);
+  return static_cast<int>(length);
 }
 
 void TDataSet::InternalHandleException() { HandleApplicationException(std::current_exception()); }

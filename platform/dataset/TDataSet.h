@@ -148,6 +148,11 @@ class TDataSet : public TComponent {
   // The dataset's stream over a blob field; nullptr when the dataset has none.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) { return nullptr; }
   virtual void CloseBlob(TField* field) {}
+  // Text between the dataset's character set and the OEM one (`toOem` tells which
+  // way): the suite's text is GBK on both sides, so the text up to its terminating
+  // zero is copied as it is, the zero included. Gives the text's length. `destination`
+  // may be `source`.
+  virtual int Translate(const char* source, char* destination, bool toOem);
   virtual Variant GetStateFieldValue(TDataSetState state, TField* field);
   virtual void SetStateFieldValue(TDataSetState state, TField* field, const Variant& value);
   virtual bool GetIsIndexField(TField* field) { return false; }

@@ -103,6 +103,39 @@ TEST_F(SelectTest, TopAndRowLimit) {
   EXPECT_EQ(Query("SELECT s FROM t", false, 3).size(), 3u);
 }
 
+// A WHERE's text search reads a memo whole, zero bytes included, as the full-text
+// index does: "abc\0xyz" holds the one word ABCXYZ (a zero byte neither ends a word
+// nor enters it).
+TEST_F(SelectTest, TextSearchReadsAMemoWhole) {
+  using namespace std::string_literals;
+  TFieldDescriptor memo = TypedField("b", edtBlob);
+  memo.SubType = edsMemo;
+  MakeTable("m", {TypedField("n", edtInteger), memo});
+  {
+    TDataCursor cursor(*directory);
+    cursor.SetTableName("m");
+    cursor.Open();
+    std::vector<uint8_t> record(cursor.RecordBufferSize());
+    const std::vector<std::string> bodies = {"abc\0xyz"s, "abc", "\0\0 pqr"s};
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      cursor.InitRecord(record.data());
+      const int32_t n = static_cast<int32_t>(i + 1);
+      cursor.SetFieldData(1, record.data(), false, false, reinterpret_cast<const uint8_t*>(&n));
+      ASSERT_EQ(cursor.OpenBlob(2, record.data(), false, nullptr, false, false, 2), 0);
+      ASSERT_EQ(cursor.PutBlob(2, record.data(), false, static_cast<int32_t>(bodies[i].size()),
+                               reinterpret_cast<const uint8_t*>(bodies[i].data()), 0),
+                0);
+      cursor.AppendRecord(record.data(), false);
+      cursor.FreeRecordBlobs(record.data());
+    }
+  }
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(Query("SELECT n FROM m WHERE TEXTSEARCH('abcxyz' IN b)"), (Rows{"1"}));
+  EXPECT_EQ(Query("SELECT n FROM m WHERE TEXTSEARCH('abc' IN b)"), (Rows{"2"}));
+  EXPECT_EQ(Query("SELECT n FROM m WHERE TEXTSEARCH('pqr' IN b)"), (Rows{"3"}));
+  EXPECT_EQ(Query("SELECT n, TEXTOCCURS('abc*' IN b) FROM m"), (Rows{"1|1", "2|1", "3|0"}));
+}
+
 TEST_F(SelectTest, LiveResultIsTheSourceCursor) {
   TDataCursor* cursor = Run("SELECT a, s FROM t WHERE a > 1", true);
   ASSERT_NE(cursor, nullptr);

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "engine/sql/SessionTexts.h"
+#include "engine/sql/TKORVELQuery.h"
+#include "engine/sql/TKORVELTable.h"
 #include "engine/sql/tests/LockedTableFixture.h"
 #include "engine/sql/tests/SessionFixture.h"
 #include "engine/storage/RemoteRequestCodes.h"
@@ -158,6 +160,44 @@ TEST_F(TKORVELSessionTest, AutoSessionNamePassesToTheDatabasesOfItsOwner) {
   session->SetAutoSessionName(true);
   EXPECT_EQ(database->SessionName(), "Work_1");
   EXPECT_EQ(database->Session(), session);
+}
+
+// Datasets and databases made on the owner of an auto-session after it take its name
+// (a database the session itself); those of another owner, or of the owner of a
+// session that does not name itself, keep the default. A rename of the component
+// passes the new name to all of them.
+TEST_F(TKORVELSessionTest, ComponentsMadeAfterTheAutoSessionTakeItsName) {
+  platform::TComponent* form = new platform::TComponent(nullptr);
+  owned.emplace_back(form);
+  auto* session = new TKORVELSession(form);
+  session->SetName("Work");
+  session->SetAutoSessionName(true);
+  const int defaultDatabases = DefaultSessionComponent->DatabaseCount();
+  auto* database = new TKORVELDatabase(form);
+  auto* table = new TKORVELTable(form);
+  auto* query = new TKORVELQuery(form);
+  EXPECT_EQ(database->SessionName(), "Work_1");
+  EXPECT_EQ(database->Session(), session);
+  EXPECT_EQ(session->DatabaseCount(), 1);
+  EXPECT_EQ(DefaultSessionComponent->DatabaseCount(), defaultDatabases);
+  EXPECT_EQ(table->SessionName(), "Work_1");
+  EXPECT_EQ(query->SessionName(), "Work_1");
+
+  platform::TComponent* otherForm = new platform::TComponent(nullptr);
+  owned.emplace_back(otherForm);
+  auto* elsewhere = new TKORVELTable(otherForm);
+  EXPECT_EQ(elsewhere->SessionName(), "");
+  auto* plain = new TKORVELSession(otherForm);
+  plain->SetSessionName("Plain");
+  auto* afterPlain = new TKORVELTable(otherForm);
+  auto* databaseAfterPlain = new TKORVELDatabase(otherForm);
+  EXPECT_EQ(afterPlain->SessionName(), "");
+  EXPECT_EQ(databaseAfterPlain->Session(), DefaultSessionComponent);
+
+  session->SetName("Main");
+  EXPECT_EQ(database->SessionName(), "Main_1");
+  EXPECT_EQ(table->SessionName(), "Main_1");
+  EXPECT_EQ(query->SessionName(), "Main_1");
 }
 
 TEST_F(TKORVELSessionTest, ComponentLockNestsPerSession) {

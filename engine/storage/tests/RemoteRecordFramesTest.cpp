@@ -736,7 +736,7 @@ std::vector<RecordReplyCase> RecordReplyCases() {
          EXPECT_EQ(std::string(data.begin(), data.begin() + read), "hello");
          EXPECT_EQ(cursor.FreeBlob(kNotes, record.data(), 1, false), 0);
          // The free named the blob by the server's handle.
-         const std::string& sent = server.Requests().back().fields[2];
+         const std::string sent = server.Requests().back().fields[2];  // kept: Requests() hands out a copy
          EXPECT_EQ(Bytes(sent.begin() + 27, sent.begin() + 31), GoldenHex("fdffffff"));
        }},
       {"ReadAheadStoreOutlivesABlobRequest", BandsBefore(31100),

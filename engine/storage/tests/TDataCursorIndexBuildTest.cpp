@@ -1,5 +1,11 @@
 // Adding and dropping secondary indexes on a table that holds records.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "engine/base/TFileList.h"
 #include "engine/storage/tests/CursorFixture.h"
 #include "engine/storage/tests/RecordsFixture.h"
 
@@ -142,3 +148,78 @@ TEST_F(CursorIndexBuildTest, AnIndexAddedAfterATemporaryOneSurvivesTheClose) {
   again.SetIndexName("ByName");
   EXPECT_EQ(again.GetRecordCount(), 2500);
 }
+
+namespace {
+
+// Runs `work` in a child process that opens the test folder as a program of its own
+// would; the child's exit status is 0 when the work ran through.
+pid_t StartChild(const std::string& location, const std::function<void(TDataDirectory&)>& work) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  int status = 0;
+  try {
+    FinalizeFileList();
+    InitializeFileList();
+    TDataSession* own = CreateSession();
+    work(*own->OpenDirectory("Child", location, false));
+    FreeSession(own);
+  } catch (...) {
+    status = 1;
+  }
+  ::_exit(status);
+}
+
+bool ChildSucceeded(pid_t child) {
+  int status = -1;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Appends records numbered from `first` and deletes every third of them again.
+void AppendAndDelete(TDataDirectory& directory, int32_t first, int32_t count) {
+  TDataCursor writer(directory);
+  writer.SetTableName("Shared");
+  writer.Open();
+  for (int32_t n = first; n < first + count; ++n) {
+    const int32_t slot = AppendNumbered(writer, n);
+    if (n % 3 == 0) DeleteRecord(writer, slot);
+  }
+  writer.Close();
+}
+
+// A temporary index added to a table that another process changes: the index file's
+// header written with it is the other process's, so every index of the table holds
+// every record afterwards, the new temporary one included.
+TEST_F(CursorIndexBuildTest, ATemporaryIndexOnATableAnotherProcessChanges) {
+  TTableDefinition shared = definition;
+  shared.SecondaryIndexes.push_back(IndexOn(definition.Fields, "ByName", {1}, false));
+  TIndexDescriptor temporary = IndexOn(definition.Fields, "ByNameTemp", {1}, false);
+  temporary.Temporary = true;
+  const std::string location = folder.Win("");
+  // Records already in the table when the adding process last read it.
+  for (int32_t before : {0, 4}) {
+    SCOPED_TRACE(before);
+    MakeTable("Shared", shared);
+    TDataCursor& adder = OpenCursor("Shared");
+    for (int32_t n = 1; n <= before; ++n) AppendNumbered(adder, n);
+    adder.SetToBegin();
+    ASSERT_TRUE(ChildSucceeded(StartChild(location, [](TDataDirectory& dir) { AppendAndDelete(dir, 100, 6); })));
+    adder.AddIndex(temporary, 0);
+    adder.SetIndexName("ByNameTemp");
+    EXPECT_EQ(adder.GetRecordCount(), before + 4);
+    adder.Close();
+    EXPECT_EQ(CheckIndexConsistency(*directory, "Shared"), "");
+    ASSERT_EQ(directory->DeleteTable("Shared", false), 0);
+  }
+  // The same while the other process goes on writing.
+  MakeTable("Shared", shared);
+  const pid_t child = StartChild(location, [](TDataDirectory& dir) { AppendAndDelete(dir, 1000, 600); });
+  for (int i = 0; i < 30; ++i) {
+    TDataCursor& adder = OpenCursor("Shared");
+    adder.AddIndex(temporary, 0);
+    adder.Close();
+  }
+  ASSERT_TRUE(ChildSucceeded(child));
+  EXPECT_EQ(CheckIndexConsistency(*directory, "Shared"), "");
+}
+
+}  // namespace

@@ -3,8 +3,12 @@
 // parameters stored in the index file, and TEXTSEARCH filters answered from the
 // index giving the rows of the record-by-record evaluation.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -12,6 +16,8 @@
 
 #include "engine/base/EngineRelease.h"
 #include "engine/base/FieldTypes.h"
+#include "engine/base/LockAttempts.h"
+#include "engine/base/TFileList.h"
 #include "engine/storage/ExtractTextWords.h"
 #include "engine/storage/TFilter.h"
 #include "engine/storage/tests/RaisedCode.h"
@@ -479,6 +485,42 @@ void TextSearchEquivalenceTest::RunEquivalence() {
   }
 }
 
+// A memo is searched whole, zero bytes included, by the records as by the index: a
+// zero byte is neither a space nor a word character, so "abc\0xyz" holds the one
+// word ABCXYZ.
+TEST_F(TextSearchEquivalenceTest, AMemoIsSearchedWholeByTheRecordsAsByTheIndex) {
+  using namespace std::string_literals;
+  TDataCursor& cursor = Open("t");
+  const std::vector<std::string> bodies = {"abc\0xyz"s, "xyz", "abc", "abc\0\0 pqr"s, "abcxyz", "\0pqr"s};
+  std::map<int32_t, std::string> bySlot;
+  for (const std::string& body : bodies) {
+    RecordBuffer record(cursor);
+    record.PutMemo(kBody, body);
+    cursor.AppendRecord(record.data(), true);
+    cursor.FreeRecordBlobs(record.data());
+    bySlot[cursor.GetPhysicalRecordNo()] = body;
+  }
+  ASSERT_EQ(bySlot.size(), bodies.size());
+  for (const std::string search : {"xyz", "abc", "abcxyz", "pqr", "abcx*"}) {
+    SCOPED_TRACE(search);
+    std::set<int32_t> expected, all, occurring;
+    for (const auto& [slot, body] : bySlot) {
+      all.insert(slot);
+      if (cursor.TextSearch(search, body)) expected.insert(slot);
+      if (cursor.TextOccurs(search, body) > 0) occurring.insert(slot);
+    }
+    const std::string call = "TEXTSEARCH('" + search + "' IN Body)";
+    // "= TRUE" goes through the index, "= FALSE" by the records.
+    EXPECT_EQ(CursorFiltersView(cursor, call + " = TRUE"), expected);
+    std::set<int32_t> byRecords;
+    std::set<int32_t> failing = CursorFiltersView(cursor, call + " = FALSE");
+    std::set_difference(all.begin(), all.end(), failing.begin(), failing.end(),
+                        std::inserter(byRecords, byRecords.begin()));
+    EXPECT_EQ(byRecords, expected);
+    EXPECT_EQ(CursorFiltersView(cursor, "TEXTOCCURS('" + search + "' IN Body) > 0"), occurring);
+  }
+}
+
 TEST_F(TextSearchEquivalenceTest, OnlyTrueTestsOfIndexedWordsGoThroughTheIndex) {
   TDataCursor& cursor = Open("t");
   const auto level = [&](const std::string& text) {
@@ -498,6 +540,55 @@ TEST_F(TextSearchEquivalenceTest, OnlyTrueTestsOfIndexedWordsGoThroughTheIndex) 
   SetEngineRelease(EngineRelease::R312);
   EXPECT_EQ(level("TEXTSEARCH('" + chinese + "' IN Title) = TRUE"), 0);
   EXPECT_EQ(level("TEXTSEARCH('apple' IN Title) = TRUE"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A cursor's first text search reads the table's text parameters inside the read its
+// caller locked, and leaves that lock held: a writer of another process still waits.
+TEST_F(TextIndexTest, TheFirstTextSearchLeavesTheCallersReadLockHeld) {
+  session->SetStrictChangeDetection(true);
+  {
+    TDataCursor& writer = Open("t");
+    Append(writer, "apple", std::string("pie"));
+    writer.Close();
+  }
+  TDataCursor& reader = Open("t");
+  reader.LockForRead();
+  ASSERT_TRUE(reader.Table()->ReadLocked());
+  EXPECT_TRUE(reader.TextSearch("apple", "apple pie"));
+  EXPECT_TRUE(reader.Table()->ReadLocked());
+  const std::string location = folder.Win("");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // 0: the append was refused for the lock; 1: it went through; 2: anything else.
+    int status = 2;
+    try {
+      FinalizeFileList();
+      InitializeFileList();
+      SetLockAttemptBudget({1, 0});
+      TDataSession* own = CreateSession();
+      TDataCursor other(*own->OpenDirectory("Child", location, false));
+      other.SetTableName("t");
+      other.Open();
+      status = RaisedCode([&] {
+                 RecordBuffer record(other);
+                 record.SetText(kTitle, "pear");
+                 other.AppendRecord(record.data(), false);
+               }) == KORVEL_LOCKTIMEOUT
+                   ? 0
+                   : 1;
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  reader.UnlockRead();
+  EXPECT_FALSE(reader.Table()->ReadLocked());
 }
 
 }  // namespace

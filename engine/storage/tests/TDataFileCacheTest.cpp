@@ -243,6 +243,32 @@ TEST_F(RecordCacheTest, TrimAndDropReturnRecordsToThePool) {
   file.ReleaseRecord(again);
 }
 
+// A record pinned across a drop of the cache stays its holder's: its bytes are those
+// it held, also after the records the cache reads next took the dropped ones' places,
+// and it goes back to the pool only with its last release.
+TEST_F(RecordCacheTest, ARecordPinnedAcrossADropKeepsItsBytes) {
+  TDataFile file(&table);
+  OpenCold(file);
+  file.ReleaseRecord(Fetch(file, 1, true));
+  TRecord* held = Fetch(file, 3);
+  TRecord* twice = Fetch(file, 3);
+  ASSERT_EQ(held, twice);
+  const std::vector<uint8_t> bytes(held->Data.begin(), held->Data.begin() + kRecordSize);
+  file.DropCache();
+  EXPECT_EQ(file.CachedCount(), 0u);
+  EXPECT_EQ(file.PoolCount(), static_cast<size_t>(kCount - 1));
+  // Every spare is taken again, the most recently given back first.
+  for (int32_t slot = kCount; slot >= 1; --slot) file.ReleaseRecord(Fetch(file, slot));
+  EXPECT_EQ(std::vector<uint8_t>(held->Data.begin(), held->Data.begin() + kRecordSize), bytes);
+  EXPECT_EQ(TextOf(held), "R3");
+  file.ReleaseRecord(held);
+  EXPECT_EQ(TextOf(twice), "R3");
+  file.DropCache();
+  EXPECT_EQ(file.PoolCount(), static_cast<size_t>(kCount));
+  file.ReleaseRecord(twice);
+  EXPECT_EQ(file.PoolCount(), static_cast<size_t>(kCount + 1));
+}
+
 namespace {
 class FailingWritesDataFile : public TDataFile {
  public:

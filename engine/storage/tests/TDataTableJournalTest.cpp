@@ -18,6 +18,7 @@
 
 #include "engine/storage/TOpenTableDataFile.h"
 #include "engine/storage/TableJournalFile.h"
+#include "engine/storage/TableLockPositions.h"
 #include "engine/storage/tests/DataFileFixture.h"
 #include "engine/storage/tests/TableTestFixture.h"
 
@@ -251,6 +252,71 @@ TEST_F(TableJournalTest, ASharedOpenWaitsForAnotherProcessWritingBackAJournal) {
       EXPECT_EQ(directory->CloseTable(table, false, true, false), 0);
     }
     EXPECT_EQ(Files(false), finished);
+    EXPECT_FALSE(FileExists("Names.JNL"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A left journal that cannot be written back at the table's first open refuses the
+// open, naming the journal, and leaves the files and the journal as they were: the
+// open would read the interrupted write half done. Once the cause is gone, the next
+// open writes the journal back.
+TEST_F(TableJournalTest, ALeftJournalThatCannotBeWrittenBackRefusesTheOpen) {
+  Snapshot finished, killed;
+  KillInSecondAppend(finished, killed);
+  struct Case {
+    const char* what;
+    bool gateTakenShared;  // by another process, as a shared open passing the gate does
+    bool writeFails;       // the write back's first write (here: the data file's length)
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {"gate held by another process", true, false, KORVEL_LOCKTIMEOUT},
+      {"write back failing", false, true, KORVEL_WRITEERR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutBack(killed);
+    pid_t child = -1;
+    if (c.gateTakenShared) {
+      child = ::fork();
+      if (child == 0) {
+        const int fd = ::open(folder.Linux("Names.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock gate = {};
+        gate.l_type = F_RDLCK;
+        gate.l_whence = SEEK_SET;
+        gate.l_start = kOpenGateByte;
+        gate.l_len = 1;
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &gate) != 0) ::_exit(1);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+      ASSERT_TRUE(WIFSTOPPED(status));
+    }
+    TDataTable* table = nullptr;
+    uint16_t code = 0;
+    {
+      TFileFaultScope fault({.Step = c.writeFails ? 1u : 0u, .Kinds = static_cast<uint8_t>(TFileStep::Write)});
+      code = RaisedCode([&] { directory->OpenTable("Names", false, false, false, false, false, false, table); });
+    }
+    const std::string named = GetErrorContext(kContextTable);
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_NE(named.find("Names.JNL"), std::string::npos) << named;
+    EXPECT_TRUE(Files(true) == killed);  // unprinted: the files are long
+    TDataTable* reopened = OpenTable("Names");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(DataOf(*reopened).RecordCount(), 1);
+    EXPECT_EQ(directory->CloseTable(reopened, false, true, false), 0);
+    EXPECT_TRUE(Files(false) == finished);
     EXPECT_FALSE(FileExists("Names.JNL"));
   }
 }

@@ -50,8 +50,12 @@ TEST(TLargeBlock, MovingHandsTheMemoryOver) {
   EXPECT_EQ(third.Data(), nullptr);
 }
 
-// Memory the system cannot give fails as any allocation does.
+// Memory the system cannot give fails as any allocation does. (AddressSanitizer's
+// allocator ends the process for such a size instead of failing the allocation.)
 TEST(TLargeBlock, MemoryNobodyCanGiveRaisesBadAlloc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator ends the process for this size";
+#endif
   for (size_t asked : {size_t{1} << 50, std::numeric_limits<size_t>::max() - 1}) {
     SCOPED_TRACE(asked);
     EXPECT_THROW(TLargeBlock block(asked), std::bad_alloc);

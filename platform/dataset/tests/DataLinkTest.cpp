@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/tests/DataSetFixture.h"
 
@@ -244,4 +247,35 @@ TEST(Components, OwnerFreesWhatItOwnsAndListenersForget) {
   delete owner;
   EXPECT_EQ(freed, 2);
   EXPECT_EQ(watcher.watched, nullptr);
+}
+
+// A component that announces itself at the end of its constructor is seen whole by
+// its owner and by the owner's other components, never by itself or by components of
+// another owner.
+TEST(Components, AnInsertedComponentIsAnnouncedToItsOwnerAndSiblings) {
+  struct Listener : TComponent {
+    using TComponent::TComponent;
+    std::vector<std::string> heard;
+    void Notification(TComponent* c, TOperation op) override {
+      if (op == opInsert) heard.push_back(c->Name());
+    }
+  };
+  struct Announced : Listener {
+    Announced(TComponent* owner, const char* name) : Listener(owner) {
+      SetName(name);
+      NotifyInserted();
+    }
+  };
+  Listener owner;
+  Listener otherOwner;
+  auto* sibling = new Listener(&owner);
+  auto* stranger = new Listener(&otherOwner);
+  auto* first = new Announced(&owner, "first");
+  new Announced(&owner, "second");
+  new TComponent(&owner);  // announces nothing
+  Announced alone(nullptr, "alone");
+  EXPECT_EQ(owner.heard, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(sibling->heard, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(first->heard, (std::vector<std::string>{"second"}));
+  EXPECT_TRUE(stranger->heard.empty());
 }
