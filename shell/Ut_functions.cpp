@@ -5,9 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/access/ConnectionString.h"
+#include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
 #include "shell/Ut_gvar.h"
 
 namespace shell {
@@ -119,6 +123,62 @@ void CreateCXTJTable() { CreateUnlessPresent(gDatConnection, *CatalogueEntry("CX
 void CreateXLSTable(TADOConnection* connection) { connection->Execute(CreateTableStatement(kXLS)); }
 
 void CreateXLSMasterTable(TADOConnection* connection) { connection->Execute(CreateTableStatement(kXLSMaster)); }
+
+std::string GetFieldType(const std::string& itemCode) {
+  platform::access::TADOQuery query;
+  query.SetConnection(gDatConnection);
+  query.SQL().Add("select * from stan where fcode = :Code");
+  query.Parameters().ParamByName("Code").SetAsString(itemCode);
+  query.Open();
+  query.First();
+  return query.IsEmpty() ? std::string() : query.FieldByName("ftype")->AsString();
+}
+
+void ClearAllSetData(SetDataProgress* progress) {
+  static const char* const kRealSets = "  And mid(fcode,2,1)<>'V'  ";
+  if (progress != nullptr) {
+    platform::access::TADOQuery count;
+    count.SetConnection(gDatConnection);
+    count.SQL().Add(std::string("  Select Count(fcode) As iMax from stan where fmode='2' ") + kRealSets);
+    count.Open();
+    progress->Start(count.FieldByName("iMax")->AsInteger());
+  }
+  platform::access::TADOQuery sets;
+  sets.SetConnection(gDatConnection);
+  sets.SQL().Add(std::string("  Select * from stan where fmode='2'      ") + kRealSets);
+  sets.Open();
+  for (sets.First(); !sets.Eof(); sets.Next()) {
+    gDatConnection->Execute("delete from " + platform::access::QuoteIdentifier(sets.FieldByName("fcode")->AsString()));
+    if (progress != nullptr) progress->Step();
+  }
+  if (progress != nullptr) {
+    progress->Finish();
+    platform::Dialogs().MessageBox(platform::Gbk("清除完毕！"), platform::Gbk("确认"), platform::MessageButtons::Ok);
+  }
+}
+
+void DropAllCutTables() {
+  platform::access::TADOQuery cuts;
+  cuts.SetConnection(gDatConnection);
+  cuts.SQL().Add("Select * From CutList");
+  try {
+    cuts.Open();
+  } catch (const std::exception&) {
+    return;
+  }
+  for (cuts.First(); !cuts.Eof(); cuts.Next()) {
+    try {
+      gDatConnection->Execute("Drop Table " + platform::access::QuoteIdentifier(cuts.FieldByName("Cut_Name")->AsString()));
+    } catch (const std::exception&) {
+      // A table the query module's list names but that is gone already.
+    }
+  }
+  try {
+    gDatConnection->Execute(" Delete From CutList ");
+  } catch (const std::exception&) {
+    // The purge goes on; the list keeps its rows.
+  }
+}
 
 bool OpenAccessConnection(TADOConnection* connection, const std::string& file, const std::string& /*user*/,
                           const std::string& /*password*/) {

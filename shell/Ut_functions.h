@@ -4,7 +4,9 @@
 // definitions from which template tables are made in a subsystem database, the
 // creators of single tables, and pointing a connection at an Access file.
 // Table names are compared with their ASCII letters upper-cased (GBK bytes unchanged).
-// Every routine but OpenAccessConnection lets a database failure reach its caller.
+// Every routine but OpenAccessConnection and DropAllCutTables lets a database failure
+// reach its caller. Codes and table names read from data go into statements as bound
+// values or quoted names, so they can only ever be a value or name a table.
 
 #include <span>
 #include <string>
@@ -52,6 +54,32 @@ void CreateCXTJTable();
 // refuses the statement, and the error reaches the caller.
 void CreateXLSTable(TADOConnection* connection);
 void CreateXLSMasterTable(TADOConnection* connection);
+
+// The type letter (ftype) of an item of the current subsystem's data dictionary stan
+// (gDatConnection), by its code; empty when stan has no such row.
+std::string GetFieldType(const std::string& itemCode);
+
+// What the purge dialog shows while ClearAllSetData empties the information sets: its
+// progress bar and the control that holds it.
+class SetDataProgress {
+ public:
+  virtual ~SetDataProgress() = default;
+  // Range 0 .. maximum; the control is shown.
+  virtual void Start(int maximum) = 0;
+  virtual void Step() = 0;
+  // The control is hidden.
+  virtual void Finish() = 0;
+};
+
+// Empties every information-set table of the current subsystem (stan rows of fmode "2",
+// virtual sets left out), stopping at the first that cannot be emptied. With a progress
+// display it counts the tables and ends with the message "清除完毕！".
+void ClearAllSetData(SetDataProgress* progress);
+
+// Drops every table the list of cut tables CutList names on gDatConnection, then empties
+// the list. Reports nothing: a table that is gone, or a database without CutList, is
+// passed over.
+void DropAllCutTables();
 
 // Points the connection at the Access file (Windows form) and opens it: false, with the
 // connection closed, when the file cannot be opened. Raises nothing. The user name and

@@ -15,6 +15,7 @@
 #include "shell/Udm.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
+#include "shell/Ut_modulemgr.h"
 #include "shell/Ut_sec_security.h"
 #include "shell/forms/Ufrm_sec_login.h"
 
@@ -103,6 +104,8 @@ void Tfrm_Main::FormCreate() {
   act_NewGV->trigger();
   statusPanels_[0]->clear();
   act_NewSecurity->trigger();
+  moduleForm_ = new TModuleForm(this);
+  gModuleForm = moduleForm_;
 }
 
 void Tfrm_Main::act_NewGVExecute() {
@@ -142,8 +145,9 @@ void Tfrm_Main::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-// The global-variant object first, then the security object; the pointers are cleared
-// so that nothing reaches a deleted object.
+// The global-variant object first, then the security object, then the module manager,
+// which frees the module libraries last; the pointers are cleared so that nothing
+// reaches a deleted object.
 void Tfrm_Main::FormClose() {
   if (globalVariant_ != nullptr) {
     delete globalVariant_;
@@ -157,6 +161,12 @@ void Tfrm_Main::FormClose() {
     security_ = nullptr;
     gSecurity = nullptr;
     if (deleted) deleted("CSecurity");
+  }
+  if (moduleForm_ != nullptr) {
+    delete moduleForm_;
+    moduleForm_ = nullptr;
+    gModuleForm = nullptr;
+    if (deleted) deleted("TModuleForm");
   }
 }
 

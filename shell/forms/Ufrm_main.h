@@ -3,7 +3,8 @@
 // start and the end of a run need it. Its creation makes the global-variant object and
 // the security object and sets the program-wide pointers; a single 50 ms tick after
 // the window shows runs the login. A cancelled or failed login ends the program.
-// Closing the window deletes the global-variant object, then the security object.
+// It makes the module manager last. Closing the window deletes the global-variant object,
+// then the security object, then the module manager, which frees the module libraries.
 
 #include <QMainWindow>
 
@@ -21,6 +22,7 @@ namespace shell {
 
 class CGlobalVariant;
 class CSecurity;
+class TModuleForm;
 
 class Tfrm_Main : public QMainWindow {
  public:
@@ -65,6 +67,7 @@ class Tfrm_Main : public QMainWindow {
   std::array<QLabel*, 6> statusPanels_{};
   CGlobalVariant* globalVariant_ = nullptr;
   CSecurity* security_ = nullptr;
+  TModuleForm* moduleForm_ = nullptr;
   bool loggedIn_ = false;
 };
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "shell/Udm.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
+#include "shell/Ut_modulemgr.h"
 #include "shell/Ut_sec_security.h"
 #include "shell/forms/Ufrm_main.h"
 #include "shell/forms/Ufrm_sec_login.h"
@@ -74,6 +77,7 @@ TEST_F(MainWindowTest, CreationMakesTheObjectsAndSetsThePointers) {
   EXPECT_EQ(gDzConnection, &data.Connect_SYS);
   EXPECT_EQ(gDatConnection, &data.Connect_DZ);
   EXPECT_EQ(gTemplateConnection, &data.Connect_TEMPLATE);
+  EXPECT_NE(gModuleForm, nullptr);
   EXPECT_TRUE(window->timerShowPwdForm->isActive());
   EXPECT_TRUE(window->timerShowPwdForm->isSingleShot());
   EXPECT_EQ(window->timerShowPwdForm->interval(), 50);
@@ -115,11 +119,31 @@ TEST_F(MainWindowTest, ClosingDeletesTheGlobalVariantBeforeTheSecurityObject) {
   window->deleted = [&](const char* what) { deleted.push_back(what); };
   window->show();
   window->close();
-  EXPECT_EQ(deleted, (std::vector<std::string>{"CGlobalVariant", "CSecurity"}));
+  EXPECT_EQ(deleted, (std::vector<std::string>{"CGlobalVariant", "CSecurity", "TModuleForm"}));
   EXPECT_EQ(gGlobalVariant, nullptr);
   EXPECT_EQ(gSecurity, nullptr);
   window.reset();  // nothing is deleted twice
-  EXPECT_EQ(deleted.size(), 2u);
+  EXPECT_EQ(deleted.size(), 3u);
+  EXPECT_EQ(gModuleForm, nullptr);
+}
+
+TEST_F(MainWindowTest, TheModuleLibrariesAreFreedAfterTheSecurityObject) {
+  std::filesystem::copy_file(TEST_MODULE_COMPLETE, shell.root + "/TOVU_Query.so");
+  const std::string logFile = shell.temp.Linux("modules.log");
+  ::setenv("TOVU_TEST_MODULE_LOG", logFile.c_str(), 1);
+  auto window = Open();
+  window->timerShowPwdForm->stop();
+  window->deleted = [&](const char* what) {
+    shell.temp.WriteText("modules.log", shell.temp.ReadText("modules.log") + "deleted " + what + "\n");
+  };
+  gModuleForm->OpenModuleForm("10301", 103, 103);
+  window->close();
+  ::unsetenv("TOVU_TEST_MODULE_LOG");
+  const std::string log = shell.temp.ReadText("modules.log");
+  EXPECT_NE(log.find("NewClientForm TOVU_Query.so 10301 103\ndeleted CGlobalVariant\ndeleted CSecurity\n"
+                     "unload TOVU_Query.so\ndeleted TModuleForm\n"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Gbk.h"
 #include "platform/tests/StartedProgram.h"
 #include "shell/tests/InstalledShell.h"
 
@@ -117,6 +118,33 @@ TEST_F(Tovu2015ProcessTest, ThreeFailedLoginsEndTheProgram) {
   EXPECT_EQ(Messages(started.Errors()),
             "[确认] 登录失败！\n[确认] 登录失败！\n[确认] 登录失败！\n[确认] 系统将关闭！\n");
   EXPECT_EQ(started.ReadLine(), std::nullopt);  // no login happened
+}
+
+TEST_F(Tovu2015ProcessTest, AModuleBesideTheProgramIsOpenedFromAnAction) {
+  fs::copy_file(TEST_MODULE_COMPLETE, shell.root + "/TOVU_Query.so");
+  const std::string log = shell.temp.Linux("modules.log");
+  ::setenv("TOVU_TEST_MODULE_LOG", log.c_str(), 1);
+  StartedProgram started(program, {"module", "10301", "103", "sa", kSaPassword});
+  ::unsetenv("TOVU_TEST_MODULE_LOG");
+  EXPECT_EQ(started.ReadLine(), "login") << started.Errors();
+  EXPECT_EQ(started.ReadLine(), "user 用户：SA") << started.Errors();
+  started.ReadLine();  // the data folder
+  EXPECT_EQ(started.ReadLine(), "opened") << started.Errors();
+  EXPECT_EQ(started.Wait(), 0) << started.Errors();
+  EXPECT_EQ(Messages(started.Errors()), "") << started.Errors();
+  const std::string lines = shell.temp.ReadText("modules.log");
+  EXPECT_TRUE(lines.starts_with("load TOVU_Query.so\nInitModuleVar TOVU_Query.so ")) << lines;
+  // The login and the system database's file, read through the program's classes.
+  EXPECT_NE(lines.find(" SA " + platform::GbkUpperAscii(shell.exeDir) + "DATA\\TOVU_SYS.mdb\n"), std::string::npos) << lines;
+  EXPECT_TRUE(lines.ends_with("\nNewClientForm TOVU_Query.so 10301 103\nunload TOVU_Query.so\n")) << lines;
+}
+
+TEST_F(Tovu2015ProcessTest, AMissingModuleIsReportedByTheAction) {
+  StartedProgram started(program, {"module", "10301", "103", "sa", kSaPassword});
+  EXPECT_EQ(started.ReadLine(), "login") << started.Errors();
+  EXPECT_EQ(started.Wait(), 0) << started.Errors();
+  EXPECT_NE(started.Errors().find("创建子模块窗体失败! 错误:装载文件TOVU_Query.dll失败!"), std::string::npos)
+      << started.Errors();
 }
 
 }  // namespace
