@@ -23,15 +23,18 @@ constexpr size_t kMusicLine = 14;
 
 struct PartLines {
   size_t first, last;
+  // The fewest lines a rewrite leaves: the statistics program writes all of them; the
+  // cover tool writes up to its own last line, so a file it makes has nine lines.
+  size_t fewest;
 };
 
 PartLines LinesOf(SettingsPart part) {
   switch (part) {
-    case SettingsPart::CurrentSet: return {0, 1};
-    case SettingsPart::Cover: return {2, 8};
-    case SettingsPart::Look: return {9, 14};
+    case SettingsPart::CurrentSet: return {0, 1, kLineCount};
+    case SettingsPart::Cover: return {2, 8, 9};
+    case SettingsPart::Look: return {9, 14, kLineCount};
   }
-  return {0, 0};
+  return {0, 0, kLineCount};
 }
 
 // The fields of lines 0 to 11, which hold their line's text as it is.
@@ -100,10 +103,10 @@ bool SettingsFile::Rewrite(const Settings& settings, SettingsPart part, std::str
     error = kFailed + DataPath();
     return false;
   }
-  std::vector<std::string> lines = platform::SplitTextLines(bytes);
-  lines.resize(std::max(lines.size(), kLineCount));
-  static const std::string kLineBreak = platform::Gbk("设置值不能含换行：");
   const PartLines owned = LinesOf(part);
+  std::vector<std::string> lines = platform::SplitTextLines(bytes);
+  lines.resize(std::max(lines.size(), owned.fewest));
+  static const std::string kLineBreak = platform::Gbk("设置值不能含换行：");
   for (size_t line = owned.first; line <= owned.last; ++line) {
     lines[line] = LineValue(settings, line);
     // A line break would move every later value to another line.

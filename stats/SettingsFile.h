@@ -68,7 +68,8 @@ class SettingsFile {
   SettingsReadResult Read(Settings& settings) const;
 
   // Writes the lines of `part` from `settings`, every other line as the file holds it
-  // (empty where it has none). False with a message (GBK) in `error` when the file
+  // (empty where it has none). The file then has at least 15 lines, or 9 after a
+  // rewrite of the cover lines (the lines the cover tool has always written). False with a message (GBK) in `error` when the file
   // could not be replaced or a value to write holds a line break; the old file is
   // then unchanged.
   bool Rewrite(const Settings& settings, SettingsPart part, std::string& error) const;

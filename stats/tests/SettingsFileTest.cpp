@@ -184,6 +184,7 @@ TEST_F(SettingsFileTest, RewriteReplacesOnlyItsCallersLines) {
       {"a short file grows to 15 lines", "S(7.N)\n7", SettingsPart::Look, keptSet + EmptyLines(7) + myLook},
       {"lines after the 15th stay", kFullFile + "extra\r\n", SettingsPart::Cover,
        keptSet + myCover + keptLook + "extra\r\n"},
+      {"the cover form makes a short file nine lines", "S(7.N)\n7\nold2", SettingsPart::Cover, keptSet + myCover},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +198,9 @@ TEST_F(SettingsFileTest, RewriteReplacesOnlyItsCallersLines) {
   std::string error;
   EXPECT_TRUE(File().Rewrite(mine, SettingsPart::CurrentSet, error));
   EXPECT_EQ(ReadData(), mySet + EmptyLines(13));
+  std::filesystem::remove(folder.Linux("public/data.dat"));
+  EXPECT_TRUE(File().Rewrite(mine, SettingsPart::Cover, error));
+  EXPECT_EQ(ReadData(), EmptyLines(2) + myCover);
 }
 
 TEST_F(SettingsFileTest, FailedRewriteKeepsTheOldFileAndIsReported) {
