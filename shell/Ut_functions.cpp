@@ -1,6 +1,9 @@
 #include "shell/Ut_functions.h"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
+#include <vector>
 
 #include "platform/Gbk.h"
 #include "platform/access/ConnectionString.h"
@@ -130,6 +133,34 @@ bool OpenAccessConnection(TADOConnection* connection, const std::string& file, c
     return false;
   }
   return true;
+}
+
+}  // namespace shell
+
+namespace shell {
+
+std::string BuildA0000Join(const std::string& fromList, const std::string& mainSetCode) {
+  std::vector<std::string> pieces;
+  for (size_t start = 0; start <= fromList.size();) {
+    const size_t end = std::min(fromList.find(',', start), fromList.size());
+    const std::string_view piece = platform::TrimText(std::string_view(fromList).substr(start, end - start));
+    if (!piece.empty()) pieces.emplace_back(piece);
+    start = end + 1;
+  }
+  std::string join;
+  if (fromList.find(mainSetCode) != std::string::npos) {
+    for (const std::string& set : pieces) {
+      if (set == mainSetCode) continue;
+      const std::string condition = "(" + mainSetCode + ".A0000 = " + set + ".A0000)";
+      join = platform::TrimText(join).empty() ? condition : join + " And " + condition;
+    }
+    return join;
+  }
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    const std::string condition = pieces[i] + ".A0000 = " + pieces[i - 1] + ".A0000";
+    join = join.empty() ? condition : join + " And " + condition;
+  }
+  return join;
 }
 
 }  // namespace shell

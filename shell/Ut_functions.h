@@ -9,6 +9,9 @@
 #include <span>
 #include <string>
 
+namespace platform {
+class TMemTable;
+}
 namespace platform::access {
 class TADOConnection;
 }
@@ -55,5 +58,23 @@ void CreateXLSMasterTable(TADOConnection* connection);
 // the password are accepted and not used.
 bool OpenAccessConnection(TADOConnection* connection, const std::string& file, const std::string& user,
                           const std::string& password);
+
+// The join of the information sets of a comma-separated FROM list on their identity
+// column A0000. When the main set occurs in the list text: "(M.A0000 = T.A0000)" for
+// every other set T, joined with " And "; otherwise the sets are chained pairwise,
+// "T.A0000 = P.A0000" with P the set before T. One set, or none, gives the empty text.
+// Blanks around the entries and empty entries are skipped.
+std::string BuildA0000Join(const std::string& fromList, const std::string& mainSetCode);
+
+// The rights tables of a user group, read from the group's row of Tovu_UserGroup in the
+// system database (gSysConnection) by the group's name, a bound parameter. Each empties
+// its table first and then loads the stored stream (permitted subsystems, data rights
+// sorted on "fcode", record-access conditions); a missing row, or for the data rights an
+// empty column, leaves the table empty. A stream that cannot be read raises
+// EConvertError naming the group and the column; the table is then empty, with the
+// definitions it had before.
+void LoadGroupSubSysRight(platform::TMemTable* table, const std::string& groupName);
+void LoadGroupDBRight(platform::TMemTable* table, const std::string& groupName);
+void LoadGroupRcdRight(platform::TMemTable* table, const std::string& groupName);
 
 }  // namespace shell

@@ -1,0 +1,516 @@
+#include "platform/dataset/TMemTable.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+
+#include "platform/Gbk.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/FieldKinds.h"
+
+namespace platform {
+
+// The stream a blob field of the current record is written through: its bytes wait
+// beside the record until the record is posted.
+class TMemTable::BlobStream : public TMemoryStream {
+ public:
+  BlobStream(TMemTable& table, TBlobField& field, bool write) : table_(table), field_(field), write_(write) {}
+  ~BlobStream() override {
+    if (!write_) return;
+    table_.pendingBlobs_[field_.FieldNo()].assign(Bytes().begin(), Bytes().end());
+    field_.SetModified(true);
+    table_.DataEvent(deFieldChange, &field_);
+  }
+
+ private:
+  TMemTable& table_;
+  TBlobField& field_;
+  bool write_;
+};
+
+TMemTable::TMemTable(TComponent* owner) : TDataSet(owner) {}
+
+TMemTable::~TMemTable() {
+  MarkDestroying();
+  Close();
+}
+
+TMemFieldSettings& TMemTable::FieldSettings(int defIndex) {
+  if (defIndex < 0) DatabaseError(dbtext::kFieldIndexError, this);
+  if (static_cast<int>(settings_.size()) <= defIndex) settings_.resize(static_cast<size_t>(defIndex) + 1);
+  return settings_[static_cast<size_t>(defIndex)];
+}
+
+const TMemFieldSettings& TMemTable::FieldSettings(int defIndex) const {
+  static const TMemFieldSettings defaults;
+  if (defIndex < 0 || defIndex >= static_cast<int>(settings_.size())) return defaults;
+  return settings_[static_cast<size_t>(defIndex)];
+}
+
+const TMemFieldSettings& TMemTable::SettingsOf(const TField& field) const {
+  return FieldSettings(const_cast<TMemTable*>(this)->FieldDefs().IndexOf(field.FieldName()));
+}
+
+void TMemTable::ClearFieldDefs() {
+  CheckInactive();
+  FieldDefs().Clear();
+  settings_.clear();
+}
+
+bool TMemTable::HasAutoIncField() const {
+  TFieldDefs& defs = const_cast<TMemTable*>(this)->FieldDefs();
+  for (int i = 0; i < defs.Count(); ++i)
+    if (defs[i].DataType == ftAutoInc) return true;
+  return false;
+}
+
+void TMemTable::ResetAutoInc() {
+  autoIncCounter_ = 0;
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    if (FieldDefs()[i].DataType != ftAutoInc) continue;
+    for (const Row& row : rows_) {
+      const uint8_t* at = row.image.data() + offsets_[static_cast<size_t>(i)];
+      int32_t value = 0;
+      if (at[0]) std::memcpy(&value, at + 1, 4);
+      autoIncCounter_ = std::max<int64_t>(autoIncCounter_, value);
+    }
+  }
+}
+
+// --- Opening -------------------------------------------------------------------------
+
+void TMemTable::InternalOpen() {
+  offsets_.clear();
+  imageSize_ = 0;
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    FieldDefs()[i].FieldNo = i + 1;
+    offsets_.push_back(imageSize_);
+    imageSize_ += 1 + FieldDataSize(FieldDefs()[i].DataType, FieldDefs()[i].Size);
+  }
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  for (int i = 0; i < FieldCount(); ++i) {
+    TField* field = Fields(i);
+    const int defIndex = FieldDefs().IndexOf(field->FieldName());
+    if (defIndex < 0 || !DefaultFields()) continue;
+    const TMemFieldSettings& settings = FieldSettings(defIndex);
+    field->SetDisplayLabel(settings.displayLabel);
+    field->SetReadOnly(settings.readOnly);
+  }
+  SetBookmarkSize(4);
+  oldValues_ = AllocRecordBuffer();
+  position_ = -1;
+  autoIncCounter_ = 0;
+  open_ = true;
+}
+
+void TMemTable::InternalClose() {
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+  FreeRecordBuffer(oldValues_);
+  rows_.clear();
+  pendingBlobs_.clear();
+  position_ = -1;
+  open_ = false;
+}
+
+// --- Record buffers --------------------------------------------------------------------
+
+int TMemTable::InfoOffset() const {
+  constexpr int align = static_cast<int>(alignof(RecordInfo));
+  return (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
+}
+
+TRecordBuffer TMemTable::AllocRecordBuffer() {
+  return static_cast<TRecordBuffer>(std::calloc(static_cast<size_t>(InfoOffset()) + sizeof(RecordInfo), 1));
+}
+
+void TMemTable::FreeRecordBuffer(TRecordBuffer& buffer) {
+  std::free(buffer);
+  buffer = nullptr;
+}
+
+void TMemTable::InternalInitRecord(TRecordBuffer buffer) { std::memset(buffer, 0, static_cast<size_t>(imageSize_)); }
+
+void TMemTable::ClearCalcFields(TRecordBuffer buffer) {
+  std::memset(buffer + imageSize_, 0, static_cast<size_t>(CalcFieldsSize()));
+}
+
+bool TMemTable::Accepted(int index) {
+  if (!Filtered() || !OnFilterRecord()) return true;
+  filterRow_ = index;
+  bool accept = true;
+  const TDataSetState saved = SetTempState(dsFilter);
+  try {
+    OnFilterRecord()(*this, accept);
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+  return accept;
+}
+
+TGetResult TMemTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
+  const int n = static_cast<int>(rows_.size());
+  if (mode == gmCurrent) {
+    if (position_ < 0 || position_ >= n || !Accepted(position_)) return grError;
+  } else if (mode == gmNext) {
+    do ++position_;
+    while (position_ < n && !Accepted(position_));
+    if (position_ >= n) {
+      position_ = n;
+      return grEOF;
+    }
+  } else {
+    do --position_;
+    while (position_ >= 0 && !Accepted(position_));
+    if (position_ < 0) {
+      position_ = -1;
+      return grBOF;
+    }
+  }
+  const Row& row = rows_[static_cast<size_t>(position_)];
+  std::memcpy(buffer, row.image.data(), static_cast<size_t>(imageSize_));
+  Info(buffer) = {row.id, bfCurrent};
+  GetCalcFields(buffer);
+  return grOK;
+}
+
+int TMemTable::GetRecordCount() {
+  CheckActive();
+  int count = 0;
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) count += Accepted(i);
+  return count;
+}
+
+int TMemTable::GetRecNo() {
+  CheckActive();
+  TRecordBuffer buffer = State() == dsCalcFields ? CalcBuffer() : ActiveBuffer();
+  if (IsEmpty() || Info(buffer).flag != bfCurrent) return -1;
+  int number = 0;
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    number += Accepted(i);
+    if (rows_[static_cast<size_t>(i)].id == Info(buffer).id) return number;
+  }
+  return -1;
+}
+
+void TMemTable::SetRecNo(int recNo) {
+  CheckBrowseMode();
+  int number = 0;
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    if (!Accepted(i) || ++number != recNo) continue;
+    DoBeforeScroll();
+    position_ = i;
+    Resync(true, true);
+    DoAfterScroll();
+    return;
+  }
+}
+
+// --- Bookmarks -------------------------------------------------------------------------
+
+int TMemTable::IndexOfId(int32_t id) const {
+  // The record at the cursor and the last one are asked for most (a post, an append),
+  // so loading many records stays linear.
+  if (position_ >= 0 && position_ < static_cast<int>(rows_.size()) && rows_[static_cast<size_t>(position_)].id == id)
+    return position_;
+  if (!rows_.empty() && rows_.back().id == id) return static_cast<int>(rows_.size()) - 1;
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+    if (rows_[static_cast<size_t>(i)].id == id) return i;
+  return -1;
+}
+
+void TMemTable::InternalGotoBookmark(const uint8_t* bookmark) {
+  int32_t id;
+  std::memcpy(&id, bookmark, 4);
+  const int index = IndexOfId(id);
+  if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
+  position_ = index;
+}
+
+void TMemTable::InternalSetToRecord(TRecordBuffer buffer) {
+  InternalGotoBookmark(reinterpret_cast<const uint8_t*>(&Info(buffer).id));
+}
+
+void TMemTable::GetBookmarkData(TRecordBuffer buffer, uint8_t* data) { std::memcpy(data, &Info(buffer).id, 4); }
+
+void TMemTable::SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) {
+  if (data) std::memcpy(&Info(buffer).id, data, 4);
+}
+
+TBookmarkFlag TMemTable::GetBookmarkFlag(TRecordBuffer buffer) {
+  return static_cast<TBookmarkFlag>(Info(buffer).flag);
+}
+
+void TMemTable::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) { Info(buffer).flag = flag; }
+
+int TMemTable::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
+  if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : a.empty() ? 1 : -1;
+  int32_t ia, ib;
+  std::memcpy(&ia, a.data(), 4);
+  std::memcpy(&ib, b.data(), 4);
+  const int pa = IndexOfId(ia), pb = IndexOfId(ib);
+  return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+bool TMemTable::BookmarkValid(const TBookmark& bookmark) {
+  int32_t id;
+  return bookmark.size() == 4 && (std::memcpy(&id, bookmark.data(), 4), IndexOfId(id) >= 0);
+}
+
+// --- Editing ---------------------------------------------------------------------------
+
+void TMemTable::InternalEdit() {
+  std::memcpy(oldValues_, rows_[static_cast<size_t>(position_)].image.data(), static_cast<size_t>(imageSize_));
+}
+
+void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    uint8_t* at = buffer + offsets_[static_cast<size_t>(i)];
+    if (FieldDefs()[i].DataType != ftAutoInc) continue;
+    if (at[0]) {
+      int32_t value;
+      std::memcpy(&value, at + 1, 4);
+      autoIncCounter_ = std::max<int64_t>(autoIncCounter_, value);
+      continue;
+    }
+    const auto value = static_cast<int32_t>(++autoIncCounter_);
+    at[0] = 1;
+    std::memcpy(at + 1, &value, 4);
+  }
+}
+
+void TMemTable::InternalPost() {
+  TDataSet::InternalPost();
+  TRecordBuffer buffer = ActiveBuffer();
+  if (State() == dsEdit) {
+    Row& row = rows_[static_cast<size_t>(position_)];
+    row.image.assign(buffer, buffer + imageSize_);
+    for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
+    pendingBlobs_.clear();
+    return;
+  }
+  NumberAutoIncFields(buffer);
+  int at = static_cast<int>(rows_.size());
+  if (Info(buffer).flag == bfBOF) at = 0;
+  if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
+  Row row;
+  row.image.assign(buffer, buffer + imageSize_);
+  row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
+  for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
+  pendingBlobs_.clear();
+  row.id = nextId_++;
+  Info(buffer).id = row.id;
+  rows_.insert(rows_.begin() + at, std::move(row));
+  position_ = at;
+}
+
+void TMemTable::InternalDelete() { rows_.erase(rows_.begin() + position_); }
+
+// --- Field values ----------------------------------------------------------------------
+
+TRecordBuffer TMemTable::BufferForState() {
+  switch (State()) {
+    case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsEdit:
+    case dsInsert:
+    case dsNewValue: return ActiveBuffer();
+    case dsCalcFields: return CalcBuffer();
+    case dsFilter: return rows_[static_cast<size_t>(filterRow_)].image.data();
+    case dsOldValue: return oldValues_;
+    default: return nullptr;
+  }
+}
+
+// The posted blob of the record the state reads (nullptr: none, as for a new record).
+const std::string* TMemTable::BlobOf(TRecordBuffer record, int fieldNo) {
+  if (!record || fieldNo < 1) return nullptr;
+  int index = -1;
+  if (State() == dsFilter)
+    index = filterRow_;
+  else if (State() == dsOldValue || Info(record).flag == bfCurrent)
+    index = IndexOfId(Info(State() == dsOldValue ? ActiveBuffer() : record).id);
+  if (index < 0) return nullptr;
+  return &rows_[static_cast<size_t>(index)].blobs[static_cast<size_t>(fieldNo - 1)];
+}
+
+bool TMemTable::GetFieldData(TField* field, void* buffer) {
+  TRecordBuffer record = BufferForState();
+  if (!record) return false;
+  if (IsBlobFieldType(field->DataType())) {
+    auto pending = pendingBlobs_.find(field->FieldNo());
+    if (State() != dsFilter && State() != dsOldValue && pending != pendingBlobs_.end())
+      return !pending->second.empty();
+    const std::string* blob = BlobOf(record, field->FieldNo());
+    return blob && !blob->empty();
+  }
+  const uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]
+                                           : record + imageSize_ + field->Offset();
+  if (at[0] == 0) return false;
+  if (buffer) std::memcpy(buffer, at + 1, static_cast<size_t>(field->DataSize()));
+  return true;
+}
+
+void TMemTable::SetFieldData(TField* field, const void* buffer) {
+  const TDataSetState state = State();
+  if (state != dsEdit && state != dsInsert && state != dsCalcFields && state != dsNewValue)
+    DatabaseError(dbtext::kNotEditing, this);
+  if (field->FieldNo() > 0 && state == dsCalcFields) DatabaseError(dbtext::kNotEditing, this);
+  field->Validate(buffer);
+  TRecordBuffer record = BufferForState();
+  uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]
+                                     : record + imageSize_ + field->Offset();
+  at[0] = buffer ? 1 : 0;
+  std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
+  if (buffer) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
+  if (state != dsCalcFields && state != dsNewValue) DataEvent(deFieldChange, field);
+}
+
+std::unique_ptr<TStream> TMemTable::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+  auto& blob = static_cast<TBlobField&>(*field);
+  if (mode != bmRead && State() != dsEdit && State() != dsInsert) DatabaseError(dbtext::kNotEditing, this);
+  auto stream = std::make_unique<BlobStream>(*this, blob, mode != bmRead);
+  std::string content;
+  auto pending = pendingBlobs_.find(field->FieldNo());
+  if (blob.Modified() && pending != pendingBlobs_.end())
+    content = pending->second;
+  else if (const std::string* posted = BlobOf(BufferForState(), field->FieldNo()))
+    content = *posted;
+  if (mode != bmWrite) stream->Write(content.data(), static_cast<int64_t>(content.size()));
+  stream->SetPosition(0);
+  return stream;
+}
+
+void TMemTable::CloseBlob(TField* field) { pendingBlobs_.erase(field->FieldNo()); }
+
+// --- Searching and sorting ----------------------------------------------------------------
+
+bool TMemTable::FindRecord(bool restart, bool goForward) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  SetFound(false);
+  UpdateCursorPos();
+  CursorPosChanged();
+  const int n = static_cast<int>(rows_.size());
+  if (restart) position_ = goForward ? -1 : n;
+  for (int i = position_ + (goForward ? 1 : -1); i >= 0 && i < n; i += goForward ? 1 : -1) {
+    if (Accepted(i)) {
+      position_ = i;
+      SetFound(true);
+      break;
+    }
+  }
+  if (Found()) {
+    Resync(true, true);
+    DoAfterScroll();
+  }
+  return Found();
+}
+
+bool TMemTable::Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) {
+  CheckBrowseMode();
+  const std::vector<TField*> fields = GetFieldList(keyFields);
+  std::vector<Variant> values;
+  if (fields.size() > 1 && keyValues.IsArray())
+    values = keyValues.Elements();
+  else
+    values.push_back(keyValues);
+  if (fields.empty() || values.size() != fields.size()) return false;
+  auto matches = [&](TField* field, const Variant& value) {
+    if (value.IsNull()) return field->IsNull();
+    std::string text = field->AsString();
+    const std::string key = value.AsString();
+    if (options & loPartialKey) text = text.substr(0, std::min(text.size(), key.size()));
+    return (options & loCaseInsensitive) ? GbkSameTextIgnoreAsciiCase(text, key) : text == key;
+  };
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    if (!Accepted(i)) continue;
+    filterRow_ = i;
+    const TDataSetState saved = SetTempState(dsFilter);
+    bool all = true;
+    try {
+      for (size_t k = 0; k < fields.size() && all; ++k) all = matches(fields[k], values[k]);
+    } catch (...) {
+      RestoreState(saved);
+      throw;
+    }
+    RestoreState(saved);
+    if (!all) continue;
+    DoBeforeScroll();
+    position_ = i;
+    Resync(true, true);
+    DoAfterScroll();
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Three-way order of two sort keys of one field's type; nulls first.
+int CompareKeys(const Variant& a, const Variant& b, TFieldType type, bool caseInsensitive) {
+  if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : a.IsNull() ? -1 : 1;
+  switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftBoolean: {
+      const int64_t x = a.AsInteger(), y = b.AsInteger();
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case ftBCD: {
+      const int64_t x = a.AsCurrency(), y = b.AsCurrency();
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case ftFloat:
+    case ftCurrency:
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+      const double x = a.AsFloat(), y = b.AsFloat();
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    default: {
+      const std::string x = a.AsString(), y = b.AsString();
+      if (caseInsensitive) return GbkCompareTextIgnoreAsciiCase(x, y);
+      return x.compare(y) < 0 ? -1 : x == y ? 0 : 1;
+    }
+  }
+}
+
+}  // namespace
+
+void TMemTable::SortOn(std::string_view fieldName, bool caseInsensitive) {
+  CheckBrowseMode();
+  TField* field = FieldByName(fieldName);
+  std::vector<Variant> keys;
+  keys.reserve(rows_.size());
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    filterRow_ = i;
+    const TDataSetState saved = SetTempState(dsFilter);
+    try {
+      keys.push_back(field->IsNull() ? Variant() : field->AsVariant());
+    } catch (...) {
+      RestoreState(saved);
+      throw;
+    }
+    RestoreState(saved);
+  }
+  std::vector<size_t> order(rows_.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    return CompareKeys(keys[x], keys[y], field->DataType(), caseInsensitive) < 0;
+  });
+  std::vector<Row> sorted;
+  sorted.reserve(rows_.size());
+  for (size_t index : order) sorted.push_back(std::move(rows_[index]));
+  rows_ = std::move(sorted);
+  First();
+}
+
+}  // namespace platform

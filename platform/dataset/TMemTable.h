@@ -1,0 +1,125 @@
+#pragma once
+// TMemTable: a table held in memory, on the dataset framework. The program defines its
+// fields (FieldDefs, with each field's kind and display settings beside them) and its
+// indexes (IndexDefs, kept as definitions), opens it, appends and posts records,
+// locates a record and sorts the records on one field. The records live only while the
+// table is open: closing it empties it. A handler in OnFilterRecord, with Filtered set,
+// hides the records it refuses.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dataset/TDataSet.h"
+
+namespace platform {
+
+// How one field of the table shows and behaves, beside its definition: the fields made
+// at open take their display label and read-only flag from here.
+struct TMemFieldSettings {
+  TFieldKind kind = fkData;
+  std::string displayLabel;  // empty: the field's name
+  std::string editMask;
+  int displayWidth = 0;      // 0: the width of the field's type
+  std::string defaultExpression;
+  bool readOnly = false;
+  bool visible = true;
+};
+
+class TMemTable : public TDataSet {
+ public:
+  explicit TMemTable(TComponent* owner = nullptr);
+  ~TMemTable() override;
+
+  // The settings of the field defined at `defIndex` (defaults until set). Set them
+  // while the table is closed.
+  TMemFieldSettings& FieldSettings(int defIndex);
+  const TMemFieldSettings& FieldSettings(int defIndex) const;
+  // The settings of an open table's field.
+  const TMemFieldSettings& SettingsOf(const TField& field) const;
+  // Removes the field definitions and their settings (the table must be closed).
+  void ClearFieldDefs();
+
+  // Puts the records in ascending order of one field, stable (equal values keep their
+  // order; nulls first). Texts compare byte by byte, or ignoring ASCII case when asked.
+  void SortOn(std::string_view fieldName, bool caseInsensitive = false);
+  // Goes to the first record whose fields (';'-separated) hold the values (an array for
+  // several fields), compared as texts; false leaves the position.
+  bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) override;
+
+  // Whether a field of the type AutoInc is defined; its null values are numbered on
+  // post from the counter, which ResetAutoInc sets past the highest value held.
+  bool HasAutoIncField() const;
+  void ResetAutoInc();
+
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
+  bool BookmarkValid(const TBookmark& bookmark) override;
+  void SetRecNo(int recNo) override;
+  bool GetFieldData(TField* field, void* buffer) override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  void CloseBlob(TField* field) override;
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return open_; }
+  void InternalInitFieldDefs() override {}
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void ClearCalcFields(TRecordBuffer buffer) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+  int GetRecordCount() override;
+  int GetRecNo() override;
+  int GetRecordSize() override { return imageSize_; }
+  void InternalFirst() override { position_ = -1; }
+  void InternalLast() override { position_ = static_cast<int>(rows_.size()); }
+  void InternalGotoBookmark(const uint8_t* bookmark) override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void GetBookmarkData(TRecordBuffer buffer, uint8_t* data) override;
+  void SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalCancel() override { pendingBlobs_.clear(); }
+  bool FindRecord(bool restart, bool goForward) override;
+
+ private:
+  struct Row {
+    std::vector<uint8_t> image;      // per field definition: a null flag byte, the stored form
+    std::vector<std::string> blobs;  // per field definition; used by the blob types
+    int32_t id = 0;
+  };
+  struct RecordInfo {
+    int32_t id;
+    uint8_t flag;
+  };
+  class BlobStream;
+
+  int InfoOffset() const;
+  RecordInfo& Info(TRecordBuffer buffer) { return *reinterpret_cast<RecordInfo*>(buffer + InfoOffset()); }
+  bool Accepted(int index);
+  int IndexOfId(int32_t id) const;
+  TRecordBuffer BufferForState();
+  const std::string* BlobOf(TRecordBuffer record, int fieldNo);
+  void NumberAutoIncFields(TRecordBuffer buffer);
+
+  std::vector<TMemFieldSettings> settings_;
+  std::vector<int> offsets_;
+  int imageSize_ = 0;
+  bool open_ = false;
+  std::vector<Row> rows_;
+  int position_ = -1;
+  int32_t nextId_ = 1;
+  int64_t autoIncCounter_ = 0;
+  TRecordBuffer oldValues_ = nullptr;
+  int filterRow_ = -1;
+  std::map<int, std::string> pendingBlobs_;
+};
+
+}  // namespace platform

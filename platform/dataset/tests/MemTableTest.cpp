@@ -1,0 +1,145 @@
+// The in-memory table: definitions and settings, records, locate, sort, close.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/TMemTable.h"
+
+namespace platform {
+namespace {
+
+class MemTableTest : public ::testing::Test {
+ protected:
+  MemTableTest() {
+    table.FieldDefs().Add("fcode", ftString, 6);
+    table.FieldDefs().Add("RightNo", ftInteger);
+    table.FieldDefs().Add("Note", ftMemo);
+    table.FieldSettings(1).displayLabel = "Right";
+    table.FieldSettings(1).readOnly = true;
+  }
+  void Add(const std::string& code, int right, const std::string& note = "") {
+    table.Append();
+    table.FieldByName("fcode")->SetAsString(code);
+    table.FieldByName("RightNo")->SetAsInteger(right);
+    if (!note.empty()) table.FieldByName("Note")->SetAsString(note);
+    table.Post();
+  }
+  std::vector<std::string> Codes() {
+    std::vector<std::string> codes;
+    for (table.First(); !table.Eof(); table.Next()) codes.push_back(table.FieldByName("fcode")->AsString());
+    return codes;
+  }
+  TMemTable table;
+};
+
+TEST_F(MemTableTest, FieldsTakeTheirSettings) {
+  table.Open();
+  ASSERT_EQ(table.FieldCount(), 3);
+  EXPECT_EQ(table.FieldByName("RightNo")->DisplayLabel(), "Right");
+  EXPECT_TRUE(table.FieldByName("RightNo")->ReadOnly());
+  EXPECT_EQ(table.FieldByName("fcode")->DisplayLabel(), "fcode");
+  EXPECT_EQ(table.SettingsOf(*table.FieldByName("RightNo")).displayLabel, "Right");
+  EXPECT_EQ(table.SettingsOf(*table.FieldByName("fcode")).kind, fkData);
+}
+
+TEST_F(MemTableTest, AppendPostAndCloseEmpties) {
+  table.Open();
+  Add("A01", 1, "first note");
+  Add("A02", 2);
+  EXPECT_EQ(table.RecordCount(), 2);
+  table.First();
+  EXPECT_EQ(table.FieldByName("Note")->AsString(), "first note");
+  table.Next();
+  EXPECT_TRUE(table.FieldByName("Note")->IsNull());
+  EXPECT_TRUE(table.FieldByName("fcode")->AsString() == "A02");
+  table.Close();
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 0);
+  EXPECT_TRUE(table.IsEmpty());
+}
+
+TEST_F(MemTableTest, EditKeepsOtherRecordsAndBlobs) {
+  table.Open();
+  Add("A01", 1, "one");
+  Add("A02", 2, "two");
+  table.First();
+  table.Edit();
+  table.FieldByName("Note")->SetAsString("changed");
+  table.Post();
+  table.Next();
+  EXPECT_EQ(table.FieldByName("Note")->AsString(), "two");
+  table.First();
+  EXPECT_EQ(table.FieldByName("Note")->AsString(), "changed");
+  table.Delete();
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A02"}));
+}
+
+TEST_F(MemTableTest, LocateByOneAndTwoFields) {
+  table.Open();
+  Add("A01", 1);
+  Add("a05", 5, "five");
+  Add("A05", 6);
+  EXPECT_TRUE(table.Locate("fcode", Variant("A05"), 0));
+  EXPECT_EQ(table.FieldByName("RightNo")->AsInteger(), 6);
+  EXPECT_TRUE(table.Locate("fcode", Variant("A05"), loCaseInsensitive));
+  EXPECT_EQ(table.FieldByName("RightNo")->AsInteger(), 5);
+  EXPECT_TRUE(table.Locate("fcode;RightNo", Variant(std::vector<Variant>{Variant("A05"), Variant(6)}), 0));
+  EXPECT_EQ(table.RecNo(), 3);
+  EXPECT_TRUE(table.Locate("fcode", Variant("A0"), loPartialKey));
+  EXPECT_EQ(table.RecNo(), 1);
+  EXPECT_FALSE(table.Locate("fcode", Variant("B"), 0));
+  EXPECT_EQ(table.RecNo(), 1);
+  EXPECT_TRUE(table.Locate("Note", Variant("five"), 0));
+  EXPECT_EQ(table.RecNo(), 2);
+}
+
+TEST_F(MemTableTest, SortOnOneFieldIsStableAndCaseSensitive) {
+  table.Open();
+  Add("b", 3);
+  Add("B", 1);
+  Add("a", 2);
+  Add("B", 0);
+  table.SortOn("fcode");
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"B", "B", "a", "b"}));
+  table.First();
+  EXPECT_EQ(table.FieldByName("RightNo")->AsInteger(), 1);  // equal keys keep their order
+  table.SortOn("fcode", true);
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"a", "B", "B", "b"}));
+  table.SortOn("RightNo");
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"B", "B", "a", "b"}));
+  table.Append();
+  table.Post();  // a null code sorts first
+  table.SortOn("fcode");
+  table.First();
+  EXPECT_TRUE(table.FieldByName("fcode")->IsNull());
+}
+
+TEST_F(MemTableTest, FilterHidesRecords) {
+  table.Open();
+  Add("A01", 1);
+  Add("A02", 2);
+  table.SetOnFilterRecord([](TDataSet& ds, bool& accept) { accept = ds.FieldByName("RightNo")->AsInteger() == 2; });
+  table.SetFiltered(true);
+  table.First();
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A02"}));
+  EXPECT_EQ(table.RecordCount(), 1);
+}
+
+TEST(MemTableAutoInc, NullValuesAreNumbered) {
+  TMemTable table;
+  table.FieldDefs().Add("ID", ftAutoInc);
+  EXPECT_TRUE(table.HasAutoIncField());
+  table.Open();
+  table.Append();
+  table.FieldByName("ID")->SetAsInteger(7);
+  table.Post();
+  table.Append();
+  table.Post();
+  EXPECT_EQ(table.FieldByName("ID")->AsInteger(), 8);
+}
+
+}  // namespace
+}  // namespace platform
