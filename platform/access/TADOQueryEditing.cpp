@@ -212,4 +212,9 @@ void TADOQuery::InternalDelete() {
   rows_.erase(rows_.begin() + position_);
 }
 
+int TADOQuery::PSExecuteStatement(const std::string& sql, const TParams& parameters) {
+  if (!connection_) DatabaseError("Missing Connection or ConnectionString", this);
+  return connection_->Execute(sql, &parameters);
+}
+
 }  // namespace platform::access

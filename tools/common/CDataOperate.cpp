@@ -87,6 +87,21 @@ std::unique_ptr<CDataOperate::Query> CDataOperate::OpenQuery(Connection* conn, c
   }
 }
 
+void CDataOperate::FillClientDataSet(Connection* conn, platform::TClientDataSet& client, const std::string& sql) {
+  platform::TDataSetProvider provider;
+  auto query = CreateQuery(conn, sql);
+  client.Close();
+  provider.SetDataSet(query.get());
+  client.SetProvider(&provider);
+  try {
+    client.Open();
+  } catch (...) {
+    client.SetProvider(nullptr);
+    throw;
+  }
+  client.SetProvider(nullptr);
+}
+
 int CDataOperate::CellRowOf(const std::string& address) {
   size_t first = 0;
   while (first < address.size() && !IsDigit(address[first])) ++first;

@@ -10,6 +10,7 @@
 
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/dataset/TClientDataSet.h"
 
 namespace tools {
 
@@ -29,6 +30,10 @@ class CDataOperate {
   static std::unique_ptr<Query> CreateQuery(Connection* conn, const std::string& sql);
   // The opened query, or nothing after the error box.
   static std::unique_ptr<Query> OpenQuery(Connection* conn, const std::string& sql);
+
+  // Fills `client` with every row of the statement; the rows stay the client's own
+  // (it keeps no provider). Errors reach the caller.
+  static void FillClientDataSet(Connection* conn, platform::TClientDataSet& client, const std::string& sql);
 
   // Row number of a cell address ("F13" gives 13), -1 when it has none.
   static int CellRowOf(const std::string& address);

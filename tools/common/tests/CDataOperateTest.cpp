@@ -7,6 +7,7 @@
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/access/AccessFile.h"
+#include "platform/dataset/TField.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CGlobalVariant.h"
 
@@ -95,6 +96,17 @@ TEST_F(CDataOperateDbTest, FailuresShowTheErrorBoxAndGiveNeutralResults) {
     EXPECT_EQ(box.buttons, platform::MessageButtons::Ok);
     EXPECT_FALSE(box.text.empty());
   }
+}
+
+TEST_F(CDataOperateDbTest, FillClientDataSetKeepsTheRowsAsTheClientsOwn) {
+  CDataOperate::ExecuteSql(&conn_, Gbk("Insert Into 封面信息 (自动编号, 序号, 填报单位) Values (1, 2, 'a')"));
+  CDataOperate::ExecuteSql(&conn_, Gbk("Insert Into 封面信息 (自动编号, 序号, 填报单位) Values (2, 1, 'b')"));
+  platform::TClientDataSet client;
+  CDataOperate::FillClientDataSet(&conn_, client, Gbk("Select * From 封面信息 Order By 序号"));
+  EXPECT_EQ(client.RecordCount(), 2);
+  EXPECT_EQ(client.FieldByName(Gbk("填报单位"))->AsString(), "b");
+  EXPECT_EQ(client.Provider(), nullptr);
+  EXPECT_THROW(CDataOperate::FillClientDataSet(&conn_, client, "Select * From Missing"), std::exception);
 }
 
 TEST_F(CDataOperateDbTest, TableExistsAnswersWithoutAMessage) {
