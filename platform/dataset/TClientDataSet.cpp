@@ -157,8 +157,9 @@ void TClientDataSet::InternalEdit() {
 
 void TClientDataSet::InternalPost() {
   const bool inserting = State() == dsInsert;
+  // Only a new row or a changed index value can move the row in the index.
+  if (!indexFieldNames_.empty() && !loading_ && (inserting || IndexValuesChanged())) resortPending_ = true;
   TMemTable::InternalPost();
-  if (!indexFieldNames_.empty()) resortPending_ = true;
   if (loading_) return;
   const std::vector<Variant> values = CurrentValues();
   const int32_t id = CurrentId();
@@ -169,6 +170,16 @@ void TClientDataSet::InternalPost() {
   TClientChange change{inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, DataFieldNames(),
                        inserting ? std::vector<Variant>() : editOriginals_, values};
   log_.push_back({id, std::move(change)});
+}
+
+bool TClientDataSet::IndexValuesChanged() const {
+  const std::vector<std::string> names = DataFieldNames();
+  for (TField* field : GetFieldList(indexFieldNames_)) {
+    const auto at = std::find(names.begin(), names.end(), field->FieldName());
+    if (at == names.end() || static_cast<size_t>(at - names.begin()) >= editOriginals_.size()) return true;
+    if (!(editOriginals_[static_cast<size_t>(at - names.begin())] == field->AsVariant())) return true;
+  }
+  return false;
 }
 
 void TClientDataSet::Post() {

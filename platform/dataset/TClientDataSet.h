@@ -62,6 +62,7 @@ class TClientDataSet : public TMemTable {
   int32_t CurrentId();
   LogEntry* EntryOf(int32_t id);
   void Resort();
+  bool IndexValuesChanged() const;
   void InstallFilter();
 
   TDataSetProvider* provider_ = nullptr;

@@ -6,7 +6,9 @@
 #include "platform/DialogService.h"
 #include "platform/EAbort.h"
 #include "platform/Gbk.h"
+#include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
+#include "platform/dataset/TFieldDefs.h"
 #include "tools/common/CDataOperate.h"
 
 namespace tools {
@@ -81,9 +83,33 @@ void RegisterLogic::ReloadRecords() {
   provider_.SetDataSet(query_.get());
   query_->SetConnection(connection_());
   query_->SQL().SetText(sql);
+  if (client_.FieldCount() == 0) {
+    query_->Open();
+    MakeFields();
+  }
   client_.SetProvider(&provider_);
   client_.Open();
   client_.Last();
+}
+
+// The client's own fields: the table's columns but 套表编号 (which the tabs neither
+// show nor write), and the calculated tick field Selected.
+void RegisterLogic::MakeFields() {
+  static const std::string setNumber = Gbk("套表编号");
+  for (int i = 0; i < query_->FieldDefs().Count(); ++i) {
+    const platform::TFieldDef& def = query_->FieldDefs()[i];
+    if (def.Name == setNumber) continue;
+    platform::TField* field = def.CreateField(&client_);
+    field->SetDataSet(&client_);
+  }
+  auto* selected = new platform::TBooleanField(&client_);
+  selected->SetFieldName("Selected");
+  selected->SetDisplayLabel(Gbk("全选"));
+  selected->SetFieldKind(platform::fkCalculated);
+  selected->SetDataSet(&client_);
+  client_.OnCalcFields = [this](platform::TDataSet& data) {
+    data.FieldByName("Selected")->SetAsBoolean(IsTicked(data.FieldByName(Gbk("自动编号"))->AsInteger()));
+  };
 }
 
 int32_t RegisterLogic::CurrentId() {
@@ -177,6 +203,12 @@ void RegisterLogic::OnAfterDelete() {
 void RegisterLogic::SetTicked(int32_t id, bool ticked) {
   if (ticked) ticked_.insert(id);
   else ticked_.erase(id);
+  RefreshTicks();
+}
+
+// The tick field is calculated when a record is read: the shown records read again.
+void RegisterLogic::RefreshTicks() {
+  if (client_.Active() && !client_.IsEmpty() && client_.State() == platform::dsBrowse) client_.Resync(false, false);
 }
 
 void RegisterLogic::DeleteTicked() {
@@ -202,6 +234,7 @@ void RegisterLogic::DeleteTicked() {
     ApplyPending();
     ticked_.clear();
     LocateId(remembered);
+    RefreshTicks();
     client_.EnableControls();
   });
 }
@@ -345,6 +378,7 @@ void RegisterLogic::TitleClick(const std::string& fieldName) {
       ticked_ = all;
       client_.Last();  // the walk ends on the last row
     }
+    RefreshTicks();
     client_.EnableControls();
     return;
   }

@@ -86,6 +86,8 @@ class RegisterLogic {
   void ApplyPending();
   std::string KeyCondition(const std::string& column, const std::string& value) const;
   std::string KeyConditions(const std::vector<std::string>& values) const;
+  void MakeFields();
+  void RefreshTicks();
   bool LocateId(int32_t id);
   void LocateNamePrefix(const std::string& prefix);
   void SwapNumberWith(bool previous);

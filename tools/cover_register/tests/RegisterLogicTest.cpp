@@ -208,8 +208,12 @@ TEST_P(RegisterLogicTest, TitleClicksTickAllOrSort) {
   logic_->SetTicked(a, true);
   logic_->TitleClick("Selected");
   EXPECT_EQ(logic_->Ticked(), (std::set<int32_t>{a, b}));
+  Data().First();
+  EXPECT_TRUE(Field("Selected")->AsBoolean());  // the tick column follows the ticks
   logic_->TitleClick("SELECTED");
   EXPECT_TRUE(logic_->Ticked().empty());
+  EXPECT_FALSE(Field("Selected")->AsBoolean());
+  EXPECT_EQ(Data().FindField(Gbk("套表编号")), nullptr);  // neither shown nor written
   logic_->TitleClick(Gbk("姓名"));
   EXPECT_EQ(Data().IndexFieldNames(), Gbk("姓名;序号"));
   EXPECT_EQ(logic_->SortedColumn(), Gbk("姓名"));
