@@ -23,18 +23,15 @@ constexpr size_t kMusicLine = 14;
 
 struct PartLines {
   size_t first, last;
-  // The fewest lines a rewrite leaves: the statistics program writes all of them; the
-  // cover tool writes up to its own last line, so a file it makes has nine lines.
-  size_t fewest;
 };
 
 PartLines LinesOf(SettingsPart part) {
   switch (part) {
-    case SettingsPart::CurrentSet: return {0, 1, kLineCount};
-    case SettingsPart::Cover: return {2, 8, 9};
-    case SettingsPart::Look: return {9, 14, kLineCount};
+    case SettingsPart::CurrentSet: return {0, 1};
+    case SettingsPart::Cover: return {2, 8};
+    case SettingsPart::Look: return {9, 14};
   }
-  return {0, 0, kLineCount};
+  return {0, 0};
 }
 
 // The fields of lines 0 to 11, which hold their line's text as it is.
@@ -96,7 +93,8 @@ SettingsReadResult SettingsFile::Read(Settings& settings) const {
   return result;
 }
 
-bool SettingsFile::Rewrite(const Settings& settings, SettingsPart part, std::string& error) const {
+bool SettingsFile::Rewrite(const Settings& settings, SettingsPart part, std::string& error,
+                           size_t fewestLines) const {
   static const std::string kFailed = platform::Gbk("系统设置文件未能保存：");
   std::string bytes;
   if (!platform::ReadWholeFile(DataPath(), bytes) && errno != ENOENT) {
@@ -105,7 +103,7 @@ bool SettingsFile::Rewrite(const Settings& settings, SettingsPart part, std::str
   }
   const PartLines owned = LinesOf(part);
   std::vector<std::string> lines = platform::SplitTextLines(bytes);
-  lines.resize(std::max(lines.size(), owned.fewest));
+  lines.resize(std::max({lines.size(), owned.last + 1, fewestLines}));
   static const std::string kLineBreak = platform::Gbk("设置值不能含换行：");
   for (size_t line = owned.first; line <= owned.last; ++line) {
     lines[line] = LineValue(settings, line);

@@ -128,7 +128,9 @@ CoverSaveResult CoverStore::Save(const CoverEdits& edits) const {
   }
   settings.reporter = edits.reporter;
   settings.phone = edits.tel;
-  stats::SettingsFile(exeDir_).Rewrite(settings, stats::SettingsPart::Cover, result.settingsError);
+  // Lines past the cover's own are added only by the statistics program.
+  constexpr size_t kCoverFileLines = 9;
+  stats::SettingsFile(exeDir_).Rewrite(settings, stats::SettingsPart::Cover, result.settingsError, kCoverFileLines);
   return result;
 }
 

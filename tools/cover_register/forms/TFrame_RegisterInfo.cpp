@@ -1,5 +1,6 @@
 #include "tools/cover_register/forms/TFrame_RegisterInfo.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -103,6 +104,7 @@ TFrame_RegisterInfo::TFrame_RegisterInfo(RegisterKind kind, RegisterLogic::Conne
     wwDBGrid1->viewport()->update();
   };
   logic_.SetPump([this] { pump_.Run(); });
+  wwDBGrid1->installEventFilter(this);
 
   auto* side = new QVBoxLayout;
   side->addStretch();
@@ -134,6 +136,17 @@ TFrame_RegisterInfo::TFrame_RegisterInfo(RegisterKind kind, RegisterLogic::Conne
 TFrame_RegisterInfo::~TFrame_RegisterInfo() {
   wwDBGrid1->SetDataSetModel(nullptr);
   model_.SetDataSource(nullptr);
+}
+
+// Leaving the grid (not for its own cell editor) posts the row being edited.
+bool TFrame_RegisterInfo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == wwDBGrid1 && event->type() == QEvent::FocusOut) {
+    QWidget* next = QApplication::focusWidget();
+    const bool insideGrid = next && (next == wwDBGrid1 || wwDBGrid1->isAncestorOf(next));
+    const auto state = logic_.DataSet().State();
+    if (!insideGrid && (state == platform::dsEdit || state == platform::dsInsert)) logic_.PostRecord();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TFrame_RegisterInfo::ReloadRecords() {

@@ -33,6 +33,11 @@ class TFrame_RegisterInfo : public QWidget {
   QPushButton *btn_Add, *btn_Delete, *btn_ReadFromDB, *btn_SaveAsXls, *btn_DeleteBlankRecord, *btn_ReBuildXH,
       *btn_DeleteDualRecord, *btn_Up, *btn_Down;
   QLabel* lbl_Caption;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ public:
   TccSearchFieldsPanel* ccSearchFieldsPanel1;
   platform::TickGrid* wwDBGrid1;
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/DialogService.h"
+#include "platform/EAbort.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 
@@ -184,6 +185,8 @@ void Tfrm_Main::closeEvent(QCloseEvent* event) {
   bool allowed = true;
   try {
     allowed = FormCloseAllowed();
+  } catch (const platform::EAbort&) {
+    allowed = false;  // a row being edited was kept in editing (the duplicate question)
   } catch (const std::exception& error) {
     platform::Dialogs().ReportError(error.what());
   }

@@ -103,6 +103,16 @@ TEST_P(MainWindowTest, ClosingSavesTheCoverOrChecksTheRegisters) {
   EXPECT_FALSE(w.close());
   EXPECT_EQ(w.PageControl1->currentIndex(), 1);
   EXPECT_EQ(std::get<platform::MessageRequest>(dialogs_.Questions().back()).text, lx.Info().incompleteMessage);
+  // With 离休 complete, the next close shows the 退休 message.
+  lx.DataSet().First();
+  lx.DataSet().Edit();
+  for (const std::string& column : lx.Info().gridColumns)
+    if (lx.DataSet().FieldByName(column)->AsString().empty()) lx.DataSet().FieldByName(column)->SetAsString("1");
+  ASSERT_TRUE(lx.PostRecord());
+  dialogs_.Answer(platform::MessageAnswer::Ok);
+  EXPECT_FALSE(w.close());
+  EXPECT_EQ(w.PageControl1->currentIndex(), 2);
+  EXPECT_EQ(std::get<platform::MessageRequest>(dialogs_.Questions().back()).text, tx.Info().incompleteMessage);
 }
 
 TEST_P(MainWindowTest, ProgressWrapsAtItsEnd) {
