@@ -1,6 +1,7 @@
 #include "tools/cover_register/forms/TFrame_Brelon.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QRegularExpressionValidator>
 
 #include "platform/DialogService.h"
@@ -90,17 +91,22 @@ void TFrame_Brelon::SaveCover() {
     platform::Dialogs().MessageBox(result.settingsError, "", platform::MessageButtons::Ok, platform::MessageIcon::Error);
 }
 
-void TFrame_Brelon::edt_UnitNameExit(QLineEdit* edit) {
+void TFrame_Brelon::edt_UnitNameExit(QLineEdit* edit, bool userLeft) {
   const CoverSaveResult result = store_.Save(Edits());
   if (!result.settingsError.empty())
     platform::Dialogs().MessageBox(result.settingsError, "", platform::MessageButtons::Ok, platform::MessageIcon::Error);
   // A date that is no date is not stored; its user is told when leaving it.
-  if (!result.dateStored && edit == edt_Time) platform::Dialogs().ShowMessage(CoverEditMessage(CoverEdit::Time));
+  if (!result.dateStored && edit == edt_Time && userLeft)
+    platform::Dialogs().ShowMessage(CoverEditMessage(CoverEdit::Time));
 }
 
 bool TFrame_Brelon::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
-    if (auto* edit = qobject_cast<QLineEdit*>(watched)) edt_UnitNameExit(edit);
+    // Another window taking the focus (a message box, another program) saves too, but
+    // tells nothing: the user has not left the edit.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool userLeft = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    if (auto* edit = qobject_cast<QLineEdit*>(watched)) edt_UnitNameExit(edit, userLeft);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -30,7 +30,7 @@ class TFrame_Brelon : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void edt_UnitNameExit(QLineEdit* edit);
+  void edt_UnitNameExit(QLineEdit* edit, bool userLeft);
   CoverStore store_;
 };
 

@@ -118,6 +118,9 @@ Tfrm_Main::Tfrm_Main(std::string workMode, std::string exeDir, int valueWidth, H
 Tfrm_Main::~Tfrm_Main() {
   Frame_LXInfo1->Logic().DataSet().Close();
   Frame_TXInfo1->Logic().DataSet().Close();
+  // The frames go while the shared connection they use is still there (an edit that
+  // loses the focus on the way saves the cover).
+  delete PageControl1;
 }
 
 void Tfrm_Main::LoadAll() {
