@@ -41,6 +41,11 @@ void CloseOnTerm(QWidget& window) {
   struct sigaction action = {};
   action.sa_handler = OnTerm;
   ::sigaction(SIGTERM, &action, nullptr);
+  // A SIGTERM that a starter held back until the window was there arrives now.
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ::sigprocmask(SIG_UNBLOCK, &term, nullptr);
 }
 
 }  // namespace
