@@ -57,6 +57,8 @@ class TADOQuery : public TDataSet, public TProviderSupport {
   // --- Provider support: a provider writes client changes back on the live table ------
   std::string PSGetTableName() override { return live_ ? liveTable_ : std::string(); }
   int PSExecuteStatement(const std::string& sql, const TParams& parameters) override;
+  void PSStartTransaction() override;
+  void PSEndTransaction(bool commit) override;
 
  protected:
   void InternalOpen() override;

@@ -209,17 +209,31 @@ void TClientDataSet::InternalDelete() {
 int TClientDataSet::ApplyUpdates(int maxErrors) {
   CheckBrowseMode();
   if (!provider_) throw EDatabaseError("Missing data provider or data packet");
+  if (log_.empty()) return 0;
+  // All changes go in one transaction: past `maxErrors` failures it is rolled back and
+  // every change stays logged; otherwise the written ones leave the log.
+  std::vector<bool> written(log_.size(), false);
   int errors = 0;
-  for (size_t i = 0; i < log_.size();) {
-    try {
-      provider_->ApplyChange(log_[i].change);
-      log_.erase(log_.begin() + static_cast<long>(i));
-    } catch (const std::exception& error) {
-      ++errors;
-      if (maxErrors >= 0 && errors > maxErrors) throw EDatabaseError(error.what());
-      ++i;
+  provider_->StartApply();
+  try {
+    for (size_t i = 0; i < log_.size(); ++i) {
+      try {
+        provider_->ApplyChange(log_[i].change);
+        written[i] = true;
+      } catch (const std::exception& error) {
+        ++errors;
+        if (maxErrors >= 0 && errors > maxErrors) throw EDatabaseError(error.what());
+      }
     }
+  } catch (...) {
+    provider_->EndApply(false);
+    throw;
   }
+  provider_->EndApply(true);
+  std::vector<LogEntry> kept;
+  for (size_t i = 0; i < log_.size(); ++i)
+    if (!written[i]) kept.push_back(std::move(log_[i]));
+  log_ = std::move(kept);
   return errors;
 }
 

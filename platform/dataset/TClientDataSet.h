@@ -35,9 +35,10 @@ class TClientDataSet : public TMemTable {
 
   // The changes not yet written back.
   int ChangeCount() const { return static_cast<int>(log_.size()); }
-  // Writes the logged changes back in their order. A change that fails stays logged;
-  // past `maxErrors` failures (0: the first; -1: never) the failure is raised. The
-  // number of failed changes.
+  // Writes the logged changes back in their order, in one transaction of the source.
+  // Past `maxErrors` failures (0: the first; -1: never) the transaction is rolled back,
+  // every change stays logged and the failure is raised; otherwise the failed changes
+  // stay logged. The number of failed changes.
   int ApplyUpdates(int maxErrors);
   // Forgets the logged changes (the rows stay as they are).
   void MergeChangeLog() { log_.clear(); }

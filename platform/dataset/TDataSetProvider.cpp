@@ -82,6 +82,14 @@ TProviderPacket TDataSetProvider::Fetch() {
   return packet;
 }
 
+void TDataSetProvider::StartApply() {
+  if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) support->PSStartTransaction();
+}
+
+void TDataSetProvider::EndApply(bool commit) {
+  if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) support->PSEndTransaction(commit);
+}
+
 void TDataSetProvider::ApplyChange(const TClientChange& change) {
   auto* support = dynamic_cast<TProviderSupport*>(dataSet_);
   if (!support) throw EDatabaseError("The provider's dataset cannot write changes back");

@@ -55,6 +55,10 @@ class TDataSetProvider : public TComponent {
   TProviderPacket Fetch();
   // Writes one change back; raises EDatabaseError when it cannot.
   void ApplyChange(const TClientChange& change);
+  // The transaction around one ApplyUpdates of a client: committed, or rolled back so
+  // that none of its changes stays written.
+  void StartApply();
+  void EndApply(bool commit);
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;

@@ -16,6 +16,9 @@ class TProviderSupport {
   virtual std::string PSGetTableName() = 0;
   // Runs one statement with ":name" parameters; the number of rows it changed.
   virtual int PSExecuteStatement(const std::string& sql, const TParams& parameters) = 0;
+  // One transaction around a provider's writes (none unless the dataset has them).
+  virtual void PSStartTransaction() {}
+  virtual void PSEndTransaction(bool commit) {}
 };
 
 }  // namespace platform

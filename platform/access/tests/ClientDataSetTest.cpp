@@ -136,6 +136,29 @@ TEST_F(ClientDataSetTest, ChangeMeetingNoRowFailsAndStaysPending) {
   EXPECT_EQ(client.ApplyUpdates(-1), 1);  // counted, not raised
 }
 
+// A failure past the allowed number undoes the whole apply: nothing of it stays
+// written and every change stays pending.
+TEST_F(ClientDataSetTest, AFailedApplyWritesNothing) {
+  connection.Execute("Insert Into T (id, name, n) Values (1, 'a', 1)");
+  connection.Execute("Insert Into T (id, name, n) Values (2, 'b', 2)");
+  client.Open();
+  connection.Execute("Delete From T Where id=2");  // another program removed it
+  client.Edit();
+  client.FieldByName("name")->SetAsString("a2");
+  client.Post();
+  client.Next();
+  client.Edit();
+  client.FieldByName("name")->SetAsString("b2");
+  client.Post();
+  EXPECT_THROW(client.ApplyUpdates(0), EDatabaseError);
+  EXPECT_EQ(Scalar("Select name From T Where id=1"), "a");
+  EXPECT_EQ(client.ChangeCount(), 2);
+  EXPECT_FALSE(connection.InTransaction());
+  EXPECT_EQ(client.ApplyUpdates(1), 1);  // one failure allowed: the other is written
+  EXPECT_EQ(Scalar("Select name From T Where id=1"), "a2");
+  EXPECT_EQ(client.ChangeCount(), 1);
+}
+
 TEST_F(ClientDataSetTest, DuplicateKeyInsertIsRefusedByTheTable) {
   connection.Execute("Insert Into T (id, name, n) Values (1, 'a', 1)");
   client.Open();
