@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/RuntimeFolder.h"
 
@@ -33,15 +36,39 @@ uint64_t Fnv1a(std::string_view text) {
   return hash;
 }
 
+std::string HashText(std::string_view text) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(text)));
+  return hex;
+}
+
 // The socket and lock files' common path. Class and caption are hashed so that any
 // caption fits a socket address; the request itself carries both names and the
 // receiver checks them, so two names with one hash never reach the wrong window.
 std::string WindowBasePath(std::string_view windowClass, std::string_view caption) {
-  char name[40];
-  std::snprintf(name, sizeof name, "%016llx-%016llx",
-                static_cast<unsigned long long>(Fnv1a(windowClass)),
-                static_cast<unsigned long long>(Fnv1a(caption)));
-  return RuntimeSubfolder("windows") + "/" + name;
+  return RuntimeSubfolder("windows") + "/" + HashText(windowClass) + "-" + HashText(caption);
+}
+
+// The sockets that may belong to a window of that class and caption, where an empty
+// name stands for any: one path when both are given, else every socket whose file
+// name carries the given one's hash (in name order, so a search is repeatable).
+std::vector<std::string> CandidateSockets(std::string_view windowClass, std::string_view caption) {
+  if (!windowClass.empty() && !caption.empty()) return {WindowBasePath(windowClass, caption) + ".sock"};
+  const std::string folder = RuntimeSubfolder("windows");
+  const std::string prefix = windowClass.empty() ? std::string() : HashText(windowClass) + "-";
+  const std::string suffix = caption.empty() ? std::string() : "-" + HashText(caption);
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() != ".sock") continue;
+    const std::string stem = entry.path().stem().string();
+    if (stem.size() != 33) continue;
+    if (!prefix.empty() && stem.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!suffix.empty() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    paths.push_back(entry.path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 std::string Request(std::string_view windowClass, std::string_view caption) {
@@ -59,10 +86,10 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-// A connection to the window's socket, or -1 when no window listens there.
-int Connect(std::string_view windowClass, std::string_view caption) {
+// A connection to the socket at `path`, or -1 when no window listens there.
+int Connect(const std::string& path) {
   sockaddr_un address;
-  if (!FillAddress(WindowBasePath(windowClass, caption) + ".sock", address)) return -1;
+  if (!FillAddress(path, address)) return -1;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   int rc;
@@ -74,6 +101,22 @@ int Connect(std::string_view windowClass, std::string_view caption) {
     return -1;
   }
   return fd;
+}
+
+// Whether a request for (class, caption), either of which may be empty for any,
+// names the window (ownClass, ownCaption).
+bool RequestNames(const std::string& request, const std::string& ownClass, const std::string& ownCaption) {
+  const size_t tagLength = sizeof kRequestTag - 1;
+  if (request.compare(0, tagLength, kRequestTag) != 0) return false;
+  const size_t classEnd = request.find('\0', tagLength);
+  if (classEnd == std::string::npos) return false;
+  const size_t captionEnd = request.find('\0', classEnd + 1);
+  if (captionEnd == std::string::npos || captionEnd + 1 != request.size()) return false;
+  const std::string_view asked(request);
+  const std::string_view askedClass = asked.substr(tagLength, classEnd - tagLength);
+  const std::string_view askedCaption = asked.substr(classEnd + 1, captionEnd - classEnd - 1);
+  if (askedClass.empty() && askedCaption.empty()) return false;
+  return (askedClass.empty() || askedClass == ownClass) && (askedCaption.empty() || askedCaption == ownCaption);
 }
 
 bool SendAll(int fd, std::string_view data) {
@@ -109,8 +152,11 @@ bool ReadRequest(int fd, std::string& request) {
 
 }  // namespace
 
-CloseResult SendCloseRequest(std::string_view windowClass, std::string_view caption) {
-  int fd = Connect(windowClass, caption);
+namespace {
+
+// One request to the window listening at `path`.
+CloseResult SendCloseRequestTo(const std::string& path, std::string_view windowClass, std::string_view caption) {
+  int fd = Connect(path);
   if (fd < 0) return CloseResult::NoWindow;
   CloseResult result = CloseResult::ReceiverEnded;
   if (SendAll(fd, Request(windowClass, caption)) && ::shutdown(fd, SHUT_WR) == 0) {
@@ -124,11 +170,26 @@ CloseResult SendCloseRequest(std::string_view windowClass, std::string_view capt
   return result;
 }
 
+}  // namespace
+
+CloseResult SendCloseRequest(std::string_view windowClass, std::string_view caption) {
+  if (windowClass.empty() && caption.empty()) return CloseResult::NoWindow;
+  for (const std::string& path : CandidateSockets(windowClass, caption)) {
+    const CloseResult result = SendCloseRequestTo(path, windowClass, caption);
+    if (result != CloseResult::NoWindow) return result;
+  }
+  return CloseResult::NoWindow;
+}
+
 bool WindowExists(std::string_view windowClass, std::string_view caption) {
-  int fd = Connect(windowClass, caption);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  if (windowClass.empty() && caption.empty()) return false;
+  for (const std::string& path : CandidateSockets(windowClass, caption)) {
+    int fd = Connect(path);
+    if (fd < 0) continue;
+    ::close(fd);
+    return true;
+  }
+  return false;
 }
 
 CloseRequestListener::CloseRequestListener(std::string windowClass, std::string caption,
@@ -191,7 +252,7 @@ void CloseRequestListener::Handle(int connection) {
     ::close(connection);
     return;
   }
-  if (request != Request(windowClass_, caption_)) {
+  if (!RequestNames(request, windowClass_, caption_)) {
     SendAll(connection, std::string_view(&kNotThisWindow, 1));
     ::close(connection);
     return;

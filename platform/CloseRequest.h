@@ -23,6 +23,10 @@ enum class CloseResult {
   ReceiverEnded,  // the window's program ended while handling it
 };
 
+// A window is looked up by its class and caption, or by one of them when the other is
+// empty (the first such window in a fixed order); with both empty nothing is looked up
+// and there is no window.
+
 // Sends a close request to the window and waits for it to be handled.
 CloseResult SendCloseRequest(std::string_view windowClass, std::string_view caption);
 

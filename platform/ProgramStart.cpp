@@ -34,10 +34,35 @@ DocumentOpener& Opener() {
   return opener;
 }
 
+struct ProgramName {
+  const char* windowsName;  // UTF-8 source of the GBK name
+  const char* installedName;
+};
+
+constexpr ProgramName kProgramNames[] = {
+    {"Brelon.dll", "Brelon"},
+    {"Tarnel.dll", "Tarnel"},
+    {"Duvex.dll", "Duvex"},
+    {"WinZUR.exe", "WinZUR"},
+    {"Winzur20(用户名ccc,密码846).exe", "Winzur20"},
+    {"Tovu2015.exe", "Tovu2015"},
+};
+
 }  // namespace
 
+std::string InstalledProgramName(const std::string& windowsFileName) {
+  for (const ProgramName& name : kProgramNames) {
+    if (GbkSameTextIgnoreAsciiCase(windowsFileName, Gbk(name.windowsName))) return name.installedName;
+  }
+  return windowsFileName;
+}
+
+std::string InstalledProgramPath(const std::string& winPath) {
+  return ExtractFilePath(winPath) + InstalledProgramName(ExtractFileName(winPath));
+}
+
 bool StartProgram(const std::string& winPath, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{WinPathToLinux(winPath)};
+  std::vector<std::string> argv{WinPathToLinux(InstalledProgramPath(winPath))};
   for (const std::string& argument : arguments) argv.push_back(GbkToUtf8(argument));
   return Spawn(std::move(argv), false);
 }

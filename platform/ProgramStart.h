@@ -10,8 +10,18 @@
 
 namespace platform {
 
-// Starts the program at `winPath` with `arguments` (GBK); false when it could not be
-// started (a missing file, no right to run it).
+// Programs of the suite carry each other by their Windows file names ("Brelon.dll",
+// "WinZUR.exe"); the installation folder holds them under plain names. The installed
+// name of such a file name (compared without regard to ASCII case), or the name
+// unchanged when it is none of the suite's programs.
+std::string InstalledProgramName(const std::string& windowsFileName);
+
+// `winPath` with its file name replaced by the installed name (see above).
+std::string InstalledProgramPath(const std::string& winPath);
+
+// Starts the program at `winPath` (its file name resolved to the installed name) with
+// `arguments` (GBK); false when it could not be started (a missing file, no right to
+// run it).
 bool StartProgram(const std::string& winPath, const std::vector<std::string>& arguments);
 
 // Opens the document at `winPath` with the desktop's program for it; false when the

@@ -93,17 +93,18 @@ SettingsReadResult SettingsFile::Read(Settings& settings) const {
   return result;
 }
 
-bool SettingsFile::Rewrite(const Settings& settings, SettingsPart part, std::string& error) const {
+bool SettingsFile::Rewrite(const Settings& settings, SettingsPart part, std::string& error,
+                           size_t fewestLines) const {
   static const std::string kFailed = platform::Gbk("系统设置文件未能保存：");
   std::string bytes;
   if (!platform::ReadWholeFile(DataPath(), bytes) && errno != ENOENT) {
     error = kFailed + DataPath();
     return false;
   }
-  std::vector<std::string> lines = platform::SplitTextLines(bytes);
-  lines.resize(std::max(lines.size(), kLineCount));
-  static const std::string kLineBreak = platform::Gbk("设置值不能含换行：");
   const PartLines owned = LinesOf(part);
+  std::vector<std::string> lines = platform::SplitTextLines(bytes);
+  lines.resize(std::max({lines.size(), owned.last + 1, fewestLines}));
+  static const std::string kLineBreak = platform::Gbk("设置值不能含换行：");
   for (size_t line = owned.first; line <= owned.last; ++line) {
     lines[line] = LineValue(settings, line);
     // A line break would move every later value to another line.

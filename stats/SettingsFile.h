@@ -12,6 +12,7 @@
 // a file beside data.dat that is then renamed over it: a failure keeps the old file
 // and is reported to the caller.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -68,10 +69,12 @@ class SettingsFile {
   SettingsReadResult Read(Settings& settings) const;
 
   // Writes the lines of `part` from `settings`, every other line as the file holds it
-  // (empty where it has none). False with a message (GBK) in `error` when the file
+  // (empty where it has none). The file then has at least `fewestLines` lines (and at
+  // least the part's): the statistics program writes all 15, the cover tool up to its
+  // own last line, so a file it makes has nine. False with a message (GBK) in `error` when the file
   // could not be replaced or a value to write holds a line break; the old file is
   // then unchanged.
-  bool Rewrite(const Settings& settings, SettingsPart part, std::string& error) const;
+  bool Rewrite(const Settings& settings, SettingsPart part, std::string& error, size_t fewestLines = 15) const;
 
   // All 15 lines of `settings`, each ended by CR LF: the template's contents.
   static std::string FormatAllLines(const Settings& settings);

@@ -1,7 +1,8 @@
 // setup-installation FOLDER: completes an installation folder of the suite with what
 // its programs expect to find (made only where missing) and names what it made: first
-// the statistics program's part, then the information-management program's, whose
-// databases sit beside the statistics tables in the same data folder. Status 1 when
+// the statistics program's part, then the cover and register tool's working files,
+// then the information-management program's, whose databases sit beside the
+// statistics tables in the same data folder. Status 1 when
 // anything could not be made or was found unusable (reported on the error stream).
 
 #include <exception>
@@ -17,6 +18,7 @@
 #include "shell/InitialPassword.h"
 #include "shell/ShellInstallation.h"
 #include "stats/StatsInstallation.h"
+#include "tools/cover_register/ToolsInstallation.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
   try {
     const std::string folder = platform::LinuxPathToWin(std::filesystem::absolute(argv[1]).string());
     ListMade(stats::StatsInstallation(folder).Complete());
+    ListMade(tools::ToolsInstallation(folder).Complete());
     if (!CompleteShell(folder)) status = 1;
   } catch (const std::exception& error) {
     Report(error.what());

@@ -21,13 +21,14 @@
 #include "platform/access/SqlLines.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TParams.h"
+#include "platform/dataset/TProviderSupport.h"
 
 namespace platform::access {
 
 class TADOConnection;
 class SqliteStatement;
 
-class TADOQuery : public TDataSet {
+class TADOQuery : public TDataSet, public TProviderSupport {
  public:
   explicit TADOQuery(TComponent* owner = nullptr);
   ~TADOQuery() override;
@@ -52,6 +53,12 @@ class TADOQuery : public TDataSet {
   bool BookmarkValid(const TBookmark& bookmark) override;
   void SetRecNo(int recNo) override;
   bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) override;
+
+  // --- Provider support: a provider writes client changes back on the live table ------
+  std::string PSGetTableName() override { return live_ ? liveTable_ : std::string(); }
+  int PSExecuteStatement(const std::string& sql, const TParams& parameters) override;
+  void PSStartTransaction() override;
+  void PSEndTransaction(bool commit) override;
 
  protected:
   void InternalOpen() override;

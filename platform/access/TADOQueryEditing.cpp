@@ -212,4 +212,20 @@ void TADOQuery::InternalDelete() {
   rows_.erase(rows_.begin() + position_);
 }
 
+void TADOQuery::PSStartTransaction() {
+  if (!connection_) DatabaseError("Missing Connection or ConnectionString", this);
+  connection_->BeginTrans();
+}
+
+void TADOQuery::PSEndTransaction(bool commit) {
+  if (!connection_ || !connection_->InTransaction()) return;
+  if (commit) connection_->CommitTrans();
+  else connection_->RollbackTrans();
+}
+
+int TADOQuery::PSExecuteStatement(const std::string& sql, const TParams& parameters) {
+  if (!connection_) DatabaseError("Missing Connection or ConnectionString", this);
+  return connection_->Execute(sql, &parameters);
+}
+
 }  // namespace platform::access

@@ -513,4 +513,39 @@ void TMemTable::SortOn(std::string_view fieldName, bool caseInsensitive) {
   First();
 }
 
+void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& compareTexts) {
+  CheckBrowseMode();
+  const std::vector<TField*> fields = GetFieldList(fieldNames);
+  std::vector<std::vector<Variant>> keys(rows_.size());
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    filterRow_ = i;
+    const TDataSetState saved = SetTempState(dsFilter);
+    try {
+      for (TField* field : fields) keys[static_cast<size_t>(i)].push_back(field->IsNull() ? Variant() : field->AsVariant());
+    } catch (...) {
+      RestoreState(saved);
+      throw;
+    }
+    RestoreState(saved);
+  }
+  auto compare = [&](const Variant& a, const Variant& b, TFieldType type) {
+    if (a.Type() == VarType::String && b.Type() == VarType::String) return compareTexts(a.AsString(), b.AsString());
+    return CompareKeys(a, b, type, false);
+  };
+  std::vector<size_t> order(rows_.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    for (size_t f = 0; f < fields.size(); ++f) {
+      const int result = compare(keys[x][f], keys[y][f], fields[f]->DataType());
+      if (result != 0) return result < 0;
+    }
+    return false;
+  });
+  std::vector<Row> sorted;
+  sorted.reserve(rows_.size());
+  for (size_t index : order) sorted.push_back(std::move(rows_[index]));
+  rows_ = std::move(sorted);
+  First();
+}
+
 }  // namespace platform

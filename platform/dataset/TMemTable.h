@@ -7,6 +7,7 @@
 // hides the records it refuses.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ class TMemTable : public TDataSet {
   // Puts the records in ascending order of one field, stable (equal values keep their
   // order; nulls first). Texts compare byte by byte, or ignoring ASCII case when asked.
   void SortOn(std::string_view fieldName, bool caseInsensitive = false);
+  // Puts the records in ascending order of several fields (';'-separated), stable,
+  // nulls first; texts compare by `compareTexts` (-1, 0, 1), other types by value.
+  using TextCompare = std::function<int(std::string_view, std::string_view)>;
+  void SortOnFields(std::string_view fieldNames, const TextCompare& compareTexts);
   // Goes to the first record whose fields (';'-separated) hold the values (an array for
   // several fields), compared as texts; false leaves the position.
   bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) override;

@@ -49,6 +49,8 @@ void DataSetGrid::SetDataSetModel(DataSetModel* model) {
   if (model_) {
     model_->OnCurrentRowChanged = nullptr;
     model_->OnCommitEditor = nullptr;
+    // The model may outlive this view's use of it: its later resets are not ours.
+    disconnect(model_, nullptr, this, nullptr);
   }
   model_ = model;
   setModel(model);

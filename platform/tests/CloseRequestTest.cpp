@@ -90,12 +90,31 @@ TEST_F(CloseRequestTest, RequestReachesOnlyTheWindowOfThatClassAndCaption) {
   WindowProcess window("Tmain", "Zursys");
   ASSERT_TRUE(window.Ready());
   const std::pair<const char*, const char*> others[] = {
-      {"Tmain", "Zursys2"}, {"TMAIN", "Zursys"}, {"Tmain", ""}, {"", "Zursys"}};
+      {"Tmain", "Zursys2"}, {"TMAIN", "Zursys"}, {"Tmain2", ""}, {"", "zursys"}, {"", ""}};
   for (const auto& [windowClass, caption] : others) {
     EXPECT_FALSE(WindowExists(windowClass, caption)) << windowClass << "/" << caption;
     EXPECT_EQ(SendCloseRequest(windowClass, caption), CloseResult::NoWindow);
   }
   EXPECT_EQ(window.Finish(), 5);  // never asked, ended when let go
+}
+
+// Looking a window up by its class alone or by its caption alone finds it, as a
+// window search with the other name left out does.
+TEST_F(CloseRequestTest, WindowIsFoundByItsClassAloneOrItsCaptionAlone) {
+  WindowProcess other("Tother", "Zursys2");
+  ASSERT_TRUE(other.Ready());
+  WindowProcess window("Tmain", "Zursys");
+  ASSERT_TRUE(window.Ready());
+  const std::pair<const char*, const char*> lookUps[] = {{"Tmain", ""}, {"", "Zursys"}};
+  for (const auto& [windowClass, caption] : lookUps) {
+    EXPECT_TRUE(WindowExists(windowClass, caption)) << windowClass << "/" << caption;
+    auto sent = std::async(std::launch::async, [&] { return SendCloseRequest(windowClass, caption); });
+    ASSERT_EQ(window.Read(), 'c');
+    window.Tell('k');
+    EXPECT_EQ(sent.get(), CloseResult::Handled);
+  }
+  EXPECT_EQ(window.Finish(), 5);
+  EXPECT_EQ(other.Finish(), 5);  // the other window was never asked
 }
 
 TEST_F(CloseRequestTest, KilledWindowLeavesNothingThatBlocks) {

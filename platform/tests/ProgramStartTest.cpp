@@ -24,8 +24,8 @@ std::string WaitForFile(const TempTestFolder& folder, const std::string& name) {
 
 TEST(ProgramStartTest, StartsTheInstalledProgramWithItsArguments) {
   TempTestFolder folder;
-  folder.WriteText("Brelon.dll", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/args\"\ntouch \"$(dirname \"$0\")/args.done\"\n");
-  ::chmod(folder.Linux("Brelon.dll").c_str(), 0755);
+  folder.WriteText("Brelon", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/args\"\ntouch \"$(dirname \"$0\")/args.done\"\n");
+  ::chmod(folder.Linux("Brelon").c_str(), 0755);
   ASSERT_TRUE(StartProgram(folder.Win("brelon.DLL"), {"DontCloseZUR", Gbk("中文")}));
   EXPECT_EQ(WaitForFile(folder, "args"), "DontCloseZUR|中文|");
 }
@@ -33,8 +33,30 @@ TEST(ProgramStartTest, StartsTheInstalledProgramWithItsArguments) {
 TEST(ProgramStartTest, AMissingOrUnrunnableProgramIsNotStarted) {
   TempTestFolder folder;
   EXPECT_FALSE(StartProgram(folder.Win("Duvex.dll"), {"DontCloseZUR"}));
-  folder.WriteText("Tarnel.dll", "data");
+  folder.WriteText("Tarnel", "data");
   EXPECT_FALSE(StartProgram(folder.Win("Tarnel.dll"), {}));
+}
+
+// The suite's programs are carried by their Windows file names and installed under
+// plain ones.
+TEST(ProgramStartTest, WindowsFileNamesResolveToInstalledNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Brelon.dll", "Brelon"},
+      {"TARNEL.DLL", "Tarnel"},
+      {"duvex.dll", "Duvex"},
+      {"WinZUR.exe", "WinZUR"},
+      {"winzur.EXE", "WinZUR"},
+      {"Winzur20(用户名ccc,密码846).exe", "Winzur20"},
+      {"Tovu2015.exe", "Tovu2015"},
+      {"Brelon", "Brelon"},
+      {"Brelon.exe", "Brelon.exe"},
+      {"WinZUR上报接收.dll", "WinZUR上报接收.dll"},
+  };
+  for (const auto& [windowsName, installed] : cases) {
+    EXPECT_EQ(InstalledProgramName(Gbk(windowsName)), Gbk(installed)) << windowsName;
+  }
+  EXPECT_EQ(InstalledProgramPath(Gbk("C:\\程序\\WinZUR.exe")), Gbk("C:\\程序\\WinZUR"));
+  EXPECT_EQ(InstalledProgramPath("WinZUR.exe"), "WinZUR");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "platform/ApplicationException.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
-#include "stats/forms/MessagePump.h"
+#include "platform/qt/MessagePump.h"
 
 namespace stats {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "stats/forms/MessagePump.h"
+#include "platform/qt/MessagePump.h"
 
 #include <optional>
 #include <string>
@@ -65,7 +65,7 @@ class ExchangeJobForm : public QDialog, public ExchangeProgress {
  private:
   void Timer1Timer();
 
-  MessagePump pump_;
+  platform::MessagePump pump_;
 };
 
 }  // namespace stats

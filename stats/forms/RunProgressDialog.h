@@ -10,7 +10,7 @@
 #include <string>
 
 #include "stats/FormulaRun.h"
-#include "stats/forms/MessagePump.h"
+#include "platform/qt/MessagePump.h"
 
 class QLabel;
 class QProgressBar;
@@ -50,7 +50,7 @@ class RunProgressDialog : public QDialog {
   FormulaRunHooks Hooks();
 
  private:
-  MessagePump pump_;
+  platform::MessagePump pump_;
 };
 
 }  // namespace stats

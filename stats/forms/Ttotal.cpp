@@ -6,7 +6,7 @@
 #include "platform/ApplicationException.h"
 #include "platform/Gbk.h"
 #include "stats/TotalRun.h"
-#include "stats/forms/PaceGate.h"
+#include "platform/qt/PaceGate.h"
 
 namespace stats {
 
@@ -21,7 +21,7 @@ Ttotal::~Ttotal() = default;
 
 FormulaRunHooks Ttotal::ThrottledHooks() {
   FormulaRunHooks hooks = Hooks();
-  hooks.step = [this, shown = hooks.step, done = 0, gate = PaceGate()](const std::string& label) mutable {
+  hooks.step = [this, shown = hooks.step, done = 0, gate = platform::PaceGate()](const std::string& label) mutable {
     ++done;
     if (!gate.Due()) return;
     ProgressBar1->setValue(done - 1);

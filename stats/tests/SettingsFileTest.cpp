@@ -197,6 +197,14 @@ TEST_F(SettingsFileTest, RewriteReplacesOnlyItsCallersLines) {
   std::string error;
   EXPECT_TRUE(File().Rewrite(mine, SettingsPart::CurrentSet, error));
   EXPECT_EQ(ReadData(), mySet + EmptyLines(13));
+  // The cover tool's rewrite keeps nine lines at least: a missing or short file gets
+  // the cover lines and no more.
+  std::filesystem::remove(folder.Linux("public/data.dat"));
+  EXPECT_TRUE(File().Rewrite(mine, SettingsPart::Cover, error, 9));
+  EXPECT_EQ(ReadData(), EmptyLines(2) + myCover);
+  WriteData("S(7.N)\n7\nold2");
+  EXPECT_TRUE(File().Rewrite(mine, SettingsPart::Cover, error, 9));
+  EXPECT_EQ(ReadData(), keptSet + myCover);
 }
 
 TEST_F(SettingsFileTest, FailedRewriteKeepsTheOldFileAndIsReported) {

@@ -18,6 +18,16 @@ using namespace platform::testing;
 namespace {
 
 // Typing into a cell edits the record; leaving the row, by key or by mouse, posts it.
+// A model the grid no longer shows may still be reset (its data source changes)
+// without reaching the grid.
+TEST_F(GridFixture, AModelLetGoOfIsNoLongerFollowed) {
+  grid.SetDataSetModel(nullptr);
+  model.SetDataSource(nullptr);
+  model.SetDataSource(&source);
+  EXPECT_EQ(grid.Model(), nullptr);
+  grid.SetDataSetModel(&model);
+}
+
 TEST_F(GridFixture, LeavingTheEditedRowPostsIt) {
   struct Case {
     const char* what;

@@ -151,12 +151,12 @@ TEST_F(TmainTest, RightClicksAreSwallowed) {
 namespace {
 
 // The tools of the suite start from the program folder with "DontCloseZUR", so they
-// leave this program open.
+// leave this program open; the installation holds them under their installed names.
 TEST_F(TmainTest, ToolsStartFromTheProgramFolder) {
   const std::pair<const char*, std::string> cases[] = {
-      {"N31", "Brelon.dll"},
-      {"Dos1", "Tarnel.dll"},
-      {"dnjs1", "Duvex.dll"},
+      {"N31", "Brelon"},
+      {"Dos1", "Tarnel"},
+      {"dnjs1", "Duvex"},
       {"scjs1", "WinZUR上报接收.dll"},
   };
   Tmain& window = Open(3);

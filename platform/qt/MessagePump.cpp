@@ -1,11 +1,11 @@
-#include "stats/forms/MessagePump.h"
+#include "platform/qt/MessagePump.h"
 
 #include <QCoreApplication>
 
-namespace stats {
+namespace platform {
 
 void MessagePump::Run() {
   if (gate_.Due()) QCoreApplication::processEvents();
 }
 
-}  // namespace stats
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QtGlobal>
 
-namespace stats {
+namespace platform {
 
 class PaceGate {
  public:
@@ -21,4 +21,4 @@ class PaceGate {
   qint64 last_ = 0;
 };
 
-}  // namespace stats
+}  // namespace platform

@@ -3,9 +3,9 @@
 // job's window repaints and sees its cancel button without spending the job's time on
 // it.
 
-#include "stats/forms/PaceGate.h"
+#include "platform/qt/PaceGate.h"
 
-namespace stats {
+namespace platform {
 
 class MessagePump {
  public:
@@ -15,4 +15,4 @@ class MessagePump {
   PaceGate gate_;
 };
 
-}  // namespace stats
+}  // namespace platform

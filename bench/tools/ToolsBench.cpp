@@ -1,0 +1,146 @@
+// tools_bench [ROWS] [EDITS]: a register of ROWS rows (5,000 unless given) fetched into
+// the client dataset, sorted by 姓名 and 序号, filtered, and EDITS edits (1,000) posted
+// and written back by key; beside it the same work through the sqlite3 API on a copy
+// of the same rows in a plain table. Prints both times and their ratio.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bench/Elapsed.h"
+#include "platform/Gbk.h"
+#include "platform/WinPath.h"
+#include "platform/dataset/TField.h"
+#include "platform/dataset/TParams.h"
+#include "tools/common/CDataOperate.h"
+#include "tools/common/CGlobalVariant.h"
+#include "tools/cover_register/RegisterLogic.h"
+#include "tools/cover_register/ToolsInstallation.h"
+
+namespace {
+
+using platform::Gbk;
+
+std::string Name(int i, int rows) { return Gbk("姓名") + std::to_string((i * 7919) % rows); }
+std::string Birth(int i) { return std::to_string(19200101 + i % 300); }
+
+// The rows in the working file, through the Access layer.
+void FillWorkingFile(const std::string& exeDir, int rows) {
+  tools::CGlobalVariant global(exeDir);
+  platform::access::TADOConnection* connection = global.GetSharedConnection();
+  connection->BeginTrans();
+  platform::TParams params;
+  for (const char* name : {"a", "b", "c", "d", "e"}) params.CreateParam(platform::ftString, name, platform::ptInput);
+  for (int i = 1; i <= rows; ++i) {
+    params.ParamByName("a").SetAsInteger(i);
+    params.ParamByName("b").SetAsInteger(i);
+    params.ParamByName("c").SetAsString(Name(i, rows));
+    params.ParamByName("d").SetAsString(Birth(i));
+    params.ParamByName("e").SetAsString(Gbk("男"));
+    connection->Execute(Gbk("Insert Into 离休省级干部登记表 (自动编号, 序号, 姓名, 出生年月, 性别) Values (:a, :b, :c, :d, :e)"),
+                        &params);
+  }
+  connection->CommitTrans();
+}
+
+// The same rows in a plain SQLite table of the same columns.
+void FillPlain(const std::string& path, int rows) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "Create Table R (id Integer Primary Key, no Integer, name Text, birth Text, sex Text)", nullptr,
+               nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "Insert Into R Values (?, ?, ?, ?, ?)", -1, &insert, nullptr);
+  const std::string male = Gbk("男");
+  for (int i = 1; i <= rows; ++i) {
+    const std::string name = Name(i, rows), birth = Birth(i);
+    sqlite3_bind_int(insert, 1, i);
+    sqlite3_bind_int(insert, 2, i);
+    sqlite3_bind_text(insert, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 4, birth.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 5, male.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+double ThroughTheTool(const std::string& exeDir, int edits) {
+  const auto start = std::chrono::steady_clock::now();
+  tools::CGlobalVariant global(exeDir);
+  tools::RegisterLogic logic(tools::RegisterKind::LX, [&] { return global.GetSharedConnection(); },
+                             [] { return tools::RegisterLogic::CoverUnit{}; });
+  logic.ReloadRecords();
+  logic.TitleClick(Gbk("姓名"));
+  platform::TClientDataSet& data = logic.DataSet();
+  data.SetFilterText(Gbk("出生年月 >= '19200201'"));
+  data.SetFiltered(true);
+  const int shown = data.RecordCount();
+  data.SetFiltered(false);
+  data.AfterPost = nullptr;  // the edits are written back together below
+  data.First();
+  for (int i = 0; i < edits && !data.Eof(); ++i, data.Next()) {
+    data.Edit();
+    data.FieldByName(Gbk("性别"))->SetAsString(Gbk("女"));
+    data.Post();
+  }
+  data.ApplyUpdates(0);
+  std::printf("tool:   %d rows shown by the filter\n", shown);
+  return bench::SecondsSince(start);
+}
+
+double ThroughSqlite(const std::string& path, int edits) {
+  const auto start = std::chrono::steady_clock::now();
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  const std::string select = std::string("Select * From R Order By name, no");
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
+  int rows = 0;
+  while (sqlite3_step(statement) == SQLITE_ROW) ++rows;
+  sqlite3_finalize(statement);
+  const std::string filter = std::string("Select Count(*) From R Where birth >= '19200201'");
+  sqlite3_prepare_v2(db, filter.c_str(), -1, &statement, nullptr);
+  sqlite3_step(statement);
+  std::printf("sqlite: %d rows shown by the filter\n", sqlite3_column_int(statement, 0));
+  sqlite3_finalize(statement);
+  const std::string update = std::string("Update R Set sex=? Where id=?");
+  sqlite3_prepare_v2(db, update.c_str(), -1, &statement, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (int i = 1; i <= edits && i <= rows; ++i) {
+    sqlite3_bind_text(statement, 1, Gbk("女").c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(statement, 2, i);
+    sqlite3_step(statement);
+    sqlite3_reset(statement);
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return bench::SecondsSince(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::stoi(argv[1]) : 5000;
+  const int edits = argc > 2 ? std::stoi(argv[2]) : 1000;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tools_bench";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string exeDir = platform::LinuxPathToWin(folder.string()) + "\\";
+  tools::ToolsInstallation(exeDir).Complete();
+  FillWorkingFile(exeDir, rows);
+  FillPlain((folder / "plain.db").string(), rows);
+  const double tool = ThroughTheTool(exeDir, edits);
+  const double sqlite = ThroughSqlite((folder / "plain.db").string(), edits);
+  std::printf("%d rows, %d edits: tool %.3f s, sqlite3 %.3f s, ratio %.1f\n", rows, edits, tool, sqlite,
+              sqlite > 0 ? tool / sqlite : 0.0);
+  std::filesystem::remove_all(folder);
+  return 0;
+}

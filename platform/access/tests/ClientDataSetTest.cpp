@@ -1,0 +1,175 @@
+// A client dataset over an Access query: random edits, cancels, inserts and deletes,
+// applied now and then, leave the table as the same changes made directly would.
+
+#include <map>
+#include <optional>
+#include <random>
+
+#include "platform/EDatabaseError.h"
+#include "platform/access/tests/AccessFixture.h"
+#include "platform/dataset/TClientDataSet.h"
+#include "platform/dataset/TDataSetProvider.h"
+
+namespace platform::access::testing {
+namespace {
+
+struct Row {
+  std::optional<std::string> name;
+  std::optional<int> n;
+  bool operator==(const Row&) const = default;
+};
+
+class ClientDataSetTest : public AccessFixture {
+ protected:
+  ClientDataSetTest() {
+    connection.Execute("Create Table T (id Integer Primary Key, name Varchar(20), n Integer)");
+    query = Query("Select * From T Order By id");
+    provider.SetDataSet(query.get());
+    provider.SetKeyFields("id");
+    client.SetProvider(&provider);
+  }
+
+  std::map<int, Row> TableRows() {
+    std::map<int, Row> rows;
+    auto read = Query("Select id, name, n From T");
+    read->Open();
+    for (; !read->Eof(); read->Next()) {
+      Row row;
+      if (!read->Fields(1)->IsNull()) row.name = read->Fields(1)->AsString();
+      if (!read->Fields(2)->IsNull()) row.n = read->Fields(2)->AsInteger();
+      rows[read->Fields(0)->AsInteger()] = row;
+    }
+    return rows;
+  }
+
+  std::map<int, Row> ClientRows() {
+    std::map<int, Row> rows;
+    for (client.First(); !client.Eof(); client.Next()) {
+      Row row;
+      if (!client.FieldByName("name")->IsNull()) row.name = client.FieldByName("name")->AsString();
+      if (!client.FieldByName("n")->IsNull()) row.n = client.FieldByName("n")->AsInteger();
+      rows[client.FieldByName("id")->AsInteger()] = row;
+    }
+    return rows;
+  }
+
+  std::unique_ptr<TADOQuery> query;
+  TDataSetProvider provider;
+  TClientDataSet client;
+};
+
+TEST_F(ClientDataSetTest, RandomChangesAppliedEqualTheSameChangesMadeInTheTable) {
+  std::mt19937 random(56);
+  std::map<int, Row> expected;
+  for (int id = 1; id <= 30; ++id) {
+    connection.Execute("Insert Into T (id, name, n) Values (" + std::to_string(id) + ", 'r" + std::to_string(id) +
+                       "', " + std::to_string(id * 10) + ")");
+    expected[id] = Row{"r" + std::to_string(id), id * 10};
+  }
+  client.Open();
+  ASSERT_EQ(ClientRows(), expected);
+  int nextId = 31;
+  auto randomRow = [&] {
+    Row row;
+    if (random() % 5) row.name = "v" + std::to_string(random() % 1000) + (random() % 3 ? "" : "'q");
+    if (random() % 5) row.n = static_cast<int>(random() % 100000) - 500;
+    return row;
+  };
+  auto write = [&](const Row& row) {
+    if (row.name) client.FieldByName("name")->SetAsString(*row.name);
+    else client.FieldByName("name")->Clear();
+    if (row.n) client.FieldByName("n")->SetAsInteger(*row.n);
+    else client.FieldByName("n")->Clear();
+  };
+  for (int step = 0; step < 400; ++step) {
+    const int action = static_cast<int>(random() % 10);
+    if (action < 4 && !client.IsEmpty()) {  // edit a row, post or cancel
+      client.SetRecNo(1 + static_cast<int>(random() % static_cast<unsigned>(client.RecordCount())));
+      const int id = client.FieldByName("id")->AsInteger();
+      client.Edit();
+      const Row row = randomRow();
+      write(row);
+      if (random() % 4) {
+        client.Post();
+        expected[id] = row;
+      } else {
+        client.Cancel();
+      }
+    } else if (action < 6) {  // a new row
+      client.Append();
+      client.FieldByName("id")->SetAsInteger(nextId);
+      const Row row = randomRow();
+      write(row);
+      if (random() % 5) {
+        client.Post();
+        expected[nextId++] = row;
+      } else {
+        client.Cancel();
+      }
+    } else if (action < 8 && !client.IsEmpty()) {  // delete a row
+      client.SetRecNo(1 + static_cast<int>(random() % static_cast<unsigned>(client.RecordCount())));
+      expected.erase(client.FieldByName("id")->AsInteger());
+      client.Delete();
+    } else if (action == 9) {
+      EXPECT_EQ(client.ApplyUpdates(0), 0);
+      EXPECT_EQ(client.ChangeCount(), 0);
+      EXPECT_EQ(TableRows(), expected) << "step " << step;
+    }
+  }
+  EXPECT_EQ(client.ApplyUpdates(0), 0);
+  EXPECT_EQ(TableRows(), expected);
+  EXPECT_EQ(ClientRows(), expected);
+  client.Close();
+  client.Open();  // fetched again: the same rows
+  EXPECT_EQ(ClientRows(), expected);
+}
+
+TEST_F(ClientDataSetTest, ChangeMeetingNoRowFailsAndStaysPending) {
+  connection.Execute("Insert Into T (id, name, n) Values (1, 'a', 1)");
+  client.Open();
+  connection.Execute("Delete From T Where id=1");  // another program removed it
+  client.Edit();
+  client.FieldByName("name")->SetAsString("b");
+  client.Post();
+  EXPECT_THROW(client.ApplyUpdates(0), EDatabaseError);
+  EXPECT_EQ(client.ChangeCount(), 1);
+  EXPECT_EQ(client.ApplyUpdates(-1), 1);  // counted, not raised
+}
+
+// A failure past the allowed number undoes the whole apply: nothing of it stays
+// written and every change stays pending.
+TEST_F(ClientDataSetTest, AFailedApplyWritesNothing) {
+  connection.Execute("Insert Into T (id, name, n) Values (1, 'a', 1)");
+  connection.Execute("Insert Into T (id, name, n) Values (2, 'b', 2)");
+  client.Open();
+  connection.Execute("Delete From T Where id=2");  // another program removed it
+  client.Edit();
+  client.FieldByName("name")->SetAsString("a2");
+  client.Post();
+  client.Next();
+  client.Edit();
+  client.FieldByName("name")->SetAsString("b2");
+  client.Post();
+  EXPECT_THROW(client.ApplyUpdates(0), EDatabaseError);
+  EXPECT_EQ(Scalar("Select name From T Where id=1"), "a");
+  EXPECT_EQ(client.ChangeCount(), 2);
+  EXPECT_FALSE(connection.InTransaction());
+  EXPECT_EQ(client.ApplyUpdates(1), 1);  // one failure allowed: the other is written
+  EXPECT_EQ(Scalar("Select name From T Where id=1"), "a2");
+  EXPECT_EQ(client.ChangeCount(), 1);
+}
+
+TEST_F(ClientDataSetTest, DuplicateKeyInsertIsRefusedByTheTable) {
+  connection.Execute("Insert Into T (id, name, n) Values (1, 'a', 1)");
+  client.Open();
+  connection.Execute("Insert Into T (id, name, n) Values (2, 'other', 1)");  // another program took 2
+  client.Append();
+  client.FieldByName("id")->SetAsInteger(2);
+  client.Post();
+  EXPECT_THROW(client.ApplyUpdates(0), EDatabaseError);
+  EXPECT_EQ(Scalar("Select name From T Where id=2"), "other");
+  EXPECT_EQ(client.ChangeCount(), 1);
+}
+
+}  // namespace
+}  // namespace platform::access::testing

@@ -1,0 +1,240 @@
+#include "platform/dataset/TClientDataSet.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "platform/EDatabaseError.h"
+#include "platform/dataset/TField.h"
+#include "platform/dataset/TFieldDefs.h"
+
+namespace platform {
+
+TClientDataSet::TClientDataSet(TComponent* owner) : TMemTable(owner) {}
+
+TClientDataSet::~TClientDataSet() {
+  if (provider_) provider_->RemoveFreeNotification(this);
+}
+
+void TClientDataSet::SetProvider(TDataSetProvider* provider) {
+  if (provider_ == provider) return;
+  if (provider_) provider_->RemoveFreeNotification(this);
+  provider_ = provider;
+  if (provider_) provider_->FreeNotification(this);
+}
+
+void TClientDataSet::Notification(TComponent* component, TOperation operation) {
+  TMemTable::Notification(component, operation);
+  if (operation == opRemove && component == provider_) provider_ = nullptr;
+}
+
+// --- Opening ---------------------------------------------------------------------------
+
+void TClientDataSet::OpenCursor(bool infoQuery) {
+  if (infoQuery || !provider_) {
+    TMemTable::OpenCursor(infoQuery);
+    return;
+  }
+  const TProviderPacket packet = provider_->Fetch();
+  FieldDefs().Clear();
+  for (const TProviderPacket::Field& field : packet.fields) FieldDefs().Add(field.name, field.type, field.size);
+  TMemTable::OpenCursor(false);
+  LoadPacket(packet);
+}
+
+// Appends the fetched rows as the dataset's own, without logging them and without the
+// program's dataset events.
+void TClientDataSet::LoadPacket(const TProviderPacket& packet) {
+  TDataSetNotifyEvent* events[] = {&BeforeInsert, &AfterInsert, &BeforePost, &AfterPost, &BeforeScroll,
+                                   &AfterScroll,  &OnNewRecord, &BeforeEdit, &AfterEdit};
+  std::vector<TDataSetNotifyEvent> saved;
+  for (TDataSetNotifyEvent* event : events) saved.push_back(std::exchange(*event, nullptr));
+  const bool wasFiltered = Filtered();
+  TMemTable::SetFiltered(false);
+  loading_ = true;
+  SetState(dsBrowse);
+  try {
+    std::vector<TField*> fields;
+    for (const TProviderPacket::Field& field : packet.fields) fields.push_back(FindField(field.name));
+    for (const std::vector<Variant>& row : packet.rows) {
+      Append();
+      for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] && !row[i].IsNull()) fields[i]->SetAsVariant(row[i]);
+      TMemTable::Post();
+    }
+    if (!indexFieldNames_.empty()) SortOnFields(indexFieldNames_, CompareDataSetTexts);
+  } catch (...) {
+    loading_ = false;
+    for (size_t i = 0; i < saved.size(); ++i) *events[i] = saved[i];
+    throw;
+  }
+  loading_ = false;
+  TMemTable::SetFiltered(wasFiltered);
+  for (size_t i = 0; i < saved.size(); ++i) *events[i] = saved[i];
+  First();
+}
+
+void TClientDataSet::InternalClose() {
+  log_.clear();
+  editOriginals_.clear();
+  TMemTable::InternalClose();
+}
+
+// --- Order and filter ------------------------------------------------------------------
+
+void TClientDataSet::SetIndexFieldNames(const std::string& names) {
+  indexFieldNames_ = names;
+  if (Active() && !names.empty()) Resort();
+}
+
+void TClientDataSet::Resort() {
+  CheckBrowseMode();
+  const bool empty = IsEmpty();
+  const TBookmark bookmark = empty ? TBookmark() : GetBookmark();
+  SortOnFields(indexFieldNames_, CompareDataSetTexts);
+  if (!empty && BookmarkValid(bookmark)) GotoBookmark(bookmark);
+}
+
+void TClientDataSet::SetFilterText(const std::string& text) {
+  filter_ = text.empty() ? nullptr : std::make_shared<FilterExpression>(text);
+  TMemTable::SetFilterText(text);
+  InstallFilter();
+  if (Active() && Filtered()) First();
+}
+
+void TClientDataSet::SetFiltered(bool filtered) {
+  TMemTable::SetFiltered(filtered);
+  InstallFilter();
+  if (Active()) First();
+}
+
+void TClientDataSet::InstallFilter() {
+  if (!filter_) {
+    TMemTable::SetOnFilterRecord(nullptr);
+    return;
+  }
+  std::shared_ptr<FilterExpression> filter = filter_;
+  TMemTable::SetOnFilterRecord([filter](TDataSet& dataSet, bool& accept) {
+    accept = filter->Accepts([&dataSet](const std::string& name) { return dataSet.FieldByName(name)->AsVariant(); });
+  });
+}
+
+// --- Change log ------------------------------------------------------------------------
+
+std::vector<std::string> TClientDataSet::DataFieldNames() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < FieldCount(); ++i)
+    if (Fields(i)->FieldKind() == fkData) names.push_back(Fields(i)->FieldName());
+  return names;
+}
+
+std::vector<Variant> TClientDataSet::CurrentValues() const {
+  std::vector<Variant> values;
+  for (int i = 0; i < FieldCount(); ++i)
+    if (Fields(i)->FieldKind() == fkData) values.push_back(Fields(i)->AsVariant());
+  return values;
+}
+
+int32_t TClientDataSet::CurrentId() {
+  uint8_t data[4] = {};
+  GetBookmarkData(ActiveBuffer(), data);
+  int32_t id;
+  std::memcpy(&id, data, sizeof id);
+  return id;
+}
+
+TClientDataSet::LogEntry* TClientDataSet::EntryOf(int32_t id) {
+  for (LogEntry& entry : log_)
+    if (entry.id == id) return &entry;
+  return nullptr;
+}
+
+void TClientDataSet::InternalEdit() {
+  editOriginals_ = CurrentValues();
+  TMemTable::InternalEdit();
+}
+
+void TClientDataSet::InternalPost() {
+  const bool inserting = State() == dsInsert;
+  // Only a new row or a changed index value can move the row in the index.
+  if (!indexFieldNames_.empty() && !loading_ && (inserting || IndexValuesChanged())) resortPending_ = true;
+  TMemTable::InternalPost();
+  if (loading_) return;
+  const std::vector<Variant> values = CurrentValues();
+  const int32_t id = CurrentId();
+  if (LogEntry* entry = EntryOf(id)) {
+    entry->change.newValues = values;
+    return;
+  }
+  TClientChange change{inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, DataFieldNames(),
+                       inserting ? std::vector<Variant>() : editOriginals_, values};
+  log_.push_back({id, std::move(change)});
+}
+
+bool TClientDataSet::IndexValuesChanged() const {
+  const std::vector<std::string> names = DataFieldNames();
+  for (TField* field : GetFieldList(indexFieldNames_)) {
+    const auto at = std::find(names.begin(), names.end(), field->FieldName());
+    if (at == names.end() || static_cast<size_t>(at - names.begin()) >= editOriginals_.size()) return true;
+    if (!(editOriginals_[static_cast<size_t>(at - names.begin())] == field->AsVariant())) return true;
+  }
+  return false;
+}
+
+void TClientDataSet::Post() {
+  resortPending_ = false;
+  TMemTable::Post();
+  if (resortPending_ && !loading_) {
+    resortPending_ = false;
+    Resort();
+  }
+}
+
+void TClientDataSet::InternalDelete() {
+  const int32_t id = CurrentId();
+  const std::vector<Variant> values = CurrentValues();
+  TMemTable::InternalDelete();
+  if (LogEntry* entry = EntryOf(id)) {
+    if (entry->change.kind == TUpdateKind::ukInsert) {
+      log_.erase(log_.begin() + (entry - log_.data()));
+      return;
+    }
+    entry->change.kind = TUpdateKind::ukDelete;
+    return;
+  }
+  log_.push_back({id, TClientChange{TUpdateKind::ukDelete, DataFieldNames(), values, {}}});
+}
+
+int TClientDataSet::ApplyUpdates(int maxErrors) {
+  CheckBrowseMode();
+  if (!provider_) throw EDatabaseError("Missing data provider or data packet");
+  if (log_.empty()) return 0;
+  // All changes go in one transaction: past `maxErrors` failures it is rolled back and
+  // every change stays logged; otherwise the written ones leave the log.
+  std::vector<bool> written(log_.size(), false);
+  int errors = 0;
+  provider_->StartApply();
+  try {
+    for (size_t i = 0; i < log_.size(); ++i) {
+      try {
+        provider_->ApplyChange(log_[i].change);
+        written[i] = true;
+      } catch (const std::exception& error) {
+        ++errors;
+        if (maxErrors >= 0 && errors > maxErrors) throw EDatabaseError(error.what());
+      }
+    }
+  } catch (...) {
+    provider_->EndApply(false);
+    throw;
+  }
+  provider_->EndApply(true);
+  std::vector<LogEntry> kept;
+  for (size_t i = 0; i < log_.size(); ++i)
+    if (!written[i]) kept.push_back(std::move(log_[i]));
+  log_ = std::move(kept);
+  return errors;
+}
+
+}  // namespace platform

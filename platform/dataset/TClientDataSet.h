@@ -1,0 +1,78 @@
+#pragma once
+// TClientDataSet: an in-memory dataset (the TMemTable row store) filled from a
+// provider. It keeps a log of the changes posted since the rows were fetched and
+// writes them back through the provider on ApplyUpdates; a change that fails stays in
+// the log. IndexFieldNames keeps the rows in order of one or more fields (texts in the
+// Chinese (PRC) order), also after each post; Filter takes a filter expression
+// (FilterExpression.h).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dataset/FilterExpression.h"
+#include "platform/dataset/TDataSetProvider.h"
+#include "platform/dataset/TMemTable.h"
+
+namespace platform {
+
+class TClientDataSet : public TMemTable {
+ public:
+  explicit TClientDataSet(TComponent* owner = nullptr);
+  ~TClientDataSet() override;
+
+  TDataSetProvider* Provider() const { return provider_; }
+  // The provider the next Open fetches from (nullptr: none; the rows stay its own).
+  void SetProvider(TDataSetProvider* provider);
+
+  const std::string& IndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexFieldNames(const std::string& names);
+
+  void SetFilterText(const std::string& text) override;
+  void SetFiltered(bool filtered) override;
+
+  void Post() override;
+
+  // The changes not yet written back.
+  int ChangeCount() const { return static_cast<int>(log_.size()); }
+  // Writes the logged changes back in their order, in one transaction of the source.
+  // Past `maxErrors` failures (0: the first; -1: never) the transaction is rolled back,
+  // every change stays logged and the failure is raised; otherwise the failed changes
+  // stay logged. The number of failed changes.
+  int ApplyUpdates(int maxErrors);
+  // Forgets the logged changes (the rows stay as they are).
+  void MergeChangeLog() { log_.clear(); }
+
+ protected:
+  void OpenCursor(bool infoQuery) override;
+  void InternalClose() override;
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalDelete() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  struct LogEntry {
+    int32_t id;  // the row's bookmark
+    TClientChange change;
+  };
+
+  void LoadPacket(const TProviderPacket& packet);
+  std::vector<std::string> DataFieldNames() const;
+  std::vector<Variant> CurrentValues() const;
+  int32_t CurrentId();
+  LogEntry* EntryOf(int32_t id);
+  void Resort();
+  bool IndexValuesChanged() const;
+  void InstallFilter();
+
+  TDataSetProvider* provider_ = nullptr;
+  std::string indexFieldNames_;
+  std::vector<LogEntry> log_;
+  std::vector<Variant> editOriginals_;
+  bool loading_ = false;
+  bool resortPending_ = false;
+  std::shared_ptr<FilterExpression> filter_;
+};
+
+}  // namespace platform

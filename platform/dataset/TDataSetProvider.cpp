@@ -1,0 +1,140 @@
+#include "platform/dataset/TDataSetProvider.h"
+
+#include "platform/EDatabaseError.h"
+#include "platform/dataset/TDataSet.h"
+#include "platform/dataset/TField.h"
+#include "platform/dataset/TParams.h"
+#include "platform/dataset/TProviderSupport.h"
+
+namespace platform {
+
+namespace {
+
+std::vector<std::string> SplitNames(const std::string& names) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= names.size()) {
+    const size_t end = std::min(names.find(';', start), names.size());
+    if (end > start) parts.push_back(names.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+TFieldType ParamType(const Variant& value) {
+  switch (value.Type()) {
+    case VarType::Boolean: return ftBoolean;
+    case VarType::Integer: return ftLargeint;
+    case VarType::Double: return ftFloat;
+    case VarType::Currency: return ftCurrency;
+    case VarType::DateTime: return ftDateTime;
+    case VarType::Bytes: return ftBlob;
+    default: return ftString;
+  }
+}
+
+void AddParam(TParams& params, const std::string& name, const Variant& value) {
+  params.CreateParam(ParamType(value), name, ptInput).SetValue(value);
+}
+
+}  // namespace
+
+TDataSetProvider::TDataSetProvider(TComponent* owner) : TComponent(owner) {}
+
+TDataSetProvider::~TDataSetProvider() {
+  if (dataSet_) dataSet_->RemoveFreeNotification(this);
+}
+
+void TDataSetProvider::SetDataSet(TDataSet* dataSet) {
+  if (dataSet_ == dataSet) return;
+  if (dataSet_) dataSet_->RemoveFreeNotification(this);
+  dataSet_ = dataSet;
+  if (dataSet_) dataSet_->FreeNotification(this);
+}
+
+void TDataSetProvider::Notification(TComponent* component, TOperation operation) {
+  if (operation == opRemove && component == dataSet_) dataSet_ = nullptr;
+}
+
+TProviderPacket TDataSetProvider::Fetch() {
+  if (!dataSet_) throw EDatabaseError("Missing data provider or data packet");
+  // A source the provider opened is closed again, so the next fetch reads afresh.
+  const bool wasActive = dataSet_->Active();
+  dataSet_->Open();
+  TProviderPacket packet;
+  std::vector<TField*> fields;
+  for (int i = 0; i < dataSet_->FieldCount(); ++i) {
+    TField* field = dataSet_->Fields(i);
+    if (field->FieldKind() != fkData) continue;
+    fields.push_back(field);
+    packet.fields.push_back({field->FieldName(), field->DataType(), field->Size()});
+  }
+  if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) tableName_ = support->PSGetTableName();
+  dataSet_->First();
+  while (!dataSet_->Eof()) {
+    std::vector<Variant> row;
+    row.reserve(fields.size());
+    for (TField* field : fields) row.push_back(field->AsVariant());
+    packet.rows.push_back(std::move(row));
+    dataSet_->Next();
+  }
+  if (!wasActive) dataSet_->Close();
+  return packet;
+}
+
+void TDataSetProvider::StartApply() {
+  if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) support->PSStartTransaction();
+}
+
+void TDataSetProvider::EndApply(bool commit) {
+  if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) support->PSEndTransaction(commit);
+}
+
+void TDataSetProvider::ApplyChange(const TClientChange& change) {
+  auto* support = dynamic_cast<TProviderSupport*>(dataSet_);
+  if (!support) throw EDatabaseError("The provider's dataset cannot write changes back");
+  const std::string table = tableName_.empty() ? support->PSGetTableName() : tableName_;
+  if (table.empty()) throw EDatabaseError("Unable to resolve the table of the provider's dataset");
+  TParams params;
+  std::string sql;
+  auto whereKey = [&] {
+    const std::vector<std::string> keys = SplitNames(keyFields_);
+    if (keys.empty()) throw EDatabaseError("No key fields for updating the table " + table);
+    std::string where;
+    for (size_t k = 0; k < keys.size(); ++k) {
+      size_t index = 0;
+      while (index < change.fieldNames.size() && change.fieldNames[index] != keys[k]) ++index;
+      if (index == change.fieldNames.size()) throw EDatabaseError("Field '" + keys[k] + "' not found");
+      const std::string name = "K" + std::to_string(k);
+      where += (k ? " And " : " Where ") + keys[k] + "=:" + name;
+      AddParam(params, name, change.oldValues[index]);
+    }
+    return where;
+  };
+  if (change.kind == TUpdateKind::ukInsert) {
+    std::string names, places;
+    for (size_t i = 0; i < change.fieldNames.size(); ++i) {
+      const std::string name = "P" + std::to_string(i);
+      names += (i ? ", " : "") + change.fieldNames[i];
+      places += (i ? ", :" : ":") + name;
+      AddParam(params, name, change.newValues[i]);
+    }
+    sql = "Insert Into " + table + " (" + names + ") Values (" + places + ")";
+  } else if (change.kind == TUpdateKind::ukModify) {
+    std::string sets;
+    for (size_t i = 0; i < change.fieldNames.size(); ++i) {
+      if (change.oldValues[i] == change.newValues[i]) continue;
+      const std::string name = "P" + std::to_string(i);
+      sets += (sets.empty() ? "" : ", ") + change.fieldNames[i] + "=:" + name;
+      AddParam(params, name, change.newValues[i]);
+    }
+    if (sets.empty()) return;
+    sql = "Update " + table + " Set " + sets + whereKey();
+  } else {
+    sql = "Delete From " + table + whereKey();
+  }
+  if (support->PSExecuteStatement(sql, params) == 0 && change.kind != TUpdateKind::ukInsert)
+    throw EDatabaseError("Record not found or changed by another user");
+}
+
+}  // namespace platform

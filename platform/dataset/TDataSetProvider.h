@@ -1,0 +1,72 @@
+#pragma once
+// TDataSetProvider: hands a client dataset the rows of another dataset (all of them,
+// fetched when the client opens) and writes the client's changes back. Changes go as
+// statements with parameters on the source's table: an insert with every data field,
+// an update of the changed fields and a delete, both found by the key fields only
+// (upWhereKeyOnly). An update or delete that meets no row is an error: another
+// program changed or removed the row meanwhile.
+
+#include <string>
+#include <vector>
+
+#include "platform/dataset/TComponent.h"
+#include "platform/dataset/TFieldType.h"
+#include "platform/dataset/Variant.h"
+
+namespace platform {
+
+class TDataSet;
+class TClientDataSet;
+
+enum class TUpdateKind { ukModify, ukInsert, ukDelete };
+
+// What a provider hands a client: the source's data fields and all its rows.
+struct TProviderPacket {
+  struct Field {
+    std::string name;
+    TFieldType type;
+    int size;
+  };
+  std::vector<Field> fields;
+  std::vector<std::vector<Variant>> rows;
+};
+
+// One pending change of a client dataset, with the field names and values it needs.
+struct TClientChange {
+  TUpdateKind kind;
+  std::vector<std::string> fieldNames;  // the data fields, in order
+  std::vector<Variant> oldValues;       // modify, delete: the values as fetched
+  std::vector<Variant> newValues;       // modify, insert: the values as posted
+};
+
+class TDataSetProvider : public TComponent {
+ public:
+  explicit TDataSetProvider(TComponent* owner = nullptr);
+  ~TDataSetProvider() override;
+
+  TDataSet* DataSet() const { return dataSet_; }
+  void SetDataSet(TDataSet* dataSet);
+  // The fields (';'-separated) that find a row for an update or a delete.
+  const std::string& KeyFields() const { return keyFields_; }
+  void SetKeyFields(std::string names) { keyFields_ = std::move(names); }
+
+  // Reads the source's data fields and every row (the client calls it while opening);
+  // a source that was closed is opened for it and closed again.
+  TProviderPacket Fetch();
+  // Writes one change back; raises EDatabaseError when it cannot.
+  void ApplyChange(const TClientChange& change);
+  // The transaction around one ApplyUpdates of a client: committed, or rolled back so
+  // that none of its changes stays written.
+  void StartApply();
+  void EndApply(bool commit);
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TDataSet* dataSet_ = nullptr;
+  std::string keyFields_;
+  std::string tableName_;  // of the last fetch
+};
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+// TProviderSupport: what a dataset offers a provider that writes a client dataset's
+// changes back through it: the table its rows come from and a way to run a statement
+// with parameters on its database.
+
+#include <string>
+
+namespace platform {
+
+class TParams;
+
+class TProviderSupport {
+ public:
+  virtual ~TProviderSupport() = default;
+  // The one table the dataset reads; empty when it reads no single table.
+  virtual std::string PSGetTableName() = 0;
+  // Runs one statement with ":name" parameters; the number of rows it changed.
+  virtual int PSExecuteStatement(const std::string& sql, const TParams& parameters) = 0;
+  // One transaction around a provider's writes (none unless the dataset has them).
+  virtual void PSStartTransaction() {}
+  virtual void PSEndTransaction(bool commit) {}
+};
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+// The client dataset's own rows: fetched from a provider, ordered by IndexFieldNames,
+// filtered by a filter text, found by Locate and bookmarks, with calculated fields.
+
+#include "platform/dataset/TClientDataSet.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/EDatabaseError.h"
+#include "platform/Gbk.h"
+#include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/TDataSetProvider.h"
+#include "platform/dataset/TField.h"
+#include "platform/dataset/TFieldDefs.h"
+
+namespace platform {
+namespace {
+
+struct Row {
+  int id;
+  std::optional<std::string> name;
+  std::optional<int> n;
+};
+
+// A source table of random rows (names from a few GBK and ASCII texts, some null).
+class ClientDataSetRows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::mt19937 random(2052);
+    const std::vector<std::string> names = {Gbk("张三"), Gbk("李四"), Gbk("王五"), "abc", "Abc", "b", "", Gbk("阿")};
+    source.FieldDefs().Add("id", ftInteger);
+    source.FieldDefs().Add("name", ftString, 20);
+    source.FieldDefs().Add("n", ftInteger);
+    source.Open();
+    for (int id = 1; id <= 300; ++id) {
+      Row row{id, std::nullopt, std::nullopt};
+      if (random() % 6) row.name = names[random() % names.size()];
+      if (random() % 6) row.n = static_cast<int>(random() % 40) - 20;
+      source.Append();
+      source.FieldByName("id")->SetAsInteger(id);
+      if (row.name) source.FieldByName("name")->SetAsString(*row.name);
+      if (row.n) source.FieldByName("n")->SetAsInteger(*row.n);
+      source.Post();
+      rows.push_back(row);
+    }
+    provider.SetDataSet(&source);
+    client.SetProvider(&provider);
+  }
+
+  std::vector<int> ClientIds() {
+    std::vector<int> ids;
+    for (client.First(); !client.Eof(); client.Next()) ids.push_back(client.FieldByName("id")->AsInteger());
+    return ids;
+  }
+
+  TMemTable source;
+  TDataSetProvider provider;
+  TClientDataSet client;
+  std::vector<Row> rows;
+};
+
+TEST_F(ClientDataSetRows, IndexFieldNamesOrderAsAStableSortDoes) {
+  client.Open();
+  const std::vector<std::pair<const char*, std::function<int(const Row&, const Row&)>>> orders = {
+      {"name", [](const Row& a, const Row& b) {
+         if (!a.name || !b.name) return a.name ? 1 : (b.name ? -1 : 0);
+         return CompareDataSetTexts(*a.name, *b.name);
+       }},
+      {"n;name", [](const Row& a, const Row& b) {
+         if (a.n != b.n) {
+           if (!a.n || !b.n) return a.n ? 1 : -1;
+           return *a.n < *b.n ? -1 : 1;
+         }
+         if (!a.name || !b.name) return a.name ? 1 : (b.name ? -1 : 0);
+         return CompareDataSetTexts(*a.name, *b.name);
+       }},
+  };
+  for (const auto& [names, compare] : orders) {
+    SCOPED_TRACE(names);
+    std::vector<Row> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Row& a, const Row& b) { return compare(a, b) < 0; });
+    std::vector<int> expected;
+    for (const Row& row : sorted) expected.push_back(row.id);
+    client.SetIndexFieldNames(names);
+    EXPECT_EQ(ClientIds(), expected);
+  }
+}
+
+TEST_F(ClientDataSetRows, PostedRowsKeepTheirPlaceInTheIndexAndStayCurrent) {
+  client.SetIndexFieldNames("n;id");
+  client.Open();
+  client.Last();
+  client.Edit();
+  client.FieldByName("n")->SetAsInteger(-100);
+  client.Post();
+  EXPECT_EQ(client.FieldByName("n")->AsInteger(), -100);
+  EXPECT_EQ(client.RecNo(), 1 + static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return !r.n; })));
+}
+
+TEST_F(ClientDataSetRows, FiltersAcceptWhatThePredicateAccepts) {
+  client.Open();
+  const std::string zhang = Gbk("张三");
+  const std::vector<std::pair<std::string, std::function<bool(const Row&)>>> filters = {
+      {"n > 5", [](const Row& r) { return r.n && *r.n > 5; }},
+      {"n >= -3 and n <= 3", [](const Row& r) { return r.n && *r.n >= -3 && *r.n <= 3; }},
+      {"name = '" + zhang + "' or n = 0", [&](const Row& r) { return (r.name && *r.name == zhang) || (r.n && *r.n == 0); }},
+      {"not (n < 0) and name is not null", [](const Row& r) { return !(r.n && *r.n < 0) && r.name; }},
+      {"name is null", [](const Row& r) { return !r.name; }},
+      {"[name] <> 'abc'", [](const Row& r) { return r.name && *r.name != "abc"; }},
+      {"name < 'b'", [](const Row& r) { return r.name && CompareDataSetTexts(*r.name, "b") < 0; }},
+      {"(n = 1 or n = 2) and not name = ''", [](const Row& r) { return r.n && (*r.n == 1 || *r.n == 2) && !(r.name && r.name->empty()); }},
+  };
+  for (const auto& [text, accepts] : filters) {
+    SCOPED_TRACE(text);
+    client.SetFilterText(text);
+    client.SetFiltered(true);
+    std::vector<int> expected;
+    for (const Row& row : rows)
+      if (accepts(row)) expected.push_back(row.id);
+    EXPECT_EQ(ClientIds(), expected);
+    EXPECT_EQ(client.RecordCount(), static_cast<int>(expected.size()));
+  }
+  client.SetFiltered(false);
+  EXPECT_EQ(client.RecordCount(), 300);
+  for (const char* bad : {"n >", "(n = 1", "n = 'x", "n ! 3"}) EXPECT_THROW(client.SetFilterText(bad), EDatabaseError) << bad;
+}
+
+TEST_F(ClientDataSetRows, LocateBookmarksAndCalculatedFields) {
+  auto* id = new TIntegerField(&client);
+  id->SetFieldName("id");
+  id->SetDataSet(&client);
+  auto* twice = new TIntegerField(&client);
+  twice->SetFieldName("twice");
+  twice->SetFieldKind(fkCalculated);
+  twice->SetDataSet(&client);
+  client.OnCalcFields = [](TDataSet& d) { d.FieldByName("twice")->SetAsInteger(2 * d.FieldByName("id")->AsInteger()); };
+  client.Open();
+  ASSERT_TRUE(client.Locate("id", Variant(150), {}));
+  EXPECT_EQ(client.FieldByName("twice")->AsInteger(), 300);
+  const TBookmark mark = client.GetBookmark();
+  client.SetIndexFieldNames("id");
+  client.First();
+  client.GotoBookmark(mark);
+  EXPECT_EQ(client.FieldByName("id")->AsInteger(), 150);
+  EXPECT_FALSE(client.Locate("id", Variant(999), {}));
+  EXPECT_EQ(client.FieldByName("id")->AsInteger(), 150);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,138 @@
+#include "platform/qt/TickGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+
+#include "platform/qt/QtText.h"
+
+namespace platform {
+
+namespace {
+
+class TickGridDelegate : public QStyledItemDelegate {
+ public:
+  explicit TickGridDelegate(TickGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.column() == grid_->TickColumn()) return nullptr;
+    if (const auto* items = grid_->ColumnItems(index.column())) {
+      auto* box = new QComboBox(parent);
+      box->setEditable(false);
+      for (const std::string& item : *items) box->addItem(ToQString(item));
+      return box;
+    }
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (const auto* pattern = grid_->ColumnPattern(index.column()))
+      if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setValidator(new QRegularExpressionValidator(*pattern, line));
+    return editor;
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+      box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
+      return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+      if (box->currentIndex() >= 0) model->setData(index, box->currentText(), Qt::EditRole);
+      return;
+    }
+    // A text the pattern does not accept whole is not taken (an empty one is).
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->validator() && !line->text().isEmpty() &&
+                                                        !line->hasAcceptableInput())
+      return;
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.column() == grid_->TickColumn()) {
+      QStyleOptionViewItem item = option;
+      initStyleOption(&item, index);
+      item.text.clear();
+      QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &item, painter);
+      QStyleOptionButton box;
+      box.rect = QApplication::style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box);
+      box.rect.moveCenter(option.rect.center());
+      const QString text = index.data(Qt::DisplayRole).toString();
+      box.state = QStyle::State_Enabled | (text == "True" ? QStyle::State_On : QStyle::State_Off);
+      QApplication::style()->drawControl(QStyle::CE_CheckBox, &box, painter);
+      return;
+    }
+    QStyleOptionViewItem item = option;
+    if (grid_->CellColor) {
+      if (auto color = grid_->CellColor(index.column(), ToGbk(index.data(Qt::DisplayRole).toString())))
+        item.palette.setColor(QPalette::Text, *color);
+    }
+    QStyledItemDelegate::paint(painter, item, index);
+  }
+
+ private:
+  TickGrid* grid_;
+};
+
+}  // namespace
+
+QRegularExpression SixOrEightDigits() { return QRegularExpression("\\d{6}(\\d{2})?"); }
+
+TickGrid::TickGrid(QWidget* parent) : DataSetGrid(parent) {
+  setItemDelegate(new TickGridDelegate(this));
+  horizontalHeader()->setSectionsClickable(true);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    if (OnTitleClick) OnTitleClick(column);
+  });
+}
+
+void TickGrid::SetTickColumn(int column, std::function<void()> toggle) {
+  tickColumn_ = column;
+  toggle_ = std::move(toggle);
+}
+
+void TickGrid::SetColumnItems(int column, std::vector<std::string> items) { items_[column] = std::move(items); }
+
+const std::vector<std::string>* TickGrid::ColumnItems(int column) const {
+  const auto found = items_.find(column);
+  return found == items_.end() ? nullptr : &found->second;
+}
+
+void TickGrid::SetColumnPattern(int column, QRegularExpression pattern) {
+  patterns_[column] = QRegularExpression(QRegularExpression::anchoredPattern(pattern.pattern()));
+}
+
+const QRegularExpression* TickGrid::ColumnPattern(int column) const {
+  const auto found = patterns_.find(column);
+  return found == patterns_.end() ? nullptr : &found->second;
+}
+
+void TickGrid::SetSortColumn(int column) {
+  horizontalHeader()->setSortIndicatorShown(column >= 0);
+  if (column >= 0) horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+}
+
+void TickGrid::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) return;
+  DataSetGrid::keyPressEvent(event);
+}
+
+void TickGrid::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && index.column() == tickColumn_ && toggle_ && Model()) {
+    Model()->MoveToRow(index.row());
+    toggle_();
+    viewport()->update();
+    return;
+  }
+  DataSetGrid::mousePressEvent(event);
+}
+
+}  // namespace platform

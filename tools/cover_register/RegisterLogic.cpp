@@ -1,0 +1,444 @@
+#include "tools/cover_register/RegisterLogic.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/DialogService.h"
+#include "platform/EAbort.h"
+#include "platform/Gbk.h"
+#include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/TField.h"
+#include "platform/dataset/TFieldDefs.h"
+#include "tools/common/CDataOperate.h"
+
+namespace tools {
+
+namespace {
+
+using platform::Gbk;
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::MessageIcon;
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted.push_back(c);
+    if (c == '\'') quoted.push_back('\'');
+  }
+  return quoted + "'";
+}
+
+// Runs `body` with a flag set, refusing to start while it is set (a button pressed
+// again while its loop lets messages run).
+template <typename Body>
+void Guarded(bool& busy, Body body) {
+  if (busy) return;
+  busy = true;
+  try {
+    body();
+  } catch (...) {
+    busy = false;
+    throw;
+  }
+  busy = false;
+}
+
+}  // namespace
+
+RegisterLogic::RegisterLogic(RegisterKind kind, ConnectionSource connection, CoverSource cover)
+    : info_(KindInfo(kind)), connection_(std::move(connection)), cover_(std::move(cover)) {
+  query_ = std::make_unique<platform::access::TADOQuery>();
+  provider_.SetKeyFields(Gbk("自动编号"));
+  for (const SearchRowInfo& row : info_.searchRows) searchRows_.emplace_back(row.column, row.column);
+  client_.SetIndexFieldNames(info_.startIndex);
+  client_.AfterInsert = [this](platform::TDataSet&) { OnAfterInsert(); };
+  client_.BeforePost = [this](platform::TDataSet&) { OnBeforePost(); };
+  client_.AfterPost = [this](platform::TDataSet&) { OnAfterPost(); };
+  client_.AfterDelete = [this](platform::TDataSet&) { OnAfterDelete(); };
+}
+
+RegisterLogic::~RegisterLogic() {
+  client_.Close();
+  client_.SetProvider(nullptr);
+}
+
+std::string RegisterLogic::QueryString(const std::string& sql) { return CDataOperate::QueryString(connection_(), sql); }
+int32_t RegisterLogic::QueryInteger(const std::string& sql) { return CDataOperate::QueryInteger(connection_(), sql); }
+
+// --- Loading ---------------------------------------------------------------------------
+
+std::string RegisterLogic::SearchCommand() const {
+  std::vector<const TccStringSearchField*> rows;
+  for (const TccStringSearchField& row : searchRows_) rows.push_back(&row);
+  return PanelCommand(rows, "");
+}
+
+void RegisterLogic::ReloadRecords() {
+  sortImageIndex_ = 0;
+  const std::string command = SearchCommand();
+  static const std::string orderBy = Gbk(" Order By 序号");
+  const std::string sql = "Select * From " + info_.table + (command.empty() ? "" : " Where " + command) + orderBy;
+  client_.Close();
+  provider_.SetDataSet(query_.get());
+  query_->SetConnection(connection_());
+  query_->SQL().SetText(sql);
+  if (client_.FieldCount() == 0) {
+    query_->Open();
+    MakeFields();
+  }
+  client_.SetProvider(&provider_);
+  client_.Open();
+  client_.Last();
+}
+
+// The client's own fields: the table's columns but 套表编号 (which the tabs neither
+// show nor write), and the calculated tick field Selected.
+void RegisterLogic::MakeFields() {
+  static const std::string setNumber = Gbk("套表编号");
+  for (int i = 0; i < query_->FieldDefs().Count(); ++i) {
+    const platform::TFieldDef& def = query_->FieldDefs()[i];
+    if (def.Name == setNumber) continue;
+    platform::TField* field = def.CreateField(&client_);
+    field->SetDataSet(&client_);
+  }
+  auto* selected = new platform::TBooleanField(&client_);
+  selected->SetFieldName("Selected");
+  selected->SetDisplayLabel(Gbk("全选"));
+  selected->SetFieldKind(platform::fkCalculated);
+  selected->SetDataSet(&client_);
+  client_.OnCalcFields = [this](platform::TDataSet& data) {
+    data.FieldByName("Selected")->SetAsBoolean(IsTicked(data.FieldByName(Gbk("自动编号"))->AsInteger()));
+  };
+}
+
+int32_t RegisterLogic::CurrentId() {
+  if (!client_.Active() || client_.IsEmpty()) return 0;
+  return client_.FieldByName(Gbk("自动编号"))->AsInteger();
+}
+
+bool RegisterLogic::LocateId(int32_t id) { return client_.Locate(Gbk("自动编号"), platform::Variant(id), 0); }
+
+// --- New rows and posting --------------------------------------------------------------
+
+void RegisterLogic::AddRecord() { client_.Append(); }
+
+void RegisterLogic::OnAfterInsert() {
+  client_.FieldByName(Gbk("自动编号"))->SetAsInteger(QueryInteger(Gbk("Select Max(自动编号) From ") + info_.table) + 1);
+  client_.FieldByName(Gbk("序号"))->SetAsInteger(QueryInteger(Gbk("Select Max(序号) From ") + info_.table) + 1);
+  const CoverUnit unit = cover_();
+  client_.FieldByName(Gbk("填报单位代码"))->SetAsString(unit.code);
+  client_.FieldByName(Gbk("填报单位"))->SetAsString(unit.name);
+  if (info_.kind == RegisterKind::LX) client_.FieldByName(Gbk("待遇批准文号"))->SetAsString(ApprovalNumberTemplate());
+}
+
+std::string RegisterLogic::KeyCondition(const std::string& column, const std::string& value) const {
+  if (value.empty()) return "(" + column + "=" + Quoted(value) + " or " + column + " is null)";
+  return column + "=" + Quoted(value);
+}
+
+std::string RegisterLogic::KeyConditions(const std::vector<std::string>& values) const {
+  std::string conditions;
+  for (size_t i = 0; i < info_.keyColumns.size(); ++i)
+    conditions += (i ? " and " : "") + KeyCondition(info_.keyColumns[i], values[i]);
+  return conditions;
+}
+
+void RegisterLogic::OnBeforePost() {
+  if (info_.nullTextsToEmpty) {
+    for (int i = 0; i < client_.FieldCount(); ++i) {
+      platform::TField* field = client_.Fields(i);
+      const bool text = field->DataType() == platform::ftString || field->DataType() == platform::ftWideString ||
+                        field->DataType() == platform::ftFixedChar;
+      if (field->FieldKind() == platform::fkData && text && field->IsNull())
+        field->SetAsString("");
+    }
+  }
+  if (info_.kind == RegisterKind::LX) {
+    platform::TField* number = client_.FieldByName(Gbk("待遇批准文号"));
+    std::string text = number->AsString();
+    if (text != ApprovalNumberTemplate() && text.find(' ') != std::string::npos) {
+      std::erase(text, ' ');
+      number->SetAsString(text);
+    }
+  }
+  if (!checkDuplicates_) return;
+  std::vector<std::string> values;
+  for (const std::string& column : info_.keyColumns) values.push_back(client_.FieldByName(column)->AsString());
+  const std::string sql = Gbk("Select Count(*) From ") + info_.table + Gbk(" Where 自动编号<>") +
+                          client_.FieldByName(Gbk("自动编号"))->AsString() + " and " + KeyConditions(values);
+  if (QueryInteger(sql) > 0 &&
+      platform::Dialogs().MessageBox(info_.duplicateQuestion, "", MessageButtons::YesNo, MessageIcon::Question) !=
+          MessageAnswer::Yes)
+    platform::Abort();
+}
+
+bool RegisterLogic::PostRecord() {
+  try {
+    client_.Post();
+    return true;
+  } catch (const platform::EAbort&) {
+    return false;
+  }
+}
+
+// Writes the pending changes; a failure shows the error box and the change stays
+// pending, to be written with the next one.
+void RegisterLogic::ApplyPending() {
+  try {
+    client_.ApplyUpdates(0);
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+  }
+}
+
+void RegisterLogic::OnAfterPost() { ApplyPending(); }
+
+void RegisterLogic::OnAfterDelete() {
+  if (info_.applyEachDelete) ApplyPending();
+}
+
+// --- Deleting --------------------------------------------------------------------------
+
+void RegisterLogic::SetTicked(int32_t id, bool ticked) {
+  if (ticked) ticked_.insert(id);
+  else ticked_.erase(id);
+  RefreshTicks();
+}
+
+// The tick field is calculated when a record is read: the shown records read again.
+void RegisterLogic::RefreshTicks() {
+  if (client_.Active() && !client_.IsEmpty() && client_.State() == platform::dsBrowse) client_.Resync(false, false);
+}
+
+void RegisterLogic::DeleteTicked() {
+  Guarded(busy_, [&] {
+    if (ticked_.empty()) {
+      platform::Dialogs().ShowMessage(Gbk("请勾选记录后，再按删除按钮"));
+      return;
+    }
+    if (platform::Dialogs().MessageBox(Gbk("是否删除被勾选的记录？"), Gbk("提示"), MessageButtons::YesNo,
+                                       MessageIcon::Question) != MessageAnswer::Yes)
+      return;
+    const int32_t remembered = CurrentId();
+    client_.DisableControls();
+    try {
+      for (int32_t id : std::vector<int32_t>(ticked_.begin(), ticked_.end())) {
+        if (LocateId(id)) client_.Delete();
+        if (pump_) pump_();
+      }
+    } catch (...) {
+      client_.EnableControls();
+      throw;
+    }
+    ApplyPending();
+    ticked_.clear();
+    LocateId(remembered);
+    RefreshTicks();
+    client_.EnableControls();
+  });
+}
+
+void RegisterLogic::DeleteBlankRecords() {
+  const std::string where = Gbk(" Where 出生年月='' or 出生年月 is null ");
+  if (QueryInteger(Gbk("Select Count(*) From ") + info_.table + where) == 0) {
+    platform::Dialogs().ShowMessage(Gbk("没有出生年月为空的记录，无需删除！"));
+    return;
+  }
+  if (platform::Dialogs().MessageBox(Gbk("是否要删除出生年月为空的记录？"), Gbk("提示"), MessageButtons::YesNo,
+                                     MessageIcon::Question) != MessageAnswer::Yes)
+    return;
+  CDataOperate::ExecuteSql(connection_(), "delete From " + info_.table + where);
+  ReloadRecords();
+  platform::Dialogs().ShowMessage(Gbk("完成"));
+}
+
+// Groups whose 姓名 is empty are no persons and are passed over; they would otherwise
+// sort first and hide the real duplicates behind them.
+void RegisterLogic::DeleteDuplicates() {
+  Guarded(busy_, [&] {
+    std::vector<std::vector<std::string>> groups;
+    auto query = CDataOperate::OpenQuery(connection_(), info_.groupSql);
+    if (!query) return;
+    for (; !query->Eof(); query->Next()) {
+      std::vector<std::string> values;
+      for (size_t i = 0; i < info_.keyColumns.size(); ++i) values.push_back(query->Fields(static_cast<int>(i))->AsString());
+      if (!values[0].empty()) groups.push_back(std::move(values));
+    }
+    query.reset();
+    if (groups.empty()) {
+      platform::Dialogs().ShowMessage(info_.noDuplicatesMessage);
+      return;
+    }
+    if (platform::Dialogs().MessageBox(info_.deleteDuplicatesQuestion, "", MessageButtons::YesNo,
+                                       MessageIcon::Question) != MessageAnswer::Yes)
+      return;
+    for (const std::vector<std::string>& values : groups) {
+      const std::string conditions = KeyConditions(values);
+      const std::string keep = QueryString(Gbk("Select 自动编号 From ") + info_.table + " Where " + conditions + info_.keepOrder);
+      if (keep.empty()) continue;
+      CDataOperate::ExecuteSql(connection_(), Gbk("Delete * From ") + info_.table + " Where " + conditions +
+                                                  Gbk(" and 自动编号<>") + keep);
+      if (pump_) pump_();
+    }
+    platform::Dialogs().ShowMessage(Gbk("完成"));
+    ReloadRecords();
+  });
+}
+
+// --- Order numbers ---------------------------------------------------------------------
+
+// Swaps the 序号 of the current row with that of the row before or after it, so that
+// no two rows share a number even after deletions left gaps.
+void RegisterLogic::SwapNumberWith(bool previous) {
+  if (!client_.Active() || client_.IsEmpty()) return;
+  client_.CheckBrowseMode();
+  const int32_t id = CurrentId();
+  platform::TField* number = client_.FieldByName(Gbk("序号"));
+  const platform::Variant own = number->AsVariant();
+  if (previous) client_.Prior();
+  else client_.Next();
+  if (previous ? client_.Bof() : client_.Eof()) {
+    LocateId(id);
+    return;
+  }
+  const platform::Variant other = number->AsVariant();
+  client_.DisableControls();
+  checkDuplicates_ = false;
+  try {
+    client_.Edit();
+    number->SetAsVariant(own);
+    client_.Post();
+    LocateId(id);
+    client_.Edit();
+    number->SetAsVariant(other);
+    client_.Post();
+  } catch (...) {
+    checkDuplicates_ = true;
+    client_.EnableControls();
+    throw;
+  }
+  checkDuplicates_ = true;
+  LocateId(id);
+  client_.EnableControls();
+}
+
+void RegisterLogic::MoveUp() { SwapNumberWith(true); }
+void RegisterLogic::MoveDown() { SwapNumberWith(false); }
+
+void RegisterLogic::RenumberRecords() {
+  Guarded(busy_, [&] {
+    if (!client_.Active()) return;
+    client_.CheckBrowseMode();
+    const int32_t remembered = CurrentId();
+    std::vector<int32_t> order;
+    for (client_.First(); !client_.Eof(); client_.Next()) order.push_back(CurrentId());
+    client_.DisableControls();
+    checkDuplicates_ = false;
+    try {
+      for (size_t i = 0; i < order.size(); ++i) {
+        if (!LocateId(order[i])) continue;
+        platform::TField* number = client_.FieldByName(Gbk("序号"));
+        const int32_t position = static_cast<int32_t>(i + 1);
+        if (!number->IsNull() && number->AsInteger() == position) continue;
+        client_.Edit();
+        number->SetAsInteger(position);
+        client_.Post();
+      }
+    } catch (...) {
+      checkDuplicates_ = true;
+      client_.EnableControls();
+      throw;
+    }
+    checkDuplicates_ = true;
+    LocateId(remembered);
+    client_.EnableControls();
+  });
+}
+
+void RegisterLogic::RebuildNumbers() {
+  if (busy_) return;
+  RenumberRecords();
+  platform::Dialogs().ShowMessage(Gbk("完成"));
+}
+
+// --- Titles, cells, finding ------------------------------------------------------------
+
+void RegisterLogic::TitleClick(const std::string& fieldName) {
+  if (platform::GbkSameTextIgnoreAsciiCase(fieldName, "SELECTED")) {
+    std::set<int32_t> all;
+    const int32_t current = CurrentId();
+    client_.DisableControls();
+    for (client_.First(); !client_.Eof(); client_.Next()) all.insert(CurrentId());
+    const bool allTicked = !all.empty() && std::includes(ticked_.begin(), ticked_.end(), all.begin(), all.end());
+    if (allTicked) {
+      ticked_.clear();
+      LocateId(current);
+    } else {
+      ticked_ = all;
+      client_.Last();  // the walk ends on the last row
+    }
+    RefreshTicks();
+    client_.EnableControls();
+    return;
+  }
+  static const std::string number = Gbk("序号");
+  client_.SetIndexFieldNames(fieldName == number ? number : fieldName + ";" + number);
+}
+
+std::string RegisterLogic::SortedColumn() const {
+  const std::string& names = client_.IndexFieldNames();
+  return names.substr(0, names.find(';'));
+}
+
+bool RegisterLogic::CellIsRed(const std::string& column, const std::string& value) const {
+  if (info_.kind != RegisterKind::LX || column != Gbk("现享受待遇")) return false;
+  const auto& items = TreatChoices();
+  return std::find(items.begin(), items.end(), value) == items.end();
+}
+
+std::vector<std::string> RegisterLogic::TreatmentChoices() {
+  std::vector<std::string> items;
+  auto query = CDataOperate::OpenQuery(connection_(), Gbk("Select * From (Select distinct(现享受待遇) as aaa From ") +
+                                                          info_.table + ") order by aaa");
+  if (!query) return items;
+  for (; !query->Eof(); query->Next()) items.push_back(query->FieldByName("aaa")->AsString());
+  return items;
+}
+
+void RegisterLogic::FindByName() {
+  rememberedName_ = platform::Dialogs().InputBox(Gbk("查找"), Gbk("姓名：    "), rememberedName_);
+  if (!rememberedName_.empty()) LocateNamePrefix(rememberedName_);
+}
+
+// The same search again: it lands on the first row whose 姓名 begins with the name.
+void RegisterLogic::FindAgain() {
+  if (rememberedName_.empty()) FindByName();
+  else LocateNamePrefix(rememberedName_);
+}
+
+// Goes to the first row, in the current order and row set, whose 姓名 begins with
+// `prefix` (byte for byte); stays where it was when there is none.
+void RegisterLogic::LocateNamePrefix(const std::string& prefix) {
+  if (!client_.Active()) return;
+  client_.CheckBrowseMode();
+  const int32_t current = CurrentId();
+  platform::TField* name = client_.FieldByName(Gbk("姓名"));
+  for (client_.First(); !client_.Eof(); client_.Next())
+    if (name->AsString().starts_with(prefix)) return;
+  LocateId(current);
+}
+
+bool RegisterLogic::AllRowsComplete() {
+  if (!client_.Active()) return true;
+  client_.CheckBrowseMode();
+  for (client_.First(); !client_.Eof(); client_.Next()) {
+    for (const std::string& column : info_.gridColumns) {
+      if (std::find(info_.mayBeEmpty.begin(), info_.mayBeEmpty.end(), column) != info_.mayBeEmpty.end()) continue;
+      if (client_.FieldByName(column)->AsString().empty()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tools

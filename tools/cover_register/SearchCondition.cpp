@@ -1,0 +1,148 @@
+#include "tools/cover_register/SearchCondition.h"
+
+#include "platform/Gbk.h"
+
+namespace tools {
+
+namespace {
+
+using platform::Gbk;
+
+const std::vector<std::string>& Names() {
+  static const std::vector<std::string> names = {
+      Gbk("等于"), Gbk("不等于"), Gbk("大于"),   Gbk("大于等于"), Gbk("小于"),  Gbk("小于等于"),
+      Gbk("介于"), Gbk("包含"),   Gbk("左包含"), Gbk("右包含"),   Gbk("属于")};
+  return names;
+}
+
+// The text in single quotes, inner single quotes doubled.
+std::string Q(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted.push_back(c);
+    if (c == '\'') quoted.push_back('\'');
+  }
+  return quoted + "'";
+}
+
+bool IsBlank(char c) { return c >= 1 && c <= ' '; }
+
+std::string UpperAscii(std::string text) { return platform::GbkUpperAscii(text); }
+
+std::string Condition(const std::string& f, TOpera opera, const std::string& v1, const std::string& v2) {
+  switch (opera) {
+    case TOpera::opEqual: return f + " = " + Q(v1);
+    case TOpera::opNotEqual: return f + " <> " + Q(v1);
+    case TOpera::opGreaterThan: return f + " > " + Q(v1);
+    case TOpera::opGreaterEqualThan: return f + " >= " + Q(v1);
+    case TOpera::opLessThan: return f + " < " + Q(v1);
+    case TOpera::opLessEqualThan: return f + " <= " + Q(v1);
+    case TOpera::opBetween: return "( " + f + " BETWEEN " + Q(v1) + " And " + Q(v2) + " )";
+    case TOpera::opInclude: return "( " + f + " LIKE  " + Q("%" + v1 + "%") + ")";
+    case TOpera::opLeftInclude: return "( " + f + " LIKE  " + Q(v1 + "%") + ")";
+    case TOpera::opRightInclude: return "( " + f + " LIKE  " + Q("%" + v1) + ")";
+    case TOpera::opIn: return "( " + f + " IN (" + QuotedList(v1) + ") )";
+  }
+  return std::string();
+}
+
+// The conditions that stand for an empty first value on Oracle.
+std::string EmptyValueCondition(const std::string& f, TOpera opera, const std::string& v2) {
+  switch (opera) {
+    case TOpera::opEqual: return f + " Is Null";
+    case TOpera::opNotEqual: return f + " Is Not Null";
+    case TOpera::opGreaterThan: return f + " Is Not Null";
+    case TOpera::opGreaterEqualThan: return std::string();
+    case TOpera::opLessThan: return "1 = 0";
+    case TOpera::opLessEqualThan: return f + " Is Null";
+    case TOpera::opBetween: return "(" + f + " Is Null Or " + f + " < " + Q(v2) + ")";
+    default: return "1 = 1";
+  }
+}
+
+}  // namespace
+
+const std::string& OperaName(TOpera opera) { return Names()[static_cast<size_t>(opera)]; }
+
+std::optional<TOpera> OperaOfName(const std::string& name) {
+  for (size_t i = 0; i < Names().size(); ++i)
+    if (Names()[i] == name) return static_cast<TOpera>(i);
+  return std::nullopt;
+}
+
+std::vector<std::string> StringRowOperaNames(bool withBetween) {
+  std::vector<std::string> names(Names().begin(), Names().begin() + 10);
+  if (!withBetween) names.erase(names.begin() + static_cast<long>(TOpera::opBetween));
+  return names;
+}
+
+std::string QuotedList(const std::string& text) {
+  std::vector<std::string> items;
+  size_t at = 0;
+  auto skipBlanks = [&] {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+  };
+  skipBlanks();
+  while (at < text.size()) {
+    std::string item;
+    if (text[at] == '"') {
+      ++at;
+      while (at < text.size()) {
+        if (text[at] == '"') {
+          if (at + 1 < text.size() && text[at + 1] == '"') {
+            item.push_back('"');
+            at += 2;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        item.push_back(text[at++]);
+      }
+    } else {
+      while (at < text.size() && static_cast<unsigned char>(text[at]) > ' ' && text[at] != ',') item.push_back(text[at++]);
+    }
+    items.push_back(item);
+    skipBlanks();
+    if (at < text.size() && text[at] == ',') {
+      ++at;
+      if (at == text.size()) items.emplace_back();
+      skipBlanks();
+    }
+  }
+  std::string joined;
+  for (size_t i = 0; i < items.size(); ++i) joined += (i ? "," : "") + Q(items[i]);
+  return joined;
+}
+
+TccStringSearchField::TccStringSearchField(std::string fieldName, std::string fieldLabel)
+    : fieldName_(std::move(fieldName)), fieldLabel_(std::move(fieldLabel)) {}
+
+void TccStringSearchField::SetOperaName(const std::string& name) {
+  if (const auto opera = OperaOfName(name)) opera_ = *opera;
+}
+
+int TccStringSearchField::Height() const {
+  if (!Checked()) return 25;
+  return opera_ == TOpera::opBetween ? 85 : 55;
+}
+
+std::string TccStringSearchField::GetCommand(const std::string& dbType) const {
+  if (!Checked()) return std::string();
+  const std::string v1 = value1_.GetAsString(), v2 = value2_.GetAsString();
+  if (UpperAscii(dbType) == "ORACLE" && v1.empty()) return EmptyValueCondition(fieldName_, opera_, v2);
+  return Condition(fieldName_, opera_, v1, v2);
+}
+
+std::string PanelCommand(const std::vector<const TccStringSearchField*>& rows, const std::string& dbType) {
+  std::string command;
+  for (const TccStringSearchField* row : rows) {
+    const std::string condition = row->GetCommand(dbType);
+    if (condition.empty()) continue;
+    if (!command.empty()) command += " And ";
+    command += condition;
+  }
+  return command;
+}
+
+}  // namespace tools

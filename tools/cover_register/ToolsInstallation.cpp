@@ -1,0 +1,87 @@
+#include "tools/cover_register/ToolsInstallation.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/Gbk.h"
+#include "platform/WinFile.h"
+#include "platform/WinPath.h"
+#include "platform/access/AccessFile.h"
+#include "platform/access/ConnectionString.h"
+#include "platform/access/TADOConnection.h"
+#include "tools/cover_register/VkqSchema.h"
+
+namespace tools {
+
+namespace {
+
+using platform::Gbk;
+
+bool Exists(const std::string& path) { return platform::WinGetFileAttributes(path) != -1; }
+
+// Removes what an earlier run cut short may have left beside `path`.
+std::string FreshAside(const std::string& path) {
+  const std::string aside = path + ".part";
+  for (const std::string& leftover : {aside, aside + "-journal"}) {
+    if (Exists(leftover) && !platform::WinDeleteFile(leftover))
+      throw std::runtime_error(Gbk("无法删除文件：") + leftover);
+  }
+  return aside;
+}
+
+void MoveInto(const std::string& aside, const std::string& path) {
+  if (!platform::WinMoveFile(aside, path)) {
+    platform::WinDeleteFile(aside);
+    throw std::runtime_error(Gbk("无法建立文件：") + path);
+  }
+}
+
+}  // namespace
+
+ToolsInstallation::ToolsInstallation(const std::string& folder)
+    : exeDir_(platform::IncludeTrailingBackslash(folder)) {}
+
+std::vector<std::string> ToolsInstallation::Complete() {
+  std::vector<std::string> made;
+  const std::string blank = exeDir_ + "vkqblank.dll";
+  if (!Exists(blank)) {
+    MakeBlank(blank);
+    made.push_back("vkqblank.dll");
+  }
+  const std::string working = exeDir_ + "data\\vkq.dat";
+  if (!Exists(working)) {
+    CopyBlank(blank, working);
+    made.push_back("data\\vkq.dat");
+  }
+  return made;
+}
+
+void ToolsInstallation::MakeBlank(const std::string& path) {
+  const std::string aside = FreshAside(path);
+  platform::access::CreateAccessDatabase(aside);
+  try {
+    platform::access::TADOConnection connection;
+    connection.SetLoginPrompt(false);
+    connection.SetConnectionString("Data Source=" + platform::access::QuotedConnectionStringValue(aside) + ";");
+    CreateVkqTables(connection);
+    connection.Close();
+  } catch (...) {
+    platform::WinDeleteFile(aside);
+    throw;
+  }
+  MoveInto(aside, path);
+}
+
+void ToolsInstallation::CopyBlank(const std::string& blank, const std::string& path) {
+  // The blank is checked as an Access file first, so a damaged one is not spread.
+  platform::access::CheckAccessFile(platform::WinPathToLinux(blank), blank);
+  const std::string folder = platform::WinPathToLinux(platform::ExtractFileDir(path));
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!std::filesystem::is_directory(folder)) throw std::runtime_error(Gbk("无法建立文件夹：") + platform::ExtractFileDir(path));
+  const std::string aside = FreshAside(path);
+  if (!platform::WinCopyFile(blank, aside, true)) throw std::runtime_error(Gbk("无法建立文件：") + path);
+  MoveInto(aside, path);
+}
+
+}  // namespace tools

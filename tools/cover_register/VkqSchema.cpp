@@ -1,0 +1,93 @@
+#include "tools/cover_register/VkqSchema.h"
+
+#include "platform/Gbk.h"
+
+namespace tools {
+
+namespace {
+
+using platform::Gbk;
+
+const std::vector<RegisterColumn> kLxColumns = {
+    {"填报单位代码", 255}, {"填报单位代码对应名称", 255}, {"填报单位", 255}, {"姓名", 255},
+    {"性别", 255},         {"出生年月", 8},               {"参加革命工作时间", 8}, {"入党时间", 8},
+    {"离休时间", 8},       {"离休时工作单位及职务", 255}, {"现享受待遇", 255},     {"待遇批准时间", 8},
+    {"待遇批准文号", 255}, {"是否在京", 255},             {"套表编号", 200},
+};
+
+const std::vector<RegisterColumn> kTxColumns = {
+    {"填报单位代码", 255}, {"填报单位代码对应名称", 255}, {"填报单位", 255}, {"姓名", 255},
+    {"性别", 255},         {"出生年月", 8},               {"参加工作时间", 8}, {"入党时间", 8},
+    {"退休时间", 8},       {"职务", 255},                 {"级别", 255},       {"单位名称", 255},
+    {"单位性质", 255},     {"是否在京", 255},             {"套表编号", 200},
+};
+
+struct Template {
+  int id;
+  const char* name;
+  const char* note;  // nullptr: null
+};
+
+// The spreadsheet templates the tools look up (their workbooks come with printing).
+const Template kTemplates[] = {
+    {1, "封面及附表1、2打印模板", "省部级离退休登记表"},
+    {2, "离休省级干部登记表模板（另存为Xls用）", "省部级离退休登记表"},
+    {3, "退休省级干部登记表（另存为Xls用）", "省部级离退休登记表"},
+    {4, "离退休干部统计样表A", "WinZURDuvex"},
+    {5, "离退休干部统计样表B", "WinZURDuvex"},
+    {6, "两年对比表", "WinZURDuvex"},
+    {7, "通讯录", nullptr},
+};
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string CoverTableSql() {
+  std::string sql = Gbk("Create Table 封面信息 (自动编号 Int Identity(1,1) Primary Key, 序号 Integer");
+  for (const char* column : {"封面标题", "填报单位代码", "填报单位代码对应名称", "填报单位", "负责人", "填表人",
+                             "报出时间", "联系电话", "手机"})
+    sql += ", " + Gbk(column) + " Varchar(255)";
+  return sql + Gbk(", 套表编号 Varchar(50))");
+}
+
+std::string TemplateTableSql() {
+  return Gbk("Create Table WebPumpOut (TemplateID Integer Primary Key, TemplateName Varchar(50), "
+             "Template LongBinary, Definition LongBinary, 备注 Varchar(255))");
+}
+
+std::string RegisterTableSql(RegisterKind kind) {
+  // 自动编号 is numbered by the tools (largest plus one); as the key it refuses a
+  // number that two processes took at once.
+  std::string sql = "Create Table " + RegisterTableName(kind) + Gbk(" (自动编号 Integer Primary Key, 序号 Integer");
+  for (const RegisterColumn& column : RegisterTextColumns(kind))
+    sql += ", " + Gbk(column.name) + " Varchar(" + std::to_string(column.width) + ")";
+  return sql + ")";
+}
+
+}  // namespace
+
+const std::string& RegisterTableName(RegisterKind kind) {
+  static const std::string lx = Gbk("离休省级干部登记表"), tx = Gbk("退休省级干部登记表");
+  return kind == RegisterKind::LX ? lx : tx;
+}
+
+const std::vector<RegisterColumn>& RegisterTextColumns(RegisterKind kind) {
+  return kind == RegisterKind::LX ? kLxColumns : kTxColumns;
+}
+
+std::vector<std::string> VkqTableNames() {
+  return {Gbk("封面信息"), "WebPumpOut", RegisterTableName(RegisterKind::LX), RegisterTableName(RegisterKind::TX)};
+}
+
+void CreateVkqTables(platform::access::TADOConnection& connection) {
+  connection.Execute(CoverTableSql());
+  connection.Execute(TemplateTableSql());
+  connection.Execute(RegisterTableSql(RegisterKind::LX));
+  connection.Execute(RegisterTableSql(RegisterKind::TX));
+  for (const Template& row : kTemplates) {
+    connection.Execute(Gbk("Insert Into WebPumpOut (TemplateID, TemplateName, 备注) Values (") +
+                       std::to_string(row.id) + ", " + Quoted(Gbk(row.name)) + ", " +
+                       (row.note ? Quoted(Gbk(row.note)) : std::string("Null")) + ")");
+  }
+}
+
+}  // namespace tools

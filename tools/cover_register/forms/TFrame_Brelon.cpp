@@ -1,0 +1,114 @@
+#include "tools/cover_register/forms/TFrame_Brelon.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QRegularExpressionValidator>
+
+#include "platform/DialogService.h"
+#include "platform/Gbk.h"
+#include "platform/qt/QtText.h"
+
+namespace tools {
+
+using platform::ToGbk;
+using platform::ToQString;
+
+TFrame_Brelon::TFrame_Brelon(CoverStore::ConnectionSource connection, std::string exeDir, QWidget* parent)
+    : QWidget(parent), store_(std::move(connection), std::move(exeDir)) {
+  setObjectName("Frame_Brelon");
+  auto edit = [this](const char* name, int x, int y, int width) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(name);
+    box->setGeometry(x, y, width, 24);
+    box->installEventFilter(this);
+    return box;
+  };
+  auto label = [this](const char* name, const QString& text, int x, int y) {
+    auto* shown = new QLabel(text, this);
+    shown->setObjectName(name);
+    shown->setGeometry(x, y, 120, 24);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return shown;
+  };
+  edt_Year = edit("edt_Year", 200, 40, 60);
+  edt_Year->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,4}"), edt_Year));
+  lbl_Title = new QLabel(QStringLiteral("年离（退）休干部统计表"), this);
+  lbl_Title->setObjectName("lbl_Title");
+  lbl_Title->setGeometry(265, 40, 260, 24);
+  Label6 = label("Label6", QStringLiteral("单位代码："), 80, 90);
+  edt_UnitNo = edit("edt_UnitNo", 200, 90, 320);
+  Label1 = label("Label1", QStringLiteral("填报单位："), 80, 130);
+  edt_UnitName = edit("edt_UnitName", 200, 130, 320);
+  Label2 = label("Label2", QStringLiteral("负 责 人："), 80, 170);
+  edt_UnitLeader = edit("edt_UnitLeader", 200, 170, 320);
+  Label3 = label("Label3", QStringLiteral("填 表 人："), 80, 210);
+  edt_Reporter = edit("edt_Reporter", 200, 210, 320);
+  Label4 = label("Label4", QStringLiteral("报出时间："), 80, 250);
+  edt_Time = edit("edt_Time", 200, 250, 320);
+  Label5 = label("Label5", QStringLiteral("联系电话："), 80, 290);
+  edt_Tel = edit("edt_Tel", 200, 290, 320);
+  Label7 = label("Label7", QStringLiteral("手机："), 80, 330);
+  edt_Mobile = edit("edt_Mobile", 200, 330, 320);
+  for (QLineEdit* white : {edt_UnitName, edt_Reporter, edt_Time, edt_Tel, edt_Mobile})
+    white->setStyleSheet("background: white;");
+}
+
+CoverEdits TFrame_Brelon::Edits() const {
+  return CoverEdits{ToGbk(edt_Year->text()),     ToGbk(edt_UnitNo->text()), ToGbk(edt_UnitName->text()),
+                    ToGbk(edt_UnitLeader->text()), ToGbk(edt_Reporter->text()), ToGbk(edt_Time->text()),
+                    ToGbk(edt_Tel->text()),      ToGbk(edt_Mobile->text())};
+}
+
+void TFrame_Brelon::SetEdits(const CoverEdits& edits) {
+  edt_Year->setText(ToQString(edits.year));
+  edt_UnitNo->setText(ToQString(edits.unitNo));
+  edt_UnitName->setText(ToQString(edits.unitName));
+  edt_UnitLeader->setText(ToQString(edits.unitLeader));
+  edt_Reporter->setText(ToQString(edits.reporter));
+  edt_Time->setText(ToQString(edits.time));
+  edt_Tel->setText(ToQString(edits.tel));
+  edt_Mobile->setText(ToQString(edits.mobile));
+}
+
+QLineEdit* TFrame_Brelon::EditOf(CoverEdit edit) const {
+  switch (edit) {
+    case CoverEdit::Year: return edt_Year;
+    case CoverEdit::UnitName: return edt_UnitName;
+    case CoverEdit::UnitLeader: return edt_UnitLeader;
+    case CoverEdit::Reporter: return edt_Reporter;
+    case CoverEdit::Time: return edt_Time;
+    case CoverEdit::Tel: return edt_Tel;
+    case CoverEdit::Mobile: return edt_Mobile;
+  }
+  return edt_Year;
+}
+
+void TFrame_Brelon::LoadCover() { SetEdits(store_.Load()); }
+
+void TFrame_Brelon::SaveCover() {
+  const CoverSaveResult result = store_.Save(Edits());
+  if (!result.settingsError.empty())
+    platform::Dialogs().MessageBox(result.settingsError, "", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+}
+
+void TFrame_Brelon::edt_UnitNameExit(QLineEdit* edit, bool userLeft) {
+  const CoverSaveResult result = store_.Save(Edits());
+  if (!result.settingsError.empty())
+    platform::Dialogs().MessageBox(result.settingsError, "", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+  // A date that is no date is not stored; its user is told when leaving it.
+  if (!result.dateStored && edit == edt_Time && userLeft)
+    platform::Dialogs().ShowMessage(CoverEditMessage(CoverEdit::Time));
+}
+
+bool TFrame_Brelon::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    // Another window taking the focus (a message box, another program) saves too, but
+    // tells nothing: the user has not left the edit.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool userLeft = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    if (auto* edit = qobject_cast<QLineEdit*>(watched)) edt_UnitNameExit(edit, userLeft);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tools

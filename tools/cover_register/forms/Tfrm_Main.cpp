@@ -1,0 +1,200 @@
+#include "tools/cover_register/forms/Tfrm_Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "platform/DialogService.h"
+#include "platform/EAbort.h"
+#include "platform/Gbk.h"
+#include "platform/qt/QtText.h"
+
+namespace tools {
+
+using platform::Gbk;
+
+bool IsRegisterMode(const std::string& workMode) { return workMode == Gbk("登记表管理"); }
+
+Tfrm_Main::Tfrm_Main(std::string workMode, std::string exeDir, int valueWidth, HiddenGesture::Clock clock,
+                     QWidget* parent)
+    : QMainWindow(parent), registerMode_(IsRegisterMode(workMode)), gesture_(std::move(clock)) {
+  setObjectName("frm_Main");
+  global_ = std::make_unique<CGlobalVariant>(exeDir);
+  auto connection = [this] { return global_->GetSharedConnection(); };
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  PageControl1 = new QTabWidget(central);
+  PageControl1->setObjectName("PageControl1");
+  PageControl1->setStyleSheet("QTabBar::tab { height: 40px; }");
+  TabSheet1 = new QWidget;
+  TabSheet2 = new QWidget;
+  TabSheet3 = new QWidget;
+  Frame_Brelon1 = new TFrame_Brelon(connection, exeDir, TabSheet1);
+  Frame_Brelon1->Label6->hide();
+  Frame_Brelon1->edt_UnitNo->hide();
+  // The registers read the cover's unit at the moment of use.
+  auto cover = [this] {
+    return RegisterLogic::CoverUnit{platform::ToGbk(Frame_Brelon1->edt_UnitNo->text()),
+                                    platform::ToGbk(Frame_Brelon1->edt_UnitName->text())};
+  };
+  Frame_LXInfo1 = new TFrame_RegisterInfo(RegisterKind::LX, connection, cover, valueWidth, TabSheet2);
+  Frame_TXInfo1 = new TFrame_RegisterInfo(RegisterKind::TX, connection, cover, valueWidth, TabSheet3);
+  for (auto [sheet, frame] : {std::pair<QWidget*, QWidget*>{TabSheet1, Frame_Brelon1}, {TabSheet2, Frame_LXInfo1},
+                              {TabSheet3, Frame_TXInfo1}}) {
+    auto* fill = new QVBoxLayout(sheet);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(frame);
+  }
+  PageControl1->addTab(TabSheet1, QStringLiteral(" 封面"));
+  PageControl1->addTab(TabSheet2, QStringLiteral("省部级离休干部登记表"));
+  PageControl1->addTab(TabSheet3, QStringLiteral("省部级退休干部登记表"));
+  layout->addWidget(PageControl1, 1);
+
+  Panel4 = new QWidget(central);
+  Panel4->setObjectName("Panel4");
+  Panel4->setFixedHeight(41);
+  auto button = [this](const char* name, const QString& caption, int left) {
+    auto* made = new QPushButton(caption, Panel4);
+    made->setObjectName(name);
+    made->setGeometry(left, 8, 75, 25);
+    return made;
+  };
+  btn_Print = button("btn_Print", QStringLiteral("打印"), 8);
+  btn_LXImport = button("btn_LXImport", QStringLiteral("接收"), 89);
+  btn_LXExport = button("btn_LXExport", QStringLiteral("上报"), 170);
+  btn_Quit = button("btn_Quit", QStringLiteral("退出"), 251);
+  btn_TongXinLu = button("btn_TongXinLu", QStringLiteral("打印通讯录"), 340);
+  btn_TongXinLu->setFixedWidth(90);
+  btn_LXExport->hide();
+  btn_TongXinLu->hide();
+  lbl_QuitHint = new QLabel(QStringLiteral("退出时自动保存"), Panel4);
+  lbl_QuitHint->setObjectName("lbl_QuitHint");
+  layout->addWidget(Panel4);
+  setCentralWidget(central);
+
+  StatusText = new QLabel(this);
+  StatusText->setFixedWidth(300);
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setFixedWidth(50);
+  ProgressBar1->setTextVisible(false);
+  statusBar()->addWidget(StatusText);
+  statusBar()->addWidget(ProgressBar1);
+
+  auto action = [this](const QKeySequence& keys, void (Tfrm_Main::*handler)()) {
+    auto* made = new QAction(this);
+    made->setShortcut(keys);
+    made->setShortcutContext(Qt::WindowShortcut);
+    connect(made, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    addAction(made);
+  };
+  action(QKeySequence("Ctrl+F"), &Tfrm_Main::act_Ctrl_FExecute);
+  action(QKeySequence("F3"), &Tfrm_Main::acrl_F3Execute);
+  action(QKeySequence("Ctrl+Alt+F3"), &Tfrm_Main::act_HiddenKey1Execute);
+  action(QKeySequence("Ctrl+Alt+F10"), &Tfrm_Main::act_HiddenKey2Execute);
+  connect(btn_Quit, &QPushButton::clicked, this, [this] { close(); });
+
+  if (!registerMode_) {
+    setWindowTitle("Brelon");
+    PageControl1->setTabVisible(1, false);
+    PageControl1->setTabVisible(2, false);
+    PageControl1->setCurrentIndex(0);
+    btn_LXExport->hide();
+    btn_LXImport->hide();
+    btn_Quit->move(89, btn_Quit->y());
+  } else {
+    setWindowTitle(QStringLiteral("省部级离退休干部登记表管理"));
+    PageControl1->setTabVisible(0, false);
+    PageControl1->setCurrentIndex(1);
+  }
+  lbl_QuitHint->setGeometry(btn_Quit->geometry().right() + 1 + 5, 8, 120, 25);
+}
+
+Tfrm_Main::~Tfrm_Main() {
+  Frame_LXInfo1->Logic().DataSet().Close();
+  Frame_TXInfo1->Logic().DataSet().Close();
+  // The frames go while the shared connection they use is still there (an edit that
+  // loses the focus on the way saves the cover).
+  delete PageControl1;
+}
+
+void Tfrm_Main::LoadAll() {
+  Frame_Brelon1->LoadCover();
+  Frame_LXInfo1->ReloadRecords();
+  Frame_TXInfo1->ReloadRecords();
+}
+
+// One step of the progress bar, which wraps at its end; the window repaints between
+// the steps of long work. A step while one runs is refused.
+void Tfrm_Main::StepProgress() {
+  if (stepping_) return;
+  stepping_ = true;
+  ProgressBar1->setValue(ProgressBar1->value() + 1 >= ProgressBar1->maximum() ? 0 : ProgressBar1->value() + 1);
+  QCoreApplication::processEvents();
+  stepping_ = false;
+}
+
+bool Tfrm_Main::CheckCoverComplete() {
+  const auto empty = FirstEmptyCoverEdit(Frame_Brelon1->Edits());
+  if (!empty) return true;
+  platform::Dialogs().ShowMessage(CoverEditMessage(*empty));
+  PageControl1->setCurrentIndex(0);
+  Frame_Brelon1->EditOf(*empty)->setFocus();
+  return false;
+}
+
+void Tfrm_Main::act_Ctrl_FExecute() {
+  if (!registerMode_) return;
+  if (PageControl1->currentWidget() == TabSheet2) Frame_LXInfo1->FindByName();
+  else if (PageControl1->currentWidget() == TabSheet3) Frame_TXInfo1->FindByName();
+}
+
+void Tfrm_Main::acrl_F3Execute() {
+  if (!registerMode_) return;
+  if (PageControl1->currentWidget() == TabSheet2) Frame_LXInfo1->FindAgain();
+  else if (PageControl1->currentWidget() == TabSheet3) Frame_TXInfo1->FindAgain();
+}
+
+void Tfrm_Main::act_HiddenKey1Execute() { gesture_.FirstKey(); }
+
+void Tfrm_Main::act_HiddenKey2Execute() {
+  if (gesture_.SecondKey() && !registerMode_) btn_TongXinLu->setVisible(btn_TongXinLu->isHidden());
+}
+
+bool Tfrm_Main::FormCloseAllowed() {
+  if (!registerMode_) {
+    Frame_Brelon1->SaveCover();
+    return true;
+  }
+  if (!Frame_LXInfo1->Logic().AllRowsComplete()) {
+    PageControl1->setCurrentIndex(1);
+    platform::Dialogs().ShowMessage(Frame_LXInfo1->Logic().Info().incompleteMessage);
+    return false;
+  }
+  if (!Frame_TXInfo1->Logic().AllRowsComplete()) {
+    PageControl1->setCurrentIndex(2);
+    platform::Dialogs().ShowMessage(Frame_TXInfo1->Logic().Info().incompleteMessage);
+    return false;
+  }
+  return true;
+}
+
+void Tfrm_Main::closeEvent(QCloseEvent* event) {
+  bool allowed = true;
+  try {
+    allowed = FormCloseAllowed();
+  } catch (const platform::EAbort&) {
+    allowed = false;  // a row being edited was kept in editing (the duplicate question)
+  } catch (const std::exception& error) {
+    platform::Dialogs().ReportError(error.what());
+  }
+  if (allowed) event->accept();
+  else event->ignore();
+}
+
+}  // namespace tools

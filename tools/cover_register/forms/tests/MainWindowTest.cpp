@@ -1,0 +1,157 @@
+// The tool's main window in both modes: what shows, the quit button's place, the
+// close rules, the progress steps, the completeness check and the hidden gesture.
+
+#include "tools/cover_register/forms/Tfrm_Main.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/Gbk.h"
+#include "platform/ScriptedDialogService.h"
+#include "platform/dataset/TField.h"
+#include "platform/qt/tests/ShownTexts.h"
+#include "platform/tests/TempTestFolder.h"
+#include "tools/common/CDataOperate.h"
+#include "tools/cover_register/ToolsInstallation.h"
+
+using namespace tools;
+using platform::Gbk;
+
+namespace {
+
+class MainWindowTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ToolsInstallation(folder_.Win("")).Complete();
+    std::filesystem::create_directories(folder_.Linux("public"));
+    window_ = std::make_unique<Tfrm_Main>(GetParam() ? Gbk("登记表管理") : Gbk("封面管理"), folder_.Win("") + "\\",
+                                          GetParam() ? 97 : 93, [this] { return now_; });
+    window_->LoadAll();
+  }
+  void TearDown() override { window_.reset(); }
+  bool RegisterMode() const { return GetParam(); }
+
+  platform::TempTestFolder folder_;
+  platform::ScriptedDialogService dialogs_;
+  platform::ScopedDialogService use_{dialogs_};
+  int64_t now_ = 1000000;
+  std::unique_ptr<Tfrm_Main> window_;
+};
+
+TEST_P(MainWindowTest, CaptionTabsAndButtons) {
+  Tfrm_Main& w = *window_;
+  w.resize(1366, 740);
+  w.show();
+  EXPECT_EQ(w.RegisterMode(), RegisterMode());
+  if (RegisterMode()) {
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("省部级离退休干部登记表管理"));
+    EXPECT_FALSE(w.PageControl1->isTabVisible(0));
+    EXPECT_TRUE(w.PageControl1->isTabVisible(1));
+    EXPECT_TRUE(w.PageControl1->isTabVisible(2));
+    EXPECT_EQ(w.PageControl1->currentIndex(), 1);
+    EXPECT_TRUE(w.btn_LXImport->isVisible());
+    EXPECT_EQ(w.btn_Quit->x(), 251);
+  } else {
+    EXPECT_EQ(w.windowTitle(), "Brelon");
+    EXPECT_TRUE(w.PageControl1->isTabVisible(0));
+    EXPECT_FALSE(w.PageControl1->isTabVisible(1));
+    EXPECT_FALSE(w.PageControl1->isTabVisible(2));
+    EXPECT_EQ(w.PageControl1->currentIndex(), 0);
+    EXPECT_FALSE(w.btn_LXImport->isVisible());
+    EXPECT_EQ(w.btn_Quit->x(), 89);
+  }
+  EXPECT_EQ(w.lbl_QuitHint->x(), w.btn_Quit->x() + w.btn_Quit->width() + 5);
+  EXPECT_FALSE(w.btn_LXExport->isVisible());
+  EXPECT_FALSE(w.btn_TongXinLu->isVisible());
+  EXPECT_FALSE(w.Frame_Brelon1->edt_UnitNo->isVisibleTo(w.Frame_Brelon1));
+  EXPECT_EQ(w.PageControl1->tabText(0), QStringLiteral(" 封面"));
+  EXPECT_EQ(w.PageControl1->tabText(1), QStringLiteral("省部级离休干部登记表"));
+  EXPECT_EQ(w.PageControl1->tabText(2), QStringLiteral("省部级退休干部登记表"));
+  EXPECT_EQ(w.Frame_LXInfo1->ccSearchFieldsPanel1->Rows[0]->ComboBox1->width(), RegisterMode() ? 97 : 93);
+  // No English words of Qt's own in what a user reads.
+  for (const QString& text : platform::ShownTexts(&w)) EXPECT_FALSE(text.contains("Cancel")) << text.toStdString();
+  // Under a real X server (xvfb-run) the screenshots are brelon.png and tarnel.png.
+  const std::string platformName = QApplication::platformName().toStdString();
+  const std::string shot = std::string(TEST_HELPER_DIR) + (RegisterMode() ? "/tarnel" : "/brelon") +
+                           (platformName == "xcb" ? "" : "-" + platformName) + ".png";
+  w.grab().save(QString::fromStdString(shot));
+}
+
+TEST_P(MainWindowTest, ClosingSavesTheCoverOrChecksTheRegisters) {
+  Tfrm_Main& w = *window_;
+  if (!RegisterMode()) {
+    w.Frame_Brelon1->edt_Year->setText("2014");
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(std::filesystem::exists(folder_.Linux("public/data.dat")));
+    return;
+  }
+  EXPECT_TRUE(w.close());  // empty registers
+  w.show();
+  RegisterLogic& lx = w.Frame_LXInfo1->Logic();
+  lx.AddRecord();
+  lx.DataSet().FieldByName(Gbk("姓名"))->SetAsString("a");
+  ASSERT_TRUE(lx.PostRecord());
+  RegisterLogic& tx = w.Frame_TXInfo1->Logic();
+  tx.AddRecord();
+  tx.DataSet().FieldByName(Gbk("姓名"))->SetAsString("b");
+  ASSERT_TRUE(tx.PostRecord());
+  dialogs_.Answer(platform::MessageAnswer::Ok);
+  EXPECT_FALSE(w.close());
+  EXPECT_EQ(w.PageControl1->currentIndex(), 1);
+  EXPECT_EQ(std::get<platform::MessageRequest>(dialogs_.Questions().back()).text, lx.Info().incompleteMessage);
+  // With 离休 complete, the next close shows the 退休 message.
+  lx.DataSet().First();
+  lx.DataSet().Edit();
+  for (const std::string& column : lx.Info().gridColumns)
+    if (lx.DataSet().FieldByName(column)->AsString().empty()) lx.DataSet().FieldByName(column)->SetAsString("1");
+  ASSERT_TRUE(lx.PostRecord());
+  dialogs_.Answer(platform::MessageAnswer::Ok);
+  EXPECT_FALSE(w.close());
+  EXPECT_EQ(w.PageControl1->currentIndex(), 2);
+  EXPECT_EQ(std::get<platform::MessageRequest>(dialogs_.Questions().back()).text, tx.Info().incompleteMessage);
+}
+
+TEST_P(MainWindowTest, ProgressWrapsAtItsEnd) {
+  for (int i = 0; i < 99; ++i) window_->StepProgress();
+  EXPECT_EQ(window_->ProgressBar1->value(), 99);
+  window_->StepProgress();
+  EXPECT_EQ(window_->ProgressBar1->value(), 0);
+}
+
+TEST_P(MainWindowTest, CoverCompletenessNamesTheFirstEmptyEdit) {
+  dialogs_.Answer(platform::MessageAnswer::Ok);
+  window_->Frame_Brelon1->SetEdits(CoverEdits{"2014", "", "u", "", "r", "t", "1", "2"});
+  EXPECT_FALSE(window_->CheckCoverComplete());
+  EXPECT_EQ(std::get<platform::MessageRequest>(dialogs_.Questions().back()).text, Gbk("请填写‘负责人’"));
+  EXPECT_EQ(window_->PageControl1->currentIndex(), 0);
+  window_->Frame_Brelon1->SetEdits(CoverEdits{"2014", "", "u", "l", "r", "t", "1", "2"});
+  EXPECT_TRUE(window_->CheckCoverComplete());
+}
+
+TEST_P(MainWindowTest, HiddenGestureShowsTheAddressBookButtonInCoverModeOnly) {
+  QPushButton* button = window_->btn_TongXinLu;
+  // Without a first key: the stored time is 0, so only the machine's first 15 s count.
+  window_->act_HiddenKey2Execute();
+  EXPECT_TRUE(button->isHidden());
+  window_->act_HiddenKey1Execute();
+  now_ += 14999;
+  window_->act_HiddenKey2Execute();
+  EXPECT_EQ(button->isHidden(), RegisterMode());
+  window_->act_HiddenKey2Execute();  // again within the window: back
+  EXPECT_TRUE(button->isHidden());
+  now_ += 1;
+  window_->act_HiddenKey2Execute();  // too late
+  EXPECT_TRUE(button->isHidden());
+  if (RegisterMode()) dialogs_.AnswerInput(std::nullopt);
+  window_->act_Ctrl_FExecute();  // find by name: nothing in cover mode, a question in register mode
+  EXPECT_EQ(dialogs_.Questions().size(), RegisterMode() ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, MainWindowTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tarnel" : "Brelon"; });
+
+}  // namespace

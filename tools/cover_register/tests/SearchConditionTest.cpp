@@ -1,0 +1,106 @@
+#include "tools/cover_register/SearchCondition.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Gbk.h"
+
+using namespace tools;
+using platform::Gbk;
+
+namespace {
+
+TccStringSearchField Row(TOpera opera, const std::string& v1, const std::string& v2 = "") {
+  TccStringSearchField row("F", "F");
+  row.SetState(CheckState::Checked);
+  row.SetOpera(opera);
+  row.Value1().SetAsString(v1);
+  row.Value2().SetAsString(v2);
+  return row;
+}
+
+TEST(SearchConditionTest, EveryOperatorInBothModes) {
+  struct Case {
+    TOpera opera;
+    const char* v1;
+    const char* plain;   // any DBType but ORACLE
+    const char* oracle;  // ORACLE
+  };
+  const Case cases[] = {
+      {TOpera::opEqual, "a'b", "F = 'a''b'", "F = 'a''b'"},
+      {TOpera::opNotEqual, "a", "F <> 'a'", "F <> 'a'"},
+      {TOpera::opGreaterThan, "1", "F > '1'", "F > '1'"},
+      {TOpera::opGreaterEqualThan, "1", "F >= '1'", "F >= '1'"},
+      {TOpera::opLessThan, "1", "F < '1'", "F < '1'"},
+      {TOpera::opLessEqualThan, "1", "F <= '1'", "F <= '1'"},
+      {TOpera::opBetween, "1", "( F BETWEEN '1' And '9' )", "( F BETWEEN '1' And '9' )"},
+      {TOpera::opInclude, "x", "( F LIKE  '%x%')", "( F LIKE  '%x%')"},
+      {TOpera::opLeftInclude, "x", "( F LIKE  'x%')", "( F LIKE  'x%')"},
+      {TOpera::opRightInclude, "x", "( F LIKE  '%x')", "( F LIKE  '%x')"},
+      {TOpera::opIn, "a,b", "( F IN ('a','b') )", "( F IN ('a','b') )"},
+      // An empty first value.
+      {TOpera::opEqual, "", "F = ''", "F Is Null"},
+      {TOpera::opNotEqual, "", "F <> ''", "F Is Not Null"},
+      {TOpera::opGreaterThan, "", "F > ''", "F Is Not Null"},
+      {TOpera::opGreaterEqualThan, "", "F >= ''", ""},
+      {TOpera::opLessThan, "", "F < ''", "1 = 0"},
+      {TOpera::opLessEqualThan, "", "F <= ''", "F Is Null"},
+      {TOpera::opBetween, "", "( F BETWEEN '' And '9' )", "(F Is Null Or F < '9')"},
+      {TOpera::opInclude, "", "( F LIKE  '%%')", "1 = 1"},
+      {TOpera::opLeftInclude, "", "( F LIKE  '%')", "1 = 1"},
+      {TOpera::opRightInclude, "", "( F LIKE  '%')", "1 = 1"},
+      {TOpera::opIn, "", "( F IN () )", "1 = 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(OperaName(c.opera) + " '" + c.v1 + "'");
+    const TccStringSearchField row = Row(c.opera, c.v1, "9");
+    EXPECT_EQ(row.GetCommand(""), c.plain);
+    EXPECT_EQ(row.GetCommand("oracle"), c.oracle);
+    EXPECT_EQ(row.GetCommand("Oracle"), c.oracle);
+  }
+}
+
+TEST(SearchConditionTest, ListItemsAreQuotedWithTheirQuotesDoubled) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a,b,c", "'a','b','c'"},
+      {"a b", "'a','b'"},
+      {" a , b ", "'a','b'"},
+      {"O'Neil,x", "'O''Neil','x'"},
+      {"') or 1=1 --", "''')','or','1=1','--'"},
+      {"\"a b\",c", "'a b','c'"},
+      {"\"say \"\"hi\"\"\"", "'say \"hi\"'"},
+      {"a,,b", "'a','','b'"},
+      {"a,", "'a',''"},
+      {"", ""},
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(QuotedList(text), quoted) << text;
+  EXPECT_EQ(Row(TOpera::opIn, Gbk("张三,李'四")).GetCommand(""), Gbk("( F IN ('张三','李''四') )"));
+}
+
+TEST(SearchConditionTest, RowsAndPanel) {
+  TccStringSearchField name(Gbk("姓名"), Gbk("姓名")), sex(Gbk("性别"), Gbk("性别"));
+  const std::vector<const TccStringSearchField*> rows = {&name, &sex};
+  EXPECT_EQ(PanelCommand(rows, ""), "");  // nothing checked
+  EXPECT_EQ(name.Height(), 25);
+  name.SetState(CheckState::Checked);
+  sex.SetState(CheckState::Checked);
+  name.Value1().SetAsString(Gbk("张"));
+  sex.Value1().SetAsString(Gbk("男"));
+  EXPECT_EQ(PanelCommand(rows, ""), Gbk("姓名 = '张' And 性别 = '男'"));
+  EXPECT_EQ(name.Height(), 55);
+  name.SetOperaName(Gbk("介于"));
+  EXPECT_EQ(name.Height(), 85);
+  name.SetOperaName(Gbk("属于"));  // typed into the editable box
+  EXPECT_EQ(name.Opera(), TOpera::opIn);
+  name.SetOperaName("nonsense");
+  EXPECT_EQ(name.Opera(), TOpera::opIn);
+  // 全部 greys every row: no condition.
+  name.SetState(CheckState::Grayed);
+  sex.SetState(CheckState::Grayed);
+  EXPECT_EQ(PanelCommand(rows, ""), "");
+  EXPECT_EQ(name.Height(), 25);
+  EXPECT_EQ(StringRowOperaNames().size(), 10u);
+  EXPECT_EQ(StringRowOperaNames(false).size(), 9u);
+  EXPECT_EQ(StringRowOperaNames(false)[6], Gbk("包含"));
+}
+
+}  // namespace

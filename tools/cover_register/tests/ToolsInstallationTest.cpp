@@ -1,0 +1,55 @@
+#include "tools/cover_register/ToolsInstallation.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/Gbk.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/tests/FolderSnapshot.h"
+#include "platform/tests/TempTestFolder.h"
+#include "tools/common/CDataOperate.h"
+#include "tools/common/CGlobalVariant.h"
+#include "tools/cover_register/VkqSchema.h"
+
+using namespace tools;
+using platform::Gbk;
+
+namespace {
+
+TEST(ToolsInstallationTest, MakesTheBlankAndTheWorkingFileOnceOnly) {
+  platform::TempTestFolder folder;
+  ToolsInstallation installation(folder.Win(""));
+  EXPECT_EQ(installation.Complete(), (std::vector<std::string>{"vkqblank.dll", "data\\vkq.dat"}));
+
+  for (const char* file : {"vkqblank.dll", "data\\vkq.dat"}) {
+    platform::access::TADOConnection connection;
+    connection.SetConnectionString(AccessConnectionString(folder.Win(file)));
+    EXPECT_EQ(connection.GetTableNames().size(), 4u) << file;
+    for (const std::string& table : VkqTableNames()) EXPECT_TRUE(CDataOperate::TableExists(&connection, table));
+    EXPECT_EQ(CDataOperate::QueryInteger(&connection, "Select Count(*) From WebPumpOut"), 7);
+    EXPECT_EQ(CDataOperate::QueryString(&connection, "Select TemplateName From WebPumpOut Where TemplateID=7"),
+              Gbk("通讯录"));
+    EXPECT_EQ(CDataOperate::QueryInteger(&connection, Gbk("Select Count(*) From 封面信息")), 0);
+  }
+
+  const auto before = platform::tests::FolderSnapshot(folder.Path());
+  EXPECT_TRUE(ToolsInstallation(folder.Win("")).Complete().empty());
+  EXPECT_EQ(platform::tests::FolderSnapshot(folder.Path()), before);
+}
+
+TEST(ToolsInstallationTest, OnlyTheMissingWorkingFileIsMadeAgain) {
+  platform::TempTestFolder folder;
+  ToolsInstallation(folder.Win("")).Complete();
+  ASSERT_EQ(std::remove(folder.Linux("data/vkq.dat").c_str()), 0);
+  EXPECT_EQ(ToolsInstallation(folder.Win("")).Complete(), (std::vector<std::string>{"data\\vkq.dat"}));
+}
+
+TEST(ToolsInstallationTest, ADamagedBlankIsNotCopied) {
+  platform::TempTestFolder folder;
+  folder.WriteText("vkqblank.dll", "not a database");
+  EXPECT_ANY_THROW(ToolsInstallation(folder.Win("")).Complete());
+  EXPECT_FALSE(std::filesystem::exists(folder.Linux("data/vkq.dat")));
+}
+
+}  // namespace
