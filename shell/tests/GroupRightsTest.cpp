@@ -335,7 +335,9 @@ TEST_F(GroupRightsTest, RecordAccessQueries) {
     EXPECT_EQ(access.JoinText, c.join);
     EXPECT_EQ(access.WhereText, c.where);
     EXPECT_EQ(access.SelectList, "Distinct A01.A0000");
-    if (!c.sql.empty()) EXPECT_EQ(sql, c.sql);
+    if (!c.sql.empty()) {
+      EXPECT_EQ(sql, c.sql);
+    }
     EXPECT_EQ(sql, access.SQLText);
   }
 }

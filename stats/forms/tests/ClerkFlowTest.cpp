@@ -125,7 +125,7 @@ class StepScreens {
     } else {
       image = shown->window()->grab().toImage();
     }
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d-", ++count_);
     EXPECT_TRUE(image.save(QString::fromStdString(folder_ + "/" + number + name + ".png"))) << name;
   }

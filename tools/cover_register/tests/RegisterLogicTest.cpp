@@ -83,7 +83,9 @@ TEST_P(RegisterLogicTest, NewRowsTakeTheNextNumbersAndTheCoversUnit) {
   EXPECT_EQ(Field("序号")->AsInteger(), 1);
   EXPECT_EQ(Field("填报单位代码")->AsString(), "C1");
   EXPECT_EQ(Field("填报单位")->AsString(), Gbk("单位"));
-  if (GetParam() == RegisterKind::LX) EXPECT_EQ(Field("待遇批准文号")->AsString(), ApprovalNumberTemplate());
+  if (GetParam() == RegisterKind::LX) {
+    EXPECT_EQ(Field("待遇批准文号")->AsString(), ApprovalNumberTemplate());
+  }
   Fill({Gbk("张三"), "19300101", "a", "b"});
   ASSERT_TRUE(logic_->PostRecord());
   EXPECT_EQ(Count(), 1);  // written at once
