@@ -36,6 +36,11 @@ endfunction()
 # Every target made after this point (libraries, test programs, benchmarks, programs).
 set(CMAKE_UNITY_BUILD ${SUITE_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${SUITE_UNITY_BATCH_SIZE})
+# A test fixture in an anonymous namespace is the usual pattern; in a unity file the
+# source is an included file, where g++ would warn about every test derived from it.
+if(SUITE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 
 function(suite_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
