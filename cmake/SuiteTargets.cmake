@@ -18,7 +18,13 @@
 # suite_tests:
 #     suite_not_in_unity(LoginForm.cpp tests/LoginFormTest.cpp)
 # The file is then compiled on its own, as without unity builds. The error of a clash
-# names the unity file; the files it includes say which sources met.
+# names the unity file; the files it includes say which sources met. Two headers that
+# declare one name differently in one namespace are a fault in any build: rename one.
+# Every source of a target in a single batch checks all pairs at once, whatever the
+# batches become later (the sources as they stand pass it; syntax is enough, so a
+# quick build without optimisation does):
+#     cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_UNITY_BATCH_SIZE=0
+#     ninja -C build-check -k 0 $(ninja -C build-check -t targets all | grep -o '^[^:]*Unity/[^:]*\.o')
 # -DSUITE_UNITY_BUILD=OFF compiles every file on its own (e.g. to check that each file
 # includes what it uses).
 
