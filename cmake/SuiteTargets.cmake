@@ -1,6 +1,52 @@
 # One static library per folder, built from every source in it, and one test
 # executable per folder built from <folder>/tests. Test names carry the folder's
 # prefix ("storage.", "platform." ...) so that `ctest -R '^storage\.'` runs one folder.
+#
+# Unity builds: every library, test program, benchmark and program compiles its sources in
+# batches of SUITE_UNITY_BATCH_SIZE files, each batch one translation unit
+# (build/<folder>/CMakeFiles/<target>.dir/Unity/unity_<n>_cxx.cxx). The headers that
+# most files include are then parsed once per batch instead of once per file, which
+# is most of the build's time. The batches follow the files' alphabetical order, so a
+# new file moves the boundaries of the batches after it: two files may meet in a batch
+# later even if they never did before. The batch is kept moderate for that reason.
+#
+# Files of one batch share one translation unit, so their file-local names (anonymous
+# namespaces, `static` functions and variables, `using namespace` at file level, local
+# macros) must not clash. When two files clash, first rename the local helper of one of
+# them (a name that says what it is for rarely clashes); where that is not wanted, keep
+# the file out of the batches in its folder's CMakeLists.txt, before suite_library or
+# suite_tests:
+#     suite_not_in_unity(LoginForm.cpp tests/LoginFormTest.cpp)
+# The file is then compiled on its own, as without unity builds. The error of a clash
+# names the unity file; the files it includes say which sources met. Two headers that
+# declare one name differently in one namespace are a fault in any build: rename one.
+# Every source of a target in a single batch checks all pairs at once, whatever the
+# batches become later (the sources as they stand pass it; syntax is enough, so a
+# quick build without optimisation does):
+#     cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_UNITY_BATCH_SIZE=0
+#     ninja -C build-check -k 0 $(ninja -C build-check -t targets all | grep -o '^[^:]*Unity/[^:]*\.o')
+# -DSUITE_UNITY_BUILD=OFF compiles every file on its own (e.g. to check that each file
+# includes what it uses).
+
+option(SUITE_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
+set(SUITE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+
+# Keeps the named sources (relative to the calling folder) out of the unity batches.
+function(suite_not_in_unity)
+  foreach(file IN LISTS ARGN)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file}
+      DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# Every target made after this point (libraries, test programs, benchmarks, programs).
+set(CMAKE_UNITY_BUILD ${SUITE_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${SUITE_UNITY_BATCH_SIZE})
+# A test fixture in an anonymous namespace is the usual pattern; in a unity file the
+# source is an included file, where g++ would warn about every test derived from it.
+if(SUITE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 
 function(suite_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -16,9 +62,14 @@ function(suite_library name)
   endif()
 endfunction()
 
+# EXCLUDE names files of tests/ that the folder builds once in a library of its own
+# because other targets use them too (each object is compiled once).
 function(suite_tests name prefix)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  foreach(file IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/tests/${file})
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -82,13 +82,13 @@ void PadHeads(DatawhLayout& layout, const LayoutSettings& settings) {
   if (right < left) {
     const bool columnQuery = settings.mode == 3 && !settings.numberedView;
     const std::vector<std::string> lines = SplitCrLfLines(layout.rightHead);
-    const std::string filler = columnQuery ? settings.query.filler : line_sc(lines[std::min<size_t>(1, lines.size() - 1)], RuleKind::Bars);
+    const std::string filler = columnQuery ? settings.query.filler : line_sc(lines[std::min<size_t>(1, lines.size() - 1)], DrawnLineKind::Bars);
     // The query by column's fillers go above its numbers and their rule.
     const size_t at = columnQuery ? lines.size() - std::min<size_t>(3, lines.size()) : 1;
     layout.rightHead = PadHead(layout.rightHead, at, filler, left);
   } else if (left < right) {
     const std::vector<std::string> lines = SplitCrLfLines(layout.leftHead);
-    layout.leftHead = PadHead(layout.leftHead, 1, line_sc(lines[std::min<size_t>(1, lines.size() - 1)], RuleKind::Bars), right);
+    layout.leftHead = PadHead(layout.leftHead, 1, line_sc(lines[std::min<size_t>(1, lines.size() - 1)], DrawnLineKind::Bars), right);
   }
 }
 
@@ -220,10 +220,10 @@ DatawhLayout LayOutSubTable(const SubTableLook& table, const LayoutSettings& set
   const size_t cut = firstline(layout.stubsShown).size();
   layout.leftHead = catline1(table.heads, cut);
   bool noLeftHead = IsBlank(layout.leftHead);
-  layout.leftHead += "\r\n" + line_sc(LastLineOf(layout.leftHead), RuleKind::Cross);
+  layout.leftHead += "\r\n" + line_sc(LastLineOf(layout.leftHead), DrawnLineKind::Cross);
   layout.rightHead = PadLastLine(catline2(table.heads, cut));
   if (settings.mode == 3) layout.rightHead = ColumnQueryHead(settings.query, LinesOf(layout.leftHead));
-  layout.headRule = line_sc(LastLineOf(layout.rightHead), RuleKind::Cross);
+  layout.headRule = line_sc(LastLineOf(layout.rightHead), DrawnLineKind::Cross);
   // The query by column shows one grid column per unit queried.
   const int columns = settings.mode == 3 ? settings.query.units : table.columns;
   layout.columnWidths = ColumnWidthsOfHeadLine(LastLineOf(layout.rightHead), columns);

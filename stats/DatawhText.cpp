@@ -117,7 +117,7 @@ std::string catline2(std::string_view text, size_t n) {
   return JoinCrLfLines(lines);
 }
 
-std::string line_sc(std::string_view line, RuleKind kind) {
+std::string line_sc(std::string_view line, DrawnLineKind kind) {
   static const std::string bar = platform::Gbk("│");
   static const std::string cross = platform::Gbk("┼");
   static const std::string light = platform::Gbk("─");
@@ -128,9 +128,9 @@ std::string line_sc(std::string_view line, RuleKind kind) {
   for (size_t i = 0; i < line.size(); i += 2) {
     const bool isBar = line.substr(i, 2) == bar;
     switch (kind) {
-      case RuleKind::Cross: built += isBar ? cross : light; break;
-      case RuleKind::Bars: built += isBar ? bar : blanks; break;
-      case RuleKind::Bottom: built += isBar ? foot : heavy; break;
+      case DrawnLineKind::Cross: built += isBar ? cross : light; break;
+      case DrawnLineKind::Bars: built += isBar ? bar : blanks; break;
+      case DrawnLineKind::Bottom: built += isBar ? foot : heavy; break;
     }
   }
   return built;

@@ -43,11 +43,11 @@ std::string catline1(std::string_view text, size_t n);
 std::string catline2(std::string_view text, size_t n);
 
 // The kinds of line `line_sc` draws from a head line.
-enum class RuleKind { Cross = 1, Bars = 2, Bottom = 3 };
+enum class DrawnLineKind { Cross = 1, Bars = 2, Bottom = 3 };
 // A line built per two-byte unit of `line`: Cross turns "│" into "┼" and the rest
 // into "─"; Bars keeps "│" and turns the rest into two blanks; Bottom turns "│" into
 // "┷" and the rest into "━".
-std::string line_sc(std::string_view line, RuleKind kind);
+std::string line_sc(std::string_view line, DrawnLineKind kind);
 
 // Every occurrence of `find` replaced, left to right, without rescanning replaced
 // text; occurrences start only at character boundaries, so a pair of bytes that

@@ -200,7 +200,7 @@ std::string PageRenderer::frominit(const QueryPrintSource& query) {
   const TableHeads heads = QueryPrintHeads(query.leftHead, query.headText.substr(std::min<size_t>(4, query.headText.size())));
   s.HeadLeft = heads.left;
   s.HeadRight = heads.right;
-  s.StubText = WithoutLastLine(stubs) + "\r\n" + line_sc(LastLineOf(WithoutLastLine(heads.left)), RuleKind::Bottom);
+  s.StubText = WithoutLastLine(stubs) + "\r\n" + line_sc(LastLineOf(WithoutLastLine(heads.left)), DrawnLineKind::Bottom);
   const std::string firstHeadLine = firstline(look.heads);
   s.DateText = HeadingDate(firstHeadLine, main_.settings(), true);
   s.TitleNumber = TitleNumberOf(firstHeadLine, look.number);

@@ -30,13 +30,13 @@ bool EndsWith(const std::string& line, const std::string& what) {
 
 // The rules under a head made from its last text line.
 void MakeRules(TableHeads& heads, const std::string& lastLine) {
-  heads.separator = line_sc(lastLine, RuleKind::Cross);
-  heads.bottom = line_sc(lastLine, RuleKind::Bottom);
-  heads.blank = line_sc(lastLine, RuleKind::Bars);
+  heads.separator = line_sc(lastLine, DrawnLineKind::Cross);
+  heads.bottom = line_sc(lastLine, DrawnLineKind::Bottom);
+  heads.blank = line_sc(lastLine, DrawnLineKind::Bars);
 }
 
 std::string WithRule(const std::string& head) {
-  return head + "\r\n" + line_sc(LastLineOf(head), RuleKind::Cross);
+  return head + "\r\n" + line_sc(LastLineOf(head), DrawnLineKind::Cross);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ TableHeads SplitHeads(const std::string& heads, size_t stubWidth) {
 std::string HeadOfLines(const std::string& head, size_t lines) {
   std::vector<std::string> text = SplitCrLfLines(head);
   if (text.size() >= lines) return head;
-  const std::string blank = line_sc(text.size() > 1 ? text[1] : text[0], RuleKind::Bars);
+  const std::string blank = line_sc(text.size() > 1 ? text[1] : text[0], DrawnLineKind::Bars);
   text.insert(text.begin() + 1, lines - text.size(), blank);
   return JoinCrLfLines(text);
 }
@@ -84,10 +84,10 @@ std::string StubsOrRowNumbers(const std::string& stubs, int rows) {
   if (HasStubRows(stubs) || rows < 1) return stubs;
   std::vector<std::string> lines = SplitCrLfLines(NumberedStubs(rows, DatawhLayout::kRowNumberDigits));
   lines.erase(lines.begin());  // the corner: the head's rule closes the numbers at the top
-  const std::string rule = line_sc(lines.front(), RuleKind::Cross);
+  const std::string rule = line_sc(lines.front(), DrawnLineKind::Cross);
   for (size_t i = 1; i < lines.size(); i += 2) lines[i] = rule;
   lines.insert(lines.begin(), rule);
-  lines.push_back(line_sc(lines.back(), RuleKind::Bottom));
+  lines.push_back(line_sc(lines.back(), DrawnLineKind::Bottom));
   return JoinCrLfLines(lines);
 }
 

@@ -83,10 +83,10 @@ TEST(DatawhTextTest, CatLine2) {
 
 TEST(DatawhTextTest, LineSc) {
   const std::string line = Gbk("  项目│甲│乙");
-  EXPECT_EQ(Shown(line_sc(line, RuleKind::Cross)), "───┼─┼─");
-  EXPECT_EQ(Shown(line_sc(line, RuleKind::Bars)), "      │  │  ");
-  EXPECT_EQ(Shown(line_sc(line, RuleKind::Bottom)), "━━━┷━┷━");
-  EXPECT_EQ(line_sc("", RuleKind::Cross), "");
+  EXPECT_EQ(Shown(line_sc(line, DrawnLineKind::Cross)), "───┼─┼─");
+  EXPECT_EQ(Shown(line_sc(line, DrawnLineKind::Bars)), "      │  │  ");
+  EXPECT_EQ(Shown(line_sc(line, DrawnLineKind::Bottom)), "━━━┷━┷━");
+  EXPECT_EQ(line_sc("", DrawnLineKind::Cross), "");
 }
 
 TEST(DatawhTextTest, ReplaceAll) {
