@@ -9,7 +9,6 @@
 namespace shell {
 namespace {
 
-using platform::access::QuoteText;
 
 const InstalledDatabase kDatabases[] = {
     {"TOVU_SYS.mdb", DatabaseKind::System},          {"TOVU_DZ.mdb", DatabaseKind::Empty},
@@ -57,12 +56,12 @@ void MakeSystemTables(TADOConnection* connection, const std::string& saPasswordH
   connection->Execute(
       "INSERT INTO TOVU_User (Login_Name, User_Password, CurrentSubSys, CurrentQueryOutFormat, Group_Name, Status, "
       "Log_Flag) VALUES ('SA', " +
-      QuoteText(saPasswordHash) + ", 'TOVU_DAT01', '', '', 0, '0')");
+      platform::access::QuoteText(saPasswordHash) + ", 'TOVU_DAT01', '', '', 0, '0')");
   for (const char* key : kKeyNames) {
-    connection->Execute("INSERT INTO TOVU (FKeyName, FKeyValue) VALUES (" + QuoteText(key) + ", '')");
+    connection->Execute("INSERT INTO TOVU (FKeyName, FKeyValue) VALUES (" + platform::access::QuoteText(key) + ", '')");
   }
   static const std::string kFirstSubsystem = platform::Gbk("子系统01");
-  connection->Execute("INSERT INTO TOVU_SysName (NAME, ANO, SC, USED) VALUES (" + QuoteText(kFirstSubsystem) +
+  connection->Execute("INSERT INTO TOVU_SysName (NAME, ANO, SC, USED) VALUES (" + platform::access::QuoteText(kFirstSubsystem) +
                       ", '01', '0', 0)");
 }
 

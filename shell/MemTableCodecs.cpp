@@ -163,4 +163,9 @@ std::vector<std::string> SplitDefinitionItems(std::string_view text) {
   return items;
 }
 
+bool IsCodedTextType(platform::TFieldType type) {
+  return type == platform::ftString || type == platform::ftFixedChar || type == platform::ftMemo ||
+         type == platform::ftFmtMemo;
+}
+
 }  // namespace shell

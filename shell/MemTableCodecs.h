@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dataset/TFieldType.h"
+
 namespace shell {
 
 // "%" -> "%%", NUL -> "%0", CR -> "%c", LF -> "%n"; every other byte stays.
@@ -47,6 +49,9 @@ class LineTokenizer {
 
 // The text quoted with `quote`, every quote character in it doubled.
 std::string QuoteText(std::string_view text, char quote);
+
+// Field types whose values the stream writes in the coded form of texts.
+bool IsCodedTextType(platform::TFieldType type);
 
 // Items of a comma-separated definition: an item in double quotes may hold commas and
 // doubled double quotes; outside quotes a comma or a blank (a byte up to 0x20) ends an

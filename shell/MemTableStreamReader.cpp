@@ -87,11 +87,6 @@ int WholeNumber(const std::string& item) {
   return static_cast<int>(*value);
 }
 
-bool IsCodedTextType(TFieldType type) {
-  return type == platform::ftString || type == platform::ftFixedChar || type == platform::ftMemo ||
-         type == platform::ftFmtMemo;
-}
-
 class Reader {
  public:
   Reader(TMemTable& table, std::string_view bytes, const TMemTableStreamSettings& settings)

@@ -28,11 +28,6 @@ const char* FieldKindName(platform::TFieldKind kind) {
   }
 }
 
-bool IsCodedTextType(TFieldType type) {
-  return type == platform::ftString || type == platform::ftFixedChar || type == platform::ftMemo ||
-         type == platform::ftFmtMemo;
-}
-
 bool IsSixBitType(TFieldType type) {
   return type == platform::ftBytes || type == platform::ftVarBytes ||
          (platform::IsBlobFieldType(type) && !IsCodedTextType(type));

@@ -12,6 +12,8 @@
 namespace platform {
 
 inline QString ToQString(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
+// A UTF-8 literal of the source as a screen text.
+inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 inline std::string ToGbk(const QString& text) { return Utf8ToGbk(text.toStdString()); }
 
 }  // namespace platform

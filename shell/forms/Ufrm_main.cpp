@@ -25,7 +25,7 @@ Tfrm_Main* frm_Main = nullptr;
 
 namespace {
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+using platform::Text;
 
 // Sky blue, $F0CAA6 as blue-green-red.
 const QColor kWindowColour(0xA6, 0xCA, 0xF0);

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kMaxAttempts = 3;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+using platform::Text;
 
 void Confirm(const char* utf8) {
   static const std::string kCaption = platform::Gbk("确认");

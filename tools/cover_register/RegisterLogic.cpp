@@ -6,6 +6,7 @@
 #include "platform/DialogService.h"
 #include "platform/EAbort.h"
 #include "platform/Gbk.h"
+#include "platform/access/SqlQuoting.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
@@ -19,15 +20,6 @@ using platform::Gbk;
 using platform::MessageAnswer;
 using platform::MessageButtons;
 using platform::MessageIcon;
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted.push_back(c);
-    if (c == '\'') quoted.push_back('\'');
-  }
-  return quoted + "'";
-}
 
 // Runs `body` with a flag set, refusing to start while it is set (a button pressed
 // again while its loop lets messages run).
@@ -133,8 +125,8 @@ void RegisterLogic::OnAfterInsert() {
 }
 
 std::string RegisterLogic::KeyCondition(const std::string& column, const std::string& value) const {
-  if (value.empty()) return "(" + column + "=" + Quoted(value) + " or " + column + " is null)";
-  return column + "=" + Quoted(value);
+  if (value.empty()) return "(" + column + "=" + platform::access::QuoteText(value) + " or " + column + " is null)";
+  return column + "=" + platform::access::QuoteText(value);
 }
 
 std::string RegisterLogic::KeyConditions(const std::vector<std::string>& values) const {

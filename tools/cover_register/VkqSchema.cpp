@@ -1,6 +1,7 @@
 #include "tools/cover_register/VkqSchema.h"
 
 #include "platform/Gbk.h"
+#include "platform/access/SqlQuoting.h"
 
 namespace tools {
 
@@ -38,8 +39,6 @@ const Template kTemplates[] = {
     {6, "两年对比表", "WinZURDuvex"},
     {7, "通讯录", nullptr},
 };
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 std::string CoverTableSql() {
   std::string sql = Gbk("Create Table 封面信息 (自动编号 Int Identity(1,1) Primary Key, 序号 Integer");
@@ -85,8 +84,8 @@ void CreateVkqTables(platform::access::TADOConnection& connection) {
   connection.Execute(RegisterTableSql(RegisterKind::TX));
   for (const Template& row : kTemplates) {
     connection.Execute(Gbk("Insert Into WebPumpOut (TemplateID, TemplateName, 备注) Values (") +
-                       std::to_string(row.id) + ", " + Quoted(Gbk(row.name)) + ", " +
-                       (row.note ? Quoted(Gbk(row.note)) : std::string("Null")) + ")");
+                       std::to_string(row.id) + ", " + platform::access::QuoteText(Gbk(row.name)) + ", " +
+                       (row.note ? platform::access::QuoteText(Gbk(row.note)) : std::string("Null")) + ")");
   }
 }
 
