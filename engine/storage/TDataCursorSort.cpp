@@ -22,6 +22,11 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
   RequireWritable();
   // The remade index clears the keys owed; a sort put back owes them again.
   const int32_t owedKeysFrom = deferredKeysFrom_;
+  // The sort rewrites the record area in the file, inside a transaction too, and a sort
+  // that fails is put back to what the files held before it: the transaction's changes
+  // to this table, which only its caches and spill hold, are written first, so that
+  // putting the sort back does not drop them with the caches.
+  if (table_->InTransaction()) table_->CommitBuffers(false, false);
   try {
     const int32_t rows = DataFile().SortRecords(sortFields, options);
     // The slots were renumbered and some may be gone: the deleted-slot index and the

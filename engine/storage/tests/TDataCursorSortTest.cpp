@@ -4,6 +4,7 @@
 // encrypted and in-memory tables, run files that never stay behind, records that only
 // memory holds kept through a failed sort, and the tables the sort leaves alone.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -904,6 +905,77 @@ TEST_F(SortTest, ASortFailingAtAnyStepLeavesTheTableAsBeforeOrSorted) {
       reopened.Close();
     }
     EXPECT_GT(steps, 0u);
+  }
+}
+
+// A sort inside a transaction on a journaled table, failing at any step of its I/O:
+// the records the transaction appended, which only the cache holds, are still there
+// after the error, and the commit writes them with the others.
+TEST_F(SortTest, ASortFailingInATransactionKeepsTheTransactionsRecords) {
+  const std::vector<SortRow> source = RandomSortRows(60, 16);
+  const std::vector<SortRow> before(source.begin(), source.begin() + 40);
+  const std::vector<SortRow> added(source.begin() + 40, source.end());
+  const std::vector<Key> keys = {{kIntField, true}, {kGbkField, false}};
+  const std::vector<int64_t> sorted =
+      Column(SortOracle(source).Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0);
+  const auto sortedTags = [](std::vector<int64_t> tags) {
+    std::sort(tags.begin(), tags.end());
+    return tags;
+  };
+  const std::vector<int64_t> every = sortedTags(TagsOf(source));
+  int table = 0;
+  for (SortPath path : kBothPaths) {
+    // The sort first writes the transaction's changes of the table, as a commit that
+    // goes on does; the steps swept are the sort's own, after those.
+    uint64_t firstStep = 0;
+    {
+      TDataCursor& twin = Fill("InTransactionTwin" + std::to_string(table++), before, path);
+      directory->StartTransaction(false);
+      for (const SortRow& row : added) Append(twin, row);
+      ArmFileFaults({.Step = 0});
+      directory->Commit(false, false, false);
+      firstStep = FileStepsCounted() + 1;
+      DisarmFileFaults();
+      directory->Commit(true, true, false);
+      twin.Close();
+    }
+    uint64_t steps = 0;
+    for (uint64_t step = 0; step == 0 || step <= steps; step = step == 0 ? firstStep : step + 1) {
+      SCOPED_TRACE(std::string(PathName(path)) + ", step " + std::to_string(step) + " of " + std::to_string(steps));
+      const std::string name = "InTransaction" + std::to_string(table++);
+      TDataCursor& cursor = Fill(name, before, path);
+      directory->StartTransaction(false);
+      for (const SortRow& row : added) Append(cursor, row);
+      bool raised = false;
+      {
+        TFileFaultScope fault({.Step = step});
+        try {
+          Sort(cursor, keys, TTableSortOptions());
+        } catch (const EKORVELEngineError&) {
+          raised = true;
+        }
+        if (step == 0) steps = FileStepsCounted();
+      }
+      const std::vector<int64_t> seen = Tags(Rows(cursor));
+      if (raised) {
+        EXPECT_EQ(sortedTags(seen), every) << "as the cursor sees it";
+      } else {
+        EXPECT_EQ(seen, sorted) << "as the cursor sees it";
+      }
+      EXPECT_EQ(cursor.GetTableRecordCount(), 60);
+      directory->Commit(true, true, false);
+      cursor.Close();
+      EXPECT_EQ(Consistency(name), "");
+      TDataCursor& reopened = OpenCursor(name);
+      const std::vector<int64_t> kept = Tags(Rows(reopened));
+      if (raised) {
+        EXPECT_EQ(sortedTags(kept), every) << "reopened";
+      } else {
+        EXPECT_EQ(kept, sorted) << "reopened";
+      }
+      reopened.Close();
+    }
+    EXPECT_GT(steps, firstStep);
   }
 }
 
