@@ -736,6 +736,34 @@ TEST_F(SortTest, ACallbackRaisingMidSortKeepsTheRecordsOnlyMemoryHeld) {
   }
 }
 
+// The group step that starts a group writes into the new group row (a count set to 0,
+// the counts of averages): that row is the output's copy, never the record it came
+// from. A grouping sort that fails after such steps leaves every record as it was.
+TEST_F(SortTest, AFailedGroupingLeavesTheSourceRecordsUnwritten) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 17);
+  const std::vector<Key> keys = {{kIntField, false}};
+  const std::vector<OutRow> before = Rows(Fill("UnwrittenSource", source, SortPath::Memory));
+  int table = 0;
+  for (SortPath path : {SortPath::Memory, SortPath::Runs, SortPath::Pending, SortPath::CachedResult}) {
+    SCOPED_TRACE(PathName(path));
+    TDataCursor& cursor = Fill("Unwritten" + std::to_string(table++), source, path);
+    const uint16_t valueAt = cursor.GetFieldDesc(kValueField).Offset + 1;
+    int finished = 0;
+    TTableSortOptions options;
+    options.Grouping = true;
+    options.Group = [&](void*, int mode, uint8_t*, uint8_t* b) {
+      if (mode == 1) PutI32(b + valueAt, -1);
+    };
+    options.Finish = [&](void*, uint8_t*) {
+      if (++finished == 5) throw std::runtime_error("finish");
+    };
+    EXPECT_THROW(Sort(cursor, keys, options), std::runtime_error);
+    const std::vector<OutRow> after = Rows(cursor);
+    EXPECT_EQ(after.size(), before.size());
+    ExpectFieldsKept(before, after);
+  }
+}
+
 // The same records, and the cached records of an in-memory table, when the rewrite of
 // the record area fails half-way, having put half its bytes into the file (which no
 // journal of such a table undoes): the error reaches the caller, the table holds every
