@@ -7,6 +7,7 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexHandle.h"
+#include "engine/storage/TTableFilesAside.h"
 #include "engine/storage/TTableSortOptions.h"
 
 namespace korvel {
@@ -27,6 +28,13 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
   // to this table, which only its caches and spill hold, are written first, so that
   // putting the sort back does not drop them with the caches.
   if (table_->InTransaction()) table_->CommitBuffers(false, false);
+  // No journal puts back a failed sort of an in-memory table that is not a statement's
+  // throw-away result: its files are copied aside instead, written as they are.
+  TTableFilesAside aside;
+  if (table_->InMemory() && !KeepsWritesInCache()) {
+    table_->FlushBuffers({.DataHeader = true, .IndexHeader = true});
+    aside.Take(table_->DataFile().Handler(), table_->IndexFile().Handler());
+  }
   try {
     const int32_t rows = DataFile().SortRecords(sortFields, options);
     // The slots were renumbered and some may be gone: the deleted-slot index and the
@@ -37,12 +45,24 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
     // A sort that failed half-way (a write refused, a callback that raised) leaves the
     // table as it was before it.
     table_->PutBackUnfinishedWrite();
+    PutBackFilesAside(aside);
     ForgetOwedKeys();
     if (owedKeysFrom != 0) OweDeletedKeysFrom(owedKeysFrom);
     RecomputeView();
     throw;
   }
   RecomputeView();
+}
+
+// The table's files as they were before the sort, read again. A failure to write them
+// back leaves the sort's own error to be heard.
+void TDataCursor::PutBackFilesAside(TTableFilesAside& aside) noexcept {
+  if (!aside.Taken()) return;
+  try {
+    aside.PutBack();
+    table_->DiscardBuffers(false, true);
+  } catch (...) {
+  }
 }
 
 // The sorted rows are live and numbered 1, 2, 3 ... in slot and record identifier

@@ -806,6 +806,69 @@ TEST_F(SortTest, ARewriteCutShortWithoutAJournalKeepsEveryRecord) {
   }
 }
 
+// An in-memory table has no journal to put a failed sort back: a sort that fails at
+// any step of its I/O (the rewrite of the record area, cutting the index file, making
+// the deleted-slot index again), or whose callback raises in the middle of the merge of
+// its runs, raises and leaves every record there once, in the old order or sorted, with
+// its record count; a sort after it orders them all.
+TEST_F(SortTest, AFailedSortOfAnInMemoryTableKeepsEveryRecord) {
+  const std::vector<SortRow> source = RandomSortRows(60, 18);
+  const std::vector<Key> keys = {{kIntField, true}, {kGbkField, false}};
+  const std::vector<int64_t> sorted =
+      Column(SortOracle(source).Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0);
+  const std::vector<int64_t> appended = TagsOf(source);
+  const auto expectWhole = [&](TDataCursor& cursor) {
+    const std::vector<int64_t> tags = Tags(Rows(cursor));
+    EXPECT_TRUE(tags == appended || tags == sorted) << "records torn";
+    EXPECT_EQ(cursor.GetTableRecordCount(), 60);
+    Sort(cursor, keys, TTableSortOptions());
+    EXPECT_EQ(Tags(Rows(cursor)), sorted) << "sorted again";
+    EXPECT_EQ(cursor.GetTableRecordCount(), 60);
+  };
+  int table = 0;
+  for (SortPath path : kBothPaths) {
+    uint64_t steps = 0;
+    for (uint64_t step = 0; step == 0 || step <= steps; ++step) {
+      SCOPED_TRACE(std::string(PathName(path)) + ", step " + std::to_string(step) + " of " + std::to_string(steps));
+      TDataCursor& cursor = Fill("InMemoryFailing" + std::to_string(table++), source, path, SortTableParams(), true);
+      bool raised = false;
+      {
+        TFileFaultScope fault({.Step = step});
+        try {
+          Sort(cursor, keys, TTableSortOptions());
+        } catch (const EKORVELEngineError&) {
+          raised = true;
+        }
+        if (step == 0) steps = FileStepsCounted();
+      }
+      if (raised) {
+        expectWhole(cursor);
+      } else {
+        EXPECT_EQ(Tags(Rows(cursor)), sorted);
+      }
+      EXPECT_NO_THROW(cursor.Close());
+    }
+    EXPECT_GT(steps, 0u);
+  }
+  const RaisingCallback callbacks[] = {RaisingGroupStep("group step half-way", 30), RaisingFinish(5),
+                                       RaisingFilter(5)};
+  for (const auto& c : callbacks) {
+    for (SortPath path : kBothPaths) {
+      SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
+      TDataCursor& cursor = Fill("InMemoryRaising" + std::to_string(table++), source, path, SortTableParams(), true);
+      int calls = 0;
+      TTableSortOptions options;
+      options.Grouping = true;
+      c.arm(options, calls);
+      std::vector<Key> keysWithTag = keys;
+      keysWithTag.push_back({kTagField, false});
+      EXPECT_THROW(Sort(cursor, keysWithTag, options), std::runtime_error);
+      expectWhole(cursor);
+      EXPECT_NO_THROW(cursor.Close());
+    }
+  }
+}
+
 // --- Edge cases ---
 
 TEST_F(SortTest, EmptyTableStaysEmpty) {
