@@ -41,6 +41,9 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
     // record count are made again from the new slots, whose flush ends the sort.
     table_->IndexFile().Truncate(KeepsWritesInCache());
     IndexSortedRows(rows);
+    // The rewritten record area is in the files already: the index made for it goes
+    // there too, or a rollback would leave the files' index empty under it.
+    if (table_->InTransaction()) table_->CommitBuffers(false, false);
   } catch (...) {
     // A sort that failed half-way (a write refused, a callback that raised) leaves the
     // table as it was before it.

@@ -1067,6 +1067,18 @@ TEST_F(SortTest, ASortFailingInATransactionKeepsTheTransactionsRecords) {
       reopened.Close();
     }
     EXPECT_GT(steps, firstStep);
+    // The sort's rewrite reached the files with the transaction's changes of the table,
+    // as a commit that goes on writes them: a rollback after it leaves the table sorted
+    // and whole.
+    const std::string name = "RolledBack" + std::to_string(table++);
+    TDataCursor& cursor = Fill(name, before, path);
+    directory->StartTransaction(false);
+    for (const SortRow& row : added) Append(cursor, row);
+    Sort(cursor, keys, TTableSortOptions());
+    directory->Rollback(false);
+    EXPECT_EQ(Tags(Rows(cursor)), sorted) << "rolled back";
+    cursor.Close();
+    EXPECT_EQ(Consistency(name), "");
   }
 }
 
