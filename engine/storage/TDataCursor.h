@@ -958,6 +958,7 @@ class TDataCursor {
   void RebuildDeletedIndex();
   void RemakeDeletedIndex(const std::function<void()>& insertKeys);
   void IndexSortedRows(int32_t rows);
+  void PrepareFilesForSort(TTableFilesAside& aside);
   void PutBackFilesAside(TTableFilesAside& aside) noexcept;
   void CopyOptionsTo(TDataCursor& clone) const;
   void InsertDeletedKeys(int32_t firstSlot, bool countLive);

@@ -23,19 +23,9 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
   RequireWritable();
   // The remade index clears the keys owed; a sort put back owes them again.
   const int32_t owedKeysFrom = deferredKeysFrom_;
-  // The sort rewrites the record area in the file, inside a transaction too, and a sort
-  // that fails is put back to what the files held before it: the transaction's changes
-  // to this table, which only its caches and spill hold, are written first, so that
-  // putting the sort back does not drop them with the caches.
-  if (table_->InTransaction()) table_->CommitBuffers(false, false);
-  // No journal puts back a failed sort of an in-memory table that is not a statement's
-  // throw-away result: its files are copied aside instead, written as they are.
   TTableFilesAside aside;
-  if (table_->InMemory() && !KeepsWritesInCache()) {
-    table_->FlushBuffers({.DataHeader = true, .IndexHeader = true});
-    aside.Take(table_->DataFile().Handler(), table_->IndexFile().Handler());
-  }
   try {
+    PrepareFilesForSort(aside);
     const int32_t rows = DataFile().SortRecords(sortFields, options);
     // The slots were renumbered and some may be gone: the deleted-slot index and the
     // record count are made again from the new slots, whose flush ends the sort.
@@ -55,6 +45,20 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
     throw;
   }
   RecomputeView();
+}
+
+// The sort rewrites the record area in the file, inside a transaction too, and a sort
+// that fails is put back to what the files held before it: the transaction's changes
+// to this table, which only its caches and spill hold, are written first, so that
+// putting the sort back does not drop them with the caches. No journal puts back a
+// failed sort of an in-memory table that is not a statement's throw-away result: its
+// files are copied aside instead, written as they are.
+void TDataCursor::PrepareFilesForSort(TTableFilesAside& aside) {
+  if (table_->InTransaction()) table_->CommitBuffers(false, false);
+  if (table_->InMemory() && !KeepsWritesInCache()) {
+    table_->FlushBuffers({.DataHeader = true, .IndexHeader = true});
+    aside.Take(table_->DataFile().Handler(), table_->IndexFile().Handler());
+  }
 }
 
 // The table's files as they were before the sort, read again. A failure to write them
