@@ -71,6 +71,7 @@ class TDataTable;
 class TIndexFile;
 class TIndexHeader;
 class TRecord;
+class TTableFilesAside;
 struct TDataHeader;
 struct TTableCreateParams;
 struct TTableSortOptions;
@@ -957,6 +958,8 @@ class TDataCursor {
   void RebuildDeletedIndex();
   void RemakeDeletedIndex(const std::function<void()>& insertKeys);
   void IndexSortedRows(int32_t rows);
+  void PrepareFilesForSort(TTableFilesAside& aside);
+  void PutBackFilesAside(TTableFilesAside& aside) noexcept;
   void CopyOptionsTo(TDataCursor& clone) const;
   void InsertDeletedKeys(int32_t firstSlot, bool countLive);
   void InsertDeferredDeletedKeys();

@@ -69,7 +69,10 @@ void TDataCursor::OpenLocal() {
   visibleCount_ = 0;
   atBeginning_ = atEnd_ = false;
 
-  if (table_->IndexRecreated()) RebuildDeletedIndex();
+  if (table_->IndexRecreated()) {
+    RebuildDeletedIndex();
+    table_->EndIndexRebuild();
+  }
 
   SelectIndex(statementSource_ ? kRecordOrderIndex : 0);
   if (IsRecordOrder()) {

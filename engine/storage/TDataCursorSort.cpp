@@ -7,6 +7,7 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexHandle.h"
+#include "engine/storage/TTableFilesAside.h"
 #include "engine/storage/TTableSortOptions.h"
 
 namespace korvel {
@@ -22,22 +23,53 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
   RequireWritable();
   // The remade index clears the keys owed; a sort put back owes them again.
   const int32_t owedKeysFrom = deferredKeysFrom_;
+  TTableFilesAside aside;
   try {
+    PrepareFilesForSort(aside);
     const int32_t rows = DataFile().SortRecords(sortFields, options);
     // The slots were renumbered and some may be gone: the deleted-slot index and the
     // record count are made again from the new slots, whose flush ends the sort.
     table_->IndexFile().Truncate(KeepsWritesInCache());
     IndexSortedRows(rows);
+    // The rewritten record area is in the files already: the index made for it goes
+    // there too, or a rollback would leave the files' index empty under it.
+    if (table_->InTransaction()) table_->CommitBuffers(false, false);
   } catch (...) {
     // A sort that failed half-way (a write refused, a callback that raised) leaves the
     // table as it was before it.
     table_->PutBackUnfinishedWrite();
+    PutBackFilesAside(aside);
     ForgetOwedKeys();
     if (owedKeysFrom != 0) OweDeletedKeysFrom(owedKeysFrom);
     RecomputeView();
     throw;
   }
   RecomputeView();
+}
+
+// The sort rewrites the record area in the file, inside a transaction too, and a sort
+// that fails is put back to what the files held before it: the transaction's changes
+// to this table, which only its caches and spill hold, are written first, so that
+// putting the sort back does not drop them with the caches. No journal puts back a
+// failed sort of an in-memory table that is not a statement's throw-away result: its
+// files are copied aside instead, written as they are.
+void TDataCursor::PrepareFilesForSort(TTableFilesAside& aside) {
+  if (table_->InTransaction()) table_->CommitBuffers(false, false);
+  if (table_->InMemory() && !KeepsWritesInCache()) {
+    table_->FlushBuffers({.DataHeader = true, .IndexHeader = true});
+    aside.Take(table_->DataFile().Handler(), table_->IndexFile().Handler());
+  }
+}
+
+// The table's files as they were before the sort, read again. A failure to write them
+// back leaves the sort's own error to be heard.
+void TDataCursor::PutBackFilesAside(TTableFilesAside& aside) noexcept {
+  if (!aside.Taken()) return;
+  try {
+    aside.PutBack();
+    table_->DiscardBuffers(false, true);
+  } catch (...) {
+  }
 }
 
 // The sorted rows are live and numbered 1, 2, 3 ... in slot and record identifier

@@ -149,7 +149,7 @@ void TDataTable::OpenFiles() {
   TTableOpenGate gate;
   if (KeepsJournal()) gate.Enter(FileName(kDataFileExt), false);
   dataFile_->Handler().Open();
-  OpenIndexFile();
+  OpenIndexFile(gate);
   if (HasBlobFields()) {
     blobFile_->SetBlockSize(dataFile_->BlobBlockSize());
     blobFile_->Handler().Open();
@@ -168,14 +168,30 @@ void TDataTable::OpenFiles() {
   statementTokens_ = {};
 }
 
-void TDataTable::OpenIndexFile() {
-  try {
-    indexFile_->Handler().Open();
-    return;
-  } catch (const EKORVELEngineError& error) {
-    if (error.ErrorCode != KORVEL_OSENOENT) throw;
+// A missing index file is made again, empty, and the cursor open rebuilds the indexes,
+// holding the open gate alone from before the file is made until it is rebuilt: another
+// process that found it missing as well waits there, then finds it made and opens it;
+// one that comes later waits at the gate as for a journal written back.
+void TDataTable::OpenIndexFile(TTableOpenGate& gate) {
+  const auto opened = [this] {
+    try {
+      indexFile_->Handler().Open();
+      return true;
+    } catch (const EKORVELEngineError& error) {
+      if (error.ErrorCode != KORVEL_OSENOENT) throw;
+    }
+    return false;
+  };
+  if (opened()) return;
+  if (KeepsJournal()) {
+    // The gate is held through a descriptor of its own: the shared hold goes first.
+    gate.Leave();
+    rebuildGate_.Enter(FileName(kDataFileExt), true);
+    if (opened()) {
+      rebuildGate_.Leave();
+      return;
+    }
   }
-  // A missing index file is made again, empty; the cursor open rebuilds the indexes.
   indexRecreated_ = true;
   indexFile_->CreateEmpty();
   indexFile_->Handler().Close();
@@ -222,6 +238,7 @@ void TDataTable::ReleaseTableLocks() {
 }
 
 void TDataTable::CloseFiles() {
+  rebuildGate_.Leave();
   DetachJournal();
   spill_.End();
   for (TTableFile* file : {static_cast<TTableFile*>(indexFile_.get()), static_cast<TTableFile*>(blobFile_.get()),

@@ -21,6 +21,7 @@
 #include "engine/storage/TFlushOptions.h"
 #include "engine/storage/TTableFile.h"
 #include "engine/storage/TTableWriteJournal.h"
+#include "engine/storage/TableOpenGate.h"
 #include "engine/storage/TTransactionSpill.h"
 
 namespace korvel {
@@ -131,6 +132,8 @@ class TDataTable {
   bool InMemory() const { return inMemory_; }
   bool Temporary() const { return temporary_; }
   bool IndexRecreated() const { return indexRecreated_; }
+  // The recreated index file is rebuilt: the other processes' opens may pass the gate.
+  void EndIndexRebuild() { rebuildGate_.Leave(); }
   bool ReadLocked() const { return readLocked_; }
   bool StatementReadLocked() const { return statementReadLocked_; }
   bool WriteLocked() const { return writeLocked_; }
@@ -167,7 +170,7 @@ class TDataTable {
 
   void SetFileNames();
   void OpenFiles();
-  void OpenIndexFile();
+  void OpenIndexFile(TTableOpenGate& gate);
   void CloseFiles();
   // Undoes a first open or create that failed: what was opened is closed unwritten.
   void AbandonOpen();
@@ -216,6 +219,8 @@ class TDataTable {
   std::unique_ptr<TTableIndexFile> indexFile_;
   std::unique_ptr<TTableBlobFile> blobFile_;
   bool indexRecreated_ = false;
+  // Held alone from making a missing index file again until it is rebuilt.
+  TTableOpenGate rebuildGate_;
   TRecordsBitmap lockedRecords_;
   TRecordsBitmap editLockedRecords_;
   TRecordsBitmap deferredUnlocks_;

@@ -54,10 +54,16 @@ bool TSortOutput::Take(uint8_t* row, const uint8_t* key) {
   return true;
 }
 
-void TSortOutput::StartGroup(uint8_t* row) {
-  uint8_t* previous = groupRow_ != nullptr ? groupRow_ : row;
-  if (options_.Group) options_.Group(options_.Context, 1, previous, row);
-  Append(row);
+// The group step that starts a group writes into the new group row: it is given a copy
+// of the record, which must stay as it was (a sort that fails later puts the records
+// back). The copy is made before the row joins the buffer, where writing the full
+// buffer would encipher the previous group row under the step.
+void TSortOutput::StartGroup(const uint8_t* row) {
+  startRow_.assign(row, row + recordSize_);
+  uint8_t* const started = startRow_.data();
+  uint8_t* const previous = groupRow_ != nullptr ? groupRow_ : started;
+  if (options_.Group) options_.Group(options_.Context, 1, previous, started);
+  Append(started);
   groupOpen_ = true;
 }
 

@@ -41,7 +41,7 @@ class TSortOutput {
   bool LimitReached() const { return options_.RowLimit >= 0 && rows_ >= options_.RowLimit; }
   bool SameAsPrevious(const uint8_t* key) const;
   void RememberKey(const uint8_t* key);
-  void StartGroup(uint8_t* row);
+  void StartGroup(const uint8_t* row);
   // Finishes the group row and takes it back when the filter drops it.
   void CloseGroup();
   void Append(const uint8_t* row);
@@ -54,6 +54,8 @@ class TSortOutput {
   int32_t recordSize_;
   int32_t bufferRows_;
   std::vector<uint8_t> buffer_;
+  // The record that starts a group, as the group step changes it.
+  std::vector<uint8_t> startRow_;
   int32_t buffered_ = 0;
   int32_t rows_ = 0;
   // The sort key of the last record taken by a grouping or distinct sort.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
+#include "engine/base/LockAttempts.h"
 
 namespace korvel {
 namespace {
@@ -47,7 +49,19 @@ void TTransactionSpill::OpenFile() {
   auto file = std::make_unique<TFileHandler>();
   file->Path = path_;
   file->Exclusive = true;
-  file->CreateNew();
+  // An open of the table elsewhere that found a side file left behind holds it alone for
+  // a moment to remove it, which refuses the create: the create waits for that moment
+  // as for a lock of the table, and is refused only once the budget is spent.
+  const auto created = [&file] {
+    try {
+      file->CreateNew();
+      return true;
+    } catch (const EKORVELEngineError& error) {
+      if (error.ErrorCode != KORVEL_OSEACCES) throw;
+    }
+    return false;
+  };
+  if (!AttemptWithinBudget(created)) file->CreateNew();
   file_ = std::move(file);
 }
 

@@ -4,6 +4,7 @@
 // encrypted and in-memory tables, run files that never stay behind, records that only
 // memory holds kept through a failed sort, and the tables the sort leaves alone.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -735,6 +736,34 @@ TEST_F(SortTest, ACallbackRaisingMidSortKeepsTheRecordsOnlyMemoryHeld) {
   }
 }
 
+// The group step that starts a group writes into the new group row (a count set to 0,
+// the counts of averages): that row is the output's copy, never the record it came
+// from. A grouping sort that fails after such steps leaves every record as it was.
+TEST_F(SortTest, AFailedGroupingLeavesTheSourceRecordsUnwritten) {
+  const std::vector<SortRow> source = RandomSortRows(kRowCount, 17);
+  const std::vector<Key> keys = {{kIntField, false}};
+  const std::vector<OutRow> before = Rows(Fill("UnwrittenSource", source, SortPath::Memory));
+  int table = 0;
+  for (SortPath path : {SortPath::Memory, SortPath::Runs, SortPath::Pending, SortPath::CachedResult}) {
+    SCOPED_TRACE(PathName(path));
+    TDataCursor& cursor = Fill("Unwritten" + std::to_string(table++), source, path);
+    const uint16_t valueAt = cursor.GetFieldDesc(kValueField).Offset + 1;
+    int finished = 0;
+    TTableSortOptions options;
+    options.Grouping = true;
+    options.Group = [&](void*, int mode, uint8_t*, uint8_t* b) {
+      if (mode == 1) PutI32(b + valueAt, -1);
+    };
+    options.Finish = [&](void*, uint8_t*) {
+      if (++finished == 5) throw std::runtime_error("finish");
+    };
+    EXPECT_THROW(Sort(cursor, keys, options), std::runtime_error);
+    const std::vector<OutRow> after = Rows(cursor);
+    EXPECT_EQ(after.size(), before.size());
+    ExpectFieldsKept(before, after);
+  }
+}
+
 // The same records, and the cached records of an in-memory table, when the rewrite of
 // the record area fails half-way, having put half its bytes into the file (which no
 // journal of such a table undoes): the error reaches the caller, the table holds every
@@ -774,6 +803,69 @@ TEST_F(SortTest, ARewriteCutShortWithoutAJournalKeepsEveryRecord) {
     Sort(cursor, keys, TTableSortOptions());
     EXPECT_EQ(Tags(Rows(cursor)), sorted) << "sorted again";
     EXPECT_NO_THROW(cursor.Close());
+  }
+}
+
+// An in-memory table has no journal to put a failed sort back: a sort that fails at
+// any step of its I/O (the rewrite of the record area, cutting the index file, making
+// the deleted-slot index again), or whose callback raises in the middle of the merge of
+// its runs, raises and leaves every record there once, in the old order or sorted, with
+// its record count; a sort after it orders them all.
+TEST_F(SortTest, AFailedSortOfAnInMemoryTableKeepsEveryRecord) {
+  const std::vector<SortRow> source = RandomSortRows(60, 18);
+  const std::vector<Key> keys = {{kIntField, true}, {kGbkField, false}};
+  const std::vector<int64_t> sorted =
+      Column(SortOracle(source).Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0);
+  const std::vector<int64_t> appended = TagsOf(source);
+  const auto expectWhole = [&](TDataCursor& cursor) {
+    const std::vector<int64_t> tags = Tags(Rows(cursor));
+    EXPECT_TRUE(tags == appended || tags == sorted) << "records torn";
+    EXPECT_EQ(cursor.GetTableRecordCount(), 60);
+    Sort(cursor, keys, TTableSortOptions());
+    EXPECT_EQ(Tags(Rows(cursor)), sorted) << "sorted again";
+    EXPECT_EQ(cursor.GetTableRecordCount(), 60);
+  };
+  int table = 0;
+  for (SortPath path : kBothPaths) {
+    uint64_t steps = 0;
+    for (uint64_t step = 0; step == 0 || step <= steps; ++step) {
+      SCOPED_TRACE(std::string(PathName(path)) + ", step " + std::to_string(step) + " of " + std::to_string(steps));
+      TDataCursor& cursor = Fill("InMemoryFailing" + std::to_string(table++), source, path, SortTableParams(), true);
+      bool raised = false;
+      {
+        TFileFaultScope fault({.Step = step});
+        try {
+          Sort(cursor, keys, TTableSortOptions());
+        } catch (const EKORVELEngineError&) {
+          raised = true;
+        }
+        if (step == 0) steps = FileStepsCounted();
+      }
+      if (raised) {
+        expectWhole(cursor);
+      } else {
+        EXPECT_EQ(Tags(Rows(cursor)), sorted);
+      }
+      EXPECT_NO_THROW(cursor.Close());
+    }
+    EXPECT_GT(steps, 0u);
+  }
+  const RaisingCallback callbacks[] = {RaisingGroupStep("group step half-way", 30), RaisingFinish(5),
+                                       RaisingFilter(5)};
+  for (const auto& c : callbacks) {
+    for (SortPath path : kBothPaths) {
+      SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
+      TDataCursor& cursor = Fill("InMemoryRaising" + std::to_string(table++), source, path, SortTableParams(), true);
+      int calls = 0;
+      TTableSortOptions options;
+      options.Grouping = true;
+      c.arm(options, calls);
+      std::vector<Key> keysWithTag = keys;
+      keysWithTag.push_back({kTagField, false});
+      EXPECT_THROW(Sort(cursor, keysWithTag, options), std::runtime_error);
+      expectWhole(cursor);
+      EXPECT_NO_THROW(cursor.Close());
+    }
   }
 }
 
@@ -904,6 +996,89 @@ TEST_F(SortTest, ASortFailingAtAnyStepLeavesTheTableAsBeforeOrSorted) {
       reopened.Close();
     }
     EXPECT_GT(steps, 0u);
+  }
+}
+
+// A sort inside a transaction on a journaled table, failing at any step of its I/O:
+// the records the transaction appended, which only the cache holds, are still there
+// after the error, and the commit writes them with the others.
+TEST_F(SortTest, ASortFailingInATransactionKeepsTheTransactionsRecords) {
+  const std::vector<SortRow> source = RandomSortRows(60, 16);
+  const std::vector<SortRow> before(source.begin(), source.begin() + 40);
+  const std::vector<SortRow> added(source.begin() + 40, source.end());
+  const std::vector<Key> keys = {{kIntField, true}, {kGbkField, false}};
+  const std::vector<int64_t> sorted =
+      Column(SortOracle(source).Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0);
+  const auto sortedTags = [](std::vector<int64_t> tags) {
+    std::sort(tags.begin(), tags.end());
+    return tags;
+  };
+  const std::vector<int64_t> every = sortedTags(TagsOf(source));
+  int table = 0;
+  for (SortPath path : kBothPaths) {
+    // The sort first writes the transaction's changes of the table, as a commit that
+    // goes on does; the steps swept are the sort's own, after those.
+    uint64_t firstStep = 0;
+    {
+      TDataCursor& twin = Fill("InTransactionTwin" + std::to_string(table++), before, path);
+      directory->StartTransaction(false);
+      for (const SortRow& row : added) Append(twin, row);
+      ArmFileFaults({.Step = 0});
+      directory->Commit(false, false, false);
+      firstStep = FileStepsCounted() + 1;
+      DisarmFileFaults();
+      directory->Commit(true, true, false);
+      twin.Close();
+    }
+    uint64_t steps = 0;
+    for (uint64_t step = 0; step == 0 || step <= steps; step = step == 0 ? firstStep : step + 1) {
+      SCOPED_TRACE(std::string(PathName(path)) + ", step " + std::to_string(step) + " of " + std::to_string(steps));
+      const std::string name = "InTransaction" + std::to_string(table++);
+      TDataCursor& cursor = Fill(name, before, path);
+      directory->StartTransaction(false);
+      for (const SortRow& row : added) Append(cursor, row);
+      bool raised = false;
+      {
+        TFileFaultScope fault({.Step = step});
+        try {
+          Sort(cursor, keys, TTableSortOptions());
+        } catch (const EKORVELEngineError&) {
+          raised = true;
+        }
+        if (step == 0) steps = FileStepsCounted();
+      }
+      const std::vector<int64_t> seen = Tags(Rows(cursor));
+      if (raised) {
+        EXPECT_EQ(sortedTags(seen), every) << "as the cursor sees it";
+      } else {
+        EXPECT_EQ(seen, sorted) << "as the cursor sees it";
+      }
+      EXPECT_EQ(cursor.GetTableRecordCount(), 60);
+      directory->Commit(true, true, false);
+      cursor.Close();
+      EXPECT_EQ(Consistency(name), "");
+      TDataCursor& reopened = OpenCursor(name);
+      const std::vector<int64_t> kept = Tags(Rows(reopened));
+      if (raised) {
+        EXPECT_EQ(sortedTags(kept), every) << "reopened";
+      } else {
+        EXPECT_EQ(kept, sorted) << "reopened";
+      }
+      reopened.Close();
+    }
+    EXPECT_GT(steps, firstStep);
+    // The sort's rewrite reached the files with the transaction's changes of the table,
+    // as a commit that goes on writes them: a rollback after it leaves the table sorted
+    // and whole.
+    const std::string name = "RolledBack" + std::to_string(table++);
+    TDataCursor& cursor = Fill(name, before, path);
+    directory->StartTransaction(false);
+    for (const SortRow& row : added) Append(cursor, row);
+    Sort(cursor, keys, TTableSortOptions());
+    directory->Rollback(false);
+    EXPECT_EQ(Tags(Rows(cursor)), sorted) << "rolled back";
+    cursor.Close();
+    EXPECT_EQ(Consistency(name), "");
   }
 }
 

@@ -2,14 +2,18 @@
 // of memory, and still nothing reaches the table files before the commit; the commit
 // writes them (a process of its own reads them back), a rollback leaves the files as
 // they were, and neither leaves the side file behind. A side file left by a killed
-// process goes with the next open, one that a running transaction holds does not.
+// process goes with the next open, one that a running transaction holds does not; a
+// transaction that spills while another process's open is removing one waits for it.
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "engine/base/LockAttempts.h"
+#include "engine/base/TFileHandler.h"
 #include "engine/storage/TOpenTableBlobFile.h"
 #include "engine/storage/TTransactionSpill.h"
 #include "engine/storage/tests/SweepTable.h"
@@ -194,6 +198,60 @@ TEST_P(TransactionSpillTest, AnOpenElsewhereLeavesARunningTransactionsSideFile) 
   SweepRows after = base_;
   for (const SweepOp& op : ops) ApplySweepOp(after, op);
   EXPECT_TRUE(ReadSweepRows(Open("Sweep")) == after);
+  EXPECT_FALSE(SideFileExists());
+}
+
+// An open of the table in another process that finds a side file left behind holds it
+// alone for a moment to remove it. A transaction here that spills its first images at
+// that moment waits for the moment to pass, then spills and commits.
+TEST_P(TransactionSpillTest, ASpillWaitsForAnotherProcessRemovingALeftSideFile) {
+  std::ofstream(folder.Linux(kSideFile), std::ios::binary) << std::string(5000, 'x');
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // As the open's check holds the left side file: alone, then closed and removed.
+    TFileHandler left;
+    left.Path = folder.Win(kSideFile);
+    left.Exclusive = true;
+    left.Open();
+    ::raise(SIGSTOP);
+    left.Close();
+    left.Delete();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  size_t waits = 0;
+  bool childEnded = false;
+  SetLockAttemptBudget({4, 3});
+  SetLockWaitFunction([&](uint32_t) {
+    ++waits;
+    if (childEnded) return;
+    ::kill(child, SIGCONT);
+    childEnded = ::waitpid(child, &status, 0) == child;
+  });
+  SweepRows after = base_;
+  try {
+    SweepWriter writer(Open("Sweep"));
+    directory->StartTransaction(false);
+    for (const SweepOp& op : LargeTransaction()) {
+      writer.Do(op);
+      ApplySweepOp(after, op);
+    }
+    directory->Commit(true, false, false);
+  } catch (const EKORVELEngineError& error) {
+    ADD_FAILURE() << "the transaction failed: " << error.ErrorCode;
+    directory->Rollback(false);
+  }
+  cursors.clear();
+  SetLockWaitFunction(nullptr);
+  ResetLockAttemptBudget();
+  if (!childEnded) {
+    ::kill(child, SIGCONT);
+    ::waitpid(child, &status, 0);
+  }
+  EXPECT_GT(waits, 0u);
+  EXPECT_EQ(ReadInChild(after), 0);
   EXPECT_FALSE(SideFileExists());
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+// TTableFilesAside: the bytes of a table's data and index files, copied aside before a
+// sort rewrites them in a table that has no journal to put a failed sort back (an
+// in-memory table), and written back over them when the sort fails, so that the table
+// keeps every record and its index whole.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/TFileHandler.h"
+
+namespace korvel {
+
+class TTableFilesAside {
+ public:
+  // Copies both files whole; raises when a read fails (nothing is changed then).
+  void Take(TFileHandler& data, TFileHandler& index);
+  bool Taken() const { return taken_; }
+  // Writes the copies back over the files and ends each where it ended; raises when a
+  // write fails.
+  void PutBack();
+
+ private:
+  struct TCopy {
+    TFileHandler* file = nullptr;
+    std::vector<uint8_t> bytes;
+  };
+  static void Read(TCopy& copy);
+  static void Write(const TCopy& copy);
+
+  TCopy data_;
+  TCopy index_;
+  bool taken_ = false;
+};
+
+}  // namespace korvel
