@@ -121,7 +121,11 @@ class WhereTreesTest : public QueryTest {
         const bool isNull = random() % 6 == 0;
         const int64_t v = static_cast<int64_t>(random() % 100);
         row.push_back(isNull ? Value() : Value(v));
-        cells.push_back(isNull ? Cell() : Cell(v));
+        if (isNull) {
+          cells.emplace_back();
+        } else {
+          cells.emplace_back(v);
+        }
       }
       values.push_back(row);
       rows.push_back(cells);
