@@ -19,6 +19,7 @@
 #include "platform/qt/QtText.h"
 #include "shell/MainMenuActions.h"
 #include "shell/OnlineHelp.h"
+#include "shell/PhotoTidy.h"
 #include "shell/SystemExit.h"
 #include "shell/Udm.h"
 #include "shell/Ufrm_mediaplay.h"
@@ -173,6 +174,8 @@ void Tfrm_Main::Execute(const MainMenuRow& row) {
       act_HLP_HelpExecute();
       return;
     case MainActionKind::PhotoTidy:
+      N29Click();
+      return;
     case MainActionKind::Nothing:
       return;
   }
@@ -204,6 +207,14 @@ void Tfrm_Main::act_HLP_HelpExecute() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   OpenOnlineHelp(globalVariant_->ExePath);
   QApplication::restoreOverrideCursor();
+}
+
+void Tfrm_Main::N29Click() {
+  if (security_ == nullptr) return;
+  RunPhotoTidy(*security_, [this](int recordNumber) {
+    statusPanels_[4]->setText(QString::number(recordNumber));
+    QApplication::processEvents();
+  });
 }
 
 void Tfrm_Main::OpenNavigator() {

@@ -77,6 +77,8 @@ class Tfrm_Main : public QMainWindow {
   void act_SystemExitExecute();
   void act_AboutExecute();
   void act_HLP_HelpExecute();
+  // The photo tidy (SA only); the record number of each row in status panel 4.
+  void N29Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -28,6 +28,7 @@
 #include "platform/PasswordHash.h"
 #include "platform/ProgramStart.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
@@ -36,6 +37,7 @@
 #include "shell/NavigatorItems.h"
 #include "shell/Udm.h"
 #include "shell/Ut_functions.h"
+#include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_modulemgr.h"
 #include "shell/Ut_sec_security.h"
@@ -244,6 +246,10 @@ TEST_F(MainMenuTest, EachMenuRowTriggersItsAction) {
         EXPECT_EQ(Raised(action), "");
         EXPECT_EQ(opened, shell.exeDir + "HELP.CHM");
         break;
+      case MainActionKind::PhotoTidy:
+        // The installation has no photo item: the statement finds no table.
+        EXPECT_NE(Raised(action), "");
+        break;
       default:
         break;
     }
@@ -258,6 +264,23 @@ TEST_F(MainMenuTest, EachMenuRowTriggersItsAction) {
   EXPECT_EQ(shell.dialogs.Messages()[0].text, Gbk("找不到联机帮助文件HELP.CHM！"));
   EXPECT_EQ(shell.dialogs.Messages()[0].caption, Gbk("确认"));
   platform::SetDocumentOpener(previous);
+}
+
+TEST_F(MainMenuTest, ThePhotoTidyRefusesAnotherUserAndCountsRowsForSa) {
+  AddClerk(shell);
+  LogIn("CLERK", "Pw-1");
+  window->Action("N29")->trigger();
+  EXPECT_EQ(shell.dialogs.Messages().back().text, Gbk("只有用SA登录，才有权限执行本功能"));
+  gDatConnection->Execute("CREATE TABLE A01 (A0000 VARCHAR(20), A0199 Image)");
+  gDatConnection->Execute("INSERT INTO A01 (A0000) VALUES ('1')");
+  gDatConnection->Execute("INSERT INTO A01 (A0000) VALUES ('2')");
+  gGlobalVariant->SpecialFields[6] = CSpecialField{"A0199", "A01"};
+  gSecurity->LoginName = "SA";
+  shell.dialogs.Clear();
+  window->Action("N29")->trigger();
+  EXPECT_EQ(window->StatusPanel(4)->text(), "2");
+  ASSERT_EQ(shell.dialogs.Messages().size(), 1u);
+  EXPECT_EQ(shell.dialogs.Messages()[0].text, Gbk("照片整理完成"));
 }
 
 TEST_F(MainMenuTest, NavigatorPanelsShowTheirPagesAndTheExitPanelAsks) {
