@@ -29,7 +29,7 @@ QFont Font(int points, bool bold = false) {
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   setObjectName("AboutBox");
   setWindowTitle(Text("关于"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
   auto* panel = new QFrame(this);
   panel->setFrameShape(QFrame::Panel);

@@ -45,40 +45,19 @@
 #include "shell/forms/Ufrm_main.h"
 #include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/Ufrm_sec_login.h"
-#include "shell/tests/GroupRowWriter.h"
+#include "shell/forms/tests/ClerkUser.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
 namespace {
 
 using platform::Gbk;
+using testing::AddClerk;
 using testing::InstalledShell;
+using testing::kClerkPassword;
 using testing::kSaPassword;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// The group "clerks" with a few rights and the user CLERK in it.
-void AddClerk(InstalledShell& shell) {
-  platform::access::TADOConnection system;
-  ASSERT_TRUE(OpenAccessConnection(&system, shell.exeDir + "data\\TOVU_SYS.mdb", "", ""));
-  testing::GroupRow clerks;
-  clerks.name = "clerks";
-  clerks.menuRunRight = Gbk("自选项目输出=TRUE\r\n输出格式维护=TRUE\r\n信息报送=TRUE\r\n用户授权=TRUE\r\n");
-  clerks.subSystems = {{true, Gbk("子系统01"), "01", "0"}};
-  testing::WriteGroupRow(system, clerks);
-  platform::access::TADOQuery query;
-  query.SetConnection(&system);
-  query.SQL().Add("Select * From TOVU_User");
-  query.Open();
-  query.Append();
-  query.FieldByName("Login_Name")->SetAsString("CLERK");
-  query.FieldByName("User_Password")->SetAsString(platform::HashPassword("Pw-1"));
-  query.FieldByName("CurrentSubSys")->SetAsString("TOVU_DAT01");
-  query.FieldByName("Group_Name")->SetAsString("clerks");
-  query.FieldByName("Status")->SetAsInteger(0);
-  query.FieldByName("Log_Flag")->SetAsString("0");
-  query.Post();
-}
 
 class MainMenuTest : public ::testing::Test {
  protected:
@@ -175,7 +154,7 @@ TEST_F(MainMenuTest, SaHasEveryActionAndLabel) {
 
 TEST_F(MainMenuTest, ARestrictedUserGetsTheGroupsRights) {
   AddClerk(shell);
-  LogIn("CLERK", "Pw-1");
+  LogIn("CLERK", kClerkPassword);
   const std::map<std::string, bool> actions = {
       {"act_OUT_ManualOut", true},   {"act_OUT_FixSheetOut", false}, {"act_QUR_OutFormat", true},
       {"act_QUR_FixCondiction", false}, {"act_EGC_SpeedSend", true}, {"act_SYS_MaintainUSR", false},
@@ -268,7 +247,7 @@ TEST_F(MainMenuTest, EachMenuRowTriggersItsAction) {
 
 TEST_F(MainMenuTest, ThePhotoTidyRefusesAnotherUserAndCountsRowsForSa) {
   AddClerk(shell);
-  LogIn("CLERK", "Pw-1");
+  LogIn("CLERK", kClerkPassword);
   window->Action("N29")->trigger();
   EXPECT_EQ(shell.dialogs.Messages().back().text, Gbk("只有用SA登录，才有权限执行本功能"));
   gDatConnection->Execute("CREATE TABLE A01 (A0000 VARCHAR(20), A0199 Image)");
