@@ -180,6 +180,10 @@ TEST_F(MainMenuTest, ARestrictedUserGetsTheGroupsRights) {
   NavigatorLabelWidget* active = Label("fcLabel16");
   QApplication::sendEvent(active, &enter);
   EXPECT_TRUE(active->styleSheet().contains("#008080"));
+  // A greyed label ignores the click (its action would report the missing module).
+  navigator->Panel_NavigatorClick(4);
+  Click(fixed);
+  EXPECT_TRUE(shell.dialogs.ErrorReports().empty());
   // 用户授权's label is active by the group's flag, yet its action stays disabled: the click does nothing.
   navigator->Panel_NavigatorClick(2);
   Click(Label("fcLabel12"));
@@ -243,6 +247,11 @@ TEST_F(MainMenuTest, EachMenuRowTriggersItsAction) {
   EXPECT_EQ(shell.dialogs.Messages()[0].text, Gbk("找不到联机帮助文件HELP.CHM！"));
   EXPECT_EQ(shell.dialogs.Messages()[0].caption, Gbk("确认"));
   platform::SetDocumentOpener(previous);
+  // The close box ends the program without the reminder or the question.
+  shell.dialogs.Clear();
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(shell.dialogs.Questions().empty());
 }
 
 TEST_F(MainMenuTest, ThePhotoTidyRefusesAnotherUserAndCountsRowsForSa) {
