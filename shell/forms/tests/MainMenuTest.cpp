@@ -254,6 +254,22 @@ TEST_F(MainMenuTest, EachMenuRowTriggersItsAction) {
   EXPECT_TRUE(shell.dialogs.Questions().empty());
 }
 
+TEST_F(MainMenuTest, AMusicFileThePlayerCannotPlayStaysSilent) {
+  // A MIDI file without a decoder, a file that is no music at all, and a missing one.
+  shell.temp.WriteText("inst/tune.mid", std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14));
+  shell.temp.WriteText("inst/noise.wav", "not a sound");
+  for (const char* file : {"tune.mid", "noise.wav", "missing.wav"}) {
+    SCOPED_TRACE(file);
+    shell.temp.WriteText("inst/Tovu.ini", std::string("[PATH]\r\nMUSIC_SWITCH=1\r\nMUSIC_FILE=") + shell.exeDir + file +
+                                              "\r\n");
+    LogIn("SA", kSaPassword);
+    ASSERT_TRUE(gGlobalVariant->MusicSwitch);
+    QTest::qWait(200);  // the player's answer comes later
+    EXPECT_TRUE(shell.dialogs.Questions().empty());
+    window.reset();
+  }
+}
+
 TEST_F(MainMenuTest, ThePhotoTidyRefusesAnotherUserAndCountsRowsForSa) {
   AddClerk(shell);
   LogIn("CLERK", kClerkPassword);
