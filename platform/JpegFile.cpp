@@ -47,7 +47,57 @@ bool Encode(const RgbImage& image, int quality, unsigned char** buffer, unsigned
   return true;
 }
 
+// A warning (libjpeg goes on with made-up data) ends the decoding as an error does.
+void WarningEndsDecoding(j_common_ptr info, int level) {
+  if (level < 0) JumpBack(info);
+}
+
+bool Decode(const std::vector<uint8_t>& bytes, RgbImage& image, JpegFacts& facts) {
+  jpeg_decompress_struct info{};
+  JumpingErrors errors;
+  info.err = jpeg_std_error(&errors);
+  errors.error_exit = JumpBack;
+  errors.emit_message = WarningEndsDecoding;
+  if (setjmp(errors.start)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  facts.components = info.num_components;
+  facts.progressive = info.progressive_mode;
+  info.out_color_space = JCS_RGB;
+  const int64_t pixels = static_cast<int64_t>(info.image_width) * info.image_height;
+  if (info.image_width > kMaxJpegSide || info.image_height > kMaxJpegSide || pixels > kMaxJpegPixels) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_start_decompress(&info);
+  image.width = static_cast<int>(info.output_width);
+  image.height = static_cast<int>(info.output_height);
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = image.pixels.data() + static_cast<size_t>(info.output_scanline) * image.width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
 }  // namespace
+
+bool DecodeJpeg(const std::vector<uint8_t>& bytes, RgbImage& image, JpegFacts* facts) {
+  JpegFacts read;
+  image = RgbImage{};
+  if (bytes.empty() || !Decode(bytes, image, read)) {
+    image = RgbImage{};
+    return false;
+  }
+  if (facts != nullptr) *facts = read;
+  return true;
+}
 
 std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality) {
   if (image.width <= 0 || image.height <= 0 ||

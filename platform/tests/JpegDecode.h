@@ -1,14 +1,12 @@
 #pragma once
-// Test helper: a JPEG decoded with libjpeg, with what its header says about it.
+// Test helper: a JPEG decoded by the platform's decoder, with what its header says and
+// whether it carries a baseline start-of-frame marker.
 
-#include <csetjmp>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// jpeglib.h needs FILE declared before it.
-#include <cstdio>
-#include <jpeglib.h>
+#include "platform/JpegFile.h"
 
 namespace platform::testing {
 
@@ -18,39 +16,18 @@ struct Decoded {
   int components = 0;
   bool progressive = true;
   bool baselineFrame = false;  // a start-of-frame marker for baseline DCT (SOF0)
-  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> pixels;  // three bytes per pixel
 };
-
-struct JumpingErrors : jpeg_error_mgr {
-  std::jmp_buf start;
-};
-
-inline void JumpBack(j_common_ptr info) { std::longjmp(static_cast<JumpingErrors*>(info->err)->start, 1); }
 
 inline bool Decode(const std::vector<uint8_t>& bytes, Decoded& out) {
-  jpeg_decompress_struct info{};
-  JumpingErrors errors;
-  info.err = jpeg_std_error(&errors);
-  errors.error_exit = JumpBack;
-  if (setjmp(errors.start)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
-  out.progressive = info.progressive_mode;
-  jpeg_start_decompress(&info);
-  out.width = static_cast<int>(info.output_width);
-  out.height = static_cast<int>(info.output_height);
-  out.components = info.output_components;
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height * out.components);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.pixels.data() + static_cast<size_t>(info.output_scanline) * out.width * out.components;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  RgbImage image;
+  JpegFacts facts;
+  if (!DecodeJpeg(bytes, image, &facts)) return false;
+  out.width = image.width;
+  out.height = image.height;
+  out.components = facts.components;
+  out.progressive = facts.progressive;
+  out.pixels = std::move(image.pixels);
   for (size_t i = 0; i + 1 < bytes.size(); ++i)
     if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) out.baselineFrame = true;
   return true;

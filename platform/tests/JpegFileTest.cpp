@@ -38,3 +38,38 @@ TEST(JpegFileTest, AnImageWithoutPixelsEncodesToNothing) {
   EXPECT_TRUE(EncodeJpeg(RgbImage{}, 90).empty());
   EXPECT_TRUE(EncodeJpeg(RgbImage{4, 4, std::vector<uint8_t>(5)}, 90).empty());
 }
+
+TEST(JpegFileTest, DataThatIsNotAWholeJpegDoesNotDecode) {
+  const std::vector<uint8_t> whole = EncodeJpeg(Page(64, 48), 75);
+  // The same header claiming 40000 × 40000 pixels.
+  std::vector<uint8_t> huge = whole;
+  for (size_t i = 0; i + 8 < huge.size(); ++i) {
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+      huge[i + 5] = huge[i + 7] = 40000 >> 8;
+      huge[i + 6] = huge[i + 8] = 40000 & 0xFF;
+      break;
+    }
+  }
+  const std::string text = "not a picture";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"cut", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)},
+      {"text", std::vector<uint8_t>(text.begin(), text.end())},
+      {"too large", huge},
+  };
+  for (const Case& c : cases) {
+    RgbImage image{1, 1, {1, 2, 3}};
+    EXPECT_FALSE(DecodeJpeg(c.bytes, image)) << c.what;
+    EXPECT_EQ(image.width, 0) << c.what;
+    EXPECT_TRUE(image.pixels.empty()) << c.what;
+  }
+  RgbImage image;
+  ASSERT_TRUE(DecodeJpeg(whole, image));
+  EXPECT_EQ(image.width, 64);
+  EXPECT_EQ(image.height, 48);
+  EXPECT_EQ(image.pixels.size(), 64u * 48 * 3);
+}

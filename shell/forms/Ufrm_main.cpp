@@ -6,17 +6,30 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "shell/MainMenuActions.h"
+#include "shell/OnlineHelp.h"
+#include "shell/PhotoTidy.h"
+#include "shell/SystemExit.h"
 #include "shell/Udm.h"
+#include "shell/Ufrm_mediaplay.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_modulemgr.h"
 #include "shell/Ut_sec_security.h"
+#include "shell/forms/About.h"
+#include "shell/forms/QtMusicPlayer.h"
+#include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/Ufrm_sec_login.h"
 
 namespace shell {
@@ -33,6 +46,21 @@ const QColor kWindowColour(0xA6, 0xCA, 0xF0);
 // Widths of the six status panels in per cent of the window's width.
 constexpr int kPanelPercent[6] = {18, 18, 3, 40, 3, 18};
 
+// The menu bar and its menus: sky blue fading to white, the chosen item raised.
+const char* kMenuStyle =
+    "QMenuBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #A6CAF0, stop:1 white); }"
+    "QMenuBar::item:selected { background: white; border: 1px outset #A6CAF0; }"
+    "QMenu { background: white; border: 1px solid #7F9DB9; }"
+    "QMenu::item { padding: 4px 24px 4px 24px; }"
+    "QMenu::item:selected { background: #A6CAF0; color: black; }"
+    "QMenu::item:disabled { color: gray; }";
+
+// Now as days since 1899-12-30, the form Tovu.ini's dates are counted in.
+double CurrentDateTime() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
 }  // namespace
 
 Tfrm_Main::Tfrm_Main(std::string exeFile, QWidget* parent) : QMainWindow(parent), exeFile_(std::move(exeFile)) {
@@ -43,6 +71,7 @@ Tfrm_Main::Tfrm_Main(std::string exeFile, QWidget* parent) : QMainWindow(parent)
   ClientArea->setBackground(kWindowColour);
   setCentralWidget(ClientArea);
   BuildStatusBar();
+  BuildMenu();
 
   timerShowPwdForm = new QTimer(this);
   timerShowPwdForm->setObjectName("timerShowPwdForm");
@@ -64,6 +93,7 @@ Tfrm_Main::Tfrm_Main(std::string exeFile, QWidget* parent) : QMainWindow(parent)
 Tfrm_Main::~Tfrm_Main() {
   // A run ended without the window's close (a cancelled login) still frees the objects.
   FormClose();
+  music_.reset();
   if (frm_Main == this) frm_Main = nullptr;
 }
 
@@ -94,6 +124,114 @@ void Tfrm_Main::BuildStatusBar() {
   UpdateClock();
 }
 
+void Tfrm_Main::BuildMenu() {
+  Main_Menu2 = new QMenuBar(this);
+  Main_Menu2->setObjectName("Main_Menu2");
+  Main_Menu2->setStyleSheet(kMenuStyle);
+  std::map<std::string, QMenu*> menus;
+  for (const char* caption : MainTopMenus()) menus[caption] = Main_Menu2->addMenu(Text(caption));
+  std::map<std::string, QMenu*> subMenus;
+  for (const MainMenuRow& row : MainMenuRows()) {
+    auto* action = new QAction(Text(row.itemCaption != nullptr ? row.itemCaption : row.caption), this);
+    action->setObjectName(row.name);
+    const MainMenuRow* entry = &row;
+    connect(action, &QAction::triggered, this, [this, entry] { Execute(*entry); });
+    actions_[row.name] = action;
+    // A hidden item stays out of the menu; its action keeps its enabled state (a hidden
+    // Qt action could not be triggered at all).
+    if (row.topMenu == nullptr || row.hidden) continue;
+    QMenu* menu = menus.at(row.topMenu);
+    if (row.subMenu != nullptr) {
+      QMenu*& sub = subMenus[row.subMenu];
+      if (sub == nullptr) sub = menu->addMenu(Text(row.subMenu));
+      menu = sub;
+    }
+    menu->addAction(action);
+  }
+  setMenuBar(Main_Menu2);
+}
+
+QAction* Tfrm_Main::Action(const std::string& name) const {
+  const auto found = actions_.find(name);
+  return found == actions_.end() ? nullptr : found->second;
+}
+
+void Tfrm_Main::Execute(const MainMenuRow& row) {
+  switch (row.kind) {
+    case MainActionKind::Module:
+      gModuleForm->OpenModuleForm(row.functionCode, row.module, row.module);
+      return;
+    case MainActionKind::Dialog:
+      // The maintenance dialogs are not part of this program yet: nothing opens.
+      return;
+    case MainActionKind::Exit:
+      act_SystemExitExecute();
+      return;
+    case MainActionKind::About:
+      act_AboutExecute();
+      return;
+    case MainActionKind::Help:
+      act_HLP_HelpExecute();
+      return;
+    case MainActionKind::PhotoTidy:
+      N29Click();
+      return;
+    case MainActionKind::Nothing:
+      return;
+  }
+}
+
+void Tfrm_Main::ApplyMenuRights() {
+  if (security_ == nullptr) return;
+  for (const MainMenuRow& row : MainMenuRows()) actions_.at(row.name)->setEnabled(MainActionEnabled(row, *security_));
+}
+
+void Tfrm_Main::RefreshSubSysCaption() {
+  if (security_ != nullptr) statusPanels_[3]->setText(platform::ToQString(security_->CurrentSubSysName));
+  setWindowTitle(Text("Tovusys    WinTovu2015"));
+}
+
+void Tfrm_Main::act_SystemExitExecute() {
+  if (globalVariant_ == nullptr) return;
+  const bool ends = RunSystemExit(*globalVariant_, CurrentDateTime(), [this] { Action("act_ASS_InfoBackup")->trigger(); });
+  if (ends) close();
+}
+
+void Tfrm_Main::act_AboutExecute() {
+  TAboutBox about(this);
+  about.exec();
+}
+
+void Tfrm_Main::act_HLP_HelpExecute() {
+  if (globalVariant_ == nullptr) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  OpenOnlineHelp(globalVariant_->ExePath);
+  QApplication::restoreOverrideCursor();
+}
+
+void Tfrm_Main::N29Click() {
+  if (security_ == nullptr) return;
+  RunPhotoTidy(*security_, [this](int recordNumber) {
+    statusPanels_[4]->setText(QString::number(recordNumber));
+    QApplication::processEvents();
+  });
+}
+
+void Tfrm_Main::OpenNavigator() {
+  auto* navigator = new Tfrm_MAIN_SysNavigator(this);
+  NavigatorWindow = ClientArea->addSubWindow(navigator, Qt::SubWindow | Qt::WindowTitleHint |
+                                                           Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
+  NavigatorWindow->setObjectName("frm_MAIN_SysNavigator_Window");
+  NavigatorWindow->setWindowTitle(navigator->windowTitle());
+  NavigatorWindow->show();
+  NavigatorWindow->adjustSize();
+  // Centred on the main window's client area.
+  const QSize area = ClientArea->viewport()->size();
+  NavigatorWindow->move(std::max(0, (area.width() - NavigatorWindow->width()) / 2),
+                        std::max(0, (area.height() - NavigatorWindow->height()) / 2));
+  QApplication::processEvents();
+}
+
 void Tfrm_Main::UpdateClock() {
   statusPanels_[5]->setText(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"));
 }
@@ -103,6 +241,8 @@ void Tfrm_Main::FormCreate() {
   timerShowPwdForm->start();
   act_NewGV->trigger();
   statusPanels_[0]->clear();
+  music_ = std::make_unique<Tfrm_MediaPlay>(std::make_unique<QtMusicPlayer>());
+  music_->StartMusic();
   act_NewSecurity->trigger();
   moduleForm_ = new TModuleForm(this);
   gModuleForm = moduleForm_;
@@ -126,6 +266,8 @@ void Tfrm_Main::act_NewSecurityExecute() {
 void Tfrm_Main::timerShowPwdFormTimer() {
   timerShowPwdForm->stop();
   act_LoginIn->trigger();
+  ApplyMenuRights();
+  OpenNavigator();
 }
 
 void Tfrm_Main::act_LoginInExecute() {

@@ -5,16 +5,23 @@
 // the window shows runs the login. A cancelled or failed login ends the program.
 // It makes the module manager last. Closing the window deletes the global-variant object,
 // then the security object, then the module manager, which frees the module libraries.
+// After the login the window enables its actions by the group's menu rights and opens
+// the navigator. Its menu offers the module functions, the maintenance dialogs, the
+// photo tidy, help, the about box and the exit with its backup reminder.
 
 #include <QMainWindow>
 
 #include <array>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenuBar;
 class QStatusBar;
 class QTimer;
 
@@ -23,6 +30,9 @@ namespace shell {
 class CGlobalVariant;
 class CSecurity;
 class TModuleForm;
+class Tfrm_MediaPlay;
+class Tfrm_MAIN_SysNavigator;
+struct MainMenuRow;
 
 class Tfrm_Main : public QMainWindow {
  public:
@@ -40,6 +50,11 @@ class Tfrm_Main : public QMainWindow {
   QAction* act_NewGV = nullptr;
   QAction* act_NewSecurity = nullptr;
   QAction* act_LoginIn = nullptr;
+  QMenuBar* Main_Menu2 = nullptr;
+  QMdiSubWindow* NavigatorWindow = nullptr;
+
+  // The action (or the photo tidy's menu item) of that name; null for an unknown name.
+  QAction* Action(const std::string& name) const;
 
   // The login's outcome: true after a login, false when the program is to end.
   bool LoggedIn() const { return loggedIn_; }
@@ -54,6 +69,17 @@ class Tfrm_Main : public QMainWindow {
   void act_NewSecurityExecute();
   void act_LoginInExecute();
 
+  // Enables each action by the group's menu rights; SA keeps every action.
+  void ApplyMenuRights();
+  // Status panel 3 := the current subsystem's name.
+  void RefreshSubSysCaption();
+  // The backup reminder, then the question whether to end the program.
+  void act_SystemExitExecute();
+  void act_AboutExecute();
+  void act_HLP_HelpExecute();
+  // The photo tidy (SA only); the record number of each row in status panel 4.
+  void N29Click();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -62,12 +88,17 @@ class Tfrm_Main : public QMainWindow {
   void FormClose();
   void BuildStatusBar();
   void UpdateClock();
+  void BuildMenu();
+  void Execute(const MainMenuRow& row);
+  void OpenNavigator();
 
   std::string exeFile_;
   std::array<QLabel*, 6> statusPanels_{};
   CGlobalVariant* globalVariant_ = nullptr;
   CSecurity* security_ = nullptr;
   TModuleForm* moduleForm_ = nullptr;
+  std::unique_ptr<Tfrm_MediaPlay> music_;
+  std::map<std::string, QAction*> actions_;
   bool loggedIn_ = false;
 };
 
