@@ -11,12 +11,13 @@
 
 #include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
+#include "platform/qt/QtText.h"
 
 namespace shell {
 
 namespace {
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+using platform::Text;
 
 QFont Font(int points, bool bold = false) {
   platform::FontSpec spec{platform::Gbk("宋体"), points};

@@ -22,7 +22,7 @@ Tfrm_MAIN_SysNavigator* frm_MAIN_SysNavigator = nullptr;
 
 namespace {
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+using platform::Text;
 
 // Sky blue, $F0CAA6 as blue-green-red; teal, $808000.
 const char* kSkyBlue = "#A6CAF0";

@@ -57,7 +57,7 @@ using testing::InstalledShell;
 using testing::kClerkPassword;
 using testing::kSaPassword;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+using platform::Text;
 
 class MainMenuTest : public ::testing::Test {
  protected:
