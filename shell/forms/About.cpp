@@ -20,9 +20,9 @@ namespace {
 using platform::Text;
 
 QFont Font(int points, bool bold = false) {
-  platform::FontSpec spec{platform::Gbk("宋体"), points};
-  spec.bold = bold;
-  return platform::ToQFont(spec);
+  platform::FontSpec songti{platform::Gbk("宋体"), points};
+  songti.bold = bold;
+  return platform::ToQFont(songti);
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ constexpr int kLabelStep = 34;
 constexpr int kLabelLeft = 60;
 
 QFont SongFont(int pixelSize, bool bold = false) {
-  platform::FontSpec spec{platform::Gbk("宋体"), 9};
-  spec.bold = bold;
-  QFont font = platform::ToQFont(spec);
+  platform::FontSpec songti{platform::Gbk("宋体"), 9};
+  songti.bold = bold;
+  QFont font = platform::ToQFont(songti);
   font.setPixelSize(pixelSize);
   return font;
 }
