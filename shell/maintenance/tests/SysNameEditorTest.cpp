@@ -26,8 +26,8 @@ using Outcome = SysNameEditor::Outcome;
 
 // Subsystems "B'x" 02 and "C" 03 with their files, "D" 04 whose file is missing, and a
 // stray file numbered 06 that no row names.
-struct Installation {
-  Installation() {
+struct RenameInstallation {
+  RenameInstallation() {
     shell.Start();
     EXPECT_TRUE(OpenAccessConnection(gSysConnection, shell.exeDir + "data\\TOVU_SYS.mdb", "", ""));
     gSysConnection->Execute("INSERT INTO TOVU_SysName (NAME, ANO, SC, USED) VALUES ('B''x', '02', '0', 0)");
@@ -93,7 +93,7 @@ TEST(SysNameEditing, OkWithTheTypedNameAndNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    Installation fixture;  // a fresh installation per case
+    RenameInstallation fixture;  // a fresh installation per case
     for (MessageAnswer answer : c.answers) fixture.shell.dialogs.Answer(answer);
     SysNameEditor editor;
     editor.EditSysName("B'x");
