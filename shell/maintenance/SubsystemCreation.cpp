@@ -37,26 +37,32 @@ std::string FirstNumber(const std::string& sql, const char* parameter, const std
 }
 
 // The number of the subsystem whose tables the new one copies: the picked one, or the
-// lowest other number; empty when the empty template is to be used.
-std::string TemplateNumber(const NewSubsystemInput& input, const std::string& number) {
-  if (!input.defaultTemplate && input.subsystemTemplate)
-    return FirstNumber(" Select ANO From TOVU_SysName Where Name = :Name ", "Name", input.pickedTemplate);
-  if (input.defaultTemplate)
-    return FirstNumber(" Select ANO From TOVU_SysName Where ANO <> :Own Order BY ANO ", "Own", number);
-  return std::string();
+// lowest other number. `empty` when the empty template is to be used instead.
+struct TemplateChoice {
+  bool empty = false;
+  std::string number;  // empty when the picked subsystem is gone
+};
+
+TemplateChoice ChooseTemplate(const NewSubsystemInput& input, const std::string& number) {
+  if (!input.defaultTemplate && !input.subsystemTemplate) return {true, ""};
+  if (!input.defaultTemplate)
+    return {false, FirstNumber(" Select ANO From TOVU_SysName Where Name = :Name ", "Name", input.pickedTemplate)};
+  const std::string lowest = FirstNumber(" Select ANO From TOVU_SysName Where ANO <> :Own Order BY ANO ", "Own", number);
+  return {lowest.empty(), lowest};
 }
 
 // The steps after the row: the file, then its contents. False after a message.
 bool MakeDatabase(const NewSubsystemInput& input, const std::string& number, WaitingPanel& panel) {
   const std::string stem = SubsystemDatabaseName(number);
-  std::string templateNumber = TemplateNumber(input, number);
-  if (templateNumber.empty()) return CopyDatabaseFile("TOVU_Template", stem);
+  const TemplateChoice choice = ChooseTemplate(input, number);
+  if (choice.empty) return CopyDatabaseFile("TOVU_Template", stem);
+  if (choice.number.empty()) return false;
   if (!CopyDatabaseFile("Template", stem)) return false;
   TADOConnection created;
   created.SetLoginPrompt(false);
   if (!OpenAccessConnection(&created, DataFolderFile(stem), "", "")) return false;
   panel.Show(platform::Gbk("正在初始化新建子系统，请稍候..."));
-  if (!OpenAccessConnection(gTemplateConnection, DataFolderFile(SubsystemDatabaseName(templateNumber)), "", ""))
+  if (!OpenAccessConnection(gTemplateConnection, DataFolderFile(SubsystemDatabaseName(choice.number)), "", ""))
     return false;
   CopyTemplate(gTemplateConnection, &created);
   return true;

@@ -138,6 +138,8 @@ TEST(NewSubsystemCreation, TemplatesAndFailures) {
          gSysConnection->Execute("INSERT INTO TOVU_SysName (NAME, ANO, SC, USED) VALUES ('T', '07', '0', 0)");
        },
        false, false, "创建子系统失败！", true, Contents::None},
+      {"the picked subsystem is gone", {"N'1", "5", false, true, "gone"}, nothing, false, false, "创建子系统失败！",
+       true, Contents::None},
       {"the template copy fails", {"N'1", "5"},
        [](CreationInstallation&) {
          platform::access::TADOConnection source;
