@@ -1,0 +1,144 @@
+// template_copy_bench [rows]: the template copy of a new subsystem, from a generated
+// subsystem holding `rows` rows in each template table (and as many dictionary items),
+// against the same tables copied by plain SQLite "INSERT ... SELECT" between attached
+// files. Prints both times and their ratio.
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "bench/Elapsed.h"
+#include "platform/WinPath.h"
+#include "platform/access/AccessFile.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
+#include "shell/ShellInstallation.h"
+#include "shell/Ut_functions.h"
+#include "shell/maintenance/TemplateCopy.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::access::TADOConnection;
+
+const char* const kTemplateTables[] = {"STAN",  "STANV",       "CXTJ", "CXTJ_MASTER", "CXJG",  "CXJG_MASTER",
+                                       "TBLIST", "ZHGS",       "ZHGS_MASTER", "XHK", "SBGS", "SBGS_MASTER",
+                                       "TJLIST"};
+
+// Rows in every template table of the subsystem; the dictionary gets 20 sets with the
+// items spread over them.
+void FillSubsystem(TADOConnection& db, int rows) {
+  db.BeginTrans();
+  for (int set = 0; set < 20; ++set) {
+    char code[8];
+    std::snprintf(code, sizeof code, "B%02d", set);
+    db.Execute(std::string("INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('") + code +
+               "', '2', '" + (set % 2 ? "M" : "S") + "', 0, 's')");
+  }
+  const std::string blob(2000, '\x81');
+  for (int i = 0; i < rows; ++i) {
+    const std::string n = std::to_string(i);
+    char item[8];
+    std::snprintf(item, sizeof item, "B%02d%03d", i % 20, (i / 20) % 1000);
+    if (i < 20000)
+      db.Execute(std::string("INSERT INTO stan (fcode, fmode, ftype, flen, fname, AMemo) VALUES ('") + item +
+                 "', '3', '" + "CNMI"[i % 4] + "', 10.2, 'item', 'memo')");
+    db.Execute("INSERT INTO STANV (FDBF, FCODE, FNAME) VALUES ('B00', '" + n + "', 'v')");
+    db.Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, FLEN) VALUES ('q" + n + "', 'A', 1, 2)");
+    db.Execute("INSERT INTO CXTJ_MASTER (FCXTJ_NAME, XH, FAUTONO) VALUES ('q" + n + "', 1, " + n + ")");
+    db.Execute("INSERT INTO CXJG (FCXJG_NAME, FNAME, WIDTH) VALUES ('o" + n + "', 'A', 10)");
+    db.Execute("INSERT INTO CXJG_MASTER (FCXJG_NAME, XH) VALUES ('o" + n + "', 1)");
+    db.Execute("INSERT INTO ZHGS (FNO, FMODE, DNAME) VALUES (1, 'A', 'z')");
+    db.Execute("INSERT INTO ZHGS_MASTER (FAUTONO, FXH, FZHGS_NAME) VALUES (" + n + ", 1, 'zm')");
+    db.Execute("INSERT INTO XHK (FNO, FTYPE, FNAME) VALUES (" + n + ", 'A', 'x')");
+    db.Execute("INSERT INTO SBGS (FNO, FMODE, DNAME) VALUES (2, 'B', 'b')");
+    db.Execute("INSERT INTO SBGS_MASTER (FAUTONO, FXH, FSBGS_NAME) VALUES (" + n + ", 2, 'sm')");
+  }
+  db.CommitTrans();
+  for (const char* table : {"TBLIST", "TJLIST"}) {
+    platform::access::TADOQuery query;
+    query.SetConnection(&db);
+    query.SQL().Add(std::string("select * from ") + table);
+    query.Open();
+    for (int i = 0; i < rows; ++i) {
+      query.Append();
+      query.FieldByName("FNO")->SetAsString(std::to_string(i));
+      query.FieldByName(std::string(table) == "TBLIST" ? "TBBS" : "FTJBS")
+          ->SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
+      query.Post();
+    }
+  }
+}
+
+double PlainSqliteCopy(const std::string& source, const std::string& destination) {
+  // The layer's own opening, so that the file's collation is known; the copy itself is
+  // SQLite's alone.
+  sqlite3* db = platform::access::OpenAccessFile(destination, destination, platform::access::kBusyTimeoutMs);
+  auto run = [&](const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string message = error ? error : "?";
+      sqlite3_free(error);
+      throw std::runtime_error(message + ": " + sql);
+    }
+  };
+  const auto start = std::chrono::steady_clock::now();
+  run("ATTACH DATABASE '" + source + "' AS src");
+  for (const char* table : kTemplateTables) {
+    run(std::string("CREATE TABLE IF NOT EXISTS main.\"") + table + "\" AS SELECT * FROM src.\"" + table +
+        "\" WHERE 0");
+    run(std::string("INSERT INTO main.\"") + table + "\" SELECT * FROM src.\"" + table + "\"");
+  }
+  const double seconds = bench::SecondsSince(start);
+  sqlite3_close(db);
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 1000;
+  char pattern[] = "/tmp/template_copy_benchXXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const fs::path root(pattern);
+  try {
+    fs::create_directories(root / "config");
+    fs::create_directories(root / "data");
+    std::ofstream(root / "config" / "Tovu2015.ini") << "[Login]\r\nSAPassword=Bench-Pass1\r\n";
+    shell::ShellInstallation(platform::LinuxPathToWin(root.string())).Complete();
+    const fs::path data = root / "data";
+    fs::copy_file(data / "Template.mdb", data / "TOVU_DAT02.mdb");
+    fs::copy_file(data / "Template.mdb", data / "plain.mdb");
+    TADOConnection source;
+    TADOConnection destination;
+    if (!shell::OpenAccessConnection(&source, platform::LinuxPathToWin((data / "TOVU_DAT01.mdb").string()), "", "") ||
+        !shell::OpenAccessConnection(&destination, platform::LinuxPathToWin((data / "TOVU_DAT02.mdb").string()), "",
+                                     ""))
+      throw std::runtime_error("cannot open the subsystem databases");
+    FillSubsystem(source, rows);
+    const auto start = std::chrono::steady_clock::now();
+    shell::CopyTemplate(&source, &destination);
+    const double copy = bench::SecondsSince(start);
+    source.Close();
+    destination.Close();
+    const double plain = PlainSqliteCopy((data / "TOVU_DAT01.mdb").string(), (data / "plain.mdb").string());
+    std::printf("rows per table      %d\n", rows);
+    std::printf("CopyTemplate        %.3f s\n", copy);
+    std::printf("INSERT ... SELECT   %.3f s\n", plain);
+    std::printf("ratio               %.1f\n", plain > 0 ? copy / plain : 0.0);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "template_copy_bench: %s\n", error.what());
+    fs::remove_all(root);
+    return 1;
+  }
+  fs::remove_all(root);
+  return 0;
+}

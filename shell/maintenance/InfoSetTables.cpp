@@ -1,0 +1,164 @@
+#include "shell/maintenance/InfoSetTables.h"
+
+#include <cmath>
+#include <vector>
+
+#include "platform/EDatabaseError.h"
+#include "platform/Gbk.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
+#include "shell/Ut_functions.h"
+
+namespace shell {
+
+using platform::access::QuoteIdentifier;
+using platform::access::TADOConnection;
+using platform::access::TADOQuery;
+
+namespace {
+
+// The items of a set (fmode 3, code beginning with the set's code) in code order, so
+// that the columns and the layout rows never depend on how the store returns them.
+std::vector<CStan> ReadSetItems(const std::string& setCode, TADOConnection* connection) {
+  std::vector<CStan> items;
+  CStan row;
+  CStan_Rs rs;
+  rs.SetConnection(connection);
+  rs.SQL().Add("Select * from stan Where fmode = '3' ");
+  rs.SQL().Add(" And FCODE like :SetPattern Order By FCODE ");
+  rs.Parameters().ParamByName("SetPattern").SetAsString(setCode + "%");
+  rs.Stan = &row;
+  rs.Open();
+  for (rs.First(); !rs.Eof(); rs.Next()) {
+    row.Clear();
+    rs.ExchangeRecord(false);
+    items.push_back(row);
+  }
+  rs.Close();
+  return items;
+}
+
+// The size written after DECIMAL: the whole part of the length counts the digits before
+// the point, its one decimal the digits after it. The decimal is taken from the
+// single-precision length as the dictionary holds it, rounding up a digit that comes out
+// a hair short (10.2 is held as 10.19999...).
+std::string DecimalSize(float flen) {
+  const int whole = static_cast<int>(flen);
+  const float tenths = (flen - static_cast<float>(whole)) * 10.0f;
+  int scale = static_cast<int>(tenths);
+  if (tenths - static_cast<float>(scale) > 0.5f) ++scale;
+  const std::string precision = std::to_string(whole + scale);
+  if (scale == 0) return "(" + precision + ",0 ) DEFAULT 0";
+  return "(" + precision + "," + std::to_string(scale) + ") DEFAULT 0";
+}
+
+void AddKeyColumns(const std::string& setType, platform::access::SqlLines& sql) {
+  if (setType == "S") {
+    sql.Add("    A0000 VARCHAR(10) ,");
+  } else if (setType == "M") {
+    sql.Add("    A0000   VARCHAR(10)       , ");
+    sql.Add("    XH      Integer Default 0, ");
+    sql.Add("    FAUTONO INT IDENTITY(1,1) , ");
+  }
+}
+
+void AddItemColumns(const CStan& item, platform::access::SqlLines& sql) {
+  sql.Add(QuoteIdentifier(item.fcode) + " " + InfoSetColumnType(item.ftype, item.flen) + ",");
+  if (item.ftype != "I") return;
+  sql.Add(QuoteIdentifier(item.fcode + "_ImageType") + " Varchar(10) Default 'EMPTY', ");
+  sql.Add(QuoteIdentifier(item.fcode + "_IsNULL") + "    Varchar(2)  Default 'Y'    , ");
+}
+
+void AddPrimaryKey(const std::string& setType, platform::access::SqlLines& sql) {
+  if (setType == "S") sql.Add("    PRIMARY KEY(A0000) ");
+  if (setType == "M") sql.Add("    PRIMARY KEY(A0000,FAUTONO) ");
+}
+
+// One layout row, its values bound.
+void InsertLayoutRow(TADOQuery& insert, const std::string& name, const std::string& hint, int row, double flen,
+                     const std::string& fdz, const std::string& ftype, const std::string& amemo,
+                     const std::string& fDefault) {
+  insert.Parameters().ParamByName("FNAME").SetAsString(name);
+  insert.Parameters().ParamByName("FHINT").SetAsString(hint);
+  insert.Parameters().ParamByName("FROW").SetAsInteger(row);
+  insert.Parameters().ParamByName("FLEN").SetAsFloat(flen);
+  insert.Parameters().ParamByName("FDZ").SetAsString(fdz);
+  insert.Parameters().ParamByName("FTYPE").SetAsString(ftype);
+  insert.Parameters().ParamByName("AMEMO").SetAsMemo(amemo);
+  insert.Parameters().ParamByName("FDefault").SetAsString(fDefault);
+  insert.ExecSQL();
+}
+
+}  // namespace
+
+std::string InfoSetColumnType(const std::string& ftype, float flen) {
+  if (ftype == "M") return " Text ";
+  if (ftype == "I") return " Image ";
+  if (ftype == "N") return "DECIMAL" + DecimalSize(flen);
+  const int whole = static_cast<int>(flen);
+  return "VARCHAR(" + std::to_string(whole == 0 ? 40 : whole) + ") DEFAULT ''";
+}
+
+void CreateInfoSetTables(TADOConnection* connection) {
+  std::vector<CStan> sets;
+  {
+    CStan row;
+    CStan_Rs rs;
+    rs.SetConnection(connection);
+    rs.SQL().Add(" Select * from stan where fmode='2' ");
+    rs.SQL().Add("    And Mid(fcode,2,1)<>'V'   Order By FCODE ");
+    rs.Stan = &row;
+    rs.Open();
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+      row.Clear();
+      rs.ExchangeRecord(false);
+      sets.push_back(row);
+    }
+    rs.Close();
+  }
+  for (const CStan& set : sets) CreateInfoSetTable(set, connection);
+}
+
+void CreateInfoSetTable(const CStan& set, TADOConnection* connection) {
+  // A set of another type would get a table without key; it is refused like a statement
+  // the database rejects, before anything is made.
+  if (set.ftype != "S" && set.ftype != "M")
+    throw platform::EDatabaseError("The information set " + set.fcode + " has the type '" + set.ftype +
+                                   "', neither S nor M: its table cannot be made");
+  const std::vector<CStan> items = ReadSetItems(set.fcode, connection);
+  TADOQuery create;
+  create.SetConnection(connection);
+  create.SQL().Add(" CREATE TABLE " + QuoteIdentifier(set.fcode) + " ");
+  create.SQL().Add(" ( ");
+  AddKeyColumns(set.ftype, create.SQL());
+  for (const CStan& item : items) AddItemColumns(item, create.SQL());
+  AddPrimaryKey(set.ftype, create.SQL());
+  create.SQL().Add(" ) ");
+  create.ExecSQL();
+  CreateSetLayoutTable(set.fcode, set.ftype, connection);
+}
+
+std::string CreateSetLayoutTable(const std::string& setCode, const std::string& setType, TADOConnection* connection) {
+  const std::string name = setCode + "_pic";
+  if (TableExists(name, connection)) connection->Execute(" DROP TABLE  " + QuoteIdentifier(name));
+  connection->Execute("CREATE TABLE " + QuoteIdentifier(name) +
+                      " (FNAME VARCHAR(10), FHINT VARCHAR(40), FROW INTEGER, FCOL INTEGER, FLEN DECIMAL(5,1), "
+                      "FDZ VARCHAR(10), FTYPE VARCHAR(1), AMEMO Text, FDefault VARCHAR(80), PRIMARY KEY(FNAME))");
+  TADOQuery insert;
+  insert.SetConnection(connection);
+  insert.SQL().Add("Insert Into " + QuoteIdentifier(name) +
+                   " (FNAME, FHINT, FROW, FCOL, FLEN, FDZ, FTYPE, AMEMO, FDefault) "
+                   "Values (:FNAME, :FHINT, :FROW, 1, :FLEN, :FDZ, :FTYPE, :AMEMO, :FDefault)");
+  int row = 1;
+  InsertLayoutRow(insert, "A0000", platform::Gbk("标识号"), row, 10, "", "C", "", "");
+  if (setType == "M") InsertLayoutRow(insert, "XH", platform::Gbk("序号"), ++row, 6, "", "N", "", "");
+  for (const CStan& item : ReadSetItems(setCode, connection)) {
+    // The layout keeps the length with the one decimal the dictionary gives it.
+    const double flen = std::round(static_cast<double>(item.flen) * 10.0) / 10.0;
+    InsertLayoutRow(insert, item.fcode, item.fname, ++row, flen, item.fdz, item.ftype, item.AMemo, item.fDefault);
+  }
+  return name;
+}
+
+}  // namespace shell

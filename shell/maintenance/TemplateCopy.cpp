@@ -1,0 +1,205 @@
+#include "shell/maintenance/TemplateCopy.h"
+
+#include <exception>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/DialogService.h"
+#include "platform/Gbk.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
+#include "shell/Ut_functions.h"
+#include "shell/maintenance/InfoSetTables.h"
+
+namespace shell {
+
+using platform::access::TADOConnection;
+using platform::access::TADOQuery;
+
+namespace {
+
+// How a column's value goes from the source row into the new row.
+enum class Transfer { Text, Integer, Blob };
+
+struct CopiedColumn {
+  const char* name;
+  Transfer transfer = Transfer::Text;
+  bool whereBoth = false;  // copied only where both tables have the column
+};
+
+// When the source table cannot be opened.
+enum class OpenFailure { Message, Silent, Raise };
+
+// One template table: its name, the statements that read it in the source and the
+// destination, the columns copied, and what a source that cannot be opened does.
+// Rows that cannot be stored stop the table's copy unless `rowsGuarded` is false, when
+// they end the whole copy.
+struct TemplateTable {
+  const char* name;
+  const char* sourceSql;
+  const char* destinationSql;
+  std::vector<CopiedColumn> columns;
+  OpenFailure openFailure;
+  bool rowsGuarded = true;
+  bool sourceBeforeDestination = false;  // the source opens before the table is made
+};
+
+// A template table and its master table, copied one after the other.
+struct TemplateCopier {
+  TemplateTable table;
+  std::vector<TemplateTable> master;  // none or one
+};
+
+constexpr Transfer kText = Transfer::Text;
+constexpr Transfer kInt = Transfer::Integer;
+constexpr Transfer kBlob = Transfer::Blob;
+
+// The members in the order the copy runs them. The dictionary keeps each row's memo and
+// default; the master of the fixed query conditions keeps its number and key where the
+// destination has plain columns for them (an identity column is numbered afresh).
+const std::vector<TemplateCopier>& Copiers() {
+  static const std::vector<TemplateCopier> copiers = {
+      {{"STAN", " Select * from Stan ", "Select * from STAN",
+        {{"FCODE"}, {"FMODE"}, {"FNAME"}, {"FTYPE"}, {"FLEN"}, {"FDZ"}, {"FPICT"}, {"AMEMO", kText, true}, {"FDefault", kText, true}},
+        OpenFailure::Message},
+       {}},
+      {{"STANV", " Select * from STANV ", "Select * from Stanv ", {{"FDBF"}, {"FCODE"}, {"FNAME"}}, OpenFailure::Message},
+       {}},
+      {{"CXTJ", " Select * from CXTJ ", " Select * from CXTJ ",
+        {{"FCXTJ_NAME"}, {"FNAME"}, {"DNAME"}, {"LOP"}, {"COP"}, {"VALUE1"}, {"VALUE2"}, {"FLEN"}, {"USENAME"}, {"REM"}},
+        OpenFailure::Message},
+       {{"CXTJ_MASTER", " Select * from CXTJ_MASTER ", " Select * from CXTJ_MASTER ",
+         {{"FCXTJ_NAME"}, {"XH", kInt, true}, {"FAUTONO", kInt, true}, {"FMEMO"}}, OpenFailure::Raise}}},
+      {{"CXJG", "Select * From CXJG", " Select * from CXJG ",
+        {{"FCXJG_NAME"}, {"FNAME"}, {"DNAME"}, {"WIDTH"}, {"XH"}, {"DM"}, {"USERNAME"}, {"REM"}, {"EXP"}},
+        OpenFailure::Message},
+       {{"CXJG_MASTER", " Select * from CXJG_MASTER", "Select * from CXJG_MASTER ", {{"FCXJG_NAME"}, {"XH"}, {"FMEMO"}},
+         OpenFailure::Raise}}},
+      {{"TBLIST", " Select * from TBLIST ", "Select * from TBLIST ",
+        {{"TBBS", kBlob}, {"FNO", kInt}, {"FNAME"}, {"USERNAME"}, {"BTM"}, {"STB"}, {"ITEM"}, {"LPP"}, {"PMODE"},
+         {"FONT"}, {"RD"}},
+        OpenFailure::Message},
+       {}},
+      {{"ZHGS", " Select * from ZHGS ", " Select * from ZHGS ",
+        {{"FNO"}, {"FMODE"}, {"DNAME"}, {"DDZ"}, {"SNAME"}, {"SDZ"}, {"EXP"}}, OpenFailure::Message},
+       {{"ZHGS_MASTER", " Select * from ZHGS_MASTER ", " Select * from ZHGS_MASTER ",
+         {{"FAUTONO"}, {"FXH"}, {"FZHGS_NAME"}, {"FMEMO"}}, OpenFailure::Raise}}},
+      {{"XHK", "Select * from XHK ", " Select * from XHK ",
+        {{"FNO"}, {"FTYPE"}, {"FNAME"}, {"FF1"}, {"FS1"}, {"VAL11"}, {"VAL12"}, {"FF2"}, {"FS2"}, {"VAL21"}, {"VAL22"},
+         {"TJ"}},
+        OpenFailure::Silent},
+       {}},
+      {{"SBGS", " Select * from SBGS ", "Select * from  SBGS ",
+        {{"FNO"}, {"FMODE"}, {"DNAME"}, {"SNAME"}, {"EXP"}}, OpenFailure::Message},
+       {{"SBGS_MASTER", "select * from SBGS_MASTER ", "Select * from  SBGS_MASTER",
+         {{"FAUTONO", kInt}, {"FXH", kInt}, {"FSBGS_NAME"}, {"FMEMO"}, {"FTYPE"}}, OpenFailure::Raise, true, true}}},
+  };
+  return copiers;
+}
+
+const TemplateTable& TjlistTable() {
+  static const TemplateTable table = {"TJLIST", "Select * From TJLIST", " Select * from TJLIST ",
+                                      {{"FNO"}, {"FNAME"}, {"FTJBS", kBlob}, {"FTJHTJ"}, {"FTJLTJ"}, {"FTJAithmetic"}},
+                                      OpenFailure::Raise, false, true};
+  return table;
+}
+
+void ShowConfirm(const std::string& text) {
+  platform::Dialogs().MessageBox(text, platform::Gbk("确认"), platform::MessageButtons::Ok);
+}
+
+// One value of the source row into the new row. A column the destination lacks or
+// numbers itself is left alone.
+void TransferValue(const CopiedColumn& column, TADOQuery& from, TADOQuery& to) {
+  platform::TField* target = to.FindField(column.name);
+  if (target == nullptr || target->DataType() == platform::ftAutoInc) return;
+  if (column.whereBoth && from.FindField(column.name) == nullptr) return;
+  const platform::TField* value = from.FieldByName(column.name);
+  if (value->IsNull()) {
+    target->Clear();
+    return;
+  }
+  switch (column.transfer) {
+    case Transfer::Text: target->SetAsString(value->AsString()); break;
+    case Transfer::Integer: target->SetAsInteger(value->AsInteger()); break;
+    case Transfer::Blob: target->SetAsBytes(value->AsBytes()); break;
+  }
+}
+
+// Appends every source row to the destination table. A row that cannot be stored
+// stops the copy of that table: it is cancelled, reported with the table's name, and
+// the rows before it stay.
+void CopyRows(const TemplateTable& table, TADOQuery& from, TADOQuery& to) {
+  for (from.First(); !from.Eof(); from.Next()) {
+    to.Append();
+    try {
+      for (const CopiedColumn& column : table.columns) TransferValue(column, from, to);
+      to.Post();
+    } catch (const std::exception& error) {
+      to.Cancel();
+      if (!table.rowsGuarded) throw;
+      ShowConfirm(std::string(table.name) + platform::Gbk("：") + error.what());
+      return;
+    }
+  }
+}
+
+void OpenOn(TADOQuery& query, const char* sql) {
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add(sql);
+  query.Open();
+}
+
+// Copies one table from the already open source query.
+void CopyOpenTable(const TemplateTable& table, TADOQuery& from, TADOConnection* destination) {
+  CreateTableIfAbsent(destination, table.name);
+  TADOQuery to;
+  to.SetConnection(destination);
+  OpenOn(to, table.destinationSql);
+  CopyRows(table, from, to);
+}
+
+void RunCopier(const TemplateCopier& copier, TADOConnection* source, TADOConnection* destination) {
+  TADOQuery from;
+  from.SetConnection(source);
+  try {
+    OpenOn(from, copier.table.sourceSql);
+  } catch (const std::exception&) {
+    if (copier.table.openFailure == OpenFailure::Raise) throw;
+    if (copier.table.openFailure == OpenFailure::Message) ShowConfirm(platform::Gbk("打开表错！"));
+    return;
+  }
+  CopyOpenTable(copier.table, from, destination);
+  for (const TemplateTable& master : copier.master) {
+    if (master.sourceBeforeDestination) {
+      OpenOn(from, master.sourceSql);
+      CopyOpenTable(master, from, destination);
+    } else {
+      CreateTableIfAbsent(destination, master.name);
+      TADOQuery to;
+      to.SetConnection(destination);
+      OpenOn(to, master.destinationSql);
+      OpenOn(from, master.sourceSql);
+      CopyRows(master, from, to);
+    }
+  }
+}
+
+}  // namespace
+
+void CopyTemplate(TADOConnection* source, TADOConnection* destination) {
+  for (const TemplateCopier& copier : Copiers()) RunCopier(copier, source, destination);
+  CreateXLSTable(destination);
+  CreateXLSMasterTable(destination);
+  TADOQuery tjlist;
+  tjlist.SetConnection(source);
+  OpenOn(tjlist, TjlistTable().sourceSql);
+  CopyOpenTable(TjlistTable(), tjlist, destination);
+  CreateCutListTable(destination);
+  CreateInfoSetTables(destination);
+}
+
+}  // namespace shell

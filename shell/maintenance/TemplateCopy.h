@@ -1,0 +1,21 @@
+#pragma once
+// Filling a new subsystem database from the database of an existing subsystem: the data
+// dictionary, the query, output and statistics templates and the check expressions are
+// copied table by table, the empty tables XLS, XLS_MASTER and CutList made, and last the
+// tables of the information sets built from the copied dictionary. The data of the
+// information sets is not copied. Nothing is rolled back: what was stored before a
+// failure stays.
+
+namespace platform::access {
+class TADOConnection;
+}
+
+namespace shell {
+
+// Source first. A source table that cannot be opened shows "打开表错！" (the check
+// expressions: nothing) and its tables are skipped; a row that cannot be stored stops
+// that table's copy and is reported with the table's name; every other failure ends the
+// copy and reaches the caller.
+void CopyTemplate(platform::access::TADOConnection* source, platform::access::TADOConnection* destination);
+
+}  // namespace shell

@@ -1,0 +1,194 @@
+// Filling a new subsystem database (a copy of the installation's Template.mdb) from the
+// subsystem database the set-up step made, holding a row or two in every template table.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Gbk.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
+#include "shell/Ut_functions.h"
+#include "shell/Ut_gvar.h"
+#include "shell/maintenance/SubsystemFiles.h"
+#include "shell/maintenance/TemplateCopy.h"
+#include "shell/tests/InstalledShell.h"
+
+namespace shell {
+namespace {
+
+using platform::Gbk;
+using platform::access::TADOConnection;
+using platform::access::TADOQuery;
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kReportBytes = {0xFF, 0xFE, 0x41, 0x00, 0x81};
+const Bytes kLoneLead = {0x81};
+
+struct TemplateInstallation {
+  TemplateInstallation() {
+    shell.Start();
+    EXPECT_TRUE(OpenAccessConnection(gDatConnection, shell.exeDir + "data\\TOVU_DAT01.mdb", "", ""));
+    source = gDatConnection;
+    for (const char* sql : {
+             "INSERT INTO stan (fcode, fmode, ftype, flen, fname, AMemo, fDefault) VALUES ('A01', '2', 'S', 0, 's', "
+             "NULL, NULL)",
+             "INSERT INTO stan (fcode, fmode, ftype, flen, fname, AMemo, fDefault) VALUES ('A01A', '3', 'C', 8, 'n', "
+             "'memo', 'dft')",
+             "INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('A02', '2', 'M', 0, 'm')",
+             "INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('A02B', '3', 'N', 10.2, 'x')",
+             "INSERT INTO STANV (FDBF, FCODE, FNAME) VALUES ('A01', 'A01A', 'it''s')",
+             "INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, FLEN) VALUES ('gone', 'A01A', 1, 2)",
+             "INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, FLEN) VALUES ('q1', 'A01A', 1, 2)",
+             "INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, FLEN) VALUES ('q2', 'A01A', 3, 4)",
+             "DELETE FROM CXTJ WHERE FCXTJ_NAME = 'gone'",
+             "INSERT INTO CXTJ_MASTER (FCXTJ_NAME, XH, FAUTONO, FMEMO) VALUES ('q1', 4, 5, 'cm')",
+             "INSERT INTO CXJG (FCXJG_NAME, FNAME, WIDTH, XH) VALUES ('o1', 'A01A', 10, 1)",
+             "INSERT INTO CXJG_MASTER (FCXJG_NAME, XH, FMEMO) VALUES ('o1', 1, 'om')",
+             "INSERT INTO ZHGS (FNO, FMODE, DNAME) VALUES (1, 'A', 'z')",
+             "INSERT INTO ZHGS_MASTER (FAUTONO, FXH, FZHGS_NAME) VALUES (7, 1, 'zm')",
+             "INSERT INTO XHK (FNO, FTYPE, FNAME, TJ) VALUES (3, 'A', 'x', 'A01A>1')",
+             "INSERT INTO SBGS (FNO, FMODE, DNAME) VALUES (2, 'B', 'b')",
+             "INSERT INTO SBGS_MASTER (FAUTONO, FXH, FSBGS_NAME, FTYPE) VALUES (9, 2, 'sm', 'T')",
+         })
+      source->Execute(sql);
+    AppendBlob("TBLIST", "FNO", "1", "TBBS", kReportBytes);
+    AppendBlob("TBLIST", "FNO", "2", "TBBS", Bytes{});
+    AppendBlob("TJLIST", "FNO", "T1", "FTJBS", kLoneLead);
+    EXPECT_TRUE(CopyDatabaseFile("Template", "TOVU_DAT09"));
+    EXPECT_TRUE(OpenAccessConnection(&destination, DataFolderFile("TOVU_DAT09"), "", ""));
+  }
+
+  void AppendBlob(const char* table, const char* key, const char* keyValue, const char* blob, const Bytes& bytes) {
+    TADOQuery query;
+    query.SetConnection(source);
+    query.SQL().Add(std::string("select * from ") + table);
+    query.Open();
+    query.Append();
+    query.FieldByName(key)->SetAsString(keyValue);
+    query.FieldByName(blob)->SetAsBytes(bytes);
+    query.Post();
+  }
+
+  // The columns of every row of the destination table, "|"-joined, in the given order.
+  std::vector<std::string> Rows(const std::string& sql, std::initializer_list<const char*> columns) {
+    TADOQuery query;
+    query.SetConnection(&destination);
+    query.SQL().Add(sql);
+    query.Open();
+    std::vector<std::string> rows;
+    for (query.First(); !query.Eof(); query.Next()) {
+      std::string row;
+      for (const char* column : columns) row += (row.empty() ? "" : "|") + query.FieldByName(column)->Text();
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  Bytes Blob(const std::string& sql, const char* column) {
+    TADOQuery query;
+    query.SetConnection(&destination);
+    query.SQL().Add(sql);
+    query.Open();
+    return query.FieldByName(column)->AsBytes();
+  }
+
+  std::vector<std::string> MessageTexts() {
+    std::vector<std::string> texts;
+    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
+    return texts;
+  }
+
+  testing::InstalledShell shell;
+  TADOConnection* source = nullptr;
+  TADOConnection destination;
+};
+
+TEST(TemplateCopy, EveryTemplateTableArrivesAndTheSetsGetTheirTables) {
+  TemplateInstallation db;
+  CopyTemplate(db.source, &db.destination);
+  EXPECT_TRUE(db.MessageTexts().empty());
+  EXPECT_EQ(db.Rows("select * from STAN order by FCODE", {"FCODE", "FMODE", "FTYPE", "FLEN", "AMEMO", "FDefault"}),
+            (std::vector<std::string>{"A01|2|S|0||", "A01A|3|C|8|memo|dft", "A02|2|M|0||", "A02B|3|N|10.2||"}));
+  EXPECT_EQ(db.Rows("select * from STANV", {"FDBF", "FCODE", "FNAME"}), std::vector<std::string>{"A01|A01A|it's"});
+  // Identities numbered afresh; the plain numbers of the masters kept.
+  EXPECT_EQ(db.Rows("select * from CXTJ order by FAUTONO", {"FCXTJ_NAME", "FAUTONO", "COP", "FLEN"}),
+            (std::vector<std::string>{"q1|1|1|2", "q2|2|3|4"}));
+  EXPECT_EQ(db.Rows("select * from CXTJ_MASTER", {"FCXTJ_NAME", "XH", "FAUTONO", "FMEMO"}),
+            std::vector<std::string>{"q1|4|5|cm"});
+  EXPECT_EQ(db.Rows("select * from CXJG", {"FCXJG_NAME", "FAUTONO", "WIDTH"}), std::vector<std::string>{"o1|1|10"});
+  EXPECT_EQ(db.Rows("select * from CXJG_MASTER", {"FCXJG_NAME", "XH", "FMEMO"}), std::vector<std::string>{"o1|1|om"});
+  EXPECT_EQ(db.Rows("select * from ZHGS_MASTER", {"FAUTONO", "FXH", "FZHGS_NAME"}),
+            std::vector<std::string>{"7|1|zm"});
+  EXPECT_EQ(db.Rows("select * from XHK", {"FNO", "TJ"}), std::vector<std::string>{"3|A01A>1"});
+  EXPECT_EQ(db.Rows("select * from SBGS", {"FAUTONO", "FNO", "DNAME"}), std::vector<std::string>{"1|2|b"});
+  EXPECT_EQ(db.Rows("select * from SBGS_MASTER", {"FAUTONO", "FXH", "FSBGS_NAME", "FTYPE"}),
+            std::vector<std::string>{"9|2|sm|T"});
+  EXPECT_EQ(db.Blob("select * from TBLIST where FNO = 1", "TBBS"), kReportBytes);
+  EXPECT_EQ(db.Blob("select * from TBLIST where FNO = 2", "TBBS"), Bytes{});
+  EXPECT_EQ(db.Blob("select * from TJLIST", "FTJBS"), kLoneLead);
+  for (const char* table : {"XLS", "XLS_MASTER", "CutList", "A01", "A01_pic", "A02", "A02_pic"})
+    EXPECT_TRUE(TableExists(table, &db.destination)) << table;
+  EXPECT_EQ(db.Rows("select * from A01_pic order by FROW", {"FNAME", "AMEMO", "FDefault"}).back(), "A01A|memo|dft");
+}
+
+// What a missing source table or a table already in the destination does to the copy.
+TEST(TemplateCopy, MissingAndCollidingTables) {
+  struct Case {
+    const char* label;
+    std::function<void(TemplateInstallation&)> prepare;
+    bool raises;
+    std::vector<std::string> messages;
+    std::vector<const char*> present;  // destination tables afterwards
+    std::vector<const char*> absent;
+  };
+  const std::string openError = Gbk("打开表错！");
+  const Case cases[] = {
+      {"no STANV", [](auto& db) { db.source->Execute("DROP TABLE STANV"); }, false, {openError},
+       {"CXTJ", "TJLIST", "A01"}, {"STANV"}},
+      {"no XHK", [](auto& db) { db.source->Execute("DROP TABLE XHK"); }, false, {}, {"SBGS", "A01"}, {"XHK"}},
+      {"CXTJ without its master", [](auto& db) { db.source->Execute("DROP TABLE CXTJ_MASTER"); }, true, {},
+       {"CXTJ", "CXTJ_MASTER"}, {"CXJG", "A01"}},
+      {"no SBGS_MASTER", [](auto& db) { db.source->Execute("DROP TABLE SBGS_MASTER"); }, true, {}, {"SBGS"},
+       {"SBGS_MASTER", "XLS"}},
+      {"no TJLIST", [](auto& db) { db.source->Execute("DROP TABLE TJLIST"); }, true, {}, {"XLS", "XLS_MASTER"},
+       {"CutList", "A01"}},
+      {"XLS in the destination", [](auto& db) { CreateXLSTable(&db.destination); }, true, {}, {"SBGS_MASTER"},
+       {"XLS_MASTER", "A01"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemplateInstallation db;
+    c.prepare(db);
+    if (c.raises) {
+      EXPECT_ANY_THROW(CopyTemplate(db.source, &db.destination));
+    } else {
+      EXPECT_NO_THROW(CopyTemplate(db.source, &db.destination));
+    }
+    EXPECT_EQ(db.MessageTexts(), c.messages);
+    for (const char* table : c.present) EXPECT_TRUE(TableExists(table, &db.destination)) << table;
+    for (const char* table : c.absent) EXPECT_FALSE(TableExists(table, &db.destination)) << table;
+  }
+}
+
+// A destination row repeating a key stops that table's copy at the source row, names the
+// table, and the copy goes on with the master table and the later steps.
+TEST(TemplateCopy, ARepeatedKeyStopsOneTableAndIsReported) {
+  TemplateInstallation db;
+  CreateTableIfAbsent(&db.destination, "CXTJ_MASTER");
+  CreateTableIfAbsent(&db.destination, "STANV");
+  db.destination.Execute("INSERT INTO STANV (FDBF, FCODE, FNAME) VALUES ('A01', 'A01A', 'old')");
+  CopyTemplate(db.source, &db.destination);
+  const std::vector<std::string> messages = db.MessageTexts();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("STANV", 0), 0u) << messages[0];
+  EXPECT_EQ(db.Rows("select * from STANV", {"FNAME"}), std::vector<std::string>{"old"});
+  EXPECT_EQ(db.Rows("select * from CXTJ_MASTER", {"FCXTJ_NAME"}), std::vector<std::string>{"q1"});
+  EXPECT_TRUE(TableExists("A02_pic", &db.destination));
+}
+
+}  // namespace
+}  // namespace shell
