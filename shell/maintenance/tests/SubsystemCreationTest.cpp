@@ -167,13 +167,20 @@ TEST(NewSubsystemCreation, TemplatesAndFailures) {
     const std::string number = SubsystemNumber(c.input.number);
     const std::vector<std::string> rows = db.Rows();
     EXPECT_EQ(rows.size(), rowsBefore + (c.rowAdded ? 1 : 0));
-    if (c.rowAdded) EXPECT_NE(std::find(rows.begin(), rows.end(), "N'1 " + number + " 0 0"), rows.end());
+    if (c.rowAdded) {
+      EXPECT_NE(std::find(rows.begin(), rows.end(), "N'1 " + number + " 0 0"), rows.end());
+    }
     EXPECT_EQ(db.HasFile(number), c.contents != Contents::None);
-    if (c.contents == Contents::CopiedFromFirst) EXPECT_TRUE(db.CopiedFromFirst(number));
-    if (c.contents == Contents::EmptyTemplate)
+    if (c.contents == Contents::CopiedFromFirst) {
+      EXPECT_TRUE(db.CopiedFromFirst(number));
+    }
+    if (c.contents == Contents::EmptyTemplate) {
       EXPECT_EQ(db.Bytes(db.File(number)), db.Bytes(db.shell.temp.Linux("inst/data/TOVU_TEMPLATE.mdb")));
+    }
     // The panel hides whenever it was shown; the template connection is back.
-    if (!panel.calls.empty()) EXPECT_EQ(panel.calls.back(), "hide");
+    if (!panel.calls.empty()) {
+      EXPECT_EQ(panel.calls.back(), "hide");
+    }
     EXPECT_EQ(panel.calls.empty(), !c.rowAdded);
     EXPECT_TRUE(gTemplateConnection->Connected());
     EXPECT_EQ(gTemplateConnection->FileName(), DataFolderFile("TOVU_TEMPLATE"));
