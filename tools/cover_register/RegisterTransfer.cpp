@@ -18,9 +18,11 @@ namespace tools {
 
 namespace {
 
-std::unique_ptr<platform::access::TADOConnection> OpenTransferConnection(const std::string& path) {
+// `foreign`: a report file from elsewhere, opened read-only and checked.
+std::unique_ptr<platform::access::TADOConnection> OpenTransferConnection(const std::string& path, bool foreign) {
   auto connection = std::make_unique<platform::access::TADOConnection>();
   connection->SetLoginPrompt(false);
+  connection->SetForeign(foreign);
   connection->SetConnectionString(AccessConnectionString(path));
   try {
     connection->Open();
@@ -39,7 +41,7 @@ bool IsTransferAnswerForAll(platform::MessageAnswer answer) {
 
 void RegisterLogic::ReceiveRecords(const std::string& path) {
   using platform::Gbk;
-  auto file = OpenTransferConnection(path);
+  auto file = OpenTransferConnection(path, true);
   if (!file) return;
   int32_t nextId = QueryInteger(Gbk("Select Max(自动编号) From ") + info_.table);
   int32_t nextNo = QueryInteger(Gbk("Select Max(序号) From ") + info_.table);
@@ -86,7 +88,7 @@ void RegisterLogic::ReceiveRecords(const std::string& path) {
 
 bool RegisterLogic::ExportRecords(const std::string& path) {
   using platform::Gbk;
-  auto file = OpenTransferConnection(path);
+  auto file = OpenTransferConnection(path, false);
   if (!file) return false;
   auto target = CDataOperate::OpenQuery(file.get(), "Select * From " + info_.table);
   if (!target) return false;
@@ -116,7 +118,7 @@ bool RegisterLogic::ExportRecords(const std::string& path) {
 
 int RegisterLogic::ImportPersons(const std::string& subsystemPath) {
   using platform::Gbk;
-  auto source = OpenTransferConnection(subsystemPath);
+  auto source = OpenTransferConnection(subsystemPath, true);
   if (!source) return -1;
   const int32_t base = QueryInteger(Gbk("Select Max(自动编号) From ") + info_.table);
   auto persons = CDataOperate::OpenQuery(source.get(), PersonImportStatement(info_.kind));

@@ -26,9 +26,11 @@ const std::string& CoverRowSql() {
   return sql;
 }
 
-std::unique_ptr<platform::access::TADOConnection> ConnectTo(const std::string& path) {
+// `foreign`: a file received from elsewhere, opened read-only and checked.
+std::unique_ptr<platform::access::TADOConnection> ConnectTo(const std::string& path, bool foreign) {
   auto connection = std::make_unique<platform::access::TADOConnection>();
   connection->SetLoginPrompt(false);
+  connection->SetForeign(foreign);
   connection->SetConnectionString(AccessConnectionString(path));
   return connection;
 }
@@ -49,13 +51,7 @@ ReportFile::ReportFile(std::string path) : path_(std::move(path)) {}
 
 bool ReportFile::CheckReadable() const {
   try {
-    auto connection = ConnectTo(path_);
-    connection->Open();
-    const std::string problems = connection->IntegrityCheck();
-    if (problems != "ok") {
-      CDataOperate::ShowError(Gbk("文件已损坏：") + path_);
-      return false;
-    }
+    ConnectTo(path_, true)->Open();
     return true;
   } catch (const std::exception& error) {
     CDataOperate::ShowError(error.what());
@@ -65,7 +61,7 @@ bool ReportFile::CheckReadable() const {
 
 bool ReportFile::ReceiveCover(platform::access::TADOConnection* own) const {
   if (!CheckReadable()) return false;
-  auto file = ConnectTo(path_);
+  auto file = ConnectTo(path_, true);
   auto received = CDataOperate::OpenQuery(file.get(), CoverRowSql());
   if (!received) return false;
   if (received->Eof()) return true;  // a file without a cover changes nothing
@@ -99,7 +95,7 @@ bool ReportFile::ReceiveCover(platform::access::TADOConnection* own) const {
 }
 
 bool ReportFile::ExportCover(platform::access::TADOConnection* own) const {
-  auto file = ConnectTo(path_);
+  auto file = ConnectTo(path_, false);
   auto target = CDataOperate::OpenQuery(file.get(), Gbk("Select * From 封面信息"));
   if (!target) return false;
   auto mine = CDataOperate::OpenQuery(own, CoverRowSql());

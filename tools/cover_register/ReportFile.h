@@ -27,7 +27,7 @@ class ReportFile {
   // False after the error box.
   bool ExportCover(platform::access::TADOConnection* own) const;
 
-  // Opens the file to read and checks it whole; the error box and false when it fails.
+  // Opens the file read-only and checks its pages; the error box and false when it fails.
   bool CheckReadable() const;
 
  private:
