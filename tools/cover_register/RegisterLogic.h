@@ -59,8 +59,9 @@ class RegisterLogic {
   // Report files and subsystem databases (RegisterTransfer.cpp). A file that cannot be
   // opened, or a statement that fails, shows the error box and ends the step there.
   // Appends the report file's rows with fresh numbers, asking about duplicates; the
-  // sender's unit stays on its rows. Reloads the register afterwards.
-  void ReceiveRecords(const std::string& path);
+  // sender's unit stays on its rows. Reloads the register afterwards. False when a step
+  // failed (the rows before it stay received).
+  bool ReceiveRecords(const std::string& path);
   // Writes the rows the register shows, numbered from 1, into a fresh report file.
   bool ExportRecords(const std::string& path);
   // Appends the persons of a subsystem database through the dataset, so every row

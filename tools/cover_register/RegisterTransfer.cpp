@@ -39,19 +39,20 @@ bool IsTransferAnswerForAll(platform::MessageAnswer answer) {
 
 }  // namespace
 
-void RegisterLogic::ReceiveRecords(const std::string& path) {
+bool RegisterLogic::ReceiveRecords(const std::string& path) {
   using platform::Gbk;
   auto file = OpenTransferConnection(path, true);
-  if (!file) return;
+  if (!file) return false;
   int32_t nextId = QueryInteger(Gbk("Select Max(自动编号) From ") + info_.table);
   int32_t nextNo = QueryInteger(Gbk("Select Max(序号) From ") + info_.table);
   auto target = CDataOperate::OpenQuery(connection_(), "Select * From " + info_.table + " Where 1=0");
   auto source = file && target ? CDataOperate::OpenQuery(file.get(), "Select * From " + info_.table + Gbk(" Order By 序号"))
                                : nullptr;
-  if (!target || !source) return;
+  if (!target || !source) return false;
   static const std::string question = Gbk("数据库中已有相同的记录，是否在接收时先删除已有记录？");
   const std::string autoNumber = Gbk("自动编号"), number = Gbk("序号");
   std::optional<platform::MessageAnswer> answer;
+  bool received = true;
   try {
     for (source->First(); !source->Eof(); source->Next()) {
       ++nextId;
@@ -64,7 +65,10 @@ void RegisterLogic::ReceiveRecords(const std::string& path) {
         answer = platform::Dialogs().MessageBox(question, "", platform::MessageButtons::YesNoNoToAllYesToAll,
                                                 platform::MessageIcon::Question);
       if (answer == platform::MessageAnswer::Yes || answer == platform::MessageAnswer::YesToAll) {
-        if (!CDataOperate::ExecuteSql(connection_(), "Delete From " + info_.table + " Where " + conditions)) break;
+        if (!CDataOperate::ExecuteSql(connection_(), "Delete From " + info_.table + " Where " + conditions)) {
+          received = false;
+          break;
+        }
       }
       target->Append();
       target->FieldByName(autoNumber)->SetAsInteger(nextId);
@@ -79,11 +83,13 @@ void RegisterLogic::ReceiveRecords(const std::string& path) {
   } catch (const std::exception& error) {
     if (target->State() != platform::dsBrowse) target->Cancel();
     CDataOperate::ShowError(error.what());
+    received = false;
   }
   target.reset();
   source.reset();
   file.reset();
   ReloadRecords();
+  return received;
 }
 
 bool RegisterLogic::ExportRecords(const std::string& path) {

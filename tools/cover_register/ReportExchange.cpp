@@ -37,9 +37,8 @@ bool ReportExchange::Receive() {
 bool ReportExchange::ReceiveFile(const std::string& path) {
   const ReportFile file(path);
   if (!file.CheckReadable() || !file.ReceiveCover(own_)) return false;
-  lx_.ReceiveRecords(path);
-  tx_.ReceiveRecords(path);
-  return true;
+  // After a failed step the receive stops there.
+  return lx_.ReceiveRecords(path) && tx_.ReceiveRecords(path);
 }
 
 bool ReportExchange::Export() {

@@ -80,7 +80,7 @@ TEST_F(RegisterTransferTest, ReceivedRowsTakeFreshNumbersAndKeepTheSendersUnit) 
   Add(*a_, "甲");
   Add(*a_, "乙");
   Add(*b_, "丙");
-  b_->ReceiveRecords(Report());
+  EXPECT_TRUE(b_->ReceiveRecords(Report()));
   EXPECT_EQ(RowsOfB(), (std::vector<std::string>{Gbk("1|1|丙|本级"), Gbk("2|2|甲|下级甲"), Gbk("3|3|乙|下级甲")}));
   EXPECT_EQ(b_->DataSet().RecordCount(), 3);
   EXPECT_TRUE(dialogs_.Questions().empty());
@@ -130,10 +130,10 @@ TEST_F(RegisterTransferTest, AFileWithoutTheRegisterChangesNothing) {
   Add(*b_, "丙");
   const std::string bad = folder_.Win("bad.dat");
   platform::access::CreateAccessDatabase(bad);
-  b_->ReceiveRecords(bad);
+  EXPECT_FALSE(b_->ReceiveRecords(bad));
   EXPECT_EQ(dialogs_.Messages().size(), 1u);
   folder_.WriteText("random.dat", std::string(3000, 'q'));
-  b_->ReceiveRecords(folder_.Win("random.dat"));
+  EXPECT_FALSE(b_->ReceiveRecords(folder_.Win("random.dat")));
   EXPECT_EQ(dialogs_.Messages().size(), 2u);
   EXPECT_EQ(RowsOfB(), (std::vector<std::string>{Gbk("1|1|丙|本级")}));
 }
