@@ -1,5 +1,6 @@
 #include "tools/cover_register/forms/Tfrm_CheckData.h"
 
+#include <QFontDatabase>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -22,6 +23,9 @@ Tfrm_CheckData::Tfrm_CheckData(std::string exeDir, QWidget* owner) : QDialog(own
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The report pads its left parts to a byte width, a Chinese character counting two:
+  // a fixed-pitch font keeps the right parts in one column.
+  Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   layout->addWidget(pnl_Title);
