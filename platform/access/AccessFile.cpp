@@ -90,6 +90,39 @@ sqlite3* OpenAccessFile(const std::string& linuxPath, std::string_view shownName
   return db;
 }
 
+sqlite3* OpenForeignAccessFile(const std::string& linuxPath, std::string_view shownName, int busyTimeoutMs) {
+  CheckAccessFile(linuxPath, shownName);
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(linuxPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string reason = SqliteReason(db, rc);
+    sqlite3_close(db);
+    RaiseAccessError("The file " + Quoted(shownName) + " cannot be opened: " + reason);
+  }
+  try {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    RegisterJetFunctions(db);
+    std::string verdict;
+    try {
+      SqliteStatement statement(db, "PRAGMA quick_check", "");
+      while (statement.Step()) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.Handle(), 0));
+        if (verdict.empty() && text) verdict = text;
+      }
+    } catch (const std::exception& e) {
+      verdict = e.what();
+    }
+    if (verdict != "ok")
+      RaiseAccessError("The file " + Quoted(shownName) + " cannot be used as an Access database: " + verdict);
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  return db;
+}
+
 void CreateAccessDatabase(std::string_view winPath) {
   const std::string path = WinPathToLinux(winPath);
   std::error_code error;

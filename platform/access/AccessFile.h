@@ -23,6 +23,11 @@ void CheckAccessFile(const std::string& linuxPath, std::string_view shownName);
 // Opens a checked file for reading and writing; the caller closes the handle.
 sqlite3* OpenAccessFile(const std::string& linuxPath, std::string_view shownName, int busyTimeoutMs);
 
+// Opens a checked file that came from elsewhere for reading only: nothing in it can
+// write, its schema runs no functions with side effects (trusted_schema off, defensive
+// mode), and its pages are checked (quick_check) before any statement reads it.
+sqlite3* OpenForeignAccessFile(const std::string& linuxPath, std::string_view shownName, int busyTimeoutMs);
+
 // Creates an empty Access database at a Windows-form path (for the set-up step and
 // tests); raises when the file exists already.
 void CreateAccessDatabase(std::string_view winPath);

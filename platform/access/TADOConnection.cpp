@@ -41,7 +41,8 @@ void TADOConnection::SetConnected(bool value) {
 void TADOConnection::DoOpen() {
   const std::string file = FileName();
   if (file.empty()) RaiseAccessError("The connection string names no Data Source.");
-  db_ = OpenAccessFile(WinPathToLinux(file), file, busyTimeoutMs_);
+  db_ = foreign_ ? OpenForeignAccessFile(WinPathToLinux(file), file, busyTimeoutMs_)
+                 : OpenAccessFile(WinPathToLinux(file), file, busyTimeoutMs_);
 }
 
 void TADOConnection::DoClose() {

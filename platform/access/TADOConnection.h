@@ -33,6 +33,11 @@ class TADOConnection : public TComponent {
   bool LoginPrompt() const { return loginPrompt_; }
   void SetLoginPrompt(bool value) { loginPrompt_ = value; }
 
+  // A file from elsewhere (another office's report file) is opened read-only and
+  // distrusted (OpenForeignAccessFile); set before connecting.
+  bool Foreign() const { return foreign_; }
+  void SetForeign(bool value) { foreign_ = value; }
+
   bool Connected() const { return db_ != nullptr; }
   // Opening raises EDatabaseError naming the file when it is missing, not an Access
   // database of the suite, damaged, or a Windows Access database.
@@ -73,6 +78,7 @@ class TADOConnection : public TComponent {
 
   std::string connectionString_;
   bool loginPrompt_ = true;
+  bool foreign_ = false;
   sqlite3* db_ = nullptr;
   int transactionLevel_ = 0;
   int busyTimeoutMs_;

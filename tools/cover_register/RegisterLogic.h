@@ -56,6 +56,19 @@ class RegisterLogic {
   void FindByName();
   void FindAgain();
 
+  // Report files and subsystem databases (RegisterTransfer.cpp). A file that cannot be
+  // opened, or a statement that fails, shows the error box and ends the step there.
+  // Appends the report file's rows with fresh numbers, asking about duplicates; the
+  // sender's unit stays on its rows. Reloads the register afterwards. False when a step
+  // failed (the rows before it stay received).
+  bool ReceiveRecords(const std::string& path);
+  // Writes the rows the register shows, numbered from 1, into a fresh report file.
+  bool ExportRecords(const std::string& path);
+  // Appends the persons of a subsystem database through the dataset, so every row
+  // gets the defaults and the post check; the number read, or -1 when the import
+  // stopped (an error, or the duplicate question answered No).
+  int ImportPersons(const std::string& subsystemPath);
+
   // The tick column (全选): ticked rows by 自动编号.
   bool IsTicked(int32_t id) const { return ticked_.count(id) > 0; }
   void SetTicked(int32_t id, bool ticked);

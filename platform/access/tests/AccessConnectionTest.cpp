@@ -169,3 +169,42 @@ TEST_F(AccessFixture, TransactionsCommitRollBackAndNest) {
 
 }  // namespace
 }  // namespace platform::access::testing
+
+namespace platform::access::testing {
+namespace {
+
+// A file from elsewhere: read, never written, its schema's code not trusted, a
+// damaged page found before any statement.
+TEST_F(AccessFixture, AForeignFileIsReadOnlyAndCheckedFirst) {
+  connection.Execute("CREATE TABLE t (a INTEGER, b VARCHAR(10))");
+  connection.Execute("INSERT INTO t VALUES (1, 'x')");
+  connection.Close();
+  const std::string before = ReadAll(DatabaseLinux());
+
+  TADOConnection foreign;
+  foreign.SetForeign(true);
+  foreign.SetConnectionString(ConnectionStringFor(DatabaseWin()));
+  auto query = std::make_unique<TADOQuery>();
+  query->SetConnection(&foreign);
+  query->SQL().SetText("SELECT b FROM t");
+  query->Open();
+  EXPECT_EQ(query->Fields(0)->AsString(), "x");
+  query->Close();
+  EXPECT_THROW(foreign.Execute("INSERT INTO t VALUES (2, 'y')"), EDatabaseError);
+  foreign.Close();
+  EXPECT_EQ(ReadAll(DatabaseLinux()), before);
+
+  // The pages after the first overwritten with noise: the header still agrees, the
+  // page check does not.
+  std::string damaged = before;
+  const size_t pageSize = (static_cast<unsigned char>(before[16]) << 8) | static_cast<unsigned char>(before[17]);
+  ASSERT_GE(damaged.size(), 2 * pageSize);
+  for (size_t i = pageSize; i < damaged.size(); ++i) damaged[i] = static_cast<char>(i * 7);
+  { std::ofstream(DatabaseLinux(), std::ios::binary | std::ios::trunc) << damaged; }
+  EXPECT_NE(OpenError(foreign), "");
+  EXPECT_FALSE(foreign.Connected());
+  EXPECT_EQ(ReadAll(DatabaseLinux()), damaged);
+}
+
+}  // namespace
+}  // namespace platform::access::testing

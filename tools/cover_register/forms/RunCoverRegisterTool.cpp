@@ -9,6 +9,8 @@
 
 #include <exception>
 
+#include "engine/base/EngineRelease.h"
+#include "engine/sql/KORVELTb.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/InstanceLock.h"
@@ -73,6 +75,12 @@ int RunToolProgram(int argc, char** argv, const ToolBuild& build) {
       platform::ExtractFilePath(platform::LinuxPathToWin(platform::InstanceLock::ExecutablePath()));
   int status = 0;
   {
+    // The consistency check reads the statistics program's tables through the engine.
+    korvel::SetEngineRelease(korvel::EngineRelease::R312);
+    korvel::InitializeKORVELTb();
+    struct EngineEnd {
+      ~EngineEnd() { korvel::FinalizeKORVELTb(); }
+    } engineEnd;
     platform::SuiteApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromStdString(build.version));
     platform::QtDialogService dialogs;

@@ -10,6 +10,8 @@
 #include "platform/EAbort.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "tools/common/CDataOperate.h"
+#include "tools/cover_register/forms/Tfrm_CheckData.h"
 
 namespace tools {
 
@@ -19,7 +21,7 @@ bool IsRegisterMode(const std::string& workMode) { return workMode == Gbk("ç™»è®
 
 Tfrm_Main::Tfrm_Main(std::string workMode, std::string exeDir, int valueWidth, HiddenGesture::Clock clock,
                      QWidget* parent)
-    : QMainWindow(parent), registerMode_(IsRegisterMode(workMode)), gesture_(std::move(clock)) {
+    : QMainWindow(parent), registerMode_(IsRegisterMode(workMode)), exeDir_(exeDir), gesture_(std::move(clock)) {
   setObjectName("frm_Main");
   global_ = std::make_unique<CGlobalVariant>(exeDir);
   auto connection = [this] { return global_->GetSharedConnection(); };
@@ -98,6 +100,8 @@ Tfrm_Main::Tfrm_Main(std::string workMode, std::string exeDir, int valueWidth, H
   action(QKeySequence("Ctrl+Alt+F3"), &Tfrm_Main::act_HiddenKey1Execute);
   action(QKeySequence("Ctrl+Alt+F10"), &Tfrm_Main::act_HiddenKey2Execute);
   connect(btn_Quit, &QPushButton::clicked, this, [this] { close(); });
+  connect(btn_LXImport, &QPushButton::clicked, this, [this] { btn_LXImportClick(); });
+  connect(btn_LXExport, &QPushButton::clicked, this, [this] { btn_LXExportClick(); });
 
   if (!registerMode_) {
     setWindowTitle("Brelon");
@@ -146,6 +150,33 @@ bool Tfrm_Main::CheckCoverComplete() {
   PageControl1->setCurrentIndex(0);
   Frame_Brelon1->EditOf(*empty)->setFocus();
   return false;
+}
+
+ReportExchange Tfrm_Main::Exchange() {
+  return ReportExchange(exeDir_, global_->GetSharedConnection(), Frame_LXInfo1->Logic(), Frame_TXInfo1->Logic());
+}
+
+void Tfrm_Main::btn_LXImportClick() {
+  try {
+    Exchange().Receive();
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+  }
+}
+
+void Tfrm_Main::btn_LXExportClick() {
+  if (!registerMode_ && !CheckCoverComplete()) return;
+  try {
+    Tfrm_CheckData check(exeDir_, this);
+    const int result = check.CompareWithStatistics(platform::ToGbk(Frame_Brelon1->edt_Year->text()),
+                                                   Frame_LXInfo1->Logic().DataSet(),
+                                                   Frame_TXInfo1->Logic().DataSet());
+    if (result == 1) check.exec();
+    if (result != 0) return;
+    Exchange().Export();
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+  }
 }
 
 void Tfrm_Main::act_Ctrl_FExecute() {

@@ -14,6 +14,7 @@
 
 #include "tools/common/CGlobalVariant.h"
 #include "tools/common/HiddenGesture.h"
+#include "tools/cover_register/ReportExchange.h"
 #include "tools/cover_register/forms/TFrame_Brelon.h"
 #include "tools/cover_register/forms/TFrame_RegisterInfo.h"
 
@@ -37,6 +38,8 @@ class Tfrm_Main : public QMainWindow {
 
   void StepProgress();
   bool CheckCoverComplete();
+  void btn_LXImportClick();  // 接收
+  void btn_LXExportClick();  // 上报
   void act_Ctrl_FExecute();
   void acrl_F3Execute();
   void act_HiddenKey1Execute();
@@ -57,8 +60,10 @@ class Tfrm_Main : public QMainWindow {
 
  private:
   bool FormCloseAllowed();
+  ReportExchange Exchange();
 
   bool registerMode_;
+  std::string exeDir_;
   std::unique_ptr<CGlobalVariant> global_;
   HiddenGesture gesture_;
   bool stepping_ = false;

@@ -1,0 +1,136 @@
+#include "tools/cover_register/ReportFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "platform/EDatabaseError.h"
+#include "platform/Gbk.h"
+#include "platform/WholeFile.h"
+#include "platform/WinPath.h"
+#include "platform/access/AccessFile.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/dataset/TField.h"
+#include "tools/common/CDataOperate.h"
+#include "tools/common/CGlobalVariant.h"
+
+namespace tools {
+
+namespace {
+
+using platform::Gbk;
+
+const std::string& CoverRowSql() {
+  static const std::string sql = Gbk("Select * From 封面信息 Where 序号=1");
+  return sql;
+}
+
+// `foreign`: a file received from elsewhere, opened read-only and checked.
+std::unique_ptr<platform::access::TADOConnection> ConnectTo(const std::string& path, bool foreign) {
+  auto connection = std::make_unique<platform::access::TADOConnection>();
+  connection->SetLoginPrompt(false);
+  connection->SetForeign(foreign);
+  connection->SetConnectionString(AccessConnectionString(path));
+  return connection;
+}
+
+// Whether two Windows-form paths name one file (also through links); a missing
+// file is compared by its normalised name.
+bool SameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  const fs::path pa = platform::WinPathToLinux(a), pb = platform::WinPathToLinux(b);
+  std::error_code error;
+  if (fs::exists(pa, error) && fs::exists(pb, error)) return fs::equivalent(pa, pb, error);
+  return fs::weakly_canonical(pa, error) == fs::weakly_canonical(pb, error);
+}
+
+}  // namespace
+
+ReportFile::ReportFile(std::string path) : path_(std::move(path)) {}
+
+bool ReportFile::CheckReadable() const {
+  try {
+    ConnectTo(path_, true)->Open();
+    return true;
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+    return false;
+  }
+}
+
+bool ReportFile::ReceiveCover(platform::access::TADOConnection* own) const {
+  if (!CheckReadable()) return false;
+  auto file = ConnectTo(path_, true);
+  auto received = CDataOperate::OpenQuery(file.get(), CoverRowSql());
+  if (!received) return false;
+  if (received->Eof()) return true;  // a file without a cover changes nothing
+
+  const int32_t highest = CDataOperate::QueryInteger(own, Gbk("Select Max(序号) From 封面信息"));
+  const std::string unit = received->FieldByName(Gbk("填报单位"))->AsString();
+  auto mine = CDataOperate::OpenQuery(
+      own, Gbk("Select * From 封面信息 Where 填报单位=") + platform::access::QuoteText(unit));
+  if (!mine) return false;
+  try {
+    if (mine->Eof()) {
+      mine->Append();
+      // 序号 1 is the own cover even while the table is still empty.
+      mine->FieldByName(Gbk("序号"))->SetAsInteger(std::max(highest, 1) + 1);
+    } else {
+      mine->Edit();
+    }
+    const std::string autoNumber = Gbk("自动编号"), number = Gbk("序号");
+    for (int i = 0; i < received->FieldCount(); ++i) {
+      const platform::TField* from = received->Fields(i);
+      if (from->FieldName() == autoNumber || from->FieldName() == number) continue;
+      if (platform::TField* to = mine->FindField(from->FieldName())) to->SetAsVariant(from->AsVariant());
+    }
+    mine->Post();
+    return true;
+  } catch (const std::exception& error) {
+    if (mine->State() != platform::TDataSetState::dsBrowse) mine->Cancel();
+    CDataOperate::ShowError(error.what());
+    return false;
+  }
+}
+
+bool ReportFile::ExportCover(platform::access::TADOConnection* own) const {
+  auto file = ConnectTo(path_, false);
+  auto target = CDataOperate::OpenQuery(file.get(), Gbk("Select * From 封面信息"));
+  if (!target) return false;
+  auto mine = CDataOperate::OpenQuery(own, CoverRowSql());
+  if (!mine) return false;
+  if (mine->Eof()) return true;
+  try {
+    target->Append();
+    target->FieldByName(Gbk("序号"))->SetAsInteger(1);
+    for (const char* name : {"封面标题", "填报单位代码", "填报单位", "负责人", "填表人", "报出时间", "联系电话", "手机"})
+      target->FieldByName(Gbk(name))->SetAsString(mine->FieldByName(Gbk(name))->AsString());
+    target->Post();
+    return true;
+  } catch (const std::exception& error) {
+    if (target->State() != platform::TDataSetState::dsBrowse) target->Cancel();
+    CDataOperate::ShowError(error.what());
+    return false;
+  }
+}
+
+std::string PlaceBlankReport(const std::string& exeDir, const std::string& target) {
+  const std::string blank = exeDir + "vkqblank.dll";
+  const std::string working = exeDir + "data\\vkq.dat";
+  if (SameFile(target, working) || SameFile(target, blank))
+    return Gbk("不能上报到程序自己的数据文件：") + target;
+  // The blank is checked first, so a damaged one is not sent; the copy then replaces
+  // the target as a whole (written beside it and renamed over it).
+  try {
+    platform::access::CheckAccessFile(platform::WinPathToLinux(blank), blank);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  std::string bytes;
+  if (!platform::ReadWholeFile(blank, bytes)) return Gbk("无法读取文件：") + blank;
+  if (!platform::ReplaceWholeFile(target, bytes)) return Gbk("无法写入文件：") + target;
+  return {};
+}
+
+}  // namespace tools

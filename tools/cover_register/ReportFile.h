@@ -1,0 +1,44 @@
+#pragma once
+// ReportFile: the cover's part of a report file, the file one office sends to the
+// office above it. A report file has the working file's layout; it is made from the
+// blank working file, gets the sender's cover as its row 1 and the registers after it.
+// A receive merges a report file's cover into the own 封面信息; an export writes the
+// own cover into a new report file.
+
+#include <string>
+
+#include "platform/access/TADOConnection.h"
+
+namespace tools {
+
+class ReportFile {
+ public:
+  // `path`: the report file (Windows form).
+  explicit ReportFile(std::string path);
+
+  // Merges the file's cover row into the own 封面信息 on `own`: the row of the same
+  // 填报单位 is updated, else a row is added after the own cover (序号 above 1 even
+  // on an empty table, since 序号 1 is the own cover). A file that cannot be opened,
+  // fails the check of its pages or lacks the table shows the error box and merges
+  // nothing; false then.
+  bool ReceiveCover(platform::access::TADOConnection* own) const;
+
+  // Writes the own cover row (序号 1) as the file's row 1; nothing when there is none.
+  // False after the error box.
+  bool ExportCover(platform::access::TADOConnection* own) const;
+
+  // Opens the file read-only and checks its pages; the error box and false when it fails.
+  bool CheckReadable() const;
+
+ private:
+  std::string path_;
+};
+
+// Puts a copy of the blank working file <exeDir>vkqblank.dll at `target` (Windows
+// form) for an export. The working file and the blank themselves are refused, and a
+// damaged blank is not copied. The copy replaces the target as a whole, so a failure
+// leaves an existing target as it was. The message (GBK) of what failed, "" when the
+// copy is in place.
+std::string PlaceBlankReport(const std::string& exeDir, const std::string& target);
+
+}  // namespace tools
