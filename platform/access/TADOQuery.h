@@ -19,7 +19,7 @@
 
 #include "platform/access/AccessColumns.h"
 #include "platform/access/SqlLines.h"
-#include "platform/dataset/TDataSet.h"
+#include "platform/dataset/TRowIdDataSet.h"
 #include "platform/dataset/TParams.h"
 #include "platform/dataset/TProviderSupport.h"
 
@@ -28,7 +28,7 @@ namespace platform::access {
 class TADOConnection;
 class SqliteStatement;
 
-class TADOQuery : public TDataSet, public TProviderSupport {
+class TADOQuery : public TRowIdDataSet, public TProviderSupport {
  public:
   explicit TADOQuery(TComponent* owner = nullptr);
   ~TADOQuery() override;
@@ -49,8 +49,6 @@ class TADOQuery : public TDataSet, public TProviderSupport {
   void SetFieldData(TField* field, const void* buffer) override;
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   void CloseBlob(TField* field) override;
-  int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
-  bool BookmarkValid(const TBookmark& bookmark) override;
   void SetRecNo(int recNo) override;
   bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) override;
 
@@ -75,12 +73,6 @@ class TADOQuery : public TDataSet, public TProviderSupport {
   int GetRecordSize() override { return imageSize_; }
   void InternalFirst() override { position_ = -1; }
   void InternalLast() override { position_ = static_cast<int>(rows_.size()); }
-  void InternalGotoBookmark(const uint8_t* bookmark) override;
-  void InternalSetToRecord(TRecordBuffer buffer) override;
-  void GetBookmarkData(TRecordBuffer buffer, uint8_t* data) override;
-  void SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) override;
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
-  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
   bool GetCanModify() override { return live_; }
   void InternalEdit() override;
   void InternalPost() override;
@@ -89,10 +81,6 @@ class TADOQuery : public TDataSet, public TProviderSupport {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
-  struct RecordInfo {
-    int32_t id;
-    uint8_t flag;
-  };
   friend class AccessBlobStream;
 
   // Reading (TADOQuery.cpp).
@@ -101,8 +89,8 @@ class TADOQuery : public TDataSet, public TProviderSupport {
   AccessRow ReadRow(SqliteStatement& statement, int columnCount) const;
   void LayOutRecord();
   void FillImage(const AccessRow& row, TRecordBuffer buffer);
-  int IndexOfId(int32_t id) const;
-  RecordInfo& Info(TRecordBuffer buffer) { return *reinterpret_cast<RecordInfo*>(buffer + infoOffset_); }
+  int IndexOfId(int32_t id) const override;
+  int InfoOffset() const override { return infoOffset_; }
   TRecordBuffer BufferForState();
   std::string BlobBytes(int fieldNo, TRecordBuffer buffer);
 
@@ -130,7 +118,6 @@ class TADOQuery : public TDataSet, public TProviderSupport {
   int32_t nextId_ = 1;
   // Rows stand in the order of their ids until a row is inserted before others.
   bool idsAscending_ = true;
-  int position_ = -1;
   std::vector<int> offsets_;  // per column: its null mark, then its stored form
   int imageSize_ = 0;
   int infoOffset_ = 0;

@@ -29,7 +29,7 @@ class TMemTable::BlobStream : public TMemoryStream {
   bool write_;
 };
 
-TMemTable::TMemTable(TComponent* owner) : TDataSet(owner) {}
+TMemTable::TMemTable(TComponent* owner) : TRowIdDataSet(owner) {}
 
 TMemTable::~TMemTable() {
   MarkDestroying();
@@ -221,44 +221,6 @@ int TMemTable::IndexOfId(int32_t id) const {
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
     if (rows_[static_cast<size_t>(i)].id == id) return i;
   return -1;
-}
-
-void TMemTable::InternalGotoBookmark(const uint8_t* bookmark) {
-  int32_t id;
-  std::memcpy(&id, bookmark, 4);
-  const int index = IndexOfId(id);
-  if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
-  position_ = index;
-}
-
-void TMemTable::InternalSetToRecord(TRecordBuffer buffer) {
-  InternalGotoBookmark(reinterpret_cast<const uint8_t*>(&Info(buffer).id));
-}
-
-void TMemTable::GetBookmarkData(TRecordBuffer buffer, uint8_t* data) { std::memcpy(data, &Info(buffer).id, 4); }
-
-void TMemTable::SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) {
-  if (data) std::memcpy(&Info(buffer).id, data, 4);
-}
-
-TBookmarkFlag TMemTable::GetBookmarkFlag(TRecordBuffer buffer) {
-  return static_cast<TBookmarkFlag>(Info(buffer).flag);
-}
-
-void TMemTable::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) { Info(buffer).flag = flag; }
-
-int TMemTable::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
-  if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : a.empty() ? 1 : -1;
-  int32_t ia, ib;
-  std::memcpy(&ia, a.data(), 4);
-  std::memcpy(&ib, b.data(), 4);
-  const int pa = IndexOfId(ia), pb = IndexOfId(ib);
-  return pa < pb ? -1 : pa > pb ? 1 : 0;
-}
-
-bool TMemTable::BookmarkValid(const TBookmark& bookmark) {
-  int32_t id;
-  return bookmark.size() == 4 && (std::memcpy(&id, bookmark.data(), 4), IndexOfId(id) >= 0);
 }
 
 // --- Editing ---------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dataset/TDataSet.h"
+#include "platform/dataset/TRowIdDataSet.h"
 
 namespace platform {
 
@@ -29,7 +29,7 @@ struct TMemFieldSettings {
   bool visible = true;
 };
 
-class TMemTable : public TDataSet {
+class TMemTable : public TRowIdDataSet {
  public:
   explicit TMemTable(TComponent* owner = nullptr);
   ~TMemTable() override;
@@ -59,8 +59,6 @@ class TMemTable : public TDataSet {
   bool HasAutoIncField() const;
   void ResetAutoInc();
 
-  int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
-  bool BookmarkValid(const TBookmark& bookmark) override;
   void SetRecNo(int recNo) override;
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
@@ -82,12 +80,6 @@ class TMemTable : public TDataSet {
   int GetRecordSize() override { return imageSize_; }
   void InternalFirst() override { position_ = -1; }
   void InternalLast() override { position_ = static_cast<int>(rows_.size()); }
-  void InternalGotoBookmark(const uint8_t* bookmark) override;
-  void InternalSetToRecord(TRecordBuffer buffer) override;
-  void GetBookmarkData(TRecordBuffer buffer, uint8_t* data) override;
-  void SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) override;
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
-  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
   void InternalEdit() override;
   void InternalPost() override;
   void InternalDelete() override;
@@ -100,16 +92,11 @@ class TMemTable : public TDataSet {
     std::vector<std::string> blobs;  // per field definition; used by the blob types
     int32_t id = 0;
   };
-  struct RecordInfo {
-    int32_t id;
-    uint8_t flag;
-  };
   class BlobStream;
 
-  int InfoOffset() const;
-  RecordInfo& Info(TRecordBuffer buffer) { return *reinterpret_cast<RecordInfo*>(buffer + InfoOffset()); }
+  int InfoOffset() const override;
   bool Accepted(int index);
-  int IndexOfId(int32_t id) const;
+  int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
   const std::string* BlobOf(TRecordBuffer record, int fieldNo);
   void NumberAutoIncFields(TRecordBuffer buffer);
@@ -119,7 +106,6 @@ class TMemTable : public TDataSet {
   int imageSize_ = 0;
   bool open_ = false;
   std::vector<Row> rows_;
-  int position_ = -1;
   int32_t nextId_ = 1;
   int64_t autoIncCounter_ = 0;
   TRecordBuffer oldValues_ = nullptr;

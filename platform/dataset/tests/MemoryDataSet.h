@@ -13,7 +13,7 @@
 #include "platform/EDatabaseError.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
-#include "platform/dataset/TDataSet.h"
+#include "platform/dataset/TRowIdDataSet.h"
 
 namespace platform::testing {
 
@@ -24,10 +24,10 @@ struct Column {
   bool required = false;
 };
 
-class MemoryDataSet : public TDataSet {
+class MemoryDataSet : public TRowIdDataSet {
  public:
   explicit MemoryDataSet(std::vector<Column> columns, TComponent* owner = nullptr)
-      : TDataSet(owner), columns_(std::move(columns)) {
+      : TRowIdDataSet(owner), columns_(std::move(columns)) {
     for (const Column& c : columns_) {
       offsets_.push_back(imageSize_);
       imageSize_ += 1 + FieldDataSize(c.type, c.size);
@@ -66,17 +66,12 @@ class MemoryDataSet : public TDataSet {
   using TDataSet::Resync;
 
  protected:
-  struct RecordInfo {
-    int32_t id;
-    uint8_t flag;
-  };
   // The row id and flag start at the next multiple of their alignment after the image
   // and the calculated fields (the buffer itself comes from calloc, aligned for any type).
-  int InfoOffset() {
+  int InfoOffset() const override {
     constexpr int align = static_cast<int>(alignof(RecordInfo));
     return (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
   }
-  RecordInfo& Info(TRecordBuffer buffer) { return *reinterpret_cast<RecordInfo*>(buffer + InfoOffset()); }
   int BufferSize() { return InfoOffset() + static_cast<int>(sizeof(RecordInfo)); }
 
   void InternalOpen() override {
@@ -183,42 +178,11 @@ class MemoryDataSet : public TDataSet {
   void InternalFirst() override { position_ = -1; }
   void InternalLast() override { position_ = static_cast<int>(rows.size()); }
 
-  int IndexOfId(int32_t id) {
+  int IndexOfId(int32_t id) const override {
     for (int i = 0; i < static_cast<int>(ids.size()); ++i)
       if (ids[i] == id) return i;
     return -1;
   }
-  void InternalGotoBookmark(const uint8_t* bookmark) override {
-    int32_t id;
-    std::memcpy(&id, bookmark, 4);
-    const int index = IndexOfId(id);
-    if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
-    position_ = index;
-  }
-  void InternalSetToRecord(TRecordBuffer buffer) override {
-    InternalGotoBookmark(reinterpret_cast<const uint8_t*>(&Info(buffer).id));
-  }
-  void GetBookmarkData(TRecordBuffer buffer, uint8_t* data) override { std::memcpy(data, &Info(buffer).id, 4); }
-  void SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) override {
-    if (data) std::memcpy(&Info(buffer).id, data, 4);
-  }
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override { return static_cast<TBookmarkFlag>(Info(buffer).flag); }
-  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override { Info(buffer).flag = flag; }
-
- public:
-  int CompareBookmarks(const TBookmark& a, const TBookmark& b) override {
-    if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : a.empty() ? 1 : -1;
-    int32_t ia, ib;
-    std::memcpy(&ia, a.data(), 4);
-    std::memcpy(&ib, b.data(), 4);
-    const int pa = IndexOfId(ia), pb = IndexOfId(ib);
-    return pa < pb ? -1 : pa > pb ? 1 : 0;
-  }
-  bool BookmarkValid(const TBookmark& bookmark) override {
-    int32_t id;
-    return bookmark.size() == 4 && (std::memcpy(&id, bookmark.data(), 4), IndexOfId(id) >= 0);
-  }
-
  protected:
   bool GetCanModify() override { return !readOnly; }
   void InternalEdit() override {
@@ -355,7 +319,6 @@ class MemoryDataSet : public TDataSet {
   std::vector<int> offsets_;
   int imageSize_ = 0;
   bool open_ = false;
-  int position_ = -1;
   int32_t nextId_ = 1;
   TRecordBuffer oldValues_ = nullptr;
   uint8_t* filterRow_ = nullptr;
