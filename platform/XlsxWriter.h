@@ -11,8 +11,8 @@ namespace platform {
 
 // Writes `workbook` at `winPath`, aside first and then over any old file, so a
 // failure leaves the old file as it was. False, with a reason in `error`, when the
-// workbook has no sheet, a sheet name is refused, a text is too long for a cell or the
-// file cannot be written.
+// workbook has no sheet or no sheet shown, a sheet name is refused, a page set-up is
+// out of range, a text is too long for a cell or the file cannot be written.
 bool WriteXlsx(const Workbook& workbook, const std::string& winPath, std::string* error = nullptr);
 
 }  // namespace platform
