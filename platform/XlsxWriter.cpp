@@ -120,55 +120,69 @@ const char* RefusedSetUp(const Workbook& workbook) {
   return anyShown ? nullptr : "a workbook whose sheets are all hidden";
 }
 
+// Writes the workbook's file at the Linux path `path`.
+bool WriteWorkbookFile(const Workbook& workbook, const std::string& path, std::string* error) {
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_FALSE;  // cells come in any order
+  lxw_workbook* file = workbook_new_opt(path.c_str(), &options);
+  if (!file) {
+    if (error) *error = "cannot start the workbook";
+    return false;
+  }
+  Formats formats(file);
+  lxw_error failure = LXW_NO_ERROR;
+  bool shownOne = false;
+  for (const Sheet& sheet : workbook.sheets) {
+    lxw_worksheet* worksheet = workbook_add_worksheet(file, GbkToUtf8(sheet.name).c_str());
+    if (!worksheet) {
+      if (error) *error = "the sheet name is refused: " + GbkToUtf8(sheet.name);
+      workbook_close(file);
+      return false;
+    }
+    // The sheet shown on opening is the first one not hidden; a hidden sheet cannot be it.
+    if (sheet.hidden) {
+      worksheet_hide(worksheet);
+    } else if (!shownOne) {
+      worksheet_activate(worksheet);
+      worksheet_set_first_sheet(worksheet);
+      shownOne = true;
+    }
+    failure = WriteSheet(worksheet, sheet, formats);
+    if (failure) break;
+  }
+  const lxw_error closed = workbook_close(file);
+  if (!failure) failure = closed;
+  if (failure && error) *error = lxw_strerror(failure);
+  return failure == LXW_NO_ERROR;
+}
+
+// Why the workbook cannot be written, or nullptr.
+const char* RefusedWorkbook(const Workbook& workbook) {
+  // The library would add a sheet of its own to an empty workbook.
+  if (workbook.sheets.empty()) return "a workbook without sheets";
+  return RefusedSetUp(workbook);
+}
+
 }  // namespace
 
 bool WriteXlsx(const Workbook& workbook, const std::string& winPath, std::string* error) {
-  // The library would add a sheet of its own to an empty workbook.
-  if (workbook.sheets.empty()) {
-    if (error) *error = "a workbook without sheets";
-    return false;
-  }
-  if (const char* refused = RefusedSetUp(workbook)) {
+  if (const char* refused = RefusedWorkbook(workbook)) {
     if (error) *error = refused;
     return false;
   }
   return WriteThroughTempFile(
-      winPath,
-      [&](const std::string& tempPath) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_FALSE;  // cells come in any order
-        lxw_workbook* file = workbook_new_opt(tempPath.c_str(), &options);
-        if (!file) {
-          if (error) *error = "cannot start the workbook";
-          return false;
-        }
-        Formats formats(file);
-        lxw_error failure = LXW_NO_ERROR;
-        bool shownOne = false;
-        for (const Sheet& sheet : workbook.sheets) {
-          lxw_worksheet* worksheet = workbook_add_worksheet(file, GbkToUtf8(sheet.name).c_str());
-          if (!worksheet) {
-            if (error) *error = "the sheet name is refused: " + GbkToUtf8(sheet.name);
-            workbook_close(file);
-            return false;
-          }
-          // The sheet shown on opening is the first one not hidden; a hidden sheet cannot be it.
-          if (sheet.hidden) {
-            worksheet_hide(worksheet);
-          } else if (!shownOne) {
-            worksheet_activate(worksheet);
-            worksheet_set_first_sheet(worksheet);
-            shownOne = true;
-          }
-          failure = WriteSheet(worksheet, sheet, formats);
-          if (failure) break;
-        }
-        const lxw_error closed = workbook_close(file);
-        if (!failure) failure = closed;
-        if (failure && error) *error = lxw_strerror(failure);
-        return failure == LXW_NO_ERROR;
-      },
-      error);
+      winPath, [&](const std::string& path) { return WriteWorkbookFile(workbook, path, error); }, error);
+}
+
+std::optional<std::string> XlsxBytes(const Workbook& workbook, std::string* error) {
+  if (const char* refused = RefusedWorkbook(workbook)) {
+    if (error) *error = refused;
+    return std::nullopt;
+  }
+  std::string bytes;
+  if (!WriteToBytes([&](const std::string& path) { return WriteWorkbookFile(workbook, path, error); }, bytes, error))
+    return std::nullopt;
+  return bytes;
 }
 
 }  // namespace platform

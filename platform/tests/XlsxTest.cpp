@@ -195,6 +195,19 @@ TEST(XlsxTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(folder.ReadText("old.xlsx"), "old");
 }
 
+TEST(XlsxTest, TheBytesOfAWorkbookAreTheFileItWouldWrite) {
+  TempTestFolder folder;
+  const std::optional<std::string> bytes = XlsxBytes(PrintTemplate());
+  ASSERT_TRUE(bytes);
+  folder.WriteText("kept.xlsx", *bytes);
+  const std::optional<Workbook> read = ReadXlsx(folder.Win("kept.xlsx"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->sheets.at(1).printTitles, (PrintTitleRows{3, 4}));
+  std::string error;
+  EXPECT_FALSE(XlsxBytes(Workbook{}, &error));
+  EXPECT_FALSE(error.empty());
+}
+
 // A package made by hand, as another program may write one.
 void WritePackage(const TempTestFolder& folder, const std::string& sheetXml, const std::string& stringsXml) {
   const std::string workbook =
