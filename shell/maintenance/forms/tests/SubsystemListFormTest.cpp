@@ -255,6 +255,7 @@ TEST(SubsystemListForm, NewSubsystemsThroughTheDialog) {
     EXPECT_EQ(shown.Numbers(), (std::vector<std::string>{"01", "05", "07", "08"}));
     EXPECT_EQ(db.Rows().back(), "n'8 08");
     EXPECT_TRUE(shown.list->Panel3->isHidden());
+    EXPECT_TRUE(shown.Numbers(true).empty());
     EXPECT_EQ(gTemplateConnection->FileName(), DataFolderFile("TOVU_TEMPLATE"));
     EXPECT_TRUE(shown.list->isVisible());
   }

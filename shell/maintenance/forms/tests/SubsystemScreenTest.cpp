@@ -1,8 +1,9 @@
 // The subsystem list and the new-subsystem dialog as a user sees them: a screenshot of
 // each (under xvfb-run with a window manager the whole screen, offscreen the window
 // alone) is saved as subsystem-list-<platform>.png and new-subsystem-<platform>.png
-// beside the test program, and no English text shows; every character is drawn by the
-// font its widget resolved, and nothing is cut off.
+// beside the test program, with the list's waiting notice while the new subsystem is
+// made (subsystem-waiting-<platform>.png); no English text shows, every character is
+// drawn by the font its widget resolved, and nothing is cut off.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -90,9 +93,30 @@ TEST(SubsystemScreen, TheListAndTheNewSubsystemDialog) {
     QTest::qWait(300);
     SaveSubsystemScreenshot(dialog, "new-subsystem");
     ExpectReadable(dialog);
-    dialog->btnCancel->click();
+    dialog->f_NAME->setText(QString::fromUtf8("新子系统"));
+    dialog->btnOK->click();
   });
+  // The waiting notice while the template tables are copied (the longest step): caught
+  // by a timer, which runs while the notice lets pending messages run.
+  bool creating = true;
+  bool noticeSaved = false;
+  std::function<void()> watch = [&] {
+    if (!creating || noticeSaved) return;
+    if (!list.Panel3->isVisible() || list.Label2->text() != QString::fromUtf8("正在初始化新建子系统，请稍候...")) {
+      QTimer::singleShot(0, watch);
+      return;
+    }
+    SaveSubsystemScreenshot(&list, "subsystem-waiting");
+    EXPECT_TRUE(list.rect().contains(list.Panel3->geometry()));
+    EXPECT_GE(list.Label2->width(), list.Label2->sizeHint().width());
+    noticeSaved = true;
+  };
+  QTimer::singleShot(0, watch);
   list.btn_New->click();
+  creating = false;
+  EXPECT_TRUE(noticeSaved);
+  EXPECT_TRUE(list.Panel3->isHidden());
+  EXPECT_TRUE(db.shell.dialogs.Messages().empty());
 }
 
 }  // namespace
