@@ -142,7 +142,15 @@ void Tfrm_ASS_SysEnv::edt_Change() { btn_Apply->setEnabled(env_.Changed(Shown())
 
 void Tfrm_ASS_SysEnv::btn_ApplyClick() {
   btn_Apply->setEnabled(false);
-  if (env_.Apply(Shown())) {
+  bool ends = false;
+  try {
+    ends = env_.Apply(Shown());
+  } catch (...) {
+    // Not stored: "应用" stays at hand for another try after the error report.
+    btn_Apply->setEnabled(true);
+    throw;
+  }
+  if (ends) {
     programEnds_ = true;
     reject();
   }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
@@ -180,6 +181,33 @@ TEST_F(BackupRecords, DeleteRemovesTheRowAndOnlyTheSubsystemBackupFile) {
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(shell.dialogs.ErrorReports().empty());
   EXPECT_EQ(shell.dialogs.Messages().size(), 3u);  // the three questions
+}
+
+// A backup file that cannot be deleted, at any of the delete's file steps, is passed over
+// without a message and stays whole; the row goes all the same.
+TEST_F(BackupRecords, ABackupFileThatCannotBeDeletedStaysAndTheRowGoes) {
+  std::filesystem::create_directories(shell.Linux("sub"));
+  const std::string folder = shell.exeDir + "sub";
+  const auto deleteWithFaultAt = [&](uint64_t step) {
+    shell.temp.WriteText("inst/sub/TOVU_DAT.BAK", "backup");
+    EXPECT_TRUE(SaveBackupRecord("TOVU_DAT01", kDate, folder));
+    shell.dialogs.Clear();
+    shell.dialogs.Answer(MessageAnswer::Yes);
+    platform::TFileFaultScope fault({.Step = step});
+    EXPECT_TRUE(BackupList("TOVU_DAT01").Delete(kDate));
+    return platform::FileStepsCounted();
+  };
+  const uint64_t steps = deleteWithFaultAt(0);
+  ASSERT_GE(steps, 1u);
+  for (uint64_t step = 1; step <= steps; ++step) {
+    SCOPED_TRACE(step);
+    deleteWithFaultAt(step);
+    EXPECT_TRUE(platform::FileFaultHappened());
+    EXPECT_EQ(shell.temp.ReadText("inst/sub/TOVU_DAT.BAK"), "backup");
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(shell.dialogs.Messages().size(), 1u);  // the question alone
+    EXPECT_TRUE(shell.dialogs.ErrorReports().empty());
+  }
 }
 
 }  // namespace

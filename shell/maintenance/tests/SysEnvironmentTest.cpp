@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "shell/Ufrm_mediaplay.h"
@@ -129,6 +132,33 @@ TEST_F(SysEnvironmentTest, OnlyAnotherServerNameEndsTheProgram) {
   ASSERT_EQ(shell.dialogs.Messages().size(), 1u);
   EXPECT_EQ(shell.dialogs.Messages()[0].text, Gbk("服务器地址已更改！请用户重新启动应用程序！"));
   EXPECT_EQ(shell.dialogs.Messages()[0].caption, Gbk("确认"));
+}
+
+// Tovu.ini that cannot be written, at any step of its replacement: Apply raises the
+// message naming the file, and the file is as it was.
+TEST_F(SysEnvironmentTest, ASettingsFileThatCannotBeWrittenStaysAsItWas) {
+  SysEnvironment env;
+  const auto applyWithFaultAt = [&](uint64_t step, const std::string& unit) {
+    SysEnvValues shown = env.Opening();
+    shown.MusicFile = "C:\\" + unit + ".mp3";
+    platform::TFileFaultScope fault({.Step = step});
+    try {
+      env.Apply(shown);
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(Gbk("设置文件未能保存："), 0), 0u) << error.what();
+      return std::pair(platform::FileStepsCounted(), true);
+    }
+    return std::pair(platform::FileStepsCounted(), false);
+  };
+  const auto [steps, raisedUnfaulted] = applyWithFaultAt(0, "first");
+  ASSERT_FALSE(raisedUnfaulted);
+  ASSERT_GE(steps, 1u);
+  const std::string before = shell.temp.ReadText("inst/Tovu.ini");
+  for (uint64_t step = 1; step <= steps; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_TRUE(applyWithFaultAt(step, "second").second);
+    EXPECT_EQ(shell.temp.ReadText("inst/Tovu.ini"), before);
+  }
 }
 
 TEST_F(SysEnvironmentTest, AProgramFolderMustHoldItsProgram) {

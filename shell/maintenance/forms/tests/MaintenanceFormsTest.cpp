@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
@@ -276,6 +277,22 @@ TEST_F(SysEnvForm, ApplySwitchesTheMusicAndCancelKeepsWhatWasApplied) {
   stored.ReadIni();
   EXPECT_TRUE(stored.MusicSwitch);
   EXPECT_EQ(stored.MusicFile, "C:\\MUSIC\\NEW.MP3");
+}
+
+// Settings that could not be stored leave "应用" enabled for another try.
+TEST_F(SysEnvForm, AFailedApplyCanBeTriedAgain) {
+  Tfrm_ASS_SysEnv env(nullptr);
+  env.edt_MusicFile->setText("C:\\music\\x.mp3");
+  {
+    platform::TFileFaultScope fault({.Step = 1});
+    EXPECT_ANY_THROW(env.btn_ApplyClick());
+  }
+  EXPECT_TRUE(env.btn_Apply->isEnabled());
+  env.btn_ApplyClick();
+  EXPECT_FALSE(env.btn_Apply->isEnabled());
+  CGlobalVariant stored(shell.exeDir + "Tovu2015");
+  stored.ReadIni();
+  EXPECT_EQ(stored.MusicFile, "C:\\MUSIC\\X.MP3");
 }
 
 TEST_F(SysEnvForm, TheHiddenFolderChoicesCheckTheirProgram) {
