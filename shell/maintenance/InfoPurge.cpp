@@ -31,7 +31,7 @@ void DefineSetList(platform::TMemTable& list) {
   }
 }
 
-bool AskWarning(const std::string& utf8Text) {
+bool AskClearWarning(const std::string& utf8Text) {
   return platform::Dialogs().MessageBox(platform::Gbk(utf8Text), platform::Gbk("警告！"),
                                         platform::MessageButtons::YesNo,
                                         platform::MessageIcon::Warning) == platform::MessageAnswer::Yes;
@@ -120,8 +120,8 @@ InfoPurge::Outcome InfoPurge::Clear(SetDataProgress* progress, const std::functi
 }
 
 InfoPurge::Outcome InfoPurge::ClearEverything(SetDataProgress* progress, const std::function<void()>& pump) {
-  if (!AskWarning(kClearWarning)) return Outcome::StayOpen;
-  if (!AskWarning("选择基本信息集" + platform::GbkToUtf8(gGlobalVariant->MainSetCode) + "将清除全部数据！进行吗？"))
+  if (!AskClearWarning(kClearWarning)) return Outcome::StayOpen;
+  if (!AskClearWarning("选择基本信息集" + platform::GbkToUtf8(gGlobalVariant->MainSetCode) + "将清除全部数据！进行吗？"))
     return Outcome::StayOpen;
   if (pump) pump();
   try {
@@ -136,7 +136,7 @@ InfoPurge::Outcome InfoPurge::ClearEverything(SetDataProgress* progress, const s
 }
 
 InfoPurge::Outcome InfoPurge::ClearTicked(SetDataProgress* progress) {
-  if (!AskWarning(kClearWarning)) return Outcome::StayOpen;
+  if (!AskClearWarning(kClearWarning)) return Outcome::StayOpen;
   if (progress != nullptr) progress->Start(static_cast<int>(ticked_.size()));
   std::vector<std::string> notCleared;
   for (const std::string& code : ticked_) {

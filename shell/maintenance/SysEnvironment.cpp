@@ -12,7 +12,7 @@
 namespace shell {
 namespace {
 
-std::string Trimmed(const std::string& text) { return std::string(platform::TrimText(text)); }
+std::string TrimmedText(const std::string& text) { return std::string(platform::TrimText(text)); }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ SysEnvironment::SysEnvironment() {
   opening_ = {gv.SysName, gv.UserUnit, gv.MusicFile, gv.ZurPath, gv.RmbPath, gv.SqlServer, gv.MusicSwitch};
   // Apply trims the name it stores, so it is compared trimmed: blanks around a stored
   // name are no change of server.
-  serverAtOpening_ = Trimmed(gv.SqlServer);
+  serverAtOpening_ = TrimmedText(gv.SqlServer);
 }
 
 bool SysEnvironment::Changed(const SysEnvValues& shown) const {
@@ -31,19 +31,19 @@ bool SysEnvironment::Changed(const SysEnvValues& shown) const {
       {&shown.ZurPath, &gv.ZurPath}, {&shown.RmbPath, &gv.RmbPath},   {&shown.ServerName, &gv.SqlServer},
   };
   for (const auto& [text, field] : texts) {
-    if (Trimmed(*text) != *field) return true;
+    if (TrimmedText(*text) != *field) return true;
   }
   return shown.MusicOn != gv.MusicSwitch;
 }
 
 bool SysEnvironment::Apply(const SysEnvValues& shown) {
   CGlobalVariant& gv = *gGlobalVariant;
-  gv.SysName = Trimmed(shown.SysName);
-  gv.UserUnit = Trimmed(shown.UserUnit);
-  gv.ZurPath = Trimmed(shown.ZurPath);
-  gv.SqlServer = Trimmed(shown.ServerName);
-  gv.RmbPath = Trimmed(shown.RmbPath);
-  gv.MusicFile = Trimmed(shown.MusicFile);
+  gv.SysName = TrimmedText(shown.SysName);
+  gv.UserUnit = TrimmedText(shown.UserUnit);
+  gv.ZurPath = TrimmedText(shown.ZurPath);
+  gv.SqlServer = TrimmedText(shown.ServerName);
+  gv.RmbPath = TrimmedText(shown.RmbPath);
+  gv.MusicFile = TrimmedText(shown.MusicFile);
   gv.MusicSwitch = shown.MusicOn;
   if (frm_MediaPlay != nullptr) {
     if (shown.MusicOn)

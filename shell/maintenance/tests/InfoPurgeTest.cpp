@@ -86,7 +86,7 @@ struct PurgeInstallation {
   testing::InstalledShell shell;
 };
 
-const std::string& Warning() {
+const std::string& ClearWarningText() {
   static const std::string text = Gbk("打“√”后呈天蓝色的信息集，其全部数据将被清除，无法恢复！是否继续？");
   return text;
 }
@@ -128,7 +128,7 @@ TEST_F(InfoPurgeTest, AnUnreadableDictionaryGivesAnEmptyList) {
 // Each case ticks sets, answers the questions and looks at what was emptied, dropped and
 // logged.
 TEST(InfoPurgeAnswers, WhatEachAnswerClears) {
-  const std::string kWarning = Warning();
+  const std::string kWarning = ClearWarningText();
   struct Case {
     const char* what;
     std::vector<std::string> ticks;
@@ -190,7 +190,7 @@ TEST_F(InfoPurgeTest, ASetThatCannotBeEmptiedIsNamedAndTheOthersAreCleared) {
   EXPECT_EQ(Rows("A-3"), 0);
   EXPECT_EQ(progress.steps.back(), "finish");
   EXPECT_EQ(MessageTexts(),
-            (std::vector<std::string>{Warning(), Gbk("清除未完成！下列信息集的数据未能清除：\r\nA02 简历")}));
+            (std::vector<std::string>{ClearWarningText(), Gbk("清除未完成！下列信息集的数据未能清除：\r\nA02 简历")}));
   EXPECT_EQ(Rows("TOVU_Log"), 1);
 }
 
