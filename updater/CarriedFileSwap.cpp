@@ -125,12 +125,14 @@ bool CarriedFileSwap::Restore(const std::vector<Entry>& entries, size_t count) {
 }
 
 void CarriedFileSwap::Finish(size_t count) {
+  bool all = true;
   for (size_t i = 0; i < count; ++i) {
-    if (EntryExists(BackupName(i))) Changed(DeleteEntry(BackupName(i)));
+    if (EntryExists(BackupName(i))) all = Changed(DeleteEntry(BackupName(i))) && all;
   }
   const std::string oldMain = platform::WinPathToLinux(folder_ + "\\TOVU2014.exe");
-  if (EntryExists(oldMain)) Changed(DeleteEntry(oldMain));
-  Changed(DeleteEntry(Path(kCommitName)));
+  if (EntryExists(oldMain)) all = Changed(DeleteEntry(oldMain)) && all;
+  // The mark stays while anything is left, so that the next run deletes it.
+  if (all) Changed(DeleteEntry(Path(kCommitName)));
   FlushFolder(linuxFolder_);
 }
 

@@ -51,16 +51,33 @@ UpdateProcedure::Result UpdateProcedure::Fail(const std::string& message) const 
   return Result::Stopped;
 }
 
-void UpdateProcedure::RenameStandardFolder(InstallLog& log) {
+bool UpdateProcedure::RenameAndRewriteLog(const InstallLog& read) {
+  const std::string logPath = folder_ + "\\INSTALL.LOG";
+  InstallLog inPlace = read;
+  inPlace.ReplaceReleaseNames();
   const std::string& p = folder_;
-  if (p.size() < 2 || !platform::GbkSameTextIgnoreAsciiCase(std::string_view(p).substr(1), ":\\Tovu2014")) return;
+  if (p.size() < 2 || !platform::GbkSameTextIgnoreAsciiCase(std::string_view(p).substr(1), ":\\Tovu2014")) {
+    return Told(inPlace.Write(logPath));
+  }
+  // The log naming the new folder is written before the rename: a run that ends
+  // between the two finds the standard folder again and renames it then.
   const std::string renamed = p.substr(0, 1) + ":\\Tovu2015";
+  InstallLog moved = read;
+  moved.Replace(p, renamed);
+  moved.ReplaceReleaseNames();
+  if (!Told(moved.Write(logPath))) return false;
   // A refused rename (a folder of that name exists, a program holds the folder) leaves
   // the update in the old folder under its old name.
-  if (!RenameToNewName(platform::WinPathToLinux(p), platform::WinPathToLinux(renamed))) return;
-  if (hooks_.onFileStep) hooks_.onFileStep();
-  log.Replace(p, renamed);
-  folder_ = renamed;
+  if (Told(RenameToNewName(platform::WinPathToLinux(p), platform::WinPathToLinux(renamed)))) {
+    folder_ = renamed;
+    return true;
+  }
+  return Told(inPlace.Write(logPath));
+}
+
+bool UpdateProcedure::Told(bool changed) const {
+  if (changed && hooks_.onFileStep) hooks_.onFileStep();
+  return changed;
 }
 
 UpdateProcedure::Result UpdateProcedure::Run(const std::string& typed) {
@@ -97,10 +114,7 @@ UpdateProcedure::Result UpdateProcedure::Run(const std::string& typed) {
   const CarriedFileSwap::Outcome outcome = swap.Run([&](const CarriedFile& file) { Status(StatusText(file.row)); });
   if (!outcome.done) return Fail(Gbk("无法写入文件") + Quoted(outcome.failedFile) + Gbk("，未作任何更改"));
 
-  RenameStandardFolder(log);
-  log.ReplaceReleaseNames();
-  if (!log.Write(folder_ + "\\INSTALL.LOG")) return Fail(Gbk("无法写入文件") + Quoted(folder_ + "\\INSTALL.LOG"));
-  if (hooks_.onFileStep) hooks_.onFileStep();
+  if (!RenameAndRewriteLog(log)) return Fail(Gbk("无法写入文件") + Quoted(folder_ + "\\INSTALL.LOG"));
 
   const ShellEntries entries(platform::WinRegistry::StorePath(folder_));
   try {

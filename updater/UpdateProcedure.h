@@ -54,7 +54,12 @@ class UpdateProcedure {
   void Status(const std::string& text) const;
   // Stops with the message box of an error.
   Result Fail(const std::string& message) const;
-  void RenameStandardFolder(class InstallLog& log);
+  // Steps 8 and 9: the log as read, with the new folder's name when the folder is the
+  // standard one and its rename succeeds, and the release's names; false when the log
+  // cannot be written.
+  bool RenameAndRewriteLog(const class InstallLog& read);
+  // Tells the file step when `changed`; returns it.
+  bool Told(bool changed) const;
 
   const std::vector<CarriedFile>& files_;
   UpdateHooks hooks_;

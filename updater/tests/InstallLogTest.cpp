@@ -20,9 +20,9 @@ TEST(InstallLogTest, ReplaceIgnoresAsciiCaseButNeverMatchesInsideACharacter) {
       {"abab", "ab", "abab", "abababab"},  // the replacement is not searched again
       {Gbk("统计汇总系统WINZUR2014"), Gbk("统计汇总系统Winzur2014"), Gbk("统计汇总系统Winzur2015"),
        Gbk("统计汇总系统Winzur2015")},
-      // 乭 is 81 41: its trail byte is an "A" that neither matches nor folds.
-      {Gbk("乭") + "B", "AB", "xy", Gbk("乭") + "B"},
-      {Gbk("乭") + "B", "ab", "xy", Gbk("乭") + "B"},
+      // 丄 is 81 41: its trail byte is an "A" that neither matches nor folds.
+      {Gbk("丄") + "B", "AB", "xy", Gbk("丄") + "B"},
+      {Gbk("丄") + "B", "ab", "xy", Gbk("丄") + "B"},
       {"\x81" "ab", "AB", "x", "\x81" "ab"},  // 81 61 is one character too
       {"\xff" "ab", "AB", "x", "\xff" "x"},  // FF starts no character
       {"", "a", "b", ""},
