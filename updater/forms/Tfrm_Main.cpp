@@ -4,7 +4,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <exception>
+
 #include "platform/DialogService.h"
+#include "platform/DriveSettings.h"
+#include "platform/InstanceLock.h"
+#include "platform/WinPath.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/ScreenFit.h"
@@ -97,6 +102,15 @@ int RunSeltor(int argc, char** argv, const std::vector<CarriedFile>& files) {
   platform::QtDialogService dialogs;
   platform::ScopedDialogService use(dialogs);
   dialogs.SetApplicationTitle("Seltor");
+  // Drive letters typed in the window stand for the folders of the installation's drive settings.
+  const std::string exeDir =
+      platform::ExtractFilePath(platform::LinuxPathToWin(platform::InstanceLock::ExecutablePath()));
+  try {
+    platform::ApplyDriveSettings(exeDir);
+  } catch (const std::exception& error) {
+    dialogs.ReportError(error.what());
+    return 1;
+  }
   Tfrm_Main window(files);
   window.show();
   platform::CentreInAvailableArea(&window);
