@@ -93,7 +93,7 @@ void ShellEntries::RemoveOldShortcuts() const {
   }
   for (const std::string& file : files) platform::WinDeleteFile(file);
   // Removed only when the deletes left it empty.
-  if (!folders.startMenu.empty() && platform::ListFolderEntries(group).empty()) platform::RemoveFolderTree(group);
+  if (!folders.startMenu.empty()) platform::WinRemoveDirectory(group);
 }
 
 void ShellEntries::WriteShortcut(const std::string& target, const std::string& workingFolder,
@@ -105,7 +105,7 @@ void ShellEntries::WriteShortcut(const std::string& target, const std::string& w
   if (folders.startMenu.empty()) return;
   const std::string group = GroupFolder(folders.startMenu, "2015");
   // One level: the Start menu's program folder must exist already.
-  if (!IsFolder(group) && IsFolder(platform::ExtractFileDir(group))) platform::ForceFolders(group);
+  if (!IsFolder(group)) platform::WinCreateDirectory(group);
   platform::SaveShellLink(group + "\\" + groupName, target, workingFolder);
 }
 

@@ -98,6 +98,32 @@ TEST_F(UpdateFaultTest, AFailedFileStepLeavesTheOldFilesOrAllTheNewOnes) {
   EXPECT_GE(newIn, 1);
 }
 
+TEST_F(UpdateFaultTest, AWriteCutShortLeavesTheOldFilesOrAllTheNewOnes) {
+  Fresh();
+  uint64_t writes = 0;
+  {
+    platform::TFileFaultScope count({.Step = 0, .Kinds = static_cast<uint8_t>(platform::TFileStep::Write)});
+    ASSERT_EQ(UpdateProcedure(files, {}).Run("D:\\Tovu2014"), UpdateProcedure::Result::Completed);
+    writes = platform::FileStepsCounted();
+  }
+  for (uint64_t n = 1; n <= writes; ++n) {
+    SCOPED_TRACE(n);
+    Fresh();
+    {
+      platform::TFileFaultScope fault({.Step = n,
+                                       .Kinds = static_cast<uint8_t>(platform::TFileStep::Write),
+                                       .Action = platform::TFileFaultAction::CutShort});
+      UpdateProcedure(files, {}).Run("D:\\Tovu2014");
+    }
+    Files found = Targets();
+    found.erase("TOVU2014.exe");
+    Files old = OldProgramFiles();
+    old.erase("TOVU2014.exe");
+    EXPECT_TRUE(found == old || found == CarriedTargets()) << "a mix of old and new files";
+    ExpectTheNextRunCompletes();
+  }
+}
+
 TEST_F(UpdateFaultTest, ARunKilledAfterAnyFileStepIsUndoneOrFinishedByTheNext) {
   int killedRuns = 0;
   for (int n = 1;; ++n) {

@@ -183,5 +183,28 @@ TEST_F(UpdateProcedureTest, ReadOnlyTargetsAndLinksAreReplacedNeverWrittenThroug
   EXPECT_EQ(ReadBytes(root.Linux("outside")), "not the installation's");
 }
 
+TEST_F(UpdateProcedureTest, PublicAndDataMustBothBeFoldersOfTheirNamesInAnyCase) {
+  struct Case {
+    std::vector<std::string> folders, files;
+    bool expected;
+  };
+  const Case cases[] = {
+      {{"public", "data"}, {}, true},
+      {{"PUBLIC", "Data", "other"}, {}, true},
+      {{"public"}, {"data"}, false},  // a file named data
+      {{"data"}, {}, false},
+      {{"publics", "data"}, {}, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    const std::string folder = root.Linux("case" + std::to_string(++round));
+    SCOPED_TRACE(folder);
+    fs::create_directories(folder);
+    for (const std::string& name : c.folders) fs::create_directories(folder + "/" + name);
+    for (const std::string& name : c.files) WriteBytes(folder + "/" + name, "x");
+    EXPECT_EQ(HasPublicAndDataFolders(platform::LinuxPathToWin(folder)), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace updater::tests
