@@ -12,7 +12,8 @@
 //  shown in the status; a file that cannot be written stops the update with the old
 //  installation whole;
 //  8. the folder Tovu2014 at the root of a drive becomes Tovu2015 (a refused rename
-//  leaves it where it is), and the log names the new folder;
+//  leaves it where it is), the log written first naming the new folder, so that a
+//  run ending between the two renames the folder next time;
 //  9. the log names the new release's programs and titles;
 //  10. the new shortcuts and the uninstall entry are written, and only then
 //  7. the old shortcuts removed;
