@@ -1,6 +1,9 @@
 #include "updater/ShellEntries.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -99,6 +102,41 @@ TEST_F(ShellEntriesTest, EmptyShellFoldersSkipTheirFilesInsteadOfWritingAtTheRoo
   EXPECT_FALSE(fs::exists("/程序"));
   EXPECT_FALSE(fs::exists(root.Linux("desktop/Tovusys2015.lnk")));
   for (const char* name : OldShortcuts()) EXPECT_TRUE(fs::exists(root.Linux(name))) << name;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(ShellEntriesTest, ShellFoldersMissingFromTheStoreAreTheDesktopsOwn) {
+  const ScopedEnv home("HOME", root.Linux("home"));
+  const ScopedEnv config("XDG_CONFIG_HOME", root.Linux("config"));
+  const ScopedEnv data("XDG_DATA_HOME", root.Linux("data"));
+  fs::create_directories(root.Linux("home/Desktop"));
+  const ShellEntries entries(platform::WinRegistry::StorePath(root.Win("no-store")));
+  EXPECT_EQ(entries.DesktopFolder(), root.Win("home/Desktop"));
+  EXPECT_EQ(entries.StartMenuFolder(), root.Win("data/retiree-suite/Start Menu"));
+  EXPECT_TRUE(fs::is_directory(root.Linux("data/retiree-suite/Start Menu/程序")));
+
+  WriteBytes(root.Linux("config/user-dirs.dirs"), "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
+  fs::create_directories(root.Linux("home/桌面"));
+  EXPECT_EQ(entries.DesktopFolder(), root.Win("home/桌面"));
+  entries.WriteMainShortcuts("D:\\Tovu2015");
+  EXPECT_EQ(LinkSays(root.Linux("home/桌面/Tovusys2015.lnk")), "D:\\Tovu2015\\Tovu2015|D:\\Tovu2015\\");
+  EXPECT_TRUE(fs::exists(root.Linux("data/retiree-suite/Start Menu/程序/Tovusys2015/Tovusys2015.lnk")));
 }
 
 TEST_F(ShellEntriesTest, TheUninstallEntryQuotesItsPathsAndReplacesTheOlderOne) {
