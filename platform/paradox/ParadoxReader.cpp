@@ -257,7 +257,11 @@ class RecordDecoder {
       case ParadoxType::Short: return std::to_string(static_cast<int16_t>(BigEndian(p, 2) ^ 0x8000u));
       case ParadoxType::Long:
       case ParadoxType::AutoInc: return std::to_string(static_cast<int32_t>(BigEndian(p, 4) ^ 0x80000000u));
-      case ParadoxType::Number: return NumberText(p);
+      case ParadoxType::Number: {
+        std::string text = NumberText(p);
+        if (text.find_first_of("ni") != std::string::npos) db_.Fail("field " + field.Name + " holds no finite number");
+        return text;
+      }
       case ParadoxType::BCD: {
         std::string text;
         if (!DecodeParadoxBcd(p, field.Size, text)) db_.Fail("field " + field.Name + " holds a damaged BCD value");

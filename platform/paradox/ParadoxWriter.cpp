@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,7 +165,8 @@ class RecordEncoder {
         const std::string_view trimmed = TrimText(value);
         double real = 0;
         const auto result = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), real);
-        if (result.ec != std::errc() || result.ptr != trimmed.data() + trimmed.size()) Refuse(field, value);
+        if (result.ec != std::errc() || result.ptr != trimmed.data() + trimmed.size() || !std::isfinite(real))
+          Refuse(field, value);
         PX_put_data_double(doc_, at, bytes, real);
         return;
       }
@@ -213,6 +215,30 @@ void StoreAutoIncCounter(std::string& db, uint32_t counter) {
   for (int i = 0; i < 4; ++i) db[0x49 + static_cast<size_t>(i)] = static_cast<char>((counter >> (8 * i)) & 0xFF);
 }
 
+// pxlib leaves in a header what its memory held: the addresses of its own buffers
+// (at 0x16, 0x30 and after the field descriptors), the byte at 0x55 and the room
+// after the sort order's name up to the first block. They would make the files of
+// one table differ from run to run, so the layer sets them to 0.
+void ClearProcessBytes(std::string& file, size_t descriptorsAt, size_t fieldCount) {
+  const auto clear = [&file](size_t from, size_t count) {
+    for (size_t i = from; i < from + count && i < file.size(); ++i) file[i] = '\0';
+  };
+  clear(0x16, 8);
+  clear(0x30, 8);
+  clear(0x55, 1);
+  clear(descriptorsAt + 2 * fieldCount, 4 + 4 * fieldCount);
+  // Past the table name (261 bytes in a Paradox 7 header), the field names, the
+  // field numbers and the sort order's name.
+  const size_t headerSize = file.size() < 4 ? 0 : static_cast<unsigned char>(file[2]) | (size_t{static_cast<unsigned char>(file[3])} << 8);
+  size_t at = descriptorsAt + 2 * fieldCount + 4 + 4 * fieldCount + 261;
+  for (size_t name = 0; name < fieldCount + 1 && at < headerSize; ++name) {
+    if (name == fieldCount) at += 2 * fieldCount;  // the field numbers, before the sort order's name
+    while (at < headerSize && file[at] != '\0') ++at;
+    ++at;
+  }
+  if (at < headerSize && headerSize <= file.size()) clear(at, headerSize - at);
+}
+
 void PadBlobFile(std::string& mb) {
   if (mb.size() % kBlobBlock != 0) mb.resize((mb.size() / kBlobBlock + 1) * kBlobBlock, '\0');
 }
@@ -220,7 +246,7 @@ void PadBlobFile(std::string& mb) {
 // pxlib writes the index with a data file's header: file type 0 and the field
 // descriptors at 0x78, where an index has type 1 and the short header (descriptors at
 // 0x58), as pxlib's own reader expects. Moves them into place.
-void FixPrimaryIndexHeader(std::string& px, const std::string& tableName) {
+void FixPrimaryIndexHeader(std::string& px, size_t keyFields, const std::string& tableName) {
   if (px.size() < 0x78) RaiseParadoxError(kDbiWriteFailed, tableName + ".PX: pxlib wrote no header");
   const size_t headerSize = static_cast<unsigned char>(px[2]) | (size_t{static_cast<unsigned char>(px[3])} << 8);
   if (headerSize < 0x78 || headerSize > px.size())
@@ -230,6 +256,7 @@ void FixPrimaryIndexHeader(std::string& px, const std::string& tableName) {
   px.replace(0x58, descriptors.size(), descriptors);
   std::fill(px.begin() + static_cast<std::ptrdiff_t>(0x58 + descriptors.size()),
             px.begin() + static_cast<std::ptrdiff_t>(headerSize), '\0');
+  ClearProcessBytes(px, 0x58, keyFields);
 }
 
 std::string BuildPrimaryIndex(PxDocument& data, const ParadoxSchema& schema, const std::string& tableName) {
@@ -246,7 +273,7 @@ std::string BuildPrimaryIndex(PxDocument& data, const ParadoxSchema& schema, con
   index.Check(PX_write_primary_index(data.Get(), index.Get()) == 0, "writing the primary index");
   index.Close();
   std::string px = ReadWholeStream(file.get());
-  FixPrimaryIndexHeader(px, tableName);
+  FixPrimaryIndexHeader(px, count, tableName);
   return px;
 }
 
@@ -356,6 +383,7 @@ ParadoxFileSet BuildParadoxFiles(const ParadoxTableData& table, const std::strin
   files.Db = ReadWholeStream(stream.get());
   if (files.Db.size() + 1 >= capacity) RaiseParadoxError(kDbiWriteFailed, tableName + ".DB: the table outgrew its buffer");
   StoreAutoIncCounter(files.Db, table.AutoIncCounter);
+  ClearProcessBytes(files.Db, 0x78, schema.Fields.size());
   if (blobFile) {
     FilePtr mb(std::fopen(blobFile->Path().c_str(), "rb"));
     if (!mb) RaiseParadoxError(kDbiWriteFailed, tableName + ".MB: the blob file cannot be read back");

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/EConvertError.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/paradox/EDBEngineError.h"
@@ -93,19 +94,26 @@ void TQuery::InternalOpen() {
     }
   }
   TMemTable::InternalOpen();
-  LoadRows(rows);
+  LoadRows(statement.Table, rows);
 }
 
-void TQuery::LoadRows(const std::vector<ParadoxRow>& rows) {
+void TQuery::LoadRows(const std::string& table, const std::vector<ParadoxRow>& rows) {
   loading_ = true;
+  const std::string* failedField = nullptr;
   try {
     for (const ParadoxRow& row : rows) {
       LoadRecord([&] {
-        for (size_t i = 0; i < row.size(); ++i)
-          if (TField* field = FindField(FieldDefs()[static_cast<int>(i)].Name); field && row[i])
-            field->SetAsString(*row[i]);
+        for (size_t i = 0; i < row.size(); ++i) {
+          failedField = &FieldDefs()[static_cast<int>(i)].Name;
+          if (TField* field = FindField(*failedField); field && row[i]) field->SetAsString(*row[i]);
+        }
       });
     }
+  } catch (const EConvertError& error) {
+    // A value the file may hold but the field cannot (a BCD beyond the currency range).
+    loading_ = false;
+    RaiseParadoxError(kDbiInvalidRequest, table + ": field " + (failedField ? *failedField : std::string()) +
+                                              " holds a value the dataset cannot take (" + error.what() + ")");
   } catch (...) {
     loading_ = false;
     throw;

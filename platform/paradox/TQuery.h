@@ -51,7 +51,7 @@ class TQuery : public TMemTable {
   void InternalDelete() override;
 
  private:
-  void LoadRows(const std::vector<ParadoxRow>& rows);
+  void LoadRows(const std::string& table, const std::vector<ParadoxRow>& rows);
   ParadoxRow RowFromFields();
   void NumberAutoInc();
   ParadoxRow KeyOf(const ParadoxRow& row) const;

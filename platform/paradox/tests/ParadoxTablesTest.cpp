@@ -2,7 +2,10 @@
 // query and read back through the layer; pxlib reads the same records and opens the
 // primary index as a second reader.
 
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -164,17 +167,37 @@ std::vector<RowTexts> ReadThroughLayer(const ParadoxTableData& table) {
   return rows;
 }
 
-void ExpectPxlibOpensThePrimaryIndex(const std::string& dbPath, const std::string& pxPath) {
-  pxdoc_t* doc = PX_new2([](pxdoc_t*, int, const char* message, void*) { ADD_FAILURE() << "pxlib: " << message; },
-                         nullptr, nullptr, nullptr);
+// pxlib opens the primary index as an index of the table's key, and its entries (the
+// key, the data block, the block's record count) count every record once. (pxlib
+// 0.6.8 reads the entries themselves through header words that its own writer leaves
+// as its memory held them, so they are read here from the file's bytes.)
+void ExpectPxlibOpensThePrimaryIndex(const std::string& pxPath, const ParadoxTableData& table) {
   pxdoc_t* index = PX_new2([](pxdoc_t*, int, const char* message, void*) { ADD_FAILURE() << "pxlib: " << message; },
                            nullptr, nullptr, nullptr);
-  ASSERT_EQ(PX_open_file(doc, dbPath.c_str()), 0);
   ASSERT_EQ(PX_open_file(index, pxPath.c_str()), 0) << pxPath;
-  EXPECT_EQ(PX_read_primary_index(index), 0);
-  EXPECT_EQ(PX_add_primary_index(doc, index), 0);
-  PX_close(doc);
-  PX_delete(doc);
+  const pxhead_t head = *index->px_head;
+  PX_close(index);
+  PX_delete(index);
+  EXPECT_EQ(head.px_filetype, pxfFileTypPrimIndex);
+  EXPECT_EQ(head.px_numfields, table.Schema.KeyFieldCount);
+  EXPECT_EQ(head.px_primarykeyfields, table.Schema.KeyFieldCount);
+  const int recordSize = table.Schema.KeySize() + 6;
+  ASSERT_EQ(head.px_recordsize, recordSize);
+  std::ifstream in(pxPath, std::ios::binary);
+  const std::string px(std::istreambuf_iterator<char>(in), {});
+  // One block of entries: its header gives the offset of the last entry.
+  const size_t block = static_cast<size_t>(head.px_headersize);
+  ASSERT_GE(px.size(), block + 6);
+  const int lastOffset = static_cast<int16_t>(static_cast<unsigned char>(px[block + 4]) |
+                                              (static_cast<unsigned char>(px[block + 5]) << 8));
+  const int entries = lastOffset / recordSize + 1;
+  EXPECT_EQ(entries, head.px_numrecords);
+  long total = 0;
+  for (int n = 0; n < entries; ++n) {
+    const size_t count = block + 6 + static_cast<size_t>(n * recordSize + table.Schema.KeySize() + 2);
+    total += ((static_cast<unsigned char>(px[count]) << 8) | static_cast<unsigned char>(px[count + 1])) ^ 0x8000;
+  }
+  EXPECT_EQ(total, static_cast<long>(table.Rows.size()));
 }
 
 TEST(ParadoxTables, EveryProgramTableReadsBackAsWritten) {
@@ -217,7 +240,7 @@ TEST(ParadoxTables, EveryProgramTableReadsBackAsWritten) {
     const std::vector<RowTexts> byLayer = ReadThroughLayer(read);
     ASSERT_EQ(byPxlib.size(), byLayer.size());
     for (size_t row = 0; row < byLayer.size(); ++row) EXPECT_EQ(byPxlib[row], byLayer[row]) << "row " << row;
-    ExpectPxlibOpensThePrimaryIndex(folder.Linux(table + ".DB"), folder.Linux(table + ".PX"));
+    ExpectPxlibOpensThePrimaryIndex(folder.Linux(table + ".PX"), read);
     if (read.Schema.HasBlobs()) {
       EXPECT_EQ(folder.ReadText(table + ".MB").size() % 4096, 0u) << "whole blob blocks";
     }
@@ -366,6 +389,45 @@ TEST(ParadoxTables, CreatingATableThatExistsIsRefused) {
   } catch (const EDBEngineError& error) {
     EXPECT_EQ(error.ErrorCode(), kDbiTableExists);
   }
+}
+
+TEST(ParadoxTables, TheSameTableGivesTheSameFiles) {
+  ParadoxTableData table;
+  table.Schema.Fields = {{"NAME", ParadoxType::Alpha, 10}, {"M", ParadoxType::Memo, 0}};
+  table.Schema.KeyFieldCount = 1;
+  for (int i = 0; i < 300; ++i) table.Rows.push_back({"N" + std::to_string(i), std::string(40, 'm')});
+  const ParadoxFileSet first = BuildParadoxFiles(table, "T");
+  // pxlib's second run gets other memory (its buffers' addresses must not reach the files).
+  std::vector<std::unique_ptr<char[]>> held;
+  for (size_t size = 8; size < 70000; size += size / 2 + 8) {
+    for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<char[]>(size));
+  }
+  const ParadoxFileSet second = BuildParadoxFiles(table, "T");
+  EXPECT_TRUE(first.Db == second.Db);
+  EXPECT_TRUE(first.Px == second.Px);
+  EXPECT_TRUE(first.Mb == second.Mb);
+}
+
+TEST(ParadoxTables, AValueTheFieldCannotHoldIsTheLayersError) {
+  TempTestFolder folder;
+  ParadoxTableData table;
+  table.Schema.Fields = {{"NO", ParadoxType::Long, 0}, {"AMOUNT", ParadoxType::BCD, 0}};
+  table.Rows = {{"1", "123456789012345678901234"}};  // a BCD of 24 digits: the file holds it
+  ParadoxFolder(folder.Path()).Write("BIG", table);
+  TQuery query;
+  query.SetDatabaseName(folder.Path());
+  query.SQL().SetText("Select * From BIG");
+  try {
+    query.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const EDBEngineError& error) {
+    EXPECT_NE(std::string(error.what()).find("BIG: field AMOUNT"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(query.Active());
+  ParadoxTableData notANumber;
+  notANumber.Schema.Fields = {{"RATE", ParadoxType::Number, 0}};
+  notANumber.Rows = {{"nan"}};
+  EXPECT_THROW(ParadoxFolder(folder.Path()).Write("NAN", notANumber), EDBEngineError);
 }
 
 }  // namespace
