@@ -171,7 +171,9 @@ std::string_view TrimText(std::string_view s) {
 size_t GbkCutLength(std::string_view text, size_t limit) {
   size_t i = 0;
   while (i < text.size()) {
-    const size_t width = IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const bool pair = IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+                      IsGbkTrailByte(static_cast<unsigned char>(text[i + 1]));
+    const size_t width = pair ? 2 : 1;
     if (i + width > limit) break;
     i += width;
   }

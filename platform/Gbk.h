@@ -39,7 +39,7 @@ inline bool GbkSameTextIgnoreAsciiCase(std::string_view a, std::string_view b) {
 }
 
 // The length of the longest start of `text` within `limit` bytes that splits no GBK
-// character (a lead byte at the very end, without its trail byte, counts alone).
+// character (a lead byte without a trail byte after it counts alone).
 size_t GbkCutLength(std::string_view text, size_t limit);
 
 // The text with leading and trailing blanks and control characters (<= 0x20) removed.

@@ -53,16 +53,7 @@ void SetTimeStampConstant(TExpToken& node, double value) {
 }
 
 std::string_view CutGbkText(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return text;
-  size_t i = 0;
-  while (i < limit) {
-    bool pair = platform::IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
-                platform::IsGbkTrailByte(static_cast<unsigned char>(text[i + 1]));
-    size_t width = pair ? 2 : 1;
-    if (i + width > limit) break;
-    i += width;
-  }
-  return text.substr(0, i);
+  return text.substr(0, platform::GbkCutLength(text, limit));
 }
 
 }  // namespace korvel
