@@ -6,6 +6,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/dataset/TDataSet.h"
+#include "platform/dataset/TField.h"
 #include "tools/common/CDataOperate.h"
 
 namespace tools {
@@ -15,35 +16,35 @@ namespace {
 using platform::Gbk;
 
 // A field's text; a null reads as the empty text.
-std::string FieldText(platform::TDataSet& row, const char* name) {
+std::string OutputFieldText(platform::TDataSet& row, const char* name) {
   platform::TField* field = row.FindField(Gbk(name));
   return field && !field->IsNull() ? field->AsString() : std::string();
 }
 
 using ColumnValue = std::function<std::string(platform::TDataSet&)>;
 
-ColumnValue Field(const char* name) {
-  return [name](platform::TDataSet& row) { return FieldText(row, name); };
+ColumnValue FieldColumn(const char* name) {
+  return [name](platform::TDataSet& row) { return OutputFieldText(row, name); };
 }
 
-const std::string& Comma() {
+const std::string& FullWidthComma() {
   static const std::string comma = Gbk("，");
   return comma;
 }
 
 // 现享受待遇, 待遇批准时间 and 待遇批准文号 joined, as the print shows them.
 std::string TreatmentJoined(platform::TDataSet& row) {
-  return FieldText(row, "现享受待遇") + Comma() + FieldText(row, "待遇批准时间") + Comma() +
-         FieldText(row, "待遇批准文号");
+  return OutputFieldText(row, "现享受待遇") + FullWidthComma() + OutputFieldText(row, "待遇批准时间") + FullWidthComma() +
+         OutputFieldText(row, "待遇批准文号");
 }
 
 // As the register workbook shows them: the approval date alone without a treatment.
 std::string TreatmentOrDate(platform::TDataSet& row) {
-  if (FieldText(row, "现享受待遇").empty()) return FieldText(row, "待遇批准时间");
+  if (OutputFieldText(row, "现享受待遇").empty()) return OutputFieldText(row, "待遇批准时间");
   return TreatmentJoined(row);
 }
 
-std::string Deadline(const std::string& year) { return Gbk("截止时间: ") + year + Gbk("年12月31日"); }
+std::string DeadlineText(const std::string& year) { return Gbk("截止时间: ") + year + Gbk("年12月31日"); }
 
 }  // namespace
 
@@ -116,10 +117,10 @@ bool WorkbookOutput::FillCoverPrint(platform::Workbook& book, const CoverEdits& 
   if (n > 56 && n <= 64) look.font.size = 13;
   if (n > 64) look.font.size = 11;
   const bool found = !own->IsEmpty();
-  const auto stored = [&](const char* name) { return found ? FieldText(*own, name) : std::string(); };
+  const auto stored = [&](const char* name) { return found ? OutputFieldText(*own, name) : std::string(); };
   Put(sheet, "F10", stored("负责人"));
   Put(sheet, "F11", stored("填表人"));
-  Put(sheet, "F13", stored("联系电话") + Comma() + stored("手机"));
+  Put(sheet, "F13", stored("联系电话") + FullWidthComma() + stored("手机"));
   Put(sheet, "F12", SendingDateText(stored("报出时间")));
   SheetNamed(book, Gbk("省部级离休干部登记表")).hidden = true;
   SheetNamed(book, Gbk("省部级退休干部登记表")).hidden = true;
@@ -132,36 +133,36 @@ bool WorkbookOutput::FillRegisterPrint(platform::Workbook& book, const CoverEdit
   SheetNamed(book, Gbk("封面")).hidden = true;
   const std::string unit = Gbk("填报单位（盖章）：") + cover.unitName;
   Put(lx, "A3", unit);
-  Put(lx, "I3", Deadline(cover.year));
+  Put(lx, "I3", DeadlineText(cover.year));
   const RowsLayout lxRows{5,
                           12,
-                          {{"A", Field("序号")},
-                           {"B", Field("姓名")},
-                           {"C", Field("性别")},
-                           {"D", Field("出生年月")},
-                           {"E", Field("参加革命工作时间")},
-                           {"F", Field("入党时间")},
-                           {"G", Field("离休时间")},
-                           {"H", Field("离休时工作单位及职务")},
+                          {{"A", FieldColumn("序号")},
+                           {"B", FieldColumn("姓名")},
+                           {"C", FieldColumn("性别")},
+                           {"D", FieldColumn("出生年月")},
+                           {"E", FieldColumn("参加革命工作时间")},
+                           {"F", FieldColumn("入党时间")},
+                           {"G", FieldColumn("离休时间")},
+                           {"H", FieldColumn("离休时工作单位及职务")},
                            {"I", TreatmentJoined},
-                           {"J", Field("是否在京")}}};
+                           {"J", FieldColumn("是否在京")}}};
   if (!FillRows(lx, lxRows, Gbk("Select * From 离休省级干部登记表 Order By 序号"))) return false;
   Put(tx, "A3", unit);
-  Put(tx, "J3", Deadline(cover.year));
+  Put(tx, "J3", DeadlineText(cover.year));
   const RowsLayout txRows{6,
                           13,
-                          {{"A", Field("序号")},
-                           {"B", Field("姓名")},
-                           {"C", Field("性别")},
-                           {"D", Field("出生年月")},
-                           {"E", Field("参加工作时间")},
-                           {"F", Field("入党时间")},
-                           {"G", Field("退休时间")},
-                           {"H", Field("职务")},
-                           {"I", Field("级别")},
-                           {"J", Field("单位名称")},
-                           {"K", Field("单位性质")},
-                           {"L", Field("是否在京")}}};
+                          {{"A", FieldColumn("序号")},
+                           {"B", FieldColumn("姓名")},
+                           {"C", FieldColumn("性别")},
+                           {"D", FieldColumn("出生年月")},
+                           {"E", FieldColumn("参加工作时间")},
+                           {"F", FieldColumn("入党时间")},
+                           {"G", FieldColumn("退休时间")},
+                           {"H", FieldColumn("职务")},
+                           {"I", FieldColumn("级别")},
+                           {"J", FieldColumn("单位名称")},
+                           {"K", FieldColumn("单位性质")},
+                           {"L", FieldColumn("是否在京")}}};
   return FillRows(tx, txRows, Gbk("Select * From 退休省级干部登记表 Order By 序号"));
 }
 
@@ -170,13 +171,13 @@ bool WorkbookOutput::FillAddressBook(platform::Workbook& book) {
   platform::Sheet& sheet = book.sheets.front();
   const RowsLayout rows{3,
                         23,
-                        {{"A", Field("填报单位代码")},
-                         {"B", Field("填报单位")},
-                         {"E", Field("负责人")},
-                         {"F", Field("填表人")},
-                         {"G", Field("联系电话")},
-                         {"H", Field("手机")}},
-                        [](platform::TDataSet& row) { return FieldText(row, "填报单位代码").empty(); }};
+                        {{"A", FieldColumn("填报单位代码")},
+                         {"B", FieldColumn("填报单位")},
+                         {"E", FieldColumn("负责人")},
+                         {"F", FieldColumn("填表人")},
+                         {"G", FieldColumn("联系电话")},
+                         {"H", FieldColumn("手机")}},
+                        [](platform::TDataSet& row) { return OutputFieldText(row, "填报单位代码").empty(); }};
   return FillRows(sheet, rows,
                   Gbk("Select * From 封面信息 Where 套表编号<>'' and 套表编号<>'0' Order By CLng(套表编号), "
                       "CLng(填报单位代码)"));
@@ -187,35 +188,35 @@ bool WorkbookOutput::FillRegisterWorkbook(platform::Workbook& book, RegisterKind
   const bool lx = kind == RegisterKind::LX;
   platform::Sheet& sheet = SheetNamed(book, Gbk(lx ? "省部级离休干部登记表" : "省部级退休干部登记表"));
   Put(sheet, "A3", Gbk("填报单位（盖章）：") + unitName);
-  Put(sheet, lx ? "J3" : "K3", Deadline(currentYear));
+  Put(sheet, lx ? "J3" : "K3", DeadlineText(currentYear));
   const RowsLayout lxRows{5,
                           13,
-                          {{"A", Field("序号")},
-                           {"B", Field("填报单位")},
-                           {"C", Field("姓名")},
-                           {"D", Field("性别")},
-                           {"E", Field("出生年月")},
-                           {"F", Field("参加革命工作时间")},
-                           {"G", Field("入党时间")},
-                           {"H", Field("离休时间")},
-                           {"I", Field("离休时工作单位及职务")},
+                          {{"A", FieldColumn("序号")},
+                           {"B", FieldColumn("填报单位")},
+                           {"C", FieldColumn("姓名")},
+                           {"D", FieldColumn("性别")},
+                           {"E", FieldColumn("出生年月")},
+                           {"F", FieldColumn("参加革命工作时间")},
+                           {"G", FieldColumn("入党时间")},
+                           {"H", FieldColumn("离休时间")},
+                           {"I", FieldColumn("离休时工作单位及职务")},
                            {"J", TreatmentOrDate},
-                           {"K", Field("是否在京")}}};
+                           {"K", FieldColumn("是否在京")}}};
   const RowsLayout txRows{6,
                           14,
-                          {{"A", Field("序号")},
-                           {"B", Field("填报单位")},
-                           {"C", Field("姓名")},
-                           {"D", Field("性别")},
-                           {"E", Field("出生年月")},
-                           {"F", Field("参加工作时间")},
-                           {"G", Field("入党时间")},
-                           {"H", Field("退休时间")},
-                           {"I", Field("职务")},
-                           {"J", Field("级别")},
-                           {"K", Field("单位名称")},
-                           {"L", Field("单位性质")},
-                           {"M", Field("是否在京")}}};
+                          {{"A", FieldColumn("序号")},
+                           {"B", FieldColumn("填报单位")},
+                           {"C", FieldColumn("姓名")},
+                           {"D", FieldColumn("性别")},
+                           {"E", FieldColumn("出生年月")},
+                           {"F", FieldColumn("参加工作时间")},
+                           {"G", FieldColumn("入党时间")},
+                           {"H", FieldColumn("退休时间")},
+                           {"I", FieldColumn("职务")},
+                           {"J", FieldColumn("级别")},
+                           {"K", FieldColumn("单位名称")},
+                           {"L", FieldColumn("单位性质")},
+                           {"M", FieldColumn("是否在京")}}};
   const std::string& table = RegisterTableName(kind);
   const std::string sql = command.empty() ? "Select * From " + table + Gbk(" Order By 序号")
                                           : "Select * From " + table + " Where " + command + Gbk(" Order By 序号");
