@@ -13,7 +13,9 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/WorkbookPainter.h"
 #include "tools/common/CDataOperate.h"
+#include "tools/cover_register/PersonImport.h"
 #include "tools/cover_register/forms/Tfrm_CheckData.h"
+#include "tools/cover_register/forms/Tfrm_SelectSubSys.h"
 
 namespace tools {
 
@@ -108,6 +110,8 @@ Tfrm_Main::Tfrm_Main(std::string workMode, std::string exeDir, int valueWidth, H
   connect(btn_TongXinLu, &QPushButton::clicked, this, [this] { btn_TongXinLuClick(); });
   connect(Frame_LXInfo1->btn_SaveAsXls, &QPushButton::clicked, this, [this] { btn_SaveAsXlsClick(RegisterKind::LX); });
   connect(Frame_TXInfo1->btn_SaveAsXls, &QPushButton::clicked, this, [this] { btn_SaveAsXlsClick(RegisterKind::TX); });
+  connect(Frame_LXInfo1->btn_ReadFromDB, &QPushButton::clicked, this, [this] { btn_ReadFromDBClick(RegisterKind::LX); });
+  connect(Frame_TXInfo1->btn_ReadFromDB, &QPushButton::clicked, this, [this] { btn_ReadFromDBClick(RegisterKind::TX); });
 
   if (!registerMode_) {
     setWindowTitle("Brelon");
@@ -234,6 +238,27 @@ void Tfrm_Main::btn_SaveAsXlsClick(RegisterKind kind) {
   try {
     Jobs().SaveRegisterAsXls(kind, platform::ToGbk(Frame_Brelon1->edt_UnitName->text()),
                              frame->Logic().SearchCommand());
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+  }
+}
+
+void Tfrm_Main::btn_ReadFromDBClick(RegisterKind kind) {
+  TFrame_RegisterInfo* frame = kind == RegisterKind::LX ? Frame_LXInfo1 : Frame_TXInfo1;
+  std::string path;
+  try {
+    Tfrm_SelectSubSys dialog(this, exeDir_, Gbk(kind == RegisterKind::LX ? "离休子系统" : "退休子系统"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    path = dialog.ChosenPath();
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());  // the subsystem list cannot be read
+    return;
+  }
+  try {
+    const int count = frame->Logic().ImportPersons(path);
+    if (count >= 0) platform::Dialogs().ShowMessage(PersonImportMessage(kind, count));
+  } catch (const platform::EAbort&) {
+    // the duplicate question answered No: the row stays in editing
   } catch (const std::exception& error) {
     CDataOperate::ShowError(error.what());
   }

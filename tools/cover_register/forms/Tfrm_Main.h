@@ -45,6 +45,8 @@ class Tfrm_Main : public QMainWindow {
   void btn_TongXinLuClick();  // 打印通讯录
   // 另存为Xls of a register tab.
   void btn_SaveAsXlsClick(RegisterKind kind);
+  // 从库中读取 of a register tab: persons of a chosen subsystem appended to the register.
+  void btn_ReadFromDBClick(RegisterKind kind);
   void act_Ctrl_FExecute();
   void acrl_F3Execute();
   void act_HiddenKey1Execute();
