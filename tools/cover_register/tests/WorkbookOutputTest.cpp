@@ -12,6 +12,7 @@
 #include "platform/ScriptedDialogService.h"
 #include "platform/XlsxReader.h"
 #include "platform/XlsxWriter.h"
+#include "platform/tests/LibreOfficeConversion.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
@@ -225,6 +226,22 @@ TEST_F(WorkbookOutputTest, AFailedStatementStopsWithTheErrorBox) {
   // A template without the sheet.
   platform::Workbook other = Template(kAddressBookTemplate);
   EXPECT_THROW(WorkbookOutput(&connection_).FillRegisterPrint(other, {"2014", ""}), std::runtime_error);
+}
+
+// Filled workbooks with inserted rows open in LibreOffice; the PDF of the registers is
+// kept beside the test program (filled-registers.pdf) for a look.
+TEST_F(WorkbookOutputTest, LibreOfficeConvertsTheFilledWorkbooks) {
+  if (!platform::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
+  for (int i = 1; i <= 12; ++i) AddLx(i, "L" + std::to_string(i), Gbk("正部级"), "200101", Gbk("中组发1号"));
+  for (int i = 1; i <= 25; ++i) AddCover(i + 1, std::to_string(i), "5", "U" + std::to_string(i));
+  platform::Workbook registers = Template(kPrintTemplate);
+  ASSERT_TRUE(WorkbookOutput(&connection_).FillRegisterPrint(registers, {"2014", Gbk("甲单位")}));
+  platform::Workbook addresses = Template(kAddressBookTemplate);
+  ASSERT_TRUE(WorkbookOutput(&connection_).FillAddressBook(addresses));
+  ASSERT_TRUE(platform::WriteXlsx(registers, folder_.Win("registers.xlsx")));
+  ASSERT_TRUE(platform::WriteXlsx(addresses, folder_.Win("addresses.xlsx")));
+  platform::ConvertAndKeep({folder_.Linux("registers.xlsx"), folder_.Linux("addresses.xlsx")},
+                           {"filled-registers.pdf", "filled-addresses.pdf"}, folder_.Path());
 }
 
 }  // namespace
