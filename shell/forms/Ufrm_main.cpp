@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
@@ -31,6 +32,9 @@
 #include "shell/forms/QtMusicPlayer.h"
 #include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/Ufrm_sec_login.h"
+#include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
+#include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
+#include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
 
 namespace shell {
 
@@ -162,7 +166,7 @@ void Tfrm_Main::Execute(const MainMenuRow& row) {
       gModuleForm->OpenModuleForm(row.functionCode, row.module, row.module);
       return;
     case MainActionKind::Dialog:
-      // The maintenance dialogs are not part of this program yet: nothing opens.
+      OpenMaintenanceDialog(row);
       return;
     case MainActionKind::Exit:
       act_SystemExitExecute();
@@ -179,6 +183,25 @@ void Tfrm_Main::Execute(const MainMenuRow& row) {
     case MainActionKind::Nothing:
       return;
   }
+}
+
+void Tfrm_Main::OpenMaintenanceDialog(const MainMenuRow& row) {
+  const std::string_view name = row.name;
+  if (name == "act_ASS_DetailSysName") return act_ASS_DetailSysNameExecute();
+  if (name == "act_ASS_InfoPurge") return act_ASS_InfoPurgeExecute();
+  if (name == "act_ASS_SysEnvironment") return act_ASS_SysEnvironmentExecute();
+  // The other maintenance dialogs are not part of this program yet: nothing opens.
+}
+
+void Tfrm_Main::act_ASS_InfoPurgeExecute() {
+  Tfrm_ASS_Info_Purge purge(this);
+  purge.exec();
+}
+
+void Tfrm_Main::act_ASS_SysEnvironmentExecute() {
+  Tfrm_ASS_SysEnv environment(this);
+  environment.exec();
+  if (environment.ProgramEnds()) terminateApplication();
 }
 
 void Tfrm_Main::ApplyMenuRights() {
@@ -207,6 +230,15 @@ void Tfrm_Main::act_HLP_HelpExecute() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   OpenOnlineHelp(globalVariant_->ExePath);
   QApplication::restoreOverrideCursor();
+}
+
+void Tfrm_Main::act_ASS_DetailSysNameExecute() {
+  Tfrm_ASS_Detail_SysName list(this);
+  list.RefreshSubSysCaption = [this] {
+    RefreshSubSysCaption();
+    if (frm_MAIN_SysNavigator != nullptr) frm_MAIN_SysNavigator->RefreshSubSysCaption();
+  };
+  list.exec();
 }
 
 void Tfrm_Main::N29Click() {
