@@ -231,7 +231,7 @@ TEST_F(WorkbookOutputTest, AFailedStatementStopsWithTheErrorBox) {
 // Filled workbooks with inserted rows open in LibreOffice; the PDF of the registers is
 // kept beside the test program (filled-registers.pdf) for a look.
 TEST_F(WorkbookOutputTest, LibreOfficeConvertsTheFilledWorkbooks) {
-  if (!platform::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
+  if (!platform::tests::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
   for (int i = 1; i <= 12; ++i) AddLx(i, "L" + std::to_string(i), Gbk("正部级"), "200101", Gbk("中组发1号"));
   for (int i = 1; i <= 25; ++i) AddCover(i + 1, std::to_string(i), "5", "U" + std::to_string(i));
   platform::Workbook registers = Template(kPrintTemplate);
@@ -240,8 +240,8 @@ TEST_F(WorkbookOutputTest, LibreOfficeConvertsTheFilledWorkbooks) {
   ASSERT_TRUE(WorkbookOutput(&connection_).FillAddressBook(addresses));
   ASSERT_TRUE(platform::WriteXlsx(registers, folder_.Win("registers.xlsx")));
   ASSERT_TRUE(platform::WriteXlsx(addresses, folder_.Win("addresses.xlsx")));
-  platform::ConvertAndKeep({folder_.Linux("registers.xlsx"), folder_.Linux("addresses.xlsx")},
-                           {"filled-registers.pdf", "filled-addresses.pdf"}, folder_.Path());
+  platform::tests::ConvertAndKeep({folder_.Linux("registers.xlsx"), folder_.Linux("addresses.xlsx")},
+                                  {"filled-registers.pdf", "filled-addresses.pdf"}, folder_.Path());
 }
 
 }  // namespace
