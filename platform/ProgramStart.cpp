@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -32,6 +34,24 @@ bool Spawn(std::vector<std::string> argv, bool searchPath) {
 DocumentOpener& Opener() {
   static DocumentOpener opener;
   return opener;
+}
+
+DocumentProgramCheck& ProgramCheck() {
+  static DocumentProgramCheck check;
+  return check;
+}
+
+// The first line xdg-mime gives for the media type's default program, or "".
+std::string DefaultProgramOf(const std::string& mediaType) {
+  const std::string command = "xdg-mime query default '" + mediaType + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string line;
+  char buffer[256];
+  if (std::fgets(buffer, sizeof buffer, pipe)) line = buffer;
+  ::pclose(pipe);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  return line;
 }
 
 struct ProgramName {
@@ -73,5 +93,16 @@ bool OpenDocument(const std::string& winPath) {
 }
 
 DocumentOpener SetDocumentOpener(DocumentOpener opener) { return std::exchange(Opener(), std::move(opener)); }
+
+bool HasDocumentProgram(const std::string& mediaType) {
+  if (ProgramCheck()) return ProgramCheck()(mediaType);
+  // Media types name no quote, so the command line above stays one argument.
+  if (mediaType.find('\'') != std::string::npos) return false;
+  return !DefaultProgramOf(mediaType).empty();
+}
+
+DocumentProgramCheck SetDocumentProgramCheck(DocumentProgramCheck check) {
+  return std::exchange(ProgramCheck(), std::move(check));
+}
 
 }  // namespace platform

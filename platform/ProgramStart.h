@@ -34,4 +34,16 @@ bool OpenDocument(const std::string& winPath);
 using DocumentOpener = std::function<bool(const std::string& winPath)>;
 DocumentOpener SetDocumentOpener(DocumentOpener opener);
 
+// The desktop's media type of .xlsx workbooks.
+inline constexpr const char* kXlsxMediaType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+// Whether the desktop has a program registered for documents of `mediaType`
+// (xdg-mime), so that OpenDocument shows them.
+bool HasDocumentProgram(const std::string& mediaType);
+
+// What HasDocumentProgram asks: the desktop unless another is set (tests); an empty
+// one restores the desktop's. Returns the one it replaces.
+using DocumentProgramCheck = std::function<bool(const std::string& mediaType)>;
+DocumentProgramCheck SetDocumentProgramCheck(DocumentProgramCheck check);
+
 }  // namespace platform

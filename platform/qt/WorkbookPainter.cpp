@@ -1,5 +1,6 @@
 #include "platform/qt/WorkbookPainter.h"
 
+#include <QFile>
 #include <QPrintPreviewDialog>
 
 #include <functional>
@@ -7,6 +8,7 @@
 
 #include "platform/WorkbookPages.h"
 #include "platform/qt/FontMapping.h"
+#include "platform/qt/PdfTextMap.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 
@@ -229,6 +231,11 @@ void PreviewWorkbook(const Workbook& book, const std::string& title, QWidget* pa
     PaintBook(book, painter, *target, [target] { return target->newPage(); });
   });
   preview.exec();
+  // A print from the preview into a PDF file gets the text maps a print of the
+  // program's printer gets (see PdfTextMap.h).
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
+      QFile::exists(printer.outputFileName()))
+    MendPdfTextMaps(printer.outputFileName().toStdString());
 }
 
 }  // namespace platform

@@ -60,3 +60,26 @@ TEST(ProgramStartTest, WindowsFileNamesResolveToInstalledNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop's answer for a workbook program, by a stand-in xdg-mime first in PATH.
+TEST(ProgramStartTest, AWorkbookProgramIsThereWhenTheDesktopNamesOne) {
+  const char* const path = std::getenv("PATH");
+  const std::string kept = path ? path : "";
+  const std::pair<const char*, bool> cases[] = {
+      {"echo calc.desktop", true}, {"echo", false}, {"exit 1", false}};
+  for (const auto& [answer, expected] : cases) {
+    TempTestFolder folder;
+    folder.WriteText("xdg-mime", std::string("#!/bin/sh\n") + answer + "\n");
+    ::chmod(folder.Linux("xdg-mime").c_str(), 0755);
+    ::setenv("PATH", (folder.Path() + ":" + kept).c_str(), 1);
+    EXPECT_EQ(HasDocumentProgram(kXlsxMediaType), expected) << answer;
+    ::setenv("PATH", kept.c_str(), 1);
+  }
+  const DocumentProgramCheck before = SetDocumentProgramCheck([](const std::string&) { return true; });
+  EXPECT_TRUE(HasDocumentProgram("any/type"));
+  SetDocumentProgramCheck(before);
+}
+
+}  // namespace

@@ -4,11 +4,25 @@
 #include <utility>
 
 #include "platform/Gbk.h"
+#include "platform/WholeFile.h"
+#include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/ReportFile.h"
 
 namespace tools {
+
+namespace {
+
+// Removes the report made beside its target however the export ends.
+struct AsideReport {
+  std::string path;
+  ~AsideReport() {
+    if (platform::WinGetFileAttributes(path) != -1) platform::WinDeleteFile(path);
+  }
+};
+
+}  // namespace
 
 platform::FileRequest ReportFileRequest(bool save) {
   using platform::Gbk;
@@ -47,11 +61,25 @@ bool ReportExchange::Export() {
 }
 
 bool ReportExchange::WriteReport(const std::string& path) {
-  if (const std::string error = PlaceBlankReport(exeDir_, path); !error.empty()) {
+  // The report is made whole beside the target and checked; only then does it replace
+  // the target, as a whole, so any failure leaves an earlier file there as it was.
+  if (const std::string refused = RefusedReportTarget(exeDir_, path); !refused.empty()) {
+    CDataOperate::ShowError(refused);
+    return false;
+  }
+  const std::string aside = path + ".part";
+  const AsideReport cleanup{aside};
+  if (const std::string error = PlaceBlankReport(exeDir_, aside); !error.empty()) {
     CDataOperate::ShowError(error);
     return false;
   }
-  if (!ReportFile(path).ExportCover(own_) || !lx_.ExportRecords(path) || !tx_.ExportRecords(path)) return false;
+  if (!ReportFile(aside).ExportCover(own_) || !lx_.ExportRecords(aside) || !tx_.ExportRecords(aside)) return false;
+  if (!ReportFile(aside).CheckReadable()) return false;
+  std::string bytes;
+  if (!platform::ReadWholeFile(aside, bytes) || !platform::ReplaceWholeFile(path, bytes)) {
+    CDataOperate::ShowError(platform::Gbk("无法写入文件：") + path);
+    return false;
+  }
   platform::Dialogs().ShowMessage(platform::Gbk("上报完成！"));
   return true;
 }

@@ -27,8 +27,10 @@ class ReportExchange {
   bool Receive();
   // Merges the report file at `path`.
   bool ReceiveFile(const std::string& path);
-  // Writes a report file at `path` from the blank: the own cover and both registers;
-  // "上报完成！" when all of it worked, the error box at the first failure.
+  // Writes a report file at `path` from the blank: the own cover and both registers,
+  // made beside `path` (`path` + ".part") and checked before it replaces `path` whole;
+  // "上报完成！" when all of it worked, the error box at the first failure, which
+  // leaves an earlier file at `path` as it was.
   bool WriteReport(const std::string& path);
   // Asks for the target and writes the report file there.
   bool Export();

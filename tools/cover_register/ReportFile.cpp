@@ -115,11 +115,15 @@ bool ReportFile::ExportCover(platform::access::TADOConnection* own) const {
   }
 }
 
+std::string RefusedReportTarget(const std::string& exeDir, const std::string& target) {
+  if (SameFile(target, exeDir + "data\\vkq.dat") || SameFile(target, exeDir + "vkqblank.dll"))
+    return Gbk("不能上报到程序自己的数据文件：") + target;
+  return {};
+}
+
 std::string PlaceBlankReport(const std::string& exeDir, const std::string& target) {
   const std::string blank = exeDir + "vkqblank.dll";
-  const std::string working = exeDir + "data\\vkq.dat";
-  if (SameFile(target, working) || SameFile(target, blank))
-    return Gbk("不能上报到程序自己的数据文件：") + target;
+  if (std::string refused = RefusedReportTarget(exeDir, target); !refused.empty()) return refused;
   // The blank is checked first, so a damaged one is not sent; the copy then replaces
   // the target as a whole (written beside it and renamed over it).
   try {

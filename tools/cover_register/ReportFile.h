@@ -34,6 +34,10 @@ class ReportFile {
   std::string path_;
 };
 
+// Why `target` cannot take a report: it is the working file or the blank itself (the
+// message, GBK); "" when it can.
+std::string RefusedReportTarget(const std::string& exeDir, const std::string& target);
+
 // Puts a copy of the blank working file <exeDir>vkqblank.dll at `target` (Windows
 // form) for an export. The working file and the blank themselves are refused, and a
 // damaged blank is not copied. The copy replaces the target as a whole, so a failure

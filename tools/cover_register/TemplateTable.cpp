@@ -33,10 +33,10 @@ const TemplateRow kTemplateRows[] = {
     {kAddressBookTemplate, "通讯录", nullptr, AddressBookTemplateWorkbook},
 };
 
-std::string WhereId(int id) { return " Where TemplateID=" + std::to_string(id); }
+std::string TemplateWhere(int id) { return " Where TemplateID=" + std::to_string(id); }
 
 // Writes the row's workbook when it has none; whether it wrote.
-bool CompleteWorkbook(platform::access::TADOConnection& connection, const TemplateRow& row) {
+bool CompleteTemplateWorkbook(platform::access::TADOConnection& connection, const TemplateRow& row) {
   if (!row.design || !TemplateBytes(connection, row.id).empty()) return false;
   std::string error;
   const std::optional<std::string> bytes = platform::XlsxBytes(row.design(), &error);
@@ -44,29 +44,29 @@ bool CompleteWorkbook(platform::access::TADOConnection& connection, const Templa
   platform::TParams parameters;
   parameters.CreateParam(platform::ftBlob, "Template", platform::ptInput)
       .SetValue(platform::Variant::FromBytes(std::vector<uint8_t>(bytes->begin(), bytes->end())));
-  connection.Execute("Update WebPumpOut Set Template=:Template" + WhereId(row.id), &parameters);
+  connection.Execute("Update WebPumpOut Set Template=:Template" + TemplateWhere(row.id), &parameters);
   return true;
 }
 
-bool RowExists(platform::access::TADOConnection& connection, int id) {
+bool TemplateRowExists(platform::access::TADOConnection& connection, int id) {
   platform::access::TADOQuery query;
   query.SetConnection(&connection);
-  query.SQL().SetText("Select TemplateID From WebPumpOut" + WhereId(id));
+  query.SQL().SetText("Select TemplateID From WebPumpOut" + TemplateWhere(id));
   query.Open();
   return !query.IsEmpty();
 }
 
-std::vector<int> CompleteRows(platform::access::TADOConnection& connection) {
+std::vector<int> CompleteTemplateRows(platform::access::TADOConnection& connection) {
   std::vector<int> written;
   for (const TemplateRow& row : kTemplateRows) {
     bool wrote = false;
-    if (!RowExists(connection, row.id)) {
+    if (!TemplateRowExists(connection, row.id)) {
       connection.Execute(Gbk("Insert Into WebPumpOut (TemplateID, TemplateName, 备注) Values (") +
                          std::to_string(row.id) + ", " + platform::access::QuoteText(Gbk(row.name)) + ", " +
                          (row.note ? platform::access::QuoteText(Gbk(row.note)) : std::string("Null")) + ")");
       wrote = true;
     }
-    if (CompleteWorkbook(connection, row)) wrote = true;
+    if (CompleteTemplateWorkbook(connection, row)) wrote = true;
     if (wrote) written.push_back(row.id);
   }
   return written;
@@ -77,7 +77,7 @@ std::vector<int> CompleteRows(platform::access::TADOConnection& connection) {
 std::vector<int> CompleteTemplateTable(platform::access::TADOConnection& connection) {
   connection.BeginTrans();
   try {
-    std::vector<int> written = CompleteRows(connection);
+    std::vector<int> written = CompleteTemplateRows(connection);
     connection.CommitTrans();
     return written;
   } catch (...) {
@@ -89,7 +89,7 @@ std::vector<int> CompleteTemplateTable(platform::access::TADOConnection& connect
 std::string TemplateBytes(platform::access::TADOConnection& connection, int id) {
   platform::access::TADOQuery query;
   query.SetConnection(&connection);
-  query.SQL().SetText("Select * From WebPumpOut" + WhereId(id));
+  query.SQL().SetText("Select * From WebPumpOut" + TemplateWhere(id));
   query.Open();
   if (query.IsEmpty()) return {};
   const std::vector<uint8_t> bytes = query.FieldByName("Template")->AsBytes();

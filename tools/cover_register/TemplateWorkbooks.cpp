@@ -19,7 +19,7 @@ using platform::VerticalAlign;
 const char* const kBodyFont = "宋体";
 const char* const kTitleFont = "黑体";
 
-CellFormat Look(const char* font, double size, bool bold, HorizontalAlign horizontal, bool framed = false) {
+CellFormat DesignLook(const char* font, double size, bool bold, HorizontalAlign horizontal, bool framed = false) {
   CellFormat format;
   format.font = {Gbk(font), bold, size};
   format.horizontal = horizontal;
@@ -30,7 +30,7 @@ CellFormat Look(const char* font, double size, bool bold, HorizontalAlign horizo
 
 // Writes `text` (UTF-8 source) at the cell; a range is merged and every cell of it
 // takes the format, so frame lines show along the whole merged range.
-void Put(Sheet& sheet, const CellRange& range, const char* text, const CellFormat& format) {
+void DesignPut(Sheet& sheet, const CellRange& range, const char* text, const CellFormat& format) {
   for (int row = range.firstRow; row <= range.lastRow; ++row)
     for (int column = range.firstColumn; column <= range.lastColumn; ++column) sheet.Cell(row, column).format = format;
   sheet.Cell(range.firstRow, range.firstColumn).text = Gbk(text);
@@ -68,7 +68,7 @@ struct RegisterDesign {
 
 void PutColumnTitles(Sheet& sheet, const RegisterDesign& design) {
   const CellFormat head = [] {
-    CellFormat format = Look(kBodyFont, 10, true, HorizontalAlign::Center, true);
+    CellFormat format = DesignLook(kBodyFont, 10, true, HorizontalAlign::Center, true);
     format.wrap = true;
     return format;
   }();
@@ -78,15 +78,15 @@ void PutColumnTitles(Sheet& sheet, const RegisterDesign& design) {
     const RegisterColumnDesign& look = design.columns[column];
     sheet.columns[column].width = look.width;
     if (!look.group) {
-      Put(sheet, {top, column, bottom, column}, look.title, head);
+      DesignPut(sheet, {top, column, bottom, column}, look.title, head);
       continue;
     }
-    Put(sheet, {bottom, column, bottom, column}, look.title, head);
+    DesignPut(sheet, {bottom, column, bottom, column}, look.title, head);
     // The group title spans the neighbours of the same group.
     if (column > 0 && design.columns[column - 1].group == look.group) continue;
     int last = column;
     while (last + 1 < count && design.columns[last + 1].group == look.group) ++last;
-    Put(sheet, {top, column, bottom - 1, last}, look.group, head);
+    DesignPut(sheet, {top, column, bottom - 1, last}, look.group, head);
   }
   for (int row = top; row <= bottom; ++row) sheet.rowHeights[row] = bottom == top ? 42 : 24;
 }
@@ -95,15 +95,15 @@ Sheet RegisterSheet(const RegisterDesign& design) {
   Sheet sheet;
   sheet.name = Gbk(design.sheetName);
   const int last = static_cast<int>(design.columns.size()) - 1;
-  Put(sheet, {0, 0, 0, 0}, design.tableNumber, Look(kBodyFont, 11, false, HorizontalAlign::Left));
-  Put(sheet, {1, design.titleColumn, 1, last}, design.title, Look(kTitleFont, 18, true, HorizontalAlign::Center));
+  DesignPut(sheet, {0, 0, 0, 0}, design.tableNumber, DesignLook(kBodyFont, 11, false, HorizontalAlign::Left));
+  DesignPut(sheet, {1, design.titleColumn, 1, last}, design.title, DesignLook(kTitleFont, 18, true, HorizontalAlign::Center));
   sheet.rowHeights[1] = 36;
-  Put(sheet, {2, 0, 2, 0}, "填报单位（盖章）：", Look(kBodyFont, 11, false, HorizontalAlign::Left));
-  Put(sheet, {2, design.dateColumn, 2, last}, "截止时间:    年12月31日", Look(kBodyFont, 11, false, HorizontalAlign::Right));
+  DesignPut(sheet, {2, 0, 2, 0}, "填报单位（盖章）：", DesignLook(kBodyFont, 11, false, HorizontalAlign::Left));
+  DesignPut(sheet, {2, design.dateColumn, 2, last}, "截止时间:    年12月31日", DesignLook(kBodyFont, 11, false, HorizontalAlign::Right));
   sheet.rowHeights[2] = 22;
   PutColumnTitles(sheet, design);
 
-  CellFormat data = Look(kBodyFont, 10, false, HorizontalAlign::Center, true);
+  CellFormat data = DesignLook(kBodyFont, 10, false, HorizontalAlign::Center, true);
   data.wrap = true;
   for (int row = design.firstDataRow; row < design.firstDataRow + design.dataRows; ++row) {
     for (int column = 0; column <= last; ++column) sheet.Cell(row, column).format = data;
@@ -111,9 +111,9 @@ Sheet RegisterSheet(const RegisterDesign& design) {
   }
   const int notesRow = design.firstDataRow + design.dataRows;
   for (int i = 0; i < 2; ++i) {
-    CellFormat note = Look(kBodyFont, 10, false, HorizontalAlign::Left);
+    CellFormat note = DesignLook(kBodyFont, 10, false, HorizontalAlign::Left);
     note.wrap = true;
-    Put(sheet, {notesRow + i, 0, notesRow + i, last}, design.notes[i], note);
+    DesignPut(sheet, {notesRow + i, 0, notesRow + i, last}, design.notes[i], note);
     sheet.rowHeights[notesRow + i] = 20;
   }
   sheet.printTitles = {3, design.firstDataRow - 1};
@@ -153,23 +153,23 @@ Sheet CoverSheet() {
   sheet.name = Gbk("封面");
   for (int column = 0; column < 13; ++column) sheet.columns[column].width = column >= 5 && column <= 8 ? 12 : 5;
   sheet.defaultRowHeight = 20;
-  Put(sheet, {4, 0, 4, 12}, "2 0 1 4 年离（退）休干部统计表", Look(kTitleFont, 26, true, HorizontalAlign::Center));
+  DesignPut(sheet, {4, 0, 4, 12}, "2 0 1 4 年离（退）休干部统计表", DesignLook(kTitleFont, 26, true, HorizontalAlign::Center));
   sheet.rowHeights[4] = 48;
   const char* const labels[] = {" 填报单位：", "负 责 人：", "填 表 人：    ", "报出时间：", "联系电话："};
-  CellFormat value = Look(kBodyFont, 16, false, HorizontalAlign::Center);
+  CellFormat value = DesignLook(kBodyFont, 16, false, HorizontalAlign::Center);
   value.borders.bottom = 1;
   for (int i = 0; i < 5; ++i) {
     const int row = 8 + i;
-    Put(sheet, {row, 0, row, 4}, labels[i], Look(kBodyFont, 16, false, HorizontalAlign::Right));
-    Put(sheet, {row, 5, row, 8}, "", value);
+    DesignPut(sheet, {row, 0, row, 4}, labels[i], DesignLook(kBodyFont, 16, false, HorizontalAlign::Right));
+    DesignPut(sheet, {row, 5, row, 8}, "", value);
     sheet.rowHeights[row] = 32;
   }
-  const CellFormat aside = Look(kBodyFont, 14, false, HorizontalAlign::Left);
-  Put(sheet, {8, 9, 8, 9}, "（盖章）", aside);
-  Put(sheet, {9, 9, 9, 9}, "（签字）", aside);
-  Put(sheet, {10, 9, 10, 9}, "（签字）", aside);
-  Put(sheet, {15, 0, 15, 12}, "离退休干部工作主管部门制", Look(kBodyFont, 16, false, HorizontalAlign::Center));
-  Put(sheet, {16, 0, 16, 12}, "    年9月", Look(kBodyFont, 16, false, HorizontalAlign::Center));
+  const CellFormat aside = DesignLook(kBodyFont, 14, false, HorizontalAlign::Left);
+  DesignPut(sheet, {8, 9, 8, 9}, "（盖章）", aside);
+  DesignPut(sheet, {9, 9, 9, 9}, "（签字）", aside);
+  DesignPut(sheet, {10, 9, 10, 9}, "（签字）", aside);
+  DesignPut(sheet, {15, 0, 15, 12}, "离退休干部工作主管部门制", DesignLook(kBodyFont, 16, false, HorizontalAlign::Center));
+  DesignPut(sheet, {16, 0, 16, 12}, "    年9月", DesignLook(kBodyFont, 16, false, HorizontalAlign::Center));
   sheet.rowHeights[15] = sheet.rowHeights[16] = 28;
   PrintOnA4Landscape(sheet);
   return sheet;
@@ -214,14 +214,14 @@ platform::Workbook AddressBookTemplateWorkbook() {
   sheet.name = Gbk("中直");
   const std::pair<const char*, double> columns[] = {{"序号", 6},  {"填报单位", 26}, {"规范简称", 12}, {"通报部门名称", 14},
                                                     {"负责人", 8}, {"填表人", 8},   {"联系电话", 14}, {"手机", 14}};
-  Put(sheet, {0, 0, 0, 7}, "XXX年离退休干部统计报表填报单位通讯录", Look(kTitleFont, 16, true, HorizontalAlign::Center));
+  DesignPut(sheet, {0, 0, 0, 7}, "XXX年离退休干部统计报表填报单位通讯录", DesignLook(kTitleFont, 16, true, HorizontalAlign::Center));
   sheet.rowHeights[0] = 32;
-  CellFormat head = Look(kBodyFont, 11, true, HorizontalAlign::Center, true);
+  CellFormat head = DesignLook(kBodyFont, 11, true, HorizontalAlign::Center, true);
   head.fill = 0xD9D9D9;
-  const CellFormat data = Look(kBodyFont, 10, false, HorizontalAlign::Left, true);
+  const CellFormat data = DesignLook(kBodyFont, 10, false, HorizontalAlign::Left, true);
   for (int column = 0; column < 8; ++column) {
     sheet.columns[column].width = columns[column].second;
-    Put(sheet, {1, column, 1, column}, columns[column].first, head);
+    DesignPut(sheet, {1, column, 1, column}, columns[column].first, head);
     for (int row = 2; row <= 22; ++row) sheet.Cell(row, column).format = data;
   }
   sheet.rowHeights[1] = 24;

@@ -37,7 +37,7 @@ void MoveInto(const std::string& aside, const std::string& path) {
   }
 }
 
-platform::access::TADOConnection& Connect(platform::access::TADOConnection& connection, const std::string& path) {
+platform::access::TADOConnection& ConnectInstalledFile(platform::access::TADOConnection& connection, const std::string& path) {
   connection.SetLoginPrompt(false);
   connection.SetConnectionString("Data Source=" + platform::access::QuotedConnectionStringValue(path) + ";");
   return connection;
@@ -72,7 +72,7 @@ void ToolsInstallation::MakeBlank(const std::string& path) {
   platform::access::CreateAccessDatabase(aside);
   try {
     platform::access::TADOConnection connection;
-    CreateVkqTables(Connect(connection, aside));
+    CreateVkqTables(ConnectInstalledFile(connection, aside));
     CompleteTemplateTable(connection);
     connection.Close();
   } catch (...) {
@@ -86,7 +86,7 @@ bool ToolsInstallation::CompleteTemplates(const std::string& path) {
   // An installation made before a template was designed gets it; nothing else changes.
   platform::access::CheckAccessFile(platform::WinPathToLinux(path), path);
   platform::access::TADOConnection connection;
-  const bool wrote = !CompleteTemplateTable(Connect(connection, path)).empty();
+  const bool wrote = !CompleteTemplateTable(ConnectInstalledFile(connection, path)).empty();
   connection.Close();
   return wrote;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/qt/QtText.h"
+#include "tools/cover_register/forms/Tfrm_SelectTBUnit.h"
 
 namespace tools {
 
@@ -37,9 +38,8 @@ Tfrm_CheckData::Tfrm_CheckData(std::string exeDir, QWidget* owner) : QDialog(own
 int Tfrm_CheckData::CompareWithStatistics(const std::string& year, platform::TClientDataSet& lx,
                                           platform::TClientDataSet& tx) {
   Memo1->clear();
-  // The set and unit dialog is not offered yet: without an agreeing summary unit of
-  // set 6 or 31 no statistics are chosen, and nothing is exported.
-  StatisticsCheck check(exeDir_, [] { return std::optional<StatisticsChoice>(); });
+  // Without an agreeing summary unit of set 6 or 31 the user picks a set and unit.
+  StatisticsCheck check(exeDir_, [this] { return Tfrm_SelectTBUnit::Choose(parentWidget(), exeDir_); });
   const int result = check.CompareWithStatistics(year, lx, tx);
   Memo1->setPlainText(platform::ToQString(check.ReportText()).replace("\r\n", "\n"));
   return result;

@@ -9,10 +9,14 @@
 #include "platform/DialogService.h"
 #include "platform/EAbort.h"
 #include "platform/Gbk.h"
+#include "platform/WinFile.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/WorkbookPainter.h"
 #include "tools/common/CDataOperate.h"
+#include "tools/cover_register/PersonImport.h"
 #include "tools/cover_register/forms/Tfrm_CheckData.h"
+#include "tools/cover_register/forms/Tfrm_SelectSubSys.h"
 
 namespace tools {
 
@@ -106,6 +110,12 @@ Tfrm_Main::Tfrm_Main(std::string workMode, std::string exeDir, int valueWidth, H
   connect(btn_Quit, &QPushButton::clicked, this, [this] { close(); });
   connect(btn_LXImport, &QPushButton::clicked, this, [this] { btn_LXImportClick(); });
   connect(btn_LXExport, &QPushButton::clicked, this, [this] { btn_LXExportClick(); });
+  connect(btn_Print, &QPushButton::clicked, this, [this] { btn_PrintClick(); });
+  connect(btn_TongXinLu, &QPushButton::clicked, this, [this] { btn_TongXinLuClick(); });
+  connect(Frame_LXInfo1->btn_SaveAsXls, &QPushButton::clicked, this, [this] { btn_SaveAsXlsClick(RegisterKind::LX); });
+  connect(Frame_TXInfo1->btn_SaveAsXls, &QPushButton::clicked, this, [this] { btn_SaveAsXlsClick(RegisterKind::TX); });
+  connect(Frame_LXInfo1->btn_ReadFromDB, &QPushButton::clicked, this, [this] { btn_ReadFromDBClick(RegisterKind::LX); });
+  connect(Frame_TXInfo1->btn_ReadFromDB, &QPushButton::clicked, this, [this] { btn_ReadFromDBClick(RegisterKind::TX); });
 
   if (!registerMode_) {
     setWindowTitle("Brelon");
@@ -178,6 +188,81 @@ void Tfrm_Main::btn_LXExportClick() {
     if (result == 1) check.exec();
     if (result != 0) return;
     Exchange().Export();
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+  }
+}
+
+WorkbookJobs Tfrm_Main::Jobs() {
+  return WorkbookJobs(exeDir_, global_->GetSharedConnection(), [this] { StepProgress(); });
+}
+
+void Tfrm_Main::StartWorkbookJob() {
+  StatusText->setText(QStringLiteral("正在生成报表，请稍候..."));
+  ProgressBar1->setValue(0);
+  QCoreApplication::processEvents();
+}
+
+void Tfrm_Main::EndWorkbookJob() {
+  StatusText->clear();
+  ProgressBar1->setValue(0);
+}
+
+void Tfrm_Main::btn_PrintClick() {
+  StartWorkbookJob();
+  const std::string path = WorkbookJobs::TemporaryWorkbookPath();
+  std::optional<platform::Workbook> book;
+  try {
+    book = Jobs().PreparePrint(registerMode_, {platform::ToGbk(Frame_Brelon1->edt_Year->text()),
+                                               platform::ToGbk(Frame_Brelon1->edt_UnitName->text())});
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+  }
+  EndWorkbookJob();
+  if (!book) return;
+  // The preview stands in for the window while it is up.
+  hide();
+  platform::PreviewWorkbook(*book, platform::ToGbk(windowTitle()), nullptr);
+  show();
+  platform::WinDeleteFile(path);
+}
+
+void Tfrm_Main::btn_TongXinLuClick() {
+  StartWorkbookJob();
+  try {
+    Jobs().ShowAddressBook();
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+  }
+  EndWorkbookJob();
+}
+
+void Tfrm_Main::btn_SaveAsXlsClick(RegisterKind kind) {
+  TFrame_RegisterInfo* frame = kind == RegisterKind::LX ? Frame_LXInfo1 : Frame_TXInfo1;
+  try {
+    Jobs().SaveRegisterAsXls(kind, platform::ToGbk(Frame_Brelon1->edt_UnitName->text()),
+                             frame->Logic().SearchCommand());
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+  }
+}
+
+void Tfrm_Main::btn_ReadFromDBClick(RegisterKind kind) {
+  TFrame_RegisterInfo* frame = kind == RegisterKind::LX ? Frame_LXInfo1 : Frame_TXInfo1;
+  std::string path;
+  try {
+    Tfrm_SelectSubSys dialog(this, exeDir_, Gbk(kind == RegisterKind::LX ? "离休子系统" : "退休子系统"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    path = dialog.ChosenPath();
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());  // the subsystem list cannot be read
+    return;
+  }
+  try {
+    const int count = frame->Logic().ImportPersons(path);
+    if (count >= 0) platform::Dialogs().ShowMessage(PersonImportMessage(kind, count));
+  } catch (const platform::EAbort&) {
+    // the duplicate question answered No: the row stays in editing
   } catch (const std::exception& error) {
     CDataOperate::ShowError(error.what());
   }

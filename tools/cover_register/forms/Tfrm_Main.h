@@ -15,6 +15,7 @@
 #include "tools/common/CGlobalVariant.h"
 #include "tools/common/HiddenGesture.h"
 #include "tools/cover_register/ReportExchange.h"
+#include "tools/cover_register/WorkbookJobs.h"
 #include "tools/cover_register/forms/TFrame_Brelon.h"
 #include "tools/cover_register/forms/TFrame_RegisterInfo.h"
 
@@ -40,6 +41,12 @@ class Tfrm_Main : public QMainWindow {
   bool CheckCoverComplete();
   void btn_LXImportClick();  // 接收
   void btn_LXExportClick();  // 上报
+  void btn_PrintClick();     // 打印: the print workbook in a print preview
+  void btn_TongXinLuClick();  // 打印通讯录
+  // 另存为Xls of a register tab.
+  void btn_SaveAsXlsClick(RegisterKind kind);
+  // 从库中读取 of a register tab: persons of a chosen subsystem appended to the register.
+  void btn_ReadFromDBClick(RegisterKind kind);
   void act_Ctrl_FExecute();
   void acrl_F3Execute();
   void act_HiddenKey1Execute();
@@ -61,6 +68,10 @@ class Tfrm_Main : public QMainWindow {
  private:
   bool FormCloseAllowed();
   ReportExchange Exchange();
+  WorkbookJobs Jobs();
+  // The status text and progress of a workbook button's start, and of its end.
+  void StartWorkbookJob();
+  void EndWorkbookJob();
 
   bool registerMode_;
   std::string exeDir_;

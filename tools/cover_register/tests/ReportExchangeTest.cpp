@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
+#include "tools/cover_register/ReportFile.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
 using namespace tools;
@@ -78,6 +80,59 @@ TEST_F(ReportExchangeTest, AFileThatIsNoReportMergesNothing) {
   EXPECT_FALSE(exchange_->Receive());
   EXPECT_EQ(Texts().size(), 1u);
   EXPECT_EQ(Covers(), 1);
+}
+
+// Every copy, write and rename of the export failing in turn: no "上报完成！", the
+// earlier report at the target as it was and nothing left beside it.
+TEST_F(ReportExchangeTest, AFailingFileStepLeavesTheEarlierReportWhole) {
+  const std::string target = "C:\\TBSB\\VKQ\\vkqsb.dat";
+  std::filesystem::create_directories(folder_.Linux("c/TBSB/VKQ"));
+  folder_.WriteText("c/TBSB/VKQ/vkqsb.dat", "an earlier report");
+  const uint8_t kinds = static_cast<uint8_t>(platform::TFileStep::Create) |
+                        static_cast<uint8_t>(platform::TFileStep::Write) |
+                        static_cast<uint8_t>(platform::TFileStep::Rename);
+  platform::ArmFileFaults({.Step = 0, .Kinds = kinds});
+  ASSERT_TRUE(exchange_->WriteReport(target));
+  const uint64_t steps = platform::FileStepsCounted();
+  platform::DisarmFileFaults();
+  ASSERT_GT(steps, 0u);
+  const std::string written = folder_.ReadText("c/TBSB/VKQ/vkqsb.dat");
+  for (uint64_t n = 1; n <= steps; ++n) {
+    SCOPED_TRACE(n);
+    folder_.WriteText("c/TBSB/VKQ/vkqsb.dat", "an earlier report");
+    dialogs_.Clear();
+    {
+      platform::TFileFaultScope fault({.Step = n, .Kinds = kinds});
+      EXPECT_FALSE(exchange_->WriteReport(target));
+    }
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0], Gbk("上报完成！"));
+    // Compared whole: a failure would print the bytes of a report.
+    EXPECT_TRUE(folder_.ReadText("c/TBSB/VKQ/vkqsb.dat") == "an earlier report");
+    EXPECT_FALSE(std::filesystem::exists(folder_.Linux("c/TBSB/VKQ/vkqsb.dat.part")));
+  }
+  // Without a fault the report is written again, a readable report as before.
+  dialogs_.Clear();
+  EXPECT_TRUE(exchange_->WriteReport(target));
+  EXPECT_EQ(folder_.ReadText("c/TBSB/VKQ/vkqsb.dat").size(), written.size());
+  EXPECT_TRUE(ReportFile(target).CheckReadable());
+}
+
+// A register that cannot be written into the report (the blank lacks its table): the
+// export stops with the error box and the earlier report at the target stays as it was.
+TEST_F(ReportExchangeTest, AFailedRegisterLeavesTheEarlierReportWhole) {
+  {
+    platform::access::TADOConnection blank;
+    blank.SetConnectionString(AccessConnectionString(ExeDir() + "vkqblank.dll"));
+    blank.Execute(Gbk("Drop Table 退休省级干部登记表"));
+  }
+  std::filesystem::create_directories(folder_.Linux("c/TBSB/VKQ"));
+  folder_.WriteText("c/TBSB/VKQ/vkqsb.dat", "an earlier report");
+  EXPECT_FALSE(exchange_->WriteReport("C:\\TBSB\\VKQ\\vkqsb.dat"));
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_NE(Texts()[0], Gbk("上报完成！"));
+  EXPECT_TRUE(folder_.ReadText("c/TBSB/VKQ/vkqsb.dat") == "an earlier report");
+  EXPECT_FALSE(std::filesystem::exists(folder_.Linux("c/TBSB/VKQ/vkqsb.dat.part")));
 }
 
 }  // namespace
