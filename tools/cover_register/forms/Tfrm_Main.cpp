@@ -148,12 +148,13 @@ void Tfrm_Main::LoadAll() {
 }
 
 // One step of the progress bar, which wraps at its end; the window repaints between
-// the steps of long work. A step while one runs is refused.
+// the steps of long work, at most every 50 ms, so that the work is not spent on
+// repainting. A step while one runs is refused.
 void Tfrm_Main::StepProgress() {
   if (stepping_) return;
   stepping_ = true;
   ProgressBar1->setValue(ProgressBar1->value() + 1 >= ProgressBar1->maximum() ? 0 : ProgressBar1->value() + 1);
-  QCoreApplication::processEvents();
+  pump_.Run();
   stepping_ = false;
 }
 

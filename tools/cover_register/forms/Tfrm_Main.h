@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/qt/MessagePump.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/common/HiddenGesture.h"
 #include "tools/cover_register/ReportExchange.h"
@@ -78,6 +79,7 @@ class Tfrm_Main : public QMainWindow {
   std::unique_ptr<CGlobalVariant> global_;
   HiddenGesture gesture_;
   bool stepping_ = false;
+  platform::MessagePump pump_;  // paces the repaints between progress steps
 };
 
 }  // namespace tools
