@@ -53,7 +53,23 @@ std::vector<std::string> ToolsInstallation::Complete() {
     CopyBlank(blank, working);
     made.push_back("data\\vkq.dat");
   }
+  AddYearDataTables(working);
   return made;
+}
+
+void ToolsInstallation::AddYearDataTables(const std::string& working) {
+  platform::access::TADOConnection connection;
+  connection.SetLoginPrompt(false);
+  connection.SetConnectionString("Data Source=" + platform::access::QuotedConnectionStringValue(working) + ";");
+  const std::vector<std::string> present = connection.GetTableNames();
+  for (const std::string& set : YearDataSets()) {
+    const std::string table = YearDataTableName(set);
+    bool found = false;
+    for (const std::string& name : present) found = found || platform::GbkSameTextIgnoreAsciiCase(name, table);
+    if (found) continue;
+    CreateYearDataTable(connection, set);
+  }
+  connection.Close();
 }
 
 void ToolsInstallation::MakeBlank(const std::string& path) {

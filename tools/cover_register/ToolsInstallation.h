@@ -1,7 +1,8 @@
 #pragma once
 // ToolsInstallation: the cover and register tool's part of the set-up step. It makes
 // the blank working file <folder>vkqblank.dll and, from it, the working file
-// <folder>data\vkq.dat, each only when it is missing, so a second run changes nothing.
+// <folder>data\vkq.dat, each only when it is missing, and adds to the working file the
+// comparison tool's year tables it lacks, so a second run changes nothing.
 // A file is made beside its place and renamed into it, so a run cut short leaves
 // nothing half made under the real name.
 
@@ -22,6 +23,8 @@ class ToolsInstallation {
  private:
   void MakeBlank(const std::string& path);
   void CopyBlank(const std::string& blank, const std::string& path);
+  // Creates the year tables Data<set> that `working` lacks (not listed as made).
+  void AddYearDataTables(const std::string& working);
 
   std::string exeDir_;
 };

@@ -1,11 +1,14 @@
 #include "tools/cover_register/ToolsInstallation.h"
 
 #include <filesystem>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
 #include "platform/tests/FolderSnapshot.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
@@ -22,10 +25,11 @@ TEST(ToolsInstallationTest, MakesTheBlankAndTheWorkingFileOnceOnly) {
   ToolsInstallation installation(folder.Win(""));
   EXPECT_EQ(installation.Complete(), (std::vector<std::string>{"vkqblank.dll", "data\\vkq.dat"}));
 
-  for (const char* file : {"vkqblank.dll", "data\\vkq.dat"}) {
+  // The working file also holds the comparison tool's four year tables.
+  for (const auto& [file, tables] : {std::pair{"vkqblank.dll", 4u}, std::pair{"data\\vkq.dat", 8u}}) {
     platform::access::TADOConnection connection;
     connection.SetConnectionString(AccessConnectionString(folder.Win(file)));
-    EXPECT_EQ(connection.GetTableNames().size(), 4u) << file;
+    EXPECT_EQ(connection.GetTableNames().size(), tables) << file;
     for (const std::string& table : VkqTableNames()) EXPECT_TRUE(CDataOperate::TableExists(&connection, table));
     EXPECT_EQ(CDataOperate::QueryInteger(&connection, "Select Count(*) From WebPumpOut"), 7);
     EXPECT_EQ(CDataOperate::QueryString(&connection, "Select TemplateName From WebPumpOut Where TemplateID=7"),
@@ -43,6 +47,29 @@ TEST(ToolsInstallationTest, OnlyTheMissingWorkingFileIsMadeAgain) {
   ToolsInstallation(folder.Win("")).Complete();
   ASSERT_EQ(std::remove(folder.Linux("data/vkq.dat").c_str()), 0);
   EXPECT_EQ(ToolsInstallation(folder.Win("")).Complete(), (std::vector<std::string>{"data\\vkq.dat"}));
+}
+
+TEST(ToolsInstallationTest, AWorkingFileGetsOnlyTheYearTablesItLacks) {
+  platform::TempTestFolder folder;
+  ToolsInstallation(folder.Win("")).Complete();
+  {
+    platform::access::TADOConnection connection;
+    connection.SetConnectionString(AccessConnectionString(folder.Win("data\\vkq.dat")));
+    connection.Execute("Drop Table Data7");
+    connection.Execute("Drop Table Data83");
+    connection.Execute(Gbk("Insert Into Data6 (统计年度, 编号) Values ('2012', 3)"));
+  }
+  EXPECT_TRUE(ToolsInstallation(folder.Win("")).Complete().empty());
+  platform::access::TADOConnection connection;
+  connection.SetConnectionString(AccessConnectionString(folder.Win("data\\vkq.dat")));
+  for (const std::string& set : YearDataSets()) EXPECT_TRUE(CDataOperate::TableExists(&connection, "Data" + set));
+  EXPECT_EQ(CDataOperate::QueryInteger(&connection, Gbk("Select 编号 From Data6 Where 统计年度='2012'")), 3);
+  // 99 columns, the last the selection flag.
+  auto query = CDataOperate::OpenQuery(&connection, "Select * From Data83 Where 1=0");
+  ASSERT_TRUE(query);
+  EXPECT_EQ(query->FieldCount(), 99);
+  EXPECT_EQ(query->Fields(98)->FieldName(), Gbk("选择标志"));
+  EXPECT_EQ(query->Fields(6 + 3 * 29)->FieldName(), Gbk("表30"));
 }
 
 TEST(ToolsInstallationTest, ADamagedBlankIsNotCopied) {
