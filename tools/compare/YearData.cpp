@@ -150,6 +150,14 @@ std::string YearData::CoverYear() const {
 
 std::string YearData::OwnDataFolder() const { return exeDir_ + "Data"; }
 
+std::vector<std::string> YearData::Years() const {
+  std::vector<std::string> years;
+  auto query = CDataOperate::OpenQuery(Connection(), YearListSql());
+  if (!query) return years;
+  for (query->First(); !query->Eof(); query->Next()) years.push_back(query->Fields(0)->AsString());
+  return years;
+}
+
 void YearData::DeleteYear(const std::string& year) const {
   for (const std::string& set : YearDataSets()) CDataOperate::ExecuteSql(Connection(), YearDeleteSql(set, year));
 }
@@ -158,15 +166,17 @@ bool YearData::YearExists(const std::string& year) const {
   return CDataOperate::QueryInteger(Connection(), YearExistsSql(year)) > 0;
 }
 
-void YearData::ImportYear(const std::string& year, const std::string& folder) const {
+bool YearData::ImportYear(const std::string& year, const std::string& folder) const {
   const std::string withBackslash = platform::IncludeTrailingBackslash(folder);
-  for (const std::string& set : YearDataSets()) ImportSet(year, withBackslash, set);
+  bool complete = true;
+  for (const std::string& set : YearDataSets()) complete = ImportSet(year, withBackslash, set) && complete;
+  return complete;
 }
 
-void YearData::ReimportCoverYear() const {
+bool YearData::ReimportCoverYear() const {
   const std::string year = CoverYear();
-  if (year.empty()) return;
-  ImportYear(year, OwnDataFolder() + "\\");
+  if (year.empty()) return true;
+  return ImportYear(year, OwnDataFolder() + "\\");
 }
 
 bool YearData::ImportSet(const std::string& year, const std::string& folder, const std::string& set) const {

@@ -42,19 +42,22 @@ class YearData {
   // <exeDir>Data: the statistics program's own data folder.
   std::string OwnDataFolder() const;
 
+  // The years of any year table, each once, newest first; none after the error box.
+  std::vector<std::string> Years() const;
   // Runs the four year deletes (each failure in the error box).
   void DeleteYear(const std::string& year) const;
   // Whether a year table holds the year.
   bool YearExists(const std::string& year) const;
 
-  // Replaces the year of each set from `folder` (a statistics data folder).
-  void ImportYear(const std::string& year, const std::string& folder) const;
+  // Replaces the year of each set from `folder` (a statistics data folder); true when
+  // no set failed.
+  bool ImportYear(const std::string& year, const std::string& folder) const;
   // Replaces the set's year from <folder><set>\data; false after the error box. A
   // missing set folder only deletes the set's year.
   bool ImportSet(const std::string& year, const std::string& folder, const std::string& set) const;
   // Replaces the cover year from the program's own Data folder; nothing without a
-  // cover year. Silent but for the error box of a failed set.
-  void ReimportCoverYear() const;
+  // cover year. Silent but for the error box of a failed set; true when none failed.
+  bool ReimportCoverYear() const;
 
   // Whether at least one set folder of `folder` opens as a statistics table.
   static bool IsDataFolder(const std::string& folder);
