@@ -9,6 +9,7 @@
 
 #include "engine/base/ByteImage.h"
 #include "engine/base/EngineErrors.h"
+#include "platform/FileFaultSeam.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 
@@ -85,9 +86,14 @@ int32_t OSCreateNewFile(std::string_view path, bool temporary) {
 
 bool OSCloseFile(int32_t handle) { return platform::WinCloseHandle(handle); }
 
-bool OSDeleteFile(std::string_view path) { return platform::WinDeleteFile(path); }
+// TAbstractFile has asked the failing-file seam for these steps already.
+bool OSDeleteFile(std::string_view path) {
+  platform::TFileStepAlreadyAsked asked;
+  return platform::WinDeleteFile(path);
+}
 
 bool OSRenameFile(std::string_view oldPath, std::string_view newPath) {
+  platform::TFileStepAlreadyAsked asked;
   return platform::WinMoveFile(oldPath, newPath);
 }
 
