@@ -6,6 +6,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/base/FileFaultSeam.h"
 #include "engine/sql/KORVELTb.h"
@@ -211,6 +214,43 @@ TEST_F(YearDataTest, AFailedSetKeepsItsRowsAndTheOthersGoOn) {
     EXPECT_EQ(Count(table, "2012"), 2) << table;
     EXPECT_EQ(Field(table, "2012", "表30"), "") << table;
   }
+}
+
+// Another program holding the working file's write lock: each set keeps its rows and
+// says why; once the lock is gone the import goes through.
+TEST_F(YearDataTest, AWorkingFileLockedByAnotherProcessKeepsEverySet) {
+  years_.ImportYear("2012", DataFolder());
+  Connection()->Close();
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    char byte = 0;
+    const bool locked = sqlite3_open(folder_.Linux("data/vkq.dat").c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    byte = locked ? 'L' : 'F';
+    if (write(ready[1], &byte, 1) != 1) _exit(2);
+    if (read(release[0], &byte, 1) != 1) _exit(3);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'L');
+  Connection()->SetBusyTimeoutMs(1);
+  EXPECT_FALSE(years_.ImportYear("2012", OldFolder()));
+  EXPECT_EQ(dialogs_.Messages().size(), 4u);  // one error box per set
+  ASSERT_EQ(write(release[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+  for (const char* table : {"Data6", "Data7", "Data31", "Data83"})
+    EXPECT_EQ(Field(table, "2012", "表30"), "30,30;") << table;
+  EXPECT_TRUE(years_.ImportYear("2012", OldFolder()));
+  EXPECT_EQ(Field("Data6", "2012", "表30"), "");
 }
 
 TEST_F(YearDataTest, TheCoverYearIsReimportedFromTheProgramsOwnDataFolder) {
