@@ -32,8 +32,8 @@ void SetError(std::string* error, std::string text) {
 
 }  // namespace
 
-bool WriteThroughTempFile(const std::string& winPath, const std::function<bool(const std::string& tempPath)>& write,
-                          std::string* error) {
+bool WriteToBytes(const std::function<bool(const std::string& tempPath)>& write, std::string& bytes,
+                  std::string* error) {
   std::string path = TempFolder() + "/suite-write-XXXXXX";
   const int fd = ::mkstemp(path.data());
   if (fd < 0) {
@@ -42,13 +42,18 @@ bool WriteThroughTempFile(const std::string& winPath, const std::function<bool(c
   }
   ::close(fd);
   bool written = write(path);
-  std::string bytes;
   if (written && !ReadTempFile(path, bytes)) {
     SetError(error, std::string("cannot read the temporary file: ") + std::strerror(errno));
     written = false;
   }
   ::unlink(path.c_str());
-  if (!written) return false;
+  return written;
+}
+
+bool WriteThroughTempFile(const std::string& winPath, const std::function<bool(const std::string& tempPath)>& write,
+                          std::string* error) {
+  std::string bytes;
+  if (!WriteToBytes(write, bytes, error)) return false;
   if (!ReplaceWholeFile(winPath, bytes)) {
     SetError(error, std::string("cannot write the file: ") + std::strerror(errno));
     return false;

@@ -1,6 +1,8 @@
 #include "platform/Workbook.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace platform {
 
@@ -50,6 +52,40 @@ const CellRange* Sheet::MergeAt(int row, int column) const {
   for (const CellRange& range : merges)
     if (range.Contains(row, column)) return &range;
   return nullptr;
+}
+
+namespace {
+
+// A row index as it is after a row was inserted at `inserted`.
+int RowAfterInsert(int row, int inserted) { return row >= inserted ? row + 1 : row; }
+
+}  // namespace
+
+void Sheet::InsertRowCopy(int row) {
+  if (row < 0) return;
+  std::map<std::pair<int, int>, SheetCell> moved;
+  for (auto& [place, cell] : cells) moved.emplace(std::pair{RowAfterInsert(place.first, row), place.second}, std::move(cell));
+  std::map<int, double> movedHeights;
+  for (const auto& [at, height] : rowHeights) movedHeights.emplace(RowAfterInsert(at, row), height);
+  std::vector<CellRange> copiedMerges;
+  for (CellRange& range : merges) {
+    if (range.firstRow == row - 1 && range.lastRow == row - 1) copiedMerges.push_back({row, range.firstColumn, row, range.lastColumn});
+    // A range across the new row keeps its first row and grows by one.
+    range.firstRow = RowAfterInsert(range.firstRow, row);
+    range.lastRow = RowAfterInsert(range.lastRow, row);
+  }
+  cells = std::move(moved);
+  rowHeights = std::move(movedHeights);
+  if (row > 0) {
+    for (auto at = cells.lower_bound({row - 1, 0}); at != cells.end() && at->first.first == row - 1; ++at)
+      cells.emplace(std::pair{row, at->first.second}, at->second);
+    if (const auto height = rowHeights.find(row - 1); height != rowHeights.end()) rowHeights[row] = height->second;
+  }
+  merges.insert(merges.end(), copiedMerges.begin(), copiedMerges.end());
+  if (printTitles.Any()) {
+    printTitles.firstRow = RowAfterInsert(printTitles.firstRow, row);
+    printTitles.lastRow = RowAfterInsert(printTitles.lastRow, row);
+  }
 }
 
 }  // namespace platform

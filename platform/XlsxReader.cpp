@@ -70,19 +70,39 @@ struct Styles {
   }
 };
 
+// "FF1F2E3D" (alpha first) -> 0x1F2E3D; theme and indexed colours count as the
+// application's own.
+int RgbColour(std::string_view argb) {
+  if (argb.size() == 8) argb.remove_prefix(2);
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(argb.data(), argb.data() + argb.size(), value, 16);
+  if (argb.size() != 6 || ec != std::errc() || end != argb.data() + argb.size()) return kAutomaticColour;
+  return static_cast<int>(value);
+}
+
+HorizontalAlign HorizontalOf(std::string_view name) {
+  if (name == "left") return HorizontalAlign::Left;
+  if (name == "center") return HorizontalAlign::Center;
+  if (name == "right") return HorizontalAlign::Right;
+  return HorizontalAlign::General;
+}
+
 Styles ReadStyles(const std::string& xml) {
   std::vector<CellFont> fonts;
   std::vector<CellBorders> borders;
+  std::vector<int> fills;  // solid background colours
   struct Xf {
-    int font = 0, border = 0;
+    int font = 0, border = 0, fill = 0;
     HorizontalAlign horizontal = HorizontalAlign::General;
     VerticalAlign vertical = VerticalAlign::Bottom;
+    bool wrap = false;
   };
   std::vector<Xf> xfs;
   std::string section;  // fonts, borders, cellXfs or another list
   XmlHandlers handlers;
   handlers.start = [&](std::string_view name, const XmlAttributes& a) {
-    if (name == "fonts" || name == "borders" || name == "cellXfs" || name == "cellStyleXfs" || name == "dxfs") {
+    if (name == "fonts" || name == "borders" || name == "fills" || name == "cellXfs" || name == "cellStyleXfs" ||
+        name == "dxfs") {
       section = name;
     } else if (section == "fonts") {
       if (name == "font") fonts.emplace_back();
@@ -90,6 +110,14 @@ Styles ReadStyles(const std::string& xml) {
       else if (name == "name") fonts.back().name = Utf8ToGbk(XmlAttribute(a, "val"));
       else if (name == "b") fonts.back().bold = XmlAttribute(a, "val").empty() || IsTrue(XmlAttribute(a, "val"));
       else if (name == "sz") fonts.back().size = ToDouble(XmlAttribute(a, "val")).value_or(0);
+      else if (name == "i") fonts.back().italic = XmlAttribute(a, "val").empty() || IsTrue(XmlAttribute(a, "val"));
+      else if (name == "color") fonts.back().colour = RgbColour(XmlAttribute(a, "rgb"));
+    } else if (section == "fills") {
+      if (name == "fill") fills.push_back(kAutomaticColour);
+      else if (fills.empty()) return;
+      else if (name == "patternFill") fills.back() = XmlAttribute(a, "patternType") == "solid" ? 0 : kAutomaticColour;
+      // A solid fill shows its foreground colour.
+      else if (name == "fgColor" && fills.back() != kAutomaticColour) fills.back() = RgbColour(XmlAttribute(a, "rgb"));
     } else if (section == "borders") {
       if (name == "border") borders.emplace_back();
       if (borders.empty()) return;
@@ -101,9 +129,11 @@ Styles ReadStyles(const std::string& xml) {
       if (name == "bottom") borders.back().bottom = line;
     } else if (section == "cellXfs") {
       if (name == "xf") xfs.push_back({ToIndex(XmlAttribute(a, "fontId")).value_or(0),
-                                       ToIndex(XmlAttribute(a, "borderId")).value_or(0)});
+                                       ToIndex(XmlAttribute(a, "borderId")).value_or(0),
+                                       ToIndex(XmlAttribute(a, "fillId")).value_or(0)});
       if (name != "alignment" || xfs.empty()) return;
-      if (XmlAttribute(a, "horizontal") == "center") xfs.back().horizontal = HorizontalAlign::Center;
+      xfs.back().horizontal = HorizontalOf(XmlAttribute(a, "horizontal"));
+      xfs.back().wrap = IsTrue(XmlAttribute(a, "wrapText"));
       const std::string_view vertical = XmlAttribute(a, "vertical");
       if (vertical == "top") xfs.back().vertical = VerticalAlign::Top;
       if (vertical == "center") xfs.back().vertical = VerticalAlign::Center;
@@ -125,6 +155,8 @@ Styles ReadStyles(const std::string& xml) {
       if (format.font.name == base.name) format.font.name.clear();
       if (format.font.size == base.size) format.font.size = 0;
     }
+    if (xf.fill < static_cast<int>(fills.size())) format.fill = fills[xf.fill];
+    format.wrap = xf.wrap;
     format.horizontal = xf.horizontal;
     format.vertical = xf.vertical;
     styles.cellFormats.push_back(format);
@@ -203,6 +235,19 @@ bool ReadSheet(const std::string& xml, const Styles& styles, const std::vector<s
       ++phonetic;
     } else if (inCell && (name == "v" || name == "t")) {
       inValue = phonetic == 0;
+    } else if (name == "pageMargins") {
+      sheet.page.left = ToDouble(XmlAttribute(a, "left")).value_or(sheet.page.left);
+      sheet.page.right = ToDouble(XmlAttribute(a, "right")).value_or(sheet.page.right);
+      sheet.page.top = ToDouble(XmlAttribute(a, "top")).value_or(sheet.page.top);
+      sheet.page.bottom = ToDouble(XmlAttribute(a, "bottom")).value_or(sheet.page.bottom);
+    } else if (name == "pageSetup") {
+      const int paper = ToIndex(XmlAttribute(a, "paperSize")).value_or(PageSetup::kPrinterPaper);
+      sheet.page.paper = paper <= 255 ? paper : PageSetup::kPrinterPaper;
+      const int scale = ToIndex(XmlAttribute(a, "scale")).value_or(100);
+      sheet.page.scale = scale >= 10 && scale <= 400 ? scale : 100;
+      if (XmlAttribute(a, "orientation") == "landscape") sheet.page.orientation = PageOrientation::Landscape;
+    } else if (name == "printOptions") {
+      sheet.page.centreHorizontally = IsTrue(XmlAttribute(a, "horizontalCentered"));
     } else if (name == "mergeCell") {
       const std::optional<CellRange> range = RangeAddress(XmlAttribute(a, "ref"));
       if (!range) return void(bad = true);
@@ -239,7 +284,28 @@ bool ReadSheet(const std::string& xml, const Styles& styles, const std::vector<s
 
 struct SheetEntry {
   std::string name, relation;
+  bool hidden = false;
+  PrintTitleRows printTitles;
 };
+
+// The rows of a print-titles name ("'Sheet'!$1:$4", maybe after columns "Sheet!$A:$B,").
+PrintTitleRows TitleRows(std::string_view reference) {
+  PrintTitleRows rows;
+  while (!reference.empty()) {
+    const size_t comma = reference.find(',');
+    std::string_view part = reference.substr(0, comma);
+    reference = comma == std::string_view::npos ? std::string_view() : reference.substr(comma + 1);
+    const size_t bang = part.rfind('!');
+    if (bang != std::string_view::npos) part.remove_prefix(bang + 1);
+    const size_t colon = part.find(':');
+    if (colon == std::string_view::npos || !part.starts_with('$')) continue;
+    std::string_view last = part.substr(colon + 1);
+    if (last.starts_with('$')) last.remove_prefix(1);
+    const std::optional<int> first = ToIndex(part.substr(1, colon - 1)), end = ToIndex(last);
+    if (first && end && *first >= 1 && *first <= *end && *end <= kRowLimit) rows = {*first - 1, *end - 1};
+  }
+  return rows;
+}
 
 }  // namespace
 
@@ -255,10 +321,25 @@ std::optional<Workbook> ReadXlsx(const std::string& winPath, std::string* error)
   if (!book || !relations) return fail("no workbook part");
 
   std::vector<SheetEntry> entries;
+  std::optional<int> titlesOf;  // the sheet of the print-titles name being read
+  std::string titles;
+  std::vector<std::pair<int, std::string>> titleNames;
   XmlHandlers sheetList;
   sheetList.start = [&](std::string_view name, const XmlAttributes& a) {
-    if (name == "sheet")
+    if (name == "sheet") {
       entries.push_back({Utf8ToGbk(XmlAttribute(a, "name")), std::string(XmlAttribute(a, "id"))});
+      entries.back().hidden = XmlAttribute(a, "state") == "hidden" || XmlAttribute(a, "state") == "veryHidden";
+    } else if (name == "definedName" && XmlAttribute(a, "name") == "_xlnm.Print_Titles") {
+      titlesOf = ToIndex(XmlAttribute(a, "localSheetId"));
+      titles.clear();
+    }
+  };
+  sheetList.text = [&](std::string_view piece) {
+    if (titlesOf) titles += piece;
+  };
+  sheetList.end = [&](std::string_view name) {
+    if (name == "definedName" && titlesOf) titleNames.emplace_back(*titlesOf, titles);
+    if (name == "definedName") titlesOf.reset();
   };
   std::map<std::string, std::string> targets;
   XmlHandlers relationList;
@@ -266,6 +347,8 @@ std::optional<Workbook> ReadXlsx(const std::string& winPath, std::string* error)
     if (name == "Relationship") targets[std::string(XmlAttribute(a, "Id"))] = XmlAttribute(a, "Target");
   };
   if (!ParseXml(*book, sheetList, error) || !ParseXml(*relations, relationList, error)) return std::nullopt;
+  for (const auto& [sheet, reference] : titleNames)
+    if (sheet < static_cast<int>(entries.size())) entries[sheet].printTitles = TitleRows(reference);
 
   const std::optional<std::string> stylesXml = package.Part("xl/styles.xml");
   const Styles styles = stylesXml ? ReadStyles(*stylesXml) : Styles{};
@@ -281,6 +364,8 @@ std::optional<Workbook> ReadXlsx(const std::string& winPath, std::string* error)
     if (!xml) return fail("a sheet part is missing or too large");
     Sheet sheet;
     sheet.name = entry.name;
+    sheet.hidden = entry.hidden;
+    sheet.printTitles = entry.printTitles;
     if (!ReadSheet(*xml, styles, strings, sheet, error)) return std::nullopt;
     workbook.sheets.push_back(std::move(sheet));
   }

@@ -2,7 +2,8 @@
 // Reading an .xlsx workbook (libzip and expat) into a Workbook: the sheets in their
 // order with their names, the cells (shared, inline and formula texts, numbers), the
 // merged ranges as the file lists them, column widths in characters as a spreadsheet
-// program shows them, row heights, and each cell's frame lines, alignment and font.
+// program shows them, row heights, each cell's frame lines, alignment, wrapping, fill
+// and font, hidden sheets, print title rows and the page set-up.
 // A workbook comes from elsewhere: every index and cell address is checked, and a
 // part larger than the package limit is refused.
 

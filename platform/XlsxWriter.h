@@ -3,6 +3,7 @@
 // breaks LF; numeric cells are written as numbers; every cell keeps its own format,
 // also inside a merged range, so a merged range shows the frame lines of its cells.
 
+#include <optional>
 #include <string>
 
 #include "platform/Workbook.h"
@@ -11,8 +12,12 @@ namespace platform {
 
 // Writes `workbook` at `winPath`, aside first and then over any old file, so a
 // failure leaves the old file as it was. False, with a reason in `error`, when the
-// workbook has no sheet, a sheet name is refused, a text is too long for a cell or the
-// file cannot be written.
+// workbook has no sheet or no sheet shown, a sheet name is refused, a page set-up is
+// out of range, a text is too long for a cell or the file cannot be written.
 bool WriteXlsx(const Workbook& workbook, const std::string& winPath, std::string* error = nullptr);
+
+// The bytes of the .xlsx file of `workbook`, as they would be written; nothing, with a
+// reason in `error`, when WriteXlsx would refuse the workbook.
+std::optional<std::string> XlsxBytes(const Workbook& workbook, std::string* error = nullptr);
 
 }  // namespace platform

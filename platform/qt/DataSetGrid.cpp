@@ -55,7 +55,10 @@ void DataSetGrid::SetDataSetModel(DataSetModel* model) {
   model_ = model;
   setModel(model);
   if (!model_) return;
-  model_->OnCurrentRowChanged = [this](int row) { FollowDataSet(row); };
+  model_->OnCurrentRowChanged = [this](int row) {
+    FollowDataSet(row);
+    DataSetMoved();
+  };
   model_->OnCommitEditor = [this] { CommitOpenEditor(); };
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { ApplyColumnWidths(); });
   ApplyColumnWidths();

@@ -35,6 +35,9 @@ class DataSetGrid : public QTableView {
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The dataset's active record may be another one now (it moved, or the rows were
+  // read again); the view follows it already.
+  virtual void DataSetMoved() {}
 
  private:
   // Puts the view's current cell on `row`, keeping the column.

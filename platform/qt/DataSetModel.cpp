@@ -116,6 +116,13 @@ int DataSetModel::CurrentRow() const {
   return std::min(link_->ActiveRecord(), rowCount_ - 1);
 }
 
+TBookmark DataSetModel::RowBookmark(int row) const {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet || row < 0 || row >= rowCount_) return {};
+  RowScope at(*link_, row);
+  return dataSet->GetBookmark();
+}
+
 void DataSetModel::MoveToRow(int row) {
   TDataSet* dataSet = DataSet();
   const int current = CurrentRow();

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dataset/DataSetTypes.h"
 #include "platform/dataset/TDataSource.h"
 
 namespace platform {
@@ -64,6 +65,8 @@ class DataSetModel : public QAbstractTableModel {
 
   // The row of the dataset's active record; -1 when the dataset is closed or empty.
   int CurrentRow() const;
+  // The bookmark of the record shown at `row`; empty when there is none.
+  TBookmark RowBookmark(int row) const;
   // Makes the record at `row` the dataset's active one; a record being edited is posted
   // first (or cancelled when nothing in it changed). Raises what the dataset raises.
   void MoveToRow(int row);

@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 
+#include "platform/dataset/TDataSet.h"
 #include "platform/qt/QtText.h"
 
 namespace platform {
@@ -56,20 +57,31 @@ class TickGridDelegate : public QStyledItemDelegate {
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool ownTicks = grid_->Ticks() != nullptr;
     if (index.column() == grid_->TickColumn()) {
-      QStyleOptionViewItem item = option;
-      initStyleOption(&item, index);
-      item.text.clear();
-      QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &item, painter);
+      if (ownTicks) {
+        painter->fillRect(option.rect, grid_->palette().color(QPalette::Button));
+      } else {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        item.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &item, painter);
+      }
       QStyleOptionButton box;
       box.rect = QApplication::style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box);
       box.rect.moveCenter(option.rect.center());
-      const QString text = index.data(Qt::DisplayRole).toString();
-      box.state = QStyle::State_Enabled | (text == "True" ? QStyle::State_On : QStyle::State_Off);
+      const bool ticked =
+          ownTicks ? grid_->RowTicked(index.row()) : index.data(Qt::DisplayRole).toString() == "True";
+      box.state = QStyle::State_Enabled | (ticked ? QStyle::State_On : QStyle::State_Off);
       QApplication::style()->drawControl(QStyle::CE_CheckBox, &box, painter);
       return;
     }
     QStyleOptionViewItem item = option;
+    if (ownTicks && grid_->RowHighlighted(index.row())) {
+      painter->fillRect(option.rect, TickGrid::kHighlightColour);
+      item.state &= ~QStyle::State_Selected;
+      item.palette.setColor(QPalette::Text, Qt::black);
+    }
     if (grid_->CellColor) {
       if (auto color = grid_->CellColor(index.column(), ToGbk(index.data(Qt::DisplayRole).toString())))
         item.palette.setColor(QPalette::Text, *color);
@@ -84,6 +96,8 @@ class TickGridDelegate : public QStyledItemDelegate {
 }  // namespace
 
 QRegularExpression SixOrEightDigits() { return QRegularExpression("\\d{6}(\\d{2})?"); }
+
+const QColor TickGrid::kHighlightColour(0xD8, 0xEF, 0xEE);
 
 TickGrid::TickGrid(QWidget* parent) : DataSetGrid(parent) {
   setItemDelegate(new TickGridDelegate(this));
@@ -126,13 +140,62 @@ void TickGrid::keyPressEvent(QKeyEvent* event) {
 
 void TickGrid::mousePressEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
-  if (index.isValid() && index.column() == tickColumn_ && toggle_ && Model()) {
+  if (index.isValid() && index.column() == tickColumn_ && (toggle_ || ticks_) && Model()) {
     Model()->MoveToRow(index.row());
-    toggle_();
+    if (ticks_)
+      ticks_->Toggle();
+    else
+      toggle_();
     viewport()->update();
     return;
   }
   DataSetGrid::mousePressEvent(event);
+}
+
+TickSelection& TickGrid::UseTicks(int column, TickSelection::Mode mode) {
+  tickColumn_ = column;
+  toggle_ = nullptr;
+  ticks_ = std::make_unique<TickSelection>(*Model()->DataSource()->DataSet(), mode);
+  TDataSet* dataSet = Model()->DataSet();
+  shownRecord_ = dataSet && !dataSet->IsEmpty() ? dataSet->GetBookmark() : TBookmark();
+  // Bookmarks of rows read before do not name the rows read now.
+  connect(Model(), &QAbstractItemModel::modelReset, this, [this] {
+    if (ticks_) ticks_->Clear();
+  });
+  return *ticks_;
+}
+
+void TickGrid::SelectAll() {
+  if (!ticks_) return;
+  ticks_->TickAll();
+  viewport()->update();
+}
+
+void TickGrid::UnselectAll() {
+  if (!ticks_) return;
+  ticks_->Clear();
+  viewport()->update();
+}
+
+bool TickGrid::RowTicked(int row) const {
+  if (!ticks_ || !Model()) return false;
+  const TBookmark bookmark = Model()->RowBookmark(row);
+  return !bookmark.empty() && ticks_->IsTicked(bookmark);
+}
+
+bool TickGrid::RowHighlighted(int row) const {
+  if (!ticks_ || !Model()) return false;
+  return RowTicked(row) || (selectionBehavior() == QAbstractItemView::SelectRows && row == Model()->CurrentRow());
+}
+
+void TickGrid::DataSetMoved() {
+  if (!ticks_) return;
+  TDataSet* dataSet = Model() ? Model()->DataSet() : nullptr;
+  TBookmark current = dataSet && !dataSet->IsEmpty() ? dataSet->GetBookmark() : TBookmark();
+  if (current == shownRecord_) return;
+  shownRecord_ = std::move(current);
+  ticks_->Scrolled();
+  viewport()->update();
 }
 
 }  // namespace platform

@@ -5,17 +5,28 @@
 // a pattern (a picture mask), cell colours chosen by the program, titles that act as
 // buttons and one sort image on the sorted column's title. The keyboard never deletes
 // a record here.
+//
+// A grid may keep the ticks itself (UseTicks): its calculated check column `Selected`
+// needs no field of the dataset and shows the grid's TickSelection, the ticked records
+// as bookmarks in tick order. A click on that column toggles the clicked record, after
+// the selection's BeforeTick hook, which may refuse it. In single mode one record at
+// most is ticked and a move of the dataset to another record forgets it; rows read
+// again (the dataset re-opened) keep no tick. Highlighted rows (the ticked ones, and
+// the current one when whole rows are selected) show their tick cell in the button
+// face colour and their other cells on kHighlightColour with black text.
 
 #include <QColor>
 #include <QRegularExpression>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/qt/DataSetGrid.h"
+#include "platform/qt/TickSelection.h"
 
 namespace platform {
 
@@ -39,13 +50,31 @@ class TickGrid : public DataSetGrid {
   // The column whose title shows the sort image (-1: none).
   void SetSortColumn(int column);
 
+  // Red 0xD8, green 0xEF, blue 0xEE: the brush of a highlighted row's cells.
+  static const QColor kHighlightColour;
+
+  // The grid keeps the ticks of `column` itself, in `mode`; needs the model set.
+  TickSelection& UseTicks(int column, TickSelection::Mode mode);
+  // The grid's own ticks; nullptr unless UseTicks was called.
+  TickSelection* Ticks() const { return ticks_.get(); }
+  // Multi mode: every record ticked, in list order (the hook asked for each).
+  void SelectAll();
+  void UnselectAll();
+  // Whether the record shown at `row` is ticked (the grid's own ticks).
+  bool RowTicked(int row) const;
+  // Whether the row is painted as highlighted (the grid's own ticks only).
+  bool RowHighlighted(int row) const;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void DataSetMoved() override;
 
  private:
   int tickColumn_ = -1;
   std::function<void()> toggle_;
+  std::unique_ptr<TickSelection> ticks_;
+  TBookmark shownRecord_;  // the active record at the last move, to tell a move
   std::map<int, std::vector<std::string>> items_;
   std::map<int, QRegularExpression> patterns_;
 };

@@ -18,12 +18,16 @@ bool TickSelection::CurrentTicked() const {
 
 bool TickSelection::Tick() {
   if (dataset_.IsEmpty()) return false;
-  const TBookmark current = dataset_.GetBookmark();
-  if (IsTicked(current)) return true;
+  if (CurrentTicked()) return true;
   if (BeforeTick && !BeforeTick()) return false;
-  if (mode_ == Mode::Single) ticked_.clear();
-  ticked_.push_back(current);
+  TickWithoutAsking();
   return true;
+}
+
+void TickSelection::TickWithoutAsking() {
+  if (dataset_.IsEmpty() || CurrentTicked()) return;
+  if (mode_ == Mode::Single) ticked_.clear();
+  ticked_.push_back(dataset_.GetBookmark());
 }
 
 bool TickSelection::Toggle() {

@@ -27,6 +27,8 @@ class TickSelection {
   bool Toggle();
   // Ticks the current record unless it is ticked; false when refused.
   bool Tick();
+  // Ticks the current record as the program chooses it, without asking the hook.
+  void TickWithoutAsking();
   bool IsTicked(const TBookmark& bookmark) const;
   // Whether the current record is ticked.
   bool CurrentTicked() const;

@@ -1,11 +1,15 @@
 // Workbooks written with the .xlsx writer and read back with the reader, and the
 // reader on packages that were not written here.
+#include <map>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
 #include "platform/XlsxReader.h"
 #include "platform/XlsxWriter.h"
 #include "platform/ZipArchive.h"
+#include "platform/tests/LibreOfficeConversion.h"
 #include "platform/tests/TempTestFolder.h"
 
 using namespace platform;
@@ -76,6 +80,107 @@ TEST(XlsxTest, AWrittenWorkbookReadsBackAsItWasWritten) {
   EXPECT_EQ(sheet.Find(4, 3)->format.borders, (CellBorders{0, 0, 1, 1}));
 }
 
+// A print template: a hidden sheet first, then a register sheet with coloured, italic,
+// filled and wrapped cells, print titles, an A4 landscape page set-up and an inserted row.
+Workbook PrintTemplate() {
+  Workbook book;
+  Sheet& hidden = book.sheets.emplace_back();
+  hidden.name = Gbk("封面");
+  hidden.hidden = true;
+  hidden.Cell(0, 0).text = "x";
+  Sheet& sheet = book.sheets.emplace_back();
+  sheet.name = Gbk("登记表");
+  sheet.rowHeights[3] = 33.75;
+  sheet.printTitles = {3, 4};
+  sheet.page = {PageSetup::kA4, PageOrientation::Landscape, 0.5, 0.4, 0.9, 0.8, true, 85};
+  SheetCell& note = sheet.Cell(0, 0);
+  note.text = Gbk("附表一");
+  note.format.font = {Gbk("黑体"), false, 12, true, 0xC00000};
+  note.format.horizontal = HorizontalAlign::Left;
+  SheetCell& head = sheet.Cell(3, 1);
+  head.text = Gbk("参加革命工作时间");
+  head.format.wrap = true;
+  head.format.fill = 0xD9D9D9;
+  head.format.font.colour = 0x000000;  // black, not the automatic colour
+  head.format.borders = {1, 1, 1, 1};
+  SheetCell& date = sheet.Cell(2, 9);
+  date.text = Gbk("截止时间: 2025年12月31日");
+  date.format.horizontal = HorizontalAlign::Right;
+  sheet.Cell(5, 0).format.borders = {1, 1, 1, 1};
+  sheet.Cell(5, 0).text = "1";
+  sheet.Merge({5, 1, 5, 2});
+  sheet.rowHeights[5] = 18;
+  sheet.InsertRowCopy(6);
+  return book;
+}
+
+TEST(XlsxTest, PrintTemplatesReadBackWithTheirLookAndPageSetUp) {
+  TempTestFolder folder;
+  std::string error;
+  ASSERT_TRUE(WriteXlsx(PrintTemplate(), folder.Win("print.xlsx"), &error)) << error;
+  const std::optional<Workbook> read = ReadXlsx(folder.Win("print.xlsx"), &error);
+  ASSERT_TRUE(read) << error;
+  ASSERT_EQ(read->sheets.size(), 2u);
+  EXPECT_TRUE(read->sheets[0].hidden);
+  const Sheet& sheet = read->sheets[1];
+  EXPECT_FALSE(sheet.hidden);
+  EXPECT_EQ(sheet.printTitles, (PrintTitleRows{3, 4}));
+  EXPECT_EQ(sheet.page, (PageSetup{PageSetup::kA4, PageOrientation::Landscape, 0.5, 0.4, 0.9, 0.8, true, 85}));
+  EXPECT_EQ(read->sheets[0].page, PageSetup{});
+  EXPECT_EQ(read->sheets[0].printTitles, PrintTitleRows{});
+  EXPECT_EQ(sheet.rowHeights, (std::map<int, double>{{3, 33.75}, {5, 18}, {6, 18}}));
+
+  const SheetCell* note = sheet.Find(0, 0);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->format.font, (CellFont{Gbk("黑体"), false, 12, true, 0xC00000}));
+  EXPECT_EQ(note->format.horizontal, HorizontalAlign::Left);
+  const SheetCell* head = sheet.Find(3, 1);
+  ASSERT_TRUE(head);
+  EXPECT_TRUE(head->format.wrap);
+  EXPECT_EQ(head->format.fill, 0xD9D9D9);
+  EXPECT_EQ(head->format.font.colour, 0x000000);
+  EXPECT_EQ(head->format.borders, (CellBorders{1, 1, 1, 1}));
+  EXPECT_EQ(sheet.Find(2, 9)->format.horizontal, HorizontalAlign::Right);
+  EXPECT_FALSE(sheet.Find(2, 9)->format.wrap);
+  EXPECT_EQ(sheet.Find(2, 9)->format.fill, kAutomaticColour);
+  // The inserted row: the designed row's text, frame and merged pair.
+  ASSERT_TRUE(sheet.Find(6, 0));
+  EXPECT_EQ(sheet.Find(6, 0)->text, "1");
+  EXPECT_EQ(sheet.Find(6, 0)->format.borders, (CellBorders{1, 1, 1, 1}));
+  EXPECT_EQ(sheet.merges, (std::vector<CellRange>{{5, 1, 5, 2}, {6, 1, 6, 2}}));
+}
+
+TEST(XlsxTest, RefusesPageSetUpsAFileCannotHold) {
+  const struct {
+    const char* what;
+    void (*spoil)(Workbook&);
+  } cases[] = {
+      {"every sheet hidden", [](Workbook& book) { book.sheets[1].hidden = true; }},
+      {"a scale below 10", [](Workbook& book) { book.sheets[1].page.scale = 9; }},
+      {"a scale above 400", [](Workbook& book) { book.sheets[1].page.scale = 401; }},
+      {"title rows backwards", [](Workbook& book) { book.sheets[1].printTitles = {4, 3}; }},
+  };
+  for (const auto& c : cases) {
+    TempTestFolder folder;
+    Workbook book = PrintTemplate();
+    c.spoil(book);
+    std::string error;
+    EXPECT_FALSE(WriteXlsx(book, folder.Win("print.xlsx"), &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+// The written workbooks open in LibreOffice; the PDF of the print template is kept
+// beside the test program (xlsx-print-template.pdf) for a look.
+TEST(XlsxTest, LibreOfficeConvertsTheWrittenWorkbooks) {
+  if (!LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
+  TempTestFolder folder;
+  ASSERT_TRUE(WriteXlsx(TwoSheets(), folder.Win("plain.xlsx")));
+  ASSERT_TRUE(WriteXlsx(PrintTemplate(), folder.Win("template.xlsx")));
+  ConvertAndKeep({folder.Linux("plain.xlsx"), folder.Linux("template.xlsx")},
+                 {"xlsx-plain.pdf", "xlsx-print-template.pdf"}, folder.Path());
+}
+
 TEST(XlsxTest, AFailedWriteLeavesTheOldFile) {
   TempTestFolder folder;
   folder.WriteText("old.xlsx", "old");
@@ -88,6 +193,19 @@ TEST(XlsxTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(WriteXlsx(TwoSheets(), folder.Win("missing\\book.xlsx"), &error));
   EXPECT_FALSE(WriteXlsx(Workbook{}, folder.Win("old.xlsx"), &error));  // no sheet of its own
   EXPECT_EQ(folder.ReadText("old.xlsx"), "old");
+}
+
+TEST(XlsxTest, TheBytesOfAWorkbookAreTheFileItWouldWrite) {
+  TempTestFolder folder;
+  const std::optional<std::string> bytes = XlsxBytes(PrintTemplate());
+  ASSERT_TRUE(bytes);
+  folder.WriteText("kept.xlsx", *bytes);
+  const std::optional<Workbook> read = ReadXlsx(folder.Win("kept.xlsx"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->sheets.at(1).printTitles, (PrintTitleRows{3, 4}));
+  std::string error;
+  EXPECT_FALSE(XlsxBytes(Workbook{}, &error));
+  EXPECT_FALSE(error.empty());
 }
 
 // A package made by hand, as another program may write one.

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
@@ -31,6 +32,7 @@
 #include "shell/forms/QtMusicPlayer.h"
 #include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/Ufrm_sec_login.h"
+#include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
 
 namespace shell {
 
@@ -162,7 +164,8 @@ void Tfrm_Main::Execute(const MainMenuRow& row) {
       gModuleForm->OpenModuleForm(row.functionCode, row.module, row.module);
       return;
     case MainActionKind::Dialog:
-      // The maintenance dialogs are not part of this program yet: nothing opens.
+      // The maintenance dialogs not listed here are not part of this program yet.
+      if (std::string_view(row.name) == "act_ASS_DetailSysName") act_ASS_DetailSysNameExecute();
       return;
     case MainActionKind::Exit:
       act_SystemExitExecute();
@@ -207,6 +210,15 @@ void Tfrm_Main::act_HLP_HelpExecute() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   OpenOnlineHelp(globalVariant_->ExePath);
   QApplication::restoreOverrideCursor();
+}
+
+void Tfrm_Main::act_ASS_DetailSysNameExecute() {
+  Tfrm_ASS_Detail_SysName list(this);
+  list.RefreshSubSysCaption = [this] {
+    RefreshSubSysCaption();
+    if (frm_MAIN_SysNavigator != nullptr) frm_MAIN_SysNavigator->RefreshSubSysCaption();
+  };
+  list.exec();
 }
 
 void Tfrm_Main::N29Click() {

@@ -77,6 +77,9 @@ class Tfrm_Main : public QMainWindow {
   void act_SystemExitExecute();
   void act_AboutExecute();
   void act_HLP_HelpExecute();
+  // The subsystem list, modal over this window; a switch shows the new subsystem's name
+  // here and in the navigator.
+  void act_ASS_DetailSysNameExecute();
   // The photo tidy (SA only); the record number of each row in status panel 4.
   void N29Click();
 

@@ -17,10 +17,6 @@ namespace shell {
 
 namespace {
 
-void ListMessage(const std::string& gbkText) {
-  platform::Dialogs().MessageBox(gbkText, platform::Gbk("确认"), platform::MessageButtons::Ok);
-}
-
 // SA may do everything here, whatever its rights tables hold.
 bool IsSaLogin() { return gSecurity->LoginNameUpper == "SA"; }
 
@@ -35,6 +31,10 @@ bool SaveAndConnect() {
 }
 
 }  // namespace
+
+void SubsystemNotice(const std::string& gbkText) {
+  platform::Dialogs().MessageBox(gbkText, platform::Gbk("确认"), platform::MessageButtons::Ok);
+}
 
 SubsystemButtonRights SubsystemListRights() {
   if (IsSaLogin()) return {true, true, true};
@@ -56,7 +56,7 @@ bool MayTickSubsystem(const std::string& name, const std::string& ano) {
   platform::TMemTable& rights = *gSecurity->SubSysRights;
   for (rights.First(); !rights.Eof(); rights.Next())
     if (rights.FieldByName("ANO")->AsString() == ano) return true;
-  ListMessage(platform::Gbk("你没有访问 '") + name + platform::Gbk("' 的权限！"));
+  SubsystemNotice(platform::Gbk("你没有访问 '") + name + platform::Gbk("' 的权限！"));
   return false;
 }
 
@@ -66,13 +66,13 @@ bool SwitchSubsystem(const std::string& name, const std::string& ano) {
   if (SaveAndConnect()) return true;
   gSecurity->CurrentSubSys = previous;
   SaveAndConnect();
-  ListMessage(platform::Gbk("打开子系统“") + name + platform::Gbk("”失败！"));
+  SubsystemNotice(platform::Gbk("打开子系统“") + name + platform::Gbk("”失败！"));
   return false;
 }
 
 bool MayChangeSubsystem(const std::string& ano, bool forDelete) {
   if (SubsystemDatabaseName(ano) != gSecurity->CurrentSubSys) return true;
-  ListMessage(platform::Gbk(forDelete ? "当前子系统正在使用,不允许删除！" : "当前子系统正在使用,不允许修改！"));
+  SubsystemNotice(platform::Gbk(forDelete ? "当前子系统正在使用,不允许删除！" : "当前子系统正在使用,不允许修改！"));
   return false;
 }
 

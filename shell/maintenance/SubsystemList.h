@@ -7,6 +7,9 @@
 
 namespace shell {
 
+// A notice of the subsystem dialogs: the text with the title "确认" and an OK button.
+void SubsystemNotice(const std::string& gbkText);
+
 struct SubsystemButtonRights {
   bool add = false;
   bool edit = false;

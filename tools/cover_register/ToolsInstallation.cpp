@@ -9,6 +9,7 @@
 #include "platform/access/AccessFile.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/TADOConnection.h"
+#include "tools/cover_register/TemplateTable.h"
 #include "tools/cover_register/VkqSchema.h"
 
 namespace tools {
@@ -36,6 +37,12 @@ void MoveInto(const std::string& aside, const std::string& path) {
   }
 }
 
+platform::access::TADOConnection& Connect(platform::access::TADOConnection& connection, const std::string& path) {
+  connection.SetLoginPrompt(false);
+  connection.SetConnectionString("Data Source=" + platform::access::QuotedConnectionStringValue(path) + ";");
+  return connection;
+}
+
 }  // namespace
 
 ToolsInstallation::ToolsInstallation(const std::string& folder)
@@ -47,11 +54,15 @@ std::vector<std::string> ToolsInstallation::Complete() {
   if (!Exists(blank)) {
     MakeBlank(blank);
     made.push_back("vkqblank.dll");
+  } else if (CompleteTemplates(blank)) {
+    made.push_back("vkqblank.dll: WebPumpOut");
   }
   const std::string working = exeDir_ + "data\\vkq.dat";
   if (!Exists(working)) {
     CopyBlank(blank, working);
     made.push_back("data\\vkq.dat");
+  } else if (CompleteTemplates(working)) {
+    made.push_back("data\\vkq.dat: WebPumpOut");
   }
   AddYearDataTables(working);
   return made;
@@ -59,9 +70,7 @@ std::vector<std::string> ToolsInstallation::Complete() {
 
 void ToolsInstallation::AddYearDataTables(const std::string& working) {
   platform::access::TADOConnection connection;
-  connection.SetLoginPrompt(false);
-  connection.SetConnectionString("Data Source=" + platform::access::QuotedConnectionStringValue(working) + ";");
-  const std::vector<std::string> present = connection.GetTableNames();
+  const std::vector<std::string> present = Connect(connection, working).GetTableNames();
   for (const std::string& set : YearDataSets()) {
     const std::string table = YearDataTableName(set);
     bool found = false;
@@ -77,15 +86,23 @@ void ToolsInstallation::MakeBlank(const std::string& path) {
   platform::access::CreateAccessDatabase(aside);
   try {
     platform::access::TADOConnection connection;
-    connection.SetLoginPrompt(false);
-    connection.SetConnectionString("Data Source=" + platform::access::QuotedConnectionStringValue(aside) + ";");
-    CreateVkqTables(connection);
+    CreateVkqTables(Connect(connection, aside));
+    CompleteTemplateTable(connection);
     connection.Close();
   } catch (...) {
     platform::WinDeleteFile(aside);
     throw;
   }
   MoveInto(aside, path);
+}
+
+bool ToolsInstallation::CompleteTemplates(const std::string& path) {
+  // An installation made before a template was designed gets it; nothing else changes.
+  platform::access::CheckAccessFile(platform::WinPathToLinux(path), path);
+  platform::access::TADOConnection connection;
+  const bool wrote = !CompleteTemplateTable(Connect(connection, path)).empty();
+  connection.Close();
+  return wrote;
 }
 
 void ToolsInstallation::CopyBlank(const std::string& blank, const std::string& path) {

@@ -1,7 +1,6 @@
 #include "tools/cover_register/VkqSchema.h"
 
 #include "platform/Gbk.h"
-#include "platform/access/SqlQuoting.h"
 
 namespace tools {
 
@@ -21,23 +20,6 @@ const std::vector<RegisterColumn> kTxColumns = {
     {"性别", 255},         {"出生年月", 8},               {"参加工作时间", 8}, {"入党时间", 8},
     {"退休时间", 8},       {"职务", 255},                 {"级别", 255},       {"单位名称", 255},
     {"单位性质", 255},     {"是否在京", 255},             {"套表编号", 200},
-};
-
-struct Template {
-  int id;
-  const char* name;
-  const char* note;  // nullptr: null
-};
-
-// The spreadsheet templates the tools look up (their workbooks come with printing).
-const Template kTemplates[] = {
-    {1, "封面及附表1、2打印模板", "省部级离退休登记表"},
-    {2, "离休省级干部登记表模板（另存为Xls用）", "省部级离退休登记表"},
-    {3, "退休省级干部登记表（另存为Xls用）", "省部级离退休登记表"},
-    {4, "离退休干部统计样表A", "WinZURDuvex"},
-    {5, "离退休干部统计样表B", "WinZURDuvex"},
-    {6, "两年对比表", "WinZURDuvex"},
-    {7, "通讯录", nullptr},
 };
 
 std::string CoverTableSql() {
@@ -105,11 +87,6 @@ void CreateVkqTables(platform::access::TADOConnection& connection) {
   connection.Execute(TemplateTableSql());
   connection.Execute(RegisterTableSql(RegisterKind::LX));
   connection.Execute(RegisterTableSql(RegisterKind::TX));
-  for (const Template& row : kTemplates) {
-    connection.Execute(Gbk("Insert Into WebPumpOut (TemplateID, TemplateName, 备注) Values (") +
-                       std::to_string(row.id) + ", " + platform::access::QuoteText(Gbk(row.name)) + ", " +
-                       (row.note ? platform::access::QuoteText(Gbk(row.note)) : std::string("Null")) + ")");
-  }
 }
 
 }  // namespace tools

@@ -25,7 +25,8 @@ const std::vector<RegisterColumn>& RegisterTextColumns(RegisterKind kind);
 // The names (GBK) of the tables the layout defines, in creation order.
 std::vector<std::string> VkqTableNames();
 
-// Creates the tables of the layout on an empty database, with WebPumpOut's rows.
+// Creates the tables of the layout on an empty database; WebPumpOut's rows come from
+// CompleteTemplateTable.
 void CreateVkqTables(platform::access::TADOConnection& connection);
 
 // The report sets whose years the comparison tool keeps in the working file, each in

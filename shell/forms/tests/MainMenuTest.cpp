@@ -46,6 +46,8 @@
 #include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/forms/tests/ClerkUser.h"
+#include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
+#include "platform/qt/TickGrid.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -252,6 +254,29 @@ TEST_F(MainMenuTest, EachMenuRowTriggersItsAction) {
   window->close();
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(shell.dialogs.Questions().empty());
+}
+
+TEST_F(MainMenuTest, TheSubsystemListSwitchesAndTheWindowsShowTheNewName) {
+  {
+    platform::access::TADOConnection system;
+    ASSERT_TRUE(OpenAccessConnection(&system, shell.exeDir + "data\\TOVU_SYS.mdb", "", ""));
+    system.Execute("INSERT INTO TOVU_SysName (NAME, ANO, SC, USED) VALUES ('fi''ve', '05', '0', 0)");
+    std::filesystem::copy_file(shell.Linux("data/TOVU_DAT01.mdb"), shell.Linux("data/TOVU_DAT05.mdb"));
+  }
+  LogIn("SA", kSaPassword);
+  platform::WhenModalShown([](QWidget* modal) {
+    auto* list = dynamic_cast<Tfrm_ASS_Detail_SysName*>(modal);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->parentWidget(), frm_Main);
+    const QRect tick = list->Grid->visualRect(list->Grid->model()->index(1, 0));
+    QTest::mouseClick(list->Grid->viewport(), Qt::LeftButton, {}, tick.center());
+    list->btn_Ok->click();
+  });
+  window->Action("act_ASS_DetailSysName")->trigger();
+  EXPECT_EQ(gSecurity->CurrentSubSys, "TOVU_DAT05");
+  EXPECT_EQ(window->StatusPanel(3)->text(), "fi've");
+  EXPECT_EQ(frm_MAIN_SysNavigator->fclbl_Caption->text(), "fi've");
+  EXPECT_TRUE(shell.dialogs.Messages().empty());
 }
 
 TEST_F(MainMenuTest, AMusicFileThePlayerCannotPlayStaysSilent) {

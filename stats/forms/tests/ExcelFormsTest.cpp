@@ -26,7 +26,7 @@
 #include "stats/forms/Tlist5.h"
 #include "stats/forms/Tmain.h"
 #include "stats/tests/ExcelSetFixture.h"
-#include "stats/tests/LibreOfficeConversion.h"
+#include "platform/tests/LibreOfficeConversion.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -251,8 +251,8 @@ TEST_F(EntryExportTest, ThePopUpExportsTheGridAsAWorkbookAndADocument) {
   EXPECT_EQ(opened, (std::vector<std::string>{folder.Win("grid.xlsx"), folder.Win("grid.docx")}));
   form->reject();
 
-  if (!fixtures::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
-  fixtures::ConvertAndKeep({folder.Linux("grid.xlsx"), folder.Linux("grid.docx")},
+  if (!platform::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
+  platform::ConvertAndKeep({folder.Linux("grid.xlsx"), folder.Linux("grid.docx")},
                            {"grid-export-xlsx.pdf", "grid-export-docx.pdf"}, folder.Path());
 }
 

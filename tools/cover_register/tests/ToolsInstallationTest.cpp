@@ -13,6 +13,7 @@
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
+#include "tools/cover_register/TemplateTable.h"
 #include "tools/cover_register/VkqSchema.h"
 
 using namespace tools;
@@ -35,6 +36,11 @@ TEST(ToolsInstallationTest, MakesTheBlankAndTheWorkingFileOnceOnly) {
     EXPECT_EQ(CDataOperate::QueryString(&connection, "Select TemplateName From WebPumpOut Where TemplateID=7"),
               Gbk("通讯录"));
     EXPECT_EQ(CDataOperate::QueryInteger(&connection, Gbk("Select Count(*) From 封面信息")), 0);
+    // The tool's own templates hold workbooks; those of the comparison tool come with it.
+    EXPECT_EQ(CDataOperate::QueryString(&connection, Gbk("Select 备注 From WebPumpOut Where TemplateID=1")),
+              Gbk("省部级离退休登记表"));
+    for (int id : {1, 2, 3, 7}) EXPECT_TRUE(TemplateBytes(connection, id).starts_with("PK")) << file << id;
+    for (int id : {4, 5, 6}) EXPECT_TRUE(TemplateBytes(connection, id).empty()) << file << id;
   }
 
   const auto before = platform::tests::FolderSnapshot(folder.Path());
@@ -47,6 +53,28 @@ TEST(ToolsInstallationTest, OnlyTheMissingWorkingFileIsMadeAgain) {
   ToolsInstallation(folder.Win("")).Complete();
   ASSERT_EQ(std::remove(folder.Linux("data/vkq.dat").c_str()), 0);
   EXPECT_EQ(ToolsInstallation(folder.Win("")).Complete(), (std::vector<std::string>{"data\\vkq.dat"}));
+}
+
+TEST(ToolsInstallationTest, MissingTemplateRowsAndWorkbooksAreWrittenAndOthersKept) {
+  platform::TempTestFolder folder;
+  ToolsInstallation(folder.Win("")).Complete();
+  {
+    platform::access::TADOConnection connection;
+    connection.SetConnectionString(AccessConnectionString(folder.Win("data\\vkq.dat")));
+    connection.Execute("Delete From WebPumpOut Where TemplateID=2");
+    connection.Execute("Update WebPumpOut Set Template=Null Where TemplateID=7");
+    connection.Execute("Update WebPumpOut Set TemplateName='kept' Where TemplateID=1");
+  }
+  const std::string blankBefore = folder.ReadText("vkqblank.dll");
+  EXPECT_EQ(ToolsInstallation(folder.Win("")).Complete(), (std::vector<std::string>{"data\\vkq.dat: WebPumpOut"}));
+  EXPECT_EQ(folder.ReadText("vkqblank.dll"), blankBefore);
+  platform::access::TADOConnection connection;
+  connection.SetConnectionString(AccessConnectionString(folder.Win("data\\vkq.dat")));
+  EXPECT_EQ(CDataOperate::QueryString(&connection, "Select TemplateName From WebPumpOut Where TemplateID=2"),
+            Gbk("离休省级干部登记表模板（另存为Xls用）"));
+  EXPECT_EQ(CDataOperate::QueryString(&connection, "Select TemplateName From WebPumpOut Where TemplateID=1"), "kept");
+  for (int id : {2, 7}) EXPECT_TRUE(TemplateBytes(connection, id).starts_with("PK")) << id;
+  EXPECT_EQ(CDataOperate::QueryInteger(&connection, "Select Count(*) From WebPumpOut"), 7);
 }
 
 TEST(ToolsInstallationTest, AWorkingFileGetsOnlyTheYearTablesItLacks) {

@@ -12,14 +12,14 @@
 
 #include "platform/tests/TempTestFolder.h"
 
-namespace stats::fixtures {
+namespace platform {
 
 inline bool LibreOfficeInstalled() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
 
 // Converts the files (Linux paths) into PDFs in `outFolder`; the PDFs' paths, in the
 // files' order, each empty when its conversion made no PDF.
 inline std::vector<std::string> ConvertToPdf(const std::vector<std::string>& files, const std::string& outFolder) {
-  platform::TempTestFolder profile;
+  TempTestFolder profile;
   std::string command = "soffice --headless --norestore -env:UserInstallation=file://" + profile.Path() +
                         " --convert-to pdf --outdir '" + outFolder + "'";
   for (const std::string& file : files) command += " '" + file + "'";
@@ -45,4 +45,4 @@ inline void ConvertAndKeep(const std::vector<std::string>& files, const std::vec
   }
 }
 
-}  // namespace stats::fixtures
+}  // namespace platform
