@@ -36,11 +36,10 @@ TEST(ToolsInstallationTest, MakesTheBlankAndTheWorkingFileOnceOnly) {
     EXPECT_EQ(CDataOperate::QueryString(&connection, "Select TemplateName From WebPumpOut Where TemplateID=7"),
               Gbk("通讯录"));
     EXPECT_EQ(CDataOperate::QueryInteger(&connection, Gbk("Select Count(*) From 封面信息")), 0);
-    // The tool's own templates hold workbooks; those of the comparison tool come with it.
+    // Every template holds its workbook, the comparison tool's three too.
     EXPECT_EQ(CDataOperate::QueryString(&connection, Gbk("Select 备注 From WebPumpOut Where TemplateID=1")),
               Gbk("省部级离退休登记表"));
-    for (int id : {1, 2, 3, 7}) EXPECT_TRUE(TemplateBytes(connection, id).starts_with("PK")) << file << id;
-    for (int id : {4, 5, 6}) EXPECT_TRUE(TemplateBytes(connection, id).empty()) << file << id;
+    for (int id : {1, 2, 3, 4, 5, 6, 7}) EXPECT_TRUE(TemplateBytes(connection, id).starts_with("PK")) << file << id;
   }
 
   const auto before = platform::tests::FolderSnapshot(folder.Path());
