@@ -8,7 +8,16 @@
 #include <utility>
 
 #include "platform/ProgramStart.h"
+#include "platform/WholeFile.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
+#include "stats/DecimalDigits.h"
+#include "tools/compare/BookFill.h"
+#include "tools/compare/CDataOperate.h"
+#include "tools/compare/CheckReport.h"
+#include "tools/compare/forms/Tfrm_ResultMDIChild.h"
 #include "tools/compare/forms/Tfrm_SetParam.h"
 #include "tools/compare/forms/Tfrm_YearZURDataManage.h"
 
@@ -21,7 +30,7 @@ Tfrm_ResultMDIForm::Tfrm_ResultMDIForm(std::string exeDir) : exeDir_(std::move(e
   setWindowTitle(Text("报表对照结果"));
   ShowModal = [](QDialog& dialog) { return dialog.exec(); };
   Terminate = [] { QApplication::exit(0); };
-  ShowComparison = [] {};
+  ShowComparison = [this] { CompareChosen(); };
   MdiArea = new QMdiArea(this);
   setCentralWidget(MdiArea);
   BuildMenu();
@@ -185,6 +194,109 @@ void Tfrm_ResultMDIForm::mnu_ShowMDIChildTitleClick() {
 
 void Tfrm_ResultMDIForm::mnu_ViewResultDocClick() { platform::OpenDocument(exeDir_ + platform::Gbk("比对结果.txt")); }
 
-void Tfrm_ResultMDIForm::Zoom(int scale) { viewScale_ = scale; }
+void Tfrm_ResultMDIForm::Zoom(int scale) {
+  viewScale_ = scale;
+  for (Tfrm_ResultMDIChild* child : Children()) child->SetViewScale(scale);
+}
+
+std::vector<Tfrm_ResultMDIChild*> Tfrm_ResultMDIForm::Children() const {
+  std::vector<Tfrm_ResultMDIChild*> children;
+  for (QMdiSubWindow* window : MdiArea->subWindowList())
+    if (auto* child = dynamic_cast<Tfrm_ResultMDIChild*>(window->widget())) children.push_back(child);
+  return children;
+}
+
+std::vector<ComparisonView*> Tfrm_ResultMDIForm::Views() const {
+  std::vector<ComparisonView*> views;
+  for (Tfrm_ResultMDIChild* child : Children()) views.push_back(&child->Comparison());
+  return views;
+}
+
+bool Tfrm_ResultMDIForm::WriteTemplateFile(const char* templateName, const std::string& file) {
+  const std::string name = platform::Gbk(templateName);
+  auto query = CDataOperate::OpenQuery(global_->GetSharedConnection(), "Select * From WebPumpOut Where TemplateName=" +
+                                                                           platform::access::QuoteText(name));
+  if (!query) return false;
+  if (query->IsEmpty() || query->FieldByName("Template")->IsNull()) {
+    CDataOperate::ShowError(platform::Gbk("找不到模板：") + name);
+    return false;
+  }
+  const std::vector<uint8_t> bytes = query->FieldByName("Template")->AsBytes();
+  if (!platform::ReplaceWholeFile(exeDir_ + file, std::string(bytes.begin(), bytes.end()))) {
+    CDataOperate::ShowError(platform::Gbk("无法建立文件：") + exeDir_ + file);
+    return false;
+  }
+  return true;
+}
+
+Tfrm_ResultMDIChild* Tfrm_ResultMDIForm::CreateChild(const std::string& file, const std::string& kind,
+                                                     const std::string& caption) {
+  auto* child = new Tfrm_ResultMDIChild(nullptr, exeDir_ + file, kind);
+  child->Peers = [this] { return Views(); };
+  child->setWindowTitle(platform::ToQString(caption));
+  MdiArea->addSubWindow(child);
+  child->show();
+  return child;
+}
+
+bool Tfrm_ResultMDIForm::FillFromComparedRow(Tfrm_ResultMDIChild& window, bool sideA) {
+  using platform::Gbk;
+  using platform::access::QuoteText;
+  const std::string& year = sideA ? choices_.yearA : choices_.yearB;
+  const std::string& number = sideA ? choices_.unitNumberA : choices_.unitNumberB;
+  if (!stats::AllDecimalDigits(choices_.setNumber)) return false;
+  // A unit number reaches the statement only as digits; anything else finds no row.
+  const std::string unit = stats::AllDecimalDigits(number) ? Gbk(" and 编号=") + number : std::string(" and 1=0");
+  auto row = CDataOperate::OpenQuery(global_->GetSharedConnection(),
+                                     "Select * From Data" + choices_.setNumber + Gbk(" Where 统计年度=") +
+                                         QuoteText(year) + Gbk(" and 套表编号=") + QuoteText(choices_.setNumber) + unit);
+  if (!row) return false;
+  window.SetSynchronised(false);
+  FillBookFromRow(window.Book(), *row, [] { QApplication::processEvents(); });
+  window.Reload();
+  window.SetSynchronised(true);
+  return true;
+}
+
+void Tfrm_ResultMDIForm::ReturnToParameters() {
+  CloseAllChildren();
+  QTimer::singleShot(0, this, [this] { RunComparison(); });
+}
+
+void Tfrm_ResultMDIForm::CompareChosen() {
+  using platform::Gbk;
+  const char* const names[] = {"离退休干部统计样表A", "离退休干部统计样表B", "两年对比表"};
+  const std::string files[] = {"TemplateA.xlsx", "TemplateB.xlsx", "TemplateMinus.xlsx"};
+  for (int i = 0; i < 3; ++i) {
+    if (!WriteTemplateFile(names[i], files[i])) {
+      ReturnToParameters();
+      return;
+    }
+  }
+  Tfrm_ResultMDIChild* difference = CreateChild(files[2], "B-A", "B-A");
+  Tfrm_ResultMDIChild* b = CreateChild(files[1], "B", Gbk("B (统计年度：") + choices_.yearB + Gbk("，填报单位：") +
+                                                          choices_.unitNameB + ")");
+  Tfrm_ResultMDIChild* a = CreateChild(files[0], "A", Gbk("A (统计年度：") + choices_.yearA + Gbk("，填报单位：") +
+                                                          choices_.unitNameA + ")");
+  mnu_WindowTileHorizontalClick();
+  if (!FillFromComparedRow(*a, true) || !FillFromComparedRow(*b, false)) {
+    ReturnToParameters();
+    return;
+  }
+  difference->SetSynchronised(false);
+  try {
+    WriteCheckReport(a->Book(), b->Book(), difference->Book(),
+                     {choices_.yearB, choices_.unitNumberB, choices_.unitNameB, ReportTimeNow()}, exeDir_);
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+  }
+  difference->Reload();
+  difference->SetSynchronised(true);
+  a->Book().SetSheet(1);
+  for (const auto& [window, file] : {std::pair{a, files[0]}, std::pair{b, files[1]}, std::pair{difference, files[2]}}) {
+    std::string error;
+    if (!window->Book().Write(exeDir_ + file, &error)) CDataOperate::ShowError(exeDir_ + file + ": " + error);
+  }
+}
 
 }  // namespace tools::compare

@@ -14,13 +14,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/compare/CGlobalVariant.h"
 #include "tools/compare/CompareParameters.h"
+#include "tools/compare/ComparisonSync.h"
 #include "tools/compare/YearData.h"
 
 namespace tools::compare {
 
+class Tfrm_ResultMDIChild;
 class Tfrm_SetParam;
 
 // What the main window remembers of the last parameters.
@@ -43,7 +46,8 @@ class Tfrm_ResultMDIForm : public QMainWindow {
   // Ends the program (the application's message loop).
   std::function<void()> Terminate;
   // Shows the comparison of the accepted choices in the frame (steps after the
-  // parameters); the frame is visible when it is called.
+  // parameters); the frame is visible when it is called. CompareChosen unless a test
+  // stands in.
   std::function<void()> ShowComparison;
 
   // The first timer tick: the year manager, then the first comparison cycle.
@@ -54,6 +58,13 @@ class Tfrm_ResultMDIForm : public QMainWindow {
   int ShowParameters();
   // Closes every comparison window, the last first.
   void CloseAllChildren();
+  // The comparison: the three templates written into the program folder, the windows
+  // B-A, B and A tiled, A and B filled from their year rows, the check pass and its
+  // report, each book written back over its template. A template that is missing or
+  // a query that fails closes the windows and brings the parameters back.
+  void CompareChosen();
+  // The comparison windows, in the frame's order.
+  std::vector<Tfrm_ResultMDIChild*> Children() const;
 
   const ComparisonChoices& Choices() const { return choices_; }
   const std::string& ExeDir() const { return exeDir_; }
@@ -85,6 +96,12 @@ class Tfrm_ResultMDIForm : public QMainWindow {
   void FillParameters(Tfrm_SetParam& dialog) const;
   void StoreParameters(const Tfrm_SetParam& dialog);
   void Zoom(int scale);
+  bool WriteTemplateFile(const char* templateName, const std::string& file);
+  Tfrm_ResultMDIChild* CreateChild(const std::string& file, const std::string& kind, const std::string& caption);
+  std::vector<ComparisonView*> Views() const;
+  // Fills a window from its side's year row; false after the error box.
+  bool FillFromComparedRow(Tfrm_ResultMDIChild& window, bool sideA);
+  void ReturnToParameters();
 
   std::string exeDir_;
   std::unique_ptr<CGlobalVariant> global_;
