@@ -49,6 +49,7 @@ class SheetDesign {
     format.horizontal = HorizontalAlign::Center;
     Put(1, 1, 1, lastColumn, text, format);
     sheet_.rowHeights[0] = 28;
+    sheet_.rowHeights[1] = 8;  // a narrow gap under the title
   }
   void Note(int row, int lastColumn, const char* text) {
     CellFormat format = Look(10, false);
@@ -152,8 +153,9 @@ void ChangeSheet(Sheet& sheet, ComparisonSide side) {
   design.Width(1, 12);
   design.Width(2, 6);
   for (int column = 3; column <= 8; ++column) design.Width(column, 14);
-  design.Height(4, 30);
-  design.Height(5, 30);
+  design.Height(3, 8);
+  design.Height(4, 24);
+  design.Height(5, 24);
 }
 
 // One block of the distribution by province: headings from `top`, the provinces from
@@ -188,6 +190,7 @@ void ProvinceBlock(SheetDesign& design, int top, int firstNumber, int firstProvi
 void ProvinceSheet(Sheet& sheet, ComparisonSide side) {
   SheetDesign design(sheet, side);
   design.Title("中央单位离休干部分地区情况统计表", 19);
+  design.Height(3, 8);
   ProvinceBlock(design, 4, 1, 0, 14, true);
   Stubs(design, 8, 1, 1, kUnitKinds);
   design.Data(8, 11, 3, 19);
@@ -203,6 +206,7 @@ void ProvinceSheet(Sheet& sheet, ComparisonSide side) {
 void LevelSheet(Sheet& sheet, ComparisonSide side, const char* title) {
   SheetDesign design(sheet, side);
   design.Title(title, 17);
+  design.Height(3, 8);
   design.Head(4, 1, "项目", 7, 1);
   design.Head(4, 2, "编号", 7, 2);
   design.Head(4, 3, "总数", 6, 3);
@@ -240,6 +244,7 @@ void LevelSheet(Sheet& sheet, ComparisonSide side, const char* title) {
 void RetiredChangeSheet(Sheet& sheet, ComparisonSide side) {
   SheetDesign design(sheet, side);
   design.Title("退休干部两年数字变化情况统计表", 19);
+  design.Height(3, 8);
   design.Head(4, 1, "项目", 5, 3);
   design.Head(4, 4, "编号", 5, 4);
   design.Head(4, 5, "上年末总数", 5, 5);

@@ -3,6 +3,9 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QHeaderView>
+#include <QPainter>
+#include <QPalette>
+#include <QStyledItemDelegate>
 #include <QRegularExpression>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -14,6 +17,32 @@
 #include "platform/qt/QtText.h"
 
 namespace tools::compare {
+
+namespace {
+
+// The role that gives a cell's frame lines: left, top, right, bottom as bits 1 to 8.
+constexpr int kBordersRole = Qt::UserRole + 1;
+
+// Draws the frame lines of the cells the sheet frames (the grid is off in the windows).
+class FramedCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const int borders = index.data(kBordersRole).toInt();
+    if (!borders) return;
+    painter->save();
+    painter->setPen(QPen(Qt::black, 1));
+    const QRect r = option.rect.adjusted(0, 0, -1, -1);
+    if (borders & 1) painter->drawLine(r.topLeft(), r.bottomLeft());
+    if (borders & 2) painter->drawLine(r.topLeft(), r.topRight());
+    if (borders & 4) painter->drawLine(r.topRight(), r.bottomRight());
+    if (borders & 8) painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->restore();
+  }
+};
+
+}  // namespace
 
 // The current sheet of the book as a table model: texts, fonts, colours and
 // alignment of the cells; typed input goes back as the book takes input.
@@ -40,6 +69,19 @@ class F1SheetModel : public QAbstractTableModel {
     if (!cell) return {};
     const platform::CellFormat& format = cell->format;
     switch (role) {
+      case kBordersRole: {
+        // A merged range shows the frame of its outer cells.
+        int rightColumn = index.column(), bottomRow = index.row();
+        const platform::Sheet& sheet = book_.Book().sheets[static_cast<size_t>(book_.Sheet() - 1)];
+        if (const platform::CellRange* merge = sheet.MergeAt(index.row(), index.column())) {
+          rightColumn = merge->lastColumn;
+          bottomRow = merge->lastRow;
+        }
+        const platform::SheetCell* right = book_.CellSRC(book_.Sheet(), index.row() + 1, rightColumn + 1);
+        const platform::SheetCell* bottom = book_.CellSRC(book_.Sheet(), bottomRow + 1, index.column() + 1);
+        return (format.borders.left ? 1 : 0) | (format.borders.top ? 2 : 0) |
+               (right && right->format.borders.right ? 4 : 0) | (bottom && bottom->format.borders.bottom ? 8 : 0);
+      }
       case Qt::DisplayRole:
         if (cell->number && cell->value == 0 && !book_.ShowZeroValues()) return QString();
         return platform::ToQString(cell->text);
@@ -92,8 +134,15 @@ TF1Book::TF1Book(F1Workbook& book, QWidget* parent) : QWidget(parent), book_(boo
   model_ = new F1SheetModel(book_, this);
   view_ = new QTableView(this);
   view_->setModel(model_);
+  view_->setItemDelegate(new FramedCellDelegate(view_));
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setWordWrap(true);
+  view_->verticalHeader()->setMinimumSectionSize(2);  // a sheet's narrow gap rows
+  // The selection is a light shade over the cells, so their texts and marks still show.
+  QPalette palette = view_->palette();
+  palette.setColor(QPalette::Highlight, QColor(0, 120, 215, 45));
+  palette.setColor(QPalette::HighlightedText, QColor(0, 0, 0));
+  view_->setPalette(palette);
   tabs_ = new QTabBar(this);
   tabs_->setShape(QTabBar::RoundedSouth);
   tabs_->setExpanding(false);

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QIcon>
 #include <QMenuBar>
+#include <QPixmap>
 
 #include <utility>
 
@@ -234,7 +236,10 @@ Tfrm_ResultMDIChild* Tfrm_ResultMDIForm::CreateChild(const std::string& file, co
   auto* child = new Tfrm_ResultMDIChild(nullptr, exeDir_ + file, kind);
   child->Peers = [this] { return Views(); };
   child->setWindowTitle(platform::ToQString(caption));
-  MdiArea->addSubWindow(child);
+  QMdiSubWindow* frame = MdiArea->addSubWindow(child);
+  QPixmap none(16, 16);  // no toolkit logo in the title bar
+  none.fill(Qt::transparent);
+  frame->setWindowIcon(QIcon(none));
   child->show();
   return child;
 }

@@ -19,6 +19,7 @@
 #include "platform/ProgramStart.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/tests/ShownTexts.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/SheetProbes.h"
@@ -163,6 +164,31 @@ TEST_F(ComparisonWindowsTest, ZoomAppliesToEverySheetAndNewWindowsStartAt90) {
   ASSERT_EQ(window_->Children().size(), 3u);
   EXPECT_EQ(Child(0)->Book().ViewScale(), 90);
   EXPECT_TRUE(window_->mnu_Percent[4]->isChecked());
+}
+
+// What a user sees after a comparison; under a real X server (xvfb-run) the
+// screenshot is duvex-compare.png beside the test program.
+TEST_F(ComparisonWindowsTest, TheThreeWindowsOnTheScreen) {
+  ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), Gbk("Delete From Data6")));
+  Insert("2011", 7, "5", "1200,35,42,1193,1190,-3;800,20,30,790,790,0;300,10,8,302,300,-2;100,5,4,101,99,-2;");
+  Insert("2012", 3, "4", "1190,40,51,1179,1179,0;790,25,33,782,782,0;301,9,12,298,298,0;99,6,6,99,99,0;");
+  window_->resize(1366, 740);
+  window_->show();
+  Compare();
+  QApplication::processEvents();
+  ASSERT_EQ(window_->Children().size(), 3u);
+  // The user scrolls A down to the figures; B and B-A follow.
+  Child(2)->Book().SetTopRow(4);
+  EXPECT_EQ(Child(0)->Book().TopRow(), 4);
+  Child(0)->Book().SetSheet(1);
+  EXPECT_TRUE(IsMarked(Child(0)->Book(), 9, 3));  // 301 - 300
+  QApplication::processEvents();
+  for (const QString& text : platform::ShownTexts(window_.get()))
+    EXPECT_FALSE(text.contains("Cancel") || text.contains("Close")) << text.toStdString();
+  const std::string platformName = QApplication::platformName().toStdString();
+  const std::string shot =
+      std::string(TEST_HELPER_DIR) + "/duvex-compare" + (platformName == "xcb" ? "" : "-" + platformName) + ".png";
+  EXPECT_TRUE(window_->grab().save(QString::fromStdString(shot)));
 }
 
 TEST_F(ComparisonWindowsTest, AMissingTemplateBringsTheParametersBack) {
