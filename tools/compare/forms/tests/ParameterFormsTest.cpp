@@ -125,6 +125,19 @@ TEST_F(ParameterFormsTest, YearsStartAtTheNewestForBAndTheOneBeforeForA) {
   EXPECT_EQ(Dialog().SetNumber(), "6");
 }
 
+// The parameter dialog and the unit chooser as a user sees them:
+// duvex-parameters-<platform>.png and duvex-units-<platform>.png beside the test program.
+TEST_F(ParameterFormsTest, TheDialogsOnTheScreen) {
+  Dialog().edt_DanweiXHB->setText("3");
+  Dialog().show();
+  Tfrm_SelectTBDW chooser(&Dialog(), Connection(), "3", "6", "2012");
+  chooser.show();
+  QApplication::processEvents();
+  const std::string suffix = "-" + QApplication::platformName().toStdString() + ".png";
+  EXPECT_TRUE(Dialog().grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/duvex-parameters" + suffix)));
+  EXPECT_TRUE(chooser.grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/duvex-units" + suffix)));
+}
+
 TEST_F(ParameterFormsTest, WithOneYearListAHasItButNothingSelected) {
   ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), Gbk("Delete From Data6 Where 统计年度='2011'")));
   EXPECT_EQ(Dialog().cmb_YearB->currentText(), "2012");

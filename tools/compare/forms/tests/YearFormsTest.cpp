@@ -13,6 +13,7 @@
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/tests/ShownTexts.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/compare/CDataOperate.h"
@@ -141,6 +142,22 @@ TEST_F(YearFormsTest, LinksReimportOrDeleteTheYearOfTheirRow) {
   EXPECT_EQ(dialogs_.Messages()[1].caption, Gbk("提示"));
   EXPECT_EQ(ListedYears(), QStringList{"2012"});
   EXPECT_EQ(Rows("Data6") + Rows("Data7") + Rows("Data31") + Rows("Data83"), 8);
+}
+
+// What a user reads: Chinese texts, nothing cut; the pictures are
+// duvex-year-manager-<platform>.png and duvex-import-<platform>.png beside the test program.
+TEST_F(YearFormsTest, TheYearManagerAndTheImportDialogOnTheScreen) {
+  years_.ImportYear("2009", ExeDir() + "old\\data");
+  Manager().show();
+  Tfrm_YearZURData_Detail detail(&Manager(), "edit", "2012", years_);
+  detail.show();
+  QApplication::processEvents();
+  EXPECT_EQ(detail.edt_DataPath->text(), platform::ToQString(ExeDir() + "Data"));
+  const std::string suffix = "-" + QApplication::platformName().toStdString() + ".png";
+  EXPECT_TRUE(Manager().grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/duvex-year-manager" + suffix)));
+  EXPECT_TRUE(detail.grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/duvex-import" + suffix)));
+  for (QWidget* widget : {static_cast<QWidget*>(&Manager()), static_cast<QWidget*>(&detail)})
+    for (const QString& text : platform::ShownTexts(widget)) EXPECT_FALSE(text.contains("Cancel")) << text.toStdString();
 }
 
 TEST_F(YearFormsTest, CompareClosesWithResultOne) {
