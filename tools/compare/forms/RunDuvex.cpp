@@ -13,6 +13,7 @@
 #include "platform/WinPath.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/SuiteApplication.h"
+#include "platform/qt/TermSignal.h"
 #include "tools/common/CWindowOperator.h"
 #include "tools/compare/forms/Tfrm_ResultMDIForm.h"
 
@@ -39,6 +40,8 @@ int RunDuvex(int argc, char** argv) {
     platform::ScopedDialogService use(dialogs);
     dialogs.SetApplicationTitle("Duvex");
     Tfrm_ResultMDIForm window(exeDir);
+    // SIGTERM ends the program as closing its windows does; the hand-over still runs.
+    platform::OnTerminationRequest(window, [] { QApplication::exit(0); });
     status = QApplication::exec();
   }
   handover.AtEnd(exeDir);
