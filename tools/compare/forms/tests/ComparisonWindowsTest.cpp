@@ -166,6 +166,51 @@ TEST_F(ComparisonWindowsTest, ZoomAppliesToEverySheetAndNewWindowsStartAt90) {
   EXPECT_TRUE(window_->mnu_Percent[4]->isChecked());
 }
 
+TEST_F(ComparisonWindowsTest, TheWindowMenuTilesAndHidesTitlesAndTheReportOpensAgain) {
+  Compare();
+  window_->mnu_WindowTileVertical->trigger();
+  const QList<QMdiSubWindow*> frames = window_->MdiArea->subWindowList();
+  EXPECT_EQ(frames[0]->height(), frames[1]->height());
+  EXPECT_LT(frames[0]->x(), frames[1]->x());
+  EXPECT_LT(frames[1]->x(), frames[2]->x());
+  EXPECT_EQ(frames[0]->y(), frames[2]->y());
+  // Without title bars, then with them again.
+  window_->mnu_ShowMDIChildTitle->trigger();
+  EXPECT_FALSE(window_->mnu_ShowMDIChildTitle->isChecked());
+  for (QMdiSubWindow* frame : window_->MdiArea->subWindowList())
+    EXPECT_TRUE(frame->windowFlags() & Qt::FramelessWindowHint);
+  window_->mnu_ShowMDIChildTitle->trigger();
+  for (QMdiSubWindow* frame : window_->MdiArea->subWindowList())
+    EXPECT_FALSE(frame->windowFlags() & Qt::FramelessWindowHint);
+  opened_.clear();
+  window_->mnu_ViewResultDoc->trigger();
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], ExeDir() + Gbk("比对结果.txt"));
+}
+
+TEST_F(ComparisonWindowsTest, ADoubleClickEditsAndCtrlSSavesAWorkbook) {
+  Compare();
+  Tfrm_ResultMDIChild* b = Child(1);
+  int doubleClicks = 0;
+  b->F1Book1->DblClick = [&] { ++doubleClicks; };
+  const QModelIndex cell = b->F1Book1->View()->model()->index(7, 3);  // D8
+  emit b->F1Book1->View()->doubleClicked(cell);
+  EXPECT_EQ(doubleClicks, 1);
+  EXPECT_NE(b->F1Book1->View()->indexWidget(cell), nullptr);  // the cell's editor is open
+  b->F1Book1->View()->model()->setData(cell, "42");
+  EXPECT_EQ(b->Book().NumberSRC(1, 8, 4), 42);
+
+  dialogs_.AnswerFile(folder_.Win("saved"));
+  b->act_Ctrl_S->trigger();
+  const auto& request = std::get<platform::FileRequest>(dialogs_.Questions().back());
+  EXPECT_TRUE(request.save);
+  EXPECT_EQ(request.filter, "*.xlsx|*.xlsx");
+  EXPECT_EQ(request.fileName, Gbk("B (统计年度：2012，填报单位：甲局)"));
+  F1Workbook saved;
+  ASSERT_TRUE(saved.Read(folder_.Win("saved.xlsx")));
+  EXPECT_EQ(saved.NumberSRC(1, 8, 4), 42);
+}
+
 // What a user sees after a comparison; under a real X server (xvfb-run) the
 // screenshot is duvex-compare.png beside the test program.
 TEST_F(ComparisonWindowsTest, TheThreeWindowsOnTheScreen) {
