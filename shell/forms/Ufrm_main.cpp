@@ -33,6 +33,8 @@
 #include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
+#include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
+#include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
 
 namespace shell {
 
@@ -164,8 +166,7 @@ void Tfrm_Main::Execute(const MainMenuRow& row) {
       gModuleForm->OpenModuleForm(row.functionCode, row.module, row.module);
       return;
     case MainActionKind::Dialog:
-      // The maintenance dialogs not listed here are not part of this program yet.
-      if (std::string_view(row.name) == "act_ASS_DetailSysName") act_ASS_DetailSysNameExecute();
+      OpenMaintenanceDialog(row);
       return;
     case MainActionKind::Exit:
       act_SystemExitExecute();
@@ -182,6 +183,25 @@ void Tfrm_Main::Execute(const MainMenuRow& row) {
     case MainActionKind::Nothing:
       return;
   }
+}
+
+void Tfrm_Main::OpenMaintenanceDialog(const MainMenuRow& row) {
+  const std::string_view name = row.name;
+  if (name == "act_ASS_DetailSysName") return act_ASS_DetailSysNameExecute();
+  if (name == "act_ASS_InfoPurge") return act_ASS_InfoPurgeExecute();
+  if (name == "act_ASS_SysEnvironment") return act_ASS_SysEnvironmentExecute();
+  // The other maintenance dialogs are not part of this program yet: nothing opens.
+}
+
+void Tfrm_Main::act_ASS_InfoPurgeExecute() {
+  Tfrm_ASS_Info_Purge purge(this);
+  purge.exec();
+}
+
+void Tfrm_Main::act_ASS_SysEnvironmentExecute() {
+  Tfrm_ASS_SysEnv environment(this);
+  environment.exec();
+  if (environment.ProgramEnds()) terminateApplication();
 }
 
 void Tfrm_Main::ApplyMenuRights() {

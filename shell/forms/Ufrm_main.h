@@ -82,6 +82,10 @@ class Tfrm_Main : public QMainWindow {
   void act_ASS_DetailSysNameExecute();
   // The photo tidy (SA only); the record number of each row in status panel 4.
   void N29Click();
+  // The maintenance dialogs, each made with the window as owner, shown modally and
+  // deleted. A change of server name in the system environment ends the program.
+  void act_ASS_InfoPurgeExecute();
+  void act_ASS_SysEnvironmentExecute();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -93,6 +97,7 @@ class Tfrm_Main : public QMainWindow {
   void UpdateClock();
   void BuildMenu();
   void Execute(const MainMenuRow& row);
+  void OpenMaintenanceDialog(const MainMenuRow& row);
   void OpenNavigator();
 
   std::string exeFile_;

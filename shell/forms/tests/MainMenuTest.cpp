@@ -48,6 +48,8 @@
 #include "shell/forms/tests/ClerkUser.h"
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
 #include "platform/qt/TickGrid.h"
+#include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
+#include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -277,6 +279,38 @@ TEST_F(MainMenuTest, TheSubsystemListSwitchesAndTheWindowsShowTheNewName) {
   EXPECT_EQ(window->StatusPanel(3)->text(), "fi've");
   EXPECT_EQ(frm_MAIN_SysNavigator->fclbl_Caption->text(), "fi've");
   EXPECT_TRUE(shell.dialogs.Messages().empty());
+}
+
+// 信息清除 and 系统环境 open their dialogs with the window as owner; a changed server name
+// ends the program once the environment dialog has closed.
+TEST_F(MainMenuTest, TheClearAndTheEnvironmentDialogsOpen) {
+  LogIn("SA", kSaPassword);
+  bool terminated = false;
+  window->terminateApplication = [&] { terminated = true; };
+  platform::WhenModalShown([this](QWidget* modal) {
+    auto* purge = dynamic_cast<Tfrm_ASS_Info_Purge*>(modal);
+    ASSERT_NE(purge, nullptr);
+    EXPECT_EQ(purge->parentWidget(), window.get());
+    EXPECT_EQ(purge->windowTitle(), Text("信息清除——选择信息集"));
+    purge->btn_Exit->click();
+  });
+  window->Action("act_ASS_InfoPurge")->trigger();
+
+  for (const bool otherServer : {false, true}) {
+    SCOPED_TRACE(otherServer);
+    platform::WhenModalShown([otherServer](QWidget* modal) {
+      auto* environment = dynamic_cast<Tfrm_ASS_SysEnv*>(modal);
+      ASSERT_NE(environment, nullptr);
+      EXPECT_EQ(environment->windowTitle(), Text("系统环境"));
+      if (otherServer) environment->edt_ServerName->setText("server2");
+      environment->btn_OK->click();
+    });
+    window->Action("act_ASS_SysEnvironment")->trigger();
+    EXPECT_EQ(terminated, otherServer);
+  }
+  ASSERT_EQ(shell.dialogs.Messages().size(), 1u);
+  EXPECT_EQ(shell.dialogs.Messages()[0].text, Gbk("服务器地址已更改！请用户重新启动应用程序！"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(MainMenuTest, AMusicFileThePlayerCannotPlayStaysSilent) {

@@ -1,0 +1,46 @@
+#include "shell/maintenance/DateFolderChoice.h"
+
+#include <optional>
+
+#include "platform/DialogService.h"
+#include "platform/Gbk.h"
+
+namespace shell {
+
+bool IsPlainFolderName(const std::string& name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    // A trail byte of a two-byte character may be "\" (0x5C); it is part of the character.
+    if (platform::IsGbkLeadByte(byte) && i + 1 < name.size() &&
+        platform::IsGbkTrailByte(static_cast<unsigned char>(name[i + 1]))) {
+      ++i;
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F || byte == '\\' || byte == '/' || byte == ':') return false;
+    if (byte == '.' && i + 1 < name.size() && name[i + 1] == '.') return false;
+  }
+  return true;
+}
+
+std::string DateFolderChoice::SelectFolder() {
+  platform::FolderRequest request;
+  request.caption = platform::Gbk("请选择备份文件目录");
+  const std::optional<std::string> folder = platform::Dialogs().SelectFolder(request);
+  if (!folder || folder->empty()) return {};
+  FolderSelected = true;
+  return *folder;
+}
+
+bool DateFolderChoice::Accept(const std::string& text) {
+  if (!FolderSelected && !IsPlainFolderName(text)) {
+    platform::Dialogs().MessageBox(platform::Gbk("备份目录名不能含有“\\”、“/”、“:”、“..”或控制字符，请重新输入！"),
+                                   platform::Gbk("备份目录名"), platform::MessageButtons::Ok,
+                                   platform::MessageIcon::Warning);
+    return false;
+  }
+  FolderName = text;
+  if (FolderSelected) BaseFolder = text;
+  return true;
+}
+
+}  // namespace shell

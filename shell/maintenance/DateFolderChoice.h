@@ -1,0 +1,36 @@
+#pragma once
+// What the folder-name dialog of a backup decides: the name of the backup's folder
+// below the kind's base folder, typed by the user, or another folder picked whole with
+// the folder browser. A typed name stays one folder inside its base folder: a name
+// holding "\", "/", ":", ".." or a control character is refused with a message. A
+// picked folder is a full path and is taken as it stands (also after editing it).
+
+#include <string>
+
+namespace shell {
+
+// Whether a typed name is one folder name (GBK): no separator, drive colon, ".." or
+// control character. The empty name is one (the base folder itself).
+bool IsPlainFolderName(const std::string& name);
+
+class DateFolderChoice {
+ public:
+  DateFolderChoice() = default;
+  DateFolderChoice(std::string folderName, std::string baseFolder)
+      : FolderName(std::move(folderName)), BaseFolder(std::move(baseFolder)) {}
+
+  // The browse button: asks for a folder ("请选择备份文件目录", no root, nothing
+  // preselected). The picked folder's full path, which the edit then shows, or the
+  // empty text when the user cancelled (nothing changes).
+  std::string SelectFolder();
+
+  // OK with the edit's text: false, after the message, for a typed name that is not a
+  // plain folder name; otherwise FolderName (and, after browsing, BaseFolder) := text.
+  bool Accept(const std::string& text);
+
+  std::string FolderName;
+  std::string BaseFolder;
+  bool FolderSelected = false;
+};
+
+}  // namespace shell

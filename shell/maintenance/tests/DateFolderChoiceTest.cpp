@@ -1,0 +1,68 @@
+// The folder-name dialog's choice: a typed name stays one folder inside its base folder,
+// a browsed folder is taken whole (also after editing), cancelling the browser changes
+// nothing.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Gbk.h"
+#include "platform/ScriptedDialogService.h"
+#include "shell/maintenance/DateFolderChoice.h"
+
+namespace shell {
+namespace {
+
+using platform::Gbk;
+
+TEST(DateFolderName, TypedNamesThatLeaveTheirFolderAreRefused) {
+  struct Case {
+    std::string name;
+    bool plain;
+  };
+  // "誠" is 0xD5 0x5C in GBK: a trail byte "\" is no separator.
+  const Case cases[] = {
+      {Gbk("2026年12月15日"), true}, {"", true},           {"it's", true},          {"a.b", true},
+      {Gbk("誠"), true},   {Gbk("数据"), true},   {"a\\b", false},         {"a/b", false},
+      {"C:", false},                 {"..", false},         {"a..b", false},         {"a\tb", false},
+      {std::string("a\x7f"), false}, {"\\\\server", false}, {Gbk("备份/..") , false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPlainFolderName(c.name), c.plain) << platform::GbkToUtf8(c.name);
+}
+
+TEST(DateFolderName, OkTakesTheTextOrRefusesIt) {
+  platform::ScriptedDialogService dialogs;
+  platform::ScopedDialogService use(dialogs);
+  DateFolderChoice choice(Gbk("2026年12月15日"), "C:\\TOVU\\Backup\\TOVU_DAT01");
+  EXPECT_FALSE(choice.Accept("..\\..\\elsewhere"));
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(choice.FolderName, Gbk("2026年12月15日"));
+  EXPECT_TRUE(choice.Accept("first"));
+  EXPECT_EQ(choice.FolderName, "first");
+  EXPECT_EQ(choice.BaseFolder, "C:\\TOVU\\Backup\\TOVU_DAT01");
+}
+
+TEST(DateFolderName, ABrowsedFolderIsTakenWholeAndCancelChangesNothing) {
+  platform::ScriptedDialogService dialogs;
+  platform::ScopedDialogService use(dialogs);
+  DateFolderChoice choice("name", "C:\\base");
+  dialogs.AnswerFolder(std::nullopt);
+  EXPECT_EQ(choice.SelectFolder(), "");
+  EXPECT_FALSE(choice.FolderSelected);
+  dialogs.AnswerFolder("D:\\backups\\mine");
+  EXPECT_EQ(choice.SelectFolder(), "D:\\backups\\mine");
+  EXPECT_TRUE(choice.FolderSelected);
+  const auto* request = std::get_if<platform::FolderRequest>(&dialogs.Questions().back());
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->caption, Gbk("请选择备份文件目录"));
+  EXPECT_TRUE(request->root.empty());
+  EXPECT_TRUE(request->initial.empty());
+  // Edited after browsing: both fields take the edited path.
+  EXPECT_TRUE(choice.Accept("D:\\backups\\other"));
+  EXPECT_EQ(choice.FolderName, "D:\\backups\\other");
+  EXPECT_EQ(choice.BaseFolder, "D:\\backups\\other");
+  EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+}  // namespace
+}  // namespace shell
