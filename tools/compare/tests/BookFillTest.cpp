@@ -15,9 +15,9 @@
 #include "tools/cover_register/ComparisonTemplates.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
-using namespace tools::compare;
 using platform::Gbk;
 
+namespace tools::compare {
 namespace {
 
 class BookFillTest : public ::testing::Test {
@@ -115,3 +115,4 @@ TEST_F(BookFillTest, ASubTableWithoutASheetEndsTheFill) {
 }
 
 }  // namespace
+}  // namespace tools::compare

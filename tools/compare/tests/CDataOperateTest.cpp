@@ -15,10 +15,8 @@
 #include "platform/tests/TempTestFolder.h"
 #include "tools/compare/CGlobalVariant.h"
 
-using tools::compare::CDataOperate;
-using tools::compare::CGlobalVariant;
-using tools::compare::LeadingWholeNumber;
 
+namespace tools::compare {
 namespace {
 
 TEST(TableTextCellTest, CellsOfATableText) {
@@ -143,3 +141,4 @@ TEST_F(EngineFormsTest, ClientDataSetsCopyTheRowsByteForByte) {
 }
 
 }  // namespace
+}  // namespace tools::compare

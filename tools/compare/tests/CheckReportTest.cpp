@@ -19,10 +19,10 @@
 #include "tools/compare/SheetProbes.h"
 #include "tools/cover_register/ComparisonTemplates.h"
 
-using namespace tools::compare;
 using platform::Gbk;
 using tools::ComparisonSide;
 
+namespace tools::compare {
 namespace {
 
 void Put(F1Workbook& book, int sheet, int row, int column, const std::string& text) {
@@ -159,3 +159,4 @@ TEST_F(CheckReportTest, TheReportEndsAtTheLastSheetAllThreeHave) {
 }
 
 }  // namespace
+}  // namespace tools::compare

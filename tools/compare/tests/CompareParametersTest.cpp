@@ -15,9 +15,9 @@
 #include "tools/compare/CGlobalVariant.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
-using namespace tools::compare;
 using platform::Gbk;
 
+namespace tools::compare {
 namespace {
 
 // A working file with units of set 6 in 2011 and 2012 and a public folder.
@@ -135,3 +135,4 @@ TEST_F(CompareParametersTest, TheUnitFilterMatchesTheNumberStartOrAnyPartOfTheNa
 }
 
 }  // namespace
+}  // namespace tools::compare

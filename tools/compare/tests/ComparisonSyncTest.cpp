@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace tools::compare;
 
+namespace tools::compare {
 namespace {
 
 constexpr ComparisonKind A = ComparisonKind::A, B = ComparisonKind::B, D = ComparisonKind::Difference;
@@ -97,3 +97,4 @@ TEST_F(HandOverTest, OtherSheetsFollowWhereTheyHaveTheSheet) {
 }
 
 }  // namespace
+}  // namespace tools::compare

@@ -13,11 +13,11 @@
 #include "tools/compare/F1Workbook.h"
 #include "tools/compare/SheetProbes.h"
 
-using namespace tools::compare;
 using platform::Gbk;
 using tools::ComparisonSide;
 using tools::ComparisonTemplateWorkbook;
 
+namespace tools::compare {
 namespace {
 
 F1Workbook ReadBack(ComparisonSide side, const platform::TempTestFolder& folder, const std::string& name) {
@@ -102,7 +102,7 @@ TEST(ComparisonTemplatesTest, TheThreeDifferOnlyInTheirHeadingColour) {
 }
 
 TEST(ComparisonTemplatesTest, LibreOfficeOpensTheTemplates) {
-  if (!platform::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
+  if (!platform::tests::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
   platform::TempTestFolder folder;
   std::vector<std::string> files;
   for (const auto& [side, name] : {std::pair{ComparisonSide::A, "TemplateA.xlsx"},
@@ -111,7 +111,8 @@ TEST(ComparisonTemplatesTest, LibreOfficeOpensTheTemplates) {
     ASSERT_TRUE(platform::WriteXlsx(ComparisonTemplateWorkbook(side), folder.Win(name)));
     files.push_back(folder.Linux(name));
   }
-  platform::ConvertAndKeep(files, {"TemplateA.pdf", "TemplateB.pdf", "TemplateMinus.pdf"}, folder.Path());
+  platform::tests::ConvertAndKeep(files, {"TemplateA.pdf", "TemplateB.pdf", "TemplateMinus.pdf"}, folder.Path());
 }
 
 }  // namespace
+}  // namespace tools::compare

@@ -5,9 +5,9 @@
 #include "platform/Gbk.h"
 #include "platform/tests/TempTestFolder.h"
 
-using namespace tools::compare;
 using platform::Gbk;
 
+namespace tools::compare {
 namespace {
 
 TEST(F1WorkbookTest, CellsAreTakenAsTyped) {
@@ -100,3 +100,4 @@ TEST(F1WorkbookTest, TheSelectionsFormatIsReadAndApplied) {
 }
 
 }  // namespace
+}  // namespace tools::compare

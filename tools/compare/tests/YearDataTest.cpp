@@ -23,9 +23,9 @@
 #include "tools/compare/tests/YearFolders.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
-using namespace tools::compare;
 using platform::Gbk;
 
+namespace tools::compare {
 namespace {
 
 using fixtures::StatsSet;
@@ -277,3 +277,4 @@ TEST_F(YearDataTest, ADataFolderHasAtLeastOneSetThatOpens) {
 }
 
 }  // namespace
+}  // namespace tools::compare
