@@ -197,6 +197,9 @@ class Translator {
     size_t at = begin + 1;
     const TypeClass typeClass = ClassifyType(At(at));
     std::string type = At(at++).text;
+    // SQLite would give a column declared MEMO numeric affinity and store a text such
+    // as "11" or "007" as a number; "Text" after it keeps every text as written.
+    if (At(at - 1).IsWord("MEMO")) type += " Text";
     IdentityColumn identity{At(begin).text};
     bool isIdentity = false;
     bool widthGiven = false;

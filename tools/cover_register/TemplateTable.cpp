@@ -8,6 +8,7 @@
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TParams.h"
+#include "tools/cover_register/ComparisonTemplates.h"
 #include "tools/cover_register/TemplateWorkbooks.h"
 
 namespace tools {
@@ -27,9 +28,9 @@ const TemplateRow kTemplateRows[] = {
     {kPrintTemplate, "封面及附表1、2打印模板", "省部级离退休登记表", PrintTemplateWorkbook},
     {kLxRegisterTemplate, "离休省级干部登记表模板（另存为Xls用）", "省部级离退休登记表", LxRegisterTemplateWorkbook},
     {kTxRegisterTemplate, "退休省级干部登记表（另存为Xls用）", "省部级离退休登记表", TxRegisterTemplateWorkbook},
-    {4, "离退休干部统计样表A", "WinZURDuvex"},
-    {5, "离退休干部统计样表B", "WinZURDuvex"},
-    {6, "两年对比表", "WinZURDuvex"},
+    {4, "离退休干部统计样表A", "WinZURDuvex", [] { return ComparisonTemplateWorkbook(ComparisonSide::A); }},
+    {5, "离退休干部统计样表B", "WinZURDuvex", [] { return ComparisonTemplateWorkbook(ComparisonSide::B); }},
+    {6, "两年对比表", "WinZURDuvex", [] { return ComparisonTemplateWorkbook(ComparisonSide::Difference); }},
     {kAddressBookTemplate, "通讯录", nullptr, AddressBookTemplateWorkbook},
 };
 

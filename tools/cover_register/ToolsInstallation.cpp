@@ -64,7 +64,21 @@ std::vector<std::string> ToolsInstallation::Complete() {
   } else if (CompleteTemplates(working)) {
     made.push_back("data\\vkq.dat: WebPumpOut");
   }
+  AddYearDataTables(working);
   return made;
+}
+
+void ToolsInstallation::AddYearDataTables(const std::string& working) {
+  platform::access::TADOConnection connection;
+  const std::vector<std::string> present = ConnectInstalledFile(connection, working).GetTableNames();
+  for (const std::string& set : YearDataSets()) {
+    const std::string table = YearDataTableName(set);
+    bool found = false;
+    for (const std::string& name : present) found = found || platform::GbkSameTextIgnoreAsciiCase(name, table);
+    if (found) continue;
+    CreateYearDataTable(connection, set);
+  }
+  connection.Close();
 }
 
 void ToolsInstallation::MakeBlank(const std::string& path) {

@@ -44,7 +44,30 @@ std::string RegisterTableSql(RegisterKind kind) {
   return sql + ")";
 }
 
+std::string YearDataTableSql(const std::string& set) {
+  std::string sql = "Create Table " + YearDataTableName(set) + Gbk(" (自动编号 Int Identity(1,1) Primary Key");
+  for (const char* column : {"统计年度", "套表编号", "套表名称"}) sql += ", " + Gbk(column) + " Varchar(255)";
+  sql += Gbk(", 编号 Integer, 单位 Varchar(255)");
+  for (int n = 1; n <= 30; ++n) {
+    const std::string number = std::to_string(n);
+    sql += ", " + Gbk("表") + number + " Memo, " + Gbk("附表") + number + " Memo, " + Gbk("表") + number +
+           Gbk("标志") + " Integer";
+  }
+  return sql + Gbk(", 填报人 Varchar(255), 电话号码 Varchar(255), 选择标志 Bit)");
+}
+
 }  // namespace
+
+const std::vector<std::string>& YearDataSets() {
+  static const std::vector<std::string> sets = {"6", "7", "31", "83"};
+  return sets;
+}
+
+std::string YearDataTableName(const std::string& set) { return "Data" + set; }
+
+void CreateYearDataTable(platform::access::TADOConnection& connection, const std::string& set) {
+  connection.Execute(YearDataTableSql(set));
+}
 
 const std::string& RegisterTableName(RegisterKind kind) {
   static const std::string lx = Gbk("离休省级干部登记表"), tx = Gbk("退休省级干部登记表");

@@ -29,4 +29,13 @@ std::vector<std::string> VkqTableNames();
 // CompleteTemplateTable.
 void CreateVkqTables(platform::access::TADOConnection& connection);
 
+// The report sets whose years the comparison tool keeps in the working file, each in
+// a table Data<set>: "6", "7", "31", "83".
+const std::vector<std::string>& YearDataSets();
+// "Data" + set.
+std::string YearDataTableName(const std::string& set);
+// Creates Data<set>: 自动编号, 统计年度, 套表编号, 套表名称, 编号, 单位, then 表n, 附表n and
+// 表n标志 for n = 1 to 30, then 填报人, 电话号码, 选择标志.
+void CreateYearDataTable(platform::access::TADOConnection& connection, const std::string& set);
+
 }  // namespace tools

@@ -193,6 +193,27 @@ TEST_F(AccessFixture, BlobsAreReadWhenAskedAndWrittenOnPost) {
   EXPECT_EQ(joined->FieldByName("FTJHTJ")->AsString(), Gbk("条件"));
 }
 
+TEST_F(AccessFixture, MemoTextsThatReadAsNumbersStayTexts) {
+  connection.Execute("CREATE TABLE NOTES (K INTEGER, M Memo, L LongText)");
+  const std::string texts[] = {"11", "007", "1e3", " 5", "2.50"};
+  auto query = Query("SELECT * FROM NOTES");
+  query->Open();
+  for (int k = 0; k < 5; ++k) {
+    query->Append();
+    query->FieldByName("K")->SetAsInteger(k);
+    query->FieldByName("M")->SetAsString(texts[k]);
+    query->FieldByName("L")->SetAsString(texts[k]);
+    query->Post();
+  }
+  auto reader = Query("SELECT * FROM NOTES ORDER BY K");
+  reader->Open();
+  EXPECT_EQ(reader->FieldDefs().Find("M").DataType, ftMemo);
+  for (int k = 0; k < 5; ++k, reader->Next()) {
+    EXPECT_EQ(reader->FieldByName("M")->AsString(), texts[k]);
+    EXPECT_EQ(reader->FieldByName("L")->AsString(), texts[k]);
+  }
+}
+
 // Which queries a program may edit, and what each edit does to the table.
 TEST_F(AccessFixture, EditsOnLiveJoinedAndReadOnlyQueries) {
   connection.Execute("CREATE TABLE A01 (A0000 varchar(10), A0101 varchar(20), PRIMARY KEY(A0000))");

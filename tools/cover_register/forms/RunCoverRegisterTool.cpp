@@ -1,11 +1,6 @@
 #include "tools/cover_register/forms/RunCoverRegisterTool.h"
 
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 
 #include <exception>
 
@@ -17,40 +12,11 @@
 #include "platform/WinPath.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/SuiteApplication.h"
+#include "platform/qt/TermSignal.h"
 #include "tools/common/CWindowOperator.h"
 #include "tools/cover_register/forms/Tfrm_Main.h"
 
 namespace tools {
-
-namespace {
-
-int termPipe[2] = {-1, -1};
-
-void OnTerm(int) {
-  const char byte = 1;
-  [[maybe_unused]] ssize_t written = ::write(termPipe[1], &byte, 1);
-}
-
-// SIGTERM closes the window as 退出 does (the cover is saved, the registers checked).
-void CloseOnTerm(QWidget& window) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, termPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &window);
-  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-    char byte;
-    [[maybe_unused]] ssize_t got = ::read(termPipe[0], &byte, 1);
-    window.close();
-  });
-  struct sigaction action = {};
-  action.sa_handler = OnTerm;
-  ::sigaction(SIGTERM, &action, nullptr);
-  // A SIGTERM that a starter held back until the window was there arrives now.
-  sigset_t term;
-  sigemptyset(&term);
-  sigaddset(&term, SIGTERM);
-  ::sigprocmask(SIG_UNBLOCK, &term, nullptr);
-}
-
-}  // namespace
 
 const ToolBuild& BrelonBuild() {
   static const ToolBuild build{platform::Gbk("封面管理"), 93, "", "1.0.4.1"};
@@ -70,7 +36,8 @@ int RunCoverRegisterTool(const ToolBuild& build, const std::string& exeDir) {
     platform::Dialogs().MessageBox(error.what(), "", platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return 1;
   }
-  CloseOnTerm(window);
+  // SIGTERM closes the window as 退出 does (the cover is saved, the registers checked).
+  platform::OnTerminationRequest(window, [&window] { window.close(); });
   window.showMaximized();
   return QApplication::exec();
 }

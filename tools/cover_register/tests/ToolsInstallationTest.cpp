@@ -1,11 +1,14 @@
 #include "tools/cover_register/ToolsInstallation.h"
 
 #include <filesystem>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
 #include "platform/tests/FolderSnapshot.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
@@ -23,20 +26,20 @@ TEST(ToolsInstallationTest, MakesTheBlankAndTheWorkingFileOnceOnly) {
   ToolsInstallation installation(folder.Win(""));
   EXPECT_EQ(installation.Complete(), (std::vector<std::string>{"vkqblank.dll", "data\\vkq.dat"}));
 
-  for (const char* file : {"vkqblank.dll", "data\\vkq.dat"}) {
+  // The working file also holds the comparison tool's four year tables.
+  for (const auto& [file, tables] : {std::pair{"vkqblank.dll", 4u}, std::pair{"data\\vkq.dat", 8u}}) {
     platform::access::TADOConnection connection;
     connection.SetConnectionString(AccessConnectionString(folder.Win(file)));
-    EXPECT_EQ(connection.GetTableNames().size(), 4u) << file;
+    EXPECT_EQ(connection.GetTableNames().size(), tables) << file;
     for (const std::string& table : VkqTableNames()) EXPECT_TRUE(CDataOperate::TableExists(&connection, table));
     EXPECT_EQ(CDataOperate::QueryInteger(&connection, "Select Count(*) From WebPumpOut"), 7);
     EXPECT_EQ(CDataOperate::QueryString(&connection, "Select TemplateName From WebPumpOut Where TemplateID=7"),
               Gbk("通讯录"));
     EXPECT_EQ(CDataOperate::QueryInteger(&connection, Gbk("Select Count(*) From 封面信息")), 0);
-    // The tool's own templates hold workbooks; those of the comparison tool come with it.
+    // Every template holds its workbook, the comparison tool's three too.
     EXPECT_EQ(CDataOperate::QueryString(&connection, Gbk("Select 备注 From WebPumpOut Where TemplateID=1")),
               Gbk("省部级离退休登记表"));
-    for (int id : {1, 2, 3, 7}) EXPECT_TRUE(TemplateBytes(connection, id).starts_with("PK")) << file << id;
-    for (int id : {4, 5, 6}) EXPECT_TRUE(TemplateBytes(connection, id).empty()) << file << id;
+    for (int id : {1, 2, 3, 4, 5, 6, 7}) EXPECT_TRUE(TemplateBytes(connection, id).starts_with("PK")) << file << id;
   }
 
   const auto before = platform::tests::FolderSnapshot(folder.Path());
@@ -71,6 +74,29 @@ TEST(ToolsInstallationTest, MissingTemplateRowsAndWorkbooksAreWrittenAndOthersKe
   EXPECT_EQ(CDataOperate::QueryString(&connection, "Select TemplateName From WebPumpOut Where TemplateID=1"), "kept");
   for (int id : {2, 7}) EXPECT_TRUE(TemplateBytes(connection, id).starts_with("PK")) << id;
   EXPECT_EQ(CDataOperate::QueryInteger(&connection, "Select Count(*) From WebPumpOut"), 7);
+}
+
+TEST(ToolsInstallationTest, AWorkingFileGetsOnlyTheYearTablesItLacks) {
+  platform::TempTestFolder folder;
+  ToolsInstallation(folder.Win("")).Complete();
+  {
+    platform::access::TADOConnection connection;
+    connection.SetConnectionString(AccessConnectionString(folder.Win("data\\vkq.dat")));
+    connection.Execute("Drop Table Data7");
+    connection.Execute("Drop Table Data83");
+    connection.Execute(Gbk("Insert Into Data6 (统计年度, 编号) Values ('2012', 3)"));
+  }
+  EXPECT_TRUE(ToolsInstallation(folder.Win("")).Complete().empty());
+  platform::access::TADOConnection connection;
+  connection.SetConnectionString(AccessConnectionString(folder.Win("data\\vkq.dat")));
+  for (const std::string& set : YearDataSets()) EXPECT_TRUE(CDataOperate::TableExists(&connection, "Data" + set));
+  EXPECT_EQ(CDataOperate::QueryInteger(&connection, Gbk("Select 编号 From Data6 Where 统计年度='2012'")), 3);
+  // 99 columns, the last the selection flag.
+  auto query = CDataOperate::OpenQuery(&connection, "Select * From Data83 Where 1=0");
+  ASSERT_TRUE(query);
+  EXPECT_EQ(query->FieldCount(), 99);
+  EXPECT_EQ(query->Fields(98)->FieldName(), Gbk("选择标志"));
+  EXPECT_EQ(query->Fields(6 + 3 * 29)->FieldName(), Gbk("表30"));
 }
 
 TEST(ToolsInstallationTest, ADamagedBlankIsNotCopied) {

@@ -1,0 +1,176 @@
+// compare_bench [UNITS]: the comparison tool's import of report set 6 of UNITS units
+// (3,000 unless given) with 30 sub-tables each into the working file's Data6, in one
+// transaction through the Access layer, beside the same rows inserted through the
+// sqlite3 API in one transaction into a plain table of the same 99 columns. Prints
+// both times and their ratio.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/Elapsed.h"
+#include "engine/base/EngineRelease.h"
+#include "engine/sql/KORVELTb.h"
+#include "engine/storage/TDataSession.h"
+#include "platform/Gbk.h"
+#include "platform/WinPath.h"
+#include "platform/dataset/TField.h"
+#include "stats/DataTableRebuild.h"
+#include "stats/StatsInstallation.h"
+#include "stats/TmainData.h"
+#include "stats/ZbTable.h"
+#include "tools/compare/CGlobalVariant.h"
+#include "tools/compare/YearData.h"
+#include "tools/cover_register/ToolsInstallation.h"
+
+namespace {
+
+using platform::Gbk;
+
+constexpr int kSubTables = 30;
+
+// The stored text of a sub-table: 10 rows of 15 cells, some empty, with a remark.
+std::string TableText(int unit, int table) {
+  std::string text;
+  for (int row = 0; row < 10; ++row) {
+    for (int col = 0; col < 15; ++col) {
+      const int value = (unit * 31 + table * 17 + row * 7 + col) % 97;
+      if (col) text += ",";
+      if (value % 5) text += std::to_string(value);
+    }
+    text += ";";
+  }
+  return text + std::string("\xFF\xFE", 2) + Gbk("说明");
+}
+
+struct UnitRow {
+  int number;
+  std::string name;
+  std::vector<std::string> tables;  // 表1 to 表30
+};
+
+std::vector<UnitRow> Units(int count) {
+  std::vector<UnitRow> units;
+  for (int unit = 1; unit <= count; ++unit) {
+    UnitRow row{unit, Gbk("单位") + std::to_string(unit), {}};
+    for (int table = 1; table <= kSubTables; ++table) row.tables.push_back(TableText(unit, table));
+    units.push_back(std::move(row));
+  }
+  return units;
+}
+
+// The statistics program's set 6 with the units, made at release 3.24 as it makes it.
+void MakeStatisticsSet(const std::string& exeDir, const std::vector<UnitRow>& units) {
+  korvel::SetEngineRelease(korvel::EngineRelease::R324);
+  korvel::InitializeEngine();
+  stats::StatsInstallation(exeDir).Complete();
+  korvel::FinalizeEngine();
+  korvel::InitializeKORVELTb();
+  {
+    stats::TmainData main(exeDir, 3);
+    const std::string folder = exeDir + "data\\6\\";
+    for (korvel::TKORVELTable* table : {&main.zb, &main.data, &main.tmp}) {
+      table->Close();
+      table->SetDatabaseName(folder);
+    }
+    stats::CreateZbTable(main.zb, exeDir, "6");
+    for (int table = 1; table <= kSubTables; ++table) {
+      main.zb.Append();
+      main.zb.FieldByName(Gbk("编号"))->SetAsInteger(table);
+      main.zb.FieldByName(Gbk("表名"))->SetAsString(Gbk("子表") + std::to_string(table));
+      main.zb.FieldByName(Gbk("表行数"))->SetAsInteger(10);
+      main.zb.FieldByName(Gbk("表栏数"))->SetAsInteger(15);
+      main.zb.FieldByName(Gbk("附表栏数"))->SetAsInteger(2);
+      main.zb.Post();
+    }
+    stats::DataTableRebuild(folder, main.zb, main.data, main.tmp).Run();
+    for (const UnitRow& unit : units) {
+      main.data.Append();
+      main.data.FieldByName(Gbk("编号"))->SetAsInteger(unit.number);
+      main.data.FieldByName(Gbk("单位"))->SetAsString(unit.name);
+      for (int table = 1; table <= kSubTables; ++table) {
+        const std::string n = std::to_string(table);
+        main.data.FieldByName(Gbk("表") + n)->SetAsString(unit.tables[static_cast<size_t>(table - 1)]);
+        main.data.FieldByName(Gbk("附表") + n)->SetAsString("1,2");
+        main.data.FieldByName(Gbk("表") + n + Gbk("标志"))->SetAsInteger(3);
+      }
+      main.data.Post();
+    }
+  }
+  korvel::FinalizeKORVELTb();
+  korvel::SetEngineRelease(korvel::EngineRelease::R312);
+}
+
+double ThroughTheTool(const std::string& exeDir) {
+  korvel::InitializeKORVELTb();
+  tools::compare::CGlobalVariant global(exeDir);
+  tools::compare::YearData years(exeDir, [&] { return global.GetSharedConnection(); });
+  const auto start = std::chrono::steady_clock::now();
+  const bool imported = years.ImportSet("2012", exeDir + "data\\", "6");
+  const double seconds = bench::SecondsSince(start);
+  korvel::FinalizeKORVELTb();
+  if (!imported) std::printf("the import failed\n");
+  return seconds;
+}
+
+double ThroughSqlite(const std::string& path, const std::vector<UnitRow>& units) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  std::string create = "Create Table D (id Integer Primary Key, year Text, setno Text, setname Text, no Integer, "
+                       "name Text";
+  std::string insert = "Insert Into D Values (NULL, ?, ?, ?, ?, ?";
+  for (int table = 1; table <= kSubTables; ++table) {
+    const std::string n = std::to_string(table);
+    create += ", t" + n + " Text, a" + n + " Text, m" + n + " Integer";
+    insert += ", ?, ?, ?";
+  }
+  sqlite3_exec(db, (create + ", reporter Text, phone Text, chosen Integer)").c_str(), nullptr, nullptr, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, (insert + ", ?, ?, ?)").c_str(), -1, &statement, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  const std::string setName = Gbk("中央党群(6.中央离退休表)");
+  for (const UnitRow& unit : units) {
+    sqlite3_bind_text(statement, 1, "2012", -1, SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, "6", -1, SQLITE_STATIC);
+    sqlite3_bind_text(statement, 3, setName.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(statement, 4, unit.number);
+    sqlite3_bind_text(statement, 5, unit.name.c_str(), -1, SQLITE_STATIC);
+    for (int table = 1; table <= kSubTables; ++table) {
+      const std::string& text = unit.tables[static_cast<size_t>(table - 1)];
+      sqlite3_bind_blob(statement, 3 + 3 * table, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+      sqlite3_bind_text(statement, 4 + 3 * table, "1,2", -1, SQLITE_STATIC);
+      sqlite3_bind_int(statement, 5 + 3 * table, 3);
+    }
+    sqlite3_step(statement);
+    sqlite3_reset(statement);
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_finalize(statement);
+  const double seconds = bench::SecondsSince(start);
+  sqlite3_close(db);
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::stoi(argv[1]) : 3000;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "compare_bench";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string exeDir = platform::LinuxPathToWin(folder.string()) + "\\";
+  const std::vector<UnitRow> units = Units(count);
+  MakeStatisticsSet(exeDir, units);
+  tools::ToolsInstallation(exeDir).Complete();
+  const double tool = ThroughTheTool(exeDir);
+  const double sqlite = ThroughSqlite((folder / "plain.db").string(), units);
+  std::printf("set 6, %d units x %d sub-tables: tool %.3f s, sqlite3 %.3f s, ratio %.1f\n", count, kSubTables, tool,
+              sqlite, sqlite > 0 ? tool / sqlite : 0.0);
+  std::filesystem::remove_all(folder);
+  return 0;
+}

@@ -1,0 +1,249 @@
+#include "tools/compare/YearData.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "engine/sql/TKORVELDatabase.h"
+#include "engine/sql/TKORVELQuery.h"
+#include "platform/Gbk.h"
+#include "platform/WinFile.h"
+#include "platform/WinPath.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
+#include "tools/compare/CDataOperate.h"
+#include "tools/cover_register/VkqSchema.h"
+
+namespace tools::compare {
+
+namespace {
+
+using platform::Gbk;
+
+bool FolderExists(const std::string& folder) {
+  const int32_t attributes = platform::WinGetFileAttributes(folder);
+  return attributes != -1 && (attributes & platform::kFileAttributeDirectory) != 0;
+}
+
+// The fields that are no sub-table: the unit and its reporter.
+bool IsUnitField(const std::string& name) {
+  static const std::string kUnitFields[] = {Gbk("编号"), Gbk("单位"), Gbk("填报人"), Gbk("电话号码"), Gbk("选择标志")};
+  for (const std::string& field : kUnitFields)
+    if (field == name) return true;
+  return false;
+}
+
+// The target field of a source field under the copy rules of the year and set; ""
+// when it is not copied. Years before 2010 numbered the sets' sub-tables one lower:
+// sets 6 and 31 keep only sub-table 6 (now 7), set 7 only sub-table 7 (now 8); set 83
+// kept its numbering. The unit's own fields are copied in every year, so the readers
+// find the unit by its number and name.
+std::string TargetFieldName(const std::string& source, const std::string& year, const std::string& set) {
+  if (year >= "2010" || set == "83" || IsUnitField(source)) return source;
+  std::string from, to;
+  if (set == "6" || set == "31") {
+    from = "6";
+    to = "7";
+  } else if (set == "7") {
+    from = "7";
+    to = "8";
+  } else {
+    return source;
+  }
+  const std::string table = Gbk("表"), appendix = Gbk("附表"), mark = Gbk("标志");
+  if (source == table + from) return table + to;
+  if (source == table + from + mark) return table + to + mark;
+  if (source == appendix + from) return appendix + to;
+  return std::string();
+}
+
+struct FieldCopy {
+  platform::TField* from;
+  platform::TField* to;
+};
+
+std::vector<FieldCopy> FieldCopies(platform::TDataSet& source, platform::TDataSet& target, const std::string& year,
+                                   const std::string& set) {
+  std::vector<FieldCopy> copies;
+  for (int i = 0; i < source.FieldCount(); ++i) {
+    platform::TField* from = source.Fields(i);
+    const std::string name = TargetFieldName(from->FieldName(), year, set);
+    if (name.empty()) continue;
+    if (platform::TField* to = target.FindField(name)) copies.push_back({from, to});
+  }
+  return copies;
+}
+
+// The engine database of a statistics set folder, connected under a name of its own
+// and disconnected again when it goes.
+class SetFolderDatabase {
+ public:
+  SetFolderDatabase(const std::string& prefix, const std::string& setFolder) {
+    database_.SetDatabaseName(prefix + CDataOperate::NewGuidString());
+    database_.SetDirectory(setFolder);
+    database_.SetConnected(true);
+  }
+  ~SetFolderDatabase() {
+    try {
+      database_.SetConnected(false);
+    } catch (...) {
+    }
+  }
+  SetFolderDatabase(const SetFolderDatabase&) = delete;
+  SetFolderDatabase& operator=(const SetFolderDatabase&) = delete;
+  const std::string& Name() const { return database_.DatabaseName(); }
+
+ private:
+  korvel::TKORVELDatabase database_{nullptr};
+};
+
+}  // namespace
+
+std::string YearSetName(const std::string& set) {
+  if (set == "6") return Gbk("中央党群(6.中央离退休表)");
+  if (set == "7") return Gbk("中央党群(7.全国离退休表)");
+  if (set == "31") return Gbk("地方党群(31.离退休干部表)");
+  if (set == "83") return Gbk("分析系统(83.全国离退休干部统计资料)");
+  return std::string();
+}
+
+namespace {
+
+std::string YearUnionSql() {
+  std::string sql;
+  for (const std::string& set : YearDataSets())
+    sql += (sql.empty() ? "" : " union all ") + Gbk("Select distinct 统计年度 From ") + YearDataTableName(set);
+  return sql;
+}
+
+}  // namespace
+
+std::string YearListSql() {
+  return Gbk("Select distinct 统计年度 From") + " (" + YearUnionSql() + ")" + Gbk(" Order By 统计年度 desc");
+}
+
+std::string YearExistsSql(const std::string& year) {
+  return Gbk("Select distinct 统计年度 From") + " (" + YearUnionSql() + ")" + Gbk(" Where 统计年度=") +
+         platform::access::QuoteText(year);
+}
+
+std::string YearDeleteSql(const std::string& set, const std::string& year) {
+  std::string table = YearDataTableName(set);
+  if (table.size() < 6) table.append(6 - table.size(), ' ');
+  return "Delete From " + table + Gbk(" Where 统计年度=") + platform::access::QuoteText(year);
+}
+
+YearData::YearData(std::string exeDir, ConnectionSource connection)
+    : exeDir_(std::move(exeDir)), connection_(std::move(connection)) {}
+
+std::string YearData::CoverTitle() const {
+  return CDataOperate::QueryString(Connection(), Gbk("Select 封面标题 From 封面信息 Where 序号=1"));
+}
+
+std::string YearData::CoverYear() const {
+  std::string title = CoverTitle();
+  static const std::string kTail = Gbk("年离（退）休干部统计表");
+  if (const size_t at = title.find(kTail); at != std::string::npos) title.erase(at, kTail.size());
+  return title;
+}
+
+std::string YearData::OwnDataFolder() const { return exeDir_ + "Data"; }
+
+std::vector<std::string> YearData::Years() const {
+  std::vector<std::string> years;
+  auto query = CDataOperate::OpenQuery(Connection(), YearListSql());
+  if (!query) return years;
+  for (query->First(); !query->Eof(); query->Next()) years.push_back(query->Fields(0)->AsString());
+  return years;
+}
+
+void YearData::DeleteYear(const std::string& year) const {
+  for (const std::string& set : YearDataSets()) CDataOperate::ExecuteSql(Connection(), YearDeleteSql(set, year));
+}
+
+bool YearData::YearExists(const std::string& year) const {
+  return CDataOperate::QueryInteger(Connection(), YearExistsSql(year)) > 0;
+}
+
+bool YearData::ImportYear(const std::string& year, const std::string& folder) const {
+  const std::string withBackslash = platform::IncludeTrailingBackslash(folder);
+  bool complete = true;
+  for (const std::string& set : YearDataSets()) complete = ImportSet(year, withBackslash, set) && complete;
+  return complete;
+}
+
+bool YearData::ReimportCoverYear() const {
+  const std::string year = CoverYear();
+  if (year.empty()) return true;
+  return ImportYear(year, OwnDataFolder() + "\\");
+}
+
+bool YearData::ImportSet(const std::string& year, const std::string& folder, const std::string& set) const {
+  const std::string setFolder = folder + set;
+  if (!FolderExists(setFolder)) return CDataOperate::ExecuteSql(Connection(), YearDeleteSql(set, year));
+  platform::access::TADOConnection* connection = Connection();
+  try {
+    connection->BeginTrans();
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+    return false;
+  }
+  try {
+    connection->Execute(YearDeleteSql(set, year));
+    CopySetRows(year, setFolder, set);
+    connection->CommitTrans();
+    return true;
+  } catch (const std::exception& error) {
+    try {
+      connection->RollbackTrans();
+    } catch (...) {
+    }
+    CDataOperate::ShowError(error.what());
+    return false;
+  }
+}
+
+void YearData::CopySetRows(const std::string& year, const std::string& setFolder, const std::string& set) const {
+  auto target = CDataOperate::CreateQuery(Connection(), "Select * From " + YearDataTableName(set) + " Where 1=0");
+  target->Open();
+  SetFolderDatabase database("KORVEL", setFolder);
+  auto source = CDataOperate::CreateQuery(database.Name(), "Select * From Data");
+  source->Open();
+  const std::vector<FieldCopy> copies = FieldCopies(*source, *target, year, set);
+  platform::TField* yearField = target->FieldByName(Gbk("统计年度"));
+  platform::TField* setField = target->FieldByName(Gbk("套表编号"));
+  platform::TField* nameField = target->FieldByName(Gbk("套表名称"));
+  const std::string setName = YearSetName(set);
+  for (source->First(); !source->Eof(); source->Next()) {
+    target->Append();
+    yearField->SetAsString(year);
+    setField->SetAsString(set);
+    nameField->SetAsString(setName);
+    for (const FieldCopy& copy : copies) copy.to->SetAsVariant(copy.from->AsVariant());
+    target->Post();
+  }
+  source->Close();
+}
+
+bool YearData::IsDataFolder(const std::string& folder) {
+  for (const std::string& set : YearDataSets())
+    if (CanOpenSetFolder(folder, set)) return true;
+  return false;
+}
+
+bool YearData::CanOpenSetFolder(const std::string& folder, const std::string& set) {
+  const std::string setFolder = platform::IncludeTrailingBackslash(folder) + set;
+  if (!FolderExists(setFolder)) return false;
+  try {
+    SetFolderDatabase database("KORVELtemp", setFolder);
+    auto query = CDataOperate::CreateQuery(database.Name(), "Select * From Data Where 1=0");
+    query->Open();
+    query->Close();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace tools::compare

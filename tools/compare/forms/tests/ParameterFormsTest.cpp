@@ -1,0 +1,252 @@
+// The comparison parameters offscreen: the years and units offered, the match of
+// unit A, the unit chooser with its filter, and the change of the current set.
+
+#include "tools/compare/forms/Tfrm_SetParam.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/base/EngineRelease.h"
+#include "engine/sql/KORVELTb.h"
+#include "engine/sql/TKORVELTable.h"
+#include "engine/storage/TDataSession.h"
+#include "platform/Gbk.h"
+#include "platform/ScriptedDialogService.h"
+#include "platform/dataset/TField.h"
+#include "platform/qt/QtText.h"
+#include "platform/qt/tests/ModalDriver.h"
+#include "platform/tests/TempTestFolder.h"
+#include "stats/StatsInstallation.h"
+#include "tools/compare/CDataOperate.h"
+#include "tools/compare/CGlobalVariant.h"
+#include "tools/compare/forms/Tfrm_InputText.h"
+#include "tools/compare/forms/Tfrm_SelectTB.h"
+#include "tools/compare/forms/Tfrm_SelectTBDW.h"
+#include "tools/cover_register/ToolsInstallation.h"
+
+using namespace tools::compare;
+using platform::Gbk;
+using platform::ToQString;
+
+namespace {
+
+std::string Quoted(std::string text) {
+  for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2)) text.insert(at, "'");
+  return "'" + text + "'";
+}
+
+template <typename Dialog>
+void WhenUp(std::function<void(Dialog*)> act) {
+  platform::WhenModalShown([act = std::move(act)](QWidget* modal) {
+    auto* dialog = dynamic_cast<Dialog*>(modal);
+    if (!dialog) {
+      ADD_FAILURE() << "another dialog is up";
+      modal->close();
+      return;
+    }
+    act(dialog);
+  });
+}
+
+// An installation whose working file holds units of set 6 in 2011 and 2012, with the
+// statistics program's catalogue of two systems.
+class ParameterFormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvel::SetEngineRelease(korvel::EngineRelease::R324);
+    korvel::InitializeEngine();
+    stats::StatsInstallation(folder_.Win("")).Complete();
+    korvel::FinalizeEngine();
+    korvel::SetEngineRelease(korvel::EngineRelease::R312);
+    korvel::InitializeKORVELTb();
+    FillCatalogue();
+    tools::ToolsInstallation(folder_.Win("")).Complete();
+    folder_.WriteText("public/data.dat", Gbk("中央党群(6.中央离退休表)") + "\r\n6\r\nkeep 2\r\n\xB1\xB8\r\n");
+    const struct {
+      const char* year;
+      int number;
+      const char* name;
+    } units[] = {{"2011", 7, "甲'局"}, {"2011", 120, "乙厅"}, {"2012", 3, "甲'局"},
+                 {"2012", 12, "丙处"},  {"2012", 45, "第12中心"}, {"2012", 9, "乙厅"}};
+    for (const auto& unit : units)
+      ASSERT_TRUE(CDataOperate::ExecuteSql(
+          Connection(), Gbk("Insert Into Data6 (统计年度, 套表编号, 编号, 单位) Values ('") + unit.year + "', '6', " +
+                            std::to_string(unit.number) + ", " + Quoted(Gbk(unit.name)) + ")"));
+  }
+  void TearDown() override {
+    dialog_.reset();
+    korvel::FinalizeKORVELTb();
+  }
+  void FillCatalogue() {
+    korvel::TKORVELTable tb;
+    tb.SetDatabaseName(ExeDir() + "public\\");
+    tb.SetTableName("tb");
+    tb.Open();
+    const struct {
+      int number;
+      const char* name;
+      int group;
+    } rows[] = {{1, "中央党群", 0}, {2, "地方党群", 0}, {6, "中央离退休表", 1}, {7, "全国离退休表", 1},
+                {31, "离退休干部表", 2}};
+    for (const auto& row : rows) {
+      tb.Append();
+      tb.FieldByName(Gbk("编号"))->SetAsInteger(row.number);
+      tb.FieldByName(Gbk("名称"))->SetAsString(Gbk(row.name));
+      tb.FieldByName(Gbk("归口"))->SetAsInteger(row.group);
+      tb.Post();
+    }
+    tb.Close();
+  }
+  std::string ExeDir() const { return folder_.Win("") + "\\"; }
+  platform::access::TADOConnection* Connection() { return global_.GetSharedConnection(); }
+  Tfrm_SetParam& Dialog() {
+    if (!dialog_) dialog_ = std::make_unique<Tfrm_SetParam>(nullptr, ExeDir(), parameters_, Connection());
+    return *dialog_;
+  }
+  static QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+  platform::TempTestFolder folder_;
+  platform::ScriptedDialogService dialogs_;
+  platform::ScopedDialogService use_{dialogs_};
+  CGlobalVariant global_{folder_.Win("") + "\\"};
+  CompareParameters parameters_{folder_.Win("") + "\\", [this] { return Connection(); }};
+  std::unique_ptr<Tfrm_SetParam> dialog_;
+};
+
+TEST_F(ParameterFormsTest, YearsStartAtTheNewestForBAndTheOneBeforeForA) {
+  EXPECT_EQ(Dialog().StatusPanel->text(), Q("中央党群(6.中央离退休表)"));
+  EXPECT_EQ(Dialog().cmb_YearB->currentText(), "2012");
+  EXPECT_EQ(Dialog().cmb_YearA->currentText(), "2011");
+  EXPECT_EQ(Dialog().SetNumber(), "6");
+}
+
+// The parameter dialog and the unit chooser as a user sees them:
+// duvex-parameters-<platform>.png and duvex-units-<platform>.png beside the test program.
+TEST_F(ParameterFormsTest, TheDialogsOnTheScreen) {
+  Dialog().edt_DanweiXHB->setText("3");
+  Dialog().show();
+  Tfrm_SelectTBDW chooser(&Dialog(), Connection(), "3", "6", "2012");
+  chooser.show();
+  QApplication::processEvents();
+  const std::string suffix = "-" + QApplication::platformName().toStdString() + ".png";
+  EXPECT_TRUE(Dialog().grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/duvex-parameters" + suffix)));
+  EXPECT_TRUE(chooser.grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/duvex-units" + suffix)));
+}
+
+TEST_F(ParameterFormsTest, WithOneYearListAHasItButNothingSelected) {
+  ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), Gbk("Delete From Data6 Where 统计年度='2011'")));
+  EXPECT_EQ(Dialog().cmb_YearB->currentText(), "2012");
+  EXPECT_EQ(Dialog().cmb_YearA->count(), 1);
+  EXPECT_EQ(Dialog().cmb_YearA->currentIndex(), -1);
+}
+
+TEST_F(ParameterFormsTest, ASettingsLineThatIsNoSetNumberListsNoYears) {
+  folder_.WriteText("public/data.dat", "x\r\n6;x\r\n");
+  EXPECT_EQ(Dialog().cmb_YearB->count(), 0);
+  EXPECT_EQ(Dialog().SetNumber(), "");
+  EXPECT_TRUE(dialogs_.Questions().empty());
+}
+
+// A typed number B shows year B's unit of that number, and A follows it by name.
+TEST_F(ParameterFormsTest, TypingUnitNumberBNamesItsUnitAndMatchesA) {
+  Dialog().edt_DanweiNameB->setText(Q("乙厅"));  // left from an earlier choice
+  Dialog().edt_DanweiXHB->setText("3");
+  EXPECT_EQ(Dialog().edt_DanweiNameB->text(), Q("甲'局"));
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "7");
+  EXPECT_EQ(Dialog().edt_DanweiNameA->text(), Q("甲'局"));
+  Dialog().edt_DanweiXHB->setText("12");  // no such unit in year A
+  EXPECT_EQ(Dialog().edt_DanweiNameB->text(), Q("丙处"));
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "");
+  EXPECT_EQ(Dialog().edt_DanweiNameA->text(), "");
+  Dialog().edt_DanweiXHB->setText("");
+  EXPECT_EQ(Dialog().edt_DanweiNameB->text(), "");
+  // Filling the dialog with the matching off leaves A alone.
+  Dialog().edt_DanweiXHA->setText("120");
+  Dialog().SetUnitBMatching(false);
+  Dialog().edt_DanweiXHB->setText("3");
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "120");
+  EXPECT_TRUE(dialogs_.Questions().empty());
+}
+
+TEST_F(ParameterFormsTest, ChoosingUnitBFillsUnitAOfTheSameName) {
+  WhenUp<Tfrm_SelectTBDW>([](Tfrm_SelectTBDW* chooser) {
+    ASSERT_EQ(chooser->wwDBGrid1->rowCount(), 4);  // 3, 9, 12, 45
+    EXPECT_EQ(chooser->wwDBGrid1->item(1, 2)->text(), Q("乙厅"));
+    chooser->wwDBGrid1DblClick(1);
+  });
+  Dialog().btn_SelectDanweiBClick();
+  EXPECT_EQ(Dialog().edt_DanweiXHB->text(), "9");
+  EXPECT_EQ(Dialog().edt_DanweiNameB->text(), Q("乙厅"));
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "120");
+  EXPECT_EQ(Dialog().edt_DanweiNameA->text(), Q("乙厅"));
+}
+
+TEST_F(ParameterFormsTest, TheUnitChooserTicksOneUnitAndFilters) {
+  Tfrm_SelectTBDW chooser(nullptr, Connection(), "12", "6", "2012");
+  EXPECT_EQ(chooser.TickedRow(), 2);  // the unit typed so far
+  chooser.TickRow(0);
+  EXPECT_EQ(chooser.wwDBGrid1->item(2, 0)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(chooser.wwDBGrid1->item(0, 0)->checkState(), Qt::Checked);
+  chooser.TickRow(-1);
+  chooser.btn_OkClick();  // no tick: the chooser stays
+  ASSERT_EQ(dialogs_.Messages().size(), 1u);
+  EXPECT_EQ(dialogs_.Messages()[0].text, Gbk("请选择单位"));
+  EXPECT_EQ(chooser.result(), 0);
+
+  Tfrm_InputText* box = chooser.act_Ctrl_FExecute();
+  QTest::keyClicks(box->edt_InputText, "12");
+  ASSERT_EQ(chooser.wwDBGrid1->rowCount(), 2);  // 12 and 第12中心
+  EXPECT_EQ(chooser.wwDBGrid1->item(1, 1)->text(), "45");
+  box->edt_InputText->selectAll();
+  QTest::keyClicks(box->edt_InputText, "'");
+  ASSERT_EQ(chooser.wwDBGrid1->rowCount(), 1);  // the one name with a quote
+  EXPECT_EQ(chooser.wwDBGrid1->item(0, 1)->text(), "3");
+  box->btn_CancelClick();  // undoes the last change
+  ASSERT_EQ(chooser.wwDBGrid1->rowCount(), 2);
+  EXPECT_EQ(chooser.wwDBGrid1->item(0, 1)->text(), "12");
+  chooser.wwDBGrid1DblClick(1);
+  EXPECT_EQ(chooser.result(), 1);
+  EXPECT_EQ(chooser.UnitNumber(), "45");
+  EXPECT_EQ(chooser.UnitName(), Gbk("第12中心"));
+}
+
+TEST_F(ParameterFormsTest, CompareNeedsBothYearsAndUnitNumbers) {
+  Dialog().btn_CompareClick();
+  Dialog().edt_DanweiXHA->setText("7");
+  Dialog().cmb_YearB->setCurrentIndex(-1);
+  Dialog().btn_CompareClick();
+  Dialog().cmb_YearB->setCurrentIndex(0);
+  Dialog().btn_CompareClick();
+  const auto messages = dialogs_.Messages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].text, Gbk("请填写单位编号！"));
+  EXPECT_EQ(messages[1].text, Gbk("请选择统计年度！"));
+  EXPECT_EQ(messages[2].text, Gbk("请填写单位编号！"));
+  EXPECT_EQ(Dialog().result(), 0);
+  Dialog().edt_DanweiXHB->setText("3");
+  Dialog().btn_CompareClick();
+  EXPECT_EQ(Dialog().result(), 1);
+}
+
+TEST_F(ParameterFormsTest, AnotherSetRewritesTheFirstTwoSettingsLinesOnly) {
+  WhenUp<Tfrm_SelectTB>([](Tfrm_SelectTB* chooser) {
+    EXPECT_EQ(chooser->wwDBGrid_Sys->currentItem()->text(), Q("中央党群"));
+    EXPECT_EQ(chooser->wwDBGrid1->currentItem()->text(), Q("6.中央离退休表"));
+    chooser->wwDBGrid_Sys->setCurrentRow(1);
+    ASSERT_EQ(chooser->wwDBGrid1->count(), 1);
+    chooser->btn_Ok->click();
+  });
+  Dialog().StatusBar1DblClick();
+  EXPECT_EQ(Dialog().SetNumber(), "31");
+  EXPECT_EQ(Dialog().StatusPanel->text(), Q("地方党群(31.离退休干部表)"));
+  EXPECT_EQ(folder_.ReadText("public/data.dat"), Gbk("地方党群(31.离退休干部表)") + "\r\n31\r\nkeep 2\r\n\xB1\xB8\r\n");
+  // The year lists are not reloaded.
+  EXPECT_EQ(Dialog().cmb_YearB->currentText(), "2012");
+}
+
+}  // namespace
