@@ -44,6 +44,9 @@ void PainterCanvas::TextInColumns(const CanvasFont& font, int left, int right, i
 void PainterCanvas::UseFont(const CanvasFont& font) {
   QFont qfont(platform::FontFamily(font.name));
   qfont.setPixelSize(font.height);
+  // Shaped Latin runs of the CJK faces draw digits with glyphs that a PDF's text map
+  // cannot name: a printed "A5101" would read back, copied or searched, as "A".
+  qfont.setStyleStrategy(QFont::PreferNoShaping);
   painter_.setFont(qfont);
   painter_.setPen(QPen(Qt::black));
 }

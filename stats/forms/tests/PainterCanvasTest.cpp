@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 
 #include <algorithm>
 #include <string>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
+#include "platform/tests/CommandOutput.h"
+#include "platform/tests/TempTestFolder.h"
 #include "stats/PageDrawing.h"
 #include "stats/PageRenderer.h"
 #include "stats/tests/PageRendererFixture.h"
@@ -115,6 +118,23 @@ TEST(PainterCanvasTest, FiguresAreNotLetterSpaced) {
   EXPECT_EQ(DarkRows(narrow, 0, 54, 118, 136), 0);
   EXPECT_EQ(DarkRows(narrow, 100, 1200, 118, 136), 0);
   EXPECT_GT(DarkRows(narrow, 54, 100, 118, 136), 5);
+}
+
+// Texts printed into a PDF read back whole: digits after Latin letters were drawn but
+// left out of the file's text, so a copied or searched "A5101" was "A".
+TEST(PainterCanvasTest, PrintedLatinAndDigitsReadBackFromAPdf) {
+  platform::TempTestFolder folder;
+  const std::string pdf = folder.Linux("canvas.pdf");
+  {
+    QPdfWriter writer(QString::fromStdString(pdf));
+    QPainter painter(&writer);
+    PainterCanvas canvas(painter);
+    canvas.Text({Gbk("宋体"), 120}, 100, 100, Gbk("N1 A5101 合计12 ab34"));
+  }
+  const std::string text = platform::tests::CommandOutput("pdftotext '" + pdf + "' -");
+  if (text.empty()) GTEST_SKIP() << "pdftotext is not installed";
+  EXPECT_NE(text.find("N1 A5101"), std::string::npos) << text;
+  EXPECT_NE(text.find("ab34"), std::string::npos) << text;
 }
 
 class PainterPageTest : public fixtures::PageRendererFixture {};
