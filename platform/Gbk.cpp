@@ -161,6 +161,16 @@ int GbkCompareTextIgnoreAsciiCase(std::string_view a, std::string_view b) {
   return first.Done() ? -1 : 1;
 }
 
+size_t GbkCutLength(std::string_view text, size_t limit) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t width = IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (i + width > limit) break;
+    i += width;
+  }
+  return i;
+}
+
 std::string_view TrimText(std::string_view s) {
   size_t begin = 0, end = s.size();
   while (begin < end && static_cast<unsigned char>(s[begin]) <= 0x20) ++begin;
