@@ -161,6 +161,13 @@ int GbkCompareTextIgnoreAsciiCase(std::string_view a, std::string_view b) {
   return first.Done() ? -1 : 1;
 }
 
+std::string_view TrimText(std::string_view s) {
+  size_t begin = 0, end = s.size();
+  while (begin < end && static_cast<unsigned char>(s[begin]) <= 0x20) ++begin;
+  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 0x20) --end;
+  return s.substr(begin, end - begin);
+}
+
 size_t GbkCutLength(std::string_view text, size_t limit) {
   size_t i = 0;
   while (i < text.size()) {
@@ -169,13 +176,6 @@ size_t GbkCutLength(std::string_view text, size_t limit) {
     i += width;
   }
   return i;
-}
-
-std::string_view TrimText(std::string_view s) {
-  size_t begin = 0, end = s.size();
-  while (begin < end && static_cast<unsigned char>(s[begin]) <= 0x20) ++begin;
-  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 0x20) --end;
-  return s.substr(begin, end - begin);
 }
 
 }  // namespace platform
