@@ -12,7 +12,7 @@ namespace shell {
 
 namespace {
 
-platform::TFieldType ExpectedType(const ExchangeColumn& column) {
+platform::TFieldType ExchangeFieldType(const ExchangeColumn& column) {
   if (column.AlphaWidth() > 0) return platform::ftString;
   if (column.AutoIncrement()) return platform::ftAutoInc;
   if (column.Memo()) return platform::ftMemo;
@@ -20,7 +20,7 @@ platform::TFieldType ExpectedType(const ExchangeColumn& column) {
   return platform::ftInteger;
 }
 
-void DeleteIfPresent(const std::string& folder, const ExchangeTable& table) {
+void DeleteExchangeTableIfPresent(const std::string& folder, const ExchangeTable& table) {
   platform::TTable existing;
   existing.SetDatabaseName(folder);
   existing.SetTableType(platform::ttParadox);
@@ -31,7 +31,7 @@ void DeleteIfPresent(const std::string& folder, const ExchangeTable& table) {
 // Makes `table` in the folder and appends `rows`; the folder's transaction holds it all.
 void WriteExchangeTable(const std::string& folder, const ExchangeTable& table, const std::vector<ExchangeRow>& rows,
                         bool isMaster) {
-  DeleteIfPresent(folder, table);
+  DeleteExchangeTableIfPresent(folder, table);
   platform::TQuery query;
   query.SetDatabaseName(folder);
   for (const std::string& line : ExchangeCreateStatement(table)) query.SQL().Add(line);
@@ -90,7 +90,7 @@ void CheckExchangeLayout(const ExchangeTable& table, platform::TDataSet& dataset
   for (const ExchangeColumn& column : table.columns) {
     platform::TField* field = dataset.FindField(column.name);
     if (field == nullptr) platform::DatabaseErrorFmt(platform::dbtext::kFieldNotFound, {column.name}, &dataset);
-    const platform::TFieldType expected = ExpectedType(column);
+    const platform::TFieldType expected = ExchangeFieldType(column);
     const platform::TFieldType actual = field->DataType();
     if (actual != expected)
       platform::DatabaseErrorFmt(platform::dbtext::kFieldTypeMismatch,

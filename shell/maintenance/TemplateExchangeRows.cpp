@@ -8,7 +8,7 @@ namespace shell {
 
 namespace {
 
-int ColumnIndex(const ExchangeTable& table, const std::string& column) {
+int ExchangeColumnIndex(const ExchangeTable& table, const std::string& column) {
   for (size_t i = 0; i < table.columns.size(); ++i) {
     if (platform::GbkSameTextIgnoreAsciiCase(table.columns[i].name, column)) return static_cast<int>(i);
   }
@@ -18,13 +18,13 @@ int ColumnIndex(const ExchangeTable& table, const std::string& column) {
 }  // namespace
 
 std::optional<std::string> ExchangeRow::Value(const ExchangeTable& table, const std::string& column) const {
-  const int index = ColumnIndex(table, column);
+  const int index = ExchangeColumnIndex(table, column);
   if (index < 0 || static_cast<size_t>(index) >= values.size()) return std::nullopt;
   return values[static_cast<size_t>(index)];
 }
 
 void ExchangeRow::SetValue(const ExchangeTable& table, const std::string& column, std::optional<std::string> value) {
-  const int index = ColumnIndex(table, column);
+  const int index = ExchangeColumnIndex(table, column);
   if (index < 0) return;
   values.resize(table.columns.size());
   values[static_cast<size_t>(index)] = std::move(value);

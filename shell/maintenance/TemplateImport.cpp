@@ -19,7 +19,7 @@ using platform::access::TADOQuery;
 
 namespace {
 
-const std::string& ConfirmCaption() {
+const std::string& ImportMessageCaption() {
   static const std::string caption = Gbk("确认");
   return caption;
 }
@@ -59,14 +59,14 @@ void InOneTransaction(TADOConnection* database, Work&& work) {
   database->CommitTrans();
 }
 
-int RunStatement(TADOConnection* database, const std::string& sql, const std::string& name) {
+int RunNameStatement(TADOConnection* database, const std::string& sql, const std::string& name) {
   platform::TParams parameters;
   parameters.ParseSQL(sql, true);
   parameters.ParamByName("Name").SetAsString(name);
   return database->Execute(sql, &parameters);
 }
 
-bool TemplateNamed(TADOConnection* database, const TemplateKindDescriptor& kind, const std::string& name) {
+bool TemplateNameHeld(TADOConnection* database, const TemplateKindDescriptor& kind, const std::string& name) {
   TADOQuery query;
   query.SetConnection(database);
   query.SQL().Add(std::string(" Select ") + kind.nameColumn + " From " + kind.master.name + " Where " +
@@ -80,8 +80,8 @@ bool TemplateNamed(TADOConnection* database, const TemplateKindDescriptor& kind,
 void ImportNamedTemplate(const TemplateKindDescriptor& kind, const ExchangeRow& master,
                          ExchangeDetailSource& details, TADOConnection* database) {
   const std::string name = master.Value(kind.master, kind.nameColumn).value_or(std::string());
-  const bool replaces = TemplateNamed(database, kind, name);
-  if (replaces && platform::Dialogs().MessageBox(name + Gbk(kind.clashQuestion), ConfirmCaption(),
+  const bool replaces = TemplateNameHeld(database, kind, name);
+  if (replaces && platform::Dialogs().MessageBox(name + Gbk(kind.clashQuestion), ImportMessageCaption(),
                                                  platform::MessageButtons::YesNo,
                                                  platform::MessageIcon::Question) != platform::MessageAnswer::Yes)
     return;
@@ -89,8 +89,8 @@ void ImportNamedTemplate(const TemplateKindDescriptor& kind, const ExchangeRow& 
   InOneTransaction(database, [&] {
     if (replaces) {
       const std::string where = std::string(" Where ") + kind.nameColumn + " = :Name";
-      RunStatement(database, std::string(" Delete From ") + kind.master.name + where, name);
-      RunStatement(database, std::string(" Delete From ") + kind.detail->name + where, name);
+      RunNameStatement(database, std::string(" Delete From ") + kind.master.name + where, name);
+      RunNameStatement(database, std::string(" Delete From ") + kind.detail->name + where, name);
     }
     AppendTemplateRow(database, kind.master.name, kind.master, master);
     for (const ExchangeRow& row : rows) AppendTemplateRow(database, kind.detail->name, *kind.detail, row);
@@ -99,7 +99,7 @@ void ImportNamedTemplate(const TemplateKindDescriptor& kind, const ExchangeRow& 
 
 // The highest number of a numbered kind's table, read once before the import; an empty
 // table gives 0.
-int HighestNumber(const TemplateKindDescriptor& kind, TADOConnection* database) {
+int HighestTemplateNumber(const TemplateKindDescriptor& kind, TADOConnection* database) {
   TADOQuery query;
   query.SetConnection(database);
   query.SQL().Add(kind.maximumQuery);
@@ -113,7 +113,7 @@ int HighestNumber(const TemplateKindDescriptor& kind, TADOConnection* database) 
 void ImportTemplates(const TemplateKindDescriptor& kind, platform::TDataSet& list,
                      const std::vector<platform::TBookmark>& ticked, ExchangeDetailSource* details,
                      TADOConnection* database) {
-  int number = kind.numberColumn != nullptr ? HighestNumber(kind, database) : 0;
+  int number = kind.numberColumn != nullptr ? HighestTemplateNumber(kind, database) : 0;
   for (const platform::TBookmark& bookmark : ticked) {
     list.GotoBookmark(bookmark);
     ExchangeRow row = ReadExchangeRow(kind.master, list);
@@ -124,7 +124,7 @@ void ImportTemplates(const TemplateKindDescriptor& kind, platform::TDataSet& lis
     row.SetValue(kind.master, kind.numberColumn, std::to_string(++number));
     AppendTemplateRow(database, kind.master.name, kind.master, row);
   }
-  platform::Dialogs().MessageBox(Gbk(kind.imported), ConfirmCaption(), platform::MessageButtons::Ok);
+  platform::Dialogs().MessageBox(Gbk(kind.imported), ImportMessageCaption(), platform::MessageButtons::Ok);
 }
 
 }  // namespace shell

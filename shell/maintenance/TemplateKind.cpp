@@ -10,9 +10,9 @@ namespace shell {
 
 namespace {
 
-constexpr ExchangeTransfer kRaw = ExchangeTransfer::Raw;
+constexpr ExchangeTransfer kRawTransfer = ExchangeTransfer::Raw;
 
-bool TypeStartsWith(const char* type, const char* start) {
+bool ExchangeTypeStartsWith(const char* type, const char* start) {
   return platform::GbkUpperAscii(std::string(type).substr(0, std::strlen(start))) == start;
 }
 
@@ -50,7 +50,7 @@ ExchangeTable TbList() {
            {"PMODE", "VarChar(3)"},
            {"FONT", "BLOB(0,1)"},
            {"RD", "BLOB(0,1)"},
-           {"TBBS", "BLOB(1,2)", kRaw}},
+           {"TBBS", "BLOB(1,2)", kRawTransfer}},
           {"FNO"}};
 }
 
@@ -96,10 +96,10 @@ ExchangeTable TjList() {
   return {"TJList",
           {{"FNO", "varChar(6)"},
            {"FNAME", "VarChar(40)"},
-           {"FTJBS", "BLOB(1,2)", kRaw},
-           {"FTJHTJ", "BLOB(0,1)", kRaw},
-           {"FTJLTJ", "BLOB(0,1)", kRaw},
-           {"FTJAithmetic", "BLOB(0,1)", kRaw}},
+           {"FTJBS", "BLOB(1,2)", kRawTransfer},
+           {"FTJHTJ", "BLOB(0,1)", kRawTransfer},
+           {"FTJLTJ", "BLOB(0,1)", kRawTransfer},
+           {"FTJAithmetic", "BLOB(0,1)", kRawTransfer}},
           {"FNO"}};
 }
 
@@ -145,16 +145,16 @@ std::vector<TemplateKindDescriptor> MakeKinds() {
 }  // namespace
 
 int ExchangeColumn::AlphaWidth() const {
-  if (!TypeStartsWith(type, "VARCHAR(")) return 0;
+  if (!ExchangeTypeStartsWith(type, "VARCHAR(")) return 0;
   const char* digits = type + std::strlen("Varchar(");
   int width = 0;
   std::from_chars(digits, digits + std::strlen(digits), width);
   return width;
 }
 
-bool ExchangeColumn::AutoIncrement() const { return TypeStartsWith(type, "AUTOINC"); }
-bool ExchangeColumn::Memo() const { return TypeStartsWith(type, "BLOB(0,1)"); }
-bool ExchangeColumn::Binary() const { return TypeStartsWith(type, "BLOB(1,2)"); }
+bool ExchangeColumn::AutoIncrement() const { return ExchangeTypeStartsWith(type, "AUTOINC"); }
+bool ExchangeColumn::Memo() const { return ExchangeTypeStartsWith(type, "BLOB(0,1)"); }
+bool ExchangeColumn::Binary() const { return ExchangeTypeStartsWith(type, "BLOB(1,2)"); }
 
 const ExchangeColumn* ExchangeTable::Column(const std::string& wanted) const {
   for (const ExchangeColumn& column : columns) {

@@ -259,6 +259,38 @@ TEST_F(ExchangeFolderTest, ARoundTripIntoASecondSubsystem) {
   EXPECT_EQ(db.Bytes("select * from TJLIST where FNAME = 'j'", "FTJAithmetic"), blob);
 }
 
+// Binary and statistics blobs of every awkward size come back byte for byte.
+TEST_F(ExchangeFolderTest, BlobsSurviveTheFolderByteForByte) {
+  std::vector<std::string> blobs = {std::string(1, '\x81'), std::string("\xFF\xFE\x00\x41", 4),
+                                    std::string(4095, '\xFE'), std::string(4096, '\x00'), std::string(4097, '\x81')};
+  unsigned seed = 11;
+  std::string random(5000, ' ');
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  blobs.push_back(random);
+  const TemplateKindDescriptor& statistics = KindDescriptor(TemplateKind::TJList);
+  int number = 0;
+  for (const std::string& blob : blobs) {
+    const std::string fno = std::to_string(++number);
+    db.Append("TBLIST", {{"FNO", fno}, {"FNAME", fno}, {"TBBS", "\x01" + blob}});
+    db.Append("TJLIST", {{"FNO", fno}, {"FNAME", fno}, {"FTJBS", "\x01" + blob}, {"FTJHTJ", "\x01" + blob},
+                         {"FTJLTJ", "\x01" + blob}, {"FTJAithmetic", "\x01" + blob}});
+  }
+  std::vector<int> all;
+  for (int recNo = 1; recNo <= number; ++recNo) all.push_back(recNo);
+  Export(sheets, all);
+  Export(statistics, all);
+  SwitchToEmptySubsystem();
+  Import(sheets, all);
+  Import(statistics, all);
+  for (int i = 1; i <= number; ++i) {
+    const std::string where = " where FNAME = '" + std::to_string(i) + "'";
+    const std::string& blob = blobs[static_cast<size_t>(i - 1)];
+    EXPECT_TRUE(db.Bytes("select * from TBLIST" + where, "TBBS") == blob) << i;
+    for (const char* column : {"FTJBS", "FTJHTJ", "FTJLTJ", "FTJAithmetic"})
+      EXPECT_TRUE(db.Bytes("select * from TJLIST" + where, column) == blob) << column << " " << blob.size();
+  }
+}
+
 // Folders from elsewhere: another layout, or damaged files, do not open, and nothing
 // is imported.
 TEST_F(ExchangeFolderTest, BadFoldersAreRefusedBeforeAnyImport) {

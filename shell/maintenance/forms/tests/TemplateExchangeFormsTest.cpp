@@ -29,7 +29,7 @@ using platform::Gbk;
 using platform::Text;
 using Strings = std::vector<std::string>;
 
-std::unique_ptr<TemplateExchangeDialog> MakeDialog(TemplateKind kind) {
+std::unique_ptr<TemplateExchangeDialog> MakeExchangeDialog(TemplateKind kind) {
   switch (kind) {
     case TemplateKind::FixQuery: return std::make_unique<Tfrm_ASS_FixQueryImportAndExport>(nullptr);
     case TemplateKind::FixSheetOut: return std::make_unique<Tfrm_ASS_FixSheetOutImportAndExport>(nullptr);
@@ -42,7 +42,7 @@ std::unique_ptr<TemplateExchangeDialog> MakeDialog(TemplateKind kind) {
 }
 
 // Two templates of every kind in the subsystem database.
-void FillTemplates(testing::TemplateDatabase& db) {
+void FillExchangeTemplates(testing::TemplateDatabase& db) {
   db.Run("INSERT INTO CXTJ_MASTER (FCXTJ_NAME, XH) VALUES ('q2', 2)");
   db.Run("INSERT INTO CXTJ_MASTER (FCXTJ_NAME, XH) VALUES ('q1', 1)");
   db.Run("INSERT INTO CXJG_MASTER (FCXJG_NAME, XH) VALUES ('o1', 1)");
@@ -56,10 +56,10 @@ void FillTemplates(testing::TemplateDatabase& db) {
 TEST(TemplateExchangeDialogs, CaptionsColumnsButtonsAndTheFirstRowTick) {
   testing::TemplateDatabase db;
   for (const bool filled : {false, true}) {
-    if (filled) FillTemplates(db);
+    if (filled) FillExchangeTemplates(db);
     for (const TemplateKindDescriptor& kind : TemplateKinds()) {
       SCOPED_TRACE(std::string(kind.kindString) + (filled ? " filled" : " empty"));
-      const std::unique_ptr<TemplateExchangeDialog> dialog = MakeDialog(kind.kind);
+      const std::unique_ptr<TemplateExchangeDialog> dialog = MakeExchangeDialog(kind.kind);
       EXPECT_EQ(dialog->windowTitle(), Text(kind.caption));
       EXPECT_EQ(dialog->objectName(), kind.formName);
       const int character = QFontMetrics(dialog->font()).horizontalAdvance(QLatin1Char('0'));
@@ -89,10 +89,10 @@ TEST(TemplateExchangeDialogs, CaptionsColumnsButtonsAndTheFirstRowTick) {
 // the brief statistics dialog.
 TEST(TemplateExchangeDialogs, TickedRowColours) {
   testing::TemplateDatabase db;
-  FillTemplates(db);
+  FillExchangeTemplates(db);
   const QColor highlight(216, 239, 238);
   for (const TemplateKind kind : {TemplateKind::FixQuery, TemplateKind::TJList}) {
-    const std::unique_ptr<TemplateExchangeDialog> dialog = MakeDialog(kind);
+    const std::unique_ptr<TemplateExchangeDialog> dialog = MakeExchangeDialog(kind);
     dialog->btn_UnSelectAll->click();
     dialog->Rs.SetRecNo(2);
     dialog->Grid->Ticks()->TickWithoutAsking();
@@ -116,8 +116,8 @@ TEST(TemplateExchangeDialogs, TickedRowColours) {
 // Ticks in click order; 全部选中 puts every row in list order, 全部解选 none.
 TEST(TemplateExchangeDialogs, SelectAllAndUnselectAll) {
   testing::TemplateDatabase db;
-  FillTemplates(db);
-  const std::unique_ptr<TemplateExchangeDialog> dialog = MakeDialog(TemplateKind::FixQuery);
+  FillExchangeTemplates(db);
+  const std::unique_ptr<TemplateExchangeDialog> dialog = MakeExchangeDialog(TemplateKind::FixQuery);
   dialog->btn_SelectAll->click();
   Strings names;
   for (const platform::TBookmark& bookmark : dialog->Grid->Ticks()->Ticked()) {
@@ -133,10 +133,10 @@ TEST(TemplateExchangeDialogs, SelectAllAndUnselectAll) {
 // question: nothing more.
 TEST(TemplateExchangeDialogs, NothingTickedAndACancelledFolder) {
   testing::TemplateDatabase db;
-  FillTemplates(db);
+  FillExchangeTemplates(db);
   for (const TemplateKindDescriptor& kind : TemplateKinds()) {
     SCOPED_TRACE(kind.kindString);
-    const std::unique_ptr<TemplateExchangeDialog> dialog = MakeDialog(kind.kind);
+    const std::unique_ptr<TemplateExchangeDialog> dialog = MakeExchangeDialog(kind.kind);
     dialog->btn_UnSelectAll->click();
     dialog->btn_Export->click();
     const std::vector<platform::DialogQuestion> asked = db.shell.dialogs.Questions();
@@ -165,12 +165,12 @@ TEST(TemplateExchangeDialogs, NothingTickedAndACancelledFolder) {
 // nothing; a kind string it does not know lists nothing.
 TEST(TemplateImportList, ExportThenTheListsColumnsMessagesAndCancel) {
   testing::TemplateDatabase db;
-  FillTemplates(db);
+  FillExchangeTemplates(db);
   std::filesystem::create_directories(db.shell.temp.Linux("exchange"));
   const std::string folder = db.shell.temp.Win("exchange");
   const TemplateKindDescriptor& kind = KindDescriptor(TemplateKind::FixSheetOut);
   {
-    const std::unique_ptr<TemplateExchangeDialog> dialog = MakeDialog(kind.kind);
+    const std::unique_ptr<TemplateExchangeDialog> dialog = MakeExchangeDialog(kind.kind);
     dialog->btn_SelectAll->click();
     // A "folder" below a plain file cannot hold tables, even for root.
     db.shell.temp.WriteText("plain.txt", "x");
@@ -214,10 +214,10 @@ TEST(TemplateImportList, ExportThenTheListsColumnsMessagesAndCancel) {
 // 导入 on the export dialog: the list imports the ticked rows and the dialog lists them.
 TEST(TemplateImportList, TheExportDialogListsWhatWasImported) {
   testing::TemplateDatabase db;
-  FillTemplates(db);
+  FillExchangeTemplates(db);
   std::filesystem::create_directories(db.shell.temp.Linux("exchange"));
   const std::string folder = db.shell.temp.Win("exchange");
-  const std::unique_ptr<TemplateExchangeDialog> dialog = MakeDialog(TemplateKind::ProofreadExpression);
+  const std::unique_ptr<TemplateExchangeDialog> dialog = MakeExchangeDialog(TemplateKind::ProofreadExpression);
   dialog->btn_SelectAll->click();
   db.shell.dialogs.AnswerFolder(folder);
   dialog->btn_Export->click();
