@@ -59,7 +59,7 @@ class TickGridDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool ownTicks = grid_->Ticks() != nullptr;
     if (index.column() == grid_->TickColumn()) {
-      if (ownTicks) {
+      if (ownTicks && grid_->RowColouring()) {
         painter->fillRect(option.rect, grid_->palette().color(QPalette::Button));
       } else {
         QStyleOptionViewItem item = option;
@@ -184,7 +184,7 @@ bool TickGrid::RowTicked(int row) const {
 }
 
 bool TickGrid::RowHighlighted(int row) const {
-  if (!ticks_ || !Model()) return false;
+  if (!ticks_ || !Model() || !rowColouring_) return false;
   return RowTicked(row) || (selectionBehavior() == QAbstractItemView::SelectRows && row == Model()->CurrentRow());
 }
 

@@ -13,7 +13,8 @@
 // most is ticked and a move of the dataset to another record forgets it; rows read
 // again (the dataset re-opened) keep no tick. Highlighted rows (the ticked ones, and
 // the current one when whole rows are selected) show their tick cell in the button
-// face colour and their other cells on kHighlightColour with black text.
+// face colour and their other cells on kHighlightColour with black text, unless the
+// grid's row colouring is turned off.
 
 #include <QColor>
 #include <QRegularExpression>
@@ -64,6 +65,9 @@ class TickGrid : public DataSetGrid {
   bool RowTicked(int row) const;
   // Whether the row is painted as highlighted (the grid's own ticks only).
   bool RowHighlighted(int row) const;
+  // Off: the grid's own ticks paint no colours, neither the tick cells nor the rows.
+  void SetRowColouring(bool on) { rowColouring_ = on; }
+  bool RowColouring() const { return rowColouring_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -72,6 +76,7 @@ class TickGrid : public DataSetGrid {
 
  private:
   int tickColumn_ = -1;
+  bool rowColouring_ = true;
   std::function<void()> toggle_;
   std::unique_ptr<TickSelection> ticks_;
   TBookmark shownRecord_;  // the active record at the last move, to tell a move

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace platform;
 
@@ -52,6 +53,21 @@ TEST(Gbk, CaseBlindOrderIsThatOfTheUpperCasedTexts) {
     EXPECT_EQ(GbkCompareTextIgnoreAsciiCase(b, a), -expected) << b << " / " << a;
     EXPECT_EQ(GbkSameTextIgnoreAsciiCase(a, b), expected == 0) << a << " / " << b;
   }
+}
+
+TEST(Gbk, CutKeepsCharactersWhole) {
+  struct Case {
+    std::string text;
+    size_t limit;
+    size_t kept;
+  };
+  const std::string zhong = Gbk("中");
+  const std::vector<Case> cases = {
+      {std::string(30, 'a'), 30, 30},       {std::string(31, 'a'), 30, 30}, {std::string(29, 'a') + zhong, 30, 29},
+      {std::string(28, 'a') + zhong, 30, 30}, {"ab\x81", 3, 3},                {"ab\x81", 2, 2},
+      {"", 4, 0},                           {zhong, 1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GbkCutLength(c.text, c.limit), c.kept) << c.text.size() << " " << c.limit;
 }
 
 TEST(Gbk, TrimRemovesBlanksAndControls) {

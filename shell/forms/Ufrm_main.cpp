@@ -33,6 +33,7 @@
 #include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
+#include "shell/maintenance/forms/Ufrm_ass_importandexport.h"
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
 #include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
 
@@ -185,11 +186,28 @@ void Tfrm_Main::Execute(const MainMenuRow& row) {
   }
 }
 
+namespace {
+
+// A dialog the main window owns, shown modally and freed when its modal loop returns.
+template <typename Dialog>
+void ShowModalDialog(QWidget* owner) {
+  Dialog dialog(owner);
+  dialog.exec();
+}
+
+}  // namespace
+
 void Tfrm_Main::OpenMaintenanceDialog(const MainMenuRow& row) {
   const std::string_view name = row.name;
   if (name == "act_ASS_DetailSysName") return act_ASS_DetailSysNameExecute();
   if (name == "act_ASS_InfoPurge") return act_ASS_InfoPurgeExecute();
   if (name == "act_ASS_SysEnvironment") return act_ASS_SysEnvironmentExecute();
+  if (name == "act_ASS_SubmnuFixQuery") return ShowModalDialog<Tfrm_ASS_FixQueryImportAndExport>(this);
+  if (name == "act_ASS_SubmnuFixSheetOut") return ShowModalDialog<Tfrm_ASS_FixSheetOutImportAndExport>(this);
+  if (name == "act_ASS_SubmnuProofreadExpression")
+    return ShowModalDialog<Tfrm_ASS_ProofreadExpressionImportAndExport>(this);
+  if (name == "act_ASS_SubmnuQueryOutFormat") return ShowModalDialog<Tfrm_ASS_QueryOutFormatImportAndExport>(this);
+  if (name == "act_ASS_SubmnuTJlist") return ShowModalDialog<Tfrm_ASS_TJListImportAndExport>(this);
   // The other maintenance dialogs are not part of this program yet: nothing opens.
 }
 

@@ -45,6 +45,7 @@
 #include "shell/forms/Ufrm_main.h"
 #include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/Ufrm_sec_login.h"
+#include "shell/maintenance/forms/Ufrm_ass_importandexport.h"
 #include "shell/forms/tests/ClerkUser.h"
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
 #include "platform/qt/TickGrid.h"
@@ -310,6 +311,34 @@ TEST_F(MainMenuTest, TheClearAndTheEnvironmentDialogsOpen) {
   }
   ASSERT_EQ(shell.dialogs.Messages().size(), 1u);
   EXPECT_EQ(shell.dialogs.Messages()[0].text, Gbk("服务器地址已更改！请用户重新启动应用程序！"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The five actions of 导入导出 open their export dialogs with the window as owner.
+TEST_F(MainMenuTest, TheExchangeActionsOpenTheirDialogs) {
+  LogIn("SA", kSaPassword);
+  const std::pair<const char*, const char*> actions[] = {
+      {"act_ASS_SubmnuFixQuery", "frm_ASS_FixQueryImportAndExport"},
+      {"act_ASS_SubmnuFixSheetOut", "frm_ASS_FixSheetOutImportAndExport"},
+      {"act_ASS_SubmnuProofreadExpression", "frm_ASS_ProofreadExpressionImportAndExport"},
+      {"act_ASS_SubmnuQueryOutFormat", "frm_ASS_QueryOutFormatImportAndExport"},
+      {"act_ASS_SubmnuTJlist", "frm_ASS_TJListImportAndExport"}};
+  for (const auto& [action, form] : actions) {
+    SCOPED_TRACE(action);
+    std::string shown;
+    platform::WhenModalShown([this, &shown](QWidget* modal) {
+      auto* dialog = dynamic_cast<TemplateExchangeDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->parentWidget(), window.get());
+      EXPECT_EQ(dialog->windowTitle(), Text(dialog->Kind().caption));
+      shown = dialog->objectName().toStdString();
+      dialog->btn_Exit->click();
+    });
+    ASSERT_TRUE(window->Action(action)->isEnabled());
+    window->Action(action)->trigger();
+    EXPECT_EQ(shown, form);
+  }
+  EXPECT_TRUE(shell.dialogs.Messages().empty());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -26,7 +27,11 @@
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/BackupRcd.h"
+#include "shell/maintenance/TemplateExchangeFolder.h"
+#include "shell/maintenance/TemplateExport.h"
 #include "shell/maintenance/forms/Ufrm_ass_backuplist.h"
+#include "shell/maintenance/forms/Ufrm_ass_importandexport.h"
+#include "shell/maintenance/forms/Ufrm_ass_importlist.h"
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
 #include "shell/maintenance/forms/Ufrm_ass_setdatefolder.h"
 #include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
@@ -101,6 +106,37 @@ TEST(MaintenanceScreen, TheDialogsAsAUserSeesThem) {
     Tfrm_ASS_SetDateFolder folder(nullptr, Gbk("2026年12月15日"), "C:\\TOVU\\Backup\\TOVU_DAT01");
     ShowAndSave(&folder, "backup-folder-name");
   }
+}
+
+// The fixed sheet output templates' export dialog with two rows ticked, and the import
+// list of a folder they were exported to, with one row ticked.
+TEST(MaintenanceScreen, TheTemplateExchangeDialogs) {
+  testing::InstalledShell shell;
+  shell.Start();
+  ASSERT_TRUE(shell.security->Login("sa", testing::kSaPassword));
+  const char* const names[] = {"离退休干部基本情况统计表", "离休干部花名册", "退休干部花名册", "年度增减情况表",
+                               "医疗费用统计表"};
+  int number = 0;
+  for (const char* name : names)
+    gDatConnection->Execute("INSERT INTO TBLIST (FNO, FNAME) VALUES (" + std::to_string(++number) + ", " +
+                            platform::access::QuoteText(Gbk(name)) + ")");
+  Tfrm_ASS_FixSheetOutImportAndExport dialog(nullptr);
+  for (int recNo : {4, 2}) {
+    dialog.Rs.SetRecNo(recNo);
+    dialog.Grid->Ticks()->TickWithoutAsking();
+  }
+  ShowAndSave(&dialog, "template-export");
+  dialog.hide();
+
+  std::filesystem::create_directories(shell.temp.Linux("exchange"));
+  const std::string folder = shell.temp.Win("exchange");
+  dialog.btn_SelectAll->click();
+  WriteExchangeFolder(folder, dialog.Kind(), CollectExport(dialog.Kind(), dialog.Rs, dialog.Grid->Ticks()->Ticked(),
+                                                           gDatConnection));
+  Tfrm_ASS_ImportList list(nullptr, "TBLIST", folder);
+  list.RsTBList.SetRecNo(3);
+  list.Grid->Ticks()->TickWithoutAsking();
+  ShowAndSave(&list, "template-import-list");
 }
 
 }  // namespace
