@@ -48,6 +48,13 @@ int32_t OSFileAttributes(std::string_view path);
 int32_t OSFileAge(std::string_view path);
 bool OSFileExists(std::string_view path);
 int32_t OSLastError();
+
+// The file system calls the engine made in this process: each wrapper above that
+// reaches the system counts one, and so does each call the table journal makes on
+// its own descriptor (CountFileSystemCall). The benchmark prints them per operation
+// beside its times.
+uint64_t FileSystemCallsMade();
+void CountFileSystemCall();
 int32_t SocketLastError();
 
 // The temporary folder in Windows form with its trailing "\" (at most 255 bytes).
