@@ -118,15 +118,27 @@ uint8_t* TPage::ParameterData() {
   return entries_.data();
 }
 
-// The slot area grows in small steps to exactly the rounded size: a cache holds up to
-// a thousand pages per index, and rounding every page up to whole page sizes (or
-// letting the vector double) made a page cost twice what its slots need.
+// The slot area grows in small steps: a cache holds up to a thousand pages per index,
+// and rounding every page up to whole page sizes (or letting the vector double) made a
+// page cost twice what its slots need. It grows by an eighth of itself at least, and
+// is copied whole when it moves: a compressed leaf holds hundreds of short entries, and
+// growing its area one step at a time, moved byte by byte through the allocator,
+// copied the whole area every few inserts.
 void TPage::ReserveSlots(int count) {
   const int64_t needed = static_cast<int64_t>(count) * SlotSize();
-  if (static_cast<int64_t>(entries_.size()) >= needed) return;
-  const size_t rounded = static_cast<size_t>((needed + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
-  entries_.reserve(rounded);
-  entries_.resize(rounded, 0);
+  const int64_t held = static_cast<int64_t>(entries_.size());
+  if (held >= needed) return;
+  const int64_t wanted = std::max(needed, held + held / 8);
+  const size_t rounded = static_cast<size_t>((wanted + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
+  if (entries_.capacity() >= rounded) {
+    entries_.resize(rounded, 0);
+    return;
+  }
+  decltype(entries_) grown;
+  grown.reserve(rounded);
+  grown.resize(rounded, 0);
+  if (held > 0) std::memcpy(grown.data(), entries_.data(), static_cast<size_t>(held));
+  entries_.swap(grown);
 }
 
 void TPage::ReleaseSpareSlots() {
