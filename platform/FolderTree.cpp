@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 
@@ -56,7 +57,7 @@ void DeleteEntryFile(int folderFd, const std::string& name, const struct stat& s
       if (held) return;
     }
   }
-  ::unlinkat(folderFd, name.c_str(), 0);
+  if (FileStepAllowed(TFileStep::Delete)) ::unlinkat(folderFd, name.c_str(), 0);
 }
 
 // Deletes what the open folder holds; true when it held nothing (not even entries
@@ -76,7 +77,7 @@ bool EmptyFolder(int folderFd) {
     if (sub < 0) continue;
     EmptyFolder(sub);
     ::close(sub);
-    ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+    if (FileStepAllowed(TFileStep::Delete)) ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
   }
   return names.empty();
 }
@@ -115,7 +116,7 @@ bool DeleteFolderTree(std::string_view winFolder) {
   if (fd < 0) return false;
   const bool heldNothing = EmptyFolder(fd);
   ::close(fd);
-  if (heldNothing) ::rmdir(path.c_str());
+  if (heldNothing && FileStepAllowed(TFileStep::Delete)) ::rmdir(path.c_str());
   return true;
 }
 
@@ -124,7 +125,8 @@ bool RemoveFolderTree(std::string_view winFolder) {
   if (!DeleteFolderTree(winFolder)) return false;
   const std::string path = WinPathToLinux(ExcludeTrailingBackslash(winFolder));
   struct stat st {};
-  return ::rmdir(path.c_str()) == 0 || ::lstat(path.c_str(), &st) != 0;
+  if (::lstat(path.c_str(), &st) != 0) return true;
+  return FileStepAllowed(TFileStep::Delete) && ::rmdir(path.c_str()) == 0;
 }
 
 bool ForceFolders(std::string_view winFolder) {

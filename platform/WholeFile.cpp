@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/WinPath.h"
 
 namespace platform {
@@ -22,6 +23,17 @@ class SavedErrno {
  private:
   int value_;
 };
+
+bool WriteAll(int fd, std::string_view bytes);
+
+// The bytes of a whole file as one write step of the failing-file seam.
+bool WriteStep(int fd, std::string_view bytes) {
+  const TFileStepOutcome step = FileStep(TFileStep::Write);
+  if (step == TFileStepOutcome::Proceed) return WriteAll(fd, bytes);
+  if (step == TFileStepOutcome::CutShort) WriteAll(fd, bytes.substr(0, bytes.size() / 2));
+  errno = FileFaultError();
+  return false;
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -96,18 +108,19 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
     }
     mode = old.st_mode & 07777;
   }
+  if (!FileStepAllowed(TFileStep::Create)) return false;
   std::string sidePath;
   const int fd = CreateSideFile(target, mode, sidePath);
   if (fd < 0) return false;
   // The umask does not narrow the mode of the file being replaced.
-  const bool written = (!replacing || ::fchmod(fd, mode) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool written = (!replacing || ::fchmod(fd, mode) == 0) && WriteStep(fd, bytes) && ::fsync(fd) == 0;
   if (!written) {
     SavedErrno saved;
     ::close(fd);
     ::unlink(sidePath.c_str());
     return false;
   }
-  if (::close(fd) != 0 || ::rename(sidePath.c_str(), target.c_str()) != 0) {
+  if (::close(fd) != 0 || !FileStepAllowed(TFileStep::Rename) || ::rename(sidePath.c_str(), target.c_str()) != 0) {
     SavedErrno saved;
     ::unlink(sidePath.c_str());
     return false;
@@ -118,9 +131,10 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
 
 bool CreateWholeFile(std::string_view winPath, std::string_view bytes) {
   const std::string path = WinPathToLinux(winPath);
+  if (!FileStepAllowed(TFileStep::Create)) return false;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes);
+  const bool written = WriteStep(fd, bytes);
   if (::close(fd) == 0 && written) return true;
   SavedErrno saved;
   ::unlink(path.c_str());

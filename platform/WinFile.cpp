@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 
@@ -228,12 +229,19 @@ std::string ParentOf(const std::string& linuxPath) {
   return slash == 0 ? "/" : linuxPath.substr(0, slash);
 }
 
+// Each chunk written is a write step of the failing-file seam.
 bool CopyContents(int from, int to) {
   std::vector<uint8_t> chunk(kCopyChunk);
   for (int64_t offset = 0;;) {
     int64_t n = Transfer(from, chunk.data(), kCopyChunk, false, offset);
     if (n < 0) return false;
     if (n == 0) return true;
+    const TFileStepOutcome step = FileStep(TFileStep::Write);
+    if (step != TFileStepOutcome::Proceed) {
+      if (step == TFileStepOutcome::CutShort) Transfer(to, chunk.data(), static_cast<uint32_t>(n / 2), true, offset);
+      errno = FileFaultError();
+      return false;
+    }
     if (Transfer(to, chunk.data(), static_cast<uint32_t>(n), true, offset) != n) return false;
     offset += n;
   }
@@ -269,9 +277,55 @@ bool Matches(const std::vector<std::string>& pattern, size_t p, const std::vecto
 // Copies the open file from its start into a new target, with its mode and times;
 // with failIfExists an existing target is refused (EEXIST), otherwise it is replaced
 // unless it is read-only. A failed copy leaves no target behind.
+// Gives the new copy the source's times and mode.
+void TakeTimesAndMode(int toFd, const struct stat& source) {
+  struct timespec times[2] = {source.st_atim, source.st_mtim};
+  ::futimens(toFd, times);
+  ::fchmod(toFd, source.st_mode & 07777);
+}
+
+// Replaces an existing target by a whole copy: the bytes go to a new file beside it,
+// which is renamed over the target once complete, so a failed copy leaves the target
+// as it was. A read-only target or one held by another open is refused, as an
+// overwrite would be.
+bool ReplaceByCopy(int fromFd, const struct stat& source, const std::string& to) {
+  struct stat old;
+  if (::stat(to.c_str(), &old) != 0) return false;
+  if (S_ISDIR(old.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (!HasWriteBits(old.st_mode)) {
+    errno = EACCES;
+    return false;
+  }
+  ExclusiveHold hold;
+  if (!hold.Take(to)) return false;
+  if (!FileStepAllowed(TFileStep::Create)) return false;
+  static std::atomic<unsigned> counter{0};
+  const std::string side = to + ".copy-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool done = CopyContents(fromFd, fd) && ::fsync(fd) == 0;
+  if (done) TakeTimesAndMode(fd, source);
+  done = ::close(fd) == 0 && done && FileStepAllowed(TFileStep::Rename) && ::rename(side.c_str(), to.c_str()) == 0;
+  if (!done) {
+    const int error = errno;
+    ::unlink(side.c_str());
+    errno = error;
+  }
+  return done;
+}
+
 bool CopyOpenFileTo(int fromFd, std::string_view toWinPath, bool failIfExists) {
   struct stat st;
   if (::fstat(fromFd, &st) != 0) return false;
+  if (!failIfExists) {
+    const std::string to = WinPathToLinux(toWinPath);
+    struct stat existing;
+    if (::lstat(to.c_str(), &existing) == 0) return ReplaceByCopy(fromFd, st, to);
+  }
+  if (!FileStepAllowed(TFileStep::Create)) return false;
   WinHandle target = WinCreateFile(toWinPath, kGenericWrite, 0,
                                    failIfExists ? WinCreation::CreateNew : WinCreation::CreateAlways, 0);
   if (target < 0) return false;
@@ -279,9 +333,7 @@ bool CopyOpenFileTo(int fromFd, std::string_view toWinPath, bool failIfExists) {
   bool copied = CopyContents(fromFd, to->fd);
   int error = errno;
   if (copied) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(to->fd, times);
-    ::fchmod(to->fd, st.st_mode & 07777);
+    TakeTimesAndMode(to->fd, st);
   } else {
     ::unlink(to->linuxPath.c_str());
   }
@@ -463,6 +515,7 @@ bool WinDeleteFile(std::string_view winPath) {
   }
   ExclusiveHold hold;
   if (!hold.Take(path)) return false;
+  if (!FileStepAllowed(TFileStep::Delete)) return false;
   return ::unlink(path.c_str()) == 0;
 }
 
@@ -481,6 +534,9 @@ bool WinMoveFile(std::string_view fromWinPath, std::string_view toWinPath) {
   }
   ExclusiveHold hold;
   if (!hold.Take(from)) return false;
+  if (!FileStepAllowed(TFileStep::Rename)) return false;
+  // The move is one step: a copy across file systems counts no steps of its own.
+  TFileStepAlreadyAsked asked;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if ((errno == EINVAL || errno == ENOSYS) && !S_ISDIR(st.st_mode)) {
     // A file system without RENAME_NOREPLACE: link refuses an existing target too.

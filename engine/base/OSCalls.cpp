@@ -10,6 +10,7 @@
 
 #include "engine/base/ByteImage.h"
 #include "engine/base/EngineErrors.h"
+#include "platform/FileFaultSeam.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 
@@ -94,13 +95,16 @@ bool OSCloseFile(int32_t handle) {
   return platform::WinCloseHandle(handle);
 }
 
+// TAbstractFile has asked the failing-file seam for these steps already.
 bool OSDeleteFile(std::string_view path) {
   CountFileSystemCall();
+  platform::TFileStepAlreadyAsked asked;
   return platform::WinDeleteFile(path);
 }
 
 bool OSRenameFile(std::string_view oldPath, std::string_view newPath) {
   CountFileSystemCall();
+  platform::TFileStepAlreadyAsked asked;
   return platform::WinMoveFile(oldPath, newPath);
 }
 

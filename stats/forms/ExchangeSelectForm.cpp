@@ -20,12 +20,13 @@
 #include "stats/forms/ButtonRow.h"
 #include "stats/forms/Tdhk.h"
 
+using platform::Text;
+
 namespace stats {
+
 namespace {
 
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-constexpr int kItemHeight = 26;
+constexpr int kChoiceRowHeight = 26;
 
 // A value of the medium's information panel: a text too long for the form is shown
 // cut with "…" (whole on its tool tip) and never widens the form.
@@ -57,7 +58,7 @@ void Fill(QListWidget& box, const std::vector<CheckItem>& items) {
     auto* item = new QListWidgetItem(platform::ToQString(entry.text), &box);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(entry.checked ? Qt::Checked : Qt::Unchecked);
-    item->setSizeHint(QSize(extent, kItemHeight));
+    item->setSizeHint(QSize(extent, kChoiceRowHeight));
   }
 }
 

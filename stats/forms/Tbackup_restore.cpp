@@ -12,12 +12,9 @@
 #include "stats/BackupRestore.h"
 #include "stats/TmainData.h"
 
+using platform::Text;
+
 namespace stats {
-namespace {
-
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-}  // namespace
 
 Tbackup_restore::Tbackup_restore(TmainData& main, QWidget* parent) : ConfirmedWorkForm(parent), main_(main) {
   setObjectName("Tbackup_restore");

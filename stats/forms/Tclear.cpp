@@ -9,10 +9,11 @@
 #include "stats/DataClearing.h"
 #include "stats/TmainData.h"
 
-namespace stats {
-namespace {
+using platform::Text;
 
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
+namespace stats {
+
+namespace {
 
 // Paints what changed; the buttons are hidden, so no click starts anything meanwhile.
 void LetPendingMessagesRun() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }

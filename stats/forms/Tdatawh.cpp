@@ -38,7 +38,10 @@
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Terrorinfo.h"
 
+using platform::Text;
+
 namespace stats {
+
 namespace {
 
 using platform::Gbk;
@@ -51,8 +54,6 @@ constexpr int kAppendixRowHeight = 24;
 constexpr int kAppendixGridHeight = 2 * kAppendixRowHeight + 4;
 // The most the appendix block grows to show its value row; a longer text scrolls.
 constexpr int kAppendixMostHeight = 200;
-
-QString Text(const char* utf8) { return ToQString(Gbk(utf8)); }
 
 QColor FromWindowsColor(int32_t color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 

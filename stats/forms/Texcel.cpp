@@ -19,12 +19,9 @@
 #include "stats/TmainData.h"
 #include "stats/forms/Tdatawh.h"
 
+using platform::Text;
+
 namespace stats {
-namespace {
-
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-}  // namespace
 
 Texcel::Texcel(TmainData& main, SubTableGrids& grids, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main), grids_(grids) {

@@ -15,10 +15,11 @@
 #include "stats/CoverText.h"
 #include "stats/TmainData.h"
 
-namespace stats {
-namespace {
+using platform::Text;
 
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
+namespace stats {
+
+namespace {
 
 // The boxes that show fields of the set's catalogue row: box number and field.
 const std::pair<int, const char*> kCatalogueBoxes[] = {{1, "封面标题1"}, {2, "封面标题2"}, {3, "套表范围"},

@@ -14,12 +14,13 @@
 #include "stats/forms/ButtonRow.h"
 #include "stats/forms/Tdhk.h"
 
+using platform::Text;
+
 namespace stats {
+
 namespace {
 
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-constexpr int kItemHeight = 26;
+constexpr int kTickRowHeight = 26;
 constexpr int kGbkRole = Qt::UserRole;  // the item's own GBK text
 
 }  // namespace
@@ -94,7 +95,7 @@ void TickListDialog::SetExtent() {
   for (int i = 0; i < CheckListBox1->count(); ++i)
     widest = std::max(widest, metrics.horizontalAdvance(CheckListBox1->item(i)->text()));
   for (int i = 0; i < CheckListBox1->count(); ++i)
-    CheckListBox1->item(i)->setSizeHint(QSize(widest + 20, kItemHeight));
+    CheckListBox1->item(i)->setSizeHint(QSize(widest + 20, kTickRowHeight));
 }
 
 void TickListDialog::Button2Click() {

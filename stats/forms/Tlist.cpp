@@ -13,12 +13,13 @@
 #include "stats/forms/ButtonRow.h"
 #include "stats/forms/Tdhk.h"
 
+using platform::Text;
+
 namespace stats {
+
 namespace {
 
-QString Text(const char *utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-constexpr int kItemHeight = 26;
+constexpr int kListRowHeight = 26;
 
 QListWidget *TickList(QWidget *parent, const char *name) {
   auto *list = new QListWidget(parent);
@@ -39,7 +40,7 @@ void Fill(QListWidget &box, const std::vector<CheckItem> &items) {
 // Every item as wide as the list's scroll extent, so the list scrolls that far.
 void SetExtent(QListWidget &box, const std::vector<CheckItem> &items) {
   const int extent = SelectionLists::ScrollExtent(items);
-  for (int i = 0; i < box.count(); ++i) box.item(i)->setSizeHint(QSize(extent, kItemHeight));
+  for (int i = 0; i < box.count(); ++i) box.item(i)->setSizeHint(QSize(extent, kListRowHeight));
 }
 
 void ReadTicksOf(const QListWidget &box, std::vector<CheckItem> &items) {

@@ -14,12 +14,9 @@
 #include "stats/GbkFind.h"
 #include "stats/forms/Tdhk.h"
 
+using platform::Text;
+
 namespace stats {
-namespace {
-
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-}  // namespace
 
 Tlist5::Tlist5(TmainData& main, Tdhk& dhk, QWidget* parent) : Tlist(main, dhk, parent), main_(main), search_(dhk) {
   setObjectName("Tlist5");

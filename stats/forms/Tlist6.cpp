@@ -13,10 +13,11 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 
-namespace stats {
-namespace {
+using platform::Text;
 
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
+namespace stats {
+
+namespace {
 
 std::string EditText(const QLineEdit* edit) { return platform::ToGbk(edit->text()); }
 

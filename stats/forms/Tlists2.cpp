@@ -12,12 +12,9 @@
 #include "stats/GbkFind.h"
 #include "stats/forms/ButtonRow.h"
 
+using platform::Text;
+
 namespace stats {
-namespace {
-
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-}  // namespace
 
 Tlists2::Tlists2(std::string exeDir, QWidget* parent) : QDialog(parent), exeDir_(std::move(exeDir)) {
   setObjectName("Tlists2");

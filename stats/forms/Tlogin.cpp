@@ -20,10 +20,11 @@
 #include "stats/UserLogin.h"
 #include "stats/UserTable.h"
 
-namespace stats {
-namespace {
+using platform::Text;
 
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
+namespace stats {
+
+namespace {
 
 QFont SongTi(int pixels, bool bold = false) {
   platform::FontSpec fontWanted;

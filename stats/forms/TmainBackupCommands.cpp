@@ -9,12 +9,9 @@
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Ttbdatadele.h"
 
+using platform::Text;
+
 namespace stats {
-namespace {
-
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-}  // namespace
 
 void Tmain::N22Click() {
   if (!backupForm) return;

@@ -22,10 +22,11 @@
 #include "stats/forms/RendererSheets.h"
 #include "stats/forms/Tlist6.h"
 
-namespace stats {
-namespace {
+using platform::Text;
 
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
+namespace stats {
+
+namespace {
 
 constexpr int kJpegQuality = 90;
 constexpr int kBarHeight = 41;

@@ -13,10 +13,11 @@
 #include "stats/forms/ExchangeSelectForm.h"
 #include "stats/forms/Tlist7.h"
 
-namespace stats {
-namespace {
+using platform::Text;
 
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
+namespace stats {
+
+namespace {
 
 // The widest the medium's folder line of the instruction is shown, in pixels.
 constexpr int kWidestFolderLine = 640;

@@ -24,10 +24,11 @@
 #include "stats/UserTable.h"
 #include "stats/forms/Tmain.h"
 
-namespace stats {
-namespace {
+using platform::Text;
 
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
+namespace stats {
+
+namespace {
 
 // A pair of radio buttons "开" / "关" of their own group.
 std::pair<QRadioButton*, QRadioButton*> OnOffPair(QWidget* parent) {

@@ -18,12 +18,9 @@
 #include "stats/TmainData.h"
 #include "stats/forms/ListChoiceBox.h"
 
+using platform::Text;
+
 namespace stats {
-namespace {
-
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-}  // namespace
 
 Ttbwh::Ttbwh(TmainData& main, TbCatalogue& catalogue, QWidget* parent)
     : QDialog(parent), main_(main), catalogue_(catalogue) {

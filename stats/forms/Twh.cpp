@@ -12,12 +12,13 @@
 #include "stats/forms/UnitGridLook.h"
 #include "stats/forms/UnitRosterPrint.h"
 
+using platform::Text;
+
 namespace stats {
+
 namespace {
 
 using platform::Gbk;
-
-QString Text(const char* utf8) { return platform::ToQString(Gbk(utf8)); }
 
 }  // namespace
 

@@ -20,12 +20,9 @@
 #include "stats/TmainData.h"
 #include "stats/forms/NavigatorBar.h"
 
+using platform::Text;
+
 namespace stats {
-namespace {
-
-QString Text(const char* utf8) { return platform::ToQString(platform::Gbk(utf8)); }
-
-}  // namespace
 
 Tzbwh::Tzbwh(TmainData& main, QWidget* parent) : QDialog(parent), main_(main), work_(main) {
   setObjectName("Tzbwh");

@@ -1,11 +1,11 @@
-#include "engine/base/FileFaultSeam.h"
+#include "platform/FileFaultSeam.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <mutex>
 
-namespace korvel {
+namespace platform {
 namespace {
 
 struct SeamState {
@@ -20,6 +20,8 @@ SeamState& State() {
   return state;
 }
 
+thread_local int alreadyAsked = 0;
+
 }  // namespace
 
 namespace file_fault_detail {
@@ -27,6 +29,7 @@ namespace file_fault_detail {
 std::atomic<bool> armed{false};
 
 TFileStepOutcome CountStep(TFileStep step) {
+  if (alreadyAsked > 0) return TFileStepOutcome::Proceed;
   SeamState& s = State();
   std::unique_lock<std::mutex> guard(s.mutex);
   if (!(s.plan.Kinds & static_cast<uint8_t>(step))) return TFileStepOutcome::Proceed;
@@ -49,6 +52,15 @@ TFileStepOutcome CountStep(TFileStep step) {
 }
 
 }  // namespace file_fault_detail
+
+bool FileStepAllowed(TFileStep step) {
+  if (FileStep(step) == TFileStepOutcome::Proceed) return true;
+  errno = FileFaultError();
+  return false;
+}
+
+TFileStepAlreadyAsked::TFileStepAlreadyAsked() { ++alreadyAsked; }
+TFileStepAlreadyAsked::~TFileStepAlreadyAsked() { --alreadyAsked; }
 
 void ArmFileFaults(const TFileFaultPlan& plan) {
   SeamState& s = State();
@@ -79,4 +91,4 @@ int FileFaultError() {
   return s.plan.Error;
 }
 
-}  // namespace korvel
+}  // namespace platform
