@@ -132,6 +132,21 @@ int32_t OSWriteAt(int32_t handle, int64_t position, const void* buffer, int32_t 
   return static_cast<int32_t>(platform::WinWriteFileAt(handle, position, buffer, static_cast<uint32_t>(count)));
 }
 
+const uint8_t* OSMapFile(int32_t handle, int64_t length) {
+  CountFileSystemCall();
+  return platform::WinMapViewOfFile(handle, length);
+}
+
+void OSUnmapFile(const uint8_t* view, int64_t length) {
+  CountFileSystemCall();
+  platform::WinUnmapViewOfFile(view, length);
+}
+
+void OSDiscardMappedPages(const uint8_t* view, int64_t length) {
+  CountFileSystemCall();
+  platform::WinDiscardViewPages(view, length);
+}
+
 bool OSSetFileSize(int32_t handle, int64_t size) {
   CountFileSystemCall();
   return platform::WinSetFileSize(handle, size);
