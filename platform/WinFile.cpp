@@ -434,18 +434,13 @@ const uint8_t* WinMapViewOfFile(WinHandle handle, int64_t length) {
   if (!file || length <= 0) return nullptr;
   void* view = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, file->fd, 0);
   if (view == MAP_FAILED) return nullptr;
-  // Touched pages one at a time: reading ahead around each would fill the process's
-  // memory with pages nobody asked for.
+  // No read-ahead around touched pages: the reads land here and there.
   ::madvise(view, static_cast<size_t>(length), MADV_RANDOM);
   return static_cast<const uint8_t*>(view);
 }
 
 void WinUnmapViewOfFile(const uint8_t* view, int64_t length) {
   if (view != nullptr && length > 0) ::munmap(const_cast<uint8_t*>(view), static_cast<size_t>(length));
-}
-
-void WinDiscardViewPages(const uint8_t* view, int64_t length) {
-  if (view != nullptr && length > 0) ::madvise(const_cast<uint8_t*>(view), static_cast<size_t>(length), MADV_DONTNEED);
 }
 
 bool WinSetFileSize(WinHandle handle, int64_t size) {

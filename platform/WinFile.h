@@ -83,12 +83,9 @@ int64_t WinGetFileSize(WinHandle handle);
 // also what is written after it was made, and stays valid after the handle closes,
 // until WinUnmapViewOfFile. Touching a byte beyond the file's end stops the process
 // (SIGBUS): the caller maps only what the file holds and only while nobody can cut it.
-// Pages come in one at a time as they are touched.
+// Each touched page comes into the process's memory with the cached pages around it.
 const uint8_t* WinMapViewOfFile(WinHandle handle, int64_t length);
 void WinUnmapViewOfFile(const uint8_t* view, int64_t length);
-// Lets the pages of a view that were touched go from the process's memory; the view
-// stays, and reads them from the file again when touched.
-void WinDiscardViewPages(const uint8_t* view, int64_t length);
 // Cuts or extends the file to `size` bytes.
 bool WinSetFileSize(WinHandle handle, int64_t size);
 bool WinFlushFileBuffers(WinHandle handle);

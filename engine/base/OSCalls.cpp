@@ -142,11 +142,6 @@ void OSUnmapFile(const uint8_t* view, int64_t length) {
   platform::WinUnmapViewOfFile(view, length);
 }
 
-void OSDiscardMappedPages(const uint8_t* view, int64_t length) {
-  CountFileSystemCall();
-  platform::WinDiscardViewPages(view, length);
-}
-
 bool OSSetFileSize(int32_t handle, int64_t size) {
   CountFileSystemCall();
   return platform::WinSetFileSize(handle, size);

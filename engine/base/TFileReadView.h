@@ -12,9 +12,12 @@
 // header that claims more than the file holds, a file grown by less than an eighth
 // since it was mapped) answers false, and the owner reads from the file as before.
 //
-// The pages a read touches count towards the process's resident memory; after every
-// kTouchBudget bytes of reads they are given back (the view stays), so that a view
-// costs at most that much memory beside the system's own file cache.
+// Every page of the view that a read touches counts towards the process's resident
+// memory, and the system maps whole runs of the file's cached pages (up to megabytes)
+// around a touched one: a view over a large file read here and there soon costs the
+// whole file in memory. So only a file of at most kLargestView bytes is mapped; a
+// larger one is read by positioned reads, as the view would cost more memory than
+// its reads save in calls.
 
 #include <cstdint>
 
@@ -22,7 +25,7 @@ namespace korvel {
 
 class TFileReadView {
  public:
-  static constexpr int64_t kTouchBudget = 8 << 20;
+  static constexpr int64_t kLargestView = 4 << 20;
 
   TFileReadView() = default;
   ~TFileReadView() { Unmap(); }
@@ -49,7 +52,6 @@ class TFileReadView {
   const uint8_t* view_ = nullptr;
   int64_t length_ = 0;
   int64_t fileSize_ = -1;  // what the file holds at least; -1 while unknown
-  int64_t touched_ = 0;    // bytes of the pages touched since they were last given back
   bool refused_ = false;   // the system would not map the file
 };
 

@@ -1,6 +1,7 @@
-// Reads of a file this process holds alone come from a read-only view of it: they give
-// the same bytes as positioned reads of the same file shared with others, through
-// writes, cuts and growth by someone else, and never touch a byte beyond the file.
+// Reads of a small file this process holds alone come from a read-only view of it:
+// they give the same bytes as positioned reads of the same file shared with others,
+// through writes, cuts and growth by someone else, and never touch a byte beyond the
+// file.
 
 #include "engine/base/TFileReadView.h"
 
@@ -78,24 +79,32 @@ TEST_F(TFileReadViewTest, HeldAloneAndSharedReadTheSameBytes) {
 }
 
 // Once a file held alone is mapped, reading what it held makes no system call; a
-// shared file reads by a call each time.
-TEST_F(TFileReadViewTest, ReadsOfAFileHeldAloneMakeNoSystemCall) {
-  WriteText("alone.dat", std::string(100000, 'a'));
-  WriteText("shared.dat", std::string(100000, 's'));
-  for (bool exclusive : {true, false}) {
-    TFileHandler& h = Handler(exclusive ? "alone.dat" : "shared.dat");
-    h.Exclusive = exclusive;
+// shared file, and one too large to map, read by a call each time.
+TEST_F(TFileReadViewTest, ReadsOfASmallFileHeldAloneMakeNoSystemCall) {
+  struct Case {
+    const char* name;
+    int64_t size;
+    bool exclusive;
+    bool mapped;
+  };
+  const Case cases[] = {
+      {"alone.dat", 100000, true, true},
+      {"shared.dat", 100000, false, false},
+      {"large.dat", TFileReadView::kLargestView + 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(c.name, std::string(static_cast<size_t>(c.size), 'a'));
+    TFileHandler& h = Handler(c.name);
+    h.Exclusive = c.exclusive;
     h.Open();
     char byte = 0;
     h.Read(0, &byte, 1, false);
     const uint64_t before = FileSystemCallsMade();
-    for (int64_t at = 0; at < 100000; at += 997) h.Read(at, &byte, 1, false);
-    EXPECT_EQ(byte, exclusive ? 'a' : 's');
-    if (exclusive) {
-      EXPECT_EQ(FileSystemCallsMade() - before, 0u);
-    } else {
-      EXPECT_GT(FileSystemCallsMade() - before, 100u);
-    }
+    uint64_t reads = 0;
+    for (int64_t at = 0; at < c.size; at += c.size / 100, ++reads) h.Read(at, &byte, 1, false);
+    EXPECT_EQ(byte, 'a');
+    EXPECT_EQ(FileSystemCallsMade() - before, c.mapped ? 0u : reads);
     h.Close();
   }
 }
