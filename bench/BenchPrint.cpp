@@ -24,15 +24,20 @@ struct TCells {
   std::string Engine = "-";
   std::string Sqlite = "-";
   std::string Ratio = "-";
+  std::string Calls = "-";  // the engine's file system calls per operation
   bool Differs = false;  // the sides read or kept different data
 };
 
-TCells Cells(const TSizeRun& run, std::string_view name, double divisor, const char* format) {
+// `operations` divides the engine's file system calls.
+TCells Cells(const TSizeRun& run, std::string_view name, double divisor, const char* format, double operations) {
   TCells cells;
   const TWorkloadTiming* e = run.Engine.Find(name);
   const TWorkloadTiming* s = run.Sqlite.Find(name);
   if (e != nullptr) {
     cells.Engine = Number(format, e->Milliseconds / divisor);
+    if (e->SystemCalls) {
+      cells.Calls = Number("%.2f", static_cast<double>(*e->SystemCalls) / operations);
+    }
   }
   if (s != nullptr) {
     cells.Sqlite = Number(format, s->Milliseconds / divisor);
@@ -42,6 +47,10 @@ TCells Cells(const TSizeRun& run, std::string_view name, double divisor, const c
   }
   cells.Differs = e != nullptr && s != nullptr && e->Check != s->Check;
   return cells;
+}
+
+bool Chosen(const TSizeRun& run, const workload::TLine& line) {
+  return run.Lines.empty() || run.Lines.count(LineNumber(line.Name)) != 0;
 }
 
 void PrintName(std::string_view name) {
@@ -57,6 +66,7 @@ void PrintLegend(bool mismatch) {
   std::printf("10-12 dataset: the engine's dataset components, fields read by name; cursor: bare TDataCursor; "
               "SQLite runs the same statements for either line, one transaction each\n");
   std::printf("cache budget on each side: %d MiB\n", TBenchSizes().CacheBytes >> 20);
+  std::printf("calls: the engine's file system calls per operation, counted by its file layer\n");
   if (mismatch) {
     std::printf("* the two sides read or kept different data in this workload\n");
   }
@@ -98,14 +108,17 @@ void PrintSides(const TSizeRun& run) {
 void PrintMilliseconds(const TSizeRun& run) {
   std::printf("records %d\n", run.Sizes.Records);
   PrintName("workload");
-  std::printf(" %12s %12s %8s\n", "engine ms", "SQLite ms", "ratio");
+  std::printf(" %12s %12s %8s %9s\n", "engine ms", "SQLite ms", "ratio", "calls/op");
   bool mismatch = false;
   for (const workload::TLine& line : workload::kAll) {
-    const TCells cells = Cells(run, line.Name, 1.0, "%.1f");
+    if (!Chosen(run, line)) {
+      continue;
+    }
+    const TCells cells = Cells(run, line.Name, 1.0, "%.1f", static_cast<double>(line.Operations(run.Sizes)));
     mismatch = mismatch || cells.Differs;
     PrintName(line.Name);
-    std::printf(" %12s %12s %8s%s\n", cells.Engine.c_str(), cells.Sqlite.c_str(), cells.Ratio.c_str(),
-                cells.Differs ? "  *" : "");
+    std::printf(" %12s %12s %8s %9s%s\n", cells.Engine.c_str(), cells.Sqlite.c_str(), cells.Ratio.c_str(),
+                cells.Calls.c_str(), cells.Differs ? "  *" : "");
   }
   PrintLegend(mismatch);
   PrintSides(run);
@@ -115,24 +128,28 @@ void PrintPerOperation(const std::vector<TSizeRun>& runs) {
   std::printf("time per operation in microseconds\n");
   PrintName("records");
   for (const TSizeRun& run : runs) {
-    std::printf(" | %26d", run.Sizes.Records);
+    std::printf(" | %33d", run.Sizes.Records);
   }
   std::printf("\n");
   PrintName("workload");
   for (size_t i = 0; i < runs.size(); ++i) {
-    std::printf(" | %9s %9s %6s", "engine", "SQLite", "ratio");
+    std::printf(" | %9s %9s %6s %6s", "engine", "SQLite", "ratio", "calls");
   }
   std::printf("\n");
   bool mismatch = false;
   for (const workload::TLine& line : workload::kAll) {
+    if (!Chosen(runs.front(), line)) {
+      continue;
+    }
     PrintName(line.Name);
     bool differs = false;
     for (const TSizeRun& run : runs) {
       // Milliseconds per operation times 1000: microseconds.
-      const double operations = static_cast<double>(line.Operations(run.Sizes)) / 1000.0;
-      const TCells cells = Cells(run, line.Name, operations, "%.2f");
+      const double operations = static_cast<double>(line.Operations(run.Sizes));
+      const TCells cells = Cells(run, line.Name, operations / 1000.0, "%.2f", operations);
       differs = differs || cells.Differs;
-      std::printf(" | %9s %9s %6s", cells.Engine.c_str(), cells.Sqlite.c_str(), cells.Ratio.c_str());
+      std::printf(" | %9s %9s %6s %6s", cells.Engine.c_str(), cells.Sqlite.c_str(), cells.Ratio.c_str(),
+                  cells.Calls.c_str());
     }
     mismatch = mismatch || differs;
     std::printf("%s\n", differs ? "  *" : "");

@@ -8,13 +8,36 @@
 
 namespace bench {
 
-void TSideReport::Measure(std::string_view name, const std::function<uint64_t()>& work) {
+void TSideReport::Measure(std::string_view name, const std::function<uint64_t()>& work, bool needed) {
+  if (!needed && !Wants(name)) {
+    return;
+  }
+  const uint64_t callsBefore = SystemCalls ? SystemCalls() : 0;
   const auto start = std::chrono::steady_clock::now();
   const uint64_t check = work();
   const auto stop = std::chrono::steady_clock::now();
-  Timings.push_back({std::string(name), std::chrono::duration<double, std::milli>(stop - start).count(), check});
+  Timings.push_back({std::string(name), std::chrono::duration<double, std::milli>(stop - start).count(), check, {}});
+  if (SystemCalls) {
+    Timings.back().SystemCalls = SystemCalls() - callsBefore;
+  }
   if (Sink) {
     Sink(TimingLine(Timings.back()));
+  }
+}
+
+bool TSideReport::Wants(std::string_view name) const {
+  return Lines.empty() || Lines.count(LineNumber(name)) != 0;
+}
+
+void TSideReport::SetCheck(std::string_view name, const std::function<uint64_t()>& check) {
+  for (TWorkloadTiming& timing : Timings) {
+    if (timing.Name == name) {
+      timing.Check = check();
+      if (Sink) {
+        Sink(TimingLine(timing));
+      }
+      return;
+    }
   }
 }
 
@@ -29,12 +52,17 @@ const TWorkloadTiming* TSideReport::Find(std::string_view name) const {
 
 void TSideReport::MarkStoragePeak() { StoragePeakKb = ResidentKb("VmHWM"); }
 
-// Lines: "T<tab>name<tab>ms<tab>check", "M<tab>base<tab>peak<tab>storage peak", "F<tab>message".
+// Lines: "T<tab>name<tab>ms<tab>check<tab>system calls" (the calls empty where not
+// counted; a line sent again replaces the earlier one), "M<tab>base<tab>peak<tab>storage peak", "F<tab>message".
 std::string TSideReport::TimingLine(const TWorkloadTiming& timing) {
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out.precision(17);
-  out << "T\t" << timing.Name << '\t' << timing.Milliseconds << '\t' << timing.Check << '\n';
+  out << "T\t" << timing.Name << '\t' << timing.Milliseconds << '\t' << timing.Check << '\t';
+  if (timing.SystemCalls) {
+    out << *timing.SystemCalls;
+  }
+  out << '\n';
   return out.str();
 }
 
@@ -65,11 +93,24 @@ TSideReport TSideReport::Parse(std::string_view text) {
     while (std::getline(fields, part, '\t')) {
       parts.push_back(part);
     }
-    if (parts.size() == 4 && parts[0] == "T") {
-      TWorkloadTiming timing{parts[1], 0, 0};
+    if (parts.size() >= 4 && parts[0] == "T") {
+      TWorkloadTiming timing{parts[1], 0, 0, {}};
       std::from_chars(parts[2].data(), parts[2].data() + parts[2].size(), timing.Milliseconds);
       std::from_chars(parts[3].data(), parts[3].data() + parts[3].size(), timing.Check);
-      report.Timings.push_back(timing);
+      uint64_t calls = 0;
+      if (parts.size() == 5 && std::from_chars(parts[4].data(), parts[4].data() + parts[4].size(), calls).ec == std::errc()) {
+        timing.SystemCalls = calls;
+      }
+      bool replaced = false;
+      for (TWorkloadTiming& earlier : report.Timings) {
+        if (earlier.Name == timing.Name) {
+          earlier = timing;
+          replaced = true;
+        }
+      }
+      if (!replaced) {
+        report.Timings.push_back(timing);
+      }
     } else if (parts.size() == 4 && parts[0] == "M") {
       report.BaseKb = std::stoll(parts[1]);
       report.PeakKb = std::stoll(parts[2]);
@@ -105,6 +146,12 @@ uint64_t RecordHash(int64_t key, std::string_view name, double amount, int64_t d
 
 uint64_t DataSetRecordHash(int64_t key, std::string_view name, double amount, std::string_view memo) {
   return MixCheck(RecordHash(key, name, amount, 0), TextHash(memo));
+}
+
+int LineNumber(std::string_view name) {
+  int number = 0;
+  std::from_chars(name.data(), name.data() + name.size(), number);
+  return number;
 }
 
 int64_t ResidentKb(const char* field) {

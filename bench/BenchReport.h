@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,8 @@ struct TWorkloadTiming {
   double Milliseconds = 0;
   // Equal on both sides when they read the same data (or hold the same records).
   uint64_t Check = 0;
+  // The file system calls the side made during the workload, where it counts them.
+  std::optional<uint64_t> SystemCalls;
 };
 
 struct TSideReport {
@@ -27,12 +31,27 @@ struct TSideReport {
   // dataset, text-index and restructure lines ran in the same process; 0 if not marked.
   int64_t StoragePeakKb = 0;
   std::string Failure;
+  // The workload lines chosen by their numbers ("3" chooses every line whose name
+  // starts with "3 "); empty chooses all.
+  std::set<int> Lines;
+  // The side's count of file system calls so far, where it keeps one.
+  std::function<uint64_t()> SystemCalls;
   // Where each timing line goes as soon as it is made (the child's pipe), so that a
   // side that crashes later still hands back what it measured.
   std::function<void(const std::string& line)> Sink;
 
   // Runs one workload, timing it with a steady clock; the work answers its check value.
-  void Measure(std::string_view name, const std::function<uint64_t()>& work);
+  // A line that was not chosen is left out, unless `needed` (a later chosen line
+  // reads what it writes): then it runs and is timed all the same.
+  void Measure(std::string_view name, const std::function<uint64_t()>& work, bool needed = false);
+  // The line was chosen.
+  bool Wants(std::string_view name) const;
+  template <typename... Names>
+  bool WantsAny(Names... names) const {
+    return (Wants(names) || ...);
+  }
+  // Sets the check value of a line that ran; the value is made only then.
+  void SetCheck(std::string_view name, const std::function<uint64_t()>& check);
   const TWorkloadTiming* Find(std::string_view name) const;
   // Takes the process's peak so far as the storage lines' peak.
   void MarkStoragePeak();
@@ -52,6 +71,9 @@ uint64_t TextHash(std::string_view text);
 uint64_t RecordHash(int64_t key, std::string_view name, double amount, int64_t day);
 // A record of the dataset table: three fields and the memo.
 uint64_t DataSetRecordHash(int64_t key, std::string_view name, double amount, std::string_view memo);
+
+// The number a workload line's name starts with ("12 FindKey, dataset": 12).
+int LineNumber(std::string_view name);
 
 // Resident memory of this process from /proc/self/status ("VmRSS", "VmHWM"), in KB.
 int64_t ResidentKb(const char* field);

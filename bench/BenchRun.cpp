@@ -51,11 +51,15 @@ using TSide = std::function<void(const std::string& folder, TRunPart part, TSide
 
 // Each part in a child of its own, on files that go before the next part starts, so
 // that the largest runs need the disk of one part at a time.
-TSideRun RunBothParts(const TRunFolder& folder, const std::string& name, const TSide& side) {
+TSideRun RunBothParts(const TRunFolder& folder, const std::string& name, const std::set<int>& lines,
+                      const TSide& side) {
   TSideRun run;
   for (TRunPart part : {TRunPart::OneByOne, TRunPart::Bulk}) {
     const std::string path = folder.Part((name + (part == TRunPart::OneByOne ? "-one-by-one" : "-bulk")).c_str());
-    TSideReport report = RunSideInChild([&](TSideReport& into) { side(path, part, into); });
+    TSideReport report = RunSideInChild([&](TSideReport& into) {
+      into.Lines = lines;
+      side(path, part, into);
+    });
     TRunFolder::Remove(path);
     (part == TRunPart::OneByOne ? run.OneByOne : run.Bulk) = std::move(report);
   }
@@ -76,19 +80,20 @@ std::string TSideRun::Failure() const {
   return OneByOne.Failure + "; " + Bulk.Failure;
 }
 
-TSizeRun RunSize(int32_t records, TSideChoice sides) {
+TSizeRun RunSize(int32_t records, TSideChoice sides, const std::set<int>& lines) {
   TSizeRun run;
   run.Sizes = ScaledSizes(records);
   run.Sides = sides;
+  run.Lines = lines;
   const TBenchData data(run.Sizes);
   TRunFolder folder;
   if (sides.Engine) {
-    run.Engine = RunBothParts(folder, "engine", [&](const std::string& path, TRunPart part, TSideReport& report) {
+    run.Engine = RunBothParts(folder, "engine", lines, [&](const std::string& path, TRunPart part, TSideReport& report) {
       RunEngineSide(data, path, part, report);
     });
   }
   if (sides.Sqlite) {
-    run.Sqlite = RunBothParts(folder, "sqlite", [&](const std::string& path, TRunPart part, TSideReport& report) {
+    run.Sqlite = RunBothParts(folder, "sqlite", lines, [&](const std::string& path, TRunPart part, TSideReport& report) {
       RunSqliteSide(data, path, part, report);
     });
   }

@@ -4,6 +4,7 @@
 // folder of its own that goes when the part is done.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -31,10 +32,12 @@ struct TSideChoice {
 struct TSizeRun {
   TBenchSizes Sizes;
   TSideChoice Sides;
+  // The workload lines run, by number; empty: all.
+  std::set<int> Lines;
   TSideRun Engine;
   TSideRun Sqlite;
 };
 
-TSizeRun RunSize(int32_t records, TSideChoice sides);
+TSizeRun RunSize(int32_t records, TSideChoice sides, const std::set<int>& lines);
 
 }  // namespace bench

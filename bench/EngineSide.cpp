@@ -9,6 +9,7 @@
 #include "bench/EngineDataSetBench.h"
 #include "bench/EngineTables.h"
 #include "bench/StatsTable.h"
+#include "engine/base/OSCalls.h"
 #include "engine/sql/KORVELTb.h"
 #include "engine/sql/TKORVELSession.h"
 #include "engine/sql/TKORVELSessionList.h"
@@ -48,6 +49,7 @@ class TEngineBench {
     session_->BlobBufferBytes = cacheBytes;
     session_->BlobBufferCount = cacheBytes;
     directory_ = session_->OpenDirectory("BENCH", platform::LinuxPathToWin(folder), false);
+    report_.SystemCalls = [] { return korvel::FileSystemCallsMade(); };
   }
   ~TEngineBench() {
     session_->CloseDirectory(directory_, false);
@@ -59,46 +61,62 @@ class TEngineBench {
   // memory is taken before the restructure, the text index and the dataset lines.
   void RunOneByOne() {
     using namespace workload;
-    Group([&] {
-      CreateTable(kRecordTable, RecordTableParams());
-      report_.Measure(kAppend, [&] { return Append(Table(kRecordTable, true)); });
-      report_.Measure(kLookup, [&] { return Lookups(Table(kRecordTable, true)); });
-      report_.Measure(kIndexWalk, [&] { return WalkHash(Table(kRecordTable, true), kByNameIndex); });
-      report_.Measure(kRanges, [&] { return Ranges(Table(kRecordTable, true)); });
-      report_.Measure(kModify, [&] { return Modify(Table(kRecordTable, true)); });
-      report_.Measure(kDelete, [&] { return Closing(Delete(Table(kRecordTable, true))); });
-      // What the modifications and deletes left: every remaining record (not timed).
-      report_.Timings.back().Check = WalkHash(Table(kRecordTable, true), korvel::kPrimaryIndex);
-      Closing(0);
-    });
-    Group([&] {
-      CreateTable(kMemoTable, MemoTableParams());
-      report_.Measure(kMemoWrite, [&] { return MemoWrite(Table(kMemoTable, true)); });
-      report_.Measure(kMemoRead, [&] { return Closing(MemoRead(Table(kMemoTable, true))); });
-    });
-    Group([&] {
-      CreateTable(kStatsTable, StatsTableParams(data_.Sizes().SubTables));
-      report_.Measure(kStatsWrite, [&] { return StatsWrite(Table(kStatsTable, true)); });
-      report_.Measure(kStatsRead, [&] { return Closing(StatsRead(Table(kStatsTable, true))); });
-    });
-    Group([&] {
-      CreateTable(kSharedTable, RecordTableParams());
-      report_.Measure(kSharedAppend, [&] { return Append(Table(kSharedTable, false)); });
-      report_.Measure(kSharedLookup, [&] { return Closing(Lookups(Table(kSharedTable, false))); });
-    });
-    report_.MarkStoragePeak();
-    Group([&] { report_.Measure(kRestructure, [&] { return Restructure(kRecordTable); }); });
-    Group([&] {
-      korvel::TTableCreateParams params = MemoTableParams();
-      params.Indexes[korvel::kTextIndex].FieldCount = 1;
-      params.Indexes[korvel::kTextIndex].FieldNumbers[0] = kMemoBodyField;
-      CreateTable(kTextTable, params);
-      report_.Measure(kTextWrite, [&] {
-        return InTransaction([&] { return MemoWrite(Table(kTextTable, true), data_.Sizes().TextMemos); });
+    // Workload 14 copies what workload 6 left of the record table.
+    if (report_.WantsAny(kAppend, kLookup, kIndexWalk, kRanges, kModify, kDelete, kRestructure)) {
+      Group([&] {
+        CreateTable(kRecordTable, RecordTableParams());
+        report_.Measure(kAppend, [&] { return Append(Table(kRecordTable, true)); }, true);
+        report_.Measure(kLookup, [&] { return Lookups(Table(kRecordTable, true)); });
+        report_.Measure(kIndexWalk, [&] { return WalkHash(Table(kRecordTable, true), kByNameIndex); });
+        report_.Measure(kRanges, [&] { return Ranges(Table(kRecordTable, true)); });
+        report_.Measure(kModify, [&] { return Modify(Table(kRecordTable, true)); });
+        report_.Measure(kDelete, [&] { return Closing(Delete(Table(kRecordTable, true))); }, report_.Wants(kRestructure));
+        // What the modifications and deletes left: every remaining record (not timed).
+        report_.SetCheck(kDelete, [&] { return WalkHash(Table(kRecordTable, true), korvel::kPrimaryIndex); });
+        Closing(0);
       });
-      report_.Measure(kTextSearch, [&] { return Closing(TextSearches(Table(kTextTable, true))); });
-    });
-    Group([&] { RunEngineDataSetWorkloads(data_, *directory_, report_); });
+    }
+    if (report_.WantsAny(kMemoWrite, kMemoRead)) {
+      Group([&] {
+        CreateTable(kMemoTable, MemoTableParams());
+        report_.Measure(kMemoWrite, [&] { return MemoWrite(Table(kMemoTable, true)); }, true);
+        report_.Measure(kMemoRead, [&] { return Closing(MemoRead(Table(kMemoTable, true))); });
+      });
+    }
+    if (report_.WantsAny(kStatsWrite, kStatsRead)) {
+      Group([&] {
+        CreateTable(kStatsTable, StatsTableParams(data_.Sizes().SubTables));
+        report_.Measure(kStatsWrite, [&] { return StatsWrite(Table(kStatsTable, true)); }, true);
+        report_.Measure(kStatsRead, [&] { return Closing(StatsRead(Table(kStatsTable, true))); });
+      });
+    }
+    if (report_.WantsAny(kSharedAppend, kSharedLookup)) {
+      Group([&] {
+        CreateTable(kSharedTable, RecordTableParams());
+        report_.Measure(kSharedAppend, [&] { return Append(Table(kSharedTable, false)); }, true);
+        report_.Measure(kSharedLookup, [&] { return Closing(Lookups(Table(kSharedTable, false))); });
+      });
+    }
+    report_.MarkStoragePeak();
+    if (report_.Wants(kRestructure)) {
+      Group([&] { report_.Measure(kRestructure, [&] { return Restructure(kRecordTable); }); });
+    }
+    if (report_.WantsAny(kTextWrite, kTextSearch)) {
+      Group([&] {
+        korvel::TTableCreateParams params = MemoTableParams();
+        params.Indexes[korvel::kTextIndex].FieldCount = 1;
+        params.Indexes[korvel::kTextIndex].FieldNumbers[0] = kMemoBodyField;
+        CreateTable(kTextTable, params);
+        report_.Measure(
+            kTextWrite,
+            [&] { return InTransaction([&] { return MemoWrite(Table(kTextTable, true), data_.Sizes().TextMemos); }); },
+            true);
+        report_.Measure(kTextSearch, [&] { return Closing(TextSearches(Table(kTextTable, true))); });
+      });
+    }
+    if (report_.WantsAny(kDataSetWalk, kDataSetFilter, kDataSetFindKey)) {
+      Group([&] { RunEngineDataSetWorkloads(data_, *directory_, report_); });
+    }
   }
 
   // The same writes through the same exclusive cursors, each workload one directory
@@ -106,26 +124,33 @@ class TEngineBench {
   // their check values tell whether the commits kept everything.
   void RunBulk() {
     using namespace workload;
-    Group([&] {
-      CreateTable(kRecordTable, RecordTableParams());
-      report_.Measure(kAppendBulk, [&] { return InTransaction([&] { return Append(Table(kRecordTable, true)); }); });
-      report_.Measure(kModifyBulk, [&] { return InTransaction([&] { return Modify(Table(kRecordTable, true)); }); });
-      report_.Measure(kDeleteBulk,
-                      [&] { return Closing(InTransaction([&] { return Delete(Table(kRecordTable, true)); })); });
-      report_.Timings.back().Check = WalkHash(Table(kRecordTable, true), korvel::kPrimaryIndex);
-    });
-    Group([&] {
-      CreateTable(kMemoTable, MemoTableParams());
-      report_.Measure(kMemoWriteBulk,
-                      [&] { return InTransaction([&] { return MemoWrite(Table(kMemoTable, true)); }); });
-      report_.Timings.back().Check = Closing(MemoRead(Table(kMemoTable, true)));
-    });
-    Group([&] {
-      CreateTable(kStatsTable, StatsTableParams(data_.Sizes().SubTables));
-      report_.Measure(kStatsWriteBulk,
-                      [&] { return InTransaction([&] { return StatsWrite(Table(kStatsTable, true)); }); });
-      report_.Timings.back().Check = Closing(StatsRead(Table(kStatsTable, true)));
-    });
+    if (report_.WantsAny(kAppendBulk, kModifyBulk, kDeleteBulk)) {
+      Group([&] {
+        CreateTable(kRecordTable, RecordTableParams());
+        report_.Measure(
+            kAppendBulk, [&] { return InTransaction([&] { return Append(Table(kRecordTable, true)); }); }, true);
+        report_.Measure(kModifyBulk, [&] { return InTransaction([&] { return Modify(Table(kRecordTable, true)); }); });
+        report_.Measure(kDeleteBulk,
+                        [&] { return Closing(InTransaction([&] { return Delete(Table(kRecordTable, true)); })); });
+        report_.SetCheck(kDeleteBulk, [&] { return WalkHash(Table(kRecordTable, true), korvel::kPrimaryIndex); });
+      });
+    }
+    if (report_.Wants(kMemoWriteBulk)) {
+      Group([&] {
+        CreateTable(kMemoTable, MemoTableParams());
+        report_.Measure(kMemoWriteBulk,
+                        [&] { return InTransaction([&] { return MemoWrite(Table(kMemoTable, true)); }); });
+        report_.SetCheck(kMemoWriteBulk, [&] { return Closing(MemoRead(Table(kMemoTable, true))); });
+      });
+    }
+    if (report_.Wants(kStatsWriteBulk)) {
+      Group([&] {
+        CreateTable(kStatsTable, StatsTableParams(data_.Sizes().SubTables));
+        report_.Measure(kStatsWriteBulk,
+                        [&] { return InTransaction([&] { return StatsWrite(Table(kStatsTable, true)); }); });
+        report_.SetCheck(kStatsWriteBulk, [&] { return Closing(StatsRead(Table(kStatsTable, true))); });
+      });
+    }
   }
 
  private:
@@ -182,7 +207,9 @@ class TEngineBench {
   // Closes the group's table (so that everything has reached the files) and passes
   // the workload's result on.
   uint64_t Closing(uint64_t result) {
-    open_->Close();
+    if (open_) {
+      open_->Close();
+    }
     open_.reset();
     return result;
   }

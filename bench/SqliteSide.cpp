@@ -42,53 +42,66 @@ class TSqliteBench {
   // before the restructure, the text index and the dataset lines.
   void RunOneByOne() {
     using namespace workload;
-    db_.Execute(RecordTableSql("bench"));
-    report_.Measure(kAppend, [&] { return Append("bench"); });
-    report_.Measure(kLookup, [&] { return InTransaction([&] { return Lookups("bench"); }); });
-    report_.Measure(kIndexWalk, [&] { return InTransaction([&] { return IndexWalk(); }); });
-    report_.Measure(kRanges, [&] { return InTransaction([&] { return Ranges(); }); });
-    report_.Measure(kModify, [&] { return Modify(); });
-    report_.Measure(kDelete, [&] { return Delete(); });
-    // What the modifications and deletes left: every remaining record (not timed).
-    report_.Timings.back().Check = TableHash("bench");
+    // Workload 14 copies what workload 6 left of the record table.
+    if (report_.WantsAny(kAppend, kLookup, kIndexWalk, kRanges, kModify, kDelete, kRestructure)) {
+      db_.Execute(RecordTableSql("bench"));
+      report_.Measure(kAppend, [&] { return Append("bench"); }, true);
+      report_.Measure(kLookup, [&] { return InTransaction([&] { return Lookups("bench"); }); });
+      report_.Measure(kIndexWalk, [&] { return InTransaction([&] { return IndexWalk(); }); });
+      report_.Measure(kRanges, [&] { return InTransaction([&] { return Ranges(); }); });
+      report_.Measure(kModify, [&] { return Modify(); });
+      report_.Measure(kDelete, [&] { return Delete(); }, report_.Wants(kRestructure));
+      // What the modifications and deletes left: every remaining record (not timed).
+      report_.SetCheck(kDelete, [&] { return TableHash("bench"); });
+    }
 
-    db_.Execute("CREATE TABLE memo(id INTEGER PRIMARY KEY, body BLOB)");
-    report_.Measure(kMemoWrite, [&] { return MemoWrite(); });
-    report_.Measure(kMemoRead, [&] { return InTransaction([&] { return MemoRead(); }); });
+    if (report_.WantsAny(kMemoWrite, kMemoRead)) {
+      db_.Execute("CREATE TABLE memo(id INTEGER PRIMARY KEY, body BLOB)");
+      report_.Measure(kMemoWrite, [&] { return MemoWrite(); }, true);
+      report_.Measure(kMemoRead, [&] { return InTransaction([&] { return MemoRead(); }); });
+    }
 
-    db_.Execute(StatsTableSql(data_.Sizes().SubTables));
-    report_.Measure(kStatsWrite, [&] { return StatsWrite(); });
-    report_.Measure(kStatsRead, [&] { return InTransaction([&] { return StatsRead(); }); });
+    if (report_.WantsAny(kStatsWrite, kStatsRead)) {
+      db_.Execute(StatsTableSql(data_.Sizes().SubTables));
+      report_.Measure(kStatsWrite, [&] { return StatsWrite(); }, true);
+      report_.Measure(kStatsRead, [&] { return InTransaction([&] { return StatsRead(); }); });
+    }
 
     // Shared: the lock on the file goes (at the next access), and no enclosing
     // transaction, so that every statement takes the file locks and checks the
     // file's change counter on its own.
-    db_.Execute("PRAGMA locking_mode=NORMAL");
-    db_.Execute("SELECT count(*) FROM sqlite_master");
-    db_.Execute(RecordTableSql("shared"));
-    report_.Measure(kSharedAppend, [&] { return Append("shared"); });
-    report_.Measure(kSharedLookup, [&] { return Lookups("shared"); });
+    if (report_.WantsAny(kSharedAppend, kSharedLookup)) {
+      db_.Execute("PRAGMA locking_mode=NORMAL");
+      db_.Execute("SELECT count(*) FROM sqlite_master");
+      db_.Execute(RecordTableSql("shared"));
+      report_.Measure(kSharedAppend, [&] { return Append("shared"); }, true);
+      report_.Measure(kSharedLookup, [&] { return Lookups("shared"); });
+      db_.Execute("PRAGMA locking_mode=EXCLUSIVE");
+    }
     report_.MarkStoragePeak();
 
-    db_.Execute("PRAGMA locking_mode=EXCLUSIVE");
     report_.Measure(kRestructure, [&] { return InTransaction([&] { return Restructure(); }); });
 
-    db_.Execute("CREATE VIRTUAL TABLE text USING fts5(body)");
-    report_.Measure(kTextWrite, [&] { return InTransaction([&] { return TextWrite(); }); });
-    report_.Measure(kTextSearch, [&] { return InTransaction([&] { return TextSearches(); }); });
+    if (report_.WantsAny(kTextWrite, kTextSearch)) {
+      db_.Execute("CREATE VIRTUAL TABLE text USING fts5(body)");
+      report_.Measure(kTextWrite, [&] { return InTransaction([&] { return TextWrite(); }); }, true);
+      report_.Measure(kTextSearch, [&] { return InTransaction([&] { return TextSearches(); }); });
+    }
 
     // The dataset workloads: the same statements for the engine's dataset line and for
     // its bare-cursor line, run once for each.
-    db_.Execute("CREATE TABLE dset(id INTEGER PRIMARY KEY, name TEXT, amount REAL, body BLOB)");
-    InTransaction([&] { return FillDataSetTable(); });
-    for (std::string_view line : {kDataSetWalk, kCursorWalk}) {
-      report_.Measure(line, [&] { return InTransaction([&] { return DataSetWalk(); }); });
-    }
-    for (std::string_view line : {kDataSetFilter, kCursorFilter}) {
-      report_.Measure(line, [&] { return InTransaction([&] { return DataSetKeys(data_.FilterKeys()); }); });
-    }
-    for (std::string_view line : {kDataSetFindKey, kCursorFindKey}) {
-      report_.Measure(line, [&] { return InTransaction([&] { return DataSetKeys(data_.FindKeys()); }); });
+    if (report_.WantsAny(kDataSetWalk, kDataSetFilter, kDataSetFindKey)) {
+      db_.Execute("CREATE TABLE dset(id INTEGER PRIMARY KEY, name TEXT, amount REAL, body BLOB)");
+      InTransaction([&] { return FillDataSetTable(); });
+      for (std::string_view line : {kDataSetWalk, kCursorWalk}) {
+        report_.Measure(line, [&] { return InTransaction([&] { return DataSetWalk(); }); });
+      }
+      for (std::string_view line : {kDataSetFilter, kCursorFilter}) {
+        report_.Measure(line, [&] { return InTransaction([&] { return DataSetKeys(data_.FilterKeys()); }); });
+      }
+      for (std::string_view line : {kDataSetFindKey, kCursorFindKey}) {
+        report_.Measure(line, [&] { return InTransaction([&] { return DataSetKeys(data_.FindKeys()); }); });
+      }
     }
   }
 
@@ -96,19 +109,25 @@ class TSqliteBench {
   // after the last write, so that their check values tell what the commits kept.
   void RunBulk() {
     using namespace workload;
-    db_.Execute(RecordTableSql("bench"));
-    report_.Measure(kAppendBulk, [&] { return InTransaction([&] { return Append("bench"); }); });
-    report_.Measure(kModifyBulk, [&] { return InTransaction([&] { return Modify(); }); });
-    report_.Measure(kDeleteBulk, [&] { return InTransaction([&] { return Delete(); }); });
-    report_.Timings.back().Check = TableHash("bench");
+    if (report_.WantsAny(kAppendBulk, kModifyBulk, kDeleteBulk)) {
+      db_.Execute(RecordTableSql("bench"));
+      report_.Measure(kAppendBulk, [&] { return InTransaction([&] { return Append("bench"); }); }, true);
+      report_.Measure(kModifyBulk, [&] { return InTransaction([&] { return Modify(); }); });
+      report_.Measure(kDeleteBulk, [&] { return InTransaction([&] { return Delete(); }); });
+      report_.SetCheck(kDeleteBulk, [&] { return TableHash("bench"); });
+    }
 
-    db_.Execute("CREATE TABLE memo(id INTEGER PRIMARY KEY, body BLOB)");
-    report_.Measure(kMemoWriteBulk, [&] { return InTransaction([&] { return MemoWrite(); }); });
-    report_.Timings.back().Check = MemoRead();
+    if (report_.Wants(kMemoWriteBulk)) {
+      db_.Execute("CREATE TABLE memo(id INTEGER PRIMARY KEY, body BLOB)");
+      report_.Measure(kMemoWriteBulk, [&] { return InTransaction([&] { return MemoWrite(); }); });
+      report_.SetCheck(kMemoWriteBulk, [&] { return MemoRead(); });
+    }
 
-    db_.Execute(StatsTableSql(data_.Sizes().SubTables));
-    report_.Measure(kStatsWriteBulk, [&] { return InTransaction([&] { return StatsWrite(); }); });
-    report_.Timings.back().Check = StatsRead();
+    if (report_.Wants(kStatsWriteBulk)) {
+      db_.Execute(StatsTableSql(data_.Sizes().SubTables));
+      report_.Measure(kStatsWriteBulk, [&] { return InTransaction([&] { return StatsWrite(); }); });
+      report_.SetCheck(kStatsWriteBulk, [&] { return StatsRead(); });
+    }
   }
 
  private:

@@ -2,16 +2,21 @@
 // and on SQLite, each side in child processes of its own, printed as one line per
 // workload with both times and their ratio, and the peak resident memory of each side.
 //
-// Usage: storage_bench [records] [--sizes n,n,...] [--side engine|sqlite]
+// Usage: storage_bench [records] [--sizes n,n,...] [--only n,n,...] [--side engine|sqlite]
 //   records  size of the main table (default 200000); every other workload keeps its
 //            proportion to it, so a small number gives a quick run of everything.
 //   --sizes  a run at each of these sizes, printed as times per operation side by
 //            side, so that growth with the table's size shows.
+//   --only   run these workload lines only (by their numbers), and what they read
+//            from the lines before them, so that a large size of a few lines
+//            finishes in minutes.
 //   --side   run one side only (for profiling).
+// Beside each engine time stands the file system calls the engine made per operation.
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +29,7 @@ struct TOptions {
   std::vector<int32_t> Sizes;
   bool PerOperation = false;
   bench::TSideChoice Sides;
+  std::set<int> Lines;
 };
 
 bool ParseCount(std::string_view text, int32_t& count) {
@@ -31,8 +37,8 @@ bool ParseCount(std::string_view text, int32_t& count) {
   return error == std::errc() && end == text.data() + text.size() && count >= 1;
 }
 
-// "20000,200000": each a record count.
-bool ParseSizes(std::string_view list, std::vector<int32_t>& sizes) {
+// "20000,200000": each a count of at least 1.
+bool ParseCounts(std::string_view list, std::vector<int32_t>& sizes) {
   sizes.clear();
   while (true) {
     const size_t comma = list.find(',');
@@ -60,10 +66,16 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
         return false;
       }
     } else if (arg == "--sizes" && i + 1 < argc) {
-      if (!ParseSizes(argv[++i], options.Sizes)) {
+      if (!ParseCounts(argv[++i], options.Sizes)) {
         return false;
       }
       options.PerOperation = true;
+    } else if (arg == "--only" && i + 1 < argc) {
+      std::vector<int32_t> lines;
+      if (!ParseCounts(argv[++i], lines)) {
+        return false;
+      }
+      options.Lines.insert(lines.begin(), lines.end());
     } else if (!ParseCount(arg, records)) {
       return false;
     }
@@ -79,13 +91,13 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
 int main(int argc, char** argv) {
   TOptions options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [records] [--sizes n,n,...] [--side engine|sqlite]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [records] [--sizes n,n,...] [--only n,n,...] [--side engine|sqlite]\n", argv[0]);
     return 2;
   }
   std::vector<bench::TSizeRun> runs;
   bool failed = false;
   for (int32_t records : options.Sizes) {
-    runs.push_back(bench::RunSize(records, options.Sides));
+    runs.push_back(bench::RunSize(records, options.Sides, options.Lines));
     failed = failed || !runs.back().Engine.Failure().empty() || !runs.back().Sqlite.Failure().empty();
   }
   std::printf("files under %s\n", std::filesystem::temp_directory_path().c_str());

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -426,6 +427,20 @@ int64_t WinGetFileSize(WinHandle handle) {
   struct stat st;
   if (::fstat(file->fd, &st) != 0) return -1;
   return st.st_size;
+}
+
+const uint8_t* WinMapViewOfFile(WinHandle handle, int64_t length) {
+  OpenFile* file = Find(handle);
+  if (!file || length <= 0) return nullptr;
+  void* view = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, file->fd, 0);
+  if (view == MAP_FAILED) return nullptr;
+  // No read-ahead around touched pages: the reads land here and there.
+  ::madvise(view, static_cast<size_t>(length), MADV_RANDOM);
+  return static_cast<const uint8_t*>(view);
+}
+
+void WinUnmapViewOfFile(const uint8_t* view, int64_t length) {
+  if (view != nullptr && length > 0) ::munmap(const_cast<uint8_t*>(view), static_cast<size_t>(length));
 }
 
 bool WinSetFileSize(WinHandle handle, int64_t size) {

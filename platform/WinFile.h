@@ -77,6 +77,15 @@ int64_t WinReadFileAt(WinHandle handle, int64_t offset, void* buffer, uint32_t c
 int64_t WinWriteFileAt(WinHandle handle, int64_t offset, const void* buffer, uint32_t count);
 // Size of the open file (fstat), -1 on failure.
 int64_t WinGetFileSize(WinHandle handle);
+
+// A read-only shared view of the open file's first `length` bytes (more than 0), as
+// MapViewOfFile gives it; nullptr on failure. The view reads what the file holds,
+// also what is written after it was made, and stays valid after the handle closes,
+// until WinUnmapViewOfFile. Touching a byte beyond the file's end stops the process
+// (SIGBUS): the caller maps only what the file holds and only while nobody can cut it.
+// Each touched page comes into the process's memory with the cached pages around it.
+const uint8_t* WinMapViewOfFile(WinHandle handle, int64_t length);
+void WinUnmapViewOfFile(const uint8_t* view, int64_t length);
 // Cuts or extends the file to `size` bytes.
 bool WinSetFileSize(WinHandle handle, int64_t size);
 bool WinFlushFileBuffers(WinHandle handle);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +18,8 @@ namespace korvel {
 namespace {
 
 constexpr size_t kMaxComputerName = 15;
+
+std::atomic<uint64_t> fileSystemCalls{0};
 
 uint32_t AccessOfMode(uint8_t mode) {
   switch (mode & 0x03) {
@@ -70,68 +73,107 @@ int32_t DosDateTime(int64_t unixSeconds) {
 }  // namespace
 
 int32_t OSOpenFile(std::string_view path, uint8_t mode, bool temporary) {
+  CountFileSystemCall();
   return platform::WinCreateFile(path, AccessOfMode(mode), ShareOfMode(mode), platform::WinCreation::OpenExisting,
                                  OpenFlagsFor(temporary));
 }
 
 int32_t OSCreateFile(std::string_view path, bool temporary) {
+  CountFileSystemCall();
   return platform::WinCreateFile(path, platform::kGenericRead | platform::kGenericWrite, 0,
                                  platform::WinCreation::CreateAlways, CreateFlagsFor(temporary));
 }
 
 int32_t OSCreateNewFile(std::string_view path, bool temporary) {
+  CountFileSystemCall();
   return platform::WinCreateFile(path, platform::kGenericRead | platform::kGenericWrite, 0,
                                  platform::WinCreation::CreateNew, CreateFlagsFor(temporary));
 }
 
-bool OSCloseFile(int32_t handle) { return platform::WinCloseHandle(handle); }
+bool OSCloseFile(int32_t handle) {
+  CountFileSystemCall();
+  return platform::WinCloseHandle(handle);
+}
 
 // TAbstractFile has asked the failing-file seam for these steps already.
 bool OSDeleteFile(std::string_view path) {
+  CountFileSystemCall();
   platform::TFileStepAlreadyAsked asked;
   return platform::WinDeleteFile(path);
 }
 
 bool OSRenameFile(std::string_view oldPath, std::string_view newPath) {
+  CountFileSystemCall();
   platform::TFileStepAlreadyAsked asked;
   return platform::WinMoveFile(oldPath, newPath);
 }
 
 bool OSLockFile(int32_t handle, int64_t length, int64_t start) {
   if (length < 1 || start < 0) return false;
+  CountFileSystemCall();
   return platform::WinLockFile(handle, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
 }
 
 bool OSUnlockFile(int32_t handle, int64_t length, int64_t start) {
   if (length < 1 || start < 0) return false;
+  CountFileSystemCall();
   return platform::WinUnlockFile(handle, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
 }
 
 int32_t OSReadAt(int32_t handle, int64_t position, void* buffer, int32_t count) {
   if (count < 0) return -1;
+  CountFileSystemCall();
   return static_cast<int32_t>(platform::WinReadFileAt(handle, position, buffer, static_cast<uint32_t>(count)));
 }
 
 int32_t OSWriteAt(int32_t handle, int64_t position, const void* buffer, int32_t count) {
   if (count < 0) return -1;
+  CountFileSystemCall();
   return static_cast<int32_t>(platform::WinWriteFileAt(handle, position, buffer, static_cast<uint32_t>(count)));
 }
 
-bool OSSetFileSize(int32_t handle, int64_t size) { return platform::WinSetFileSize(handle, size); }
+const uint8_t* OSMapFile(int32_t handle, int64_t length) {
+  CountFileSystemCall();
+  return platform::WinMapViewOfFile(handle, length);
+}
 
-int64_t OSFileSize(int32_t handle) { return platform::WinGetFileSize(handle); }
+void OSUnmapFile(const uint8_t* view, int64_t length) {
+  CountFileSystemCall();
+  platform::WinUnmapViewOfFile(view, length);
+}
 
-bool OSFlush(int32_t handle) { return platform::WinFlushFileBuffers(handle); }
+bool OSSetFileSize(int32_t handle, int64_t size) {
+  CountFileSystemCall();
+  return platform::WinSetFileSize(handle, size);
+}
 
-int32_t OSFileAttributes(std::string_view path) { return platform::WinGetFileAttributes(path); }
+int64_t OSFileSize(int32_t handle) {
+  CountFileSystemCall();
+  return platform::WinGetFileSize(handle);
+}
+
+bool OSFlush(int32_t handle) {
+  CountFileSystemCall();
+  return platform::WinFlushFileBuffers(handle);
+}
+
+int32_t OSFileAttributes(std::string_view path) {
+  CountFileSystemCall();
+  return platform::WinGetFileAttributes(path);
+}
 
 int32_t OSFileAge(std::string_view path) {
+  CountFileSystemCall();
   std::vector<platform::WinFindData> found = platform::WinFindFiles(path);
   if (found.empty() || (found.front().Attributes & platform::kFileAttributeDirectory)) return -1;
   return DosDateTime(found.front().LastWriteTime);
 }
 
 bool OSFileExists(std::string_view path) { return OSFileAge(path) != -1; }
+
+uint64_t FileSystemCallsMade() { return fileSystemCalls.load(std::memory_order_relaxed); }
+
+void CountFileSystemCall() { fileSystemCalls.fetch_add(1, std::memory_order_relaxed); }
 
 int32_t OSLastError() { return platform::WinLastError(); }
 

@@ -36,6 +36,10 @@ bool OSUnlockFile(int32_t handle, int64_t length, int64_t start);
 // short only at the end of the file; -1 on failure.
 int32_t OSReadAt(int32_t handle, int64_t position, void* buffer, int32_t count);
 int32_t OSWriteAt(int32_t handle, int64_t position, const void* buffer, int32_t count);
+// A read-only view of the file's first `length` bytes, nullptr on failure, and its
+// end (platform/WinFile.h says what they do).
+const uint8_t* OSMapFile(int32_t handle, int64_t length);
+void OSUnmapFile(const uint8_t* view, int64_t length);
 // Cuts or extends the file to `size` bytes.
 bool OSSetFileSize(int32_t handle, int64_t size);
 // The size of the open file, -1 on failure.
@@ -48,6 +52,13 @@ int32_t OSFileAttributes(std::string_view path);
 int32_t OSFileAge(std::string_view path);
 bool OSFileExists(std::string_view path);
 int32_t OSLastError();
+
+// The file system calls the engine made in this process: each wrapper above that
+// reaches the system counts one, and so does each call the table journal makes on
+// its own descriptor (CountFileSystemCall). The benchmark prints them per operation
+// beside its times.
+uint64_t FileSystemCallsMade();
+void CountFileSystemCall();
 int32_t SocketLastError();
 
 // The temporary folder in Windows form with its trailing "\" (at most 255 bytes).

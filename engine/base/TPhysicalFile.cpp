@@ -16,6 +16,7 @@ int32_t LastOSFailure() { return -static_cast<int32_t>(OSErrorToEngineCode(OSLas
 TPhysicalFile::TPhysicalFile(std::string_view path) : TAbstractFile(path) {}
 
 TPhysicalFile::~TPhysicalFile() {
+  view_.Unmap();
   if (handle_ > 0) OSCloseFile(handle_);
 }
 
@@ -33,6 +34,7 @@ int32_t TPhysicalFile::CreateStorage() {
   int32_t handle = OSCreateFile(Path(), Temporary);
   if (handle <= 0) return LastOSFailure();
   handle_ = handle;
+  alone_ = true;
   ReadOnly = false;
   ReadOnlyAttribute = false;
   size_ = 0;
@@ -59,6 +61,7 @@ int32_t TPhysicalFile::Open() {
   }
   if (handle <= 0) return LastOSFailure();
   handle_ = handle;
+  alone_ = Exclusive;
   return static_cast<int32_t>(AddHandle());
 }
 
@@ -66,8 +69,10 @@ void TPhysicalFile::Close(uint32_t handleId) {
   TSectionLock guard(Section());
   TAbstractFile::Close(handleId);
   if (OpenCount() == 0 && handle_ > 0) {
+    view_.Cutting();
     OSCloseFile(handle_);
     handle_ = 0;
+    alone_ = false;
   }
 }
 
@@ -86,14 +91,20 @@ int32_t TPhysicalFile::DeleteStorage() {
 int32_t TPhysicalFile::ReadStorage(uint32_t handleId, int64_t position, void* buffer, int32_t count) {
   TSectionLock guard(Section());
   if (!Usable(handleId)) return -1;
+  if (alone_ && view_.Read(handle_, position, buffer, count)) return count;
   return OSReadAt(handle_, position, buffer, count);
 }
 
 int32_t TPhysicalFile::WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count) {
   TSectionLock guard(Section());
   if (!Usable(handleId)) return -1;
-  if (count == 0) return OSSetFileSize(handle_, position) ? 0 : -1;
-  return OSWriteAt(handle_, position, buffer, count);
+  if (count == 0) {
+    view_.Cutting();
+    return OSSetFileSize(handle_, position) ? 0 : -1;
+  }
+  const int32_t written = OSWriteAt(handle_, position, buffer, count);
+  if (written > 0) view_.Wrote(position + written);
+  return written;
 }
 
 bool TPhysicalFile::FlushStorage(uint32_t handleId) {

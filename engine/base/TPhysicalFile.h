@@ -1,10 +1,13 @@
 #pragma once
 // TPhysicalFile: a file on disk. Only the first opener touches the system; later
 // openers get a handle entry on the same system handle. Transfers are positioned
-// reads and writes of the system file.
+// reads and writes of the system file; while the system handle holds the file alone
+// (created, or opened exclusively), reads copy from a read-only view of it instead
+// (TFileReadView.h), which this class keeps told of every write and cut.
 // Locks go to the system's byte-range locks, which also exclude other processes.
 
 #include "engine/base/TAbstractFile.h"
+#include "engine/base/TFileReadView.h"
 
 namespace korvel {
 
@@ -38,6 +41,9 @@ class TPhysicalFile : public TAbstractFile {
   bool Usable(uint32_t handleId) const { return handle_ > 0 && HasHandle(handleId); }
 
   int32_t handle_ = 0;
+  // The system handle shares the file with nobody: no other process can cut it.
+  bool alone_ = false;
+  TFileReadView view_;
 };
 
 }  // namespace korvel

@@ -32,7 +32,9 @@ void TBlobBuffer::Load() {
 }
 
 bool TBlobBuffer::TryLoad(TBlobFile& file) {
-  TBlockPin block(file.GetBlock(&cursor_, firstBlock_, 1, false));
+  // The chain's length is known only from its first block; the blocks after it come
+  // with it, so that a blob of a few blocks takes one read, not two.
+  TBlockPin block(file.GetChainStart(&cursor_, firstBlock_));
   if (!block) return false;
   if (block->Identifier() != blobIdentifier_) file.RaiseError(KORVEL_KEYORRECDELETED);
   if (block->TotalSize() < 0) file.RaiseError(KORVEL_MEMOCORRUPT);

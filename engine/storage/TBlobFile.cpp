@@ -1,6 +1,7 @@
 #include "engine/storage/TBlobFile.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include "engine/base/EngineErrors.h"
@@ -165,6 +166,14 @@ void TBlobFile::SetFreeBlockHead(int32_t head) {
 // ---- fetching blocks ----
 
 TBlock* TBlobFile::GetBlock(TBlobCursor* cursor, int32_t number, int32_t count, bool readAhead) {
+  return Fetch(cursor, number, readAhead ? count : 1, false);
+}
+
+TBlock* TBlobFile::GetChainStart(TBlobCursor* cursor, int32_t number) {
+  return Fetch(cursor, number, std::numeric_limits<int32_t>::max(), true);
+}
+
+TBlock* TBlobFile::Fetch(TBlobCursor* cursor, int32_t number, int32_t count, bool firstNeeded) {
   ++blockRequests_;
   if (number <= 0) RaiseError(KORVEL_MEMOCORRUPT);
   int32_t counter = header_.BlockCounter();
@@ -174,9 +183,8 @@ TBlock* TBlobFile::GetBlock(TBlobCursor* cursor, int32_t number, int32_t count, 
   if (block == nullptr) block = TakeBackSpilled(number);
   if (block == nullptr) {
     if (cursor != nullptr && !owner_.Session().StrictChangeDetection() && cursor->ResyncIfChanged()) return nullptr;
-    int32_t blocks = 1;
-    if (readAhead) blocks = std::max(1, std::min({readAheadCount_, count, counter - number}));
-    ReadBlocks(number, blocks);
+    const int32_t blocks = std::max(1, std::min({readAheadCount_, count, counter - number}));
+    ReadBlocks(number, blocks, firstNeeded);
     block = cache_.Find(number);
     // The file ended before the block: it was never written.
     if (block == nullptr) RaiseError(KORVEL_READERR);
@@ -215,7 +223,7 @@ bool TBlobFile::ShortReadTolerated() const {
   return owner_.WrittenToSinceOpen() && (Temporary || owner_.HoldsWriteLock() || inTransaction_);
 }
 
-void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
+void TBlobFile::ReadBlocks(int32_t first, int32_t count, bool firstNeeded) {
   readWindowStart_ = BlobBlockOffset(first, blockSize_);
   readWindowLength_ = static_cast<int64_t>(count) * blockSize_;
   struct WindowReset {
@@ -224,8 +232,11 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count) {
   } windowReset{*this};
 
   ResizeBuffer(readWindowLength_, kReadBufferBlock, readBuffer_);
-  const int64_t arrived =
-      Read(readWindowStart_, readBuffer_.data(), static_cast<int32_t>(readWindowLength_), ShortReadTolerated());
+  // Blocks read only in case they continue the first one's chain may lie past the
+  // file's end (appended and still in the cache): they are taken as far as the file
+  // holds them, and Fetch finds out whether the first one arrived.
+  const int64_t arrived = Read(readWindowStart_, readBuffer_.data(), static_cast<int32_t>(readWindowLength_),
+                               ShortReadTolerated() || firstNeeded);
   ++readOperations_;
   int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / blockSize_);
   // From the last block down, so that the block asked for is the most recent one even

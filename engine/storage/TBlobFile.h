@@ -71,6 +71,10 @@ class TBlobFile : public TFileHandler {
   // change and the caller must start its operation again. With read-ahead, up to
   // `count` consecutive blocks are read in one go.
   TBlock* GetBlock(TBlobCursor* cursor, int32_t number, int32_t count, bool readAhead);
+  // As GetBlock, for the first block of a chain whose length it alone tells: the
+  // blocks after it come with the read-ahead as far as the file holds them (a chain
+  // mostly lies in consecutive blocks), and only this one must arrive.
+  TBlock* GetChainStart(TBlobCursor* cursor, int32_t number);
   // GetBlock repeated until it gives the block: for callers under the table's write
   // lock, where a resynchronisation drops no cached block.
   TBlock* FetchBlock(TBlobCursor* cursor, int32_t number, int32_t count, bool readAhead);
@@ -108,7 +112,10 @@ class TBlobFile : public TFileHandler {
   TBlock* AppendBlock(int32_t number);
   // Puts a block object into the cache as the most recent.
   TBlock* InsertCached(std::unique_ptr<TBlock> object);
-  void ReadBlocks(int32_t first, int32_t count);
+  // The fetch of GetBlock and GetChainStart: up to `count` blocks read from `number` on
+  // when it is not cached; with `firstNeeded` only it must arrive.
+  TBlock* Fetch(TBlobCursor* cursor, int32_t number, int32_t count, bool firstNeeded);
+  void ReadBlocks(int32_t first, int32_t count, bool firstNeeded);
   bool ShortReadTolerated() const;
   std::unique_ptr<TBlock> ObtainBlockObject();
   std::unique_ptr<TBlock> TakeOverCleanBlock();

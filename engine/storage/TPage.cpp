@@ -114,27 +114,28 @@ int32_t TPage::CountBefore(int i) const {
 }
 
 uint8_t* TPage::ParameterData() {
-  ResizeBuffer(kPageEntryArea, kIndexPageSize, entries_);
+  entries_.Grow(kIndexPageSize);
   return entries_.data();
 }
 
-// The slot area grows in small steps to exactly the rounded size: a cache holds up to
-// a thousand pages per index, and rounding every page up to whole page sizes (or
-// letting the vector double) made a page cost twice what its slots need.
+// The slot area grows in small steps: a cache holds up to a thousand pages per index,
+// and rounding every page up to whole page sizes (or doubling it) made a page cost
+// twice what its slots need. It grows by an eighth of itself at least: a compressed
+// leaf holds hundreds of short entries, and growing its area one step at a time
+// copied the whole area every few inserts.
 void TPage::ReserveSlots(int count) {
   const int64_t needed = static_cast<int64_t>(count) * SlotSize();
-  if (static_cast<int64_t>(entries_.size()) >= needed) return;
-  const size_t rounded = static_cast<size_t>((needed + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
-  entries_.reserve(rounded);
-  entries_.resize(rounded, 0);
+  const int64_t held = static_cast<int64_t>(entries_.size());
+  if (held >= needed) return;
+  const int64_t wanted = std::max(needed, held + held / 8);
+  entries_.Grow(static_cast<size_t>((wanted + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep));
 }
 
 void TPage::ReleaseSpareSlots() {
   const int64_t needed = static_cast<int64_t>(std::max(Count, 0)) * SlotSize();
   const size_t rounded = static_cast<size_t>((needed + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
   if (entries_.size() <= rounded + kSlotAreaStep) return;
-  decltype(entries_) smaller(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(rounded));
-  entries_.swap(smaller);
+  entries_.Shrink(rounded);
 }
 
 // ---- inserting and removing entries ------------------------------------------------
@@ -286,7 +287,7 @@ void TPage::Assign(const TPage& other) {
                           ? other.entries_.size()
                           : std::min(other.entries_.size(), static_cast<size_t>(std::max(Count, 0)) * SlotSize());
   if (used == 0) return;
-  ResizeBuffer(static_cast<int64_t>(used), kIndexPageSize, entries_);
+  entries_.Grow((used + kIndexPageSize - 1) / kIndexPageSize * kIndexPageSize);
   std::memcpy(entries_.data(), other.entries_.data(), used);
 }
 

@@ -36,7 +36,7 @@
 
 #include "engine/base/ResizeBuffer.h"
 #include "engine/base/TRecordsBitmap.h"
-#include "engine/storage/TPageAreaPool.h"
+#include "engine/storage/TPageArea.h"
 
 namespace korvel {
 
@@ -213,7 +213,7 @@ class TPage {
   void UnpackFixedEntries(const uint8_t* in, int entrySize);
   int PackEntries(uint8_t* area) const;
 
-  std::vector<uint8_t, TPageAreaAllocator<uint8_t>> entries_;
+  TPageArea entries_;
 };
 
 }  // namespace korvel

@@ -72,21 +72,4 @@ class TPageAreaPool {
   TFreeArea* freeAreas_[kClassCount] = {};
 };
 
-// A standard allocator over the shared pool, for the entry areas of pages.
-template <typename T>
-struct TPageAreaAllocator {
-  using value_type = T;
-  TPageAreaAllocator() = default;
-  template <typename U>
-  TPageAreaAllocator(const TPageAreaAllocator<U>&) noexcept {}
-  T* allocate(size_t n) { return reinterpret_cast<T*>(TPageAreaPool::Shared().Allocate(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) noexcept {
-    TPageAreaPool::Shared().Free(reinterpret_cast<uint8_t*>(p), n * sizeof(T));
-  }
-  template <typename U>
-  bool operator==(const TPageAreaAllocator<U>&) const noexcept {
-    return true;
-  }
-};
-
 }  // namespace korvel

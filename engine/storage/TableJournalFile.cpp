@@ -10,6 +10,7 @@
 #include "engine/base/ByteImage.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/FileFaultSeam.h"
+#include "engine/base/OSCalls.h"
 #include "engine/storage/TableFileNames.h"
 #include "engine/storage/TableOpenGate.h"
 #include "platform/WinPath.h"
@@ -29,6 +30,7 @@ bool WriteAllAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
   }
   if (outcome == TFileStepOutcome::CutShort) bytes = bytes.first(bytes.size() / 2);
   while (!bytes.empty()) {
+    CountFileSystemCall();
     const ssize_t done = ::pwrite(fd, bytes.data(), bytes.size(), offset);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
@@ -47,6 +49,7 @@ bool SetLengthOf(int fd, int64_t length) {
     errno = FileFaultError();
     return false;
   }
+  CountFileSystemCall();
   return ::ftruncate(fd, length) == 0;
 }
 
@@ -59,6 +62,7 @@ bool ReadAllAt(int fd, std::vector<uint8_t>& image) {
   }
   size_t at = 0;
   while (at < image.size()) {
+    CountFileSystemCall();
     const ssize_t got = ::pread(fd, image.data() + at, image.size() - at, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
@@ -123,8 +127,10 @@ std::string JournalPathOf(const std::string& dataFileWinPath) {
 
 bool TTableJournalFile::OpenNamed() {
   struct stat opened;
+  if (shared_ && fd_ >= 0) CountFileSystemCall();
   if (fd_ >= 0 && (!shared_ || (::fstat(fd_, &opened) == 0 && opened.st_nlink > 0))) return true;
   Close();
+  CountFileSystemCall();
   fd_ = ::open(linuxPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   return fd_ >= 0;
 }
@@ -133,7 +139,9 @@ bool TTableJournalFile::Append(std::span<const uint8_t> segment, bool sync) {
   if (end_ == 0 && !OpenNamed()) return false;
   if (!WriteAllAt(fd_, segment, end_)) return false;
   end_ += static_cast<int64_t>(segment.size());
-  return !sync || ::fdatasync(fd_) == 0;
+  if (!sync) return true;
+  CountFileSystemCall();
+  return ::fdatasync(fd_) == 0;
 }
 
 bool TTableJournalFile::Cut() {
@@ -148,10 +156,12 @@ bool TTableJournalFile::ReadStarted(std::vector<uint8_t>& image) {
   image.clear();
   if (!OpenNamed()) return false;
   uint8_t magic[4];
+  CountFileSystemCall();
   if (::pread(fd_, magic, sizeof magic, 0) != sizeof magic || GetU32(magic) != kJournalMagic) return false;
   // A journal that started but cannot be read must not pass for none: the next write
   // would cut it, and the interrupted write it guards would stay in the files.
   struct stat st;
+  CountFileSystemCall();
   if (::fstat(fd_, &st) != 0) RaiseTableError(KORVEL_READERR, linuxPath_);
   image.resize(static_cast<size_t>(st.st_size));
   if (!ReadAllAt(fd_, image)) RaiseTableError(KORVEL_READERR, linuxPath_);
@@ -159,7 +169,10 @@ bool TTableJournalFile::ReadStarted(std::vector<uint8_t>& image) {
 }
 
 void TTableJournalFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    CountFileSystemCall();
+    ::close(fd_);
+  }
   fd_ = -1;
   end_ = 0;
 }

@@ -79,8 +79,8 @@ TEST_F(BlobBufferTest, ThousandBytesTakeThreeChainedBlocks) {
 
   Reopen();
   EXPECT_EQ(LoadValue(first, 5), value);
-  // The first block without read-ahead, then the other two in one read.
-  EXPECT_EQ(file_->ReadOperations(), 2);
+  // The first block with the two after it, in one read.
+  EXPECT_EQ(file_->ReadOperations(), 1);
   EXPECT_EQ(file_->BlockReads(), 3);
 }
 
@@ -249,7 +249,7 @@ TEST_F(BlobBufferTest, LoadStartsAgainAfterTheCursorResynchronised) {
     return true;
   };
   EXPECT_EQ(LoadValue(first, 5), value);
-  EXPECT_EQ(cursor_.resyncCalls, 3);  // refused once, then block 1 and blocks 2-3
+  EXPECT_EQ(cursor_.resyncCalls, 2);  // refused once, then blocks 1-3
 
   table_.session.SetStrictChangeDetection(true);
   file_->DropBlocks();

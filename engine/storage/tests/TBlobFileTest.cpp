@@ -311,6 +311,25 @@ TEST_F(BlobCacheTest, InATransactionReadAheadMayPassTheEndOfTheFile) {
   EXPECT_EQ(ErrorOf([&] { file_->ReleaseBlock(file_->GetBlock(nullptr, 1, 10, true)); }), KORVEL_READERR);
 }
 
+// The first block of a chain brings the blocks after it as far as the file holds
+// them, also where an ordinary read-ahead finds the file short of what its header
+// says; a first block the file does not hold is the read error.
+TEST_F(BlobCacheTest, AChainStartReadsAheadAsFarAsTheFileHolds) {
+  AppendDirtyBlocks(*file_, 3);
+  Reopen();
+  file_->SetInTransaction(true);
+  file_->TouchHeader();
+  AppendDirtyBlocks(*file_, 3);  // blocks 4-6 live only in the cache
+  file_->SetInTransaction(false);
+  file_->DropBlocks();  // and are gone: the header counts blocks the file lacks
+  EXPECT_EQ(ErrorOf([&] { file_->ReleaseBlock(file_->GetBlock(nullptr, 2, 10, true)); }), KORVEL_READERR);
+  const int64_t readsBefore = file_->ReadOperations();
+  EXPECT_EQ(TBlockPin(file_->GetChainStart(nullptr, 2))->UsedBytes(), 1);
+  EXPECT_EQ(TBlockPin(file_->GetBlock(nullptr, 3, 1, false))->UsedBytes(), 1);
+  EXPECT_EQ(file_->ReadOperations(), readsBefore + 1);  // blocks 2 and 3 in one read
+  EXPECT_EQ(ErrorOf([&] { file_->ReleaseBlock(file_->GetChainStart(nullptr, 5)); }), KORVEL_READERR);
+}
+
 TEST_F(BlobCacheTest, TrimReleasesDownToTheConfiguredCount) {
   table_.writeLocked = true;
   AppendDirtyBlocks(*file_, 10);
