@@ -191,4 +191,21 @@ std::string LinuxPathToWin(std::string_view linuxPath) {
   return gbk;
 }
 
+std::string LinuxPathToDriveWin(std::string_view linuxPath) {
+  char drive = 0;
+  size_t rootLength = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string root = DriveRoot(letter);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root.empty() || root.size() <= rootLength || !linuxPath.starts_with(root)) continue;
+    if (linuxPath.size() > root.size() && linuxPath[root.size()] != '/' && root != "/") continue;
+    drive = letter;
+    rootLength = root.size();
+  }
+  if (drive == 0) return LinuxPathToWin(linuxPath);
+  std::string_view rest = linuxPath.substr(rootLength);
+  if (rest.empty() || rest == "/") return std::string(1, drive) + ":\\";
+  return std::string(1, drive) + ":" + (rest.front() == '/' ? "" : "\\") + LinuxPathToWin(rest);
+}
+
 }  // namespace platform

@@ -38,5 +38,10 @@ std::string WinPathToLinux(std::string_view winPath);
 // Linux path -> Windows form ("/" -> "\", UTF-8 names -> GBK); an absolute Linux path
 // becomes a rooted path without a drive ("\tmp\x").
 std::string LinuxPathToWin(std::string_view linuxPath);
+// Linux path -> Windows form named by the drive whose folder holds it ("D:\x" for a
+// path inside the folder drive D stands for; the deepest such folder wins), so that a
+// folder chosen in a file dialog reads as the user types it; a path on no drive is
+// LinuxPathToWin's rooted path.
+std::string LinuxPathToDriveWin(std::string_view linuxPath);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
@@ -75,7 +76,13 @@ void ParadoxFolder::Write(const std::string& table, const ParadoxTableData& data
   const ParadoxFileSet files = BuildParadoxFiles(data, table);
   const std::string parts[3] = {files.Db, files.Px, files.Mb};
   if (ParadoxTransaction* transaction = FindParadoxTransaction(folder_)) {
-    WriteParadoxFamily(transaction->StagingFolder(), table, parts);
+    try {
+      WriteParadoxFamily(transaction->StagingFolder(), table, parts);
+    } catch (const std::exception& error) {
+      // The staged family may be part old, part new: it must never be committed.
+      transaction->MarkFailed(error.what());
+      throw;
+    }
     transaction->MarkStaged(table);
     return;
   }
@@ -85,8 +92,11 @@ void ParadoxFolder::Write(const std::string& table, const ParadoxTableData& data
 void ParadoxFolder::Delete(const std::string& table) const {
   if (!Exists(table)) RaiseParadoxError(kDbiNoSuchTable, "Table does not exist: " + JoinWinPath(folder_, table + ".DB"));
   if (ParadoxTransaction* transaction = FindParadoxTransaction(folder_)) {
-    if (!DeleteParadoxFamily(transaction->StagingFolder(), table))
-      RaiseParadoxError(kDbiWriteFailed, JoinWinPath(transaction->StagingFolder(), table) + ": cannot be deleted");
+    if (!DeleteParadoxFamily(transaction->StagingFolder(), table)) {
+      const std::string reason = JoinWinPath(transaction->StagingFolder(), table) + ": cannot be deleted";
+      transaction->MarkFailed(reason);
+      RaiseParadoxError(kDbiWriteFailed, reason);
+    }
     transaction->MarkDeleted(table);
     return;
   }

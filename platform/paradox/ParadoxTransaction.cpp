@@ -68,6 +68,7 @@ ParadoxTransaction::ParadoxTransaction(std::string winFolder)
 }
 
 ParadoxTransaction::~ParadoxTransaction() {
+  DropPendingRows();
   {
     const std::lock_guard<std::mutex> lock(transactionsMutex);
     RunningTransactions().erase(key_);
@@ -109,7 +110,34 @@ void ParadoxTransaction::MarkDeleted(const std::string& table) {
     changes_.push_back({table, true});
 }
 
+void ParadoxTransaction::AddPendingRows(const void* owner, PendingRows rows) {
+  RemovePendingRows(owner);
+  pending_.emplace_back(owner, std::move(rows));
+}
+
+void ParadoxTransaction::RemovePendingRows(const void* owner) {
+  std::erase_if(pending_, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+void ParadoxTransaction::MarkFailed(const std::string& reason) {
+  if (failure_.empty()) failure_ = reason;
+}
+
+void ParadoxTransaction::DropPendingRows() {
+  const auto pending = std::move(pending_);
+  pending_.clear();
+  for (const auto& [owner, rows] : pending) rows.Drop();
+}
+
 void ParadoxTransaction::Commit() {
+  // Each entry leaves the list once written: after a failure the rest are dropped
+  // when the transaction ends.
+  while (!pending_.empty()) {
+    pending_.front().second.Write();
+    pending_.erase(pending_.begin());
+  }
+  if (!failure_.empty())
+    RaiseParadoxError(kDbiWriteFailed, folder_ + ": a change of the transaction was not written (" + failure_ + ")");
   const std::string oldFolder = JoinWinPath(staging_, "old");
   MoveJournal journal;
   try {
@@ -133,6 +161,9 @@ void ParadoxTransaction::Commit() {
   changes_.clear();
 }
 
-void ParadoxTransaction::Rollback() { changes_.clear(); }
+void ParadoxTransaction::Rollback() {
+  DropPendingRows();
+  changes_.clear();
+}
 
 }  // namespace platform

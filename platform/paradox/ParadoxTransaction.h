@@ -6,11 +6,20 @@
 // move everything back: after Commit the folder holds either all the changes or, when
 // Commit fails, exactly what it held before. Rollback discards the staging folder.
 //
+// A live query's appended rows that wait for its Close are handed to the transaction
+// too: Commit has them written first, so that they are part of it, and a transaction
+// ending without Commit drops them, so that they never reach the folder afterwards. A
+// staged change that could not be written whole marks the transaction failed: its
+// Commit then raises and moves nothing in, even when the caller went on after the
+// first error (or never saw it, as when a query destroyed open fails to write).
+//
 // A process killed in the middle of Commit can leave the staging folder and one table
 // family half moved; the next transaction on the folder removes a staging folder it
 // finds.
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -30,7 +39,20 @@ class ParadoxTransaction {
   void MarkStaged(const std::string& table);
   void MarkDeleted(const std::string& table);
 
-  // Moves the staged changes into the folder (see above); raises kDbiWriteFailed.
+  // Rows a dataset (`owner`) holds for the transaction, not yet written: Write stages
+  // them (raising on failure), Drop forgets them. One entry per owner; the owner removes
+  // it when it writes them itself, and it must do so before it is destroyed.
+  struct PendingRows {
+    std::function<void()> Write;
+    std::function<void()> Drop;
+  };
+  void AddPendingRows(const void* owner, PendingRows rows);
+  void RemovePendingRows(const void* owner);
+  // A staged change that failed part way: Commit raises with `reason`.
+  void MarkFailed(const std::string& reason);
+
+  // Writes the pending rows, then moves the staged changes into the folder (see
+  // above); raises kDbiWriteFailed.
   void Commit();
   void Rollback();
 
@@ -43,12 +65,15 @@ class ParadoxTransaction {
     bool Deleted = false;
   };
   Change* Find(const std::string& table);
+  void DropPendingRows();
   const Change* Find(const std::string& table) const;
 
   std::string folder_;
   std::string staging_;
   std::string key_;
   std::vector<Change> changes_;
+  std::vector<std::pair<const void*, PendingRows>> pending_;
+  std::string failure_;  // why the transaction cannot be committed; empty while it can
 };
 
 // The transaction running on the folder (Windows form), nullptr when none.

@@ -8,6 +8,7 @@
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxFolder.h"
 #include "platform/paradox/ParadoxSql.h"
+#include "platform/paradox/ParadoxTransaction.h"
 
 namespace platform {
 
@@ -122,6 +123,8 @@ void TQuery::LoadRows(const std::string& table, const std::vector<ParadoxRow>& r
 }
 
 void TQuery::InternalClose() {
+  // The rows are written here, not by a transaction's Commit.
+  if (ParadoxTransaction* transaction = FindParadoxTransaction(databaseName_)) transaction->RemovePendingRows(this);
   std::exception_ptr failure;
   try {
     WriteAppendedRows();
@@ -139,6 +142,19 @@ void TQuery::InternalClose() {
 void TQuery::WriteAppendedRows() {
   if (!live_ || !appended_) return;
   ParadoxFolder(databaseName_).Write(liveTable_, table_);
+  appended_ = false;
+}
+
+void TQuery::HandRowsToTransaction() {
+  ParadoxTransaction* transaction = FindParadoxTransaction(databaseName_);
+  if (!transaction) return;
+  transaction->AddPendingRows(this, {[this] { WriteAppendedRows(); },
+                                     [this] {
+                                       // The rows and the table read went with the
+                                       // transaction: the query writes nothing more.
+                                       appended_ = false;
+                                       live_ = false;
+                                     }});
 }
 
 // --- Appending --------------------------------------------------------------------------
@@ -193,6 +209,8 @@ void TQuery::InternalPost() {
   }
   keys_.insert(std::move(key));
   table_.Rows.push_back(row);
+  // The first row not yet written is handed over; the rest go with it.
+  if (!appended_) HandRowsToTransaction();
   appended_ = true;
 }
 

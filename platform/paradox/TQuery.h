@@ -11,8 +11,11 @@
 // AUTOINC field left empty is numbered from the table's counter. The appended rows are
 // written to the table's files when the query closes: a failed write raises from
 // Close, so a program closes the query before freeing it to learn of one (a query
-// destroyed open still writes, but cannot report). Only appending is offered: editing
-// or deleting a row raises.
+// destroyed open still writes, but cannot report). While a TDatabase transaction runs
+// on the folder, rows not yet written belong to it: its Commit writes them first, a
+// failed write (from Close or from the destructor) makes its Commit raise, and a
+// transaction ending without Commit drops them. Only appending is offered: editing or
+// deleting a row raises.
 
 #include <map>
 #include <set>
@@ -56,6 +59,8 @@ class TQuery : public TMemTable {
   void NumberAutoInc();
   ParadoxRow KeyOf(const ParadoxRow& row) const;
   void WriteAppendedRows();
+  // Lets a transaction running on the folder write the rows at its Commit.
+  void HandRowsToTransaction();
 
   std::string databaseName_;
   SqlLines sql_;

@@ -75,6 +75,26 @@ TEST(WinPath, ResolvesMixedCaseAgainstRealFolders) {
   ClearDriveRoots();
 }
 
+TEST(WinPath, LinuxPathsInsideADriveFolderAreNamedByTheDrive) {
+  TempFolder tmp;
+  SetDriveRoot('D', tmp.path() + "/d/");
+  SetDriveRoot('E', tmp.path() + "/d/inner");
+  const std::string d = tmp.path() + "/d";
+  struct Case {
+    std::string linuxPath, winPath;
+  } cases[] = {
+      {d + "/Tovu2014", "D:\\Tovu2014"},
+      {d, "D:\\"},
+      {d + "/", "D:\\"},
+      {d + "/" + GbkToUtf8(Gbk("软件")) + "/x", "D:\\" + Gbk("软件") + "\\x"},
+      {d + "/inner/x", "E:\\x"},    // the deepest drive folder
+      {d + "x/Tovu2014", LinuxPathToWin(d + "x/Tovu2014")},  // a sibling with a longer name
+      {"/elsewhere/x", "\\elsewhere\\x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinuxPathToDriveWin(c.linuxPath), c.winPath) << c.linuxPath;
+  ClearDriveRoots();
+}
+
 TEST(WinPath, UnmappedDriveUsesDataHome) {
   ClearDriveRoots();
   setenv("XDG_DATA_HOME", "/tmp/xdgtest", 1);

@@ -77,7 +77,9 @@ Tfrm_Main::Tfrm_Main(const std::vector<CarriedFile>& files, QWidget* parent) : Q
 
 void Tfrm_Main::btn_BrowseClick() {
   const auto chosen = platform::Dialogs().SelectFolder({platform::Gbk("请选择Data路径"), "", platform::ToGbk(edt_Path->text())});
-  if (chosen) edt_Path->setText(platform::ToQString(*chosen));
+  // A folder on a drive reads as typed ("D:\\Tovu2014"), so that the update treats it
+  // the same way, renaming the folder at the root of a drive.
+  if (chosen) edt_Path->setText(platform::ToQString(platform::LinuxPathToDriveWin(platform::WinPathToLinux(*chosen))));
 }
 
 void Tfrm_Main::btn_OkClick() {

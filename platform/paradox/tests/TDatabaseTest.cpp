@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,110 @@ TEST(TDatabase, AFailedStepOfCommitLeavesTheFolderOldOrNew) {
     EXPECT_FALSE(database.InTransaction());
   }
   EXPECT_GT(failed, 0);
+}
+
+// A live query on the table with the rows appended and not yet written.
+std::unique_ptr<TQuery> OpenWithAppendedRows(const std::string& folder, const std::string& table,
+                                             std::initializer_list<const char*> names) {
+  auto query = std::make_unique<TQuery>();
+  query->SetDatabaseName(folder);
+  query->SetRequestLive(true);
+  query->SQL().SetText("Select * From " + table);
+  query->Open();
+  for (const char* name : names) {
+    query->Append();
+    query->FieldByName("NAME")->SetAsString(name);
+    query->FieldByName("MEMO")->SetAsString(std::string(5000, name[0]));
+    query->Post();
+  }
+  return query;
+}
+
+TEST(TDatabase, RowsOfAQueryStillOpenAreCommittedWithTheTransaction) {
+  TempTestFolder temp;
+  const std::string folder = temp.Path();
+  MakeOldFolder(folder);
+  TDatabase database;
+  database.SetDatabaseName(folder);
+  database.StartTransaction();
+  const auto query = OpenWithAppendedRows(folder, "A", {"x1", "x2"});
+  database.Commit();
+  const std::vector<std::string> committed = {"a1", "a2", "x1", "x2"};
+  EXPECT_EQ(Names(folder, "A"), committed);
+  query->Close();
+  EXPECT_EQ(Names(folder, "A"), committed);
+}
+
+TEST(TDatabase, RowsOfAQueryStillOpenWhenTheTransactionEndsWithoutCommitNeverReachTheFolder) {
+  for (const bool destroyed : {false, true}) {
+    TempTestFolder temp;
+    const std::string folder = temp.Path();
+    MakeOldFolder(folder);
+    const FolderFiles old = Snapshot(folder);
+    auto database = std::make_unique<TDatabase>();
+    database->SetDatabaseName(folder);
+    database->StartTransaction();
+    const auto query = OpenWithAppendedRows(folder, "A", {"x1"});
+    if (destroyed)
+      database.reset();
+    else
+      database->Rollback();
+    query->Close();
+    EXPECT_EQ(Snapshot(folder), old) << (destroyed ? "destroyed" : "rolled back");
+  }
+}
+
+// A query whose rows cannot be written, whether its Close reports it (and the caller
+// goes on) or it is destroyed open: the transaction's Commit fails and leaves the
+// folder as it was; it succeeds only with the rows in.
+TEST(TDatabase, AQueryWriteThatFailedMakesTheCommitFail) {
+  for (const bool destroyed : {false, true}) {
+    const auto endQuery = [destroyed](std::unique_ptr<TQuery>& query) {
+      if (destroyed) {
+        query.reset();
+        return;
+      }
+      try {
+        query->Close();
+      } catch (const EDBEngineError&) {
+      }
+    };
+    TempTestFolder temp;
+    const std::string folder = temp.Path();
+    MakeOldFolder(folder);
+    const FolderFiles old = Snapshot(folder);
+    uint64_t steps = 0;
+    {
+      TDatabase database;
+      database.SetDatabaseName(folder);
+      database.StartTransaction();
+      auto query = OpenWithAppendedRows(folder, "A", {"x1"});
+      TFileFaultScope count({.Step = 0});
+      endQuery(query);
+      steps = FileStepsCounted();
+    }
+    ASSERT_GT(steps, 2u);
+    for (uint64_t step = 1; step <= steps; ++step) {
+      Restore(folder, old);
+      TDatabase database;
+      database.SetDatabaseName(folder);
+      database.StartTransaction();
+      auto query = OpenWithAppendedRows(folder, "A", {"x1"});
+      bool faulted = false;
+      {
+        TFileFaultScope fault({.Step = step});
+        endQuery(query);
+        faulted = FileFaultHappened();
+      }
+      if (faulted) {
+        EXPECT_THROW(database.Commit(), EDBEngineError) << "step " << step << (destroyed ? " destroyed" : " closed");
+        EXPECT_EQ(Snapshot(folder), old) << "step " << step;
+      } else {
+        database.Commit();
+        EXPECT_EQ(Names(folder, "A"), (std::vector<std::string>{"a1", "a2", "x1"})) << "step " << step;
+      }
+    }
+  }
 }
 
 TEST(TDatabase, ATransactionIsOnePerFolder) {

@@ -54,6 +54,20 @@ TEST_F(SeltorWindowTest, BrowseStartsAtTheTypedFolderAndTakesTheChosenOne) {
   EXPECT_EQ(first.initial, "C:\\Tovu2014");
 }
 
+TEST_F(SeltorWindowTest, AFolderBrowsedOnADriveIsUpdatedAsTyped) {
+  MakeInstallation(root.Linux("d/Tovu2014"), "Dir: D:\\Tovu2014\r\n");
+  Tfrm_Main window(files);
+  window.show();
+  // The file dialog answers with the folder's own path, without the drive.
+  dialogs.AnswerFolder(platform::LinuxPathToWin(root.Linux("d/Tovu2014")));
+  window.btn_Browse->click();
+  EXPECT_EQ(window.edt_Path->text(), "D:\\Tovu2014");
+  window.btn_Ok->click();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"完成"});
+  EXPECT_EQ(ProgramFiles(root.Linux("d/Tovu2015")), CarriedTargets());
+  EXPECT_EQ(ReadBytes(root.Linux("d/Tovu2015/INSTALL.LOG")), "Dir: D:\\Tovu2015\r\n");
+}
+
 TEST_F(SeltorWindowTest, TextsAndScreenshot) {
   Tfrm_Main window(files);
   window.show();
