@@ -1,0 +1,146 @@
+#include "shell/maintenance/InfoRestore.h"
+
+#include <exception>
+
+#include "platform/DialogService.h"
+#include "platform/FolderTree.h"
+#include "platform/Gbk.h"
+#include "platform/WinFile.h"
+#include "shell/Ut_globalvariant.h"
+#include "shell/Ut_gvar.h"
+#include "shell/Ut_log.h"
+#include "shell/Ut_sec_security.h"
+#include "shell/maintenance/AccessFileRestore.h"
+
+namespace shell {
+namespace {
+
+void ConfirmRestore(const std::string& gbkText) {
+  platform::Dialogs().MessageBox(gbkText, platform::Gbk("确认"), platform::MessageButtons::Ok);
+}
+
+void LogRestore(const std::string& gbkText) {
+  WriteLog("Now", "Now", gbkText, "", "DatDB", "", "", "", "", "", 0, "MachineName");
+}
+
+constexpr int kSettleMs = 400;
+
+// The program's connections opened again; an error of theirs is reported and counts as
+// not connected.
+bool Reconnect() {
+  try {
+    return gSecurity->Connect();
+  } catch (const std::exception& e) {
+    platform::Dialogs().ReportError(e.what());
+    return false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> InfoRestore::DefaultFolder(Kind kind) {
+  const std::string backup = gGlobalVariant->ExePath + "Backup\\";
+  std::string folder;
+  switch (kind) {
+    case Kind::SubSys:
+      folder = backup + gSecurity->CurrentSubSys;
+      break;
+    case Kind::Stan:
+      folder = backup + platform::Gbk("信息体系结构备份");
+      break;
+    case Kind::Dz:
+      folder = backup + platform::Gbk("代码库备份");
+      break;
+    case Kind::SubSysData:
+      folder = backup + gSecurity->CurrentSubSys + platform::Gbk("数据");
+      break;
+  }
+  if (platform::ForceFolders(folder)) return folder;
+  ConfirmRestore(platform::Gbk("创建目录") + folder + platform::Gbk("失败！"));
+  return std::nullopt;
+}
+
+bool InfoRestore::Ask(const char* utf8Question) {
+  return platform::Dialogs().MessageBox(platform::Gbk(utf8Question), platform::Gbk("确认"),
+                                        platform::MessageButtons::YesNo, platform::MessageIcon::Warning) ==
+         platform::MessageAnswer::Yes;
+}
+
+bool InfoRestore::BackupFileExists(const std::string& file) {
+  if (platform::WinGetFileAttributes(file) >= 0) return true;
+  ConfirmRestore(platform::Gbk("备份文件") + file + platform::Gbk("不存在！"));
+  return false;
+}
+
+InfoRestore::Outcome InfoRestore::RestoreFromList(Kind kind, const std::string& restoreDir) {
+  if (restoreDir.empty()) {
+    ConfirmRestore(platform::Gbk("请选择恢复数据路径！"));
+    return Outcome::StayOpen;
+  }
+  switch (kind) {
+    case Kind::SubSys:
+      return SubSysFromList();
+    case Kind::Stan:
+    case Kind::Dz:
+    case Kind::SubSysData:
+      // These kinds read Paradox tables, which this build does not read yet.
+      return Outcome::StayOpen;
+  }
+  return Outcome::Close;
+}
+
+InfoRestore::Outcome InfoRestore::RestoreFromFolder(Kind kind) {
+  platform::FolderRequest request;
+  request.caption = platform::Gbk("请选择备份文件目录");
+  const std::optional<std::string> folder = platform::Dialogs().SelectFolder(request);
+  if (!folder || folder->empty()) return Outcome::StayOpen;
+  switch (kind) {
+    case Kind::SubSys:
+      return SubSysFromFolder(*folder);
+    case Kind::Stan:
+    case Kind::Dz:
+    case Kind::SubSysData:
+      return Outcome::StayOpen;
+  }
+  return Outcome::Close;
+}
+
+InfoRestore::Outcome InfoRestore::SubSysFromList() {
+  const std::string subSys = gSecurity->CurrentSubSys;
+  const std::optional<std::string> folder = hooks_.backupList ? hooks_.backupList(subSys) : std::nullopt;
+  if (!folder || folder->empty()) return Outcome::StayOpen;
+  if (!BackupFileExists(*folder + "\\TOVU_DAT.BAK")) return Outcome::StayOpen;
+  if (!Ask("恢复子系统时必须断开所有数据库连接，是否断开所有连接？")) return Outcome::StayOpen;
+  gSecurity->Disconnect();
+  Wait(kSettleMs);
+  ShowPanel(true);
+  DisableButtons();
+  if (RestoreSubSys(subSys, *folder)) LogRestore(platform::Gbk("恢复") + gSecurity->CurrentSubSysName + platform::Gbk("子系统！"));
+  return Outcome::Close;
+}
+
+InfoRestore::Outcome InfoRestore::SubSysFromFolder(const std::string& folder) {
+  if (!BackupFileExists(folder + "\\TOVU_DAT.BAK")) return Outcome::StayOpen;
+  if (!Ask("恢复子系统时必须断开所有数据库连接，是否断开所有连接？")) return Outcome::StayOpen;
+  gSecurity->Disconnect();
+  if (!Ask("请确认是否已断开所有数据库连接？")) {
+    // Nothing was restored: the program works on with its connections open again.
+    Reconnect();
+    return Outcome::StayOpen;
+  }
+  DisableButtons();
+  ShowPanel(true);
+  if (RestoreSubSys(gSecurity->CurrentSubSys, folder))
+    LogRestore(platform::Gbk("恢复") + gSecurity->CurrentSubSysName + platform::Gbk("子系统！"));
+  return Outcome::Close;
+}
+
+bool InfoRestore::RestoreSubSys(const std::string& name, const std::string& folder) {
+  const bool restored = RestoreAccessFile(folder + "\\TOVU_DAT.BAK", gGlobalVariant->DbPath + "\\" + name + ".mdb",
+                                          Reconnect);
+  ShowPanel(false);
+  ConfirmRestore(restored ? platform::Gbk("子系统'") + name + platform::Gbk("'库恢复成功！") : platform::Gbk("恢复失败！"));
+  return restored;
+}
+
+}  // namespace shell
