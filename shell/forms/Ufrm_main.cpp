@@ -34,6 +34,8 @@
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
+#include "shell/maintenance/forms/Ufrm_ass_infobackup.h"
+#include "shell/maintenance/forms/Ufrm_ass_inforestore.h"
 #include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
 
 namespace shell {
@@ -189,6 +191,8 @@ void Tfrm_Main::OpenMaintenanceDialog(const MainMenuRow& row) {
   const std::string_view name = row.name;
   if (name == "act_ASS_DetailSysName") return act_ASS_DetailSysNameExecute();
   if (name == "act_ASS_InfoPurge") return act_ASS_InfoPurgeExecute();
+  if (name == "act_ASS_InfoBackup") return act_ASS_InfoBackupExecute();
+  if (name == "act_ASS_Restore") return act_ASS_RestoreExecute();
   if (name == "act_ASS_SysEnvironment") return act_ASS_SysEnvironmentExecute();
   // The other maintenance dialogs are not part of this program yet: nothing opens.
 }
@@ -196,6 +200,16 @@ void Tfrm_Main::OpenMaintenanceDialog(const MainMenuRow& row) {
 void Tfrm_Main::act_ASS_InfoPurgeExecute() {
   Tfrm_ASS_Info_Purge purge(this);
   purge.exec();
+}
+
+void Tfrm_Main::act_ASS_InfoBackupExecute() {
+  Tfrm_ASS_InfoBackup backup(this);
+  backup.exec();
+}
+
+void Tfrm_Main::act_ASS_RestoreExecute() {
+  Tfrm_ASS_InfoRestore restore(this);
+  restore.exec();
 }
 
 void Tfrm_Main::act_ASS_SysEnvironmentExecute() {

@@ -2,7 +2,8 @@
 // and with its progress panel, the system environment, the backup list and the backup
 // folder's name. Each is saved as build/shell/maintenance/forms/tovu2015-<dialog>-
 // <platform>.png (under xvfb-run with a window manager the whole screen, offscreen the
-// dialog alone), speaks Chinese and stays inside the screen.
+// dialog alone), speaks Chinese and stays inside the screen; so are the backup and
+// restore dialogs with their progress panels.
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -27,7 +28,10 @@
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/BackupRcd.h"
 #include "shell/maintenance/forms/Ufrm_ass_backuplist.h"
+#include "shell/maintenance/forms/BackupProgressPanel.h"
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
+#include "shell/maintenance/forms/Ufrm_ass_infobackup.h"
+#include "shell/maintenance/forms/Ufrm_ass_inforestore.h"
 #include "shell/maintenance/forms/Ufrm_ass_setdatefolder.h"
 #include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
 #include "shell/tests/InstalledShell.h"
@@ -100,6 +104,25 @@ TEST(MaintenanceScreen, TheDialogsAsAUserSeesThem) {
   {
     Tfrm_ASS_SetDateFolder folder(nullptr, Gbk("2026年12月15日"), "C:\\TOVU\\Backup\\TOVU_DAT01");
     ShowAndSave(&folder, "backup-folder-name");
+  }
+}
+
+// The backup and restore dialogs as they are while a job runs: the panel over them.
+TEST(BackupScreen, TheBackupAndRestoreDialogsWithTheirProgressPanel) {
+  testing::InstalledShell shell;
+  shell.Start();
+  ASSERT_TRUE(shell.security->Login("sa", testing::kSaPassword));
+  {
+    Tfrm_ASS_InfoBackup backup(nullptr);
+    ShowAndSave(&backup, "info-backup");
+    backup.pnlProgress->ShowCentred();
+    ShowAndSave(&backup, "info-backup-progress");
+  }
+  {
+    Tfrm_ASS_InfoRestore restore(nullptr);
+    ShowAndSave(&restore, "info-restore");
+    restore.pnlProgress->ShowCentred();
+    ShowAndSave(&restore, "info-restore-progress");
   }
 }
 
