@@ -168,4 +168,14 @@ std::string_view TrimText(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
+size_t GbkCutLength(std::string_view text, size_t limit) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t width = IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (i + width > limit) break;
+    i += width;
+  }
+  return i;
+}
+
 }  // namespace platform

@@ -38,6 +38,10 @@ inline bool GbkSameTextIgnoreAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && GbkCompareTextIgnoreAsciiCase(a, b) == 0;
 }
 
+// The length of the longest start of `text` within `limit` bytes that splits no GBK
+// character (a lead byte at the very end, without its trail byte, counts alone).
+size_t GbkCutLength(std::string_view text, size_t limit);
+
 // The text with leading and trailing blanks and control characters (<= 0x20) removed.
 std::string_view TrimText(std::string_view s);
 

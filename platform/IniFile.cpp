@@ -13,6 +13,11 @@ namespace {
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
+bool UsableSectionName(std::string_view section) {
+  const std::string_view trimmed = TrimText(section);
+  return !trimmed.empty() && !HasLineBreak(section) && trimmed.find(']') == std::string_view::npos;
+}
+
 bool SameName(std::string_view a, std::string_view b) { return GbkSameTextIgnoreAsciiCase(a, b); }
 
 }  // namespace
@@ -105,9 +110,8 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string_view trimmedKey = TrimText(key);
   const std::string_view trimmedSection = TrimText(section);
-  if (trimmedSection.empty() || trimmedKey.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
-      trimmedKey.find('=') != std::string_view::npos || trimmedKey.front() == '[' || trimmedKey.front() == ';' ||
-      trimmedSection.find(']') != std::string_view::npos) {
+  if (!UsableSectionName(section) || trimmedKey.empty() || HasLineBreak(key) || HasLineBreak(value) ||
+      trimmedKey.find('=') != std::string_view::npos || trimmedKey.front() == '[' || trimmedKey.front() == ';') {
     return false;
   }
   for (Line& line : lines_) {
@@ -136,6 +140,29 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     insertAt = lines_.size();
   }
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(added));
+  modified_ = true;
+  return true;
+}
+
+bool IniFile::AddSection(std::string_view section) {
+  if (!UsableSectionName(section)) return false;
+  if (SectionExists(TrimText(section))) return true;
+  const std::string name(TrimText(section));
+  if (!lines_.empty() && !TrimText(lines_.back().text).empty()) lines_.push_back(ParseLine("", lines_.back().section));
+  lines_.push_back(ParseLine("[" + name + "]", name));
+  modified_ = true;
+  return true;
+}
+
+bool IniFile::EraseSection(std::string_view section) {
+  const std::string_view trimmed = TrimText(section);
+  if (!SectionExists(trimmed)) return false;
+  // Lines before the first header belong to the nameless section, never to this one.
+  bool inside = false;
+  std::erase_if(lines_, [&](const Line& line) {
+    if (line.header) inside = SameName(line.section, trimmed);
+    return inside;
+  });
   modified_ = true;
   return true;
 }

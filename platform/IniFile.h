@@ -40,6 +40,13 @@ class IniFile {
   // Removes every line of the key in the section; false when there was none.
   bool DeleteKey(std::string_view section, std::string_view key);
 
+  // Adds an empty section at the end when there is none of that name (a key store's
+  // key that holds no value yet); false for a name WriteString would refuse.
+  bool AddSection(std::string_view section);
+  // Removes the section: its header and every line up to the next section; false when
+  // there was none.
+  bool EraseSection(std::string_view section);
+
   // Whether WriteString or DeleteKey changed anything since the last Load or Save.
   bool Modified() const { return modified_; }
   // Writes the store (lines ended by CR LF) aside and renames it over the file; false

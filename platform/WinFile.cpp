@@ -588,4 +588,21 @@ std::vector<WinFindData> WinFindFiles(std::string_view winPattern) {
   return found;
 }
 
+bool WinCreateDirectory(std::string_view winPath) {
+  if (!FileStepAllowed(TFileStep::Create)) return false;
+  return ::mkdir(WinPathToLinux(winPath).c_str(), 0777) == 0;
+}
+
+bool WinRemoveDirectory(std::string_view winPath) {
+  const std::string path = WinPathToLinux(ExcludeTrailingBackslash(winPath));
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  if (!FileStepAllowed(TFileStep::Delete)) return false;
+  return ::rmdir(path.c_str()) == 0;
+}
+
 }  // namespace platform

@@ -96,6 +96,13 @@ bool WinMoveFile(std::string_view fromWinPath, std::string_view toWinPath);
 // target is refused (EEXIST), otherwise it is replaced unless it is read-only.
 bool WinCopyFile(std::string_view fromWinPath, std::string_view toWinPath, bool failIfExists);
 
+// Creates one folder: its parent must exist (ENOENT otherwise) and the name must be
+// new (EEXIST). The failing-file seam counts it as a create.
+bool WinCreateDirectory(std::string_view winPath);
+// Removes an empty folder (ENOTEMPTY otherwise); a link to a folder is not one
+// (ENOTDIR). The failing-file seam counts it as a delete.
+bool WinRemoveDirectory(std::string_view winPath);
+
 struct WinFindData {
   std::string Name;  // GBK
   uint32_t Attributes = 0;

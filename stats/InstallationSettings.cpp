@@ -1,8 +1,8 @@
 #include "stats/InstallationSettings.h"
 
-#include <cctype>
 #include <stdexcept>
 
+#include "platform/DriveSettings.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/WinPath.h"
@@ -42,23 +42,10 @@ InstallationSettings LoadInstallationSettings(const std::string& exeDir) {
   return settings;
 }
 
-std::map<char, std::string> LoadDriveSettings(const std::string& exeDir) {
-  static constexpr const char* kDrives = "Drives";
-  const platform::IniFile ini = LoadedFile(exeDir);
-  std::map<char, std::string> drives;
-  for (const std::string& key : ini.ReadSection(kDrives)) {
-    const std::string value = ini.ReadString(kDrives, key, "");
-    if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0])) || value.empty()) continue;
-    std::string folder = platform::GbkToUtf8(value);
-    if (folder.front() != '/') folder = platform::WinPathToLinux(exeDir) + "/" + folder;
-    drives[static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])))] = folder;
-  }
-  return drives;
-}
+// The drive settings are the installation's, shared by every program in it.
+std::map<char, std::string> LoadDriveSettings(const std::string& exeDir) { return platform::LoadDriveSettings(exeDir); }
 
-void ApplyDriveSettings(const std::string& exeDir) {
-  for (const auto& [letter, folder] : LoadDriveSettings(exeDir)) platform::SetDriveRoot(letter, folder);
-}
+void ApplyDriveSettings(const std::string& exeDir) { platform::ApplyDriveSettings(exeDir); }
 
 bool CompleteInstallationSettings(const std::string& exeDir) {
   static const std::string kUnwritable = platform::Gbk("安装设置文件未能保存：");

@@ -29,8 +29,8 @@ std::string InstallationSettingsPath(const std::string& exeDir);
 // std::runtime_error (GBK message) when the file exists but cannot be read.
 InstallationSettings LoadInstallationSettings(const std::string& exeDir);
 
-// The drive folders of [Drives] (Linux paths, absolute), by upper-case letter.
-// Throws as LoadInstallationSettings does.
+// The drive folders of [Drives] (Linux paths, absolute), by upper-case letter
+// (platform/DriveSettings.h). Throws as LoadInstallationSettings does.
 std::map<char, std::string> LoadDriveSettings(const std::string& exeDir);
 // Makes the drives of [Drives] stand for their folders in every path the program
 // resolves from now on.

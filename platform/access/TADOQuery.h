@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/access/AccessColumns.h"
-#include "platform/access/SqlLines.h"
+#include "platform/dataset/SqlLines.h"
 #include "platform/dataset/TRowIdDataSet.h"
 #include "platform/dataset/TParams.h"
 #include "platform/dataset/TProviderSupport.h"

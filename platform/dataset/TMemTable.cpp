@@ -270,11 +270,46 @@ void TMemTable::InternalPost() {
   position_ = at;
 }
 
+void TMemTable::LoadRecord(const std::function<void()>& fill) {
+  // The record is built in a buffer of its own (the ring may not exist yet), without
+  // calculated fields, which are computed when the record is fetched.
+  struct LoadState {
+    TMemTable& table;
+    TDataSetState saved;
+    bool autoCalc;
+    LoadState(TMemTable& t) : table(t), saved(t.SetTempState(dsInsert)), autoCalc(t.AutoCalcFields()) {
+      table.SetAutoCalcFields(false);
+      table.loadBuffer_ = table.AllocRecordBuffer();
+      table.Info(table.loadBuffer_) = {0, bfEOF};
+      table.pendingBlobs_.clear();
+    }
+    ~LoadState() {
+      table.FreeRecordBuffer(table.loadBuffer_);
+      table.pendingBlobs_.clear();
+      table.SetAutoCalcFields(autoCalc);
+      table.RestoreState(saved);
+    }
+  } state(*this);
+  TRecordBuffer buffer = loadBuffer_;
+  fill();
+  NumberAutoIncFields(buffer);
+  Row row;
+  row.image.assign(buffer, buffer + imageSize_);
+  row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
+  for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
+  pendingBlobs_.clear();
+  row.id = nextId_++;
+  rows_.push_back(std::move(row));
+  for (int i = 0; i < FieldCount(); ++i)
+    if (IsBlobFieldType(Fields(i)->DataType())) static_cast<TBlobField*>(Fields(i))->SetModified(false);
+}
+
 void TMemTable::InternalDelete() { rows_.erase(rows_.begin() + position_); }
 
 // --- Field values ----------------------------------------------------------------------
 
 TRecordBuffer TMemTable::BufferForState() {
+  if (loadBuffer_) return loadBuffer_;
   switch (State()) {
     case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
     case dsEdit:

@@ -66,6 +66,10 @@ class TMemTable : public TRowIdDataSet {
   void CloseBlob(TField* field) override;
 
  protected:
+  // For a derived table that fills itself while it opens (after InternalOpen): appends
+  // one record whose values `fill` sets through the fields, as an append and post
+  // would, without required-field checks, events or moving the cursor.
+  void LoadRecord(const std::function<void()>& fill);
   void InternalOpen() override;
   void InternalClose() override;
   bool IsCursorOpen() const override { return open_; }
@@ -109,6 +113,7 @@ class TMemTable : public TRowIdDataSet {
   int32_t nextId_ = 1;
   int64_t autoIncCounter_ = 0;
   TRecordBuffer oldValues_ = nullptr;
+  TRecordBuffer loadBuffer_ = nullptr;  // the record LoadRecord builds
   int filterRow_ = -1;
   std::map<int, std::string> pendingBlobs_;
 };

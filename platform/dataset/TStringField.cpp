@@ -8,20 +8,6 @@
 #include "platform/dataset/FieldKinds.h"
 
 namespace platform {
-namespace {
-
-// The longest start of `text` within `limit` bytes that splits no GBK character.
-size_t GbkCutLength(const std::string& text, size_t limit) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t width = IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-    if (i + width > limit) break;
-    i += width;
-  }
-  return i;
-}
-
-}  // namespace
 
 TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, type) { SetSize(20); }
 

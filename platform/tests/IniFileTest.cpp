@@ -115,6 +115,30 @@ TEST_F(IniFileTest, DeleteKeyRemovesOnlyThatKeyOfThatSection) {
             "DB_PATH=stays\r\n");
 }
 
+TEST_F(IniFileTest, SectionsAreAddedEmptyAndErasedWithTheirLinesOnly) {
+  IniFile ini = Loaded(
+      "top=1\n"
+      "[A]\n"
+      "x=1\n"
+      "; about A\n"
+      "[a\\sub]\n"
+      "y=2\n");
+  EXPECT_TRUE(ini.AddSection("a"));  // exists already: nothing added
+  EXPECT_FALSE(ini.Modified());
+  EXPECT_FALSE(ini.AddSection("bad]name"));
+  EXPECT_TRUE(ini.AddSection(" New "));
+  EXPECT_TRUE(ini.SectionExists("NEW"));
+  EXPECT_TRUE(ini.EraseSection("a"));
+  EXPECT_FALSE(ini.EraseSection("a"));
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(folder.ReadText("store.ini"),
+            "top=1\r\n"
+            "[a\\sub]\r\n"
+            "y=2\r\n"
+            "\r\n"
+            "[New]\r\n");
+}
+
 TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldChangeTheStructure) {
   IniFile ini(folder.Win("new.ini"));
   ASSERT_TRUE(ini.Load());  // a missing file is an empty store

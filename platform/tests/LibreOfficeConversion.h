@@ -1,8 +1,9 @@
 #pragma once
 // Proof that a written workbook or document opens elsewhere: LibreOffice, run
-// headless with a profile of its own, converts the files to PDF. Tests that use it
-// skip themselves where LibreOffice is not installed.
+// headless with a profile of its own, converts the files to PDF; docx2txt reads a
+// document's text. Tests that use them skip themselves where they are not installed.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,14 +13,15 @@
 
 #include "platform/tests/TempTestFolder.h"
 
-namespace platform {
+namespace platform::tests {
 
 inline bool LibreOfficeInstalled() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+inline bool Docx2TxtInstalled() { return std::system("command -v docx2txt >/dev/null 2>&1") == 0; }
 
 // Converts the files (Linux paths) into PDFs in `outFolder`; the PDFs' paths, in the
 // files' order, each empty when its conversion made no PDF.
 inline std::vector<std::string> ConvertToPdf(const std::vector<std::string>& files, const std::string& outFolder) {
-  TempTestFolder profile;
+  platform::TempTestFolder profile;
   std::string command = "soffice --headless --norestore -env:UserInstallation=file://" + profile.Path() +
                         " --convert-to pdf --outdir '" + outFolder + "'";
   for (const std::string& file : files) command += " '" + file + "'";
@@ -45,4 +47,18 @@ inline void ConvertAndKeep(const std::vector<std::string>& files, const std::vec
   }
 }
 
-}  // namespace platform
+// The text docx2txt reads from a document (a Linux path), UTF-8; empty when it read
+// nothing.
+inline std::string Docx2TxtText(const std::string& file) {
+  std::string text;
+  const std::string command = "docx2txt < '" + file + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+  ::pclose(pipe);
+  return text;
+}
+
+}  // namespace platform::tests

@@ -66,23 +66,18 @@ class StartedProgram {
   // did not end in time.
   int Wait(std::chrono::seconds within = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + within;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        break;
-      }
-      ::usleep(10000);
-    }
+    while (!Reaped(WNOHANG) && std::chrono::steady_clock::now() < until) ::usleep(10000);
     return pid_ > 0 ? -1 : code_;
   }
-  bool Running() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // Whether the program still runs; once it has ended, its exit code is kept for Wait.
+  bool Running() { return !Reaped(WNOHANG); }
+  void Signal(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+  }
   void Kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = 0;
+    Reaped(0);
   }
   // Everything the program wrote to standard error so far (after its end: all).
   std::string Errors() {
@@ -92,6 +87,18 @@ class StartedProgram {
   }
 
  private:
+  // Collects the ended program (waiting as `options` say) and keeps its exit code; true
+  // once it has been collected. A program is collected once, so its number is never
+  // signalled after another process may have taken it.
+  bool Reaped(int options) {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, options) != pid_) return false;
+    pid_ = 0;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+  }
+
   static bool ReadSome(int fd, std::string& into, int timeoutMs) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, timeoutMs) <= 0) return false;

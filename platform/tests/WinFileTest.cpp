@@ -407,3 +407,21 @@ TEST_F(WinFileTest, FindMatchesNamesWithoutRegardToCase) {
   EXPECT_EQ(one[0].Attributes, kFileAttributeNormal);
   EXPECT_EQ(WinFindFiles(Win("folder"))[0].Attributes, kFileAttributeDirectory);
 }
+
+TEST(WinFolderTest, CreateAndRemoveDirectoryWorkOneLevelOnly) {
+  TempTestFolder folder;
+  EXPECT_FALSE(WinCreateDirectory(folder.Win("a\\b")));  // the parent is missing
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(WinCreateDirectory(folder.Win("a")));
+  EXPECT_FALSE(WinCreateDirectory(folder.Win("A")));  // names match without case
+  EXPECT_EQ(errno, EEXIST);
+  folder.WriteText("a/mine.txt", "mine");
+  EXPECT_FALSE(WinRemoveDirectory(folder.Win("a")));
+  EXPECT_EQ(errno, ENOTEMPTY);
+  fs::create_directory_symlink(folder.Linux("a"), folder.Linux("link"));
+  EXPECT_FALSE(WinRemoveDirectory(folder.Win("link")));
+  EXPECT_EQ(errno, ENOTDIR);
+  fs::remove(folder.Linux("a/mine.txt"));
+  EXPECT_TRUE(WinRemoveDirectory(folder.Win("A\\")));
+  EXPECT_FALSE(fs::exists(folder.Linux("a")));
+}

@@ -173,11 +173,11 @@ TEST(XlsxTest, RefusesPageSetUpsAFileCannotHold) {
 // The written workbooks open in LibreOffice; the PDF of the print template is kept
 // beside the test program (xlsx-print-template.pdf) for a look.
 TEST(XlsxTest, LibreOfficeConvertsTheWrittenWorkbooks) {
-  if (!LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
+  if (!tests::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
   TempTestFolder folder;
   ASSERT_TRUE(WriteXlsx(TwoSheets(), folder.Win("plain.xlsx")));
   ASSERT_TRUE(WriteXlsx(PrintTemplate(), folder.Win("template.xlsx")));
-  ConvertAndKeep({folder.Linux("plain.xlsx"), folder.Linux("template.xlsx")},
+  tests::ConvertAndKeep({folder.Linux("plain.xlsx"), folder.Linux("template.xlsx")},
                  {"xlsx-plain.pdf", "xlsx-print-template.pdf"}, folder.Path());
 }
 

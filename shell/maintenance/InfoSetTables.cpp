@@ -53,7 +53,7 @@ std::string DecimalSize(float flen) {
   return "(" + precision + "," + std::to_string(scale) + ") DEFAULT 0";
 }
 
-void AddKeyColumns(const std::string& setType, platform::access::SqlLines& sql) {
+void AddKeyColumns(const std::string& setType, platform::SqlLines& sql) {
   if (setType == "S") {
     sql.Add("    A0000 VARCHAR(10) ,");
   } else if (setType == "M") {
@@ -63,14 +63,14 @@ void AddKeyColumns(const std::string& setType, platform::access::SqlLines& sql) 
   }
 }
 
-void AddItemColumns(const CStan& item, platform::access::SqlLines& sql) {
+void AddItemColumns(const CStan& item, platform::SqlLines& sql) {
   sql.Add(QuoteIdentifier(item.fcode) + " " + InfoSetColumnType(item.ftype, item.flen) + ",");
   if (item.ftype != "I") return;
   sql.Add(QuoteIdentifier(item.fcode + "_ImageType") + " Varchar(10) Default 'EMPTY', ");
   sql.Add(QuoteIdentifier(item.fcode + "_IsNULL") + "    Varchar(2)  Default 'Y'    , ");
 }
 
-void AddPrimaryKey(const std::string& setType, platform::access::SqlLines& sql) {
+void AddPrimaryKey(const std::string& setType, platform::SqlLines& sql) {
   if (setType == "S") sql.Add("    PRIMARY KEY(A0000) ");
   if (setType == "M") sql.Add("    PRIMARY KEY(A0000,FAUTONO) ");
 }

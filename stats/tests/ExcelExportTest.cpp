@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/XlsxWriter.h"
+#include "platform/tests/LibreOfficeConversion.h"
 #include "stats/CoverUnits.h"
 #include "stats/ExcelSheetWriter.h"
 #include "stats/ExcelText.h"
@@ -14,7 +15,6 @@
 #include "stats/SubTableGrids.h"
 #include "stats/SubTableLookRecord.h"
 #include "stats/tests/ExcelSetFixture.h"
-#include "platform/tests/LibreOfficeConversion.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -295,7 +295,7 @@ namespace {
 // Every kind of sheet the export writes, opened by LibreOffice; the PDFs are kept
 // beside the test program (excel-tables.pdf, excel-query.pdf) for a look.
 TEST_F(ExcelExportTest, LibreOfficeConvertsTheWorkbooks) {
-  if (!platform::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
+  if (!platform::tests::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
   AnswerSave("tables.xlsx");
   ASSERT_EQ(SaveWorkbook(ExportAll([](int, const std::string&) { return true; }), Gbk("甲单位")),
             ExportOutcome::Opened);
@@ -303,7 +303,7 @@ TEST_F(ExcelExportTest, LibreOfficeConvertsTheWorkbooks) {
   ASSERT_EQ(SaveWorkbook(QueryWorkbook(true, 2), Gbk("统计汇总")), ExportOutcome::Opened);
   ReadBack("query.xlsx");
 
-  platform::ConvertAndKeep({folder.Linux("tables.xlsx"), folder.Linux("query.xlsx")},
+  platform::tests::ConvertAndKeep({folder.Linux("tables.xlsx"), folder.Linux("query.xlsx")},
                            {"excel-tables.pdf", "excel-query.pdf"}, folder.Path());
 }
 

@@ -15,6 +15,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/tests/DocxTableReader.h"
+#include "platform/tests/LibreOfficeConversion.h"
 #include "stats/CoverUnits.h"
 #include "stats/DatawheState.h"
 #include "stats/SubTableGrids.h"
@@ -26,7 +27,6 @@
 #include "stats/forms/Tlist5.h"
 #include "stats/forms/Tmain.h"
 #include "stats/tests/ExcelSetFixture.h"
-#include "platform/tests/LibreOfficeConversion.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -251,8 +251,8 @@ TEST_F(EntryExportTest, ThePopUpExportsTheGridAsAWorkbookAndADocument) {
   EXPECT_EQ(opened, (std::vector<std::string>{folder.Win("grid.xlsx"), folder.Win("grid.docx")}));
   form->reject();
 
-  if (!platform::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
-  platform::ConvertAndKeep({folder.Linux("grid.xlsx"), folder.Linux("grid.docx")},
+  if (!platform::tests::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
+  platform::tests::ConvertAndKeep({folder.Linux("grid.xlsx"), folder.Linux("grid.docx")},
                            {"grid-export-xlsx.pdf", "grid-export-docx.pdf"}, folder.Path());
 }
 

@@ -52,6 +52,16 @@ void CloseOnTerm(QWidget& window) {
 
 }  // namespace
 
+const ToolBuild& BrelonBuild() {
+  static const ToolBuild build{platform::Gbk("封面管理"), 93, "", "1.0.4.1"};
+  return build;
+}
+
+const ToolBuild& TarnelBuild() {
+  static const ToolBuild build{platform::Gbk("登记表管理"), 97, "Tarnel", "1.0.1.1"};
+  return build;
+}
+
 int RunCoverRegisterTool(const ToolBuild& build, const std::string& exeDir) {
   Tfrm_Main window(build.workMode, exeDir, build.valueWidth);
   try {
@@ -65,7 +75,7 @@ int RunCoverRegisterTool(const ToolBuild& build, const std::string& exeDir) {
   return QApplication::exec();
 }
 
-int RunToolProgram(int argc, char** argv, const ToolBuild& build) {
+int RunToolProgram(int argc, char** argv, const ToolBuild& build, platform::DialogService* dialogs) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8ToGbk(argv[i]));
   const StatisticsProgramHandover handover(arguments);
@@ -83,11 +93,12 @@ int RunToolProgram(int argc, char** argv, const ToolBuild& build) {
     } engineEnd;
     platform::SuiteApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromStdString(build.version));
-    platform::QtDialogService dialogs;
-    platform::ScopedDialogService use(dialogs);
+    platform::QtDialogService desktopDialogs;
+    platform::DialogService& asking = dialogs ? *dialogs : desktopDialogs;
+    platform::ScopedDialogService use(asking);
     const std::string title = build.title.empty() ? platform::Utf8ToGbk(QCoreApplication::applicationName().toStdString())
                                                   : build.title;
-    dialogs.SetApplicationTitle(title);
+    asking.SetApplicationTitle(title);
     status = RunCoverRegisterTool(build, exeDir);
   }
   handover.AtEnd(exeDir);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/DialogService.h"
+
 namespace tools {
 
 struct ToolBuild {
@@ -14,10 +16,15 @@ struct ToolBuild {
   std::string version;   // the file version
 };
 
+// The two builds.
+const ToolBuild& BrelonBuild();
+const ToolBuild& TarnelBuild();
+
 int RunCoverRegisterTool(const ToolBuild& build, const std::string& exeDir);
 
 // A build's whole program: the hand-over with the statistics program around the
-// application and the run above. The exit status.
-int RunToolProgram(int argc, char** argv, const ToolBuild& build);
+// application and the run above. The exit status. `dialogs` asks the user; the
+// desktop's dialogs when none is given.
+int RunToolProgram(int argc, char** argv, const ToolBuild& build, platform::DialogService* dialogs = nullptr);
 
 }  // namespace tools

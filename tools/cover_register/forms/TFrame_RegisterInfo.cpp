@@ -114,7 +114,10 @@ TFrame_RegisterInfo::TFrame_RegisterInfo(RegisterKind kind, RegisterLogic::Conne
   btn_Up->setFixedWidth(32);
   btn_Down->setFixedWidth(32);
   auto* middle = new QHBoxLayout;
-  middle->addWidget(ccSearchFieldsPanel1);
+  SideChannel1 = new SideChannel(QStringLiteral("搜索"), ccSearchFieldsPanel1, this);
+  SideChannel1->setObjectName("SideChannel1");
+  SideChannel1->OnPop = [this] { SideChannel1Pop(); };
+  middle->addWidget(SideChannel1);
   middle->addWidget(wwDBGrid1, 1);
   middle->addLayout(side);
   auto* layout = new QVBoxLayout(this);
@@ -147,6 +150,15 @@ bool TFrame_RegisterInfo::eventFilter(QObject* watched, QEvent* event) {
     if (!insideGrid && (state == platform::dsEdit || state == platform::dsInsert)) logic_.PostRecord();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// A search panel that has popped out stays open until the user folds it. Turning
+// stay-on on would pop it again, so the handler is away meanwhile.
+void TFrame_RegisterInfo::SideChannel1Pop() {
+  auto handler = std::move(SideChannel1->OnPop);
+  SideChannel1->OnPop = nullptr;
+  SideChannel1->SetStayOn(true);
+  SideChannel1->OnPop = std::move(handler);
 }
 
 void TFrame_RegisterInfo::ReloadRecords() {

@@ -14,6 +14,7 @@
 #include "platform/qt/MessagePump.h"
 #include "platform/qt/TickGrid.h"
 #include "tools/cover_register/RegisterLogic.h"
+#include "tools/cover_register/forms/SideChannel.h"
 #include "tools/cover_register/forms/TccSearchFieldsPanel.h"
 
 namespace tools {
@@ -38,10 +39,12 @@ class TFrame_RegisterInfo : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  public:
+  SideChannel* SideChannel1;  // "搜索", holding the search panel
   TccSearchFieldsPanel* ccSearchFieldsPanel1;
   platform::TickGrid* wwDBGrid1;
 
  private:
+  void SideChannel1Pop();
   void ShowSortImage();
   int ColumnOf(const std::string& fieldName) const;
 

@@ -9,6 +9,7 @@
 #include "platform/DialogService.h"
 #include "platform/EAbort.h"
 #include "platform/Gbk.h"
+#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/forms/Tfrm_CheckData.h"
@@ -85,6 +86,9 @@ Tfrm_Main::Tfrm_Main(std::string workMode, std::string exeDir, int valueWidth, H
   ProgressBar1->setValue(0);
   ProgressBar1->setFixedWidth(50);
   ProgressBar1->setTextVisible(false);
+  QFont statusFont = platform::ToQFont({Gbk("宋体"), 9});
+  statusFont.setPixelSize(16);
+  statusBar()->setFont(statusFont);
   statusBar()->addWidget(StatusText);
   statusBar()->addWidget(ProgressBar1);
 

@@ -159,7 +159,7 @@ TEST(TemplateWorkbooksTest, TheAddressBook) {
 // The four templates open in LibreOffice; their PDFs are kept beside the test program
 // (template-print.pdf and so on) for a look.
 TEST(TemplateWorkbooksTest, LibreOfficeConvertsTheTemplates) {
-  if (!platform::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
+  if (!platform::tests::LibreOfficeInstalled()) GTEST_SKIP() << "soffice is not installed";
   platform::TempTestFolder folder;
   const std::pair<const char*, platform::Workbook (*)()> templates[] = {{"template-print", PrintTemplateWorkbook},
                                                                         {"template-lx", LxRegisterTemplateWorkbook},
@@ -171,7 +171,7 @@ TEST(TemplateWorkbooksTest, LibreOfficeConvertsTheTemplates) {
     files.push_back(folder.Linux(std::string(name) + ".xlsx"));
     kept.push_back(std::string(name) + ".pdf");
   }
-  platform::ConvertAndKeep(files, kept, folder.Path());
+  platform::tests::ConvertAndKeep(files, kept, folder.Path());
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ TEST_P(MainWindowTest, CaptionTabsAndButtons) {
   EXPECT_EQ(w.PageControl1->tabText(1), QStringLiteral("省部级离休干部登记表"));
   EXPECT_EQ(w.PageControl1->tabText(2), QStringLiteral("省部级退休干部登记表"));
   EXPECT_EQ(w.Frame_LXInfo1->ccSearchFieldsPanel1->Rows[0]->ComboBox1->width(), RegisterMode() ? 97 : 93);
+  const QFont statusFont = w.StatusText->font();
+  EXPECT_EQ(statusFont.family(), QStringLiteral("Noto Serif CJK SC"));
+  EXPECT_EQ(statusFont.pixelSize(), 16);
   // No English words of Qt's own in what a user reads.
   for (const QString& text : platform::ShownTexts(&w)) EXPECT_FALSE(text.contains("Cancel")) << text.toStdString();
   // Under a real X server (xvfb-run) the screenshots are brelon.png and tarnel.png.
@@ -113,6 +116,38 @@ TEST_P(MainWindowTest, ClosingSavesTheCoverOrChecksTheRegisters) {
   EXPECT_FALSE(w.close());
   EXPECT_EQ(w.PageControl1->currentIndex(), 2);
   EXPECT_EQ(std::get<platform::MessageRequest>(dialogs_.Questions().back()).text, tx.Info().incompleteMessage);
+}
+
+// The "搜索" panel lies folded until a click; popped out it is pinned, so leaving it
+// with the mouse keeps it open, and only a second click folds it.
+TEST_P(MainWindowTest, SearchPanelPopsOutOnAClickAndStaysPinned) {
+  window_->resize(1366, 740);
+  window_->show();
+  window_->PageControl1->setCurrentIndex(RegisterMode() ? 2 : 1);
+  for (TFrame_RegisterInfo* frame : {window_->Frame_LXInfo1, window_->Frame_TXInfo1}) {
+    SideChannel& side = *frame->SideChannel1;
+    int pops = 0;
+    auto pinning = side.OnPop;
+    side.OnPop = [&] {
+      ++pops;
+      pinning();
+    };
+    EXPECT_FALSE(side.IsOpen());
+    EXPECT_FALSE(frame->ccSearchFieldsPanel1->isVisibleTo(frame));
+    EXPECT_FALSE(side.StayOn());
+    QTest::mouseClick(side.CaptionStrip, Qt::LeftButton);
+    EXPECT_TRUE(side.IsOpen());
+    EXPECT_TRUE(side.StayOn());
+    EXPECT_EQ(pops, 1);  // pinning pops nothing a second time
+    EXPECT_TRUE(frame->ccSearchFieldsPanel1->isVisibleTo(frame));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&side, &leave);
+    EXPECT_TRUE(side.IsOpen());
+    QTest::mouseClick(side.CaptionStrip, Qt::LeftButton);
+    EXPECT_FALSE(side.IsOpen());
+    EXPECT_FALSE(frame->ccSearchFieldsPanel1->isVisibleTo(frame));
+    side.OnPop = pinning;
+  }
 }
 
 TEST_P(MainWindowTest, ProgressWrapsAtItsEnd) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::access {
+namespace platform {
 
 class SqlLines {
  public:
@@ -50,4 +50,4 @@ class SqlLines {
   std::vector<std::string> lines_;
 };
 
-}  // namespace platform::access
+}  // namespace platform

@@ -1,0 +1,31 @@
+#include "platform/DriveSettings.h"
+
+#include <cctype>
+#include <stdexcept>
+
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
+#include "platform/WinPath.h"
+
+namespace platform {
+
+std::map<char, std::string> LoadDriveSettings(const std::string& exeDir) {
+  static constexpr const char* kDrives = "Drives";
+  IniFile ini(exeDir + "config\\Winzur20.ini");
+  if (!ini.Load()) throw std::runtime_error(Gbk("安装设置文件无法读取：") + ini.Path());
+  std::map<char, std::string> drives;
+  for (const std::string& key : ini.ReadSection(kDrives)) {
+    const std::string value = ini.ReadString(kDrives, key, "");
+    if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0])) || value.empty()) continue;
+    std::string folder = GbkToUtf8(value);
+    if (folder.front() != '/') folder = WinPathToLinux(exeDir) + "/" + folder;
+    drives[static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])))] = folder;
+  }
+  return drives;
+}
+
+void ApplyDriveSettings(const std::string& exeDir) {
+  for (const auto& [letter, folder] : LoadDriveSettings(exeDir)) SetDriveRoot(letter, folder);
+}
+
+}  // namespace platform

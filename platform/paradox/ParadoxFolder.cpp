@@ -1,0 +1,98 @@
+#include "platform/paradox/ParadoxFolder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/WholeFile.h"
+#include "platform/WinFile.h"
+#include "platform/WinPath.h"
+#include "platform/paradox/EDBEngineError.h"
+#include "platform/paradox/ParadoxReader.h"
+#include "platform/paradox/ParadoxSql.h"
+#include "platform/paradox/ParadoxTransaction.h"
+#include "platform/paradox/ParadoxWriter.h"
+
+namespace platform {
+
+bool ParadoxFileExists(const std::string& winPath) {
+  const int32_t attributes = WinGetFileAttributes(winPath);
+  return attributes >= 0 && (attributes & kFileAttributeDirectory) == 0;
+}
+
+void WriteParadoxFamily(const std::string& winFolder, const std::string& table, const std::string (&parts)[3]) {
+  // The blob file and the index first: a data file is never newer than its companions.
+  for (int i : {2, 1, 0}) {
+    const std::string path = JoinWinPath(winFolder, table + kParadoxExtensions[i]);
+    if (!parts[i].empty()) {
+      if (!ReplaceWholeFile(path, parts[i]))
+        RaiseParadoxError(kDbiWriteFailed, path + ": cannot be written (" + std::strerror(errno) + ")");
+    } else if (ParadoxFileExists(path) && !WinDeleteFile(path)) {
+      RaiseParadoxError(kDbiWriteFailed, path + ": cannot be deleted (" + std::strerror(errno) + ")");
+    }
+  }
+}
+
+bool DeleteParadoxFamily(const std::string& winFolder, const std::string& table) {
+  bool all = true;
+  for (const char* extension : kParadoxExtensions) {
+    const std::string path = JoinWinPath(winFolder, table + extension);
+    if (ParadoxFileExists(path) && !WinDeleteFile(path)) all = false;
+  }
+  return all;
+}
+
+ParadoxFolder::ParadoxFolder(std::string winFolder) : folder_(ExcludeTrailingBackslash(winFolder)) {}
+
+std::string ParadoxFolder::Location(const std::string& table) const {
+  CheckParadoxTableName(table);
+  if (ParadoxTransaction* transaction = FindParadoxTransaction(folder_)) {
+    if (transaction->Deleted(table)) return std::string();
+    if (transaction->Staged(table)) return transaction->StagingFolder();
+  }
+  return folder_;
+}
+
+bool ParadoxFolder::Exists(const std::string& table) const {
+  const std::string location = Location(table);
+  return !location.empty() && ParadoxFileExists(JoinWinPath(location, table + ".DB"));
+}
+
+ParadoxTableData ParadoxFolder::Read(const std::string& table) const {
+  const std::string location = Location(table);
+  const std::string dbPath = JoinWinPath(location.empty() ? folder_ : location, table + ".DB");
+  std::string db;
+  if (location.empty() || !ParadoxFileExists(dbPath) || !ReadWholeFile(dbPath, db))
+    RaiseParadoxError(kDbiNoSuchTable, "Table does not exist: " + dbPath);
+  const std::string mbPath = JoinWinPath(location, table + ".MB");
+  std::string mb;
+  const bool hasMb = ParadoxFileExists(mbPath) && ReadWholeFile(mbPath, mb);
+  const std::string_view mbView(mb);
+  return ReadParadoxTable(db, hasMb ? &mbView : nullptr, dbPath, mbPath);
+}
+
+void ParadoxFolder::Write(const std::string& table, const ParadoxTableData& data) const {
+  CheckParadoxTableName(table);
+  const ParadoxFileSet files = BuildParadoxFiles(data, table);
+  const std::string parts[3] = {files.Db, files.Px, files.Mb};
+  if (ParadoxTransaction* transaction = FindParadoxTransaction(folder_)) {
+    WriteParadoxFamily(transaction->StagingFolder(), table, parts);
+    transaction->MarkStaged(table);
+    return;
+  }
+  WriteParadoxFamily(folder_, table, parts);
+}
+
+void ParadoxFolder::Delete(const std::string& table) const {
+  if (!Exists(table)) RaiseParadoxError(kDbiNoSuchTable, "Table does not exist: " + JoinWinPath(folder_, table + ".DB"));
+  if (ParadoxTransaction* transaction = FindParadoxTransaction(folder_)) {
+    if (!DeleteParadoxFamily(transaction->StagingFolder(), table))
+      RaiseParadoxError(kDbiWriteFailed, JoinWinPath(transaction->StagingFolder(), table) + ": cannot be deleted");
+    transaction->MarkDeleted(table);
+    return;
+  }
+  if (!DeleteParadoxFamily(folder_, table))
+    RaiseParadoxError(kDbiWriteFailed, JoinWinPath(folder_, table + ".DB") + ": cannot be deleted (" +
+                                           std::strerror(errno) + ")");
+}
+
+}  // namespace platform

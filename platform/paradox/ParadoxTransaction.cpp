@@ -1,0 +1,138 @@
+#include "platform/paradox/ParadoxTransaction.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/FolderTree.h"
+#include "platform/Gbk.h"
+#include "platform/WinFile.h"
+#include "platform/WinPath.h"
+#include "platform/paradox/EDBEngineError.h"
+#include "platform/paradox/ParadoxFolder.h"
+
+namespace platform {
+
+namespace {
+
+// The running transactions by the Linux path of their folder.
+std::mutex transactionsMutex;
+std::map<std::string, ParadoxTransaction*>& RunningTransactions() {
+  static std::map<std::string, ParadoxTransaction*> running;
+  return running;
+}
+
+std::string FolderKey(const std::string& winFolder) {
+  std::string path = WinPathToLinux(ExcludeTrailingBackslash(winFolder));
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The moves of one Commit, undone in reverse order when a later step fails.
+class MoveJournal {
+ public:
+  void Move(const std::string& from, const std::string& to) {
+    if (!WinMoveFile(from, to)) RaiseParadoxError(kDbiWriteFailed, "Cannot move " + from + " to " + to);
+    moves_.emplace_back(from, to);
+  }
+  void Undo() {
+    for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) WinMoveFile(it->second, it->first);
+    moves_.clear();
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> moves_;
+};
+
+}  // namespace
+
+ParadoxTransaction* FindParadoxTransaction(const std::string& winFolder) {
+  const std::lock_guard<std::mutex> lock(transactionsMutex);
+  auto& running = RunningTransactions();
+  const auto it = running.find(FolderKey(winFolder));
+  return it == running.end() ? nullptr : it->second;
+}
+
+ParadoxTransaction::ParadoxTransaction(std::string winFolder)
+    : folder_(ExcludeTrailingBackslash(winFolder)), staging_(JoinWinPath(folder_, kStagingName)), key_(FolderKey(folder_)) {
+  {
+    const std::lock_guard<std::mutex> lock(transactionsMutex);
+    if (RunningTransactions().count(key_))
+      RaiseParadoxError(kDbiInvalidRequest, folder_ + ": a transaction is running on this folder already");
+  }
+  RemoveFolderTree(staging_);
+  if (!ForceFolders(staging_) || !ForceFolders(JoinWinPath(staging_, "old")))
+    RaiseParadoxError(kDbiWriteFailed, staging_ + ": the staging folder cannot be made");
+  const std::lock_guard<std::mutex> lock(transactionsMutex);
+  RunningTransactions()[key_] = this;
+}
+
+ParadoxTransaction::~ParadoxTransaction() {
+  {
+    const std::lock_guard<std::mutex> lock(transactionsMutex);
+    RunningTransactions().erase(key_);
+  }
+  RemoveFolderTree(staging_);
+}
+
+ParadoxTransaction::Change* ParadoxTransaction::Find(const std::string& table) {
+  for (Change& change : changes_)
+    if (GbkSameTextIgnoreAsciiCase(change.Table, table)) return &change;
+  return nullptr;
+}
+
+const ParadoxTransaction::Change* ParadoxTransaction::Find(const std::string& table) const {
+  return const_cast<ParadoxTransaction*>(this)->Find(table);
+}
+
+bool ParadoxTransaction::Staged(const std::string& table) const {
+  const Change* change = Find(table);
+  return change && !change->Deleted;
+}
+
+bool ParadoxTransaction::Deleted(const std::string& table) const {
+  const Change* change = Find(table);
+  return change && change->Deleted;
+}
+
+void ParadoxTransaction::MarkStaged(const std::string& table) {
+  if (Change* change = Find(table))
+    change->Deleted = false;
+  else
+    changes_.push_back({table, false});
+}
+
+void ParadoxTransaction::MarkDeleted(const std::string& table) {
+  if (Change* change = Find(table))
+    change->Deleted = true;
+  else
+    changes_.push_back({table, true});
+}
+
+void ParadoxTransaction::Commit() {
+  const std::string oldFolder = JoinWinPath(staging_, "old");
+  MoveJournal journal;
+  try {
+    for (const Change& change : changes_) {
+      for (const char* extension : kParadoxExtensions) {
+        const std::string name = change.Table + extension;
+        if (ParadoxFileExists(JoinWinPath(folder_, name)))
+          journal.Move(JoinWinPath(folder_, name), JoinWinPath(oldFolder, name));
+      }
+      if (change.Deleted) continue;
+      for (const char* extension : kParadoxExtensions) {
+        const std::string name = change.Table + extension;
+        if (ParadoxFileExists(JoinWinPath(staging_, name)))
+          journal.Move(JoinWinPath(staging_, name), JoinWinPath(folder_, name));
+      }
+    }
+  } catch (...) {
+    journal.Undo();
+    throw;
+  }
+  changes_.clear();
+}
+
+void ParadoxTransaction::Rollback() { changes_.clear(); }
+
+}  // namespace platform

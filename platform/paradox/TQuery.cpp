@@ -1,0 +1,199 @@
+#include "platform/paradox/TQuery.h"
+
+#include <exception>
+
+#include "platform/EConvertError.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/FieldKinds.h"
+#include "platform/paradox/EDBEngineError.h"
+#include "platform/paradox/ParadoxFolder.h"
+#include "platform/paradox/ParadoxSql.h"
+
+namespace platform {
+
+TQuery::TQuery(TComponent* owner) : TMemTable(owner) {
+  sql_.OnChanging = [this] { Close(); };
+  sql_.OnChange = [this] {
+    params_.Clear();
+    params_.ParseSQL(sql_.Text(), true);
+  };
+}
+
+TQuery::~TQuery() {
+  MarkDestroying();
+  Close();
+}
+
+void TQuery::SetDatabaseName(const std::string& folder) {
+  CheckInactive();
+  databaseName_ = folder;
+}
+
+void TQuery::SetRequestLive(bool live) {
+  CheckInactive();
+  requestLive_ = live;
+}
+
+void TQuery::ExecSQL() {
+  CheckInactive();
+  const ParadoxStatement statement = ParseParadoxSql(sql_.Text());
+  const ParadoxFolder folder(databaseName_);
+  switch (statement.StatementKind) {
+    case ParadoxStatement::Kind::CreateTable: {
+      if (folder.Exists(statement.Table))
+        RaiseParadoxError(kDbiTableExists, "Table already exists: " + statement.Table);
+      ParadoxTableData table;
+      table.Schema = statement.Schema;
+      folder.Write(statement.Table, table);
+      return;
+    }
+    case ParadoxStatement::Kind::DeleteFrom: {
+      ParadoxTableData table = folder.Read(statement.Table);
+      table.Rows.clear();
+      folder.Write(statement.Table, table);
+      return;
+    }
+    default: RaiseParadoxError(kDbiInvalidRequest, "ExecSQL does not open a result set: " + sql_.Text());
+  }
+}
+
+// --- Opening ----------------------------------------------------------------------------
+
+void TQuery::InternalOpen() {
+  const ParadoxStatement statement = ParseParadoxSql(sql_.Text());
+  if (statement.StatementKind == ParadoxStatement::Kind::CreateTable ||
+      statement.StatementKind == ParadoxStatement::Kind::DeleteFrom)
+    RaiseParadoxError(kDbiInvalidRequest, "The statement returns no rows; run it with ExecSQL: " + sql_.Text());
+  ParadoxTableData table = ParadoxFolder(databaseName_).Read(statement.Table);
+  std::vector<ParadoxRow> rows;
+  live_ = requestLive_ && statement.StatementKind == ParadoxStatement::Kind::SelectAll;
+  if (live_) {
+    liveTable_ = statement.Table;
+    table_ = table;
+    keys_.clear();
+    for (const ParadoxRow& row : table_.Rows) keys_.insert(KeyOf(row));
+    appended_ = false;
+  }
+  if (statement.StatementKind == ParadoxStatement::Kind::SelectCount) {
+    ParadoxSchema count;
+    count.Fields.push_back({statement.CountAlias, ParadoxType::Long, 0});
+    count.ToFieldDefs(FieldDefs());
+    rows.push_back({std::to_string(table.Rows.size())});
+  } else {
+    table.Schema.ToFieldDefs(FieldDefs());
+    int whereField = -1;
+    std::string whereValue;
+    if (!statement.WhereField.empty()) {
+      whereField = table.Schema.IndexOf(statement.WhereField);
+      if (whereField < 0) DatabaseErrorFmt(dbtext::kFieldNotFound, {statement.WhereField}, this);
+      whereValue = params_.ParamByName(statement.WhereParameter).AsString();
+    }
+    for (ParadoxRow& row : table.Rows) {
+      const ParadoxCell& cell = whereField < 0 ? ParadoxCell() : row[static_cast<size_t>(whereField)];
+      if (whereField < 0 || (cell && *cell == whereValue)) rows.push_back(std::move(row));
+    }
+  }
+  TMemTable::InternalOpen();
+  LoadRows(statement.Table, rows);
+}
+
+void TQuery::LoadRows(const std::string& table, const std::vector<ParadoxRow>& rows) {
+  loading_ = true;
+  const std::string* failedField = nullptr;
+  try {
+    for (const ParadoxRow& row : rows) {
+      LoadRecord([&] {
+        for (size_t i = 0; i < row.size(); ++i) {
+          failedField = &FieldDefs()[static_cast<int>(i)].Name;
+          if (TField* field = FindField(*failedField); field && row[i]) field->SetAsString(*row[i]);
+        }
+      });
+    }
+  } catch (const EConvertError& error) {
+    // A value the file may hold but the field cannot (a BCD beyond the currency range).
+    loading_ = false;
+    RaiseParadoxError(kDbiInvalidRequest, table + ": field " + (failedField ? *failedField : std::string()) +
+                                              " holds a value the dataset cannot take (" + error.what() + ")");
+  } catch (...) {
+    loading_ = false;
+    throw;
+  }
+  loading_ = false;
+}
+
+void TQuery::InternalClose() {
+  std::exception_ptr failure;
+  try {
+    WriteAppendedRows();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  live_ = false;
+  appended_ = false;
+  table_ = ParadoxTableData();
+  keys_.clear();
+  TMemTable::InternalClose();
+  if (failure && !Destroying()) std::rethrow_exception(failure);
+}
+
+void TQuery::WriteAppendedRows() {
+  if (!live_ || !appended_) return;
+  ParadoxFolder(databaseName_).Write(liveTable_, table_);
+}
+
+// --- Appending --------------------------------------------------------------------------
+
+void TQuery::InternalEdit() {
+  if (!loading_) RaiseParadoxError(kDbiInvalidRequest, "Rows of a Paradox query can only be appended");
+  TMemTable::InternalEdit();
+}
+
+void TQuery::InternalDelete() {
+  RaiseParadoxError(kDbiInvalidRequest, "Rows of a Paradox query can only be appended");
+}
+
+ParadoxRow TQuery::KeyOf(const ParadoxRow& row) const {
+  const auto keyCount = static_cast<size_t>(table_.Schema.KeyFieldCount);
+  return ParadoxRow(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(std::min(keyCount, row.size())));
+}
+
+void TQuery::NumberAutoInc() {
+  for (size_t i = 0; i < table_.Schema.Fields.size(); ++i) {
+    if (table_.Schema.Fields[i].Type != ParadoxType::AutoInc) continue;
+    TField* field = FindField(table_.Schema.Fields[i].Name);
+    if (field && field->IsNull()) field->SetAsInteger(static_cast<int32_t>(table_.AutoIncCounter + 1));
+  }
+}
+
+ParadoxRow TQuery::RowFromFields() {
+  ParadoxRow row;
+  for (size_t i = 0; i < table_.Schema.Fields.size(); ++i) {
+    const TField* field = FindField(table_.Schema.Fields[i].Name);
+    if (!field || field->IsNull())
+      row.push_back(std::nullopt);
+    else
+      row.push_back(field->AsString());
+  }
+  return row;
+}
+
+void TQuery::InternalPost() {
+  if (loading_ || !live_) return TMemTable::InternalPost();
+  if (State() != dsInsert) RaiseParadoxError(kDbiInvalidRequest, "Rows of a Paradox query can only be appended");
+  NumberAutoInc();
+  const ParadoxRow row = RowFromFields();
+  ParadoxRow key = KeyOf(row);
+  if (!key.empty() && keys_.count(key)) RaiseParadoxError(kDbiKeyViolation, liveTable_ + ": Key violation");
+  TMemTable::InternalPost();
+  for (size_t i = 0; i < table_.Schema.Fields.size(); ++i) {
+    if (table_.Schema.Fields[i].Type != ParadoxType::AutoInc || !row[i]) continue;
+    const long value = std::stol(*row[i]);
+    if (value > 0 && static_cast<uint32_t>(value) > table_.AutoIncCounter)
+      table_.AutoIncCounter = static_cast<uint32_t>(value);
+  }
+  keys_.insert(std::move(key));
+  table_.Rows.push_back(row);
+  appended_ = true;
+}
+
+}  // namespace platform

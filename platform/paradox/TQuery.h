@@ -1,0 +1,73 @@
+#pragma once
+// TQuery: the local SQL of a folder of Paradox tables (see ParadoxSql.h), as a
+// dataset. ExecSQL runs Create Table and Delete From; Open runs a select and holds
+// its rows, whose fields the table's layout defines (Alpha as a string of its size,
+// Long as an integer, AutoInc, Float, BCD with its decimal places, memo and binary
+// blobs), so a program can refuse a table of another layout by its field definitions.
+//
+// With RequestLive, Select * opens the table for appending: Append, set the fields,
+// Post. A posted row whose key the table holds already raises EDBEngineError
+// kDbiKeyViolation and is dropped (the dataset stays in insert state for Cancel); an
+// AUTOINC field left empty is numbered from the table's counter. The appended rows are
+// written to the table's files when the query closes: a failed write raises from
+// Close, so a program closes the query before freeing it to learn of one (a query
+// destroyed open still writes, but cannot report). Only appending is offered: editing
+// or deleting a row raises.
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/dataset/SqlLines.h"
+#include "platform/dataset/TMemTable.h"
+#include "platform/dataset/TParams.h"
+#include "platform/paradox/ParadoxSchema.h"
+
+namespace platform {
+
+class TQuery : public TMemTable {
+ public:
+  explicit TQuery(TComponent* owner = nullptr);
+  ~TQuery() override;
+
+  const std::string& DatabaseName() const { return databaseName_; }
+  void SetDatabaseName(const std::string& folder);
+  SqlLines& SQL() { return sql_; }
+  // The ":name" parameters of the SQL, made again whenever the text changes.
+  TParams& Params() { return params_; }
+  TParam& ParamByName(const std::string& name) { return params_.ParamByName(name); }
+  bool RequestLive() const { return requestLive_; }
+  void SetRequestLive(bool live);
+
+  // Runs Create Table or Delete From; a select raises.
+  void ExecSQL();
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool GetCanModify() override { return loading_ || live_; }
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalDelete() override;
+
+ private:
+  void LoadRows(const std::string& table, const std::vector<ParadoxRow>& rows);
+  ParadoxRow RowFromFields();
+  void NumberAutoInc();
+  ParadoxRow KeyOf(const ParadoxRow& row) const;
+  void WriteAppendedRows();
+
+  std::string databaseName_;
+  SqlLines sql_;
+  TParams params_;
+  bool requestLive_ = false;
+  bool loading_ = false;
+  // A live select: the whole table as read, the rows appended since, the keys held.
+  bool live_ = false;
+  bool appended_ = false;
+  std::string liveTable_;
+  ParadoxTableData table_;
+  std::set<ParadoxRow> keys_;
+};
+
+}  // namespace platform

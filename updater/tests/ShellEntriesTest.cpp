@@ -1,0 +1,186 @@
+#include "updater/ShellEntries.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/tests/CommandOutput.h"
+#include "platform/WinRegistry.h"
+#include "updater/UpdateError.h"
+#include "updater/UpdateProcedure.h"
+#include "updater/tests/InstallationFixture.h"
+
+namespace updater::tests {
+namespace {
+
+using platform::Gbk;
+using platform::RegistryRoot;
+
+constexpr const char* kUninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+// lnkinfo's report of a link: "<target>|<working folder>".
+std::string LinkSays(const std::string& linuxPath) {
+  const std::string report =
+      platform::tests::CommandOutput("lnkinfo -c windows-936 '" + linuxPath + "' 2>&1");
+  auto field = [&](const std::string& label) {
+    const size_t at = report.find(label);
+    if (at == std::string::npos) return std::string("?");
+    size_t start = report.find(':', at) + 1;
+    while (report[start] == ' ' || report[start] == '\t') ++start;
+    return report.substr(start, report.find('\n', start) - start);
+  };
+  return field("Local path") + "|" + field("Working directory");
+}
+
+class ShellEntriesTest : public InstallationFixture {
+ protected:
+  void SetUp() override {
+    InstallationFixture::SetUp();
+    MakeInstallation(root.Linux("d/Tovu2015"), "log\r\n");
+  }
+  std::string Store() const { return platform::WinRegistry::StorePath("D:\\Tovu2015"); }
+  platform::WinRegistry Registry() const {
+    platform::WinRegistry registry(Store());
+    EXPECT_TRUE(registry.Load());
+    return registry;
+  }
+};
+
+TEST_F(ShellEntriesTest, ShortcutsPointAtTheInstalledFilesAndReadBack) {
+  const ShellEntries entries(Store());
+  entries.WriteMainShortcuts("D:\\Tovu2015");
+  entries.WriteStatisticsShortcuts("D:\\Tovu2015");
+  entries.WriteUninstallShortcut("D:\\Tovu2015");
+  struct Case {
+    const char* file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"desktop/Tovusys2015.lnk", "D:\\Tovu2015\\Tovu2015|D:\\Tovu2015\\"},
+      {"start/程序/Tovusys2015/Tovusys2015.lnk", "D:\\Tovu2015\\Tovu2015|D:\\Tovu2015\\"},
+      {"desktop/统计汇总系统Winzur 2015.lnk", "D:\\Tovu2015\\WinZUR|D:\\Tovu2015\\"},
+      {"start/程序/Tovusys2015/统计汇总系统Winzur2015.lnk", "D:\\Tovu2015\\WinZUR|D:\\Tovu2015\\"},
+      {"start/程序/Tovusys2015/卸载 Tovusys2015.lnk", "D:\\Tovu2015\\Unwise.exe|D:\\Tovu2015\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinkSays(root.Linux(c.file)), c.says) << c.file;
+  EXPECT_FALSE(fs::exists(root.Linux("desktop/卸载 Tovusys2015.lnk")));
+  // An existing group folder takes them again without a word.
+  entries.WriteMainShortcuts("D:\\Tovu2015");
+  EXPECT_EQ(LinkSays(root.Linux("start/程序/Tovusys2015/Tovusys2015.lnk")), "D:\\Tovu2015\\Tovu2015|D:\\Tovu2015\\");
+}
+
+TEST_F(ShellEntriesTest, RemoveOldShortcutsKeepsAGroupFolderWithAFileOfTheUsers) {
+  WriteBytes(root.Linux("start/程序/Tovusys2014/mine.txt"), "mine");
+  const ShellEntries entries(Store());
+  entries.RemoveOldShortcuts();
+  for (const char* name : OldShortcuts()) EXPECT_FALSE(fs::exists(root.Linux(name))) << name;
+  EXPECT_EQ(ReadBytes(root.Linux("start/程序/Tovusys2014/mine.txt")), "mine");
+
+  fs::remove(root.Linux("start/程序/Tovusys2014/mine.txt"));
+  entries.RemoveOldShortcuts();  // nothing left to delete is no error
+  EXPECT_FALSE(fs::exists(root.Linux("start/程序/Tovusys2014")));
+}
+
+TEST_F(ShellEntriesTest, EmptyShellFoldersSkipTheirFilesInsteadOfWritingAtTheRoot) {
+  platform::WinRegistry registry = Registry();
+  const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  registry.WriteString(RegistryRoot::CurrentUser, key, "DeskTop", "");
+  registry.WriteString(RegistryRoot::CurrentUser, key, "Start Menu", "");
+  ASSERT_TRUE(registry.Save());
+  const ShellEntries entries(Store());
+  entries.WriteMainShortcuts("D:\\Tovu2015");
+  entries.WriteStatisticsShortcuts("D:\\Tovu2015");
+  entries.WriteUninstallShortcut("D:\\Tovu2015");
+  entries.RemoveOldShortcuts();
+  EXPECT_FALSE(fs::exists("/Tovusys2015.lnk"));
+  EXPECT_FALSE(fs::exists("/程序"));
+  EXPECT_FALSE(fs::exists(root.Linux("desktop/Tovusys2015.lnk")));
+  for (const char* name : OldShortcuts()) EXPECT_TRUE(fs::exists(root.Linux(name))) << name;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(ShellEntriesTest, ShellFoldersMissingFromTheStoreAreTheDesktopsOwn) {
+  const ScopedEnv home("HOME", root.Linux("home"));
+  const ScopedEnv config("XDG_CONFIG_HOME", root.Linux("config"));
+  const ScopedEnv data("XDG_DATA_HOME", root.Linux("data"));
+  fs::create_directories(root.Linux("home/Desktop"));
+  const ShellEntries entries(platform::WinRegistry::StorePath(root.Win("no-store")));
+  EXPECT_EQ(entries.DesktopFolder(), root.Win("home/Desktop"));
+  EXPECT_EQ(entries.StartMenuFolder(), root.Win("data/retiree-suite/Start Menu"));
+  EXPECT_TRUE(fs::is_directory(root.Linux("data/retiree-suite/Start Menu/程序")));
+
+  WriteBytes(root.Linux("config/user-dirs.dirs"), "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
+  fs::create_directories(root.Linux("home/桌面"));
+  EXPECT_EQ(entries.DesktopFolder(), root.Win("home/桌面"));
+  entries.WriteMainShortcuts("D:\\Tovu2015");
+  EXPECT_EQ(LinkSays(root.Linux("home/桌面/Tovusys2015.lnk")), "D:\\Tovu2015\\Tovu2015|D:\\Tovu2015\\");
+  EXPECT_TRUE(fs::exists(root.Linux("data/retiree-suite/Start Menu/程序/Tovusys2015/Tovusys2015.lnk")));
+}
+
+TEST_F(ShellEntriesTest, TheUninstallEntryQuotesItsPathsAndReplacesTheOlderOne) {
+  {
+    platform::WinRegistry registry = Registry();
+    registry.WriteString(RegistryRoot::LocalMachine, kUninstall, "tovusys2014", "a value of the older release");
+    registry.WriteString(RegistryRoot::LocalMachine, std::string(kUninstall) + "\\Tovusys2014", "DisplayName",
+                         "Tovusys2014");
+    registry.WriteString(RegistryRoot::LocalMachine, std::string(kUninstall) + "\\Tovusys2014\\Sub", "A", "1");
+    registry.WriteString(RegistryRoot::LocalMachine, std::string(kUninstall) + "\\Other", "DisplayName", "Other");
+    ASSERT_TRUE(registry.Save());
+  }
+  ShellEntries(Store()).WriteUninstallEntry("D:\\Tovu2015");
+  const platform::WinRegistry registry = Registry();
+  const std::string key = std::string(kUninstall) + "\\Tovusys2015";
+  EXPECT_EQ(registry.ReadString(RegistryRoot::LocalMachine, key, "DisplayName"), "Tovusys2015");
+  EXPECT_EQ(registry.ReadString(RegistryRoot::LocalMachine, key, "UninstallString"),
+            "\"D:\\Tovu2015\\UNWISE.EXE\" \"D:\\Tovu2015\\INSTALL.LOG\"");
+  EXPECT_EQ(registry.ReadString(RegistryRoot::LocalMachine, kUninstall, "Tovusys2015"), "a value of the older release");
+  EXPECT_EQ(registry.ReadString(RegistryRoot::LocalMachine, kUninstall, "Tovusys2014"), std::nullopt);
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::LocalMachine, std::string(kUninstall) + "\\Tovusys2014"));
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::LocalMachine, std::string(kUninstall) + "\\Tovusys2014\\Sub"));
+  EXPECT_EQ(registry.ReadString(RegistryRoot::LocalMachine, std::string(kUninstall) + "\\Other", "DisplayName"),
+            "Other");
+}
+
+TEST_F(ShellEntriesTest, WithoutAnOlderKeyTheEntryIsWrittenAndNothingDeleted) {
+  ShellEntries(Store()).WriteUninstallEntry("D:\\Tovu2015");
+  EXPECT_EQ(Registry().ReadString(RegistryRoot::LocalMachine, std::string(kUninstall) + "\\Tovusys2015",
+                                  "UninstallString"),
+            "\"D:\\Tovu2015\\UNWISE.EXE\" \"D:\\Tovu2015\\INSTALL.LOG\"");
+}
+
+TEST_F(ShellEntriesTest, AStoreThatCannotBeWrittenEndsTheUpdateBeforeTheOldShortcutsGo) {
+  MakeInstallation(root.Linux("d/Tovu2014"), "log\r\n");
+  ::chmod(root.Linux("d/Tovu2014/config/registry.ini").c_str(), 0444);
+  UpdateProcedure procedure(files, {});
+  EXPECT_EQ(procedure.Run("D:\\Tovu2014"), UpdateProcedure::Result::Stopped);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"无法写入注册表"});
+  EXPECT_EQ(ProgramFiles(root.Linux("d/Tovu2014")), CarriedTargets());  // the files were replaced before
+  for (const char* name : OldShortcuts()) EXPECT_TRUE(fs::exists(root.Linux(name))) << name;
+  EXPECT_THROW(ShellEntries(platform::WinRegistry::StorePath("D:\\Tovu2014")).WriteUninstallEntry("D:\\Tovu2014"),
+               UpdateError);
+}
+
+}  // namespace
+}  // namespace updater::tests
