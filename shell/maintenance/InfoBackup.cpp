@@ -1,18 +1,25 @@
 #include "shell/maintenance/InfoBackup.h"
 
+#include <unistd.h>
+
 #include <exception>
 
 #include "platform/DialogService.h"
+#include "platform/FileSwap.h"
 #include "platform/FolderTree.h"
 #include "platform/Gbk.h"
 #include "platform/WholeFile.h"
+#include "platform/WinFile.h"
+#include "platform/WinPath.h"
 #include "platform/access/AccessFileBytes.h"
+#include "platform/paradox/TDatabase.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_log.h"
 #include "shell/Ut_sec_security.h"
 #include "shell/maintenance/BackupFolder.h"
 #include "shell/maintenance/BackupRcd.h"
+#include "shell/maintenance/BackupTables.h"
 
 namespace shell {
 namespace {
@@ -50,10 +57,12 @@ void InfoBackup::Run(Kind kind, const std::string& baseFolder) {
   switch (kind) {
     case Kind::SubSys:
       return BackupSubSys(baseFolder);
-    case Kind::SubSysData:
     case Kind::Stan:
+      return BackupStan(baseFolder);
     case Kind::Dz:
-      // These kinds write Paradox tables, which this build does not write yet.
+      return BackupDz(baseFolder);
+    case Kind::SubSysData:
+      // The sets' data is not offered by the dialog; this build does not write it.
       return;
   }
 }
@@ -103,6 +112,77 @@ void InfoBackup::BackupSubSys(const std::string& baseFolder) {
   ShowPanel(false);
   ConfirmBackup(subSys + platform::Gbk("子系统备份成功！备份文件存放路径为") + target->folder);
   LogBackup(platform::Gbk("备份") + subSys + platform::Gbk("子系统！"));
+}
+
+void InfoBackup::Fail(const std::string& error) {
+  ShowPanel(false);
+  if (!error.empty()) platform::Dialogs().ReportError(error);
+  ConfirmBackup(platform::Gbk("备份失败！"));
+}
+
+void InfoBackup::BackupStan(const std::string& baseFolder) {
+  const std::optional<Target> target =
+      ChooseFolder(baseFolder, [](const std::string& base, const std::string&) { return base; });
+  if (!target) return;
+  // The new table is staged and moved in whole: a failure keeps the earlier STAN.
+  platform::TDatabase database;
+  database.SetDatabaseName(target->folder);
+  try {
+    database.StartTransaction();
+    if (!WriteBackupTable(StanBackupTable(), target->folder)) {
+      database.Rollback();
+      return Fail();
+    }
+    database.Commit();
+  } catch (const std::exception& e) {
+    if (database.InTransaction()) database.Rollback();
+    return Fail(e.what());
+  }
+  if (!target->browsed) SaveBackupRecord(platform::Gbk("信息体系结构备份"), target->name, target->folder);
+  ShowPanel(false);
+  LogBackup(platform::Gbk("备份Stan.db表！"));
+  ConfirmBackup(platform::Gbk("信息体系结构库备份成功！备份文件存放路径为") + target->folder);
+}
+
+void InfoBackup::BackupDz(const std::string& baseFolder) {
+  const std::optional<Target> target = ChooseFolder(
+      baseFolder, [](const std::string& base, const std::string& name) { return base + "\\" + name; });
+  if (!target) return;
+  platform::TDatabase database;
+  database.SetDatabaseName(target->folder);
+  try {
+    database.StartTransaction();
+    if (!WriteBackupTable(DzListBackupTable(), target->folder)) {
+      database.Rollback();
+      return Fail();
+    }
+    // DZLIST waits staged while the copy of the code tables goes in; the earlier copy
+    // waits aside until DZLIST is in as well, and comes back when it cannot be.
+    const std::string file = target->folder + "\\TOVU_DZ.mdb";
+    const std::string side = file + ".new";
+    const std::string aside = file + ".old";
+    const bool hadFile = platform::WinGetFileAttributes(file) >= 0;
+    if (!platform::ReplaceWholeFile(side, platform::access::ReadDatabaseBytes(*gDzConnection)) ||
+        (hadFile && !platform::KeepAside(file, aside)) || !platform::RenameOver(side, file)) {
+      ::unlink(platform::WinPathToLinux(side).c_str());
+      database.Rollback();
+      return Fail();
+    }
+    try {
+      database.Commit();
+    } catch (...) {
+      if (hadFile) platform::RenameOver(aside, file);
+      throw;
+    }
+    if (hadFile) platform::WinDeleteFile(aside);
+  } catch (const std::exception& e) {
+    if (database.InTransaction()) database.Rollback();
+    return Fail(e.what());
+  }
+  if (!target->browsed) SaveBackupRecord(platform::Gbk("代码库备份"), target->name, target->folder);
+  ShowPanel(false);
+  LogBackup(platform::Gbk("备份代码库！"));
+  ConfirmBackup(platform::Gbk("代码库备份成功！备份文件存放路径为") + target->folder);
 }
 
 }  // namespace shell

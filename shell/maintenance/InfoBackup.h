@@ -35,6 +35,11 @@ class InfoBackup {
 
   // A copy of the current subsystem's database as TOVU_DAT.BAK.
   void BackupSubSys(const std::string& baseFolder);
+  // The information architecture as the Paradox table STAN, in the base folder itself.
+  void BackupStan(const std::string& baseFolder);
+  // The code library: a copy of TOVU_DZ.mdb and the Paradox table DZLIST. Either both
+  // parts are stored and recorded, or "备份失败！" and the earlier backup stays.
+  void BackupDz(const std::string& baseFolder);
 
  private:
   struct Target {
@@ -46,6 +51,9 @@ class InfoBackup {
   // message). `folderOf` builds the backup folder from the base folder and the name.
   std::optional<Target> ChooseFolder(const std::string& baseFolder,
                                      const std::function<std::string(const std::string& base, const std::string& name)>& folderOf);
+  // Ends a backup that stored nothing: the panel goes, the error's text (if any) and
+  // "备份失败！" are shown.
+  void Fail(const std::string& error = {});
   void ShowPanel(bool shown) {
     if (panel_) panel_(shown);
   }

@@ -10,7 +10,11 @@
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_log.h"
 #include "shell/Ut_sec_security.h"
+#include "platform/WinPath.h"
+#include "platform/access/AccessFile.h"
+#include "platform/paradox/TTable.h"
 #include "shell/maintenance/AccessFileRestore.h"
+#include "shell/maintenance/BackupTables.h"
 
 namespace shell {
 namespace {
@@ -81,9 +85,14 @@ InfoRestore::Outcome InfoRestore::RestoreFromList(Kind kind, const std::string& 
     case Kind::SubSys:
       return SubSysFromList();
     case Kind::Stan:
-    case Kind::Dz:
+    case Kind::Dz: {
+      const std::string listKind = platform::Gbk(kind == Kind::Stan ? "信息体系结构备份" : "代码库备份");
+      const std::optional<std::string> folder = hooks_.backupList ? hooks_.backupList(listKind) : std::nullopt;
+      if (!folder || folder->empty()) return Outcome::StayOpen;
+      return kind == Kind::Stan ? StanFrom(*folder) : DzFrom(*folder, true);
+    }
     case Kind::SubSysData:
-      // These kinds read Paradox tables, which this build does not read yet.
+      // The sets' data is not offered by the dialog; this build does not read it.
       return Outcome::StayOpen;
   }
   return Outcome::Close;
@@ -98,7 +107,9 @@ InfoRestore::Outcome InfoRestore::RestoreFromFolder(Kind kind) {
     case Kind::SubSys:
       return SubSysFromFolder(*folder);
     case Kind::Stan:
+      return StanFrom(*folder);
     case Kind::Dz:
+      return DzFrom(*folder, false);
     case Kind::SubSysData:
       return Outcome::StayOpen;
   }
@@ -141,6 +152,73 @@ bool InfoRestore::RestoreSubSys(const std::string& name, const std::string& fold
   ShowPanel(false);
   ConfirmRestore(restored ? platform::Gbk("子系统'") + name + platform::Gbk("'库恢复成功！") : platform::Gbk("恢复失败！"));
   return restored;
+}
+
+bool InfoRestore::RestoreStan(const std::string& folder) {
+  ShowPanel(true);
+  bool restored = false;
+  try {
+    ReplaceTableRows(StanBackupTable(), ReadBackupTable(StanBackupTable(), folder));
+    restored = true;
+  } catch (const std::exception& e) {
+    platform::Dialogs().ReportError(e.what());
+  }
+  ShowPanel(false);
+  ConfirmRestore(platform::Gbk(restored ? "信息体系结构库恢复完成！" : "恢复失败！"));
+  return restored;
+}
+
+InfoRestore::Outcome InfoRestore::StanFrom(const std::string& folder) {
+  platform::TTable stan;
+  stan.SetDatabaseName(folder);
+  stan.SetTableName("Stan.DB");
+  stan.SetTableType(platform::ttParadox);
+  if (!stan.Exists()) {
+    ConfirmRestore(platform::Gbk("备份文件") + folder + "\\" + "Stan.DB" + platform::Gbk("不存在！"));
+    return Outcome::StayOpen;
+  }
+  DisableButtons();
+  if (RestoreStan(folder)) LogRestore(platform::Gbk("恢复Stan.db表！"));
+  return Outcome::Close;
+}
+
+InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromList) {
+  if (!Ask("恢复代码库时必须断开所有数据库连接，是否断开所有连接？")) return Outcome::StayOpen;
+  if (fromList) Wait(kSettleMs);
+  const std::string file = folder + "\\TOVU_DZ.mdb";
+  if (!BackupFileExists(file)) return Outcome::StayOpen;
+  // Both parts are read and checked before anything changes.
+  BackupRows rows;
+  try {
+    platform::access::CheckAccessFile(platform::WinPathToLinux(file), file);
+    rows = ReadBackupTable(DzListBackupTable(), folder);
+  } catch (const std::exception& e) {
+    platform::Dialogs().ReportError(e.what());
+    ConfirmRestore(platform::Gbk("恢复失败！"));
+    return Outcome::Close;
+  }
+  gSecurity->Disconnect();
+  if (fromList) {
+    Wait(kSettleMs);
+  } else if (!Ask("请确认是否已断开所有数据库连接？")) {
+    Reconnect();
+    return Outcome::StayOpen;
+  }
+  ShowPanel(true);
+  DisableButtons();
+  bool restored = RestoreAccessFile(file, gGlobalVariant->DbPath + "\\TOVU_DZ.mdb", Reconnect);
+  if (restored) {
+    try {
+      ReplaceTableRows(DzListBackupTable(), rows);
+    } catch (const std::exception& e) {
+      platform::Dialogs().ReportError(e.what());
+      restored = false;
+    }
+  }
+  ShowPanel(false);
+  ConfirmRestore(platform::Gbk(restored ? "代码库恢复成功！" : "恢复失败！"));
+  if (restored) LogRestore(platform::Gbk("恢复代码库！"));
+  return Outcome::Close;
 }
 
 }  // namespace shell

@@ -43,10 +43,17 @@ class InfoRestore {
   // Puts folder\TOVU_DAT.BAK in place of the subsystem database `name` and opens the
   // connections again; the message of the outcome. True when restored.
   bool RestoreSubSys(const std::string& name, const std::string& folder);
+  // Replaces the rows of Stan by those of the folder's STAN, read and checked first,
+  // in one transaction; the message of the outcome. True when restored.
+  bool RestoreStan(const std::string& folder);
 
  private:
   Outcome SubSysFromList();
   Outcome SubSysFromFolder(const std::string& folder);
+  Outcome StanFrom(const std::string& folder);
+  // The code library from the folder; `fromList` asks the second question only for a
+  // picked folder.
+  Outcome DzFrom(const std::string& folder, bool fromList);
   bool BackupFileExists(const std::string& file);
   bool Ask(const char* utf8Question);
   void ShowPanel(bool shown) {
