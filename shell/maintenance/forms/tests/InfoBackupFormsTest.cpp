@@ -13,12 +13,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
 #include "platform/WholeFile.h"
 #include "platform/WinPath.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
 #include "platform/qt/CaptionStrip.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
@@ -132,6 +135,76 @@ TEST_F(InfoBackupForms, ASubsystemBackupAndItsRestoreFromTheList) {
     EXPECT_FALSE(button->isEnabled());
   EXPECT_TRUE(restore.pnlProgress->isHidden());
   EXPECT_EQ(shell.dialogs.Messages().back().text, Gbk("子系统'TOVU_DAT01'库恢复成功！"));
+}
+
+// 备份信息体系结构 and 备份代码库 through the dialogs, then their restores from the list.
+TEST_F(InfoBackupForms, TheArchitectureAndTheCodeLibraryThroughTheDialogs) {
+  gSysConnection->Execute("INSERT INTO DzList (NAME, HZMS) VALUES ('DZ1', 'x')");
+  const int stanRows = [] {
+    platform::access::TADOQuery query;
+    query.SetConnection(gSysConnection);
+    query.SQL().Add("Select * From Stan");
+    query.Open();
+    return query.RecordCount();
+  }();
+  struct Kind {
+    const char* what;
+    QRadioButton* Tfrm_ASS_InfoBackup::*backupButton;
+    QRadioButton* Tfrm_ASS_InfoRestore::*restoreButton;
+    const char* listKind;
+    std::vector<platform::MessageAnswer> answers;
+    const char* done;
+    const char* table;  // emptied between the backup and the restore
+  };
+  const Kind kinds[] = {
+      {"architecture", &Tfrm_ASS_InfoBackup::rdobtn_BuckupStan, &Tfrm_ASS_InfoRestore::rdbtn_Stan, "信息体系结构备份", {},
+       "信息体系结构库恢复完成！", "Stan"},
+      {"code library", &Tfrm_ASS_InfoBackup::rdobtn_BuckupDz, &Tfrm_ASS_InfoRestore::rdbtn_Dz, "代码库备份",
+       {platform::MessageAnswer::Yes}, "代码库恢复成功！", "DzList"},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    {
+      Tfrm_ASS_InfoBackup backup(nullptr);
+      (backup.*kind.backupButton)->click();
+      platform::WhenModalShown([](QWidget* modal) {
+        auto* folder = dynamic_cast<Tfrm_ASS_SetDateFolder*>(modal);
+        ASSERT_NE(folder, nullptr);
+        folder->btn_Ok->click();
+      });
+      backup.btn_Ok->click();
+      EXPECT_EQ(backup.result(), QDialog::Accepted);
+    }
+    gSysConnection->Execute(std::string("DELETE FROM ") + kind.table);
+    shell.dialogs.Clear();
+    for (platform::MessageAnswer answer : kind.answers) shell.dialogs.Answer(answer);
+    Tfrm_ASS_InfoRestore restore(nullptr);
+    restore.Waits = false;
+    (restore.*kind.restoreButton)->click();
+    platform::WhenModalShown([&kind](QWidget* modal) {
+      auto* list = dynamic_cast<Tfrm_ASS_BackupList*>(modal);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->BackupKind(), Gbk(kind.listKind));
+      ASSERT_EQ(list->ListView->topLevelItemCount(), 1);
+      list->ListView->setCurrentItem(list->ListView->topLevelItem(0));
+      list->btn_Ok->click();
+    });
+    restore.btn_Ok->click();
+    EXPECT_EQ(restore.result(), QDialog::Accepted);
+    ASSERT_FALSE(shell.dialogs.Messages().empty());
+    EXPECT_EQ(shell.dialogs.Messages().back().text, Gbk(kind.done));
+    EXPECT_TRUE(gSysConnection->Connected() && gDzConnection->Connected());
+  }
+  platform::access::TADOQuery query;
+  query.SetConnection(gSysConnection);
+  query.SQL().Add("Select * From Stan");
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), stanRows);
+  platform::access::TADOQuery dz;
+  dz.SetConnection(gSysConnection);
+  dz.SQL().Add("Select * From DzList");
+  dz.Open();
+  EXPECT_EQ(dz.RecordCount(), 1);
 }
 
 TEST_F(InfoBackupForms, TheProgressPanelIsDraggedByItsStripInsideTheDialog) {
