@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <exception>
+#include <set>
 
 #include "platform/DialogService.h"
 #include "platform/FileSwap.h"
@@ -20,6 +22,7 @@
 #include "shell/maintenance/BackupFolder.h"
 #include "shell/maintenance/BackupRcd.h"
 #include "shell/maintenance/BackupTables.h"
+#include "shell/maintenance/SetDataBackup.h"
 
 namespace shell {
 namespace {
@@ -62,8 +65,7 @@ void InfoBackup::Run(Kind kind, const std::string& baseFolder) {
     case Kind::Dz:
       return BackupDz(baseFolder);
     case Kind::SubSysData:
-      // The sets' data is not offered by the dialog; this build does not write it.
-      return;
+      return BackupSubSysData(baseFolder);
   }
 }
 
@@ -183,6 +185,41 @@ void InfoBackup::BackupDz(const std::string& baseFolder) {
   ShowPanel(false);
   LogBackup(platform::Gbk("备份代码库！"));
   ConfirmBackup(platform::Gbk("代码库备份成功！备份文件存放路径为") + target->folder);
+}
+
+void InfoBackup::BackupSubSysData(const std::string& baseFolder) {
+  const std::string kind = gSecurity->CurrentSubSys + platform::Gbk("数据");
+  const std::optional<Target> target = ChooseFolder(
+      baseFolder, [&kind](const std::string& base, const std::string& name) { return base + "\\" + kind + "\\" + name; });
+  if (!target) return;
+  platform::TDatabase database;
+  database.SetDatabaseName(target->folder);
+  try {
+    const int total = CountSetRows();
+    if (StartProgress) StartProgress(total);
+    // The sets' tables are staged and moved in together: a failure keeps the earlier
+    // backup whole.
+    database.StartTransaction();
+    WriteSetBackupTables(target->folder, Progress);
+    database.Commit();
+    // Files of sets that are gone go too; the new tables stay.
+    std::set<std::string> tables;
+    for (const InformationSet& set : InformationSets())
+      for (const char* extension : {".DB", ".PX", ".MB"}) {
+        std::string name = set.code + extension;
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        tables.insert(name);
+      }
+    ClearBackupFolder(target->folder, tables);
+    if (Progress) Progress(total);
+  } catch (const std::exception& e) {
+    if (database.InTransaction()) database.Rollback();
+    return Fail(e.what());
+  }
+  SaveBackupRecord(kind, target->name, target->folder);
+  ShowPanel(false);
+  LogBackup(platform::Gbk("备份") + gSecurity->CurrentSubSys + platform::Gbk("子系统数据！"));
+  ConfirmBackup(gSecurity->CurrentSubSys + platform::Gbk("子系统备份成功！备份文件存放路径为") + target->folder);
 }
 
 }  // namespace shell

@@ -40,6 +40,12 @@ class InfoBackup {
   // The code library: a copy of TOVU_DZ.mdb and the Paradox table DZLIST. Either both
   // parts are stored and recorded, or "备份失败！" and the earlier backup stays.
   void BackupDz(const std::string& baseFolder);
+  // The data of every information set as Paradox tables, with the progress in rows.
+  void BackupSubSysData(const std::string& baseFolder);
+
+  // The row progress of the set data: the total first, then each row's position.
+  std::function<void(int total)> StartProgress;
+  std::function<void(int position)> Progress;
 
  private:
   struct Target {

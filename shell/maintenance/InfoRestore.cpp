@@ -15,6 +15,7 @@
 #include "platform/paradox/TTable.h"
 #include "shell/maintenance/AccessFileRestore.h"
 #include "shell/maintenance/BackupTables.h"
+#include "shell/maintenance/SetDataBackup.h"
 
 namespace shell {
 namespace {
@@ -91,9 +92,12 @@ InfoRestore::Outcome InfoRestore::RestoreFromList(Kind kind, const std::string& 
       if (!folder || folder->empty()) return Outcome::StayOpen;
       return kind == Kind::Stan ? StanFrom(*folder) : DzFrom(*folder, true);
     }
-    case Kind::SubSysData:
-      // The sets' data is not offered by the dialog; this build does not read it.
-      return Outcome::StayOpen;
+    case Kind::SubSysData: {
+      const std::optional<std::string> folder =
+          hooks_.backupList ? hooks_.backupList(gSecurity->CurrentSubSys + platform::Gbk("数据")) : std::nullopt;
+      if (!folder || folder->empty()) return Outcome::StayOpen;
+      return SubSysDataFrom(*folder);
+    }
   }
   return Outcome::Close;
 }
@@ -111,7 +115,7 @@ InfoRestore::Outcome InfoRestore::RestoreFromFolder(Kind kind) {
     case Kind::Dz:
       return DzFrom(*folder, false);
     case Kind::SubSysData:
-      return Outcome::StayOpen;
+      return SubSysDataFrom(*folder);
   }
   return Outcome::Close;
 }
@@ -218,6 +222,34 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
   ShowPanel(false);
   ConfirmRestore(platform::Gbk(restored ? "代码库恢复成功！" : "恢复失败！"));
   if (restored) LogRestore(platform::Gbk("恢复代码库！"));
+  return Outcome::Close;
+}
+
+InfoRestore::Outcome InfoRestore::SubSysDataFrom(const std::string& folder) {
+  if (!Ask("还原当前子系统数据,操作不当将会造成无可挽回会的损失,确认吗?")) return Outcome::StayOpen;
+  platform::TTable basic;
+  basic.SetDatabaseName(folder);
+  basic.SetTableName(gGlobalVariant->MainSetCode);
+  basic.SetTableType(platform::ttParadox);
+  if (gGlobalVariant->MainSetCode.empty() || !basic.Exists()) {
+    ConfirmRestore(platform::Gbk("您选择的备份路径中备份数据不全,不能执行数据恢复操作！"));
+    return Outcome::StayOpen;
+  }
+  DisableButtons();
+  bool restored = false;
+  try {
+    const int total = CountSubSysDataRows(folder);
+    if (hooks_.startProgress) hooks_.startProgress(total);
+    ShowPanel(true);
+    RestoreSetTables(folder, hooks_.progress);
+    if (hooks_.progress) hooks_.progress(total);
+    restored = true;
+  } catch (const std::exception& e) {
+    platform::Dialogs().ReportError(e.what());
+  }
+  ShowPanel(false);
+  if (restored) LogRestore(platform::Gbk("恢复") + gSecurity->CurrentSubSysName + platform::Gbk("子系统数据！"));
+  ConfirmRestore(platform::Gbk(restored ? "当前子系统数据恢复成功！" : "恢复失败！"));
   return Outcome::Close;
 }
 

@@ -27,6 +27,9 @@ class InfoRestore {
     std::function<void()> disableButtons;
     // Waits that many milliseconds for the closed connections to settle.
     std::function<void(int milliseconds)> wait;
+    // The row progress of the sets' data: the total first, then each row's position.
+    std::function<void(int total)> startProgress;
+    std::function<void(int position)> progress;
   };
 
   explicit InfoRestore(Hooks hooks) : hooks_(std::move(hooks)) {}
@@ -51,6 +54,7 @@ class InfoRestore {
   Outcome SubSysFromList();
   Outcome SubSysFromFolder(const std::string& folder);
   Outcome StanFrom(const std::string& folder);
+  Outcome SubSysDataFrom(const std::string& folder);
   // The code library from the folder; `fromList` asks the second question only for a
   // picked folder.
   Outcome DzFrom(const std::string& folder, bool fromList);

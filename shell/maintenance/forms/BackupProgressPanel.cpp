@@ -1,5 +1,6 @@
 #include "shell/maintenance/forms/BackupProgressPanel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -46,6 +47,22 @@ void BackupProgressPanel::ShowCentred() {
   show();
   raise();
   repaint();
+}
+
+void BackupProgressPanel::StartRows(int total) {
+  WaitLabel->hide();
+  Label8->show();
+  ProgressBar1->setRange(0, total);
+  ProgressBar1->setValue(0);
+  ProgressBar1->show();
+  adjustSize();
+  parentWidget()->repaint();
+}
+
+void BackupProgressPanel::ShowRow(int position) {
+  if (!gate_.Due() && position != ProgressBar1->maximum()) return;
+  ProgressBar1->setValue(position);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace shell

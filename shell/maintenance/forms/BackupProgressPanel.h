@@ -5,6 +5,8 @@
 
 #include <QFrame>
 
+#include "platform/qt/PaceGate.h"
+
 class QLabel;
 class QProgressBar;
 
@@ -21,11 +23,19 @@ class BackupProgressPanel : public QFrame {
 
   // Shown in the middle of the dialog, painted at once (the job runs on this thread).
   void ShowCentred();
+  // A job counting rows: the bar from 0 to `total` instead of the waiting text.
+  void StartRows(int total);
+  // The bar at `position`, painted at most every 50 ms (and at the end), the
+  // dialog's pending paints handled then too.
+  void ShowRow(int position);
 
   platform::CaptionStrip* pnlProgressCaption = nullptr;
   QLabel* WaitLabel = nullptr;
   QLabel* Label8 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
+
+ private:
+  platform::PaceGate gate_;
 };
 
 }  // namespace shell

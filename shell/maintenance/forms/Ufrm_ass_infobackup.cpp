@@ -126,6 +126,8 @@ void Tfrm_ASS_InfoBackup::btn_OkClick() {
                       }
                     },
                     today.year(), today.month(), today.day());
+  backup.StartProgress = [this](int total) { pnlProgress->StartRows(total); };
+  backup.Progress = [this](int position) { pnlProgress->ShowRow(position); };
   backup.Run(CheckedKind(), platform::ToGbk(edt_BuckupDir->text()));
   accept();
 }

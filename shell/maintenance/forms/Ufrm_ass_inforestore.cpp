@@ -131,6 +131,8 @@ InfoRestore Tfrm_ASS_InfoRestore::Logic() {
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   };
+  hooks.startProgress = [this](int total) { pnlProgress->StartRows(total); };
+  hooks.progress = [this](int position) { pnlProgress->ShowRow(position); };
   return InfoRestore(std::move(hooks));
 }
 

@@ -117,6 +117,10 @@ TEST(BackupScreen, TheBackupAndRestoreDialogsWithTheirProgressPanel) {
     ShowAndSave(&backup, "info-backup");
     backup.pnlProgress->ShowCentred();
     ShowAndSave(&backup, "info-backup-progress");
+    backup.pnlProgress->StartRows(120);
+    backup.pnlProgress->ShowRow(45);
+    backup.pnlProgress->ShowCentred();
+    ShowAndSave(&backup, "info-backup-rows");
   }
   {
     Tfrm_ASS_InfoRestore restore(nullptr);
