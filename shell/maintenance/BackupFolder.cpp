@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdio>
 
 #include "platform/FolderTree.h"
@@ -22,9 +21,7 @@ std::string DefaultBackupFolderName(int year, int month, int day) {
 void ClearBackupFolder(const std::string& winFolder, const std::set<std::string>& keep) {
   for (const platform::FolderEntry& entry : platform::ListFolderEntries(winFolder)) {
     if (entry.folder || entry.name.empty() || entry.name[0] == '.') continue;
-    std::string upper = entry.name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (keep.count(upper) != 0) continue;
+    if (keep.count(platform::GbkUpperAscii(entry.name)) != 0) continue;
     const std::string file = winFolder + "\\" + entry.name;
     struct stat st {};
     if (::lstat(platform::WinPathToLinux(file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -15,26 +15,26 @@
 namespace shell {
 namespace {
 
-void ConfirmRow(const char* utf8) {
+void ConfirmRowMessage(const char* utf8) {
   platform::Dialogs().MessageBox(platform::Gbk(utf8), platform::Gbk("确认"), platform::MessageButtons::Ok);
 }
 
 void ReportStoreFailure(const std::exception& error) {
   const auto* engine = dynamic_cast<const platform::EDBEngineError*>(&error);
   if (engine != nullptr && engine->ErrorCode() == platform::kDbiKeyViolation)
-    ConfirmRow("同一记录已存在,按确定继续接收！");
+    ConfirmRowMessage("同一记录已存在,按确定继续接收！");
   else
-    ConfirmRow("向数据库中增加一条记录失败,按确定继续接收！");
+    ConfirmRowMessage("向数据库中增加一条记录失败,按确定继续接收！");
 }
 
-void RunParadox(const std::string& folder, const std::string& sql) {
+void RunFolderStatement(const std::string& folder, const std::string& sql) {
   platform::TQuery query;
   query.SetDatabaseName(folder);
   query.SQL().SetText(sql);
   query.ExecSQL();
 }
 
-std::string Joined(const std::vector<const char*>& lines) {
+std::string CreateStatementText(const std::vector<const char*>& lines) {
   std::string text;
   for (const char* line : lines) text += std::string(line) + "\n";
   return text;
@@ -74,7 +74,7 @@ bool WriteBackupTable(const BackupTable& table, const std::string& folder) {
   // Made anew rather than emptied: a table of narrower columns from an earlier
   // backup would cut the names again.
   if (existing.Exists()) existing.DeleteTable();
-  RunParadox(folder, Joined(table.create));
+  RunFolderStatement(folder, CreateStatementText(table.create));
 
   platform::access::TADOQuery source;
   source.SetConnection(gSysConnection);

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <exception>
 #include <set>
 
@@ -205,11 +204,7 @@ void InfoBackup::BackupSubSysData(const std::string& baseFolder) {
     // Files of sets that are gone go too; the new tables stay.
     std::set<std::string> tables;
     for (const InformationSet& set : InformationSets())
-      for (const char* extension : {".DB", ".PX", ".MB"}) {
-        std::string name = set.code + extension;
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        tables.insert(name);
-      }
+      for (const char* extension : {".DB", ".PX", ".MB"}) tables.insert(platform::GbkUpperAscii(set.code + extension));
     ClearBackupFolder(target->folder, tables);
     if (Progress) Progress(total);
   } catch (const std::exception& e) {

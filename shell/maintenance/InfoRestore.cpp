@@ -6,13 +6,13 @@
 #include "platform/FolderTree.h"
 #include "platform/Gbk.h"
 #include "platform/WinFile.h"
+#include "platform/WinPath.h"
+#include "platform/access/AccessFile.h"
+#include "platform/paradox/TTable.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_log.h"
 #include "shell/Ut_sec_security.h"
-#include "platform/WinPath.h"
-#include "platform/access/AccessFile.h"
-#include "platform/paradox/TTable.h"
 #include "shell/maintenance/AccessFileRestore.h"
 #include "shell/maintenance/BackupTables.h"
 #include "shell/maintenance/SetDataBackup.h"
@@ -32,7 +32,7 @@ constexpr int kSettleMs = 400;
 
 // The program's connections opened again; an error of theirs is reported and counts as
 // not connected.
-bool Reconnect() {
+bool ReconnectAfterRestore() {
   try {
     return gSecurity->Connect();
   } catch (const std::exception& e) {
@@ -140,7 +140,7 @@ InfoRestore::Outcome InfoRestore::SubSysFromFolder(const std::string& folder) {
   gSecurity->Disconnect();
   if (!Ask("请确认是否已断开所有数据库连接？")) {
     // Nothing was restored: the program works on with its connections open again.
-    Reconnect();
+    ReconnectAfterRestore();
     return Outcome::StayOpen;
   }
   DisableButtons();
@@ -152,7 +152,7 @@ InfoRestore::Outcome InfoRestore::SubSysFromFolder(const std::string& folder) {
 
 bool InfoRestore::RestoreSubSys(const std::string& name, const std::string& folder) {
   const bool restored = RestoreAccessFile(folder + "\\TOVU_DAT.BAK", gGlobalVariant->DbPath + "\\" + name + ".mdb",
-                                          Reconnect);
+                                          ReconnectAfterRestore);
   ShowPanel(false);
   ConfirmRestore(restored ? platform::Gbk("子系统'") + name + platform::Gbk("'库恢复成功！") : platform::Gbk("恢复失败！"));
   return restored;
@@ -205,12 +205,12 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
   if (fromList) {
     Wait(kSettleMs);
   } else if (!Ask("请确认是否已断开所有数据库连接？")) {
-    Reconnect();
+    ReconnectAfterRestore();
     return Outcome::StayOpen;
   }
   ShowPanel(true);
   DisableButtons();
-  bool restored = RestoreAccessFile(file, gGlobalVariant->DbPath + "\\TOVU_DZ.mdb", Reconnect);
+  bool restored = RestoreAccessFile(file, gGlobalVariant->DbPath + "\\TOVU_DZ.mdb", ReconnectAfterRestore);
   if (restored) {
     try {
       ReplaceTableRows(DzListBackupTable(), rows);

@@ -1,8 +1,6 @@
 #include "shell/maintenance/SetDataBackup.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
@@ -17,13 +15,8 @@ namespace {
 
 using platform::access::QuoteIdentifier;
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool IsKeyColumn(const std::string& name) {
-  const std::string upper = UpperAscii(name);
+  const std::string upper = platform::GbkUpperAscii(name);
   return upper == "A0000" || upper == "XH" || upper == "FAUTONO";
 }
 
@@ -35,7 +28,7 @@ bool ParadoxTableExists(const std::string& folder, const std::string& code) {
   return table.Exists();
 }
 
-void OpenAccess(platform::access::TADOQuery& query, const std::string& sql) {
+void OpenSetQuery(platform::access::TADOQuery& query, const std::string& sql) {
   query.SetConnection(gDatConnection);
   query.SQL().Add(sql);
   query.Open();
@@ -43,7 +36,7 @@ void OpenAccess(platform::access::TADOQuery& query, const std::string& sql) {
 
 std::string SetTableStatement(const InformationSet& set) {
   platform::access::TADOQuery columns;
-  OpenAccess(columns, "Select * From " + QuoteIdentifier(set.code) + " Where A0000 IS NULL ");
+  OpenSetQuery(columns, "Select * From " + QuoteIdentifier(set.code) + " Where A0000 IS NULL ");
   std::string sql = " Create Table '" + set.code + ".DB'";
   if (set.type == "M")
     sql += "   (       A0000   VARCHAR(10) ,      XH          INTEGER ,      FAUTONO INTEGER     ,";
@@ -60,7 +53,7 @@ std::string SetTableStatement(const InformationSet& set) {
 void CopySetRows(const std::string& folder, const std::string& code, int& rows,
                  const std::function<void(int)>& progress) {
   platform::access::TADOQuery source;
-  OpenAccess(source, "Select * From " + QuoteIdentifier(code));
+  OpenSetQuery(source, "Select * From " + QuoteIdentifier(code));
   platform::TQuery target;
   target.SetDatabaseName(folder);
   target.SetRequestLive(true);
@@ -127,7 +120,7 @@ int CountSetRows() {
   int total = 0;
   for (const InformationSet& set : InformationSets()) {
     platform::access::TADOQuery count;
-    OpenAccess(count, "Select Count(*)  As aaa From " + QuoteIdentifier(set.code));
+    OpenSetQuery(count, "Select Count(*)  As aaa From " + QuoteIdentifier(set.code));
     total += count.FieldByName("aaa")->AsInteger();
   }
   return total;
@@ -176,13 +169,13 @@ void RestoreSetTables(const std::string& folder, const std::function<void(int)>&
       source.Open();
       gDatConnection->Execute("Delete From " + QuoteIdentifier(set.code));
       platform::access::TADOQuery target;
-      OpenAccess(target, "Select * From " + QuoteIdentifier(set.code));
+      OpenSetQuery(target, "Select * From " + QuoteIdentifier(set.code));
       for (source.First(); !source.Eof(); source.Next()) {
         target.Append();
         for (int i = 0; i < source.FieldCount(); ++i) {
           const platform::TField* from = source.Fields(i);
           platform::TField* to = target.FindField(from->FieldName());
-          if (to == nullptr || from->IsNull() || UpperAscii(from->FieldName()) == "FAUTONO") continue;
+          if (to == nullptr || from->IsNull() || platform::GbkUpperAscii(from->FieldName()) == "FAUTONO") continue;
           to->SetAsString(from->AsString());
         }
         target.Post();
