@@ -285,3 +285,41 @@ TEST_F(TablesBackup, ARowThatCannotBeStoredFailsTheWholeBackup) {
 
 }  // namespace
 }  // namespace shell
+
+namespace shell {
+namespace {
+
+// Every file step of an architecture backup over an earlier one fails in turn: the
+// folder's STAN holds the earlier rows after "备份失败！", the new ones otherwise.
+TEST_F(TablesBackup, AFailingStepKeepsTheEarlierStan) {
+  Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+  const Rows earlier = ParadoxRows(StanBackupTable(), StanFolder());
+  gSysConnection->Execute("DELETE FROM Stan WHERE FCODE = 'A01'");
+  uint64_t steps = 0;
+  {
+    platform::TFileFaultScope count({.Step = 0});
+    Backup("second").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+    steps = platform::FileStepsCounted();
+  }
+  const Rows later = ParadoxRows(StanBackupTable(), StanFolder());
+  ASSERT_NE(later, earlier);
+  ASSERT_GE(steps, 2u);
+  for (uint64_t n = 1; n <= steps; ++n) {
+    gSysConnection->Execute("DELETE FROM Stan");
+    AddStan("A01", kLongName, "12.5");
+    AddStan("A0101", Gbk("姓名"), "8");
+    gSysConnection->Execute("INSERT INTO Stan (FCODE, FMODE, FPICT) VALUES ('A02', '2', '10')");
+    Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+    ASSERT_EQ(ParadoxRows(StanBackupTable(), StanFolder()), earlier);
+    gSysConnection->Execute("DELETE FROM Stan WHERE FCODE = 'A01'");
+    shell.dialogs.Clear();
+    {
+      platform::TFileFaultScope fault({.Step = n});
+      Backup("second").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+    }
+    EXPECT_EQ(ParadoxRows(StanBackupTable(), StanFolder()), LastText() == Gbk("备份失败！") ? earlier : later) << n;
+  }
+}
+
+}  // namespace
+}  // namespace shell
