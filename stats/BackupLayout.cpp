@@ -1,12 +1,12 @@
 #include "stats/BackupLayout.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
 
+#include "platform/FileSwap.h"
 #include "platform/FolderTree.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
@@ -26,10 +26,6 @@ bool Flush(const std::string& linuxPath, int flags) {
   if (fd < 0) return false;
   const bool flushed = ::fsync(fd) == 0;
   return ::close(fd) == 0 && flushed;
-}
-
-bool FlushFolderOf(const std::string& winPath) {
-  return Flush(platform::WinPathToLinux(platform::ExtractFileDir(winPath)), O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace
@@ -85,26 +81,12 @@ bool FlushFolders(const std::vector<LayoutFile>& files) {
   return flushed;
 }
 
-bool HeldByAnotherOpen(const std::string& winPath) {
-  const int fd = ::open(platform::WinPathToLinux(winPath).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  ::close(fd);
-  return held;
-}
-
-bool RenameOver(const std::string& from, const std::string& to) {
-  if (!platform::ForceFolders(platform::ExtractFileDir(to))) return false;
-  return ::rename(platform::WinPathToLinux(from).c_str(), platform::WinPathToLinux(to).c_str()) == 0 &&
-         FlushFolderOf(to);
-}
-
 bool WriteMark(const std::string& winPath) {
-  return Flush(platform::WinPathToLinux(winPath), O_WRONLY | O_CREAT | O_TRUNC) && FlushFolderOf(winPath);
+  return Flush(platform::WinPathToLinux(winPath), O_WRONLY | O_CREAT | O_TRUNC) && platform::FlushFolderOf(winPath);
 }
 
 bool DeleteMark(const std::string& winPath) {
-  return ::unlink(platform::WinPathToLinux(winPath).c_str()) == 0 && FlushFolderOf(winPath);
+  return ::unlink(platform::WinPathToLinux(winPath).c_str()) == 0 && platform::FlushFolderOf(winPath);
 }
 
 }  // namespace stats

@@ -1,7 +1,8 @@
 #pragma once
 // BackupLayout: the files a backup holds and the file steps the backup jobs are built
 // from. A root is a folder holding public\ and data\ (the program folder, a backup, a
-// half-built backup or a restore's copies), Windows form with a trailing "\".
+// half-built backup or a restore's copies), Windows form with a trailing "\". The swap
+// steps themselves (RenameOver, HeldByAnotherOpen) are the platform's (FileSwap.h).
 
 #include <string>
 #include <vector>
@@ -29,11 +30,6 @@ bool CopyToDisk(const std::string& from, const std::string& to);
 // Flushes the entries of the folders the files were copied into, and of the folder
 // above them, so that the copies are found after a power cut.
 bool FlushFolders(const std::vector<LayoutFile>& files);
-// Whether another open refuses an exclusive hold of the file.
-bool HeldByAnotherOpen(const std::string& winPath);
-// Renames `from` over `to` (an existing file is replaced), making `to`'s folders,
-// and flushes the folder's entries.
-bool RenameOver(const std::string& from, const std::string& to);
 // Writes an empty file flushed to the disk, with its folder's entry.
 bool WriteMark(const std::string& winPath);
 // Deletes a file and flushes its folder's entry.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/FileSwap.h"
 #include "platform/FolderTree.h"
 #include "platform/Gbk.h"
 #include "platform/WinFile.h"
@@ -31,7 +32,7 @@ void RemoveIfEmpty(const std::string& winFolder) { ::rmdir(platform::WinPathToLi
 bool CommitStagedRestore(const std::string& exeDir, const std::function<void()>& step) {
   for (const LayoutFile& file : LayoutFiles(exeDir + kStaging, exeDir)) {
     if (!IsPlainFile(file.from)) continue;  // renamed before a kill
-    if (!RenameOver(file.from, file.to)) return false;
+    if (!platform::RenameOver(file.from, file.to)) return false;
     Tell(step);
   }
   if (!DeleteMark(exeDir + kMark)) return false;
@@ -47,7 +48,7 @@ bool LiveFilesFree(const std::vector<LayoutFile>& commit) {
   for (const LayoutFile& file : commit) {
     const std::string folder = platform::ExtractFileDir(file.to);
     if (EntryExists(folder) && !IsRealFolder(folder)) return false;
-    if (EntryExists(file.to) && (!IsPlainFile(file.to) || HeldByAnotherOpen(file.to))) return false;
+    if (EntryExists(file.to) && (!IsPlainFile(file.to) || platform::HeldByAnotherOpen(file.to))) return false;
   }
   return true;
 }

@@ -35,6 +35,8 @@
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
 #include "shell/maintenance/forms/Ufrm_ass_importandexport.h"
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
+#include "shell/maintenance/forms/Ufrm_ass_infobackup.h"
+#include "shell/maintenance/forms/Ufrm_ass_inforestore.h"
 #include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
 
 namespace shell {
@@ -201,6 +203,8 @@ void Tfrm_Main::OpenMaintenanceDialog(const MainMenuRow& row) {
   const std::string_view name = row.name;
   if (name == "act_ASS_DetailSysName") return act_ASS_DetailSysNameExecute();
   if (name == "act_ASS_InfoPurge") return act_ASS_InfoPurgeExecute();
+  if (name == "act_ASS_InfoBackup") return act_ASS_InfoBackupExecute();
+  if (name == "act_ASS_Restore") return act_ASS_RestoreExecute();
   if (name == "act_ASS_SysEnvironment") return act_ASS_SysEnvironmentExecute();
   if (name == "act_ASS_SubmnuFixQuery") return ShowModalDialog<Tfrm_ASS_FixQueryImportAndExport>(this);
   if (name == "act_ASS_SubmnuFixSheetOut") return ShowModalDialog<Tfrm_ASS_FixSheetOutImportAndExport>(this);
@@ -214,6 +218,16 @@ void Tfrm_Main::OpenMaintenanceDialog(const MainMenuRow& row) {
 void Tfrm_Main::act_ASS_InfoPurgeExecute() {
   Tfrm_ASS_Info_Purge purge(this);
   purge.exec();
+}
+
+void Tfrm_Main::act_ASS_InfoBackupExecute() {
+  Tfrm_ASS_InfoBackup backup(this);
+  backup.exec();
+}
+
+void Tfrm_Main::act_ASS_RestoreExecute() {
+  Tfrm_ASS_InfoRestore restore(this);
+  restore.exec();
 }
 
 void Tfrm_Main::act_ASS_SysEnvironmentExecute() {

@@ -85,6 +85,8 @@ class Tfrm_Main : public QMainWindow {
   // The maintenance dialogs, each made with the window as owner, shown modally and
   // deleted. A change of server name in the system environment ends the program.
   void act_ASS_InfoPurgeExecute();
+  void act_ASS_InfoBackupExecute();
+  void act_ASS_RestoreExecute();
   void act_ASS_SysEnvironmentExecute();
 
  protected:

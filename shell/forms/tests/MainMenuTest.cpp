@@ -50,6 +50,9 @@
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
 #include "platform/qt/TickGrid.h"
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
+#include "shell/maintenance/forms/Ufrm_ass_infobackup.h"
+#include "shell/maintenance/forms/Ufrm_ass_inforestore.h"
+#include "shell/maintenance/forms/Ufrm_ass_setdatefolder.h"
 #include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
 #include "shell/tests/InstalledShell.h"
 
@@ -339,6 +342,46 @@ TEST_F(MainMenuTest, TheExchangeActionsOpenTheirDialogs) {
     EXPECT_EQ(shown, form);
   }
   EXPECT_TRUE(shell.dialogs.Messages().empty());
+}
+
+// 数据备份 and 数据恢复 open their dialogs with the window as owner; the exit's backup
+// reminder runs the backup through the same action, and the backup lands on disk.
+TEST_F(MainMenuTest, TheBackupAndRestoreDialogsOpenAlsoFromTheExitReminder) {
+  LogIn("SA", kSaPassword);
+  platform::WhenModalShown([this](QWidget* modal) {
+    auto* restore = dynamic_cast<Tfrm_ASS_InfoRestore*>(modal);
+    ASSERT_NE(restore, nullptr);
+    EXPECT_EQ(restore->parentWidget(), window.get());
+    restore->btn_Cancel->click();
+  });
+  window->Action("act_ASS_Restore")->trigger();
+
+  const auto backUpAs = [this](const char* name) {
+    platform::WhenModalShown([this, name](QWidget* modal) {
+      auto* backup = dynamic_cast<Tfrm_ASS_InfoBackup*>(modal);
+      ASSERT_NE(backup, nullptr);
+      EXPECT_EQ(backup->parentWidget(), window.get());
+      platform::WhenModalShown([name](QWidget* folderModal) {
+        auto* folder = dynamic_cast<Tfrm_ASS_SetDateFolder*>(folderModal);
+        ASSERT_NE(folder, nullptr);
+        folder->edt_Folder->setText(name);
+        folder->btn_Ok->click();
+      });
+      backup->btn_Ok->click();
+    });
+  };
+  backUpAs("menu");
+  window->Action("act_ASS_InfoBackup")->trigger();
+  EXPECT_TRUE(std::filesystem::exists(shell.Linux("Backup/TOVU_DAT01/menu/TOVU_DAT.BAK")));
+
+  gGlobalVariant->BackupHint = "Month";
+  gGlobalVariant->PriorBackupDate = 0;
+  shell.dialogs.Clear();
+  shell.dialogs.Answer(platform::MessageAnswer::Yes);
+  backUpAs("reminder");
+  window->Action("act_SystemExit")->trigger();
+  EXPECT_TRUE(std::filesystem::exists(shell.Linux("Backup/TOVU_DAT01/reminder/TOVU_DAT.BAK")));
+  EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

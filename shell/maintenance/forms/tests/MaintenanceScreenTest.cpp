@@ -2,7 +2,8 @@
 // and with its progress panel, the system environment, the backup list and the backup
 // folder's name. Each is saved as build/shell/maintenance/forms/tovu2015-<dialog>-
 // <platform>.png (under xvfb-run with a window manager the whole screen, offscreen the
-// dialog alone), speaks Chinese and stays inside the screen.
+// dialog alone), speaks Chinese and stays inside the screen; so are the backup and
+// restore dialogs with their progress panels.
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -32,7 +33,10 @@
 #include "shell/maintenance/forms/Ufrm_ass_backuplist.h"
 #include "shell/maintenance/forms/Ufrm_ass_importandexport.h"
 #include "shell/maintenance/forms/Ufrm_ass_importlist.h"
+#include "shell/maintenance/forms/BackupProgressPanel.h"
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
+#include "shell/maintenance/forms/Ufrm_ass_infobackup.h"
+#include "shell/maintenance/forms/Ufrm_ass_inforestore.h"
 #include "shell/maintenance/forms/Ufrm_ass_setdatefolder.h"
 #include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
 #include "shell/tests/InstalledShell.h"
@@ -137,6 +141,29 @@ TEST(MaintenanceScreen, TheTemplateExchangeDialogs) {
   list.RsTBList.SetRecNo(3);
   list.Grid->Ticks()->TickWithoutAsking();
   ShowAndSave(&list, "template-import-list");
+}
+
+// The backup and restore dialogs as they are while a job runs: the panel over them.
+TEST(BackupScreen, TheBackupAndRestoreDialogsWithTheirProgressPanel) {
+  testing::InstalledShell shell;
+  shell.Start();
+  ASSERT_TRUE(shell.security->Login("sa", testing::kSaPassword));
+  {
+    Tfrm_ASS_InfoBackup backup(nullptr);
+    ShowAndSave(&backup, "info-backup");
+    backup.pnlProgress->ShowCentred();
+    ShowAndSave(&backup, "info-backup-progress");
+    backup.pnlProgress->StartRows(120);
+    backup.pnlProgress->ShowRow(45);
+    backup.pnlProgress->ShowCentred();
+    ShowAndSave(&backup, "info-backup-rows");
+  }
+  {
+    Tfrm_ASS_InfoRestore restore(nullptr);
+    ShowAndSave(&restore, "info-restore");
+    restore.pnlProgress->ShowCentred();
+    ShowAndSave(&restore, "info-restore-progress");
+  }
 }
 
 }  // namespace

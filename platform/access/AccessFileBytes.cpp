@@ -1,0 +1,82 @@
+#include "platform/access/AccessFileBytes.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "platform/access/SqliteStatement.h"
+#include "platform/access/TADOConnection.h"
+
+namespace platform::access {
+namespace {
+
+void RunBytesStatement(sqlite3* db, const char* sql) {
+  SqliteStatement statement(db, sql, "");
+  while (statement.Step()) {
+  }
+}
+
+std::string ReadThroughHandle(sqlite3* db, const std::string& shownName) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr)
+    RaiseAccessError("The file '" + shownName + "' cannot be read.");
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) RaiseAccessError("The file '" + shownName + "' cannot be read.");
+  std::string bytes(static_cast<size_t>(size), '\0');
+  constexpr sqlite3_int64 kChunk = 1 << 20;
+  for (sqlite3_int64 at = 0; at < size; at += kChunk) {
+    const int amount = static_cast<int>(std::min(kChunk, size - at));
+    if (file->pMethods->xRead(file, bytes.data() + at, amount, at) != SQLITE_OK)
+      RaiseAccessError("The file '" + shownName + "' cannot be read.");
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string ReadDatabaseBytes(TADOConnection& connection) {
+  sqlite3* db = connection.Handle();
+  const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+  if (ownTransaction) {
+    // Reading the schema takes the shared lock that keeps every writer out.
+    RunBytesStatement(db, "BEGIN");
+    try {
+      RunBytesStatement(db, "SELECT count(*) FROM sqlite_master");
+    } catch (...) {
+      RunBytesStatement(db, "ROLLBACK");
+      throw;
+    }
+  }
+  std::string bytes;
+  try {
+    bytes = ReadThroughHandle(db, connection.FileName());
+  } catch (...) {
+    if (ownTransaction) RunBytesStatement(db, "ROLLBACK");
+    throw;
+  }
+  if (ownTransaction) RunBytesStatement(db, "COMMIT");
+  return bytes;
+}
+
+TExclusiveDatabaseHold::TExclusiveDatabaseHold(TADOConnection& connection) : connection_(connection) {
+  sqlite3* db = connection.Handle();
+  RunBytesStatement(db, "BEGIN EXCLUSIVE");
+  try {
+    RunBytesStatement(db, "SELECT count(*) FROM sqlite_master");
+  } catch (...) {
+    RunBytesStatement(db, "ROLLBACK");
+    throw;
+  }
+}
+
+TExclusiveDatabaseHold::~TExclusiveDatabaseHold() {
+  try {
+    if (connection_.Connected() && sqlite3_get_autocommit(connection_.Handle()) == 0)
+      RunBytesStatement(connection_.Handle(), "ROLLBACK");
+  } catch (...) {
+    // Closing the connection ends the hold as well.
+  }
+}
+
+}  // namespace platform::access

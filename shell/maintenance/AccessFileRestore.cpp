@@ -1,0 +1,91 @@
+#include "shell/maintenance/AccessFileRestore.h"
+
+#include <unistd.h>
+
+#include <exception>
+
+#include "platform/DialogService.h"
+#include "platform/FileSwap.h"
+#include "platform/WholeFile.h"
+#include "platform/WinFile.h"
+#include "platform/WinPath.h"
+#include "platform/access/AccessFile.h"
+#include "platform/access/AccessFileBytes.h"
+#include "platform/access/ConnectionString.h"
+#include "platform/access/TADOConnection.h"
+
+namespace shell {
+namespace {
+
+using platform::access::TADOConnection;
+
+void OpenWithoutWaiting(TADOConnection& connection, const std::string& file, bool foreign) {
+  connection.SetBusyTimeoutMs(0);
+  connection.SetForeign(foreign);
+  connection.SetConnectionString("Data Source=" + platform::access::QuotedConnectionStringValue(file) + ";");
+  connection.Open();
+}
+
+// The backup checked, copied to `staged` and the copy checked; false after the
+// layer's message when something of it is refused.
+bool StageCopy(const std::string& backupFile, const std::string& staged) {
+  std::string bytes;
+  try {
+    platform::access::CheckAccessFile(platform::WinPathToLinux(backupFile), backupFile);
+    if (!platform::ReadWholeFile(backupFile, bytes) || !platform::ReplaceWholeFile(staged, bytes)) return false;
+    TADOConnection copy;
+    OpenWithoutWaiting(copy, staged, true);
+    if (copy.IntegrityCheck() == "ok") return true;
+    platform::Dialogs().ReportError("The file '" + backupFile + "' is damaged: " + copy.IntegrityCheck());
+  } catch (const std::exception& e) {
+    platform::Dialogs().ReportError(e.what());
+  }
+  return false;
+}
+
+// The copy renamed over the live file, which keeps the name `aside` too. A live file
+// that the layer cannot open (the damage a restore mends) has no writer to wait for;
+// a journal beside it belongs to it and must not reach the copy.
+bool SwapIn(const std::string& staged, const std::string& liveFile, const std::string& aside) {
+  const std::string live = platform::WinPathToLinux(liveFile);
+  if (::access(live.c_str(), F_OK) != 0) return platform::RenameOver(staged, liveFile);
+  try {
+    platform::access::CheckAccessFile(live, liveFile);
+  } catch (const std::exception&) {
+    if (platform::HeldByAnotherOpen(liveFile)) return false;
+    ::unlink((live + "-journal").c_str());
+    return platform::KeepAside(liveFile, aside) && platform::RenameOver(staged, liveFile);
+  }
+  try {
+    TADOConnection connection;
+    OpenWithoutWaiting(connection, liveFile, false);
+    platform::access::TExclusiveDatabaseHold hold(connection);
+    return platform::KeepAside(liveFile, aside) && platform::RenameOver(staged, liveFile);
+  } catch (const std::exception& e) {
+    platform::Dialogs().ReportError(e.what());
+    return false;
+  }
+}
+
+}  // namespace
+
+bool RestoreAccessFile(const std::string& backupFile, const std::string& liveFile,
+                       const std::function<bool()>& reconnect) {
+  const std::string staged = liveFile + ".restore";
+  const std::string aside = liveFile + ".old";
+  const bool swapped = StageCopy(backupFile, staged) && SwapIn(staged, liveFile, aside);
+  ::unlink(platform::WinPathToLinux(staged).c_str());
+  if (!swapped) {
+    reconnect();
+    return false;
+  }
+  if (reconnect()) {
+    platform::WinDeleteFile(aside);
+    return true;
+  }
+  if (platform::WinGetFileAttributes(aside) >= 0) platform::RenameOver(aside, liveFile);
+  reconnect();
+  return false;
+}
+
+}  // namespace shell

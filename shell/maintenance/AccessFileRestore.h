@@ -1,0 +1,24 @@
+#pragma once
+// Puts the copy of an Access database that a backup holds in place of the live file,
+// so that a failure at any step, or a killed program, leaves either the old database
+// or the backup's, whole:
+// 1. the backup is checked by the Access layer (a Windows Access file, an empty, cut
+//    or foreign file is refused with the layer's message), copied beside the live
+//    file and the copy opened and checked page by page;
+// 2. the live file is held exclusively (another program using it refuses the
+//    restore), given a second name aside, and the copy is renamed over it;
+// 3. the program's connections open again; only then does the old file go. When
+//    they do not open, the old file is renamed back and they open again.
+
+#include <functional>
+#include <string>
+
+namespace shell {
+
+// `backupFile` and `liveFile` in Windows form. `reconnect` opens the program's
+// connections and tells whether they opened; it runs once on every path, twice when
+// the restored file was refused by it. True when the backup's database is in place.
+bool RestoreAccessFile(const std::string& backupFile, const std::string& liveFile,
+                       const std::function<bool()>& reconnect);
+
+}  // namespace shell

@@ -1,0 +1,18 @@
+#pragma once
+// The folders of the information-management backups: the default folder name of a
+// day, and emptying a folder before a backup fills it again.
+
+#include <set>
+#include <string>
+
+namespace shell {
+
+// The default folder name of a day: YYYY年MM月DD日 (GBK), month and day of two digits.
+std::string DefaultBackupFolderName(int year, int month, int day);
+
+// Deletes the writable plain files of the folder; read-only files, sub-folders, links,
+// names starting with "." and the names in `keep` (upper-case, compared without regard
+// to ASCII case) stay. Links are never followed.
+void ClearBackupFolder(const std::string& winFolder, const std::set<std::string>& keep = {});
+
+}  // namespace shell

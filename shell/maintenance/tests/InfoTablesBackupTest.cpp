@@ -1,0 +1,325 @@
+// The backups of the information architecture (STAN) and the code library (TOVU_DZ.mdb
+// and DZLIST) and their restores: the rows come back as they were, names of 40
+// Chinese characters whole; a failed part stores nothing and keeps the earlier backup;
+// a backup folder whose table is damaged or lacks a column changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/FileFaultSeam.h"
+#include "platform/Gbk.h"
+#include "platform/WholeFile.h"
+#include "platform/WinPath.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
+#include "platform/paradox/TQuery.h"
+#include "shell/Ut_globalvariant.h"
+#include "shell/Ut_gvar.h"
+#include "shell/Ut_sec_security.h"
+#include "shell/maintenance/BackupTables.h"
+#include "shell/maintenance/InfoBackup.h"
+#include "shell/maintenance/InfoRestore.h"
+#include "shell/tests/InstalledShell.h"
+
+namespace shell {
+namespace {
+
+using platform::Gbk;
+using platform::MessageAnswer;
+using platform::access::QuoteText;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class TablesBackup : public ::testing::Test {
+ protected:
+  TablesBackup() {
+    shell.Start();
+    EXPECT_TRUE(shell.security->Login("sa", testing::kSaPassword));
+    shell.security->LogFlag = true;
+    gSysConnection->Execute("DELETE FROM Stan");
+    gSysConnection->Execute("DELETE FROM DzList");
+    AddStan("A01", kLongName, "12.5");
+    AddStan("A0101", Gbk("姓名"), "8");
+    // Nulls elsewhere; a picture number of two digits.
+    gSysConnection->Execute("INSERT INTO Stan (FCODE, FMODE, FPICT) VALUES ('A02', '2', '10')");
+    gSysConnection->Execute("INSERT INTO DzList (NAME, HZMS, NOLEN, DZLEN, JCLEN) VALUES ('DZ1', " +
+                            QuoteText(Gbk("性别代码表性别代码表性别代码表")) + ", 1, 2, 3)");
+    gSysConnection->Execute("INSERT INTO DzList (NAME, HZMS) VALUES ('DZ2', 'x')");
+  }
+  static void AddStan(const std::string& code, const std::string& name, const std::string& length) {
+    gSysConnection->Execute("INSERT INTO Stan (FCODE, FMODE, FNAME, FTYPE, FLEN, FDZ, FPICT, AMEMO, FDefault) VALUES (" +
+                            QuoteText(code) + ", '3', " + QuoteText(name) + ", 'C', " + length + ", " +
+                            QuoteText(Gbk("性别代码表性别代码表性别代码")) + ", '1', 'memo', " + QuoteText(name) + ")");
+  }
+
+  InfoBackup Backup(const std::string& name) {
+    return InfoBackup(
+        [name](const std::string&, const std::string& base) -> std::optional<DateFolderChoice> {
+          return DateFolderChoice(name, base);
+        },
+        {}, 2026, 12, 15);
+  }
+  InfoRestore Restore(std::optional<std::string> listed) {
+    InfoRestore::Hooks hooks;
+    hooks.backupList = [listed](const std::string&) { return listed; };
+    return InfoRestore(hooks);
+  }
+
+  // The Access table's rows in key order, every column as text ("-" for a null).
+  static Rows AccessRows(const BackupTable& table) {
+    platform::access::TADOQuery query;
+    query.SetConnection(gSysConnection);
+    query.SQL().Add(std::string("Select * From ") + table.name + " Order By " + table.columns[0]);
+    query.Open();
+    Rows rows;
+    for (query.First(); !query.Eof(); query.Next()) {
+      std::vector<std::string>& row = rows.emplace_back();
+      for (const char* column : table.columns) {
+        const platform::TField* field = query.FieldByName(column);
+        row.push_back(field->IsNull() ? "-" : field->AsString());
+      }
+    }
+    return rows;
+  }
+  // The Paradox table's rows, read back as a restore reads them.
+  static Rows ParadoxRows(const BackupTable& table, const std::string& folder) {
+    Rows rows;
+    for (const auto& row : ReadBackupTable(table, folder)) {
+      std::vector<std::string>& texts = rows.emplace_back();
+      for (const auto& cell : row) texts.push_back(cell ? *cell : "-");
+    }
+    return rows;
+  }
+  int LogRows() {
+    platform::access::TADOQuery query;
+    query.SetConnection(gSysConnection);
+    query.SQL().Add("Select Count(*) As n From TOVU_Log");
+    query.Open();
+    return query.FieldByName("n")->AsInteger();
+  }
+  std::string LastText() {
+    const auto messages = shell.dialogs.Messages();
+    return messages.empty() ? std::string() : messages.back().text;
+  }
+  static std::string Bytes(const std::string& winPath) {
+    std::string bytes;
+    platform::ReadWholeFile(winPath, bytes);
+    return bytes;
+  }
+  std::string StanFolder() { return shell.exeDir + Gbk("Backup\\信息体系结构备份"); }
+  std::string DzFolder(const std::string& name) { return shell.exeDir + Gbk("Backup\\代码库备份\\") + name; }
+
+  testing::InstalledShell shell;
+  // Forty Chinese characters: 80 bytes of GBK.
+  const std::string kLongName = Gbk("离退休干部基本情况信息集离退休干部基本情况信息集离退休干部基本情况信息集离退休干");
+};
+
+TEST_F(TablesBackup, StanComesBackWithItsLongNames) {
+  ASSERT_EQ(kLongName.size(), 80u);
+  const Rows original = AccessRows(StanBackupTable());
+  Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+  EXPECT_EQ(LastText(), Gbk("信息体系结构库备份成功！备份文件存放路径为") + StanFolder());
+  EXPECT_EQ(ParadoxRows(StanBackupTable(), StanFolder()).size(), 3u);
+  EXPECT_EQ(LogRows(), 1);
+
+  gSysConnection->Execute("DELETE FROM Stan WHERE FCODE = 'A01'");
+  AddStan("B01", "x", "1");
+  shell.dialogs.Answer(MessageAnswer::Yes);  // none asked: the answer stays unused
+  shell.dialogs.Clear();
+  EXPECT_EQ(Restore(StanFolder()).RestoreFromList(InfoRestore::Kind::Stan, "x"), InfoRestore::Outcome::Close);
+  EXPECT_EQ(LastText(), Gbk("信息体系结构库恢复完成！"));
+  EXPECT_EQ(AccessRows(StanBackupTable()), original);
+  EXPECT_EQ(AccessRows(StanBackupTable())[0][2], kLongName);
+  EXPECT_EQ(LogRows(), 2);
+}
+
+TEST_F(TablesBackup, ASecondStanBackupReplacesTheRowsAndRecordsBothNames) {
+  Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+  gSysConnection->Execute("DELETE FROM Stan WHERE FCODE = 'A01'");
+  Backup("second").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+  EXPECT_EQ(ParadoxRows(StanBackupTable(), StanFolder()).size(), 2u);
+  platform::access::TADOQuery rows;
+  rows.SetConnection(gSysConnection);
+  rows.SQL().Add("Select bckpPath From BackupRcd");
+  rows.Open();
+  EXPECT_EQ(rows.RecordCount(), 2);
+}
+
+TEST_F(TablesBackup, TheCodeLibraryComesBackWholeAfterAChange) {
+  const Rows original = AccessRows(DzListBackupTable());
+  const std::string live = gGlobalVariant->DbPath + "\\TOVU_DZ.mdb";
+  Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+  EXPECT_EQ(LastText(), Gbk("代码库备份成功！备份文件存放路径为") + DzFolder("dz"));
+  EXPECT_TRUE(Bytes(DzFolder("dz") + "\\TOVU_DZ.mdb") == Bytes(live));
+  EXPECT_EQ(ParadoxRows(DzListBackupTable(), DzFolder("dz")), original);
+
+  gDzConnection->Execute("CREATE TABLE DZ9 (NAME varchar(16))");
+  gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ1'");
+  const int logRows = LogRows();
+  shell.dialogs.Clear();
+  shell.dialogs.Answer(MessageAnswer::Yes);
+  EXPECT_EQ(Restore(DzFolder("dz")).RestoreFromList(InfoRestore::Kind::Dz, "x"), InfoRestore::Outcome::Close);
+  EXPECT_EQ(LastText(), Gbk("代码库恢复成功！"));
+  EXPECT_TRUE(Bytes(live) == Bytes(DzFolder("dz") + "\\TOVU_DZ.mdb"));
+  EXPECT_EQ(AccessRows(DzListBackupTable()), original);
+  EXPECT_TRUE(gDzConnection->Connected());
+  EXPECT_EQ(LogRows(), logRows + 1);
+
+  // From a picked folder, No to the second question: nothing restored, still connected.
+  gSysConnection->Execute("DELETE FROM DzList");
+  shell.dialogs.Clear();
+  shell.dialogs.AnswerFolder(DzFolder("dz"));
+  shell.dialogs.Answer(MessageAnswer::Yes);
+  shell.dialogs.Answer(MessageAnswer::No);
+  EXPECT_EQ(Restore(std::nullopt).RestoreFromFolder(InfoRestore::Kind::Dz), InfoRestore::Outcome::StayOpen);
+  EXPECT_TRUE(AccessRows(DzListBackupTable()).empty());
+  EXPECT_TRUE(gSysConnection->Connected() && gDzConnection->Connected());
+}
+
+// A backup folder whose table lacks a column, or is no table at all, is refused before
+// anything changes.
+TEST_F(TablesBackup, ABrokenBackupTableChangesNothing) {
+  std::filesystem::create_directories(shell.temp.Linux("broken"));
+  const std::string broken = shell.temp.Win("broken");
+  {
+    platform::TQuery create;
+    create.SetDatabaseName(broken);
+    create.SQL().SetText("Create Table STAN (FCODE varchar(7), FNAME varchar(80), Primary Key(FCODE))");
+    create.ExecSQL();
+  }
+  const Rows stan = AccessRows(StanBackupTable());
+  shell.dialogs.AnswerFolder(broken);
+  EXPECT_EQ(Restore(std::nullopt).RestoreFromFolder(InfoRestore::Kind::Stan), InfoRestore::Outcome::Close);
+  EXPECT_EQ(LastText(), Gbk("恢复失败！"));
+  EXPECT_EQ(AccessRows(StanBackupTable()), stan);
+
+  Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+  platform::ReplaceWholeFile(DzFolder("dz") + "\\DZLIST.DB", "not a table");
+  const std::string live = Bytes(gGlobalVariant->DbPath + "\\TOVU_DZ.mdb");
+  gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ2'");
+  const Rows dz = AccessRows(DzListBackupTable());
+  shell.dialogs.Clear();
+  shell.dialogs.Answer(MessageAnswer::Yes);
+  Restore(DzFolder("dz")).RestoreFromList(InfoRestore::Kind::Dz, "x");
+  EXPECT_EQ(LastText(), Gbk("恢复失败！"));
+  EXPECT_EQ(shell.dialogs.ErrorReports().size(), 1u);
+  EXPECT_EQ(AccessRows(DzListBackupTable()), dz);
+  EXPECT_TRUE(Bytes(gGlobalVariant->DbPath + "\\TOVU_DZ.mdb") == live);
+}
+
+// Every file step of a code-library backup over an earlier one fails in turn: either
+// both new parts are there and said so, or both old ones stay with "备份失败！".
+TEST_F(TablesBackup, AFailingStepKeepsTheEarlierCodeLibraryBackup) {
+  Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+  const Rows oldRows = ParadoxRows(DzListBackupTable(), DzFolder("dz"));
+  gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ2'");
+  gDzConnection->Execute("CREATE TABLE DZ8 (NAME varchar(16))");
+  uint64_t steps = 0;
+  {
+    platform::TFileFaultScope count({.Step = 0});
+    Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+    steps = platform::FileStepsCounted();
+  }
+  const Rows newRows = ParadoxRows(DzListBackupTable(), DzFolder("dz"));
+  ASSERT_NE(newRows, oldRows);
+  ASSERT_GE(steps, 4u);
+  for (uint64_t n = 1; n <= steps; ++n) {
+    // The earlier backup again.
+    gSysConnection->Execute("INSERT INTO DzList (NAME, HZMS) VALUES ('DZ2', 'x')");
+    gDzConnection->Execute("DROP TABLE DZ8");
+    Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+    gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ2'");
+    gDzConnection->Execute("CREATE TABLE DZ8 (NAME varchar(16))");
+    ASSERT_EQ(ParadoxRows(DzListBackupTable(), DzFolder("dz")), oldRows);
+    const std::string oldFile = Bytes(DzFolder("dz") + "\\TOVU_DZ.mdb");
+    const std::string newFile = Bytes(gGlobalVariant->DbPath + "\\TOVU_DZ.mdb");
+    shell.dialogs.Clear();
+    {
+      platform::TFileFaultScope fault({.Step = n});
+      Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+    }
+    const Rows rows = ParadoxRows(DzListBackupTable(), DzFolder("dz"));
+    const std::string file = Bytes(DzFolder("dz") + "\\TOVU_DZ.mdb");
+    if (LastText() == Gbk("备份失败！")) {
+      EXPECT_EQ(rows, oldRows) << n;
+      EXPECT_TRUE(file == oldFile) << n;
+    } else {
+      EXPECT_EQ(rows, newRows) << n;
+      EXPECT_TRUE(file == newFile) << n;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+// A row the table cannot store: its message, then "备份失败！"; the earlier STAN stays,
+// and nothing is recorded or logged.
+TEST_F(TablesBackup, ARowThatCannotBeStoredFailsTheWholeBackup) {
+  Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+  const Rows earlier = ParadoxRows(StanBackupTable(), StanFolder());
+  const int logRows = LogRows();
+  AddStan("B01", "x", "1E+40");  // more digits than the column holds
+  shell.dialogs.Clear();
+  Backup("second").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+  std::vector<std::string> texts;
+  for (const auto& message : shell.dialogs.Messages()) texts.push_back(message.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{Gbk("向数据库中增加一条记录失败,按确定继续接收！"), Gbk("备份失败！")}));
+  EXPECT_EQ(ParadoxRows(StanBackupTable(), StanFolder()), earlier);
+  EXPECT_EQ(LogRows(), logRows);
+  platform::access::TADOQuery rows;
+  rows.SetConnection(gSysConnection);
+  rows.SQL().Add("Select bckpPath From BackupRcd");
+  rows.Open();
+  EXPECT_EQ(rows.RecordCount(), 1);
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+// Every file step of an architecture backup over an earlier one fails in turn: the
+// folder's STAN holds the earlier rows after "备份失败！", the new ones otherwise.
+TEST_F(TablesBackup, AFailingStepKeepsTheEarlierStan) {
+  Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+  const Rows earlier = ParadoxRows(StanBackupTable(), StanFolder());
+  gSysConnection->Execute("DELETE FROM Stan WHERE FCODE = 'A01'");
+  uint64_t steps = 0;
+  {
+    platform::TFileFaultScope count({.Step = 0});
+    Backup("second").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+    steps = platform::FileStepsCounted();
+  }
+  const Rows later = ParadoxRows(StanBackupTable(), StanFolder());
+  ASSERT_NE(later, earlier);
+  ASSERT_GE(steps, 2u);
+  for (uint64_t n = 1; n <= steps; ++n) {
+    gSysConnection->Execute("DELETE FROM Stan");
+    AddStan("A01", kLongName, "12.5");
+    AddStan("A0101", Gbk("姓名"), "8");
+    gSysConnection->Execute("INSERT INTO Stan (FCODE, FMODE, FPICT) VALUES ('A02', '2', '10')");
+    Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+    ASSERT_EQ(ParadoxRows(StanBackupTable(), StanFolder()), earlier);
+    gSysConnection->Execute("DELETE FROM Stan WHERE FCODE = 'A01'");
+    shell.dialogs.Clear();
+    {
+      platform::TFileFaultScope fault({.Step = n});
+      Backup("second").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+    }
+    EXPECT_EQ(ParadoxRows(StanBackupTable(), StanFolder()), LastText() == Gbk("备份失败！") ? earlier : later) << n;
+  }
+}
+
+}  // namespace
+}  // namespace shell
