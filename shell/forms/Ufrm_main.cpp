@@ -212,7 +212,6 @@ void Tfrm_Main::OpenMaintenanceDialog(const MainMenuRow& row) {
     return ShowModalDialog<Tfrm_ASS_ProofreadExpressionImportAndExport>(this);
   if (name == "act_ASS_SubmnuQueryOutFormat") return ShowModalDialog<Tfrm_ASS_QueryOutFormatImportAndExport>(this);
   if (name == "act_ASS_SubmnuTJlist") return ShowModalDialog<Tfrm_ASS_TJListImportAndExport>(this);
-  // The other maintenance dialogs are not part of this program yet: nothing opens.
 }
 
 void Tfrm_Main::act_ASS_InfoPurgeExecute() {
