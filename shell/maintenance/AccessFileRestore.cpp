@@ -70,7 +70,8 @@ bool SwapIn(const std::string& staged, const std::string& liveFile, const std::s
 }  // namespace
 
 bool RestoreAccessFile(const std::string& backupFile, const std::string& liveFile,
-                       const std::function<bool()>& reconnect) {
+                       const std::function<bool()>& reconnect, const std::function<bool()>& finish,
+                       const std::function<void()>& disconnect) {
   const std::string staged = liveFile + ".restore";
   const std::string aside = liveFile + ".old";
   const bool swapped = StageCopy(backupFile, staged) && SwapIn(staged, liveFile, aside);
@@ -80,8 +81,11 @@ bool RestoreAccessFile(const std::string& backupFile, const std::string& liveFil
     return false;
   }
   if (reconnect()) {
-    platform::WinDeleteFile(aside);
-    return true;
+    if (!finish || finish()) {
+      platform::WinDeleteFile(aside);
+      return true;
+    }
+    if (disconnect) disconnect();
   }
   if (platform::WinGetFileAttributes(aside) >= 0) platform::RenameOver(aside, liveFile);
   reconnect();

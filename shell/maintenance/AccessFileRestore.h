@@ -17,8 +17,12 @@ namespace shell {
 
 // `backupFile` and `liveFile` in Windows form. `reconnect` opens the program's
 // connections and tells whether they opened; it runs once on every path, twice when
-// the restored file was refused by it. True when the backup's database is in place.
+// the restored file was refused by it. `finish`, when given, completes the restore
+// once the connections are open (rows of another database that belong with the file);
+// when it fails, `disconnect` closes the connections and the old file comes back as
+// when they do not open. True when the backup's database is in place (and finished).
 bool RestoreAccessFile(const std::string& backupFile, const std::string& liveFile,
-                       const std::function<bool()>& reconnect);
+                       const std::function<bool()>& reconnect, const std::function<bool()>& finish = {},
+                       const std::function<void()>& disconnect = {});
 
 }  // namespace shell

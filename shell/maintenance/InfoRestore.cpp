@@ -210,15 +210,19 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
   }
   ShowPanel(true);
   DisableButtons();
-  bool restored = RestoreAccessFile(file, gGlobalVariant->DbPath + "\\TOVU_DZ.mdb", ReconnectAfterRestore);
-  if (restored) {
+  // The file and its list go together: when the list's rows cannot be written, the old
+  // file comes back.
+  const auto replaceList = [&rows] {
     try {
       ReplaceTableRows(DzListBackupTable(), rows);
+      return true;
     } catch (const std::exception& e) {
       platform::Dialogs().ReportError(e.what());
-      restored = false;
+      return false;
     }
-  }
+  };
+  const bool restored = RestoreAccessFile(file, gGlobalVariant->DbPath + "\\TOVU_DZ.mdb", ReconnectAfterRestore,
+                                          replaceList, [] { gSecurity->Disconnect(); });
   ShowPanel(false);
   ConfirmRestore(platform::Gbk(restored ? "代码库恢复成功！" : "恢复失败！"));
   if (restored) LogRestore(platform::Gbk("恢复代码库！"));

@@ -213,6 +213,33 @@ TEST_F(TablesBackup, ABrokenBackupTableChangesNothing) {
   EXPECT_TRUE(Bytes(gGlobalVariant->DbPath + "\\TOVU_DZ.mdb") == live);
 }
 
+// A code library whose list cannot be written after its file was swapped in puts the
+// old file back: file and list stay the pair they were, and the restore says it failed.
+TEST_F(TablesBackup, TheCodeLibraryFileComesBackWhenItsListCannotBeWritten) {
+  gSysConnection->Execute("INSERT INTO DzList (NAME, HZMS) VALUES ('DZ3', 'x')");
+  Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+  // The backup's rows share a description that the list no longer takes twice.
+  gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ3'");
+  gSysConnection->Execute("CREATE UNIQUE INDEX DzListHzms ON DzList (HZMS)");
+  gDzConnection->Execute("CREATE TABLE DZ9 (NAME varchar(16))");
+  const std::string live = gGlobalVariant->DbPath + "\\TOVU_DZ.mdb";
+  gSecurity->Disconnect();
+  const std::string before = Bytes(live);
+  ASSERT_TRUE(gSecurity->Connect());
+  const Rows dz = AccessRows(DzListBackupTable());
+  const int logRows = LogRows();
+  shell.dialogs.Clear();
+  shell.dialogs.Answer(MessageAnswer::Yes);
+  EXPECT_EQ(Restore(DzFolder("dz")).RestoreFromList(InfoRestore::Kind::Dz, "x"), InfoRestore::Outcome::Close);
+  EXPECT_EQ(LastText(), Gbk("恢复失败！"));
+  EXPECT_EQ(AccessRows(DzListBackupTable()), dz);
+  EXPECT_TRUE(gSysConnection->Connected() && gDzConnection->Connected());
+  EXPECT_EQ(LogRows(), logRows);
+  gSecurity->Disconnect();
+  EXPECT_TRUE(Bytes(live) == before);
+  ASSERT_TRUE(gSecurity->Connect());
+}
+
 // Every file step of a code-library backup over an earlier one fails in turn: either
 // both new parts are there and said so, or both old ones stay with "备份失败！".
 TEST_F(TablesBackup, AFailingStepKeepsTheEarlierCodeLibraryBackup) {
