@@ -10,6 +10,7 @@
 #include "platform/dataset/TField.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/compare/BigTableRules.h"
+#include "tools/compare/QueryNotOpened.h"
 #include "tools/cover_register/BigTableSchema.h"
 
 namespace tools::compare {
@@ -18,9 +19,6 @@ namespace {
 
 using platform::Gbk;
 using Query = platform::access::TADOQuery;
-
-// Ends the work after OpenQuery has shown why a query did not open.
-struct QueryNotOpened {};
 
 std::unique_ptr<Query> Open(platform::access::TADOConnection* connection, const std::string& sql) {
   std::unique_ptr<Query> query = tools::CDataOperate::OpenQuery(connection, sql);
