@@ -4,9 +4,12 @@
 
 #include "tools/compare/WordReports.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 
 #include "platform/DocxWriter.h"
 #include "platform/Gbk.h"
+#include "platform/ProgramStart.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/tests/CommandOutput.h"
@@ -23,6 +27,7 @@
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/compare/CDataOperate.h"
+#include "tools/compare/WordReportButtons.h"
 #include "tools/compare/WordSelection.h"
 #include "tools/cover_register/BigTableSchema.h"
 #include "tools/cover_register/ToolsInstallation.h"
@@ -259,6 +264,104 @@ TEST_F(WordReportsTest, LibreOfficeAndDocx2TxtReadTheDocuments) {
   platform::tests::CommandOutput("pdftoppm -png -r 60 -singlefile -f 1 -l 1 '" + std::string(TEST_HELPER_DIR) +
                                  "/word-report-1.pdf' '" + png + "'");
   EXPECT_TRUE(std::filesystem::exists(png + ".png"));
+}
+
+// The window the buttons drive, as a record of what they did to it.
+struct FakeReportWindow {
+  bool enabled = true, lxEnabled = true;
+  std::string caption = Gbk("分地区离休情况");
+  std::vector<std::string> statuses;
+  std::function<void()> pending;
+  WordReportButtons::Window Window() {
+    return {[this](bool on) { enabled = lxEnabled = on; }, [this](bool on) { lxEnabled = on; },
+            [this] { return caption; }, [this](const std::string& text) { caption = text; },
+            [this](const std::string& text) { statuses.push_back(text); },
+            [this] {
+              if (pending) pending();
+            }};
+  }
+};
+
+class WordReportButtonsTest : public WordReportsTest {
+ protected:
+  void SetUp() override {
+    WordReportsTest::SetUp();
+    // The reports' folders are made in the test's own temporary folder.
+    const char* temp = std::getenv("TMPDIR");
+    if (temp) oldTemp_ = temp;
+    ::setenv("TMPDIR", folder_.Path().c_str(), 1);
+    previous_ = platform::SetDocumentOpener([this](const std::string& path) {
+      opened_.push_back(path);
+      return true;
+    });
+  }
+  void TearDown() override {
+    platform::SetDocumentOpener(previous_);
+    if (oldTemp_)
+      ::setenv("TMPDIR", oldTemp_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+
+  std::optional<std::string> oldTemp_;
+  platform::DocumentOpener previous_;
+  std::vector<std::string> opened_;
+  FakeReportWindow window_;
+};
+
+TEST_F(WordReportButtonsTest, AClickOnStopThroughTheStepHookEndsTheUnitReportAfterThatStep) {
+  WordReportButtons buttons(Connection(), "2014", window_.Window());
+  int steps = 0;
+  bool duringReport = false;
+  window_.pending = [&] {
+    if (++steps != 3) return;
+    duringReport = window_.caption == Gbk("停止") && !window_.enabled && window_.lxEnabled;
+    buttons.btn_Word_LXClick();  // the user's click on "停止"
+    EXPECT_TRUE(buttons.StopFlag());
+    EXPECT_EQ(window_.caption, Gbk("分地区离休情况"));
+    EXPECT_TRUE(window_.enabled);
+  };
+  buttons.btn_Word_LXClick();
+  EXPECT_TRUE(duringReport);
+  EXPECT_EQ(steps, 3);
+  EXPECT_FALSE(buttons.StopFlag());
+  EXPECT_EQ(window_.caption, Gbk("分地区离休情况"));
+  EXPECT_TRUE(window_.enabled);
+  EXPECT_EQ(window_.statuses.back(), Gbk("完成"));
+  // Saved as Y + caption in a folder of its own, and opened.
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], buttons.LastDocument());
+  EXPECT_TRUE(opened_[0].ends_with("\\" + Gbk("2014分地区离休情况.docx"))) << opened_[0];
+  const auto read = platform::tests::ReadDocx(opened_[0]);
+  ASSERT_GE(read.paragraphs.size(), 3u);
+  EXPECT_EQ(read.paragraphs[0].Text(), Gbk("统计汇总离休干部情况"));
+  EXPECT_TRUE(read.paragraphs[2].runs.empty());  // stopped after the blank line
+  EXPECT_EQ(read.paragraphs[0].runs[0].ascii, "Times New Roman");
+
+  // The next reports go into folders of their own.
+  buttons.btn_Word_SimpleClick();
+  buttons.btn_Word_DescriptionClick();
+  ASSERT_EQ(opened_.size(), 3u);
+  EXPECT_NE(opened_[1], opened_[0]);
+  EXPECT_TRUE(opened_[2].ends_with(Gbk("2014汇总表说明.docx")));
+  EXPECT_TRUE(window_.enabled);
+}
+
+TEST_F(WordReportButtonsTest, AFailedReportIsStillSavedAndOpenedAndLeavesTheButtonsAsItHadThem) {
+  Execute(Gbk("Drop Table 大数表_退休"));
+  WordReportButtons buttons(Connection(), "2014", window_.Window());
+  buttons.btn_Word_SimpleClick();
+  EXPECT_EQ(dialogs_.Messages().size(), 1u);
+  EXPECT_FALSE(window_.enabled);
+  ASSERT_EQ(opened_.size(), 1u);
+
+  Execute(Gbk("Drop Table 大数表_离休"));
+  window_.enabled = true;
+  buttons.btn_Word_LXClick();
+  EXPECT_EQ(window_.caption, Gbk("停止"));
+  EXPECT_FALSE(window_.enabled);
+  EXPECT_TRUE(window_.lxEnabled);
+  EXPECT_EQ(opened_.size(), 2u);
 }
 
 }  // namespace
