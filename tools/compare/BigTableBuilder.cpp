@@ -10,6 +10,7 @@
 #include "platform/dataset/TField.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/compare/BigTableRules.h"
+#include "tools/compare/BigTableRow.h"
 #include "tools/compare/QueryNotOpened.h"
 #include "tools/cover_register/BigTableSchema.h"
 
@@ -19,12 +20,6 @@ namespace {
 
 using platform::Gbk;
 using Query = platform::access::TADOQuery;
-
-std::unique_ptr<Query> Open(platform::access::TADOConnection* connection, const std::string& sql) {
-  std::unique_ptr<Query> query = tools::CDataOperate::OpenQuery(connection, sql);
-  if (!query) throw QueryNotOpened{};
-  return query;
-}
 
 std::string EmptyTargetSql(BigTableKind kind) { return "Select * From " + BigTableName(kind) + " Where 1=0"; }
 
@@ -73,12 +68,12 @@ void BigTableBuilder::BuildBigTables() {
   Status(Gbk("请稍后，准备读取数据..."));
   tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::LX));
   tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::TX));
-  std::unique_ptr<Query> lx = Open(connection_, EmptyTargetSql(BigTableKind::LX));
-  std::unique_ptr<Query> tx = Open(connection_, EmptyTargetSql(BigTableKind::TX));
+  std::unique_ptr<Query> lx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::LX));
+  std::unique_ptr<Query> tx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::TX));
   const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
   for (const SourceSet& set : sets) {
     std::unique_ptr<Query> source =
-        Open(connection_, std::string("Select * From ") + set.table + Gbk("  Where 统计年度=") +
+        OpenOrStop(connection_, std::string("Select * From ") + set.table + Gbk("  Where 统计年度=") +
                               platform::access::QuoteText(year_) + Gbk(" Order By 编号"));
     for (source->First(); !source->Eof(); source->Next()) {
       const std::string number = source->FieldByName(Gbk("编号"))->AsString();
@@ -122,10 +117,10 @@ void BigTableBuilder::BuildTotalRows() {
   for (const Totals& totals : tables) {
     Status(Gbk(totals.statusText));
     const std::string table = BigTableName(totals.kind);
-    std::unique_ptr<Query> target = Open(connection_, EmptyTargetSql(totals.kind));
+    std::unique_ptr<Query> target = OpenOrStop(connection_, EmptyTargetSql(totals.kind));
     const std::string yearRows = "Select * From " + table + Gbk(" Where 统计年度=") + platform::access::QuoteText(year_);
-    std::unique_ptr<Query> central = Open(connection_, yearRows + Gbk(totals.centralCondition));
-    std::unique_ptr<Query> local = Open(connection_, yearRows + Gbk(" and 中央地方='地方党群' and 单位名称='统计汇总' "));
+    std::unique_ptr<Query> central = OpenOrStop(connection_, yearRows + Gbk(totals.centralCondition));
+    std::unique_ptr<Query> local = OpenOrStop(connection_, yearRows + Gbk(" and 中央地方='地方党群' and 单位名称='统计汇总' "));
     const Query* centralRow = central->Eof() ? nullptr : central.get();
     const Query* localRow = local->Eof() ? nullptr : local.get();
     target->Append();
@@ -149,7 +144,7 @@ void BigTableBuilder::ShowBigTables(F1Workbook& book) {
     book.SetSheet(kind == BigTableKind::LX ? 1 : 2);
     book.SetTextRC(1, 1, Gbk("统计年度：") + year_);
     std::unique_ptr<Query> rows =
-        Open(connection_, "Select * From " + BigTableName(kind) + Gbk(" Where 统计年度=") +
+        OpenOrStop(connection_, "Select * From " + BigTableName(kind) + Gbk(" Where 统计年度=") +
                               platform::access::QuoteText(year_) + Gbk(" Order By 中央地方, 单位序号"));
     int row = 4;
     for (rows->First(); !rows->Eof(); rows->Next(), ++row) {

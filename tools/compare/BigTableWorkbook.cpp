@@ -11,7 +11,7 @@ namespace {
 
 using platform::Gbk;
 
-struct Group {
+struct CaptionGroup {
   int column;  // the first column, from 1
   const char* caption;
 };
@@ -34,9 +34,9 @@ void PutHeading(platform::Sheet& sheet, int row, int column, const std::string& 
 
 // Row 2 holds each group's caption over its counters, row 3 the counters' captions,
 // `counters` of them per group.
-void PutGroups(platform::Sheet& sheet, const std::vector<Group>& groups, int counters,
+void PutGroups(platform::Sheet& sheet, const std::vector<CaptionGroup>& groups, int counters,
                const std::vector<const char*>& captions) {
-  for (const Group& group : groups) {
+  for (const CaptionGroup& group : groups) {
     PutHeading(sheet, 2, group.column, Gbk(group.caption));
     for (int k = 0; k < counters; ++k) {
       PutHeading(sheet, 3, group.column + k, Gbk(captions[static_cast<size_t>(k)]));
@@ -68,7 +68,7 @@ platform::Sheet DesignedSheet(const char* name, int lastColumn) {
 
 platform::Sheet LxSheet() {
   platform::Sheet sheet = DesignedSheet("离休大数表", 193);
-  const std::vector<Group> treatments = {
+  const std::vector<CaptionGroup> treatments = {
       {3, "合计"}, {18, "享受正省(部)级以上待遇"}, {33, "享受正省(部)级单项待遇"}, {48, "享受副省(部)级待遇"},
       {63, "享受副省(部)级单项待遇"}, {78, "享受正地(厅、司、局) 级待遇"}, {93, "享受副地(厅、司、局) 级待遇"},
       {108, "享受正县(处)级待遇"}, {123, "享受副县(处)级待遇"}, {138, "享受正、副乡(科)级待遇"}, {153, "享受其他待遇"}};
@@ -90,7 +90,7 @@ platform::Sheet TxSheet() {
   const std::vector<const char*> ranks = {"合计",     "正省部级", "副省部级", "正厅局级", "副厅局级",
                                           "正县处级", "副县处级", "正乡科级", "副乡科级", "科员、办事员及其他",
                                           "事业单位", "企业"};
-  const std::vector<Group> groups = {{3, "总      计"},  {16, "其中：在京"},     {29, "中共党员"},
+  const std::vector<CaptionGroup> groups = {{3, "总      计"},  {16, "其中：在京"},     {29, "中共党员"},
                                      {42, "中央一级"},   {55, "中央设在各地"},   {68, "省(市、区)"},
                                      {81, "市(地、州、盟)"}, {94, "县(市、区、旗)"}, {107, "乡(镇)"}};
   for (size_t g = 0; g < groups.size(); ++g) {

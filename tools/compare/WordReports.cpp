@@ -58,7 +58,7 @@ std::vector<std::function<void()>> UnitSteps(ReportPen& pen, const BigTableRow& 
   };
 }
 
-void Finish(tools::WordSelection& selection, const ReportContext& context) {
+void FinishReport(tools::WordSelection& selection, const ReportContext& context) {
   selection.SetDocumentFontName("Times New Roman");
   ReportStatus(context, Gbk("完成"));
 }
@@ -80,7 +80,7 @@ void WriteUnitReport(tools::WordSelection& selection, const ReportContext& conte
       }
     }
   }
-  Finish(selection, context);
+  FinishReport(selection, context);
 }
 
 void WriteMainFigures(tools::WordSelection& selection, const ReportContext& context) {
@@ -130,7 +130,7 @@ void WriteMainFigures(tools::WordSelection& selection, const ReportContext& cont
            Gbk("人，乡科级及以下") + FormatCount(t("总计_正科") + t("总计_副科") + t("总计_其他")) + Gbk("人。"));
   for (int i = 0; i < 4; ++i) pen.Blank(ReportPen::kLeft, "仿宋_GB2312");
   pen.Body(Gbk("    注：本资料中部分合计数或相对数由于单位取舍不同而产生的计算误差均未作机械调整。"));
-  Finish(selection, context);
+  FinishReport(selection, context);
 }
 
 }  // namespace tools::compare

@@ -29,7 +29,7 @@ namespace tools::compare {
 namespace {
 
 // One row of Data6 or Data31 as the year manager imports it.
-struct YearRow {
+struct BigTableSourceRow {
   const char* table;
   const char* year;
   int number;
@@ -42,7 +42,7 @@ class BigTableFixture : public ::testing::Test {
   void SetUp() override { tools::ToolsInstallation(folder_.Win("")).Complete(); }
 
   platform::access::TADOConnection* Connection() { return global_.GetSharedConnection(); }
-  void Insert(const YearRow& row) {
+  void Insert(const BigTableSourceRow& row) {
     std::string names = Gbk("统计年度, 编号, 单位"), values = "'" + std::string(row.year) + "', " +
                                                            std::to_string(row.number) + ", " +
                                                            platform::access::QuoteText(Gbk(row.name));
