@@ -1,13 +1,16 @@
 // The big-table window offscreen: the work of its timer over a fixture year, the
 // buttons it leaves, an error that keeps them disabled, saving the workbook, the
 // gesture that shows the Word buttons (also 25 days after the machine started), the
-// year manager opening it, and its screenshot under a real X server.
+// stop of the unit report by a click on "停止", the year manager opening it, and its
+// screenshot under a real X server.
 
 #include "tools/compare/forms/Tfrm_CreateBigTable.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,13 +20,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
+#include "platform/ProgramStart.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/XlsxReader.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/tests/DocxReadBack.h"
 #include "platform/tests/LibreOfficeConversion.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CGlobalVariant.h"
+#include "tools/compare/BigTableBuilder.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/YearData.h"
 #include "tools/compare/forms/Tfrm_YearZURDataManage.h"
@@ -163,6 +169,44 @@ TEST_F(BigTableWindowTest, TheYearManagerOpensTheWindowOfItsCurrentYear) {
   });
   manager.btn_CreateBigTableClick();
   EXPECT_TRUE(opened);
+}
+
+TEST_F(BigTableWindowTest, AClickOnStopEndsTheUnitReportAfterTheStepInProgress) {
+  BigTableBuilder(Connection(), "2014").BuildBigTables();
+  std::vector<std::string> opened;
+  const platform::DocumentOpener previous = platform::SetDocumentOpener([&opened](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  });
+  const char* temp = std::getenv("TMPDIR");
+  const std::string oldTemp = temp ? temp : "";
+  ::setenv("TMPDIR", folder_.Path().c_str(), 1);
+  // A fresh window lets pending events run at the report's first step; the click
+  // waiting there is the user's on "停止".
+  Window().show();
+  Window().Timer1->stop();  // the tables are built already
+  bool stopCaptionShown = false;
+  QTimer::singleShot(0, &Window(), [this, &stopCaptionShown] {
+    stopCaptionShown = Window().btn_Word_LX->text() == platform::Text("停止") && Window().btn_Word_LX->isEnabled() &&
+                       !Window().btn_Word_Simple->isEnabled();
+    Window().btn_Word_LX->click();
+  });
+  Window().btn_Word_LX->click();
+  EXPECT_TRUE(stopCaptionShown);
+  EXPECT_EQ(Window().btn_Word_LX->text(), platform::Text("分地区离休情况"));
+  for (QPushButton* button : WordButtons()) EXPECT_TRUE(button->isEnabled());
+  EXPECT_TRUE(Window().btn_SaveAsXls->isEnabled());
+  EXPECT_FALSE(Window().Reports().StopFlag());
+  EXPECT_EQ(Window().StatusBar1->currentMessage(), platform::Text("完成"));
+  ASSERT_EQ(opened.size(), 1u);
+  // Only the first step, the status line, ran: the document holds nothing written.
+  const auto read = platform::tests::ReadDocx(opened[0]);
+  for (const auto& paragraph : read.paragraphs) EXPECT_EQ(paragraph.Text(), "");
+  platform::SetDocumentOpener(previous);
+  if (temp)
+    ::setenv("TMPDIR", oldTemp.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 }
 
 // What a user sees after the gesture; under a real X server (xvfb-run) the screenshot
