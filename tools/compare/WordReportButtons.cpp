@@ -115,7 +115,7 @@ void WordReportButtons::SaveAndOpen(const tools::WordSelection& selection, const
     return;
   }
   lastDocument_ = path;
-  platform::OpenDocument(path);
+  if (!platform::OpenDocument(path)) tools::CDataOperate::ShowError(Gbk("无法打开文档：") + path);
 }
 
 }  // namespace tools::compare

@@ -19,6 +19,7 @@
 #include "platform/DocxWriter.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramStart.h"
+#include "platform/WinPath.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/tests/CommandOutput.h"
@@ -362,6 +363,16 @@ TEST_F(WordReportButtonsTest, AFailedReportIsStillSavedAndOpenedAndLeavesTheButt
   EXPECT_FALSE(window_.enabled);
   EXPECT_TRUE(window_.lxEnabled);
   EXPECT_EQ(opened_.size(), 2u);
+}
+
+TEST_F(WordReportButtonsTest, ADocumentNoProgramOpensIsNamedInAnErrorBox) {
+  platform::SetDocumentOpener([](const std::string&) { return false; });
+  WordReportButtons buttons(Connection(), "2014", window_.Window());
+  buttons.btn_Word_SimpleClick();
+  ASSERT_EQ(dialogs_.Messages().size(), 1u);
+  EXPECT_NE(dialogs_.Messages()[0].text.find(Gbk("2014统计主要数据.docx")), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(platform::WinPathToLinux(buttons.LastDocument())));
+  EXPECT_TRUE(window_.enabled);
 }
 
 }  // namespace
