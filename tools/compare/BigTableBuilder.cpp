@@ -30,6 +30,39 @@ struct SourceSet {
   const char* side;        // 中央地方
 };
 
+// The units' rows are committed a hundred units at a time: a commit waits for the
+// disk, and a batch holds the write lock far shorter than another tool waits for it.
+// What was posted is committed also when an error ends the build, so those rows stay.
+class PostedUnits {
+ public:
+  explicit PostedUnits(platform::access::TADOConnection* connection) : connection_(connection) {}
+  ~PostedUnits() {
+    try {
+      Commit();
+    } catch (...) {
+      // The error that ends the build is the one the user is told.
+    }
+  }
+  void BeforeUnit() {
+    if (open_) return;
+    connection_->BeginTrans();
+    open_ = true;
+  }
+  void AfterUnit() {
+    if (++units_ % 100 == 0) Commit();
+  }
+  void Commit() {
+    if (!open_) return;
+    open_ = false;
+    connection_->CommitTrans();
+  }
+
+ private:
+  platform::access::TADOConnection* connection_;
+  bool open_ = false;
+  int units_ = 0;
+};
+
 int64_t CounterValue(const Query* row, int position) {
   if (!row) return 0;
   const platform::TField* field = row->Fields(position);
@@ -71,6 +104,7 @@ void BigTableBuilder::BuildBigTables() {
   std::unique_ptr<Query> lx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::LX));
   std::unique_ptr<Query> tx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::TX));
   const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
+  PostedUnits posted(connection_);
   for (const SourceSet& set : sets) {
     std::unique_ptr<Query> source =
         OpenOrStop(connection_, std::string("Select * From ") + set.table + Gbk("  Where 统计年度=") +
@@ -89,6 +123,7 @@ void BigTableBuilder::BuildBigTables() {
         target.Fields(3)->SetAsString(number);
         target.Fields(4)->SetAsString(name);
       };
+      posted.BeforeUnit();
       appendUnit(*lx);
       AddTableTextToFields(*lx, text("表1"), 170);
       for (const char* table : {"表3", "表4", "表5"}) AddTableTextToFields(*lx, text(table), 5);
@@ -98,8 +133,10 @@ void BigTableBuilder::BuildBigTables() {
       AddTableTextToFields(*tx, text("表7"), 5);
       AddTable6TextToFields(*tx, text("表6"), 122);
       tx->Post();
+      posted.AfterUnit();
     }
   }
+  posted.Commit();
   Status("");
 }
 
