@@ -1,8 +1,10 @@
 // compare_bench [UNITS]: the comparison tool's import of report set 6 of UNITS units
 // (3,000 unless given) with 30 sub-tables each into the working file's Data6, in one
 // transaction through the Access layer, beside the same rows inserted through the
-// sqlite3 API in one transaction into a plain table of the same 99 columns. Prints
-// both times and their ratio.
+// sqlite3 API in one transaction into a plain table of the same 99 columns; then the
+// big tables of a year of UNITS units built and shown on their workbook, beside the
+// same rows (one of 195 and one of 162 columns per unit) inserted through the sqlite3
+// API in one transaction. Prints the times and their ratios.
 
 #include <sqlite3.h>
 
@@ -23,8 +25,13 @@
 #include "stats/StatsInstallation.h"
 #include "stats/TmainData.h"
 #include "stats/ZbTable.h"
+#include "platform/access/SqlQuoting.h"
+#include "tools/common/CDataOperate.h"
+#include "tools/compare/BigTableBuilder.h"
+#include "tools/compare/BigTableWorkbook.h"
 #include "tools/compare/CGlobalVariant.h"
 #include "tools/compare/YearData.h"
+#include "tools/cover_register/BigTableSchema.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
 namespace {
@@ -156,6 +163,86 @@ double ThroughSqlite(const std::string& path, const std::vector<UnitRow>& units)
   return seconds;
 }
 
+// `rows` rows of `cells` cells each, the values numbered from `seed`.
+std::string FittingText(int rows, int cells, int seed) {
+  std::string text;
+  for (int row = 0; row < rows; ++row) {
+    for (int cell = 0; cell < cells; ++cell) text += (cell ? "," : "") + std::to_string((seed + row * cells + cell) % 50);
+    text += ";";
+  }
+  return text;
+}
+
+// Year 2013 of Data6 with the units, each sub-table text as large as its big table takes.
+void MakeBigTableYear(platform::access::TADOConnection* connection, int count) {
+  connection->BeginTrans();
+  for (int unit = 1; unit <= count; ++unit) {
+    const auto quoted = [](const std::string& text) { return platform::access::QuoteText(text); };
+    tools::CDataOperate::ExecuteSql(
+        connection, Gbk("Insert Into Data6 (统计年度, 编号, 单位, 表1, 表3, 表4, 表5, 表6, 表7, 附表1) Values ('2013', ") +
+                        std::to_string(unit) + ", " + quoted(Gbk("单位") + std::to_string(unit)) + ", " +
+                        quoted(FittingText(4, 6, unit)) + ", " + quoted(FittingText(11, 15, unit)) + ", " +
+                        quoted(FittingText(11, 15, unit + 1)) + ", " + quoted(FittingText(11, 15, unit + 2)) + ", " +
+                        quoted(FittingText(10, 15, unit)) + ", " + quoted(FittingText(9, 13, unit)) + ", '3,1,')");
+  }
+  connection->CommitTrans();
+}
+
+double BigTablesThroughTheTool(const std::string& exeDir, int count) {
+  korvel::InitializeKORVELTb();
+  tools::compare::CGlobalVariant global(exeDir);
+  MakeBigTableYear(global.GetSharedConnection(), count);
+  tools::compare::F1Workbook book;
+  book.SetBook(tools::compare::BigTableWorkbook());
+  tools::compare::BigTableBuilder builder(global.GetSharedConnection(), "2013");
+  const auto start = std::chrono::steady_clock::now();
+  const bool built = builder.Run(book);
+  const double seconds = bench::SecondsSince(start);
+  korvel::FinalizeKORVELTb();
+  if (!built) std::printf("the big tables failed\n");
+  return seconds;
+}
+
+double BigTablesThroughSqlite(const std::string& path, int count) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* statements[2] = {nullptr, nullptr};
+  const int widths[2] = {195, 162};
+  for (int t = 0; t < 2; ++t) {
+    std::string create = "Create Table B" + std::to_string(t) + " (g Text, y Text, s Text, n Integer, u Text";
+    std::string insert = "Insert Into B" + std::to_string(t) + " Values (?, ?, ?, ?, ?";
+    for (int c = 5; c < widths[t]; ++c) {
+      create += ", c" + std::to_string(c) + " Integer";
+      insert += ", ?";
+    }
+    sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, ("Create Index B" + std::to_string(t) + "g On B" + std::to_string(t) + " (g)").c_str(), nullptr,
+                 nullptr, nullptr);
+    sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &statements[t], nullptr);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (int unit = 1; unit <= count; ++unit) {
+    const std::string guid = tools::CDataOperate::NewGuidString(), name = Gbk("单位") + std::to_string(unit);
+    for (int t = 0; t < 2; ++t) {
+      sqlite3_stmt* statement = statements[t];
+      sqlite3_bind_text(statement, 1, guid.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(statement, 2, "2013", -1, SQLITE_STATIC);
+      sqlite3_bind_text(statement, 3, "6", -1, SQLITE_STATIC);
+      sqlite3_bind_int(statement, 4, unit);
+      sqlite3_bind_text(statement, 5, name.c_str(), -1, SQLITE_STATIC);
+      for (int c = 5; c < widths[t]; ++c) sqlite3_bind_int(statement, c + 1, (unit + c) % 50);
+      sqlite3_step(statement);
+      sqlite3_reset(statement);
+    }
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  const double seconds = bench::SecondsSince(start);
+  for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +258,10 @@ int main(int argc, char** argv) {
   const double sqlite = ThroughSqlite((folder / "plain.db").string(), units);
   std::printf("set 6, %d units x %d sub-tables: tool %.3f s, sqlite3 %.3f s, ratio %.1f\n", count, kSubTables, tool,
               sqlite, sqlite > 0 ? tool / sqlite : 0.0);
+  const double bigTool = BigTablesThroughTheTool(exeDir, count);
+  const double bigSqlite = BigTablesThroughSqlite((folder / "big.db").string(), count);
+  std::printf("big tables, %d units built and shown: tool %.3f s, sqlite3 %.3f s, ratio %.1f\n", count, bigTool,
+              bigSqlite, bigSqlite > 0 ? bigTool / bigSqlite : 0.0);
   std::filesystem::remove_all(folder);
   return 0;
 }

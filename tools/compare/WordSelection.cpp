@@ -1,5 +1,6 @@
 #include "tools/compare/WordSelection.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -40,7 +41,11 @@ void WordSelection::SetText(const std::string& gbk) {
     next.alignment = ended.alignment;
     next.exactLineSpacingPt = ended.exactLineSpacingPt;
     next.markFormat = typing_;
-    document_.body.insert(document_.body.begin() + static_cast<std::ptrdiff_t>(paragraph_) + 1, std::move(next));
+    // Placed at the end and rotated into place: a middle insert here makes GCC warn
+    // falsely of an uninitialised table while the blocks move.
+    document_.body.emplace_back(std::move(next));
+    std::rotate(document_.body.begin() + static_cast<std::ptrdiff_t>(paragraph_) + 1, document_.body.end() - 1,
+                document_.body.end());
     ++paragraph_;
   }
 }

@@ -63,8 +63,10 @@ class YearData {
   static bool IsDataFolder(const std::string& folder);
   static bool CanOpenSetFolder(const std::string& folder, const std::string& set);
 
- private:
+  // The shared connection to the working file.
   platform::access::TADOConnection* Connection() const { return connection_(); }
+
+ private:
   void CopySetRows(const std::string& year, const std::string& setFolder, const std::string& set) const;
 
   std::string exeDir_;

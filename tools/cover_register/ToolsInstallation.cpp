@@ -9,6 +9,7 @@
 #include "platform/access/AccessFile.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/TADOConnection.h"
+#include "tools/cover_register/BigTableSchema.h"
 #include "tools/cover_register/TemplateTable.h"
 #include "tools/cover_register/VkqSchema.h"
 
@@ -77,6 +78,11 @@ void ToolsInstallation::AddYearDataTables(const std::string& working) {
     for (const std::string& name : present) found = found || platform::GbkSameTextIgnoreAsciiCase(name, table);
     if (found) continue;
     CreateYearDataTable(connection, set);
+  }
+  for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) {
+    bool found = false;
+    for (const std::string& name : present) found = found || platform::GbkSameTextIgnoreAsciiCase(name, BigTableName(kind));
+    if (!found) CreateBigTable(connection, kind);
   }
   connection.Close();
 }

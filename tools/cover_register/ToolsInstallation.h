@@ -3,7 +3,7 @@
 // the blank working file <folder>vkqblank.dll and, from it, the working file
 // <folder>data\vkq.dat, each only when it is missing, writes the template rows of
 // WebPumpOut that a file lacks and adds to the working file the comparison tool's year
-// tables it lacks, so a second run changes nothing.
+// tables and big tables it lacks, so a second run changes nothing.
 // A file is made beside its place and renamed into it, so a run cut short leaves
 // nothing half made under the real name.
 
@@ -27,7 +27,8 @@ class ToolsInstallation {
   void CopyBlank(const std::string& blank, const std::string& path);
   // Whether it wrote template rows into the existing file.
   bool CompleteTemplates(const std::string& path);
-  // Creates the year tables Data<set> that `working` lacks (not listed as made).
+  // Creates the year tables Data<set> and the big tables that `working` lacks (not
+  // listed as made).
   void AddYearDataTables(const std::string& working);
 
   std::string exeDir_;

@@ -6,6 +6,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/qt/QtText.h"
+#include "tools/compare/forms/Tfrm_CreateBigTable.h"
 #include "tools/compare/forms/Tfrm_YearZURData_Detail.h"
 
 namespace tools::compare {
@@ -131,7 +132,13 @@ void Tfrm_YearZURDataManage::btn_AppendYearDataClick() {
 }
 
 void Tfrm_YearZURDataManage::btn_CreateBigTableClick() {
-  if (CurrentYear().empty()) platform::Dialogs().ShowMessage(Gbk("请选择统计年度"));
+  const std::string year = CurrentYear();
+  if (year.empty()) {
+    platform::Dialogs().ShowMessage(Gbk("请选择统计年度"));
+    return;
+  }
+  Tfrm_CreateBigTable window(this, year, years_.Connection());
+  window.exec();
 }
 
 }  // namespace tools::compare

@@ -29,6 +29,7 @@ class Tfrm_YearZURDataManage : public QDialog {
   std::string CurrentYear() const;
 
   void btn_AppendYearDataClick();
+  // Opens the big-table window of the current year modally.
   void btn_CreateBigTableClick();
 
   QLabel* pnl_Top;

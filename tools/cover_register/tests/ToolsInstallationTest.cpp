@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
+#include "tools/cover_register/BigTableSchema.h"
 #include "tools/cover_register/TemplateTable.h"
 #include "tools/cover_register/VkqSchema.h"
 
@@ -26,8 +28,8 @@ TEST(ToolsInstallationTest, MakesTheBlankAndTheWorkingFileOnceOnly) {
   ToolsInstallation installation(folder.Win(""));
   EXPECT_EQ(installation.Complete(), (std::vector<std::string>{"vkqblank.dll", "data\\vkq.dat"}));
 
-  // The working file also holds the comparison tool's four year tables.
-  for (const auto& [file, tables] : {std::pair{"vkqblank.dll", 4u}, std::pair{"data\\vkq.dat", 8u}}) {
+  // The working file also holds the comparison tool's four year tables and two big tables.
+  for (const auto& [file, tables] : {std::pair{"vkqblank.dll", 4u}, std::pair{"data\\vkq.dat", 10u}}) {
     platform::access::TADOConnection connection;
     connection.SetConnectionString(AccessConnectionString(folder.Win(file)));
     EXPECT_EQ(connection.GetTableNames().size(), tables) << file;
@@ -97,6 +99,44 @@ TEST(ToolsInstallationTest, AWorkingFileGetsOnlyTheYearTablesItLacks) {
   EXPECT_EQ(query->FieldCount(), 99);
   EXPECT_EQ(query->Fields(98)->FieldName(), Gbk("选择标志"));
   EXPECT_EQ(query->Fields(6 + 3 * 29)->FieldName(), Gbk("表30"));
+}
+
+TEST(ToolsInstallationTest, AWorkingFileGetsTheBigTablesItLacksWithTheirFieldsInPlace) {
+  platform::TempTestFolder folder;
+  ToolsInstallation(folder.Win("")).Complete();
+  {
+    platform::access::TADOConnection connection;
+    connection.SetConnectionString(AccessConnectionString(folder.Win("data\\vkq.dat")));
+    connection.Execute(Gbk("Drop Table 大数表_退休"));
+    connection.Execute(Gbk("Insert Into 大数表_离休 (myGuid, 统计年度) Values ('g', '2012')"));
+  }
+  EXPECT_TRUE(ToolsInstallation(folder.Win("")).Complete().empty());
+  platform::access::TADOConnection connection;
+  connection.SetConnectionString(AccessConnectionString(folder.Win("data\\vkq.dat")));
+  EXPECT_EQ(CDataOperate::QueryString(&connection, Gbk("Select 统计年度 From 大数表_离休 Where myGuid='g'")), "2012");
+  struct Expected {
+    BigTableKind kind;
+    int fields;
+    std::vector<std::pair<int, const char*>> named;
+  };
+  const std::vector<Expected> cases = {
+      {BigTableKind::LX, 195,
+       {{0, "myGuid"}, {3, "单位序号"}, {5, "合计_总数"}, {30, "正省_抗日战争前期_在京"}, {40, "正省单项_一次国内革命战争"},
+        {170, "合计_上年12月底离休干部总数"}, {174, "合计_本年12月底实有离休干部数"}, {194, "离退休干部党支部数"}}},
+      {BigTableKind::TX, 162, {{5, "总计_总数"}, {121, "乡镇_企业"}, {122, "总计_上年末数"}, {161, "企业_实应数之差"}}},
+  };
+  for (const Expected& expected : cases) {
+    auto query = CDataOperate::OpenQuery(&connection, "Select * From " + BigTableName(expected.kind) + " Where 1=0");
+    ASSERT_TRUE(query);
+    ASSERT_EQ(query->FieldCount(), expected.fields);
+    EXPECT_EQ(BigTableFieldNames(expected.kind).size(), static_cast<size_t>(expected.fields));
+    for (const auto& [position, name] : expected.named) EXPECT_EQ(query->Fields(position)->FieldName(), Gbk(name)) << position;
+    // Every counter and the unit number are whole numbers.
+    for (int position = 3; position < expected.fields; ++position) {
+      if (position == 4) continue;
+      EXPECT_EQ(query->Fields(position)->DataType(), platform::ftInteger) << position;
+    }
+  }
 }
 
 TEST(ToolsInstallationTest, ADamagedBlankIsNotCopied) {

@@ -1,0 +1,203 @@
+#include "tools/compare/BigTableBuilder.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "platform/Gbk.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
+#include "tools/common/CDataOperate.h"
+#include "tools/compare/BigTableRules.h"
+#include "tools/compare/BigTableRow.h"
+#include "tools/compare/QueryNotOpened.h"
+#include "tools/cover_register/BigTableSchema.h"
+
+namespace tools::compare {
+
+namespace {
+
+using platform::Gbk;
+using Query = platform::access::TADOQuery;
+
+std::string EmptyTargetSql(BigTableKind kind) { return "Select * From " + BigTableName(kind) + " Where 1=0"; }
+
+// One report set's rows and what they are called in the big tables.
+struct SourceSet {
+  const char* table;       // "Data6"
+  const char* statusText;  // UTF-8 source of the GBK status prefix
+  const char* side;        // 中央地方
+};
+
+// The units' rows are committed a hundred units at a time: a commit waits for the
+// disk, and a batch holds the write lock far shorter than another tool waits for it.
+// What was posted is committed also when an error ends the build, so those rows stay.
+class PostedUnits {
+ public:
+  explicit PostedUnits(platform::access::TADOConnection* connection) : connection_(connection) {}
+  ~PostedUnits() {
+    try {
+      Commit();
+    } catch (...) {
+      // The error that ends the build is the one the user is told.
+    }
+  }
+  void BeforeUnit() {
+    if (open_) return;
+    connection_->BeginTrans();
+    open_ = true;
+  }
+  void AfterUnit() {
+    if (++units_ % 100 == 0) Commit();
+  }
+  void Commit() {
+    if (!open_) return;
+    open_ = false;
+    connection_->CommitTrans();
+  }
+
+ private:
+  platform::access::TADOConnection* connection_;
+  bool open_ = false;
+  int units_ = 0;
+};
+
+int64_t CounterValue(const Query* row, int position) {
+  if (!row) return 0;
+  const platform::TField* field = row->Fields(position);
+  return field->IsNull() ? 0 : field->AsInteger();
+}
+
+}  // namespace
+
+BigTableBuilder::BigTableBuilder(platform::access::TADOConnection* connection, std::string year)
+    : connection_(connection), year_(std::move(year)) {}
+
+void BigTableBuilder::Status(const std::string& text) {
+  if (OnStatus) OnStatus(text);
+  Step();
+}
+
+void BigTableBuilder::Step() {
+  if (OnStep) OnStep();
+}
+
+bool BigTableBuilder::Run(F1Workbook& book) {
+  try {
+    BuildBigTables();
+    BuildTotalRows();
+    ShowBigTables(book);
+    return true;
+  } catch (const QueryNotOpened&) {
+    return false;
+  } catch (const std::exception& error) {
+    tools::CDataOperate::ShowError(error.what());
+    return false;
+  }
+}
+
+void BigTableBuilder::BuildBigTables() {
+  Status(Gbk("请稍后，准备读取数据..."));
+  tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::LX));
+  tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::TX));
+  std::unique_ptr<Query> lx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::LX));
+  std::unique_ptr<Query> tx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::TX));
+  const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
+  PostedUnits posted(connection_);
+  for (const SourceSet& set : sets) {
+    std::unique_ptr<Query> source =
+        OpenOrStop(connection_, std::string("Select * From ") + set.table + Gbk("  Where 统计年度=") +
+                              platform::access::QuoteText(year_) + Gbk(" Order By 编号"));
+    for (source->First(); !source->Eof(); source->Next()) {
+      const std::string number = source->FieldByName(Gbk("编号"))->AsString();
+      const std::string name = source->FieldByName(Gbk("单位"))->AsString();
+      Status(Gbk(set.statusText) + number + " " + name);
+      const std::string guid = tools::CDataOperate::NewGuidString();
+      auto text = [&](const char* field) { return source->FieldByName(Gbk(field))->AsString(); };
+      auto appendUnit = [&](Query& target) {
+        target.Append();
+        target.Fields(0)->SetAsString(guid);
+        target.Fields(1)->SetAsString(year_);
+        target.Fields(2)->SetAsString(Gbk(set.side));
+        target.Fields(3)->SetAsString(number);
+        target.Fields(4)->SetAsString(name);
+      };
+      posted.BeforeUnit();
+      appendUnit(*lx);
+      AddTableTextToFields(*lx, text("表1"), 170);
+      for (const char* table : {"表3", "表4", "表5"}) AddTableTextToFields(*lx, text(table), 5);
+      SetFirstCellText(*lx->FieldByName(Gbk("离退休干部党支部数")), text("附表1"));
+      lx->Post();
+      appendUnit(*tx);
+      AddTableTextToFields(*tx, text("表7"), 5);
+      AddTable6TextToFields(*tx, text("表6"), 122);
+      tx->Post();
+      posted.AfterUnit();
+    }
+  }
+  posted.Commit();
+  Status("");
+}
+
+void BigTableBuilder::BuildTotalRows() {
+  const std::string guid = tools::CDataOperate::NewGuidString();
+  struct Totals {
+    BigTableKind kind;
+    const char* statusText;
+    const char* centralCondition;
+  };
+  // The two tables' central conditions differ by one blank, as the statements always had.
+  const Totals tables[] = {
+      {BigTableKind::LX, "正在读取离休大数表：统计汇总...", " and 中央地方='中央党群'  and 单位名称='统计汇总' "},
+      {BigTableKind::TX, "正在读取退休大数表：统计汇总...", " and 中央地方='中央党群' and 单位名称='统计汇总' "}};
+  for (const Totals& totals : tables) {
+    Status(Gbk(totals.statusText));
+    const std::string table = BigTableName(totals.kind);
+    std::unique_ptr<Query> target = OpenOrStop(connection_, EmptyTargetSql(totals.kind));
+    const std::string yearRows = "Select * From " + table + Gbk(" Where 统计年度=") + platform::access::QuoteText(year_);
+    std::unique_ptr<Query> central = OpenOrStop(connection_, yearRows + Gbk(totals.centralCondition));
+    std::unique_ptr<Query> local = OpenOrStop(connection_, yearRows + Gbk(" and 中央地方='地方党群' and 单位名称='统计汇总' "));
+    const Query* centralRow = central->Eof() ? nullptr : central.get();
+    const Query* localRow = local->Eof() ? nullptr : local.get();
+    target->Append();
+    target->Fields(0)->SetAsString(guid);
+    target->Fields(1)->SetAsString(year_);
+    target->Fields(2)->SetAsString("");
+    target->Fields(3)->SetAsInteger(0);
+    target->Fields(4)->SetAsString(Gbk("统计汇总"));
+    for (int position = kBigTableFirstCounter; position < target->FieldCount(); ++position)
+      target->Fields(position)->SetAsInteger(
+          static_cast<int32_t>(CounterValue(centralRow, position) + CounterValue(localRow, position)));
+    target->Post();
+    if (centralRow) central->Delete();
+    if (localRow) local->Delete();
+  }
+  Status("");
+}
+
+void BigTableBuilder::ShowBigTables(F1Workbook& book) {
+  for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) {
+    book.SetSheet(kind == BigTableKind::LX ? 1 : 2);
+    book.SetTextRC(1, 1, Gbk("统计年度：") + year_);
+    std::unique_ptr<Query> rows =
+        OpenOrStop(connection_, "Select * From " + BigTableName(kind) + Gbk(" Where 统计年度=") +
+                              platform::access::QuoteText(year_) + Gbk(" Order By 中央地方, 单位序号"));
+    int row = 4;
+    for (rows->First(); !rows->Eof(); rows->Next(), ++row) {
+      const std::string number = rows->Fields(3)->AsString();
+      const std::string name = rows->Fields(4)->AsString();
+      Status(number + " " + name);
+      book.SetTextRC(row, 1, number);
+      book.SetTextRC(row, 2, name);
+      for (int position = kBigTableFirstCounter; position < rows->FieldCount(); ++position) {
+        const platform::TField* field = rows->Fields(position);
+        if (!field->IsNull()) book.SetNumberRC(row, position - 2, field->AsInteger());
+        Step();
+      }
+    }
+  }
+  Status(Gbk("完成"));
+}
+
+}  // namespace tools::compare

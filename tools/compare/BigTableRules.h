@@ -1,0 +1,29 @@
+#pragma once
+// How a unit's sub-table texts (cells separated by ",", rows ended by ";") fill the
+// counters of its big-table row. Both rules work on the dataset's current record and
+// address fields by position; a cell's value is the whole number of its leading
+// digits (0 for an empty cell). A field that is still null takes the value, one that
+// holds a value adds it, so texts written from the same base are summed and every
+// cell that exists writes at least 0. A cell beyond the last field raises the
+// dataset's field-index error.
+
+#include <string_view>
+
+#include "platform/dataset/TDataSet.h"
+
+namespace tools::compare {
+
+// Rule A: cell c of row r, a row of n cells, goes to the field at base + c + n × r;
+// each row is placed by its own length, so rows of equal length lie row after row.
+void AddTableTextToFields(platform::TDataSet& data, std::string_view text, int base);
+
+// Rule B: of each row r only the cells 0, 1, 11 and 14, into the fields base + 4r to
+// base + 4r + 3; a short row fills only the fields whose cells it has.
+void AddTable6TextToFields(platform::TDataSet& data, std::string_view text, int base);
+
+// The party branches' count of an 附表1 text: the text up to its first "," (the whole
+// text without one), written into the field as it stands, so a text that is no
+// whole number raises the conversion error and an empty one leaves the field null.
+void SetFirstCellText(platform::TField& field, std::string_view text);
+
+}  // namespace tools::compare

@@ -1,0 +1,300 @@
+#include "tools/compare/BigTableBuilder.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Gbk.h"
+#include "platform/ScriptedDialogService.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
+#include "platform/tests/TempTestFolder.h"
+#include "tools/compare/BigTableRules.h"
+#include "tools/compare/BigTableWorkbook.h"
+#include "tools/compare/CDataOperate.h"
+#include "tools/compare/CGlobalVariant.h"
+#include "tools/cover_register/BigTableSchema.h"
+#include "tools/cover_register/ToolsInstallation.h"
+
+using platform::Gbk;
+
+namespace tools::compare {
+namespace {
+
+// One row of Data6 or Data31 as the year manager imports it.
+struct BigTableSourceRow {
+  const char* table;
+  const char* year;
+  int number;
+  const char* name;                       // UTF-8
+  std::map<std::string, std::string> texts;  // UTF-8 field name → stored text
+};
+
+class BigTableFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { tools::ToolsInstallation(folder_.Win("")).Complete(); }
+
+  platform::access::TADOConnection* Connection() { return global_.GetSharedConnection(); }
+  void Insert(const BigTableSourceRow& row) {
+    std::string names = Gbk("统计年度, 编号, 单位"), values = "'" + std::string(row.year) + "', " +
+                                                           std::to_string(row.number) + ", " +
+                                                           platform::access::QuoteText(Gbk(row.name));
+    for (const auto& [field, text] : row.texts) {
+      names += ", " + Gbk(field);
+      values += ", " + platform::access::QuoteText(text);
+    }
+    ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), std::string("Insert Into ") + row.table + " (" + names +
+                                                           ") Values (" + values + ")"));
+  }
+  std::unique_ptr<platform::access::TADOQuery> Rows(BigTableKind kind, const std::string& where) {
+    return CDataOperate::OpenQuery(Connection(), "Select * From " + BigTableName(kind) + " Where " + where);
+  }
+  // The empty append target of 大数表_离休 with a new record.
+  std::unique_ptr<platform::access::TADOQuery> NewRecord(BigTableKind kind) {
+    auto query = Rows(kind, "1=0");
+    query->Append();
+    return query;
+  }
+  static std::optional<int> At(const platform::TDataSet& data, int position) {
+    const platform::TField* field = data.Fields(position);
+    if (field->IsNull()) return std::nullopt;
+    return field->AsInteger();
+  }
+
+  platform::TempTestFolder folder_;
+  platform::ScriptedDialogService dialogs_;
+  platform::ScopedDialogService use_{dialogs_};
+  tools::CGlobalVariant global_{folder_.Win("") + "\\"};
+};
+
+using BigTableRulesTest = BigTableFixture;
+
+TEST_F(BigTableRulesTest, CellsGoToTheirFieldsByEachRowsOwnLength) {
+  struct Case {
+    const char* what;
+    bool rule6;
+    std::vector<const char*> texts;  // written in turn from the same base
+    int base;
+    std::map<int, std::optional<int>> expected;  // position → value (nothing: null)
+  };
+  const std::vector<Case> cases = {
+      {"equal rows lie row after row", false, {"1,2;3,4;"}, 5, {{5, 1}, {6, 2}, {7, 3}, {8, 4}, {9, {}}}},
+      {"a shorter row is placed by its own length", false, {"1,2,3;4;"}, 5, {{5, 1}, {6, 6}, {7, 3}, {8, {}}}},
+      {"an empty cell writes 0, a field no cell reaches stays null", false, {"7,,12.5;"}, 5,
+       {{5, 7}, {6, 0}, {7, 12}, {8, {}}}},
+      {"texts from one base are summed", false, {"1,2;", "10,20;", ",5;"}, 5, {{5, 11}, {6, 27}, {7, {}}}},
+      {"a remark after the last row is dropped", false, {"1,2;3x"}, 170, {{170, 1}, {171, 2}, {172, {}}}},
+      {"rule B: full rows", true, {"0,1,2,3,4,5,6,7,8,9,10,11,12,13,14;a,b,,,,,,,,,,7,,,9;"}, 122,
+       {{122, 0}, {123, 1}, {124, 11}, {125, 14}, {126, 0}, {127, 0}, {128, 7}, {129, 9}, {130, {}}}},
+      {"rule B: a short row fills only the cells it has", true, {"5,6,7,8,9,10,11,12,13,14,15,16;"}, 122,
+       {{122, 5}, {123, 6}, {124, 16}, {125, {}}}},
+  };
+  for (const Case& c : cases) {
+    auto record = NewRecord(c.rule6 ? BigTableKind::TX : BigTableKind::LX);
+    for (const char* text : c.texts) {
+      if (c.rule6)
+        AddTable6TextToFields(*record, text, c.base);
+      else
+        AddTableTextToFields(*record, text, c.base);
+    }
+    for (const auto& [position, value] : c.expected) EXPECT_EQ(At(*record, position), value) << c.what << " " << position;
+  }
+}
+
+TEST_F(BigTableRulesTest, ATextBeyondTheLastFieldAndABranchCountThatIsNoNumberAreErrors) {
+  auto record = NewRecord(BigTableKind::LX);
+  EXPECT_ANY_THROW(AddTableTextToFields(*record, "1,2,3;4,5,6;", 192));  // 192 + 3 is past 194
+  platform::TField& branches = *record->FieldByName(Gbk("离退休干部党支部数"));
+  SetFirstCellText(branches, "12,3,");
+  EXPECT_EQ(branches.AsInteger(), 12);
+  SetFirstCellText(branches, "");
+  EXPECT_TRUE(branches.IsNull());
+  SetFirstCellText(branches, "40");
+  EXPECT_EQ(branches.AsInteger(), 40);
+  EXPECT_ANY_THROW(SetFirstCellText(branches, "abc"));
+}
+
+// Two years of Data6 and Data31: in 2014 the summary units (编号 0, 统计汇总) and one
+// ordinary unit in each set; in 2013 one unit that a 2014 build never shows.
+class BigTableBuilderTest : public BigTableFixture {
+ protected:
+  void SetUp() override {
+    BigTableFixture::SetUp();
+    Insert({"Data6", "2014", 0, "统计汇总",
+            {{"表1", "10,1,0,11,10,0;4,0,0,4,4,0;"}, {"表3", "100,90;"}, {"附表1", "7,1,"},
+             {"表7", "50,40;"}, {"表6", "8,9,,,,,,,,,,3,,,1;"}}});
+    Insert({"Data6", "2014", 3, "甲单位",
+            {{"表1", "2,0,0,2,2,0;"}, {"表3", "5,4;"}, {"表4", "1,1;"}, {"表5", ",;"}, {"附表1", "2"},
+             {"表7", "9;"}}});
+    Insert({"Data31", "2014", 0, "统计汇总",
+            {{"表1", "20,2,1,21,20,-1;"}, {"表3", "200,150;"}, {"附表1", "13"}, {"表7", "70,60;"}}});
+    Insert({"Data31", "2014", 5, "乙单位", {{"表3", "3;"}}});
+    Insert({"Data31", "2013", 9, "旧单位", {{"表3", "1;"}}});
+    builder_ = std::make_unique<BigTableBuilder>(Connection(), "2014");
+    builder_->OnStatus = [this](const std::string& text) { statuses_.push_back(text); };
+    builder_->OnStep = [this] { ++steps_; };
+    book_.SetBook(BigTableWorkbook());
+  }
+
+  std::vector<std::string> Column(BigTableKind kind, const char* field) {
+    std::vector<std::string> values;
+    auto rows = CDataOperate::OpenQuery(Connection(), "Select " + Gbk(field) + " From " + BigTableName(kind) +
+                                                          Gbk(" Order By 中央地方, 单位序号"));
+    for (rows->First(); !rows->Eof(); rows->Next()) values.push_back(rows->Fields(0)->AsString());
+    return values;
+  }
+
+  std::unique_ptr<BigTableBuilder> builder_;
+  F1Workbook book_;
+  std::vector<std::string> statuses_;
+  int steps_ = 0;
+};
+
+// Rows of 15 cells, empty but for the cells given as (row, cell) → text.
+std::string FifteenCellRows(int rows, const std::map<std::pair<int, int>, std::string>& cells) {
+  std::string text;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < 15; ++c) {
+      if (c > 0) text += ",";
+      if (auto it = cells.find({r, c}); it != cells.end()) text += it->second;
+    }
+    text += ";";
+  }
+  return text;
+}
+
+TEST_F(BigTableBuilderTest, EachUnitGetsOneRowPerTableAndTheSummaryUnitsBecomeOneTotalsRow) {
+  // 甲's 表5 reaches 正省_抗日战争前期_在京 (row 1, cell 10) and 正省单项_一次国内革命战争 (row 2, cell 5).
+  ASSERT_TRUE(CDataOperate::ExecuteSql(
+      Connection(), Gbk("Update Data6 Set 表5='") + FifteenCellRows(3, {{{1, 10}, "30"}, {{2, 5}, "40"}}) +
+                        Gbk("' Where 编号=3")));
+  BigTableBuilder older(Connection(), "2013");
+  ASSERT_TRUE(older.Run(book_));
+  ASSERT_TRUE(builder_->Run(book_));
+  EXPECT_TRUE(dialogs_.Questions().empty());
+
+  for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) {
+    EXPECT_EQ(Column(kind, "统计年度"), (std::vector<std::string>{"2014", "2014", "2014"}));
+    EXPECT_EQ(Column(kind, "单位名称"), (std::vector<std::string>{Gbk("统计汇总"), Gbk("乙单位"), Gbk("甲单位")}));
+    EXPECT_EQ(Column(kind, "中央地方"), (std::vector<std::string>{"", Gbk("地方党群"), Gbk("中央党群")}));
+    EXPECT_EQ(Column(kind, "单位序号"), (std::vector<std::string>{"0", "5", "3"}));
+  }
+  const std::vector<std::string> lxGuids = Column(BigTableKind::LX, "myGuid");
+  EXPECT_EQ(Column(BigTableKind::TX, "myGuid"), lxGuids);
+  ASSERT_EQ(lxGuids.size(), 3u);
+  EXPECT_EQ(lxGuids[0].size(), 36u);
+  EXPECT_NE(lxGuids[0], lxGuids[1]);
+  EXPECT_NE(lxGuids[1], lxGuids[2]);
+
+  using Values = std::map<int, std::optional<int>>;
+  struct RowCase {
+    BigTableKind kind;
+    const char* where;  // UTF-8
+    Values expected;
+  };
+  const std::vector<RowCase> rows = {
+      // The totals: the two summary units summed, a counter neither has 0.
+      {BigTableKind::LX, "单位名称='统计汇总'",
+       {{5, 300}, {6, 240}, {7, 0}, {30, 0}, {40, 0}, {170, 30}, {171, 3}, {172, 1}, {173, 32}, {174, 30},
+        {175, -1}, {176, 4}, {194, 20}}},
+      {BigTableKind::TX, "单位名称='统计汇总'",
+       {{5, 120}, {6, 100}, {7, 0}, {122, 8}, {123, 9}, {124, 3}, {125, 1}, {126, 0}, {161, 0}}},
+      // 甲: 表3, 表4 and 表5 summed cell by cell; 表1 from 170; the branches' count.
+      {BigTableKind::LX, "单位序号=3",
+       {{5, 6}, {6, 5}, {7, 0}, {30, 30}, {40, 40}, {50, {}}, {170, 2}, {174, 2}, {176, {}}, {194, 2}}},
+      {BigTableKind::TX, "单位序号=3", {{5, 9}, {6, {}}, {122, {}}}},
+      // 乙: a field no cell reaches stays null.
+      {BigTableKind::LX, "单位序号=5", {{5, 3}, {6, {}}, {170, {}}, {194, {}}}},
+  };
+  for (const RowCase& c : rows) {
+    auto row = Rows(c.kind, Gbk(c.where));
+    ASSERT_FALSE(row->Eof()) << c.where;
+    for (const auto& [position, value] : c.expected) EXPECT_EQ(At(*row, position), value) << c.where << " " << position;
+  }
+
+  // The sheets: the totals first, then the local and the central units; a null field
+  // leaves its cell as designed.
+  book_.SetSheet(1);
+  EXPECT_EQ(book_.TextRC(1, 1), Gbk("统计年度：2014"));
+  EXPECT_EQ(book_.TextRC(2, 1), Gbk("序号"));
+  EXPECT_EQ(book_.TextRC(4, 1), "0");
+  EXPECT_EQ(book_.TextRC(4, 2), Gbk("统计汇总"));
+  EXPECT_EQ(book_.NumberRC(4, 3), 300);
+  EXPECT_EQ(book_.NumberRC(4, 172), 30);
+  EXPECT_EQ(book_.TextRC(5, 2), Gbk("乙单位"));
+  EXPECT_EQ(book_.NumberRC(5, 3), 3);
+  EXPECT_EQ(book_.CellSRC(1, 5, 4), nullptr);
+  EXPECT_EQ(book_.TextRC(6, 1), "3");
+  EXPECT_EQ(book_.NumberRC(6, 28), 30);
+  EXPECT_EQ(book_.NumberRC(6, 38), 40);
+  EXPECT_EQ(book_.NumberRC(6, 192), 2);
+  EXPECT_EQ(book_.TextRC(7, 2), "");
+  book_.SetSheet(2);
+  EXPECT_EQ(book_.TextRC(1, 1), Gbk("统计年度：2014"));
+  EXPECT_EQ(book_.NumberRC(4, 3), 120);
+  EXPECT_EQ(book_.NumberRC(4, 120), 8);
+  EXPECT_EQ(book_.NumberRC(6, 3), 9);
+
+  // The step hook follows every status text and every field shown.
+  EXPECT_EQ(steps_, static_cast<int>(statuses_.size()) + 3 * 190 + 3 * 157);
+  ASSERT_FALSE(statuses_.empty());
+  EXPECT_EQ(statuses_.front(), Gbk("请稍后，准备读取数据..."));
+  EXPECT_EQ(statuses_.back(), Gbk("完成"));
+  EXPECT_NE(std::find(statuses_.begin(), statuses_.end(), Gbk("正在读取退休大数表：5 乙单位")), statuses_.end());
+}
+
+TEST_F(BigTableBuilderTest, AYearWithoutRowsGetsOnlyTheTotalsRowsOfZeros) {
+  BigTableBuilder empty(Connection(), "2020");
+  ASSERT_TRUE(empty.Run(book_));
+  for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) {
+    EXPECT_EQ(Column(kind, "单位名称"), (std::vector<std::string>{Gbk("统计汇总")}));
+    auto row = Rows(kind, "1=1");
+    for (int position = kBigTableFirstCounter; position < row->FieldCount(); ++position)
+      EXPECT_EQ(At(*row, position), 0) << position;
+  }
+}
+
+TEST_F(BigTableBuilderTest, AFailingRecordEndsTheWorkWithItsMessageAndKeepsTheRowsPosted) {
+  const std::pair<const char*, std::string> faults[] = {
+      {"附表1", "abc"},
+      {"表1", "1,2,3,4,5,6;1,2,3,4,5,6;1,2,3,4,5,6;1,2,3,4,5,6;1,2,3,4,5,6;"},  // a fifth row past the last field
+  };
+  for (const auto& [field, text] : faults) {
+    ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), "Update Data31 Set " + Gbk(field) + "='" + text +
+                                                           Gbk("' Where 编号=5")));
+    dialogs_.Clear();
+    statuses_.clear();
+    book_.SetBook(BigTableWorkbook());
+    EXPECT_FALSE(builder_->Run(book_)) << field;
+    ASSERT_EQ(dialogs_.Messages().size(), 1u) << field;
+    EXPECT_FALSE(dialogs_.Messages()[0].text.empty());
+    if (text == "abc") {
+      EXPECT_NE(dialogs_.Messages()[0].text.find("'abc' is not a valid integer value"), std::string::npos);
+    }
+    // The rows before the failing one stay; no totals row is made, nothing is shown.
+    EXPECT_EQ(Column(BigTableKind::LX, "单位名称"),
+              (std::vector<std::string>{Gbk("统计汇总"), Gbk("统计汇总"), Gbk("甲单位")}))
+        << field;
+    EXPECT_EQ(statuses_.back(), Gbk("正在读取退休大数表：5 乙单位"));
+    EXPECT_EQ(book_.TextRC(1, 1), Gbk("统计年度："));
+    ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), "Update Data31 Set " + Gbk(field) + Gbk("='' Where 编号=5")));
+  }
+}
+
+TEST_F(BigTableBuilderTest, AQueryThatDoesNotOpenEndsTheWork) {
+  ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), "Drop Table Data31"));
+  EXPECT_FALSE(builder_->Run(book_));
+  EXPECT_EQ(dialogs_.Messages().size(), 1u);
+  EXPECT_EQ(Column(BigTableKind::LX, "单位名称"), (std::vector<std::string>{Gbk("统计汇总"), Gbk("甲单位")}));
+  EXPECT_EQ(book_.TextRC(1, 1), Gbk("统计年度："));
+}
+
+}  // namespace
+}  // namespace tools::compare
