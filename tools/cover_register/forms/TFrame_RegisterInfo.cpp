@@ -73,10 +73,15 @@ TFrame_RegisterInfo::TFrame_RegisterInfo(RegisterKind kind, RegisterLogic::Conne
   source_.SetDataSet(&logic_.DataSet());
   model_.SetDataSource(&source_);
   std::vector<platform::DataSetModel::Column> columns{{"Selected", Gbk("全选"), 40, false}};
-  // Each column as wide as its title, so that no title is cut.
+  // Each column as wide as its title, so that no title is cut; the approval number's
+  // column as wide as the number's template too, which every new 离休 row shows.
   const QFontMetrics metrics(font());
-  for (const std::string& column : logic_.Info().gridColumns)
-    columns.push_back({column, column, std::max(60, metrics.horizontalAdvance(ToQString(column)) + 20), false});
+  for (const std::string& column : logic_.Info().gridColumns) {
+    int width = std::max(60, metrics.horizontalAdvance(ToQString(column)) + 20);
+    if (lx && column == Gbk("待遇批准文号"))
+      width = std::max(width, metrics.horizontalAdvance(ToQString(ApprovalNumberTemplate())) + 20);
+    columns.push_back({column, column, width, false});
+  }
   model_.SetColumns(columns);
   wwDBGrid1->SetDataSetModel(&model_);
   wwDBGrid1->SetTickColumn(0, [this] {
