@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -246,10 +247,25 @@ TEST_F(ClerkFlowTest, CoverThenRegistersInOneProgram) {
   rows[0]->ComboBox1->setCurrentText(QStringLiteral("七"));
   lx.ccSearchFieldsPanel1->DoneButton->click();
   EXPECT_EQ(Shown(lx.Logic().DataSet(), "姓名"), (std::vector<std::string>{"孙七"}));
+  QTest::mouseClick(lx.SideChannel1->CaptionStrip, Qt::LeftButton);
+  Shot(*tarnel, "tarnel-search");
   rows[0]->CheckBox->setChecked(false);
   lx.ccSearchFieldsPanel1->DoneButton->click();
   EXPECT_EQ(Shown(lx.Logic().DataSet(), "姓名"), (std::vector<std::string>{"王五", "孙七"}));
   rows[1]->CheckBox->setChecked(false);
+  // 出生年月 介于 two dates and 姓名 属于 a list.
+  rows[2]->CheckBox->setChecked(true);
+  rows[2]->OperaComboBox->setCurrentText(QStringLiteral("介于"));
+  rows[2]->ComboBox1->setCurrentText("19290101");
+  rows[2]->ComboBox2->setCurrentText("19301231");
+  rows[0]->CheckBox->setChecked(true);
+  rows[0]->OperaComboBox->setCurrentText(QStringLiteral("属于"));
+  rows[0]->ComboBox1->setCurrentText(QStringLiteral("王五, 赵六"));
+  lx.ccSearchFieldsPanel1->DoneButton->click();
+  EXPECT_EQ(Shown(lx.Logic().DataSet(), "姓名"), (std::vector<std::string>{"王五"}));
+  rows[0]->CheckBox->setChecked(false);
+  rows[2]->CheckBox->setChecked(false);
+  QTest::mouseClick(lx.SideChannel1->CaptionStrip, Qt::LeftButton);
   lx.ccSearchFieldsPanel1->DoneButton->click();
   ASSERT_EQ(lx.Logic().DataSet().RecordCount(), 3);
 
