@@ -296,6 +296,8 @@ TEST_F(ClerkFlowTest, CoverThenRegistersInOneProgram) {
   opened_.clear();
   lx.btn_SaveAsXls->click();
   ASSERT_EQ(opened_.size(), 1u) << (Messages().empty() ? "" : Messages().back());
+  std::filesystem::copy_file(platform::WinPathToLinux(opened_[0]), std::string(TEST_HELPER_DIR) + "/flow-register.xlsx",
+                             std::filesystem::copy_options::overwrite_existing);
   const auto book = platform::ReadXlsx(opened_[0]);
   ASSERT_TRUE(book);
   std::string sheetText;
