@@ -6,6 +6,7 @@
 // working file read back.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTest>
@@ -79,6 +80,8 @@ class ClerkFlowTest : public ::testing::Test {
     window->LoadAll();
     window->resize(1366, 740);
     window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QApplication::processEvents();
     return window;
   }
@@ -222,8 +225,19 @@ TEST_F(ClerkFlowTest, CoverThenRegistersInOneProgram) {
   tx.btn_Add->click();
   Type(tx, 0, "姓名", "周八");
   Type(tx, 0, "出生年月", "19400202");
-  Type(tx, 0, "单位名称", "某委");
-  tx.Logic().PostRecord();
+  // The last value typed into the cell's own editor, then a click on 立即搜索, which
+  // takes the focus from the editor: the row is posted before the search reloads.
+  const auto& txColumns = tx.Logic().Info().gridColumns;
+  const QModelIndex unitCell = tx.wwDBGrid1->model()->index(
+      0, static_cast<int>(std::find(txColumns.begin(), txColumns.end(), Gbk("单位名称")) - txColumns.begin()) + 1);
+  tx.wwDBGrid1->setFocus();
+  tx.wwDBGrid1->setCurrentIndex(unitCell);
+  tx.wwDBGrid1->edit(unitCell);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(editor);
+  editor->setText(QStringLiteral("某委"));
+  tx.ccSearchFieldsPanel1->DoneButton->setFocus(Qt::MouseFocusReason);
+  tx.ccSearchFieldsPanel1->DoneButton->click();
   EXPECT_EQ(Stored("退休省级干部登记表", "序号, 姓名, 单位名称, 填报单位"),
             (std::vector<std::string>{"1|周八|某委|甲单位"}));
   tarnel->PageControl1->setCurrentIndex(1);
