@@ -11,6 +11,7 @@
 #include <QPrintPreviewWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -92,11 +93,15 @@ class ClerkFlowTest : public ::testing::Test {
     widget.grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/flow-" + name +
                                               (platformName == "xcb" ? "" : "-" + platformName) + ".png"));
   }
+  // The grid column showing a register column (the tick column is 0).
+  static int ColumnOf(TFrame_RegisterInfo& frame, const char* column) {
+    const auto& columns = frame.Logic().Info().gridColumns;
+    return static_cast<int>(std::find(columns.begin(), columns.end(), Gbk(column)) - columns.begin()) + 1;
+  }
   // Types `text` into a grid cell as an editor hands it over.
   static void Type(TFrame_RegisterInfo& frame, int row, const char* column, const char* text) {
-    const auto& columns = frame.Logic().Info().gridColumns;
-    const int shown = static_cast<int>(std::find(columns.begin(), columns.end(), Gbk(column)) - columns.begin()) + 1;
     QAbstractItemModel* model = frame.wwDBGrid1->model();
+    const int shown = ColumnOf(frame, column);
     ASSERT_TRUE(model->setData(model->index(row, shown), QString::fromUtf8(text)))
         << column << " row " << row << " of " << model->rowCount() << " flags " << model->flags(model->index(row, shown));
   }
@@ -227,9 +232,7 @@ TEST_F(ClerkFlowTest, CoverThenRegistersInOneProgram) {
   Type(tx, 0, "出生年月", "19400202");
   // The last value typed into the cell's own editor, then a click on 立即搜索, which
   // takes the focus from the editor: the row is posted before the search reloads.
-  const auto& txColumns = tx.Logic().Info().gridColumns;
-  const QModelIndex unitCell = tx.wwDBGrid1->model()->index(
-      0, static_cast<int>(std::find(txColumns.begin(), txColumns.end(), Gbk("单位名称")) - txColumns.begin()) + 1);
+  const QModelIndex unitCell = tx.wwDBGrid1->model()->index(0, ColumnOf(tx, "单位名称"));
   tx.wwDBGrid1->setFocus();
   tx.wwDBGrid1->setCurrentIndex(unitCell);
   tx.wwDBGrid1->edit(unitCell);
@@ -243,9 +246,7 @@ TEST_F(ClerkFlowTest, CoverThenRegistersInOneProgram) {
   tarnel->PageControl1->setCurrentIndex(1);
 
   // --- Sorted by a title click on 出生年月, then back by 序号.
-  const auto& columns = lx.Logic().Info().gridColumns;
-  const int bornColumn = static_cast<int>(std::find(columns.begin(), columns.end(), Gbk("出生年月")) - columns.begin()) + 1;
-  lx.wwDBGrid1->OnTitleClick(bornColumn);
+  lx.wwDBGrid1->OnTitleClick(ColumnOf(lx, "出生年月"));
   EXPECT_EQ(Shown(lx.Logic().DataSet(), "姓名"), (std::vector<std::string>{"赵六", "孙七", "王五"}));
   EXPECT_EQ(lx.wwDBGrid1->model()->index(0, 2).data().toString(), QStringLiteral("赵六"));
   lx.wwDBGrid1->OnTitleClick(1);  // 序号
