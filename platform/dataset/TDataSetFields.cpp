@@ -105,16 +105,21 @@ void TDataSet::FreeFieldBuffers() {
   for (TField* field : fields_) field->FreeBuffers();
 }
 
+// The recalculation runs after every field change of a record being edited: the
+// change stays counted (Modified), else a row left without Post would be cancelled.
 void TDataSet::GetCalcFields(TRecordBuffer buffer) {
   if (calcFieldsSize_ == 0 || !buffer) return;
+  const bool wasModified = modified_;
   const TDataSetState saved = SetTempState(dsCalcFields);
   try {
     CalculateFields(buffer);
   } catch (...) {
     RestoreState(saved);
+    modified_ = wasModified;
     throw;
   }
   RestoreState(saved);
+  modified_ = wasModified;
 }
 
 void TDataSet::CalculateFields(TRecordBuffer buffer) {

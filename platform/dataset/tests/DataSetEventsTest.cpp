@@ -157,8 +157,15 @@ TEST(DataSetEvents, CalculatedFieldsFollowTheRecord) {
   ds->Append();
   ds->FieldByName("ID")->SetAsInteger(21);
   EXPECT_EQ(ds->FieldByName("TWICE")->AsInteger(), 42);  // recomputed on the field change
+  EXPECT_TRUE(ds->Modified());  // the recalculation keeps the change counted
   ds->Post();
   EXPECT_EQ(ds->FieldByName("TWICE")->AsInteger(), 42);
+  // A changed row left without Post (a grid moving on, a new row) is posted, not dropped.
+  ds->Edit();
+  ds->FieldByName("ID")->SetAsInteger(22);
+  ds->CheckBrowseMode();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 22);
+  EXPECT_EQ(ds->FieldByName("TWICE")->AsInteger(), 44);
   EXPECT_GT(calls, 0);
   EXPECT_EQ(ErrorOf([&] { ds->FieldByName("TWICE")->SetAsInteger(1); }), "Dataset not in edit or insert mode");
   ds->Close();

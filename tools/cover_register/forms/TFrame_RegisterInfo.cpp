@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 
@@ -73,10 +74,15 @@ TFrame_RegisterInfo::TFrame_RegisterInfo(RegisterKind kind, RegisterLogic::Conne
   source_.SetDataSet(&logic_.DataSet());
   model_.SetDataSource(&source_);
   std::vector<platform::DataSetModel::Column> columns{{"Selected", Gbk("全选"), 40, false}};
-  // Each column as wide as its title, so that no title is cut.
+  // Each column as wide as its title, so that no title is cut; the approval number's
+  // column as wide as the number's template too, which every new 离休 row shows.
   const QFontMetrics metrics(font());
-  for (const std::string& column : logic_.Info().gridColumns)
-    columns.push_back({column, column, std::max(60, metrics.horizontalAdvance(ToQString(column)) + 20), false});
+  for (const std::string& column : logic_.Info().gridColumns) {
+    int width = std::max(60, metrics.horizontalAdvance(ToQString(column)) + 20);
+    if (lx && column == Gbk("待遇批准文号"))
+      width = std::max(width, metrics.horizontalAdvance(ToQString(ApprovalNumberTemplate())) + 20);
+    columns.push_back({column, column, width, false});
+  }
   model_.SetColumns(columns);
   wwDBGrid1->SetDataSetModel(&model_);
   wwDBGrid1->SetTickColumn(0, [this] {
@@ -104,7 +110,8 @@ TFrame_RegisterInfo::TFrame_RegisterInfo(RegisterKind kind, RegisterLogic::Conne
     wwDBGrid1->viewport()->update();
   };
   logic_.SetPump([this] { pump_.Run(); });
-  wwDBGrid1->installEventFilter(this);
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                        [this](QWidget* old, QWidget* now) { GridFocusChanged(old, now); });
 
   auto* side = new QVBoxLayout;
   side->addStretch();
@@ -137,19 +144,28 @@ TFrame_RegisterInfo::TFrame_RegisterInfo(RegisterKind kind, RegisterLogic::Conne
 }
 
 TFrame_RegisterInfo::~TFrame_RegisterInfo() {
+  // The focus moves while the grid goes, after the logic has gone.
+  disconnect(focusWatch_);
   wwDBGrid1->SetDataSetModel(nullptr);
   model_.SetDataSource(nullptr);
 }
 
-// Leaving the grid (not for its own cell editor) posts the row being edited.
-bool TFrame_RegisterInfo::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == wwDBGrid1 && event->type() == QEvent::FocusOut) {
-    QWidget* next = QApplication::focusWidget();
-    const bool insideGrid = next && (next == wwDBGrid1 || wwDBGrid1->isAncestorOf(next));
-    const auto state = logic_.DataSet().State();
-    if (!insideGrid && (state == platform::dsEdit || state == platform::dsInsert)) logic_.PostRecord();
+// Leaving the grid posts the row being edited: the focus going from the grid or from
+// its cell editor (whose text has then been handed to the row) to a widget outside
+// it, such as a button whose work reloads the register. A question the post asks
+// takes the focus too; that is no second leave.
+void TFrame_RegisterInfo::GridFocusChanged(QWidget* old, QWidget* now) {
+  auto insideGrid = [this](QWidget* widget) { return widget && (widget == wwDBGrid1 || wwDBGrid1->isAncestorOf(widget)); };
+  if (leavingGrid_ || !insideGrid(old) || insideGrid(now)) return;
+  const auto state = logic_.DataSet().State();
+  if (state != platform::dsEdit && state != platform::dsInsert) return;
+  leavingGrid_ = true;
+  try {
+    logic_.PostRecord();
+  } catch (const std::exception& error) {
+    platform::Dialogs().ReportError(error.what());  // the row stays in editing
   }
-  return QWidget::eventFilter(watched, event);
+  leavingGrid_ = false;
 }
 
 // A search panel that has popped out stays open until the user folds it. Turning

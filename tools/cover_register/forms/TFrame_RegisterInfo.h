@@ -35,15 +35,12 @@ class TFrame_RegisterInfo : public QWidget {
       *btn_DeleteDualRecord, *btn_Up, *btn_Down;
   QLabel* lbl_Caption;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- public:
   SideChannel* SideChannel1;  // "搜索", holding the search panel
   TccSearchFieldsPanel* ccSearchFieldsPanel1;
   platform::TickGrid* wwDBGrid1;
 
  private:
+  void GridFocusChanged(QWidget* old, QWidget* now);
   void SideChannel1Pop();
   void ShowSortImage();
   int ColumnOf(const std::string& fieldName) const;
@@ -52,6 +49,8 @@ class TFrame_RegisterInfo : public QWidget {
   platform::TDataSource source_;
   platform::DataSetModel model_;
   platform::MessagePump pump_;
+  bool leavingGrid_ = false;  // the post of a leave runs
+  QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace tools
