@@ -24,27 +24,13 @@ class SavedErrno {
   int value_;
 };
 
-bool WriteAll(int fd, std::string_view bytes);
-
 // The bytes of a whole file as one write step of the failing-file seam.
 bool WriteStep(int fd, std::string_view bytes) {
   const TFileStepOutcome step = FileStep(TFileStep::Write);
-  if (step == TFileStepOutcome::Proceed) return WriteAll(fd, bytes);
-  if (step == TFileStepOutcome::CutShort) WriteAll(fd, bytes.substr(0, bytes.size() / 2));
+  if (step == TFileStepOutcome::Proceed) return WriteFully(fd, bytes);
+  if (step == TFileStepOutcome::CutShort) WriteFully(fd, bytes.substr(0, bytes.size() / 2));
   errno = FileFaultError();
   return false;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
 }
 
 // A new file beside `target` that no one else uses; -1 when the folder refuses it.
@@ -126,6 +112,18 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
     return false;
   }
   FlushFolderOf(target);
+  return true;
+}
+
+bool WriteFully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
   return true;
 }
 

@@ -24,4 +24,9 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes);
 // when it exists or cannot be written whole; what was created is then removed.
 bool CreateWholeFile(std::string_view winPath, std::string_view bytes);
 
+// Writes all of `bytes` to the open descriptor at its position, again after an
+// interrupted or short write; false (reason in errno) when the system refuses. Asks
+// no failing-file seam: callers that count steps ask it themselves.
+bool WriteFully(int fd, std::string_view bytes);
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/FileFaultSeam.h"
+#include "platform/WholeFile.h"
 
 namespace updater {
 namespace {
@@ -17,18 +18,6 @@ using platform::TFileStep;
 
 // Large files are written in pieces, so that a cut write leaves a part of one.
 constexpr size_t kWritePiece = 1u << 20;
-
-bool WritePlain(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -53,13 +42,13 @@ bool WriteAllBytes(int fd, std::string_view bytes) {
       case platform::TFileStepOutcome::Proceed:
         break;
       case platform::TFileStepOutcome::CutShort:
-        WritePlain(fd, piece.substr(0, piece.size() / 2));
+        platform::WriteFully(fd, piece.substr(0, piece.size() / 2));
         [[fallthrough]];
       case platform::TFileStepOutcome::Fail:
         errno = platform::FileFaultError();
         return false;
     }
-    if (!WritePlain(fd, piece)) return false;
+    if (!platform::WriteFully(fd, piece)) return false;
     bytes.remove_prefix(piece.size());
   }
   return true;
