@@ -96,6 +96,8 @@ class ClerkFlowTest : public ::testing::Test {
     });
     manager.btn_AppendYearDataClick();
     EXPECT_EQ(manager.wwDBGrid1->rowCount(), 2);
+    manager.show();
+    Screenshot(manager, "duvex-flow-years");
     EXPECT_EQ(Sqlite("select 统计年度, 编号, 单位, 填报人, 表1, 附表1 from Data6 order by 统计年度 collate binary, 编号"),
               Gbk("2011|0|统计汇总|||\n2011|3|甲局|王五|100,2,3,99,99,0;|5\n"
                   "2012|0|统计汇总|||\n2012|3|甲局|王五|99,1,1,99,99,0;|4\n2012|4|乙局|王五|20,0,0,20,20,0;|1\n"));
@@ -154,6 +156,10 @@ class ClerkFlowTest : public ::testing::Test {
     parameters.cmb_YearB->setCurrentText("2012");
     parameters.edt_DanweiXHA->setText("3");
     parameters.edt_DanweiXHB->setText("3");
+    EXPECT_EQ(parameters.edt_DanweiNameA->text(), platform::Text("甲局"));
+    EXPECT_EQ(parameters.edt_DanweiNameB->text(), platform::Text("甲局"));
+    parameters.show();
+    Screenshot(parameters, "duvex-flow-parameters");
     return 1;
   }
 
