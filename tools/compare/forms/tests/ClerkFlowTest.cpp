@@ -177,10 +177,19 @@ TEST_F(ClerkFlowTest, ImportBuildReportAndCompareInOneSession) {
   int parameterRounds = 0;
   window_->ShowModal = [&](QDialog& dialog) {
     if (auto* manager = dynamic_cast<Tfrm_YearZURDataManage*>(&dialog)) return InTheYearManager(*manager);
-    if (auto* parameters = dynamic_cast<Tfrm_SetParam*>(&dialog))
-      return ++parameterRounds == 1 ? InTheParameters(*parameters) : 2;
+    if (auto* parameters = dynamic_cast<Tfrm_SetParam*>(&dialog)) {
+      if (++parameterRounds == 1) return InTheParameters(*parameters);
+      // Back after the frame was closed: the last choices, then 退出.
+      EXPECT_EQ(parameters->cmb_YearA->currentText(), "2011");
+      EXPECT_EQ(parameters->cmb_YearB->currentText(), "2012");
+      EXPECT_EQ(parameters->edt_DanweiXHA->text(), "3");
+      EXPECT_EQ(parameters->edt_DanweiNameB->text(), platform::Text("甲局"));
+      return 2;
+    }
     return 0;
   };
+  int terminated = 0;
+  window_->Terminate = [&terminated] { ++terminated; };
   window_->Timer1->stop();
   window_->resize(1366, 740);
   window_->Timer1Timer();
@@ -208,6 +217,13 @@ TEST_F(ClerkFlowTest, ImportBuildReportAndCompareInOneSession) {
   ASSERT_TRUE(saved.Read(folder_.Win("b.xlsx")));
   EXPECT_EQ(saved.NumberSRC(1, 7, 3), 99);
   EXPECT_TRUE(dialogs_.Messages().empty());
+  ASSERT_FALSE(opened_.empty());
+  EXPECT_EQ(opened_.back(), ExeDir() + Gbk("比对结果.txt"));
+  window_->close();
+  QApplication::processEvents();
+  EXPECT_EQ(parameterRounds, 2);
+  EXPECT_EQ(terminated, 1);
+  EXPECT_TRUE(window_->Children().empty());
 }
 
 }  // namespace
