@@ -125,6 +125,8 @@ class ClerkFlowTest : public ::testing::Test {
     EXPECT_EQ(read->sheets[0].Find(0, 0)->text, Gbk("统计年度：2011"));
     EXPECT_EQ(read->sheets[0].Find(3, 1)->text, Gbk("统计汇总"));
     EXPECT_EQ(read->sheets[0].Find(4, 1)->text, Gbk("甲局"));
+    EXPECT_EQ(read->sheets[0].Find(4, 2)->value, 5);   // its 离休 total
+    EXPECT_EQ(read->sheets[1].Find(4, 2)->value, 50);  // its 退休 total
     EXPECT_EQ(Sqlite("select sum(1) from 大数表_离休"), "2\n");
     big.act_HiddenKey1->trigger();
     big.act_HiddenKey2->trigger();
