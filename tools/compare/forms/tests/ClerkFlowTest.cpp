@@ -110,6 +110,22 @@ class ClerkFlowTest : public ::testing::Test {
       big->reject();
     });
     manager.btn_CreateBigTableClick();
+    // Then 2012's: they take the place of 2011's.
+    manager.wwDBGrid1->setCurrentCell(0, Tfrm_YearZURDataManage::kYearColumn);
+    platform::WhenModalShown([](QWidget* modal) {
+      auto* big = dynamic_cast<Tfrm_CreateBigTable*>(modal);
+      ASSERT_NE(big, nullptr);
+      big->Timer1Timer();
+      QApplication::processEvents();
+      big->Book().SetSheet(1);
+      EXPECT_EQ(big->Book().TextRC(1, 1), Gbk("统计年度：2012"));
+      EXPECT_EQ(big->Book().TextRC(5, 2), Gbk("甲局"));
+      EXPECT_EQ(big->Book().TextRC(6, 2), Gbk("乙局"));
+      EXPECT_EQ(big->Book().TextRC(7, 2), "");
+      big->reject();
+    });
+    manager.btn_CreateBigTableClick();
+    EXPECT_EQ(Sqlite("select sum(1) from 大数表_离休"), "3\n");
     return 1;
   }
 
