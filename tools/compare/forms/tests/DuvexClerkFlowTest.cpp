@@ -45,7 +45,7 @@ fixtures::StatsUnit FlowUnit(int number, const char* name, const char* table1, c
   return {number, Gbk(name), Gbk("王五"), "12345", {{1, table1}, {3, "5,4;"}, {7, "50,40;"}}, {{1, branches}}, {}};
 }
 
-class ClerkFlowTest : public ::testing::Test {
+class DuvexClerkFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // This installation holds 2012's statistics; the folder "old" 2011's.
@@ -191,7 +191,7 @@ class ClerkFlowTest : public ::testing::Test {
   std::unique_ptr<Tfrm_ResultMDIForm> window_;
 };
 
-TEST_F(ClerkFlowTest, ImportBuildReportAndCompareInOneSession) {
+TEST_F(DuvexClerkFlowTest, ImportBuildReportAndCompareInOneSession) {
   int parameterRounds = 0;
   window_->ShowModal = [&](QDialog& dialog) {
     if (auto* manager = dynamic_cast<Tfrm_YearZURDataManage*>(&dialog)) return InTheYearManager(*manager);
