@@ -290,8 +290,9 @@ void Tfrm_ResultMDIForm::CompareChosen() {
   }
   difference->SetSynchronised(false);
   try {
-    WriteCheckReport(a->Book(), b->Book(), difference->Book(),
-                     {choices_.yearB, choices_.unitNumberB, choices_.unitNameB, ReportTimeNow()}, exeDir_);
+    if (!WriteCheckReport(a->Book(), b->Book(), difference->Book(),
+                          {choices_.yearB, choices_.unitNumberB, choices_.unitNameB, ReportTimeNow()}, exeDir_))
+      CDataOperate::ShowError(Gbk("无法建立文件：") + exeDir_ + Gbk("比对结果.txt"));
   } catch (const std::exception& error) {
     CDataOperate::ShowError(error.what());
   }

@@ -88,6 +88,17 @@ Tfrm_SetParam::Tfrm_SetParam(QWidget* owner, std::string exeDir, const ComparePa
   connect(edt_DanweiXHB, &QLineEdit::textChanged, this, [this] {
     if (matchUnitB_) edt_DanweiXHBChange();
   });
+  // A unit number names a unit only within its year: another year, or a number typed
+  // for A, reads the names again so that the windows and the report name the units
+  // whose data they show.
+  for (QComboBox* year : {cmb_YearA, cmb_YearB})
+    connect(year, &QComboBox::currentIndexChanged, this, [this] {
+      if (matchUnitB_ && !edt_DanweiXHB->text().isEmpty()) edt_DanweiXHBChange();
+    });
+  connect(edt_DanweiXHA, &QLineEdit::textEdited, this, [this] {
+    edt_DanweiNameA->setText(platform::ToQString(parameters_.UnitName(
+        set_.number, platform::ToGbk(cmb_YearA->currentText()), platform::ToGbk(edt_DanweiXHA->text()))));
+  });
 
   set_ = parameters_.LoadCurrentSet();
   StatusPanel->setText(platform::ToQString(set_.caption));

@@ -127,6 +127,17 @@ TEST_F(ComparisonWindowsTest, AComparisonFillsTilesAndReports) {
   EXPECT_TRUE(dialogs_.Questions().empty());
 }
 
+// A report that cannot be written (here a folder holds its name) shows the error box
+// instead of leaving the clerk with no report, or an earlier one, in silence.
+TEST_F(ComparisonWindowsTest, AReportThatCannotBeWrittenShowsItsErrorBox) {
+  std::filesystem::create_directories(folder_.Linux("比对结果.txt"));
+  Compare();
+  ASSERT_EQ(window_->Children().size(), 3u);
+  EXPECT_TRUE(opened_.empty());
+  ASSERT_EQ(dialogs_.Messages().size(), 1u);
+  EXPECT_EQ(dialogs_.Messages()[0].text, Gbk("无法建立文件：") + ExeDir() + Gbk("比对结果.txt"));
+}
+
 TEST_F(ComparisonWindowsTest, TheWindowsFollowASelectionAndAScroll) {
   Compare();
   ASSERT_EQ(window_->Children().size(), 3u);

@@ -173,6 +173,25 @@ TEST_F(ParameterFormsTest, TypingUnitNumberBNamesItsUnitAndMatchesA) {
   EXPECT_TRUE(dialogs_.Questions().empty());
 }
 
+// A number names a unit only within its year: the names shown, which title the windows
+// and the report, follow another year and a number typed for A.
+TEST_F(ParameterFormsTest, AnotherYearOrATypedNumberANamesTheUnitsAgain) {
+  Dialog().edt_DanweiXHB->setText("9");
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "120");
+  Dialog().cmb_YearA->setCurrentText("2012");  // A matched by B's name in 2012
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "9");
+  EXPECT_EQ(Dialog().edt_DanweiNameA->text(), Q("乙厅"));
+  Dialog().cmb_YearB->setCurrentText("2011");  // 2011 has no unit 9
+  EXPECT_EQ(Dialog().edt_DanweiNameB->text(), "");
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "");
+  EXPECT_EQ(Dialog().edt_DanweiNameA->text(), "");
+  QTest::keyClicks(Dialog().edt_DanweiXHA, "45");
+  EXPECT_EQ(Dialog().edt_DanweiNameA->text(), Q("第12中心"));
+  QTest::keyClick(Dialog().edt_DanweiXHA, Qt::Key_Backspace);
+  EXPECT_EQ(Dialog().edt_DanweiNameA->text(), "");
+  EXPECT_TRUE(dialogs_.Questions().empty());
+}
+
 TEST_F(ParameterFormsTest, ChoosingUnitBFillsUnitAOfTheSameName) {
   WhenUp<Tfrm_SelectTBDW>([](Tfrm_SelectTBDW* chooser) {
     ASSERT_EQ(chooser->wwDBGrid1->rowCount(), 4);  // 3, 9, 12, 45
