@@ -51,11 +51,11 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
 // that fails is put back to what the files held before it: the transaction's changes
 // to this table, which only its caches and spill hold, are written first, so that
 // putting the sort back does not drop them with the caches. No journal puts back a
-// failed sort of an in-memory table that is not a statement's throw-away result: its
-// files are copied aside instead, written as they are.
+// failed sort of an in-memory or temporary table that is not a statement's throw-away
+// result: its files are copied aside instead, written as they are.
 void TDataCursor::PrepareFilesForSort(TTableFilesAside& aside) {
   if (table_->InTransaction()) table_->CommitBuffers(false, false);
-  if (table_->InMemory() && !KeepsWritesInCache()) {
+  if ((table_->InMemory() || table_->Temporary()) && !KeepsWritesInCache()) {
     table_->FlushBuffers({.DataHeader = true, .IndexHeader = true});
     aside.Take(table_->DataFile().Handler(), table_->IndexFile().Handler());
   }

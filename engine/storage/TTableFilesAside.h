@@ -1,7 +1,7 @@
 #pragma once
 // TTableFilesAside: the bytes of a table's data and index files, copied aside before a
 // sort rewrites them in a table that has no journal to put a failed sort back (an
-// in-memory table), and written back over them when the sort fails, so that the table
+// in-memory or temporary table), and written back over them when the sort fails, so that the table
 // keeps every record and its index whole.
 
 #include <cstdint>

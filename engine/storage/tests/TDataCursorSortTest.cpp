@@ -104,7 +104,8 @@ class SortTest : public RecordsTest {
   // on the pending path none, all being kept as record images; on the cached result
   // path every record is a dirty record of the cache.
   TDataCursor& Fill(const std::string& name, const std::vector<SortRow>& rows, SortPath path,
-                    const TTableCreateParams& params = SortTableParams(), bool inMemory = false) {
+                    const TTableCreateParams& params = SortTableParams(), bool inMemory = false,
+                    bool temporary = false) {
     session->RecordBufferCount = path != SortPath::Runs ? 8192 : kSmallBufferCount;
     session->RecordBufferBytes = path != SortPath::Runs ? (1 << 24) : 16384;
     {
@@ -116,6 +117,7 @@ class SortTest : public RecordsTest {
     }
     TDataCursor& cursor = NewCursor(name, true);
     cursor.SetInMemory(inMemory);
+    cursor.SetTemporary(temporary);
     if (IsStatementResult(path)) {
       cursor.SetStatementResult(true);
       cursor.SetTemporary(true);
@@ -806,12 +808,13 @@ TEST_F(SortTest, ARewriteCutShortWithoutAJournalKeepsEveryRecord) {
   }
 }
 
-// An in-memory table has no journal to put a failed sort back: a sort that fails at
-// any step of its I/O (the rewrite of the record area, cutting the index file, making
-// the deleted-slot index again), or whose callback raises in the middle of the merge of
-// its runs, raises and leaves every record there once, in the old order or sorted, with
-// its record count; a sort after it orders them all.
-TEST_F(SortTest, AFailedSortOfAnInMemoryTableKeepsEveryRecord) {
+// An in-memory table, and a temporary table on disk that is no statement's result,
+// have no journal to put a failed sort back: a sort that fails at any step of its I/O
+// (the rewrite of the record area, cutting the index file, making the deleted-slot
+// index again), or whose callback raises in the middle of the merge of its runs, raises
+// and leaves every record there once, in the old order or sorted, with its record
+// count; a sort after it orders them all.
+TEST_F(SortTest, AFailedSortOfATableWithoutAJournalKeepsEveryRecord) {
   const std::vector<SortRow> source = RandomSortRows(60, 18);
   const std::vector<Key> keys = {{kIntField, true}, {kGbkField, false}};
   const std::vector<int64_t> sorted =
@@ -826,50 +829,53 @@ TEST_F(SortTest, AFailedSortOfAnInMemoryTableKeepsEveryRecord) {
     EXPECT_EQ(cursor.GetTableRecordCount(), 60);
   };
   int table = 0;
-  for (SortPath path : kBothPaths) {
-    uint64_t steps = 0;
-    for (uint64_t step = 0; step == 0 || step <= steps; ++step) {
-      SCOPED_TRACE(std::string(PathName(path)) + ", step " + std::to_string(step) + " of " + std::to_string(steps));
-      TDataCursor& cursor = Fill("InMemoryFailing" + std::to_string(table++), source, path, SortTableParams(), true);
-      bool raised = false;
-      {
-        TFileFaultScope fault({.Step = step});
-        try {
-          Sort(cursor, keys, TTableSortOptions());
-        } catch (const EKORVELEngineError&) {
-          raised = true;
-        }
-        if (step == 0) steps = FileStepsCounted();
-      }
-      if (raised) {
-        expectWhole(cursor);
-      } else {
-        EXPECT_EQ(Tags(Rows(cursor)), sorted);
-      }
-      EXPECT_NO_THROW(cursor.Close());
-    }
-    EXPECT_GT(steps, 0u);
-  }
-  const RaisingCallback callbacks[] = {RaisingGroupStep("group step half-way", 30), RaisingFinish(5),
-                                       RaisingFilter(5)};
-  for (const auto& c : callbacks) {
+  for (const bool inMemory : {true, false}) {
+    const char* const kind = inMemory ? ", in-memory" : ", temporary on disk";
     for (SortPath path : kBothPaths) {
-      SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
-      TDataCursor& cursor = Fill("InMemoryRaising" + std::to_string(table++), source, path, SortTableParams(), true);
-      int calls = 0;
-      TTableSortOptions options;
-      options.Grouping = true;
-      c.arm(options, calls);
-      std::vector<Key> keysWithTag = keys;
-      keysWithTag.push_back({kTagField, false});
-      EXPECT_THROW(Sort(cursor, keysWithTag, options), std::runtime_error);
-      expectWhole(cursor);
-      EXPECT_NO_THROW(cursor.Close());
+      uint64_t steps = 0;
+      for (uint64_t step = 0; step == 0 || step <= steps; ++step) {
+        SCOPED_TRACE(std::string(PathName(path)) + kind + ", step " + std::to_string(step) + " of " + std::to_string(steps));
+        TDataCursor& cursor =
+            Fill("WithoutJournalFailing" + std::to_string(table++), source, path, SortTableParams(), inMemory, !inMemory);
+        bool raised = false;
+        {
+          TFileFaultScope fault({.Step = step});
+          try {
+            Sort(cursor, keys, TTableSortOptions());
+          } catch (const EKORVELEngineError&) {
+            raised = true;
+          }
+          if (step == 0) steps = FileStepsCounted();
+        }
+        if (raised) {
+          expectWhole(cursor);
+        } else {
+          EXPECT_EQ(Tags(Rows(cursor)), sorted);
+        }
+        EXPECT_NO_THROW(cursor.Close());
+      }
+      EXPECT_GT(steps, 0u);
+    }
+    const RaisingCallback callbacks[] = {RaisingGroupStep("group step half-way", 30), RaisingFinish(5),
+                                         RaisingFilter(5)};
+    for (const auto& c : callbacks) {
+      for (SortPath path : kBothPaths) {
+        SCOPED_TRACE(std::string(c.name) + ", " + PathName(path) + kind);
+        TDataCursor& cursor =
+            Fill("WithoutJournalRaising" + std::to_string(table++), source, path, SortTableParams(), inMemory, !inMemory);
+        int calls = 0;
+        TTableSortOptions options;
+        options.Grouping = true;
+        c.arm(options, calls);
+        std::vector<Key> keysWithTag = keys;
+        keysWithTag.push_back({kTagField, false});
+        EXPECT_THROW(Sort(cursor, keysWithTag, options), std::runtime_error);
+        expectWhole(cursor);
+        EXPECT_NO_THROW(cursor.Close());
+      }
     }
   }
 }
-
-// --- Edge cases ---
 
 TEST_F(SortTest, EmptyTableStaysEmpty) {
   const struct {
