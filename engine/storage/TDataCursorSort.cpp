@@ -32,7 +32,7 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
     table_->IndexFile().Truncate(KeepsWritesInCache());
     IndexSortedRows(rows);
     // The rewritten record area is in the files already: the index made for it goes
-    // there too, or a rollback would leave the files' index empty under it.
+    // there too, undoable with it until the transaction ends.
     if (table_->InTransaction()) table_->CommitBuffers(false, false);
   } catch (...) {
     // A sort that failed half-way (a write refused, a callback that raised) leaves the
@@ -52,9 +52,14 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
 // to this table, which only its caches and spill hold, are written first, so that
 // putting the sort back does not drop them with the caches. No journal puts back a
 // failed sort of an in-memory or temporary table that is not a statement's throw-away
-// result: its files are copied aside instead, written as they are.
+// result: its files are copied aside instead, written as they are. Inside a
+// transaction the journal keeps what is written from here on until the transaction
+// ends, so that its rollback writes it back.
 void TDataCursor::PrepareFilesForSort(TTableFilesAside& aside) {
-  if (table_->InTransaction()) table_->CommitBuffers(false, false);
+  if (table_->InTransaction()) {
+    table_->HoldWritesForTransaction();
+    table_->CommitBuffers(false, false);
+  }
   if ((table_->InMemory() || table_->Temporary()) && !KeepsWritesInCache()) {
     table_->FlushBuffers({.DataHeader = true, .IndexHeader = true});
     aside.Take(table_->DataFile().Handler(), table_->IndexFile().Handler());

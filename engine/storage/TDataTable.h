@@ -111,6 +111,10 @@ class TDataTable {
   void CommitBuffers(bool trim, bool flushToDisk);
   void EndCommit(bool end);
   void Rollback();
+  // Inside a transaction: what the table's files are written from here on (a sort
+  // writes them before the transaction ends) stays undoable until the transaction
+  // ends, and its rollback writes it back.
+  void HoldWritesForTransaction();
 
   // --- State ---
   TDataDirectory& Directory() const { return directory_; }
@@ -202,6 +206,8 @@ class TDataTable {
   bool RetryRecordLock(int32_t record);
   void ReleaseReadLockQuietly();
   void SetFilesInTransaction(bool value);
+  // At the end of a transaction: the writes it held stay.
+  void EndHeldWrites();
   [[noreturn]] void Raise(uint16_t code) const;
 
   TDataDirectory& directory_;

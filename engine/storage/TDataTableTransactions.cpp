@@ -2,7 +2,9 @@
 // transaction the table holds its ".DAT" write byte, and nothing it changes reaches
 // the files: records, index pages and blob blocks stay dirty in the caches (or, past
 // the transaction bound, in its spill) and the headers are only marked changed, so a
-// rollback forgets them by dropping the caches.
+// rollback forgets them by dropping the caches. A sort inside the transaction writes
+// the table's files before the end: the journal then keeps those writes undoable until
+// the end, and a rollback writes them back.
 
 #include <exception>
 
@@ -35,6 +37,10 @@ void TDataTable::PrepareCommit() {
   if (!Remote() && inTransaction_) BeginWrite();
 }
 
+void TDataTable::HoldWritesForTransaction() {
+  if (!Remote() && inTransaction_) journal_.HoldSpan();
+}
+
 void TDataTable::CommitBuffers(bool trim, bool flushToDisk) {
   if (Remote() || !inTransaction_) return;
   inTransaction_ = false;
@@ -54,11 +60,18 @@ void TDataTable::EndCommit(bool end) {
   // A table outside the transaction keeps the write lock its cursor may hold.
   if (!inTransaction_) return;
   if (end) {
+    std::exception_ptr failure;
+    try {
+      EndHeldWrites();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     if (!Remote()) EndWrite();
     UnlockForTransaction();
     inTransaction_ = false;
     SetFilesInTransaction(false);
     spill_.End();
+    if (failure) std::rethrow_exception(failure);
     return;
   }
   // The transaction goes on: only the deferred record unlocks and the write lock end.
@@ -85,9 +98,15 @@ void TDataTable::Rollback() {
   std::exception_ptr failure;
   if (!Remote()) {
     try {
+      if (journal_.Held()) journal_.RollBackHeldSpan();
+    } catch (...) {
+      // What could not be written back stays in the journal for the next owner.
+      failure = std::current_exception();
+    }
+    try {
       DiscardBuffers(true, true);
     } catch (...) {
-      failure = std::current_exception();
+      if (!failure) failure = std::current_exception();
     }
     spill_.End();
     // A commit that failed after some write locks were taken leaves them here; they
@@ -104,6 +123,11 @@ void TDataTable::Rollback() {
     if (!failure) failure = std::current_exception();
   }
   if (failure) std::rethrow_exception(failure);
+}
+
+// What the transaction wrote before its end (a sort) stays.
+void TDataTable::EndHeldWrites() {
+  if (!Remote() && journal_.Held()) journal_.EndHeldSpan();
 }
 
 }  // namespace korvel

@@ -1,8 +1,8 @@
 #pragma once
 // TTableFilesAside: the bytes of a table's data and index files, copied aside before a
 // sort rewrites them in a table that has no journal to put a failed sort back (an
-// in-memory or temporary table), and written back over them when the sort fails, so that the table
-// keeps every record and its index whole.
+// in-memory or temporary table), and written back over them when the sort fails, so
+// that the table keeps every record and its index whole.
 
 #include <cstdint>
 #include <vector>

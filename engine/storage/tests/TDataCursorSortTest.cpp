@@ -1074,17 +1074,21 @@ TEST_F(SortTest, ASortFailingInATransactionKeepsTheTransactionsRecords) {
     }
     EXPECT_GT(steps, firstStep);
     // The sort's rewrite reached the files with the transaction's changes of the table,
-    // as a commit that goes on writes them: a rollback after it leaves the table sorted
-    // and whole.
+    // as a commit that goes on writes them: a rollback after it writes both back, and
+    // the table is the one the transaction found, in its old order.
     const std::string name = "RolledBack" + std::to_string(table++);
     TDataCursor& cursor = Fill(name, before, path);
     directory->StartTransaction(false);
     for (const SortRow& row : added) Append(cursor, row);
     Sort(cursor, keys, TTableSortOptions());
     directory->Rollback(false);
-    EXPECT_EQ(Tags(Rows(cursor)), sorted) << "rolled back";
+    // An exclusive cursor looks for no change of its table: it is opened again.
     cursor.Close();
     EXPECT_EQ(Consistency(name), "");
+    cursor.Open();
+    EXPECT_EQ(Tags(Rows(cursor)), TagsOf(before)) << "rolled back";
+    EXPECT_EQ(cursor.GetTableRecordCount(), static_cast<int32_t>(before.size()));
+    cursor.Close();
   }
 }
 
