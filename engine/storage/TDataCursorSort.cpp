@@ -33,7 +33,7 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
     IndexSortedRows(rows);
     // The rewritten record area is in the files already: the index made for it goes
     // there too, undoable with it until the transaction ends.
-    if (table_->InTransaction()) table_->CommitBuffers(false, false);
+    if (table_->InTransaction()) table_->WriteSortInTransaction();
   } catch (...) {
     // A sort that failed half-way (a write refused, a callback that raised) leaves the
     // table as it was before it.

@@ -115,6 +115,9 @@ class TDataTable {
   // writes them before the transaction ends) stays undoable until the transaction
   // ends, and its rollback writes it back.
   void HoldWritesForTransaction();
+  // The sort's writes inside a transaction, as CommitBuffers writes them; a failure
+  // is the sort's, which puts itself back.
+  void WriteSortInTransaction() { WriteTransactionBuffers(false, false); }
 
   // --- State ---
   TDataDirectory& Directory() const { return directory_; }
@@ -206,7 +209,9 @@ class TDataTable {
   bool RetryRecordLock(int32_t record);
   void ReleaseReadLockQuietly();
   void SetFilesInTransaction(bool value);
-  // At the end of a transaction: the writes it held stay.
+  void WriteTransactionBuffers(bool trim, bool flushToDisk);
+  // At the end of a transaction: the writes it held stay, or go back when a commit of
+  // it failed.
   void EndHeldWrites();
   [[noreturn]] void Raise(uint16_t code) const;
 
@@ -238,6 +243,9 @@ class TDataTable {
   bool blobWriterRangeHeld_ = false;
   bool lockedForTransaction_ = false;
   bool inTransaction_ = false;
+  // A write of the transaction's changes failed and the caches dropped them: nothing
+  // of the transaction written after that could be whole.
+  bool transactionWritesLost_ = false;
   bool written_ = false;
   TTableWriteJournal journal_;
   TTransactionSpill spill_;

@@ -8,6 +8,7 @@
 
 #include <exception>
 
+#include "engine/base/EngineErrors.h"
 #include "engine/storage/TDataTable.h"
 
 namespace korvel {
@@ -23,6 +24,7 @@ void TDataTable::StartTransaction() {
   if (readOnly_ || inTransaction_) return;
   if (!Remote() && exclusive_) FlushBuffers({});
   inTransaction_ = true;
+  transactionWritesLost_ = false;
   SetFilesInTransaction(true);
   try {
     LockForTransaction();
@@ -41,7 +43,25 @@ void TDataTable::HoldWritesForTransaction() {
   if (!Remote() && inTransaction_) journal_.HoldSpan();
 }
 
+// A commit that fails has dropped the changes it was writing; the transaction goes
+// on, but every later commit of this table in it is refused (its changes dropped too),
+// so that no later change is written without the ones lost: the transaction's rollback,
+// or the refused end, leaves the table as the transaction found it.
 void TDataTable::CommitBuffers(bool trim, bool flushToDisk) {
+  if (Remote() || !inTransaction_) return;
+  if (transactionWritesLost_) {
+    DiscardBuffers(false, true);
+    Raise(KORVEL_WRITEERR);
+  }
+  try {
+    WriteTransactionBuffers(trim, flushToDisk);
+  } catch (...) {
+    transactionWritesLost_ = true;
+    throw;
+  }
+}
+
+void TDataTable::WriteTransactionBuffers(bool trim, bool flushToDisk) {
   if (Remote() || !inTransaction_) return;
   inTransaction_ = false;
   SetFilesInTransaction(false);
@@ -96,6 +116,7 @@ void TDataTable::Rollback() {
   inTransaction_ = false;
   SetFilesInTransaction(false);
   std::exception_ptr failure;
+  transactionWritesLost_ = false;
   if (!Remote()) {
     try {
       if (journal_.Held()) journal_.RollBackHeldSpan();
@@ -125,9 +146,18 @@ void TDataTable::Rollback() {
   if (failure) std::rethrow_exception(failure);
 }
 
-// What the transaction wrote before its end (a sort) stays.
+// A commit that failed leaves the table as the transaction found it: what the
+// transaction wrote before (a sort) is written back.
 void TDataTable::EndHeldWrites() {
-  if (!Remote() && journal_.Held()) journal_.EndHeldSpan();
+  const bool lost = transactionWritesLost_;
+  transactionWritesLost_ = false;
+  if (Remote() || !journal_.Held()) return;
+  if (!lost) {
+    journal_.EndHeldSpan();
+    return;
+  }
+  journal_.RollBackHeldSpan();
+  DiscardBuffers(true, true);
 }
 
 }  // namespace korvel

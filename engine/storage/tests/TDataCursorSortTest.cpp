@@ -1092,6 +1092,31 @@ TEST_F(SortTest, ASortFailingInATransactionKeepsTheTransactionsRecords) {
   }
 }
 
+// A commit that goes on with the transaction, and fails, has dropped the changes it
+// was writing: no later commit of the transaction writes the table's later changes
+// without them, so the table stays as the transaction found it.
+TEST_F(SortTest, AFailedCommitThatGoesOnLetsNoLaterChangeOfTheTableBeWritten) {
+  const std::vector<SortRow> source = RandomSortRows(60, 21);
+  const std::vector<SortRow> before(source.begin(), source.begin() + 40);
+  const std::string name = "LostCommit";
+  TDataCursor& cursor = Fill(name, before, SortPath::Memory);
+  directory->StartTransaction(false);
+  for (size_t i = 40; i < 50; ++i) Append(cursor, source[i]);
+  {
+    TFileFaultScope fault({.Step = 1, .Kinds = static_cast<uint8_t>(TFileStep::Write)});
+    EXPECT_EQ(RaisedCode([&] { directory->Commit(false, false, false); }), KORVEL_WRITEERR);
+  }
+  EXPECT_TRUE(directory->InTransaction());
+  for (size_t i = 50; i < source.size(); ++i) Append(cursor, source[i]);
+  EXPECT_EQ(RaisedCode([&] { directory->Commit(true, true, false); }), KORVEL_WRITEERR);
+  EXPECT_FALSE(directory->InTransaction());
+  cursor.Close();
+  EXPECT_EQ(Consistency(name), "");
+  cursor.Open();
+  EXPECT_EQ(Tags(Rows(cursor)), TagsOf(before));
+  cursor.Close();
+}
+
 // A later write that fails at any step after the sort is put back: the records are the
 // sorted ones, not what the journal remembered of the slots from before the sort.
 TEST_F(SortTest, AFailedWriteAfterTheSortPutsBackTheSortedRecords) {
