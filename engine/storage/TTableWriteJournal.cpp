@@ -359,6 +359,13 @@ void TTableWriteJournal::RollBackSpan() {
 void TTableWriteJournal::EndHeldSpan() {
   held_ = false;
   heldEnd_ = 0;
+  // With immediate syncing the files are synced before the journal that can still
+  // put them back is cut, as a commit does.
+  if (syncImmediate_) {
+    for (int i = 0; i < kJournalFileCount; ++i) {
+      if (unsynced_[i]) SyncFile(i);
+    }
+  }
   EndSpan();
 }
 
