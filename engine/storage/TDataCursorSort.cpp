@@ -53,11 +53,12 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
 // putting the sort back does not drop them with the caches. No journal puts back a
 // failed sort of an in-memory or temporary table that is not a statement's throw-away
 // result: its files are copied aside instead, written as they are. Inside a
-// transaction the journal keeps what is written from here on until the transaction
-// ends, so that its rollback writes it back.
+// transaction the journal (or, without one, a copy of the files) keeps what is written
+// from here on until the transaction ends, so that its rollback writes it back.
 void TDataCursor::PrepareFilesForSort(TTableFilesAside& aside) {
   if (table_->InTransaction()) {
-    table_->HoldWritesForTransaction();
+    // A statement's result is thrown away with its transaction.
+    if (!KeepsWritesInCache()) table_->HoldWritesForTransaction();
     table_->CommitBuffers(false, false);
   }
   if ((table_->InMemory() || table_->Temporary()) && !KeepsWritesInCache()) {

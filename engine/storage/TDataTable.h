@@ -20,6 +20,7 @@
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/storage/TFlushOptions.h"
 #include "engine/storage/TTableFile.h"
+#include "engine/storage/TTableFilesAside.h"
 #include "engine/storage/TTableWriteJournal.h"
 #include "engine/storage/TableOpenGate.h"
 #include "engine/storage/TTransactionSpill.h"
@@ -213,6 +214,7 @@ class TDataTable {
   // At the end of a transaction: the writes it held stay, or go back when a commit of
   // it failed.
   void EndHeldWrites();
+  void PutBackTransactionAside();
   [[noreturn]] void Raise(uint16_t code) const;
 
   TDataDirectory& directory_;
@@ -248,6 +250,9 @@ class TDataTable {
   bool transactionWritesLost_ = false;
   bool written_ = false;
   TTableWriteJournal journal_;
+  // A table without a journal: its files as a sort inside the transaction found them,
+  // written back by the transaction's rollback.
+  std::unique_ptr<TTableFilesAside> transactionAside_;
   TTransactionSpill spill_;
 };
 

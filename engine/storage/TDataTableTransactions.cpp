@@ -4,7 +4,8 @@
 // the transaction bound, in its spill) and the headers are only marked changed, so a
 // rollback forgets them by dropping the caches. A sort inside the transaction writes
 // the table's files before the end: the journal then keeps those writes undoable until
-// the end, and a rollback writes them back.
+// the end (a table without a journal keeps a copy of its files instead), and a rollback
+// writes them back.
 
 #include <exception>
 
@@ -40,7 +41,21 @@ void TDataTable::PrepareCommit() {
 }
 
 void TDataTable::HoldWritesForTransaction() {
-  if (!Remote() && inTransaction_) journal_.HoldSpan();
+  if (Remote() || !inTransaction_) return;
+  if (journal_.Attached()) {
+    journal_.HoldSpan();
+    return;
+  }
+  if (transactionAside_) return;
+  auto aside = std::make_unique<TTableFilesAside>();
+  aside->Take(dataFile_->Handler(), indexFile_->Handler(), BlobFileInUse() ? &blobFile_->Handler() : nullptr);
+  transactionAside_ = std::move(aside);
+}
+
+// The files as the transaction's first sort found them, written back.
+void TDataTable::PutBackTransactionAside() {
+  std::unique_ptr<TTableFilesAside> aside = std::move(transactionAside_);
+  if (aside) aside->PutBack();
 }
 
 // A commit that fails has dropped the changes it was writing; the transaction goes
@@ -120,6 +135,7 @@ void TDataTable::Rollback() {
   if (!Remote()) {
     try {
       if (journal_.Held()) journal_.RollBackHeldSpan();
+      PutBackTransactionAside();
     } catch (...) {
       // What could not be written back stays in the journal for the next owner.
       failure = std::current_exception();
@@ -151,12 +167,14 @@ void TDataTable::Rollback() {
 void TDataTable::EndHeldWrites() {
   const bool lost = transactionWritesLost_;
   transactionWritesLost_ = false;
-  if (Remote() || !journal_.Held()) return;
+  if (!lost) transactionAside_.reset();
+  if (Remote() || (!journal_.Held() && !transactionAside_)) return;
   if (!lost) {
     journal_.EndHeldSpan();
     return;
   }
-  journal_.RollBackHeldSpan();
+  if (journal_.Held()) journal_.RollBackHeldSpan();
+  PutBackTransactionAside();
   DiscardBuffers(true, true);
 }
 

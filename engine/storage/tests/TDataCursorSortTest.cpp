@@ -1092,6 +1092,39 @@ TEST_F(SortTest, ASortFailingInATransactionKeepsTheTransactionsRecords) {
   }
 }
 
+// An in-memory table, which keeps no journal, sorted inside a transaction: the
+// rollback writes back its files as the sort found them, before the transaction's
+// changes, and a commit keeps the sort.
+TEST_F(SortTest, ARollbackPutsBackASortOfAnInMemoryTable) {
+  const std::vector<SortRow> source = RandomSortRows(60, 23);
+  const std::vector<SortRow> before(source.begin(), source.begin() + 40);
+  const std::vector<Key> keys = {{kIntField, true}, {kGbkField, false}};
+  const std::vector<int64_t> sorted =
+      Column(SortOracle(source).Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0);
+  int table = 0;
+  for (const bool commit : {false, true}) {
+    for (SortPath path : kBothPaths) {
+      SCOPED_TRACE(std::string(PathName(path)) + (commit ? ", committed" : ", rolled back"));
+      const std::string name = "AsideInTransaction" + std::to_string(table++);
+      TDataCursor& cursor = Fill(name, before, path, SortTableParams(), true);
+      directory->StartTransaction(false);
+      for (size_t i = before.size(); i < source.size(); ++i) Append(cursor, source[i]);
+      Sort(cursor, keys, TTableSortOptions());
+      if (commit) {
+        directory->Commit(true, false, false);
+      } else {
+        directory->Rollback(false);
+      }
+      // An exclusive cursor looks for no change of its table: it is opened again.
+      cursor.Close();
+      cursor.Open();
+      EXPECT_EQ(Tags(Rows(cursor)), commit ? sorted : TagsOf(before));
+      EXPECT_EQ(cursor.GetTableRecordCount(), static_cast<int32_t>(commit ? source.size() : before.size()));
+      cursor.Close();
+    }
+  }
+}
+
 // A commit that goes on with the transaction, and fails, has dropped the changes it
 // was writing: no later commit of the transaction writes the table's later changes
 // without them, so the table stays as the transaction found it.
