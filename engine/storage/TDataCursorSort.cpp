@@ -32,8 +32,8 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
     table_->IndexFile().Truncate(KeepsWritesInCache());
     IndexSortedRows(rows);
     // The rewritten record area is in the files already: the index made for it goes
-    // there too, or a rollback would leave the files' index empty under it.
-    if (table_->InTransaction()) table_->CommitBuffers(false, false);
+    // there too, undoable with it until the transaction ends.
+    if (table_->InTransaction()) table_->WriteSortInTransaction();
   } catch (...) {
     // A sort that failed half-way (a write refused, a callback that raised) leaves the
     // table as it was before it.
@@ -51,11 +51,17 @@ void TDataCursor::SortTable(const std::vector<TFieldDescriptor>& sortFields, con
 // that fails is put back to what the files held before it: the transaction's changes
 // to this table, which only its caches and spill hold, are written first, so that
 // putting the sort back does not drop them with the caches. No journal puts back a
-// failed sort of an in-memory table that is not a statement's throw-away result: its
-// files are copied aside instead, written as they are.
+// failed sort of an in-memory or temporary table that is not a statement's throw-away
+// result: its files are copied aside instead, written as they are. Inside a
+// transaction the journal (or, without one, a copy of the files) keeps what is written
+// from here on until the transaction ends, so that its rollback writes it back.
 void TDataCursor::PrepareFilesForSort(TTableFilesAside& aside) {
-  if (table_->InTransaction()) table_->CommitBuffers(false, false);
-  if (table_->InMemory() && !KeepsWritesInCache()) {
+  if (table_->InTransaction()) {
+    // A statement's result is thrown away with its transaction.
+    if (!KeepsWritesInCache()) table_->HoldWritesForTransaction();
+    table_->CommitBuffers(false, false);
+  }
+  if ((table_->InMemory() || table_->Temporary()) && !KeepsWritesInCache()) {
     table_->FlushBuffers({.DataHeader = true, .IndexHeader = true});
     aside.Take(table_->DataFile().Handler(), table_->IndexFile().Handler());
   }

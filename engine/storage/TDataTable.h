@@ -20,6 +20,7 @@
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/storage/TFlushOptions.h"
 #include "engine/storage/TTableFile.h"
+#include "engine/storage/TTableFilesAside.h"
 #include "engine/storage/TTableWriteJournal.h"
 #include "engine/storage/TableOpenGate.h"
 #include "engine/storage/TTransactionSpill.h"
@@ -111,6 +112,13 @@ class TDataTable {
   void CommitBuffers(bool trim, bool flushToDisk);
   void EndCommit(bool end);
   void Rollback();
+  // Inside a transaction: what the table's files are written from here on (a sort
+  // writes them before the transaction ends) stays undoable until the transaction
+  // ends, and its rollback writes it back.
+  void HoldWritesForTransaction();
+  // The sort's writes inside a transaction, as CommitBuffers writes them; a failure
+  // is the sort's, which puts itself back.
+  void WriteSortInTransaction() { WriteTransactionBuffers(false, false); }
 
   // --- State ---
   TDataDirectory& Directory() const { return directory_; }
@@ -202,6 +210,11 @@ class TDataTable {
   bool RetryRecordLock(int32_t record);
   void ReleaseReadLockQuietly();
   void SetFilesInTransaction(bool value);
+  void WriteTransactionBuffers(bool trim, bool flushToDisk);
+  // At the end of a transaction: the writes it held stay, or go back when a commit of
+  // it failed.
+  void EndHeldWrites();
+  void PutBackTransactionAside();
   [[noreturn]] void Raise(uint16_t code) const;
 
   TDataDirectory& directory_;
@@ -232,8 +245,14 @@ class TDataTable {
   bool blobWriterRangeHeld_ = false;
   bool lockedForTransaction_ = false;
   bool inTransaction_ = false;
+  // A write of the transaction's changes failed and the caches dropped them: nothing
+  // of the transaction written after that could be whole.
+  bool transactionWritesLost_ = false;
   bool written_ = false;
   TTableWriteJournal journal_;
+  // A table without a journal: its files as a sort inside the transaction found them,
+  // written back by the transaction's rollback.
+  std::unique_ptr<TTableFilesAside> transactionAside_;
   TTransactionSpill spill_;
 };
 

@@ -2,10 +2,14 @@
 // transaction the table holds its ".DAT" write byte, and nothing it changes reaches
 // the files: records, index pages and blob blocks stay dirty in the caches (or, past
 // the transaction bound, in its spill) and the headers are only marked changed, so a
-// rollback forgets them by dropping the caches.
+// rollback forgets them by dropping the caches. A sort inside the transaction writes
+// the table's files before the end: the journal then keeps those writes undoable until
+// the end (a table without a journal keeps a copy of its files instead), and a rollback
+// writes them back.
 
 #include <exception>
 
+#include "engine/base/EngineErrors.h"
 #include "engine/storage/TDataTable.h"
 
 namespace korvel {
@@ -21,6 +25,7 @@ void TDataTable::StartTransaction() {
   if (readOnly_ || inTransaction_) return;
   if (!Remote() && exclusive_) FlushBuffers({});
   inTransaction_ = true;
+  transactionWritesLost_ = false;
   SetFilesInTransaction(true);
   try {
     LockForTransaction();
@@ -35,7 +40,43 @@ void TDataTable::PrepareCommit() {
   if (!Remote() && inTransaction_) BeginWrite();
 }
 
+void TDataTable::HoldWritesForTransaction() {
+  if (Remote() || !inTransaction_) return;
+  if (journal_.Attached()) {
+    journal_.HoldSpan();
+    return;
+  }
+  if (transactionAside_) return;
+  auto aside = std::make_unique<TTableFilesAside>();
+  aside->Take(dataFile_->Handler(), indexFile_->Handler(), BlobFileInUse() ? &blobFile_->Handler() : nullptr);
+  transactionAside_ = std::move(aside);
+}
+
+// The files as the transaction's first sort found them, written back.
+void TDataTable::PutBackTransactionAside() {
+  std::unique_ptr<TTableFilesAside> aside = std::move(transactionAside_);
+  if (aside) aside->PutBack();
+}
+
+// A commit that fails has dropped the changes it was writing; the transaction goes
+// on, but every later commit of this table in it is refused (its changes dropped too),
+// so that no later change is written without the ones lost: the transaction's rollback,
+// or the refused end, leaves the table as the transaction found it.
 void TDataTable::CommitBuffers(bool trim, bool flushToDisk) {
+  if (Remote() || !inTransaction_) return;
+  if (transactionWritesLost_) {
+    DiscardBuffers(false, true);
+    Raise(KORVEL_WRITEERR);
+  }
+  try {
+    WriteTransactionBuffers(trim, flushToDisk);
+  } catch (...) {
+    transactionWritesLost_ = true;
+    throw;
+  }
+}
+
+void TDataTable::WriteTransactionBuffers(bool trim, bool flushToDisk) {
   if (Remote() || !inTransaction_) return;
   inTransaction_ = false;
   SetFilesInTransaction(false);
@@ -54,11 +95,18 @@ void TDataTable::EndCommit(bool end) {
   // A table outside the transaction keeps the write lock its cursor may hold.
   if (!inTransaction_) return;
   if (end) {
+    std::exception_ptr failure;
+    try {
+      EndHeldWrites();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     if (!Remote()) EndWrite();
     UnlockForTransaction();
     inTransaction_ = false;
     SetFilesInTransaction(false);
     spill_.End();
+    if (failure) std::rethrow_exception(failure);
     return;
   }
   // The transaction goes on: only the deferred record unlocks and the write lock end.
@@ -83,11 +131,19 @@ void TDataTable::Rollback() {
   inTransaction_ = false;
   SetFilesInTransaction(false);
   std::exception_ptr failure;
+  transactionWritesLost_ = false;
   if (!Remote()) {
+    try {
+      if (journal_.Held()) journal_.RollBackHeldSpan();
+      PutBackTransactionAside();
+    } catch (...) {
+      // What could not be written back stays in the journal for the next owner.
+      failure = std::current_exception();
+    }
     try {
       DiscardBuffers(true, true);
     } catch (...) {
-      failure = std::current_exception();
+      if (!failure) failure = std::current_exception();
     }
     spill_.End();
     // A commit that failed after some write locks were taken leaves them here; they
@@ -104,6 +160,22 @@ void TDataTable::Rollback() {
     if (!failure) failure = std::current_exception();
   }
   if (failure) std::rethrow_exception(failure);
+}
+
+// A commit that failed leaves the table as the transaction found it: what the
+// transaction wrote before (a sort) is written back.
+void TDataTable::EndHeldWrites() {
+  const bool lost = transactionWritesLost_;
+  transactionWritesLost_ = false;
+  if (!lost) transactionAside_.reset();
+  if (Remote() || (!journal_.Held() && !transactionAside_)) return;
+  if (!lost) {
+    journal_.EndHeldSpan();
+    return;
+  }
+  if (journal_.Held()) journal_.RollBackHeldSpan();
+  PutBackTransactionAside();
+  DiscardBuffers(true, true);
 }
 
 }  // namespace korvel

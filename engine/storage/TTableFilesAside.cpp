@@ -8,12 +8,14 @@ namespace {
 constexpr int64_t kPieceBytes = 1048576;
 }  // namespace
 
-void TTableFilesAside::Take(TFileHandler& data, TFileHandler& index) {
+void TTableFilesAside::Take(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
   taken_ = false;
   data_.file = &data;
   index_.file = &index;
+  blob_.file = blob;
   Read(data_);
   Read(index_);
+  if (blob_.file != nullptr) Read(blob_);
   taken_ = true;
 }
 
@@ -21,6 +23,7 @@ void TTableFilesAside::PutBack() {
   if (!taken_) return;
   Write(data_);
   Write(index_);
+  if (blob_.file != nullptr) Write(blob_);
 }
 
 void TTableFilesAside::Read(TCopy& copy) {

@@ -43,7 +43,12 @@ void TTableWriteJournal::Attach(const std::string& journalPath,
 
 void TTableWriteJournal::Detach(bool removeFile) noexcept {
   try {
-    RollBackSpan();
+    // A held span that never ended belongs to a transaction that never committed.
+    if (held_) {
+      RollBackHeldSpan();
+    } else {
+      RollBackSpan();
+    }
   } catch (...) {
     // What could not be written back stays in the journal for the table's next owner.
   }
@@ -340,28 +345,56 @@ void TTableWriteJournal::SyncFile(int number) {
 }
 
 void TTableWriteJournal::EndSpan() {
+  if (held_) {
+    heldEnd_ = file_.End();
+    return;
+  }
   if (!file_.Cut()) RaiseTableError(KORVEL_WRITEERR, file_.Path());
 }
 
 void TTableWriteJournal::RollBackSpan() {
-  if (!SpanOpen()) return;
+  if (SpanOpen()) RollBackFrom(heldEnd_);
+}
+
+void TTableWriteJournal::EndHeldSpan() {
+  held_ = false;
+  heldEnd_ = 0;
+  // With immediate syncing the files are synced before the journal that can still
+  // put them back is cut, as a commit does.
+  if (syncImmediate_) {
+    for (int i = 0; i < kJournalFileCount; ++i) {
+      if (unsynced_[i]) SyncFile(i);
+    }
+  }
+  EndSpan();
+}
+
+void TTableWriteJournal::RollBackHeldSpan() {
+  held_ = false;
+  heldEnd_ = 0;
+  if (file_.HasContent()) RollBackFrom(0);
+}
+
+void TTableWriteJournal::RollBackFrom(int64_t start) {
   std::vector<uint8_t> image;
   if (!ReadJournalFile(file_.Path(), image)) RaiseTableError(KORVEL_READERR, file_.Path());
   known_.Clear();
   lengthAtLeast_.fill(0);
   TOpenFilesTarget target(files_);
-  ReplayJournal(image, target);
+  if (static_cast<int64_t>(image.size()) > start) {
+    ReplayJournal(std::span<const uint8_t>(image).subspan(static_cast<size_t>(start)), target);
+  }
   // With immediate syncing the files are synced before the journal that can still
   // put them back is cut, as a commit does.
   if (syncImmediate_) {
     for (int i = 0; i < kJournalFileCount; ++i) SyncFile(i);
   }
-  EndSpan();
+  if (!file_.CutTo(start)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
 }
 
 bool TTableWriteJournal::RecoverLeftBehind() {
   std::vector<uint8_t> image;
-  if (!attached_ || SpanOpen() || !file_.ReadStarted(image)) return false;
+  if (!attached_ || file_.HasContent() || !file_.ReadStarted(image)) return false;
   known_.Clear();
   lengthAtLeast_.fill(0);
   TOpenFilesTarget target(files_);

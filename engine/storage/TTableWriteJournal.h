@@ -63,8 +63,20 @@ class TTableWriteJournal : public TTableWriteSink {
   // Writes back what the open span wrote and cuts the journal; the table's caches no
   // longer match its files afterwards.
   void RollBackSpan();
-  // This object has written the journal and not yet cut it.
-  bool SpanOpen() const { return file_.HasContent(); }
+  // An operation's writes are journaled and not yet complete.
+  bool SpanOpen() const { return file_.End() > heldEnd_; }
+
+  // Keeps what every completed operation writes from here on undoable, until
+  // EndHeldSpan or RollBackHeldSpan: the end of a batch no longer cuts the journal, and
+  // RollBackSpan writes back only the operation not yet complete. A transaction that
+  // writes its table's files before it ends (a sort inside it) is undone whole by its
+  // rollback, and by the next owner when its process is killed before it ends.
+  void HoldSpan() { held_ = attached_; }
+  bool Held() const { return held_; }
+  // What the held span wrote stays; the journal is cut.
+  void EndHeldSpan();
+  // Writes back everything the held span wrote and cuts the journal.
+  void RollBackHeldSpan();
   // For the holder of the table's write lock: a journal that this object is not
   // writing is the trace of a writer that is gone. It is written back and cut to
   // nothing; true when anything was written back.
@@ -92,8 +104,13 @@ class TTableWriteJournal : public TTableWriteSink {
   void ApplyPending(bool toDisk);
   void SyncFile(int number);
   void EndSpan();
+  // Writes back the segments from `start` on and cuts the journal there.
+  void RollBackFrom(int64_t start);
 
   bool attached_ = false;
+  bool held_ = false;
+  // While held: the end of the segments of the operations completed.
+  int64_t heldEnd_ = 0;
   bool batching_ = false;
   bool syncImmediate_ = false;
   std::array<TFileHandler*, kJournalFileCount> files_{};

@@ -152,6 +152,16 @@ bool TTableJournalFile::Cut() {
   return true;
 }
 
+// Segments after the first share its stamp: a cut after it shortens the file, so that
+// none of the segments cut off can be taken for a later one of the same write.
+bool TTableJournalFile::CutTo(int64_t end) {
+  if (end == 0) return Cut();
+  if (fd_ < 0 || end >= end_) return true;
+  if (!SetLengthOf(fd_, end)) return false;
+  end_ = end;
+  return true;
+}
+
 bool TTableJournalFile::ReadStarted(std::vector<uint8_t>& image) {
   image.clear();
   if (!OpenNamed()) return false;

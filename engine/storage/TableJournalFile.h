@@ -38,8 +38,13 @@ class TTableJournalFile {
   bool Append(std::span<const uint8_t> segment, bool sync);
   // Segments were appended since the last cut.
   bool HasContent() const { return fd_ >= 0 && end_ > 0; }
+  // Where the next segment goes: the bytes appended since the last cut.
+  int64_t End() const { return fd_ >= 0 ? end_ : 0; }
   // Cuts the journal to nothing: the write it guarded is complete (or was written back).
   bool Cut();
+  // Cuts the journal back to its first `end` bytes (segments appended before): the
+  // writes the later segments guarded were written back.
+  bool CutTo(int64_t end);
   // The journal as it lies in the file, when it starts with a segment (someone else's:
   // this object has appended nothing since its last cut). Raises 9217 when it started
   // but cannot be read.

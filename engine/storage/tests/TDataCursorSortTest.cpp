@@ -104,7 +104,8 @@ class SortTest : public RecordsTest {
   // on the pending path none, all being kept as record images; on the cached result
   // path every record is a dirty record of the cache.
   TDataCursor& Fill(const std::string& name, const std::vector<SortRow>& rows, SortPath path,
-                    const TTableCreateParams& params = SortTableParams(), bool inMemory = false) {
+                    const TTableCreateParams& params = SortTableParams(), bool inMemory = false,
+                    bool temporary = false) {
     session->RecordBufferCount = path != SortPath::Runs ? 8192 : kSmallBufferCount;
     session->RecordBufferBytes = path != SortPath::Runs ? (1 << 24) : 16384;
     {
@@ -116,6 +117,7 @@ class SortTest : public RecordsTest {
     }
     TDataCursor& cursor = NewCursor(name, true);
     cursor.SetInMemory(inMemory);
+    cursor.SetTemporary(temporary);
     if (IsStatementResult(path)) {
       cursor.SetStatementResult(true);
       cursor.SetTemporary(true);
@@ -806,12 +808,13 @@ TEST_F(SortTest, ARewriteCutShortWithoutAJournalKeepsEveryRecord) {
   }
 }
 
-// An in-memory table has no journal to put a failed sort back: a sort that fails at
-// any step of its I/O (the rewrite of the record area, cutting the index file, making
-// the deleted-slot index again), or whose callback raises in the middle of the merge of
-// its runs, raises and leaves every record there once, in the old order or sorted, with
-// its record count; a sort after it orders them all.
-TEST_F(SortTest, AFailedSortOfAnInMemoryTableKeepsEveryRecord) {
+// An in-memory table, and a temporary table on disk that is no statement's result,
+// have no journal to put a failed sort back: a sort that fails at any step of its I/O
+// (the rewrite of the record area, cutting the index file, making the deleted-slot
+// index again), or whose callback raises in the middle of the merge of its runs, raises
+// and leaves every record there once, in the old order or sorted, with its record
+// count; a sort after it orders them all.
+TEST_F(SortTest, AFailedSortOfATableWithoutAJournalKeepsEveryRecord) {
   const std::vector<SortRow> source = RandomSortRows(60, 18);
   const std::vector<Key> keys = {{kIntField, true}, {kGbkField, false}};
   const std::vector<int64_t> sorted =
@@ -826,50 +829,53 @@ TEST_F(SortTest, AFailedSortOfAnInMemoryTableKeepsEveryRecord) {
     EXPECT_EQ(cursor.GetTableRecordCount(), 60);
   };
   int table = 0;
-  for (SortPath path : kBothPaths) {
-    uint64_t steps = 0;
-    for (uint64_t step = 0; step == 0 || step <= steps; ++step) {
-      SCOPED_TRACE(std::string(PathName(path)) + ", step " + std::to_string(step) + " of " + std::to_string(steps));
-      TDataCursor& cursor = Fill("InMemoryFailing" + std::to_string(table++), source, path, SortTableParams(), true);
-      bool raised = false;
-      {
-        TFileFaultScope fault({.Step = step});
-        try {
-          Sort(cursor, keys, TTableSortOptions());
-        } catch (const EKORVELEngineError&) {
-          raised = true;
-        }
-        if (step == 0) steps = FileStepsCounted();
-      }
-      if (raised) {
-        expectWhole(cursor);
-      } else {
-        EXPECT_EQ(Tags(Rows(cursor)), sorted);
-      }
-      EXPECT_NO_THROW(cursor.Close());
-    }
-    EXPECT_GT(steps, 0u);
-  }
-  const RaisingCallback callbacks[] = {RaisingGroupStep("group step half-way", 30), RaisingFinish(5),
-                                       RaisingFilter(5)};
-  for (const auto& c : callbacks) {
+  for (const bool inMemory : {true, false}) {
+    const char* const kind = inMemory ? ", in-memory" : ", temporary on disk";
     for (SortPath path : kBothPaths) {
-      SCOPED_TRACE(std::string(c.name) + ", " + PathName(path));
-      TDataCursor& cursor = Fill("InMemoryRaising" + std::to_string(table++), source, path, SortTableParams(), true);
-      int calls = 0;
-      TTableSortOptions options;
-      options.Grouping = true;
-      c.arm(options, calls);
-      std::vector<Key> keysWithTag = keys;
-      keysWithTag.push_back({kTagField, false});
-      EXPECT_THROW(Sort(cursor, keysWithTag, options), std::runtime_error);
-      expectWhole(cursor);
-      EXPECT_NO_THROW(cursor.Close());
+      uint64_t steps = 0;
+      for (uint64_t step = 0; step == 0 || step <= steps; ++step) {
+        SCOPED_TRACE(std::string(PathName(path)) + kind + ", step " + std::to_string(step) + " of " + std::to_string(steps));
+        TDataCursor& cursor =
+            Fill("WithoutJournalFailing" + std::to_string(table++), source, path, SortTableParams(), inMemory, !inMemory);
+        bool raised = false;
+        {
+          TFileFaultScope fault({.Step = step});
+          try {
+            Sort(cursor, keys, TTableSortOptions());
+          } catch (const EKORVELEngineError&) {
+            raised = true;
+          }
+          if (step == 0) steps = FileStepsCounted();
+        }
+        if (raised) {
+          expectWhole(cursor);
+        } else {
+          EXPECT_EQ(Tags(Rows(cursor)), sorted);
+        }
+        EXPECT_NO_THROW(cursor.Close());
+      }
+      EXPECT_GT(steps, 0u);
+    }
+    const RaisingCallback callbacks[] = {RaisingGroupStep("group step half-way", 30), RaisingFinish(5),
+                                         RaisingFilter(5)};
+    for (const auto& c : callbacks) {
+      for (SortPath path : kBothPaths) {
+        SCOPED_TRACE(std::string(c.name) + ", " + PathName(path) + kind);
+        TDataCursor& cursor =
+            Fill("WithoutJournalRaising" + std::to_string(table++), source, path, SortTableParams(), inMemory, !inMemory);
+        int calls = 0;
+        TTableSortOptions options;
+        options.Grouping = true;
+        c.arm(options, calls);
+        std::vector<Key> keysWithTag = keys;
+        keysWithTag.push_back({kTagField, false});
+        EXPECT_THROW(Sort(cursor, keysWithTag, options), std::runtime_error);
+        expectWhole(cursor);
+        EXPECT_NO_THROW(cursor.Close());
+      }
     }
   }
 }
-
-// --- Edge cases ---
 
 TEST_F(SortTest, EmptyTableStaysEmpty) {
   const struct {
@@ -1068,18 +1074,80 @@ TEST_F(SortTest, ASortFailingInATransactionKeepsTheTransactionsRecords) {
     }
     EXPECT_GT(steps, firstStep);
     // The sort's rewrite reached the files with the transaction's changes of the table,
-    // as a commit that goes on writes them: a rollback after it leaves the table sorted
-    // and whole.
+    // as a commit that goes on writes them: a rollback after it writes both back, and
+    // the table is the one the transaction found, in its old order.
     const std::string name = "RolledBack" + std::to_string(table++);
     TDataCursor& cursor = Fill(name, before, path);
     directory->StartTransaction(false);
     for (const SortRow& row : added) Append(cursor, row);
     Sort(cursor, keys, TTableSortOptions());
     directory->Rollback(false);
-    EXPECT_EQ(Tags(Rows(cursor)), sorted) << "rolled back";
+    // An exclusive cursor looks for no change of its table: it is opened again.
     cursor.Close();
     EXPECT_EQ(Consistency(name), "");
+    cursor.Open();
+    EXPECT_EQ(Tags(Rows(cursor)), TagsOf(before)) << "rolled back";
+    EXPECT_EQ(cursor.GetTableRecordCount(), static_cast<int32_t>(before.size()));
+    cursor.Close();
   }
+}
+
+// An in-memory table, which keeps no journal, sorted inside a transaction: the
+// rollback writes back its files as the sort found them, before the transaction's
+// changes, and a commit keeps the sort.
+TEST_F(SortTest, ARollbackPutsBackASortOfAnInMemoryTable) {
+  const std::vector<SortRow> source = RandomSortRows(60, 23);
+  const std::vector<SortRow> before(source.begin(), source.begin() + 40);
+  const std::vector<Key> keys = {{kIntField, true}, {kGbkField, false}};
+  const std::vector<int64_t> sorted =
+      Column(SortOracle(source).Query("SELECT tag FROM t ORDER BY " + OrderList(keys, false, true) + ", rowid"), 0);
+  int table = 0;
+  for (const bool commit : {false, true}) {
+    for (SortPath path : kBothPaths) {
+      SCOPED_TRACE(std::string(PathName(path)) + (commit ? ", committed" : ", rolled back"));
+      const std::string name = "AsideInTransaction" + std::to_string(table++);
+      TDataCursor& cursor = Fill(name, before, path, SortTableParams(), true);
+      directory->StartTransaction(false);
+      for (size_t i = before.size(); i < source.size(); ++i) Append(cursor, source[i]);
+      Sort(cursor, keys, TTableSortOptions());
+      if (commit) {
+        directory->Commit(true, false, false);
+      } else {
+        directory->Rollback(false);
+      }
+      // An exclusive cursor looks for no change of its table: it is opened again.
+      cursor.Close();
+      cursor.Open();
+      EXPECT_EQ(Tags(Rows(cursor)), commit ? sorted : TagsOf(before));
+      EXPECT_EQ(cursor.GetTableRecordCount(), static_cast<int32_t>(commit ? source.size() : before.size()));
+      cursor.Close();
+    }
+  }
+}
+
+// A commit that goes on with the transaction, and fails, has dropped the changes it
+// was writing: no later commit of the transaction writes the table's later changes
+// without them, so the table stays as the transaction found it.
+TEST_F(SortTest, AFailedCommitThatGoesOnLetsNoLaterChangeOfTheTableBeWritten) {
+  const std::vector<SortRow> source = RandomSortRows(60, 21);
+  const std::vector<SortRow> before(source.begin(), source.begin() + 40);
+  const std::string name = "LostCommit";
+  TDataCursor& cursor = Fill(name, before, SortPath::Memory);
+  directory->StartTransaction(false);
+  for (size_t i = 40; i < 50; ++i) Append(cursor, source[i]);
+  {
+    TFileFaultScope fault({.Step = 1, .Kinds = static_cast<uint8_t>(TFileStep::Write)});
+    EXPECT_EQ(RaisedCode([&] { directory->Commit(false, false, false); }), KORVEL_WRITEERR);
+  }
+  EXPECT_TRUE(directory->InTransaction());
+  for (size_t i = 50; i < source.size(); ++i) Append(cursor, source[i]);
+  EXPECT_EQ(RaisedCode([&] { directory->Commit(true, true, false); }), KORVEL_WRITEERR);
+  EXPECT_FALSE(directory->InTransaction());
+  cursor.Close();
+  EXPECT_EQ(Consistency(name), "");
+  cursor.Open();
+  EXPECT_EQ(Tags(Rows(cursor)), TagsOf(before));
+  cursor.Close();
 }
 
 // A later write that fails at any step after the sort is put back: the records are the

@@ -500,6 +500,26 @@ TEST_F(SortKillSweepTest, SortStoppedAtEachStepLeavesTheTableBeforeOrAfterIt) {
   }
 }
 
+// A sort inside a transaction that never ends, its process stopped at any step of it
+// or after it: the next owner writes back what the sort and the transaction wrote, and
+// the table is the one the transaction found.
+TEST_F(SortKillSweepTest, ASortInATransactionThatNeverEndsLeavesTheTableAsBefore) {
+  for (const Path& path : {Path{"in memory", 8192, true}, Path{"through run files", 16, false}}) {
+    SCOPED_TRACE(path.name);
+    SweepEachStep(
+        [&](const TFileFaultPlan& plan) {
+          directory->StartTransaction(false);
+          SortInChild(path, plan);
+        },
+        [&] { RestoreFiles({std::begin(kFiles), std::end(kFiles)}, saved_, "Sorted.JNL"); },
+        [&](uint64_t) {
+          EXPECT_EQ(Tags(Open("Sorted", true)), before_);
+          cursors.clear();
+          EXPECT_EQ(Consistency("Sorted"), "");
+        });
+  }
+}
+
 // Eight processes append, modify and delete records of their own, with memos, on one
 // shared table: at the end the table holds exactly what each of them did.
 TEST_F(KillSweepTest, EightWritersRaceCleanly) {

@@ -234,22 +234,29 @@ TEST_F(WriteJournalTest, ACommittedBatchLeavesTheWritesAndACutJournal) {
 
 // With immediate syncing, a file written at once outside a batch is synced before the
 // journal holding its old contents is cut, whether a later synced commit of other files
-// or a roll-back cuts it.
+// or a roll-back cuts it, or the end or roll-back of a span held over several writes.
 TEST_F(WriteJournalTest, AFileWrittenAtOnceIsSyncedBeforeTheJournalIsCut) {
-  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-      {"a synced commit of another file",
+  const struct {
+    const char* what;
+    bool held;
+    std::function<void()> cut;
+  } cases[] = {
+      {"a synced commit of another file", false,
        [&] {
          journal->BeginBatch(true);
          Make({1, 4096, 4096});
          journal->CommitBatch(true);
        }},
-      {"a roll-back", [&] { journal->RollBackSpan(); }},
+      {"a roll-back", false, [&] { journal->RollBackSpan(); }},
+      {"the end of a held span", true, [&] { journal->EndHeldSpan(); }},
+      {"the roll-back of a held span", true, [&] { journal->RollBackHeldSpan(); }},
   };
-  for (const auto& [what, cut] : cases) {
+  for (const auto& [what, held, cut] : cases) {
     SCOPED_TRACE(what);
     Reset();
     handlers[0].syncsWhileJournaled = 0;
     journal->SetSyncImmediate(true);
+    if (held) journal->HoldSpan();
     Make({0, 0, 127});
     ASSERT_TRUE(journal->SpanOpen());
     cut();
