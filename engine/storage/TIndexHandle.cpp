@@ -166,9 +166,12 @@ bool TIndexHandle::KeyExists(TIndexFileCursor& check, const uint8_t* key) {
   return exists;
 }
 
+bool TIndexHandle::RefusesRepeatedKeys() const {
+  return order_.Descriptor.Unique || Number() == kDeletedIndex || Number() == kTextIndex;
+}
+
 bool TIndexHandle::IsDuplicate(TIndexFileCursor& check, const uint8_t* key) {
-  const bool checked = order_.Descriptor.Unique || Number() == kDeletedIndex || Number() == kTextIndex;
-  return checked && KeyExists(check, key);
+  return RefusesRepeatedKeys() && KeyExists(check, key);
 }
 
 namespace {

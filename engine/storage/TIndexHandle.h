@@ -72,6 +72,8 @@ class TIndexHandle {
   bool Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forward, bool& moved);
 
   bool KeyExists(TIndexFileCursor& check, const uint8_t* key);
+  // Whether the index holds each key once only (unique, deleted-slot and text indexes).
+  bool RefusesRepeatedKeys() const;
   // A key that the index may hold once only (unique, deleted-slot and text indexes) and
   // that it holds already.
   bool IsDuplicate(TIndexFileCursor& check, const uint8_t* key);
