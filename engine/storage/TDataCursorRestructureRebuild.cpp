@@ -118,7 +118,7 @@ void TDataCursor::FillRebuiltIndexes(const std::vector<uint8_t>& marked, bool te
   }
   for (size_t k = 0; k < marked.size(); ++k) {
     TIndexKeyRun& run = runs[k];
-    Handle(marked[k]).InsertKeys(files_, [&](int32_t& slot) { return run.Next(slot); });
+    Handle(marked[k]).InsertKeys(files_, [&](int32_t& slot) { return run.Next(slot); }, TEdgeSplit::KeepFull);
   }
 }
 
