@@ -147,6 +147,7 @@ void TDataCursor::FillNewIndex(TIndexHandle& index) {
   int32_t reported = 0;
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   TIndexKeyRun run(index.Order().Descriptor.KeyLength);
+  run.Reserve(static_cast<size_t>(GetTableRecordCount()));
   try {
     for (int32_t slot = 1; slot <= slots; ++slot) {
       TRecord* record = nullptr;

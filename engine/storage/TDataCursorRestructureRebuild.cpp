@@ -89,7 +89,10 @@ void TDataCursor::FillRebuiltIndexes(const std::vector<uint8_t>& marked, bool te
   std::vector<uint8_t> record;
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   std::vector<TIndexKeyRun> runs;
-  for (uint8_t number : marked) runs.emplace_back(Handle(number).Order().Descriptor.KeyLength);
+  for (uint8_t number : marked) {
+    runs.emplace_back(Handle(number).Order().Descriptor.KeyLength);
+    runs.back().Reserve(static_cast<size_t>(GetTableRecordCount()));
+  }
   for (int32_t slot = 1; slot <= slots; ++slot) {
     if (ReadSlot(slot, record)) {
       for (size_t k = 0; k < marked.size(); ++k) {

@@ -5,6 +5,11 @@
 
 namespace korvel {
 
+void TIndexKeyRun::Reserve(size_t count) {
+  keys_.reserve(count * keyLength_);
+  slots_.reserve(count);
+}
+
 void TIndexKeyRun::Add(const uint8_t* key, int32_t slot) {
   keys_.insert(keys_.end(), key, key + keyLength_);
   slots_.push_back(slot);

@@ -17,6 +17,9 @@ class TIndexKeyRun {
  public:
   explicit TIndexKeyRun(int keyLength) : keyLength_(static_cast<size_t>(keyLength)) {}
 
+  // Room for that many keys, taken at once: a run grown step by step would hold up to
+  // twice its keys' bytes while it copies them over.
+  void Reserve(size_t count);
   // Keeps the key (keyLength bytes) of a record slot; slots come in ascending order.
   void Add(const uint8_t* key, int32_t slot);
   size_t Size() const { return slots_.size(); }

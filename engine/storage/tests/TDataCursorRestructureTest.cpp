@@ -260,7 +260,7 @@ TEST_F(RestructureTest, AnAddedIndexIsTheOnlyOneBuilt) {
 }
 
 // Indexes built from gathered, sorted keys (an index added in place, one added to the
-// open table) order the records exactly as indexes that took each record's key as it
+// open table, one of a table copied into a new one) order the records exactly as indexes that took each record's key as it
 // was appended: the same keys, the same slots, the same order both ways.
 TEST_F(RestructureTest, IndexesBuiltAtOnceWalkAsIndexesFilledKeyByKey) {
   constexpr int kRows = 3000;  // several leaf levels' worth of keys
@@ -316,6 +316,15 @@ TEST_F(RestructureTest, IndexesBuiltAtOnceWalkAsIndexesFilledKeyByKey) {
   cursors.clear();
   EXPECT_EQ(walk("plain", "ByAmount"), walk("keyed", "ByAmount"));
   EXPECT_EQ(Consistency("plain"), "");
+
+  // And copied into a new table, whose non-unique index is built after the copy.
+  params = Current("plain");
+  params.Definition.SecondaryCount = 2;
+  params.Definition.Indexes[2] = byName;
+  params.Definition.Fields[0].Size = 30;
+  Restructure("plain", params);
+  EXPECT_EQ(Consistency("plain"), "");
+  for (const char* index : {"ByName", "ByAmount"}) EXPECT_EQ(walk("plain", index), walk("keyed", index)) << index;
 }
 
 // Of two new unique indexes that both meet a key twice, the rebuild names the one whose
