@@ -36,7 +36,8 @@ using TNextKey = std::function<const uint8_t*(int32_t& slot)>;
 // are put at the end of the last leaf, whose descent is kept from one key to the next;
 // only a key that fills that leaf, or one that does not ascend, takes a full descent.
 // With TEdgeSplit::Halves the tree is the one that inserting the keys one at a time
-// makes.
+// makes; with KeepFull the last pages of each level are evened out at the end, so a
+// run stopped part-way leaves them underfull: its callers throw such an index away.
 void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next,
                 TEdgeSplit edgeSplit = TEdgeSplit::Halves);
 

@@ -52,11 +52,11 @@ void EvenRightEdge(TIndexPageStore& store, TIndexPath& path) {
     if (page->IsCompressedLeaf() || !page->IsUnderfull()) continue;
     TPage* parent = edge.Pages[level - 1];
     const int position = parent->Count;
-    if (position < 2 || page->Prior == 0) edge.RaiseCorrupt();
+    // Only keys that did not ascend (which split pages in halves) leave a neighbour
+    // too empty to share, or one under another parent; the page stays as it is then.
+    if (position < 2 || page->Prior == 0) continue;
     TPage* left = edge.Fetch(page->Prior);
     const int total = left->Count + page->Count;
-    // Only a neighbour that is not full (keys that did not ascend split it in halves)
-    // leaves too few to share; the page stays as it is then.
     if (total < page->Capacity()) continue;
     const int moved = total / 2 - page->Count;
     page->InsertSlots(1, *left, left->Count - moved + 1, moved);
