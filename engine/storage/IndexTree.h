@@ -12,10 +12,18 @@
 
 namespace korvel {
 
+// How a page that overflows with the new entry at its end splits: in halves, or
+// keeping every entry but that one, which goes to the new right neighbour alone. An
+// index filled from its sorted keys takes the second, so that its pages end up full
+// instead of half full; a page that overflows with the new entry elsewhere splits in
+// halves either way.
+enum class TEdgeSplit { Halves, KeepFull };
+
 // Inserts a key with its record slot. Keys of an index are distinct: callers refuse
 // duplicates beforehand. Nothing of the tree changes when the insertion fails for want
 // of a page (9479) or a read; subtree counts change only with a successful insertion.
-void InsertKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot);
+void InsertKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot,
+               TEdgeSplit edgeSplit = TEdgeSplit::Halves);
 // As InsertKey, for a key the index may hold already: then nothing changes and the
 // answer is false. One descent both looks for the key and inserts it.
 bool InsertKeyUnlessHeld(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot);
@@ -27,7 +35,11 @@ using TNextKey = std::function<const uint8_t*(int32_t& slot)>;
 // each above every key the index holds (the deleted-slot keys of appended records),
 // are put at the end of the last leaf, whose descent is kept from one key to the next;
 // only a key that fills that leaf, or one that does not ascend, takes a full descent.
-void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next);
+// With TEdgeSplit::Halves the tree is the one that inserting the keys one at a time
+// makes; with KeepFull the last pages of each level are evened out at the end, so a
+// run stopped part-way leaves them underfull: its callers throw such an index away.
+void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next,
+                TEdgeSplit edgeSplit = TEdgeSplit::Halves);
 
 // Removes a key that the index holds (callers search it exactly first).
 void DeleteKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key);

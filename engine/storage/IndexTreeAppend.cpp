@@ -6,7 +6,8 @@
 // appended this way could change elsewhere (it is no page's first key). The leaf
 // taking it must not overflow; a key that would make it, and a key that is not above
 // the last one, is inserted by the ordinary insertion, which splits pages as it always
-// does, so the tree is the one that inserting the keys one at a time makes.
+// does (or, for a build, keeps the full pages full), so the tree is the one that
+// inserting the keys one at a time makes.
 
 #include <optional>
 
@@ -35,9 +36,42 @@ TAppendOutcome AppendAtRightEdge(TIndexTreeChange& edge, const uint8_t* key, int
   return TAppendOutcome::Appended;
 }
 
+// After a run that kept its pages full, the last page of a level may hold fewer
+// entries than half its capacity (it took the entries that came after its full left
+// neighbour split off). Each such page, from the top down, takes entries over from
+// that neighbour until both hold at least half: the neighbour was full, so together
+// they have enough. Top down, a level's last page already holds two entries or more
+// when the level below is evened, so the two pages evened always share their parent.
+// Compressed leaves are only ever underfull when empty, which an append never leaves.
+void EvenRightEdge(TIndexPageStore& store, TIndexPath& path) {
+  if (store.RootPage() == 0) return;
+  TIndexTreeChange edge(store, path);
+  edge.DescendToLast();
+  for (int level = 2; level <= edge.LeafLevel; ++level) {
+    TPage* page = edge.Pages[level];
+    if (page->IsCompressedLeaf() || !page->IsUnderfull()) continue;
+    TPage* parent = edge.Pages[level - 1];
+    const int position = parent->Count;
+    // Only keys that did not ascend (which split pages in halves) leave a neighbour
+    // too empty to share, or one under another parent; the page stays as it is then.
+    if (position < 2 || page->Prior == 0) continue;
+    TPage* left = edge.Fetch(page->Prior);
+    const int total = left->Count + page->Count;
+    if (total < page->Capacity()) continue;
+    const int moved = total / 2 - page->Count;
+    page->InsertSlots(1, *left, left->Count - moved + 1, moved);
+    left->RemoveSlots(left->Count - moved + 1, moved);
+    parent->SetKey(position, page->Key(1));
+    parent->SetEntryCount(position - 1, left->SubtreeCount());
+    parent->SetEntryCount(position, page->SubtreeCount());
+    parent->Dirty = true;
+  }
+  edge.DescendToLast();
+}
+
 }  // namespace
 
-void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next) {
+void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next, TEdgeSplit edgeSplit) {
   std::optional<TIndexTreeChange> edge;
   // Once a key does not ascend, the rest are taken as they come.
   bool ascending = true;
@@ -54,8 +88,10 @@ void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next) 
       // The ordinary insertion works along the path of its own descent.
       edge.reset();
     }
-    InsertKey(store, path, key, slot);
+    InsertKey(store, path, key, slot, edgeSplit);
   }
+  edge.reset();
+  if (edgeSplit == TEdgeSplit::KeepFull) EvenRightEdge(store, path);
 }
 
 }  // namespace korvel

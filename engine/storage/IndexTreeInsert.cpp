@@ -20,7 +20,8 @@ namespace {
 
 class TInsertion {
  public:
-  TInsertion(TIndexPageStore& store, TIndexPath& path) : change_(store, path) {}
+  TInsertion(TIndexPageStore& store, TIndexPath& path, TEdgeSplit edgeSplit)
+      : change_(store, path), edgeSplit_(edgeSplit) {}
 
   // Inserts the key; with `unlessHeld`, an index that holds it already is left as it
   // is. False when that was so.
@@ -136,12 +137,15 @@ class TInsertion {
   }
 
   // The old page keeps its first Count - Count div 2 entries, the new right neighbour
-  // the rest; a compressed leaf then moves entries across until both halves fit.
+  // the rest (or, splitting at the edge, the new last entry alone: the page was not
+  // overfull without it); a compressed leaf then moves entries across until both
+  // halves fit.
   void Split(int level, TPage* page, TPage* right) {
     uint8_t type = page->IsLeaf() ? kLeafPage : kBranchPage;
     page->Type = type;
     right->Type = type;
-    int moved = page->Count / 2;
+    const bool atEdge = edgeSplit_ == TEdgeSplit::KeepFull && change_.Path.Position[level] == page->Count;
+    int moved = atEdge ? 1 : page->Count / 2;
     int kept = page->Count - moved;
     right->InsertSlots(1, *page, kept + 1, moved);
     page->RemoveSlots(kept + 1, moved);
@@ -184,18 +188,19 @@ class TInsertion {
   }
 
   TIndexTreeChange change_;
+  TEdgeSplit edgeSplit_;
   std::deque<TPage*> reserved_;
   std::array<TPage*, kMaxIndexLevels + 1> neighbours_{};
 };
 
 }  // namespace
 
-void InsertKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot) {
-  TInsertion(store, path).Run(key, slot, false);
+void InsertKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot, TEdgeSplit edgeSplit) {
+  TInsertion(store, path, edgeSplit).Run(key, slot, false);
 }
 
 bool InsertKeyUnlessHeld(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot) {
-  return TInsertion(store, path).Run(key, slot, true);
+  return TInsertion(store, path, TEdgeSplit::Halves).Run(key, slot, true);
 }
 
 }  // namespace korvel

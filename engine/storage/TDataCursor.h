@@ -59,6 +59,7 @@
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/storage/TIndexFileOwner.h"
 #include "engine/storage/TIndexHandle.h"
+#include "engine/storage/TIndexKeyRun.h"
 #include "engine/storage/TOpenBlobList.h"
 #include "engine/storage/TPage.h"
 #include "engine/storage/TRecord.h"
@@ -786,6 +787,13 @@ class TDataCursor {
   bool KeepsWritesInCache() const;
   void CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current);
   void InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo);
+  // Indexes built at the end of a run of appends (TDataCursorIndexBuild.cpp): the
+  // restructure's new table gathers the keys of its non-unique secondary indexes, which
+  // no append can violate, and builds each of them once from its sorted keys.
+  void DeferSecondaryIndexKeys(int32_t records);
+  bool DefersKeysOf(const TIndexHandle& index) const;
+  void KeepDeferredIndexKeys(const uint8_t* record, int32_t slot);
+  void BuildDeferredIndexes();
   void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,
                          bool& changed);
   void DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo);
@@ -1116,6 +1124,8 @@ class TDataCursor {
   bool statementResult_ = false;
   bool temporary_ = false;
   bool restructureTarget_ = false;
+  // The indexes whose keys appends gather instead of inserting, with their keys.
+  std::vector<std::pair<uint8_t, std::unique_ptr<TIndexKeyRun>>> deferredIndexKeys_;
   bool suppressAutoInc_ = false;
   // Appends leave out the deleted-slot keys of new slots; the first such slot (0: none).
   bool deferDeletedKeys_ = false;

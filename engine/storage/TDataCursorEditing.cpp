@@ -82,6 +82,7 @@ void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current)
 void TDataCursor::InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo) {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   for (TIndexHandle* index : RecordIndexes()) {
+    if (DefersKeysOf(*index)) continue;
     index->Order().BuildKey(buffer, key.data());
     index->InsertKey(files_, key.data(), slot);
     undo.changes.push_back({index, key, {}, slot});
@@ -232,6 +233,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     DataFile().ReleaseRecord(record);
     IncRecordCount();
     undo.changes.clear();
+    KeepDeferredIndexKeys(work.data(), slot);
     std::memcpy(record_.data(), work.data(), physicalRecordSize_);
 
     FlushBuffers({.DataChanged = true, .IndexChanged = true, .BlobChanged = blobWritten});

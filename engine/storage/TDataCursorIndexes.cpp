@@ -7,6 +7,7 @@
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TIndexKeyRun.h"
 #include "engine/storage/TOpenTableIndexFile.h"
 #include "platform/Gbk.h"
 
@@ -136,14 +137,17 @@ void TDataCursor::AddIndex(TIndexDescriptor descriptor, uint8_t option) {
   SetToBegin();
 }
 
-// Fills a new secondary index from every live slot. A unique index meeting a key
-// twice is no index for this table: the partly built index is removed again and the
-// duplicate reported, and no record is touched.
+// Fills a new secondary index from every live slot: the keys are gathered, sorted and
+// put in from the tree's right edge. A unique index meeting a key twice is no index for
+// this table: the partly built index is removed again and the duplicate reported, and
+// no record is touched.
 void TDataCursor::FillNewIndex(TIndexHandle& index) {
   const int32_t slots = GetSlotCount();
   const int32_t step = ProgressPercentStep();
   int32_t reported = 0;
   std::vector<uint8_t> key(kKeyBufferSize, 0);
+  TIndexKeyRun run(index.Order().Descriptor.KeyLength);
+  run.Reserve(static_cast<size_t>(GetTableRecordCount()));
   try {
     for (int32_t slot = 1; slot <= slots; ++slot) {
       TRecord* record = nullptr;
@@ -152,16 +156,18 @@ void TDataCursor::FillNewIndex(TIndexHandle& index) {
       const bool deleted = record->Deleted();
       if (!deleted) index.Order().BuildKey(record->Data.data(), key.data());
       DataFile().ReleaseRecord(record);
-      if (!deleted) {
-        if (index.Order().Descriptor.Unique && index.KeyExists(files_, key.data())) RaiseIndex(KORVEL_KEYVIOL, index.Name());
-        index.InsertKey(files_, key.data(), slot);
-      }
+      if (!deleted) run.Add(key.data(), slot);
       const int32_t percent = static_cast<int32_t>(int64_t{slot} * 100 / slots);
       if (percent >= reported + step) {
         if (indexProgressHook_) indexProgressHook_(indexProgressUserData_, percent);
         reported = percent;
       }
     }
+    run.Sort(index.Order());
+    if (index.Order().Descriptor.Unique && run.FirstRepeatSlot(index.Order()) != 0) {
+      RaiseIndex(KORVEL_KEYVIOL, index.Name());
+    }
+    index.InsertKeys(files_, [&](int32_t& slot) { return run.Next(slot); }, TEdgeSplit::KeepFull);
   } catch (...) {
     const int32_t root = index.RootPage();
     if (root != 0) index.FreePages(files_, root);

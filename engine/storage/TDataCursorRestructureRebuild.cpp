@@ -11,6 +11,7 @@
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TIndexKeyRun.h"
 #include "engine/storage/TRestructurePlan.h"
 
 namespace korvel {
@@ -77,27 +78,50 @@ void TDataCursor::RebuildIndexes(TRestructurePlan& plan, TDataLossReporter& loss
   }
 }
 
+// Every live record's keys are gathered per index, sorted and put in from each tree's
+// right edge. The first key met twice, in slot order, ends the rebuild as a one-by-one
+// fill would have: the lowest slot repeating a key, the lowest index at that slot.
 void TDataCursor::FillRebuiltIndexes(const std::vector<uint8_t>& marked, bool textMarked,
                                      TDataLossReporter& losses) {
   if (marked.empty() && !textMarked) return;
   const int32_t slots = GetSlotCount();
   int32_t reported = 0;
   std::vector<uint8_t> record;
-  std::vector<std::vector<uint8_t>> keys(marked.size(), std::vector<uint8_t>(kKeyBufferSize, 0));
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  std::vector<TIndexKeyRun> runs;
+  for (uint8_t number : marked) {
+    runs.emplace_back(Handle(number).Order().Descriptor.KeyLength);
+    runs.back().Reserve(static_cast<size_t>(GetTableRecordCount()));
+  }
   for (int32_t slot = 1; slot <= slots; ++slot) {
     if (ReadSlot(slot, record)) {
       for (size_t k = 0; k < marked.size(); ++k) {
-        TIndexHandle& index = Handle(marked[k]);
-        index.Order().BuildKey(record.data(), keys[k].data());
-        if (index.IsDuplicate(files_, keys[k].data())) {
-          losses.Report(kLossKeyViolation, index.Name());
-          RaiseIndex(KORVEL_KEYVIOL, index.Name());
-        }
+        Handle(marked[k]).Order().BuildKey(record.data(), key.data());
+        runs[k].Add(key.data(), slot);
       }
-      for (size_t k = 0; k < marked.size(); ++k) Handle(marked[k]).InsertKey(files_, keys[k].data(), slot);
       if (textMarked) RebuildTextIndexEntries(record.data());
     }
     ReportRestructureProgress(slot, slots, reported);
+  }
+  int32_t repeatSlot = 0;
+  size_t repeating = 0;
+  for (size_t k = 0; k < marked.size(); ++k) {
+    TIndexHandle& index = Handle(marked[k]);
+    runs[k].Sort(index.Order());
+    const int32_t slot = index.RefusesRepeatedKeys() ? runs[k].FirstRepeatSlot(index.Order()) : 0;
+    if (slot != 0 && (repeatSlot == 0 || slot < repeatSlot)) {
+      repeatSlot = slot;
+      repeating = k;
+    }
+  }
+  if (repeatSlot != 0) {
+    TIndexHandle& index = Handle(marked[repeating]);
+    losses.Report(kLossKeyViolation, index.Name());
+    RaiseIndex(KORVEL_KEYVIOL, index.Name());
+  }
+  for (size_t k = 0; k < marked.size(); ++k) {
+    TIndexKeyRun& run = runs[k];
+    Handle(marked[k]).InsertKeys(files_, [&](int32_t& slot) { return run.Next(slot); }, TEdgeSplit::KeepFull);
   }
 }
 

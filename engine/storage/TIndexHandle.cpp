@@ -166,9 +166,12 @@ bool TIndexHandle::KeyExists(TIndexFileCursor& check, const uint8_t* key) {
   return exists;
 }
 
+bool TIndexHandle::RefusesRepeatedKeys() const {
+  return order_.Descriptor.Unique || Number() == kDeletedIndex || Number() == kTextIndex;
+}
+
 bool TIndexHandle::IsDuplicate(TIndexFileCursor& check, const uint8_t* key) {
-  const bool checked = order_.Descriptor.Unique || Number() == kDeletedIndex || Number() == kTextIndex;
-  return checked && KeyExists(check, key);
+  return RefusesRepeatedKeys() && KeyExists(check, key);
 }
 
 namespace {
@@ -265,9 +268,10 @@ void TIndexHandle::InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_
   korvel::InsertKey(pages, path_, key, slot);
 }
 
-void TIndexHandle::InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next) {
+void TIndexHandle::InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next,
+                              TEdgeSplit edgeSplit) {
   TIndexPages pages(file_, order_.Number, order_, check);
-  korvel::InsertKeys(pages, path_, next);
+  korvel::InsertKeys(pages, path_, next, edgeSplit);
 }
 
 bool TIndexHandle::InsertKeyUnlessHeld(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {

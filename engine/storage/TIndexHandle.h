@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/base/TRecordsBitmap.h"
+#include "engine/storage/IndexTree.h"
 #include "engine/storage/TCursorIndex.h"
 #include "engine/storage/TIndexFile.h"
 #include "engine/storage/TIndexPath.h"
@@ -72,6 +73,8 @@ class TIndexHandle {
   bool Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forward, bool& moved);
 
   bool KeyExists(TIndexFileCursor& check, const uint8_t* key);
+  // Whether the index holds each key once only (unique, deleted-slot and text indexes).
+  bool RefusesRepeatedKeys() const;
   // A key that the index may hold once only (unique, deleted-slot and text indexes) and
   // that it holds already.
   bool IsDuplicate(TIndexFileCursor& check, const uint8_t* key);
@@ -88,8 +91,9 @@ class TIndexHandle {
   // --- Changing the tree (under the table's write lock) ---
   void InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
   // Inserts the keys `next` hands out, quickest when they ascend (see InsertKeys of
-  // the tree).
-  void InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next);
+  // the tree); a build from sorted keys keeps its pages full (TEdgeSplit::KeepFull).
+  void InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next,
+                  TEdgeSplit edgeSplit = TEdgeSplit::Halves);
   // Inserts a key unless the index holds it already (KeyExists and InsertKey in one
   // descent); false when it did.
   bool InsertKeyUnlessHeld(TIndexFileCursor& check, const uint8_t* key, int32_t slot);

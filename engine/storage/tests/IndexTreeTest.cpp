@@ -1,5 +1,6 @@
 #include "engine/storage/IndexTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -313,14 +314,18 @@ std::string PageDifference(TMemoryPageStore& a, TMemoryPageStore& b) {
 }
 
 // Inserts the keys through InsertKeys, handing them out in order.
-void InsertAll(TMemoryPageStore& store, const std::vector<std::string>& keys) {
+void InsertAll(TMemoryPageStore& store, const std::vector<std::string>& keys,
+               TEdgeSplit edgeSplit = TEdgeSplit::Halves) {
   size_t next = 0;
   TIndexPath path;
-  InsertKeys(store, path, [&](int32_t& slot) -> const uint8_t* {
-    if (next == keys.size()) return nullptr;
-    slot = SlotOf(keys[next]);
-    return Bytes(keys[next++]);
-  });
+  InsertKeys(
+      store, path,
+      [&](int32_t& slot) -> const uint8_t* {
+        if (next == keys.size()) return nullptr;
+        slot = SlotOf(keys[next]);
+        return Bytes(keys[next++]);
+      },
+      edgeSplit);
 }
 
 // A run of keys: n from `first` on in steps of `step`, ordered by n.
@@ -370,6 +375,56 @@ TEST(IndexTree, InsertedRunMakesTheTreeOfSingleInsertions) {
     for (const std::string& key : c.run) Insert(single, key);
     ASSERT_EQ(together.Check(), "");
     EXPECT_EQ(PageDifference(together, single), "");
+  }
+}
+
+// A build from sorted keys keeps its pages full: every page but the last two of each
+// level holds as many entries as fit (those two hold at least half each), so the tree has about half the pages of one split in
+// halves, with the same entries; a run that does not ascend throughout, and keys
+// inserted among the full pages afterwards, still make a sound tree.
+TEST(IndexTree, ABuildFromSortedKeysKeepsItsPagesFull) {
+  struct TCase {
+    const char* name;
+    TPageFormat format;
+    std::vector<std::string> run;
+  };
+  std::vector<std::string> outOfOrder = KeyRun(2000, 300, 3, 200);
+  const std::vector<std::string> lower = KeyRun(100, 300, 5, 200);
+  outOfOrder.insert(outOfOrder.begin() + 150, lower.begin(), lower.end());
+  const std::vector<TCase> cases = {
+      {"uncompressed", Format(200, kCompressNone, true), KeyRun(0, 3000, 1, 200)},
+      {"compressed leaves", Format(200, kCompressFull, false), KeyRun(0, 3000, 1, 200)},
+      {"branches without counts", Format(200, kCompressNone, true, true), KeyRun(0, 2000, 1, 200)},
+      {"short keys, three levels", Format(5, kCompressNone, false), KeyRun(0, 60000, 1, 5)},
+      {"out of order part-way", Format(200, kCompressNone, true), outOfOrder},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryPageStore full(c.format);
+    TMemoryPageStore halves(c.format);
+    InsertAll(full, c.run, TEdgeSplit::KeepFull);
+    InsertAll(halves, c.run);
+    korvel::testing::TTreeEntries fullEntries, halvesEntries;
+    ASSERT_EQ(full.Check(&fullEntries), "");
+    ASSERT_EQ(halves.Check(&halvesEntries), "");
+    EXPECT_EQ(fullEntries, halvesEntries);
+    if (std::is_sorted(c.run.begin(), c.run.end())) {
+      EXPECT_LT(full.PageCounter() * 10, halves.PageCounter() * 7);
+      for (int32_t n = 1; n < full.PageCounter() && c.format.Compression == kCompressNone; ++n) {
+        const TPage& page = full.Page(n);
+        // The last two pages of a level share what the last took.
+        if (page.Next != 0 && full.Page(page.Next).Next != 0) {
+          EXPECT_EQ(page.Count, page.Capacity()) << "page " << n;
+        }
+      }
+    }
+    // Keys between those held, into full pages.
+    for (int n = 1; n < 400; n += 2) {
+      std::string between = NumberedKey(n, c.format.KeyLength);
+      between.back() = 'm';
+      Insert(full, between);
+    }
+    ASSERT_EQ(full.Check(), "");
   }
 }
 

@@ -259,6 +259,99 @@ TEST_F(RestructureTest, AnAddedIndexIsTheOnlyOneBuilt) {
   EXPECT_EQ(Consistency("a"), "");
 }
 
+// Indexes built from gathered, sorted keys (an index added in place, one added to the
+// open table, one of a table copied into a new one) order the records exactly as indexes that took each record's key as it
+// was appended: the same keys, the same slots, the same order both ways.
+TEST_F(RestructureTest, IndexesBuiltAtOnceWalkAsIndexesFilledKeyByKey) {
+  constexpr int kRows = 3000;  // several leaf levels' worth of keys
+  const TIndexDescriptor byName = Index("ByName", {kName}, false);
+  const TIndexDescriptor byAmount = Index("ByAmount", {kAmount}, true);
+  TTableCreateParams keyed = Definition({Field("Name", edtString, 20), Field("Amount", edtInteger)}, {},
+                                        {byName, byAmount});
+  TTableCreateParams plain = Definition({Field("Name", edtString, 20), Field("Amount", edtInteger)}, {}, {});
+  for (const auto& [name, params] : {std::pair{"keyed", keyed}, std::pair{"plain", plain}}) {
+    Create(name, params);
+    TDataCursor& cursor = Open(name);
+    for (int i = 1; i <= kRows; ++i) {
+      RecordBuffer record(cursor);
+      record.SetText(kName, "n" + std::to_string(i * 7919 % 613));  // repeats, out of slot order
+      record.SetInt(kAmount, i * 4001 % 10007);                      // distinct, out of slot order
+      cursor.AppendRecord(record.data(), false);
+    }
+    cursors.clear();
+  }
+  TTableRestructureParams params = Current("plain");
+  params.Definition.SecondaryCount = 2;
+  params.Definition.Indexes[1] = byName;
+  params.Definition.Indexes[2] = byAmount;
+  Restructure("plain", params);
+  EXPECT_EQ(Consistency("plain"), "");
+
+  // Walks an index: each record's identifier and name, in the index's order.
+  const auto walk = [&](const std::string& table, const char* index) {
+    TDataCursor& cursor = Open(table);
+    cursor.SetIndexName(index);
+    std::vector<std::string> rows;
+    cursor.SetToBegin();
+    RecordBuffer record(cursor);
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      rows.push_back(std::to_string(GetU32(record.data() + kRecordOffIdentifier)) + ":" + record.Text(kName));
+    }
+    cursors.clear();
+    return rows;
+  };
+  for (const char* index : {"ByName", "ByAmount"}) {
+    const std::vector<std::string> rows = walk("keyed", index);
+    EXPECT_EQ(rows.size(), static_cast<size_t>(kRows)) << index;
+    EXPECT_EQ(walk("plain", index), rows) << index;
+  }
+
+  // The same built on the open table.
+  TDataCursor& open = Open("plain", true);
+  open.DeleteIndex("ByName", true);
+  open.DeleteIndex("ByAmount", true);
+  TIndexDescriptor added = byAmount;
+  added.KeyLength = 0;  // the cursor works it out
+  open.AddIndex(added, 0);
+  cursors.clear();
+  EXPECT_EQ(walk("plain", "ByAmount"), walk("keyed", "ByAmount"));
+  EXPECT_EQ(Consistency("plain"), "");
+
+  // And copied into a new table, whose non-unique index is built after the copy.
+  params = Current("plain");
+  params.Definition.SecondaryCount = 2;
+  params.Definition.Indexes[2] = byName;
+  params.Definition.Fields[0].Size = 30;
+  Restructure("plain", params);
+  EXPECT_EQ(Consistency("plain"), "");
+  for (const char* index : {"ByName", "ByAmount"}) EXPECT_EQ(walk("plain", index), walk("keyed", index)) << index;
+}
+
+// Of two new unique indexes that both meet a key twice, the rebuild names the one whose
+// repeat comes at the lower slot, as filling them record by record would: here the
+// second index, although the first is built first.
+TEST_F(RestructureTest, TheFirstRepeatedKeyInSlotOrderEndsARebuild) {
+  Create("r", Definition({Field("Name", edtString, 20), Field("Amount", edtInteger)}, {}, {}));
+  TDataCursor& cursor = Open("r");
+  const std::vector<std::pair<std::string, int>> rows = {{"a", 1}, {"b", 2}, {"c", 2}, {"a", 3}};
+  for (const auto& [text, amount] : rows) {
+    RecordBuffer record(cursor);
+    record.SetText(kName, text);
+    record.SetInt(kAmount, amount);
+    cursor.AppendRecord(record.data(), false);
+  }
+  cursors.clear();
+  const TFiles original = FolderFiles(folder.Path());
+  TTableRestructureParams params = Current("r");
+  params.Definition.SecondaryCount = 2;
+  params.Definition.Indexes[1] = Index("ByName", {kName}, true);
+  params.Definition.Indexes[2] = Index("ByAmount", {kAmount}, true);
+  std::vector<TLoss> losses;
+  EXPECT_EQ(RaisedCode([&] { Restructure("r", params, &losses); }), KORVEL_KEYVIOL);
+  EXPECT_EQ(losses, (std::vector<TLoss>{{kLossKeyViolation, "ByAmount"}}));
+  EXPECT_EQ(FolderFiles(folder.Path()), original);
+}
+
 // With a hook that goes on, an unconvertible value is reported and stored as far as
 // it converted; the record stays.
 TEST_F(RestructureTest, UnconvertedValuesAreReportedAndTheRecordsKept) {

@@ -1,0 +1,52 @@
+// TDataCursor: indexes built once at the end of a run of appends from their gathered,
+// sorted keys, instead of one insertion per appended record. Only the restructure's new
+// table does this, while it is its copy's alone: nothing reads its indexes before they
+// are built, and a copy that fails throws the table away.
+
+#include "engine/storage/TDataCursor.h"
+
+namespace korvel {
+
+// A non-unique index's keys end in the record identifier, which the appends keep
+// distinct: no append can meet such a key twice. Room is made for `records` keys.
+void TDataCursor::DeferSecondaryIndexKeys(int32_t records) {
+  deferredIndexKeys_.clear();
+  for (TIndexHandle* index : RecordIndexes()) {
+    if (index->Number() == kPrimaryIndex || index->RefusesRepeatedKeys() || index->RootPage() != 0) continue;
+    auto run = std::make_unique<TIndexKeyRun>(index->Order().Descriptor.KeyLength);
+    run->Reserve(static_cast<size_t>(records));
+    deferredIndexKeys_.emplace_back(index->Number(), std::move(run));
+  }
+}
+
+bool TDataCursor::DefersKeysOf(const TIndexHandle& index) const {
+  for (const auto& [number, run] : deferredIndexKeys_) {
+    if (number == index.Number()) return true;
+  }
+  return false;
+}
+
+void TDataCursor::KeepDeferredIndexKeys(const uint8_t* record, int32_t slot) {
+  if (deferredIndexKeys_.empty()) return;
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  for (auto& [number, run] : deferredIndexKeys_) {
+    Handle(number).Order().BuildKey(record, key.data());
+    run->Add(key.data(), slot);
+  }
+}
+
+void TDataCursor::BuildDeferredIndexes() {
+  auto deferred = std::move(deferredIndexKeys_);
+  deferredIndexKeys_.clear();
+  WhileWriting([&] {
+    for (auto& [number, run] : deferred) {
+      TIndexHandle& index = Handle(number);
+      run->Sort(index.Order());
+      TIndexKeyRun& keys = *run;
+      index.InsertKeys(files_, [&](int32_t& slot) { return keys.Next(slot); }, TEdgeSplit::KeepFull);
+      run.reset();  // its memory goes before the next index's build
+    }
+  });
+}
+
+}  // namespace korvel
