@@ -4,16 +4,12 @@
 
 #include <exception>
 
-#include "engine/base/EngineRelease.h"
-#include "engine/sql/KORVELTb.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
-#include "platform/InstanceLock.h"
-#include "platform/WinPath.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/SuiteApplication.h"
 #include "platform/qt/TermSignal.h"
-#include "tools/common/CWindowOperator.h"
+#include "tools/common/ToolProgram.h"
 #include "tools/cover_register/forms/Tfrm_Main.h"
 
 namespace tools {
@@ -43,21 +39,7 @@ int RunCoverRegisterTool(const ToolBuild& build, const std::string& exeDir) {
 }
 
 int RunToolProgram(int argc, char** argv, const ToolBuild& build, platform::DialogService* dialogs) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8ToGbk(argv[i]));
-  const StatisticsProgramHandover handover(arguments);
-  // The statistics program is asked to close before anything of this one starts.
-  handover.AtStart();
-  const std::string exeDir =
-      platform::ExtractFilePath(platform::LinuxPathToWin(platform::InstanceLock::ExecutablePath()));
-  int status = 0;
-  {
-    // The consistency check reads the statistics program's tables through the engine.
-    korvel::SetEngineRelease(korvel::EngineRelease::R312);
-    korvel::InitializeKORVELTb();
-    struct EngineEnd {
-      ~EngineEnd() { korvel::FinalizeKORVELTb(); }
-    } engineEnd;
+  return RunToolWithHandover(argc, argv, [&](const std::string& exeDir) {
     platform::SuiteApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromStdString(build.version));
     platform::QtDialogService desktopDialogs;
@@ -66,10 +48,8 @@ int RunToolProgram(int argc, char** argv, const ToolBuild& build, platform::Dial
     const std::string title = build.title.empty() ? platform::Utf8ToGbk(QCoreApplication::applicationName().toStdString())
                                                   : build.title;
     asking.SetApplicationTitle(title);
-    status = RunCoverRegisterTool(build, exeDir);
-  }
-  handover.AtEnd(exeDir);
-  return status;
+    return RunCoverRegisterTool(build, exeDir);
+  });
 }
 
 }  // namespace tools
