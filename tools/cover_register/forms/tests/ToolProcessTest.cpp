@@ -20,6 +20,7 @@
 #include "platform/tests/StartedProgram.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
+#include "tools/common/tests/InstalledToolFixture.h"
 #include "tools/common/tests/StatisticsWindow.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
@@ -27,63 +28,12 @@ namespace {
 
 using tools::testing::StatisticsWindow;
 
-class ToolProcessTest : public platform::RuntimeFolderFixture {
+class ToolProcessTest : public tools::testing::InstalledToolFixture {
  protected:
   void SetUp() override {
-    RuntimeFolderFixture::SetUp();
-    // The program finds its working files beside itself.
-    std::error_code linked;
-    std::filesystem::create_hard_link(BRELON_PROGRAM, install_.Linux("Brelon"), linked);
-    if (linked) std::filesystem::copy_file(BRELON_PROGRAM, install_.Linux("Brelon"));
-    install_.WriteText("WinZUR", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
-    std::filesystem::permissions(install_.Linux("WinZUR"), std::filesystem::perms::owner_all);
-    tools::ToolsInstallation(install_.Win("")).Complete();
-    std::filesystem::create_directories(install_.Linux("public"));
+    InstalledToolFixture::SetUp();
+    Install("Brelon", BRELON_PROGRAM);
   }
-
-  // Starts Brelon with SIGTERM held back, so that the test's SIGTERM closes its window
-  // as soon as the window is there.
-  pid_t Start(const std::vector<std::string>& arguments) {
-    const std::string program = install_.Linux("Brelon");
-    // Blocked before the fork, so that the child holds it back from its first moment.
-    sigset_t term, previous;
-    sigemptyset(&term);
-    sigaddset(&term, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &term, &previous);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return pid;
-  }
-
-  // The exit status, or -1 when it did not end within a bounded number of looks.
-  static int Finish(pid_t pid) {
-    for (int i = 0; i < 3000; ++i) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-  }
-
-  bool LauncherStarted() const {
-    for (int i = 0; i < 500; ++i) {
-      if (std::filesystem::exists(install_.Linux("started"))) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-  platform::TempTestFolder install_;
 };
 
 // SIGTERM held back while a program starts, so that a SIGTERM the test sends arrives
