@@ -1,6 +1,7 @@
 #include "platform/dataset/TDataSetProvider.h"
 
 #include "platform/EDatabaseError.h"
+#include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TParams.h"
@@ -135,6 +136,20 @@ void TDataSetProvider::ApplyChange(const TClientChange& change) {
   }
   if (support->PSExecuteStatement(sql, params) == 0 && change.kind != TUpdateKind::ukInsert)
     throw EDatabaseError("Record not found or changed by another user");
+}
+
+void FillClientFromDataSet(TDataSet& source, TClientDataSet& client) {
+  TDataSetProvider provider;
+  client.Close();
+  provider.SetDataSet(&source);
+  client.SetProvider(&provider);
+  try {
+    client.Open();
+  } catch (...) {
+    client.SetProvider(nullptr);
+    throw;
+  }
+  client.SetProvider(nullptr);
 }
 
 }  // namespace platform

@@ -69,4 +69,8 @@ class TDataSetProvider : public TComponent {
   std::string tableName_;  // of the last fetch
 };
 
+// Opens `client` over every row of `source` through a provider of its own, which the
+// client lets go of again, also when the open fails; the client keeps the rows.
+void FillClientFromDataSet(TDataSet& source, TClientDataSet& client);
+
 }  // namespace platform

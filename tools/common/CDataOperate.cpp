@@ -88,18 +88,8 @@ std::unique_ptr<CDataOperate::Query> CDataOperate::OpenQuery(Connection* conn, c
 }
 
 void CDataOperate::FillClientDataSet(Connection* conn, platform::TClientDataSet& client, const std::string& sql) {
-  platform::TDataSetProvider provider;
   auto query = CreateQuery(conn, sql);
-  client.Close();
-  provider.SetDataSet(query.get());
-  client.SetProvider(&provider);
-  try {
-    client.Open();
-  } catch (...) {
-    client.SetProvider(nullptr);
-    throw;
-  }
-  client.SetProvider(nullptr);
+  platform::FillClientFromDataSet(*query, client);
 }
 
 int CDataOperate::CellRowOf(const std::string& address) {

@@ -52,18 +52,8 @@ void CDataOperate::FillClientDataSet(korvel::TKORVELDatabase* database, platform
 
 void CDataOperate::FillClientDataSet(const std::string& databaseName, platform::TClientDataSet& client,
                                      const std::string& sql) {
-  platform::TDataSetProvider provider;
   auto query = CreateQuery(databaseName, sql);
-  client.Close();
-  provider.SetDataSet(query.get());
-  client.SetProvider(&provider);
-  try {
-    client.Open();
-  } catch (...) {
-    client.SetProvider(nullptr);
-    throw;
-  }
-  client.SetProvider(nullptr);
+  platform::FillClientFromDataSet(*query, client);
 }
 
 int32_t LeadingWholeNumber(std::string_view text) {
