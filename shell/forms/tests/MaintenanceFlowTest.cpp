@@ -355,6 +355,8 @@ TEST_F(MaintenanceFlow, AClerksRoundOfTheMaintenanceInOneProgram) {
   });
   window->Action("act_ASS_SysEnvironment")->trigger();
   EXPECT_EQ(gGlobalVariant->UserUnit, Gbk("新单位"));
+  EXPECT_EQ(Rows(gSysConnection, "Select * From TOVU Where FKeyName = 'UserUnit'", {"FKeyValue"}),
+            Strings{Gbk("新单位")});
 
   // 退出: the reminder's backup, then No to leaving.
   gGlobalVariant->BackupHint = "Month";
