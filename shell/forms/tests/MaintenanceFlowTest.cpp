@@ -1,11 +1,14 @@
 // One clerk's round of 辅助功能 in one running program, from the main window: a new
 // subsystem made from a template, renamed, switched to and back; templates exported to a
-// folder and imported into the other subsystem; named backups of the subsystem, the
-// information architecture and the code library, restored from the list after a change;
-// a set cleared; the unit changed; the backup reminder at exit. The databases are read
-// back after each step, and each dialog is saved beside the test program as it is shown.
+// folder, imported into the other subsystem and copied from it into a third; named backups
+// of the subsystem, the information architecture and the code library, restored from the
+// list after a change; a set cleared; the unit changed; the backup reminder at exit. The
+// databases are read back after each step, and each dialog is saved beside the test
+// program as it is shown.
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -294,6 +298,37 @@ TEST_F(MaintenanceFlow, AClerksRoundOfTheMaintenanceInOneProgram) {
   EXPECT_NE(std::find(conditions.begin(), conditions.end(), "cond'1"), conditions.end());
   EXPECT_EQ(Rows(gDatConnection, "Select * From TBLIST Where FNAME = 'sheet'", {"FNAME"}).size(), 1u);
   EXPECT_EQ(Rows(gDatConnection, "Select * From TJLIST Where FNAME = 'tj'", {"FNAME"}).size(), 1u);
+
+  // A third subsystem from the second one's templates carries the imported ones.
+  InSubsystemList([](Tfrm_ASS_Detail_SysName* list) {
+    platform::WhenModalShown([](QWidget* modal) {
+      auto* dialog = dynamic_cast<Tfrm_New_SubSys*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->f_NAME->setText(Text("第三子系统"));
+      dialog->chkbx_DefaultTemplate->click();
+      dialog->rdBtn_SubSysTemplate->click();
+      const int second = dialog->wwDBlkpCmb_SubSysTemplate->findText(Text("改名子系统"));
+      EXPECT_GE(second, 0);
+      dialog->wwDBlkpCmb_SubSysTemplate->setCurrentIndex(second);
+      dialog->btnOK->click();
+      if (dialog->isVisible()) {
+        ADD_FAILURE() << "the new subsystem stayed open";
+        dialog->btnCancel->click();
+      }
+    });
+    list->btn_New->click();
+  });
+  EXPECT_TRUE(shell.dialogs.ErrorReports().empty());
+  EXPECT_EQ(SubsystemRows().back(), "03|" + Gbk("第三子系统"));
+  EXPECT_EQ(gSecurity->CurrentSubSys, "TOVU_DAT02");
+  {
+    platform::access::TADOConnection third;
+    ASSERT_TRUE(OpenAccessConnection(&third, DataFolderFile("TOVU_DAT03"), "", ""));
+    EXPECT_EQ(Rows(&third, "Select * From TJLIST Where FNAME = 'tj'", {"FNAME"}).size(), 1u);
+    EXPECT_EQ(Rows(&third, "Select * From TBLIST Where FNAME = 'sheet'", {"FNAME"}).size(), 1u);
+    const Strings copied = Rows(&third, "Select * From CXTJ_MASTER", {"FCXTJ_NAME"});
+    EXPECT_NE(std::find(copied.begin(), copied.end(), "cond'1"), copied.end());
+  }
 
   // An information set with two people, for the backup and the clear.
   gDatConnection->Execute("INSERT INTO stan (fcode, fmode, fname, fpict) VALUES ('A02', '2', " +
