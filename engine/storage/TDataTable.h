@@ -110,6 +110,11 @@ class TDataTable {
   void StartTransaction();
   void PrepareCommit();
   void CommitBuffers(bool trim, bool flushToDisk);
+  // Another table's commit failed before this one wrote: its changes are dropped as a
+  // failed write of its own would drop them, when the transaction ends or rolls back.
+  void RefuseTransactionWrites() {
+    if (!Remote() && inTransaction_) transactionWritesLost_ = true;
+  }
   void EndCommit(bool end);
   void Rollback();
   // Inside a transaction: what the table's files are written from here on (a sort
