@@ -140,6 +140,7 @@ void TDataTable::Rollback() {
       // What could not be written back stays in the journal for the next owner.
       failure = std::current_exception();
     }
+    ++transactionDrops_;
     try {
       DiscardBuffers(true, true);
     } catch (...) {
@@ -174,6 +175,7 @@ void TDataTable::EndHeldWrites() {
     if (journal_.Held()) journal_.EndHeldSpan();
     return;
   }
+  ++transactionDrops_;
   if (journal_.Held()) journal_.RollBackHeldSpan();
   PutBackTransactionAside();
   DiscardBuffers(true, true);

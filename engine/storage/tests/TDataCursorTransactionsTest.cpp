@@ -1,5 +1,5 @@
-// Cursors through a directory transaction: what a failed commit leaves for later
-// writes of its tables.
+// Cursors through a directory transaction: what a cursor reads after a rollback of
+// its own changes, and what a failed commit leaves for later writes of its tables.
 
 #include <string>
 #include <vector>
@@ -59,7 +59,49 @@ class CursorTransactionsTest : public RecordsTest {
     cursors.clear();
   }
 
+  static std::vector<int32_t> Range(int32_t first, int32_t last) {
+    std::vector<int32_t> ids;
+    for (int32_t id = first; id <= last; ++id) ids.push_back(id);
+    return ids;
+  }
 };
+
+// Enough appends to split index pages, rolled back: the cursor that made them reads the
+// table as it was, by either index, whether it shares the table or not.
+TEST_F(CursorTransactionsTest, ACursorReadsTheTableAsItWasAfterARollbackOfItsOwnAppends) {
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    {
+      TDataCursor& setup = Open("People", true);
+      setup.EmptyTable();
+      AppendIds(setup, 1, 3);
+      CloseCursors();
+    }
+    TDataCursor& cursor = Open("People", exclusive);
+    EXPECT_EQ(Ids(cursor, 0), Range(1, 3));
+    cursor.SetIndexNumber(1);
+    directory->StartTransaction(false);
+    AppendIds(cursor, 4, 400);
+    EXPECT_EQ(cursor.GetTableRecordCount(), 400);
+    RecordBuffer record(cursor);
+    cursor.SetToBegin();
+    for (int n = 0; n < 200; ++n) ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+    directory->Rollback(false);
+
+    // The record it stood on is gone: the next read goes on from the table's end.
+    EXPECT_EQ(RaisedCode([&] { cursor.GetNextRecord(record.data()); }), 0);
+    EXPECT_EQ(RaisedCode([&] { cursor.GetPriorRecord(record.data()); }), 0);
+    EXPECT_EQ(record.Int(1), 3);
+    EXPECT_EQ(cursor.GetTableRecordCount(), 3);
+    EXPECT_EQ(Ids(cursor, 0), Range(1, 3));
+    EXPECT_EQ(Ids(cursor, 1), Range(1, 3));
+    AppendIds(cursor, 10, 11);  // the cursor writes on from the table as it is
+    EXPECT_EQ(Ids(cursor, 0), (std::vector<int32_t>{1, 2, 3, 10, 11}));
+    EXPECT_EQ(StoredIds("People"), (std::vector<int32_t>{1, 2, 3, 10, 11}));
+    EXPECT_EQ(Consistency("People"), "");
+    CloseCursors();
+  }
+}
 
 // The commit's first write fails: the caller hears of it, and no table's changes of
 // that transaction reach the files, not even through a later write outside it (an
