@@ -112,12 +112,20 @@ TEST_F(CursorTransactionsTest, NoChangeOfAFailedCommitReachesTheFilesLater) {
   AppendIds(people, 1, 2);
   AppendIds(staff, 1, 2);
   directory->StartTransaction(false);
-  AppendIds(people, 3, 5);
-  AppendIds(staff, 3, 5);
+  AppendIds(people, 3, 400);
+  AppendIds(staff, 3, 400);
+  for (TDataCursor* cursor : {&people, &staff}) {  // each cursor stands inside the changes
+    cursor->SetToBegin();
+    for (int n = 0; n < 200; ++n) ASSERT_EQ(cursor->GetNextRecord(RecordBuffer(*cursor).data()), 0);
+  }
   ArmFileFaults({.Step = 1, .Kinds = static_cast<uint8_t>(TFileStep::Write)});
   EXPECT_EQ(RaisedCode([&] { directory->Commit(true, true, false); }), KORVEL_WRITEERR);
   DisarmFileFaults();
   EXPECT_FALSE(directory->InTransaction());
+  for (TDataCursor* cursor : {&people, &staff}) {
+    EXPECT_EQ(RaisedCode([&] { cursor->GetNextRecord(RecordBuffer(*cursor).data()); }), 0);
+    EXPECT_EQ(Ids(*cursor, 0), (std::vector<int32_t>{1, 2}));
+  }
 
   AppendIds(people, 20, 20);
   AppendIds(staff, 20, 20);
