@@ -192,6 +192,9 @@ class TDataCursor {
   void RememberChangeCounters();
   bool ChangeCountersMoved();
   void ResyncIfChanged();
+  // A cursor that looks for no change still resynchronises after its table dropped a
+  // transaction's changes: its position and view may name pages and records now gone.
+  void ResyncAfterTransactionDrop();
   void PrepareRead();
   // An exclusive table not shared with the process's other cursors, or files with the
   // read-only attribute: nobody else can change what the cursor reads.
@@ -1115,6 +1118,7 @@ class TDataCursor {
   TDataTable* table_ = nullptr;
   std::string tableName_;
   std::array<int32_t, 3> counters_{};
+  uint32_t transactionDropsSeen_ = 0;
   bool open_ = false;
   bool exclusive_ = false;
   bool exclusiveShare_ = false;

@@ -1,6 +1,7 @@
 // Change detection and the cursor's wrappers of the table's locks. An exclusive cursor
-// and a cursor whose files carry the read-only attribute take no locks and never
-// resynchronise: nobody else can change such a table.
+// and a cursor whose files carry the read-only attribute take no locks and look for no
+// change: nobody else can change such a table. Only a transaction's changes dropped
+// from its caches (a rollback) make such a cursor resynchronise.
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
@@ -21,6 +22,7 @@ void TDataCursor::RememberChangeCounters() {
   counters_[0] = table_->DataFile().ChangeCounter();
   counters_[1] = table_->IndexFile().ChangeCounter();
   counters_[2] = table_->HasBlobFields() ? table_->BlobFile().ChangeCounter() : 0;
+  transactionDropsSeen_ = table_->TransactionDrops();
 }
 
 bool TDataCursor::NoOtherWriter() const { return (exclusive_ && !exclusiveShare_) || readOnlyAttribute_; }
@@ -52,10 +54,19 @@ void TDataCursor::ResyncIfChanged() {
   Resynchronise(GetBookmark());
 }
 
+void TDataCursor::ResyncAfterTransactionDrop() {
+  if (table_ == nullptr || table_->TransactionDrops() == transactionDropsSeen_) return;
+  transactionDropsSeen_ = table_->TransactionDrops();
+  Resynchronise(GetBookmark());
+}
+
 // Without another writer there is no lock to take and no change to look for, under
-// either change detection.
+// either change detection, but a dropped transaction's changes.
 void TDataCursor::PrepareRead() {
-  if (NoOtherWriter()) return;
+  if (NoOtherWriter()) {
+    ResyncAfterTransactionDrop();
+    return;
+  }
   if (directory_.Session().StrictChangeDetection()) {
     LockForRead();
   } else {
@@ -116,7 +127,10 @@ void TDataCursor::WhileWriting(const std::function<void()>& work) {
 }
 
 void TDataCursor::BeginWrite() {
-  if (TakesNoLocks()) return;
+  if (TakesNoLocks()) {
+    if (NoOtherWriter()) ResyncAfterTransactionDrop();
+    return;
+  }
   const bool wasWriteLocked = table_->WriteLocked();
   bool changed = table_->BeginWrite();
   if (changed && IsRelease324()) RememberChangeCounters();

@@ -197,10 +197,14 @@ void TDataDirectory::Commit(bool end, bool flushToDisk, bool serverSide) {
   // Write locks first, on every table: a failure here leaves the transaction running.
   for (size_t i = tables_.size(); i-- > 0;) tables_[i]->PrepareCommit();
   std::exception_ptr failure;
+  size_t next = tables_.size();
   try {
-    for (size_t i = tables_.size(); i-- > 0;) tables_[i]->CommitBuffers(end, flushToDisk);
+    while (next-- > 0) tables_[next]->CommitBuffers(end, flushToDisk);
   } catch (...) {
     failure = std::current_exception();
+    // The tables the failed write kept from writing drop their changes with it: none
+    // may reach the files after the transaction, through a later write of the table.
+    while (next-- > 0) tables_[next]->RefuseTransactionWrites();
   }
   for (size_t i = tables_.size(); i-- > 0;) {
     TDataTable* table = tables_[i].get();

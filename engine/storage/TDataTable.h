@@ -105,11 +105,19 @@ class TDataTable {
   int32_t DataChangeCounter() const { return dataFile_->ChangeCounter(); }
   int32_t IndexChangeCounter() const { return indexFile_->ChangeCounter(); }
   int32_t BlobChangeCounter() const { return HasBlobFields() ? blobFile_->ChangeCounter() : 0; }
+  // How often a transaction's changes were dropped from the caches (a rollback, a failed
+  // commit): a cursor that looks for no change of the table resynchronises when it moved.
+  uint32_t TransactionDrops() const { return transactionDrops_; }
 
   // --- The table's part of its directory's transaction ---
   void StartTransaction();
   void PrepareCommit();
   void CommitBuffers(bool trim, bool flushToDisk);
+  // Another table's commit failed before this one wrote: its changes are dropped as a
+  // failed write of its own would drop them, when the transaction ends or rolls back.
+  void RefuseTransactionWrites() {
+    if (!Remote() && inTransaction_) transactionWritesLost_ = true;
+  }
   void EndCommit(bool end);
   void Rollback();
   // Inside a transaction: what the table's files are written from here on (a sort
@@ -248,6 +256,7 @@ class TDataTable {
   // A write of the transaction's changes failed and the caches dropped them: nothing
   // of the transaction written after that could be whole.
   bool transactionWritesLost_ = false;
+  uint32_t transactionDrops_ = 0;
   bool written_ = false;
   TTableWriteJournal journal_;
   // A table without a journal: its files as a sort inside the transaction found them,

@@ -140,6 +140,7 @@ void TDataTable::Rollback() {
       // What could not be written back stays in the journal for the next owner.
       failure = std::current_exception();
     }
+    ++transactionDrops_;
     try {
       DiscardBuffers(true, true);
     } catch (...) {
@@ -163,16 +164,18 @@ void TDataTable::Rollback() {
 }
 
 // A commit that failed leaves the table as the transaction found it: what the
-// transaction wrote before (a sort) is written back.
+// transaction wrote before (a sort) is written back, and what it had not written is
+// dropped from the caches, so that no later write outside the transaction writes it.
 void TDataTable::EndHeldWrites() {
   const bool lost = transactionWritesLost_;
   transactionWritesLost_ = false;
   if (!lost) transactionAside_.reset();
-  if (Remote() || (!journal_.Held() && !transactionAside_)) return;
+  if (Remote()) return;
   if (!lost) {
-    journal_.EndHeldSpan();
+    if (journal_.Held()) journal_.EndHeldSpan();
     return;
   }
+  ++transactionDrops_;
   if (journal_.Held()) journal_.RollBackHeldSpan();
   PutBackTransactionAside();
   DiscardBuffers(true, true);

@@ -1,0 +1,138 @@
+// Cursors through a directory transaction: what a cursor reads after a rollback of
+// its own changes, and what a failed commit leaves for later writes of its tables.
+
+#include <string>
+#include <vector>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/FileFaultSeam.h"
+#include "engine/storage/tests/RaisedCode.h"
+#include "engine/storage/tests/RecordsFixture.h"
+
+using namespace korvel;
+using namespace korvel::test;
+using korvel::testing::RaisedCode;
+
+namespace {
+
+class CursorTransactionsTest : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    for (const char* name : {"People", "Staff"}) {
+      Create(name, Definition({Field("Id", edtInteger), Field("Name", edtString, 10)}, Index("", {1}, true),
+                              {Index("ByName", {2}, false)}));
+    }
+  }
+  void TearDown() override {
+    DisarmFileFaults();
+    RecordsTest::TearDown();
+  }
+
+  static void AppendIds(TDataCursor& cursor, int32_t first, int32_t last) {
+    for (int32_t id = first; id <= last; ++id) {
+      RecordBuffer record(cursor);
+      record.SetInt(1, id);
+      record.SetText(2, "n" + std::to_string(id));
+      cursor.AppendRecord(record.data(), false);
+    }
+  }
+
+  // The ids in the order of index `number`, read from the start.
+  static std::vector<int32_t> Ids(TDataCursor& cursor, int number) {
+    cursor.SetIndexNumber(number);
+    cursor.SetToBegin();
+    std::vector<int32_t> ids;
+    RecordBuffer record(cursor);
+    while (cursor.GetNextRecord(record.data()) == 0) ids.push_back(record.Int(1));
+    return ids;
+  }
+
+  // The ids of the table as its files hold them, read by a fresh cursor.
+  std::vector<int32_t> StoredIds(const std::string& table) {
+    CloseCursors();
+    return Ids(Open(table), 0);
+  }
+
+  void CloseCursors() {
+    for (auto& cursor : cursors) cursor->Close();
+    cursors.clear();
+  }
+
+  static std::vector<int32_t> Range(int32_t first, int32_t last) {
+    std::vector<int32_t> ids;
+    for (int32_t id = first; id <= last; ++id) ids.push_back(id);
+    return ids;
+  }
+};
+
+// Enough appends to split index pages, rolled back: the cursor that made them reads the
+// table as it was, by either index, whether it shares the table or not.
+TEST_F(CursorTransactionsTest, ACursorReadsTheTableAsItWasAfterARollbackOfItsOwnAppends) {
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    {
+      TDataCursor& setup = Open("People", true);
+      setup.EmptyTable();
+      AppendIds(setup, 1, 3);
+      CloseCursors();
+    }
+    TDataCursor& cursor = Open("People", exclusive);
+    EXPECT_EQ(Ids(cursor, 0), Range(1, 3));
+    cursor.SetIndexNumber(1);
+    directory->StartTransaction(false);
+    AppendIds(cursor, 4, 400);
+    EXPECT_EQ(cursor.GetTableRecordCount(), 400);
+    RecordBuffer record(cursor);
+    cursor.SetToBegin();
+    for (int n = 0; n < 200; ++n) ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+    directory->Rollback(false);
+
+    // The record it stood on is gone: the next read goes on from the table's end.
+    EXPECT_EQ(RaisedCode([&] { cursor.GetNextRecord(record.data()); }), 0);
+    EXPECT_EQ(RaisedCode([&] { cursor.GetPriorRecord(record.data()); }), 0);
+    EXPECT_EQ(record.Int(1), 3);
+    EXPECT_EQ(cursor.GetTableRecordCount(), 3);
+    EXPECT_EQ(Ids(cursor, 0), Range(1, 3));
+    EXPECT_EQ(Ids(cursor, 1), Range(1, 3));
+    AppendIds(cursor, 10, 11);  // the cursor writes on from the table as it is
+    EXPECT_EQ(Ids(cursor, 0), (std::vector<int32_t>{1, 2, 3, 10, 11}));
+    EXPECT_EQ(StoredIds("People"), (std::vector<int32_t>{1, 2, 3, 10, 11}));
+    EXPECT_EQ(Consistency("People"), "");
+    CloseCursors();
+  }
+}
+
+// The commit's first write fails: the caller hears of it, and no table's changes of
+// that transaction reach the files, not even through a later write outside it (an
+// exclusive table looks for no change before it writes its caches).
+TEST_F(CursorTransactionsTest, NoChangeOfAFailedCommitReachesTheFilesLater) {
+  TDataCursor& people = Open("People", true);
+  TDataCursor& staff = Open("Staff", true);
+  AppendIds(people, 1, 2);
+  AppendIds(staff, 1, 2);
+  directory->StartTransaction(false);
+  AppendIds(people, 3, 400);
+  AppendIds(staff, 3, 400);
+  for (TDataCursor* cursor : {&people, &staff}) {  // each cursor stands inside the changes
+    cursor->SetToBegin();
+    for (int n = 0; n < 200; ++n) ASSERT_EQ(cursor->GetNextRecord(RecordBuffer(*cursor).data()), 0);
+  }
+  ArmFileFaults({.Step = 1, .Kinds = static_cast<uint8_t>(TFileStep::Write)});
+  EXPECT_EQ(RaisedCode([&] { directory->Commit(true, true, false); }), KORVEL_WRITEERR);
+  DisarmFileFaults();
+  EXPECT_FALSE(directory->InTransaction());
+  for (TDataCursor* cursor : {&people, &staff}) {
+    EXPECT_EQ(RaisedCode([&] { cursor->GetNextRecord(RecordBuffer(*cursor).data()); }), 0);
+    EXPECT_EQ(Ids(*cursor, 0), (std::vector<int32_t>{1, 2}));
+  }
+
+  AppendIds(people, 20, 20);
+  AppendIds(staff, 20, 20);
+  EXPECT_EQ(StoredIds("People"), (std::vector<int32_t>{1, 2, 20}));
+  EXPECT_EQ(StoredIds("Staff"), (std::vector<int32_t>{1, 2, 20}));
+  EXPECT_EQ(Consistency("People"), "");
+  EXPECT_EQ(Consistency("Staff"), "");
+}
+
+}  // namespace
