@@ -1,6 +1,5 @@
 #include "shell/Ut_functions.h"
 
-#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "shell/Ut_gvar.h"
+#include "shell/Ut_string.h"
 
 namespace shell {
 namespace {
@@ -195,17 +195,13 @@ bool OpenAccessConnection(TADOConnection* connection, const std::string& file, c
   return true;
 }
 
-}  // namespace shell
-
-namespace shell {
-
 std::string BuildA0000Join(const std::string& fromList, const std::string& mainSetCode) {
+  std::vector<std::string> parts;
+  SplitString(fromList, ",", parts);
   std::vector<std::string> pieces;
-  for (size_t start = 0; start <= fromList.size();) {
-    const size_t end = std::min(fromList.find(',', start), fromList.size());
-    const std::string_view piece = platform::TrimText(std::string_view(fromList).substr(start, end - start));
+  for (const std::string& part : parts) {
+    const std::string_view piece = platform::TrimText(part);
     if (!piece.empty()) pieces.emplace_back(piece);
-    start = end + 1;
   }
   std::string join;
   if (fromList.find(mainSetCode) != std::string::npos) {
