@@ -47,6 +47,7 @@
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/maintenance/forms/Ufrm_ass_importandexport.h"
 #include "shell/forms/tests/ClerkUser.h"
+#include "shell/forms/tests/LoginAnswer.h"
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
 #include "platform/qt/TickGrid.h"
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
@@ -61,6 +62,7 @@ namespace {
 
 using platform::Gbk;
 using testing::AddClerk;
+using testing::AnswerLoginWith;
 using testing::InstalledShell;
 using testing::kClerkPassword;
 using testing::kSaPassword;
@@ -79,13 +81,7 @@ class MainMenuTest : public ::testing::Test {
   void LogIn(const std::string& user, const std::string& password) {
     window = std::make_unique<Tfrm_Main>(shell.exeDir + "Tovu2015");
     window->terminateApplication = [] { FAIL() << "the login failed"; };
-    platform::WhenModalShown([user, password](QWidget* modal) {
-      auto* login = dynamic_cast<Tfrm_SEC_Login*>(modal);
-      ASSERT_NE(login, nullptr);
-      login->edt_User->setEditText(QString::fromStdString(user));
-      QTest::keyClicks(login->edt_UserPwd, QString::fromStdString(password));
-      login->btnOK->click();
-    });
+    AnswerLoginWith(user, password);
     window->show();
     for (int turn = 0; turn < 500 && frm_MAIN_SysNavigator == nullptr; ++turn) {
       QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -41,6 +41,7 @@
 #include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/forms/tests/ClerkUser.h"
+#include "shell/forms/tests/LoginAnswer.h"
 #include "shell/maintenance/SubsystemFiles.h"
 #include "shell/maintenance/forms/Ufrm_ass_backuplist.h"
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
@@ -60,6 +61,7 @@ namespace {
 
 using platform::Gbk;
 using platform::Text;
+using testing::AnswerLoginWith;
 using testing::InstalledShell;
 using testing::kSaPassword;
 using Strings = std::vector<std::string>;
@@ -83,13 +85,7 @@ class MaintenanceFlow : public ::testing::Test {
   void LogIn() {
     window = std::make_unique<Tfrm_Main>(shell.exeDir + "Tovu2015");
     window->terminateApplication = [] { FAIL() << "the program ended"; };
-    platform::WhenModalShown([](QWidget* modal) {
-      auto* login = dynamic_cast<Tfrm_SEC_Login*>(modal);
-      ASSERT_NE(login, nullptr);
-      login->edt_User->setEditText("SA");
-      QTest::keyClicks(login->edt_UserPwd, QString::fromStdString(kSaPassword));
-      login->btnOK->click();
-    });
+    AnswerLoginWith("SA", kSaPassword);
     window->show();
     for (int turn = 0; turn < 500 && frm_MAIN_SysNavigator == nullptr; ++turn)
       QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -33,12 +33,14 @@
 #include "shell/forms/Ufrm_main.h"
 #include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/tests/ClerkUser.h"
+#include "shell/forms/tests/LoginAnswer.h"
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
 namespace {
 
+using testing::AnswerLoginWith;
 using testing::InstalledShell;
 using testing::kSaPassword;
 
@@ -130,13 +132,7 @@ class LoggedInScreen {
       : window(shell.exeDir + "Tovu2015") {
     bool terminated = false;
     window.terminateApplication = [&] { terminated = true; };
-    platform::WhenModalShown([user, password](QWidget* modal) {
-      auto* login = dynamic_cast<Tfrm_SEC_Login*>(modal);
-      ASSERT_NE(login, nullptr);
-      login->edt_User->setEditText(QString::fromStdString(user));
-      QTest::keyClicks(login->edt_UserPwd, QString::fromStdString(password));
-      login->btnOK->click();
-    });
+    AnswerLoginWith(user, password);
     window.showMaximized();
     for (int turn = 0; turn < 500 && frm_MAIN_SysNavigator == nullptr && !terminated; ++turn) {
       QApplication::processEvents(QEventLoop::AllEvents, 20);
