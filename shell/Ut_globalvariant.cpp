@@ -85,20 +85,17 @@ double ReadDate(const std::string& text) {
   }
 }
 
-// A boolean key: a whole number, non-zero for true; anything else the default.
-bool ReadBool(const platform::IniFile& ini, const char* key, bool fallback) {
-  const std::string text = ini.ReadString(kSection, key, "");
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return fallback;
-  return value != 0;
-}
-
-// fpict as a whole number; nothing for any other text.
+// The text (trimmed) as a whole number; false for any other text.
 bool ReadWholeNumber(std::string_view text, int& value) {
   text = platform::TrimText(text);
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// A boolean key: a whole number, non-zero for true; anything else the default.
+bool ReadBool(const platform::IniFile& ini, const char* key, bool fallback) {
+  int value = 0;
+  return ReadWholeNumber(ini.ReadString(kSection, key, ""), value) ? value != 0 : fallback;
 }
 
 [[noreturn]] void RefuseWrite(const platform::IniFile& ini) {
