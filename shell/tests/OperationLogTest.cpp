@@ -82,23 +82,26 @@ class OperationLog : public ::testing::Test {
 };
 
 TEST(OperationLogTexts, DateAndTimeOfThePlaceholders) {
-  std::tm when{};
-  when.tm_year = 115;
-  when.tm_mon = 2;
-  when.tm_mday = 5;
-  when.tm_hour = 9;
-  when.tm_min = 5;
-  when.tm_sec = 7;
-  EXPECT_EQ(LogDateText(when), "20150305");
-  EXPECT_EQ(LogTimeText(when), "09:05:07");
-  when.tm_year = 126;
-  when.tm_mon = 11;
-  when.tm_mday = 31;
-  when.tm_hour = 23;
-  when.tm_min = 59;
-  when.tm_sec = 59;
-  EXPECT_EQ(LogDateText(when), "20261231");
-  EXPECT_EQ(LogTimeText(when), "23:59:59");
+  struct Case {
+    int year, month, day, hour, minute, second;
+    const char* date;
+    const char* time;
+  };
+  const Case cases[] = {
+      {2015, 3, 5, 9, 5, 7, "20150305", "09:05:07"},
+      {2026, 12, 31, 23, 59, 59, "20261231", "23:59:59"},
+  };
+  for (const Case& c : cases) {
+    std::tm when{};
+    when.tm_year = c.year - 1900;
+    when.tm_mon = c.month - 1;
+    when.tm_mday = c.day;
+    when.tm_hour = c.hour;
+    when.tm_min = c.minute;
+    when.tm_sec = c.second;
+    EXPECT_EQ(LogDateText(when), c.date);
+    EXPECT_EQ(LogTimeText(when), c.time);
+  }
 }
 
 TEST_F(OperationLog, ThePlaceholdersAreReplacedAndOtherTextsKept) {
