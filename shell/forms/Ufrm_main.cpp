@@ -214,20 +214,11 @@ void Tfrm_Main::OpenMaintenanceDialog(const MainMenuRow& row) {
   if (name == "act_ASS_SubmnuTJlist") return ShowModalDialog<Tfrm_ASS_TJListImportAndExport>(this);
 }
 
-void Tfrm_Main::act_ASS_InfoPurgeExecute() {
-  Tfrm_ASS_Info_Purge purge(this);
-  purge.exec();
-}
+void Tfrm_Main::act_ASS_InfoPurgeExecute() { ShowModalDialog<Tfrm_ASS_Info_Purge>(this); }
 
-void Tfrm_Main::act_ASS_InfoBackupExecute() {
-  Tfrm_ASS_InfoBackup backup(this);
-  backup.exec();
-}
+void Tfrm_Main::act_ASS_InfoBackupExecute() { ShowModalDialog<Tfrm_ASS_InfoBackup>(this); }
 
-void Tfrm_Main::act_ASS_RestoreExecute() {
-  Tfrm_ASS_InfoRestore restore(this);
-  restore.exec();
-}
+void Tfrm_Main::act_ASS_RestoreExecute() { ShowModalDialog<Tfrm_ASS_InfoRestore>(this); }
 
 void Tfrm_Main::act_ASS_SysEnvironmentExecute() {
   Tfrm_ASS_SysEnv environment(this);
@@ -251,10 +242,7 @@ void Tfrm_Main::act_SystemExitExecute() {
   if (ends) close();
 }
 
-void Tfrm_Main::act_AboutExecute() {
-  TAboutBox about(this);
-  about.exec();
-}
+void Tfrm_Main::act_AboutExecute() { ShowModalDialog<TAboutBox>(this); }
 
 void Tfrm_Main::act_HLP_HelpExecute() {
   if (globalVariant_ == nullptr) return;
