@@ -7,16 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
+#include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "tools/compare/CDataOperate.h"
 
 namespace tools::compare::fixtures {
-
-// `text` as an SQL string literal, its quotes doubled.
-inline std::string SqlQuoted(std::string text) {
-  for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2)) text.insert(at, "'");
-  return "'" + text + "'";
-}
 
 inline ::testing::AssertionResult InsertSetSixUnits(platform::access::TADOConnection* connection) {
   const struct {
@@ -29,7 +24,7 @@ inline ::testing::AssertionResult InsertSetSixUnits(platform::access::TADOConnec
     if (!CDataOperate::ExecuteSql(connection,
                                   platform::Gbk("Insert Into Data6 (统计年度, 套表编号, 编号, 单位) Values ('") +
                                       unit.year + "', '6', " + std::to_string(unit.number) + ", " +
-                                      SqlQuoted(platform::Gbk(unit.name)) + ")"))
+                                      platform::access::QuoteText(platform::Gbk(unit.name)) + ")"))
       return ::testing::AssertionFailure() << "unit " << unit.number << " of " << unit.year << " not inserted";
   }
   return ::testing::AssertionSuccess();
