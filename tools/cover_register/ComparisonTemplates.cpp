@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Gbk.h"
+#include "tools/cover_register/DesignCells.h"
 
 namespace tools {
 
@@ -45,40 +46,34 @@ class SheetDesign {
   SheetDesign(Sheet& sheet, ComparisonSide side) : sheet_(sheet), side_(side) {}
 
   void Title(const char* text, int lastColumn) {
-    CellFormat format = Look(16, true);
-    format.horizontal = HorizontalAlign::Center;
+    CellFormat format = DesignLook(kBodyFont, 16, true, HorizontalAlign::Center);
     Put(1, 1, 1, lastColumn, text, format);
     sheet_.rowHeights[0] = 28;
     sheet_.rowHeights[1] = 8;  // a narrow gap under the title
   }
   void Note(int row, int lastColumn, const char* text) {
-    CellFormat format = Look(10, false);
-    format.horizontal = HorizontalAlign::Left;
+    CellFormat format = DesignLook(kBodyFont, 10, false, HorizontalAlign::Left);
     Put(row, 1, row, lastColumn, text, format);
   }
   // A heading cell (a range when it spans more).
   void Head(int row, int column, const char* text, int lastRow = 0, int lastColumn = 0) {
-    CellFormat format = Look(9, true, true);
-    format.horizontal = HorizontalAlign::Center;
+    CellFormat format = DesignLook(kBodyFont, 9, true, HorizontalAlign::Center, true);
     format.wrap = true;
     format.fill = HeadingFill(side_);
     Put(row, column, lastRow ? lastRow : row, lastColumn ? lastColumn : column, text, format);
   }
   // A row's caption or number at the left.
   void Stub(int row, int column, const std::string& text, int lastColumn = 0) {
-    CellFormat format = Look(9, false, true);
-    format.horizontal = HorizontalAlign::Left;
+    CellFormat format = DesignLook(kBodyFont, 9, false, HorizontalAlign::Left, true);
     PutText(row, column, row, lastColumn ? lastColumn : column, text, format);
   }
   void Number(int row, int column, int value) {
-    CellFormat format = Look(9, false, true);
-    format.horizontal = HorizontalAlign::Center;
+    CellFormat format = DesignLook(kBodyFont, 9, false, HorizontalAlign::Center, true);
     PutText(row, column, row, column, std::to_string(value), format);
   }
   // The empty data cells of rows and columns, framed.
   void Data(int firstRow, int lastRow, int firstColumn, int lastColumn) {
-    CellFormat format = Look(9, false, true);
-    format.horizontal = HorizontalAlign::Right;
+    CellFormat format = DesignLook(kBodyFont, 9, false, HorizontalAlign::Right, true);
     for (int row = firstRow; row <= lastRow; ++row)
       for (int column = firstColumn; column <= lastColumn; ++column) sheet_.Cell(row - 1, column - 1).format = format;
   }
@@ -91,21 +86,11 @@ class SheetDesign {
 
  private:
   platform::SheetCell& SheetCell(int row, int column) { return sheet_.Cell(row - 1, column - 1); }
-  static CellFormat Look(double size, bool bold, bool framed = false) {
-    CellFormat format;
-    format.font = {Gbk("宋体"), bold, size};
-    format.vertical = VerticalAlign::Center;
-    if (framed) format.borders = {1, 1, 1, 1};
-    return format;
-  }
   void Put(int row, int column, int lastRow, int lastColumn, const char* text, const CellFormat& format) {
     PutText(row, column, lastRow, lastColumn, Gbk(text), format);
   }
   void PutText(int row, int column, int lastRow, int lastColumn, const std::string& text, const CellFormat& format) {
-    for (int r = row; r <= lastRow; ++r)
-      for (int c = column; c <= lastColumn; ++c) sheet_.Cell(r - 1, c - 1).format = format;
-    sheet_.Cell(row - 1, column - 1).text = text;
-    if (lastRow > row || lastColumn > column) sheet_.Merge({row - 1, column - 1, lastRow - 1, lastColumn - 1});
+    DesignPutText(sheet_, {row - 1, column - 1, lastRow - 1, lastColumn - 1}, text, format);
   }
 
   Sheet& sheet_;

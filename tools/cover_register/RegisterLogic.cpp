@@ -36,6 +36,26 @@ void Guarded(bool& busy, Body body) {
   busy = false;
 }
 
+// Runs `edits` with the grid's controls off and the duplicate-number check suspended,
+// since order numbers clash for a moment while they are swapped or renumbered. The
+// check is back before `settle` finds the row to show and the controls come back after
+// it; when an edit fails, both come back and the failure goes on.
+template <typename Edits, typename Settle>
+void RenumberQuietly(platform::TClientDataSet& client, bool& checkDuplicates, Edits edits, Settle settle) {
+  client.DisableControls();
+  checkDuplicates = false;
+  try {
+    edits();
+  } catch (...) {
+    checkDuplicates = true;
+    client.EnableControls();
+    throw;
+  }
+  checkDuplicates = true;
+  settle();
+  client.EnableControls();
+}
+
 }  // namespace
 
 RegisterLogic::RegisterLogic(RegisterKind kind, ConnectionSource connection, CoverSource cover)
@@ -295,24 +315,18 @@ void RegisterLogic::SwapNumberWith(bool previous) {
     return;
   }
   const platform::Variant other = number->AsVariant();
-  client_.DisableControls();
-  checkDuplicates_ = false;
-  try {
-    client_.Edit();
-    number->SetAsVariant(own);
-    client_.Post();
-    LocateId(id);
-    client_.Edit();
-    number->SetAsVariant(other);
-    client_.Post();
-  } catch (...) {
-    checkDuplicates_ = true;
-    client_.EnableControls();
-    throw;
-  }
-  checkDuplicates_ = true;
-  LocateId(id);
-  client_.EnableControls();
+  RenumberQuietly(
+      client_, checkDuplicates_,
+      [&] {
+        client_.Edit();
+        number->SetAsVariant(own);
+        client_.Post();
+        LocateId(id);
+        client_.Edit();
+        number->SetAsVariant(other);
+        client_.Post();
+      },
+      [&] { LocateId(id); });
 }
 
 void RegisterLogic::MoveUp() { SwapNumberWith(true); }
@@ -325,26 +339,20 @@ void RegisterLogic::RenumberRecords() {
     const int32_t remembered = CurrentId();
     std::vector<int32_t> order;
     for (client_.First(); !client_.Eof(); client_.Next()) order.push_back(CurrentId());
-    client_.DisableControls();
-    checkDuplicates_ = false;
-    try {
-      for (size_t i = 0; i < order.size(); ++i) {
-        if (!LocateId(order[i])) continue;
-        platform::TField* number = client_.FieldByName(Gbk("序号"));
-        const int32_t position = static_cast<int32_t>(i + 1);
-        if (!number->IsNull() && number->AsInteger() == position) continue;
-        client_.Edit();
-        number->SetAsInteger(position);
-        client_.Post();
-      }
-    } catch (...) {
-      checkDuplicates_ = true;
-      client_.EnableControls();
-      throw;
-    }
-    checkDuplicates_ = true;
-    LocateId(remembered);
-    client_.EnableControls();
+    RenumberQuietly(
+        client_, checkDuplicates_,
+        [&] {
+          for (size_t i = 0; i < order.size(); ++i) {
+            if (!LocateId(order[i])) continue;
+            platform::TField* number = client_.FieldByName(Gbk("序号"));
+            const int32_t position = static_cast<int32_t>(i + 1);
+            if (!number->IsNull() && number->AsInteger() == position) continue;
+            client_.Edit();
+            number->SetAsInteger(position);
+            client_.Post();
+          }
+        },
+        [&] { LocateId(remembered); });
   });
 }
 

@@ -1,6 +1,8 @@
 #include "tools/cover_register/SearchCondition.h"
 
 #include "platform/Gbk.h"
+#include "platform/access/SqlQuoting.h"
+#include "tools/common/DelimitedText.h"
 
 namespace tools {
 
@@ -16,16 +18,7 @@ const std::vector<std::string>& Names() {
 }
 
 // The text in single quotes, inner single quotes doubled.
-std::string Q(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted.push_back(c);
-    if (c == '\'') quoted.push_back('\'');
-  }
-  return quoted + "'";
-}
-
-bool IsBlank(char c) { return c >= 1 && c <= ' '; }
+std::string Q(const std::string& text) { return platform::access::QuoteText(text); }
 
 std::string UpperAscii(std::string text) { return platform::GbkUpperAscii(text); }
 
@@ -77,39 +70,7 @@ std::vector<std::string> StringRowOperaNames(bool withBetween) {
 }
 
 std::string QuotedList(const std::string& text) {
-  std::vector<std::string> items;
-  size_t at = 0;
-  auto skipBlanks = [&] {
-    while (at < text.size() && IsBlank(text[at])) ++at;
-  };
-  skipBlanks();
-  while (at < text.size()) {
-    std::string item;
-    if (text[at] == '"') {
-      ++at;
-      while (at < text.size()) {
-        if (text[at] == '"') {
-          if (at + 1 < text.size() && text[at + 1] == '"') {
-            item.push_back('"');
-            at += 2;
-            continue;
-          }
-          ++at;
-          break;
-        }
-        item.push_back(text[at++]);
-      }
-    } else {
-      while (at < text.size() && static_cast<unsigned char>(text[at]) > ' ' && text[at] != ',') item.push_back(text[at++]);
-    }
-    items.push_back(item);
-    skipBlanks();
-    if (at < text.size() && text[at] == ',') {
-      ++at;
-      if (at == text.size()) items.emplace_back();
-      skipBlanks();
-    }
-  }
+  const std::vector<std::string> items = SplitDelimitedText(text, ',');
   std::string joined;
   for (size_t i = 0; i < items.size(); ++i) joined += (i ? "," : "") + Q(items[i]);
   return joined;

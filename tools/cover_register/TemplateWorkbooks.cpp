@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Gbk.h"
+#include "tools/cover_register/DesignCells.h"
 
 namespace tools {
 
@@ -16,26 +17,7 @@ using platform::HorizontalAlign;
 using platform::Sheet;
 using platform::VerticalAlign;
 
-const char* const kBodyFont = "宋体";
 const char* const kTitleFont = "黑体";
-
-CellFormat DesignLook(const char* font, double size, bool bold, HorizontalAlign horizontal, bool framed = false) {
-  CellFormat format;
-  format.font = {Gbk(font), bold, size};
-  format.horizontal = horizontal;
-  format.vertical = VerticalAlign::Center;
-  if (framed) format.borders = {1, 1, 1, 1};
-  return format;
-}
-
-// Writes `text` (UTF-8 source) at the cell; a range is merged and every cell of it
-// takes the format, so frame lines show along the whole merged range.
-void DesignPut(Sheet& sheet, const CellRange& range, const char* text, const CellFormat& format) {
-  for (int row = range.firstRow; row <= range.lastRow; ++row)
-    for (int column = range.firstColumn; column <= range.lastColumn; ++column) sheet.Cell(row, column).format = format;
-  sheet.Cell(range.firstRow, range.firstColumn).text = Gbk(text);
-  if (range.lastRow > range.firstRow || range.lastColumn > range.firstColumn) sheet.Merge(range);
-}
 
 void PrintOnA4Landscape(Sheet& sheet) {
   sheet.page.paper = platform::PageSetup::kA4;

@@ -16,8 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/tests/RuntimeFolderFixture.h"
 #include "platform/tests/TempTestFolder.h"
+#include "tools/common/tests/StatisticsWindow.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
 namespace tools::testing {
@@ -74,6 +77,40 @@ class InstalledToolFixture : public platform::RuntimeFolderFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+  }
+
+  // One start of the tool: its arguments, and whether it hands over to the statistics
+  // program (asks it to close at the start, starts its launcher at the end).
+  struct HandOverCase {
+    std::vector<std::string> arguments;
+    bool handsOver;
+  };
+
+  // Starts the tool once per case beside a listening statistics window and ends it
+  // with SIGTERM. A hand-over asks the window before the tool's own window exists and
+  // ends with the launcher started; otherwise the window is never asked and nothing
+  // is started.
+  void ExpectHandOvers(const std::vector<HandOverCase>& cases) {
+    for (const HandOverCase& c : cases) {
+      SCOPED_TRACE(c.arguments.empty() ? std::string("none") : c.arguments[0]);
+      std::filesystem::remove(install_.Linux("started"));
+      StatisticsWindow window;
+      ASSERT_TRUE(window.Ready());
+      const pid_t tool = Start(c.arguments);
+      if (c.handsOver) {
+        ASSERT_EQ(window.Read(), 'c');
+        window.Tell('q');
+        EXPECT_EQ(window.Finish(), 0);
+      }
+      ::kill(tool, SIGTERM);
+      EXPECT_EQ(Finish(tool), 0);
+      if (c.handsOver) {
+        EXPECT_TRUE(LauncherStarted());
+      } else {
+        EXPECT_EQ(window.Finish(), 5);  // never asked
+        EXPECT_FALSE(std::filesystem::exists(install_.Linux("started")));
+      }
+    }
   }
 
   platform::TempTestFolder install_;

@@ -13,6 +13,7 @@
 #include "platform/tests/TempTestFolder.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/CGlobalVariant.h"
+#include "tools/compare/tests/SetSixUnits.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
 using platform::Gbk;
@@ -26,20 +27,7 @@ class CompareParametersTest : public ::testing::Test {
   void SetUp() override {
     tools::ToolsInstallation(folder_.Win("")).Complete();
     std::filesystem::create_directories(folder_.Linux("public"));
-    const struct {
-      const char* year;
-      int number;
-      const char* name;
-    } units[] = {{"2011", 7, "甲'局"}, {"2011", 120, "乙厅"}, {"2012", 3, "甲'局"},
-                 {"2012", 12, "丙处"},  {"2012", 45, "第12中心"}, {"2012", 9, "乙厅"}};
-    for (const auto& unit : units)
-      ASSERT_TRUE(CDataOperate::ExecuteSql(
-          Connection(), Gbk("Insert Into Data6 (统计年度, 套表编号, 编号, 单位) Values ('") + unit.year + "', '6', " +
-                            std::to_string(unit.number) + ", '" + Replace(Gbk(unit.name)) + "')"));
-  }
-  static std::string Replace(std::string text) {
-    for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2)) text.insert(at, "'");
-    return text;
+    ASSERT_TRUE(fixtures::InsertSetSixUnits(Connection()));
   }
   std::string ExeDir() const { return folder_.Win("") + "\\"; }
   platform::access::TADOConnection* Connection() { return global_.GetSharedConnection(); }

@@ -73,6 +73,8 @@ TEST(SearchConditionTest, ListItemsAreQuotedWithTheirQuotesDoubled) {
       {"", ""},
   };
   for (const auto& [text, quoted] : cases) EXPECT_EQ(QuotedList(text), quoted) << text;
+  // A NUL byte ends the list (it used to stop the splitting loop from moving on).
+  EXPECT_EQ(QuotedList(std::string("a,b\0c", 5)), "'a','b'");
   EXPECT_EQ(Row(TOpera::opIn, Gbk("张三,李'四")).GetCommand(""), Gbk("( F IN ('张三','李''四') )"));
 }
 

@@ -15,12 +15,9 @@
 
 #include "platform/tests/RuntimeFolderFixture.h"
 #include "tools/common/tests/InstalledToolFixture.h"
-#include "tools/common/tests/StatisticsWindow.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
 namespace {
-
-using tools::testing::StatisticsWindow;
 
 class DuvexProcessTest : public tools::testing::InstalledToolFixture {
  protected:
@@ -31,32 +28,10 @@ class DuvexProcessTest : public tools::testing::InstalledToolFixture {
 };
 
 TEST_F(DuvexProcessTest, ClosesAndRestartsTheStatisticsProgramUnlessStartedByIt) {
-  const struct {
-    std::vector<std::string> arguments;
-    bool handsOver;
-  } cases[] = {
+  // SIGTERM ends Duvex at its year manager.
+  ExpectHandOvers({
       {{}, true}, {{"DontCloseZUR"}, false}, {{"dontclosezur"}, false}, {{"DontCloseZUR", "x"}, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments.empty() ? std::string("none") : c.arguments[0]);
-    std::filesystem::remove(install_.Linux("started"));
-    StatisticsWindow window;
-    ASSERT_TRUE(window.Ready());
-    const pid_t tool = Start(c.arguments);
-    if (c.handsOver) {
-      ASSERT_EQ(window.Read(), 'c');  // asked before Duvex's application exists
-      window.Tell('q');
-      EXPECT_EQ(window.Finish(), 0);
-    }
-    ::kill(tool, SIGTERM);  // ends the program at the year manager
-    EXPECT_EQ(Finish(tool), 0);
-    if (c.handsOver) {
-      EXPECT_TRUE(LauncherStarted());
-    } else {
-      EXPECT_EQ(window.Finish(), 5);  // never asked
-      EXPECT_FALSE(std::filesystem::exists(install_.Linux("started")));
-    }
-  }
+  });
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "tools/compare/forms/Tfrm_InputText.h"
 #include "tools/compare/forms/Tfrm_SelectTB.h"
 #include "tools/compare/forms/Tfrm_SelectTBDW.h"
+#include "tools/compare/tests/SetSixUnits.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
 using namespace tools::compare;
@@ -34,11 +35,6 @@ using platform::Gbk;
 using platform::ToQString;
 
 namespace {
-
-std::string Quoted(std::string text) {
-  for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2)) text.insert(at, "'");
-  return "'" + text + "'";
-}
 
 template <typename Dialog>
 void WhenUp(std::function<void(Dialog*)> act) {
@@ -67,16 +63,7 @@ class ParameterFormsTest : public ::testing::Test {
     FillCatalogue();
     tools::ToolsInstallation(folder_.Win("")).Complete();
     folder_.WriteText("public/data.dat", Gbk("中央党群(6.中央离退休表)") + "\r\n6\r\nkeep 2\r\n\xB1\xB8\r\n");
-    const struct {
-      const char* year;
-      int number;
-      const char* name;
-    } units[] = {{"2011", 7, "甲'局"}, {"2011", 120, "乙厅"}, {"2012", 3, "甲'局"},
-                 {"2012", 12, "丙处"},  {"2012", 45, "第12中心"}, {"2012", 9, "乙厅"}};
-    for (const auto& unit : units)
-      ASSERT_TRUE(CDataOperate::ExecuteSql(
-          Connection(), Gbk("Insert Into Data6 (统计年度, 套表编号, 编号, 单位) Values ('") + unit.year + "', '6', " +
-                            std::to_string(unit.number) + ", " + Quoted(Gbk(unit.name)) + ")"));
+    ASSERT_TRUE(fixtures::InsertSetSixUnits(Connection()));
   }
   void TearDown() override {
     dialog_.reset();

@@ -53,37 +53,13 @@ class TermHeldBack {
 };
 
 TEST_F(ToolProcessTest, BrelonClosesAndRestartsTheStatisticsProgramUnlessStartedByIt) {
-  struct Case {
-    std::vector<std::string> arguments;
-    bool handsOver;
-  };
-  const Case cases[] = {
+  ExpectHandOvers({
       {{}, true},
       {{"DontCloseZUR"}, false},
       {{"dontclosezur"}, false},
       {{"DONTCLOSEZUR", "x"}, true},
       {{"other"}, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.empty() ? std::string("none") : c.arguments[0]);
-    std::filesystem::remove(install_.Linux("started"));
-    StatisticsWindow window;
-    ASSERT_TRUE(window.Ready());
-    const pid_t tool = Start(c.arguments);
-    if (c.handsOver) {
-      ASSERT_EQ(window.Read(), 'c');  // asked before the tool's window exists
-      window.Tell('q');
-      EXPECT_EQ(window.Finish(), 0);
-    }
-    ::kill(tool, SIGTERM);  // closes the window as 退出 does
-    EXPECT_EQ(Finish(tool), 0);
-    if (c.handsOver) {
-      EXPECT_TRUE(LauncherStarted());
-    } else {
-      EXPECT_EQ(window.Finish(), 5);  // never asked
-      EXPECT_FALSE(std::filesystem::exists(install_.Linux("started")));
-    }
-  }
+  });
   // The window's close saved the cover: the settings file has the cover's nine lines.
   EXPECT_TRUE(std::filesystem::exists(install_.Linux("public/data.dat")));
 }
