@@ -19,6 +19,7 @@
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/TemplateImport.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell::testing {
@@ -73,8 +74,7 @@ struct TemplateDatabase {
   }
 
   std::vector<std::string> TakeMessages() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
+    std::vector<std::string> texts = TextsOfMessages(shell.dialogs);
     shell.dialogs.Clear();
     return texts;
   }
