@@ -51,17 +51,7 @@ struct TemplateDatabase {
 
   // The columns of every row, "|"-joined.
   std::vector<std::string> Rows(const std::string& sql, std::initializer_list<const char*> columns) {
-    platform::access::TADOQuery query;
-    query.SetConnection(gDatConnection);
-    query.SQL().Add(sql);
-    query.Open();
-    std::vector<std::string> rows;
-    for (query.First(); !query.Eof(); query.Next()) {
-      std::string row;
-      for (const char* column : columns) row += (row.empty() ? "" : "|") + query.FieldByName(column)->Text();
-      rows.push_back(row);
-    }
-    return rows;
+    return JoinedRows(gDatConnection, sql, columns);
   }
 
   std::string Bytes(const std::string& sql, const char* column) {
