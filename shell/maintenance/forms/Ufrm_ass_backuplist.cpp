@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "platform/Gbk.h"
-#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 
 namespace shell {
 
@@ -17,9 +17,7 @@ Tfrm_ASS_BackupList::Tfrm_ASS_BackupList(QWidget* owner, const std::string& back
   using platform::Text;
   setObjectName("frm_ASS_BackupList");
   setWindowTitle(Text("子系统备份清单"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFont(platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9}));
+  SetFixedDialogFrame(*this);
 
   // One column of names, as wide as a list of 265 pixels.
   ListView = new QTreeWidget(this);

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/SubsystemCreation.h"
 #include "shell/maintenance/SubsystemList.h"
+#include "shell/maintenance/forms/ReadOnlyListLook.h"
 #include "shell/maintenance/forms/Ufrm_edit_sysname.h"
 #include "shell/maintenance/forms/Ufrm_new_subsys.h"
 
@@ -99,16 +99,8 @@ void Tfrm_ASS_Detail_SysName::BuildGrid() {
                      {"ANO", Gbk("编号"), 10 * character, true}});
   Grid->SetDataSetModel(&model_);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Rows at one and a half times the height of a line.
-  Grid->verticalHeader()->setDefaultSectionSize((QFontMetrics(font()).height() + 4) * 3 / 2);
-  // Titles of two lines in blue.
-  QHeaderView* titles = Grid->horizontalHeader();
-  titles->setStyleSheet("QHeaderView::section { color: blue; }");
-  titles->setMinimumHeight(2 * QFontMetrics(titles->font()).height() + 8);
-  titles->setDefaultAlignment(Qt::AlignCenter);
-  titles->setHighlightSections(false);
-  titles->setStretchLastSection(true);
+  SetReadOnlyListLook(*Grid, font(), 150);
   Grid->UseTicks(0, platform::TickSelection::Mode::Single).BeforeTick = [this] { return GridMultiSelectRecord(); };
   setMinimumWidth(65 * character + 40);
   resize(65 * character + 40, 360);

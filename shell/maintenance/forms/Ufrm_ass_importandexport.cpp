@@ -15,6 +15,7 @@
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/TemplateExchangeFolder.h"
 #include "shell/maintenance/TemplateExport.h"
+#include "shell/maintenance/forms/ReadOnlyListLook.h"
 #include "shell/maintenance/forms/Ufrm_ass_importlist.h"
 
 namespace shell {
@@ -69,16 +70,8 @@ void TemplateExchangeDialog::BuildGrid() {
   }
   model_.SetColumns(std::move(columns));
   Grid->SetDataSetModel(&model_);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Rows at 130 % of a line's height.
-  Grid->verticalHeader()->setDefaultSectionSize((QFontMetrics(font()).height() + 4) * 13 / 10);
-  // Titles centred, two lines high, in blue.
-  QHeaderView* titles = Grid->horizontalHeader();
-  titles->setStyleSheet("QHeaderView::section { color: blue; }");
-  titles->setMinimumHeight(2 * QFontMetrics(titles->font()).height() + 8);
-  titles->setDefaultAlignment(Qt::AlignCenter);
-  titles->setHighlightSections(false);
-  titles->setStretchLastSection(true);
+  SetReadOnlyListLook(*Grid, font(), 130);
   Grid->UseTicks(0, platform::TickSelection::Mode::Multi);
   Grid->SetRowColouring(kind_.rowColouring);
   resize(width + Grid->verticalHeader()->sizeHint().width() + 48, 420);

@@ -1,7 +1,6 @@
 #include "shell/maintenance/forms/Ufrm_ass_importlist.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 #include "shell/maintenance/TemplateExchangeFolder.h"
 #include "shell/maintenance/TemplateImport.h"
 #include "shell/maintenance/TemplateKind.h"
+#include "shell/maintenance/forms/ReadOnlyListLook.h"
 
 namespace shell {
 
@@ -49,14 +49,7 @@ void Tfrm_ASS_ImportList::BuildGrid() {
   Grid->setObjectName("Grid");
   model_.SetDataSource(&ds);
   model_.SetReadOnly(true);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Grid->verticalHeader()->setDefaultSectionSize((QFontMetrics(font()).height() + 4) * 13 / 10);
-  QHeaderView* titles = Grid->horizontalHeader();
-  titles->setStyleSheet("QHeaderView::section { color: blue; }");
-  titles->setMinimumHeight(2 * QFontMetrics(titles->font()).height() + 8);
-  titles->setDefaultAlignment(Qt::AlignCenter);
-  titles->setHighlightSections(false);
-  titles->setStretchLastSection(true);
+  SetReadOnlyListLook(*Grid, font(), 130);
   const int character = QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
   resize(60 * character + 80, 400);
 }

@@ -12,10 +12,10 @@
 
 #include "platform/Gbk.h"
 #include "platform/dataset/TMemTable.h"
-#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
 #include "shell/Ut_functions.h"
+#include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 
 namespace shell {
 
@@ -66,7 +66,7 @@ Tfrm_ASS_Info_Purge::Tfrm_ASS_Info_Purge(QWidget* owner) : QDialog(owner) {
   setObjectName("frm_ASS_Info_Purge");
   setWindowTitle(Text("信息清除——选择信息集"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFont(platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9}));
+  setFont(MaintenanceDialogFont());
 
   BuildGrid();
   btn_Clear = new QPushButton(Text("清除"), this);
@@ -128,7 +128,7 @@ void Tfrm_ASS_Info_Purge::BuildGrid() {
     Refresh();
   });
   // Titles in blue 宋体 on two lines' height; rows at 130 percent of a line.
-  QFont title = platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9});
+  QFont title = MaintenanceDialogFont();
   Grid->horizontalHeader()->setFont(title);
   Grid->horizontalHeader()->setStyleSheet("QHeaderView::section { color: blue; }");
   const QFontMetrics metrics(title);

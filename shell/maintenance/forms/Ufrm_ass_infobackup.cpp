@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "platform/Gbk.h"
-#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "shell/maintenance/forms/BackupProgressPanel.h"
+#include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 #include "shell/maintenance/forms/Ufrm_ass_setdatefolder.h"
 
 namespace shell {
@@ -26,9 +26,7 @@ void Tfrm_ASS_InfoBackup::BuildControls() {
   using platform::Text;
   setObjectName("frm_ASS_InfoBackup");
   setWindowTitle(Text("信息备份"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFont(platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9}));
+  SetFixedDialogFrame(*this);
 
   PageControl1 = new QTabWidget(this);
   auto* page = new QWidget;

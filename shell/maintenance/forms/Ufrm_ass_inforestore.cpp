@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include "platform/Gbk.h"
-#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "shell/maintenance/forms/BackupProgressPanel.h"
+#include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 #include "shell/maintenance/forms/Ufrm_ass_backuplist.h"
 
 namespace shell {
@@ -27,9 +27,7 @@ void Tfrm_ASS_InfoRestore::BuildControls() {
   using platform::Text;
   setObjectName("frm_ASS_InfoRestore");
   setWindowTitle(Text("信息恢复"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFont(platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9}));
+  SetFixedDialogFrame(*this);
 
   PageControl1 = new QTabWidget(this);
   auto* page = new QWidget;

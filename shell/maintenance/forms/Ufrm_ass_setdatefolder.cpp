@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "platform/Gbk.h"
-#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 
 namespace shell {
 
@@ -34,9 +34,7 @@ void Tfrm_ASS_SetDateFolder::BuildControls() {
   using platform::Text;
   setObjectName("frm_ASS_SetDateFolder");
   setWindowTitle(Text("备份目录名"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFont(platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9}));
+  SetFixedDialogFrame(*this);
 
   Label1 = new QLabel(Text("备份目录名："), this);
   edt_Folder = new QLineEdit(this);

@@ -13,10 +13,10 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
-#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
+#include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 
 namespace shell {
 
@@ -32,9 +32,7 @@ Tfrm_ASS_SysEnv::Tfrm_ASS_SysEnv(QWidget* owner) : QDialog(owner) {
 void Tfrm_ASS_SysEnv::BuildControls() {
   setObjectName("frm_ASS_SysEnv");
   setWindowTitle(Text("系统环境"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFont(platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9}));
+  SetFixedDialogFrame(*this);
 
   const auto edit = [this](const char* name) {
     auto* line = new QLineEdit(this);

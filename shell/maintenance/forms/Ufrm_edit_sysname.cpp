@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "platform/Gbk.h"
-#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 
 namespace shell {
 
@@ -18,7 +18,7 @@ using platform::Text;
 Tfrm_Edit_SysName::Tfrm_Edit_SysName(QWidget* owner) : QDialog(owner) {
   setObjectName("frm_Edit_SysName");
   setWindowTitle(Text("子系统名称 --- 修改"));
-  setFont(platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9}));
+  setFont(MaintenanceDialogFont());
   f_NAME = new QLineEdit(this);
   f_NAME->setObjectName("f_NAME");
   f_NAME->setMaxLength(24);

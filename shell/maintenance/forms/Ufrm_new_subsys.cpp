@@ -20,9 +20,9 @@
 #include "platform/Gbk.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
-#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "shell/Ut_gvar.h"
+#include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 
 namespace shell {
 
@@ -31,7 +31,7 @@ using platform::Text;
 Tfrm_New_SubSys::Tfrm_New_SubSys(QWidget* owner) : QDialog(owner) {
   setObjectName("frm_New_SubSys");
   setWindowTitle(Text("子系统 --- 新建"));
-  setFont(platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9}));
+  setFont(MaintenanceDialogFont());
   PageControl = new QTabWidget(this);
   PageControl->addTab(BuildGeneralPage(), Text("常规"));
   btnOK = new QPushButton(Text("确定"), this);

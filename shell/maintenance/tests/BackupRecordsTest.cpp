@@ -19,6 +19,7 @@
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/BackupList.h"
 #include "shell/maintenance/BackupRcd.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -47,9 +48,7 @@ class BackupRecords : public ::testing::Test {
     return rows;
   }
   std::vector<std::string> MessageTexts() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
-    return texts;
+    return testing::TextsOfMessages(shell.dialogs);
   }
 
   testing::InstalledShell shell;

@@ -30,6 +30,7 @@
 #include "shell/maintenance/BackupFolder.h"
 #include "shell/maintenance/InfoBackup.h"
 #include "shell/maintenance/InfoRestore.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -88,9 +89,7 @@ class SubSysBackup : public ::testing::Test {
   }
   int LogRows() { return Rows("TOVU_Log", gSysConnection); }
   std::vector<std::string> Texts() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
-    return texts;
+    return testing::TextsOfMessages(shell.dialogs);
   }
   std::string LastText() {
     const std::vector<std::string> texts = Texts();

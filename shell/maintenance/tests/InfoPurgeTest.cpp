@@ -17,6 +17,7 @@
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/InfoPurge.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -71,9 +72,7 @@ struct PurgeInstallation {
     return counts;
   }
   std::vector<std::string> MessageTexts() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
-    return texts;
+    return testing::TextsOfMessages(shell.dialogs);
   }
   // Ticks the rows of these codes, in this order.
   void Tick(InfoPurge& purge, const std::vector<std::string>& codes) {

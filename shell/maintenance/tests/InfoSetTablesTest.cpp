@@ -13,6 +13,7 @@
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/InfoSetTables.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -91,18 +92,8 @@ class InfoSetTables : public ::testing::Test {
 
   // The layout rows as "FNAME FHINT FROW FCOL FLEN FDZ FTYPE AMEMO FDefault", by FROW.
   std::vector<std::string> Layout(const std::string& table) {
-    TADOQuery query;
-    query.SetConnection(db);
-    query.SQL().Add("select * from \"" + table + "\" order by FROW");
-    query.Open();
-    std::vector<std::string> rows;
-    for (query.First(); !query.Eof(); query.Next()) {
-      std::string row;
-      for (const char* column : {"FNAME", "FHINT", "FROW", "FCOL", "FLEN", "FDZ", "FTYPE", "AMEMO", "FDefault"})
-        row += (row.empty() ? "" : "|") + query.FieldByName(column)->Text();
-      rows.push_back(row);
-    }
-    return rows;
+    return testing::JoinedRows(db, "select * from \"" + table + "\" order by FROW",
+                               {"FNAME", "FHINT", "FROW", "FCOL", "FLEN", "FDZ", "FTYPE", "AMEMO", "FDefault"});
   }
 
   testing::InstalledShell shell;

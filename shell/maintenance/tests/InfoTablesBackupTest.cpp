@@ -25,6 +25,7 @@
 #include "shell/maintenance/BackupTables.h"
 #include "shell/maintenance/InfoBackup.h"
 #include "shell/maintenance/InfoRestore.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -96,17 +97,8 @@ class TablesBackup : public ::testing::Test {
     }
     return rows;
   }
-  int LogRows() {
-    platform::access::TADOQuery query;
-    query.SetConnection(gSysConnection);
-    query.SQL().Add("Select Count(*) As n From TOVU_Log");
-    query.Open();
-    return query.FieldByName("n")->AsInteger();
-  }
-  std::string LastText() {
-    const auto messages = shell.dialogs.Messages();
-    return messages.empty() ? std::string() : messages.back().text;
-  }
+  int LogRows() { return testing::LogRowCount(); }
+  std::string LastText() { return testing::LastMessageText(shell.dialogs); }
   static std::string Bytes(const std::string& winPath) {
     std::string bytes;
     platform::ReadWholeFile(winPath, bytes);

@@ -25,6 +25,7 @@
 #include "shell/maintenance/InfoBackup.h"
 #include "shell/maintenance/InfoRestore.h"
 #include "shell/maintenance/SetDataBackup.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -110,17 +111,8 @@ class SetData : public ::testing::Test {
     }
     return rows;
   }
-  int LogRows() {
-    platform::access::TADOQuery query;
-    query.SetConnection(gSysConnection);
-    query.SQL().Add("Select Count(*) As n From TOVU_Log");
-    query.Open();
-    return query.FieldByName("n")->AsInteger();
-  }
-  std::string LastText() {
-    const auto messages = shell.dialogs.Messages();
-    return messages.empty() ? std::string() : messages.back().text;
-  }
+  int LogRows() { return testing::LogRowCount(); }
+  std::string LastText() { return testing::LastMessageText(shell.dialogs); }
   std::string Folder() { return shell.exeDir + "Backup\\TOVU_DAT01" + Gbk("数据") + "\\d1"; }
 
   testing::InstalledShell shell;

@@ -18,6 +18,7 @@
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/SubsystemCreation.h"
 #include "shell/maintenance/SubsystemFiles.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -65,9 +66,7 @@ struct CreationInstallation {
     return rows;
   }
   std::vector<std::string> MessageTexts() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
-    return texts;
+    return testing::TextsOfMessages(shell.dialogs);
   }
 
   testing::InstalledShell shell;

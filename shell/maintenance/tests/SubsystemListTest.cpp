@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "platform/Gbk.h"
+#include "platform/PasswordHash.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
-#include "platform/PasswordHash.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/SubsystemList.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/GroupRowWriter.h"
 #include "shell/tests/InstalledShell.h"
 
@@ -54,9 +55,7 @@ struct ListInstallation {
   }
 
   std::vector<std::string> MessageTexts() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
-    return texts;
+    return testing::TextsOfMessages(shell.dialogs);
   }
   std::string StoredSubsystem(const std::string& login) {
     platform::access::TADOQuery query;

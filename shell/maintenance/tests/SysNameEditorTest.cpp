@@ -15,6 +15,7 @@
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/SysNameEditor.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -40,21 +41,10 @@ struct RenameInstallation {
   bool HasFile(const std::string& number) { return std::filesystem::exists(shell.temp.Linux(DataFile(number))); }
 
   // "NAME ANO" of every row, by number.
-  std::vector<std::string> Rows() {
-    platform::access::TADOQuery query;
-    query.SetConnection(gSysConnection);
-    query.SQL().Add("select NAME, ANO from TOVU_SysName order by ANO");
-    query.Open();
-    std::vector<std::string> rows;
-    for (query.First(); !query.Eof(); query.Next())
-      rows.push_back(query.FieldByName("NAME")->AsString() + " " + query.FieldByName("ANO")->AsString());
-    return rows;
-  }
+  std::vector<std::string> Rows() { return testing::SysNameRows(); }
 
   std::vector<std::string> MessageTexts() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
-    return texts;
+    return testing::TextsOfMessages(shell.dialogs);
   }
 
   testing::InstalledShell shell;

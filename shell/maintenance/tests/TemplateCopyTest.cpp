@@ -15,6 +15,7 @@
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/SubsystemFiles.h"
 #include "shell/maintenance/TemplateCopy.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -75,17 +76,7 @@ struct TemplateInstallation {
 
   // The columns of every row of the destination table, "|"-joined, in the given order.
   std::vector<std::string> Rows(const std::string& sql, std::initializer_list<const char*> columns) {
-    TADOQuery query;
-    query.SetConnection(&destination);
-    query.SQL().Add(sql);
-    query.Open();
-    std::vector<std::string> rows;
-    for (query.First(); !query.Eof(); query.Next()) {
-      std::string row;
-      for (const char* column : columns) row += (row.empty() ? "" : "|") + query.FieldByName(column)->Text();
-      rows.push_back(row);
-    }
-    return rows;
+    return testing::JoinedRows(&destination, sql, columns);
   }
 
   Bytes Blob(const std::string& sql, const char* column) {
@@ -97,9 +88,7 @@ struct TemplateInstallation {
   }
 
   std::vector<std::string> MessageTexts() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
-    return texts;
+    return testing::TextsOfMessages(shell.dialogs);
   }
 
   testing::InstalledShell shell;

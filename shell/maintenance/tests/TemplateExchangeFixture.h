@@ -19,6 +19,7 @@
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/TemplateImport.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell::testing {
@@ -50,17 +51,7 @@ struct TemplateDatabase {
 
   // The columns of every row, "|"-joined.
   std::vector<std::string> Rows(const std::string& sql, std::initializer_list<const char*> columns) {
-    platform::access::TADOQuery query;
-    query.SetConnection(gDatConnection);
-    query.SQL().Add(sql);
-    query.Open();
-    std::vector<std::string> rows;
-    for (query.First(); !query.Eof(); query.Next()) {
-      std::string row;
-      for (const char* column : columns) row += (row.empty() ? "" : "|") + query.FieldByName(column)->Text();
-      rows.push_back(row);
-    }
-    return rows;
+    return JoinedRows(gDatConnection, sql, columns);
   }
 
   std::string Bytes(const std::string& sql, const char* column) {
@@ -73,8 +64,7 @@ struct TemplateDatabase {
   }
 
   std::vector<std::string> TakeMessages() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
+    std::vector<std::string> texts = TextsOfMessages(shell.dialogs);
     shell.dialogs.Clear();
     return texts;
   }

@@ -37,6 +37,7 @@
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
 #include "shell/maintenance/forms/Ufrm_ass_setdatefolder.h"
 #include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -73,9 +74,7 @@ class MaintenanceForms : public ::testing::Test {
     EXPECT_TRUE(shell.security->Login("sa", testing::kSaPassword));
   }
   std::vector<std::string> MessageTexts() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
-    return texts;
+    return testing::TextsOfMessages(shell.dialogs);
   }
   // The sets A01 (basic), A02 and A03 with one row each.
   void AddSets() {

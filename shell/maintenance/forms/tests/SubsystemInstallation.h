@@ -18,6 +18,7 @@
 #include "platform/dataset/TField.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
+#include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/GroupRowWriter.h"
 #include "shell/tests/InstalledShell.h"
 
@@ -58,20 +59,10 @@ struct SubsystemInstallation {
   }
   bool HasFile(const std::string& number) { return std::filesystem::exists(shell.Linux("data/TOVU_DAT" + number + ".mdb")); }
   // "NAME ANO" of every row of TOVU_SysName, by number.
-  std::vector<std::string> Rows() {
-    platform::access::TADOQuery query;
-    query.SetConnection(gSysConnection);
-    query.SQL().Add("select NAME, ANO from TOVU_SysName order by ANO");
-    query.Open();
-    std::vector<std::string> rows;
-    for (query.First(); !query.Eof(); query.Next())
-      rows.push_back(query.FieldByName("NAME")->AsString() + " " + query.FieldByName("ANO")->AsString());
-    return rows;
-  }
+  std::vector<std::string> Rows() { return SysNameRows(); }
   // The texts of the messages shown since the last call.
   std::vector<std::string> TakeMessages() {
-    std::vector<std::string> texts;
-    for (const platform::MessageRequest& message : shell.dialogs.Messages()) texts.push_back(message.text);
+    std::vector<std::string> texts = TextsOfMessages(shell.dialogs);
     shell.dialogs.Clear();
     return texts;
   }
