@@ -8,6 +8,7 @@
 
 #include "platform/FileFaultSeam.h"
 #include "platform/FolderTree.h"
+#include "platform/WholeFile.h"
 #include "platform/WinPath.h"
 
 namespace platform {
@@ -21,10 +22,7 @@ bool HeldByAnotherOpen(const std::string& winPath) {
 }
 
 bool FlushFolderOf(const std::string& winPath) {
-  const int fd = ::open(WinPathToLinux(ExtractFileDir(winPath)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool flushed = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && flushed;
+  return FlushFolderEntries(WinPathToLinux(ExtractFileDir(winPath)));
 }
 
 bool RenameOver(const std::string& from, const std::string& to) {

@@ -45,13 +45,9 @@ int CreateSideFile(const std::string& target, mode_t mode, std::string& sidePath
 }
 
 // The folder's own entry is flushed so that the rename survives a power cut.
-void FlushFolderOf(const std::string& path) {
+void FlushFolderOfFile(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  FlushFolderEntries(slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash)));
 }
 
 }  // namespace
@@ -60,22 +56,10 @@ bool ReadWholeFile(std::string_view winPath, std::string& bytes) {
   const std::string path = WinPathToLinux(winPath);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  std::string contents;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      SavedErrno saved;
-      ::close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    contents.append(buffer, static_cast<size_t>(got));
-  }
+  const bool read = ReadFully(fd, bytes);
+  SavedErrno saved;
   ::close(fd);
-  bytes = std::move(contents);
-  return true;
+  return read;
 }
 
 bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
@@ -111,7 +95,7 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
     ::unlink(sidePath.c_str());
     return false;
   }
-  FlushFolderOf(target);
+  FlushFolderOfFile(target);
   return true;
 }
 
@@ -125,6 +109,27 @@ bool WriteFully(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(written));
   }
   return true;
+}
+
+bool ReadFully(int fd, std::string& bytes) {
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    contents.append(buffer, static_cast<size_t>(got));
+  }
+  bytes = std::move(contents);
+  return true;
+}
+
+bool FlushFolderEntries(const std::string& linuxFolder) {
+  const int fd = ::open(linuxFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && flushed;
 }
 
 bool CreateWholeFile(std::string_view winPath, std::string_view bytes) {

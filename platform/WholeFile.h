@@ -29,4 +29,12 @@ bool CreateWholeFile(std::string_view winPath, std::string_view bytes);
 // no failing-file seam: callers that count steps ask it themselves.
 bool WriteFully(int fd, std::string_view bytes);
 
+// Reads the open descriptor to its end, again after an interrupted read; false
+// (reason in errno) when the system refuses. The descriptor stays open.
+bool ReadFully(int fd, std::string& bytes);
+
+// Flushes the entries of the folder at the Linux path, so that a rename or delete in
+// it survives a power cut; false when the folder cannot be opened or flushed.
+bool FlushFolderEntries(const std::string& linuxFolder);
+
 }  // namespace platform

@@ -93,13 +93,13 @@ double PrintSheetBottom(int printableHeight, double pageScale, bool portrait) {
   return std::min(printable, (kPreviewHeight + kPrintedTopShift) * pageScale);
 }
 
-std::string MarginRefusal(const PrintFormValues& form, const PrintBudget& budget) {
+std::string MarginRefusal(const PrintFormValues& form, int widthBudget) {
   static const std::string kFrontBelowZero = platform::Gbk("正面左距不能小于0，请改正后再打印!");
   static const std::string kBackBelowZero = platform::Gbk("反面左距不能小于0，请改正后再打印!");
   static const std::string kTooWide = platform::Gbk("正面左距过大，纸上已没有打印表格的宽度，请改小后再打印!");
   if (EditNumber(form.frontLeft, 0) < 0) return kFrontBelowZero;
   if (EditNumber(form.backLeft, 0) < 0) return kBackBelowZero;
-  if (budget.widthBudget <= 0) return kTooWide;
+  if (widthBudget <= 0) return kTooWide;
   return std::string();
 }
 

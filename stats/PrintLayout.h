@@ -81,9 +81,10 @@ PrintBudget PreparePrintRun(PrintFormValues& form, PrintPlacement& placement, bo
 
 // Why the pages cannot be printed with the form's margins, empty when they can (GBK):
 // a margin below 0 puts the tables beyond the paper's edge, and a front margin so wide
-// that the width budget is not above 0 leaves the characters no width (drawn with a
-// width below 0 they would come out mirrored and garbled).
-std::string MarginRefusal(const PrintFormValues& form, const PrintBudget& budget);
+// that the width budget (PrintBudget::widthBudget) is not above 0 leaves the
+// characters no width (drawn with a width below 0 they would come out mirrored and
+// garbled).
+std::string MarginRefusal(const PrintFormValues& form, int widthBudget);
 
 // The lowest device pixel a printed table may reach on a sheet whose printable area
 // is `printableHeight` pixels high. On landscape paper it is also no lower than the

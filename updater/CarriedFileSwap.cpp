@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/Gbk.h"
+#include "platform/TextLines.h"
 #include "platform/WinPath.h"
 #include "updater/FileSteps.h"
 
@@ -17,6 +18,13 @@ constexpr const char* kListDraftName = "Seltor.swap.new";
 constexpr const char* kCommitName = "Seltor.swap.done";
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A line of the swap list: "0 " or "1 " (whether the target existed) and the target's
+// name. Only the names the update gives its targets: nothing outside the folder.
+bool IsListLine(const std::string& line) {
+  return line.size() >= 3 && (line[0] == '0' || line[0] == '1') && line[1] == ' ' &&
+         line.find('/') == std::string::npos && line.substr(2) != "." && line.substr(2) != "..";
+}
 
 void KeepErrno(const std::function<void()>& cleanUp) {
   const int error = errno;
@@ -79,21 +87,12 @@ bool CarriedFileSwap::WriteList(const std::vector<Entry>& entries) {
   return true;
 }
 
-std::vector<CarriedFileSwap::Entry> CarriedFileSwap::ReadList(const std::string& path, bool& readable) const {
-  std::vector<Entry> entries;
+std::optional<std::vector<CarriedFileSwap::Entry>> CarriedFileSwap::ReadList(const std::string& path) const {
   std::string text;
-  readable = ReadFileBytes(path, text);
-  size_t start = 0;
-  while (readable && start < text.size()) {
-    const size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    start = end == std::string::npos ? text.size() : end + 1;
-    // Only the names the update gives its targets: nothing outside the folder.
-    if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ' ||
-        line.find('/') != std::string::npos || line.substr(2) == "." || line.substr(2) == "..") {
-      readable = false;
-      break;
-    }
+  if (!ReadFileBytes(path, text)) return std::nullopt;
+  std::vector<Entry> entries;
+  for (const std::string& line : platform::SplitTextLines(text)) {
+    if (!IsListLine(line)) return std::nullopt;
     entries.push_back({Path(line.substr(2)), line[0] == '1'});
   }
   return entries;
@@ -138,14 +137,12 @@ void CarriedFileSwap::Finish(size_t count) {
 
 bool CarriedFileSwap::Recover() {
   if (EntryExists(Path(kCommitName))) {
-    bool readable = false;
-    const std::vector<Entry> entries = ReadList(Path(kCommitName), readable);
-    Finish(readable ? entries.size() : files_.size());
+    const std::optional<std::vector<Entry>> entries = ReadList(Path(kCommitName));
+    Finish(entries ? entries->size() : files_.size());
   }
   if (EntryExists(Path(kListName))) {
-    bool readable = false;
-    const std::vector<Entry> entries = ReadList(Path(kListName), readable);
-    if (!readable || !Restore(entries, entries.size())) return false;
+    const std::optional<std::vector<Entry>> entries = ReadList(Path(kListName));
+    if (!entries || !Restore(*entries, entries->size())) return false;
     if (!Changed(DeleteEntry(Path(kListName)))) return false;
   }
   DeleteNewFiles();

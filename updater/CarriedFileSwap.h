@@ -17,6 +17,7 @@
 // its list.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,9 @@ class CarriedFileSwap {
   // Tells a step that happened; returns `done`.
   bool Changed(bool done) const;
   bool WriteList(const std::vector<Entry>& entries);
-  std::vector<Entry> ReadList(const std::string& path, bool& readable) const;
+  // The entries of a list written by WriteList; nothing when it cannot be read or
+  // holds a line WriteList never writes.
+  std::optional<std::vector<Entry>> ReadList(const std::string& path) const;
   // Puts the backups of the first `count` entries back, last first, and deletes the
   // new files; true when every old file is in place again.
   bool Restore(const std::vector<Entry>& entries, size_t count);

@@ -60,23 +60,11 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   if (!FileStepAllowed(TFileStep::Read)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  std::string contents;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return false;
-    }
-    if (got == 0) break;
-    contents.append(buffer, static_cast<size_t>(got));
-  }
+  const bool read = platform::ReadFully(fd, bytes);
+  const int error = errno;
   ::close(fd);
-  bytes = std::move(contents);
-  return true;
+  errno = error;
+  return read;
 }
 
 bool RenameToNewName(const std::string& from, const std::string& to) {
@@ -101,11 +89,6 @@ bool EntryExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-void FlushFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+void FlushFolder(const std::string& folder) { platform::FlushFolderEntries(folder); }
 
 }  // namespace updater

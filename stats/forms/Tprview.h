@@ -113,7 +113,7 @@ class Tprview : public QDialog {
   // The printing run over the selection, after the printer question.
   void PrintSelection();
   // Margins the pages cannot be printed with are said and refused (true).
-  bool RefusedMargins(const PrintFormValues& settings, const PrintBudget& budget);
+  bool RefusedMargins(const PrintFormValues& settings, int widthBudget);
   // Prints the pages from the run's first on, one printer job with a page per sheet;
   // `numberSheets` counts the page numbers on. False when the printer could not start.
   bool PrintPages(bool numberSheets);

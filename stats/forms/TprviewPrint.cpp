@@ -80,7 +80,7 @@ void Tprview::PrintSelection() {
   const std::string firstTitle = main_.zb.FieldByName(platform::Gbk("表名"))->AsString();
   const PrintBudget budget = PreparePrintRun(settings, placement, state.Portrait, list6_.PrinterDpi, main_.setNo(),
                                              main_.systemName(), firstTitle.size());
-  if (RefusedMargins(settings, budget)) return;
+  if (RefusedMargins(settings, budget.widthBudget)) return;
   list6_.SetMargins(settings.frontLeft, settings.backLeft);
   ApplyPlacement(placement, state);
   ApplyBudget(budget, state);
@@ -91,9 +91,7 @@ void Tprview::printform(const QueryPrintSource& query) {
   static const std::string kDone = platform::Gbk("报 表 打 印 输 出 档 完 成 !");
   static const std::string kCaption = platform::Gbk("系统对话框");
   ApplyPrintSettings();
-  PrintBudget lastRun;
-  lastRun.widthBudget = renderer_->state.WidthBudget;
-  if (RefusedMargins(list6_.Values(), lastRun)) return;
+  if (RefusedMargins(list6_.Values(), renderer_->state.WidthBudget)) return;
   renderer_->state.LoadNext = false;
   renderer_->state.ContinueSheet = false;
   renderer_->frominit(query);
@@ -102,9 +100,9 @@ void Tprview::printform(const QueryPrintSource& query) {
     platform::Dialogs().MessageBox(kDone, kCaption, platform::MessageButtons::Ok, platform::MessageIcon::Question);
 }
 
-bool Tprview::RefusedMargins(const PrintFormValues& settings, const PrintBudget& budget) {
+bool Tprview::RefusedMargins(const PrintFormValues& settings, int widthBudget) {
   static const std::string kCaption = platform::Gbk("报表打印");
-  const std::string refusal = MarginRefusal(settings, budget);
+  const std::string refusal = MarginRefusal(settings, widthBudget);
   if (refusal.empty()) return false;
   platform::Dialogs().MessageBox(refusal, kCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
   return true;

@@ -106,7 +106,7 @@ TEST(PrintLayoutTest, MarginsGiveAWidthOrAreRefused) {
     form.backLeft = c.back;
     PrintPlacement placement = PlacePrint(form, PrintPaperAt(c.portrait ? 7 : 1), 600);
     const PrintBudget budget = PreparePrintRun(form, placement, c.portrait, 600, c.setNo, Gbk("离退休"), 10);
-    const std::string refusal = platform::GbkToUtf8(MarginRefusal(form, budget));
+    const std::string refusal = platform::GbkToUtf8(MarginRefusal(form, budget.widthBudget));
     EXPECT_EQ(refusal.substr(0, std::string(c.refusal).size()), c.refusal);
     EXPECT_EQ(refusal.empty(), std::string(c.refusal).empty());
     if (c.widthBudget > 0) {
