@@ -16,7 +16,6 @@ int32_t LastOSFailure() { return -static_cast<int32_t>(OSErrorToEngineCode(OSLas
 TPhysicalFile::TPhysicalFile(std::string_view path) : TAbstractFile(path) {}
 
 TPhysicalFile::~TPhysicalFile() {
-  view_.Unmap();
   if (handle_ > 0) OSCloseFile(handle_);
 }
 

@@ -42,8 +42,7 @@ void TDataCursor::BuildDeferredIndexes() {
     for (auto& [number, run] : deferred) {
       TIndexHandle& index = Handle(number);
       run->Sort(index.Order());
-      TIndexKeyRun& keys = *run;
-      index.InsertKeys(files_, [&](int32_t& slot) { return keys.Next(slot); }, TEdgeSplit::KeepFull);
+      index.InsertSortedRun(files_, *run);
       run.reset();  // its memory goes before the next index's build
     }
   });

@@ -167,7 +167,7 @@ void TDataCursor::FillNewIndex(TIndexHandle& index) {
     if (index.Order().Descriptor.Unique && run.FirstRepeatSlot(index.Order()) != 0) {
       RaiseIndex(KORVEL_KEYVIOL, index.Name());
     }
-    index.InsertKeys(files_, [&](int32_t& slot) { return run.Next(slot); }, TEdgeSplit::KeepFull);
+    index.InsertSortedRun(files_, run);
   } catch (...) {
     const int32_t root = index.RootPage();
     if (root != 0) index.FreePages(files_, root);

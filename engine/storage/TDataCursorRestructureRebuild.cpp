@@ -119,10 +119,7 @@ void TDataCursor::FillRebuiltIndexes(const std::vector<uint8_t>& marked, bool te
     losses.Report(kLossKeyViolation, index.Name());
     RaiseIndex(KORVEL_KEYVIOL, index.Name());
   }
-  for (size_t k = 0; k < marked.size(); ++k) {
-    TIndexKeyRun& run = runs[k];
-    Handle(marked[k]).InsertKeys(files_, [&](int32_t& slot) { return run.Next(slot); }, TEdgeSplit::KeepFull);
-  }
+  for (size_t k = 0; k < marked.size(); ++k) Handle(marked[k]).InsertSortedRun(files_, runs[k]);
 }
 
 }  // namespace korvel

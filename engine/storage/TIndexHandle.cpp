@@ -268,10 +268,14 @@ void TIndexHandle::InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_
   korvel::InsertKey(pages, path_, key, slot);
 }
 
-void TIndexHandle::InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next,
-                              TEdgeSplit edgeSplit) {
+void TIndexHandle::InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next) {
   TIndexPages pages(file_, order_.Number, order_, check);
-  korvel::InsertKeys(pages, path_, next, edgeSplit);
+  korvel::InsertKeys(pages, path_, next);
+}
+
+void TIndexHandle::InsertSortedRun(TIndexFileCursor& check, TIndexKeyRun& run) {
+  TIndexPages pages(file_, order_.Number, order_, check);
+  korvel::InsertKeys(pages, path_, [&run](int32_t& slot) { return run.Next(slot); }, TEdgeSplit::KeepFull);
 }
 
 bool TIndexHandle::InsertKeyUnlessHeld(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine/base/TRecordsBitmap.h"
-#include "engine/storage/IndexTree.h"
 #include "engine/storage/TCursorIndex.h"
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TIndexKeyRun.h"
 #include "engine/storage/TIndexPath.h"
 
 namespace korvel {
@@ -91,9 +91,11 @@ class TIndexHandle {
   // --- Changing the tree (under the table's write lock) ---
   void InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
   // Inserts the keys `next` hands out, quickest when they ascend (see InsertKeys of
-  // the tree); a build from sorted keys keeps its pages full (TEdgeSplit::KeepFull).
-  void InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next,
-                  TEdgeSplit edgeSplit = TEdgeSplit::Halves);
+  // the tree).
+  void InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next);
+  // Fills the index from a run of its keys, sorted already, keeping its pages full
+  // (TEdgeSplit::KeepFull).
+  void InsertSortedRun(TIndexFileCursor& check, TIndexKeyRun& run);
   // Inserts a key unless the index holds it already (KeyExists and InsertKey in one
   // descent); false when it did.
   bool InsertKeyUnlessHeld(TIndexFileCursor& check, const uint8_t* key, int32_t slot);

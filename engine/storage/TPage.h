@@ -34,7 +34,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/base/ResizeBuffer.h"
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/storage/TPageArea.h"
 

@@ -123,11 +123,16 @@ class RestructureTest : public RecordsTest {
     cursors.clear();
   }
 
-  // Names and amounts of the live records, with their identifiers, in record order.
-  std::vector<std::string> Rows(const std::string& name) {
+  // The names of the live records, with their identifiers, in record order or in the
+  // order of the named index.
+  std::vector<std::string> Rows(const std::string& name, const char* index = nullptr) {
     TDataCursor& cursor = Open(name);
     std::vector<std::string> rows;
-    cursor.SetIndexNumber(kRecordOrderIndex);
+    if (index != nullptr) {
+      cursor.SetIndexName(index);
+    } else {
+      cursor.SetIndexNumber(kRecordOrderIndex);
+    }
     cursor.SetToBegin();
     RecordBuffer record(cursor);
     while (cursor.GetNextRecord(record.data()) == 0) {
@@ -287,23 +292,10 @@ TEST_F(RestructureTest, IndexesBuiltAtOnceWalkAsIndexesFilledKeyByKey) {
   Restructure("plain", params);
   EXPECT_EQ(Consistency("plain"), "");
 
-  // Walks an index: each record's identifier and name, in the index's order.
-  const auto walk = [&](const std::string& table, const char* index) {
-    TDataCursor& cursor = Open(table);
-    cursor.SetIndexName(index);
-    std::vector<std::string> rows;
-    cursor.SetToBegin();
-    RecordBuffer record(cursor);
-    while (cursor.GetNextRecord(record.data()) == 0) {
-      rows.push_back(std::to_string(GetU32(record.data() + kRecordOffIdentifier)) + ":" + record.Text(kName));
-    }
-    cursors.clear();
-    return rows;
-  };
   for (const char* index : {"ByName", "ByAmount"}) {
-    const std::vector<std::string> rows = walk("keyed", index);
+    const std::vector<std::string> rows = Rows("keyed", index);
     EXPECT_EQ(rows.size(), static_cast<size_t>(kRows)) << index;
-    EXPECT_EQ(walk("plain", index), rows) << index;
+    EXPECT_EQ(Rows("plain", index), rows) << index;
   }
 
   // The same built on the open table.
@@ -314,7 +306,7 @@ TEST_F(RestructureTest, IndexesBuiltAtOnceWalkAsIndexesFilledKeyByKey) {
   added.KeyLength = 0;  // the cursor works it out
   open.AddIndex(added, 0);
   cursors.clear();
-  EXPECT_EQ(walk("plain", "ByAmount"), walk("keyed", "ByAmount"));
+  EXPECT_EQ(Rows("plain", "ByAmount"), Rows("keyed", "ByAmount"));
   EXPECT_EQ(Consistency("plain"), "");
 
   // And copied into a new table, whose non-unique index is built after the copy.
@@ -324,7 +316,7 @@ TEST_F(RestructureTest, IndexesBuiltAtOnceWalkAsIndexesFilledKeyByKey) {
   params.Definition.Fields[0].Size = 30;
   Restructure("plain", params);
   EXPECT_EQ(Consistency("plain"), "");
-  for (const char* index : {"ByName", "ByAmount"}) EXPECT_EQ(walk("plain", index), walk("keyed", index)) << index;
+  for (const char* index : {"ByName", "ByAmount"}) EXPECT_EQ(Rows("plain", index), Rows("keyed", index)) << index;
 }
 
 // Of two new unique indexes that both meet a key twice, the rebuild names the one whose

@@ -16,6 +16,7 @@
 #include "engine/base/TFileHandler.h"
 #include "engine/storage/TOpenTableBlobFile.h"
 #include "engine/storage/TTransactionSpill.h"
+#include "engine/storage/tests/StoppedChild.h"
 #include "engine/storage/tests/SweepTable.h"
 
 using namespace korvel;
@@ -221,15 +222,7 @@ TEST_P(TransactionSpillTest, ASpillWaitsForAnotherProcessRemovingALeftSideFile) 
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status));
-  size_t waits = 0;
-  bool childEnded = false;
-  SetLockAttemptBudget({4, 3});
-  SetLockWaitFunction([&](uint32_t) {
-    ++waits;
-    if (childEnded) return;
-    ::kill(child, SIGCONT);
-    childEnded = ::waitpid(child, &status, 0) == child;
-  });
+  StoppedChild other(child);
   SweepRows after = base_;
   try {
     SweepWriter writer(Open("Sweep"));
@@ -244,13 +237,8 @@ TEST_P(TransactionSpillTest, ASpillWaitsForAnotherProcessRemovingALeftSideFile) 
     directory->Rollback(false);
   }
   cursors.clear();
-  SetLockWaitFunction(nullptr);
-  ResetLockAttemptBudget();
-  if (!childEnded) {
-    ::kill(child, SIGCONT);
-    ::waitpid(child, &status, 0);
-  }
-  EXPECT_GT(waits, 0u);
+  other.Finish();
+  EXPECT_GT(other.Waits, 0u);
   EXPECT_EQ(ReadInChild(after), 0);
   EXPECT_FALSE(SideFileExists());
 }
