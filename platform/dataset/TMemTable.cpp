@@ -137,18 +137,23 @@ void TMemTable::ClearCalcFields(TRecordBuffer buffer) {
   std::memset(buffer + imageSize_, 0, static_cast<size_t>(CalcFieldsSize()));
 }
 
-bool TMemTable::Accepted(int index) {
-  if (!Filtered() || !OnFilterRecord()) return true;
+template <class Read>
+void TMemTable::ReadRow(int index, Read&& read) {
   filterRow_ = index;
-  bool accept = true;
   const TDataSetState saved = SetTempState(dsFilter);
   try {
-    OnFilterRecord()(*this, accept);
+    read();
   } catch (...) {
     RestoreState(saved);
     throw;
   }
   RestoreState(saved);
+}
+
+bool TMemTable::Accepted(int index) {
+  if (!Filtered() || !OnFilterRecord()) return true;
+  bool accept = true;
+  ReadRow(index, [&] { OnFilterRecord()(*this, accept); });
   return accept;
 }
 
@@ -425,16 +430,10 @@ bool TMemTable::Locate(std::string_view keyFields, const Variant& keyValues, TLo
   };
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     if (!Accepted(i)) continue;
-    filterRow_ = i;
-    const TDataSetState saved = SetTempState(dsFilter);
     bool all = true;
-    try {
+    ReadRow(i, [&] {
       for (size_t k = 0; k < fields.size() && all; ++k) all = matches(fields[k], values[k]);
-    } catch (...) {
-      RestoreState(saved);
-      throw;
-    }
-    RestoreState(saved);
+    });
     if (!all) continue;
     DoBeforeScroll();
     position_ = i;
@@ -482,53 +481,14 @@ int CompareKeys(const Variant& a, const Variant& b, TFieldType type, bool caseIn
 
 }  // namespace
 
-void TMemTable::SortOn(std::string_view fieldName, bool caseInsensitive) {
-  CheckBrowseMode();
-  TField* field = FieldByName(fieldName);
-  std::vector<Variant> keys;
-  keys.reserve(rows_.size());
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    filterRow_ = i;
-    const TDataSetState saved = SetTempState(dsFilter);
-    try {
-      keys.push_back(field->IsNull() ? Variant() : field->AsVariant());
-    } catch (...) {
-      RestoreState(saved);
-      throw;
-    }
-    RestoreState(saved);
-  }
-  std::vector<size_t> order(rows_.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-    return CompareKeys(keys[x], keys[y], field->DataType(), caseInsensitive) < 0;
-  });
-  std::vector<Row> sorted;
-  sorted.reserve(rows_.size());
-  for (size_t index : order) sorted.push_back(std::move(rows_[index]));
-  rows_ = std::move(sorted);
-  First();
-}
-
-void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& compareTexts) {
-  CheckBrowseMode();
-  const std::vector<TField*> fields = GetFieldList(fieldNames);
+template <class Compare>
+void TMemTable::SortRows(const std::vector<TField*>& fields, Compare&& compare) {
   std::vector<std::vector<Variant>> keys(rows_.size());
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    filterRow_ = i;
-    const TDataSetState saved = SetTempState(dsFilter);
-    try {
+    ReadRow(i, [&] {
       for (TField* field : fields) keys[static_cast<size_t>(i)].push_back(field->IsNull() ? Variant() : field->AsVariant());
-    } catch (...) {
-      RestoreState(saved);
-      throw;
-    }
-    RestoreState(saved);
+    });
   }
-  auto compare = [&](const Variant& a, const Variant& b, TFieldType type) {
-    if (a.Type() == VarType::String && b.Type() == VarType::String) return compareTexts(a.AsString(), b.AsString());
-    return CompareKeys(a, b, type, false);
-  };
   std::vector<size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
@@ -543,6 +503,21 @@ void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& com
   for (size_t index : order) sorted.push_back(std::move(rows_[index]));
   rows_ = std::move(sorted);
   First();
+}
+
+void TMemTable::SortOn(std::string_view fieldName, bool caseInsensitive) {
+  CheckBrowseMode();
+  SortRows({FieldByName(fieldName)}, [&](const Variant& a, const Variant& b, TFieldType type) {
+    return CompareKeys(a, b, type, caseInsensitive);
+  });
+}
+
+void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& compareTexts) {
+  CheckBrowseMode();
+  SortRows(GetFieldList(fieldNames), [&](const Variant& a, const Variant& b, TFieldType type) {
+    if (a.Type() == VarType::String && b.Type() == VarType::String) return compareTexts(a.AsString(), b.AsString());
+    return CompareKeys(a, b, type, false);
+  });
 }
 
 }  // namespace platform

@@ -99,7 +99,15 @@ class TMemTable : public TRowIdDataSet {
   class BlobStream;
 
   int InfoOffset() const override;
+  // Runs `read` with the fields reading the row at `index` (in the filter state), and
+  // gives the state back even when `read` throws.
+  template <class Read>
+  void ReadRow(int index, Read&& read);
   bool Accepted(int index);
+  // Puts the rows in a stable order of the values of `fields`, compared field after
+  // field by `compare(a, b, type)` (-1, 0, 1).
+  template <class Compare>
+  void SortRows(const std::vector<TField*>& fields, Compare&& compare);
   int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
   const std::string* BlobOf(TRecordBuffer record, int fieldNo);
