@@ -250,28 +250,34 @@ void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
   }
 }
 
+void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row) {
+  row.image.assign(buffer, buffer + imageSize_);
+  for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
+  pendingBlobs_.clear();
+}
+
+int32_t TMemTable::InsertRow(TRecordBuffer buffer, int at) {
+  NumberAutoIncFields(buffer);
+  Row row;
+  row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
+  StoreRecord(buffer, row);
+  row.id = nextId_++;
+  const int32_t id = row.id;
+  rows_.insert(rows_.begin() + at, std::move(row));
+  return id;
+}
+
 void TMemTable::InternalPost() {
   TDataSet::InternalPost();
   TRecordBuffer buffer = ActiveBuffer();
   if (State() == dsEdit) {
-    Row& row = rows_[static_cast<size_t>(position_)];
-    row.image.assign(buffer, buffer + imageSize_);
-    for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
-    pendingBlobs_.clear();
+    StoreRecord(buffer, rows_[static_cast<size_t>(position_)]);
     return;
   }
-  NumberAutoIncFields(buffer);
   int at = static_cast<int>(rows_.size());
   if (Info(buffer).flag == bfBOF) at = 0;
   if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
-  Row row;
-  row.image.assign(buffer, buffer + imageSize_);
-  row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
-  for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
-  pendingBlobs_.clear();
-  row.id = nextId_++;
-  Info(buffer).id = row.id;
-  rows_.insert(rows_.begin() + at, std::move(row));
+  Info(buffer).id = InsertRow(buffer, at);
   position_ = at;
 }
 
@@ -297,14 +303,7 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
   } state(*this);
   TRecordBuffer buffer = loadBuffer_;
   fill();
-  NumberAutoIncFields(buffer);
-  Row row;
-  row.image.assign(buffer, buffer + imageSize_);
-  row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
-  for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
-  pendingBlobs_.clear();
-  row.id = nextId_++;
-  rows_.push_back(std::move(row));
+  InsertRow(buffer, static_cast<int>(rows_.size()));
   for (int i = 0; i < FieldCount(); ++i)
     if (IsBlobFieldType(Fields(i)->DataType())) static_cast<TBlobField*>(Fields(i))->SetModified(false);
 }

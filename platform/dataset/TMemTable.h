@@ -112,6 +112,11 @@ class TMemTable : public TRowIdDataSet {
   TRecordBuffer BufferForState();
   const std::string* BlobOf(TRecordBuffer record, int fieldNo);
   void NumberAutoIncFields(TRecordBuffer buffer);
+  // Puts a record's values and its waiting blobs into `row`.
+  void StoreRecord(TRecordBuffer buffer, Row& row);
+  // Numbers a new record's AutoInc fields, stores it as a new row at `at`, and returns
+  // the row's id.
+  int32_t InsertRow(TRecordBuffer buffer, int at);
 
   std::vector<TMemFieldSettings> settings_;
   std::vector<int> offsets_;
