@@ -1,7 +1,6 @@
 #include "platform/dataset/TMemTable.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -115,27 +114,7 @@ void TMemTable::InternalClose() {
   open_ = false;
 }
 
-// --- Record buffers --------------------------------------------------------------------
-
-int TMemTable::InfoOffset() const {
-  constexpr int align = static_cast<int>(alignof(RecordInfo));
-  return (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
-}
-
-TRecordBuffer TMemTable::AllocRecordBuffer() {
-  return static_cast<TRecordBuffer>(std::calloc(static_cast<size_t>(InfoOffset()) + sizeof(RecordInfo), 1));
-}
-
-void TMemTable::FreeRecordBuffer(TRecordBuffer& buffer) {
-  std::free(buffer);
-  buffer = nullptr;
-}
-
-void TMemTable::InternalInitRecord(TRecordBuffer buffer) { std::memset(buffer, 0, static_cast<size_t>(imageSize_)); }
-
-void TMemTable::ClearCalcFields(TRecordBuffer buffer) {
-  std::memset(buffer + imageSize_, 0, static_cast<size_t>(CalcFieldsSize()));
-}
+// --- Records ---------------------------------------------------------------------------
 
 template <class Read>
 void TMemTable::ReadRow(int index, Read&& read) {
@@ -348,8 +327,7 @@ bool TMemTable::GetFieldData(TField* field, void* buffer) {
     const std::string* blob = BlobOf(record, field->FieldNo());
     return blob && !blob->empty();
   }
-  const uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]
-                                           : record + imageSize_ + field->Offset();
+  const uint8_t* at = FieldAt(record, *field);
   if (at[0] == 0) return false;
   if (buffer) std::memcpy(buffer, at + 1, static_cast<size_t>(field->DataSize()));
   return true;
@@ -362,8 +340,7 @@ void TMemTable::SetFieldData(TField* field, const void* buffer) {
   if (field->FieldNo() > 0 && state == dsCalcFields) DatabaseError(dbtext::kNotEditing, this);
   field->Validate(buffer);
   TRecordBuffer record = BufferForState();
-  uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]
-                                     : record + imageSize_ + field->Offset();
+  uint8_t* at = FieldAt(record, *field);
   at[0] = buffer ? 1 : 0;
   std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
   if (buffer) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
