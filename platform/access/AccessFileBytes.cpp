@@ -16,6 +16,18 @@ void RunBytesStatement(sqlite3* db, const char* sql) {
   }
 }
 
+// Begins a transaction with `begin` and reads the schema, which takes the file lock the
+// transaction asks for; a failure rolls the transaction back.
+void BeginAndLock(sqlite3* db, const char* begin) {
+  RunBytesStatement(db, begin);
+  try {
+    RunBytesStatement(db, "SELECT count(*) FROM sqlite_master");
+  } catch (...) {
+    RunBytesStatement(db, "ROLLBACK");
+    throw;
+  }
+}
+
 std::string ReadThroughHandle(sqlite3* db, const std::string& shownName) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
@@ -38,16 +50,8 @@ std::string ReadThroughHandle(sqlite3* db, const std::string& shownName) {
 std::string ReadDatabaseBytes(TADOConnection& connection) {
   sqlite3* db = connection.Handle();
   const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
-  if (ownTransaction) {
-    // Reading the schema takes the shared lock that keeps every writer out.
-    RunBytesStatement(db, "BEGIN");
-    try {
-      RunBytesStatement(db, "SELECT count(*) FROM sqlite_master");
-    } catch (...) {
-      RunBytesStatement(db, "ROLLBACK");
-      throw;
-    }
-  }
+  // The shared lock keeps every writer out while the bytes are read.
+  if (ownTransaction) BeginAndLock(db, "BEGIN");
   std::string bytes;
   try {
     bytes = ReadThroughHandle(db, connection.FileName());
@@ -60,14 +64,7 @@ std::string ReadDatabaseBytes(TADOConnection& connection) {
 }
 
 TExclusiveDatabaseHold::TExclusiveDatabaseHold(TADOConnection& connection) : connection_(connection) {
-  sqlite3* db = connection.Handle();
-  RunBytesStatement(db, "BEGIN EXCLUSIVE");
-  try {
-    RunBytesStatement(db, "SELECT count(*) FROM sqlite_master");
-  } catch (...) {
-    RunBytesStatement(db, "ROLLBACK");
-    throw;
-  }
+  BeginAndLock(connection.Handle(), "BEGIN EXCLUSIVE");
 }
 
 TExclusiveDatabaseHold::~TExclusiveDatabaseHold() {

@@ -1,7 +1,6 @@
 #include "platform/access/TADOQuery.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/Gbk.h"
@@ -158,8 +157,6 @@ void TADOQuery::LayOutRecord() {
     offsets_.push_back(imageSize_);
     imageSize_ += 1 + FieldDataSize(column.type, column.size);
   }
-  constexpr int align = static_cast<int>(alignof(RecordInfo));
-  infoOffset_ = (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
 }
 
 void TADOQuery::InternalOpen() {
@@ -188,21 +185,6 @@ void TADOQuery::InternalClose() {
   pendingBlobs_.clear();
   open_ = false;
   live_ = false;
-}
-
-TRecordBuffer TADOQuery::AllocRecordBuffer() {
-  return static_cast<TRecordBuffer>(std::calloc(static_cast<size_t>(infoOffset_) + sizeof(RecordInfo), 1));
-}
-
-void TADOQuery::FreeRecordBuffer(TRecordBuffer& buffer) {
-  std::free(buffer);
-  buffer = nullptr;
-}
-
-void TADOQuery::InternalInitRecord(TRecordBuffer buffer) { std::memset(buffer, 0, static_cast<size_t>(imageSize_)); }
-
-void TADOQuery::ClearCalcFields(TRecordBuffer buffer) {
-  std::memset(buffer + imageSize_, 0, static_cast<size_t>(CalcFieldsSize()));
 }
 
 void TADOQuery::FillImage(const AccessRow& row, TRecordBuffer buffer) {
@@ -323,8 +305,7 @@ TRecordBuffer TADOQuery::BufferForState() {
 bool TADOQuery::GetFieldData(TField* field, void* buffer) {
   TRecordBuffer record = BufferForState();
   if (!record) return false;
-  const uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]
-                                           : record + imageSize_ + field->Offset();
+  const uint8_t* at = FieldAt(record, *field);
   if (at[0] == 0) return false;
   if (buffer && !IsBlobFieldType(field->DataType())) std::memcpy(buffer, at + 1, static_cast<size_t>(field->DataSize()));
   return true;
@@ -341,8 +322,7 @@ void TADOQuery::SetFieldData(TField* field, const void* buffer) {
     DatabaseErrorFmt(dbtext::kFieldReadOnly, {field->DisplayName()}, this);
   field->Validate(buffer);
   TRecordBuffer record = BufferForState();
-  uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]
-                                     : record + imageSize_ + field->Offset();
+  uint8_t* at = FieldAt(record, *field);
   at[0] = buffer ? 1 : 0;
   std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
   if (buffer) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));

@@ -63,14 +63,9 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void InternalClose() override;
   bool IsCursorOpen() const override { return open_; }
   void InternalInitFieldDefs() override;
-  TRecordBuffer AllocRecordBuffer() override;
-  void FreeRecordBuffer(TRecordBuffer& buffer) override;
-  void InternalInitRecord(TRecordBuffer buffer) override;
-  void ClearCalcFields(TRecordBuffer buffer) override;
   TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
   int GetRecordCount() override;
   int GetRecNo() override;
-  int GetRecordSize() override { return imageSize_; }
   void InternalFirst() override { position_ = -1; }
   void InternalLast() override { position_ = static_cast<int>(rows_.size()); }
   bool GetCanModify() override { return live_; }
@@ -90,7 +85,6 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void LayOutRecord();
   void FillImage(const AccessRow& row, TRecordBuffer buffer);
   int IndexOfId(int32_t id) const override;
-  int InfoOffset() const override { return infoOffset_; }
   TRecordBuffer BufferForState();
   std::string BlobBytes(int fieldNo, TRecordBuffer buffer);
 
@@ -118,9 +112,6 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   int32_t nextId_ = 1;
   // Rows stand in the order of their ids until a row is inserted before others.
   bool idsAscending_ = true;
-  std::vector<int> offsets_;  // per column: its null mark, then its stored form
-  int imageSize_ = 0;
-  int infoOffset_ = 0;
   std::map<int, std::string> pendingBlobs_;  // field number -> bytes not yet posted
   TRecordBuffer oldValues_ = nullptr;
 };

@@ -46,32 +46,16 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
 // Appends the fetched rows as the dataset's own, without logging them and without the
 // program's dataset events.
 void TClientDataSet::LoadPacket(const TProviderPacket& packet) {
-  TDataSetNotifyEvent* events[] = {&BeforeInsert, &AfterInsert, &BeforePost, &AfterPost, &BeforeScroll,
-                                   &AfterScroll,  &OnNewRecord, &BeforeEdit, &AfterEdit};
-  std::vector<TDataSetNotifyEvent> saved;
-  for (TDataSetNotifyEvent* event : events) saved.push_back(std::exchange(*event, nullptr));
-  const bool wasFiltered = Filtered();
-  TMemTable::SetFiltered(false);
-  loading_ = true;
   SetState(dsBrowse);
-  try {
-    std::vector<TField*> fields;
-    for (const TProviderPacket::Field& field : packet.fields) fields.push_back(FindField(field.name));
-    for (const std::vector<Variant>& row : packet.rows) {
-      Append();
+  std::vector<TField*> fields;
+  for (const TProviderPacket::Field& field : packet.fields) fields.push_back(FindField(field.name));
+  for (const std::vector<Variant>& row : packet.rows) {
+    LoadRecord([&] {
       for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i] && !row[i].IsNull()) fields[i]->SetAsVariant(row[i]);
-      TMemTable::Post();
-    }
-    if (!indexFieldNames_.empty()) SortOnFields(indexFieldNames_, CompareDataSetTexts);
-  } catch (...) {
-    loading_ = false;
-    for (size_t i = 0; i < saved.size(); ++i) *events[i] = saved[i];
-    throw;
+    });
   }
-  loading_ = false;
-  TMemTable::SetFiltered(wasFiltered);
-  for (size_t i = 0; i < saved.size(); ++i) *events[i] = saved[i];
+  if (!indexFieldNames_.empty()) SortOnFields(indexFieldNames_, CompareDataSetTexts);
   First();
 }
 
@@ -158,9 +142,8 @@ void TClientDataSet::InternalEdit() {
 void TClientDataSet::InternalPost() {
   const bool inserting = State() == dsInsert;
   // Only a new row or a changed index value can move the row in the index.
-  if (!indexFieldNames_.empty() && !loading_ && (inserting || IndexValuesChanged())) resortPending_ = true;
+  if (!indexFieldNames_.empty() && (inserting || IndexValuesChanged())) resortPending_ = true;
   TMemTable::InternalPost();
-  if (loading_) return;
   const std::vector<Variant> values = CurrentValues();
   const int32_t id = CurrentId();
   if (LogEntry* entry = EntryOf(id)) {
@@ -185,7 +168,7 @@ bool TClientDataSet::IndexValuesChanged() const {
 void TClientDataSet::Post() {
   resortPending_ = false;
   TMemTable::Post();
-  if (resortPending_ && !loading_) {
+  if (resortPending_) {
     resortPending_ = false;
     Resort();
   }

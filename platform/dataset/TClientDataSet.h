@@ -70,7 +70,6 @@ class TClientDataSet : public TMemTable {
   std::string indexFieldNames_;
   std::vector<LogEntry> log_;
   std::vector<Variant> editOriginals_;
-  bool loading_ = false;
   bool resortPending_ = false;
   std::shared_ptr<FilterExpression> filter_;
 };

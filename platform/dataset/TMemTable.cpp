@@ -1,7 +1,6 @@
 #include "platform/dataset/TMemTable.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -115,40 +114,25 @@ void TMemTable::InternalClose() {
   open_ = false;
 }
 
-// --- Record buffers --------------------------------------------------------------------
+// --- Records ---------------------------------------------------------------------------
 
-int TMemTable::InfoOffset() const {
-  constexpr int align = static_cast<int>(alignof(RecordInfo));
-  return (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
-}
-
-TRecordBuffer TMemTable::AllocRecordBuffer() {
-  return static_cast<TRecordBuffer>(std::calloc(static_cast<size_t>(InfoOffset()) + sizeof(RecordInfo), 1));
-}
-
-void TMemTable::FreeRecordBuffer(TRecordBuffer& buffer) {
-  std::free(buffer);
-  buffer = nullptr;
-}
-
-void TMemTable::InternalInitRecord(TRecordBuffer buffer) { std::memset(buffer, 0, static_cast<size_t>(imageSize_)); }
-
-void TMemTable::ClearCalcFields(TRecordBuffer buffer) {
-  std::memset(buffer + imageSize_, 0, static_cast<size_t>(CalcFieldsSize()));
-}
-
-bool TMemTable::Accepted(int index) {
-  if (!Filtered() || !OnFilterRecord()) return true;
+template <class Read>
+void TMemTable::ReadRow(int index, Read&& read) {
   filterRow_ = index;
-  bool accept = true;
   const TDataSetState saved = SetTempState(dsFilter);
   try {
-    OnFilterRecord()(*this, accept);
+    read();
   } catch (...) {
     RestoreState(saved);
     throw;
   }
   RestoreState(saved);
+}
+
+bool TMemTable::Accepted(int index) {
+  if (!Filtered() || !OnFilterRecord()) return true;
+  bool accept = true;
+  ReadRow(index, [&] { OnFilterRecord()(*this, accept); });
   return accept;
 }
 
@@ -245,28 +229,34 @@ void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
   }
 }
 
+void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row) {
+  row.image.assign(buffer, buffer + imageSize_);
+  for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
+  pendingBlobs_.clear();
+}
+
+int32_t TMemTable::InsertRow(TRecordBuffer buffer, int at) {
+  NumberAutoIncFields(buffer);
+  Row row;
+  row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
+  StoreRecord(buffer, row);
+  row.id = nextId_++;
+  const int32_t id = row.id;
+  rows_.insert(rows_.begin() + at, std::move(row));
+  return id;
+}
+
 void TMemTable::InternalPost() {
   TDataSet::InternalPost();
   TRecordBuffer buffer = ActiveBuffer();
   if (State() == dsEdit) {
-    Row& row = rows_[static_cast<size_t>(position_)];
-    row.image.assign(buffer, buffer + imageSize_);
-    for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
-    pendingBlobs_.clear();
+    StoreRecord(buffer, rows_[static_cast<size_t>(position_)]);
     return;
   }
-  NumberAutoIncFields(buffer);
   int at = static_cast<int>(rows_.size());
   if (Info(buffer).flag == bfBOF) at = 0;
   if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
-  Row row;
-  row.image.assign(buffer, buffer + imageSize_);
-  row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
-  for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
-  pendingBlobs_.clear();
-  row.id = nextId_++;
-  Info(buffer).id = row.id;
-  rows_.insert(rows_.begin() + at, std::move(row));
+  Info(buffer).id = InsertRow(buffer, at);
   position_ = at;
 }
 
@@ -292,14 +282,7 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
   } state(*this);
   TRecordBuffer buffer = loadBuffer_;
   fill();
-  NumberAutoIncFields(buffer);
-  Row row;
-  row.image.assign(buffer, buffer + imageSize_);
-  row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
-  for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
-  pendingBlobs_.clear();
-  row.id = nextId_++;
-  rows_.push_back(std::move(row));
+  InsertRow(buffer, static_cast<int>(rows_.size()));
   for (int i = 0; i < FieldCount(); ++i)
     if (IsBlobFieldType(Fields(i)->DataType())) static_cast<TBlobField*>(Fields(i))->SetModified(false);
 }
@@ -344,8 +327,7 @@ bool TMemTable::GetFieldData(TField* field, void* buffer) {
     const std::string* blob = BlobOf(record, field->FieldNo());
     return blob && !blob->empty();
   }
-  const uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]
-                                           : record + imageSize_ + field->Offset();
+  const uint8_t* at = FieldAt(record, *field);
   if (at[0] == 0) return false;
   if (buffer) std::memcpy(buffer, at + 1, static_cast<size_t>(field->DataSize()));
   return true;
@@ -358,8 +340,7 @@ void TMemTable::SetFieldData(TField* field, const void* buffer) {
   if (field->FieldNo() > 0 && state == dsCalcFields) DatabaseError(dbtext::kNotEditing, this);
   field->Validate(buffer);
   TRecordBuffer record = BufferForState();
-  uint8_t* at = field->FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field->FieldNo() - 1)]
-                                     : record + imageSize_ + field->Offset();
+  uint8_t* at = FieldAt(record, *field);
   at[0] = buffer ? 1 : 0;
   std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
   if (buffer) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
@@ -425,16 +406,10 @@ bool TMemTable::Locate(std::string_view keyFields, const Variant& keyValues, TLo
   };
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     if (!Accepted(i)) continue;
-    filterRow_ = i;
-    const TDataSetState saved = SetTempState(dsFilter);
     bool all = true;
-    try {
+    ReadRow(i, [&] {
       for (size_t k = 0; k < fields.size() && all; ++k) all = matches(fields[k], values[k]);
-    } catch (...) {
-      RestoreState(saved);
-      throw;
-    }
-    RestoreState(saved);
+    });
     if (!all) continue;
     DoBeforeScroll();
     position_ = i;
@@ -482,53 +457,14 @@ int CompareKeys(const Variant& a, const Variant& b, TFieldType type, bool caseIn
 
 }  // namespace
 
-void TMemTable::SortOn(std::string_view fieldName, bool caseInsensitive) {
-  CheckBrowseMode();
-  TField* field = FieldByName(fieldName);
-  std::vector<Variant> keys;
-  keys.reserve(rows_.size());
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    filterRow_ = i;
-    const TDataSetState saved = SetTempState(dsFilter);
-    try {
-      keys.push_back(field->IsNull() ? Variant() : field->AsVariant());
-    } catch (...) {
-      RestoreState(saved);
-      throw;
-    }
-    RestoreState(saved);
-  }
-  std::vector<size_t> order(rows_.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-    return CompareKeys(keys[x], keys[y], field->DataType(), caseInsensitive) < 0;
-  });
-  std::vector<Row> sorted;
-  sorted.reserve(rows_.size());
-  for (size_t index : order) sorted.push_back(std::move(rows_[index]));
-  rows_ = std::move(sorted);
-  First();
-}
-
-void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& compareTexts) {
-  CheckBrowseMode();
-  const std::vector<TField*> fields = GetFieldList(fieldNames);
+template <class Compare>
+void TMemTable::SortRows(const std::vector<TField*>& fields, Compare&& compare) {
   std::vector<std::vector<Variant>> keys(rows_.size());
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    filterRow_ = i;
-    const TDataSetState saved = SetTempState(dsFilter);
-    try {
+    ReadRow(i, [&] {
       for (TField* field : fields) keys[static_cast<size_t>(i)].push_back(field->IsNull() ? Variant() : field->AsVariant());
-    } catch (...) {
-      RestoreState(saved);
-      throw;
-    }
-    RestoreState(saved);
+    });
   }
-  auto compare = [&](const Variant& a, const Variant& b, TFieldType type) {
-    if (a.Type() == VarType::String && b.Type() == VarType::String) return compareTexts(a.AsString(), b.AsString());
-    return CompareKeys(a, b, type, false);
-  };
   std::vector<size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
@@ -543,6 +479,21 @@ void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& com
   for (size_t index : order) sorted.push_back(std::move(rows_[index]));
   rows_ = std::move(sorted);
   First();
+}
+
+void TMemTable::SortOn(std::string_view fieldName, bool caseInsensitive) {
+  CheckBrowseMode();
+  SortRows({FieldByName(fieldName)}, [&](const Variant& a, const Variant& b, TFieldType type) {
+    return CompareKeys(a, b, type, caseInsensitive);
+  });
+}
+
+void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& compareTexts) {
+  CheckBrowseMode();
+  SortRows(GetFieldList(fieldNames), [&](const Variant& a, const Variant& b, TFieldType type) {
+    if (a.Type() == VarType::String && b.Type() == VarType::String) return compareTexts(a.AsString(), b.AsString());
+    return CompareKeys(a, b, type, false);
+  });
 }
 
 }  // namespace platform

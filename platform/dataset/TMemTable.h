@@ -74,14 +74,9 @@ class TMemTable : public TRowIdDataSet {
   void InternalClose() override;
   bool IsCursorOpen() const override { return open_; }
   void InternalInitFieldDefs() override {}
-  TRecordBuffer AllocRecordBuffer() override;
-  void FreeRecordBuffer(TRecordBuffer& buffer) override;
-  void InternalInitRecord(TRecordBuffer buffer) override;
-  void ClearCalcFields(TRecordBuffer buffer) override;
   TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
   int GetRecordCount() override;
   int GetRecNo() override;
-  int GetRecordSize() override { return imageSize_; }
   void InternalFirst() override { position_ = -1; }
   void InternalLast() override { position_ = static_cast<int>(rows_.size()); }
   void InternalEdit() override;
@@ -98,16 +93,26 @@ class TMemTable : public TRowIdDataSet {
   };
   class BlobStream;
 
-  int InfoOffset() const override;
+  // Runs `read` with the fields reading the row at `index` (in the filter state), and
+  // gives the state back even when `read` throws.
+  template <class Read>
+  void ReadRow(int index, Read&& read);
   bool Accepted(int index);
+  // Puts the rows in a stable order of the values of `fields`, compared field after
+  // field by `compare(a, b, type)` (-1, 0, 1).
+  template <class Compare>
+  void SortRows(const std::vector<TField*>& fields, Compare&& compare);
   int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
   const std::string* BlobOf(TRecordBuffer record, int fieldNo);
   void NumberAutoIncFields(TRecordBuffer buffer);
+  // Puts a record's values and its waiting blobs into `row`.
+  void StoreRecord(TRecordBuffer buffer, Row& row);
+  // Numbers a new record's AutoInc fields, stores it as a new row at `at`, and returns
+  // the row's id.
+  int32_t InsertRow(TRecordBuffer buffer, int at);
 
   std::vector<TMemFieldSettings> settings_;
-  std::vector<int> offsets_;
-  int imageSize_ = 0;
   bool open_ = false;
   std::vector<Row> rows_;
   int32_t nextId_ = 1;

@@ -1,10 +1,39 @@
 #include "platform/dataset/TRowIdDataSet.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/TField.h"
 
 namespace platform {
+
+int TRowIdDataSet::InfoOffset() const {
+  constexpr int align = static_cast<int>(alignof(RecordInfo));
+  return (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
+}
+
+uint8_t* TRowIdDataSet::FieldAt(TRecordBuffer record, const TField& field) const {
+  return field.FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field.FieldNo() - 1)]
+                             : record + imageSize_ + field.Offset();
+}
+
+TRecordBuffer TRowIdDataSet::AllocRecordBuffer() {
+  return static_cast<TRecordBuffer>(std::calloc(static_cast<size_t>(InfoOffset()) + sizeof(RecordInfo), 1));
+}
+
+void TRowIdDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
+  std::free(buffer);
+  buffer = nullptr;
+}
+
+void TRowIdDataSet::InternalInitRecord(TRecordBuffer buffer) {
+  std::memset(buffer, 0, static_cast<size_t>(imageSize_));
+}
+
+void TRowIdDataSet::ClearCalcFields(TRecordBuffer buffer) {
+  std::memset(buffer + imageSize_, 0, static_cast<size_t>(CalcFieldsSize()));
+}
 
 void TRowIdDataSet::InternalGotoBookmark(const uint8_t* bookmark) {
   int32_t id;

@@ -5,6 +5,7 @@
 // in-memory table and the Access query keep their rows so and share this handling.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/dataset/TDataSet.h"
 
@@ -27,9 +28,19 @@ class TRowIdDataSet : public TDataSet {
 
   // The place of the row numbered `id` in the list, -1 when no row has that number.
   virtual int IndexOfId(int32_t id) const = 0;
-  // Where a record buffer keeps its RecordInfo.
-  virtual int InfoOffset() const = 0;
+  // Where a record buffer keeps its RecordInfo: at the next multiple of its alignment
+  // after the image and the calculated fields (the buffer comes from calloc, aligned
+  // for any type).
+  int InfoOffset() const;
   RecordInfo& Info(TRecordBuffer buffer) { return *reinterpret_cast<RecordInfo*>(buffer + InfoOffset()); }
+  // Where a field's null flag byte stands in a record buffer; its stored value follows.
+  uint8_t* FieldAt(TRecordBuffer record, const TField& field) const;
+
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void ClearCalcFields(TRecordBuffer buffer) override;
+  int GetRecordSize() override { return imageSize_; }
 
   void InternalGotoBookmark(const uint8_t* bookmark) override;
   void InternalSetToRecord(TRecordBuffer buffer) override;
@@ -38,6 +49,10 @@ class TRowIdDataSet : public TDataSet {
   TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
   void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
 
+  // The record image a buffer starts with: per field (by field number), a null flag
+  // byte and the stored value, at offsets_[fieldNo - 1]; imageSize_ bytes in all.
+  std::vector<int> offsets_;
+  int imageSize_ = 0;
   int position_ = -1;  // the cursor's place in the list: -1 before the first row, the count after the last
 };
 

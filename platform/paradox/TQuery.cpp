@@ -99,7 +99,6 @@ void TQuery::InternalOpen() {
 }
 
 void TQuery::LoadRows(const std::string& table, const std::vector<ParadoxRow>& rows) {
-  loading_ = true;
   const std::string* failedField = nullptr;
   try {
     for (const ParadoxRow& row : rows) {
@@ -112,14 +111,9 @@ void TQuery::LoadRows(const std::string& table, const std::vector<ParadoxRow>& r
     }
   } catch (const EConvertError& error) {
     // A value the file may hold but the field cannot (a BCD beyond the currency range).
-    loading_ = false;
     RaiseParadoxError(kDbiInvalidRequest, table + ": field " + (failedField ? *failedField : std::string()) +
                                               " holds a value the dataset cannot take (" + error.what() + ")");
-  } catch (...) {
-    loading_ = false;
-    throw;
   }
-  loading_ = false;
 }
 
 void TQuery::InternalClose() {
@@ -160,8 +154,7 @@ void TQuery::HandRowsToTransaction() {
 // --- Appending --------------------------------------------------------------------------
 
 void TQuery::InternalEdit() {
-  if (!loading_) RaiseParadoxError(kDbiInvalidRequest, "Rows of a Paradox query can only be appended");
-  TMemTable::InternalEdit();
+  RaiseParadoxError(kDbiInvalidRequest, "Rows of a Paradox query can only be appended");
 }
 
 void TQuery::InternalDelete() {
@@ -194,7 +187,7 @@ ParadoxRow TQuery::RowFromFields() {
 }
 
 void TQuery::InternalPost() {
-  if (loading_ || !live_) return TMemTable::InternalPost();
+  if (!live_) return TMemTable::InternalPost();
   if (State() != dsInsert) RaiseParadoxError(kDbiInvalidRequest, "Rows of a Paradox query can only be appended");
   NumberAutoInc();
   const ParadoxRow row = RowFromFields();

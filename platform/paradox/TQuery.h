@@ -48,7 +48,7 @@ class TQuery : public TMemTable {
  protected:
   void InternalOpen() override;
   void InternalClose() override;
-  bool GetCanModify() override { return loading_ || live_; }
+  bool GetCanModify() override { return live_; }
   void InternalEdit() override;
   void InternalPost() override;
   void InternalDelete() override;
@@ -66,7 +66,6 @@ class TQuery : public TMemTable {
   SqlLines sql_;
   TParams params_;
   bool requestLive_ = false;
-  bool loading_ = false;
   // A live select: the whole table as read, the rows appended since, the keys held.
   bool live_ = false;
   bool appended_ = false;

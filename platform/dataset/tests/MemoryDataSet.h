@@ -66,12 +66,6 @@ class MemoryDataSet : public TRowIdDataSet {
   using TDataSet::Resync;
 
  protected:
-  // The row id and flag start at the next multiple of their alignment after the image
-  // and the calculated fields (the buffer itself comes from calloc, aligned for any type).
-  int InfoOffset() const override {
-    constexpr int align = static_cast<int>(alignof(RecordInfo));
-    return (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
-  }
   int BufferSize() { return InfoOffset() + static_cast<int>(sizeof(RecordInfo)); }
 
   void InternalOpen() override {
@@ -96,12 +90,6 @@ class MemoryDataSet : public TRowIdDataSet {
     for (const Column& c : columns_) FieldDefs().Add(c.name, c.type, c.size, c.required);
   }
   TRecordBuffer AllocRecordBuffer() override { return static_cast<TRecordBuffer>(std::calloc(BufferSize() + 64, 1)); }
-  void FreeRecordBuffer(TRecordBuffer& buffer) override {
-    std::free(buffer);
-    buffer = nullptr;
-  }
-  void InternalInitRecord(TRecordBuffer buffer) override { std::memset(buffer, 0, imageSize_); }
-  void ClearCalcFields(TRecordBuffer buffer) override { std::memset(buffer + imageSize_, 0, CalcFieldsSize()); }
 
   bool Accepted(int index) {
     if (!Filtered() || !OnFilterRecord()) return true;
@@ -174,7 +162,6 @@ class MemoryDataSet : public TRowIdDataSet {
   }
 
  protected:
-  int GetRecordSize() override { return imageSize_; }
   void InternalFirst() override { position_ = -1; }
   void InternalLast() override { position_ = static_cast<int>(rows.size()); }
 
@@ -294,8 +281,7 @@ class MemoryDataSet : public TRowIdDataSet {
     TRecordBuffer record = BufferForState();
     if (!record) return false;
     if (IsBlobFieldType(field->DataType())) return !blobs[{Info(record).id, field->FieldNo()}].empty();
-    const uint8_t* at = field->FieldNo() > 0 ? record + offsets_[field->FieldNo() - 1]
-                                             : record + imageSize_ + field->Offset();
+    const uint8_t* at = FieldAt(record, *field);
     if (at[0] == 0) return false;
     if (buffer) std::memcpy(buffer, at + 1, field->DataSize());
     return true;
@@ -307,7 +293,7 @@ class MemoryDataSet : public TRowIdDataSet {
     if (field->FieldNo() > 0 && state == dsCalcFields) DatabaseError(dbtext::kNotEditing, this);
     field->Validate(buffer);
     TRecordBuffer record = BufferForState();
-    uint8_t* at = field->FieldNo() > 0 ? record + offsets_[field->FieldNo() - 1] : record + imageSize_ + field->Offset();
+    uint8_t* at = FieldAt(record, *field);
     at[0] = buffer ? 1 : 0;
     std::memset(at + 1, 0, field->DataSize());
     if (buffer) std::memcpy(at + 1, buffer, field->DataSize());
@@ -316,8 +302,6 @@ class MemoryDataSet : public TRowIdDataSet {
 
  private:
   std::vector<Column> columns_;
-  std::vector<int> offsets_;
-  int imageSize_ = 0;
   bool open_ = false;
   int32_t nextId_ = 1;
   TRecordBuffer oldValues_ = nullptr;
