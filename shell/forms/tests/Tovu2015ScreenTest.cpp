@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/qt/tests/ScreenPicture.h"
 #include "platform/qt/tests/ShownTexts.h"
 #include "shell/Udm.h"
 #include "shell/forms/About.h"
@@ -44,14 +45,12 @@ using testing::AnswerLoginWith;
 using testing::InstalledShell;
 using testing::kSaPassword;
 
-bool OnADesktop() { return QApplication::platformName() == "xcb"; }
+using platform::OnADesktop;
+using platform::WaitUntilFramed;
 
 void SaveScreenshot(QWidget* window, const std::string& name) {
-  const std::string path =
-      std::string(TEST_HELPER_DIR) + "/tovu2015-" + name + "-" + QApplication::platformName().toStdString() + ".png";
-  const QPixmap picture = OnADesktop() ? window->screen()->grabWindow(0) : window->grab();
-  EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
-  std::cout << "screenshot: " << path << "\n";
+  platform::SaveScreenPicture(window, std::string(TEST_HELPER_DIR) + "/tovu2015-" + name + "-" +
+                                          QApplication::platformName().toStdString() + ".png");
 }
 
 // Every character of the widget's texts in the font it resolved.
@@ -89,8 +88,7 @@ TEST(Tovu2015Screen, LoginAndMainWindowAfterSasLogin) {
     platform::WhenModalShown([](QWidget* modal) {
       auto* login = dynamic_cast<Tfrm_SEC_Login*>(modal);
       ASSERT_NE(login, nullptr);
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(login));
-      QTest::qWait(300);  // the window manager's frame and the last paint
+      WaitUntilFramed(login);
       SaveScreenshot(login, "login");
       ExpectWidgetTexts(login);
       EXPECT_EQ(QFontInfo(login->lbl_Hint->font()).family(), "Noto Serif CJK SC");
@@ -102,8 +100,7 @@ TEST(Tovu2015Screen, LoginAndMainWindowAfterSasLogin) {
       QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     ASSERT_TRUE(window.LoggedIn());
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
+    WaitUntilFramed(&window);
     SaveScreenshot(&window, "main");
     ExpectWidgetTexts(&window);
     EXPECT_EQ(window.StatusPanel(1)->text(), QString::fromUtf8("用户：SA"));
@@ -180,8 +177,7 @@ TEST(Tovu2015Screen, NavigatorPagesAndAboutBoxAfterSasLogin) {
   platform::WhenModalShown([](QWidget* modal) {
     auto* about = dynamic_cast<TAboutBox*>(modal);
     ASSERT_NE(about, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(about));
-    QTest::qWait(300);
+    WaitUntilFramed(about);
     SaveScreenshot(about, "about");
     ExpectWidgetTexts(about);
     about->OKButton->click();

@@ -30,6 +30,7 @@
 #include "platform/qt/ScreenFit.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/qt/tests/ScreenPicture.h"
 #include "platform/qt/tests/ShownTexts.h"
 #include "platform/tests/TempTestFolder.h"
 #include "stats/DatawheState.h"
@@ -45,27 +46,18 @@ using platform::Gbk;
 
 namespace {
 
-bool OnADesktop() { return QApplication::platformName() == "xcb"; }
+using platform::OnADesktop;
 
-// The whole screen on a desktop (the window manager's frames included), else the
-// window alone.
 void SaveScreenshot(QWidget* window, const std::string& name) {
-  const std::string path =
-      std::string(TEST_HELPER_DIR) + "/winzur20-desktop-" + name + "-" + QApplication::platformName().toStdString() + ".png";
-  const QPixmap picture = OnADesktop() ? window->screen()->grabWindow(0) : window->grab();
-  EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
+  platform::SaveScreenPicture(window, std::string(TEST_HELPER_DIR) + "/winzur20-desktop-" + name + "-" +
+                                          QApplication::platformName().toStdString() + ".png");
 }
 
 // Waits until the window manager framed the window and the window took the available
 // area with its frame: at most a few seconds, as long as a window manager needs.
 void WaitUntilFitted(QWidget* window) {
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  static_cast<void>(QTest::qWaitFor(
-      [&] {
-        return (!OnADesktop() || window->frameGeometry() != window->geometry()) &&
-               window->geometry() == platform::AvailableClientArea(window);
-      },
-      5000));
+  platform::WaitUntilFramed(window);
+  static_cast<void>(QTest::qWaitFor([&] { return window->geometry() == platform::AvailableClientArea(window); }, 5000));
   QTest::qWait(200);  // the last paint
 }
 
@@ -167,8 +159,7 @@ TEST_F(DesktopScreen, ThePrintDialogSpeaksChinese) {
   platform::SuitePrinter::Instance().SetPdfFile(folder.Linux("report.pdf"));
   QStringList texts;
   platform::WhenModalShown([&](QWidget* dialog) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    QTest::qWait(300);
+    platform::WaitUntilFramed(dialog);
     texts = platform::ShownTexts(dialog);
     ExpectInsideTheAvailableArea(dialog);
     SaveScreenshot(dialog, "print-dialog");
@@ -185,8 +176,7 @@ TEST_F(DesktopScreen, TheFolderDialogSpeaksChinese) {
   std::filesystem::create_directory(folder.Linux("backup"));
   QStringList texts;
   platform::WhenModalShown([&](QWidget* dialog) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    QTest::qWait(300);
+    platform::WaitUntilFramed(dialog);
     texts = platform::ShownTexts(dialog);
     ExpectInsideTheAvailableArea(dialog);
     SaveScreenshot(dialog, "folder-dialog");

@@ -24,6 +24,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TMemTable.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/tests/ScreenPicture.h"
 #include "platform/qt/tests/ShownTexts.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
@@ -48,14 +49,9 @@ using platform::Gbk;
 
 void ShowAndSave(QWidget* dialog, const std::string& name) {
   dialog->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-  QTest::qWait(300);  // the window manager's frame and the last paint
-  const bool desktop = QApplication::platformName() == "xcb";
-  const std::string path = std::string(TEST_HELPER_DIR) + "/tovu2015-" + name + "-" +
-                           QApplication::platformName().toStdString() + ".png";
-  const QPixmap picture = desktop ? dialog->screen()->grabWindow(0) : dialog->grab();
-  EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
-  std::cout << "screenshot: " << path << "\n";
+  platform::WaitUntilFramed(dialog);
+  platform::SaveScreenPicture(dialog, std::string(TEST_HELPER_DIR) + "/tovu2015-" + name + "-" +
+                                          QApplication::platformName().toStdString() + ".png");
   const QStringList english = platform::EnglishWords(platform::ShownTexts(dialog), {"TOVU", "DAT", "True", "False"});
   // (A tick column holds "True" and "False", drawn as check boxes.)
   EXPECT_TRUE(english.isEmpty()) << english.join("; ").toStdString();

@@ -23,6 +23,7 @@
 
 #include "platform/qt/TickGrid.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/qt/tests/ScreenPicture.h"
 #include "platform/qt/tests/ShownTexts.h"
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
 #include "shell/maintenance/forms/Ufrm_new_subsys.h"
@@ -31,14 +32,9 @@
 namespace shell {
 namespace {
 
-bool ShownOnADesktop() { return QApplication::platformName() == "xcb"; }
-
 void SaveSubsystemScreenshot(QWidget* window, const std::string& name) {
-  const std::string path =
-      std::string(TEST_HELPER_DIR) + "/" + name + "-" + QApplication::platformName().toStdString() + ".png";
-  const QPixmap picture = ShownOnADesktop() ? window->screen()->grabWindow(0) : window->grab();
-  EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
-  std::cout << "screenshot: " << path << "\n";
+  platform::SaveScreenPicture(
+      window, std::string(TEST_HELPER_DIR) + "/" + name + "-" + QApplication::platformName().toStdString() + ".png");
 }
 
 // Every character drawable, every label and button wide enough for its text, no
@@ -69,8 +65,7 @@ TEST(SubsystemScreen, TheListAndTheNewSubsystemDialog) {
   db.Login("sa");
   Tfrm_ASS_Detail_SysName list(nullptr);
   list.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-  QTest::qWait(300);  // the window manager's frame and the last paint
+  platform::WaitUntilFramed(&list);
   SaveSubsystemScreenshot(&list, "subsystem-list");
   ExpectReadable(&list);
   // The columns fit the list: no title is cut.
@@ -89,8 +84,7 @@ TEST(SubsystemScreen, TheListAndTheNewSubsystemDialog) {
       modal->close();
       return;
     }
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    QTest::qWait(300);
+    platform::WaitUntilFramed(dialog);
     SaveSubsystemScreenshot(dialog, "new-subsystem");
     ExpectReadable(dialog);
     dialog->f_NAME->setText(QString::fromUtf8("新子系统"));
