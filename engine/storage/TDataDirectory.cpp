@@ -189,6 +189,13 @@ void TDataDirectory::StartTransaction(bool serverSide) {
   inTransaction_ = true;
 }
 
+// All or nothing across the tables: every table writes its changes while holding them
+// undoable, and only once all have written do they keep them, their journals cut one
+// right after the other with nothing in between. A failed write puts back every table
+// of the commit, those written before it too. A process killed before the first cut
+// leaves every written table's journal to be written back by its next owner; only a
+// kill between the first and the last cut leaves the tables cut with the commit's
+// changes and the others without.
 void TDataDirectory::Commit(bool end, bool flushToDisk, bool serverSide) {
   if (Remote() && !serverSide) {
     const uint8_t flags[] = {static_cast<uint8_t>(end ? 1 : 0), static_cast<uint8_t>(flushToDisk ? 1 : 0)};
@@ -196,15 +203,25 @@ void TDataDirectory::Commit(bool end, bool flushToDisk, bool serverSide) {
   }
   // Write locks first, on every table: a failure here leaves the transaction running.
   for (size_t i = tables_.size(); i-- > 0;) tables_[i]->PrepareCommit();
+  for (auto& table : tables_) table->HoldForCommit();
   std::exception_ptr failure;
-  size_t next = tables_.size();
   try {
-    while (next-- > 0) tables_[next]->CommitBuffers(end, flushToDisk);
+    for (size_t i = tables_.size(); i-- > 0;) tables_[i]->CommitBuffers(end, flushToDisk);
   } catch (...) {
     failure = std::current_exception();
-    // The tables the failed write kept from writing drop their changes with it: none
-    // may reach the files after the transaction, through a later write of the table.
-    while (next-- > 0) tables_[next]->RefuseTransactionWrites();
+  }
+  // Every table settles, or every table abandons, before any lock goes.
+  const bool allWritten = !failure;
+  for (size_t i = tables_.size(); i-- > 0;) {
+    try {
+      if (!allWritten) {
+        tables_[i]->AbandonCommit(end);
+      } else {
+        tables_[i]->SettleCommit(end);
+      }
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
   }
   for (size_t i = tables_.size(); i-- > 0;) {
     TDataTable* table = tables_[i].get();

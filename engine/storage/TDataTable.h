@@ -22,6 +22,7 @@
 #include "engine/storage/TTableFile.h"
 #include "engine/storage/TTableFilesAside.h"
 #include "engine/storage/TTableWriteJournal.h"
+#include "engine/storage/TTableWriteUndo.h"
 #include "engine/storage/TableOpenGate.h"
 #include "engine/storage/TTransactionSpill.h"
 
@@ -110,14 +111,30 @@ class TDataTable {
   uint32_t TransactionDrops() const { return transactionDrops_; }
 
   // --- The table's part of its directory's transaction ---
+  // A commit is all or nothing across the tables of the transaction: each table holds
+  // what it writes undoable (HoldForCommit) until every table has written. Then each
+  // keeps its writes (SettleCommit, all tables one right after the other); when any
+  // table's write fails, every table puts back what the commit wrote and drops its
+  // changes of the transaction (AbandonCommit), as the failing table does.
   void StartTransaction();
   void PrepareCommit();
+  // After PrepareCommit: the journal's span is held for the commit (a table without a
+  // journal keeps what its commit overwrites in memory). Raises nothing.
+  void HoldForCommit() noexcept;
   void CommitBuffers(bool trim, bool flushToDisk);
-  // Another table's commit failed before this one wrote: its changes are dropped as a
-  // failed write of its own would drop them, when the transaction ends or rolls back.
-  void RefuseTransactionWrites() {
-    if (!Remote() && inTransaction_) transactionWritesLost_ = true;
-  }
+  // Every table of the commit has written: what this one wrote stays. Its journal is
+  // cut (for a commit that does not end the transaction, unless a sort of the
+  // transaction holds it). A cut that fails is tried once more and its failure raised:
+  // other tables' cuts may have been made already, and a cut cut short may have
+  // spoiled the journal, so going back is no longer possible.
+  void SettleCommit(bool end);
+  // A table's write of the commit failed (this one's or another's): what the commit
+  // wrote goes back now and the changes it was writing are dropped, as a failed write
+  // of the table's own drops them. A commit that ends the transaction leaves the table
+  // as the transaction found it; one that does not refuses every later commit of the
+  // table in the transaction (its changes dropped too), whose end or rollback leaves
+  // the table as the transaction found it.
+  void AbandonCommit(bool end);
   void EndCommit(bool end);
   void Rollback();
   // Inside a transaction: what the table's files are written from here on (a sort
@@ -168,8 +185,9 @@ class TDataTable {
   TTableDataFile& DataFile() { return *dataFile_; }
   TTableIndexFile& IndexFile() { return *indexFile_; }
   TTableBlobFile& BlobFile() { return *blobFile_; }
-  // Where the three files send their writes: the table's rollback journal.
-  TTableWriteSink& WriteSink() { return journal_; }
+  // Where the three files send their writes: the table's rollback journal (in front of
+  // it, while a table without a journal writes its commit, what keeps that undoable).
+  TTableWriteSink& WriteSink() { return commitUndo_.Active() ? static_cast<TTableWriteSink&>(commitUndo_) : journal_; }
   // Where the files' caches put a transaction's changes they cannot hold.
   TTransactionSpill& Spill() { return spill_; }
   const TRecordsBitmap& LockedRecords() const { return lockedRecords_; }
@@ -222,6 +240,9 @@ class TDataTable {
   // At the end of a transaction: the writes it held stay, or go back when a commit of
   // it failed.
   void EndHeldWrites();
+  // What the transaction wrote to the files goes back (the held span, the commit's
+  // undo, the files aside) and its changes are dropped from the caches.
+  void PutBackTransactionWrites();
   void PutBackTransactionAside();
   [[noreturn]] void Raise(uint16_t code) const;
 
@@ -262,6 +283,10 @@ class TDataTable {
   // A table without a journal: its files as a sort inside the transaction found them,
   // written back by the transaction's rollback.
   std::unique_ptr<TTableFilesAside> transactionAside_;
+  // The commit holds the journal's span (no sort of the transaction did before it).
+  bool commitHoldsSpan_ = false;
+  // A table without a journal: what its part of the commit overwrites.
+  TTableWriteUndo commitUndo_;
   TTransactionSpill spill_;
 };
 

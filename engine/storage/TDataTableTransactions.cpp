@@ -58,6 +58,18 @@ void TDataTable::PutBackTransactionAside() {
   if (aside) aside->PutBack();
 }
 
+void TDataTable::HoldForCommit() noexcept {
+  commitHoldsSpan_ = false;
+  if (Remote() || !inTransaction_ || transactionWritesLost_) return;
+  if (journal_.Attached()) {
+    commitHoldsSpan_ = !journal_.Held();
+    journal_.HoldSpan();
+    return;
+  }
+  commitUndo_.Start(journal_, {&dataFile_->Handler(), &indexFile_->Handler(),
+                               BlobFileInUse() ? &blobFile_->Handler() : nullptr});
+}
+
 // A commit that fails has dropped the changes it was writing; the transaction goes
 // on, but every later commit of this table in it is refused (its changes dropped too),
 // so that no later change is written without the ones lost: the transaction's rollback,
@@ -89,6 +101,32 @@ void TDataTable::WriteTransactionBuffers(bool trim, bool flushToDisk) {
   }
   inTransaction_ = true;
   SetFilesInTransaction(true);
+}
+
+void TDataTable::SettleCommit(bool end) {
+  commitUndo_.End();
+  const bool commitHeld = commitHoldsSpan_;
+  commitHoldsSpan_ = false;
+  if (Remote() || !inTransaction_ || !journal_.Held() || !(end || commitHeld)) return;
+  try {
+    journal_.EndHeldSpan();
+  } catch (...) {
+    // The changes are in the files all the same: the caller hears of the failure.
+    const std::exception_ptr failure = std::current_exception();
+    journal_.HoldSpan();
+    journal_.EndHeldSpan();
+    std::rethrow_exception(failure);
+  }
+}
+
+void TDataTable::AbandonCommit(bool end) {
+  commitHoldsSpan_ = false;
+  if (Remote() || !inTransaction_) {
+    commitUndo_.End();
+    return;
+  }
+  transactionWritesLost_ = !end;
+  PutBackTransactionWrites();
 }
 
 void TDataTable::EndCommit(bool end) {
@@ -134,17 +172,10 @@ void TDataTable::Rollback() {
   transactionWritesLost_ = false;
   if (!Remote()) {
     try {
-      if (journal_.Held()) journal_.RollBackHeldSpan();
-      PutBackTransactionAside();
+      PutBackTransactionWrites();
     } catch (...) {
       // What could not be written back stays in the journal for the next owner.
       failure = std::current_exception();
-    }
-    ++transactionDrops_;
-    try {
-      DiscardBuffers(true, true);
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
     }
     spill_.End();
     // A commit that failed after some write locks were taken leaves them here; they
@@ -175,10 +206,30 @@ void TDataTable::EndHeldWrites() {
     if (journal_.Held()) journal_.EndHeldSpan();
     return;
   }
+  PutBackTransactionWrites();
+}
+
+// Each step is tried whatever failed before it; the caches are dropped in every case,
+// so that nothing of the transaction is written later. The first failure is raised.
+void TDataTable::PutBackTransactionWrites() {
   ++transactionDrops_;
-  if (journal_.Held()) journal_.RollBackHeldSpan();
-  PutBackTransactionAside();
-  DiscardBuffers(true, true);
+  std::exception_ptr failure;
+  const auto attempt = [&failure](const auto& step) {
+    try {
+      step();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  attempt([this] {
+    if (journal_.Held()) journal_.RollBackHeldSpan();
+  });
+  attempt([this] {
+    if (commitUndo_.Active()) commitUndo_.PutBack();
+  });
+  attempt([this] { PutBackTransactionAside(); });
+  attempt([this] { DiscardBuffers(true, true); });
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace korvel
