@@ -18,6 +18,7 @@
 #include "engine/base/FileFaultSeam.h"
 #include "engine/storage/TTableSortOptions.h"
 #include "engine/storage/TTransactionSpill.h"
+#include "engine/storage/tests/CommitSweepTables.h"
 #include "engine/storage/tests/SweepTable.h"
 
 using namespace korvel;
@@ -517,6 +518,93 @@ TEST_F(SortKillSweepTest, ASortInATransactionThatNeverEndsLeavesTheTableAsBefore
           cursors.clear();
           EXPECT_EQ(Consistency("Sorted"), "");
         });
+  }
+}
+
+// A commit over two and three tables, its process stopped at each of its I/O steps in
+// turn: the next owners find the tables all as before the transaction or all as after
+// it. Every table keeps its journal until all have written, and the journals are cut
+// at the very end, one right after the other (one small write each, nothing between
+// them): the commit's last steps. A stop between two of those cuts is the one stretch
+// the journals' layout cannot close: the tables already cut keep the transaction, the
+// others are put back.
+class CommitKillSweepTest : public KillSweepTest {
+ protected:
+  using Tables = CommitSweepTables;
+  static constexpr int kMostTables = 3;
+
+  void SetUp() override {
+    KillSweepTest::SetUp();
+    for (int table = 1; table <= kMostTables; ++table) {
+      Create(Tables::Name(table), SweepDefinition());
+      SweepWriter writer(Open(Tables::Name(table), true));
+      for (const SweepOp& op : Tables::BaseOps()) writer.Do(op);
+      cursors.clear();
+      for (const std::string& name : Tables::FileNames(table)) saved_.push_back(folder.ReadText(name));
+    }
+  }
+
+  // The child's work: the transaction over the first `count` tables, the seam armed
+  // for its commit alone.
+  void RunCommit(int count, bool exclusive, const TFileFaultPlan& plan) {
+    std::vector<TDataCursor*> opened;
+    for (int table = 1; table <= count; ++table) opened.push_back(&Open(Tables::Name(table), exclusive));
+    directory->StartTransaction(false);
+    for (int table = 1; table <= count; ++table) {
+      SweepWriter writer(*opened[static_cast<size_t>(table) - 1]);
+      for (const SweepOp& op : Tables::Ops(table)) writer.Do(op);
+    }
+    ArmFileFaults(plan);
+    directory->Commit(true, false, false);
+    DisarmFileFaults();
+  }
+
+  void Restore() {
+    for (int table = 1; table <= kMostTables; ++table) {
+      ::unlink(folder.Linux(Tables::Name(table) + ".TXS").c_str());
+      const auto first = saved_.begin() + (table - 1) * 3;
+      RestoreFiles(Tables::FileNames(table), {first, first + 3}, Tables::Name(table) + ".JNL");
+    }
+  }
+
+  // The tables as the next owners find them after a stop at `stoppedAt` of the
+  // commit's `steps` (0: it ran to its end).
+  void Check(int count, bool exclusive, uint64_t steps, uint64_t stoppedAt) {
+    std::vector<SweepRows> found;
+    for (int table = 1; table <= count; ++table) {
+      TDataCursor& cursor = Open(Tables::Name(table), exclusive);
+      EXPECT_EQ(CheckSweepBlobs(cursor, folder.ReadText(Tables::Name(table) + ".BLB")), "");
+      found.push_back(ReadSweepRows(cursor));
+      cursors.clear();
+      EXPECT_EQ(Consistency(Tables::Name(table)), "");
+    }
+    const uint64_t firstCut = steps - static_cast<uint64_t>(count) + 1;
+    if (stoppedAt <= firstCut) {
+      EXPECT_EQ(Tables::Mixed(found), "");
+      EXPECT_TRUE(found.back() == (stoppedAt == 0 ? Tables::After(count) : Tables::Base()));
+      return;
+    }
+    // The tables are written, and cut, from the last one opened back to the first.
+    const int cut = static_cast<int>(stoppedAt - firstCut);
+    for (int table = 1; table <= count; ++table) {
+      EXPECT_TRUE(found[static_cast<size_t>(table) - 1] == (table > count - cut ? Tables::After(table) : Tables::Base()))
+          << Tables::Name(table);
+    }
+  }
+
+  std::vector<std::string> saved_;
+};
+
+TEST_F(CommitKillSweepTest, CommitStoppedAtEachStepLeavesAllTablesBeforeOrAfterSaveBetweenItsJournalCuts) {
+  for (const int count : {2, 3}) {
+    for (const bool exclusive : {false, true}) {
+      SCOPED_TRACE(std::to_string(count) + (exclusive ? " exclusive tables" : " shared tables"));
+      const auto work = [&](const TFileFaultPlan& plan) { RunCommit(count, exclusive, plan); };
+      Restore();
+      uint64_t steps = 0;
+      ASSERT_EQ(RunStoppedChild(work, {.Step = 0}, &steps), 0);
+      SweepEachStep(work, [&] { Restore(); }, [&](uint64_t stoppedAt) { Check(count, exclusive, steps, stoppedAt); });
+    }
   }
 }
 
