@@ -5,7 +5,9 @@
 // rollback forgets them by dropping the caches. A sort inside the transaction writes
 // the table's files before the end: the journal then keeps those writes undoable until
 // the end (a table without a journal keeps a copy of its files instead), and a rollback
-// writes them back.
+// writes them back. The commit holds its own writes undoable the same way until every
+// table of the transaction has written (a table without a journal keeps in memory what
+// they overwrite), so that a failure of any table's write puts back all of them.
 
 #include <exception>
 
