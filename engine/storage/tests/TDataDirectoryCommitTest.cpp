@@ -85,7 +85,10 @@ class DirectoryCommitTest : public RecordsTest {
   // The transaction over the setup's tables, with `plan` armed for its commit; the
   // error that reached the caller ("" when none did). `steps` learns the commit's
   // steps.
-  std::string RunCommit(const Setup& setup, const TFileFaultPlan& plan, uint64_t* steps = nullptr) {
+  // With `interval` the failing commit does not end the transaction; a second commit
+  // ends it, its error added after " / the end: ".
+  std::string RunCommit(const Setup& setup, const TFileFaultPlan& plan, uint64_t* steps = nullptr,
+                        bool interval = false) {
     Restore(setup);
     std::vector<TDataCursor*> opened;
     for (int table = 1; table <= setup.tables; ++table) opened.push_back(&OpenTable(table, setup));
@@ -98,11 +101,18 @@ class DirectoryCommitTest : public RecordsTest {
     {
       TFileFaultScope fault(plan);
       try {
-        directory->Commit(true, true, false);
+        directory->Commit(!interval, true, false);
       } catch (const EKORVELEngineError& e) {
         error = e.what();
       }
       if (steps) *steps = FileStepsCounted();
+    }
+    if (interval) {
+      try {
+        directory->Commit(true, true, false);
+      } catch (const EKORVELEngineError& e) {
+        error += std::string(" / the end: ") + e.what();
+      }
     }
     if (directory->InTransaction()) error += " / the transaction goes on";
     cursors.clear();
@@ -172,6 +182,26 @@ TEST_F(DirectoryCommitTest, EveryFailingStepOfACommitLeavesAllTablesBeforeOrAllA
         EXPECT_EQ(Verdict(setup, n > steps - static_cast<uint64_t>(cuts)), "");
       }
     }
+  }
+}
+
+// A commit that does not end the transaction, failing at each step: every table puts
+// back what it wrote, and the end of the transaction is refused (its changes dropped
+// too), so the tables read as the transaction found them; a failure once every table
+// has written leaves the commit in all of them, and the end goes through.
+TEST_F(DirectoryCommitTest, AFailingIntervalCommitLeavesAllTablesBeforeOrAllAfter) {
+  const Setup setup{"two tables", 2, false, false};
+  uint64_t steps = 0;
+  ASSERT_EQ(RunCommit(setup, {.Step = 0}, &steps, true), "");
+  EXPECT_EQ(Verdict(setup, true), "");
+  for (uint64_t n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("fail at step " + std::to_string(n) + " of " + std::to_string(steps));
+    const std::string error = RunCommit(setup, {.Step = n}, nullptr, true);
+    const bool written = n > steps - static_cast<uint64_t>(setup.tables);
+    EXPECT_FALSE(error.empty() || error.rfind(" / the end: ", 0) == 0) << "the failure did not reach the caller";
+    EXPECT_EQ(error.find(" / the end: ") != std::string::npos, !written) << error;
+    EXPECT_EQ(error.find("goes on"), std::string::npos) << error;
+    EXPECT_EQ(Verdict(setup, written), "");
   }
 }
 
