@@ -59,7 +59,9 @@ void CreateTable(korvel::TDataDirectory& directory, const char* name, std::vecto
   cursor.CreateTable(params);
 }
 
-// Appends rows through an exclusive cursor; `fill` writes the fields of row n.
+// Appends rows through an exclusive cursor in one transaction, as the SQLite side
+// loads in one; `fill` writes the fields of row n. Outside a transaction each append
+// is its own write to the files, journal and all.
 template <typename RowWriter>
 void Fill(korvel::TDataDirectory& directory, const char* name, int32_t rows, RowWriter fill) {
   TDataCursor cursor(directory);
@@ -67,11 +69,13 @@ void Fill(korvel::TDataDirectory& directory, const char* name, int32_t rows, Row
   cursor.SetExclusive(true);
   cursor.Open();
   std::vector<uint8_t> record(cursor.RecordBufferSize());
+  directory.StartTransaction(false);
   for (int32_t n = 0; n < rows; ++n) {
     cursor.InitRecord(record.data());
     fill(cursor, record.data(), n);
     cursor.AppendRecord(record.data(), false);
   }
+  directory.Commit(true, false, false);
   cursor.Close();
 }
 
