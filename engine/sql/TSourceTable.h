@@ -66,9 +66,10 @@ class TSourceTable {
   // records both conditions pass. EndSlotWalk returns to the view.
   bool WalkPassingSlots(const TExpToken& condition);
   // The target of a join walks the records its bound join `condition` passes, found
-  // through the index that answers it, in place of a filter; false, with no walk over
-  // slots left, when no index answers it or anything else narrows the cursor's view
-  // (another active filter than `ownFilter`, a key range, an index order).
+  // through the index that answers it, in place of a filter, and kept to those the
+  // cursor's other active filters pass; false, with no walk over slots left, when no
+  // index answers it or anything else narrows the cursor's view (`ownFilter` active
+  // beside other filters, a key range, an index order).
   bool WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilter);
   void EndSlotWalk();
   bool WalksSlots() const { return walksSlots_; }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/base/TRecordsBitmap.h"
 #include "engine/expr/ExpTokenBuilders.h"
 #include "engine/sql/TSourceTable.h"
 #include "engine/storage/TDataCursor.h"
@@ -111,26 +112,44 @@ bool TSourceTable::WalkPassingSlots(const TExpToken& condition) {
 
 namespace {
 
-// Only the join's own filter, if any, narrows the cursor's view, and the view is in
-// slot order: then the slots a condition passes are the records a filter of it would
-// show, in the order it would show them.
-bool ViewIsWholeTable(const TDataCursor& cursor, const TFilter* ownFilter) {
-  if (cursor.IsRemote() || !cursor.IsRecordOrder() || cursor.RangeActive()) return false;
-  return std::none_of(cursor.Filters().begin(), cursor.Filters().end(),
-                      [ownFilter](const auto& filter) { return filter->Active() && filter.get() != ownFilter; });
+// How the cursor's view stands to the slots a join condition passes: the whole table
+// in slot order (only the join's own filter, if any, narrows it); the table in slot
+// order narrowed by other filters, whose passing records the visible bitmap holds
+// while the join's own filter is off; or anything else (a key range, an index order,
+// a remote table), which a walk over slots cannot follow.
+enum class TJoinedView : uint8_t { WholeTable, Filtered, Other };
+
+TJoinedView JoinedViewOf(const TDataCursor& cursor, const TFilter* ownFilter) {
+  if (cursor.IsRemote() || !cursor.IsRecordOrder() || cursor.RangeActive()) return TJoinedView::Other;
+  bool ownActive = false;
+  bool othersActive = false;
+  for (const auto& filter : cursor.Filters()) {
+    if (!filter->Active()) continue;
+    (filter.get() == ownFilter ? ownActive : othersActive) = true;
+  }
+  if (!othersActive) return TJoinedView::WholeTable;
+  if (ownActive || !cursor.BitmapNavigation()) return TJoinedView::Other;
+  return TJoinedView::Filtered;
 }
 
 }  // namespace
 
 // A condition bound to a NULL owner value is an unknown constant: it passes no record.
+// Under other filters (the table's own WHERE conditions) the walk keeps the slots
+// they pass too, as a filter of the condition beside them would show.
 bool TSourceTable::WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilter) {
   if (walksSlots_ && !joinedSlots_) return false;
   EndSlotWalk();
-  if (!ViewIsWholeTable(*Cursor, ownFilter)) return false;
+  const TJoinedView view = JoinedViewOf(*Cursor, ownFilter);
+  if (view == TJoinedView::Other) return false;
   const bool passesNone = condition.Kind == ekConstant && condition.IsNull;
   if (!passesNone) {
     Cursor->OptimizeFilter(&condition, false, false);
     if (!Cursor->PassingSlots(condition, slots_)) return false;
+  }
+  if (view == TJoinedView::Filtered) {
+    const TRecordsBitmap& visible = Cursor->VisibleBitmap();
+    std::erase_if(slots_, [&visible](int32_t slot) { return slot > visible.RecordCount() || !visible.HasRecord(slot); });
   }
   walksSlots_ = joinedSlots_ = true;
   RestartSlotWalk();

@@ -70,6 +70,8 @@ TEST_F(IndexedJoinTest, SameRowsAsWithoutIndexes) {
       // A WHERE condition that narrows the target by a filter of its own.
       "SELECT p.x, q.y FROM $a p JOIN $b q ON p.x = q.x WHERE q.x > 1 NOJOINOPTIMIZE",
       "SELECT p.x, q.y FROM $a p JOIN $b q ON p.x = q.x WHERE q.y > 1 AND p.y > 10",
+      "SELECT p.x, p.y, q.y FROM $a p, $b q WHERE q.y IN (1, 3, 5) AND p.x = q.x",
+      "SELECT p.x, p.y, q.y FROM $a p LEFT JOIN $b q ON p.x = q.x WHERE q.y IN (2, 3, 4) OR q.y IS NULL",
       // A chain: the second join's owner is itself walked through its keys.
       "SELECT p.x, q.y, r.x FROM $a p JOIN $b q ON p.x = q.x JOIN $b r ON q.y = r.y NOJOINOPTIMIZE",
       "SELECT p.x, q.y, r.x FROM $a p LEFT JOIN $b q ON p.x = q.x LEFT JOIN $b r ON q.y = r.x",
