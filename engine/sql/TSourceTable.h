@@ -17,6 +17,13 @@ class TDataCursor;
 class TDataDirectory;
 class TDataQuery;
 
+// How a cursor's view stands to the slots a join condition passes: the whole table
+// in slot order (only the join's own filter, if any, narrows it); the table in slot
+// order narrowed by other filters, whose passing records the visible bitmap holds
+// while the join's own filter is off; or anything else (a key range, an index order,
+// a remote table), which a walk over slots cannot follow.
+enum class TJoinedView : uint8_t { WholeTable, Filtered, Other };
+
 class TSourceTable {
  public:
   explicit TSourceTable(TDataQuery* query);
@@ -71,8 +78,13 @@ class TSourceTable {
   // index answers it or anything else narrows the cursor's view (`ownFilter` active
   // beside other filters, a key range, an index order).
   bool WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilter);
+  // The same walk over the slots a walk of WalkJoinedSlots found before for the same
+  // bound condition, while nothing can have changed them; false as there.
+  bool WalkKnownSlots(const std::vector<int32_t>& slots, const TFilter* ownFilter);
   void EndSlotWalk();
   bool WalksSlots() const { return walksSlots_; }
+  // The slots the walk goes over.
+  const std::vector<int32_t>& WalkedSlots() const { return slots_; }
   // The records the walk goes over, and the slot of the record in the buffer.
   int32_t WalkedRecordCount() const;
   int32_t WalkedSlot() const;
@@ -93,6 +105,10 @@ class TSourceTable {
   uint8_t AtEnd = 0;
 
  private:
+  // The start and end of a join's walk over slots: false when the view cannot take
+  // one; the walk stands before its first slot.
+  bool StartJoinedWalk(const TFilter* ownFilter, TJoinedView& view);
+  void BeginJoinedWalk();
   bool ReadNextSlot();
   void ReadAhead();
   void RestartSlotWalk();

@@ -112,13 +112,6 @@ bool TSourceTable::WalkPassingSlots(const TExpToken& condition) {
 
 namespace {
 
-// How the cursor's view stands to the slots a join condition passes: the whole table
-// in slot order (only the join's own filter, if any, narrows it); the table in slot
-// order narrowed by other filters, whose passing records the visible bitmap holds
-// while the join's own filter is off; or anything else (a key range, an index order,
-// a remote table), which a walk over slots cannot follow.
-enum class TJoinedView : uint8_t { WholeTable, Filtered, Other };
-
 TJoinedView JoinedViewOf(const TDataCursor& cursor, const TFilter* ownFilter) {
   if (cursor.IsRemote() || !cursor.IsRecordOrder() || cursor.RangeActive()) return TJoinedView::Other;
   bool ownActive = false;
@@ -138,10 +131,8 @@ TJoinedView JoinedViewOf(const TDataCursor& cursor, const TFilter* ownFilter) {
 // Under other filters (the table's own WHERE conditions) the walk keeps the slots
 // they pass too, as a filter of the condition beside them would show.
 bool TSourceTable::WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilter) {
-  if (walksSlots_ && !joinedSlots_) return false;
-  EndSlotWalk();
-  const TJoinedView view = JoinedViewOf(*Cursor, ownFilter);
-  if (view == TJoinedView::Other) return false;
+  TJoinedView view = TJoinedView::Other;
+  if (!StartJoinedWalk(ownFilter, view)) return false;
   const bool passesNone = condition.Kind == ekConstant && condition.IsNull;
   if (!passesNone) {
     Cursor->OptimizeFilter(&condition, false, false);
@@ -151,10 +142,29 @@ bool TSourceTable::WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilte
     const TRecordsBitmap& visible = Cursor->VisibleBitmap();
     std::erase_if(slots_, [&visible](int32_t slot) { return slot > visible.RecordCount() || !visible.HasRecord(slot); });
   }
+  BeginJoinedWalk();
+  return true;
+}
+
+bool TSourceTable::WalkKnownSlots(const std::vector<int32_t>& slots, const TFilter* ownFilter) {
+  TJoinedView view = TJoinedView::Other;
+  if (!StartJoinedWalk(ownFilter, view)) return false;
+  slots_ = slots;
+  BeginJoinedWalk();
+  return true;
+}
+
+bool TSourceTable::StartJoinedWalk(const TFilter* ownFilter, TJoinedView& view) {
+  if (walksSlots_ && !joinedSlots_) return false;
+  EndSlotWalk();
+  view = JoinedViewOf(*Cursor, ownFilter);
+  return view != TJoinedView::Other;
+}
+
+void TSourceTable::BeginJoinedWalk() {
   walksSlots_ = joinedSlots_ = true;
   RestartSlotWalk();
   walkedSlot_ = slots_.empty() ? 0 : slots_.front();
-  return true;
 }
 
 void TSourceTable::EndSlotWalk() {

@@ -119,6 +119,7 @@ void TTableJoin::ReadForLookup() {
 }
 
 void TTableJoin::GiveBackRead() {
+  slotMemo_.Clear();
   if (!readHeld_) return;
   readHeld_ = false;
   JoinedTable->Cursor->EndRead();
@@ -127,6 +128,8 @@ void TTableJoin::GiveBackRead() {
 // An index that answers the bound condition gives the target's matching records
 // directly; a filter would mark them among all of the target's records again for every
 // row of the owner. The filter serves where no index answers.
+// Under a held read of a target no statement writes, the slots of a value met
+// before are walked again without a search.
 void TTableJoin::PlaceBoundCondition() {
   ExpressionHolder owned;
   TExpToken* bound = RebindComparison();
@@ -134,7 +137,16 @@ void TTableJoin::PlaceBoundCondition() {
     owned.reset(BindCondition());
     bound = owned.get();
   }
+  const bool memo = bound == boundComparison_.get() && readHeld_ && JoinedTable->Cursor->ReadOnly();
+  if (memo) {
+    const std::vector<int32_t>* known = slotMemo_.Find(*bound->Right);
+    if (known != nullptr && JoinedTable->WalkKnownSlots(*known, FilterHandle)) {
+      DropFilter();
+      return;
+    }
+  }
   if (JoinedTable->WalkJoinedSlots(*bound, FilterHandle)) {
+    if (memo) slotMemo_.Keep(JoinedTable->WalkedSlots());
     DropFilter();
     return;
   }
@@ -176,6 +188,7 @@ TExpToken* TTableJoin::RebindComparison() {
 }
 
 void TTableJoin::ForgetBinding() {
+  slotMemo_.Clear();
   boundComparison_.reset();
   boundUnknown_.reset();
   boundFrom_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/PrepareExpression.h"
+#include "engine/sql/TJoinSlotMemo.h"
 
 namespace korvel {
 
@@ -61,6 +62,9 @@ class TTableJoin {
   ConstantEvaluator ownerEvaluator_;
   bool readHeld_ = false;
   int32_t lookupsUnderRead_ = 0;
+  // The target's slots of each value the kept comparison was bound to, under the
+  // read held now.
+  TJoinSlotMemo slotMemo_;
 };
 
 }  // namespace korvel

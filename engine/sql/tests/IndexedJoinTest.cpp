@@ -3,6 +3,7 @@
 // something else narrows the target, through a filter. Either way the rows, and their
 // order, are those of the same join over tables without indexes.
 
+#include <algorithm>
 #include <regex>
 
 #include "engine/sql/tests/QueryFixture.h"
@@ -109,6 +110,24 @@ TEST_F(IndexedJoinTest, LongWalksReadInRuns) {
     EXPECT_GT(expected.size(), 64u) << plain;
     EXPECT_EQ(RunTwice(indexed), expected) << indexed;
   }
+}
+
+// A prepared join run again after its target changed finds the target's records as
+// they are now, not as the owner values led to them in the run before.
+TEST_F(IndexedJoinTest, ARunAfterTheTargetChangedSeesTheChange) {
+  const char* text = "SELECT p.x, p.y, q.y FROM $a p, $b q WHERE q.y IN (1, 2, 3, 4, 5) AND p.x = q.x";
+  TQueryStatement prepared(*directory);
+  prepared.Prepare(Over(text, ""));
+  TDataCursor* cursor = nullptr;
+  prepared.Execute(cursor);
+  const Lines before = Rows(*cursor);
+  EXPECT_EQ(before, Query(Over(text, "u")));
+  for (const char* name : {"b", "ub"}) Run(std::string("UPDATE ") + name + " SET x = 5 WHERE y IN (2, 3)");
+  prepared.Execute(cursor);
+  const Lines expected = Query(Over(text, "u"));
+  EXPECT_NE(expected, before);
+  EXPECT_NE(std::find(expected.begin(), expected.end(), "5|NULL|2"), expected.end());
+  EXPECT_EQ(Rows(*cursor), expected);
 }
 
 }  // namespace
