@@ -11,26 +11,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace korvel {
 
-class TExpToken;
-
 class TJoinSlotMemo {
  public:
-  // The slots kept for the value of this bound constant, or nullptr.
-  const std::vector<int32_t>* Find(const TExpToken& value);
-  // Keeps the slots of the value last asked for by Find. A memo grown past its bound
-  // starts again empty: a walk over many distinct values would gain nothing from it.
-  void Keep(const std::vector<int32_t>& slots);
+  // The slots kept for the owner value of these bytes, or nullptr.
+  const std::vector<int32_t>* Find(const std::string& value) const;
+  // A memo grown past its bound starts again empty: a walk over many distinct values
+  // would gain nothing from it.
+  void Keep(const std::string& value, const std::vector<int32_t>& slots);
   void Clear();
 
  private:
   std::unordered_map<std::string, std::vector<int32_t>> slots_;
   size_t slotsKept_ = 0;
-  std::string key_;  // the value's bytes as last asked for
 };
 
 }  // namespace korvel

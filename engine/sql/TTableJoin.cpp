@@ -128,25 +128,25 @@ void TTableJoin::GiveBackRead() {
 // An index that answers the bound condition gives the target's matching records
 // directly; a filter would mark them among all of the target's records again for every
 // row of the owner. The filter serves where no index answers.
-// Under a held read of a target no statement writes, the slots of a value met
-// before are walked again without a search.
+// Under a held read of a target no statement writes, the slots of an owner value met
+// before are walked again without binding the condition or searching the index.
 void TTableJoin::PlaceBoundCondition() {
+  const bool memo = readHeld_ && JoinedTable->Cursor->ReadOnly() && OwnerValueBytes(ownerBytes_);
+  if (memo) {
+    const std::vector<int32_t>* known = slotMemo_.Find(ownerBytes_);
+    if (known != nullptr && JoinedTable->WalkKnownSlots(*known, FilterHandle)) {
+      DropFilter();
+      return;
+    }
+  }
   ExpressionHolder owned;
   TExpToken* bound = RebindComparison();
   if (bound == nullptr) {
     owned.reset(BindCondition());
     bound = owned.get();
   }
-  const bool memo = bound == boundComparison_.get() && readHeld_ && JoinedTable->Cursor->ReadOnly();
-  if (memo) {
-    const std::vector<int32_t>* known = slotMemo_.Find(*bound->Right);
-    if (known != nullptr && JoinedTable->WalkKnownSlots(*known, FilterHandle)) {
-      DropFilter();
-      return;
-    }
-  }
   if (JoinedTable->WalkJoinedSlots(*bound, FilterHandle)) {
-    if (memo) slotMemo_.Keep(JoinedTable->WalkedSlots());
+    if (memo) slotMemo_.Keep(ownerBytes_, JoinedTable->WalkedSlots());
     DropFilter();
     return;
   }
@@ -159,6 +159,20 @@ void TTableJoin::PlaceBoundCondition() {
     FilterHandle = cursor.AddFilter(std::move(owned), TFilterOptions{});
     cursor.ActivateFilter(FilterHandle);
   }
+}
+
+bool TTableJoin::OwnerValueBytes(std::string& bytes) const {
+  if (!IsComparisonNode(Condition)) return false;
+  const TExpToken* owner = Condition->Child;
+  if (owner == nullptr || owner->Kind != ekColumn || owner->FieldNumber == 0) return false;
+  const auto* table = static_cast<const TSourceTable*>(owner->SourceTable);
+  if (table == nullptr || !table->CursorOpen() || table->RecordBuffer.empty()) return false;
+  const TFieldDescriptor* field = table->Cursor->TableFieldInPlace(owner->FieldNumber);
+  if (field == nullptr || field->FieldType == edtBlob || field->IsAutoIncrement()) return false;
+  const size_t size = size_t{1} + field->PhysicalSize;  // the null flag, then the value
+  if (size_t{field->Offset} + size > table->RecordBuffer.size()) return false;
+  bytes.assign(reinterpret_cast<const char*>(table->RecordBuffer.data()) + field->Offset, size);
+  return true;
 }
 
 // The first row binds the comparison as BindCondition does; each later row evaluates

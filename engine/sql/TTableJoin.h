@@ -3,6 +3,7 @@
 // condition. The joins are planned and run by the executor.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/PrepareExpression.h"
@@ -53,6 +54,10 @@ class TTableJoin {
   TExpToken* RebindComparison();
   // Takes or keeps the joined table's read for the look-up about to be made.
   void ReadForLookup();
+  // The bytes of the owner's value in its record, when the owner side of a single
+  // comparison is a column its table's record holds (no blob, no record identifier):
+  // equal bytes bind the comparison to the same value. False otherwise.
+  bool OwnerValueBytes(std::string& bytes) const;
 
   // The kept binding: the bound comparison, the unknown truth a NULL value gives, the
   // condition they were made from and the evaluator of the owner's side.
@@ -62,9 +67,9 @@ class TTableJoin {
   ConstantEvaluator ownerEvaluator_;
   bool readHeld_ = false;
   int32_t lookupsUnderRead_ = 0;
-  // The target's slots of each value the kept comparison was bound to, under the
-  // read held now.
+  // The target's slots of each owner value met under the read held now.
   TJoinSlotMemo slotMemo_;
+  std::string ownerBytes_;
 };
 
 }  // namespace korvel
