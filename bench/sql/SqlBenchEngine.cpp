@@ -181,11 +181,13 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
     }
   }
   times.Load = SecondsSince(start);
-  // Both tables stay open from here to the end, as an application keeps its tables
+  // Every table stays open from here to the end, as an application keeps its tables
   // open (and SQLite its connection), so that the statements share one open table
-  // and its caches instead of opening it cold for each workload.
+  // and its caches instead of opening it cold for each workload or run.
+  std::vector<std::string> names = {"m", "s"};
+  for (int table : kInJoinTables) names.push_back("t" + std::to_string(table));
   std::vector<std::unique_ptr<TDataCursor>> openTables;
-  for (const char* name : {"m", "s"}) {
+  for (const std::string& name : names) {
     openTables.push_back(std::make_unique<TDataCursor>(directory));
     openTables.back()->SetTableName(name);
     openTables.back()->Open();
