@@ -61,7 +61,10 @@ class TSourceTable {
   // The nested-loop walk: the first joined row from this table (reached by a join
   // of `kind`), the next one, the odometer of the joins, the next row after the
   // driving row changed.
-  bool First(uint8_t kind);
+  // `heldRead`: the number of the read of this table that its join holds, 0 for none;
+  // a walk over the view that read the whole view under that same read walks its kept
+  // records again instead of reading them anew, since no writer can have come between.
+  bool First(uint8_t kind, uint64_t heldRead = 0);
   bool Next();
   bool AdvanceJoins(int index);
   bool NextAfterChange();
@@ -131,6 +134,10 @@ class TSourceTable {
   std::vector<int32_t> viewSlots_;
   size_t viewNext_ = 0;
   bool viewEnded_ = false;
+  // The held read under which the walk over the view started from its beginning, and
+  // the one under which the kept records are the whole view (0: they are not).
+  uint64_t viewRead_ = 0;
+  uint64_t wholeViewRead_ = 0;
 };
 
 // The two orders of source tables, both ascending, comparing the numbers unsigned.

@@ -233,6 +233,7 @@ void TSourceTable::RestartSlotWalk() {
   viewSlots_.clear();
   viewNext_ = 0;
   viewEnded_ = false;
+  viewRead_ = wholeViewRead_ = 0;
 }
 
 // Only a read-only cursor reads its view ahead: an UPDATE or DELETE (or a live
@@ -244,6 +245,7 @@ bool TSourceTable::ReadsViewAhead() const { return Cursor->ReadOnly(); }
 bool TSourceTable::ReadNextOfView() {
   const size_t size = Cursor->RecordBufferSize();
   if (viewNext_ >= viewSlots_.size() && !viewEnded_) {
+    const bool fromStart = viewSlots_.empty();
     const size_t room = AheadRoom();
     aheadRecords_.resize(room * size);
     viewSlots_.resize(room);
@@ -251,6 +253,7 @@ bool TSourceTable::ReadNextOfView() {
     viewSlots_.resize(static_cast<size_t>(read));
     viewNext_ = 0;
     viewEnded_ = static_cast<size_t>(read) < room;
+    wholeViewRead_ = fromStart && viewEnded_ ? viewRead_ : 0;
   }
   if (viewNext_ >= viewSlots_.size()) {
     std::fill(RecordBuffer.begin(), RecordBuffer.end(), 0);
@@ -263,9 +266,14 @@ bool TSourceTable::ReadNextOfView() {
   return true;
 }
 
-bool TSourceTable::First(uint8_t kind) {
-  RestartSlotWalk();
-  if (!walksSlots_) Cursor->SetToBegin();
+bool TSourceTable::First(uint8_t kind, uint64_t heldRead) {
+  if (heldRead != 0 && heldRead == wholeViewRead_ && !walksSlots_) {
+    viewNext_ = 0;
+  } else {
+    RestartSlotWalk();
+    if (!walksSlots_) Cursor->SetToBegin();
+    viewRead_ = heldRead;
+  }
   if (!ReadNext()) {
     PlaceTargetsAtEnd(*this, kind);
     return false;
@@ -294,7 +302,7 @@ bool TSourceTable::AdvanceJoins(int index) {
   TTableJoin& join = *Joins[static_cast<size_t>(index)];
   if (join.JoinedTable->Next()) return true;
   bool moved = AdvanceJoins(index - 1);
-  if (moved) moved = join.JoinedTable->First(join.JoinType) || join.JoinType == tjLeftOuter;
+  if (moved) moved = join.JoinedTable->First(join.JoinType, join.HeldViewRead()) || join.JoinType == tjLeftOuter;
   return moved;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/sql/TTableJoin.h"
 
+#include <atomic>
 #include <utility>
 
 #include "engine/expr/EvaluateExpression.h"
@@ -98,7 +99,7 @@ TExpToken* TTableJoin::BindCondition() const {
 bool TTableJoin::Match() {
   if (SourceTable->Query->HoldsJoinReads) ReadForLookup();
   if (JoinType != tjWhere && Condition != nullptr) PlaceBoundCondition();
-  const bool found = JoinedTable->First(JoinType);
+  const bool found = JoinedTable->First(JoinType, HeldViewRead());
   return found || JoinType == tjLeftOuter;
 }
 
@@ -115,7 +116,14 @@ void TTableJoin::ReadForLookup() {
   // Marked first: a read whose taking failed is given back as nothing.
   readHeld_ = true;
   lookupsUnderRead_ = 0;
+  static std::atomic<uint64_t> readsTaken{0};
+  readNumber_ = ++readsTaken;
   cursor.BeginRead();
+}
+
+uint64_t TTableJoin::HeldViewRead() const {
+  if (!readHeld_ || (JoinType != tjWhere && Condition != nullptr)) return 0;
+  return readNumber_;
 }
 
 void TTableJoin::GiveBackRead() {

@@ -38,6 +38,9 @@ class TTableJoin {
   void ForgetBinding();
   // Gives back the joined table's read that look-ups share (see Match), if held.
   void GiveBackRead();
+  // The number of the read of the joined table held now, when nothing of the join
+  // changes the joined table's view (a plain join, or one without a condition); else 0.
+  uint64_t HeldViewRead() const;
 
   TSourceTable* SourceTable;
   uint8_t JoinType = tjWhere;
@@ -67,6 +70,7 @@ class TTableJoin {
   ConstantEvaluator ownerEvaluator_;
   bool readHeld_ = false;
   int32_t lookupsUnderRead_ = 0;
+  uint64_t readNumber_ = 0;  // distinct for every read taken
   // The target's slots of each owner value met under the read held now.
   TJoinSlotMemo slotMemo_;
   std::string ownerBytes_;

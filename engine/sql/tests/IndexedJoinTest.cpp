@@ -113,21 +113,25 @@ TEST_F(IndexedJoinTest, LongWalksReadInRuns) {
 }
 
 // A prepared join run again after its target changed finds the target's records as
-// they are now, not as the owner values led to them in the run before.
+// they are now, not as the owner values led to them in the run before, nor as a plain
+// join's target showed them then.
 TEST_F(IndexedJoinTest, ARunAfterTheTargetChangedSeesTheChange) {
-  const char* text = "SELECT p.x, p.y, q.y FROM $a p, $b q WHERE q.y IN (1, 2, 3, 4, 5) AND p.x = q.x";
-  TQueryStatement prepared(*directory);
-  prepared.Prepare(Over(text, ""));
-  TDataCursor* cursor = nullptr;
-  prepared.Execute(cursor);
-  const Lines before = Rows(*cursor);
-  EXPECT_EQ(before, Query(Over(text, "u")));
-  for (const char* name : {"b", "ub"}) Run(std::string("UPDATE ") + name + " SET x = 5 WHERE y IN (2, 3)");
-  prepared.Execute(cursor);
-  const Lines expected = Query(Over(text, "u"));
-  EXPECT_NE(expected, before);
-  EXPECT_NE(std::find(expected.begin(), expected.end(), "5|NULL|2"), expected.end());
-  EXPECT_EQ(Rows(*cursor), expected);
+  const char* texts[] = {"SELECT p.x, p.y, q.y FROM $a p, $b q WHERE q.y IN (1, 2, 3, 4, 5) AND p.x = q.x",
+                         "SELECT p.x, p.y, q.x, q.y FROM $a p, $b q WHERE q.y IN (1, 2, 3) AND p.y < 25"};
+  for (const char* text : texts) {
+    TQueryStatement prepared(*directory);
+    prepared.Prepare(Over(text, ""));
+    TDataCursor* cursor = nullptr;
+    prepared.Execute(cursor);
+    const Lines before = Rows(*cursor);
+    EXPECT_EQ(before, Query(Over(text, "u"))) << text;
+    for (const char* name : {"b", "ub"}) Run(std::string("UPDATE ") + name + " SET x = 5, y = 2 WHERE y IN (2, 3)");
+    prepared.Execute(cursor);
+    const Lines expected = Query(Over(text, "u"));
+    EXPECT_NE(expected, before) << text;
+    EXPECT_EQ(Rows(*cursor), expected) << text;
+    for (const char* name : {"b", "ub"}) Run(std::string("UPDATE ") + name + " SET y = 3 WHERE x = 5 AND y = 2");
+  }
 }
 
 }  // namespace
