@@ -106,9 +106,11 @@ bool TTableJoin::Match() {
 // A look-up on its own takes the joined table's read and checks the table's files for
 // other processes' changes: several calls of the system around a few cached index
 // pages. Runs of look-ups share one read instead; it is given back after each run, so
-// that other processes still get to write the table between runs.
+// that other processes still get to write the table between runs. Most look-ups of a
+// run are answered from the slots the join keeps for values met before, so a run
+// holds the read for a fraction of a millisecond.
 void TTableJoin::ReadForLookup() {
-  constexpr int32_t kLookupsPerRead = 64;
+  constexpr int32_t kLookupsPerRead = 256;
   if (readHeld_ && ++lookupsUnderRead_ < kLookupsPerRead) return;
   GiveBackRead();
   TDataCursor& cursor = *JoinedTable->Cursor;
