@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "engine/sql/TKORVELDatabase.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/WinFile.h"
@@ -15,6 +16,12 @@ namespace stats {
 namespace {
 
 constexpr const char* kTableExtensions[] = {".dat", ".blb", ".idx"};
+
+// The units are copied in batches of this many, each batch one transaction of the
+// folder: its appends reach the new table's files in one write at its commit instead
+// of one write per unit, and its reads of the old table take no lock each. A batch's
+// texts stay well below what a transaction keeps in memory before it spills.
+constexpr int kUnitsPerBatch = 100;
 
 enum class GroupPart { None, Text, Appendix, Status };
 
@@ -149,9 +156,26 @@ void DataTableRebuild::CopyUnits(korvel::TKORVELTable& target, const std::vector
   tmp_.Open();
   const std::vector<OldGroup> groups = OldGroups();
   const std::vector<const OldGroup*> sources = SourcesOf(subTables, groups);
+  const CopyPlan plan = PlanCopy(target, subTables, sources);
   const int total = static_cast<int>(subTables.size()) * tmp_.RecordCount();
   int step = 0;
-  for (tmp_.First(); !tmp_.Eof(); tmp_.Next()) CopyUnit(target, subTables, sources, step, total);
+  korvel::TKORVELDatabase& database = *target.Database();
+  const bool batched = !database.InTransaction();
+  int inBatch = 0;
+  try {
+    for (tmp_.First(); !tmp_.Eof(); tmp_.Next()) {
+      if (batched && inBatch == 0) database.StartTransaction();
+      CopyUnit(target, subTables, plan, step, total);
+      if (batched && ++inBatch == kUnitsPerBatch) {
+        database.Commit(false);
+        inBatch = 0;
+      }
+    }
+    if (batched && inBatch > 0) database.Commit(false);
+  } catch (...) {
+    if (batched && database.InTransaction()) database.Rollback();
+    throw;
+  }
   tmp_.Close();
 }
 
@@ -196,32 +220,56 @@ std::vector<const DataTableRebuild::OldGroup*> DataTableRebuild::SourcesOf(const
   return sources;
 }
 
-void DataTableRebuild::CopyUnit(korvel::TKORVELTable& target, const std::vector<SubTableEntry>& subTables,
-                                const std::vector<const OldGroup*>& sources, int& step, int total) {
+DataTableRebuild::CopyPlan DataTableRebuild::PlanCopy(korvel::TKORVELTable& target,
+                                                      const std::vector<SubTableEntry>& subTables,
+                                                      const std::vector<const OldGroup*>& sources) const {
   static const std::string kNumber = platform::Gbk("编号");
   static const std::string kUnit = platform::Gbk("单位");
-  static const std::string kOpen = platform::Gbk("《");
-  static const std::string kClose = platform::Gbk("》");
+  static const std::string kSelected = platform::Gbk("选择标志");
   static const std::string kCarried[] = {platform::Gbk("填报人"), platform::Gbk("电话号码")};
-  target.Append();
-  const std::string unit = tmp_.FieldByName(kUnit)->AsString();
-  target.FieldByName(kUnit)->SetAsString(unit);
-  target.FieldByName(kNumber)->SetAsInteger(tmp_.FieldByName(kNumber)->AsInteger());
+  CopyPlan plan;
+  plan.oldUnit = tmp_.FieldByName(kUnit);
+  plan.oldNumber = tmp_.FieldByName(kNumber);
+  plan.unit = target.FieldByName(kUnit);
+  plan.number = target.FieldByName(kNumber);
+  plan.selected = target.FieldByName(kSelected);
   for (size_t i = 0; i < subTables.size(); ++i) {
     const SubTableEntry& entry = subTables[i];
-    if (OnProgress) OnProgress(unit + kOpen + entry.title + kClose, ++step, total);
-    const OldGroup* source = sources[i];
-    if (source == nullptr) continue;
-    if (source->text) target.FieldByName(TableTextFieldName(entry.number))->SetAsString(source->text->AsString());
-    if (entry.appendixColumns > 0 && source->appendix) {
-      target.FieldByName(AppendixFieldName(entry.number))->SetAsString(source->appendix->AsString());
+    CopiedGroup group;
+    group.source = sources[i];
+    if (group.source != nullptr) {
+      if (group.source->text) group.text = target.FieldByName(TableTextFieldName(entry.number));
+      if (entry.appendixColumns > 0 && group.source->appendix) {
+        group.appendix = target.FieldByName(AppendixFieldName(entry.number));
+      }
+      if (group.source->status) group.status = target.FieldByName(StatusFieldName(entry.number));
     }
-    if (source->status) target.FieldByName(StatusFieldName(entry.number))->SetAsInteger(source->status->AsInteger());
+    plan.groups.push_back(group);
   }
   for (const std::string& name : kCarried) {
-    if (platform::TField* old = tmp_.FindField(name)) target.FieldByName(name)->SetAsString(old->AsString());
+    if (platform::TField* old = tmp_.FindField(name)) plan.carried.emplace_back(old, target.FieldByName(name));
   }
-  target.FieldByName(platform::Gbk("选择标志"))->SetAsBoolean(false);
+  return plan;
+}
+
+void DataTableRebuild::CopyUnit(korvel::TKORVELTable& target, const std::vector<SubTableEntry>& subTables,
+                                const CopyPlan& plan, int& step, int total) {
+  static const std::string kOpen = platform::Gbk("《");
+  static const std::string kClose = platform::Gbk("》");
+  target.Append();
+  const std::string unit = plan.oldUnit->AsString();
+  plan.unit->SetAsString(unit);
+  plan.number->SetAsInteger(plan.oldNumber->AsInteger());
+  for (size_t i = 0; i < subTables.size(); ++i) {
+    if (OnProgress) OnProgress(unit + kOpen + subTables[i].title + kClose, ++step, total);
+    const CopiedGroup& group = plan.groups[i];
+    if (group.source == nullptr) continue;
+    if (group.text) group.text->SetAsString(group.source->text->AsString());
+    if (group.appendix) group.appendix->SetAsString(group.source->appendix->AsString());
+    if (group.status) group.status->SetAsInteger(group.source->status->AsInteger());
+  }
+  for (const auto& [old, copy] : plan.carried) copy->SetAsString(old->AsString());
+  plan.selected->SetAsBoolean(false);
   target.Post();
 }
 

@@ -53,6 +53,25 @@ class DataTableRebuild {
     platform::TField* status = nullptr;
   };
 
+  // The fields one unit is copied through, looked up once for the whole copy: a
+  // data table has a few hundred fields, and finding each by name for every unit
+  // took as long as the copy itself.
+  struct CopiedGroup {
+    const OldGroup* source = nullptr;
+    platform::TField* text = nullptr;
+    platform::TField* appendix = nullptr;  // only where the sub-table has appendix columns
+    platform::TField* status = nullptr;
+  };
+  struct CopyPlan {
+    platform::TField* oldUnit = nullptr;
+    platform::TField* oldNumber = nullptr;
+    platform::TField* unit = nullptr;
+    platform::TField* number = nullptr;
+    platform::TField* selected = nullptr;
+    std::vector<CopiedGroup> groups;  // one per sub-table, in the sub-tables' order
+    std::vector<std::pair<platform::TField*, platform::TField*>> carried;  // old, new
+  };
+
   bool DataFilesComplete() const;
   void FinishInterruptedSwap();
   bool CopyOldFiles();
@@ -62,8 +81,10 @@ class DataTableRebuild {
   // For each sub-table, the old group its texts come from (or none).
   std::vector<const OldGroup*> SourcesOf(const std::vector<SubTableEntry>& subTables,
                                          const std::vector<OldGroup>& groups) const;
-  void CopyUnit(korvel::TKORVELTable& target, const std::vector<SubTableEntry>& subTables,
-                const std::vector<const OldGroup*>& sources, int& step, int total);
+  CopyPlan PlanCopy(korvel::TKORVELTable& target, const std::vector<SubTableEntry>& subTables,
+                   const std::vector<const OldGroup*>& sources) const;
+  void CopyUnit(korvel::TKORVELTable& target, const std::vector<SubTableEntry>& subTables, const CopyPlan& plan,
+                int& step, int total);
   void SwapInNewTable(korvel::TKORVELTable& built);
 
   std::string folder_;

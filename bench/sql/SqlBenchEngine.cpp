@@ -59,7 +59,9 @@ void CreateTable(korvel::TDataDirectory& directory, const char* name, std::vecto
   cursor.CreateTable(params);
 }
 
-// Appends rows through an exclusive cursor; `fill` writes the fields of row n.
+// Appends rows through an exclusive cursor in one transaction, as the SQLite side
+// loads in one; `fill` writes the fields of row n. Outside a transaction each append
+// is its own write to the files, journal and all.
 template <typename RowWriter>
 void Fill(korvel::TDataDirectory& directory, const char* name, int32_t rows, RowWriter fill) {
   TDataCursor cursor(directory);
@@ -67,11 +69,13 @@ void Fill(korvel::TDataDirectory& directory, const char* name, int32_t rows, Row
   cursor.SetExclusive(true);
   cursor.Open();
   std::vector<uint8_t> record(cursor.RecordBufferSize());
+  directory.StartTransaction(false);
   for (int32_t n = 0; n < rows; ++n) {
     cursor.InitRecord(record.data());
     fill(cursor, record.data(), n);
     cursor.AppendRecord(record.data(), false);
   }
+  directory.Commit(true, false, false);
   cursor.Close();
 }
 
@@ -177,11 +181,13 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
     }
   }
   times.Load = SecondsSince(start);
-  // Both tables stay open from here to the end, as an application keeps its tables
+  // Every table stays open from here to the end, as an application keeps its tables
   // open (and SQLite its connection), so that the statements share one open table
-  // and its caches instead of opening it cold for each workload.
+  // and its caches instead of opening it cold for each workload or run.
+  std::vector<std::string> names = {"m", "s"};
+  for (int table : kInJoinTables) names.push_back("t" + std::to_string(table));
   std::vector<std::unique_ptr<TDataCursor>> openTables;
-  for (const char* name : {"m", "s"}) {
+  for (const std::string& name : names) {
     openTables.push_back(std::make_unique<TDataCursor>(directory));
     openTables.back()->SetTableName(name);
     openTables.back()->Open();

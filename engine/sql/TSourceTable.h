@@ -17,6 +17,13 @@ class TDataCursor;
 class TDataDirectory;
 class TDataQuery;
 
+// How a cursor's view stands to the slots a join condition passes: the whole table
+// in slot order (only the join's own filter, if any, narrows it); the table in slot
+// order narrowed by other filters, whose passing records the visible bitmap holds
+// while the join's own filter is off; or anything else (a key range, an index order,
+// a remote table), which a walk over slots cannot follow.
+enum class TJoinedView : uint8_t { WholeTable, Filtered, Other };
+
 class TSourceTable {
  public:
   explicit TSourceTable(TDataQuery* query);
@@ -54,7 +61,10 @@ class TSourceTable {
   // The nested-loop walk: the first joined row from this table (reached by a join
   // of `kind`), the next one, the odometer of the joins, the next row after the
   // driving row changed.
-  bool First(uint8_t kind);
+  // `heldRead`: the number of the read of this table that its join holds, 0 for none;
+  // a walk over the view that read the whole view under that same read walks its kept
+  // records again instead of reading them anew, since no writer can have come between.
+  bool First(uint8_t kind, uint64_t heldRead = 0);
   bool Next();
   bool AdvanceJoins(int index);
   bool NextAfterChange();
@@ -66,12 +76,18 @@ class TSourceTable {
   // records both conditions pass. EndSlotWalk returns to the view.
   bool WalkPassingSlots(const TExpToken& condition);
   // The target of a join walks the records its bound join `condition` passes, found
-  // through the index that answers it, in place of a filter; false, with no walk over
-  // slots left, when no index answers it or anything else narrows the cursor's view
-  // (another active filter than `ownFilter`, a key range, an index order).
+  // through the index that answers it, in place of a filter, and kept to those the
+  // cursor's other active filters pass; false, with no walk over slots left, when no
+  // index answers it or anything else narrows the cursor's view (`ownFilter` active
+  // beside other filters, a key range, an index order).
   bool WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilter);
+  // The same walk over the slots a walk of WalkJoinedSlots found before for the same
+  // bound condition, while nothing can have changed them; false as there.
+  bool WalkKnownSlots(const std::vector<int32_t>& slots, const TFilter* ownFilter);
   void EndSlotWalk();
   bool WalksSlots() const { return walksSlots_; }
+  // The slots the walk goes over.
+  const std::vector<int32_t>& WalkedSlots() const { return slots_; }
   // The records the walk goes over, and the slot of the record in the buffer.
   int32_t WalkedRecordCount() const;
   int32_t WalkedSlot() const;
@@ -92,6 +108,10 @@ class TSourceTable {
   uint8_t AtEnd = 0;
 
  private:
+  // The start and end of a join's walk over slots: false when the view cannot take
+  // one; the walk stands before its first slot.
+  bool StartJoinedWalk(const TFilter* ownFilter, TJoinedView& view);
+  void BeginJoinedWalk();
   bool ReadNextSlot();
   void ReadAhead();
   void RestartSlotWalk();
@@ -114,6 +134,10 @@ class TSourceTable {
   std::vector<int32_t> viewSlots_;
   size_t viewNext_ = 0;
   bool viewEnded_ = false;
+  // The held read under which the walk over the view started from its beginning, and
+  // the one under which the kept records are the whole view (0: they are not).
+  uint64_t viewRead_ = 0;
+  uint64_t wholeViewRead_ = 0;
 };
 
 // The two orders of source tables, both ascending, comparing the numbers unsigned.

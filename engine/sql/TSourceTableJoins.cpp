@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/base/TRecordsBitmap.h"
 #include "engine/expr/ExpTokenBuilders.h"
 #include "engine/sql/TSourceTable.h"
 #include "engine/storage/TDataCursor.h"
@@ -111,31 +112,59 @@ bool TSourceTable::WalkPassingSlots(const TExpToken& condition) {
 
 namespace {
 
-// Only the join's own filter, if any, narrows the cursor's view, and the view is in
-// slot order: then the slots a condition passes are the records a filter of it would
-// show, in the order it would show them.
-bool ViewIsWholeTable(const TDataCursor& cursor, const TFilter* ownFilter) {
-  if (cursor.IsRemote() || !cursor.IsRecordOrder() || cursor.RangeActive()) return false;
-  return std::none_of(cursor.Filters().begin(), cursor.Filters().end(),
-                      [ownFilter](const auto& filter) { return filter->Active() && filter.get() != ownFilter; });
+TJoinedView JoinedViewOf(const TDataCursor& cursor, const TFilter* ownFilter) {
+  if (cursor.IsRemote() || !cursor.IsRecordOrder() || cursor.RangeActive()) return TJoinedView::Other;
+  bool ownActive = false;
+  bool othersActive = false;
+  for (const auto& filter : cursor.Filters()) {
+    if (!filter->Active()) continue;
+    (filter.get() == ownFilter ? ownActive : othersActive) = true;
+  }
+  if (!othersActive) return TJoinedView::WholeTable;
+  if (ownActive || !cursor.BitmapNavigation()) return TJoinedView::Other;
+  return TJoinedView::Filtered;
 }
 
 }  // namespace
 
 // A condition bound to a NULL owner value is an unknown constant: it passes no record.
+// Under other filters (the table's own WHERE conditions) the walk keeps the slots
+// they pass too, as a filter of the condition beside them would show.
 bool TSourceTable::WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilter) {
-  if (walksSlots_ && !joinedSlots_) return false;
-  EndSlotWalk();
-  if (!ViewIsWholeTable(*Cursor, ownFilter)) return false;
+  TJoinedView view = TJoinedView::Other;
+  if (!StartJoinedWalk(ownFilter, view)) return false;
   const bool passesNone = condition.Kind == ekConstant && condition.IsNull;
   if (!passesNone) {
     Cursor->OptimizeFilter(&condition, false, false);
     if (!Cursor->PassingSlots(condition, slots_)) return false;
   }
+  if (view == TJoinedView::Filtered) {
+    const TRecordsBitmap& visible = Cursor->VisibleBitmap();
+    std::erase_if(slots_, [&visible](int32_t slot) { return slot > visible.RecordCount() || !visible.HasRecord(slot); });
+  }
+  BeginJoinedWalk();
+  return true;
+}
+
+bool TSourceTable::WalkKnownSlots(const std::vector<int32_t>& slots, const TFilter* ownFilter) {
+  TJoinedView view = TJoinedView::Other;
+  if (!StartJoinedWalk(ownFilter, view)) return false;
+  slots_ = slots;
+  BeginJoinedWalk();
+  return true;
+}
+
+bool TSourceTable::StartJoinedWalk(const TFilter* ownFilter, TJoinedView& view) {
+  if (walksSlots_ && !joinedSlots_) return false;
+  EndSlotWalk();
+  view = JoinedViewOf(*Cursor, ownFilter);
+  return view != TJoinedView::Other;
+}
+
+void TSourceTable::BeginJoinedWalk() {
   walksSlots_ = joinedSlots_ = true;
   RestartSlotWalk();
   walkedSlot_ = slots_.empty() ? 0 : slots_.front();
-  return true;
 }
 
 void TSourceTable::EndSlotWalk() {
@@ -204,6 +233,7 @@ void TSourceTable::RestartSlotWalk() {
   viewSlots_.clear();
   viewNext_ = 0;
   viewEnded_ = false;
+  viewRead_ = wholeViewRead_ = 0;
 }
 
 // Only a read-only cursor reads its view ahead: an UPDATE or DELETE (or a live
@@ -215,6 +245,7 @@ bool TSourceTable::ReadsViewAhead() const { return Cursor->ReadOnly(); }
 bool TSourceTable::ReadNextOfView() {
   const size_t size = Cursor->RecordBufferSize();
   if (viewNext_ >= viewSlots_.size() && !viewEnded_) {
+    const bool fromStart = viewSlots_.empty();
     const size_t room = AheadRoom();
     aheadRecords_.resize(room * size);
     viewSlots_.resize(room);
@@ -222,6 +253,7 @@ bool TSourceTable::ReadNextOfView() {
     viewSlots_.resize(static_cast<size_t>(read));
     viewNext_ = 0;
     viewEnded_ = static_cast<size_t>(read) < room;
+    wholeViewRead_ = fromStart && viewEnded_ ? viewRead_ : 0;
   }
   if (viewNext_ >= viewSlots_.size()) {
     std::fill(RecordBuffer.begin(), RecordBuffer.end(), 0);
@@ -234,9 +266,14 @@ bool TSourceTable::ReadNextOfView() {
   return true;
 }
 
-bool TSourceTable::First(uint8_t kind) {
-  RestartSlotWalk();
-  if (!walksSlots_) Cursor->SetToBegin();
+bool TSourceTable::First(uint8_t kind, uint64_t heldRead) {
+  if (heldRead != 0 && heldRead == wholeViewRead_ && !walksSlots_) {
+    viewNext_ = 0;
+  } else {
+    RestartSlotWalk();
+    if (!walksSlots_) Cursor->SetToBegin();
+    viewRead_ = heldRead;
+  }
   if (!ReadNext()) {
     PlaceTargetsAtEnd(*this, kind);
     return false;
@@ -265,7 +302,7 @@ bool TSourceTable::AdvanceJoins(int index) {
   TTableJoin& join = *Joins[static_cast<size_t>(index)];
   if (join.JoinedTable->Next()) return true;
   bool moved = AdvanceJoins(index - 1);
-  if (moved) moved = join.JoinedTable->First(join.JoinType) || join.JoinType == tjLeftOuter;
+  if (moved) moved = join.JoinedTable->First(join.JoinType, join.HeldViewRead()) || join.JoinType == tjLeftOuter;
   return moved;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/sql/TTableJoin.h"
 
+#include <atomic>
 #include <utility>
 
 #include "engine/expr/EvaluateExpression.h"
@@ -98,16 +99,18 @@ TExpToken* TTableJoin::BindCondition() const {
 bool TTableJoin::Match() {
   if (SourceTable->Query->HoldsJoinReads) ReadForLookup();
   if (JoinType != tjWhere && Condition != nullptr) PlaceBoundCondition();
-  const bool found = JoinedTable->First(JoinType);
+  const bool found = JoinedTable->First(JoinType, HeldViewRead());
   return found || JoinType == tjLeftOuter;
 }
 
 // A look-up on its own takes the joined table's read and checks the table's files for
 // other processes' changes: several calls of the system around a few cached index
 // pages. Runs of look-ups share one read instead; it is given back after each run, so
-// that other processes still get to write the table between runs.
+// that other processes still get to write the table between runs. Most look-ups of a
+// run are answered from the slots the join keeps for values met before, so a run
+// holds the read for a fraction of a millisecond.
 void TTableJoin::ReadForLookup() {
-  constexpr int32_t kLookupsPerRead = 64;
+  constexpr int32_t kLookupsPerRead = 256;
   if (readHeld_ && ++lookupsUnderRead_ < kLookupsPerRead) return;
   GiveBackRead();
   TDataCursor& cursor = *JoinedTable->Cursor;
@@ -115,10 +118,18 @@ void TTableJoin::ReadForLookup() {
   // Marked first: a read whose taking failed is given back as nothing.
   readHeld_ = true;
   lookupsUnderRead_ = 0;
+  static std::atomic<uint64_t> readsTaken{0};
+  readNumber_ = ++readsTaken;
   cursor.BeginRead();
 }
 
+uint64_t TTableJoin::HeldViewRead() const {
+  if (!readHeld_ || (JoinType != tjWhere && Condition != nullptr)) return 0;
+  return readNumber_;
+}
+
 void TTableJoin::GiveBackRead() {
+  slotMemo_.Clear();
   if (!readHeld_) return;
   readHeld_ = false;
   JoinedTable->Cursor->EndRead();
@@ -127,7 +138,17 @@ void TTableJoin::GiveBackRead() {
 // An index that answers the bound condition gives the target's matching records
 // directly; a filter would mark them among all of the target's records again for every
 // row of the owner. The filter serves where no index answers.
+// Under a held read of a target no statement writes, the slots of an owner value met
+// before are walked again without binding the condition or searching the index.
 void TTableJoin::PlaceBoundCondition() {
+  const bool memo = readHeld_ && JoinedTable->Cursor->ReadOnly() && OwnerValueBytes(ownerBytes_);
+  if (memo) {
+    const std::vector<int32_t>* known = slotMemo_.Find(ownerBytes_);
+    if (known != nullptr && JoinedTable->WalkKnownSlots(*known, FilterHandle)) {
+      DropFilter();
+      return;
+    }
+  }
   ExpressionHolder owned;
   TExpToken* bound = RebindComparison();
   if (bound == nullptr) {
@@ -135,6 +156,7 @@ void TTableJoin::PlaceBoundCondition() {
     bound = owned.get();
   }
   if (JoinedTable->WalkJoinedSlots(*bound, FilterHandle)) {
+    if (memo) slotMemo_.Keep(ownerBytes_, JoinedTable->WalkedSlots());
     DropFilter();
     return;
   }
@@ -147,6 +169,20 @@ void TTableJoin::PlaceBoundCondition() {
     FilterHandle = cursor.AddFilter(std::move(owned), TFilterOptions{});
     cursor.ActivateFilter(FilterHandle);
   }
+}
+
+bool TTableJoin::OwnerValueBytes(std::string& bytes) const {
+  if (!IsComparisonNode(Condition)) return false;
+  const TExpToken* owner = Condition->Child;
+  if (owner == nullptr || owner->Kind != ekColumn || owner->FieldNumber == 0) return false;
+  const auto* table = static_cast<const TSourceTable*>(owner->SourceTable);
+  if (table == nullptr || !table->CursorOpen() || table->RecordBuffer.empty()) return false;
+  const TFieldDescriptor* field = table->Cursor->TableFieldInPlace(owner->FieldNumber);
+  if (field == nullptr || field->FieldType == edtBlob || field->IsAutoIncrement()) return false;
+  const size_t size = size_t{1} + field->PhysicalSize;  // the null flag, then the value
+  if (size_t{field->Offset} + size > table->RecordBuffer.size()) return false;
+  bytes.assign(reinterpret_cast<const char*>(table->RecordBuffer.data()) + field->Offset, size);
+  return true;
 }
 
 // The first row binds the comparison as BindCondition does; each later row evaluates
@@ -176,6 +212,7 @@ TExpToken* TTableJoin::RebindComparison() {
 }
 
 void TTableJoin::ForgetBinding() {
+  slotMemo_.Clear();
   boundComparison_.reset();
   boundUnknown_.reset();
   boundFrom_ = nullptr;

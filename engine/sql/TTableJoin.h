@@ -3,9 +3,11 @@
 // condition. The joins are planned and run by the executor.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/PrepareExpression.h"
+#include "engine/sql/TJoinSlotMemo.h"
 
 namespace korvel {
 
@@ -36,6 +38,9 @@ class TTableJoin {
   void ForgetBinding();
   // Gives back the joined table's read that look-ups share (see Match), if held.
   void GiveBackRead();
+  // The number of the read of the joined table held now, when nothing of the join
+  // changes the joined table's view (a plain join, or one without a condition); else 0.
+  uint64_t HeldViewRead() const;
 
   TSourceTable* SourceTable;
   uint8_t JoinType = tjWhere;
@@ -52,6 +57,10 @@ class TTableJoin {
   TExpToken* RebindComparison();
   // Takes or keeps the joined table's read for the look-up about to be made.
   void ReadForLookup();
+  // The bytes of the owner's value in its record, when the owner side of a single
+  // comparison is a column its table's record holds (no blob, no record identifier):
+  // equal bytes bind the comparison to the same value. False otherwise.
+  bool OwnerValueBytes(std::string& bytes) const;
 
   // The kept binding: the bound comparison, the unknown truth a NULL value gives, the
   // condition they were made from and the evaluator of the owner's side.
@@ -61,6 +70,10 @@ class TTableJoin {
   ConstantEvaluator ownerEvaluator_;
   bool readHeld_ = false;
   int32_t lookupsUnderRead_ = 0;
+  uint64_t readNumber_ = 0;  // distinct for every read taken
+  // The target's slots of each owner value met under the read held now.
+  TJoinSlotMemo slotMemo_;
+  std::string ownerBytes_;
 };
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 // something else narrows the target, through a filter. Either way the rows, and their
 // order, are those of the same join over tables without indexes.
 
+#include <algorithm>
 #include <regex>
 
 #include "engine/sql/tests/QueryFixture.h"
@@ -70,6 +71,8 @@ TEST_F(IndexedJoinTest, SameRowsAsWithoutIndexes) {
       // A WHERE condition that narrows the target by a filter of its own.
       "SELECT p.x, q.y FROM $a p JOIN $b q ON p.x = q.x WHERE q.x > 1 NOJOINOPTIMIZE",
       "SELECT p.x, q.y FROM $a p JOIN $b q ON p.x = q.x WHERE q.y > 1 AND p.y > 10",
+      "SELECT p.x, p.y, q.y FROM $a p, $b q WHERE q.y IN (1, 3, 5) AND p.x = q.x",
+      "SELECT p.x, p.y, q.y FROM $a p LEFT JOIN $b q ON p.x = q.x WHERE q.y IN (2, 3, 4) OR q.y IS NULL",
       // A chain: the second join's owner is itself walked through its keys.
       "SELECT p.x, q.y, r.x FROM $a p JOIN $b q ON p.x = q.x JOIN $b r ON q.y = r.y NOJOINOPTIMIZE",
       "SELECT p.x, q.y, r.x FROM $a p LEFT JOIN $b q ON p.x = q.x LEFT JOIN $b r ON q.y = r.x",
@@ -106,6 +109,28 @@ TEST_F(IndexedJoinTest, LongWalksReadInRuns) {
     const Lines expected = Query(plain);
     EXPECT_GT(expected.size(), 64u) << plain;
     EXPECT_EQ(RunTwice(indexed), expected) << indexed;
+  }
+}
+
+// A prepared join run again after its target changed finds the target's records as
+// they are now, not as the owner values led to them in the run before, nor as a plain
+// join's target showed them then.
+TEST_F(IndexedJoinTest, ARunAfterTheTargetChangedSeesTheChange) {
+  const char* texts[] = {"SELECT p.x, p.y, q.y FROM $a p, $b q WHERE q.y IN (1, 2, 3, 4, 5) AND p.x = q.x",
+                         "SELECT p.x, p.y, q.x, q.y FROM $a p, $b q WHERE q.y IN (1, 2, 3) AND p.y < 25"};
+  for (const char* text : texts) {
+    TQueryStatement prepared(*directory);
+    prepared.Prepare(Over(text, ""));
+    TDataCursor* cursor = nullptr;
+    prepared.Execute(cursor);
+    const Lines before = Rows(*cursor);
+    EXPECT_EQ(before, Query(Over(text, "u"))) << text;
+    for (const char* name : {"b", "ub"}) Run(std::string("UPDATE ") + name + " SET x = 5, y = 2 WHERE y IN (2, 3)");
+    prepared.Execute(cursor);
+    const Lines expected = Query(Over(text, "u"));
+    EXPECT_NE(expected, before) << text;
+    EXPECT_EQ(Rows(*cursor), expected) << text;
+    for (const char* name : {"b", "ub"}) Run(std::string("UPDATE ") + name + " SET y = 3 WHERE x = 5 AND y = 2");
   }
 }
 

@@ -351,6 +351,29 @@ TEST_F(SelectTest, LongWalkLetsOtherProcessesWrite) {
   }
 }
 
+// A plain join's target walked again for each row of a long driving table shows a
+// row another process appended while the run went on, from the next rows on: the
+// target's records kept between its walks last only while its read is held.
+TEST_F(SelectTest, APlainJoinsTargetShowsARowAppendedDuringTheRun) {
+  MakeTable("d", {TypedField("v", edtInteger)});
+  std::vector<Row> rows;
+  for (int64_t value = 0; value < 1000; ++value) rows.push_back({value});
+  Insert("d", rows);
+  statement = std::make_unique<TQueryStatement>(*directory);
+  bool appended = false;
+  statement->SetProgressHandler([&](int32_t percent, bool&) {
+    if (!appended && percent >= 10 && percent < 100) appended = AppendInAnotherProcess(folder.Win(""), {7777});
+  });
+  statement->Prepare("SELECT d.v, t.a FROM d, t WHERE t.a IS NOT NULL");
+  TDataCursor* cursor = nullptr;
+  statement->Execute(cursor);
+  ASSERT_TRUE(appended);
+  const std::vector<std::string> lines = Rows(*cursor);
+  EXPECT_GT(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with("|7777"); }),
+            500);
+  EXPECT_EQ(lines.back(), "999|7777");
+}
+
 }  // namespace
 }  // namespace korvel::test
 

@@ -1,0 +1,34 @@
+#pragma once
+// TJoinSlotMemo: the slots of a join's target that the target's index gave for each
+// owner value, kept while nothing can change them. Owner rows repeat their values (a
+// join under a cross product meets the same few values for every row of the tables
+// around it), and each repeat would otherwise search the index and narrow the result
+// to the target's own filters again.
+//
+// The join keeps the memo only while it holds the target's read, so that no writer
+// gets in between, and empties it whenever that read is given back.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace korvel {
+
+class TJoinSlotMemo {
+ public:
+  // The slots kept for the owner value of these bytes, or nullptr.
+  const std::vector<int32_t>* Find(const std::string& value) const;
+  // A memo grown past its bound starts again empty: a walk over many distinct values
+  // would gain nothing from it.
+  void Keep(const std::string& value, const std::vector<int32_t>& slots);
+  void Clear();
+
+ private:
+  std::unordered_map<std::string, std::vector<int32_t>> slots_;
+  size_t slotsKept_ = 0;
+};
+
+}  // namespace korvel
