@@ -810,8 +810,10 @@ class TDataCursor {
   bool TakeOutRecord(const uint8_t* record, int32_t slot, int skipIndex);
   // Blob helpers (TDataCursorBlobs.cpp).
   const TFieldDescriptor* BlobFieldDesc(int field, bool tableNumbering, TFieldDescriptor& scratch) const;
+  // The field's open blob buffer in `blob` and its description in `descriptor`, which
+  // points into the cursor's fields or, numbered as the table's, into `scratch`.
   int32_t CheckedBlob(int field, uint8_t* buffer, bool tableNumbering, TBlobBuffer*& blob,
-                      TFieldDescriptor& descriptor) const;
+                      const TFieldDescriptor*& descriptor, TFieldDescriptor& scratch) const;
   void SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer, const TBlobBuffer& blob) const;
   bool IsTextIndexField(uint16_t fieldNo) const;
   bool MemoFieldModified(const TFieldDescriptor& field, const uint8_t* record) const;

@@ -58,10 +58,10 @@ const TFieldDescriptor* TDataCursor::BlobFieldDesc(int field, bool tableNumberin
 }
 
 int32_t TDataCursor::CheckedBlob(int field, uint8_t* buffer, bool tableNumbering, TBlobBuffer*& blob,
-                                 TFieldDescriptor& descriptor) const {
-  descriptor = *BlobFieldDesc(field, tableNumbering, descriptor);
-  if (descriptor.FieldType != edtBlob) return KORVEL_NOTABLOB;
-  const int32_t reference = BlobReference(descriptor, buffer);
+                                 const TFieldDescriptor*& descriptor, TFieldDescriptor& scratch) const {
+  descriptor = BlobFieldDesc(field, tableNumbering, scratch);
+  if (descriptor->FieldType != edtBlob) return KORVEL_NOTABLOB;
+  const int32_t reference = BlobReference(*descriptor, buffer);
   blob = reference < 0 ? openBlobs_.Find(-reference) : nullptr;
   return blob == nullptr ? KORVEL_INVALIDBLOBHANDLE : 0;
 }
@@ -130,7 +130,7 @@ int32_t TDataCursor::OpenBlobBuffer(int field, uint8_t* buffer, bool openedOnSer
                                     bool freeAfterPost, bool tableNumbering, uint8_t openMode,
                                     std::string_view serverData) {
   TFieldDescriptor scratch;
-  const TFieldDescriptor descriptor = *BlobFieldDesc(field, tableNumbering, scratch);
+  const TFieldDescriptor& descriptor = *BlobFieldDesc(field, tableNumbering, scratch);
   if (descriptor.FieldType != edtBlob) return KORVEL_NOTABLOB;
   const int32_t reference = BlobReference(descriptor, buffer);
   // A blob the server opened is named by the server's handle, not by one of the list.
@@ -176,8 +176,10 @@ int32_t TDataCursor::OpenBlobBuffer(int field, uint8_t* buffer, bool openedOnSer
 int32_t TDataCursor::FreeBlob(int field, uint8_t* buffer, uint8_t serverOption, bool tableNumbering) {
   if (IsRemote() && !LocalBlobBuffers()) return SendFreeBlob(field, buffer, serverOption, tableNumbering);
   TBlobBuffer* blob = nullptr;
-  TFieldDescriptor descriptor;
-  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
+  TFieldDescriptor scratch;
+  const TFieldDescriptor* found = nullptr;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
+  const TFieldDescriptor& descriptor = *found;
   blob->LowerOpenCount();
   if (blob->OpenCount() > 0) return 0;
   const int32_t handle = -BlobReference(descriptor, buffer);
@@ -206,8 +208,9 @@ int32_t TDataCursor::GetBlob(int field, uint8_t* buffer, bool tableNumbering, in
     return SendGetBlob(field, buffer, tableNumbering, countRead, count, destination, offset);
   }
   TBlobBuffer* blob = nullptr;
-  TFieldDescriptor descriptor;
-  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
+  TFieldDescriptor scratch;
+  const TFieldDescriptor* found = nullptr;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
   const int64_t size = blob->Size();
   offset = std::max(offset, 0);
   count = std::max(count, 0);
@@ -225,8 +228,10 @@ int32_t TDataCursor::PutBlob(int field, uint8_t* buffer, bool tableNumbering, in
                              int32_t offset) {
   if (IsRemote() && !LocalBlobBuffers()) return SendPutBlob(field, buffer, tableNumbering, count, source, offset);
   TBlobBuffer* blob = nullptr;
-  TFieldDescriptor descriptor;
-  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
+  TFieldDescriptor scratch;
+  const TFieldDescriptor* found = nullptr;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
+  const TFieldDescriptor& descriptor = *found;
   offset = std::max(offset, 0);
   count = std::max(count, 0);
   // A blob's size is a 32-bit count: an end beyond it cannot be stored.
@@ -243,8 +248,10 @@ int32_t TDataCursor::PutBlob(int field, uint8_t* buffer, bool tableNumbering, in
 int32_t TDataCursor::TruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize) {
   if (IsRemote() && !LocalBlobBuffers()) return SendTruncateBlob(field, buffer, tableNumbering, newSize);
   TBlobBuffer* blob = nullptr;
-  TFieldDescriptor descriptor;
-  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
+  TFieldDescriptor scratch;
+  const TFieldDescriptor* found = nullptr;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
+  const TFieldDescriptor& descriptor = *found;
   if (newSize != blob->Size()) blob->SetSize(newSize);
   SetBlobNullFlag(descriptor, buffer, *blob);
   return 0;
@@ -254,8 +261,9 @@ int32_t TDataCursor::GetBlobSize(int field, uint8_t* buffer, bool tableNumbering
   if (IsRelease324()) size = 0;
   if (IsRemote() && !LocalBlobBuffers()) return SendGetBlobSize(field, buffer, tableNumbering, size);
   TBlobBuffer* blob = nullptr;
-  TFieldDescriptor descriptor;
-  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, descriptor); code != 0) return code;
+  TFieldDescriptor scratch;
+  const TFieldDescriptor* found = nullptr;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
   size = blob->Size();
   return 0;
 }
