@@ -4,8 +4,10 @@
 // a backup folder whose table is damaged or lacks a column changes nothing.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/paradox/TQuery.h"
+#include "platform/tests/ChildProcess.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"
@@ -339,6 +342,105 @@ TEST_F(TablesBackup, AFailingStepKeepsTheEarlierStan) {
     EXPECT_EQ(ParadoxRows(StanBackupTable(), StanFolder()), LastText() == Gbk("备份失败！") ? earlier : later) << n;
   }
 }
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+// The live code library as a pair, the file's bytes with the list's rows, read with
+// the program disconnected; and the pair put back in place of whatever is there.
+struct CodeLibraryPair {
+  std::string file;
+  Rows rows;
+  bool operator==(const CodeLibraryPair&) const = default;
+};
+
+class CodeLibraryKills : public TablesBackup {
+ protected:
+  std::string LiveFile() { return gGlobalVariant->DbPath + "\\TOVU_DZ.mdb"; }
+  std::string SysFile() { return gGlobalVariant->DbPath + "\\TOVU_SYS.mdb"; }
+
+  CodeLibraryPair LivePair() {
+    const Rows rows = AccessRows(DzListBackupTable());
+    gSecurity->Disconnect();
+    CodeLibraryPair pair{Bytes(LiveFile()), rows};
+    EXPECT_TRUE(gSecurity->Connect());
+    return pair;
+  }
+  // Both databases as `sys` and `dz` hold them, nothing beside them.
+  void PutBack(const std::string& sys, const std::string& dz) {
+    gSecurity->Disconnect();
+    for (const std::string& file : {SysFile(), LiveFile()})
+      for (const char* beside : {".old", ".swap", ".restore", "-journal"})
+        std::filesystem::remove(platform::WinPathToLinux(file + beside));
+    ASSERT_TRUE(platform::ReplaceWholeFile(SysFile(), sys));
+    ASSERT_TRUE(platform::ReplaceWholeFile(LiveFile(), dz));
+    ASSERT_TRUE(gSecurity->Connect());
+  }
+  std::string DatabaseBytes(const std::string& file) {
+    gSecurity->Disconnect();
+    const std::string bytes = Bytes(file);
+    EXPECT_TRUE(gSecurity->Connect());
+    return bytes;
+  }
+  // Runs `work` in a child that ends before its n-th file step, for every step it
+  // takes; `reset` comes before each run and `check` after each.
+  void SweepKills(const std::function<void()>& work, const std::function<void()>& reset,
+                  const std::function<void(uint64_t n)>& check) {
+    reset();
+    uint64_t steps = 0;
+    {
+      platform::TFileFaultScope count({.Step = 0});
+      work();
+      steps = platform::FileStepsCounted();
+    }
+    ASSERT_GE(steps, 4u);
+    for (uint64_t n = 1; n <= steps && !HasFatalFailure(); ++n) {
+      SCOPED_TRACE("ended before step " + std::to_string(n) + " of " + std::to_string(steps));
+      reset();
+      gSecurity->Disconnect();
+      platform::ForkedChild child([&](int, int) {
+        if (!gSecurity->Connect()) ::_exit(1);
+        platform::ArmFileFaults({.Step = n, .Action = platform::TFileFaultAction::EndProcess, .ExitCode = 77});
+        work();
+        ::_exit(0);
+      });
+      EXPECT_EQ(child.Finish(), 77);
+      // The next run of the program.
+      ASSERT_TRUE(gSecurity->Connect());
+      check(n);
+    }
+  }
+};
+
+// A code-library restore ended before each of its file steps: at the next connection
+// the file and the list are both the old ones or both the backup's, and nothing waits
+// beside the file.
+TEST_F(CodeLibraryKills, AStoppedRestoreIsSettledAtTheNextConnection) {
+  Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+  const CodeLibraryPair restored = LivePair();
+  gDzConnection->Execute("CREATE TABLE DZ9 (NAME varchar(16))");
+  gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ1'");
+  const CodeLibraryPair before = LivePair();
+  ASSERT_NE(before.rows, restored.rows);
+  const std::string sys = DatabaseBytes(SysFile());
+  SweepKills(
+      [&] {
+        shell.dialogs.Answer(MessageAnswer::Yes);
+        Restore(DzFolder("dz")).RestoreFromList(InfoRestore::Kind::Dz, "x");
+      },
+      [&] { PutBack(sys, before.file); },
+      [&](uint64_t) {
+        const CodeLibraryPair now = LivePair();
+        EXPECT_TRUE(now == before || now == restored) << (now.file == before.file ? "old file" : "backup's file")
+                                                      << (now.rows == before.rows ? ", old list" : ", other list");
+        for (const char* beside : {".old", ".swap"})
+          EXPECT_FALSE(std::filesystem::exists(platform::WinPathToLinux(LiveFile() + beside))) << beside;
+      });
+}
+
 
 }  // namespace
 }  // namespace shell

@@ -1,0 +1,166 @@
+#include "platform/SwapIntent.h"
+
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "platform/FileSwap.h"
+#include "platform/WholeFile.h"
+#include "platform/WinFile.h"
+#include "platform/WinPath.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kIntentHeading = "swap intent 1\n";
+constexpr size_t kLongestIntent = 1024;
+
+// The intents this process wrote and has not removed, by Linux path.
+std::mutex ownIntentsMutex;
+std::set<std::string>& OwnIntents() {
+  static std::set<std::string> own;
+  return own;
+}
+
+bool IsOwnIntent(const std::string& winFile) {
+  const std::lock_guard<std::mutex> lock(ownIntentsMutex);
+  return OwnIntents().count(WinPathToLinux(SwapIntentFile(winFile))) != 0;
+}
+
+void CountAsOwn(const std::string& winFile, bool own) {
+  const std::string path = WinPathToLinux(SwapIntentFile(winFile));
+  const std::lock_guard<std::mutex> lock(ownIntentsMutex);
+  if (own)
+    OwnIntents().insert(path);
+  else
+    OwnIntents().erase(path);
+}
+
+bool IsHexDigest(const std::string& text) {
+  return text.size() == 2 * crypto_generichash_BYTES &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool SwapFileExists(const std::string& winFile) { return WinGetFileAttributes(winFile) >= 0; }
+
+// Whether both names are links of one file, as after a swap stopped between keeping
+// the old file aside and renaming the new one in.
+bool SameFile(const std::string& winA, const std::string& winB) {
+  struct stat a {}, b {};
+  return ::stat(WinPathToLinux(winA).c_str(), &a) == 0 && ::stat(WinPathToLinux(winB).c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+std::string SwapIntentFile(const std::string& winFile) { return winFile + ".swap"; }
+std::string SwapAsideFile(const std::string& winFile) { return winFile + ".old"; }
+
+bool WriteSwapIntent(const std::string& winFile, const SwapIntent& intent) {
+  CountAsOwn(winFile, true);
+  const std::string text =
+      std::string(kIntentHeading) + "old=" + (intent.hadOldFile ? "1" : "0") + "\ndigest=" + intent.digest + "\n";
+  return ReplaceWholeFile(SwapIntentFile(winFile), text);
+}
+
+bool RecordSwapDigest(const std::string& winFile, const std::string& digest) {
+  if (digest.empty() || !IsOwnIntent(winFile)) return false;
+  std::optional<SwapIntent> intent = ReadSwapIntent(winFile);
+  if (!intent) return false;
+  intent->digest = digest;
+  return WriteSwapIntent(winFile, *intent);
+}
+
+std::optional<SwapIntent> ReadSwapIntent(const std::string& winFile) {
+  const std::string file = SwapIntentFile(winFile);
+  if (!SwapFileExists(file)) return std::nullopt;
+  std::string text;
+  SwapIntent intent;
+  // Unreadable or not written here: no digest, so the swap is undone, and only by
+  // putting back an old file that waits aside, never by deleting the file.
+  intent.hadOldFile = true;
+  if (!ReadWholeFile(file, text) || text.size() > kLongestIntent || !text.starts_with(kIntentHeading)) return intent;
+  const std::string body = text.substr(std::string(kIntentHeading).size());
+  for (const char* old : {"old=0\ndigest=", "old=1\ndigest="}) {
+    const std::string prefix = old;
+    if (!body.starts_with(prefix) || !body.ends_with("\n")) continue;
+    const std::string digest = body.substr(prefix.size(), body.size() - prefix.size() - 1);
+    if (!digest.empty() && !IsHexDigest(digest)) return intent;
+    intent.hadOldFile = prefix[4] == '1';
+    intent.digest = digest;
+    return intent;
+  }
+  return intent;
+}
+
+bool RemoveSwapIntent(const std::string& winFile) {
+  const std::string file = SwapIntentFile(winFile);
+  if (SwapFileExists(file) && (!WinDeleteFile(file) || !FlushFolderOf(file))) return false;
+  CountAsOwn(winFile, false);
+  return true;
+}
+
+bool UndoSwap(const std::string& winFile, const SwapIntent& intent) {
+  const std::string aside = SwapAsideFile(winFile);
+  if (intent.hadOldFile) {
+    // No old file aside: the swap had not begun, or the old file is back already. A
+    // rename between two links of one file does nothing, so such an aside is deleted.
+    if (SameFile(aside, winFile)) {
+      if (!WinDeleteFile(aside) || !FlushFolderOf(aside)) return false;
+    } else if (SwapFileExists(aside) && !RenameOver(aside, winFile)) {
+      return false;
+    }
+  } else if (SwapFileExists(winFile) && (!WinDeleteFile(winFile) || !FlushFolderOf(winFile))) {
+    return false;
+  }
+  return RemoveSwapIntent(winFile);
+}
+
+bool FinishSwap(const std::string& winFile) {
+  const std::string aside = SwapAsideFile(winFile);
+  if (SwapFileExists(aside) && (!WinDeleteFile(aside) || !FlushFolderOf(aside))) return false;
+  return RemoveSwapIntent(winFile);
+}
+
+std::string RowsDigest(std::vector<std::vector<std::optional<std::string>>> rows) {
+  static const bool sodiumReady = sodium_init() >= 0;
+  (void)sodiumReady;
+  std::sort(rows.begin(), rows.end());
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+  // Each cell as a marker and, for a text, its length and bytes: no two tables share
+  // an encoding.
+  const auto add = [&state](const std::string& bytes) {
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
+  for (const auto& row : rows) {
+    add("R" + std::to_string(row.size()) + ";");
+    for (const auto& cell : row) {
+      if (!cell) {
+        add("N");
+        continue;
+      }
+      add("T" + std::to_string(cell->size()) + ";");
+      add(*cell);
+    }
+  }
+  unsigned char hash[crypto_generichash_BYTES];
+  crypto_generichash_final(&state, hash, sizeof hash);
+  char hex[2 * crypto_generichash_BYTES + 1];
+  sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+  return hex;
+}
+
+SwapSettlement SettleSwap(const std::string& winFile, const std::function<std::string()>& currentDigest) {
+  if (IsOwnIntent(winFile)) return SwapSettlement::Running;
+  const std::optional<SwapIntent> intent = ReadSwapIntent(winFile);
+  if (!intent) return SwapSettlement::None;
+  if (!intent->digest.empty() && currentDigest() == intent->digest)
+    return FinishSwap(winFile) ? SwapSettlement::Finished : SwapSettlement::Failed;
+  return UndoSwap(winFile, *intent) ? SwapSettlement::Undone : SwapSettlement::Failed;
+}
+
+}  // namespace platform
