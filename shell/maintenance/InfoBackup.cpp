@@ -151,7 +151,7 @@ void InfoBackup::BackupDz(const std::string& baseFolder) {
   const std::optional<Target> target = ChooseFolder(
       baseFolder, [](const std::string& base, const std::string& name) { return base + "\\" + name; });
   if (!target) return;
-  SettleCodeLibraryBackup(target->folder);
+  SettleBackupFolder(target->folder);
   platform::TDatabase database;
   database.SetDatabaseName(target->folder);
   const std::string file = CodeLibraryBackupFile(target->folder);

@@ -5,8 +5,8 @@
 #include "platform/DialogService.h"
 #include "platform/EDatabaseError.h"
 #include "platform/FolderTree.h"
-#include "platform/SwapIntent.h"
 #include "platform/Gbk.h"
+#include "platform/SwapIntent.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
@@ -17,6 +17,7 @@
 #include "shell/Ut_log.h"
 #include "shell/Ut_sec_security.h"
 #include "shell/maintenance/AccessFileRestore.h"
+#include "shell/maintenance/BackupFolder.h"
 #include "shell/maintenance/BackupTables.h"
 #include "shell/maintenance/CodeLibraryBackupPair.h"
 #include "shell/maintenance/SetDataBackup.h"
@@ -177,6 +178,7 @@ bool InfoRestore::RestoreStan(const std::string& folder) {
 }
 
 InfoRestore::Outcome InfoRestore::StanFrom(const std::string& folder) {
+  SettleBackupFolder(folder);
   platform::TTable stan;
   stan.SetDatabaseName(folder);
   stan.SetTableName("Stan.DB");
@@ -194,7 +196,7 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
   if (!Ask("恢复代码库时必须断开所有数据库连接，是否断开所有连接？")) return Outcome::StayOpen;
   if (fromList) Wait(kSettleMs);
   // A backup into the folder that a stopped program left is settled before it is read.
-  SettleCodeLibraryBackup(folder);
+  SettleBackupFolder(folder);
   const std::string file = CodeLibraryBackupFile(folder);
   if (!BackupFileExists(file)) return Outcome::StayOpen;
   // Both parts are read and checked before anything changes.
@@ -243,6 +245,7 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
 
 InfoRestore::Outcome InfoRestore::SubSysDataFrom(const std::string& folder) {
   if (!Ask("还原当前子系统数据,操作不当将会造成无可挽回会的损失,确认吗?")) return Outcome::StayOpen;
+  SettleBackupFolder(folder);
   platform::TTable basic;
   basic.SetDatabaseName(folder);
   basic.SetTableName(gGlobalVariant->MainSetCode);

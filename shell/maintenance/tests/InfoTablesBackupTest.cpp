@@ -442,5 +442,39 @@ TEST_F(CodeLibraryKills, AStoppedRestoreIsSettledAtTheNextConnection) {
 }
 
 
+// A code-library backup over an earlier one ended before each of its file steps: the
+// next use of the folder, a restore from it, finds the earlier pair or the new one,
+// restores it, and nothing waits beside the copy.
+TEST_F(CodeLibraryKills, AStoppedBackupIsSettledAtTheFoldersNextUse) {
+  Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+  const std::string folder = platform::WinPathToLinux(DzFolder("dz"));
+  const std::string saved = shell.temp.Linux("savedBackup");
+  std::filesystem::copy(folder, saved, std::filesystem::copy_options::recursive);
+  const CodeLibraryPair earlier{Bytes(DzFolder("dz") + "\\TOVU_DZ.mdb"), ParadoxRows(DzListBackupTable(), DzFolder("dz"))};
+  gDzConnection->Execute("CREATE TABLE DZ8 (NAME varchar(16))");
+  gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ2'");
+  const CodeLibraryPair later = LivePair();
+  ASSERT_NE(later.rows, earlier.rows);
+  const std::string sys = DatabaseBytes(SysFile());
+  SweepKills([&] { Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz)); },
+             [&] {
+               PutBack(sys, later.file);
+               std::filesystem::remove_all(folder);
+               std::filesystem::copy(saved, folder, std::filesystem::copy_options::recursive);
+             },
+             [&](uint64_t) {
+               shell.dialogs.Clear();
+               shell.dialogs.Answer(MessageAnswer::Yes);
+               Restore(DzFolder("dz")).RestoreFromList(InfoRestore::Kind::Dz, "x");
+               EXPECT_EQ(LastText(), Gbk("代码库恢复成功！"));
+               const CodeLibraryPair now = LivePair();
+               EXPECT_TRUE(now == earlier || now == later)
+                   << (now.file == earlier.file ? "earlier file" : "new file")
+                   << (now.rows == earlier.rows ? ", earlier list" : ", other list");
+               for (const char* beside : {"TOVU_DZ.mdb.old", "TOVU_DZ.mdb.swap"})
+                 EXPECT_FALSE(std::filesystem::exists(folder + "/" + beside)) << beside;
+             });
+}
+
 }  // namespace
 }  // namespace shell
