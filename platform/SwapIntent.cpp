@@ -1,12 +1,16 @@
 #include "platform/SwapIntent.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
-#include <set>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/FileSwap.h"
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
@@ -18,25 +22,46 @@ namespace {
 constexpr const char* kIntentHeading = "swap intent 1\n";
 constexpr size_t kLongestIntent = 1024;
 
-// The intents this process wrote and has not removed, by Linux path.
-std::mutex ownIntentsMutex;
-std::set<std::string>& OwnIntents() {
-  static std::set<std::string> own;
-  return own;
+// The intents of this process's running swaps, by Linux path, each held open under an
+// exclusive flock: another process, or a settle in this one, finds the swap running.
+// The hold of a killed process ends with it.
+std::mutex heldIntentsMutex;
+std::map<std::string, int>& HeldIntents() {
+  static std::map<std::string, int> held;
+  return held;
 }
+
+std::string IntentPath(const std::string& winFile) { return WinPathToLinux(SwapIntentFile(winFile)); }
 
 bool IsOwnIntent(const std::string& winFile) {
-  const std::lock_guard<std::mutex> lock(ownIntentsMutex);
-  return OwnIntents().count(WinPathToLinux(SwapIntentFile(winFile))) != 0;
+  const std::lock_guard<std::mutex> lock(heldIntentsMutex);
+  return HeldIntents().count(IntentPath(winFile)) != 0;
 }
 
-void CountAsOwn(const std::string& winFile, bool own) {
-  const std::string path = WinPathToLinux(SwapIntentFile(winFile));
-  const std::lock_guard<std::mutex> lock(ownIntentsMutex);
-  if (own)
-    OwnIntents().insert(path);
-  else
-    OwnIntents().erase(path);
+// The intent opened under the exclusive flock, taken without waiting, and still the
+// file at its name; -1 when there is none or another open holds it.
+int HoldIntent(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat held {}, named {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
+      held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Makes `fd` (or nothing, for -1) this process's hold of the intent, ending an earlier one.
+void SetHold(const std::string& winFile, int fd) {
+  const std::lock_guard<std::mutex> lock(heldIntentsMutex);
+  auto& held = HeldIntents();
+  const auto it = held.find(IntentPath(winFile));
+  if (it != held.end()) {
+    ::close(it->second);
+    held.erase(it);
+  }
+  if (fd >= 0) held[IntentPath(winFile)] = fd;
 }
 
 bool IsHexDigest(const std::string& text) {
@@ -60,10 +85,14 @@ std::string SwapIntentFile(const std::string& winFile) { return winFile + ".swap
 std::string SwapAsideFile(const std::string& winFile) { return winFile + ".old"; }
 
 bool WriteSwapIntent(const std::string& winFile, const SwapIntent& intent) {
-  CountAsOwn(winFile, true);
   const std::string text =
       std::string(kIntentHeading) + "old=" + (intent.hadOldFile ? "1" : "0") + "\ndigest=" + intent.digest + "\n";
-  return ReplaceWholeFile(SwapIntentFile(winFile), text);
+  if (!ReplaceWholeFile(SwapIntentFile(winFile), text)) return false;
+  // The new file is held before the earlier one's hold ends.
+  const int fd = HoldIntent(IntentPath(winFile));
+  if (fd < 0) return false;
+  SetHold(winFile, fd);
+  return true;
 }
 
 bool RecordSwapDigest(const std::string& winFile, const std::string& digest) {
@@ -97,9 +126,12 @@ std::optional<SwapIntent> ReadSwapIntent(const std::string& winFile) {
 }
 
 bool RemoveSwapIntent(const std::string& winFile) {
+  // Unlinked under its hold (a delete of the file layer would refuse a file held open).
   const std::string file = SwapIntentFile(winFile);
-  if (SwapFileExists(file) && (!WinDeleteFile(file) || !FlushFolderOf(file))) return false;
-  CountAsOwn(winFile, false);
+  if (SwapFileExists(file) &&
+      (!FileStepAllowed(TFileStep::Delete) || ::unlink(IntentPath(winFile).c_str()) != 0 || !FlushFolderOf(file)))
+    return false;
+  SetHold(winFile, -1);
   return true;
 }
 
@@ -156,11 +188,19 @@ std::string RowsDigest(std::vector<std::vector<std::optional<std::string>>> rows
 
 SwapSettlement SettleSwap(const std::string& winFile, const std::function<std::string()>& currentDigest) {
   if (IsOwnIntent(winFile)) return SwapSettlement::Running;
-  const std::optional<SwapIntent> intent = ReadSwapIntent(winFile);
-  if (!intent) return SwapSettlement::None;
-  if (!intent->digest.empty() && currentDigest() == intent->digest)
-    return FinishSwap(winFile) ? SwapSettlement::Finished : SwapSettlement::Failed;
-  return UndoSwap(winFile, *intent) ? SwapSettlement::Undone : SwapSettlement::Failed;
+  if (!SwapFileExists(SwapIntentFile(winFile))) return SwapSettlement::None;
+  // Held while it is settled, so that two users never settle one swap at once.
+  const int fd = HoldIntent(IntentPath(winFile));
+  if (fd < 0) return SwapFileExists(SwapIntentFile(winFile)) ? SwapSettlement::Running : SwapSettlement::None;
+  SwapSettlement settled = SwapSettlement::None;
+  if (const std::optional<SwapIntent> intent = ReadSwapIntent(winFile)) {
+    if (!intent->digest.empty() && currentDigest() == intent->digest)
+      settled = FinishSwap(winFile) ? SwapSettlement::Finished : SwapSettlement::Failed;
+    else
+      settled = UndoSwap(winFile, *intent) ? SwapSettlement::Undone : SwapSettlement::Failed;
+  }
+  ::close(fd);
+  return settled;
 }
 
 }  // namespace platform

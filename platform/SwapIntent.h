@@ -9,8 +9,9 @@
 // second part holds when committed. It is removed after the last step. Whoever next
 // uses the file settles an intent it finds: the swap is finished when the second
 // part's digest now equals the recorded one, and undone otherwise (no digest yet
-// means the second part was never committed). An intent that this process wrote and
-// has not yet removed belongs to a swap still running and is left alone.
+// means the second part was never committed). The process that writes an intent holds
+// it under an exclusive flock until it removes it: an intent held so belongs to a swap
+// still running, in this process or another, and is left alone.
 //
 // The old file waits under the name `<file>.old` (KeepAside). The intent holds no
 // names: what it concerns follows from its own place, so one found in a folder from
@@ -33,7 +34,7 @@ std::string SwapIntentFile(const std::string& winFile);
 std::string SwapAsideFile(const std::string& winFile);
 
 // Writes the intent whole, over an earlier one of the same swap; false when it cannot
-// be written. The process then counts the intent as its own until RemoveSwapIntent.
+// be written. The process holds the intent until RemoveSwapIntent.
 bool WriteSwapIntent(const std::string& winFile, const SwapIntent& intent);
 
 // Adds the second part's digest to this process's intent for the file, just before
@@ -62,7 +63,7 @@ enum class SwapSettlement { None, Running, Finished, Undone, Failed };
 
 // Settles an intent left by a program that stopped: `currentDigest` gives the digest
 // of the second part as it is now (empty when it cannot be read). None when there is
-// no intent; Running when this process's own swap is under way.
+// no intent; Running when a swap of this process or another is under way.
 SwapSettlement SettleSwap(const std::string& winFile, const std::function<std::string()>& currentDigest);
 
 }  // namespace platform

@@ -4,12 +4,14 @@
 #include "platform/SwapIntent.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/tests/ChildProcess.h"
 #include "platform/tests/TempTestFolder.h"
 
 namespace platform {
@@ -74,6 +76,24 @@ TEST(SwapIntent, TheProcesssOwnSwapIsLeftAlone) {
   EXPECT_EQ(SettleSwap(temp.Win("db"), [] { return std::string(); }), SwapSettlement::None);
   EXPECT_FALSE(RecordSwapDigest(temp.Win("db"), RowsDigest({})));  // no swap of its own now
   EXPECT_FALSE(std::filesystem::exists(temp.Linux("db.old")));
+}
+
+// Another program's swap under way is left alone; once that program is killed, its
+// swap is settled.
+TEST(SwapIntent, AnotherProgramsRunningSwapIsLeftAloneUntilItEnds) {
+  TempTestFolder temp;
+  temp.WriteText("db", "new");
+  temp.WriteText("db.old", "old");
+  ForkedChild program([&](int fromParent, int toParent) {
+    char word = WriteSwapIntent(temp.Win("db"), {.hadOldFile = true}) ? 'r' : 'n';
+    if (::write(toParent, &word, 1) != 1 || ::read(fromParent, &word, 1) != 1) ::_exit(1);
+  });
+  ASSERT_EQ(program.Read(), 'r');
+  EXPECT_EQ(SettleSwap(temp.Win("db"), [] { return std::string(); }), SwapSettlement::Running);
+  EXPECT_EQ(temp.ReadText("db"), "new");
+  program.Kill();
+  EXPECT_EQ(SettleSwap(temp.Win("db"), [] { return std::string(); }), SwapSettlement::Undone);
+  EXPECT_EQ(temp.ReadText("db"), "old");
 }
 
 TEST(SwapIntent, TheRowsDigestIgnoresOrderButNotCells) {
