@@ -95,6 +95,12 @@ bool WriteSwapIntent(const std::string& winFile, const SwapIntent& intent) {
   return true;
 }
 
+bool BeginSwap(const std::string& winFile, const SwapIntent& intent) {
+  const std::string aside = SwapAsideFile(winFile);
+  if (SwapFileExists(aside) && (!WinDeleteFile(aside) || !FlushFolderOf(aside))) return false;
+  return WriteSwapIntent(winFile, intent);
+}
+
 bool RecordSwapDigest(const std::string& winFile, const std::string& digest) {
   if (digest.empty() || !IsOwnIntent(winFile)) return false;
   std::optional<SwapIntent> intent = ReadSwapIntent(winFile);

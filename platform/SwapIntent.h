@@ -37,6 +37,11 @@ std::string SwapAsideFile(const std::string& winFile);
 // be written. The process holds the intent until RemoveSwapIntent.
 bool WriteSwapIntent(const std::string& winFile, const SwapIntent& intent);
 
+// Starts a swap: an old file left aside by an earlier program goes (so that whatever
+// waits aside while the intent exists is this swap's), then the intent is written;
+// false when either cannot be done, and the swap must then not begin.
+bool BeginSwap(const std::string& winFile, const SwapIntent& intent);
+
 // Adds the second part's digest to this process's intent for the file, just before
 // the second part commits; false (the second part must then not commit) when there is
 // no such intent, the digest is empty or the intent cannot be written.

@@ -169,9 +169,8 @@ void ParadoxTransaction::Commit() {
     }
   } catch (...) {
     // The record goes only once the folder is as it was: a process killed during the
-    // undo leaves a commit that the next user completes.
-    // When the undo fails too, the staging folder stays with the record, for the next
-    // user to complete the commit.
+    // undo, or an undo that fails, leaves the staging folder with the record for the
+    // next user to complete the commit.
     if (journal.Undo())
       RemoveParadoxCommitRecord(staging_);
     else

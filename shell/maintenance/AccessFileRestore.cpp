@@ -80,11 +80,12 @@ bool RestoreAccessFile(const std::string& backupFile, const std::string& liveFil
   const bool paired = static_cast<bool>(finish);
   const platform::SwapIntent intent{.hadOldFile = platform::WinGetFileAttributes(liveFile) >= 0};
   bool swapped = StageCopy(backupFile, staged);
-  if (swapped && paired) swapped = platform::WriteSwapIntent(liveFile, intent);
+  bool begun = false;
+  if (swapped && paired) swapped = begun = platform::BeginSwap(liveFile, intent);
   swapped = swapped && SwapIn(staged, liveFile, aside);
   ::unlink(platform::WinPathToLinux(staged).c_str());
   if (!swapped) {
-    if (paired) platform::UndoSwap(liveFile, intent);
+    if (begun) platform::UndoSwap(liveFile, intent);
     reconnect();
     return false;
   }

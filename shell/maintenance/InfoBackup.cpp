@@ -8,8 +8,8 @@
 #include "platform/DialogService.h"
 #include "platform/FileSwap.h"
 #include "platform/FolderTree.h"
-#include "platform/SwapIntent.h"
 #include "platform/Gbk.h"
+#include "platform/SwapIntent.h"
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
@@ -21,8 +21,8 @@
 #include "shell/Ut_sec_security.h"
 #include "shell/maintenance/BackupFolder.h"
 #include "shell/maintenance/BackupRcd.h"
-#include "shell/maintenance/CodeLibraryBackupPair.h"
 #include "shell/maintenance/BackupTables.h"
+#include "shell/maintenance/CodeLibraryBackupPair.h"
 #include "shell/maintenance/SetDataBackup.h"
 
 namespace shell {
@@ -167,13 +167,13 @@ void InfoBackup::BackupDz(const std::string& baseFolder) {
     // intent beside the copy lets the folder's next user settle a stopped backup.
     const std::string side = file + ".new";
     intent.digest = BackupListDigest(target->folder);
-    if (!platform::ReplaceWholeFile(side, platform::access::ReadDatabaseBytes(*gDzConnection)) ||
-        intent.digest.empty() || !platform::WriteSwapIntent(file, intent) ||
-        (intent.hadOldFile && !platform::KeepAside(file, platform::SwapAsideFile(file))) ||
+    const bool begun = platform::ReplaceWholeFile(side, platform::access::ReadDatabaseBytes(*gDzConnection)) &&
+                       !intent.digest.empty() && platform::BeginSwap(file, intent);
+    if (!begun || (intent.hadOldFile && !platform::KeepAside(file, platform::SwapAsideFile(file))) ||
         !platform::RenameOver(side, file)) {
       ::unlink(platform::WinPathToLinux(side).c_str());
       database.Rollback();
-      platform::UndoSwap(file, intent);
+      if (begun) platform::UndoSwap(file, intent);
       return Fail();
     }
     try {

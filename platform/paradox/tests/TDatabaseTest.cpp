@@ -268,6 +268,28 @@ TEST(TDatabase, ACommitCutShortByAKillIsCompletedByTheNextUser) {
   EXPECT_EQ(seen, (std::set<TablesState>{TablesState::Old, TablesState::Changed}));
 }
 
+// A record that does not read as one written here (a folder from elsewhere, or names
+// reaching outside the folder) completes nothing: the staging folder just goes.
+TEST(TDatabase, ACommitRecordFromElsewhereMovesNothing) {
+  TempTestFolder temp;
+  std::filesystem::create_directories(temp.Linux("f"));
+  const std::string folder = temp.Linux("f");
+  MakeOldFolder(folder);
+  std::ofstream(temp.Linux("OUT.DB")) << "outside";
+  const FolderFiles old = Snapshot(folder);
+  const std::string staging = folder + "/" + ParadoxTransaction::kStagingName;
+  for (const char* record : {"paradox commit 1\nS\t.DB\t..\\OUT\n", "paradox commit 1\nD\t\t../OUT\n",
+                             "paradox commit 1\nS\t.EXE\tA\n", "paradox commit 1\nS\t.DB\tA", "garbage"}) {
+    std::filesystem::create_directories(staging + "/old");
+    std::ofstream(staging + "/A.DB") << "staged";
+    std::ofstream(staging + "/commit.lst", std::ios::binary) << record;
+    SettleParadoxFolder(folder);
+    EXPECT_EQ(Snapshot(folder), old) << record;
+    EXPECT_FALSE(std::filesystem::exists(staging)) << record;
+    EXPECT_TRUE(std::filesystem::exists(temp.Linux("OUT.DB"))) << record;
+  }
+}
+
 // A live query on the table with the rows appended and not yet written.
 std::unique_ptr<TQuery> OpenWithAppendedRows(const std::string& folder, const std::string& table,
                                              std::initializer_list<const char*> names) {

@@ -369,7 +369,8 @@ class CodeLibraryKills : public TablesBackup {
     EXPECT_TRUE(gSecurity->Connect());
     return pair;
   }
-  // Both databases as `sys` and `dz` hold them, nothing beside them.
+  // Both databases as `sys` and `dz` hold them, with only an old file that an earlier
+  // program left beside the code library (kStaleAside).
   void PutBack(const std::string& sys, const std::string& dz) {
     gSecurity->Disconnect();
     for (const std::string& file : {SysFile(), LiveFile()})
@@ -377,8 +378,18 @@ class CodeLibraryKills : public TablesBackup {
         std::filesystem::remove(platform::WinPathToLinux(file + beside));
     ASSERT_TRUE(platform::ReplaceWholeFile(SysFile(), sys));
     ASSERT_TRUE(platform::ReplaceWholeFile(LiveFile(), dz));
+    ASSERT_TRUE(platform::ReplaceWholeFile(LiveFile() + ".old", kStaleAside));
     ASSERT_TRUE(gSecurity->Connect());
   }
+  // Beside the file: no intent, and no old file but the stale one.
+  void ExpectNothingBeside(const std::string& winFile) {
+    std::string aside;
+    if (platform::ReadWholeFile(winFile + ".old", aside)) {
+      EXPECT_EQ(aside, kStaleAside);
+    }
+    EXPECT_FALSE(std::filesystem::exists(platform::WinPathToLinux(winFile + ".swap")));
+  }
+  const std::string kStaleAside = "an old file of an earlier program's restore";
   std::string DatabaseBytes(const std::string& file) {
     gSecurity->Disconnect();
     const std::string bytes = Bytes(file);
@@ -417,7 +428,7 @@ class CodeLibraryKills : public TablesBackup {
 
 // A code-library restore ended before each of its file steps: at the next connection
 // the file and the list are both the old ones or both the backup's, and nothing waits
-// beside the file.
+// beside the file; an old file that an earlier program left aside never comes back.
 TEST_F(CodeLibraryKills, AStoppedRestoreIsSettledAtTheNextConnection) {
   Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
   const CodeLibraryPair restored = LivePair();
@@ -434,17 +445,51 @@ TEST_F(CodeLibraryKills, AStoppedRestoreIsSettledAtTheNextConnection) {
       [&] { PutBack(sys, before.file); },
       [&](uint64_t) {
         const CodeLibraryPair now = LivePair();
-        EXPECT_TRUE(now == before || now == restored) << (now.file == before.file ? "old file" : "backup's file")
+        EXPECT_TRUE(now == before || now == restored) << (now.file == before.file ? "old file" : "other file")
                                                       << (now.rows == before.rows ? ", old list" : ", other list");
-        for (const char* beside : {".old", ".swap"})
-          EXPECT_FALSE(std::filesystem::exists(platform::WinPathToLinux(LiveFile() + beside))) << beside;
+        ExpectNothingBeside(LiveFile());
       });
 }
 
 
+// Every file step of a code-library restore fails in turn: "恢复失败！" with the old
+// pair, or success with the backup's; an old file that an earlier program left aside
+// never comes back in place of either.
+TEST_F(CodeLibraryKills, AFailingRestoreStepLeavesTheOldPairOrTheNew) {
+  Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+  const CodeLibraryPair restored = LivePair();
+  gDzConnection->Execute("CREATE TABLE DZ9 (NAME varchar(16))");
+  gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ1'");
+  const CodeLibraryPair before = LivePair();
+  const std::string sys = DatabaseBytes(SysFile());
+  const auto restore = [&] {
+    shell.dialogs.Clear();
+    shell.dialogs.Answer(MessageAnswer::Yes);
+    Restore(DzFolder("dz")).RestoreFromList(InfoRestore::Kind::Dz, "x");
+  };
+  PutBack(sys, before.file);
+  uint64_t steps = 0;
+  {
+    platform::TFileFaultScope count({.Step = 0});
+    restore();
+    steps = platform::FileStepsCounted();
+  }
+  ASSERT_GE(steps, 4u);
+  for (uint64_t n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("failed step " + std::to_string(n));
+    PutBack(sys, before.file);
+    {
+      platform::TFileFaultScope fault({.Step = n});
+      restore();
+    }
+    EXPECT_EQ(LivePair(), LastText() == Gbk("恢复失败！") ? before : restored);
+    EXPECT_TRUE(gSysConnection->Connected() && gDzConnection->Connected());
+  }
+}
+
 // A code-library backup over an earlier one ended before each of its file steps: the
 // next use of the folder, a restore from it, finds the earlier pair or the new one,
-// restores it, and nothing waits beside the copy.
+// restores it, and nothing but a stale old file waits beside the copy.
 TEST_F(CodeLibraryKills, AStoppedBackupIsSettledAtTheFoldersNextUse) {
   Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
   const std::string folder = platform::WinPathToLinux(DzFolder("dz"));
@@ -461,6 +506,7 @@ TEST_F(CodeLibraryKills, AStoppedBackupIsSettledAtTheFoldersNextUse) {
                PutBack(sys, later.file);
                std::filesystem::remove_all(folder);
                std::filesystem::copy(saved, folder, std::filesystem::copy_options::recursive);
+               ASSERT_TRUE(platform::ReplaceWholeFile(DzFolder("dz") + "\\TOVU_DZ.mdb.old", kStaleAside));
              },
              [&](uint64_t) {
                shell.dialogs.Clear();
@@ -471,8 +517,8 @@ TEST_F(CodeLibraryKills, AStoppedBackupIsSettledAtTheFoldersNextUse) {
                EXPECT_TRUE(now == earlier || now == later)
                    << (now.file == earlier.file ? "earlier file" : "new file")
                    << (now.rows == earlier.rows ? ", earlier list" : ", other list");
-               for (const char* beside : {"TOVU_DZ.mdb.old", "TOVU_DZ.mdb.swap"})
-                 EXPECT_FALSE(std::filesystem::exists(folder + "/" + beside)) << beside;
+               ExpectNothingBeside(DzFolder("dz") + "\\TOVU_DZ.mdb");
+               ExpectNothingBeside(LiveFile());
              });
 }
 
