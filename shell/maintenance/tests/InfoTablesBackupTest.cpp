@@ -315,7 +315,7 @@ namespace {
 // folder's STAN holds the earlier rows after "备份失败！", the new ones otherwise.
 TEST_F(TablesBackup, AFailingStepKeepsTheEarlierStan) {
   Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
-  const Rows earlier = ParadoxRows(StanBackupTable(), StanFolder());
+  const Rows earlier = AccessRows(StanBackupTable());
   gSysConnection->Execute("DELETE FROM Stan WHERE FCODE = 'A01'");
   uint64_t steps = 0;
   {
@@ -357,7 +357,7 @@ struct CodeLibraryPair {
   bool operator==(const CodeLibraryPair&) const = default;
 };
 
-class CodeLibraryKills : public TablesBackup {
+class StoppedBackups : public TablesBackup {
  protected:
   std::string LiveFile() { return gGlobalVariant->DbPath + "\\TOVU_DZ.mdb"; }
   std::string SysFile() { return gGlobalVariant->DbPath + "\\TOVU_SYS.mdb"; }
@@ -429,7 +429,7 @@ class CodeLibraryKills : public TablesBackup {
 // A code-library restore ended before each of its file steps: at the next connection
 // the file and the list are both the old ones or both the backup's, and nothing waits
 // beside the file; an old file that an earlier program left aside never comes back.
-TEST_F(CodeLibraryKills, AStoppedRestoreIsSettledAtTheNextConnection) {
+TEST_F(StoppedBackups, AStoppedRestoreIsSettledAtTheNextConnection) {
   Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
   const CodeLibraryPair restored = LivePair();
   gDzConnection->Execute("CREATE TABLE DZ9 (NAME varchar(16))");
@@ -455,7 +455,7 @@ TEST_F(CodeLibraryKills, AStoppedRestoreIsSettledAtTheNextConnection) {
 // Every file step of a code-library restore fails in turn: "恢复失败！" with the old
 // pair, or success with the backup's; an old file that an earlier program left aside
 // never comes back in place of either.
-TEST_F(CodeLibraryKills, AFailingRestoreStepLeavesTheOldPairOrTheNew) {
+TEST_F(StoppedBackups, AFailingRestoreStepLeavesTheOldPairOrTheNew) {
   Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
   const CodeLibraryPair restored = LivePair();
   gDzConnection->Execute("CREATE TABLE DZ9 (NAME varchar(16))");
@@ -490,7 +490,7 @@ TEST_F(CodeLibraryKills, AFailingRestoreStepLeavesTheOldPairOrTheNew) {
 // A code-library backup over an earlier one ended before each of its file steps: the
 // next use of the folder, a restore from it, finds the earlier pair or the new one,
 // restores it, and nothing but a stale old file waits beside the copy.
-TEST_F(CodeLibraryKills, AStoppedBackupIsSettledAtTheFoldersNextUse) {
+TEST_F(StoppedBackups, AStoppedBackupIsSettledAtTheFoldersNextUse) {
   Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
   const std::string folder = platform::WinPathToLinux(DzFolder("dz"));
   const std::string saved = shell.temp.Linux("savedBackup");
@@ -519,6 +519,34 @@ TEST_F(CodeLibraryKills, AStoppedBackupIsSettledAtTheFoldersNextUse) {
                    << (now.rows == earlier.rows ? ", earlier list" : ", other list");
                ExpectNothingBeside(DzFolder("dz") + "\\TOVU_DZ.mdb");
                ExpectNothingBeside(LiveFile());
+             });
+}
+
+// An architecture backup over an earlier one ended before each of its file steps: the
+// folder's next use, a restore from it, finds the earlier STAN or the new one, whole.
+TEST_F(StoppedBackups, AStoppedStanBackupLeavesTheEarlierTableOrTheNew) {
+  Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+  const std::string folder = platform::WinPathToLinux(StanFolder());
+  const std::string saved = shell.temp.Linux("savedStan");
+  std::filesystem::copy(folder, saved, std::filesystem::copy_options::recursive);
+  const Rows earlier = AccessRows(StanBackupTable());
+  gSysConnection->Execute("DELETE FROM Stan WHERE FCODE = 'A01'");
+  const Rows later = AccessRows(StanBackupTable());
+  ASSERT_NE(later.size(), earlier.size());
+  const std::string sys = DatabaseBytes(SysFile());
+  const std::string dz = DatabaseBytes(LiveFile());
+  SweepKills([&] { Backup("second").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan)); },
+             [&] {
+               PutBack(sys, dz);
+               std::filesystem::remove_all(folder);
+               std::filesystem::copy(saved, folder, std::filesystem::copy_options::recursive);
+             },
+             [&](uint64_t) {
+               shell.dialogs.Clear();
+               Restore(StanFolder()).RestoreFromList(InfoRestore::Kind::Stan, "x");
+               EXPECT_EQ(LastText(), Gbk("信息体系结构库恢复完成！"));
+               const Rows now = AccessRows(StanBackupTable());
+               EXPECT_TRUE(now == earlier || now == later) << now.size() << " rows";
              });
 }
 
