@@ -144,8 +144,9 @@ bool RemoveSwapIntent(const std::string& winFile) {
 bool UndoSwap(const std::string& winFile, const SwapIntent& intent) {
   const std::string aside = SwapAsideFile(winFile);
   if (intent.hadOldFile) {
-    // No old file aside: the swap had not begun, or the old file is back already. A
-    // rename between two links of one file does nothing, so such an aside is deleted.
+    // An aside that is a second link of the file (stopped before the new file was
+    // renamed in) is only deleted: a rename between two links of one file does
+    // nothing. No aside: the swap had not begun, or the old file is back already.
     if (SameFile(aside, winFile)) {
       if (!WinDeleteFile(aside) || !FlushFolderOf(aside)) return false;
     } else if (SwapFileExists(aside) && !RenameOver(aside, winFile)) {
