@@ -7,6 +7,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
+#include "shell/CodeLibrarySwap.h"
 #include "shell/GroupRightTables.h"
 #include "shell/ShellSettings.h"
 #include "shell/Udm.h"
@@ -77,6 +78,9 @@ bool CSecurity::Connect() {
   if (!OpenAccessConnection(gSysConnection, DatabaseFile("TOVU_SYS.mdb"), LoginName, Password)) return false;
   if (!CheckPassword(LoginNameUpper, Password)) return false;
   gGlobalVariant->ReadSysTable(gSysConnection);
+  // A code-library restore that a stopped program left is settled before the code
+  // tables open, so that they and their list belong together.
+  SettleCodeLibraryRestore(DatabaseFile("TOVU_DZ.mdb"), gSysConnection);
   if (!OpenAccessConnection(gDzConnection, DatabaseFile("TOVU_DZ.mdb"), LoginName, Password)) return false;
   if (!OpenAccessConnection(gTemplateConnection, DatabaseFile("TOVU_TEMPLATE.mdb"), LoginName, Password)) return false;
   if (!LoadUserInfo()) return false;

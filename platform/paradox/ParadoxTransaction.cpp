@@ -9,6 +9,7 @@
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/paradox/EDBEngineError.h"
+#include "platform/paradox/ParadoxCommitRecord.h"
 #include "platform/paradox/ParadoxFolder.h"
 
 namespace platform {
@@ -35,9 +36,12 @@ class MoveJournal {
     if (!WinMoveFile(from, to)) RaiseParadoxError(kDbiWriteFailed, "Cannot move " + from + " to " + to);
     moves_.emplace_back(from, to);
   }
-  void Undo() {
-    for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) WinMoveFile(it->second, it->first);
+  // True when every move was undone.
+  bool Undo() {
+    bool all = true;
+    for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) all = WinMoveFile(it->second, it->first) && all;
     moves_.clear();
+    return all;
   }
 
  private:
@@ -60,7 +64,7 @@ ParadoxTransaction::ParadoxTransaction(std::string winFolder)
     if (RunningTransactions().count(key_))
       RaiseParadoxError(kDbiInvalidRequest, folder_ + ": a transaction is running on this folder already");
   }
-  RemoveFolderTree(staging_);
+  SettleParadoxFolder(folder_);
   if (!ForceFolders(staging_) || !ForceFolders(JoinWinPath(staging_, "old")))
     RaiseParadoxError(kDbiWriteFailed, staging_ + ": the staging folder cannot be made");
   const std::lock_guard<std::mutex> lock(transactionsMutex);
@@ -73,7 +77,7 @@ ParadoxTransaction::~ParadoxTransaction() {
     const std::lock_guard<std::mutex> lock(transactionsMutex);
     RunningTransactions().erase(key_);
   }
-  RemoveFolderTree(staging_);
+  if (!keepStaging_) RemoveFolderTree(staging_);
 }
 
 ParadoxTransaction::Change* ParadoxTransaction::Find(const std::string& table) {
@@ -139,6 +143,15 @@ void ParadoxTransaction::Commit() {
   if (!failure_.empty())
     RaiseParadoxError(kDbiWriteFailed, folder_ + ": a change of the transaction was not written (" + failure_ + ")");
   const std::string oldFolder = JoinWinPath(staging_, "old");
+  std::vector<ParadoxCommitEntry> record;
+  for (const Change& change : changes_) {
+    ParadoxCommitEntry& entry = record.emplace_back(ParadoxCommitEntry{change.Table, change.Deleted, {}});
+    for (const char* extension : kParadoxExtensions)
+      if (!change.Deleted && ParadoxFileExists(JoinWinPath(staging_, change.Table + extension)))
+        entry.StagedExtensions.push_back(extension);
+  }
+  if (!WriteParadoxCommitRecord(staging_, record))
+    RaiseParadoxError(kDbiWriteFailed, folder_ + ": the commit cannot be recorded");
   MoveJournal journal;
   try {
     for (const Change& change : changes_) {
@@ -155,10 +168,27 @@ void ParadoxTransaction::Commit() {
       }
     }
   } catch (...) {
-    journal.Undo();
+    // The record goes only once the folder is as it was: a process killed during the
+    // undo, or an undo that fails, leaves the staging folder with the record for the
+    // next user to complete the commit.
+    if (journal.Undo())
+      RemoveParadoxCommitRecord(staging_);
+    else
+      keepStaging_ = true;
     throw;
   }
+  // Every move taken: a record left behind completes nothing more.
+  RemoveParadoxCommitRecord(staging_);
   changes_.clear();
+}
+
+void SettleParadoxFolder(const std::string& winFolder) {
+  if (FindParadoxTransaction(winFolder)) return;
+  const std::string folder = ExcludeTrailingBackslash(winFolder);
+  const std::string staging = JoinWinPath(folder, ParadoxTransaction::kStagingName);
+  if (WinGetFileAttributes(staging) < 0) return;
+  CompleteRecordedParadoxCommit(folder, staging);
+  RemoveFolderTree(staging);
 }
 
 void ParadoxTransaction::Rollback() {

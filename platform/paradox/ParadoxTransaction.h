@@ -13,9 +13,11 @@
 // Commit then raises and moves nothing in, even when the caller went on after the
 // first error (or never saw it, as when a query destroyed open fails to write).
 //
-// A process killed in the middle of Commit can leave the staging folder and one table
-// family half moved; the next transaction on the folder removes a staging folder it
-// finds.
+// Commit records its moves before the first one (ParadoxCommitRecord.h): a process
+// killed in the middle of Commit leaves a commit that the folder's next user completes
+// (SettleParadoxFolder; every transaction on the folder does so first), so the folder
+// holds all the changes or none of them. A staging folder without a record, of a
+// transaction that never reached its moves, is removed.
 
 #include <functional>
 #include <string>
@@ -26,8 +28,8 @@ namespace platform {
 
 class ParadoxTransaction {
  public:
-  // Removes a stale staging folder and makes a new one; kDbiWriteFailed when it
-  // cannot.
+  // Settles the folder (SettleParadoxFolder) and makes a new staging folder;
+  // kDbiWriteFailed when it cannot.
   explicit ParadoxTransaction(std::string winFolder);
   ~ParadoxTransaction();
   ParadoxTransaction(const ParadoxTransaction&) = delete;
@@ -74,7 +76,14 @@ class ParadoxTransaction {
   std::vector<Change> changes_;
   std::vector<std::pair<const void*, PendingRows>> pending_;
   std::string failure_;  // why the transaction cannot be committed; empty while it can
+  bool keepStaging_ = false;  // a commit neither done nor undone waits to be completed
 };
+
+// Completes a commit that a killed process left on the folder and removes its staging
+// folder; nothing while a transaction of this process runs on it. Raises
+// kDbiWriteFailed when a move fails (the staging folder then stays for the next try).
+// Readers of a folder that a killed program may have written call it first.
+void SettleParadoxFolder(const std::string& winFolder);
 
 // The transaction running on the folder (Windows form), nullptr when none.
 ParadoxTransaction* FindParadoxTransaction(const std::string& winFolder);

@@ -6,6 +6,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/FileSwap.h"
+#include "platform/SwapIntent.h"
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
@@ -73,21 +74,35 @@ bool RestoreAccessFile(const std::string& backupFile, const std::string& liveFil
                        const std::function<bool()>& reconnect, const std::function<bool()>& finish,
                        const std::function<void()>& disconnect) {
   const std::string staged = liveFile + ".restore";
-  const std::string aside = liveFile + ".old";
-  const bool swapped = StageCopy(backupFile, staged) && SwapIn(staged, liveFile, aside);
+  const std::string aside = platform::SwapAsideFile(liveFile);
+  // A restore with a second part leaves an intent beside the file before the swap, so
+  // that after a stopped program the next user of the file settles the pair.
+  const bool paired = static_cast<bool>(finish);
+  const platform::SwapIntent intent{.hadOldFile = platform::WinGetFileAttributes(liveFile) >= 0};
+  bool swapped = StageCopy(backupFile, staged);
+  bool begun = false;
+  if (swapped && paired) swapped = begun = platform::BeginSwap(liveFile, intent);
+  swapped = swapped && SwapIn(staged, liveFile, aside);
   ::unlink(platform::WinPathToLinux(staged).c_str());
   if (!swapped) {
+    if (begun) platform::UndoSwap(liveFile, intent);
     reconnect();
     return false;
   }
   if (reconnect()) {
     if (!finish || finish()) {
-      platform::WinDeleteFile(aside);
+      if (paired)
+        platform::FinishSwap(liveFile);
+      else
+        platform::WinDeleteFile(aside);
       return true;
     }
     if (disconnect) disconnect();
   }
-  if (platform::WinGetFileAttributes(aside) >= 0) platform::RenameOver(aside, liveFile);
+  if (paired)
+    platform::UndoSwap(liveFile, intent);
+  else if (platform::WinGetFileAttributes(aside) >= 0)
+    platform::RenameOver(aside, liveFile);
   reconnect();
   return false;
 }

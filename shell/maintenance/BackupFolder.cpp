@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <exception>
 
 #include "platform/FolderTree.h"
 #include "platform/Gbk.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
+#include "platform/paradox/ParadoxTransaction.h"
+#include "shell/maintenance/CodeLibraryBackupPair.h"
 
 namespace shell {
 
@@ -28,6 +31,15 @@ void ClearBackupFolder(const std::string& winFolder, const std::set<std::string>
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) continue;
     platform::WinDeleteFile(file);  // one held by another program stays
   }
+}
+
+void SettleBackupFolder(const std::string& winFolder) {
+  try {
+    platform::SettleParadoxFolder(winFolder);
+  } catch (const std::exception&) {
+    // Left for the next use; the tables are read as they are.
+  }
+  SettleCodeLibraryBackup(winFolder);
 }
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #pragma once
 // The folders of the information-management backups: the default folder name of a
-// day, and emptying a folder before a backup fills it again.
+// day, emptying a folder before a backup fills it again, and settling what a stopped
+// program left in one before it is used again.
 
 #include <set>
 #include <string>
@@ -14,5 +15,11 @@ std::string DefaultBackupFolderName(int year, int month, int day);
 // names starting with "." and the names in `keep` (upper-case, compared without regard
 // to ASCII case) stay. Links are never followed.
 void ClearBackupFolder(const std::string& winFolder, const std::set<std::string>& keep = {});
+
+// Settles a backup into the folder that a stopped program left, before the folder is
+// read or written again: a Paradox commit cut short is completed, then a code-library
+// pair is finished or undone (CodeLibraryBackupPair.h). A folder that cannot be
+// settled (a read-only medium) is used as it is.
+void SettleBackupFolder(const std::string& winFolder);
 
 }  // namespace shell

@@ -127,7 +127,7 @@ BackupRows ReadBackupTable(const BackupTable& table, const std::string& folder) 
   return rows;
 }
 
-void ReplaceTableRows(const BackupTable& table, const BackupRows& rows) {
+void ReplaceTableRows(const BackupTable& table, const BackupRows& rows, const std::function<void()>& beforeCommit) {
   gSysConnection->BeginTrans();
   try {
     gSysConnection->Execute(std::string(" Delete From ") + table.name + " ");
@@ -142,6 +142,7 @@ void ReplaceTableRows(const BackupTable& table, const BackupRows& rows) {
       target.Post();
     }
     target.Close();
+    if (beforeCommit) beforeCommit();
     gSysConnection->CommitTrans();
   } catch (...) {
     gSysConnection->RollbackTrans();

@@ -5,6 +5,7 @@
 // that a name of Chinese characters (two bytes each) is kept whole. They are read back
 // by column name, so other programs that read these tables are not affected.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ BackupRows ReadBackupTable(const BackupTable& table, const std::string& folder);
 
 // Replaces the rows of the Access table on gSysConnection by `rows` in one
 // transaction; raises, with the table as it was, when one cannot be stored.
-void ReplaceTableRows(const BackupTable& table, const BackupRows& rows);
+// `beforeCommit`, when given, runs once every row is stored and before the commit;
+// when it raises, nothing is committed.
+void ReplaceTableRows(const BackupTable& table, const BackupRows& rows,
+                      const std::function<void()>& beforeCommit = {});
 
 }  // namespace shell

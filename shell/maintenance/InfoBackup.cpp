@@ -9,6 +9,7 @@
 #include "platform/FileSwap.h"
 #include "platform/FolderTree.h"
 #include "platform/Gbk.h"
+#include "platform/SwapIntent.h"
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
@@ -21,6 +22,7 @@
 #include "shell/maintenance/BackupFolder.h"
 #include "shell/maintenance/BackupRcd.h"
 #include "shell/maintenance/BackupTables.h"
+#include "shell/maintenance/CodeLibraryBackupPair.h"
 #include "shell/maintenance/SetDataBackup.h"
 
 namespace shell {
@@ -149,8 +151,11 @@ void InfoBackup::BackupDz(const std::string& baseFolder) {
   const std::optional<Target> target = ChooseFolder(
       baseFolder, [](const std::string& base, const std::string& name) { return base + "\\" + name; });
   if (!target) return;
+  SettleBackupFolder(target->folder);
   platform::TDatabase database;
   database.SetDatabaseName(target->folder);
+  const std::string file = CodeLibraryBackupFile(target->folder);
+  platform::SwapIntent intent{.hadOldFile = platform::WinGetFileAttributes(file) >= 0};
   try {
     database.StartTransaction();
     if (!WriteBackupTable(DzListBackupTable(), target->folder)) {
@@ -158,24 +163,26 @@ void InfoBackup::BackupDz(const std::string& baseFolder) {
       return Fail();
     }
     // DZLIST waits staged while the copy of the code tables goes in; the earlier copy
-    // waits aside until DZLIST is in as well, and comes back when it cannot be.
-    const std::string file = target->folder + "\\TOVU_DZ.mdb";
+    // waits aside until DZLIST is in as well, and comes back when it cannot be. The
+    // intent beside the copy lets the folder's next user settle a stopped backup.
     const std::string side = file + ".new";
-    const std::string aside = file + ".old";
-    const bool hadFile = platform::WinGetFileAttributes(file) >= 0;
-    if (!platform::ReplaceWholeFile(side, platform::access::ReadDatabaseBytes(*gDzConnection)) ||
-        (hadFile && !platform::KeepAside(file, aside)) || !platform::RenameOver(side, file)) {
+    intent.digest = BackupListDigest(target->folder);
+    const bool begun = platform::ReplaceWholeFile(side, platform::access::ReadDatabaseBytes(*gDzConnection)) &&
+                       !intent.digest.empty() && platform::BeginSwap(file, intent);
+    if (!begun || (intent.hadOldFile && !platform::KeepAside(file, platform::SwapAsideFile(file))) ||
+        !platform::RenameOver(side, file)) {
       ::unlink(platform::WinPathToLinux(side).c_str());
       database.Rollback();
+      if (begun) platform::UndoSwap(file, intent);
       return Fail();
     }
     try {
       database.Commit();
     } catch (...) {
-      if (hadFile) platform::RenameOver(aside, file);
+      platform::UndoSwap(file, intent);
       throw;
     }
-    if (hadFile) platform::WinDeleteFile(aside);
+    platform::FinishSwap(file);
   } catch (const std::exception& e) {
     if (database.InTransaction()) database.Rollback();
     return Fail(e.what());

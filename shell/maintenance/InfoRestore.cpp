@@ -3,18 +3,23 @@
 #include <exception>
 
 #include "platform/DialogService.h"
+#include "platform/EDatabaseError.h"
 #include "platform/FolderTree.h"
 #include "platform/Gbk.h"
+#include "platform/SwapIntent.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/paradox/TTable.h"
+#include "shell/CodeLibrarySwap.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_log.h"
 #include "shell/Ut_sec_security.h"
 #include "shell/maintenance/AccessFileRestore.h"
+#include "shell/maintenance/BackupFolder.h"
 #include "shell/maintenance/BackupTables.h"
+#include "shell/maintenance/CodeLibraryBackupPair.h"
 #include "shell/maintenance/SetDataBackup.h"
 
 namespace shell {
@@ -173,6 +178,7 @@ bool InfoRestore::RestoreStan(const std::string& folder) {
 }
 
 InfoRestore::Outcome InfoRestore::StanFrom(const std::string& folder) {
+  SettleBackupFolder(folder);
   platform::TTable stan;
   stan.SetDatabaseName(folder);
   stan.SetTableName("Stan.DB");
@@ -189,7 +195,9 @@ InfoRestore::Outcome InfoRestore::StanFrom(const std::string& folder) {
 InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromList) {
   if (!Ask("恢复代码库时必须断开所有数据库连接，是否断开所有连接？")) return Outcome::StayOpen;
   if (fromList) Wait(kSettleMs);
-  const std::string file = folder + "\\TOVU_DZ.mdb";
+  // A backup into the folder that a stopped program left is settled before it is read.
+  SettleBackupFolder(folder);
+  const std::string file = CodeLibraryBackupFile(folder);
   if (!BackupFileExists(file)) return Outcome::StayOpen;
   // Both parts are read and checked before anything changes.
   BackupRows rows;
@@ -211,17 +219,23 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
   ShowPanel(true);
   DisableButtons();
   // The file and its list go together: when the list's rows cannot be written, the old
-  // file comes back.
-  const auto replaceList = [&rows] {
+  // file comes back. The list's digest is recorded beside the file just before its
+  // commit, so that a program stopped in between is settled at its next connection
+  // (CodeLibrarySwap.h).
+  const std::string live = gGlobalVariant->DbPath + "\\TOVU_DZ.mdb";
+  const auto replaceList = [&rows, &live] {
     try {
-      ReplaceTableRows(DzListBackupTable(), rows);
+      ReplaceTableRows(DzListBackupTable(), rows, [&live] {
+        if (!platform::RecordSwapDigest(live, CodeListDigest(gSysConnection)))
+          throw platform::EDatabaseError("The code library's list cannot be recorded beside " + live + ".");
+      });
       return true;
     } catch (const std::exception& e) {
       platform::Dialogs().ReportError(e.what());
       return false;
     }
   };
-  const bool restored = RestoreAccessFile(file, gGlobalVariant->DbPath + "\\TOVU_DZ.mdb", ReconnectAfterRestore,
+  const bool restored = RestoreAccessFile(file, live, ReconnectAfterRestore,
                                           replaceList, [] { gSecurity->Disconnect(); });
   ShowPanel(false);
   ConfirmRestore(platform::Gbk(restored ? "代码库恢复成功！" : "恢复失败！"));
@@ -231,6 +245,7 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
 
 InfoRestore::Outcome InfoRestore::SubSysDataFrom(const std::string& folder) {
   if (!Ask("还原当前子系统数据,操作不当将会造成无可挽回会的损失,确认吗?")) return Outcome::StayOpen;
+  SettleBackupFolder(folder);
   platform::TTable basic;
   basic.SetDatabaseName(folder);
   basic.SetTableName(gGlobalVariant->MainSetCode);

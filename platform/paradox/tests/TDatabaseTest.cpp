@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "platform/paradox/TDatabase.h"
 #include "platform/paradox/TQuery.h"
 #include "platform/paradox/TTable.h"
+#include "platform/tests/ChildProcess.h"
 #include "platform/tests/TempTestFolder.h"
 
 namespace platform {
@@ -208,6 +210,84 @@ TEST(TDatabase, AFailedStepOfCommitLeavesTheFolderOldOrNew) {
     EXPECT_FALSE(database.InTransaction());
   }
   EXPECT_GT(failed, 0);
+}
+
+// The folder's tables as the transaction of ChangeTables leaves them, or as they were.
+enum class TablesState { Old, Changed, Mixed };
+TablesState StateOfTables(const std::string& folder) {
+  if (!Exists(folder, "A")) return TablesState::Mixed;
+  const bool old = Names(folder, "A") == std::vector<std::string>{"a1", "a2"} && Exists(folder, "B") &&
+                   Names(folder, "B") == std::vector<std::string>{"b1"} && !Exists(folder, "C");
+  const bool changed = Names(folder, "A") == std::vector<std::string>{"x1"} && !Exists(folder, "B") &&
+                       Exists(folder, "C") && Names(folder, "C") == std::vector<std::string>{"c1", "c2"};
+  return old ? TablesState::Old : changed ? TablesState::Changed : TablesState::Mixed;
+}
+
+// A process killed before each file step of Commit: the folder's next user completes
+// the commit when its moves had begun, and every table is then old or every one new.
+TEST(TDatabase, ACommitCutShortByAKillIsCompletedByTheNextUser) {
+  TempTestFolder temp;
+  const std::string folder = temp.Path();
+  MakeOldFolder(folder);
+  const FolderFiles old = Snapshot(folder);
+  const auto commit = [&folder] {
+    TDatabase database;
+    database.SetDatabaseName(folder);
+    database.StartTransaction();
+    ChangeTables(folder);
+    TFileFaultScope count({.Step = 0});
+    database.Commit();
+    return FileStepsCounted();
+  };
+  const uint64_t steps = commit();
+  ASSERT_GT(steps, 5u);
+  std::set<TablesState> seen;
+  for (uint64_t step = 1; step <= steps; ++step) {
+    Restore(folder, old);
+    ForkedChild child([&](int, int) {
+      TDatabase database;
+      database.SetDatabaseName(folder);
+      database.StartTransaction();
+      ChangeTables(folder);
+      ArmFileFaults({.Step = step, .Action = TFileFaultAction::EndProcess, .ExitCode = 77});
+      database.Commit();
+      ::_exit(0);
+    });
+    EXPECT_EQ(child.Finish(), 77) << "step " << step;
+    {
+      TDatabase next;  // the folder's next transaction
+      next.SetDatabaseName(folder);
+      next.StartTransaction();
+      next.Rollback();
+    }
+    const TablesState state = StateOfTables(folder);
+    EXPECT_NE(state, TablesState::Mixed) << "step " << step;
+    seen.insert(state);
+    EXPECT_FALSE(std::filesystem::exists(temp.Linux(ParadoxTransaction::kStagingName))) << "step " << step;
+  }
+  EXPECT_EQ(seen, (std::set<TablesState>{TablesState::Old, TablesState::Changed}));
+}
+
+// A record that does not read as one written here (a folder from elsewhere, or names
+// reaching outside the folder) completes nothing: the staging folder just goes.
+TEST(TDatabase, ACommitRecordFromElsewhereMovesNothing) {
+  TempTestFolder temp;
+  std::filesystem::create_directories(temp.Linux("f"));
+  const std::string folder = temp.Linux("f");
+  MakeOldFolder(folder);
+  std::ofstream(temp.Linux("OUT.DB")) << "outside";
+  const FolderFiles old = Snapshot(folder);
+  const std::string staging = folder + "/" + ParadoxTransaction::kStagingName;
+  for (const char* record : {"paradox commit 1\nS\t.DB\t..\\OUT\n", "paradox commit 1\nD\t\t../OUT\n",
+                             "paradox commit 1\nS\t.EXE\tA\n", "paradox commit 1\nS\t.DB\tA", "garbage"}) {
+    std::filesystem::create_directories(staging + "/old");
+    std::ofstream(staging + "/A.DB") << "staged";
+    std::ofstream(staging + "/commit.lst", std::ios::binary) << record;
+    SettleParadoxFolder(folder);
+    EXPECT_EQ(Snapshot(folder), old) << record;
+    EXPECT_FALSE(std::filesystem::exists(staging)) << record;
+    EXPECT_TRUE(std::filesystem::exists(temp.Linux("OUT.DB"))) << record;
+  }
 }
 
 // A live query on the table with the rows appended and not yet written.

@@ -4,8 +4,10 @@
 // a backup folder whose table is damaged or lacks a column changes nothing.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/paradox/TQuery.h"
+#include "platform/tests/ChildProcess.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"
@@ -312,7 +315,7 @@ namespace {
 // folder's STAN holds the earlier rows after "备份失败！", the new ones otherwise.
 TEST_F(TablesBackup, AFailingStepKeepsTheEarlierStan) {
   Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
-  const Rows earlier = ParadoxRows(StanBackupTable(), StanFolder());
+  const Rows earlier = AccessRows(StanBackupTable());
   gSysConnection->Execute("DELETE FROM Stan WHERE FCODE = 'A01'");
   uint64_t steps = 0;
   {
@@ -338,6 +341,213 @@ TEST_F(TablesBackup, AFailingStepKeepsTheEarlierStan) {
     }
     EXPECT_EQ(ParadoxRows(StanBackupTable(), StanFolder()), LastText() == Gbk("备份失败！") ? earlier : later) << n;
   }
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+// The live code library as a pair, the file's bytes with the list's rows, read with
+// the program disconnected; and the pair put back in place of whatever is there.
+struct CodeLibraryPair {
+  std::string file;
+  Rows rows;
+  bool operator==(const CodeLibraryPair&) const = default;
+};
+
+class StoppedBackups : public TablesBackup {
+ protected:
+  std::string LiveFile() { return gGlobalVariant->DbPath + "\\TOVU_DZ.mdb"; }
+  std::string SysFile() { return gGlobalVariant->DbPath + "\\TOVU_SYS.mdb"; }
+
+  CodeLibraryPair LivePair() {
+    const Rows rows = AccessRows(DzListBackupTable());
+    gSecurity->Disconnect();
+    CodeLibraryPair pair{Bytes(LiveFile()), rows};
+    EXPECT_TRUE(gSecurity->Connect());
+    return pair;
+  }
+  // Both databases as `sys` and `dz` hold them, with only an old file that an earlier
+  // program left beside the code library (kStaleAside).
+  void PutBack(const std::string& sys, const std::string& dz) {
+    gSecurity->Disconnect();
+    for (const std::string& file : {SysFile(), LiveFile()})
+      for (const char* beside : {".old", ".swap", ".restore", "-journal"})
+        std::filesystem::remove(platform::WinPathToLinux(file + beside));
+    ASSERT_TRUE(platform::ReplaceWholeFile(SysFile(), sys));
+    ASSERT_TRUE(platform::ReplaceWholeFile(LiveFile(), dz));
+    ASSERT_TRUE(platform::ReplaceWholeFile(LiveFile() + ".old", kStaleAside));
+    ASSERT_TRUE(gSecurity->Connect());
+  }
+  // Beside the file: no intent, and no old file but the stale one.
+  void ExpectNothingBeside(const std::string& winFile) {
+    std::string aside;
+    if (platform::ReadWholeFile(winFile + ".old", aside)) {
+      EXPECT_EQ(aside, kStaleAside);
+    }
+    EXPECT_FALSE(std::filesystem::exists(platform::WinPathToLinux(winFile + ".swap")));
+  }
+  const std::string kStaleAside = "an old file of an earlier program's restore";
+  std::string DatabaseBytes(const std::string& file) {
+    gSecurity->Disconnect();
+    const std::string bytes = Bytes(file);
+    EXPECT_TRUE(gSecurity->Connect());
+    return bytes;
+  }
+  // Runs `work` in a child that ends before its n-th file step, for every step it
+  // takes; `reset` comes before each run and `check` after each.
+  void SweepKills(const std::function<void()>& work, const std::function<void()>& reset,
+                  const std::function<void(uint64_t n)>& check) {
+    reset();
+    uint64_t steps = 0;
+    {
+      platform::TFileFaultScope count({.Step = 0});
+      work();
+      steps = platform::FileStepsCounted();
+    }
+    ASSERT_GE(steps, 4u);
+    for (uint64_t n = 1; n <= steps && !HasFatalFailure(); ++n) {
+      SCOPED_TRACE("ended before step " + std::to_string(n) + " of " + std::to_string(steps));
+      reset();
+      gSecurity->Disconnect();
+      platform::ForkedChild child([&](int, int) {
+        if (!gSecurity->Connect()) ::_exit(1);
+        platform::ArmFileFaults({.Step = n, .Action = platform::TFileFaultAction::EndProcess, .ExitCode = 77});
+        work();
+        ::_exit(0);
+      });
+      EXPECT_EQ(child.Finish(), 77);
+      // The next run of the program.
+      ASSERT_TRUE(gSecurity->Connect());
+      check(n);
+    }
+  }
+};
+
+// A code-library restore ended before each of its file steps: at the next connection
+// the file and the list are both the old ones or both the backup's, and nothing waits
+// beside the file; an old file that an earlier program left aside never comes back.
+TEST_F(StoppedBackups, AStoppedRestoreIsSettledAtTheNextConnection) {
+  Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+  const CodeLibraryPair restored = LivePair();
+  gDzConnection->Execute("CREATE TABLE DZ9 (NAME varchar(16))");
+  gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ1'");
+  const CodeLibraryPair before = LivePair();
+  ASSERT_NE(before.rows, restored.rows);
+  const std::string sys = DatabaseBytes(SysFile());
+  SweepKills(
+      [&] {
+        shell.dialogs.Answer(MessageAnswer::Yes);
+        Restore(DzFolder("dz")).RestoreFromList(InfoRestore::Kind::Dz, "x");
+      },
+      [&] { PutBack(sys, before.file); },
+      [&](uint64_t) {
+        const CodeLibraryPair now = LivePair();
+        EXPECT_TRUE(now == before || now == restored) << (now.file == before.file ? "old file" : "other file")
+                                                      << (now.rows == before.rows ? ", old list" : ", other list");
+        ExpectNothingBeside(LiveFile());
+      });
+}
+
+
+// Every file step of a code-library restore fails in turn: "恢复失败！" with the old
+// pair, or success with the backup's; an old file that an earlier program left aside
+// never comes back in place of either.
+TEST_F(StoppedBackups, AFailingRestoreStepLeavesTheOldPairOrTheNew) {
+  Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+  const CodeLibraryPair restored = LivePair();
+  gDzConnection->Execute("CREATE TABLE DZ9 (NAME varchar(16))");
+  gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ1'");
+  const CodeLibraryPair before = LivePair();
+  const std::string sys = DatabaseBytes(SysFile());
+  const auto restore = [&] {
+    shell.dialogs.Clear();
+    shell.dialogs.Answer(MessageAnswer::Yes);
+    Restore(DzFolder("dz")).RestoreFromList(InfoRestore::Kind::Dz, "x");
+  };
+  PutBack(sys, before.file);
+  uint64_t steps = 0;
+  {
+    platform::TFileFaultScope count({.Step = 0});
+    restore();
+    steps = platform::FileStepsCounted();
+  }
+  ASSERT_GE(steps, 4u);
+  for (uint64_t n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("failed step " + std::to_string(n));
+    PutBack(sys, before.file);
+    {
+      platform::TFileFaultScope fault({.Step = n});
+      restore();
+    }
+    EXPECT_EQ(LivePair(), LastText() == Gbk("恢复失败！") ? before : restored);
+    EXPECT_TRUE(gSysConnection->Connected() && gDzConnection->Connected());
+  }
+}
+
+// A code-library backup over an earlier one ended before each of its file steps: the
+// next use of the folder, a restore from it, finds the earlier pair or the new one,
+// restores it, and nothing but a stale old file waits beside the copy.
+TEST_F(StoppedBackups, AStoppedBackupIsSettledAtTheFoldersNextUse) {
+  Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
+  const std::string folder = platform::WinPathToLinux(DzFolder("dz"));
+  const std::string saved = shell.temp.Linux("savedBackup");
+  std::filesystem::copy(folder, saved, std::filesystem::copy_options::recursive);
+  const CodeLibraryPair earlier{Bytes(DzFolder("dz") + "\\TOVU_DZ.mdb"), ParadoxRows(DzListBackupTable(), DzFolder("dz"))};
+  gDzConnection->Execute("CREATE TABLE DZ8 (NAME varchar(16))");
+  gSysConnection->Execute("DELETE FROM DzList WHERE NAME = 'DZ2'");
+  const CodeLibraryPair later = LivePair();
+  ASSERT_NE(later.rows, earlier.rows);
+  const std::string sys = DatabaseBytes(SysFile());
+  SweepKills([&] { Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz)); },
+             [&] {
+               PutBack(sys, later.file);
+               std::filesystem::remove_all(folder);
+               std::filesystem::copy(saved, folder, std::filesystem::copy_options::recursive);
+               ASSERT_TRUE(platform::ReplaceWholeFile(DzFolder("dz") + "\\TOVU_DZ.mdb.old", kStaleAside));
+             },
+             [&](uint64_t) {
+               shell.dialogs.Clear();
+               shell.dialogs.Answer(MessageAnswer::Yes);
+               Restore(DzFolder("dz")).RestoreFromList(InfoRestore::Kind::Dz, "x");
+               EXPECT_EQ(LastText(), Gbk("代码库恢复成功！"));
+               const CodeLibraryPair now = LivePair();
+               EXPECT_TRUE(now == earlier || now == later)
+                   << (now.file == earlier.file ? "earlier file" : "new file")
+                   << (now.rows == earlier.rows ? ", earlier list" : ", other list");
+               ExpectNothingBeside(DzFolder("dz") + "\\TOVU_DZ.mdb");
+               ExpectNothingBeside(LiveFile());
+             });
+}
+
+// An architecture backup over an earlier one ended before each of its file steps: the
+// folder's next use, a restore from it, finds the earlier STAN or the new one, whole.
+TEST_F(StoppedBackups, AStoppedStanBackupLeavesTheEarlierTableOrTheNew) {
+  Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
+  const std::string folder = platform::WinPathToLinux(StanFolder());
+  const std::string saved = shell.temp.Linux("savedStan");
+  std::filesystem::copy(folder, saved, std::filesystem::copy_options::recursive);
+  const Rows earlier = AccessRows(StanBackupTable());
+  gSysConnection->Execute("DELETE FROM Stan WHERE FCODE = 'A01'");
+  const Rows later = AccessRows(StanBackupTable());
+  ASSERT_NE(later.size(), earlier.size());
+  const std::string sys = DatabaseBytes(SysFile());
+  const std::string dz = DatabaseBytes(LiveFile());
+  SweepKills([&] { Backup("second").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan)); },
+             [&] {
+               PutBack(sys, dz);
+               std::filesystem::remove_all(folder);
+               std::filesystem::copy(saved, folder, std::filesystem::copy_options::recursive);
+             },
+             [&](uint64_t) {
+               shell.dialogs.Clear();
+               Restore(StanFolder()).RestoreFromList(InfoRestore::Kind::Stan, "x");
+               EXPECT_EQ(LastText(), Gbk("信息体系结构库恢复完成！"));
+               const Rows now = AccessRows(StanBackupTable());
+               EXPECT_TRUE(now == earlier || now == later) << now.size() << " rows";
+             });
 }
 
 }  // namespace
