@@ -33,6 +33,7 @@
 #include "engine/storage/TRecordKeyBuilder.h"
 #include "engine/storage/TRecordSlab.h"
 #include "engine/storage/TRowBlocks.h"
+#include "engine/storage/TTableCacheBudget.h"
 
 namespace korvel {
 
@@ -46,7 +47,7 @@ constexpr int64_t kMaxDataFileSize = 4000000000LL;
 constexpr int32_t kReadAheadBytes = 8192;
 constexpr uint32_t kLastIdentifier = 2147483647u;
 
-class TDataFile : public TFileHandler {
+class TDataFile : public TFileHandler, private TTableCacheUser {
  public:
   // The owner is required: it answers for the session options, the error context and
   // the table's lock state.
@@ -207,6 +208,8 @@ class TDataFile : public TFileHandler {
   size_t CacheCapacity() const { return cache_.Capacity(); }
   int32_t RecordsPerRead() const { return recordsPerRead_; }
   size_t PoolCount() const { return slab_.SpareCount(); }
+  // What one cached record costs in memory: the object, its bytes and its cache entry.
+  size_t RecordMemoryBytes() const;
   const TRecord* CachedRecord(int32_t slot) const;
 
  private:
@@ -217,6 +220,11 @@ class TDataFile : public TFileHandler {
   int64_t SlotPosition(int32_t slot) const { return HeaderArea() + int64_t{slot - 1} * header_.RecordSize; }
   void SetCacheLimits();
   size_t CacheLimit() const;
+  // TTableCacheUser
+  size_t CachedBytes() const override { return cache_.Count() * RecordMemoryBytes(); }
+  size_t BudgetShare() const override;
+  // The table's caches hold their budget (TTableCacheBudget.h).
+  bool TableCacheSpent() const { return budget_ != nullptr && budget_->Spent(); }
   void StoreTableTexts(std::string_view password, std::string_view description);
   std::string HeaderText(const std::string& stored) const;
 
@@ -276,6 +284,7 @@ class TDataFile : public TFileHandler {
   bool SortFieldsAreSet(const std::vector<TFieldDescriptor>& fields, bool caseInsensitive) const;
 
   TDataFileOwner* owner_;
+  TTableCacheBudget* budget_ = nullptr;
   ByteBuffer readBuffer_;
   ByteBuffer writeBuffer_;
   int64_t windowPosition_ = 0;

@@ -47,7 +47,9 @@ TRecord* TDataFile::FindVictim() {
 bool TDataFile::SpillRecords() {
   TTransactionSpill* spill = owner_->Spill();
   const int32_t recordSize = header_.RecordSize;
-  if (!spill || !spill->ShouldSpill(cache_.Count() * static_cast<size_t>(recordSize))) return false;
+  // The bound is on memory: the table's caches together where they share a budget.
+  const size_t held = budget_ != nullptr ? budget_->Used() : CachedBytes();
+  if (!spill || !spill->ShouldSpill(held)) return false;
   const std::vector<TRecordPtr> spilled =
       SpillOldest(cache_, *spill, kJournalData, recordSize, [](TRecord& record, uint8_t* image) {
         record.SaveToBuffer(image);
@@ -95,6 +97,16 @@ TRecordPtr TDataFile::TakeRecordObject(int32_t slot) {
     } else if (!SpillRecords()) {
       cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
     }
+  } else if (TableCacheSpent()) {
+    // The table's caches hold their memory: a clean record of this file makes room, as
+    // it would in a full cache; without one the cache grows (spilling in a transaction),
+    // as nothing it holds may go unwritten.
+    if (TRecord* victim = cache_.LeastRecentlyUsedClean()) {
+      record = cache_.Remove(victim);
+      record->SetRecordSize(header_.RecordSize);
+    } else {
+      SpillRecords();
+    }
   }
   if (!record) record = slab_.Take(header_.RecordSize);
   record->Slot = slot;
@@ -138,6 +150,7 @@ bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& recor
     // records than the cache, whose later records would only push out its earlier ones.
     int32_t room = direction == TReadDirection::Forward ? header_.NextNewSlot - slot : slot;
     room = static_cast<int32_t>(std::min<int64_t>(room, static_cast<int64_t>(cache_.Capacity())));
+    if (budget_) room = static_cast<int32_t>(std::min<int64_t>(room, budget_->Limit() / RecordMemoryBytes()));
     count = std::max(1, std::min(count, room));
   }
   TRecord* found = ReadRecords(slot, count, direction);

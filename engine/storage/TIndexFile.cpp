@@ -13,10 +13,18 @@ namespace korvel {
 
 TIndexFile::TIndexFile(TIndexFileOwner& owner) : owner_(owner) {
   Header.SetErrorContext(owner.TableName(), owner.DatabaseName());
-  for (TIndexPageCache& cache : caches_) cache.ShareClock(&pageClock_);
+  for (TIndexPageCache& cache : caches_) {
+    cache.ShareClock(&pageClock_);
+    cache.ShareByteTotal(&pageBytes_);
+  }
+  budget_ = owner.CacheBudget();
+  if (budget_) budget_->Join(*this);
 }
 
-TIndexFile::~TIndexFile() { TIndexFile::Close(); }
+TIndexFile::~TIndexFile() {
+  TIndexFile::Close();
+  if (budget_) budget_->Leave(*this);
+}
 
 void TIndexFile::RaiseIndexFileError(uint16_t code) const {
   RaiseErrorWithContext(code, "", "", owner_.DatabaseName(), owner_.TableName(), "", "", "");

@@ -59,6 +59,9 @@ class TNumberedCache {
   TNumberedCache& operator=(const TNumberedCache&) = delete;
 
   size_t Count() const { return positions_.Count(); }
+  // What the cache spends on each object it holds beside the object itself: its entry,
+  // its share of a row of positions and its place in the touched list.
+  static constexpr size_t kEntryBytes = 48;
 
   // Exchanges everything two caches hold: for caches that follow the things they
   // cache for when these change places.
@@ -365,6 +368,8 @@ class TNumberedCache {
     touched_.pop_back();
     entries_[at].touchedAt = kNone;
   }
+
+  static_assert(sizeof(Entry) + sizeof(uint32_t) * 2 <= kEntryBytes);
 
   std::vector<Entry> entries_;
   TNumberPositions positions_;
