@@ -47,6 +47,12 @@ constexpr int64_t kMaxDataFileSize = 4000000000LL;
 constexpr int32_t kReadAheadBytes = 8192;
 constexpr uint32_t kLastIdentifier = 2147483647u;
 
+// A record of the table sort and its sort key, which lies in the sort's key area.
+struct TSortEntry {
+  TRecord* Record = nullptr;
+  const uint8_t* Key = nullptr;
+};
+
 class TDataFile : public TFileHandler, private TTableCacheUser {
  public:
   // The owner is required: it answers for the session options, the error context and
@@ -189,9 +195,10 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // sort-key length.
   void SetSortFields(const std::vector<TFieldDescriptor>& fields, bool caseInsensitive);
   uint16_t SortKeyLength() const { return sortKeyLength_; }
-  std::vector<TRecord*>& SortList() { return sortList_; }
+  std::vector<TSortEntry>& SortList() { return sortList_; }
+  // Gives every record of the sort list its key, in a key area the sort keeps until it
+  // ends (a cached record has no room for a key of its own).
   void BuildSortKeys();
-  void BuildSortKey(TRecord& record) const;
   void BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const { sortKeys_.Build(recordBytes, key); }
   int CompareSortKeys(const uint8_t* key1, const uint8_t* key2, bool includeIdentifier) const;
   // Whether CompareSortKeys orders keys as plain unsigned bytes (no language collation).
@@ -307,7 +314,8 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   uint16_t sortKeyLength_ = 0;
   IndexKeyLayout sortLayout_;  // the sort fields as the key routines see them
   TRecordKeyBuilder sortKeys_;
-  std::vector<TRecord*> sortList_;
+  std::vector<TSortEntry> sortList_;
+  ByteBuffer sortKeyArea_;  // the keys of sortList_
   TPendingRowOrder pendingOrder_;  // the order of the kept records' sorts
   // Records kept in memory: the images of slots pendingFirst_ .. NextNewSlot - 1, in
   // blocks of pendingRowsPerBlock_ images (no block is ever moved or copied to grow),
