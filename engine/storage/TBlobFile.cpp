@@ -316,8 +316,7 @@ std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject() {
 
 bool TBlobFile::SpillBlocks() {
   TTransactionSpill* spill = owner_.Spill();
-  // The bound is on memory: the table's caches together where they share a budget.
-  if (spill == nullptr || !spill->ShouldSpill(budget_ != nullptr ? budget_->Used() : CachedBytes())) return false;
+  if (spill == nullptr || !spill->ShouldSpill(cache_.Count() * static_cast<size_t>(blockSize_))) return false;
   std::vector<std::unique_ptr<TBlock>> spilled = SpillOldest(
       cache_, *spill, kJournalBlob, blockSize_, [](TBlock& block, uint8_t* image) { block.SaveTo(image); });
   for (std::unique_ptr<TBlock>& block : spilled) pool_.Push(std::move(block));

@@ -47,9 +47,7 @@ TRecord* TDataFile::FindVictim() {
 bool TDataFile::SpillRecords() {
   TTransactionSpill* spill = owner_->Spill();
   const int32_t recordSize = header_.RecordSize;
-  // The bound is on memory: the table's caches together where they share a budget.
-  const size_t held = budget_ != nullptr ? budget_->Used() : CachedBytes();
-  if (!spill || !spill->ShouldSpill(held)) return false;
+  if (!spill || !spill->ShouldSpill(cache_.Count() * static_cast<size_t>(recordSize))) return false;
   const std::vector<TRecordPtr> spilled =
       SpillOldest(cache_, *spill, kJournalData, recordSize, [](TRecord& record, uint8_t* image) {
         record.SaveToBuffer(image);

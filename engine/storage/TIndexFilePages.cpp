@@ -138,8 +138,9 @@ TTransactionSpill* TIndexFile::SpillOf(int index) {
 bool TIndexFile::SpillPages(int index) {
   TTransactionSpill* spill = SpillOf(index);
   if (spill == nullptr) return false;
-  // The bound is on memory: the table's caches together where they share a budget.
-  if (!spill->ShouldSpill(budget_ != nullptr ? budget_->Used() : pageBytes_)) return false;
+  size_t cached = 0;
+  for (const TIndexPageCache& cache : caches_) cached += static_cast<size_t>(cache.Count());
+  if (!spill->ShouldSpill(cached * kIndexPageSize)) return false;
   const auto save = [this](TPage& page, uint8_t* image) {
     StorePage(page, image);
     page.Dirty = true;  // until the spill has the image
