@@ -28,7 +28,10 @@ std::string CipherHeaderText(std::string_view text) {
 
 TDataFile::TDataFile(TDataFileOwner* owner) : owner_(owner), slab_(this) {
   budget_ = owner_ != nullptr ? owner_->CacheBudget() : nullptr;
-  if (budget_) budget_->Join(*this);
+  if (budget_) {
+    cache_.ShareClock(budget_->Clock());
+    budget_->Join(*this);
+  }
 }
 
 TDataFile::~TDataFile() {

@@ -217,6 +217,12 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   size_t PoolCount() const { return slab_.SpareCount(); }
   // What one cached record costs in memory: the object, its bytes and its cache entry.
   size_t RecordMemoryBytes() const;
+  // Before a record is read for a caller that holds no page or block of the table
+  // unpinned: the table's other caches give up their clean objects that are older
+  // than any cached record while the budget is spent (TTableCacheBudget.h).
+  void MakeRoomForRead() {
+    if (budget_) budget_->TakeFromOthers(*this, RecordMemoryBytes());
+  }
   const TRecord* CachedRecord(int32_t slot) const;
 
  private:
@@ -230,6 +236,7 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // TTableCacheUser
   size_t CachedBytes() const override { return cache_.Count() * RecordMemoryBytes(); }
   size_t BudgetShare() const override;
+  uint64_t OldestUse() const override { return cache_.OldestUse(); }
   // The table's caches hold their budget (TTableCacheBudget.h).
   bool TableCacheSpent() const { return budget_ != nullptr && budget_->Spent(); }
   void StoreTableTexts(std::string_view password, std::string_view description);

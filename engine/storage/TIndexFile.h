@@ -112,6 +112,8 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   // against the record buffer bytes, which the data file brings into the budget.
   size_t CachedBytes() const override { return pageBytes_; }
   size_t BudgetShare() const override { return 0; }
+  uint64_t OldestUse() const override;
+  bool GiveUpOldestClean(uint64_t usedBefore) override;
   // An object for page n of index i: a clean unpinned page taken over, else a new or
   // pooled one (growing the cache by 4 when every page is dirty or pinned).
   std::unique_ptr<TPage> ObtainPage(int index, int32_t number);

@@ -17,6 +17,13 @@ std::unique_ptr<TPage> TIndexPageCache::TakeLeastRecentClean() {
   return pages_.Remove(page);
 }
 
+std::unique_ptr<TPage> TIndexPageCache::TakeLeastRecentCleanUsedBefore(uint64_t usedBefore) {
+  TPage* page = pages_.LeastRecentlyUsedClean();
+  if (page == nullptr || pages_.UsedAt(page) >= usedBefore) return nullptr;
+  CountAt(*page, 0);
+  return pages_.Remove(page);
+}
+
 void TIndexPageCache::Trim(int keep, TPageStack& pool) {
   while (Count() > keep) {
     std::unique_ptr<TPage> page = TakeLeastRecentClean();

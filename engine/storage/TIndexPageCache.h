@@ -57,6 +57,9 @@ class TIndexPageCache {
   // The least recently used page that is neither dirty nor pinned, taken out of the
   // cache; nil when every page is dirty or pinned.
   std::unique_ptr<TPage> TakeLeastRecentClean();
+  // The same, only when that page was last used before `usedBefore` (by the cache's
+  // clock); nil otherwise.
+  std::unique_ptr<TPage> TakeLeastRecentCleanUsedBefore(uint64_t usedBefore);
   // Gives clean unpinned pages, least recent first, back to the pool while more than
   // `keep` pages are cached.
   void Trim(int keep, TPageStack& pool);

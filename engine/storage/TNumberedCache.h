@@ -89,6 +89,12 @@ class TNumberedCache {
   void SetCapacity(size_t capacity) { capacity_ = capacity; }
   bool Full() const { return Count() >= capacity_; }
 
+  // When a cached object last became the most recent one (copies aside).
+  uint64_t UsedAt(const T* object) const {
+    const uint32_t at = PositionOf(object);
+    return at == kNone ? 0 : entries_[at].usedAt;
+  }
+
   // The cached object numbered `number`, or nullptr; its place in the chain stays.
   T* Find(int32_t number) const {
     uint32_t at = positions_.Find(number);

@@ -15,9 +15,16 @@
 // object is taken from under a caller that holds it unpinned, as before. A file that
 // holds nothing it may give up keeps to its own rules (it grows, flushes or, in a
 // transaction, spills).
+//
+// Where a caller holds no object of the table's other files unpinned (a cursor reading
+// a record between two steps of its walk, whose leaf is a copy), the other files give up
+// their clean objects that are older than any of the asking file's, so that a file
+// that went quiet (an index walked once) does not keep its share from the one in use.
+// The files' caches number their uses by the budget's clock, so that ages compare.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace korvel {
 
@@ -28,6 +35,15 @@ class TTableCacheUser {
   virtual size_t CachedBytes() const = 0;
   // The bytes the session gives this file's cache; the table's budget is their sum.
   virtual size_t BudgetShare() const = 0;
+  // When the file's least recently used object was last used, by the budget's clock;
+  // the largest value when it has none to give up.
+  virtual uint64_t OldestUse() const { return UINT64_MAX; }
+  // Gives up its least recently used clean, unpinned object if that was last used
+  // before `usedBefore` (nothing is written); false when it holds none such.
+  virtual bool GiveUpOldestClean(uint64_t usedBefore) {
+    (void)usedBefore;
+    return false;
+  }
 
  protected:
   ~TTableCacheUser() = default;
@@ -43,16 +59,22 @@ class TTableCacheBudget {
   TTableCacheBudget& operator=(const TTableCacheBudget&) = delete;
 
   // A file's cache counts against the budget from Join until Leave.
-  void Join(const TTableCacheUser& user);
+  void Join(TTableCacheUser& user);
   void Leave(const TTableCacheUser& user);
 
   size_t Limit() const;
   size_t Used() const;
   // The caches hold their budget: one more object should take a clean one's place.
   bool Spent() const { return Used() >= Limit(); }
+  // Makes room for `bytes` more of `asking`'s objects from the other files' clean objects
+  // older than any of `asking`'s, oldest first. Only for a caller that holds no object
+  // of the other files unpinned.
+  void TakeFromOthers(const TTableCacheUser& asking, size_t bytes);
+  uint64_t* Clock() { return &clock_; }
 
  private:
-  std::array<const TTableCacheUser*, kUsers> users_{};
+  std::array<TTableCacheUser*, kUsers> users_{};
+  uint64_t clock_ = 0;
 };
 
 }  // namespace korvel

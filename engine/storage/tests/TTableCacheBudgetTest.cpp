@@ -1,6 +1,7 @@
 // The caches of one table (records, index pages, blob blocks) share one memory budget:
 // walks over a table several times the budget keep them within it, and every record
-// and memo read again after its object went equals what was written; a transaction
+// and memo read again after its object went equals what was written; the pages of an
+// index no longer walked make room for the records read next; a transaction
 // whose changes pass the budget keeps them (or spills them), so that its commit writes
 // every change and its rollback none.
 
@@ -63,6 +64,20 @@ TEST_F(TableCacheBudgetTest, WalksKeepTheCachesWithinTheBudgetAndReadWhatWasWrit
     // The records alone would have filled it several times over.
     EXPECT_GT(size_t{kRows} * DataFileOf(cursor).RecordMemoryBytes(), 2 * budget.Limit());
   }
+}
+
+TEST_F(TableCacheBudgetTest, AnIndexWalkedOnceGivesItsPagesUpToTheRecordsReadAfterIt) {
+  TDataCursor& cursor = Open("Budget");
+  cursor.SetIndexName("ByName");
+  EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
+  const TIndexPageCache& byName = IndexFileOf(cursor).PageCache(1);
+  const int walked = byName.Count();
+  ASSERT_GT(walked, 8);
+  cursor.SetIndexName("");
+  EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
+  // Every page of the quiet index is older than the records: they went first.
+  EXPECT_LE(byName.Count(), 2) << "of " << walked;
+  EXPECT_LE(BudgetOf(cursor).Used(), BudgetOf(cursor).Limit() + kPinnedSlack);
 }
 
 TEST_F(TableCacheBudgetTest, ATransactionPastTheBudgetKeepsEveryChangeUntilItEnds) {
