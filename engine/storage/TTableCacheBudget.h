@@ -7,7 +7,8 @@
 // The budget is what the session gives the table's caches (the record buffer bytes
 // and, with blob fields, the blob buffer bytes; index pages count against the record
 // buffer bytes, which their own page limit has always been drawn from), and never less
-// than kLeastBytes, so that a session with small buffers keeps today's per-file limits.
+// than kLeastBytes, so that under a session with small buffers each file's own limit
+// binds first.
 //
 // A file about to take in one more object while the table's caches hold their budget
 // takes over one of its own least recently used clean objects instead, as it would if
@@ -40,10 +41,7 @@ class TTableCacheUser {
   virtual uint64_t OldestUse() const { return UINT64_MAX; }
   // Gives up its least recently used clean, unpinned object if that was last used
   // before `usedBefore` (nothing is written); false when it holds none such.
-  virtual bool GiveUpOldestClean(uint64_t usedBefore) {
-    (void)usedBefore;
-    return false;
-  }
+  virtual bool GiveUpOldestClean(uint64_t /*usedBefore*/) { return false; }
 
  protected:
   ~TTableCacheUser() = default;
