@@ -30,9 +30,15 @@ constexpr uint32_t kMaxBlockSize = kBlobBlockHeaderSize + 65535;
 
 }  // namespace
 
-TBlobFile::TBlobFile(TBlobFileOwner& owner) : owner_(owner), pool_(*this) {}
+TBlobFile::TBlobFile(TBlobFileOwner& owner) : owner_(owner), pool_(*this) {
+  budget_ = owner_.CacheBudget();
+  if (budget_) budget_->Join(*this);
+}
 
-TBlobFile::~TBlobFile() { TBlobFile::Close(); }
+TBlobFile::~TBlobFile() {
+  TBlobFile::Close();
+  if (budget_) budget_->Leave(*this);
+}
 
 void TBlobFile::RaiseError(uint16_t code) const {
   ErrorContext context;
@@ -48,6 +54,14 @@ size_t TBlobFile::ConfiguredBlockCount() const {
   int32_t count = std::max(session.BlobBufferCount, 0);
   if (blockSize_ == 0) return static_cast<size_t>(count);
   return static_cast<size_t>(std::min<int64_t>(std::max(session.BlobBufferBytes, 0) / blockSize_, count));
+}
+
+size_t TBlobFile::CachedBytes() const {
+  return cache_.Count() * (sizeof(TBlock) + blockSize_ + TBlockCache::kEntryBytes);
+}
+
+size_t TBlobFile::BudgetShare() const {
+  return Opened ? static_cast<size_t>(std::max(owner_.Session().BlobBufferBytes, 0)) : 0;
 }
 
 void TBlobFile::PrepareCache() {
@@ -288,6 +302,12 @@ std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject() {
       if (std::unique_ptr<TBlock> object = TakeOverCleanBlock()) return object;
     }
     if (!SpillBlocks()) cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
+  } else if (budget_ != nullptr && budget_->Spent()) {
+    // The table's caches hold their memory: a clean block of this file makes room, as
+    // it would in a full cache; without one the cache grows (spilling in a
+    // transaction), as nothing it holds may go unwritten.
+    if (std::unique_ptr<TBlock> object = TakeOverCleanBlock()) return object;
+    SpillBlocks();
   }
   return pool_.Pop();
 }

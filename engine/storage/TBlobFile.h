@@ -17,13 +17,14 @@
 #include "engine/storage/TBlock.h"
 #include "engine/storage/TBlockCache.h"
 #include "engine/storage/TBlockStack.h"
+#include "engine/storage/TTableCacheBudget.h"
 
 namespace korvel {
 
 class TBlobCursor;
 class TBlobFileOwner;
 
-class TBlobFile : public TFileHandler {
+class TBlobFile : public TFileHandler, private TTableCacheUser {
  public:
   explicit TBlobFile(TBlobFileOwner& owner);
   ~TBlobFile() override;
@@ -104,6 +105,10 @@ class TBlobFile : public TFileHandler {
  private:
   // min(blob buffer bytes div B, blob buffer count) of the session.
   size_t ConfiguredBlockCount() const;
+  // TTableCacheUser: the cached blocks, each at its size in memory; an open blob file
+  // brings the session's blob buffer bytes into the table's budget.
+  size_t CachedBytes() const override;
+  size_t BudgetShare() const override;
   // Raises 8961 for a block size that cannot hold a block.
   void CheckBlockSize() const;
   void PrepareCache();
@@ -134,6 +139,7 @@ class TBlobFile : public TFileHandler {
   void CheckOwnerIdentifier(TBlock* block, bool repair, int32_t identifier);
 
   TBlobFileOwner& owner_;
+  TTableCacheBudget* budget_ = nullptr;
   TBlobHeader header_;
   ByteBuffer readBuffer_;
   ByteBuffer writeBuffer_;

@@ -499,6 +499,8 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead) {
     TakeRecordImage(image);
     return;
   }
+  // Between two steps the cursor holds copies of the pages it walks, none of the cache's.
+  file.MakeRoomForRead();
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   TRecord* record = nullptr;
   if (!file.GetRecord(&files_, slot, record, hint, true, readAhead)) {

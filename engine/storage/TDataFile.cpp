@@ -26,9 +26,18 @@ std::string CipherHeaderText(std::string_view text) {
 
 }  // namespace
 
-TDataFile::TDataFile(TDataFileOwner* owner) : owner_(owner), slab_(this) {}
+TDataFile::TDataFile(TDataFileOwner* owner) : owner_(owner), slab_(this) {
+  budget_ = owner_ != nullptr ? owner_->CacheBudget() : nullptr;
+  if (budget_) {
+    cache_.ShareClock(budget_->Clock());
+    budget_->Join(*this);
+  }
+}
 
-TDataFile::~TDataFile() { Close(); }
+TDataFile::~TDataFile() {
+  Close();
+  if (budget_) budget_->Leave(*this);
+}
 
 void TDataFile::Raise(uint16_t code) const {
   ErrorContext context;
@@ -47,6 +56,13 @@ size_t TDataFile::CacheLimit() const {
   if (header_.RecordSize == 0) return count;
   return std::min(static_cast<size_t>(std::max(session.RecordBufferBytes, 0)) / header_.RecordSize, count);
 }
+
+size_t TDataFile::RecordMemoryBytes() const {
+  // A record of the slab also has its place in its block's list of spares.
+  return sizeof(TRecord) + TRecord::CapacityFor(header_.RecordSize) + TRecordCache::kEntryBytes + sizeof(TRecord*);
+}
+
+size_t TDataFile::BudgetShare() const { return static_cast<size_t>(std::max(Session().RecordBufferBytes, 0)); }
 
 void TDataFile::SetCacheLimits() {
   recordsPerRead_ = header_.RecordSize == 0 ? 1 : std::max(kReadAheadBytes / header_.RecordSize, 1);

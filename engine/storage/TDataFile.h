@@ -33,6 +33,7 @@
 #include "engine/storage/TRecordKeyBuilder.h"
 #include "engine/storage/TRecordSlab.h"
 #include "engine/storage/TRowBlocks.h"
+#include "engine/storage/TTableCacheBudget.h"
 
 namespace korvel {
 
@@ -46,7 +47,13 @@ constexpr int64_t kMaxDataFileSize = 4000000000LL;
 constexpr int32_t kReadAheadBytes = 8192;
 constexpr uint32_t kLastIdentifier = 2147483647u;
 
-class TDataFile : public TFileHandler {
+// A record of the table sort and its sort key, which lies in the sort's key area.
+struct TSortEntry {
+  TRecord* Record = nullptr;
+  const uint8_t* Key = nullptr;
+};
+
+class TDataFile : public TFileHandler, private TTableCacheUser {
  public:
   // The owner is required: it answers for the session options, the error context and
   // the table's lock state.
@@ -188,9 +195,10 @@ class TDataFile : public TFileHandler {
   // sort-key length.
   void SetSortFields(const std::vector<TFieldDescriptor>& fields, bool caseInsensitive);
   uint16_t SortKeyLength() const { return sortKeyLength_; }
-  std::vector<TRecord*>& SortList() { return sortList_; }
+  std::vector<TSortEntry>& SortList() { return sortList_; }
+  // Gives every record of the sort list its key, in a key area the sort keeps until it
+  // ends (a cached record has no room for a key of its own).
   void BuildSortKeys();
-  void BuildSortKey(TRecord& record) const;
   void BuildSortKey(const uint8_t* recordBytes, uint8_t* key) const { sortKeys_.Build(recordBytes, key); }
   int CompareSortKeys(const uint8_t* key1, const uint8_t* key2, bool includeIdentifier) const;
   // Whether CompareSortKeys orders keys as plain unsigned bytes (no language collation).
@@ -207,6 +215,14 @@ class TDataFile : public TFileHandler {
   size_t CacheCapacity() const { return cache_.Capacity(); }
   int32_t RecordsPerRead() const { return recordsPerRead_; }
   size_t PoolCount() const { return slab_.SpareCount(); }
+  // What one cached record costs in memory: the object, its bytes and its cache entry.
+  size_t RecordMemoryBytes() const;
+  // Before a record is read for a caller that holds no page or block of the table
+  // unpinned: the table's other caches give up their clean objects that are older
+  // than any cached record while the budget is spent (TTableCacheBudget.h).
+  void MakeRoomForRead() {
+    if (budget_) budget_->TakeFromOthers(*this, RecordMemoryBytes());
+  }
   const TRecord* CachedRecord(int32_t slot) const;
 
  private:
@@ -217,6 +233,12 @@ class TDataFile : public TFileHandler {
   int64_t SlotPosition(int32_t slot) const { return HeaderArea() + int64_t{slot - 1} * header_.RecordSize; }
   void SetCacheLimits();
   size_t CacheLimit() const;
+  // TTableCacheUser
+  size_t CachedBytes() const override { return cache_.Count() * RecordMemoryBytes(); }
+  size_t BudgetShare() const override;
+  uint64_t OldestUse() const override { return cache_.OldestUse(); }
+  // The table's caches hold their budget (TTableCacheBudget.h).
+  bool TableCacheSpent() const { return budget_ != nullptr && budget_->Spent(); }
   void StoreTableTexts(std::string_view password, std::string_view description);
   std::string HeaderText(const std::string& stored) const;
 
@@ -276,6 +298,7 @@ class TDataFile : public TFileHandler {
   bool SortFieldsAreSet(const std::vector<TFieldDescriptor>& fields, bool caseInsensitive) const;
 
   TDataFileOwner* owner_;
+  TTableCacheBudget* budget_ = nullptr;
   ByteBuffer readBuffer_;
   ByteBuffer writeBuffer_;
   int64_t windowPosition_ = 0;
@@ -298,7 +321,8 @@ class TDataFile : public TFileHandler {
   uint16_t sortKeyLength_ = 0;
   IndexKeyLayout sortLayout_;  // the sort fields as the key routines see them
   TRecordKeyBuilder sortKeys_;
-  std::vector<TRecord*> sortList_;
+  std::vector<TSortEntry> sortList_;
+  ByteBuffer sortKeyArea_;  // the keys of sortList_
   TPendingRowOrder pendingOrder_;  // the order of the kept records' sorts
   // Records kept in memory: the images of slots pendingFirst_ .. NextNewSlot - 1, in
   // blocks of pendingRowsPerBlock_ images (no block is ever moved or copied to grow),

@@ -95,6 +95,16 @@ TRecordPtr TDataFile::TakeRecordObject(int32_t slot) {
     } else if (!SpillRecords()) {
       cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
     }
+  } else if (TableCacheSpent()) {
+    // The table's caches hold their memory: a clean record of this file makes room, as
+    // it would in a full cache; without one the cache grows (spilling in a transaction),
+    // as nothing it holds may go unwritten.
+    if (TRecord* victim = cache_.LeastRecentlyUsedClean()) {
+      record = cache_.Remove(victim);
+      record->SetRecordSize(header_.RecordSize);
+    } else {
+      SpillRecords();
+    }
   }
   if (!record) record = slab_.Take(header_.RecordSize);
   record->Slot = slot;
@@ -138,6 +148,7 @@ bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& recor
     // records than the cache, whose later records would only push out its earlier ones.
     int32_t room = direction == TReadDirection::Forward ? header_.NextNewSlot - slot : slot;
     room = static_cast<int32_t>(std::min<int64_t>(room, static_cast<int64_t>(cache_.Capacity())));
+    if (budget_) room = static_cast<int32_t>(std::min<int64_t>(room, budget_->Limit() / RecordMemoryBytes()));
     count = std::max(1, std::min(count, room));
   }
   TRecord* found = ReadRecords(slot, count, direction);

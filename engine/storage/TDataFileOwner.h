@@ -10,6 +10,7 @@ namespace korvel {
 
 class TDataSession;
 class TTableWriteSink;
+class TTableCacheBudget;
 class TTransactionSpill;
 
 class TDataFileOwner {
@@ -34,6 +35,9 @@ class TDataFileOwner {
   // Where a transaction's cache puts the dirty objects it cannot hold; none: the
   // cache grows instead.
   virtual TTransactionSpill* Spill() { return nullptr; }
+  // The memory the table's caches share (TTableCacheBudget.h); none: the file's cache
+  // keeps to its own limits only.
+  virtual TTableCacheBudget* CacheBudget() { return nullptr; }
 };
 
 enum class TReadDirection : uint8_t { Forward, Backward };

@@ -34,10 +34,10 @@ constexpr int64_t kLargestWrite = kRunBytes;
 
 // Sort-key order; records read from one run never compare equal (their record
 // identifiers differ), but their slots decide if they ever do.
-void SortByKeys(const TDataFile& file, std::vector<TRecord*>& records) {
-  std::sort(records.begin(), records.end(), [&file](const TRecord* a, const TRecord* b) {
-    const int c = file.CompareSortKeys(a->SortKey.data(), b->SortKey.data(), true);
-    return c != 0 ? c < 0 : a->Slot < b->Slot;
+void SortByKeys(const TDataFile& file, std::vector<TSortEntry>& records) {
+  std::sort(records.begin(), records.end(), [&file](const TSortEntry& a, const TSortEntry& b) {
+    const int c = file.CompareSortKeys(a.Key, b.Key, true);
+    return c != 0 ? c < 0 : a.Record->Slot < b.Record->Slot;
   });
 }
 
@@ -48,24 +48,26 @@ class TRunMerge {
       : file_(file), runs_(runs), image_(file.RecordSize()) {
     for (size_t i = 0; i < runs_.size(); ++i) {
       heads_.push_back(std::make_unique<TRecord>(&file_));
+      headKeys_.emplace_back(file_.SortKeyLength());
       if (ReadHead(i)) heap_.push_back(i);
     }
     std::make_heap(heap_.begin(), heap_.end(), Later());
   }
 
-  // The record with the lowest key, nullptr when every run is used up. It stays valid
-  // until the next call.
-  TRecord* Next() {
+  // The record with the lowest key and its key, no record when every run is used up.
+  // They stay valid until the next call.
+  TSortEntry Next() {
     if (taken_ >= 0 && ReadHead(static_cast<size_t>(taken_))) {
       heap_.push_back(static_cast<size_t>(taken_));
       std::push_heap(heap_.begin(), heap_.end(), Later());
     }
     taken_ = -1;
-    if (heap_.empty()) return nullptr;
+    if (heap_.empty()) return {};
     std::pop_heap(heap_.begin(), heap_.end(), Later());
-    taken_ = static_cast<int64_t>(heap_.back());
+    const size_t run = heap_.back();
+    taken_ = static_cast<int64_t>(run);
     heap_.pop_back();
-    return heads_[static_cast<size_t>(taken_)].get();
+    return {heads_[run].get(), headKeys_[run].data()};
   }
 
  private:
@@ -73,8 +75,7 @@ class TRunMerge {
   struct TLater {
     const TRunMerge& merge;
     bool operator()(size_t a, size_t b) const {
-      const int c = merge.file_.CompareSortKeys(merge.heads_[a]->SortKey.data(), merge.heads_[b]->SortKey.data(),
-                                                true);
+      const int c = merge.file_.CompareSortKeys(merge.headKeys_[a].data(), merge.headKeys_[b].data(), true);
       return c != 0 ? c > 0 : a > b;
     }
   };
@@ -84,13 +85,14 @@ class TRunMerge {
     if (!runs_[run]->ReadNext(image_.data())) return false;
     TRecord& head = *heads_[run];
     head.LoadFromBuffer(image_.data());
-    file_.BuildSortKey(head);
+    file_.BuildSortKey(head.Data.data(), headKeys_[run].data());
     return true;
   }
 
   TDataFile& file_;
   std::vector<std::unique_ptr<TSortRunFile>>& runs_;
   std::vector<std::unique_ptr<TRecord>> heads_;
+  std::vector<std::vector<uint8_t>> headKeys_;
   std::vector<size_t> heap_;
   int64_t taken_ = -1;
   std::vector<uint8_t> image_;
@@ -127,7 +129,10 @@ int32_t TDataFile::RewriteSorted(const TTableSortOptions& options, int32_t slots
 }
 
 // The sort fields stay set for the next sort.
-void TDataFile::EndSort() { sortList_.clear(); }
+void TDataFile::EndSort() {
+  sortList_.clear();
+  ByteBuffer().swap(sortKeyArea_);
+}
 
 int32_t TDataFile::SortPendingRows(const TTableSortOptions& options) {
   TPendingRowOrder& order = pendingOrder_;
@@ -194,7 +199,7 @@ int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
     ~PutBackOnFailure() { file.PutBackUnsortedRecords(records, fileWritten); }
   } putBack{*this, records};
   for (const TRecordPtr& r : records) {
-    if (!r->Deleted()) sortList_.push_back(r.get());
+    if (!r->Deleted()) sortList_.push_back({r.get()});
   }
   BuildSortKeys();
   SortByKeys(*this, sortList_);
@@ -204,8 +209,8 @@ int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
                        putBack.fileWritten = true;
                        WriteSortedRows(position, rows, count);
                      });
-  for (TRecord* r : sortList_) {
-    if (!output.Take(r->Data.data(), r->SortKey.data())) break;
+  for (const TSortEntry& entry : sortList_) {
+    if (!output.Take(entry.Record->Data.data(), entry.Key)) break;
   }
   const int32_t rows = output.Finish();
   sortList_.clear();
@@ -251,12 +256,12 @@ int32_t TDataFile::SortByRuns(const TTableSortOptions& options) {
         TRecord& r = *buffers[static_cast<size_t>(i)];
         r.Slot = first + i;
         r.LoadFromBuffer(&images[static_cast<size_t>(i) * recordSize]);
-        if (!r.Deleted()) sortList_.push_back(&r);
+        if (!r.Deleted()) sortList_.push_back({&r});
       }
       if (sortList_.empty()) continue;
       BuildSortKeys();
       SortByKeys(*this, sortList_);
-      for (size_t i = 0; i < sortList_.size(); ++i) sortList_[i]->SaveToBuffer(&images[i * recordSize]);
+      for (size_t i = 0; i < sortList_.size(); ++i) sortList_[i].Record->SaveToBuffer(&images[i * recordSize]);
       runs.push_back(std::make_unique<TSortRunFile>(Session().GetPrivateDir(), InMemory, recordSize));
       runs.back()->WriteRun(images.data(), static_cast<int32_t>(sortList_.size()));
     }
@@ -267,8 +272,8 @@ int32_t TDataFile::SortByRuns(const TTableSortOptions& options) {
   int64_t position = HeaderArea();
   TSortOutput output(*this, options, runSize,
                      [&](const uint8_t* rows, int32_t count) { WriteSortedRows(position, rows, count); });
-  while (TRecord* r = merge.Next()) {
-    if (!output.Take(r->Data.data(), r->SortKey.data())) break;
+  for (TSortEntry head = merge.Next(); head.Record != nullptr; head = merge.Next()) {
+    if (!output.Take(head.Record->Data.data(), head.Key)) break;
   }
   return output.Finish();
 }

@@ -40,13 +40,13 @@ bool TDataFile::SortFieldsAreSet(const std::vector<TFieldDescriptor>& fields, bo
 }
 
 void TDataFile::BuildSortKeys() {
-  for (TRecord* r : sortList_) BuildSortKey(*r);
-}
-
-void TDataFile::BuildSortKey(TRecord& record) const {
-  ResizeBuffer(sortKeyLength_, 64, record.SortKey);
-  record.SortKeyLength = sortKeyLength_;
-  BuildSortKey(record.Data.data(), record.SortKey.data());
+  sortKeyArea_.resize(sortList_.size() * sortKeyLength_);
+  uint8_t* key = sortKeyArea_.data();
+  for (TSortEntry& entry : sortList_) {
+    BuildSortKey(entry.Record->Data.data(), key);
+    entry.Key = key;
+    key += sortKeyLength_;
+  }
 }
 
 int TDataFile::CompareSortKeys(const uint8_t* key1, const uint8_t* key2, bool includeIdentifier) const {

@@ -24,6 +24,7 @@
 #include "engine/storage/TTableWriteJournal.h"
 #include "engine/storage/TTableWriteUndo.h"
 #include "engine/storage/TableOpenGate.h"
+#include "engine/storage/TTableCacheBudget.h"
 #include "engine/storage/TTransactionSpill.h"
 
 namespace korvel {
@@ -190,6 +191,8 @@ class TDataTable {
   TTableWriteSink& WriteSink() { return commitUndo_.Active() ? static_cast<TTableWriteSink&>(commitUndo_) : journal_; }
   // Where the files' caches put a transaction's changes they cannot hold.
   TTransactionSpill& Spill() { return spill_; }
+  // The memory the three files' caches share.
+  TTableCacheBudget& CacheBudget() { return cacheBudget_; }
   const TRecordsBitmap& LockedRecords() const { return lockedRecords_; }
   TRecordsBitmap& EditLockedRecords() { return editLockedRecords_; }
   const TRecordsBitmap& DeferredUnlocks() const { return deferredUnlocks_; }
@@ -257,6 +260,8 @@ class TDataTable {
   bool readOnlyAttribute_ = false;
   bool inMemory_ = false;
   bool temporary_ = false;
+  // Before the files, whose caches count against it until they go.
+  TTableCacheBudget cacheBudget_;
   std::unique_ptr<TTableDataFile> dataFile_;
   std::unique_ptr<TTableIndexFile> indexFile_;
   std::unique_ptr<TTableBlobFile> blobFile_;

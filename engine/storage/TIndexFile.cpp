@@ -3,6 +3,8 @@
 
 #include "engine/storage/TIndexFile.h"
 
+#include <algorithm>
+
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineTempFileName.h"
 #include "engine/base/TableCipher.h"
@@ -13,10 +15,42 @@ namespace korvel {
 
 TIndexFile::TIndexFile(TIndexFileOwner& owner) : owner_(owner) {
   Header.SetErrorContext(owner.TableName(), owner.DatabaseName());
-  for (TIndexPageCache& cache : caches_) cache.ShareClock(&pageClock_);
+  budget_ = owner.CacheBudget();
+  for (TIndexPageCache& cache : caches_) {
+    cache.ShareClock(budget_ != nullptr ? budget_->Clock() : &pageClock_);
+    cache.ShareByteTotal(&pageBytes_);
+  }
+  if (budget_) budget_->Join(*this);
 }
 
-TIndexFile::~TIndexFile() { TIndexFile::Close(); }
+uint64_t TIndexFile::OldestUse() const {
+  uint64_t oldest = UINT64_MAX;
+  for (const TIndexPageCache& cache : caches_) oldest = std::min(oldest, cache.OldestUse());
+  return oldest;
+}
+
+// The index whose least recently used page is the oldest gives up a page first.
+bool TIndexFile::GiveUpOldestClean(uint64_t usedBefore) {
+  std::array<bool, kIndexSlots> tried{};
+  while (true) {
+    int oldest = -1;
+    for (int i = 0; i < kIndexSlots; ++i) {
+      if (tried[i] || caches_[i].Count() == 0) continue;
+      if (oldest < 0 || caches_[i].OldestUse() < caches_[oldest].OldestUse()) oldest = i;
+    }
+    if (oldest < 0 || caches_[oldest].OldestUse() >= usedBefore) return false;
+    if (std::unique_ptr<TPage> page = caches_[oldest].TakeLeastRecentCleanUsedBefore(usedBefore)) {
+      pool_.Push(std::move(page));
+      return true;
+    }
+    tried[oldest] = true;
+  }
+}
+
+TIndexFile::~TIndexFile() {
+  TIndexFile::Close();
+  if (budget_) budget_->Leave(*this);
+}
 
 void TIndexFile::RaiseIndexFileError(uint16_t code) const {
   RaiseErrorWithContext(code, "", "", owner_.DatabaseName(), owner_.TableName(), "", "", "");

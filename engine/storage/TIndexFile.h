@@ -24,6 +24,7 @@
 #include "engine/storage/TIndexPageCache.h"
 #include "engine/storage/TIndexPageStore.h"
 #include "engine/storage/TPageStack.h"
+#include "engine/storage/TTableCacheBudget.h"
 
 namespace korvel {
 
@@ -33,7 +34,7 @@ class TTransactionSpill;
 constexpr int64_t kMaxIndexFileBytes = 4000000000LL;
 constexpr int32_t kMaxIndexPageCounter = 2000000000;
 
-class TIndexFile : public TFileHandler {
+class TIndexFile : public TFileHandler, private TTableCacheUser {
  public:
   explicit TIndexFile(TIndexFileOwner& owner);
   ~TIndexFile() override;
@@ -107,6 +108,12 @@ class TIndexFile : public TFileHandler {
  private:
   // Pages cached per index: the session's record buffer bytes div 8192.
   int ConfiguredCachePages() const;
+  // TTableCacheUser: the pages of every index, each at its size in memory; they count
+  // against the record buffer bytes, which the data file brings into the budget.
+  size_t CachedBytes() const override { return pageBytes_; }
+  size_t BudgetShare() const override { return 0; }
+  uint64_t OldestUse() const override;
+  bool GiveUpOldestClean(uint64_t usedBefore) override;
   // An object for page n of index i: a clean unpinned page taken over, else a new or
   // pooled one (growing the cache by 4 when every page is dirty or pinned).
   std::unique_ptr<TPage> ObtainPage(int index, int32_t number);
@@ -142,6 +149,8 @@ class TIndexFile : public TFileHandler {
   TPageStack pool_;
   std::array<TIndexPageCache, kIndexSlots> caches_;
   uint64_t pageClock_ = 0;  // numbers the uses of every cache's pages
+  size_t pageBytes_ = 0;    // the bytes every cache's pages take in memory
+  TTableCacheBudget* budget_ = nullptr;
   // False only while every cache is known empty: set by each page cached, cleared by a
   // DropPages that found no cache holding a page. A table emptied again and again
   // (a statement's result) then skips the walk over all its slots.

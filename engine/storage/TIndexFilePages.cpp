@@ -77,8 +77,15 @@ TPage* TIndexFile::CachePage(TIndexPageCache& cache, std::unique_ptr<TPage> page
 std::unique_ptr<TPage> TIndexFile::ObtainPage(int index, int32_t number) {
   TIndexPageCache& cache = caches_[index];
   std::unique_ptr<TPage> page;
+  if (!cache.Full() && budget_ != nullptr && budget_->Spent()) {
+    // The table's caches hold their memory: a clean page of this index makes room, as
+    // it would in a full cache; without one the cache grows (spilling in a
+    // transaction), as nothing it holds may go unwritten.
+    page = cache.TakeLeastRecentClean();
+    if (!page) SpillPages(index);
+  }
   bool flushed = false;
-  while (cache.Full()) {
+  while (!page && cache.Full()) {
     page = cache.TakeLeastRecentClean();
     if (page) break;
     if (SpillPages(index)) continue;
@@ -176,7 +183,10 @@ bool TIndexFile::WriteSpilledPages() {
 }
 
 void TIndexFile::ReleasePage(TPage* page) {
-  if (page != nullptr && page->PinCount > 0) --page->PinCount;
+  if (page == nullptr) return;
+  if (page->PinCount > 0) --page->PinCount;
+  // A holder may have changed its entries: the page is counted at its size again.
+  if (page->IndexNumber < kIndexSlots) caches_[page->IndexNumber].Remeasure(*page);
 }
 
 bool TIndexFile::AllocatePage(int index, TIndexFileCursor& check, TPage*& page) {

@@ -4,11 +4,24 @@ namespace korvel {
 
 TPage* TIndexPageCache::Find(int32_t number) { return pages_.Use(number); }
 
-TPage* TIndexPageCache::Add(std::unique_ptr<TPage> page) { return pages_.Insert(std::move(page)); }
+TPage* TIndexPageCache::Add(std::unique_ptr<TPage> page) {
+  TPage* added = pages_.Insert(std::move(page));
+  if (added != nullptr) CountAt(*added, added->MemoryBytes());
+  return added;
+}
 
 std::unique_ptr<TPage> TIndexPageCache::TakeLeastRecentClean() {
   TPage* page = pages_.LeastRecentlyUsedClean();
-  return page != nullptr ? pages_.Remove(page) : nullptr;
+  if (page == nullptr) return nullptr;
+  CountAt(*page, 0);
+  return pages_.Remove(page);
+}
+
+std::unique_ptr<TPage> TIndexPageCache::TakeLeastRecentCleanUsedBefore(uint64_t usedBefore) {
+  TPage* page = pages_.LeastRecentlyUsedClean();
+  if (page == nullptr || pages_.UsedAt(page) >= usedBefore) return nullptr;
+  CountAt(*page, 0);
+  return pages_.Remove(page);
 }
 
 void TIndexPageCache::Trim(int keep, TPageStack& pool) {
@@ -23,7 +36,10 @@ void TIndexPageCache::Trim(int keep, TPageStack& pool) {
 // cache, most of them empty.
 void TIndexPageCache::DropAll(TPageStack& pool) {
   if (Count() == 0) return;
-  for (std::unique_ptr<TPage>& page : pages_.TakeAll()) pool.Push(std::move(page));
+  for (std::unique_ptr<TPage>& page : pages_.TakeAll()) {
+    CountAt(*page, 0);
+    pool.Push(std::move(page));
+  }
 }
 
 void TIndexPageCache::CollectDirty(std::vector<TPage*>& pages) {

@@ -30,10 +30,18 @@ class TIndexPageCache {
   int Capacity() const { return capacity_; }
   void SetCapacity(int capacity) { capacity_ = capacity; }
   int Count() const { return static_cast<int>(pages_.Count()); }
-  // Exchanges the pages and capacities of two caches.
+  // Exchanges the pages and capacities of two caches (of one file: they count their
+  // pages in the same total).
   void Swap(TIndexPageCache& other) {
     pages_.Swap(other.pages_);
     std::swap(capacity_, other.capacity_);
+  }
+  // Where the cache adds the bytes its pages take in memory (TPage::MemoryBytes, as
+  // last measured): a total that the file's caches share.
+  void ShareByteTotal(size_t* total) { total_ = total; }
+  // Measures a cached page again: its entry area grows and shrinks with its entries.
+  void Remeasure(TPage& page) {
+    if (page.CountedBytes != 0) CountAt(page, page.MemoryBytes());
   }
   bool Full() const { return Count() >= capacity_; }
   // The index file's caches number their pages' uses by one clock, so that the oldest
@@ -49,6 +57,9 @@ class TIndexPageCache {
   // The least recently used page that is neither dirty nor pinned, taken out of the
   // cache; nil when every page is dirty or pinned.
   std::unique_ptr<TPage> TakeLeastRecentClean();
+  // The same, only when that page was last used before `usedBefore` (by the cache's
+  // clock); nil otherwise.
+  std::unique_ptr<TPage> TakeLeastRecentCleanUsedBefore(uint64_t usedBefore);
   // Gives clean unpinned pages, least recent first, back to the pool while more than
   // `keep` pages are cached.
   void Trim(int keep, TPageStack& pool);
@@ -64,15 +75,25 @@ class TIndexPageCache {
   template <typename Save>
   bool SpillOldest(TTransactionSpill& spill, TPageStack& pool, Save save) {
     std::vector<std::unique_ptr<TPage>> spilled = korvel::SpillOldest(pages_, spill, kJournalIndex, kIndexPageSize, save);
-    for (std::unique_ptr<TPage>& page : spilled) pool.Push(std::move(page));
+    for (std::unique_ptr<TPage>& page : spilled) {
+      CountAt(*page, 0);
+      pool.Push(std::move(page));
+    }
     return !spilled.empty();
   }
   // Every cached page in page order.
   std::vector<TPage*> Pages() const { return pages_.InNumberOrder(); }
 
  private:
+  // Counts the page at `bytes` from now on (0: no longer counted).
+  void CountAt(TPage& page, size_t bytes) {
+    if (total_ != nullptr) *total_ += bytes - page.CountedBytes;
+    page.CountedBytes = bytes;
+  }
+
   TPageCache pages_;
   int capacity_ = 2;
+  size_t* total_ = nullptr;
 };
 
 }  // namespace korvel

@@ -59,6 +59,9 @@ class TNumberedCache {
   TNumberedCache& operator=(const TNumberedCache&) = delete;
 
   size_t Count() const { return positions_.Count(); }
+  // What the cache spends on each object it holds beside the object itself: its entry,
+  // its share of a row of positions and its place in the touched list.
+  static constexpr size_t kEntryBytes = 48;
 
   // Exchanges everything two caches hold: for caches that follow the things they
   // cache for when these change places.
@@ -85,6 +88,12 @@ class TNumberedCache {
   size_t Capacity() const { return capacity_; }
   void SetCapacity(size_t capacity) { capacity_ = capacity; }
   bool Full() const { return Count() >= capacity_; }
+
+  // When a cached object last became the most recent one (copies aside).
+  uint64_t UsedAt(const T* object) const {
+    const uint32_t at = PositionOf(object);
+    return at == kNone ? 0 : entries_[at].usedAt;
+  }
 
   // The cached object numbered `number`, or nullptr; its place in the chain stays.
   T* Find(int32_t number) const {
@@ -365,6 +374,8 @@ class TNumberedCache {
     touched_.pop_back();
     entries_[at].touchedAt = kNone;
   }
+
+  static_assert(sizeof(Entry) + sizeof(uint32_t) * 2 <= kEntryBytes);
 
   std::vector<Entry> entries_;
   TNumberPositions positions_;

@@ -22,6 +22,7 @@ class TOpenTableFileOwner : public Owner {
   bool WrittenToSinceOpen() const override { return table_.Written(); }
   TTableWriteSink* WriteSink() override { return &table_.WriteSink(); }
   TTransactionSpill* Spill() override { return &table_.Spill(); }
+  TTableCacheBudget* CacheBudget() override { return &table_.CacheBudget(); }
 
  protected:
   TDataTable& table_;

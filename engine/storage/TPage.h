@@ -86,6 +86,9 @@ class TPage {
   bool Dirty = false;
   int32_t PinCount = 0;
   bool Freed = false;
+  // What the page's cache counts it at (MemoryBytes when last measured); 0 while no
+  // cache counts it.
+  size_t CountedBytes = 0;
 
   // Header fields.
   uint8_t Type = kRootBranchPage;
@@ -150,6 +153,9 @@ class TPage {
   // Gives back the slot area beyond what the entries need (a page that gave half of
   // its entries away keeps the area of all of them otherwise).
   void ReleaseSpareSlots();
+
+  // The page's size in memory: the object and its entry area.
+  size_t MemoryBytes() const { return sizeof(TPage) + entries_.size(); }
 
   // Raw 4083 bytes of a parameter page.
   uint8_t* ParameterData();

@@ -82,17 +82,17 @@ class TRecord {
     if (Data.size() < CapacityFor(size)) GrowBytes();
   }
 
+  // A cache may hold hundreds of thousands of records: the members are ordered so
+  // that they leave no gaps.
   TDataFile* Owner;
-  bool Dirty = false;
-  int16_t PinCount = 0;
   int32_t Slot = 0;
-  std::span<uint8_t> Data;  // the record bytes: at least the record size, in steps of 8
+  int16_t PinCount = 0;
   uint16_t RecordSize = 0;
-  ByteBuffer SortKey;  // used by the table sort; capacity grows in blocks of 64
-  uint16_t SortKeyLength = 0;
+  std::span<uint8_t> Data;  // the record bytes: at least the record size, in steps of 8
   // The block of the data file's record slab the record was carved from; nullptr for a
   // record made on its own.
   TRecordBlock* const Block = nullptr;
+  bool Dirty = false;
 
  private:
   void GrowBytes();

@@ -9,6 +9,7 @@ namespace korvel {
 
 class TDataSession;
 class TTableWriteSink;
+class TTableCacheBudget;
 class TTransactionSpill;
 
 class TTableFileOwner {
@@ -32,6 +33,9 @@ class TTableFileOwner {
   // Where a transaction's cache puts the dirty objects it cannot hold; none: the
   // cache grows instead.
   virtual TTransactionSpill* Spill() { return nullptr; }
+  // The memory the table's caches share (TTableCacheBudget.h); none: the file's cache
+  // keeps to its own limits only.
+  virtual TTableCacheBudget* CacheBudget() { return nullptr; }
 };
 
 }  // namespace korvel

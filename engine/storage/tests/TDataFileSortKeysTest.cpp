@@ -101,11 +101,11 @@ TEST_F(SortKeyTest, BuildSortKeysGivesEveryListedRecordItsKey) {
   TRecord record(&file);
   record.SetRecordSize(30);
   std::memcpy(record.Data.data(), bytes.data(), 30);
-  file.SortList().push_back(&record);
+  file.SortList().push_back({&record});
   file.BuildSortKeys();
-  file.SortList().clear();
-  ASSERT_EQ(record.SortKeyLength, file.SortKeyLength());
+  const TSortEntry entry = file.SortList().front();
   std::vector<uint8_t> expected = Key(bytes);
-  EXPECT_EQ(0, std::memcmp(record.SortKey.data(), expected.data(), expected.size()));
-  EXPECT_EQ(record.SortKey.size() % 64, 0u);
+  ASSERT_NE(entry.Key, nullptr);
+  EXPECT_EQ(0, std::memcmp(entry.Key, expected.data(), expected.size()));
+  file.SortList().clear();
 }

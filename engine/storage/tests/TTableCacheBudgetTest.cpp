@@ -1,0 +1,124 @@
+// The caches of one table (records, index pages, blob blocks) share one memory budget:
+// walks over a table several times the budget keep them within it, and every record
+// and memo read again after its object went equals what was written; the pages of an
+// index no longer walked make room for the records read next; a transaction
+// whose changes pass the budget keeps them (or spills them), so that its commit writes
+// every change and its rollback none.
+
+#include "engine/storage/TTransactionSpill.h"
+#include "engine/storage/tests/SweepTable.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+constexpr int32_t kRows = 4000;
+constexpr int32_t kRecordBudget = 192 * 1024;
+constexpr int32_t kBlobBudget = 64 * 1024;
+constexpr int32_t kChangedRows = 600;
+// What may stand above the budget in a walk: objects held pinned while nothing else
+// is clean (the current record, an index path, a memo's blocks).
+constexpr size_t kPinnedSlack = 32 * 1024;
+
+std::string Memo(int32_t id, size_t length) {
+  std::string memo;
+  while (memo.size() < length) memo += "memo " + std::to_string(id) + ";";
+  memo.resize(length);
+  return memo;
+}
+
+class TableCacheBudgetTest : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    Create("Budget", SweepDefinition());
+    // The byte budgets bind, not the counts.
+    session->RecordBufferBytes = kRecordBudget;
+    session->RecordBufferCount = 1 << 20;
+    session->BlobBufferBytes = kBlobBudget;
+    session->BlobBufferCount = 1 << 20;
+    SweepWriter writer(Open("Budget", true));
+    for (int32_t id = 1; id <= kRows; ++id) {
+      const SweepOp op{SweepKind::Append, id, {"n" + std::to_string(kRows - id), Memo(id, 20 + 37 * size_t(id) % 700)}};
+      writer.Do(op);
+      ApplySweepOp(rows_, op);
+    }
+    cursors.clear();
+  }
+
+  static TTableCacheBudget& BudgetOf(TDataCursor& cursor) { return cursor.Table()->CacheBudget(); }
+
+  SweepRows rows_;
+};
+
+TEST_F(TableCacheBudgetTest, WalksKeepTheCachesWithinTheBudgetAndReadWhatWasWritten) {
+  TDataCursor& cursor = Open("Budget");
+  const TTableCacheBudget& budget = BudgetOf(cursor);
+  EXPECT_EQ(budget.Limit(), size_t{kRecordBudget + kBlobBudget});
+  for (const char* index : {"", "ByName", ""}) {
+    SCOPED_TRACE(index);
+    cursor.SetIndexName(index);
+    EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
+    EXPECT_LE(budget.Used(), budget.Limit() + kPinnedSlack);
+    // The records alone would have filled it several times over.
+    EXPECT_GT(size_t{kRows} * DataFileOf(cursor).RecordMemoryBytes(), 2 * budget.Limit());
+  }
+}
+
+TEST_F(TableCacheBudgetTest, AnIndexWalkedOnceGivesItsPagesUpToTheRecordsReadAfterIt) {
+  TDataCursor& cursor = Open("Budget");
+  cursor.SetIndexName("ByName");
+  EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
+  const TIndexPageCache& byName = IndexFileOf(cursor).PageCache(1);
+  const int walked = byName.Count();
+  ASSERT_GT(walked, 8);
+  cursor.SetIndexName("");
+  EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
+  // Every page of the quiet index is older than the records: they went first.
+  EXPECT_LE(byName.Count(), 2) << "of " << walked;
+  EXPECT_LE(BudgetOf(cursor).Used(), BudgetOf(cursor).Limit() + kPinnedSlack);
+}
+
+TEST_F(TableCacheBudgetTest, ATransactionPastTheBudgetKeepsEveryChangeUntilItEnds) {
+  int round = 0;
+  // Kept in memory (the transaction's bound above all it changes), then spilled.
+  for (size_t bound : {size_t{64} << 20, size_t{96} << 10}) {
+    for (bool commit : {false, true}) {
+      SCOPED_TRACE(std::to_string(bound) + (commit ? " commit" : " rollback"));
+      ++round;
+      std::vector<SweepOp> changes;
+      // The first records (each change finds its record by walking from the start), with
+      // memos of a few blocks: together several times the budget.
+      for (int32_t id = 1; id <= kChangedRows; ++id) {
+        changes.push_back({SweepKind::Modify, id, {"m" + std::to_string(round), Memo(-id * round, 900)}});
+      }
+      SweepRows after = rows_;
+      for (const SweepOp& op : changes) ApplySweepOp(after, op);
+      SetTransactionCacheBytes(bound);
+      const std::string dataBefore = folder.ReadText("Budget.DAT");
+      TDataCursor& cursor = Open("Budget");
+      SweepWriter writer(cursor);
+      directory->StartTransaction(false);
+      for (const SweepOp& op : changes) writer.Do(op);
+      EXPECT_EQ(folder.ReadText("Budget.DAT"), dataBefore) << "a change reached the file before the commit";
+      if (bound > (size_t{1} << 20)) {
+        EXPECT_GT(BudgetOf(cursor).Used(), BudgetOf(cursor).Limit()) << "the dirty objects stay";
+      }
+      EXPECT_TRUE(ReadSweepRows(cursor) == after);
+      if (commit) {
+        directory->Commit(true, false, false);
+      } else {
+        directory->Rollback(false);
+      }
+      cursors.clear();
+      SetTransactionCacheBytes(0);
+      if (commit) rows_ = after;
+      EXPECT_TRUE(ReadSweepRows(Open("Budget")) == rows_);
+      EXPECT_EQ(Consistency("Budget"), "");
+      cursors.clear();
+    }
+  }
+}
+
+}  // namespace
