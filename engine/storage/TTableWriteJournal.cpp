@@ -212,12 +212,15 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
   }
 }
 
-// The old contents of every range the pending writes cover, as one segment.
+// The old contents of every range the pending writes cover, as one segment, when they
+// change anything.
 void TTableWriteJournal::JournalPending(bool sync) {
   segment_.Clear();
   if (!file_.HasContent()) stamp_ = NewJournalStamp();
   segment_.SetStamp(stamp_);
   for (int file = 0; file < kJournalFileCount; ++file) JournalOldContents(file);
+  // Writes that change no byte and no length need no way back.
+  if (segment_.Empty()) return;
   if (!file_.Append(segment_.Seal(), sync)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
 }
 
@@ -344,12 +347,14 @@ void TTableWriteJournal::SyncFile(int number) {
   unsynced_[number] = false;
 }
 
+// A span that journaled nothing leaves nothing to cut: the journal stays as the last
+// cut left it.
 void TTableWriteJournal::EndSpan() {
   if (held_) {
     heldEnd_ = file_.End();
     return;
   }
-  if (!file_.Cut()) RaiseTableError(KORVEL_WRITEERR, file_.Path());
+  if (file_.HasContent() && !file_.Cut()) RaiseTableError(KORVEL_WRITEERR, file_.Path());
 }
 
 void TTableWriteJournal::RollBackSpan() {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/OSCalls.h"
 #include "engine/storage/TTableWriteJournal.h"
 #include "engine/storage/TableJournalFile.h"
 #include "engine/storage/tests/DataFileFixture.h"
@@ -230,6 +231,37 @@ TEST_F(WriteJournalTest, ACommittedBatchLeavesTheWritesAndACutJournal) {
   CloseFiles();
   EXPECT_FALSE(RecoverClosedFiles());
   EXPECT_EQ(Files(), after);
+}
+
+// A flush that journals nothing writes nothing to the journal: after a first batch
+// that did, a batch that collected nothing makes no call at all, and one that writes
+// bytes the files hold already makes only its own write after asking the file's size
+// and reading the old bytes (no segment, no cut). A batch that changes bytes adds the
+// journal's segment and its cut.
+TEST_F(WriteJournalTest, OnlyABatchThatChangesBytesWritesTheJournal) {
+  const Bytes same(before[1].begin() + 8192, before[1].begin() + 12288);
+  const struct {
+    const char* what;
+    std::function<void()> collect;
+    uint64_t calls;
+  } cases[] = {
+      {"nothing", [] {}, 0},
+      {"the same bytes", [&] { journal->Write(handlers[1], 8192, same); }, 3},
+      {"changed bytes", [&] { Make({1, 8192, 4096}); }, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    journal->BeginBatch(false);
+    Make({0, 0, 16});
+    journal->CommitBatch(false);
+    const uint64_t callsBefore = FileSystemCallsMade();
+    journal->BeginBatch(false);
+    c.collect();
+    journal->CommitBatch(false);
+    EXPECT_EQ(FileSystemCallsMade() - callsBefore, c.calls);
+    EXPECT_FALSE(JournalStarted(folder.Linux("T.JNL")));
+  }
 }
 
 // With immediate syncing, a file written at once outside a batch is synced before the
