@@ -396,6 +396,7 @@ void TDataTable::MarkHeadersChanged(bool data, bool index, bool blob) {
 }
 
 void TDataTable::DiscardBuffers(bool trim, bool reloadHeaders) {
+  journal_.ForgetKnownContents();
   dataFile_->DropCache(trim);
   indexFile_->DropCache(trim);
   if (BlobFileInUse()) blobFile_->DropCache(trim);

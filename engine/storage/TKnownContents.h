@@ -1,6 +1,7 @@
 #pragma once
 // What the rollback journal last wrote (or a read found) at ranges of a table's files,
-// while the table is held by this process alone: when a flush overwrites such a range again (a header, the
+// while nobody else wrote them (the journal's owner forgets it all when a header's
+// change counter tells otherwise): when a flush overwrites such a range again (a header, the
 // index page that takes every new key), its old contents are known without reading
 // them back from the file. When its memory is used up, the ranges written longest ago
 // are forgotten first. What reads found is kept apart, in a few slots reused in turn:

@@ -32,9 +32,7 @@ void TTableWriteJournal::Attach(const std::string& journalPath,
                                 std::function<bool()> ownsWrites, bool shared) {
   file_.SetPath(journalPath);
   file_.SetShared(shared);
-  shared_ = shared;
-  known_.Clear();
-  lengthAtLeast_.fill(0);
+  ForgetKnownContents();
   unsynced_.fill(false);
   files_ = files;
   ownsWrites_ = std::move(ownsWrites);
@@ -79,16 +77,21 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
   if (WritesThrough(number, offset, bytes.size())) {
     WriteFileBytes(file, offset, bytes);
     writtenThrough_[number] = true;
-    if (!shared_) known_.Wrote(number, offset, bytes);
+    known_.Wrote(number, offset, bytes);
     lengthAtLeast_[number] = std::max(lengthAtLeast_[number], offset + static_cast<int64_t>(bytes.size()));
     return;
   }
   Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
 }
 
+void TTableWriteJournal::ForgetKnownContents() {
+  known_.Clear();
+  lengthAtLeast_.fill(0);
+}
+
 void TTableWriteJournal::Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) {
   const int number = FileNumber(file);
-  if (number >= 0 && !shared_) known_.Read(number, offset, bytes);
+  if (number >= 0) known_.Read(number, offset, bytes);
 }
 
 // Shorter writes are collected: journaling the lengths costs a write of the journal
@@ -247,7 +250,7 @@ void TTableWriteJournal::JournalOldContents(int number) {
       if (length < 0) length = FileLength(handler);
       lengthMoves = true;
       unread_.push_back({pending.offset, std::max(pending.offset, length), p});
-    } else if (const std::span<const uint8_t> old = shared_ ? std::span<const uint8_t>() : known_.Find(number, pending.offset, pending.bytes.size());
+    } else if (const std::span<const uint8_t> old = known_.Find(number, pending.offset, pending.bytes.size());
                !old.empty()) {
       segment_.AddChangedRuns(file, pending.offset, old, pending.bytes);
     } else {
@@ -320,7 +323,7 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
         atLeast = std::min(atLeast, pending.offset);
       } else {
         WriteFileBytes(file, pending.offset, pending.bytes);
-        if (!shared_) known_.Wrote(pending.file, pending.offset, pending.bytes);
+        known_.Wrote(pending.file, pending.offset, pending.bytes);
         atLeast = std::max(atLeast, pending.offset + static_cast<int64_t>(pending.bytes.size()));
       }
       touched[pending.file] = true;

@@ -45,8 +45,14 @@ class TTableWriteJournal : public TTableWriteSink {
 
   void Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
   void SetLength(TFileHandler& file, int64_t length) override;
-  // Remembers what a read found, as a write's bytes are remembered (exclusive use only).
+  // Remembers what a read found, as a write's bytes are remembered.
   void Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
+  // What this object knows of the files' bytes and lengths (from its own writes and
+  // the reads it saw) is forgotten: someone else may have written the files since. The
+  // owner of a table that others may write calls it whenever a header's change counter
+  // moved (or it reads its files afresh); while none moved, nobody wrote the files
+  // between two holds of the table's write lock, and what is known stays true.
+  void ForgetKnownContents();
 
   // Collects the writes from here to CommitBatch, which is to sync with `toDisk`. A long
   // write wholly past the file's end (and past what the batch collected for it) is made
@@ -130,8 +136,6 @@ class TTableWriteJournal : public TTableWriteSink {
   void JournalReadRange(TJournalFile file, const Unread& range, int64_t readStart, std::span<const uint8_t> old);
   std::vector<Unread> unread_;
   std::vector<uint8_t> oldBytes_;
-  // Only for a table held alone: nobody else writes its files meanwhile.
-  bool shared_ = false;
   // The batch: whether it syncs, whether the files' lengths at its start are journaled
   // (and what they were), per file the end of what it collected and whether it
   // collected a length change, and the files written at once.
