@@ -168,6 +168,9 @@ void TTableWriteJournal::WriteCollectedPart() {
 }
 
 void TTableWriteJournal::NoteDirectWrite(TFileHandler& file) {
+  // What is known of the table's files no longer holds once one of them was written
+  // past the journal.
+  if (std::find(files_.begin(), files_.end(), &file) != files_.end()) ForgetKnownContents();
   if (batching_ && std::find(direct_.begin(), direct_.end(), &file) == direct_.end()) direct_.push_back(&file);
 }
 

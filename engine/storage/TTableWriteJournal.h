@@ -99,7 +99,8 @@ class TTableWriteJournal : public TTableWriteSink {
   // The file's number in the journal; -1 when its writes pass straight through.
   int FileNumber(const TFileHandler& file) const;
   void Collect(Pending pending);
-  // A write that passed straight through during a batch: synced with the batch.
+  // A write that passed straight through: synced with the batch when one is open; when
+  // it wrote one of the table's files, what is known of them is forgotten.
   void NoteDirectWrite(TFileHandler& file);
   void JournalPending(bool sync);
   void WriteCollectedPart();
