@@ -317,7 +317,7 @@ void TTableWriteJournal::JournalReadRange(TJournalFile file, const Unread& range
 void TTableWriteJournal::ApplyPending(bool toDisk) {
   std::array<bool, kJournalFileCount> touched{};
   try {
-    for (const Pending& pending : pending_) {
+    for (Pending& pending : pending_) {
       TFileHandler& file = *files_[pending.file];
       int64_t& atLeast = lengthAtLeast_[pending.file];
       if (pending.setsLength) {
@@ -326,8 +326,9 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
         atLeast = std::min(atLeast, pending.offset);
       } else {
         WriteFileBytes(file, pending.offset, pending.bytes);
-        known_.Wrote(pending.file, pending.offset, pending.bytes);
         atLeast = std::max(atLeast, pending.offset + static_cast<int64_t>(pending.bytes.size()));
+        // The collected bytes are not needed again: what is known takes them over.
+        known_.Wrote(pending.file, pending.offset, std::move(pending.bytes));
       }
       touched[pending.file] = true;
     }
