@@ -1,7 +1,5 @@
 #include "engine/storage/TTableJournal.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <random>
 
 #include "engine/base/ByteImage.h"
+#include "engine/storage/JournalChecksum.h"
 
 namespace korvel {
 namespace {
@@ -20,16 +19,7 @@ constexpr size_t kOffRunCount = 20;
 constexpr size_t kOffOldLengths = 24;
 constexpr size_t kChecksummedFrom = 12;
 
-uint32_t Checksum(std::span<const uint8_t> bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // zlib takes at most uInt bytes at a time.
-  while (!bytes.empty()) {
-    const size_t piece = std::min<size_t>(bytes.size(), 1u << 30);
-    crc = crc32(crc, bytes.data(), static_cast<uInt>(piece));
-    bytes = bytes.subspan(piece);
-  }
-  return static_cast<uint32_t>(crc);
-}
+uint32_t Checksum(std::span<const uint8_t> bytes) { return JournalChecksum(bytes); }
 
 struct ParsedRun {
   TJournalFile file;
