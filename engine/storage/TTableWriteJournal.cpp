@@ -78,7 +78,7 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
     WriteFileBytes(file, offset, bytes);
     writtenThrough_[number] = true;
     known_.Wrote(number, offset, bytes);
-    lengthAtLeast_[number] = std::max(lengthAtLeast_[number], offset + static_cast<int64_t>(bytes.size()));
+    Lengthened(number, offset + static_cast<int64_t>(bytes.size()));
     return;
   }
   Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
@@ -87,6 +87,17 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
 void TTableWriteJournal::ForgetKnownContents() {
   known_.Clear();
   lengthAtLeast_.fill(0);
+  length_.fill(-1);
+}
+
+int64_t TTableWriteJournal::Length(int number) {
+  if (length_[number] < 0) length_[number] = FileLength(*files_[number]);
+  return length_[number];
+}
+
+void TTableWriteJournal::Lengthened(int number, int64_t end) {
+  lengthAtLeast_[number] = std::max(lengthAtLeast_[number], end);
+  if (length_[number] >= 0) length_[number] = std::max(length_[number], end);
 }
 
 void TTableWriteJournal::Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) {
@@ -114,7 +125,7 @@ void TTableWriteJournal::JournalBatchLengths() {
   segment_.SetStamp(stamp_);
   for (int i = 0; i < kJournalFileCount; ++i) {
     const bool open = files_[i] != nullptr && files_[i]->Opened;
-    batchLength_[i] = open ? FileLength(*files_[i]) : std::numeric_limits<int64_t>::max();
+    batchLength_[i] = open ? Length(i) : std::numeric_limits<int64_t>::max();
     if (open) segment_.SetOldLength(static_cast<TJournalFile>(i), batchLength_[i]);
   }
   if (!file_.Append(segment_.Seal(), batchToDisk_)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
@@ -250,7 +261,7 @@ void TTableWriteJournal::JournalOldContents(int number) {
     const Pending& pending = pending_[p];
     if (pending.file != number) continue;
     if (pending.setsLength) {
-      if (length < 0) length = FileLength(handler);
+      if (length < 0) length = Length(number);
       lengthMoves = true;
       unread_.push_back({pending.offset, std::max(pending.offset, length), p});
     } else if (const std::span<const uint8_t> old = known_.Find(number, pending.offset, pending.bytes.size());
@@ -266,7 +277,7 @@ void TTableWriteJournal::JournalOldContents(int number) {
   // The file's length is asked for only when a range may reach past its end.
   int64_t furthest = 0;
   for (const Unread& range : unread_) furthest = std::max(furthest, range.end);
-  if (length < 0 && furthest > lengthAtLeast_[number]) length = FileLength(handler);
+  if (length < 0 && furthest > lengthAtLeast_[number]) length = Length(number);
   if (length < 0) length = furthest;
   for (size_t i = 0; i < unread_.size();) {
     const size_t first = i;
@@ -289,6 +300,7 @@ void TTableWriteJournal::JournalOldContents(int number) {
       // the range.
       lengthMoves = true;
       length = got > 0 || start == 0 ? start + got : FileLength(handler);
+      length_[number] = length;
     }
     const std::span<const uint8_t> old(oldBytes_.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
     for (size_t r = first; r < i; ++r) JournalReadRange(file, unread_[r], start, old);
@@ -319,21 +331,21 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
   try {
     for (Pending& pending : pending_) {
       TFileHandler& file = *files_[pending.file];
-      int64_t& atLeast = lengthAtLeast_[pending.file];
       if (pending.setsLength) {
         SetFileLength(file, pending.offset);
         known_.Cut(pending.file, pending.offset);
-        atLeast = std::min(atLeast, pending.offset);
+        lengthAtLeast_[pending.file] = std::min(lengthAtLeast_[pending.file], pending.offset);
+        length_[pending.file] = pending.offset;
       } else {
         WriteFileBytes(file, pending.offset, pending.bytes);
-        atLeast = std::max(atLeast, pending.offset + static_cast<int64_t>(pending.bytes.size()));
+        Lengthened(pending.file, pending.offset + static_cast<int64_t>(pending.bytes.size()));
         // The collected bytes are not needed again: what is known takes them over.
         known_.Wrote(pending.file, pending.offset, std::move(pending.bytes));
       }
       touched[pending.file] = true;
     }
   } catch (...) {
-    known_.Clear();
+    ForgetKnownContents();
     throw;
   }
   pending_.clear();
@@ -390,8 +402,7 @@ void TTableWriteJournal::RollBackHeldSpan() {
 void TTableWriteJournal::RollBackFrom(int64_t start) {
   std::vector<uint8_t> image;
   if (!ReadJournalFile(file_.Path(), image)) RaiseTableError(KORVEL_READERR, file_.Path());
-  known_.Clear();
-  lengthAtLeast_.fill(0);
+  ForgetKnownContents();
   TOpenFilesTarget target(files_);
   if (static_cast<int64_t>(image.size()) > start) {
     ReplayJournal(std::span<const uint8_t>(image).subspan(static_cast<size_t>(start)), target);
@@ -407,8 +418,7 @@ void TTableWriteJournal::RollBackFrom(int64_t start) {
 bool TTableWriteJournal::RecoverLeftBehind() {
   std::vector<uint8_t> image;
   if (!attached_ || file_.HasContent() || !file_.ReadStarted(image)) return false;
-  known_.Clear();
-  lengthAtLeast_.fill(0);
+  ForgetKnownContents();
   TOpenFilesTarget target(files_);
   const size_t replayed = ReplayJournal(image, target);
   for (TFileHandler* file : files_) {

@@ -155,6 +155,13 @@ class TTableWriteJournal : public TTableWriteSink {
   // lie before it need not ask for the length (a read that comes back short still
   // tells the truth, should the file have become shorter meanwhile).
   std::array<int64_t, kJournalFileCount> lengthAtLeast_{};
+  // Per file its length, once asked and followed through this object's own writes
+  // since, -1 when unknown: it stays true while what is known of the files does
+  // (ForgetKnownContents), so a flush need not ask the system again.
+  std::array<int64_t, kJournalFileCount> length_{-1, -1, -1};
+  int64_t Length(int number);
+  // This object wrote the file up to `end`.
+  void Lengthened(int number, int64_t end);
   TJournalSegment segment_;
   // The stamp of the write the journal's segments belong to.
   uint64_t stamp_ = 0;

@@ -264,6 +264,32 @@ TEST_F(WriteJournalTest, OnlyABatchThatChangesBytesWritesTheJournal) {
   }
 }
 
+// A file's length is asked of the system once and then followed through the journal's
+// own writes: a second append journals its old length without asking, until what the
+// journal knows is forgotten (another writer's change) and it asks again.
+TEST_F(WriteJournalTest, AFilesLengthIsAskedOnceWhileNothingIsForgotten) {
+  journal->BeginBatch(false);
+  Make({1, 4096, 16});
+  journal->CommitBatch(false);
+  const auto append = [&](int64_t at) {
+    const uint64_t callsBefore = FileSystemCallsMade();
+    journal->BeginBatch(false);
+    Make({0, at, 45});
+    journal->CommitBatch(false);
+    return FileSystemCallsMade() - callsBefore;
+  };
+  const uint64_t first = append(3000);
+  EXPECT_EQ(append(3045), first - 1);
+  journal->ForgetKnownContents();
+  EXPECT_EQ(append(3090), first);
+  // Put back, later writes (each journaled and made at once) leave the length the
+  // journal followed.
+  before = Files();
+  Make({0, 3135, 45});
+  Make({0, 100, 4});
+  ExpectPutBackByWriterAndNextOwner();
+}
+
 // With immediate syncing, a file written at once outside a batch is synced before the
 // journal holding its old contents is cut, whether a later synced commit of other files
 // or a roll-back cuts it, or the end or roll-back of a span held over several writes.
