@@ -1,5 +1,7 @@
 #include "engine/base/TPhysicalFile.h"
 
+#include <algorithm>
+
 #include "engine/base/EngineErrors.h"
 #include "engine/base/OSCalls.h"
 #include "engine/base/OSErrorToEngineCode.h"
@@ -22,8 +24,10 @@ TPhysicalFile::~TPhysicalFile() {
 int64_t TPhysicalFile::GetSize() {
   TSectionLock guard(Section());
   if (handle_ <= 0) return 0;
+  if (alone_ && sizeAlone_ >= 0) return sizeAlone_;
   int64_t size = OSFileSize(handle_);
   if (size < 0) RaiseTableError(OSErrorToEngineCode(OSLastError()), Path());
+  if (alone_) sizeAlone_ = size;
   return size;
 }
 
@@ -34,6 +38,7 @@ int32_t TPhysicalFile::CreateStorage() {
   if (handle <= 0) return LastOSFailure();
   handle_ = handle;
   alone_ = true;
+  sizeAlone_ = 0;
   ReadOnly = false;
   ReadOnlyAttribute = false;
   size_ = 0;
@@ -61,6 +66,7 @@ int32_t TPhysicalFile::Open() {
   if (handle <= 0) return LastOSFailure();
   handle_ = handle;
   alone_ = Exclusive;
+  sizeAlone_ = -1;
   return static_cast<int32_t>(AddHandle());
 }
 
@@ -72,6 +78,7 @@ void TPhysicalFile::Close(uint32_t handleId) {
     OSCloseFile(handle_);
     handle_ = 0;
     alone_ = false;
+    sizeAlone_ = -1;
   }
 }
 
@@ -99,11 +106,23 @@ int32_t TPhysicalFile::WriteStorage(uint32_t handleId, int64_t position, const v
   if (!Usable(handleId)) return -1;
   if (count == 0) {
     view_.Cutting();
-    return OSSetFileSize(handle_, position) ? 0 : -1;
+    const bool cut = OSSetFileSize(handle_, position);
+    sizeAlone_ = cut && alone_ ? position : -1;
+    return cut ? 0 : -1;
   }
   const int32_t written = OSWriteAt(handle_, position, buffer, count);
   if (written > 0) view_.Wrote(position + written);
+  Wrote(position, written);
   return written;
+}
+
+void TPhysicalFile::Wrote(int64_t position, int32_t written) {
+  if (sizeAlone_ < 0) return;
+  if (written < 0) {
+    sizeAlone_ = -1;
+  } else if (written > 0) {
+    sizeAlone_ = std::max(sizeAlone_, position + written);
+  }
 }
 
 bool TPhysicalFile::FlushStorage(uint32_t handleId) {

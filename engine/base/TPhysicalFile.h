@@ -3,7 +3,9 @@
 // openers get a handle entry on the same system handle. Transfers are positioned
 // reads and writes of the system file; while the system handle holds the file alone
 // (created, or opened exclusively), reads copy from a read-only view of it instead
-// (TFileReadView.h), which this class keeps told of every write and cut.
+// (TFileReadView.h), which this class keeps told of every write and cut. Such a file
+// also keeps its size itself: every change of it passes through this object, so the
+// system is asked once after the open instead of at every question.
 // Locks go to the system's byte-range locks, which also exclude other processes.
 
 #include "engine/base/TAbstractFile.h"
@@ -43,6 +45,11 @@ class TPhysicalFile : public TAbstractFile {
   int32_t handle_ = 0;
   // The system handle shares the file with nobody: no other process can cut it.
   bool alone_ = false;
+  // While alone: the file's size, -1 until the system was asked (or after a transfer
+  // whose outcome leaves it uncertain).
+  int64_t sizeAlone_ = -1;
+  // What a write or a cut that this process made leaves of the size known.
+  void Wrote(int64_t position, int32_t written);
   TFileReadView view_;
 };
 

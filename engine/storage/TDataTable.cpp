@@ -333,7 +333,10 @@ void TDataTable::BackupIndexFile() {
 
 void TDataTable::RestoreIndexFile(bool skipRestore, bool deleteBackup) {
   const std::string backup = FileName(kIndexBackupExt);
-  if (!skipRestore) indexFile_->Handler().CopyIn(backup, false, 0, nullptr, nullptr);
+  if (!skipRestore) {
+    indexFile_->Handler().CopyIn(backup, false, 0, nullptr, nullptr);
+    journal_.ForgetKnownContents();
+  }
   if (deleteBackup && ProcessFileList().FileExists(backup, inMemory_)) {
     int32_t result = ProcessFileList().DeleteFile(backup, inMemory_);
     if (result < 0) Raise(static_cast<uint16_t>(-result));
@@ -396,6 +399,7 @@ void TDataTable::MarkHeadersChanged(bool data, bool index, bool blob) {
 }
 
 void TDataTable::DiscardBuffers(bool trim, bool reloadHeaders) {
+  journal_.ForgetKnownContents();
   dataFile_->DropCache(trim);
   indexFile_->DropCache(trim);
   if (BlobFileInUse()) blobFile_->DropCache(trim);

@@ -225,6 +225,8 @@ bool TDataTable::CheckForChanges() {
   // The blob file is checked in every case: a writer may have changed blobs together
   // with the index.
   if (BlobFileInUse() && blobFile_->RefreshHeader()) changed = true;
+  // What the journal knew of the files' bytes is another writer's past now.
+  if (changed) journal_.ForgetKnownContents();
   return changed;
 }
 

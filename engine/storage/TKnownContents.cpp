@@ -48,16 +48,35 @@ void TKnownContents::ForgetReads(int file, int64_t offset, int64_t end) {
 }
 
 void TKnownContents::Wrote(int file, int64_t offset, std::span<const uint8_t> bytes) {
+  if (bytes.size() > kLongestKnownRun) {
+    ++writes_;
+    Forget(file, offset, offset + static_cast<int64_t>(bytes.size()));
+    return;
+  }
+  Wrote(file, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void TKnownContents::Wrote(int file, int64_t offset, std::vector<uint8_t>&& bytes) {
   auto& ranges = known_[file];
   ++writes_;
-  ForgetReads(file, offset, offset + static_cast<int64_t>(bytes.size()));
+  const int64_t end = offset + static_cast<int64_t>(bytes.size());
   // The same range written again (a header, a hot index page): kept in place.
   if (const auto same = ranges.find(offset); same != ranges.end() && same->second.Bytes.size() == bytes.size()) {
-    same->second.Bytes.assign(bytes.begin(), bytes.end());
+    ForgetReads(file, offset, end);
+    same->second.Bytes = std::move(bytes);
     same->second.LastWrite = writes_;
     return;
   }
-  const int64_t end = offset + static_cast<int64_t>(bytes.size());
+  Forget(file, offset, end);
+  if (bytes.size() > kLongestKnownRun) return;
+  if (bytes_ + bytes.size() > kKnownBudget) ForgetOldest(kKnownBudget / 2);
+  bytes_ += bytes.size();
+  ranges.emplace(offset, TRun{std::move(bytes), writes_});
+}
+
+void TKnownContents::Forget(int file, int64_t offset, int64_t end) {
+  ForgetReads(file, offset, end);
+  auto& ranges = known_[file];
   auto it = ranges.lower_bound(offset);
   if (it != ranges.begin()) {
     auto before = std::prev(it);
@@ -67,10 +86,6 @@ void TKnownContents::Wrote(int file, int64_t offset, std::span<const uint8_t> by
     bytes_ -= it->second.Bytes.size();
     it = ranges.erase(it);
   }
-  if (bytes.size() > kLongestKnownRun) return;
-  if (bytes_ + bytes.size() > kKnownBudget) ForgetOldest(kKnownBudget / 2);
-  ranges.emplace(offset, TRun{std::vector<uint8_t>(bytes.begin(), bytes.end()), writes_});
-  bytes_ += bytes.size();
 }
 
 // The ranges written longest ago go first, so that the ranges every write touches (the

@@ -1,6 +1,7 @@
 #pragma once
 // What the rollback journal last wrote (or a read found) at ranges of a table's files,
-// while the table is held by this process alone: when a flush overwrites such a range again (a header, the
+// while nobody else wrote them (the journal's owner forgets it all when a header's
+// change counter tells otherwise): when a flush overwrites such a range again (a header, the
 // index page that takes every new key), its old contents are known without reading
 // them back from the file. When its memory is used up, the ranges written longest ago
 // are forgotten first. What reads found is kept apart, in a few slots reused in turn:
@@ -28,6 +29,8 @@ class TKnownContents {
   // Bytes were written at `offset`: what was known of the bytes they cover is forgotten
   // and they are known instead.
   void Wrote(int file, int64_t offset, std::span<const uint8_t> bytes);
+  // The same, keeping `bytes` themselves instead of a copy.
+  void Wrote(int file, int64_t offset, std::vector<uint8_t>&& bytes);
   // A read found `bytes` at `offset` (longer reads than an index page are not kept).
   void Read(int file, int64_t offset, std::span<const uint8_t> bytes);
   // The file's length changed: nothing from `length` on is known any more.
@@ -42,6 +45,8 @@ class TKnownContents {
   void ForgetOldest(size_t keep);
   // Forgets what reads found of [offset, end) of the file.
   void ForgetReads(int file, int64_t offset, int64_t end);
+  // Forgets everything known of [offset, end) of the file.
+  void Forget(int file, int64_t offset, int64_t end);
 
   struct TReadSlot {
     int File = -1;  // -1: the slot is free

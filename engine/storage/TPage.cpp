@@ -42,6 +42,17 @@ inline void CopyShort(uint8_t* to, const uint8_t* from, size_t bytes) {
   std::memcpy(to + bytes - 8, from + bytes - 8, 8);
 }
 
+// The part of a key a compressed entry keeps (a few bytes, or none) after `to`; the
+// position after it.
+inline uint8_t* CopyKeyPart(uint8_t* to, const uint8_t* from, int bytes) {
+  if (bytes >= 4) {
+    CopyShort(to, from, static_cast<size_t>(bytes));
+  } else {
+    for (int i = 0; i < bytes; ++i) to[i] = from[i];
+  }
+  return to + std::max(bytes, 0);
+}
+
 }  // namespace
 
 void TPage::Bind(int32_t number, uint8_t indexNumber, const TPageFormat& format) {
@@ -342,9 +353,14 @@ int TPage::PackEntries(uint8_t* area) const {
     uint8_t* out = area;
     for (int i = 1; i <= Count; ++i) {
       const uint8_t* slot = Slot(i);
-      std::memcpy(out, slot, k);
-      PutI32(out + k, GetSlotInt(slot + k + kLinkOffset));
-      if (KeepsCounts()) PutI32(out + k + 4, GetSlotInt(slot + k + kCountOffset));
+      if constexpr (std::endian::native == std::endian::little) {
+        // The stored entry is the front of its slot (UnpackFixedEntries says why).
+        CopyShort(out, slot, static_cast<size_t>(entrySize));
+      } else {
+        std::memcpy(out, slot, k);
+        PutI32(out + k, GetSlotInt(slot + k + kLinkOffset));
+        if (KeepsCounts()) PutI32(out + k + 4, GetSlotInt(slot + k + kCountOffset));
+      }
       out += entrySize;
     }
     return static_cast<int>(out - area);
@@ -358,24 +374,24 @@ int TPage::PackEntries(uint8_t* area) const {
     switch (Format.Compression) {
       case kCompressLeading:
         *out++ = static_cast<uint8_t>(lead);
-        std::memcpy(out, key + lead, k - lead), out += k - lead;
+        out = CopyKeyPart(out, key + lead, k - lead);
         break;
       case kCompressTrailing:
         *out++ = static_cast<uint8_t>(trail);
         if (suffix) {
-          std::memcpy(out, key, k - trail - 4), out += k - trail - 4;
+          out = CopyKeyPart(out, key, k - trail - 4);
           std::memcpy(out, key + k - 4, 4), out += 4;
         } else {
-          std::memcpy(out, key, k - trail), out += k - trail;
+          out = CopyKeyPart(out, key, k - trail);
         }
         break;
       default:  // both
         *out++ = static_cast<uint8_t>(lead);
         *out++ = static_cast<uint8_t>(trail);
         if (!suffix || k - lead < 5) {
-          std::memcpy(out, key + lead, k - lead - trail), out += k - lead - trail;
+          out = CopyKeyPart(out, key + lead, k - lead - trail);
         } else {
-          std::memcpy(out, key + lead, k - lead - trail - 4), out += k - lead - trail - 4;
+          out = CopyKeyPart(out, key + lead, k - lead - trail - 4);
           std::memcpy(out, key + k - 4, 4), out += 4;
         }
         break;

@@ -1,7 +1,5 @@
 #include "engine/storage/TTableJournal.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <random>
 
 #include "engine/base/ByteImage.h"
+#include "engine/storage/JournalChecksum.h"
 
 namespace korvel {
 namespace {
@@ -20,16 +19,7 @@ constexpr size_t kOffRunCount = 20;
 constexpr size_t kOffOldLengths = 24;
 constexpr size_t kChecksummedFrom = 12;
 
-uint32_t Checksum(std::span<const uint8_t> bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // zlib takes at most uInt bytes at a time.
-  while (!bytes.empty()) {
-    const size_t piece = std::min<size_t>(bytes.size(), 1u << 30);
-    crc = crc32(crc, bytes.data(), static_cast<uInt>(piece));
-    bytes = bytes.subspan(piece);
-  }
-  return static_cast<uint32_t>(crc);
-}
+uint32_t Checksum(std::span<const uint8_t> bytes) { return JournalChecksum(bytes); }
 
 struct ParsedRun {
   TJournalFile file;
@@ -100,19 +90,43 @@ void TJournalSegment::AddRun(TJournalFile file, int64_t offset, std::span<const 
 namespace {
 
 constexpr size_t kCompareBlock = 32;
+// Unchanged stretches are passed over this many bytes at a time (a multiple of the
+// block, so that the blocks compared stay where they were).
+constexpr size_t kEqualStride = 8 * kCompareBlock;
 
 // Whether the block of `old` and `written` at `at` (as long as `count` allows) differs.
+// Most blocks of a changed stretch differ in their first word (the bytes after an
+// inserted entry have moved), so the words are compared one by one.
 bool BlockDiffers(const uint8_t* old, const uint8_t* written, size_t at, size_t count) {
   if (count - at < kCompareBlock) return std::memcmp(old + at, written + at, count - at) != 0;
-  uint64_t difference = 0;
   for (size_t word = 0; word < kCompareBlock; word += 8) {
     uint64_t a;
     uint64_t b;
     std::memcpy(&a, old + at + word, 8);
     std::memcpy(&b, written + at + word, 8);
-    difference |= a ^ b;
+    if (a != b) return true;
   }
-  return difference != 0;
+  return false;
+}
+
+// The first block from `at` on that differs, `count` or beyond when none does.
+size_t FirstChangedBlock(const uint8_t* old, const uint8_t* written, size_t at, size_t count) {
+  while (at < count) {
+    if (count - at >= kEqualStride && std::memcmp(old + at, written + at, kEqualStride) == 0) {
+      at += kEqualStride;
+    } else if (BlockDiffers(old, written, at, count)) {
+      return at;
+    } else {
+      at += kCompareBlock;
+    }
+  }
+  return at;
+}
+
+// The first block from `at` on that is unchanged, `count` or beyond when none is.
+size_t FirstUnchangedBlock(const uint8_t* old, const uint8_t* written, size_t at, size_t count) {
+  while (at < count && BlockDiffers(old, written, at, count)) at += kCompareBlock;
+  return at;
 }
 
 }  // namespace
@@ -123,19 +137,11 @@ bool BlockDiffers(const uint8_t* old, const uint8_t* written, size_t at, size_t 
 void TJournalSegment::AddChangedRuns(TJournalFile file, int64_t offset, std::span<const uint8_t> old,
                                      std::span<const uint8_t> written) {
   const size_t count = std::min(old.size(), written.size());
-  size_t runStart = 0;
-  bool inRun = false;
-  for (size_t at = 0; at < count; at += kCompareBlock) {
-    const bool differs = BlockDiffers(old.data(), written.data(), at, count);
-    if (differs && !inRun) {
-      runStart = at;
-      inRun = true;
-    } else if (!differs && inRun) {
-      AddRun(file, offset + static_cast<int64_t>(runStart), old.subspan(runStart, at - runStart));
-      inRun = false;
-    }
+  for (size_t at = FirstChangedBlock(old.data(), written.data(), 0, count); at < count;) {
+    const size_t end = std::min(FirstUnchangedBlock(old.data(), written.data(), at + kCompareBlock, count), count);
+    AddRun(file, offset + static_cast<int64_t>(at), old.subspan(at, end - at));
+    at = FirstChangedBlock(old.data(), written.data(), end, count);
   }
-  if (inRun) AddRun(file, offset + static_cast<int64_t>(runStart), old.subspan(runStart, count - runStart));
 }
 
 std::span<const uint8_t> TJournalSegment::Seal() {

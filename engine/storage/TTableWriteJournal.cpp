@@ -32,9 +32,7 @@ void TTableWriteJournal::Attach(const std::string& journalPath,
                                 std::function<bool()> ownsWrites, bool shared) {
   file_.SetPath(journalPath);
   file_.SetShared(shared);
-  shared_ = shared;
-  known_.Clear();
-  lengthAtLeast_.fill(0);
+  ForgetKnownContents();
   unsynced_.fill(false);
   files_ = files;
   ownsWrites_ = std::move(ownsWrites);
@@ -79,16 +77,32 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
   if (WritesThrough(number, offset, bytes.size())) {
     WriteFileBytes(file, offset, bytes);
     writtenThrough_[number] = true;
-    if (!shared_) known_.Wrote(number, offset, bytes);
-    lengthAtLeast_[number] = std::max(lengthAtLeast_[number], offset + static_cast<int64_t>(bytes.size()));
+    known_.Wrote(number, offset, bytes);
+    Lengthened(number, offset + static_cast<int64_t>(bytes.size()));
     return;
   }
   Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
 }
 
+void TTableWriteJournal::ForgetKnownContents() {
+  known_.Clear();
+  lengthAtLeast_.fill(0);
+  length_.fill(-1);
+}
+
+int64_t TTableWriteJournal::Length(int number) {
+  if (length_[number] < 0) length_[number] = FileLength(*files_[number]);
+  return length_[number];
+}
+
+void TTableWriteJournal::Lengthened(int number, int64_t end) {
+  lengthAtLeast_[number] = std::max(lengthAtLeast_[number], end);
+  if (length_[number] >= 0) length_[number] = std::max(length_[number], end);
+}
+
 void TTableWriteJournal::Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) {
   const int number = FileNumber(file);
-  if (number >= 0 && !shared_) known_.Read(number, offset, bytes);
+  if (number >= 0) known_.Read(number, offset, bytes);
 }
 
 // Shorter writes are collected: journaling the lengths costs a write of the journal
@@ -111,7 +125,7 @@ void TTableWriteJournal::JournalBatchLengths() {
   segment_.SetStamp(stamp_);
   for (int i = 0; i < kJournalFileCount; ++i) {
     const bool open = files_[i] != nullptr && files_[i]->Opened;
-    batchLength_[i] = open ? FileLength(*files_[i]) : std::numeric_limits<int64_t>::max();
+    batchLength_[i] = open ? Length(i) : std::numeric_limits<int64_t>::max();
     if (open) segment_.SetOldLength(static_cast<TJournalFile>(i), batchLength_[i]);
   }
   if (!file_.Append(segment_.Seal(), batchToDisk_)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
@@ -165,6 +179,9 @@ void TTableWriteJournal::WriteCollectedPart() {
 }
 
 void TTableWriteJournal::NoteDirectWrite(TFileHandler& file) {
+  // What is known of the table's files no longer holds once one of them was written
+  // past the journal.
+  if (std::find(files_.begin(), files_.end(), &file) != files_.end()) ForgetKnownContents();
   if (batching_ && std::find(direct_.begin(), direct_.end(), &file) == direct_.end()) direct_.push_back(&file);
 }
 
@@ -212,12 +229,15 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
   }
 }
 
-// The old contents of every range the pending writes cover, as one segment.
+// The old contents of every range the pending writes cover, as one segment, when they
+// change anything.
 void TTableWriteJournal::JournalPending(bool sync) {
   segment_.Clear();
   if (!file_.HasContent()) stamp_ = NewJournalStamp();
   segment_.SetStamp(stamp_);
   for (int file = 0; file < kJournalFileCount; ++file) JournalOldContents(file);
+  // Writes that change no byte and no length need no way back.
+  if (segment_.Empty()) return;
   if (!file_.Append(segment_.Seal(), sync)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
 }
 
@@ -241,10 +261,10 @@ void TTableWriteJournal::JournalOldContents(int number) {
     const Pending& pending = pending_[p];
     if (pending.file != number) continue;
     if (pending.setsLength) {
-      if (length < 0) length = FileLength(handler);
+      if (length < 0) length = Length(number);
       lengthMoves = true;
       unread_.push_back({pending.offset, std::max(pending.offset, length), p});
-    } else if (const std::span<const uint8_t> old = shared_ ? std::span<const uint8_t>() : known_.Find(number, pending.offset, pending.bytes.size());
+    } else if (const std::span<const uint8_t> old = known_.Find(number, pending.offset, pending.bytes.size());
                !old.empty()) {
       segment_.AddChangedRuns(file, pending.offset, old, pending.bytes);
     } else {
@@ -257,7 +277,7 @@ void TTableWriteJournal::JournalOldContents(int number) {
   // The file's length is asked for only when a range may reach past its end.
   int64_t furthest = 0;
   for (const Unread& range : unread_) furthest = std::max(furthest, range.end);
-  if (length < 0 && furthest > lengthAtLeast_[number]) length = FileLength(handler);
+  if (length < 0 && furthest > lengthAtLeast_[number]) length = Length(number);
   if (length < 0) length = furthest;
   for (size_t i = 0; i < unread_.size();) {
     const size_t first = i;
@@ -280,6 +300,7 @@ void TTableWriteJournal::JournalOldContents(int number) {
       // the range.
       lengthMoves = true;
       length = got > 0 || start == 0 ? start + got : FileLength(handler);
+      length_[number] = length;
     }
     const std::span<const uint8_t> old(oldBytes_.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
     for (size_t r = first; r < i; ++r) JournalReadRange(file, unread_[r], start, old);
@@ -308,22 +329,23 @@ void TTableWriteJournal::JournalReadRange(TJournalFile file, const Unread& range
 void TTableWriteJournal::ApplyPending(bool toDisk) {
   std::array<bool, kJournalFileCount> touched{};
   try {
-    for (const Pending& pending : pending_) {
+    for (Pending& pending : pending_) {
       TFileHandler& file = *files_[pending.file];
-      int64_t& atLeast = lengthAtLeast_[pending.file];
       if (pending.setsLength) {
         SetFileLength(file, pending.offset);
         known_.Cut(pending.file, pending.offset);
-        atLeast = std::min(atLeast, pending.offset);
+        lengthAtLeast_[pending.file] = std::min(lengthAtLeast_[pending.file], pending.offset);
+        length_[pending.file] = pending.offset;
       } else {
         WriteFileBytes(file, pending.offset, pending.bytes);
-        if (!shared_) known_.Wrote(pending.file, pending.offset, pending.bytes);
-        atLeast = std::max(atLeast, pending.offset + static_cast<int64_t>(pending.bytes.size()));
+        Lengthened(pending.file, pending.offset + static_cast<int64_t>(pending.bytes.size()));
+        // The collected bytes are not needed again: what is known takes them over.
+        known_.Wrote(pending.file, pending.offset, std::move(pending.bytes));
       }
       touched[pending.file] = true;
     }
   } catch (...) {
-    known_.Clear();
+    ForgetKnownContents();
     throw;
   }
   pending_.clear();
@@ -344,12 +366,14 @@ void TTableWriteJournal::SyncFile(int number) {
   unsynced_[number] = false;
 }
 
+// A span that journaled nothing leaves nothing to cut: the journal stays as the last
+// cut left it.
 void TTableWriteJournal::EndSpan() {
   if (held_) {
     heldEnd_ = file_.End();
     return;
   }
-  if (!file_.Cut()) RaiseTableError(KORVEL_WRITEERR, file_.Path());
+  if (file_.HasContent() && !file_.Cut()) RaiseTableError(KORVEL_WRITEERR, file_.Path());
 }
 
 void TTableWriteJournal::RollBackSpan() {
@@ -378,8 +402,7 @@ void TTableWriteJournal::RollBackHeldSpan() {
 void TTableWriteJournal::RollBackFrom(int64_t start) {
   std::vector<uint8_t> image;
   if (!ReadJournalFile(file_.Path(), image)) RaiseTableError(KORVEL_READERR, file_.Path());
-  known_.Clear();
-  lengthAtLeast_.fill(0);
+  ForgetKnownContents();
   TOpenFilesTarget target(files_);
   if (static_cast<int64_t>(image.size()) > start) {
     ReplayJournal(std::span<const uint8_t>(image).subspan(static_cast<size_t>(start)), target);
@@ -395,8 +418,7 @@ void TTableWriteJournal::RollBackFrom(int64_t start) {
 bool TTableWriteJournal::RecoverLeftBehind() {
   std::vector<uint8_t> image;
   if (!attached_ || file_.HasContent() || !file_.ReadStarted(image)) return false;
-  known_.Clear();
-  lengthAtLeast_.fill(0);
+  ForgetKnownContents();
   TOpenFilesTarget target(files_);
   const size_t replayed = ReplayJournal(image, target);
   for (TFileHandler* file : files_) {

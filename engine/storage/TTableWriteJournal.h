@@ -45,8 +45,14 @@ class TTableWriteJournal : public TTableWriteSink {
 
   void Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
   void SetLength(TFileHandler& file, int64_t length) override;
-  // Remembers what a read found, as a write's bytes are remembered (exclusive use only).
+  // Remembers what a read found, as a write's bytes are remembered.
   void Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
+  // What this object knows of the files' bytes and lengths (from its own writes and
+  // the reads it saw) is forgotten: someone else may have written the files since. The
+  // owner of a table that others may write calls it whenever a header's change counter
+  // moved (or it reads its files afresh); while none moved, nobody wrote the files
+  // between two holds of the table's write lock, and what is known stays true.
+  void ForgetKnownContents();
 
   // Collects the writes from here to CommitBatch, which is to sync with `toDisk`. A long
   // write wholly past the file's end (and past what the batch collected for it) is made
@@ -93,7 +99,8 @@ class TTableWriteJournal : public TTableWriteSink {
   // The file's number in the journal; -1 when its writes pass straight through.
   int FileNumber(const TFileHandler& file) const;
   void Collect(Pending pending);
-  // A write that passed straight through during a batch: synced with the batch.
+  // A write that passed straight through: synced with the batch when one is open; when
+  // it wrote one of the table's files, what is known of them is forgotten.
   void NoteDirectWrite(TFileHandler& file);
   void JournalPending(bool sync);
   void WriteCollectedPart();
@@ -130,8 +137,6 @@ class TTableWriteJournal : public TTableWriteSink {
   void JournalReadRange(TJournalFile file, const Unread& range, int64_t readStart, std::span<const uint8_t> old);
   std::vector<Unread> unread_;
   std::vector<uint8_t> oldBytes_;
-  // Only for a table held alone: nobody else writes its files meanwhile.
-  bool shared_ = false;
   // The batch: whether it syncs, whether the files' lengths at its start are journaled
   // (and what they were), per file the end of what it collected and whether it
   // collected a length change, and the files written at once.
@@ -150,6 +155,13 @@ class TTableWriteJournal : public TTableWriteSink {
   // lie before it need not ask for the length (a read that comes back short still
   // tells the truth, should the file have become shorter meanwhile).
   std::array<int64_t, kJournalFileCount> lengthAtLeast_{};
+  // Per file its length, once asked and followed through this object's own writes
+  // since, -1 when unknown: it stays true while what is known of the files does
+  // (ForgetKnownContents), so a flush need not ask the system again.
+  std::array<int64_t, kJournalFileCount> length_{-1, -1, -1};
+  int64_t Length(int number);
+  // This object wrote the file up to `end`.
+  void Lengthened(int number, int64_t end);
   TJournalSegment segment_;
   // The stamp of the write the journal's segments belong to.
   uint64_t stamp_ = 0;

@@ -2,12 +2,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/base/OSCalls.h"
 #include "engine/base/tests/FileLayerFixture.h"
 
 using namespace korvel;
@@ -89,6 +91,36 @@ TEST_F(TFileHandlerTest, TransferCountsShowEachPhysicalCall) {
   TFileTransferCounts counts = h.File->TransferCounts();
   EXPECT_EQ(counts.Writes, 1u);
   EXPECT_EQ(counts.Reads, 0u);
+}
+
+// A file held alone (created, or opened exclusively) knows its size through its own
+// writes and cuts and asks the system at most once per open; a shared one asks each
+// time, since another process may have made it longer.
+TEST_F(TFileHandlerTest, AFileHeldAloneKnowsItsSizeWithoutAskingTheSystem) {
+  for (bool exclusive : {true, false}) {
+    SCOPED_TRACE(exclusive ? "held alone" : "shared");
+    const std::string name = exclusive ? "alone.dat" : "shared.dat";
+    WriteText(name, "0123456789");
+    TFileHandler& h = Handler(name);
+    h.Exclusive = exclusive;
+    h.Open();
+    const uint64_t before = FileSystemCallsMade();
+    const std::vector<std::pair<int64_t, int32_t>> steps = {{10, 5}, {30, 1}, {4, 0}, {2, 3}, {0, 0}, {7, 2}};
+    int64_t size = 10;
+    for (const auto& [position, count] : steps) {
+      h.Write(position, "abcde", count);
+      size = count == 0 ? position : std::max(size, position + count);
+      EXPECT_EQ(h.GetSize(), size);
+      EXPECT_EQ(static_cast<int64_t>(ReadText(name).size()), size);
+    }
+    // Each write and cut is one call; a shared file adds one per question of its size.
+    const uint64_t questions = exclusive ? 1 : steps.size();
+    EXPECT_EQ(FileSystemCallsMade() - before, steps.size() + questions);
+    h.Close();
+    h.Open();
+    EXPECT_EQ(h.GetSize(), 9);
+    h.Close();
+  }
 }
 
 // A temporary file goes with its last close and is never read after a crash: its

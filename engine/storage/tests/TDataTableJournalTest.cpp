@@ -155,6 +155,44 @@ TEST_F(TableJournalTest, AKilledWritersJournalIsWrittenBackByTheNextOwner) {
   }
 }
 
+// Two writers of one table take turns. What a writer's journal knows of the files from
+// its own earlier write is forgotten once the other has written: its next write, failed
+// at each of its write steps in turn, is put back as the other writer left the files.
+TEST_F(TableJournalTest, AWriteFollowingAnotherWritersIsPutBackAsTheOtherLeftTheFiles) {
+  const Snapshot empty = Files(false);
+  TDataSession* other = CreateSession();
+  TDataDirectory* otherDirectory = other->OpenDirectory("Other", folder.Win(""), false);
+  uint64_t steps = 0;
+  for (uint64_t step = 0; step == 0 || step <= steps; ++step) {
+    SCOPED_TRACE(step);
+    PutBack(empty);
+    TDataTable* first = OpenTable("Names");
+    TDataTable* second = OpenTable("Names", otherDirectory);
+    Append(*first, "one");
+    Append(*second, "two");
+    const Snapshot afterSecond = Files(false);
+    first->BeginWrite();
+    NewRecord(*first, "three");
+    {
+      TFileFaultScope fault({.Step = step, .Kinds = static_cast<uint8_t>(TFileStep::Write)});
+      if (step == 0) {
+        first->FlushBuffers({.DataHeader = true});
+        steps = FileStepsCounted();
+      } else {
+        EXPECT_THROW(first->FlushBuffers({.DataHeader = true}), EKORVELEngineError);
+      }
+    }
+    first->EndWrite();
+    if (step > 0) {
+      EXPECT_EQ(Files(false), afterSecond);
+    }
+    EXPECT_EQ(directory->CloseTable(first, false, true, false), 0);
+    EXPECT_EQ(otherDirectory->CloseTable(second, false, true, false), 0);
+  }
+  EXPECT_GE(steps, 3u);
+  FreeSession(other);
+}
+
 TEST_F(TableJournalTest, AJournalTornBeforeItsChecksumLeavesTheFilesAlone) {
   Snapshot finished, killed;
   KillInSecondAppend(finished, killed);

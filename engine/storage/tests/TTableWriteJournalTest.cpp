@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/OSCalls.h"
 #include "engine/storage/TTableWriteJournal.h"
 #include "engine/storage/TableJournalFile.h"
 #include "engine/storage/tests/DataFileFixture.h"
@@ -230,6 +231,63 @@ TEST_F(WriteJournalTest, ACommittedBatchLeavesTheWritesAndACutJournal) {
   CloseFiles();
   EXPECT_FALSE(RecoverClosedFiles());
   EXPECT_EQ(Files(), after);
+}
+
+// A flush that journals nothing writes nothing to the journal: after a first batch
+// that did, a batch that collected nothing makes no call at all, and one that writes
+// bytes the files hold already makes only its own write after asking the file's size
+// and reading the old bytes (no segment, no cut). A batch that changes bytes adds the
+// journal's segment and its cut.
+TEST_F(WriteJournalTest, OnlyABatchThatChangesBytesWritesTheJournal) {
+  const Bytes same(before[1].begin() + 8192, before[1].begin() + 12288);
+  const struct {
+    const char* what;
+    std::function<void()> collect;
+    uint64_t calls;
+  } cases[] = {
+      {"nothing", [] {}, 0},
+      {"the same bytes", [&] { journal->Write(handlers[1], 8192, same); }, 3},
+      {"changed bytes", [&] { Make({1, 8192, 4096}); }, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    journal->BeginBatch(false);
+    Make({0, 0, 16});
+    journal->CommitBatch(false);
+    const uint64_t callsBefore = FileSystemCallsMade();
+    journal->BeginBatch(false);
+    c.collect();
+    journal->CommitBatch(false);
+    EXPECT_EQ(FileSystemCallsMade() - callsBefore, c.calls);
+    EXPECT_FALSE(JournalStarted(folder.Linux("T.JNL")));
+  }
+}
+
+// A file's length is asked of the system once and then followed through the journal's
+// own writes: a second append journals its old length without asking, until what the
+// journal knows is forgotten (another writer's change) and it asks again.
+TEST_F(WriteJournalTest, AFilesLengthIsAskedOnceWhileNothingIsForgotten) {
+  journal->BeginBatch(false);
+  Make({1, 4096, 16});
+  journal->CommitBatch(false);
+  const auto append = [&](int64_t at) {
+    const uint64_t callsBefore = FileSystemCallsMade();
+    journal->BeginBatch(false);
+    Make({0, at, 45});
+    journal->CommitBatch(false);
+    return FileSystemCallsMade() - callsBefore;
+  };
+  const uint64_t first = append(3000);
+  EXPECT_EQ(append(3045), first - 1);
+  journal->ForgetKnownContents();
+  EXPECT_EQ(append(3090), first);
+  // Put back, later writes (each journaled and made at once) leave the length the
+  // journal followed.
+  before = Files();
+  Make({0, 3135, 45});
+  Make({0, 100, 4});
+  ExpectPutBackByWriterAndNextOwner();
 }
 
 // With immediate syncing, a file written at once outside a batch is synced before the
