@@ -127,12 +127,12 @@ void TADOQuery::RereadRow(AccessRow& row) {
       list += QuoteIdentifier(column.originColumn);
   }
   const std::string sql = "SELECT " + list + " FROM " + QuoteIdentifier(liveTable_) + " WHERE rowid = ?";
-  SqliteStatement statement(connection_->Handle(), sql, sql);
-  statement.BindInteger(1, row.rowid);
-  if (!statement.Step()) RaiseAccessError(kRowNotLocated);
+  CachedStatement statement = connection_->Prepare(sql, sql);
+  statement->BindInteger(1, row.rowid);
+  if (!statement->Step()) RaiseAccessError(kRowNotLocated);
   const bool wasLive = live_;
   live_ = false;  // blobs come with the row here: they are in hand already
-  AccessRow fresh = ReadRow(statement, static_cast<int>(columns_.size()));
+  AccessRow fresh = ReadRow(*statement, static_cast<int>(columns_.size()));
   live_ = wasLive;
   for (size_t i = 0; i < columns_.size(); ++i)
     if (!columns_[i].originColumn.empty() && GbkSameTextIgnoreAsciiCase(columns_[i].originTable, liveTable_))
@@ -149,11 +149,11 @@ void TADOQuery::PostEdit(TRecordBuffer buffer) {
   for (size_t i = 0; i < fields.size(); ++i)
     sql += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn) + " = ?";
   sql += " WHERE " + OriginalValuesCondition();
-  SqliteStatement statement(connection_->Handle(), sql, sql);
+  CachedStatement statement = connection_->Prepare(sql, sql);
   int bind = 1;
-  for (TField* field : fields) BindFieldValue(statement, bind++, *field);
-  BindOriginalValues(statement, bind, row);
-  statement.Step();
+  for (TField* field : fields) BindFieldValue(*statement, bind++, *field);
+  BindOriginalValues(*statement, bind, row);
+  statement->Step();
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
   RereadRow(row);
   position_ = index;
@@ -172,9 +172,11 @@ void TADOQuery::PostInsert(TRecordBuffer buffer) {
     }
     sql += " (" + names + ") VALUES (" + places + ")";
   }
-  SqliteStatement statement(connection_->Handle(), sql, sql);
-  for (size_t i = 0; i < fields.size(); ++i) BindFieldValue(statement, static_cast<int>(i) + 1, *fields[i]);
-  statement.Step();
+  {
+    CachedStatement statement = connection_->Prepare(sql, sql);
+    for (size_t i = 0; i < fields.size(); ++i) BindFieldValue(*statement, static_cast<int>(i) + 1, *fields[i]);
+    statement->Step();
+  }
   AccessRow row;
   row.id = nextId_++;
   row.rowid = sqlite3_last_insert_rowid(connection_->Handle());
@@ -205,9 +207,9 @@ void TADOQuery::InternalPost() {
 void TADOQuery::InternalDelete() {
   AccessRow& row = rows_[static_cast<size_t>(position_)];
   const std::string sql = "DELETE FROM " + QuoteIdentifier(liveTable_) + " WHERE " + OriginalValuesCondition();
-  SqliteStatement statement(connection_->Handle(), sql, sql);
-  BindOriginalValues(statement, 1, row);
-  statement.Step();
+  CachedStatement statement = connection_->Prepare(sql, sql);
+  BindOriginalValues(*statement, 1, row);
+  statement->Step();
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
   rows_.erase(rows_.begin() + position_);
 }
