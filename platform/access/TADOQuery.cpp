@@ -80,6 +80,7 @@ void TADOQuery::ReadResult() {
   }
   for (size_t i = 0; i < columns_.size(); ++i)
     if (columns_[i].type == ftUnknown) ShapeFromValues(rows_, i, columns_[i]);
+  MakeLiveTexts();
 }
 
 void TADOQuery::ReadColumns(SqliteStatement& statement, int columnCount) {
