@@ -81,6 +81,7 @@ class TADOConnection : public TComponent {
   JetStatement Translate(std::string_view jetSql) { return translations_.Translate(jetSql); }
   // Layer use: gives up the kept statements, before a statement that may change the schema.
   void ForgetStatements() { statements_->Clear(); }
+  // How many statements wait for reuse (none while closed).
   size_t KeptStatementCount() const { return statements_->KeptCount(); }
 
  private:
