@@ -48,6 +48,10 @@ std::string FloatToText(double value, int digits) {
 std::string PlainFloatText(double value, int digits) {
   if (!std::isfinite(value)) return FloatToText(value, digits);
   if (value == 0) return "0";
+  // A whole number of at most fifteen digits (a sheet of counters holds nothing else)
+  // is its digits; it needs no rounding.
+  if (digits >= 15 && std::fabs(value) < 1e15 && std::trunc(value) == value)
+    return std::to_string(static_cast<int64_t>(value));
   char buffer[64];
   const auto [end, ec] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);

@@ -1,6 +1,7 @@
 #include "platform/access/JetCommand.h"
 
 #include "platform/access/JetIdentity.h"
+#include "platform/access/TADOConnection.h"
 #include "platform/dataset/TParams.h"
 
 namespace platform::access {
@@ -31,21 +32,40 @@ void Exec(sqlite3* db, const char* sql) {
   statement.Step();
 }
 
+bool ChangesRowsOnly(JetStatementKind kind) {
+  return kind == JetStatementKind::Select || kind == JetStatementKind::Insert || kind == JetStatementKind::Update ||
+         kind == JetStatementKind::Delete;
+}
+
 }  // namespace
+
+void BindJetParameters(SqliteStatement& prepared, std::string_view shownSql, const TParams* parameters) {
+  const int places = sqlite3_bind_parameter_count(prepared.Handle());
+  const int given = parameters ? parameters->Count() : 0;
+  if (places > given)
+    RaiseAccessError("No value given for one or more required parameters.", shownSql);
+  for (int i = 0; i < places; ++i) BindParameter(prepared, i + 1, (*parameters)[i]);
+}
 
 std::unique_ptr<SqliteStatement> PrepareJet(sqlite3* db, const JetStatement& statement, std::string_view shownSql,
                                             const TParams* parameters) {
   auto prepared = std::make_unique<SqliteStatement>(db, statement.sql, shownSql);
-  const int places = sqlite3_bind_parameter_count(prepared->Handle());
-  const int given = parameters ? parameters->Count() : 0;
-  if (places > given)
-    RaiseAccessError("No value given for one or more required parameters.", shownSql);
-  for (int i = 0; i < places; ++i) BindParameter(*prepared, i + 1, (*parameters)[i]);
+  BindJetParameters(*prepared, shownSql, parameters);
   return prepared;
 }
 
-int ExecuteJet(sqlite3* db, std::string_view jetSql, std::string_view shownSql, const TParams* parameters) {
-  const JetStatement statement = TranslateJet(jetSql);
+int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql,
+               const TParams* parameters) {
+  sqlite3* db = connection.Handle();
+  const JetStatement statement = connection.Translate(jetSql);
+  if (ChangesRowsOnly(statement.kind)) {
+    CachedStatement prepared = connection.Prepare(statement.sql, shownSql);
+    BindJetParameters(*prepared, shownSql, parameters);
+    while (prepared->Step()) {
+    }
+    return sqlite3_changes(db);
+  }
+  connection.ForgetStatements();
   const bool followUp = statement.kind == JetStatementKind::CreateTable || statement.kind == JetStatementKind::DropTable;
   if (!followUp) {
     auto prepared = PrepareJet(db, statement, shownSql, parameters);

@@ -1,8 +1,10 @@
 #pragma once
-// Running one Jet statement on an open database: translated, prepared, its "?"
-// places bound from the parameters in order, and the follow-up a definition needs
-// (identity numbering for a new table, forgetting the counters of a dropped one)
-// done in the same savepoint, so a failure leaves nothing half made.
+// Running one Jet statement on a connection: translated, prepared, its "?" places
+// bound from the parameters in order, and the follow-up a definition needs (identity
+// numbering for a new table, forgetting the counters of a dropped one) done in the
+// same savepoint, so a failure leaves nothing half made. A query or a row change runs
+// through the connection's kept statements; anything else runs on its own, after the
+// kept statements are given up, since it may change the schema they were made for.
 
 #include <sqlite3.h>
 
@@ -18,11 +20,17 @@ class TParams;
 
 namespace platform::access {
 
+class TADOConnection;
+
+// Binds the statement's "?" places from `parameters` in order; too few raise the
+// missing-parameter error quoting `shownSql`.
+void BindJetParameters(SqliteStatement& prepared, std::string_view shownSql, const TParams* parameters);
+
 // `jetSql` has its ":name" places as "?" already (TParams::ParseSQL).
 std::unique_ptr<SqliteStatement> PrepareJet(sqlite3* db, const JetStatement& statement, std::string_view shownSql,
                                             const TParams* parameters);
 
 // Runs a statement that returns no rows kept; the number of rows it changed.
-int ExecuteJet(sqlite3* db, std::string_view jetSql, std::string_view shownSql, const TParams* parameters);
+int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql, const TParams* parameters);
 
 }  // namespace platform::access

@@ -1,5 +1,6 @@
 #include "platform/access/JetFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -30,9 +31,18 @@ bool SameCharacter(std::string_view a, std::string_view b) {
   return upper(static_cast<unsigned char>(a[0])) == upper(static_cast<unsigned char>(b[0]));
 }
 
+bool HasAsciiLowerCase(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 int CompareJetNoCase(void*, int sizeA, const void* a, int sizeB, const void* b) {
-  return GbkCompareTextIgnoreAsciiCase(std::string_view(static_cast<const char*>(a), static_cast<size_t>(sizeA)),
-                                       std::string_view(static_cast<const char*>(b), static_cast<size_t>(sizeB)));
+  const std::string_view first(static_cast<const char*>(a), static_cast<size_t>(sizeA));
+  const std::string_view second(static_cast<const char*>(b), static_cast<size_t>(sizeB));
+  // Texts without a lower-case ASCII letter (names and numbers, mostly) are what
+  // upper-casing makes of them: their bytes decide, compared unsigned, the shorter
+  // first when one starts the other.
+  if (!HasAsciiLowerCase(first) && !HasAsciiLowerCase(second)) return first.compare(second);
+  return GbkCompareTextIgnoreAsciiCase(first, second);
 }
 
 std::string_view TextOf(sqlite3_value* value) {

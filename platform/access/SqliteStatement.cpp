@@ -17,10 +17,10 @@ std::string SqliteReason(sqlite3* db, int rc) {
   return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
 }
 
-SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, std::string_view shownText)
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, std::string_view shownText, unsigned prepareFlags)
     : db_(db), shown_(shownText) {
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
+  const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), prepareFlags, &stmt_, &tail);
   if (rc != SQLITE_OK) RaiseAccessError(SqliteReason(db, rc), shown_);
   if (!stmt_) RaiseAccessError("The statement is empty", shown_);
 }
@@ -38,6 +38,10 @@ bool SqliteStatement::Step() {
   const std::string reason = SqliteReason(db_, rc);
   sqlite3_reset(stmt_);
   RaiseAccessError(reason, shown_);
+}
+
+bool SqliteStatement::Rewind() {
+  return sqlite3_reset(stmt_) == SQLITE_OK && sqlite3_clear_bindings(stmt_) == SQLITE_OK;
 }
 
 void SqliteStatement::BindNull(int index) { Check(sqlite3_bind_null(stmt_, index)); }

@@ -20,7 +20,8 @@ std::string SqliteReason(sqlite3* db, int rc);
 class SqliteStatement {
  public:
   // Prepares `sql` (SQLite text). `shownText` is what error messages quote.
-  SqliteStatement(sqlite3* db, std::string_view sql, std::string_view shownText);
+  // `prepareFlags`: SQLite's SQLITE_PREPARE_* flags (PERSISTENT for a kept statement).
+  SqliteStatement(sqlite3* db, std::string_view sql, std::string_view shownText, unsigned prepareFlags = 0);
   ~SqliteStatement();
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -28,6 +29,9 @@ class SqliteStatement {
   sqlite3_stmt* Handle() const { return stmt_; }
   // True when a row is ready, false when the statement is done; raises on failure.
   bool Step();
+  // Ready to run again: reset, no values bound. False when SQLite refuses.
+  bool Rewind();
+  void SetShownText(std::string_view shownText) { shown_.assign(shownText); }
 
   void BindNull(int index);
   void BindInteger(int index, int64_t value);

@@ -48,6 +48,7 @@ void TADOConnection::DoOpen() {
 void TADOConnection::DoClose() {
   if (!db_) return;
   for (TADOQuery* query : std::vector<TADOQuery*>(queries_)) query->Close();
+  statements_->Clear();
   // A transaction still open when the connection goes is given up, as ADO does.
   sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -70,7 +71,11 @@ int TADOConnection::Execute(const std::string& sql, const TParams* parameters) {
     TParams places;
     jetSql = places.ParseSQL(sql, false);
   }
-  return ExecuteJet(Handle(), jetSql, sql, parameters);
+  return ExecuteJet(*this, jetSql, sql, parameters);
+}
+
+CachedStatement TADOConnection::Prepare(std::string_view sql, std::string_view shownText) {
+  return statements_->Take(Handle(), sql, shownText);
 }
 
 std::vector<std::string> TADOConnection::GetTableNames() {

@@ -4,13 +4,18 @@
 // Windows-form path. Statements are Jet SQL, translated on their way (JetTranslation.h).
 // A query or command on a closed connection opens it, as the programs expect; closing
 // the connection closes its queries. No statement stays open between calls, so other
-// programs can write and an idle file can be copied.
+// programs can write and an idle file can be copied: the statements the connection
+// keeps for reuse (StatementCache.h) wait reset, and go when it closes.
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/access/JetTranslationCache.h"
+#include "platform/access/StatementCache.h"
 #include "platform/dataset/TComponent.h"
 
 namespace platform {
@@ -69,6 +74,15 @@ class TADOConnection : public TComponent {
   sqlite3* Handle();
   void Attach(TADOQuery* query);
   void Detach(TADOQuery* query);
+  // Layer use: a statement of `sql` (SQLite text) on the open database, one kept from
+  // an earlier call when there is one.
+  CachedStatement Prepare(std::string_view sql, std::string_view shownText);
+  // Layer use: the translation of a Jet statement, kept for the next call of the same text.
+  JetStatement Translate(std::string_view jetSql) { return translations_.Translate(jetSql); }
+  // Layer use: gives up the kept statements, before a statement that may change the schema.
+  void ForgetStatements() { statements_->Clear(); }
+  // How many statements wait for reuse (none while closed).
+  size_t KeptStatementCount() const { return statements_->KeptCount(); }
 
  private:
   void DoOpen();
@@ -83,6 +97,8 @@ class TADOConnection : public TComponent {
   int transactionLevel_ = 0;
   int busyTimeoutMs_;
   std::vector<TADOQuery*> queries_;
+  std::shared_ptr<StatementCache> statements_ = std::make_shared<StatementCache>();
+  JetTranslationCache translations_;
 };
 
 }  // namespace platform::access

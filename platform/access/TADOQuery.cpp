@@ -56,7 +56,7 @@ void TADOQuery::Notification(TComponent* component, TOperation operation) {
 int TADOQuery::ExecSQL() {
   if (!connection_) DatabaseError("Missing Connection or ConnectionString", this);
   const std::string text = sql_.Text();
-  rowsAffected_ = ExecuteJet(connection_->Handle(), parameters_.ParseSQL(text, false), text, &parameters_);
+  rowsAffected_ = ExecuteJet(*connection_, parameters_.ParseSQL(text, false), text, &parameters_);
   return rowsAffected_;
 }
 
@@ -80,6 +80,7 @@ void TADOQuery::ReadResult() {
   }
   for (size_t i = 0; i < columns_.size(); ++i)
     if (columns_[i].type == ftUnknown) ShapeFromValues(rows_, i, columns_[i]);
+  MakeLiveTexts();
 }
 
 void TADOQuery::ReadColumns(SqliteStatement& statement, int columnCount) {
@@ -340,11 +341,11 @@ std::string TADOQuery::BlobBytes(int fieldNo, TRecordBuffer buffer) {
     const AccessColumn& column = columns_[static_cast<size_t>(fieldNo - 1)];
     const std::string sql = "SELECT " + QuoteIdentifier(column.originColumn) + " FROM " +
                             QuoteIdentifier(column.originTable) + " WHERE rowid = ?";
-    SqliteStatement statement(connection_->Handle(), sql, sql);
-    statement.BindInteger(1, rows_[static_cast<size_t>(index)].rowid);
-    if (!statement.Step()) RaiseAccessError("Row cannot be located for updating. Some values may have been changed since it was last read.");
-    cell.kind = statement.ColumnType(0) == SQLITE_NULL ? AccessCell::Null : AccessCell::Blob;
-    cell.bytes = statement.ColumnBytes(0);
+    CachedStatement statement = connection_->Prepare(sql, sql);
+    statement->BindInteger(1, rows_[static_cast<size_t>(index)].rowid);
+    if (!statement->Step()) RaiseAccessError("Row cannot be located for updating. Some values may have been changed since it was last read.");
+    cell.kind = statement->ColumnType(0) == SQLITE_NULL ? AccessCell::Null : AccessCell::Blob;
+    cell.bytes = statement->ColumnBytes(0);
   }
   return cell.bytes;
 }

@@ -92,7 +92,8 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void CheckTextWidths();
   void BindFieldValue(SqliteStatement& statement, int index, TField& field);
   void BindOriginalValues(SqliteStatement& statement, int firstIndex, const AccessRow& row);
-  std::string OriginalValuesCondition() const;
+  void MakeLiveTexts();
+  const std::string& InsertText(const std::vector<TField*>& fields);
   void RereadRow(AccessRow& row);
   void PostEdit(TRecordBuffer buffer);
   void PostInsert(TRecordBuffer buffer);
@@ -113,6 +114,16 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // Rows stand in the order of their ids until a row is inserted before others.
   bool idsAscending_ = true;
   std::map<int, std::string> pendingBlobs_;  // field number -> bytes not yet posted
+  // What the posts of a live result write with, made once per reading of the result:
+  // every post names the same columns, so its statement is the kept one.
+  struct LiveTexts {
+    std::vector<bool> ownColumns;   // the columns read from the live table
+    std::string reread;             // the row again by its row id
+    std::string originalCondition;  // "rowid = ? AND c1 IS ? AND ..." (blobs left out)
+    std::vector<int> insertFields;  // the field numbers the last insert wrote, and its text
+    std::string insert;
+  };
+  LiveTexts liveTexts_;
   TRecordBuffer oldValues_ = nullptr;
 };
 

@@ -90,13 +90,20 @@ void TADOQuery::BindFieldValue(SqliteStatement& statement, int index, TField& fi
   }
 }
 
-// "rowid = ? AND c1 IS ? AND ..." over the columns read from the table (blobs left out).
-std::string TADOQuery::OriginalValuesCondition() const {
-  std::string condition = "rowid = ?";
-  for (const AccessColumn& column : columns_)
+void TADOQuery::MakeLiveTexts() {
+  liveTexts_ = LiveTexts();
+  if (!live_) return;
+  std::string list;
+  liveTexts_.originalCondition = "rowid = ?";
+  for (const AccessColumn& column : columns_) {
+    const bool own = !column.originColumn.empty() && GbkSameTextIgnoreAsciiCase(column.originTable, liveTable_);
+    liveTexts_.ownColumns.push_back(own);
+    if (!list.empty()) list += ", ";
+    list += own ? QuoteIdentifier(column.originColumn) : std::string("NULL");
     if (column.writable && !IsBlobFieldType(column.type))
-      condition += " AND " + QuoteIdentifier(column.originColumn) + " IS ?";
-  return condition;
+      liveTexts_.originalCondition += " AND " + QuoteIdentifier(column.originColumn) + " IS ?";
+  }
+  liveTexts_.reread = "SELECT " + list + " FROM " + QuoteIdentifier(liveTable_) + " WHERE rowid = ?";
 }
 
 void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, const AccessRow& row) {
@@ -118,25 +125,15 @@ void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, c
 // Reads the row again by its row id: the values as stored (an identity's number, a
 // number a column's type converted).
 void TADOQuery::RereadRow(AccessRow& row) {
-  std::string list;
-  for (const AccessColumn& column : columns_) {
-    if (!list.empty()) list += ", ";
-    if (column.originColumn.empty() || !GbkSameTextIgnoreAsciiCase(column.originTable, liveTable_))
-      list += "NULL";
-    else
-      list += QuoteIdentifier(column.originColumn);
-  }
-  const std::string sql = "SELECT " + list + " FROM " + QuoteIdentifier(liveTable_) + " WHERE rowid = ?";
-  SqliteStatement statement(connection_->Handle(), sql, sql);
-  statement.BindInteger(1, row.rowid);
-  if (!statement.Step()) RaiseAccessError(kRowNotLocated);
+  CachedStatement statement = connection_->Prepare(liveTexts_.reread, liveTexts_.reread);
+  statement->BindInteger(1, row.rowid);
+  if (!statement->Step()) RaiseAccessError(kRowNotLocated);
   const bool wasLive = live_;
   live_ = false;  // blobs come with the row here: they are in hand already
-  AccessRow fresh = ReadRow(statement, static_cast<int>(columns_.size()));
+  AccessRow fresh = ReadRow(*statement, static_cast<int>(columns_.size()));
   live_ = wasLive;
   for (size_t i = 0; i < columns_.size(); ++i)
-    if (!columns_[i].originColumn.empty() && GbkSameTextIgnoreAsciiCase(columns_[i].originTable, liveTable_))
-      row.cells[i] = std::move(fresh.cells[i]);
+    if (liveTexts_.ownColumns[i]) row.cells[i] = std::move(fresh.cells[i]);
 }
 
 void TADOQuery::PostEdit(TRecordBuffer buffer) {
@@ -148,19 +145,22 @@ void TADOQuery::PostEdit(TRecordBuffer buffer) {
   std::string sql = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
   for (size_t i = 0; i < fields.size(); ++i)
     sql += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn) + " = ?";
-  sql += " WHERE " + OriginalValuesCondition();
-  SqliteStatement statement(connection_->Handle(), sql, sql);
+  sql += " WHERE " + liveTexts_.originalCondition;
+  CachedStatement statement = connection_->Prepare(sql, sql);
   int bind = 1;
-  for (TField* field : fields) BindFieldValue(statement, bind++, *field);
-  BindOriginalValues(statement, bind, row);
-  statement.Step();
+  for (TField* field : fields) BindFieldValue(*statement, bind++, *field);
+  BindOriginalValues(*statement, bind, row);
+  statement->Step();
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
   RereadRow(row);
   position_ = index;
 }
 
-void TADOQuery::PostInsert(TRecordBuffer buffer) {
-  const std::vector<TField*> fields = WrittenFields();
+// The insert of those fields; the last one made again only when others are written.
+const std::string& TADOQuery::InsertText(const std::vector<TField*>& fields) {
+  std::vector<int> numbers;
+  for (const TField* field : fields) numbers.push_back(field->FieldNo());
+  if (!liveTexts_.insert.empty() && numbers == liveTexts_.insertFields) return liveTexts_.insert;
   std::string sql = "INSERT INTO " + QuoteIdentifier(liveTable_);
   if (fields.empty()) {
     sql += " DEFAULT VALUES";
@@ -172,9 +172,19 @@ void TADOQuery::PostInsert(TRecordBuffer buffer) {
     }
     sql += " (" + names + ") VALUES (" + places + ")";
   }
-  SqliteStatement statement(connection_->Handle(), sql, sql);
-  for (size_t i = 0; i < fields.size(); ++i) BindFieldValue(statement, static_cast<int>(i) + 1, *fields[i]);
-  statement.Step();
+  liveTexts_.insertFields = std::move(numbers);
+  liveTexts_.insert = std::move(sql);
+  return liveTexts_.insert;
+}
+
+void TADOQuery::PostInsert(TRecordBuffer buffer) {
+  const std::vector<TField*> fields = WrittenFields();
+  const std::string& sql = InsertText(fields);
+  {
+    CachedStatement statement = connection_->Prepare(sql, sql);
+    for (size_t i = 0; i < fields.size(); ++i) BindFieldValue(*statement, static_cast<int>(i) + 1, *fields[i]);
+    statement->Step();
+  }
   AccessRow row;
   row.id = nextId_++;
   row.rowid = sqlite3_last_insert_rowid(connection_->Handle());
@@ -204,10 +214,10 @@ void TADOQuery::InternalPost() {
 
 void TADOQuery::InternalDelete() {
   AccessRow& row = rows_[static_cast<size_t>(position_)];
-  const std::string sql = "DELETE FROM " + QuoteIdentifier(liveTable_) + " WHERE " + OriginalValuesCondition();
-  SqliteStatement statement(connection_->Handle(), sql, sql);
-  BindOriginalValues(statement, 1, row);
-  statement.Step();
+  const std::string sql = "DELETE FROM " + QuoteIdentifier(liveTable_) + " WHERE " + liveTexts_.originalCondition;
+  CachedStatement statement = connection_->Prepare(sql, sql);
+  BindOriginalValues(*statement, 1, row);
+  statement->Step();
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
   rows_.erase(rows_.begin() + position_);
 }

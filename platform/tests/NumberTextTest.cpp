@@ -27,8 +27,12 @@ TEST(NumberText, PlainTextHasFifteenDigitsAndNoExponent) {
       {1.0 / 3, "0.333333333333333"}, {2.0 / 3, "0.666666666666667"}, {1e20, "100000000000000000000"},
       {1e-6, "0.000001"},         {-1.5e-7, "-0.00000015"}, {123456789012345678.0, "123456789012346000"},
       {9.9999999999999999, "10"}, {4.35 - 0.35, "4"},  {110.5, "110.5"},
+      {-123, "-123"},             {999999999999999.0, "999999999999999"}, {-999999999999999.0, "-999999999999999"},
+      {1e15, "1000000000000000"}, {9007199254740993.0, "9007199254740990"},
   };
   for (const Case& c : cases) EXPECT_EQ(PlainFloatText(c.value), c.text) << c.value;
+  // Fewer digits round a whole number as well.
+  EXPECT_EQ(PlainFloatText(123456, 3), "123000");
 }
 
 TEST(NumberText, IgnoresTheProcessLocale) {

@@ -13,8 +13,10 @@
 namespace platform::access::testing {
 namespace {
 
-std::string RandomText(std::mt19937& random, int maxCharacters) {
-  const std::string ascii = "aAbBzZ09_%";
+// `lowerCase`: whether ASCII lower-case letters (also as trail bytes) may appear.
+std::string RandomText(std::mt19937& random, int maxCharacters, bool lowerCase = true) {
+  const std::string ascii = lowerCase ? "aAbBzZ09_%" : "ABZ09_%";
+  const std::string letters = lowerCase ? "aAbB" : "AB";
   std::string text;
   const int length = static_cast<int>(random() % (maxCharacters + 1));
   for (int i = 0; i < length; ++i) {
@@ -22,14 +24,14 @@ std::string RandomText(std::mt19937& random, int maxCharacters) {
       case 0: text += ascii[random() % ascii.size()]; break;
       case 1: {  // a GBK character whose trail byte is an ASCII letter
         text += static_cast<char>(0x81 + random() % 3);
-        text += "aAbB"[random() % 4];
+        text += letters[random() % letters.size()];
         break;
       }
       case 2:
         text += static_cast<char>(0xB0 + random() % 2);
         text += static_cast<char>(0xA1 + random() % 2);
         break;
-      default: text += "aB"[random() % 2];
+      default: text += (lowerCase ? "aB" : "AB")[random() % 2];
     }
   }
   if (random() % 6 == 0) text += static_cast<char>(0x81);  // a lone lead byte at the end
@@ -70,6 +72,9 @@ class GbkTextRules : public AccessFixture {
     std::mt19937 random(20260415);
     for (int i = 0; i < 150; ++i) texts.push_back(RandomText(random, 6));
     for (int i = 0; i < 30; ++i) texts.push_back(GbkLowerAscii(texts[random() % texts.size()]));
+    // Texts without lower-case letters, which compare by their bytes alone.
+    std::mt19937 upper(20261215);
+    for (int i = 0; i < 40; ++i) texts.push_back(RandomText(upper, 6, false));
     TParams parameters;
     parameters.CreateParam(ftString, "t", ptInput);
     for (const std::string& text : texts) {
@@ -77,6 +82,7 @@ class GbkTextRules : public AccessFixture {
       connection.Execute("INSERT INTO R (T) VALUES (:t)", &parameters);
     }
     for (int i = 0; i < 120; ++i) probes.push_back(RandomText(random, 4));
+    for (int i = 0; i < 40; ++i) probes.push_back(RandomText(upper, 4, false));
   }
   int CountWhere(const std::string& condition, const std::string& value) {
     auto query = Query("SELECT Count(*) FROM R WHERE " + condition);

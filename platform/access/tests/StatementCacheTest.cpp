@@ -1,0 +1,233 @@
+// The statements a connection keeps for reuse must never run stale: not against a
+// table altered or made again, not on a closed database, not after a failure, not
+// with another dataset's values, and never holding a lock between calls.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/EDatabaseError.h"
+#include "platform/access/StatementCache.h"
+#include "platform/access/tests/AccessFixture.h"
+#include "platform/dataset/TParams.h"
+
+namespace platform::access::testing {
+namespace {
+
+std::string FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// Appends (A, B) through a live query of T and posts it.
+void PostRow(TADOQuery& query, int a, const std::string& b) {
+  query.Append();
+  query.FieldByName("A")->SetAsInteger(a);
+  query.FieldByName("B")->SetAsString(b);
+  query.Post();
+}
+
+std::string RowsOf(TADOConnection& connection) {
+  TADOQuery query;
+  query.SetConnection(&connection);
+  query.SQL().Add("SELECT A, B FROM T ORDER BY A");
+  query.Open();
+  std::string rows;
+  for (; !query.Eof(); query.Next()) rows += query.Fields(0)->AsString() + "=" + query.Fields(1)->AsString() + ";";
+  return rows;
+}
+
+// The same insert and reread texts run before and after T is made again with its
+// columns in another order and of other types, by this connection or by another one.
+TEST_F(AccessFixture, PostsAfterTheTableIsMadeAgainWriteItsNewColumns) {
+  for (const bool byAnother : {false, true}) {
+    SCOPED_TRACE(byAnother ? "made again by another connection" : "made again by this connection");
+    connection.Execute("CREATE TABLE T (A INTEGER, B varchar(10))");
+    {
+      auto query = Query("SELECT A, B FROM T");
+      query->Open();
+      PostRow(*query, 1, "one");
+    }
+    EXPECT_GT(connection.KeptStatementCount(), 0u);
+    TADOConnection other;
+    other.SetConnectionString(connection.ConnectionString());
+    TADOConnection& maker = byAnother ? other : connection;
+    maker.Execute("DROP TABLE T");
+    maker.Execute("CREATE TABLE T (B varchar(10), Extra INTEGER, A varchar(5))");
+    if (!byAnother) {
+      EXPECT_EQ(connection.KeptStatementCount(), 0u);
+    }
+    {
+      auto query = Query("SELECT A, B FROM T");
+      query->Open();
+      PostRow(*query, 2, "two");
+      EXPECT_EQ(query->FieldByName("A")->AsString(), "2");
+      EXPECT_EQ(query->FieldByName("B")->AsString(), "two");
+    }
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM T WHERE A = '2' AND B = 'two' AND Extra IS NULL"), "1");
+    maker.Execute("ALTER TABLE T ADD COLUMN C INTEGER");
+    {
+      auto query = Query("SELECT A, B FROM T");
+      query->Open();
+      PostRow(*query, 3, "three");
+    }
+    EXPECT_EQ(RowsOf(connection), "2=two;3=three;");
+    connection.Execute("DROP TABLE T");
+  }
+}
+
+// Closing the connection gives its statements up; opened again, it prepares anew
+// against the table as it is then.
+TEST_F(AccessFixture, AClosedConnectionKeepsNoStatements) {
+  connection.Execute("CREATE TABLE T (A INTEGER, B varchar(10))");
+  auto query = Query("SELECT A, B FROM T");
+  query->Open();
+  PostRow(*query, 1, "one");
+  ASSERT_GT(connection.KeptStatementCount(), 0u);
+  connection.Close();
+  EXPECT_FALSE(query->Active());
+  EXPECT_EQ(connection.KeptStatementCount(), 0u);
+  {
+    TADOConnection other;
+    other.SetConnectionString(connection.ConnectionString());
+    other.Execute("DROP TABLE T");
+    other.Execute("CREATE TABLE T (B varchar(10), A INTEGER)");
+  }
+  query->Open();
+  PostRow(*query, 2, "two");
+  EXPECT_EQ(RowsOf(connection), "2=two;");
+}
+
+// A kept statement waits reset: the connection holds no lock another program's write
+// would wait for, also after a read that stopped at its first row.
+TEST_F(AccessFixture, KeptStatementsHoldNoLock) {
+  connection.Execute("CREATE TABLE T (A INTEGER, B varchar(10), M MEMO)");
+  connection.Execute("INSERT INTO T (A, B, M) VALUES (1, 'one', 'memo')");
+  auto query = Query("SELECT A, B, M FROM T");
+  query->Open();
+  EXPECT_EQ(query->FieldByName("M")->AsString(), "memo");  // read by row id when asked
+  query->Edit();
+  query->FieldByName("B")->SetAsString("uno");
+  query->Post();
+  ASSERT_GT(connection.KeptStatementCount(), 0u);
+  TADOConnection other;
+  other.SetConnectionString(connection.ConnectionString());
+  other.SetBusyTimeoutMs(0);
+  other.BeginTrans();
+  other.Execute("INSERT INTO T (A, B) VALUES (2, 'two')");
+  EXPECT_NO_THROW(other.CommitTrans());
+  EXPECT_EQ(RowsOf(connection), "1=uno;2=two;");
+}
+
+// A post or a parameterised statement that failed leaves nothing behind: the same
+// text runs again with the new values, and an error quotes the text the program gave.
+TEST_F(AccessFixture, AFailedStatementLeavesTheNextRunWhole) {
+  connection.Execute("CREATE TABLE T (A INTEGER, B varchar(10))");
+  connection.Execute("CREATE UNIQUE INDEX TA ON T (A)");
+  auto query = Query("SELECT A, B FROM T");
+  query->Open();
+  PostRow(*query, 1, "one");
+  EXPECT_THROW(PostRow(*query, 1, "again"), EDatabaseError);
+  query->Cancel();
+  PostRow(*query, 2, "two");
+  query->First();
+  query->Edit();
+  query->FieldByName("A")->SetAsInteger(2);
+  EXPECT_THROW(query->Post(), EDatabaseError);
+  query->Cancel();
+  query->Edit();
+  query->FieldByName("B")->SetAsString("uno");
+  query->Post();
+
+  TParams parameters;
+  parameters.CreateParam(ftInteger, "a", ptInput);
+  parameters.CreateParam(ftString, "b", ptInput);
+  const auto insert = [&](const std::string& sql, int a, const std::string& b) {
+    parameters.ParamByName("a").SetAsInteger(a);
+    parameters.ParamByName("b").SetAsString(b);
+    return connection.Execute(sql, &parameters);
+  };
+  EXPECT_EQ(insert("INSERT INTO T (A, B) VALUES (:a, :b)", 3, "three"), 1);
+  // Another text with the same statement behind it (places bind in order): its error
+  // quotes it.
+  const std::string failure = FailureOf([&] { insert("INSERT INTO T (A, B) VALUES (:number, :name)", 3, "dup"); });
+  EXPECT_NE(failure.find("VALUES (:number, :name)"), std::string::npos) << failure;
+  EXPECT_EQ(insert("INSERT INTO T (A, B) VALUES (:a, :b)", 4, "four"), 1);
+  EXPECT_EQ(RowsOf(connection), "1=uno;2=two;3=three;4=four;");
+}
+
+// Two datasets on one table, their appends, edits and deletes interleaved: each post
+// writes its own dataset's values.
+TEST_F(AccessFixture, InterleavedDatasetsPostTheirOwnValues) {
+  connection.Execute("CREATE TABLE T (A INTEGER, B varchar(10))");
+  auto first = Query("SELECT A, B FROM T");
+  auto second = Query("SELECT A, B FROM T");
+  first->Open();
+  second->Open();
+  first->Append();
+  first->FieldByName("A")->SetAsInteger(1);
+  second->Append();
+  second->FieldByName("A")->SetAsInteger(2);
+  first->FieldByName("B")->SetAsString("first");
+  second->FieldByName("B")->SetAsString("second");
+  second->Post();
+  first->Post();
+  first->Edit();
+  second->Edit();
+  first->FieldByName("B")->SetAsString("first2");
+  second->FieldByName("B")->SetAsString("second2");
+  first->Post();
+  second->Post();
+  EXPECT_EQ(RowsOf(connection), "1=first2;2=second2;");
+  first->Delete();
+  EXPECT_EQ(RowsOf(connection), "2=second2;");
+}
+
+// The cache itself: one text lent twice at once gives two statements, a statement
+// lent when the cache was cleared or whose use ended with an error is not kept, and
+// the cache keeps a bounded number.
+TEST_F(AccessFixture, TheCacheLendsEachStatementToOneUser) {
+  auto cache = std::make_shared<StatementCache>();
+  sqlite3* db = connection.Handle();
+  {
+    CachedStatement one = cache->Take(db, "SELECT 1", "");
+    CachedStatement two = cache->Take(db, "SELECT 1", "");
+    EXPECT_NE(one->Handle(), two->Handle());
+    EXPECT_TRUE(one->Step());
+  }
+  EXPECT_EQ(cache->KeptCount(), 1u);
+  {
+    CachedStatement lent = cache->Take(db, "SELECT 1", "");
+    EXPECT_EQ(cache->KeptCount(), 0u);
+    cache->Clear();
+  }
+  EXPECT_EQ(cache->KeptCount(), 0u);
+  EXPECT_THROW(
+      {
+        CachedStatement failing = cache->Take(db, "SELECT 2", "");
+        throw std::runtime_error("use failed");
+      },
+      std::runtime_error);
+  EXPECT_EQ(cache->KeptCount(), 0u);
+  for (int i = 0; i < 40; ++i) cache->Take(db, "SELECT " + std::to_string(i), "");
+  EXPECT_EQ(cache->KeptCount(), StatementCache::kCapacity);
+  {
+    // A statement taken back is reset, with no values bound.
+    CachedStatement bound = cache->Take(db, "SELECT ?", "");
+    bound->BindInteger(1, 7);
+    ASSERT_TRUE(bound->Step());
+    EXPECT_EQ(bound->ColumnInteger(0), 7);
+  }
+  CachedStatement again = cache->Take(db, "SELECT ?", "");
+  ASSERT_TRUE(again->Step());
+  EXPECT_EQ(again->ColumnType(0), SQLITE_NULL);
+}
+
+}  // namespace
+}  // namespace platform::access::testing
