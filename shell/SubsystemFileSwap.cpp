@@ -12,18 +12,18 @@
 namespace shell {
 namespace {
 
-const std::string kStemPrefix = "TOVU_DAT";
-const std::string kFileEnding = ".mdb";
+const std::string kSubsystemStemPrefix = "TOVU_DAT";
+const std::string kSubsystemFileEnding = ".mdb";
 
 // The number that a subsystem file's name carries; nothing for another name.
 std::optional<std::string> NumberOfSubsystemFile(const std::string& fileName) {
-  if (!fileName.starts_with(kStemPrefix) || !fileName.ends_with(kFileEnding) ||
-      fileName.size() <= kStemPrefix.size() + kFileEnding.size())
+  if (!fileName.starts_with(kSubsystemStemPrefix) || !fileName.ends_with(kSubsystemFileEnding) ||
+      fileName.size() <= kSubsystemStemPrefix.size() + kSubsystemFileEnding.size())
     return std::nullopt;
-  return fileName.substr(kStemPrefix.size(), fileName.size() - kStemPrefix.size() - kFileEnding.size());
+  return fileName.substr(kSubsystemStemPrefix.size(), fileName.size() - kSubsystemStemPrefix.size() - kSubsystemFileEnding.size());
 }
 
-std::string NameInFolder(const std::string& winPath) {
+std::string SubsystemFileName(const std::string& winPath) {
   const size_t slash = winPath.find_last_of('\\');
   return slash == std::string::npos ? winPath : winPath.substr(slash + 1);
 }
@@ -46,7 +46,7 @@ std::string SubsystemRowsDigest(platform::access::TADOConnection* system, const 
 }
 
 bool SettleSubsystemFile(const std::string& file, platform::access::TADOConnection* system) {
-  const std::optional<std::string> number = NumberOfSubsystemFile(NameInFolder(file));
+  const std::optional<std::string> number = NumberOfSubsystemFile(SubsystemFileName(file));
   if (!number) return false;
   const platform::SwapSettlement settled =
       platform::SettleSwap(file, [system, &number] { return SubsystemRowsDigest(system, *number); });
@@ -54,10 +54,10 @@ bool SettleSubsystemFile(const std::string& file, platform::access::TADOConnecti
 }
 
 void SettleSubsystemFiles(const std::string& dbPath, platform::access::TADOConnection* system) {
-  const std::string intentEnding = platform::SwapIntentFile(kFileEnding);
+  const std::string intentEnding = platform::SwapIntentFile(kSubsystemFileEnding);
   for (const platform::FolderEntry& entry : platform::ListFolderEntries(dbPath)) {
     if (entry.folder || !entry.name.ends_with(intentEnding)) continue;
-    const std::string fileName = entry.name.substr(0, entry.name.size() - intentEnding.size() + kFileEnding.size());
+    const std::string fileName = entry.name.substr(0, entry.name.size() - intentEnding.size() + kSubsystemFileEnding.size());
     if (NumberOfSubsystemFile(fileName)) SettleSubsystemFile(dbPath + "\\" + fileName, system);
   }
 }

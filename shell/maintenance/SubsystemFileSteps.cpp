@@ -10,7 +10,7 @@
 namespace shell {
 namespace {
 
-bool FileExists(const std::string& file) { return platform::WinGetFileAttributes(file) != -1; }
+bool SubsystemFileExists(const std::string& file) { return platform::WinGetFileAttributes(file) != -1; }
 
 // An intent that an earlier program left at the file is settled before a new one is
 // begun, so that whatever waits aside while the new intent exists is its own.
@@ -20,7 +20,7 @@ bool SettledBeforehand(const std::string& file) { return SettleSubsystemFile(fil
 
 bool BeginSubsystemMove(const std::string& oldFile, const std::string& newFile) {
   if (!SettledBeforehand(oldFile) || !SettledBeforehand(newFile)) return false;
-  if (FileExists(newFile) || !FileExists(oldFile)) return false;
+  if (SubsystemFileExists(newFile) || !SubsystemFileExists(oldFile)) return false;
   if (!platform::BeginSwap(newFile, {.hadOldFile = false})) return false;
   if (!platform::BeginSwap(oldFile, {.hadOldFile = true})) {
     platform::RemoveSwapIntent(newFile);

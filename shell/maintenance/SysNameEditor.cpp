@@ -2,7 +2,6 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
-#include "platform/WinFile.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TField.h"
 #include "shell/Ut_gvar.h"
