@@ -14,7 +14,7 @@ namespace shell {
 
 namespace {
 
-constexpr const char* kSection = "PATH";
+constexpr const char* kPathSection = "PATH";
 
 platform::MessageAnswer AskWarning(const char* utf8) {
   return platform::Dialogs().MessageBox(platform::Gbk(utf8), platform::Gbk("警告"), platform::MessageButtons::YesNo,
@@ -24,8 +24,8 @@ platform::MessageAnswer AskWarning(const char* utf8) {
 // Records the reminder's answer: today's date and the next hint.
 // A Tovu.ini that exists but could not be read is not replaced: its other lines would be lost.
 void WriteReminder(platform::IniFile& ini, bool loaded, double now, const char* hint) {
-  const bool written = loaded && ini.WriteString(kSection, "DT_PIRORBACKUP", platform::DateToText(std::floor(now))) &&
-                       ini.WriteString(kSection, "BACKUPHINT", hint) && ini.Save();
+  const bool written = loaded && ini.WriteString(kPathSection, "DT_PIRORBACKUP", platform::DateToText(std::floor(now))) &&
+                       ini.WriteString(kPathSection, "BACKUPHINT", hint) && ini.Save();
   if (!written) throw std::runtime_error(platform::Gbk("设置文件未能保存：") + ini.Path());
 }
 

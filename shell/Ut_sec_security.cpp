@@ -10,6 +10,7 @@
 #include "shell/CodeLibrarySwap.h"
 #include "shell/GroupRightTables.h"
 #include "shell/ShellSettings.h"
+#include "shell/SubsystemFileSwap.h"
 #include "shell/Udm.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"
@@ -81,6 +82,9 @@ bool CSecurity::Connect() {
   // A code-library restore that a stopped program left is settled before the code
   // tables open, so that they and their list belong together.
   SettleCodeLibraryRestore(DatabaseFile("TOVU_DZ.mdb"), gSysConnection);
+  // So are the subsystem renumberings and deletions, before a subsystem opens, so that
+  // each subsystem's file carries the number of its row.
+  SettleSubsystemFiles(gGlobalVariant->DbPath, gSysConnection);
   if (!OpenAccessConnection(gDzConnection, DatabaseFile("TOVU_DZ.mdb"), LoginName, Password)) return false;
   if (!OpenAccessConnection(gTemplateConnection, DatabaseFile("TOVU_TEMPLATE.mdb"), LoginName, Password)) return false;
   if (!LoadUserInfo()) return false;

@@ -5,12 +5,14 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/WinFile.h"
+#include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"
 #include "shell/Ut_sec_usergroupmenuright.h"
+#include "shell/maintenance/SubsystemFileSteps.h"
 #include "shell/maintenance/SubsystemFiles.h"
 
 namespace shell {
@@ -82,13 +84,26 @@ bool DeleteSubsystem(const std::string& name, const std::string& ano) {
       platform::Gbk("删除子系统“") + name + platform::Gbk("” ?"), platform::Gbk("确认"),
       platform::MessageButtons::YesNo, platform::MessageIcon::Question, 1);
   if (answer != platform::MessageAnswer::Yes) return false;
+  // The file waits aside until the row is gone (SubsystemFileSteps.h); when the row
+  // cannot be deleted, the file comes back.
   const std::string file = DataFolderFile(SubsystemDatabaseName(ano));
-  if (platform::WinGetFileAttributes(file) != -1 && !platform::WinDeleteFile(file)) return false;
-  platform::access::TADOQuery remove;
-  remove.SetConnection(gSysConnection);
-  remove.SQL().Add("Delete From TOVU_SysName Where NAME = :Name");
-  remove.Parameters().ParamByName("Name").SetAsString(name);
-  remove.ExecSQL();
+  const bool hadFile = platform::WinGetFileAttributes(file) != -1;
+  if (hadFile && !BeginSubsystemRemoval(file)) return false;
+  try {
+    gSysConnection->BeginTrans();
+    platform::access::TADOQuery remove;
+    remove.SetConnection(gSysConnection);
+    remove.SQL().Add("Delete From TOVU_SysName Where NAME = :Name");
+    remove.Parameters().ParamByName("Name").SetAsString(name);
+    remove.ExecSQL();
+    if (hadFile) RecordSubsystemRows(file, ano);
+    gSysConnection->CommitTrans();
+  } catch (...) {
+    if (gSysConnection->InTransaction()) gSysConnection->RollbackTrans();
+    if (hadFile) UndoSubsystemRemoval(file);
+    throw;
+  }
+  if (hadFile) FinishSubsystemRemoval(file);
   return true;
 }
 

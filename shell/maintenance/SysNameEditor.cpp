@@ -2,9 +2,10 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
-#include "platform/WinFile.h"
+#include "platform/access/TADOConnection.h"
 #include "platform/dataset/TField.h"
 #include "shell/Ut_gvar.h"
+#include "shell/maintenance/SubsystemFileSteps.h"
 #include "shell/maintenance/SubsystemFiles.h"
 
 namespace shell {
@@ -42,6 +43,12 @@ bool SysNameEditor::NumberHeldByAnother(const std::string& number) {
   return !held.IsEmpty();
 }
 
+void SysNameEditor::RecordRenumbering() {
+  if (newNumber_ == oldNumber_) return;
+  RecordSubsystemRows(DataFolderFile(SubsystemDatabaseName(oldNumber_)), oldNumber_);
+  RecordSubsystemRows(DataFolderFile(SubsystemDatabaseName(newNumber_)), newNumber_);
+}
+
 SysNameEditor::Outcome SysNameEditor::Ok(const std::string& nameText, const std::string& anoText) {
   newNumber_ = SubsystemNumber(anoText);
   const bool renumber = newNumber_ != oldNumber_;
@@ -52,14 +59,15 @@ SysNameEditor::Outcome SysNameEditor::Ok(const std::string& nameText, const std:
       ShowMessage("子系统编号重复请重输！");
       return Outcome::StayOpen;
     }
-    if (!platform::WinMoveFile(oldFile, newFile)) {
+    if (!BeginSubsystemMove(oldFile, newFile)) {
       ShowMessage("修改子系统编号失败！");
       return Outcome::StayOpen;
     }
   }
   written_ = false;
   const int result = SaveSysName(nameText, anoText);
-  if (renumber && !written_) platform::WinMoveFile(newFile, oldFile);
+  if (renumber && written_) FinishSubsystemMove(oldFile, newFile);
+  if (renumber && !written_) UndoSubsystemMove(oldFile, newFile);
   if (result == 0) return Outcome::CloseOk;
   if (result == -3) return Outcome::CloseCancel;
   return Outcome::StayOpen;
@@ -92,10 +100,13 @@ int SysNameEditor::SaveSysName(const std::string& nameText, const std::string& a
       query_.Parameters().ParamByName("Name").SetAsString(oldName_);
       query_.Open();
       query_.First();
+      gSysConnection->BeginTrans();
       query_.Edit();
       query_.FieldByName("ANO")->SetAsString(newNumber_);
       query_.FieldByName("NAME")->SetAsString(nameText);
       query_.Post();
+      RecordRenumbering();
+      gSysConnection->CommitTrans();
       written_ = true;
     } else if (nameText.empty()) {
       ShowMessage("子系统名称不能为空！");
@@ -103,6 +114,7 @@ int SysNameEditor::SaveSysName(const std::string& nameText, const std::string& a
     return 0;
   } catch (const std::exception&) {
     if (query_.Active()) query_.Cancel();
+    if (gSysConnection->InTransaction()) gSysConnection->RollbackTrans();
     ShowMessage("向数据库中增加一条记录失败!可能是同一记录已存在，或插入的记录为空！");
     return -2;
   }

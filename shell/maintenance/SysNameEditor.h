@@ -3,8 +3,9 @@
 // does with the name and number typed. A new number moves the subsystem's database file
 // first; when the row is then not written (the user declines, the row is refused or its
 // post fails), the file moves back, so file and row always carry the same number. A
-// number another subsystem holds is refused before anything moves, so two rows never
-// share one database.
+// program stopped in between is settled at the next connection the same way
+// (SubsystemFileSteps.h). A number another subsystem holds is refused before anything
+// moves, so two rows never share one database.
 
 #include <string>
 
@@ -32,6 +33,9 @@ class SysNameEditor {
 
  private:
   bool NumberHeldByAnother(const std::string& number);
+  // For a new number: the rows of both numbers recorded beside their files, just before
+  // the row commits.
+  void RecordRenumbering();
   void ShowMessage(const char* utf8);
 
   CSysName row_;

@@ -1,19 +1,27 @@
 // Renaming and renumbering a subsystem in an installation the set-up step made: the
-// row of TOVU_SysName and the database file in the data folder move together.
+// row of TOVU_SysName and the database file in the data folder move together, also
+// when the program is killed in between (renumbering or deleting) or the row cannot be
+// written.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/Gbk.h"
+#include "platform/tests/ChildProcess.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
+#include "shell/Ut_sec_security.h"
+#include "shell/maintenance/SubsystemList.h"
 #include "shell/maintenance/SysNameEditor.h"
 #include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
@@ -102,6 +110,130 @@ TEST(SysNameEditing, OkWithTheTypedNameAndNumber) {
     EXPECT_TRUE(fixture.HasFile("03"));
     EXPECT_TRUE(fixture.HasFile("06"));
   }
+}
+
+// A program that ends itself when asked `question`, as one killed while the question
+// waits; other questions take the scripted answers.
+class EndingAtQuestion : public platform::ScriptedDialogService {
+ public:
+  explicit EndingAtQuestion(std::string question) : question_(std::move(question)) {}
+  MessageAnswer MessageBox(const platform::MessageRequest& request) override {
+    if (request.text == question_) ::_exit(77);
+    return ScriptedDialogService::MessageBox(request);
+  }
+  using DialogService::MessageBox;
+
+ private:
+  std::string question_;
+};
+
+// Subsystem "B'x" 02 with its file, in a program logged in as SA, renumbered or deleted
+// by a child that is ended before each of its file steps and while its question waits;
+// the next connection finds row and file on one number.
+class StoppedSubsystemChanges : public ::testing::Test {
+ protected:
+  StoppedSubsystemChanges() {
+    fixture.shell.security->CurrentSubSys = "TOVU_DAT01";
+    EXPECT_TRUE(fixture.shell.security->Login("sa", testing::kSaPassword));
+  }
+  // Row 02 and its file, nothing beside either number's file.
+  void Reset() {
+    gSecurity->Disconnect();
+    for (const char* number : {"02", "05"})
+      for (const char* beside : {"", ".old", ".swap"})
+        std::filesystem::remove(fixture.shell.temp.Linux(RenameInstallation::DataFile(number) + beside));
+    fixture.shell.temp.WriteText(RenameInstallation::DataFile("02"), "data of 02");
+    ASSERT_TRUE(gSecurity->Connect());
+    gSysConnection->Execute("DELETE FROM TOVU_SysName WHERE NAME = 'B''x'");
+    gSysConnection->Execute("INSERT INTO TOVU_SysName (NAME, ANO, SC, USED) VALUES ('B''x', '02', '0', 0)");
+  }
+  // The numbers of the rows named "B'x" and of the files holding its data; nothing else
+  // beside the files.
+  std::string RowNumbers() {
+    std::string numbers;
+    for (const std::string& row : fixture.Rows())
+      if (row.starts_with("B'x ")) numbers += row.substr(4);
+    return numbers;
+  }
+  std::string FileNumbers() {
+    std::string numbers;
+    for (const char* number : {"02", "05"}) {
+      const std::string file = RenameInstallation::DataFile(number);
+      if (fixture.HasFile(number)) {
+        numbers += number;
+        EXPECT_EQ(fixture.shell.temp.ReadText(file), "data of 02") << number;
+      }
+      EXPECT_FALSE(std::filesystem::exists(fixture.shell.temp.Linux(file + ".old"))) << number;
+      EXPECT_FALSE(std::filesystem::exists(fixture.shell.temp.Linux(file + ".swap"))) << number;
+    }
+    return numbers;
+  }
+  // Runs `work` in a child ended while `question` waits, then before each file step it
+  // takes; each time the next connection must leave row and file numbered alike, with
+  // the row's numbers one of `settled` (empty: no row).
+  void SweepKills(const std::string& question, const std::function<void()>& work,
+                  const std::vector<std::string>& settled) {
+    Reset();
+    uint64_t steps = 0;
+    fixture.shell.dialogs.Answer(MessageAnswer::Yes);
+    {
+      platform::TFileFaultScope count({.Step = 0});
+      work();
+      steps = platform::FileStepsCounted();
+    }
+    ASSERT_GE(steps, 1u);
+    for (uint64_t n = 0; n <= steps && !HasFatalFailure(); ++n) {
+      SCOPED_TRACE(n == 0 ? "ended at the question" : "ended before step " + std::to_string(n) + " of " +
+                                                           std::to_string(steps));
+      Reset();
+      gSecurity->Disconnect();
+      platform::ForkedChild child([&](int, int) {
+        EndingAtQuestion dialogs(n == 0 ? question : std::string());
+        const platform::ScopedDialogService use(dialogs);
+        if (!gSecurity->Connect()) ::_exit(1);
+        if (n > 0) platform::ArmFileFaults({.Step = n, .Action = platform::TFileFaultAction::EndProcess, .ExitCode = 77});
+        dialogs.Answer(MessageAnswer::Yes);
+        work();
+        ::_exit(0);
+      });
+      EXPECT_EQ(child.Finish(), 77);
+      // The next run of the program.
+      ASSERT_TRUE(gSecurity->Connect());
+      const std::string rows = RowNumbers();
+      EXPECT_NE(std::find(settled.begin(), settled.end(), rows), settled.end()) << rows;
+      EXPECT_EQ(FileNumbers(), rows);
+    }
+  }
+
+  RenameInstallation fixture;
+};
+
+TEST_F(StoppedSubsystemChanges, AStoppedRenumberingIsSettledAtTheNextConnection) {
+  SweepKills(Gbk("保存结果?"), [] {
+    SysNameEditor editor;
+    editor.EditSysName("B'x");
+    editor.Ok("B'x", "5");
+  }, {"02", "05"});
+}
+
+TEST_F(StoppedSubsystemChanges, AStoppedDeletionIsSettledAtTheNextConnection) {
+  SweepKills(Gbk("删除子系统“B'x” ?"), [] { DeleteSubsystem("B'x", "02"); }, {"02", ""});
+}
+
+// Another program writing to the system database refuses the deletion of the row: the
+// file, already taken away, comes back.
+TEST_F(StoppedSubsystemChanges, ARowThatCannotBeDeletedKeepsItsFile) {
+  Reset();
+  platform::access::TADOConnection writer;
+  ASSERT_TRUE(OpenAccessConnection(&writer, fixture.shell.exeDir + "data\\TOVU_SYS.mdb", "", ""));
+  writer.BeginTrans();
+  writer.Execute("UPDATE TOVU_SysName SET USED = 1 WHERE ANO = '03'");
+  gSysConnection->SetBusyTimeoutMs(0);
+  fixture.shell.dialogs.Answer(MessageAnswer::Yes);
+  EXPECT_ANY_THROW(DeleteSubsystem("B'x", "02"));
+  writer.RollbackTrans();
+  EXPECT_EQ(RowNumbers(), "02");
+  EXPECT_EQ(FileNumbers(), "02");
 }
 
 }  // namespace
