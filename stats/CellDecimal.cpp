@@ -1,13 +1,48 @@
 #include "stats/CellDecimal.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 
 #include "stats/CellText.h"
 
 namespace stats {
 
+namespace {
+
+// Digits of a magnitude that a 64-bit count holds with room for the sum of two.
+constexpr int kCountedDigits = 18;
+
+constexpr uint64_t kPowersOfTen[] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     1000000000000000000ULL};
+
+uint64_t DigitsCount(const std::string& digits) {
+  uint64_t count = 0;
+  for (char c : digits) count = count * 10 + static_cast<uint64_t>(c - '0');
+  return count;
+}
+
+}  // namespace
+
 CellDecimal CellDecimal::FromCell(std::string_view text) {
-  const std::string cell = mytrim(text);
+  const std::string_view cell = NormalisedCell(text);
   CellDecimal value;
   if (cell.empty()) return value;
   std::string_view rest = cell;
@@ -15,13 +50,45 @@ CellDecimal CellDecimal::FromCell(std::string_view text) {
   if (value.negative_) rest.remove_prefix(1);
   const size_t point = rest.find('.');
   if (point == std::string_view::npos) {
-    value.digits_ = std::string(rest);
+    value.digits_.assign(rest);
   } else {
-    value.digits_ = std::string(rest.substr(0, point)) + std::string(rest.substr(point + 1));
+    value.digits_.reserve(rest.size() - 1);
+    value.digits_.assign(rest.substr(0, point));
+    value.digits_.append(rest.substr(point + 1));
     value.scale_ = static_cast<int>(rest.size() - point - 1);
   }
   value.Normalise();
   return value;
+}
+
+bool CellDecimal::CountAtScale(int scale, uint64_t& count) const {
+  const int places = scale - scale_;
+  if (static_cast<int>(digits_.size()) + places > kCountedDigits) return false;
+  count = DigitsCount(digits_) * kPowersOfTen[places];
+  return true;
+}
+
+bool CellDecimal::AddCounted(const CellDecimal& other, CellDecimal& result) const {
+  const int scale = std::max(scale_, other.scale_);
+  uint64_t a = 0, b = 0;
+  if (!CountAtScale(scale, a) || !other.CountAtScale(scale, b)) return false;
+  uint64_t magnitude = 0;
+  if (negative_ == other.negative_) {
+    magnitude = a + b;
+    result.negative_ = negative_;
+  } else if (a >= b) {
+    magnitude = a - b;
+    result.negative_ = negative_;
+  } else {
+    magnitude = b - a;
+    result.negative_ = other.negative_;
+  }
+  char buffer[24];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
+  result.digits_.assign(buffer, end);
+  result.scale_ = scale;
+  result.Normalise();
+  return true;
 }
 
 void CellDecimal::Normalise() {
@@ -41,6 +108,7 @@ std::string CellDecimal::DigitsAtScale(int scale) const { return digits_ + std::
 
 int CellDecimal::CompareMagnitude(const CellDecimal& a, const CellDecimal& b) {
   const int scale = std::max(a.scale_, b.scale_);
+  if (uint64_t x = 0, y = 0; a.CountAtScale(scale, x) && b.CountAtScale(scale, y)) return x < y ? -1 : x > y ? 1 : 0;
   const std::string x = a.DigitsAtScale(scale), y = b.DigitsAtScale(scale);
   if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
   const int order = x.compare(y);
@@ -82,6 +150,9 @@ CellDecimal CellDecimal::operator-() const {
 
 CellDecimal CellDecimal::operator+(const CellDecimal& other) const {
   CellDecimal result;
+  if (other.IsZero()) return *this;
+  if (IsZero()) return other;
+  if (AddCounted(other, result)) return result;
   result.scale_ = std::max(scale_, other.scale_);
   const std::string a = DigitsAtScale(result.scale_), b = other.DigitsAtScale(result.scale_);
   if (negative_ == other.negative_) {

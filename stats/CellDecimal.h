@@ -5,6 +5,7 @@
 // decimal text (no exponent, no trailing zeros) that the cell format accepts.
 
 #include <compare>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ class CellDecimal {
   // Value = (negative ? -1 : 1) * digits_ / 10^scale_; digits_ has no leading zeros
   // and, when scale_ > 0, no trailing zero; zero is digits_ empty, scale_ 0, positive.
   void Normalise();
+  // The magnitude in units of 10^-scale (scale >= scale_) when it has at most 18
+  // digits: most cells and sums add without a digit string.
+  bool CountAtScale(int scale, uint64_t& count) const;
+  bool AddCounted(const CellDecimal& other, CellDecimal& result) const;
   static int CompareMagnitude(const CellDecimal& a, const CellDecimal& b);
   static std::string AddDigits(const std::string& a, const std::string& b);
   static std::string SubtractDigits(const std::string& larger, const std::string& smaller);
