@@ -53,6 +53,9 @@ class EntryCheck {
   std::string runReport;
 
  private:
+  // Puts the sub-table just loaded for the check of all tables into the cache.
+  void KeepLoadedSubTable();
+
   TmainData& main_;
   CalcEngine& engine_;
   CalcCache& cache_;
