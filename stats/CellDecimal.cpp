@@ -48,23 +48,44 @@ CellDecimal CellDecimal::FromCell(std::string_view text) {
   std::string_view rest = cell;
   value.negative_ = rest.front() == '-';
   if (value.negative_) rest.remove_prefix(1);
-  const size_t point = rest.find('.');
-  if (point == std::string_view::npos) {
-    value.digits_.assign(rest);
-  } else {
-    value.digits_.reserve(rest.size() - 1);
-    value.digits_.assign(rest.substr(0, point));
-    value.digits_.append(rest.substr(point + 1));
-    value.scale_ = static_cast<int>(rest.size() - point - 1);
+  // Digits and at most one point (the normalised form): counted while they fit.
+  int significant = 0;
+  bool point = false;
+  for (char c : rest) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (significant > 0 || c != '0') ++significant;
+    value.count_ = value.count_ * 10 + static_cast<uint64_t>(c - '0');
+    value.scale_ += point;
+    if (significant > kCountedDigits) break;
+  }
+  if (significant > kCountedDigits) {
+    value.count_ = 0;
+    value.scale_ = 0;
+    const size_t at = rest.find('.');
+    if (at == std::string_view::npos) {
+      value.digits_.assign(rest);
+    } else {
+      value.digits_.assign(rest.substr(0, at));
+      value.digits_.append(rest.substr(at + 1));
+      value.scale_ = static_cast<int>(rest.size() - at - 1);
+    }
   }
   value.Normalise();
   return value;
 }
 
+std::string CellDecimal::Digits() const {
+  if (!digits_.empty()) return digits_;
+  return count_ == 0 ? std::string() : std::to_string(count_);
+}
+
 bool CellDecimal::CountAtScale(int scale, uint64_t& count) const {
   const int places = scale - scale_;
-  if (static_cast<int>(digits_.size()) + places > kCountedDigits) return false;
-  count = DigitsCount(digits_) * kPowersOfTen[places];
+  if (!digits_.empty() || places > kCountedDigits || count_ >= kPowersOfTen[kCountedDigits - places]) return false;
+  count = count_ * kPowersOfTen[places];
   return true;
 }
 
@@ -83,28 +104,43 @@ bool CellDecimal::AddCounted(const CellDecimal& other, CellDecimal& result) cons
     magnitude = b - a;
     result.negative_ = other.negative_;
   }
-  char buffer[24];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
-  result.digits_.assign(buffer, end);
+  result.count_ = magnitude;
+  result.digits_.clear();
   result.scale_ = scale;
   result.Normalise();
   return true;
 }
 
 void CellDecimal::Normalise() {
-  while (scale_ > 0 && !digits_.empty() && digits_.back() == '0') {
-    digits_.pop_back();
+  if (!digits_.empty()) {
+    while (scale_ > 0 && !digits_.empty() && digits_.back() == '0') {
+      digits_.pop_back();
+      --scale_;
+    }
+    const size_t first = digits_.find_first_not_of('0');
+    digits_.erase(0, first == std::string::npos ? digits_.size() : first);
+    if (digits_.size() <= static_cast<size_t>(kCountedDigits)) {
+      count_ = DigitsCount(digits_);
+      digits_.clear();
+    } else {
+      count_ = 0;
+      return;
+    }
+  }
+  while (scale_ > 0 && count_ != 0 && count_ % 10 == 0) {
+    count_ /= 10;
     --scale_;
   }
-  const size_t first = digits_.find_first_not_of('0');
-  digits_.erase(0, first == std::string::npos ? digits_.size() : first);
-  if (digits_.empty()) {
+  if (count_ == 0) {
     scale_ = 0;
     negative_ = false;
+  } else if (count_ >= kPowersOfTen[kCountedDigits]) {
+    digits_ = std::to_string(count_);
+    count_ = 0;
   }
 }
 
-std::string CellDecimal::DigitsAtScale(int scale) const { return digits_ + std::string(scale - scale_, '0'); }
+std::string CellDecimal::DigitsAtScale(int scale) const { return Digits() + std::string(scale - scale_, '0'); }
 
 int CellDecimal::CompareMagnitude(const CellDecimal& a, const CellDecimal& b) {
   const int scale = std::max(a.scale_, b.scale_);
@@ -179,7 +215,7 @@ std::strong_ordering CellDecimal::operator<=>(const CellDecimal& other) const {
 
 std::string CellDecimal::ToText() const {
   if (IsZero()) return "0";
-  std::string digits = digits_;
+  std::string digits = Digits();
   if (static_cast<int>(digits.size()) <= scale_) digits.insert(0, scale_ + 1 - digits.size(), '0');
   if (scale_ > 0) digits.insert(digits.size() - scale_, ".");
   return (negative_ ? "-" : "") + digits;

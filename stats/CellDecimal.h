@@ -19,7 +19,7 @@ class CellDecimal {
   // cell is zero.
   static CellDecimal FromCell(std::string_view text);
 
-  bool IsZero() const { return digits_.empty(); }
+  bool IsZero() const { return count_ == 0 && digits_.empty(); }
   bool IsNegative() const { return negative_; }
 
   CellDecimal operator-() const;
@@ -37,11 +37,15 @@ class CellDecimal {
   std::string ToCellText() const { return IsZero() ? std::string() : ToText(); }
 
  private:
-  // Value = (negative ? -1 : 1) * digits_ / 10^scale_; digits_ has no leading zeros
-  // and, when scale_ > 0, no trailing zero; zero is digits_ empty, scale_ 0, positive.
+  // Value = (negative ? -1 : 1) * magnitude / 10^scale_. A magnitude below 10^18 is
+  // the count count_ (digits_ empty), a larger one the digits digits_ (count_ 0), so
+  // that most cells and sums need no digit string; digits_ has no leading zeros. The
+  // magnitude has no trailing zero when scale_ > 0; zero is count 0, scale_ 0, positive.
   void Normalise();
-  // The magnitude in units of 10^-scale (scale >= scale_) when it has at most 18
-  // digits: most cells and sums add without a digit string.
+  // The magnitude's decimal digits ("" for zero).
+  std::string Digits() const;
+  // The magnitude in units of 10^-scale (scale >= scale_) when that has at most 18
+  // digits.
   bool CountAtScale(int scale, uint64_t& count) const;
   bool AddCounted(const CellDecimal& other, CellDecimal& result) const;
   static int CompareMagnitude(const CellDecimal& a, const CellDecimal& b);
@@ -50,6 +54,7 @@ class CellDecimal {
   std::string DigitsAtScale(int scale) const;
 
   bool negative_ = false;
+  uint64_t count_ = 0;
   std::string digits_;
   int scale_ = 0;
 };
