@@ -164,23 +164,35 @@ std::string CheckRules::CompareRuleSides(const std::string& left, const std::str
                                                  : 1;
   const std::string_view trimmedLeft = platform::TrimText(left);
   const bool constant = !trimmedLeft.empty() && trimmedLeft.front() == 'C';
+  // Sides of row or column numbers read only the grid: their listing, which only a
+  // failure shows, is made again for a failing evaluation alone.
+  const bool lineLists = kind < kCellRules;
+  int lastListed = -1;
   std::string failures;
   for (int k = 0; k < evaluations; ++k) {
     RuleValue leftValue, rightValue;
     if (constant) {
       leftValue = RuleValue::Whole(WholeNumber(platform::TrimText(trimmedLeft.substr(1))).value_or(0));
-      rightValue = EvalRuleSide(right, kind, k).RoundedToCents();
+      rightValue = lineLists ? SumLineList(right, kind, k, false).RoundedToCents()
+                             : EvalRuleSide(right, kind, k).RoundedToCents();
+    } else if (lineLists) {
+      leftValue = SumLineList(left, kind, k, false);
+      rightValue = SumLineList(right, kind, k, false);
     } else {
       leftValue = EvalRuleSide(left, kind, k);
       rightValue = EvalRuleSide(right, kind, k);
     }
     if (RuleHolds(leftValue, op, rightValue)) continue;
+    if (lineLists) SumLineList(right, kind, k, true);  // the listing of the side read last
+    lastListed = k;
     if (evaluations > 1) failures += "  (" + std::to_string(k + 1) + ")";
     failures += leftValue.Text() + FailureSign(op) + rightValue.Text();
     const std::string& listing = engine_.ruleListing;
     if (!listing.empty() && !IsPlainInteger(listing)) failures += "(" + listing + ")";
     failures += "\r\n";
   }
+  // The listing stays as the last evaluation left it, for what is read after.
+  if (lineLists && evaluations > 0 && lastListed != evaluations - 1) SumLineList(right, kind, evaluations - 1, true);
   return failures;
 }
 
@@ -195,8 +207,12 @@ RuleValue CheckRules::EvalRuleSide(const std::string& side, int kind, int index)
 }
 
 RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index) {
+  return SumLineList(side, kind, index, true);
+}
+
+RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index, bool listed) {
   std::string& listing = engine_.ruleListing;
-  listing.clear();
+  if (listed) listing.clear();
   CellDecimal sum;
   bool minus = false;
   const TextGrid& table = grids_.StringGrid1;
@@ -205,23 +221,39 @@ RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index) 
     const size_t start = at;
     while (at < side.size() && IsDigit(side[at])) ++at;
     const std::string_view digits = std::string_view(side).substr(start, at - start);
-    if (!listing.empty()) listing += minus ? "-" : "+";
+    if (listed && !listing.empty()) listing += minus ? "-" : "+";
     bool nextMinus = false;
     for (; at < side.size() && !IsDigit(side[at]); ++at) nextMinus = nextMinus || side[at] == '-';
     const int n = LineNumber(digits);
     if (n >= 1) {
-      const std::string& cell = kind == kRowRules ? table.CellOrEmpty(index, n - 1) : table.CellOrEmpty(n - 1, index);
-      const CellDecimal value = CellDecimal::FromCell(cell);
+      const int col = kind == kRowRules ? index : n - 1, row = kind == kRowRules ? n - 1 : index;
+      const CellDecimal& value = TableCell(col, row);
       if (value.IsZero()) {
-        listing += "0";
+        if (listed) listing += "0";
       } else {
-        listing += cell;
+        if (listed) listing += table.Cells(col, row);
         sum += minus ? -value : value;
       }
     }
     minus = nextMinus;
   }
   return RuleValue::Exact(sum);
+}
+
+const CellDecimal& CheckRules::TableCell(int col, int row) {
+  static const CellDecimal kEmpty;
+  const TextGrid& table = grids_.StringGrid1;
+  if (col < 0 || row < 0 || col >= table.ColCount() || row >= table.RowCount()) return kEmpty;
+  const size_t at = static_cast<size_t>(row) * table.ColCount() + col;
+  if (cells_.size() != static_cast<size_t>(table.ColCount()) * table.RowCount()) {
+    cells_.assign(static_cast<size_t>(table.ColCount()) * table.RowCount(), CellDecimal());
+    cellsRead_.assign(cells_.size(), 0);
+  }
+  if (!cellsRead_[at]) {
+    cells_[at] = CellDecimal::FromCell(table.Cells(col, row));
+    cellsRead_[at] = 1;
+  }
+  return cells_[at];
 }
 
 RuleValue CheckRules::SumTerms(std::string_view side, int kind) {

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "stats/RuleValue.h"
 
@@ -52,12 +53,19 @@ class CheckRules {
   RuleValue SumLineList(const std::string& side, int kind, int index);
 
  private:
+  // SumLineList with its listing left alone unless `listed`.
+  RuleValue SumLineList(const std::string& side, int kind, int index, bool listed);
+  // A cell of the table grid as an exact value, read once (the grids do not change
+  // while the rules are checked); outside the grid an empty cell.
+  const CellDecimal& TableCell(int col, int row);
   // A chain of bracketed references and whole numbers.
   RuleValue SumTerms(std::string_view side, int kind);
   CellDecimal ReferenceTerm(std::string_view term, int kind);
 
   CalcEngine& engine_;
   const SubTableGrids& grids_;
+  std::vector<CellDecimal> cells_;  // by cell, row by row, valid where cellsRead_
+  std::vector<char> cellsRead_;
 };
 
 }  // namespace stats
