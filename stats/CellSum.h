@@ -24,6 +24,11 @@ class CellSum {
   // would not fit.
   bool AddSmall(__int128 digits, int scale);
 
+  // Plain cells of up to kBucketScales - 1 decimals are first added to the count of
+  // their own number of decimals, which needs no scaling; the buckets join the rest
+  // when the value is asked for.
+  static constexpr int kBucketScales = 8;
+  __int128 buckets_[kBucketScales] = {};
   __int128 units_ = 0;  // the small part: units_ / 10^scale_
   int scale_ = 0;
   CellDecimal wide_;    // what no longer fitted
