@@ -193,7 +193,30 @@ void CalcEngine::WriteTarget(const FormulaPass& pass, double value) {
   }
 }
 
-double CalcEngine::bb_calc2(std::string_view expression) { return Evaluate(ParseExpression(expression)); }
+namespace {
+
+// Texts read for the rules are few; a program that keeps reading new ones starts afresh.
+constexpr size_t kKeptReadings = 4096;
+
+template <typename Reading, typename Read>
+const Reading& KeptReading(std::map<std::string, Reading, std::less<>>& kept, std::string_view text, Read read) {
+  auto found = kept.find(text);
+  if (found != kept.end()) return found->second;
+  if (kept.size() >= kKeptReadings) kept.clear();
+  return kept.emplace(std::string(text), read()).first->second;
+}
+
+}  // namespace
+
+const ParsedExpression& CalcEngine::ExpressionOf(std::string_view text) {
+  return KeptReading(expressions_, text, [text] { return ParseExpression(text); });
+}
+
+const ParsedReference& CalcEngine::ReferenceOf(std::string_view text, bool otherTable) {
+  return KeptReading(references_[otherTable ? 1 : 0], text, [text, otherTable] { return ParseReference(text, otherTable); });
+}
+
+double CalcEngine::bb_calc2(std::string_view expression) { return Evaluate(ExpressionOf(expression)); }
 
 double CalcEngine::Evaluate(const ParsedExpression& expression) {
   malformed_ = false;
@@ -237,7 +260,7 @@ double CalcEngine::Evaluate(const ParsedExpression& expression) {
 }
 
 ReferenceValue CalcEngine::mycalc(std::string_view reference, bool wholeSet) {
-  return Evaluate(ParseReference(reference, wholeSet));
+  return Evaluate(ReferenceOf(reference, wholeSet));
 }
 
 ReferenceValue CalcEngine::Evaluate(const ParsedReference& reference) {

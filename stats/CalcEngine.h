@@ -91,6 +91,10 @@ class CalcEngine {
   ReferenceValue ReadOtherCells(const ParsedReference& reference);
   // A cell's value for a formula run: each cell of the table grid read once per run.
   double TableCellNumber(int col, int row);
+  // The reading of a rule's expression or reference, read when first asked: the rules
+  // of every unit's sub-table are the same texts.
+  const ParsedExpression& ExpressionOf(std::string_view text);
+  const ParsedReference& ReferenceOf(std::string_view text, bool otherTable);
 
   SubTableGrids* grids_;
   SubTableSource* others_;
@@ -113,6 +117,8 @@ class CalcEngine {
     LinePlan plan;
   };
   std::map<PlanKey, std::unique_ptr<KeptPlan>, PlanOrder> plans_;
+  std::map<std::string, ParsedExpression, std::less<>> expressions_;
+  std::map<std::string, ParsedReference, std::less<>> references_[2];  // by otherTable
   // The table grid's cell values read so far in the current formula run, by cell;
   // a written cell is read again.
   std::vector<double> cellNumbers_;
