@@ -332,7 +332,8 @@ ReferenceValue CalcEngine::ReadCells(const SubTableGrids& grids, const GridCells
           outside ? std::string_view() : std::string_view(grid.Cells(static_cast<int>(c - 1), static_cast<int>(gridRow)));
       const CellDecimal exact = CellDecimal::FromCell(text);
       sum.value += sign * mystrtofloat(text);
-      sum.exact += sign < 0 ? -exact : exact;
+      if (sign < 0) sum.exact -= exact;
+      else sum.exact += exact;
       if (cells.single) continue;
       const CellDecimal signedValue = sign < 0 ? -exact : exact;
       if (!ruleListing.empty() && !signedValue.IsNegative()) ruleListing += "+";

@@ -42,6 +42,9 @@ uint64_t DigitsCount(const std::string& digits) {
 }  // namespace
 
 CellDecimal CellDecimal::FromCell(std::string_view text) {
+  // The plain form (a digit first after an optional "-", then digits and at most one
+  // point) is its own normalised text: it is read in one pass.
+  if (CellDecimal value; ReadPlainCell(text, value)) return value;
   const std::string_view cell = NormalisedCell(text);
   CellDecimal value;
   if (cell.empty()) return value;
@@ -75,6 +78,26 @@ CellDecimal CellDecimal::FromCell(std::string_view text) {
   }
   value.Normalise();
   return value;
+}
+
+bool CellDecimal::ReadPlainCell(std::string_view text, CellDecimal& value) {
+  value.negative_ = !text.empty() && text.front() == '-';
+  if (value.negative_) text.remove_prefix(1);
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  bool point = false;
+  int significant = 0;
+  for (char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9' || (significant > 0 && ++significant > kCountedDigits)) return false;
+    if (significant == 0 && c != '0') significant = 1;
+    value.count_ = value.count_ * 10 + static_cast<uint64_t>(c - '0');
+    value.scale_ += point;
+  }
+  value.Normalise();
+  return true;
 }
 
 std::string CellDecimal::Digits() const {
@@ -206,6 +229,35 @@ CellDecimal CellDecimal::operator+(const CellDecimal& other) const {
 }
 
 CellDecimal CellDecimal::operator-(const CellDecimal& other) const { return *this + -other; }
+
+bool CellDecimal::AddCountedInPlace(const CellDecimal& other, bool subtract) {
+  const int scale = std::max(scale_, other.scale_);
+  uint64_t a = 0, b = 0;
+  if (!CountAtScale(scale, a) || !other.CountAtScale(scale, b)) return false;
+  const bool otherNegative = other.IsZero() ? false : other.negative_ != subtract;
+  if (IsZero()) negative_ = otherNegative;
+  if (negative_ == otherNegative) {
+    count_ = a + b;
+  } else if (a >= b) {
+    count_ = a - b;
+  } else {
+    count_ = b - a;
+    negative_ = otherNegative;
+  }
+  scale_ = scale;
+  Normalise();
+  return true;
+}
+
+CellDecimal& CellDecimal::operator+=(const CellDecimal& other) {
+  if (!AddCountedInPlace(other, false)) *this = *this + other;
+  return *this;
+}
+
+CellDecimal& CellDecimal::operator-=(const CellDecimal& other) {
+  if (!AddCountedInPlace(other, true)) *this = *this - other;
+  return *this;
+}
 
 std::strong_ordering CellDecimal::operator<=>(const CellDecimal& other) const {
   if (negative_ != other.negative_) return negative_ ? std::strong_ordering::less : std::strong_ordering::greater;

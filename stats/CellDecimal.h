@@ -25,8 +25,8 @@ class CellDecimal {
   CellDecimal operator-() const;
   CellDecimal operator+(const CellDecimal& other) const;
   CellDecimal operator-(const CellDecimal& other) const;
-  CellDecimal& operator+=(const CellDecimal& other) { return *this = *this + other; }
-  CellDecimal& operator-=(const CellDecimal& other) { return *this = *this - other; }
+  CellDecimal& operator+=(const CellDecimal& other);
+  CellDecimal& operator-=(const CellDecimal& other);
 
   bool operator==(const CellDecimal& other) const = default;
   std::strong_ordering operator<=>(const CellDecimal& other) const;
@@ -42,12 +42,17 @@ class CellDecimal {
   // that most cells and sums need no digit string; digits_ has no leading zeros. The
   // magnitude has no trailing zero when scale_ > 0; zero is count 0, scale_ 0, positive.
   void Normalise();
+  // A cell of the plain form that holds at most 18 significant digits; false (and
+  // `value` unusable) for any other text.
+  static bool ReadPlainCell(std::string_view text, CellDecimal& value);
   // The magnitude's decimal digits ("" for zero).
   std::string Digits() const;
   // The magnitude in units of 10^-scale (scale >= scale_) when that has at most 18
   // digits.
   bool CountAtScale(int scale, uint64_t& count) const;
   bool AddCounted(const CellDecimal& other, CellDecimal& result) const;
+  // Adds or subtracts `other` in place when both magnitudes are counts; false when not.
+  bool AddCountedInPlace(const CellDecimal& other, bool subtract);
   static int CompareMagnitude(const CellDecimal& a, const CellDecimal& b);
   static std::string AddDigits(const std::string& a, const std::string& b);
   static std::string SubtractDigits(const std::string& larger, const std::string& smaller);

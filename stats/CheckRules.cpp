@@ -232,7 +232,8 @@ RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index, 
         if (listed) listing += "0";
       } else {
         if (listed) listing += table.Cells(col, row);
-        sum += minus ? -value : value;
+        if (minus) sum -= value;
+        else sum += value;
       }
     }
     minus = nextMinus;

@@ -59,6 +59,34 @@ TEST(CellDecimal, SumsAcrossEighteenDigits) {
   EXPECT_EQ(D("100000000000000000000") - D("99999999999999999999"), D("1"));
 }
 
+// A cell read in one pass equals the same cell read after trimming (a leading blank
+// takes the general reading), and adding in place equals adding, across 18 digits.
+TEST(CellDecimal, PlainCellsAndSumsInPlaceAgreeWithTheGeneralPath) {
+  std::mt19937_64 random(20261215);
+  std::uniform_int_distribution<int> length(1, 22), digit(0, 9), point(-1, 21), sign(0, 3);
+  const auto randomCell = [&] {
+    std::string cell;
+    for (int n = length(random); n > 0; --n) cell += static_cast<char>('0' + digit(random));
+    if (const int at = point(random); at >= 0 && at < static_cast<int>(cell.size())) cell.insert(cell.size() - at, ".");
+    return sign(random) == 0 ? "-" + cell : cell;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string a = randomCell(), b = randomCell();
+    SCOPED_TRACE(a + " " + b);
+    ASSERT_EQ(D(a), D(" " + a));
+    CellDecimal sum = D(a), difference = D(a);
+    sum += D(b);
+    difference -= D(b);
+    EXPECT_EQ(sum, D(a) + D(b));
+    EXPECT_EQ(difference, D(a) - D(b));
+    EXPECT_EQ(sum.ToText(), (D(" " + a) + D(" " + b)).ToText());
+  }
+  EXPECT_EQ(D("1.2.3"), CellDecimal());
+  EXPECT_EQ(D(".5"), CellDecimal());
+  EXPECT_EQ(D("-0.00"), CellDecimal());
+  EXPECT_EQ(D("2.").ToText(), "2");
+}
+
 // The cell text of value / 10^scale, spelled with leading zeros and trailing zeros
 // after the point as a user may type it.
 std::string Spell(int64_t value, int scale, int leadingZeros, int trailingZeros) {
