@@ -83,11 +83,14 @@ void CellSum::AddStored(std::string_view cell) {
       plain = false;
     }
   }
-  if (plain) {
-    const __int128 value = negative ? -digits : digits;
-    if (scale < kBucketScales && !__builtin_add_overflow(buckets_[scale], value, &buckets_[scale])) return;
-    if (AddSmall(value, scale)) return;
-  }
+  if (plain) AddPlain(cell, negative ? -digits : digits, scale);
+  else Add(NormalisedCell(cell));
+}
+
+void CellSum::AddPlain(std::string_view cell, int64_t digits, int scale) {
+  const __int128 value = digits;
+  if (scale < kBucketScales && !__builtin_add_overflow(buckets_[scale], value, &buckets_[scale])) return;
+  if (AddSmall(value, scale)) return;
   Add(NormalisedCell(cell));
 }
 
