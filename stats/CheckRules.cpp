@@ -167,23 +167,25 @@ std::string CheckRules::CompareRuleSides(const std::string& left, const std::str
   // Sides of row or column numbers read only the grid: their listing, which only a
   // failure shows, is made again for a failing evaluation alone.
   const bool lineLists = kind < kCellRules;
+  const std::vector<LineTerm> leftLines = lineLists ? ReadLineList(left) : std::vector<LineTerm>();
+  const std::vector<LineTerm> rightLines = lineLists ? ReadLineList(right) : std::vector<LineTerm>();
   int lastListed = -1;
   std::string failures;
   for (int k = 0; k < evaluations; ++k) {
     RuleValue leftValue, rightValue;
     if (constant) {
       leftValue = RuleValue::Whole(WholeNumber(platform::TrimText(trimmedLeft.substr(1))).value_or(0));
-      rightValue = lineLists ? SumLineList(right, kind, k, false).RoundedToCents()
+      rightValue = lineLists ? SumLines(rightLines, kind, k).RoundedToCents()
                              : EvalRuleSide(right, kind, k).RoundedToCents();
     } else if (lineLists) {
-      leftValue = SumLineList(left, kind, k, false);
-      rightValue = SumLineList(right, kind, k, false);
+      leftValue = SumLines(leftLines, kind, k);
+      rightValue = SumLines(rightLines, kind, k);
     } else {
       leftValue = EvalRuleSide(left, kind, k);
       rightValue = EvalRuleSide(right, kind, k);
     }
     if (RuleHolds(leftValue, op, rightValue)) continue;
-    if (lineLists) SumLineList(right, kind, k, true);  // the listing of the side read last
+    if (lineLists) SumLineList(right, kind, k);  // the listing of the side read last
     lastListed = k;
     if (evaluations > 1) failures += "  (" + std::to_string(k + 1) + ")";
     failures += leftValue.Text() + FailureSign(op) + rightValue.Text();
@@ -192,7 +194,7 @@ std::string CheckRules::CompareRuleSides(const std::string& left, const std::str
     failures += "\r\n";
   }
   // The listing stays as the last evaluation left it, for what is read after.
-  if (lineLists && evaluations > 0 && lastListed != evaluations - 1) SumLineList(right, kind, evaluations - 1, true);
+  if (lineLists && evaluations > 0 && lastListed != evaluations - 1) SumLineList(right, kind, evaluations - 1);
   return failures;
 }
 
@@ -207,12 +209,8 @@ RuleValue CheckRules::EvalRuleSide(const std::string& side, int kind, int index)
 }
 
 RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index) {
-  return SumLineList(side, kind, index, true);
-}
-
-RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index, bool listed) {
   std::string& listing = engine_.ruleListing;
-  if (listed) listing.clear();
+  listing.clear();
   CellDecimal sum;
   bool minus = false;
   const TextGrid& table = grids_.StringGrid1;
@@ -221,7 +219,7 @@ RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index, 
     const size_t start = at;
     while (at < side.size() && IsDigit(side[at])) ++at;
     const std::string_view digits = std::string_view(side).substr(start, at - start);
-    if (listed && !listing.empty()) listing += minus ? "-" : "+";
+    if (!listing.empty()) listing += minus ? "-" : "+";
     bool nextMinus = false;
     for (; at < side.size() && !IsDigit(side[at]); ++at) nextMinus = nextMinus || side[at] == '-';
     const int n = LineNumber(digits);
@@ -229,14 +227,41 @@ RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index, 
       const int col = kind == kRowRules ? index : n - 1, row = kind == kRowRules ? n - 1 : index;
       const CellDecimal& value = TableCell(col, row);
       if (value.IsZero()) {
-        if (listed) listing += "0";
+        listing += "0";
       } else {
-        if (listed) listing += table.Cells(col, row);
+        listing += table.Cells(col, row);
         if (minus) sum -= value;
         else sum += value;
       }
     }
     minus = nextMinus;
+  }
+  return RuleValue::Exact(sum);
+}
+
+std::vector<CheckRules::LineTerm> CheckRules::ReadLineList(const std::string& side) {
+  std::vector<LineTerm> terms;
+  bool minus = false;
+  size_t at = 0;
+  while (at < side.size()) {
+    const size_t start = at;
+    while (at < side.size() && IsDigit(side[at])) ++at;
+    const int n = LineNumber(std::string_view(side).substr(start, at - start));
+    bool nextMinus = false;
+    for (; at < side.size() && !IsDigit(side[at]); ++at) nextMinus = nextMinus || side[at] == '-';
+    if (n >= 1) terms.push_back({n, minus});
+    minus = nextMinus;
+  }
+  return terms;
+}
+
+RuleValue CheckRules::SumLines(const std::vector<LineTerm>& terms, int kind, int index) {
+  CellDecimal sum;
+  for (const LineTerm& term : terms) {
+    const CellDecimal& value =
+        kind == kRowRules ? TableCell(index, term.line - 1) : TableCell(term.line - 1, index);
+    if (term.minus) sum -= value;
+    else sum += value;
   }
   return RuleValue::Exact(sum);
 }

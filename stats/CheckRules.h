@@ -53,8 +53,15 @@ class CheckRules {
   RuleValue SumLineList(const std::string& side, int kind, int index);
 
  private:
-  // SumLineList with its listing left alone unless `listed`.
-  RuleValue SumLineList(const std::string& side, int kind, int index, bool listed);
+  // A side of row or column numbers as read once for all its evaluations: each
+  // number from 1 on with its sign.
+  struct LineTerm {
+    int line = 0;
+    bool minus = false;
+  };
+  static std::vector<LineTerm> ReadLineList(const std::string& side);
+  // The value SumLineList gives, without the listing.
+  RuleValue SumLines(const std::vector<LineTerm>& terms, int kind, int index);
   // A cell of the table grid as an exact value, read once (the grids do not change
   // while the rules are checked); outside the grid an empty cell.
   const CellDecimal& TableCell(int col, int row);
