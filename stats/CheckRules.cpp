@@ -118,17 +118,17 @@ std::string CheckRules::CheckRuleLine(std::string_view rawLine, int kind) {
   return failure.empty() ? failure : condition + ";" + failure;
 }
 
-std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
-  // Listed rows and columns beyond the sub-table read as empty cells: each pass
-  // stays within the table, so a list near the largest number runs no longer than
-  // the table has cells, and ranges beyond the line's budget reach no further.
-  const int tableRows = grids_.StringGrid1.RowCount();
-  const int tableColumns = std::max(grids_.StringGrid1.ColCount(), grids_.StringGrid2.ColCount());
+RulePlan ReadRule(std::string_view rule, int kind, int tableRows, int tableColumns) {
+  RulePlan plan;
   const std::string expanded =
       ExpandRanges(std::string(rule), MissingRangeStart::NoRange, std::max(tableRows, tableColumns));
   const auto found = FindOperator(expanded);
-  if (!found) return IllegalRuleText() + expanded + "\r\n";
+  if (!found) {
+    plan.illegal = IllegalRuleText() + expanded + "\r\n";
+    return plan;
+  }
   const auto [op, at] = *found;
+  plan.op = op;
   const std::string left = expanded.substr(0, at);
   std::string right = expanded.substr(at + std::strlen(RuleOperatorText(op)));
   std::optional<std::vector<int64_t>> rows, columns;
@@ -139,20 +139,48 @@ std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
   }
   const auto hPasses = Passes(rows, tableRows);
   const auto lPasses = Passes(columns, tableColumns);
-  std::string failures;
   for (const auto& h : hPasses) {
     for (const auto& l : lPasses) {
-      // Long lists of a run's check give way to its cancel.
-      if (engine_.Cancelled()) return failures;
       std::optional<std::string> leftSide = left, rightSide = right;
       Substitute(leftSide, 'H', h);
       Substitute(rightSide, 'H', h);
       Substitute(leftSide, 'L', l);
       Substitute(rightSide, 'L', l);
-      const std::string result = CompareRuleSides(leftSide.value_or(""), rightSide.value_or(""), op, kind);
-      if (result.empty()) continue;
-      failures += (kind < kCellRules ? std::string() : PassMark(h, l)) + result;
+      plan.passes.push_back({kind < kCellRules ? std::string() : PassMark(h, l), leftSide.value_or(""),
+                             rightSide.value_or("")});
     }
+  }
+  return plan;
+}
+
+const RulePlan& RulePlans::PlanOf(std::string_view rule, int kind, int rows, int columns) {
+  std::string key = std::to_string(kind) + "," + std::to_string(rows) + "," + std::to_string(columns) + ";";
+  key += rule;
+  auto found = plans_.find(key);
+  if (found != plans_.end()) return found->second;
+  // Rule texts are few; a program that keeps reading new ones starts afresh.
+  constexpr size_t kKeptPlans = 4096;
+  if (plans_.size() >= kKeptPlans) plans_.clear();
+  return plans_.emplace(std::move(key), ReadRule(rule, kind, rows, columns)).first->second;
+}
+
+std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
+  // Listed rows and columns beyond the sub-table read as empty cells: each pass
+  // stays within the table, so a list near the largest number runs no longer than
+  // the table has cells, and ranges beyond the line's budget reach no further.
+  const int tableRows = grids_.StringGrid1.RowCount();
+  const int tableColumns = std::max(grids_.StringGrid1.ColCount(), grids_.StringGrid2.ColCount());
+  RulePlan read;
+  const RulePlan& plan =
+      plans_ ? plans_->PlanOf(rule, kind, tableRows, tableColumns) : (read = ReadRule(rule, kind, tableRows, tableColumns));
+  if (!plan.illegal.empty()) return plan.illegal;
+  std::string failures;
+  for (const RulePlan::Pass& pass : plan.passes) {
+    // Long lists of a run's check give way to its cancel.
+    if (engine_.Cancelled()) return failures;
+    const std::string result = CompareRuleSides(pass.left, pass.right, plan.op, kind);
+    if (result.empty()) continue;
+    failures += pass.mark + result;
   }
   return failures;
 }

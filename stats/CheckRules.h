@@ -9,6 +9,7 @@
 // "#" makes it soft, the lists (行列校 and 表间校 only) repeat it for every listed
 // row H and column L, "a...b" lists a, the numbers between and b.
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,36 @@ struct RuleFailures {
   std::string soft;  // the same for the lines that start with "#" (without it)
 };
 
+// A rule line read for a sub-table size: its ranges written out, its operator, and
+// for every listed row and column the two sides with the numbers put in.
+struct RulePlan {
+  struct Pass {
+    std::string mark;  // what a failure shows of the pass ("  H=2  ")
+    std::string left, right;
+  };
+  std::string illegal;  // the failure text of a line without operator
+  RuleOperator op = RuleOperator::Equal;
+  std::vector<Pass> passes;
+};
+
+RulePlan ReadRule(std::string_view rule, int kind, int tableRows, int tableColumns);
+
+// The rule lines read so far, kept by kind, sub-table size and text: the rules of every
+// unit's sub-table are the same texts.
+class RulePlans {
+ public:
+  const RulePlan& PlanOf(std::string_view rule, int kind, int rows, int columns);
+
+ private:
+  std::map<std::string, RulePlan, std::less<>> plans_;
+};
+
 class CheckRules {
  public:
-  // `grids` holds the unit's sub-table; the engine reads references through it.
-  CheckRules(CalcEngine& engine, const SubTableGrids& grids) : engine_(engine), grids_(grids) {}
+  // `grids` holds the unit's sub-table; the engine reads references through it;
+  // `plans`, when given, keeps the rule lines read.
+  CheckRules(CalcEngine& engine, const SubTableGrids& grids, RulePlans* plans = nullptr)
+      : engine_(engine), grids_(grids), plans_(plans) {}
 
   // Every line of a rule text (upper-cased first; empty lines skipped).
   RuleFailures CheckRuleText(std::string_view rules, int kind);
@@ -71,6 +98,7 @@ class CheckRules {
 
   CalcEngine& engine_;
   const SubTableGrids& grids_;
+  RulePlans* plans_;
   std::vector<CellDecimal> cells_;  // by cell, row by row, valid where cellsRead_
   std::vector<char> cellsRead_;
 };

@@ -68,7 +68,7 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
     cache_.initcache();
   }
   engine_.SetGrids(grids_);
-  CheckRules rules(engine_, grids_);
+  CheckRules rules(engine_, grids_, &plans_);
   std::string hard, soft;
   // Evaluates one kind into the reports; true when no hard rule of it failed.
   const auto checkKind = [&](int kind) {

@@ -108,6 +108,18 @@ TEST_F(CheckRunTest, InterTableRulesReadTheCellsAsStoredAtEachCheck) {
             std::string::npos);
 }
 
+// Rule lines are kept as read between checks: a rule changed between two checks is
+// checked as newly written.
+TEST_F(CheckRunTest, ARuleChangedBetweenTwoChecksIsCheckedAsWritten) {
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Status(1, 1), 3);
+  SetRules(1, {"1<=2", "", "", ""});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Status(1, 1), 2);
+  EXPECT_NE(platform::GbkToUtf8(report).find("一处\r\n《甲表》, 第1表\r\n行校核:\r\n1<=2\r\n  (1)5>3\r\n  (2)5>3\r\n"),
+            std::string::npos);
+}
+
 TEST_F(CheckRunTest, CancelKeepsTheStatusesWritten) {
   EXPECT_FALSE(Run(2));
   EXPECT_EQ(Status(1, 1), 3);
