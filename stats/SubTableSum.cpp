@@ -18,32 +18,36 @@ void SubTableSum::AddTableCells(std::string_view cells) {
   // The cells as ScanStoredCells visits them, each read while it is scanned: a cell of
   // the plain form is added by its digits, any other as AddStored reads it.
   constexpr size_t kPlainBytes = 18;  // after the sign
-  int row = 0, column = 0;
-  size_t start = 0;
-  bool negative = false, point = false, plain = true;
-  uint64_t digits = 0;
-  int scale = 0;
-  for (size_t end = 0; end < cells.size() && row < size_.rows; ++end) {
-    const char byte = cells[end];
-    if (byte != ',' && byte != ';') {
-      if (!plain) continue;
-      const size_t at = end - start;
-      if (byte >= '0' && byte <= '9') {
-        digits = digits * 10 + static_cast<uint64_t>(byte - '0');
+  const int rows = size_.rows, columns = size_.columns;
+  const char* at = cells.data();
+  const char* const end = at + cells.size();
+  for (int row = 0, column = 0; row < rows;) {
+    const char* const start = at;
+    const bool negative = at < end && *at == '-';
+    if (negative) ++at;
+    const char* const rest = at;
+    uint64_t digits = 0;
+    int scale = 0;
+    bool point = false, plain = true;
+    for (; at < end; ++at) {
+      const char byte = *at;
+      const auto digit = static_cast<unsigned>(static_cast<unsigned char>(byte)) - '0';
+      if (digit <= 9) {
+        digits = digits * 10 + digit;
         scale += point;
-      } else if (byte == '-' && at == 0) {
-        negative = true;
-      } else if (byte == '.' && !point && at != (negative ? 1u : 0u)) {
+      } else if (byte == ',' || byte == ';') {
+        break;
+      } else if (byte == '.' && !point && at != rest) {
         point = true;
       } else {
         plain = false;
       }
-      continue;
     }
-    if (column < size_.columns) {
-      const std::string_view cell = cells.substr(start, end - start);
-      const size_t restBytes = cell.size() - (negative ? 1 : 0);
-      CellSum& sum = cells_[static_cast<size_t>(row) * size_.columns + column];
+    if (at == end) return;  // bytes after the last separator are no cell
+    if (column < columns) {
+      const std::string_view cell(start, static_cast<size_t>(at - start));
+      const size_t restBytes = static_cast<size_t>(at - rest);
+      CellSum& sum = cells_[static_cast<size_t>(row) * columns + column];
       if (plain && restBytes >= 1 && restBytes <= kPlainBytes) {
         const int64_t value = static_cast<int64_t>(digits);
         sum.AddPlain(cell, negative ? -value : value, scale);
@@ -51,12 +55,7 @@ void SubTableSum::AddTableCells(std::string_view cells) {
         sum.AddStored(cell);
       }
     }
-    start = end + 1;
-    negative = point = false;
-    plain = true;
-    digits = 0;
-    scale = 0;
-    if (byte == ',') {
+    if (*at++ == ',') {
       ++column;
     } else {
       ++row;
