@@ -97,7 +97,8 @@ bool CalcEngine::RunFormulaLine(std::string_view line) {
   FormulaRunScope scope(formulaRun_, cellKnown_, GridCellCount(grids_->StringGrid1));
   const int tableRows = grids_->StringGrid1.RowCount();
   const int tableColumns = std::max(grids_->StringGrid1.ColCount(), grids_->StringGrid2.ColCount());
-  for (const FormulaPass& pass : PlanOf(line, tableRows, tableColumns)) {
+  const std::shared_ptr<const LinePlan> plan = PlanOf(line, tableRows, tableColumns);
+  for (const FormulaPass& pass : *plan) {
     if (Cancelled()) return false;
     if (!pass.substituted) {
       Malformed();
@@ -109,13 +110,14 @@ bool CalcEngine::RunFormulaLine(std::string_view line) {
   return true;
 }
 
-const CalcEngine::LinePlan& CalcEngine::PlanOf(std::string_view line, int rows, int columns) {
+std::shared_ptr<const CalcEngine::LinePlan> CalcEngine::PlanOf(std::string_view line, int rows, int columns) {
   auto found = plans_.find(PlanKey{rows, columns, line});
   if (found != plans_.end()) return found->second->plan;
   // Formula texts are few; a program that keeps reading new ones starts afresh.
   constexpr size_t kKeptPlans = 4096;
   if (plans_.size() >= kKeptPlans) plans_.clear();
-  auto kept = std::make_unique<KeptPlan>(KeptPlan{std::string(line), ReadLine(line, rows, columns)});
+  auto kept = std::make_unique<KeptPlan>(
+      KeptPlan{std::string(line), std::make_shared<const LinePlan>(ReadLine(line, rows, columns))});
   const PlanKey key{rows, columns, kept->line};
   return plans_.emplace(key, std::move(kept)).first->second->plan;
 }

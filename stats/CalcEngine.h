@@ -78,8 +78,9 @@ class CalcEngine {
   };
   using LinePlan = std::vector<FormulaPass>;
   // The plan of a line for a sub-table of `rows` × `columns` (the larger of the table's
-  // and the appendix's), read when first asked.
-  const LinePlan& PlanOf(std::string_view line, int rows, int columns);
+  // and the appendix's), read when first asked; shared, so that a run holds it even if
+  // the kept plans are let go meanwhile.
+  std::shared_ptr<const LinePlan> PlanOf(std::string_view line, int rows, int columns);
   static LinePlan ReadLine(std::string_view line, int rows, int columns);
 
   // A malformed expression or reference: message, and the target is left alone.
@@ -114,7 +115,7 @@ class CalcEngine {
   // The plans read so far, each keyed by a copy of its line that the map's node keeps.
   struct KeptPlan {
     std::string line;
-    LinePlan plan;
+    std::shared_ptr<const LinePlan> plan;
   };
   std::map<PlanKey, std::unique_ptr<KeptPlan>, PlanOrder> plans_;
   std::map<std::string, ParsedExpression, std::less<>> expressions_;

@@ -153,7 +153,7 @@ RulePlan ReadRule(std::string_view rule, int kind, int tableRows, int tableColum
   return plan;
 }
 
-const RulePlan& RulePlans::PlanOf(std::string_view rule, int kind, int rows, int columns) {
+std::shared_ptr<const RulePlan> RulePlans::PlanOf(std::string_view rule, int kind, int rows, int columns) {
   std::string key = std::to_string(kind) + "," + std::to_string(rows) + "," + std::to_string(columns) + ";";
   key += rule;
   auto found = plans_.find(key);
@@ -161,7 +161,8 @@ const RulePlan& RulePlans::PlanOf(std::string_view rule, int kind, int rows, int
   // Rule texts are few; a program that keeps reading new ones starts afresh.
   constexpr size_t kKeptPlans = 4096;
   if (plans_.size() >= kKeptPlans) plans_.clear();
-  return plans_.emplace(std::move(key), ReadRule(rule, kind, rows, columns)).first->second;
+  return plans_.emplace(std::move(key), std::make_shared<const RulePlan>(ReadRule(rule, kind, rows, columns)))
+      .first->second;
 }
 
 std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
@@ -170,9 +171,10 @@ std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
   // the table has cells, and ranges beyond the line's budget reach no further.
   const int tableRows = grids_.StringGrid1.RowCount();
   const int tableColumns = std::max(grids_.StringGrid1.ColCount(), grids_.StringGrid2.ColCount());
-  RulePlan read;
-  const RulePlan& plan =
-      plans_ ? plans_->PlanOf(rule, kind, tableRows, tableColumns) : (read = ReadRule(rule, kind, tableRows, tableColumns));
+  const std::shared_ptr<const RulePlan> kept =
+      plans_ ? plans_->PlanOf(rule, kind, tableRows, tableColumns)
+             : std::make_shared<const RulePlan>(ReadRule(rule, kind, tableRows, tableColumns));
+  const RulePlan& plan = *kept;
   if (!plan.illegal.empty()) return plan.illegal;
   std::string failures;
   for (const RulePlan::Pass& pass : plan.passes) {

@@ -10,6 +10,7 @@
 // row H and column L, "a...b" lists a, the numbers between and b.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,10 +51,11 @@ RulePlan ReadRule(std::string_view rule, int kind, int tableRows, int tableColum
 // unit's sub-table are the same texts.
 class RulePlans {
  public:
-  const RulePlan& PlanOf(std::string_view rule, int kind, int rows, int columns);
+  // Shared, so that a check holds its plan even if the kept plans are let go meanwhile.
+  std::shared_ptr<const RulePlan> PlanOf(std::string_view rule, int kind, int rows, int columns);
 
  private:
-  std::map<std::string, RulePlan, std::less<>> plans_;
+  std::map<std::string, std::shared_ptr<const RulePlan>, std::less<>> plans_;
 };
 
 class CheckRules {
