@@ -32,10 +32,25 @@ int CalcCache::Victim() const {
   return victim;
 }
 
+std::string CalcCache::SetFolder(int32_t set) const { return exeDir_ + "data\\" + std::to_string(set) + "\\"; }
+
+void CalcCache::Keep(int32_t set, int32_t table, int32_t unit, const std::string& folder, const SubTableGrids& grids) {
+  if (folder != SetFolder(set)) return;
+  int slot = -1;
+  for (int n = 0; n < kCacheSlots; ++n) {
+    CacheEntry& entry = entries_[n];
+    if (slot < 0 && !entry.Free() && entry.set == set && entry.table == table && entry.unit == unit) slot = n;
+    else if (entry.counter > 0) --entry.counter;
+  }
+  if (slot < 0) slot = Victim();
+  slots_[slot] = grids;
+  entries_[slot] = CacheEntry{set, table, unit, kCacheSlots};
+}
+
 CalcCache::SetTables* CalcCache::TablesOf(int32_t set) {
   auto found = lookup_.find(set);
   if (found != lookup_.end()) return found->second.get();
-  const std::string folder = exeDir_ + "data\\" + std::to_string(set) + "\\";
+  const std::string folder = SetFolder(set);
   if (platform::WinGetFileAttributes(folder + "data.dat") == -1 ||
       platform::WinGetFileAttributes(folder + "zb.dat") == -1)
     return nullptr;

@@ -45,6 +45,11 @@ class CalcCache : public SubTableSource {
 
   // A saved sub-table: its entry no longer tells what the data table holds.
   void Forget(int32_t set, int32_t table, int32_t unit);
+  // A sub-table just loaded from the record a miss would load it from (the data table
+  // in `folder`, Windows form): kept as if the miss had loaded it, so that rules of
+  // the same unit read it without loading it again. Nothing is kept when `folder` is
+  // not where the cache reads the set from.
+  void Keep(int32_t set, int32_t table, int32_t unit, const std::string& folder, const SubTableGrids& grids);
 
   const CacheEntry& calcCache(int slot) const { return entries_[slot - 1]; }
   const SubTableGrids& Slot(int slot) const { return slots_[slot - 1]; }
@@ -63,6 +68,7 @@ class CalcCache : public SubTableSource {
   // The open zb and data of a set, or nullptr when its folder lacks them.
   SetTables* TablesOf(int32_t set);
   int Victim() const;
+  std::string SetFolder(int32_t set) const;
 
   std::string exeDir_;
   std::function<int32_t()> currentUnit_;

@@ -23,52 +23,6 @@ std::string MissingSetMessage(std::string_view set) {
   return head + std::string(set) + ")";
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// One entry of a "+"/"-" list; an empty entry has no number.
-struct SignedEntry {
-  int sign = 1;
-  std::optional<int64_t> number;
-};
-
-// The entries of a list such as "1+2-5" or "-3" (empty entries kept); nullopt when
-// an entry is not a decimal number within 32 bits.
-std::optional<std::vector<SignedEntry>> SignedEntries(std::string_view text) {
-  std::vector<SignedEntry> entries;
-  int sign = 1;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '+' && text[i] != '-') continue;
-    const std::string_view part = text.substr(start, i - start);
-    SignedEntry entry{sign, std::nullopt};
-    if (!part.empty()) {
-      if (!AllDigits(part)) return std::nullopt;
-      entry.number = WholeNumber(part);
-      if (!entry.number) return std::nullopt;
-    }
-    entries.push_back(entry);
-    if (i < text.size()) sign = text[i] == '-' ? -1 : 1;
-    start = i + 1;
-  }
-  return entries;
-}
-
-std::vector<std::string_view> SplitAtCommas(std::string_view text) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t comma = text.find(','); comma != std::string_view::npos; comma = text.find(',', start)) {
-    parts.push_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
 // Splits a formula text at CR LF, a lone LF or a lone CR.
 std::vector<std::string_view> FormulaLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -101,7 +55,33 @@ void CalcEngine::Malformed() {
   lineMessage = FormulaErrorMessage();
 }
 
+namespace {
+
+// Inside a formula run: values only, and each table cell read once.
+class FormulaRunScope {
+ public:
+  FormulaRunScope(bool& inRun, std::vector<char>& known, size_t cells) : inRun_(inRun), outer_(inRun) {
+    if (outer_) return;
+    inRun_ = true;
+    known.assign(cells, 0);
+  }
+  ~FormulaRunScope() { inRun_ = outer_; }
+  FormulaRunScope(const FormulaRunScope&) = delete;
+  FormulaRunScope& operator=(const FormulaRunScope&) = delete;
+
+ private:
+  bool& inRun_;
+  bool outer_;
+};
+
+size_t GridCellCount(const TextGrid& grid) {
+  return static_cast<size_t>(grid.RowCount()) * static_cast<size_t>(grid.ColCount());
+}
+
+}  // namespace
+
 bool CalcEngine::RunFormulaText(std::string_view text) {
+  FormulaRunScope scope(formulaRun_, cellKnown_, GridCellCount(grids_->StringGrid1));
   const std::vector<std::string_view> lines = FormulaLines(text);
   for (size_t i = lines.size(); i-- > 0;) {
     lineMessage.clear();
@@ -113,15 +93,43 @@ bool CalcEngine::RunFormulaText(std::string_view text) {
   return true;
 }
 
-bool CalcEngine::RunFormulaLine(std::string_view rawLine) {
+bool CalcEngine::RunFormulaLine(std::string_view line) {
+  FormulaRunScope scope(formulaRun_, cellKnown_, GridCellCount(grids_->StringGrid1));
+  const int tableRows = grids_->StringGrid1.RowCount();
+  const int tableColumns = std::max(grids_->StringGrid1.ColCount(), grids_->StringGrid2.ColCount());
+  const std::shared_ptr<const LinePlan> plan = PlanOf(line, tableRows, tableColumns);
+  for (const FormulaPass& pass : *plan) {
+    if (Cancelled()) return false;
+    if (!pass.substituted) {
+      Malformed();
+      continue;
+    }
+    const double value = Evaluate(pass.expression);
+    if (!malformed_) WriteTarget(pass, value);
+  }
+  return true;
+}
+
+std::shared_ptr<const CalcEngine::LinePlan> CalcEngine::PlanOf(std::string_view line, int rows, int columns) {
+  auto found = plans_.find(PlanKey{rows, columns, line});
+  if (found != plans_.end()) return found->second->plan;
+  // Formula texts are few; a program that keeps reading new ones starts afresh.
+  constexpr size_t kKeptPlans = 4096;
+  if (plans_.size() >= kKeptPlans) plans_.clear();
+  auto kept = std::make_unique<KeptPlan>(
+      KeptPlan{std::string(line), std::make_shared<const LinePlan>(ReadLine(line, rows, columns))});
+  const PlanKey key{rows, columns, kept->line};
+  return plans_.emplace(key, std::move(kept)).first->second->plan;
+}
+
+CalcEngine::LinePlan CalcEngine::ReadLine(std::string_view rawLine, int tableRows, int tableColumns) {
   // Listed rows and columns beyond the sub-table hold no cell: each list runs at
   // most as many passes as the table has rows or columns, and ranges beyond the
   // line's budget reach no further than the table.
-  const int tableRows = grids_->StringGrid1.RowCount();
-  const int tableColumns = std::max(grids_->StringGrid1.ColCount(), grids_->StringGrid2.ColCount());
   const std::string line = ExpandRanges(std::string(rawLine), MissingRangeStart::Zero, std::max(tableRows, tableColumns));
+  LinePlan plan;
   const auto parts = SplitFormulaLine(line);
-  if (!parts) return true;
+  if (!parts) return plan;
   // A missing list runs once without substitution.
   const auto rows = ListAfter(line, "H=");
   const auto cols = ListAfter(line, "L=");
@@ -141,7 +149,6 @@ bool CalcEngine::RunFormulaLine(std::string_view rawLine) {
   }
   for (const auto& row : rowNumbers) {
     for (const auto& col : colNumbers) {
-      if (Cancelled()) return false;
       std::optional<std::string> target = parts->target, expression = parts->expression;
       if (row) {
         target = strt1(*target, 'H', *row);
@@ -151,104 +158,102 @@ bool CalcEngine::RunFormulaLine(std::string_view rawLine) {
         target = strt1(*target, 'L', *col);
         expression = strt2(*expression, 'L', *col);
       }
+      FormulaPass& pass = plan.emplace_back();
       if (!target || !expression) {
-        Malformed();
+        pass.substituted = false;
         continue;
       }
-      EvaluateTarget(*target, *expression);
+      pass.expression = ParseExpression(*expression);
+      pass.percent = !expression->empty() && (*expression)[0] == '%';
+      const size_t comma = target->find(',');
+      if (comma == std::string::npos || target->size() < 2) continue;
+      const std::string_view rowText = std::string_view(*target).substr(1, comma - 1);
+      const std::string_view colText =
+          comma + 1 < target->size() ? std::string_view(*target).substr(comma + 1, target->size() - comma - 2)
+                                     : std::string_view();
+      pass.row = WholeNumber(rowText).value_or(0);
+      pass.col = WholeNumber(colText).value_or(0);
+      if (pass.row > 0 && pass.col > 0) pass.target = FormulaPass::Target::Cell;
+      else if ((*target)[1] == 'B' && pass.col > 0) pass.target = FormulaPass::Target::Appendix;
     }
   }
-  return true;
+  return plan;
 }
 
-bool CalcEngine::EvaluateTarget(const std::string& target, const std::string& expression) {
-  const double value = bb_calc2(expression);
-  if (malformed_) return false;
-  const size_t comma = target.find(',');
-  if (comma == std::string::npos || target.size() < 2) return false;
-  const std::string_view rowText = std::string_view(target).substr(1, comma - 1);
-  const std::string_view colText =
-      comma + 1 < target.size() ? std::string_view(target).substr(comma + 1, target.size() - comma - 2)
-                                : std::string_view();
-  const int64_t r = WholeNumber(rowText).value_or(0);
-  const int64_t c = WholeNumber(colText).value_or(0);
-  const bool percent = !expression.empty() && expression[0] == '%';
-  if (r > 0 && c > 0) {
+void CalcEngine::WriteTarget(const FormulaPass& pass, double value) {
+  if (pass.target == FormulaPass::Target::Cell) {
     TextGrid& table = grids_->StringGrid1;
-    if (r <= table.RowCount() && c <= table.ColCount())
-      table.Cells(static_cast<int>(c - 1), static_cast<int>(r - 1)) = FormulaValueText(value, percent);
-    return true;
-  }
-  if (target[1] == 'B' && c > 0) {
+    if (pass.row <= table.RowCount() && pass.col <= table.ColCount()) {
+      const int col = static_cast<int>(pass.col - 1), row = static_cast<int>(pass.row - 1);
+      table.Cells(col, row) = FormulaValueText(value, pass.percent);
+      if (formulaRun_) cellKnown_[static_cast<size_t>(row) * table.ColCount() + col] = 0;
+    }
+  } else if (pass.target == FormulaPass::Target::Appendix) {
     TextGrid& appendix = grids_->StringGrid2;
-    if (appendix.RowCount() > 1 && c <= appendix.ColCount())
-      appendix.Cells(static_cast<int>(c - 1), 1) = FormulaValueText(value, false);
-    return true;
+    if (appendix.RowCount() > 1 && pass.col <= appendix.ColCount())
+      appendix.Cells(static_cast<int>(pass.col - 1), 1) = FormulaValueText(value, false);
   }
-  return false;
 }
 
-double CalcEngine::bb_calc2(std::string_view rawExpression) {
+namespace {
+
+// Texts read for the rules are few; a program that keeps reading new ones starts afresh.
+constexpr size_t kKeptReadings = 4096;
+
+template <typename Reading, typename Read>
+const Reading& KeptReading(std::map<std::string, Reading, std::less<>>& kept, std::string_view text, Read read) {
+  auto found = kept.find(text);
+  if (found != kept.end()) return found->second;
+  if (kept.size() >= kKeptReadings) kept.clear();
+  return kept.emplace(std::string(text), read()).first->second;
+}
+
+}  // namespace
+
+const ParsedExpression& CalcEngine::ExpressionOf(std::string_view text) {
+  return KeptReading(expressions_, text, [text] { return ParseExpression(text); });
+}
+
+const ParsedReference& CalcEngine::ReferenceOf(std::string_view text, bool otherTable) {
+  return KeptReading(references_[otherTable ? 1 : 0], text, [text, otherTable] { return ParseReference(text, otherTable); });
+}
+
+double CalcEngine::bb_calc2(std::string_view expression) { return Evaluate(ExpressionOf(expression)); }
+
+double CalcEngine::Evaluate(const ParsedExpression& expression) {
   malformed_ = false;
-  const std::string expression(platform::TrimText(rawExpression));
-  const size_t firstColon = expression.find(':', 1);
-  if (expression.empty() || firstColon == std::string::npos) {
-    const auto number = WholeNumber(expression);
-    if (number && *number != 0) return static_cast<double>(*number);
-    lineMessage = FormulaErrorMessage();
-    // A number too long for 32 bits is not read as 0 and written.
-    if (AllDigits(expression) && !number) malformed_ = true;
+  switch (expression.form) {
+    case ParsedExpression::Form::Number:
+      return expression.number;
+    case ParsedExpression::Form::NoNumber:
+      lineMessage = FormulaErrorMessage();
+      // A number too long for 32 bits is not read as 0 and written.
+      if (expression.numberTooLong) malformed_ = true;
+      return 0;
+    case ParsedExpression::Form::Terms:
+      break;
+  }
+  if (expression.scaleMalformed) {
+    Malformed();
     return 0;
   }
-  // The scale from the first byte.
-  double factor = 1;
-  int64_t divisor = 0;
-  if (expression[0] == 'M' || expression[0] == 'D') {
-    size_t end = 1;
-    while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9') ++end;
-    const std::string_view digits = std::string_view(expression).substr(1, end - 1);
-    const auto n = digits.empty() ? std::optional<int64_t>(1) : WholeNumber(digits);
-    if (!n) {
-      Malformed();
-      return 0;
-    }
-    if (expression[0] == 'M') factor = static_cast<double>(*n); else divisor = *n;
-  } else if (expression[0] == '%') {
-    factor = 100;
-  }
   double result = 0;
-  size_t colon = firstColon;
-  char op = 0;  // none for the first term
-  while (true) {
-    const char tag = expression[colon - 1];
-    const size_t close = expression.find(']', colon);
-    if (colon + 1 >= expression.size() || expression[colon + 1] != '[' || close == std::string::npos ||
-        tag == ']' || tag == ':' || tag == '[') {
-      Malformed();
-      return 0;
-    }
-    const double term =
-        mycalc(std::string_view(expression).substr(colon + 2, close - colon - 2), tag == 'W').value;
+  for (const ParsedTerm& term : expression.terms) {
+    const double value = Evaluate(term.reference).value;
     if (malformed_) return 0;
-    switch (op) {
-      case 0: result = term; break;
-      case '+': result += term; break;
-      case '-': result -= term; break;
-      case '*': result *= term; break;
-      case '/': result = term == 0 ? 0 : result / term; break;
-    }
-    // What follows the last "]" is not a term.
-    if (expression.find(']', close + 1) == std::string::npos) break;
-    // The next term: operator, tag, ":" and "[".
-    op = expression[close + 1];
-    colon = close + 3;
-    if ((op != '+' && op != '-' && op != '*' && op != '/') || colon >= expression.size() ||
-        expression[colon] != ':') {
-      Malformed();
-      return 0;
+    switch (term.op) {
+      case 0: result = value; break;
+      case '+': result += value; break;
+      case '-': result -= value; break;
+      case '*': result *= value; break;
+      case '/': result = value == 0 ? 0 : result / value; break;
     }
   }
-  result = divisor != 0 ? result / static_cast<double>(divisor) : result * factor;
+  if (expression.malformedAfterTerms) {
+    Malformed();
+    return 0;
+  }
+  result = expression.divisor != 0 ? result / static_cast<double>(expression.divisor) : result * expression.factor;
   if (!std::isfinite(result)) {
     Malformed();
     return 0;
@@ -257,87 +262,81 @@ double CalcEngine::bb_calc2(std::string_view rawExpression) {
 }
 
 ReferenceValue CalcEngine::mycalc(std::string_view reference, bool wholeSet) {
-  malformed_ = false;  // each term starts afresh; a malformed one ends its expression
-  if (wholeSet) return ReadOtherReference(reference);
-  const std::vector<std::string_view> parts = SplitAtCommas(reference);
-  if (parts.size() != 2) {
-    Malformed();
-    return {};
-  }
-  if (parts[0] == "B") return ReadGridReference(*grids_, "1", parts[1], true, 0);
-  return ReadGridReference(*grids_, parts[0], parts[1], false, -1);
+  return Evaluate(ReferenceOf(reference, wholeSet));
 }
 
-ReferenceValue CalcEngine::ReadOtherReference(std::string_view reference) {
-  const std::vector<std::string_view> parts = SplitAtCommas(reference);
-  if (parts.size() < 5) {
+ReferenceValue CalcEngine::Evaluate(const ParsedReference& reference) {
+  malformed_ = false;  // each term starts afresh; a malformed one ends its expression
+  if (reference.malformed) {
     Malformed();
     return {};
   }
-  std::string_view table = parts[1];
-  const bool appendix = !table.empty() && table.back() == 'B';
-  if (appendix) table.remove_suffix(1);
-  const auto set = AllDigits(parts[0]) ? WholeNumber(parts[0]) : std::nullopt;
-  const auto tableNumber = AllDigits(table) ? WholeNumber(table) : std::nullopt;
-  std::optional<std::vector<SignedEntry>> units;
-  if (parts[4] == "#") units = std::vector<SignedEntry>{SignedEntry{}};
-  else units = SignedEntries(parts[4]);
-  if (!set || !tableNumber || !units) {
-    Malformed();
-    return {};
-  }
-  // The appendix of another sub-table is read at its grid row r.
-  const int rowOffset = appendix ? 0 : -1;
-  const bool list = units->size() > 1;
+  if (reference.otherTable) return ReadOtherCells(reference);
+  return ReadCells(*grids_, reference.cells, reference.appendix, reference.rowOffset);
+}
+
+ReferenceValue CalcEngine::ReadOtherCells(const ParsedReference& reference) {
+  const bool list = reference.units.size() > 1;
   ReferenceValue sum;
-  for (const SignedEntry& unit : *units) {
+  for (const SignedEntry& unit : reference.units) {
     const int32_t unitNumber = unit.number ? static_cast<int32_t>(*unit.number) : -1;
-    const SubTableGrids* grids =
-        others_ ? others_->Load(static_cast<int32_t>(*set), static_cast<int32_t>(*tableNumber),
-                                unitNumber, lineMessage)
-                : nullptr;
+    const SubTableGrids* grids = others_ ? others_->Load(reference.set, reference.table, unitNumber, lineMessage)
+                                         : nullptr;
     if (!grids) {
-      if (list) lineMessage = MissingSetMessage(parts[0]);
+      if (list) lineMessage = MissingSetMessage(reference.setText);
       return sum;
     }
-    const ReferenceValue one = ReadGridReference(*grids, parts[2], parts[3], appendix, rowOffset);
+    const ReferenceValue one = ReadCells(*grids, reference.cells, reference.appendix, reference.rowOffset);
     if (malformed_) return {};
     sum.value += unit.sign * one.value;
-    sum.exact += unit.sign < 0 ? -one.exact : one.exact;
+    if (!formulaRun_) sum.exact += unit.sign < 0 ? -one.exact : one.exact;
   }
   return sum;
 }
 
-ReferenceValue CalcEngine::ReadGridReference(const SubTableGrids& grids, std::string_view rows,
-                                             std::string_view cols, bool appendix, int rowOffset) {
-  const TextGrid& grid = appendix ? grids.StringGrid2 : grids.StringGrid1;
-  const auto rowEntries = SignedEntries(rows);
-  const auto colEntries = SignedEntries(cols);
-  if (!rowEntries || !colEntries) {
+double CalcEngine::TableCellNumber(int col, int row) {
+  const TextGrid& table = grids_->StringGrid1;
+  const size_t at = static_cast<size_t>(row) * table.ColCount() + col;
+  if (cellNumbers_.size() < cellKnown_.size()) cellNumbers_.resize(cellKnown_.size());
+  if (!cellKnown_[at]) {
+    cellNumbers_[at] = mystrtofloat(table.Cells(col, row));
+    cellKnown_[at] = 1;
+  }
+  return cellNumbers_[at];
+}
+
+ReferenceValue CalcEngine::ReadCells(const SubTableGrids& grids, const GridCells& cells, bool appendix,
+                                     int rowOffset) {
+  if (!cells.readable) {
     Malformed();
     return {};
   }
-  const bool single = rowEntries->size() == 1 && colEntries->size() == 1 &&
-                      rowEntries->front().sign > 0 && colEntries->front().sign > 0 &&
-                      rowEntries->front().number.value_or(0) > 0 && colEntries->front().number.value_or(0) > 0;
-  if (!single) listedByReference = true;
+  const TextGrid& grid = appendix ? grids.StringGrid2 : grids.StringGrid1;
+  // The table grid of a formula run is read through the values kept for the run.
+  const bool keptValues = formulaRun_ && &grid == &grids_->StringGrid1 && cellKnown_.size() == GridCellCount(grid);
+  if (!cells.single) listedByReference = true;
   ReferenceValue sum;
-  for (const SignedEntry& row : *rowEntries) {
-    for (const SignedEntry& col : *colEntries) {
+  for (const SignedEntry& row : cells.rows) {
+    for (const SignedEntry& col : cells.cols) {
       const int64_t r = row.number.value_or(0), c = col.number.value_or(0);
       if (r == 0 || c == 0) continue;  // an empty or zero entry counts as 0
       const int64_t gridRow = r + rowOffset;
-      std::string_view text;
-      if (gridRow >= grid.RowCount() || c > grid.ColCount() || gridRow < 0) {
-        lineMessage = OutOfGridMessage();
-      } else {
-        text = grid.Cells(static_cast<int>(c - 1), static_cast<int>(gridRow));
-      }
+      const bool outside = gridRow >= grid.RowCount() || c > grid.ColCount() || gridRow < 0;
+      if (outside) lineMessage = OutOfGridMessage();
       const int sign = row.sign * col.sign;
+      if (formulaRun_) {
+        if (outside) continue;
+        const int column = static_cast<int>(c - 1), gridLine = static_cast<int>(gridRow);
+        sum.value += sign * (keptValues ? TableCellNumber(column, gridLine) : mystrtofloat(grid.Cells(column, gridLine)));
+        continue;
+      }
+      const std::string_view text =
+          outside ? std::string_view() : std::string_view(grid.Cells(static_cast<int>(c - 1), static_cast<int>(gridRow)));
       const CellDecimal exact = CellDecimal::FromCell(text);
       sum.value += sign * mystrtofloat(text);
-      sum.exact += sign < 0 ? -exact : exact;
-      if (single) continue;
+      if (sign < 0) sum.exact -= exact;
+      else sum.exact += exact;
+      if (cells.single) continue;
       const CellDecimal signedValue = sign < 0 ? -exact : exact;
       if (!ruleListing.empty() && !signedValue.IsNegative()) ruleListing += "+";
       ruleListing += signedValue.ToText();

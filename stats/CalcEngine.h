@@ -6,10 +6,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "stats/CellDecimal.h"
+#include "stats/ParsedExpression.h"
 #include "stats/SubTableGrids.h"
 
 namespace stats {
@@ -42,7 +47,9 @@ class CalcEngine {
   void SetCancel(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
   bool Cancelled() const { return cancelled_ && cancelled_(); }
 
-  // Runs the lines last to first, each once; false when cancelled on the way.
+  // Runs the lines last to first, each once; false when cancelled on the way. A line
+  // is read once for a sub-table size and kept (by its text), so the same formula run
+  // on the next unit's sub-table only computes.
   bool RunFormulaText(std::string_view text);
   // Runs one line for every listed row and column; false when cancelled on the way.
   bool RunFormulaLine(std::string_view line);
@@ -54,21 +61,69 @@ class CalcEngine {
   std::string lineMessage;  // the last message set while the current line ran
   std::string tableErrors;  // the failed lines of the current sub-table
   // The cells a list reference read, for the check report: each with its own sign.
+  // Only the check rules' evaluations (bb_calc2, mycalc) list and sum exactly; a
+  // formula run computes the values alone.
   std::string ruleListing;
   bool listedByReference = false;
 
  private:
+  // One run of a line: where it writes and what it computes.
+  struct FormulaPass {
+    enum class Target { None, Cell, Appendix };
+    bool substituted = true;  // false: a listed number could not be put in
+    Target target = Target::None;
+    int64_t row = 0, col = 0;
+    bool percent = false;  // written with two decimals
+    ParsedExpression expression;
+  };
+  using LinePlan = std::vector<FormulaPass>;
+  // The plan of a line for a sub-table of `rows` × `columns` (the larger of the table's
+  // and the appendix's), read when first asked; shared, so that a run holds it even if
+  // the kept plans are let go meanwhile.
+  std::shared_ptr<const LinePlan> PlanOf(std::string_view line, int rows, int columns);
+  static LinePlan ReadLine(std::string_view line, int rows, int columns);
+
   // A malformed expression or reference: message, and the target is left alone.
   void Malformed();
-  bool EvaluateTarget(const std::string& target, const std::string& expression);
-  ReferenceValue ReadGridReference(const SubTableGrids& grids, std::string_view rows,
-                                   std::string_view cols, bool appendix, int rowOffset);
-  ReferenceValue ReadOtherReference(std::string_view reference);
+  void WriteTarget(const FormulaPass& pass, double value);
+  double Evaluate(const ParsedExpression& expression);
+  ReferenceValue Evaluate(const ParsedReference& reference);
+  ReferenceValue ReadCells(const SubTableGrids& grids, const GridCells& cells, bool appendix, int rowOffset);
+  ReferenceValue ReadOtherCells(const ParsedReference& reference);
+  // A cell's value for a formula run: each cell of the table grid read once per run.
+  double TableCellNumber(int col, int row);
+  // The reading of a rule's expression or reference, read when first asked: the rules
+  // of every unit's sub-table are the same texts.
+  const ParsedExpression& ExpressionOf(std::string_view text);
+  const ParsedReference& ReferenceOf(std::string_view text, bool otherTable);
 
   SubTableGrids* grids_;
   SubTableSource* others_;
   std::function<bool()> cancelled_;
   bool malformed_ = false;  // set by an evaluation that must not be written
+  bool formulaRun_ = false;  // inside a formula run: values only, no exact sums or listing
+  struct PlanKey {
+    int rows = 0, columns = 0;
+    std::string_view line;  // the plan's own copy when kept in plans_
+  };
+  struct PlanOrder {
+    using is_transparent = void;
+    bool operator()(const PlanKey& a, const PlanKey& b) const {
+      return std::tie(a.rows, a.columns, a.line) < std::tie(b.rows, b.columns, b.line);
+    }
+  };
+  // The plans read so far, each keyed by a copy of its line that the map's node keeps.
+  struct KeptPlan {
+    std::string line;
+    std::shared_ptr<const LinePlan> plan;
+  };
+  std::map<PlanKey, std::unique_ptr<KeptPlan>, PlanOrder> plans_;
+  std::map<std::string, ParsedExpression, std::less<>> expressions_;
+  std::map<std::string, ParsedReference, std::less<>> references_[2];  // by otherTable
+  // The table grid's cell values read so far in the current formula run, by cell;
+  // a written cell is read again.
+  std::vector<double> cellNumbers_;
+  std::vector<char> cellKnown_;
 };
 
 // The message of a line that cannot be read.

@@ -5,6 +5,7 @@
 // decimal text (no exponent, no trailing zeros) that the cell format accepts.
 
 #include <compare>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,14 +19,14 @@ class CellDecimal {
   // cell is zero.
   static CellDecimal FromCell(std::string_view text);
 
-  bool IsZero() const { return digits_.empty(); }
+  bool IsZero() const { return count_ == 0 && digits_.empty(); }
   bool IsNegative() const { return negative_; }
 
   CellDecimal operator-() const;
   CellDecimal operator+(const CellDecimal& other) const;
   CellDecimal operator-(const CellDecimal& other) const;
-  CellDecimal& operator+=(const CellDecimal& other) { return *this = *this + other; }
-  CellDecimal& operator-=(const CellDecimal& other) { return *this = *this - other; }
+  CellDecimal& operator+=(const CellDecimal& other);
+  CellDecimal& operator-=(const CellDecimal& other);
 
   bool operator==(const CellDecimal& other) const = default;
   std::strong_ordering operator<=>(const CellDecimal& other) const;
@@ -36,15 +37,29 @@ class CellDecimal {
   std::string ToCellText() const { return IsZero() ? std::string() : ToText(); }
 
  private:
-  // Value = (negative ? -1 : 1) * digits_ / 10^scale_; digits_ has no leading zeros
-  // and, when scale_ > 0, no trailing zero; zero is digits_ empty, scale_ 0, positive.
+  // Value = (negative ? -1 : 1) * magnitude / 10^scale_. A magnitude below 10^18 is
+  // the count count_ (digits_ empty), a larger one the digits digits_ (count_ 0), so
+  // that most cells and sums need no digit string; digits_ has no leading zeros. The
+  // magnitude has no trailing zero when scale_ > 0; zero is count 0, scale_ 0, positive.
   void Normalise();
+  // A cell of the plain form that holds at most 18 significant digits; false (and
+  // `value` unusable) for any other text.
+  static bool ReadPlainCell(std::string_view text, CellDecimal& value);
+  // The magnitude's decimal digits ("" for zero).
+  std::string Digits() const;
+  // The magnitude in units of 10^-scale (scale >= scale_) when that has at most 18
+  // digits.
+  bool CountAtScale(int scale, uint64_t& count) const;
+  bool AddCounted(const CellDecimal& other, CellDecimal& result) const;
+  // Adds or subtracts `other` in place when both magnitudes are counts; false when not.
+  bool AddCountedInPlace(const CellDecimal& other, bool subtract);
   static int CompareMagnitude(const CellDecimal& a, const CellDecimal& b);
   static std::string AddDigits(const std::string& a, const std::string& b);
   static std::string SubtractDigits(const std::string& larger, const std::string& smaller);
   std::string DigitsAtScale(int scale) const;
 
   bool negative_ = false;
+  uint64_t count_ = 0;
   std::string digits_;
   int scale_ = 0;
 };

@@ -83,13 +83,25 @@ void CellSum::AddStored(std::string_view cell) {
       plain = false;
     }
   }
-  if (plain && AddSmall(negative ? -digits : digits, scale)) return;
+  if (plain) AddPlain(cell, negative ? -digits : digits, scale);
+  else Add(NormalisedCell(cell));
+}
+
+void CellSum::AddPlain(std::string_view cell, int64_t digits, int scale) {
+  const __int128 value = digits;
+  if (scale < kBucketScales && !__builtin_add_overflow(buckets_[scale], value, &buckets_[scale])) return;
+  if (AddSmall(value, scale)) return;
   Add(NormalisedCell(cell));
 }
 
 CellDecimal CellSum::Value() const {
-  if (units_ == 0) return wide_;
-  return wide_ + CellDecimal::FromCell(UnitsText(units_, scale_));
+  CellSum sum = *this;
+  for (int scale = 0; scale < kBucketScales; ++scale) {
+    if (buckets_[scale] == 0 || sum.AddSmall(buckets_[scale], scale)) continue;
+    sum.wide_ += CellDecimal::FromCell(UnitsText(buckets_[scale], scale));
+  }
+  if (sum.units_ == 0) return sum.wide_;
+  return sum.wide_ + CellDecimal::FromCell(UnitsText(sum.units_, sum.scale_));
 }
 
 }  // namespace stats

@@ -1,7 +1,9 @@
 #include "stats/CellText.h"
 
 #include <charconv>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "platform/Gbk.h"
@@ -42,9 +44,42 @@ std::string_view NormalisedCell(std::string_view text) {
 
 std::string mytrim(std::string_view text) { return std::string(NormalisedCell(text)); }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of a normalised cell whose digits, without the point, make a whole number
+// below 2^53 and whose decimals are at most 22: that number and the power of ten are
+// exact doubles, so their quotient is the correctly rounded value the full parser
+// gives. nullopt for any other cell.
+std::optional<double> ExactlyDividedCell(std::string_view cell) {
+  const bool negative = cell.front() == '-';
+  uint64_t digits = 0;
+  int decimals = 0, counted = 0;
+  bool point = false;
+  for (char c : cell.substr(negative ? 1 : 0)) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (++counted > 15) return std::nullopt;  // 15 digits stay below 2^53
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+    decimals += point;
+  }
+  if (decimals > 22) return std::nullopt;
+  const double value = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+  return negative ? -value : value;
+}
+
+}  // namespace
+
 double mystrtofloat(std::string_view text) {
-  std::string cell = mytrim(text);
-  if (cell.empty()) return 0;
+  const std::string_view normalised = NormalisedCell(text);
+  if (normalised.empty()) return 0;
+  if (const auto exact = ExactlyDividedCell(normalised)) return *exact;
+  std::string cell(normalised);
   // "2." is a number as typed; the parser wants the point followed by digits or gone.
   if (cell.back() == '.') cell.pop_back();
   double value = 0;

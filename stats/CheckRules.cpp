@@ -118,17 +118,17 @@ std::string CheckRules::CheckRuleLine(std::string_view rawLine, int kind) {
   return failure.empty() ? failure : condition + ";" + failure;
 }
 
-std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
-  // Listed rows and columns beyond the sub-table read as empty cells: each pass
-  // stays within the table, so a list near the largest number runs no longer than
-  // the table has cells, and ranges beyond the line's budget reach no further.
-  const int tableRows = grids_.StringGrid1.RowCount();
-  const int tableColumns = std::max(grids_.StringGrid1.ColCount(), grids_.StringGrid2.ColCount());
+RulePlan ReadRule(std::string_view rule, int kind, int tableRows, int tableColumns) {
+  RulePlan plan;
   const std::string expanded =
       ExpandRanges(std::string(rule), MissingRangeStart::NoRange, std::max(tableRows, tableColumns));
   const auto found = FindOperator(expanded);
-  if (!found) return IllegalRuleText() + expanded + "\r\n";
+  if (!found) {
+    plan.illegal = IllegalRuleText() + expanded + "\r\n";
+    return plan;
+  }
   const auto [op, at] = *found;
+  plan.op = op;
   const std::string left = expanded.substr(0, at);
   std::string right = expanded.substr(at + std::strlen(RuleOperatorText(op)));
   std::optional<std::vector<int64_t>> rows, columns;
@@ -139,20 +139,50 @@ std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
   }
   const auto hPasses = Passes(rows, tableRows);
   const auto lPasses = Passes(columns, tableColumns);
-  std::string failures;
   for (const auto& h : hPasses) {
     for (const auto& l : lPasses) {
-      // Long lists of a run's check give way to its cancel.
-      if (engine_.Cancelled()) return failures;
       std::optional<std::string> leftSide = left, rightSide = right;
       Substitute(leftSide, 'H', h);
       Substitute(rightSide, 'H', h);
       Substitute(leftSide, 'L', l);
       Substitute(rightSide, 'L', l);
-      const std::string result = CompareRuleSides(leftSide.value_or(""), rightSide.value_or(""), op, kind);
-      if (result.empty()) continue;
-      failures += (kind < kCellRules ? std::string() : PassMark(h, l)) + result;
+      plan.passes.push_back({kind < kCellRules ? std::string() : PassMark(h, l), leftSide.value_or(""),
+                             rightSide.value_or("")});
     }
+  }
+  return plan;
+}
+
+std::shared_ptr<const RulePlan> RulePlans::PlanOf(std::string_view rule, int kind, int rows, int columns) {
+  std::string key = std::to_string(kind) + "," + std::to_string(rows) + "," + std::to_string(columns) + ";";
+  key += rule;
+  auto found = plans_.find(key);
+  if (found != plans_.end()) return found->second;
+  // Rule texts are few; a program that keeps reading new ones starts afresh.
+  constexpr size_t kKeptPlans = 4096;
+  if (plans_.size() >= kKeptPlans) plans_.clear();
+  return plans_.emplace(std::move(key), std::make_shared<const RulePlan>(ReadRule(rule, kind, rows, columns)))
+      .first->second;
+}
+
+std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
+  // Listed rows and columns beyond the sub-table read as empty cells: each pass
+  // stays within the table, so a list near the largest number runs no longer than
+  // the table has cells, and ranges beyond the line's budget reach no further.
+  const int tableRows = grids_.StringGrid1.RowCount();
+  const int tableColumns = std::max(grids_.StringGrid1.ColCount(), grids_.StringGrid2.ColCount());
+  const std::shared_ptr<const RulePlan> kept =
+      plans_ ? plans_->PlanOf(rule, kind, tableRows, tableColumns)
+             : std::make_shared<const RulePlan>(ReadRule(rule, kind, tableRows, tableColumns));
+  const RulePlan& plan = *kept;
+  if (!plan.illegal.empty()) return plan.illegal;
+  std::string failures;
+  for (const RulePlan::Pass& pass : plan.passes) {
+    // Long lists of a run's check give way to its cancel.
+    if (engine_.Cancelled()) return failures;
+    const std::string result = CompareRuleSides(pass.left, pass.right, plan.op, kind);
+    if (result.empty()) continue;
+    failures += pass.mark + result;
   }
   return failures;
 }
@@ -164,23 +194,37 @@ std::string CheckRules::CompareRuleSides(const std::string& left, const std::str
                                                  : 1;
   const std::string_view trimmedLeft = platform::TrimText(left);
   const bool constant = !trimmedLeft.empty() && trimmedLeft.front() == 'C';
+  // Sides of row or column numbers read only the grid: their listing, which only a
+  // failure shows, is made again for a failing evaluation alone.
+  const bool lineLists = kind < kCellRules;
+  const std::vector<LineTerm> leftLines = lineLists ? ReadLineList(left) : std::vector<LineTerm>();
+  const std::vector<LineTerm> rightLines = lineLists ? ReadLineList(right) : std::vector<LineTerm>();
+  int lastListed = -1;
   std::string failures;
   for (int k = 0; k < evaluations; ++k) {
     RuleValue leftValue, rightValue;
     if (constant) {
       leftValue = RuleValue::Whole(WholeNumber(platform::TrimText(trimmedLeft.substr(1))).value_or(0));
-      rightValue = EvalRuleSide(right, kind, k).RoundedToCents();
+      rightValue = lineLists ? SumLines(rightLines, kind, k).RoundedToCents()
+                             : EvalRuleSide(right, kind, k).RoundedToCents();
+    } else if (lineLists) {
+      leftValue = SumLines(leftLines, kind, k);
+      rightValue = SumLines(rightLines, kind, k);
     } else {
       leftValue = EvalRuleSide(left, kind, k);
       rightValue = EvalRuleSide(right, kind, k);
     }
     if (RuleHolds(leftValue, op, rightValue)) continue;
+    if (lineLists) SumLineList(right, kind, k);  // the listing of the side read last
+    lastListed = k;
     if (evaluations > 1) failures += "  (" + std::to_string(k + 1) + ")";
     failures += leftValue.Text() + FailureSign(op) + rightValue.Text();
     const std::string& listing = engine_.ruleListing;
     if (!listing.empty() && !IsPlainInteger(listing)) failures += "(" + listing + ")";
     failures += "\r\n";
   }
+  // The listing stays as the last evaluation left it, for what is read after.
+  if (lineLists && evaluations > 0 && lastListed != evaluations - 1) SumLineList(right, kind, evaluations - 1);
   return failures;
 }
 
@@ -210,18 +254,62 @@ RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index) 
     for (; at < side.size() && !IsDigit(side[at]); ++at) nextMinus = nextMinus || side[at] == '-';
     const int n = LineNumber(digits);
     if (n >= 1) {
-      const std::string& cell = kind == kRowRules ? table.CellOrEmpty(index, n - 1) : table.CellOrEmpty(n - 1, index);
-      const CellDecimal value = CellDecimal::FromCell(cell);
+      const int col = kind == kRowRules ? index : n - 1, row = kind == kRowRules ? n - 1 : index;
+      const CellDecimal& value = TableCell(col, row);
       if (value.IsZero()) {
         listing += "0";
       } else {
-        listing += cell;
-        sum += minus ? -value : value;
+        listing += table.Cells(col, row);
+        if (minus) sum -= value;
+        else sum += value;
       }
     }
     minus = nextMinus;
   }
   return RuleValue::Exact(sum);
+}
+
+std::vector<CheckRules::LineTerm> CheckRules::ReadLineList(const std::string& side) {
+  std::vector<LineTerm> terms;
+  bool minus = false;
+  size_t at = 0;
+  while (at < side.size()) {
+    const size_t start = at;
+    while (at < side.size() && IsDigit(side[at])) ++at;
+    const int n = LineNumber(std::string_view(side).substr(start, at - start));
+    bool nextMinus = false;
+    for (; at < side.size() && !IsDigit(side[at]); ++at) nextMinus = nextMinus || side[at] == '-';
+    if (n >= 1) terms.push_back({n, minus});
+    minus = nextMinus;
+  }
+  return terms;
+}
+
+RuleValue CheckRules::SumLines(const std::vector<LineTerm>& terms, int kind, int index) {
+  CellDecimal sum;
+  for (const LineTerm& term : terms) {
+    const CellDecimal& value =
+        kind == kRowRules ? TableCell(index, term.line - 1) : TableCell(term.line - 1, index);
+    if (term.minus) sum -= value;
+    else sum += value;
+  }
+  return RuleValue::Exact(sum);
+}
+
+const CellDecimal& CheckRules::TableCell(int col, int row) {
+  static const CellDecimal kEmpty;
+  const TextGrid& table = grids_.StringGrid1;
+  if (col < 0 || row < 0 || col >= table.ColCount() || row >= table.RowCount()) return kEmpty;
+  const size_t at = static_cast<size_t>(row) * table.ColCount() + col;
+  if (cells_.size() != static_cast<size_t>(table.ColCount()) * table.RowCount()) {
+    cells_.assign(static_cast<size_t>(table.ColCount()) * table.RowCount(), CellDecimal());
+    cellsRead_.assign(cells_.size(), 0);
+  }
+  if (!cellsRead_[at]) {
+    cells_[at] = CellDecimal::FromCell(table.Cells(col, row));
+    cellsRead_[at] = 1;
+  }
+  return cells_[at];
 }
 
 RuleValue CheckRules::SumTerms(std::string_view side, int kind) {

@@ -9,8 +9,11 @@
 // "#" makes it soft, the lists (行列校 and 表间校 only) repeat it for every listed
 // row H and column L, "a...b" lists a, the numbers between and b.
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "stats/RuleValue.h"
 
@@ -30,10 +33,37 @@ struct RuleFailures {
   std::string soft;  // the same for the lines that start with "#" (without it)
 };
 
+// A rule line read for a sub-table size: its ranges written out, its operator, and
+// for every listed row and column the two sides with the numbers put in.
+struct RulePlan {
+  struct Pass {
+    std::string mark;  // what a failure shows of the pass ("  H=2  ")
+    std::string left, right;
+  };
+  std::string illegal;  // the failure text of a line without operator
+  RuleOperator op = RuleOperator::Equal;
+  std::vector<Pass> passes;
+};
+
+RulePlan ReadRule(std::string_view rule, int kind, int tableRows, int tableColumns);
+
+// The rule lines read so far, kept by kind, sub-table size and text: the rules of every
+// unit's sub-table are the same texts.
+class RulePlans {
+ public:
+  // Shared, so that a check holds its plan even if the kept plans are let go meanwhile.
+  std::shared_ptr<const RulePlan> PlanOf(std::string_view rule, int kind, int rows, int columns);
+
+ private:
+  std::map<std::string, std::shared_ptr<const RulePlan>, std::less<>> plans_;
+};
+
 class CheckRules {
  public:
-  // `grids` holds the unit's sub-table; the engine reads references through it.
-  CheckRules(CalcEngine& engine, const SubTableGrids& grids) : engine_(engine), grids_(grids) {}
+  // `grids` holds the unit's sub-table; the engine reads references through it;
+  // `plans`, when given, keeps the rule lines read.
+  CheckRules(CalcEngine& engine, const SubTableGrids& grids, RulePlans* plans = nullptr)
+      : engine_(engine), grids_(grids), plans_(plans) {}
 
   // Every line of a rule text (upper-cased first; empty lines skipped).
   RuleFailures CheckRuleText(std::string_view rules, int kind);
@@ -52,12 +82,27 @@ class CheckRules {
   RuleValue SumLineList(const std::string& side, int kind, int index);
 
  private:
+  // A side of row or column numbers as read once for all its evaluations: each
+  // number from 1 on with its sign.
+  struct LineTerm {
+    int line = 0;
+    bool minus = false;
+  };
+  static std::vector<LineTerm> ReadLineList(const std::string& side);
+  // The value SumLineList gives, without the listing.
+  RuleValue SumLines(const std::vector<LineTerm>& terms, int kind, int index);
+  // A cell of the table grid as an exact value, read once (the grids do not change
+  // while the rules are checked); outside the grid an empty cell.
+  const CellDecimal& TableCell(int col, int row);
   // A chain of bracketed references and whole numbers.
   RuleValue SumTerms(std::string_view side, int kind);
   CellDecimal ReferenceTerm(std::string_view term, int kind);
 
   CalcEngine& engine_;
   const SubTableGrids& grids_;
+  RulePlans* plans_;
+  std::vector<CellDecimal> cells_;  // by cell, row by row, valid where cellsRead_
+  std::vector<char> cellsRead_;
 };
 
 }  // namespace stats

@@ -39,6 +39,8 @@ bool CheckRun::CheckCurrentUnit(const CheckRunHooks& hooks) {
   korvel::TKORVELTable& zb = main_.zb;
   std::string& report = check_.runReport;
   check_.softReport.clear();
+  // The unit's sub-tables fill the cache afresh as they are checked.
+  cache_.initcache();
   const std::string unitName = main_.data.FieldByName(kUnit)->AsString();
   report += unitName;
   const size_t unitEnd = report.size();

@@ -8,6 +8,7 @@
 #include "stats/CheckRules.h"
 #include "stats/DataTableLayout.h"
 #include "stats/DatawheState.h"
+#include "stats/FormulaText.h"
 #include "stats/SubTableRecord.h"
 #include "stats/TmainData.h"
 
@@ -38,6 +39,17 @@ const std::string& SoftFailuresNote() {
   return note;
 }
 
+void EntryCheck::KeepLoadedSubTable() {
+  static const std::string kNumber = platform::Gbk("编号");
+  korvel::TKORVELTable& data = main_.data;
+  // A record being edited may differ from what the file holds.
+  if (data.State() != platform::dsBrowse) return;
+  const auto set = WholeNumber(main_.setNo());
+  if (!set) return;
+  cache_.Keep(static_cast<int32_t>(*set), main_.zb.FieldByName(kNumber)->AsInteger(),
+              data.FieldByName(kNumber)->AsInteger(), data.DatabaseName(), grids_);
+}
+
 void EntryCheck::SetCancel(std::function<bool()> cancelled) { engine_.SetCancel(std::move(cancelled)); }
 
 bool EntryCheck::Cancelled() const { return engine_.Cancelled(); }
@@ -47,10 +59,16 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   korvel::TKORVELTable& data = main_.data;
   korvel::TKORVELTable& zb = main_.zb;
   if (sender == CheckSender::CheckButton) my_svld(data, zb, true, grids_);
-  cache_.initcache();
-  if (sender == CheckSender::None) my_svld(data, zb, false, grids_);
+  if (sender == CheckSender::None) {
+    // The check of all tables empties the cache once per unit: the unit's sub-tables,
+    // each loaded once here, serve the inter-table rules of its later sub-tables.
+    my_svld(data, zb, false, grids_);
+    KeepLoadedSubTable();
+  } else {
+    cache_.initcache();
+  }
   engine_.SetGrids(grids_);
-  CheckRules rules(engine_, grids_);
+  CheckRules rules(engine_, grids_, &plans_);
   std::string hard, soft;
   // Evaluates one kind into the reports; true when no hard rule of it failed.
   const auto checkKind = [&](int kind) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "stats/CheckRules.h"
+
 namespace stats {
 
 class CalcCache;
@@ -53,10 +55,14 @@ class EntryCheck {
   std::string runReport;
 
  private:
+  // Puts the sub-table just loaded for the check of all tables into the cache.
+  void KeepLoadedSubTable();
+
   TmainData& main_;
   CalcEngine& engine_;
   CalcCache& cache_;
   SubTableGrids& grids_;
+  RulePlans plans_;  // the rule lines read, kept across checks
 };
 
 // The note in front of the soft failures: "(注:以下校核式一般情况下要成立,...)" and CR LF.

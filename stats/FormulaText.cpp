@@ -186,6 +186,11 @@ std::optional<int64_t> WholeNumber(std::string_view text) {
 }
 
 std::string FormulaValueText(double value, bool twoDecimals) {
+  // A whole number of at most 15 digits is its own 15-significant-digit form.
+  if (std::trunc(value) == value && std::fabs(value) < 1e15) {
+    const std::string digits = std::to_string(static_cast<int64_t>(value));
+    return twoDecimals ? digits + ".00" : digits;
+  }
   // The decimal form a reader sees: 15 significant digits.
   std::string text = platform::PlainFloatText(value);
   if (!twoDecimals) return text;

@@ -23,6 +23,8 @@ class SubTableSum {
   void WriteInto(TextGrid& tableGrid, TextGrid& appendixGrid) const;
 
  private:
+  void AddTableCells(std::string_view cells);
+
   SubTableSize size_;
   std::vector<CellSum> cells_;     // row by row
   std::vector<CellSum> appendix_;

@@ -66,6 +66,21 @@ TEST_F(CalcCacheTest, SlotsAndCounters) {
   EXPECT_EQ(cache().myload(1, 1, 4, message), 1);  // ties go to the lowest slot
 }
 
+// A sub-table loaded elsewhere is kept only when it came from the set's own data
+// table; a later load of it is then a hit that opens no table.
+TEST_F(CalcCacheTest, ASubTableLoadedFromTheSetsOwnDataIsKept) {
+  SubTableGrids grids;
+  my_svld(data(), zb(), false, grids);
+  grids.StringGrid1.Cells(0, 0) = "kept";
+  cache().Keep(1, 1, 3, Main().exeDir() + "data\\9\\", grids);
+  EXPECT_TRUE(cache().calcCache(1).Free());
+  cache().Keep(1, 1, 3, data().DatabaseName(), grids);
+  EXPECT_EQ(cache().calcCache(1), (CacheEntry{1, 1, 3, kCacheSlots}));
+  EXPECT_EQ(cache().myload(1, 1, -1, message), 1);
+  EXPECT_EQ(cache().Slot(1).StringGrid1.Cells(0, 0), "kept");
+  EXPECT_EQ(cache().TablesOpened(), 0);
+}
+
 TEST_F(CalcCacheTest, LookupTablesCloseWhenTheLastHoldEnds) {
   {
     LookupTablesHold run(cache());

@@ -191,6 +191,37 @@ TEST_F(CalcEngineTest, ListReferenceListsEachCellWithItsOwnSign) {
   EXPECT_EQ(single.ruleListing, "");
 }
 
+// A line is read once per sub-table size and kept: what it computes follows the
+// line's text, the table's size and the cells of each run, never an earlier run.
+TEST_F(CalcEngineTest, KeptLinesFollowTheirTextTheTableAndItsCells) {
+  engine.RunFormulaText("[4,1]=N:[1,1]+N:[1,2]");
+  EXPECT_EQ(grids.StringGrid1.Cells(0, 3), "5");
+  engine.RunFormulaText("[4,1]=N:[1,1]-N:[1,2]");  // the line changed
+  EXPECT_EQ(grids.StringGrid1.Cells(0, 3), "3");
+  grids.StringGrid1.Cells(0, 0) = "40";  // a cell changed between two runs
+  engine.RunFormulaText("[4,1]=N:[1,1]-N:[1,2]");
+  EXPECT_EQ(grids.StringGrid1.Cells(0, 3), "39");
+
+  // The same text on a smaller table: the list stops at its last row.
+  engine.RunFormulaText("[H,4]=N:[H,1]+N:[1,2];H=1...5");
+  EXPECT_EQ(grids.StringGrid1.Cells(3, 4), "6");
+  grids.StringGrid1.Resize(4, 3);
+  grids.StringGrid1.Cells(0, 2) = "12";
+  engine.RunFormulaText("[H,4]=N:[H,1]+N:[1,2];H=1...5");
+  EXPECT_EQ(grids.StringGrid1.Cells(3, 2), "13");
+  EXPECT_EQ(engine.tableErrors, "");
+}
+
+// A formula run computes values only: it leaves no cell listing behind that a later
+// check report would show.
+TEST_F(CalcEngineTest, AFormulaRunLeavesNoListingForTheChecks) {
+  engine.RunFormulaText("[4,1]=N:[1...3,1]+W:[5,2,1,1...3,#]");
+  EXPECT_EQ(grids.StringGrid1.Cells(0, 3), "27");
+  EXPECT_EQ(engine.ruleListing, "");
+  engine.mycalc("1+2+3,1", false);  // a check rule's reference still lists its cells
+  EXPECT_EQ(engine.ruleListing, "4+2+10");
+}
+
 TEST_F(CalcEngineTest, AMalformedEvaluationLeavesTheNextOneAlone) {
   EXPECT_EQ(engine.bb_calc2("N:[1,1]^N:[1,2]"), 0);
   EXPECT_EQ(engine.bb_calc2("N:[1,1]+N:[1,2]"), 5);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "stats/CellText.h"
+#include "stats/SubTableSum.h"
+#include "stats/SubTableText.h"
 
 using namespace stats;
 
@@ -75,6 +77,42 @@ TEST(CellSum, StoredCellsAddTheirNormalisedValue) {
     stored.AddStored(cell);
     normalised.Add(NormalisedCell(cell));
     EXPECT_EQ(stored.Value(), normalised.Value()) << cell;
+  }
+}
+
+// A sub-table's sums read cell by cell while the stored text is scanned equal the sums
+// of every visited cell added as stored, whatever the cells hold.
+TEST(SubTableSumScan, SumsEqualThoseOfEveryVisitedCell) {
+  const std::vector<std::string> kCells = {"",     "7",   "-3",    "12.5", "2.",  "007", "-0",    "0.00", ".5",
+                                           "-.5",  "-",   "1.2.3", " 4",   "5 ",  "abc", "1e5",   "99.99",
+                                           "123456789012345678", "1234567890123456789", "-12345678901234567.8"};
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<size_t> pick(0, kCells.size() - 1);
+  std::uniform_int_distribution<int> width(1, 5);
+  const SubTableSize size{3, 4, 0};
+  for (int round = 0; round < 200; ++round) {
+    SubTableSum sum(size);
+    std::vector<CellSum> expected(static_cast<size_t>(size.rows * size.columns));
+    for (int unit = 0; unit < 20; ++unit) {
+      std::string text;
+      for (int row = width(random); row > 0; --row) {
+        for (int col = width(random); col > 0; --col) text += kCells[pick(random)] + (col > 1 ? "," : "");
+        text += ";";
+      }
+      text += kCells[pick(random)];  // bytes after the last separator
+      sum.Add(text, "");
+      ScanStoredCells(StoredCells(text), size.rows, size.columns, [&](int col, int row, std::string_view cell) {
+        expected[static_cast<size_t>(row * size.columns + col)].AddStored(cell);
+      });
+    }
+    TextGrid table, appendix;
+    table.Resize(size.columns, size.rows);
+    appendix.Resize(0, 2);
+    sum.WriteInto(table, appendix);
+    for (int row = 0; row < size.rows; ++row)
+      for (int col = 0; col < size.columns; ++col)
+        ASSERT_EQ(table.Cells(col, row), expected[static_cast<size_t>(row * size.columns + col)].Value().ToCellText())
+            << round << " " << row << " " << col;
   }
 }
 

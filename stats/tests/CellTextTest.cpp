@@ -1,7 +1,10 @@
 // Normalising a typed cell and reading its value.
 #include "stats/CellText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,26 @@ TEST(CellText, ValueOfACell) {
   EXPECT_EQ(mystrtofloat("-" + huge + ".5"), -std::numeric_limits<double>::infinity());
   EXPECT_EQ(mystrtofloat(tiny), 0.0);
   EXPECT_EQ(mystrtofloat("-" + tiny), 0.0);
+}
+
+// Every cell reads as the full decimal parser reads it, bit for bit: short cells by
+// their digits and a power of ten, long ones by the parser.
+TEST(CellText, ValueOfACellIsTheParsersDouble) {
+  std::mt19937_64 random(20261215);
+  std::uniform_int_distribution<int> length(1, 19), digit(0, 9), decimals(0, 24);
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits;
+    for (int n = length(random); n > 0; --n) digits += static_cast<char>('0' + digit(random));
+    const int point = std::min<int>(decimals(random), static_cast<int>(digits.size()));
+    std::string cell = digits;
+    if (point > 0) cell = std::string(std::max(0, point + 1 - static_cast<int>(digits.size())), '0') + cell;
+    if (point > 0) cell.insert(cell.size() - point, ".");
+    if (i % 2) cell = "-" + cell;
+    if (mytrim(cell).empty()) continue;
+    double expected = 0;
+    std::from_chars(cell.data(), cell.data() + cell.size(), expected);
+    EXPECT_EQ(mystrtofloat(cell), expected) << cell;
+  }
 }
 
 }  // namespace

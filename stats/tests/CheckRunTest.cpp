@@ -91,6 +91,35 @@ TEST_F(CheckRunTest, ReportAndStatusesOfEveryUnit) {
       EXPECT_EQ(Status(unit, table), expectedStatus[unit - 1][table - 1]) << unit << " " << table;
 }
 
+// Inter-table rules read a unit's sub-tables as stored when the unit is checked: one
+// already checked (乙表 reads 甲表) and one not yet checked (甲表 reads 乙表), and a
+// cell changed between two checks is seen by the second.
+TEST_F(CheckRunTest, InterTableRulesReadTheCellsAsStoredAtEachCheck) {
+  SetRules(1, {"2<=1", "#1=2\r\n", "[1,1]>=0", "[1,1]<=[1,2,1,2,#]"});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Status(1, 1), 3);
+  EXPECT_EQ(Status(1, 2), 3);
+  StoreCells(1, 1, {{"5", "6"}, {"3", "3"}});
+  StoreCells(1, 2, {{"1", "4"}});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Status(1, 1), 1);  // 5 <= 4 fails
+  EXPECT_EQ(Status(1, 2), 1);  // 4 = 5 + 6 fails
+  EXPECT_NE(platform::GbkToUtf8(report).find("表间校:\r\n[1,2]=[1,1,1,1,#]+[1,1,1,2,#]\r\n 4≠11(5+6)\r\n"),
+            std::string::npos);
+}
+
+// Rule lines are kept as read between checks: a rule changed between two checks is
+// checked as newly written.
+TEST_F(CheckRunTest, ARuleChangedBetweenTwoChecksIsCheckedAsWritten) {
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Status(1, 1), 3);
+  SetRules(1, {"1<=2", "", "", ""});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Status(1, 1), 2);
+  EXPECT_NE(platform::GbkToUtf8(report).find("一处\r\n《甲表》, 第1表\r\n行校核:\r\n1<=2\r\n  (1)5>3\r\n  (2)5>3\r\n"),
+            std::string::npos);
+}
+
 TEST_F(CheckRunTest, CancelKeepsTheStatusesWritten) {
   EXPECT_FALSE(Run(2));
   EXPECT_EQ(Status(1, 1), 3);
