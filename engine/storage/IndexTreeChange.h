@@ -14,7 +14,11 @@ namespace korvel {
 
 class TIndexTreeChange {
  public:
-  TIndexTreeChange(TIndexPageStore& store, TIndexPath& path) : Store(store), Path(path) {}
+  TIndexTreeChange(TIndexPageStore& store, TIndexPath& path) : Store(store), Path(path) {
+    // Room for the pages of a usual path and its neighbours at once: a change is made
+    // for every key inserted.
+    pinned_.reserve(kPinnedAtOnce);
+  }
   ~TIndexTreeChange();
   TIndexTreeChange(const TIndexTreeChange&) = delete;
   TIndexTreeChange& operator=(const TIndexTreeChange&) = delete;
@@ -52,6 +56,7 @@ class TIndexTreeChange {
   template <typename Choose>
   void DescendChoosing(const Choose& choose);
 
+  static constexpr size_t kPinnedAtOnce = 16;
   std::vector<TPage*> pinned_;
 };
 
