@@ -791,10 +791,13 @@ class TDataCursor {
   void CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current);
   void InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo);
   // Indexes built at the end of a run of appends (TDataCursorIndexBuild.cpp): the
-  // restructure's new table gathers the keys of its non-unique secondary indexes, which
-  // no append can violate, and builds each of them once from its sorted keys.
-  void DeferSecondaryIndexKeys(int32_t records);
-  bool DefersKeysOf(const TIndexHandle& index) const;
+  // restructure's new table gathers the keys of its indexes and builds each of them
+  // once from its sorted keys; a unique index's gathered keys refuse a repeated key as
+  // the index itself would have.
+  void DeferIndexKeys(int32_t records);
+  // The gathered keys of an index built at the end; nullptr for an index filled as
+  // records come.
+  const TIndexKeyRun* DeferredKeysOf(const TIndexHandle& index) const;
   void KeepDeferredIndexKeys(const uint8_t* record, int32_t slot);
   void BuildDeferredIndexes();
   void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,

@@ -70,7 +70,10 @@ void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current)
       order.BuildKey(current, old.data());
       if (order.CompareKeys(key.data(), old.data()) == 0) continue;
     }
-    if (index->IsDuplicate(files_, key.data())) RaiseIndex(KORVEL_KEYVIOL, index->Name());
+    const TIndexKeyRun* deferred = DeferredKeysOf(*index);
+    const bool repeated = deferred != nullptr ? index->RefusesRepeatedKeys() && deferred->HoldsEqual(key.data())
+                                              : index->IsDuplicate(files_, key.data());
+    if (repeated) RaiseIndex(KORVEL_KEYVIOL, index->Name());
   }
   if (!suppressAutoInc_) return;
   if (current != nullptr && RecordId(current) == RecordId(buffer)) return;
@@ -82,7 +85,7 @@ void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current)
 void TDataCursor::InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo) {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   for (TIndexHandle* index : RecordIndexes()) {
-    if (DefersKeysOf(*index)) continue;
+    if (DeferredKeysOf(*index) != nullptr) continue;
     index->Order().BuildKey(buffer, key.data());
     index->InsertKey(files_, key.data(), slot);
     undo.changes.push_back({index, key, {}, slot});

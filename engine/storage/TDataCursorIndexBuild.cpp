@@ -7,23 +7,26 @@
 
 namespace korvel {
 
-// A non-unique index's keys end in the record identifier, which the appends keep
-// distinct: no append can meet such a key twice. Room is made for `records` keys.
-void TDataCursor::DeferSecondaryIndexKeys(int32_t records) {
+// Every index of the new table is empty when the copy starts. A non-unique index's keys
+// end in the record identifier, which the appends keep distinct: no append can meet
+// such a key twice; a unique index's keys are checked against those gathered before.
+// Room is made for `records` keys.
+void TDataCursor::DeferIndexKeys(int32_t records) {
   deferredIndexKeys_.clear();
   for (TIndexHandle* index : RecordIndexes()) {
-    if (index->Number() == kPrimaryIndex || index->RefusesRepeatedKeys() || index->RootPage() != 0) continue;
+    if (index->RootPage() != 0) continue;
     auto run = std::make_unique<TIndexKeyRun>(index->Order().Descriptor.KeyLength);
     run->Reserve(static_cast<size_t>(records));
+    if (index->RefusesRepeatedKeys()) run->RefuseRepeats(index->Order());
     deferredIndexKeys_.emplace_back(index->Number(), std::move(run));
   }
 }
 
-bool TDataCursor::DefersKeysOf(const TIndexHandle& index) const {
+const TIndexKeyRun* TDataCursor::DeferredKeysOf(const TIndexHandle& index) const {
   for (const auto& [number, run] : deferredIndexKeys_) {
-    if (number == index.Number()) return true;
+    if (number == index.Number()) return run.get();
   }
-  return false;
+  return nullptr;
 }
 
 void TDataCursor::KeepDeferredIndexKeys(const uint8_t* record, int32_t slot) {

@@ -87,7 +87,7 @@ void TDataCursor::RestructureByCopy(TRestructurePlan& plan, TDataLossReporter& l
     // The records keep their identifiers.
     target.suppressAutoInc_ = true;
     target.SelectIndex(kRecordOrderIndex);
-    target.DeferSecondaryIndexKeys(GetTableRecordCount());
+    target.DeferIndexKeys(GetTableRecordCount());
     const bool completed = CopyRecords(plan, target, losses);
     if (completed) target.BuildDeferredIndexes();
     target.DataFile().SetLastAutoInc(static_cast<uint32_t>(plan.LastAutoInc));

@@ -2,8 +2,22 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace korvel {
+
+TIndexKeyRun::TIndexKeyRun(TIndexKeyRun&& other)
+    : keyLength_(other.keyLength_),
+      keys_(std::move(other.keys_)),
+      slots_(std::move(other.slots_)),
+      sorted_(std::move(other.sorted_)),
+      next_(other.next_),
+      refusing_(other.refusing_),
+      ascending_(other.ascending_),
+      held_(TEntryOrder{this}) {
+  for (uint32_t entry : other.held_) held_.insert(held_.end(), entry);
+  other.held_.clear();
+}
 
 void TIndexKeyRun::Reserve(size_t count) {
   keys_.reserve(count * keyLength_);
@@ -11,8 +25,32 @@ void TIndexKeyRun::Reserve(size_t count) {
 }
 
 void TIndexKeyRun::Add(const uint8_t* key, int32_t slot) {
+  const auto entry = static_cast<uint32_t>(slots_.size());
   keys_.insert(keys_.end(), key, key + keyLength_);
   slots_.push_back(slot);
+  if (refusing_ == nullptr) return;
+  if (ascending_ && entry > 0 && refusing_->CompareKeys(KeyAt(entry - 1), KeyAt(entry)) >= 0) {
+    ascending_ = false;
+    // The entries so far ascend: each goes in at the tree's end.
+    for (uint32_t earlier = 0; earlier < entry; ++earlier) held_.insert(held_.end(), earlier);
+  }
+  if (!ascending_) held_.insert(entry);
+}
+
+bool TIndexKeyRun::HoldsEqual(const uint8_t* key) const {
+  if (!ascending_) return held_.find(key) != held_.end();
+  const auto count = static_cast<uint32_t>(slots_.size());
+  if (count == 0 || refusing_->CompareKeys(KeyAt(count - 1), key) < 0) return false;
+  uint32_t low = 0, high = count;  // the first entry not below the key lies in [low, high]
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (refusing_->CompareKeys(KeyAt(middle), key) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return refusing_->CompareKeys(KeyAt(low), key) == 0;
 }
 
 // Entries were added in slot order, so the entry number breaks ties by slot.
