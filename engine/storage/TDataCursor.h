@@ -791,9 +791,9 @@ class TDataCursor {
   void CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current);
   void InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo);
   // Indexes built at the end of a run of appends (TDataCursorIndexBuild.cpp): the
-  // restructure's new table gathers the keys of its indexes and builds each of them
-  // once from its sorted keys; a unique index's gathered keys refuse a repeated key as
-  // the index itself would have.
+  // restructure's new table gathers the keys of its indexes (its deleted-slot index
+  // too) and builds each of them once from its sorted keys; a unique index's gathered
+  // keys refuse a repeated key as the index itself would have.
   void DeferIndexKeys(int32_t records);
   // The gathered keys of an index built at the end; nullptr for an index filled as
   // records come.

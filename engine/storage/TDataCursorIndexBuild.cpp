@@ -20,6 +20,14 @@ void TDataCursor::DeferIndexKeys(int32_t records) {
     if (index->RefusesRepeatedKeys()) run->RefuseRepeats(index->Order());
     deferredIndexKeys_.emplace_back(index->Number(), std::move(run));
   }
+  // The deleted-slot index keys the records' identifiers, which the copy keeps: one
+  // that a record before had is refused as that index would refuse it.
+  TIndexHandle& deletedSlots = Handle(kDeletedIndex);
+  if (deletedSlots.RootPage() != 0) return;
+  auto run = std::make_unique<TIndexKeyRun>(kDeletedIndexKeyLength);
+  run->Reserve(static_cast<size_t>(records));
+  run->RefuseRepeats(deletedSlots.Order());
+  deferredIndexKeys_.emplace_back(kDeletedIndex, std::move(run));
 }
 
 const TIndexKeyRun* TDataCursor::DeferredKeysOf(const TIndexHandle& index) const {
@@ -33,7 +41,11 @@ void TDataCursor::KeepDeferredIndexKeys(const uint8_t* record, int32_t slot) {
   if (deferredIndexKeys_.empty()) return;
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   for (auto& [number, run] : deferredIndexKeys_) {
-    Handle(number).Order().BuildKey(record, key.data());
+    if (number == kDeletedIndex) {
+      TCursorIndex::BuildDeletedKey(record, key.data());
+    } else {
+      Handle(number).Order().BuildKey(record, key.data());
+    }
     run->Add(key.data(), slot);
   }
 }
