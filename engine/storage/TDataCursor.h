@@ -79,6 +79,7 @@ struct TTableSortOptions;
 struct TTableRestructureParams;
 class TDataLossReporter;
 struct TRestructurePlan;
+struct TCopiedField;
 enum class TRestructureWay;
 
 class TDataCursor {
@@ -1110,8 +1111,8 @@ class TDataCursor {
   // Copies every live record; false when the hook stopped the copy.
   bool CopyRecords(const TRestructurePlan& plan, TDataCursor& target, TDataLossReporter& losses);
   // Fills the target's buffer from the record; false when the hook stopped the copy.
-  bool ConvertRecord(const TRestructurePlan& plan, TDataCursor& target, const uint8_t* record, uint8_t* buffer,
-                     TDataLossReporter& losses);
+  bool ConvertRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,
+                     uint8_t* buffer, TDataLossReporter& losses);
   void RebuildIndexes(TRestructurePlan& plan, TDataLossReporter& losses);
   void FillRebuiltIndexes(const std::vector<uint8_t>& marked, bool textMarked, TDataLossReporter& losses);
   void RewriteDescriptors(const TRestructurePlan& plan);
