@@ -1,6 +1,9 @@
 #include "engine/storage/TIndexKeyRun.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <numeric>
 #include <utility>
 
@@ -14,7 +17,8 @@ TIndexKeyRun::TIndexKeyRun(TIndexKeyRun&& other)
       next_(other.next_),
       refusing_(other.refusing_),
       ascending_(other.ascending_),
-      held_(TEntryOrder{this}) {
+      held_(TEntryOrder{this}),
+      hashed_(std::move(other.hashed_)) {
   for (uint32_t entry : other.held_) held_.insert(held_.end(), entry);
   other.held_.clear();
 }
@@ -29,16 +33,56 @@ void TIndexKeyRun::Add(const uint8_t* key, int32_t slot) {
   keys_.insert(keys_.end(), key, key + keyLength_);
   slots_.push_back(slot);
   if (refusing_ == nullptr) return;
+  const bool hashing = refusing_->EqualKeysHaveEqualBytes();
   if (ascending_ && entry > 0 && refusing_->CompareKeys(KeyAt(entry - 1), KeyAt(entry)) >= 0) {
     ascending_ = false;
     // The entries so far ascend: each goes in at the tree's end.
-    for (uint32_t earlier = 0; earlier < entry; ++earlier) held_.insert(held_.end(), earlier);
+    for (uint32_t earlier = 0; earlier < entry; ++earlier) {
+      if (hashing) {
+        HashEntry(earlier);
+      } else {
+        held_.insert(held_.end(), earlier);
+      }
+    }
   }
-  if (!ascending_) held_.insert(entry);
+  if (ascending_) return;
+  if (hashing) {
+    HashEntry(entry);
+  } else {
+    held_.insert(entry);
+  }
+}
+
+size_t TIndexKeyRun::HashOf(const uint8_t* key) const {
+  return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(key), keyLength_));
+}
+
+// Linear probing; the table doubles when half full, its entries placed again.
+void TIndexKeyRun::HashEntry(uint32_t entry) {
+  if ((static_cast<size_t>(entry) + 1) * 2 > hashed_.size()) {
+    std::vector<uint32_t> before(std::max<size_t>(hashed_.size() * 2, 1024), 0);
+    hashed_.swap(before);
+    for (uint32_t kept : before) {
+      if (kept != 0) HashEntry(kept - 1);
+    }
+  }
+  const size_t mask = hashed_.size() - 1;
+  size_t place = HashOf(KeyAt(entry)) & mask;
+  while (hashed_[place] != 0) place = (place + 1) & mask;
+  hashed_[place] = entry + 1;
+}
+
+bool TIndexKeyRun::HashHolds(const uint8_t* key) const {
+  const size_t mask = hashed_.size() - 1;
+  size_t place = HashOf(key) & mask;
+  for (; hashed_[place] != 0; place = (place + 1) & mask) {
+    if (std::memcmp(KeyAt(hashed_[place] - 1), key, keyLength_) == 0) return true;
+  }
+  return false;
 }
 
 bool TIndexKeyRun::HoldsEqual(const uint8_t* key) const {
-  if (!ascending_) return held_.find(key) != held_.end();
+  if (!ascending_) return hashed_.empty() ? held_.find(key) != held_.end() : HashHolds(key);
   const auto count = static_cast<uint32_t>(slots_.size());
   if (count == 0 || refusing_->CompareKeys(KeyAt(count - 1), key) < 0) return false;
   uint32_t low = 0, high = count;  // the first entry not below the key lies in [low, high]

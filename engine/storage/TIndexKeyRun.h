@@ -36,7 +36,8 @@ class TIndexKeyRun {
   void RefuseRepeats(const TKeyOrder& order) { refusing_ = &order; }
   // After RefuseRepeats: whether a key equal to this one in the index's order was added.
   // While the keys come ascending (a table copied in its key order) one comparison with
-  // the last answers most; keys out of order are kept in a search tree from then on.
+  // the last answers most; keys out of order are kept from then on in a hash table
+  // where equal keys have equal bytes, else in a search tree.
   bool HoldsEqual(const uint8_t* key) const;
 
   // Sorts the keys in the index's order, equal keys by slot, and starts handing them
@@ -62,6 +63,11 @@ class TIndexKeyRun {
     int Compare(const uint8_t* a, const uint8_t* b) const { return run->refusing_->CompareKeys(a, b); }
   };
 
+  // The hash table of entries, for an order whose equal keys have equal bytes.
+  size_t HashOf(const uint8_t* key) const;
+  void HashEntry(uint32_t entry);
+  bool HashHolds(const uint8_t* key) const;
+
   size_t keyLength_;
   std::vector<uint8_t> keys_;
   std::vector<int32_t> slots_;
@@ -70,6 +76,8 @@ class TIndexKeyRun {
   const TKeyOrder* refusing_ = nullptr;  // set by RefuseRepeats
   bool ascending_ = true;                // every key so far above the one before
   std::set<uint32_t, TEntryOrder> held_;  // every entry, once the keys stopped ascending
+  // Or, hashed: entry + 1 in each used place, 0 in a free one; at most half are used.
+  std::vector<uint32_t> hashed_;
 };
 
 }  // namespace korvel

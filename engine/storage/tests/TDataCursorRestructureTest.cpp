@@ -322,7 +322,8 @@ TEST_F(RestructureTest, IndexesBuiltAtOnceWalkAsIndexesFilledKeyByKey) {
 // A table copied into a new one builds its primary and unique indexes too after the
 // copy, from the keys gathered on the way: the records that a repeated key keeps out,
 // the violations reported, the records kept and each index's order are those of a table
-// filled record by record, keys coming ascending (one comparison each) or out of order.
+// filled record by record, keys coming ascending (one comparison each) or out of order,
+// in a table whose keys compare as bytes and in one with a language.
 TEST_F(RestructureTest, ACopyKeepsOutTheRecordsOfRepeatedKeysAsAppendsOneByOneWould) {
   constexpr int kRows = 2500;  // several leaves' worth of keys
   constexpr int kKey = 1, kText = 2;
@@ -341,47 +342,53 @@ TEST_F(RestructureTest, ACopyKeepsOutTheRecordsOfRepeatedKeysAsAppendsOneByOneWo
       {"ascending", [](int i) { return i / 3; }},              // repeats of the last key
       {"out of order", [](int i) { return i * 7919 % 1601; }},  // repeats anywhere
   };
-  for (const auto& [what, keyOf] : keyOrders) {
-    const std::string source = std::string("s") + what[0], reference = std::string("r") + what[0];
-    Create(source, Definition({Field("Key", edtInteger), Field("Text", edtString, 20)}, {}, {}));
-    TDataCursor& cursor = Open(source);
-    std::vector<TRow> rows;
-    for (int i = 1; i <= kRows; ++i) {
-      rows.emplace_back(keyOf(i), "t" + std::to_string(i * 4001 % 2003));  // the text repeats too
-      RecordBuffer record(cursor);
-      record.SetInt(kKey, rows.back().first);
-      record.SetText(kText, rows.back().second);
-      cursor.AppendRecord(record.data(), false);
-    }
-    cursors.clear();
-    TTableRestructureParams params = Current(source);
-    params.Definition.Indexes[0] = Index("", {kKey}, true);
-    params.Definition.SecondaryCount = 1;
-    params.Definition.Indexes[1] = Index("ByText", {kText}, true);
-    params.Definition.Fields[1].Size = 30;  // the records are copied
-    std::vector<TLoss> losses;
-    Restructure(source, params, &losses);
-    EXPECT_EQ(Consistency(source), "") << what;
-
-    Create(reference, params.Definition);
-    TDataCursor& filled = Open(reference);
-    std::vector<TLoss> refused;
-    for (const auto& [key, text] : rows) {
-      RecordBuffer record(filled);
-      record.SetInt(kKey, key);
-      record.SetText(kText, text);
-      try {
-        filled.AppendRecord(record.data(), false);
-      } catch (const EKORVELEngineError& error) {
-        ASSERT_EQ(error.ErrorCode, KORVEL_KEYVIOL) << what;
-        refused.push_back({kLossKeyViolation, error.ErrorIndex});
+  for (const uint16_t language : {uint16_t{0}, uint16_t{1033}}) {
+    for (const auto& [what, keyOf] : keyOrders) {
+      SCOPED_TRACE(language);
+      const std::string tag = what[0] + std::to_string(language);
+      const std::string source = "s" + tag, reference = "r" + tag;
+      TTableCreateParams plain = Definition({Field("Key", edtInteger), Field("Text", edtString, 20)}, {}, {});
+      plain.LanguageId = language;
+      Create(source, plain);
+      TDataCursor& cursor = Open(source);
+      std::vector<TRow> rows;
+      for (int i = 1; i <= kRows; ++i) {
+        rows.emplace_back(keyOf(i), "t" + std::to_string(i * 4001 % 2003));  // the text repeats too
+        RecordBuffer record(cursor);
+        record.SetInt(kKey, rows.back().first);
+        record.SetText(kText, rows.back().second);
+        cursor.AppendRecord(record.data(), false);
       }
-    }
-    cursors.clear();
-    EXPECT_GT(refused.size(), 500u) << what;
-    EXPECT_EQ(losses, refused) << what;
-    for (int index : {int{kRecordOrderIndex}, 0, 1}) {
-      EXPECT_EQ(rowsOf(source, index), rowsOf(reference, index)) << what << " index " << index;
+      cursors.clear();
+      TTableRestructureParams params = Current(source);
+      params.Definition.Indexes[0] = Index("", {kKey}, true);
+      params.Definition.SecondaryCount = 1;
+      params.Definition.Indexes[1] = Index("ByText", {kText}, true);
+      params.Definition.Fields[1].Size = 30;  // the records are copied
+      std::vector<TLoss> losses;
+      Restructure(source, params, &losses);
+      EXPECT_EQ(Consistency(source), "") << what;
+
+      Create(reference, params.Definition);
+      TDataCursor& filled = Open(reference);
+      std::vector<TLoss> refused;
+      for (const auto& [key, text] : rows) {
+        RecordBuffer record(filled);
+        record.SetInt(kKey, key);
+        record.SetText(kText, text);
+        try {
+          filled.AppendRecord(record.data(), false);
+        } catch (const EKORVELEngineError& error) {
+          ASSERT_EQ(error.ErrorCode, KORVEL_KEYVIOL) << what;
+          refused.push_back({kLossKeyViolation, error.ErrorIndex});
+        }
+      }
+      cursors.clear();
+      EXPECT_GT(refused.size(), 500u) << what;
+      EXPECT_EQ(losses, refused) << what;
+      for (int index : {int{kRecordOrderIndex}, 0, 1}) {
+        EXPECT_EQ(rowsOf(source, index), rowsOf(reference, index)) << what << " index " << index;
+      }
     }
   }
 }
