@@ -1134,6 +1134,9 @@ class TDataCursor {
   bool restructureTarget_ = false;
   // The indexes whose keys appends gather instead of inserting, with their keys.
   std::vector<std::pair<uint8_t, std::unique_ptr<TIndexKeyRun>>> deferredIndexKeys_;
+  // The text-index keys of the append in progress, gathered when that index is built at
+  // the end: they join its keys once the record is written.
+  std::vector<uint8_t> pendingTextKeys_;
   bool suppressAutoInc_ = false;
   // Appends leave out the deleted-slot keys of new slots; the first such slot (0: none).
   bool deferDeletedKeys_ = false;

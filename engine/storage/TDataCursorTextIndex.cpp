@@ -91,12 +91,20 @@ bool TDataCursor::IsStopWord(const std::string& word) const {
 void TDataCursor::InsertTextKeys(uint16_t field, const TLanguageStringList& words, const uint8_t* record,
                                  int32_t slot, TKeyUndo* undo, bool& changed) {
   TIndexHandle& text = Handle(kTextIndex);
+  // A text index built at the end of a copy (whose table only ever appends) takes the
+  // keys after the record is written.
+  const bool gathered = DeferredKeysOf(text) != nullptr;
   // A memo has hundreds of words: each key is made in place, and only an undo keeps a
   // copy, of the key's own length.
   uint8_t key[kTextIndexKeyLength];
   for (int i = 0; i < words.Count(); ++i) {
     if (IsStopWord(words.Strings(i))) continue;
     FillTextIndexKey(field, words.Strings(i), RecordIdentifier(record), key);
+    if (gathered) {
+      pendingTextKeys_.insert(pendingTextKeys_.end(), key, key + kTextIndexKeyLength);
+      changed = true;
+      continue;
+    }
     // Two words of the list may make one key (they differ past the key's length).
     if (!text.InsertKeyUnlessHeld(files_, key, slot)) continue;
     if (undo != nullptr) {
@@ -133,6 +141,7 @@ void TDataCursor::ForEachTextFieldWords(const uint8_t* record,
 }
 
 void TDataCursor::AddTextIndexEntries(const uint8_t* record, int32_t slot, TKeyUndo* undo) {
+  pendingTextKeys_.clear();  // those of an append that failed
   bool changed = false;
   ForEachTextFieldWords(record, [&](uint16_t field, const TLanguageStringList& words) {
     InsertTextKeys(field, words, record, slot, undo, changed);

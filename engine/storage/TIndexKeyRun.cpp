@@ -108,6 +108,13 @@ void TIndexKeyRun::Sort(const TKeyOrder& order) {
   next_ = 0;
 }
 
+void TIndexKeyRun::DropRepeats(const TKeyOrder& order) {
+  const auto repeats = [&](uint32_t first, uint32_t second) {
+    return order.CompareKeys(KeyAt(first), KeyAt(second)) == 0;
+  };
+  sorted_.erase(std::unique(sorted_.begin(), sorted_.end(), repeats), sorted_.end());
+}
+
 // Equal keys lie together, their lowest slot first: the second of each group is
 // where that key repeats.
 int32_t TIndexKeyRun::FirstRepeatSlot(const TKeyOrder& order) const {

@@ -43,6 +43,9 @@ class TIndexKeyRun {
   // Sorts the keys in the index's order, equal keys by slot, and starts handing them
   // out from the first.
   void Sort(const TKeyOrder& order);
+  // After Sort: hands out only the first of keys that are equal in the index's order
+  // (the one added first), as inserting each key unless the index holds it would.
+  void DropRepeats(const TKeyOrder& order);
   // After Sort: the lowest slot whose key a lower slot has already, i.e. the slot at
   // which adding the keys one by one in slot order would first meet a key twice; 0
   // when every key is distinct.

@@ -393,6 +393,39 @@ TEST_F(RestructureTest, ACopyKeepsOutTheRecordsOfRepeatedKeysAsAppendsOneByOneWo
   }
 }
 
+// The text index of a table copied into a new one is built after the copy from every
+// record's words, sorted once: it holds the keys that the table's own, filled record by
+// record, held (a walk in its order meets the same records), and searches find them.
+TEST_F(RestructureTest, ATextIndexBuiltAfterTheCopyWalksAsTheOneFilledRecordByRecord) {
+  Make("tx", 900);  // names and memos share words; one record deleted
+  TDataCursor& cursor = Open("tx");
+  RecordBuffer record(cursor);
+  record.SetText(kName, "Cat cat CAT");
+  record.PutMemo(kNote, "cat " + std::string(70, 'x') + "a " + std::string(70, 'x') + "b memo");
+  cursor.AppendRecord(record.data(), false);
+  cursor.FreeRecordBlobs(record.data());
+  cursors.clear();
+  const auto textOrder = [&] {
+    TDataCursor& walked = Open("tx");
+    walked.SetIndexNumber(kTextIndex);
+    walked.SetToBegin();
+    RecordBuffer row(walked);
+    std::vector<std::string> rows;
+    while (walked.GetNextRecord(row.data()) == 0) {
+      rows.push_back(std::to_string(GetU32(row.data() + kRecordOffIdentifier)) + ":" + row.Text(kName));
+    }
+    cursors.clear();
+    return rows;
+  };
+  const std::vector<std::string> before = textOrder();
+  ASSERT_GT(before.size(), 1500u);  // several leaves of keys
+  TTableRestructureParams params = Current("tx");
+  params.Definition.Fields[0].Size = 30;  // the records are copied
+  Restructure("tx", params);
+  EXPECT_EQ(textOrder(), before);
+  EXPECT_EQ(Consistency("tx"), "");
+}
+
 // Of two new unique indexes that both meet a key twice, the rebuild names the one whose
 // repeat comes at the lower slot, as filling them record by record would: here the
 // second index, although the first is built first.
