@@ -1,5 +1,6 @@
 #include "engine/base/IndexKeys.h"
 
+#include "engine/base/EngineRelease.h"
 #include "engine/base/KeyBytes.h"
 #include "engine/base/LocaleRoutines.h"
 
@@ -98,8 +99,43 @@ int CompareDeletedIndexKeys(const uint8_t* first, const uint8_t* second, int len
   return CompareKeyBytes(first, second, static_cast<uint16_t>(length), false);
 }
 
+namespace {
+
+// The first byte position below `length` where the keys differ, `length` when none.
+int FirstDifference(const uint8_t* first, const uint8_t* second, int from, int length) {
+  int at = from;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, first + at, sizeof a);
+    std::memcpy(&b, second + at, sizeof b);
+    if (a != b) return at + __builtin_ctzll(a ^ b) / 8;  // little-endian: the lowest byte comes first
+  }
+  while (at < length && first[at] == second[at]) ++at;
+  return at;
+}
+
+// The text-index order of a table whose words compare as bytes, in one pass over the
+// keys: the word is its bytes up to its zero end (bytes after that end never count),
+// a word that ends where the other goes on sorts first.
+int CompareTextIndexKeysAsBytes(const uint8_t* first, const uint8_t* second, int length) {
+  const int wordEnd = std::min(kTextIndexPrefix + kTextIndexWord, length);
+  int at = FirstDifference(first, second, 0, length);
+  if (at >= kTextIndexPrefix && at < wordEnd) {
+    // Equal words that ended before the difference: the identifiers decide.
+    const void* end = std::memchr(first + kTextIndexPrefix, 0, static_cast<size_t>(at - kTextIndexPrefix));
+    if (end != nullptr) at = FirstDifference(first, second, wordEnd, length);
+  }
+  if (at >= length) return 0;
+  return first[at] < second[at] ? -1 : 1;
+}
+
+}  // namespace
+
 int CompareTextIndexKeys(uint16_t languageId, uint16_t sortId, const uint8_t* first, const uint8_t* second,
                          int length) {
+  if (languageId == 0 && IsRelease324() && length <= kTextIndexKeyLength) {
+    return CompareTextIndexKeysAsBytes(first, second, length);
+  }
   int offset = std::min(kTextIndexPrefix, length);
   if (int c = CompareKeyBytes(first, second, static_cast<uint16_t>(offset), false); c != 0) return c;
   const int wordBytes = std::min(kTextIndexWord, length - offset);

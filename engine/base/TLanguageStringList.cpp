@@ -52,6 +52,15 @@ int TLanguageStringList::Add(std::string_view text, int64_t object) {
   return index;
 }
 
+int TLanguageStringList::AddInOrder(std::string_view text, int64_t object) {
+  if (sorted && duplicates == Duplicates::Ignore && !items_.empty() &&
+      Compare(items_.back().text, text, kWholeStrings) == 0) {
+    return Count() - 1;
+  }
+  items_.push_back(Item{std::string(text), object});
+  return Count() - 1;
+}
+
 void TLanguageStringList::Delete(int index) {
   items_.erase(items_.begin() + (&items_.at(static_cast<size_t>(index)) - items_.data()));
 }

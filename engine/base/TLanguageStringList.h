@@ -34,6 +34,10 @@ class TLanguageStringList {
   // Adds the text; a sorted list that ignores duplicates keeps an equal entry and
   // returns its index instead. Returns the entry's index.
   int Add(std::string_view text, int64_t object = 0);
+  // As Add, for a text that no entry sorts after: the caller adds its texts in the
+  // list's order, so no search is made. A sorted list that ignores duplicates returns
+  // its last entry when the text equals it.
+  int AddInOrder(std::string_view text, int64_t object = 0);
   void Delete(int index);
   void Clear() { items_.clear(); }
 

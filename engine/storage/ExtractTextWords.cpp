@@ -12,9 +12,10 @@ namespace {
 
 constexpr int64_t kMaxWordCount = 65535;
 
-// Counts one word into the list as the list's own Add does.
-void AddWord(TLanguageStringList& words, std::string_view word, int64_t occurrences) {
-  const int index = words.Add(word, 0);
+// Counts one word into the list as the list's own Add does; `inOrder` when no entry of
+// the list sorts after the word.
+void AddWord(TLanguageStringList& words, std::string_view word, int64_t occurrences, bool inOrder = false) {
+  const int index = inOrder ? words.AddInOrder(word, 0) : words.Add(word, 0);
   words.SetObject(index, std::min(words.Objects(index) + occurrences, kMaxWordCount));
 }
 
@@ -42,10 +43,10 @@ class TWordSpellings {
   // Puts the words into the sorted list that keeps one entry of equal words: in the
   // list's order, so that each goes at its end, and equal spellings in the order they
   // first occurred, so that the entry keeps the first, as adding every word in turn
-  // would.
+  // would; each comes after every entry of the list then, which takes it without a search.
   void MoveTo(TLanguageStringList& words) {
     spellings_.Sort();
-    for (int i = 0; i < spellings_.Count(); ++i) AddWord(words, spellings_.Strings(i), spellings_.Objects(i));
+    for (int i = 0; i < spellings_.Count(); ++i) AddWord(words, spellings_.Strings(i), spellings_.Objects(i), true);
   }
 
  private:

@@ -7,7 +7,8 @@
 namespace korvel {
 
 TIndexTreeChange::~TIndexTreeChange() {
-  for (TPage* page : pinned_) Store.ReleasePage(page);
+  for (size_t i = 0; i < pinnedInPlace_; ++i) Store.ReleasePage(pinned_[i]);
+  for (TPage* page : pinnedMore_) Store.ReleasePage(page);
 }
 
 void TIndexTreeChange::RaiseCorrupt() const {

@@ -32,7 +32,13 @@ class TIndexTreeChange {
   // write lock, where the table cannot change under the cursor; a fetch that is told to
   // start again is simply repeated.
   TPage* Fetch(int32_t number);
-  void Pin(TPage* page) { pinned_.push_back(page); }
+  void Pin(TPage* page) {
+    if (pinnedInPlace_ < pinned_.size()) {
+      pinned_[pinnedInPlace_++] = page;
+    } else {
+      pinnedMore_.push_back(page);
+    }
+  }
   // Descends from the root to the leaf for `key`, filling the path and Pages.
   void Descend(const uint8_t* key, bool forDelete);
   // Descends from the root along the last entry of every page to the last leaf entry.
@@ -52,7 +58,11 @@ class TIndexTreeChange {
   template <typename Choose>
   void DescendChoosing(const Choose& choose);
 
-  std::vector<TPage*> pinned_;
+  // The pages pinned, in order: those of a usual path and its neighbours in place (a
+  // change is made for every key inserted), any more after them.
+  std::array<TPage*, 16> pinned_{};
+  size_t pinnedInPlace_ = 0;
+  std::vector<TPage*> pinnedMore_;
 };
 
 }  // namespace korvel

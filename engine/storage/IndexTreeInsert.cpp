@@ -9,7 +9,7 @@
 // path change, none of which can fail any more.
 
 #include <algorithm>
-#include <deque>
+#include <array>
 
 #include "engine/storage/IndexTree.h"
 #include "engine/storage/IndexTreeChange.h"
@@ -90,25 +90,18 @@ class TInsertion {
       overfull = parent->Count + 1 > parent->Capacity();
     }
     try {
-      for (int i = 0; i < splitting + (rootSplits ? 1 : 0); ++i) reserved_.push_back(Allocate());
+      for (int i = 0; i < splitting + (rootSplits ? 1 : 0); ++i) reserved_[reservedEnd_++] = Allocate();
       for (int l = change_.LeafLevel; l > change_.LeafLevel - splitting; --l) {
         int32_t next = change_.Pages[l]->Next;
         neighbours_[l] = next != 0 ? change_.Fetch(next) : nullptr;
       }
     } catch (...) {
-      while (!reserved_.empty()) {
-        change_.Store.FreePage(reserved_.back());
-        reserved_.pop_back();
-      }
+      while (reservedEnd_ > reservedFirst_) change_.Store.FreePage(reserved_[--reservedEnd_]);
       throw;
     }
   }
 
-  TPage* TakeReserved() {
-    TPage* page = reserved_.front();
-    reserved_.pop_front();
-    return page;
-  }
+  TPage* TakeReserved() { return reserved_[reservedFirst_++]; }
 
   // The page at `level` has just taken an entry at the path position: first keys,
   // then the split if it is overfull, continuing into the parent.
@@ -189,7 +182,11 @@ class TInsertion {
 
   TIndexTreeChange change_;
   TEdgeSplit edgeSplit_;
-  std::deque<TPage*> reserved_;
+  // The pages a split takes, one per splitting level and one for a new root, handed
+  // out from the first; kept in place because every insertion of a key makes one.
+  std::array<TPage*, kMaxIndexLevels + 2> reserved_{};
+  size_t reservedFirst_ = 0;
+  size_t reservedEnd_ = 0;
   std::array<TPage*, kMaxIndexLevels + 1> neighbours_{};
 };
 

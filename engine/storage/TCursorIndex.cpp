@@ -1,7 +1,10 @@
 #include "engine/storage/TCursorIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "engine/base/KeyBytes.h"
 
@@ -51,24 +54,44 @@ int TCursorIndex::CompareKeys(const uint8_t* a, const uint8_t* b, int length) co
 }
 
 void TCursorIndex::BuildKey(const uint8_t* record, uint8_t* key) const {
-  // The key routines may upper-case string values in place: they get copies.
-  std::vector<std::vector<uint8_t>> copies(Fields.size());
-  std::vector<uint8_t*> values(Fields.size(), nullptr);
+  // The key routines may upper-case string values in place: they get copies, each with
+  // room for a string's terminating zero, side by side in one buffer (on the stack for
+  // the usual key: every record written builds its keys).
+  constexpr size_t kUsualCopies = 512;
+  size_t needed = 0;
+  for (const TCursorKeyField& field : Fields) needed += (field.AutoIncrement ? 4 : field.Shape.physicalSize) + 1u;
+  uint8_t usual[kUsualCopies];
+  std::vector<uint8_t> large;
+  uint8_t* copies = usual;
+  if (needed > kUsualCopies) {
+    large.resize(needed);
+    copies = large.data();
+  }
+  std::array<uint8_t*, kMaxIndexKeyFields> usualValues{};
+  std::vector<uint8_t*> manyValues;
+  uint8_t** values = usualValues.data();
+  if (Fields.size() > usualValues.size()) {
+    manyValues.resize(Fields.size(), nullptr);
+    values = manyValues.data();
+  }
   for (size_t i = 0; i < Fields.size(); ++i) {
     const TCursorKeyField& field = Fields[i];
+    size_t size = 0;
     if (field.AutoIncrement) {
-      copies[i].assign(record + field.Offset, record + field.Offset + 4);
+      size = 4;
+      std::memcpy(copies, record + field.Offset, size);
     } else if (record[field.Offset] != 0) {
-      const uint8_t* value = record + field.Offset + 1;
-      copies[i].assign(value, value + field.Shape.physicalSize);
+      size = field.Shape.physicalSize;
+      std::memcpy(copies, record + field.Offset + 1, size);
     } else {
       continue;
     }
-    copies[i].push_back(0);  // room for a string's terminating zero
-    values[i] = copies[i].data();
+    copies[size] = 0;
+    values[i] = copies;
+    copies += size + 1;
   }
   std::memset(key, 0, Descriptor.KeyLength);
-  BuildIndexKey(layout_, values, RecordIdentifier(record), key);
+  BuildIndexKey(layout_, std::span<uint8_t* const>(values, Fields.size()), RecordIdentifier(record), key);
 }
 
 void TCursorIndex::BuildDeletedKey(const uint8_t* record, uint8_t* key) {

@@ -72,6 +72,8 @@ class TCursorIndex : public TKeyOrder {
     return layout_.descending ? -order : order;
   }
 
+  bool EqualKeysHaveEqualBytes() const override { return plainBytes_; }
+
   // The key of a record buffer for this index, the key length in bytes (zero-filled first).
   void BuildKey(const uint8_t* record, uint8_t* key) const;
   // The deleted-slot key of a record: its deleted byte and its encoded identifier.

@@ -79,6 +79,7 @@ struct TTableSortOptions;
 struct TTableRestructureParams;
 class TDataLossReporter;
 struct TRestructurePlan;
+struct TCopiedField;
 enum class TRestructureWay;
 
 class TDataCursor {
@@ -791,10 +792,13 @@ class TDataCursor {
   void CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current);
   void InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo);
   // Indexes built at the end of a run of appends (TDataCursorIndexBuild.cpp): the
-  // restructure's new table gathers the keys of its non-unique secondary indexes, which
-  // no append can violate, and builds each of them once from its sorted keys.
-  void DeferSecondaryIndexKeys(int32_t records);
-  bool DefersKeysOf(const TIndexHandle& index) const;
+  // restructure's new table gathers the keys of its indexes (its deleted-slot index
+  // too) and builds each of them once from its sorted keys; a unique index's gathered
+  // keys refuse a repeated key as the index itself would have.
+  void DeferIndexKeys(int32_t records);
+  // The gathered keys of an index built at the end; nullptr for an index filled as
+  // records come.
+  const TIndexKeyRun* DeferredKeysOf(const TIndexHandle& index) const;
   void KeepDeferredIndexKeys(const uint8_t* record, int32_t slot);
   void BuildDeferredIndexes();
   void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,
@@ -1109,8 +1113,8 @@ class TDataCursor {
   // Copies every live record; false when the hook stopped the copy.
   bool CopyRecords(const TRestructurePlan& plan, TDataCursor& target, TDataLossReporter& losses);
   // Fills the target's buffer from the record; false when the hook stopped the copy.
-  bool ConvertRecord(const TRestructurePlan& plan, TDataCursor& target, const uint8_t* record, uint8_t* buffer,
-                     TDataLossReporter& losses);
+  bool ConvertRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,
+                     uint8_t* buffer, TDataLossReporter& losses);
   void RebuildIndexes(TRestructurePlan& plan, TDataLossReporter& losses);
   void FillRebuiltIndexes(const std::vector<uint8_t>& marked, bool textMarked, TDataLossReporter& losses);
   void RewriteDescriptors(const TRestructurePlan& plan);
@@ -1132,6 +1136,9 @@ class TDataCursor {
   bool restructureTarget_ = false;
   // The indexes whose keys appends gather instead of inserting, with their keys.
   std::vector<std::pair<uint8_t, std::unique_ptr<TIndexKeyRun>>> deferredIndexKeys_;
+  // The text-index keys of the append in progress, gathered when that index is built at
+  // the end: they join its keys once the record is written.
+  std::vector<uint8_t> pendingTextKeys_;
   bool suppressAutoInc_ = false;
   // Appends leave out the deleted-slot keys of new slots; the first such slot (0: none).
   bool deferDeletedKeys_ = false;

@@ -70,19 +70,26 @@ void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current)
       order.BuildKey(current, old.data());
       if (order.CompareKeys(key.data(), old.data()) == 0) continue;
     }
-    if (index->IsDuplicate(files_, key.data())) RaiseIndex(KORVEL_KEYVIOL, index->Name());
+    const TIndexKeyRun* deferred = DeferredKeysOf(*index);
+    const bool repeated = deferred != nullptr ? index->RefusesRepeatedKeys() && deferred->HoldsEqual(key.data())
+                                              : index->IsDuplicate(files_, key.data());
+    if (repeated) RaiseIndex(KORVEL_KEYVIOL, index->Name());
   }
   if (!suppressAutoInc_) return;
   if (current != nullptr && RecordId(current) == RecordId(buffer)) return;
-  InsertDeferredDeletedKeys();
   TIndexHandle& deletedSlots = Handle(kDeletedIndex);
-  if (deletedSlots.KeyExists(files_, DeletedKey(buffer).data())) RaiseIndex(KORVEL_KEYVIOL, deletedSlots.Name());
+  const TIndexKeyRun* deferred = DeferredKeysOf(deletedSlots);
+  if (deferred == nullptr) InsertDeferredDeletedKeys();
+  const std::vector<uint8_t> identifier = DeletedKey(buffer);
+  const bool held = deferred != nullptr ? deferred->HoldsEqual(identifier.data())
+                                        : deletedSlots.KeyExists(files_, identifier.data());
+  if (held) RaiseIndex(KORVEL_KEYVIOL, deletedSlots.Name());
 }
 
 void TDataCursor::InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo) {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   for (TIndexHandle* index : RecordIndexes()) {
-    if (DefersKeysOf(*index)) continue;
+    if (DeferredKeysOf(*index) != nullptr) continue;
     index->Order().BuildKey(buffer, key.data());
     index->InsertKey(files_, key.data(), slot);
     undo.changes.push_back({index, key, {}, slot});
@@ -213,8 +220,10 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
       // The keys still owed come before this one, which a bulk pass could not put after.
       InsertDeferredDeletedKeys();
       TIndexHandle& deletedSlots = Handle(kDeletedIndex);
-      deletedSlots.InsertKey(files_, key.data(), slot);
-      undo.changes.push_back({&deletedSlots, key, {}, slot});
+      if (DeferredKeysOf(deletedSlots) == nullptr) {
+        deletedSlots.InsertKey(files_, key.data(), slot);
+        undo.changes.push_back({&deletedSlots, key, {}, slot});
+      }
     } else {
       ReplaceDeletedKey(oldDeletedKey, key, slot, undo);
     }

@@ -3,34 +3,62 @@
 // table does this, while it is its copy's alone: nothing reads its indexes before they
 // are built, and a copy that fails throws the table away.
 
+#include "engine/base/IndexKeys.h"
 #include "engine/storage/TDataCursor.h"
 
 namespace korvel {
 
-// A non-unique index's keys end in the record identifier, which the appends keep
-// distinct: no append can meet such a key twice. Room is made for `records` keys.
-void TDataCursor::DeferSecondaryIndexKeys(int32_t records) {
+// Every index of the new table is empty when the copy starts. A non-unique index's keys
+// end in the record identifier, which the appends keep distinct: no append can meet
+// such a key twice; a unique index's keys are checked against those gathered before.
+// Room is made for `records` keys.
+void TDataCursor::DeferIndexKeys(int32_t records) {
   deferredIndexKeys_.clear();
   for (TIndexHandle* index : RecordIndexes()) {
-    if (index->Number() == kPrimaryIndex || index->RefusesRepeatedKeys() || index->RootPage() != 0) continue;
+    if (index->RootPage() != 0) continue;
     auto run = std::make_unique<TIndexKeyRun>(index->Order().Descriptor.KeyLength);
     run->Reserve(static_cast<size_t>(records));
+    if (index->RefusesRepeatedKeys()) run->RefuseRepeats(index->Order());
     deferredIndexKeys_.emplace_back(index->Number(), std::move(run));
+  }
+  // The deleted-slot index keys the records' identifiers, which the copy keeps: one
+  // that a record before had is refused as that index would refuse it.
+  TIndexHandle& deletedSlots = Handle(kDeletedIndex);
+  if (deletedSlots.RootPage() == 0) {
+    auto run = std::make_unique<TIndexKeyRun>(kDeletedIndexKeyLength);
+    run->Reserve(static_cast<size_t>(records));
+    run->RefuseRepeats(deletedSlots.Order());
+    deferredIndexKeys_.emplace_back(kDeletedIndex, std::move(run));
+  }
+  // The text index takes every word of every record, sorted once at the end.
+  if (HasTextIndex() && Handle(kTextIndex).RootPage() == 0) {
+    deferredIndexKeys_.emplace_back(kTextIndex, std::make_unique<TIndexKeyRun>(kTextIndexKeyLength));
   }
 }
 
-bool TDataCursor::DefersKeysOf(const TIndexHandle& index) const {
+const TIndexKeyRun* TDataCursor::DeferredKeysOf(const TIndexHandle& index) const {
   for (const auto& [number, run] : deferredIndexKeys_) {
-    if (number == index.Number()) return true;
+    if (number == index.Number()) return run.get();
   }
-  return false;
+  return nullptr;
 }
 
 void TDataCursor::KeepDeferredIndexKeys(const uint8_t* record, int32_t slot) {
   if (deferredIndexKeys_.empty()) return;
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   for (auto& [number, run] : deferredIndexKeys_) {
-    Handle(number).Order().BuildKey(record, key.data());
+    if (number == kTextIndex) {
+      for (size_t at = 0; at < pendingTextKeys_.size(); at += kTextIndexKeyLength) {
+        run->Add(pendingTextKeys_.data() + at, slot);
+      }
+      pendingTextKeys_.clear();
+      continue;
+    }
+    if (number == kDeletedIndex) {
+      TCursorIndex::BuildDeletedKey(record, key.data());
+    } else {
+      Handle(number).Order().BuildKey(record, key.data());
+    }
     run->Add(key.data(), slot);
   }
 }
@@ -42,6 +70,8 @@ void TDataCursor::BuildDeferredIndexes() {
     for (auto& [number, run] : deferred) {
       TIndexHandle& index = Handle(number);
       run->Sort(index.Order());
+      // Two words of a record may make one text key, which the index holds once.
+      if (number == kTextIndex) run->DropRepeats(index.Order());
       index.InsertSortedRun(files_, *run);
       run.reset();  // its memory goes before the next index's build
     }

@@ -4,6 +4,7 @@
 // (TTableFileSwap). The old table is only read until the swap, so a failure or a stop
 // before it leaves the table as it was.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,7 +88,7 @@ void TDataCursor::RestructureByCopy(TRestructurePlan& plan, TDataLossReporter& l
     // The records keep their identifiers.
     target.suppressAutoInc_ = true;
     target.SelectIndex(kRecordOrderIndex);
-    target.DeferSecondaryIndexKeys(GetTableRecordCount());
+    target.DeferIndexKeys(GetTableRecordCount());
     const bool completed = CopyRecords(plan, target, losses);
     if (completed) target.BuildDeferredIndexes();
     target.DataFile().SetLastAutoInc(static_cast<uint32_t>(plan.LastAutoInc));
@@ -123,11 +124,18 @@ void TDataCursor::RestructureByCopy(TRestructurePlan& plan, TDataLossReporter& l
 bool TDataCursor::CopyRecords(const TRestructurePlan& plan, TDataCursor& target, TDataLossReporter& losses) {
   const int32_t slots = GetSlotCount();
   int32_t reported = 0;
+  std::vector<TCopiedField> fields;
+  for (int i = 1; i <= DataFile().FieldCount(); ++i) {
+    TCopiedField& copied = fields.emplace_back();
+    copied.Old = DataFile().FieldDescByPosition(i);
+    copied.Position = NewPosition(plan, copied.Old.FieldNo);
+    if (copied.Position != 0) copied.New = target.FindTableFieldDescByNumber(copied.Position);
+  }
   std::vector<uint8_t> record;
   std::vector<uint8_t> buffer(target.RecordBufferSize(), 0);
   for (int32_t slot = 1; slot <= slots; ++slot) {
     if (ReadSlot(slot, record)) {
-      const bool goesOn = ConvertRecord(plan, target, record.data(), buffer.data(), losses);
+      const bool goesOn = ConvertRecord(fields, target, record.data(), buffer.data(), losses);
       if (goesOn) {
         try {
           target.AppendRecord(buffer.data(), false);
@@ -156,7 +164,7 @@ bool TDataCursor::CopyRecords(const TRestructurePlan& plan, TDataCursor& target,
   return true;
 }
 
-bool TDataCursor::ConvertRecord(const TRestructurePlan& plan, TDataCursor& target, const uint8_t* record,
+bool TDataCursor::ConvertRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,
                                 uint8_t* buffer, TDataLossReporter& losses) {
   target.InitRecord(buffer);
   bool identifierGiven = false;
@@ -165,14 +173,15 @@ bool TDataCursor::ConvertRecord(const TRestructurePlan& plan, TDataCursor& targe
     if (!losses.HasHook()) RaiseField(KORVEL_INVALIDFLDTYPE, field);
     return true;
   };
-  for (int i = 1; i <= DataFile().FieldCount(); ++i) {
-    const TFieldDescriptor old = DataFile().FieldDescByPosition(i);
-    const int position = NewPosition(plan, old.FieldNo);
+  std::vector<uint8_t> value(kValueBufferSize, 0);
+  for (const TCopiedField& copied : fields) {
+    const TFieldDescriptor& old = copied.Old;
+    const int position = copied.Position;
     if (position == 0) {
       if (lost(kLossFieldDropped, old.Name)) return false;
       continue;
     }
-    const TFieldDescriptor field = target.FindTableFieldDescByNumber(position);
+    const TFieldDescriptor& field = copied.New;
     if (field.IsAutoIncrement()) identifierGiven = true;
     if (old.FieldType == edtBlob) {
       const std::optional<std::string> value = MemoFieldText(old, record);
@@ -186,7 +195,7 @@ bool TDataCursor::ConvertRecord(const TRestructurePlan& plan, TDataCursor& targe
                                         reinterpret_cast<const uint8_t*>(value->data()), 0));
       continue;
     }
-    std::vector<uint8_t> value(kValueBufferSize, 0);
+    std::fill(value.begin(), value.end(), 0);
     bool isNull = false;
     ReadFieldValue(old, record, isNull, value.data());
     if (isNull) continue;

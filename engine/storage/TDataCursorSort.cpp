@@ -80,7 +80,8 @@ void TDataCursor::PutBackFilesAside(TTableFilesAside& aside) noexcept {
 
 // The sorted rows are live and numbered 1, 2, 3 ... in slot and record identifier
 // alike (as TSortOutput writes them): their deleted-slot keys are made from those
-// numbers, ascending, with no record read back from the file just written. A
+// numbers, ascending, with no record read back from the file just written, and fill
+// the index made anew with full pages. A
 // statement's result owes them instead, as it owes those of the rows appended to it:
 // most results are only read in record order, and what looks at the index makes them
 // first (MakeOwedDeletedKeys).
@@ -91,12 +92,15 @@ void TDataCursor::IndexSortedRows(int32_t rows) {
     if (oweKeys) return;
     uint8_t key[kDeletedIndexKeyLength];
     int32_t slot = 0;
-    Handle(kDeletedIndex).InsertKeys(files_, [&](int32_t& keySlot) -> const uint8_t* {
-      if (slot == rows) return nullptr;
-      keySlot = ++slot;
-      TCursorIndex::BuildLiveDeletedKey(static_cast<uint32_t>(slot), key);
-      return key;
-    });
+    Handle(kDeletedIndex).InsertKeys(
+        files_,
+        [&](int32_t& keySlot) -> const uint8_t* {
+          if (slot == rows) return nullptr;
+          keySlot = ++slot;
+          TCursorIndex::BuildLiveDeletedKey(static_cast<uint32_t>(slot), key);
+          return key;
+        },
+        true);
   });
   if (oweKeys && rows > 0) OweDeletedKeysFrom(1);
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/base/ByteImage.h"
+#include "engine/base/IndexKeys.h"
 #include "engine/base/KeyBytes.h"
 #include "engine/storage/ExtractTextWords.h"
 #include "engine/storage/TDataCursor.h"
@@ -32,16 +33,22 @@ constexpr int kTextKeyIdentifierOffset = 64;
 
 uint32_t RecordIdentifier(const uint8_t* record) { return GetU32(record + kRecordOffIdentifier); }
 
-}  // namespace
-
-std::vector<uint8_t> TDataCursor::TextIndexKey(uint16_t field, std::string_view word, uint32_t identifier) {
-  std::vector<uint8_t> key(kKeyBufferSize, 0);
+// Writes the key's kTextIndexKeyLength bytes (zero-filled first).
+void FillTextIndexKey(uint16_t field, std::string_view word, uint32_t identifier, uint8_t* key) {
+  std::memset(key, 0, kTextIndexKeyLength);
   key[0] = 1;
   key[1] = static_cast<uint8_t>(field >> 8);
   key[2] = static_cast<uint8_t>(field & 0xFF);
   const std::string upper = platform::GbkUpperAscii(word.substr(0, kMaxTextWordLength));
-  std::memcpy(key.data() + kTextKeyWordOffset, upper.data(), upper.size());
-  EncodeIntegerKey(static_cast<int32_t>(identifier), key.data() + kTextKeyIdentifierOffset);
+  std::memcpy(key + kTextKeyWordOffset, upper.data(), upper.size());
+  EncodeIntegerKey(static_cast<int32_t>(identifier), key + kTextKeyIdentifierOffset);
+}
+
+}  // namespace
+
+std::vector<uint8_t> TDataCursor::TextIndexKey(uint16_t field, std::string_view word, uint32_t identifier) {
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  FillTextIndexKey(field, word, identifier, key.data());
   return key;
 }
 
@@ -84,12 +91,25 @@ bool TDataCursor::IsStopWord(const std::string& word) const {
 void TDataCursor::InsertTextKeys(uint16_t field, const TLanguageStringList& words, const uint8_t* record,
                                  int32_t slot, TKeyUndo* undo, bool& changed) {
   TIndexHandle& text = Handle(kTextIndex);
+  // A text index built at the end of a copy (whose table only ever appends) takes the
+  // keys after the record is written.
+  const bool gathered = DeferredKeysOf(text) != nullptr;
+  // A memo has hundreds of words: each key is made in place, and only an undo keeps a
+  // copy, of the key's own length.
+  uint8_t key[kTextIndexKeyLength];
   for (int i = 0; i < words.Count(); ++i) {
     if (IsStopWord(words.Strings(i))) continue;
-    const std::vector<uint8_t> key = TextIndexKey(field, words.Strings(i), RecordIdentifier(record));
+    FillTextIndexKey(field, words.Strings(i), RecordIdentifier(record), key);
+    if (gathered) {
+      pendingTextKeys_.insert(pendingTextKeys_.end(), key, key + kTextIndexKeyLength);
+      changed = true;
+      continue;
+    }
     // Two words of the list may make one key (they differ past the key's length).
-    if (!text.InsertKeyUnlessHeld(files_, key.data(), slot)) continue;
-    if (undo != nullptr) undo->changes.push_back({&text, key, {}, slot});
+    if (!text.InsertKeyUnlessHeld(files_, key, slot)) continue;
+    if (undo != nullptr) {
+      undo->changes.push_back({&text, std::vector<uint8_t>(key, key + kTextIndexKeyLength), {}, slot});
+    }
     changed = true;
   }
 }
@@ -121,6 +141,7 @@ void TDataCursor::ForEachTextFieldWords(const uint8_t* record,
 }
 
 void TDataCursor::AddTextIndexEntries(const uint8_t* record, int32_t slot, TKeyUndo* undo) {
+  pendingTextKeys_.clear();  // those of an append that failed
   bool changed = false;
   ForEachTextFieldWords(record, [&](uint16_t field, const TLanguageStringList& words) {
     InsertTextKeys(field, words, record, slot, undo, changed);

@@ -268,9 +268,10 @@ void TIndexHandle::InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_
   korvel::InsertKey(pages, path_, key, slot);
 }
 
-void TIndexHandle::InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next) {
+void TIndexHandle::InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next,
+                              bool build) {
   TIndexPages pages(file_, order_.Number, order_, check);
-  korvel::InsertKeys(pages, path_, next);
+  korvel::InsertKeys(pages, path_, next, build ? TEdgeSplit::KeepFull : TEdgeSplit::Halves);
 }
 
 void TIndexHandle::InsertSortedRun(TIndexFileCursor& check, TIndexKeyRun& run) {

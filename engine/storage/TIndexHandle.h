@@ -91,8 +91,10 @@ class TIndexHandle {
   // --- Changing the tree (under the table's write lock) ---
   void InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
   // Inserts the keys `next` hands out, quickest when they ascend (see InsertKeys of
-  // the tree).
-  void InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next);
+  // the tree); `build` for an index filled from nothing by keys that ascend, which
+  // keeps its pages full (TEdgeSplit::KeepFull).
+  void InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next,
+                  bool build = false);
   // Fills the index from a run of its keys, sorted already, keeping its pages full
   // (TEdgeSplit::KeepFull).
   void InsertSortedRun(TIndexFileCursor& check, TIndexKeyRun& run);

@@ -1,9 +1,27 @@
 #include "engine/storage/TIndexKeyRun.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <numeric>
+#include <utility>
 
 namespace korvel {
+
+TIndexKeyRun::TIndexKeyRun(TIndexKeyRun&& other)
+    : keyLength_(other.keyLength_),
+      keys_(std::move(other.keys_)),
+      slots_(std::move(other.slots_)),
+      sorted_(std::move(other.sorted_)),
+      next_(other.next_),
+      refusing_(other.refusing_),
+      ascending_(other.ascending_),
+      held_(TEntryOrder{this}),
+      hashed_(std::move(other.hashed_)) {
+  for (uint32_t entry : other.held_) held_.insert(held_.end(), entry);
+  other.held_.clear();
+}
 
 void TIndexKeyRun::Reserve(size_t count) {
   keys_.reserve(count * keyLength_);
@@ -11,8 +29,72 @@ void TIndexKeyRun::Reserve(size_t count) {
 }
 
 void TIndexKeyRun::Add(const uint8_t* key, int32_t slot) {
+  const auto entry = static_cast<uint32_t>(slots_.size());
   keys_.insert(keys_.end(), key, key + keyLength_);
   slots_.push_back(slot);
+  if (refusing_ == nullptr) return;
+  const bool hashing = refusing_->EqualKeysHaveEqualBytes();
+  if (ascending_ && entry > 0 && refusing_->CompareKeys(KeyAt(entry - 1), KeyAt(entry)) >= 0) {
+    ascending_ = false;
+    // The entries so far ascend: each goes in at the tree's end.
+    for (uint32_t earlier = 0; earlier < entry; ++earlier) {
+      if (hashing) {
+        HashEntry(earlier);
+      } else {
+        held_.insert(held_.end(), earlier);
+      }
+    }
+  }
+  if (ascending_) return;
+  if (hashing) {
+    HashEntry(entry);
+  } else {
+    held_.insert(entry);
+  }
+}
+
+size_t TIndexKeyRun::HashOf(const uint8_t* key) const {
+  return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(key), keyLength_));
+}
+
+// Linear probing; the table doubles when half full, its entries placed again.
+void TIndexKeyRun::HashEntry(uint32_t entry) {
+  if ((static_cast<size_t>(entry) + 1) * 2 > hashed_.size()) {
+    std::vector<uint32_t> before(std::max<size_t>(hashed_.size() * 2, 1024), 0);
+    hashed_.swap(before);
+    for (uint32_t kept : before) {
+      if (kept != 0) HashEntry(kept - 1);
+    }
+  }
+  const size_t mask = hashed_.size() - 1;
+  size_t place = HashOf(KeyAt(entry)) & mask;
+  while (hashed_[place] != 0) place = (place + 1) & mask;
+  hashed_[place] = entry + 1;
+}
+
+bool TIndexKeyRun::HashHolds(const uint8_t* key) const {
+  const size_t mask = hashed_.size() - 1;
+  size_t place = HashOf(key) & mask;
+  for (; hashed_[place] != 0; place = (place + 1) & mask) {
+    if (std::memcmp(KeyAt(hashed_[place] - 1), key, keyLength_) == 0) return true;
+  }
+  return false;
+}
+
+bool TIndexKeyRun::HoldsEqual(const uint8_t* key) const {
+  if (!ascending_) return hashed_.empty() ? held_.find(key) != held_.end() : HashHolds(key);
+  const auto count = static_cast<uint32_t>(slots_.size());
+  if (count == 0 || refusing_->CompareKeys(KeyAt(count - 1), key) < 0) return false;
+  uint32_t low = 0, high = count;  // the first entry not below the key lies in [low, high]
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (refusing_->CompareKeys(KeyAt(middle), key) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return refusing_->CompareKeys(KeyAt(low), key) == 0;
 }
 
 // Entries were added in slot order, so the entry number breaks ties by slot.
@@ -24,6 +106,13 @@ void TIndexKeyRun::Sort(const TKeyOrder& order) {
     return compared != 0 ? compared < 0 : a < b;
   });
   next_ = 0;
+}
+
+void TIndexKeyRun::DropRepeats(const TKeyOrder& order) {
+  const auto repeats = [&](uint32_t first, uint32_t second) {
+    return order.CompareKeys(KeyAt(first), KeyAt(second)) == 0;
+  };
+  sorted_.erase(std::unique(sorted_.begin(), sorted_.end(), repeats), sorted_.end());
 }
 
 // Equal keys lie together, their lowest slot first: the second of each group is

@@ -1,12 +1,16 @@
 #pragma once
 // TIndexKeyRun: the keys of many records gathered for one index that is being built
-// (a new index, an index rebuilt in place), then sorted in the index's order. Handed
-// out in that order they fill the tree from its right edge, one key after the other,
-// instead of taking one descent from the root per key; and a key that a unique index
-// would meet twice is found in the sorted run, without a search of the tree.
+// (a new index, an index rebuilt in place, the indexes of a table a restructure fills),
+// then sorted in the index's order. Handed out in that order they fill the tree from
+// its right edge, one key after the other, instead of taking one descent from the root
+// per key; and a key that a unique index would meet twice is found in the sorted run,
+// without a search of the tree. The run of a unique index whose records come one by
+// one answers, as each comes, whether it holds the record's key already, as the index
+// filled record by record would.
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "engine/storage/TPage.h"
@@ -15,7 +19,10 @@ namespace korvel {
 
 class TIndexKeyRun {
  public:
-  explicit TIndexKeyRun(int keyLength) : keyLength_(static_cast<size_t>(keyLength)) {}
+  explicit TIndexKeyRun(int keyLength) : keyLength_(static_cast<size_t>(keyLength)), held_(TEntryOrder{this}) {}
+  // The held keys' order refers to the run itself: a moved run orders them anew.
+  TIndexKeyRun(TIndexKeyRun&& other);
+  TIndexKeyRun& operator=(TIndexKeyRun&&) = delete;
 
   // Room for that many keys, taken at once: a run grown step by step would hold up to
   // twice its keys' bytes while it copies them over.
@@ -24,9 +31,21 @@ class TIndexKeyRun {
   void Add(const uint8_t* key, int32_t slot);
   size_t Size() const { return slots_.size(); }
 
+  // From now on the run keeps track of the keys added under the index's order, for
+  // HoldsEqual: a unique index's run, set before the first key.
+  void RefuseRepeats(const TKeyOrder& order) { refusing_ = &order; }
+  // After RefuseRepeats: whether a key equal to this one in the index's order was added.
+  // While the keys come ascending (a table copied in its key order) one comparison with
+  // the last answers most; keys out of order are kept from then on in a hash table
+  // where equal keys have equal bytes, else in a search tree.
+  bool HoldsEqual(const uint8_t* key) const;
+
   // Sorts the keys in the index's order, equal keys by slot, and starts handing them
   // out from the first.
   void Sort(const TKeyOrder& order);
+  // After Sort: hands out only the first of keys that are equal in the index's order
+  // (the one added first), as inserting each key unless the index holds it would.
+  void DropRepeats(const TKeyOrder& order);
   // After Sort: the lowest slot whose key a lower slot has already, i.e. the slot at
   // which adding the keys one by one in slot order would first meet a key twice; 0
   // when every key is distinct.
@@ -37,11 +56,31 @@ class TIndexKeyRun {
  private:
   const uint8_t* KeyAt(uint32_t entry) const { return keys_.data() + entry * keyLength_; }
 
+  // Orders entries of the run, and an entry against a key being looked for.
+  struct TEntryOrder {
+    using is_transparent = void;
+    const TIndexKeyRun* run;
+    bool operator()(uint32_t a, uint32_t b) const { return Compare(run->KeyAt(a), run->KeyAt(b)) < 0; }
+    bool operator()(uint32_t a, const uint8_t* key) const { return Compare(run->KeyAt(a), key) < 0; }
+    bool operator()(const uint8_t* key, uint32_t b) const { return Compare(key, run->KeyAt(b)) < 0; }
+    int Compare(const uint8_t* a, const uint8_t* b) const { return run->refusing_->CompareKeys(a, b); }
+  };
+
+  // The hash table of entries, for an order whose equal keys have equal bytes.
+  size_t HashOf(const uint8_t* key) const;
+  void HashEntry(uint32_t entry);
+  bool HashHolds(const uint8_t* key) const;
+
   size_t keyLength_;
   std::vector<uint8_t> keys_;
   std::vector<int32_t> slots_;
   std::vector<uint32_t> sorted_;  // entries in key order
   size_t next_ = 0;
+  const TKeyOrder* refusing_ = nullptr;  // set by RefuseRepeats
+  bool ascending_ = true;                // every key so far above the one before
+  std::set<uint32_t, TEntryOrder> held_;  // every entry, once the keys stopped ascending
+  // Or, hashed: entry + 1 in each used place, 0 in a free one; at most half are used.
+  std::vector<uint32_t> hashed_;
 };
 
 }  // namespace korvel

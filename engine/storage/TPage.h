@@ -72,6 +72,8 @@ class TKeyOrder {
  public:
   virtual ~TKeyOrder() = default;
   virtual int CompareKeys(const uint8_t* a, const uint8_t* b) const = 0;
+  // Whether two keys are equal in this order only when their bytes are.
+  virtual bool EqualKeysHaveEqualBytes() const { return false; }
 };
 
 class TPage {

@@ -27,6 +27,14 @@ struct TRestructurePlan {
   TRestructureWay Way = TRestructureWay::Descriptors;
 };
 
+// A field of the table as a copy carries it over: its descriptor, and the new field's
+// position (from 1; 0 when it is dropped) and descriptor. A copy looks each up once.
+struct TCopiedField {
+  TFieldDescriptor Old;
+  int Position = 0;
+  TFieldDescriptor New;
+};
+
 // Hands the losses of a restructure to the cursor's data-lost hook. Without a hook
 // nothing is lost silently: only a field dropped on purpose goes on, every other loss
 // ends the restructure with the record's error.

@@ -1,3 +1,4 @@
+#include "engine/base/EngineRelease.h"
 #include "engine/base/FieldKeys.h"
 #include "engine/base/IndexKeys.h"
 #include "engine/base/KeyBytes.h"
@@ -6,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string_view>
 
 using namespace korvel;
 using platform::Gbk;
@@ -215,4 +218,50 @@ TEST(IndexKeys, SystemIndexes) {
   EXPECT_EQ(CompareDeletedIndexKeys(d1, d2, 5), -1);
   EXPECT_EQ(CompareBufferNumber(3, 5), -1);
   EXPECT_EQ(CompareBufferNumber(5, 5), 0);
+}
+
+// Text-index keys of a table without a language, whole and cut short, against their
+// order part by part: the prefix and the identifier as bytes, the word up to its zero
+// end as text (what follows that end never counts).
+TEST(IndexKeys, TextIndexKeysWithoutALanguageKeepTheirOrderPartByPart) {
+  const EngineRelease before = CurrentRelease();
+  SetEngineRelease(EngineRelease::R324);
+  const auto byParts = [](const Bytes& a, const Bytes& b, int length) {
+    const int prefix = std::min(3, length);
+    if (int c = CompareKeyBytes(a.data(), b.data(), static_cast<uint16_t>(prefix), false); c != 0) return c;
+    const int wordBytes = std::min(61, length - prefix);
+    if (wordBytes > 0) {
+      const auto text = [&](const Bytes& key) {
+        const char* word = reinterpret_cast<const char*>(key.data() + 3);
+        return std::string_view(word, strnlen(word, static_cast<size_t>(wordBytes)));
+      };
+      if (int c = CompareTextLocale(0, 0, text(a), false, text(b)); c != 0) return c;
+    }
+    if (length <= 64) return 0;
+    return CompareKeyBytes(a.data() + 64, b.data() + 64, static_cast<uint16_t>(length - 64), false);
+  };
+  std::mt19937 random(61);
+  const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+  const auto key = [&] {
+    Bytes k(68, 0);
+    k[0] = 1;
+    k[2] = static_cast<uint8_t>(pick(2));
+    const int word = pick(4) == 0 ? 61 : pick(8);
+    for (int i = 0; i < word; ++i) k[3 + i] = static_cast<uint8_t>("AB\x80\xFE"[pick(4)]);
+    // Bytes after the word's zero end: zero in every key the engine makes, anything in
+    // a key read from elsewhere.
+    if (word < 60 && pick(3) == 0) k[3 + word + 1 + pick(60 - word)] = static_cast<uint8_t>(1 + pick(255));
+    for (int i = 64; i < 68; ++i) k[i] = static_cast<uint8_t>(pick(3));
+    return k;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const Bytes a = key();
+    Bytes b = pick(3) == 0 ? a : key();
+    if (pick(2) == 0) b[static_cast<size_t>(pick(68))] = static_cast<uint8_t>(pick(256));
+    for (int length : {68, 66, 64, 40, 4, 3, 2}) {
+      ASSERT_EQ(CompareTextIndexKeys(0, 0, a.data(), b.data(), length), byParts(a, b, length))
+          << round << " " << length;
+    }
+  }
+  SetEngineRelease(before);
 }

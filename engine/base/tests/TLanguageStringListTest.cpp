@@ -46,6 +46,11 @@ TEST(TLanguageStringList, FindIgnoresCase) {
   EXPECT_EQ(index, 1);
   EXPECT_EQ(list.Add("beta"), 1);  // ignored: an equal entry exists
   EXPECT_EQ(list.Count(), 3);
+  // Texts added in the list's order: one equal to the last entry is that entry.
+  EXPECT_EQ(list.AddInOrder("GAMMA"), 2);
+  EXPECT_EQ(list.AddInOrder("zeta"), 3);
+  EXPECT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.Strings(2), "gamma");
 }
 
 TEST(TLanguageStringList, DuplicatesDecideWhichEqualEntryIsFound) {

@@ -319,6 +319,113 @@ TEST_F(RestructureTest, IndexesBuiltAtOnceWalkAsIndexesFilledKeyByKey) {
   for (const char* index : {"ByName", "ByAmount"}) EXPECT_EQ(Rows("plain", index), Rows("keyed", index)) << index;
 }
 
+// A table copied into a new one builds its primary and unique indexes too after the
+// copy, from the keys gathered on the way: the records that a repeated key keeps out,
+// the violations reported, the records kept and each index's order are those of a table
+// filled record by record, keys coming ascending (one comparison each) or out of order,
+// in a table whose keys compare as bytes and in one with a language.
+TEST_F(RestructureTest, ACopyKeepsOutTheRecordsOfRepeatedKeysAsAppendsOneByOneWould) {
+  constexpr int kRows = 2500;  // several leaves' worth of keys
+  constexpr int kKey = 1, kText = 2;
+  using TRow = std::pair<int32_t, std::string>;
+  const auto rowsOf = [&](const std::string& name, int index) {
+    TDataCursor& cursor = Open(name);
+    cursor.SetIndexNumber(index);
+    cursor.SetToBegin();
+    std::vector<TRow> rows;
+    RecordBuffer record(cursor);
+    while (cursor.GetNextRecord(record.data()) == 0) rows.emplace_back(record.Int(kKey), record.Text(kText));
+    cursors.clear();
+    return rows;
+  };
+  const std::vector<std::pair<const char*, int32_t (*)(int)>> keyOrders = {
+      {"ascending", [](int i) { return i / 3; }},              // repeats of the last key
+      {"out of order", [](int i) { return i * 7919 % 1601; }},  // repeats anywhere
+  };
+  for (const uint16_t language : {uint16_t{0}, uint16_t{1033}}) {
+    for (const auto& [what, keyOf] : keyOrders) {
+      SCOPED_TRACE(language);
+      const std::string tag = what[0] + std::to_string(language);
+      const std::string source = "s" + tag, reference = "r" + tag;
+      TTableCreateParams plain = Definition({Field("Key", edtInteger), Field("Text", edtString, 20)}, {}, {});
+      plain.LanguageId = language;
+      Create(source, plain);
+      TDataCursor& cursor = Open(source);
+      std::vector<TRow> rows;
+      for (int i = 1; i <= kRows; ++i) {
+        rows.emplace_back(keyOf(i), "t" + std::to_string(i * 4001 % 2003));  // the text repeats too
+        RecordBuffer record(cursor);
+        record.SetInt(kKey, rows.back().first);
+        record.SetText(kText, rows.back().second);
+        cursor.AppendRecord(record.data(), false);
+      }
+      cursors.clear();
+      TTableRestructureParams params = Current(source);
+      params.Definition.Indexes[0] = Index("", {kKey}, true);
+      params.Definition.SecondaryCount = 1;
+      params.Definition.Indexes[1] = Index("ByText", {kText}, true);
+      params.Definition.Fields[1].Size = 30;  // the records are copied
+      std::vector<TLoss> losses;
+      Restructure(source, params, &losses);
+      EXPECT_EQ(Consistency(source), "") << what;
+
+      Create(reference, params.Definition);
+      TDataCursor& filled = Open(reference);
+      std::vector<TLoss> refused;
+      for (const auto& [key, text] : rows) {
+        RecordBuffer record(filled);
+        record.SetInt(kKey, key);
+        record.SetText(kText, text);
+        try {
+          filled.AppendRecord(record.data(), false);
+        } catch (const EKORVELEngineError& error) {
+          ASSERT_EQ(error.ErrorCode, KORVEL_KEYVIOL) << what;
+          refused.push_back({kLossKeyViolation, error.ErrorIndex});
+        }
+      }
+      cursors.clear();
+      EXPECT_GT(refused.size(), 500u) << what;
+      EXPECT_EQ(losses, refused) << what;
+      for (int index : {int{kRecordOrderIndex}, 0, 1}) {
+        EXPECT_EQ(rowsOf(source, index), rowsOf(reference, index)) << what << " index " << index;
+      }
+    }
+  }
+}
+
+// The text index of a table copied into a new one is built after the copy from every
+// record's words, sorted once: it holds the keys that the table's own, filled record by
+// record, held (a walk in its order meets the same records), and searches find them.
+TEST_F(RestructureTest, ATextIndexBuiltAfterTheCopyWalksAsTheOneFilledRecordByRecord) {
+  Make("tx", 900);  // names and memos share words; one record deleted
+  TDataCursor& cursor = Open("tx");
+  RecordBuffer record(cursor);
+  record.SetText(kName, "Cat cat CAT");
+  record.PutMemo(kNote, "cat " + std::string(70, 'x') + "a " + std::string(70, 'x') + "b memo");
+  cursor.AppendRecord(record.data(), false);
+  cursor.FreeRecordBlobs(record.data());
+  cursors.clear();
+  const auto textOrder = [&] {
+    TDataCursor& walked = Open("tx");
+    walked.SetIndexNumber(kTextIndex);
+    walked.SetToBegin();
+    RecordBuffer row(walked);
+    std::vector<std::string> rows;
+    while (walked.GetNextRecord(row.data()) == 0) {
+      rows.push_back(std::to_string(GetU32(row.data() + kRecordOffIdentifier)) + ":" + row.Text(kName));
+    }
+    cursors.clear();
+    return rows;
+  };
+  const std::vector<std::string> before = textOrder();
+  ASSERT_GT(before.size(), 1500u);  // several leaves of keys
+  TTableRestructureParams params = Current("tx");
+  params.Definition.Fields[0].Size = 30;  // the records are copied
+  Restructure("tx", params);
+  EXPECT_EQ(textOrder(), before);
+  EXPECT_EQ(Consistency("tx"), "");
+}
+
 // Of two new unique indexes that both meet a key twice, the rebuild names the one whose
 // repeat comes at the lower slot, as filling them record by record would: here the
 // second index, although the first is built first.

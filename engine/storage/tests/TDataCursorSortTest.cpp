@@ -929,7 +929,8 @@ TEST_F(SortTest, FilterRejectingEveryGroupLeavesAnEmptyTableThatTakesNewRecords)
 }
 
 TEST_F(SortTest, DeletedSlotsAreDroppedAndTheTableStaysConsistent) {
-  const std::vector<SortRow> source = RandomSortRows(60, 9);
+  // Enough rows for several leaves of the deleted-slot index the sort makes anew.
+  const std::vector<SortRow> source = RandomSortRows(2000, 9);
   std::vector<SortRow> live;
   for (SortPath path : kBothPaths) {
     SCOPED_TRACE(PathName(path));
