@@ -96,7 +96,7 @@ bool CellDecimal::ReadPlainCell(std::string_view text, CellDecimal& value) {
     value.count_ = value.count_ * 10 + static_cast<uint64_t>(c - '0');
     value.scale_ += point;
   }
-  value.Normalise();
+  value.NormaliseCount();
   return true;
 }
 
@@ -161,6 +161,10 @@ void CellDecimal::Normalise() {
     digits_ = std::to_string(count_);
     count_ = 0;
   }
+}
+
+void CellDecimal::NormaliseCount() {
+  if (count_ == 0 || count_ >= kPowersOfTen[kCountedDigits] || (scale_ > 0 && count_ % 10 == 0)) Normalise();
 }
 
 std::string CellDecimal::DigitsAtScale(int scale) const { return Digits() + std::string(scale - scale_, '0'); }
@@ -231,10 +235,17 @@ CellDecimal CellDecimal::operator+(const CellDecimal& other) const {
 CellDecimal CellDecimal::operator-(const CellDecimal& other) const { return *this + -other; }
 
 bool CellDecimal::AddCountedInPlace(const CellDecimal& other, bool subtract) {
+  if (other.IsZero()) return true;  // an empty cell leaves a sum as it is
+  // Both magnitudes as counts at the larger scale, each within the digits a count
+  // holds with room for the sum (inline: sums of cells spend their time here).
+  if (!digits_.empty() || !other.digits_.empty()) return false;
   const int scale = std::max(scale_, other.scale_);
-  uint64_t a = 0, b = 0;
-  if (!CountAtScale(scale, a) || !other.CountAtScale(scale, b)) return false;
-  const bool otherNegative = other.IsZero() ? false : other.negative_ != subtract;
+  const int places = scale - scale_, otherPlaces = scale - other.scale_;
+  if (places > kCountedDigits || otherPlaces > kCountedDigits || count_ >= kPowersOfTen[kCountedDigits - places] ||
+      other.count_ >= kPowersOfTen[kCountedDigits - otherPlaces])
+    return false;
+  const uint64_t a = count_ * kPowersOfTen[places], b = other.count_ * kPowersOfTen[otherPlaces];
+  const bool otherNegative = other.negative_ != subtract;
   if (IsZero()) negative_ = otherNegative;
   if (negative_ == otherNegative) {
     count_ = a + b;
@@ -245,7 +256,7 @@ bool CellDecimal::AddCountedInPlace(const CellDecimal& other, bool subtract) {
     negative_ = otherNegative;
   }
   scale_ = scale;
-  Normalise();
+  NormaliseCount();
   return true;
 }
 

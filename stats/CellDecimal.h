@@ -42,6 +42,9 @@ class CellDecimal {
   // that most cells and sums need no digit string; digits_ has no leading zeros. The
   // magnitude has no trailing zero when scale_ > 0; zero is count 0, scale_ 0, positive.
   void Normalise();
+  // Normalise for a magnitude held as a count (digits_ empty): only a count that is
+  // zero, ends in a zero decimal or outgrows a count changes.
+  void NormaliseCount();
   // A cell of the plain form that holds at most 18 significant digits; false (and
   // `value` unusable) for any other text.
   static bool ReadPlainCell(std::string_view text, CellDecimal& value);
