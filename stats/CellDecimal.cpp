@@ -84,6 +84,9 @@ bool CellDecimal::ReadPlainCell(std::string_view text, CellDecimal& value) {
   value.negative_ = !text.empty() && text.front() == '-';
   if (value.negative_) text.remove_prefix(1);
   if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  // A text of at most 18 bytes has at most 18 digits: it fits a count without
+  // counting its significant digits.
+  if (text.size() <= static_cast<size_t>(kCountedDigits)) return ReadShortPlainCell(text, value);
   bool point = false;
   int significant = 0;
   for (char c : text) {
@@ -96,6 +99,25 @@ bool CellDecimal::ReadPlainCell(std::string_view text, CellDecimal& value) {
     value.count_ = value.count_ * 10 + static_cast<uint64_t>(c - '0');
     value.scale_ += point;
   }
+  value.NormaliseCount();
+  return true;
+}
+
+bool CellDecimal::ReadShortPlainCell(std::string_view text, CellDecimal& value) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  uint64_t count = 0;
+  for (; at != end && *at >= '0' && *at <= '9'; ++at) count = count * 10 + static_cast<uint64_t>(*at - '0');
+  int scale = 0;
+  if (at != end) {
+    if (*at != '.') return false;
+    for (++at; at != end; ++at, ++scale) {
+      if (*at < '0' || *at > '9') return false;
+      count = count * 10 + static_cast<uint64_t>(*at - '0');
+    }
+  }
+  value.count_ = count;
+  value.scale_ = scale;
   value.NormaliseCount();
   return true;
 }

@@ -48,6 +48,9 @@ class CellDecimal {
   // A cell of the plain form that holds at most 18 significant digits; false (and
   // `value` unusable) for any other text.
   static bool ReadPlainCell(std::string_view text, CellDecimal& value);
+  // ReadPlainCell for a text after its sign that starts with a digit and has at most
+  // 18 bytes.
+  static bool ReadShortPlainCell(std::string_view text, CellDecimal& value);
   // The magnitude's decimal digits ("" for zero).
   std::string Digits() const;
   // The magnitude in units of 10^-scale (scale >= scale_) when that has at most 18
