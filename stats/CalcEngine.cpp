@@ -265,6 +265,13 @@ ReferenceValue CalcEngine::mycalc(std::string_view reference, bool wholeSet) {
   return Evaluate(ReferenceOf(reference, wholeSet));
 }
 
+CellDecimal CalcEngine::ExactSum(const ParsedReference& reference) {
+  exactOnly_ = true;
+  CellDecimal exact = Evaluate(reference).exact;
+  exactOnly_ = false;
+  return exact;
+}
+
 ReferenceValue CalcEngine::Evaluate(const ParsedReference& reference) {
   malformed_ = false;  // each term starts afresh; a malformed one ends its expression
   if (reference.malformed) {
@@ -314,7 +321,7 @@ ReferenceValue CalcEngine::ReadCells(const SubTableGrids& grids, const GridCells
   const TextGrid& grid = appendix ? grids.StringGrid2 : grids.StringGrid1;
   // The table grid of a formula run is read through the values kept for the run.
   const bool keptValues = formulaRun_ && &grid == &grids_->StringGrid1 && cellKnown_.size() == GridCellCount(grid);
-  if (!cells.single) listedByReference = true;
+  if (!cells.single && !exactOnly_) listedByReference = true;
   ReferenceValue sum;
   for (const SignedEntry& row : cells.rows) {
     for (const SignedEntry& col : cells.cols) {
@@ -333,9 +340,10 @@ ReferenceValue CalcEngine::ReadCells(const SubTableGrids& grids, const GridCells
       const std::string_view text =
           outside ? std::string_view() : std::string_view(grid.Cells(static_cast<int>(c - 1), static_cast<int>(gridRow)));
       const CellDecimal exact = CellDecimal::FromCell(text);
-      sum.value += sign * mystrtofloat(text);
       if (sign < 0) sum.exact -= exact;
       else sum.exact += exact;
+      if (exactOnly_) continue;
+      sum.value += sign * mystrtofloat(text);
       if (cells.single) continue;
       const CellDecimal signedValue = sign < 0 ? -exact : exact;
       if (!ruleListing.empty() && !signedValue.IsNegative()) ruleListing += "+";

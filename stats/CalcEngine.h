@@ -57,6 +57,9 @@ class CalcEngine {
   double bb_calc2(std::string_view expression);
   // The value of one reference without its brackets; wholeSet reads the third form.
   ReferenceValue mycalc(std::string_view reference, bool wholeSet);
+  // The exact signed sum of a reference read once by a check rule, as mycalc gives
+  // it, without its listing: a rule that holds shows none.
+  CellDecimal ExactSum(const ParsedReference& reference);
 
   std::string lineMessage;  // the last message set while the current line ran
   std::string tableErrors;  // the failed lines of the current sub-table
@@ -102,6 +105,7 @@ class CalcEngine {
   std::function<bool()> cancelled_;
   bool malformed_ = false;  // set by an evaluation that must not be written
   bool formulaRun_ = false;  // inside a formula run: values only, no exact sums or listing
+  bool exactOnly_ = false;   // inside ExactSum: exact sums only, no values or listing
   struct PlanKey {
     int rows = 0, columns = 0;
     std::string_view line;  // the plan's own copy when kept in plans_

@@ -84,6 +84,9 @@ bool CellDecimal::ReadPlainCell(std::string_view text, CellDecimal& value) {
   value.negative_ = !text.empty() && text.front() == '-';
   if (value.negative_) text.remove_prefix(1);
   if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  // A text of at most 18 bytes has at most 18 digits: it fits a count without
+  // counting its significant digits.
+  if (text.size() <= static_cast<size_t>(kCountedDigits)) return ReadShortPlainCell(text, value);
   bool point = false;
   int significant = 0;
   for (char c : text) {
@@ -96,7 +99,26 @@ bool CellDecimal::ReadPlainCell(std::string_view text, CellDecimal& value) {
     value.count_ = value.count_ * 10 + static_cast<uint64_t>(c - '0');
     value.scale_ += point;
   }
-  value.Normalise();
+  value.NormaliseCount();
+  return true;
+}
+
+bool CellDecimal::ReadShortPlainCell(std::string_view text, CellDecimal& value) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  uint64_t count = 0;
+  for (; at != end && *at >= '0' && *at <= '9'; ++at) count = count * 10 + static_cast<uint64_t>(*at - '0');
+  int scale = 0;
+  if (at != end) {
+    if (*at != '.') return false;
+    for (++at; at != end; ++at, ++scale) {
+      if (*at < '0' || *at > '9') return false;
+      count = count * 10 + static_cast<uint64_t>(*at - '0');
+    }
+  }
+  value.count_ = count;
+  value.scale_ = scale;
+  value.NormaliseCount();
   return true;
 }
 
@@ -161,6 +183,10 @@ void CellDecimal::Normalise() {
     digits_ = std::to_string(count_);
     count_ = 0;
   }
+}
+
+void CellDecimal::NormaliseCount() {
+  if (count_ == 0 || count_ >= kPowersOfTen[kCountedDigits] || (scale_ > 0 && count_ % 10 == 0)) Normalise();
 }
 
 std::string CellDecimal::DigitsAtScale(int scale) const { return Digits() + std::string(scale - scale_, '0'); }
@@ -231,10 +257,17 @@ CellDecimal CellDecimal::operator+(const CellDecimal& other) const {
 CellDecimal CellDecimal::operator-(const CellDecimal& other) const { return *this + -other; }
 
 bool CellDecimal::AddCountedInPlace(const CellDecimal& other, bool subtract) {
+  if (other.IsZero()) return true;  // an empty cell leaves a sum as it is
+  // Both magnitudes as counts at the larger scale, each within the digits a count
+  // holds with room for the sum (inline: sums of cells spend their time here).
+  if (!digits_.empty() || !other.digits_.empty()) return false;
   const int scale = std::max(scale_, other.scale_);
-  uint64_t a = 0, b = 0;
-  if (!CountAtScale(scale, a) || !other.CountAtScale(scale, b)) return false;
-  const bool otherNegative = other.IsZero() ? false : other.negative_ != subtract;
+  const int places = scale - scale_, otherPlaces = scale - other.scale_;
+  if (places > kCountedDigits || otherPlaces > kCountedDigits || count_ >= kPowersOfTen[kCountedDigits - places] ||
+      other.count_ >= kPowersOfTen[kCountedDigits - otherPlaces])
+    return false;
+  const uint64_t a = count_ * kPowersOfTen[places], b = other.count_ * kPowersOfTen[otherPlaces];
+  const bool otherNegative = other.negative_ != subtract;
   if (IsZero()) negative_ = otherNegative;
   if (negative_ == otherNegative) {
     count_ = a + b;
@@ -245,7 +278,7 @@ bool CellDecimal::AddCountedInPlace(const CellDecimal& other, bool subtract) {
     negative_ = otherNegative;
   }
   scale_ = scale;
-  Normalise();
+  NormaliseCount();
   return true;
 }
 

@@ -42,9 +42,15 @@ class CellDecimal {
   // that most cells and sums need no digit string; digits_ has no leading zeros. The
   // magnitude has no trailing zero when scale_ > 0; zero is count 0, scale_ 0, positive.
   void Normalise();
+  // Normalise for a magnitude held as a count (digits_ empty): only a count that is
+  // zero, ends in a zero decimal or outgrows a count changes.
+  void NormaliseCount();
   // A cell of the plain form that holds at most 18 significant digits; false (and
   // `value` unusable) for any other text.
   static bool ReadPlainCell(std::string_view text, CellDecimal& value);
+  // ReadPlainCell for a text after its sign that starts with a digit and has at most
+  // 18 bytes.
+  static bool ReadShortPlainCell(std::string_view text, CellDecimal& value);
   // The magnitude's decimal digits ("" for zero).
   std::string Digits() const;
   // The magnitude in units of 10^-scale (scale >= scale_) when that has at most 18

@@ -68,6 +68,86 @@ size_t GbkFindLast(std::string_view text, char c) {
   return found;
 }
 
+// Where the term of a chain that starts at `at` ends: at the first joiner outside
+// brackets after its first byte, or at the side's end. A two-byte character is passed
+// whole: its trail byte is no bracket or joiner.
+size_t TermEnd(std::string_view side, size_t at) {
+  size_t end = at;
+  for (int depth = 0; end < side.size(); end += GbkCharWidthAt(side, end)) {
+    if (GbkCharWidthAt(side, end) == 2) continue;
+    const char c = side[end];
+    if (c == '[') ++depth;
+    else if (c == ']' && depth > 0) --depth;
+    else if (depth == 0 && end > at && IsJoiner(c)) break;
+  }
+  return std::min(end, side.size());
+}
+
+// Calls visit(term, minus) for every term of a chain, trimmed, with whether it is
+// subtracted ("-", "*" and "/" subtract).
+template <typename Visit>
+void ForEachChainTerm(std::string_view side, Visit visit) {
+  bool minus = false;
+  size_t at = 0;
+  while (true) {
+    while (at < side.size() && side[at] == ' ') ++at;
+    const size_t end = TermEnd(side, at);
+    visit(platform::TrimText(side.substr(at, end - at)), minus);
+    if (end >= side.size()) break;
+    minus = side[end] != '+';
+    at = end + 1;
+  }
+}
+
+// The reference of a term: what stands between its first "[" and its last "]" (or
+// the side's end), or the whole term without a "[".
+std::string_view TermReference(std::string_view term) {
+  const size_t open = GbkFind(term, "[");
+  if (open == std::string_view::npos) return term;
+  const size_t close = GbkFindLast(term, ']');
+  return term.substr(open + 1, (close != std::string_view::npos && close > open ? close : term.size()) - open - 1);
+}
+
+// An inter-table rule may still read its own table by the short forms.
+bool ReadsOtherTable(std::string_view reference, int kind) {
+  return kind == kInterTableRules && std::count(reference.begin(), reference.end(), ',') >= 4;
+}
+
+// A side that the check reads as a chain of terms (no prefixed expression, at least
+// one reference), read once; nullopt for any other side.
+std::optional<std::vector<RulePlan::Term>> ReadChain(std::string_view side, int kind) {
+  const std::string_view trimmed = platform::TrimText(side);
+  if (trimmed.empty() || std::strchr("%DMNW", trimmed.front()) != nullptr ||
+      GbkFind(trimmed, "[") == std::string_view::npos)
+    return std::nullopt;
+  std::vector<RulePlan::Term> terms;
+  ForEachChainTerm(trimmed, [&terms, kind](std::string_view text, bool minus) {
+    RulePlan::Term& term = terms.emplace_back();
+    term.minus = minus;
+    if (const auto whole = WholeNumber(text)) {
+      term.number = true;
+      term.value = CellDecimal::FromCell(std::to_string(*whole));
+      return;
+    }
+    const std::string_view reference = TermReference(text);
+    term.reference = ParseReference(reference, ReadsOtherTable(reference, kind));
+  });
+  return terms;
+}
+
+// Reads the two sides of a cell or inter-table rule's pass as chains when both are
+// (a constant left side is read from its text).
+void ReadChains(RulePlan::Pass& pass, int kind) {
+  const std::string_view left = platform::TrimText(pass.left);
+  if (!left.empty() && left.front() == 'C') return;
+  auto leftTerms = ReadChain(left, kind);
+  auto rightTerms = leftTerms ? ReadChain(pass.right, kind) : std::nullopt;
+  if (!rightTerms) return;
+  pass.chains = true;
+  pass.leftTerms = std::move(*leftTerms);
+  pass.rightTerms = std::move(*rightTerms);
+}
+
 // The first operator of the search order that the rule holds, and where it stands.
 std::optional<std::pair<RuleOperator, size_t>> FindOperator(const std::string& rule) {
   for (RuleOperator op : kRuleOperators)
@@ -146,8 +226,11 @@ RulePlan ReadRule(std::string_view rule, int kind, int tableRows, int tableColum
       Substitute(rightSide, 'H', h);
       Substitute(leftSide, 'L', l);
       Substitute(rightSide, 'L', l);
-      plan.passes.push_back({kind < kCellRules ? std::string() : PassMark(h, l), leftSide.value_or(""),
-                             rightSide.value_or("")});
+      RulePlan::Pass& pass = plan.passes.emplace_back();
+      pass.mark = kind < kCellRules ? std::string() : PassMark(h, l);
+      pass.left = leftSide.value_or("");
+      pass.right = rightSide.value_or("");
+      if (kind >= kCellRules) ReadChains(pass, kind);
     }
   }
   return plan;
@@ -177,14 +260,43 @@ std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
   const RulePlan& plan = *kept;
   if (!plan.illegal.empty()) return plan.illegal;
   std::string failures;
+  // A pass that held from its chains left no listing; the engine's listing is made as
+  // its text would have left it (by its right side) before anything reads it.
+  const RulePlan::Pass* unlisted = nullptr;
+  const auto listUnlisted = [this, &unlisted, kind] {
+    if (unlisted) EvalRuleSide(unlisted->right, kind, 0);
+    unlisted = nullptr;
+  };
   for (const RulePlan::Pass& pass : plan.passes) {
     // Long lists of a run's check give way to its cancel.
-    if (engine_.Cancelled()) return failures;
+    if (engine_.Cancelled()) {
+      listUnlisted();
+      return failures;
+    }
+    if (pass.chains && ChainsHold(pass, plan.op)) {
+      unlisted = &pass;
+      continue;
+    }
+    listUnlisted();
     const std::string result = CompareRuleSides(pass.left, pass.right, plan.op, kind);
     if (result.empty()) continue;
     failures += pass.mark + result;
   }
+  listUnlisted();
   return failures;
+}
+
+bool CheckRules::ChainsHold(const RulePlan::Pass& pass, RuleOperator op) {
+  return RuleHolds(RuleValue::Exact(SumChain(pass.leftTerms)), op, RuleValue::Exact(SumChain(pass.rightTerms)));
+}
+
+CellDecimal CheckRules::SumChain(const std::vector<RulePlan::Term>& terms) {
+  CellDecimal sum;
+  for (const RulePlan::Term& term : terms) {
+    const CellDecimal value = term.number ? term.value : engine_.ExactSum(term.reference);
+    sum += term.minus ? -value : value;
+  }
+  return sum;
 }
 
 std::string CheckRules::CompareRuleSides(const std::string& left, const std::string& right, RuleOperator op,
@@ -315,22 +427,7 @@ const CellDecimal& CheckRules::TableCell(int col, int row) {
 RuleValue CheckRules::SumTerms(std::string_view side, int kind) {
   std::string& listing = engine_.ruleListing;
   CellDecimal sum;
-  bool minus = false;
-  size_t at = 0;
-  while (true) {
-    while (at < side.size() && side[at] == ' ') ++at;
-    // A term runs to the first joiner outside brackets after its first byte.
-    // A two-byte character is passed whole: its trail byte is no bracket or joiner.
-    size_t end = at;
-    for (int depth = 0; end < side.size(); end += GbkCharWidthAt(side, end)) {
-      if (GbkCharWidthAt(side, end) == 2) continue;
-      const char c = side[end];
-      if (c == '[') ++depth;
-      else if (c == ']' && depth > 0) --depth;
-      else if (depth == 0 && end > at && IsJoiner(c)) break;
-    }
-    end = std::min(end, side.size());
-    const std::string_view term = platform::TrimText(side.substr(at, end - at));
+  ForEachChainTerm(side, [&](std::string_view term, bool minus) {
     engine_.listedByReference = false;
     const auto whole = WholeNumber(term);
     const CellDecimal value = whole ? CellDecimal::FromCell(std::to_string(*whole)) : ReferenceTerm(term, kind);
@@ -339,22 +436,13 @@ RuleValue CheckRules::SumTerms(std::string_view side, int kind) {
       listing += value.ToText();
     }
     sum += minus ? -value : value;
-    if (end >= side.size()) break;
-    minus = side[end] != '+';  // "-", "*" and "/" subtract
-    at = end + 1;
-  }
+  });
   return RuleValue::Exact(sum);
 }
 
 CellDecimal CheckRules::ReferenceTerm(std::string_view term, int kind) {
-  const size_t open = GbkFind(term, "[");
-  const size_t close = GbkFindLast(term, ']');
-  std::string_view reference = term;
-  if (open != std::string_view::npos)
-    reference = term.substr(open + 1, (close != std::string_view::npos && close > open ? close : term.size()) - open - 1);
-  // An inter-table rule may still read its own table by the short forms.
-  const bool otherTable = kind == kInterTableRules && std::count(reference.begin(), reference.end(), ',') >= 4;
-  return engine_.mycalc(reference, otherTable).exact;
+  const std::string_view reference = TermReference(term);
+  return engine_.mycalc(reference, ReadsOtherTable(reference, kind)).exact;
 }
 
 }  // namespace stats

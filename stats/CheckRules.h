@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "stats/ParsedExpression.h"
 #include "stats/RuleValue.h"
 
 namespace stats {
@@ -36,9 +37,21 @@ struct RuleFailures {
 // A rule line read for a sub-table size: its ranges written out, its operator, and
 // for every listed row and column the two sides with the numbers put in.
 struct RulePlan {
+  // A term of a side that is a chain of whole numbers and bracketed references.
+  struct Term {
+    bool minus = false;
+    bool number = false;  // a whole number, `value`; else `reference`
+    CellDecimal value;
+    ParsedReference reference;
+  };
   struct Pass {
     std::string mark;  // what a failure shows of the pass ("  H=2  ")
     std::string left, right;
+    // Cell and inter-table rules whose two sides are chains of terms: the pass is
+    // evaluated from the terms read here, without a listing, and only when it fails
+    // again from its text, for the listing the failure shows.
+    bool chains = false;
+    std::vector<Term> leftTerms, rightTerms;
   };
   std::string illegal;  // the failure text of a line without operator
   RuleOperator op = RuleOperator::Equal;
@@ -96,6 +109,9 @@ class CheckRules {
   const CellDecimal& TableCell(int col, int row);
   // A chain of bracketed references and whole numbers.
   RuleValue SumTerms(std::string_view side, int kind);
+  // Whether a pass read as chains of terms holds: the same values as its text gives.
+  bool ChainsHold(const RulePlan::Pass& pass, RuleOperator op);
+  CellDecimal SumChain(const std::vector<RulePlan::Term>& terms);
   CellDecimal ReferenceTerm(std::string_view term, int kind);
 
   CalcEngine& engine_;

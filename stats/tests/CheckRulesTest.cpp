@@ -121,6 +121,14 @@ const RuleCase kCases[] = {
     {"columns listed", 2, "1,2", "[1,L]=0;L=1...2", "[1,L]=0;L=1...2\r\n  L=1  1≠0\r\n  L=2  2≠0\r\n"},
     {"rows and columns", 2, "1,0;0,0", "[H,L]=0;H=1...2;L=1...2", "[H,L]=0;H=1...2;L=1...2\r\n  H=1,L=1  1≠0\r\n"},
     {"list at the first byte", 2, "1,2", "H=1;[1,1]=2", "H=1;[1,1]=2\r\n 0≠1\r\n"},
+    // A prefixed side adds to the listing the side before it left: after a line that
+    // holds, the listing of its right side (of its last row or column listed).
+    {"listing of a held line", 2, "1,2,3", "[1,3]=[1,1]+[1,2]\r\nN:[1,1]=N:[1,2]",
+     "N:[1,1]=N:[1,2]\r\n 1≠2(1+2)\r\n"},
+    {"listing of a held list", 2, "1,2,3;2,4,6", "[H,3]=[H,1]+[H,2];H=1...2\r\nN:[1,1]=N:[1,2]",
+     "N:[1,1]=N:[1,2]\r\n 1≠2(2+4)\r\n"},
+    {"listing of a held condition", 2, "1,2,3", "[1,1]>0->[1,3]=[1,1]+[1,2]\r\nN:[1,1]=N:[1,2]",
+     "N:[1,1]=N:[1,2]\r\n 1≠2(1+2)\r\n"},
     // Inter-table rules read other sub-tables and units; their own by the short form.
     {"other sub-table", 3, "1,2", "[1,2,1,1,#]=[1,1]", "[1,2,1,1,#]=[1,1]\r\n 9≠1\r\n"},
     {"other units", 3, "11,2", "[1,2,1,1,7+3]=[1,1]", ""},

@@ -120,6 +120,17 @@ TEST_F(CheckRunTest, ARuleChangedBetweenTwoChecksIsCheckedAsWritten) {
             std::string::npos);
 }
 
+// A cell rule's sides are kept as read terms: the changed rule is read anew.
+TEST_F(CheckRunTest, ACellRuleChangedBetweenTwoChecksIsCheckedAsWritten) {
+  SetRules(1, {"", "", "[1,1]=[1,2]", ""});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Status(1, 1), 3);
+  SetRules(1, {"", "", "[1,1]=[2,1]+[2,2]", ""});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Status(1, 1), 2);
+  EXPECT_NE(platform::GbkToUtf8(report).find("行列校:\r\n[1,1]=[2,1]+[2,2]\r\n 5≠6(3+3)\r\n"), std::string::npos);
+}
+
 TEST_F(CheckRunTest, CancelKeepsTheStatusesWritten) {
   EXPECT_FALSE(Run(2));
   EXPECT_EQ(Status(1, 1), 3);
