@@ -110,7 +110,10 @@ void TKORVELDataSet::SetFieldData(TField* field, const void* buffer) {
 
 int TKORVELDataSet::GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) {
   const bool raises = State() != dsBlockRead;
-  const std::string fieldName = cursor_->GetFieldDesc(fieldNo).Name;
+  // The field's name is looked up only for an error's message.
+  const auto check = [&](int32_t result) {
+    if (raises && result != 0) cursor_->CheckFieldResult(result, cursor_->GetFieldDesc(fieldNo).Name);
+  };
   TRecordBuffer record = nullptr;
   int32_t size = 0;
   int32_t code = 0;
@@ -128,17 +131,17 @@ int TKORVELDataSet::GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) 
   if (code != 0) {
     // A blob that cannot be opened is not an empty blob.
     cursor_->FreeBlob(fieldNo, record, 0, false);
-    if (raises) cursor_->CheckFieldResult(code, fieldName);
+    check(code);
     return 0;
   }
   if (size > 0) {
-    if (static_cast<int64_t>(buffer.size()) < size) buffer.resize(static_cast<size_t>(size) + size / 4);
+    if (static_cast<int64_t>(buffer.size()) < size) buffer.resize(static_cast<size_t>(size));
     int32_t read = 0;
     code = EngineCallCode([&] { return cursor_->GetBlob(fieldNo, record, false, read, size, buffer.data(), 0); });
     if (code == KORVEL_ENDOFBLOB) code = 0;
   }
   cursor_->FreeBlob(fieldNo, record, 0, false);
-  if (raises) cursor_->CheckFieldResult(code, fieldName);
+  check(code);
   return size;
 }
 
