@@ -1043,6 +1043,7 @@ class TDataCursor {
   bool WalkLimits(const uint8_t*& low, const uint8_t*& high) const;
   void MoveToEdge(bool first);
   bool SkipOnce(int32_t n);
+  bool StepInOwnLeaf(const TPage& cached, bool forward);
   bool GotoRecNoOnce(int32_t n);
   void GotoRecNo(int32_t n);
   bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);

@@ -238,8 +238,15 @@ bool TDataCursor::SkipOnce(int32_t n) {
   TLeafWalk walk = NewWalk();
   {
     TPage* page = nullptr;
-    if (!FetchPage(page_.Number, page)) return false;
+    if (!FetchPage(page_.Number, page)) {
+      spareLeaf_ = std::move(walk.Leaf);
+      return false;
+    }
     TIndexPagePin pin(IndexFile(), page);
+    if ((n == 1 || n == -1) && StepInOwnLeaf(*page, n > 0)) {
+      spareLeaf_ = std::move(walk.Leaf);
+      return true;
+    }
     walk.Leaf.Assign(*page);
   }
   if (!IsUsableTreePage(walk.Leaf)) Raise(KORVEL_INDEXCORRUPT);
@@ -273,6 +280,33 @@ bool TDataCursor::SkipOnce(int32_t n) {
   }
   if (hitEdge && lastVisible) walk = std::move(*lastVisible);
   StoreWalk(walk);
+  atBeginning_ = hitEdge && !forward;
+  atEnd_ = hitEdge && forward;
+  return true;
+}
+
+// One step to the neighbouring entry of the leaf the cursor stands on, in the cursor's
+// own copy of that leaf, as SkipOnce takes it without a bitmap: the copy is not made
+// again when the cached leaf still holds what the copy holds at the entry the cursor
+// stands on and the entry it steps to (and the same number, type, count and
+// neighbours), so every entry the step reads is the cache's. False, nothing changed,
+// in any other case (the step leaves the leaf, a bitmap decides what is visible, the
+// leaf changed), which SkipOnce then takes with a fresh copy.
+bool TDataCursor::StepInOwnLeaf(const TPage& cached, bool forward) {
+  if (bitmapNavigation_ || entry_ < 1 || entry_ > page_.Count) return false;
+  const int target = forward ? entry_ + 1 : entry_ - 1;
+  if (target < 1 || target > page_.Count || !IsUsableTreePage(cached)) return false;
+  if (!page_.SameEntries(cached, std::min(entry_, target), std::max(entry_, target))) return false;
+  TLeafWalk walk;
+  walk.Leaf = std::move(page_);
+  walk.Entry = target;
+  walk.Position = position_ + (forward ? 1 : -1);
+  // Past the filters' bound or the range's end the cursor stands at the view's edge, as
+  // SkipOnce leaves it.
+  const bool hitEdge = (!rangeActive_ && WalkBeyondFilterBound(walk, forward)) || WalkBeyondRange(walk, forward);
+  page_ = std::move(walk.Leaf);
+  entry_ = walk.Entry;
+  position_ = walk.Position;
   atBeginning_ = hitEdge && !forward;
   atEnd_ = hitEdge && forward;
   return true;
