@@ -45,9 +45,13 @@ bool TDataCursor::WalkVisible(const TLeafWalk& walk) const {
 }
 
 bool TDataCursor::WalkBeyondRange(const TLeafWalk& walk, bool forward) const {
+  return KeyBeyondRange(walk.Leaf.Key(walk.Entry), forward);
+}
+
+bool TDataCursor::KeyBeyondRange(const uint8_t* key, bool forward) const {
   if (!rangeActive_) return false;
-  if (forward) return Active().CompareKeys(walk.Leaf.Key(walk.Entry), rangeEnd_.data()) > 0;
-  return Active().CompareKeys(walk.Leaf.Key(walk.Entry), rangeStart_.data()) < 0;
+  if (forward) return Active().CompareKeys(key, rangeEnd_.data()) > 0;
+  return Active().CompareKeys(key, rangeStart_.data()) < 0;
 }
 
 // A walk's leaf is copied from the cache into the buffer of a leaf the cursor stood on
@@ -235,18 +239,17 @@ bool TDataCursor::SkipOnce(int32_t n) {
     }
     return true;
   }
+  if (n == 1 || n == -1) {
+    TPage* page = nullptr;
+    if (!FetchPage(page_.Number, page)) return false;
+    TIndexPagePin pin(IndexFile(), page);
+    if (StepInOwnLeaf(*page, n > 0)) return true;
+  }
   TLeafWalk walk = NewWalk();
   {
     TPage* page = nullptr;
-    if (!FetchPage(page_.Number, page)) {
-      spareLeaf_ = std::move(walk.Leaf);
-      return false;
-    }
+    if (!FetchPage(page_.Number, page)) return false;
     TIndexPagePin pin(IndexFile(), page);
-    if ((n == 1 || n == -1) && StepInOwnLeaf(*page, n > 0)) {
-      spareLeaf_ = std::move(walk.Leaf);
-      return true;
-    }
     walk.Leaf.Assign(*page);
   }
   if (!IsUsableTreePage(walk.Leaf)) Raise(KORVEL_INDEXCORRUPT);
@@ -297,16 +300,12 @@ bool TDataCursor::StepInOwnLeaf(const TPage& cached, bool forward) {
   const int target = forward ? entry_ + 1 : entry_ - 1;
   if (target < 1 || target > page_.Count || !IsUsableTreePage(cached)) return false;
   if (!page_.SameEntries(cached, std::min(entry_, target), std::max(entry_, target))) return false;
-  TLeafWalk walk;
-  walk.Leaf = std::move(page_);
-  walk.Entry = target;
-  walk.Position = position_ + (forward ? 1 : -1);
   // Past the filters' bound or the range's end the cursor stands at the view's edge, as
   // SkipOnce leaves it.
-  const bool hitEdge = (!rangeActive_ && WalkBeyondFilterBound(walk, forward)) || WalkBeyondRange(walk, forward);
-  page_ = std::move(walk.Leaf);
-  entry_ = walk.Entry;
-  position_ = walk.Position;
+  const uint8_t* key = page_.Key(target);
+  const bool hitEdge = (!rangeActive_ && KeyBeyondFilterBound(key, forward)) || KeyBeyondRange(key, forward);
+  entry_ = target;
+  position_ += forward ? 1 : -1;
   atBeginning_ = hitEdge && !forward;
   atEnd_ = hitEdge && forward;
   return true;
@@ -519,7 +518,7 @@ inline void TDataCursor::TakeRecordImage(const uint8_t* image) {
   ComputeFields(record_.data());
 }
 
-void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead) {
+void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, bool passing) {
   ResizeBuffer(recordBufferSize_, 64, record_);
   if (slot == 0) {
     std::memset(record_.data(), 0, recordBufferSize_);
@@ -533,11 +532,18 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead) {
     TakeRecordImage(image);
     return;
   }
+  const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
+  bool resynced = false;
+  if (passing && readAhead) {
+    if (const uint8_t* image = file.ReadPassingImage(&files_, slot, hint, resynced)) {
+      TakeRecordImage(image);
+      return;
+    }
+  }
   // Between two steps the cursor holds copies of the pages it walks, none of the cache's.
   file.MakeRoomForRead();
-  const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   TRecord* record = nullptr;
-  if (!file.GetRecord(&files_, slot, record, hint, true, readAhead)) {
+  if (resynced || !file.GetRecord(&files_, slot, record, hint, true, readAhead)) {
     // The table changed meanwhile and the cursor resynchronised: read what it stands
     // on now.
     slot = GetPhysicalRecordNo();
@@ -745,7 +751,7 @@ bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
     }
     slot = GetPhysicalRecordNo();
   }
-  ReadRecordAt(slot, forward ? 1 : 2, true);
+  ReadRecordAt(slot, forward ? 1 : 2, true, true);
   if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);
   return true;
 }
