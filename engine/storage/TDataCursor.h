@@ -1046,6 +1046,7 @@ class TDataCursor {
   bool WalkLimits(const uint8_t*& low, const uint8_t*& high) const;
   void MoveToEdge(bool first);
   bool SkipOnce(int32_t n);
+  bool OwnLeafHolds(int32_t n) const;
   bool StepInOwnLeaf(const TPage& cached, bool forward);
   bool GotoRecNoOnce(int32_t n);
   void GotoRecNo(int32_t n);

@@ -239,7 +239,7 @@ bool TDataCursor::SkipOnce(int32_t n) {
     }
     return true;
   }
-  if (n == 1 || n == -1) {
+  if ((n == 1 || n == -1) && OwnLeafHolds(n)) {
     TPage* page = nullptr;
     if (!FetchPage(page_.Number, page)) return false;
     TIndexPagePin pin(IndexFile(), page);
@@ -288,6 +288,13 @@ bool TDataCursor::SkipOnce(int32_t n) {
   return true;
 }
 
+// Whether the entry `n` (1 or -1) from the cursor's lies in its own copy of the leaf,
+// with no bitmap deciding what is visible: the step StepInOwnLeaf may take.
+bool TDataCursor::OwnLeafHolds(int32_t n) const {
+  const int target = entry_ + n;
+  return !bitmapNavigation_ && entry_ >= 1 && entry_ <= page_.Count && target >= 1 && target <= page_.Count;
+}
+
 // One step to the neighbouring entry of the leaf the cursor stands on, in the cursor's
 // own copy of that leaf, as SkipOnce takes it without a bitmap: the copy is not made
 // again when the cached leaf still holds what the copy holds at the entry the cursor
@@ -296,9 +303,8 @@ bool TDataCursor::SkipOnce(int32_t n) {
 // in any other case (the step leaves the leaf, a bitmap decides what is visible, the
 // leaf changed), which SkipOnce then takes with a fresh copy.
 bool TDataCursor::StepInOwnLeaf(const TPage& cached, bool forward) {
-  if (bitmapNavigation_ || entry_ < 1 || entry_ > page_.Count) return false;
+  if (!OwnLeafHolds(forward ? 1 : -1) || !IsUsableTreePage(cached)) return false;
   const int target = forward ? entry_ + 1 : entry_ - 1;
-  if (target < 1 || target > page_.Count || !IsUsableTreePage(cached)) return false;
   if (!page_.SameEntries(cached, std::min(entry_, target), std::max(entry_, target))) return false;
   // Past the filters' bound or the range's end the cursor stands at the view's edge, as
   // SkipOnce leaves it.
