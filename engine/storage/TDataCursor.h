@@ -301,8 +301,9 @@ class TDataCursor {
   // key lands on is mostly all that is read there, and each record of a run read ahead
   // takes a place in the record cache (pushing out another) one by one.
   void ReadCurrent(int direction, bool readAhead);
-  // The same, told the slot the cursor stands on (0: none).
-  void ReadRecordAt(int32_t slot, int direction, bool readAhead);
+  // The same, told the slot the cursor stands on (0: none). `passing`: a walk's step,
+  // which passes over the record (TDataFile::ReadPassingImage).
+  void ReadRecordAt(int32_t slot, int direction, bool readAhead, bool passing = false);
   bool AtBeginning() const { return atBeginning_; }
   bool AtEnd() const { return atEnd_; }
   int32_t Position() const { return position_; }
@@ -1012,6 +1013,7 @@ class TDataCursor {
   bool WalkVisible(const TLeafWalk& walk) const;
   // Past the range's end (forward) or before its start (backward).
   bool WalkBeyondRange(const TLeafWalk& walk, bool forward) const;
+  bool KeyBeyondRange(const uint8_t* key, bool forward) const;
   // With bitmap navigation: the first visible entry from the walk's on, else the last
   // visible one before it (`pastEnd` set); `found` false when none is visible.
   bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
@@ -1043,10 +1045,13 @@ class TDataCursor {
   void ExactKeySlots(TConditionKeys& keys, std::vector<int32_t>& slots);
   bool FilterBounded() const;
   bool WalkBeyondFilterBound(const TLeafWalk& walk, bool forward) const;
+  bool KeyBeyondFilterBound(const uint8_t* key, bool forward) const;
   bool EnterFilterBound(TLeafWalk& walk, bool forward, bool& none);
   bool WalkLimits(const uint8_t*& low, const uint8_t*& high) const;
   void MoveToEdge(bool first);
   bool SkipOnce(int32_t n);
+  bool OwnLeafHolds(int32_t n) const;
+  bool StepInOwnLeaf(const TPage& cached, bool forward);
   bool GotoRecNoOnce(int32_t n);
   void GotoRecNo(int32_t n);
   bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);

@@ -162,8 +162,11 @@ bool TDataCursor::FilterBounded() const {
 }
 
 bool TDataCursor::WalkBeyondFilterBound(const TLeafWalk& walk, bool forward) const {
+  return KeyBeyondFilterBound(walk.Leaf.Key(walk.Entry), forward);
+}
+
+bool TDataCursor::KeyBeyondFilterBound(const uint8_t* key, bool forward) const {
   if (!FilterBounded()) return false;
-  const uint8_t* key = walk.Leaf.Key(walk.Entry);
   return forward ? Active().CompareKeys(key, filterBound_.High.data()) > 0
                  : Active().CompareKeys(key, filterBound_.Low.data()) < 0;
 }

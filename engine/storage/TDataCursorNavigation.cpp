@@ -45,9 +45,13 @@ bool TDataCursor::WalkVisible(const TLeafWalk& walk) const {
 }
 
 bool TDataCursor::WalkBeyondRange(const TLeafWalk& walk, bool forward) const {
+  return KeyBeyondRange(walk.Leaf.Key(walk.Entry), forward);
+}
+
+bool TDataCursor::KeyBeyondRange(const uint8_t* key, bool forward) const {
   if (!rangeActive_) return false;
-  if (forward) return Active().CompareKeys(walk.Leaf.Key(walk.Entry), rangeEnd_.data()) > 0;
-  return Active().CompareKeys(walk.Leaf.Key(walk.Entry), rangeStart_.data()) < 0;
+  if (forward) return Active().CompareKeys(key, rangeEnd_.data()) > 0;
+  return Active().CompareKeys(key, rangeStart_.data()) < 0;
 }
 
 // A walk's leaf is copied from the cache into the buffer of a leaf the cursor stood on
@@ -235,6 +239,12 @@ bool TDataCursor::SkipOnce(int32_t n) {
     }
     return true;
   }
+  if ((n == 1 || n == -1) && OwnLeafHolds(n)) {
+    TPage* page = nullptr;
+    if (!FetchPage(page_.Number, page)) return false;
+    TIndexPagePin pin(IndexFile(), page);
+    if (StepInOwnLeaf(*page, n > 0)) return true;
+  }
   TLeafWalk walk = NewWalk();
   {
     TPage* page = nullptr;
@@ -273,6 +283,35 @@ bool TDataCursor::SkipOnce(int32_t n) {
   }
   if (hitEdge && lastVisible) walk = std::move(*lastVisible);
   StoreWalk(walk);
+  atBeginning_ = hitEdge && !forward;
+  atEnd_ = hitEdge && forward;
+  return true;
+}
+
+// Whether the entry `n` (1 or -1) from the cursor's lies in its own copy of the leaf,
+// with no bitmap deciding what is visible: the step StepInOwnLeaf may take.
+bool TDataCursor::OwnLeafHolds(int32_t n) const {
+  const int target = entry_ + n;
+  return !bitmapNavigation_ && entry_ >= 1 && entry_ <= page_.Count && target >= 1 && target <= page_.Count;
+}
+
+// One step to the neighbouring entry of the leaf the cursor stands on, in the cursor's
+// own copy of that leaf, as SkipOnce takes it without a bitmap: the copy is not made
+// again when the cached leaf still holds what the copy holds at the entry the cursor
+// stands on and the entry it steps to (and the same number, type, count and
+// neighbours), so every entry the step reads is the cache's. False, nothing changed,
+// in any other case (the step leaves the leaf, a bitmap decides what is visible, the
+// leaf changed), which SkipOnce then takes with a fresh copy.
+bool TDataCursor::StepInOwnLeaf(const TPage& cached, bool forward) {
+  if (!OwnLeafHolds(forward ? 1 : -1) || !IsUsableTreePage(cached)) return false;
+  const int target = forward ? entry_ + 1 : entry_ - 1;
+  if (!page_.SameEntries(cached, std::min(entry_, target), std::max(entry_, target))) return false;
+  // Past the filters' bound or the range's end the cursor stands at the view's edge, as
+  // SkipOnce leaves it.
+  const uint8_t* key = page_.Key(target);
+  const bool hitEdge = (!rangeActive_ && KeyBeyondFilterBound(key, forward)) || KeyBeyondRange(key, forward);
+  entry_ = target;
+  position_ += forward ? 1 : -1;
   atBeginning_ = hitEdge && !forward;
   atEnd_ = hitEdge && forward;
   return true;
@@ -485,7 +524,7 @@ inline void TDataCursor::TakeRecordImage(const uint8_t* image) {
   ComputeFields(record_.data());
 }
 
-void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead) {
+void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, bool passing) {
   ResizeBuffer(recordBufferSize_, 64, record_);
   if (slot == 0) {
     std::memset(record_.data(), 0, recordBufferSize_);
@@ -499,11 +538,18 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead) {
     TakeRecordImage(image);
     return;
   }
+  const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
+  bool resynced = false;
+  if (passing && readAhead) {
+    if (const uint8_t* image = file.ReadPassingImage(&files_, slot, hint, resynced)) {
+      TakeRecordImage(image);
+      return;
+    }
+  }
   // Between two steps the cursor holds copies of the pages it walks, none of the cache's.
   file.MakeRoomForRead();
-  const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   TRecord* record = nullptr;
-  if (!file.GetRecord(&files_, slot, record, hint, true, readAhead)) {
+  if (resynced || !file.GetRecord(&files_, slot, record, hint, true, readAhead)) {
     // The table changed meanwhile and the cursor resynchronised: read what it stands
     // on now.
     slot = GetPhysicalRecordNo();
@@ -711,7 +757,7 @@ bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
     }
     slot = GetPhysicalRecordNo();
   }
-  ReadRecordAt(slot, forward ? 1 : 2, true);
+  ReadRecordAt(slot, forward ? 1 : 2, true, true);
   if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);
   return true;
 }

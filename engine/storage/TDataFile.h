@@ -134,6 +134,14 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   bool GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& record, TReadDirection direction,
                  bool useCursorEstimate, bool readAhead);
   void ReleaseRecord(TRecord* record);
+  // The image of slot `slot` (a record's bytes as a cached record holds them) read
+  // straight from the file, for a walk that passes over the record and keeps nothing:
+  // while the record cache is spent, a record read alone would only push out one that
+  // a write or a later read needs. Valid until the next read of the file. nullptr when
+  // the slot must come through the cache (cached, in memory, spilled, in a
+  // transaction, read with others, past the end or short in the file), and then with
+  // `resynced` set when the cursor found the table changed and must start again.
+  const uint8_t* ReadPassingImage(TDataFileCursor* cursor, int32_t slot, TReadDirection direction, bool& resynced);
   // The cached record of a slot below the next new one, marked used (see UseToCopy),
   // for a caller that copies it at once and so needs no pin; nullptr when the slot is
   // not cached or appended records wait to be settled (GetRecord then fetches it).

@@ -302,6 +302,18 @@ void TPage::Assign(const TPage& other) {
   std::memcpy(entries_.data(), other.entries_.data(), used);
 }
 
+bool TPage::SameEntries(const TPage& other, int first, int last) const {
+  if (Number != other.Number || Type != other.Type || Count != other.Count || Prior != other.Prior ||
+      Next != other.Next || Format.KeyLength != other.Format.KeyLength ||
+      Format.Compression != other.Format.Compression) {
+    return false;
+  }
+  if (first < 1 || last < first || last > Count) return false;
+  const size_t bytes = static_cast<size_t>(last - first + 1) * SlotSize();
+  if (static_cast<size_t>(last) * SlotSize() > std::min(entries_.size(), other.entries_.size())) return false;
+  return std::memcmp(Slot(first), other.Slot(first), bytes) == 0;
+}
+
 void TPage::Load(const uint8_t* buffer, bool newPage) {
   Type = buffer[0];
   Count = GetU16(buffer + 1);

@@ -120,6 +120,11 @@ class TPage {
   // A compressed leaf packed above 4083 bytes raises 8965.
   void Store(uint8_t* buffer);
   void Assign(const TPage& other);
+  // Whether `other` is this page as far as entries first..last go: the same number,
+  // type, count, neighbours and key format, and those slots byte for byte. A reader
+  // that kept a copy of a leaf checks the entries it is about to use against the
+  // cached leaf instead of copying the whole leaf again.
+  bool SameEntries(const TPage& other, int first, int last) const;
   void Clear();
 
   // Entry access, 1-based.

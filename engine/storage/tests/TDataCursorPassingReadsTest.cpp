@@ -1,0 +1,264 @@
+// A walk in key order over records that lie scattered in their file reads each record
+// straight into the cursor, past a record cache that is full, and steps inside the leaf
+// it stands on without copying the leaf again while the cached leaf still matches. Both
+// must read what the table holds: records changed, deleted and added by another process
+// or by another cursor of the same process between two reads, plain and enciphered.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/storage/tests/RecordsFixture.h"
+
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+// The table as the test expects it: name by key.
+using TPassingModel = std::map<int32_t, std::string>;
+
+struct TPassingChange {
+  enum TKind { Append, Rename, Remove } Kind;
+  int32_t Key;
+  std::string Name;
+};
+
+class PassingReadsTest : public RecordsTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    // A record cache far smaller than the table, so that it is always full.
+    session->RecordBufferBytes = 2048;
+  }
+
+  void CreatePeople() {
+    TTableCreateParams params =
+        Definition({Field("Id", edtInteger), Field("Name", edtString, 20)}, Index("", {1}, true));
+    params.RecordOrderPrimary = false;
+    if (GetParam()) {
+      params.Encrypted = true;
+      params.Password = "Secret";
+      session->AddPassword("Secret");
+    }
+    Create("People", params);
+  }
+
+  static TDataCursor& OpenPeople(std::unique_ptr<TDataCursor>& holder, TDataDirectory& dir) {
+    holder = std::make_unique<TDataCursor>(dir);
+    holder->SetTableName("People");
+    holder->Open();
+    holder->SetIndexNumber(0);
+    return *holder;
+  }
+
+  static bool FindKey(TDataCursor& cursor, int32_t key) {
+    RecordBuffer search(cursor);
+    search.SetInt(1, key);
+    return cursor.Find(false, search.data(), nullptr, 0, false, 1);
+  }
+
+  static void Apply(TDataCursor& cursor, const TPassingChange& change) {
+    RecordBuffer record(cursor);
+    if (change.Kind == TPassingChange::Append) {
+      record.SetInt(1, change.Key);
+      record.SetText(2, change.Name);
+      cursor.AppendRecord(record.data(), false);
+      return;
+    }
+    if (!FindKey(cursor, change.Key)) throw std::runtime_error("key not found");
+    cursor.GetCurrentRecord(record.data(), false);
+    if (change.Kind == TPassingChange::Remove) {
+      cursor.DeleteRecord(record.data(), false);
+      return;
+    }
+    cursor.GetCurrentRecord(record.data(), true);
+    record.SetText(2, change.Name);
+    cursor.ModifyRecord(record.data(), true, false);
+  }
+
+  static void ApplyToModel(TPassingModel& model, const TPassingChange& change) {
+    if (change.Kind == TPassingChange::Remove) {
+      model.erase(change.Key);
+    } else {
+      model[change.Key] = change.Name;
+    }
+  }
+
+  // Changes of random kinds: keys appended in random order, so that neighbours in key
+  // order lie in scattered slots.
+  static std::vector<TPassingChange> RandomChanges(std::mt19937& random, const TPassingModel& model,
+                                                   int32_t& nextKey, int count) {
+    std::vector<TPassingChange> changes;
+    TPassingModel after = model;
+    for (int i = 0; i < count; ++i) {
+      const uint32_t choice = random() % 4;
+      if (choice >= 2 || after.size() < 10) {
+        const int32_t key = static_cast<int32_t>(random() % 100000) * 10 + (nextKey++ % 10);
+        if (after.count(key) != 0) continue;
+        changes.push_back({TPassingChange::Append, key, "n" + std::to_string(random() % 100000)});
+      } else {
+        auto at = after.begin();
+        std::advance(at, static_cast<long>(random() % after.size()));
+        changes.push_back({choice == 0 ? TPassingChange::Remove : TPassingChange::Rename, at->first,
+                           "r" + std::to_string(random() % 100000)});
+      }
+      ApplyToModel(after, changes.back());
+    }
+    return changes;
+  }
+
+  // The changes made by a child process that opens the table as a program of its own.
+  void ChangeInChild(const std::vector<TPassingChange>& changes) {
+    const std::string location = folder.Win("");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int status = 0;
+      try {
+        FinalizeFileList();
+        InitializeFileList();
+        TDataSession* own = CreateSession();
+        if (GetParam()) own->AddPassword("Secret");
+        TDataDirectory* dir = own->OpenDirectory("Child", location, false);
+        std::unique_ptr<TDataCursor> holder;
+        TDataCursor& writer = OpenPeople(holder, *dir);
+        for (const TPassingChange& change : changes) Apply(writer, change);
+        writer.Close();
+      } catch (...) {
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  static std::vector<std::pair<int32_t, std::string>> Walk(TDataCursor& cursor, bool forward) {
+    std::vector<std::pair<int32_t, std::string>> read;
+    RecordBuffer record(cursor);
+    if (forward) {
+      cursor.SetToBegin();
+    } else {
+      cursor.SetToEnd();
+    }
+    while ((forward ? cursor.GetNextRecord(record.data()) : cursor.GetPriorRecord(record.data())) == 0) {
+      read.emplace_back(record.Int(1), record.Text(2));
+    }
+    if (!forward) std::reverse(read.begin(), read.end());
+    return read;
+  }
+
+  static std::vector<std::pair<int32_t, std::string>> Expected(const TPassingModel& model, int32_t low,
+                                                               int32_t high) {
+    std::vector<std::pair<int32_t, std::string>> expected;
+    for (auto at = model.lower_bound(low); at != model.end() && at->first <= high; ++at) expected.push_back(*at);
+    return expected;
+  }
+};
+
+}  // namespace
+
+// A cursor kept open across rounds of another process's appends, renames and deletes
+// reads, forwards, backwards and within key ranges, what the table holds after each.
+TEST_P(PassingReadsTest, AWalkPastAFullCacheReadsWhatAnotherProcessWrote) {
+  // Every read checks the table for other processes' changes, so that what a cached
+  // record holds is never older than the last change.
+  session->SetStrictChangeDetection(true);
+  CreatePeople();
+  std::mt19937 random(GetParam() ? 17 : 5);
+  TPassingModel model;
+  int32_t nextKey = 0;
+  {
+    std::unique_ptr<TDataCursor> holder;
+    TDataCursor& writer = OpenPeople(holder, *directory);
+    for (const TPassingChange& change : RandomChanges(random, model, nextKey, 600)) {
+      Apply(writer, change);
+      ApplyToModel(model, change);
+    }
+  }
+  std::unique_ptr<TDataCursor> holder;
+  TDataCursor& reader = OpenPeople(holder, *directory);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::vector<TPassingChange> changes = RandomChanges(random, model, nextKey, 120);
+    ChangeInChild(changes);
+    for (const TPassingChange& change : changes) ApplyToModel(model, change);
+    EXPECT_EQ(Walk(reader, true), Expected(model, INT32_MIN, INT32_MAX));
+    EXPECT_EQ(Walk(reader, false), Expected(model, INT32_MIN, INT32_MAX));
+    for (int range = 0; range < 5; ++range) {
+      const int32_t low = static_cast<int32_t>(random() % 1000000);
+      const int32_t high = low + static_cast<int32_t>(random() % 200000);
+      RecordBuffer lowKey(reader), highKey(reader);
+      lowKey.SetInt(1, low);
+      highKey.SetInt(1, high);
+      reader.SetRange(false, lowKey.data(), 1, highKey.data(), 1);
+      EXPECT_EQ(Walk(reader, true), Expected(model, low, high)) << low << ".." << high;
+      reader.ResetRange();
+    }
+  }
+  EXPECT_EQ(Consistency("People"), "");
+}
+
+// Another cursor of the same process adds keys right after the one the walk stands on,
+// deletes the next and renames the one after, between two steps; each step reads the
+// next key the table holds then, with its name as it is now.
+TEST_P(PassingReadsTest, AStepReadsTheLeafAsAnotherCursorOfTheProcessLeftIt) {
+  CreatePeople();
+  std::mt19937 random(GetParam() ? 23 : 29);
+  TPassingModel model;
+  std::unique_ptr<TDataCursor> writerHolder, readerHolder;
+  TDataCursor& writer = OpenPeople(writerHolder, *directory);
+  std::vector<int32_t> keys;
+  for (int32_t i = 0; i < 400; ++i) keys.push_back(i * 1000);
+  std::shuffle(keys.begin(), keys.end(), random);
+  for (int32_t key : keys) {
+    const TPassingChange change{TPassingChange::Append, key, "n" + std::to_string(key)};
+    Apply(writer, change);
+    ApplyToModel(model, change);
+  }
+  TDataCursor& reader = OpenPeople(readerHolder, *directory);
+  RecordBuffer record(reader);
+  reader.SetToBegin();
+  int32_t steps = 0;
+  ASSERT_EQ(reader.GetNextRecord(record.data()), 0);
+  while (true) {
+    const int32_t current = record.Int(1);
+    if (++steps % 3 == 0) {
+      std::vector<TPassingChange> changes;
+      const int32_t added = current + 1 + static_cast<int32_t>(random() % 998);
+      if (model.count(added) == 0) changes.push_back({TPassingChange::Append, added, "a" + std::to_string(added)});
+      auto next = model.upper_bound(current);
+      if (next != model.end()) {
+        changes.push_back({TPassingChange::Remove, next->first, ""});
+        if (++next != model.end()) changes.push_back({TPassingChange::Rename, next->first, "r" + std::to_string(steps)});
+      }
+      for (const TPassingChange& change : changes) {
+        Apply(writer, change);
+        ApplyToModel(model, change);
+      }
+    }
+    const auto expected = model.upper_bound(current);
+    if (reader.GetNextRecord(record.data()) != 0) {
+      EXPECT_EQ(expected, model.end()) << "after " << current;
+      break;
+    }
+    ASSERT_NE(expected, model.end()) << "after " << current;
+    ASSERT_EQ(record.Int(1), expected->first) << "after " << current;
+    ASSERT_EQ(record.Text(2), expected->second);
+  }
+  EXPECT_GT(steps, 300);
+  EXPECT_EQ(Consistency("People"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEnciphered, PassingReadsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Enciphered" : "Plain"; });
