@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   const auto line = [](const char* name, double a, double b) {
     std::printf("%-44s %10.3f %10.3f %7.2f\n", name, a, b, b > 0 ? a / b : 0.0);
   };
-  line("load (not a target)", engine.Load, sqlite.Load);
+  line("load", engine.Load, sqlite.Load);
   line("point selects by unique key, bound", engine.Point, sqlite.Point);
   line("ranges of ~100 rows ordered by a value", engine.Range, sqlite.Range);
   line("GROUP BY with SUM and COUNT(*)", engine.Group, sqlite.Group);
