@@ -47,7 +47,8 @@ TRecord* TDataFile::FindVictim() {
 bool TDataFile::SpillRecords() {
   TTransactionSpill* spill = owner_->Spill();
   const int32_t recordSize = header_.RecordSize;
-  if (!spill || !spill->ShouldSpill(cache_.Count() * static_cast<size_t>(recordSize))) return false;
+  // Counted at what the records cost in memory: several times their bytes on disk.
+  if (!spill || !spill->ShouldSpill(CachedBytes())) return false;
   const std::vector<TRecordPtr> spilled =
       SpillOldest(cache_, *spill, kJournalData, recordSize, [](TRecord& record, uint8_t* image) {
         record.SaveToBuffer(image);

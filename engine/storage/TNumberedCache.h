@@ -13,8 +13,9 @@
 // it. Such an object becomes clean only when someone holding it cleans it, and
 // holding it takes one of: using or touching it (it leaves the run for the front of
 // the chain), a flush (CollectDirty, which forgets the run) or KeepTouched (which
-// forgets it too). So a cache whose objects are all dirty, as in a transaction, finds
-// that it has no victim by looking at the objects added since the last search only.
+// ends the run before the object, when the run holds it). So a cache whose objects
+// are all dirty, as in a transaction, finds that it has no victim by looking at the
+// objects added since the last search only.
 //
 // A reader that only copies an object out (UseToCopy) does not move it: it marks it
 // copied, and the search for a victim gives a copied clean, unpinned object a second
@@ -135,7 +136,10 @@ class TNumberedCache {
     uint32_t at = PositionOf(object);
     if (at == kNone) return;
     MarkTouched(at);
-    dirtyRunEnd_ = kNone;  // its holder may clean it where it stands
+    // Its holder may clean it where it stands: a dirty run that holds it ends before it.
+    // The chain runs in the order of uses, so an object used after the run's end lies
+    // beyond the run (as one just read in does).
+    if (dirtyRunEnd_ != kNone && entries_[at].usedAt <= entries_[dirtyRunEnd_].usedAt) dirtyRunEnd_ = entries_[at].older;
   }
 
   // Takes the object in as the most recently used one, touched unless `touched` is

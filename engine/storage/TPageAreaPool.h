@@ -7,9 +7,12 @@
 // which are filled in whole when taken: one fault, or one call, per 2 MB.
 //
 // Areas of one size class (a multiple of 256 bytes, up to 16 KB) freed from a block are
-// kept for the next area of that class. When no block area is in use any more, every
-// block but the newest goes back, so a process that closed its tables holds one
-// block here at most. Larger areas, and the first `heapBytes`, come from the heap.
+// kept for the next area of that class, or of a smaller one, which takes the front of
+// the smallest such area and leaves the rest freed. Before a new block is taken, freed
+// areas side by side are joined (when enough were freed since the last time). When no
+// block area is in use any more, every block but the newest goes back, so a process
+// that closed its tables holds one block here at most. Larger areas, and the first
+// `heapBytes`, come from the heap.
 //
 // One pool serves the whole process (Shared), guarded by a mutex: pages of tables of
 // different sessions may live in different threads.
@@ -56,6 +59,10 @@ class TPageAreaPool {
     TFreeArea* next;
   };
 
+  uint8_t* TakeFreed(size_t size);
+  bool JoinFreed();
+  // Keeps a freed block area of `size` (whole classes) for the next areas.
+  void PutFreed(uint8_t* area, size_t size) noexcept;
   uint8_t* TakeFromBlocks(size_t size);
   // The first block that starts after `at` (blocks_ is ordered by address).
   std::vector<TLargeBlock>::const_iterator BlockAfter(const std::byte* at) const;
@@ -70,6 +77,11 @@ class TPageAreaPool {
   uint8_t* bumpNext_ = nullptr;      // the unused rest of the newest block
   uint8_t* bumpEnd_ = nullptr;
   TFreeArea* freeAreas_[kClassCount] = {};
+  static constexpr size_t kJoinAfterBytes = size_t{1} << 20;
+  size_t freedSinceJoin_ = 0;
+  // Bit c set: freeAreas_[c] holds an area.
+  uint64_t freeClasses_ = 0;
+  static_assert(kClassCount <= 64);
 };
 
 }  // namespace korvel

@@ -6,8 +6,8 @@
 // writes are only collected; CommitBatch then reads the old contents of every byte
 // range about to be overwritten, writes them to the journal in one positioned write,
 // writes the table files, and cuts the journal to nothing (a batch that collects more
-// than a few MiB does so in parts, each journaled before it is written). A write outside a batch (a cache
-// giving up a dirty object in the middle of an operation) is journaled and written at
+// than 1 MiB does so in parts, each journaled before it is written). A write outside a
+// batch (a cache giving up a dirty object in the middle of an operation) is journaled and written at
 // once, and the journal stays until the flush that ends the operation: the span of one
 // operation runs from its first write to the end of its flush, and a kill anywhere in
 // it is undone whole.
@@ -125,8 +125,10 @@ class TTableWriteJournal : public TTableWriteSink {
   TTableJournalFile file_;
   std::vector<Pending> pending_;
   size_t pendingBytes_ = 0;
-  // The most bytes a batch collects before it journals and writes them.
-  static constexpr size_t kLargestCollection = size_t{4} << 20;
+  // The most bytes a batch collects before it journals and writes them. A part holds
+  // its collected bytes and their old contents in memory at once; parts of 1 MiB cost
+  // a large commit one journal write more per MiB, and keep that memory small.
+  static constexpr size_t kLargestCollection = size_t{1} << 20;
   std::vector<TFileHandler*> direct_;
   // A range of a file whose old contents a flush reads: [start, end) of pending_[pending].
   struct Unread {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -58,7 +59,7 @@ TEST(TPageAreaPool, AreasPastTheHeapAllowanceComeFromBlocksInWholeClasses) {
   EXPECT_EQ(pool.BlockCount(), 1u);
 }
 
-// A freed block area serves the next area of its class, never one of another class;
+// A freed block area serves the next area of its class, never a larger one;
 // when no block area is in use any more, the blocks go back to the system but the
 // newest, which serves the next areas from its start.
 TEST(TPageAreaPool, FreedAreasServeTheirClassAndEmptyBlocksGoBack) {
@@ -78,6 +79,46 @@ TEST(TPageAreaPool, FreedAreasServeTheirClassAndEmptyBlocksGoBack) {
   EXPECT_EQ(again, small);
   EXPECT_EQ(pool.Allocate(300), small + 768);  // 700 bytes took 768; no freed area was kept
   EXPECT_EQ(pool.BlockCount(), 1u);
+}
+
+// With no freed area of its class, an area takes the front of the smallest larger
+// freed one, and the rest serves the next areas that fit it: areas that moved to
+// larger classes as their pages grew leave no memory behind that smaller ones cannot use.
+TEST(TPageAreaPool, AnAreaTakesTheFrontOfTheSmallestLargerFreedArea) {
+  TPageAreaPool pool(0);
+  uint8_t* big = pool.Allocate(4096);
+  uint8_t* middle = pool.Allocate(2048);
+  uint8_t* keep = pool.Allocate(256);
+  pool.Free(big, 4096);
+  pool.Free(middle, 2048);
+  EXPECT_EQ(pool.Allocate(700), middle);        // 768 of the 2048 freed
+  EXPECT_EQ(pool.Allocate(1280), middle + 768);  // the rest, exactly
+  EXPECT_EQ(pool.Allocate(1000), big);          // the smallest larger one left
+  EXPECT_EQ(pool.Allocate(3072), big + 1024);
+  EXPECT_EQ(pool.BlockBytesInUse(), size_t{4096 + 2048 + 256});
+  uint8_t* fresh = pool.Allocate(256);  // nothing freed is left: the block goes on
+  EXPECT_EQ(fresh, keep + 256);
+  EXPECT_EQ(pool.BlockCount(), 1u);
+}
+
+// Small areas freed side by side serve a larger one before a new block is taken.
+TEST(TPageAreaPool, FreedNeighboursJoinBeforeANewBlockIsTaken) {
+  TPageAreaPool pool(0);
+  const size_t small = 512;
+  std::vector<uint8_t*> areas;
+  for (size_t n = 0; n < TLargeBlock::kHugePageBytes / small; ++n) areas.push_back(pool.Allocate(small));
+  ASSERT_EQ(pool.BlockCount(), 1u);
+  for (size_t n = 0; n + 1 < areas.size(); ++n) pool.Free(areas[n], small);  // the last one stays
+  // Both from the freed areas before the one kept, without overlapping.
+  uint8_t* first = pool.Allocate(16384);
+  uint8_t* second = pool.Allocate(16384);
+  for (uint8_t* large : {first, second}) {
+    EXPECT_GE(large, areas.front());
+    EXPECT_LE(large + 16384, areas.back());
+  }
+  EXPECT_GE(std::max(first, second) - std::min(first, second), 16384);
+  EXPECT_EQ(pool.BlockCount(), 1u);
+  EXPECT_EQ(pool.BlockBytesInUse(), 2 * 16384 + small);
 }
 
 // Areas that do not fit the rest of a block start a new one; none overlaps another.

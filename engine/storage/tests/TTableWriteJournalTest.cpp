@@ -381,7 +381,7 @@ TEST_F(WriteJournalTest, ALongAppendOfABatchIsWrittenAtOnceAndPutBackWithTheRest
   EXPECT_EQ(after[2][104095], 0xA2);
 }
 
-// A batch that collects more than a few MiB (a large transaction's commit) journals
+// A batch that collects more than 1 MiB (a large transaction's commit) journals
 // and writes it in parts as it goes, so that its memory stays bounded; put back by the
 // writer or the next owner, the files are still as before the whole batch.
 TEST_F(WriteJournalTest, ALargeBatchIsWrittenInPartsAndPutBackWhole) {
