@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QPushButton>
 
 #include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
+#include "platform/qt/QtText.h"
 
 namespace shell {
 
@@ -17,6 +19,16 @@ inline void SetFixedDialogFrame(QDialog& dialog) {
   dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                         Qt::MSWindowsFixedSizeDialogHint);
   dialog.setFont(MaintenanceDialogFont());
+}
+
+// The 确定 and 取消 buttons of a maintenance dialog, named as its form names them;
+// 确定 answers the Enter key.
+inline void MakeOkCancelButtons(QDialog& dialog, QPushButton*& ok, QPushButton*& cancel) {
+  ok = new QPushButton(platform::Text("确定"), &dialog);
+  ok->setObjectName("btn_Ok");
+  ok->setDefault(true);
+  cancel = new QPushButton(platform::Text("取消"), &dialog);
+  cancel->setObjectName("btn_Cancel");
 }
 
 }  // namespace shell

@@ -55,11 +55,7 @@ void Tfrm_ASS_InfoBackup::BuildControls() {
   pageLayout->addWidget(kinds);
   pageLayout->addStretch();
 
-  btn_Ok = new QPushButton(Text("确定"), this);
-  btn_Ok->setObjectName("btn_Ok");
-  btn_Ok->setDefault(true);
-  btn_Cancel = new QPushButton(Text("取消"), this);
-  btn_Cancel->setObjectName("btn_Cancel");
+  MakeOkCancelButtons(*this, btn_Ok, btn_Cancel);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btn_Ok);

@@ -57,11 +57,7 @@ void Tfrm_ASS_InfoRestore::BuildControls() {
   btn_SelectDir = new QPushButton(Text("选择备份文件"), this);
   btn_SelectDir->setObjectName("btn_SelectDir");
   btn_SelectDir->setToolTip(Text("选择备份文件目录"));
-  btn_Ok = new QPushButton(Text("确定"), this);
-  btn_Ok->setObjectName("btn_Ok");
-  btn_Ok->setDefault(true);
-  btn_Cancel = new QPushButton(Text("取消"), this);
-  btn_Cancel->setObjectName("btn_Cancel");
+  MakeOkCancelButtons(*this, btn_Ok, btn_Cancel);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btn_SelectDir);
   buttons->addStretch();

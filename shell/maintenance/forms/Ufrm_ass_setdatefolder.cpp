@@ -43,11 +43,7 @@ void Tfrm_ASS_SetDateFolder::BuildControls() {
   edt_Folder->setMinimumWidth(260);
   btn_SelectFolder = new QPushButton(Text("浏览..."), this);
   btn_SelectFolder->setObjectName("btn_SelectFolder");
-  btn_Ok = new QPushButton(Text("确定"), this);
-  btn_Ok->setObjectName("btn_Ok");
-  btn_Ok->setDefault(true);
-  btn_Cancel = new QPushButton(Text("取消"), this);
-  btn_Cancel->setObjectName("btn_Cancel");
+  MakeOkCancelButtons(*this, btn_Ok, btn_Cancel);
 
   auto* row = new QHBoxLayout;
   row->addWidget(Label1);
