@@ -8,6 +8,7 @@
 #include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
+#include "engine/storage/TableCommitMark.h"
 #include "engine/storage/TableFileNames.h"
 #include "platform/Gbk.h"
 
@@ -210,6 +211,8 @@ void TDataDirectory::Commit(bool end, bool flushToDisk, bool serverSide) {
   } catch (...) {
     failure = std::current_exception();
   }
+  TTableCommitMark mark;
+  if (!failure) failure = WriteCommitMark(mark, end, flushToDisk);
   // Every table settles, or every table abandons, before any lock goes.
   const bool allWritten = !failure;
   for (size_t i = tables_.size(); i-- > 0;) {
@@ -223,6 +226,9 @@ void TDataDirectory::Commit(bool end, bool flushToDisk, bool serverSide) {
       if (!failure) failure = std::current_exception();
     }
   }
+  // The mark goes even when a cut failed: the journal left uncut goes on guarding this
+  // process's later writes under the same stamp, which the mark must not name then.
+  mark.Remove();
   for (size_t i = tables_.size(); i-- > 0;) {
     TDataTable* table = tables_[i].get();
     try {
@@ -236,6 +242,23 @@ void TDataDirectory::Commit(bool end, bool flushToDisk, bool serverSide) {
   // the database in it, for the rest of the change and its final commit or rollback.
   if (end) inTransaction_ = false;
   if (failure) std::rethrow_exception(failure);
+}
+
+// The journals of a commit over several tables are cut one after the other; the mark
+// written before the first cut tells the next owner of a journal left uncut by a kill
+// that its write was committed. A commit that cuts one journal or none needs no mark.
+std::exception_ptr TDataDirectory::WriteCommitMark(TTableCommitMark& mark, bool end, bool flushToDisk) {
+  std::vector<TCommittedJournal> journals;
+  for (const auto& table : tables_) {
+    TCommittedJournal journal;
+    if (table->SettleCutsJournal(end, journal)) journals.push_back(std::move(journal));
+  }
+  if (journals.size() < 2 || mark.Write(journals, flushToDisk)) return nullptr;
+  try {
+    RaiseTableError(KORVEL_WRITEERR, mark.FirstPath());
+  } catch (...) {
+    return std::current_exception();
+  }
 }
 
 void TDataDirectory::Rollback(bool serverSide) {

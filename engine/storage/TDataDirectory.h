@@ -11,6 +11,7 @@
 // with the in-memory flag.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@ namespace korvel {
 class TDataSession;
 class TDataTable;
 struct TTableDefinition;
+class TTableCommitMark;
 
 class TDataDirectory {
  public:
@@ -78,6 +80,8 @@ class TDataDirectory {
   size_t IndexOf(const TDataTable* table) const;
   // Closes each table that no one has open any more (after a commit or rollback).
   void CloseUnusedTable(TDataTable* table);
+  // Null when the mark was written or none is needed; else the write error.
+  std::exception_ptr WriteCommitMark(TTableCommitMark& mark, bool end, bool flushToDisk);
 
   TDataSession& session_;
   uint32_t serverHandle_ = 0;

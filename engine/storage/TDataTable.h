@@ -129,6 +129,9 @@ class TDataTable {
   // other tables' cuts may have been made already, and a cut cut short may have
   // spoiled the journal, so going back is no longer possible.
   void SettleCommit(bool end);
+  // Every table of the commit has written and SettleCommit would cut this table's
+  // journal: the journal and the write it guards, for the commit's mark.
+  bool SettleCutsJournal(bool end, TCommittedJournal& journal) const;
   // A table's write of the commit failed (this one's or another's): what the commit
   // wrote goes back now and the changes it was writing are dropped, as a failed write
   // of the table's own drops them. A commit that ends the transaction leaves the table

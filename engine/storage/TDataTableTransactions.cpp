@@ -121,6 +121,14 @@ void TDataTable::SettleCommit(bool end) {
   }
 }
 
+bool TDataTable::SettleCutsJournal(bool end, TCommittedJournal& journal) const {
+  if (Remote() || !inTransaction_ || !journal_.Held() || !(end || commitHoldsSpan_) || !journal_.Guarding()) {
+    return false;
+  }
+  journal = journal_.Guarded();
+  return true;
+}
+
 void TDataTable::AbandonCommit(bool end) {
   commitHoldsSpan_ = false;
   if (Remote() || !inTransaction_) {

@@ -167,6 +167,13 @@ std::vector<std::span<const uint8_t>> CompleteJournalSegments(std::span<const ui
   return segments;
 }
 
+bool JournalWriteStamp(std::span<const uint8_t> journal, uint64_t& stamp) {
+  const std::vector<std::span<const uint8_t>> segments = CompleteJournalSegments(journal);
+  if (segments.empty()) return false;
+  stamp = GetU64(&segments.front()[kOffStamp]);
+  return true;
+}
+
 size_t ReplayJournal(std::span<const uint8_t> journal, TJournalTarget& target) {
   const std::vector<std::span<const uint8_t>> segments = CompleteJournalSegments(journal);
   std::vector<ParsedRun> runs;

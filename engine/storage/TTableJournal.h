@@ -87,6 +87,10 @@ uint64_t NewJournalStamp();
 // The complete segments at the start of a journal image, in writing order.
 std::vector<std::span<const uint8_t>> CompleteJournalSegments(std::span<const uint8_t> journal);
 
+// The stamp of the write a journal image guards (its first complete segment's); false
+// for an empty or wholly torn journal.
+bool JournalWriteStamp(std::span<const uint8_t> journal, uint64_t& stamp);
+
 // Writes every complete segment's old contents back, last segment first. Returns the
 // number of segments replayed (0 for an empty or wholly torn journal).
 size_t ReplayJournal(std::span<const uint8_t> journal, TJournalTarget& target);

@@ -22,6 +22,7 @@
 #include "engine/storage/TKnownContents.h"
 #include "engine/storage/TTableJournal.h"
 #include "engine/storage/TTableWriteSink.h"
+#include "engine/storage/TableCommitMark.h"
 #include "engine/storage/TableJournalFile.h"
 
 namespace korvel {
@@ -79,13 +80,18 @@ class TTableWriteJournal : public TTableWriteSink {
   // rollback, and by the next owner when its process is killed before it ends.
   void HoldSpan() { held_ = attached_; }
   bool Held() const { return held_; }
+  // The journal guards a write now: its Linux path and the write's stamp, which a commit
+  // over several tables names in its mark (TableCommitMark.h) before it cuts them.
+  bool Guarding() const { return file_.HasContent(); }
+  TCommittedJournal Guarded() const { return {file_.Path(), stamp_}; }
   // What the held span wrote stays; the journal is cut.
   void EndHeldSpan();
   // Writes back everything the held span wrote and cuts the journal.
   void RollBackHeldSpan();
   // For the holder of the table's write lock: a journal that this object is not
   // writing is the trace of a writer that is gone. It is written back and cut to
-  // nothing; true when anything was written back.
+  // nothing (only cut, when a commit mark says its write was committed); true when the
+  // files changed under this object's caches.
   bool RecoverLeftBehind();
 
  private:

@@ -11,18 +11,14 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/FileFaultSeam.h"
 #include "engine/base/OSCalls.h"
+#include "engine/storage/TableCommitMark.h"
 #include "engine/storage/TableFileNames.h"
 #include "engine/storage/TableOpenGate.h"
 #include "platform/WinPath.h"
 
 namespace korvel {
-namespace {
 
-// Writes all of `bytes` at `offset`. Each call is one write step of the failing-file
-// seam, as a write of the file layer is, so that a sweep of a table's steps stops and
-// fails the journal's writes too: a failed step writes nothing, a step cut short its
-// first half.
-bool WriteAllAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
+bool WriteSteppedAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
   const TFileStepOutcome outcome = FileStep(TFileStep::Write);
   if (outcome == TFileStepOutcome::Fail) {
     errno = FileFaultError();
@@ -41,6 +37,8 @@ bool WriteAllAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
   errno = FileFaultError();
   return false;
 }
+
+namespace {
 
 // Sets the file's length. One write step of the failing-file seam, as setting a file's
 // end is in the file layer.
@@ -97,7 +95,7 @@ class TUnopenedTableFiles : public TJournalTarget {
   // After a failure nothing more is written: the journal stays, and the next owner
   // writes it back whole.
   void WriteAt(TJournalFile file, int64_t offset, std::span<const uint8_t> bytes) override {
-    if (!failed_ && fds_[file] >= 0 && !WriteAllAt(fds_[file], bytes, offset)) failed_ = true;
+    if (!failed_ && fds_[file] >= 0 && !WriteSteppedAt(fds_[file], bytes, offset)) failed_ = true;
   }
   void SetLength(TJournalFile file, int64_t length) override {
     if (!failed_ && fds_[file] >= 0 && !SetLengthOf(fds_[file], length)) failed_ = true;
@@ -137,7 +135,7 @@ bool TTableJournalFile::OpenNamed() {
 
 bool TTableJournalFile::Append(std::span<const uint8_t> segment, bool sync) {
   if (end_ == 0 && !OpenNamed()) return false;
-  if (!WriteAllAt(fd_, segment, end_)) return false;
+  if (!WriteSteppedAt(fd_, segment, end_)) return false;
   end_ += static_cast<int64_t>(segment.size());
   if (!sync) return true;
   CountFileSystemCall();
@@ -147,7 +145,7 @@ bool TTableJournalFile::Append(std::span<const uint8_t> segment, bool sync) {
 bool TTableJournalFile::Cut() {
   if (fd_ < 0) return true;
   static constexpr uint8_t kNoMagic[4] = {};
-  if (!WriteAllAt(fd_, kNoMagic, 0)) return false;
+  if (!WriteSteppedAt(fd_, kNoMagic, 0)) return false;
   end_ = 0;
   return true;
 }
@@ -250,6 +248,14 @@ bool RecoverUnopenedTable(const std::array<std::string, kJournalFileCount>& tabl
   // Unread, the journal would leave the interrupted write in the files the open reads.
   std::vector<uint8_t> image;
   if (!ReadJournalFile(journal, image)) RaiseTableError(KORVEL_READERR, journal);
+  // The write of a commit over several tables that its mark says was committed stays:
+  // the commit's other tables keep theirs.
+  uint64_t stamp = 0;
+  if (JournalWriteStamp(image, stamp) && JournalCommitted(journal, stamp)) {
+    if (!RemoveJournalFile(journal, true)) RaiseTableError(KORVEL_WRITEERR, journal);
+    RemoveSettledCommitMarks(journal, stamp);
+    return false;
+  }
   const size_t replayed = ReplayJournal(image, files);
   // A journal that could not be written back stays for the next owner.
   if (replayed > 0 && !files.Finish()) RaiseTableError(KORVEL_WRITEERR, journal);

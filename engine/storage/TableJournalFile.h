@@ -21,6 +21,12 @@ namespace korvel {
 // however it spells the table's name.
 std::string JournalPathOf(const std::string& dataFileWinPath);
 
+// Writes all of `bytes` at `offset` of the file open as `fd`. Each call is one write step
+// of the failing-file seam, as a write of the file layer is, so that a sweep of a
+// table's steps stops and fails the journal's writes too: a failed step writes nothing,
+// a step cut short its first half. False on failure (errno tells why).
+bool WriteSteppedAt(int fd, std::span<const uint8_t> bytes, int64_t offset);
+
 class TTableJournalFile {
  public:
   TTableJournalFile() = default;

@@ -523,11 +523,10 @@ TEST_F(SortKillSweepTest, ASortInATransactionThatNeverEndsLeavesTheTableAsBefore
 
 // A commit over two and three tables, its process stopped at each of its I/O steps in
 // turn: the next owners find the tables all as before the transaction or all as after
-// it. Every table keeps its journal until all have written, and the journals are cut
-// at the very end, one right after the other (one small write each, nothing between
-// them): the commit's last steps. A stop between two of those cuts is the one stretch
-// the journals' layout cannot close: the tables already cut keep the transaction, the
-// others are put back.
+// it. Every table keeps its journal until all have written; then the commit's mark
+// names the journals, and they are cut one after the other: a stop between two cuts
+// leaves the mark, which tells the owners of the journals not yet cut that their
+// writes were committed. Once the tables are opened again no mark is left.
 class CommitKillSweepTest : public KillSweepTest {
  protected:
   using Tables = CommitSweepTables;
@@ -560,11 +559,21 @@ class CommitKillSweepTest : public KillSweepTest {
   }
 
   void Restore() {
+    for (const std::string& mark : Marks()) ::unlink(folder.Linux(mark).c_str());
     for (int table = 1; table <= kMostTables; ++table) {
       ::unlink(folder.Linux(Tables::Name(table) + ".TXS").c_str());
       const auto first = saved_.begin() + (table - 1) * 3;
       RestoreFiles(Tables::FileNames(table), {first, first + 3}, Tables::Name(table) + ".JNL");
     }
+  }
+
+  // The commit marks in the folder.
+  std::vector<std::string> Marks() {
+    std::vector<std::string> marks;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Linux(""))) {
+      if (entry.path().extension() == ".JCM") marks.push_back(entry.path().filename().string());
+    }
+    return marks;
   }
 
   // The tables as the next owners find them after a stop at `stoppedAt` of the
@@ -578,24 +587,20 @@ class CommitKillSweepTest : public KillSweepTest {
       cursors.clear();
       EXPECT_EQ(Consistency(Tables::Name(table)), "");
     }
-    const uint64_t firstCut = steps - static_cast<uint64_t>(count) + 1;
-    if (stoppedAt <= firstCut) {
-      EXPECT_EQ(Tables::Mixed(found), "");
-      EXPECT_TRUE(found.back() == (stoppedAt == 0 ? Tables::After(count) : Tables::Base()));
-      return;
+    EXPECT_EQ(Tables::Mixed(found), "");
+    if (stoppedAt == 0) {
+      EXPECT_TRUE(found.back() == Tables::After(count));
     }
-    // The tables are written, and cut, from the last one opened back to the first.
-    const int cut = static_cast<int>(stoppedAt - firstCut);
-    for (int table = 1; table <= count; ++table) {
-      EXPECT_TRUE(found[static_cast<size_t>(table) - 1] == (table > count - cut ? Tables::After(table) : Tables::Base()))
-          << Tables::Name(table);
-    }
+    // A whole mark goes with the last journal it names; a stop while the mark is
+    // written (the step before the cuts) leaves one that names nothing.
+    const uint64_t markWrite = steps - static_cast<uint64_t>(count);
+    EXPECT_EQ(Marks().size(), stoppedAt == markWrite ? 1u : 0u);
   }
 
   std::vector<std::string> saved_;
 };
 
-TEST_F(CommitKillSweepTest, CommitStoppedAtEachStepLeavesAllTablesBeforeOrAfterSaveBetweenItsJournalCuts) {
+TEST_F(CommitKillSweepTest, CommitStoppedAtEachStepLeavesAllTablesBeforeOrAllAfter) {
   for (const int count : {2, 3}) {
     for (const bool exclusive : {false, true}) {
       SCOPED_TRACE(std::to_string(count) + (exclusive ? " exclusive tables" : " shared tables"));
