@@ -51,21 +51,36 @@ TemplateChoice ChooseTemplate(const NewSubsystemInput& input, const std::string&
   return {lowest.empty(), lowest};
 }
 
+// The file a subsystem's database is filled in before it takes the subsystem's name.
+std::string FillingStem(const std::string& stem) { return stem + ".filling"; }
+
+// A database copied from another subsystem is filled under a side name and moved into
+// place whole: a program stopped while it fills leaves no half-filled database under
+// the subsystem's name (the row then names no file, and 删除 removes it).
+bool FillDatabase(const std::string& stem, const std::string& sourceNumber, WaitingPanel& panel) {
+  const std::string filling = FillingStem(stem);
+  if (!CopyDatabaseFile("Template", filling)) return false;
+  {
+    TADOConnection created;
+    created.SetLoginPrompt(false);
+    if (!OpenAccessConnection(&created, DataFolderFile(filling), "", "")) return false;
+    panel.Show(platform::Gbk("正在初始化新建子系统，请稍候..."));
+    if (!OpenAccessConnection(gTemplateConnection, DataFolderFile(SubsystemDatabaseName(sourceNumber)), "", ""))
+      return false;
+    CopyTemplate(gTemplateConnection, &created);
+  }
+  const std::string target = DataFolderFile(stem);
+  platform::WinDeleteFile(target);
+  return platform::WinMoveFile(DataFolderFile(filling), target);
+}
+
 // The steps after the row: the file, then its contents. False after a message.
 bool MakeDatabase(const NewSubsystemInput& input, const std::string& number, WaitingPanel& panel) {
   const std::string stem = SubsystemDatabaseName(number);
   const TemplateChoice choice = ChooseTemplate(input, number);
   if (choice.empty) return CopyDatabaseFile("TOVU_Template", stem);
   if (choice.number.empty()) return false;
-  if (!CopyDatabaseFile("Template", stem)) return false;
-  TADOConnection created;
-  created.SetLoginPrompt(false);
-  if (!OpenAccessConnection(&created, DataFolderFile(stem), "", "")) return false;
-  panel.Show(platform::Gbk("正在初始化新建子系统，请稍候..."));
-  if (!OpenAccessConnection(gTemplateConnection, DataFolderFile(SubsystemDatabaseName(choice.number)), "", ""))
-    return false;
-  CopyTemplate(gTemplateConnection, &created);
-  return true;
+  return FillDatabase(stem, choice.number, panel);
 }
 
 }  // namespace
@@ -138,7 +153,10 @@ bool CreateSubsystem(const NewSubsystemInput& input, WaitingPanel& panel) {
   // Puts the shell's template connection back and hides the panel; a half-made file
   // goes.
   auto finish = [&](bool complete) {
-    if (!complete) platform::WinDeleteFile(file);
+    if (!complete) {
+      platform::WinDeleteFile(file);
+      platform::WinDeleteFile(DataFolderFile(FillingStem(SubsystemDatabaseName(number))));
+    }
     OpenAccessConnection(gTemplateConnection, DataFolderFile("TOVU_TEMPLATE"), "", "");
     panel.Hide();
   };

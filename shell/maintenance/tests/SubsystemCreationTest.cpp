@@ -2,6 +2,7 @@
 // TOVU_DAT01.mdb) exists, its dictionary holds the set A01.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/tests/ChildProcess.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "shell/Ut_functions.h"
@@ -184,6 +186,42 @@ TEST(NewSubsystemCreation, TemplatesAndFailures) {
     EXPECT_TRUE(gTemplateConnection->Connected());
     EXPECT_EQ(gTemplateConnection->FileName(), DataFolderFile("TOVU_TEMPLATE"));
   }
+}
+
+// A program stopped once it has begun to fill the new subsystem's database, copied
+// from subsystem 01: the subsystem's row is there, and under its name either no
+// database or a whole one, never one that opens with part of its tables.
+TEST(NewSubsystemCreation, AProgramStoppedWhileItFillsLeavesNoHalfFilledDatabase) {
+  struct EndingPanel : WaitingPanel {
+    void Show(const std::string& text) override {
+      if (text == Gbk("正在初始化新建子系统，请稍候...")) ::_exit(77);
+    }
+    void Hide() override {}
+  };
+  CreationInstallation db;
+  gSysConnection->SetConnected(false);
+  gTemplateConnection->SetConnected(false);
+  {
+    platform::ForkedChild child([&](int, int) {
+      if (!OpenAccessConnection(gSysConnection, db.shell.exeDir + "data\\TOVU_SYS.mdb", "", "")) ::_exit(1);
+      if (!OpenAccessConnection(gTemplateConnection, DataFolderFile("TOVU_TEMPLATE"), "", "")) ::_exit(1);
+      EndingPanel panel;
+      CreateSubsystem({"N'1", "5"}, panel);
+      ::_exit(0);
+    });
+    ASSERT_EQ(child.Finish(), 77);
+  }
+  ASSERT_TRUE(OpenAccessConnection(gSysConnection, db.shell.exeDir + "data\\TOVU_SYS.mdb", "", ""));
+  ASSERT_TRUE(OpenAccessConnection(gTemplateConnection, DataFolderFile("TOVU_TEMPLATE"), "", ""));
+  const std::vector<std::string> rows = db.Rows();
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "N'1 05 0 0"), rows.end());
+  EXPECT_FALSE(db.HasFile("05") && !db.CopiedFromFirst("05"));
+
+  // Made again after the row was deleted, the subsystem gets its whole database.
+  gSysConnection->Execute("DELETE FROM TOVU_SysName WHERE ANO = '05'");
+  RecordedPanel panel;
+  EXPECT_TRUE(CreateSubsystem({"N'1", "5"}, panel));
+  EXPECT_TRUE(db.CopiedFromFirst("05"));
 }
 
 }  // namespace
