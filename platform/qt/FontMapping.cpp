@@ -59,4 +59,17 @@ FontSpec ToFontSpec(const QFont& font, uint32_t color) {
   return described;
 }
 
+QFont SongTiFont(int points, bool bold) {
+  static const std::string songTi = Gbk("宋体");
+  FontSpec font{songTi, points};
+  font.bold = bold;
+  return ToQFont(font);
+}
+
+QFont SongTiPixelFont(int pixels, bool bold) {
+  QFont font = SongTiFont(9, bold);
+  font.setPixelSize(pixels);
+  return font;
+}
+
 }  // namespace platform

@@ -22,4 +22,9 @@ std::string ProgramFontName(const QString& family);
 QFont ToQFont(const FontSpec& font);
 FontSpec ToFontSpec(const QFont& font, uint32_t color);
 
+// 宋体, the face of most of the programs' windows, at `points`, or at a height in
+// pixels for the forms that size their texts so.
+QFont SongTiFont(int points, bool bold = false);
+QFont SongTiPixelFont(int pixels, bool bold = false);
+
 }  // namespace platform

@@ -19,12 +19,6 @@ namespace {
 
 using platform::Text;
 
-QFont Font(int points, bool bold = false) {
-  platform::FontSpec songti{platform::Gbk("宋体"), points};
-  songti.bold = bold;
-  return platform::ToQFont(songti);
-}
-
 }  // namespace
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
@@ -39,7 +33,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
   ProductName = new QLabel(Text("Tovusys"), panel);
   ProductName->setObjectName("ProductName");
-  ProductName->setFont(Font(24, true));
+  ProductName->setFont(platform::SongTiFont(24, true));
   ProductName->setStyleSheet("color: navy");
   // The product name stands out from the panel, raised with a shadow.
   auto* shadow = new QGraphicsDropShadowEffect(ProductName);
@@ -49,10 +43,10 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   ProductName->setGraphicsEffect(shadow);
   Version = new QLabel(Text("WinTovu2010"), panel);
   Version->setObjectName("Version");
-  Version->setFont(Font(10));
+  Version->setFont(platform::SongTiFont(10));
   Copyright = new QLabel(Text("2010-10-21"), panel);
   Copyright->setObjectName("Copyright");
-  Copyright->setFont(Font(10));
+  Copyright->setFont(platform::SongTiFont(10));
 
   auto* top = new QHBoxLayout();
   top->addWidget(icon, 0, Qt::AlignTop);

@@ -108,7 +108,7 @@ void Tfrm_Main::BuildStatusBar() {
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName("StatusBar");
   StatusBar->setSizeGripEnabled(false);
-  QFont font = platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9});
+  QFont font = platform::SongTiFont(9);
   for (size_t i = 0; i < statusPanels_.size(); ++i) {
     auto* panel = new QLabel(StatusBar);
     panel->setObjectName(QString("StatusPanel%1").arg(i));

@@ -38,14 +38,6 @@ constexpr int kLabelTop = 24;
 constexpr int kLabelStep = 34;
 constexpr int kLabelLeft = 60;
 
-QFont SongFont(int pixelSize, bool bold = false) {
-  platform::FontSpec songti{platform::Gbk("宋体"), 9};
-  songti.bold = bold;
-  QFont font = platform::ToQFont(songti);
-  font.setPixelSize(pixelSize);
-  return font;
-}
-
 // A disabled label is grey whatever its colour.
 void SetTextColour(QLabel* label, const char* colour) {
   label->setStyleSheet(
@@ -111,7 +103,7 @@ void Tfrm_MAIN_SysNavigator::BuildBanner() {
   fclbl_Caption = new QLabel(this);
   fclbl_Caption->setObjectName("fclbl_Caption");
   fclbl_Caption->setGeometry(20, 8, kClientWidth - 40, kBannerHeight - kStripHeight - 12);
-  fclbl_Caption->setFont(SongFont(26, true));
+  fclbl_Caption->setFont(platform::SongTiPixelFont(26, true));
   SetTextColour(fclbl_Caption, "navy");
   auto* strip = new QLabel(this);
   strip->setObjectName("Panel3");
@@ -130,7 +122,7 @@ void Tfrm_MAIN_SysNavigator::BuildPanels() {
     panel->setObjectName(item.name);
     panel->setGeometry(0, top, kColumnWidth, kPanelHeight);
     panel->setAlignment(Qt::AlignCenter);
-    panel->setFont(SongFont(14, true));
+    panel->setFont(platform::SongTiPixelFont(14, true));
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Raised);
     panel->setCursor(Qt::PointingHandCursor);
@@ -163,7 +155,7 @@ void Tfrm_MAIN_SysNavigator::BuildPages() {
     QWidget* page = Notebook_Navigator->widget(item.page - 1);
     auto* label = new NavigatorLabelWidget(Text(item.caption), page);
     label->setObjectName(item.name);
-    label->setFont(SongFont(16));
+    label->setFont(platform::SongTiPixelFont(16));
     SetTextColour(label, "black");
     label->setCursor(Qt::PointingHandCursor);
     if (item.hint != nullptr) label->setToolTip(Text(item.hint));

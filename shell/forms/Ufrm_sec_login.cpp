@@ -43,7 +43,7 @@ Tfrm_SEC_Login::Tfrm_SEC_Login(QWidget* owner) : QDialog(owner) {
   // A dialog border: a title and a close box, no resizing.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFont(platform::ToQFont(platform::FontSpec{platform::Gbk("宋体"), 9}));
+  setFont(platform::SongTiFont(9));
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");

@@ -26,15 +26,6 @@ namespace stats {
 
 namespace {
 
-QFont SongTi(int pixels, bool bold = false) {
-  platform::FontSpec fontWanted;
-  fontWanted.name = platform::Gbk("宋体");
-  fontWanted.bold = bold;
-  QFont font = platform::ToQFont(fontWanted);
-  font.setPixelSize(pixels);
-  return font;
-}
-
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 constexpr int kBevelHeight = 129;
@@ -65,16 +56,16 @@ Tlogin::Tlogin(std::string exeDir, QWidget* parent)
   fcLabel1->setTextFormat(Qt::RichText);
   fcLabel1->setText("<p style=\"line-height: 180%; margin: 0\">" + Text("用户名：") + "<br>" +
                     Text("密&nbsp;&nbsp;码：") + "</p>");
-  fcLabel1->setFont(SongTi(16, true));
+  fcLabel1->setFont(platform::SongTiPixelFont(16, true));
   fcLabel1->setStyleSheet("color: blue;");
   fcLabel1->adjustSize();
   Edit1 = new QLineEdit(Text("ccc"), this);
   Edit1->setObjectName("Edit1");
-  Edit1->setFont(SongTi(19));
+  Edit1->setFont(platform::SongTiPixelFont(19));
   Edit1->resize(128, 26);
   Edit2 = new QLineEdit(this);
   Edit2->setObjectName("Edit2");
-  Edit2->setFont(SongTi(19));
+  Edit2->setFont(platform::SongTiPixelFont(19));
   Edit2->setEchoMode(QLineEdit::Password);
   Edit2->resize(128, 26);
   BitBtn1 = new QPushButton(Text("确定"), this);

@@ -118,9 +118,7 @@ Tmain::Tmain(std::string exeDir, int level, QWidget* parent)
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setSizeGripEnabled(false);
-  platform::FontSpec statusFont{platform::Gbk("宋体"), 9, true};
-  QFont font = platform::ToQFont(statusFont);
-  font.setPixelSize(14);
+  const QFont font = platform::SongTiPixelFont(14, true);
   StatusBar1->setFont(font);
   const int screenWidth = platform::AvailableClientArea(this).width();
   const int panelWidths[] = {screenWidth - 190, 100, 60};

@@ -94,8 +94,7 @@ QWidget* Tsetup::MakePasswordTab() {
   userModel_->SetDataSource(userSource_.get());
   DBGrid1 = new platform::DataSetGrid(tab);
   DBGrid1->setObjectName("DBGrid1");
-  QFont font = platform::ToQFont({platform::Gbk("宋体"), 9});
-  font.setPixelSize(14);
+  QFont font = platform::SongTiPixelFont(14);
   DBGrid1->setFont(font);
   font.setBold(true);
   DBGrid1->horizontalHeader()->setFont(font);

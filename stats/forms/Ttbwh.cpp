@@ -39,9 +39,7 @@ Ttbwh::Ttbwh(TmainData& main, TbCatalogue& catalogue, QWidget* parent)
   model_->SetDataSource(&main_.tbSource);
   DBGrid1 = new platform::DataSetGrid(this);
   DBGrid1->setObjectName("DBGrid1");
-  QFont titleFont = platform::ToQFont({platform::Gbk("宋体"), 9, true});
-  titleFont.setPixelSize(14);
-  DBGrid1->horizontalHeader()->setFont(titleFont);
+  DBGrid1->horizontalHeader()->setFont(platform::SongTiPixelFont(14, true));
   DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   DBGrid1->SetDataSetModel(model_);
   DBGrid1->installEventFilter(this);

@@ -32,9 +32,7 @@ Tzbwh::Tzbwh(TmainData& main, QWidget* parent) : QDialog(parent), main_(main), w
   model_->SetDataSource(&main_.zbSource);
   DBGrid1 = new platform::DataSetGrid(this);
   DBGrid1->setObjectName("DBGrid1");
-  QFont titleFont = platform::ToQFont({platform::Gbk("宋体"), 9, true});
-  titleFont.setPixelSize(16);
-  DBGrid1->horizontalHeader()->setFont(titleFont);
+  DBGrid1->horizontalHeader()->setFont(platform::SongTiPixelFont(16, true));
   DBGrid1->SetDataSetModel(model_);
   DBGrid1->installEventFilter(this);
 

@@ -16,7 +16,7 @@ namespace stats {
 platform::DataSetGrid* MakeUnitGrid(QWidget* parent, platform::DataSetModel* model) {
   auto* grid = new platform::DataSetGrid(parent);
   grid->setObjectName("DBGrid1");
-  grid->horizontalHeader()->setFont(platform::ToQFont({platform::Gbk("宋体"), 9, true}));
+  grid->horizontalHeader()->setFont(platform::SongTiFont(9, true));
   grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   grid->SetDataSetModel(model);
   return grid;

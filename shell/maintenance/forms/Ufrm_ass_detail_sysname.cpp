@@ -52,7 +52,7 @@ class Tfrm_ASS_Detail_SysName::Waiting : public WaitingPanel {
 Tfrm_ASS_Detail_SysName::Tfrm_ASS_Detail_SysName(QWidget* owner) : QDialog(owner) {
   setObjectName("frm_ASS_Detail_SysName");
   setWindowTitle(Text("子系统清单---(选择当前子系统)"));
-  setFont(platform::ToQFont(platform::FontSpec{Gbk("宋体"), 9}));
+  setFont(platform::SongTiFont(9));
   Ds.SetDataSet(&Rs);
   BuildGrid();
   BuildButtons();

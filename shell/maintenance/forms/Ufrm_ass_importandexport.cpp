@@ -34,7 +34,7 @@ TemplateExchangeDialog::TemplateExchangeDialog(QWidget* owner, TemplateKind kind
     : QDialog(owner), kind_(KindDescriptor(kind)) {
   setObjectName(kind_.formName);
   setWindowTitle(Text(kind_.caption));
-  setFont(platform::ToQFont(platform::FontSpec{Gbk("宋体"), 9}));
+  setFont(platform::SongTiFont(9));
   ds.SetDataSet(&Rs);
   BuildGrid();
   BuildButtons();

@@ -24,7 +24,7 @@ Tfrm_ASS_ImportList::Tfrm_ASS_ImportList(QWidget* owner, std::string kind, std::
     : QDialog(owner), kind_(std::move(kind)), folder_(std::move(folder)) {
   setObjectName("frm_ASS_ImportList");
   setWindowTitle(Text("导入代码"));
-  setFont(platform::ToQFont(platform::FontSpec{Gbk("宋体"), 9}));
+  setFont(platform::SongTiFont(9));
   BuildGrid();
   BuildButtons();
   auto* layout = new QVBoxLayout(this);

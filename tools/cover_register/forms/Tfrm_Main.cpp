@@ -90,9 +90,7 @@ Tfrm_Main::Tfrm_Main(std::string workMode, std::string exeDir, int valueWidth, H
   ProgressBar1->setValue(0);
   ProgressBar1->setFixedWidth(50);
   ProgressBar1->setTextVisible(false);
-  QFont statusFont = platform::ToQFont({Gbk("宋体"), 9});
-  statusFont.setPixelSize(16);
-  statusBar()->setFont(statusFont);
+  statusBar()->setFont(platform::SongTiPixelFont(16));
   statusBar()->addWidget(StatusText);
   statusBar()->addWidget(ProgressBar1);
 
