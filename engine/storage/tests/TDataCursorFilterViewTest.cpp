@@ -1,9 +1,11 @@
 // A filtered cursor in index order, within a key range and over deleted slots; the
 // optimiser's key counts and its 90 % rule for the statement's source tables.
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "engine/expr/CheckExpression.h"
 #include "engine/expr/EvaluateExpression.h"
@@ -242,6 +244,30 @@ TEST_F(CursorFilterViewTest, KeyCountsAndTheNinetyPercentRule) {
   // A table cursor that is no statement source takes no estimates.
   TDataCursor& table = OpenCursor("People");
   EXPECT_EQ(Add(table, "Num >= 2", true, true)->OptimizationLevel(), 2);
+}
+
+// The counted ends of a condition fall on every entry of several leaves and between
+// them, at each leaf's first and last entry too, where the count reads the neighbour.
+TEST_F(CursorFilterViewTest, KeyCountsAgreeWithTheKeysAtEveryLeafEdge) {
+  TDataCursor& cursor = OpenCursor("People");
+  constexpr int32_t kKeys = 2000;  // the even numbers 2 to 4000, over several leaves
+  for (int32_t n = 1; n <= kKeys; ++n) AppendNumbered(cursor, 2 * n);
+  const auto keysWithin = [](int32_t low, int32_t high) {
+    low = std::max(low, 1);
+    high = std::min(high, 2 * kKeys);
+    return high < low ? 0 : high / 2 - (low - 1) / 2;
+  };
+  for (int32_t k = 0; k <= 2 * kKeys + 1; ++k) {
+    const std::string number = std::to_string(k);
+    for (const auto& [text, expected] : {std::pair{"Num >= " + number, keysWithin(k, 2 * kKeys)},
+                                         std::pair{"Num <= " + number, keysWithin(1, k)},
+                                         std::pair{"Num BETWEEN " + number + " AND " + std::to_string(k + 9),
+                                                   keysWithin(k, k + 9)}}) {
+      TFilter* filter = Add(cursor, text, false, true);
+      ASSERT_EQ(filter->Expression()->EstimatedCount, expected) << text;
+      cursor.DropFilter(filter);
+    }
+  }
 }
 
 }  // namespace
