@@ -696,7 +696,8 @@ class TDataCursor {
   // The truth of an expression for a record, as the cursor's filters take it.
   TFilterTruth FilterTruth(const TExpToken* node, const uint8_t* record);
   void UpdateBitmapNavigation();
-  void RebuildFilter(TFilter& filter);
+  // True when it built every bitmap again, which combines the visible one too.
+  bool RebuildFilter(TFilter& filter);
   void RebuildFilterBitmaps();
   void IncludeRecordInBitmaps(int32_t slot, const uint8_t* record);
   void ExcludeRecordFromBitmaps(int32_t slot);

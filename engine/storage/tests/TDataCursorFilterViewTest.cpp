@@ -99,6 +99,31 @@ TEST_F(CursorFilterViewTest, AnotherCursorsAppendIsFiltered) {
   EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 4, 5}));
 }
 
+// A filter switched on again beside another shows the records both pass: as the table
+// stood (its bitmap is built again alone), and after another cursor changed the table
+// (every bitmap is built again).
+TEST_F(CursorFilterViewTest, AFilterSwitchedOnAgainShowsTheTableAsItStandsThen) {
+  TDataCursor& reader = OpenCursor("People");
+  TDataCursor& writer = OpenCursor("People");
+  for (int32_t n : {1, 2, 3, 5, 6}) AppendNumbered(writer, n);
+  TFilter* above = Add(reader, "Num > 2");
+  TFilter* below = Add(reader, "Num < 6");
+  reader.ActivateFilter(above);
+  reader.ActivateFilter(below);
+  EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 5}));
+  reader.DeactivateFilter(below);
+  EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 5, 6}));
+  reader.ActivateFilter(below);
+  EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(reader.GetRecordCount(), 2);
+  reader.DeactivateFilter(below);
+  AppendNumbered(writer, 0);
+  AppendNumbered(writer, 4);
+  reader.ActivateFilter(below);
+  EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 4, 5}));
+  EXPECT_EQ(reader.GetRecordCount(), 3);
+}
+
 // The SQL executor's join filters: a prepared tree replaces an active filter's.
 TEST_F(CursorFilterViewTest, ReplacedExpressionRebuildsTheFilter) {
   TDataCursor& cursor = OpenCursor("People");
