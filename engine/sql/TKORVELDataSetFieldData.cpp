@@ -117,14 +117,22 @@ int TKORVELDataSet::GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) 
   TRecordBuffer record = nullptr;
   int32_t size = 0;
   int32_t code = 0;
+  // A stored value goes from its chain straight into the buffer; a blob open in the
+  // record buffer is read through its open blob.
+  bool stored = false;
   // A record changed by another user is read again once; a second change is an error.
   for (bool retried = false;; retried = true) {
     record = GetActiveRecBuf();
     if (record == nullptr) return 0;
-    code = EngineCallCode([&] { return cursor_->OpenBlob(fieldNo, record, false, &size, false, false, 1); });
+    stored = false;
+    code = EngineCallCode([&] {
+      stored = cursor_->ReadStoredBlob(fieldNo, record, buffer, size);
+      return stored ? 0 : cursor_->OpenBlob(fieldNo, record, false, &size, false, false, 1);
+    });
     if (code != KORVEL_KEYORRECDELETED || retried) break;
     RefreshChangedRecord();
   }
+  if (stored) return size;
   // A blob open in this buffer already (a copied record's) does not tell its size on
   // opening in every release; its size is asked for.
   if (code == 0) code = EngineCallCode([&] { return cursor_->GetBlobSize(fieldNo, record, false, size); });

@@ -1,6 +1,7 @@
 #include "engine/storage/TBlobBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "engine/base/EngineErrors.h"
@@ -12,6 +13,68 @@ namespace {
 
 int32_t BlocksFor(int64_t bytes, int32_t perBlock) {
   return static_cast<int32_t>(std::max<int64_t>(1, (bytes + perBlock - 1) / perBlock));
+}
+
+// The blocks a chain has passed, so that one leading back into itself is found: a
+// short chain's numbers are searched where they lie, a long one's through a hash set.
+class TPassedBlocks {
+ public:
+  explicit TPassedBlocks(int32_t first) { Enter(first); }
+  // False when the chain passed the block before.
+  bool Enter(int32_t block) {
+    if (!many_.empty()) return many_.insert(block).second;
+    if (std::find(few_.begin(), few_.begin() + count_, block) != few_.begin() + count_) return false;
+    if (count_ < few_.size()) {
+      few_[count_++] = block;
+      return true;
+    }
+    many_.insert(few_.begin(), few_.end());
+    many_.insert(block);
+    return true;
+  }
+
+ private:
+  std::array<int32_t, 32> few_{};
+  size_t count_ = 0;
+  std::unordered_set<int32_t> many_;
+};
+
+// Reads the chain into the bytes `room` gives for the size its first block tells;
+// false when the cursor resynchronised and the read must start again.
+template <typename Room>
+bool TryLoadChain(TBlobCursor& cursor, TBlobFile& file, int32_t firstBlock, int32_t identifier, Room&& room) {
+  // The chain's length is known only from its first block; the blocks after it come
+  // with it, so that a blob of a few blocks takes one read, not two.
+  TBlockPin block(file.GetChainStart(&cursor, firstBlock));
+  if (!block) return false;
+  if (block->Identifier() != identifier) file.RaiseError(KORVEL_KEYORRECDELETED);
+  if (block->TotalSize() < 0) file.RaiseError(KORVEL_MEMOCORRUPT);
+  int32_t perBlock = static_cast<int32_t>(file.DataBytesPerBlock());
+  // A size that all the file's blocks together could not hold is damage: the chain
+  // would end early anyway, so the memory for it is not taken.
+  if (block->TotalSize() > int64_t{file.LastBlockNumber()} * perBlock) file.RaiseError(KORVEL_ENDOFBLOB);
+  const int32_t size = block->TotalSize();
+  uint8_t* data = room(size);
+
+  int32_t copied = 0;
+  // A chain that comes back to a block it has passed runs into itself.
+  TPassedBlocks seen(firstBlock);
+  for (;;) {
+    int32_t wanted = std::min(perBlock, size - copied);
+    int32_t got = block->ReadData(0, wanted, data + copied);
+    copied += got;
+    if (got < wanted || got == 0 || copied >= size || block->Next() == 0) break;
+    int32_t next = block->Next();
+    if (next < 0 || next > file.LastBlockNumber() || !seen.Enter(next)) file.RaiseError(KORVEL_MEMOCORRUPT);
+    // The previous block is given back before the next fetch: a resynchronisation
+    // there may drop every cached block.
+    block.reset();
+    block.reset(file.GetBlock(&cursor, next, BlocksFor(size - copied, perBlock), true));
+    if (!block) return false;
+    if (block->Identifier() != identifier) file.RaiseError(KORVEL_KEYORRECDELETED);
+  }
+  if (copied < size) file.RaiseError(KORVEL_ENDOFBLOB);
+  return true;
 }
 
 }  // namespace
@@ -26,44 +89,28 @@ void TBlobBuffer::SetSize(int32_t size) {
 void TBlobBuffer::Load() {
   if (cursor_.IsRemote() || firstBlock_ == 0) return;
   TBlobFile& file = cursor_.BlobFile();
-  while (!TryLoad(file)) {
+  const auto room = [this](int32_t size) {
+    data_.assign(static_cast<size_t>(size), 0);
+    return data_.data();
+  };
+  while (!TryLoadChain(cursor_, file, firstBlock_, blobIdentifier_, room)) {
   }
   modified_ = false;
 }
 
-bool TBlobBuffer::TryLoad(TBlobFile& file) {
-  // The chain's length is known only from its first block; the blocks after it come
-  // with it, so that a blob of a few blocks takes one read, not two.
-  TBlockPin block(file.GetChainStart(&cursor_, firstBlock_));
-  if (!block) return false;
-  if (block->Identifier() != blobIdentifier_) file.RaiseError(KORVEL_KEYORRECDELETED);
-  if (block->TotalSize() < 0) file.RaiseError(KORVEL_MEMOCORRUPT);
-  int32_t perBlock = static_cast<int32_t>(file.DataBytesPerBlock());
-  // A size that all the file's blocks together could not hold is damage: the chain
-  // would end early anyway, so the memory for it is not taken.
-  if (block->TotalSize() > int64_t{file.LastBlockNumber()} * perBlock) file.RaiseError(KORVEL_ENDOFBLOB);
-  data_.assign(static_cast<size_t>(block->TotalSize()), 0);
-
-  int32_t size = Size();
-  int32_t copied = 0;
-  // A chain that comes back to a block it has passed runs into itself.
-  std::unordered_set<int32_t> seen{firstBlock_};
-  for (;;) {
-    int32_t wanted = std::min(perBlock, size - copied);
-    int32_t got = block->ReadData(0, wanted, data_.data() + copied);
-    copied += got;
-    if (got < wanted || got == 0 || copied >= size || block->Next() == 0) break;
-    int32_t next = block->Next();
-    if (next < 0 || next > file.LastBlockNumber() || !seen.insert(next).second) file.RaiseError(KORVEL_MEMOCORRUPT);
-    // The previous block is given back before the next fetch: a resynchronisation
-    // there may drop every cached block.
-    block.reset();
-    block.reset(file.GetBlock(&cursor_, next, BlocksFor(size - copied, perBlock), true));
-    if (!block) return false;
-    if (block->Identifier() != blobIdentifier_) file.RaiseError(KORVEL_KEYORRECDELETED);
+int32_t TBlobBuffer::LoadStored(TBlobCursor& cursor, int32_t firstBlock, int32_t identifier,
+                                std::vector<uint8_t>& value) {
+  if (firstBlock == 0) return 0;
+  TBlobFile& file = cursor.BlobFile();
+  int32_t size = 0;
+  const auto room = [&](int32_t chainSize) {
+    size = chainSize;
+    if (value.size() < static_cast<size_t>(size)) value.resize(static_cast<size_t>(size));
+    return value.data();
+  };
+  while (!TryLoadChain(cursor, file, firstBlock, identifier, room)) {
   }
-  if (copied < size) file.RaiseError(KORVEL_ENDOFBLOB);
-  return true;
+  return size;
 }
 
 void TBlobBuffer::Save() {

@@ -54,13 +54,17 @@ class TBlobBuffer {
 
   // Reads the value from its chain (a remote cursor's value arrives with the open reply).
   void Load();
+  // Reads a local cursor's stored chain from `firstBlock` on straight into `value`,
+  // grown to the chain's size when smaller, counted and checked as Load reads it; the
+  // chain's size. For a reader that wants the whole value without opening a buffer.
+  static int32_t LoadStored(TBlobCursor& cursor, int32_t firstBlock, int32_t identifier,
+                            std::vector<uint8_t>& value);
   // Writes a value of 1 byte or more into its chain.
   void Save();
   // Gives the chain's blocks back to the free-block list; the first block becomes 0.
   void FreeBlocks();
 
  private:
-  bool TryLoad(TBlobFile& file);  // false: the cursor resynchronised, start again
 
   TBlobCursor& cursor_;
   bool modified_ = false;

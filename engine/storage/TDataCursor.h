@@ -517,6 +517,11 @@ class TDataCursor {
                   int32_t offset);
   int32_t TruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize);
   int32_t GetBlobSize(int field, uint8_t* buffer, bool tableNumbering, int32_t& size);
+  // A blob field's stored value read whole straight into `value` (grown to its size when
+  // smaller), its size in `size`, under the read lock as OpenBlob reads it, the field
+  // left as FreeBlob leaves it; false, nothing done, where OpenBlob is the way: a field
+  // open in the buffer, no blob field, a remote cursor, the open-blob list full.
+  bool ReadStoredBlob(int field, uint8_t* buffer, std::vector<uint8_t>& value, int32_t& size);
   void FreeRecordBlobs(uint8_t* buffer);
   // A blob field's whole value: of the blob open in the record buffer, else of its
   // stored chain; nullopt when the field is null.
@@ -691,7 +696,8 @@ class TDataCursor {
   // The truth of an expression for a record, as the cursor's filters take it.
   TFilterTruth FilterTruth(const TExpToken* node, const uint8_t* record);
   void UpdateBitmapNavigation();
-  void RebuildFilter(TFilter& filter);
+  // True when it built every bitmap again, which combines the visible one too.
+  bool RebuildFilter(TFilter& filter);
   void RebuildFilterBitmaps();
   void IncludeRecordInBitmaps(int32_t slot, const uint8_t* record);
   void ExcludeRecordFromBitmaps(int32_t slot);

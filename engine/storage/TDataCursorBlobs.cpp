@@ -122,6 +122,31 @@ int32_t TDataCursor::OpenBlob(int field, uint8_t* buffer, bool openedOnServer, i
   return result;
 }
 
+// The value goes from its chain into the caller's bytes without a buffer of the list:
+// freeing a blob opened from a stored chain writes the chain's first block and
+// identifier back into the field, which is what is written here.
+bool TDataCursor::ReadStoredBlob(int field, uint8_t* buffer, std::vector<uint8_t>& value, int32_t& size) {
+  if (IsRemote() || openBlobs_.Count() >= kMaxOpenBlobs) return false;
+  const TFieldDescriptor& descriptor = GetFieldDesc(field);
+  if (descriptor.FieldType != edtBlob) return false;
+  const int32_t reference = BlobReference(descriptor, buffer);
+  if (reference < 0) return false;
+  const uint32_t identifier = StoredBlobIdentifier(descriptor, buffer);
+  PrepareRead();
+  try {
+    size = TBlobBuffer::LoadStored(blobSide_, reference, static_cast<int32_t>(identifier), value);
+  } catch (...) {
+    UnlockRead();
+    throw;
+  }
+  UnlockRead();
+  uint8_t first[4];
+  PutI32(first, reference);
+  WriteFieldValue(descriptor, buffer, false, true, first);
+  PutU32(buffer + descriptor.Offset + kBlobIdentifierOffset, identifier);
+  return true;
+}
+
 // Opens the field's blob into a buffer of the open-blob list, or counts one more open
 // of the buffer already open. A local cursor loads the stored chain; a remote one asks
 // the server to open it, unless the server opened it already and sent its data (a

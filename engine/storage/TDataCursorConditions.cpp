@@ -312,25 +312,37 @@ bool TDataCursor::CollectConditionRecords(std::span<const TFilterCondition> cond
   if (include.size() == 1) {
     for (TKeyRange& range : exclude) NarrowKeyRange(index.Order(), range, include.front());
   }
-  std::unique_ptr<TRecordsBitmap> part = AcquireRecordsBitmap();
-  part->SetRecordCount(bitmap.RecordCount());
-  bitmap.ClearAll();
-  for (const TKeyRange& range : include) {
-    index.CollectKeyRange(files_, range.Low.data(), range.High.data(), *part);
-    bitmap.OrWith(*part);
+  // The keys of one range of several, taken from the pool when first needed.
+  std::unique_ptr<TRecordsBitmap> part;
+  const auto rangePart = [&]() -> TRecordsBitmap& {
+    if (!part) {
+      part = AcquireRecordsBitmap();
+      part->SetRecordCount(bitmap.RecordCount());
+    }
+    return *part;
+  };
+  if (include.size() == 1) {
+    // One range's keys go straight into the cleared bitmap.
+    index.CollectKeyRange(files_, include.front().Low.data(), include.front().High.data(), bitmap);
+  } else {
+    bitmap.ClearAll();
+    for (const TKeyRange& range : include) {
+      index.CollectKeyRange(files_, range.Low.data(), range.High.data(), rangePart());
+      bitmap.OrWith(rangePart());
+    }
   }
   if (!exclude.empty()) {
     std::unique_ptr<TRecordsBitmap> excluded = AcquireRecordsBitmap();
     excluded->SetRecordCount(bitmap.RecordCount());
     for (const TKeyRange& range : exclude) {
-      index.CollectKeyRange(files_, range.Low.data(), range.High.data(), *part);
-      excluded->OrWith(*part);
+      index.CollectKeyRange(files_, range.Low.data(), range.High.data(), rangePart());
+      excluded->OrWith(rangePart());
     }
     excluded->Invert();
     bitmap.AndWith(*excluded);
     ReleaseRecordsBitmap(excluded);
   }
-  ReleaseRecordsBitmap(part);
+  if (part) ReleaseRecordsBitmap(part);
   return true;
 }
 

@@ -193,12 +193,12 @@ void TDataCursor::ActivateFilter(TFilter* filter) {
   UpdateBitmapNavigation();
   try {
     UnderRead(*this, [&] {
+      // Building every bitmap again ends by combining the visible one.
       if (filter == nullptr) {
         RebuildFilterBitmaps();
-      } else {
-        RebuildFilter(*filter);
+      } else if (!RebuildFilter(*filter)) {
+        CombineVisibleBitmap();
       }
-      CombineVisibleBitmap();
       ResyncPosition();
     });
   } catch (...) {
@@ -238,8 +238,7 @@ void TDataCursor::ReplaceFilterExpression(TExpToken* expression, TFilter* filter
   if (IsRemote()) return ReplaceRemoteFilter(*FindFilter(filter, true), expression);
   UnderRead(*this, [&] {
     FindFilter(filter, true)->ReplaceExpression(expression);
-    RebuildFilter(*filter);
-    CombineVisibleBitmap();
+    if (!RebuildFilter(*filter)) CombineVisibleBitmap();
     ResyncPosition();
   });
 }
@@ -284,13 +283,13 @@ void TDataCursor::RebuildFilterBitmaps() {
   RebuildBitmaps();
 }
 
-void TDataCursor::RebuildFilter(TFilter& filter) {
-  if (!filter.Active() || !bitmapNavigation_) return;
+bool TDataCursor::RebuildFilter(TFilter& filter) {
+  if (!filter.Active() || !bitmapNavigation_) return false;
   if (visible_.RecordCount() == 0 || filter.Records().RecordCount() != visible_.RecordCount()) {
     RebuildFilterBitmaps();
-    return;
+    return true;
   }
-  if (bitmapGuard_) return;
+  if (bitmapGuard_) return false;
   bitmapGuard_ = true;
   try {
     EvaluateFilters(&filter);
@@ -308,6 +307,7 @@ void TDataCursor::RebuildFilter(TFilter& filter) {
     throw;
   }
   bitmapGuard_ = false;
+  return false;
 }
 
 void TDataCursor::IncludeRecordInBitmaps(int32_t slot, const uint8_t* record) {

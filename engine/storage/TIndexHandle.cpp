@@ -230,24 +230,42 @@ bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* l
   });
 }
 
+// The bound is read on the cached leaf where the descent ends, and on its neighbour
+// when it lies one entry past that leaf's edge: a count copies no leaf.
 bool TIndexHandle::CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence) {
   sequence = 0;
   const auto search = [&](const TPage& page, int64_t& total) {
     return lower ? page.FindLowerBound(key, order_, total) : page.FindUpperBound(key, order_, total);
   };
-  TIndexLeafWalk walk;
+  // Whether an entry's key lies on the far side of the key, seen from the bound's side.
+  const auto outside = [&](const uint8_t* entryKey) {
+    const int order = order_.CompareKeys(entryKey, key);
+    return lower ? order < 0 : order > 0;
+  };
+  const int step = lower ? 1 : -1;
   bool empty = false;
-  if (!Descend(check, search, walk, empty)) return false;
-  if (empty) return true;
-  const int order = order_.CompareKeys(walk.Leaf.Key(walk.Entry), key);
-  if (lower ? order < 0 : order > 0) {
-    bool moved = false;
-    if (!Step(check, walk, lower, moved)) return false;
-    if (!moved) return true;
-    const int next = order_.CompareKeys(walk.Leaf.Key(walk.Entry), key);
-    if (lower ? next < 0 : next > 0) return true;
-  }
-  sequence = walk.Position;
+  int32_t leafNumber = 0, neighbour = 0, position = 0;
+  const bool visited = VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t at) {
+    if (!outside(leaf.Key(entry))) {
+      sequence = at;
+      return;
+    }
+    const int next = entry + step;
+    if (next >= 1 && next <= leaf.Count) {
+      if (!outside(leaf.Key(next))) sequence = at + step;
+      return;
+    }
+    leafNumber = leaf.Number;
+    neighbour = lower ? leaf.Next : leaf.Prior;
+    position = at + step;
+  });
+  if (!visited) return false;
+  if (empty || neighbour == 0) return true;
+  TPage* page = nullptr;
+  if (!FetchPage(check, neighbour, page)) return false;
+  TIndexPagePin pin(file_, page);
+  CheckEnteredLeaf(*page, leafNumber, lower, 1);
+  if (!outside(page->Key(lower ? 1 : page->Count))) sequence = position;
   return true;
 }
 

@@ -298,7 +298,9 @@ void TPage::Assign(const TPage& other) {
                           ? other.entries_.size()
                           : std::min(other.entries_.size(), static_cast<size_t>(std::max(Count, 0)) * SlotSize());
   if (used == 0) return;
-  entries_.Grow((used + kIndexPageSize - 1) / kIndexPageSize * kIndexPageSize);
+  // The copy overwrites what the area held: a larger one is taken without moving or
+  // clearing the old bytes.
+  entries_.Renew((used + kIndexPageSize - 1) / kIndexPageSize * kIndexPageSize);
   std::memcpy(entries_.data(), other.entries_.data(), used);
 }
 

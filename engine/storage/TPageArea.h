@@ -45,6 +45,13 @@ class TPageArea {
     std::memset(grown.data_ + size_, 0, size - size_);
     swap(grown);
   }
+  // At least `size` bytes whose contents are not kept: a smaller area is given back and
+  // one of exactly `size` bytes taken, not yet set (for a caller that overwrites them).
+  void Renew(size_t size) {
+    if (size <= size_) return;
+    Free();
+    Take(size);
+  }
   // Keeps the first `size` bytes in an area of just that size.
   void Shrink(size_t size) {
     if (size >= size_) return;

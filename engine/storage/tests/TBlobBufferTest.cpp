@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -172,6 +173,27 @@ TEST_F(BlobBufferTest, ChainLoopsAreCorrupt) {
       ASSERT_TRUE(freeBlocks.insert(n).second) << c.what;
     }
   }
+}
+
+// A reader's own bytes take the chain as a buffer loads it: grown only when smaller,
+// and a chain that comes back to a block it passed long before is damage either way.
+TEST_F(BlobBufferTest, AStoredReadGivesTheBytesAndErrorsOfALoad) {
+  const std::vector<uint8_t> value = Pattern(19700);  // blocks 1 to 40
+  const int32_t first = SaveValue(value, 5);
+  std::vector<uint8_t> read(25000, 0xAB);
+  EXPECT_EQ(TBlobBuffer::LoadStored(cursor_, first, 5, read), 19700);
+  ASSERT_EQ(read.size(), 25000u);
+  EXPECT_TRUE(std::equal(value.begin(), value.end(), read.begin()));
+  EXPECT_EQ(read[19700], 0xAB);
+  std::vector<uint8_t> small;
+  EXPECT_EQ(TBlobBuffer::LoadStored(cursor_, first, 5, small), 19700);
+  EXPECT_EQ(small, value);
+  EXPECT_EQ(LoadValue(first, 5), value);
+  EXPECT_EQ(ErrorOf([&] { TBlobBuffer::LoadStored(cursor_, first, 6, small); }), KORVEL_KEYORRECDELETED);
+  // Back from the 36th block to the 3rd: past the numbers a short chain keeps in place.
+  TBlockPin(file_->GetBlock(nullptr, 36, 1, false))->SetNext(3);
+  EXPECT_EQ(ErrorOf([&] { LoadValue(first, 5); }), KORVEL_MEMOCORRUPT);
+  EXPECT_EQ(ErrorOf([&] { TBlobBuffer::LoadStored(cursor_, first, 5, small); }), KORVEL_MEMOCORRUPT);
 }
 
 TEST_F(BlobBufferTest, AFreeListThatLoopsIsCorruptWhenSaving) {

@@ -1,9 +1,11 @@
 // A filtered cursor in index order, within a key range and over deleted slots; the
 // optimiser's key counts and its 90 % rule for the statement's source tables.
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "engine/expr/CheckExpression.h"
 #include "engine/expr/EvaluateExpression.h"
@@ -95,6 +97,31 @@ TEST_F(CursorFilterViewTest, AnotherCursorsAppendIsFiltered) {
   AppendNumbered(writer, 5);
   AppendNumbered(writer, 0);
   EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 4, 5}));
+}
+
+// A filter switched on again beside another shows the records both pass: as the table
+// stood (its bitmap is built again alone), and after another cursor changed the table
+// (every bitmap is built again).
+TEST_F(CursorFilterViewTest, AFilterSwitchedOnAgainShowsTheTableAsItStandsThen) {
+  TDataCursor& reader = OpenCursor("People");
+  TDataCursor& writer = OpenCursor("People");
+  for (int32_t n : {1, 2, 3, 5, 6}) AppendNumbered(writer, n);
+  TFilter* above = Add(reader, "Num > 2");
+  TFilter* below = Add(reader, "Num < 6");
+  reader.ActivateFilter(above);
+  reader.ActivateFilter(below);
+  EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 5}));
+  reader.DeactivateFilter(below);
+  EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 5, 6}));
+  reader.ActivateFilter(below);
+  EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(reader.GetRecordCount(), 2);
+  reader.DeactivateFilter(below);
+  AppendNumbered(writer, 0);
+  AppendNumbered(writer, 4);
+  reader.ActivateFilter(below);
+  EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 4, 5}));
+  EXPECT_EQ(reader.GetRecordCount(), 3);
 }
 
 // The SQL executor's join filters: a prepared tree replaces an active filter's.
@@ -242,6 +269,30 @@ TEST_F(CursorFilterViewTest, KeyCountsAndTheNinetyPercentRule) {
   // A table cursor that is no statement source takes no estimates.
   TDataCursor& table = OpenCursor("People");
   EXPECT_EQ(Add(table, "Num >= 2", true, true)->OptimizationLevel(), 2);
+}
+
+// The counted ends of a condition fall on every entry of several leaves and between
+// them, at each leaf's first and last entry too, where the count reads the neighbour.
+TEST_F(CursorFilterViewTest, KeyCountsAgreeWithTheKeysAtEveryLeafEdge) {
+  TDataCursor& cursor = OpenCursor("People");
+  constexpr int32_t kKeys = 2000;  // the even numbers 2 to 4000, over several leaves
+  for (int32_t n = 1; n <= kKeys; ++n) AppendNumbered(cursor, 2 * n);
+  const auto keysWithin = [](int32_t low, int32_t high) {
+    low = std::max(low, 1);
+    high = std::min(high, 2 * kKeys);
+    return high < low ? 0 : high / 2 - (low - 1) / 2;
+  };
+  for (int32_t k = 0; k <= 2 * kKeys + 1; ++k) {
+    const std::string number = std::to_string(k);
+    for (const auto& [text, expected] : {std::pair{"Num >= " + number, keysWithin(k, 2 * kKeys)},
+                                         std::pair{"Num <= " + number, keysWithin(1, k)},
+                                         std::pair{"Num BETWEEN " + number + " AND " + std::to_string(k + 9),
+                                                   keysWithin(k, k + 9)}}) {
+      TFilter* filter = Add(cursor, text, false, true);
+      ASSERT_EQ(filter->Expression()->EstimatedCount, expected) << text;
+      cursor.DropFilter(filter);
+    }
+  }
 }
 
 }  // namespace
