@@ -19,7 +19,18 @@ class CellDecimal {
   // cell is zero.
   static CellDecimal FromCell(std::string_view text);
 
+  // units / 10^scale exactly (scale >= 0).
+  static CellDecimal FromUnits(__int128 units, int scale);
+  // Reads the text after a cell's sign when it is a digit, then digits and at most one
+  // point, 18 bytes at most: its digits without the point as `count`, its decimals as
+  // `scale`. False for any other text. Such a cell's value is count / 10^scale.
+  static bool ReadShortPlainCount(std::string_view text, uint64_t& count, int& scale);
+
   bool IsZero() const { return count_ == 0 && digits_.empty(); }
+  // The value as a signed count of units of 10^-Scale(), when its magnitude is held as
+  // a count (below 10^18); false for a longer one.
+  bool SignedCount(int64_t& count) const;
+  int Scale() const { return scale_; }
   bool IsNegative() const { return negative_; }
 
   CellDecimal operator-() const;

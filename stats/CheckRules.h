@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "stats/GridCellUnits.h"
 #include "stats/ParsedExpression.h"
 #include "stats/RuleValue.h"
 
@@ -78,8 +79,11 @@ class CheckRules {
   CheckRules(CalcEngine& engine, const SubTableGrids& grids, RulePlans* plans = nullptr)
       : engine_(engine), grids_(grids), plans_(plans) {}
 
-  // Every line of a rule text (upper-cased first; empty lines skipped).
+  // Every line of a rule text (upper-cased first; empty lines skipped). The engine's
+  // ruleListing is left as evaluating every side in turn leaves it.
   RuleFailures CheckRuleText(std::string_view rules, int kind);
+
+ private:
   // The failure text of one line: empty when it holds.
   std::string CheckRuleLine(std::string_view line, int kind);
   // The failure text of one rule without condition: every listed row and column.
@@ -94,7 +98,18 @@ class CheckRules {
   // row `index`).
   RuleValue SumLineList(const std::string& side, int kind, int index);
 
- private:
+  // A side that held is not listed at once: the engine's listing it would leave is
+  // made only before an evaluation that adds to the listing (a prefixed side) and at
+  // the end of the rule text; an evaluation that starts the listing afresh drops it.
+  void DeferListing(const std::string& side, int kind, int index);
+  void MakeDeferredListing();
+  struct DeferredListing {
+    bool deferred = false;
+    std::string side;
+    int kind = 0, index = 0;
+  };
+  DeferredListing deferred_;
+
   // A side of row or column numbers as read once for all its evaluations: each
   // number from 1 on with its sign.
   struct LineTerm {
@@ -112,6 +127,12 @@ class CheckRules {
   // Whether a pass read as chains of terms holds: the same values as its text gives.
   bool ChainsHold(const RulePlan::Pass& pass, RuleOperator op);
   CellDecimal SumChain(const std::vector<RulePlan::Term>& terms);
+  // Adds the cells of a reference to the sub-table at hand to `units` (of the held
+  // grid's scale), when its cells are held and all lie inside the table grid; false,
+  // adding nothing, for any other reference: the engine reads it.
+  bool AddTableCells(const ParsedReference& reference, bool minus, __int128& units);
+  // The table grid's cells as units, read when first asked; nullptr when not held.
+  const GridCellUnits* HeldUnits();
   CellDecimal ReferenceTerm(std::string_view term, int kind);
 
   CalcEngine& engine_;
@@ -119,6 +140,8 @@ class CheckRules {
   RulePlans* plans_;
   std::vector<CellDecimal> cells_;  // by cell, row by row, valid where cellsRead_
   std::vector<char> cellsRead_;
+  GridCellUnits units_;
+  bool unitsRead_ = false;
 };
 
 }  // namespace stats
