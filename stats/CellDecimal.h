@@ -81,4 +81,23 @@ class CellDecimal {
   int scale_ = 0;
 };
 
+// Inline: a check reads every cell of its grid through it.
+inline bool CellDecimal::ReadShortPlainCount(std::string_view text, uint64_t& count, int& scale) {
+  if (text.empty() || text.size() > size_t{18} || text.front() < '0' || text.front() > '9')
+    return false;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  count = 0;
+  for (; at != end && *at >= '0' && *at <= '9'; ++at) count = count * 10 + static_cast<uint64_t>(*at - '0');
+  scale = 0;
+  if (at != end) {
+    if (*at != '.') return false;
+    for (++at; at != end; ++at, ++scale) {
+      if (*at < '0' || *at > '9') return false;
+      count = count * 10 + static_cast<uint64_t>(*at - '0');
+    }
+  }
+  return true;
+}
+
 }  // namespace stats

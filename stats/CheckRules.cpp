@@ -19,6 +19,9 @@ namespace stats {
 
 namespace {
 
+// The order of two sums of one grid's units, as RuleHolds takes it.
+int UnitsOrder(__int128 left, __int128 right) { return left < right ? -1 : left > right ? 1 : 0; }
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsJoiner(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
 
@@ -290,6 +293,9 @@ std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
 }
 
 bool CheckRules::ChainsHold(const RulePlan::Pass& pass, RuleOperator op) {
+  // Sums of the same grid's units compare as their exact values do.
+  if (__int128 left = 0, right = 0; SumChainUnits(pass.leftTerms, left) && SumChainUnits(pass.rightTerms, right))
+    return OrderHolds(UnitsOrder(left, right), op);
   return RuleHolds(RuleValue::Exact(SumChain(pass.leftTerms)), op, RuleValue::Exact(SumChain(pass.rightTerms)));
 }
 
@@ -302,6 +308,12 @@ CellDecimal CheckRules::SumChain(const std::vector<RulePlan::Term>& terms) {
     sum += term.minus ? -value : value;
   }
   return units == 0 ? sum : sum + units_.Value(units);
+}
+
+bool CheckRules::SumChainUnits(const std::vector<RulePlan::Term>& terms, __int128& sum) {
+  for (const RulePlan::Term& term : terms)
+    if (term.number || !AddTableCells(term.reference, term.minus, sum)) return false;
+  return true;
 }
 
 bool CheckRules::AddTableCells(const ParsedReference& reference, bool minus, __int128& units) {
@@ -354,6 +366,13 @@ std::string CheckRules::CompareRuleSides(const std::string& left, const std::str
       leftValue = RuleValue::Whole(WholeNumber(platform::TrimText(trimmedLeft.substr(1))).value_or(0));
       rightValue = lineLists ? SumLines(rightLines, kind, k).RoundedToCents()
                              : EvalRuleSide(right, kind, k).RoundedToCents();
+    } else if (__int128 leftUnits = 0, rightUnits = 0;
+               lineLists && SumLineUnits(leftLines, kind, k, leftUnits) &&
+               SumLineUnits(rightLines, kind, k, rightUnits)) {
+      // Sums of the same grid's units compare as their exact values do.
+      if (OrderHolds(UnitsOrder(leftUnits, rightUnits), op)) continue;
+      leftValue = RuleValue::Exact(units_.Value(leftUnits));
+      rightValue = RuleValue::Exact(units_.Value(rightUnits));
     } else if (lineLists) {
       leftValue = SumLines(leftLines, kind, k);
       rightValue = SumLines(rightLines, kind, k);
@@ -442,17 +461,20 @@ std::vector<CheckRules::LineTerm> CheckRules::ReadLineList(const std::string& si
   return terms;
 }
 
-RuleValue CheckRules::SumLines(const std::vector<LineTerm>& terms, int kind, int index) {
-  if (const GridCellUnits* held = HeldUnits()) {
-    __int128 sum = 0;
-    for (const LineTerm& term : terms) {
-      const int col = kind == kRowRules ? index : term.line - 1, row = kind == kRowRules ? term.line - 1 : index;
-      if (col >= held->Columns() || row >= held->Rows()) continue;  // outside the grid: an empty cell
-      const __int128 cell = held->At(col, row);
-      sum += term.minus ? -cell : cell;
-    }
-    return RuleValue::Exact(held->Value(sum));
+bool CheckRules::SumLineUnits(const std::vector<LineTerm>& terms, int kind, int index, __int128& sum) {
+  const GridCellUnits* held = HeldUnits();
+  if (!held) return false;
+  for (const LineTerm& term : terms) {
+    const int col = kind == kRowRules ? index : term.line - 1, row = kind == kRowRules ? term.line - 1 : index;
+    if (col >= held->Columns() || row >= held->Rows()) continue;  // outside the grid: an empty cell
+    const __int128 cell = held->At(col, row);
+    sum += term.minus ? -cell : cell;
   }
+  return true;
+}
+
+RuleValue CheckRules::SumLines(const std::vector<LineTerm>& terms, int kind, int index) {
+  if (__int128 units = 0; SumLineUnits(terms, kind, index, units)) return RuleValue::Exact(units_.Value(units));
   CellDecimal sum;
   for (const LineTerm& term : terms) {
     const CellDecimal& value =

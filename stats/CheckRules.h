@@ -119,6 +119,11 @@ class CheckRules {
   static std::vector<LineTerm> ReadLineList(const std::string& side);
   // The value SumLineList gives, without the listing.
   RuleValue SumLines(const std::vector<LineTerm>& terms, int kind, int index);
+  // The same in units of the held grid; false when its cells are not held.
+  bool SumLineUnits(const std::vector<LineTerm>& terms, int kind, int index, __int128& sum);
+  // A chain of references to the table grid in units of the held grid; false for a
+  // chain with any other term or when the cells are not held.
+  bool SumChainUnits(const std::vector<RulePlan::Term>& terms, __int128& sum);
   // A cell of the table grid as an exact value, read once (the grids do not change
   // while the rules are checked); outside the grid an empty cell.
   const CellDecimal& TableCell(int col, int row);

@@ -6,6 +6,10 @@ namespace stats {
 
 namespace {
 
+constexpr int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
+                                    10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+                                    1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000};
+
 // Reads a cell as a signed count and its decimals; false when its value needs more
 // than a count.
 bool CellCount(const std::string& text, int64_t& count, int& scale) {
@@ -46,9 +50,12 @@ void GridCellUnits::Read(const TextGrid& grid) {
       if (scale > scale_) scale_ = scale;
     }
   }
-  for (at = 0; at < cells; ++at) {
-    for (int places = scale_ - scales_[at]; places > 0; --places)
-      if (__builtin_mul_overflow(units_[at], int64_t{10}, &units_[at])) return;
+  if (scale_ > 0) {
+    for (at = 0; at < cells; ++at) {
+      const int places = scale_ - scales_[at];
+      if (places == 0 || units_[at] == 0) continue;
+      if (places > 18 || __builtin_mul_overflow(units_[at], kPowersOfTen[places], &units_[at])) return;
+    }
   }
   held_ = true;
 }
