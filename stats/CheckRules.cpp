@@ -254,15 +254,15 @@ RulePlan ReadRule(std::string_view rule, int kind, int tableRows, int tableColum
 }
 
 std::shared_ptr<const RulePlan> RulePlans::PlanOf(std::string_view rule, int kind, int rows, int columns) {
-  std::string key = std::to_string(kind) + "," + std::to_string(rows) + "," + std::to_string(columns) + ";";
-  key += rule;
-  auto found = plans_.find(key);
-  if (found != plans_.end()) return found->second;
+  auto found = plans_.find(Key{kind, rows, columns, rule});
+  if (found != plans_.end()) return found->second->plan;
   // Rule texts are few; a program that keeps reading new ones starts afresh.
   constexpr size_t kKeptPlans = 4096;
   if (plans_.size() >= kKeptPlans) plans_.clear();
-  return plans_.emplace(std::move(key), std::make_shared<const RulePlan>(ReadRule(rule, kind, rows, columns)))
-      .first->second;
+  auto kept = std::make_unique<KeptPlan>(
+      KeptPlan{std::string(rule), std::make_shared<const RulePlan>(ReadRule(rule, kind, rows, columns))});
+  const Key key{kind, rows, columns, kept->rule};
+  return plans_.emplace(key, std::move(kept)).first->second->plan;
 }
 
 std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {

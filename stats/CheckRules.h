@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "stats/GridCellUnits.h"
@@ -69,7 +70,21 @@ class RulePlans {
   std::shared_ptr<const RulePlan> PlanOf(std::string_view rule, int kind, int rows, int columns);
 
  private:
-  std::map<std::string, std::shared_ptr<const RulePlan>, std::less<>> plans_;
+  // A plan's kind, sub-table size and rule text; a lookup compares the text in place.
+  struct Key {
+    int kind = 0, rows = 0, columns = 0;
+    std::string_view rule;  // the kept plan's own copy in plans_
+  };
+  struct KeyOrder {
+    bool operator()(const Key& a, const Key& b) const {
+      return std::tie(a.kind, a.rows, a.columns, a.rule) < std::tie(b.kind, b.rows, b.columns, b.rule);
+    }
+  };
+  struct KeptPlan {
+    std::string rule;
+    std::shared_ptr<const RulePlan> plan;
+  };
+  std::map<Key, std::unique_ptr<KeptPlan>, KeyOrder> plans_;
 };
 
 class CheckRules {
