@@ -31,30 +31,34 @@ bool CellCount(const std::string& text, int64_t& count, int& scale) {
   return value.SignedCount(count);
 }
 
+// Multiplies `units` by 10^places; false when it would not fit.
+bool ScaleUp(int64_t& units, int places) {
+  if (places == 0 || units == 0) return true;
+  return places <= 18 && !__builtin_mul_overflow(units, kPowersOfTen[places], &units);
+}
+
 }  // namespace
 
 void GridCellUnits::Read(const TextGrid& grid) {
   columns_ = grid.ColCount();
   rows_ = grid.RowCount();
-  const size_t cells = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
-  units_.resize(cells);
-  scales_.resize(cells);
+  units_.resize(static_cast<size_t>(columns_) * static_cast<size_t>(rows_));
   held_ = false;
   scale_ = 0;
   size_t at = 0;
   for (int row = 0; row < rows_; ++row) {
     for (int col = 0; col < columns_; ++col, ++at) {
+      int64_t& units = units_[at];
       int scale = 0;
-      if (!CellCount(grid.Cells(col, row), units_[at], scale)) return;
-      scales_[at] = scale;
-      if (scale > scale_) scale_ = scale;
-    }
-  }
-  if (scale_ > 0) {
-    for (at = 0; at < cells; ++at) {
-      const int places = scale_ - scales_[at];
-      if (places == 0 || units_[at] == 0) continue;
-      if (places > 18 || __builtin_mul_overflow(units_[at], kPowersOfTen[places], &units_[at])) return;
+      if (!CellCount(grid.Cells(col, row), units, scale)) return;
+      // A cell with more decimals than the cells before it moves them to its place.
+      if (scale > scale_) {
+        for (size_t before = 0; before < at; ++before)
+          if (!ScaleUp(units_[before], scale - scale_)) return;
+        scale_ = scale;
+      } else if (!ScaleUp(units, scale_ - scale)) {
+        return;
+      }
     }
   }
   held_ = true;

@@ -33,7 +33,6 @@ class GridCellUnits {
   int columns_ = 0, rows_ = 0;
   int scale_ = 0;
   std::vector<int64_t> units_;  // row by row
-  std::vector<int> scales_;  // each cell's own decimals while reading
 };
 
 }  // namespace stats
