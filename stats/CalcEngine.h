@@ -42,6 +42,8 @@ class CalcEngine {
       : grids_(&grids), others_(others) {}
 
   void SetGrids(SubTableGrids& grids) { grids_ = &grids; }
+  // Whether references to the sub-table at hand read `grids`.
+  bool ReadsGrids(const SubTableGrids& grids) const { return grids_ == &grids; }
   void SetSource(SubTableSource* others) { others_ = others; }
   // Asked between the evaluations of a line; true stops the line and the text.
   void SetCancel(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }

@@ -104,21 +104,30 @@ bool CellDecimal::ReadPlainCell(std::string_view text, CellDecimal& value) {
 }
 
 bool CellDecimal::ReadShortPlainCell(std::string_view text, CellDecimal& value) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  uint64_t count = 0;
-  for (; at != end && *at >= '0' && *at <= '9'; ++at) count = count * 10 + static_cast<uint64_t>(*at - '0');
-  int scale = 0;
-  if (at != end) {
-    if (*at != '.') return false;
-    for (++at; at != end; ++at, ++scale) {
-      if (*at < '0' || *at > '9') return false;
-      count = count * 10 + static_cast<uint64_t>(*at - '0');
-    }
-  }
-  value.count_ = count;
-  value.scale_ = scale;
+  if (!ReadShortPlainCount(text, value.count_, value.scale_)) return false;
   value.NormaliseCount();
+  return true;
+}
+
+CellDecimal CellDecimal::FromUnits(__int128 units, int scale) {
+  CellDecimal value;
+  value.negative_ = units < 0;
+  unsigned __int128 magnitude = value.negative_ ? -static_cast<unsigned __int128>(units) : units;
+  value.scale_ = scale;
+  if (magnitude < kPowersOfTen[kCountedDigits]) {
+    value.count_ = static_cast<uint64_t>(magnitude);
+    value.NormaliseCount();
+    return value;
+  }
+  for (; magnitude != 0; magnitude /= 10) value.digits_ += static_cast<char>('0' + static_cast<int>(magnitude % 10));
+  std::reverse(value.digits_.begin(), value.digits_.end());
+  value.Normalise();
+  return value;
+}
+
+bool CellDecimal::SignedCount(int64_t& count) const {
+  if (!digits_.empty()) return false;
+  count = negative_ ? -static_cast<int64_t>(count_) : static_cast<int64_t>(count_);
   return true;
 }
 

@@ -19,7 +19,18 @@ class CellDecimal {
   // cell is zero.
   static CellDecimal FromCell(std::string_view text);
 
+  // units / 10^scale exactly (scale >= 0).
+  static CellDecimal FromUnits(__int128 units, int scale);
+  // Reads the text after a cell's sign when it is a digit, then digits and at most one
+  // point, 18 bytes at most: its digits without the point as `count`, its decimals as
+  // `scale`. False for any other text. Such a cell's value is count / 10^scale.
+  static bool ReadShortPlainCount(std::string_view text, uint64_t& count, int& scale);
+
   bool IsZero() const { return count_ == 0 && digits_.empty(); }
+  // The value as a signed count of units of 10^-Scale(), when its magnitude is held as
+  // a count (below 10^18); false for a longer one.
+  bool SignedCount(int64_t& count) const;
+  int Scale() const { return scale_; }
   bool IsNegative() const { return negative_; }
 
   CellDecimal operator-() const;
@@ -69,5 +80,24 @@ class CellDecimal {
   std::string digits_;
   int scale_ = 0;
 };
+
+// Inline: a check reads every cell of its grid through it.
+inline bool CellDecimal::ReadShortPlainCount(std::string_view text, uint64_t& count, int& scale) {
+  if (text.empty() || text.size() > size_t{18} || text.front() < '0' || text.front() > '9')
+    return false;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  count = 0;
+  for (; at != end && *at >= '0' && *at <= '9'; ++at) count = count * 10 + static_cast<uint64_t>(*at - '0');
+  scale = 0;
+  if (at != end) {
+    if (*at != '.') return false;
+    for (++at; at != end; ++at, ++scale) {
+      if (*at < '0' || *at > '9') return false;
+      count = count * 10 + static_cast<uint64_t>(*at - '0');
+    }
+  }
+  return true;
+}
 
 }  // namespace stats

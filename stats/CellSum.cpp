@@ -87,10 +87,8 @@ void CellSum::AddStored(std::string_view cell) {
   else Add(NormalisedCell(cell));
 }
 
-void CellSum::AddPlain(std::string_view cell, int64_t digits, int scale) {
-  const __int128 value = digits;
-  if (scale < kBucketScales && !__builtin_add_overflow(buckets_[scale], value, &buckets_[scale])) return;
-  if (AddSmall(value, scale)) return;
+void CellSum::AddPlainBeyondBuckets(std::string_view cell, int64_t digits, int scale) {
+  if (AddSmall(digits, scale)) return;
   Add(NormalisedCell(cell));
 }
 

@@ -21,10 +21,16 @@ class CellSum {
   // Adds a stored cell of the plain form that AddStored reads (an optional "-", a
   // digit, then digits and at most one ".", 18 bytes at most after the sign), given
   // with its digits as a signed whole number and its number of decimals.
-  void AddPlain(std::string_view cell, int64_t digits, int scale);
+  // Inline: the summing adds every stored cell through it.
+  void AddPlain(std::string_view cell, int64_t digits, int scale) {
+    if (scale < kBucketScales && !__builtin_add_overflow(buckets_[scale], __int128{digits}, &buckets_[scale])) return;
+    AddPlainBeyondBuckets(cell, digits, scale);
+  }
   CellDecimal Value() const;
 
  private:
+  // AddPlain for a cell that its bucket does not take.
+  void AddPlainBeyondBuckets(std::string_view cell, int64_t digits, int scale);
   // Adds digits / 10^scale (with the sign) to the 128-bit count; false when it
   // would not fit.
   bool AddSmall(__int128 digits, int scale);

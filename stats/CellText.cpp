@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/Gbk.h"
+#include "stats/CellDecimal.h"
 
 namespace stats {
 namespace {
@@ -73,9 +74,24 @@ std::optional<double> ExactlyDividedCell(std::string_view cell) {
   return negative ? -value : value;
 }
 
+// The plain form of at most 15 bytes after an optional "-" (a digit first, then digits
+// and at most one point) is its own normalised text: read in one pass, it gives what
+// ExactlyDividedCell gives (a zero is the empty cell's 0). nullopt for any other text.
+std::optional<double> PlainCellValue(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  uint64_t digits = 0;
+  int decimals = 0;
+  if (text.size() - negative > 15 || !CellDecimal::ReadShortPlainCount(text.substr(negative), digits, decimals))
+    return std::nullopt;
+  if (digits == 0) return 0.0;
+  const double value = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 double mystrtofloat(std::string_view text) {
+  if (const auto plain = PlainCellValue(text)) return *plain;
   const std::string_view normalised = NormalisedCell(text);
   if (normalised.empty()) return 0;
   if (const auto exact = ExactlyDividedCell(normalised)) return *exact;

@@ -19,6 +19,9 @@ namespace stats {
 
 namespace {
 
+// The order of two sums of one grid's units, as RuleHolds takes it.
+int UnitsOrder(__int128 left, __int128 right) { return left < right ? -1 : left > right ? 1 : 0; }
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsJoiner(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
 
@@ -181,7 +184,21 @@ RuleFailures CheckRules::CheckRuleText(std::string_view rules, int kind) {
     if (line.front() == '#') failures.soft += line.substr(1) + "\r\n" + failure;
     else failures.hard += line + "\r\n" + failure;
   }
+  MakeDeferredListing();
   return failures;
+}
+
+void CheckRules::DeferListing(const std::string& side, int kind, int index) {
+  deferred_.deferred = true;
+  deferred_.side = side;
+  deferred_.kind = kind;
+  deferred_.index = index;
+}
+
+void CheckRules::MakeDeferredListing() {
+  if (!deferred_.deferred) return;
+  deferred_.deferred = false;
+  EvalRuleSide(deferred_.side, deferred_.kind, deferred_.index);
 }
 
 std::string CheckRules::CheckRuleLine(std::string_view rawLine, int kind) {
@@ -237,15 +254,15 @@ RulePlan ReadRule(std::string_view rule, int kind, int tableRows, int tableColum
 }
 
 std::shared_ptr<const RulePlan> RulePlans::PlanOf(std::string_view rule, int kind, int rows, int columns) {
-  std::string key = std::to_string(kind) + "," + std::to_string(rows) + "," + std::to_string(columns) + ";";
-  key += rule;
-  auto found = plans_.find(key);
-  if (found != plans_.end()) return found->second;
+  auto found = plans_.find(Key{kind, rows, columns, rule});
+  if (found != plans_.end()) return found->second->plan;
   // Rule texts are few; a program that keeps reading new ones starts afresh.
   constexpr size_t kKeptPlans = 4096;
   if (plans_.size() >= kKeptPlans) plans_.clear();
-  return plans_.emplace(std::move(key), std::make_shared<const RulePlan>(ReadRule(rule, kind, rows, columns)))
-      .first->second;
+  auto kept = std::make_unique<KeptPlan>(
+      KeptPlan{std::string(rule), std::make_shared<const RulePlan>(ReadRule(rule, kind, rows, columns))});
+  const Key key{kind, rows, columns, kept->rule};
+  return plans_.emplace(key, std::move(kept)).first->second->plan;
 }
 
 std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
@@ -260,43 +277,73 @@ std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
   const RulePlan& plan = *kept;
   if (!plan.illegal.empty()) return plan.illegal;
   std::string failures;
-  // A pass that held from its chains left no listing; the engine's listing is made as
-  // its text would have left it (by its right side) before anything reads it.
-  const RulePlan::Pass* unlisted = nullptr;
-  const auto listUnlisted = [this, &unlisted, kind] {
-    if (unlisted) EvalRuleSide(unlisted->right, kind, 0);
-    unlisted = nullptr;
-  };
   for (const RulePlan::Pass& pass : plan.passes) {
     // Long lists of a run's check give way to its cancel.
-    if (engine_.Cancelled()) {
-      listUnlisted();
-      return failures;
-    }
+    if (engine_.Cancelled()) return failures;
+    // A pass that held from its chains leaves the listing of its right side.
     if (pass.chains && ChainsHold(pass, plan.op)) {
-      unlisted = &pass;
+      DeferListing(pass.right, kind, 0);
       continue;
     }
-    listUnlisted();
     const std::string result = CompareRuleSides(pass.left, pass.right, plan.op, kind);
     if (result.empty()) continue;
     failures += pass.mark + result;
   }
-  listUnlisted();
   return failures;
 }
 
 bool CheckRules::ChainsHold(const RulePlan::Pass& pass, RuleOperator op) {
+  // Sums of the same grid's units compare as their exact values do.
+  if (__int128 left = 0, right = 0; SumChainUnits(pass.leftTerms, left) && SumChainUnits(pass.rightTerms, right))
+    return OrderHolds(UnitsOrder(left, right), op);
   return RuleHolds(RuleValue::Exact(SumChain(pass.leftTerms)), op, RuleValue::Exact(SumChain(pass.rightTerms)));
 }
 
 CellDecimal CheckRules::SumChain(const std::vector<RulePlan::Term>& terms) {
   CellDecimal sum;
+  __int128 units = 0;
   for (const RulePlan::Term& term : terms) {
+    if (!term.number && AddTableCells(term.reference, term.minus, units)) continue;
     const CellDecimal value = term.number ? term.value : engine_.ExactSum(term.reference);
     sum += term.minus ? -value : value;
   }
-  return sum;
+  return units == 0 ? sum : sum + units_.Value(units);
+}
+
+bool CheckRules::SumChainUnits(const std::vector<RulePlan::Term>& terms, __int128& sum) {
+  for (const RulePlan::Term& term : terms)
+    if (term.number || !AddTableCells(term.reference, term.minus, sum)) return false;
+  return true;
+}
+
+bool CheckRules::AddTableCells(const ParsedReference& reference, bool minus, __int128& units) {
+  const GridCells& cells = reference.cells;
+  if (reference.malformed || reference.otherTable || reference.appendix || !cells.readable) return false;
+  const GridCellUnits* held = HeldUnits();
+  if (!held || !engine_.ReadsGrids(grids_)) return false;
+  __int128 sum = 0;
+  for (const SignedEntry& row : cells.rows) {
+    for (const SignedEntry& col : cells.cols) {
+      const int64_t r = row.number.value_or(0), c = col.number.value_or(0);
+      if (r == 0 || c == 0) continue;  // an empty or zero entry counts as 0
+      const int64_t gridRow = r + reference.rowOffset;
+      // A cell outside the grid is the engine's to report.
+      if (gridRow < 0 || gridRow >= held->Rows() || c < 0 || c > held->Columns()) return false;
+      const __int128 cell = held->At(static_cast<int>(c - 1), static_cast<int>(gridRow));
+      sum += row.sign * col.sign < 0 ? -cell : cell;
+    }
+  }
+  units += minus ? -sum : sum;
+  return true;
+}
+
+const GridCellUnits* CheckRules::HeldUnits() {
+  const TextGrid& table = grids_.StringGrid1;
+  if (!unitsRead_ || units_.Columns() != table.ColCount() || units_.Rows() != table.RowCount()) {
+    units_.Read(table);
+    unitsRead_ = true;
+  }
+  return units_.Held() ? &units_ : nullptr;
 }
 
 std::string CheckRules::CompareRuleSides(const std::string& left, const std::string& right, RuleOperator op,
@@ -319,6 +366,13 @@ std::string CheckRules::CompareRuleSides(const std::string& left, const std::str
       leftValue = RuleValue::Whole(WholeNumber(platform::TrimText(trimmedLeft.substr(1))).value_or(0));
       rightValue = lineLists ? SumLines(rightLines, kind, k).RoundedToCents()
                              : EvalRuleSide(right, kind, k).RoundedToCents();
+    } else if (__int128 leftUnits = 0, rightUnits = 0;
+               lineLists && SumLineUnits(leftLines, kind, k, leftUnits) &&
+               SumLineUnits(rightLines, kind, k, rightUnits)) {
+      // Sums of the same grid's units compare as their exact values do.
+      if (OrderHolds(UnitsOrder(leftUnits, rightUnits), op)) continue;
+      leftValue = RuleValue::Exact(units_.Value(leftUnits));
+      rightValue = RuleValue::Exact(units_.Value(rightUnits));
     } else if (lineLists) {
       leftValue = SumLines(leftLines, kind, k);
       rightValue = SumLines(rightLines, kind, k);
@@ -336,24 +390,30 @@ std::string CheckRules::CompareRuleSides(const std::string& left, const std::str
     failures += "\r\n";
   }
   // The listing stays as the last evaluation left it, for what is read after.
-  if (lineLists && evaluations > 0 && lastListed != evaluations - 1) SumLineList(right, kind, evaluations - 1);
+  if (lineLists && evaluations > 0 && lastListed != evaluations - 1) DeferListing(right, kind, evaluations - 1);
   return failures;
 }
 
 RuleValue CheckRules::EvalRuleSide(const std::string& side, int kind, int index) {
   if (kind < kCellRules) return SumLineList(side, kind, index);
   const std::string_view trimmed = platform::TrimText(side);
-  if (!trimmed.empty() && std::strchr("%DMNW", trimmed.front()) != nullptr)
+  if (!trimmed.empty() && std::strchr("%DMNW", trimmed.front()) != nullptr) {
+    MakeDeferredListing();  // a prefixed side adds to the listing before it
     return RuleValue::Binary(engine_.bb_calc2(trimmed));
+  }
+  deferred_.deferred = false;
   engine_.ruleListing.clear();
   if (GbkFind(trimmed, "[") == std::string_view::npos) return RuleValue::Whole(WholeNumber(trimmed).value_or(0));
   return SumTerms(trimmed, kind);
 }
 
 RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index) {
+  deferred_.deferred = false;
   std::string& listing = engine_.ruleListing;
   listing.clear();
+  const GridCellUnits* held = HeldUnits();
   CellDecimal sum;
+  __int128 units = 0;
   bool minus = false;
   const TextGrid& table = grids_.StringGrid1;
   size_t at = 0;
@@ -367,18 +427,22 @@ RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index) 
     const int n = LineNumber(digits);
     if (n >= 1) {
       const int col = kind == kRowRules ? index : n - 1, row = kind == kRowRules ? n - 1 : index;
-      const CellDecimal& value = TableCell(col, row);
-      if (value.IsZero()) {
-        listing += "0";
+      bool zero = true;
+      if (held) {
+        const __int128 cell = col < held->Columns() && row < held->Rows() ? held->At(col, row) : 0;
+        zero = cell == 0;
+        units += minus ? -cell : cell;
       } else {
-        listing += table.Cells(col, row);
+        const CellDecimal& value = TableCell(col, row);
+        zero = value.IsZero();
         if (minus) sum -= value;
         else sum += value;
       }
+      listing += zero ? std::string_view("0") : std::string_view(table.Cells(col, row));
     }
     minus = nextMinus;
   }
-  return RuleValue::Exact(sum);
+  return RuleValue::Exact(held ? held->Value(units) : sum);
 }
 
 std::vector<CheckRules::LineTerm> CheckRules::ReadLineList(const std::string& side) {
@@ -397,7 +461,20 @@ std::vector<CheckRules::LineTerm> CheckRules::ReadLineList(const std::string& si
   return terms;
 }
 
+bool CheckRules::SumLineUnits(const std::vector<LineTerm>& terms, int kind, int index, __int128& sum) {
+  const GridCellUnits* held = HeldUnits();
+  if (!held) return false;
+  for (const LineTerm& term : terms) {
+    const int col = kind == kRowRules ? index : term.line - 1, row = kind == kRowRules ? term.line - 1 : index;
+    if (col >= held->Columns() || row >= held->Rows()) continue;  // outside the grid: an empty cell
+    const __int128 cell = held->At(col, row);
+    sum += term.minus ? -cell : cell;
+  }
+  return true;
+}
+
 RuleValue CheckRules::SumLines(const std::vector<LineTerm>& terms, int kind, int index) {
+  if (__int128 units = 0; SumLineUnits(terms, kind, index, units)) return RuleValue::Exact(units_.Value(units));
   CellDecimal sum;
   for (const LineTerm& term : terms) {
     const CellDecimal& value =

@@ -13,8 +13,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "stats/GridCellUnits.h"
 #include "stats/ParsedExpression.h"
 #include "stats/RuleValue.h"
 
@@ -68,7 +70,21 @@ class RulePlans {
   std::shared_ptr<const RulePlan> PlanOf(std::string_view rule, int kind, int rows, int columns);
 
  private:
-  std::map<std::string, std::shared_ptr<const RulePlan>, std::less<>> plans_;
+  // A plan's kind, sub-table size and rule text; a lookup compares the text in place.
+  struct Key {
+    int kind = 0, rows = 0, columns = 0;
+    std::string_view rule;  // the kept plan's own copy in plans_
+  };
+  struct KeyOrder {
+    bool operator()(const Key& a, const Key& b) const {
+      return std::tie(a.kind, a.rows, a.columns, a.rule) < std::tie(b.kind, b.rows, b.columns, b.rule);
+    }
+  };
+  struct KeptPlan {
+    std::string rule;
+    std::shared_ptr<const RulePlan> plan;
+  };
+  std::map<Key, std::unique_ptr<KeptPlan>, KeyOrder> plans_;
 };
 
 class CheckRules {
@@ -78,8 +94,11 @@ class CheckRules {
   CheckRules(CalcEngine& engine, const SubTableGrids& grids, RulePlans* plans = nullptr)
       : engine_(engine), grids_(grids), plans_(plans) {}
 
-  // Every line of a rule text (upper-cased first; empty lines skipped).
+  // Every line of a rule text (upper-cased first; empty lines skipped). The engine's
+  // ruleListing is left as evaluating every side in turn leaves it.
   RuleFailures CheckRuleText(std::string_view rules, int kind);
+
+ private:
   // The failure text of one line: empty when it holds.
   std::string CheckRuleLine(std::string_view line, int kind);
   // The failure text of one rule without condition: every listed row and column.
@@ -94,7 +113,18 @@ class CheckRules {
   // row `index`).
   RuleValue SumLineList(const std::string& side, int kind, int index);
 
- private:
+  // A side that held is not listed at once: the engine's listing it would leave is
+  // made only before an evaluation that adds to the listing (a prefixed side) and at
+  // the end of the rule text; an evaluation that starts the listing afresh drops it.
+  void DeferListing(const std::string& side, int kind, int index);
+  void MakeDeferredListing();
+  struct DeferredListing {
+    bool deferred = false;
+    std::string side;
+    int kind = 0, index = 0;
+  };
+  DeferredListing deferred_;
+
   // A side of row or column numbers as read once for all its evaluations: each
   // number from 1 on with its sign.
   struct LineTerm {
@@ -104,6 +134,11 @@ class CheckRules {
   static std::vector<LineTerm> ReadLineList(const std::string& side);
   // The value SumLineList gives, without the listing.
   RuleValue SumLines(const std::vector<LineTerm>& terms, int kind, int index);
+  // The same in units of the held grid; false when its cells are not held.
+  bool SumLineUnits(const std::vector<LineTerm>& terms, int kind, int index, __int128& sum);
+  // A chain of references to the table grid in units of the held grid; false for a
+  // chain with any other term or when the cells are not held.
+  bool SumChainUnits(const std::vector<RulePlan::Term>& terms, __int128& sum);
   // A cell of the table grid as an exact value, read once (the grids do not change
   // while the rules are checked); outside the grid an empty cell.
   const CellDecimal& TableCell(int col, int row);
@@ -112,6 +147,12 @@ class CheckRules {
   // Whether a pass read as chains of terms holds: the same values as its text gives.
   bool ChainsHold(const RulePlan::Pass& pass, RuleOperator op);
   CellDecimal SumChain(const std::vector<RulePlan::Term>& terms);
+  // Adds the cells of a reference to the sub-table at hand to `units` (of the held
+  // grid's scale), when its cells are held and all lie inside the table grid; false,
+  // adding nothing, for any other reference: the engine reads it.
+  bool AddTableCells(const ParsedReference& reference, bool minus, __int128& units);
+  // The table grid's cells as units, read when first asked; nullptr when not held.
+  const GridCellUnits* HeldUnits();
   CellDecimal ReferenceTerm(std::string_view term, int kind);
 
   CalcEngine& engine_;
@@ -119,6 +160,8 @@ class CheckRules {
   RulePlans* plans_;
   std::vector<CellDecimal> cells_;  // by cell, row by row, valid where cellsRead_
   std::vector<char> cellsRead_;
+  GridCellUnits units_;
+  bool unitsRead_ = false;
 };
 
 }  // namespace stats

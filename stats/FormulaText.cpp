@@ -52,6 +52,42 @@ void IncrementDigits(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
+// A value below 10^15 with two decimals, from its 15 significant digits as whole
+// numbers: the digits up to the third decimal, rounded half up on it. nullopt for a
+// larger value (or one the digits cannot be had of).
+std::optional<std::string> CentsText(double value) {
+  constexpr uint64_t kPowers[] = {1,         10,         100,         1000,         10000,        100000,
+                                  1000000,   10000000,   100000000,   1000000000,   10000000000,  100000000000,
+                                  1000000000000, 10000000000000, 100000000000000, 1000000000000000,
+                                  10000000000000000, 100000000000000000, 1000000000000000000};
+  if (!(std::fabs(value) < 1e15)) return std::nullopt;
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  if (ec != std::errc()) return std::nullopt;
+  // "d.dddddddddddddde±x": the 15 digits as a count, the exponent of the first.
+  const bool negative = buffer[0] == '-';
+  uint64_t digits = 0;
+  const char* at = buffer + (negative ? 1 : 0);
+  for (; at != end && *at != 'e'; ++at)
+    if (*at != '.') digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+  int exponent = 0;
+  if (at == end || at + 2 > end) return std::nullopt;
+  const char* const exponentStart = at[1] == '+' ? at + 2 : at + 1;  // the text ends at `end`
+  if (std::from_chars(exponentStart, end, exponent).ec != std::errc()) return std::nullopt;
+  // Thousandths: the digits moved so that the last kept one is the third decimal.
+  const int shift = exponent - 11;
+  if (shift > 4) return std::nullopt;
+  const uint64_t thousandths = shift >= 0 ? digits * kPowers[shift] : -shift > 18 ? 0 : digits / kPowers[-shift];
+  const uint64_t cents = thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
+  const uint64_t fraction = cents % 100;
+  std::string text = negative && cents != 0 ? "-" : "";
+  text += std::to_string(cents / 100);
+  text += '.';
+  text += static_cast<char>('0' + fraction / 10);
+  text += static_cast<char>('0' + fraction % 10);
+  return text;
+}
+
 }  // namespace
 
 std::string ExpandRanges(std::string line, MissingRangeStart missingStart, int64_t tableExtent) {
@@ -191,6 +227,8 @@ std::string FormulaValueText(double value, bool twoDecimals) {
     const std::string digits = std::to_string(static_cast<int64_t>(value));
     return twoDecimals ? digits + ".00" : digits;
   }
+  if (twoDecimals)
+    if (auto cents = CentsText(value)) return std::move(*cents);
   // The decimal form a reader sees: 15 significant digits.
   std::string text = platform::PlainFloatText(value);
   if (!twoDecimals) return text;

@@ -45,17 +45,6 @@ int Order(const CellDecimal& a, const CellDecimal& b) {
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-bool Holds(int order, RuleOperator op) {
-  switch (op) {
-    case RuleOperator::GreaterEqual: return order >= 0;
-    case RuleOperator::LessEqual: return order <= 0;
-    case RuleOperator::Greater: return order > 0;
-    case RuleOperator::Less: return order < 0;
-    case RuleOperator::Equal: return order == 0;
-  }
-  return false;
-}
-
 }  // namespace
 
 const char* RuleOperatorText(RuleOperator op) {
@@ -134,10 +123,21 @@ RuleValue RuleValue::RoundedToCents() const {
   return Exact(rounded);
 }
 
+bool OrderHolds(int order, RuleOperator op) {
+  switch (op) {
+    case RuleOperator::GreaterEqual: return order >= 0;
+    case RuleOperator::LessEqual: return order <= 0;
+    case RuleOperator::Greater: return order > 0;
+    case RuleOperator::Less: return order < 0;
+    case RuleOperator::Equal: return order == 0;
+  }
+  return false;
+}
+
 bool RuleHolds(const RuleValue& left, RuleOperator op, const RuleValue& right) {
-  if (left.exact_ || right.exact_) return Holds(Order(left.Decimal(), right.Decimal()), op);
+  if (left.exact_ || right.exact_) return OrderHolds(Order(left.Decimal(), right.Decimal()), op);
   if (op == RuleOperator::Equal) return GeneralFloatText(left.binary_) == GeneralFloatText(right.binary_);
-  return Holds(left.binary_ < right.binary_ ? -1 : left.binary_ > right.binary_ ? 1 : 0, op);
+  return OrderHolds(left.binary_ < right.binary_ ? -1 : left.binary_ > right.binary_ ? 1 : 0, op);
 }
 
 }  // namespace stats

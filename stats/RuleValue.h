@@ -28,6 +28,10 @@ const std::string& FailureSign(RuleOperator op);
 // else scientific ("1E20", "1.5E-7").
 std::string GeneralFloatText(double value);
 
+// Whether an order of the two sides (negative, 0, positive: left below, equal to or
+// above right) satisfies the operator.
+bool OrderHolds(int order, RuleOperator op);
+
 class RuleValue {
  public:
   RuleValue() = default;  // exact zero

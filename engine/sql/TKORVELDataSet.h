@@ -61,6 +61,7 @@ class TKORVELDataSet : public platform::TDataSet {
   bool GetFieldData(int fieldNo, void* buffer) override;
   void SetFieldData(platform::TField* field, const void* buffer) override;
   int GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) override;
+  int GetBlobFieldData(int fieldNo, std::string& buffer) override;
   std::unique_ptr<platform::TStream> CreateBlobStream(platform::TField* field,
                                                       platform::TBlobStreamMode mode) override;
   void CloseBlob(platform::TField* field) override;
@@ -169,6 +170,9 @@ class TKORVELDataSet : public platform::TDataSet {
     uint8_t bookmarkFlag;
   };
   RecordInfo ReadInfo(TRecordBuffer buffer) const;
+  // GetBlobFieldData into a byte vector or a text alike.
+  template <typename Buffer>
+  int ReadBlobField(int fieldNo, Buffer& buffer);
   void WriteInfo(TRecordBuffer buffer, const RecordInfo& info) const;
   void ReadIndexInfo();
   void ClearIndexInfo();

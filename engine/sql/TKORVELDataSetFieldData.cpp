@@ -109,6 +109,13 @@ void TKORVELDataSet::SetFieldData(TField* field, const void* buffer) {
 }
 
 int TKORVELDataSet::GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) {
+  return ReadBlobField(fieldNo, buffer);
+}
+
+int TKORVELDataSet::GetBlobFieldData(int fieldNo, std::string& buffer) { return ReadBlobField(fieldNo, buffer); }
+
+template <typename Buffer>
+int TKORVELDataSet::ReadBlobField(int fieldNo, Buffer& buffer) {
   const bool raises = State() != dsBlockRead;
   // The field's name is looked up only for an error's message.
   const auto check = [&](int32_t result) {
@@ -145,7 +152,8 @@ int TKORVELDataSet::GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) 
   if (size > 0) {
     if (static_cast<int64_t>(buffer.size()) < size) buffer.resize(static_cast<size_t>(size));
     int32_t read = 0;
-    code = EngineCallCode([&] { return cursor_->GetBlob(fieldNo, record, false, read, size, buffer.data(), 0); });
+    uint8_t* const into = reinterpret_cast<uint8_t*>(buffer.data());
+    code = EngineCallCode([&] { return cursor_->GetBlob(fieldNo, record, false, read, size, into, 0); });
     if (code == KORVEL_ENDOFBLOB) code = 0;
   }
   cursor_->FreeBlob(fieldNo, record, 0, false);

@@ -41,8 +41,15 @@ void TBlobField::SetAsBytesValue(const std::vector<uint8_t>& value) {
 }
 
 std::string TBlobField::GetAsString() const {
-  const std::vector<uint8_t> bytes = GetAsBytes();
-  return std::string(bytes.begin(), bytes.end());
+  std::string text;
+  if (FieldNo() > 0 && !modified_) {
+    text.resize(static_cast<size_t>(DataSet()->GetBlobFieldData(FieldNo(), text)));
+    return text;
+  }
+  std::unique_ptr<TStream> stream = OpenStream(bmRead);
+  text.resize(static_cast<size_t>(stream->Size()));
+  stream->ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
+  return text;
 }
 
 void TBlobField::SetAsStringValue(const std::string& value) {

@@ -145,6 +145,8 @@ class TDataSet : public TComponent {
   virtual void SetFieldData(TField* field, const void* buffer) {}
   // Reads a blob field's bytes into `buffer` (grown when short) and gives the size.
   virtual int GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer);
+  // The same into a text: a memo's bytes go straight into the caller's string.
+  virtual int GetBlobFieldData(int fieldNo, std::string& buffer);
   // The dataset's stream over a blob field; nullptr when the dataset has none.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) { return nullptr; }
   virtual void CloseBlob(TField* field) {}

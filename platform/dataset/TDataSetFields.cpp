@@ -142,6 +142,14 @@ int TDataSet::GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) {
   return static_cast<int>(size);
 }
 
+int TDataSet::GetBlobFieldData(int fieldNo, std::string& buffer) {
+  std::vector<uint8_t> bytes;
+  const int size = GetBlobFieldData(fieldNo, bytes);
+  if (static_cast<int64_t>(buffer.size()) < size) buffer.resize(static_cast<size_t>(size));
+  std::copy_n(bytes.begin(), size, buffer.begin());
+  return size;
+}
+
 Variant TDataSet::GetStateFieldValue(TDataSetState state, TField* field) {
   if (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc) return Variant();
   const TDataSetState saved = state_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -59,6 +60,8 @@ TEST(CellText, ValueOfACell) {
       {"", 0}, {"abc", 0}, {"0.0", 0}, {"12", 12}, {"-3.25", -3.25}, {"2.", 2}, {"007", 7}, {" 1.5 ", 1.5},
   };
   for (const auto& c : kCases) EXPECT_DOUBLE_EQ(mystrtofloat(c.cell), c.value) << c.cell;
+  // A zero written with a sign is the empty cell's zero.
+  for (const char* zero : {"-0", "-0.00", "-000.", "0.000"}) EXPECT_FALSE(std::signbit(mystrtofloat(zero))) << zero;
   // Digit runs beyond a double.
   const std::string huge = "1" + std::string(400, '0'), tiny = "0." + std::string(400, '0') + "1";
   EXPECT_EQ(mystrtofloat(huge), std::numeric_limits<double>::infinity());

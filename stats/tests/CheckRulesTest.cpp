@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -217,6 +218,73 @@ TEST(CheckRulesTest, TwoByteCharactersAreNoRuleSyntax) {
       EXPECT_EQ(got.soft, expected.soft) << c.name << " " << character;
     }
   }
+}
+
+// A grid of `rows` × `columns` random cells: plain and signed decimals, empty cells,
+// texts that normalise or read as zero, 18 digits whole or after the point.
+std::string RandomCells(std::mt19937& random, int rows, int columns) {
+  const char* const kCells[] = {"",    "0",      "5",     "-5",  "12.5", "0.01",  "-0.001", "100.1", "100",
+                                "5.",  " 7 ",    "007",   "1.50", "abc", "-",     "3.14159", "-12.05",
+                                "999999999999999999", "-99999999999999999.9", "0.000000000000000001", "1.1.1"};
+  std::uniform_int_distribution<size_t> cell(0, std::size(kCells) - 1);
+  std::string text;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) text += std::string(c ? "," : "") + kCells[cell(random)];
+    text += ";";
+  }
+  text.pop_back();
+  return text;
+}
+
+// A random rule of `kind` over rows 1 to `rows` and columns 1 to `columns`.
+std::string RandomRule(std::mt19937& random, int kind, int rows, int columns) {
+  const char* const kOperators[] = {"=", ">=", "<=", ">", "<"};
+  std::uniform_int_distribution<int> row(1, rows), column(1, columns), terms(1, 3), coin(0, 1);
+  std::uniform_int_distribution<size_t> op(0, std::size(kOperators) - 1);
+  const auto side = [&] {
+    std::string text;
+    for (int n = terms(random); n > 0; --n) {
+      if (!text.empty()) text += coin(random) ? "+" : "-";
+      if (kind == kRowRules) text += std::to_string(row(random));
+      else if (kind == kColumnRules) text += std::to_string(column(random));
+      else if (coin(random)) text += "[" + std::to_string(row(random)) + "," + std::to_string(column(random)) + "]";
+      else text += "[H," + std::to_string(column(random)) + (coin(random) ? "+" : "-") + std::to_string(column(random)) + "]";
+    }
+    return text;
+  };
+  std::string rule = side() + kOperators[op(random)] + side();
+  if (kind == kCellRules) rule += ";H=1..." + std::to_string(rows);
+  return rule;
+}
+
+// Sums of cells read once for a check as counts of the grid's last decimal place give
+// what reading each cell as an exact decimal gives: random grids and rules, checked as
+// they are and beside a cell of 25 digits, which no count holds, in a row (or for the
+// column rules a column) that no rule reads.
+TEST(CheckRulesTest, CellsReadAsCountsCheckAsExactDecimals) {
+  std::mt19937 random(20261215);
+  constexpr int kRows = 4, kColumns = 3;
+  const std::string kLong = "1234567890123456789012345";
+  int failing = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string cells = RandomCells(random, kRows, kColumns);
+    for (int kind : {kRowRules, kColumnRules, kCellRules}) {
+      std::string rules;
+      for (int n = 0; n < 4; ++n) rules += RandomRule(random, kind, kRows, kColumns) + "\r\n";
+      std::string unheld = cells + ";" + kLong + std::string(kColumns - 1, ',');
+      if (kind == kColumnRules) {
+        unheld.clear();
+        std::stringstream rows(cells);
+        for (std::string row; std::getline(rows, row, ';');) unheld += row + "," + kLong + ";";
+        unheld.pop_back();
+      }
+      const RuleFailures held = Check(cells, rules, kind), exact = Check(unheld, rules, kind);
+      EXPECT_EQ(held.hard, exact.hard) << cells << " | " << rules;
+      EXPECT_EQ(held.soft, exact.soft) << cells << " | " << rules;
+      failing += !held.hard.empty();
+    }
+  }
+  EXPECT_GT(failing, 100);  // the rules fail often enough to compare failure texts
 }
 
 TEST(RuleValueTest, TextsRoundingAndComparison) {

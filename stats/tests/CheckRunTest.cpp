@@ -131,6 +131,27 @@ TEST_F(CheckRunTest, ACellRuleChangedBetweenTwoChecksIsCheckedAsWritten) {
   EXPECT_NE(platform::GbkToUtf8(report).find("行列校:\r\n[1,1]=[2,1]+[2,2]\r\n 5≠6(3+3)\r\n"), std::string::npos);
 }
 
+// A check reads the sub-table's cells afresh: a cell changed between two checks is
+// checked as stored by the rules of row numbers and of cells alike.
+TEST_F(CheckRunTest, ACellChangedBetweenTwoChecksIsCheckedAsStored) {
+  SetRules(1, {"2<=1", "", "[1,1]>=[2,1]+[2,2]-1", ""});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Status(1, 1), 3);  // 3 <= 5 in both columns, 5 >= 3 + 3 - 1
+  StoreCells(1, 1, {{"5", "5"}, {"5.5", "3"}});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Status(1, 1), 2);
+  EXPECT_NE(platform::GbkToUtf8(report).find("一处\r\n《甲表》, 第1表\r\n行校核:\r\n2<=1\r\n  (1)5.5>5\r\n"
+                                             "行列校:\r\n[1,1]>=[2,1]+[2,2]-1\r\n 5<7.5(5.5+3-1)\r\n"),
+            std::string::npos)
+      << platform::GbkToUtf8(report);
+  // The entry form's check of the same sub-table twice, the cell changed back between.
+  EXPECT_TRUE(EntryFormCheck(1, 1, CheckSender::PreviousTableButton).hardRuleFailed);
+  StoreCells(1, 1, {{"5", "5"}, {"3", "3"}});
+  const CheckOutcome outcome = EntryFormCheck(1, 1, CheckSender::PreviousTableButton);
+  EXPECT_FALSE(outcome.hardRuleFailed) << platform::GbkToUtf8(outcome.reportText);
+  EXPECT_EQ(Status(1, 1), 1);
+}
+
 TEST_F(CheckRunTest, CancelKeepsTheStatusesWritten) {
   EXPECT_FALSE(Run(2));
   EXPECT_EQ(Status(1, 1), 3);

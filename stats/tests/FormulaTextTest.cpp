@@ -1,9 +1,14 @@
 // The text side of formula lines: ranges, lists, substitution and written values.
 #include "stats/FormulaText.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/NumberText.h"
 
 using namespace stats;
 
@@ -136,6 +141,39 @@ TEST(FormulaText, WrittenValues) {
       {0.1 + 0.2, false, "0.3"},     {-0.001, true, "0.00"},
   };
   for (const auto& c : kCases) EXPECT_EQ(FormulaValueText(c.value, c.twoDecimals), c.text) << c.value;
+}
+
+// A percentage written with two decimals is its 15-significant-digit text rounded
+// half up at the third decimal: values of every size and sign, halves included.
+TEST(FormulaText, TwoDecimalsRoundTheTextAReaderSees) {
+  const auto expected = [](double value) {
+    std::string text = platform::PlainFloatText(value);
+    const bool negative = text.front() == '-';
+    if (negative) text.erase(0, 1);
+    const size_t point = text.find('.');
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    fraction.resize(std::max<size_t>(fraction.size(), 3), '0');
+    std::string cents = text.substr(0, point) + fraction.substr(0, 2);
+    if (fraction[2] >= '5') {
+      size_t at = cents.size();
+      while (at > 0 && cents[at - 1] == '9') cents[--at] = '0';
+      if (at == 0) cents.insert(0, "1");
+      else ++cents[at - 1];
+    }
+    text = cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
+    return negative && text.find_first_not_of("0.") != std::string::npos ? "-" + text : text;
+  };
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-12, 15);
+  for (int i = 0; i < 20000; ++i) {
+    double value = mantissa(random) * std::pow(10.0, exponent(random));
+    if (i % 4 == 0) value = std::round(value * 1000) / 1000;  // exact thousandths: halves
+    if (std::trunc(value) == value) continue;                 // whole numbers take their own path
+    EXPECT_EQ(FormulaValueText(value, true), expected(value)) << value;
+  }
+  for (double value : {999999999999999.9, -999999999999999.9, 0.005, -0.005, 0.0049999999, 99.995, 1e-300})
+    EXPECT_EQ(FormulaValueText(value, true), expected(value)) << value;
 }
 
 TEST(FormulaText, WholeNumbers) {
