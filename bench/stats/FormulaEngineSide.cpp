@@ -1,5 +1,5 @@
-// The engine side: each unit's sub-table put in the grids as a load would, its
-// formula text run, the computed cells read back. The second report set's
+// The engine side: each unit's sub-table put in the grids as a load would (not
+// timed), its formula text run, the computed cells read back. The second report set's
 // sub-tables come from memory, as the cache holds them after their first load.
 #include <chrono>
 #include <map>
@@ -41,15 +41,26 @@ class SecondSet : public stats::SubTableSource {
 }  // namespace
 
 TFormulaResult RunEngineFormulas(const TFormulaSize& size) {
+  using Clock = std::chrono::steady_clock;
   TFormulaResult result;
   SecondSet second;
+  // The second set's sub-tables are in memory before the clock starts, as the SQLite
+  // side's rows are in its tables.
+  std::string error;
+  for (int unit = 1; unit <= size.Units; ++unit)
+    for (int table = 1; table <= size.SubTables; ++table) second.Load(kSecondSet, table, unit, error);
   stats::SubTableGrids grids;
   stats::CalcEngine engine(grids, &second);
-  const auto start = std::chrono::steady_clock::now();
+  // Putting a unit's typed cells in the grids stands for loading them, which the SQLite
+  // side does before its clock starts: that time is left out here too.
+  Clock::duration loading{};
+  const auto start = Clock::now();
   for (int unit = 1; unit <= size.Units; ++unit) {
     second.current = unit;
     for (int table = 1; table <= size.SubTables; ++table) {
+      const auto loadStart = Clock::now();
       grids = TypedGrids(1, unit, table);
+      loading += Clock::now() - loadStart;
       engine.RunFormulaText(FormulaTextFor(table));
       for (int r = 1; r <= kFormulaRows; ++r)
         for (int c = 1; c <= kFormulaCols; ++c)
@@ -57,8 +68,7 @@ TFormulaResult RunEngineFormulas(const TFormulaSize& size) {
             result.Cells[{unit, table, r, c}] = stats::mystrtofloat(grids.StringGrid1.Cells(c - 1, r - 1));
     }
   }
-  result.Milliseconds =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  result.Milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start - loading).count();
   return result;
 }
 

@@ -127,13 +127,17 @@ int TKORVELDataSet::ReadBlobField(int fieldNo, Buffer& buffer) {
   // A stored value goes from its chain straight into the buffer; a blob open in the
   // record buffer is read through its open blob.
   bool stored = false;
+  const auto room = [&buffer](int32_t wanted) {
+    if (static_cast<int64_t>(buffer.size()) < wanted) buffer.resize(static_cast<size_t>(wanted));
+    return reinterpret_cast<uint8_t*>(buffer.data());
+  };
   // A record changed by another user is read again once; a second change is an error.
   for (bool retried = false;; retried = true) {
     record = GetActiveRecBuf();
     if (record == nullptr) return 0;
     stored = false;
     code = EngineCallCode([&] {
-      stored = cursor_->ReadStoredBlob(fieldNo, record, buffer, size);
+      stored = cursor_->ReadStoredBlob(fieldNo, record, room, size);
       return stored ? 0 : cursor_->OpenBlob(fieldNo, record, false, &size, false, false, 1);
     });
     if (code != KORVEL_KEYORRECDELETED || retried) break;

@@ -100,15 +100,21 @@ void TBlobBuffer::Load() {
 
 int32_t TBlobBuffer::LoadStored(TBlobCursor& cursor, int32_t firstBlock, int32_t identifier,
                                 std::vector<uint8_t>& value) {
+  return LoadStored(cursor, firstBlock, identifier, [&value](int32_t size) {
+    if (value.size() < static_cast<size_t>(size)) value.resize(static_cast<size_t>(size));
+    return value.data();
+  });
+}
+
+int32_t TBlobBuffer::LoadStored(TBlobCursor& cursor, int32_t firstBlock, int32_t identifier, const TValueRoom& room) {
   if (firstBlock == 0) return 0;
   TBlobFile& file = cursor.BlobFile();
   int32_t size = 0;
-  const auto room = [&](int32_t chainSize) {
+  const auto sizedRoom = [&](int32_t chainSize) {
     size = chainSize;
-    if (value.size() < static_cast<size_t>(size)) value.resize(static_cast<size_t>(size));
-    return value.data();
+    return room(chainSize);
   };
-  while (!TryLoadChain(cursor, file, firstBlock, identifier, room)) {
+  while (!TryLoadChain(cursor, file, firstBlock, identifier, sizedRoom)) {
   }
   return size;
 }

@@ -4,6 +4,7 @@
 // chain's blocks from its first block on and freeing or allocating at the end.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace korvel {
@@ -59,6 +60,10 @@ class TBlobBuffer {
   // chain's size. For a reader that wants the whole value without opening a buffer.
   static int32_t LoadStored(TBlobCursor& cursor, int32_t firstBlock, int32_t identifier,
                             std::vector<uint8_t>& value);
+  // The same into the caller's own buffer: `room` answers where a value of the size it
+  // is given goes.
+  using TValueRoom = std::function<uint8_t*(int32_t size)>;
+  static int32_t LoadStored(TBlobCursor& cursor, int32_t firstBlock, int32_t identifier, const TValueRoom& room);
   // Writes a value of 1 byte or more into its chain.
   void Save();
   // Gives the chain's blocks back to the free-block list; the first block becomes 0.

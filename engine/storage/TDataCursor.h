@@ -517,11 +517,12 @@ class TDataCursor {
                   int32_t offset);
   int32_t TruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize);
   int32_t GetBlobSize(int field, uint8_t* buffer, bool tableNumbering, int32_t& size);
-  // A blob field's stored value read whole straight into `value` (grown to its size when
-  // smaller), its size in `size`, under the read lock as OpenBlob reads it, the field
-  // left as FreeBlob leaves it; false, nothing done, where OpenBlob is the way: a field
-  // open in the buffer, no blob field, a remote cursor, the open-blob list full.
-  bool ReadStoredBlob(int field, uint8_t* buffer, std::vector<uint8_t>& value, int32_t& size);
+  // A blob field's stored value read whole straight into the caller's buffer (`room`
+  // answers where a value of the size it is given goes), its size in `size`, under the
+  // read lock as OpenBlob reads it, the field left as FreeBlob leaves it; false, nothing
+  // done, where OpenBlob is the way: a field open in the buffer, no blob field, a remote
+  // cursor, the open-blob list full.
+  bool ReadStoredBlob(int field, uint8_t* buffer, const std::function<uint8_t*(int32_t size)>& room, int32_t& size);
   void FreeRecordBlobs(uint8_t* buffer);
   // A blob field's whole value: of the blob open in the record buffer, else of its
   // stored chain; nullopt when the field is null.

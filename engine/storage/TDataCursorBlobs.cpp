@@ -125,7 +125,8 @@ int32_t TDataCursor::OpenBlob(int field, uint8_t* buffer, bool openedOnServer, i
 // The value goes from its chain into the caller's bytes without a buffer of the list:
 // freeing a blob opened from a stored chain writes the chain's first block and
 // identifier back into the field, which is what is written here.
-bool TDataCursor::ReadStoredBlob(int field, uint8_t* buffer, std::vector<uint8_t>& value, int32_t& size) {
+bool TDataCursor::ReadStoredBlob(int field, uint8_t* buffer, const std::function<uint8_t*(int32_t size)>& room,
+                                 int32_t& size) {
   if (IsRemote() || openBlobs_.Count() >= kMaxOpenBlobs) return false;
   const TFieldDescriptor& descriptor = GetFieldDesc(field);
   if (descriptor.FieldType != edtBlob) return false;
@@ -134,7 +135,7 @@ bool TDataCursor::ReadStoredBlob(int field, uint8_t* buffer, std::vector<uint8_t
   const uint32_t identifier = StoredBlobIdentifier(descriptor, buffer);
   PrepareRead();
   try {
-    size = TBlobBuffer::LoadStored(blobSide_, reference, static_cast<int32_t>(identifier), value);
+    size = TBlobBuffer::LoadStored(blobSide_, reference, static_cast<int32_t>(identifier), room);
   } catch (...) {
     UnlockRead();
     throw;
