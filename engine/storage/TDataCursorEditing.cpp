@@ -229,6 +229,8 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
   TKeyUndo undo;
+  // Room for the keys of a table with a few indexes, taken once.
+  undo.changes.reserve(4);
   try {
     slot = DataFile().NextSlotToUse();
     LockRecord(slot);
@@ -245,7 +247,8 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
       oldDeletedKey = DeletedKey(old->Data.data());
       DataFile().ReleaseRecord(old);
     }
-    const std::vector<uint8_t> key = DeletedKey(work.data());
+    uint8_t key[kDeletedIndexKeyLength];
+    TCursorIndex::BuildDeletedKey(work.data(), key);
     if (newSlot && deferDeletedKeys_) {
       OweDeletedKeysFrom(slot);
     } else if (newSlot) {
@@ -253,11 +256,11 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
       InsertDeferredDeletedKeys();
       TIndexHandle& deletedSlots = Handle(kDeletedIndex);
       if (DeferredKeysOf(deletedSlots) == nullptr) {
-        deletedSlots.InsertKey(files_, key.data(), slot);
-        undo.changes.push_back({&deletedSlots, key, {}, slot});
+        deletedSlots.InsertKey(files_, key, slot);
+        undo.changes.push_back({&deletedSlots, std::vector<uint8_t>(key, key + kDeletedIndexKeyLength), {}, slot});
       }
     } else {
-      ReplaceDeletedKey(oldDeletedKey, key, slot, undo);
+      ReplaceDeletedKey(oldDeletedKey, DeletedKey(work.data()), slot, undo);
     }
     if (textIndexed) AddTextIndexEntries(work.data(), slot, &undo);
     const bool blobWritten = PostBlobs(work.data());
