@@ -27,7 +27,10 @@ bool InFilterOrOldValue(TDataSetState state) { return state == dsFilter || state
 }  // namespace
 
 TKORVELBlobStream::TKORVELBlobStream(TField* field, TBlobStreamMode mode)
-    : field_(field), dataSet_(dynamic_cast<TKORVELDataSet&>(*field->DataSet())), fieldNo_(field->FieldNo()) {
+    : TKORVELBlobStream(dynamic_cast<TKORVELDataSet&>(*field->DataSet()), field, mode) {}
+
+TKORVELBlobStream::TKORVELBlobStream(TKORVELDataSet& dataSet, TField* field, TBlobStreamMode mode)
+    : field_(field), blobField_(dynamic_cast<TBlobField*>(field)), dataSet_(dataSet), fieldNo_(field->FieldNo()) {
   Open(mode);
   if (opened_ && mode == bmWrite) Truncate();
 }
@@ -40,10 +43,7 @@ TKORVELBlobStream::~TKORVELBlobStream() {
   }
 }
 
-bool TKORVELBlobStream::BlobMarkedModified() const {
-  const auto* blob = dynamic_cast<const TBlobField*>(field_);
-  return blob != nullptr && blob->Modified();
-}
+bool TKORVELBlobStream::BlobMarkedModified() const { return blobField_ != nullptr && blobField_->Modified(); }
 
 void TKORVELBlobStream::CheckWritable(TBlobStreamMode mode) const {
   if (mode == bmRead) return;
@@ -81,7 +81,7 @@ void TKORVELBlobStream::Open(TBlobStreamMode mode) {
 
 void TKORVELBlobStream::Release() {
   if (opened_) {
-    if (auto* blob = dynamic_cast<TBlobField*>(field_); blob != nullptr && modified_) blob->SetModified(true);
+    if (blobField_ != nullptr && modified_) blobField_->SetModified(true);
     if (!BlobMarkedModified() || (IsRelease324() && InFilterOrOldValue(dataSet_.State())))
       dataSet_.Handle()->FreeBlob(fieldNo_, buffer_, 0, false);
   }

@@ -10,6 +10,7 @@
 #include "platform/dataset/TStream.h"
 
 namespace platform {
+class TBlobField;
 class TField;
 }
 
@@ -21,6 +22,8 @@ class TKORVELBlobStream : public platform::TStream {
  public:
   // The field's dataset must be a TKORVELDataSet (std::bad_cast otherwise).
   TKORVELBlobStream(platform::TField* field, platform::TBlobStreamMode mode);
+  // For a field of `dataSet`, which the caller knows: no cast of the field's dataset.
+  TKORVELBlobStream(TKORVELDataSet& dataSet, platform::TField* field, platform::TBlobStreamMode mode);
   ~TKORVELBlobStream() override;
   TKORVELBlobStream(const TKORVELBlobStream&) = delete;
   TKORVELBlobStream& operator=(const TKORVELBlobStream&) = delete;
@@ -40,6 +43,9 @@ class TKORVELBlobStream : public platform::TStream {
   void Release();
 
   platform::TField* field_;
+  // The field as a blob field (nullptr for any other kind), looked up once: a stream
+  // asks it whether the blob was changed when it opens and again when it closes.
+  platform::TBlobField* blobField_;
   TKORVELDataSet& dataSet_;
   int fieldNo_;
   uint8_t* buffer_ = nullptr;

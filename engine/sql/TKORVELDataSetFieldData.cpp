@@ -174,6 +174,7 @@ void TKORVELDataSet::RefreshChangedRecord() {
 }
 
 std::unique_ptr<TStream> TKORVELDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+  if (field->DataSet() == this) return std::make_unique<TKORVELBlobStream>(*this, field, mode);
   return std::make_unique<TKORVELBlobStream>(field, mode);
 }
 

@@ -815,7 +815,18 @@ class TDataCursor {
   void ReplaceDeletedKey(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int32_t slot,
                          TKeyUndo& undo);
   void UndoKeys(TKeyUndo& undo);
-  std::vector<TIndexHandle*> RecordIndexes() const;
+  // The handles of the indexes every record is in, held in place: every append, modify
+  // and delete walks them, some twice.
+  struct TRecordIndexList {
+    std::array<TIndexHandle*, kMaxSecondaryIndexes + 1> handles{};
+    int count = 0;
+    TIndexHandle* const* begin() const { return handles.data(); }
+    TIndexHandle* const* end() const { return handles.data() + count; }
+  };
+  TRecordIndexList RecordIndexes() const;
+  // Puts the record's keys into the indexes it is in, checking a unique index's key
+  // in the descent that inserts it where no other check can fail after it.
+  void InsertAppendedKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo);
   bool PostBlobs(uint8_t* record);
   void PlaceAfterWrite(int32_t slot, bool reposition);
   TRecord* FetchRecord(int32_t slot);

@@ -71,6 +71,8 @@ void TDataCursor::SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer
 }
 
 bool TDataCursor::IsTextIndexField(uint16_t fieldNo) const {
+  // Most tables have no text index: their blobs are opened without reading its descriptor.
+  if (!HasTextIndex()) return false;
   const TIndexDescriptor text = GetIndexDesc(kTextIndex);
   for (int i = 0; i < text.FieldCount && i < kMaxIndexKeyFields; ++i) {
     if (text.FieldNumbers[static_cast<size_t>(i)] == fieldNo) return true;
@@ -316,14 +318,23 @@ void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {
 
 void TDataCursor::RenumberModifiedBlobs(uint8_t* record, bool tableNumbering) {
   static_cast<void>(tableNumbering);  // the record's open fields are found by their references
+  // The modified blobs take their identifiers in the list's order; then each blob field
+  // of the record that refers to one of them takes its identifier (one pass over the
+  // fields, not one per blob: a record may have many blob fields).
+  bool renumbered = false;
   for (size_t i = 0; i < openBlobs_.Count(); ++i) {
     TBlobBuffer& blob = openBlobs_.At(i);
     if (!blob.Modified()) continue;
     blob.SetBlobIdentifier(static_cast<int32_t>(DataFile().NextBlobIdentifier()));
-    for (const TFieldDescriptor& field : DataFile().Descriptors()) {
-      if (field.FieldType != edtBlob || BlobReference(field, record) != -openBlobs_.HandleAt(i)) continue;
-      PutU32(record + field.Offset + kBlobIdentifierOffset, static_cast<uint32_t>(blob.BlobIdentifier()));
-    }
+    renumbered = true;
+  }
+  if (!renumbered) return;
+  for (const TFieldDescriptor& field : DataFile().Descriptors()) {
+    if (field.FieldType != edtBlob) continue;
+    const int32_t reference = BlobReference(field, record);
+    const TBlobBuffer* blob = reference < 0 ? openBlobs_.Find(-reference) : nullptr;
+    if (blob == nullptr || !blob->Modified()) continue;
+    PutU32(record + field.Offset + kBlobIdentifierOffset, static_cast<uint32_t>(blob->BlobIdentifier()));
   }
 }
 

@@ -30,6 +30,11 @@ uint32_t RecordId(const uint8_t* record) { return GetU32(record + kRecordOffIden
 // The identifier that follows `last` (after 2147483647 comes 1).
 uint32_t FollowingId(uint32_t last) { return last >= kLastIdentifier ? 1 : last + 1; }
 
+// An index key as the undo keeps it: its bytes, the key length.
+std::vector<uint8_t> KeyBytes(const TIndexHandle& index, const uint8_t* key) {
+  return std::vector<uint8_t>(key, key + index.Order().Descriptor.KeyLength);
+}
+
 std::vector<uint8_t> DeletedKey(const uint8_t* record) {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   TCursorIndex::BuildDeletedKey(record, key.data());
@@ -50,10 +55,10 @@ TRecord* TDataCursor::FetchRecord(int32_t slot) {
 
 // The handles of the indexes that every record is in: the keyed ones (the primary
 // index unless it keeps record order) and the secondary ones.
-std::vector<TIndexHandle*> TDataCursor::RecordIndexes() const {
-  std::vector<TIndexHandle*> indexes;
+TDataCursor::TRecordIndexList TDataCursor::RecordIndexes() const {
+  TRecordIndexList indexes;
   for (int i = PrimaryIndexIsRecordOrder() ? 1 : 0; i <= GetSecondaryIndexCount(); ++i) {
-    indexes.push_back(&Handle(static_cast<uint8_t>(i)));
+    indexes.handles[static_cast<size_t>(indexes.count++)] = &Handle(static_cast<uint8_t>(i));
   }
   return indexes;
 }
@@ -62,17 +67,17 @@ std::vector<TIndexHandle*> TDataCursor::RecordIndexes() const {
 // index that another record holds already gives 9729 with the index's name.
 void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current) {
   if (SkipsUniqueChecks()) return;
-  std::vector<uint8_t> key(kKeyBufferSize, 0), old(kKeyBufferSize, 0);
+  uint8_t key[kKeyBufferSize], old[kKeyBufferSize];
   for (TIndexHandle* index : RecordIndexes()) {
     const TCursorIndex& order = index->Order();
-    order.BuildKey(buffer, key.data());
+    order.BuildKey(buffer, key);
     if (current != nullptr) {
-      order.BuildKey(current, old.data());
-      if (order.CompareKeys(key.data(), old.data()) == 0) continue;
+      order.BuildKey(current, old);
+      if (order.CompareKeys(key, old) == 0) continue;
     }
     const TIndexKeyRun* deferred = DeferredKeysOf(*index);
-    const bool repeated = deferred != nullptr ? index->RefusesRepeatedKeys() && deferred->HoldsEqual(key.data())
-                                              : index->IsDuplicate(files_, key.data());
+    const bool repeated = deferred != nullptr ? index->RefusesRepeatedKeys() && deferred->HoldsEqual(key)
+                                              : index->IsDuplicate(files_, key);
     if (repeated) RaiseIndex(KORVEL_KEYVIOL, index->Name());
   }
   if (!suppressAutoInc_) return;
@@ -87,12 +92,40 @@ void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current)
 }
 
 void TDataCursor::InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo) {
-  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  uint8_t key[kKeyBufferSize];
   for (TIndexHandle* index : RecordIndexes()) {
     if (DeferredKeysOf(*index) != nullptr) continue;
-    index->Order().BuildKey(buffer, key.data());
-    index->InsertKey(files_, key.data(), slot);
-    undo.changes.push_back({index, key, {}, slot});
+    index->Order().BuildKey(buffer, key);
+    index->InsertKey(files_, key, slot);
+    undo.changes.push_back({index, KeyBytes(*index, key), {}, slot});
+  }
+}
+
+// The usual append checks one unique index, the first: its insertion finds a key it
+// holds already on the descent that puts the new one in, and refuses it before
+// anything has changed, so no second descent is made for the check. Any other check
+// (a second unique index, the deleted-slot index's, gathered keys) would come after
+// that key went in; such an append checks every key first, as a modify does.
+void TDataCursor::InsertAppendedKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo) {
+  const TRecordIndexList indexes = RecordIndexes();
+  bool checkedInInsertion = !SkipsUniqueChecks() && !suppressAutoInc_ && deferredIndexKeys_.empty();
+  for (int i = 1; i < indexes.count && checkedInInsertion; ++i) {
+    checkedInInsertion = !indexes.handles[static_cast<size_t>(i)]->RefusesRepeatedKeys();
+  }
+  if (!checkedInInsertion) {
+    CheckUniqueKeys(buffer, nullptr);
+    InsertRecordKeys(buffer, slot, undo);
+    return;
+  }
+  uint8_t key[kKeyBufferSize];
+  for (TIndexHandle* index : indexes) {
+    index->Order().BuildKey(buffer, key);
+    if (!index->RefusesRepeatedKeys()) {
+      index->InsertKey(files_, key, slot);
+    } else if (!index->InsertKeyUnlessHeld(files_, key, slot)) {
+      RaiseIndex(KORVEL_KEYVIOL, index->Name());
+    }
+    undo.changes.push_back({index, KeyBytes(*index, key), {}, slot});
   }
 }
 
@@ -196,6 +229,8 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
   TKeyUndo undo;
+  // Room for the keys of a table with a few indexes, taken once.
+  undo.changes.reserve(4);
   try {
     slot = DataFile().NextSlotToUse();
     LockRecord(slot);
@@ -204,8 +239,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     work[kRecordOffDeleted] = 0;
     PutU32(&work[kRecordOffLink], static_cast<uint32_t>(slot));
 
-    CheckUniqueKeys(work.data(), nullptr);
-    InsertRecordKeys(work.data(), slot, undo);
+    InsertAppendedKeys(work.data(), slot, undo);
     const bool newSlot = slot == DataFile().NextNewSlot();
     std::vector<uint8_t> oldDeletedKey;
     if (!newSlot) {
@@ -213,7 +247,8 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
       oldDeletedKey = DeletedKey(old->Data.data());
       DataFile().ReleaseRecord(old);
     }
-    const std::vector<uint8_t> key = DeletedKey(work.data());
+    uint8_t key[kDeletedIndexKeyLength];
+    TCursorIndex::BuildDeletedKey(work.data(), key);
     if (newSlot && deferDeletedKeys_) {
       OweDeletedKeysFrom(slot);
     } else if (newSlot) {
@@ -221,11 +256,11 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
       InsertDeferredDeletedKeys();
       TIndexHandle& deletedSlots = Handle(kDeletedIndex);
       if (DeferredKeysOf(deletedSlots) == nullptr) {
-        deletedSlots.InsertKey(files_, key.data(), slot);
-        undo.changes.push_back({&deletedSlots, key, {}, slot});
+        deletedSlots.InsertKey(files_, key, slot);
+        undo.changes.push_back({&deletedSlots, std::vector<uint8_t>(key, key + kDeletedIndexKeyLength), {}, slot});
       }
     } else {
-      ReplaceDeletedKey(oldDeletedKey, key, slot, undo);
+      ReplaceDeletedKey(oldDeletedKey, DeletedKey(work.data()), slot, undo);
     }
     if (textIndexed) AddTextIndexEntries(work.data(), slot, &undo);
     const bool blobWritten = PostBlobs(work.data());

@@ -33,7 +33,12 @@ class TOpenBlobList {
     std::unique_ptr<TBlobBuffer> buffer;
   };
   int32_t NextHandle();
+  std::vector<Entry>::const_iterator Position(int32_t handle) const;
 
+  // Handles are handed out ascending, so the entries lie in handle order and are found
+  // by bisection (a record may have many blob fields open); once the numbers have
+  // started again at 1 they are looked through one by one until the list is empty.
+  bool inHandleOrder_ = true;
   std::vector<Entry> entries_;
   int32_t lastHandle_ = 0;
 };

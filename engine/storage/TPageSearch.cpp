@@ -53,9 +53,13 @@ int TPage::FindExact(const uint8_t* key, const TKeyOrder& order, bool& found) co
   return position;
 }
 
+// Appends insert above every key of the tree (a counter, a record identifier, a date
+// of entry): the last entry is asked first, which settles such an insertion with one
+// comparison per level instead of a bisection.
 int TPage::FindForInsert(const uint8_t* key, const TKeyOrder& order) const {
   RequireEntries();
-  return LastAtMost(key, order);
+  if (order.CompareKeys(Key(Count), key) <= 0) return Count;
+  return LastWithinBetween(1, Count - 1, 0, key, true, order);
 }
 
 int TPage::FindForDelete(const uint8_t* key, const TKeyOrder& order) const {

@@ -153,6 +153,31 @@ TEST_F(EditingTest, DuplicateOnUniqueIndexLeavesTableUnchanged) {
   EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 2}));
 }
 
+// With one unique index, first in line, an append's check is made by the insertion of
+// its key: a taken key, the lowest, one inside or the highest of a tree of several
+// levels, is refused before any index changed, and the one after it still goes in.
+TEST_F(EditingTest, AnAppendRefusedByItsOnlyUniqueIndexChangesNoIndex) {
+  Create("Staff", Definition({Field("Id", edtInteger), Field("Name", edtString, 10)}, Index("", {1}, true),
+                             {Index("ByName", {2}, false)}));
+  TDataCursor& cursor = Open("Staff");
+  constexpr int32_t kCount = 3000;
+  AppendIds(cursor, kCount);
+  for (const int32_t taken : {1, 1234, kCount}) {
+    SCOPED_TRACE(taken);
+    EXPECT_EQ(RaisedCode([&] { Append(cursor, taken, "other"); }), KORVEL_KEYVIOL);
+    EXPECT_EQ(cursor.GetTableRecordCount(), kCount);
+    EXPECT_EQ(Consistency("Staff"), "");
+  }
+  Append(cursor, kCount + 1, "last");
+  Append(cursor, 0, "first");
+  EXPECT_EQ(cursor.GetTableRecordCount(), kCount + 2);
+  EXPECT_EQ(Consistency("Staff"), "");
+  const std::vector<int32_t> ids = Ids(cursor);
+  ASSERT_EQ(ids.size(), static_cast<size_t>(kCount + 2));
+  EXPECT_EQ(ids.front(), 0);
+  EXPECT_EQ(ids.back(), kCount + 1);
+}
+
 TEST_F(EditingTest, BlobWriteFailureDuringAppendTakesKeysBack) {
   TDataCursor& cursor = Open("People");
   Append(cursor, 1, "ann");
