@@ -26,4 +26,13 @@ inline void ResizeBuffer(int64_t newSize, int64_t blockSize, std::vector<uint8_t
   buffer.resize(static_cast<size_t>(rounded), 0);
 }
 
+// Frees a buffer (or list) that a large write grew past what everyday writes need, so
+// that a large transaction's commit does not leave megabytes behind in every file and
+// journal until the next one; a small one keeps its memory for the next write.
+template <typename T, typename Allocator>
+inline void GiveBackIfLarge(std::vector<T, Allocator>& buffer) {
+  constexpr size_t kKeptBytes = size_t{64} << 10;
+  if (buffer.capacity() * sizeof(T) > kKeptBytes) std::vector<T, Allocator>().swap(buffer);
+}
+
 }  // namespace korvel

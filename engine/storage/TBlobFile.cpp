@@ -422,6 +422,8 @@ bool TBlobFile::FlushBlocks() {
   TBlockCache::WriteInRuns(pendingWrites_, [this](std::span<TBlock* const> run) { WriteRun(run); },
                            TBlockCache::LongestRun(blockSize_));
   pendingWrites_.clear();
+  GiveBackIfLarge(pendingWrites_);
+  GiveBackIfLarge(writeBuffer_);
   return true;
 }
 

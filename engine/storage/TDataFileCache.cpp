@@ -291,6 +291,8 @@ bool TDataFile::FlushRecords() {
   TRecordCache::WriteInRuns(flushList_, [this](std::span<TRecord* const> run) { WriteRun(run); },
                             TRecordCache::LongestRun(header_.RecordSize));
   flushList_.clear();
+  GiveBackIfLarge(flushList_);
+  GiveBackIfLarge(writeBuffer_);
   return true;
 }
 

@@ -265,6 +265,7 @@ bool TIndexFile::FlushPagesAndHeader(bool forceHeader) {
 void TIndexFile::WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty) {
   TPageCache::WriteInRuns(dirty, [&](std::span<TPage* const> run) { WriteRun(file, run); },
                           TPageCache::LongestRun(kIndexPageSize));
+  GiveBackIfLarge(writeBuffer_);
 }
 
 // One positioned write for pages of consecutive numbers. Packing marks a page clean;

@@ -33,10 +33,11 @@ std::byte* MapAligned(size_t bytes, TLargeBlock::TFill fill) {
 }
 
 // Mappings of one huge page given back by their blocks, kept for the next blocks of
-// the process: a cache or result that is dropped and filled again then reuses memory
-// already brought in instead of faulting fresh memory in. The kernel may take the
-// kept pages back when it runs short (their contents are given up); a block that
-// reuses such a page has it brought in again like fresh memory.
+// the process, which then take an aligned mapping without mapping anew. Their memory
+// goes back to the system at once: pages merely marked free (MADV_FREE) still count
+// as the process's resident memory until the kernel runs short, so a process that
+// dropped its caches and then grew its heap held both. A block that reuses a kept
+// mapping has its memory brought in again like fresh memory.
 class TSpareMappings {
  public:
   static TSpareMappings& Process() {
@@ -54,7 +55,7 @@ class TSpareMappings {
   bool Keep(std::byte* mapping) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (kept_.size() >= TLargeBlock::kMostSpareMappings) return false;
-    madvise(mapping, TLargeBlock::kHugePageBytes, MADV_FREE);
+    madvise(mapping, TLargeBlock::kHugePageBytes, MADV_DONTNEED);
     kept_.push_back(mapping);
     return true;
   }

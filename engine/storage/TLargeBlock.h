@@ -7,8 +7,8 @@
 // give the memory, std::bad_alloc is raised, as for any allocation.
 //
 // Small amounts do not belong here: a block is never less than one huge page. Up to
-// kMostSpareMappings blocks of one huge page are kept by the process when given back
-// and serve the next blocks of that size; the kernel may reclaim their pages meanwhile.
+// kMostSpareMappings mappings of one huge page are kept by the process when given back
+// and serve the next blocks of that size; their memory goes back to the system meanwhile.
 
 #include <cstddef>
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/base/ByteImage.h"
+#include "engine/base/ResizeBuffer.h"
 #include "engine/storage/JournalChecksum.h"
 
 namespace korvel {
@@ -66,6 +67,7 @@ uint64_t NewJournalStamp() {
 }
 
 void TJournalSegment::Clear() {
+  GiveBackIfLarge(image_);
   image_.assign(kJournalSegmentHeaderSize, 0);
   for (int file = 0; file < kJournalFileCount; ++file) PutI64(&image_[kOffOldLengths + 8 * file], -1);
   runCount_ = 0;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/base/EngineErrors.h"
+#include "engine/base/ResizeBuffer.h"
 
 namespace korvel {
 namespace {
@@ -239,6 +240,7 @@ void TTableWriteJournal::JournalPending(bool sync) {
   // Writes that change no byte and no length need no way back.
   if (segment_.Empty()) return;
   if (!file_.Append(segment_.Seal(), sync)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
+  segment_.Clear();  // a large commit's old contents are not kept until the next write
 }
 
 // The ranges one file's pending writes cover, merged where little lies between them,
@@ -307,6 +309,7 @@ void TTableWriteJournal::JournalOldContents(int number) {
   }
   if (lengthMoves) segment_.SetOldLength(file, length);
   lengthAtLeast_[number] = length;
+  GiveBackIfLarge(oldBytes_);
 }
 
 // The part of one range that a read found: a length change keeps all of it, a write

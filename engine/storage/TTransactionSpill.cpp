@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
 #include "engine/base/LockAttempts.h"
@@ -18,6 +22,17 @@ constexpr size_t kLongestTransfer = size_t{1} << 20;
 constexpr uint32_t kSlotsPerExtent = 256;
 
 std::atomic<size_t> transactionCacheBytes{kDefaultTransactionCacheBytes};
+
+// A transaction that spilled held its caches at the bound and its commit gathered
+// megabytes of images and old contents, all freed by now; the allocator keeps such
+// freed memory inside its heap, where it would stay the process's resident memory
+// beside whatever the next transaction takes. Its whole free pages go back to the
+// system (a few calls, once per transaction that spilled).
+void GiveBackFreeHeap() noexcept {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -181,6 +196,7 @@ void TTransactionSpill::End() noexcept {
     // It holds nothing committed; the table's next open removes it.
   }
   file_.reset();
+  GiveBackFreeHeap();
 }
 
 void TTransactionSpill::RemoveLeftBehind(const std::string& path) noexcept {

@@ -72,7 +72,8 @@ class TTransactionSpill {
   void WriteOut(TJournalFile file, const std::function<void(int32_t first, std::span<const uint8_t> run)>& write);
   // The file's images are forgotten (its cache was dropped).
   void Forget(TJournalFile file);
-  // Forgets everything, closes the side file and removes it. Never raises: a side file
+  // Forgets everything, closes the side file and removes it; when something was
+  // spilled, the heap's free pages go back to the system. Never raises: a side file
   // that cannot be removed now is removed by the table's next open.
   void End() noexcept;
   // Before a table is opened: removes a side file that no running transaction holds

@@ -1,12 +1,15 @@
 #include "engine/storage/TLargeBlock.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 using namespace korvel;
 
@@ -63,7 +66,7 @@ TEST(TLargeBlock, MemoryNobodyCanGiveRaisesBadAlloc) {
 }
 
 // A block of one huge page given back keeps its mapping for the next such block,
-// which can be filled like fresh memory.
+// which can be filled like fresh memory; meanwhile its memory is the system's again.
 TEST(TLargeBlock, AGivenBackHugePageServesTheNextBlock) {
   std::byte* given = nullptr;
   {
@@ -72,6 +75,12 @@ TEST(TLargeBlock, AGivenBackHugePageServesTheNextBlock) {
     std::memset(block.Data(), 0x11, block.Size());
     given = block.Data();
   }
+  // Kept, its memory no longer counts as the process's: no page of it is resident.
+  std::vector<unsigned char> resident(kHuge / static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+  ASSERT_EQ(mincore(given, kHuge, resident.data()), 0);
+  size_t residentPages = 0;
+  for (unsigned char page : resident) residentPages += page & 1;
+  EXPECT_EQ(residentPages, 0u);
   TLargeBlock again(kHuge, TLargeBlock::TFill::Now);
   EXPECT_EQ(again.Data(), given);
   std::memset(again.Data(), 0x22, again.Size());
