@@ -86,10 +86,6 @@ inline TFileStepOutcome FileStep(TFileStep step) {
   return file_fault_detail::CountStep(step);
 }
 
-// True while the seam is armed: a caller that would make several steps of one call
-// makes them one by one instead, so that each can be counted and failed.
-inline bool FileStepsWatched() { return file_fault_detail::armed.load(std::memory_order_relaxed); }
-
 // For the platform's file calls: true when the step may happen; false with errno set
 // to the planned error when the seam fails it (CutShort fails such a step too).
 bool FileStepAllowed(TFileStep step);

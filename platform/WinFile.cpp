@@ -421,11 +421,6 @@ int64_t WinWriteFileAt(WinHandle handle, int64_t offset, const void* buffer, uin
   return TransferAt(handle, static_cast<uint8_t*>(const_cast<void*>(buffer)), count, true, offset);
 }
 
-bool WinReadFileScattered(WinHandle handle, TScatteredRead* reads, size_t count) {
-  OpenFile* file = Find(handle);
-  return file != nullptr && ReadScattered(file->fd, reads, count);
-}
-
 int64_t WinGetFileSize(WinHandle handle) {
   OpenFile* file = Find(handle);
   if (!file) return -1;

@@ -28,8 +28,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ScatteredRead.h"
-
 namespace platform {
 
 static_assert(sizeof(off_t) == 8, "lock offsets up to 0xFFFFFFFF need a 64-bit off_t");
@@ -77,9 +75,6 @@ bool WinCloseHandle(WinHandle handle);
 // fails with EINVAL).
 int64_t WinReadFileAt(WinHandle handle, int64_t offset, void* buffer, uint32_t count);
 int64_t WinWriteFileAt(WinHandle handle, int64_t offset, const void* buffer, uint32_t count);
-// Reads several ranges of the open file in one call (platform/ScatteredRead.h); false
-// when any failed or the handle is unknown.
-bool WinReadFileScattered(WinHandle handle, TScatteredRead* reads, size_t count);
 // Size of the open file (fstat), -1 on failure.
 int64_t WinGetFileSize(WinHandle handle);
 

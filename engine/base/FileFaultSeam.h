@@ -13,7 +13,6 @@ using platform::FileFaultError;
 using platform::FileFaultHappened;
 using platform::FileStep;
 using platform::FileStepsCounted;
-using platform::FileStepsWatched;
 using platform::kEveryFileStep;
 using platform::TFileFaultAction;
 using platform::TFileFaultPlan;

@@ -132,12 +132,6 @@ int32_t OSWriteAt(int32_t handle, int64_t position, const void* buffer, int32_t 
   return static_cast<int32_t>(platform::WinWriteFileAt(handle, position, buffer, static_cast<uint32_t>(count)));
 }
 
-bool OSReadScattered(int32_t handle, platform::TScatteredRead* reads, int32_t count) {
-  if (count <= 0) return count == 0;
-  CountFileSystemCall();
-  return platform::WinReadFileScattered(handle, reads, static_cast<size_t>(count));
-}
-
 const uint8_t* OSMapFile(int32_t handle, int64_t length) {
   CountFileSystemCall();
   return platform::WinMapViewOfFile(handle, length);

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ScatteredRead.h"
-
 namespace korvel {
 
 // Open modes: the low two bits choose the access (0 read, 1 write, 2 read and
@@ -38,9 +36,6 @@ bool OSUnlockFile(int32_t handle, int64_t length, int64_t start);
 // short only at the end of the file; -1 on failure.
 int32_t OSReadAt(int32_t handle, int64_t position, void* buffer, int32_t count);
 int32_t OSWriteAt(int32_t handle, int64_t position, const void* buffer, int32_t count);
-// Reads several ranges in one system call (platform/ScatteredRead.h); false when any
-// failed.
-bool OSReadScattered(int32_t handle, platform::TScatteredRead* reads, int32_t count);
 // A read-only view of the file's first `length` bytes, nullptr on failure, and its
 // end (platform/WinFile.h says what they do).
 const uint8_t* OSMapFile(int32_t handle, int64_t length);

@@ -14,14 +14,7 @@ int32_t PlannedFailure() { return -static_cast<int32_t>(OSErrorToEngineCode(File
 
 }  // namespace
 
-namespace {
-// Write generations are numbered across all file objects, so that a generation seen
-// of one object is never met again on another that takes its place.
-std::atomic<uint64_t> lastWriteGeneration{0};
-}  // namespace
-
-TAbstractFile::TAbstractFile(std::string_view path)
-    : path_(path), writeGeneration_(lastWriteGeneration.fetch_add(1, std::memory_order_relaxed) + 1) {}
+TAbstractFile::TAbstractFile(std::string_view path) : path_(path) {}
 
 TAbstractFile::~TAbstractFile() = default;
 
@@ -72,22 +65,7 @@ int32_t TAbstractFile::Read(uint32_t handleId, int64_t position, void* buffer, i
   return got;
 }
 
-bool TAbstractFile::ReadScattered(uint32_t handleId, platform::TScatteredRead* reads, int32_t count) {
-  if (FileStepsWatched()) return false;
-  if (!ReadScatteredStorage(handleId, reads, count)) return false;
-  reads_.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
-  return true;
-}
-
 void TAbstractFile::Write(uint32_t handleId, int64_t position, const void* buffer, int32_t count) {
-  // A new generation before and after the bytes change: a reader that took the
-  // generation while the write went on sees it change.
-  struct TNewGeneration {
-    std::atomic<uint64_t>& Generation;
-    void Take() { Generation.store(lastWriteGeneration.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_release); }
-    ~TNewGeneration() { Take(); }
-  } generation{writeGeneration_};
-  generation.Take();
   TFileStepOutcome outcome = FileStep(TFileStep::Write);
   if (outcome == TFileStepOutcome::CutShort && count > 1) WriteStorage(handleId, position, buffer, count / 2);
   if (outcome != TFileStepOutcome::Proceed) RaiseTableError(KORVEL_WRITEERR, path_);
@@ -158,8 +136,6 @@ int32_t TAbstractFile::ReadStorage(uint32_t, int64_t, void*, int32_t) { return -
 int32_t TAbstractFile::WriteStorage(uint32_t, int64_t, const void*, int32_t) { return -1; }
 
 bool TAbstractFile::FlushStorage(uint32_t) { return true; }
-
-bool TAbstractFile::ReadScatteredStorage(uint32_t, platform::TScatteredRead*, int32_t) { return false; }
 
 uint32_t TAbstractFile::AddHandle() {
   ++lastHandleId_;

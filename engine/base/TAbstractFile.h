@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "engine/base/CriticalSection.h"
-#include "platform/ScatteredRead.h"
 
 namespace korvel {
 
@@ -64,13 +63,6 @@ class TAbstractFile {
   // Reads up to `count` bytes at `position`; fewer arrive only at the end of the
   // file. Raises 9217 when the read fails (an unknown handle, a negative position).
   int32_t Read(uint32_t handleId, int64_t position, void* buffer, int32_t count);
-  // Reads several ranges in one system call where the storage can (a system file not
-  // read through its view); false, when it cannot, when a read failed, or while the
-  // failing-file seam is armed: the caller then reads them one by one, each a step.
-  bool ReadScattered(uint32_t handleId, platform::TScatteredRead* reads, int32_t count);
-  // Changes with every write and cut asked of this object, and differs between
-  // objects: bytes read from the file hold while it stands still.
-  uint64_t WriteGeneration() const { return writeGeneration_.load(std::memory_order_relaxed); }
   // Writes `count` bytes at `position`; a count of 0 ends the file at `position`.
   // Raises 9218 when fewer bytes were written.
   void Write(uint32_t handleId, int64_t position, const void* buffer, int32_t count);
@@ -103,8 +95,6 @@ class TAbstractFile {
   virtual int32_t ReadStorage(uint32_t handleId, int64_t position, void* buffer, int32_t count);
   virtual int32_t WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count);
   virtual bool FlushStorage(uint32_t handleId);
-  // All of `reads` read, or false.
-  virtual bool ReadScatteredStorage(uint32_t handleId, platform::TScatteredRead* reads, int32_t count);
 
   // A new handle entry; ids count up from 1 and are never reused.
   uint32_t AddHandle();
@@ -121,7 +111,6 @@ class TAbstractFile {
   std::vector<uint32_t> handles_;
   int32_t lastHandleId_ = 0;
   std::atomic<uint64_t> reads_{0}, writes_{0}, flushes_{0};
-  std::atomic<uint64_t> writeGeneration_{0};
 };
 
 }  // namespace korvel

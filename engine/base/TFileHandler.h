@@ -41,11 +41,6 @@ class TFileHandler {
   // Reads at `position`. Raises 9217 without a file, on a failed read, or when fewer
   // bytes arrive than asked and `allowShort` is false.
   virtual int32_t Read(int64_t position, void* buffer, int32_t count, bool allowShort);
-  // Reads several ranges in one system call where the file can; false when it cannot
-  // or a read failed (the caller reads them one by one, and meets the error there).
-  bool ReadScattered(platform::TScatteredRead* reads, int32_t count) {
-    return File != nullptr && File->ReadScattered(static_cast<uint32_t>(HandleId), reads, count);
-  }
   // Writes at `position`. Raises 9218 without a file or when fewer bytes were
   // written. A count of 0 ends the file at `position`.
   virtual void Write(int64_t position, const void* buffer, int32_t count);

@@ -101,13 +101,6 @@ int32_t TPhysicalFile::ReadStorage(uint32_t handleId, int64_t position, void* bu
   return OSReadAt(handle_, position, buffer, count);
 }
 
-bool TPhysicalFile::ReadScatteredStorage(uint32_t handleId, platform::TScatteredRead* reads, int32_t count) {
-  TSectionLock guard(Section());
-  if (!Usable(handleId) || count <= 0) return false;
-  if (alone_ && view_.Read(handle_, reads[0].Offset, reads[0].Buffer, static_cast<int32_t>(reads[0].Count))) return false;
-  return OSReadScattered(handle_, reads, count);
-}
-
 int32_t TPhysicalFile::WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count) {
   TSectionLock guard(Section());
   if (!Usable(handleId)) return -1;

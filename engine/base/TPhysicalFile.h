@@ -38,8 +38,6 @@ class TPhysicalFile : public TAbstractFile {
   // A count of 0 sets the file's size to `position`.
   int32_t WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count) override;
   bool FlushStorage(uint32_t handleId) override;
-  // Not for a file read through its view: its reads make no system call anyway.
-  bool ReadScatteredStorage(uint32_t handleId, platform::TScatteredRead* reads, int32_t count) override;
 
  private:
   bool Usable(uint32_t handleId) const { return handle_ > 0 && HasHandle(handleId); }

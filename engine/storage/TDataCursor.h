@@ -370,9 +370,6 @@ class TDataCursor {
   const TRecordsBitmap& VisibleBitmap() const { return visible_; }
   bool BitmapNavigation() const { return bitmapNavigation_; }
   int32_t ReadAheadCount(int32_t limit, TReadDirection direction);
-  // The slots of the entries after the current one in the cursor's own leaf copy,
-  // within the range; none in record order or under a filter's bitmap.
-  int32_t UpcomingSlots(TReadDirection direction, int32_t* slots, int32_t most) const;
 
   // --- Record buffers and field values (TDataCursorFieldValues.cpp) ---
   // Buffers are RecordBufferSize() bytes: the 9-byte prefix (deleted flag, own slot,
@@ -763,9 +760,6 @@ class TDataCursor {
     explicit TFileSide(TDataCursor& cursor) : cursor_(cursor) {}
     bool ResyncIfChanged() override { return cursor_.LockForRead(); }
     int32_t ReadAheadEstimate(TReadDirection direction) override;
-    int32_t UpcomingSlots(TReadDirection direction, int32_t* slots, int32_t most) override {
-      return cursor_.UpcomingSlots(direction, slots, most);
-    }
 
    private:
     TDataCursor& cursor_;

@@ -587,18 +587,6 @@ int32_t TDataCursor::ReadAheadCount(int32_t limit, TReadDirection direction) {
   return std::max(1, count);
 }
 
-int32_t TDataCursor::UpcomingSlots(TReadDirection direction, int32_t* slots, int32_t most) const {
-  if (IsRecordOrder() || bitmapNavigation_ || entry_ < 1 || entry_ > page_.Count) return 0;
-  const bool forward = direction == TReadDirection::Forward;
-  const int step = forward ? 1 : -1;
-  int32_t count = 0;
-  for (int entry = entry_ + step; count < most && entry >= 1 && entry <= page_.Count; entry += step) {
-    if (KeyBeyondRange(page_.Key(entry), forward)) break;
-    slots[count++] = page_.Link(entry);
-  }
-  return count;
-}
-
 // --- Bookmarks ---
 
 std::vector<uint8_t> TDataCursor::GetBookmark() const {

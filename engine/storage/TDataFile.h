@@ -305,23 +305,8 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // Whether the sort fields are set to these already.
   bool SortFieldsAreSet(const std::vector<TFieldDescriptor>& fields, bool caseInsensitive) const;
 
-  // Records read together for a walk that passes over them (TDataFileReadPassing.cpp):
-  // the images of the slots the cursor visits next, as the file held them at its
-  // write generation `Generation`.
-  struct TPassingBatch {
-    const TDataFileCursor* Cursor = nullptr;
-    uint64_t Generation = 0;
-    std::vector<int32_t> Slots;
-    std::vector<platform::TScatteredRead> Reads;
-    ByteBuffer Images;
-    size_t Next = 0;
-  };
-  bool TakePassingImage(const TDataFileCursor* cursor, int32_t slot, uint8_t* image);
-  bool ReadPassingBatch(TDataFileCursor* cursor, int32_t slot, TReadDirection direction, uint8_t* image);
-
   TDataFileOwner* owner_;
   TTableCacheBudget* budget_ = nullptr;
-  TPassingBatch passing_;
   ByteBuffer readBuffer_;
   ByteBuffer writeBuffer_;
   int64_t windowPosition_ = 0;

@@ -297,8 +297,6 @@ bool TDataFile::FlushRecords() {
 // --- Dropping and trimming ---
 
 void TDataFile::DropCache() {
-  passing_.Slots.clear();
-  passing_.Next = 0;
   if (TTransactionSpill* spill = owner_->Spill()) spill->Forget(kJournalData);
   DropPendingRows();
   sortList_.clear();

@@ -51,9 +51,6 @@ class TDataFileCursor {
   virtual bool ResyncIfChanged() = 0;
   // How many consecutive slots the cursor expects to visit next in its current order.
   virtual int32_t ReadAheadEstimate(TReadDirection direction) = 0;
-  // The slots the cursor's walk visits after the current one, in its order, as far
-  // as the cursor knows them without a read (at most `most`); 0 when it cannot tell.
-  virtual int32_t UpcomingSlots(TReadDirection /*direction*/, int32_t* /*slots*/, int32_t /*most*/) { return 0; }
 };
 
 }  // namespace korvel

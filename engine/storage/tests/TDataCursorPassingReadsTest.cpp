@@ -1,17 +1,14 @@
 // A walk in key order over records that lie scattered in their file reads each record
 // straight into the cursor, past a record cache that is full, and steps inside the leaf
-// it stands on without copying the leaf again while the cached leaf still matches; in a
-// table held alone whose file is too large for a read view, it reads the records of its
-// next entries together. All must read what the table holds: records changed, deleted
-// and added by another process or by another cursor of the same process between two
-// reads, plain and enciphered.
+// it stands on without copying the leaf again while the cached leaf still matches. Both
+// must read what the table holds: records changed, deleted and added by another process
+// or by another cursor of the same process between two reads, plain and enciphered.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -19,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/OSCalls.h"
-#include "engine/base/TFileReadView.h"
 #include "engine/storage/tests/RecordsFixture.h"
 
 using namespace korvel;
@@ -45,15 +40,9 @@ class PassingReadsTest : public RecordsTest, public ::testing::WithParamInterfac
     session->RecordBufferBytes = 2048;
   }
 
-  // With `padded`, each record carries two long fields, so that a few thousand make a
-  // data file too large for a read view.
-  void CreatePeople(bool padded = false) {
-    std::vector<TFieldDescriptor> fields = {Field("Id", edtInteger), Field("Name", edtString, 20)};
-    if (padded) {
-      fields.push_back(Field("PadA", edtString, 250));
-      fields.push_back(Field("PadB", edtString, 250));
-    }
-    TTableCreateParams params = Definition(fields, Index("", {1}, true));
+  void CreatePeople() {
+    TTableCreateParams params =
+        Definition({Field("Id", edtInteger), Field("Name", edtString, 20)}, Index("", {1}, true));
     params.RecordOrderPrimary = false;
     if (GetParam()) {
       params.Encrypted = true;
@@ -63,11 +52,9 @@ class PassingReadsTest : public RecordsTest, public ::testing::WithParamInterfac
     Create("People", params);
   }
 
-  static TDataCursor& OpenPeople(std::unique_ptr<TDataCursor>& holder, TDataDirectory& dir,
-                                 bool exclusive = false) {
+  static TDataCursor& OpenPeople(std::unique_ptr<TDataCursor>& holder, TDataDirectory& dir) {
     holder = std::make_unique<TDataCursor>(dir);
     holder->SetTableName("People");
-    holder->SetExclusive(exclusive);
     holder->Open();
     holder->SetIndexNumber(0);
     return *holder;
@@ -171,59 +158,6 @@ class PassingReadsTest : public RecordsTest, public ::testing::WithParamInterfac
     return read;
   }
 
-  // `count` keys, multiples of 1000, appended in shuffled order.
-  static void AppendShuffled(TDataCursor& writer, TPassingModel& model, std::mt19937& random, int32_t count) {
-    std::vector<int32_t> keys;
-    for (int32_t i = 0; i < count; ++i) keys.push_back(i * 1000);
-    std::shuffle(keys.begin(), keys.end(), random);
-    for (int32_t key : keys) {
-      const TPassingChange change{TPassingChange::Append, key, "n" + std::to_string(key)};
-      Apply(writer, change);
-      ApplyToModel(model, change);
-    }
-  }
-
-  // Walks the reader forward from the start; every third step the writer adds a key
-  // right after the reader's, deletes the next and renames the one after. A reader that
-  // is its own writer goes back to its bookmark after the changes.
-  static void StepBesideAnotherCursor(TDataCursor& writer, TDataCursor& reader, TPassingModel& model,
-                                      std::mt19937& random, int32_t leastSteps) {
-    RecordBuffer record(reader);
-    reader.SetToBegin();
-    int32_t steps = 0;
-    ASSERT_EQ(reader.GetNextRecord(record.data()), 0);
-    while (true) {
-      const int32_t current = record.Int(1);
-      if (++steps % 3 == 0) {
-        std::vector<TPassingChange> changes;
-        const int32_t added = current + 1 + static_cast<int32_t>(random() % 998);
-        if (model.count(added) == 0) changes.push_back({TPassingChange::Append, added, "a" + std::to_string(added)});
-        auto next = model.upper_bound(current);
-        if (next != model.end()) {
-          changes.push_back({TPassingChange::Remove, next->first, ""});
-          if (++next != model.end()) changes.push_back({TPassingChange::Rename, next->first, "r" + std::to_string(steps)});
-        }
-        const std::vector<uint8_t> mark = reader.GetBookmark();
-        for (const TPassingChange& change : changes) {
-          Apply(writer, change);
-          ApplyToModel(model, change);
-        }
-        if (&writer == &reader) {
-          ASSERT_TRUE(reader.SetToBookmark(mark, false, false));
-        }
-      }
-      const auto expected = model.upper_bound(current);
-      if (reader.GetNextRecord(record.data()) != 0) {
-        EXPECT_EQ(expected, model.end()) << "after " << current;
-        break;
-      }
-      ASSERT_NE(expected, model.end()) << "after " << current;
-      ASSERT_EQ(record.Int(1), expected->first) << "after " << current;
-      ASSERT_EQ(record.Text(2), expected->second);
-    }
-    EXPECT_GT(steps, leastSteps);
-  }
-
   static std::vector<std::pair<int32_t, std::string>> Expected(const TPassingModel& model, int32_t low,
                                                                int32_t high) {
     std::vector<std::pair<int32_t, std::string>> expected;
@@ -284,79 +218,45 @@ TEST_P(PassingReadsTest, AStepReadsTheLeafAsAnotherCursorOfTheProcessLeftIt) {
   TPassingModel model;
   std::unique_ptr<TDataCursor> writerHolder, readerHolder;
   TDataCursor& writer = OpenPeople(writerHolder, *directory);
-  AppendShuffled(writer, model, random, 400);
-  TDataCursor& reader = OpenPeople(readerHolder, *directory);
-  StepBesideAnotherCursor(writer, reader, model, random, 300);
-  EXPECT_EQ(Consistency("People"), "");
-}
-
-// The same in a table held alone (its one cursor writes, then goes back to where it
-// stood) whose data file is too large for a read view, where a step takes the record
-// read together with those of the entries before it: a record changed, deleted or
-// added since that read is read as it is now. Forward and backward walks and key
-// ranges read what the table holds, with far fewer system calls than records.
-TEST_P(PassingReadsTest, ATableHeldAloneReadsItsNextRecordsTogetherAndAsTheyAreNow) {
-  CreatePeople(true);
-  std::mt19937 random(GetParam() ? 31 : 37);
-  TPassingModel model;
-  std::unique_ptr<TDataCursor> holder;
-  TDataCursor& reader = OpenPeople(holder, *directory, true);
-  TDataCursor& writer = reader;
-  AppendShuffled(writer, model, random, 9000);
-  ASSERT_GT(std::filesystem::file_size(folder.Linux("People.DAT")), static_cast<uintmax_t>(TFileReadView::kLargestView));
-  const uint64_t callsBefore = FileSystemCallsMade();
-  EXPECT_EQ(Walk(reader, true), Expected(model, INT32_MIN, INT32_MAX));
-  EXPECT_LT(FileSystemCallsMade() - callsBefore, model.size() / 10);
-  StepBesideAnotherCursor(writer, reader, model, random, 6000);
-  EXPECT_EQ(Walk(reader, false), Expected(model, INT32_MIN, INT32_MAX));
-  for (int range = 0; range < 20; ++range) {
-    const int32_t low = static_cast<int32_t>(random() % 9000000);
-    const int32_t high = low + static_cast<int32_t>(random() % 300000);
-    RecordBuffer lowKey(reader), highKey(reader);
-    lowKey.SetInt(1, low);
-    highKey.SetInt(1, high);
-    reader.SetRange(false, lowKey.data(), 1, highKey.data(), 1);
-    EXPECT_EQ(Walk(reader, true), Expected(model, low, high)) << low << ".." << high;
-    reader.ResetRange();
-    // Between two ranges a few records change.
-    for (const TPassingChange& change : RandomChanges(random, model, range, 5)) {
-      Apply(writer, change);
-      ApplyToModel(model, change);
-    }
-  }
-  // A record the walk has read ahead is renamed, written and pushed out of the record
-  // cache by look-ups elsewhere before the walk comes to it: the walk reads the new name.
-  for (int round = 0; round < 10; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    auto from = model.begin();
-    std::advance(from, static_cast<long>(random() % (model.size() - 40)));
-    const int32_t start = from->first;
-    ASSERT_TRUE(FindKey(reader, start));
-    RecordBuffer record(reader);
-    ASSERT_EQ(reader.GetNextRecord(record.data()), 0);
-    const std::vector<uint8_t> mark = reader.GetBookmark();
-    ++from;
-    const int32_t renamed = std::next(from, 10)->first;
-    ASSERT_TRUE(reader.SetToBookmark(mark, false, false));
-    const TPassingChange change{TPassingChange::Rename, renamed, "x" + std::to_string(round)};
-    Apply(reader, change);
+  std::vector<int32_t> keys;
+  for (int32_t i = 0; i < 400; ++i) keys.push_back(i * 1000);
+  std::shuffle(keys.begin(), keys.end(), random);
+  for (int32_t key : keys) {
+    const TPassingChange change{TPassingChange::Append, key, "n" + std::to_string(key)};
+    Apply(writer, change);
     ApplyToModel(model, change);
-    for (int lookup = 0; lookup < 600; ++lookup) {
-      auto other = model.begin();
-      std::advance(other, static_cast<long>(random() % model.size()));
-      ASSERT_TRUE(FindKey(reader, other->first));
-      reader.GetCurrentRecord(record.data(), false);
-    }
-    ASSERT_TRUE(reader.SetToBookmark(mark, false, false));
-    auto expected = from;
-    for (int step = 0; step < 20; ++step) {
-      ASSERT_EQ(reader.GetNextRecord(record.data()), 0);
-      ++expected;
-      ASSERT_EQ(record.Int(1), expected->first);
-      ASSERT_EQ(record.Text(2), expected->second) << "key " << expected->first;
-    }
   }
-  reader.Close();
+  TDataCursor& reader = OpenPeople(readerHolder, *directory);
+  RecordBuffer record(reader);
+  reader.SetToBegin();
+  int32_t steps = 0;
+  ASSERT_EQ(reader.GetNextRecord(record.data()), 0);
+  while (true) {
+    const int32_t current = record.Int(1);
+    if (++steps % 3 == 0) {
+      std::vector<TPassingChange> changes;
+      const int32_t added = current + 1 + static_cast<int32_t>(random() % 998);
+      if (model.count(added) == 0) changes.push_back({TPassingChange::Append, added, "a" + std::to_string(added)});
+      auto next = model.upper_bound(current);
+      if (next != model.end()) {
+        changes.push_back({TPassingChange::Remove, next->first, ""});
+        if (++next != model.end()) changes.push_back({TPassingChange::Rename, next->first, "r" + std::to_string(steps)});
+      }
+      for (const TPassingChange& change : changes) {
+        Apply(writer, change);
+        ApplyToModel(model, change);
+      }
+    }
+    const auto expected = model.upper_bound(current);
+    if (reader.GetNextRecord(record.data()) != 0) {
+      EXPECT_EQ(expected, model.end()) << "after " << current;
+      break;
+    }
+    ASSERT_NE(expected, model.end()) << "after " << current;
+    ASSERT_EQ(record.Int(1), expected->first) << "after " << current;
+    ASSERT_EQ(record.Text(2), expected->second);
+  }
+  EXPECT_GT(steps, 300);
   EXPECT_EQ(Consistency("People"), "");
 }
 
