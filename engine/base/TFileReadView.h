@@ -13,9 +13,14 @@
 // since it was mapped) answers false, and the owner reads from the file as before.
 //
 // Every page of the view that a read touches counts towards the process's resident
-// memory, and the system maps whole runs of the file's cached pages (up to megabytes)
-// around a touched one: a view over a large file read here and there soon costs the
-// whole file in memory. So only a file of at most kLargestView bytes is mapped; a
+// memory, and the system maps whole runs of the file's cached pages (about half a
+// megabyte a touch over a file written in large writes) around a touched one, whatever
+// access pattern the view is advised of (random, no huge pages): a view over a large
+// file read here and there soon costs the whole file in memory. Giving the touched
+// runs back once past a bound does not pay for reads scattered over the file: each
+// touch after a give-back maps its run again, at several times the cost of the
+// positioned read it replaces (measured 5-9 us a read against 0.5-1 us over a 14 MB
+// file held to 4-8 MB). So only a file of at most kLargestView bytes is mapped; a
 // larger one is read by positioned reads, as the view would cost more memory than
 // its reads save in calls.
 
