@@ -60,8 +60,8 @@ void TIndexHandle::Load(const TDataFile& data) {
 // --- Reading the tree ---
 
 bool TIndexHandle::FetchPage(TIndexFileCursor& check, int32_t number, TPage*& page) {
-  page = nullptr;
-  return file_.GetPage(order_.Number, check, number, false, page);
+  TakeGatheredKeys(check);
+  return ReadPage(check, number, page);
 }
 
 bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, TIndexLeafWalk& walk, bool& empty) {
@@ -76,6 +76,7 @@ bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, T
 template <typename Search, typename Visit>
 bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool& empty, Visit&& visit) {
   empty = false;
+  TakeGatheredKeys(check);
   TPage* page = nullptr;
   if (!file_.GetRootPage(order_.Number, check, page)) return false;
   if (page == nullptr) {
@@ -97,7 +98,7 @@ bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool
       }
       child = page->Link(entry);
     }
-    if (!FetchPage(check, child, page)) return false;
+    if (!ReadPage(check, child, page)) return false;
   }
 }
 
@@ -119,8 +120,9 @@ bool TIndexHandle::Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forw
   }
   const int32_t neighbour = forward ? walk.Leaf.Next : walk.Leaf.Prior;
   if (neighbour == 0) return true;
+  // Along the leaves the walk's descent found: gathered keys wait for the next descent.
   TPage* page = nullptr;
-  if (!FetchPage(check, neighbour, page)) return false;
+  if (!ReadPage(check, neighbour, page)) return false;
   TIndexPagePin pin(file_, page);
   CheckEnteredLeaf(*page, walk.Leaf.Number, forward, ++walk.LeafHops);
   walk.Leaf.Assign(*page);
@@ -137,7 +139,7 @@ template <typename Take>
 bool TIndexHandle::WalkLeavesAfter(TIndexFileCursor& check, int32_t from, int32_t next, Take&& take) {
   for (int32_t hops = 1; next != 0; ++hops) {
     TPage* page = nullptr;
-    if (!FetchPage(check, next, page)) return false;
+    if (!ReadPage(check, next, page)) return false;
     TIndexPagePin pin(file_, page);
     CheckEnteredLeaf(*page, from, true, hops);
     if (!take(*page)) return true;
@@ -264,27 +266,32 @@ int32_t TIndexHandle::CountKeysInRange(TIndexFileCursor& check, const uint8_t* l
 // --- Changing the tree ---
 
 void TIndexHandle::InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
+  TakeGatheredKeys(check);
   TIndexPages pages(file_, order_.Number, order_, check);
   korvel::InsertKey(pages, path_, key, slot);
 }
 
 void TIndexHandle::InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next,
                               bool build) {
+  TakeGatheredKeys(check);
   TIndexPages pages(file_, order_.Number, order_, check);
   korvel::InsertKeys(pages, path_, next, build ? TEdgeSplit::KeepFull : TEdgeSplit::Halves);
 }
 
 void TIndexHandle::InsertSortedRun(TIndexFileCursor& check, TIndexKeyRun& run) {
+  TakeGatheredKeys(check);
   TIndexPages pages(file_, order_.Number, order_, check);
   korvel::InsertKeys(pages, path_, [&run](int32_t& slot) { return run.Next(slot); }, TEdgeSplit::KeepFull);
 }
 
 bool TIndexHandle::InsertKeyUnlessHeld(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
+  TakeGatheredKeys(check);
   TIndexPages pages(file_, order_.Number, order_, check);
   return korvel::InsertKeyUnlessHeld(pages, path_, key, slot);
 }
 
 void TIndexHandle::DeleteKey(TIndexFileCursor& check, const uint8_t* key) {
+  TakeGatheredKeys(check);
   if (RootPage() == 0) RaiseCorrupt();
   TIndexPages pages(file_, order_.Number, order_, check);
   korvel::DeleteKey(pages, path_, key);
@@ -304,12 +311,13 @@ void TIndexHandle::ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, co
 // The pages are collected first: a damaged tree that names a page twice or leads
 // deeper than any tree is refused before a page is freed (twice, or for ever).
 void TIndexHandle::FreePages(TIndexFileCursor& check, int32_t root) {
+  TakeGatheredKeys(check);
   std::vector<int32_t> order;
   std::set<int32_t> seen;
   CollectSubtree(check, root, 1, seen, order);
   for (int32_t number : order) {
     TPage* page = nullptr;
-    while (!FetchPage(check, number, page)) {
+    while (!ReadPage(check, number, page)) {
     }
     file_.FreePage(order_.Number, page);
     file_.ReleasePage(page);
@@ -320,7 +328,7 @@ void TIndexHandle::CollectSubtree(TIndexFileCursor& check, int32_t number, int l
                                   std::vector<int32_t>& order) {
   if (level > kMaxIndexLevels || !seen.insert(number).second) RaiseCorrupt();
   TPage* page = nullptr;
-  while (!FetchPage(check, number, page)) {
+  while (!ReadPage(check, number, page)) {
   }
   std::vector<int32_t> children;
   if (!page->IsLeaf()) {
@@ -329,6 +337,47 @@ void TIndexHandle::CollectSubtree(TIndexFileCursor& check, int32_t number, int l
   file_.ReleasePage(page);
   for (int32_t child : children) CollectSubtree(check, child, level + 1, seen, order);
   order.push_back(number);
+}
+
+// --- Keys gathered for later ---
+
+namespace {
+
+// Keys gathered before they are inserted: about 5 MiB with their slots and order.
+constexpr size_t kGatheredKeysBound = size_t{1} << 16;
+
+}  // namespace
+
+void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
+  if (gathered_ && gathered_->Size() >= kGatheredKeysBound) InsertGatheredKeys(check);
+  if (!gathered_) gathered_ = std::make_unique<TIndexKeyRun>(order_.Descriptor.KeyLength);
+  gathered_->Add(key, slot);
+}
+
+// In the index's order, a key gathered twice once (the first, as inserting each unless
+// held keeps it): each key goes in where the one before it went, its leaf and path
+// still in the cache.
+void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
+  std::unique_ptr<TIndexKeyRun> run = std::move(gathered_);
+  int32_t slot = 0;
+  const uint8_t* key = nullptr;
+  try {
+    run->Sort(order_);
+    run->DropRepeats(order_);
+    TIndexPages pages(file_, order_.Number, order_, check);
+    for (key = run->Next(slot); key != nullptr; key = run->Next(slot)) {
+      korvel::InsertKeyUnlessHeld(pages, path_, key, slot);
+    }
+  } catch (...) {
+    if (key == nullptr) {
+      gathered_ = std::move(run);
+      throw;
+    }
+    auto rest = std::make_unique<TIndexKeyRun>(order_.Descriptor.KeyLength);
+    for (; key != nullptr; key = run->Next(slot)) rest->Add(key, slot);
+    gathered_ = std::move(rest);
+    throw;
+  }
 }
 
 }  // namespace korvel
