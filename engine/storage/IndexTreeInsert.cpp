@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/storage/IndexTree.h"
 #include "engine/storage/IndexTreeChange.h"
@@ -31,6 +32,32 @@ class TInsertion {
       return true;
     }
     change_.Descend(key, false);
+    return InsertInLeaf(key, slot, unlessHeld);
+  }
+
+  // Takes the path of the insertion before this one, whose pages are given by number
+  // from the root down, for a key below the bound that path's leaf has: false, with
+  // nothing changed, when the key lies below the leaf's first key too (a full descent
+  // then finds its place). Then inserts as Run does.
+  bool RunOnPath(const std::array<int32_t, kMaxIndexLevels + 1>& pages, int leafLevel, const uint8_t* key,
+                 int32_t slot) {
+    for (int level = 1; level <= leafLevel; ++level) change_.Pages[level] = change_.Fetch(pages[level]);
+    change_.LeafLevel = leafLevel;
+    const int position =
+        change_.Pages[leafLevel]->FindForInsertFrom(key, change_.Path.Position[leafLevel], change_.Store.KeyOrder());
+    if (position < 1) return false;
+    change_.Path.Position[leafLevel] = position;
+    InsertInLeaf(key, slot, true);
+    return true;
+  }
+
+  // Whether the insertion split a page (the path it went along no longer leads to its
+  // leaf), and the path's pages.
+  bool Split() const { return split_; }
+  const TIndexTreeChange& Change() const { return change_; }
+
+ private:
+  bool InsertInLeaf(const uint8_t* key, int32_t slot, bool unlessHeld) {
     int leafLevel = change_.LeafLevel;
     TPage* leaf = change_.Pages[leafLevel];
     // The descent ends on the last entry not above the key: an equal key, if any.
@@ -53,9 +80,9 @@ class TInsertion {
     return true;
   }
 
- private:
   // An empty index: the key becomes the only entry of a new root leaf.
   void StartTree(const uint8_t* key, int32_t slot) {
+    split_ = true;
     TPage* root = Allocate();
     root->Type = kRootLeafPage;
     root->InsertEntry(0, key);
@@ -113,6 +140,7 @@ class TInsertion {
       return;
     }
     TPage* right = TakeReserved();
+    split_ = true;
     Split(level, page, right);
     if (level == 1) {
       RaiseRoot(page, right);
@@ -182,6 +210,7 @@ class TInsertion {
 
   TIndexTreeChange change_;
   TEdgeSplit edgeSplit_;
+  bool split_ = false;
   // The pages a split takes, one per splitting level and one for a new root, handed
   // out from the first; kept in place because every insertion of a key makes one.
   std::array<TPage*, kMaxIndexLevels + 2> reserved_{};
@@ -198,6 +227,43 @@ void InsertKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int
 
 bool InsertKeyUnlessHeld(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot) {
   return TInsertion(store, path, TEdgeSplit::Halves).Run(key, slot, true);
+}
+
+// After an insertion that split nothing, the pages of its path still lead to its leaf,
+// and that leaf takes every key below the entry that follows the path at the lowest
+// level where one follows (none: the leaf is the last). Such a key goes in along the
+// same path; any other, or any key after a split, takes a full descent.
+void InsertAscendingKeysUnlessHeld(TIndexPageStore& store, TIndexPath& path, const TNextKey& next) {
+  const TKeyOrder& order = store.KeyOrder();
+  std::array<int32_t, kMaxIndexLevels + 1> pages{};
+  int leafLevel = 0;  // 0: no path kept
+  std::vector<uint8_t> bound;
+  bool bounded = false;
+  int32_t slot = 0;
+  for (const uint8_t* key = next(slot); key != nullptr; key = next(slot)) {
+    TInsertion insertion(store, path, TEdgeSplit::Halves);
+    const bool onPath = leafLevel > 0 && (!bounded || order.CompareKeys(key, bound.data()) < 0);
+    if (onPath && insertion.RunOnPath(pages, leafLevel, key, slot)) {
+      if (insertion.Split()) leafLevel = 0;
+      continue;
+    }
+    TInsertion descending(store, path, TEdgeSplit::Halves);
+    descending.Run(key, slot, true);
+    leafLevel = 0;
+    if (descending.Split()) continue;
+    const TIndexTreeChange& change = descending.Change();
+    leafLevel = change.LeafLevel;
+    bounded = false;
+    for (int level = 1; level <= leafLevel; ++level) pages[level] = change.Pages[level]->Number;
+    for (int level = leafLevel - 1; level >= 1 && !bounded; --level) {
+      const TPage& page = *change.Pages[level];
+      const int position = std::max(path.Position[level], 1);
+      if (position >= page.Count) continue;
+      const uint8_t* following = page.Key(position + 1);
+      bound.assign(following, following + page.Format.KeyLength);
+      bounded = true;
+    }
+  }
 }
 
 }  // namespace korvel

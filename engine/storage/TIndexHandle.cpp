@@ -354,20 +354,24 @@ void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_
   gathered_->Add(key, slot);
 }
 
-// In the index's order, a key gathered twice once (the first, as inserting each unless
-// held keeps it): each key goes in where the one before it went, its leaf and path
-// still in the cache.
+// Sorted, a key gathered twice once (the first, as inserting each unless held keeps
+// it): each key goes into the leaf the one before it went into while it falls there,
+// without a descent, its leaf and path still in the cache. The sort is by bytes in
+// parts (TIndexKeyRun::SortForNeighbours), far quicker than the index's order; the
+// keys go in as well in any order, only with fewer of them sharing a leaf.
 void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
   std::unique_ptr<TIndexKeyRun> run = std::move(gathered_);
+  const uint8_t* key = nullptr;  // the key being inserted
   int32_t slot = 0;
-  const uint8_t* key = nullptr;
   try {
-    run->Sort(order_);
+    run->SortForNeighbours();
     run->DropRepeats(order_);
     TIndexPages pages(file_, order_.Number, order_, check);
-    for (key = run->Next(slot); key != nullptr; key = run->Next(slot)) {
-      korvel::InsertKeyUnlessHeld(pages, path_, key, slot);
-    }
+    korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&](int32_t& keySlot) {
+      key = run->Next(slot);
+      keySlot = slot;
+      return key;
+    });
   } catch (...) {
     if (key == nullptr) {
       gathered_ = std::move(run);

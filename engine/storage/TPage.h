@@ -171,6 +171,9 @@ class TPage {
   // entry and key giving -1 or 0). An empty page raises 8965 unless noted.
   int FindExact(const uint8_t* key, const TKeyOrder& order, bool& found) const;
   int FindForInsert(const uint8_t* key, const TKeyOrder& order) const;
+  // The same for a key that is likely not below entry `from` (the place of the key
+  // inserted before it): the search strides on from there.
+  int FindForInsertFrom(const uint8_t* key, int from, const TKeyOrder& order) const;
   int FindForDelete(const uint8_t* key, const TKeyOrder& order) const;
   int FindCounted(const uint8_t* key, bool after, const TKeyOrder& order, int64_t& total,
                   bool& found) const;
