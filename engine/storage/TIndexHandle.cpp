@@ -361,25 +361,14 @@ void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_
 // keys go in as well in any order, only with fewer of them sharing a leaf.
 void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
   std::unique_ptr<TIndexKeyRun> run = std::move(gathered_);
-  const uint8_t* key = nullptr;  // the key being inserted
-  int32_t slot = 0;
   try {
     run->SortForNeighbours();
     run->DropRepeats(order_);
     TIndexPages pages(file_, order_.Number, order_, check);
-    korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&](int32_t& keySlot) {
-      key = run->Next(slot);
-      keySlot = slot;
-      return key;
-    });
+    korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&run](int32_t& slot) { return run->Next(slot); });
   } catch (...) {
-    if (key == nullptr) {
-      gathered_ = std::move(run);
-      throw;
-    }
-    auto rest = std::make_unique<TIndexKeyRun>(order_.Descriptor.KeyLength);
-    for (; key != nullptr; key = run->Next(slot)) rest->Add(key, slot);
-    gathered_ = std::move(rest);
+    // Every key stays gathered: those inserted already are passed over next time.
+    gathered_ = std::move(run);
     throw;
   }
 }

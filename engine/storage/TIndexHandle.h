@@ -118,8 +118,8 @@ class TIndexHandle {
   // the index file's pages are written; so every search sees them as if they had gone
   // in one by one.
   void GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
-  // Inserts the gathered keys now. Should an insertion fail, the keys not yet inserted
-  // stay gathered (each insertion leaves the tree whole).
+  // Inserts the gathered keys now. Should an insertion fail, the keys stay gathered
+  // (each insertion leaves the tree whole, and a key inserted already is passed over).
   void TakeGatheredKeys(TIndexFileCursor& check) {
     if (gathered_) InsertGatheredKeys(check);
   }

@@ -168,6 +168,40 @@ int TPage::InsertEntry(int p, const uint8_t* key) {
   return p + 1;
 }
 
+// From the last new entry back: the page's entries after its place move up by the new
+// entries up to it, once. A compressed leaf then packs each new entry and each entry
+// that follows a run of new ones anew, as InsertEntry does for one.
+void TPage::InsertEntries(const TNewEntry* entries, int n) {
+  if (n <= 0) return;
+  const bool packed = IsCompressedLeaf();
+  const auto lastOfItsPlace = [&](int j) { return j + 1 == n || entries[j + 1].after != entries[j].after; };
+  if (packed) {
+    for (int j = 0; j < n; ++j) {
+      if (lastOfItsPlace(j) && entries[j].after + 1 <= Count) PackedSize -= PackedEntrySize(entries[j].after + 1);
+    }
+  }
+  ReserveSlots(Count + n);
+  const size_t slot = SlotSize();
+  int moveEnd = Count;
+  for (int j = n - 1; j >= 0; --j) {
+    const int after = entries[j].after;
+    std::memmove(Slot(after + j + 2), Slot(after + 1), static_cast<size_t>(moveEnd - after) * slot);
+    uint8_t* made = Slot(after + j + 1);
+    std::memset(made, 0, slot);
+    std::memcpy(made, entries[j].key, Format.KeyLength);
+    PutSlotInt(made + Format.KeyLength + kLinkOffset, entries[j].link);
+    moveEnd = after;
+  }
+  Count += n;
+  if (packed) {
+    for (int j = 0; j < n; ++j) {
+      const int position = entries[j].after + j + 1;
+      RefreshPacking(position, lastOfItsPlace(j) ? position + 1 : position);
+    }
+  }
+  Dirty = true;
+}
+
 void TPage::AppendEntry(const uint8_t* key, int32_t link) {
   ReserveSlots(Count + 1);
   ++Count;

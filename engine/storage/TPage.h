@@ -148,6 +148,16 @@ class TPage {
   // Makes room after position p (0 = in front), copies the key into entry p + 1 and
   // returns p + 1.
   int InsertEntry(int p, const uint8_t* key);
+  // A new entry for InsertEntries: it goes after entry `after` of the page as it was.
+  struct TNewEntry {
+    int after;
+    const uint8_t* key;
+    int32_t link;
+  };
+  // Inserts n entries at once, in ascending order of `after` (entries with the same
+  // `after` in their order): the page becomes the one that inserting them one at a time
+  // makes, each entry of the page moved once.
+  void InsertEntries(const TNewEntry* entries, int n);
   // Appends an entry after the last one: its key and child page or record slot (a
   // branch entry's count is 0 until set).
   void AppendEntry(const uint8_t* key, int32_t link);
