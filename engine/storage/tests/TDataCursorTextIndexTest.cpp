@@ -245,22 +245,31 @@ TEST_F(TextIndexTest, EditsKeepTheKeysOfTheirWords) {
 
 // A modify whose blobs cannot be posted (two records' changed blobs) fails after its
 // text keys changed: they are taken back with the others.
+// Inside a transaction too, where the new keys were only gathered when the modify failed.
 TEST_F(TextIndexTest, FailedModifyTakesItsTextKeysBack) {
-  TDataCursor& cursor = Open("t");
-  Append(cursor, "alpha", std::string("one"));
-  Append(cursor, "beta", std::string("two"));
-  RecordBuffer first(cursor), second(cursor);
-  cursor.SetToBegin();
-  ASSERT_EQ(cursor.GetNextRecord(first.data()), 0);
-  ASSERT_EQ(cursor.GetNextRecord(second.data()), 0);
-  first.PutMemo(kBody, "changed");
-  second.SetText(kTitle, "gamma");
-  second.PutMemo(kBody, "three");
-  EXPECT_NE(RaisedCode([&] { cursor.ModifyRecord(second.data(), true, false); }), 0);
-  cursor.CancelRecord();
-  cursor.FreeAllBlobs(true);
-  EXPECT_EQ(TextKeyCount(cursor), 4);
-  EXPECT_EQ(Consistency("t"), "");
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction);
+    const std::string table = inTransaction ? "inside" : "t";
+    if (inTransaction) Create(table, TextDefinition());
+    TDataCursor& cursor = Open(table);
+    Append(cursor, "alpha", std::string("one"));
+    Append(cursor, "beta", std::string("two"));
+    if (inTransaction) directory->StartTransaction(false);
+    RecordBuffer first(cursor), second(cursor);
+    cursor.SetToBegin();
+    ASSERT_EQ(cursor.GetNextRecord(first.data()), 0);
+    ASSERT_EQ(cursor.GetNextRecord(second.data()), 0);
+    first.PutMemo(kBody, "changed");
+    second.SetText(kTitle, "gamma");
+    second.PutMemo(kBody, "three");
+    EXPECT_NE(RaisedCode([&] { cursor.ModifyRecord(second.data(), true, false); }), 0);
+    cursor.CancelRecord();
+    cursor.FreeAllBlobs(true);
+    EXPECT_EQ(TextKeyCount(cursor), 4);
+    if (inTransaction) directory->Commit(true, true, false);
+    EXPECT_EQ(TextKeyCount(cursor), 4);
+    EXPECT_EQ(Consistency(table), "");
+  }
 }
 
 // The record-by-record answer of one TEXTSEARCH over a model of the table.
