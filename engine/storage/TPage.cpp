@@ -253,7 +253,7 @@ void TPage::RemoveSlots(int from, int n) {
 
 // ---- leaf compression ----------------------------------------------------------------
 
-void TPage::ComputeLeadTrail(int i) {
+void TPage::ComputeLeadTrail(int i, int sharedLead) {
   int k = Format.KeyLength;
   uint8_t* key = Slot(i);
   bool suffix = !Format.Unique && k >= 4;  // non-unique keys end with the record identifier
@@ -261,7 +261,10 @@ void TPage::ComputeLeadTrail(int i) {
   int trail = 0;
   uint8_t mode = Format.Compression;
   if ((mode == kCompressLeading || mode == kCompressFull) && i > 1) {
-    lead = static_cast<int>(CommonPrefixLength(Slot(i - 1), key, k));
+    const int longest = std::min(k, static_cast<int>(kMaxCompressedRun));
+    const int known = std::min(sharedLead, longest);
+    lead = known + static_cast<int>(
+                       CommonPrefixLength(Slot(i - 1) + known, key + known, static_cast<size_t>(longest - known)));
   }
   if (mode == kCompressTrailing) {
     trail = static_cast<int>(suffix ? TrailingZeroCount(key + k - 5, k - 4)
@@ -502,6 +505,9 @@ void TPage::UnpackEntries(const uint8_t* area) {
       lead = *in++;
       if (lead > k || (i == 1 && lead != 0)) RaiseCorrupt();
       if (lead > 0) std::memcpy(key, Slot(i - 1), lead);
+      // Kept in the slot's lead byte until the packing is computed below: the bytes
+      // copied are shared with the key before for certain.
+      key[k + kLeadOffset] = static_cast<uint8_t>(lead);
     }
     if (Format.Compression != kCompressLeading) {
       need(1);
@@ -525,7 +531,14 @@ void TPage::UnpackEntries(const uint8_t* area) {
     PutSlotInt(key + k + kLinkOffset, GetI32(in));
     in += 4;
   }
-  ComputePackedSize();
+  // As ComputePackedSize, each key compared with the one before only past the bytes
+  // its entry took from it (a leaf of one word in many records shares all but the
+  // identifier).
+  PackedSize = 0;
+  for (int i = 1; i <= Count; ++i) {
+    ComputeLeadTrail(i, Slot(i)[k + kLeadOffset]);
+    PackedSize += PackedEntrySize(i);
+  }
 }
 
 void TPage::RequireEntries() const {

@@ -219,9 +219,10 @@ class TPage {
     return entries_.data() + static_cast<size_t>(i - 1) * SlotSize();
   }
   void ReserveSlots(int count);
-  // L and T of slot i from its key and its predecessor's, and the packed length of
-  // the entry they give.
-  void ComputeLeadTrail(int i);
+  // L and T of slot i from its key and its predecessor's (of whose bytes the first
+  // `sharedLead` are known to be the key's), and the packed length of the entry they
+  // give.
+  void ComputeLeadTrail(int i, int sharedLead = 0);
   int PackedEntrySize(int i) const;
   // Keeps L, T and the packed size right for slots first..last after a change.
   void RefreshPacking(int first, int last);
