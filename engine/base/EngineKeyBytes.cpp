@@ -1,13 +1,26 @@
 #include "engine/base/EngineKeyBytes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace korvel {
 
+// Both run eight bytes at a time: a compressed leaf computes them for every entry it
+// takes, over keys of up to a few hundred bytes.
 size_t CommonPrefixLength(const uint8_t* a, const uint8_t* b, size_t count) {
   count = std::min(count, kMaxCompressedRun);
   size_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, sizeof x);
+    std::memcpy(&y, b + n, sizeof y);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) return n + std::countr_zero(x ^ y) / 8;
+      break;
+    }
+  }
   while (n < count && a[n] == b[n]) ++n;
   return n;
 }
@@ -15,6 +28,14 @@ size_t CommonPrefixLength(const uint8_t* a, const uint8_t* b, size_t count) {
 size_t TrailingZeroCount(const uint8_t* position, size_t count) {
   count = std::min(count, kMaxCompressedRun);
   size_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    uint64_t x;
+    std::memcpy(&x, position - n - 7, sizeof x);
+    if (x != 0) {
+      if constexpr (std::endian::native == std::endian::little) return n + std::countl_zero(x) / 8;
+      break;
+    }
+  }
   while (n < count && *(position - n) == 0) ++n;
   return n;
 }

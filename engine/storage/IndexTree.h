@@ -40,6 +40,10 @@ using TNextKey = std::function<const uint8_t*(int32_t& slot)>;
 // run stopped part-way leaves them underfull: its callers throw such an index away.
 void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next,
                 TEdgeSplit edgeSplit = TEdgeSplit::Halves);
+// As InsertKeyUnlessHeld for each key `next` hands out, quickest when they ascend: a
+// key that falls into the leaf the key before it went into goes in without a descent
+// from the root. The tree is the one that inserting the keys one at a time makes.
+void InsertAscendingKeysUnlessHeld(TIndexPageStore& store, TIndexPath& path, const TNextKey& next);
 
 // Removes a key that the index holds (callers search it exactly first).
 void DeleteKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key);

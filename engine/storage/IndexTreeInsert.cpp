@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/storage/IndexTree.h"
 #include "engine/storage/IndexTreeChange.h"
@@ -31,6 +32,65 @@ class TInsertion {
       return true;
     }
     change_.Descend(key, false);
+    return InsertInLeaf(key, slot, unlessHeld);
+  }
+
+  // Takes the path of the insertion before this one, whose pages are given by number
+  // from the root down, for a key below the bound that path's leaf has: false when the
+  // key lies below the leaf's first key too (a full descent then finds its place).
+  bool TakePath(const std::array<int32_t, kMaxIndexLevels + 1>& pages, int leafLevel, const uint8_t* key) {
+    for (int level = 1; level <= leafLevel; ++level) change_.Pages[level] = change_.Fetch(pages[level]);
+    change_.LeafLevel = leafLevel;
+    const int position =
+        change_.Pages[leafLevel]->FindForInsertFrom(key, change_.Path.Position[leafLevel], change_.Store.KeyOrder());
+    if (position < 1) return false;
+    change_.Path.Position[leafLevel] = position;
+    return true;
+  }
+
+  // After TakePath: inserts the key as Run does.
+  void InsertOnPath(const uint8_t* key, int32_t slot) { InsertInLeaf(key, slot, true); }
+
+  // After TakePath: how many more entries the leaf takes for certain, a packed entry
+  // being at most its key and six bytes.
+  int LeafRoom() const {
+    const TPage& leaf = *change_.Pages[change_.LeafLevel];
+    if (leaf.IsCompressedLeaf()) return (kPageEntryArea - leaf.PackedSize) / (leaf.Format.KeyLength + 6);
+    return leaf.Capacity() - leaf.Count;
+  }
+
+  // After TakePath for the first of them: inserts keys that ascend, all below the
+  // path's bound and at most LeafRoom() of them, each unless the leaf holds it, moving
+  // the leaf's entries once. `keys` holds them one after the other.
+  void InsertRunOnPath(const std::vector<uint8_t>& keys, const std::vector<int32_t>& slots) {
+    const int leafLevel = change_.LeafLevel;
+    TPage* leaf = change_.Pages[leafLevel];
+    const TKeyOrder& order = change_.Store.KeyOrder();
+    const size_t keyLength = static_cast<size_t>(leaf->Format.KeyLength);
+    std::vector<TPage::TNewEntry> entries;
+    entries.reserve(slots.size());
+    int position = change_.Path.Position[leafLevel];
+    for (size_t i = 0; i < slots.size(); ++i) {
+      const uint8_t* key = keys.data() + i * keyLength;
+      if (i > 0) position = leaf->FindForInsertFrom(key, position, order);
+      if (order.CompareKeys(leaf->Key(position), key) == 0) continue;  // held
+      entries.push_back({position, key, slots[i]});
+    }
+    if (entries.empty()) return;
+    leaf->InsertEntries(entries.data(), static_cast<int>(entries.size()));
+    change_.Path.Position[leafLevel] = entries.back().after + static_cast<int>(entries.size());
+    change_.MarkExactFrom(leafLevel);
+    change_.AdjustCountsAboveTop(static_cast<int32_t>(entries.size()));
+    change_.Path.Level = leafLevel;
+  }
+
+  // Whether the insertion split a page (the path it went along no longer leads to its
+  // leaf), and the path's pages.
+  bool Split() const { return split_; }
+  const TIndexTreeChange& Change() const { return change_; }
+
+ private:
+  bool InsertInLeaf(const uint8_t* key, int32_t slot, bool unlessHeld) {
     int leafLevel = change_.LeafLevel;
     TPage* leaf = change_.Pages[leafLevel];
     // The descent ends on the last entry not above the key: an equal key, if any.
@@ -53,9 +113,9 @@ class TInsertion {
     return true;
   }
 
- private:
   // An empty index: the key becomes the only entry of a new root leaf.
   void StartTree(const uint8_t* key, int32_t slot) {
+    split_ = true;
     TPage* root = Allocate();
     root->Type = kRootLeafPage;
     root->InsertEntry(0, key);
@@ -113,6 +173,7 @@ class TInsertion {
       return;
     }
     TPage* right = TakeReserved();
+    split_ = true;
     Split(level, page, right);
     if (level == 1) {
       RaiseRoot(page, right);
@@ -182,6 +243,7 @@ class TInsertion {
 
   TIndexTreeChange change_;
   TEdgeSplit edgeSplit_;
+  bool split_ = false;
   // The pages a split takes, one per splitting level and one for a new root, handed
   // out from the first; kept in place because every insertion of a key makes one.
   std::array<TPage*, kMaxIndexLevels + 2> reserved_{};
@@ -198,6 +260,67 @@ void InsertKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int
 
 bool InsertKeyUnlessHeld(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, int32_t slot) {
   return TInsertion(store, path, TEdgeSplit::Halves).Run(key, slot, true);
+}
+
+// After an insertion that split nothing, the pages of its path still lead to its leaf,
+// and that leaf takes every key below the entry that follows the path at the lowest
+// level where one follows (none: the leaf is the last). Such keys go in along the same
+// path, as many at once as the leaf surely takes; any other key, or any key after a
+// split, takes a full descent.
+void InsertAscendingKeysUnlessHeld(TIndexPageStore& store, TIndexPath& path, const TNextKey& next) {
+  const TKeyOrder& order = store.KeyOrder();
+  std::array<int32_t, kMaxIndexLevels + 1> pages{};
+  int leafLevel = 0;  // 0: no path kept
+  std::vector<uint8_t> bound;
+  bool bounded = false;
+  const auto belowBound = [&](const uint8_t* key) { return !bounded || order.CompareKeys(key, bound.data()) < 0; };
+  // The keys of one run into a leaf, copied: the next key is asked for before they go in.
+  std::vector<uint8_t> runKeys;
+  std::vector<int32_t> runSlots;
+  int32_t slot = 0;
+  const uint8_t* key = next(slot);
+  while (key != nullptr) {
+    if (leafLevel > 0 && belowBound(key)) {
+      TInsertion insertion(store, path, TEdgeSplit::Halves);
+      if (insertion.TakePath(pages, leafLevel, key)) {
+        const int room = insertion.LeafRoom();
+        if (room < 2) {
+          insertion.InsertOnPath(key, slot);
+          if (insertion.Split()) leafLevel = 0;
+          key = next(slot);
+          continue;
+        }
+        runKeys.clear();
+        runSlots.clear();
+        const size_t length = static_cast<size_t>(insertion.Change().Pages[leafLevel]->Format.KeyLength);
+        do {
+          runKeys.insert(runKeys.end(), key, key + length);
+          runSlots.push_back(slot);
+          key = next(slot);
+        } while (key != nullptr && static_cast<int>(runSlots.size()) < room && belowBound(key) &&
+                 order.CompareKeys(runKeys.data() + runKeys.size() - length, key) < 0);
+        insertion.InsertRunOnPath(runKeys, runSlots);
+        continue;
+      }
+    }
+    TInsertion descending(store, path, TEdgeSplit::Halves);
+    descending.Run(key, slot, true);
+    key = next(slot);
+    leafLevel = 0;
+    if (descending.Split()) continue;
+    const TIndexTreeChange& change = descending.Change();
+    leafLevel = change.LeafLevel;
+    bounded = false;
+    for (int level = 1; level <= leafLevel; ++level) pages[level] = change.Pages[level]->Number;
+    for (int level = leafLevel - 1; level >= 1 && !bounded; --level) {
+      const TPage& page = *change.Pages[level];
+      const int position = std::max(path.Position[level], 1);
+      if (position >= page.Count) continue;
+      const uint8_t* following = page.Key(position + 1);
+      bound.assign(following, following + page.Format.KeyLength);
+      bounded = true;
+    }
+  }
 }
 
 }  // namespace korvel

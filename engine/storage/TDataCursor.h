@@ -853,6 +853,8 @@ class TDataCursor {
                       TKeyUndo* undo, bool& changed);
   void DeleteTextKeys(uint16_t field, const TLanguageStringList& words, const uint8_t* record, int32_t slot,
                       TKeyUndo* undo, bool& changed);
+  void GatherTextKeys(TIndexHandle& text, uint16_t field, const TLanguageStringList& words, const uint8_t* record,
+                      int32_t slot, TKeyUndo* undo, bool& changed);
   void ForEachTextFieldWords(const uint8_t* record,
                              const std::function<void(uint16_t, const TLanguageStringList&)>& use);
   void AddTextIndexEntries(const uint8_t* record, int32_t slot, TKeyUndo* undo);

@@ -9,10 +9,13 @@
 // indexed; on removal every word of the old text is looked for, stop words included,
 // since the parameters may have been different when the keys were made.
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/base/ByteImage.h"
 #include "engine/base/IndexKeys.h"
@@ -20,6 +23,7 @@
 #include "engine/storage/ExtractTextWords.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataFile.h"
+#include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
 #include "engine/storage/TKeyUndo.h"
 #include "platform/Gbk.h"
@@ -94,6 +98,10 @@ void TDataCursor::InsertTextKeys(uint16_t field, const TLanguageStringList& word
   // A text index built at the end of a copy (whose table only ever appends) takes the
   // keys after the record is written.
   const bool gathered = DeferredKeysOf(text) != nullptr;
+  if (!gathered && table_->InTransaction() && !IsRemote()) {
+    GatherTextKeys(text, field, words, record, slot, undo, changed);
+    return;
+  }
   // A memo has hundreds of words: each key is made in place, and only an undo keeps a
   // copy, of the key's own length.
   uint8_t key[kTextIndexKeyLength];
@@ -109,6 +117,44 @@ void TDataCursor::InsertTextKeys(uint16_t field, const TLanguageStringList& word
     if (!text.InsertKeyUnlessHeld(files_, key, slot)) continue;
     if (undo != nullptr) {
       undo->changes.push_back({&text, std::vector<uint8_t>(key, key + kTextIndexKeyLength), {}, slot});
+    }
+    changed = true;
+  }
+}
+
+// Inside a transaction the index takes the keys later, sorted with those of the records
+// after this one (TIndexHandle::GatherKey). The record's keys are put in the index's
+// order first and a key that two words make is kept once (the first, as inserting each
+// unless held keeps it), so that the edit's undo names each key once.
+void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLanguageStringList& words,
+                                 const uint8_t* record, int32_t slot, TKeyUndo* undo, bool& changed) {
+  std::vector<uint8_t> keys;
+  keys.reserve(static_cast<size_t>(words.Count()) * kTextIndexKeyLength);
+  for (int i = 0; i < words.Count(); ++i) {
+    if (IsStopWord(words.Strings(i))) continue;
+    keys.resize(keys.size() + kTextIndexKeyLength);
+    FillTextIndexKey(field, words.Strings(i), RecordIdentifier(record), keys.data() + keys.size() - kTextIndexKeyLength);
+  }
+  const auto keyAt = [&keys](uint32_t i) { return keys.data() + size_t{i} * kTextIndexKeyLength; };
+  std::vector<uint32_t> order(keys.size() / kTextIndexKeyLength);
+  std::iota(order.begin(), order.end(), 0u);
+  const TKeyOrder& keyOrder = text.Order();
+  // The words come in their list's order, which is the keys' own as a rule.
+  bool ascending = true;
+  for (size_t i = 1; i < order.size() && ascending; ++i) {
+    ascending = keyOrder.CompareKeys(keyAt(order[i - 1]), keyAt(order[i])) < 0;
+  }
+  if (!ascending) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return keyOrder.CompareKeys(keyAt(a), keyAt(b)) < 0; });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](uint32_t a, uint32_t b) { return keyOrder.CompareKeys(keyAt(a), keyAt(b)) == 0; }),
+                order.end());
+  }
+  for (uint32_t i : order) {
+    text.GatherKey(files_, keyAt(i), slot);
+    if (undo != nullptr) {
+      undo->changes.push_back({&text, std::vector<uint8_t>(keyAt(i), keyAt(i) + kTextIndexKeyLength), {}, slot});
     }
     changed = true;
   }

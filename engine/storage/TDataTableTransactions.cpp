@@ -83,6 +83,7 @@ void TDataTable::CommitBuffers(bool trim, bool flushToDisk) {
     Raise(KORVEL_WRITEERR);
   }
   try {
+    indexFile_->TakeGatheredKeys();
     WriteTransactionBuffers(trim, flushToDisk);
   } catch (...) {
     transactionWritesLost_ = true;

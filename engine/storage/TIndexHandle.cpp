@@ -60,8 +60,8 @@ void TIndexHandle::Load(const TDataFile& data) {
 // --- Reading the tree ---
 
 bool TIndexHandle::FetchPage(TIndexFileCursor& check, int32_t number, TPage*& page) {
-  page = nullptr;
-  return file_.GetPage(order_.Number, check, number, false, page);
+  TakeGatheredKeys(check);
+  return ReadPage(check, number, page);
 }
 
 bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, TIndexLeafWalk& walk, bool& empty) {
@@ -76,6 +76,7 @@ bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, T
 template <typename Search, typename Visit>
 bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool& empty, Visit&& visit) {
   empty = false;
+  TakeGatheredKeys(check);
   TPage* page = nullptr;
   if (!file_.GetRootPage(order_.Number, check, page)) return false;
   if (page == nullptr) {
@@ -97,7 +98,7 @@ bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool
       }
       child = page->Link(entry);
     }
-    if (!FetchPage(check, child, page)) return false;
+    if (!ReadPage(check, child, page)) return false;
   }
 }
 
@@ -119,8 +120,9 @@ bool TIndexHandle::Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forw
   }
   const int32_t neighbour = forward ? walk.Leaf.Next : walk.Leaf.Prior;
   if (neighbour == 0) return true;
+  // Along the leaves the walk's descent found: gathered keys wait for the next descent.
   TPage* page = nullptr;
-  if (!FetchPage(check, neighbour, page)) return false;
+  if (!ReadPage(check, neighbour, page)) return false;
   TIndexPagePin pin(file_, page);
   CheckEnteredLeaf(*page, walk.Leaf.Number, forward, ++walk.LeafHops);
   walk.Leaf.Assign(*page);
@@ -137,7 +139,7 @@ template <typename Take>
 bool TIndexHandle::WalkLeavesAfter(TIndexFileCursor& check, int32_t from, int32_t next, Take&& take) {
   for (int32_t hops = 1; next != 0; ++hops) {
     TPage* page = nullptr;
-    if (!FetchPage(check, next, page)) return false;
+    if (!ReadPage(check, next, page)) return false;
     TIndexPagePin pin(file_, page);
     CheckEnteredLeaf(*page, from, true, hops);
     if (!take(*page)) return true;
@@ -282,27 +284,32 @@ int32_t TIndexHandle::CountKeysInRange(TIndexFileCursor& check, const uint8_t* l
 // --- Changing the tree ---
 
 void TIndexHandle::InsertKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
+  TakeGatheredKeys(check);
   TIndexPages pages(file_, order_.Number, order_, check);
   korvel::InsertKey(pages, path_, key, slot);
 }
 
 void TIndexHandle::InsertKeys(TIndexFileCursor& check, const std::function<const uint8_t*(int32_t& slot)>& next,
                               bool build) {
+  TakeGatheredKeys(check);
   TIndexPages pages(file_, order_.Number, order_, check);
   korvel::InsertKeys(pages, path_, next, build ? TEdgeSplit::KeepFull : TEdgeSplit::Halves);
 }
 
 void TIndexHandle::InsertSortedRun(TIndexFileCursor& check, TIndexKeyRun& run) {
+  TakeGatheredKeys(check);
   TIndexPages pages(file_, order_.Number, order_, check);
   korvel::InsertKeys(pages, path_, [&run](int32_t& slot) { return run.Next(slot); }, TEdgeSplit::KeepFull);
 }
 
 bool TIndexHandle::InsertKeyUnlessHeld(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
+  TakeGatheredKeys(check);
   TIndexPages pages(file_, order_.Number, order_, check);
   return korvel::InsertKeyUnlessHeld(pages, path_, key, slot);
 }
 
 void TIndexHandle::DeleteKey(TIndexFileCursor& check, const uint8_t* key) {
+  TakeGatheredKeys(check);
   if (RootPage() == 0) RaiseCorrupt();
   TIndexPages pages(file_, order_.Number, order_, check);
   korvel::DeleteKey(pages, path_, key);
@@ -322,12 +329,13 @@ void TIndexHandle::ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, co
 // The pages are collected first: a damaged tree that names a page twice or leads
 // deeper than any tree is refused before a page is freed (twice, or for ever).
 void TIndexHandle::FreePages(TIndexFileCursor& check, int32_t root) {
+  TakeGatheredKeys(check);
   std::vector<int32_t> order;
   std::set<int32_t> seen;
   CollectSubtree(check, root, 1, seen, order);
   for (int32_t number : order) {
     TPage* page = nullptr;
-    while (!FetchPage(check, number, page)) {
+    while (!ReadPage(check, number, page)) {
     }
     file_.FreePage(order_.Number, page);
     file_.ReleasePage(page);
@@ -338,7 +346,7 @@ void TIndexHandle::CollectSubtree(TIndexFileCursor& check, int32_t number, int l
                                   std::vector<int32_t>& order) {
   if (level > kMaxIndexLevels || !seen.insert(number).second) RaiseCorrupt();
   TPage* page = nullptr;
-  while (!FetchPage(check, number, page)) {
+  while (!ReadPage(check, number, page)) {
   }
   std::vector<int32_t> children;
   if (!page->IsLeaf()) {
@@ -347,6 +355,40 @@ void TIndexHandle::CollectSubtree(TIndexFileCursor& check, int32_t number, int l
   file_.ReleasePage(page);
   for (int32_t child : children) CollectSubtree(check, child, level + 1, seen, order);
   order.push_back(number);
+}
+
+// --- Keys gathered for later ---
+
+namespace {
+
+// Keys gathered before they are inserted: about 5 MiB with their slots and order.
+constexpr size_t kGatheredKeysBound = size_t{1} << 16;
+
+}  // namespace
+
+void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
+  if (gathered_ && gathered_->Size() >= kGatheredKeysBound) InsertGatheredKeys(check);
+  if (!gathered_) gathered_ = std::make_unique<TIndexKeyRun>(order_.Descriptor.KeyLength);
+  gathered_->Add(key, slot);
+}
+
+// Sorted, a key gathered twice once (the first, as inserting each unless held keeps
+// it): each key goes into the leaf the one before it went into while it falls there,
+// without a descent, its leaf and path still in the cache. The sort is by bytes in
+// parts (TIndexKeyRun::SortForNeighbours), far quicker than the index's order; the
+// keys go in as well in any order, only with fewer of them sharing a leaf.
+void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
+  std::unique_ptr<TIndexKeyRun> run = std::move(gathered_);
+  try {
+    run->SortForNeighbours();
+    run->DropRepeats(order_);
+    TIndexPages pages(file_, order_.Number, order_, check);
+    korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&run](int32_t& slot) { return run->Next(slot); });
+  } catch (...) {
+    // Every key stays gathered: those inserted already are passed over next time.
+    gathered_ = std::move(run);
+    throw;
+  }
 }
 
 }  // namespace korvel

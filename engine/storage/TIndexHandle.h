@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -110,7 +111,29 @@ class TIndexHandle {
   // before their parent.
   void FreePages(TIndexFileCursor& check, int32_t page);
 
+  // --- Keys gathered for later (inside a transaction) ---
+  // Keeps a key to insert unless the index holds it, instead of inserting it now. The
+  // gathered keys go in sorted, neighbours after each other, before anything reads or
+  // changes the tree through this handle, when their number reaches a bound, and before
+  // the index file's pages are written; so every search sees them as if they had gone
+  // in one by one.
+  void GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
+  // Inserts the gathered keys now. Should an insertion fail, the keys stay gathered
+  // (each insertion leaves the tree whole, and a key inserted already is passed over).
+  void TakeGatheredKeys(TIndexFileCursor& check) {
+    if (gathered_) InsertGatheredKeys(check);
+  }
+  // Drops them: the changes they belong to are dropped with the index file's cache.
+  void ForgetGatheredKeys() { gathered_.reset(); }
+
  private:
+  void InsertGatheredKeys(TIndexFileCursor& check);
+  // A page of the tree, read for an operation already under way (FetchPage takes the
+  // gathered keys in first).
+  bool ReadPage(TIndexFileCursor& check, int32_t number, TPage*& page) {
+    page = nullptr;
+    return file_.GetPage(order_.Number, check, number, false, page);
+  }
   // As Descend, showing the cached leaf (pinned meanwhile) with the entry and its
   // sequence number to `visit` (leaf, entry, position) instead of copying it: for a
   // look that keeps no position. `search` is called as a TPageSearch.
@@ -140,6 +163,7 @@ class TIndexHandle {
   TIndexFile& file_;
   TCursorIndex order_;
   TIndexPath path_;
+  std::unique_ptr<TIndexKeyRun> gathered_;
   bool loaded_ = false;
   uint32_t descriptorGeneration_ = 0;
   uint32_t fieldsVersion_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/storage/TIndexKeyRun.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -105,6 +106,45 @@ void TIndexKeyRun::Sort(const TKeyOrder& order) {
     const int compared = order.CompareKeys(KeyAt(a), KeyAt(b));
     return compared != 0 ? compared < 0 : a < b;
   });
+  next_ = 0;
+}
+
+// The first sixteen bytes of each key and its last eight are taken out as numbers
+// beside the entry number, so that most comparisons read no key: keys that share a
+// beginning (one word in many records) mostly differ at their end (the record).
+void TIndexKeyRun::SortForNeighbours() {
+  struct TPrefixed {
+    uint64_t high;
+    uint64_t low;
+    uint64_t end;
+    uint32_t entry;
+  };
+  const auto bigEndian = [this](const uint8_t* key, size_t from) {
+    uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (from + 8 <= keyLength_) {
+        std::memcpy(&value, key + from, sizeof value);
+        return __builtin_bswap64(value);
+      }
+    }
+    for (size_t i = from; i < from + 8; ++i) value = value << 8 | (i < keyLength_ ? key[i] : 0);
+    return value;
+  };
+  const size_t endAt = keyLength_ > 8 ? keyLength_ - 8 : 0;
+  std::vector<TPrefixed> prefixed(slots_.size());
+  for (uint32_t entry = 0; entry < prefixed.size(); ++entry) {
+    const uint8_t* key = KeyAt(entry);
+    prefixed[entry] = {bigEndian(key, 0), bigEndian(key, 8), bigEndian(key, endAt), entry};
+  }
+  std::sort(prefixed.begin(), prefixed.end(), [&](const TPrefixed& a, const TPrefixed& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (a.end != b.end) return a.end < b.end;
+    const int middle = keyLength_ > 16 ? std::memcmp(KeyAt(a.entry) + 16, KeyAt(b.entry) + 16, keyLength_ - 16) : 0;
+    return middle != 0 ? middle < 0 : a.entry < b.entry;
+  });
+  sorted_.resize(prefixed.size());
+  for (size_t i = 0; i < prefixed.size(); ++i) sorted_[i] = prefixed[i].entry;
   next_ = 0;
 }
 

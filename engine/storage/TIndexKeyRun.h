@@ -43,6 +43,13 @@ class TIndexKeyRun {
   // Sorts the keys in the index's order, equal keys by slot, and starts handing them
   // out from the first.
   void Sort(const TKeyOrder& order);
+  // Sorts the keys so that keys with equal bytes lie together (the one added first
+  // first) and keys that share their first sixteen bytes follow each other, ordered by
+  // their last eight; and starts handing them out from the first. For keys that go
+  // into a tree one after the other, where only neighbours matter: much quicker than
+  // the index's order, and where that differs, only fewer keys fall where the one
+  // before them went.
+  void SortForNeighbours();
   // After Sort: hands out only the first of keys that are equal in the index's order
   // (the one added first), as inserting each key unless the index holds it would.
   void DropRepeats(const TKeyOrder& order);

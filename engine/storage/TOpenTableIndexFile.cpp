@@ -40,6 +40,7 @@ void TOpenTableIndexFile::CreateEmpty() {
 }
 
 void TOpenTableIndexFile::Truncate(bool privately) {
+  ForgetGatheredKeys();
   file_.DropPages(false);
   file_.Empty(privately);
   if (!privately) file_.WriteHeader(true);
@@ -49,6 +50,7 @@ int32_t TOpenTableIndexFile::ChangeCounter() const { return file_.Header.ChangeC
 
 bool TOpenTableIndexFile::RefreshHeader() {
   if (!file_.RefreshHeader()) return false;
+  ForgetGatheredKeys();
   file_.DropPages(false);
   return true;
 }
@@ -57,6 +59,32 @@ void TOpenTableIndexFile::ReloadHeader() { file_.ReadHeader(); }
 
 void TOpenTableIndexFile::MarkHeaderChanged() { file_.TouchHeader(); }
 
+namespace {
+
+// The table's own transaction, which holds it: no page request needs to start again.
+class THeldTableCheck final : public TIndexFileCursor {
+ public:
+  bool ResyncIfChanged() override { return false; }
+};
+
+}  // namespace
+
+// Keys that handles gathered inside a transaction are part of its changes: they go
+// into the tree before its commit writes the pages (while the transaction's pages can
+// still spill), and are dropped with the cached pages.
+void TOpenTableIndexFile::TakeGatheredKeys() {
+  THeldTableCheck check;
+  for (const std::unique_ptr<TIndexHandle>& handle : handles_) {
+    if (handle) handle->TakeGatheredKeys(check);
+  }
+}
+
+void TOpenTableIndexFile::ForgetGatheredKeys() {
+  for (const std::unique_ptr<TIndexHandle>& handle : handles_) {
+    if (handle) handle->ForgetGatheredKeys();
+  }
+}
+
 bool TOpenTableIndexFile::WriteBuffers(bool trim, bool forceHeader) {
   bool wrote = file_.FlushPagesAndHeader(forceHeader);
   if (trim) file_.TrimPageCache();
@@ -64,6 +92,7 @@ bool TOpenTableIndexFile::WriteBuffers(bool trim, bool forceHeader) {
 }
 
 void TOpenTableIndexFile::DropCache(bool trim) {
+  ForgetGatheredKeys();
   file_.DropPages(false);
   if (trim) file_.TrimPageCache();
 }

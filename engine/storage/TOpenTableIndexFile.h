@@ -32,8 +32,10 @@ class TOpenTableIndexFile : public TTableIndexFile, private TOpenTableFileOwner<
   void DropCache(bool trim) override;
   void SetInTransaction(bool value) override { inTransaction_ = value; }
   bool RecordOrder() const override { return file_.Header.RecordOrder(); }
+  void TakeGatheredKeys() override;
 
  private:
+  void ForgetGatheredKeys();
   bool HoldsWriteLock() const override;
   bool Encrypted() const override;
 

@@ -168,6 +168,40 @@ int TPage::InsertEntry(int p, const uint8_t* key) {
   return p + 1;
 }
 
+// From the last new entry back: the page's entries after its place move up by the new
+// entries up to it, once. A compressed leaf then packs each new entry and each entry
+// that follows a run of new ones anew, as InsertEntry does for one.
+void TPage::InsertEntries(const TNewEntry* entries, int n) {
+  if (n <= 0) return;
+  const bool packed = IsCompressedLeaf();
+  const auto lastOfItsPlace = [&](int j) { return j + 1 == n || entries[j + 1].after != entries[j].after; };
+  if (packed) {
+    for (int j = 0; j < n; ++j) {
+      if (lastOfItsPlace(j) && entries[j].after + 1 <= Count) PackedSize -= PackedEntrySize(entries[j].after + 1);
+    }
+  }
+  ReserveSlots(Count + n);
+  const size_t slot = SlotSize();
+  int moveEnd = Count;
+  for (int j = n - 1; j >= 0; --j) {
+    const int after = entries[j].after;
+    std::memmove(Slot(after + j + 2), Slot(after + 1), static_cast<size_t>(moveEnd - after) * slot);
+    uint8_t* made = Slot(after + j + 1);
+    std::memset(made, 0, slot);
+    std::memcpy(made, entries[j].key, Format.KeyLength);
+    PutSlotInt(made + Format.KeyLength + kLinkOffset, entries[j].link);
+    moveEnd = after;
+  }
+  Count += n;
+  if (packed) {
+    for (int j = 0; j < n; ++j) {
+      const int position = entries[j].after + j + 1;
+      RefreshPacking(position, lastOfItsPlace(j) ? position + 1 : position);
+    }
+  }
+  Dirty = true;
+}
+
 void TPage::AppendEntry(const uint8_t* key, int32_t link) {
   ReserveSlots(Count + 1);
   ++Count;
@@ -219,7 +253,7 @@ void TPage::RemoveSlots(int from, int n) {
 
 // ---- leaf compression ----------------------------------------------------------------
 
-void TPage::ComputeLeadTrail(int i) {
+void TPage::ComputeLeadTrail(int i, int sharedLead) {
   int k = Format.KeyLength;
   uint8_t* key = Slot(i);
   bool suffix = !Format.Unique && k >= 4;  // non-unique keys end with the record identifier
@@ -227,7 +261,10 @@ void TPage::ComputeLeadTrail(int i) {
   int trail = 0;
   uint8_t mode = Format.Compression;
   if ((mode == kCompressLeading || mode == kCompressFull) && i > 1) {
-    lead = static_cast<int>(CommonPrefixLength(Slot(i - 1), key, k));
+    const int longest = std::min(k, static_cast<int>(kMaxCompressedRun));
+    const int known = std::min(sharedLead, longest);
+    lead = known + static_cast<int>(
+                       CommonPrefixLength(Slot(i - 1) + known, key + known, static_cast<size_t>(longest - known)));
   }
   if (mode == kCompressTrailing) {
     trail = static_cast<int>(suffix ? TrailingZeroCount(key + k - 5, k - 4)
@@ -470,6 +507,9 @@ void TPage::UnpackEntries(const uint8_t* area) {
       lead = *in++;
       if (lead > k || (i == 1 && lead != 0)) RaiseCorrupt();
       if (lead > 0) std::memcpy(key, Slot(i - 1), lead);
+      // Kept in the slot's lead byte until the packing is computed below: the bytes
+      // copied are shared with the key before for certain.
+      key[k + kLeadOffset] = static_cast<uint8_t>(lead);
     }
     if (Format.Compression != kCompressLeading) {
       need(1);
@@ -493,7 +533,14 @@ void TPage::UnpackEntries(const uint8_t* area) {
     PutSlotInt(key + k + kLinkOffset, GetI32(in));
     in += 4;
   }
-  ComputePackedSize();
+  // As ComputePackedSize, each key compared with the one before only past the bytes
+  // its entry took from it (a leaf of one word in many records shares all but the
+  // identifier).
+  PackedSize = 0;
+  for (int i = 1; i <= Count; ++i) {
+    ComputeLeadTrail(i, Slot(i)[k + kLeadOffset]);
+    PackedSize += PackedEntrySize(i);
+  }
 }
 
 void TPage::RequireEntries() const {

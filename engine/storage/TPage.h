@@ -148,6 +148,16 @@ class TPage {
   // Makes room after position p (0 = in front), copies the key into entry p + 1 and
   // returns p + 1.
   int InsertEntry(int p, const uint8_t* key);
+  // A new entry for InsertEntries: it goes after entry `after` of the page as it was.
+  struct TNewEntry {
+    int after;
+    const uint8_t* key;
+    int32_t link;
+  };
+  // Inserts n entries at once, in ascending order of `after` (entries with the same
+  // `after` in their order): the page becomes the one that inserting them one at a time
+  // makes, each entry of the page moved once.
+  void InsertEntries(const TNewEntry* entries, int n);
   // Appends an entry after the last one: its key and child page or record slot (a
   // branch entry's count is 0 until set).
   void AppendEntry(const uint8_t* key, int32_t link);
@@ -171,6 +181,9 @@ class TPage {
   // entry and key giving -1 or 0). An empty page raises 8965 unless noted.
   int FindExact(const uint8_t* key, const TKeyOrder& order, bool& found) const;
   int FindForInsert(const uint8_t* key, const TKeyOrder& order) const;
+  // The same for a key that is likely not below entry `from` (the place of the key
+  // inserted before it): the search strides on from there.
+  int FindForInsertFrom(const uint8_t* key, int from, const TKeyOrder& order) const;
   int FindForDelete(const uint8_t* key, const TKeyOrder& order) const;
   int FindCounted(const uint8_t* key, bool after, const TKeyOrder& order, int64_t& total,
                   bool& found) const;
@@ -206,9 +219,10 @@ class TPage {
     return entries_.data() + static_cast<size_t>(i - 1) * SlotSize();
   }
   void ReserveSlots(int count);
-  // L and T of slot i from its key and its predecessor's, and the packed length of
-  // the entry they give.
-  void ComputeLeadTrail(int i);
+  // L and T of slot i from its key and its predecessor's (of whose bytes the first
+  // `sharedLead` are known to be the key's), and the packed length of the entry they
+  // give.
+  void ComputeLeadTrail(int i, int sharedLead = 0);
   int PackedEntrySize(int i) const;
   // Keeps L, T and the packed size right for slots first..last after a change.
   void RefreshPacking(int first, int last);

@@ -62,6 +62,18 @@ int TPage::FindForInsert(const uint8_t* key, const TKeyOrder& order) const {
   return LastWithinBetween(1, Count - 1, 0, key, true, order);
 }
 
+int TPage::FindForInsertFrom(const uint8_t* key, int from, const TKeyOrder& order) const {
+  RequireEntries();
+  if (from < 1 || from > Count || order.CompareKeys(Key(from), key) > 0) return LastAtMost(key, order);
+  int known = from;  // the last entry known not to be above the key
+  int stride = 1;
+  while (known + stride <= Count && order.CompareKeys(Key(known + stride), key) <= 0) {
+    known += stride;
+    stride *= 2;
+  }
+  return LastWithinBetween(known + 1, std::min(known + stride - 1, Count), known, key, true, order);
+}
+
 int TPage::FindForDelete(const uint8_t* key, const TKeyOrder& order) const {
   RequireEntries();
   return std::max(LastAtMost(key, order), 1);

@@ -70,6 +70,10 @@ class TTableIndexFile : public TTableFile {
   virtual void CreateEmpty() = 0;
   // The primary index has no key fields: the records stay in record order.
   virtual bool RecordOrder() const = 0;
+  // Inserts the keys that the index handles gathered inside the transaction, before
+  // its commit writes the pages (TIndexHandle::GatherKey); a file without handles has
+  // none.
+  virtual void TakeGatheredKeys() {}
 };
 
 // The blob file takes its block size from the data file before it is opened or created.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/base/EngineCharClasses.h"
 #include "engine/base/EngineKeyBytes.h"
 #include "platform/Gbk.h"
@@ -144,4 +147,23 @@ TEST(EngineKeyBytes, RunsStopAtTheCountAndAt254) {
   ZeroFill(ones.data(), 300);
   EXPECT_EQ(ones[254], 0);
   EXPECT_EQ(ones[255], 1);
+}
+
+// The runs are counted eight bytes at a time: every place of the first difference or
+// of the last non-zero byte, at every count, gives what counting byte by byte gives.
+TEST(EngineKeyBytes, RunsCountedByWordsEqualRunsCountedByBytes) {
+  std::vector<uint8_t> a(80, 7);
+  for (size_t differs = 0; differs <= a.size(); ++differs) {
+    std::vector<uint8_t> b = a;
+    if (differs < b.size()) b[differs] = 8;
+    std::vector<uint8_t> key(a.size(), 0);
+    if (differs < key.size()) key[differs] = 3;
+    for (size_t count = 0; count <= a.size(); ++count) {
+      EXPECT_EQ(CommonPrefixLength(a.data(), b.data(), count), std::min(differs, count)) << differs << " " << count;
+      // Counted back from the last byte: the zeros after the one at `differs`.
+      const size_t zeros = differs < key.size() ? key.size() - 1 - differs : key.size();
+      EXPECT_EQ(TrailingZeroCount(key.data() + key.size() - 1, count), std::min(zeros, count))
+          << differs << " " << count;
+    }
+  }
 }

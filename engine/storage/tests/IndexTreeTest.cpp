@@ -378,6 +378,58 @@ TEST(IndexTree, InsertedRunMakesTheTreeOfSingleInsertions) {
   }
 }
 
+// Keys inserted unless held, each along the path of the one before while it falls into
+// the same leaf, make the tree that inserting them one at a time in the same order
+// makes, page for page: into an empty index, among keys held (some of them held
+// already, some handed out twice), with keys out of order part-way (a key below the
+// leaf or above its bound takes a full descent), in compressed leaves, under branches
+// without counts and over three levels.
+TEST(IndexTree, AscendingKeysUnlessHeldMakeTheTreeOfSingleInsertions) {
+  struct TCase {
+    const char* name;
+    TPageFormat format;
+    std::vector<std::string> held;
+    std::vector<std::string> run;
+  };
+  std::vector<std::string> outOfOrder = KeyRun(2000, 300, 3, 200);
+  const std::vector<std::string> lower = KeyRun(100, 300, 5, 200);
+  outOfOrder.insert(outOfOrder.begin() + 150, lower.begin(), lower.end());
+  std::vector<std::string> repeated = KeyRun(0, 900, 1, 200);
+  repeated.insert(repeated.begin() + 400, repeated.begin() + 350, repeated.begin() + 420);
+  const std::vector<TCase> cases = {
+      {"onto an empty index", Format(200, kCompressNone, true), {}, KeyRun(0, 2000, 1, 200)},
+      {"among the keys held", Format(200, kCompressNone, true), KeyRun(0, 700, 2, 200), KeyRun(1, 900, 1, 200)},
+      {"handed out twice", Format(200, kCompressFull, false), KeyRun(0, 300, 3, 200), repeated},
+      {"out of order part-way", Format(200, kCompressNone, true), KeyRun(0, 100, 7, 200), outOfOrder},
+      {"compressed leaves", Format(200, kCompressFull, false), KeyRun(0, 50, 1, 200), KeyRun(60, 3000, 1, 200)},
+      {"branches without counts", Format(68, kCompressFull, false, true), KeyRun(0, 2000, 3, 68),
+       KeyRun(1, 4000, 1, 68)},
+      {"short keys, three levels", Format(5, kCompressNone, false), KeyRun(0, 20000, 3, 5), KeyRun(1, 40000, 1, 5)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryPageStore together(c.format);
+    TMemoryPageStore single(c.format);
+    for (const std::string& key : c.held) {
+      Insert(together, key);
+      Insert(single, key);
+    }
+    size_t next = 0;
+    TIndexPath path;
+    InsertAscendingKeysUnlessHeld(together, path, [&](int32_t& slot) -> const uint8_t* {
+      if (next == c.run.size()) return nullptr;
+      slot = SlotOf(c.run[next]);
+      return Bytes(c.run[next++]);
+    });
+    for (const std::string& key : c.run) {
+      TIndexPath singlePath;
+      InsertKeyUnlessHeld(single, singlePath, Bytes(key), SlotOf(key));
+    }
+    ASSERT_EQ(together.Check(), "");
+    EXPECT_EQ(PageDifference(together, single), "");
+  }
+}
+
 // A build from sorted keys keeps its pages full: every page but the last two of each
 // level holds as many entries as fit (those two hold at least half each), so the tree has about half the pages of one split in
 // halves, with the same entries; a run that does not ascend throughout, and keys

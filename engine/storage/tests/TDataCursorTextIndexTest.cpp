@@ -20,6 +20,7 @@
 #include "engine/base/TFileList.h"
 #include "engine/storage/ExtractTextWords.h"
 #include "engine/storage/TFilter.h"
+#include "engine/storage/TTransactionSpill.h"
 #include "engine/storage/tests/RaisedCode.h"
 #include "engine/storage/tests/RecordsFixture.h"
 #include "platform/Gbk.h"
@@ -244,22 +245,31 @@ TEST_F(TextIndexTest, EditsKeepTheKeysOfTheirWords) {
 
 // A modify whose blobs cannot be posted (two records' changed blobs) fails after its
 // text keys changed: they are taken back with the others.
+// Inside a transaction too, where the new keys were only gathered when the modify failed.
 TEST_F(TextIndexTest, FailedModifyTakesItsTextKeysBack) {
-  TDataCursor& cursor = Open("t");
-  Append(cursor, "alpha", std::string("one"));
-  Append(cursor, "beta", std::string("two"));
-  RecordBuffer first(cursor), second(cursor);
-  cursor.SetToBegin();
-  ASSERT_EQ(cursor.GetNextRecord(first.data()), 0);
-  ASSERT_EQ(cursor.GetNextRecord(second.data()), 0);
-  first.PutMemo(kBody, "changed");
-  second.SetText(kTitle, "gamma");
-  second.PutMemo(kBody, "three");
-  EXPECT_NE(RaisedCode([&] { cursor.ModifyRecord(second.data(), true, false); }), 0);
-  cursor.CancelRecord();
-  cursor.FreeAllBlobs(true);
-  EXPECT_EQ(TextKeyCount(cursor), 4);
-  EXPECT_EQ(Consistency("t"), "");
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction);
+    const std::string table = inTransaction ? "inside" : "t";
+    if (inTransaction) Create(table, TextDefinition());
+    TDataCursor& cursor = Open(table);
+    Append(cursor, "alpha", std::string("one"));
+    Append(cursor, "beta", std::string("two"));
+    if (inTransaction) directory->StartTransaction(false);
+    RecordBuffer first(cursor), second(cursor);
+    cursor.SetToBegin();
+    ASSERT_EQ(cursor.GetNextRecord(first.data()), 0);
+    ASSERT_EQ(cursor.GetNextRecord(second.data()), 0);
+    first.PutMemo(kBody, "changed");
+    second.SetText(kTitle, "gamma");
+    second.PutMemo(kBody, "three");
+    EXPECT_NE(RaisedCode([&] { cursor.ModifyRecord(second.data(), true, false); }), 0);
+    cursor.CancelRecord();
+    cursor.FreeAllBlobs(true);
+    EXPECT_EQ(TextKeyCount(cursor), 4);
+    if (inTransaction) directory->Commit(true, true, false);
+    EXPECT_EQ(TextKeyCount(cursor), 4);
+    EXPECT_EQ(Consistency(table), "");
+  }
 }
 
 // The record-by-record answer of one TEXTSEARCH over a model of the table.
@@ -590,5 +600,161 @@ TEST_F(TextIndexTest, TheFirstTextSearchLeavesTheCallersReadLockHeld) {
   reader.UnlockRead();
   EXPECT_FALSE(reader.Table()->ReadLocked());
 }
+
+// Inside a transaction the text keys of appended and changed records are gathered and
+// go into the index together: a table filled so walks its text index and answers every
+// word's search as the same table filled outside a transaction, key by key; a search
+// inside the transaction finds the records appended before it; a rollback leaves the
+// index as it was. With the parameter the transaction's pages spill to its side file.
+class GatheredTextKeysTest : public TextIndexTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static constexpr int kRows = 600;
+
+  void SetUp() override {
+    TextIndexTest::SetUp();
+    if (GetParam()) SetTransactionCacheBytes(16 * 1024);
+  }
+  void TearDown() override {
+    SetTransactionCacheBytes(0);
+    TextIndexTest::TearDown();
+  }
+
+  // Words from a small vocabulary with long shared beginnings, so that the keys fill
+  // many leaves and most words are in many records; a title repeats one of its words
+  // in capitals.
+  static std::string RowText(std::mt19937& random, int words) {
+    std::string text;
+    for (int i = 0; i < words; ++i) {
+      const int word = static_cast<int>(random() % 700);
+      text += std::string(word % 3 == 0 ? "interchange" : "w") + std::to_string(word) + (i % 9 == 8 ? ", " : " ");
+    }
+    return text;
+  }
+
+  static void Fill(TDataCursor& cursor, int first, int last) {
+    for (int row = first; row <= last; ++row) {
+      std::mt19937 random(static_cast<uint32_t>(row));
+      const std::string title = RowText(random, 3);
+      Append(cursor, title + " " + platform::GbkUpperAscii(title.substr(0, title.find(' '))),
+             row % 5 == 0 ? std::nullopt : std::optional<std::string>(RowText(random, 40 + row % 60)));
+    }
+  }
+
+  static void Append(TDataCursor& cursor, const std::string& title, const std::optional<std::string>& body) {
+    RecordBuffer record(cursor);
+    record.SetText(kTitle, title.substr(0, kTitleSize - 1));
+    if (body) record.PutMemo(kBody, *body);
+    cursor.AppendRecord(record.data(), false);
+    cursor.FreeRecordBlobs(record.data());
+  }
+
+  // The records in the text index's order, by their titles.
+  static std::vector<std::string> TextOrder(TDataCursor& cursor) {
+    cursor.SetIndexNumber(kTextIndex);
+    cursor.SetToBegin();
+    RecordBuffer row(cursor);
+    std::vector<std::string> rows;
+    while (cursor.GetNextRecord(row.data()) == 0) rows.push_back(row.Text(kTitle));
+    cursor.SetIndexNumber(kRecordOrderIndex);
+    return rows;
+  }
+
+  // The titles of the records a filter finds.
+  static std::multiset<std::string> Found(TDataCursor& cursor, const std::string& search) {
+    TFilter* filter = cursor.AddFilter(search, {});
+    cursor.ActivateFilter(filter);
+    cursor.SetIndexNumber(kRecordOrderIndex);
+    cursor.SetToBegin();
+    RecordBuffer row(cursor);
+    std::multiset<std::string> titles;
+    while (cursor.GetNextRecord(row.data()) == 0) titles.insert(row.Text(kTitle));
+    cursor.DropFilter(filter);
+    return titles;
+  }
+
+  // Of the first `rows` records, deletes every `deleteEvery`-th and gives every
+  // `changeEvery`-th a new title and no memo.
+  static void Change(TDataCursor& cursor, int rows, int deleteEvery, int changeEvery) {
+    cursor.SetIndexNumber(kRecordOrderIndex);
+    cursor.SetToBegin();
+    RecordBuffer record(cursor);
+    for (int row = 1; row <= rows && cursor.GetNextRecord(record.data()) == 0; ++row) {
+      if (row % deleteEvery == 0) {
+        cursor.DeleteRecord(nullptr, false);
+      } else if (row % changeEvery == 0) {
+        record.SetText(kTitle, "changed w" + std::to_string(row));
+        ASSERT_EQ(cursor.OpenBlob(kBody, record.data(), false, nullptr, false, false, 2), 0);
+        ASSERT_EQ(cursor.TruncateBlob(kBody, record.data(), false, 0), 0);
+        cursor.ModifyRecord(record.data(), true, false);
+        cursor.FreeRecordBlobs(record.data());
+      }
+    }
+  }
+
+  static std::vector<std::string> SearchedWords() {
+    std::vector<std::string> words = {"changed", "absent"};
+    for (int word = 0; word < 700; word += 13) {
+      words.push_back(std::string(word % 3 == 0 ? "interchange" : "w") + std::to_string(word));
+    }
+    words.push_back("interchange1*");
+    return words;
+  }
+};
+
+TEST_P(GatheredTextKeysTest, WalkAndSearchAsKeysInsertedOneByOne) {
+  Create("g", TextDefinition());
+  TDataCursor& single = Open("t");
+  const auto searches = [](TDataCursor& cursor) {
+    std::map<std::string, std::multiset<std::string>> found;
+    for (const std::string& word : SearchedWords()) {
+      for (const char* field : {"Title", "Body"}) {
+        const std::string search = "TEXTSEARCH('" + word + "' IN " + field + ") = TRUE";
+        found[search] = Found(cursor, search);
+      }
+    }
+    return found;
+  };
+  Fill(single, 1, kRows / 2);
+  const std::vector<std::string> halfOrder = TextOrder(single);
+  const auto halfFound = searches(single);
+  ASSERT_GT(halfFound.at("TEXTSEARCH('w13' IN Body) = TRUE").size(), 5u);
+  Fill(single, kRows / 2 + 1, kRows);
+  Change(single, kRows / 2, 7, 11);
+  const std::vector<std::string> fullOrder = TextOrder(single);
+  const auto fullFound = searches(single);
+  ASSERT_GT(fullOrder.size(), 20000u);  // many leaves of keys
+
+  // A transaction's own records are locked to it until it ends: the changes are made
+  // to records of an earlier one.
+  TDataCursor& gathered = Open("g");
+  directory->StartTransaction(false);
+  Fill(gathered, 1, kRows / 2);
+  EXPECT_EQ(TextOrder(gathered), halfOrder);
+  EXPECT_EQ(searches(gathered), halfFound);
+  directory->Commit(true, true, false);
+  directory->StartTransaction(false);
+  Fill(gathered, kRows / 2 + 1, kRows);
+  Change(gathered, kRows / 2, 7, 11);  // the changes find the keys gathered before them
+  directory->Commit(true, true, false);
+  EXPECT_EQ(TextOrder(gathered), fullOrder);
+  EXPECT_EQ(searches(gathered), fullFound);
+  EXPECT_EQ(Consistency("g"), "");
+
+  directory->StartTransaction(false);
+  Fill(gathered, kRows + 1, kRows + 100);
+  Change(gathered, kRows / 2, 5, 3);
+  EXPECT_NE(searches(gathered), fullFound);
+  directory->Rollback(false);
+  EXPECT_EQ(TextOrder(gathered), fullOrder);
+  EXPECT_EQ(searches(gathered), fullFound);
+  cursors.clear();
+  TDataCursor& reopened = Open("g");
+  EXPECT_EQ(TextOrder(reopened), fullOrder);
+  EXPECT_EQ(searches(reopened), fullFound);
+  EXPECT_EQ(Consistency("g"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(InCacheAndSpilled, GatheredTextKeysTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Spilled" : "InCache"; });
 
 }  // namespace
