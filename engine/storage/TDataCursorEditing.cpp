@@ -416,8 +416,7 @@ void TDataCursor::DeleteRecord(const uint8_t* callersCopy, bool reposition) {
     slot = GetPhysicalRecordNo();
     if (slot == 0) Raise(KORVEL_NOCURRREC);
     ReadCurrent(1);
-    const TRecordsBitmap& held = table_->LockedRecords();
-    if (!TakesNoLocks() && slot <= held.RecordCount() && held.HasRecord(slot)) {
+    if (!TakesNoLocks() && table_->RecordHeldByACursor(slot)) {
       if (lockedRecord_ != slot) Raise(KORVEL_RECLOCKFAILED);
       if (DataFile().BlobFieldCount() > 0) FreeAllBlobs(true);
     } else {

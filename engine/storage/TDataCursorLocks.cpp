@@ -154,8 +154,7 @@ void TDataCursor::LockRecord(int32_t record) {
   if (TakesNoLocks()) return;
   const std::vector<uint8_t> bookmark = GetBookmark();
   if (record == 0) record = GetPhysicalRecordNo();
-  const TRecordsBitmap& held = table_->LockedRecords();
-  if (record > 0 && record <= held.RecordCount() && held.HasRecord(record)) Raise(KORVEL_RECLOCKFAILED);
+  if (table_->RecordHeldByACursor(record)) Raise(KORVEL_RECLOCKFAILED);
   // Under non-strict change detection the table takes its checked read lock with the
   // record lock; the caller's UnlockRead gives it back.
   const bool wasReadLocked = table_->ReadLocked();

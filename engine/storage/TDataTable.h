@@ -199,6 +199,13 @@ class TDataTable {
   const TRecordsBitmap& LockedRecords() const { return lockedRecords_; }
   TRecordsBitmap& EditLockedRecords() { return editLockedRecords_; }
   const TRecordsBitmap& DeferredUnlocks() const { return deferredUnlocks_; }
+  // A cursor of this process holds the record's lock. A lock that a transaction only
+  // keeps until it ends (its cursor let go of the record) is held by no cursor: any
+  // cursor of the process may take the record again.
+  bool RecordHeldByACursor(int32_t record) const {
+    return record > 0 && record <= lockedRecords_.RecordCount() && lockedRecords_.HasRecord(record) &&
+           !(record <= deferredUnlocks_.RecordCount() && deferredUnlocks_.HasRecord(record));
+  }
 
  private:
   // Reader tokens of the ".IDX" and ".BLB" files, for the read lock and the statement

@@ -25,7 +25,11 @@ bool TDataTable::LockRecord(int32_t record) {
   if (TakesNoLocks()) return false;
   if (record <= 0) Raise(KORVEL_RECLOCKFAILED);
   CoverRecord(record);
-  if (lockedForTransaction_ && lockedRecords_.HasRecord(record)) return false;
+  if (lockedForTransaction_ && lockedRecords_.HasRecord(record)) {
+    // The transaction kept the lock: the cursor that takes the record now holds it.
+    deferredUnlocks_.ExcludeRecord(record);
+    return false;
+  }
   bool changed = false;
   if (!Remote()) {
     const bool wasReadLocked = readLocked_;

@@ -135,4 +135,51 @@ TEST_F(CursorTransactionsTest, NoChangeOfAFailedCommitReachesTheFilesLater) {
   EXPECT_EQ(Consistency("Staff"), "");
 }
 
+// Inside a transaction a record's lock stays until the transaction ends, kept for the
+// transaction alone once its cursor lets go: the cursors of the process may take the
+// record again, to change it or delete it, while a record one cursor is editing stays
+// refused to the others.
+TEST_F(CursorTransactionsTest, ARecordOfTheTransactionCanBeTakenAgainByTheProcessesCursors) {
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    {
+      TDataCursor& setup = Open("People", true);
+      setup.EmptyTable();
+      AppendIds(setup, 1, 3);
+      CloseCursors();
+    }
+    TDataCursor& cursor = Open("People", exclusive);
+    directory->StartTransaction(false);
+    AppendIds(cursor, 4, 6);
+    RecordBuffer record(cursor);
+    const auto moveTo = [&](TDataCursor& on, int32_t id) {
+      on.SetIndexNumber(0);
+      on.SetToBegin();
+      while (on.GetNextRecord(record.data()) == 0 && record.Int(1) != id) {
+      }
+      ASSERT_EQ(record.Int(1), id);
+    };
+    moveTo(cursor, 5);
+    EXPECT_EQ(RaisedCode([&] { cursor.DeleteRecord(record.data(), false); }), 0);
+    moveTo(cursor, 2);
+    ASSERT_EQ(RaisedCode([&] { cursor.GetCurrentRecord(record.data(), true); }), 0);
+    record.SetText(2, "changed");
+    EXPECT_EQ(RaisedCode([&] { cursor.ModifyRecord(record.data(), true, false); }), 0);
+    moveTo(cursor, 2);
+    EXPECT_EQ(RaisedCode([&] { cursor.GetCurrentRecord(record.data(), true); }), 0) << "taken again";
+    if (!exclusive) {
+      // Another cursor of the process on the record being edited.
+      TDataCursor& other = Open("People", false);
+      moveTo(other, 2);
+      EXPECT_EQ(RaisedCode([&] { other.GetCurrentRecord(record.data(), true); }), KORVEL_RECLOCKFAILED);
+      EXPECT_EQ(RaisedCode([&] { other.DeleteRecord(record.data(), false); }), KORVEL_RECLOCKFAILED);
+    }
+    cursor.CancelRecord();
+    directory->Commit(true, false, false);
+    EXPECT_EQ(StoredIds("People"), (std::vector<int32_t>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(Consistency("People"), "");
+    CloseCursors();
+  }
+}
+
 }  // namespace
