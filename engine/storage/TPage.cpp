@@ -59,6 +59,7 @@ void TPage::Bind(int32_t number, uint8_t indexNumber, const TPageFormat& format)
   Number = number;
   IndexNumber = indexNumber;
   Format = format;
+  ForgetWrittenImage();
 }
 
 int TPage::Capacity() const {
@@ -85,6 +86,7 @@ int32_t TPage::EntryCount(int i) const {
 }
 
 void TPage::SetKey(int i, const uint8_t* key) {
+  NoteChangedFrom(i);
   std::memmove(Slot(i), key, Format.KeyLength);
   if (IsCompressedLeaf()) {
     // L and T are still those of the old key: take their sizes off, then recompute.
@@ -95,12 +97,14 @@ void TPage::SetKey(int i, const uint8_t* key) {
 }
 
 void TPage::SetLink(int i, int32_t link) {
+  NoteChangedFrom(i);
   PutSlotInt(Slot(i) + Format.KeyLength + kLinkOffset, link);
   Dirty = true;
 }
 
 void TPage::SetEntryCount(int i, int32_t count) {
   if (!KeepsCounts()) return;
+  NoteChangedFrom(i);
   PutSlotInt(Slot(i) + Format.KeyLength + kCountOffset, count);
   Dirty = true;
 }
@@ -125,6 +129,7 @@ int32_t TPage::CountBefore(int i) const {
 }
 
 uint8_t* TPage::ParameterData() {
+  ForgetWrittenImage();
   entries_.Grow(kIndexPageSize);
   return entries_.data();
 }
@@ -155,6 +160,7 @@ int TPage::InsertEntry(int p, const uint8_t* key) {
   bool packed = IsCompressedLeaf();
   int follower = packed && p + 1 <= Count ? PackedEntrySize(p + 1) : 0;
   ReserveSlots(Count + 1);
+  NoteChangedFrom(p + 1);
   size_t slot = SlotSize();
   std::memmove(Slot(p + 2), Slot(p + 1), (Count - p) * slot);
   std::memset(Slot(p + 1), 0, slot);
@@ -171,6 +177,7 @@ int TPage::InsertEntry(int p, const uint8_t* key) {
 void TPage::AppendEntry(const uint8_t* key, int32_t link) {
   ReserveSlots(Count + 1);
   ++Count;
+  NoteChangedFrom(Count);
   uint8_t* slot = Slot(Count);
   std::memcpy(slot, key, Format.KeyLength);
   std::memset(slot + Format.KeyLength, 0, static_cast<size_t>(SlotSize() - Format.KeyLength));
@@ -189,6 +196,7 @@ void TPage::InsertSlots(int at, const TPage& source, int from, int n) {
   bool packed = IsCompressedLeaf();
   int follower = packed && at <= Count ? PackedEntrySize(at) : 0;
   ReserveSlots(Count + n);
+  NoteChangedFrom(at);
   size_t slot = SlotSize();
   std::memmove(Slot(at + n), Slot(at), (Count - at + 1) * slot);
   std::memcpy(Slot(at), source.Slot(from), n * slot);
@@ -202,6 +210,7 @@ void TPage::InsertSlots(int at, const TPage& source, int from, int n) {
 
 void TPage::RemoveSlots(int from, int n) {
   if (n <= 0) return;
+  NoteChangedFrom(from);
   bool packed = IsCompressedLeaf();
   int removed = 0;
   if (packed) {
@@ -276,6 +285,7 @@ void TPage::Clear() {
   PackedSize = 0;
   Freed = false;
   Dirty = false;
+  ForgetWrittenImage();
 }
 
 void TPage::Assign(const TPage& other) {
@@ -292,6 +302,7 @@ void TPage::Assign(const TPage& other) {
   Prior = other.Prior;
   Next = other.Next;
   PackedSize = other.PackedSize;
+  ForgetWrittenImage();
   // Only the slots in use are copied (a parameter page uses its whole area): a walk or
   // descent copies a leaf at every step.
   const size_t used = Type == kParameterPage
@@ -322,6 +333,7 @@ void TPage::Load(const uint8_t* buffer, bool newPage) {
   PackedSize = GetU16(buffer + 11);
   Freed = false;
   Dirty = false;
+  ForgetWrittenImage();
   if (newPage) {
     Count = 0;
     PackedSize = 0;
@@ -355,27 +367,47 @@ void TPage::Store(uint8_t* buffer) {
   Dirty = false;
 }
 
+bool TPage::KnowsChangedEntries() const {
+  return writtenEntrySize_ != 0 && Type != kParameterPage && !Freed && !IsCompressedLeaf() &&
+         writtenEntrySize_ == FixedEntrySize();
+}
+
+void TPage::StoreChangedEntries(uint8_t* buffer) {
+  const int entrySize = FixedEntrySize();
+  if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
+  // The image was stored whole by this page, zeros behind its entries: only the entries
+  // it held beyond the new ones are zeroed.
+  const int heldBefore = std::min<int>(GetU16(buffer + 1) * entrySize, kPageEntryArea);
+  buffer[0] = Type;
+  PutU16(buffer + 1, static_cast<uint16_t>(Count));
+  PutI32(buffer + 3, Prior);
+  PutI32(buffer + 7, Next);
+  PutU16(buffer + 11, 0);
+  uint8_t* area = buffer + kPageHeaderSize;
+  PackFixedEntries(area, std::min(unchangedBefore_, Count + 1), entrySize);
+  const int used = Count * entrySize;
+  if (heldBefore > used) std::memset(area + used, 0, static_cast<size_t>(heldBefore - used));
+  Dirty = false;
+}
+
+void TPage::NoteWritten() {
+  if (Type == kParameterPage || Freed || IsCompressedLeaf()) {
+    ForgetWrittenImage();
+    return;
+  }
+  unchangedBefore_ = INT32_MAX;
+  writtenEntrySize_ = FixedEntrySize();
+}
+
 // Writes the entries into the 4083-byte area; returns the bytes used. An uncompressed
 // page holding more entries than fit is refused rather than written past the page.
 int TPage::PackEntries(uint8_t* area) const {
   int k = Format.KeyLength;
   if (!IsCompressedLeaf()) {
-    int entrySize = KeepsCounts() ? k + 8 : k + 4;
+    const int entrySize = FixedEntrySize();
     if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
-    uint8_t* out = area;
-    for (int i = 1; i <= Count; ++i) {
-      const uint8_t* slot = Slot(i);
-      if constexpr (std::endian::native == std::endian::little) {
-        // The stored entry is the front of its slot (UnpackFixedEntries says why).
-        CopyShort(out, slot, static_cast<size_t>(entrySize));
-      } else {
-        std::memcpy(out, slot, k);
-        PutI32(out + k, GetSlotInt(slot + k + kLinkOffset));
-        if (KeepsCounts()) PutI32(out + k + 4, GetSlotInt(slot + k + kCountOffset));
-      }
-      out += entrySize;
-    }
-    return static_cast<int>(out - area);
+    PackFixedEntries(area, 1, entrySize);
+    return Count * entrySize;
   }
   bool suffix = !Format.Unique && k >= 4;
   uint8_t* out = area;
@@ -412,6 +444,23 @@ int TPage::PackEntries(uint8_t* area) const {
     out += 4;
   }
   return static_cast<int>(out - area);
+}
+
+void TPage::PackFixedEntries(uint8_t* area, int first, int entrySize) const {
+  const int k = Format.KeyLength;
+  uint8_t* out = area + static_cast<size_t>(first - 1) * entrySize;
+  for (int i = first; i <= Count; ++i) {
+    const uint8_t* slot = Slot(i);
+    if constexpr (std::endian::native == std::endian::little) {
+      // The stored entry is the front of its slot (UnpackFixedEntries says why).
+      CopyShort(out, slot, static_cast<size_t>(entrySize));
+    } else {
+      std::memcpy(out, slot, k);
+      PutI32(out + k, GetSlotInt(slot + k + kLinkOffset));
+      if (KeepsCounts()) PutI32(out + k + 4, GetSlotInt(slot + k + kCountOffset));
+    }
+    out += entrySize;
+  }
 }
 
 // An uncompressed entry is stored as the front of its slot: the key, the link and a

@@ -119,6 +119,16 @@ class TPage {
   void Load(const uint8_t* buffer, bool newPage);
   // A compressed leaf packed above 4083 bytes raises 8965.
   void Store(uint8_t* buffer);
+  // Whether the page knows which of its entries changed since its image last reached
+  // its file (NoteWritten), so that StoreChangedEntries can be given that image.
+  bool KnowsChangedEntries() const;
+  // `buffer` holds the page's image as it last reached its file: rewrites the header
+  // and the entries from the first one changed since, and zeroes what follows them,
+  // giving the bytes Store gives without packing the entries that stayed. A flush of
+  // one key changes one or two entries of a page holding hundreds.
+  void StoreChangedEntries(uint8_t* buffer);
+  // The image just stored reached the page's file: its entries are known as stored.
+  void NoteWritten();
   void Assign(const TPage& other);
   // Whether `other` is this page as far as entries first..last go: the same number,
   // type, count, neighbours and key format, and those slots byte for byte. A reader
@@ -224,8 +234,22 @@ class TPage {
   void UnpackEntries(const uint8_t* area);
   void UnpackFixedEntries(const uint8_t* in, int entrySize);
   int PackEntries(uint8_t* area) const;
+  // Entries first..Count of an uncompressed page at their places in the entry area.
+  void PackFixedEntries(uint8_t* area, int first, int entrySize) const;
+  int FixedEntrySize() const { return KeepsCounts() ? Format.KeyLength + 8 : Format.KeyLength + 4; }
+  void NoteChangedFrom(int i) {
+    if (i < unchangedBefore_) unchangedBefore_ = i;
+  }
+  void ForgetWrittenImage() {
+    unchangedBefore_ = 1;
+    writtenEntrySize_ = 0;
+  }
 
   TPageArea entries_;
+  // Entries 1..unchangedBefore_ - 1 stand in the image last written to the page's file
+  // as they stand here, each writtenEntrySize_ bytes long there (0: nothing known).
+  int32_t unchangedBefore_ = 1;
+  int32_t writtenEntrySize_ = 0;
 };
 
 }  // namespace korvel
