@@ -86,7 +86,7 @@ int32_t TPage::EntryCount(int i) const {
 }
 
 void TPage::SetKey(int i, const uint8_t* key) {
-  NoteChangedFrom(i);
+  NoteChanged(i, i);
   std::memmove(Slot(i), key, Format.KeyLength);
   if (IsCompressedLeaf()) {
     // L and T are still those of the old key: take their sizes off, then recompute.
@@ -97,14 +97,14 @@ void TPage::SetKey(int i, const uint8_t* key) {
 }
 
 void TPage::SetLink(int i, int32_t link) {
-  NoteChangedFrom(i);
+  NoteChanged(i, i);
   PutSlotInt(Slot(i) + Format.KeyLength + kLinkOffset, link);
   Dirty = true;
 }
 
 void TPage::SetEntryCount(int i, int32_t count) {
   if (!KeepsCounts()) return;
-  NoteChangedFrom(i);
+  NoteChanged(i, i);
   PutSlotInt(Slot(i) + Format.KeyLength + kCountOffset, count);
   Dirty = true;
 }
@@ -160,7 +160,7 @@ int TPage::InsertEntry(int p, const uint8_t* key) {
   bool packed = IsCompressedLeaf();
   int follower = packed && p + 1 <= Count ? PackedEntrySize(p + 1) : 0;
   ReserveSlots(Count + 1);
-  NoteChangedFrom(p + 1);
+  NoteMoved(p + 1, 1);
   size_t slot = SlotSize();
   std::memmove(Slot(p + 2), Slot(p + 1), (Count - p) * slot);
   std::memset(Slot(p + 1), 0, slot);
@@ -177,7 +177,7 @@ int TPage::InsertEntry(int p, const uint8_t* key) {
 void TPage::AppendEntry(const uint8_t* key, int32_t link) {
   ReserveSlots(Count + 1);
   ++Count;
-  NoteChangedFrom(Count);
+  NoteChanged(Count, Count);
   uint8_t* slot = Slot(Count);
   std::memcpy(slot, key, Format.KeyLength);
   std::memset(slot + Format.KeyLength, 0, static_cast<size_t>(SlotSize() - Format.KeyLength));
@@ -196,7 +196,7 @@ void TPage::InsertSlots(int at, const TPage& source, int from, int n) {
   bool packed = IsCompressedLeaf();
   int follower = packed && at <= Count ? PackedEntrySize(at) : 0;
   ReserveSlots(Count + n);
-  NoteChangedFrom(at);
+  NoteMoved(at, n);
   size_t slot = SlotSize();
   std::memmove(Slot(at + n), Slot(at), (Count - at + 1) * slot);
   std::memcpy(Slot(at), source.Slot(from), n * slot);
@@ -210,7 +210,7 @@ void TPage::InsertSlots(int at, const TPage& source, int from, int n) {
 
 void TPage::RemoveSlots(int from, int n) {
   if (n <= 0) return;
-  NoteChangedFrom(from);
+  NoteMoved(from, -n);
   bool packed = IsCompressedLeaf();
   int removed = 0;
   if (packed) {
@@ -384,7 +384,15 @@ void TPage::StoreChangedEntries(uint8_t* buffer) {
   PutI32(buffer + 7, Next);
   PutU16(buffer + 11, 0);
   uint8_t* area = buffer + kPageHeaderSize;
-  PackFixedEntries(area, std::min(unchangedBefore_, Count + 1), entrySize);
+  if (movedBy_ != 0) {
+    const int from = movedAt_ - movedBy_;  // where the image holds the first moved entry
+    const int moved = std::min(heldBefore / entrySize - from + 1, Count - movedAt_ + 1);
+    if (from >= 1 && moved > 0) {
+      std::memmove(area + static_cast<size_t>(movedAt_ - 1) * entrySize, area + static_cast<size_t>(from - 1) * entrySize,
+                   static_cast<size_t>(moved) * entrySize);
+    }
+  }
+  PackFixedEntries(area, std::max(changedLow_, 1), std::min(changedHigh_, Count), entrySize);
   const int used = Count * entrySize;
   if (heldBefore > used) std::memset(area + used, 0, static_cast<size_t>(heldBefore - used));
   Dirty = false;
@@ -395,8 +403,40 @@ void TPage::NoteWritten() {
     ForgetWrittenImage();
     return;
   }
-  unchangedBefore_ = INT32_MAX;
   writtenEntrySize_ = FixedEntrySize();
+  movedAt_ = 0;
+  movedBy_ = 0;
+  changedLow_ = kToTheEnd;
+  changedHigh_ = 0;
+}
+
+// One move is kept as a move; a second one, rarer (a split or merge after a key went
+// in), has every entry from the first place either touched on stored again.
+void TPage::NoteMoved(int at, int by) {
+  if (writtenEntrySize_ == 0) return;
+  if (movedBy_ != 0) {
+    NoteChanged(std::min(movedAt_ - std::max(movedBy_, 0), at), kToTheEnd);
+    movedAt_ = 0;
+    movedBy_ = 0;
+    return;
+  }
+  // The changed entries at or behind the place move with the others.
+  if (by > 0) {
+    if (changedHigh_ >= at) {
+      if (changedLow_ >= at) changedLow_ += by;
+      if (changedHigh_ != kToTheEnd) changedHigh_ += by;
+    }
+    NoteChanged(at, at + by - 1);
+    movedAt_ = at + by;
+  } else {
+    const int removed = -by;
+    if (changedHigh_ >= at) {
+      changedLow_ = changedLow_ >= at + removed ? changedLow_ - removed : std::min(changedLow_, at);
+      if (changedHigh_ != kToTheEnd) changedHigh_ = std::max(changedHigh_ - removed, at);
+    }
+    movedAt_ = at;
+  }
+  movedBy_ = by;
 }
 
 // Writes the entries into the 4083-byte area; returns the bytes used. An uncompressed
@@ -406,7 +446,7 @@ int TPage::PackEntries(uint8_t* area) const {
   if (!IsCompressedLeaf()) {
     const int entrySize = FixedEntrySize();
     if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
-    PackFixedEntries(area, 1, entrySize);
+    PackFixedEntries(area, 1, Count, entrySize);
     return Count * entrySize;
   }
   bool suffix = !Format.Unique && k >= 4;
@@ -446,10 +486,10 @@ int TPage::PackEntries(uint8_t* area) const {
   return static_cast<int>(out - area);
 }
 
-void TPage::PackFixedEntries(uint8_t* area, int first, int entrySize) const {
+void TPage::PackFixedEntries(uint8_t* area, int first, int last, int entrySize) const {
   const int k = Format.KeyLength;
   uint8_t* out = area + static_cast<size_t>(first - 1) * entrySize;
-  for (int i = first; i <= Count; ++i) {
+  for (int i = first; i <= last; ++i) {
     const uint8_t* slot = Slot(i);
     if constexpr (std::endian::native == std::endian::little) {
       // The stored entry is the front of its slot (UnpackFixedEntries says why).

@@ -411,6 +411,18 @@ TEST(TPage, StoringTheChangedEntriesGivesTheWholeImage) {
       {"key changed", kBranchPage, [](TPage& p) { p.SetKey(70, key); }},
       {"leaf made root", kLeafPage, [](TPage& p) { p.Type = kRootLeafPage; }},
       {"neighbours changed", kBranchPage, [](TPage& p) { p.Next = 77, p.Prior = 66; }},
+      {"count changed behind an insert", kBranchPage, [](TPage& p) { p.SetEntryCount(60, 5), p.InsertEntry(20, key); }},
+      {"count changed before an insert", kBranchPage, [](TPage& p) { p.SetEntryCount(10, 5), p.InsertEntry(20, key); }},
+      {"link changed behind a removal", kLeafPage, [](TPage& p) { p.SetLink(60, 5), p.RemoveEntry(20); }},
+      {"removal around a changed link", kLeafPage, [](TPage& p) { p.SetLink(21, 5), p.RemoveSlots(20, 3); }},
+      {"key changed after a removal", kBranchPage, [](TPage& p) { p.RemoveEntry(20), p.SetKey(50, key); }},
+      {"two inserts", kLeafPage, [](TPage& p) { p.InsertEntry(60, key), p.InsertEntry(10, key); }},
+      {"insert and removal", kLeafPage, [](TPage& p) { p.InsertEntry(10, key), p.RemoveEntry(70); }},
+      {"removal and append", kLeafPage, [](TPage& p) { p.RemoveEntry(30), p.AppendEntry(key, 4); }},
+      {"slots taken in", kLeafPage, [](TPage& p) {
+         TPage other = p;
+         p.InsertSlots(50, other, 1, 10);
+       }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
