@@ -124,6 +124,7 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   void LoadTransferred(TPage& page, bool newPage);
   // The page's image as the file holds it (enciphered).
   void StorePage(TPage& page, uint8_t* image);
+  bool StoreChangedEntries(TPage& page, uint8_t* image);
   // A transaction's pages beyond its caches (TTransactionSpill.h): the spill an
   // index's pages may go to, the oldest dirty pages of an index moved there (false
   // when the cache is to grow instead), a page taken back into its cache (nullptr

@@ -277,16 +277,33 @@ void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool 
   ResizeBuffer(bytes, kIndexPageSize, writeBuffer_);
   try {
     if (header) HeaderImageForDisk(writeBuffer_.data());
-    for (size_t i = 0; i < run.size(); ++i) StorePage(*run[i], writeBuffer_.data() + (i + lead) * kIndexPageSize);
+    const bool ownFile = &file == this;
+    for (size_t i = 0; i < run.size(); ++i) {
+      uint8_t* image = writeBuffer_.data() + (i + lead) * kIndexPageSize;
+      if (!ownFile || !StoreChangedEntries(*run[i], image)) StorePage(*run[i], image);
+    }
     WriteTableBytes(owner_.WriteSink(), file,
                     static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize,
                     writeBuffer_.data(), static_cast<int32_t>(bytes));
+    if (ownFile) {
+      for (TPage* page : run) page->NoteWritten();
+    }
   } catch (...) {
     for (TPage* page : run) page->Dirty = true;
     if (header) TakeBackHeaderWrite();
     throw;
   }
   owner_.MarkWrittenTo();
+}
+
+// A page whose image last written is known to the journal (a hot page written again)
+// takes that image and re-stores only the entries changed since.
+bool TIndexFile::StoreChangedEntries(TPage& page, uint8_t* image) {
+  TTableWriteSink* sink = owner_.WriteSink();
+  if (sink == nullptr || owner_.Encrypted() || !page.KnowsChangedEntries()) return false;
+  if (!sink->CopyKnown(*this, static_cast<int64_t>(page.Number) * kIndexPageSize, {image, kIndexPageSize})) return false;
+  page.StoreChangedEntries(image);
+  return true;
 }
 
 void TIndexFile::StorePage(TPage& page, uint8_t* image) {

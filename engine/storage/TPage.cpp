@@ -59,6 +59,7 @@ void TPage::Bind(int32_t number, uint8_t indexNumber, const TPageFormat& format)
   Number = number;
   IndexNumber = indexNumber;
   Format = format;
+  ForgetWrittenImage();
 }
 
 int TPage::Capacity() const {
@@ -85,6 +86,7 @@ int32_t TPage::EntryCount(int i) const {
 }
 
 void TPage::SetKey(int i, const uint8_t* key) {
+  NoteChanged(i, i);
   std::memmove(Slot(i), key, Format.KeyLength);
   if (IsCompressedLeaf()) {
     // L and T are still those of the old key: take their sizes off, then recompute.
@@ -95,12 +97,14 @@ void TPage::SetKey(int i, const uint8_t* key) {
 }
 
 void TPage::SetLink(int i, int32_t link) {
+  NoteChanged(i, i);
   PutSlotInt(Slot(i) + Format.KeyLength + kLinkOffset, link);
   Dirty = true;
 }
 
 void TPage::SetEntryCount(int i, int32_t count) {
   if (!KeepsCounts()) return;
+  NoteChanged(i, i);
   PutSlotInt(Slot(i) + Format.KeyLength + kCountOffset, count);
   Dirty = true;
 }
@@ -125,6 +129,7 @@ int32_t TPage::CountBefore(int i) const {
 }
 
 uint8_t* TPage::ParameterData() {
+  ForgetWrittenImage();
   entries_.Grow(kIndexPageSize);
   return entries_.data();
 }
@@ -155,6 +160,7 @@ int TPage::InsertEntry(int p, const uint8_t* key) {
   bool packed = IsCompressedLeaf();
   int follower = packed && p + 1 <= Count ? PackedEntrySize(p + 1) : 0;
   ReserveSlots(Count + 1);
+  NoteMoved(p + 1, 1);
   size_t slot = SlotSize();
   std::memmove(Slot(p + 2), Slot(p + 1), (Count - p) * slot);
   std::memset(Slot(p + 1), 0, slot);
@@ -205,6 +211,7 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
 void TPage::AppendEntry(const uint8_t* key, int32_t link) {
   ReserveSlots(Count + 1);
   ++Count;
+  NoteChanged(Count, Count);
   uint8_t* slot = Slot(Count);
   std::memcpy(slot, key, Format.KeyLength);
   std::memset(slot + Format.KeyLength, 0, static_cast<size_t>(SlotSize() - Format.KeyLength));
@@ -223,6 +230,7 @@ void TPage::InsertSlots(int at, const TPage& source, int from, int n) {
   bool packed = IsCompressedLeaf();
   int follower = packed && at <= Count ? PackedEntrySize(at) : 0;
   ReserveSlots(Count + n);
+  NoteMoved(at, n);
   size_t slot = SlotSize();
   std::memmove(Slot(at + n), Slot(at), (Count - at + 1) * slot);
   std::memcpy(Slot(at), source.Slot(from), n * slot);
@@ -236,6 +244,7 @@ void TPage::InsertSlots(int at, const TPage& source, int from, int n) {
 
 void TPage::RemoveSlots(int from, int n) {
   if (n <= 0) return;
+  NoteMoved(from, -n);
   bool packed = IsCompressedLeaf();
   int removed = 0;
   if (packed) {
@@ -313,6 +322,7 @@ void TPage::Clear() {
   PackedSize = 0;
   Freed = false;
   Dirty = false;
+  ForgetWrittenImage();
 }
 
 void TPage::Assign(const TPage& other) {
@@ -329,6 +339,7 @@ void TPage::Assign(const TPage& other) {
   Prior = other.Prior;
   Next = other.Next;
   PackedSize = other.PackedSize;
+  ForgetWrittenImage();
   // Only the slots in use are copied (a parameter page uses its whole area): a walk or
   // descent copies a leaf at every step.
   const size_t used = Type == kParameterPage
@@ -361,6 +372,7 @@ void TPage::Load(const uint8_t* buffer, bool newPage) {
   PackedSize = GetU16(buffer + 11);
   Freed = false;
   Dirty = false;
+  ForgetWrittenImage();
   if (newPage) {
     Count = 0;
     PackedSize = 0;
@@ -394,27 +406,87 @@ void TPage::Store(uint8_t* buffer) {
   Dirty = false;
 }
 
+bool TPage::KnowsChangedEntries() const {
+  return writtenEntrySize_ != 0 && Type != kParameterPage && !Freed && !IsCompressedLeaf() &&
+         writtenEntrySize_ == FixedEntrySize();
+}
+
+void TPage::StoreChangedEntries(uint8_t* buffer) {
+  const int entrySize = FixedEntrySize();
+  if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
+  // The image was stored whole by this page, zeros behind its entries: only the entries
+  // it held beyond the new ones are zeroed.
+  const int heldBefore = std::min<int>(GetU16(buffer + 1) * entrySize, kPageEntryArea);
+  buffer[0] = Type;
+  PutU16(buffer + 1, static_cast<uint16_t>(Count));
+  PutI32(buffer + 3, Prior);
+  PutI32(buffer + 7, Next);
+  PutU16(buffer + 11, 0);
+  uint8_t* area = buffer + kPageHeaderSize;
+  if (movedBy_ != 0) {
+    const int from = movedAt_ - movedBy_;  // where the image holds the first moved entry
+    const int moved = std::min(heldBefore / entrySize - from + 1, Count - movedAt_ + 1);
+    if (from >= 1 && moved > 0) {
+      std::memmove(area + static_cast<size_t>(movedAt_ - 1) * entrySize, area + static_cast<size_t>(from - 1) * entrySize,
+                   static_cast<size_t>(moved) * entrySize);
+    }
+  }
+  PackFixedEntries(area, std::max(changedLow_, 1), std::min(changedHigh_, Count), entrySize);
+  const int used = Count * entrySize;
+  if (heldBefore > used) std::memset(area + used, 0, static_cast<size_t>(heldBefore - used));
+  Dirty = false;
+}
+
+void TPage::NoteWritten() {
+  if (Type == kParameterPage || Freed || IsCompressedLeaf()) {
+    ForgetWrittenImage();
+    return;
+  }
+  writtenEntrySize_ = FixedEntrySize();
+  movedAt_ = 0;
+  movedBy_ = 0;
+  changedLow_ = kToTheEnd;
+  changedHigh_ = 0;
+}
+
+// One move is kept as a move; a second one, rarer (a split or merge after a key went
+// in), has every entry from the first place either touched on stored again.
+void TPage::NoteMoved(int at, int by) {
+  if (writtenEntrySize_ == 0) return;
+  if (movedBy_ != 0) {
+    NoteChanged(std::min(movedAt_ - std::max(movedBy_, 0), at), kToTheEnd);
+    movedAt_ = 0;
+    movedBy_ = 0;
+    return;
+  }
+  // The changed entries at or behind the place move with the others.
+  if (by > 0) {
+    if (changedHigh_ >= at) {
+      if (changedLow_ >= at) changedLow_ += by;
+      if (changedHigh_ != kToTheEnd) changedHigh_ += by;
+    }
+    NoteChanged(at, at + by - 1);
+    movedAt_ = at + by;
+  } else {
+    const int removed = -by;
+    if (changedHigh_ >= at) {
+      changedLow_ = changedLow_ >= at + removed ? changedLow_ - removed : std::min(changedLow_, at);
+      if (changedHigh_ != kToTheEnd) changedHigh_ = std::max(changedHigh_ - removed, at);
+    }
+    movedAt_ = at;
+  }
+  movedBy_ = by;
+}
+
 // Writes the entries into the 4083-byte area; returns the bytes used. An uncompressed
 // page holding more entries than fit is refused rather than written past the page.
 int TPage::PackEntries(uint8_t* area) const {
   int k = Format.KeyLength;
   if (!IsCompressedLeaf()) {
-    int entrySize = KeepsCounts() ? k + 8 : k + 4;
+    const int entrySize = FixedEntrySize();
     if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
-    uint8_t* out = area;
-    for (int i = 1; i <= Count; ++i) {
-      const uint8_t* slot = Slot(i);
-      if constexpr (std::endian::native == std::endian::little) {
-        // The stored entry is the front of its slot (UnpackFixedEntries says why).
-        CopyShort(out, slot, static_cast<size_t>(entrySize));
-      } else {
-        std::memcpy(out, slot, k);
-        PutI32(out + k, GetSlotInt(slot + k + kLinkOffset));
-        if (KeepsCounts()) PutI32(out + k + 4, GetSlotInt(slot + k + kCountOffset));
-      }
-      out += entrySize;
-    }
-    return static_cast<int>(out - area);
+    PackFixedEntries(area, 1, Count, entrySize);
+    return Count * entrySize;
   }
   bool suffix = !Format.Unique && k >= 4;
   uint8_t* out = area;
@@ -451,6 +523,23 @@ int TPage::PackEntries(uint8_t* area) const {
     out += 4;
   }
   return static_cast<int>(out - area);
+}
+
+void TPage::PackFixedEntries(uint8_t* area, int first, int last, int entrySize) const {
+  const int k = Format.KeyLength;
+  uint8_t* out = area + static_cast<size_t>(first - 1) * entrySize;
+  for (int i = first; i <= last; ++i) {
+    const uint8_t* slot = Slot(i);
+    if constexpr (std::endian::native == std::endian::little) {
+      // The stored entry is the front of its slot (UnpackFixedEntries says why).
+      CopyShort(out, slot, static_cast<size_t>(entrySize));
+    } else {
+      std::memcpy(out, slot, k);
+      PutI32(out + k, GetSlotInt(slot + k + kLinkOffset));
+      if (KeepsCounts()) PutI32(out + k + 4, GetSlotInt(slot + k + kCountOffset));
+    }
+    out += entrySize;
+  }
 }
 
 // An uncompressed entry is stored as the front of its slot: the key, the link and a

@@ -119,6 +119,17 @@ class TPage {
   void Load(const uint8_t* buffer, bool newPage);
   // A compressed leaf packed above 4083 bytes raises 8965.
   void Store(uint8_t* buffer);
+  // Whether the page knows which of its entries changed since its image last reached
+  // its file (NoteWritten), so that StoreChangedEntries can be given that image.
+  bool KnowsChangedEntries() const;
+  // `buffer` holds the page's image as it last reached its file: rewrites the header,
+  // moves the entries that moved since in one block, packs the entries changed since
+  // and zeroes the entries it no longer holds, giving the bytes Store gives without
+  // packing the entries that stayed. A flush of one key changes one or two entries of
+  // a page holding hundreds.
+  void StoreChangedEntries(uint8_t* buffer);
+  // The image just stored reached the page's file: its entries are known as stored.
+  void NoteWritten();
   void Assign(const TPage& other);
   // Whether `other` is this page as far as entries first..last go: the same number,
   // type, count, neighbours and key format, and those slots byte for byte. A reader
@@ -238,8 +249,28 @@ class TPage {
   void UnpackEntries(const uint8_t* area);
   void UnpackFixedEntries(const uint8_t* in, int entrySize);
   int PackEntries(uint8_t* area) const;
+  // Entries first..last of an uncompressed page at their places in the entry area.
+  void PackFixedEntries(uint8_t* area, int first, int last, int entrySize) const;
+  int FixedEntrySize() const { return KeepsCounts() ? Format.KeyLength + 8 : Format.KeyLength + 4; }
+  void NoteChanged(int low, int high) {
+    if (low < changedLow_) changedLow_ = low;
+    if (high > changedHigh_) changedHigh_ = high;
+  }
+  // Entries were put in (`by` > 0) or taken out (`by` < 0) at position `at`.
+  void NoteMoved(int at, int by);
+  void ForgetWrittenImage() { writtenEntrySize_ = 0; }
 
   TPageArea entries_;
+  // Since the page's image last reached its file (each entry writtenEntrySize_ bytes
+  // long there; 0: nothing known of that image): the entries from movedAt_ on stand
+  // movedBy_ places from where the image holds them, entries changedLow_..changedHigh_
+  // changed, every other entry stands where and as the image holds it.
+  static constexpr int32_t kToTheEnd = INT32_MAX;
+  int32_t writtenEntrySize_ = 0;
+  int32_t movedAt_ = 0;
+  int32_t movedBy_ = 0;
+  int32_t changedLow_ = kToTheEnd;
+  int32_t changedHigh_ = 0;
 };
 
 }  // namespace korvel

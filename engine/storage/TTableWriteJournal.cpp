@@ -1,6 +1,7 @@
 #include "engine/storage/TTableWriteJournal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "engine/base/EngineErrors.h"
@@ -83,6 +84,21 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
     return;
   }
   Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
+}
+
+bool TTableWriteJournal::CopyKnown(TFileHandler& file, int64_t offset, std::span<uint8_t> into) {
+  const int number = FileNumber(file);
+  if (number < 0 || into.empty()) return false;
+  const int64_t end = offset + static_cast<int64_t>(into.size());
+  for (const Pending& pending : pending_) {
+    if (pending.file != number) continue;
+    const int64_t pendingEnd = pending.setsLength ? std::numeric_limits<int64_t>::max() : pending.offset + static_cast<int64_t>(pending.bytes.size());
+    if (pending.offset < end && pendingEnd > offset) return false;
+  }
+  const std::span<const uint8_t> known = known_.Find(number, offset, into.size());
+  if (known.empty()) return false;
+  std::memcpy(into.data(), known.data(), into.size());
+  return true;
 }
 
 void TTableWriteJournal::ForgetKnownContents() {
@@ -195,7 +211,10 @@ void TTableWriteJournal::BeginBatch(bool toDisk) {
   writtenThrough_.fill(false);
 }
 
+// What is known of the files is forgotten with a failed batch: the writes it held may
+// or may not have reached the files, and the caller reads them again.
 void TTableWriteJournal::AbandonBatch() {
+  ForgetKnownContents();
   pending_.clear();
   pendingBytes_ = 0;
   direct_.clear();
@@ -221,6 +240,7 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
   } catch (...) {
     pending_.clear();
     pendingBytes_ = 0;
+    ForgetKnownContents();
     try {
       RollBackSpan();
     } catch (...) {

@@ -48,6 +48,7 @@ class TTableWriteJournal : public TTableWriteSink {
   void SetLength(TFileHandler& file, int64_t length) override;
   // Remembers what a read found, as a write's bytes are remembered.
   void Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
+  bool CopyKnown(TFileHandler& file, int64_t offset, std::span<uint8_t> into) override;
   // What this object knows of the files' bytes and lengths (from its own writes and
   // the reads it saw) is forgotten: someone else may have written the files since. The
   // owner of a table that others may write calls it whenever a header's change counter

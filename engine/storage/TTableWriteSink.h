@@ -22,6 +22,9 @@ class TTableWriteSink {
   // The file was read at `offset` and held `bytes` there (as on disk, still enciphered):
   // a sink that keeps old contents need not read them again when a write covers them.
   virtual void Saw(TFileHandler& /*file*/, int64_t /*offset*/, std::span<const uint8_t> /*bytes*/) {}
+  // Copies into `into` the bytes the file holds at `offset` (as on disk), when the sink
+  // knows them and no write it still holds covers them; false when it cannot tell.
+  virtual bool CopyKnown(TFileHandler& /*file*/, int64_t /*offset*/, std::span<uint8_t> /*into*/) { return false; }
 };
 
 // Through `sink` when there is one, straight to the file otherwise.

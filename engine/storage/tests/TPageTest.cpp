@@ -386,3 +386,90 @@ TEST(TPage, SlotsUpToALimitFromEachStart) {
     EXPECT_EQ(slots, c.slots) << c.first << " " << int(c.limit);
   }
 }
+
+// A page written before, changed, and stored over its last written image gives the
+// bytes a whole store gives: entries moved up or down, changed in place, appended,
+// fewer entries than before (the old ones behind them zeroed), another page type.
+TEST(TPage, StoringTheChangedEntriesGivesTheWholeImage) {
+  struct Change {
+    const char* what;
+    uint8_t type;
+    void (*apply)(TPage&);
+  };
+  const uint8_t low[6] = {0, 0, 0, 0, 0, 1};
+  static uint8_t key[6];
+  std::memcpy(key, low, sizeof key);
+  const Change changes[] = {
+      {"insert in the middle", kLeafPage, [](TPage& p) { p.InsertEntry(40, key); }},
+      {"insert in front", kLeafPage, [](TPage& p) { p.InsertEntry(0, key); }},
+      {"remove in the middle", kLeafPage, [](TPage& p) { p.RemoveEntry(40); }},
+      {"remove the last", kLeafPage, [](TPage& p) { p.RemoveEntry(p.Count); }},
+      {"half moved away", kLeafPage, [](TPage& p) { p.RemoveSlots(30, p.Count - 29); }},
+      {"appended", kLeafPage, [](TPage& p) { p.AppendEntry(key, 9); }},
+      {"link changed", kLeafPage, [](TPage& p) { p.SetLink(55, 1234); }},
+      {"count changed", kBranchPage, [](TPage& p) { p.SetEntryCount(12, 999); }},
+      {"key changed", kBranchPage, [](TPage& p) { p.SetKey(70, key); }},
+      {"leaf made root", kLeafPage, [](TPage& p) { p.Type = kRootLeafPage; }},
+      {"neighbours changed", kBranchPage, [](TPage& p) { p.Next = 77, p.Prior = 66; }},
+      {"count changed behind an insert", kBranchPage, [](TPage& p) { p.SetEntryCount(60, 5), p.InsertEntry(20, key); }},
+      {"count changed before an insert", kBranchPage, [](TPage& p) { p.SetEntryCount(10, 5), p.InsertEntry(20, key); }},
+      {"link changed behind a removal", kLeafPage, [](TPage& p) { p.SetLink(60, 5), p.RemoveEntry(20); }},
+      {"removal around a changed link", kLeafPage, [](TPage& p) { p.SetLink(21, 5), p.RemoveSlots(20, 3); }},
+      {"key changed after a removal", kBranchPage, [](TPage& p) { p.RemoveEntry(20), p.SetKey(50, key); }},
+      {"two inserts", kLeafPage, [](TPage& p) { p.InsertEntry(60, key), p.InsertEntry(10, key); }},
+      {"insert and removal", kLeafPage, [](TPage& p) { p.InsertEntry(10, key), p.RemoveEntry(70); }},
+      {"removal and append", kLeafPage, [](TPage& p) { p.RemoveEntry(30), p.AppendEntry(key, 4); }},
+      {"slots taken in", kLeafPage, [](TPage& p) {
+         TPage other = p;
+         p.InsertSlots(50, other, 1, 10);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    TPage page = MakePage(6, kCompressNone, true, change.type);
+    for (int i = 1; i <= 100; ++i) {
+      const uint8_t entry[6] = {0, 0, 0, 0, static_cast<uint8_t>(i), 9};
+      page.AppendEntry(entry, i * 3);
+      page.SetEntryCount(i, i);
+    }
+    uint8_t written[kIndexPageSize];
+    page.Store(written);
+    EXPECT_FALSE(page.KnowsChangedEntries());  // stored, but not yet written
+    page.NoteWritten();
+    change.apply(page);
+    ASSERT_TRUE(page.KnowsChangedEntries());
+    uint8_t whole[kIndexPageSize];
+    page.Store(whole);
+    page.StoreChangedEntries(written);
+    EXPECT_EQ(std::memcmp(written, whole, kIndexPageSize), 0);
+  }
+}
+
+// What the page cannot tell from its entries sends it to a whole store: a page loaded
+// again, one bound anew, a compressed leaf, a freed page and another entry format.
+TEST(TPage, PagesThatCannotTellTheirChangesAreStoredWhole) {
+  const uint8_t entry[6] = {0, 0, 0, 0, 1, 9};
+  TPage page = MakePage(6, kCompressNone, true, kBranchPage);
+  page.AppendEntry(entry, 3);
+  uint8_t image[kIndexPageSize];
+  page.Store(image);
+  page.NoteWritten();
+  page.SetLink(1, 4);
+  EXPECT_TRUE(page.KnowsChangedEntries());
+  page.Format.NoCount = true;
+  EXPECT_FALSE(page.KnowsChangedEntries());
+  page.Format.NoCount = false;
+  page.Freed = true;
+  EXPECT_FALSE(page.KnowsChangedEntries());
+  page.Freed = false;
+  page.Load(image, false);
+  page.SetLink(1, 5);
+  EXPECT_FALSE(page.KnowsChangedEntries());
+
+  TPage leaf = MakePage(6, kCompressLeading, true, kLeafPage);
+  leaf.AppendEntry(entry, 3);
+  leaf.Store(image);
+  leaf.NoteWritten();
+  leaf.SetLink(1, 4);
+  EXPECT_FALSE(leaf.KnowsChangedEntries());
+}
