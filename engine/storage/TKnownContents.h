@@ -56,6 +56,11 @@ class TKnownContents {
   static constexpr size_t kReadSlots = 32;
   static constexpr size_t kLongestRead = 4096;
   std::array<TReadSlot, kReadSlots> reads_{};
+  // A mark per live slot's file and offset: a look-up whose mark is not set finds no
+  // slot without walking them all (most flushes write ranges no read found).
+  std::array<uint64_t, 4> readMarks_{};
+  static size_t ReadMark(int file, int64_t offset);
+  void MarkReads();
   std::vector<uint8_t> readBytes_;  // slot i's bytes at i * kLongestRead
   size_t nextRead_ = 0;
 
