@@ -17,10 +17,27 @@ void TKnownContents::Clear() {
   for (auto& file : known_) file.clear();
   bytes_ = 0;
   reads_.fill({});
+  readMarks_.fill(0);
+}
+
+size_t TKnownContents::ReadMark(int file, int64_t offset) {
+  const uint64_t mixed = (static_cast<uint64_t>(offset) + static_cast<uint64_t>(file)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(mixed >> 56);
+}
+
+void TKnownContents::MarkReads() {
+  readMarks_.fill(0);
+  for (const TReadSlot& slot : reads_) {
+    if (slot.File < 0) continue;
+    const size_t mark = ReadMark(slot.File, slot.Offset);
+    readMarks_[mark / 64] |= uint64_t{1} << (mark % 64);
+  }
 }
 
 std::span<const uint8_t> TKnownContents::Find(int file, int64_t offset, size_t count) const {
-  for (size_t i = 0; i < kReadSlots; ++i) {
+  const size_t mark = ReadMark(file, offset);
+  const bool mayBeRead = (readMarks_[mark / 64] >> (mark % 64) & 1) != 0;
+  for (size_t i = 0; mayBeRead && i < kReadSlots; ++i) {
     const TReadSlot& slot = reads_[i];
     if (slot.File == file && slot.Offset == offset && slot.Count == count) {
       return {readBytes_.data() + i * kLongestRead, count};
@@ -39,12 +56,18 @@ void TKnownContents::Read(int file, int64_t offset, std::span<const uint8_t> byt
   nextRead_ = (nextRead_ + 1) % kReadSlots;
   reads_[i] = {file, offset, bytes.size()};
   std::memcpy(readBytes_.data() + i * kLongestRead, bytes.data(), bytes.size());
+  MarkReads();
 }
 
 void TKnownContents::ForgetReads(int file, int64_t offset, int64_t end) {
+  bool forgot = false;
   for (TReadSlot& slot : reads_) {
-    if (slot.File == file && slot.Offset < end && slot.Offset + static_cast<int64_t>(slot.Count) > offset) slot.File = -1;
+    if (slot.File == file && slot.Offset < end && slot.Offset + static_cast<int64_t>(slot.Count) > offset) {
+      slot.File = -1;
+      forgot = true;
+    }
   }
+  if (forgot) MarkReads();
 }
 
 void TKnownContents::Wrote(int file, int64_t offset, std::span<const uint8_t> bytes) {
@@ -63,8 +86,9 @@ void TKnownContents::Wrote(int file, int64_t offset, std::vector<uint8_t>&& byte
   // The same range written again (a header, a hot index page): kept in place.
   if (const auto same = ranges.find(offset); same != ranges.end() && same->second.Bytes.size() == bytes.size()) {
     ForgetReads(file, offset, end);
-    same->second.Bytes = std::move(bytes);
+    std::swap(same->second.Bytes, bytes);
     same->second.LastWrite = writes_;
+    KeepBuffer(std::move(bytes));
     return;
   }
   Forget(file, offset, end);
@@ -72,6 +96,19 @@ void TKnownContents::Wrote(int file, int64_t offset, std::vector<uint8_t>&& byte
   if (bytes_ + bytes.size() > kKnownBudget) ForgetOldest(kKnownBudget / 2);
   bytes_ += bytes.size();
   ranges.emplace(offset, TRun{std::move(bytes), writes_});
+}
+
+void TKnownContents::KeepBuffer(std::vector<uint8_t>&& buffer) {
+  constexpr size_t kSpareBuffers = 8;
+  constexpr size_t kLargestSpare = 16 * 1024;
+  if (spareBuffers_.size() < kSpareBuffers && buffer.capacity() <= kLargestSpare) spareBuffers_.push_back(std::move(buffer));
+}
+
+std::vector<uint8_t> TKnownContents::TakeBuffer() {
+  if (spareBuffers_.empty()) return {};
+  std::vector<uint8_t> buffer = std::move(spareBuffers_.back());
+  spareBuffers_.pop_back();
+  return buffer;
 }
 
 void TKnownContents::Forget(int file, int64_t offset, int64_t end) {

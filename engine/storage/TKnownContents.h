@@ -35,6 +35,10 @@ class TKnownContents {
   void Read(int file, int64_t offset, std::span<const uint8_t> bytes);
   // The file's length changed: nothing from `length` on is known any more.
   void Cut(int file, int64_t length);
+  // Memory of bytes no longer known, for the caller to fill with the next bytes it hands
+  // over (a page written again gives its old image's memory to the next page collected,
+  // instead of one freed and one taken per write); an empty vector when none is kept.
+  std::vector<uint8_t> TakeBuffer();
 
  private:
   struct TRun {
@@ -56,8 +60,17 @@ class TKnownContents {
   static constexpr size_t kReadSlots = 32;
   static constexpr size_t kLongestRead = 4096;
   std::array<TReadSlot, kReadSlots> reads_{};
+  // A mark per live slot's file and offset: a look-up whose mark is not set finds no
+  // slot without walking them all (most flushes write ranges no read found).
+  std::array<uint64_t, 4> readMarks_{};
+  static size_t ReadMark(int file, int64_t offset);
+  void MarkReads();
   std::vector<uint8_t> readBytes_;  // slot i's bytes at i * kLongestRead
   size_t nextRead_ = 0;
+
+  // Keeps the memory of bytes replaced by a write for TakeBuffer, while few are kept.
+  void KeepBuffer(std::vector<uint8_t>&& buffer);
+  std::vector<std::vector<uint8_t>> spareBuffers_;
 
   std::array<std::map<int64_t, TRun>, kJournalFileCount> known_;
   size_t bytes_ = 0;

@@ -81,11 +81,12 @@ void TJournalSegment::SetOldLength(TJournalFile file, int64_t length) {
 
 void TJournalSegment::AddRun(TJournalFile file, int64_t offset, std::span<const uint8_t> oldBytes) {
   const size_t at = image_.size();
-  image_.resize(at + kJournalRunHeaderSize + oldBytes.size());
+  // The bytes are appended as they are, not zeroed first and copied over.
+  image_.resize(at + kJournalRunHeaderSize);
   image_[at] = file;
   PutI64(&image_[at + 1], offset);
   PutU32(&image_[at + 9], static_cast<uint32_t>(oldBytes.size()));
-  if (!oldBytes.empty()) std::memcpy(&image_[at + kJournalRunHeaderSize], oldBytes.data(), oldBytes.size());
+  image_.insert(image_.end(), oldBytes.begin(), oldBytes.end());
   ++runCount_;
 }
 

@@ -83,7 +83,9 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
     Lengthened(number, offset + static_cast<int64_t>(bytes.size()));
     return;
   }
-  Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
+  std::vector<uint8_t> collected = known_.TakeBuffer();
+  collected.assign(bytes.begin(), bytes.end());
+  Collect({number, offset, std::move(collected), false});
 }
 
 bool TTableWriteJournal::CopyKnown(TFileHandler& file, int64_t offset, std::span<uint8_t> into) {
@@ -314,8 +316,10 @@ void TTableWriteJournal::JournalOldContents(int number) {
     }
     if (end <= start) continue;
     const int64_t want = end - start;
-    oldBytes_.resize(static_cast<size_t>(want));
-    const int64_t got = ReadFileBytes(handler, start, oldBytes_);
+    // The buffer keeps its size between flushes: growing it again for every read would
+    // zero bytes the read overwrites at once.
+    ResizeBuffer(want, 1, oldBytes_);
+    const int64_t got = ReadFileBytes(handler, start, std::span<uint8_t>(oldBytes_).first(static_cast<size_t>(want)));
     if (got != want) {
       // The file ended before its length said (another process or a write past the
       // journal shortened it). Nothing at all arrived: the file may end anywhere before
