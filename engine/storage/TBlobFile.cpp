@@ -32,7 +32,7 @@ constexpr uint32_t kMaxBlockSize = kBlobBlockHeaderSize + 65535;
 
 TBlobFile::TBlobFile(TBlobFileOwner& owner) : owner_(owner), pool_(*this) {
   budget_ = owner_.CacheBudget();
-  if (budget_) budget_->Join(*this);
+  if (budget_) budget_->Join(*this, &owner_.Session().BlobBufferBytes, &Opened);
 }
 
 TBlobFile::~TBlobFile() {
@@ -58,10 +58,6 @@ size_t TBlobFile::ConfiguredBlockCount() const {
 
 size_t TBlobFile::CachedBytes() const {
   return cache_.Count() * (sizeof(TBlock) + blockSize_ + TBlockCache::kEntryBytes);
-}
-
-size_t TBlobFile::BudgetShare() const {
-  return Opened ? static_cast<size_t>(std::max(owner_.Session().BlobBufferBytes, 0)) : 0;
 }
 
 void TBlobFile::PrepareCache() {
@@ -276,6 +272,7 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count, bool firstNeeded) {
 
 TBlock* TBlobFile::InsertCached(std::unique_ptr<TBlock> object) {
   TBlock* block = cache_.Insert(std::move(object));
+  RecountCache();
   // The block was cached already: the header's block counter went back under the cache.
   if (block == nullptr) RaiseError(KORVEL_MEMOCORRUPT);
   return block;
@@ -285,6 +282,7 @@ std::unique_ptr<TBlock> TBlobFile::TakeOverCleanBlock() {
   TBlock* victim = cache_.LeastRecentlyUsedClean();
   if (victim == nullptr) return nullptr;
   std::unique_ptr<TBlock> object = cache_.Remove(victim);
+  RecountCache();
   object->Clear();
   return object;
 }
@@ -320,6 +318,7 @@ bool TBlobFile::SpillBlocks() {
   std::vector<std::unique_ptr<TBlock>> spilled = SpillOldest(
       cache_, *spill, kJournalBlob, blockSize_, [](TBlock& block, uint8_t* image) { block.SaveTo(image); });
   for (std::unique_ptr<TBlock>& block : spilled) pool_.Push(std::move(block));
+  RecountCache();
   return !spilled.empty();
 }
 
@@ -440,6 +439,7 @@ void TBlobFile::WriteRun(std::span<TBlock* const> run) {
 void TBlobFile::DropBlocks() {
   if (TTransactionSpill* spill = owner_.Spill()) spill->Forget(kJournalBlob);
   for (std::unique_ptr<TBlock>& block : cache_.TakeAll()) pool_.Push(std::move(block));
+  RecountCache();
 }
 
 void TBlobFile::TrimBlockCache() {
@@ -449,6 +449,7 @@ void TBlobFile::TrimBlockCache() {
     if (victim == nullptr && !inTransaction_ && FlushBlocks()) victim = cache_.LeastRecentlyUsedClean();
     if (victim == nullptr) break;  // every block left is pinned, or dirty in a transaction
     pool_.Push(cache_.Remove(victim));
+    RecountCache();
   }
   cache_.SetCapacity(IsRelease324() ? std::max(cache_.Count(), limit) : cache_.Count());
 }

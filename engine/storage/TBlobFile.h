@@ -33,7 +33,10 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
 
   // The block size B comes from the data file's header; the table sets it before it
   // opens or creates the file.
-  void SetBlockSize(uint32_t blockSize) { blockSize_ = blockSize; }
+  void SetBlockSize(uint32_t blockSize) {
+    blockSize_ = blockSize;
+    RecountCache();
+  }
   uint32_t BlockSize() const { return blockSize_; }
   size_t DataBytesPerBlock() const { return blockSize_ > kBlobBlockHeaderSize ? blockSize_ - kBlobBlockHeaderSize : 0; }
   int32_t LastBlockNumber() const { return header_.BlockCounter() - 1; }
@@ -108,7 +111,9 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   // TTableCacheUser: the cached blocks, each at its size in memory; an open blob file
   // brings the session's blob buffer bytes into the table's budget.
   size_t CachedBytes() const override;
-  size_t BudgetShare() const override;
+  // Counts the cache anew for the budget: after every change of the blocks it holds or
+  // of the block size.
+  void RecountCache() { countedBytes_ = TBlobFile::CachedBytes(); }
   // Raises 8961 for a block size that cannot hold a block.
   void CheckBlockSize() const;
   void PrepareCache();

@@ -30,7 +30,7 @@ TDataFile::TDataFile(TDataFileOwner* owner) : owner_(owner), slab_(this) {
   budget_ = owner_ != nullptr ? owner_->CacheBudget() : nullptr;
   if (budget_) {
     cache_.ShareClock(budget_->Clock());
-    budget_->Join(*this);
+    budget_->Join(*this, &owner_->Session().RecordBufferBytes);
   }
 }
 
@@ -62,11 +62,10 @@ size_t TDataFile::RecordMemoryBytes() const {
   return sizeof(TRecord) + TRecord::CapacityFor(header_.RecordSize) + TRecordCache::kEntryBytes + sizeof(TRecord*);
 }
 
-size_t TDataFile::BudgetShare() const { return static_cast<size_t>(std::max(Session().RecordBufferBytes, 0)); }
-
 void TDataFile::SetCacheLimits() {
   recordsPerRead_ = header_.RecordSize == 0 ? 1 : std::max(kReadAheadBytes / header_.RecordSize, 1);
   cache_.SetCapacity(CacheLimit());
+  RecountCache();
 }
 
 void TDataFile::Open() {
@@ -148,6 +147,7 @@ void TDataFile::ReadHeader() {
   Read(0, image, kDataHeaderSize, false);
   header_ = TDataHeader::LoadFromImage(image);
   header_.HeaderDirty = 0;
+  RecountCache();
 }
 
 bool TDataFile::HeaderChanged() {
@@ -157,6 +157,7 @@ bool TDataFile::HeaderChanged() {
   if (TDataHeader::ChangeCounterOf(image) == header_.ChangeCounter) return false;
   header_ = TDataHeader::LoadFromImage(image);
   header_.HeaderDirty = 0;
+  RecountCache();
   return true;
 }
 
@@ -263,6 +264,7 @@ void TDataFile::TakeRemoteHeader(const TDataHeader& header, std::vector<TFieldDe
   header_ = header;
   descriptors_ = std::move(descriptors);
   ++fieldsVersion_;
+  RecountCache();
 }
 
 void TDataFile::SetRemoteCounts(int32_t slotCount, uint32_t lastAutoInc, double lastWriteTime) {

@@ -243,7 +243,9 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   size_t CacheLimit() const;
   // TTableCacheUser
   size_t CachedBytes() const override { return cache_.Count() * RecordMemoryBytes(); }
-  size_t BudgetShare() const override;
+  // Counts the cache anew for the budget: after every change of the records it holds or
+  // of the record size.
+  void RecountCache() { countedBytes_ = TDataFile::CachedBytes(); }
   uint64_t OldestUse() const override { return cache_.OldestUse(); }
   // The table's caches hold their budget (TTableCacheBudget.h).
   bool TableCacheSpent() const { return budget_ != nullptr && budget_->Spent(); }

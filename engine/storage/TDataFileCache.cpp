@@ -23,6 +23,7 @@ TRecord* TDataFile::FindCached(int32_t slot) { return cache_.Use(slot); }
 
 TRecord* TDataFile::InsertCached(TRecordPtr record, bool touched) {
   TRecord* cached = cache_.Insert(std::move(record), touched);
+  RecountCache();
   // The slot was cached already: the header's slot counter went back under the cache.
   if (!cached) Raise(KORVEL_FILECORRUPT);
   return cached;
@@ -54,6 +55,7 @@ bool TDataFile::SpillRecords() {
         record.SaveToBuffer(image);
         record.Dirty = true;  // until the spill has the image
       });
+  RecountCache();
   return !spilled.empty();
 }
 
@@ -92,6 +94,7 @@ TRecordPtr TDataFile::TakeRecordObject(int32_t slot) {
   if (cache_.Full()) {
     if (TRecord* victim = FindVictim()) {
       record = cache_.Remove(victim);
+      RecountCache();
       record->SetRecordSize(header_.RecordSize);
     } else if (!SpillRecords()) {
       cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
@@ -102,6 +105,7 @@ TRecordPtr TDataFile::TakeRecordObject(int32_t slot) {
     // as nothing it holds may go unwritten.
     if (TRecord* victim = cache_.LeastRecentlyUsedClean()) {
       record = cache_.Remove(victim);
+      RecountCache();
       record->SetRecordSize(header_.RecordSize);
     } else {
       SpillRecords();
@@ -307,12 +311,14 @@ void TDataFile::DropCache() {
   for (TRecordPtr& record : cache_.TakeAll()) {
     if (record->Pinned()) droppedPinned_.push_back(std::move(record));
   }
+  RecountCache();
 }
 
 bool TDataFile::EvictRecord() {
   TRecord* victim = FindVictim();
   if (!victim) return false;
   cache_.Remove(victim);  // back to the slab
+  RecountCache();
   return true;
 }
 

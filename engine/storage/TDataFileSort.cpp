@@ -191,6 +191,7 @@ int32_t TDataFile::SortCachedRecords(const TTableSortOptions& options) {
   // The records leave the cache: their slots are about to change, and what is dirty in
   // them reaches the file with the rewrite.
   std::vector<TRecordPtr> records = cache_.TakeAll();
+  RecountCache();
   // A sort that fails gives the cache back the records it must keep.
   struct PutBackOnFailure {
     TDataFile& file;
@@ -233,6 +234,7 @@ void TDataFile::PutBackUnsortedRecords(std::vector<TRecordPtr>& records, bool fi
     cache_.Insert(std::move(*r));
   }
   records.clear();
+  RecountCache();
 }
 
 int32_t TDataFile::SortByRuns(const TTableSortOptions& options) {

@@ -18,7 +18,8 @@ TIndexFile::TIndexFile(TIndexFileOwner& owner) : owner_(owner) {
   budget_ = owner.CacheBudget();
   for (TIndexPageCache& cache : caches_) {
     cache.ShareClock(budget_ != nullptr ? budget_->Clock() : &pageClock_);
-    cache.ShareByteTotal(&pageBytes_);
+    // Their total is what the budget counts for the file.
+    cache.ShareByteTotal(&countedBytes_);
   }
   if (budget_) budget_->Join(*this);
 }

@@ -110,8 +110,7 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   int ConfiguredCachePages() const;
   // TTableCacheUser: the pages of every index, each at its size in memory; they count
   // against the record buffer bytes, which the data file brings into the budget.
-  size_t CachedBytes() const override { return pageBytes_; }
-  size_t BudgetShare() const override { return 0; }
+  size_t CachedBytes() const override { return countedBytes_; }
   uint64_t OldestUse() const override;
   bool GiveUpOldestClean(uint64_t usedBefore) override;
   // An object for page n of index i: a clean unpinned page taken over, else a new or
@@ -150,7 +149,6 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   TPageStack pool_;
   std::array<TIndexPageCache, kIndexSlots> caches_;
   uint64_t pageClock_ = 0;  // numbers the uses of every cache's pages
-  size_t pageBytes_ = 0;    // the bytes every cache's pages take in memory
   TTableCacheBudget* budget_ = nullptr;
   // False only while every cache is known empty: set by each page cached, cleared by a
   // DropPages that found no cache holding a page. A table emptied again and again

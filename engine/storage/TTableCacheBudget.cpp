@@ -4,16 +4,31 @@
 
 namespace korvel {
 
-void TTableCacheBudget::Join(TTableCacheUser& user) {
+void TTableCacheBudget::Join(TTableCacheUser& user, const int32_t* shareBytes, const bool* shareWhile) {
   if (std::find(users_.begin(), users_.end(), &user) != users_.end()) return;
   const auto free = std::find(users_.begin(), users_.end(), nullptr);
-  if (free != users_.end()) *free = &user;
+  if (free == users_.end()) return;
+  *free = &user;
+  user.shareBytes_ = shareBytes;
+  user.shareWhile_ = shareWhile;
 }
 
-void TTableCacheBudget::Leave(const TTableCacheUser& user) {
+void TTableCacheBudget::Leave(TTableCacheUser& user) {
   for (TTableCacheUser*& joined : users_) {
-    if (joined == &user) joined = nullptr;
+    if (joined == &user) {
+      joined = nullptr;
+      user.shareBytes_ = nullptr;
+      user.shareWhile_ = nullptr;
+    }
   }
+}
+
+size_t TTableCacheBudget::ReckonedUse() const {
+  size_t used = 0;
+  for (const TTableCacheUser* user : users_) {
+    if (user != nullptr) used += user->CachedBytes();
+  }
+  return used;
 }
 
 void TTableCacheBudget::TakeFromOthers(const TTableCacheUser& asking, size_t bytes) {
@@ -29,22 +44,6 @@ void TTableCacheBudget::TakeFromOthers(const TTableCacheUser& asking, size_t byt
     if (oldest == kUsers) return;
     if (!users_[oldest]->GiveUpOldestClean(asked)) exhausted[oldest] = true;
   }
-}
-
-size_t TTableCacheBudget::Limit() const {
-  size_t limit = 0;
-  for (const TTableCacheUser* user : users_) {
-    if (user != nullptr) limit += user->BudgetShare();
-  }
-  return std::max(limit, kLeastBytes);
-}
-
-size_t TTableCacheBudget::Used() const {
-  size_t used = 0;
-  for (const TTableCacheUser* user : users_) {
-    if (user != nullptr) used += user->CachedBytes();
-  }
-  return used;
 }
 
 }  // namespace korvel

@@ -22,6 +22,10 @@
 // their clean objects that are older than any of the asking file's, so that a file
 // that went quiet (an index walked once) does not keep its share from the one in use.
 // The files' caches number their uses by the budget's clock, so that ages compare.
+//
+// The budget is asked on every record fetched, so it reads what it adds up from plain
+// figures: each file keeps its cached bytes as they change, and names the session
+// setting that is its share, which is read as it stands.
 
 #include <array>
 #include <cstddef>
@@ -32,10 +36,11 @@ namespace korvel {
 // One file's cache as the budget sees it.
 class TTableCacheUser {
  public:
-  // The bytes the file's cache holds now, each object at its size in memory.
+  // The bytes the file's cache holds now, each object at its size in memory, reckoned
+  // from what it holds.
   virtual size_t CachedBytes() const = 0;
-  // The bytes the session gives this file's cache; the table's budget is their sum.
-  virtual size_t BudgetShare() const = 0;
+  // What the budget counts for the file: CachedBytes as of the file's last change.
+  size_t CountedBytes() const { return countedBytes_; }
   // When the file's least recently used object was last used, by the budget's clock;
   // the largest value when it has none to give up.
   virtual uint64_t OldestUse() const { return UINT64_MAX; }
@@ -45,6 +50,15 @@ class TTableCacheUser {
 
  protected:
   ~TTableCacheUser() = default;
+  // Set by the file whenever what its caches hold, or an object's size, changes.
+  size_t countedBytes_ = 0;
+
+ private:
+  friend class TTableCacheBudget;
+  // The session setting (bytes) the file brings into the budget, while `shareWhile_`,
+  // when given, holds; none: it brings nothing.
+  const int32_t* shareBytes_ = nullptr;
+  const bool* shareWhile_ = nullptr;
 };
 
 class TTableCacheBudget {
@@ -56,12 +70,31 @@ class TTableCacheBudget {
   TTableCacheBudget(const TTableCacheBudget&) = delete;
   TTableCacheBudget& operator=(const TTableCacheBudget&) = delete;
 
-  // A file's cache counts against the budget from Join until Leave.
-  void Join(TTableCacheUser& user);
-  void Leave(const TTableCacheUser& user);
+  // A file's cache counts against the budget from Join until Leave; it brings the
+  // session's `shareBytes` (when given) into the budget while `shareWhile` (when
+  // given) is true. Both must outlive the file's membership.
+  void Join(TTableCacheUser& user, const int32_t* shareBytes = nullptr, const bool* shareWhile = nullptr);
+  void Leave(TTableCacheUser& user);
 
-  size_t Limit() const;
-  size_t Used() const;
+  size_t Limit() const {
+    size_t limit = 0;
+    for (const TTableCacheUser* user : users_) {
+      if (user != nullptr && user->shareBytes_ != nullptr && (user->shareWhile_ == nullptr || *user->shareWhile_) &&
+          *user->shareBytes_ > 0) {
+        limit += static_cast<size_t>(*user->shareBytes_);
+      }
+    }
+    return limit > kLeastBytes ? limit : kLeastBytes;
+  }
+  size_t Used() const {
+    size_t used = 0;
+    for (const TTableCacheUser* user : users_) {
+      if (user != nullptr) used += user->countedBytes_;
+    }
+    return used;
+  }
+  // What the caches hold, reckoned anew from each file's objects: Used keeps equal to it.
+  size_t ReckonedUse() const;
   // The caches hold their budget: one more object should take a clean one's place.
   bool Spent() const { return Used() >= Limit(); }
   // Makes room for `bytes` more of `asking`'s objects from the other files' clean objects

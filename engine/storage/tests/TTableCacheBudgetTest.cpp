@@ -3,7 +3,8 @@
 // and memo read again after its object went equals what was written; the pages of an
 // index no longer walked make room for the records read next; a transaction
 // whose changes pass the budget keeps them (or spills them), so that its commit writes
-// every change and its rollback none.
+// every change and its rollback none. The bytes the budget counts as the caches change
+// stay what the caches hold, through walks, transactions, closes and reopens.
 
 #include "engine/storage/TTransactionSpill.h"
 #include "engine/storage/tests/SweepTable.h"
@@ -119,6 +120,58 @@ TEST_F(TableCacheBudgetTest, ATransactionPastTheBudgetKeepsEveryChangeUntilItEnd
       cursors.clear();
     }
   }
+}
+
+// Each step changes what the caches hold in its own way: objects read in and given up,
+// a transaction's objects dropped by its rollback or written by its commit (spilled past
+// its bound), every cursor closed and the table opened again, the table emptied.
+TEST_F(TableCacheBudgetTest, TheCountedBytesStayWhatTheCachesHoldAfterEveryStep) {
+  const auto expectCounted = [](TDataCursor& cursor, const std::string& step) {
+    const TTableCacheBudget& budget = BudgetOf(cursor);
+    EXPECT_EQ(budget.Used(), budget.ReckonedUse()) << step;
+  };
+  for (size_t bound : {size_t{64} << 20, size_t{96} << 10}) {
+    SetTransactionCacheBytes(bound);
+    for (bool commit : {false, true}) {
+      const std::string round = std::to_string(bound) + (commit ? " commit" : " rollback");
+      TDataCursor& cursor = Open("Budget");
+      expectCounted(cursor, round + ": opened");
+      for (const char* index : {"ByName", ""}) {
+        cursor.SetIndexName(index);
+        EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
+        expectCounted(cursor, round + ": walked by '" + index + "'");
+      }
+      directory->StartTransaction(false);
+      SweepRows after = rows_;
+      {
+        SweepWriter writer(cursor);
+        for (int32_t id = 1; id <= kChangedRows; ++id) {
+          const SweepOp op{SweepKind::Modify, id, {"c" + round, Memo(-id, 900)}};
+          writer.Do(op);
+          ApplySweepOp(after, op);
+        }
+      }
+      expectCounted(cursor, round + ": changed");
+      if (commit) {
+        directory->Commit(true, false, false);
+        rows_ = after;
+      } else {
+        directory->Rollback(false);
+      }
+      expectCounted(cursor, round + ": ended");
+      cursors.clear();
+      TDataCursor& again = Open("Budget");
+      expectCounted(again, round + ": opened again");
+      EXPECT_EQ(Consistency("Budget"), "");
+      expectCounted(again, round + ": checked");
+      cursors.clear();
+    }
+  }
+  SetTransactionCacheBytes(0);
+  TDataCursor& cursor = Open("Budget", true);
+  EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
+  cursor.EmptyTable();
+  expectCounted(cursor, "emptied");
 }
 
 }  // namespace
