@@ -161,6 +161,7 @@ void TDataCursor::LockRecord(int32_t record) {
   bool changed = table_->LockRecord(record);
   if (!wasReadLocked && table_->ReadLocked()) holdsReadLock_ = true;
   lockedRecord_ = record;
+  table_->EditLockedRecords().IncludeRecord(record);
   // A remote cursor only notes the lock its server took.
   if (IsRemote()) return;
   if (changed && IsRelease324()) RememberChangeCounters();
@@ -173,6 +174,7 @@ void TDataCursor::UnlockRecord(int32_t record, bool localOnly) {
   if (TakesNoLocks()) return;
   if (record == 0) record = GetPhysicalRecordNo();
   table_->UnlockRecord(record);
+  if (record > 0 && record <= table_->EditLockedRecords().RecordCount()) table_->EditLockedRecords().ExcludeRecord(record);
   lockedRecord_ = 0;
 }
 

@@ -200,11 +200,14 @@ class TDataTable {
   TRecordsBitmap& EditLockedRecords() { return editLockedRecords_; }
   const TRecordsBitmap& DeferredUnlocks() const { return deferredUnlocks_; }
   // A cursor of this process holds the record's lock. A lock that a transaction only
-  // keeps until it ends (its cursor let go of the record) is held by no cursor: any
-  // cursor of the process may take the record again.
+  // keeps until it ends (its cursor let go of the record) is held by no cursor until a
+  // cursor of the process takes the record again (marked among the edit-locked records
+  // while it holds it).
   bool RecordHeldByACursor(int32_t record) const {
-    return record > 0 && record <= lockedRecords_.RecordCount() && lockedRecords_.HasRecord(record) &&
-           !(record <= deferredUnlocks_.RecordCount() && deferredUnlocks_.HasRecord(record));
+    const auto has = [record](const TRecordsBitmap& bitmap) {
+      return record > 0 && record <= bitmap.RecordCount() && bitmap.HasRecord(record);
+    };
+    return has(lockedRecords_) && (!has(deferredUnlocks_) || has(editLockedRecords_));
   }
 
  private:

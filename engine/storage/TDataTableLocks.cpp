@@ -25,11 +25,7 @@ bool TDataTable::LockRecord(int32_t record) {
   if (TakesNoLocks()) return false;
   if (record <= 0) Raise(KORVEL_RECLOCKFAILED);
   CoverRecord(record);
-  if (lockedForTransaction_ && lockedRecords_.HasRecord(record)) {
-    // The transaction kept the lock: the cursor that takes the record now holds it.
-    deferredUnlocks_.ExcludeRecord(record);
-    return false;
-  }
+  if (lockedForTransaction_ && lockedRecords_.HasRecord(record)) return false;
   bool changed = false;
   if (!Remote()) {
     const bool wasReadLocked = readLocked_;
@@ -81,6 +77,7 @@ void TDataTable::UnlockRecord(int32_t record) {
     } else if (record <= lockedRecords_.RecordCount() && lockedRecords_.HasRecord(record) &&
                (Remote() || UnlockRecordByte(dataFile_->Handler(), record))) {
       lockedRecords_.ExcludeRecord(record);
+      if (record <= editLockedRecords_.RecordCount()) editLockedRecords_.ExcludeRecord(record);
       return;
     }
   }

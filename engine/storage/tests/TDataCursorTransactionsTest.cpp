@@ -54,6 +54,14 @@ class CursorTransactionsTest : public RecordsTest {
     return Ids(Open(table), 0);
   }
 
+  // People holds ids 1 to 3 and nothing else; no cursor is open.
+  void StartWithIds1To3() {
+    TDataCursor& setup = Open("People", true);
+    setup.EmptyTable();
+    AppendIds(setup, 1, 3);
+    CloseCursors();
+  }
+
   void CloseCursors() {
     for (auto& cursor : cursors) cursor->Close();
     cursors.clear();
@@ -71,12 +79,7 @@ class CursorTransactionsTest : public RecordsTest {
 TEST_F(CursorTransactionsTest, ACursorReadsTheTableAsItWasAfterARollbackOfItsOwnAppends) {
   for (const bool exclusive : {false, true}) {
     SCOPED_TRACE(exclusive ? "exclusive" : "shared");
-    {
-      TDataCursor& setup = Open("People", true);
-      setup.EmptyTable();
-      AppendIds(setup, 1, 3);
-      CloseCursors();
-    }
+    StartWithIds1To3();
     TDataCursor& cursor = Open("People", exclusive);
     EXPECT_EQ(Ids(cursor, 0), Range(1, 3));
     cursor.SetIndexNumber(1);
@@ -142,12 +145,7 @@ TEST_F(CursorTransactionsTest, NoChangeOfAFailedCommitReachesTheFilesLater) {
 TEST_F(CursorTransactionsTest, ARecordOfTheTransactionCanBeTakenAgainByTheProcessesCursors) {
   for (const bool exclusive : {false, true}) {
     SCOPED_TRACE(exclusive ? "exclusive" : "shared");
-    {
-      TDataCursor& setup = Open("People", true);
-      setup.EmptyTable();
-      AppendIds(setup, 1, 3);
-      CloseCursors();
-    }
+    StartWithIds1To3();
     TDataCursor& cursor = Open("People", exclusive);
     directory->StartTransaction(false);
     AppendIds(cursor, 4, 6);

@@ -41,6 +41,13 @@ class CommitMarkTest : public ::testing::Test {
     return marks;
   }
 
+  // Journal `a` guarding write 11 and `b` write 22, named by one commit's marks.
+  static void MarkTwoFolders(TTableCommitMark& mark, const std::string& a, const std::string& b) {
+    WriteJournal(a, 11);
+    WriteJournal(b, 22);
+    ASSERT_TRUE(mark.Write({{a, 11}, {b, 22}}, false));
+  }
+
   platform::TempTestFolder folder;
   platform::TempTestFolder other;
 };
@@ -68,10 +75,8 @@ TEST_F(CommitMarkTest, OnlyAWholeMarkOfTheJournalsWriteSaysCommitted) {
 TEST_F(CommitMarkTest, TablesInTwoFoldersNeedBothMarks) {
   const std::string a = folder.Linux("A.JNL");
   const std::string b = other.Linux("B.JNL");
-  WriteJournal(a, 11);
-  WriteJournal(b, 22);
   TTableCommitMark mark;
-  ASSERT_TRUE(mark.Write({{a, 11}, {b, 22}}, false));
+  MarkTwoFolders(mark, a, b);
   EXPECT_TRUE(JournalCommitted(a, 11));
   EXPECT_TRUE(JournalCommitted(b, 22));
   // A kill before the second folder's mark was written: neither table keeps the write.
@@ -83,10 +88,8 @@ TEST_F(CommitMarkTest, TablesInTwoFoldersNeedBothMarks) {
 TEST_F(CommitMarkTest, AMarkGoesOnceNoneOfItsJournalsGuardsItsWrite) {
   const std::string a = folder.Linux("A.JNL");
   const std::string b = other.Linux("B.JNL");
-  WriteJournal(a, 11);
-  WriteJournal(b, 22);
   TTableCommitMark mark;
-  ASSERT_TRUE(mark.Write({{a, 11}, {b, 22}}, false));
+  MarkTwoFolders(mark, a, b);
 
   // A's owner cut its journal: B's still needs the marks.
   ASSERT_EQ(::unlink(a.c_str()), 0);
