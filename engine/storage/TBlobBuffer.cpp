@@ -16,14 +16,15 @@ int32_t BlocksFor(int64_t bytes, int32_t perBlock) {
 }
 
 // The blocks a chain has passed, so that one leading back into itself is found: a
-// short chain's numbers are searched where they lie, a long one's through a hash set.
+// short chain's numbers are searched where they lie, a long one's through a hash set
+// (a blob of a block or two, the usual memo, is read or written without a heap set).
 class TPassedBlocks {
  public:
   explicit TPassedBlocks(int32_t first) { Enter(first); }
   // False when the chain passed the block before.
   bool Enter(int32_t block) {
     if (!many_.empty()) return many_.insert(block).second;
-    if (std::find(few_.begin(), few_.begin() + count_, block) != few_.begin() + count_) return false;
+    if (Passed(block)) return false;
     if (count_ < few_.size()) {
       few_[count_++] = block;
       return true;
@@ -31,6 +32,10 @@ class TPassedBlocks {
     many_.insert(few_.begin(), few_.end());
     many_.insert(block);
     return true;
+  }
+  bool Passed(int32_t block) const {
+    if (!many_.empty()) return many_.count(block) != 0;
+    return std::find(few_.begin(), few_.begin() + count_, block) != few_.begin() + count_;
   }
 
  private:
@@ -141,7 +146,7 @@ void TBlobBuffer::Save() {
   current->SetIdentifier(blobIdentifier_);
   current->SetTotalSize(Size());
 
-  std::unordered_set<int32_t> seen{current->Number()};
+  TPassedBlocks seen(current->Number());
   int32_t written = 0;
   for (;;) {
     int32_t count = std::min(perBlock, Size() - written);
@@ -151,14 +156,14 @@ void TBlobBuffer::Save() {
     int32_t oldNext = current->Next();
     TBlock* next;
     if (oldNext != 0) {
-      if (oldNext < 0 || oldNext > file.LastBlockNumber() || !seen.insert(oldNext).second) {
+      if (oldNext < 0 || oldNext > file.LastBlockNumber() || !seen.Enter(oldNext)) {
         file.RaiseError(KORVEL_MEMOCORRUPT);
       }
       next = file.FetchBlock(&cursor_, oldNext, BlocksFor(oldSize - written, perBlock), true);
     } else {
       next = file.AllocateBlock(&cursor_);
       // A free-block list that leads back into this chain would tie the value into a loop.
-      if (!seen.insert(next->Number()).second) {
+      if (!seen.Enter(next->Number())) {
         file.ReleaseBlock(next);
         file.RaiseError(KORVEL_MEMOCORRUPT);
       }
@@ -171,7 +176,7 @@ void TBlobBuffer::Save() {
   }
   // The old chain was longer: its surplus blocks go back to the free-block list.
   if (int32_t rest = current->Next(); rest != 0) {
-    if (seen.count(rest) != 0) file.RaiseError(KORVEL_MEMOCORRUPT);
+    if (seen.Passed(rest)) file.RaiseError(KORVEL_MEMOCORRUPT);
     file.FreeChain(&cursor_, rest, true, blobIdentifier_);
     current->SetNext(0);
   }

@@ -24,7 +24,7 @@ int32_t TOpenBlobList::Add(std::unique_ptr<TBlobBuffer> buffer) {
   return handle;
 }
 
-std::vector<TOpenBlobList::Entry>::const_iterator TOpenBlobList::Position(int32_t handle) const {
+std::deque<TOpenBlobList::Entry>::const_iterator TOpenBlobList::Position(int32_t handle) const {
   if (!inHandleOrder_) {
     return std::find_if(entries_.begin(), entries_.end(), [handle](const Entry& e) { return e.handle == handle; });
   }

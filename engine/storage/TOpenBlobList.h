@@ -6,8 +6,8 @@
 // in some record buffer never names a blob opened later.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <vector>
 
 #include "engine/storage/TBlobBuffer.h"
 
@@ -33,13 +33,15 @@ class TOpenBlobList {
     std::unique_ptr<TBlobBuffer> buffer;
   };
   int32_t NextHandle();
-  std::vector<Entry>::const_iterator Position(int32_t handle) const;
+  std::deque<Entry>::const_iterator Position(int32_t handle) const;
 
   // Handles are handed out ascending, so the entries lie in handle order and are found
   // by bisection (a record may have many blob fields open); once the numbers have
   // started again at 1 they are looked through one by one until the list is empty.
+  // A record's blobs are freed in the order they were opened: a deque takes the
+  // oldest entry off without moving the others.
   bool inHandleOrder_ = true;
-  std::vector<Entry> entries_;
+  std::deque<Entry> entries_;
   int32_t lastHandle_ = 0;
 };
 

@@ -177,6 +177,8 @@ class TBlobField : public TField {
 
  private:
   std::unique_ptr<TStream> OpenStream(TBlobStreamMode mode) const;
+  // Replaces the blob with the bytes in one write of the whole value.
+  void WriteValue(const void* bytes, size_t count);
   bool modified_ = false;
 };
 

@@ -35,10 +35,12 @@ std::vector<uint8_t> TBlobField::GetAsBytes() const {
   return bytes;
 }
 
-void TBlobField::SetAsBytesValue(const std::vector<uint8_t>& value) {
+void TBlobField::WriteValue(const void* bytes, size_t count) {
   std::unique_ptr<TStream> stream = OpenStream(bmWrite);
-  stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+  stream->WriteBuffer(bytes, static_cast<int64_t>(count));
 }
+
+void TBlobField::SetAsBytesValue(const std::vector<uint8_t>& value) { WriteValue(value.data(), value.size()); }
 
 std::string TBlobField::GetAsString() const {
   std::string text;
@@ -52,9 +54,8 @@ std::string TBlobField::GetAsString() const {
   return text;
 }
 
-void TBlobField::SetAsStringValue(const std::string& value) {
-  SetAsBytesValue(std::vector<uint8_t>(value.begin(), value.end()));
-}
+// The text goes to the blob from its own bytes: no byte vector made of it first.
+void TBlobField::SetAsStringValue(const std::string& value) { WriteValue(value.data(), value.size()); }
 
 Variant TBlobField::GetAsVariant() const {
   if (DataType() == ftMemo || DataType() == ftFmtMemo) return Variant(GetAsString());

@@ -169,6 +169,36 @@ TEST_P(BlobStreamTest, ADamagedBlobFileRaisesAndIsNeverReadAsEmpty) {
   EXPECT_EQ(RaisedCode([&] { Stream(dataSet, bmRead); }), KORVEL_KEYORRECDELETED);
 }
 
+// A memo set as text takes the text's bytes whole: set twice before the post the second
+// text is what is stored, an empty text leaves the memo null, a text of several blocks
+// (with a zero byte inside) comes back byte for byte after the table is opened again.
+TEST_P(BlobStreamTest, AMemoSetAsTextStoresTheLastTextWhole) {
+  std::string longText(1300, 'x');
+  for (size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 23);
+  longText[700] = '\0';
+  struct Case {
+    const char* what;
+    std::string first, second;
+  } cases[] = {{"long then short", longText, "short"},
+               {"short then long", "short", longText},
+               {"text then empty", "text", ""},
+               {"empty then text", "", "text"}};
+  for (const Case& c : cases) {
+    TestDataSet& dataSet = WithMemo("stored before");
+    dataSet.Edit();
+    dataSet.FieldByName("Memo")->SetAsString(c.first);
+    dataSet.FieldByName("Memo")->SetAsString(c.second);
+    EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), c.second) << c.what;
+    dataSet.Post();
+    dataSet.Close();
+    dataSet.Open();
+    EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), c.second) << c.what;
+    EXPECT_EQ(dataSet.FieldByName("Memo")->IsNull(), c.second.empty()) << c.what;
+    EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u) << c.what;
+    dataSet.Delete();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, BlobStreamTest, ::testing::Values(EngineRelease::R312, EngineRelease::R324),
                          ReleaseName);
 

@@ -209,6 +209,24 @@ TEST_F(BlobBufferTest, AFreeListThatLoopsIsCorruptWhenSaving) {
   }
 }
 
+// A rewrite over a long chain that comes back to a block it passed long before: past
+// the numbers a short chain keeps in place, the save still finds the loop, whether the
+// new value runs into it or the old chain's surplus starts with it.
+TEST_F(BlobBufferTest, ARewriteOverALongChainThatLoopsIsCorrupt) {
+  struct Case {
+    const char* what;
+    int32_t block, newBytes;
+  } cases[] = {{"value runs into the loop", 36, 19700}, {"surplus starts in the chain", 35, 35 * 494}};
+  for (const Case& c : cases) {
+    file_ = MakeFile();
+    file_->CreateNew();
+    cursor_ = BlobTestCursor(file_.get());
+    const int32_t first = SaveValue(Pattern(19700), 5);  // blocks 1 to 40
+    TBlockPin(file_->GetBlock(nullptr, c.block, 1, false))->SetNext(3);
+    EXPECT_EQ(ErrorOf([&] { SaveValue(Pattern(c.newBytes, 2), 6, first); }), KORVEL_MEMOCORRUPT) << c.what;
+  }
+}
+
 TEST_F(BlobBufferTest, ChainNumbersOutOfRangeAreCorrupt) {
   int32_t first = SaveValue(Pattern(1000), 5);
   TBlockPin(file_->GetBlock(nullptr, 2, 1, false))->SetNext(99);
