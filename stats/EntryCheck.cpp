@@ -54,6 +54,20 @@ void EntryCheck::SetCancel(std::function<bool()> cancelled) { engine_.SetCancel(
 
 bool EntryCheck::Cancelled() const { return engine_.Cancelled(); }
 
+void EntryCheck::KeepRuleTexts(bool keep) {
+  runRules_.reset();
+  if (keep) runRules_.emplace();
+}
+
+const std::string& EntryCheck::RuleText(bool ofRun, int number, int kind, std::string& read) {
+  korvel::TKORVELTable& zb = main_.zb;
+  if (!ofRun || !runRules_) return read = zbFields_.Field(zb, RuleFieldName(kind))->AsString();
+  auto [found, added] = runRules_->try_emplace(number);
+  if (added)
+    for (int k = 0; k < 4; ++k) found->second[k] = zbFields_.Field(zb, RuleFieldName(k))->AsString();
+  return found->second[kind];
+}
+
 CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   static const std::string kNumber = platform::Gbk("编号"), kClean = platform::Gbk("表内校核正确！\r\n");
   korvel::TKORVELTable& data = main_.data;
@@ -62,17 +76,19 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   if (sender == CheckSender::None) {
     // The check of all tables empties the cache once per unit: the unit's sub-tables,
     // each loaded once here, serve the inter-table rules of its later sub-tables.
-    my_svld(data, zb, false, grids_);
+    LoadSubTable(data, zbFields_.Field(zb, kNumber)->AsInteger(), ReadSubTableSize(zb), grids_, dataFields_);
     KeepLoadedSubTable();
   } else {
     cache_.initcache();
   }
   engine_.SetGrids(grids_);
+  const int number = zbFields_.Field(zb, kNumber)->AsInteger();
   CheckRules rules(engine_, grids_, &plans_);
   std::string hard, soft;
   // Evaluates one kind into the reports; true when no hard rule of it failed.
   const auto checkKind = [&](int kind) {
-    const std::string text = zb.FieldByName(RuleFieldName(kind))->AsString();
+    std::string read;
+    const std::string& text = RuleText(sender == CheckSender::None, number, kind, read);
     if (text.empty()) return true;
     const RuleFailures failures = rules.CheckRuleText(text, kind);
     if (!failures.hard.empty()) hard += RuleKindLabel(kind) + failures.hard;
@@ -94,7 +110,7 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   if (outcome.status == 0) outcome.status = 9;
   data.Edit();
   try {
-    data.FieldByName(StatusFieldName(zb.FieldByName(kNumber)->AsInteger()))->SetAsInteger(outcome.status);
+    dataFields_.Field(data, StatusFieldName(number))->SetAsInteger(outcome.status);
     data.Post();
   } catch (...) {
     data.Cancel();  // the record is not left in edit for the next move or close
