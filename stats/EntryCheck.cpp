@@ -59,12 +59,16 @@ void EntryCheck::KeepRuleTexts(bool keep) {
   if (keep) runRules_.emplace();
 }
 
-const std::string& EntryCheck::RuleText(bool ofRun, int number, int kind, std::string& read) {
+const EntryCheck::RuleTextLines& EntryCheck::RuleLines(bool ofRun, int number, int kind, RuleTextLines& read) {
   korvel::TKORVELTable& zb = main_.zb;
-  if (!ofRun || !runRules_) return read = zbFields_.Field(zb, RuleFieldName(kind))->AsString();
+  const auto readLines = [this, &zb](int k) {
+    const std::string text = zbFields_.Field(zb, RuleFieldName(k))->AsString();
+    return text.empty() ? RuleTextLines() : RuleTextLines(CheckRules::RuleLines(text));
+  };
+  if (!ofRun || !runRules_) return read = readLines(kind);
   auto [found, added] = runRules_->try_emplace(number);
   if (added)
-    for (int k = 0; k < 4; ++k) found->second[k] = zbFields_.Field(zb, RuleFieldName(k))->AsString();
+    for (int k = 0; k < 4; ++k) found->second[k] = readLines(k);
   return found->second[kind];
 }
 
@@ -87,10 +91,10 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   std::string hard, soft;
   // Evaluates one kind into the reports; true when no hard rule of it failed.
   const auto checkKind = [&](int kind) {
-    std::string read;
-    const std::string& text = RuleText(sender == CheckSender::None, number, kind, read);
-    if (text.empty()) return true;
-    const RuleFailures failures = rules.CheckRuleText(text, kind);
+    RuleTextLines read;
+    const RuleTextLines& lines = RuleLines(sender == CheckSender::None, number, kind, read);
+    if (!lines) return true;
+    const RuleFailures failures = rules.CheckRuleLines(*lines, kind);
     if (!failures.hard.empty()) hard += RuleKindLabel(kind) + failures.hard;
     if (!failures.soft.empty()) soft += RuleKindLabel(kind) + failures.soft;
     return failures.hard.empty();

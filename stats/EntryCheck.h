@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "stats/CheckRules.h"
 #include "stats/KeptFieldIndex.h"
@@ -64,9 +65,11 @@ class EntryCheck {
   std::string runReport;
 
  private:
-  // The rule text of `kind` of zb's sub-table `number`: kept for a check of the run
-  // (`ofRun`) while texts are kept, else read into `read`.
-  const std::string& RuleText(bool ofRun, int number, int kind, std::string& read);
+  // The lines of the rule text of `kind` of zb's sub-table `number` (nullopt for an
+  // empty text): kept for a check of the run (`ofRun`) while texts are kept, else read
+  // into `read`.
+  using RuleTextLines = std::optional<std::vector<std::string>>;
+  const RuleTextLines& RuleLines(bool ofRun, int number, int kind, RuleTextLines& read);
   // Puts the sub-table just loaded for the check of all tables into the cache.
   void KeepLoadedSubTable();
 
@@ -76,8 +79,8 @@ class EntryCheck {
   SubTableGrids& grids_;
   RulePlans plans_;  // the rule lines read, kept across checks
   KeptFieldIndex dataFields_, zbFields_;
-  // The rule texts of the run, by sub-table number; nullopt when not kept.
-  std::optional<std::unordered_map<int, std::array<std::string, 4>>> runRules_;
+  // The rule lines of the run, by sub-table number; nullopt when not kept.
+  std::optional<std::unordered_map<int, std::array<RuleTextLines, 4>>> runRules_;
 };
 
 // The note in front of the soft failures: "(注:以下校核式一般情况下要成立,...)" and CR LF.
