@@ -175,9 +175,17 @@ const std::string& RuleKindLabel(int kind) {
   return labels[static_cast<size_t>(std::clamp(kind, 0, 3))];
 }
 
+std::vector<std::string> CheckRules::RuleLines(std::string_view rules) {
+  return platform::SplitTextLines(platform::GbkUpperAscii(rules));
+}
+
 RuleFailures CheckRules::CheckRuleText(std::string_view rules, int kind) {
+  return CheckRuleLines(RuleLines(rules), kind);
+}
+
+RuleFailures CheckRules::CheckRuleLines(const std::vector<std::string>& lines, int kind) {
   RuleFailures failures;
-  for (const std::string& line : platform::SplitTextLines(platform::GbkUpperAscii(rules))) {
+  for (const std::string& line : lines) {
     if (platform::TrimText(line).empty()) continue;
     const std::string failure = CheckRuleLine(line, kind);
     if (failure.empty()) continue;

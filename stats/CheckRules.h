@@ -97,6 +97,10 @@ class CheckRules {
   // Every line of a rule text (upper-cased first; empty lines skipped). The engine's
   // ruleListing is left as evaluating every side in turn leaves it.
   RuleFailures CheckRuleText(std::string_view rules, int kind);
+  // The same for the lines RuleLines read from a rule text.
+  RuleFailures CheckRuleLines(const std::vector<std::string>& lines, int kind);
+  // A rule text's lines as the check reads them: upper-cased and split.
+  static std::vector<std::string> RuleLines(std::string_view rules);
 
  private:
   // The failure text of one line: empty when it holds.

@@ -22,9 +22,13 @@ bool CheckRun::Run(const CheckRunHooks& hooks) {
   // The lookup tables of the inter-table rules stay open through the run.
   LookupTablesHold hold(cache_);
   check_.SetCancel(hooks.cancelled);
+  check_.KeepRuleTexts(true);
   struct CancelReset {
     EntryCheck& check;
-    ~CancelReset() { check.SetCancel(nullptr); }
+    ~CancelReset() {
+      check.SetCancel(nullptr);
+      check.KeepRuleTexts(false);
+    }
   } cancelReset{check_};
   check_.runReport = CheckDateLine(hooks.now());
   bool running = true;

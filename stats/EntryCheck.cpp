@@ -54,6 +54,24 @@ void EntryCheck::SetCancel(std::function<bool()> cancelled) { engine_.SetCancel(
 
 bool EntryCheck::Cancelled() const { return engine_.Cancelled(); }
 
+void EntryCheck::KeepRuleTexts(bool keep) {
+  runRules_.reset();
+  if (keep) runRules_.emplace();
+}
+
+const EntryCheck::RuleTextLines& EntryCheck::RuleLines(bool ofRun, int number, int kind, RuleTextLines& read) {
+  korvel::TKORVELTable& zb = main_.zb;
+  const auto readLines = [this, &zb](int k) {
+    const std::string text = zbFields_.Field(zb, RuleFieldName(k))->AsString();
+    return text.empty() ? RuleTextLines() : RuleTextLines(CheckRules::RuleLines(text));
+  };
+  if (!ofRun || !runRules_) return read = readLines(kind);
+  auto [found, added] = runRules_->try_emplace(number);
+  if (added)
+    for (int k = 0; k < 4; ++k) found->second[k] = readLines(k);
+  return found->second[kind];
+}
+
 CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   static const std::string kNumber = platform::Gbk("编号"), kClean = platform::Gbk("表内校核正确！\r\n");
   korvel::TKORVELTable& data = main_.data;
@@ -62,19 +80,21 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   if (sender == CheckSender::None) {
     // The check of all tables empties the cache once per unit: the unit's sub-tables,
     // each loaded once here, serve the inter-table rules of its later sub-tables.
-    my_svld(data, zb, false, grids_);
+    LoadSubTable(data, zbFields_.Field(zb, kNumber)->AsInteger(), ReadSubTableSize(zb), grids_, dataFields_);
     KeepLoadedSubTable();
   } else {
     cache_.initcache();
   }
   engine_.SetGrids(grids_);
+  const int number = zbFields_.Field(zb, kNumber)->AsInteger();
   CheckRules rules(engine_, grids_, &plans_);
   std::string hard, soft;
   // Evaluates one kind into the reports; true when no hard rule of it failed.
   const auto checkKind = [&](int kind) {
-    const std::string text = zb.FieldByName(RuleFieldName(kind))->AsString();
-    if (text.empty()) return true;
-    const RuleFailures failures = rules.CheckRuleText(text, kind);
+    RuleTextLines read;
+    const RuleTextLines& lines = RuleLines(sender == CheckSender::None, number, kind, read);
+    if (!lines) return true;
+    const RuleFailures failures = rules.CheckRuleLines(*lines, kind);
     if (!failures.hard.empty()) hard += RuleKindLabel(kind) + failures.hard;
     if (!failures.soft.empty()) soft += RuleKindLabel(kind) + failures.soft;
     return failures.hard.empty();
@@ -94,7 +114,7 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   if (outcome.status == 0) outcome.status = 9;
   data.Edit();
   try {
-    data.FieldByName(StatusFieldName(zb.FieldByName(kNumber)->AsInteger()))->SetAsInteger(outcome.status);
+    dataFields_.Field(data, StatusFieldName(number))->SetAsInteger(outcome.status);
     data.Post();
   } catch (...) {
     data.Cancel();  // the record is not left in edit for the next move or close

@@ -6,10 +6,15 @@
 // writes 3 (all hold), 1 (only the inter-table rules fail), 2 (only the in-table rules
 // fail) or 9 (both fail).
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "stats/CheckRules.h"
+#include "stats/KeptFieldIndex.h"
 
 namespace stats {
 
@@ -47,6 +52,11 @@ class EntryCheck {
   void SetCancel(std::function<bool()> cancelled);
   bool Cancelled() const;
 
+  // While kept, a check of all tables reads each sub-table's four rule texts once: the
+  // definitions do not change while it runs. Turned on or off, what was read is let go,
+  // so that the next run checks the rules as they are written then.
+  void KeepRuleTexts(bool keep);
+
   // The soft failures of the checks so far, each sub-table under its heading; the
   // check of all tables empties it for every unit.
   std::string softReport;
@@ -55,6 +65,11 @@ class EntryCheck {
   std::string runReport;
 
  private:
+  // The lines of the rule text of `kind` of zb's sub-table `number` (nullopt for an
+  // empty text): kept for a check of the run (`ofRun`) while texts are kept, else read
+  // into `read`.
+  using RuleTextLines = std::optional<std::vector<std::string>>;
+  const RuleTextLines& RuleLines(bool ofRun, int number, int kind, RuleTextLines& read);
   // Puts the sub-table just loaded for the check of all tables into the cache.
   void KeepLoadedSubTable();
 
@@ -63,6 +78,9 @@ class EntryCheck {
   CalcCache& cache_;
   SubTableGrids& grids_;
   RulePlans plans_;  // the rule lines read, kept across checks
+  KeptFieldIndex dataFields_, zbFields_;
+  // The rule lines of the run, by sub-table number; nullopt when not kept.
+  std::optional<std::unordered_map<int, std::array<RuleTextLines, 4>>> runRules_;
 };
 
 // The note in front of the soft failures: "(注:以下校核式一般情况下要成立,...)" and CR LF.

@@ -4,6 +4,7 @@
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "stats/DataTableLayout.h"
+#include "stats/KeptFieldIndex.h"
 
 namespace stats {
 namespace {
@@ -16,11 +17,16 @@ struct SubTableFields {
 
 // Every field is looked up before anything is read or written, so a data table not
 // rebuilt after a definition change fails without a half-done save or load.
-SubTableFields FindSubTableFields(korvel::TKORVELTable& table, int number, const SubTableSize& size) {
+// `kept`, when given, finds them at the positions they had before.
+SubTableFields FindSubTableFields(korvel::TKORVELTable& table, int number, const SubTableSize& size,
+                                  KeptFieldIndex* kept = nullptr) {
+  const auto field = [&table, kept](const std::string& name) {
+    return kept ? kept->Field(table, name) : table.FieldByName(name);
+  };
   SubTableFields fields;
-  fields.table = table.FieldByName(TableTextFieldName(number));
-  if (size.appendixColumns > 0) fields.appendix = table.FieldByName(AppendixFieldName(number));
-  fields.status = table.FieldByName(StatusFieldName(number));
+  fields.table = field(TableTextFieldName(number));
+  if (size.appendixColumns > 0) fields.appendix = field(AppendixFieldName(number));
+  fields.status = field(StatusFieldName(number));
   return fields;
 }
 
@@ -55,8 +61,8 @@ void Save(korvel::TKORVELTable& table, int number, const SubTableSize& size, con
 }
 
 void Load(korvel::TKORVELTable& table, int number, const SubTableSize& size, TextGrid& appendixGrid,
-          TextGrid& tableGrid, std::string& remark) {
-  const SubTableFields fields = FindSubTableFields(table, number, size);
+          TextGrid& tableGrid, std::string& remark, KeptFieldIndex* kept = nullptr) {
+  const SubTableFields fields = FindSubTableFields(table, number, size, kept);
   const std::string appendix = fields.appendix ? fields.appendix->AsString() : std::string();
   DecodeSubTable(fields.table->AsString(), appendix, size, tableGrid, appendixGrid, remark);
 }
@@ -82,6 +88,11 @@ void my_svld(korvel::TKORVELTable& table, korvel::TKORVELTable& definition, bool
 
 void LoadSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, SubTableGrids& grids) {
   Load(table, number, size, grids.StringGrid2, grids.StringGrid1, grids.remark);
+}
+
+void LoadSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, SubTableGrids& grids,
+                  KeptFieldIndex& tableFields) {
+  Load(table, number, size, grids.StringGrid2, grids.StringGrid1, grids.remark, &tableFields);
 }
 
 void PutSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, const SubTableGrids& grids,

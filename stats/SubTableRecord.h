@@ -14,6 +14,8 @@ class TKORVELTable;
 
 namespace stats {
 
+class KeptFieldIndex;
+
 // 表行数, 表栏数 and 附表栏数 of the current row of `definition` (zb).
 SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition);
 
@@ -30,6 +32,9 @@ int SubTableNumber(korvel::TKORVELTable& definition);
 
 // The load of my_svld for sub-table `number` of that size.
 void LoadSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, SubTableGrids& grids);
+// The same with the fields of `table` found where `tableFields` kept them.
+void LoadSubTable(korvel::TKORVELTable& table, int number, const SubTableSize& size, SubTableGrids& grids,
+                  KeptFieldIndex& tableFields);
 // What the save of my_svld writes, put into the fields of the record that the caller
 // has put into edit state and posts (so that several sub-tables go in one post); a
 // status of the caller's may stand in place of the one the cells give (the summing's 3

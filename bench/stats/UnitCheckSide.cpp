@@ -52,6 +52,7 @@ TUnitCheckResult RunUnitChecks(stats::TmainData& main, const TSetSize& size) {
   hooks.step = [](const std::string&) {};
   hooks.cancelled = [] { return false; };
   stats::LookupTablesHold hold(cache);
+  check.KeepRuleTexts(true);  // as the check of all tables does for its run
   std::vector<double> checks, loads;
   const int step = std::max(1, size.Units / kCheckedUnits);
   for (int unit = 1; unit <= size.Units; unit += step) {
