@@ -86,9 +86,8 @@ void TKnownContents::Wrote(int file, int64_t offset, std::vector<uint8_t>&& byte
   // The same range written again (a header, a hot index page): kept in place.
   if (const auto same = ranges.find(offset); same != ranges.end() && same->second.Bytes.size() == bytes.size()) {
     ForgetReads(file, offset, end);
-    std::swap(same->second.Bytes, bytes);
+    same->second.Bytes = std::move(bytes);
     same->second.LastWrite = writes_;
-    KeepBuffer(std::move(bytes));
     return;
   }
   Forget(file, offset, end);
@@ -96,19 +95,6 @@ void TKnownContents::Wrote(int file, int64_t offset, std::vector<uint8_t>&& byte
   if (bytes_ + bytes.size() > kKnownBudget) ForgetOldest(kKnownBudget / 2);
   bytes_ += bytes.size();
   ranges.emplace(offset, TRun{std::move(bytes), writes_});
-}
-
-void TKnownContents::KeepBuffer(std::vector<uint8_t>&& buffer) {
-  constexpr size_t kSpareBuffers = 8;
-  constexpr size_t kLargestSpare = 16 * 1024;
-  if (spareBuffers_.size() < kSpareBuffers && buffer.capacity() <= kLargestSpare) spareBuffers_.push_back(std::move(buffer));
-}
-
-std::vector<uint8_t> TKnownContents::TakeBuffer() {
-  if (spareBuffers_.empty()) return {};
-  std::vector<uint8_t> buffer = std::move(spareBuffers_.back());
-  spareBuffers_.pop_back();
-  return buffer;
 }
 
 void TKnownContents::Forget(int file, int64_t offset, int64_t end) {

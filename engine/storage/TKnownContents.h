@@ -35,10 +35,6 @@ class TKnownContents {
   void Read(int file, int64_t offset, std::span<const uint8_t> bytes);
   // The file's length changed: nothing from `length` on is known any more.
   void Cut(int file, int64_t length);
-  // Memory of bytes no longer known, for the caller to fill with the next bytes it hands
-  // over (a page written again gives its old image's memory to the next page collected,
-  // instead of one freed and one taken per write); an empty vector when none is kept.
-  std::vector<uint8_t> TakeBuffer();
 
  private:
   struct TRun {
@@ -67,10 +63,6 @@ class TKnownContents {
   void MarkReads();
   std::vector<uint8_t> readBytes_;  // slot i's bytes at i * kLongestRead
   size_t nextRead_ = 0;
-
-  // Keeps the memory of bytes replaced by a write for TakeBuffer, while few are kept.
-  void KeepBuffer(std::vector<uint8_t>&& buffer);
-  std::vector<std::vector<uint8_t>> spareBuffers_;
 
   std::array<std::map<int64_t, TRun>, kJournalFileCount> known_;
   size_t bytes_ = 0;

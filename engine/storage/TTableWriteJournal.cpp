@@ -83,9 +83,7 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
     Lengthened(number, offset + static_cast<int64_t>(bytes.size()));
     return;
   }
-  std::vector<uint8_t> collected = known_.TakeBuffer();
-  collected.assign(bytes.begin(), bytes.end());
-  Collect({number, offset, std::move(collected), false});
+  Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
 }
 
 bool TTableWriteJournal::CopyKnown(TFileHandler& file, int64_t offset, std::span<uint8_t> into) {
