@@ -335,6 +335,14 @@ std::vector<std::string> KeyRun(int first, int count, int step, int length) {
   return keys;
 }
 
+// Ascending keys with a run of lower ones in their middle.
+std::vector<std::string> OutOfOrderRun() {
+  std::vector<std::string> keys = KeyRun(2000, 300, 3, 200);
+  const std::vector<std::string> lower = KeyRun(100, 300, 5, 200);
+  keys.insert(keys.begin() + 150, lower.begin(), lower.end());
+  return keys;
+}
+
 }  // namespace
 
 // A run of keys inserted together makes the tree that inserting them one at a time
@@ -349,9 +357,7 @@ TEST(IndexTree, InsertedRunMakesTheTreeOfSingleInsertions) {
     std::vector<std::string> held;
     std::vector<std::string> run;
   };
-  std::vector<std::string> outOfOrder = KeyRun(2000, 300, 3, 200);
-  const std::vector<std::string> lower = KeyRun(100, 300, 5, 200);
-  outOfOrder.insert(outOfOrder.begin() + 150, lower.begin(), lower.end());
+  const std::vector<std::string> outOfOrder = OutOfOrderRun();
   const std::vector<TCase> cases = {
       {"ascending onto an empty index", Format(200, kCompressNone, true), 200, {}, KeyRun(0, 2000, 1, 200)},
       {"ascending above the keys held", Format(200, kCompressNone, true), 200, KeyRun(0, 700, 2, 200),
@@ -391,9 +397,7 @@ TEST(IndexTree, AscendingKeysUnlessHeldMakeTheTreeOfSingleInsertions) {
     std::vector<std::string> held;
     std::vector<std::string> run;
   };
-  std::vector<std::string> outOfOrder = KeyRun(2000, 300, 3, 200);
-  const std::vector<std::string> lower = KeyRun(100, 300, 5, 200);
-  outOfOrder.insert(outOfOrder.begin() + 150, lower.begin(), lower.end());
+  const std::vector<std::string> outOfOrder = OutOfOrderRun();
   std::vector<std::string> repeated = KeyRun(0, 900, 1, 200);
   repeated.insert(repeated.begin() + 400, repeated.begin() + 350, repeated.begin() + 420);
   const std::vector<TCase> cases = {
@@ -440,9 +444,7 @@ TEST(IndexTree, ABuildFromSortedKeysKeepsItsPagesFull) {
     TPageFormat format;
     std::vector<std::string> run;
   };
-  std::vector<std::string> outOfOrder = KeyRun(2000, 300, 3, 200);
-  const std::vector<std::string> lower = KeyRun(100, 300, 5, 200);
-  outOfOrder.insert(outOfOrder.begin() + 150, lower.begin(), lower.end());
+  const std::vector<std::string> outOfOrder = OutOfOrderRun();
   const std::vector<TCase> cases = {
       {"uncompressed", Format(200, kCompressNone, true), KeyRun(0, 3000, 1, 200)},
       {"compressed leaves", Format(200, kCompressFull, false), KeyRun(0, 3000, 1, 200)},
