@@ -66,24 +66,10 @@ void CellSum::AddStored(std::string_view cell) {
   // The plain form: an optional "-", a digit, then digits and at most one ".". Its
   // value is what normalising leaves (a zero adds nothing either way).
   const bool negative = cell.front() == '-';
-  const std::string_view rest = cell.substr(negative ? 1 : 0);
-  constexpr size_t kPlainDigits = 18;
-  bool plain = !rest.empty() && rest.front() != '.' && rest.size() <= kPlainDigits;
-  int64_t digits = 0;
+  uint64_t digits = 0;
   int scale = 0;
-  bool point = false;
-  for (size_t i = 0; plain && i < rest.size(); ++i) {
-    const char c = rest[i];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10 + (c - '0');
-      scale += point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      plain = false;
-    }
-  }
-  if (plain) AddPlain(cell, negative ? -digits : digits, scale);
+  const bool plain = CellDecimal::ReadShortPlainCount(cell.substr(negative ? 1 : 0), digits, scale);
+  if (plain) AddPlain(cell, negative ? -static_cast<int64_t>(digits) : static_cast<int64_t>(digits), scale);
   else Add(NormalisedCell(cell));
 }
 

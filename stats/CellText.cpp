@@ -47,14 +47,19 @@ std::string mytrim(std::string_view text) { return std::string(NormalisedCell(te
 
 namespace {
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Powers of ten that a double holds exactly, as far as a cell of 15 digits needs.
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The value of a normalised cell whose digits, without the point, make a whole number
-// below 2^53 and whose decimals are at most 22: that number and the power of ten are
-// exact doubles, so their quotient is the correctly rounded value the full parser
-// gives. nullopt for any other cell.
+// The value of a cell's whole number of digits and its decimals: both exact doubles,
+// so their quotient is the correctly rounded value the full parser gives.
+double DividedCell(bool negative, uint64_t digits, int decimals) {
+  const double value = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+  return negative ? -value : value;
+}
+
+// The value of a normalised cell whose digits, without the point, are at most 15 (a
+// whole number below 2^53). nullopt for any other cell.
 std::optional<double> ExactlyDividedCell(std::string_view cell) {
   const bool negative = cell.front() == '-';
   uint64_t digits = 0;
@@ -69,9 +74,7 @@ std::optional<double> ExactlyDividedCell(std::string_view cell) {
     digits = digits * 10 + static_cast<uint64_t>(c - '0');
     decimals += point;
   }
-  if (decimals > 22) return std::nullopt;
-  const double value = static_cast<double>(digits) / kExactPowersOfTen[decimals];
-  return negative ? -value : value;
+  return DividedCell(negative, digits, decimals);
 }
 
 // The plain form of at most 15 bytes after an optional "-" (a digit first, then digits
@@ -84,8 +87,7 @@ std::optional<double> PlainCellValue(std::string_view text) {
   if (text.size() - negative > 15 || !CellDecimal::ReadShortPlainCount(text.substr(negative), digits, decimals))
     return std::nullopt;
   if (digits == 0) return 0.0;
-  const double value = static_cast<double>(digits) / kExactPowersOfTen[decimals];
-  return negative ? -value : value;
+  return DividedCell(negative, digits, decimals);
 }
 
 }  // namespace
