@@ -1,5 +1,7 @@
 #include "engine/base/IndexKeys.h"
 
+#include "engine/base/EngineKeyBytes.h"
+
 #include "engine/base/EngineRelease.h"
 #include "engine/base/KeyBytes.h"
 #include "engine/base/LocaleRoutines.h"
@@ -101,17 +103,10 @@ int CompareDeletedIndexKeys(const uint8_t* first, const uint8_t* second, int len
 
 namespace {
 
-// The first byte position below `length` where the keys differ, `length` when none.
+// The first byte position below `length` where the keys differ, `length` when none
+// (text-index keys are shorter than the longest run CommonPrefixLength counts).
 int FirstDifference(const uint8_t* first, const uint8_t* second, int from, int length) {
-  int at = from;
-  for (; at + 8 <= length; at += 8) {
-    uint64_t a, b;
-    std::memcpy(&a, first + at, sizeof a);
-    std::memcpy(&b, second + at, sizeof b);
-    if (a != b) return at + __builtin_ctzll(a ^ b) / 8;  // little-endian: the lowest byte comes first
-  }
-  while (at < length && first[at] == second[at]) ++at;
-  return at;
+  return from + static_cast<int>(CommonPrefixLength(first + from, second + from, static_cast<size_t>(length - from)));
 }
 
 // The text-index order of a table whose words compare as bytes, in one pass over the

@@ -19,6 +19,7 @@
 #include "engine/storage/JournalChecksum.h"
 #include "engine/storage/TTableJournal.h"
 #include "engine/storage/TableJournalFile.h"
+#include "platform/WholeFile.h"
 
 namespace korvel {
 namespace {
@@ -205,14 +206,6 @@ void RemoveMarkFile(const std::string& path) noexcept {
   ::unlink(path.c_str());
 }
 
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
-}
-
 // Creates the mark file at a new name in `folder` and writes `image` into it.
 bool WriteMarkFile(const std::string& path, std::span<const uint8_t> image, bool toDisk) {
   if (FileStep(TFileStep::Create) != TFileStepOutcome::Proceed) {
@@ -229,7 +222,7 @@ bool WriteMarkFile(const std::string& path, std::span<const uint8_t> image, bool
   }
   const int error = errno;
   ::close(fd);
-  if (written && toDisk) written = SyncFolder(FolderOf(path));
+  if (written && toDisk) written = platform::FlushFolderEntries(FolderOf(path));
   errno = error;
   return written;
 }
