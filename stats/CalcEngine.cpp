@@ -60,10 +60,12 @@ namespace {
 // Inside a formula run: values only, and each table cell read once.
 class FormulaRunScope {
  public:
-  FormulaRunScope(bool& inRun, std::vector<char>& known, size_t cells) : inRun_(inRun), outer_(inRun) {
+  FormulaRunScope(bool& inRun, std::vector<char>& known, std::vector<double>& numbers, size_t cells)
+      : inRun_(inRun), outer_(inRun) {
     if (outer_) return;
     inRun_ = true;
     known.assign(cells, 0);
+    if (numbers.size() < cells) numbers.resize(cells);
   }
   ~FormulaRunScope() { inRun_ = outer_; }
   FormulaRunScope(const FormulaRunScope&) = delete;
@@ -81,7 +83,7 @@ size_t GridCellCount(const TextGrid& grid) {
 }  // namespace
 
 bool CalcEngine::RunFormulaText(std::string_view text) {
-  FormulaRunScope scope(formulaRun_, cellKnown_, GridCellCount(grids_->StringGrid1));
+  FormulaRunScope scope(formulaRun_, cellKnown_, cellNumbers_, GridCellCount(grids_->StringGrid1));
   const std::vector<std::string_view> lines = FormulaLines(text);
   for (size_t i = lines.size(); i-- > 0;) {
     lineMessage.clear();
@@ -94,35 +96,36 @@ bool CalcEngine::RunFormulaText(std::string_view text) {
 }
 
 bool CalcEngine::RunFormulaLine(std::string_view line) {
-  FormulaRunScope scope(formulaRun_, cellKnown_, GridCellCount(grids_->StringGrid1));
-  const int tableRows = grids_->StringGrid1.RowCount();
-  const int tableColumns = std::max(grids_->StringGrid1.ColCount(), grids_->StringGrid2.ColCount());
-  const std::shared_ptr<const LinePlan> plan = PlanOf(line, tableRows, tableColumns);
+  FormulaRunScope scope(formulaRun_, cellKnown_, cellNumbers_, GridCellCount(grids_->StringGrid1));
+  const TextGrid& table = grids_->StringGrid1;
+  const GridSize size{table.RowCount(), table.ColCount(), std::max(table.ColCount(), grids_->StringGrid2.ColCount())};
+  const std::shared_ptr<const LinePlan> plan = PlanOf(line, size);
   for (const FormulaPass& pass : *plan) {
     if (Cancelled()) return false;
     if (!pass.substituted) {
       Malformed();
       continue;
     }
-    const double value = Evaluate(pass.expression);
+    const double value = Evaluate(pass.expression, pass.tableTerms.empty() ? nullptr : &pass.tableTerms);
     if (!malformed_) WriteTarget(pass, value);
   }
   return true;
 }
 
-std::shared_ptr<const CalcEngine::LinePlan> CalcEngine::PlanOf(std::string_view line, int rows, int columns) {
-  auto found = plans_.find(PlanKey{rows, columns, line});
+std::shared_ptr<const CalcEngine::LinePlan> CalcEngine::PlanOf(std::string_view line, const GridSize& size) {
+  auto found = plans_.find(PlanKey{size, line});
   if (found != plans_.end()) return found->second->plan;
   // Formula texts are few; a program that keeps reading new ones starts afresh.
   constexpr size_t kKeptPlans = 4096;
   if (plans_.size() >= kKeptPlans) plans_.clear();
   auto kept = std::make_unique<KeptPlan>(
-      KeptPlan{std::string(line), std::make_shared<const LinePlan>(ReadLine(line, rows, columns))});
-  const PlanKey key{rows, columns, kept->line};
+      KeptPlan{std::string(line), std::make_shared<const LinePlan>(ReadLine(line, size))});
+  const PlanKey key{size, kept->line};
   return plans_.emplace(key, std::move(kept)).first->second->plan;
 }
 
-CalcEngine::LinePlan CalcEngine::ReadLine(std::string_view rawLine, int tableRows, int tableColumns) {
+CalcEngine::LinePlan CalcEngine::ReadLine(std::string_view rawLine, const GridSize& size) {
+  const int tableRows = size.rows, tableColumns = size.columns;
   // Listed rows and columns beyond the sub-table hold no cell: each list runs at
   // most as many passes as the table has rows or columns, and ranges beyond the
   // line's budget reach no further than the table.
@@ -165,6 +168,7 @@ CalcEngine::LinePlan CalcEngine::ReadLine(std::string_view rawLine, int tableRow
       }
       pass.expression = ParseExpression(*expression);
       pass.percent = !expression->empty() && (*expression)[0] == '%';
+      FindTableTerms(pass, size);
       const size_t comma = target->find(',');
       if (comma == std::string::npos || target->size() < 2) continue;
       const std::string_view rowText = std::string_view(*target).substr(1, comma - 1);
@@ -180,13 +184,54 @@ CalcEngine::LinePlan CalcEngine::ReadLine(std::string_view rawLine, int tableRow
   return plan;
 }
 
+void CalcEngine::FindTableTerms(FormulaPass& pass, const GridSize& size) {
+  for (const ParsedTerm& term : pass.expression.terms) pass.tableTerms.push_back(FindTableCells(term.reference, size));
+  const auto found = [](const TableTerm& term) { return term.found; };
+  if (std::none_of(pass.tableTerms.begin(), pass.tableTerms.end(), found)) pass.tableTerms.clear();
+}
+
+CalcEngine::TableTerm CalcEngine::FindTableCells(const ParsedReference& reference, const GridSize& size) {
+  TableTerm term;
+  const GridCells& cells = reference.cells;
+  if (reference.malformed || reference.otherTable || reference.appendix || !cells.readable) return term;
+  // A list of lists repeating their entries is left to the reference: its cells would
+  // take more room than its text.
+  constexpr size_t kMostFoundCells = 4096;
+  if (cells.rows.size() * cells.cols.size() > kMostFoundCells) return term;
+  for (const SignedEntry& row : cells.rows) {
+    for (const SignedEntry& col : cells.cols) {
+      const int64_t r = row.number.value_or(0), c = col.number.value_or(0);
+      if (r == 0 || c == 0) continue;  // an empty or zero entry counts as 0
+      const int64_t gridRow = r + reference.rowOffset;
+      if (gridRow >= size.rows || c > size.tableColumns || gridRow < 0 || c < 0) {
+        term.outside = true;
+        continue;
+      }
+      const int gridCol = static_cast<int>(c - 1), gridLine = static_cast<int>(gridRow);
+      const size_t at =
+          static_cast<size_t>(gridLine) * static_cast<size_t>(size.tableColumns) + static_cast<size_t>(gridCol);
+      term.cells.push_back({at, gridCol, gridLine, row.sign * col.sign < 0});
+    }
+  }
+  term.listed = !cells.single;
+  term.found = true;
+  return term;
+}
+
 void CalcEngine::WriteTarget(const FormulaPass& pass, double value) {
   if (pass.target == FormulaPass::Target::Cell) {
     TextGrid& table = grids_->StringGrid1;
     if (pass.row <= table.RowCount() && pass.col <= table.ColCount()) {
       const int col = static_cast<int>(pass.col - 1), row = static_cast<int>(pass.row - 1);
       table.Cells(col, row) = FormulaValueText(value, pass.percent);
-      if (formulaRun_) cellKnown_[static_cast<size_t>(row) * table.ColCount() + col] = 0;
+      if (formulaRun_) {
+        // A whole value is written as its digits, which read back as the value itself;
+        // one written with decimals is read again from its text.
+        const size_t at = static_cast<size_t>(row) * static_cast<size_t>(table.ColCount()) + static_cast<size_t>(col);
+        const bool whole = !pass.percent && WrittenAsWholeNumber(value);
+        cellKnown_[at] = whole;
+        if (whole) cellNumbers_[at] = value + 0.0;  // a negative zero is written "0"
+      }
     }
   } else if (pass.target == FormulaPass::Target::Appendix) {
     TextGrid& appendix = grids_->StringGrid2;
@@ -220,7 +265,7 @@ const ParsedReference& CalcEngine::ReferenceOf(std::string_view text, bool other
 
 double CalcEngine::bb_calc2(std::string_view expression) { return Evaluate(ExpressionOf(expression)); }
 
-double CalcEngine::Evaluate(const ParsedExpression& expression) {
+double CalcEngine::Evaluate(const ParsedExpression& expression, const std::vector<TableTerm>* tableTerms) {
   malformed_ = false;
   switch (expression.form) {
     case ParsedExpression::Form::Number:
@@ -238,8 +283,10 @@ double CalcEngine::Evaluate(const ParsedExpression& expression) {
     return 0;
   }
   double result = 0;
-  for (const ParsedTerm& term : expression.terms) {
-    const double value = Evaluate(term.reference).value;
+  for (size_t i = 0; i < expression.terms.size(); ++i) {
+    const ParsedTerm& term = expression.terms[i];
+    const double value = tableTerms && (*tableTerms)[i].found ? SumTableCells((*tableTerms)[i])
+                                                              : Evaluate(term.reference).value;
     if (malformed_) return 0;
     switch (term.op) {
       case 0: result = value; break;
@@ -301,15 +348,24 @@ ReferenceValue CalcEngine::ReadOtherCells(const ParsedReference& reference) {
   return sum;
 }
 
-double CalcEngine::TableCellNumber(int col, int row) {
-  const TextGrid& table = grids_->StringGrid1;
-  const size_t at = static_cast<size_t>(row) * table.ColCount() + col;
-  if (cellNumbers_.size() < cellKnown_.size()) cellNumbers_.resize(cellKnown_.size());
-  if (!cellKnown_[at]) {
-    cellNumbers_[at] = mystrtofloat(table.Cells(col, row));
-    cellKnown_[at] = 1;
+double CalcEngine::SumTableCells(const TableTerm& term) {
+  // What reading the reference does: each term starts afresh, a list is marked, a
+  // cell outside the grid gives its message and counts as 0.
+  malformed_ = false;
+  if (term.listed && !exactOnly_) listedByReference = true;
+  if (term.outside) lineMessage = OutOfGridMessage();
+  double sum = 0;
+  for (const SignedCell& cell : term.cells) {
+    if (!cellKnown_[cell.at]) ReadTableCell(cell.at, cell.col, cell.row);
+    const double value = cellNumbers_[cell.at];
+    sum += cell.negative ? -value : value;
   }
-  return cellNumbers_[at];
+  return sum;
+}
+
+void CalcEngine::ReadTableCell(size_t at, int col, int row) {
+  cellNumbers_[at] = mystrtofloat(grids_->StringGrid1.Cells(col, row));
+  cellKnown_[at] = 1;
 }
 
 ReferenceValue CalcEngine::ReadCells(const SubTableGrids& grids, const GridCells& cells, bool appendix,

@@ -72,6 +72,21 @@ class CalcEngine {
   bool listedByReference = false;
 
  private:
+  // A cell of the table grid as a position in its row-by-row cells, with its sign.
+  struct SignedCell {
+    size_t at = 0;
+    int col = 0, row = 0;
+    bool negative = false;
+  };
+  // A term that reads the table grid at hand, its cells found for the grid's size when
+  // the line is read: a run adds the cells' kept values in the order the reference
+  // lists them, without walking the reference's lists again.
+  struct TableTerm {
+    bool found = false;    // false: the term is evaluated from its reference
+    bool listed = false;   // a list reference (more than one positive cell)
+    bool outside = false;  // some listed cell lies outside the grid
+    std::vector<SignedCell> cells;
+  };
   // One run of a line: where it writes and what it computes.
   struct FormulaPass {
     enum class Target { None, Cell, Appendix };
@@ -80,23 +95,39 @@ class CalcEngine {
     int64_t row = 0, col = 0;
     bool percent = false;  // written with two decimals
     ParsedExpression expression;
+    std::vector<TableTerm> tableTerms;  // one per term of the expression
   };
   using LinePlan = std::vector<FormulaPass>;
-  // The plan of a line for a sub-table of `rows` × `columns` (the larger of the table's
-  // and the appendix's), read when first asked; shared, so that a run holds it even if
-  // the kept plans are let go meanwhile.
-  std::shared_ptr<const LinePlan> PlanOf(std::string_view line, int rows, int columns);
-  static LinePlan ReadLine(std::string_view line, int rows, int columns);
+  // The size a line is read for: the table grid's rows and columns, and the most
+  // columns of the table and the appendix.
+  struct GridSize {
+    int rows = 0, tableColumns = 0, columns = 0;
+  };
+  // The plan of a line for a sub-table of that size, read when first asked; shared, so
+  // that a run holds it even if the kept plans are let go meanwhile.
+  std::shared_ptr<const LinePlan> PlanOf(std::string_view line, const GridSize& size);
+  static LinePlan ReadLine(std::string_view line, const GridSize& size);
+  static void FindTableTerms(FormulaPass& pass, const GridSize& size);
+  static TableTerm FindTableCells(const ParsedReference& reference, const GridSize& size);
 
   // A malformed expression or reference: message, and the target is left alone.
   void Malformed();
   void WriteTarget(const FormulaPass& pass, double value);
-  double Evaluate(const ParsedExpression& expression);
+  // `tableTerms`, when given, holds the expression's terms as FindTableCells found them.
+  double Evaluate(const ParsedExpression& expression, const std::vector<TableTerm>* tableTerms = nullptr);
+  // A found term's value in a formula run: the signed sum of its cells' kept values.
+  double SumTableCells(const TableTerm& term);
   ReferenceValue Evaluate(const ParsedReference& reference);
   ReferenceValue ReadCells(const SubTableGrids& grids, const GridCells& cells, bool appendix, int rowOffset);
   ReferenceValue ReadOtherCells(const ParsedReference& reference);
   // A cell's value for a formula run: each cell of the table grid read once per run.
-  double TableCellNumber(int col, int row);
+  double TableCellNumber(int col, int row) {
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(grids_->StringGrid1.ColCount()) +
+                      static_cast<size_t>(col);
+    if (!cellKnown_[at]) ReadTableCell(at, col, row);
+    return cellNumbers_[at];
+  }
+  void ReadTableCell(size_t at, int col, int row);
   // The reading of a rule's expression or reference, read when first asked: the rules
   // of every unit's sub-table are the same texts.
   const ParsedExpression& ExpressionOf(std::string_view text);
@@ -109,13 +140,14 @@ class CalcEngine {
   bool formulaRun_ = false;  // inside a formula run: values only, no exact sums or listing
   bool exactOnly_ = false;   // inside ExactSum: exact sums only, no values or listing
   struct PlanKey {
-    int rows = 0, columns = 0;
+    GridSize size;
     std::string_view line;  // the plan's own copy when kept in plans_
   };
   struct PlanOrder {
     using is_transparent = void;
     bool operator()(const PlanKey& a, const PlanKey& b) const {
-      return std::tie(a.rows, a.columns, a.line) < std::tie(b.rows, b.columns, b.line);
+      return std::tie(a.size.rows, a.size.tableColumns, a.size.columns, a.line) <
+             std::tie(b.size.rows, b.size.tableColumns, b.size.columns, b.line);
     }
   };
   // The plans read so far, each keyed by a copy of its line that the map's node keeps.
@@ -127,7 +159,7 @@ class CalcEngine {
   std::map<std::string, ParsedExpression, std::less<>> expressions_;
   std::map<std::string, ParsedReference, std::less<>> references_[2];  // by otherTable
   // The table grid's cell values read so far in the current formula run, by cell;
-  // a written cell is read again.
+  // a cell written with decimals is read again from its text.
   std::vector<double> cellNumbers_;
   std::vector<char> cellKnown_;
 };

@@ -52,6 +52,18 @@ void IncrementDigits(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
+// The text of a count of hundredths: "-12.05"; no sign for zero.
+std::string CentsToText(bool negative, uint64_t cents) {
+  char buffer[32];
+  char* at = buffer;
+  if (negative && cents != 0) *at++ = '-';
+  at = std::to_chars(at, buffer + 24, cents / 100).ptr;
+  *at++ = '.';
+  *at++ = static_cast<char>('0' + cents % 100 / 10);
+  *at++ = static_cast<char>('0' + cents % 10);
+  return std::string(buffer, at);
+}
+
 // A value below 10^15 with two decimals, from its 15 significant digits as whole
 // numbers: the digits up to the third decimal, rounded half up on it. nullopt for a
 // larger value (or one the digits cannot be had of).
@@ -79,13 +91,22 @@ std::optional<std::string> CentsText(double value) {
   if (shift > 4) return std::nullopt;
   const uint64_t thousandths = shift >= 0 ? digits * kPowers[shift] : -shift > 18 ? 0 : digits / kPowers[-shift];
   const uint64_t cents = thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
-  const uint64_t fraction = cents % 100;
-  std::string text = negative && cents != 0 ? "-" : "";
-  text += std::to_string(cents / 100);
-  text += '.';
-  text += static_cast<char>('0' + fraction / 10);
-  text += static_cast<char>('0' + fraction % 10);
-  return text;
+  return CentsToText(negative, cents);
+}
+
+// The cents of a magnitude below 10^6 (value × 100 rounded half up) when no rounding
+// of the value to 15 significant digits could move it across a half cent: that
+// rounding moves the value by at most 5e-10 (5e-8 cents), and value × 100 + 0.5
+// computes within 2e-8 of its exact sum, so a fraction at least 1e-6 from a whole
+// number decides the cents as CentsText does. nullopt otherwise, and for any larger
+// magnitude: CentsText decides from the digits.
+std::optional<uint64_t> CentsAwayFromAHalf(double magnitude) {
+  if (!(magnitude < 1e6)) return std::nullopt;
+  const double shifted = magnitude * 100 + 0.5;
+  const double whole = std::floor(shifted);
+  const double fraction = shifted - whole;  // exact
+  if (fraction < 1e-6 || fraction > 1 - 1e-6) return std::nullopt;
+  return static_cast<uint64_t>(whole);
 }
 
 }  // namespace
@@ -221,14 +242,20 @@ std::optional<int64_t> WholeNumber(std::string_view text) {
   return value;
 }
 
+bool WrittenAsWholeNumber(double value) { return std::trunc(value) == value && std::fabs(value) < 1e15; }
+
 std::string FormulaValueText(double value, bool twoDecimals) {
   // A whole number of at most 15 digits is its own 15-significant-digit form.
-  if (std::trunc(value) == value && std::fabs(value) < 1e15) {
-    const std::string digits = std::to_string(static_cast<int64_t>(value));
-    return twoDecimals ? digits + ".00" : digits;
+  if (WrittenAsWholeNumber(value)) {
+    char buffer[32];
+    char* end = std::to_chars(buffer, buffer + 24, static_cast<int64_t>(value)).ptr;
+    if (twoDecimals) end = std::copy_n(".00", 3, end);
+    return std::string(buffer, end);
   }
-  if (twoDecimals)
+  if (twoDecimals) {
+    if (const auto cents = CentsAwayFromAHalf(std::fabs(value))) return CentsToText(value < 0, *cents);
     if (auto cents = CentsText(value)) return std::move(*cents);
+  }
   // The decimal form a reader sees: 15 significant digits.
   std::string text = platform::PlainFloatText(value);
   if (!twoDecimals) return text;

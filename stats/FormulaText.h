@@ -71,6 +71,9 @@ std::optional<std::string> strt2(std::string_view text, char placeholder, int64_
 // "4" and 80 + 30.5 "110.5". A percentage (twoDecimals) is written with two decimals
 // rounded half away from zero: "25.00".
 std::string FormulaValueText(double value, bool twoDecimals);
+// Whether FormulaValueText writes `value` without two decimals as the digits of a
+// whole number (at most 15), which a reader of the cell reads back as the value.
+bool WrittenAsWholeNumber(double value);
 
 // Whole number text: optional sign, then digits only, within 32 bits.
 std::optional<int64_t> WholeNumber(std::string_view text);

@@ -261,6 +261,106 @@ TEST(CalcEngineRandom, ChainsOfLocalAndOtherTermsWriteTheIntegerSum) {
   }
 }
 
+// The cells row by row, "|" between them.
+std::string GridText(const TextGrid& grid) {
+  std::string text;
+  for (int r = 0; r < grid.RowCount(); ++r) {
+    for (int c = 0; c < grid.ColCount(); ++c) text += grid.Cells(c, r) + "|";
+    text += "\n";
+  }
+  return text;
+}
+
+// A random formula line over rows and columns 0 to 7 (mostly 1 to 4; some beyond the grid): a scale,
+// one to three terms of signed row and column lists (the appendix now and then), and
+// a cell, an H list or an L list as its target.
+std::string RandomFormulaLine(std::mt19937& random) {
+  const auto number = [&] { return std::to_string(random() % 4 == 0 ? random() % 8 : 1 + random() % 4); };
+  const auto list = [&](const char* placeholder) {
+    std::string text = random() % 6 == 0 ? "-" : "";
+    text += random() % 3 == 0 ? placeholder : number().c_str();
+    for (int more = random() % 3; more > 0; --more) text += (random() % 3 == 0 ? "-" : "+") + number();
+    return text;
+  };
+  const int kind = random() % 3;  // 0: one cell, 1: an H list, 2: an L list
+  const char* rows = kind == 1 ? "H" : "1";
+  const char* cols = kind == 2 ? "L" : "2";
+  static const char* const kScales[] = {"N", "N", "%", "M3", "D4", "D3"};
+  std::string expression = kScales[random() % std::size(kScales)];
+  for (int term = 0, terms = 1 + random() % 3; term < terms; ++term) {
+    if (term > 0) expression += std::string(1, "+-*/"[random() % 4]) + "N";
+    expression += random() % 8 == 0 ? ":[B," + list(cols) + "]" : ":[" + list(rows) + "," + list(cols) + "]";
+  }
+  const std::string target = kind == 1 ? "[H," + number() + "]" : kind == 2 ? "[" + number() + ",L]"
+                                                                             : "[" + number() + "," + number() + "]";
+  std::string line = target + "=" + expression;
+  if (kind > 0) {
+    line += kind == 1 ? ";H=" : ";L=";
+    for (int n = 1 + random() % 4; n > 0; --n) line += number() + (n > 1 ? "," : "");
+  }
+  return line;
+}
+
+// The formula run reads each cell once and keeps the values it writes; evaluating
+// every pass of every line in turn on its own, each cell read from its text, writes
+// the same cells and messages. One engine runs every round, so the lines it keeps
+// meet other cells, other texts and other sizes of the same grid.
+TEST(CalcEngineRandom, AFormulaRunWritesWhatEvaluatingEachPassFromTheTextsWrites) {
+  static const char* const kCells[] = {"",      "0",   "7",   "-12",   "12.25", "-0.5",
+                                       "abc",   " 7",  "3.",  "1e3",   "99999999999999.99", "250"};
+  std::mt19937 random(61);
+  std::vector<std::string> pool;
+  for (int i = 0; i < 12; ++i) pool.push_back(RandomFormulaLine(random));
+  SubTableGrids grids;
+  CalcEngine engine(grids);
+  for (int round = 0; round < 600; ++round) {
+    const int cols = 2 + random() % 5, rows = 2 + random() % 5;
+    grids = MakeGrids(cols, rows);
+    grids.StringGrid2.Resize(2 + random() % 5, 2);
+    for (int c = 0; c < grids.StringGrid2.ColCount(); ++c) grids.StringGrid2.Cells(c, 1) = kCells[random() % 12];
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) grids.StringGrid1.Cells(c, r) = kCells[random() % std::size(kCells)];
+    std::vector<std::string> lines;
+    for (int n = 1 + random() % 6; n > 0; --n)
+      lines.push_back(random() % 4 == 0 ? RandomFormulaLine(random) : pool[random() % pool.size()]);
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+
+    SubTableGrids expected = grids;
+    CalcEngine reader(expected);
+    std::string expectedErrors;
+    for (size_t i = lines.size(); i-- > 0;) {
+      std::string message;  // the last one a pass of the line set
+      const std::string& line = lines[i];
+      const FormulaParts parts = *SplitFormulaLine(line);
+      const bool rowList = line.find(";H=") != std::string::npos, colList = line.find(";L=") != std::string::npos;
+      const char placeholder = rowList ? 'H' : 'L';
+      const int highest = rowList ? rows : std::max(cols, expected.StringGrid2.ColCount());
+      std::vector<int64_t> numbers{0};
+      if (rowList || colList) numbers = BoundedList(*ListAfter(line, rowList ? "H=" : "L="), highest);
+      for (int64_t n : numbers) {
+        const std::string target = n ? *strt1(parts.target, placeholder, n) : parts.target;
+        const std::string expression = n ? *strt2(parts.expression, placeholder, n) : parts.expression;
+        reader.lineMessage.clear();
+        const double value = reader.bb_calc2(expression);
+        if (!reader.lineMessage.empty()) message = reader.lineMessage;
+        // A malformed term (the only fault with this message here) writes nothing.
+        if (reader.lineMessage == FormulaErrorMessage()) continue;
+        const size_t comma = target.find(',');
+        const int r = std::stoi(target.substr(1, comma - 1)), c = std::stoi(target.substr(comma + 1));
+        if (r >= 1 && c >= 1 && r <= rows && c <= cols)
+          expected.StringGrid1.Cells(c - 1, r - 1) = FormulaValueText(value, expression[0] == '%');
+      }
+      if (!message.empty()) expectedErrors += "\r\n" + line + "  " + message;
+    }
+
+    engine.tableErrors.clear();
+    ASSERT_TRUE(engine.RunFormulaText(text));
+    EXPECT_EQ(GridText(grids.StringGrid1), GridText(expected.StringGrid1)) << text;
+    EXPECT_EQ(engine.tableErrors, expectedErrors) << text;
+  }
+}
+
 TEST(CalcEngineRandom, ExactSumOfDecimalCells) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {

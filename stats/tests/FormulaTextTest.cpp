@@ -174,6 +174,20 @@ TEST(FormulaText, TwoDecimalsRoundTheTextAReaderSees) {
   }
   for (double value : {999999999999999.9, -999999999999999.9, 0.005, -0.005, 0.0049999999, 99.995, 1e-300})
     EXPECT_EQ(FormulaValueText(value, true), expected(value)) << value;
+  // Shares in percent as a formula computes them, and values a few steps of a double
+  // away from a half cent, where the rounding to 15 digits decides the cents.
+  std::uniform_int_distribution<int64_t> count(-2000000, 2000000);
+  for (int i = 0; i < 20000; ++i) {
+    const double divisor = static_cast<double>(count(random) % 5000);
+    const double share = divisor == 0 ? 0.5 : static_cast<double>(count(random)) / divisor * 100;
+    const double half = (static_cast<double>(count(random) * 50) + 0.5) / 100;
+    double near = half;
+    for (int step = i % 7; step > 0; --step) near = std::nextafter(near, i % 2 ? 1e300 : -1e300);
+    for (double value : {share, half, near, -near}) {
+      if (std::trunc(value) == value) continue;  // whole numbers take their own path
+      EXPECT_EQ(FormulaValueText(value, true), expected(value)) << value;
+    }
+  }
 }
 
 TEST(FormulaText, WholeNumbers) {
