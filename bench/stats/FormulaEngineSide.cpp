@@ -54,6 +54,7 @@ TFormulaResult RunEngineFormulas(const TFormulaSize& size) {
   // Putting a unit's typed cells in the grids stands for loading them, which the SQLite
   // side does before its clock starts: that time is left out here too.
   Clock::duration loading{};
+  result.Cells.reserve(static_cast<size_t>(size.Units) * size.SubTables * kComputedCellsPerTable);
   const auto start = Clock::now();
   for (int unit = 1; unit <= size.Units; ++unit) {
     second.current = unit;
@@ -65,7 +66,7 @@ TFormulaResult RunEngineFormulas(const TFormulaSize& size) {
       for (int r = 1; r <= kFormulaRows; ++r)
         for (int c = 1; c <= kFormulaCols; ++c)
           if (r == kFormulaRows || c > kTypedCols)
-            result.Cells[{unit, table, r, c}] = stats::mystrtofloat(grids.StringGrid1.Cells(c - 1, r - 1));
+            result.Cells.push_back({{unit, table, r, c}, stats::mystrtofloat(grids.StringGrid1.Cells(c - 1, r - 1))});
     }
   }
   result.Milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start - loading).count();

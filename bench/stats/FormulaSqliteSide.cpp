@@ -28,13 +28,13 @@ void InsertCells(TSqliteConnection& db, const char* table, int set, const TFormu
 }
 
 // Rows of (unit, table, value) or (unit, table, key, value) into the computed cells.
-void Collect(TSqliteConnection& db, const std::string& sql, TComputedCells& cells, int row, int col) {
+void Collect(TSqliteConnection& db, const std::string& sql, std::vector<TComputedCell>& cells, int row, int col) {
   TSqliteStatement query(db.Handle(), sql);
   while (query.Step()) {
     const int unit = static_cast<int>(query.Int(0)), tab = static_cast<int>(query.Int(1));
     const int key = static_cast<int>(query.Int(2));
     const double value = query.Double(3);
-    cells[{unit, tab, row ? row : key, col ? col : key}] = value;
+    cells.push_back({{unit, tab, row ? row : key, col ? col : key}, value});
   }
 }
 
@@ -52,6 +52,7 @@ TFormulaResult RunSqliteFormulas(const std::string& folder, const TFormulaSize& 
   InsertCells(db, "other", kSecondSet, size, 2, 2);
 
   TFormulaResult result;
+  result.Cells.reserve(static_cast<size_t>(size.Units) * size.SubTables * kComputedCellsPerTable);
   const auto start = std::chrono::steady_clock::now();
   db.Execute("CREATE TEMP TABLE rowsum AS SELECT unit, tab, r, SUM(v) AS s FROM cell GROUP BY unit, tab, r");
   Collect(db, "SELECT unit, tab, c, SUM(v) FROM cell GROUP BY unit, tab, c", result.Cells, kFormulaRows, 0);

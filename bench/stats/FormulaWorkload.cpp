@@ -18,4 +18,10 @@ std::string FormulaTextFor(int table) {
          "[20,L]=N:[1...19,L];L=1...10";
 }
 
+TComputedCells CellsByKey(const std::vector<TComputedCell>& cells) {
+  TComputedCells byKey;
+  for (const auto& [key, value] : cells) byKey[key] = value;
+  return byKey;
+}
+
 }  // namespace bench

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -25,13 +27,23 @@ int FormulaCellValue(int set, int unit, int table, int row, int col);
 // The formula text every sub-table carries (with its own table number in the W-terms).
 std::string FormulaTextFor(int table);
 
-// The computed cells by (unit, table, row, col).
+// The cells the formulas compute in each sub-table: row 20, and columns 11 and 12 of
+// the typed rows.
+inline constexpr int kComputedCellsPerTable = kFormulaCols + 2 * kTypedRows;
+
+// A computed cell by (unit, table, row, col), and the computed cells in key order.
+using TComputedCell = std::pair<std::tuple<int, int, int, int>, double>;
 using TComputedCells = std::map<std::tuple<int, int, int, int>, double>;
 
 struct TFormulaResult {
   double Milliseconds = 0;
-  TComputedCells Cells;
+  // As the side handed them out inside its clock; put in key order after it stopped,
+  // as neither side's work (the two sides hand them out in different orders).
+  std::vector<TComputedCell> Cells;
 };
+
+// The cells by key; a later cell of the same key replaces an earlier one.
+TComputedCells CellsByKey(const std::vector<TComputedCell>& cells);
 
 struct TCacheMissResult {
   double Milliseconds = 0;

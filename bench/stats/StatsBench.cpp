@@ -59,9 +59,10 @@ int RunFormula(const bench::TFormulaSize& size) {
   const bench::TFormulaResult sqlite = bench::RunSqliteFormulas(root, size);
   const bench::TCacheMissResult misses = bench::RunCacheMisses(root + "/program", size);
   std::filesystem::remove_all(root);
-  const size_t differences = Differences(engine.Cells, sqlite.Cells);
+  const bench::TComputedCells engineCells = bench::CellsByKey(engine.Cells);
+  const size_t differences = Differences(engineCells, bench::CellsByKey(sqlite.Cells));
   std::printf("formulas of %d units x %d sub-tables (%zu computed cells)\n", size.Units, size.SubTables,
-              engine.Cells.size());
+              engineCells.size());
   std::printf("  engine %10.1f ms\n", engine.Milliseconds);
   std::printf("  sqlite %10.1f ms\n", sqlite.Milliseconds);
   std::printf("  ratio  %10.2f (engine / sqlite)   %zu cells differ\n", engine.Milliseconds / sqlite.Milliseconds,
