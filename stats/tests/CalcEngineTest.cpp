@@ -210,6 +210,17 @@ TEST_F(CalcEngineTest, KeptLinesFollowTheirTextTheTableAndItsCells) {
   engine.RunFormulaText("[H,4]=N:[H,1]+N:[1,2];H=1...5");
   EXPECT_EQ(grids.StringGrid1.Cells(3, 2), "13");
   EXPECT_EQ(engine.tableErrors, "");
+
+  // The same text on a table with a column less beside the same appendix: the cells
+  // a term reads follow the table's own columns.
+  EngineFixture narrower;
+  const std::string line = "[5,2]=N:[2,4]+N:[3,2]";
+  narrower.engine.RunFormulaText(line);
+  EXPECT_EQ(narrower.grids.StringGrid1.Cells(1, 4), "27");
+  narrower.grids.StringGrid1.Resize(3, 5);
+  narrower.engine.RunFormulaText(line);
+  EXPECT_EQ(narrower.grids.StringGrid1.Cells(1, 4), "20");
+  EXPECT_EQ(narrower.engine.tableErrors, ErrorLine(line, OutOfGrid()));
 }
 
 // A formula run computes values only: it leaves no cell listing behind that a later
