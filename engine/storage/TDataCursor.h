@@ -688,6 +688,11 @@ class TDataCursor {
   // a range), from one walk over the keys their ranges share; false when no index
   // serves the field or a condition is more than one range of keys.
   bool CollectConditionRecords(std::span<const TFilterCondition> conditions, TRecordsBitmap& bitmap);
+  // Narrows `bitmap` to the records of a condition that is one range of keys, from the
+  // slots the index lists, without a bitmap of its own: for a condition of few keys.
+  // False, the bitmap unchanged, when no index serves the field or the condition is
+  // not one range.
+  bool NarrowToConditionSlots(const TFilterCondition& condition, TRecordsBitmap& bitmap);
   // Tests the records of the set bits (all live slots for a callback-free parent)
   // with the filter's expression node (or its callback); a record whose answer is not
   // `wanted` is cleared.
