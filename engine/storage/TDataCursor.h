@@ -1075,6 +1075,9 @@ class TDataCursor {
   bool WalkLimits(const uint8_t*& low, const uint8_t*& high) const;
   void MoveToEdge(bool first);
   bool SkipOnce(int32_t n);
+  // Skip(n) by one record (-1 or 1) off the first (last) record of the view that the
+  // cursor just moved to.
+  void StepOffEdge(int32_t n);
   bool OwnLeafHolds(int32_t n) const;
   bool StepInOwnLeaf(const TPage& cached, bool forward);
   bool GotoRecNoOnce(int32_t n);
