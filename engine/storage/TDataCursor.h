@@ -1083,6 +1083,7 @@ class TDataCursor {
   bool GotoRecNoOnce(int32_t n);
   void GotoRecNo(int32_t n);
   bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);
+  bool DescendNearKey(const uint8_t* key, bool nearest, TLeafWalk& walk, bool& equal);
   bool GotoKeyOnce(const uint8_t* key, bool nearest, bool& found);
   bool RangeBoundsOnce();
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);
