@@ -98,6 +98,13 @@ bool TDataCursor::Descend(const TPageSearch& search, TLeafWalk& walk, bool& empt
 bool TDataCursor::SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd) {
   found = true;
   if (!bitmapNavigation_) return true;
+  // A walk that stands on a visible entry within the bounds is where the search ahead
+  // ends at once: the copy of its leaf that the search ahead walks on is not needed.
+  const bool beforeBound =
+      FilterBounded() && Active().CompareKeys(walk.Leaf.Key(walk.Entry), filterBound_.Low.data()) < 0;
+  if (!beforeBound && !WalkBeyondRange(walk, true) && !WalkBeyondFilterBound(walk, true) && WalkVisible(walk)) {
+    return true;
+  }
   TLeafWalk ahead = walk;
   if (!StepToVisible(ahead, true, found)) return false;
   if (found) {
