@@ -124,6 +124,33 @@ TEST_F(CursorFilterViewTest, AFilterSwitchedOnAgainShowsTheTableAsItStandsThen) 
   EXPECT_EQ(reader.GetRecordCount(), 3);
 }
 
+// Dropping a filter that is switched off leaves the view and the cursor's place as
+// they were; dropping the active one widens the view around the same record.
+TEST_F(CursorFilterViewTest, DroppingASwitchedOffFilterLeavesTheViewAndThePlace) {
+  TDataCursor& reader = OpenCursor("People");
+  TDataCursor& writer = OpenCursor("People");
+  for (int32_t n : {1, 2, 3, 5, 6}) AppendNumbered(writer, n);
+  TFilter* above = Add(reader, "Num > 2");
+  TFilter* below = Add(reader, "Num < 6");
+  reader.ActivateFilter(above);
+  reader.SetToBegin();
+  ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
+  ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
+  ASSERT_EQ(NumberOf(reader), 5);
+  reader.DropFilter(below);
+  EXPECT_EQ(NumberOf(reader), 5);
+  EXPECT_EQ(reader.GetRecordCount(), 3);
+  ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
+  EXPECT_EQ(NumberOf(reader), 6);
+  ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
+  reader.DropFilter(above);
+  EXPECT_EQ(NumberOf(reader), 5);
+  EXPECT_EQ(reader.GetRecordCount(), 5);
+  ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
+  EXPECT_EQ(NumberOf(reader), 3);
+  EXPECT_EQ(RaisedCode([&] { reader.DropFilter(below); }), KORVEL_NOSUCHFILTER);
+}
+
 // The SQL executor's join filters: a prepared tree replaces an active filter's.
 TEST_F(CursorFilterViewTest, ReplacedExpressionRebuildsTheFilter) {
   TDataCursor& cursor = OpenCursor("People");
