@@ -688,6 +688,11 @@ class TDataCursor {
   // a range), from one walk over the keys their ranges share; false when no index
   // serves the field or a condition is more than one range of keys.
   bool CollectConditionRecords(std::span<const TFilterCondition> conditions, TRecordsBitmap& bitmap);
+  // Narrows `bitmap` to the records of a condition that is one range of keys, from the
+  // slots the index lists, without a bitmap of its own: for a condition of few keys.
+  // False, the bitmap unchanged, when no index serves the field or the condition is
+  // not one range.
+  bool NarrowToConditionSlots(const TFilterCondition& condition, TRecordsBitmap& bitmap);
   // Tests the records of the set bits (all live slots for a callback-free parent)
   // with the filter's expression node (or its callback); a record whose answer is not
   // `wanted` is cleared.
@@ -1070,11 +1075,15 @@ class TDataCursor {
   bool WalkLimits(const uint8_t*& low, const uint8_t*& high) const;
   void MoveToEdge(bool first);
   bool SkipOnce(int32_t n);
+  // Skip(n) by one record (-1 or 1) off the first (last) record of the view that the
+  // cursor just moved to.
+  void StepOffEdge(int32_t n);
   bool OwnLeafHolds(int32_t n) const;
   bool StepInOwnLeaf(const TPage& cached, bool forward);
   bool GotoRecNoOnce(int32_t n);
   void GotoRecNo(int32_t n);
   bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);
+  bool DescendNearKey(const uint8_t* key, bool nearest, TLeafWalk& walk, bool& equal);
   bool GotoKeyOnce(const uint8_t* key, bool nearest, bool& found);
   bool RangeBoundsOnce();
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);

@@ -346,6 +346,26 @@ bool TDataCursor::CollectConditionRecords(std::span<const TFilterCondition> cond
   return true;
 }
 
+// The slots a member of the bitmap keeps are gathered in place; a slot past the
+// bitmap's records is the same error as when its bit is set.
+bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, TRecordsBitmap& bitmap) {
+  const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
+  if (number < 0) return false;
+  TIndexHandle& index = Handle(static_cast<uint8_t>(number));
+  std::vector<TKeyRange> include, exclude;
+  ConditionRanges(index.Order(), condition, include, exclude);
+  if (include.size() != 1 || !exclude.empty()) return false;
+  std::vector<int32_t> slots;
+  index.CollectKeyRange(files_, include.front().Low.data(), include.front().High.data(), slots);
+  size_t kept = 0;
+  for (const int32_t slot : slots) {
+    if (bitmap.HasRecord(slot)) slots[kept++] = slot;
+  }
+  bitmap.ClearAll();
+  for (size_t i = 0; i < kept; ++i) bitmap.IncludeRecord(slots[i]);
+  return true;
+}
+
 // The keys in both ranges: the higher of the lows to the lower of the highs (a low
 // above the high is an empty range).
 void TDataCursor::NarrowKeyRange(const TCursorIndex& index, TKeyRange& range, const TKeyRange& within) {

@@ -173,8 +173,11 @@ void TDataCursor::DropFilter(TFilter* filter) {
   if (filter == nullptr) {
     filters_.clear();
   } else {
-    FindFilter(filter, false);
+    // A filter switched off counts in no bitmap: the view and the cursor's place stay
+    // as they are (a dataset replaces its switched-off filter at every new text).
+    const bool counted = FindFilter(filter, false)->Active();
     std::erase_if(filters_, [filter](const auto& f) { return f.get() == filter; });
+    if (!counted) return;
   }
   UpdateBitmapNavigation();
   UnderRead(*this, [&] {

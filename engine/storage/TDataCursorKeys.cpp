@@ -25,6 +25,22 @@ bool TDataCursor::DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal)
   return true;
 }
 
+// No record before the filters' bound is visible: the nearest visible record to a key
+// below it lies from the bound's first entry on, where the walk from the key would go
+// down again. Descends there at once when the index has such an entry (`equal` false:
+// the key's own entry is not visible); else as DescendToKey.
+bool TDataCursor::DescendNearKey(const uint8_t* key, bool nearest, TLeafWalk& walk, bool& equal) {
+  const uint8_t* low = filterBound_.Low.data();
+  if (nearest && FilterBounded() && Active().CompareKeys(key, low) < 0) {
+    if (!DescendToKey(low, walk, equal)) return false;
+    if (walk.Leaf.Count > 0 && Active().CompareKeys(walk.Leaf.Key(walk.Entry), low) >= 0) {
+      equal = false;
+      return true;
+    }
+  }
+  return DescendToKey(key, walk, equal);
+}
+
 bool TDataCursor::GotoKey(const uint8_t* key, bool nearest, bool restore) {
   const bool wasBeginning = atBeginning_, wasEnd = atEnd_;
   bool found = false;
@@ -56,7 +72,7 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
   }
   TLeafWalk walk = NewWalk();
   bool equal = false;
-  if (!DescendToKey(key, walk, equal)) return false;
+  if (!DescendNearKey(key, nearest, walk, equal)) return false;
   if (walk.Leaf.Count == 0) {
     ClearPosition();
     return true;

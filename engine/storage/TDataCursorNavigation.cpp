@@ -98,6 +98,13 @@ bool TDataCursor::Descend(const TPageSearch& search, TLeafWalk& walk, bool& empt
 bool TDataCursor::SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd) {
   found = true;
   if (!bitmapNavigation_) return true;
+  // A walk that stands on a visible entry within the bounds is where the search ahead
+  // ends at once: the copy of its leaf that the search ahead walks on is not needed.
+  const bool beforeBound =
+      FilterBounded() && Active().CompareKeys(walk.Leaf.Key(walk.Entry), filterBound_.Low.data()) < 0;
+  if (!beforeBound && !WalkBeyondRange(walk, true) && !WalkBeyondFilterBound(walk, true) && WalkVisible(walk)) {
+    return true;
+  }
   TLeafWalk ahead = walk;
   if (!StepToVisible(ahead, true, found)) return false;
   if (found) {
@@ -182,9 +189,24 @@ void TDataCursor::SetToBegin() {
   }
   WhileReading([&] {
     MoveToFirst();
-    Skip(-1);
+    StepOffEdge(-1);
     ReadCurrent(1);
   });
+}
+
+// From the first (last) record of the view, one step back (on) reaches the view's
+// edge. Without a key range the cursor then stands on that same record, which it
+// found a moment ago: only the edge flag changes, without copying its leaf again and
+// stepping over the invisible entries before (after) it. Within a range it stands
+// past the range's end, where Skip takes it.
+void TDataCursor::StepOffEdge(int32_t n) {
+  const bool onEntry = page_.Number != 0 && !(atBeginning_ && atEnd_);
+  if (IsRecordOrder() || rangeActive_ || !onEntry || ViewEmpty()) {
+    Skip(n);
+    return;
+  }
+  atBeginning_ = n < 0;
+  atEnd_ = n > 0;
 }
 
 // An emptied table's view is empty: the cursor stands before its first record with a
@@ -206,7 +228,7 @@ void TDataCursor::SetToEnd() {
   }
   WhileReading([&] {
     MoveToLast();
-    Skip(1);
+    StepOffEdge(1);
     ReadCurrent(2);
   });
 }

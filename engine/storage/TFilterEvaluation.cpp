@@ -19,16 +19,34 @@ struct PooledBitmap {
   TRecordsBitmap& operator*() { return *bitmap; }
 };
 
+// Up to this many candidates are looked for one by one rather than counted.
+constexpr int64_t kFewCandidates = 64;
+// Up to this many keys of a condition are listed by their slots rather than set in a
+// bitmap of the whole table.
+constexpr int32_t kFewKeys = 256;
+
 bool IsJunction(const TExpToken& node) {
   return node.Kind == ekBinary && (node.Operator == eoAnd || node.Operator == eoOr);
 }
 
 }  // namespace
 
+// The keys pay when the candidates' records hold at least as many bytes as the keys to
+// read. A few keys (those of one value) are weighed against the first candidates
+// found, without counting every candidate.
 bool TFilter::UseIndexFor(const TExpToken& node, const TRecordsBitmap& bitmap) const {
   if (node.OptimizeLevel == 0) return false;
   if (node.EstimatedCost < 0) return true;
-  const int64_t recordBytes = static_cast<int64_t>(bitmap.CountRecords()) * cursor_.RecordBufferSize();
+  const int64_t recordSize = cursor_.RecordBufferSize();
+  if (recordSize > 0) {
+    const int64_t candidatesNeeded = (node.EstimatedCost + recordSize - 1) / recordSize;
+    if (candidatesNeeded <= kFewCandidates) {
+      int32_t position = 0, found = 0;
+      return candidatesNeeded == 0 ||
+             bitmap.FindNext(position, static_cast<int32_t>(candidatesNeeded), found).Reached;
+    }
+  }
+  const int64_t recordBytes = static_cast<int64_t>(bitmap.CountRecords()) * recordSize;
   return recordBytes >= node.EstimatedCost;
 }
 
@@ -90,13 +108,15 @@ bool TFilter::EvaluateConditionPair(TRecordsBitmap& bitmap, const TExpToken& fir
   return true;
 }
 
+// A condition whose keys were counted few (the keys of one value) narrows the
+// candidates from the slots of its keys; the others fill a bitmap of their own.
 void TFilter::EvaluateCondition(TRecordsBitmap& bitmap, const TExpToken& node, bool negated) {
   TFilterCondition condition;
-  PooledBitmap found;
-  (*found).SetRecordCount(bitmap.RecordCount());
   uint16_t textField = 0;
   std::string searchText;
   if (cursor_.TextSearchOfNode(node, textField, searchText)) {
+    PooledBitmap found;
+    (*found).SetRecordCount(bitmap.RecordCount());
     (*found).SetAll();
     EvaluateTextSearch(*found, textField, searchText);
     if (negated) (*found).Invert();
@@ -105,6 +125,10 @@ void TFilter::EvaluateCondition(TRecordsBitmap& bitmap, const TExpToken& node, b
   }
   if (cursor_.ConditionOfNode(node, condition)) {
     if (negated) condition.Operator = OppositeConditionOperator(condition.Operator);
+    const bool fewKeys = !negated && node.EstimatedCount >= 0 && node.EstimatedCount <= kFewKeys;
+    if (fewKeys && cursor_.NarrowToConditionSlots(condition, bitmap)) return;
+    PooledBitmap found;
+    (*found).SetRecordCount(bitmap.RecordCount());
     if (cursor_.CollectConditionRecords(condition, *found)) {
       bitmap.AndWith(*found);
       return;

@@ -271,8 +271,32 @@ bool TIndexHandle::CountedBound(TIndexFileCursor& check, const uint8_t* key, boo
   return true;
 }
 
+// A range that ends inside the leaf where its first key lies (an entry above the high
+// end follows in that leaf, as for the keys of one value) is counted there, by one
+// descent; `counted` stays false for any other range.
+bool TIndexHandle::CountKeysInOneLeaf(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
+                                      int32_t& count, bool& counted) {
+  counted = false;
+  const auto search = [&](const TPage& page, int64_t&) { return page.FindLowerBound(low, order_); };
+  bool empty = false;
+  return VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t) {
+    if (entry < 1 || order_.CompareKeys(leaf.Key(entry), low) < 0) return;
+    int64_t unused = 0;
+    int last = leaf.FindUpperBound(high, order_, unused);
+    if (order_.CompareKeys(leaf.Key(last), high) > 0) last = 0;
+    if (last >= leaf.Count) return;
+    count = last >= entry ? last - entry + 1 : 0;
+    counted = true;
+  });
+}
+
 int32_t TIndexHandle::CountKeysInRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high) {
   if (order_.CompareKeys(low, high) > 0) return 0;
+  int32_t count = 0;
+  bool counted = false;
+  while (!CountKeysInOneLeaf(check, low, high, count, counted)) {
+  }
+  if (counted) return count;
   int32_t first = 0, last = 0;
   while (!CountedBound(check, low, true, first)) {
   }

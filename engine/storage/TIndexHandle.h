@@ -139,6 +139,8 @@ class TIndexHandle {
   // look that keeps no position. `search` is called as a TPageSearch.
   template <typename Search, typename Visit>
   bool VisitLeaf(TIndexFileCursor& check, const Search& search, bool& empty, Visit&& visit);
+  bool CountKeysInOneLeaf(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, int32_t& count,
+                          bool& counted);
   // Enters the leaves after leaf `from`, starting at its next leaf `next`, each one
   // cached and pinned while `take` reads it, for as long as `take` answers true: a
   // walk page by page that copies no leaf. False when a page read found the table

@@ -124,6 +124,33 @@ TEST_F(CursorFilterViewTest, AFilterSwitchedOnAgainShowsTheTableAsItStandsThen) 
   EXPECT_EQ(reader.GetRecordCount(), 3);
 }
 
+// Dropping a filter that is switched off leaves the view and the cursor's place as
+// they were; dropping the active one widens the view around the same record.
+TEST_F(CursorFilterViewTest, DroppingASwitchedOffFilterLeavesTheViewAndThePlace) {
+  TDataCursor& reader = OpenCursor("People");
+  TDataCursor& writer = OpenCursor("People");
+  for (int32_t n : {1, 2, 3, 5, 6}) AppendNumbered(writer, n);
+  TFilter* above = Add(reader, "Num > 2");
+  TFilter* below = Add(reader, "Num < 6");
+  reader.ActivateFilter(above);
+  reader.SetToBegin();
+  ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
+  ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
+  ASSERT_EQ(NumberOf(reader), 5);
+  reader.DropFilter(below);
+  EXPECT_EQ(NumberOf(reader), 5);
+  EXPECT_EQ(reader.GetRecordCount(), 3);
+  ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
+  EXPECT_EQ(NumberOf(reader), 6);
+  ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
+  reader.DropFilter(above);
+  EXPECT_EQ(NumberOf(reader), 5);
+  EXPECT_EQ(reader.GetRecordCount(), 5);
+  ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
+  EXPECT_EQ(NumberOf(reader), 3);
+  EXPECT_EQ(RaisedCode([&] { reader.DropFilter(below); }), KORVEL_NOSUCHFILTER);
+}
+
 // The SQL executor's join filters: a prepared tree replaces an active filter's.
 TEST_F(CursorFilterViewTest, ReplacedExpressionRebuildsTheFilter) {
   TDataCursor& cursor = OpenCursor("People");
@@ -174,60 +201,64 @@ TEST_F(CursorFilterViewTest, IndexedFilterWalksAsTheSameTestByRecords) {
            {"Num > 20 OR Num = 3", [](int32_t n) { return n > 20 || n == 3; }, ""},
            {"NOT (Num >= 6)", [](int32_t n) { return n < 6; }, ""},
            {"Num = 5", [](int32_t n) { return n == 5; }, "", 3, 20},
+           {"Num = 25", [](int32_t n) { return n == 25; }, "", 3, 20},
            {"Num >= 18", [](int32_t n) { return n >= 18; }, "", 3, 20},
            {"Num <= 2", [](int32_t n) { return n <= 2; }, "", 3, 20},
            {"Num = 5", [](int32_t n) { return n == 5; }, "ByName"},
            {"Name >= 'n2' AND Name < 'n3'", [](int32_t n) { return std::to_string(n)[0] == '2'; }, "ByName"}}) {
-    const std::string label = std::string(c.text) + " on '" + c.index + "'";
-    TDataCursor& indexed = OpenCursor("People");
-    TDataCursor& byRecords = OpenCursor("People");
-    bool (*passes)(int32_t) = c.passes;
-    byRecords.AddFilter(
-        [passes](void*, TDataCursor&, const uint8_t* record, int32_t) {
-          int32_t number = 0;
-          std::memcpy(&number, record + 9 + kNameSize + 3, 4);
-          return passes(number);
-        },
-        {});
-    Add(indexed, c.text);
-    std::vector<std::string> traces;
-    for (TDataCursor* cursor : {&indexed, &byRecords}) {
-      if (*c.index != '\0') cursor->SetIndexName(c.index);
-      cursor->ActivateFilter(nullptr);
-      if (c.rangeHigh > 0) {
-        const std::vector<uint8_t> low = NumberRecord(c.rangeLow), high = NumberRecord(c.rangeHigh);
-        cursor->SetRange(false, low.data(), 1, high.data(), 1);
-      }
-      std::string trace;
-      const auto note = [&](int32_t code) {
-        trace += std::to_string(code) + ":" + std::to_string(NumberOf(*cursor)) + "@" +
-                 std::to_string(cursor->GetRecNo()) + " ";
-      };
-      for (bool forward : {true, false}) {
-        for (int32_t n : Numbers(*cursor, forward)) trace += std::to_string(n) + ",";
-      }
-      trace += "| " + std::to_string(cursor->GetRecordCount()) + " |";
-      for (int32_t n : {1, 2, 3, 40}) note(cursor->SetToRecNo(n) ? 1 : 0);
-      if (*c.index == '\0') {
-        for (int32_t key : {0, 5, 11, 17, 28, 40}) {
-          const std::vector<uint8_t> record = NumberRecord(key);
-          note(cursor->Find(false, record.data(), nullptr, 0, true, 1) ? 1 : 0);
-          note(cursor->GetNextRecord(nullptr));
-          note(cursor->GetNextRecord(nullptr));
-          note(cursor->GetPriorRecord(nullptr));
-          note(cursor->GetPriorRecord(nullptr));
-          note(cursor->GetPriorRecord(nullptr));
+    // Counted keys let a condition of few keys narrow the records from its keys' slots.
+    for (const bool counted : {false, true}) {
+      const std::string label = std::string(c.text) + " on '" + c.index + "'" + (counted ? ", keys counted" : "");
+      TDataCursor& indexed = OpenCursor("People");
+      TDataCursor& byRecords = OpenCursor("People");
+      bool (*passes)(int32_t) = c.passes;
+      byRecords.AddFilter(
+          [passes](void*, TDataCursor&, const uint8_t* record, int32_t) {
+            int32_t number = 0;
+            std::memcpy(&number, record + 9 + kNameSize + 3, 4);
+            return passes(number);
+          },
+          {});
+      Add(indexed, c.text, false, counted);
+      std::vector<std::string> traces;
+      for (TDataCursor* cursor : {&indexed, &byRecords}) {
+        if (*c.index != '\0') cursor->SetIndexName(c.index);
+        cursor->ActivateFilter(nullptr);
+        if (c.rangeHigh > 0) {
+          const std::vector<uint8_t> low = NumberRecord(c.rangeLow), high = NumberRecord(c.rangeHigh);
+          cursor->SetRange(false, low.data(), 1, high.data(), 1);
         }
+        std::string trace;
+        const auto note = [&](int32_t code) {
+          trace += std::to_string(code) + ":" + std::to_string(NumberOf(*cursor)) + "@" +
+                   std::to_string(cursor->GetRecNo()) + " ";
+        };
+        for (bool forward : {true, false}) {
+          for (int32_t n : Numbers(*cursor, forward)) trace += std::to_string(n) + ",";
+        }
+        trace += "| " + std::to_string(cursor->GetRecordCount()) + " |";
+        for (int32_t n : {1, 2, 3, 40}) note(cursor->SetToRecNo(n) ? 1 : 0);
+        if (*c.index == '\0') {
+          for (int32_t key : {0, 5, 11, 17, 28, 40}) {
+            const std::vector<uint8_t> record = NumberRecord(key);
+            note(cursor->Find(false, record.data(), nullptr, 0, true, 1) ? 1 : 0);
+            note(cursor->GetNextRecord(nullptr));
+            note(cursor->GetNextRecord(nullptr));
+            note(cursor->GetPriorRecord(nullptr));
+            note(cursor->GetPriorRecord(nullptr));
+            note(cursor->GetPriorRecord(nullptr));
+          }
+        }
+        traces.push_back(trace);
       }
-      traces.push_back(trace);
+      EXPECT_EQ(traces[0], traces[1]) << label;
+      int32_t expected = 0;
+      for (int32_t n = 1; n <= 30; ++n) {
+        const bool inRange = c.rangeHigh == 0 || (n >= c.rangeLow && n <= c.rangeHigh);
+        if (visible(n) && inRange && c.passes(n)) ++expected;
+      }
+      EXPECT_EQ(indexed.GetRecordCount(), expected) << label;
     }
-    EXPECT_EQ(traces[0], traces[1]) << label;
-    int32_t expected = 0;
-    for (int32_t n = 1; n <= 30; ++n) {
-      const bool inRange = c.rangeHigh == 0 || (n >= c.rangeLow && n <= c.rangeHigh);
-      if (visible(n) && inRange && c.passes(n)) ++expected;
-    }
-    EXPECT_EQ(indexed.GetRecordCount(), expected) << label;
   }
 }
 
@@ -284,7 +315,8 @@ TEST_F(CursorFilterViewTest, KeyCountsAgreeWithTheKeysAtEveryLeafEdge) {
   };
   for (int32_t k = 0; k <= 2 * kKeys + 1; ++k) {
     const std::string number = std::to_string(k);
-    for (const auto& [text, expected] : {std::pair{"Num >= " + number, keysWithin(k, 2 * kKeys)},
+    for (const auto& [text, expected] : {std::pair{"Num = " + number, keysWithin(k, k)},
+                                         std::pair{"Num >= " + number, keysWithin(k, 2 * kKeys)},
                                          std::pair{"Num <= " + number, keysWithin(1, k)},
                                          std::pair{"Num BETWEEN " + number + " AND " + std::to_string(k + 9),
                                                    keysWithin(k, k + 9)}}) {
