@@ -112,10 +112,19 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
     return {};
   }
   if (outcome.status == 0) outcome.status = 9;
+  // A record edited already may hold changes of its own that the post takes along.
+  const bool browsing = data.State() == platform::dsBrowse;
   data.Edit();
   try {
-    dataFields_.Field(data, StatusFieldName(number))->SetAsInteger(outcome.status);
-    data.Post();
+    platform::TField* statusField = dataFields_.Field(data, StatusFieldName(number));
+    // The edit has read the record again under its lock: a status it holds already
+    // needs no write, and the cancel gives the lock back as the post would.
+    if (browsing && !statusField->IsNull() && statusField->AsInteger() == outcome.status) {
+      data.Cancel();
+    } else {
+      statusField->SetAsInteger(outcome.status);
+      data.Post();
+    }
   } catch (...) {
     data.Cancel();  // the record is not left in edit for the next move or close
     throw;

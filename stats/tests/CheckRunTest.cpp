@@ -2,6 +2,8 @@
 // the entry form's reports and the run's report byte for byte.
 #include "stats/CheckRun.h"
 
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineErrors.h"
 #include "stats/DatawheState.h"
 #include "stats/EntryCheck.h"
 #include "stats/tests/CalcRunFixture.h"
@@ -149,6 +151,48 @@ TEST_F(CheckRunTest, ACellChangedBetweenTwoChecksIsCheckedAsStored) {
   StoreCells(1, 1, {{"5", "5"}, {"3", "3"}});
   const CheckOutcome outcome = EntryFormCheck(1, 1, CheckSender::PreviousTableButton);
   EXPECT_FALSE(outcome.hardRuleFailed) << platform::GbkToUtf8(outcome.reportText);
+  EXPECT_EQ(Status(1, 1), 1);
+}
+
+// A status the record holds already is not written again, but the check still edits
+// the record as stored: one changed by another writer since it was read is refused
+// by the edit as before, and a record the entry form holds in edit is posted with its
+// own changes although its status stays.
+TEST_F(CheckRunTest, AStatusHeldAlreadyStillEditsTheRecordAsStored) {
+  ASSERT_TRUE(Run());
+  ASSERT_EQ(Status(1, 1), 3);
+  korvel::TKORVELTable other;
+  other.SetDatabaseName(SetFolder());
+  other.SetTableName("data.dat");
+  other.Open();
+  GoTo(data(), 1);  // read before the other writer's change
+  GoTo(other, 1);
+  other.Edit();
+  other.FieldByName(Gbk("单位"))->SetAsString(Gbk("一处另"));
+  other.Post();
+  other.Close();
+  zb().First();
+  {
+    CheckRun run(Main(), *check, *cache);
+    LookupTablesHold hold(*cache);
+    try {
+      run.CheckCurrentUnit(recorded.Hooks(1000));
+      ADD_FAILURE() << "the changed record was not refused";
+    } catch (const korvel::EKORVELEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, korvel::KORVEL_KEYORRECDELETED);
+    }
+  }
+  EXPECT_EQ(data().State(), platform::dsBrowse);
+  // The entry form's quiet check of a record it holds in edit: status 1 as stored.
+  EntryFormCheck(1, 1, CheckSender::PreviousTableButton);
+  ASSERT_EQ(Status(1, 1), 1);
+  data().Edit();
+  data().FieldByName(Gbk("单位"))->SetAsString(Gbk("一处改"));
+  EXPECT_FALSE(check->Button4Click(CheckSender::PreviousTableButton, true).hardRuleFailed);
+  EXPECT_EQ(data().State(), platform::dsBrowse);
+  ReopenData();
+  GoTo(data(), 1);
+  EXPECT_EQ(platform::GbkToUtf8(data().FieldByName(Gbk("单位"))->AsString()), "一处改");
   EXPECT_EQ(Status(1, 1), 1);
 }
 
