@@ -43,8 +43,20 @@ bool CheckRun::CheckCurrentUnit(const CheckRunHooks& hooks) {
   korvel::TKORVELTable& zb = main_.zb;
   std::string& report = check_.runReport;
   check_.softReport.clear();
-  // The unit's sub-tables fill the cache afresh as they are checked.
+  // The unit's sub-tables fill the cache afresh as they are checked, each lent to it
+  // in the check's grids; the last is copied however the unit ends, so that nothing
+  // the cache holds changes with the grids after (freed if even the copy fails).
   cache_.initcache();
+  struct LentEnd {
+    CalcCache& cache;
+    ~LentEnd() {
+      try {
+        cache.EndLent();
+      } catch (...) {
+        cache.DropLent();
+      }
+    }
+  } lentEnd{cache_};
   const std::string unitName = main_.data.FieldByName(kUnit)->AsString();
   report += unitName;
   const size_t unitEnd = report.size();

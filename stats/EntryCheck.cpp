@@ -39,15 +39,15 @@ const std::string& SoftFailuresNote() {
   return note;
 }
 
-void EntryCheck::KeepLoadedSubTable() {
+void EntryCheck::LendLoadedSubTable(int number) {
   static const std::string kNumber = platform::Gbk("编号");
   korvel::TKORVELTable& data = main_.data;
   // A record being edited may differ from what the file holds.
   if (data.State() != platform::dsBrowse) return;
   const auto set = WholeNumber(main_.setNo());
   if (!set) return;
-  cache_.Keep(static_cast<int32_t>(*set), main_.zb.FieldByName(kNumber)->AsInteger(),
-              data.FieldByName(kNumber)->AsInteger(), data.DatabaseName(), grids_);
+  cache_.Lend(static_cast<int32_t>(*set), number, dataFields_.Field(data, kNumber)->AsInteger(), data.DatabaseName(),
+              grids_);
 }
 
 void EntryCheck::SetCancel(std::function<bool()> cancelled) { engine_.SetCancel(std::move(cancelled)); }
@@ -77,16 +77,20 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   korvel::TKORVELTable& data = main_.data;
   korvel::TKORVELTable& zb = main_.zb;
   if (sender == CheckSender::CheckButton) my_svld(data, zb, true, grids_);
+  const int number = zbFields_.Field(zb, kNumber)->AsInteger();
   if (sender == CheckSender::None) {
     // The check of all tables empties the cache once per unit: the unit's sub-tables,
-    // each loaded once here, serve the inter-table rules of its later sub-tables.
-    LoadSubTable(data, zbFields_.Field(zb, kNumber)->AsInteger(), ReadSubTableSize(zb), grids_, dataFields_);
-    KeepLoadedSubTable();
+    // each loaded once here, serve the inter-table rules of its later sub-tables. The
+    // one checked is lent to the cache in the grids; the load goes aside first, so
+    // that a failed one leaves the grids and the cache as they were.
+    LoadSubTable(data, number, ReadSubTableSize(zb, zbFields_), loading_, dataFields_);
+    cache_.TakeLent();
+    std::swap(grids_, loading_);
+    LendLoadedSubTable(number);
   } else {
     cache_.initcache();
   }
   engine_.SetGrids(grids_);
-  const int number = zbFields_.Field(zb, kNumber)->AsInteger();
   CheckRules rules(engine_, grids_, &plans_);
   std::string hard, soft;
   // Evaluates one kind into the reports; true when no hard rule of it failed.

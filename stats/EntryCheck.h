@@ -15,13 +15,13 @@
 
 #include "stats/CheckRules.h"
 #include "stats/KeptFieldIndex.h"
+#include "stats/SubTableGrids.h"
 
 namespace stats {
 
 class CalcCache;
 class CalcEngine;
 class TmainData;
-struct SubTableGrids;
 
 // Who asks for the check.
 enum class CheckSender {
@@ -70,13 +70,14 @@ class EntryCheck {
   // into `read`.
   using RuleTextLines = std::optional<std::vector<std::string>>;
   const RuleTextLines& RuleLines(bool ofRun, int number, int kind, RuleTextLines& read);
-  // Puts the sub-table just loaded for the check of all tables into the cache.
-  void KeepLoadedSubTable();
+  // Lends sub-table `number`, just loaded for the check of all tables, to the cache.
+  void LendLoadedSubTable(int number);
 
   TmainData& main_;
   CalcEngine& engine_;
   CalcCache& cache_;
   SubTableGrids& grids_;
+  SubTableGrids loading_;  // a sub-table being loaded for the check of all tables
   RulePlans plans_;  // the rule lines read, kept across checks
   KeptFieldIndex dataFields_, zbFields_;
   // The rule lines of the run, by sub-table number; nullopt when not kept.

@@ -196,6 +196,28 @@ TEST_F(CheckRunTest, AStatusHeldAlreadyStillEditsTheRecordAsStored) {
   EXPECT_EQ(Status(1, 1), 1);
 }
 
+// The sub-tables a unit's check left in the cache stay as stored when the grids are
+// loaded with another sub-table afterwards (as the entry form does).
+TEST_F(CheckRunTest, TheCacheKeepsTheCheckedSubTablesWhenTheGridsChangeAfter) {
+  Main().settings().setNo = "1";  // the set the cache reads
+  GoTo(data(), 1);
+  zb().First();
+  CheckRun run(Main(), *check, *cache);
+  LookupTablesHold hold(*cache);
+  ASSERT_TRUE(run.CheckCurrentUnit(recorded.Hooks(1000)));
+  GoTo(zb(), 2);
+  GoTo(data(), 3);
+  my_svld(data(), zb(), false, grids);
+  std::string message;
+  for (int table = 1; table <= 2; ++table) {
+    const SubTableGrids* kept = cache->Load(1, table, 1, message);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, &grids);
+    EXPECT_EQ(kept->StringGrid1.Cells(1, 0), table == 1 ? "5" : "10") << table;
+  }
+  EXPECT_EQ(cache->TablesOpened(), 0);  // both served as the check kept them
+}
+
 TEST_F(CheckRunTest, CancelKeepsTheStatusesWritten) {
   EXPECT_FALSE(Run(2));
   EXPECT_EQ(Status(1, 1), 3);
