@@ -192,8 +192,13 @@ RuleFailures CheckRules::CheckRuleLines(const std::vector<std::string>& lines, i
     if (line.front() == '#') failures.soft += line.substr(1) + "\r\n" + failure;
     else failures.hard += line + "\r\n" + failure;
   }
-  MakeDeferredListing();
+  if (!holdListing_) MakeDeferredListing();
   return failures;
+}
+
+void CheckRules::MakeHeldListing() {
+  holdListing_ = false;
+  MakeDeferredListing();
 }
 
 void CheckRules::DeferListing(const std::string& side, int kind, int index) {

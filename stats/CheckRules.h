@@ -102,6 +102,13 @@ class CheckRules {
   // A rule text's lines as the check reads them: upper-cased and split.
   static std::vector<std::string> RuleLines(std::string_view rules);
 
+  // The rule texts of one check read the same grids: the listing the last side that
+  // held would leave is then made only when an evaluation adds to it or by
+  // MakeHeldListing, not at the end of every text (most texts start it afresh).
+  void HoldListing() { holdListing_ = true; }
+  // Makes the listing held so far and stops holding it.
+  void MakeHeldListing();
+
  private:
   // The failure text of one line: empty when it holds.
   std::string CheckRuleLine(std::string_view line, int kind);
@@ -128,6 +135,7 @@ class CheckRules {
     int kind = 0, index = 0;
   };
   DeferredListing deferred_;
+  bool holdListing_ = false;
 
   // A side of row or column numbers as read once for all its evaluations: each
   // number from 1 on with its sign.

@@ -92,6 +92,7 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   }
   engine_.SetGrids(grids_);
   CheckRules rules(engine_, grids_, &plans_);
+  rules.HoldListing();
   std::string hard, soft;
   // Evaluates one kind into the reports; true when no hard rule of it failed.
   const auto checkKind = [&](int kind) {
@@ -106,8 +107,10 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   for (int kind : {kRowRules, kColumnRules, kCellRules}) checkKind(kind);
   CheckOutcome outcome;
   outcome.status = hard.empty() ? 1 : 0;
+  const bool interTableRulesHold = sender != CheckSender::None || checkKind(kInterTableRules);
+  rules.MakeHeldListing();  // the engine's listing after a check is what it always was
   if (sender == CheckSender::None) {
-    if (checkKind(kInterTableRules)) outcome.status += 2;
+    if (interTableRulesHold) outcome.status += 2;
     main_.tb.SetFiltered(false);
   }
   // A check cancelled inside its rules found not all failures: its status stays.
