@@ -43,6 +43,7 @@ bool CheckRun::CheckCurrentUnit(const CheckRunHooks& hooks) {
   korvel::TKORVELTable& zb = main_.zb;
   std::string& report = check_.runReport;
   check_.softReport.clear();
+  check_.StartUnit();
   // The unit's sub-tables fill the cache afresh as they are checked, each lent to it
   // in the check's grids; the last is copied however the unit ends, so that nothing
   // the cache holds changes with the grids after (freed if even the copy fails).

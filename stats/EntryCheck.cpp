@@ -72,6 +72,40 @@ const EntryCheck::RuleTextLines& EntryCheck::RuleLines(bool ofRun, int number, i
   return found->second[kind];
 }
 
+void EntryCheck::StartUnit() { lockedReadUnit_.reset(); }
+
+void EntryCheck::WriteStatus(int number, int status, bool ofRun) {
+  static const std::string kNumber = platform::Gbk("编号");
+  korvel::TKORVELTable& data = main_.data;
+  // A record edited already may hold changes of its own that the post takes along.
+  const bool browsing = data.State() == platform::dsBrowse;
+  platform::TField* statusField = dataFields_.Field(data, StatusFieldName(number));
+  const auto holdsStatus = [statusField, status] {
+    return !statusField->IsNull() && statusField->AsInteger() == status;
+  };
+  // Within a unit of the check of all tables the record stands as an earlier edit of
+  // the unit read it under its lock (and its post or cancel read it back): a status
+  // it holds needs neither lock nor write. A change another writer makes meanwhile
+  // stays whole, as it would had it come after the unit's checks.
+  const int32_t unit = ofRun ? dataFields_.Field(data, kNumber)->AsInteger() : 0;
+  if (ofRun && browsing && lockedReadUnit_ == unit && holdsStatus()) return;
+  data.Edit();
+  try {
+    // The edit has read the record again under its lock: a status it holds already
+    // needs no write, and the cancel gives the lock back as the post would.
+    if (browsing && holdsStatus()) {
+      data.Cancel();
+    } else {
+      statusField->SetAsInteger(status);
+      data.Post();
+    }
+  } catch (...) {
+    data.Cancel();  // the record is not left in edit for the next move or close
+    throw;
+  }
+  if (ofRun && browsing) lockedReadUnit_ = unit;
+}
+
 CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   static const std::string kNumber = platform::Gbk("编号"), kClean = platform::Gbk("表内校核正确！\r\n");
   korvel::TKORVELTable& data = main_.data;
@@ -119,23 +153,7 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
     return {};
   }
   if (outcome.status == 0) outcome.status = 9;
-  // A record edited already may hold changes of its own that the post takes along.
-  const bool browsing = data.State() == platform::dsBrowse;
-  data.Edit();
-  try {
-    platform::TField* statusField = dataFields_.Field(data, StatusFieldName(number));
-    // The edit has read the record again under its lock: a status it holds already
-    // needs no write, and the cancel gives the lock back as the post would.
-    if (browsing && !statusField->IsNull() && statusField->AsInteger() == outcome.status) {
-      data.Cancel();
-    } else {
-      statusField->SetAsInteger(outcome.status);
-      data.Post();
-    }
-  } catch (...) {
-    data.Cancel();  // the record is not left in edit for the next move or close
-    throw;
-  }
+  WriteStatus(number, outcome.status, sender == CheckSender::None);
 
   outcome.hardRuleFailed = !hard.empty();
   datawhe().lastCheckClean = hard.empty();

@@ -7,6 +7,7 @@
 // fail) or 9 (both fail).
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -57,6 +58,10 @@ class EntryCheck {
   // so that the next run checks the rules as they are written then.
   void KeepRuleTexts(bool keep);
 
+  // The check of all tables begins a unit: its record is read under its lock again
+  // before a status of the unit is left as it stands.
+  void StartUnit();
+
   // The soft failures of the checks so far, each sub-table under its heading; the
   // check of all tables empties it for every unit.
   std::string softReport;
@@ -70,6 +75,9 @@ class EntryCheck {
   // into `read`.
   using RuleTextLines = std::optional<std::vector<std::string>>;
   const RuleTextLines& RuleLines(bool ofRun, int number, int kind, RuleTextLines& read);
+  // Writes `status` to 表<number>标志 of the current record, or leaves it when the
+  // record holds it; `ofRun`: a check of all tables.
+  void WriteStatus(int number, int status, bool ofRun);
   // Lends sub-table `number`, just loaded for the check of all tables, to the cache.
   void LendLoadedSubTable(int number);
 
@@ -82,6 +90,8 @@ class EntryCheck {
   KeptFieldIndex dataFields_, zbFields_;
   // The rule lines of the run, by sub-table number; nullopt when not kept.
   std::optional<std::unordered_map<int, std::array<RuleTextLines, 4>>> runRules_;
+  // The unit whose record a check of all tables last read under its lock (edit).
+  std::optional<int32_t> lockedReadUnit_;
 };
 
 // The note in front of the soft failures: "(注:以下校核式一般情况下要成立,...)" and CR LF.

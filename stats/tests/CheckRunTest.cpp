@@ -68,6 +68,18 @@ class CheckRunTest : public fixtures::CalcRunFixture {
     return finished;
   }
 
+  // Another writer renames the unit through a table of its own.
+  void ChangeUnitName(int unit, const std::string& name) {
+    korvel::TKORVELTable other;
+    other.SetDatabaseName(SetFolder());
+    other.SetTableName("data.dat");
+    other.Open();
+    GoTo(other, unit);
+    other.Edit();
+    other.FieldByName(Gbk("单位"))->SetAsString(name);
+    other.Post();
+  }
+
   std::unique_ptr<EntryCheck> check;
 };
 
@@ -154,33 +166,25 @@ TEST_F(CheckRunTest, ACellChangedBetweenTwoChecksIsCheckedAsStored) {
   EXPECT_EQ(Status(1, 1), 1);
 }
 
-// A status the record holds already is not written again, but the check still edits
-// the record as stored: one changed by another writer since it was read is refused
-// by the edit as before, and a record the entry form holds in edit is posted with its
-// own changes although its status stays.
+// A status the record holds already is not written again. A unit's check still reads
+// its record under the record's lock before it leaves a status: a record changed by
+// another writer before the unit is refused as before, also when the same unit was
+// checked just before. A record the entry form holds in edit is posted with its own
+// changes although its status stays.
 TEST_F(CheckRunTest, AStatusHeldAlreadyStillEditsTheRecordAsStored) {
   ASSERT_TRUE(Run());
   ASSERT_EQ(Status(1, 1), 3);
-  korvel::TKORVELTable other;
-  other.SetDatabaseName(SetFolder());
-  other.SetTableName("data.dat");
-  other.Open();
-  GoTo(data(), 1);  // read before the other writer's change
-  GoTo(other, 1);
-  other.Edit();
-  other.FieldByName(Gbk("单位"))->SetAsString(Gbk("一处另"));
-  other.Post();
-  other.Close();
+  CheckRun run(Main(), *check, *cache);
+  LookupTablesHold hold(*cache);
+  GoTo(data(), 1);
   zb().First();
-  {
-    CheckRun run(Main(), *check, *cache);
-    LookupTablesHold hold(*cache);
-    try {
-      run.CheckCurrentUnit(recorded.Hooks(1000));
-      ADD_FAILURE() << "the changed record was not refused";
-    } catch (const korvel::EKORVELEngineError& e) {
-      EXPECT_EQ(e.ErrorCode, korvel::KORVEL_KEYORRECDELETED);
-    }
+  ASSERT_TRUE(run.CheckCurrentUnit(recorded.Hooks(1000)));
+  ChangeUnitName(1, Gbk("一处另"));  // after data read the record
+  try {
+    run.CheckCurrentUnit(recorded.Hooks(1000));
+    ADD_FAILURE() << "the changed record was not refused";
+  } catch (const korvel::EKORVELEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, korvel::KORVEL_KEYORRECDELETED);
   }
   EXPECT_EQ(data().State(), platform::dsBrowse);
   // The entry form's quiet check of a record it holds in edit: status 1 as stored.
@@ -194,6 +198,44 @@ TEST_F(CheckRunTest, AStatusHeldAlreadyStillEditsTheRecordAsStored) {
   GoTo(data(), 1);
   EXPECT_EQ(platform::GbkToUtf8(data().FieldByName(Gbk("单位"))->AsString()), "一处改");
   EXPECT_EQ(Status(1, 1), 1);
+}
+
+// Within a unit, a status the record held when the unit's first sub-table was written
+// or left is left without a lock: another writer's change made meanwhile stays whole,
+// as had it come after the unit, and a status that differs is still written over the
+// record as stored (refused when it changed).
+TEST_F(CheckRunTest, AChangeByAnotherWriterWithinAUnitStaysWhole) {
+  ASSERT_TRUE(Run());
+  CheckRun run(Main(), *check, *cache);
+  LookupTablesHold hold(*cache);
+  GoTo(data(), 1);
+  zb().First();
+  CheckRunHooks hooks = recorded.Hooks(1000);
+  hooks.step = [this](const std::string& label) {
+    if (label == Gbk("一处《乙表》")) ChangeUnitName(1, Gbk("一处另"));
+  };
+  ASSERT_TRUE(run.CheckCurrentUnit(hooks));
+  ReopenData();
+  GoTo(data(), 1);
+  EXPECT_EQ(platform::GbkToUtf8(data().FieldByName(Gbk("单位"))->AsString()), "一处另");
+  EXPECT_EQ(Status(1, 2), 3);
+  // 三处's 乙表 holds now: its status 3 differs from the 9 stored, and the edit that
+  // writes it refuses the record changed since the unit began.
+  StoreCells(3, 2, {{"1", "2"}});  // [1,2] = [1,1] + [1,2] of 甲表 holds
+  ASSERT_EQ(Status(3, 2), 9);
+  GoTo(data(), 3);
+  zb().First();
+  hooks.step = [this](const std::string& label) {
+    if (label == Gbk("三处《乙表》")) ChangeUnitName(3, Gbk("三处另"));
+  };
+  try {
+    run.CheckCurrentUnit(hooks);
+    ADD_FAILURE() << "the changed record was not refused";
+  } catch (const korvel::EKORVELEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, korvel::KORVEL_KEYORRECDELETED);
+  }
+  ReopenData();
+  EXPECT_EQ(Status(3, 2), 9);
 }
 
 // The sub-tables a unit's check left in the cache stay as stored when the grids are
