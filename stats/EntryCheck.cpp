@@ -72,38 +72,41 @@ const EntryCheck::RuleTextLines& EntryCheck::RuleLines(bool ofRun, int number, i
   return found->second[kind];
 }
 
-void EntryCheck::StartUnit() { lockedReadUnit_.reset(); }
+void EntryCheck::StartUnit() {
+  unitStatuses_.clear();
+  holdingUnitStatuses_ = true;
+}
 
-void EntryCheck::WriteStatus(int number, int status, bool ofRun) {
-  static const std::string kNumber = platform::Gbk("编号");
+void EntryCheck::WriteUnitStatuses() {
+  holdingUnitStatuses_ = false;
+  std::vector<std::pair<int, int>> statuses;
+  statuses.swap(unitStatuses_);
+  WriteStatuses(statuses);
+}
+
+void EntryCheck::WriteStatuses(const std::vector<std::pair<int, int>>& statuses) {
+  if (statuses.empty()) return;
   korvel::TKORVELTable& data = main_.data;
   // A record edited already may hold changes of its own that the post takes along.
   const bool browsing = data.State() == platform::dsBrowse;
-  platform::TField* statusField = dataFields_.Field(data, StatusFieldName(number));
-  const auto holdsStatus = [statusField, status] {
-    return !statusField->IsNull() && statusField->AsInteger() == status;
-  };
-  // Within a unit of the check of all tables the record stands as an earlier edit of
-  // the unit read it under its lock (and its post or cancel read it back): a status
-  // it holds needs neither lock nor write. A change another writer makes meanwhile
-  // stays whole, as it would had it come after the unit's checks.
-  const int32_t unit = ofRun ? dataFields_.Field(data, kNumber)->AsInteger() : 0;
-  if (ofRun && browsing && lockedReadUnit_ == unit && holdsStatus()) return;
   data.Edit();
   try {
     // The edit has read the record again under its lock: a status it holds already
-    // needs no write, and the cancel gives the lock back as the post would.
-    if (browsing && holdsStatus()) {
-      data.Cancel();
-    } else {
-      statusField->SetAsInteger(status);
-      data.Post();
+    // needs no write, and with none to write the cancel gives the lock back as the
+    // post would.
+    bool changed = !browsing;
+    for (const auto& [number, status] : statuses) {
+      platform::TField* field = dataFields_.Field(data, StatusFieldName(number));
+      if (!field->IsNull() && field->AsInteger() == status) continue;
+      field->SetAsInteger(status);
+      changed = true;
     }
+    if (changed) data.Post();
+    else data.Cancel();
   } catch (...) {
     data.Cancel();  // the record is not left in edit for the next move or close
     throw;
   }
-  if (ofRun && browsing) lockedReadUnit_ = unit;
 }
 
 CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
@@ -153,7 +156,11 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
     return {};
   }
   if (outcome.status == 0) outcome.status = 9;
-  WriteStatus(number, outcome.status, sender == CheckSender::None);
+  if (sender == CheckSender::None && holdingUnitStatuses_ && data.State() == platform::dsBrowse) {
+    unitStatuses_.emplace_back(number, outcome.status);
+  } else {
+    WriteStatuses({{number, outcome.status}});
+  }
 
   outcome.hardRuleFailed = !hard.empty();
   datawhe().lastCheckClean = hard.empty();

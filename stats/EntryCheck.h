@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "stats/CheckRules.h"
@@ -58,9 +59,12 @@ class EntryCheck {
   // so that the next run checks the rules as they are written then.
   void KeepRuleTexts(bool keep);
 
-  // The check of all tables begins a unit: its record is read under its lock again
-  // before a status of the unit is left as it stands.
+  // The check of all tables begins a unit: the statuses of its sub-tables are held
+  // until WriteUnitStatuses writes them together, in one edit of the unit's record.
   void StartUnit();
+  // Writes the statuses held since StartUnit (those the record holds already are
+  // left) and holds no more; the check of all tables calls it however a unit ends.
+  void WriteUnitStatuses();
 
   // The soft failures of the checks so far, each sub-table under its heading; the
   // check of all tables empties it for every unit.
@@ -75,9 +79,9 @@ class EntryCheck {
   // into `read`.
   using RuleTextLines = std::optional<std::vector<std::string>>;
   const RuleTextLines& RuleLines(bool ofRun, int number, int kind, RuleTextLines& read);
-  // Writes `status` to 表<number>标志 of the current record, or leaves it when the
-  // record holds it; `ofRun`: a check of all tables.
-  void WriteStatus(int number, int status, bool ofRun);
+  // Writes each status (by sub-table number) to 表N标志 of the current record in one
+  // edit, leaving those the record holds.
+  void WriteStatuses(const std::vector<std::pair<int, int>>& statuses);
   // Lends sub-table `number`, just loaded for the check of all tables, to the cache.
   void LendLoadedSubTable(int number);
 
@@ -90,8 +94,9 @@ class EntryCheck {
   KeptFieldIndex dataFields_, zbFields_;
   // The rule lines of the run, by sub-table number; nullopt when not kept.
   std::optional<std::unordered_map<int, std::array<RuleTextLines, 4>>> runRules_;
-  // The unit whose record a check of all tables last read under its lock (edit).
-  std::optional<int32_t> lockedReadUnit_;
+  // The statuses of a unit of the check of all tables, held while holdingUnitStatuses_.
+  std::vector<std::pair<int, int>> unitStatuses_;
+  bool holdingUnitStatuses_ = false;
 };
 
 // The note in front of the soft failures: "(注:以下校核式一般情况下要成立,...)" and CR LF.

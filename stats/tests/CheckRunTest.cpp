@@ -2,6 +2,8 @@
 // the entry form's reports and the run's report byte for byte.
 #include "stats/CheckRun.h"
 
+#include <stdexcept>
+
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
 #include "stats/DatawheState.h"
@@ -200,31 +202,18 @@ TEST_F(CheckRunTest, AStatusHeldAlreadyStillEditsTheRecordAsStored) {
   EXPECT_EQ(Status(1, 1), 1);
 }
 
-// Within a unit, a status the record held when the unit's first sub-table was written
-// or left is left without a lock: another writer's change made meanwhile stays whole,
-// as had it come after the unit, and a status that differs is still written over the
-// record as stored (refused when it changed).
-TEST_F(CheckRunTest, AChangeByAnotherWriterWithinAUnitStaysWhole) {
+// A unit's statuses go into its record together, over the record as stored: a record
+// another writer changed while the unit was checked is refused and keeps the other
+// writer's change, and a check that fails or is cancelled part way still writes the
+// statuses of the sub-tables checked before.
+TEST_F(CheckRunTest, AUnitsStatusesAreWrittenTogetherOverTheRecordAsStored) {
   ASSERT_TRUE(Run());
   CheckRun run(Main(), *check, *cache);
   LookupTablesHold hold(*cache);
-  GoTo(data(), 1);
+  StoreCells(3, 2, {{"1", "2"}});  // 乙表 of 三处 holds now: 3 where 9 is stored
+  ASSERT_EQ(Status(3, 2), 9);
   zb().First();
   CheckRunHooks hooks = recorded.Hooks(1000);
-  hooks.step = [this](const std::string& label) {
-    if (label == Gbk("一处《乙表》")) ChangeUnitName(1, Gbk("一处另"));
-  };
-  ASSERT_TRUE(run.CheckCurrentUnit(hooks));
-  ReopenData();
-  GoTo(data(), 1);
-  EXPECT_EQ(platform::GbkToUtf8(data().FieldByName(Gbk("单位"))->AsString()), "一处另");
-  EXPECT_EQ(Status(1, 2), 3);
-  // 三处's 乙表 holds now: its status 3 differs from the 9 stored, and the edit that
-  // writes it refuses the record changed since the unit began.
-  StoreCells(3, 2, {{"1", "2"}});  // [1,2] = [1,1] + [1,2] of 甲表 holds
-  ASSERT_EQ(Status(3, 2), 9);
-  GoTo(data(), 3);
-  zb().First();
   hooks.step = [this](const std::string& label) {
     if (label == Gbk("三处《乙表》")) ChangeUnitName(3, Gbk("三处另"));
   };
@@ -236,6 +225,16 @@ TEST_F(CheckRunTest, AChangeByAnotherWriterWithinAUnitStaysWhole) {
   }
   ReopenData();
   EXPECT_EQ(Status(3, 2), 9);
+  EXPECT_EQ(platform::GbkToUtf8(data().FieldByName(Gbk("单位"))->AsString()), "三处另");
+  // A failure before 乙表: 甲表's status is written all the same.
+  StoreCells(2, 1, {{"5", "4"}, {"3", "3"}});
+  ASSERT_EQ(Status(2, 1), 9);
+  zb().First();
+  hooks.step = [](const std::string& label) {
+    if (label == Gbk("二处《乙表》")) throw std::runtime_error("stopped");
+  };
+  EXPECT_THROW(run.CheckCurrentUnit(hooks), std::runtime_error);
+  EXPECT_EQ(Status(2, 1), 3);
 }
 
 // The sub-tables a unit's check left in the cache stay as stored when the grids are
