@@ -18,11 +18,19 @@ CalcCache::CalcCache(std::string exeDir, std::function<int32_t()> currentUnit)
 
 CalcCache::~CalcCache() = default;
 
-void CalcCache::initcache() { entries_.fill(CacheEntry{}); }
+void CalcCache::initcache() {
+  entries_.fill(CacheEntry{});
+  Unlend(lentSlot_);
+}
 
 void CalcCache::Forget(int32_t set, int32_t table, int32_t unit) {
-  for (CacheEntry& entry : entries_)
-    if (!entry.Free() && entry.set == set && entry.table == table && entry.unit == unit) entry = CacheEntry{};
+  for (int n = 0; n < kCacheSlots; ++n) {
+    CacheEntry& entry = entries_[n];
+    if (!entry.Free() && entry.set == set && entry.table == table && entry.unit == unit) {
+      entry = CacheEntry{};
+      Unlend(n);
+    }
+  }
 }
 
 int CalcCache::Victim() const {
@@ -34,17 +42,53 @@ int CalcCache::Victim() const {
 
 std::string CalcCache::SetFolder(int32_t set) const { return exeDir_ + "data\\" + std::to_string(set) + "\\"; }
 
-void CalcCache::Keep(int32_t set, int32_t table, int32_t unit, const std::string& folder, const SubTableGrids& grids) {
-  if (folder != SetFolder(set)) return;
+int CalcCache::KeptSlot(int32_t set, int32_t table, int32_t unit) {
   int slot = -1;
   for (int n = 0; n < kCacheSlots; ++n) {
     CacheEntry& entry = entries_[n];
     if (slot < 0 && !entry.Free() && entry.set == set && entry.table == table && entry.unit == unit) slot = n;
     else if (entry.counter > 0) --entry.counter;
   }
-  if (slot < 0) slot = Victim();
+  return slot < 0 ? Victim() : slot;
+}
+
+void CalcCache::Keep(int32_t set, int32_t table, int32_t unit, const std::string& folder, const SubTableGrids& grids) {
+  if (folder != SetFolder(set)) return;
+  const int slot = KeptSlot(set, table, unit);
+  entries_[slot] = CacheEntry{};
+  Unlend(slot);
   slots_[slot] = grids;
   entries_[slot] = CacheEntry{set, table, unit, kCacheSlots};
+}
+
+void CalcCache::Lend(int32_t set, int32_t table, int32_t unit, const std::string& folder, SubTableGrids& grids) {
+  // A lending not ended: what its grids hold now is not known.
+  if (lentSlot_ >= 0) {
+    entries_[lentSlot_] = CacheEntry{};
+    Unlend(lentSlot_);
+  }
+  if (folder != SetFolder(set)) return;
+  lentSlot_ = KeptSlot(set, table, unit);
+  lent_ = &grids;
+  entries_[lentSlot_] = CacheEntry{set, table, unit, kCacheSlots};
+}
+
+void CalcCache::TakeLent() {
+  if (lentSlot_ < 0) return;
+  std::swap(slots_[lentSlot_], *lent_);
+  Unlend(lentSlot_);
+}
+
+void CalcCache::EndLent() {
+  if (lentSlot_ < 0) return;
+  slots_[lentSlot_] = *lent_;
+  Unlend(lentSlot_);
+}
+
+void CalcCache::DropLent() noexcept {
+  if (lentSlot_ < 0) return;
+  entries_[lentSlot_] = CacheEntry{};
+  Unlend(lentSlot_);
 }
 
 CalcCache::SetTables* CalcCache::TablesOf(int32_t set) {
@@ -94,6 +138,7 @@ int CalcCache::myload(int32_t set, int32_t table, int32_t unit, std::string& lin
   // A sub-table the set does not define is not there.
   if (!tables->zb.FindKey({platform::Variant(table)})) return 0;
   entries_[victim] = CacheEntry{};
+  Unlend(victim);
   my_svld(tables->data, tables->zb, false, slots_[victim]);
   entries_[victim] = CacheEntry{set, table, unit, kCacheSlots};
   return victim + 1;
@@ -101,7 +146,7 @@ int CalcCache::myload(int32_t set, int32_t table, int32_t unit, std::string& lin
 
 const SubTableGrids* CalcCache::Load(int32_t set, int32_t table, int32_t unit, std::string& lineMessage) {
   const int slot = myload(set, table, unit, lineMessage);
-  return slot == 0 ? nullptr : &slots_[slot - 1];
+  return slot == 0 ? nullptr : &Held(slot - 1);
 }
 
 void CalcCache::CloseLookupTables() {

@@ -50,9 +50,20 @@ class CalcCache : public SubTableSource {
   // the same unit read it without loading it again. Nothing is kept when `folder` is
   // not where the cache reads the set from.
   void Keep(int32_t set, int32_t table, int32_t unit, const std::string& folder, const SubTableGrids& grids);
+  // Keep without the copy, for the check of all tables: the cache reads `grids` where
+  // they are until TakeLent, EndLent or DropLent, so their owner changes them only
+  // after one of these. One lending at a time.
+  void Lend(int32_t set, int32_t table, int32_t unit, const std::string& folder, SubTableGrids& grids);
+  // The lent grids are about to be loaded afresh: their slot takes what they hold by
+  // a swap, leaving them the slot's former grids.
+  void TakeLent();
+  // The lending ends with the slot taking a copy; the grids stay as they are.
+  void EndLent();
+  // The lending ends with its entry freed (nothing copied, nothing thrown).
+  void DropLent() noexcept;
 
   const CacheEntry& calcCache(int slot) const { return entries_[slot - 1]; }
-  const SubTableGrids& Slot(int slot) const { return slots_[slot - 1]; }
+  const SubTableGrids& Slot(int slot) const { return Held(slot - 1); }
 
   // The close after a check: deferred to the end of a hold.
   void CloseLookupTables();
@@ -68,12 +79,25 @@ class CalcCache : public SubTableSource {
   // The open zb and data of a set, or nullptr when its folder lacks them.
   SetTables* TablesOf(int32_t set);
   int Victim() const;
+  // The slot for an entry being kept: the one holding it already, or the victim; the
+  // other entries' counters count down.
+  int KeptSlot(int32_t set, int32_t table, int32_t unit);
+  // What the entry at `index` holds: the lent grids or its slot's own.
+  const SubTableGrids& Held(int index) const { return index == lentSlot_ ? *lent_ : slots_[index]; }
+  // The entry at `index` is replaced or freed: a lending to it ends.
+  void Unlend(int index) {
+    if (index != lentSlot_) return;
+    lentSlot_ = -1;
+    lent_ = nullptr;
+  }
   std::string SetFolder(int32_t set) const;
 
   std::string exeDir_;
   std::function<int32_t()> currentUnit_;
   std::array<CacheEntry, kCacheSlots> entries_{};
   std::array<SubTableGrids, kCacheSlots> slots_{};
+  int lentSlot_ = -1;                 // the entry whose grids are lent_, or -1
+  SubTableGrids* lent_ = nullptr;
   std::map<int32_t, std::unique_ptr<SetTables>> lookup_;
   int holds_ = 0;
   int tablesOpened_ = 0;

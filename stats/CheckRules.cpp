@@ -151,6 +151,23 @@ void ReadChains(RulePlan::Pass& pass, int kind) {
   pass.rightTerms = std::move(*rightTerms);
 }
 
+// A side of row or column numbers as read once for all its evaluations.
+std::vector<RulePlan::LineTerm> ReadLineList(const std::string& side) {
+  std::vector<RulePlan::LineTerm> terms;
+  bool minus = false;
+  size_t at = 0;
+  while (at < side.size()) {
+    const size_t start = at;
+    while (at < side.size() && IsDigit(side[at])) ++at;
+    const int n = LineNumber(std::string_view(side).substr(start, at - start));
+    bool nextMinus = false;
+    for (; at < side.size() && !IsDigit(side[at]); ++at) nextMinus = nextMinus || side[at] == '-';
+    if (n >= 1) terms.push_back({n, minus});
+    minus = nextMinus;
+  }
+  return terms;
+}
+
 // The first operator of the search order that the rule holds, and where it stands.
 std::optional<std::pair<RuleOperator, size_t>> FindOperator(const std::string& rule) {
   for (RuleOperator op : kRuleOperators)
@@ -192,8 +209,13 @@ RuleFailures CheckRules::CheckRuleLines(const std::vector<std::string>& lines, i
     if (line.front() == '#') failures.soft += line.substr(1) + "\r\n" + failure;
     else failures.hard += line + "\r\n" + failure;
   }
-  MakeDeferredListing();
+  if (!holdListing_) MakeDeferredListing();
   return failures;
+}
+
+void CheckRules::MakeHeldListing() {
+  holdListing_ = false;
+  MakeDeferredListing();
 }
 
 void CheckRules::DeferListing(const std::string& side, int kind, int index) {
@@ -255,7 +277,12 @@ RulePlan ReadRule(std::string_view rule, int kind, int tableRows, int tableColum
       pass.mark = kind < kCellRules ? std::string() : PassMark(h, l);
       pass.left = leftSide.value_or("");
       pass.right = rightSide.value_or("");
-      if (kind >= kCellRules) ReadChains(pass, kind);
+      if (kind >= kCellRules) {
+        ReadChains(pass, kind);
+      } else {
+        pass.leftLines = ReadLineList(pass.left);
+        pass.rightLines = ReadLineList(pass.right);
+      }
     }
   }
   return plan;
@@ -293,7 +320,7 @@ std::string CheckRules::CheckRuleExpr(std::string_view rule, int kind) {
       DeferListing(pass.right, kind, 0);
       continue;
     }
-    const std::string result = CompareRuleSides(pass.left, pass.right, plan.op, kind);
+    const std::string result = CompareRuleSides(pass, plan.op, kind);
     if (result.empty()) continue;
     failures += pass.mark + result;
   }
@@ -354,8 +381,8 @@ const GridCellUnits* CheckRules::HeldUnits() {
   return units_.Held() ? &units_ : nullptr;
 }
 
-std::string CheckRules::CompareRuleSides(const std::string& left, const std::string& right, RuleOperator op,
-                                         int kind) {
+std::string CheckRules::CompareRuleSides(const RulePlan::Pass& pass, RuleOperator op, int kind) {
+  const std::string &left = pass.left, &right = pass.right;
   const int evaluations = kind == kRowRules      ? grids_.StringGrid1.ColCount()
                           : kind == kColumnRules ? grids_.StringGrid1.RowCount()
                                                  : 1;
@@ -364,8 +391,11 @@ std::string CheckRules::CompareRuleSides(const std::string& left, const std::str
   // Sides of row or column numbers read only the grid: their listing, which only a
   // failure shows, is made again for a failing evaluation alone.
   const bool lineLists = kind < kCellRules;
-  const std::vector<LineTerm> leftLines = lineLists ? ReadLineList(left) : std::vector<LineTerm>();
-  const std::vector<LineTerm> rightLines = lineLists ? ReadLineList(right) : std::vector<LineTerm>();
+  const std::vector<LineTerm>& leftLines = pass.leftLines;
+  const std::vector<LineTerm>& rightLines = pass.rightLines;
+  // Sums of the same grid's units compare as their exact values do.
+  const bool unitSums = lineLists && !constant && SumLineUnitsOfAll(leftLines, kind, leftSums_) &&
+                        SumLineUnitsOfAll(rightLines, kind, rightSums_);
   int lastListed = -1;
   std::string failures;
   for (int k = 0; k < evaluations; ++k) {
@@ -374,13 +404,10 @@ std::string CheckRules::CompareRuleSides(const std::string& left, const std::str
       leftValue = RuleValue::Whole(WholeNumber(platform::TrimText(trimmedLeft.substr(1))).value_or(0));
       rightValue = lineLists ? SumLines(rightLines, kind, k).RoundedToCents()
                              : EvalRuleSide(right, kind, k).RoundedToCents();
-    } else if (__int128 leftUnits = 0, rightUnits = 0;
-               lineLists && SumLineUnits(leftLines, kind, k, leftUnits) &&
-               SumLineUnits(rightLines, kind, k, rightUnits)) {
-      // Sums of the same grid's units compare as their exact values do.
-      if (OrderHolds(UnitsOrder(leftUnits, rightUnits), op)) continue;
-      leftValue = RuleValue::Exact(units_.Value(leftUnits));
-      rightValue = RuleValue::Exact(units_.Value(rightUnits));
+    } else if (unitSums) {
+      if (OrderHolds(UnitsOrder(leftSums_[k], rightSums_[k]), op)) continue;
+      leftValue = RuleValue::Exact(units_.Value(leftSums_[k]));
+      rightValue = RuleValue::Exact(units_.Value(rightSums_[k]));
     } else if (lineLists) {
       leftValue = SumLines(leftLines, kind, k);
       rightValue = SumLines(rightLines, kind, k);
@@ -453,22 +480,6 @@ RuleValue CheckRules::SumLineList(const std::string& side, int kind, int index) 
   return RuleValue::Exact(held ? held->Value(units) : sum);
 }
 
-std::vector<CheckRules::LineTerm> CheckRules::ReadLineList(const std::string& side) {
-  std::vector<LineTerm> terms;
-  bool minus = false;
-  size_t at = 0;
-  while (at < side.size()) {
-    const size_t start = at;
-    while (at < side.size() && IsDigit(side[at])) ++at;
-    const int n = LineNumber(std::string_view(side).substr(start, at - start));
-    bool nextMinus = false;
-    for (; at < side.size() && !IsDigit(side[at]); ++at) nextMinus = nextMinus || side[at] == '-';
-    if (n >= 1) terms.push_back({n, minus});
-    minus = nextMinus;
-  }
-  return terms;
-}
-
 bool CheckRules::SumLineUnits(const std::vector<LineTerm>& terms, int kind, int index, __int128& sum) {
   const GridCellUnits* held = HeldUnits();
   if (!held) return false;
@@ -477,6 +488,38 @@ bool CheckRules::SumLineUnits(const std::vector<LineTerm>& terms, int kind, int 
     if (col >= held->Columns() || row >= held->Rows()) continue;  // outside the grid: an empty cell
     const __int128 cell = held->At(col, row);
     sum += term.minus ? -cell : cell;
+  }
+  return true;
+}
+
+bool CheckRules::SumLineUnitsOfAll(const std::vector<LineTerm>& terms, int kind, std::vector<__int128>& sums) {
+  const GridCellUnits* held = HeldUnits();
+  if (!held) return false;
+  const int columns = held->Columns(), rows = held->Rows();
+  if (kind == kRowRules) {
+    // Column k's sum: each listed row adds its cells across.
+    sums.assign(static_cast<size_t>(columns), 0);
+    for (const LineTerm& term : terms) {
+      if (term.line > rows) continue;  // outside the grid: empty cells
+      const int64_t* cells = held->Row(term.line - 1);
+      if (term.minus) {
+        for (int col = 0; col < columns; ++col) sums[col] -= cells[col];
+      } else {
+        for (int col = 0; col < columns; ++col) sums[col] += cells[col];
+      }
+    }
+    return true;
+  }
+  sums.assign(static_cast<size_t>(rows), 0);
+  for (int row = 0; row < rows; ++row) {
+    const int64_t* cells = held->Row(row);
+    __int128 sum = 0;
+    for (const LineTerm& term : terms) {
+      if (term.line > columns) continue;
+      const __int128 cell = cells[term.line - 1];
+      sum += term.minus ? -cell : cell;
+    }
+    sums[row] = sum;
   }
   return true;
 }

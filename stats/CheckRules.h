@@ -46,6 +46,11 @@ struct RulePlan {
     CellDecimal value;
     ParsedReference reference;
   };
+  // A number of a side of row or column numbers: each from 1 on with its sign.
+  struct LineTerm {
+    int line = 0;
+    bool minus = false;
+  };
   struct Pass {
     std::string mark;  // what a failure shows of the pass ("  H=2  ")
     std::string left, right;
@@ -54,6 +59,8 @@ struct RulePlan {
     // again from its text, for the listing the failure shows.
     bool chains = false;
     std::vector<Term> leftTerms, rightTerms;
+    // Row and column rules: the two sides' numbers, read once for all evaluations.
+    std::vector<LineTerm> leftLines, rightLines;
   };
   std::string illegal;  // the failure text of a line without operator
   RuleOperator op = RuleOperator::Equal;
@@ -102,6 +109,13 @@ class CheckRules {
   // A rule text's lines as the check reads them: upper-cased and split.
   static std::vector<std::string> RuleLines(std::string_view rules);
 
+  // The rule texts of one check read the same grids: the listing the last side that
+  // held would leave is then made only when an evaluation adds to it or by
+  // MakeHeldListing, not at the end of every text (most texts start it afresh).
+  void HoldListing() { holdListing_ = true; }
+  // Makes the listing held so far and stops holding it.
+  void MakeHeldListing();
+
  private:
   // The failure text of one line: empty when it holds.
   std::string CheckRuleLine(std::string_view line, int kind);
@@ -109,7 +123,7 @@ class CheckRules {
   std::string CheckRuleExpr(std::string_view rule, int kind);
   // The failure lines of one comparison: once per column (kind 0), per row (kind 1),
   // or once.
-  std::string CompareRuleSides(const std::string& left, const std::string& right, RuleOperator op, int kind);
+  std::string CompareRuleSides(const RulePlan::Pass& pass, RuleOperator op, int kind);
   // A side's value at column or row `index` (kinds 0 and 1) or of its cells and
   // terms (kinds 2 and 3); it leaves its listing in the engine's ruleListing.
   RuleValue EvalRuleSide(const std::string& side, int kind, int index);
@@ -128,18 +142,16 @@ class CheckRules {
     int kind = 0, index = 0;
   };
   DeferredListing deferred_;
+  bool holdListing_ = false;
 
-  // A side of row or column numbers as read once for all its evaluations: each
-  // number from 1 on with its sign.
-  struct LineTerm {
-    int line = 0;
-    bool minus = false;
-  };
-  static std::vector<LineTerm> ReadLineList(const std::string& side);
+  using LineTerm = RulePlan::LineTerm;
   // The value SumLineList gives, without the listing.
   RuleValue SumLines(const std::vector<LineTerm>& terms, int kind, int index);
   // The same in units of the held grid; false when its cells are not held.
   bool SumLineUnits(const std::vector<LineTerm>& terms, int kind, int index, __int128& sum);
+  // The same for every evaluation at once (every column of a row rule, every row of a
+  // column rule), by whole rows of the held grid; false when its cells are not held.
+  bool SumLineUnitsOfAll(const std::vector<LineTerm>& terms, int kind, std::vector<__int128>& sums);
   // A chain of references to the table grid in units of the held grid; false for a
   // chain with any other term or when the cells are not held.
   bool SumChainUnits(const std::vector<RulePlan::Term>& terms, __int128& sum);
@@ -166,6 +178,7 @@ class CheckRules {
   std::vector<char> cellsRead_;
   GridCellUnits units_;
   bool unitsRead_ = false;
+  std::vector<__int128> leftSums_, rightSums_;  // SumLineUnitsOfAll's, kept for their room
 };
 
 }  // namespace stats

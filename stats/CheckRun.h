@@ -35,6 +35,9 @@ class CheckRun {
   const std::string& report() const { return report_; }
 
  private:
+  // Checks the sub-tables of zb from its current record on; false when cancelled.
+  bool CheckSubTables(const CheckRunHooks& hooks, const std::string& unitName);
+
   TmainData& main_;
   EntryCheck& check_;
   CalcCache& cache_;

@@ -39,15 +39,15 @@ const std::string& SoftFailuresNote() {
   return note;
 }
 
-void EntryCheck::KeepLoadedSubTable() {
+void EntryCheck::LendLoadedSubTable(int number) {
   static const std::string kNumber = platform::Gbk("编号");
   korvel::TKORVELTable& data = main_.data;
   // A record being edited may differ from what the file holds.
   if (data.State() != platform::dsBrowse) return;
   const auto set = WholeNumber(main_.setNo());
   if (!set) return;
-  cache_.Keep(static_cast<int32_t>(*set), main_.zb.FieldByName(kNumber)->AsInteger(),
-              data.FieldByName(kNumber)->AsInteger(), data.DatabaseName(), grids_);
+  cache_.Lend(static_cast<int32_t>(*set), number, dataFields_.Field(data, kNumber)->AsInteger(), data.DatabaseName(),
+              grids_);
 }
 
 void EntryCheck::SetCancel(std::function<bool()> cancelled) { engine_.SetCancel(std::move(cancelled)); }
@@ -72,22 +72,64 @@ const EntryCheck::RuleTextLines& EntryCheck::RuleLines(bool ofRun, int number, i
   return found->second[kind];
 }
 
+void EntryCheck::StartUnit() {
+  unitStatuses_.clear();
+  holdingUnitStatuses_ = true;
+}
+
+void EntryCheck::WriteUnitStatuses() {
+  holdingUnitStatuses_ = false;
+  std::vector<std::pair<int, int>> statuses;
+  statuses.swap(unitStatuses_);
+  WriteStatuses(statuses);
+}
+
+void EntryCheck::WriteStatuses(const std::vector<std::pair<int, int>>& statuses) {
+  if (statuses.empty()) return;
+  korvel::TKORVELTable& data = main_.data;
+  // A record edited already may hold changes of its own that the post takes along.
+  const bool browsing = data.State() == platform::dsBrowse;
+  data.Edit();
+  try {
+    // The edit has read the record again under its lock: a status it holds already
+    // needs no write, and with none to write the cancel gives the lock back as the
+    // post would.
+    bool changed = !browsing;
+    for (const auto& [number, status] : statuses) {
+      platform::TField* field = dataFields_.Field(data, StatusFieldName(number));
+      if (!field->IsNull() && field->AsInteger() == status) continue;
+      field->SetAsInteger(status);
+      changed = true;
+    }
+    if (changed) data.Post();
+    else data.Cancel();
+  } catch (...) {
+    data.Cancel();  // the record is not left in edit for the next move or close
+    throw;
+  }
+}
+
 CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   static const std::string kNumber = platform::Gbk("编号"), kClean = platform::Gbk("表内校核正确！\r\n");
   korvel::TKORVELTable& data = main_.data;
   korvel::TKORVELTable& zb = main_.zb;
   if (sender == CheckSender::CheckButton) my_svld(data, zb, true, grids_);
+  const int number = zbFields_.Field(zb, kNumber)->AsInteger();
   if (sender == CheckSender::None) {
     // The check of all tables empties the cache once per unit: the unit's sub-tables,
-    // each loaded once here, serve the inter-table rules of its later sub-tables.
-    LoadSubTable(data, zbFields_.Field(zb, kNumber)->AsInteger(), ReadSubTableSize(zb), grids_, dataFields_);
-    KeepLoadedSubTable();
+    // each loaded once here, serve the inter-table rules of its later sub-tables. The
+    // one checked is lent to the cache in the grids; the load goes aside first, so
+    // that a failed one leaves the grids and the cache as they were.
+    LoadSubTable(data, number, ReadSubTableSize(zb, zbFields_), loading_, dataFields_);
+    cache_.TakeLent();
+    std::swap(grids_, loading_);
+    LendLoadedSubTable(number);
   } else {
     cache_.initcache();
   }
   engine_.SetGrids(grids_);
-  const int number = zbFields_.Field(zb, kNumber)->AsInteger();
   CheckRules rules(engine_, grids_, &plans_);
+  rules.HoldListing();
   std::string hard, soft;
   // Evaluates one kind into the reports; true when no hard rule of it failed.
   const auto checkKind = [&](int kind) {
@@ -102,8 +144,10 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   for (int kind : {kRowRules, kColumnRules, kCellRules}) checkKind(kind);
   CheckOutcome outcome;
   outcome.status = hard.empty() ? 1 : 0;
+  const bool interTableRulesHold = sender != CheckSender::None || checkKind(kInterTableRules);
+  rules.MakeHeldListing();  // the engine's listing after a check is what it always was
   if (sender == CheckSender::None) {
-    if (checkKind(kInterTableRules)) outcome.status += 2;
+    if (interTableRulesHold) outcome.status += 2;
     main_.tb.SetFiltered(false);
   }
   // A check cancelled inside its rules found not all failures: its status stays.
@@ -112,13 +156,10 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
     return {};
   }
   if (outcome.status == 0) outcome.status = 9;
-  data.Edit();
-  try {
-    dataFields_.Field(data, StatusFieldName(number))->SetAsInteger(outcome.status);
-    data.Post();
-  } catch (...) {
-    data.Cancel();  // the record is not left in edit for the next move or close
-    throw;
+  if (sender == CheckSender::None && holdingUnitStatuses_ && data.State() == platform::dsBrowse) {
+    unitStatuses_.emplace_back(number, outcome.status);
+  } else {
+    WriteStatuses({{number, outcome.status}});
   }
 
   outcome.hardRuleFailed = !hard.empty();

@@ -7,21 +7,23 @@
 // fail) or 9 (both fail).
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "stats/CheckRules.h"
 #include "stats/KeptFieldIndex.h"
+#include "stats/SubTableGrids.h"
 
 namespace stats {
 
 class CalcCache;
 class CalcEngine;
 class TmainData;
-struct SubTableGrids;
 
 // Who asks for the check.
 enum class CheckSender {
@@ -57,6 +59,13 @@ class EntryCheck {
   // so that the next run checks the rules as they are written then.
   void KeepRuleTexts(bool keep);
 
+  // The check of all tables begins a unit: the statuses of its sub-tables are held
+  // until WriteUnitStatuses writes them together, in one edit of the unit's record.
+  void StartUnit();
+  // Writes the statuses held since StartUnit (those the record holds already are
+  // left) and holds no more; the check of all tables calls it however a unit ends.
+  void WriteUnitStatuses();
+
   // The soft failures of the checks so far, each sub-table under its heading; the
   // check of all tables empties it for every unit.
   std::string softReport;
@@ -70,17 +79,24 @@ class EntryCheck {
   // into `read`.
   using RuleTextLines = std::optional<std::vector<std::string>>;
   const RuleTextLines& RuleLines(bool ofRun, int number, int kind, RuleTextLines& read);
-  // Puts the sub-table just loaded for the check of all tables into the cache.
-  void KeepLoadedSubTable();
+  // Writes each status (by sub-table number) to 表N标志 of the current record in one
+  // edit, leaving those the record holds.
+  void WriteStatuses(const std::vector<std::pair<int, int>>& statuses);
+  // Lends sub-table `number`, just loaded for the check of all tables, to the cache.
+  void LendLoadedSubTable(int number);
 
   TmainData& main_;
   CalcEngine& engine_;
   CalcCache& cache_;
   SubTableGrids& grids_;
+  SubTableGrids loading_;  // a sub-table being loaded for the check of all tables
   RulePlans plans_;  // the rule lines read, kept across checks
   KeptFieldIndex dataFields_, zbFields_;
   // The rule lines of the run, by sub-table number; nullopt when not kept.
   std::optional<std::unordered_map<int, std::array<RuleTextLines, 4>>> runRules_;
+  // The statuses of a unit of the check of all tables, held while holdingUnitStatuses_.
+  std::vector<std::pair<int, int>> unitStatuses_;
+  bool holdingUnitStatuses_ = false;
 };
 
 // The note in front of the soft failures: "(注:以下校核式一般情况下要成立,...)" and CR LF.

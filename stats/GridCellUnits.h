@@ -25,6 +25,8 @@ class GridCellUnits {
   int Rows() const { return rows_; }
   // A cell inside the grid, in units of 10^-Scale().
   int64_t At(int col, int row) const { return units_[static_cast<size_t>(row) * columns_ + col]; }
+  // The cells of a row inside the grid, from column 0 on.
+  const int64_t* Row(int row) const { return units_.data() + static_cast<size_t>(row) * columns_; }
   // The exact value of a sum of such units.
   CellDecimal Value(__int128 units) const { return CellDecimal::FromUnits(units, scale_); }
 

@@ -32,14 +32,27 @@ SubTableFields FindSubTableFields(korvel::TKORVELTable& table, int number, const
 
 }  // namespace
 
-SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition) {
+namespace {
+
+SubTableSize ReadSubTableSizeOf(korvel::TKORVELTable& definition, KeptFieldIndex* kept) {
   static const std::string kRows = platform::Gbk("表行数"), kColumns = platform::Gbk("表栏数"),
                            kAppendix = platform::Gbk("附表栏数");
+  const auto field = [&definition, kept](const std::string& name) {
+    return kept ? kept->Field(definition, name) : definition.FieldByName(name);
+  };
   SubTableSize size;
-  size.rows = definition.FieldByName(kRows)->AsInteger();
-  size.columns = definition.FieldByName(kColumns)->AsInteger();
-  size.appendixColumns = definition.FieldByName(kAppendix)->AsInteger();
+  size.rows = field(kRows)->AsInteger();
+  size.columns = field(kColumns)->AsInteger();
+  size.appendixColumns = field(kAppendix)->AsInteger();
   return size;
+}
+
+}  // namespace
+
+SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition) { return ReadSubTableSizeOf(definition, nullptr); }
+
+SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition, KeptFieldIndex& definitionFields) {
+  return ReadSubTableSizeOf(definition, &definitionFields);
 }
 
 namespace {

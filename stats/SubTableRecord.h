@@ -18,6 +18,8 @@ class KeptFieldIndex;
 
 // 表行数, 表栏数 and 附表栏数 of the current row of `definition` (zb).
 SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition);
+// The same with the fields found where `definitionFields` kept them.
+SubTableSize ReadSubTableSize(korvel::TKORVELTable& definition, KeptFieldIndex& definitionFields);
 
 // With `save`: writes 表N, 附表N (when the sub-table has appendix columns) and 表N标志
 // from the grids and the remark and posts the record. Without: fills the grids and

@@ -81,6 +81,44 @@ TEST_F(CalcCacheTest, ASubTableLoadedFromTheSetsOwnDataIsKept) {
   EXPECT_EQ(cache().TablesOpened(), 0);
 }
 
+// Lent grids are read where they are until the lending ends: taken back into the
+// slot by a swap, copied, or ended by whatever replaces or frees the entry.
+TEST_F(CalcCacheTest, LentGridsAreReadInPlaceUntilTheLendingEnds) {
+  SubTableGrids lent;
+  my_svld(data(), zb(), false, lent);
+  lent.StringGrid1.Cells(0, 0) = "lent";
+  cache().Lend(1, 1, 3, data().DatabaseName(), lent);
+  EXPECT_EQ(cache().calcCache(1), (CacheEntry{1, 1, 3, kCacheSlots}));
+  EXPECT_EQ(&cache().Slot(cache().myload(1, 1, -1, message)), &lent);
+  cache().TakeLent();  // the slot holds what the grids held; they are loaded afresh
+  my_svld(data(), zb(), false, lent);
+  lent.StringGrid1.Cells(0, 0) = "next";
+  EXPECT_EQ(cache().Slot(1).StringGrid1.Cells(0, 0), "lent");
+  cache().Lend(1, 1, 4, data().DatabaseName(), lent);
+  cache().EndLent();  // a copy: the grids change alone after
+  lent.StringGrid1.Cells(0, 0) = "changed";
+  EXPECT_EQ(cache().Slot(2).StringGrid1.Cells(0, 0), "next");
+  // A lending never ended is not read once the grids are lent again.
+  cache().Lend(1, 1, 5, data().DatabaseName(), lent);
+  cache().Lend(1, 1, 6, data().DatabaseName(), lent);
+  for (int slot = 1; slot <= kCacheSlots; ++slot) EXPECT_NE(cache().calcCache(slot).unit, 5) << slot;
+  // Forgotten, replaced or emptied, the entry no longer reads the grids.
+  cache().Forget(1, 1, 6);
+  EXPECT_EQ(cache().TablesOpened(), 0);
+  EXPECT_EQ(cache().Slot(cache().myload(1, 1, 6, message)).StringGrid1.Cells(0, 0), "");
+  EXPECT_EQ(cache().TablesOpened(), 2);
+  cache().initcache();
+  cache().Lend(1, 1, 7, data().DatabaseName(), lent);
+  cache().initcache();
+  cache().DropLent();
+  cache().TakeLent();
+  EXPECT_EQ(lent.StringGrid1.Cells(0, 0), "changed");
+  for (int slot = 1; slot <= kCacheSlots; ++slot) EXPECT_TRUE(cache().calcCache(slot).Free());
+  // Lent from another folder: nothing is kept.
+  cache().Lend(1, 1, 3, Main().exeDir() + "data\\9\\", lent);
+  EXPECT_TRUE(cache().calcCache(1).Free());
+}
+
 TEST_F(CalcCacheTest, LookupTablesCloseWhenTheLastHoldEnds) {
   {
     LookupTablesHold run(cache());

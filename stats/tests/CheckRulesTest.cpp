@@ -287,6 +287,46 @@ TEST(CheckRulesTest, CellsReadAsCountsCheckAsExactDecimals) {
   EXPECT_GT(failing, 100);  // the rules fail often enough to compare failure texts
 }
 
+// The listing a side that held would leave, held across the rule texts of a check and
+// made at its end, is what making it after every text gives: the same failures, and
+// the same listing after the four kinds, with prefixed sides (which add to the listing
+// before them) and kinds without a text among them.
+TEST(CheckRulesTest, AListingHeldAcrossTheKindsIsTheOneEachTextLeaves) {
+  std::mt19937 random(20261216);
+  const char* const kPrefixed[] = {"N:[1,1]=N:[1,2]", "%:[1,1]/N:[2,1]=0", "N:[1,2,1,1,#]=1"};
+  const char* const kInterTable[] = {"[1,2,1,1,#]=[1,1]", "[1,1]<=[1,2,1,1...2,#]+[2,1]", "#[1,1]>[1,2,1,2,#]"};
+  std::uniform_int_distribution<int> coin(0, 1), lines(1, 3);
+  std::uniform_int_distribution<size_t> pick(0, 2);
+  constexpr int kRows = 4, kColumns = 3;
+  for (int i = 0; i < 300; ++i) {
+    const std::string cells = RandomCells(random, kRows, kColumns);
+    std::string texts[4];
+    for (int kind = 0; kind < 4; ++kind) {
+      if (coin(random)) continue;  // no text of this kind
+      for (int n = lines(random); n > 0; --n) {
+        if (kind >= kCellRules && coin(random)) texts[kind] += kPrefixed[pick(random)];
+        else if (kind == kInterTableRules) texts[kind] += kInterTable[pick(random)];
+        else texts[kind] += RandomRule(random, kind, kRows, kColumns);
+        texts[kind] += "\r\n";
+      }
+    }
+    SubTableGrids grids = MakeGrids(cells);
+    OtherTables others;
+    CalcEngine eachEngine(grids, &others), heldEngine(grids, &others);
+    CheckRules each(eachEngine, grids), held(heldEngine, grids);
+    held.HoldListing();
+    for (int kind = 0; kind < 4; ++kind) {
+      if (texts[kind].empty()) continue;
+      const RuleFailures made = each.CheckRuleText(texts[kind], kind), kept = held.CheckRuleText(texts[kind], kind);
+      EXPECT_EQ(made.hard, kept.hard) << cells << " | " << texts[kind];
+      EXPECT_EQ(made.soft, kept.soft) << cells << " | " << texts[kind];
+    }
+    held.MakeHeldListing();
+    EXPECT_EQ(eachEngine.ruleListing, heldEngine.ruleListing)
+        << cells << " | " << texts[0] << " | " << texts[1] << " | " << texts[2] << " | " << texts[3];
+  }
+}
+
 TEST(RuleValueTest, TextsRoundingAndComparison) {
   EXPECT_EQ(GeneralFloatText(0.1 + 0.2), "0.3");
   EXPECT_EQ(GeneralFloatText(100.1 - 100), "0.0999999999999943");

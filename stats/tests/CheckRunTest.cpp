@@ -2,6 +2,10 @@
 // the entry form's reports and the run's report byte for byte.
 #include "stats/CheckRun.h"
 
+#include <stdexcept>
+
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineErrors.h"
 #include "stats/DatawheState.h"
 #include "stats/EntryCheck.h"
 #include "stats/tests/CalcRunFixture.h"
@@ -64,6 +68,18 @@ class CheckRunTest : public fixtures::CalcRunFixture {
     const bool finished = run.Run(recorded.Hooks(cancelAfter));
     report = run.report();
     return finished;
+  }
+
+  // Another writer renames the unit through a table of its own.
+  void ChangeUnitName(int unit, const std::string& name) {
+    korvel::TKORVELTable other;
+    other.SetDatabaseName(SetFolder());
+    other.SetTableName("data.dat");
+    other.Open();
+    GoTo(other, unit);
+    other.Edit();
+    other.FieldByName(Gbk("单位"))->SetAsString(name);
+    other.Post();
   }
 
   std::unique_ptr<EntryCheck> check;
@@ -150,6 +166,97 @@ TEST_F(CheckRunTest, ACellChangedBetweenTwoChecksIsCheckedAsStored) {
   const CheckOutcome outcome = EntryFormCheck(1, 1, CheckSender::PreviousTableButton);
   EXPECT_FALSE(outcome.hardRuleFailed) << platform::GbkToUtf8(outcome.reportText);
   EXPECT_EQ(Status(1, 1), 1);
+}
+
+// A status the record holds already is not written again. A unit's check still reads
+// its record under the record's lock before it leaves a status: a record changed by
+// another writer before the unit is refused as before, also when the same unit was
+// checked just before. A record the entry form holds in edit is posted with its own
+// changes although its status stays.
+TEST_F(CheckRunTest, AStatusHeldAlreadyStillEditsTheRecordAsStored) {
+  ASSERT_TRUE(Run());
+  ASSERT_EQ(Status(1, 1), 3);
+  CheckRun run(Main(), *check, *cache);
+  LookupTablesHold hold(*cache);
+  GoTo(data(), 1);
+  zb().First();
+  ASSERT_TRUE(run.CheckCurrentUnit(recorded.Hooks(1000)));
+  ChangeUnitName(1, Gbk("一处另"));  // after data read the record
+  try {
+    run.CheckCurrentUnit(recorded.Hooks(1000));
+    ADD_FAILURE() << "the changed record was not refused";
+  } catch (const korvel::EKORVELEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, korvel::KORVEL_KEYORRECDELETED);
+  }
+  EXPECT_EQ(data().State(), platform::dsBrowse);
+  // The entry form's quiet check of a record it holds in edit: status 1 as stored.
+  EntryFormCheck(1, 1, CheckSender::PreviousTableButton);
+  ASSERT_EQ(Status(1, 1), 1);
+  data().Edit();
+  data().FieldByName(Gbk("单位"))->SetAsString(Gbk("一处改"));
+  EXPECT_FALSE(check->Button4Click(CheckSender::PreviousTableButton, true).hardRuleFailed);
+  EXPECT_EQ(data().State(), platform::dsBrowse);
+  ReopenData();
+  GoTo(data(), 1);
+  EXPECT_EQ(platform::GbkToUtf8(data().FieldByName(Gbk("单位"))->AsString()), "一处改");
+  EXPECT_EQ(Status(1, 1), 1);
+}
+
+// A unit's statuses go into its record together, over the record as stored: a record
+// another writer changed while the unit was checked is refused and keeps the other
+// writer's change, and a check that fails or is cancelled part way still writes the
+// statuses of the sub-tables checked before.
+TEST_F(CheckRunTest, AUnitsStatusesAreWrittenTogetherOverTheRecordAsStored) {
+  ASSERT_TRUE(Run());
+  CheckRun run(Main(), *check, *cache);
+  LookupTablesHold hold(*cache);
+  StoreCells(3, 2, {{"1", "2"}});  // 乙表 of 三处 holds now: 3 where 9 is stored
+  ASSERT_EQ(Status(3, 2), 9);
+  zb().First();
+  CheckRunHooks hooks = recorded.Hooks(1000);
+  hooks.step = [this](const std::string& label) {
+    if (label == Gbk("三处《乙表》")) ChangeUnitName(3, Gbk("三处另"));
+  };
+  try {
+    run.CheckCurrentUnit(hooks);
+    ADD_FAILURE() << "the changed record was not refused";
+  } catch (const korvel::EKORVELEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, korvel::KORVEL_KEYORRECDELETED);
+  }
+  ReopenData();
+  EXPECT_EQ(Status(3, 2), 9);
+  EXPECT_EQ(platform::GbkToUtf8(data().FieldByName(Gbk("单位"))->AsString()), "三处另");
+  // A failure before 乙表: 甲表's status is written all the same.
+  StoreCells(2, 1, {{"5", "4"}, {"3", "3"}});
+  ASSERT_EQ(Status(2, 1), 9);
+  zb().First();
+  hooks.step = [](const std::string& label) {
+    if (label == Gbk("二处《乙表》")) throw std::runtime_error("stopped");
+  };
+  EXPECT_THROW(run.CheckCurrentUnit(hooks), std::runtime_error);
+  EXPECT_EQ(Status(2, 1), 3);
+}
+
+// The sub-tables a unit's check left in the cache stay as stored when the grids are
+// loaded with another sub-table afterwards (as the entry form does).
+TEST_F(CheckRunTest, TheCacheKeepsTheCheckedSubTablesWhenTheGridsChangeAfter) {
+  Main().settings().setNo = "1";  // the set the cache reads
+  GoTo(data(), 1);
+  zb().First();
+  CheckRun run(Main(), *check, *cache);
+  LookupTablesHold hold(*cache);
+  ASSERT_TRUE(run.CheckCurrentUnit(recorded.Hooks(1000)));
+  GoTo(zb(), 2);
+  GoTo(data(), 3);
+  my_svld(data(), zb(), false, grids);
+  std::string message;
+  for (int table = 1; table <= 2; ++table) {
+    const SubTableGrids* kept = cache->Load(1, table, 1, message);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, &grids);
+    EXPECT_EQ(kept->StringGrid1.Cells(1, 0), table == 1 ? "5" : "10") << table;
+  }
+  EXPECT_EQ(cache->TablesOpened(), 0);  // both served as the check kept them
 }
 
 TEST_F(CheckRunTest, CancelKeepsTheStatusesWritten) {
