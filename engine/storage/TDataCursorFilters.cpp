@@ -31,6 +31,13 @@ inline bool CopyRecordBytes(const TRecord& record, uint8_t* buffer, size_t size,
   return !record.Deleted();
 }
 
+// How many slots from the first on follow each other (at least the first, at most `most`).
+int32_t FollowingSlots(std::span<const int32_t> slots, int32_t most) {
+  size_t n = 1;
+  while (n < slots.size() && n < static_cast<size_t>(most) && slots[n] == slots[n - 1] + 1) ++n;
+  return static_cast<int32_t>(n);
+}
+
 }  // namespace
 
 // --- Building a filter ---
@@ -390,14 +397,19 @@ bool TDataCursor::CopyRecordInto(const TRecord& record, uint8_t* buffer, size_t 
 // A slot past the data file's end is no record: an index entry naming it is damage.
 // One read serves the whole run of slots: the read's own upkeep (the check for other
 // processes' changes) costs more than copying a record out of the cache. A cached
-// record is copied right here; a slot the cache lacks is read from the file with the
-// file's usual run of records after it when the walk's next slot follows on from it.
+// record is copied right here; a slot the cache lacks, when the walk's next slots
+// follow on from it, is read with them in one read and copied out without record
+// objects (TDataFile::ReadPassingRun), or else read from the file into the cache with
+// the file's usual run of records after it.
 void TDataCursor::ReadRecordsAtSlots(std::span<const int32_t> slots, size_t count, uint8_t* buffers,
                                      uint8_t* live) {
   WhileReading([&] {
     TDataFile& file = DataFile();
     const int32_t end = file.NextNewSlot();
     const size_t size = recordBufferSize_;
+    const size_t imageBytes = std::min<size_t>(physicalRecordSize_, file.RecordSize());
+    TDataFile::TPassingRun run;
+    int32_t runFirst = 0;
     for (size_t i = 0; i < count; ++i) {
       const int32_t slot = slots[i];
       if (slot < 1 || slot >= end) Raise(KORVEL_INDEXCORRUPT);
@@ -406,8 +418,19 @@ void TDataCursor::ReadRecordsAtSlots(std::span<const int32_t> slots, size_t coun
       if (const TRecord* cached = file.CachedForCopy(slot)) {
         isLive = CopyRecordBytes(*cached, buffer, size, physicalRecordSize_);
       } else {
-        const bool nextFollows = i + 1 < slots.size() && slots[i + 1] == slot + 1;
-        isLive = ReadSlotInto(slot, buffer, size, false, nextFollows);
+        if (slot < runFirst || slot >= runFirst + run.Count) {
+          bool resynced = false;
+          run = file.ReadPassingRun(&files_, slot, FollowingSlots(slots.subspan(i), file.RecordsPerRead()), resynced);
+          runFirst = slot;
+        }
+        if (run.Count > 0) {
+          const uint8_t* image = run.Images + static_cast<size_t>(slot - runFirst) * file.RecordSize();
+          CopyImageBytes(image, imageBytes, buffer, size);
+          isLive = image[kRecordOffDeleted] == 0;
+        } else {
+          const bool nextFollows = i + 1 < slots.size() && slots[i + 1] == slot + 1;
+          isLive = ReadSlotInto(slot, buffer, size, false, nextFollows);
+        }
       }
       live[i] = isLive ? 1 : 0;
       if (isLive) ComputeFields(buffer);

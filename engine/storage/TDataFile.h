@@ -142,6 +142,25 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // transaction, read with others, past the end or short in the file), and then with
   // `resynced` set when the cursor found the table changed and must start again.
   const uint8_t* ReadPassingImage(TDataFileCursor* cursor, int32_t slot, TReadDirection direction, bool& resynced);
+  // The images of a run of slots from `slot` on (up to `count` of them, one read's worth
+  // at most) read straight from the file in one read, for a walk that copies them out
+  // and keeps nothing: read into the cache, every record passed over would take a
+  // record object and, while the cache grows, fresh memory; read again, a run costs
+  // one call for a quarter of a read's worth of records or more, no more than copying
+  // them out of the cache. A record the cache holds is newer than the file's image:
+  // the caller copies that one from the cache. Valid until the next run read so. No
+  // images (Count 0) when the run must come through the cache: a table of one read's
+  // worth, whose records are cheap to keep and are read again and again by joins, a
+  // run shorter than LeastPassingRun (a join reading the same few records again and
+  // again finds them cached) unless it goes on with the last run read so, records kept
+  // in memory, a transaction or its spill, a short read; then `resynced` as
+  // ReadPassingImage sets it.
+  struct TPassingRun {
+    const uint8_t* Images = nullptr;
+    int32_t Count = 0;
+  };
+  TPassingRun ReadPassingRun(TDataFileCursor* cursor, int32_t slot, int32_t count, bool& resynced);
+  int32_t LeastPassingRun() const { return std::max(2, recordsPerRead_ / 4); }
   // The cached record of a slot below the next new one, marked used (see UseToCopy),
   // for a caller that copies it at once and so needs no pin; nullptr when the slot is
   // not cached or appended records wait to be settled (GetRecord then fetches it).
@@ -310,6 +329,9 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   TDataFileOwner* owner_;
   TTableCacheBudget* budget_ = nullptr;
   ByteBuffer readBuffer_;
+  ByteBuffer passingRun_;  // ReadPassingRun's images
+  int32_t passingRunFirst_ = 0;  // the slots of the last run ReadPassingRun read
+  int32_t passingRunEnd_ = 0;
   ByteBuffer writeBuffer_;
   int64_t windowPosition_ = 0;
   int64_t windowLength_ = 0;

@@ -1,4 +1,7 @@
-// TDataFile: a record read for a walk that passes over it, without a cache object.
+// TDataFile: a record, or a run of records, read for a walk that passes over them,
+// without cache objects.
+
+#include <algorithm>
 
 #include "engine/base/ByteImage.h"
 #include "engine/storage/TDataFile.h"
@@ -34,6 +37,37 @@ const uint8_t* TDataFile::ReadPassingImage(TDataFileCursor* cursor, int32_t slot
   if (Encrypted()) DecipherRecord(image);
   if (image[kRecordOffDeleted] == 0) PutU32(&image[kRecordOffLink], static_cast<uint32_t>(slot));
   return image;
+}
+
+TDataFile::TPassingRun TDataFile::ReadPassingRun(TDataFileCursor* cursor, int32_t slot, int32_t count,
+                                                 bool& resynced) {
+  resynced = false;
+  const int32_t recordSize = header_.RecordSize;
+  if (cursor == nullptr || recordSize == 0 || slot <= 0 || pendingCount_ != 0) return {};
+  count = std::min({count, recordsPerRead_, header_.NextNewSlot - slot});
+  // A walk that reads its slots a batch at a time goes on with the run it passed
+  // before: the rest of it passes too, however short.
+  const bool goesOn = slot > passingRunFirst_ && slot <= passingRunEnd_;
+  if (count < (goesOn ? 1 : LeastPassingRun()) || header_.NextNewSlot - 1 <= recordsPerRead_) return {};
+  if (owner_->LockedForTransaction() || SpilledAny()) return {};
+  if (!Session().StrictChangeDetection() && cursor->ResyncIfChanged()) {
+    resynced = true;
+    return {};
+  }
+  const int32_t bytes = count * recordSize;
+  ResizeBuffer(bytes, 4096, passingRun_);
+  // A short read is damage or this process's own unwritten growth: the cache's read
+  // tells which.
+  if (Read(SlotPosition(slot), passingRun_.data(), bytes, true) < bytes) return {};
+  for (int32_t i = 0; i < count; ++i) {
+    // As TRecord::LoadFromBuffer leaves a cached record's bytes.
+    uint8_t* image = &passingRun_[static_cast<size_t>(i) * recordSize];
+    if (Encrypted()) DecipherRecord(image);
+    if (image[kRecordOffDeleted] == 0) PutU32(&image[kRecordOffLink], static_cast<uint32_t>(slot + i));
+  }
+  passingRunFirst_ = slot;
+  passingRunEnd_ = slot + count;
+  return {passingRun_.data(), count};
 }
 
 }  // namespace korvel

@@ -13,26 +13,24 @@
 namespace korvel {
 namespace {
 
-// A mapping of `bytes` (whole huge pages) starting on a huge-page boundary: one huge
-// page more is mapped and the ends around the aligned part are given back. nullptr
-// when the kernel refuses.
+// A mapping of `bytes` (whole units) starting on a unit boundary: one unit more is
+// mapped and the ends around the aligned part are given back. nullptr when the kernel
+// refuses.
 std::byte* MapAligned(size_t bytes, TLargeBlock::TFill fill) {
-  const size_t mapped = bytes + TLargeBlock::kHugePageBytes;
+  const size_t mapped = bytes + TLargeBlock::kUnitBytes;
   void* at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (at == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(at);
-  const uintptr_t aligned = (start + TLargeBlock::kHugePageBytes - 1) & ~(TLargeBlock::kHugePageBytes - 1);
+  const uintptr_t aligned = (start + TLargeBlock::kUnitBytes - 1) & ~(TLargeBlock::kUnitBytes - 1);
   if (aligned > start) munmap(at, aligned - start);
   const uintptr_t end = start + mapped;
   if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
-  // Refused where huge pages are off: the mapping then keeps small pages.
-  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
   // Kernels without this request leave the pages to come in on first touch.
   if (fill == TLargeBlock::TFill::Now) madvise(reinterpret_cast<void*>(aligned), bytes, MADV_POPULATE_WRITE);
   return reinterpret_cast<std::byte*>(aligned);
 }
 
-// Mappings of one huge page given back by their blocks, kept for the next blocks of
+// Mappings of one unit given back by their blocks, kept for the next blocks of
 // the process, which then take an aligned mapping without mapping anew. Their memory
 // goes back to the system at once: pages merely marked free (MADV_FREE) still count
 // as the process's resident memory until the kernel runs short, so a process that
@@ -55,7 +53,7 @@ class TSpareMappings {
   bool Keep(std::byte* mapping) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (kept_.size() >= TLargeBlock::kMostSpareMappings) return false;
-    madvise(mapping, TLargeBlock::kHugePageBytes, MADV_DONTNEED);
+    madvise(mapping, TLargeBlock::kUnitBytes, MADV_DONTNEED);
     kept_.push_back(mapping);
     return true;
   }
@@ -70,8 +68,8 @@ class TSpareMappings {
 TLargeBlock::TLargeBlock(size_t bytes, TFill fill) {
   constexpr size_t kMost = std::numeric_limits<size_t>::max() / 2;
   if (bytes > kMost) throw std::bad_alloc();
-  const size_t rounded = (std::max<size_t>(bytes, 1) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  if (rounded == kHugePageBytes && (data_ = TSpareMappings::Process().Take()) != nullptr) {
+  const size_t rounded = (std::max<size_t>(bytes, 1) + kUnitBytes - 1) & ~(kUnitBytes - 1);
+  if (rounded == kUnitBytes && (data_ = TSpareMappings::Process().Take()) != nullptr) {
     if (fill == TFill::Now) madvise(data_, rounded, MADV_POPULATE_WRITE);
     bytes_ = rounded;
     mapped_ = true;
@@ -103,7 +101,7 @@ TLargeBlock::~TLargeBlock() { Free(); }
 void TLargeBlock::Free() noexcept {
   if (data_ == nullptr) return;
   if (!mapped_) ::operator delete(data_);
-  else if (bytes_ != kHugePageBytes || !TSpareMappings::Process().Keep(data_)) munmap(data_, bytes_);
+  else if (bytes_ != kUnitBytes || !TSpareMappings::Process().Keep(data_)) munmap(data_, bytes_);
   data_ = nullptr;
   bytes_ = 0;
   mapped_ = false;

@@ -103,7 +103,7 @@ uint8_t* TPageAreaPool::TakeFromBlocks(size_t size) {
     if (freedSinceJoin_ >= kJoinAfterBytes && JoinFreed()) {
       if (uint8_t* area = TakeFreed(size)) return area;
     }
-    TLargeBlock block(TLargeBlock::kHugePageBytes, TLargeBlock::TFill::Now);
+    TLargeBlock block(TLargeBlock::kUnitBytes, TLargeBlock::TFill::Now);
     bumpNext_ = reinterpret_cast<uint8_t*>(block.Data());
     bumpEnd_ = bumpNext_ + block.Size();
     const std::byte* start = block.Data();

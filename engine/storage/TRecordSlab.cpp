@@ -11,7 +11,7 @@ namespace korvel {
 namespace {
 // A table with a few cached records (a small result) takes a small block; blocks grow
 // as the cache does, up to a size where one more allocation is nothing next to the
-// records it serves. Past that a large cache takes whole huge pages (TLargeBlock),
+// records it serves. Past that a large cache takes whole 2 MB blocks (TLargeBlock),
 // brought in at once: faulting a cache of many megabytes in 4 KB at a time costs
 // more than reading its records.
 constexpr size_t kFirstBlockBytes = size_t{4} << 10;
@@ -25,7 +25,7 @@ constexpr size_t kNowhere = std::numeric_limits<size_t>::max();
 class TRecordBlock {
  public:
   // About `blockBytes` of memory, from the heap up to the largest heap block and
-  // in whole huge pages past it; at least one record.
+  // in whole 2 MB units past it; at least one record.
   TRecordBlock(TRecordSlab& slab, size_t bytesPerRecord, size_t blockBytes)
       : slab(slab), bytesPerRecord_(bytesPerRecord), stride_(sizeof(TRecord) + bytesPerRecord) {
     static_assert(sizeof(TRecord) % alignof(TRecord) == 0);
@@ -121,7 +121,7 @@ TRecord* TRecordSlab::Carve(size_t bytes) {
   if (!carving_ || carving_->Full() || carving_->BytesPerRecord() < bytes) {
     TRecordBlock* previous = carving_;
     auto block = std::make_unique<TRecordBlock>(*this, bytes, nextBlockBytes_);
-    nextBlockBytes_ = std::min(nextBlockBytes_ * 2, TLargeBlock::kHugePageBytes);
+    nextBlockBytes_ = std::min(nextBlockBytes_ * 2, TLargeBlock::kUnitBytes);
     block->place = blocks_.size();
     carving_ = block.get();
     blocks_.push_back(std::move(block));

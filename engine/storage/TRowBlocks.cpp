@@ -6,7 +6,7 @@
 namespace korvel {
 namespace {
 // Blocks from the heap until they hold this much: a result this small gains nothing
-// from a huge page and would leave most of one untouched.
+// from a 2 MB block and would leave most of one untouched.
 constexpr size_t kHeapBytes = size_t{256} << 10;
 }  // namespace
 
@@ -36,7 +36,7 @@ uint8_t* TRowBlocks::TakeFromHeap() {
 // one fits in `limit`; nullptr when none may be taken.
 uint8_t* TRowBlocks::CarveFromLarge(size_t limit) {
   if (largeBlocks_.empty() || carved_ + blockBytes_ > largeBlocks_.back().Size()) {
-    const size_t bytes = std::max(blockBytes_, TLargeBlock::kHugePageBytes);
+    const size_t bytes = std::max(blockBytes_, TLargeBlock::kUnitBytes);
     if (blocks_.size() * blockBytes_ + bytes > limit) return nullptr;
     largeBlocks_.reserve(largeBlocks_.size() + 1);
     if (spareLarge_.Size() >= bytes) largeBlocks_.push_back(std::move(spareLarge_));

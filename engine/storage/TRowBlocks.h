@@ -2,11 +2,11 @@
 // TRowBlocks: the memory of a table's kept new records, in blocks of one size that are
 // never moved or copied once taken. The first blocks, all a small result needs, come
 // from the heap: memory the process has used before. Past those the blocks are carved
-// from large blocks marked for huge pages (TLargeBlock), so that a large result costs
-// few page faults and TLB entries; a large block is taken only when it fits whole
-// within the bytes the caller allows. When the records are dropped the first heap
-// block and the first large block stay as spares for the next records: a result filled
-// again and again takes no new memory each time.
+// from large blocks (TLargeBlock), so that a large result costs few page faults; a
+// large block is taken only when it fits whole within the bytes the caller allows.
+// When the records are dropped the first heap block and the first large block stay as
+// spares for the next records: a result filled again and again takes no new memory
+// each time.
 
 #include <cstddef>
 #include <cstdint>

@@ -14,23 +14,23 @@
 using namespace korvel;
 
 namespace {
-constexpr size_t kHuge = TLargeBlock::kHugePageBytes;
+constexpr size_t kUnit = TLargeBlock::kUnitBytes;
 }  // namespace
 
-// Whole huge pages, at least the bytes asked for, all of them usable; a mapping starts
-// on a huge-page boundary, or the kernel could not back it with huge pages.
-TEST(TLargeBlock, HoldsWholeHugePagesOnTheirBoundary) {
+// Whole units, at least the bytes asked for, all of them usable; a mapping starts on a
+// unit boundary.
+TEST(TLargeBlock, HoldsWholeUnitsOnTheirBoundary) {
   const struct {
     size_t asked;
     size_t size;
-  } cases[] = {{0, kHuge}, {1, kHuge}, {kHuge, kHuge}, {kHuge + 1, 2 * kHuge}, {5 * kHuge - 3, 5 * kHuge}};
+  } cases[] = {{0, kUnit}, {1, kUnit}, {kUnit, kUnit}, {kUnit + 1, 2 * kUnit}, {5 * kUnit - 3, 5 * kUnit}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asked);
     TLargeBlock block(c.asked);
     ASSERT_NE(block.Data(), nullptr);
     EXPECT_EQ(block.Size(), c.size);
     if (block.Mapped()) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data()) % kHuge, 0u);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data()) % kUnit, 0u);
     }
     std::memset(block.Data(), 0x5a, block.Size());
     EXPECT_EQ(block.Data()[0], std::byte{0x5a});
@@ -45,10 +45,10 @@ TEST(TLargeBlock, MovingHandsTheMemoryOver) {
   EXPECT_EQ(first.Data(), nullptr);
   EXPECT_EQ(first.Size(), 0u);
   EXPECT_EQ(second.Data(), memory);
-  TLargeBlock third(3 * kHuge);
+  TLargeBlock third(3 * kUnit);
   third = std::move(second);
   EXPECT_EQ(third.Data(), memory);
-  EXPECT_EQ(third.Size(), kHuge);
+  EXPECT_EQ(third.Size(), kUnit);
   third = TLargeBlock();
   EXPECT_EQ(third.Data(), nullptr);
 }
@@ -65,9 +65,9 @@ TEST(TLargeBlock, MemoryNobodyCanGiveRaisesBadAlloc) {
   }
 }
 
-// A block of one huge page given back keeps its mapping for the next such block,
-// which can be filled like fresh memory; meanwhile its memory is the system's again.
-TEST(TLargeBlock, AGivenBackHugePageServesTheNextBlock) {
+// A block of one unit given back keeps its mapping for the next such block, which can
+// be filled like fresh memory; meanwhile its memory is the system's again.
+TEST(TLargeBlock, AGivenBackUnitServesTheNextBlock) {
   std::byte* given = nullptr;
   {
     TLargeBlock block(1, TLargeBlock::TFill::Now);
@@ -76,13 +76,13 @@ TEST(TLargeBlock, AGivenBackHugePageServesTheNextBlock) {
     given = block.Data();
   }
   // Kept, its memory no longer counts as the process's: no page of it is resident.
-  std::vector<unsigned char> resident(kHuge / static_cast<size_t>(sysconf(_SC_PAGESIZE)));
-  ASSERT_EQ(mincore(given, kHuge, resident.data()), 0);
+  std::vector<unsigned char> resident(kUnit / static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+  ASSERT_EQ(mincore(given, kUnit, resident.data()), 0);
   size_t residentPages = 0;
   for (unsigned char page : resident) residentPages += page & 1;
   EXPECT_EQ(residentPages, 0u);
-  TLargeBlock again(kHuge, TLargeBlock::TFill::Now);
+  TLargeBlock again(kUnit, TLargeBlock::TFill::Now);
   EXPECT_EQ(again.Data(), given);
   std::memset(again.Data(), 0x22, again.Size());
-  EXPECT_EQ(again.Data()[kHuge - 1], std::byte{0x22});
+  EXPECT_EQ(again.Data()[kUnit - 1], std::byte{0x22});
 }

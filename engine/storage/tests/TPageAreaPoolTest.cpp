@@ -106,7 +106,7 @@ TEST(TPageAreaPool, FreedNeighboursJoinBeforeANewBlockIsTaken) {
   TPageAreaPool pool(0);
   const size_t small = 512;
   std::vector<uint8_t*> areas;
-  for (size_t n = 0; n < TLargeBlock::kHugePageBytes / small; ++n) areas.push_back(pool.Allocate(small));
+  for (size_t n = 0; n < TLargeBlock::kUnitBytes / small; ++n) areas.push_back(pool.Allocate(small));
   ASSERT_EQ(pool.BlockCount(), 1u);
   for (size_t n = 0; n + 1 < areas.size(); ++n) pool.Free(areas[n], small);  // the last one stays
   // Both from the freed areas before the one kept, without overlapping.
@@ -125,7 +125,7 @@ TEST(TPageAreaPool, FreedNeighboursJoinBeforeANewBlockIsTaken) {
 TEST(TPageAreaPool, AreasSpreadOverBlocksWithoutOverlapping) {
   TPageAreaPool pool(0);
   const size_t bytes = 16384;
-  const size_t perBlock = TLargeBlock::kHugePageBytes / bytes;
+  const size_t perBlock = TLargeBlock::kUnitBytes / bytes;
   std::vector<TArea> areas;
   for (size_t n = 0; n < perBlock + 3; ++n) areas.push_back({pool.Allocate(bytes), bytes});
   EXPECT_EQ(pool.BlockCount(), 2u);

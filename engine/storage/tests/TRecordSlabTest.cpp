@@ -79,13 +79,13 @@ TEST(TRecordSlab, GivenBackRecordsAreTakenAgainReset) {
 // A cache that held many records and let them go keeps no more than one block's worth.
 TEST(TRecordSlab, BlocksWhoseRecordsAllCameBackAreFreed) {
   TRecordSlab slab(nullptr);
-  // Enough records for the blocks to have grown to whole huge pages, several of them.
+  // Enough records for the blocks to have grown to whole 2 MB units, several of them.
   std::vector<TRecordPtr> records = TakeMany(slab, 60000, 21);
   // Every other record back: the blocks stay, the records become spares.
   for (size_t i = 0; i < records.size(); i += 2) records[i].reset();
   EXPECT_EQ(slab.SpareCount(), 30000u);
   records.clear();
-  const size_t largestBlockRecords = TLargeBlock::kHugePageBytes / (sizeof(TRecord) + TRecord::CapacityFor(21));
+  const size_t largestBlockRecords = TLargeBlock::kUnitBytes / (sizeof(TRecord) + TRecord::CapacityFor(21));
   EXPECT_GT(slab.SpareCount(), 0u);
   EXPECT_LE(slab.SpareCount(), largestBlockRecords);
   records = TakeMany(slab, 60000, 21);
