@@ -186,14 +186,14 @@ TEST(CellInSixteenBytes, ReadsPlainCountsExactlyAndLeavesTheRest) {
 }
 #endif
 
-// Every edge cell summed by the scan, wherever it falls in the text (read in words, or
-// byte by byte near the text's end), equals its exact sum.
+// Every edge cell summed by the scan, wherever it falls in the text (read with the 16
+// bytes that start it, or byte by byte near the text's end), equals its exact sum.
 TEST(SubTableSumScan, EdgeCellsSumAsTheirExactValues) {
   const SubTableSize size{2, 8, 0};
   for (const EdgeCellCase& c : kEdgeCells) {
     for (const std::string& before : {std::string(), std::string(","), std::string(",,,")}) {
-      // The cell inside the first row (read in words), then in the last cell of the
-      // text (byte by byte, unless it is the longest).
+      // The cell inside the first row (read with 16 bytes), then in the last cell of
+      // the text (byte by byte, unless it is the longest).
       const std::string text = before + "5," + c.cell + ",0.25,0.125,0.0625;1," + c.cell + ";";
       SubTableSum sum(size);
       CellDecimal exact;
