@@ -2,8 +2,6 @@
 // stays in its 128-bit count or has to go on wide.
 #include "stats/CellSum.h"
 
-#include <algorithm>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "stats/CellText.h"
-#include "stats/CellInSixteenBytes.h"
 #include "stats/SubTableSum.h"
 #include "stats/SubTableText.h"
 
@@ -119,95 +116,64 @@ TEST(SubTableSumScan, SumsEqualThoseOfEveryVisitedCell) {
   }
 }
 
-// Cells at the edges of the summing's reading of a cell from 16 bytes at once: what it
-// reads equals the exact value of the normalised cell, and it leaves every cell that is
-// not empty or a plain count of up to 8 bytes to the exact path, whatever bytes follow.
-struct EdgeCellCase {
-  std::string cell;
-  bool read;  // read as a count at once
-};
-const EdgeCellCase kEdgeCells[] = {
-    {"", true},
-    {"7", true},
-    {"-3", true},
-    {"12.5", true},
-    {"-12.05", true},
-    {"2.", true},
-    {"007", true},
-    {"-0", true},
-    {"0.000", true},
-    {"99999999", true},                   // the longest count read at once
-    {"-9999999", true},
-    {"-999999.", true},
-    {"1234567.", true},
-    {"123456789", false},                 // one byte past it
-    {"-1234567.", false},
-    {"999999999999999", false},           // the longest cell whose separator lies in the 16 bytes
-    {"1234567890123456", false},          // one byte past it: no separator there
-    {"123456789012345678", false},        // the longest count read byte by byte
-    {"1234567890123456789", false},       // one past that
-    {"-", false},
-    {".5", false},
-    {"-.5", false},
-    {"-.", false},
-    {"1.2.3", false},
-    {"--1", false},
-    {"1-", false},
-    {"+5", false},
-    {" 7", false},
-    {"7 ", false},
-    {"7\t", false},
-    {"1e5", false},
-    {"12/3", false},                      // the bytes beside the digits
-    {"12:3", false},
-    {"\xB0\xA1", false},                  // a GBK character
-    {"9\xFF", false},
-    {"123456\xC0", false},
-    {"1.\x7F", false},
+// Cells at the edges of the summing's reading of a plain cell by its digits (an
+// optional "-", a digit, then digits and at most one ".", 18 bytes after the sign);
+// every other cell goes the exact way.
+const std::string kEdgeCells[] = {
+    "",
+    "7",
+    "-3",
+    "12.5",
+    "-12.05",
+    "2.",
+    "007",
+    "-0",
+    "0.000",
+    "999999999999999999",       // the longest count read by its digits
+    "-99999999999999999.9",
+    "9999999999999999999",      // one past it: beyond a signed count
+    "-999999999999999999.",
+    "999999999999999999.9",
+    "-",
+    ".5",
+    "-.5",
+    "-.",
+    "1.2.3",
+    "--1",
+    "1-",
+    "+5",
+    " 7",
+    "7 ",
+    "7\t",
+    "1e5",
+    "12/3",                     // the bytes beside the digits
+    "12:3",
+    "\xB0\xA1",                 // a GBK character
+    "9\xFF",
+    "1.\x7F",
 };
 
-#if defined(STATS_CELL_IN_SIXTEEN_BYTES)
-TEST(CellInSixteenBytes, ReadsPlainCountsExactlyAndLeavesTheRest) {
-  for (const EdgeCellCase& c : kEdgeCells)
-    for (char separator : {',', ';'})
-      for (char after : {'\0', '5', '.', '-', ',', '\xFF'}) {
-        char bytes[32];
-        std::memset(bytes, after, sizeof bytes);
-        std::memcpy(bytes, c.cell.data(), c.cell.size());
-        bytes[c.cell.size()] = separator;
-        const CellInSixteenBytes read = ReadCellInSixteenBytes(bytes);
-        ASSERT_EQ(read.length, std::min<size_t>(c.cell.size(), 16)) << "[" << c.cell << "]";
-        EXPECT_EQ(read.read, c.read) << "[" << c.cell << "] " << int{after};
-        if (read.read) {
-          EXPECT_EQ(CellDecimal::FromUnits(read.digits, read.scale), CellDecimal::FromCell(NormalisedCell(c.cell)))
-              << "[" << c.cell << "]";
-        }
-      }
-}
-#endif
-
-// Every edge cell summed by the scan, wherever it falls in the text (read with the 16
-// bytes that start it, or byte by byte near the text's end), equals its exact sum.
+// Every edge cell summed by the scan, wherever it falls in its row and in the text,
+// equals its exact sum.
 TEST(SubTableSumScan, EdgeCellsSumAsTheirExactValues) {
   const SubTableSize size{2, 8, 0};
-  for (const EdgeCellCase& c : kEdgeCells) {
+  for (const std::string& edge : kEdgeCells) {
     for (const std::string& before : {std::string(), std::string(","), std::string(",,,")}) {
-      // The cell inside the first row (read with 16 bytes), then in the last cell of
-      // the text (byte by byte, unless it is the longest).
-      const std::string text = before + "5," + c.cell + ",0.25,0.125,0.0625;1," + c.cell + ";";
+      // The cell inside the first row, then the last cell of the text.
+      const std::string text = before + "5," + edge + ",0.25,0.125,0.0625;1," + edge + ";";
       SubTableSum sum(size);
       CellDecimal exact;
       for (int unit = 0; unit < 3; ++unit) {
         sum.Add(text, "");
-        exact += CellDecimal::FromCell(NormalisedCell(c.cell));
+        exact += CellDecimal::FromCell(NormalisedCell(edge));
       }
       TextGrid table, appendix;
       table.Resize(size.columns, size.rows);
       appendix.Resize(0, 2);
       sum.WriteInto(table, appendix);
       ScanStoredCells(StoredCells(text), size.rows, size.columns, [&](int col, int row, std::string_view cell) {
-        if (cell != c.cell) return;
-        EXPECT_EQ(table.Cells(col, row), exact.ToCellText()) << "[" << c.cell << "] " << text;
+        if (cell != edge) return;
+        EXPECT_EQ(table.Cells(col, row), exact.ToCellText()) << "[" << edge << "] " << text;
       });
     }
   }
