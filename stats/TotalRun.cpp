@@ -1,10 +1,16 @@
 #include "stats/TotalRun.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "engine/sql/TKORVELDatabase.h"
 #include "engine/sql/TKORVELTable.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/NumberText.h"
+#include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
 #include "stats/DataTableLayout.h"
@@ -68,6 +74,30 @@ class RunTransaction {
   korvel::TKORVELDatabase& database_;
 };
 
+// A memo field's text of the current record read into bytes kept from one record to
+// the next: the summing reads a sub-table's text of every unit, and the reads then
+// make no new text each. A field the dataset cannot read straight (not a stored blob,
+// or one being changed) is read as its text.
+class MemoReader {
+ public:
+  explicit MemoReader(platform::TField* field) : field_(field), blob_(dynamic_cast<platform::TBlobField*>(field)) {}
+
+  std::string_view Read() {
+    if (field_ == nullptr) return {};
+    if (blob_ == nullptr || blob_->Modified() || field_->FieldNo() <= 0) {
+      room_ = field_->AsString();
+      return room_;
+    }
+    const int size = field_->DataSet()->GetBlobFieldData(field_->FieldNo(), room_);
+    return std::string_view(room_.data(), static_cast<size_t>(std::max(size, 0)));
+  }
+
+ private:
+  platform::TField* field_;
+  platform::TBlobField* blob_;
+  std::string room_;
+};
+
 bool FindUnit(korvel::TKORVELTable& table, int64_t number) {
   return number >= 0 && number <= kHighestUnitNumber &&
          table.FindKey({platform::Variant(static_cast<int32_t>(number))});
@@ -123,9 +153,8 @@ std::optional<TotalRun::Summed> TotalRun::SumSubTable(const TotalRunHooks& hooks
   summed.size = ReadSubTableSize(zb);
   const std::string title = T().open + zb.FieldByName(T().title)->AsString() + T().close;
   platform::TField* unit = data.FieldByName(T().unit);
-  platform::TField* table = data.FieldByName(TableTextFieldName(summed.number));
-  platform::TField* appendix =
-      summed.size.appendixColumns > 0 ? data.FieldByName(AppendixFieldName(summed.number)) : nullptr;
+  MemoReader table(data.FieldByName(TableTextFieldName(summed.number)));
+  MemoReader appendix(summed.size.appendixColumns > 0 ? data.FieldByName(AppendixFieldName(summed.number)) : nullptr);
   platform::TField* status = data.FieldByName(StatusFieldName(summed.number));
   SubTableSum sum(summed.size);
   summed.allChecked = true;
@@ -133,7 +162,7 @@ std::optional<TotalRun::Summed> TotalRun::SumSubTable(const TotalRunHooks& hooks
     if (hooks.cancelled()) return std::nullopt;
     hooks.step(unit->AsString() + title);
     summed.allChecked = summed.allChecked && status->AsInteger() == 3;
-    sum.Add(table->AsString(), appendix ? appendix->AsString() : std::string());
+    sum.Add(table.Read(), appendix.Read());
   }
   // The target's own load gives the grids their size and the target's remark.
   LoadSubTable(Table1_, summed.number, summed.size, summed.grids);

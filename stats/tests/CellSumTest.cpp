@@ -116,4 +116,67 @@ TEST(SubTableSumScan, SumsEqualThoseOfEveryVisitedCell) {
   }
 }
 
+// Cells at the edges of the summing's reading of a plain cell by its digits (an
+// optional "-", a digit, then digits and at most one ".", 18 bytes after the sign);
+// every other cell goes the exact way.
+const std::string kEdgeCells[] = {
+    "",
+    "7",
+    "-3",
+    "12.5",
+    "-12.05",
+    "2.",
+    "007",
+    "-0",
+    "0.000",
+    "999999999999999999",       // the longest count read by its digits
+    "-99999999999999999.9",
+    "9999999999999999999",      // one past it: beyond a signed count
+    "-999999999999999999.",
+    "999999999999999999.9",
+    "-",
+    ".5",
+    "-.5",
+    "-.",
+    "1.2.3",
+    "--1",
+    "1-",
+    "+5",
+    " 7",
+    "7 ",
+    "7\t",
+    "1e5",
+    "12/3",                     // the bytes beside the digits
+    "12:3",
+    "\xB0\xA1",                 // a GBK character
+    "9\xFF",
+    "1.\x7F",
+};
+
+// Every edge cell summed by the scan, wherever it falls in its row and in the text,
+// equals its exact sum.
+TEST(SubTableSumScan, EdgeCellsSumAsTheirExactValues) {
+  const SubTableSize size{2, 8, 0};
+  for (const std::string& edge : kEdgeCells) {
+    for (const std::string& before : {std::string(), std::string(","), std::string(",,,")}) {
+      // The cell inside the first row, then the last cell of the text.
+      const std::string text = before + "5," + edge + ",0.25,0.125,0.0625;1," + edge + ";";
+      SubTableSum sum(size);
+      CellDecimal exact;
+      for (int unit = 0; unit < 3; ++unit) {
+        sum.Add(text, "");
+        exact += CellDecimal::FromCell(NormalisedCell(edge));
+      }
+      TextGrid table, appendix;
+      table.Resize(size.columns, size.rows);
+      appendix.Resize(0, 2);
+      sum.WriteInto(table, appendix);
+      ScanStoredCells(StoredCells(text), size.rows, size.columns, [&](int col, int row, std::string_view cell) {
+        if (cell != edge) return;
+        EXPECT_EQ(table.Cells(col, row), exact.ToCellText()) << "[" << edge << "] " << text;
+      });
+    }
+  }
+}
+
 }  // namespace

@@ -201,6 +201,26 @@ TEST_F(TotalRunTest, TargetTickedAsSourceAddsItsOwnFigures) {
   EXPECT_EQ(Read(2, 1).appendix[0], "5");
 }
 
+// The units' texts are read one after another: a shorter or empty text after a longer
+// one adds its own cells and nothing of the text before it.
+TEST_F(TotalRunTest, EachUnitAddsOnlyItsOwnTexts) {
+  Put(1, 1, {{"1", "2", "3", "4"}, {"5", "6", "7", "8"}}, {"1", "2"}, Gbk("一处说明"));
+  const auto storeTexts = [this](int unit, const std::string& table, const std::string& appendix) {
+    GoTo(data(), unit);
+    data().Edit();
+    data().FieldByName(TableTextFieldName(1))->SetAsString(table);
+    data().FieldByName(AppendixFieldName(1))->SetAsString(appendix);
+    data().Post();
+  };
+  storeTexts(2, "10;", "3,");  // one row and one appendix cell, as a shorter layout stored them
+  storeTexts(3, "", "");
+  Choose({1, 2, 3}, {1});
+  Sum(Gbk("0.统计汇总"));
+  const Stored summary = Read(0, 1);
+  EXPECT_EQ(summary.cells, (Rows{{"11", "2", "3", "4"}, {"5", "6", "7", "8"}}));
+  EXPECT_EQ(summary.appendix, (std::vector<std::string>{"4", "2"}));
+}
+
 TEST_F(TotalRunTest, OnlyTheChosenUnitsAndSubTables) {
   Put(1, 1, {{"1"}});
   Put(2, 1, {{"2"}});
