@@ -53,7 +53,7 @@ void DeleteKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key);
 class TDescentCheck {
  public:
   virtual ~TDescentCheck() = default;
-  // Each page entered, the root at level 1, before the descent reads it.
+  // Each page entered, the root at level 1, before the descent searches it.
   virtual void Entered(const TPage& page, int level) const = 0;
   // The leaf entry the key's descent ends on.
   virtual void Reached(const TPage& leaf, int entry) const = 0;
