@@ -48,4 +48,18 @@ void InsertAscendingKeysUnlessHeld(TIndexPageStore& store, TIndexPath& path, con
 // Removes a key that the index holds (callers search it exactly first).
 void DeleteKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key);
 
+// What a removal of a key that may be missing, from a tree that may be damaged, checks
+// on its one descent before the tree changes; either raises to refuse.
+class TDescentCheck {
+ public:
+  virtual ~TDescentCheck() = default;
+  // Each page entered, the root at level 1, before the descent searches it.
+  virtual void Entered(const TPage& page, int level) const = 0;
+  // The leaf entry the key's descent ends on.
+  virtual void Reached(const TPage& leaf, int entry) const = 0;
+};
+// As DeleteKey, with `check` looking at the pages of the descent that finds the key:
+// the search and the removal take one descent, and a refused key changes nothing.
+void DeleteCheckedKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, const TDescentCheck& check);
+
 }  // namespace korvel

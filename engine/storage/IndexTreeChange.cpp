@@ -25,6 +25,17 @@ TPage* TIndexTreeChange::Fetch(int32_t number) {
   return page;
 }
 
+TPage* TIndexTreeChange::FetchOnDescent(int32_t number, int level) {
+  if (Check == nullptr) return Fetch(number);
+  TPage* page = nullptr;
+  while (!Store.GetPage(number, false, page)) {
+  }
+  Pin(page);
+  Check->Entered(*page, level);
+  if (page->Type == kParameterPage) RaiseCorrupt();
+  return page;
+}
+
 void TIndexTreeChange::Descend(const uint8_t* key, bool forDelete) {
   const TKeyOrder& order = Store.KeyOrder();
   DescendChoosing([&](const TPage& page) {
@@ -44,7 +55,7 @@ template <typename Choose>
 void TIndexTreeChange::DescendChoosing(const Choose& choose) {
   Path.Clear();
   int level = 1;
-  TPage* page = Fetch(Store.RootPage());
+  TPage* page = FetchOnDescent(Store.RootPage(), level);
   Pages[1] = page;
   for (;;) {
     const int position = choose(*page);
@@ -54,7 +65,7 @@ void TIndexTreeChange::DescendChoosing(const Choose& choose) {
     const int32_t child = page->Link(std::max(position, 1));
     ++level;
     Path.Parent[level] = page->Number;
-    page = Fetch(child);
+    page = FetchOnDescent(child, level);
     Pages[level] = page;
   }
   Path.Level = level;

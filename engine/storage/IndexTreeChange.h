@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/storage/IndexTree.h"
 #include "engine/storage/TIndexPageStore.h"
 #include "engine/storage/TIndexPath.h"
 
@@ -26,6 +27,8 @@ class TIndexTreeChange {
   int LeafLevel = 1;
   // Levels above this one still need their path entries' counts adjusted.
   int TopLevel = kMaxIndexLevels + 1;
+  // Looks at every page a descent enters before the change relies on it (nullptr: none).
+  const TDescentCheck* Check = nullptr;
 
   [[noreturn]] void RaiseCorrupt() const;
   // Fetches and pins page n for the rest of the change. Changes run under the table's
@@ -57,6 +60,8 @@ class TIndexTreeChange {
   // on the leaf, the path position).
   template <typename Choose>
   void DescendChoosing(const Choose& choose);
+  // Fetch for the page of `level` on a descent: Check sees it before anything else does.
+  TPage* FetchOnDescent(int32_t number, int level);
 
   // The pages pinned, in order: those of a usual path and its neighbours in place (a
   // change is made for every key inserted), any more after them.

@@ -17,10 +17,12 @@ class TDeletion {
  public:
   TDeletion(TIndexPageStore& store, TIndexPath& path) : change_(store, path) {}
 
-  void Run(const uint8_t* key) {
+  void Run(const uint8_t* key, const TDescentCheck* check = nullptr) {
     if (change_.Store.RootPage() == 0) change_.RaiseCorrupt();
+    change_.Check = check;
     change_.Descend(key, true);
     int leafLevel = change_.LeafLevel;
+    if (check != nullptr) check->Reached(*change_.Pages[leafLevel], change_.Path.Position[leafLevel]);
     DeleteFromPage(leafLevel);
     change_.AdjustCountsAboveTop(-1);
     change_.Path.Level = leafLevel;
@@ -168,6 +170,10 @@ class TDeletion {
 
 void DeleteKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key) {
   TDeletion(store, path).Run(key);
+}
+
+void DeleteCheckedKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, const TDescentCheck& check) {
+  TDeletion(store, path).Run(key, &check);
 }
 
 }  // namespace korvel

@@ -8,6 +8,7 @@
 // only after every step that can fail on the indexes' or the blobs' account.
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/base/ByteImage.h"
@@ -147,12 +148,12 @@ void TDataCursor::ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* new
 }
 
 // The record's entry in the deleted-slot index goes from `before` to `after`.
-void TDataCursor::ReplaceDeletedKey(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
-                                    int32_t slot, TKeyUndo& undo) {
+void TDataCursor::ReplaceDeletedKey(std::vector<uint8_t> before, std::vector<uint8_t> after, int32_t slot,
+                                    TKeyUndo& undo) {
   InsertDeferredDeletedKeys();
   TIndexHandle& deletedSlots = Handle(kDeletedIndex);
   deletedSlots.ReplaceKey(files_, before.data(), after.data(), slot);
-  undo.changes.push_back({&deletedSlots, after, before, slot});
+  undo.changes.push_back({&deletedSlots, std::move(after), std::move(before), slot});
 }
 
 // Takes the recorded changes back, the last first. A failure here cannot be reported
@@ -171,16 +172,22 @@ void TDataCursor::UndoKeys(TKeyUndo& undo) {
 // Takes the record's keys out of every index but `skipIndex` and marks it deleted in
 // the deleted-slot index.
 void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo) {
-  std::vector<uint8_t> key(kKeyBufferSize, 0);
-  for (TIndexHandle* index : RecordIndexes()) {
+  const TRecordIndexList indexes = RecordIndexes();
+  // Room for every index's change and the deleted-slot key's, made once.
+  undo.changes.reserve(undo.changes.size() + static_cast<size_t>(indexes.count) + 1);
+  uint8_t key[kKeyBufferSize] = {};
+  for (TIndexHandle* index : indexes) {
     if (index->Number() == skipIndex) continue;
-    index->Order().BuildKey(record, key.data());
-    index->DeleteExistingKey(files_, key.data());
-    undo.changes.push_back({index, {}, key, slot});
+    index->Order().BuildKey(record, key);
+    index->DeleteExistingKey(files_, key);
+    undo.changes.push_back({index, {}, std::vector<uint8_t>(key, key + kKeyBufferSize), slot});
   }
-  std::vector<uint8_t> deleted(record, record + physicalRecordSize_);
-  deleted[kRecordOffDeleted] = 1;
-  ReplaceDeletedKey(DeletedKey(record), DeletedKey(deleted.data()), slot, undo);
+  // The deleted-slot key of the record marked deleted: its deleted byte leads the key.
+  static_assert(kRecordOffDeleted == 0);
+  std::vector<uint8_t> live = DeletedKey(record);
+  std::vector<uint8_t> deleted = live;
+  deleted[0] = 1;
+  ReplaceDeletedKey(std::move(live), std::move(deleted), slot, undo);
 }
 
 // Writes the record's changed blobs and puts their chains into the record's fields.

@@ -339,9 +339,32 @@ void TIndexHandle::DeleteKey(TIndexFileCursor& check, const uint8_t* key) {
   korvel::DeleteKey(pages, path_, key);
 }
 
+// The checks of an exact search (a look-up through VisitLeaf), made on the descent of
+// the removal: a damaged page, or a key the index does not hold, raises the error that
+// looking the key up first would have raised, before the tree changes.
+class TIndexHandle::ExistingKeyCheck final : public TDescentCheck {
+ public:
+  ExistingKeyCheck(const TIndexHandle& index, const uint8_t* key) : index_(index), key_(key) {}
+  void Entered(const TPage& page, int level) const override {
+    // A search goes below the deepest level only to find it too deep.
+    if (!IsUsableTreePage(page) || (level >= kMaxIndexLevels && !page.IsLeaf())) index_.Raise(KORVEL_INDEXCORRUPT);
+  }
+  void Reached(const TPage& leaf, int entry) const override {
+    if (index_.order_.CompareKeys(leaf.Key(entry), key_) != 0) index_.RaiseCorrupt();
+  }
+
+ private:
+  const TIndexHandle& index_;
+  const uint8_t* key_;
+};
+
+// One descent both finds the key and removes it (an exact search and a removal take
+// the same entry of every page).
 void TIndexHandle::DeleteExistingKey(TIndexFileCursor& check, const uint8_t* key) {
-  if (!KeyExists(check, key)) RaiseCorrupt();
-  DeleteKey(check, key);
+  TakeGatheredKeys(check);
+  if (RootPage() == 0) RaiseCorrupt();
+  TIndexPages pages(file_, order_.Number, order_, check);
+  korvel::DeleteCheckedKey(pages, path_, key, ExistingKeyCheck(*this, key));
 }
 
 void TIndexHandle::ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, const uint8_t* newKey,

@@ -104,7 +104,8 @@ class TIndexHandle {
   bool InsertKeyUnlessHeld(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
   // Removes a key; an index without a root raises 8965 with the index's name.
   void DeleteKey(TIndexFileCursor& check, const uint8_t* key);
-  // As DeleteKey, for a key that must be there: a missing one raises 8965.
+  // As DeleteKey, for a key that must be there: a missing one raises 8965 with the
+  // index's name, and changes nothing.
   void DeleteExistingKey(TIndexFileCursor& check, const uint8_t* key);
   void ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, const uint8_t* newKey, int32_t slot);
   // Gives every page of the subtree under `page` back to the free-page list, children
@@ -158,6 +159,8 @@ class TIndexHandle {
   void CollectSubtree(TIndexFileCursor& check, int32_t number, int level, std::set<int32_t>& seen,
                       std::vector<int32_t>& order);
   bool KeyExistsOnce(TIndexFileCursor& check, const uint8_t* key, bool& exists);
+  // A removal's descent checked as an exact search would check it.
+  class ExistingKeyCheck;
   void Load(const TDataFile& data);
   [[noreturn]] void Raise(uint16_t code) const;
   [[noreturn]] void RaiseCorrupt() const;

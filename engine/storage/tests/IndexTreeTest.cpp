@@ -506,3 +506,76 @@ TEST(IndexTree, InsertedRunStoppedPartWayKeepsTheKeysBefore) {
     for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].first, keys[i]);
   }
 }
+
+namespace {
+
+// Refuses, as a missing key or a damaged page would be refused, where the test says.
+class TRecordingCheck final : public TDescentCheck {
+ public:
+  explicit TRecordingCheck(const std::string& key) : key_(key) {}
+  void Entered(const TPage& page, int level) const override {
+    entered.push_back({page.Number, level});
+    if (refuseAtLevel == level) RaiseEngineError(KORVEL_READERR);
+  }
+  void Reached(const TPage& leaf, int entry) const override {
+    if (std::memcmp(leaf.Key(entry), key_.data(), key_.size()) != 0) RaiseEngineError(KORVEL_INDEXCORRUPT);
+  }
+
+  mutable std::vector<std::pair<int32_t, int>> entered;
+  int refuseAtLevel = 0;
+
+ private:
+  std::string key_;
+};
+
+}  // namespace
+
+// A removal that checks its own descent removes what the unchecked one removes, page
+// for page; the check sees every page of the path from the root down, and a refusal
+// (a key the index does not hold, a page refused on the way) leaves every page as it
+// was, with none left pinned.
+TEST(IndexTree, ACheckedRemovalChangesWhatTheUncheckedOneChangesOrNothing) {
+  std::vector<std::string> keys;
+  for (int n = 0; n < 1500; ++n) keys.push_back(NumberedKey(n * 7 % 1500 * 2));
+  TMemoryPageStore checked(Format(200, kCompressNone, true));
+  TMemoryPageStore unchecked(Format(200, kCompressNone, true));
+  for (const auto& key : keys) {
+    Insert(checked, key);
+    Insert(unchecked, key);
+  }
+  std::mt19937 random(61);
+  std::shuffle(keys.begin(), keys.end(), random);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i % 100 == 0) {
+      for (const int refuseAtLevel : {0, 1, 2, 3}) {
+        SCOPED_TRACE(i);
+        const std::string missing = NumberedKey(static_cast<int>(i) * 2 + 1);  // odd: never held
+        TRecordingCheck refusing(missing);
+        refusing.refuseAtLevel = refuseAtLevel;
+        TIndexPath path;
+        const uint16_t code = RaisedCode([&] { DeleteCheckedKey(checked, path, Bytes(missing), refusing); });
+        const bool refusedOnTheWay = refuseAtLevel > 0 && refusing.entered.back().second == refuseAtLevel;
+        EXPECT_EQ(code, refusedOnTheWay ? KORVEL_READERR : KORVEL_INDEXCORRUPT);
+        if (i == 0) {
+          EXPECT_EQ(code, refuseAtLevel == 0 ? KORVEL_INDEXCORRUPT : KORVEL_READERR);
+        }
+        ASSERT_EQ(PageDifference(checked, unchecked), "");
+        ASSERT_EQ(checked.Check(), "");
+      }
+    }
+    TRecordingCheck check(keys[i]);
+    TIndexPath path;
+    DeleteCheckedKey(checked, path, Bytes(keys[i]), check);
+    Delete(unchecked, keys[i]);
+    ASSERT_EQ(PageDifference(checked, unchecked), "") << i;
+    if (i == 0) {
+      ASSERT_GE(check.entered.size(), 3u);  // the tree is three levels deep at first
+      for (size_t level = 1; level <= check.entered.size(); ++level) {
+        EXPECT_EQ(check.entered[level - 1].second, static_cast<int>(level));
+      }
+      EXPECT_EQ(check.entered[0].first, unchecked.RootPage());
+    }
+  }
+  EXPECT_EQ(checked.RootPage(), 0);
+  EXPECT_EQ(checked.Check(), "");
+}
