@@ -136,11 +136,16 @@ class CodePageCaseMap::MappedBytes {
 
 std::string CodePageCaseMap::Map(std::string_view text) const {
   std::string out;
-  out.reserve(text.size());
+  MapTo(text, out);
+  return out;
+}
+
+// A mapped text keeps its length: the bytes are written in place.
+void CodePageCaseMap::MapTo(std::string_view text, std::string& out) const {
+  out.resize(text.size());
   MappedBytes mapped(*this, text);
   unsigned char b = 0;
-  while (mapped.Next(b)) out.push_back(static_cast<char>(b));
-  return out;
+  for (size_t at = 0; mapped.Next(b); ++at) out[at] = static_cast<char>(b);
 }
 
 int CodePageCaseMap::Compare(std::string_view a, std::string_view b) const {

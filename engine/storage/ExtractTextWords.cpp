@@ -1,10 +1,15 @@
 #include "engine/storage/ExtractTextWords.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/EngineText.h"
+#include "engine/base/LocaleRoutines.h"
+#include "platform/CodePageCaseMap.h"
 
 namespace korvel {
 
@@ -54,6 +59,95 @@ class TWordSpellings {
   TLanguageStringList spellings_;
 };
 
+// The same for a list whose order is that of its texts' case-mapped bytes: each word is
+// mapped once, a spelling met again is counted by its mapped bytes in a hash table, and
+// the distinct words are sorted by those bytes, without a comparison under the list's
+// collation. Equal mapped bytes are equal words of the list, so the first spelling of
+// each stays, as adding every word in turn keeps it.
+class TMappedWords {
+ public:
+  explicit TMappedWords(const platform::CodePageCaseMap& caseMap) : caseMap_(caseMap) {}
+
+  void End(std::string& word) {
+    if (word.empty()) return;
+    caseMap_.MapTo(word, mapped_);
+    const uint32_t entry = FindOrAdd(word);
+    ++words_[entry].count;
+    word.clear();
+  }
+
+  void MoveTo(TLanguageStringList& words) {
+    std::vector<uint32_t> order(words_.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    // The first eight mapped bytes, big-endian and zero-padded, decide unless equal: a
+    // prefix then sorts first or equal, never after, so the whole bytes settle a tie.
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+      const TWord& x = words_[a];
+      const TWord& y = words_[b];
+      if (x.head != y.head) return x.head < y.head;
+      return MappedOf(x) < MappedOf(y);
+    });
+    for (uint32_t i : order) {
+      const TWord& word = words_[i];
+      AddWord(words, SpellingOf(word), word.count, true);
+    }
+  }
+
+ private:
+  // A distinct word: its mapped bytes and first spelling in bytes_ (the spelling right
+  // after the mapped bytes, of the same length).
+  struct TWord {
+    uint64_t head;
+    uint32_t at;
+    uint32_t length;
+    int64_t count;
+  };
+
+  std::string_view MappedOf(const TWord& word) const { return std::string_view(bytes_).substr(word.at, word.length); }
+  std::string_view SpellingOf(const TWord& word) const {
+    return std::string_view(bytes_).substr(word.at + word.length, word.length);
+  }
+
+  static uint64_t HeadOf(std::string_view mapped) {
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < mapped.size() ? static_cast<unsigned char>(mapped[i]) : 0u);
+    return head;
+  }
+
+  // The entry of the word whose mapped bytes are mapped_; a new one for `spelling`.
+  uint32_t FindOrAdd(const std::string& spelling) {
+    if ((words_.size() + 1) * 2 > table_.size()) Rehash();
+    const size_t mask = table_.size() - 1;
+    size_t place = std::hash<std::string_view>()(mapped_) & mask;
+    for (; table_[place] != 0; place = (place + 1) & mask) {
+      if (MappedOf(words_[table_[place] - 1]) == mapped_) return table_[place] - 1;
+    }
+    const auto entry = static_cast<uint32_t>(words_.size());
+    words_.push_back({HeadOf(mapped_), static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(mapped_.size()), 0});
+    bytes_ += mapped_;
+    bytes_ += spelling;
+    table_[place] = entry + 1;
+    return entry;
+  }
+
+  // Doubles the table (entry + 1 in each used place, 0 in a free one; at most half used).
+  void Rehash() {
+    table_.assign(std::max<size_t>(table_.size() * 2, 256), 0);
+    const size_t mask = table_.size() - 1;
+    for (uint32_t entry = 0; entry < words_.size(); ++entry) {
+      size_t place = std::hash<std::string_view>()(MappedOf(words_[entry])) & mask;
+      while (table_[place] != 0) place = (place + 1) & mask;
+      table_[place] = entry + 1;
+    }
+  }
+
+  const platform::CodePageCaseMap& caseMap_;
+  std::string mapped_;
+  std::string bytes_;
+  std::vector<TWord> words_;
+  std::vector<uint32_t> table_;
+};
+
 // Calls `end` with the word at each end of a word of the text.
 template <typename TEnd>
 void CutWords(std::string_view text, bool wildcard, const CharSet256& includeChars, const CharSet256& spaceChars,
@@ -91,6 +185,12 @@ void ExtractTextWords(std::string_view text, TLanguageStringList& words, bool wi
       if (!word.empty()) AddWord(words, word, 1);
       word.clear();
     });
+    return;
+  }
+  if (const platform::CodePageCaseMap* caseMap = ByteOrderCaseMap(words.languageId, words.sortId)) {
+    TMappedWords mapped(*caseMap);
+    CutWords(text, wildcard, includeChars, spaceChars, [&](std::string& word) { mapped.End(word); });
+    mapped.MoveTo(words);
     return;
   }
   TWordSpellings spellings(words);
