@@ -1,15 +1,14 @@
 #include "engine/storage/ExtractTextWords.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "engine/base/EngineText.h"
 #include "engine/base/LocaleRoutines.h"
 #include "platform/CodePageCaseMap.h"
+#include "platform/Gbk.h"
 
 namespace korvel {
 
@@ -153,18 +152,20 @@ template <typename TEnd>
 void CutWords(std::string_view text, bool wildcard, const CharSet256& includeChars, const CharSet256& spaceChars,
               TEnd&& end) {
   std::string word;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size(); ++i) {
     // A GBK lead byte followed by a trail byte: one character of two bytes. Its trail
     // byte may look like "\", "`" or an ASCII letter, which must neither end the word
-    // nor be taken apart from its lead byte.
-    if (CharLengthAt(text, i) == 2) {
+    // nor be taken apart from its lead byte. (CharLengthAt's test, made here in line:
+    // it runs for every byte of every memo.)
+    if (platform::IsGbkLeadByte(bytes[i]) && i + 1 < text.size() && platform::IsGbkTrailByte(bytes[i + 1])) {
       // A whole character belongs to the word; one that would pass the limit is
       // dropped whole, never split.
       if (word.size() + 2 <= kMaxTextWordLength) word.append(text.substr(i, 2));
       ++i;
       continue;
     }
-    const auto c = static_cast<unsigned char>(text[i]);
+    const unsigned char c = bytes[i];
     const bool star = wildcard && c == '*';
     if (!spaceChars[c] || star) {
       if ((includeChars[c] || star) && word.size() < kMaxTextWordLength) word.push_back(text[i]);

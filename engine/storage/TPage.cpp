@@ -140,11 +140,15 @@ uint8_t* TPage::ParameterData() {
 // leaf holds hundreds of short entries, and growing its area one step at a time
 // copied the whole area every few inserts.
 void TPage::ReserveSlots(int count) {
+  if (const size_t size = GrownSlotArea(count); size > 0) entries_.Grow(size);
+}
+
+size_t TPage::GrownSlotArea(int count) const {
   const int64_t needed = static_cast<int64_t>(count) * SlotSize();
   const int64_t held = static_cast<int64_t>(entries_.size());
-  if (held >= needed) return;
+  if (held >= needed) return 0;
   const int64_t wanted = std::max(needed, held + held / 8);
-  entries_.Grow(static_cast<size_t>((wanted + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep));
+  return static_cast<size_t>((wanted + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
 }
 
 void TPage::ReleaseSpareSlots() {
@@ -186,17 +190,45 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
       if (lastOfItsPlace(j) && entries[j].after + 1 <= Count) PackedSize -= PackedEntrySize(entries[j].after + 1);
     }
   }
-  ReserveSlots(Count + n);
+  // As InsertEntry notes each (a page whose written image is known writes the entries
+  // from the first new one on).
+  for (int j = 0; j < n; ++j) NoteMoved(entries[j].after + j + 1, 1);
   const size_t slot = SlotSize();
-  int moveEnd = Count;
-  for (int j = n - 1; j >= 0; --j) {
-    const int after = entries[j].after;
-    std::memmove(Slot(after + j + 2), Slot(after + 1), static_cast<size_t>(moveEnd - after) * slot);
-    uint8_t* made = Slot(after + j + 1);
+  const auto make = [&](uint8_t* made, const TNewEntry& entry) {
     std::memset(made, 0, slot);
-    std::memcpy(made, entries[j].key, Format.KeyLength);
-    PutSlotInt(made + Format.KeyLength + kLinkOffset, entries[j].link);
-    moveEnd = after;
+    std::memcpy(made, entry.key, Format.KeyLength);
+    PutSlotInt(made + Format.KeyLength + kLinkOffset, entry.link);
+  };
+  if (const size_t grown = GrownSlotArea(Count + n); grown > 0) {
+    // The entries go straight to their places in the larger area: each byte is copied
+    // once, not copied over and then moved up.
+    TPageArea area;
+    area.Renew(grown);
+    int from = 1;  // the first entry of the page not yet copied
+    for (int j = 0; j < n; ++j) {
+      const int after = entries[j].after;
+      if (after >= from) {
+        std::memcpy(area.data() + static_cast<size_t>(from - 1 + j) * slot, Slot(from),
+                    static_cast<size_t>(after - from + 1) * slot);
+        from = after + 1;
+      }
+      make(area.data() + static_cast<size_t>(after + j) * slot, entries[j]);
+    }
+    const size_t used = static_cast<size_t>(Count + n) * slot;
+    if (from <= Count) {
+      std::memcpy(area.data() + static_cast<size_t>(from - 1 + n) * slot, Slot(from),
+                  static_cast<size_t>(Count - from + 1) * slot);
+    }
+    std::memset(area.data() + used, 0, grown - used);
+    entries_.swap(area);
+  } else {
+    int moveEnd = Count;
+    for (int j = n - 1; j >= 0; --j) {
+      const int after = entries[j].after;
+      std::memmove(Slot(after + j + 2), Slot(after + 1), static_cast<size_t>(moveEnd - after) * slot);
+      make(Slot(after + j + 1), entries[j]);
+      moveEnd = after;
+    }
   }
   Count += n;
   if (packed) {
