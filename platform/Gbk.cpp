@@ -143,6 +143,10 @@ unsigned char UpperAscii(unsigned char b) { return (b >= 'a' && b <= 'z') ? stat
 
 std::string GbkUpperAscii(std::string_view s) { return MapAsciiOutsideTrailBytes(s, UpperAscii); }
 
+void GbkUpperAsciiTo(std::string_view s, char* out) {
+  for (TMappedBytes bytes(s, UpperAscii); !bytes.Done();) *out++ = static_cast<char>(bytes.Next());
+}
+
 std::string GbkLowerAscii(std::string_view s) {
   return MapAsciiOutsideTrailBytes(s, [](unsigned char b) {
     return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b;

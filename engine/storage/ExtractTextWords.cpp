@@ -70,25 +70,24 @@ class TMappedWords {
   void End(std::string& word) {
     if (word.empty()) return;
     caseMap_.MapTo(word, mapped_);
-    const uint32_t entry = FindOrAdd(word);
-    ++words_[entry].count;
+    ++words_[FindOrAdd(word)].count;
     word.clear();
   }
 
   void MoveTo(TLanguageStringList& words) {
-    std::vector<uint32_t> order(words_.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     // The first eight mapped bytes, big-endian and zero-padded, decide unless equal: a
     // prefix then sorts first or equal, never after, so the whole bytes settle a tie.
-    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-      const TWord& x = words_[a];
-      const TWord& y = words_[b];
-      if (x.head != y.head) return x.head < y.head;
-      return MappedOf(x) < MappedOf(y);
+    std::vector<std::pair<uint64_t, uint32_t>> order(words_.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = {words_[i].head, i};
+    std::sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return MappedOf(words_[a.second]) < MappedOf(words_[b.second]);
     });
-    for (uint32_t i : order) {
+    // Distinct mapped bytes are distinct words of the list: each sorts after the last.
+    words.Reserve(static_cast<int>(order.size()));
+    for (const auto& [head, i] : order) {
       const TWord& word = words_[i];
-      AddWord(words, SpellingOf(word), word.count, true);
+      words.AppendAfterAll(SpellingOf(word), std::min(word.count, kMaxWordCount));
     }
   }
 
@@ -113,16 +112,32 @@ class TMappedWords {
     return head;
   }
 
+  // The head, the length and the bytes past the head mixed: words are short, most
+  // differ within their first eight bytes.
+  static size_t HashOf(uint64_t head, std::string_view mapped) {
+    uint64_t hash = head ^ mapped.size();
+    for (size_t i = 8; i < mapped.size(); ++i) hash = (hash ^ static_cast<unsigned char>(mapped[i])) * 0x100000001B3ull;
+    // Every bit of the head reaches the low bits the table uses (a short word's head
+    // has only high bits).
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<size_t>(hash ^ (hash >> 33));
+  }
+
   // The entry of the word whose mapped bytes are mapped_; a new one for `spelling`.
   uint32_t FindOrAdd(const std::string& spelling) {
     if ((words_.size() + 1) * 2 > table_.size()) Rehash();
+    const uint64_t head = HeadOf(mapped_);
     const size_t mask = table_.size() - 1;
-    size_t place = std::hash<std::string_view>()(mapped_) & mask;
+    size_t place = HashOf(head, mapped_) & mask;
     for (; table_[place] != 0; place = (place + 1) & mask) {
-      if (MappedOf(words_[table_[place] - 1]) == mapped_) return table_[place] - 1;
+      const TWord& word = words_[table_[place] - 1];
+      if (word.head == head && MappedOf(word) == mapped_) return table_[place] - 1;
     }
     const auto entry = static_cast<uint32_t>(words_.size());
-    words_.push_back({HeadOf(mapped_), static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(mapped_.size()), 0});
+    words_.push_back({head, static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(mapped_.size()), 0});
     bytes_ += mapped_;
     bytes_ += spelling;
     table_[place] = entry + 1;
@@ -134,7 +149,8 @@ class TMappedWords {
     table_.assign(std::max<size_t>(table_.size() * 2, 256), 0);
     const size_t mask = table_.size() - 1;
     for (uint32_t entry = 0; entry < words_.size(); ++entry) {
-      size_t place = std::hash<std::string_view>()(MappedOf(words_[entry])) & mask;
+      const TWord& word = words_[entry];
+      size_t place = HashOf(word.head, MappedOf(word)) & mask;
       while (table_[place] != 0) place = (place + 1) & mask;
       table_[place] = entry + 1;
     }

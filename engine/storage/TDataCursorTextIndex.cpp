@@ -44,8 +44,7 @@ void FillTextIndexKey(uint16_t field, std::string_view word, uint32_t identifier
   key[0] = 1;
   key[1] = static_cast<uint8_t>(field >> 8);
   key[2] = static_cast<uint8_t>(field & 0xFF);
-  const std::string upper = platform::GbkUpperAscii(word.substr(0, kMaxTextWordLength));
-  std::memcpy(key + kTextKeyWordOffset, upper.data(), upper.size());
+  platform::GbkUpperAsciiTo(word.substr(0, kMaxTextWordLength), reinterpret_cast<char*>(key + kTextKeyWordOffset));
   EncodeIntegerKey(static_cast<int32_t>(identifier), key + kTextKeyIdentifierOffset);
 }
 
