@@ -53,6 +53,18 @@ inline uint8_t* CopyKeyPart(uint8_t* to, const uint8_t* from, int bytes) {
   return to + std::max(bytes, 0);
 }
 
+// Zeroes `bytes` (none when 0 or less) in 8-byte stores where it can, the last one
+// overlapping the one before it.
+inline void ZeroKeyPart(uint8_t* to, int bytes) {
+  if (bytes >= 8) {
+    const uint64_t zero = 0;
+    for (int done = 0; done + 8 < bytes; done += 8) std::memcpy(to + done, &zero, 8);
+    std::memcpy(to + bytes - 8, &zero, 8);
+    return;
+  }
+  for (int i = 0; i < bytes; ++i) to[i] = 0;
+}
+
 }  // namespace
 
 void TPage::Bind(int32_t number, uint8_t indexNumber, const TPageFormat& format) {
@@ -606,11 +618,19 @@ void TPage::UnpackEntries(const uint8_t* area) {
   // A compressed entry takes at least five bytes.
   const int entrySize = IsCompressedLeaf() ? kMinPackedEntrySize : (KeepsCounts() ? k + 8 : k + 4);
   if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
-  ReserveSlots(Count);
   if (!IsCompressedLeaf()) {
+    ReserveSlots(Count);
     UnpackFixedEntries(area, entrySize);
     PackedSize = 0;
     return;
+  }
+  // Every byte of every slot is written below: an area that must grow is taken anew
+  // rather than grown and zero-filled, and only what lies past the slots is zeroed.
+  if (const size_t grown = GrownSlotArea(Count); grown > 0) {
+    entries_.Free();
+    entries_.Renew(grown);
+    const size_t used = static_cast<size_t>(Count) * SlotSize();
+    std::memset(entries_.data() + used, 0, grown - used);
   }
   bool suffix = !Format.Unique && k >= 4;
   const uint8_t* in = area;
@@ -618,19 +638,15 @@ void TPage::UnpackEntries(const uint8_t* area) {
   auto need = [&](int bytes) {
     if (bytes < 0 || end - in < bytes) RaiseCorrupt();
   };
+  const size_t slotSize = static_cast<size_t>(SlotSize());
   for (int i = 1; i <= Count; ++i) {
     uint8_t* key = Slot(i);
-    std::memset(key, 0, SlotSize());
     int lead = 0;
     int trail = 0;
     if (Format.Compression != kCompressTrailing) {
       need(1);
       lead = *in++;
       if (lead > k || (i == 1 && lead != 0)) RaiseCorrupt();
-      if (lead > 0) std::memcpy(key, Slot(i - 1), lead);
-      // Kept in the slot's lead byte until the packing is computed below: the bytes
-      // copied are shared with the key before for certain.
-      key[k + kLeadOffset] = static_cast<uint8_t>(lead);
     }
     if (Format.Compression != kCompressLeading) {
       need(1);
@@ -642,17 +658,27 @@ void TPage::UnpackEntries(const uint8_t* area) {
                             (Format.Compression == kCompressFull && k - lead >= 5));
     int middle = k - lead - trail - (split ? 4 : 0);
     if (Format.Compression == kCompressLeading) middle = k - lead;
-    need(middle);
-    std::memcpy(key + lead, in, middle);
+    if (middle < 0) RaiseCorrupt();
+    need(middle + (split ? 8 : 4));
+    // The shared prefix from the key before, the stored bytes, the zero run (what is
+    // left before the last four bytes, or the key's end), the last four bytes.
+    if (lead > 0) CopyKeyPart(key, key - slotSize, lead);
+    CopyKeyPart(key + lead, in, middle);
     in += middle;
+    const int valueEnd = split ? k - 4 : k;
+    ZeroKeyPart(key + lead + middle, valueEnd - lead - middle);
     if (split) {
-      need(4);
       std::memcpy(key + k - 4, in, 4);
       in += 4;
     }
-    need(4);
+    // The slot behind the key: the record slot, no count, and the lead kept in the
+    // slot's lead byte until the packing is computed below (the bytes copied are shared
+    // with the key before for certain).
     PutSlotInt(key + k + kLinkOffset, GetI32(in));
     in += 4;
+    PutSlotInt(key + k + kCountOffset, 0);
+    key[k + kLeadOffset] = static_cast<uint8_t>(lead);
+    key[k + kTrailOffset] = 0;
   }
   // As ComputePackedSize, each key compared with the one before only past the bytes
   // its entry took from it (a leaf of one word in many records shares all but the
