@@ -181,10 +181,18 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
                             [&](uint32_t a, uint32_t b) { return keyOrder.CompareKeys(keyAt(a), keyAt(b)) == 0; }),
                 order.end());
   }
+  // The undo takes the record's keys in one change, each key as it is gathered.
+  TKeyUndo::Change* undone = nullptr;
+  if (undo != nullptr && !order.empty()) {
+    undo->changes.push_back({&text, {}, {}, slot, 0});
+    undone = &undo->changes.back();
+    undone->added.reserve(order.size() * kTextIndexKeyLength);
+  }
   for (uint32_t i : order) {
     text.GatherKey(files_, keyAt(i), slot);
-    if (undo != nullptr) {
-      undo->changes.push_back({&text, std::vector<uint8_t>(keyAt(i), keyAt(i) + kTextIndexKeyLength), {}, slot});
+    if (undone != nullptr) {
+      undone->added.insert(undone->added.end(), keyAt(i), keyAt(i) + kTextIndexKeyLength);
+      ++undone->addedCount;
     }
     changed = true;
   }

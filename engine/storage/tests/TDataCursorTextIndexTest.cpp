@@ -333,7 +333,8 @@ TEST_F(TextIndexTest, FailedModifyTakesItsTextKeysBack) {
     ASSERT_EQ(cursor.GetNextRecord(second.data()), 0);
     first.PutMemo(kBody, "changed");
     second.SetText(kTitle, "gamma");
-    second.PutMemo(kBody, "three");
+    // Several words: inside a transaction one change of the undo holds all their keys.
+    second.PutMemo(kBody, "three four five");
     EXPECT_NE(RaisedCode([&] { cursor.ModifyRecord(second.data(), true, false); }), 0);
     cursor.CancelRecord();
     cursor.FreeAllBlobs(true);
