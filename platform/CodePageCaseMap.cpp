@@ -140,12 +140,22 @@ std::string CodePageCaseMap::Map(std::string_view text) const {
   return out;
 }
 
-// A mapped text keeps its length: the bytes are written in place.
+// A mapped text keeps its length: the bytes are written in place, a pair as MappedBytes
+// takes it.
 void CodePageCaseMap::MapTo(std::string_view text, std::string& out) const {
   out.resize(text.size());
-  MappedBytes mapped(*this, text);
-  unsigned char b = 0;
-  for (size_t at = 0; mapped.Next(b); ++at) out[at] = static_cast<char>(b);
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char b = in[at];
+    if (IsGbkLeadByte(b) && at + 1 < text.size() && IsGbkTrailByte(in[at + 1])) {
+      const uint16_t pair = MapPair(b, in[at + 1]);
+      out[at] = static_cast<char>(pair >> 8);
+      out[at + 1] = static_cast<char>(pair & 0xFF);
+      at += 2;
+    } else {
+      out[at++] = static_cast<char>(singles_[b]);
+    }
+  }
 }
 
 int CodePageCaseMap::Compare(std::string_view a, std::string_view b) const {

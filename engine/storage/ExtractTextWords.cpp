@@ -108,8 +108,16 @@ class TMappedWords {
 
   static uint64_t HeadOf(std::string_view mapped) {
     uint64_t head = 0;
-    for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < mapped.size() ? static_cast<unsigned char>(mapped[i]) : 0u);
-    return head;
+    const size_t bytes = std::min<size_t>(mapped.size(), 8);
+    for (size_t i = 0; i < bytes; ++i) head = head << 8 | static_cast<unsigned char>(mapped[i]);
+    return bytes == 0 ? 0 : head << (8 * (8 - bytes));
+  }
+
+  // Whether the word's mapped bytes are mapped_, whose head is `head`: a word of up to
+  // eight bytes is all in its head.
+  bool Holds(const TWord& word, uint64_t head) const {
+    return word.head == head && word.length == mapped_.size() &&
+           (word.length <= 8 || std::memcmp(bytes_.data() + word.at, mapped_.data(), word.length) == 0);
   }
 
   // The head, the length and the bytes past the head mixed: words are short, most
@@ -133,8 +141,7 @@ class TMappedWords {
     const size_t mask = table_.size() - 1;
     size_t place = HashOf(head, mapped_) & mask;
     for (; table_[place] != 0; place = (place + 1) & mask) {
-      const TWord& word = words_[table_[place] - 1];
-      if (word.head == head && MappedOf(word) == mapped_) return table_[place] - 1;
+      if (Holds(words_[table_[place] - 1], head)) return table_[place] - 1;
     }
     const auto entry = static_cast<uint32_t>(words_.size());
     words_.push_back({head, static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(mapped_.size()), 0});
