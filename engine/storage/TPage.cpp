@@ -316,8 +316,12 @@ void TPage::ComputeLeadTrail(int i, int sharedLead) {
   if ((mode == kCompressLeading || mode == kCompressFull) && i > 1) {
     const int longest = std::min(k, static_cast<int>(kMaxCompressedRun));
     const int known = std::min(sharedLead, longest);
-    lead = known + static_cast<int>(
-                       CommonPrefixLength(Slot(i - 1) + known, key + known, static_cast<size_t>(longest - known)));
+    const uint8_t* before = Slot(i - 1);
+    // A leaf read from its file knows each lead already: most keys differ right after it.
+    lead = known < longest && before[known] == key[known]
+               ? known + static_cast<int>(CommonPrefixLength(before + known, key + known,
+                                                             static_cast<size_t>(longest - known)))
+               : known;
   }
   if (mode == kCompressTrailing) {
     trail = static_cast<int>(suffix ? TrailingZeroCount(key + k - 5, k - 4)
