@@ -136,11 +136,26 @@ class CodePageCaseMap::MappedBytes {
 
 std::string CodePageCaseMap::Map(std::string_view text) const {
   std::string out;
-  out.reserve(text.size());
-  MappedBytes mapped(*this, text);
-  unsigned char b = 0;
-  while (mapped.Next(b)) out.push_back(static_cast<char>(b));
+  MapTo(text, out);
   return out;
+}
+
+// A mapped text keeps its length: the bytes are written in place, a pair as MappedBytes
+// takes it.
+void CodePageCaseMap::MapTo(std::string_view text, std::string& out) const {
+  out.resize(text.size());
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char b = in[at];
+    if (IsGbkLeadByte(b) && at + 1 < text.size() && IsGbkTrailByte(in[at + 1])) {
+      const uint16_t pair = MapPair(b, in[at + 1]);
+      out[at] = static_cast<char>(pair >> 8);
+      out[at + 1] = static_cast<char>(pair & 0xFF);
+      at += 2;
+    } else {
+      out[at++] = static_cast<char>(singles_[b]);
+    }
+  }
 }
 
 int CodePageCaseMap::Compare(std::string_view a, std::string_view b) const {

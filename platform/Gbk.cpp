@@ -143,6 +143,22 @@ unsigned char UpperAscii(unsigned char b) { return (b >= 'a' && b <= 'z') ? stat
 
 std::string GbkUpperAscii(std::string_view s) { return MapAsciiOutsideTrailBytes(s, UpperAscii); }
 
+// TMappedBytes with UpperAscii in one loop (a text-index key is made so for every word
+// of every memo): the byte after a lead byte is kept as it is.
+void GbkUpperAsciiTo(std::string_view s, char* out) {
+  bool trail = false;
+  for (size_t at = 0; at < s.size(); ++at) {
+    const auto b = static_cast<unsigned char>(s[at]);
+    if (trail) {
+      trail = false;
+      out[at] = static_cast<char>(b);
+      continue;
+    }
+    trail = IsGbkLeadByte(b) && at + 1 < s.size();
+    out[at] = static_cast<char>(UpperAscii(b));
+  }
+}
+
 std::string GbkLowerAscii(std::string_view s) {
   return MapAsciiOutsideTrailBytes(s, [](unsigned char b) {
     return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b;

@@ -29,6 +29,8 @@ inline std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
 // ASCII case mapping that leaves GBK characters whole: a trail byte that happens to
 // be an ASCII letter (丄 = 81 41) is never changed.
 std::string GbkUpperAscii(std::string_view s);
+// The same written to `out` (s.size() bytes), for a caller with a buffer of its own.
+void GbkUpperAsciiTo(std::string_view s, char* out);
 std::string GbkLowerAscii(std::string_view s);
 
 // Byte-wise three-way comparison after GbkUpperAscii on both sides (<0, 0, >0).

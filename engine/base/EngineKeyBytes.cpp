@@ -4,14 +4,27 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korvel {
 
-// Both run eight bytes at a time: a compressed leaf computes them for every entry it
-// takes, over keys of up to a few hundred bytes.
+// Both run eight bytes at a time (the shared prefix sixteen where the processor can): a
+// compressed leaf computes them for every entry it takes, over keys of up to a few
+// hundred bytes, and every text-index key comparison counts the prefix.
 size_t CommonPrefixLength(const uint8_t* a, const uint8_t* b, size_t count) {
   count = std::min(count, kMaxCompressedRun);
   size_t n = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time first: text-index keys of one word share their first 64 bytes.
+  for (; n + 16 <= count; n += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    if (equal != 0xFFFFu) return n + static_cast<size_t>(std::countr_zero(~equal));
+  }
+#endif
   for (; n + 8 <= count; n += 8) {
     uint64_t x, y;
     std::memcpy(&x, a + n, sizeof x);

@@ -7,8 +7,12 @@
 #include "engine/base/LocaleRoutines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korvel {
 namespace {
@@ -104,8 +108,24 @@ int CompareDeletedIndexKeys(const uint8_t* first, const uint8_t* second, int len
 namespace {
 
 // The first byte position below `length` where the keys differ, `length` when none
-// (text-index keys are shorter than the longest run CommonPrefixLength counts).
+// (text-index keys are shorter than the longest run CommonPrefixLength counts). Every
+// text-index key comparison starts here: keys of one word share their first 64 bytes,
+// compared sixteen at a time in line, the last sixteen overlapping those before.
 int FirstDifference(const uint8_t* first, const uint8_t* second, int from, int length) {
+#if defined(__SSE2__)
+  if (length - from >= 16) {
+    const auto differsIn = [&](int at) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + at));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + at));
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+    };
+    for (int at = from;; at += 16) {
+      if (at + 16 > length) at = length - 16;  // the window overlaps bytes found equal
+      if (const unsigned differing = differsIn(at); differing != 0) return at + std::countr_zero(differing);
+      if (at + 16 >= length) return length;
+    }
+  }
+#endif
   return from + static_cast<int>(CommonPrefixLength(first + from, second + from, static_cast<size_t>(length - from)));
 }
 
@@ -124,13 +144,9 @@ int CompareTextIndexKeysAsBytes(const uint8_t* first, const uint8_t* second, int
   return first[at] < second[at] ? -1 : 1;
 }
 
-}  // namespace
-
-int CompareTextIndexKeys(uint16_t languageId, uint16_t sortId, const uint8_t* first, const uint8_t* second,
-                         int length) {
-  if (languageId == 0 && IsRelease324() && length <= kTextIndexKeyLength) {
-    return CompareTextIndexKeysAsBytes(first, second, length);
-  }
+// The order part by part, under the table's collation.
+[[gnu::noinline]] int CompareTextIndexKeysByParts(uint16_t languageId, uint16_t sortId, const uint8_t* first,
+                                                  const uint8_t* second, int length) {
   int offset = std::min(kTextIndexPrefix, length);
   if (int c = CompareKeyBytes(first, second, static_cast<uint16_t>(offset), false); c != 0) return c;
   const int wordBytes = std::min(kTextIndexWord, length - offset);
@@ -140,6 +156,16 @@ int CompareTextIndexKeys(uint16_t languageId, uint16_t sortId, const uint8_t* fi
   }
   if (offset >= length) return 0;
   return CompareKeyBytes(first + offset, second + offset, static_cast<uint16_t>(length - offset), false);
+}
+
+}  // namespace
+
+int CompareTextIndexKeys(uint16_t languageId, uint16_t sortId, const uint8_t* first, const uint8_t* second,
+                         int length) {
+  if (languageId == 0 && IsRelease324() && length <= kTextIndexKeyLength) {
+    return CompareTextIndexKeysAsBytes(first, second, length);
+  }
+  return CompareTextIndexKeysByParts(languageId, sortId, first, second, length);
 }
 
 }  // namespace korvel

@@ -24,10 +24,14 @@ uint32_t TableLocale(uint16_t languageId, uint16_t sortId) {
 // Release 3.24 orders the texts of a table without a language by their bytes, upper-
 // cased as UpperCaseLocale(0, 0) does when case is ignored. Nothing is copied: this
 // is every key comparison of such a table.
-int CompareAsBytes(std::string_view s1, std::string_view s2, bool ignoreCase) {
+const platform::CodePageCaseMap& BytesUpperCase() {
   static const platform::CodePageCaseMap& upperCase =
       platform::CodePageCaseMap::Get(platform::LocaleAnsiCodePage(TableLocale(0, 0)), platform::kMapUpperCase);
-  if (ignoreCase) return upperCase.Compare(s1, s2);
+  return upperCase;
+}
+
+int CompareAsBytes(std::string_view s1, std::string_view s2, bool ignoreCase) {
+  if (ignoreCase) return BytesUpperCase().Compare(s1, s2);
   const int c = s1.compare(s2);  // unsigned bytes; a prefix sorts first
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -74,6 +78,10 @@ int CompareTextLocale(uint16_t languageId, uint16_t sortId, std::string_view s1,
                       std::string_view s2) {
   if (languageId == 0 && IsRelease324()) return CompareAsBytes(s1, s2, ignoreCase);
   return platform::CompareStringLocale(TableLocale(languageId, sortId), ComparisonFlags(ignoreCase), s1, s2);
+}
+
+const platform::CodePageCaseMap* ByteOrderCaseMap(uint16_t languageId, uint16_t /*sortId*/) {
+  return languageId == 0 && IsRelease324() ? &BytesUpperCase() : nullptr;
 }
 
 void UpperCaseLocale(uint16_t languageId, uint16_t sortId, std::string& text) {

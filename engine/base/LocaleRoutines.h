@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class CodePageCaseMap;
+}
+
 namespace korvel {
 
 // sort id << 16 | language id.
@@ -32,6 +36,12 @@ int CompareTextLocale(uint16_t languageId, uint16_t sortId, const char* s1, bool
 // them as zero-terminated byte strings would be.
 int CompareTextLocale(uint16_t languageId, uint16_t sortId, std::string_view s1, bool ignoreCase,
                       std::string_view s2);
+
+// The case map whose mapped bytes order the table's texts when case is ignored: with it,
+// CompareTextLocale ignoring case gives the order of the two mapped texts compared as
+// unsigned bytes, a prefix first. nullptr where the texts compare under a locale. A
+// caller that orders many texts maps each once and compares bytes.
+const platform::CodePageCaseMap* ByteOrderCaseMap(uint16_t languageId, uint16_t sortId);
 
 // Upper- or lower-cases the text in place under the table's locale (US English for
 // language 0). The length never changes and two-byte GBK characters stay whole.

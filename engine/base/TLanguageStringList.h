@@ -38,6 +38,10 @@ class TLanguageStringList {
   // list's order, so no search is made. A sorted list that ignores duplicates returns
   // its last entry when the text equals it.
   int AddInOrder(std::string_view text, int64_t object = 0);
+  // As AddInOrder, for a text known to sort after every entry (never equal to the
+  // last): nothing is compared.
+  void AppendAfterAll(std::string_view text, int64_t object) { items_.push_back(Item{std::string(text), object}); }
+  void Reserve(int count) { items_.reserve(static_cast<size_t>(count)); }
   void Delete(int index);
   void Clear() { items_.clear(); }
 

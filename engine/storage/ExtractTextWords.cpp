@@ -1,10 +1,14 @@
 #include "engine/storage/ExtractTextWords.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
-#include "engine/base/EngineText.h"
+#include "engine/base/LocaleRoutines.h"
+#include "platform/CodePageCaseMap.h"
+#include "platform/Gbk.h"
 
 namespace korvel {
 
@@ -54,23 +58,137 @@ class TWordSpellings {
   TLanguageStringList spellings_;
 };
 
+// The same for a list whose order is that of its texts' case-mapped bytes: each word is
+// mapped once, a spelling met again is counted by its mapped bytes in a hash table, and
+// the distinct words are sorted by those bytes, without a comparison under the list's
+// collation. Equal mapped bytes are equal words of the list, so the first spelling of
+// each stays, as adding every word in turn keeps it.
+class TMappedWords {
+ public:
+  explicit TMappedWords(const platform::CodePageCaseMap& caseMap) : caseMap_(caseMap) {}
+
+  void End(std::string& word) {
+    if (word.empty()) return;
+    caseMap_.MapTo(word, mapped_);
+    ++words_[FindOrAdd(word)].count;
+    word.clear();
+  }
+
+  void MoveTo(TLanguageStringList& words) {
+    // The first eight mapped bytes, big-endian and zero-padded, decide unless equal: a
+    // prefix then sorts first or equal, never after, so the whole bytes settle a tie.
+    std::vector<std::pair<uint64_t, uint32_t>> order(words_.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = {words_[i].head, i};
+    std::sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return MappedOf(words_[a.second]) < MappedOf(words_[b.second]);
+    });
+    // Distinct mapped bytes are distinct words of the list: each sorts after the last.
+    words.Reserve(static_cast<int>(order.size()));
+    for (const auto& [head, i] : order) {
+      const TWord& word = words_[i];
+      words.AppendAfterAll(SpellingOf(word), std::min(word.count, kMaxWordCount));
+    }
+  }
+
+ private:
+  // A distinct word: its mapped bytes and first spelling in bytes_ (the spelling right
+  // after the mapped bytes, of the same length).
+  struct TWord {
+    uint64_t head;
+    uint32_t at;
+    uint32_t length;
+    int64_t count;
+  };
+
+  std::string_view MappedOf(const TWord& word) const { return std::string_view(bytes_).substr(word.at, word.length); }
+  std::string_view SpellingOf(const TWord& word) const {
+    return std::string_view(bytes_).substr(word.at + word.length, word.length);
+  }
+
+  static uint64_t HeadOf(std::string_view mapped) {
+    uint64_t head = 0;
+    const size_t bytes = std::min<size_t>(mapped.size(), 8);
+    for (size_t i = 0; i < bytes; ++i) head = head << 8 | static_cast<unsigned char>(mapped[i]);
+    return bytes == 0 ? 0 : head << (8 * (8 - bytes));
+  }
+
+  // Whether the word's mapped bytes are mapped_, whose head is `head`: a word of up to
+  // eight bytes is all in its head.
+  bool Holds(const TWord& word, uint64_t head) const {
+    return word.head == head && word.length == mapped_.size() &&
+           (word.length <= 8 || std::memcmp(bytes_.data() + word.at, mapped_.data(), word.length) == 0);
+  }
+
+  // The head, the length and the bytes past the head mixed: words are short, most
+  // differ within their first eight bytes.
+  static size_t HashOf(uint64_t head, std::string_view mapped) {
+    uint64_t hash = head ^ mapped.size();
+    for (size_t i = 8; i < mapped.size(); ++i) hash = (hash ^ static_cast<unsigned char>(mapped[i])) * 0x100000001B3ull;
+    // Every bit of the head reaches the low bits the table uses (a short word's head
+    // has only high bits).
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<size_t>(hash ^ (hash >> 33));
+  }
+
+  // The entry of the word whose mapped bytes are mapped_; a new one for `spelling`.
+  uint32_t FindOrAdd(const std::string& spelling) {
+    if ((words_.size() + 1) * 2 > table_.size()) Rehash();
+    const uint64_t head = HeadOf(mapped_);
+    const size_t mask = table_.size() - 1;
+    size_t place = HashOf(head, mapped_) & mask;
+    for (; table_[place] != 0; place = (place + 1) & mask) {
+      if (Holds(words_[table_[place] - 1], head)) return table_[place] - 1;
+    }
+    const auto entry = static_cast<uint32_t>(words_.size());
+    words_.push_back({head, static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(mapped_.size()), 0});
+    bytes_ += mapped_;
+    bytes_ += spelling;
+    table_[place] = entry + 1;
+    return entry;
+  }
+
+  // Doubles the table (entry + 1 in each used place, 0 in a free one; at most half used).
+  void Rehash() {
+    table_.assign(std::max<size_t>(table_.size() * 2, 256), 0);
+    const size_t mask = table_.size() - 1;
+    for (uint32_t entry = 0; entry < words_.size(); ++entry) {
+      const TWord& word = words_[entry];
+      size_t place = HashOf(word.head, MappedOf(word)) & mask;
+      while (table_[place] != 0) place = (place + 1) & mask;
+      table_[place] = entry + 1;
+    }
+  }
+
+  const platform::CodePageCaseMap& caseMap_;
+  std::string mapped_;
+  std::string bytes_;
+  std::vector<TWord> words_;
+  std::vector<uint32_t> table_;
+};
+
 // Calls `end` with the word at each end of a word of the text.
 template <typename TEnd>
 void CutWords(std::string_view text, bool wildcard, const CharSet256& includeChars, const CharSet256& spaceChars,
               TEnd&& end) {
   std::string word;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size(); ++i) {
     // A GBK lead byte followed by a trail byte: one character of two bytes. Its trail
     // byte may look like "\", "`" or an ASCII letter, which must neither end the word
-    // nor be taken apart from its lead byte.
-    if (CharLengthAt(text, i) == 2) {
+    // nor be taken apart from its lead byte. (CharLengthAt's test, made here in line:
+    // it runs for every byte of every memo.)
+    if (platform::IsGbkLeadByte(bytes[i]) && i + 1 < text.size() && platform::IsGbkTrailByte(bytes[i + 1])) {
       // A whole character belongs to the word; one that would pass the limit is
       // dropped whole, never split.
       if (word.size() + 2 <= kMaxTextWordLength) word.append(text.substr(i, 2));
       ++i;
       continue;
     }
-    const auto c = static_cast<unsigned char>(text[i]);
+    const unsigned char c = bytes[i];
     const bool star = wildcard && c == '*';
     if (!spaceChars[c] || star) {
       if ((includeChars[c] || star) && word.size() < kMaxTextWordLength) word.push_back(text[i]);
@@ -91,6 +209,12 @@ void ExtractTextWords(std::string_view text, TLanguageStringList& words, bool wi
       if (!word.empty()) AddWord(words, word, 1);
       word.clear();
     });
+    return;
+  }
+  if (const platform::CodePageCaseMap* caseMap = ByteOrderCaseMap(words.languageId, words.sortId)) {
+    TMappedWords mapped(*caseMap);
+    CutWords(text, wildcard, includeChars, spaceChars, [&](std::string& word) { mapped.End(word); });
+    mapped.MoveTo(words);
     return;
   }
   TWordSpellings spellings(words);

@@ -160,6 +160,14 @@ void TDataCursor::ReplaceDeletedKey(std::vector<uint8_t> before, std::vector<uin
 // better than the one that caused the undo, which the caller raises.
 void TDataCursor::UndoKeys(TKeyUndo& undo) {
   for (auto change = undo.changes.rbegin(); change != undo.changes.rend(); ++change) {
+    // Several keys added in one change go out the last first, each on its own.
+    const size_t keyLength = change->addedCount > 1 ? change->added.size() / change->addedCount : 0;
+    for (size_t key = change->addedCount; keyLength > 0 && key-- > 1;) {
+      try {
+        change->index->DeleteKey(files_, change->added.data() + key * keyLength);
+      } catch (...) {
+      }
+    }
     try {
       if (!change->added.empty()) change->index->DeleteKey(files_, change->added.data());
       if (!change->removed.empty()) change->index->InsertKey(files_, change->removed.data(), change->slot);

@@ -20,6 +20,7 @@
 #include "engine/base/ByteImage.h"
 #include "engine/base/IndexKeys.h"
 #include "engine/base/KeyBytes.h"
+#include "engine/base/LocaleRoutines.h"
 #include "engine/storage/ExtractTextWords.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataFile.h"
@@ -43,10 +44,37 @@ void FillTextIndexKey(uint16_t field, std::string_view word, uint32_t identifier
   key[0] = 1;
   key[1] = static_cast<uint8_t>(field >> 8);
   key[2] = static_cast<uint8_t>(field & 0xFF);
-  const std::string upper = platform::GbkUpperAscii(word.substr(0, kMaxTextWordLength));
-  std::memcpy(key + kTextKeyWordOffset, upper.data(), upper.size());
+  platform::GbkUpperAsciiTo(word.substr(0, kMaxTextWordLength), reinterpret_cast<char*>(key + kTextKeyWordOffset));
   EncodeIntegerKey(static_cast<int32_t>(identifier), key + kTextKeyIdentifierOffset);
 }
+
+// Tells the stop words among the words of a list, asked in the list's order. Both lists
+// sorted under one collation, one walk beside the stop words answers all (a memo has
+// hundreds of words, each a search of the stop words otherwise); else each is searched.
+class TStopWordWalk {
+ public:
+  TStopWordWalk(const TLanguageStringList& stopWords, const TLanguageStringList& words)
+      : stopWords_(stopWords),
+        walking_(words.sorted && stopWords.sorted && words.languageId == stopWords.languageId &&
+                 words.sortId == stopWords.sortId) {}
+
+  bool IsStopWord(const std::string& word) {
+    if (!walking_) {
+      int index = 0;
+      return stopWords_.Find(word, index);
+    }
+    for (; next_ < stopWords_.Count(); ++next_) {
+      const int c = CompareTextLocale(stopWords_.languageId, stopWords_.sortId, stopWords_.Strings(next_), true, word);
+      if (c >= 0) return c == 0;
+    }
+    return false;
+  }
+
+ private:
+  const TLanguageStringList& stopWords_;
+  const bool walking_;
+  int next_ = 0;  // the first stop word not below the words asked so far
+};
 
 }  // namespace
 
@@ -105,8 +133,9 @@ void TDataCursor::InsertTextKeys(uint16_t field, const TLanguageStringList& word
   // A memo has hundreds of words: each key is made in place, and only an undo keeps a
   // copy, of the key's own length.
   uint8_t key[kTextIndexKeyLength];
+  TStopWordWalk stopWords(stopWords_, words);
   for (int i = 0; i < words.Count(); ++i) {
-    if (IsStopWord(words.Strings(i))) continue;
+    if (stopWords.IsStopWord(words.Strings(i))) continue;
     FillTextIndexKey(field, words.Strings(i), RecordIdentifier(record), key);
     if (gathered) {
       pendingTextKeys_.insert(pendingTextKeys_.end(), key, key + kTextIndexKeyLength);
@@ -130,8 +159,9 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
                                  const uint8_t* record, int32_t slot, TKeyUndo* undo, bool& changed) {
   std::vector<uint8_t> keys;
   keys.reserve(static_cast<size_t>(words.Count()) * kTextIndexKeyLength);
+  TStopWordWalk stopWords(stopWords_, words);
   for (int i = 0; i < words.Count(); ++i) {
-    if (IsStopWord(words.Strings(i))) continue;
+    if (stopWords.IsStopWord(words.Strings(i))) continue;
     keys.resize(keys.size() + kTextIndexKeyLength);
     FillTextIndexKey(field, words.Strings(i), RecordIdentifier(record), keys.data() + keys.size() - kTextIndexKeyLength);
   }
@@ -151,10 +181,18 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
                             [&](uint32_t a, uint32_t b) { return keyOrder.CompareKeys(keyAt(a), keyAt(b)) == 0; }),
                 order.end());
   }
+  // The undo takes the record's keys in one change, each key as it is gathered.
+  TKeyUndo::Change* undone = nullptr;
+  if (undo != nullptr && !order.empty()) {
+    undo->changes.push_back({&text, {}, {}, slot, 0});
+    undone = &undo->changes.back();
+    undone->added.reserve(order.size() * kTextIndexKeyLength);
+  }
   for (uint32_t i : order) {
     text.GatherKey(files_, keyAt(i), slot);
-    if (undo != nullptr) {
-      undo->changes.push_back({&text, std::vector<uint8_t>(keyAt(i), keyAt(i) + kTextIndexKeyLength), {}, slot});
+    if (undone != nullptr) {
+      undone->added.insert(undone->added.end(), keyAt(i), keyAt(i) + kTextIndexKeyLength);
+      ++undone->addedCount;
     }
     changed = true;
   }

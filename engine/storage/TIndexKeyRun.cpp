@@ -109,16 +109,54 @@ void TIndexKeyRun::Sort(const TKeyOrder& order) {
   next_ = 0;
 }
 
+namespace {
+
+// A key of the run with its first sixteen bytes and its last eight taken out as numbers
+// (big-endian) beside its entry number.
+struct TPrefixedKey {
+  uint64_t high;
+  uint64_t low;
+  uint64_t end;
+  uint32_t entry;
+};
+
+// Sorts `items` by `less`, a strict total order: the ascending runs the items already
+// hold are found and merged pairwise, `scratch` (as many items) taking every other
+// round. Keys gathered record by record come in one ascending run per record, so a few
+// rounds of merging replace a sort that compares each key about log2(n) times.
+template <typename Less>
+void MergeRuns(std::vector<TPrefixedKey>& items, std::vector<TPrefixedKey>& scratch, const Less& less) {
+  const size_t n = items.size();
+  std::vector<size_t> bounds{0};  // the start of each run, then n
+  for (size_t i = 1; i < n; ++i) {
+    if (less(items[i], items[i - 1])) bounds.push_back(i);
+  }
+  bounds.push_back(n);
+  scratch.resize(n);
+  while (bounds.size() > 2) {
+    std::vector<size_t> merged{0};
+    for (size_t r = 0; r + 1 < bounds.size(); r += 2) {
+      const size_t first = bounds[r];
+      const size_t middle = bounds[r + 1];
+      const size_t last = r + 2 < bounds.size() ? bounds[r + 2] : middle;
+      std::merge(items.begin() + static_cast<std::ptrdiff_t>(first), items.begin() + static_cast<std::ptrdiff_t>(middle),
+                 items.begin() + static_cast<std::ptrdiff_t>(middle), items.begin() + static_cast<std::ptrdiff_t>(last),
+                 scratch.begin() + static_cast<std::ptrdiff_t>(first), less);
+      merged.push_back(last);
+    }
+    items.swap(scratch);
+    bounds.swap(merged);
+  }
+}
+
+}  // namespace
+
 // The first sixteen bytes of each key and its last eight are taken out as numbers
 // beside the entry number, so that most comparisons read no key: keys that share a
-// beginning (one word in many records) mostly differ at their end (the record).
+// beginning (one word in many records) mostly differ at their end (the record). The
+// keys are merged from the ascending runs they come in (MergeRuns): sixty thousand keys
+// sorted by comparisons alone took a tenth of the time of putting them in.
 void TIndexKeyRun::SortForNeighbours() {
-  struct TPrefixed {
-    uint64_t high;
-    uint64_t low;
-    uint64_t end;
-    uint32_t entry;
-  };
   const auto bigEndian = [this](const uint8_t* key, size_t from) {
     uint64_t value = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -131,18 +169,20 @@ void TIndexKeyRun::SortForNeighbours() {
     return value;
   };
   const size_t endAt = keyLength_ > 8 ? keyLength_ - 8 : 0;
-  std::vector<TPrefixed> prefixed(slots_.size());
+  std::vector<TPrefixedKey> prefixed(slots_.size());
   for (uint32_t entry = 0; entry < prefixed.size(); ++entry) {
     const uint8_t* key = KeyAt(entry);
     prefixed[entry] = {bigEndian(key, 0), bigEndian(key, 8), bigEndian(key, endAt), entry};
   }
-  std::sort(prefixed.begin(), prefixed.end(), [&](const TPrefixed& a, const TPrefixed& b) {
+  const auto less = [&](const TPrefixedKey& a, const TPrefixedKey& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     if (a.end != b.end) return a.end < b.end;
     const int middle = keyLength_ > 16 ? std::memcmp(KeyAt(a.entry) + 16, KeyAt(b.entry) + 16, keyLength_ - 16) : 0;
     return middle != 0 ? middle < 0 : a.entry < b.entry;
-  });
+  };
+  std::vector<TPrefixedKey> scratch;
+  MergeRuns(prefixed, scratch, less);
   sorted_.resize(prefixed.size());
   for (size_t i = 0; i < prefixed.size(); ++i) sorted_[i] = prefixed[i].entry;
   next_ = 0;

@@ -2,7 +2,8 @@
 // The index changes of one append, modify or delete, to be taken back after a
 // failure: in the index, `added` (when not empty) went in for `slot`; `removed`
 // (when not empty) was there before. The full-text keys of the edit are recorded
-// here too.
+// here too; `added` may hold `addedCount` keys of its index one after the other (a
+// record's text keys, in the order they went in).
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,7 @@ struct TDataCursor::TKeyUndo {
     std::vector<uint8_t> added;
     std::vector<uint8_t> removed;
     int32_t slot;
+    size_t addedCount = 1;
   };
   std::vector<Change> changes;
 };

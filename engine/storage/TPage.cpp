@@ -53,6 +53,18 @@ inline uint8_t* CopyKeyPart(uint8_t* to, const uint8_t* from, int bytes) {
   return to + std::max(bytes, 0);
 }
 
+// Zeroes `bytes` (none when 0 or less) in 8-byte stores where it can, the last one
+// overlapping the one before it.
+inline void ZeroKeyPart(uint8_t* to, int bytes) {
+  if (bytes >= 8) {
+    const uint64_t zero = 0;
+    for (int done = 0; done + 8 < bytes; done += 8) std::memcpy(to + done, &zero, 8);
+    std::memcpy(to + bytes - 8, &zero, 8);
+    return;
+  }
+  for (int i = 0; i < bytes; ++i) to[i] = 0;
+}
+
 }  // namespace
 
 void TPage::Bind(int32_t number, uint8_t indexNumber, const TPageFormat& format) {
@@ -140,11 +152,15 @@ uint8_t* TPage::ParameterData() {
 // leaf holds hundreds of short entries, and growing its area one step at a time
 // copied the whole area every few inserts.
 void TPage::ReserveSlots(int count) {
+  if (const size_t size = GrownSlotArea(count); size > 0) entries_.Grow(size);
+}
+
+size_t TPage::GrownSlotArea(int count) const {
   const int64_t needed = static_cast<int64_t>(count) * SlotSize();
   const int64_t held = static_cast<int64_t>(entries_.size());
-  if (held >= needed) return;
+  if (held >= needed) return 0;
   const int64_t wanted = std::max(needed, held + held / 8);
-  entries_.Grow(static_cast<size_t>((wanted + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep));
+  return static_cast<size_t>((wanted + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
 }
 
 void TPage::ReleaseSpareSlots() {
@@ -186,17 +202,45 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
       if (lastOfItsPlace(j) && entries[j].after + 1 <= Count) PackedSize -= PackedEntrySize(entries[j].after + 1);
     }
   }
-  ReserveSlots(Count + n);
+  // As InsertEntry notes each (a page whose written image is known writes the entries
+  // from the first new one on).
+  for (int j = 0; j < n; ++j) NoteMoved(entries[j].after + j + 1, 1);
   const size_t slot = SlotSize();
-  int moveEnd = Count;
-  for (int j = n - 1; j >= 0; --j) {
-    const int after = entries[j].after;
-    std::memmove(Slot(after + j + 2), Slot(after + 1), static_cast<size_t>(moveEnd - after) * slot);
-    uint8_t* made = Slot(after + j + 1);
+  const auto make = [&](uint8_t* made, const TNewEntry& entry) {
     std::memset(made, 0, slot);
-    std::memcpy(made, entries[j].key, Format.KeyLength);
-    PutSlotInt(made + Format.KeyLength + kLinkOffset, entries[j].link);
-    moveEnd = after;
+    std::memcpy(made, entry.key, Format.KeyLength);
+    PutSlotInt(made + Format.KeyLength + kLinkOffset, entry.link);
+  };
+  if (const size_t grown = GrownSlotArea(Count + n); grown > 0) {
+    // The entries go straight to their places in the larger area: each byte is copied
+    // once, not copied over and then moved up.
+    TPageArea area;
+    area.Renew(grown);
+    int from = 1;  // the first entry of the page not yet copied
+    for (int j = 0; j < n; ++j) {
+      const int after = entries[j].after;
+      if (after >= from) {
+        std::memcpy(area.data() + static_cast<size_t>(from - 1 + j) * slot, Slot(from),
+                    static_cast<size_t>(after - from + 1) * slot);
+        from = after + 1;
+      }
+      make(area.data() + static_cast<size_t>(after + j) * slot, entries[j]);
+    }
+    const size_t used = static_cast<size_t>(Count + n) * slot;
+    if (from <= Count) {
+      std::memcpy(area.data() + static_cast<size_t>(from - 1 + n) * slot, Slot(from),
+                  static_cast<size_t>(Count - from + 1) * slot);
+    }
+    std::memset(area.data() + used, 0, grown - used);
+    entries_.swap(area);
+  } else {
+    int moveEnd = Count;
+    for (int j = n - 1; j >= 0; --j) {
+      const int after = entries[j].after;
+      std::memmove(Slot(after + j + 2), Slot(after + 1), static_cast<size_t>(moveEnd - after) * slot);
+      make(Slot(after + j + 1), entries[j]);
+      moveEnd = after;
+    }
   }
   Count += n;
   if (packed) {
@@ -272,8 +316,12 @@ void TPage::ComputeLeadTrail(int i, int sharedLead) {
   if ((mode == kCompressLeading || mode == kCompressFull) && i > 1) {
     const int longest = std::min(k, static_cast<int>(kMaxCompressedRun));
     const int known = std::min(sharedLead, longest);
-    lead = known + static_cast<int>(
-                       CommonPrefixLength(Slot(i - 1) + known, key + known, static_cast<size_t>(longest - known)));
+    const uint8_t* before = Slot(i - 1);
+    // A leaf read from its file knows each lead already: most keys differ right after it.
+    lead = known < longest && before[known] == key[known]
+               ? known + static_cast<int>(CommonPrefixLength(before + known, key + known,
+                                                             static_cast<size_t>(longest - known)))
+               : known;
   }
   if (mode == kCompressTrailing) {
     trail = static_cast<int>(suffix ? TrailingZeroCount(key + k - 5, k - 4)
@@ -574,11 +622,19 @@ void TPage::UnpackEntries(const uint8_t* area) {
   // A compressed entry takes at least five bytes.
   const int entrySize = IsCompressedLeaf() ? kMinPackedEntrySize : (KeepsCounts() ? k + 8 : k + 4);
   if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
-  ReserveSlots(Count);
   if (!IsCompressedLeaf()) {
+    ReserveSlots(Count);
     UnpackFixedEntries(area, entrySize);
     PackedSize = 0;
     return;
+  }
+  // Every byte of every slot is written below: an area that must grow is taken anew
+  // rather than grown and zero-filled, and only what lies past the slots is zeroed.
+  if (const size_t grown = GrownSlotArea(Count); grown > 0) {
+    entries_.Free();
+    entries_.Renew(grown);
+    const size_t used = static_cast<size_t>(Count) * SlotSize();
+    std::memset(entries_.data() + used, 0, grown - used);
   }
   bool suffix = !Format.Unique && k >= 4;
   const uint8_t* in = area;
@@ -586,19 +642,15 @@ void TPage::UnpackEntries(const uint8_t* area) {
   auto need = [&](int bytes) {
     if (bytes < 0 || end - in < bytes) RaiseCorrupt();
   };
+  const size_t slotSize = static_cast<size_t>(SlotSize());
   for (int i = 1; i <= Count; ++i) {
     uint8_t* key = Slot(i);
-    std::memset(key, 0, SlotSize());
     int lead = 0;
     int trail = 0;
     if (Format.Compression != kCompressTrailing) {
       need(1);
       lead = *in++;
       if (lead > k || (i == 1 && lead != 0)) RaiseCorrupt();
-      if (lead > 0) std::memcpy(key, Slot(i - 1), lead);
-      // Kept in the slot's lead byte until the packing is computed below: the bytes
-      // copied are shared with the key before for certain.
-      key[k + kLeadOffset] = static_cast<uint8_t>(lead);
     }
     if (Format.Compression != kCompressLeading) {
       need(1);
@@ -610,17 +662,27 @@ void TPage::UnpackEntries(const uint8_t* area) {
                             (Format.Compression == kCompressFull && k - lead >= 5));
     int middle = k - lead - trail - (split ? 4 : 0);
     if (Format.Compression == kCompressLeading) middle = k - lead;
-    need(middle);
-    std::memcpy(key + lead, in, middle);
+    if (middle < 0) RaiseCorrupt();
+    need(middle + (split ? 8 : 4));
+    // The shared prefix from the key before, the stored bytes, the zero run (what is
+    // left before the last four bytes, or the key's end), the last four bytes.
+    if (lead > 0) CopyKeyPart(key, key - slotSize, lead);
+    CopyKeyPart(key + lead, in, middle);
     in += middle;
+    const int valueEnd = split ? k - 4 : k;
+    ZeroKeyPart(key + lead + middle, valueEnd - lead - middle);
     if (split) {
-      need(4);
       std::memcpy(key + k - 4, in, 4);
       in += 4;
     }
-    need(4);
+    // The slot behind the key: the record slot, no count, and the lead kept in the
+    // slot's lead byte until the packing is computed below (the bytes copied are shared
+    // with the key before for certain).
     PutSlotInt(key + k + kLinkOffset, GetI32(in));
     in += 4;
+    PutSlotInt(key + k + kCountOffset, 0);
+    key[k + kLeadOffset] = static_cast<uint8_t>(lead);
+    key[k + kTrailOffset] = 0;
   }
   // As ComputePackedSize, each key compared with the one before only past the bytes
   // its entry took from it (a leaf of one word in many records shares all but the

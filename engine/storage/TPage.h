@@ -230,6 +230,8 @@ class TPage {
     return entries_.data() + static_cast<size_t>(i - 1) * SlotSize();
   }
   void ReserveSlots(int count);
+  // The size the slot area grows to for `count` entries; 0 when it holds them already.
+  size_t GrownSlotArea(int count) const;
   // L and T of slot i from its key and its predecessor's (of whose bytes the first
   // `sharedLead` are known to be the key's), and the packed length of the entry they
   // give.

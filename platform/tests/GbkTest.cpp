@@ -35,6 +35,14 @@ TEST(Gbk, CaseFoldNeverTouchesTrailBytes) {
   EXPECT_TRUE(GbkSameTextIgnoreAsciiCase("tb.DAT", "TB.dat"));
   EXPECT_EQ(GbkUpperAscii("ab" + other + "cd"), "AB" + other + "CD");
   EXPECT_LT(GbkCompareTextIgnoreAsciiCase("abc", "ABD"), 0);
+  // Into a buffer as into a string: a lead byte's follower kept whatever it is, a lead
+  // byte at the end alone.
+  const std::string texts[] = {"", "ab" + other + "cd", "\x81" "a\x81", "\xFE" "z\x80q"};
+  for (const std::string& text : texts) {
+    std::string written(text.size(), '\0');
+    GbkUpperAsciiTo(text, written.data());
+    EXPECT_EQ(written, GbkUpperAscii(text)) << text;
+  }
 }
 
 // The case-blind order is that of the upper-cased copies: bytes compare unsigned, a

@@ -96,6 +96,78 @@ TEST(ExtractTextWordsTest, KeepsEachWordsFirstSpellingAndCountsItsOccurrences) {
   EXPECT_EQ(CountedWords(many, true), (Counted{{"w", 65535}}));
 }
 
+// A text of words drawn from a few stems, each spelt in a random case, with GBK
+// characters whose trail bytes are ASCII letters and single bytes above ASCII mixed in:
+// stems repeat in other spellings, and words share their first bytes.
+std::string MixedCaseText(std::mt19937& random) {
+  static const char* const kStems[] = {"a",        "ab",       "abc",  "abcdefgh", "abcdefghi",  "abcdefghI",
+                                       "zz",       "Z",        "\xE0", "\xE0" "b", "\xC0" "B",   "\xFF",
+                                       "\x81\x41", "\x81\x61", "_1",   "9",        "\x81\x41\xE9"};
+  std::string text;
+  const int words = 1 + static_cast<int>(random() % 300);
+  for (int w = 0; w < words; ++w) {
+    std::string word;
+    const int parts = 1 + static_cast<int>(random() % 3);
+    for (int p = 0; p < parts; ++p) word += kStems[random() % std::size(kStems)];
+    for (char& c : word) {
+      if (random() % 2 == 0) continue;
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    text += word;
+    text += random() % 5 == 0 ? "," : " ";
+  }
+  return text;
+}
+
+// The sorted list of a text's words as adding each word in turn makes it, each word
+// compared under the table's collation: the reference for ExtractTextWords.
+std::vector<std::pair<std::string, int64_t>> WordsAddedInTurn(std::string_view text, uint16_t languageId) {
+  std::vector<std::string> stopWords;
+  CharSet256 include, space;
+  GetTextIndexDefaults(stopWords, include, space);
+  TLanguageStringList inTurn;  // not sorted: every word as it comes
+  ExtractTextWords(text, inTurn, false, include, space);
+  TLanguageStringList list;
+  list.languageId = languageId;
+  list.sorted = true;
+  list.duplicates = TLanguageStringList::Duplicates::Ignore;
+  for (int i = 0; i < inTurn.Count(); ++i) {
+    const int at = list.Add(inTurn.Strings(i), 0);
+    list.SetObject(at, list.Objects(at) + 1);
+  }
+  std::vector<std::pair<std::string, int64_t>> words;
+  for (int i = 0; i < list.Count(); ++i) words.push_back({list.Strings(i), list.Objects(i)});
+  return words;
+}
+
+TEST(ExtractTextWordsTest, ListsWordsInTheOrderAndSpellingsOfAddingEachInTurn) {
+  struct Setting {
+    EngineRelease release;
+    uint16_t languageId;
+  } settings[] = {{EngineRelease::R324, 0}, {EngineRelease::R312, 0}, {EngineRelease::R324, kChinese}};
+  std::mt19937 random(61);
+  std::vector<std::string> stopWords;
+  CharSet256 include, space;
+  GetTextIndexDefaults(stopWords, include, space);
+  for (const Setting& setting : settings) {
+    SetEngineRelease(setting.release);
+    for (int round = 0; round < 150; ++round) {
+      const std::string text = MixedCaseText(random);
+      TLanguageStringList list;
+      list.languageId = setting.languageId;
+      list.sorted = true;
+      list.duplicates = TLanguageStringList::Duplicates::Ignore;
+      ExtractTextWords(text, list, false, include, space);
+      std::vector<std::pair<std::string, int64_t>> words;
+      for (int i = 0; i < list.Count(); ++i) words.push_back({list.Strings(i), list.Objects(i)});
+      ASSERT_EQ(words, WordsAddedInTurn(text, setting.languageId))
+          << "release " << static_cast<int>(setting.release) << ", language " << setting.languageId << ": " << text;
+    }
+  }
+  SetEngineRelease(EngineRelease::R324);
+}
+
 class TextIndexTest : public RecordsTest {
  protected:
   static TTableCreateParams TextDefinition(uint16_t languageId = 0) {
@@ -261,7 +333,8 @@ TEST_F(TextIndexTest, FailedModifyTakesItsTextKeysBack) {
     ASSERT_EQ(cursor.GetNextRecord(second.data()), 0);
     first.PutMemo(kBody, "changed");
     second.SetText(kTitle, "gamma");
-    second.PutMemo(kBody, "three");
+    // Several words: inside a transaction one change of the undo holds all their keys.
+    second.PutMemo(kBody, "three four five");
     EXPECT_NE(RaisedCode([&] { cursor.ModifyRecord(second.data(), true, false); }), 0);
     cursor.CancelRecord();
     cursor.FreeAllBlobs(true);
