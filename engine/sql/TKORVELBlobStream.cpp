@@ -35,6 +35,12 @@ TKORVELBlobStream::TKORVELBlobStream(TKORVELDataSet& dataSet, TField* field, TBl
   if (opened_ && mode == bmWrite) Truncate();
 }
 
+TKORVELBlobStream::TKORVELBlobStream(TKORVELDataSet& dataSet, TBlobField& field, TBlobStreamMode mode)
+    : field_(&field), blobField_(&field), dataSet_(dataSet), fieldNo_(field.FieldNo()) {
+  Open(mode);
+  if (opened_ && mode == bmWrite) Truncate();
+}
+
 TKORVELBlobStream::~TKORVELBlobStream() {
   try {
     Release();

@@ -24,6 +24,8 @@ class TKORVELBlobStream : public platform::TStream {
   TKORVELBlobStream(platform::TField* field, platform::TBlobStreamMode mode);
   // For a field of `dataSet`, which the caller knows: no cast of the field's dataset.
   TKORVELBlobStream(TKORVELDataSet& dataSet, platform::TField* field, platform::TBlobStreamMode mode);
+  // For a blob field of `dataSet`: no cast at all.
+  TKORVELBlobStream(TKORVELDataSet& dataSet, platform::TBlobField& field, platform::TBlobStreamMode mode);
   ~TKORVELBlobStream() override;
   TKORVELBlobStream(const TKORVELBlobStream&) = delete;
   TKORVELBlobStream& operator=(const TKORVELBlobStream&) = delete;

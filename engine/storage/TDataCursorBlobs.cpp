@@ -21,7 +21,7 @@
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
-#include "engine/storage/TOpenTableBlobFile.h"
+#include "engine/storage/TBlobFile.h"
 
 namespace korvel {
 namespace {
@@ -39,10 +39,9 @@ int32_t TDataCursor::BlobReference(const TFieldDescriptor& field, const uint8_t*
 }
 
 TBlobFile& TDataCursor::TBlobSide::BlobFile() {
-  auto* file = cursor_.table_ == nullptr ? nullptr
-                                         : dynamic_cast<TOpenTableBlobFile*>(&cursor_.table_->BlobFile());
+  TBlobFile* file = cursor_.table_ == nullptr ? nullptr : cursor_.table_->BlobFile().BlockFile();
   if (file == nullptr) cursor_.Raise(KORVEL_NOTINITIALIZED);
-  return file->File();
+  return *file;
 }
 
 uint32_t TDataCursor::StoredBlobIdentifier(const TFieldDescriptor& field, const uint8_t* buffer) const {
@@ -175,7 +174,8 @@ int32_t TDataCursor::OpenBlobBuffer(int field, uint8_t* buffer, bool openedOnSer
   }
   if (reference < 0 && !fromServer) return KORVEL_INVALIDBLOBOFFSET;
   if (openBlobs_.Count() >= kMaxOpenBlobs) return KORVEL_OPENBLOBLIMIT;
-  auto blob = std::make_unique<TBlobBuffer>(blobSide_);
+  std::unique_ptr<TBlobBuffer> blob = openBlobs_.TakeSpare();
+  if (!blob) blob = std::make_unique<TBlobBuffer>(blobSide_);
   blob->SetFieldNumber(static_cast<uint16_t>(field));
   blob->SetFirstBlock(std::max(reference, 0));
   blob->SetOpenMode(openMode);
@@ -264,11 +264,7 @@ int32_t TDataCursor::PutBlob(int field, uint8_t* buffer, bool tableNumbering, in
   count = std::max(count, 0);
   // A blob's size is a 32-bit count: an end beyond it cannot be stored.
   if (int64_t{offset} + count > std::numeric_limits<int32_t>::max()) return KORVEL_INVALIDBLOBOFFSET;
-  if (int64_t{offset} + count > blob->Size()) blob->SetSize(offset + count);
-  if (count > 0) {
-    std::memcpy(blob->Data() + offset, source, static_cast<size_t>(count));
-    blob->SetModified(true);
-  }
+  blob->Write(offset, source, count);
   SetBlobNullFlag(descriptor, buffer, *blob);
   return 0;
 }

@@ -24,24 +24,44 @@ int32_t TOpenBlobList::Add(std::unique_ptr<TBlobBuffer> buffer) {
   return handle;
 }
 
-std::deque<TOpenBlobList::Entry>::const_iterator TOpenBlobList::Position(int32_t handle) const {
+size_t TOpenBlobList::IndexOf(int32_t handle) const {
+  const size_t count = entries_.size();
   if (!inHandleOrder_) {
-    return std::find_if(entries_.begin(), entries_.end(), [handle](const Entry& e) { return e.handle == handle; });
+    for (size_t i = 0; i < count; ++i) {
+      if (entries_[i].handle == handle) return i;
+    }
+    return kNone;
   }
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), handle,
+  if (count == 0 || handle < entries_.front().handle || handle > entries_.back().handle) return kNone;
+  const size_t distance = static_cast<size_t>(int64_t{handle} - entries_.front().handle);
+  if (distance < count && entries_[distance].handle == handle) return distance;
+  const auto last = entries_.begin() + static_cast<ptrdiff_t>(std::min(distance, count - 1) + 1);
+  const auto it = std::lower_bound(entries_.begin(), last, handle,
                                    [](const Entry& e, int32_t wanted) { return e.handle < wanted; });
-  return it != entries_.end() && it->handle == handle ? it : entries_.end();
+  return it != last && it->handle == handle ? static_cast<size_t>(it - entries_.begin()) : kNone;
 }
 
 TBlobBuffer* TOpenBlobList::Find(int32_t handle) const {
-  const auto it = Position(handle);
-  return it == entries_.end() ? nullptr : it->buffer.get();
+  const size_t index = IndexOf(handle);
+  return index == kNone ? nullptr : entries_[index].buffer.get();
 }
 
 void TOpenBlobList::Remove(int32_t handle) {
-  const auto it = Position(handle);
-  if (it != entries_.end()) entries_.erase(it);
+  if (const size_t index = IndexOf(handle); index != kNone) {
+    const auto it = entries_.begin() + static_cast<ptrdiff_t>(index);
+    std::unique_ptr<TBlobBuffer> buffer = std::move(it->buffer);
+    entries_.erase(it);
+    if (spares_.size() < kMaxSpares) spares_.push_back(std::move(buffer));
+  }
   if (entries_.empty()) inHandleOrder_ = true;
+}
+
+std::unique_ptr<TBlobBuffer> TOpenBlobList::TakeSpare() {
+  if (spares_.empty()) return nullptr;
+  std::unique_ptr<TBlobBuffer> buffer = std::move(spares_.back());
+  spares_.pop_back();
+  buffer->Reset();
+  return buffer;
 }
 
 }  // namespace korvel

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "engine/storage/TBlobBuffer.h"
 
@@ -19,13 +20,22 @@ class TOpenBlobList {
   int32_t Add(std::unique_ptr<TBlobBuffer> buffer);
   // The open blob with this handle, or nullptr.
   TBlobBuffer* Find(int32_t handle) const;
-  // Frees the open blob with this handle; nothing when there is none.
+  // Frees the open blob with this handle; nothing when there is none. Its buffer is
+  // kept as a spare (up to kMaxSpares of them).
   void Remove(int32_t handle);
+  // A buffer freed before, made ready for another blob (TBlobBuffer::Reset), or
+  // nullptr: a cursor that opens the blobs of record after record reuses the buffers
+  // of the last one instead of allocating them and their bytes again. A spare serves
+  // the blob cursor it was made for: one list belongs to one cursor.
+  std::unique_ptr<TBlobBuffer> TakeSpare();
 
   // Entries in the order they were opened.
   size_t Count() const { return entries_.size(); }
   int32_t HandleAt(size_t index) const { return entries_[index].handle; }
   TBlobBuffer& At(size_t index) const { return *entries_[index].buffer; }
+
+  // As many as a cursor may have open at once.
+  static constexpr size_t kMaxSpares = 128;
 
  private:
   struct Entry {
@@ -33,16 +43,21 @@ class TOpenBlobList {
     std::unique_ptr<TBlobBuffer> buffer;
   };
   int32_t NextHandle();
-  std::deque<Entry>::const_iterator Position(int32_t handle) const;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // Where the entry of the handle lies, or kNone.
+  size_t IndexOf(int32_t handle) const;
 
-  // Handles are handed out ascending, so the entries lie in handle order and are found
-  // by bisection (a record may have many blob fields open); once the numbers have
-  // started again at 1 they are looked through one by one until the list is empty.
-  // A record's blobs are freed in the order they were opened: a deque takes the
+  // Handles are handed out ascending, so the entries lie in handle order: the entry of
+  // a handle lies no further from the first than their handles differ, and exactly
+  // there while nothing between them was removed (a record's blobs, opened one after
+  // another); otherwise it is found by bisection below that place. Once the numbers
+  // have started again at 1 they are looked through one by one until the list is
+  // empty. A record's blobs are freed in the order they were opened: a deque takes the
   // oldest entry off without moving the others.
   bool inHandleOrder_ = true;
   std::deque<Entry> entries_;
   int32_t lastHandle_ = 0;
+  std::vector<std::unique_ptr<TBlobBuffer>> spares_;
 };
 
 }  // namespace korvel

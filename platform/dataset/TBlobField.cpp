@@ -36,6 +36,7 @@ std::vector<uint8_t> TBlobField::GetAsBytes() const {
 }
 
 void TBlobField::WriteValue(const void* bytes, size_t count) {
+  if (DataSet() != nullptr && DataSet()->SetBlobFieldData(this, bytes, count)) return;
   std::unique_ptr<TStream> stream = OpenStream(bmWrite);
   stream->WriteBuffer(bytes, static_cast<int64_t>(count));
 }
