@@ -179,8 +179,8 @@ std::unique_ptr<TStream> TKORVELDataSet::CreateBlobStream(TField* field, TBlobSt
 }
 
 bool TKORVELDataSet::SetBlobFieldData(TBlobField* field, const void* bytes, size_t count) {
-  TKORVELBlobStream stream(*this, *field, bmWrite);
-  stream.WriteBuffer(bytes, static_cast<int64_t>(count));
+  TKORVELBlobStream stream(*this, *field, TKORVELBlobStream::TWholeValue{});
+  stream.WriteWhole(bytes, static_cast<int64_t>(count));
   return true;
 }
 
