@@ -6,7 +6,6 @@
 // in some record buffer never names a blob opened later.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -30,9 +29,9 @@ class TOpenBlobList {
   std::unique_ptr<TBlobBuffer> TakeSpare();
 
   // Entries in the order they were opened.
-  size_t Count() const { return entries_.size(); }
-  int32_t HandleAt(size_t index) const { return entries_[index].handle; }
-  TBlobBuffer& At(size_t index) const { return *entries_[index].buffer; }
+  size_t Count() const { return entries_.size() - first_; }
+  int32_t HandleAt(size_t index) const { return entries_[first_ + index].handle; }
+  TBlobBuffer& At(size_t index) const { return *entries_[first_ + index].buffer; }
 
   // As many as a cursor may have open at once.
   static constexpr size_t kMaxSpares = 128;
@@ -44,7 +43,7 @@ class TOpenBlobList {
   };
   int32_t NextHandle();
   static constexpr size_t kNone = static_cast<size_t>(-1);
-  // Where the entry of the handle lies, or kNone.
+  // Where the entry of the handle lies among the open ones, or kNone.
   size_t IndexOf(int32_t handle) const;
 
   // Handles are handed out ascending, so the entries lie in handle order: the entry of
@@ -52,10 +51,12 @@ class TOpenBlobList {
   // there while nothing between them was removed (a record's blobs, opened one after
   // another); otherwise it is found by bisection below that place. Once the numbers
   // have started again at 1 they are looked through one by one until the list is
-  // empty. A record's blobs are freed in the order they were opened: a deque takes the
-  // oldest entry off without moving the others.
+  // empty. A record's blobs are freed in the order they were opened: the oldest entry
+  // leaves by moving `first_` past it, without moving the others; the entries before
+  // `first_` are dropped when the list empties or they are the larger part.
   bool inHandleOrder_ = true;
-  std::deque<Entry> entries_;
+  std::vector<Entry> entries_;
+  size_t first_ = 0;
   int32_t lastHandle_ = 0;
   std::vector<std::unique_ptr<TBlobBuffer>> spares_;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/sql/TKORVELBlobStream.h"
 #include "engine/sql/tests/DataSetFixture.h"
+#include "platform/dataset/FieldKinds.h"
 
 namespace korvel::test {
 namespace {
@@ -203,7 +204,7 @@ TEST_P(BlobStreamTest, AMemoSetAsTextStoresTheLastTextWhole) {
 // never carries bytes of the one before it, whether it is shorter, empty, read before
 // it is set, or written from a place past its end without emptying it first (the gap
 // reads as zero bytes), also when a read after each post opened and freed the stored
-// memo.
+// memo. Read back into one kept text, each value leaves exactly its bytes there.
 TEST_P(BlobStreamTest, EachRecordsMemoHoldsOnlyItsOwnBytes) {
   std::string longText(1300, 'x');
   for (size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 23);
@@ -234,11 +235,16 @@ TEST_P(BlobStreamTest, EachRecordsMemoHoldsOnlyItsOwnBytes) {
   dataSet.Close();
   dataSet.Open();
   dataSet.First();
+  // One text kept for every value read: each read leaves exactly its value there.
+  std::string kept;
+  auto& memo = dynamic_cast<TBlobField&>(*dataSet.FieldByName("Memo"));
   for (const Case& c : cases) {
     ASSERT_FALSE(dataSet.Eof()) << c.what;
     const std::string expected = std::string(static_cast<size_t>(c.offset), '\0') + c.text;
-    EXPECT_EQ(dataSet.FieldByName("Memo")->AsString(), expected) << c.what;
-    EXPECT_EQ(dataSet.FieldByName("Memo")->IsNull(), expected.empty()) << c.what;
+    EXPECT_EQ(memo.AsString(), expected) << c.what;
+    memo.ReadValue(kept);
+    EXPECT_EQ(kept, expected) << c.what;
+    EXPECT_EQ(memo.IsNull(), expected.empty()) << c.what;
     dataSet.Next();
   }
   EXPECT_TRUE(dataSet.Eof());
