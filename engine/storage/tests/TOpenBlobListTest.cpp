@@ -97,3 +97,33 @@ TEST(TOpenBlobList, AFreedBufferServesTheNextBlobAsANewOne) {
   while (list.TakeSpare() != nullptr) ++kept;
   EXPECT_EQ(kept, TOpenBlobList::kMaxSpares);
 }
+
+// Blobs freed oldest first, as record after record frees its own, while others stay
+// open: the open ones keep their handles, places and order, past the point where the
+// freed entries are dropped from the front.
+TEST(TOpenBlobList, BlobsFreedOldestFirstLeaveTheOthersFoundInOrder) {
+  BlobTestCursor cursor(nullptr);
+  TOpenBlobList list;
+  std::vector<TBlobBuffer*> buffers;
+  for (int32_t n = 1; n <= 300; ++n) {
+    auto buffer = std::make_unique<TBlobBuffer>(cursor);
+    buffers.push_back(buffer.get());
+    ASSERT_EQ(list.Add(std::move(buffer)), n);
+  }
+  for (int32_t handle = 1; handle <= 200; ++handle) {
+    list.Remove(handle);
+    ASSERT_EQ(list.Count(), static_cast<size_t>(300 - handle));
+    ASSERT_EQ(list.HandleAt(0), handle + 1);
+    ASSERT_EQ(&list.At(0), buffers[static_cast<size_t>(handle)]);
+  }
+  list.Remove(250);
+  for (int32_t handle = 1; handle <= 300; ++handle) {
+    const bool open = handle > 200 && handle != 250;
+    EXPECT_EQ(list.Find(handle), open ? buffers[static_cast<size_t>(handle - 1)] : nullptr) << handle;
+  }
+  ASSERT_EQ(list.Count(), 99u);
+  EXPECT_EQ(list.HandleAt(48), 249);
+  EXPECT_EQ(list.HandleAt(49), 251);
+  EXPECT_EQ(list.Add(std::make_unique<TBlobBuffer>(cursor)), 301);
+  EXPECT_EQ(list.HandleAt(99), 301);
+}
