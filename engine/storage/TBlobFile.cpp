@@ -425,15 +425,18 @@ bool TBlobFile::FlushBlocks() {
                            TBlockCache::LongestRun(blockSize_));
   pendingWrites_.clear();
   GiveBackIfLarge(pendingWrites_);
-  GiveBackIfLarge(writeBuffer_);
+  GiveBackIfLarge(writeBuffer_, writeBufferBytes_);
   return true;
 }
 
 void TBlobFile::WriteRun(std::span<TBlock* const> run) {
   int64_t bytes = static_cast<int64_t>(run.size()) * blockSize_;
-  ResizeBuffer(bytes, blockSize_, writeBuffer_);
-  for (size_t i = 0; i < run.size(); ++i) run[i]->SaveTo(writeBuffer_.data() + i * blockSize_);
-  WriteTableBytes(owner_.WriteSink(), *this, BlobBlockOffset(run.front()->Number(), blockSize_), writeBuffer_.data(),
+  if (writeBufferBytes_ < static_cast<size_t>(bytes)) {
+    writeBuffer_.reset(new uint8_t[static_cast<size_t>(bytes)]);
+    writeBufferBytes_ = static_cast<size_t>(bytes);
+  }
+  for (size_t i = 0; i < run.size(); ++i) run[i]->SaveTo(writeBuffer_.get() + i * blockSize_);
+  WriteTableBytes(owner_.WriteSink(), *this, BlobBlockOffset(run.front()->Number(), blockSize_), writeBuffer_.get(),
                   static_cast<int32_t>(bytes));
   for (TBlock* block : run) block->MarkClean();
   owner_.MarkWrittenTo();

@@ -150,7 +150,10 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   TTableCacheBudget* budget_ = nullptr;
   TBlobHeader header_;
   ByteBuffer readBuffer_;
-  ByteBuffer writeBuffer_;
+  // A flush's runs on their way to the file. It grows without zeroing: the blocks of
+  // a run fill every byte of it that is written.
+  std::unique_ptr<uint8_t[]> writeBuffer_;
+  size_t writeBufferBytes_ = 0;
   uint32_t blockSize_ = 512;
   TBlockCache cache_;
   std::vector<TBlock*> pendingWrites_;
