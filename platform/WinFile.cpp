@@ -230,60 +230,18 @@ std::string ParentOf(const std::string& linuxPath) {
   return slash == 0 ? "/" : linuxPath.substr(0, slash);
 }
 
-// Moves `count` bytes at `offset` from one file to the other inside the kernel (no
-// copy through the process's memory); true when all of them were moved. False leaves
-// the chunk to be read and written instead (a file system or kernel that cannot copy
-// between the two files, a source cut shorter than its size said).
-bool MoveInKernel(int from, int to, int64_t count, int64_t offset) {
-  int64_t done = 0;
-  while (done < count) {
-    loff_t in = offset + done;
-    loff_t out = in;
-    const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(count - done), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
-  }
-  return true;
-}
-
-// Each chunk written is a write step of the failing-file seam. A regular file's bytes
-// up to the size it had are moved inside the kernel chunk by chunk; from a chunk the
-// kernel cannot move on, and for anything the file grew by, they are read and written.
+// Each chunk written is a write step of the failing-file seam.
 bool CopyContents(int from, int to) {
   std::vector<uint8_t> chunk(kCopyChunk);
-  struct stat source {};
-  bool inKernel = ::fstat(from, &source) == 0 && S_ISREG(source.st_mode);
-  const int64_t size = inKernel ? static_cast<int64_t>(source.st_size) : 0;
   for (int64_t offset = 0;;) {
-    int64_t n = 0;
-    if (inKernel && offset < size) {
-      n = std::min<int64_t>(kCopyChunk, size - offset);
-    } else {
-      inKernel = false;
-      n = Transfer(from, chunk.data(), kCopyChunk, false, offset);
-      if (n < 0) return false;
-      if (n == 0) return true;
-    }
+    int64_t n = Transfer(from, chunk.data(), kCopyChunk, false, offset);
+    if (n < 0) return false;
+    if (n == 0) return true;
     const TFileStepOutcome step = FileStep(TFileStep::Write);
     if (step != TFileStepOutcome::Proceed) {
-      if (step == TFileStepOutcome::CutShort) {
-        const int64_t half =
-            inKernel ? Transfer(from, chunk.data(), static_cast<uint32_t>(n / 2), false, offset) : n / 2;
-        if (half > 0) Transfer(to, chunk.data(), static_cast<uint32_t>(half), true, offset);
-      }
+      if (step == TFileStepOutcome::CutShort) Transfer(to, chunk.data(), static_cast<uint32_t>(n / 2), true, offset);
       errno = FileFaultError();
       return false;
-    }
-    if (inKernel) {
-      if (MoveInKernel(from, to, n, offset)) {
-        offset += n;
-        continue;
-      }
-      inKernel = false;  // this chunk, its step taken, and the rest are read and written
-      n = Transfer(from, chunk.data(), static_cast<uint32_t>(n), false, offset);
-      if (n < 0) return false;
-      if (n == 0) return true;
     }
     if (Transfer(to, chunk.data(), static_cast<uint32_t>(n), true, offset) != n) return false;
     offset += n;

@@ -382,26 +382,6 @@ TEST_F(WinFileTest, CopyKeepsContentsAndAttributes) {
   EXPECT_EQ(ReadText("dst.dat"), "s");
 }
 
-// A copy onto another file system, where the kernel cannot move the bytes from file
-// to file itself, reads and writes them instead: every byte arrives.
-TEST_F(WinFileTest, ACopyOntoAnotherFileSystemKeepsEveryByte) {
-  const fs::path shm = "/dev/shm";
-  struct stat here {}, there {};
-  if (::stat(Linux("").c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
-    GTEST_SKIP() << "no second file system at /dev/shm";
-  }
-  std::string big(65536 * 3 + 11, '\0');
-  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 65536);
-  WriteText("src.dat", big);
-  const fs::path target = shm / ("winfile-copy-" + std::to_string(::getpid()) + ".dat");
-  const bool copied = WinCopyFile(Win("src.dat"), LinuxPathToWin(target.string()), true);
-  std::ifstream in(target, std::ios::binary);
-  const std::string arrived((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fs::remove(target);
-  EXPECT_TRUE(copied);
-  EXPECT_EQ(arrived, big);
-}
-
 TEST_F(WinFileTest, FindMatchesNamesWithoutRegardToCase) {
   for (const char* name : {"Tb.DAT", "tb.IDX", "other.dat", "noext"}) WriteText(name, "12");
   fs::create_directory(Linux("Folder"));
