@@ -17,6 +17,10 @@
 #include "engine/sql/TKORVELTable.h"
 #include "stats/DataTableLayout.h"
 
+namespace platform {
+class TBlobField;
+}
+
 namespace stats {
 
 class DataTableRebuild {
@@ -51,6 +55,9 @@ class DataTableRebuild {
     platform::TField* text = nullptr;
     platform::TField* appendix = nullptr;
     platform::TField* status = nullptr;
+    // The text and appendix as memos (nullptr for fields of another kind).
+    platform::TBlobField* textMemo = nullptr;
+    platform::TBlobField* appendixMemo = nullptr;
   };
 
   // The fields one unit is copied through, looked up once for the whole copy: a
@@ -85,12 +92,16 @@ class DataTableRebuild {
                    const std::vector<const OldGroup*>& sources) const;
   void CopyUnit(korvel::TKORVELTable& target, const std::vector<SubTableEntry>& subTables, const CopyPlan& plan,
                 int& step, int total);
+  // The old field's value as text: a memo's bytes go into `copied_`, whose memory
+  // serves unit after unit.
+  const std::string& OldValue(platform::TField* field, platform::TBlobField* memo);
   void SwapInNewTable(korvel::TKORVELTable& built);
 
   std::string folder_;
   korvel::TKORVELTable& zb_;
   korvel::TKORVELTable& data_;
   korvel::TKORVELTable& tmp_;
+  std::string copied_;
 };
 
 }  // namespace stats

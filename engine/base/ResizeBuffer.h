@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace korvel {
@@ -29,10 +30,18 @@ inline void ResizeBuffer(int64_t newSize, int64_t blockSize, std::vector<uint8_t
 // Frees a buffer (or list) that a large write grew past what everyday writes need, so
 // that a large transaction's commit does not leave megabytes behind in every file and
 // journal until the next one; a small one keeps its memory for the next write.
+inline constexpr size_t kGivenBackAbove = size_t{64} << 10;
+
 template <typename T, typename Allocator>
 inline void GiveBackIfLarge(std::vector<T, Allocator>& buffer) {
-  constexpr size_t kKeptBytes = size_t{64} << 10;
-  if (buffer.capacity() * sizeof(T) > kKeptBytes) std::vector<T, Allocator>().swap(buffer);
+  if (buffer.capacity() * sizeof(T) > kGivenBackAbove) std::vector<T, Allocator>().swap(buffer);
+}
+
+// The same for a buffer held as its bytes and their count.
+inline void GiveBackIfLarge(std::unique_ptr<uint8_t[]>& buffer, size_t& bytes) {
+  if (bytes <= kGivenBackAbove) return;
+  buffer.reset();
+  bytes = 0;
 }
 
 }  // namespace korvel

@@ -35,6 +35,11 @@ TKORVELBlobStream::TKORVELBlobStream(TKORVELDataSet& dataSet, TField* field, TBl
   if (opened_ && mode == bmWrite) Truncate();
 }
 
+TKORVELBlobStream::TKORVELBlobStream(TKORVELDataSet& dataSet, TBlobField& field, TWholeValue)
+    : field_(&field), blobField_(&field), dataSet_(dataSet), fieldNo_(field.FieldNo()) {
+  Open(bmWrite);
+}
+
 TKORVELBlobStream::~TKORVELBlobStream() {
   try {
     Release();
@@ -132,6 +137,33 @@ void TKORVELBlobStream::Truncate() {
       EngineCallCode([&] { return dataSet_.Handle()->TruncateBlob(fieldNo_, buffer_, false, position_); });
   dataSet_.Handle()->CheckFieldResult(code, field_->FieldName());
   modified_ = true;
+}
+
+void TKORVELBlobStream::WriteWhole(const void* bytes, int64_t count) {
+  const int32_t written = opened_ ? ClampCount(count) : 0;
+  if (opened_) {
+    // Once the blob was emptied it is changed, whatever happens to the write; an
+    // emptying that failed is an opening that failed: the stream leaves the blob be.
+    bool truncated = false;
+    struct Settle {
+      TKORVELBlobStream& stream;
+      const bool& truncated;
+      ~Settle() {
+        if (truncated) {
+          stream.modified_ = true;
+        } else {
+          stream.opened_ = false;
+        }
+      }
+    } settle{*this, truncated};
+    const int32_t code = EngineCallCode([&] {
+      return dataSet_.Handle()->ReplaceBlob(fieldNo_, buffer_, false, written, static_cast<const uint8_t*>(bytes),
+                                            truncated);
+    });
+    dataSet_.Handle()->CheckFieldResult(code, field_->FieldName());
+    position_ = written;
+  }
+  if (count != 0 && written != count) throw EStreamError("Stream write error");
 }
 
 void TKORVELBlobStream::SetSize(int64_t size) {

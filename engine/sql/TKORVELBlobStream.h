@@ -24,6 +24,10 @@ class TKORVELBlobStream : public platform::TStream {
   TKORVELBlobStream(platform::TField* field, platform::TBlobStreamMode mode);
   // For a field of `dataSet`, which the caller knows: no cast of the field's dataset.
   TKORVELBlobStream(TKORVELDataSet& dataSet, platform::TField* field, platform::TBlobStreamMode mode);
+  // A write stream over a blob field of `dataSet` (no cast at all) for one whole value
+  // (WriteWhole), which empties the blob as it writes instead of on opening.
+  struct TWholeValue {};
+  TKORVELBlobStream(TKORVELDataSet& dataSet, platform::TBlobField& field, TWholeValue);
   ~TKORVELBlobStream() override;
   TKORVELBlobStream(const TKORVELBlobStream&) = delete;
   TKORVELBlobStream& operator=(const TKORVELBlobStream&) = delete;
@@ -35,6 +39,9 @@ class TKORVELBlobStream : public platform::TStream {
   void SetSize(int64_t size) override;
   // Cuts the blob at the position.
   void Truncate();
+  // On a stream made for a whole value: what emptying the blob on opening and one
+  // WriteBuffer of the bytes do, errors included, in one call of the cursor.
+  void WriteWhole(const void* bytes, int64_t count);
 
  private:
   void Open(platform::TBlobStreamMode mode);

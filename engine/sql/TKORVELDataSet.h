@@ -62,6 +62,8 @@ class TKORVELDataSet : public platform::TDataSet {
   void SetFieldData(platform::TField* field, const void* buffer) override;
   int GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) override;
   int GetBlobFieldData(int fieldNo, std::string& buffer) override;
+  // Through a stream of its own on the stack: no stream object is allocated for it.
+  bool SetBlobFieldData(platform::TBlobField* field, const void* bytes, size_t count) override;
   std::unique_ptr<platform::TStream> CreateBlobStream(platform::TField* field,
                                                       platform::TBlobStreamMode mode) override;
   void CloseBlob(platform::TField* field) override;

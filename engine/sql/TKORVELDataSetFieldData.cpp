@@ -178,6 +178,12 @@ std::unique_ptr<TStream> TKORVELDataSet::CreateBlobStream(TField* field, TBlobSt
   return std::make_unique<TKORVELBlobStream>(field, mode);
 }
 
+bool TKORVELDataSet::SetBlobFieldData(TBlobField* field, const void* bytes, size_t count) {
+  TKORVELBlobStream stream(*this, *field, TKORVELBlobStream::TWholeValue{});
+  stream.WriteWhole(bytes, static_cast<int64_t>(count));
+  return true;
+}
+
 void TKORVELDataSet::CloseBlob(TField* field) {
   TRecordBuffer record = ActiveBuffer();
   if (record != nullptr && cursor_ != nullptr) cursor_->FreeBlob(field->FieldNo(), record, 0, false);

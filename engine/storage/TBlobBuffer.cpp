@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_set>
 
 #include "engine/base/EngineErrors.h"
@@ -89,6 +90,39 @@ void TBlobBuffer::SetSize(int32_t size) {
   if (size == Size()) return;
   data_.resize(static_cast<size_t>(size), 0);
   modified_ = true;
+}
+
+void TBlobBuffer::Write(int32_t offset, const uint8_t* source, int32_t count) {
+  const size_t at = static_cast<size_t>(std::max(offset, 0));
+  const size_t bytes = static_cast<size_t>(std::max(count, 0));
+  if (at + bytes > data_.size()) {
+    modified_ = true;
+    if (at >= data_.size()) {
+      data_.resize(at, 0);
+      data_.insert(data_.end(), source, source + bytes);
+      return;
+    }
+    data_.resize(at + bytes);
+  }
+  if (bytes > 0) {
+    std::memcpy(data_.data() + at, source, bytes);
+    modified_ = true;
+  }
+}
+
+void TBlobBuffer::Reset() {
+  modified_ = false;
+  blobIdentifier_ = 0;
+  recordSlot_ = 0;
+  fieldNumber_ = 0;
+  firstBlock_ = 0;
+  openMode_ = 0;
+  freeAfterPost_ = false;
+  openCount_ = 0;
+  remoteHandle_ = 0;
+  data_.clear();
+  if (data_.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(data_);
+  std::vector<uint8_t>().swap(loadedCopy_);
 }
 
 void TBlobBuffer::Load() {

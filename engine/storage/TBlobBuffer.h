@@ -37,9 +37,18 @@ class TBlobBuffer {
   int32_t RemoteHandle() const { return remoteHandle_; }
   void SetRemoteHandle(int32_t value) { remoteHandle_ = value; }
 
+  // Ready to open another blob: every field as a new buffer has it and no bytes. The
+  // memory of a small value is kept for the next (kKeptCapacity).
+  void Reset();
+  static constexpr size_t kKeptCapacity = 4096;
+
   int32_t Size() const { return static_cast<int32_t>(data_.size()); }
   // The data takes exactly the new size, new bytes zero; modified when it changes.
   void SetSize(int32_t size);
+  // Copies `count` bytes in at `offset` (both 0 or more), the value growing to their
+  // end when shorter (any gap zero); modified when it grew or the count is not 0. The
+  // bytes a write covers are not zeroed first.
+  void Write(int32_t offset, const uint8_t* source, int32_t count);
   uint8_t* Data() { return data_.data(); }
   const uint8_t* Data() const { return data_.data(); }
   // The copy of the value as loaded, kept for fields under the full-text index.

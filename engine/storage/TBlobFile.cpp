@@ -259,7 +259,7 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count, bool firstNeeded) {
     } else if (Spilled(number)) {
       continue;  // the file holds an older image than the spill
     } else {
-      std::unique_ptr<TBlock> object = ObtainBlockObject();
+      std::unique_ptr<TBlock> object = ObtainBlockObject(true);
       object->SetNumber(number);
       object->LoadFrom(bytes);
       InsertCached(std::move(object));
@@ -278,12 +278,12 @@ TBlock* TBlobFile::InsertCached(std::unique_ptr<TBlock> object) {
   return block;
 }
 
-std::unique_ptr<TBlock> TBlobFile::TakeOverCleanBlock() {
+std::unique_ptr<TBlock> TBlobFile::TakeOverCleanBlock(bool toLoad) {
   TBlock* victim = cache_.LeastRecentlyUsedClean();
   if (victim == nullptr) return nullptr;
   std::unique_ptr<TBlock> object = cache_.Remove(victim);
   RecountCache();
-  object->Clear();
+  if (!toLoad) object->Clear();
   return object;
 }
 
@@ -293,18 +293,18 @@ bool TBlobFile::MayWriteBlocksNow() const {
   return !owner_.HoldsWriteLock() && !inTransaction_;
 }
 
-std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject() {
+std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject(bool toLoad) {
   if (cache_.Full()) {
-    if (std::unique_ptr<TBlock> object = TakeOverCleanBlock()) return object;
+    if (std::unique_ptr<TBlock> object = TakeOverCleanBlock(toLoad)) return object;
     if (MayWriteBlocksNow() && FlushBlocks()) {
-      if (std::unique_ptr<TBlock> object = TakeOverCleanBlock()) return object;
+      if (std::unique_ptr<TBlock> object = TakeOverCleanBlock(toLoad)) return object;
     }
     if (!SpillBlocks()) cache_.SetCapacity(cache_.Capacity() + kCacheGrowth);
   } else if (budget_ != nullptr && budget_->Spent()) {
     // The table's caches hold their memory: a clean block of this file makes room, as
     // it would in a full cache; without one the cache grows (spilling in a
     // transaction), as nothing it holds may go unwritten.
-    if (std::unique_ptr<TBlock> object = TakeOverCleanBlock()) return object;
+    if (std::unique_ptr<TBlock> object = TakeOverCleanBlock(toLoad)) return object;
     SpillBlocks();
   }
   return pool_.Pop();
@@ -360,6 +360,9 @@ TBlock* TBlobFile::AllocateBlock(TBlobCursor* cursor) {
     CheckChainNumber(head);
   }
   TBlock* block = FetchBlock(cursor, number, 1, false);
+  // A block appended at the end is a cleared object already; one of the free-block
+  // list still holds its old chain's bytes.
+  if (head == 0) return block;
   SetFreeBlockHead(block->Next());
   block->Clear();
   return block;
@@ -422,15 +425,18 @@ bool TBlobFile::FlushBlocks() {
                            TBlockCache::LongestRun(blockSize_));
   pendingWrites_.clear();
   GiveBackIfLarge(pendingWrites_);
-  GiveBackIfLarge(writeBuffer_);
+  GiveBackIfLarge(writeBuffer_, writeBufferBytes_);
   return true;
 }
 
 void TBlobFile::WriteRun(std::span<TBlock* const> run) {
   int64_t bytes = static_cast<int64_t>(run.size()) * blockSize_;
-  ResizeBuffer(bytes, blockSize_, writeBuffer_);
-  for (size_t i = 0; i < run.size(); ++i) run[i]->SaveTo(writeBuffer_.data() + i * blockSize_);
-  WriteTableBytes(owner_.WriteSink(), *this, BlobBlockOffset(run.front()->Number(), blockSize_), writeBuffer_.data(),
+  if (writeBufferBytes_ < static_cast<size_t>(bytes)) {
+    writeBuffer_.reset(new uint8_t[static_cast<size_t>(bytes)]);
+    writeBufferBytes_ = static_cast<size_t>(bytes);
+  }
+  for (size_t i = 0; i < run.size(); ++i) run[i]->SaveTo(writeBuffer_.get() + i * blockSize_);
+  WriteTableBytes(owner_.WriteSink(), *this, BlobBlockOffset(run.front()->Number(), blockSize_), writeBuffer_.get(),
                   static_cast<int32_t>(bytes));
   for (TBlock* block : run) block->MarkClean();
   owner_.MarkWrittenTo();

@@ -127,8 +127,11 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   TBlock* Fetch(TBlobCursor* cursor, int32_t number, int32_t count, bool firstNeeded);
   void ReadBlocks(int32_t first, int32_t count, bool firstNeeded);
   bool ShortReadTolerated() const;
-  std::unique_ptr<TBlock> ObtainBlockObject();
-  std::unique_ptr<TBlock> TakeOverCleanBlock();
+  // A block object for the cache: cleared, unless `toLoad` says the caller loads it
+  // whole from the file's bytes at once (then a taken-over block keeps its old bytes
+  // until then).
+  std::unique_ptr<TBlock> ObtainBlockObject(bool toLoad = false);
+  std::unique_ptr<TBlock> TakeOverCleanBlock(bool toLoad);
   bool MayWriteBlocksNow() const;
   bool InsideReadWindow(int32_t number) const;
   void WriteRun(std::span<TBlock* const> run);
@@ -147,7 +150,10 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   TTableCacheBudget* budget_ = nullptr;
   TBlobHeader header_;
   ByteBuffer readBuffer_;
-  ByteBuffer writeBuffer_;
+  // A flush's runs on their way to the file. It grows without zeroing: the blocks of
+  // a run fill every byte of it that is written.
+  std::unique_ptr<uint8_t[]> writeBuffer_;
+  size_t writeBufferBytes_ = 0;
   uint32_t blockSize_ = 512;
   TBlockCache cache_;
   std::vector<TBlock*> pendingWrites_;

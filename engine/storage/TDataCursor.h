@@ -516,6 +516,12 @@ class TDataCursor {
   int32_t PutBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t count, const uint8_t* source,
                   int32_t offset);
   int32_t TruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize);
+  // TruncateBlob to 0 and then, for a count above 0, PutBlob of the bytes at 0, with
+  // one look-up of the open blob: it takes exactly these bytes, not zeroed first.
+  // `truncated` tells whether the first step was done, so that a failure is known as
+  // the one of the emptying or of the write.
+  int32_t ReplaceBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t count, const uint8_t* source,
+                      bool& truncated);
   int32_t GetBlobSize(int field, uint8_t* buffer, bool tableNumbering, int32_t& size);
   // A blob field's stored value read whole straight into the caller's buffer (`room`
   // answers where a value of the size it is given goes), its size in `size`, under the
@@ -836,11 +842,11 @@ class TDataCursor {
   TRecord* FetchRecord(int32_t slot);
   bool TakeOutRecord(const uint8_t* record, int32_t slot, int skipIndex);
   // Blob helpers (TDataCursorBlobs.cpp).
-  const TFieldDescriptor* BlobFieldDesc(int field, bool tableNumbering, TFieldDescriptor& scratch) const;
+  const TFieldDescriptor* BlobFieldDesc(int field, bool tableNumbering, std::optional<TFieldDescriptor>& scratch) const;
   // The field's open blob buffer in `blob` and its description in `descriptor`, which
   // points into the cursor's fields or, numbered as the table's, into `scratch`.
   int32_t CheckedBlob(int field, uint8_t* buffer, bool tableNumbering, TBlobBuffer*& blob,
-                      const TFieldDescriptor*& descriptor, TFieldDescriptor& scratch) const;
+                      const TFieldDescriptor*& descriptor, std::optional<TFieldDescriptor>& scratch) const;
   void SetBlobNullFlag(const TFieldDescriptor& field, uint8_t* buffer, const TBlobBuffer& blob) const;
   bool IsTextIndexField(uint16_t fieldNo) const;
   bool MemoFieldModified(const TFieldDescriptor& field, const uint8_t* record) const;

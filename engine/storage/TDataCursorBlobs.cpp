@@ -21,7 +21,7 @@
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
-#include "engine/storage/TOpenTableBlobFile.h"
+#include "engine/storage/TBlobFile.h"
 
 namespace korvel {
 namespace {
@@ -39,26 +39,23 @@ int32_t TDataCursor::BlobReference(const TFieldDescriptor& field, const uint8_t*
 }
 
 TBlobFile& TDataCursor::TBlobSide::BlobFile() {
-  auto* file = cursor_.table_ == nullptr ? nullptr
-                                         : dynamic_cast<TOpenTableBlobFile*>(&cursor_.table_->BlobFile());
+  TBlobFile* file = cursor_.table_ == nullptr ? nullptr : cursor_.table_->BlobFile().BlockFile();
   if (file == nullptr) cursor_.Raise(KORVEL_NOTINITIALIZED);
-  return file->File();
+  return *file;
 }
 
 uint32_t TDataCursor::StoredBlobIdentifier(const TFieldDescriptor& field, const uint8_t* buffer) const {
   return GetU32(buffer + field.Offset + kBlobIdentifierOffset);
 }
 
-const TFieldDescriptor* TDataCursor::BlobFieldDesc(int field, bool tableNumbering, TFieldDescriptor& scratch) const {
-  if (tableNumbering) {
-    scratch = GetTableFieldDesc(field);
-    return &scratch;
-  }
+const TFieldDescriptor* TDataCursor::BlobFieldDesc(int field, bool tableNumbering,
+                                                   std::optional<TFieldDescriptor>& scratch) const {
+  if (tableNumbering) return &scratch.emplace(GetTableFieldDesc(field));
   return &GetFieldDesc(field);
 }
 
 int32_t TDataCursor::CheckedBlob(int field, uint8_t* buffer, bool tableNumbering, TBlobBuffer*& blob,
-                                 const TFieldDescriptor*& descriptor, TFieldDescriptor& scratch) const {
+                                 const TFieldDescriptor*& descriptor, std::optional<TFieldDescriptor>& scratch) const {
   descriptor = BlobFieldDesc(field, tableNumbering, scratch);
   if (descriptor->FieldType != edtBlob) return KORVEL_NOTABLOB;
   const int32_t reference = BlobReference(*descriptor, buffer);
@@ -157,7 +154,7 @@ bool TDataCursor::ReadStoredBlob(int field, uint8_t* buffer, const std::function
 int32_t TDataCursor::OpenBlobBuffer(int field, uint8_t* buffer, bool openedOnServer, int32_t* size,
                                     bool freeAfterPost, bool tableNumbering, uint8_t openMode,
                                     std::string_view serverData) {
-  TFieldDescriptor scratch;
+  std::optional<TFieldDescriptor> scratch;
   const TFieldDescriptor& descriptor = *BlobFieldDesc(field, tableNumbering, scratch);
   if (descriptor.FieldType != edtBlob) return KORVEL_NOTABLOB;
   const int32_t reference = BlobReference(descriptor, buffer);
@@ -175,7 +172,8 @@ int32_t TDataCursor::OpenBlobBuffer(int field, uint8_t* buffer, bool openedOnSer
   }
   if (reference < 0 && !fromServer) return KORVEL_INVALIDBLOBOFFSET;
   if (openBlobs_.Count() >= kMaxOpenBlobs) return KORVEL_OPENBLOBLIMIT;
-  auto blob = std::make_unique<TBlobBuffer>(blobSide_);
+  std::unique_ptr<TBlobBuffer> blob = openBlobs_.TakeSpare();
+  if (!blob) blob = std::make_unique<TBlobBuffer>(blobSide_);
   blob->SetFieldNumber(static_cast<uint16_t>(field));
   blob->SetFirstBlock(std::max(reference, 0));
   blob->SetOpenMode(openMode);
@@ -204,7 +202,7 @@ int32_t TDataCursor::OpenBlobBuffer(int field, uint8_t* buffer, bool openedOnSer
 int32_t TDataCursor::FreeBlob(int field, uint8_t* buffer, uint8_t serverOption, bool tableNumbering) {
   if (IsRemote() && !LocalBlobBuffers()) return SendFreeBlob(field, buffer, serverOption, tableNumbering);
   TBlobBuffer* blob = nullptr;
-  TFieldDescriptor scratch;
+  std::optional<TFieldDescriptor> scratch;
   const TFieldDescriptor* found = nullptr;
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
   const TFieldDescriptor& descriptor = *found;
@@ -236,7 +234,7 @@ int32_t TDataCursor::GetBlob(int field, uint8_t* buffer, bool tableNumbering, in
     return SendGetBlob(field, buffer, tableNumbering, countRead, count, destination, offset);
   }
   TBlobBuffer* blob = nullptr;
-  TFieldDescriptor scratch;
+  std::optional<TFieldDescriptor> scratch;
   const TFieldDescriptor* found = nullptr;
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
   const int64_t size = blob->Size();
@@ -256,7 +254,7 @@ int32_t TDataCursor::PutBlob(int field, uint8_t* buffer, bool tableNumbering, in
                              int32_t offset) {
   if (IsRemote() && !LocalBlobBuffers()) return SendPutBlob(field, buffer, tableNumbering, count, source, offset);
   TBlobBuffer* blob = nullptr;
-  TFieldDescriptor scratch;
+  std::optional<TFieldDescriptor> scratch;
   const TFieldDescriptor* found = nullptr;
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
   const TFieldDescriptor& descriptor = *found;
@@ -264,11 +262,7 @@ int32_t TDataCursor::PutBlob(int field, uint8_t* buffer, bool tableNumbering, in
   count = std::max(count, 0);
   // A blob's size is a 32-bit count: an end beyond it cannot be stored.
   if (int64_t{offset} + count > std::numeric_limits<int32_t>::max()) return KORVEL_INVALIDBLOBOFFSET;
-  if (int64_t{offset} + count > blob->Size()) blob->SetSize(offset + count);
-  if (count > 0) {
-    std::memcpy(blob->Data() + offset, source, static_cast<size_t>(count));
-    blob->SetModified(true);
-  }
+  blob->Write(offset, source, count);
   SetBlobNullFlag(descriptor, buffer, *blob);
   return 0;
 }
@@ -276,7 +270,7 @@ int32_t TDataCursor::PutBlob(int field, uint8_t* buffer, bool tableNumbering, in
 int32_t TDataCursor::TruncateBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t newSize) {
   if (IsRemote() && !LocalBlobBuffers()) return SendTruncateBlob(field, buffer, tableNumbering, newSize);
   TBlobBuffer* blob = nullptr;
-  TFieldDescriptor scratch;
+  std::optional<TFieldDescriptor> scratch;
   const TFieldDescriptor* found = nullptr;
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
   const TFieldDescriptor& descriptor = *found;
@@ -285,11 +279,30 @@ int32_t TDataCursor::TruncateBlob(int field, uint8_t* buffer, bool tableNumberin
   return 0;
 }
 
+int32_t TDataCursor::ReplaceBlob(int field, uint8_t* buffer, bool tableNumbering, int32_t count,
+                                 const uint8_t* source, bool& truncated) {
+  truncated = false;
+  if (IsRemote() && !LocalBlobBuffers()) {
+    if (const int32_t code = SendTruncateBlob(field, buffer, tableNumbering, 0); code != 0) return code;
+    truncated = true;
+    return count > 0 ? SendPutBlob(field, buffer, tableNumbering, count, source, 0) : 0;
+  }
+  TBlobBuffer* blob = nullptr;
+  std::optional<TFieldDescriptor> scratch;
+  const TFieldDescriptor* found = nullptr;
+  if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
+  truncated = true;
+  if (blob->Size() != 0) blob->SetSize(0);
+  if (count > 0) blob->Write(0, source, count);
+  SetBlobNullFlag(*found, buffer, *blob);
+  return 0;
+}
+
 int32_t TDataCursor::GetBlobSize(int field, uint8_t* buffer, bool tableNumbering, int32_t& size) {
   if (IsRelease324()) size = 0;
   if (IsRemote() && !LocalBlobBuffers()) return SendGetBlobSize(field, buffer, tableNumbering, size);
   TBlobBuffer* blob = nullptr;
-  TFieldDescriptor scratch;
+  std::optional<TFieldDescriptor> scratch;
   const TFieldDescriptor* found = nullptr;
   if (const int32_t code = CheckedBlob(field, buffer, tableNumbering, blob, found, scratch); code != 0) return code;
   size = blob->Size();

@@ -169,7 +169,7 @@ int32_t TDataCursor::SendOpenBlobBuffer(int field, const uint8_t* buffer, bool t
   if (result != 0) return result;
   std::vector<uint8_t> returned(recordBufferSize_);
   reply.ReadFixed(returned.data(), returned.size());
-  TFieldDescriptor scratch;
+  std::optional<TFieldDescriptor> scratch;
   blob.SetRemoteHandle(-BlobReference(*BlobFieldDesc(field, tableNumbering, scratch), returned.data()));
   // The data comes only for a field that held a blob.
   if (blob.FirstBlock() != 0) TakeServerBlobData(blob, ReadServerBlobData(reply));

@@ -261,9 +261,11 @@ class TNumberedCache {
 
   size_t TouchedCount() const { return touched_.size(); }
 
+  // Objects touched in the order of their numbers, as appended blocks and records are,
+  // are found in order by one look.
   static void SortByNumber(std::span<T*> objects) {
-    std::sort(objects.begin(), objects.end(),
-              [](const T* a, const T* b) { return Traits::Number(*a) < Traits::Number(*b); });
+    const auto byNumber = [](const T* a, const T* b) { return Traits::Number(*a) < Traits::Number(*b); };
+    if (!std::is_sorted(objects.begin(), objects.end(), byNumber)) std::sort(objects.begin(), objects.end(), byNumber);
   }
 
   // The most objects of `objectBytes` bytes that one write may carry: a run ends at

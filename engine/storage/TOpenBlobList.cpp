@@ -10,7 +10,7 @@ int32_t TOpenBlobList::NextHandle() {
   do {
     if (lastHandle_ == std::numeric_limits<int32_t>::max()) {
       lastHandle_ = 1;
-      inHandleOrder_ = entries_.empty();
+      inHandleOrder_ = Count() == 0;
     } else {
       ++lastHandle_;
     }
@@ -24,24 +24,55 @@ int32_t TOpenBlobList::Add(std::unique_ptr<TBlobBuffer> buffer) {
   return handle;
 }
 
-std::deque<TOpenBlobList::Entry>::const_iterator TOpenBlobList::Position(int32_t handle) const {
+size_t TOpenBlobList::IndexOf(int32_t handle) const {
+  const size_t count = Count();
+  const Entry* const live = entries_.data() + first_;
   if (!inHandleOrder_) {
-    return std::find_if(entries_.begin(), entries_.end(), [handle](const Entry& e) { return e.handle == handle; });
+    for (size_t i = 0; i < count; ++i) {
+      if (live[i].handle == handle) return i;
+    }
+    return kNone;
   }
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), handle,
-                                   [](const Entry& e, int32_t wanted) { return e.handle < wanted; });
-  return it != entries_.end() && it->handle == handle ? it : entries_.end();
+  if (count == 0 || handle < live[0].handle || handle > live[count - 1].handle) return kNone;
+  const size_t distance = static_cast<size_t>(int64_t{handle} - live[0].handle);
+  if (distance < count && live[distance].handle == handle) return distance;
+  const Entry* const last = live + std::min(distance, count - 1) + 1;
+  const Entry* const it =
+      std::lower_bound(live, last, handle, [](const Entry& e, int32_t wanted) { return e.handle < wanted; });
+  return it != last && it->handle == handle ? static_cast<size_t>(it - live) : kNone;
 }
 
 TBlobBuffer* TOpenBlobList::Find(int32_t handle) const {
-  const auto it = Position(handle);
-  return it == entries_.end() ? nullptr : it->buffer.get();
+  const size_t index = IndexOf(handle);
+  return index == kNone ? nullptr : entries_[first_ + index].buffer.get();
 }
 
 void TOpenBlobList::Remove(int32_t handle) {
-  const auto it = Position(handle);
-  if (it != entries_.end()) entries_.erase(it);
-  if (entries_.empty()) inHandleOrder_ = true;
+  if (const size_t index = IndexOf(handle); index != kNone) {
+    std::unique_ptr<TBlobBuffer> buffer = std::move(entries_[first_ + index].buffer);
+    if (index == 0) {
+      ++first_;  // the oldest entry: the others stay where they are
+    } else {
+      entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(first_ + index));
+    }
+    if (spares_.size() < kMaxSpares) spares_.push_back(std::move(buffer));
+  }
+  if (first_ == entries_.size()) {
+    entries_.clear();
+    first_ = 0;
+    inHandleOrder_ = true;
+  } else if (first_ >= kMaxSpares && first_ * 2 >= entries_.size()) {
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<ptrdiff_t>(first_));
+    first_ = 0;
+  }
+}
+
+std::unique_ptr<TBlobBuffer> TOpenBlobList::TakeSpare() {
+  if (spares_.empty()) return nullptr;
+  std::unique_ptr<TBlobBuffer> buffer = std::move(spares_.back());
+  spares_.pop_back();
+  buffer->Reset();
+  return buffer;
 }
 
 }  // namespace korvel

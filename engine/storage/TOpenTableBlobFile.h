@@ -14,6 +14,7 @@ class TOpenTableBlobFile : public TTableBlobFile, private TOpenTableFileOwner<TB
   explicit TOpenTableBlobFile(TDataTable& table);
 
   TBlobFile& File() { return file_; }
+  TBlobFile* BlockFile() override { return &file_; }
 
   TFileHandler& Handler() override { return file_; }
   void CreateFromDefinition(const TTableDefinition& definition) override;

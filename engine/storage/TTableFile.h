@@ -10,6 +10,7 @@
 
 namespace korvel {
 
+class TBlobFile;
 class TIndexFieldCatalog;
 struct TTableDefinition;
 
@@ -80,6 +81,9 @@ class TTableIndexFile : public TTableFile {
 class TTableBlobFile : public TTableFile {
  public:
   virtual void SetBlockSize(uint32_t blockSize) = 0;
+  // The blocks' file behind it (nullptr for one without blocks): a blob's every load
+  // and save asks for it.
+  virtual TBlobFile* BlockFile() { return nullptr; }
 };
 
 }  // namespace korvel

@@ -161,6 +161,9 @@ class TBlobField : public TField {
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
   int BlobSize() const;
+  // The value's bytes into `text`, whose memory is reused: what AsString gives, for a
+  // reader of many values that keeps one text for them.
+  void ReadValue(std::string& text) const;
   bool IsNull() const override;
   void Clear() override;
   void LoadFromStream(TStream& source);

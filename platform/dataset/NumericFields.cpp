@@ -36,13 +36,22 @@ int64_t TIntegerField::MaxValue() const {
 }
 
 int64_t TIntegerField::GetAsLargeInt() const {
-  std::vector<uint8_t> stored;
-  if (!ReadStored(stored)) return 0;
+  // An integer's stored form (2, 4 or 8 bytes, as SetAsLargeIntValue writes it) is
+  // read on the stack: a record's status fields are read one after another.
+  uint8_t bytes[8] = {};
+  std::vector<uint8_t> longer;
+  const uint8_t* stored = bytes;
+  if (DataSize() > static_cast<int>(sizeof bytes)) {
+    if (!ReadStored(longer)) return 0;
+    stored = longer.data();
+  } else if (!GetData(bytes)) {
+    return 0;
+  }
   switch (DataType()) {
-    case ftSmallint: return LoadStored<int16_t>(stored.data());
-    case ftWord: return LoadStored<uint16_t>(stored.data());
-    case ftLargeint: return LoadStored<int64_t>(stored.data());
-    default: return LoadStored<int32_t>(stored.data());
+    case ftSmallint: return LoadStored<int16_t>(stored);
+    case ftWord: return LoadStored<uint16_t>(stored);
+    case ftLargeint: return LoadStored<int64_t>(stored);
+    default: return LoadStored<int32_t>(stored);
   }
 }
 

@@ -36,6 +36,7 @@ std::vector<uint8_t> TBlobField::GetAsBytes() const {
 }
 
 void TBlobField::WriteValue(const void* bytes, size_t count) {
+  if (DataSet() != nullptr && DataSet()->SetBlobFieldData(this, bytes, count)) return;
   std::unique_ptr<TStream> stream = OpenStream(bmWrite);
   stream->WriteBuffer(bytes, static_cast<int64_t>(count));
 }
@@ -44,14 +45,18 @@ void TBlobField::SetAsBytesValue(const std::vector<uint8_t>& value) { WriteValue
 
 std::string TBlobField::GetAsString() const {
   std::string text;
+  ReadValue(text);
+  return text;
+}
+
+void TBlobField::ReadValue(std::string& text) const {
   if (FieldNo() > 0 && !modified_) {
     text.resize(static_cast<size_t>(DataSet()->GetBlobFieldData(FieldNo(), text)));
-    return text;
+    return;
   }
   std::unique_ptr<TStream> stream = OpenStream(bmRead);
   text.resize(static_cast<size_t>(stream->Size()));
   stream->ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
-  return text;
 }
 
 // The text goes to the blob from its own bytes: no byte vector made of it first.

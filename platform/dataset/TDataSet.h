@@ -20,6 +20,7 @@
 
 namespace platform {
 
+class TBlobField;
 class TDataSource;
 class TDataLink;
 
@@ -147,6 +148,10 @@ class TDataSet : public TComponent {
   virtual int GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer);
   // The same into a text: a memo's bytes go straight into the caller's string.
   virtual int GetBlobFieldData(int fieldNo, std::string& buffer);
+  // Replaces the value of a blob field of this dataset with the bytes, as a stream
+  // opened for writing and written once would; false when the dataset has no such
+  // write of its own (the field then writes through CreateBlobStream).
+  virtual bool SetBlobFieldData(TBlobField* field, const void* bytes, size_t count) { return false; }
   // The dataset's stream over a blob field; nullptr when the dataset has none.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) { return nullptr; }
   virtual void CloseBlob(TField* field) {}

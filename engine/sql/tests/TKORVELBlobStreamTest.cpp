@@ -4,6 +4,7 @@
 
 #include "engine/sql/TKORVELBlobStream.h"
 #include "engine/sql/tests/DataSetFixture.h"
+#include "platform/dataset/FieldKinds.h"
 
 namespace korvel::test {
 namespace {
@@ -197,6 +198,56 @@ TEST_P(BlobStreamTest, AMemoSetAsTextStoresTheLastTextWhole) {
     EXPECT_EQ(dataSet.Handle()->OpenBlobCount(), 0u) << c.what;
     dataSet.Delete();
   }
+}
+
+// Record after record the cursor serves a blob from the buffer of one it freed: a memo
+// never carries bytes of the one before it, whether it is shorter, empty, read before
+// it is set, or written from a place past its end without emptying it first (the gap
+// reads as zero bytes), also when a read after each post opened and freed the stored
+// memo. Read back into one kept text, each value leaves exactly its bytes there.
+TEST_P(BlobStreamTest, EachRecordsMemoHoldsOnlyItsOwnBytes) {
+  std::string longText(1300, 'x');
+  for (size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 23);
+  longText[700] = '\0';
+  struct Case {
+    const char* what;
+    std::string text;
+    int64_t offset;
+  } cases[] = {{"long", longText, 0},          {"short", "short", 0}, {"empty", "", 0},
+               {"long again", longText, 0},    {"written past its end", "tail", 6},
+               {"one byte", "z", 0},           {"empty again", "", 0}};
+  TestDataSet& dataSet = OpenDataSet("M");
+  int32_t number = 0;
+  for (const Case& c : cases) {
+    dataSet.Append();
+    dataSet.FieldByName("Num")->SetAsInteger(++number);
+    EXPECT_EQ(Stream(dataSet, bmRead)->Size(), 0) << c.what;
+    if (c.offset == 0) {
+      dataSet.FieldByName("Memo")->SetAsString(c.text);
+    } else {
+      std::unique_ptr<TStream> stream = Stream(dataSet, bmReadWrite);
+      stream->Seek(c.offset, soBeginning);
+      stream->WriteBuffer(c.text.data(), static_cast<int64_t>(c.text.size()));
+    }
+    dataSet.Post();
+    EXPECT_EQ(Stream(dataSet, bmRead)->Size(), c.offset + static_cast<int64_t>(c.text.size())) << c.what;
+  }
+  dataSet.Close();
+  dataSet.Open();
+  dataSet.First();
+  // One text kept for every value read: each read leaves exactly its value there.
+  std::string kept;
+  auto& memo = dynamic_cast<TBlobField&>(*dataSet.FieldByName("Memo"));
+  for (const Case& c : cases) {
+    ASSERT_FALSE(dataSet.Eof()) << c.what;
+    const std::string expected = std::string(static_cast<size_t>(c.offset), '\0') + c.text;
+    EXPECT_EQ(memo.AsString(), expected) << c.what;
+    memo.ReadValue(kept);
+    EXPECT_EQ(kept, expected) << c.what;
+    EXPECT_EQ(memo.IsNull(), expected.empty()) << c.what;
+    dataSet.Next();
+  }
+  EXPECT_TRUE(dataSet.Eof());
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, BlobStreamTest, ::testing::Values(EngineRelease::R312, EngineRelease::R324),

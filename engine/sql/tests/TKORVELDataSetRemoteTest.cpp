@@ -144,5 +144,31 @@ TEST_F(RemoteDataSetTest, ACancelFreesTheBlobsOfItsOwnRecord) {
   }
 }
 
+// A memo set as text on a server that keeps the blobs itself (before 31100) empties
+// the blob and writes the text, two requests as a write stream makes them; an empty
+// text only empties it. The posted text is what the record holds then.
+TEST_F(RemoteDataSetTest, AMemoSetAsTextOnAServerKeepingTheBlobsEmptiesItAndWritesTheText) {
+  MakeNotesTable(1);
+  Connect({.serverVersion = 31000});
+  TestDataSet dataSet(*directory, "Notes");
+  dataSet.Open();
+  dataSet.Edit();
+  const int truncates = server->CountReceived(REQUEST_TRUNCATEBLOB);
+  const int puts = server->CountReceived(REQUEST_PUTBLOB);
+  dataSet.FieldByName("Note")->SetAsString("changed");
+  EXPECT_EQ(server->CountReceived(REQUEST_TRUNCATEBLOB), truncates + 1);
+  EXPECT_EQ(server->CountReceived(REQUEST_PUTBLOB), puts + 1);
+  EXPECT_EQ(dataSet.FieldByName("Note")->AsString(), "changed");
+  dataSet.FieldByName("Note")->SetAsString("");
+  EXPECT_EQ(server->CountReceived(REQUEST_TRUNCATEBLOB), truncates + 2);
+  EXPECT_EQ(server->CountReceived(REQUEST_PUTBLOB), puts + 1);
+  EXPECT_TRUE(dataSet.FieldByName("Note")->IsNull());
+  dataSet.FieldByName("Note")->SetAsString("posted");
+  dataSet.Post();
+  dataSet.Close();
+  dataSet.Open();
+  EXPECT_EQ(dataSet.FieldByName("Note")->AsString(), "posted");
+}
+
 }  // namespace
 }  // namespace korvel::test
