@@ -47,6 +47,21 @@ class CursorFilterViewTest : public CursorTest {
     return numbers;
   }
 
+  // A reader beside a writer that has appended 1, 2, 3, 5 and 6, the reader holding the
+  // filters "Num > 2" and "Num < 6", both switched off.
+  struct ReaderAndWriter {
+    TDataCursor& reader;
+    TDataCursor& writer;
+    TFilter* above;
+    TFilter* below;
+  };
+  ReaderAndWriter ReaderWithTwoFilters() {
+    TDataCursor& reader = OpenCursor("People");
+    TDataCursor& writer = OpenCursor("People");
+    for (int32_t n : {1, 2, 3, 5, 6}) AppendNumbered(writer, n);
+    return {reader, writer, Add(reader, "Num > 2"), Add(reader, "Num < 6")};
+  }
+
   // A record buffer with the number, for range bounds.
   static std::vector<uint8_t> NumberRecord(int32_t number) {
     std::vector<uint8_t> record(9, 0);
@@ -103,11 +118,7 @@ TEST_F(CursorFilterViewTest, AnotherCursorsAppendIsFiltered) {
 // stood (its bitmap is built again alone), and after another cursor changed the table
 // (every bitmap is built again).
 TEST_F(CursorFilterViewTest, AFilterSwitchedOnAgainShowsTheTableAsItStandsThen) {
-  TDataCursor& reader = OpenCursor("People");
-  TDataCursor& writer = OpenCursor("People");
-  for (int32_t n : {1, 2, 3, 5, 6}) AppendNumbered(writer, n);
-  TFilter* above = Add(reader, "Num > 2");
-  TFilter* below = Add(reader, "Num < 6");
+  auto [reader, writer, above, below] = ReaderWithTwoFilters();
   reader.ActivateFilter(above);
   reader.ActivateFilter(below);
   EXPECT_EQ(Numbers(reader), (std::vector<int32_t>{3, 5}));
@@ -127,11 +138,7 @@ TEST_F(CursorFilterViewTest, AFilterSwitchedOnAgainShowsTheTableAsItStandsThen) 
 // Dropping a filter that is switched off leaves the view and the cursor's place as
 // they were; dropping the active one widens the view around the same record.
 TEST_F(CursorFilterViewTest, DroppingASwitchedOffFilterLeavesTheViewAndThePlace) {
-  TDataCursor& reader = OpenCursor("People");
-  TDataCursor& writer = OpenCursor("People");
-  for (int32_t n : {1, 2, 3, 5, 6}) AppendNumbered(writer, n);
-  TFilter* above = Add(reader, "Num > 2");
-  TFilter* below = Add(reader, "Num < 6");
+  auto [reader, writer, above, below] = ReaderWithTwoFilters();
   reader.ActivateFilter(above);
   reader.SetToBegin();
   ASSERT_EQ(reader.GetNextRecord(nullptr), 0);

@@ -7,6 +7,21 @@
 using namespace korvel;
 using korvel::blobtests::BlobTestCursor;
 
+namespace {
+
+// Opens `count` blobs in `list`, handles 1 to count; their buffers in that order.
+std::vector<TBlobBuffer*> AddBlobs(BlobTestCursor& cursor, TOpenBlobList& list, int32_t count) {
+  std::vector<TBlobBuffer*> buffers;
+  for (int32_t n = 1; n <= count; ++n) {
+    auto buffer = std::make_unique<TBlobBuffer>(cursor);
+    buffers.push_back(buffer.get());
+    EXPECT_EQ(list.Add(std::move(buffer)), n);
+  }
+  return buffers;
+}
+
+}  // namespace
+
 TEST(TOpenBlobList, HandlesAreNotHandedOutAgain) {
   BlobTestCursor cursor(nullptr);
   TOpenBlobList list;
@@ -35,12 +50,7 @@ TEST(TOpenBlobList, HandlesAreNotHandedOutAgain) {
 TEST(TOpenBlobList, ManyOpenBlobsAreFoundAfterScatteredRemovals) {
   BlobTestCursor cursor(nullptr);
   TOpenBlobList list;
-  std::vector<TBlobBuffer*> buffers;
-  for (int32_t n = 1; n <= 100; ++n) {
-    auto buffer = std::make_unique<TBlobBuffer>(cursor);
-    buffers.push_back(buffer.get());
-    ASSERT_EQ(list.Add(std::move(buffer)), n);
-  }
+  const std::vector<TBlobBuffer*> buffers = AddBlobs(cursor, list, 100);
   for (int32_t handle : {50, 1, 100, 37, 38, 99, 2}) list.Remove(handle);
   list.Remove(50);   // gone already
   list.Remove(500);  // never handed out
@@ -104,12 +114,7 @@ TEST(TOpenBlobList, AFreedBufferServesTheNextBlobAsANewOne) {
 TEST(TOpenBlobList, BlobsFreedOldestFirstLeaveTheOthersFoundInOrder) {
   BlobTestCursor cursor(nullptr);
   TOpenBlobList list;
-  std::vector<TBlobBuffer*> buffers;
-  for (int32_t n = 1; n <= 300; ++n) {
-    auto buffer = std::make_unique<TBlobBuffer>(cursor);
-    buffers.push_back(buffer.get());
-    ASSERT_EQ(list.Add(std::move(buffer)), n);
-  }
+  const std::vector<TBlobBuffer*> buffers = AddBlobs(cursor, list, 300);
   for (int32_t handle = 1; handle <= 200; ++handle) {
     list.Remove(handle);
     ASSERT_EQ(list.Count(), static_cast<size_t>(300 - handle));
