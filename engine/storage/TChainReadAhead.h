@@ -6,7 +6,8 @@
 // a wide read serves many values; read in a scattered order, every block past the
 // value's own chain is read for nothing and pushes a block out of the cache. So the
 // window doubles, up to the largest, while the values follow one another in the file,
-// and falls back to the length of the last chain read as soon as one does not.
+// and falls back to a small window, or the length of the last chain read where that
+// is longer, as soon as one does not.
 
 #include <algorithm>
 #include <cstdint>
@@ -15,10 +16,11 @@ namespace korvel {
 
 class TChainReadAhead {
  public:
-  // Block counts: the window starts at `smallest` and never passes `largest`.
+  // Block counts: the window starts at `smallest`, never falls below it and never
+  // passes `largest`.
   void Reset(int32_t smallest, int32_t largest) {
     largest_ = std::max(largest, 1);
-    smallest_ = window_ = std::clamp(smallest, 1, largest_);
+    floor_ = smallest_ = window_ = std::clamp(smallest, 1, largest_);
     lastStart_ = lastEnd_ = 0;
     followed_ = false;
   }
@@ -45,18 +47,17 @@ class TChainReadAhead {
     followed_ = false;
   }
 
-  // The size its first block gives the chain just started: the blocks it needs are
-  // the window when the values stop following one another, so that a value read
-  // alone takes one read of its own blocks and no more.
+  // The size its first block gives the chain just started: the blocks it needs, when
+  // more than the smallest window, are the window when the values stop following one
+  // another, so that a long value read alone still takes one read.
   void NoteChainSize(int64_t bytes, int64_t bytesPerBlock) {
     if (bytesPerBlock <= 0) return;
     const int64_t blocks = (std::max<int64_t>(bytes, 0) + bytesPerBlock - 1) / bytesPerBlock;
-    smallest_ = static_cast<int32_t>(std::clamp<int64_t>(blocks, 1, largest_));
+    smallest_ = static_cast<int32_t>(std::clamp<int64_t>(blocks, floor_, largest_));
   }
 
-  int32_t Window() const { return window_; }
-
  private:
+  int32_t floor_ = 1;
   int32_t smallest_ = 1;
   int32_t largest_ = 1;
   int32_t window_ = 1;

@@ -87,8 +87,7 @@ TEST_F(BlobBufferTest, ThousandBytesTakeThreeChainedBlocks) {
 
 // The first read of a value takes blocks ahead of its chain only while the values are
 // read in file order: then a few wide reads serve them all; in any other order each
-// value is read alone, its own three blocks in one read, the first read's small window
-// aside.
+// value takes one read of the small window (four blocks), its own three and one more.
 TEST_F(BlobBufferTest, AChainStartReadsAheadOnlyWhileTheValuesFollowOneAnother) {
   constexpr int32_t kValues = 40;  // 1000 bytes each: three blocks, 120 in all, twice the cache
   std::vector<int32_t> firsts;
@@ -106,8 +105,8 @@ TEST_F(BlobBufferTest, AChainStartReadsAheadOnlyWhileTheValuesFollowOneAnother) 
     int64_t maxReads, maxBlockReads;
   } cases[] = {
       {"file order", inOrder(1), 12, 3 * kValues},
-      {"every seventh", inOrder(7), kValues, 3 * kValues + 4},
-      {"backwards", reversed, kValues, 3 * kValues + 4},
+      {"every seventh", inOrder(7), kValues, 4 * kValues},
+      {"backwards", reversed, kValues, 4 * kValues},
   };
   for (const auto& c : cases) {
     Reopen();
