@@ -19,6 +19,8 @@ namespace {
 constexpr int32_t kMaxBlockCounter = 2'000'000'000;
 constexpr int64_t kMaxFileBytes = 4'000'000'000;
 constexpr int32_t kReadAheadBytes = 16384;
+// A chain's first read before the order of the values read is known.
+constexpr int32_t kChainStartBytes = 2048;
 constexpr size_t kCacheGrowth = 32;
 constexpr int64_t kReadBufferBlock = 4096;
 // One write moves at most this many bytes, so that a long run of dirty blocks never
@@ -64,6 +66,7 @@ void TBlobFile::PrepareCache() {
   cache_.SetCapacity(ConfiguredBlockCount());
   ClearStatistics();
   readAheadCount_ = blockSize_ == 0 ? 1 : std::max<int32_t>(1, kReadAheadBytes / static_cast<int32_t>(blockSize_));
+  chainReadAhead_.Reset(blockSize_ == 0 ? 1 : kChainStartBytes / static_cast<int32_t>(blockSize_), readAheadCount_);
 }
 
 void TBlobFile::ClearStatistics() { blockRequests_ = blockReads_ = readOperations_ = 0; }
@@ -193,11 +196,16 @@ TBlock* TBlobFile::Fetch(TBlobCursor* cursor, int32_t number, int32_t count, boo
   if (block == nullptr) block = TakeBackSpilled(number);
   if (block == nullptr) {
     if (cursor != nullptr && !owner_.Session().StrictChangeDetection() && cursor->ResyncIfChanged()) return nullptr;
+    if (firstNeeded) count = chainReadAhead_.WindowFor(number);
     const int32_t blocks = std::max(1, std::min({readAheadCount_, count, counter - number}));
     ReadBlocks(number, blocks, firstNeeded);
+    chainReadAhead_.NoteRead(number, number + blocks);
     block = cache_.Find(number);
     // The file ended before the block: it was never written.
     if (block == nullptr) RaiseError(KORVEL_READERR);
+    if (firstNeeded) chainReadAhead_.NoteChainSize(block->TotalSize(), static_cast<int64_t>(DataBytesPerBlock()));
+  } else if (firstNeeded) {
+    chainReadAhead_.NoteCachedStart(number);
   }
   cache_.Touch(block);
   block->Pin();

@@ -17,6 +17,7 @@
 #include "engine/storage/TBlock.h"
 #include "engine/storage/TBlockCache.h"
 #include "engine/storage/TBlockStack.h"
+#include "engine/storage/TChainReadAhead.h"
 #include "engine/storage/TTableCacheBudget.h"
 
 namespace korvel {
@@ -76,8 +77,9 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   // `count` consecutive blocks are read in one go.
   TBlock* GetBlock(TBlobCursor* cursor, int32_t number, int32_t count, bool readAhead);
   // As GetBlock, for the first block of a chain whose length it alone tells: the
-  // blocks after it come with the read-ahead as far as the file holds them (a chain
-  // mostly lies in consecutive blocks), and only this one must arrive.
+  // blocks after it come with the read-ahead, as many as the chain read-ahead's
+  // window (TChainReadAhead.h) and as far as the file holds them (a chain mostly lies
+  // in consecutive blocks), and only this one must arrive.
   TBlock* GetChainStart(TBlobCursor* cursor, int32_t number);
   // GetBlock repeated until it gives the block: for callers under the table's write
   // lock, where a resynchronisation drops no cached block.
@@ -159,6 +161,7 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   std::vector<TBlock*> pendingWrites_;
   TBlockStack pool_;
   int32_t readAheadCount_ = 0;
+  TChainReadAhead chainReadAhead_;
   int64_t readWindowStart_ = 0;
   int64_t readWindowLength_ = 0;
   bool inTransaction_ = false;

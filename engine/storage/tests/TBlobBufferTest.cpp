@@ -85,6 +85,39 @@ TEST_F(BlobBufferTest, ThousandBytesTakeThreeChainedBlocks) {
   EXPECT_EQ(file_->BlockReads(), 3);
 }
 
+// The first read of a value takes blocks ahead of its chain only while the values are
+// read in file order: then a few wide reads serve them all; in any other order each
+// value takes one read of the small window (four blocks), its own three and one more.
+TEST_F(BlobBufferTest, AChainStartReadsAheadOnlyWhileTheValuesFollowOneAnother) {
+  constexpr int32_t kValues = 40;  // 1000 bytes each: three blocks, 120 in all, twice the cache
+  std::vector<int32_t> firsts;
+  for (int32_t i = 0; i < kValues; ++i) firsts.push_back(SaveValue(Pattern(1000, static_cast<uint8_t>(i)), i + 1));
+  const auto inOrder = [](int32_t step) {
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < kValues; ++i) order.push_back((i * step) % kValues);
+    return order;
+  };
+  std::vector<int32_t> reversed = inOrder(1);
+  std::reverse(reversed.begin(), reversed.end());
+  const struct {
+    const char* name;
+    std::vector<int32_t> order;
+    int64_t maxReads, maxBlockReads;
+  } cases[] = {
+      {"file order", inOrder(1), 12, 3 * kValues},
+      {"every seventh", inOrder(7), kValues, 4 * kValues},
+      {"backwards", reversed, kValues, 4 * kValues},
+  };
+  for (const auto& c : cases) {
+    Reopen();
+    for (int32_t i : c.order) {
+      ASSERT_EQ(LoadValue(firsts[i], i + 1), Pattern(1000, static_cast<uint8_t>(i))) << c.name << " " << i;
+    }
+    EXPECT_LE(file_->ReadOperations(), c.maxReads) << c.name;
+    EXPECT_LE(file_->BlockReads(), c.maxBlockReads) << c.name;
+  }
+}
+
 TEST_F(BlobBufferTest, InMemoryFileKeepsItsValuesBetweenOpens) {
   inMemory_ = true;
   file_ = MakeFile();
