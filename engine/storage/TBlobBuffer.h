@@ -41,6 +41,8 @@ class TBlobBuffer {
   // memory of a small value is kept for the next (kKeptCapacity).
   void Reset();
   static constexpr size_t kKeptCapacity = 4096;
+  // The memory the value and its loaded copy hold, used or not.
+  size_t HeldBytes() const { return data_.capacity() + loadedCopy_.capacity(); }
 
   int32_t Size() const { return static_cast<int32_t>(data_.size()); }
   // The data takes exactly the new size, new bytes zero; modified when it changes.

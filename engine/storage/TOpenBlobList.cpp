@@ -55,7 +55,12 @@ void TOpenBlobList::Remove(int32_t handle) {
     } else {
       entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(first_ + index));
     }
-    if (spares_.size() < kMaxSpares) spares_.push_back(std::move(buffer));
+    // Emptied as it is parked: a freed value's memory goes now, not when a later blob
+    // happens to take this spare.
+    if (spares_.size() < kMaxSpares) {
+      buffer->Reset();
+      spares_.push_back(std::move(buffer));
+    }
   }
   if (first_ == entries_.size()) {
     entries_.clear();
@@ -71,7 +76,6 @@ std::unique_ptr<TBlobBuffer> TOpenBlobList::TakeSpare() {
   if (spares_.empty()) return nullptr;
   std::unique_ptr<TBlobBuffer> buffer = std::move(spares_.back());
   spares_.pop_back();
-  buffer->Reset();
   return buffer;
 }
 

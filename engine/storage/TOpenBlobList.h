@@ -20,9 +20,9 @@ class TOpenBlobList {
   // The open blob with this handle, or nullptr.
   TBlobBuffer* Find(int32_t handle) const;
   // Frees the open blob with this handle; nothing when there is none. Its buffer is
-  // kept as a spare (up to kMaxSpares of them).
+  // emptied (TBlobBuffer::Reset) and kept as a spare (up to kMaxSpares of them).
   void Remove(int32_t handle);
-  // A buffer freed before, made ready for another blob (TBlobBuffer::Reset), or
+  // A buffer freed before, ready for another blob, or
   // nullptr: a cursor that opens the blobs of record after record reuses the buffers
   // of the last one instead of allocating them and their bytes again. A spare serves
   // the blob cursor it was made for: one list belongs to one cursor.

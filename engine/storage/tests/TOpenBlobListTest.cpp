@@ -132,3 +132,21 @@ TEST(TOpenBlobList, BlobsFreedOldestFirstLeaveTheOthersFoundInOrder) {
   EXPECT_EQ(list.Add(std::make_unique<TBlobBuffer>(cursor)), 301);
   EXPECT_EQ(list.HandleAt(99), 301);
 }
+
+// A freed large value gives its memory back as it is freed, not only when a later blob
+// takes its buffer: spares hold at most a small value's room each.
+TEST(TOpenBlobList, AFreedLargeValueLeavesNoMemoryInItsSpare) {
+  BlobTestCursor cursor(nullptr);
+  TOpenBlobList list;
+  const std::vector<uint8_t> large(1 << 20, 7);
+  std::vector<TBlobBuffer*> freed;
+  for (int n = 0; n < 3; ++n) {
+    auto buffer = std::make_unique<TBlobBuffer>(cursor);
+    buffer->Write(0, large.data(), static_cast<int32_t>(large.size()));
+    buffer->KeepLoadedCopy();
+    freed.push_back(buffer.get());
+    list.Add(std::move(buffer));
+  }
+  for (int32_t handle : {1, 2, 3}) list.Remove(handle);
+  for (TBlobBuffer* spare : freed) EXPECT_LE(spare->HeldBytes(), TBlobBuffer::kKeptCapacity);
+}
