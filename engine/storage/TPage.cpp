@@ -197,6 +197,11 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
   if (n <= 0) return;
   const bool packed = IsCompressedLeaf();
   const auto lastOfItsPlace = [&](int j) { return j + 1 == n || entries[j + 1].after != entries[j].after; };
+  // The larger area is taken before anything about the page changes, so that running
+  // out of memory leaves the page and what it notes of its changes as they were.
+  const size_t grown = GrownSlotArea(Count + n);
+  TPageArea area;
+  if (grown > 0) area.Renew(grown);
   if (packed) {
     for (int j = 0; j < n; ++j) {
       if (lastOfItsPlace(j) && entries[j].after + 1 <= Count) PackedSize -= PackedEntrySize(entries[j].after + 1);
@@ -211,11 +216,9 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
     std::memcpy(made, entry.key, Format.KeyLength);
     PutSlotInt(made + Format.KeyLength + kLinkOffset, entry.link);
   };
-  if (const size_t grown = GrownSlotArea(Count + n); grown > 0) {
+  if (grown > 0) {
     // The entries go straight to their places in the larger area: each byte is copied
     // once, not copied over and then moved up.
-    TPageArea area;
-    area.Renew(grown);
     int from = 1;  // the first entry of the page not yet copied
     for (int j = 0; j < n; ++j) {
       const int after = entries[j].after;
