@@ -157,6 +157,9 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   }
   if (outcome.status == 0) outcome.status = 9;
   if (sender == CheckSender::None && holdingUnitStatuses_ && data.State() == platform::dsBrowse) {
+    // A status field the data table lacks stops the run at this sub-table, as its own
+    // write would, and those held before it are written as the unit ends.
+    dataFields_.Field(data, StatusFieldName(number));
     unitStatuses_.emplace_back(number, outcome.status);
   } else {
     WriteStatuses({{number, outcome.status}});
