@@ -76,20 +76,19 @@ class RunTransaction {
 
 // A memo field's text of the current record read into bytes kept from one record to
 // the next: the summing reads a sub-table's text of every unit, and the reads then
-// make no new text each. A field the dataset cannot read straight (not a stored blob,
-// or one being changed) is read as its text.
+// make no new text each. A field that is no blob is read as its text.
 class MemoReader {
  public:
   explicit MemoReader(platform::TField* field) : field_(field), blob_(dynamic_cast<platform::TBlobField*>(field)) {}
 
   std::string_view Read() {
     if (field_ == nullptr) return {};
-    if (blob_ == nullptr || blob_->Modified() || field_->FieldNo() <= 0) {
+    if (blob_ == nullptr) {
       room_ = field_->AsString();
-      return room_;
+    } else {
+      blob_->ReadValue(room_);
     }
-    const int size = field_->DataSet()->GetBlobFieldData(field_->FieldNo(), room_);
-    return std::string_view(room_.data(), static_cast<size_t>(std::max(size, 0)));
+    return room_;
   }
 
  private:
