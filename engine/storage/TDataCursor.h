@@ -808,6 +808,15 @@ class TDataCursor {
   // records come.
   const TIndexKeyRun* DeferredKeysOf(const TIndexHandle& index) const;
   void KeepDeferredIndexKeys(const uint8_t* record, int32_t slot);
+  // Whether the records of a copy can come through AppendCopiedRecord: a restructure's
+  // new table with every index's keys gathered, no blobs, no text index and no slot to
+  // reuse.
+  bool AppendsCopiedRecords() const;
+  // Appends a copied record (its identifier kept) as AppendRecord does on such a table,
+  // with the same checks and errors in the same order: its image is kept with the data
+  // file's new records (written in large runs, no record object each) and its keys with
+  // the gathered ones. The buffer's record prefix is set in place.
+  void AppendCopiedRecord(uint8_t* buffer);
   void BuildDeferredIndexes();
   void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,
                          bool& changed);
@@ -1137,6 +1146,10 @@ class TDataCursor {
   void RestructureByCopy(TRestructurePlan& plan, TDataLossReporter& losses);
   // Copies every live record; false when the hook stopped the copy.
   bool CopyRecords(const TRestructurePlan& plan, TDataCursor& target, TDataLossReporter& losses);
+  // Converts one live record into the target's buffer and appends it (`asImages`:
+  // through AppendCopiedRecord); false when the hook stopped the copy.
+  bool CopyRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,
+                  uint8_t* buffer, bool asImages, TDataLossReporter& losses);
   // Fills the target's buffer from the record; false when the hook stopped the copy.
   bool ConvertRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,
                      uint8_t* buffer, TDataLossReporter& losses);

@@ -29,6 +29,7 @@ namespace korvel {
 namespace {
 
 constexpr size_t kValueBufferSize = 256;  // a converted value and its zero end
+constexpr size_t kCopyReadBytes = 65536;  // the old records read at once
 
 // The new definition with its fields numbered by position (key fields following), as
 // the new table is made.
@@ -131,37 +132,61 @@ bool TDataCursor::CopyRecords(const TRestructurePlan& plan, TDataCursor& target,
     copied.Position = NewPosition(plan, copied.Old.FieldNo);
     if (copied.Position != 0) copied.New = target.FindTableFieldDescByNumber(copied.Position);
   }
-  std::vector<uint8_t> record;
   std::vector<uint8_t> buffer(target.RecordBufferSize(), 0);
-  for (int32_t slot = 1; slot <= slots; ++slot) {
-    if (ReadSlot(slot, record)) {
-      const bool goesOn = ConvertRecord(fields, target, record.data(), buffer.data(), losses);
-      if (goesOn) {
-        try {
-          target.AppendRecord(buffer.data(), false);
-        } catch (const EKORVELEngineError& error) {
-          target.FreeAllBlobs(true);
-          const int32_t cause = error.ErrorCode == KORVEL_KEYVIOL ? kLossKeyViolation
-                                : error.ErrorCode >= KORVEL_MINVALERR && error.ErrorCode <= KORVEL_REQDERR
-                                    ? kLossCheckFailed
-                                    : kLossNotWritten;
-          const std::string& context = cause == kLossKeyViolation  ? error.ErrorIndex
-                                       : cause == kLossCheckFailed ? error.ErrorField
-                                                                   : std::string();
-          if (!losses.Report(cause, context)) {
-            if (!losses.HasHook()) throw;
-            return false;
-          }
-        }
+  // The old records come in runs read straight from the file, each record once: the
+  // copy keeps none of them, and one read a record would cost more than the copy.
+  const size_t recordSize = physicalRecordSize_;
+  const int32_t perRun = static_cast<int32_t>(std::max<size_t>(1, kCopyReadBytes / std::max<size_t>(recordSize, 1)));
+  std::vector<uint8_t> images(static_cast<size_t>(perRun) * recordSize);
+  std::vector<uint8_t> record;
+  const bool asImages = target.AppendsCopiedRecords();
+  for (int32_t first = 1; first <= slots; first += perRun) {
+    const int32_t count = std::min(perRun, slots - first + 1);
+    const bool together = DataFile().ReadSlotImages(&files_, first, count, images.data());
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t slot = first + i;
+      const uint8_t* image = images.data() + static_cast<size_t>(i) * recordSize;
+      bool live = image[kRecordOffDeleted] == 0;
+      if (!together) {
+        live = ReadSlot(slot, record);
+        image = record.data();
       }
-      // Blobs opened on the new table are freed with each record (they count against
-      // the open-blob limit).
-      target.FreeAllBlobs(true);
-      if (!goesOn) return false;
+      if (live && !CopyRecord(fields, target, image, buffer.data(), asImages, losses)) return false;
+      ReportRestructureProgress(slot, slots, reported);
     }
-    ReportRestructureProgress(slot, slots, reported);
   }
   return true;
+}
+
+bool TDataCursor::CopyRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,
+                             uint8_t* buffer, bool asImages, TDataLossReporter& losses) {
+  const bool goesOn = ConvertRecord(fields, target, record, buffer, losses);
+  if (goesOn) {
+    try {
+      if (asImages) {
+        target.AppendCopiedRecord(buffer);
+      } else {
+        target.AppendRecord(buffer, false);
+      }
+    } catch (const EKORVELEngineError& error) {
+      target.FreeAllBlobs(true);
+      const int32_t cause = error.ErrorCode == KORVEL_KEYVIOL ? kLossKeyViolation
+                            : error.ErrorCode >= KORVEL_MINVALERR && error.ErrorCode <= KORVEL_REQDERR
+                                ? kLossCheckFailed
+                                : kLossNotWritten;
+      const std::string& context = cause == kLossKeyViolation  ? error.ErrorIndex
+                                   : cause == kLossCheckFailed ? error.ErrorField
+                                                               : std::string();
+      if (!losses.Report(cause, context)) {
+        if (!losses.HasHook()) throw;
+        return false;
+      }
+    }
+  }
+  // Blobs opened on the new table are freed with each record (they count against
+  // the open-blob limit).
+  target.FreeAllBlobs(true);
+  return goesOn;
 }
 
 bool TDataCursor::ConvertRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,

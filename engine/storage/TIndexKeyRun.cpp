@@ -98,15 +98,54 @@ bool TIndexKeyRun::HoldsEqual(const uint8_t* key) const {
   return refusing_->CompareKeys(KeyAt(low), key) == 0;
 }
 
-// Entries were added in slot order, so the entry number breaks ties by slot.
+// Entries were added in slot order, so the entry number breaks ties by slot. Keys that
+// came in order already (a table copied in the order of its key, identifiers that
+// ascend with the slots) are left as they are.
 void TIndexKeyRun::Sort(const TKeyOrder& order) {
   sorted_.resize(slots_.size());
   std::iota(sorted_.begin(), sorted_.end(), 0u);
+  next_ = 0;
+  const uint32_t count = static_cast<uint32_t>(slots_.size());
+  uint32_t ordered = 1;
+  while (ordered < count && order.CompareKeys(KeyAt(ordered - 1), KeyAt(ordered)) <= 0) ++ordered;
+  if (ordered >= count) return;
+  if (order.OrdersAsAscendingBytes()) return SortByLeadingBytes();
   std::sort(sorted_.begin(), sorted_.end(), [&](uint32_t a, uint32_t b) {
     const int compared = order.CompareKeys(KeyAt(a), KeyAt(b));
     return compared != 0 ? compared < 0 : a < b;
   });
-  next_ = 0;
+}
+
+// Keys ordered as their bytes: the first eight bytes of each key are taken out as a
+// number beside the entry number, so that most comparisons read no key.
+void TIndexKeyRun::SortByLeadingBytes() {
+  struct TLeading {
+    uint64_t leading;
+    uint32_t entry;
+  };
+  std::vector<TLeading> leading(slots_.size());
+  for (uint32_t entry = 0; entry < leading.size(); ++entry) leading[entry] = {LeadingBytes(KeyAt(entry), 0), entry};
+  const size_t rest = keyLength_ > 8 ? keyLength_ - 8 : 0;
+  std::sort(leading.begin(), leading.end(), [&](const TLeading& a, const TLeading& b) {
+    if (a.leading != b.leading) return a.leading < b.leading;
+    const int compared = rest > 0 ? std::memcmp(KeyAt(a.entry) + 8, KeyAt(b.entry) + 8, rest) : 0;
+    return compared != 0 ? compared < 0 : a.entry < b.entry;
+  });
+  for (size_t i = 0; i < leading.size(); ++i) sorted_[i] = leading[i].entry;
+}
+
+// Eight bytes of a key from `from` as a number that orders as they do (zeros past the
+// key's end).
+uint64_t TIndexKeyRun::LeadingBytes(const uint8_t* key, size_t from) const {
+  uint64_t value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (from + 8 <= keyLength_) {
+      std::memcpy(&value, key + from, sizeof value);
+      return __builtin_bswap64(value);
+    }
+  }
+  for (size_t i = from; i < from + 8; ++i) value = value << 8 | (i < keyLength_ ? key[i] : 0);
+  return value;
 }
 
 // The first sixteen bytes of each key and its last eight are taken out as numbers
@@ -119,17 +158,7 @@ void TIndexKeyRun::SortForNeighbours() {
     uint64_t end;
     uint32_t entry;
   };
-  const auto bigEndian = [this](const uint8_t* key, size_t from) {
-    uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      if (from + 8 <= keyLength_) {
-        std::memcpy(&value, key + from, sizeof value);
-        return __builtin_bswap64(value);
-      }
-    }
-    for (size_t i = from; i < from + 8; ++i) value = value << 8 | (i < keyLength_ ? key[i] : 0);
-    return value;
-  };
+  const auto bigEndian = [this](const uint8_t* key, size_t from) { return LeadingBytes(key, from); };
   const size_t endAt = keyLength_ > 8 ? keyLength_ - 8 : 0;
   std::vector<TPrefixed> prefixed(slots_.size());
   for (uint32_t entry = 0; entry < prefixed.size(); ++entry) {
