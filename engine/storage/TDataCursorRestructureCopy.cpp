@@ -5,6 +5,7 @@
 // before it leaves the table as it was.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/TFileList.h"
 #include "engine/expr/ConvertFieldData.h"
+#include "engine/expr/StoredValueForms.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataFile.h"
@@ -61,6 +63,23 @@ void DeleteTableFiles(const std::string& folder, const std::string& name, bool i
     const std::string path = TableFileName(folder, name, extension);
     if (ProcessFileList().FileExists(path, inMemory)) ProcessFileList().DeleteFile(path, inMemory);
   }
+}
+
+// See TCopiedField::Way. A value's bytes (at most the room the conversion keeps) or a
+// text no longer than the new field's.
+TCopiedField::TWay CopyWay(const TFieldDescriptor& old, const TFieldDescriptor& field) {
+  if (old.Computed != 0 || old.IsAutoIncrement() || old.FieldType != field.FieldType ||
+      old.PhysicalSize > kFieldValueRoom) {
+    return TCopiedField::TWay::Converted;
+  }
+  if (TDataCursor::StoresValueAsItComes(old) && TDataCursor::StoresValueAsItComes(field) &&
+      old.PhysicalSize == field.PhysicalSize) {
+    return TCopiedField::TWay::Bytes;
+  }
+  if (old.FieldType == edtString && TDataCursor::StoresTextAsItComes(field) && old.PhysicalSize <= field.PhysicalSize) {
+    return TCopiedField::TWay::Text;
+  }
+  return TCopiedField::TWay::Converted;
 }
 
 }  // namespace
@@ -131,6 +150,7 @@ bool TDataCursor::CopyRecords(const TRestructurePlan& plan, TDataCursor& target,
     copied.Old = DataFile().FieldDescByPosition(i);
     copied.Position = NewPosition(plan, copied.Old.FieldNo);
     if (copied.Position != 0) copied.New = target.FindTableFieldDescByNumber(copied.Position);
+    if (copied.Position != 0) copied.Way = CopyWay(copied.Old, copied.New);
   }
   std::vector<uint8_t> buffer(target.RecordBufferSize(), 0);
   // The old records come in runs read straight from the file, each record once: the
@@ -198,7 +218,7 @@ bool TDataCursor::ConvertRecord(const std::vector<TCopiedField>& fields, TDataCu
     if (!losses.HasHook()) RaiseField(KORVEL_INVALIDFLDTYPE, field);
     return true;
   };
-  std::vector<uint8_t> value(kValueBufferSize, 0);
+  std::array<uint8_t, kValueBufferSize> value{};
   for (const TCopiedField& copied : fields) {
     const TFieldDescriptor& old = copied.Old;
     const int position = copied.Position;
@@ -208,6 +228,18 @@ bool TDataCursor::ConvertRecord(const std::vector<TCopiedField>& fields, TDataCu
     }
     const TFieldDescriptor& field = copied.New;
     if (field.IsAutoIncrement()) identifierGiven = true;
+    const uint8_t* stored = record + old.Offset;
+    if (copied.Way == TCopiedField::TWay::Bytes) {
+      if (stored[0] == 0) continue;  // null: the new field keeps its default
+      buffer[field.Offset] = 1;
+      std::memcpy(buffer + field.Offset + 1, stored + 1, old.PhysicalSize);
+      continue;
+    }
+    if (copied.Way == TCopiedField::TWay::Text && stored[0] != 0) {
+      std::memcpy(value.data(), stored + 1, old.PhysicalSize);
+      value[old.PhysicalSize] = 0;
+      if (StoreTextAsItComes(buffer + field.Offset, reinterpret_cast<const char*>(value.data()), field)) continue;
+    }
     if (old.FieldType == edtBlob) {
       const std::optional<std::string> value = MemoFieldText(old, record);
       if (!value) continue;

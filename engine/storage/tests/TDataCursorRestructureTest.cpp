@@ -425,8 +425,10 @@ TEST_F(RestructureTest, ACopiedTableHasTheRecordBytesOfOneFilledRecordByRecord) 
     TDataCursor& cursor = Open(source);
     for (int i = 1; i <= kRows; ++i) {
       RecordBuffer record(cursor);
-      record.SetInt(kKey, i * 7919 % 10007);
-      record.SetText(kText, "t" + std::to_string(i * 4001 % 2003));
+      record.SetInt(kKey, i * 7919 % 10007 - 5000);  // distinct, some below zero
+      // Some texts of two-byte characters, some empty (stored as null).
+      const std::string text = i % 11 == 0 ? "\xD6\xD0\xCE\xC4" + std::to_string(i) : "t" + std::to_string(i * 4001 % 2003);
+      record.SetText(kText, i % 13 == 0 ? std::string() : text);
       if (i % 5 != 0) record.SetInt(kCount, i % 97);  // every fifth null
       cursor.AppendRecord(record.data(), false);
     }
@@ -460,7 +462,7 @@ TEST_F(RestructureTest, ACopiedTableHasTheRecordBytesOfOneFilledRecordByRecord) 
     for (const TKept& row : kept) {
       RecordBuffer record(filled);
       record.SetInt(kKey, row.key);
-      record.SetText(kText, row.text);
+      if (row.text != "<null>") record.SetText(kText, row.text);
       if (row.count != -999999) record.SetInt(kCount, row.count);
       record.SetInt(kNumber, static_cast<int32_t>(row.identifier));
       try {
