@@ -1,6 +1,7 @@
 #include "engine/storage/TIndexKeyRun.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -117,21 +118,46 @@ void TIndexKeyRun::Sort(const TKeyOrder& order) {
 }
 
 // Keys ordered as their bytes: the first eight bytes of each key are taken out as a
-// number beside the entry number, so that most comparisons read no key.
+// number beside the entry number and the entries are put in the order of those numbers
+// by their bytes, the last first, each pass keeping the order of the one before (a
+// byte that every key has alike takes no pass); keys whose first eight bytes are alike
+// then lie together in entry order, and only they are compared by the rest of their
+// bytes.
 void TIndexKeyRun::SortByLeadingBytes() {
   struct TLeading {
     uint64_t leading;
     uint32_t entry;
   };
-  std::vector<TLeading> leading(slots_.size());
-  for (uint32_t entry = 0; entry < leading.size(); ++entry) leading[entry] = {LeadingBytes(KeyAt(entry), 0), entry};
+  const size_t count = slots_.size();
+  std::vector<TLeading> entries(count), passed(count);
+  std::vector<std::array<size_t, 256>> counts(8, std::array<size_t, 256>{});
+  for (uint32_t entry = 0; entry < count; ++entry) {
+    const uint64_t leading = LeadingBytes(KeyAt(entry), 0);
+    entries[entry] = {leading, entry};
+    for (size_t byte = 0; byte < 8; ++byte) ++counts[byte][(leading >> (byte * 8)) & 0xFF];
+  }
+  for (size_t byte = 0; byte < 8; ++byte) {
+    std::array<size_t, 256>& places = counts[byte];
+    if (places[(entries[0].leading >> (byte * 8)) & 0xFF] == count) continue;
+    size_t place = 0;
+    for (size_t& counted : places) place += std::exchange(counted, place);
+    for (const TLeading& item : entries) passed[places[(item.leading >> (byte * 8)) & 0xFF]++] = item;
+    entries.swap(passed);
+  }
   const size_t rest = keyLength_ > 8 ? keyLength_ - 8 : 0;
-  std::sort(leading.begin(), leading.end(), [&](const TLeading& a, const TLeading& b) {
-    if (a.leading != b.leading) return a.leading < b.leading;
-    const int compared = rest > 0 ? std::memcmp(KeyAt(a.entry) + 8, KeyAt(b.entry) + 8, rest) : 0;
-    return compared != 0 ? compared < 0 : a.entry < b.entry;
-  });
-  for (size_t i = 0; i < leading.size(); ++i) sorted_[i] = leading[i].entry;
+  for (size_t first = 0; rest > 0 && first < count;) {
+    size_t end = first + 1;
+    while (end < count && entries[end].leading == entries[first].leading) ++end;
+    if (end - first > 1) {
+      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.begin() + static_cast<std::ptrdiff_t>(end),
+                [&](const TLeading& a, const TLeading& b) {
+                  const int compared = std::memcmp(KeyAt(a.entry) + 8, KeyAt(b.entry) + 8, rest);
+                  return compared != 0 ? compared < 0 : a.entry < b.entry;
+                });
+    }
+    first = end;
+  }
+  for (size_t i = 0; i < count; ++i) sorted_[i] = entries[i].entry;
 }
 
 // Eight bytes of a key from `from` as a number that orders as they do (zeros past the
