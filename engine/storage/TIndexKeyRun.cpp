@@ -55,7 +55,14 @@ void TIndexKeyRun::Add(const uint8_t* key, int32_t slot) {
   }
 }
 
+// A key of up to eight bytes (a number's) is hashed by one multiplication.
 size_t TIndexKeyRun::HashOf(const uint8_t* key) const {
+  if (keyLength_ <= 8) {
+    uint64_t value = 0;
+    std::memcpy(&value, key, keyLength_);
+    value *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(value ^ value >> 29);
+  }
   return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(key), keyLength_));
 }
 
