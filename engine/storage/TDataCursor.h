@@ -60,6 +60,7 @@
 #include "engine/storage/TIndexFileOwner.h"
 #include "engine/storage/TIndexHandle.h"
 #include "engine/storage/TIndexKeyRun.h"
+#include "engine/storage/TRecordKeyBuilder.h"
 #include "engine/storage/TOpenBlobList.h"
 #include "engine/storage/TPage.h"
 #include "engine/storage/TRecord.h"
@@ -810,8 +811,10 @@ class TDataCursor {
   void KeepDeferredIndexKeys(const uint8_t* record, int32_t slot);
   // Whether the records of a copy can come through AppendCopiedRecord: a restructure's
   // new table with every index's keys gathered, no blobs, no text index and no slot to
-  // reuse.
-  bool AppendsCopiedRecords() const;
+  // reuse. If so, each index's keys are made ready to be built straight from the
+  // records (TRecordKeyBuilder) where its fields allow.
+  bool TakeCopiedRecords();
+  static std::optional<TRecordKeyBuilder> CopiedKeyBuilder(const TCursorIndex& order);
   // Appends a copied record (its identifier kept) as AppendRecord does on such a table,
   // with the same checks and errors in the same order: its image is kept with the data
   // file's new records (written in large runs, no record object each) and its keys with
@@ -1174,6 +1177,8 @@ class TDataCursor {
   bool restructureTarget_ = false;
   // The indexes whose keys appends gather instead of inserting, with their keys.
   std::vector<std::pair<uint8_t, std::unique_ptr<TIndexKeyRun>>> deferredIndexKeys_;
+  // Beside each gathered run of a copy (TakeCopiedRecords): its keys' builder, if any.
+  std::vector<std::optional<TRecordKeyBuilder>> copiedKeyBuilders_;
   // The text-index keys of the append in progress, gathered when that index is built at
   // the end: they join its keys once the record is written.
   std::vector<uint8_t> pendingTextKeys_;

@@ -69,7 +69,8 @@ void TDataCursor::KeepDeferredIndexKeys(const uint8_t* record, int32_t slot) {
   }
 }
 
-bool TDataCursor::AppendsCopiedRecords() const {
+bool TDataCursor::TakeCopiedRecords() {
+  copiedKeyBuilders_.clear();
   if (!restructureTarget_ || !TakesNoLocks() || IsRemote() || readOnly_ || HasTextIndex() ||
       DataFile().BlobFieldCount() != 0 || !DataFile().CanAppendPending()) {
     return false;
@@ -79,7 +80,26 @@ bool TDataCursor::AppendsCopiedRecords() const {
     if (DeferredKeysOf(*index) == nullptr) return false;
     ++gathered;
   }
-  return DeferredKeysOf(Handle(kDeletedIndex)) != nullptr && deferredIndexKeys_.size() == gathered + 1;
+  if (DeferredKeysOf(Handle(kDeletedIndex)) == nullptr || deferredIndexKeys_.size() != gathered + 1) return false;
+  for (const auto& [number, run] : deferredIndexKeys_) {
+    copiedKeyBuilders_.emplace_back(number == kDeletedIndex ? std::nullopt : CopiedKeyBuilder(Handle(number).Order()));
+  }
+  return true;
+}
+
+// The builder makes the bytes BuildKey makes when it lays the key out as long as the
+// index's keys are; a key of the record identifier's field stays with BuildKey.
+std::optional<TRecordKeyBuilder> TDataCursor::CopiedKeyBuilder(const TCursorIndex& order) {
+  std::vector<TFieldDescriptor> fields;
+  for (const TCursorKeyField& field : order.Fields) {
+    if (field.AutoIncrement) return std::nullopt;
+    fields.emplace_back().Offset = field.Offset;
+  }
+  TRecordKeyBuilder builder(order.Layout(), fields);
+  if (builder.Length() != order.Descriptor.KeyLength || fields.size() != order.Layout().fields.size()) {
+    return std::nullopt;
+  }
+  return builder;
 }
 
 // The steps of AppendRecord that such a table takes: no lock (the table is the copy's
@@ -93,14 +113,19 @@ void TDataCursor::AppendCopiedRecord(uint8_t* buffer) {
   const int32_t slot = file.NextNewSlot();
   buffer[kRecordOffDeleted] = 0;
   PutU32(buffer + kRecordOffLink, static_cast<uint32_t>(slot));
-  for (auto& [number, run] : deferredIndexKeys_) {
+  for (size_t i = 0; i < deferredIndexKeys_.size(); ++i) {
+    const auto& [number, run] = deferredIndexKeys_[i];
     uint8_t* key = run->CheckedKey(kKeyBufferSize);
     TIndexHandle& index = Handle(number);
     if (number == kDeletedIndex) {
       TCursorIndex::BuildDeletedKey(buffer, key);
       if (run->HoldsEqual(key)) RaiseIndex(KORVEL_KEYVIOL, index.Name());
     } else {
-      index.Order().BuildKey(buffer, key);
+      if (const std::optional<TRecordKeyBuilder>& builder = copiedKeyBuilders_[i]) {
+        builder->Build(buffer, key);
+      } else {
+        index.Order().BuildKey(buffer, key);
+      }
       if (index.RefusesRepeatedKeys() && run->HoldsEqual(key)) RaiseIndex(KORVEL_KEYVIOL, index.Name());
     }
   }

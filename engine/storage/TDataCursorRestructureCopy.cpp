@@ -159,7 +159,7 @@ bool TDataCursor::CopyRecords(const TRestructurePlan& plan, TDataCursor& target,
   const int32_t perRun = static_cast<int32_t>(std::max<size_t>(1, kCopyReadBytes / std::max<size_t>(recordSize, 1)));
   std::vector<uint8_t> images(static_cast<size_t>(perRun) * recordSize);
   std::vector<uint8_t> record;
-  const bool asImages = target.AppendsCopiedRecords();
+  const bool asImages = target.TakeCopiedRecords();
   for (int32_t first = 1; first <= slots; first += perRun) {
     const int32_t count = std::min(perRun, slots - first + 1);
     const bool together = DataFile().ReadSlotImages(&files_, first, count, images.data());

@@ -398,7 +398,9 @@ TEST_F(RestructureTest, ACopyKeepsOutTheRecordsOfRepeatedKeysAsAppendsOneByOneWo
 // byte those of a table of the new definition filled record by record with the same
 // identifiers (as the copy filled it before), plain and enciphered, with deleted slots
 // (which leave no slot behind), a null value and a field's default, over more records
-// than one run reads, and a value that the check of the new definition refuses.
+// than one run reads, and a value that the check of the new definition refuses; its
+// indexes, whose keys are made straight from the records (one of two fields,
+// upper-cased and descending, under a language too), hold the keys the records give.
 TEST_F(RestructureTest, ACopiedTableHasTheRecordBytesOfOneFilledRecordByRecord) {
   constexpr int kRows = 3000;
   constexpr int kKey = 1, kText = 2, kCount = 3, kNumber = 4;
@@ -414,8 +416,11 @@ TEST_F(RestructureTest, ACopiedTableHasTheRecordBytesOfOneFilledRecordByRecord) 
     TTableCreateParams plain =
         Definition({Field("Key", edtInteger), Field("Text", edtString, 20), Field("Count", edtInteger),
                     Field("Number", edtInteger, 0, edsAutoInc)},
-                   {}, {Index("ByText", {kText}, false)});
+                   {}, {Index("ByText", {kText}, false), Index("ByCountText", {kCount, kText}, false)});
     plain.Indexes[0] = Index("", {kKey}, true);
+    plain.Indexes[2].CaseInsensitive = true;  // keys of two fields, upper-cased, descending
+    plain.Indexes[2].Descending = true;
+    plain.LanguageId = encrypted ? 1033 : 0;
     if (encrypted) {
       plain.Encrypted = true;
       plain.Password = "secret";
@@ -480,7 +485,8 @@ TEST_F(RestructureTest, ACopiedTableHasTheRecordBytesOfOneFilledRecordByRecord) 
     EXPECT_TRUE(copied.compare(records, std::string::npos, appended, records, std::string::npos) == 0);
     EXPECT_FALSE(refused.empty());
     EXPECT_EQ(losses, refused);
-    EXPECT_EQ(Rows(source, "ByText"), Rows(reference, "ByText"));
+    for (const char* index : {"ByText", "ByCountText"}) EXPECT_EQ(Rows(source, index), Rows(reference, index));
+    EXPECT_EQ(Consistency(reference), "");
   }
 }
 
