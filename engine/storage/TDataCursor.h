@@ -1177,8 +1177,13 @@ class TDataCursor {
   bool restructureTarget_ = false;
   // The indexes whose keys appends gather instead of inserting, with their keys.
   std::vector<std::pair<uint8_t, std::unique_ptr<TIndexKeyRun>>> deferredIndexKeys_;
-  // Beside each gathered run of a copy (TakeCopiedRecords): its keys' builder, if any.
-  std::vector<std::optional<TRecordKeyBuilder>> copiedKeyBuilders_;
+  // Beside each gathered run of a copy (TakeCopiedRecords): its index and its keys'
+  // builder, if any.
+  struct TCopiedKeys {
+    TIndexHandle* Index;
+    std::optional<TRecordKeyBuilder> Builder;
+  };
+  std::vector<TCopiedKeys> copiedKeys_;
   // The text-index keys of the append in progress, gathered when that index is built at
   // the end: they join its keys once the record is written.
   std::vector<uint8_t> pendingTextKeys_;

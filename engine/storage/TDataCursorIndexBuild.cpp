@@ -70,7 +70,7 @@ void TDataCursor::KeepDeferredIndexKeys(const uint8_t* record, int32_t slot) {
 }
 
 bool TDataCursor::TakeCopiedRecords() {
-  copiedKeyBuilders_.clear();
+  copiedKeys_.clear();
   if (!restructureTarget_ || !TakesNoLocks() || IsRemote() || readOnly_ || HasTextIndex() ||
       DataFile().BlobFieldCount() != 0 || !DataFile().CanAppendPending()) {
     return false;
@@ -82,7 +82,8 @@ bool TDataCursor::TakeCopiedRecords() {
   }
   if (DeferredKeysOf(Handle(kDeletedIndex)) == nullptr || deferredIndexKeys_.size() != gathered + 1) return false;
   for (const auto& [number, run] : deferredIndexKeys_) {
-    copiedKeyBuilders_.emplace_back(number == kDeletedIndex ? std::nullopt : CopiedKeyBuilder(Handle(number).Order()));
+    TIndexHandle& index = Handle(number);
+    copiedKeys_.push_back({&index, number == kDeletedIndex ? std::nullopt : CopiedKeyBuilder(index.Order())});
   }
   return true;
 }
@@ -116,12 +117,12 @@ void TDataCursor::AppendCopiedRecord(uint8_t* buffer) {
   for (size_t i = 0; i < deferredIndexKeys_.size(); ++i) {
     const auto& [number, run] = deferredIndexKeys_[i];
     uint8_t* key = run->CheckedKey(kKeyBufferSize);
-    TIndexHandle& index = Handle(number);
+    TIndexHandle& index = *copiedKeys_[i].Index;
     if (number == kDeletedIndex) {
       TCursorIndex::BuildDeletedKey(buffer, key);
       if (run->HoldsEqual(key)) RaiseIndex(KORVEL_KEYVIOL, index.Name());
     } else {
-      if (const std::optional<TRecordKeyBuilder>& builder = copiedKeyBuilders_[i]) {
+      if (const std::optional<TRecordKeyBuilder>& builder = copiedKeys_[i].Builder) {
         builder->Build(buffer, key);
       } else {
         index.Order().BuildKey(buffer, key);
