@@ -2,7 +2,8 @@
 //
 // The descent to the last leaf entry is kept, its pages pinned, from one key to the
 // next. A key above the last one goes at the end of that leaf, and the counts of the
-// path's last entries grow by one: no search, no page to reserve, and nothing a key
+// path's last entries grow by the keys so appended, raised once for a run of them: no
+// search, no page to reserve, and nothing a key
 // appended this way could change elsewhere (it is no page's first key). The leaf
 // taking it must not overflow; a key that would make it, and a key that is not above
 // the last one, is inserted by the ordinary insertion, which splits pages as it always
@@ -10,6 +11,7 @@
 // inserting the keys one at a time makes.
 
 #include <optional>
+#include <utility>
 
 #include "engine/storage/IndexTree.h"
 #include "engine/storage/IndexTreeChange.h"
@@ -32,7 +34,6 @@ TAppendOutcome AppendAtRightEdge(TIndexTreeChange& edge, const uint8_t* key, int
     return TAppendOutcome::LeafFull;
   }
   edge.Path.Position[edge.LeafLevel] = position;
-  edge.AdjustCountsAboveTop(+1);
   return TAppendOutcome::Appended;
 }
 
@@ -73,22 +74,42 @@ void EvenRightEdge(TIndexPageStore& store, TIndexPath& path) {
 
 void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next, TEdgeSplit edgeSplit) {
   std::optional<TIndexTreeChange> edge;
+  // The keys appended to the path's leaf since its counts above were last raised: they
+  // are raised once for them all, before anything else reads or changes the tree (and
+  // when a step fails, so that they count what the leaf holds).
+  int32_t appended = 0;
+  const auto countAppended = [&] {
+    if (appended != 0) edge->AdjustCountsAboveTop(std::exchange(appended, 0));
+  };
   // Once a key does not ascend, the rest are taken as they come.
   bool ascending = true;
   int32_t slot = 0;
-  while (const uint8_t* key = next(slot)) {
-    if (ascending && !edge && store.RootPage() != 0) {
-      edge.emplace(store, path);
-      edge->DescendToLast();
+  try {
+    while (const uint8_t* key = next(slot)) {
+      if (ascending && !edge && store.RootPage() != 0) {
+        edge.emplace(store, path);
+        edge->DescendToLast();
+      }
+      if (edge) {
+        const TAppendOutcome outcome = AppendAtRightEdge(*edge, key, slot);
+        if (outcome == TAppendOutcome::Appended) {
+          ++appended;
+          continue;
+        }
+        ascending = outcome == TAppendOutcome::LeafFull;
+        countAppended();
+        // The ordinary insertion works along the path of its own descent.
+        edge.reset();
+      }
+      InsertKey(store, path, key, slot, edgeSplit);
     }
-    if (edge) {
-      const TAppendOutcome outcome = AppendAtRightEdge(*edge, key, slot);
-      if (outcome == TAppendOutcome::Appended) continue;
-      ascending = outcome == TAppendOutcome::LeafFull;
-      // The ordinary insertion works along the path of its own descent.
-      edge.reset();
+    countAppended();
+  } catch (...) {
+    try {
+      countAppended();
+    } catch (...) {
     }
-    InsertKey(store, path, key, slot, edgeSplit);
+    throw;
   }
   edge.reset();
   if (edgeSplit == TEdgeSplit::KeepFull) EvenRightEdge(store, path);

@@ -73,6 +73,9 @@ class TCursorIndex : public TKeyOrder {
   }
 
   bool EqualKeysHaveEqualBytes() const override { return plainBytes_; }
+  bool OrdersAsAscendingBytes() const override { return plainBytes_ && !layout_.descending; }
+  // The key fields as the key routines see them.
+  const IndexKeyLayout& Layout() const { return layout_; }
 
   // The key of a record buffer for this index, the key length in bytes (zero-filled first).
   void BuildKey(const uint8_t* record, uint8_t* key) const;

@@ -60,6 +60,7 @@
 #include "engine/storage/TIndexFileOwner.h"
 #include "engine/storage/TIndexHandle.h"
 #include "engine/storage/TIndexKeyRun.h"
+#include "engine/storage/TRecordKeyBuilder.h"
 #include "engine/storage/TOpenBlobList.h"
 #include "engine/storage/TPage.h"
 #include "engine/storage/TRecord.h"
@@ -819,6 +820,17 @@ class TDataCursor {
   // records come.
   const TIndexKeyRun* DeferredKeysOf(const TIndexHandle& index) const;
   void KeepDeferredIndexKeys(const uint8_t* record, int32_t slot);
+  // Whether the records of a copy can come through AppendCopiedRecord: a restructure's
+  // new table with every index's keys gathered, no blobs, no text index and no slot to
+  // reuse. If so, each index's keys are made ready to be built straight from the
+  // records (TRecordKeyBuilder) where its fields allow.
+  bool TakeCopiedRecords();
+  static std::optional<TRecordKeyBuilder> CopiedKeyBuilder(const TCursorIndex& order);
+  // Appends a copied record (its identifier kept) as AppendRecord does on such a table,
+  // with the same checks and errors in the same order: its image is kept with the data
+  // file's new records (written in large runs, no record object each) and its keys with
+  // the gathered ones. The buffer's record prefix is set in place.
+  void AppendCopiedRecord(uint8_t* buffer);
   void BuildDeferredIndexes();
   void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,
                          bool& changed);
@@ -1151,6 +1163,10 @@ class TDataCursor {
   void RestructureByCopy(TRestructurePlan& plan, TDataLossReporter& losses);
   // Copies every live record; false when the hook stopped the copy.
   bool CopyRecords(const TRestructurePlan& plan, TDataCursor& target, TDataLossReporter& losses);
+  // Converts one live record into the target's buffer and appends it (`asImages`:
+  // through AppendCopiedRecord); false when the hook stopped the copy.
+  bool CopyRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,
+                  uint8_t* buffer, bool asImages, TDataLossReporter& losses);
   // Fills the target's buffer from the record; false when the hook stopped the copy.
   bool ConvertRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,
                      uint8_t* buffer, TDataLossReporter& losses);
@@ -1175,6 +1191,13 @@ class TDataCursor {
   bool restructureTarget_ = false;
   // The indexes whose keys appends gather instead of inserting, with their keys.
   std::vector<std::pair<uint8_t, std::unique_ptr<TIndexKeyRun>>> deferredIndexKeys_;
+  // Beside each gathered run of a copy (TakeCopiedRecords): its index and its keys'
+  // builder, if any.
+  struct TCopiedKeys {
+    TIndexHandle* Index;
+    std::optional<TRecordKeyBuilder> Builder;
+  };
+  std::vector<TCopiedKeys> copiedKeys_;
   // The text-index keys of the append in progress, gathered when that index is built at
   // the end: they join its keys once the record is written.
   std::vector<uint8_t> pendingTextKeys_;

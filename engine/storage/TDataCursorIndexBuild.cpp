@@ -3,8 +3,14 @@
 // table does this, while it is its copy's alone: nothing reads its indexes before they
 // are built, and a copy that fails throws the table away.
 
+#include <cstring>
+
+#include "engine/base/ByteImage.h"
+#include "engine/base/EngineErrors.h"
 #include "engine/base/IndexKeys.h"
 #include "engine/storage/TDataCursor.h"
+#include "engine/storage/TDataFile.h"
+#include "engine/storage/TIndexHandle.h"
 
 namespace korvel {
 
@@ -61,6 +67,76 @@ void TDataCursor::KeepDeferredIndexKeys(const uint8_t* record, int32_t slot) {
     }
     run->Add(key.data(), slot);
   }
+}
+
+bool TDataCursor::TakeCopiedRecords() {
+  copiedKeys_.clear();
+  if (!restructureTarget_ || !TakesNoLocks() || IsRemote() || readOnly_ || HasTextIndex() ||
+      DataFile().BlobFieldCount() != 0 || !DataFile().CanAppendPending()) {
+    return false;
+  }
+  size_t gathered = 0;
+  for (TIndexHandle* index : RecordIndexes()) {
+    if (DeferredKeysOf(*index) == nullptr) return false;
+    ++gathered;
+  }
+  if (DeferredKeysOf(Handle(kDeletedIndex)) == nullptr || deferredIndexKeys_.size() != gathered + 1) return false;
+  for (const auto& [number, run] : deferredIndexKeys_) {
+    TIndexHandle& index = Handle(number);
+    copiedKeys_.push_back({&index, number == kDeletedIndex ? std::nullopt : CopiedKeyBuilder(index.Order())});
+  }
+  return true;
+}
+
+// The builder makes the bytes BuildKey makes when it lays the key out as long as the
+// index's keys are; a key of the record identifier's field stays with BuildKey.
+std::optional<TRecordKeyBuilder> TDataCursor::CopiedKeyBuilder(const TCursorIndex& order) {
+  std::vector<TFieldDescriptor> fields;
+  for (const TCursorKeyField& field : order.Fields) {
+    if (field.AutoIncrement) return std::nullopt;
+    fields.emplace_back().Offset = field.Offset;
+  }
+  TRecordKeyBuilder builder(order.Layout(), fields);
+  if (builder.Length() != order.Descriptor.KeyLength || fields.size() != order.Layout().fields.size()) {
+    return std::nullopt;
+  }
+  return builder;
+}
+
+// The steps of AppendRecord that such a table takes: no lock (the table is the copy's
+// alone), no blob, no text key, no key put into a tree, no undo (nothing changes
+// before every check has passed), no flush (the new table is written when it closes).
+// The gathered runs come in the order CheckUniqueKeys checks: the record's indexes,
+// then the deleted-slot index.
+void TDataCursor::AppendCopiedRecord(uint8_t* buffer) {
+  ValidateRecord(buffer);
+  TDataFile& file = DataFile();
+  const int32_t slot = file.NextNewSlot();
+  buffer[kRecordOffDeleted] = 0;
+  PutU32(buffer + kRecordOffLink, static_cast<uint32_t>(slot));
+  for (size_t i = 0; i < deferredIndexKeys_.size(); ++i) {
+    const auto& [number, run] = deferredIndexKeys_[i];
+    uint8_t* key = run->CheckedKey(kKeyBufferSize);
+    TIndexHandle& index = *copiedKeys_[i].Index;
+    if (number == kDeletedIndex) {
+      TCursorIndex::BuildDeletedKey(buffer, key);
+      if (run->HoldsEqual(key)) RaiseIndex(KORVEL_KEYVIOL, index.Name());
+    } else {
+      if (const std::optional<TRecordKeyBuilder>& builder = copiedKeys_[i].Builder) {
+        builder->Build(buffer, key);
+      } else {
+        index.Order().BuildKey(buffer, key);
+      }
+      if (index.RefusesRepeatedKeys() && run->HoldsEqual(key)) RaiseIndex(KORVEL_KEYVIOL, index.Name());
+    }
+  }
+  std::memcpy(file.RowToFill(), buffer, physicalRecordSize_);
+  file.KeepFilledRow(false);
+  const uint32_t identifier = GetU32(buffer + kRecordOffIdentifier);
+  if (identifier > file.LastAutoInc()) file.SetLastAutoInc(identifier);
+  IncRecordCount();
+  for (auto& entry : deferredIndexKeys_) entry.second->AddChecked(slot);
+  std::memcpy(record_.data(), buffer, physicalRecordSize_);
 }
 
 void TDataCursor::BuildDeferredIndexes() {

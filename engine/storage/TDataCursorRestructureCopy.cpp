@@ -5,6 +5,7 @@
 // before it leaves the table as it was.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/TFileList.h"
 #include "engine/expr/ConvertFieldData.h"
+#include "engine/expr/StoredValueForms.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataFile.h"
@@ -29,6 +31,7 @@ namespace korvel {
 namespace {
 
 constexpr size_t kValueBufferSize = 256;  // a converted value and its zero end
+constexpr size_t kCopyReadBytes = 65536;  // the old records read at once
 
 // The new definition with its fields numbered by position (key fields following), as
 // the new table is made.
@@ -60,6 +63,23 @@ void DeleteTableFiles(const std::string& folder, const std::string& name, bool i
     const std::string path = TableFileName(folder, name, extension);
     if (ProcessFileList().FileExists(path, inMemory)) ProcessFileList().DeleteFile(path, inMemory);
   }
+}
+
+// See TCopiedField::Way. A value's bytes (at most the room the conversion keeps) or a
+// text no longer than the new field's.
+TCopiedField::TWay CopyWay(const TFieldDescriptor& old, const TFieldDescriptor& field) {
+  if (old.Computed != 0 || old.IsAutoIncrement() || old.FieldType != field.FieldType ||
+      old.PhysicalSize > kFieldValueRoom) {
+    return TCopiedField::TWay::Converted;
+  }
+  if (TDataCursor::StoresValueAsItComes(old) && TDataCursor::StoresValueAsItComes(field) &&
+      old.PhysicalSize == field.PhysicalSize) {
+    return TCopiedField::TWay::Bytes;
+  }
+  if (old.FieldType == edtString && TDataCursor::StoresTextAsItComes(field) && old.PhysicalSize <= field.PhysicalSize) {
+    return TCopiedField::TWay::Text;
+  }
+  return TCopiedField::TWay::Converted;
 }
 
 }  // namespace
@@ -130,38 +150,63 @@ bool TDataCursor::CopyRecords(const TRestructurePlan& plan, TDataCursor& target,
     copied.Old = DataFile().FieldDescByPosition(i);
     copied.Position = NewPosition(plan, copied.Old.FieldNo);
     if (copied.Position != 0) copied.New = target.FindTableFieldDescByNumber(copied.Position);
+    if (copied.Position != 0) copied.Way = CopyWay(copied.Old, copied.New);
   }
-  std::vector<uint8_t> record;
   std::vector<uint8_t> buffer(target.RecordBufferSize(), 0);
-  for (int32_t slot = 1; slot <= slots; ++slot) {
-    if (ReadSlot(slot, record)) {
-      const bool goesOn = ConvertRecord(fields, target, record.data(), buffer.data(), losses);
-      if (goesOn) {
-        try {
-          target.AppendRecord(buffer.data(), false);
-        } catch (const EKORVELEngineError& error) {
-          target.FreeAllBlobs(true);
-          const int32_t cause = error.ErrorCode == KORVEL_KEYVIOL ? kLossKeyViolation
-                                : error.ErrorCode >= KORVEL_MINVALERR && error.ErrorCode <= KORVEL_REQDERR
-                                    ? kLossCheckFailed
-                                    : kLossNotWritten;
-          const std::string& context = cause == kLossKeyViolation  ? error.ErrorIndex
-                                       : cause == kLossCheckFailed ? error.ErrorField
-                                                                   : std::string();
-          if (!losses.Report(cause, context)) {
-            if (!losses.HasHook()) throw;
-            return false;
-          }
-        }
+  // The old records come in runs read straight from the file, each record once: the
+  // copy keeps none of them, and one read a record would cost more than the copy.
+  const size_t recordSize = physicalRecordSize_;
+  const int32_t perRun = static_cast<int32_t>(std::max<size_t>(1, kCopyReadBytes / std::max<size_t>(recordSize, 1)));
+  std::vector<uint8_t> images(static_cast<size_t>(perRun) * recordSize);
+  std::vector<uint8_t> record;
+  const bool asImages = target.TakeCopiedRecords();
+  for (int32_t first = 1; first <= slots; first += perRun) {
+    const int32_t count = std::min(perRun, slots - first + 1);
+    const bool together = DataFile().ReadSlotImages(&files_, first, count, images.data());
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t slot = first + i;
+      const uint8_t* image = images.data() + static_cast<size_t>(i) * recordSize;
+      bool live = image[kRecordOffDeleted] == 0;
+      if (!together) {
+        live = ReadSlot(slot, record);
+        image = record.data();
       }
-      // Blobs opened on the new table are freed with each record (they count against
-      // the open-blob limit).
-      target.FreeAllBlobs(true);
-      if (!goesOn) return false;
+      if (live && !CopyRecord(fields, target, image, buffer.data(), asImages, losses)) return false;
+      ReportRestructureProgress(slot, slots, reported);
     }
-    ReportRestructureProgress(slot, slots, reported);
   }
   return true;
+}
+
+bool TDataCursor::CopyRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,
+                             uint8_t* buffer, bool asImages, TDataLossReporter& losses) {
+  const bool goesOn = ConvertRecord(fields, target, record, buffer, losses);
+  if (goesOn) {
+    try {
+      if (asImages) {
+        target.AppendCopiedRecord(buffer);
+      } else {
+        target.AppendRecord(buffer, false);
+      }
+    } catch (const EKORVELEngineError& error) {
+      target.FreeAllBlobs(true);
+      const int32_t cause = error.ErrorCode == KORVEL_KEYVIOL ? kLossKeyViolation
+                            : error.ErrorCode >= KORVEL_MINVALERR && error.ErrorCode <= KORVEL_REQDERR
+                                ? kLossCheckFailed
+                                : kLossNotWritten;
+      const std::string& context = cause == kLossKeyViolation  ? error.ErrorIndex
+                                   : cause == kLossCheckFailed ? error.ErrorField
+                                                               : std::string();
+      if (!losses.Report(cause, context)) {
+        if (!losses.HasHook()) throw;
+        return false;
+      }
+    }
+  }
+  // Blobs opened on the new table are freed with each record (they count against
+  // the open-blob limit).
+  target.FreeAllBlobs(true);
+  return goesOn;
 }
 
 bool TDataCursor::ConvertRecord(const std::vector<TCopiedField>& fields, TDataCursor& target, const uint8_t* record,
@@ -173,7 +218,7 @@ bool TDataCursor::ConvertRecord(const std::vector<TCopiedField>& fields, TDataCu
     if (!losses.HasHook()) RaiseField(KORVEL_INVALIDFLDTYPE, field);
     return true;
   };
-  std::vector<uint8_t> value(kValueBufferSize, 0);
+  std::array<uint8_t, kValueBufferSize> value{};
   for (const TCopiedField& copied : fields) {
     const TFieldDescriptor& old = copied.Old;
     const int position = copied.Position;
@@ -183,6 +228,18 @@ bool TDataCursor::ConvertRecord(const std::vector<TCopiedField>& fields, TDataCu
     }
     const TFieldDescriptor& field = copied.New;
     if (field.IsAutoIncrement()) identifierGiven = true;
+    const uint8_t* stored = record + old.Offset;
+    if (copied.Way == TCopiedField::TWay::Bytes) {
+      if (stored[0] == 0) continue;  // null: the new field keeps its default
+      buffer[field.Offset] = 1;
+      std::memcpy(buffer + field.Offset + 1, stored + 1, old.PhysicalSize);
+      continue;
+    }
+    if (copied.Way == TCopiedField::TWay::Text && stored[0] != 0) {
+      std::memcpy(value.data(), stored + 1, old.PhysicalSize);
+      value[old.PhysicalSize] = 0;
+      if (StoreTextAsItComes(buffer + field.Offset, reinterpret_cast<const char*>(value.data()), field)) continue;
+    }
     if (old.FieldType == edtBlob) {
       const std::optional<std::string> value = MemoFieldText(old, record);
       if (!value) continue;

@@ -161,6 +161,14 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   };
   TPassingRun ReadPassingRun(TDataFileCursor* cursor, int32_t slot, int32_t count, bool& resynced);
   int32_t LeastPassingRun() const { return std::max(2, recordsPerRead_ / 4); }
+  // The images of `count` slots from `firstSlot` on (below the next new one), as
+  // cached records hold them, laid one after the other into `images`: read from the
+  // file in one positioned read, a cached record's bytes taken over the file's. For a
+  // copy that passes over every record once and keeps none. False, with the slots
+  // still to be fetched one by one, when they must come through the cache (records kept
+  // in memory, a transaction's or spilled records, the file shorter than the slots) or
+  // the cursor found the table changed.
+  bool ReadSlotImages(TDataFileCursor* cursor, int32_t firstSlot, int32_t count, uint8_t* images);
   // The cached record of a slot below the next new one, marked used (see UseToCopy),
   // for a caller that copies it at once and so needs no pin; nullptr when the slot is
   // not cached or appended records wait to be settled (GetRecord then fetches it).
@@ -203,7 +211,8 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // record size of memory to fill with the image of the next new slot's record, then
   // that record kept as AppendPending keeps an image.
   uint8_t* RowToFill();
-  TPendingAppend KeepFilledRow();
+  // `newIdentifier` false keeps the identifier the image has (a copied record's).
+  TPendingAppend KeepFilledRow(bool newIdentifier = true);
   // The image of a slot kept in memory, nullptr when it is not. Inline, as reading a
   // result takes every row's image so.
   const uint8_t* PendingRow(int32_t slot) const {
@@ -216,6 +225,16 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // The record cipher, applied to one record in a read or write buffer.
   void EncipherRecord(uint8_t* bytes) const;
   void DecipherRecord(uint8_t* bytes) const;
+
+  // The reads of records that pass the cache (ReadPassingImage, ReadPassingRun,
+  // ReadSlotImages): `count` images from `slot` on in one read into `images`, each as a
+  // cached record holds it (with `takeCached`, a cached record's own bytes over the
+  // file's); false when they must come through the cache (a transaction or its spill,
+  // a short read) or, with `resynced` set, when the cursor found the table changed.
+  bool ReadRunImages(TDataFileCursor* cursor, int32_t slot, int32_t count, uint8_t* images, bool takeCached,
+                     bool& resynced);
+  // A record image as read from the file made what TRecord::LoadFromBuffer makes of it.
+  void SettleReadImage(uint8_t* image, int32_t slot) const;
 
   // --- Sort keys of the table sort ---
   // The fields to sort by (their descending flags set), the case rule; computes the

@@ -60,12 +60,12 @@ uint8_t* TDataFile::RowToFill() {
   return PendingRowAt(static_cast<size_t>(pendingCount_));
 }
 
-TDataFile::TPendingAppend TDataFile::KeepFilledRow() {
+TDataFile::TPendingAppend TDataFile::KeepFilledRow(bool newIdentifier) {
   const int32_t slot = header_.NextNewSlot;
   uint8_t* row = PendingRowAt(static_cast<size_t>(pendingCount_));
   row[kRecordOffDeleted] = 0;
   PutU32(row + kRecordOffLink, static_cast<uint32_t>(slot));
-  PutU32(row + kRecordOffIdentifier, NextRecordId());
+  if (newIdentifier) PutU32(row + kRecordOffIdentifier, NextRecordId());
   ++pendingCount_;
   ++header_.NextNewSlot;
   header_.HeaderDirty = 1;

@@ -1,6 +1,7 @@
 #include "engine/storage/TIndexKeyRun.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -54,7 +55,14 @@ void TIndexKeyRun::Add(const uint8_t* key, int32_t slot) {
   }
 }
 
+// A key of up to eight bytes (a number's) is hashed by one multiplication.
 size_t TIndexKeyRun::HashOf(const uint8_t* key) const {
+  if (keyLength_ <= 8) {
+    uint64_t value = 0;
+    std::memcpy(&value, key, keyLength_);
+    value *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(value ^ value >> 29);
+  }
   return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(key), keyLength_));
 }
 
@@ -98,15 +106,79 @@ bool TIndexKeyRun::HoldsEqual(const uint8_t* key) const {
   return refusing_->CompareKeys(KeyAt(low), key) == 0;
 }
 
-// Entries were added in slot order, so the entry number breaks ties by slot.
+// Entries were added in slot order, so the entry number breaks ties by slot. Keys that
+// came in order already (a table copied in the order of its key, identifiers that
+// ascend with the slots) are left as they are.
 void TIndexKeyRun::Sort(const TKeyOrder& order) {
   sorted_.resize(slots_.size());
   std::iota(sorted_.begin(), sorted_.end(), 0u);
+  next_ = 0;
+  const uint32_t count = static_cast<uint32_t>(slots_.size());
+  uint32_t ordered = 1;
+  while (ordered < count && order.CompareKeys(KeyAt(ordered - 1), KeyAt(ordered)) <= 0) ++ordered;
+  if (ordered >= count) return;
+  if (order.OrdersAsAscendingBytes()) return SortByLeadingBytes();
   std::sort(sorted_.begin(), sorted_.end(), [&](uint32_t a, uint32_t b) {
     const int compared = order.CompareKeys(KeyAt(a), KeyAt(b));
     return compared != 0 ? compared < 0 : a < b;
   });
-  next_ = 0;
+}
+
+// Keys ordered as their bytes: the first eight bytes of each key are taken out as a
+// number beside the entry number and the entries are put in the order of those numbers
+// by their bytes, the last first, each pass keeping the order of the one before (a
+// byte that every key has alike takes no pass); keys whose first eight bytes are alike
+// then lie together in entry order, and only they are compared by the rest of their
+// bytes.
+void TIndexKeyRun::SortByLeadingBytes() {
+  struct TLeading {
+    uint64_t leading;
+    uint32_t entry;
+  };
+  const size_t count = slots_.size();
+  std::vector<TLeading> entries(count), passed(count);
+  std::vector<std::array<size_t, 256>> counts(8, std::array<size_t, 256>{});
+  for (uint32_t entry = 0; entry < count; ++entry) {
+    const uint64_t leading = LeadingBytes(KeyAt(entry), 0);
+    entries[entry] = {leading, entry};
+    for (size_t byte = 0; byte < 8; ++byte) ++counts[byte][(leading >> (byte * 8)) & 0xFF];
+  }
+  for (size_t byte = 0; byte < 8; ++byte) {
+    std::array<size_t, 256>& places = counts[byte];
+    if (places[(entries[0].leading >> (byte * 8)) & 0xFF] == count) continue;
+    size_t place = 0;
+    for (size_t& counted : places) place += std::exchange(counted, place);
+    for (const TLeading& item : entries) passed[places[(item.leading >> (byte * 8)) & 0xFF]++] = item;
+    entries.swap(passed);
+  }
+  const size_t rest = keyLength_ > 8 ? keyLength_ - 8 : 0;
+  for (size_t first = 0; rest > 0 && first < count;) {
+    size_t end = first + 1;
+    while (end < count && entries[end].leading == entries[first].leading) ++end;
+    if (end - first > 1) {
+      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.begin() + static_cast<std::ptrdiff_t>(end),
+                [&](const TLeading& a, const TLeading& b) {
+                  const int compared = std::memcmp(KeyAt(a.entry) + 8, KeyAt(b.entry) + 8, rest);
+                  return compared != 0 ? compared < 0 : a.entry < b.entry;
+                });
+    }
+    first = end;
+  }
+  for (size_t i = 0; i < count; ++i) sorted_[i] = entries[i].entry;
+}
+
+// Eight bytes of a key from `from` as a number that orders as they do (zeros past the
+// key's end).
+uint64_t TIndexKeyRun::LeadingBytes(const uint8_t* key, size_t from) const {
+  uint64_t value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (from + 8 <= keyLength_) {
+      std::memcpy(&value, key + from, sizeof value);
+      return __builtin_bswap64(value);
+    }
+  }
+  for (size_t i = from; i < from + 8; ++i) value = value << 8 | (i < keyLength_ ? key[i] : 0);
+  return value;
 }
 
 namespace {
@@ -157,17 +229,7 @@ void MergeRuns(std::vector<TPrefixedKey>& items, std::vector<TPrefixedKey>& scra
 // keys are merged from the ascending runs they come in (MergeRuns): sixty thousand keys
 // sorted by comparisons alone took a tenth of the time of putting them in.
 void TIndexKeyRun::SortForNeighbours() {
-  const auto bigEndian = [this](const uint8_t* key, size_t from) {
-    uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      if (from + 8 <= keyLength_) {
-        std::memcpy(&value, key + from, sizeof value);
-        return __builtin_bswap64(value);
-      }
-    }
-    for (size_t i = from; i < from + 8; ++i) value = value << 8 | (i < keyLength_ ? key[i] : 0);
-    return value;
-  };
+  const auto bigEndian = [this](const uint8_t* key, size_t from) { return LeadingBytes(key, from); };
   const size_t endAt = keyLength_ > 8 ? keyLength_ - 8 : 0;
   std::vector<TPrefixedKey> prefixed(slots_.size());
   for (uint32_t entry = 0; entry < prefixed.size(); ++entry) {

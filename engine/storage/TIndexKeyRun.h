@@ -30,6 +30,13 @@ class TIndexKeyRun {
   // Keeps the key (keyLength bytes) of a record slot; slots come in ascending order.
   void Add(const uint8_t* key, int32_t slot);
   size_t Size() const { return slots_.size(); }
+  // Room (at least `bytes`) for the key of a record that is checked against the run
+  // before it is added; AddChecked then keeps that key for the record's slot.
+  uint8_t* CheckedKey(size_t bytes) {
+    if (checked_.size() < bytes) checked_.resize(bytes);
+    return checked_.data();
+  }
+  void AddChecked(int32_t slot) { Add(checked_.data(), slot); }
 
   // From now on the run keeps track of the keys added under the index's order, for
   // HoldsEqual: a unique index's run, set before the first key.
@@ -62,6 +69,8 @@ class TIndexKeyRun {
 
  private:
   const uint8_t* KeyAt(uint32_t entry) const { return keys_.data() + entry * keyLength_; }
+  void SortByLeadingBytes();
+  uint64_t LeadingBytes(const uint8_t* key, size_t from) const;
 
   // Orders entries of the run, and an entry against a key being looked for.
   struct TEntryOrder {
@@ -88,6 +97,7 @@ class TIndexKeyRun {
   std::set<uint32_t, TEntryOrder> held_;  // every entry, once the keys stopped ascending
   // Or, hashed: entry + 1 in each used place, 0 in a free one; at most half are used.
   std::vector<uint32_t> hashed_;
+  std::vector<uint8_t> checked_;  // see CheckedKey
 };
 
 }  // namespace korvel

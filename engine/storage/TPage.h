@@ -74,6 +74,8 @@ class TKeyOrder {
   virtual int CompareKeys(const uint8_t* a, const uint8_t* b) const = 0;
   // Whether two keys are equal in this order only when their bytes are.
   virtual bool EqualKeysHaveEqualBytes() const { return false; }
+  // Whether keys are ordered as their bytes, unsigned, from the first.
+  virtual bool OrdersAsAscendingBytes() const { return false; }
 };
 
 class TPage {

@@ -33,6 +33,12 @@ struct TCopiedField {
   TFieldDescriptor Old;
   int Position = 0;
   TFieldDescriptor New;
+  // How a value that is not null goes over: through the value conversion; as its
+  // bytes, where the old and the new field store the same value the same way (the
+  // conversion and the field writer would leave them as they are); as a text stored as
+  // it comes into a text field as long or longer, when nothing is to be trimmed or cut.
+  enum class TWay { Converted, Bytes, Text };
+  TWay Way = TWay::Converted;
 };
 
 // Hands the losses of a restructure to the cursor's data-lost hook. Without a hook

@@ -393,6 +393,103 @@ TEST_F(RestructureTest, ACopyKeepsOutTheRecordsOfRepeatedKeysAsAppendsOneByOneWo
   }
 }
 
+// A table without blobs is copied as record images written in large runs and its old
+// records read in runs straight from the file: the new data file's records are byte for
+// byte those of a table of the new definition filled record by record with the same
+// identifiers (as the copy filled it before), plain and enciphered, with deleted slots
+// (which leave no slot behind), a null value and a field's default, over more records
+// than one run reads, and a value that the check of the new definition refuses; its
+// indexes, whose keys are made straight from the records (one of two fields,
+// upper-cased and descending, under a language too), hold the keys the records give.
+TEST_F(RestructureTest, ACopiedTableHasTheRecordBytesOfOneFilledRecordByRecord) {
+  constexpr int kRows = 3000;
+  constexpr int kKey = 1, kText = 2, kCount = 3, kNumber = 4;
+  struct TKept {
+    int32_t key;
+    std::string text;
+    int32_t count;  // -999999 for null
+    uint32_t identifier;
+  };
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted);
+    const std::string source = encrypted ? "ce" : "cp", reference = encrypted ? "re" : "rp";
+    TTableCreateParams plain =
+        Definition({Field("Key", edtInteger), Field("Text", edtString, 20), Field("Count", edtInteger),
+                    Field("Number", edtInteger, 0, edsAutoInc)},
+                   {}, {Index("ByText", {kText}, false), Index("ByCountText", {kCount, kText}, false)});
+    plain.Indexes[0] = Index("", {kKey}, true);
+    plain.Indexes[2].CaseInsensitive = true;  // keys of two fields, upper-cased, descending
+    plain.Indexes[2].Descending = true;
+    plain.LanguageId = encrypted ? 1033 : 0;
+    if (encrypted) {
+      plain.Encrypted = true;
+      plain.Password = "secret";
+      session->AddPassword("secret");
+    }
+    Create(source, plain);
+    TDataCursor& cursor = Open(source);
+    for (int i = 1; i <= kRows; ++i) {
+      RecordBuffer record(cursor);
+      record.SetInt(kKey, i * 7919 % 10007 - 5000);  // distinct, some below zero
+      // Some texts of two-byte characters, some empty (stored as null).
+      const std::string text = i % 11 == 0 ? "\xD6\xD0\xCE\xC4" + std::to_string(i) : "t" + std::to_string(i * 4001 % 2003);
+      record.SetText(kText, i % 13 == 0 ? std::string() : text);
+      if (i % 5 != 0) record.SetInt(kCount, i % 97);  // every fifth null
+      cursor.AppendRecord(record.data(), false);
+    }
+    cursor.SetIndexNumber(kRecordOrderIndex);
+    for (int slot : {2, 1000, 1001, 2999}) {
+      cursor.GotoPhysicalRecordNo(slot);
+      cursor.DeleteRecord(nullptr, false);
+    }
+    std::vector<TKept> kept;
+    cursor.SetToBegin();
+    RecordBuffer read(cursor);
+    while (cursor.GetNextRecord(read.data()) == 0) {
+      kept.push_back({read.Int(kKey), read.Text(kText), read.Int(kCount), GetU32(read.data() + kRecordOffIdentifier)});
+    }
+    cursors.clear();
+
+    TTableRestructureParams params = Current(source);
+    params.Definition.Fields[kText - 1].Size = 30;
+    params.Definition.Fields[kCount - 1].DefaultValue = "7";
+    params.Definition.Fields[kCount - 1].MaxValue = "95";  // counts 96 are lost
+    if (encrypted) params.Definition.Password = "secret";
+    std::vector<TLoss> losses;
+    Restructure(source, params, &losses);
+    EXPECT_EQ(Consistency(source), "");
+
+    // The reference: the live records appended one by one, identifiers given.
+    Create(reference, params.Definition);
+    TDataCursor& filled = Open(reference);
+    filled.SetSuppressAutoInc(true);
+    std::vector<TLoss> refused;
+    for (const TKept& row : kept) {
+      RecordBuffer record(filled);
+      record.SetInt(kKey, row.key);
+      if (row.text != "<null>") record.SetText(kText, row.text);
+      if (row.count != -999999) record.SetInt(kCount, row.count);
+      record.SetInt(kNumber, static_cast<int32_t>(row.identifier));
+      try {
+        filled.AppendRecord(record.data(), false);
+      } catch (const EKORVELEngineError& error) {
+        refused.push_back({kLossCheckFailed, error.ErrorField});
+      }
+    }
+    cursors.clear();
+    const std::map<std::string, std::string> files = FolderBytes(folder.Path());
+    const std::string& copied = files.at(source + ".DAT");
+    const std::string& appended = files.at(reference + ".DAT");
+    const size_t records = kDataHeaderSize + kFieldDescriptorSize * 4;
+    ASSERT_EQ(copied.size(), appended.size());
+    EXPECT_TRUE(copied.compare(records, std::string::npos, appended, records, std::string::npos) == 0);
+    EXPECT_FALSE(refused.empty());
+    EXPECT_EQ(losses, refused);
+    for (const char* index : {"ByText", "ByCountText"}) EXPECT_EQ(Rows(source, index), Rows(reference, index));
+    EXPECT_EQ(Consistency(reference), "");
+  }
+}
+
 // The text index of a table copied into a new one is built after the copy from every
 // record's words, sorted once: it holds the keys that the table's own, filled record by
 // record, held (a walk in its order meets the same records), and searches find them.
