@@ -55,14 +55,23 @@ void TIndexKeyRun::Add(const uint8_t* key, int32_t slot) {
   }
 }
 
-// A key of up to eight bytes (a number's) is hashed by one multiplication.
+// Two multiplications, each followed by folding the high half down: a product's low
+// bits depend only on the factor's low bits, so one multiplication alone would leave
+// the last bytes of a key out of the low bits.
+size_t HashOfShortKey(const uint8_t* key, size_t length) {
+  uint64_t value = 0;
+  std::memcpy(&value, key, std::min<size_t>(length, sizeof value));
+  value ^= value >> 33;
+  value *= 0xFF51AFD7ED558CCDull;
+  value ^= value >> 33;
+  value *= 0xC4CEB9FE1A85EC53ull;
+  value ^= value >> 33;
+  return static_cast<size_t>(value);
+}
+
+// A key of up to eight bytes (a number's) is hashed as one number.
 size_t TIndexKeyRun::HashOf(const uint8_t* key) const {
-  if (keyLength_ <= 8) {
-    uint64_t value = 0;
-    std::memcpy(&value, key, keyLength_);
-    value *= 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(value ^ value >> 29);
-  }
+  if (keyLength_ <= 8) return HashOfShortKey(key, keyLength_);
   return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(key), keyLength_));
 }
 

@@ -17,6 +17,11 @@
 
 namespace korvel {
 
+// The hash of a key of up to eight bytes: every byte moves the low bits a hash table
+// takes its place from (keys that differ only in their last bytes, such as a group
+// followed by a number, spread as well as any).
+size_t HashOfShortKey(const uint8_t* key, size_t length);
+
 class TIndexKeyRun {
  public:
   explicit TIndexKeyRun(int keyLength) : keyLength_(static_cast<size_t>(keyLength)), held_(TEntryOrder{this}) {}

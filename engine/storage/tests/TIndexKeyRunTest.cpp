@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -130,5 +131,21 @@ TEST(TIndexKeyRun, KeysSortedByLeadingBytesComeOutAsTheComparisonOrdersThem) {
                            (byBytes[i - 1].first == byBytes[i].first && byBytes[i - 1].second < byBytes[i].second);
       ASSERT_TRUE(inOrder) << i;
     }
+  }
+}
+
+// Keys of eight bytes that differ only in their last two (one group, numbers up to
+// 65,535), and keys that differ only in their first two: each kind takes almost as many
+// places in a table of 2^17 as there are keys, not a few crowded ones.
+TEST(TIndexKeyRun, ShortKeysThatDifferInAnyBytesSpreadOverAHashTable) {
+  for (size_t varying : {0u, 6u}) {
+    std::set<size_t> places;
+    for (uint32_t number = 0; number < 65536; ++number) {
+      uint8_t key[8] = {1, 0, 0, 42, 0x80, 0, 0, 0};
+      key[varying] = static_cast<uint8_t>(number >> 8);
+      key[varying + 1] = static_cast<uint8_t>(number);
+      places.insert(HashOfShortKey(key, sizeof key) & ((size_t{1} << 17) - 1));
+    }
+    EXPECT_GT(places.size(), 50000u) << "bytes " << varying << " and " << varying + 1;
   }
 }
