@@ -10,29 +10,6 @@ namespace stats {
 
 namespace {
 
-// Digits of a magnitude that a 64-bit count holds with room for the sum of two.
-constexpr int kCountedDigits = 18;
-
-constexpr uint64_t kPowersOfTen[] = {1ULL,
-                                     10ULL,
-                                     100ULL,
-                                     1000ULL,
-                                     10000ULL,
-                                     100000ULL,
-                                     1000000ULL,
-                                     10000000ULL,
-                                     100000000ULL,
-                                     1000000000ULL,
-                                     10000000000ULL,
-                                     100000000000ULL,
-                                     1000000000000ULL,
-                                     10000000000000ULL,
-                                     100000000000000ULL,
-                                     1000000000000000ULL,
-                                     10000000000000000ULL,
-                                     100000000000000000ULL,
-                                     1000000000000000000ULL};
-
 uint64_t DigitsCount(const std::string& digits) {
   uint64_t count = 0;
   for (char c : digits) count = count * 10 + static_cast<uint64_t>(c - '0');

@@ -11,6 +11,29 @@
 
 namespace stats {
 
+// Digits of a magnitude that a 64-bit count holds with room for the sum of two.
+inline constexpr int kCountedDigits = 18;
+// 10^0 to 10^kCountedDigits.
+inline constexpr uint64_t kPowersOfTen[] = {1ULL,
+                                            10ULL,
+                                            100ULL,
+                                            1000ULL,
+                                            10000ULL,
+                                            100000ULL,
+                                            1000000ULL,
+                                            10000000ULL,
+                                            100000000ULL,
+                                            1000000000ULL,
+                                            10000000000ULL,
+                                            100000000000ULL,
+                                            1000000000000ULL,
+                                            10000000000000ULL,
+                                            100000000000000ULL,
+                                            1000000000000000ULL,
+                                            10000000000000000ULL,
+                                            100000000000000000ULL,
+                                            1000000000000000000ULL};
+
 class CellDecimal {
  public:
   CellDecimal() = default;  // zero
@@ -83,7 +106,7 @@ class CellDecimal {
 
 // Inline: a check reads every cell of its grid through it.
 inline bool CellDecimal::ReadShortPlainCount(std::string_view text, uint64_t& count, int& scale) {
-  if (text.empty() || text.size() > size_t{18} || text.front() < '0' || text.front() > '9')
+  if (text.empty() || text.size() > size_t{kCountedDigits} || text.front() < '0' || text.front() > '9')
     return false;
   const char* at = text.data();
   const char* const end = at + text.size();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/NumberText.h"
+#include "stats/CellDecimal.h"
 #include "stats/GbkFind.h"
 #include "stats/GbkLineColumns.h"
 
@@ -68,10 +69,6 @@ std::string CentsToText(bool negative, uint64_t cents) {
 // numbers: the digits up to the third decimal, rounded half up on it. nullopt for a
 // larger value (or one the digits cannot be had of).
 std::optional<std::string> CentsText(double value) {
-  constexpr uint64_t kPowers[] = {1,         10,         100,         1000,         10000,        100000,
-                                  1000000,   10000000,   100000000,   1000000000,   10000000000,  100000000000,
-                                  1000000000000, 10000000000000, 100000000000000, 1000000000000000,
-                                  10000000000000000, 100000000000000000, 1000000000000000000};
   if (!(std::fabs(value) < 1e15)) return std::nullopt;
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
@@ -89,7 +86,7 @@ std::optional<std::string> CentsText(double value) {
   // Thousandths: the digits moved so that the last kept one is the third decimal.
   const int shift = exponent - 11;
   if (shift > 4) return std::nullopt;
-  const uint64_t thousandths = shift >= 0 ? digits * kPowers[shift] : -shift > 18 ? 0 : digits / kPowers[-shift];
+  const uint64_t thousandths = shift >= 0 ? digits * kPowersOfTen[shift] : -shift > kCountedDigits ? 0 : digits / kPowersOfTen[-shift];
   const uint64_t cents = thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
   return CentsToText(negative, cents);
 }

@@ -6,10 +6,6 @@ namespace stats {
 
 namespace {
 
-constexpr int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
-                                    10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-                                    1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000};
-
 // Reads a cell as a signed count and its decimals; false when its value needs more
 // than a count.
 bool CellCount(const std::string& text, int64_t& count, int& scale) {
@@ -34,7 +30,7 @@ bool CellCount(const std::string& text, int64_t& count, int& scale) {
 // Multiplies `units` by 10^places; false when it would not fit.
 bool ScaleUp(int64_t& units, int places) {
   if (places == 0 || units == 0) return true;
-  return places <= 18 && !__builtin_mul_overflow(units, kPowersOfTen[places], &units);
+  return places <= kCountedDigits && !__builtin_mul_overflow(units, kPowersOfTen[places], &units);
 }
 
 }  // namespace
