@@ -154,9 +154,8 @@ int TKORVELDataSet::ReadBlobField(int fieldNo, Buffer& buffer) {
     return 0;
   }
   if (size > 0) {
-    if (static_cast<int64_t>(buffer.size()) < size) buffer.resize(static_cast<size_t>(size));
     int32_t read = 0;
-    uint8_t* const into = reinterpret_cast<uint8_t*>(buffer.data());
+    uint8_t* const into = room(size);
     code = EngineCallCode([&] { return cursor_->GetBlob(fieldNo, record, false, read, size, into, 0); });
     if (code == KORVEL_ENDOFBLOB) code = 0;
   }
