@@ -9,7 +9,6 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/WinFile.h"
-#include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
 #include "stats/TmainData.h"
 
@@ -193,10 +192,6 @@ std::vector<DataTableRebuild::OldGroup> DataTableRebuild::OldGroups() const {
     OldGroup& group = groups[at->second];
     (part == GroupPart::Text ? group.text : part == GroupPart::Appendix ? group.appendix : group.status) = field;
   }
-  for (OldGroup& group : groups) {
-    group.textMemo = dynamic_cast<platform::TBlobField*>(group.text);
-    group.appendixMemo = dynamic_cast<platform::TBlobField*>(group.appendix);
-  }
   return groups;
 }
 
@@ -269,8 +264,8 @@ void DataTableRebuild::CopyUnit(korvel::TKORVELTable& target, const std::vector<
     if (OnProgress) OnProgress(unit + kOpen + subTables[i].title + kClose, ++step, total);
     const CopiedGroup& group = plan.groups[i];
     if (group.source == nullptr) continue;
-    if (group.text) group.text->SetAsString(OldValue(group.source->text, group.source->textMemo));
-    if (group.appendix) group.appendix->SetAsString(OldValue(group.source->appendix, group.source->appendixMemo));
+    if (group.text) group.text->SetAsString(OldValue(group.source->text));
+    if (group.appendix) group.appendix->SetAsString(OldValue(group.source->appendix));
     if (group.status) group.status->SetAsInteger(group.source->status->AsInteger());
   }
   for (const auto& [old, copy] : plan.carried) copy->SetAsString(old->AsString());
@@ -278,12 +273,8 @@ void DataTableRebuild::CopyUnit(korvel::TKORVELTable& target, const std::vector<
   target.Post();
 }
 
-const std::string& DataTableRebuild::OldValue(platform::TField* field, platform::TBlobField* memo) {
-  if (memo != nullptr) {
-    memo->ReadValue(copied_);
-  } else {
-    copied_ = field->AsString();
-  }
+const std::string& DataTableRebuild::OldValue(platform::TField* field) {
+  field->ReadValue(copied_);
   return copied_;
 }
 

@@ -17,10 +17,6 @@
 #include "engine/sql/TKORVELTable.h"
 #include "stats/DataTableLayout.h"
 
-namespace platform {
-class TBlobField;
-}
-
 namespace stats {
 
 class DataTableRebuild {
@@ -55,9 +51,6 @@ class DataTableRebuild {
     platform::TField* text = nullptr;
     platform::TField* appendix = nullptr;
     platform::TField* status = nullptr;
-    // The text and appendix as memos (nullptr for fields of another kind).
-    platform::TBlobField* textMemo = nullptr;
-    platform::TBlobField* appendixMemo = nullptr;
   };
 
   // The fields one unit is copied through, looked up once for the whole copy: a
@@ -92,9 +85,9 @@ class DataTableRebuild {
                    const std::vector<const OldGroup*>& sources) const;
   void CopyUnit(korvel::TKORVELTable& target, const std::vector<SubTableEntry>& subTables, const CopyPlan& plan,
                 int& step, int total);
-  // The old field's value as text: a memo's bytes go into `copied_`, whose memory
-  // serves unit after unit.
-  const std::string& OldValue(platform::TField* field, platform::TBlobField* memo);
+  // The old field's value as text, read into `copied_`, whose memory serves unit after
+  // unit.
+  const std::string& OldValue(platform::TField* field);
   void SwapInNewTable(korvel::TKORVELTable& built);
 
   std::string folder_;

@@ -9,7 +9,6 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/NumberText.h"
-#include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
@@ -74,29 +73,6 @@ class RunTransaction {
   korvel::TKORVELDatabase& database_;
 };
 
-// A memo field's text of the current record read into bytes kept from one record to
-// the next: the summing reads a sub-table's text of every unit, and the reads then
-// make no new text each. A field that is no blob is read as its text.
-class MemoReader {
- public:
-  explicit MemoReader(platform::TField* field) : field_(field), blob_(dynamic_cast<platform::TBlobField*>(field)) {}
-
-  std::string_view Read() {
-    if (field_ == nullptr) return {};
-    if (blob_ == nullptr) {
-      room_ = field_->AsString();
-    } else {
-      blob_->ReadValue(room_);
-    }
-    return room_;
-  }
-
- private:
-  platform::TField* field_;
-  platform::TBlobField* blob_;
-  std::string room_;
-};
-
 bool FindUnit(korvel::TKORVELTable& table, int64_t number) {
   return number >= 0 && number <= kHighestUnitNumber &&
          table.FindKey({platform::Variant(static_cast<int32_t>(number))});
@@ -152,8 +128,11 @@ std::optional<TotalRun::Summed> TotalRun::SumSubTable(const TotalRunHooks& hooks
   summed.size = ReadSubTableSize(zb);
   const std::string title = T().open + zb.FieldByName(T().title)->AsString() + T().close;
   platform::TField* unit = data.FieldByName(T().unit);
-  MemoReader table(data.FieldByName(TableTextFieldName(summed.number)));
-  MemoReader appendix(summed.size.appendixColumns > 0 ? data.FieldByName(AppendixFieldName(summed.number)) : nullptr);
+  platform::TField* table = data.FieldByName(TableTextFieldName(summed.number));
+  platform::TField* appendix =
+      summed.size.appendixColumns > 0 ? data.FieldByName(AppendixFieldName(summed.number)) : nullptr;
+  // Each unit's texts are read into memory kept from one unit to the next.
+  std::string tableText, appendixText;
   platform::TField* status = data.FieldByName(StatusFieldName(summed.number));
   SubTableSum sum(summed.size);
   summed.allChecked = true;
@@ -161,7 +140,9 @@ std::optional<TotalRun::Summed> TotalRun::SumSubTable(const TotalRunHooks& hooks
     if (hooks.cancelled()) return std::nullopt;
     hooks.step(unit->AsString() + title);
     summed.allChecked = summed.allChecked && status->AsInteger() == 3;
-    sum.Add(table.Read(), appendix.Read());
+    table->ReadValue(tableText);
+    if (appendix != nullptr) appendix->ReadValue(appendixText);
+    sum.Add(tableText, appendixText);
   }
   // The target's own load gives the grids their size and the target's remark.
   LoadSubTable(Table1_, summed.number, summed.size, summed.grids);

@@ -161,9 +161,7 @@ class TBlobField : public TField {
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
   int BlobSize() const;
-  // The value's bytes into `text`, whose memory is reused: what AsString gives, for a
-  // reader of many values that keeps one text for them.
-  void ReadValue(std::string& text) const;
+  void ReadValue(std::string& text) const override;
   bool IsNull() const override;
   void Clear() override;
   void LoadFromStream(TStream& source);
@@ -180,6 +178,9 @@ class TBlobField : public TField {
 
  private:
   std::unique_ptr<TStream> OpenStream(TBlobStreamMode mode) const;
+  // The whole value into a byte vector or a text.
+  template <typename Buffer>
+  void ReadWhole(Buffer& buffer) const;
   // Replaces the blob with the bytes in one write of the whole value.
   void WriteValue(const void* bytes, size_t count);
   bool modified_ = false;

@@ -25,13 +25,7 @@ void TBlobField::Clear() { OpenStream(bmWrite); }
 
 std::vector<uint8_t> TBlobField::GetAsBytes() const {
   std::vector<uint8_t> bytes;
-  if (FieldNo() > 0 && !modified_) {
-    bytes.resize(static_cast<size_t>(DataSet()->GetBlobFieldData(FieldNo(), bytes)));
-    return bytes;
-  }
-  std::unique_ptr<TStream> stream = OpenStream(bmRead);
-  bytes.resize(static_cast<size_t>(stream->Size()));
-  stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  ReadWhole(bytes);
   return bytes;
 }
 
@@ -49,14 +43,19 @@ std::string TBlobField::GetAsString() const {
   return text;
 }
 
-void TBlobField::ReadValue(std::string& text) const {
+void TBlobField::ReadValue(std::string& text) const { ReadWhole(text); }
+
+// A stored value goes from the dataset straight into the buffer; one being changed is
+// read through the field's stream.
+template <typename Buffer>
+void TBlobField::ReadWhole(Buffer& buffer) const {
   if (FieldNo() > 0 && !modified_) {
-    text.resize(static_cast<size_t>(DataSet()->GetBlobFieldData(FieldNo(), text)));
+    buffer.resize(static_cast<size_t>(DataSet()->GetBlobFieldData(FieldNo(), buffer)));
     return;
   }
   std::unique_ptr<TStream> stream = OpenStream(bmRead);
-  text.resize(static_cast<size_t>(stream->Size()));
-  stream->ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
+  buffer.resize(static_cast<size_t>(stream->Size()));
+  stream->ReadBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
 }
 
 // The text goes to the blob from its own bytes: no byte vector made of it first.

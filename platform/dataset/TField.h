@@ -67,6 +67,9 @@ class TField : public TComponent {
   std::function<void(TField&)> OnValidate;
 
   std::string AsString() const { return GetAsString(); }
+  // The value as AsString gives it, into `text`, whose memory a reader of many values
+  // keeps from one to the next (a memo is read into it without a new text).
+  virtual void ReadValue(std::string& text) const { text = GetAsString(); }
   void SetAsString(const std::string& value) { SetAsStringValue(value); }
   int32_t AsInteger() const;
   void SetAsInteger(int32_t value) { SetAsLargeInt(value); }
