@@ -79,12 +79,12 @@ void EntryCheck::StartUnit() {
 
 void EntryCheck::WriteUnitStatuses() {
   holdingUnitStatuses_ = false;
-  std::vector<std::pair<int, int>> statuses;
+  std::vector<HeldStatus> statuses;
   statuses.swap(unitStatuses_);
   WriteStatuses(statuses);
 }
 
-void EntryCheck::WriteStatuses(const std::vector<std::pair<int, int>>& statuses) {
+void EntryCheck::WriteStatuses(const std::vector<HeldStatus>& statuses) {
   if (statuses.empty()) return;
   korvel::TKORVELTable& data = main_.data;
   // A record edited already may hold changes of its own that the post takes along.
@@ -95,8 +95,7 @@ void EntryCheck::WriteStatuses(const std::vector<std::pair<int, int>>& statuses)
     // needs no write, and with none to write the cancel gives the lock back as the
     // post would.
     bool changed = !browsing;
-    for (const auto& [number, status] : statuses) {
-      platform::TField* field = dataFields_.Field(data, StatusFieldName(number));
+    for (const auto& [field, status] : statuses) {
       if (!field->IsNull() && field->AsInteger() == status) continue;
       field->SetAsInteger(status);
       changed = true;
@@ -157,12 +156,11 @@ CheckOutcome EntryCheck::Button4Click(CheckSender sender, bool entryMode) {
   }
   if (outcome.status == 0) outcome.status = 9;
   if (sender == CheckSender::None && holdingUnitStatuses_ && data.State() == platform::dsBrowse) {
-    // A status field the data table lacks stops the run at this sub-table, as its own
-    // write would, and those held before it are written as the unit ends.
-    dataFields_.Field(data, StatusFieldName(number));
-    unitStatuses_.emplace_back(number, outcome.status);
+    // The field is found now: one the data table lacks stops the run at this sub-table,
+    // as its own write would, and those held before it are written as the unit ends.
+    unitStatuses_.emplace_back(dataFields_.Field(data, StatusFieldName(number)), outcome.status);
   } else {
-    WriteStatuses({{number, outcome.status}});
+    WriteStatuses({{dataFields_.Field(data, StatusFieldName(number)), outcome.status}});
   }
 
   outcome.hardRuleFailed = !hard.empty();

@@ -79,9 +79,11 @@ class EntryCheck {
   // into `read`.
   using RuleTextLines = std::optional<std::vector<std::string>>;
   const RuleTextLines& RuleLines(bool ofRun, int number, int kind, RuleTextLines& read);
-  // Writes each status (by sub-table number) to 表N标志 of the current record in one
+  // Writes each status to its field (表N标志) of the current record in one
   // edit, leaving those the record holds.
-  void WriteStatuses(const std::vector<std::pair<int, int>>& statuses);
+  // A sub-table's status field of the data table and the status to write in it.
+  using HeldStatus = std::pair<platform::TField*, int>;
+  void WriteStatuses(const std::vector<HeldStatus>& statuses);
   // Lends sub-table `number`, just loaded for the check of all tables, to the cache.
   void LendLoadedSubTable(int number);
 
@@ -95,7 +97,7 @@ class EntryCheck {
   // The rule lines of the run, by sub-table number; nullopt when not kept.
   std::optional<std::unordered_map<int, std::array<RuleTextLines, 4>>> runRules_;
   // The statuses of a unit of the check of all tables, held while holdingUnitStatuses_.
-  std::vector<std::pair<int, int>> unitStatuses_;
+  std::vector<HeldStatus> unitStatuses_;
   bool holdingUnitStatuses_ = false;
 };
 
