@@ -362,7 +362,7 @@ TEST(CalcEngineRandom, AFormulaRunWritesWhatEvaluatingEachPassFromTheTextsWrites
         if (r >= 1 && c >= 1 && r <= rows && c <= cols)
           expected.StringGrid1.Cells(c - 1, r - 1) = FormulaValueText(value, expression[0] == '%');
       }
-      if (!message.empty()) expectedErrors += "\r\n" + line + "  " + message;
+      if (!message.empty()) expectedErrors += ErrorLine(line, message);
     }
 
     engine.tableErrors.clear();

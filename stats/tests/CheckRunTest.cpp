@@ -4,13 +4,14 @@
 
 #include <stdexcept>
 
-#include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
+#include "engine/storage/tests/RaisedCode.h"
 #include "stats/DatawheState.h"
 #include "stats/EntryCheck.h"
 #include "stats/tests/CalcRunFixture.h"
 
 using namespace stats;
+using korvel::testing::RaisedCode;
 using platform::Gbk;
 
 namespace {
@@ -182,12 +183,8 @@ TEST_F(CheckRunTest, AStatusHeldAlreadyStillEditsTheRecordAsStored) {
   zb().First();
   ASSERT_TRUE(run.CheckCurrentUnit(recorded.Hooks(1000)));
   ChangeUnitName(1, Gbk("一处另"));  // after data read the record
-  try {
-    run.CheckCurrentUnit(recorded.Hooks(1000));
-    ADD_FAILURE() << "the changed record was not refused";
-  } catch (const korvel::EKORVELEngineError& e) {
-    EXPECT_EQ(e.ErrorCode, korvel::KORVEL_KEYORRECDELETED);
-  }
+  EXPECT_EQ(RaisedCode([&] { run.CheckCurrentUnit(recorded.Hooks(1000)); }), korvel::KORVEL_KEYORRECDELETED)
+      << "the changed record was not refused";
   EXPECT_EQ(data().State(), platform::dsBrowse);
   // The entry form's quiet check of a record it holds in edit: status 1 as stored.
   EntryFormCheck(1, 1, CheckSender::PreviousTableButton);
@@ -217,12 +214,8 @@ TEST_F(CheckRunTest, AUnitsStatusesAreWrittenTogetherOverTheRecordAsStored) {
   hooks.step = [this](const std::string& label) {
     if (label == Gbk("三处《乙表》")) ChangeUnitName(3, Gbk("三处另"));
   };
-  try {
-    run.CheckCurrentUnit(hooks);
-    ADD_FAILURE() << "the changed record was not refused";
-  } catch (const korvel::EKORVELEngineError& e) {
-    EXPECT_EQ(e.ErrorCode, korvel::KORVEL_KEYORRECDELETED);
-  }
+  EXPECT_EQ(RaisedCode([&] { run.CheckCurrentUnit(hooks); }), korvel::KORVEL_KEYORRECDELETED)
+      << "the changed record was not refused";
   ReopenData();
   EXPECT_EQ(Status(3, 2), 9);
   EXPECT_EQ(platform::GbkToUtf8(data().FieldByName(Gbk("单位"))->AsString()), "三处另");

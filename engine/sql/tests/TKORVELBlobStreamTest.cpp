@@ -39,6 +39,14 @@ class BlobStreamTest : public DataSetTest {
   static std::unique_ptr<TStream> Stream(TKORVELDataSet& dataSet, TBlobStreamMode mode) {
     return dataSet.CreateBlobStream(dataSet.FieldByName("Memo"), mode);
   }
+
+  // A memo text of several blocks with a zero byte inside.
+  static std::string LongText() {
+    std::string text(1300, 'x');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+    text[700] = '\0';
+    return text;
+  }
 };
 
 TEST_P(BlobStreamTest, ReadingInBrowseStateOpensTheBlobAndFreesItAfterwards) {
@@ -174,9 +182,7 @@ TEST_P(BlobStreamTest, ADamagedBlobFileRaisesAndIsNeverReadAsEmpty) {
 // text is what is stored, an empty text leaves the memo null, a text of several blocks
 // (with a zero byte inside) comes back byte for byte after the table is opened again.
 TEST_P(BlobStreamTest, AMemoSetAsTextStoresTheLastTextWhole) {
-  std::string longText(1300, 'x');
-  for (size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 23);
-  longText[700] = '\0';
+  const std::string longText = LongText();
   struct Case {
     const char* what;
     std::string first, second;
@@ -206,9 +212,7 @@ TEST_P(BlobStreamTest, AMemoSetAsTextStoresTheLastTextWhole) {
 // reads as zero bytes), also when a read after each post opened and freed the stored
 // memo. Read back into one kept text, each value leaves exactly its bytes there.
 TEST_P(BlobStreamTest, EachRecordsMemoHoldsOnlyItsOwnBytes) {
-  std::string longText(1300, 'x');
-  for (size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 23);
-  longText[700] = '\0';
+  const std::string longText = LongText();
   struct Case {
     const char* what;
     std::string text;

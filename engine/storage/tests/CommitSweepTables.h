@@ -5,12 +5,24 @@
 // a kill anywhere in the commit the tables read all as before the transaction or all as
 // after it, never some one way and some the other.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/storage/TableCommitMark.h"
 #include "engine/storage/tests/SweepTable.h"
 
 namespace korvel::test {
+
+// The paths of the commit marks in `folder`: a commit leaves its mark there while its
+// tables may still read some before and some after it.
+inline std::vector<std::string> CommitMarkFiles(const std::string& folder) {
+  std::vector<std::string> marks;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == kCommitMarkExt) marks.push_back(entry.path().string());
+  }
+  return marks;
+}
 
 struct CommitSweepTables {
   static std::string Name(int table) { return "Commit" + std::to_string(table); }

@@ -51,6 +51,15 @@ void Insert(TMemoryPageStore& store, const std::string& key) {
   InsertKey(store, path, Bytes(key), SlotOf(key));
 }
 
+// Gives two stores the same keys, one insertion at a time, so that a test can then
+// change one of them another way and compare the two page for page.
+void InsertIntoBoth(TMemoryPageStore& a, TMemoryPageStore& b, const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) {
+    Insert(a, key);
+    Insert(b, key);
+  }
+}
+
 void Delete(TMemoryPageStore& store, const std::string& key) {
   TIndexPath path;
   DeleteKey(store, path, Bytes(key));
@@ -373,10 +382,7 @@ TEST(IndexTree, InsertedRunMakesTheTreeOfSingleInsertions) {
     SCOPED_TRACE(c.name);
     TMemoryPageStore together(c.format);
     TMemoryPageStore single(c.format);
-    for (const std::string& key : c.held) {
-      Insert(together, key);
-      Insert(single, key);
-    }
+    InsertIntoBoth(together, single, c.held);
     InsertAll(together, c.run);
     for (const std::string& key : c.run) Insert(single, key);
     ASSERT_EQ(together.Check(), "");
@@ -414,10 +420,7 @@ TEST(IndexTree, AscendingKeysUnlessHeldMakeTheTreeOfSingleInsertions) {
     SCOPED_TRACE(c.name);
     TMemoryPageStore together(c.format);
     TMemoryPageStore single(c.format);
-    for (const std::string& key : c.held) {
-      Insert(together, key);
-      Insert(single, key);
-    }
+    InsertIntoBoth(together, single, c.held);
     size_t next = 0;
     TIndexPath path;
     InsertAscendingKeysUnlessHeld(together, path, [&](int32_t& slot) -> const uint8_t* {
@@ -539,10 +542,7 @@ TEST(IndexTree, ACheckedRemovalChangesWhatTheUncheckedOneChangesOrNothing) {
   for (int n = 0; n < 1500; ++n) keys.push_back(NumberedKey(n * 7 % 1500 * 2));
   TMemoryPageStore checked(Format(200, kCompressNone, true));
   TMemoryPageStore unchecked(Format(200, kCompressNone, true));
-  for (const auto& key : keys) {
-    Insert(checked, key);
-    Insert(unchecked, key);
-  }
+  InsertIntoBoth(checked, unchecked, keys);
   std::mt19937 random(61);
   std::shuffle(keys.begin(), keys.end(), random);
   for (size_t i = 0; i < keys.size(); ++i) {

@@ -199,6 +199,15 @@ class RecordsTest : public CursorTest {
 
   TDataCursor& Open(const std::string& table, bool exclusive = false) { return OpenCursor(table, exclusive); }
 
+  // Makes the table to be created enciphered under `password` when `enciphered`, and
+  // gives the session the password so that the test's cursors open it.
+  void EncipherIf(bool enciphered, TTableCreateParams& params, const std::string& password) {
+    if (!enciphered) return;
+    params.Encrypted = true;
+    params.Password = password;
+    session->AddPassword(password);
+  }
+
   std::string Consistency(const std::string& table) { return CheckIndexConsistency(*directory, table); }
 };
 

@@ -53,6 +53,14 @@ class BlobBufferTest : public BlobFileTest {
     BlobFileTest::SetUp();
     cursor_ = BlobTestCursor(file_.get());
   }
+
+  // Replaces the file with a new empty one made as the fixture's settings now say, and
+  // the cursor with one over it.
+  void NewFile() {
+    file_ = MakeFile();
+    file_->CreateNew();
+    cursor_ = BlobTestCursor(file_.get());
+  }
 };
 
 TEST_F(BlobBufferTest, ThousandBytesTakeThreeChainedBlocks) {
@@ -120,9 +128,7 @@ TEST_F(BlobBufferTest, AChainStartReadsAheadOnlyWhileTheValuesFollowOneAnother) 
 
 TEST_F(BlobBufferTest, InMemoryFileKeepsItsValuesBetweenOpens) {
   inMemory_ = true;
-  file_ = MakeFile();
-  file_->CreateNew();
-  cursor_ = BlobTestCursor(file_.get());
+  NewFile();
   std::vector<uint8_t> value = Pattern(1000, 3);
   int32_t first = SaveValue(value, 2);
   Reopen();
@@ -192,9 +198,7 @@ TEST_F(BlobBufferTest, ChainLoopsAreCorrupt) {
     int32_t block, next;
   } cases[] = {{"block into itself", 2, 2}, {"back to the first block", 2, 1}};
   for (const Case& c : cases) {
-    file_ = MakeFile();
-    file_->CreateNew();
-    cursor_ = BlobTestCursor(file_.get());
+    NewFile();
     int32_t first = SaveValue(Pattern(1400), 5);  // blocks 1, 2, 3
     TBlockPin(file_->GetBlock(nullptr, c.block, 1, false))->SetNext(c.next);
     EXPECT_EQ(ErrorOf([&] { LoadValue(first, 5); }), KORVEL_MEMOCORRUPT) << c.what;
@@ -251,9 +255,7 @@ TEST_F(BlobBufferTest, ARewriteOverALongChainThatLoopsIsCorrupt) {
     int32_t block, newBytes;
   } cases[] = {{"value runs into the loop", 36, 19700}, {"surplus starts in the chain", 35, 35 * 494}};
   for (const Case& c : cases) {
-    file_ = MakeFile();
-    file_->CreateNew();
-    cursor_ = BlobTestCursor(file_.get());
+    NewFile();
     const int32_t first = SaveValue(Pattern(19700), 5);  // blocks 1 to 40
     TBlockPin(file_->GetBlock(nullptr, c.block, 1, false))->SetNext(3);
     EXPECT_EQ(ErrorOf([&] { SaveValue(Pattern(c.newBytes, 2), 6, first); }), KORVEL_MEMOCORRUPT) << c.what;

@@ -36,11 +36,7 @@ class MappedReadsTest : public RecordsTest, public ::testing::WithParamInterface
         Definition({Field("Id", edtInteger), Field("Name", edtString, 20), Field("Memo", edtBlob, 0, edsMemo)},
                    Index("", {1}, true), {Index("ByName", {2}, false)});
     params.RecordOrderPrimary = false;
-    if (GetParam()) {
-      params.Encrypted = true;
-      params.Password = "Secret";
-      session->AddPassword("Secret");
-    }
+    EncipherIf(GetParam(), params, "Secret");
     return params;
   }
 

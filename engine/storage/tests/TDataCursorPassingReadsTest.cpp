@@ -44,11 +44,7 @@ class PassingReadsTest : public RecordsTest, public ::testing::WithParamInterfac
     TTableCreateParams params =
         Definition({Field("Id", edtInteger), Field("Name", edtString, 20)}, Index("", {1}, true));
     params.RecordOrderPrimary = false;
-    if (GetParam()) {
-      params.Encrypted = true;
-      params.Password = "Secret";
-      session->AddPassword("Secret");
-    }
+    EncipherIf(GetParam(), params, "Secret");
     Create("People", params);
   }
 

@@ -25,11 +25,7 @@ class PassingRunsTest : public RecordsTest, public ::testing::WithParamInterface
     TTableCreateParams params = Definition({Field("Id", edtInteger), Field("Name", edtString, 20)},
                                            Index("", {1}, true));
     params.RecordOrderPrimary = false;
-    if (GetParam()) {
-      params.Encrypted = true;
-      params.Password = "Secret";
-      session->AddPassword("Secret");
-    }
+    EncipherIf(GetParam(), params, "Secret");
     Create("Runs", params);
     TDataCursor& writer = Open("Runs");
     for (int32_t id = 1; id <= kRunTableRecords; ++id) {

@@ -421,11 +421,7 @@ TEST_F(RestructureTest, ACopiedTableHasTheRecordBytesOfOneFilledRecordByRecord) 
     plain.Indexes[2].CaseInsensitive = true;  // keys of two fields, upper-cased, descending
     plain.Indexes[2].Descending = true;
     plain.LanguageId = encrypted ? 1033 : 0;
-    if (encrypted) {
-      plain.Encrypted = true;
-      plain.Password = "secret";
-      session->AddPassword("secret");
-    }
+    EncipherIf(encrypted, plain, "secret");
     Create(source, plain);
     TDataCursor& cursor = Open(source);
     for (int i = 1; i <= kRows; ++i) {

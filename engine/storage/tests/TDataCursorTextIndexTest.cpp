@@ -73,11 +73,13 @@ TEST(ExtractTextWordsTest, CutsTextsIntoWords) {
 }
 
 // The list of a text's words as the list keeps it: (entry, occurrences) in its order.
-std::vector<std::pair<std::string, int64_t>> CountedWords(std::string_view text, bool sorted) {
+std::vector<std::pair<std::string, int64_t>> CountedWords(std::string_view text, bool sorted,
+                                                          uint16_t languageId = 0) {
   std::vector<std::string> stopWords;
   CharSet256 include, space;
   GetTextIndexDefaults(stopWords, include, space);
   TLanguageStringList list;
+  list.languageId = languageId;
   list.sorted = sorted;
   list.duplicates = TLanguageStringList::Duplicates::Ignore;
   ExtractTextWords(text, list, false, include, space);
@@ -147,21 +149,11 @@ TEST(ExtractTextWordsTest, ListsWordsInTheOrderAndSpellingsOfAddingEachInTurn) {
     uint16_t languageId;
   } settings[] = {{EngineRelease::R324, 0}, {EngineRelease::R312, 0}, {EngineRelease::R324, kChinese}};
   std::mt19937 random(61);
-  std::vector<std::string> stopWords;
-  CharSet256 include, space;
-  GetTextIndexDefaults(stopWords, include, space);
   for (const Setting& setting : settings) {
     SetEngineRelease(setting.release);
     for (int round = 0; round < 150; ++round) {
       const std::string text = MixedCaseText(random);
-      TLanguageStringList list;
-      list.languageId = setting.languageId;
-      list.sorted = true;
-      list.duplicates = TLanguageStringList::Duplicates::Ignore;
-      ExtractTextWords(text, list, false, include, space);
-      std::vector<std::pair<std::string, int64_t>> words;
-      for (int i = 0; i < list.Count(); ++i) words.push_back({list.Strings(i), list.Objects(i)});
-      ASSERT_EQ(words, WordsAddedInTurn(text, setting.languageId))
+      ASSERT_EQ(CountedWords(text, true, setting.languageId), WordsAddedInTurn(text, setting.languageId))
           << "release " << static_cast<int>(setting.release) << ", language " << setting.languageId << ": " << text;
     }
   }
@@ -704,30 +696,29 @@ class GatheredTextKeysTest : public TextIndexTest, public ::testing::WithParamIn
     return text;
   }
 
-  static void Fill(TDataCursor& cursor, int first, int last) {
+  void Fill(TDataCursor& cursor, int first, int last) {
     for (int row = first; row <= last; ++row) {
       std::mt19937 random(static_cast<uint32_t>(row));
       const std::string title = RowText(random, 3);
-      Append(cursor, title + " " + platform::GbkUpperAscii(title.substr(0, title.find(' '))),
+      const std::string spelt = title + " " + platform::GbkUpperAscii(title.substr(0, title.find(' ')));
+      Append(cursor, spelt.substr(0, kTitleSize - 1),
              row % 5 == 0 ? std::nullopt : std::optional<std::string>(RowText(random, 40 + row % 60)));
     }
   }
 
-  static void Append(TDataCursor& cursor, const std::string& title, const std::optional<std::string>& body) {
-    RecordBuffer record(cursor);
-    record.SetText(kTitle, title.substr(0, kTitleSize - 1));
-    if (body) record.PutMemo(kBody, *body);
-    cursor.AppendRecord(record.data(), false);
-    cursor.FreeRecordBlobs(record.data());
+  // The titles of the records the cursor reads in the order of `index`.
+  static std::vector<std::string> Titles(TDataCursor& cursor, uint8_t index) {
+    cursor.SetIndexNumber(index);
+    cursor.SetToBegin();
+    RecordBuffer row(cursor);
+    std::vector<std::string> titles;
+    while (cursor.GetNextRecord(row.data()) == 0) titles.push_back(row.Text(kTitle));
+    return titles;
   }
 
   // The records in the text index's order, by their titles.
   static std::vector<std::string> TextOrder(TDataCursor& cursor) {
-    cursor.SetIndexNumber(kTextIndex);
-    cursor.SetToBegin();
-    RecordBuffer row(cursor);
-    std::vector<std::string> rows;
-    while (cursor.GetNextRecord(row.data()) == 0) rows.push_back(row.Text(kTitle));
+    std::vector<std::string> rows = Titles(cursor, kTextIndex);
     cursor.SetIndexNumber(kRecordOrderIndex);
     return rows;
   }
@@ -736,13 +727,9 @@ class GatheredTextKeysTest : public TextIndexTest, public ::testing::WithParamIn
   static std::multiset<std::string> Found(TDataCursor& cursor, const std::string& search) {
     TFilter* filter = cursor.AddFilter(search, {});
     cursor.ActivateFilter(filter);
-    cursor.SetIndexNumber(kRecordOrderIndex);
-    cursor.SetToBegin();
-    RecordBuffer row(cursor);
-    std::multiset<std::string> titles;
-    while (cursor.GetNextRecord(row.data()) == 0) titles.insert(row.Text(kTitle));
+    const std::vector<std::string> rows = Titles(cursor, kRecordOrderIndex);
     cursor.DropFilter(filter);
-    return titles;
+    return {rows.begin(), rows.end()};
   }
 
   // Of the first `rows` records, deletes every `deleteEvery`-th and gives every

@@ -559,21 +559,12 @@ class CommitKillSweepTest : public KillSweepTest {
   }
 
   void Restore() {
-    for (const std::string& mark : Marks()) ::unlink(folder.Linux(mark).c_str());
+    for (const std::string& mark : CommitMarkFiles(folder.Path())) ::unlink(mark.c_str());
     for (int table = 1; table <= kMostTables; ++table) {
       ::unlink(folder.Linux(Tables::Name(table) + ".TXS").c_str());
       const auto first = saved_.begin() + (table - 1) * 3;
       RestoreFiles(Tables::FileNames(table), {first, first + 3}, Tables::Name(table) + ".JNL");
     }
-  }
-
-  // The commit marks in the folder.
-  std::vector<std::string> Marks() {
-    std::vector<std::string> marks;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Linux(""))) {
-      if (entry.path().extension() == ".JCM") marks.push_back(entry.path().filename().string());
-    }
-    return marks;
   }
 
   // The tables as the next owners find them after a stop at `stoppedAt` of the
@@ -594,7 +585,7 @@ class CommitKillSweepTest : public KillSweepTest {
     // A whole mark goes with the last journal it names; a stop while the mark is
     // written (the step before the cuts) leaves one that names nothing.
     const uint64_t markWrite = steps - static_cast<uint64_t>(count);
-    EXPECT_EQ(Marks().size(), stoppedAt == markWrite ? 1u : 0u);
+    EXPECT_EQ(CommitMarkFiles(folder.Path()).size(), stoppedAt == markWrite ? 1u : 0u);
   }
 
   std::vector<std::string> saved_;

@@ -14,9 +14,11 @@
 
 #include "engine/storage/TTableJournal.h"
 #include "engine/storage/TableCommitMark.h"
+#include "engine/storage/tests/CommitSweepTables.h"
 #include "platform/tests/TempTestFolder.h"
 
 using namespace korvel;
+using namespace korvel::test;
 
 namespace {
 
@@ -31,14 +33,6 @@ class CommitMarkTest : public ::testing::Test {
     const std::span<const uint8_t> image = segment.Seal();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                static_cast<std::streamsize>(image.size()));
-  }
-
-  static std::vector<std::string> Marks(const std::string& folder) {
-    std::vector<std::string> marks;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().extension() == kCommitMarkExt) marks.push_back(entry.path().string());
-    }
-    return marks;
   }
 
   // Journal `a` guarding write 11 and `b` write 22, named by one commit's marks.
@@ -60,14 +54,14 @@ TEST_F(CommitMarkTest, OnlyAWholeMarkOfTheJournalsWriteSaysCommitted) {
   EXPECT_FALSE(JournalCommitted(a, 11)) << "no mark yet";
   TTableCommitMark mark;
   ASSERT_TRUE(mark.Write({{a, 11}, {b, 22}}, true));
-  ASSERT_EQ(Marks(folder.Path()).size(), 1u) << "one folder, one mark";
+  ASSERT_EQ(CommitMarkFiles(folder.Path()).size(), 1u) << "one folder, one mark";
   EXPECT_TRUE(JournalCommitted(a, 11));
   EXPECT_TRUE(JournalCommitted(b, 22));
   EXPECT_FALSE(JournalCommitted(a, 12)) << "another write of the same journal";
   EXPECT_FALSE(JournalCommitted(folder.Linux("C.JNL"), 11)) << "another journal with the stamp";
 
   // A mark cut short by a kill while it was written is no mark.
-  const std::string path = Marks(folder.Path()).front();
+  const std::string path = CommitMarkFiles(folder.Path()).front();
   ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(std::filesystem::file_size(path) - 1)), 0);
   EXPECT_FALSE(JournalCommitted(a, 11));
 }
@@ -80,7 +74,7 @@ TEST_F(CommitMarkTest, TablesInTwoFoldersNeedBothMarks) {
   EXPECT_TRUE(JournalCommitted(a, 11));
   EXPECT_TRUE(JournalCommitted(b, 22));
   // A kill before the second folder's mark was written: neither table keeps the write.
-  ASSERT_EQ(::unlink(Marks(other.Path()).front().c_str()), 0);
+  ASSERT_EQ(::unlink(CommitMarkFiles(other.Path()).front().c_str()), 0);
   EXPECT_FALSE(JournalCommitted(a, 11));
   EXPECT_FALSE(JournalCommitted(b, 22));
 }
@@ -94,20 +88,20 @@ TEST_F(CommitMarkTest, AMarkGoesOnceNoneOfItsJournalsGuardsItsWrite) {
   // A's owner cut its journal: B's still needs the marks.
   ASSERT_EQ(::unlink(a.c_str()), 0);
   RemoveSettledCommitMarks(a, 11);
-  EXPECT_EQ(Marks(folder.Path()).size(), 1u);
+  EXPECT_EQ(CommitMarkFiles(folder.Path()).size(), 1u);
   EXPECT_TRUE(JournalCommitted(b, 22));
 
   // B's journal now guards a later write of its own: the marks go from both folders.
   WriteJournal(b, 33);
   RemoveSettledCommitMarks(b, 22);
-  EXPECT_TRUE(Marks(folder.Path()).empty());
-  EXPECT_TRUE(Marks(other.Path()).empty());
+  EXPECT_TRUE(CommitMarkFiles(folder.Path()).empty());
+  EXPECT_TRUE(CommitMarkFiles(other.Path()).empty());
 
   // The commit's own removal.
   TTableCommitMark next;
   ASSERT_TRUE(next.Write({{a, 44}, {b, 33}}, false));
   next.Remove();
-  EXPECT_TRUE(Marks(folder.Path()).empty());
+  EXPECT_TRUE(CommitMarkFiles(folder.Path()).empty());
 }
 
 }  // namespace
