@@ -20,13 +20,6 @@ size_t FindAtCharStart(std::string_view sub, std::string_view text, size_t from)
 
 }  // namespace
 
-size_t CharLengthAt(std::string_view text, size_t at) {
-  if (platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() &&
-      platform::IsGbkTrailByte(static_cast<unsigned char>(text[at + 1])))
-    return 2;
-  return 1;
-}
-
 bool HasByteAboveAscii(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }

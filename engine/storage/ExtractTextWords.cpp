@@ -8,6 +8,7 @@
 
 #include "engine/base/LocaleRoutines.h"
 #include "platform/CodePageCaseMap.h"
+#include "engine/base/EngineText.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
@@ -179,9 +180,8 @@ void CutWords(std::string_view text, bool wildcard, const CharSet256& includeCha
   for (size_t i = 0; i < text.size(); ++i) {
     // A GBK lead byte followed by a trail byte: one character of two bytes. Its trail
     // byte may look like "\", "`" or an ASCII letter, which must neither end the word
-    // nor be taken apart from its lead byte. (CharLengthAt's test, made here in line:
-    // it runs for every byte of every memo.)
-    if (platform::IsGbkLeadByte(bytes[i]) && i + 1 < text.size() && platform::IsGbkTrailByte(bytes[i + 1])) {
+    // nor be taken apart from its lead byte.
+    if (CharLengthAt(text, i) == 2) {
       // A whole character belongs to the word; one that would pass the limit is
       // dropped whole, never split.
       if (word.size() + 2 <= kMaxTextWordLength) word.append(text.substr(i, 2));
