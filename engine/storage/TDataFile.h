@@ -226,8 +226,8 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   void EncipherRecord(uint8_t* bytes) const;
   void DecipherRecord(uint8_t* bytes) const;
 
-  // The reads of records that pass the cache (ReadPassingImage, ReadPassingRun,
-  // ReadSlotImages): `count` images from `slot` on in one read into `images`, each as a
+  // The run reads of records that pass the cache (ReadPassingRun, ReadSlotImages):
+  // `count` images from `slot` on in one read into `images`, each as a
   // cached record holds it (with `takeCached`, a cached record's own bytes over the
   // file's); false when they must come through the cache (a transaction or its spill,
   // a short read) or, with `resynced` set, when the cursor found the table changed.

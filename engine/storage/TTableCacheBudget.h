@@ -39,8 +39,6 @@ class TTableCacheUser {
   // The bytes the file's cache holds now, each object at its size in memory, reckoned
   // from what it holds.
   virtual size_t CachedBytes() const = 0;
-  // What the budget counts for the file: CachedBytes as of the file's last change.
-  size_t CountedBytes() const { return countedBytes_; }
   // When the file's least recently used object was last used, by the budget's clock;
   // the largest value when it has none to give up.
   virtual uint64_t OldestUse() const { return UINT64_MAX; }
