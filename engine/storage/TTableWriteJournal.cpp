@@ -444,12 +444,7 @@ bool TTableWriteJournal::RecoverLeftBehind() {
   std::vector<uint8_t> image;
   if (!attached_ || file_.HasContent() || !file_.ReadStarted(image)) return false;
   ForgetKnownContents();
-  uint64_t stamp = 0;
-  if (JournalWriteStamp(image, stamp) && JournalCommitted(file_.Path(), stamp)) {
-    if (!file_.Cut()) RaiseTableError(KORVEL_WRITEERR, file_.Path());
-    RemoveSettledCommitMarks(file_.Path(), stamp);
-    return true;
-  }
+  if (CutIfCommitted(file_.Path(), image, [this] { return file_.Cut(); })) return true;
   TOpenFilesTarget target(files_);
   const size_t replayed = ReplayJournal(image, target);
   for (TFileHandler* file : files_) {

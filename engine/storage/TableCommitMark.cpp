@@ -286,4 +286,13 @@ void RemoveSettledCommitMarks(const std::string& journalPath, uint64_t stamp) no
   }
 }
 
+bool CutIfCommitted(const std::string& journalPath, std::span<const uint8_t> image,
+                    const std::function<bool()>& cut) {
+  uint64_t stamp = 0;
+  if (!JournalWriteStamp(image, stamp) || !JournalCommitted(journalPath, stamp)) return false;
+  if (!cut()) RaiseTableError(KORVEL_WRITEERR, journalPath);
+  RemoveSettledCommitMarks(journalPath, stamp);
+  return true;
+}
+
 }  // namespace korvel

@@ -23,6 +23,8 @@
 //   ..  4  mark count m, then m times: 2 path length p, p bytes of a mark's Linux path
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,5 +66,12 @@ bool JournalCommitted(const std::string& journalPath, uint64_t stamp);
 // The journal at `journalPath`, named with `stamp` by a commit mark, was cut: the mark
 // goes once none of the journals it names still guards the write it names.
 void RemoveSettledCommitMarks(const std::string& journalPath, uint64_t stamp) noexcept;
+
+// The recovery of a journal left behind (`image`, read from `journalPath`): when a
+// whole commit mark names its write as committed, the journal is cut by `cut` (a cut
+// that fails raises a write error), the commit's marks that no journal guards any more
+// go, and true says the write stays; false, with nothing done, for a write to put back.
+bool CutIfCommitted(const std::string& journalPath, std::span<const uint8_t> image,
+                    const std::function<bool()>& cut);
 
 }  // namespace korvel

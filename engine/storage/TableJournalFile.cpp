@@ -250,12 +250,7 @@ bool RecoverUnopenedTable(const std::array<std::string, kJournalFileCount>& tabl
   if (!ReadJournalFile(journal, image)) RaiseTableError(KORVEL_READERR, journal);
   // The write of a commit over several tables that its mark says was committed stays:
   // the commit's other tables keep theirs.
-  uint64_t stamp = 0;
-  if (JournalWriteStamp(image, stamp) && JournalCommitted(journal, stamp)) {
-    if (!RemoveJournalFile(journal, true)) RaiseTableError(KORVEL_WRITEERR, journal);
-    RemoveSettledCommitMarks(journal, stamp);
-    return false;
-  }
+  if (CutIfCommitted(journal, image, [&] { return RemoveJournalFile(journal, true); })) return false;
   const size_t replayed = ReplayJournal(image, files);
   // A journal that could not be written back stays for the next owner.
   if (replayed > 0 && !files.Finish()) RaiseTableError(KORVEL_WRITEERR, journal);
