@@ -9,6 +9,7 @@
 // nothing is read past the input.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,9 @@ enum TMemTableSaveFlag : unsigned {
   mtfSaveIndexDef = 1u << 6,       // the index section inside the definitions
   mtfSkipUnsaved = 1u << 7,        // unsaved fields leave no line, name or empty token
   mtfIgnoreFilter = 1u << 8,       // records the filter hides are saved too
-  mtfKeepLocalFormats = 1u << 9,   // accepted; the formats are fixed here in any case
-  mtfIgnoreRange = 1u << 10,       // accepted; the table has no range
-  mtfIgnoreMasterDetail = 1u << 11,  // accepted; the table has no master
+  mtfKeepLocalFormats = 1u << 9,   // values in the process's own texts, not the fixed formats
+  mtfIgnoreRange = 1u << 10,       // records outside the table's key range are saved too
+  mtfIgnoreMasterDetail = 1u << 11,  // records outside the master/detail restriction too
   mtfSaveDeltas = 1u << 12,        // refused
   mtfAppend = 1u << 13,            // written after what the stream or file holds
   mtfSaveFieldKind = 1u << 14,     // each field line names its kind, else "Data"
@@ -51,18 +52,24 @@ struct TMemTableStreamSettings {
   char recordDelimiter = ',';  // '\0': none
   std::string trueText = "True";
   std::string falseText = "False";
+  // Above 0: a load stops after this many records.
+  int loadLimit = 0;
+  // The writer's progress, 0 to 100: at the start, every 100 records and at the end.
+  std::function<void(int percent)> onProgress;
 };
 
 // Loads the bytes into the table. An empty text changes nothing. A definition section
 // replaces the table's fields and indexes; without it the records go into the
 // table's fields matched by display name. Raises EConvertError for a stream that does
 // not fit ("Unknown field type (%s) in CSV file. (%s)", a bad number or date, a bad
-// code); the records read before it stay.
-void LoadMemTable(TMemTable& table, std::string_view bytes, const TMemTableStreamSettings& settings = {});
+// code); the records read before it stay. A date or time in the process's own text (as
+// a stream saved with mtfKeepLocalFormats holds it) is read too. Gives false when the
+// load limit left records of the stream unread: the table was not loaded completely.
+bool LoadMemTable(TMemTable& table, std::string_view bytes, const TMemTableStreamSettings& settings = {});
 // From the stream's position to its end.
-void LoadMemTableFromStream(TMemTable& table, TStream& stream, const TMemTableStreamSettings& settings = {});
+bool LoadMemTableFromStream(TMemTable& table, TStream& stream, const TMemTableStreamSettings& settings = {});
 // The file at the Windows-form path; raises EConvertError when it cannot be read.
-void LoadMemTableFromFile(TMemTable& table, const std::string& winPath, const TMemTableStreamSettings& settings = {});
+bool LoadMemTableFromFile(TMemTable& table, const std::string& winPath, const TMemTableStreamSettings& settings = {});
 
 // The table (which must be open) in the stream format. The save-deltas flag raises
 // "Saving deltas is supported only in binary format.".

@@ -92,15 +92,16 @@ class Reader {
   Reader(TMemTable& table, std::string_view bytes, const TMemTableStreamSettings& settings)
       : table_(table), lines_(bytes), settings_(settings) {}
 
-  void Read() {
+  // False when the load limit left records unread.
+  bool Read() {
     std::optional<std::string_view> nameLine = ReadHeader();
     if (!table_.Active()) table_.Open();
     if (!nameLine) {
       for (int i = 0; i < table_.FieldCount(); ++i) columns_.push_back(table_.Fields(i));
-      return;
+      return true;
     }
     MapColumns(*nameLine);
-    ReadRecords();
+    return ReadRecords();
   }
 
  private:
@@ -217,13 +218,16 @@ class Reader {
     return bytes;
   }
 
-  void ReadRecords() {
+  bool ReadRecords() {
     table_.ResetAutoInc();
     const int64_t recordBytes = RecordBytes();
     if (recordBytes > kMaxRecordBytes)
       platform::RaiseConvertError("A record of %s bytes is too large in CSV file.", {std::to_string(recordBytes)});
     int64_t loadedBytes = 0;
+    int loaded = 0;
     while (std::optional<std::string_view> line = lines_.Next()) {
+      if (settings_.loadLimit > 0 && loaded == settings_.loadLimit) return false;
+      ++loaded;
       loadedBytes += recordBytes + static_cast<int64_t>(line->size());
       if (loadedBytes > kMaxLoadedBytes)
         platform::RaiseConvertError("The records of CSV file need more than %s bytes.", {std::to_string(kMaxLoadedBytes)});
@@ -238,6 +242,7 @@ class Reader {
       }
       table_.Post();
     }
+    return true;
   }
 
   void Store(TField& field, const std::optional<std::string>& token) {
@@ -261,11 +266,12 @@ class Reader {
 
 }  // namespace
 
-void LoadMemTable(TMemTable& table, std::string_view bytes, const TMemTableStreamSettings& settings) {
-  if (bytes.empty()) return;
+bool LoadMemTable(TMemTable& table, std::string_view bytes, const TMemTableStreamSettings& settings) {
+  if (bytes.empty()) return true;
+  bool complete = true;
   table.DisableControls();
   try {
-    Reader(table, bytes, settings).Read();
+    complete = Reader(table, bytes, settings).Read();
   } catch (...) {
     if (table.State() == platform::dsInsert || table.State() == platform::dsEdit) table.Cancel();
     table.EnableControls();
@@ -273,20 +279,21 @@ void LoadMemTable(TMemTable& table, std::string_view bytes, const TMemTableStrea
   }
   table.EnableControls();
   if (table.Active()) table.First();
+  return complete;
 }
 
-void LoadMemTableFromStream(TMemTable& table, TStream& stream, const TMemTableStreamSettings& settings) {
+bool LoadMemTableFromStream(TMemTable& table, TStream& stream, const TMemTableStreamSettings& settings) {
   const int64_t start = stream.Position();
   const int64_t size = stream.Size();
   std::string bytes(static_cast<size_t>(std::max<int64_t>(0, size - start)), '\0');
   bytes.resize(static_cast<size_t>(stream.Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
-  LoadMemTable(table, bytes, settings);
+  return LoadMemTable(table, bytes, settings);
 }
 
-void LoadMemTableFromFile(TMemTable& table, const std::string& winPath, const TMemTableStreamSettings& settings) {
+bool LoadMemTableFromFile(TMemTable& table, const std::string& winPath, const TMemTableStreamSettings& settings) {
   std::string bytes;
   if (!platform::ReadWholeFile(winPath, bytes)) platform::RaiseConvertError("Cannot open file \"%s\"", {winPath});
-  LoadMemTable(table, bytes, settings);
+  return LoadMemTable(table, bytes, settings);
 }
 
 }  // namespace shell

@@ -1,4 +1,6 @@
 // The writer of the in-memory-table stream format.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,31 +136,52 @@ class Writer {
       return Quoted(EncodeSixBit(std::string(bytes.begin(), bytes.end())));
     }
     if (type == platform::ftBoolean) return Quoted(field.AsBoolean() ? settings_.trueText : settings_.falseText);
-    return Quoted(FieldValueText(field));
+    return Quoted(Has(mtfKeepLocalFormats) ? field.AsString() : FieldValueText(field));
   }
 
+  // What restricts the records the table shows, as it was before the writer lifted
+  // what the options ignore.
+  struct Restrictions {
+    bool filtered;
+    std::optional<TMemTable::TKeyRange> range;
+    platform::TDataSource* master;
+  };
+
   void WriteRecords() {
-    const bool filtered = table_.Filtered();
+    const Restrictions saved{table_.Filtered(), table_.Range(), table_.MasterSource()};
     const platform::TBookmark bookmark = table_.GetBookmark();
+    int total = 0, written = 0;
     table_.DisableControls();
     try {
-      if (Has(mtfIgnoreFilter) && filtered) table_.SetFiltered(false);
+      if (Has(mtfIgnoreFilter) && saved.filtered) table_.SetFiltered(false);
+      if (Has(mtfIgnoreRange) && saved.range) table_.CancelRange();
+      if (Has(mtfIgnoreMasterDetail) && saved.master) table_.SetMasterSource(nullptr);
+      total = table_.RecordCount();
+      Progress(0);
       for (table_.First(); !table_.Eof(); table_.Next()) {
         for (size_t i = 0; i < written_.size(); ++i) {
           out_ += ValueToken(*written_[i]);
           if (i + 1 < written_.size()) out_ += settings_.fieldDelimiter;
         }
         EndRecordLine();
+        if (++written % 100 == 0) Progress(static_cast<int>(int64_t{written} * 100 / std::max(written, total)));
       }
     } catch (...) {
-      Restore(filtered, bookmark);
+      Restore(saved, bookmark);
       throw;
     }
-    Restore(filtered, bookmark);
+    Restore(saved, bookmark);
+    if (written == 0 || written % 100 != 0) Progress(100);  // unless the last record reported it
   }
 
-  void Restore(bool filtered, const platform::TBookmark& bookmark) {
-    if (table_.Filtered() != filtered) table_.SetFiltered(filtered);
+  void Progress(int percent) const {
+    if (settings_.onProgress) settings_.onProgress(percent);
+  }
+
+  void Restore(const Restrictions& saved, const platform::TBookmark& bookmark) {
+    if (table_.Filtered() != saved.filtered) table_.SetFiltered(saved.filtered);
+    if (saved.range && !table_.Range()) table_.SetRange(*saved.range);
+    if (table_.MasterSource() != saved.master) table_.SetMasterSource(saved.master);
     if (table_.BookmarkValid(bookmark)) table_.GotoBookmark(bookmark);
     table_.EnableControls();
   }

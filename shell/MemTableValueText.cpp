@@ -122,12 +122,12 @@ void SetFieldFromValueText(TField& field, const std::string& text) {
     }
     case platform::ftDate: {
       int32_t day;
-      if (!ParseDate(platform::TrimText(text), day)) platform::RaiseConvertError("'%s' is not a valid date", {text});
+      if (!ParseDate(platform::TrimText(text), day)) return field.SetAsDateTime(platform::TextToDate(text));
       return field.SetAsDateTime(platform::JoinDateTime(day, 0));
     }
     case platform::ftTime: {
       int32_t ms;
-      if (!ParseTime(platform::TrimText(text), ms)) platform::RaiseConvertError("'%s' is not a valid time", {text});
+      if (!ParseTime(platform::TrimText(text), ms)) return field.SetAsDateTime(platform::TextToTime(text));
       return field.SetAsDateTime(platform::JoinDateTime(platform::kDateTimeDayDelta, ms));
     }
     case platform::ftDateTime: {
@@ -136,7 +136,7 @@ void SetFieldFromValueText(TField& field, const std::string& text) {
       int32_t day, ms = 0;
       if (!ParseDate(trimmed.substr(0, blank), day) ||
           (blank != std::string_view::npos && !ParseTime(platform::TrimText(trimmed.substr(blank)), ms)))
-        platform::RaiseConvertError("'%s' is not a valid date and time", {text});
+        return field.SetAsDateTime(platform::TextToDateTime(text));
       return field.SetAsDateTime(platform::JoinDateTime(day, ms));
     }
     default: return field.SetAsString(text);

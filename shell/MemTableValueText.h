@@ -15,8 +15,9 @@ namespace shell {
 
 // The text of a field that is not null.
 std::string FieldValueText(const platform::TField& field);
-// Sets the field from such a text; a text that is not a value of the field's type
-// raises EConvertError.
+// Sets the field from such a text, or a date or time from the process's own text (as
+// the writer gives it when it keeps the local formats); a text that is neither raises
+// EConvertError.
 void SetFieldFromValueText(platform::TField& field, const std::string& text);
 
 }  // namespace shell

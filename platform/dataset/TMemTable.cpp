@@ -10,6 +10,57 @@
 
 namespace platform {
 
+namespace {
+
+// Three-way order of two sort keys of one field's type; nulls first.
+int CompareKeys(const Variant& a, const Variant& b, TFieldType type, bool caseInsensitive) {
+  if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : a.IsNull() ? -1 : 1;
+  switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftBoolean: {
+      const int64_t x = a.AsInteger(), y = b.AsInteger();
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case ftBCD: {
+      const int64_t x = a.AsCurrency(), y = b.AsCurrency();
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case ftFloat:
+    case ftCurrency:
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+      const double x = a.AsFloat(), y = b.AsFloat();
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    default: {
+      const std::string x = a.AsString(), y = b.AsString();
+      if (caseInsensitive) return GbkCompareTextIgnoreAsciiCase(x, y);
+      return x.compare(y) < 0 ? -1 : x == y ? 0 : 1;
+    }
+  }
+}
+
+// A field's value as a sort key (null when the field is).
+Variant ValueOf(const TField& field) { return field.IsNull() ? Variant() : field.AsVariant(); }
+
+// The bound values of a range for `count` fields (an array for several).
+std::vector<Variant> BoundValues(const Variant& bound, size_t count) {
+  std::vector<Variant> values;
+  if (count > 1 && bound.IsArray())
+    values = bound.Elements();
+  else
+    values.push_back(bound);
+  values.resize(count);
+  return values;
+}
+
+}  // namespace
+
 // The stream a blob field of the current record is written through: its bytes wait
 // beside the record until the record is posted.
 class TMemTable::BlobStream : public TMemoryStream {
@@ -130,10 +181,82 @@ void TMemTable::ReadRow(int index, Read&& read) {
 }
 
 bool TMemTable::Accepted(int index) {
-  if (!Filtered() || !OnFilterRecord()) return true;
+  const bool filtering = Filtered() && OnFilterRecord();
+  const bool detail = MasterRestricts();
+  if (!filtering && !range_ && !detail) return true;
   bool accept = true;
-  ReadRow(index, [&] { OnFilterRecord()(*this, accept); });
+  ReadRow(index, [&] {
+    accept = (!range_ || InRange()) && (!detail || MatchesMaster());
+    if (accept && filtering) OnFilterRecord()(*this, accept);
+  });
   return accept;
+}
+
+bool TMemTable::InRange() const {
+  const std::vector<TField*> fields = GetFieldList(range_->fields);
+  const std::vector<Variant> low = BoundValues(range_->low, fields.size());
+  const std::vector<Variant> high = BoundValues(range_->high, fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Variant value = ValueOf(*fields[i]);
+    const TFieldType type = fields[i]->DataType();
+    if (!low[i].IsNull() && CompareKeys(value, low[i], type, false) < 0) return false;
+    if (!high[i].IsNull() && CompareKeys(value, high[i], type, false) > 0) return false;
+  }
+  return true;
+}
+
+bool TMemTable::MasterRestricts() const { return masterLink_ && masterLink_->Active() && !masterLink_->Fields().empty(); }
+
+bool TMemTable::MatchesMaster() const {
+  const std::vector<TField*>& master = masterLink_->Fields();
+  const std::vector<TField*> detail = GetFieldList(detailFields_);
+  if (detail.size() != master.size()) return false;
+  for (size_t i = 0; i < detail.size(); ++i)
+    if (CompareKeys(ValueOf(*detail[i]), ValueOf(*master[i]), detail[i]->DataType(), false) != 0) return false;
+  return true;
+}
+
+void TMemTable::RestrictionChanged() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  First();
+}
+
+void TMemTable::SetRange(const TKeyRange& range) {
+  if (Active()) GetFieldList(range.fields);  // an unknown field is refused now, not while reading
+  range_ = range;
+  RestrictionChanged();
+}
+
+void TMemTable::CancelRange() {
+  if (!range_) return;
+  range_.reset();
+  RestrictionChanged();
+}
+
+TDataSource* TMemTable::MasterSource() const { return masterLink_ ? masterLink_->DataSource() : nullptr; }
+
+TMasterDataLink& TMemTable::MasterLink() {
+  if (!masterLink_) {
+    masterLink_ = std::make_unique<TMasterDataLink>(this);
+    masterLink_->OnMasterChange = [this](TMasterDataLink&) { RestrictionChanged(); };
+    masterLink_->OnMasterDisable = [this](TMasterDataLink&) { RestrictionChanged(); };
+  }
+  return *masterLink_;
+}
+
+void TMemTable::SetMasterSource(TDataSource* source) {
+  if (source == MasterSource()) return;
+  if (source && IsLinkedTo(source)) DatabaseError(dbtext::kCircularDataLink, this);
+  MasterLink().SetDataSource(source);
+  RestrictionChanged();
+}
+
+void TMemTable::SetMasterFields(const std::string& names) { MasterLink().SetFieldNames(names); }
+
+void TMemTable::SetDetailFields(const std::string& names) {
+  detailFields_ = names;
+  RestrictionChanged();
 }
 
 TGetResult TMemTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
@@ -420,49 +543,12 @@ bool TMemTable::Locate(std::string_view keyFields, const Variant& keyValues, TLo
   return false;
 }
 
-namespace {
-
-// Three-way order of two sort keys of one field's type; nulls first.
-int CompareKeys(const Variant& a, const Variant& b, TFieldType type, bool caseInsensitive) {
-  if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : a.IsNull() ? -1 : 1;
-  switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftBoolean: {
-      const int64_t x = a.AsInteger(), y = b.AsInteger();
-      return x < y ? -1 : x > y ? 1 : 0;
-    }
-    case ftBCD: {
-      const int64_t x = a.AsCurrency(), y = b.AsCurrency();
-      return x < y ? -1 : x > y ? 1 : 0;
-    }
-    case ftFloat:
-    case ftCurrency:
-    case ftDate:
-    case ftTime:
-    case ftDateTime: {
-      const double x = a.AsFloat(), y = b.AsFloat();
-      return x < y ? -1 : x > y ? 1 : 0;
-    }
-    default: {
-      const std::string x = a.AsString(), y = b.AsString();
-      if (caseInsensitive) return GbkCompareTextIgnoreAsciiCase(x, y);
-      return x.compare(y) < 0 ? -1 : x == y ? 0 : 1;
-    }
-  }
-}
-
-}  // namespace
-
 template <class Compare>
 void TMemTable::SortRows(const std::vector<TField*>& fields, Compare&& compare) {
   std::vector<std::vector<Variant>> keys(rows_.size());
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     ReadRow(i, [&] {
-      for (TField* field : fields) keys[static_cast<size_t>(i)].push_back(field->IsNull() ? Variant() : field->AsVariant());
+      for (TField* field : fields) keys[static_cast<size_t>(i)].push_back(ValueOf(*field));
     });
   }
   std::vector<size_t> order(rows_.size());

@@ -4,15 +4,19 @@
 // indexes (IndexDefs, kept as definitions), opens it, appends and posts records,
 // locates a record and sorts the records on one field. The records live only while the
 // table is open: closing it empties it. A handler in OnFilterRecord, with Filtered set,
-// hides the records it refuses.
+// hides the records it refuses; a key range and a master source restrict the records
+// shown in the same way.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TRowIdDataSet.h"
 
 namespace platform {
@@ -53,6 +57,26 @@ class TMemTable : public TRowIdDataSet {
   // Goes to the first record whose fields (';'-separated) hold the values (an array for
   // several fields), compared as texts; false leaves the position.
   bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) override;
+
+  // A key range: only the records whose fields (';'-separated) lie between the low and
+  // the high values (arrays for several fields; a null bound leaves that end open),
+  // compared as SortOn orders them, are shown.
+  struct TKeyRange {
+    std::string fields;
+    Variant low, high;
+  };
+  void SetRange(const TKeyRange& range);
+  void CancelRange();
+  const std::optional<TKeyRange>& Range() const { return range_; }
+
+  // Master/detail: while the master source is active, only the records whose detail
+  // fields (';'-separated) hold the values of the master's fields (MasterFields) in
+  // its current record are shown; they follow the master as it moves.
+  void SetMasterSource(TDataSource* source);
+  TDataSource* MasterSource() const;
+  void SetMasterFields(const std::string& names);
+  void SetDetailFields(const std::string& names);
+  TDataSource* GetDataSource() override { return MasterSource(); }
 
   // Whether a field of the type AutoInc is defined; its null values are numbered on
   // post from the counter, which ResetAutoInc sets past the highest value held.
@@ -98,6 +122,13 @@ class TMemTable : public TRowIdDataSet {
   template <class Read>
   void ReadRow(int index, Read&& read);
   bool Accepted(int index);
+  // Whether the record the fields read lies in the range, or matches the master.
+  bool InRange() const;
+  bool MatchesMaster() const;
+  bool MasterRestricts() const;
+  TMasterDataLink& MasterLink();
+  // Shows the records anew after a restriction changed.
+  void RestrictionChanged();
   // Puts the rows in a stable order of the values of `fields`, compared field after
   // field by `compare(a, b, type)` (-1, 0, 1).
   template <class Compare>
@@ -121,6 +152,9 @@ class TMemTable : public TRowIdDataSet {
   TRecordBuffer loadBuffer_ = nullptr;  // the record LoadRecord builds
   int filterRow_ = -1;
   std::map<int, std::string> pendingBlobs_;
+  std::optional<TKeyRange> range_;
+  std::unique_ptr<TMasterDataLink> masterLink_;
+  std::string detailFields_;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/Gbk.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TMemTable.h"
 #include "shell/MemTableCodecs.h"
 #include "shell/MemTableStream.h"
@@ -139,6 +140,8 @@ TEST(MemTableWriter, CanonicalFormWithDefinitions) {
   EXPECT_TRUE(back.FieldByName("RightNo")->IsNull());
 }
 
+void ExpectSameTables(TMemTable& a, TMemTable& b);
+
 // A table with a field of each kind of setting the writer's options look at.
 class WriterOptions : public ::testing::Test {
  protected:
@@ -199,15 +202,114 @@ TEST_F(WriterOptions, EachOption) {
   }
 }
 
-TEST_F(WriterOptions, FilterAndIgnoreFilter) {
-  table.SetOnFilterRecord([](TDataSet& ds, bool& accept) { accept = ds.FieldByName("Code")->AsString() == "C2"; });
-  table.SetFiltered(true);
-  const TMemTableSaveFlags flags = mtfSaveData | mtfSaveNoHeader | mtfSkipUnsaved;
-  EXPECT_EQ(SaveMemTable(table, flags), "\"C2\",\r\n");
-  EXPECT_EQ(SaveMemTable(table, flags | mtfIgnoreFilter | mtfIgnoreRange | mtfIgnoreMasterDetail |
-                                    mtfKeepLocalFormats),
-            "\"C1\",\r\n\"C2\",\r\n");
-  EXPECT_TRUE(table.Filtered());
+// The codes of the table's records as a reader of the suite loads them from the text.
+std::vector<std::string> CodesReadBack(const std::string& text) {
+  TMemTable back;
+  back.FieldDefs().Add("Code", ftString, 4);
+  back.Open();
+  LoadMemTable(back, text);
+  std::vector<std::string> codes;
+  for (back.First(); !back.Eof(); back.Next()) codes.push_back(back.FieldByName("Code")->AsString());
+  return codes;
+}
+
+TEST_F(WriterOptions, EachRestrictionAndTheOptionThatIgnoresIt) {
+  TMemTable master;
+  master.FieldDefs().Add("Code", ftString, 4);
+  master.Open();
+  master.Append();
+  master.FieldByName("Code")->SetAsString("C2");
+  master.Post();
+  TDataSource source;
+  source.SetDataSet(&master);
+  struct Case {
+    const char* name;
+    std::function<void()> restrict;
+    TMemTableSaveFlags ignore;
+  };
+  const Case cases[] = {
+      {"filter",
+       [&] {
+         table.SetOnFilterRecord([](TDataSet& ds, bool& accept) { accept = ds.FieldByName("Code")->AsString() == "C2"; });
+         table.SetFiltered(true);
+       },
+       mtfIgnoreFilter},
+      {"range", [&] { table.SetRange({"Code", "C2", "C9"}); }, mtfIgnoreRange},
+      {"master/detail",
+       [&] {
+         table.SetMasterFields("Code");
+         table.SetDetailFields("Code");
+         table.SetMasterSource(&source);
+       },
+       mtfIgnoreMasterDetail},
+  };
+  const TMemTableSaveFlags flags = mtfSaveData | mtfSkipUnsaved;
+  const TMemTableSaveFlags allIgnored = mtfIgnoreFilter | mtfIgnoreRange | mtfIgnoreMasterDetail;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.restrict();
+    ASSERT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(CodesReadBack(SaveMemTable(table, flags)), (std::vector<std::string>{"C2"}));
+    EXPECT_EQ(CodesReadBack(SaveMemTable(table, flags | (allIgnored & ~c.ignore))), (std::vector<std::string>{"C2"}));
+    EXPECT_EQ(CodesReadBack(SaveMemTable(table, flags | c.ignore)), (std::vector<std::string>{"C1", "C2"}));
+    EXPECT_EQ(table.RecordCount(), 1);  // the restriction is back
+    table.SetFiltered(false);
+    table.CancelRange();
+    table.SetMasterSource(nullptr);
+  }
+}
+
+TEST(MemTableWriter, ProgressReportsComeInOrder) {
+  const std::pair<int, std::vector<int>> cases[] = {
+      {0, {0, 100}},
+      {99, {0, 100}},
+      {100, {0, 100}},
+      {101, {0, 99, 100}},
+      {250, {0, 40, 80, 100}},
+      {1000, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+  };
+  for (const auto& [records, expected] : cases) {
+    TMemTable table;
+    table.FieldDefs().Add("N", ftInteger);
+    table.Open();
+    for (int i = 0; i < records; ++i) {
+      table.Append();
+      table.Fields(0)->SetAsInteger(i);
+      table.Post();
+    }
+    std::vector<int> reports;
+    TMemTableStreamSettings settings;
+    settings.onProgress = [&](int percent) { reports.push_back(percent); };
+    SaveMemTable(table, kMemTableDefaultSave, settings);
+    EXPECT_EQ(reports, expected) << records << " records";
+  }
+}
+
+TEST(MemTableWriter, KeepLocalFormatsWritesTheProcesssTexts) {
+  TMemTable table;
+  table.FieldDefs().Add("D", ftDate);
+  table.FieldDefs().Add("T", ftTime);
+  table.FieldDefs().Add("DT", ftDateTime);
+  table.FieldDefs().Add("F", ftFloat);
+  table.Open();
+  table.Append();
+  table.FieldByName("D")->SetAsDateTime(TextToDate("2024-3-7"));
+  table.FieldByName("T")->SetAsDateTime(TextToTime("9:05:00"));
+  table.FieldByName("DT")->SetAsDateTime(TextToDateTime("2024-12-25 18:30:01"));
+  table.FieldByName("F")->SetAsFloat(1.5);
+  table.Post();
+  const TMemTableSaveFlags flags = kMemTableDefaultSave;
+  const std::pair<TMemTableSaveFlags, const char*> cases[] = {
+      {flags, "\"07/03/2024\",\"09:05:00\",\"25/12/2024 18:30:01\",\"1.5\",\r\n"},
+      {flags | mtfKeepLocalFormats, "\"2024-3-7\",\"9:05:00\",\"2024-12-25 18:30:01\",\"1.5\",\r\n"},
+  };
+  for (const auto& [caseFlags, line] : cases) {
+    const std::string text = SaveMemTable(table, caseFlags);
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    TMemTable back;
+    LoadMemTable(back, text);
+    ExpectSameTables(table, back);
+  }
 }
 
 TEST_F(WriterOptions, DeltasRefusedAndAppendAddsToTheStream) {
@@ -314,6 +416,27 @@ TEST(MemTableReader, EmptyStreamLeavesTheTable) {
   LoadMemTable(table, "");
   EXPECT_EQ(table.RecordCount(), 1);
   EXPECT_EQ(table.FieldDefs().Count(), 4);
+}
+
+TEST(MemTableReader, LoadLimitStopsThereAndSaysSo) {
+  const std::string records = "\"fcode\"\r\n\"A1\"\r\n\"A2\"\r\n\"A3\"\r\n\r\n";
+  struct Case {
+    int limit;
+    int loaded;
+    bool complete;
+  };
+  const Case cases[] = {{0, 3, true}, {-1, 3, true}, {1, 1, false}, {2, 2, false}, {3, 3, true}, {5, 3, true}};
+  for (const Case& c : cases) {
+    TMemTable table;
+    DefineDataRights(table);
+    table.Open();
+    TMemTableStreamSettings settings;
+    settings.loadLimit = c.limit;
+    EXPECT_EQ(LoadMemTable(table, records, settings), c.complete) << c.limit;
+    EXPECT_EQ(table.RecordCount(), c.loaded) << c.limit;
+    table.Last();
+    EXPECT_EQ(table.FieldByName("fcode")->AsString(), "A" + std::to_string(c.loaded)) << c.limit;
+  }
 }
 
 TEST(MemTableReader, UnknownFieldType) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TMemTable.h"
 
 namespace platform {
@@ -126,6 +127,69 @@ TEST_F(MemTableTest, FilterHidesRecords) {
   table.First();
   EXPECT_EQ(Codes(), (std::vector<std::string>{"A02"}));
   EXPECT_EQ(table.RecordCount(), 1);
+}
+
+TEST_F(MemTableTest, RangeShowsTheRecordsBetweenItsBounds) {
+  table.Open();
+  Add("A01", 1);
+  Add("A02", 2);
+  Add("B01", 2);
+  Add("B02", 3);
+  struct Case {
+    const char* name;
+    TMemTable::TKeyRange range;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"both bounds, inclusive", {"RightNo", 2, 3}, {"A02", "B01", "B02"}},
+      {"equal bounds", {"RightNo", 2, 2}, {"A02", "B01"}},
+      {"open start", {"fcode", Variant(), "A02"}, {"A01", "A02"}},
+      {"open end", {"fcode", "B", Variant()}, {"B01", "B02"}},
+      {"two fields", {"RightNo;fcode", Variant(std::vector<Variant>{2, "A05"}), Variant(std::vector<Variant>{3, "B01"})},
+       {"B01"}},
+      {"nothing between", {"RightNo", 5, 9}, {}},
+  };
+  for (const Case& c : cases) {
+    table.SetRange(c.range);
+    EXPECT_EQ(Codes(), c.shown) << c.name;
+    EXPECT_EQ(table.RecordCount(), static_cast<int>(c.shown.size())) << c.name;
+  }
+  table.CancelRange();
+  EXPECT_FALSE(table.Range());
+  EXPECT_EQ(table.RecordCount(), 4);
+  EXPECT_THROW(table.SetRange({"nosuch", 1, 2}), std::exception);
+}
+
+TEST_F(MemTableTest, DetailFollowsItsMaster) {
+  TMemTable master;
+  master.FieldDefs().Add("code", ftString, 6);
+  master.Open();
+  for (const char* code : {"A01", "B01", "C01"}) {
+    master.Append();
+    master.FieldByName("code")->SetAsString(code);
+    master.Post();
+  }
+  master.First();
+  TDataSource source;
+  source.SetDataSet(&master);
+  table.Open();
+  Add("A01", 1);
+  Add("B01", 2);
+  Add("A01", 3);
+  table.SetDetailFields("fcode");
+  table.SetMasterFields("code");
+  table.SetMasterSource(&source);
+  EXPECT_EQ(table.RecordCount(), 2);
+  EXPECT_EQ(table.FieldByName("RightNo")->AsInteger(), 1);
+  master.Next();  // the detail follows the master as it moves
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"B01"}));
+  master.Next();
+  EXPECT_EQ(table.RecordCount(), 0);
+  EXPECT_THROW(source.SetDataSet(&table), std::exception);  // a detail may not master its master
+  master.Close();  // an inactive master restricts nothing
+  EXPECT_EQ(table.RecordCount(), 3);
+  table.SetMasterSource(nullptr);
+  EXPECT_EQ(table.RecordCount(), 3);
 }
 
 TEST(MemTableAutoInc, NullValuesAreNumbered) {
