@@ -62,7 +62,7 @@ RegisterLogic::RegisterLogic(RegisterKind kind, ConnectionSource connection, Cov
     : info_(KindInfo(kind)), connection_(std::move(connection)), cover_(std::move(cover)) {
   query_ = std::make_unique<platform::access::TADOQuery>();
   provider_.SetKeyFields(Gbk("自动编号"));
-  for (const SearchRowInfo& row : info_.searchRows) searchRows_.emplace_back(row.column, row.column);
+  for (const SearchRowInfo& row : info_.searchRows) search_.Rows.emplace_back(row.column, row.column);
   client_.SetIndexFieldNames(info_.startIndex);
   client_.AfterInsert = [this](platform::TDataSet&) { OnAfterInsert(); };
   client_.BeforePost = [this](platform::TDataSet&) { OnBeforePost(); };
@@ -80,11 +80,7 @@ int32_t RegisterLogic::QueryInteger(const std::string& sql) { return CDataOperat
 
 // --- Loading ---------------------------------------------------------------------------
 
-std::string RegisterLogic::SearchCommand() const {
-  std::vector<const TccStringSearchField*> rows;
-  for (const TccStringSearchField& row : searchRows_) rows.push_back(&row);
-  return PanelCommand(rows, "");
-}
+std::string RegisterLogic::SearchCommand() { return search_.Command(); }
 
 void RegisterLogic::ReloadRecords() {
   sortImageIndex_ = 0;

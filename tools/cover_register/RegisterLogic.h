@@ -33,14 +33,15 @@ class RegisterLogic {
 
   const RegisterKindInfo& Info() const { return info_; }
   platform::TClientDataSet& DataSet() { return client_; }
-  std::vector<TccStringSearchField>& SearchRows() { return searchRows_; }
+  std::vector<TccStringSearchField>& SearchRows() { return search_.Rows; }
+  TccSearchFields& SearchFields() { return search_; }
   // Lets pending window messages run during long loops (the forms set it).
   void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
 
   // Opens the register with the search rows' condition, on its last row.
   void ReloadRecords();
   // The where condition of the search rows.
-  std::string SearchCommand() const;
+  std::string SearchCommand();
 
   void AddRecord();  // 新增
   // Posts the row being edited; false when the duplicate question was answered No
@@ -113,7 +114,7 @@ class RegisterLogic {
   std::unique_ptr<platform::access::TADOQuery> query_;
   platform::TDataSetProvider provider_;
   platform::TClientDataSet client_;
-  std::vector<TccStringSearchField> searchRows_;
+  TccSearchFields search_;
   std::set<int32_t> ticked_;
   std::string rememberedName_;
   int sortImageIndex_ = 0;

@@ -76,34 +76,75 @@ std::string QuotedList(const std::string& text) {
   return joined;
 }
 
-TccStringSearchField::TccStringSearchField(std::string fieldName, std::string fieldLabel)
+std::string TccSearchValueBox::StoredValue() const {
+  if (MapList)
+    for (const auto& [shown, stored] : Items)
+      if (shown == Text) return stored;
+  return Text;
+}
+
+void TccSearchValueBox::ShowValue(const std::string& stored) {
+  Text = stored;
+  if (!MapList) return;
+  for (const auto& [shown, value] : Items)
+    if (value == stored) {
+      Text = shown;
+      return;
+    }
+}
+
+TccBaseSearchField::TccBaseSearchField(std::string fieldName, std::string fieldLabel)
     : fieldName_(std::move(fieldName)), fieldLabel_(std::move(fieldLabel)) {}
 
-void TccStringSearchField::SetOperaName(const std::string& name) {
+void TccBaseSearchField::SetOperaName(const std::string& name) {
   if (const auto opera = OperaOfName(name)) opera_ = *opera;
 }
 
-int TccStringSearchField::Height() const {
+int TccBaseSearchField::Height() const {
   if (!Checked()) return 25;
   return opera_ == TOpera::opBetween ? 85 : 55;
+}
+
+TccStringSearchField::TccStringSearchField(std::string fieldName, std::string fieldLabel)
+    : TccBaseSearchField(std::move(fieldName), std::move(fieldLabel)) {}
+
+void TccStringSearchField::ExchangeValues(bool toValues) {
+  if (toValues) {
+    value1_.SetAsString(box1_.StoredValue());
+    value2_.SetAsString(box2_.StoredValue());
+  } else {
+    box1_.ShowValue(value1_.GetAsString());
+    box2_.ShowValue(value2_.GetAsString());
+  }
 }
 
 std::string TccStringSearchField::GetCommand(const std::string& dbType) const {
   if (!Checked()) return std::string();
   const std::string v1 = value1_.GetAsString(), v2 = value2_.GetAsString();
-  if (UpperAscii(dbType) == "ORACLE" && v1.empty()) return EmptyValueCondition(fieldName_, opera_, v2);
-  return Condition(fieldName_, opera_, v1, v2);
+  if (UpperAscii(dbType) == "ORACLE" && v1.empty()) return EmptyValueCondition(FieldName(), Opera(), v2);
+  return Condition(FieldName(), Opera(), v1, v2);
 }
 
-std::string PanelCommand(const std::vector<const TccStringSearchField*>& rows, const std::string& dbType) {
+std::string PanelCommand(const std::vector<const TccBaseSearchField*>& rows, const std::string& dbType) {
   std::string command;
-  for (const TccStringSearchField* row : rows) {
+  for (const TccBaseSearchField* row : rows) {
     const std::string condition = row->GetCommand(dbType);
     if (condition.empty()) continue;
     if (!command.empty()) command += " And ";
     command += condition;
   }
   return command;
+}
+
+void TccSearchFields::ExchangeValues(bool toValues) {
+  for (TccStringSearchField& row : Rows) row.ExchangeValues(toValues);
+}
+
+std::string TccSearchFields::Command() {
+  ExchangeValues(true);
+  std::vector<const TccBaseSearchField*> rows;
+  for (const TccStringSearchField& row : Rows) rows.push_back(&row);
+  return PanelCommand(rows, DBType);
 }
 
 }  // namespace tools

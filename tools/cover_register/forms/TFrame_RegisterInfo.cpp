@@ -50,7 +50,7 @@ TFrame_RegisterInfo::TFrame_RegisterInfo(RegisterKind kind, RegisterLogic::Conne
   bar->addWidget(lbl_Caption);
   bar->addStretch();
 
-  ccSearchFieldsPanel1 = new TccSearchFieldsPanel(logic_.SearchRows(), logic_.Info().searchRows, valueWidth, this);
+  ccSearchFieldsPanel1 = new TccSearchFieldsPanel(logic_.SearchFields(), logic_.Info().searchRows, valueWidth, this);
   ccSearchFieldsPanel1->setFixedWidth(2 * valueWidth + 50);
   ccSearchFieldsPanel1->OnDoneButtonClick = [this] { ReloadRecords(); };
   if (lx) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "platform/qt/QtText.h"
@@ -44,10 +45,15 @@ TccStringSearchFieldRow::TccStringSearchFieldRow(TccStringSearchField& field, co
   };
   ComboBox1 = new DropDownBox(dropDown, this);
   ComboBox2 = new DropDownBox(dropDown, this);
-  for (QComboBox* box : {ComboBox1, ComboBox2}) {
+  for (auto [box, model] : {std::pair{ComboBox1, &field.ComboBox1()}, std::pair{ComboBox2, &field.ComboBox2()}}) {
     box->setEditable(true);
-    for (const std::string& item : info.items) box->addItem(ToQString(item));
-    box->setCurrentText("");
+    if (model->MapList) {
+      for (const auto& item : model->Items) box->addItem(ToQString(item.first));
+    } else {
+      for (const std::string& item : info.items) box->addItem(ToQString(item));
+    }
+    box->setCurrentText(ToQString(model->Text));
+    connect(box, &QComboBox::currentTextChanged, this, [model](const QString& text) { model->Text = ToGbk(text); });
   }
   ComboBox1->setGeometry(18 + valueWidth + 4, 27, valueWidth, 24);
   ComboBox2->setGeometry(18 + valueWidth + 4, 57, valueWidth, 24);
@@ -64,9 +70,21 @@ TccStringSearchFieldRow::TccStringSearchFieldRow(TccStringSearchField& field, co
   UpdateHeight();
 }
 
-void TccStringSearchFieldRow::ExchangeValues() {
-  field_.Value1().SetAsString(ToGbk(ComboBox1->currentText()));
-  field_.Value2().SetAsString(ToGbk(ComboBox2->currentText()));
+void TccStringSearchFieldRow::ExchangeValues(bool toValues) {
+  field_.ExchangeValues(toValues);
+  if (toValues) return;
+  ComboBox1->setCurrentText(ToQString(field_.ComboBox1().Text));
+  ComboBox2->setCurrentText(ToQString(field_.ComboBox2().Text));
+}
+
+void TccStringSearchFieldRow::SetOpera(TOpera opera) {
+  field_.SetOpera(opera);
+  for (int i = 0; i < OperaComboBox->count(); ++i) {
+    if (OperaOfName(ToGbk(OperaComboBox->itemText(i))).value_or(TOpera::opEqual) != opera) continue;
+    const QSignalBlocker quiet(OperaComboBox);
+    OperaComboBox->setCurrentIndex(i);
+    return;
+  }
 }
 
 void TccStringSearchFieldRow::UpdateHeight() {
@@ -77,9 +95,9 @@ void TccStringSearchFieldRow::UpdateHeight() {
   ComboBox2->setVisible(height > 55);
 }
 
-TccSearchFieldsPanel::TccSearchFieldsPanel(std::vector<TccStringSearchField>& fields,
-                                           const std::vector<SearchRowInfo>& rows, int valueWidth, QWidget* parent)
-    : QScrollArea(parent) {
+TccSearchFieldsPanel::TccSearchFieldsPanel(TccSearchFields& fields, const std::vector<SearchRowInfo>& rows,
+                                           int valueWidth, QWidget* parent)
+    : QScrollArea(parent), fields_(fields) {
   auto* inner = new QWidget(this);
   auto* layout = new QVBoxLayout(inner);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -98,8 +116,8 @@ TccSearchFieldsPanel::TccSearchFieldsPanel(std::vector<TccStringSearchField>& fi
   SelectAll = new QCheckBox(QStringLiteral("全部"), second);
   SelectAll->move(4, 2);
   layout->addWidget(second);
-  for (size_t i = 0; i < fields.size() && i < rows.size(); ++i) {
-    auto* row = new TccStringSearchFieldRow(fields[i], rows[i], valueWidth, inner);
+  for (size_t i = 0; i < fields.Rows.size() && i < rows.size(); ++i) {
+    auto* row = new TccStringSearchFieldRow(fields.Rows[i], rows[i], valueWidth, inner);
     Rows.push_back(row);
     layout->addWidget(row);
   }
@@ -107,7 +125,7 @@ TccSearchFieldsPanel::TccSearchFieldsPanel(std::vector<TccStringSearchField>& fi
   setWidget(inner);
   setWidgetResizable(true);
   connect(DoneButton, &QPushButton::clicked, this, [this] {
-    for (TccStringSearchFieldRow* row : Rows) row->ExchangeValues();
+    fields_.ExchangeValues(true);
     if (OnDoneButtonClick) OnDoneButtonClick();
   });
   connect(SelectAll, &QCheckBox::clicked, this, [this] { SelectAllClick(); });
@@ -126,6 +144,7 @@ void TccSearchFieldsPanel::SelectAllClick() {
       row->CheckBox->setTristate(false);
     }
   }
+  if (OnSelectAllClick) OnSelectAllClick();
 }
 
 }  // namespace tools

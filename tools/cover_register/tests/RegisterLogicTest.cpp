@@ -258,11 +258,11 @@ TEST_P(RegisterLogicTest, RenumberingFollowsTheSearchAndTheSort) {
   logic_->TitleClick(Gbk("序号"));
   TccStringSearchField& second = logic_->SearchRows().back();
   second.SetState(CheckState::Checked);
-  second.Value1().SetAsString("x");
+  second.ComboBox1().Text = "x";
   TccStringSearchField& name = logic_->SearchRows()[0];
   name.SetState(CheckState::Checked);
   name.SetOperaName(Gbk("不等于"));
-  name.Value1().SetAsString(Gbk("丙"));
+  name.ComboBox1().Text = Gbk("丙");
   second.SetState(CheckState::Unchecked);
   logic_->ReloadRecords();
   ASSERT_EQ(Data().RecordCount(), 2);
