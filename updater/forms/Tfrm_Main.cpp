@@ -114,6 +114,7 @@ int RunSeltor(int argc, char** argv, const std::vector<CarriedFile>& files) {
     return 1;
   }
   Tfrm_Main window(files);
+  platform::SuiteApplication::EndWhenClosed(window);
   window.show();
   platform::CentreInAvailableArea(&window);
   return QApplication::exec();
