@@ -1,11 +1,13 @@
 #include "updater/forms/Tfrm_Main.h"
 
 #include <QApplication>
+#include <QStatusBar>
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ShownTexts.h"
 #include "updater/tests/InstallationFixture.h"
@@ -37,6 +39,31 @@ TEST_F(SeltorWindowTest, AStoppedUpdateLeavesTheDialogOpen) {
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"文件夹“D:\\Nowhere”不存在"});
   window.btn_Cancel->click();
   EXPECT_FALSE(window.isVisible());
+}
+
+// A file that cannot be written stops the update; the status then no longer names a
+// file as being updated.
+TEST_F(SeltorWindowTest, AStoppedUpdateTakesTheFileInProgressOutOfTheStatus) {
+  for (uint64_t step = 1;; ++step) {
+    ASSERT_LT(step, 500u) << "no step failed while a file was being updated";
+    fs::remove_all(root.Linux("d"));
+    MakeInstallation(root.Linux("d/Tovu2014"), "Dir: D:\\Tovu2014\r\n");
+    dialogs.Clear();
+    Tfrm_Main window(files);
+    window.show();
+    window.edt_Path->setText("D:\\Tovu2014\\");
+    bool updating = false;
+    QObject::connect(window.StatusBar1, &QStatusBar::messageChanged,
+                     [&](const QString& text) { updating = updating || text.startsWith(platform::Text("正在更新：")); });
+    {
+      platform::TFileFaultScope fault({.Step = step});
+      window.btn_Ok->click();
+    }
+    if (!updating || !window.isVisible()) continue;
+    EXPECT_EQ(dialogs.ErrorReports().size(), 1u);
+    EXPECT_EQ(window.StatusBar1->currentMessage(), QString());
+    return;
+  }
 }
 
 TEST_F(SeltorWindowTest, BrowseStartsAtTheTypedFolderAndTakesTheChosenOne) {
