@@ -95,6 +95,19 @@ TEST_F(SeltorWindowTest, AFolderBrowsedOnADriveIsUpdatedAsTyped) {
   EXPECT_EQ(ReadBytes(root.Linux("d/Tovu2015/INSTALL.LOG")), "Dir: D:\\Tovu2015\r\n");
 }
 
+// A folder browsed outside every drive reads as the Linux path it is, and is updated.
+TEST_F(SeltorWindowTest, AFolderBrowsedOutsideTheDrivesReadsAsItsLinuxPath) {
+  MakeInstallation(root.Linux("elsewhere/Tovu2014"), "Dir: C:\\Tovu2014\r\n");
+  Tfrm_Main window(files);
+  window.show();
+  dialogs.AnswerFolder(platform::LinuxPathToWin(root.Linux("elsewhere/Tovu2014")));
+  window.btn_Browse->click();
+  EXPECT_EQ(window.edt_Path->text().toStdString(), root.Linux("elsewhere/Tovu2014"));
+  window.btn_Ok->click();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"完成"});
+  EXPECT_EQ(ProgramFiles(root.Linux("elsewhere/Tovu2014")), CarriedTargets());
+}
+
 TEST_F(SeltorWindowTest, TextsAndScreenshot) {
   Tfrm_Main window(files);
   window.show();
