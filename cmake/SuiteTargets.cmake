@@ -79,3 +79,20 @@ function(suite_tests name prefix)
     TEST_HELPER_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   gtest_discover_tests(${name}_tests TEST_PREFIX "${prefix}." DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# A screenshot test on a desktop: the test program `target`, filtered by `filter`, on a
+# 1366 x 768 X server (xvfb-run) with the window manager openbox, which frames the
+# windows; the ctest name is qt.<name>.UnderXvfb. Nothing is added where xvfb-run,
+# openbox or xprop is missing.
+function(suite_desktop_test name target filter)
+  find_program(XVFB_RUN xvfb-run)
+  find_program(OPENBOX openbox)
+  find_program(XPROP xprop)
+  if(NOT TARGET ${target} OR NOT XVFB_RUN OR NOT OPENBOX OR NOT XPROP)
+    return()
+  endif()
+  add_test(NAME qt.${name}.UnderXvfb
+           COMMAND ${XVFB_RUN} -a -s "-screen 0 1366x768x24" ${PROJECT_SOURCE_DIR}/scripts/with-openbox
+                   $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  set_tests_properties(qt.${name}.UnderXvfb PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+endfunction()

@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <mutex>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "platform/InstanceLock.h"
 #include "platform/RuntimeFolder.h"
 
 namespace platform {
@@ -42,11 +45,32 @@ std::string HashText(std::string_view text) {
   return hex;
 }
 
+std::mutex& ScopeMutex() {
+  static std::mutex m;
+  return m;
+}
+std::string& InstallationSetting() {
+  static std::string folder;
+  return folder;
+}
+
+// The folder of the windows this process reaches: one per installation folder and
+// display, so that a program of one installation never finds (nor closes) a window
+// of another installation, nor one shown on another display.
+std::string WindowsFolder() {
+  std::string installation = CloseRequestInstallation();
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string scope = installation;
+  scope.append(1, '\0').append(display ? display : "").append(1, '\0').append(wayland ? wayland : "");
+  return RuntimeSubfolder("windows-" + HashText(scope));
+}
+
 // The socket and lock files' common path. Class and caption are hashed so that any
 // caption fits a socket address; the request itself carries both names and the
 // receiver checks them, so two names with one hash never reach the wrong window.
 std::string WindowBasePath(std::string_view windowClass, std::string_view caption) {
-  return RuntimeSubfolder("windows") + "/" + HashText(windowClass) + "-" + HashText(caption);
+  return WindowsFolder() + "/" + HashText(windowClass) + "-" + HashText(caption);
 }
 
 // The sockets that may belong to a window of that class and caption, where an empty
@@ -54,7 +78,7 @@ std::string WindowBasePath(std::string_view windowClass, std::string_view captio
 // name carries the given one's hash (in name order, so a search is repeatable).
 std::vector<std::string> CandidateSockets(std::string_view windowClass, std::string_view caption) {
   if (!windowClass.empty() && !caption.empty()) return {WindowBasePath(windowClass, caption) + ".sock"};
-  const std::string folder = RuntimeSubfolder("windows");
+  const std::string folder = WindowsFolder();
   const std::string prefix = windowClass.empty() ? std::string() : HashText(windowClass) + "-";
   const std::string suffix = caption.empty() ? std::string() : "-" + HashText(caption);
   std::vector<std::string> paths;
@@ -171,6 +195,19 @@ CloseResult SendCloseRequestTo(const std::string& path, std::string_view windowC
 }
 
 }  // namespace
+
+void SetCloseRequestInstallation(std::string linuxFolder) {
+  std::lock_guard<std::mutex> guard(ScopeMutex());
+  InstallationSetting() = std::move(linuxFolder);
+}
+
+std::string CloseRequestInstallation() {
+  {
+    std::lock_guard<std::mutex> guard(ScopeMutex());
+    if (!InstallationSetting().empty()) return std::filesystem::weakly_canonical(InstallationSetting()).string();
+  }
+  return std::filesystem::path(InstanceLock::ExecutablePath()).parent_path().string();
+}
 
 CloseResult SendCloseRequest(std::string_view windowClass, std::string_view caption) {
   if (windowClass.empty() && caption.empty()) return CloseResult::NoWindow;

@@ -4,8 +4,10 @@
 // the request (the user may first answer a confirmation), the way a synchronous
 // window message waits.
 //
-// A window that accepts close requests listens on a Unix-domain socket in
-// RuntimeFolder()/windows named after its class and caption. While it listens it
+// A window that accepts close requests listens on a Unix-domain socket named after
+// its class and caption, in a folder below RuntimeFolder() of its installation
+// folder and display: a program reaches only the windows of programs installed in its
+// own folder, shown on its own display. While it listens it
 // holds a lock file beside the socket; a socket left behind by a killed program has
 // no lock holder, so the next window of that name replaces it and a sender finds
 // nobody answering it. Every descriptor is closed on exec, so a program that the
@@ -22,6 +24,12 @@ enum class CloseResult {
   Handled,        // the window handled the request and its program goes on
   ReceiverEnded,  // the window's program ended while handling it
 };
+
+// The installation folder (Linux path) whose windows this process listens as and
+// reaches: the folder of its executable, unless set here (a test that stands in for a
+// program of an installation).
+void SetCloseRequestInstallation(std::string linuxFolder);
+std::string CloseRequestInstallation();
 
 // A window is looked up by its class and caption, or by one of them when the other is
 // empty (the first such window in a fixed order); with both empty nothing is looked up

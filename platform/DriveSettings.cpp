@@ -5,6 +5,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
+#include "platform/ShownPath.h"
 #include "platform/WinPath.h"
 
 namespace platform {
@@ -12,7 +13,7 @@ namespace platform {
 std::map<char, std::string> LoadDriveSettings(const std::string& exeDir) {
   static constexpr const char* kDrives = "Drives";
   IniFile ini(exeDir + "config\\Winzur20.ini");
-  if (!ini.Load()) throw std::runtime_error(Gbk("安装设置文件无法读取：") + ini.Path());
+  if (!ini.Load()) throw std::runtime_error(Gbk("安装设置文件无法读取：") + ShownPath(ini.Path()));
   std::map<char, std::string> drives;
   for (const std::string& key : ini.ReadSection(kDrives)) {
     const std::string value = ini.ReadString(kDrives, key, "");

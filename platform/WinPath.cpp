@@ -191,21 +191,42 @@ std::string LinuxPathToWin(std::string_view linuxPath) {
   return gbk;
 }
 
-std::string LinuxPathToDriveWin(std::string_view linuxPath) {
+namespace {
+
+// The drive form of `linuxPath` by the deepest of `roots` that holds it, "" when none.
+std::string NamedByDeepestDrive(std::string_view linuxPath, const std::map<char, std::string>& roots) {
   char drive = 0;
   size_t rootLength = 0;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string root = DriveRoot(letter);
+  for (const auto& [letter, folder] : roots) {
+    std::string root = folder;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (root.empty() || root.size() <= rootLength || !linuxPath.starts_with(root)) continue;
     if (linuxPath.size() > root.size() && linuxPath[root.size()] != '/' && root != "/") continue;
     drive = letter;
     rootLength = root.size();
   }
-  if (drive == 0) return LinuxPathToWin(linuxPath);
+  if (drive == 0) return {};
   std::string_view rest = linuxPath.substr(rootLength);
   if (rest.empty() || rest == "/") return std::string(1, drive) + ":\\";
   return std::string(1, drive) + ":" + (rest.front() == '/' ? "" : "\\") + LinuxPathToWin(rest);
+}
+
+}  // namespace
+
+std::string LinuxPathToDriveWin(std::string_view linuxPath) {
+  std::map<char, std::string> roots;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) roots[letter] = DriveRoot(letter);
+  std::string named = NamedByDeepestDrive(linuxPath, roots);
+  return named.empty() ? LinuxPathToWin(linuxPath) : named;
+}
+
+std::map<char, std::string> SetDriveRoots() {
+  std::lock_guard<std::mutex> guard(DriveMutex());
+  return DriveMap();
+}
+
+std::string LinuxPathToSetDriveWin(std::string_view linuxPath) {
+  return NamedByDeepestDrive(linuxPath, SetDriveRoots());
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 // a folder taken from the drive settings. A component that does not exist yet keeps
 // the case it was given, so creating a file keeps its name as written.
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ namespace platform {
 void SetDriveRoot(char letter, std::string_view linuxFolder);
 void ClearDriveRoots();
 std::string DriveRoot(char letter);
+// The drives set by SetDriveRoot (the drive settings), with their folders; the
+// defaults of drives without a setting are not among them.
+std::map<char, std::string> SetDriveRoots();
 
 bool IsPathDelimiter(char c);  // "\" or "/"
 std::string IncludeTrailingBackslash(std::string_view path);
@@ -43,5 +47,8 @@ std::string LinuxPathToWin(std::string_view linuxPath);
 // folder chosen in a file dialog reads as the user types it; a path on no drive is
 // LinuxPathToWin's rooted path.
 std::string LinuxPathToDriveWin(std::string_view linuxPath);
+// As LinuxPathToDriveWin, counting only the drives a setting maps (SetDriveRoots);
+// "" for a path on none of them.
+std::string LinuxPathToSetDriveWin(std::string_view linuxPath);
 
 }  // namespace platform

@@ -42,11 +42,15 @@ UpdateProcedure::UpdateProcedure(const std::vector<CarriedFile>& files, UpdateHo
     : files_(files), hooks_(std::move(hooks)) {}
 
 void UpdateProcedure::Status(const std::string& text) const {
+  statusShown_ = !text.empty();
   if (hooks_.status) hooks_.status(text);
   if (hooks_.processMessages) hooks_.processMessages();
 }
 
 UpdateProcedure::Result UpdateProcedure::Fail(const std::string& message) const {
+  // The file in progress is no longer being updated: its name leaves the status before
+  // the error is shown.
+  if (statusShown_) Status({});
   platform::Dialogs().ReportError(message);
   return Result::Stopped;
 }

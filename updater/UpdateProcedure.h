@@ -65,6 +65,7 @@ class UpdateProcedure {
   const std::vector<CarriedFile>& files_;
   UpdateHooks hooks_;
   std::string folder_;
+  mutable bool statusShown_ = false;  // the status names a step in progress
 };
 
 }  // namespace updater

@@ -4,6 +4,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/ShownPath.h"
 #include "platform/WinPath.h"
 #include "platform/qt/SuitePrinter.h"
 
@@ -50,7 +51,7 @@ std::string CannotStart() {
   static const std::string kFileBefore = Gbk("打印文件("), kFileAfter = Gbk(")无法写入，请另选文件后再打印!");
   static const std::string kPrinter = Gbk("打印机无法开始打印，请检查打印机后再打印!");
   const std::string file = SuitePrinter::Instance().PdfFile();
-  return file.empty() ? kPrinter : kFileBefore + LinuxPathToWin(file) + kFileAfter;
+  return file.empty() ? kPrinter : kFileBefore + ShownPath(LinuxPathToWin(file)) + kFileAfter;
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <QPrintDialog>
 #include <QPushButton>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/FileFilter.h"
 #include "platform/WinPath.h"
 #include "platform/qt/FontMapping.h"
+#include "platform/qt/MessageBoxFit.h"
+#include "platform/qt/NameOnlyIconProvider.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 
@@ -21,7 +24,24 @@ namespace platform {
 
 namespace {
 
-QWidget* Owner() { return QApplication::activeWindow(); }
+bool CanOwn(const QWidget* window) {
+  if (!window || !window->isVisible()) return false;
+  const Qt::WindowType type = window->windowType();
+  return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop;
+}
+
+// The window a dialog is shown over: the active window, or right after another dialog
+// closed (when no window is active yet) the modal dialog still up, else any visible
+// window of the program. A dialog never goes without an owner while the program
+// shows a window, nor over a hidden one: on its own it would stand apart from the
+// program's windows (behind them, or alone on the task bar).
+QWidget* Owner() {
+  if (QWidget* active = QApplication::activeWindow(); CanOwn(active)) return active;
+  if (QWidget* modal = QApplication::activeModalWidget(); CanOwn(modal)) return modal;
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  const auto shown = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) { return CanOwn(window); });
+  return shown == windows.end() ? nullptr : *shown;
+}
 
 QMessageBox::Icon ToQtIcon(MessageIcon icon) {
   switch (icon) {
@@ -59,7 +79,13 @@ QStringList NameFilters(const std::string& filter) {
 }
 
 // The file and folder dialogs list names only: Qt has no Chinese for the type column
-// ("Folder"), and the dates of the detail view would follow another locale.
+// ("Folder"), and the dates of the detail view would follow another locale. Their
+// icons come from the names alone, so that listing a folder reads none of its files.
+void ShowNamesOnly(QFileDialog& dialog, QAbstractFileIconProvider& icons) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setIconProvider(&icons);
+  dialog.setViewMode(QFileDialog::List);
+}
 
 QString LinuxFolder(const std::string& winPath) { return QString::fromStdString(WinPathToLinux(winPath)); }
 
@@ -71,8 +97,8 @@ MessageAnswer QtDialogService::MessageBox(const MessageRequest& request) {
   QMessageBox box(Owner());
   box.setWindowTitle(ToQString(request.caption));
   box.setTextFormat(Qt::PlainText);  // a text from the data never reads as markup
-  box.setText(MessageText(request.text));
   box.setIcon(ToQtIcon(request.icon));
+  SetFittedMessage(box, MessageText(request.text));  // after the icon, which lays the box out anew
   std::vector<MessageAnswer> answers = ButtonAnswers(request.buttons);
   std::vector<QPushButton*> buttons;
   // One role for all, so the buttons stand in the order of the set on every desktop.
@@ -100,9 +126,9 @@ std::optional<std::string> QtDialogService::InputQuery(const InputRequest& reque
 }
 
 std::optional<std::string> QtDialogService::FileDialog(const FileRequest& request) {
+  NameOnlyIconProvider icons;
   QFileDialog dialog(Owner(), ToQString(request.title));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setViewMode(QFileDialog::List);
+  ShowNamesOnly(dialog, icons);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (request.save) dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
@@ -122,9 +148,9 @@ std::optional<std::string> QtDialogService::FileDialog(const FileRequest& reques
 }
 
 std::optional<std::string> QtDialogService::SelectFolder(const FolderRequest& request) {
+  NameOnlyIconProvider icons;
   QFileDialog dialog(Owner(), ToQString(request.caption));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setViewMode(QFileDialog::List);
+  ShowNamesOnly(dialog, icons);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   const std::string& start = request.initial.empty() ? request.root : request.initial;

@@ -27,6 +27,7 @@ void LoadQtChineseTexts(QApplication& application) {
 
 SuiteApplication::SuiteApplication(int& argc, char** argv) : QApplication(argc, argv) {
   LoadQtChineseTexts(*this);
+  setQuitOnLastWindowClosed(false);
   static const std::string songTi = Gbk("宋体");
   QFont font(FontFamily(songTi));
   font.setPointSize(9);
@@ -39,9 +40,16 @@ SuiteApplication::SuiteApplication(int& argc, char** argv) : QApplication(argc, 
 
 SuiteApplication::~SuiteApplication() { SetApplicationExceptionHandler(std::move(previousHandler_)); }
 
+void SuiteApplication::EndWhenClosed(QWidget& mainWindow) {
+  if (auto* application = dynamic_cast<SuiteApplication*>(QCoreApplication::instance()))
+    application->mainWindow_ = &mainWindow;
+}
+
 bool SuiteApplication::notify(QObject* receiver, QEvent* event) {
   try {
-    return QApplication::notify(receiver, event);
+    const bool handled = QApplication::notify(receiver, event);
+    if (event->type() == QEvent::Close && receiver == mainWindow_ && event->isAccepted()) QCoreApplication::exit(0);
+    return handled;
   } catch (...) {
     // EAbort ends the event silently; anything else is reported.
     HandleApplicationException(std::current_exception());

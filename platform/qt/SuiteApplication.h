@@ -6,8 +6,16 @@
 // application's exception handler (platform/ApplicationException.h) reports the same
 // way. The application font is 宋体 9 pt, the face of the Chinese desktop the
 // programs were made for, and Qt's own dialogs speak Chinese.
+//
+// A program ends only through its own exit path: closing the last visible window
+// does not end it (a message box closed while every other window is hidden, or
+// owned by a hidden window, would otherwise end the program without a word). A
+// program whose exit path is its main window's close names that window with
+// EndWhenClosed.
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
 #include "platform/ApplicationException.h"
 
@@ -19,8 +27,13 @@ class SuiteApplication : public QApplication {
   ~SuiteApplication() override;
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // The program's event loop ends (exit code 0) once `mainWindow` accepts a close;
+  // a close the window refuses leaves the program running.
+  static void EndWhenClosed(QWidget& mainWindow);
+
  private:
   ApplicationExceptionHandler previousHandler_;
+  QPointer<QWidget> mainWindow_;
 };
 
 }  // namespace platform

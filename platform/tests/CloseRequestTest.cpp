@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <memory>
 #include <functional>
 #include <future>
 #include <string>
@@ -14,6 +16,8 @@
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/LingeringProgram.h"
 #include "platform/tests/RuntimeFolderFixture.h"
+#include "platform/tests/StartedProgram.h"
+#include "platform/tests/TempTestFolder.h"
 
 using namespace platform;
 
@@ -154,6 +158,56 @@ TEST_F(CloseRequestTest, ProgramsStartedByTheWindowDoNotKeepItsSocket) {
   ASSERT_TRUE(window.Ready());
   window.Kill();
   EXPECT_FALSE(WindowExists("Tmain", "Zursys"));
+}
+
+// The statistics program of one installation folder, as a program of another
+// installation (or of the same one on another display) sees it: a window of the same
+// class and caption, never the one to close.
+class Installation {
+ public:
+  Installation() {
+    program_ = folder_.Linux("Winzur20");
+    std::error_code linked;
+    std::filesystem::create_hard_link(CLOSE_REQUEST_WINDOW, program_, linked);
+    if (linked) std::filesystem::copy_file(CLOSE_REQUEST_WINDOW, program_);
+  }
+  std::unique_ptr<tests::StartedProgram> Start(const char* mode) const {
+    return std::make_unique<tests::StartedProgram>(program_, std::vector<std::string>{mode, "Tmain", "Zursys"});
+  }
+  std::string Say(const char* mode) const { return Start(mode)->ReadLine().value_or("(nothing)"); }
+
+ private:
+  TempTestFolder folder_;
+  std::string program_;
+};
+
+TEST_F(CloseRequestTest, RequestsStayInsideTheirInstallationFolderAndDisplay) {
+  const char* display = ::getenv("DISPLAY");
+  const std::string previousDisplay = display ? display : "";
+  ::setenv("DISPLAY", ":71", 1);
+  const Installation first, second;
+  auto firstWindow = first.Start("listen");
+  ASSERT_EQ(firstWindow->ReadLine(), "listening") << firstWindow->Errors();
+  EXPECT_EQ(second.Say("exists"), "no");
+  EXPECT_EQ(second.Say("send"), "none");
+
+  // The other installation's statistics program of the same name listens too.
+  auto secondWindow = second.Start("listen");
+  ASSERT_EQ(secondWindow->ReadLine(), "listening") << secondWindow->Errors();
+  EXPECT_EQ(second.Say("send"), "ended");
+  EXPECT_EQ(secondWindow->ReadLine(), "asked");
+  EXPECT_EQ(secondWindow->Wait(), 0);
+  EXPECT_TRUE(firstWindow->Running());
+
+  // The same installation on another display.
+  ::setenv("DISPLAY", ":72", 1);
+  EXPECT_EQ(first.Say("send"), "none");
+  ::setenv("DISPLAY", ":71", 1);
+  EXPECT_TRUE(firstWindow->Running());
+  EXPECT_EQ(first.Say("send"), "ended");
+  EXPECT_EQ(firstWindow->ReadLine(), "asked");
+  if (display) ::setenv("DISPLAY", previousDisplay.c_str(), 1);
+  else ::unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
 #include "platform/WinPath.h"
+#include "platform/qt/SuiteApplication.h"
 #include "shell/Udm.h"
 #include "shell/forms/Ufrm_main.h"
 
@@ -53,6 +54,7 @@ int RunTovu2015() {
   int status = 0;
   {
     Tfrm_Main main;
+    platform::SuiteApplication::EndWhenClosed(main);
     main.showMaximized();
     status = QApplication::exec();
   }

@@ -9,6 +9,7 @@
 #include "platform/DialogService.h"
 #include "platform/DriveSettings.h"
 #include "platform/InstanceLock.h"
+#include "platform/ShownPath.h"
 #include "platform/WinPath.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtText.h"
@@ -77,9 +78,13 @@ Tfrm_Main::Tfrm_Main(const std::vector<CarriedFile>& files, QWidget* parent) : Q
 
 void Tfrm_Main::btn_BrowseClick() {
   const auto chosen = platform::Dialogs().SelectFolder({platform::Gbk("请选择Data路径"), "", platform::ToGbk(edt_Path->text())});
+  if (!chosen) return;
   // A folder on a drive reads as typed ("D:\\Tovu2014"), so that the update treats it
-  // the same way, renaming the folder at the root of a drive.
-  if (chosen) edt_Path->setText(platform::ToQString(platform::LinuxPathToDriveWin(platform::WinPathToLinux(*chosen))));
+  // the same way, renaming the folder at the root of a drive; any other folder reads
+  // as the Linux path it is.
+  const std::string onDrive = platform::LinuxPathToDriveWin(platform::WinPathToLinux(*chosen));
+  const bool drive = onDrive.size() > 1 && onDrive[1] == ':';
+  edt_Path->setText(platform::ToQString(drive ? onDrive : platform::ShownPath(*chosen)));
 }
 
 void Tfrm_Main::btn_OkClick() {
@@ -114,6 +119,7 @@ int RunSeltor(int argc, char** argv, const std::vector<CarriedFile>& files) {
     return 1;
   }
   Tfrm_Main window(files);
+  platform::SuiteApplication::EndWhenClosed(window);
   window.show();
   platform::CentreInAvailableArea(&window);
   return QApplication::exec();

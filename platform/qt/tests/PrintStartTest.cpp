@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
@@ -95,6 +97,18 @@ TEST_F(PrintStartTest, NoPrinterOffersAPdfFile) {
   ASSERT_TRUE(PrintOnePage("again"));
   EXPECT_TRUE(dialogs.Questions().empty());
   EXPECT_EQ(SuitePrinter::Instance().PdfFile(), pdf);
+}
+
+// A PDF file that cannot be written (a folder holds its name) stops the print with a
+// message that names the file as the user chose it, not in a backslash form.
+TEST_F(PrintStartTest, APdfFileThatCannotBeWrittenIsNamedAsChosen) {
+  const std::string pdf = folder.Linux("花名册.pdf");
+  std::filesystem::create_directory(pdf);
+  dialogs.Answer(MessageAnswer::Yes);
+  dialogs.AnswerFile(LinuxPathToWin(pdf));
+  EXPECT_FALSE(PrintOnePage(Gbk("花名册")));
+  ASSERT_EQ(dialogs.Messages().size(), 2u);
+  EXPECT_EQ(GbkToUtf8(dialogs.Messages()[1].text), "打印文件(" + pdf + ")无法写入，请另选文件后再打印!");
 }
 
 // A print that could not start, then the print dialog: the PDF file typed there is

@@ -13,8 +13,13 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -25,6 +30,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/qt/tests/ScreenPicture.h"
 #include "platform/qt/tests/ShownTexts.h"
 #include "platform/tests/TempTestFolder.h"
 
@@ -119,6 +125,96 @@ TEST_F(QtDialogServiceTest, MessageBoxShowsTitleTextAndIcon) {
   EXPECT_EQ(fontFamily, "Noto Serif CJK SC");
 }
 
+// Right after a dialog closed no window is active until the window manager
+// activates the next one; a box shown then still stands over a visible window of the
+// program, never alone nor over a hidden main window.
+TEST_F(QtDialogServiceTest, AMessageBoxAlwaysHasAVisibleOwner) {
+  QWidget main;  // hidden, as a main window is while its first dialog is up
+  QDialog manager(&main);
+  manager.show();
+  QApplication::setActiveWindow(nullptr);
+  QWidget* owner = &main;
+  WhenShown<QMessageBox>([&](QMessageBox* box) {
+    owner = box->parentWidget();
+    box->buttons().first()->click();
+  });
+  dialogs.ReportError(Gbk("数据错误"));
+  EXPECT_EQ(owner, &manager);
+}
+
+// A box stays on the screen with its buttons, whatever its text, a long path wraps
+// inside it, and it is wide enough for its title beside the window manager's icon
+// and buttons.
+TEST_F(QtDialogServiceTest, MessageBoxesFitTheScreenAndTheirTitle) {
+  const std::string longPath = "D:\\" + std::string(3000, 'a');
+  std::string manyLines;
+  for (int i = 0; i < 200; ++i) manyLines += "文件" + std::to_string(i) + "\r\n";
+  struct Case {
+    const char* what;
+    std::string title, text;
+    bool cut;
+  } cases[] = {
+      {"short", "确认", "x", false},
+      {"long path", "确认", "无法写入文件“/home/clerk/" + std::string(300, 'y') + "/TOVU_DAT.BAK”", false},
+      {"overlong path", "Seltor", "文件夹“" + longPath + "”不存在", true},
+      {"many lines", "确认", manyLines, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QRect box, available, button;
+    QString text, details;
+    int titleWidth = 0;
+    bool textInsideItsLabel = false;
+    WhenShown<QMessageBox>([&](QMessageBox* shown) {
+      const auto* label = shown->findChild<QLabel*>("qt_msgbox_label");
+      const QRect wrapped = QFontMetrics(label->font())
+                                .boundingRect(QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap, label->text());
+      textInsideItsLabel = wrapped.width() <= label->width();
+      box = shown->geometry();
+      available = shown->screen()->availableGeometry();
+      QAbstractButton* ok = shown->buttons().first();
+      button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+      text = shown->text();
+      details = shown->detailedText();
+      titleWidth = QFontMetrics(shown->font()).horizontalAdvance(shown->windowTitle());
+      ok->click();
+    });
+    dialogs.MessageBox(Gbk(c.text), Gbk(c.title), MessageButtons::Ok);
+    EXPECT_LE(box.height(), available.height());
+    EXPECT_TRUE(available.contains(button)) << button.y() << " " << button.height();
+    EXPECT_GE(box.width(), titleWidth + 150);
+    EXPECT_LE(box.width(), available.width());
+    EXPECT_TRUE(textInsideItsLabel);  // no line runs past the box's edge
+    EXPECT_EQ(text.endsWith("……"), c.cut);
+    EXPECT_EQ(details, c.cut ? QString::fromStdString(c.text).replace("\r\n", "\n") : QString());
+  }
+}
+
+// What a user sees of a short refusal and of one naming an overlong path; under a
+// real X server with a window manager (xvfb-run) the pictures take the whole screen.
+TEST_F(QtDialogServiceTest, RefusalBoxesOnTheScreen) {
+  QWidget main;
+  main.setWindowTitle("Seltor");
+  main.resize(420, 200);
+  main.show();
+  WaitUntilFramed(&main);
+  const std::string longPath = "/home/clerk/" + std::string(60, 'x') + "/" + std::string(900, 'y') + "/TOVU_DAT.BAK";
+  const std::pair<const char*, std::string> boxes[] = {
+      {"refusal-short", "备份失败！"},
+      {"refusal-long", "无法写入文件“" + longPath + "”，未作任何更改"},
+      {"refusal-cut", "无法写入文件“" + longPath + std::string(3000, 'z') + "”，未作任何更改"},
+  };
+  for (const auto& [name, text] : boxes) {
+    WhenShown<QMessageBox>([&, name = name](QMessageBox* box) {
+      WaitUntilFramed(box);
+      const std::string platformName = QApplication::platformName().toStdString();
+      SaveScreenPicture(box, std::string(TEST_HELPER_DIR) + "/" + name + (OnADesktop() ? "" : "-" + platformName) + ".png");
+      box->buttons().first()->click();
+    });
+    dialogs.MessageBox(Gbk(text), Gbk("确认"), MessageButtons::Ok, MessageIcon::Error);
+  }
+}
+
 TEST_F(QtDialogServiceTest, ErrorReportCarriesTheApplicationTitleAndErrorIcon) {
   dialogs.SetApplicationTitle("Lomsys");
   QString title;
@@ -196,6 +292,61 @@ TEST_F(QtDialogServiceTest, OpenDialogPatternsIgnoreCase) {
   dialogs.FileDialog(request);
   listed.sort();
   EXPECT_EQ(listed, QStringList({"B.XLS", "a.xls", "c.Xls"}));
+}
+
+// The names of the files of a folder that anyone opened since the watch began.
+class OpenedFiles {
+ public:
+  explicit OpenedFiles(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+  }
+  ~OpenedFiles() { ::close(fd_); }
+  QStringList Names() const {
+    QStringList names;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t length;
+    while ((length = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* at = buffer; at < buffer + length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && !(event->mask & IN_ISDIR)) names << QString::fromUtf8(event->name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+// Listing a folder reads none of its files: a folder such as /proc holds files whose
+// read never returns, and the program would freeze with the dialog. A file whose type
+// only its content tells, and a pipe that nobody writes, stand for them (the pipe is
+// not listed, as no system file is).
+TEST_F(QtDialogServiceTest, FileDialogsListAFolderWithoutReadingItsFiles) {
+  TempTestFolder folder;
+  folder.WriteText("kmsg", "<6>Linux version");
+  folder.WriteText("random.dat", std::string("PK\x03\x04", 4));
+  ASSERT_EQ(::mkfifo(folder.Linux("pipe").c_str(), 0600), 0);
+  const OpenedFiles opened(folder.Path());
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    FileRequest request;
+    request.save = save;
+    request.initialDir = folder.Win("");
+    int listed = 0;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+      auto* view = dialog->findChild<QAbstractItemView*>("listView");
+      ASSERT_NE(view, nullptr);
+      const auto rows = [&] { return view->model()->rowCount(view->rootIndex()); };
+      static_cast<void>(QTest::qWaitFor([&] { return rows() >= 2; }, 5000));
+      listed = rows();
+      dialog->reject();
+    });
+    dialogs.FileDialog(request);
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(opened.Names().join(", ").toStdString(), "");
+  }
 }
 
 TEST_F(QtDialogServiceTest, SaveDialogAddsTheDefaultExtension) {

@@ -1,8 +1,11 @@
 #include "platform/qt/SuiteApplication.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -65,6 +68,52 @@ TEST(SuiteApplication, AbortIsSilentAndTheApplicationHandlerReports) {
 
   HandleApplicationException(std::make_exception_ptr(std::runtime_error(Gbk("记录已被锁定"))));
   EXPECT_EQ(dialogs.ErrorReports(), std::vector<std::string>{Gbk("记录已被锁定")});
+}
+
+// A window that refuses to close unless told to.
+class MainWindow : public QWidget {
+ public:
+  bool closes = true;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override { event->setAccepted(closes); }
+};
+
+// Runs the program's event loop: `act` at its first turn, then a few turns later the
+// loop ends with 7 unless something ended it before. The loop's exit code.
+int RunLoop(const std::function<void()>& act) {
+  QTimer::singleShot(0, act);
+  std::function<void(int)> later = [&later](int turns) {
+    if (turns == 0)
+      QCoreApplication::exit(7);
+    else
+      QTimer::singleShot(0, [&later, turns] { later(turns - 1); });
+  };
+  QTimer::singleShot(0, [&] { later(5); });
+  return QApplication::exec();
+}
+
+// A program ends only through its own exit path: not when its last visible window
+// closes (a message box over a hidden main window), only when the window it names as
+// its main window accepts a close.
+TEST(SuiteApplication, AProgramEndsOnlyThroughItsOwnExitPath) {
+  MainWindow main;
+  SuiteApplication::EndWhenClosed(main);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int exitCode;
+  };
+  QWidget box;  // a window of its own, shown while the main window is hidden
+  const Case cases[] = {
+      {"the last visible window closes", [&] { box.show(); box.close(); }, 7},
+      {"the main window refuses its close", [&] { main.show(); main.closes = false; main.close(); }, 7},
+      {"the main window closes", [&] { main.closes = true; main.close(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RunLoop(c.act), c.exitCode);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ class ProgramProcessTest : public fixtures::InstallationFixture {
     InstallationFixture::SetUp();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     program = Install(install.Path());
+    StandInForInstallation(install.Path());
   }
   // The program copied into `folder` as Winzur20.
   static std::string Install(const std::string& folder) {

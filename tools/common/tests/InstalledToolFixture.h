@@ -38,6 +38,7 @@ class InstalledToolFixture : public platform::RuntimeFolderFixture {
     std::filesystem::permissions(install_.Linux("WinZUR"), std::filesystem::perms::owner_all);
     tools::ToolsInstallation(install_.Win("")).Complete();
     std::filesystem::create_directories(install_.Linux("public"));
+    StandInForInstallation(install_.Path());
   }
 
   pid_t Start(const std::vector<std::string>& arguments) {

@@ -58,12 +58,12 @@ Tfrm_CreateBigTable::Tfrm_CreateBigTable(QWidget* owner, std::string year,
   connect(btn_Word_Simple, &QPushButton::clicked, this, [this] { reports_->btn_Word_SimpleClick(); });
   connect(btn_Word_Description, &QPushButton::clicked, this, [this] { reports_->btn_Word_DescriptionClick(); });
 
-  // The gesture's two shortcuts (a desktop may keep these keys for itself).
+  // The gesture's two shortcuts, each also in its Ctrl+Shift form.
   act_HiddenKey1 = new QAction(this);
-  act_HiddenKey1->setShortcut(QKeySequence("Ctrl+Alt+F3"));
+  act_HiddenKey1->setShortcuts({QKeySequence(tools::kHiddenFirstKeys[0]), QKeySequence(tools::kHiddenFirstKeys[1])});
   connect(act_HiddenKey1, &QAction::triggered, this, [this] { act_HiddenKey1Execute(); });
   act_HiddenKey2 = new QAction(this);
-  act_HiddenKey2->setShortcut(QKeySequence("Ctrl+Alt+F10"));
+  act_HiddenKey2->setShortcuts({QKeySequence(tools::kHiddenSecondKeys[0]), QKeySequence(tools::kHiddenSecondKeys[1])});
   connect(act_HiddenKey2, &QAction::triggered, this, [this] { act_HiddenKey2Execute(); });
   addAction(act_HiddenKey1);
   addAction(act_HiddenKey2);

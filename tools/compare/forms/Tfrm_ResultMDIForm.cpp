@@ -34,6 +34,7 @@ Tfrm_ResultMDIForm::Tfrm_ResultMDIForm(std::string exeDir) : exeDir_(std::move(e
   Terminate = [] { QApplication::exit(0); };
   ShowComparison = [this] { CompareChosen(); };
   MdiArea = new QMdiArea(this);
+  MdiArea->viewport()->installEventFilter(this);
   setCentralWidget(MdiArea);
   BuildMenu();
   resize(1000, 700);
@@ -143,6 +144,7 @@ int Tfrm_ResultMDIForm::ShowParameters() {
 }
 
 void Tfrm_ResultMDIForm::CloseAllChildren() {
+  followFrame_ = false;
   const QList<QMdiSubWindow*> children = MdiArea->subWindowList();
   for (auto child = children.rbegin(); child != children.rend(); ++child) {
     (*child)->close();
@@ -161,27 +163,46 @@ void Tfrm_ResultMDIForm::closeEvent(QCloseEvent* event) {
 }
 
 void Tfrm_ResultMDIForm::mnu_WindowTileHorizontalClick() {
-  // The windows one above the other, each the frame's full width.
-  const QList<QMdiSubWindow*> windows = MdiArea->subWindowList();
-  if (windows.isEmpty()) return;
-  const QRect area = MdiArea->viewport()->rect();
-  const int height = area.height() / static_cast<int>(windows.size());
-  for (int i = 0; i < static_cast<int>(windows.size()); ++i) {
-    windows[i]->showNormal();
-    windows[i]->setGeometry(0, i * height, area.width(), height);
-  }
+  followFrame_ = false;
+  Tile(true);
 }
 
 void Tfrm_ResultMDIForm::mnu_WindowTileVerticalClick() {
-  // The windows side by side, each the frame's full height.
+  followFrame_ = false;
+  Tile(false);
+}
+
+// Horizontal: the windows one above the other, each the frame's full width; else side
+// by side, each the frame's full height.
+void Tfrm_ResultMDIForm::Tile(bool horizontal) {
   const QList<QMdiSubWindow*> windows = MdiArea->subWindowList();
   if (windows.isEmpty()) return;
   const QRect area = MdiArea->viewport()->rect();
-  const int width = area.width() / static_cast<int>(windows.size());
-  for (int i = 0; i < static_cast<int>(windows.size()); ++i) {
+  const int count = static_cast<int>(windows.size());
+  tiling_ = true;
+  for (int i = 0; i < count; ++i) {
     windows[i]->showNormal();
-    windows[i]->setGeometry(i * width, 0, width, area.height());
+    if (horizontal)
+      windows[i]->setGeometry(0, i * (area.height() / count), area.width(), area.height() / count);
+    else
+      windows[i]->setGeometry(i * (area.width() / count), 0, area.width() / count, area.height());
   }
+  tiling_ = false;
+}
+
+void Tfrm_ResultMDIForm::TileComparison() {
+  Tile(true);
+  followFrame_ = true;
+}
+
+bool Tfrm_ResultMDIForm::eventFilter(QObject* watched, QEvent* event) {
+  const bool resized = event->type() == QEvent::Resize;
+  if (watched == MdiArea->viewport()) {
+    if (resized && followFrame_) Tile(true);
+  } else if ((resized || event->type() == QEvent::Move) && !tiling_) {
+    followFrame_ = false;  // the user arranged a window
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void Tfrm_ResultMDIForm::mnu_ShowMDIChildTitleClick() {
@@ -237,6 +258,7 @@ Tfrm_ResultMDIChild* Tfrm_ResultMDIForm::CreateChild(const std::string& file, co
   child->Peers = [this] { return Views(); };
   child->setWindowTitle(platform::ToQString(caption));
   QMdiSubWindow* frame = MdiArea->addSubWindow(child);
+  frame->installEventFilter(this);
   QPixmap none(16, 16);  // no toolkit logo in the title bar
   none.fill(Qt::transparent);
   frame->setWindowIcon(QIcon(none));
@@ -283,7 +305,7 @@ void Tfrm_ResultMDIForm::CompareChosen() {
                                                           choices_.unitNameB + ")");
   Tfrm_ResultMDIChild* a = CreateChild(files[0], "A", Gbk("A (统计年度：") + choices_.yearA + Gbk("，填报单位：") +
                                                           choices_.unitNameA + ")");
-  mnu_WindowTileHorizontalClick();
+  TileComparison();
   if (!FillFromComparedRow(*a, true) || !FillFromComparedRow(*b, false)) {
     ReturnToParameters();
     return;

@@ -90,6 +90,8 @@ class Tfrm_ResultMDIForm : public QMainWindow {
   // FormCloseQuery: closing is refused while a comparison is shown; the parameter
   // dialog comes back instead.
   void closeEvent(QCloseEvent* event) override;
+  // The comparison's tiling follows the frame's size (see TileComparison).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildMenu();
@@ -102,6 +104,11 @@ class Tfrm_ResultMDIForm : public QMainWindow {
   // Fills a window from its side's year row; false after the error box.
   bool FillFromComparedRow(Tfrm_ResultMDIChild& window, bool sideA);
   void ReturnToParameters();
+  // Tiles the comparison's windows one above the other, and again whenever the frame
+  // takes another size (the window manager maximises the frame after it was shown)
+  // until the user moves or sizes one of them.
+  void TileComparison();
+  void Tile(bool horizontal);
 
   std::string exeDir_;
   std::unique_ptr<CGlobalVariant> global_;
@@ -109,6 +116,8 @@ class Tfrm_ResultMDIForm : public QMainWindow {
   std::unique_ptr<CompareParameters> parameters_;
   ComparisonChoices choices_;
   bool yearManagerUp_ = false;
+  bool followFrame_ = false;  // the comparison's tiling follows the frame's size
+  bool tiling_ = false;       // the windows move because they are tiled
   int viewScale_ = 90;
 };
 

@@ -34,6 +34,7 @@ int RunCoverRegisterTool(const ToolBuild& build, const std::string& exeDir) {
   }
   // SIGTERM closes the window as 退出 does (the cover is saved, the registers checked).
   platform::OnTerminationRequest(window, [&window] { window.close(); });
+  platform::SuiteApplication::EndWhenClosed(window);
   window.showMaximized();
   return QApplication::exec();
 }

@@ -94,17 +94,17 @@ Tfrm_Main::Tfrm_Main(std::string workMode, std::string exeDir, int valueWidth, H
   statusBar()->addWidget(StatusText);
   statusBar()->addWidget(ProgressBar1);
 
-  auto action = [this](const QKeySequence& keys, void (Tfrm_Main::*handler)()) {
+  auto action = [this](const QList<QKeySequence>& keys, void (Tfrm_Main::*handler)()) {
     auto* made = new QAction(this);
-    made->setShortcut(keys);
+    made->setShortcuts(keys);
     made->setShortcutContext(Qt::WindowShortcut);
     connect(made, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     addAction(made);
   };
-  action(QKeySequence("Ctrl+F"), &Tfrm_Main::act_Ctrl_FExecute);
-  action(QKeySequence("F3"), &Tfrm_Main::acrl_F3Execute);
-  action(QKeySequence("Ctrl+Alt+F3"), &Tfrm_Main::act_HiddenKey1Execute);
-  action(QKeySequence("Ctrl+Alt+F10"), &Tfrm_Main::act_HiddenKey2Execute);
+  action({QKeySequence("Ctrl+F")}, &Tfrm_Main::act_Ctrl_FExecute);
+  action({QKeySequence("F3")}, &Tfrm_Main::acrl_F3Execute);
+  action({QKeySequence(kHiddenFirstKeys[0]), QKeySequence(kHiddenFirstKeys[1])}, &Tfrm_Main::act_HiddenKey1Execute);
+  action({QKeySequence(kHiddenSecondKeys[0]), QKeySequence(kHiddenSecondKeys[1])}, &Tfrm_Main::act_HiddenKey2Execute);
   connect(btn_Quit, &QPushButton::clicked, this, [this] { close(); });
   connect(btn_LXImport, &QPushButton::clicked, this, [this] { btn_LXImportClick(); });
   connect(btn_LXExport, &QPushButton::clicked, this, [this] { btn_LXExportClick(); });

@@ -1,11 +1,13 @@
 #include "updater/forms/Tfrm_Main.h"
 
 #include <QApplication>
+#include <QStatusBar>
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ShownTexts.h"
 #include "updater/tests/InstallationFixture.h"
@@ -39,6 +41,31 @@ TEST_F(SeltorWindowTest, AStoppedUpdateLeavesTheDialogOpen) {
   EXPECT_FALSE(window.isVisible());
 }
 
+// A file that cannot be written stops the update; the status then no longer names a
+// file as being updated.
+TEST_F(SeltorWindowTest, AStoppedUpdateTakesTheFileInProgressOutOfTheStatus) {
+  for (uint64_t step = 1;; ++step) {
+    ASSERT_LT(step, 500u) << "no step failed while a file was being updated";
+    fs::remove_all(root.Linux("d"));
+    MakeInstallation(root.Linux("d/Tovu2014"), "Dir: D:\\Tovu2014\r\n");
+    dialogs.Clear();
+    Tfrm_Main window(files);
+    window.show();
+    window.edt_Path->setText("D:\\Tovu2014\\");
+    bool updating = false;
+    QObject::connect(window.StatusBar1, &QStatusBar::messageChanged,
+                     [&](const QString& text) { updating = updating || text.startsWith(platform::Text("正在更新：")); });
+    {
+      platform::TFileFaultScope fault({.Step = step});
+      window.btn_Ok->click();
+    }
+    if (!updating || !window.isVisible()) continue;
+    EXPECT_EQ(dialogs.ErrorReports().size(), 1u);
+    EXPECT_EQ(window.StatusBar1->currentMessage(), QString());
+    return;
+  }
+}
+
 TEST_F(SeltorWindowTest, BrowseStartsAtTheTypedFolderAndTakesTheChosenOne) {
   Tfrm_Main window(files);
   dialogs.AnswerFolder(std::string("D:\\Chosen"));
@@ -66,6 +93,19 @@ TEST_F(SeltorWindowTest, AFolderBrowsedOnADriveIsUpdatedAsTyped) {
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"完成"});
   EXPECT_EQ(ProgramFiles(root.Linux("d/Tovu2015")), CarriedTargets());
   EXPECT_EQ(ReadBytes(root.Linux("d/Tovu2015/INSTALL.LOG")), "Dir: D:\\Tovu2015\r\n");
+}
+
+// A folder browsed outside every drive reads as the Linux path it is, and is updated.
+TEST_F(SeltorWindowTest, AFolderBrowsedOutsideTheDrivesReadsAsItsLinuxPath) {
+  MakeInstallation(root.Linux("elsewhere/Tovu2014"), "Dir: C:\\Tovu2014\r\n");
+  Tfrm_Main window(files);
+  window.show();
+  dialogs.AnswerFolder(platform::LinuxPathToWin(root.Linux("elsewhere/Tovu2014")));
+  window.btn_Browse->click();
+  EXPECT_EQ(window.edt_Path->text().toStdString(), root.Linux("elsewhere/Tovu2014"));
+  window.btn_Ok->click();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"完成"});
+  EXPECT_EQ(ProgramFiles(root.Linux("elsewhere/Tovu2014")), CarriedTargets());
 }
 
 TEST_F(SeltorWindowTest, TextsAndScreenshot) {

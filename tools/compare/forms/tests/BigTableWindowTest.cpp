@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
@@ -154,8 +156,22 @@ TEST_F(BigTableWindowTest, TheGestureShowsTheWordButtonsOnlyWithin15Seconds) {
     Window().act_HiddenKey2->trigger();
     for (QPushButton* button : WordButtons()) EXPECT_EQ(button->isVisible(), c.shown) << c.secondKeyAfter;
   }
-  EXPECT_EQ(Window().act_HiddenKey1->shortcut(), QKeySequence("Ctrl+Alt+F3"));
-  EXPECT_EQ(Window().act_HiddenKey2->shortcut(), QKeySequence("Ctrl+Alt+F10"));
+}
+
+// Typed: Ctrl+Alt+F3, Ctrl+Alt+F10 as the gesture was made, and Ctrl+Shift+F3,
+// Ctrl+Shift+F10, which reach the program where X or the desktop keeps Ctrl+Alt+Fn
+// for switching consoles.
+TEST_F(BigTableWindowTest, TheGestureIsTypedWithCtrlAltOrCtrlShift) {
+  Built();
+  QApplication::setActiveWindow(&Window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  for (const Qt::KeyboardModifiers held : {Qt::ControlModifier | Qt::AltModifier, Qt::ControlModifier | Qt::ShiftModifier}) {
+    for (QPushButton* button : WordButtons()) button->hide();
+    now_ = kTwentyFiveDays + 1000;
+    QTest::keyClick(&Window(), Qt::Key_F3, held);
+    QTest::keyClick(&Window(), Qt::Key_F10, held);
+    for (QPushButton* button : WordButtons()) EXPECT_TRUE(button->isVisible()) << held.toInt();
+  }
 }
 
 TEST_F(BigTableWindowTest, TheYearManagerOpensTheWindowOfItsCurrentYear) {

@@ -127,6 +127,33 @@ TEST_F(ComparisonWindowsTest, AComparisonFillsTilesAndReports) {
   EXPECT_TRUE(dialogs_.Questions().empty());
 }
 
+// The window manager maximises the frame after it was shown, and after the windows
+// were tiled: the tiling follows the frame's final size, until the user arranges a
+// window himself.
+TEST_F(ComparisonWindowsTest, TheTilingFollowsTheFramesFinalSize) {
+  window_->resize(1000, 700);
+  window_->show();
+  Compare();
+  ASSERT_EQ(window_->Children().size(), 3u);
+  const QList<QMdiSubWindow*> frames = window_->MdiArea->subWindowList();
+  const auto tiledToTheFrame = [&] {
+    const QRect area = window_->MdiArea->viewport()->rect();
+    for (int i = 0; i < 3; ++i)
+      if (frames[i]->geometry() != QRect(0, i * (area.height() / 3), area.width(), area.height() / 3)) return false;
+    return true;
+  };
+  EXPECT_TRUE(tiledToTheFrame());
+  window_->resize(1366, 740);  // maximised
+  QApplication::processEvents();
+  EXPECT_EQ(frames[0]->width(), window_->MdiArea->viewport()->width());
+  EXPECT_TRUE(tiledToTheFrame());
+
+  frames[1]->move(20, 20);  // the user's own arrangement stays
+  window_->resize(1200, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(frames[1]->pos(), QPoint(20, 20));
+}
+
 // A report that cannot be written (here a folder holds its name) shows the error box
 // instead of leaving the clerk with no report, or an earlier one, in silence.
 TEST_F(ComparisonWindowsTest, AReportThatCannotBeWrittenShowsItsErrorBox) {

@@ -186,6 +186,21 @@ TEST_P(MainWindowTest, HiddenGestureShowsTheAddressBookButtonInCoverModeOnly) {
   EXPECT_EQ(dialogs_.Questions().size(), RegisterMode() ? 1u : 0u);
 }
 
+// Typed: Ctrl+Alt+F3, Ctrl+Alt+F10 as the gesture was made, and Ctrl+Shift+F3,
+// Ctrl+Shift+F10, which reach the program where X or the desktop keeps Ctrl+Alt+Fn
+// for switching consoles.
+TEST_P(MainWindowTest, HiddenGestureIsTypedWithCtrlAltOrCtrlShift) {
+  window_->show();
+  QApplication::setActiveWindow(window_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  for (const Qt::KeyboardModifiers held : {Qt::ControlModifier | Qt::AltModifier, Qt::ControlModifier | Qt::ShiftModifier}) {
+    window_->btn_TongXinLu->hide();
+    QTest::keyClick(window_.get(), Qt::Key_F3, held);
+    QTest::keyClick(window_.get(), Qt::Key_F10, held);
+    EXPECT_EQ(window_->btn_TongXinLu->isVisible(), !RegisterMode()) << held.toInt();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, MainWindowTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Tarnel" : "Brelon"; });
 
