@@ -104,6 +104,7 @@ TEST_F(QtDialogServiceTest, EnterAnswersTheDefaultButtonEachTime) {
     EXPECT_EQ(dialogs.MessageBox(Gbk("是否退出？"), "", MessageButtons::YesNoCancel, MessageIcon::Question, defaultButton),
               MessageAnswer::Cancel);
     WhenShown<QMessageBox>([&](QMessageBox* box) {
+      (void)QTest::qWaitForWindowActive(box);
       QApplication::processEvents();
       QWidget* focused = QApplication::focusWidget();
       EXPECT_EQ(focused, box->defaultButton());

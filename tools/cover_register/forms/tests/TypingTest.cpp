@@ -6,13 +6,14 @@
 // that cannot be saved.
 
 #include <QApplication>
-#include <QDialog>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <QWindow>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <map>
 
@@ -26,6 +27,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/DataSetModel.h"
+#include "platform/qt/QtText.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/ToolsInstallation.h"
@@ -38,29 +40,32 @@ using platform::MessageAnswer;
 
 namespace {
 
-// Answers as scripted, each question in a window of its own that takes the focus
-// while it is up, as a message box on the screen does.
+// Answers as scripted, each question in a box of its own that takes the focus while it
+// is up and gives it back when it goes, as a message box on the screen does.
 class FocusTakingDialogs : public platform::ScriptedDialogService {
  public:
   using ScriptedDialogService::MessageBox;
   MessageAnswer MessageBox(const platform::MessageRequest& request) override {
     QWidget* owner = QApplication::activeWindow();
-    QDialog box(owner);
-    auto* button = new QPushButton(QStringLiteral("确定"), &box);
-    box.setModal(true);
-    box.show();
-    box.activateWindow();
-    button->setFocus();
-    (void)QTest::qWaitForWindowActive(&box);
+    QMessageBox box(owner);
+    box.setText(platform::ToQString(request.text));
+    MessageAnswer answer = MessageAnswer::Ok;
+    std::exception_ptr unexpected;
+    QTimer::singleShot(0, &box, [&] {
+      (void)QTest::qWaitForWindowActive(&box);
+      try {
+        answer = ScriptedDialogService::MessageBox(request);
+      } catch (...) {
+        unexpected = std::current_exception();
+      }
+      box.done(0);
+    });
+    box.exec();
+    // A window manager gives the owner the focus back; offscreen there is none.
+    if (owner && QApplication::platformName() == "offscreen") owner->activateWindow();
+    if (owner) (void)QTest::qWaitFor([owner] { return QApplication::activeWindow() == owner; });
     QApplication::processEvents();
-    const MessageAnswer answer = ScriptedDialogService::MessageBox(request);
-    box.hide();
-    // The window manager gives the owner the focus back.
-    if (owner) {
-      owner->activateWindow();
-      (void)QTest::qWaitForWindowActive(owner);
-    }
-    QApplication::processEvents();
+    if (unexpected) std::rethrow_exception(unexpected);
     return answer;
   }
 };
