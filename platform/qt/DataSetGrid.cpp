@@ -177,10 +177,10 @@ bool DataSetGrid::SettleEdits() {
   CommitOpenEditor();
   if (model_->TakeRefusedEdit()) return false;
   if (!model_->Editing()) return true;
-  if (refusedInput_ == model_->TypedEdits()) return false;
+  if (refusedInput_ == model_->InputGeneration()) return false;
   Guarded([this] { model_->PostEdit(); });
   if (!model_->Editing()) return true;
-  refusedInput_ = model_->TypedEdits();
+  refusedInput_ = model_->InputGeneration();
   return false;
 }
 

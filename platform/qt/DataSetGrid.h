@@ -16,7 +16,7 @@
 // being edited is posted. A grid may post so whenever the focus leaves it for another
 // widget of its window (PostOnLeave); a question or list window taking the focus is no
 // leave. A post refused by its checks is not asked again for the same input until the
-// user types into the grid or comes back to it.
+// user types into the grid, another record is edited, or the user comes back to it.
 // Errors of these steps are reported as the application reports any error, and the
 // current row returns to the dataset's active record.
 
@@ -77,7 +77,7 @@ class DataSetGrid : public QTableView {
   bool following_ = false;
   bool committing_ = false;
   bool settling_ = false;
-  int refusedInput_ = -1;  // the typed-edit count of the input whose post was refused
+  int refusedInput_ = -1;  // the input generation whose post was refused
   QMetaObject::Connection leaveWatch_;
 };
 

@@ -57,6 +57,7 @@ class DataSetModel::Link : public TDataLink {
   void DataSetChanged() override { model_.RowsChanged(); }
   void DataSetScrolled(int distance) override { model_.RowsScrolled(distance); }
   void RecordChanged(TField*) override { model_.RecordChanged(); }
+  void EditingChanged() override { ++model_.inputGeneration_; }
   void UpdateData() override { model_.CommitEditor(); }
   void CheckBrowseMode() override { model_.CommitEditor(); }
 
@@ -339,7 +340,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
       return Refuse(refusal);
     if (!link_->Edit()) return false;
     field->SetText(text);
-    ++typedEdits_;
+    ++inputGeneration_;
     return true;
   } catch (...) {
     HandleApplicationException(std::current_exception());

@@ -86,8 +86,9 @@ class DataSetModel : public QAbstractTableModel {
   bool Editing() const;
   // Posts the record being edited, as the dataset's Post does; raises what it raises.
   void PostEdit();
-  // How many typed texts the model has taken: tells whether the user typed since.
-  int TypedEdits() const { return typedEdits_; }
+  // Changes whenever a typed text is taken or the dataset starts or ends editing a
+  // record: tells whether there is new input since.
+  int InputGeneration() const { return inputGeneration_; }
 
   // Told whenever the dataset's active record shows at another row (or the rows were
   // rebuilt): the view puts its current row there.
@@ -147,7 +148,7 @@ class DataSetModel : public QAbstractTableModel {
   bool settingData_ = false;  // inside setData: the editor is being handed over already
   bool refusedEdit_ = false;
   bool tellingRefusal_ = false;
-  int typedEdits_ = 0;
+  int inputGeneration_ = 0;
 };
 
 // The message for a typed text longer than the text field `fieldName` holds (`width`

@@ -100,7 +100,7 @@ bool TFrame_Brelon::SaveCover() {
     }
     result = store_.Save(edits);
   } catch (const std::exception& error) {
-    Refuse(platform::Gbk("封面未能保存：") + error.what(), nullptr);
+    Refuse(platform::Gbk("封面未能保存到“封面信息”：") + "\r\n" + error.what(), nullptr);
     return false;
   }
   if (!result.settingsError.empty()) {
