@@ -172,6 +172,29 @@ TEST_P(RegisterLogicTest, DeletingTickedRows) {
   EXPECT_EQ(Data().ChangeCount(), 0);
 }
 
+// Another program changed a ticked row meanwhile: the table refuses its deletion. The
+// user is told once, the rows are read again as the table holds them, and no refused
+// change lingers to fail later ones.
+TEST_P(RegisterLogicTest, ARefusedDeletionIsToldAndTheStoredRowsShow) {
+  const int a = Add("a"), b = Add("b"), c = Add("c");
+  logic_->SetTicked(a, true);
+  logic_->SetTicked(b, true);
+  CDataOperate::ExecuteSql(Connection(), "Update " + Info().table + Gbk(" Set 自动编号=9 Where 自动编号=") +
+                                             std::to_string(a));
+  dialogs_.Answer(MessageAnswer::Yes);
+  dialogs_.Answer(MessageAnswer::Ok);
+  logic_->DeleteTicked();
+  ASSERT_EQ(Questions(), 2u);
+  EXPECT_EQ(Question(1).icon, platform::MessageIcon::Error);
+  EXPECT_NE(Question(1).text.find(Gbk("删除未能保存")), std::string::npos);
+  EXPECT_EQ(Data().ChangeCount(), 0);
+  EXPECT_EQ(Data().RecordCount(), Count());
+  EXPECT_EQ(logic_->CurrentId(), c);
+  Add("d");  // a later change is written
+  EXPECT_EQ(Data().ChangeCount(), 0);
+  EXPECT_EQ(Data().RecordCount(), Count());
+}
+
 // Moving swaps the two numbers, so a gap left by a deletion never makes two rows
 // share a number; the rows are not asked about as duplicates.
 TEST_P(RegisterLogicTest, MovingSwapsTheNumbersOfTwoRows) {
