@@ -390,4 +390,36 @@ TEST_F(ParameterTypingTest, TheUnitChooserTakesTheTickedUnitWithEnter) {
   EXPECT_EQ(chooser.wwDBGrid1->rowCount(), 2);
 }
 
+// The set chooser: a system and a set clicked, then Enter, choose that set; Esc and the
+// close box choose nothing.
+TEST_F(ParameterTypingTest, TheSetChooserTakesTheClickedSetWithEnter) {
+  auto click = [](QListWidget* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QApplication::processEvents();
+  };
+  {
+    Tfrm_SelectTB chooser(nullptr, ExeDir(), "6");
+    Show(chooser);
+    ASSERT_EQ(chooser.wwDBGrid_Sys->count(), 2);
+    click(chooser.wwDBGrid_Sys, 1);  // 地方党群
+    ASSERT_EQ(chooser.wwDBGrid1->count(), 1);
+    click(chooser.wwDBGrid1, 0);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(chooser.result(), 1);
+    EXPECT_EQ(chooser.SetNumber(), "31");
+    EXPECT_EQ(chooser.SystemName(), Gbk("地方党群"));
+  }
+  for (int route = 0; route < 2; ++route) {
+    Tfrm_SelectTB chooser(nullptr, ExeDir(), "6");
+    Show(chooser);
+    click(chooser.wwDBGrid_Sys, 1);
+    if (route == 0) Key(Qt::Key_Escape);
+    else chooser.windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_NE(chooser.result(), 1);
+  }
+  EXPECT_TRUE(dialogs_.Questions().empty());
+}
+
 }  // namespace
