@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/EAbort.h"
 #include "platform/EDatabaseError.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
@@ -165,7 +166,16 @@ bool TClientDataSet::IndexValuesChanged() const {
   return false;
 }
 
+// A post asked for while one runs (its checks ask a question, and whatever the
+// question's window sets off posts again) is refused: the running post alone writes
+// the record, once.
 void TClientDataSet::Post() {
+  if (posting_) Abort();
+  posting_ = true;
+  struct EndPosting {
+    bool& flag;
+    ~EndPosting() { flag = false; }
+  } end{posting_};
   resortPending_ = false;
   TMemTable::Post();
   if (resortPending_) {

@@ -31,6 +31,7 @@ class TClientDataSet : public TMemTable {
   void SetFilterText(const std::string& text) override;
   void SetFiltered(bool filtered) override;
 
+  // Raises EAbort (silently) when called while a post of this dataset runs.
   void Post() override;
 
   // The changes not yet written back.
@@ -71,6 +72,7 @@ class TClientDataSet : public TMemTable {
   std::vector<LogEntry> log_;
   std::vector<Variant> editOriginals_;
   bool resortPending_ = false;
+  bool posting_ = false;
   std::shared_ptr<FilterExpression> filter_;
 };
 

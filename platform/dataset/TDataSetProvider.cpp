@@ -96,6 +96,12 @@ void TDataSetProvider::ApplyChange(const TClientChange& change) {
   if (!support) throw EDatabaseError("The provider's dataset cannot write changes back");
   const std::string table = tableName_.empty() ? support->PSGetTableName() : tableName_;
   if (table.empty()) throw EDatabaseError("Unable to resolve the table of the provider's dataset");
+  // A change carries a value for every field it names: the old ones to find the row,
+  // the new ones to write. One without them is refused, never read past its end.
+  const size_t fields = change.fieldNames.size();
+  const bool needsOld = change.kind != TUpdateKind::ukInsert, needsNew = change.kind != TUpdateKind::ukDelete;
+  if ((needsOld && change.oldValues.size() != fields) || (needsNew && change.newValues.size() != fields))
+    throw EDatabaseError("Incomplete change of a row of the table " + table);
   TParams params;
   std::string sql;
   auto whereKey = [&] {

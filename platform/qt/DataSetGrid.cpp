@@ -1,5 +1,6 @@
 #include "platform/qt/DataSetGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -151,6 +152,53 @@ void DataSetGrid::CommitOpenEditor() {
   if (currentIndex().row() == model_->CurrentRow()) commitData(editor);
   closeEditor(editor, QAbstractItemDelegate::NoHint);
   committing_ = false;
+}
+
+// The message of a refused text takes the focus from the editor, whose delegate would
+// hand the same text over again and close the editor under the running hand-over.
+void DataSetGrid::commitData(QWidget* editor) {
+  if (model_ && model_->TellingRefusal()) return;
+  QTableView::commitData(editor);
+}
+
+void DataSetGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (model_ && model_->TellingRefusal()) return;
+  QTableView::closeEditor(editor, hint);
+}
+
+bool DataSetGrid::SettleEdits() {
+  if (!model_ || settling_) return false;
+  settling_ = true;
+  struct EndSettling {
+    bool& flag;
+    ~EndSettling() { flag = false; }
+  } end{settling_};
+  model_->TakeRefusedEdit();
+  CommitOpenEditor();
+  if (model_->TakeRefusedEdit()) return false;
+  if (!model_->Editing()) return true;
+  if (refusedInput_ == model_->InputGeneration()) return false;
+  Guarded([this] { model_->PostEdit(); });
+  if (!model_->Editing()) return true;
+  refusedInput_ = model_->InputGeneration();
+  return false;
+}
+
+void DataSetGrid::SetPostOnLeave(bool on) {
+  disconnect(leaveWatch_);
+  if (on)
+    leaveWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget* old, QWidget* now) { FocusMoved(old, now); });
+}
+
+bool DataSetGrid::Inside(const QWidget* widget) const { return widget && (widget == this || isAncestorOf(widget)); }
+
+// Another window taking the focus (a question, a list, another program) is no leave:
+// the input stays where it is until the user moves on inside this window.
+void DataSetGrid::FocusMoved(QWidget* old, QWidget* now) {
+  if (Inside(now) && !Inside(old)) refusedInput_ = -1;  // back in the grid: a new try
+  if (!Inside(old) || !now || Inside(now) || now->window() != window()) return;
+  SettleEdits();
 }
 
 void DataSetGrid::PriorRow() {

@@ -39,14 +39,13 @@ bool FitsTextField(const TField& field, const std::string& text) {
   return !dynamic_cast<const TStringField*>(&field) || text.size() <= static_cast<size_t>(field.Size());
 }
 
-void TellTextTooLong(const TField& field) {
+}  // namespace
+
+std::string TextTooLongMessage(const std::string& fieldName, int width) {
   static const std::string before = Gbk("“"), middle = Gbk("”最多容纳 "), after = Gbk(" 个字节(");
   static const std::string end = Gbk(" 个汉字)，输入的文字过长，未被接受!");
-  Dialogs().ShowMessage(before + field.DisplayName() + middle + std::to_string(field.Size()) + after +
-                        std::to_string(field.Size() / 2) + end);
+  return before + fieldName + middle + std::to_string(width) + after + std::to_string(width / 2) + end;
 }
-
-}  // namespace
 
 class DataSetModel::Link : public TDataLink {
  public:
@@ -58,6 +57,7 @@ class DataSetModel::Link : public TDataLink {
   void DataSetChanged() override { model_.RowsChanged(); }
   void DataSetScrolled(int distance) override { model_.RowsScrolled(distance); }
   void RecordChanged(TField*) override { model_.RecordChanged(); }
+  void EditingChanged() override { ++model_.inputGeneration_; }
   void UpdateData() override { model_.CommitEditor(); }
   void CheckBrowseMode() override { model_.CommitEditor(); }
 
@@ -170,6 +170,26 @@ void DataSetModel::CancelEdit() {
 bool DataSetModel::EditingUnchanged() const {
   TDataSet* dataSet = DataSet();
   return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert) && !dataSet->Modified();
+}
+
+bool DataSetModel::Editing() const {
+  TDataSet* dataSet = DataSet();
+  return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+}
+
+void DataSetModel::PostEdit() {
+  if (Editing()) DataSet()->Post();
+}
+
+bool DataSetModel::Refuse(const std::string& message) {
+  refusedEdit_ = true;
+  tellingRefusal_ = true;
+  struct EndTelling {
+    bool& flag;
+    ~EndTelling() { flag = false; }
+  } end{tellingRefusal_};
+  Dialogs().ShowMessage(message);
+  return false;
 }
 
 bool DataSetModel::TakeRefusedEdit() { return std::exchange(refusedEdit_, false); }
@@ -315,13 +335,12 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     const std::string text = ToGbk(value.toString());
     // An untouched editor changes nothing; an empty password box keeps the password.
     if (IsMasked(index.column()) ? text.empty() : text == field->Text()) return true;
-    if (!FitsTextField(*field, text)) {
-      refusedEdit_ = true;
-      TellTextTooLong(*field);
-      return false;
-    }
+    if (!FitsTextField(*field, text)) return Refuse(TextTooLongMessage(field->DisplayName(), field->Size()));
+    if (const std::string refusal = CheckText ? CheckText(index.column(), text) : std::string(); !refusal.empty())
+      return Refuse(refusal);
     if (!link_->Edit()) return false;
     field->SetText(text);
+    ++inputGeneration_;
     return true;
   } catch (...) {
     HandleApplicationException(std::current_exception());

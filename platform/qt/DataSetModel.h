@@ -16,7 +16,8 @@
 // Texts are GBK in the dataset and become QStrings only here. A masked field (a
 // password column) shows "******" for any value and hands its editor an empty text.
 // A typed text longer than its text field holds is refused with a message naming the
-// field and its width, never cut.
+// field and its width, never cut; so is one the program's check refuses, with its
+// message. A refused text is never dropped without a word.
 
 #include <QAbstractTableModel>
 
@@ -81,6 +82,13 @@ class DataSetModel : public QAbstractTableModel {
   void CancelEdit();
   // True while the dataset edits or inserts a record in which nothing changed yet.
   bool EditingUnchanged() const;
+  // True while the dataset edits or inserts a record.
+  bool Editing() const;
+  // Posts the record being edited, as the dataset's Post does; raises what it raises.
+  void PostEdit();
+  // Changes whenever a typed text is taken or the dataset starts or ends editing a
+  // record: tells whether there is new input since.
+  int InputGeneration() const { return inputGeneration_; }
 
   // Told whenever the dataset's active record shows at another row (or the rows were
   // rebuilt): the view puts its current row there.
@@ -90,8 +98,15 @@ class DataSetModel : public QAbstractTableModel {
   // the record first, so that it is neither lost nor written later into whatever
   // record then shows in the editor's row.
   std::function<void()> OnCommitEditor;
-  // Whether the last typed text was refused (too long for its field); asking clears it.
+  // Checks a typed text (GBK) before it goes into the column's field: an answer that is
+  // not empty refuses the text and is shown as the message.
+  std::function<std::string(int column, const std::string& text)> CheckText;
+  // Whether the last typed text was refused (too long for its field, or by CheckText);
+  // asking clears it.
   bool TakeRefusedEdit();
+  // True while the message of a refused text is up: the editor that lost the focus to
+  // it is neither handed over again nor closed under the refusal.
+  bool TellingRefusal() const { return tellingRefusal_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -114,6 +129,8 @@ class DataSetModel : public QAbstractTableModel {
   void RowsScrolled(int distance);
   void RecordChanged();
   void CommitEditor();
+  // Refuses the typed text with `message`.
+  bool Refuse(const std::string& message);
 
   void ResolveColumns();
   void EnsureRingHoldsAllRecords();
@@ -130,6 +147,12 @@ class DataSetModel : public QAbstractTableModel {
   int rowCount_ = 0;
   bool settingData_ = false;  // inside setData: the editor is being handed over already
   bool refusedEdit_ = false;
+  bool tellingRefusal_ = false;
+  int inputGeneration_ = 0;
 };
+
+// The message for a typed text longer than the text field `fieldName` holds (`width`
+// bytes), as every grid and edit of the programs tells it (GBK).
+std::string TextTooLongMessage(const std::string& fieldName, int width);
 
 }  // namespace platform

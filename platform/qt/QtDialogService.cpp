@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -103,8 +104,16 @@ MessageAnswer QtDialogService::MessageBox(const MessageRequest& request) {
   std::vector<QPushButton*> buttons;
   // One role for all, so the buttons stand in the order of the set on every desktop.
   for (MessageAnswer answer : answers) buttons.push_back(box.addButton(ButtonCaption(answer), QMessageBox::ActionRole));
-  if (request.defaultButton >= 0 && request.defaultButton < static_cast<int>(buttons.size()))
-    box.setDefaultButton(buttons[request.defaultButton]);
+  if (request.defaultButton >= 0 && request.defaultButton < static_cast<int>(buttons.size())) {
+    // The default button has the focus each time the box shows, whatever button the
+    // last box's answer left focused: Enter answers with the default.
+    QPushButton* chosen = buttons[request.defaultButton];
+    box.setDefaultButton(chosen);
+    QTimer::singleShot(0, chosen, [chosen] {
+      chosen->setDefault(true);
+      chosen->setFocus(Qt::OtherFocusReason);
+    });
+  }
   MessageAnswer escape = EscapeAnswer(request.buttons);
   for (size_t i = 0; i < answers.size(); ++i)
     if (answers[i] == escape) box.setEscapeButton(buttons[i]);

@@ -17,6 +17,17 @@ namespace platform {
 
 namespace {
 
+// Lets the user type only what can begin a text of the pattern, and hands every such
+// text over: the whole text is judged by the model, which tells why it refuses one.
+class PatternPrefixValidator : public QRegularExpressionValidator {
+ public:
+  using QRegularExpressionValidator::QRegularExpressionValidator;
+  State validate(QString& input, int& pos) const override {
+    const State state = QRegularExpressionValidator::validate(input, pos);
+    return state == Intermediate ? Acceptable : state;
+  }
+};
+
 class TickGridDelegate : public QStyledItemDelegate {
  public:
   explicit TickGridDelegate(TickGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -32,7 +43,7 @@ class TickGridDelegate : public QStyledItemDelegate {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (const auto* pattern = grid_->ColumnPattern(index.column()))
       if (auto* line = qobject_cast<QLineEdit*>(editor))
-        line->setValidator(new QRegularExpressionValidator(*pattern, line));
+        line->setValidator(new PatternPrefixValidator(*pattern, line));
     return editor;
   }
 
@@ -49,10 +60,8 @@ class TickGridDelegate : public QStyledItemDelegate {
       if (box->currentIndex() >= 0) model->setData(index, box->currentText(), Qt::EditRole);
       return;
     }
-    // A text the pattern does not accept whole is not taken (an empty one is).
-    if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->validator() && !line->text().isEmpty() &&
-                                                        !line->hasAcceptableInput())
-      return;
+    // A text the pattern does not accept whole still goes to the model, whose check
+    // refuses it with a message: it is never dropped without a word.
     QStyledItemDelegate::setModelData(editor, model, index);
   }
 

@@ -41,7 +41,8 @@ class TickGrid : public DataSetGrid {
   // An in-cell list of `items` (GBK) that takes nothing else.
   void SetColumnItems(int column, std::vector<std::string> items);
   const std::vector<std::string>* ColumnItems(int column) const;
-  // The whole text a column accepts, as a pattern (a picture mask).
+  // The text a column's editor lets the user type, as a pattern (a picture mask); a
+  // text the pattern does not accept whole goes to the model's CheckText.
   void SetColumnPattern(int column, QRegularExpression pattern);
   const QRegularExpression* ColumnPattern(int column) const;
   // The colour of a cell's text from its column and text (GBK); nothing: the default.

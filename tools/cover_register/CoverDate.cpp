@@ -1,9 +1,8 @@
 #include "tools/cover_register/CoverDate.h"
 
-#include <algorithm>
-
 #include "platform/Gbk.h"
 #include "stats/GbkFind.h"
+#include "tools/cover_register/DateDigits.h"
 
 namespace tools {
 
@@ -23,10 +22,6 @@ std::string Copy(const std::string& text, long start, long count) {
 long Position(const std::string& text, const std::string& what) {
   const size_t at = stats::GbkFind(text, what);
   return at == std::string::npos ? 0 : static_cast<long>(at) + 1;
-}
-
-bool AllDigits(const std::string& text, size_t length) {
-  return text.size() == length && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -49,7 +44,7 @@ std::optional<CoverDate> SplitCoverDate(const std::string& typed) {
   if (m.size() == 1) m = "0" + m;
   std::string d = dayAt ? Copy(typed, monthAt + 2, dayAt - monthAt - 2) : Copy(typed, 7, 2);
   if (d.size() == 1) d = "0" + d;
-  if (!AllDigits(y, 4) || !AllDigits(m, 2) || !AllDigits(d, 2)) return std::nullopt;
+  if (!IsCalendarDay(y, m, d)) return std::nullopt;
   return CoverDate{y + m + d, y + year + m + month + d + day};
 }
 

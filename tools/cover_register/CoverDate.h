@@ -1,9 +1,9 @@
 #pragma once
 // The cover's sending date: typed as year 年 month 月 day 日 (or eight digits), stored
 // in 封面信息.报出时间 as eight digits and in the statistics program's settings line 6
-// as year 年 month 月 day 日. Only a text that splits into four, two and two digits,
-// the placeholder or nothing is stored: any other text would store a cut piece of a
-// character, so it is refused and the stored date stays as it was.
+// as year 年 month 月 day 日. Only a text that splits into four, two and two digits
+// naming a day of the calendar, the placeholder or nothing is stored: any other text
+// is refused and the stored date stays as it was.
 
 #include <optional>
 #include <string>

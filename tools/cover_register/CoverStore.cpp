@@ -1,5 +1,6 @@
 #include "tools/cover_register/CoverStore.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,22 @@ CoverEdits CoverStore::Load() const {
   if (lines.size() > 7 && edits.reporter.empty()) edits.reporter = lines[7];
   if (lines.size() > 8 && edits.tel.empty()) edits.tel = lines[8];
   return edits;
+}
+
+std::optional<CoverTextTooLong> CoverStore::FirstTooLong(const CoverEdits& edits) const {
+  const std::pair<CoverEdit, const std::string*> texts[] = {
+      {CoverEdit::UnitName, &edits.unitName}, {CoverEdit::UnitLeader, &edits.unitLeader},
+      {CoverEdit::Reporter, &edits.reporter}, {CoverEdit::Tel, &edits.tel}, {CoverEdit::Mobile, &edits.mobile}};
+  static const char* const columns[] = {"填报单位", "负责人", "填表人", "联系电话", "手机"};
+  auto query = CDataOperate::CreateQuery(connection_(), OwnCoverSql());
+  query->Open();
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    const std::string column = Gbk(columns[i]);
+    const int width = query->FieldByName(column)->Size();
+    if (width > 0 && texts[i].second->size() > static_cast<size_t>(width))
+      return CoverTextTooLong{texts[i].first, column, width};
+  }
+  return std::nullopt;
 }
 
 CoverSaveResult CoverStore::Save(const CoverEdits& edits) const {

@@ -31,6 +31,14 @@ enum class CoverEdit { Year, UnitName, UnitLeader, Reporter, Time, Tel, Mobile }
 std::optional<CoverEdit> FirstEmptyCoverEdit(const CoverEdits& edits);
 const std::string& CoverEditMessage(CoverEdit edit);
 
+// A cover text longer than the column that keeps it holds: its edit, the column and
+// the column's width in bytes.
+struct CoverTextTooLong {
+  CoverEdit edit;
+  std::string column;
+  int width;
+};
+
 struct CoverSaveResult {
   bool dateStored = true;     // false: the date text was refused and left as stored
   std::string settingsError;  // the settings file's message when its rewrite failed
@@ -45,6 +53,9 @@ class CoverStore {
   // Database errors are raised to the caller.
   CoverEdits Load() const;
   CoverSaveResult Save(const CoverEdits& edits) const;
+  // The first text, in the completeness check's order, that its column cannot hold
+  // whole (a save would fail on it); nothing when all fit.
+  std::optional<CoverTextTooLong> FirstTooLong(const CoverEdits& edits) const;
 
  private:
   ConnectionSource connection_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "platform/DialogService.h"
 #include "platform/EAbort.h"
@@ -153,6 +154,7 @@ std::string RegisterLogic::KeyConditions(const std::vector<std::string>& values)
 }
 
 void RegisterLogic::OnBeforePost() {
+  postingNew_ = client_.State() == platform::dsInsert;
   if (info_.nullTextsToEmpty) {
     for (int i = 0; i < client_.FieldCount(); ++i) {
       platform::TField* field = client_.Fields(i);
@@ -190,20 +192,73 @@ bool RegisterLogic::PostRecord() {
   }
 }
 
-// Writes the pending changes; a failure shows the error box and the change stays
-// pending, to be written with the next one.
-void RegisterLogic::ApplyPending() {
+// Writes the pending changes; false, with the table's reason in `failure`, when the
+// table refused them (nothing of them is then written).
+bool RegisterLogic::TryApply(std::string& failure) {
   try {
     client_.ApplyUpdates(0);
+    return true;
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    failure = error.what();
+    return false;
   }
 }
 
-void RegisterLogic::OnAfterPost() { ApplyPending(); }
+// Reads the rows again as the table holds them, dropping every change the table
+// refused, so that none lingers to fail each later one; `id` stays current.
+void RegisterLogic::ReadStoredRows(int32_t id) {
+  client_.Close();
+  query_->Close();  // read afresh, not the rows the query kept
+  client_.Open();
+  if (!LocateId(id)) client_.Last();
+}
 
+// After a post the row is written at once. When the table refuses it, the user is
+// told, the rows are read again as stored and the refused row comes back in editing
+// (as a new row, or over its stored self), to be mended and posted again or dropped
+// with Esc; the post then ends silently, so that nothing moves on as if it were saved.
+void RegisterLogic::OnAfterPost() {
+  std::string failure;
+  if (TryApply(failure)) return;
+  std::vector<std::pair<std::string, platform::Variant>> values;
+  for (int i = 0; i < client_.FieldCount(); ++i) {
+    platform::TField* field = client_.Fields(i);
+    if (field->FieldKind() == platform::fkData) values.emplace_back(field->FieldName(), field->AsVariant());
+  }
+  const int32_t id = CurrentId();
+  const bool wasNew = postingNew_;
+  platform::Dialogs().MessageBox(Gbk("这一行未能保存到“") + info_.table +
+                                     Gbk("”：表中保存的记录已重新读出，这一行仍在编辑中，请改正后再保存，或按 Esc 放弃。") +
+                                     "\r\n" + failure,
+                                 Gbk("错误"), MessageButtons::Ok, MessageIcon::Error);
+  ReadStoredRows(id);
+  static const std::string idField = Gbk("自动编号"), numberField = Gbk("序号");
+  const bool again = wasNew || !LocateId(id);
+  // Again a new row: its numbers are fresh ones, as the refused ones may be taken.
+  if (again) client_.Append();
+  else client_.Edit();
+  for (const auto& [name, value] : values) {
+    if (again && (name == idField || name == numberField)) continue;
+    platform::TField* field = client_.FieldByName(name);
+    if (!(field->AsVariant() == value)) field->SetAsVariant(value);
+  }
+  platform::Abort();
+}
+
+// Deletions are written at once (退休) or after the loop; a refused one is told once and
+// the rows read again, so that the refused rows show again.
 void RegisterLogic::OnAfterDelete() {
-  if (info_.applyEachDelete) ApplyPending();
+  if (info_.applyEachDelete && deleteFailure_.empty()) TryApply(deleteFailure_);
+}
+
+void RegisterLogic::ApplyDeletions(int32_t current) {
+  if (deleteFailure_.empty()) TryApply(deleteFailure_);
+  if (deleteFailure_.empty()) return;
+  const std::string failure = std::exchange(deleteFailure_, std::string());
+  platform::Dialogs().MessageBox(Gbk("删除未能保存到“") + info_.table + Gbk("”：表中保存的记录已重新读出。") +
+                                     "\r\n" + failure,
+                                 Gbk("错误"), MessageButtons::Ok, MessageIcon::Error);
+  ReadStoredRows(current);
 }
 
 // --- Deleting --------------------------------------------------------------------------
@@ -230,6 +285,7 @@ void RegisterLogic::DeleteTicked() {
       return;
     const int32_t remembered = CurrentId();
     client_.DisableControls();
+    deleteFailure_.clear();
     try {
       for (int32_t id : std::vector<int32_t>(ticked_.begin(), ticked_.end())) {
         if (LocateId(id)) client_.Delete();
@@ -239,8 +295,8 @@ void RegisterLogic::DeleteTicked() {
       client_.EnableControls();
       throw;
     }
-    ApplyPending();
     ticked_.clear();
+    ApplyDeletions(remembered);
     LocateId(remembered);
     RefreshTicks();
     client_.EnableControls();
@@ -322,7 +378,12 @@ void RegisterLogic::SwapNumberWith(bool previous) {
         number->SetAsVariant(other);
         client_.Post();
       },
-      [&] { LocateId(id); });
+      [&] {
+        // Without a column order the rows stand in the order they were read, which is
+        // that of 序号: the two swapped rows change places.
+        if (client_.IndexFieldNames().empty()) client_.SortOnFields(Gbk("序号"), platform::CompareDataSetTexts);
+        LocateId(id);
+      });
 }
 
 void RegisterLogic::MoveUp() { SwapNumberWith(true); }

@@ -97,7 +97,9 @@ class RegisterLogic {
   void OnBeforePost();
   void OnAfterPost();
   void OnAfterDelete();
-  void ApplyPending();
+  bool TryApply(std::string& failure);
+  void ReadStoredRows(int32_t id);
+  void ApplyDeletions(int32_t current);
   std::string KeyCondition(const std::string& column, const std::string& value) const;
   std::string KeyConditions(const std::vector<std::string>& values) const;
   void MakeFields();
@@ -120,6 +122,8 @@ class RegisterLogic {
   int sortImageIndex_ = 0;
   bool checkDuplicates_ = true;
   bool busy_ = false;  // a delete or renumbering loop runs
+  bool postingNew_ = false;    // the row being posted is a new one
+  std::string deleteFailure_;  // why the table refused a deletion of the running delete
   std::function<void()> pump_;
 };
 

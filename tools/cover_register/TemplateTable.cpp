@@ -7,6 +7,7 @@
 #include "platform/XlsxWriter.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/dataset/TField.h"
 #include "platform/dataset/TParams.h"
 #include "tools/cover_register/ComparisonTemplates.h"
 #include "tools/cover_register/TemplateWorkbooks.h"

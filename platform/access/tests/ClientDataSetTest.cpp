@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 
+#include "platform/EAbort.h"
 #include "platform/EDatabaseError.h"
 #include "platform/access/tests/AccessFixture.h"
 #include "platform/dataset/TClientDataSet.h"
@@ -169,6 +170,46 @@ TEST_F(ClientDataSetTest, DuplicateKeyInsertIsRefusedByTheTable) {
   EXPECT_THROW(client.ApplyUpdates(0), EDatabaseError);
   EXPECT_EQ(Scalar("Select name From T Where id=2"), "other");
   EXPECT_EQ(client.ChangeCount(), 1);
+}
+
+// Posting a row asks a question; whatever the question's window sets off may ask for
+// the same post again. That second post is refused silently and the row is written
+// once, as a new row, with its changes applied once.
+TEST_F(ClientDataSetTest, APostAskedForWhileItRunsIsRefusedAndTheRowWrittenOnce) {
+  client.Open();
+  int nestedRefused = 0;
+  client.BeforePost = [&](TDataSet&) {
+    try {
+      client.Post();
+    } catch (const EAbort&) {
+      ++nestedRefused;
+    }
+  };
+  client.AfterPost = [&](TDataSet&) { client.ApplyUpdates(0); };
+  client.Append();
+  client.FieldByName("id")->SetAsInteger(7);
+  client.FieldByName("name")->SetAsString("once");
+  client.Post();
+  EXPECT_EQ(nestedRefused, 1);
+  EXPECT_EQ(client.RecordCount(), 1);
+  EXPECT_EQ(client.ChangeCount(), 0);
+  EXPECT_EQ(TableRows(), (std::map<int, Row>{{7, Row{"once", std::nullopt}}}));
+}
+
+// A change that lacks the values of the fields it names is refused with an error.
+TEST_F(ClientDataSetTest, AnIncompleteChangeIsRefusedNotRead) {
+  connection.Execute("Insert Into T (id, name, n) Values (1, 'a', 1)");
+  client.Open();
+  const std::vector<std::string> names{"id", "name", "n"};
+  const TClientChange changes[] = {
+      {TUpdateKind::ukModify, names, {}, {Variant(1), Variant(std::string("b")), Variant(1)}},
+      {TUpdateKind::ukModify, names, {Variant(1)}, {Variant(1), Variant(std::string("b")), Variant(1)}},
+      {TUpdateKind::ukDelete, names, {}, {}},
+      {TUpdateKind::ukInsert, names, {}, {Variant(2)}},
+  };
+  for (const TClientChange& change : changes) EXPECT_THROW(provider.ApplyChange(change), EDatabaseError);
+  EXPECT_EQ(Scalar("Select name From T Where id=1"), "a");
+  EXPECT_EQ(Scalar("Select Count(*) From T"), "1");
 }
 
 }  // namespace

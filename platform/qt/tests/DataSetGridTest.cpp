@@ -3,12 +3,14 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/EAbort.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/tests/UserTableFixture.h"
 
@@ -225,6 +227,77 @@ TEST_F(GridFixture, ARefusedPostKeepsTheViewOnTheRecord) {
   Key(Qt::Key_Escape);
   EXPECT_EQ(users.State(), dsBrowse);
   EXPECT_EQ(model.rowCount(), 3);
+}
+
+// A grid that posts when the focus leaves it, beside a button of its window: the one
+// way its input is settled. Going to the button posts the typed row once; another
+// window taking the focus (a question) is no leave; a post its checks refuse is not
+// tried again for the same input, but is once more is typed.
+TEST(DataSetGridLeaveTest, LeavingForAWidgetOfTheWindowSettlesTheInputOnce) {
+  ScriptedDialogService dialogs;
+  ScopedDialogService use(dialogs);
+  UserTable users;
+  users.Open();
+  users.AddUser(Gbk("张三"), "846", 3);
+  users.AddUser(Gbk("李四"), "", 1);
+  users.First();
+  TDataSource source;
+  source.SetDataSet(&users);
+  DataSetModel model;
+  model.SetDataSource(&source);
+  QWidget window;
+  auto* grid = new DataSetGrid(&window);
+  auto* button = new QPushButton("OK", &window);
+  grid->setGeometry(0, 0, 400, 200);
+  button->setGeometry(0, 210, 80, 24);
+  grid->SetDataSetModel(&model);
+  grid->SetPostOnLeave(true);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  int posts = 0;
+  bool refuse = false;
+  users.BeforePost = [&](TDataSet&) {
+    ++posts;
+    if (refuse) Abort();
+  };
+  auto type = [&](const char* name) {
+    const QModelIndex cell = model.index(0, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QString::fromUtf8(name));
+  };
+
+  type("赵六");
+  QWidget other;  // a question's window
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_EQ(posts, 0);
+  other.hide();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(posts, 1);
+  EXPECT_EQ(users.State(), dsBrowse);
+  EXPECT_EQ(users.NameAt(0), Gbk("赵六"));
+
+  refuse = true;
+  type("钱七");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(posts, 2);
+  EXPECT_EQ(users.State(), dsEdit);
+  EXPECT_FALSE(grid->SettleEdits());  // the same input: not tried again
+  EXPECT_EQ(posts, 2);
+  refuse = false;
+  type("孙八");
+  EXPECT_TRUE(grid->SettleEdits());
+  EXPECT_EQ(posts, 3);
+  EXPECT_EQ(users.NameAt(0), Gbk("孙八"));
+  users.BeforePost = nullptr;
+  grid->SetDataSetModel(nullptr);
 }
 
 TEST_F(GridFixture, APasswordIsTypedIntoAPasswordBox) {

@@ -99,6 +99,28 @@ TEST_F(QtDialogServiceTest, MessageBoxShowsTheButtonSetAndAnswersTheClickedButto
   }
 }
 
+// Enter answers with the default button each time a question shows, whatever button
+// answered the question before: a clerk's Enter never takes another answer.
+TEST_F(QtDialogServiceTest, EnterAnswersTheDefaultButtonEachTime) {
+  for (const int defaultButton : {0, 1}) {
+    SCOPED_TRACE(defaultButton);
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      QTest::mouseClick(ButtonWithText(box, "取消"), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialogs.MessageBox(Gbk("是否退出？"), "", MessageButtons::YesNoCancel, MessageIcon::Question, defaultButton),
+              MessageAnswer::Cancel);
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      (void)QTest::qWaitForWindowActive(box);
+      QApplication::processEvents();
+      QWidget* focused = QApplication::focusWidget();
+      EXPECT_EQ(focused, box->defaultButton());
+      QTest::keyClick(focused ? focused : box, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.MessageBox(Gbk("是否退出？"), "", MessageButtons::YesNoCancel, MessageIcon::Question, defaultButton),
+              defaultButton == 0 ? MessageAnswer::Yes : MessageAnswer::No);
+  }
+}
+
 // Texts go to the screen as the programs wrote them: GBK converted, CR LF as a line
 // break, and never read as markup. One box is saved as a picture for a look.
 TEST_F(QtDialogServiceTest, MessageBoxShowsTitleTextAndIcon) {

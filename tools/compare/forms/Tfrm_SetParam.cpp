@@ -81,6 +81,9 @@ Tfrm_SetParam::Tfrm_SetParam(QWidget* owner, std::string exeDir, const ComparePa
   layout->addWidget(StatusBar1);
   resize(460, 420);
 
+  // Enter compares with what was typed; it never opens a chooser that would replace it.
+  for (QPushButton* button : {btn_SelectDanweiA, btn_SelectDanweiB, btn_Quit}) button->setAutoDefault(false);
+  btn_Compare->setDefault(true);
   connect(btn_Compare, &QPushButton::clicked, this, [this] { btn_CompareClick(); });
   connect(btn_Quit, &QPushButton::clicked, this, [this] { done(2); });
   connect(btn_SelectDanweiA, &QPushButton::clicked, this, [this] { btn_SelectDanweiAClick(); });

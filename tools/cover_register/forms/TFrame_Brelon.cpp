@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/qt/DataSetModel.h"
 #include "platform/qt/QtText.h"
 
 namespace tools {
@@ -85,28 +87,54 @@ QLineEdit* TFrame_Brelon::EditOf(CoverEdit edit) const {
 
 void TFrame_Brelon::LoadCover() { SetEdits(store_.Load()); }
 
-void TFrame_Brelon::SaveCover() {
-  const CoverSaveResult result = store_.Save(Edits());
-  if (!result.settingsError.empty())
-    platform::Dialogs().MessageBox(result.settingsError, "", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+bool TFrame_Brelon::SaveCover() {
+  const CoverEdits edits = Edits();
+  if (told_ && *told_ == edits) return false;
+  std::optional<CoverTextTooLong> tooLong;
+  CoverSaveResult result;
+  try {
+    tooLong = store_.FirstTooLong(edits);
+    if (tooLong) {
+      Refuse(platform::TextTooLongMessage(tooLong->column, tooLong->width), EditOf(tooLong->edit));
+      return false;
+    }
+    result = store_.Save(edits);
+  } catch (const std::exception& error) {
+    Refuse(platform::Gbk("封面未能保存到“封面信息”：") + "\r\n" + error.what(), nullptr);
+    return false;
+  }
+  if (!result.settingsError.empty()) {
+    Refuse(result.settingsError, nullptr);
+    return false;
+  }
+  // A date that names no day is not stored; the rest of the cover is.
+  if (!result.dateStored) {
+    Refuse(platform::Gbk("‘报出时间’须为有效日期，如 2015年01月10日，“") + edits.time + platform::Gbk("”未被保存!"),
+           edt_Time);
+    return false;
+  }
+  told_.reset();
+  return true;
 }
 
-void TFrame_Brelon::edt_UnitNameExit(QLineEdit* edit, bool userLeft) {
-  const CoverSaveResult result = store_.Save(Edits());
-  if (!result.settingsError.empty())
-    platform::Dialogs().MessageBox(result.settingsError, "", platform::MessageButtons::Ok, platform::MessageIcon::Error);
-  // A date that is no date is not stored; its user is told when leaving it.
-  if (!result.dateStored && edit == edt_Time && userLeft)
-    platform::Dialogs().ShowMessage(CoverEditMessage(CoverEdit::Time));
+void TFrame_Brelon::Refuse(const std::string& message, QLineEdit* edit) {
+  told_ = Edits();
+  platform::Dialogs().MessageBox(message, "", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+  // The focus is on its way elsewhere: it comes back once it has arrived.
+  if (edit)
+    QTimer::singleShot(0, edit, [edit] {
+      edit->setFocus(Qt::OtherFocusReason);
+      edit->selectAll();
+    });
 }
+
+void TFrame_Brelon::edt_UnitNameExit() { SaveCover(); }
 
 bool TFrame_Brelon::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut) {
-    // Another window taking the focus (a message box, another program) saves too, but
-    // tells nothing: the user has not left the edit.
+  if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(watched) && isVisible()) {
+    // Another window taking the focus (a message box, another program) is no leave.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    const bool userLeft = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-    if (auto* edit = qobject_cast<QLineEdit*>(watched)) edt_UnitNameExit(edit, userLeft);
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) edt_UnitNameExit();
   }
   return QWidget::eventFilter(watched, event);
 }

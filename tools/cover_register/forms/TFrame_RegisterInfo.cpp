@@ -1,7 +1,5 @@
 #include "tools/cover_register/forms/TFrame_RegisterInfo.h"
 
-#include <QApplication>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -9,6 +7,7 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "tools/cover_register/DateDigits.h"
 
 namespace tools {
 
@@ -109,9 +108,18 @@ TFrame_RegisterInfo::TFrame_RegisterInfo(RegisterKind kind, RegisterLogic::Conne
     ShowSortImage();
     wwDBGrid1->viewport()->update();
   };
+  // A date column takes a month or a day of the calendar, and tells why it refuses
+  // any other text.
+  model_.CheckText = [this](int column, const std::string& text) {
+    if (column < 1) return std::string();
+    const std::string& name = logic_.Info().gridColumns[static_cast<size_t>(column - 1)];
+    const auto& masked = logic_.Info().maskedColumns;
+    if (std::find(masked.begin(), masked.end(), name) == masked.end()) return std::string();
+    return RegisterDateRefusal(name, text);
+  };
   logic_.SetPump([this] { pump_.Run(); });
-  focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
-                        [this](QWidget* old, QWidget* now) { GridFocusChanged(old, now); });
+  // Leaving the grid posts the row being edited (wwDBGrid1Exit).
+  wwDBGrid1->SetPostOnLeave(true);
 
   auto* side = new QVBoxLayout;
   side->addStretch();
@@ -145,27 +153,9 @@ TFrame_RegisterInfo::TFrame_RegisterInfo(RegisterKind kind, RegisterLogic::Conne
 
 TFrame_RegisterInfo::~TFrame_RegisterInfo() {
   // The focus moves while the grid goes, after the logic has gone.
-  disconnect(focusWatch_);
+  wwDBGrid1->SetPostOnLeave(false);
   wwDBGrid1->SetDataSetModel(nullptr);
   model_.SetDataSource(nullptr);
-}
-
-// Leaving the grid posts the row being edited: the focus going from the grid or from
-// its cell editor (whose text has then been handed to the row) to a widget outside
-// it, such as a button whose work reloads the register. A question the post asks
-// takes the focus too; that is no second leave.
-void TFrame_RegisterInfo::GridFocusChanged(QWidget* old, QWidget* now) {
-  auto insideGrid = [this](QWidget* widget) { return widget && (widget == wwDBGrid1 || wwDBGrid1->isAncestorOf(widget)); };
-  if (leavingGrid_ || !insideGrid(old) || insideGrid(now)) return;
-  const auto state = logic_.DataSet().State();
-  if (state != platform::dsEdit && state != platform::dsInsert) return;
-  leavingGrid_ = true;
-  try {
-    logic_.PostRecord();
-  } catch (const std::exception& error) {
-    platform::Dialogs().ReportError(error.what());  // the row stays in editing
-  }
-  leavingGrid_ = false;
 }
 
 // A search panel that has popped out stays open until the user folds it. Turning

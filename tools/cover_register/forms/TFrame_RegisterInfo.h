@@ -40,7 +40,6 @@ class TFrame_RegisterInfo : public QWidget {
   platform::TickGrid* wwDBGrid1;
 
  private:
-  void GridFocusChanged(QWidget* old, QWidget* now);
   void SideChannel1Pop();
   void ShowSortImage();
   int ColumnOf(const std::string& fieldName) const;
@@ -49,8 +48,6 @@ class TFrame_RegisterInfo : public QWidget {
   platform::TDataSource source_;
   platform::DataSetModel model_;
   platform::MessagePump pump_;
-  bool leavingGrid_ = false;  // the post of a leave runs
-  QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace tools

@@ -285,10 +285,22 @@ void Tfrm_Main::act_HiddenKey2Execute() {
   if (gesture_.SecondKey() && !registerMode_) btn_TongXinLu->setVisible(btn_TongXinLu->isHidden());
 }
 
+// Asks whether to close over input that could not be saved; No keeps the window.
+bool Tfrm_Main::LeaveUnsaved(const char* question) {
+  return platform::Dialogs().MessageBox(Gbk(question), Gbk("提示"), platform::MessageButtons::YesNo,
+                                        platform::MessageIcon::Question, 1) == platform::MessageAnswer::Yes;
+}
+
 bool Tfrm_Main::FormCloseAllowed() {
-  if (!registerMode_) {
-    Frame_Brelon1->SaveCover();
-    return true;
+  if (!registerMode_) return Frame_Brelon1->SaveCover() || LeaveUnsaved("封面未能保存，是否放弃修改并退出？");
+  // The rows being typed are posted first, through the grids as any leave posts them.
+  std::vector<TFrame_RegisterInfo*> unsaved;
+  for (TFrame_RegisterInfo* frame : {Frame_LXInfo1, Frame_TXInfo1})
+    if (!frame->wwDBGrid1->SettleEdits()) unsaved.push_back(frame);
+  if (!unsaved.empty()) {
+    PageControl1->setCurrentIndex(unsaved.front() == Frame_LXInfo1 ? 1 : 2);
+    if (!LeaveUnsaved("登记表中有未能保存的修改，是否放弃这些修改并退出？")) return false;
+    for (TFrame_RegisterInfo* frame : unsaved) frame->wwDBGrid1->Model()->CancelEdit();
   }
   if (!Frame_LXInfo1->Logic().AllRowsComplete()) {
     PageControl1->setCurrentIndex(1);

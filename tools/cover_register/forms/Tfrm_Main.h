@@ -1,7 +1,10 @@
 #pragma once
 // Tfrm_Main: the cover and register tool's only window. In cover mode (Brelon) it shows
 // the cover tab and saves the cover when it closes; in register mode (Tarnel) it shows
-// the two register tabs and refuses to close while a register row is incomplete.
+// the two register tabs, posts the rows being typed when it closes and refuses to
+// close while a register row is incomplete. Input that cannot be saved (a refused
+// text, a failed save or post) keeps the window open unless the user chooses to
+// drop it.
 
 #include <QLabel>
 #include <QMainWindow>
@@ -68,6 +71,7 @@ class Tfrm_Main : public QMainWindow {
 
  private:
   bool FormCloseAllowed();
+  bool LeaveUnsaved(const char* question);
   ReportExchange Exchange();
   WorkbookJobs Jobs();
   // The status text and progress of a workbook button's start, and of its end.

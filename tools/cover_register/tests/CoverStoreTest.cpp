@@ -74,6 +74,16 @@ TEST(CoverDateTest, TypedDates) {
       {"abcd年ef月gh日", nullptr, nullptr},
       {"2014-9-5", nullptr, nullptr},
       {"2014年123月5日", nullptr, nullptr},
+      // Digits that name no day of the calendar.
+      {"2025年13月45日", nullptr, nullptr},
+      {"20251301", nullptr, nullptr},
+      {"20250001", nullptr, nullptr},
+      {"20250100", nullptr, nullptr},
+      {"2025年2月29日", nullptr, nullptr},
+      {"1900年2月29日", nullptr, nullptr},
+      {"2000年2月29日", "20000229", "2000年02月29日"},
+      {"2024年4月31日", nullptr, nullptr},
+      {"00000101", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     const auto date = SplitCoverDate(Gbk(c.typed));

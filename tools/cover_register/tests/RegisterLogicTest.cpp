@@ -172,6 +172,29 @@ TEST_P(RegisterLogicTest, DeletingTickedRows) {
   EXPECT_EQ(Data().ChangeCount(), 0);
 }
 
+// Another program changed a ticked row meanwhile: the table refuses its deletion. The
+// user is told once, the rows are read again as the table holds them, and no refused
+// change lingers to fail later ones.
+TEST_P(RegisterLogicTest, ARefusedDeletionIsToldAndTheStoredRowsShow) {
+  const int a = Add("a"), b = Add("b"), c = Add("c");
+  logic_->SetTicked(a, true);
+  logic_->SetTicked(b, true);
+  CDataOperate::ExecuteSql(Connection(), "Update " + Info().table + Gbk(" Set 自动编号=9 Where 自动编号=") +
+                                             std::to_string(a));
+  dialogs_.Answer(MessageAnswer::Yes);
+  dialogs_.Answer(MessageAnswer::Ok);
+  logic_->DeleteTicked();
+  ASSERT_EQ(Questions(), 2u);
+  EXPECT_EQ(Question(1).icon, platform::MessageIcon::Error);
+  EXPECT_NE(Question(1).text.find(Gbk("删除未能保存")), std::string::npos);
+  EXPECT_EQ(Data().ChangeCount(), 0);
+  EXPECT_EQ(Data().RecordCount(), Count());
+  EXPECT_EQ(logic_->CurrentId(), c);
+  Add("d");  // a later change is written
+  EXPECT_EQ(Data().ChangeCount(), 0);
+  EXPECT_EQ(Data().RecordCount(), Count());
+}
+
 // Moving swaps the two numbers, so a gap left by a deletion never makes two rows
 // share a number; the rows are not asked about as duplicates.
 TEST_P(RegisterLogicTest, MovingSwapsTheNumbersOfTwoRows) {
@@ -317,18 +340,27 @@ TEST_P(RegisterLogicTest, BlankRowsAreThoseWithoutABirthDate) {
   EXPECT_EQ(std::get<platform::MessageRequest>(dialogs_.Questions().back()).text, Gbk("完成"));
 }
 
-// Two programs that took one largest number: the table refuses the second row, the
-// error is shown and the row stays pending instead of making two rows of one number.
-TEST_P(RegisterLogicTest, ATakenNumberIsRefusedAndStaysPending) {
+// Two programs that took one largest number: the table refuses the second row and
+// the user is told; the rows are read again as stored, so that the refused change
+// does not fail every later one, and the refused row comes back in editing with a
+// fresh number, to be posted again.
+TEST_P(RegisterLogicTest, ATakenNumberIsRefusedAndTheRowStaysInEditing) {
   Add("a");
   logic_->AddRecord();
   Fill({"b", "1", "2", "3"});
   CDataOperate::ExecuteSql(Connection(), "Insert Into " + Info().table + Gbk(" (自动编号, 序号) Values (2, 2)"));
   dialogs_.Answer(MessageAnswer::Ok);
-  EXPECT_TRUE(logic_->PostRecord());
+  EXPECT_FALSE(logic_->PostRecord());
   EXPECT_EQ(Question(0).icon, platform::MessageIcon::Error);
-  EXPECT_EQ(Data().ChangeCount(), 1);
+  EXPECT_NE(Question(0).text.find(Info().table), std::string::npos);
+  EXPECT_EQ(Data().ChangeCount(), 0);
+  EXPECT_EQ(Data().State(), platform::dsInsert);
+  EXPECT_EQ(Data().FieldByName(Gbk("自动编号"))->AsInteger(), 3);
+  EXPECT_EQ(Data().FieldByName(Info().keyColumns[0])->AsString(), "b");
   EXPECT_EQ(Count(), 2);
+  EXPECT_TRUE(logic_->PostRecord());
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(Data().ChangeCount(), 0);
 }
 
 TEST_P(RegisterLogicTest, TreatmentCellsAndChoices) {

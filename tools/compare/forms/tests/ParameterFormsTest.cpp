@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 #include <filesystem>
 #include <memory>
@@ -253,6 +254,172 @@ TEST_F(ParameterFormsTest, AnotherSetRewritesTheFirstTwoSettingsLinesOnly) {
   EXPECT_EQ(folder_.ReadText("public/data.dat"), Gbk("地方党群(31.离退休干部表)") + "\r\n31\r\nkeep 2\r\n\xB1\xB8\r\n");
   // The year lists are not reloaded.
   EXPECT_EQ(Dialog().cmb_YearB->currentText(), "2012");
+}
+
+// --- Typed as a clerk types: mouse clicks on the shown controls, keys into the widget
+// that has the focus, Enter and Esc, the close box.
+
+class ParameterTypingTest : public ParameterFormsTest {
+ protected:
+  void Show(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+  static void Keys(const char* text) {
+    for (const char* c = text; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
+    QApplication::processEvents();
+  }
+  static void Key(Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QApplication::processEvents();
+  }
+  // Any other window that comes up is recorded and closed.
+  void RecordWindowsThatComeUp() {
+    platform::WhenModalShown([this](QWidget* modal) {
+      if (modal == dialog_.get()) return RecordWindowsThatComeUp();
+      cameUp_.push_back(modal->metaObject()->className());
+      modal->close();
+    });
+  }
+  std::vector<std::string> cameUp_;
+};
+
+// Unit number B typed, year A chosen with the keyboard, then Enter: the comparison
+// starts with what was typed, and nothing else opens.
+TEST_F(ParameterTypingTest, EnterComparesWithTheTypedChoices) {
+  Show(Dialog());
+  QTest::mouseClick(Dialog().edt_DanweiXHB, Qt::LeftButton);
+  Keys("9");
+  EXPECT_EQ(Dialog().edt_DanweiNameB->text(), Q("乙厅"));
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "120");
+  QTest::mouseClick(Dialog().cmb_YearA, Qt::LeftButton);
+  QApplication::processEvents();
+  if (QApplication::activePopupWidget()) Key(Qt::Key_Escape);  // the list closed again
+  Dialog().cmb_YearA->setFocus(Qt::MouseFocusReason);
+  Key(Qt::Key_Up);  // 2012, where unit 乙厅 is 9
+  EXPECT_EQ(Dialog().cmb_YearA->currentText(), "2012");
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "9");
+  QTest::mouseClick(Dialog().edt_DanweiXHB, Qt::LeftButton);
+  RecordWindowsThatComeUp();
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(cameUp_.empty()) << cameUp_.front();
+  EXPECT_EQ(Dialog().result(), 1);
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "9");
+  EXPECT_EQ(Dialog().edt_DanweiXHB->text(), "9");
+  EXPECT_EQ(Dialog().cmb_YearA->currentText(), "2012");
+  EXPECT_TRUE(dialogs_.Questions().empty());
+}
+
+// Enter with a unit number left empty tells what is missing and keeps the dialog and
+// what was typed.
+TEST_F(ParameterTypingTest, EnterWithAnEmptyUnitNumberKeepsTheDialog) {
+  Show(Dialog());
+  QTest::mouseClick(Dialog().edt_DanweiXHA, Qt::LeftButton);
+  Keys("45");
+  RecordWindowsThatComeUp();
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(cameUp_.empty()) << cameUp_.front();
+  ASSERT_EQ(dialogs_.Messages().size(), 1u);
+  EXPECT_EQ(dialogs_.Messages()[0].text, Gbk("请填写单位编号！"));
+  EXPECT_TRUE(Dialog().isVisible());
+  EXPECT_EQ(Dialog().edt_DanweiXHA->text(), "45");
+  EXPECT_EQ(QApplication::focusWidget(), Dialog().edt_DanweiXHB);
+}
+
+// Esc and the close box quit as 退出 does (no comparison), asking nothing.
+TEST_F(ParameterTypingTest, EscAndTheCloseBoxQuitAsTheQuitButtonDoes) {
+  for (int route = 0; route < 3; ++route) {
+    SCOPED_TRACE(route);
+    dialog_.reset();
+    Show(Dialog());
+    QTest::mouseClick(Dialog().edt_DanweiXHB, Qt::LeftButton);
+    Keys("3");
+    if (route == 0) QTest::mouseClick(Dialog().btn_Quit, Qt::LeftButton);
+    if (route == 1) Key(Qt::Key_Escape);
+    if (route == 2) Dialog().windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_NE(Dialog().result(), 1);
+  }
+  EXPECT_TRUE(dialogs_.Questions().empty());
+}
+
+// The unit chooser: a click on a tick, then Enter, chooses that unit; Esc and the close
+// box choose nothing; the filter typed stays with Enter and is undone with Esc.
+TEST_F(ParameterTypingTest, TheUnitChooserTakesTheTickedUnitWithEnter) {
+  auto clickTick = [](Tfrm_SelectTBDW& chooser, int row) {
+    QTableWidget* grid = chooser.wwDBGrid1;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 0)).center());
+  };
+  {
+    Tfrm_SelectTBDW chooser(nullptr, Connection(), "", "6", "2012");
+    Show(chooser);
+    clickTick(chooser, 1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(chooser.result(), 1);
+    EXPECT_EQ(chooser.UnitNumber(), "9");
+    EXPECT_EQ(chooser.UnitName(), Gbk("乙厅"));
+  }
+  for (int route = 0; route < 2; ++route) {
+    Tfrm_SelectTBDW chooser(nullptr, Connection(), "3", "6", "2012");
+    Show(chooser);
+    clickTick(chooser, 2);
+    if (route == 0) Key(Qt::Key_Escape);
+    else chooser.windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_NE(chooser.result(), 1);
+  }
+  Tfrm_SelectTBDW chooser(nullptr, Connection(), "", "6", "2012");
+  Show(chooser);
+  Tfrm_InputText* box = chooser.act_Ctrl_FExecute();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+  QTest::mouseClick(box->edt_InputText, Qt::LeftButton);
+  Keys("12");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(chooser.wwDBGrid1->rowCount(), 2);  // 12 and 第12中心
+  box = chooser.act_Ctrl_FExecute();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+  EXPECT_EQ(box->edt_InputText->text(), "12");
+  QTest::mouseClick(box->edt_InputText, Qt::LeftButton);
+  Key(Qt::Key_End);
+  Keys("3");
+  EXPECT_EQ(chooser.wwDBGrid1->rowCount(), 0);
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(chooser.wwDBGrid1->rowCount(), 2);
+}
+
+// The set chooser: a system and a set clicked, then Enter, choose that set; Esc and the
+// close box choose nothing.
+TEST_F(ParameterTypingTest, TheSetChooserTakesTheClickedSetWithEnter) {
+  auto click = [](QListWidget* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QApplication::processEvents();
+  };
+  {
+    Tfrm_SelectTB chooser(nullptr, ExeDir(), "6");
+    Show(chooser);
+    ASSERT_EQ(chooser.wwDBGrid_Sys->count(), 2);
+    click(chooser.wwDBGrid_Sys, 1);  // 地方党群
+    ASSERT_EQ(chooser.wwDBGrid1->count(), 1);
+    click(chooser.wwDBGrid1, 0);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(chooser.result(), 1);
+    EXPECT_EQ(chooser.SetNumber(), "31");
+    EXPECT_EQ(chooser.SystemName(), Gbk("地方党群"));
+  }
+  for (int route = 0; route < 2; ++route) {
+    Tfrm_SelectTB chooser(nullptr, ExeDir(), "6");
+    Show(chooser);
+    click(chooser.wwDBGrid_Sys, 1);
+    if (route == 0) Key(Qt::Key_Escape);
+    else chooser.windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_NE(chooser.result(), 1);
+  }
+  EXPECT_TRUE(dialogs_.Questions().empty());
 }
 
 }  // namespace

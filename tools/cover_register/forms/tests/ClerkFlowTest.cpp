@@ -38,6 +38,7 @@
 #include "tools/cover_register/ToolsInstallation.h"
 #include "tools/cover_register/forms/Tfrm_Main.h"
 #include "tools/cover_register/forms/Tfrm_SelectSubSys.h"
+#include "tools/cover_register/forms/tests/ToolWindows.h"
 
 using namespace tools;
 using platform::Gbk;
@@ -75,17 +76,7 @@ class ClerkFlowTest : public ::testing::Test {
     korvel::FinalizeKORVELTb();
   }
 
-  std::unique_ptr<Tfrm_Main> Open(bool registerMode) {
-    auto window = std::make_unique<Tfrm_Main>(Gbk(registerMode ? "登记表管理" : "封面管理"),
-                                              folder_.Win("own") + "\\", registerMode ? 97 : 93);
-    window->LoadAll();
-    window->resize(1366, 740);
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QApplication::processEvents();
-    return window;
-  }
+  std::unique_ptr<Tfrm_Main> Open(bool registerMode) { return toolwindows::OpenToolWindow(folder_.Win("own"), registerMode); }
   // The window as a user sees it, beside the test program.
   static void Shot(QWidget& widget, const std::string& name) {
     QApplication::processEvents();
@@ -111,17 +102,7 @@ class ClerkFlowTest : public ::testing::Test {
   static int CurrentRow(TFrame_RegisterInfo& frame) { return Model(frame).CurrentRow(); }
   // What the working file holds: `columns` of the register, by 序号.
   std::vector<std::string> Stored(const char* table, const char* columns) {
-    platform::access::TADOConnection connection;
-    connection.SetConnectionString(AccessConnectionString(folder_.Win("own\\data\\vkq.dat")));
-    std::vector<std::string> rows;
-    auto query = CDataOperate::OpenQuery(&connection, Gbk(std::string("Select ") + columns + " From " + table +
-                                                          " Order By 序号"));
-    for (; query && !query->Eof(); query->Next()) {
-      std::string row;
-      for (int i = 0; i < query->FieldCount(); ++i) row += (i ? "|" : "") + query->Fields(i)->AsString();
-      rows.push_back(platform::GbkToUtf8(row));
-    }
-    return rows;
+    return toolwindows::StoredRows(folder_.Win("own\\data\\vkq.dat"), table, columns, "序号");
   }
   std::vector<std::string> Shown(platform::TClientDataSet& rows, const char* column) {
     std::vector<std::string> values;
