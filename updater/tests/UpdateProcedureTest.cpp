@@ -96,6 +96,19 @@ TEST_F(UpdateProcedureTest, AFolderWithoutDriveAndARefusedRenameAreUpdatedInPlac
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"完成"});
 }
 
+// Without the desktop folder the update completes, and its closing message names the
+// desktop shortcuts it could not write and the folder they were meant for.
+TEST_F(UpdateProcedureTest, DesktopShortcutsThatCouldNotBeWrittenAreNamedAtTheEnd) {
+  MakeInstallation(root.Linux("d/Tovu2014"), kLog);
+  fs::remove_all(root.Linux("desktop"));
+  ASSERT_EQ(Update("D:\\Tovu2014"), UpdateProcedure::Result::Completed);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"完成\r\n但桌面文件夹“" + root.Linux("desktop") +
+                                                     "”不存在或不能写入，桌面上的快捷方式未建立："
+                                                     "Tovusys2015.lnk、统计汇总系统Winzur 2015.lnk。"});
+  EXPECT_TRUE(fs::exists(root.Linux("start/程序/Tovusys2015/Tovusys2015.lnk")));
+  EXPECT_EQ(statuses.back(), "更新完成");
+}
+
 TEST_F(UpdateProcedureTest, StatusTextsNameEachFileInOrderAndLetTheWindowRepaint) {
   MakeInstallation(root.Linux("d/Tovu2014"), kLog);
   ASSERT_EQ(Update("D:\\Tovu2014"), UpdateProcedure::Result::Completed);

@@ -8,6 +8,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
@@ -144,9 +145,13 @@ void TemplateExchangeDialog::btn_ExportClick() {
 void TemplateExchangeDialog::btn_ImportClick() {
   const std::optional<std::string> folder = AskFolder();
   if (!folder) return;
-  {
+  try {
     Tfrm_ASS_ImportList list(this, kind_.kindString, *folder);
     list.exec();
+  } catch (const std::exception& error) {
+    // The folder's table is read as the list opens: another layout or a damaged file.
+    platform::Dialogs().ReportError(
+        platform::RefusalText(Gbk("读取文件夹“") + platform::ShownPath(*folder) + Gbk("”中的模板"), error));
   }
   // The list shows what the import added or replaced; no row stays ticked.
   Grid->UnselectAll();
