@@ -200,7 +200,7 @@ void RegisterLogic::ApplyPending() {
   try {
     client_.ApplyUpdates(0);
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("保存修改"), error);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/qt/QtText.h"
 
 namespace tools {
@@ -163,7 +164,7 @@ void TFrame_RegisterInfo::GridFocusChanged(QWidget* old, QWidget* now) {
   try {
     logic_.PostRecord();
   } catch (const std::exception& error) {
-    platform::Dialogs().ReportError(error.what());  // the row stays in editing
+    platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("保存记录"), error));  // the row stays in editing
   }
   leavingGrid_ = false;
 }
