@@ -101,7 +101,7 @@ bool WordReportButtons::Report(const std::string& caption, const Writer& write) 
   } catch (const QueryNotOpened&) {
     written = false;
   } catch (const std::exception& error) {
-    tools::CDataOperate::ShowError(error.what());
+    tools::CDataOperate::ShowError(Gbk("写入报告“") + caption + Gbk("”"), error);
     written = false;
   }
   SaveAndOpen(selection, caption);

@@ -19,8 +19,8 @@
 #include "platform/DocxWriter.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramStart.h"
-#include "platform/WinPath.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/WinPath.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/tests/CommandOutput.h"
 #include "platform/tests/DocxReadBack.h"
@@ -400,7 +400,7 @@ TEST_F(WordReportButtonsTest, ADocumentNoProgramOpensIsNamedWithItsFolder) {
     EXPECT_TRUE(std::filesystem::exists(file)) << c.what;
     EXPECT_EQ(opened_.size(), c.hasProgram ? 1u : 0u) << c.what;
     ASSERT_EQ(dialogs_.Messages().size(), 1u) << c.what;
-    const std::string& text = dialogs_.Messages()[0].text;
+    const std::string text = dialogs_.Messages()[0].text;
     EXPECT_EQ(platform::tests::NotInProgramWords(text, platform::Utf8ToGbk(file)), "") << c.what;
     EXPECT_NE(platform::GbkToUtf8(text).find(c.reason), std::string::npos) << c.what << ": " << platform::GbkToUtf8(text);
     ASSERT_FALSE(window_.statuses.empty());
