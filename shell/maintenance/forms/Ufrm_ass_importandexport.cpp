@@ -138,6 +138,10 @@ void TemplateExchangeDialog::btn_ExportClick() {
     WriteExchangeFolder(*folder, kind_, tables);
   } catch (const ExchangeTableNotCreated&) {
     return Notice(kind_.createFailed);
+  } catch (const std::exception& error) {
+    // A table that could not be written or moved into the folder: the folder is as it was.
+    return platform::Dialogs().ReportError(
+        platform::RefusalText(Gbk("导出到文件夹“") + platform::ShownPath(*folder) + Gbk("”"), error));
   }
   Notice(kind_.exported);
 }
