@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/EAbort.h"
+#include "platform/Gbk.h"
 
 namespace platform {
 namespace {
@@ -44,7 +45,7 @@ void HandleApplicationException(std::exception_ptr error) {
   } catch (const std::exception& e) {
     handler(e);
   } catch (...) {
-    handler(std::runtime_error("Unknown exception"));
+    handler(std::runtime_error(Gbk("发生了未知的错误，操作未能完成。")));
   }
 }
 

@@ -34,8 +34,10 @@ bool OpenDocument(const std::string& winPath);
 using DocumentOpener = std::function<bool(const std::string& winPath)>;
 DocumentOpener SetDocumentOpener(DocumentOpener opener);
 
-// The desktop's media type of .xlsx workbooks.
+// The desktop's media types of .xlsx workbooks, .docx documents and .chm help files.
 inline constexpr const char* kXlsxMediaType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+inline constexpr const char* kDocxMediaType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+inline constexpr const char* kHelpMediaType = "application/vnd.ms-htmlhelp";
 
 // Whether the desktop has a program registered for documents of `mediaType`
 // (xdg-mime), so that OpenDocument shows them.

@@ -3,6 +3,7 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramStart.h"
+#include "platform/RefusalText.h"
 #include "platform/WinFile.h"
 
 namespace shell {
@@ -20,7 +21,15 @@ bool IsFile(const std::string& winPath) {
 
 bool OpenOnlineHelp(const std::string& exePath) {
   const std::string file = exePath + "HELP.CHM";
-  if (IsFile(file)) return platform::OpenDocument(file);
+  if (IsFile(file)) {
+    // The desktop's opener starts also when no program takes the file: then the user
+    // is told, with the file's place.
+    if (platform::HasDocumentProgram(platform::kHelpMediaType) && platform::OpenDocument(file)) return true;
+    platform::Dialogs().MessageBox(platform::Gbk("本机没有能打开联机帮助文件“") + platform::ShownPath(file) +
+                                       platform::Gbk("”的程序，联机帮助无法显示。"),
+                                   platform::Gbk("确认"), platform::MessageButtons::Ok);
+    return false;
+  }
   platform::Dialogs().MessageBox(platform::Gbk("找不到联机帮助文件HELP.CHM！"), platform::Gbk("确认"),
                                  platform::MessageButtons::Ok);
   return false;

@@ -8,6 +8,7 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/JpegFile.h"
+#include "platform/RefusalText.h"
 #include "platform/WholeFile.h"
 #include "platform/WinPath.h"
 #include "platform/access/SqlQuoting.h"
@@ -114,7 +115,18 @@ void RunPhotoTidy(const CSecurity& security, const std::function<void(int record
     platform::Dialogs().ShowMessage(platform::Gbk("只有用SA登录，才有权限执行本功能"));
     return;
   }
-  const PhotoTidyResult result = TidyPhotos(gDatConnection, gGlobalVariant->SpecialFields[6], progress);
+  const CSpecialField& photo = gGlobalVariant->SpecialFields[6];
+  if (photo.SetCode.empty() || photo.FieldCode.empty()) {
+    platform::Dialogs().ShowMessage(platform::Gbk("当前子系统没有照片信息项，没有可整理的照片。"));
+    return;
+  }
+  PhotoTidyResult result;
+  try {
+    result = TidyPhotos(gDatConnection, photo, progress);
+  } catch (const std::exception& error) {
+    platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("照片整理"), error));
+    return;
+  }
   if (!result.undecodable.empty()) {
     std::string numbers;
     for (int recordNumber : result.undecodable) numbers += (numbers.empty() ? "" : ", ") + std::to_string(recordNumber);

@@ -96,31 +96,35 @@ void ShellEntries::RemoveOldShortcuts() const {
   if (!folders.startMenu.empty()) platform::WinRemoveDirectory(group);
 }
 
-void ShellEntries::WriteShortcut(const std::string& target, const std::string& workingFolder,
-                                 const std::string& desktopName, const std::string& groupName) const {
+std::string ShellEntries::WriteShortcut(const std::string& target, const std::string& workingFolder,
+                                        const std::string& desktopName, const std::string& groupName) const {
   const ShellFolders folders = ReadShellFolders();
-  if (!desktopName.empty() && !folders.desktop.empty()) {
-    platform::SaveShellLink(folders.desktop + "\\" + desktopName, target, workingFolder);
+  std::string missed;
+  if (!desktopName.empty()) {
+    const bool saved = !folders.desktop.empty() && IsFolder(folders.desktop) &&
+                       platform::SaveShellLink(folders.desktop + "\\" + desktopName, target, workingFolder);
+    if (!saved) missed = desktopName;
   }
-  if (folders.startMenu.empty()) return;
+  if (folders.startMenu.empty()) return missed;
   const std::string group = GroupFolder(folders.startMenu, "2015");
   // One level: the Start menu's program folder must exist already.
   if (!IsFolder(group)) platform::WinCreateDirectory(group);
   platform::SaveShellLink(group + "\\" + groupName, target, workingFolder);
+  return missed;
 }
 
-void ShellEntries::WriteMainShortcuts(const std::string& folder) const {
-  WriteShortcut(folder + "\\" + platform::InstalledProgramName("Tovu2015.exe"), folder + "\\", "Tovusys2015.lnk",
+std::string ShellEntries::WriteMainShortcuts(const std::string& folder) const {
+  return WriteShortcut(folder + "\\" + platform::InstalledProgramName("Tovu2015.exe"), folder + "\\", "Tovusys2015.lnk",
                 "Tovusys2015.lnk");
 }
 
-void ShellEntries::WriteStatisticsShortcuts(const std::string& folder) const {
-  WriteShortcut(folder + "\\" + platform::InstalledProgramName("WinZUR.exe"), folder + "\\",
+std::string ShellEntries::WriteStatisticsShortcuts(const std::string& folder) const {
+  return WriteShortcut(folder + "\\" + platform::InstalledProgramName("WinZUR.exe"), folder + "\\",
                 platform::Gbk("统计汇总系统Winzur 2015.lnk"), platform::Gbk("统计汇总系统Winzur2015.lnk"));
 }
 
-void ShellEntries::WriteUninstallShortcut(const std::string& folder) const {
-  WriteShortcut(folder + "\\Unwise.exe", folder + "\\", "", platform::Gbk("卸载 Tovusys2015.lnk"));
+std::string ShellEntries::WriteUninstallShortcut(const std::string& folder) const {
+  return WriteShortcut(folder + "\\Unwise.exe", folder + "\\", "", platform::Gbk("卸载 Tovusys2015.lnk"));
 }
 
 void ShellEntries::WriteUninstallEntry(const std::string& folder) const {

@@ -11,8 +11,9 @@
 // is empty names no folder: the files under it are skipped rather than written at the
 // root of the file system.
 //
-// Shortcuts point at the installed files of the installation folder; a shortcut or a
-// group folder that cannot be written or removed is passed over without a word. The
+// Shortcuts point at the installed files of the installation folder; a desktop shortcut
+// that cannot be written (no desktop folder) is named to the caller, a Start-menu
+// shortcut or group folder that cannot be written or removed is passed over. The
 // uninstall entry throws UpdateError when the key store cannot be read or written.
 
 #include <string>
@@ -29,10 +30,11 @@ class ShellEntries {
   // (which stays when something else is left in it).
   void RemoveOldShortcuts() const;
   // The three shortcut writers; `folder` is the installation folder without a
-  // trailing "\".
-  void WriteMainShortcuts(const std::string& folder) const;
-  void WriteStatisticsShortcuts(const std::string& folder) const;
-  void WriteUninstallShortcut(const std::string& folder) const;
+  // trailing "\". Each gives the name of its desktop shortcut when that could not be
+  // written, "" otherwise.
+  std::string WriteMainShortcuts(const std::string& folder) const;
+  std::string WriteStatisticsShortcuts(const std::string& folder) const;
+  std::string WriteUninstallShortcut(const std::string& folder) const;
   // The release's uninstall entry, the older one's removed.
   void WriteUninstallEntry(const std::string& folder) const;
 
@@ -46,8 +48,8 @@ class ShellEntries {
   };
   ShellFolders ReadShellFolders() const;
   // Saves the link under the desktop (when `desktopName` is not empty) and in the
-  // release's program group.
-  void WriteShortcut(const std::string& target, const std::string& workingFolder, const std::string& desktopName,
+  // release's program group; the desktop name when that link could not be saved.
+  std::string WriteShortcut(const std::string& target, const std::string& workingFolder, const std::string& desktopName,
                      const std::string& groupName) const;
 
   std::string registryStore_;

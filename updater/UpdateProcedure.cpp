@@ -2,6 +2,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/ShellLink.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
@@ -24,6 +25,17 @@ bool FolderExists(const std::string& winPath) {
 }
 
 std::string Quoted(const std::string& text) { return Gbk("“") + text + Gbk("”"); }
+
+// What the closing message adds when desktop shortcuts could not be written: which, and
+// the desktop folder they were meant for.
+std::string MissedShortcutsText(const std::vector<std::string>& names, const std::string& desktop) {
+  if (names.empty()) return {};
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : Gbk("、")) + name;
+  const std::string where = desktop.empty() ? Gbk("没有指定桌面文件夹")
+                                            : Gbk("桌面文件夹") + Quoted(platform::ShownPath(desktop)) + Gbk("不存在或不能写入");
+  return Gbk("\r\n但") + where + Gbk("，桌面上的快捷方式未建立：") + list + Gbk("。");
+}
 
 }  // namespace
 
@@ -121,10 +133,11 @@ UpdateProcedure::Result UpdateProcedure::Run(const std::string& typed) {
   if (!RenameAndRewriteLog(log)) return Fail(Gbk("无法写入文件") + Quoted(folder_ + "\\INSTALL.LOG"));
 
   const ShellEntries entries(platform::WinRegistry::StorePath(folder_));
+  std::vector<std::string> missedOnDesktop;
   try {
-    entries.WriteMainShortcuts(folder_);
-    entries.WriteStatisticsShortcuts(folder_);
-    entries.WriteUninstallShortcut(folder_);
+    for (const std::string& missed : {entries.WriteMainShortcuts(folder_), entries.WriteStatisticsShortcuts(folder_),
+                                      entries.WriteUninstallShortcut(folder_)})
+      if (!missed.empty()) missedOnDesktop.push_back(missed);
     entries.WriteUninstallEntry(folder_);
   } catch (const UpdateError& error) {
     return Fail(error.what());
@@ -133,7 +146,7 @@ UpdateProcedure::Result UpdateProcedure::Run(const std::string& typed) {
   platform::NotifyAssociationsChanged();
 
   Status(Gbk("更新完成"));
-  platform::Dialogs().ShowMessage(Gbk("完成"));
+  platform::Dialogs().ShowMessage(Gbk("完成") + MissedShortcutsText(missedOnDesktop, entries.DesktopFolder()));
   return Result::Completed;
 }
 

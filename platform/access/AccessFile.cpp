@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/WinPath.h"
+#include "platform/access/AccessError.h"
 #include "platform/access/JetFunctions.h"
 #include "platform/access/JetIdentity.h"
 #include "platform/access/SqliteStatement.h"
@@ -17,6 +18,31 @@ constexpr char kSqliteMagic[] = "SQLite format 3";  // and a zero: 16 bytes
 constexpr std::size_t kHeaderSize = 100;
 
 std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+// Raises the refusal of the file `shownName`: "The file '<name>' <reason>", the reason
+// also being the fault's detail.
+[[noreturn]] void RefuseFile(FaultKind kind, std::string_view shownName, const std::string& reason) {
+  LayerFault fault;
+  fault.kind = kind;
+  fault.file = shownName;
+  fault.detail = reason;
+  RaiseAccessFault(std::move(fault), "The file " + Quoted(shownName) + " " + reason);
+}
+
+// The fault of a failure met while the file was opened, named after the file.
+[[noreturn]] void RefuseOpened(const LayerFault& met, std::string_view shownName, const std::string& reason) {
+  LayerFault fault = met;
+  fault.file = shownName;
+  fault.detail = reason;
+  RaiseAccessFault(std::move(fault), "The file " + Quoted(shownName) + " " + reason);
+}
+
+LayerFault MetFault(const std::exception& error) {
+  LayerFault fault = FaultOf(error);
+  // What a page could not be read for is a file this suite cannot use.
+  if (fault.kind == FaultKind::Unknown) fault.kind = FaultKind::NotSuiteFile;
+  return fault;
+}
 
 uint32_t BigEndian(const unsigned char* at, int bytes) {
   uint32_t value = 0;
@@ -41,7 +67,7 @@ void ApplySettings(sqlite3* db, std::string_view shownName, int busyTimeoutMs) {
       while (statement.Step()) {
       }
     } catch (const std::exception& e) {
-      RaiseAccessError("The file " + Quoted(shownName) + " cannot be used as an Access database: " + e.what());
+      RefuseOpened(MetFault(e), shownName, std::string("cannot be used as an Access database: ") + e.what());
     }
   }
 }
@@ -51,25 +77,25 @@ void ApplySettings(sqlite3* db, std::string_view shownName, int busyTimeoutMs) {
 void CheckAccessFile(const std::string& linuxPath, std::string_view shownName) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(linuxPath, error))
-    RaiseAccessError("Could not find file " + Quoted(shownName) + ".");
+    RaiseAccessFault({FaultKind::FileMissing, std::string(shownName), {}, {}, {}, 0, "Could not find file."},
+                     "Could not find file " + Quoted(shownName) + ".");
   const auto size = std::filesystem::file_size(linuxPath, error);
   std::array<unsigned char, kHeaderSize> header{};
   std::ifstream in(linuxPath, std::ios::binary);
   in.read(reinterpret_cast<char*>(header.data()), header.size());
   const auto got = static_cast<std::size_t>(in.gcount());
-  if (!in.good() && !in.eof()) RaiseAccessError("The file " + Quoted(shownName) + " cannot be read.");
-  if (size == 0) RaiseAccessError("The file " + Quoted(shownName) + " is empty: it is not an Access database.");
+  if (!in.good() && !in.eof()) RefuseFile(FaultKind::Unreadable, shownName, "cannot be read.");
+  if (size == 0) RefuseFile(FaultKind::NotSuiteFile, shownName, "is empty: it is not an Access database.");
   if (HasJetSignature(header.data(), got))
-    RaiseAccessError("The file " + Quoted(shownName) +
-                     " is a Windows Access database, which this suite does not read or write.");
+    RefuseFile(FaultKind::WindowsDatabase, shownName, "is a Windows Access database, which this suite does not read or write.");
   if (got < kHeaderSize || std::memcmp(header.data(), kSqliteMagic, sizeof kSqliteMagic) != 0)
-    RaiseAccessError("The file " + Quoted(shownName) + " is not an Access database of this suite.");
+    RefuseFile(FaultKind::NotSuiteFile, shownName, "is not an Access database of this suite.");
   uint32_t pageSize = BigEndian(header.data() + 16, 2);
   if (pageSize == 1) pageSize = 65536;
   const uint32_t pageCount = BigEndian(header.data() + 28, 4);
   const bool countValid = BigEndian(header.data() + 24, 4) == BigEndian(header.data() + 92, 4);
   if (pageSize < 512 || size % pageSize != 0 || (countValid && size < uint64_t{pageCount} * pageSize))
-    RaiseAccessError("The file " + Quoted(shownName) + " is damaged: it is shorter than its database says.");
+    RefuseFile(FaultKind::Damaged, shownName, "is damaged: it is shorter than its database says.");
 }
 
 sqlite3* OpenAccessFile(const std::string& linuxPath, std::string_view shownName, int busyTimeoutMs) {
@@ -77,9 +103,10 @@ sqlite3* OpenAccessFile(const std::string& linuxPath, std::string_view shownName
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(linuxPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
+    const LayerFault met = SqliteFault(db, rc);
     const std::string reason = SqliteReason(db, rc);
     sqlite3_close(db);
-    RaiseAccessError("The file " + Quoted(shownName) + " cannot be opened: " + reason);
+    RefuseOpened(met, shownName, "cannot be opened: " + reason);
   }
   try {
     ApplySettings(db, shownName, busyTimeoutMs);
@@ -95,9 +122,10 @@ sqlite3* OpenForeignAccessFile(const std::string& linuxPath, std::string_view sh
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(linuxPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   if (rc != SQLITE_OK) {
+    const LayerFault met = SqliteFault(db, rc);
     const std::string reason = SqliteReason(db, rc);
     sqlite3_close(db);
-    RaiseAccessError("The file " + Quoted(shownName) + " cannot be opened: " + reason);
+    RefuseOpened(met, shownName, "cannot be opened: " + reason);
   }
   try {
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -105,6 +133,7 @@ sqlite3* OpenForeignAccessFile(const std::string& linuxPath, std::string_view sh
     sqlite3_busy_timeout(db, busyTimeoutMs);
     RegisterJetFunctions(db);
     std::string verdict;
+    LayerFault met{FaultKind::Damaged};
     try {
       SqliteStatement statement(db, "PRAGMA quick_check", "");
       while (statement.Step()) {
@@ -113,9 +142,9 @@ sqlite3* OpenForeignAccessFile(const std::string& linuxPath, std::string_view sh
       }
     } catch (const std::exception& e) {
       verdict = e.what();
+      met = MetFault(e);
     }
-    if (verdict != "ok")
-      RaiseAccessError("The file " + Quoted(shownName) + " cannot be used as an Access database: " + verdict);
+    if (verdict != "ok") RefuseOpened(met, shownName, "cannot be used as an Access database: " + verdict);
   } catch (...) {
     sqlite3_close(db);
     throw;
@@ -126,7 +155,7 @@ sqlite3* OpenForeignAccessFile(const std::string& linuxPath, std::string_view sh
 void CreateAccessDatabase(std::string_view winPath) {
   const std::string path = WinPathToLinux(winPath);
   std::error_code error;
-  if (std::filesystem::exists(path, error)) RaiseAccessError("The file " + Quoted(winPath) + " exists already.");
+  if (std::filesystem::exists(path, error)) RefuseFile(FaultKind::Exists, winPath, "exists already.");
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   // The identity counters' table is the first thing written, so the new file has its
@@ -137,7 +166,9 @@ void CreateAccessDatabase(std::string_view winPath) {
   }
   const std::string reason = rc == SQLITE_OK ? "" : SqliteReason(db, rc);
   sqlite3_close(db);
-  if (rc != SQLITE_OK) RaiseAccessError("The database " + Quoted(winPath) + " cannot be created: " + reason);
+  if (rc != SQLITE_OK)
+    RaiseAccessFault({FaultKind::WriteFailed, std::string(winPath), {}, {}, {}, 0, reason},
+                     "The database " + Quoted(winPath) + " cannot be created: " + reason);
 }
 
 }  // namespace platform::access

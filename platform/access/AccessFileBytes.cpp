@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/access/AccessError.h"
 #include "platform/access/SqliteStatement.h"
 #include "platform/access/TADOConnection.h"
 
@@ -28,19 +29,24 @@ void BeginAndLock(sqlite3* db, const char* begin) {
   }
 }
 
+[[noreturn]] void RefuseRead(const std::string& shownName) {
+  RaiseAccessFault({FaultKind::Unreadable, shownName, {}, {}, {}, 0, "cannot be read."},
+                   "The file '" + shownName + "' cannot be read.");
+}
+
 std::string ReadThroughHandle(sqlite3* db, const std::string& shownName) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
       file->pMethods == nullptr)
-    RaiseAccessError("The file '" + shownName + "' cannot be read.");
+    RefuseRead(shownName);
   sqlite3_int64 size = 0;
-  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) RaiseAccessError("The file '" + shownName + "' cannot be read.");
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) RefuseRead(shownName);
   std::string bytes(static_cast<size_t>(size), '\0');
   constexpr sqlite3_int64 kChunk = 1 << 20;
   for (sqlite3_int64 at = 0; at < size; at += kChunk) {
     const int amount = static_cast<int>(std::min(kChunk, size - at));
     if (file->pMethods->xRead(file, bytes.data() + at, amount, at) != SQLITE_OK)
-      RaiseAccessError("The file '" + shownName + "' cannot be read.");
+      RefuseRead(shownName);
   }
   return bytes;
 }

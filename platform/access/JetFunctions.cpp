@@ -9,6 +9,7 @@
 #include "platform/Gbk.h"
 #include "platform/NumberText.h"
 #include "platform/access/AccessColumns.h"
+#include "platform/access/AccessError.h"
 
 namespace platform::access {
 namespace {
@@ -146,9 +147,8 @@ void FitsFunction(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(context, 1);
   if (GbkCharacterCount(TextOf(argv[0])) <= static_cast<size_t>(sqlite3_value_int64(argv[1])))
     return sqlite3_result_int(context, 1);
-  const std::string message = "The field '" + std::string(TextOf(argv[2])) +
-                              "' is too small to accept the amount of data you attempted to add. Try inserting or "
-                              "pasting less data.";
+  const std::string message = TooSmallText(TextOf(argv[2]));
+  NoteFunctionFault(TooLongFault(TextOf(argv[2]), static_cast<int>(sqlite3_value_int64(argv[1]))), message);
   sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 

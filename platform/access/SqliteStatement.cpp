@@ -1,13 +1,17 @@
 #include "platform/access/SqliteStatement.h"
 
-#include "platform/EDatabaseError.h"
+#include "platform/access/AccessError.h"
 
 namespace platform::access {
 
 void RaiseAccessError(std::string_view reason, std::string_view statement) {
-  std::string message(reason);
-  if (!statement.empty()) message.append("\n").append(statement);
-  throw EDatabaseError(message);
+  LayerFault fault;
+  fault.detail = reason;
+  RaiseAccessFault(std::move(fault), reason, statement);
+}
+
+void RaiseSqliteError(sqlite3* db, int rc, std::string_view statement) {
+  RaiseAccessFault(SqliteFault(db, rc), SqliteReason(db, rc), statement);
 }
 
 std::string SqliteReason(sqlite3* db, int rc) {
@@ -21,23 +25,24 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, std::string_
     : db_(db), shown_(shownText) {
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), prepareFlags, &stmt_, &tail);
-  if (rc != SQLITE_OK) RaiseAccessError(SqliteReason(db, rc), shown_);
+  if (rc != SQLITE_OK) RaiseSqliteError(db, rc, shown_);
   if (!stmt_) RaiseAccessError("The statement is empty", shown_);
 }
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
 void SqliteStatement::Check(int rc) {
-  if (rc != SQLITE_OK) RaiseAccessError(SqliteReason(db_, rc), shown_);
+  if (rc != SQLITE_OK) RaiseSqliteError(db_, rc, shown_);
 }
 
 bool SqliteStatement::Step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  const LayerFault fault = SqliteFault(db_, rc);
   const std::string reason = SqliteReason(db_, rc);
   sqlite3_reset(stmt_);
-  RaiseAccessError(reason, shown_);
+  RaiseAccessFault(fault, reason, shown_);
 }
 
 bool SqliteStatement::Rewind() {

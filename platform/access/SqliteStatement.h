@@ -1,7 +1,7 @@
 #pragma once
 // SqliteStatement: one prepared SQLite statement, finalized when it goes. Errors are
-// raised as EDatabaseError with SQLite's reason and the statement text the program
-// gave (the Jet text, not its translation), so a log shows what the program ran.
+// raised as EAccessError with their fault, SQLite's reason and the statement text the
+// program gave (the Jet text, not its translation), so a log shows what the program ran.
 
 #include <sqlite3.h>
 
@@ -11,8 +11,11 @@
 
 namespace platform::access {
 
-// Raises EDatabaseError: "<reason>\n<statement>" (the statement left out when empty).
+// Raises EAccessError (AccessError.h) of no known fault: "<reason>\n<statement>" (the
+// statement left out when empty).
 [[noreturn]] void RaiseAccessError(std::string_view reason, std::string_view statement = {});
+// Raises EAccessError for SQLite's failure `rc` on `db`, with its fault.
+[[noreturn]] void RaiseSqliteError(sqlite3* db, int rc, std::string_view statement = {});
 // The reason SQLite gives for the last failure on `db`, with a plainer word for a
 // lock another program holds.
 std::string SqliteReason(sqlite3* db, int rc);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Gbk.h"
+#include "platform/access/AccessError.h"
 #include "platform/access/JetCommand.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
@@ -54,10 +55,12 @@ void TADOQuery::CheckTextWidths() {
   for (TField* field : WrittenFields()) {
     if (field->DataType() != ftWideString || field->IsNull()) continue;
     const AccessColumn& column = columns_[static_cast<size_t>(field->FieldNo() - 1)];
-    if (GbkCharacterCount(field->AsString()) > static_cast<size_t>(column.size))
-      DatabaseError("The field '" + liveTable_ + "." + column.originColumn +
-                        "' is too small to accept the amount of data you attempted to add. Try inserting or pasting less data.",
-                    this);
+    if (GbkCharacterCount(field->AsString()) > static_cast<size_t>(column.size)) {
+      LayerFault fault = TooLongFault(liveTable_ + "." + column.originColumn, column.size);
+      fault.file = connection_->FileName();
+      const std::string message = (Name().empty() ? "" : Name() + ": ") + fault.detail;
+      RaiseAccessFault(std::move(fault), message);
+    }
   }
 }
 

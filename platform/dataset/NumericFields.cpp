@@ -4,6 +4,8 @@
 
 #include "platform/EConvertError.h"
 #include "platform/Gbk.h"
+#include "platform/LayerFault.h"
+#include "platform/MessageFormat.h"
 #include "platform/NumberText.h"
 #include "platform/PackedDecimal.h"
 #include "platform/dataset/CurrencyText.h"
@@ -12,6 +14,20 @@
 #include "platform/dataset/StoredForm.h"
 
 namespace platform {
+namespace {
+
+// The conversion error of a text the field cannot take as a number: the framework's
+// text, and the fault naming the field and the text.
+[[noreturn]] void RaiseNotANumber(const TField& field, std::string_view format, const std::string& value) {
+  LayerFault fault;
+  fault.kind = FaultKind::NotANumber;
+  fault.field = field.DisplayName();
+  fault.value = value;
+  fault.detail = FormatMessage(format, {value});
+  throw EFieldConvertError(fault.detail, fault);
+}
+
+}  // namespace
 
 // --- Integers ---------------------------------------------------------------------
 
@@ -74,12 +90,12 @@ std::string TIntegerField::GetAsString() const { return IsNull() ? std::string()
 void TIntegerField::SetAsStringValue(const std::string& value) {
   if (TrimText(value).empty()) return Clear();
   auto number = TextToInt(value);
-  if (!number) RaiseConvertError("'%s' is not a valid integer value", {value});
+  if (!number) RaiseNotANumber(*this, "'%s' is not a valid integer value", value);
   SetAsLargeIntValue(*number);
 }
 
 void TIntegerField::SetAsFloatValue(double value) {
-  if (!(std::fabs(value) < 9.2e18)) RaiseConvertError("'%s' is not a valid integer value", {FloatToText(value)});
+  if (!(std::fabs(value) < 9.2e18)) RaiseNotANumber(*this, "'%s' is not a valid integer value", FloatToText(value));
   SetAsLargeIntValue(std::llround(value));
 }
 
@@ -109,7 +125,7 @@ std::string TFloatField::GetAsString() const { return IsNull() ? std::string() :
 void TFloatField::SetAsStringValue(const std::string& value) {
   if (TrimText(value).empty()) return Clear();
   auto number = TextToFloat(value);
-  if (!number) RaiseConvertError("'%s' is not a valid floating point value", {value});
+  if (!number) RaiseNotANumber(*this, "'%s' is not a valid floating point value", value);
   SetAsFloatValue(*number);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/qt/FontMapping.h"
 
 namespace platform {
@@ -33,9 +34,10 @@ SuiteApplication::SuiteApplication(int& argc, char** argv) : QApplication(argc, 
   font.setPointSize(9);
   setFont(font);
   // Errors that code outside an event hands to the application's handler (a grid's
-  // failed post, a filter handler) are shown as an uncaught one is.
+  // failed post, a filter handler) are shown as an uncaught one is: a layer's error in
+  // the program's words, the layer's text as its detail line.
   previousHandler_ = SetApplicationExceptionHandler(
-      [](const std::exception& error) { Dialogs().ReportError(error.what()); });  // GBK texts
+      [](const std::exception& error) { Dialogs().ReportError(ErrorReportText(error)); });
 }
 
 SuiteApplication::~SuiteApplication() { SetApplicationExceptionHandler(std::move(previousHandler_)); }

@@ -4,6 +4,7 @@
 
 #include "platform/EAbort.h"
 #include "platform/EDatabaseError.h"
+#include "platform/Gbk.h"
 #include "platform/MessageFormat.h"
 
 using namespace platform;
@@ -23,7 +24,7 @@ TEST(ApplicationException, HandlerSeesErrorsButNeverTheSilentAbort) {
   raise(42);
   HandleApplicationException(nullptr);
   SetApplicationExceptionHandler(previous);
-  EXPECT_EQ(shown, (std::vector<std::string>{"bad record", "Unknown exception"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"bad record", Gbk("发生了未知的错误，操作未能完成。")}));
 }
 
 TEST(MessageFormat, PlacesTakeTheArgumentsInOrder) {

@@ -6,6 +6,8 @@
 
 #include "platform/DialogService.h"
 #include "platform/FileSwap.h"
+#include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/SwapIntent.h"
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
@@ -27,8 +29,15 @@ void OpenWithoutWaiting(TADOConnection& connection, const std::string& file, boo
   connection.Open();
 }
 
+// The refusal of the backup file: what the copy beside the live file met is the
+// backup's own fault.
+void ReportBackupRefused(platform::LayerFault fault, const std::string& backupFile) {
+  fault.file = backupFile;
+  platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("读取备份文件"), fault));
+}
+
 // The backup checked, copied to `staged` and the copy checked; false after the
-// layer's message when something of it is refused.
+// message naming the backup when something of it is refused.
 bool StageCopy(const std::string& backupFile, const std::string& staged) {
   std::string bytes;
   try {
@@ -36,10 +45,11 @@ bool StageCopy(const std::string& backupFile, const std::string& staged) {
     if (!platform::ReadWholeFile(backupFile, bytes) || !platform::ReplaceWholeFile(staged, bytes)) return false;
     TADOConnection copy;
     OpenWithoutWaiting(copy, staged, true);
-    if (copy.IntegrityCheck() == "ok") return true;
-    platform::Dialogs().ReportError("The file '" + backupFile + "' is damaged: " + copy.IntegrityCheck());
+    const std::string check = copy.IntegrityCheck();
+    if (check == "ok") return true;
+    ReportBackupRefused({platform::FaultKind::Damaged, {}, {}, {}, {}, 0, check}, backupFile);
   } catch (const std::exception& e) {
-    platform::Dialogs().ReportError(e.what());
+    ReportBackupRefused(platform::FaultOf(e), backupFile);
   }
   return false;
 }
@@ -63,7 +73,7 @@ bool SwapIn(const std::string& staged, const std::string& liveFile, const std::s
     platform::access::TExclusiveDatabaseHold hold(connection);
     return platform::KeepAside(liveFile, aside) && platform::RenameOver(staged, liveFile);
   } catch (const std::exception& e) {
-    platform::Dialogs().ReportError(e.what());
+    platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("替换数据库"), e));
     return false;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/access/TADOConnection.h"
@@ -23,7 +24,7 @@ std::vector<std::string> BackupList::Names() {
     rows.Open();
     for (rows.First(); !rows.Eof(); rows.Next()) names.push_back(rows.FieldByName("bckpDate")->AsString());
   } catch (const std::exception& error) {
-    platform::Dialogs().ReportError(error.what());
+    platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("读取备份记录"), error));
     names.clear();
   }
   return names;

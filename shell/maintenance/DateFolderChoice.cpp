@@ -4,6 +4,8 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
+#include "shell/Ut_string.h"
 
 namespace shell {
 
@@ -22,6 +24,14 @@ bool IsPlainFolderName(const std::string& name) {
   return true;
 }
 
+std::string LongBackupNameRefusal(const std::string& name) {
+  const int characters = GbkCharacterCount(name);
+  if (characters <= kBackupNameCharacters) return {};
+  return platform::Gbk("备份目录名") + platform::NameInQuotes(name) + platform::Gbk("有 ") + std::to_string(characters) +
+         platform::Gbk(" 个字符，备份记录最多容纳 ") + std::to_string(kBackupNameCharacters) +
+         platform::Gbk(" 个字符，请重新输入！");
+}
+
 std::string DateFolderChoice::SelectFolder() {
   platform::FolderRequest request;
   request.caption = platform::Gbk("请选择备份文件目录");
@@ -35,6 +45,12 @@ bool DateFolderChoice::Accept(const std::string& text) {
   if (!FolderSelected && !IsPlainFolderName(text)) {
     platform::Dialogs().MessageBox(platform::Gbk("备份目录名不能含有“\\”、“/”、“:”、“..”或控制字符，请重新输入！"),
                                    platform::Gbk("备份目录名"), platform::MessageButtons::Ok,
+                                   platform::MessageIcon::Warning);
+    return false;
+  }
+  const std::string tooLong = FolderSelected ? std::string() : LongBackupNameRefusal(text);
+  if (!tooLong.empty()) {
+    platform::Dialogs().MessageBox(tooLong, platform::Gbk("备份目录名"), platform::MessageButtons::Ok,
                                    platform::MessageIcon::Warning);
     return false;
   }

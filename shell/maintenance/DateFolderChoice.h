@@ -2,12 +2,21 @@
 // What the folder-name dialog of a backup decides: the name of the backup's folder
 // below the kind's base folder, typed by the user, or another folder picked whole with
 // the folder browser. A typed name stays one folder inside its base folder: a name
-// holding "\", "/", ":", ".." or a control character is refused with a message. A
+// holding "\", "/", ":", ".." or a control character is refused with a message, and so
+// is one longer than the list of named backups holds. A
 // picked folder is a full path and is taken as it stands (also after editing it).
 
 #include <string>
 
 namespace shell {
+
+// The characters a named backup's name may have: what the list of named backups holds
+// (BackupRcd.bckpDate).
+constexpr int kBackupNameCharacters = 15;
+
+// The message refusing a typed name longer than the list of named backups holds, or ""
+// when the name fits (GBK).
+std::string LongBackupNameRefusal(const std::string& name);
 
 // Whether a typed name is one folder name (GBK): no separator, drive colon, ".." or
 // control character. The empty name is one (the base folder itself).
@@ -25,7 +34,7 @@ class DateFolderChoice {
   std::string SelectFolder();
 
   // OK with the edit's text: false, after the message, for a typed name that is not a
-  // plain folder name; otherwise FolderName (and, after browsing, BaseFolder) := text.
+  // plain folder name or is too long for the list of named backups; otherwise FolderName (and, after browsing, BaseFolder) := text.
   bool Accept(const std::string& text);
 
   std::string FolderName;

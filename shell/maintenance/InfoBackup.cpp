@@ -9,6 +9,7 @@
 #include "platform/FileSwap.h"
 #include "platform/FolderTree.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/SwapIntent.h"
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
@@ -74,6 +75,12 @@ std::optional<InfoBackup::Target> InfoBackup::ChooseFolder(
     const std::string& baseFolder, const std::function<std::string(const std::string&, const std::string&)>& folderOf) {
   const std::optional<DateFolderChoice> choice = folderDialog_(defaultName_, baseFolder);
   if (!choice) return std::nullopt;
+  // A name the list of named backups cannot hold is refused before anything is copied.
+  const std::string tooLong = choice->FolderSelected ? std::string() : LongBackupNameRefusal(choice->FolderName);
+  if (!tooLong.empty()) {
+    ConfirmBackup(tooLong);
+    return std::nullopt;
+  }
   Target target;
   target.browsed = choice->FolderSelected;
   // A picked folder replaces the base folder and keeps the default name.
@@ -139,7 +146,7 @@ void InfoBackup::BackupStan(const std::string& baseFolder) {
     database.Commit();
   } catch (const std::exception& e) {
     if (database.InTransaction()) database.Rollback();
-    return Fail(e.what());
+    return Fail(platform::RefusalText(platform::Gbk("写入备份"), e));
   }
   if (!target->browsed) SaveBackupRecord(platform::Gbk("信息体系结构备份"), target->name, target->folder);
   ShowPanel(false);
@@ -185,7 +192,7 @@ void InfoBackup::BackupDz(const std::string& baseFolder) {
     platform::FinishSwap(file);
   } catch (const std::exception& e) {
     if (database.InTransaction()) database.Rollback();
-    return Fail(e.what());
+    return Fail(platform::RefusalText(platform::Gbk("写入备份"), e));
   }
   if (!target->browsed) SaveBackupRecord(platform::Gbk("代码库备份"), target->name, target->folder);
   ShowPanel(false);
@@ -216,7 +223,7 @@ void InfoBackup::BackupSubSysData(const std::string& baseFolder) {
     if (Progress) Progress(total);
   } catch (const std::exception& e) {
     if (database.InTransaction()) database.Rollback();
-    return Fail(e.what());
+    return Fail(platform::RefusalText(platform::Gbk("写入备份"), e));
   }
   SaveBackupRecord(kind, target->name, target->folder);
   ShowPanel(false);

@@ -6,6 +6,7 @@
 #include "platform/EDatabaseError.h"
 #include "platform/FolderTree.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/SwapIntent.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
@@ -41,7 +42,7 @@ bool ReconnectAfterRestore() {
   try {
     return gSecurity->Connect();
   } catch (const std::exception& e) {
-    platform::Dialogs().ReportError(e.what());
+    platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("打开恢复后的数据库"), e));
     return false;
   }
 }
@@ -170,7 +171,7 @@ bool InfoRestore::RestoreStan(const std::string& folder) {
     ReplaceTableRows(StanBackupTable(), ReadBackupTable(StanBackupTable(), folder));
     restored = true;
   } catch (const std::exception& e) {
-    platform::Dialogs().ReportError(e.what());
+    platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("恢复信息体系结构"), e));
   }
   ShowPanel(false);
   ConfirmRestore(platform::Gbk(restored ? "信息体系结构库恢复完成！" : "恢复失败！"));
@@ -205,7 +206,7 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
     platform::access::CheckAccessFile(platform::WinPathToLinux(file), file);
     rows = ReadBackupTable(DzListBackupTable(), folder);
   } catch (const std::exception& e) {
-    platform::Dialogs().ReportError(e.what());
+    platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("读取代码库备份"), e));
     ConfirmRestore(platform::Gbk("恢复失败！"));
     return Outcome::Close;
   }
@@ -231,7 +232,7 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
       });
       return true;
     } catch (const std::exception& e) {
-      platform::Dialogs().ReportError(e.what());
+      platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("恢复代码库的列表"), e));
       return false;
     }
   };
@@ -264,7 +265,7 @@ InfoRestore::Outcome InfoRestore::SubSysDataFrom(const std::string& folder) {
     if (hooks_.progress) hooks_.progress(total);
     restored = true;
   } catch (const std::exception& e) {
-    platform::Dialogs().ReportError(e.what());
+    platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("恢复信息集数据"), e));
   }
   ShowPanel(false);
   if (restored) LogRestore(platform::Gbk("恢复") + gSecurity->CurrentSubSysName + platform::Gbk("子系统数据！"));

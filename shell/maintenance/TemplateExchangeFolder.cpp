@@ -1,5 +1,7 @@
 #include "shell/maintenance/TemplateExchangeFolder.h"
 
+#include "platform/LayerFault.h"
+#include "platform/MessageFormat.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
@@ -86,20 +88,34 @@ void WriteExchangeFolder(const std::string& folder, const TemplateKindDescriptor
   database.Commit();
 }
 
+namespace {
+
+// The refusal of an exchange table of another layout: the framework's text, and the
+// fault naming the table and the column.
+[[noreturn]] void RefuseLayout(const ExchangeTable& table, const char* column, platform::TDataSet& dataset,
+                               std::string_view format, std::initializer_list<std::string_view> arguments) {
+  try {
+    platform::DatabaseErrorFmt(format, arguments, &dataset);
+  } catch (const platform::EDatabaseError& error) {
+    throw platform::EFaultDatabaseError(error.what(), {platform::FaultKind::OtherLayout, {}, table.name, column, {}, 0,
+                                                       platform::FormatMessage(format, arguments)});
+  }
+}
+
+}  // namespace
+
 void CheckExchangeLayout(const ExchangeTable& table, platform::TDataSet& dataset) {
   for (const ExchangeColumn& column : table.columns) {
     platform::TField* field = dataset.FindField(column.name);
-    if (field == nullptr) platform::DatabaseErrorFmt(platform::dbtext::kFieldNotFound, {column.name}, &dataset);
+    if (field == nullptr) RefuseLayout(table, column.name, dataset, platform::dbtext::kFieldNotFound, {column.name});
     const platform::TFieldType expected = ExchangeFieldType(column);
     const platform::TFieldType actual = field->DataType();
     if (actual != expected)
-      platform::DatabaseErrorFmt(platform::dbtext::kFieldTypeMismatch,
-                                 {column.name, platform::FieldTypeName(expected), platform::FieldTypeName(actual)},
-                                 &dataset);
+      RefuseLayout(table, column.name, dataset, platform::dbtext::kFieldTypeMismatch,
+                   {column.name, platform::FieldTypeName(expected), platform::FieldTypeName(actual)});
     if (column.AlphaWidth() > 0 && field->Size() != column.AlphaWidth())
-      platform::DatabaseErrorFmt("Size mismatch for field '%s', expecting: %s actual: %s",
-                                 {column.name, std::to_string(column.AlphaWidth()), std::to_string(field->Size())},
-                                 &dataset);
+      RefuseLayout(table, column.name, dataset, "Size mismatch for field '%s', expecting: %s actual: %s",
+                   {column.name, std::to_string(column.AlphaWidth()), std::to_string(field->Size())});
   }
 }
 

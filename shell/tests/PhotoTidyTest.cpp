@@ -15,6 +15,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/tests/ProgramWords.h"
 #include "shell/PhotoTidy.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"
@@ -157,14 +158,25 @@ TEST_F(PhotoTidyTest, TheItemCodesNameOnlyAColumnAndATable) {
   AddRow("1", &large);
   LogIn("SA");
   // Put into the statement as they stand, these codes would select nothing and report
-  // success.
-  const CSpecialField codes[] = {{"A0199", "A01 WHERE 1=0"}, {"A0199 FROM A01 WHERE 1=0", "A01"}, {"", ""}};
-  for (const CSpecialField& photo : codes) {
-    gGlobalVariant->SpecialFields[6] = photo;
-    EXPECT_ANY_THROW(RunPhotoTidy(*gSecurity, nullptr)) << photo.FieldCode << " / " << photo.SetCode;
+  // success: they fail, and the user reads why in the program's words.
+  struct Case {
+    CSpecialField photo;
+    std::string named;  // what the message names
+  } cases[] = {{{"A0199", "A01 WHERE 1=0"}, "A01 WHERE 1=0"}, {{"A0199 FROM A01 WHERE 1=0", "A01"}, "A0199 FROM"}};
+  for (const Case& c : cases) {
+    gGlobalVariant->SpecialFields[6] = c.photo;
+    shell.dialogs.Clear();
+    RunPhotoTidy(*gSecurity, nullptr);
+    ASSERT_EQ(shell.dialogs.ErrorReports().size(), 1u) << c.named;
+    EXPECT_EQ(platform::tests::NotInProgramWords(shell.dialogs.ErrorReports()[0], c.named), "");
+    EXPECT_EQ(MessageTexts().size(), 1u) << "no word of success";
   }
+  // A subsystem without a photo item has nothing to tidy, and is told so.
+  gGlobalVariant->SpecialFields[6] = {"", ""};
+  shell.dialogs.Clear();
+  RunPhotoTidy(*gSecurity, nullptr);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Gbk("当前子系统没有照片信息项，没有可整理的照片。")});
   EXPECT_EQ(Photos()[0], large);
-  EXPECT_TRUE(MessageTexts().empty());
 }
 
 }  // namespace

@@ -55,7 +55,13 @@ bool Twh::Guarded(const std::function<void()>& step) { return RunGuarded(step, D
 
 void Twh::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  keyWording_.emplace();
   Guarded([this] { work_.Show(); });
+}
+
+void Twh::hideEvent(QHideEvent* event) {
+  keyWording_.reset();
+  QDialog::hideEvent(event);
 }
 
 // A unit the table refuses to take (a number another unit has) keeps the form open

@@ -7,7 +7,10 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include "stats/CommonUnits.h"
+#include "stats/forms/UnitGridLook.h"
 
 class QPushButton;
 
@@ -40,11 +43,13 @@ class Twh : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void done(int result) override;
 
  private:
   bool Guarded(const std::function<void()>& step);
 
+  std::optional<UnitKeyWording> keyWording_;  // while shown
   Tdhk& dhk_;
   CommonUnits work_;
   platform::DataSetModel* model_ = nullptr;

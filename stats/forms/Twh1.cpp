@@ -62,7 +62,13 @@ bool Twh1::Guarded(const std::function<void()>& step) { return RunGuarded(step, 
 
 void Twh1::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  keyWording_.emplace();
   Guarded([this] { work_.Show(); });
+}
+
+void Twh1::hideEvent(QHideEvent* event) {
+  keyWording_.reset();
+  QDialog::hideEvent(event);
 }
 
 // A unit the table refuses to take (a number another unit has) keeps the form open

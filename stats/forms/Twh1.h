@@ -7,7 +7,10 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include "stats/ReportingUnits.h"
+#include "stats/forms/UnitGridLook.h"
 
 class QPushButton;
 
@@ -42,6 +45,7 @@ class Twh1 : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void done(int result) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -49,6 +53,7 @@ class Twh1 : public QDialog {
   // Runs a step that may raise; the error is reported as any error is.
   bool Guarded(const std::function<void()>& step);
 
+  std::optional<UnitKeyWording> keyWording_;  // while shown
   TmainData& main_;
   Tdhk& dhk_;
   Tlists& lists_;

@@ -6,8 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/base/EKORVELEngineError.h"
+#include "engine/base/EngineErrors.h"
 #include "platform/ApplicationException.h"
+#include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/FontMapping.h"
 
@@ -33,6 +37,20 @@ bool RunGuarded(const std::function<void()>& step, QWidget* focusAfter) {
   focusAfter->setFocus();
   return done;
 }
+
+UnitKeyWording::UnitKeyWording() {
+  previous_ = platform::SetApplicationExceptionHandler([this](const std::exception& error) {
+    if (korvel::ErrorCodeOf(error) != korvel::KORVEL_KEYVIOL) {
+      if (previous_) return previous_(error);
+      return platform::Dialogs().ReportError(platform::ErrorReportText(error));
+    }
+    platform::LayerFault fault{platform::FaultKind::Duplicate, {}, {}, platform::Gbk("编号")};
+    fault.detail = error.what();
+    platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("保存单位"), fault));
+  });
+}
+
+UnitKeyWording::~UnitKeyWording() { platform::SetApplicationExceptionHandler(std::move(previous_)); }
 
 void LayOutUnitForm(QDialog* form, QWidget* navigator, platform::DataSetGrid* grid,
                     std::initializer_list<QPushButton*> buttons) {

@@ -7,6 +7,7 @@
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/NumberText.h"
+#include "platform/RefusalText.h"
 #include "platform/dataset/TField.h"
 
 namespace tools {
@@ -20,6 +21,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 void CDataOperate::ShowError(const std::string& message) {
   static const std::string caption = platform::Gbk("错误");
   platform::Dialogs().MessageBox(message, caption, platform::MessageButtons::Ok, platform::MessageIcon::Error);
+}
+
+void CDataOperate::ShowError(std::string_view doing, const std::exception& error) {
+  ShowError(platform::RefusalText(doing, error));
 }
 
 std::string CDataOperate::NewGuidString() {
@@ -40,7 +45,7 @@ bool CDataOperate::ExecuteSql(Connection* conn, const std::string& sql) {
     CreateQuery(conn, sql)->ExecSQL();
     return true;
   } catch (const std::exception& error) {
-    ShowError(error.what());
+    ShowError(platform::Gbk("写入数据"), error);
     return false;
   }
 }
@@ -52,7 +57,7 @@ std::string CDataOperate::QueryString(Connection* conn, const std::string& sql) 
     if (query->Eof()) return std::string();
     return query->Fields(0)->AsString();
   } catch (const std::exception& error) {
-    ShowError(error.what());
+    ShowError(platform::Gbk("读取数据"), error);
     return std::string();
   }
 }
@@ -64,7 +69,7 @@ int32_t CDataOperate::QueryInteger(Connection* conn, const std::string& sql) {
     if (query->Eof() || query->Fields(0)->IsNull()) return 0;
     return query->Fields(0)->AsInteger();
   } catch (const std::exception& error) {
-    ShowError(error.what());
+    ShowError(platform::Gbk("读取数据"), error);
     return 0;
   }
 }
@@ -82,7 +87,7 @@ std::unique_ptr<CDataOperate::Query> CDataOperate::OpenQuery(Connection* conn, c
     query->Open();
     return query;
   } catch (const std::exception& error) {
-    ShowError(error.what());
+    ShowError(platform::Gbk("读取数据"), error);
     return nullptr;
   }
 }

@@ -44,8 +44,11 @@ class CDataOperate {
   // Whether "Select * From <table> Where 1=0" opens; no message either way.
   static bool TableExists(Connection* conn, const std::string& table);
 
-  // The error box: the layer's message, error icon, one OK button.
+  // The error box: the message (GBK), error icon, one OK button.
   static void ShowError(const std::string& message);
+  // The error box of a failure of a layer underneath, in the program's words:
+  // "<doing>失败：<why>。" and the layer's text as a detail line (platform/RefusalText.h).
+  static void ShowError(std::string_view doing, const std::exception& error);
 };
 
 }  // namespace tools

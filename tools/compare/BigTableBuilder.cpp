@@ -9,8 +9,8 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "tools/common/CDataOperate.h"
-#include "tools/compare/BigTableRules.h"
 #include "tools/compare/BigTableRow.h"
+#include "tools/compare/BigTableRules.h"
 #include "tools/compare/QueryNotOpened.h"
 #include "tools/cover_register/BigTableSchema.h"
 
@@ -92,7 +92,7 @@ bool BigTableBuilder::Run(F1Workbook& book) {
   } catch (const QueryNotOpened&) {
     return false;
   } catch (const std::exception& error) {
-    tools::CDataOperate::ShowError(error.what());
+    tools::CDataOperate::ShowError(platform::Gbk("生成大数表"), error);
     return false;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/Gbk.h"
 #include "platform/dataset/TDataSetProvider.h"
 #include "platform/dataset/TField.h"
 #include "tools/common/DelimitedText.h"
@@ -19,7 +20,7 @@ std::string CDataOperate::QueryString(const std::string& databaseName, const std
     if (query->Eof()) return std::string();
     return query->Fields(0)->AsString();
   } catch (const std::exception& error) {
-    ShowError(error.what());
+    ShowError(platform::Gbk("读取数据"), error);
     return std::string();
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/DocxWriter.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramStart.h"
+#include "platform/RefusalText.h"
 #include "platform/WinPath.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/compare/QueryNotOpened.h"
@@ -28,10 +29,15 @@ std::string LocalDate() {
          twoDigits(local.tm_mday) + Gbk("日");
 }
 
+// The temporary folder (Linux form).
+std::string TemporaryFolder() {
+  const char* temp = std::getenv("TMPDIR");
+  return temp && *temp ? temp : "/tmp";
+}
+
 // A new folder of its own under the temporary folder (Linux form); "" when none could be made.
 std::string NewReportFolder() {
-  const char* temp = std::getenv("TMPDIR");
-  std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/Duvex-XXXXXX";
+  std::string pattern = TemporaryFolder() + "/Duvex-XXXXXX";
   return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
@@ -95,7 +101,7 @@ bool WordReportButtons::Report(const std::string& caption, const Writer& write) 
   } catch (const QueryNotOpened&) {
     written = false;
   } catch (const std::exception& error) {
-    tools::CDataOperate::ShowError(error.what());
+    tools::CDataOperate::ShowError(Gbk("写入报告“") + caption + Gbk("”"), error);
     written = false;
   }
   SaveAndOpen(selection, caption);
@@ -105,17 +111,26 @@ bool WordReportButtons::Report(const std::string& caption, const Writer& write) 
 void WordReportButtons::SaveAndOpen(const tools::WordSelection& selection, const std::string& caption) {
   const std::string folder = NewReportFolder();
   if (folder.empty()) {
-    tools::CDataOperate::ShowError(Gbk("无法建立文件夹"));
+    tools::CDataOperate::ShowError(Gbk("无法在临时文件夹“") + platform::Utf8ToGbk(TemporaryFolder()) +
+                                   Gbk("”中建立报告的文件夹，报告未能保存。"));
     return;
   }
   const std::string path = platform::IncludeTrailingBackslash(platform::LinuxPathToWin(folder)) + year_ + caption + ".docx";
   std::string error;
   if (!platform::WriteDocx(selection.Document(), path, &error)) {
-    tools::CDataOperate::ShowError(path + ": " + error);
+    tools::CDataOperate::ShowError(
+        platform::RefusalText(Gbk("保存报告"), {platform::FaultKind::WriteFailed, path, {}, {}, {}, 0, error}));
     return;
   }
   lastDocument_ = path;
-  if (!platform::OpenDocument(path)) tools::CDataOperate::ShowError(Gbk("无法打开文档：") + path);
+  // The desktop's opener starts also when no program takes the document: the saved
+  // file is then named, so the user finds it.
+  const bool hasProgram = platform::HasDocumentProgram(platform::kDocxMediaType);
+  if (hasProgram && platform::OpenDocument(path)) return;
+  const std::string saved = Gbk("报告已保存为“") + platform::ShownPath(path) + Gbk("”");
+  if (window_.status) window_.status(saved);
+  tools::CDataOperate::ShowError(saved + (hasProgram ? Gbk("，但未能打开它。")
+                                                     : Gbk("，但本机没有打开 Word 文档（.docx）的程序，未能打开它。")));
 }
 
 }  // namespace tools::compare

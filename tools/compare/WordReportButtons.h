@@ -2,7 +2,8 @@
 // WordReportButtons: the three Word buttons of the big-table window without the
 // window. Each click writes its report into a document of its own, saves it as
 // Y + the button's caption + ".docx" in a new folder under the temporary folder and
-// opens it (an error box names the document when no program opens it); a stopped or
+// opens it; when the desktop has no program for .docx documents or the document could
+// not be opened, the status bar and an error box say where it was saved. A stopped or
 // failed report is still saved and opened with what it holds.
 //
 // "分地区离休情况" is a toggle: while its report runs the button alone stays enabled,

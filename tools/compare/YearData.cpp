@@ -7,6 +7,7 @@
 #include "engine/sql/TKORVELDatabase.h"
 #include "engine/sql/TKORVELQuery.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/access/SqlQuoting.h"
@@ -186,7 +187,7 @@ bool YearData::ImportSet(const std::string& year, const std::string& folder, con
   try {
     connection->BeginTrans();
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("导入") + set + platform::Gbk("的数据"), error);
     return false;
   }
   try {
@@ -199,7 +200,7 @@ bool YearData::ImportSet(const std::string& year, const std::string& folder, con
       connection->RollbackTrans();
     } catch (...) {
     }
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("导入文件夹“") + platform::ShownPath(setFolder) + platform::Gbk("”中的数据"), error);
     return false;
   }
 }

@@ -7,6 +7,7 @@
 #include "platform/DialogService.h"
 #include "platform/EAbort.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
@@ -199,7 +200,7 @@ bool RegisterLogic::TryApply(std::string& failure) {
     client_.ApplyUpdates(0);
     return true;
   } catch (const std::exception& error) {
-    failure = error.what();
+    failure = platform::RefusalText(Gbk("保存修改"), error);
     return false;
   }
 }

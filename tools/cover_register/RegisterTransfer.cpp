@@ -27,7 +27,7 @@ std::unique_ptr<platform::access::TADOConnection> OpenTransferConnection(const s
   try {
     connection->Open();
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("打开报送文件"), error);
     return nullptr;
   }
   return connection;
@@ -82,7 +82,7 @@ bool RegisterLogic::ReceiveRecords(const std::string& path) {
     }
   } catch (const std::exception& error) {
     if (target->State() != platform::dsBrowse) target->Cancel();
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("接收报送文件中的记录"), error);
     received = false;
   }
   target.reset();
@@ -117,7 +117,7 @@ bool RegisterLogic::ExportRecords(const std::string& path) {
     return true;
   } catch (const std::exception& error) {
     if (target->State() != platform::dsBrowse) target->Cancel();
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("保存接收的记录"), error);
     return false;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/EDatabaseError.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/WholeFile.h"
 #include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
@@ -54,7 +55,7 @@ bool ReportFile::CheckReadable() const {
     ConnectTo(path_, true)->Open();
     return true;
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("读取报送文件"), error);
     return false;
   }
 }
@@ -89,7 +90,7 @@ bool ReportFile::ReceiveCover(platform::access::TADOConnection* own) const {
     return true;
   } catch (const std::exception& error) {
     if (mine->State() != platform::TDataSetState::dsBrowse) mine->Cancel();
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("接收报送文件中的记录"), error);
     return false;
   }
 }
@@ -110,7 +111,7 @@ bool ReportFile::ExportCover(platform::access::TADOConnection* own) const {
     return true;
   } catch (const std::exception& error) {
     if (target->State() != platform::TDataSetState::dsBrowse) target->Cancel();
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("写入封面信息"), error);
     return false;
   }
 }
@@ -129,7 +130,7 @@ std::string PlaceBlankReport(const std::string& exeDir, const std::string& targe
   try {
     platform::access::CheckAccessFile(platform::WinPathToLinux(blank), blank);
   } catch (const std::exception& error) {
-    return error.what();
+    return platform::RefusalText(Gbk("检查空白报表文件"), error);
   }
   std::string bytes;
   if (!platform::ReadWholeFile(blank, bytes)) return Gbk("无法读取文件：") + blank;

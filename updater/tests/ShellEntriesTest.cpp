@@ -94,9 +94,10 @@ TEST_F(ShellEntriesTest, EmptyShellFoldersSkipTheirFilesInsteadOfWritingAtTheRoo
   registry.WriteString(RegistryRoot::CurrentUser, key, "Start Menu", "");
   ASSERT_TRUE(registry.Save());
   const ShellEntries entries(Store());
-  entries.WriteMainShortcuts("D:\\Tovu2015");
-  entries.WriteStatisticsShortcuts("D:\\Tovu2015");
-  entries.WriteUninstallShortcut("D:\\Tovu2015");
+  // The desktop shortcuts not written are named; the uninstall shortcut has none.
+  EXPECT_EQ(entries.WriteMainShortcuts("D:\\Tovu2015"), "Tovusys2015.lnk");
+  EXPECT_EQ(entries.WriteStatisticsShortcuts("D:\\Tovu2015"), Gbk("统计汇总系统Winzur 2015.lnk"));
+  EXPECT_EQ(entries.WriteUninstallShortcut("D:\\Tovu2015"), "");
   entries.RemoveOldShortcuts();
   EXPECT_FALSE(fs::exists("/Tovusys2015.lnk"));
   EXPECT_FALSE(fs::exists("/程序"));

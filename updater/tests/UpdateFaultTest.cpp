@@ -38,9 +38,11 @@ class UpdateFaultTest : public InstallationFixture {
     return found;
   }
   std::string EndedIn() const { return fs::exists(root.Linux("d/Tovu2015")) ? "D:\\Tovu2015" : "D:\\Tovu2014"; }
+  // Whether a message began with `text` (a closing "完成" may name the desktop
+  // shortcuts it could not write after it).
   bool Said(const std::string& text) const {
     for (const std::string& shown : MessageTexts()) {
-      if (shown == text) return true;
+      if (shown.starts_with(text)) return true;
     }
     return false;
   }
@@ -88,7 +90,8 @@ TEST_F(UpdateFaultTest, AFailedFileStepLeavesTheOldFilesOrAllTheNewOnes) {
       ++newIn;
       found.erase("TOVU2014.exe");  // a failed delete after the swap: the next run deletes it
       EXPECT_EQ(found, newTargets) << "a mix of old and new files";
-      // A shortcut that cannot be saved is passed over; the log and the store end the update.
+      // A shortcut that cannot be saved does not end the update (the closing message
+      // names a desktop one); the log and the store do.
       EXPECT_NE(result == UpdateProcedure::Result::Completed, !dialogs.ErrorReports().empty());
       EXPECT_EQ(Said("完成"), result == UpdateProcedure::Result::Completed);
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/CommandOutput.h"
+#include "platform/tests/ProgramWords.h"
 #include "platform/WinRegistry.h"
 #include "updater/InstallLog.h"
 #include "updater/tests/InstallationFixture.h"
@@ -96,6 +97,19 @@ TEST_F(UpdateProcedureTest, AFolderWithoutDriveAndARefusedRenameAreUpdatedInPlac
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"完成"});
 }
 
+// Without the desktop folder the update completes, and its closing message names the
+// desktop shortcuts it could not write and the folder they were meant for.
+TEST_F(UpdateProcedureTest, DesktopShortcutsThatCouldNotBeWrittenAreNamedAtTheEnd) {
+  MakeInstallation(root.Linux("d/Tovu2014"), kLog);
+  fs::remove_all(root.Linux("desktop"));
+  ASSERT_EQ(Update("D:\\Tovu2014"), UpdateProcedure::Result::Completed);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"完成\r\n但桌面文件夹“" + root.Linux("desktop") +
+                                                     "”不存在或不能写入，桌面上的快捷方式未建立："
+                                                     "Tovusys2015.lnk、统计汇总系统Winzur 2015.lnk。"});
+  EXPECT_TRUE(fs::exists(root.Linux("start/程序/Tovusys2015/Tovusys2015.lnk")));
+  EXPECT_EQ(statuses.back(), "更新完成");
+}
+
 TEST_F(UpdateProcedureTest, StatusTextsNameEachFileInOrderAndLetTheWindowRepaint) {
   MakeInstallation(root.Linux("d/Tovu2014"), kLog);
   ASSERT_EQ(Update("D:\\Tovu2014"), UpdateProcedure::Result::Completed);
@@ -108,23 +122,32 @@ TEST_F(UpdateProcedureTest, StatusTextsNameEachFileInOrderAndLetTheWindowRepaint
 
 TEST_F(UpdateProcedureTest, TheFirstChecksStopWithTheirMessagesAndChangeNothing) {
   fs::create_directories(root.Linux("d/NoData/public"));
+  WriteBytes(root.Linux("d/random.dat"), std::string("\x13\x9a\x00\xff random", 11));
+  const std::string longName = "D:\\" + std::string(300, 'x');
   struct Case {
-    const char* typed;
-    const char* message;
+    std::string typed;
+    std::string message;
   };
   const Case cases[] = {
       {"D:\\Missing", "文件夹“D:\\Missing”不存在"},
       {"", "文件夹“”不存在"},
       {"D:\\NoData\\", "文件夹“D:\\NoData\\”\r\n不是“Tovusys2014”所在的目录"},
+      {"D:\\random.dat", "文件夹“D:\\random.dat”不存在"},  // a file where the folder is asked
+      {longName, "文件夹“" + longName + "”不存在"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     dialogs.Clear();
     EXPECT_EQ(Update(c.typed), UpdateProcedure::Result::Stopped);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(platform::tests::NotInProgramWords(Gbk(c.message), c.typed), "");
     EXPECT_TRUE(statuses.empty());
   }
   EXPECT_EQ(ProgramFiles(root.Linux("d/NoData")), Files{});
+  // The program goes on: a folder of the older release is updated next.
+  MakeInstallation(root.Linux("d/Tovu2014"), kLog);
+  dialogs.Clear();
+  EXPECT_EQ(Update("D:\\Tovu2014"), UpdateProcedure::Result::Completed);
 }
 
 TEST_F(UpdateProcedureTest, ADamagedCarriedFileOrAMissingLogStopsBeforeAnyChange) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/Gbk.h"
+#include "platform/LayerFault.h"
+#include "platform/RefusalText.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/tests/DataSetFixture.h"
 
@@ -81,6 +83,25 @@ TEST(FieldConversions, TextInTextOut) {
     const std::string error = ErrorOf([&] { field->SetText(c.text); });
     EXPECT_EQ(error.empty() ? field->Text() : error, c.expected) << c.field << " <- " << c.text;
     EXPECT_EQ(field->DisplayText(), field->Text());
+  }
+}
+
+// A text a number field cannot take is refused naming the field and the text, so that
+// the program's message says which field and what was typed.
+TEST(FieldConversions, ANumberFieldsRefusalNamesTheFieldAndTheText) {
+  for (const char* name : {"INT", "SMALL", "FLOAT"}) {
+    auto ds = MakeAllTypes();
+    ds->FieldByName(name)->SetDisplayLabel(Gbk("人数"));
+    try {
+      ds->FieldByName(name)->SetText("abc");
+      ADD_FAILURE() << name << " took abc";
+    } catch (const EFieldConvertError& error) {
+      EXPECT_EQ(error.Fault().kind, FaultKind::NotANumber) << name;
+      EXPECT_EQ(error.Fault().field, Gbk("人数")) << name;
+      EXPECT_EQ(error.Fault().value, "abc") << name;
+      const std::string text = GbkToUtf8(RefusalText("", error));
+      EXPECT_EQ(text.substr(0, text.find('\n')), "字段“人数”的值“abc”不是有效的数。") << name;
+    }
   }
 }
 

@@ -218,7 +218,8 @@ TEST_F(GridFixture, ARefusedPostKeepsTheViewOnTheRecord) {
   Type(2, "2");
   Key(Qt::Key_Up);
   ASSERT_EQ(dialogs.ErrorReports().size(), 1u);
-  EXPECT_EQ(dialogs.ErrorReports()[0], Gbk("Field '用户名' must have a value"));
+  // The program's words, the dataset's text as the detail line.
+  EXPECT_EQ(dialogs.ErrorReports()[0], Gbk("操作未能完成。\n详细信息：Field '用户名' must have a value"));
   EXPECT_EQ(users.State(), dsInsert);
   EXPECT_EQ(ViewRow(), 3);
   ClickRow(0);

@@ -13,7 +13,9 @@
 #include "platform/ApplicationException.h"
 #include "platform/EAbort.h"
 #include "platform/Gbk.h"
+#include "platform/LayerFault.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/tests/ProgramWords.h"
 
 using namespace platform;
 
@@ -49,7 +51,24 @@ TEST(SuiteApplication, AnythingThrownIsReported) {
   button.show();
   QObject::connect(&button, &QPushButton::clicked, [] { throw 42; });
   QTest::mouseClick(&button, Qt::LeftButton);
-  EXPECT_EQ(dialogs.ErrorReports().size(), 1u);
+  ASSERT_EQ(dialogs.ErrorReports().size(), 1u);
+  EXPECT_EQ(tests::NotInProgramWords(dialogs.ErrorReports()[0]), "");
+}
+
+// An error of a layer underneath reaches the user in the program's words, the layer's
+// text at most as the detail line.
+TEST(SuiteApplication, ALayersErrorIsReportedInTheProgramsWords) {
+  ScriptedDialogService dialogs;
+  ScopedDialogService use(dialogs);
+  QPushButton button;
+  button.show();
+  LayerFault fault{FaultKind::MissingTable, "", Gbk("封面信息")};
+  fault.detail = Gbk("no such table: 封面信息");
+  QObject::connect(&button, &QPushButton::clicked,
+                   [&] { throw EFaultDatabaseError(Gbk("no such table: 封面信息\nSelect * From 封面信息"), fault); });
+  QTest::mouseClick(&button, Qt::LeftButton);
+  ASSERT_EQ(dialogs.ErrorReports().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(dialogs.ErrorReports()[0]), "没有表“封面信息”。\n详细信息：no such table: 封面信息");
 }
 
 // EAbort ends an event silently, as it ends any operation; errors handed to the

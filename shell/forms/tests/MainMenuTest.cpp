@@ -32,7 +32,9 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/TickGrid.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/tests/ProgramWords.h"
 #include "shell/MainMenuActions.h"
 #include "shell/NavigatorItems.h"
 #include "shell/Udm.h"
@@ -45,11 +47,10 @@
 #include "shell/forms/Ufrm_main.h"
 #include "shell/forms/Ufrm_main_sysnavigator.h"
 #include "shell/forms/Ufrm_sec_login.h"
-#include "shell/maintenance/forms/Ufrm_ass_importandexport.h"
 #include "shell/forms/tests/ClerkUser.h"
 #include "shell/forms/tests/LoginAnswer.h"
 #include "shell/maintenance/forms/Ufrm_ass_detail_sysname.h"
-#include "platform/qt/TickGrid.h"
+#include "shell/maintenance/forms/Ufrm_ass_importandexport.h"
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
 #include "shell/maintenance/forms/Ufrm_ass_infobackup.h"
 #include "shell/maintenance/forms/Ufrm_ass_inforestore.h"
@@ -202,6 +203,8 @@ TEST_F(MainMenuTest, EachMenuRowTriggersItsAction) {
     opened = path;
     return true;
   });
+  bool helpProgram = true;
+  auto previousCheck = platform::SetDocumentProgramCheck([&](const std::string&) { return helpProgram; });
   shell.temp.WriteText("inst/HELP.CHM", "help");
   for (const MainMenuRow& row : MainMenuRows()) {
     SCOPED_TRACE(row.name);
@@ -234,13 +237,25 @@ TEST_F(MainMenuTest, EachMenuRowTriggersItsAction) {
         EXPECT_EQ(opened, shell.exeDir + "HELP.CHM");
         break;
       case MainActionKind::PhotoTidy:
-        // The installation has no photo item: the statement finds no table.
-        EXPECT_NE(Raised(action), "");
+        // The installation has no photo item: the user is told so.
+        EXPECT_EQ(Raised(action), "");
+        ASSERT_EQ(shell.dialogs.Messages().size(), 1u);
+        EXPECT_EQ(shell.dialogs.Messages()[0].text, Gbk("当前子系统没有照片信息项，没有可整理的照片。"));
         break;
       default:
         break;
     }
   }
+  // Without a program for the file the user is told where it is.
+  helpProgram = false;
+  shell.dialogs.Clear();
+  opened.clear();
+  window->Action("act_HLP_Help")->trigger();
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(shell.dialogs.Messages().size(), 1u);
+  EXPECT_EQ(platform::tests::NotInProgramWords(shell.dialogs.Messages()[0].text,
+                                               platform::Utf8ToGbk(shell.Linux("HELP.CHM"))), "");
+  platform::SetDocumentProgramCheck(previousCheck);
   // Without the file the user is told.
   std::filesystem::remove(shell.Linux("HELP.CHM"));
   shell.dialogs.Clear();

@@ -8,6 +8,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
@@ -137,6 +138,10 @@ void TemplateExchangeDialog::btn_ExportClick() {
     WriteExchangeFolder(*folder, kind_, tables);
   } catch (const ExchangeTableNotCreated&) {
     return Notice(kind_.createFailed);
+  } catch (const std::exception& error) {
+    // A table that could not be written or moved into the folder: the folder is as it was.
+    return platform::Dialogs().ReportError(
+        platform::RefusalText(Gbk("导出到文件夹“") + platform::ShownPath(*folder) + Gbk("”"), error));
   }
   Notice(kind_.exported);
 }
@@ -144,9 +149,13 @@ void TemplateExchangeDialog::btn_ExportClick() {
 void TemplateExchangeDialog::btn_ImportClick() {
   const std::optional<std::string> folder = AskFolder();
   if (!folder) return;
-  {
+  try {
     Tfrm_ASS_ImportList list(this, kind_.kindString, *folder);
     list.exec();
+  } catch (const std::exception& error) {
+    // The folder's table is read as the list opens: another layout or a damaged file.
+    platform::Dialogs().ReportError(
+        platform::RefusalText(Gbk("读取文件夹“") + platform::ShownPath(*folder) + Gbk("”中的模板"), error));
   }
   // The list shows what the import added or replaced; no row stays ticked.
   Grid->UnselectAll();

@@ -13,8 +13,9 @@
 namespace shell {
 
 namespace {
-// What the edit takes from the keyboard; a picked folder's path may be longer.
-constexpr int kTypedNameLength = 33;
+// What the edit takes from the keyboard (what the list of named backups holds); a
+// picked folder's path may be longer.
+constexpr int kTypedNameLength = kBackupNameCharacters;
 constexpr int kPathLength = 32767;
 }  // namespace
 

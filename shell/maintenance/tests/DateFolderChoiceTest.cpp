@@ -42,6 +42,28 @@ TEST(DateFolderName, OkTakesTheTextOrRefusesIt) {
   EXPECT_EQ(choice.BaseFolder, "C:\\TOVU\\Backup\\TOVU_DAT01");
 }
 
+// A typed name longer than the list of named backups holds is refused at OK, naming
+// it and the limit; a browsed folder's path is not such a name.
+TEST(DateFolderName, ANameLongerThanTheBackupListHoldsIsRefused) {
+  platform::ScriptedDialogService dialogs;
+  platform::ScopedDialogService use(dialogs);
+  std::string fifteen;
+  for (int i = 0; i < 15; ++i) fifteen += Gbk("备");
+  DateFolderChoice choice(Gbk("2026年12月15日"), "C:\TOVU\Backup\TOVU_DAT01");
+  EXPECT_TRUE(choice.Accept(fifteen));
+  EXPECT_TRUE(dialogs.Messages().empty());
+  for (const std::string& name : {fifteen + "x", std::string(16, 'x')}) {
+    EXPECT_FALSE(choice.Accept(name));
+    EXPECT_EQ(choice.FolderName, fifteen);
+    ASSERT_FALSE(dialogs.Messages().empty());
+    const std::string text = platform::GbkToUtf8(dialogs.Messages().back().text);
+    EXPECT_NE(text.find(platform::GbkToUtf8(name)), std::string::npos) << text;
+    EXPECT_NE(text.find("最多容纳 15 个字符"), std::string::npos) << text;
+  }
+  choice.FolderSelected = true;
+  EXPECT_TRUE(choice.Accept("D:\backups\a folder with a long path"));
+}
+
 TEST(DateFolderName, ABrowsedFolderIsTakenWholeAndCancelChangesNothing) {
   platform::ScriptedDialogService dialogs;
   platform::ScopedDialogService use(dialogs);

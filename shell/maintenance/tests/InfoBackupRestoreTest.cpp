@@ -23,6 +23,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/tests/ChildProcess.h"
+#include "platform/tests/ProgramWords.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"
@@ -151,6 +152,26 @@ TEST_F(SubSysBackup, FolderChoices) {
   Backup(Typed(kToday)).BackupSubSys(shell.temp.Win("blocked"));
   EXPECT_EQ(Texts(), std::vector<std::string>{Gbk("创建目录") + shell.temp.Win("blocked") + "\\TOVU_DAT01\\" + kToday +
                                              Gbk("失败！")});
+}
+
+// A typed name longer than the list of named backups holds is refused before anything
+// is copied: no folder, no row, no log, and no word of success.
+TEST_F(SubSysBackup, ANameTheBackupListCannotHoldIsRefusedBeforeTheCopy) {
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i) sixteen += Gbk("备");
+  for (const InfoBackup::Kind kind : {InfoBackup::Kind::SubSys, InfoBackup::Kind::Dz, InfoBackup::Kind::SubSysData}) {
+    shell.dialogs.Clear();
+    Backup(Typed(sixteen)).Run(kind, InfoBackup::BaseFolder(kind));
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find(sixteen), std::string::npos);
+    EXPECT_EQ(Texts()[0].find(Gbk("成功")), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(shell.Linux("Backup/TOVU_DAT01")));
+  if (std::filesystem::exists(shell.Linux("Backup"))) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shell.Linux("Backup")))
+      EXPECT_NE(entry.path().filename().string(), platform::GbkToUtf8(sixteen));
+  }
+  EXPECT_EQ(LogRows(), 0);
 }
 
 // Every write and rename of a backup over an earlier one fails in turn: the earlier
@@ -322,8 +343,9 @@ TEST_F(SubSysBackup, RefusedBackupFiles) {
     Restore(std::nullopt).RestoreFromFolder(InfoRestore::Kind::SubSys);
     EXPECT_EQ(LastText(), kFailed) << what;
     ASSERT_EQ(shell.dialogs.ErrorReports().size(), 1u) << what;
+    EXPECT_EQ(platform::tests::NotInProgramWords(shell.dialogs.ErrorReports()[0], what), "") << what;
     if (std::string(what) == "jet") {
-      EXPECT_NE(shell.dialogs.ErrorReports()[0].find("Windows Access"), std::string::npos);
+      EXPECT_NE(shell.dialogs.ErrorReports()[0].find(Gbk("Windows 版的数据库")), std::string::npos);
     }
     EXPECT_EQ(Bytes(live), before) << what;
     EXPECT_TRUE(Connected()) << what;

@@ -17,9 +17,11 @@
 #include "platform/EDatabaseError.h"
 #include "platform/FileFaultSeam.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/paradox/TQuery.h"
+#include "platform/tests/ProgramWords.h"
 #include "shell/maintenance/SubsystemFiles.h"
 #include "shell/maintenance/TemplateExchangeFolder.h"
 #include "shell/maintenance/TemplateExport.h"
@@ -361,6 +363,8 @@ TEST_F(ExchangeFolderTest, BadFoldersAreRefusedBeforeAnyImport) {
       ADD_FAILURE() << "imported";
     } catch (const std::exception& error) {
       EXPECT_NE(std::string(error.what()).find(c.errorHas), std::string::npos) << error.what();
+      // The user reads the program's words naming the table or field.
+      EXPECT_EQ(platform::tests::NotInProgramWords(platform::ErrorReportText(error), c.errorHas), "");
     }
     EXPECT_TRUE(db.Rows("select * from TBLIST", {"FNO"}).empty());
   }

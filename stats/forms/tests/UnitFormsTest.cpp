@@ -26,6 +26,7 @@
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/tests/CommandOutput.h"
+#include "platform/tests/ProgramWords.h"
 #include "stats/DataTableLayout.h"
 #include "stats/forms/NavigatorBar.h"
 #include "stats/forms/Tdhk.h"
@@ -353,6 +354,8 @@ TEST_F(UnitFormsTest, CommonUnitsAreAddedInTheirNumbersOrderAndNeverOverwriteAUn
     Press(editor, Qt::Key_Return);
     Press(&grid, Qt::Key_Down);
     ASSERT_EQ(dialogs.ErrorReports().size(), 1u);  // Return asked for no workbook
+    // The program's words name the number's column; the engine's text is the detail.
+    EXPECT_EQ(platform::tests::NotInProgramWords(dialogs.ErrorReports()[0], Gbk("编号")), "");
     EXPECT_NE(dialogs.ErrorReports()[0].find("Duplicate key"), std::string::npos) << dialogs.ErrorReports()[0];
     EXPECT_TRUE(form->isVisible());
     wh->Button2->click();  // 返回 with the refused unit: the form stays with it
@@ -388,6 +391,7 @@ TEST_F(UnitFormsTest, ATooLongUnitTextIsRefusedWithItsFieldAndWidth) {
       const std::string message = dialogs.Messages()[0].text;
       EXPECT_NE(message.find(Gbk(c.field)), std::string::npos) << platform::GbkToUtf8(message);
       EXPECT_NE(message.find(c.width), std::string::npos) << platform::GbkToUtf8(message);
+      EXPECT_EQ(platform::tests::NotInProgramWords(message, Gbk(c.field)), "");
     }
     wh->Button2->click();
   });

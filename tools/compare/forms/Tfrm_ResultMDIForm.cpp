@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "platform/Gbk.h"
 #include "platform/ProgramStart.h"
 #include "platform/WholeFile.h"
 #include "platform/access/SqlQuoting.h"
@@ -316,7 +317,7 @@ void Tfrm_ResultMDIForm::CompareChosen() {
                           {choices_.yearB, choices_.unitNumberB, choices_.unitNameB, ReportTimeNow()}, exeDir_))
       CDataOperate::ShowError(Gbk("无法建立文件：") + exeDir_ + Gbk("比对结果.txt"));
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(Gbk("写入比对结果"), error);
   }
   difference->Reload();
   difference->SetSynchronised(true);

@@ -72,7 +72,7 @@ void Tfrm_SelectTB::Load(const std::string& exeDir, const std::string& currentSe
     }
     ShowSetsOfSystem(currentSet);
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("读取报表列表"), error);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/DialogService.h"
+#include "platform/Gbk.h"
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
@@ -69,7 +70,7 @@ void Tfrm_SelectTBDW::FilterUnits(const std::string& filter) {
     CDataOperate::FillClientDataSet(connection_, rows, CompareParameters::UnitListSql(set_, year_, filter));
     for (rows.First(); !rows.Eof(); rows.Next()) units_.push_back({rows.Fields(0)->AsString(), rows.Fields(1)->AsString()});
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("读取单位列表"), error);
   }
   wwDBGrid1->setRowCount(static_cast<int>(units_.size()));
   for (int row = 0; row < static_cast<int>(units_.size()); ++row) {

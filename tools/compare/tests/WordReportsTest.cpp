@@ -19,12 +19,13 @@
 #include "platform/DocxWriter.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramStart.h"
-#include "platform/WinPath.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/WinPath.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/tests/CommandOutput.h"
 #include "platform/tests/DocxReadBack.h"
 #include "platform/tests/LibreOfficeConversion.h"
+#include "platform/tests/ProgramWords.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/compare/CDataOperate.h"
@@ -295,9 +296,14 @@ class WordReportButtonsTest : public WordReportsTest {
       opened_.push_back(path);
       return true;
     });
+    previousCheck_ = platform::SetDocumentProgramCheck([this](const std::string& mediaType) {
+      checked_.push_back(mediaType);
+      return hasProgram_;
+    });
   }
   void TearDown() override {
     platform::SetDocumentOpener(previous_);
+    platform::SetDocumentProgramCheck(previousCheck_);
     if (oldTemp_)
       ::setenv("TMPDIR", oldTemp_->c_str(), 1);
     else
@@ -306,7 +312,10 @@ class WordReportButtonsTest : public WordReportsTest {
 
   std::optional<std::string> oldTemp_;
   platform::DocumentOpener previous_;
+  platform::DocumentProgramCheck previousCheck_;
   std::vector<std::string> opened_;
+  std::vector<std::string> checked_;
+  bool hasProgram_ = true;
   FakeReportWindow window_;
 };
 
@@ -365,14 +374,40 @@ TEST_F(WordReportButtonsTest, AFailedReportIsStillSavedAndOpenedAndLeavesTheButt
   EXPECT_EQ(opened_.size(), 2u);
 }
 
-TEST_F(WordReportButtonsTest, ADocumentNoProgramOpensIsNamedInAnErrorBox) {
-  platform::SetDocumentOpener([](const std::string&) { return false; });
-  WordReportButtons buttons(Connection(), "2014", window_.Window());
-  buttons.btn_Word_SimpleClick();
-  ASSERT_EQ(dialogs_.Messages().size(), 1u);
-  EXPECT_NE(dialogs_.Messages()[0].text.find(Gbk("2014统计主要数据.docx")), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(platform::WinPathToLinux(buttons.LastDocument())));
-  EXPECT_TRUE(window_.enabled);
+// A document that is saved but not shown is named with its folder, in the status bar
+// and in an error box, whether the desktop has no program for it or its opener failed.
+TEST_F(WordReportButtonsTest, ADocumentNoProgramOpensIsNamedWithItsFolder) {
+  struct Case {
+    const char* what;
+    bool hasProgram, opens;
+    const char* reason;  // UTF-8
+  } cases[] = {
+      {"no program for .docx", false, true, "本机没有打开 Word 文档（.docx）的程序"},
+      {"the opener failed", true, false, "但未能打开它"},
+  };
+  for (const Case& c : cases) {
+    hasProgram_ = c.hasProgram;
+    platform::SetDocumentOpener([&](const std::string& path) {
+      opened_.push_back(path);
+      return c.opens;
+    });
+    dialogs_.Clear();
+    opened_.clear();
+    window_.statuses.clear();
+    WordReportButtons buttons(Connection(), "2014", window_.Window());
+    buttons.btn_Word_SimpleClick();
+    const std::string file = platform::WinPathToLinux(buttons.LastDocument());
+    EXPECT_TRUE(std::filesystem::exists(file)) << c.what;
+    EXPECT_EQ(opened_.size(), c.hasProgram ? 1u : 0u) << c.what;
+    ASSERT_EQ(dialogs_.Messages().size(), 1u) << c.what;
+    const std::string text = dialogs_.Messages()[0].text;
+    EXPECT_EQ(platform::tests::NotInProgramWords(text, platform::Utf8ToGbk(file)), "") << c.what;
+    EXPECT_NE(platform::GbkToUtf8(text).find(c.reason), std::string::npos) << c.what << ": " << platform::GbkToUtf8(text);
+    ASSERT_FALSE(window_.statuses.empty());
+    EXPECT_NE(window_.statuses.back().find(platform::Utf8ToGbk(file)), std::string::npos) << c.what;
+    EXPECT_TRUE(window_.enabled);
+  }
+  EXPECT_EQ(checked_.back(), platform::kDocxMediaType);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/compare/YearData.h"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TField.h"
+#include "platform/tests/ProgramWords.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/CGlobalVariant.h"
@@ -214,6 +216,41 @@ TEST_F(YearDataTest, AFailedSetKeepsItsRowsAndTheOthersGoOn) {
     EXPECT_EQ(Count(table, "2012"), 2) << table;
     EXPECT_EQ(Field(table, "2012", "表30"), "") << table;
   }
+}
+
+// What a user may hand in as a year's data folder: a set whose table file is random
+// bytes, cut short or another table's. The set keeps its rows, the message names the
+// set's folder in the program's words, and the other sets and the next import go on.
+TEST_F(YearDataTest, ARandomCutOrForeignSetFileIsRefusedNamingItsFolder) {
+  years_.ImportYear("2012", DataFolder());
+  std::string dataFile;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Linux("old/data/6")))
+    if (platform::GbkUpperAscii(entry.path().filename().string()) == "DATA.DAT") dataFile = entry.path().string();
+  ASSERT_FALSE(dataFile.empty());
+  const std::string good = folder_.ReadText(dataFile.substr(folder_.Path().size() + 1));
+  std::string random(good.size(), '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + 17) % 253);
+  std::string foreign;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Linux("old/data/7")))
+    if (platform::GbkUpperAscii(entry.path().filename().string()) == "DATA.DAT")
+      foreign = folder_.ReadText(entry.path().string().substr(folder_.Path().size() + 1));
+  const std::pair<const char*, std::string> files[] = {
+      {"random", random}, {"cut", good.substr(0, good.size() / 3)}, {"foreign", foreign}, {"empty", ""}};
+  for (const auto& [what, bytes] : files) {
+    SCOPED_TRACE(what);
+    std::ofstream(dataFile, std::ios::binary | std::ios::trunc) << bytes;
+    dialogs_.Clear();
+    years_.ImportYear("2012", OldFolder());
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    for (const std::string& text : platform::tests::MessageTexts(dialogs_.Messages()))
+      EXPECT_EQ(platform::tests::NotInProgramWords(text, platform::Utf8ToGbk(folder_.Linux("old/data/6"))), "");
+    EXPECT_EQ(Field("Data7", "2012", "表30"), "");  // set 7 took the old folder
+  }
+  std::ofstream(dataFile, std::ios::binary | std::ios::trunc) << good;
+  dialogs_.Clear();
+  years_.ImportYear("2012", OldFolder());
+  EXPECT_TRUE(dialogs_.Messages().empty());
+  EXPECT_EQ(Field("Data6", "2012", "表30"), "");
 }
 
 // Another program holding the working file's write lock: each set keeps its rows and

@@ -6,6 +6,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/SuiteApplication.h"
 #include "platform/qt/TermSignal.h"
@@ -29,7 +30,8 @@ int RunCoverRegisterTool(const ToolBuild& build, const std::string& exeDir) {
   try {
     window.LoadAll();
   } catch (const std::exception& error) {
-    platform::Dialogs().MessageBox(error.what(), "", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    platform::Dialogs().MessageBox(platform::ErrorReportText(error), "", platform::MessageButtons::Ok,
+                                   platform::MessageIcon::Error);
     return 1;
   }
   // SIGTERM closes the window as 退出 does (the cover is saved, the registers checked).

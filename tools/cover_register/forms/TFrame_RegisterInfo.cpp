@@ -6,6 +6,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/qt/QtText.h"
 #include "tools/cover_register/DateDigits.h"
 

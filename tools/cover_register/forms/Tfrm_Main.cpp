@@ -9,6 +9,7 @@
 #include "platform/DialogService.h"
 #include "platform/EAbort.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/WinFile.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
@@ -173,7 +174,7 @@ void Tfrm_Main::btn_LXImportClick() {
   try {
     Exchange().Receive();
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("接收"), error);
   }
 }
 
@@ -188,7 +189,7 @@ void Tfrm_Main::btn_LXExportClick() {
     if (result != 0) return;
     Exchange().Export();
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("报送"), error);
   }
 }
 
@@ -215,7 +216,7 @@ void Tfrm_Main::btn_PrintClick() {
     book = Jobs().PreparePrint(registerMode_, {platform::ToGbk(Frame_Brelon1->edt_Year->text()),
                                                platform::ToGbk(Frame_Brelon1->edt_UnitName->text())});
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("准备打印"), error);
   }
   EndWorkbookJob();
   if (!book) return;
@@ -231,7 +232,7 @@ void Tfrm_Main::btn_TongXinLuClick() {
   try {
     Jobs().ShowAddressBook();
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("打印通讯录"), error);
   }
   EndWorkbookJob();
 }
@@ -242,7 +243,7 @@ void Tfrm_Main::btn_SaveAsXlsClick(RegisterKind kind) {
     Jobs().SaveRegisterAsXls(kind, platform::ToGbk(Frame_Brelon1->edt_UnitName->text()),
                              frame->Logic().SearchCommand());
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("另存为xls"), error);
   }
 }
 
@@ -254,7 +255,7 @@ void Tfrm_Main::btn_ReadFromDBClick(RegisterKind kind) {
     if (dialog.exec() != QDialog::Accepted) return;
     path = dialog.ChosenPath();
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());  // the subsystem list cannot be read
+    CDataOperate::ShowError(platform::Gbk("读取子系统列表"), error);  // the subsystem list cannot be read
     return;
   }
   try {
@@ -263,7 +264,7 @@ void Tfrm_Main::btn_ReadFromDBClick(RegisterKind kind) {
   } catch (const platform::EAbort&) {
     // the duplicate question answered No: the row stays in editing
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("导入人员"), error);
   }
 }
 
@@ -322,7 +323,7 @@ void Tfrm_Main::closeEvent(QCloseEvent* event) {
   } catch (const platform::EAbort&) {
     allowed = false;  // a row being edited was kept in editing (the duplicate question)
   } catch (const std::exception& error) {
-    platform::Dialogs().ReportError(error.what());
+    platform::Dialogs().ReportError(platform::RefusalText(Gbk("保存记录"), error));
   }
   if (allowed) event->accept();
   else event->ignore();

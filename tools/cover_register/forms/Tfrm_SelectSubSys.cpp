@@ -55,7 +55,7 @@ void Tfrm_SelectSubSys::btn_OkClick() {
   try {
     refusal = list_.Confirm();
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("读取子系统"), error);
     return;  // the dialog stays
   }
   if (refusal.empty()) accept();

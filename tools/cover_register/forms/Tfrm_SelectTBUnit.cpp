@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "tools/common/CDataOperate.h"
 
@@ -87,7 +88,7 @@ void Tfrm_SelectTBUnit::ShowUnits() {
     try {
       units_ = ReadReportSetUnits(exeDir_, sets_[static_cast<size_t>(set)].number);
     } catch (const std::exception& error) {
-      CDataOperate::ShowError(error.what());  // a set without its data folder or table
+      CDataOperate::ShowError(platform::Gbk("读取报表的填报单位"), error);  // a set without its data folder or table
     }
   }
   wwDBGrid2->setRowCount(static_cast<int>(units_.size()));

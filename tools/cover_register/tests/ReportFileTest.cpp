@@ -8,6 +8,8 @@
 
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/access/AccessFile.h"
+#include "platform/tests/ProgramWords.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
@@ -102,6 +104,13 @@ TEST_F(ReportFileTest, AFreshBlankIsAnEmptyReportFile) {
   EXPECT_TRUE(dialogs_.Questions().empty());
 }
 
+// The bytes of a database of the suite that is no report file (no 封面信息).
+std::string ForeignDatabase() {
+  platform::TempTestFolder folder;
+  platform::access::CreateAccessDatabase(folder.Win("other.mdb"));
+  return folder.ReadText("other.mdb");
+}
+
 TEST_F(ReportFileTest, AFileThatIsNoReportMergesNothingAndSaysWhy) {
   PutCover(a_, 1, "下级甲", "甲");
   std::string good = folder_.ReadText("a/vkqblank.dll");
@@ -114,6 +123,7 @@ TEST_F(ReportFileTest, AFileThatIsNoReportMergesNothingAndSaysWhy) {
       {"truncated", good.substr(0, good.size() / 2)},
       {"jet", std::string("\x00\x01\x00\x00Standard Jet DB", 19) + std::string(4000, '\0')},
       {"empty", ""},
+      {"foreign", ForeignDatabase()},
   };
   PutCover(b_, 1, "本级", "本");
   for (const Case& c : cases) {
@@ -122,6 +132,9 @@ TEST_F(ReportFileTest, AFileThatIsNoReportMergesNothingAndSaysWhy) {
     folder_.WriteText(c.name, c.bytes);
     EXPECT_FALSE(ReportFile(folder_.Win(c.name)).ReceiveCover(b_.GetSharedConnection()));
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    // The program's words, naming the file as the user chose it.
+    EXPECT_EQ(platform::tests::NotInProgramWords(dialogs_.Messages()[0].text, platform::Utf8ToGbk(folder_.Linux(c.name))),
+              "");
     EXPECT_EQ(CoversOfB(), (std::vector<std::string>{Gbk("1|本级|本")}));
     EXPECT_EQ(folder_.ReadText(c.name), c.bytes);
   }

@@ -105,10 +105,11 @@ TEST_F(MaintenanceForms, TheFolderNameDialogTakesATypedNameOrAPickedFolder) {
   EXPECT_EQ(dialog.edt_Folder->text(), Text("2026年12月15日"));
   EXPECT_FALSE(dialog.FolderSelected());
 
-  // At most 33 characters are typed; a name leaving its folder is refused there.
+  // At most 15 characters are typed, what the list of named backups holds; a name
+  // leaving its folder is refused there.
   dialog.edt_Folder->clear();
   QTest::keyClicks(dialog.edt_Folder, QString(40, 'x'));
-  EXPECT_EQ(dialog.edt_Folder->text().size(), 33);
+  EXPECT_EQ(dialog.edt_Folder->text().size(), 15);
   dialog.edt_Folder->setText("..\\up");
   dialog.btn_Ok->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);

@@ -17,6 +17,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/tests/ProgramWords.h"
 #include "shell/maintenance/TemplateKind.h"
 #include "shell/maintenance/forms/Ufrm_ass_importandexport.h"
 #include "shell/maintenance/forms/Ufrm_ass_importlist.h"
@@ -177,6 +178,29 @@ TEST(TemplateImportList, ExportThenTheListsColumnsMessagesAndCancel) {
     db.shell.dialogs.AnswerFolder(db.shell.temp.Win("plain.txt") + "\\exchange");
     dialog->btn_Export->click();
     EXPECT_EQ(db.TakeMessages(), Strings{Gbk("创建TBList表出错！")});
+    db.shell.dialogs.AnswerFolder(folder);
+    dialog->btn_Export->click();
+    EXPECT_EQ(db.TakeMessages(), Strings{Gbk("固定表格输出模板导出成功！")});
+
+    // 导入 from a folder whose table is random bytes: refused in the program's words,
+    // naming the folder, and the dialog goes on.
+    std::string table;
+    for (const auto& entry : std::filesystem::directory_iterator(db.shell.temp.Linux("exchange")))
+      if (platform::GbkUpperAscii(entry.path().filename().string()) == "TBLIST.DB") table = entry.path().string();
+    ASSERT_FALSE(table.empty());
+    const std::string exported = db.shell.temp.ReadText(table.substr(db.shell.temp.Path().size() + 1));
+    std::string random(exported.size(), '\0');
+    for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 131 + 7) % 251);
+    db.shell.temp.WriteText(table.substr(db.shell.temp.Path().size() + 1), random);
+    db.shell.dialogs.Clear();
+    db.shell.dialogs.AnswerFolder(folder);
+    dialog->btn_Import->click();
+    ASSERT_EQ(db.shell.dialogs.ErrorReports().size(), 1u);
+    EXPECT_EQ(platform::tests::NotInProgramWords(db.shell.dialogs.ErrorReports()[0],
+                                                 platform::Utf8ToGbk(db.shell.temp.Linux("exchange"))), "");
+    db.shell.temp.WriteText(table.substr(db.shell.temp.Path().size() + 1), exported);
+    db.shell.dialogs.Clear();
+    dialog->btn_SelectAll->click();
     db.shell.dialogs.AnswerFolder(folder);
     dialog->btn_Export->click();
     EXPECT_EQ(db.TakeMessages(), Strings{Gbk("固定表格输出模板导出成功！")});

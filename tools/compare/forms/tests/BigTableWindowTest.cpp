@@ -194,6 +194,8 @@ TEST_F(BigTableWindowTest, AClickOnStopEndsTheUnitReportAfterTheStepInProgress) 
     opened.push_back(path);
     return true;
   });
+  const platform::DocumentProgramCheck previousCheck =
+      platform::SetDocumentProgramCheck([](const std::string&) { return true; });
   const char* temp = std::getenv("TMPDIR");
   const std::string oldTemp = temp ? temp : "";
   ::setenv("TMPDIR", folder_.Path().c_str(), 1);
@@ -219,6 +221,7 @@ TEST_F(BigTableWindowTest, AClickOnStopEndsTheUnitReportAfterTheStepInProgress) 
   const auto read = platform::tests::ReadDocx(opened[0]);
   for (const auto& paragraph : read.paragraphs) EXPECT_EQ(paragraph.Text(), "");
   platform::SetDocumentOpener(previous);
+  platform::SetDocumentProgramCheck(previousCheck);
   if (temp)
     ::setenv("TMPDIR", oldTemp.c_str(), 1);
   else

@@ -65,6 +65,8 @@ class DuvexClerkFlowTest : public ::testing::Test {
       opened_.push_back(path);
       return true;
     });
+    // The desktop of the test has a program for the reports.
+    previousCheck_ = platform::SetDocumentProgramCheck([](const std::string&) { return true; });
     const char* temp = std::getenv("TMPDIR");
     oldTemp_ = temp ? std::optional<std::string>(temp) : std::nullopt;
     ::setenv("TMPDIR", folder_.Path().c_str(), 1);
@@ -72,6 +74,7 @@ class DuvexClerkFlowTest : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     platform::SetDocumentOpener(previousOpener_);
+    platform::SetDocumentProgramCheck(previousCheck_);
     if (oldTemp_)
       ::setenv("TMPDIR", oldTemp_->c_str(), 1);
     else
@@ -185,6 +188,7 @@ class DuvexClerkFlowTest : public ::testing::Test {
   platform::ScriptedDialogService dialogs_;
   platform::ScopedDialogService use_{dialogs_};
   platform::DocumentOpener previousOpener_;
+  platform::DocumentProgramCheck previousCheck_;
   std::optional<std::string> oldTemp_;
   std::vector<std::string> opened_;
   std::vector<std::string> reports_;
