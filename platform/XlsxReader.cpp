@@ -12,8 +12,19 @@
 namespace platform {
 namespace {
 
+// A spreadsheet program's grid: where a column range or a print-title row may reach.
 constexpr int kRowLimit = 1048576;
 constexpr int kColumnLimit = 16384;
+// What the suite reads from a sheet: the comparison tool's workbooks, the register
+// templates and the workbooks of sub-tables are sheets of the older grid of 65,536
+// rows and 256 columns (as .xls files hold them), with at most 262,144 cells that a
+// file really stores (a register of 16,384 persons in 16 columns). Column ranges
+// reaching beyond the grid are cut at its edge; a cell, row or merged range beyond
+// it, or more cells, refuse the sheet.
+constexpr int kReadRows = 65536;
+constexpr int kReadColumns = 256;
+constexpr size_t kReadCells = 262'144;
+constexpr size_t kReadMerges = 65536;
 // The width in pixels of a digit of the default font, by which widths are stored.
 constexpr double kDigitPixels = 7;
 
@@ -195,25 +206,29 @@ bool ReadSheet(const std::string& xml, const Styles& styles, const std::vector<s
   bool inValue = false, inCell = false;
   int phonetic = 0;
   bool bad = false;
+  int columnsDescribed = 0;  // the last column of the column ranges so far, from 1
   XmlHandlers handlers;
   handlers.start = [&](std::string_view name, const XmlAttributes& a) {
+    if (bad) return;  // the sheet is refused: nothing more of it is worth reading
     if (name == "sheetFormatPr" && IsTrue(XmlAttribute(a, "customHeight"))) {
       sheet.defaultRowHeight = ToDouble(XmlAttribute(a, "defaultRowHeight")).value_or(0);
     } else if (name == "col") {
+      // Column ranges come in ascending order without overlapping, so each column of
+      // the grid is described once at most.
       const std::optional<int> min = ToIndex(XmlAttribute(a, "min")), max = ToIndex(XmlAttribute(a, "max"));
-      if (!min || !max || *min < 1 || *max < *min || *max > kColumnLimit) return void(bad = true);
+      if (!min || !max || *min <= columnsDescribed || *max < *min || *max > kColumnLimit) return void(bad = true);
+      columnsDescribed = *max;
+      SheetColumn look;
+      look.format = styles.Of(XmlAttribute(a, "style"));
       const std::optional<double> width = ToDouble(XmlAttribute(a, "width"));
-      for (int c = *min - 1; c < *max; ++c) {
-        SheetColumn& look = sheet.columns[c];
-        look.format = styles.Of(XmlAttribute(a, "style"));
-        if (IsTrue(XmlAttribute(a, "hidden"))) look.width = 0;
-        else if (width) look.width = ShownWidth(*width);
-      }
+      if (IsTrue(XmlAttribute(a, "hidden"))) look.width = 0;
+      else if (width) look.width = ShownWidth(*width);
+      for (int c = *min - 1; c < std::min(*max, kReadColumns); ++c) sheet.columns[c] = look;
     } else if (name == "row") {
       const std::optional<int> number = ToIndex(XmlAttribute(a, "r"));
       row = number ? *number - 1 : row + 1;
       column = -1;
-      if (row < 0 || row >= kRowLimit) return void(bad = true);
+      if (row < 0 || row >= kReadRows) return void(bad = true);
       const std::optional<double> height = ToDouble(XmlAttribute(a, "ht"));
       if (height && IsTrue(XmlAttribute(a, "customHeight")) && *height != sheet.defaultRowHeight)
         sheet.rowHeights[row] = *height;
@@ -226,7 +241,7 @@ bool ReadSheet(const std::string& xml, const Styles& styles, const std::vector<s
       } else {
         return void(bad = true);
       }
-      if (row < 0 || column < 0 || column >= kColumnLimit) return void(bad = true);
+      if (row < 0 || row >= kReadRows || column < 0 || column >= kReadColumns) return void(bad = true);
       type = XmlAttribute(a, "t");
       format = styles.Of(XmlAttribute(a, "s"));
       text.clear();
@@ -250,7 +265,9 @@ bool ReadSheet(const std::string& xml, const Styles& styles, const std::vector<s
       sheet.page.centreHorizontally = IsTrue(XmlAttribute(a, "horizontalCentered"));
     } else if (name == "mergeCell") {
       const std::optional<CellRange> range = RangeAddress(XmlAttribute(a, "ref"));
-      if (!range) return void(bad = true);
+      if (!range || range->lastRow >= kReadRows || range->lastColumn >= kReadColumns ||
+          sheet.merges.size() >= kReadMerges)
+        return void(bad = true);
       sheet.merges.push_back(*range);
     }
   };
@@ -259,6 +276,7 @@ bool ReadSheet(const std::string& xml, const Styles& styles, const std::vector<s
     if (name == "rPh") --phonetic;
     if (name != "c" || !inCell || bad) return;
     inCell = false;
+    if (sheet.cells.size() >= kReadCells && !sheet.cells.contains({row, column})) return void(bad = true);
     SheetCell& cell = sheet.cells[{row, column}];
     cell.format = format;
     if (type == "s") {
@@ -278,7 +296,7 @@ bool ReadSheet(const std::string& xml, const Styles& styles, const std::vector<s
     if (inValue) text += piece;
   };
   if (!ParseXml(xml, handlers, error)) return false;
-  if (bad && error) *error = "a sheet holds a cell, row, column or range outside the sheet";
+  if (bad && error) *error = "a sheet holds a cell, row, column or range outside the sheet, or too many cells";
   return !bad;
 }
 

@@ -96,7 +96,10 @@ std::optional<BdyRow> ParseBdyLines(const std::vector<std::string>& lines) {
   static const std::string kCross = platform::Gbk("┼");
   BdyRow row;
   bool anyKeyword = false;
-  int columns = 0, rows = 0;
+  // The kept lines of the column heads and the row stubs as the definition ends: a
+  // section given twice counts by its last text, and the counts do not depend on the
+  // order of the sections, so a row written out and read back is the same row.
+  std::vector<std::string> heads, stubs;
   size_t index = 0;
   while (index < lines.size()) {
     if (platform::TrimText(lines[index]) == EndLine()) break;
@@ -104,34 +107,32 @@ std::optional<BdyRow> ParseBdyLines(const std::vector<std::string>& lines) {
     ++index;
     if (!section) continue;
     anyKeyword = true;
-    const std::vector<std::string> kept = ReadSection(lines, index);
+    std::vector<std::string> kept = ReadSection(lines, index);
     const std::string text = Join(kept);
     switch (*section) {
-      case BdySection::Heads:
-        columns = kept.empty() ? 0 : CountOccurrences(kVertical, kept.back());
-        break;
-      case BdySection::Stubs:
-        if (!kept.empty()) columns = columns + 1 - CountOccurrences(kCross, kept.front());
-        rows = kept.empty() ? 0 : (static_cast<int>(kept.size()) - 1) / 2;
-        break;
-      case BdySection::Remark:
-        row.appendixColumns = CountOccurrences("<", text);
-        break;
-      case BdySection::PageRows:
-        row.pageRows = PageNumber(text);
-        break;
-      case BdySection::PageColumns:
-        row.pageColumns = PageNumber(text);
-        break;
-      default:
-        break;
+      case BdySection::Heads: heads = std::move(kept); break;
+      case BdySection::Stubs: stubs = std::move(kept); break;
+      case BdySection::PageRows: row.pageRows = PageNumber(text); break;
+      case BdySection::PageColumns: row.pageColumns = PageNumber(text); break;
+      default: break;
     }
     if (*section != BdySection::PageRows && *section != BdySection::PageColumns) row.Text(*section) = text;
   }
   if (!anyKeyword) return std::nullopt;
+  int columns = heads.empty() ? 0 : CountOccurrences(kVertical, heads.back());
+  if (!stubs.empty()) columns = columns + 1 - CountOccurrences(kCross, stubs.front());
+  const int rows = stubs.empty() ? 0 : (static_cast<int>(stubs.size()) - 1) / 2;
+  row.appendixColumns = CountOccurrences("<", row.Text(BdySection::Remark));
   row.dataRows = row.Text(BdySection::Stubs).empty() ? row.pageRows : std::max(rows, 0);
   row.dataColumns = std::max(columns, 0);
   return row;
+}
+
+std::string BdySizeRefusal(const BdyRow& row) {
+  if (row.dataRows <= kBdyMostRows && row.dataColumns <= kBdyMostColumns && row.appendixColumns <= kBdyMostColumns)
+    return {};
+  return platform::Gbk("\r\n 表定义超出子表的大小：表行数最多 ") + std::to_string(kBdyMostRows) +
+         platform::Gbk("，表栏数和附表栏数最多 ") + std::to_string(kBdyMostColumns) + platform::Gbk("，子表未改变 \r\n");
 }
 
 std::vector<std::string> WriteBdyLines(const BdyRow& row) {

@@ -53,6 +53,16 @@ std::vector<std::string> SplitBdyLines(std::string_view bytes);
 // Reads a definition from its lines (a file's lines or the editor's). Nothing when
 // no line is a keyword line: such a text holds no table definition.
 std::optional<BdyRow> ParseBdyLines(const std::vector<std::string>& lines);
+// The largest sub-table a definition may make. A sub-table without row stubs numbers
+// its rows in four places on the entry form and in print; a sub-table's columns, with
+// the stubs' column before them, go to one worksheet of a workbook and come back from
+// one, whose sheets the suite reads up to 256 columns.
+constexpr int kBdyMostRows = 9999;
+constexpr int kBdyMostColumns = 255;
+// Why a definition cannot become a sub-table (its derived counts beyond the sizes
+// above), as the message (GBK) that says so; "" when it can.
+std::string BdySizeRefusal(const BdyRow& row);
+
 // The written form of a row, as lines (a file adds CR LF after each).
 std::vector<std::string> WriteBdyLines(const BdyRow& row);
 

@@ -114,6 +114,10 @@ bool ZbMaintenance::ImportLines(const std::vector<std::string>& lines, bool from
     Warn(kNoDefinition);
     return false;
   }
+  if (const std::string refusal = BdySizeRefusal(*row); !refusal.empty()) {
+    Warn(refusal);
+    return false;
+  }
   korvel::TKORVELTable& zb = main_.zb;
   if (fromFile && zb.IsEmpty()) zb.Append();
   StoreZbRow(zb, *row);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/base/EngineRelease.h"
+#include "engine/base/EngineText.h"
 #include "engine/expr/EvaluateExpression.h"
 #include "engine/expr/ExpressionPredicates.h"
 #include "engine/expr/ExpressionValues.h"
@@ -139,6 +140,13 @@ bool HasUnderscore(std::string_view text) {
   return false;
 }
 
+// Whether the text's last character is a GBK lead byte alone.
+bool EndsInCutCharacter(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && at + CharLengthAt(text, at) < text.size()) at += CharLengthAt(text, at);
+  return at + 1 == text.size() && platform::IsGbkLeadByte(static_cast<unsigned char>(text[at]));
+}
+
 // The wildcard test of release 3.24: the first wildcard ends the text, or is followed
 // by exactly one more that ends it ("ab*", "ab**"; not "a*b*").
 bool EndsInWildcards(std::string_view text, char wildcard) {
@@ -177,13 +185,16 @@ void FoldStringEquality(TExpToken& node, const PrepareOptions& options) {
 // a single trailing "%", release 3.24 also two. A "_" keeps the LIKE in both: a
 // partial compare would take it literally, so 'a_%' would no longer find "abc". So
 // does a lone "%", which matches every text, where a compare with the empty text
-// would not.
+// would not. So does a prefix ending in a GBK lead byte without its trail byte: LIKE
+// takes that cut character as one of its own, which only a cut character of the text
+// equals, where a compare of the prefix's bytes would also take the first half of a
+// whole character.
 int PrefixOfLikePattern(std::string_view pattern) {
   size_t wildcards = TrailingCount(pattern, '%');
   bool endsRight = IsRelease324() ? EndsInWildcards(pattern, '%')
                                   : wildcards == 1 && pattern.find('%') == pattern.size() - 1;
   std::string_view prefix = pattern.substr(0, pattern.size() - wildcards);
-  if (!endsRight || prefix.empty() || HasUnderscore(prefix)) return -1;
+  if (!endsRight || prefix.empty() || HasUnderscore(prefix) || EndsInCutCharacter(prefix)) return -1;
   return static_cast<int>(prefix.size());
 }
 

@@ -188,7 +188,9 @@ TBlock* TBlobFile::GetChainStart(TBlobCursor* cursor, int32_t number) {
 
 TBlock* TBlobFile::Fetch(TBlobCursor* cursor, int32_t number, int32_t count, bool firstNeeded) {
   ++blockRequests_;
-  if (number <= 0) RaiseError(KORVEL_MEMOCORRUPT);
+  // A number beyond the blocks any file can hold is damage too (and would overflow
+  // the read-ahead's end).
+  if (number <= 0 || number > kMaxBlockCounter) RaiseError(KORVEL_MEMOCORRUPT);
   int32_t counter = header_.BlockCounter();
   if (number == counter) return AppendBlock(number);
 

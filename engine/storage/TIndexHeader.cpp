@@ -348,7 +348,7 @@ void TIndexHeader::CheckVersion() const {
 
 bool TIndexHeader::PageNumberValid(int32_t page) const {
   if (PageCounter() == 1) return page == 0;
-  return page == 0 || (page >= 1 && page <= PageCounter() - 1);
+  return page == 0 || (page >= 1 && page < PageCounter());
 }
 
 // The field list of descriptor `index`: ended by the first 0 with nothing after it,
@@ -411,6 +411,8 @@ void TIndexHeader::VerifyHeader(const TIndexFieldCatalog& fields) const {
   CheckVersion();
   // More secondary indexes than a table can have would also run past the descriptors.
   if (SecondaryCount() > kMaxSecondaryIndexes) Raise(KORVEL_HEADERCORRUPT);
+  // The header page itself is page 0: a file has at least one page.
+  if (PageCounter() < 1) Raise(KORVEL_HEADERCORRUPT);
   auto check = [&](bool valid) {
     if (!valid) Raise(KORVEL_HEADERCORRUPT);
   };

@@ -15,6 +15,13 @@ namespace {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// The widest text column the layer makes (Jet's own limit): a file from elsewhere may
+// declare any width, and a wider text is read as a memo, as a computed column's is.
+constexpr int kWidestTextColumn = 255;
+// Numbers in brackets stop growing here: every width and precision the layer knows is
+// far below it, and a longer run of digits would overflow.
+constexpr int kBracketNumberCeiling = 1'000'000'000;
+
 // The numbers in the brackets of a declared type: "decimal(5,1)" gives 5 and 1.
 std::vector<int> BracketNumbers(std::string_view declared) {
   std::vector<int> numbers;
@@ -23,7 +30,8 @@ std::vector<int> BracketNumbers(std::string_view declared) {
   int value = -1;
   for (size_t i = open + 1; i < declared.size() && declared[i] != ')'; ++i) {
     if (declared[i] >= '0' && declared[i] <= '9') {
-      value = (value < 0 ? 0 : value * 10) + (declared[i] - '0');
+      const int digit = declared[i] - '0';
+      value = value < 0 ? digit : value > (kBracketNumberCeiling - digit) / 10 ? kBracketNumberCeiling : value * 10 + digit;
     } else if (declared[i] == ',') {
       numbers.push_back(std::max(value, 0));
       value = -1;
@@ -70,8 +78,9 @@ bool ShapeFromDeclaredType(std::string_view declared, AccessColumn& column) {
     column.identity = true;
   } else if (StartsWith(upper, "VARCHAR") || StartsWith(upper, "NVARCHAR") || StartsWith(upper, "CHAR") ||
              StartsWith(upper, "NCHAR") || ((StartsWith(upper, "TEXT") || StartsWith(upper, "CHARACTER")) && !numbers.empty())) {
-    column.type = ftWideString;
-    column.size = first(255);
+    column.size = first(kWidestTextColumn);
+    column.type = column.size > kWidestTextColumn ? ftMemo : ftWideString;
+    if (column.type == ftMemo) column.size = 0;
   } else if (StartsWith(upper, "TEXT") || StartsWith(upper, "MEMO") || StartsWith(upper, "LONGTEXT") ||
              StartsWith(upper, "NTEXT")) {
     column.type = ftMemo;
@@ -118,9 +127,9 @@ void ShapeFromValues(const std::vector<AccessRow>& rows, size_t index, AccessCol
   if (anyBlob) {
     column.type = ftBlob;
   } else if (anyText || (!anyReal && rows.empty())) {
-    column.type = longest > 255 ? ftMemo : ftWideString;
+    column.type = longest > kWidestTextColumn ? ftMemo : ftWideString;
     column.size = column.type == ftMemo ? 0 : static_cast<int>(std::max<size_t>(longest, 1));
-    if (rows.empty()) column.size = 255;
+    if (rows.empty()) column.size = kWidestTextColumn;
   } else if (anyReal) {
     column.type = ftFloat;
   } else {

@@ -72,6 +72,48 @@ void ApplySettings(sqlite3* db, std::string_view shownName, int busyTimeoutMs) {
   }
 }
 
+// A file from elsewhere is read through its tables alone: a view or a virtual table
+// would run whatever query or module the file names whenever a program reads it (a
+// view may be an endless recursive query). Triggers never run on a read-only file,
+// and the layer's own files hold some (the identity counters'), so they may stay.
+void RefuseForeignSchema(sqlite3* db, std::string_view shownName) {
+  SqliteStatement statement(db,
+                            "SELECT name FROM sqlite_master WHERE type NOT IN ('table', 'index', 'trigger') OR "
+                            "(type = 'table' AND upper(substr(ltrim(sql), 1, 14)) = 'CREATE VIRTUAL')",
+                            "");
+  if (statement.Step())
+    RefuseFile(FaultKind::NotSuiteFile, shownName,
+               "cannot be used as an Access database: " + statement.ColumnBytes(0) + " is not a table.");
+}
+
+// The work a file from elsewhere may cost its reader: counted in SQLite's virtual
+// machine steps over the connection's life, a floor and a share for every byte of the
+// file, far above what reading every table a few times takes. A statement past it is
+// interrupted and fails.
+constexpr int kBudgetTick = 10000;  // steps between two looks at the budget
+constexpr int64_t kBudgetFloorSteps = 100'000'000;
+constexpr int64_t kBudgetStepsPerByte = 1000;
+
+struct ReadBudget {
+  int64_t ticksLeft;
+};
+
+int SpendReadBudget(void* budget) { return --static_cast<ReadBudget*>(budget)->ticksLeft < 0 ? 1 : 0; }
+
+void FreeReadBudget(void* budget) { delete static_cast<ReadBudget*>(budget); }
+
+void NoValue(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }
+
+// The budget lives as long as the connection: SQLite frees it through the destructor
+// of a function registered with it when the connection closes.
+void BoundForeignReads(sqlite3* db, uint64_t fileBytes) {
+  auto* budget = new ReadBudget{(kBudgetFloorSteps + kBudgetStepsPerByte * static_cast<int64_t>(fileBytes)) / kBudgetTick};
+  if (sqlite3_create_function_v2(db, "suite_foreign_read_budget", 0, SQLITE_UTF8, budget, NoValue, nullptr, nullptr,
+                                 FreeReadBudget) != SQLITE_OK)
+    RaiseAccessError("The read budget of a foreign file cannot be set");
+  sqlite3_progress_handler(db, kBudgetTick, SpendReadBudget, budget);
+}
+
 }  // namespace
 
 void CheckAccessFile(const std::string& linuxPath, std::string_view shownName) {
@@ -145,6 +187,10 @@ sqlite3* OpenForeignAccessFile(const std::string& linuxPath, std::string_view sh
       met = MetFault(e);
     }
     if (verdict != "ok") RefuseOpened(met, shownName, "cannot be used as an Access database: " + verdict);
+    RefuseForeignSchema(db, shownName);
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(linuxPath, error);
+    BoundForeignReads(db, error ? 0 : size);
   } catch (...) {
     sqlite3_close(db);
     throw;

@@ -67,7 +67,13 @@ std::optional<int32_t> ParseTimeMilliseconds(std::string_view text) {
 
 }  // namespace
 
+bool IsDateTimeInRange(double value) {
+  // NaN fails both comparisons.
+  return value > kFirstDateTime - 1 && value < kLastDateTime + 1;
+}
+
 DateTimeParts SplitDateTime(double value) {
+  if (!IsDateTimeInRange(value)) RaiseConvertError("'%s' is not a valid date and time", {FloatToText(value)});
   // Whole milliseconds, rounded, so 0.9999999999 of a day is the next midnight.
   const double whole = std::trunc(value);
   int64_t ms = std::llround(std::fabs(value - whole) * kMillisecondsPerDay);
@@ -105,6 +111,11 @@ void DecodeDayNumber(int32_t dayNumber, int& year, int& month, int& day) {
 }
 
 double TimeStampToDateTime(double timeStamp) {
+  // A stored form beyond every day number is damage; the date-time it would give is
+  // refused by the same rule as any other.
+  constexpr double kLastStamp = (static_cast<double>(kLastDayNumber) + 1) * kMillisecondsPerDay;
+  if (!(std::fabs(timeStamp) <= kLastStamp))
+    RaiseConvertError("'%s' is not a valid date and time", {FloatToText(timeStamp)});
   const int64_t total = std::llround(timeStamp);
   const int64_t days = FloorDiv(total, kMillisecondsPerDay);
   return JoinDateTime(static_cast<int32_t>(days), static_cast<int32_t>(total - days * kMillisecondsPerDay));

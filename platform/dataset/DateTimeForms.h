@@ -16,6 +16,17 @@ constexpr int32_t kMillisecondsPerDay = 86'400'000;
 // Day number of 1899-12-30, the date-time 0.
 constexpr int32_t kDateTimeDayDelta = 693'594;
 
+// Day number of 9999-12-31, the last day a date can be.
+constexpr int32_t kLastDayNumber = 3'652'059;
+// The first and the last whole day a date-time can name (0001-01-01, 9999-12-31).
+constexpr double kFirstDateTime = 1.0 - kDateTimeDayDelta;
+constexpr double kLastDateTime = static_cast<double>(kLastDayNumber) - kDateTimeDayDelta;
+
+// Whether a date-time falls on a day from 0001-01-01 to 9999-12-31: the one rule for
+// every date-time, from a file or typed. Splitting, showing or storing one outside
+// raises EConvertError.
+bool IsDateTimeInRange(double value);
+
 struct DateTimeParts {
   int32_t dayNumber = 0;
   int32_t milliseconds = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TField.h"
@@ -19,7 +20,10 @@ uint8_t* TRowIdDataSet::FieldAt(TRecordBuffer record, const TField& field) const
 }
 
 TRecordBuffer TRowIdDataSet::AllocRecordBuffer() {
-  return static_cast<TRecordBuffer>(std::calloc(static_cast<size_t>(InfoOffset()) + sizeof(RecordInfo), 1));
+  auto* buffer = static_cast<TRecordBuffer>(std::calloc(static_cast<size_t>(InfoOffset()) + sizeof(RecordInfo), 1));
+  // A record too large for the memory left is an error, never a write through null.
+  if (buffer == nullptr) throw std::bad_alloc();
+  return buffer;
 }
 
 void TRowIdDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {

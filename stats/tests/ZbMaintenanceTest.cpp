@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,21 @@ TEST_F(ZbMaintenanceTest, SingleImportFillsTheCurrentRowAndRefusesAFileWithoutDe
 
   dialogs.AnswerFile(Win("missing.bdy"));
   EXPECT_FALSE(work->Import());
+}
+
+// A definition of a sub-table larger than the entry form and print hold (a thousand
+// columns, 65,535 rows per page and no stubs) is refused with a message; the row stays.
+TEST_F(ZbMaintenanceTest, ADefinitionBeyondWhatASubTableHoldsIsRefused) {
+  AddRow(4, "old");
+  const BdyRow before = ReadZbRow(main->zb);
+  std::ifstream in(std::string(BDY_FUZZ_CASES_DIR) + "/a-thousand-columns-and-the-most-page-rows", std::ios::binary);
+  install.WriteText("big.BDY", std::string(std::istreambuf_iterator<char>(in), {}));
+  dialogs.AnswerFile(Win("big.BDY"));
+  EXPECT_FALSE(work->Import());
+  EXPECT_EQ(ReadZbRow(main->zb), before);
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text,
+            Gbk("\r\n 表定义超出子表的大小：表行数最多 9999，表栏数和附表栏数最多 255，子表未改变 \r\n"));
 }
 
 TEST_F(ZbMaintenanceTest, ImportWithoutANumberSaysSo) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/SqlQuoting.h"
+#include "platform/access/SqliteStatement.h"
 #include "platform/dataset/TField.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
@@ -46,6 +48,33 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::weakly_canonical(pa, error) == fs::weakly_canonical(pb, error);
 }
 
+// The columns of `table` on a connection, by upper-cased name, with their declared
+// types upper-cased; empty when there is no such table.
+std::map<std::string, std::string> DeclaredColumns(platform::access::TADOConnection& connection,
+                                                   const std::string& table) {
+  platform::access::SqliteStatement statement(connection.Handle(), "SELECT name, upper(type) FROM pragma_table_info(?)",
+                                              "");
+  statement.BindText(1, table);
+  std::map<std::string, std::string> columns;
+  while (statement.Step()) columns[platform::GbkUpperAscii(statement.ColumnBytes(0))] = statement.ColumnBytes(1);
+  return columns;
+}
+
+// A report file's cover table must be the cover table this program makes: every
+// column of it one the own table has, of the same declared type, 序号 and 填报单位
+// among them. The message (GBK) when it is not, "" when it is.
+std::string ForeignCoverRefusal(platform::access::TADOConnection& file, platform::access::TADOConnection& own,
+                                const std::string& path) {
+  const std::string table = Gbk("封面信息");
+  const auto theirs = DeclaredColumns(file, table), mine = DeclaredColumns(own, table);
+  bool fits = theirs.contains(Gbk("序号")) && theirs.contains(Gbk("填报单位"));
+  for (const auto& [name, type] : theirs) {
+    const auto same = mine.find(name);
+    fits = fits && same != mine.end() && same->second == type;
+  }
+  return fits ? std::string() : Gbk("文件中的封面信息不是本程序的封面表，不能接收：") + path;
+}
+
 }  // namespace
 
 ReportFile::ReportFile(std::string path) : path_(std::move(path)) {}
@@ -63,6 +92,15 @@ bool ReportFile::CheckReadable() const {
 bool ReportFile::ReceiveCover(platform::access::TADOConnection* own) const {
   if (!CheckReadable()) return false;
   auto file = ConnectTo(path_, true);
+  try {
+    if (const std::string refusal = ForeignCoverRefusal(*file, *own, path_); !refusal.empty()) {
+      CDataOperate::ShowError(refusal);
+      return false;
+    }
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+    return false;
+  }
   auto received = CDataOperate::OpenQuery(file.get(), CoverRowSql());
   if (!received) return false;
   if (received->Eof()) return true;  // a file without a cover changes nothing

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,15 @@ class TEngineFolder {
 
   TDataDirectory& Directory() { return *directory_; }
   std::string File(const char* name) const { return path_ + "/" + name; }
+
+  // For a fixture that lives until the process ends (a fuzzer's): its folder goes at
+  // the process's normal end. The engine is not finalised then, since other statics
+  // it uses may be gone already; the folder is all it leaves behind.
+  void RemoveAtExit() const {
+    static std::string path;
+    path = path_;
+    std::atexit([] { std::filesystem::remove_all(path); });
+  }
 
  private:
   std::string path_;
@@ -197,6 +207,7 @@ class TDamagedTableWalk {
       std::ofstream(folder_.File(kDamagedTableFiles[i]), std::ios::binary | std::ios::trunc) << damage.files[i];
     }
     fault_.clear();
+    firstError_ = 0;
     auto cursor = std::make_unique<TDataCursor>(folder_.Directory());
     cursor->SetTableName(kDamagedTableName);
     cursor->SetExclusive(damage.exclusive);
@@ -256,6 +267,9 @@ class TDamagedTableWalk {
     return fault_;
   }
 
+  // The code of the first engine error the last walk met; 0 when none.
+  int FirstEngineError() const { return firstError_; }
+
  private:
   void Fault(const std::string& text) {
     if (fault_.empty()) fault_ = text;
@@ -268,7 +282,8 @@ class TDamagedTableWalk {
     try {
       action();
       return true;
-    } catch (const EKORVELEngineError&) {
+    } catch (const EKORVELEngineError& e) {
+      if (firstError_ == 0) firstError_ = e.ErrorCode;
       return false;
     } catch (const std::exception& e) {
       Fault(stage + ": " + e.what());
@@ -291,6 +306,7 @@ class TDamagedTableWalk {
 
   TEngineFolder& folder_;
   std::string fault_;
+  int firstError_ = 0;
 };
 
 }  // namespace korvel::fuzz

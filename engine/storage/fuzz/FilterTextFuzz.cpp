@@ -17,7 +17,11 @@ struct TTables {
 };
 
 TTables& Tables() {
-  static TTables* tables = new TTables();  // lives until the process ends
+  static TTables* tables = [] {
+    auto* made = new TTables();  // lives until the process ends
+    made->folder.RemoveAtExit();
+    return made;
+  }();
   return *tables;
 }
 

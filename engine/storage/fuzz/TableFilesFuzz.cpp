@@ -18,7 +18,11 @@ struct TSeed {
 };
 
 TSeed& Seed() {
-  static TSeed* seed = new TSeed();  // lives until the process ends
+  static TSeed* seed = [] {
+    auto* made = new TSeed();  // lives until the process ends
+    made->folder.RemoveAtExit();
+    return made;
+  }();
   return *seed;
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/storage/fuzz/DamagedTableReplay.h"
 #include "engine/storage/fuzz/FilterTextReplay.h"
+#include "engine/base/EngineErrors.h"
 
 using namespace korvel::fuzz;
 
@@ -42,6 +43,26 @@ TEST(FuzzCases, DamagedTableFilesAreReadOrRefused) {
     const std::string input = Bytes(path);
     EXPECT_EQ(walk.Run(ApplyDamage(seed, reinterpret_cast<const uint8_t*>(input.data()), input.size())), "")
         << path.filename();
+  }
+}
+
+// Numbers no file can hold are damage, reported as such (not as a failed read, nor
+// taken as a table of two thousand million pages).
+TEST(FuzzCases, NumbersBeyondAnyFileAreReportedAsDamage) {
+  TEngineFolder folder;
+  const std::array<std::string, 3> seed = MakeSeedTable(folder);
+  TDamagedTableWalk walk(folder);
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {
+      {"memo-reference-highest-number", KORVEL_MEMOCORRUPT},
+      {"index-page-counter-lowest", KORVEL_HEADERCORRUPT},
+  };
+  for (const auto& c : cases) {
+    const std::string input = Bytes(std::filesystem::path(FUZZ_CASES_DIR) / "table-files" / c.name);
+    EXPECT_EQ(walk.Run(ApplyDamage(seed, reinterpret_cast<const uint8_t*>(input.data()), input.size())), "") << c.name;
+    EXPECT_EQ(walk.FirstEngineError(), c.error) << c.name;
   }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
+#include "platform/EConvertError.h"
 #include "platform/Gbk.h"
 #include "platform/LayerFault.h"
 #include "platform/RefusalText.h"
@@ -202,4 +204,25 @@ TEST(FieldConversions, DayNumbersOfTheCalendar) {
   }
   EXPECT_EQ(ErrorOf([] { TextToDate("0-1-1"); }), "'0-1-1' is not a valid date");
   EXPECT_EQ(ErrorOf([] { TextToDate("1900-2-29"); }), "'1900-2-29' is not a valid date");
+}
+
+// A date-time outside 0001-01-01 .. 9999-12-31 (as a file from elsewhere may hold)
+// is no date: splitting, showing or storing it refuses it, by one rule.
+TEST(FieldConversions, DateTimesBeyondTheCalendarAreRefused) {
+  const double inside[] = {kFirstDateTime, kFirstDateTime - 0.5, 0, kLastDateTime, kLastDateTime + 0.5};
+  for (double value : inside) {
+    EXPECT_TRUE(IsDateTimeInRange(value)) << value;
+    EXPECT_NO_THROW(DateTimeToText(value)) << value;
+  }
+  const double outside[] = {1e300, -1e300, kFirstDateTime - 1, kLastDateTime + 1, std::nan(""), HUGE_VAL};
+  for (double value : outside) {
+    EXPECT_FALSE(IsDateTimeInRange(value)) << value;
+    EXPECT_THROW(SplitDateTime(value), EConvertError) << value;
+    EXPECT_THROW(DateTimeToText(value), EConvertError) << value;
+    EXPECT_THROW(DateTimeToTimeStamp(value), EConvertError) << value;
+  }
+  // A stored timestamp beyond every day number.
+  for (double stamp : {1e300, -1e300, std::nan(""), HUGE_VAL}) EXPECT_THROW(TimeStampToDateTime(stamp), EConvertError);
+  auto ds = MakeAllTypes();
+  EXPECT_THROW(ds->FieldByName("DT")->SetAsDateTime(1e300), EConvertError);
 }
