@@ -2,7 +2,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
-#include "platform/ShellLink.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/WinRegistry.h"
