@@ -18,6 +18,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitized = true;
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+
 constexpr rlim_t kCpuSeconds = 120;
 constexpr rlim_t kMemoryBytes = rlim_t{2} << 30;
 
@@ -34,7 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   Limit(RLIMIT_CPU, kCpuSeconds);
-  Limit(RLIMIT_AS, kMemoryBytes);
+  // A sanitizer build reserves its shadow memory as address space far beyond the limit.
+  if (!kAddressSanitized) Limit(RLIMIT_AS, kMemoryBytes);
   Limit(RLIMIT_CORE, 0);
   try {
     const platform::jet::JetConversionOutcome outcome = platform::jet::ConvertJetDatabase(argv[1], argv[2]);
