@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -162,14 +161,18 @@ std::string AsideName(const std::string& winPath) {
 
 }  // namespace
 
+bool HasJetSignature(std::string_view header) {
+  if (header.size() < 19) return false;
+  const std::string_view engine = header.substr(4, 15);
+  return header.substr(0, 4) == std::string_view("\x00\x01\x00\x00", 4) &&
+         (engine == "Standard Jet DB" || engine == "Standard ACE DB");
+}
+
 bool IsJetDatabaseFile(const std::string& winPath) {
   std::array<char, 19> header{};
   std::ifstream in(WinPathToLinux(winPath), std::ios::binary);
   in.read(header.data(), header.size());
-  if (in.gcount() != static_cast<std::streamsize>(header.size())) return false;
-  const std::string_view engine(header.data() + 4, 15);
-  return std::memcmp(header.data(), "\x00\x01\x00\x00", 4) == 0 &&
-         (engine == "Standard Jet DB" || engine == "Standard ACE DB");
+  return HasJetSignature(std::string_view(header.data(), static_cast<size_t>(in.gcount())));
 }
 
 TJetConvertedCopy::TJetConvertedCopy(const std::string& jetWinPath) {

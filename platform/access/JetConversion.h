@@ -8,10 +8,13 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::access {
 
+// Whether a file's first bytes (19 or more) are those of a Jet (or ACE) database.
+bool HasJetSignature(std::string_view header);
 // Whether the file at the Windows-form path starts as a Jet (or ACE) database.
 bool IsJetDatabaseFile(const std::string& winPath);
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/Gbk.h"
+#include "platform/access/JetConversion.h"
 
 namespace platform::jet {
 namespace {
@@ -24,9 +25,7 @@ size_t JetPageSize(const std::string& linuxPath) {
   std::ifstream in(linuxPath, std::ios::binary);
   in.read(reinterpret_cast<char*>(header.data()), header.size());
   if (in.gcount() != static_cast<std::streamsize>(header.size())) return 0;
-  if (std::memcmp(header.data(), "\x00\x01\x00\x00", 4) != 0) return 0;
-  const char* engine = reinterpret_cast<const char*>(header.data() + 4);
-  if (std::memcmp(engine, "Standard Jet DB", 15) != 0 && std::memcmp(engine, "Standard ACE DB", 15) != 0) return 0;
+  if (!access::HasJetSignature(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()))) return 0;
   return header[0x14] == 0 ? 2048 : 4096;
 }
 

@@ -73,6 +73,27 @@ TEST_F(JetConversionTest, EveryFixtureConvertsRowForRowAndTheOriginalStaysAsItWa
   }
 }
 
+TEST_F(JetConversionTest, AJet3TextIsReadInTheOfficesCodePage) {
+  // The Jet 3 fixture's text "abcdefg" becomes "中文efg": four bytes of code page 936.
+  const std::string jet3 = Copy("testV1997.mdb", "jet3.mdb");
+  std::string bytes = FileBytes(jet3);
+  const size_t at = bytes.find("abcdefg");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 4, Gbk("中文"));
+  WriteBytes(jet3, bytes);
+  TJetConvertedCopy copy(LinuxPathToWin(jet3));
+  EXPECT_EQ(DifferenceFromExport(jet3, WinPathToLinux(copy.Path())), "");
+  access::TADOConnection connection;
+  connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + copy.Path());
+  access::TADOQuery query;
+  query.SetConnection(&connection);
+  query.SQL().SetText("SELECT B FROM Table1 WHERE A = :A");
+  query.Parameters().ParamByName("A").SetAsString(Gbk("中文efg"));
+  query.Open();
+  ASSERT_FALSE(query.Eof());
+  EXPECT_EQ(query.FieldByName("B")->AsString(), "hijklmnop");
+}
+
 TEST_F(JetConversionTest, TheConvertedCopyGoesWithItsObject) {
   std::string path;
   {
