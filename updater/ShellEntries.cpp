@@ -7,7 +7,7 @@
 #include "platform/FolderTree.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramStart.h"
-#include "platform/ShellLink.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/WinRegistry.h"
@@ -24,11 +24,19 @@ std::string HomeFolder() {
   return home != nullptr ? home : "";
 }
 
+std::string DataHome() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  return data != nullptr && *data != '\0' ? std::string(data) : HomeFolder() + "/.local/share";
+}
+
+std::string ConfigHome() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  return config != nullptr && *config != '\0' ? std::string(config) : HomeFolder() + "/.config";
+}
+
 // XDG_DESKTOP_DIR of the user's user-dirs.dirs ("$HOME/..." or an absolute path).
 std::optional<std::string> XdgDesktopFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string file = (config != nullptr && *config != '\0' ? std::string(config) : HomeFolder() + "/.config") +
-                           "/user-dirs.dirs";
+  const std::string file = ConfigHome() + "/user-dirs.dirs";
   std::ifstream in(file);
   std::string line;
   while (std::getline(in, line)) {
@@ -44,21 +52,30 @@ std::string DefaultDesktop() {
   return platform::LinuxPathToWin(XdgDesktopFolder().value_or(HomeFolder() + "/Desktop"));
 }
 
-std::string DefaultStartMenu() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  const std::string base = data != nullptr && *data != '\0' ? std::string(data) : HomeFolder() + "/.local/share";
-  const std::string folder = platform::LinuxPathToWin(base + "/retiree-suite/Start Menu");
-  platform::ForceFolders(platform::JoinWinPath(folder, platform::Gbk("程序")));
+// The desktop's applications menu, made when missing.
+std::string DefaultPrograms() {
+  const std::string folder = platform::LinuxPathToWin(DataHome() + "/applications");
+  platform::ForceFolders(folder);
   return folder;
 }
+
+constexpr const char* kGroupName = "Tovusys2015";
+constexpr const char* kGroupCategory = "X-Tovusys2015";
 
 bool IsFolder(const std::string& winPath) {
   const int32_t attributes = platform::WinGetFileAttributes(winPath);
   return attributes >= 0 && (attributes & platform::kFileAttributeDirectory) != 0;
 }
 
-std::string GroupFolder(const std::string& startMenu, const char* release) {
-  return startMenu + platform::Gbk("\\程序\\Tovusys") + release;
+std::string GroupFolder(const std::string& programs, const char* release) {
+  return programs + "\\Tovusys" + release;
+}
+
+std::string LinuxRemoval(const std::string& folder, const std::string& desktop, const std::string& group) {
+  std::string text = "在 Linux 上卸载：删除安装文件夹 " + platform::WinPathToLinux(folder);
+  if (!desktop.empty()) text += "，桌面文件夹 " + platform::WinPathToLinux(desktop) + " 中的 Tovusys2015 启动器";
+  if (!group.empty()) text += "，以及菜单文件夹 " + platform::WinPathToLinux(group);
+  return platform::Gbk(text);
 }
 
 std::string StoreError() { return platform::Gbk("无法写入注册表"); }
@@ -72,28 +89,35 @@ ShellEntries::ShellFolders ShellEntries::ReadShellFolders() const {
   registry.Load();  // an unreadable store has no values: the defaults hold
   const auto desktop = registry.ReadString(platform::RegistryRoot::CurrentUser, kShellFoldersKey, "DeskTop");
   const auto startMenu = registry.ReadString(platform::RegistryRoot::CurrentUser, kShellFoldersKey, "Start Menu");
-  return {desktop ? *desktop : DefaultDesktop(), startMenu ? *startMenu : DefaultStartMenu()};
+  ShellFolders folders{desktop ? *desktop : DefaultDesktop(), ""};
+  if (!startMenu) {
+    folders.programs = DefaultPrograms();
+    folders.desktopMenu = true;
+  } else if (!startMenu->empty()) {
+    folders.programs = *startMenu + platform::Gbk("\\程序");
+  }
+  return folders;
 }
 
 std::string ShellEntries::DesktopFolder() const { return ReadShellFolders().desktop; }
-std::string ShellEntries::StartMenuFolder() const { return ReadShellFolders().startMenu; }
+std::string ShellEntries::ProgramsFolder() const { return ReadShellFolders().programs; }
 
 void ShellEntries::RemoveOldShortcuts() const {
   const ShellFolders folders = ReadShellFolders();
-  const std::string group = GroupFolder(folders.startMenu, "2014");
+  const std::string group = GroupFolder(folders.programs, "2014");
   std::vector<std::string> files;
   if (!folders.desktop.empty()) {
     files.push_back(folders.desktop + "\\Tovusys2014.lnk");
     files.push_back(folders.desktop + platform::Gbk("\\统计汇总系统Winzur 2014.lnk"));
   }
-  if (!folders.startMenu.empty()) {
+  if (!folders.programs.empty()) {
     files.push_back(group + platform::Gbk("\\卸载 Tovusys2014.lnk"));
     files.push_back(group + "\\Tovusys2014.lnk");
     files.push_back(group + platform::Gbk("\\统计汇总系统Winzur2014.lnk"));
   }
   for (const std::string& file : files) platform::WinDeleteFile(file);
   // Removed only when the deletes left it empty.
-  if (!folders.startMenu.empty()) platform::WinRemoveDirectory(group);
+  if (!folders.programs.empty()) platform::WinRemoveDirectory(group);
 }
 
 std::string ShellEntries::WriteShortcut(const std::string& target, const std::string& workingFolder,
@@ -102,29 +126,38 @@ std::string ShellEntries::WriteShortcut(const std::string& target, const std::st
   std::string missed;
   if (!desktopName.empty()) {
     const bool saved = !folders.desktop.empty() && IsFolder(folders.desktop) &&
-                       platform::SaveShellLink(folders.desktop + "\\" + desktopName, target, workingFolder);
-    if (!saved) missed = desktopName;
+                       platform::SaveDesktopLauncher(folders.desktop + "\\" + desktopName + ".desktop",
+                                                     {desktopName, target, workingFolder, ""});
+    if (!saved) missed = desktopName + ".desktop";
   }
-  if (folders.startMenu.empty()) return missed;
-  const std::string group = GroupFolder(folders.startMenu, "2015");
+  if (folders.programs.empty()) return missed;
+  const std::string group = GroupFolder(folders.programs, "2015");
   // One level: the Start menu's program folder must exist already.
   if (!IsFolder(group)) platform::WinCreateDirectory(group);
-  platform::SaveShellLink(group + "\\" + groupName, target, workingFolder);
+  platform::SaveDesktopLauncher(group + "\\" + groupName + ".desktop", {groupName, target, workingFolder, kGroupCategory});
+  if (folders.desktopMenu) {
+    const std::string menus = platform::LinuxPathToWin(ConfigHome() + "/menus/applications-merged");
+    const std::string directories = platform::LinuxPathToWin(DataHome() + "/desktop-directories");
+    if (platform::ForceFolders(menus) && platform::ForceFolders(directories)) {
+      platform::SaveMenuFolder(menus + "\\" + kGroupName + ".menu", directories + "\\" + kGroupName + ".directory",
+                               kGroupName, kGroupCategory);
+    }
+  }
   return missed;
 }
 
 std::string ShellEntries::WriteMainShortcuts(const std::string& folder) const {
-  return WriteShortcut(folder + "\\" + platform::InstalledProgramName("Tovu2015.exe"), folder + "\\", "Tovusys2015.lnk",
-                "Tovusys2015.lnk");
+  return WriteShortcut(folder + "\\" + platform::InstalledProgramName("Tovu2015.exe"), folder + "\\", "Tovusys2015",
+                       "Tovusys2015");
 }
 
 std::string ShellEntries::WriteStatisticsShortcuts(const std::string& folder) const {
   return WriteShortcut(folder + "\\" + platform::InstalledProgramName("WinZUR.exe"), folder + "\\",
-                platform::Gbk("统计汇总系统Winzur 2015.lnk"), platform::Gbk("统计汇总系统Winzur2015.lnk"));
+                       platform::Gbk("统计汇总系统Winzur 2015"), platform::Gbk("统计汇总系统Winzur2015"));
 }
 
 std::string ShellEntries::WriteUninstallShortcut(const std::string& folder) const {
-  return WriteShortcut(folder + "\\Unwise.exe", folder + "\\", "", platform::Gbk("卸载 Tovusys2015.lnk"));
+  return WriteShortcut(folder + "\\Unwise.exe", folder + "\\", "", platform::Gbk("卸载 Tovusys2015"));
 }
 
 void ShellEntries::WriteUninstallEntry(const std::string& folder) const {
@@ -133,12 +166,15 @@ void ShellEntries::WriteUninstallEntry(const std::string& folder) const {
   if (!registry.Load()) throw UpdateError(StoreError());
   const std::string key2014 = std::string(kUninstallKey) + "Tovusys2014";
   const std::string key2015 = std::string(kUninstallKey) + "Tovusys2015";
+  const ShellFolders folders = ReadShellFolders();
+  const std::string group = folders.programs.empty() ? "" : GroupFolder(folders.programs, "2015");
   // Quoted, so that a folder with blanks stays one argument.
   const std::string command = "\"" + folder + "\\UNWISE.EXE\" \"" + folder + "\\INSTALL.LOG\"";
   if (!registry.CreateKey(RegistryRoot::LocalMachine, kUninstallKey)) throw UpdateError(StoreError());
   registry.RenameValue(RegistryRoot::LocalMachine, kUninstallKey, "Tovusys2014", "Tovusys2015");  // when there is one
   if (!registry.WriteString(RegistryRoot::LocalMachine, key2015, "DisplayName", "Tovusys2015") ||
-      !registry.WriteString(RegistryRoot::LocalMachine, key2015, "UninstallString", command)) {
+      !registry.WriteString(RegistryRoot::LocalMachine, key2015, "UninstallString", command) ||
+      !registry.WriteString(RegistryRoot::LocalMachine, key2015, "Comments", LinuxRemoval(folder, folders.desktop, group))) {
     throw UpdateError(StoreError());
   }
   registry.DeleteKey(RegistryRoot::LocalMachine, key2014);

@@ -2,8 +2,8 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/RefusalText.h"
-#include "platform/ShellLink.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/WinRegistry.h"

@@ -1,5 +1,8 @@
 // setup-installation FOLDER: completes an installation folder of the suite with what
-// its programs expect to find (made only where missing) and names what it made: first
+// its programs expect to find (made only where missing) and names what it made. First
+// the Windows Access (Jet) databases a Windows installation left in the data folder
+// are converted, once, into the suite's Access files (each original kept beside it as
+// <name>.jet; one that cannot be converted is named and left as it was); then
 // the statistics program's part, then the cover and register tool's working files,
 // then the information-management program's, whose databases sit beside the
 // statistics tables in the same data folder. Status 1 when
@@ -13,6 +16,7 @@
 
 #include "engine/base/EngineRelease.h"
 #include "engine/storage/TDataSession.h"
+#include "platform/access/JetConversion.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 #include "shell/InitialPassword.h"
@@ -28,6 +32,22 @@ void ListMade(const std::vector<std::string>& made) {
 
 void Report(const std::string& problem) {
   std::cerr << "setup-installation: " << platform::GbkToUtf8(problem) << '\n';
+}
+
+// The Jet databases of the data folder; false when one could not be converted.
+bool ConvertJetDatabases(const std::string& folder) {
+  bool whole = true;
+  for (const auto& outcome : platform::access::ConvertJetFilesOfDataFolder(platform::JoinWinPath(folder, "data"))) {
+    for (const std::string& note : outcome.notes) Report(note);
+    if (!outcome.problem.empty()) {
+      Report(outcome.problem);
+      whole = false;
+      continue;
+    }
+    std::cout << "converted " << platform::GbkToUtf8(outcome.file) << " (the Windows original kept as "
+              << platform::GbkToUtf8(outcome.keptAs) << ")\n";
+  }
+  return whole;
 }
 
 // The information-management program's part; false when something was reported.
@@ -54,6 +74,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     const std::string folder = platform::LinuxPathToWin(std::filesystem::absolute(argv[1]).string());
+    if (!ConvertJetDatabases(folder)) status = 1;
     ListMade(stats::StatsInstallation(folder).Complete());
     ListMade(tools::ToolsInstallation(folder).Complete());
     if (!CompleteShell(folder)) status = 1;

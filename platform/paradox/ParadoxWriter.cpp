@@ -245,13 +245,21 @@ void PadBlobFile(std::string& mb) {
 
 // pxlib writes the index with a data file's header: file type 0 and the field
 // descriptors at 0x78, where an index has type 1 and the short header (descriptors at
-// 0x58), as pxlib's own reader expects. Moves them into place.
+// 0x58), as pxlib's own reader expects. Moves them into place. The data file's
+// encryption word (0x25) says FF00FF00, "the encryption is in the data header"; an
+// index has no data header, so the word itself says whether the index is encrypted:
+// 0, not. (Left as FF00FF00, a reader takes as the key whatever stands where a data
+// header would be; pxlib's own reader then takes its own stack's bytes and cannot
+// read the index.)
+constexpr size_t kEncryptionWord = 0x25;
+
 void FixPrimaryIndexHeader(std::string& px, size_t keyFields, const std::string& tableName) {
   if (px.size() < 0x78) RaiseParadoxError(kDbiWriteFailed, tableName + ".PX: pxlib wrote no header");
   const size_t headerSize = static_cast<unsigned char>(px[2]) | (size_t{static_cast<unsigned char>(px[3])} << 8);
   if (headerSize < 0x78 || headerSize > px.size())
     RaiseParadoxError(kDbiWriteFailed, tableName + ".PX: pxlib wrote a damaged header");
   px[4] = 1;
+  std::fill(px.begin() + kEncryptionWord, px.begin() + kEncryptionWord + 4, '\0');
   const std::string descriptors = px.substr(0x78, headerSize - 0x78);
   px.replace(0x58, descriptors.size(), descriptors);
   std::fill(px.begin() + static_cast<std::ptrdiff_t>(0x58 + descriptors.size()),

@@ -208,6 +208,9 @@ TEST_F(ShellInstallationTest, UnusableDatabasesAreReportedAndKept) {
     const char* shown;  // the name the report gives
     std::string bytes;
     const char* reason;
+    // A Windows Access file is first offered to the conversion, whose refusal is
+    // named on a line of its own before the database's.
+    const char* conversionRefusal = nullptr;
   };
   std::string withoutXls;  // a subsystem database that lost its XLS table
   {
@@ -225,7 +228,7 @@ TEST_F(ShellInstallationTest, UnusableDatabasesAreReportedAndKept) {
        "tovu_dz.mdb",
        "data\\TOVU_DZ.mdb",
        std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) + std::string(2028, 'j'),
-       "Windows Access database"},
+       "Windows Access database", "不能转换为本系统的数据库"},
       {"a database without one of its tables", "TOVU_DAT01.mdb", "data\\TOVU_DAT01.mdb", withoutXls,
        "缺少表 XLS"},
   };
@@ -236,9 +239,13 @@ TEST_F(ShellInstallationTest, UnusableDatabasesAreReportedAndKept) {
     std::ofstream(Data(c.file), std::ios::binary) << c.bytes;
     const ProgramRun run = RunSetup();
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.find("setup-installation: " + std::string(c.shown)), 0u) << run.err;
+    const std::string lastLine = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_EQ(lastLine.find("setup-installation: " + std::string(c.shown)), 0u) << run.err;
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.conversionRefusal ? 2 : 1) << run.err;
+    if (c.conversionRefusal) {
+      EXPECT_NE(run.err.find(c.conversionRefusal), std::string::npos) << run.err;
+    }
     // Kept byte for byte, and the rest made.
     std::ifstream kept(Data(c.file), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.bytes);

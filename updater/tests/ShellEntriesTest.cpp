@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/CommandOutput.h"
+#include "platform/tests/DesktopEntryRun.h"
 #include "platform/WinRegistry.h"
 #include "updater/UpdateError.h"
 #include "updater/UpdateProcedure.h"
@@ -24,18 +25,17 @@ using platform::RegistryRoot;
 
 constexpr const char* kUninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-// lnkinfo's report of a link: "<target>|<working folder>".
-std::string LinkSays(const std::string& linuxPath) {
-  const std::string report =
-      platform::tests::CommandOutput("lnkinfo -c windows-936 '" + linuxPath + "' 2>&1");
-  auto field = [&](const std::string& label) {
-    const size_t at = report.find(label);
-    if (at == std::string::npos) return std::string("?");
-    size_t start = report.find(':', at) + 1;
-    while (report[start] == ' ' || report[start] == '\t') ++start;
-    return report.substr(start, report.find('\n', start) - start);
-  };
-  return field("Local path") + "|" + field("Working directory");
+// What a launcher starts: "<program>|<working folder>" (Linux paths), as a desktop reads it.
+std::string LauncherSays(const std::string& linuxPath) {
+  const auto keys = platform::tests::DesktopEntryKeys(linuxPath);
+  const auto arguments = platform::tests::ExecArguments(keys.count("Exec") ? keys.at("Exec") : "");
+  return (arguments.size() == 1 ? arguments[0] : "?") + "|" + (keys.count("Path") ? keys.at("Path") : "?");
+}
+
+// desktop-file-validate's verdict: "" when it accepts the file, else its report.
+std::string ValidatorObjects(const std::string& path) {
+  const std::string report = platform::tests::CommandOutput("desktop-file-validate '" + path + "' 2>&1; echo \"rc=$?\"");
+  return report.ends_with("rc=0\n") && report.find("error") == std::string::npos ? "" : report;
 }
 
 class ShellEntriesTest : public InstallationFixture {
@@ -52,27 +52,41 @@ class ShellEntriesTest : public InstallationFixture {
   }
 };
 
-TEST_F(ShellEntriesTest, ShortcutsPointAtTheInstalledFilesAndReadBack) {
+TEST_F(ShellEntriesTest, LaunchersStartTheInstalledProgramsAndTheValidatorAcceptsThem) {
   const ShellEntries entries(Store());
   entries.WriteMainShortcuts("D:\\Tovu2015");
   entries.WriteStatisticsShortcuts("D:\\Tovu2015");
   entries.WriteUninstallShortcut("D:\\Tovu2015");
+  const std::string installation = root.Linux("d/Tovu2015");
   struct Case {
     const char* file;
-    const char* says;
+    const char* program;
   };
   const Case cases[] = {
-      {"desktop/Tovusys2015.lnk", "D:\\Tovu2015\\Tovu2015|D:\\Tovu2015\\"},
-      {"start/程序/Tovusys2015/Tovusys2015.lnk", "D:\\Tovu2015\\Tovu2015|D:\\Tovu2015\\"},
-      {"desktop/统计汇总系统Winzur 2015.lnk", "D:\\Tovu2015\\WinZUR|D:\\Tovu2015\\"},
-      {"start/程序/Tovusys2015/统计汇总系统Winzur2015.lnk", "D:\\Tovu2015\\WinZUR|D:\\Tovu2015\\"},
-      {"start/程序/Tovusys2015/卸载 Tovusys2015.lnk", "D:\\Tovu2015\\Unwise.exe|D:\\Tovu2015\\"},
+      {"desktop/Tovusys2015.desktop", "Tovu2015"},
+      {"start/程序/Tovusys2015/Tovusys2015.desktop", "Tovu2015"},
+      {"desktop/统计汇总系统Winzur 2015.desktop", "WinZUR"},
+      {"start/程序/Tovusys2015/统计汇总系统Winzur2015.desktop", "WinZUR"},
+      {"start/程序/Tovusys2015/卸载 Tovusys2015.desktop", "Unwise.exe"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LinkSays(root.Linux(c.file)), c.says) << c.file;
-  EXPECT_FALSE(fs::exists(root.Linux("desktop/卸载 Tovusys2015.lnk")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(LauncherSays(root.Linux(c.file)), installation + "/" + c.program + "|" + installation);
+    EXPECT_EQ(ValidatorObjects(root.Linux(c.file)), "");
+    // Started as a desktop starts it: a stand-in for the program notes where it ran.
+    WriteBytes(installation + "/" + c.program, "#!/bin/sh\npwd > \"$(dirname \"$0\")/started\"\n");
+    ::chmod((installation + "/" + c.program).c_str(), 0755);
+    fs::remove(installation + "/started");
+    EXPECT_EQ(platform::tests::RunDesktopEntry(root.Linux(c.file)), 0);
+    EXPECT_EQ(ReadBytes(installation + "/started"), installation + "\n");
+  }
+  EXPECT_EQ(platform::tests::DesktopEntryKeys(root.Linux("desktop/统计汇总系统Winzur 2015.desktop")).at("Name"),
+            "统计汇总系统Winzur 2015");
+  EXPECT_FALSE(fs::exists(root.Linux("desktop/卸载 Tovusys2015.desktop")));
   // An existing group folder takes them again without a word.
   entries.WriteMainShortcuts("D:\\Tovu2015");
-  EXPECT_EQ(LinkSays(root.Linux("start/程序/Tovusys2015/Tovusys2015.lnk")), "D:\\Tovu2015\\Tovu2015|D:\\Tovu2015\\");
+  EXPECT_EQ(LauncherSays(root.Linux("start/程序/Tovusys2015/Tovusys2015.desktop")),
+            installation + "/Tovu2015|" + installation);
 }
 
 TEST_F(ShellEntriesTest, RemoveOldShortcutsKeepsAGroupFolderWithAFileOfTheUsers) {
@@ -99,9 +113,9 @@ TEST_F(ShellEntriesTest, EmptyShellFoldersSkipTheirFilesInsteadOfWritingAtTheRoo
   EXPECT_EQ(entries.WriteStatisticsShortcuts("D:\\Tovu2015"), Gbk("统计汇总系统Winzur 2015.lnk"));
   EXPECT_EQ(entries.WriteUninstallShortcut("D:\\Tovu2015"), "");
   entries.RemoveOldShortcuts();
-  EXPECT_FALSE(fs::exists("/Tovusys2015.lnk"));
+  EXPECT_FALSE(fs::exists("/Tovusys2015.desktop"));
   EXPECT_FALSE(fs::exists("/程序"));
-  EXPECT_FALSE(fs::exists(root.Linux("desktop/Tovusys2015.lnk")));
+  EXPECT_FALSE(fs::exists(root.Linux("desktop/Tovusys2015.desktop")));
   for (const char* name : OldShortcuts()) EXPECT_TRUE(fs::exists(root.Linux(name))) << name;
 }
 
@@ -122,22 +136,39 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TEST_F(ShellEntriesTest, ShellFoldersMissingFromTheStoreAreTheDesktopsOwn) {
+TEST_F(ShellEntriesTest, ShellFoldersMissingFromTheStoreAreTheDesktopsOwnAndItsMenu) {
   const ScopedEnv home("HOME", root.Linux("home"));
   const ScopedEnv config("XDG_CONFIG_HOME", root.Linux("config"));
   const ScopedEnv data("XDG_DATA_HOME", root.Linux("data"));
   fs::create_directories(root.Linux("home/Desktop"));
   const ShellEntries entries(platform::WinRegistry::StorePath(root.Win("no-store")));
   EXPECT_EQ(entries.DesktopFolder(), root.Win("home/Desktop"));
-  EXPECT_EQ(entries.StartMenuFolder(), root.Win("data/retiree-suite/Start Menu"));
-  EXPECT_TRUE(fs::is_directory(root.Linux("data/retiree-suite/Start Menu/程序")));
+  EXPECT_EQ(entries.ProgramsFolder(), root.Win("data/applications"));
+  EXPECT_TRUE(fs::is_directory(root.Linux("data/applications")));
 
   WriteBytes(root.Linux("config/user-dirs.dirs"), "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
   fs::create_directories(root.Linux("home/桌面"));
   EXPECT_EQ(entries.DesktopFolder(), root.Win("home/桌面"));
   entries.WriteMainShortcuts("D:\\Tovu2015");
-  EXPECT_EQ(LinkSays(root.Linux("home/桌面/Tovusys2015.lnk")), "D:\\Tovu2015\\Tovu2015|D:\\Tovu2015\\");
-  EXPECT_TRUE(fs::exists(root.Linux("data/retiree-suite/Start Menu/程序/Tovusys2015/Tovusys2015.lnk")));
+  const std::string installation = root.Linux("d/Tovu2015");
+  EXPECT_EQ(LauncherSays(root.Linux("home/桌面/Tovusys2015.desktop")), installation + "/Tovu2015|" + installation);
+  // The program group is a folder of the applications menu and a menu folder that
+  // gathers its launchers by their category.
+  const std::string launcher = root.Linux("data/applications/Tovusys2015/Tovusys2015.desktop");
+  EXPECT_EQ(platform::tests::DesktopEntryKeys(launcher).at("Categories"), "Office;X-Tovusys2015;");
+  EXPECT_EQ(ValidatorObjects(root.Linux("data/desktop-directories/Tovusys2015.directory")), "");
+  const std::string menu = ReadBytes(root.Linux("config/menus/applications-merged/Tovusys2015.menu"));
+  EXPECT_NE(menu.find("<Category>X-Tovusys2015</Category>"), std::string::npos) << menu;
+}
+
+TEST_F(ShellEntriesTest, TheUninstallEntryNamesHowToRemoveTheInstallationOnLinux) {
+  ShellEntries(Store()).WriteUninstallEntry("D:\\Tovu2015");
+  const auto comments =
+      Registry().ReadString(RegistryRoot::LocalMachine, std::string(kUninstall) + "\\Tovusys2015", "Comments");
+  ASSERT_TRUE(comments.has_value());
+  EXPECT_EQ(platform::GbkToUtf8(*comments), "在 Linux 上卸载：删除安装文件夹 " + root.Linux("d/Tovu2015") + "，桌面文件夹 " +
+                                                root.Linux("desktop") + " 中的 Tovusys2015 启动器，以及菜单文件夹 " +
+                                                root.Linux("start/程序/Tovusys2015"));
 }
 
 TEST_F(ShellEntriesTest, TheUninstallEntryQuotesItsPathsAndReplacesTheOlderOne) {

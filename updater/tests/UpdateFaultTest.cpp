@@ -56,7 +56,7 @@ class UpdateFaultTest : public InstallationFixture {
     EXPECT_EQ(ProgramFiles(root.Linux("d/Tovu2015")), CarriedTargets());  // nothing extra
     EXPECT_EQ(ReadBytes(root.Linux("d/Tovu2015/INSTALL.LOG")), "Title: Tovusys2015\r\nDir: D:\\Tovu2015\r\n");
     for (const char* name : OldShortcuts()) EXPECT_FALSE(fs::exists(root.Linux(name))) << name;
-    EXPECT_TRUE(fs::exists(root.Linux("desktop/Tovusys2015.lnk")));
+    EXPECT_TRUE(fs::exists(root.Linux("desktop/Tovusys2015.desktop")));
   }
 };
 

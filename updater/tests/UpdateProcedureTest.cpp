@@ -105,8 +105,8 @@ TEST_F(UpdateProcedureTest, DesktopShortcutsThatCouldNotBeWrittenAreNamedAtTheEn
   ASSERT_EQ(Update("D:\\Tovu2014"), UpdateProcedure::Result::Completed);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"完成\r\n但桌面文件夹“" + root.Linux("desktop") +
                                                      "”不存在或不能写入，桌面上的快捷方式未建立："
-                                                     "Tovusys2015.lnk、统计汇总系统Winzur 2015.lnk。"});
-  EXPECT_TRUE(fs::exists(root.Linux("start/程序/Tovusys2015/Tovusys2015.lnk")));
+                                                     "Tovusys2015.desktop、统计汇总系统Winzur 2015.desktop。"});
+  EXPECT_TRUE(fs::exists(root.Linux("start/程序/Tovusys2015/Tovusys2015.desktop")));
   EXPECT_EQ(statuses.back(), "更新完成");
 }
 

@@ -168,9 +168,8 @@ std::vector<RowTexts> ReadThroughLayer(const ParadoxTableData& table) {
 }
 
 // pxlib opens the primary index as an index of the table's key, and its entries (the
-// key, the data block, the block's record count) count every record once. (pxlib
-// 0.6.8 reads the entries themselves through header words that its own writer leaves
-// as its memory held them, so they are read here from the file's bytes.)
+// key, the data block, the block's record count), read here from the file's bytes as
+// the format lays them out, count every record once.
 void ExpectPxlibOpensThePrimaryIndex(const std::string& pxPath, const ParadoxTableData& table) {
   pxdoc_t* index = PX_new2([](pxdoc_t*, int, const char* message, void*) { ADD_FAILURE() << "pxlib: " << message; },
                            nullptr, nullptr, nullptr);
@@ -198,6 +197,33 @@ void ExpectPxlibOpensThePrimaryIndex(const std::string& pxPath, const ParadoxTab
     total += ((static_cast<unsigned char>(px[count]) << 8) | static_cast<unsigned char>(px[count + 1])) ^ 0x8000;
   }
   EXPECT_EQ(total, static_cast<long>(table.Rows.size()));
+}
+
+// pxlib's own index reader reads the primary index: its level-1 entries count every
+// record of the table once, each naming a data block of the .DB file, and pxlib
+// takes the index as the primary index of the table. (Its reader takes an index's
+// encryption from the header word alone, which must not say "in the data header".)
+void ExpectPxlibReadsThePrimaryIndex(const std::string& dbPath, const std::string& pxPath, size_t rows) {
+  const auto fail = [](pxdoc_t*, int, const char* message, void*) { ADD_FAILURE() << "pxlib: " << message; };
+  pxdoc_t* index = PX_new2(fail, nullptr, nullptr, nullptr);
+  pxdoc_t* data = PX_new2(fail, nullptr, nullptr, nullptr);
+  ASSERT_EQ(PX_open_file(index, pxPath.c_str()), 0) << pxPath;
+  ASSERT_EQ(PX_open_file(data, dbPath.c_str()), 0) << dbPath;
+  EXPECT_EQ(PX_read_primary_index(index), 0);
+  long total = 0;
+  const auto* entries = static_cast<const pxpindex_t*>(index->px_data);
+  for (int n = 0; entries && n < index->px_datalen; ++n) {
+    if (entries[n].level != 1) continue;
+    total += entries[n].numrecords;
+    EXPECT_GE(entries[n].blocknumber, 1);
+    EXPECT_LE(entries[n].blocknumber, data->px_head->px_fileblocks);
+  }
+  EXPECT_EQ(total, static_cast<long>(rows));
+  EXPECT_EQ(PX_add_primary_index(data, index), 0);
+  PX_close(data);
+  PX_delete(data);
+  PX_close(index);
+  PX_delete(index);
 }
 
 TEST(ParadoxTables, EveryProgramTableReadsBackAsWritten) {
@@ -241,6 +267,7 @@ TEST(ParadoxTables, EveryProgramTableReadsBackAsWritten) {
     ASSERT_EQ(byPxlib.size(), byLayer.size());
     for (size_t row = 0; row < byLayer.size(); ++row) EXPECT_EQ(byPxlib[row], byLayer[row]) << "row " << row;
     ExpectPxlibOpensThePrimaryIndex(folder.Linux(table + ".PX"), read);
+    ExpectPxlibReadsThePrimaryIndex(folder.Linux(table + ".DB"), folder.Linux(table + ".PX"), read.Rows.size());
     if (read.Schema.HasBlobs()) {
       EXPECT_EQ(folder.ReadText(table + ".MB").size() % 4096, 0u) << "whole blob blocks";
     }

@@ -52,7 +52,7 @@ TEST(EmbeddedCarriedFilesTest, AnUpdateInstallsEachCarriedFileAsItWasBuilt) {
     EXPECT_GT(installed.size(), 0u);
     EXPECT_TRUE(installed == FileBytes(built[i]));  // not printed: megabytes
   }
-  EXPECT_TRUE(std::filesystem::exists(folder.Linux("start/程序/Tovusys2015/Tovusys2015.lnk")));
+  EXPECT_TRUE(std::filesystem::exists(folder.Linux("start/程序/Tovusys2015/Tovusys2015.desktop")));
 }
 
 }  // namespace
