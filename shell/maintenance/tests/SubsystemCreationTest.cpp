@@ -94,6 +94,9 @@ TEST(NewSubsystemDialog, ProposedNumberAndChecks) {
   const Case cases[] = {
       {{"New", "4"}, NewSubsystemCheck::Accepted, ""},
       {{"", "4"}, NewSubsystemCheck::FocusName, "子系统名称不能为空！"},
+      {{"   ", "4"}, NewSubsystemCheck::FocusName, "子系统名称不能为空！"},
+      {{" A'b ", "4"}, NewSubsystemCheck::FocusName, "子系统名重复,请重新输入！"},
+      {{"New", " 3 "}, NewSubsystemCheck::FocusNumber, "子系统编号重复请重输！"},
       {{"A'b", "4"}, NewSubsystemCheck::FocusName, "子系统名重复,请重新输入！"},
       {{"New", "3"}, NewSubsystemCheck::FocusNumber, "子系统编号重复请重输！"},
       {{"New", ""}, NewSubsystemCheck::FocusNumber, "子系统编号重复请重输！"},
@@ -127,6 +130,8 @@ TEST(NewSubsystemCreation, TemplatesAndFailures) {
   auto nothing = [](CreationInstallation&) {};
   const Case cases[] = {
       {"default template", {"N'1", "5"}, nothing, true, false, "", true, Contents::CopiedFromFirst},
+      {"blanks around the name and number", {" N'1  ", " 5 "}, nothing, true, false, "", true,
+       Contents::CopiedFromFirst},
       {"default template of a new lowest number", {"N'1", "00"}, nothing, true, false, "", true,
        Contents::CopiedFromFirst},
       {"default template without another subsystem", {"N'1", "5"},
@@ -170,7 +175,7 @@ TEST(NewSubsystemCreation, TemplatesAndFailures) {
     const std::vector<std::string> expected =
         std::string(c.message).empty() ? std::vector<std::string>{} : std::vector<std::string>{Gbk(c.message)};
     EXPECT_EQ(db.MessageTexts(), expected);
-    const std::string number = SubsystemNumber(c.input.number);
+    const std::string number = SubsystemNumber(std::string(platform::TrimText(c.input.number)));
     const std::vector<std::string> rows = db.Rows();
     EXPECT_EQ(rows.size(), rowsBefore + (c.rowAdded ? 1 : 0));
     if (c.rowAdded) {
