@@ -330,10 +330,12 @@ TEST_F(StoppedSubsystemCreation, KilledWhileItFillsTheDatabase) {
       if (text != Gbk("正在初始化新建子系统，请稍候...")) return;
       sqlite3* writer = nullptr;
       if (sqlite3_open_v2(filling.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) ::_exit(2);
+      // What it wrote before is committed; what it writes now is in its journal.
       const char* sql =
-          "PRAGMA cache_size=2; BEGIN; CREATE TABLE filled (x); "
+          "PRAGMA cache_size=2; CREATE TABLE filled (x); "
           "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 400) "
-          "INSERT INTO filled SELECT randomblob(2000) FROM c; UPDATE filled SET x = randomblob(1500);";
+          "INSERT INTO filled SELECT randomblob(2000) FROM c; "
+          "BEGIN; UPDATE filled SET x = randomblob(1500); DROP TABLE filled;";
       if (sqlite3_exec(writer, sql, nullptr, nullptr, nullptr) != SQLITE_OK) ::_exit(3);
       const char killMe = 'k';
       if (::write(toParent, &killMe, 1) != 1) ::_exit(4);
@@ -363,6 +365,10 @@ TEST_F(StoppedSubsystemCreation, KilledWhileItFillsTheDatabase) {
   RecordedPanel panel;
   EXPECT_TRUE(CreateSubsystem({"N'1", "5"}, panel));
   EXPECT_TRUE(db.CopiedFromFirst("05"));
+  // Nothing of the killed fill came back into the new database.
+  platform::access::TADOConnection made;
+  ASSERT_TRUE(OpenAccessConnection(&made, DataFolderFile("TOVU_DAT05"), "", ""));
+  EXPECT_FALSE(TableExists("filled", &made));
   ExpectOnlyWholeFiles("after the next creation");
 }
 
