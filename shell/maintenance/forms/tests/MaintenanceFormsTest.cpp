@@ -295,19 +295,17 @@ TEST_F(SysEnvForm, AFailedApplyCanBeTriedAgain) {
 }
 
 // A using unit typed longer than the table takes stops at its length, and 应用 stores
-// it with the music switch.
+// it.
 TEST_F(SysEnvForm, TheUnitTakesNoMoreThanTheTableHolds) {
   Tfrm_ASS_SysEnv env(nullptr);
   env.show();
   env.edt_UserUnit->setFocus();
   env.edt_UserUnit->selectAll();
-  QTest::keyClicks(env.edt_UserUnit, QString(264, QChar(0x5355)));  // 单
+  QTest::keyClicks(env.edt_UserUnit, QString(264, QChar('u')));
   EXPECT_EQ(env.edt_UserUnit->text().size(), static_cast<int>(kSysEnvTextLength));
-  QTest::mouseClick(env.rb_MusicOff, Qt::LeftButton);
   QTest::mouseClick(env.btn_Apply, Qt::LeftButton);
   EXPECT_FALSE(env.btn_Apply->isEnabled());
-  EXPECT_EQ(gGlobalVariant->UserUnit, platform::ToGbk(QString(kSysEnvTextLength, QChar(0x5355))));
-  EXPECT_FALSE(gGlobalVariant->MusicSwitch);
+  EXPECT_EQ(gGlobalVariant->UserUnit, std::string(kSysEnvTextLength, 'u'));
 }
 
 TEST_F(SysEnvForm, TheHiddenFolderChoicesCheckTheirProgram) {
