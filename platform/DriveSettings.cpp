@@ -1,5 +1,6 @@
 #include "platform/DriveSettings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -18,7 +19,10 @@ std::map<char, std::string> LoadDriveSettings(const std::string& exeDir) {
   for (const std::string& key : ini.ReadSection(kDrives)) {
     const std::string value = ini.ReadString(kDrives, key, "");
     if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0])) || value.empty()) continue;
+    // Written in Windows form, a folder's "\" is a "/" here (after the conversion, so
+    // that no second byte of a GBK character is taken for one).
     std::string folder = GbkToUtf8(value);
+    std::replace(folder.begin(), folder.end(), '\\', '/');
     if (folder.front() != '/') folder = WinPathToLinux(exeDir) + "/" + folder;
     drives[static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])))] = folder;
   }

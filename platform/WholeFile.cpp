@@ -1,12 +1,15 @@
 #include "platform/WholeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/FileFaultSeam.h"
 #include "platform/WinPath.h"
@@ -33,11 +36,48 @@ bool WriteStep(int fd, std::string_view bytes) {
   return false;
 }
 
+// The side files of a target are named <target>.new-<pid>-<n>, by the process that
+// writes them, so that one whose writer is gone can be told from a live writer's.
+std::string SideFilePrefix(const std::string& target) { return target + ".new-"; }
+
+// The writer's process id that a side file's name carries after `prefix`; 0 for
+// another name.
+pid_t WriterOf(const std::string& name, const std::string& prefix) {
+  if (!name.starts_with(prefix)) return 0;
+  const size_t dash = name.find('-', prefix.size());
+  if (dash == std::string::npos || dash == prefix.size() || dash + 1 == name.size()) return 0;
+  const std::string pid = name.substr(prefix.size(), dash - prefix.size());
+  const std::string count = name.substr(dash + 1);
+  if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos ||
+      count.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  return static_cast<pid_t>(std::stol(pid));
+}
+
+// Removes the side files of `target` that a writer killed before its rename left: those
+// whose process no longer exists. A live writer's file, and this process's, stay.
+void RemoveDeadSideFiles(const std::string& target) {
+  SavedErrno saved;
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string prefix = SideFilePrefix(slash == std::string::npos ? target : target.substr(slash + 1));
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> dead;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t writer = WriterOf(entry->d_name, prefix);
+    if (writer > 0 && writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH)
+      dead.push_back(folder + "/" + entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& path : dead) ::unlink(path.c_str());
+}
+
 // A new file beside `target` that no one else uses; -1 when the folder refuses it.
 int CreateSideFile(const std::string& target, mode_t mode, std::string& sidePath) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    sidePath = target + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    sidePath = SideFilePrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     const int fd = ::open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -78,6 +118,7 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
     }
     mode = old.st_mode & 07777;
   }
+  RemoveDeadSideFiles(target);
   if (!FileStepAllowed(TFileStep::Create)) return false;
   std::string sidePath;
   const int fd = CreateSideFile(target, mode, sidePath);

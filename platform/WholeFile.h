@@ -16,7 +16,9 @@ bool ReadWholeFile(std::string_view winPath, std::string& bytes);
 // Makes `bytes` the contents of the file, written aside and renamed over it. A
 // read-only file (no write bit) is refused with EACCES, as the programs' own writes
 // refuse it. False (reason in errno) on any failure; the old file is then untouched
-// and no temporary file stays behind.
+// and no temporary file stays behind. The file aside is named <file>.new-<pid>-<n>
+// after the process writing it: one that a killed writer left (its process is gone)
+// is removed by the next replace of the same file.
 bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes);
 
 // Creates the file holding `bytes`. The name must be new: an existing file, folder or

@@ -42,6 +42,9 @@ const TableDefinition kSystemTables[] = {
 const char* const kKeyNames[] = {"SysName", "SysPath",     "UserUnit", "AuthorsUnit",
                                  "Authors", "InspectUnit", "SysTovu",  "SysVersion"};
 
+// The system name of a new installation.
+const char* const kDefaultSystemName = "Tovusys";
+
 // Catalogue tables of the system database.
 const char* const kSystemCatalogueTables[] = {"Stan", "DzList"};
 
@@ -58,7 +61,10 @@ void MakeSystemTables(TADOConnection* connection, const std::string& saPasswordH
       "Log_Flag) VALUES ('SA', " +
       platform::access::QuoteText(saPasswordHash) + ", 'TOVU_DAT01', '', '', 0, '0')");
   for (const char* key : kKeyNames) {
-    connection->Execute("INSERT INTO TOVU (FKeyName, FKeyValue) VALUES (" + platform::access::QuoteText(key) + ", '')");
+    // The system name that 系统环境 shows is the product's name.
+    const std::string value = std::string(key) == "SysName" ? kDefaultSystemName : "";
+    connection->Execute("INSERT INTO TOVU (FKeyName, FKeyValue) VALUES (" + platform::access::QuoteText(key) + ", " +
+                        platform::access::QuoteText(value) + ")");
   }
   static const std::string kFirstSubsystem = platform::Gbk("子系统01");
   connection->Execute("INSERT INTO TOVU_SysName (NAME, ANO, SC, USED) VALUES (" + platform::access::QuoteText(kFirstSubsystem) +

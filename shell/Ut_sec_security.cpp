@@ -11,6 +11,7 @@
 #include "shell/GroupRightTables.h"
 #include "shell/ShellSettings.h"
 #include "shell/SubsystemFileSwap.h"
+#include "shell/SubsystemLeftovers.h"
 #include "shell/Udm.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"
@@ -85,6 +86,8 @@ bool CSecurity::Connect() {
   // So are the subsystem renumberings and deletions, before a subsystem opens, so that
   // each subsystem's file carries the number of its row.
   SettleSubsystemFiles(gGlobalVariant->DbPath, gSysConnection);
+  // What a stopped subsystem creation left is no subsystem's data.
+  RemoveAllCreationLeftovers(gGlobalVariant->DbPath);
   if (!OpenAccessConnection(gDzConnection, DatabaseFile("TOVU_DZ.mdb"), LoginName, Password)) return false;
   if (!OpenAccessConnection(gTemplateConnection, DatabaseFile("TOVU_TEMPLATE.mdb"), LoginName, Password)) return false;
   if (!LoadUserInfo()) return false;

@@ -81,8 +81,7 @@ bool ReportSetReceiver::Receive(const std::string& unitItem, const std::vector<s
     if (mode_ == Mode::Engine) {
       goOn = ReceiveEngineSet(*set, *unit, reporter, phone);
     } else {
-      if (!UpdateUnitRow(*set, *unit, reporter, phone)) continue;
-      goOn = ReceiveDosSet(*set);
+      goOn = ReceiveDosSet(*set, *unit, reporter, phone);
     }
     if (!goOn) break;
   }
@@ -100,21 +99,6 @@ bool ReportSetReceiver::SetCreated(int set) {
     return true;
   ExchangeWarning(kMissing1 + std::to_string(set) + kMissing2);
   return false;
-}
-
-bool ReportSetReceiver::UpdateUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter,
-                                      const std::string& phone) {
-  try {
-    OpenDataTable(set);
-    EditUnitRow(unit, reporter, phone);
-    jsdbf.Post();
-    jsdbf.FindKey({platform::Variant(static_cast<int32_t>(unit.number))});
-    return true;
-  } catch (const std::runtime_error&) {
-    CancelEdit(jsdbf);
-    SayCopyFailed(set, ".dat");
-    return false;
-  }
 }
 
 void ReportSetReceiver::OpenDataTable(int set) {
@@ -203,39 +187,57 @@ void ReportSetReceiver::MergeSubmissionTable(int set, const ReceiveUnit& unit, c
   }
 }
 
-bool ReportSetReceiver::ReceiveDosSet(int set) {
+bool ReportSetReceiver::ReceiveDosSet(int set, const ReceiveUnit& unit, const std::string& reporter,
+                                      const std::string& phone) {
+  try {
+    OpenDataTable(set);
+  } catch (const std::runtime_error&) {
+    SayCopyFailed(set, ".dat");
+    return true;
+  }
   const int count = jsdbf.FieldCount();
   int withFiles = 0;
   for (int i = 2; i <= count - 2; ++i)
     if (!GbkContains(jsdbf.Fields(i)->FieldName(), T().status)) ++withFiles;
   const int start = progress_.Position();
+  // Every file is read before anything is written: a file that cannot be read refuses
+  // the set, and a cancelled set is not changed either.
+  std::vector<std::pair<int, std::string>> texts;
+  std::vector<int> statuses;
   double share = 0;
-  bool cancelled = false;
   for (int i = 2; i <= count - 2; ++i) {
-    platform::TField& field = *jsdbf.Fields(i);
-    if (GbkContains(field.FieldName(), T().status)) {
-      jsdbf.Edit();
-      field.SetAsInteger(9);
-      jsdbf.Post();
+    const std::string& name = jsdbf.Fields(i)->FieldName();
+    if (GbkContains(name, T().status)) {
+      statuses.push_back(i);
       continue;
     }
-    if (!cancelled) {
-      try {
-        ReceiveDosField(set, field);
-      } catch (const std::runtime_error&) {
-        CancelEdit(jsdbf);
-      }
-      cancelled = cancelled || !dosProceed_;
+    std::string source, text;
+    const DosRead read = ReadDosField(set, name, source, text);
+    if (read == DosRead::Cancelled || read == DosRead::Refused) {
+      if (read == DosRead::Refused) SayReceiveFailed(DataFileHead(), source);
+      progress_.SetPosition(start + 100);
+      return read == DosRead::Refused;
     }
+    if (read == DosRead::Read) texts.emplace_back(i, std::move(text));
     progress_.SetPosition(start + static_cast<int>(std::lround(share)));
     share += 100.0 / withFiles;
   }
+  // The unit's row, its reporter, its texts and its statuses change in one post.
+  try {
+    EditUnitRow(unit, reporter, phone);
+    for (const auto& [i, text] : texts) jsdbf.Fields(i)->SetAsString(text);
+    for (const int i : statuses) jsdbf.Fields(i)->SetAsInteger(9);
+    jsdbf.Post();
+  } catch (const std::runtime_error&) {
+    CancelEdit(jsdbf);
+    SayCopyFailed(set, ".dat");
+  }
   progress_.SetPosition(start + 100);
-  return !cancelled;
+  return true;
 }
 
-void ReportSetReceiver::ReceiveDosField(int set, platform::TField& field) {
-  const std::string& name = field.FieldName();
+ReportSetReceiver::DosRead ReportSetReceiver::ReadDosField(int set, const std::string& name, std::string& source,
+                                                           std::string& text) {
   std::string number;
   std::string fileName;
   char recordEnd = kDosRowEnd;
@@ -247,26 +249,34 @@ void ReportSetReceiver::ReceiveDosField(int set, platform::TField& field) {
     fileName = number + "b.dbf";
     recordEnd = kDosAppendixEnd;
   }
-  if (!SubTableNumber(number)) return;
-  const std::string source = names_.MediumDosFile(set, fileName);
+  if (!SubTableNumber(number)) return DosRead::Missing;
+  source = names_.MediumDosFile(set, fileName);
   progress_.ShowFile(source);
-  dosProceed_ = progress_.Proceed();
-  if (!dosProceed_) return;
+  if (!progress_.Proceed()) return DosRead::Cancelled;
+  // A sub-table the medium does not hold keeps its text.
+  if (platform::WinGetFileAttributes(source) == -1) return DosRead::Missing;
   const std::string copy = names_.TempFile(fileName);
-  if (!TmainData::mycp(source, copy)) return;
-  const std::optional<std::string> text = ReadDosCellText(copy, recordEnd);
-  if (!text) return;  // a file the reader refuses or cut short counts as missing
-  jsdbf.Edit();
-  field.SetAsString(*text);
-  jsdbf.Post();
+  if (!TmainData::mycp(source, copy)) return DosRead::Refused;
+  std::optional<std::string> read = ReadDosCellText(copy, recordEnd);
+  if (!read) return DosRead::Refused;  // the reader refuses the file, or it is cut short
+  text = std::move(*read);
+  return DosRead::Read;
 }
 
 void ReportSetReceiver::SayCopyFailed(int set, const char* ext, ReceivedDamage damage) {
-  static const std::string kData = platform::Gbk("\r\n套表数据文件(");
   static const std::string kIndex = platform::Gbk("\r\n套表数据索引文件(");
+  const std::string head = std::string(ext) == ".idx" ? kIndex : DataFileHead();
+  SayReceiveFailed(head, names_.MediumTableBase(set) + ext, damage);
+}
+
+const std::string& ReportSetReceiver::DataFileHead() {
+  static const std::string kData = platform::Gbk("\r\n套表数据文件(");
+  return kData;
+}
+
+void SayReceiveFailed(const std::string& head, const std::string& file, ReceivedDamage damage) {
   static const std::string kFailed = platform::Gbk(")接收失败!\r\n");
-  const std::string head = std::string(ext) == ".idx" ? kIndex : kData;
-  std::string text = head + names_.MediumTableBase(set) + ext + kFailed;
+  std::string text = head + file + kFailed;
   if (damage != ReceivedDamage::None) text += ReceivedDamageText(damage) + "\r\n";
   ExchangeWarning(text);
 }

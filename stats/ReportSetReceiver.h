@@ -6,8 +6,11 @@
 //   name only when empty, the reporter and telephone from the medium) and takes
 //   every 表N, 附表N and 表N标志 of its received row that the local table has (a
 //   field the received table lacks is left alone);
-// - DOS medium: the unit's row is made or updated as above, then each <N>.dbf and
-//   <N>b.dbf becomes the cell text of 表N and 附表N, and every 表N标志 becomes 9.
+// - DOS medium: each <N>.dbf and <N>b.dbf is copied and read first; only then, in one
+//   post, the unit's row is made or updated as above, each file read becomes the cell
+//   text of 表N or 附表N (a file the medium lacks leaves its field) and every 表N标志
+//   becomes 9. A file that cannot be copied or read refuses the set with its
+//   "接收失败" message naming the file.
 // A received table that cannot be copied, read or converted, that holds none of the
 // set's fields, or that does not hold exactly one row, gives the set's "接收失败"
 // message with what is wrong and leaves the set's data as it was, byte for byte; the
@@ -33,6 +36,10 @@ struct ReceiveUnit {
 // Nothing when the text has no "." or its number is no unit number.
 std::optional<ReceiveUnit> ParseReceiveUnit(const std::string& item);
 
+// The "接收失败" message of a received file under `head` (the kind of file), with the
+// line that says what is wrong with it when known.
+void SayReceiveFailed(const std::string& head, const std::string& file, ReceivedDamage damage = ReceivedDamage::None);
+
 class ReportSetReceiver {
  public:
   enum class Mode { Engine, Dos };
@@ -48,9 +55,6 @@ class ReportSetReceiver {
   // --- the steps, shared with the batch receive ---
   // Whether the set has its tables here; says so when not.
   bool SetCreated(int set);
-  // Opens the set's data table in jsdbf and makes or updates the unit's row (the DOS
-  // receive); false after the set's "接收失败" message when the engine refuses it.
-  bool UpdateUnitRow(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
   // Copies sb<set> from the medium into temp\ (Adbf closed first). False after the
   // file's message when a copy failed, or with `cancelled` set once the operator
   // cancelled.
@@ -70,16 +74,20 @@ class ReportSetReceiver {
   // the reporter and the telephone.
   void EditUnitRow(const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
   bool ReceiveEngineSet(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
-  bool ReceiveDosSet(int set);
-  void ReceiveDosField(int set, platform::TField& field);
+  // The DOS receive of one set; false once the operator cancelled (the set unchanged).
+  bool ReceiveDosSet(int set, const ReceiveUnit& unit, const std::string& reporter, const std::string& phone);
+  enum class DosRead { Read, Missing, Refused, Cancelled };
+  // Copies and reads the file of a 表N or 附表N field into `text`; `source` is the
+  // medium's file.
+  DosRead ReadDosField(int set, const std::string& fieldName, std::string& source, std::string& text);
   // The "接收失败" message of a set's table file, ext one of .dat, .blb, .idx, with
   // the line that says what is wrong with the received table, when known.
   void SayCopyFailed(int set, const char* ext, ReceivedDamage damage = ReceivedDamage::None);
+  static const std::string& DataFileHead();
 
   const ExchangeNames& names_;
   Mode mode_;
   ExchangeProgress& progress_;
-  bool dosProceed_ = true;  // false once the operator cancelled a DOS receive
 };
 
 }  // namespace stats

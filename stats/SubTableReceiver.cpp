@@ -49,7 +49,7 @@ void SubTableReceiver::Receive(int unitNumber, const std::vector<std::string>& s
         ReceiveDosSubTable(*number);
       } catch (const std::runtime_error&) {
         CancelEdit(data_);
-        SayFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat");
+        SayReceiveFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat");
       }
     }
     if (!progress_.Proceed()) break;
@@ -71,7 +71,7 @@ bool SubTableReceiver::TakeEngineTable() {
   for (const char* ext : ExchangeNames::kTableExtensions) {
     progress_.ShowFile(base + ext);
     if (!TmainData::mycp(base + ext, names_.TempTableBase(set_) + ext)) {
-      SayFailed(std::string(ext) == ".idx" ? kIndexHead : DataFileHead(), base + ext);
+      SayReceiveFailed(std::string(ext) == ".idx" ? kIndexHead : DataFileHead(), base + ext);
       return false;
     }
     progress_.Step();
@@ -88,7 +88,7 @@ bool SubTableReceiver::TakeEngineTable() {
     damage = DamageOfEngineError(error);
   }
   Adbf.Close();
-  SayFailed(DataFileHead(), base + ".dat", damage);
+  SayReceiveFailed(DataFileHead(), base + ".dat", damage);
   return false;
 }
 
@@ -108,12 +108,12 @@ void SubTableReceiver::MergeEngineSubTables(const std::vector<int>& numbers) {
         statuses.push_back(StatusFieldName(number));
     }
   } catch (const std::runtime_error& error) {
-    SayFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat", DamageOfEngineError(error));
+    SayReceiveFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat", DamageOfEngineError(error));
     return;
   }
   if (values.empty()) {
     // None of the chosen sub-tables: a table of another set.
-    if (!numbers.empty()) SayFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat", ReceivedDamage::ForeignLayout);
+    if (!numbers.empty()) SayReceiveFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat", ReceivedDamage::ForeignLayout);
     return;
   }
   if (!progress_.Proceed()) return;
@@ -124,14 +124,14 @@ void SubTableReceiver::MergeEngineSubTables(const std::vector<int>& numbers) {
     data_.Post();
   } catch (const std::runtime_error&) {
     CancelEdit(data_);
-    SayFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat", ReceivedDamage::ForeignLayout);
+    SayReceiveFailed(DataFileHead(), names_.MediumTableBase(set_) + ".dat", ReceivedDamage::ForeignLayout);
   }
 }
 
 void SubTableReceiver::ReceiveDosSubTable(int number) {
   const std::string text = std::to_string(number);
   if (!StoreDosFile(text + ".dbf", kDosRowEnd, TableTextFieldName(number), StatusFieldName(number)))
-    SayFailed(DataFileHead(), names_.MediumDosFile(set_, text + ".dbf"));
+    SayReceiveFailed(DataFileHead(), names_.MediumDosFile(set_, text + ".dbf"));
   if (data_.FindField(AppendixFieldName(number)))
     StoreDosFile(text + "b.dbf", kDosAppendixEnd, AppendixFieldName(number), std::string());
   progress_.Step();
@@ -152,13 +152,6 @@ bool SubTableReceiver::StoreDosFile(const std::string& fileName, char recordEnd,
   if (platform::TField* status = statusName.empty() ? nullptr : data_.FindField(statusName)) status->SetAsInteger(9);
   data_.Post();
   return true;
-}
-
-void SubTableReceiver::SayFailed(const std::string& head, const std::string& file, ReceivedDamage damage) {
-  static const std::string kFailed = platform::Gbk(")接收失败!\r\n");
-  std::string text = head + file + kFailed;
-  if (damage != ReceivedDamage::None) text += ReceivedDamageText(damage) + "\r\n";
-  ExchangeWarning(text);
 }
 
 }  // namespace stats

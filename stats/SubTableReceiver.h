@@ -42,7 +42,6 @@ class SubTableReceiver {
   // 9; false when the file cannot be copied or read.
   bool StoreDosFile(const std::string& fileName, char recordEnd, const std::string& fieldName,
                     const std::string& statusName);
-  void SayFailed(const std::string& head, const std::string& file, ReceivedDamage damage = ReceivedDamage::None);
 
   const ExchangeNames& names_;
   ReportSetReceiver::Mode mode_;

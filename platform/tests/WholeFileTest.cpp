@@ -1,13 +1,19 @@
 #include "platform/WholeFile.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/FileFaultSeam.h"
+#include "platform/tests/ChildProcess.h"
 #include "platform/tests/TempTestFolder.h"
 
 using namespace platform;
@@ -92,3 +98,67 @@ TEST(WholeFileTest, CreateWritesOnlyANewName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The side files of `name` in the folder.
+std::vector<std::string> SideFilesOf(const TempTestFolder& folder, const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder.Path()))
+    if (entry.path().filename().string().starts_with(name + ".new-")) found.push_back(entry.path().filename());
+  return found;
+}
+
+}  // namespace
+
+// A writer killed before its rename leaves its side file; the next replace of the file
+// removes it, while a live writer's side file (stopped before its rename) stays and
+// still goes in whole when that writer goes on.
+TEST(WholeFileTest, TheNextReplaceRemovesAKilledWritersSideFileAndKeepsALiveOnes) {
+  TempTestFolder folder;
+  folder.WriteText("backup.bak", "earlier");
+  const std::string killed(300000, 'k');
+  {
+    ForkedChild child([&](int, int) {
+      ArmFileFaults({.Step = 1, .Kinds = static_cast<uint8_t>(TFileStep::Rename),
+                     .Action = TFileFaultAction::EndProcess, .ExitCode = 77});
+      ReplaceWholeFile(folder.Win("backup.bak"), killed);
+      ::_exit(0);
+    });
+    ASSERT_EQ(child.Finish(), 77);
+  }
+  const std::vector<std::string> dead = SideFilesOf(folder, "backup.bak");
+  ASSERT_EQ(dead.size(), 1u);
+  EXPECT_EQ(folder.ReadText("backup.bak"), "earlier");
+  // The same dead writer's side file of another file is not this file's.
+  const std::string deadPid = dead.front().substr(dead.front().find("-") + 1);
+  const std::string otherSide = "other.bak.new-" + deadPid;
+  folder.WriteText(otherSide, "x");
+
+  ForkedChild live([&](int, int) {
+    ArmFileFaults({.Step = 1, .Kinds = static_cast<uint8_t>(TFileStep::Rename), .Action = TFileFaultAction::Pause});
+    ::_exit(ReplaceWholeFile(folder.Win("backup.bak"), "live writer's") ? 0 : 1);
+  });
+  // The live writer's replace is the next one: the dead writer's side file goes.
+  std::string liveSide;
+  while (liveSide.empty()) {
+    for (const std::string& side : SideFilesOf(folder, "backup.bak"))
+      if (side != dead.front()) liveSide = side;
+    if (liveSide.empty()) ::usleep(1000);
+  }
+  const pid_t livePid = std::stoi(liveSide.substr(liveSide.find("-") + 1));
+  int status = 0;
+  ASSERT_EQ(::waitpid(livePid, &status, WUNTRACED), livePid);  // stopped before its rename
+  ASSERT_TRUE(WIFSTOPPED(status));
+
+  ASSERT_TRUE(ReplaceWholeFile(folder.Win("backup.bak"), "next"));
+  EXPECT_EQ(folder.ReadText("backup.bak"), "next");
+  EXPECT_EQ(SideFilesOf(folder, "backup.bak"), std::vector<std::string>{liveSide});
+  EXPECT_EQ(folder.ReadText(liveSide), "live writer's");
+  EXPECT_TRUE(fs::exists(folder.Linux(otherSide)));
+
+  ::kill(livePid, SIGCONT);
+  EXPECT_EQ(live.Finish(), 0);
+  EXPECT_EQ(folder.ReadText("backup.bak"), "live writer's");
+  EXPECT_TRUE(SideFilesOf(folder, "backup.bak").empty());
+}

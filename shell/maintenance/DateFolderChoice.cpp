@@ -41,7 +41,15 @@ std::string DateFolderChoice::SelectFolder() {
   return *folder;
 }
 
-bool DateFolderChoice::Accept(const std::string& text) {
+bool DateFolderChoice::Accept(const std::string& typed) {
+  // A typed name is taken without the blanks around it; a blank one would name a
+  // folder of blanks, or the base folder itself, and list as an invisible backup.
+  const std::string text = FolderSelected ? typed : std::string(platform::TrimText(typed));
+  if (!FolderSelected && text.empty()) {
+    platform::Dialogs().MessageBox(platform::Gbk("备份目录名不能为空，请重新输入！"), platform::Gbk("备份目录名"),
+                                   platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    return false;
+  }
   if (!FolderSelected && !IsPlainFolderName(text)) {
     platform::Dialogs().MessageBox(platform::Gbk("备份目录名不能含有“\\”、“/”、“:”、“..”或控制字符，请重新输入！"),
                                    platform::Gbk("备份目录名"), platform::MessageButtons::Ok,

@@ -33,8 +33,10 @@ class DateFolderChoice {
   // empty text when the user cancelled (nothing changes).
   std::string SelectFolder();
 
-  // OK with the edit's text: false, after the message, for a typed name that is not a
-  // plain folder name or is too long for the list of named backups; otherwise FolderName (and, after browsing, BaseFolder) := text.
+  // OK with the edit's text: a typed name loses the blanks around it and is refused
+  // (false, after the message) when nothing is left, it is not a plain folder name or it
+  // is too long for the list of named backups; otherwise FolderName (and, after
+  // browsing, BaseFolder) := the text.
   bool Accept(const std::string& text);
 
   std::string FolderName;

@@ -10,6 +10,8 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "shell/Ut_functions.h"
+#include "shell/SubsystemLeftovers.h"
+#include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/SubsystemFiles.h"
 #include "shell/maintenance/TemplateCopy.h"
@@ -51,9 +53,6 @@ TemplateChoice ChooseTemplate(const NewSubsystemInput& input, const std::string&
   return {lowest.empty(), lowest};
 }
 
-// The file a subsystem's database is filled in before it takes the subsystem's name.
-std::string FillingStem(const std::string& stem) { return stem + ".filling"; }
-
 // A database copied from another subsystem is filled under a side name and moved into
 // place whole: a program stopped while it fills leaves no half-filled database under
 // the subsystem's name (the row then names no file, and 删除 removes it).
@@ -70,8 +69,7 @@ bool FillDatabase(const std::string& stem, const std::string& sourceNumber, Wait
     CopyTemplate(gTemplateConnection, &created);
   }
   const std::string target = DataFolderFile(stem);
-  platform::WinDeleteFile(target);
-  return platform::WinMoveFile(DataFolderFile(filling), target);
+  return RemoveDatabaseFile(target) && platform::WinMoveFile(DataFolderFile(filling), target);
 }
 
 // The steps after the row: the file, then its contents. False after a message.
@@ -81,6 +79,14 @@ bool MakeDatabase(const NewSubsystemInput& input, const std::string& number, Wai
   if (choice.empty) return CopyDatabaseFile("TOVU_Template", stem);
   if (choice.number.empty()) return false;
   return FillDatabase(stem, choice.number, panel);
+}
+
+// The name and number as typed, without the blanks around them: a name of blanks is
+// no name.
+NewSubsystemInput Trimmed(NewSubsystemInput input) {
+  input.name = std::string(platform::TrimText(input.name));
+  input.number = std::string(platform::TrimText(input.number));
+  return input;
 }
 
 }  // namespace
@@ -100,7 +106,8 @@ std::string ProposedSubsystemNumber() {
   return std::to_string(value + 1);
 }
 
-NewSubsystemCheck CheckNewSubsystem(const NewSubsystemInput& input) {
+NewSubsystemCheck CheckNewSubsystem(const NewSubsystemInput& typed) {
+  const NewSubsystemInput input = Trimmed(typed);
   if (input.name.empty()) {
     ConfirmMessage("子系统名称不能为空！");
     return NewSubsystemCheck::FocusName;
@@ -145,8 +152,12 @@ bool AppendSysNameRow(const std::string& name, const std::string& number) {
   }
 }
 
-bool CreateSubsystem(const NewSubsystemInput& input, WaitingPanel& panel) {
+bool CreateSubsystem(const NewSubsystemInput& typed, WaitingPanel& panel) {
+  const NewSubsystemInput input = Trimmed(typed);
   const std::string number = SubsystemNumber(input.number);
+  // An earlier creation of this number that was stopped must not leave its files in
+  // the way (its journal would be played into the new database).
+  RemoveCreationLeftovers(gGlobalVariant->DbPath, number);
   if (!AppendSysNameRow(input.name, number)) return false;
   panel.Show(platform::Gbk("正在新建子系统，请稍候..."));
   const std::string file = DataFolderFile(SubsystemDatabaseName(number));
@@ -154,8 +165,8 @@ bool CreateSubsystem(const NewSubsystemInput& input, WaitingPanel& panel) {
   // goes.
   auto finish = [&](bool complete) {
     if (!complete) {
-      platform::WinDeleteFile(file);
-      platform::WinDeleteFile(DataFolderFile(FillingStem(SubsystemDatabaseName(number))));
+      RemoveDatabaseFile(file);
+      RemoveCreationLeftovers(gGlobalVariant->DbPath, number);
     }
     OpenAccessConnection(gTemplateConnection, DataFolderFile("TOVU_TEMPLATE"), "", "");
     panel.Hide();

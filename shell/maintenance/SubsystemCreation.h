@@ -24,7 +24,8 @@ struct NewSubsystemInput {
 // Where the dialog's OK check ends.
 enum class NewSubsystemCheck { Accepted, FocusName, FocusNumber, StayOpen };
 
-// The checks of OK, each failure with its message.
+// The checks of OK, each failure with its message. Name and number are taken without
+// the blanks around them, here and by CreateSubsystem: a name of blanks is no name.
 NewSubsystemCheck CheckNewSubsystem(const NewSubsystemInput& input);
 
 // The waiting panel of the subsystem list.

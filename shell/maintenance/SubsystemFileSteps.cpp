@@ -5,6 +5,7 @@
 #include "platform/SwapIntent.h"
 #include "platform/WinFile.h"
 #include "shell/SubsystemFileSwap.h"
+#include "shell/SubsystemLeftovers.h"
 #include "shell/Ut_gvar.h"
 
 namespace shell {
@@ -14,7 +15,11 @@ bool SubsystemFileExists(const std::string& file) { return platform::WinGetFileA
 
 // An intent that an earlier program left at the file is settled before a new one is
 // begun, so that whatever waits aside while the new intent exists is its own.
-bool SettledBeforehand(const std::string& file) { return SettleSubsystemFile(file, gSysConnection); }
+// So is a journal at the name: a killed writer's goes back into its file before the
+// file moves, and one whose file is gone never meets the file that takes the name.
+bool SettledBeforehand(const std::string& file) {
+  return SettleSubsystemFile(file, gSysConnection) && SettleJournal(file);
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/WinFile.h"
 #include "shell/Ut_gvar.h"
+#include "shell/SubsystemLeftovers.h"
 #include "shell/Ut_globalvariant.h"
 
 namespace shell {
@@ -29,7 +30,8 @@ bool CopyDatabaseFile(const std::string& sourceStem, const std::string& targetSt
       return false;
     }
   }
-  if (!platform::WinMoveFile(copy, target)) {
+  // The replaced file's journal goes with it: played into the copy it would damage it.
+  if (!SettleJournal(target) || !platform::WinMoveFile(copy, target)) {
     if (hadTarget) platform::WinMoveFile(previous, target);
     platform::WinDeleteFile(copy);
     return false;

@@ -17,7 +17,8 @@ std::string DataFolderFile(const std::string& stem);
 
 // Copies the data folder's file of the source stem over the file of the target stem.
 // The copy is made beside the target and takes its place only when whole, so a failed
-// copy leaves a target that was there as it was. True when the target is the copy.
+// copy leaves a target that was there as it was, and a journal beside the target goes
+// with the file it replaced. True when the target is the copy.
 bool CopyDatabaseFile(const std::string& sourceStem, const std::string& targetStem);
 
 }  // namespace shell

@@ -9,6 +9,8 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
+#include "shell/SubsystemLeftovers.h"
+#include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"
 #include "shell/Ut_sec_usergroupmenuright.h"
@@ -104,6 +106,8 @@ bool DeleteSubsystem(const std::string& name, const std::string& ano) {
     throw;
   }
   if (hadFile) FinishSubsystemRemoval(file);
+  // What a stopped creation of this number left goes with the subsystem.
+  RemoveCreationLeftovers(gGlobalVariant->DbPath, ano);
   return true;
 }
 

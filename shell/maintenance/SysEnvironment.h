@@ -10,6 +10,10 @@
 
 namespace shell {
 
+// The characters a text of table TOVU takes (its FKeyValue column); the edits take
+// no more.
+constexpr size_t kSysEnvTextLength = 255;
+
 // The texts of the dialog's controls (GBK) and its music switch.
 struct SysEnvValues {
   std::string SysName;
@@ -34,10 +38,13 @@ class SysEnvironment {
   // exactly then.
   bool Changed(const SysEnvValues& shown) const;
 
-  // Takes the trimmed texts and the switch into the global-variant object, starts or
-  // stops the music, and stores TOVU and Tovu.ini. True when the server name changed:
-  // the message "服务器地址已更改！请用户重新启动应用程序！" has been shown and the
-  // program is to end.
+  // Stores the trimmed texts and the switch in TOVU (system name, using unit) and in
+  // Tovu.ini (the others), each place on its own, and takes into the global-variant
+  // object what was stored; starts or stops the music as the stored switch says. A
+  // text longer than TOVU's values take is refused before anything is written there.
+  // Raises std::runtime_error (GBK text) naming what was not stored, after storing
+  // the rest. True when the server name changed: the message
+  // "服务器地址已更改！请用户重新启动应用程序！" has been shown and the program is to end.
   bool Apply(const SysEnvValues& shown);
 
   // The hidden folder choices: asks for a folder ("请选择系统路径:") that must hold

@@ -49,7 +49,10 @@ void SysNameEditor::RecordRenumbering() {
   RecordSubsystemRows(DataFolderFile(SubsystemDatabaseName(newNumber_)), newNumber_);
 }
 
-SysNameEditor::Outcome SysNameEditor::Ok(const std::string& nameText, const std::string& anoText) {
+SysNameEditor::Outcome SysNameEditor::Ok(const std::string& typedName, const std::string& typedAno) {
+  // A name of blanks is the empty name, refused after the question as that one is.
+  const std::string nameText(platform::TrimText(typedName));
+  const std::string anoText(platform::TrimText(typedAno));
   newNumber_ = SubsystemNumber(anoText);
   const bool renumber = newNumber_ != oldNumber_;
   const std::string oldFile = DataFolderFile(SubsystemDatabaseName(oldNumber_));

@@ -24,7 +24,8 @@ class SysNameEditor {
   void EditSysName(const std::string& name);
   const CSysName& Row() const { return row_; }
 
-  // OK with the texts of the name and number edits.
+  // OK with the texts of the name and number edits, taken without the blanks around
+  // them (a name of blanks is the empty name).
   Outcome Ok(const std::string& nameText, const std::string& anoText);
 
   // Writes the row when it changed and the user agrees: 0 saved, nothing to save or a

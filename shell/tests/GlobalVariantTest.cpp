@@ -191,7 +191,7 @@ TEST_F(GlobalVariantTablesTest, KeyValueTableReadAndWrittenWithoutNewRows) {
   gv.SysVersion = "stale";
   gv.ReadSysTable(&system);
   EXPECT_EQ(gv.UserUnit, "office");
-  EXPECT_EQ(gv.SysName, "");
+  EXPECT_EQ(gv.SysName, "Tovusys");  // a new installation's name
   EXPECT_EQ(gv.SysVersion, "");
 
   gv.SysName = Gbk("离退休系统");

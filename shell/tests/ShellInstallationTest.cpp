@@ -145,7 +145,7 @@ TEST_F(ShellInstallationTest, NewFolderGetsTheDatabasesAndARandomFirstPasswordSh
   EXPECT_EQ(SystemRows("SELECT Login_Name, CurrentSubSys, Status, Log_Flag FROM TOVU_User"),
             std::vector<std::string>{"SA|TOVU_DAT01|0|0"});
   EXPECT_EQ(SystemRows("SELECT FKeyName, FKeyValue FROM TOVU ORDER BY FKeyName"),
-            (std::vector<std::string>{"Authors|", "AuthorsUnit|", "InspectUnit|", "SysName|", "SysPath|", "SysTovu|",
+            (std::vector<std::string>{"Authors|", "AuthorsUnit|", "InspectUnit|", "SysName|Tovusys", "SysPath|", "SysTovu|",
                                       "SysVersion|", "UserUnit|"}));
   EXPECT_EQ(SystemRows("SELECT NAME, ANO, SC, USED FROM TOVU_SysName"),
             std::vector<std::string>{Gbk("子系统01") + "|01|0|0"});

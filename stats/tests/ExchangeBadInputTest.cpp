@@ -273,7 +273,10 @@ TEST_F(ExchangeBadInputTest, MissingFilesOnTheMedium) {
   }
 }
 
-TEST_F(ExchangeBadInputTest, DosFilesThatCannotBeReadCountAsMissing) {
+// A DOS file that cannot be read refuses its set with the file's message: the unit's
+// row keeps every value, its reporter too. A file the medium lacks (3.dbf) leaves its
+// sub-table's text; a file without records gives an empty text.
+TEST_F(ExchangeBadInputTest, ADosFileThatCannotBeReadRefusesTheSet) {
   using fixtures::DbaseFile;
   const std::vector<fixtures::DbaseField> fields = {{"HH", 2}, {"L1", 4}, {"L2", 4}, {"L3", 4}};
   const std::string whole = DbaseFile(fields, {{{"1", "1", "2", "3"}}, {{"2", "4", "5", "6"}}});
@@ -300,19 +303,24 @@ TEST_F(ExchangeBadInputTest, DosFilesThatCannotBeReadCountAsMissing) {
     medium.WriteText("1/2.dbf", c.bytes);
     std::filesystem::remove(medium.Linux("1/3.dbf"));
     dialogs.Clear();
-    EXPECT_EQ(ReceiveIntoB(), std::vector<std::string>{}) << c.name;
+    const std::vector<std::string> refused{Gbk("\r\n套表数据文件(") + Medium() + Gbk("\\1\\2.dbf)接收失败!\r\n")};
+    EXPECT_EQ(ReceiveIntoB(), c.text ? std::vector<std::string>{} : refused) << c.name;
     const auto after = UnitValues(*b, 1, 4);
+    if (!c.text) {
+      EXPECT_EQ(after, before) << c.name;
+      continue;
+    }
     EXPECT_EQ(after.at(TableTextFieldName(1)), "1,2,3;4,5,6;") << c.name;
     EXPECT_EQ(after.at(AppendixFieldName(1)), "7,8,") << c.name;
-    EXPECT_EQ(after.at(TableTextFieldName(2)), c.text.value_or(before.at(TableTextFieldName(2)))) << c.name;
+    EXPECT_EQ(after.at(TableTextFieldName(2)), *c.text) << c.name;
     EXPECT_EQ(after.at(TableTextFieldName(3)), before.at(TableTextFieldName(3))) << c.name;
     for (int n : {1, 2, 3}) EXPECT_EQ(after.at(StatusFieldName(n)), "9") << c.name;
     EXPECT_EQ(after.at(Gbk("填报人")), "r");
   }
 }
 
-// A DOS receive cancelled at its first file reads no file, still marks the set's
-// sub-tables 9 and goes to no further set.
+// A DOS receive cancelled at its first file reads no file, leaves the set's unit row
+// as it was and goes to no further set.
 TEST_F(ExchangeBadInputTest, ACancelledDosReceiveReadsNoFurtherFile) {
   using fixtures::DbaseFile;
   MakeSet(*b, 2);
@@ -325,9 +333,7 @@ TEST_F(ExchangeBadInputTest, ACancelledDosReceiveReadsNoFurtherFile) {
   const ExchangeNames names = NamesOf(*b);
   ReportSetReceiver(names, ReportSetReceiver::Mode::Dos, progress).Receive(Gbk("4.甲"), {"1.a", "2.b"}, "", "");
   const auto after = UnitValues(*b, 1, 4);
-  for (int n : {1, 2}) EXPECT_EQ(after.at(TableTextFieldName(n)), before.at(TableTextFieldName(n)));
-  for (int n : {1, 2, 3}) EXPECT_EQ(after.at(StatusFieldName(n)), "9");
-  EXPECT_EQ(after.at(Gbk("填报人")), "");
+  EXPECT_EQ(after, before);
   EXPECT_TRUE(UnitValues(*b, 2, 4).empty());
   EXPECT_EQ(progress.files.size(), 1u);
   EXPECT_EQ(progress.range, 200);

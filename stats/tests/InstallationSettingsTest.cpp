@@ -28,6 +28,10 @@ TEST(DriveSettingsTest, FoldersOfTheDrivesSection) {
       {"lower-case letter, blanks", "[drives]\r\na = /mnt/floppy \r\n", {{'A', "/mnt/floppy"}}},
       {"relative to the installation", "[Drives]\r\nA=medium\r\n", {{'A', folder.Path() + "/medium"}}},
       {"GBK folder", platform::Gbk("[Drives]\r\nB=/软盘\r\n"), {{'B', "/软盘"}}},
+      // "\" of a folder written in Windows form; 俓 ends in the byte of "\" in GBK.
+      {"relative in Windows form", platform::Gbk("[Drives]\r\nA=media\\俓\\usb\r\n"),
+       {{'A', folder.Path() + "/media/俓/usb"}}},
+      {"absolute in Windows form", "[Drives]\r\nA=\\mnt\\usb\r\n", {{'A', "/mnt/usb"}}},
       {"empty value, long key", "[Drives]\r\nA=\r\nAB=/x\r\n1=/y\r\n", {}},
   };
   for (const Case& c : cases) {

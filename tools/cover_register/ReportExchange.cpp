@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "platform/Gbk.h"
 #include "platform/WholeFile.h"
@@ -50,9 +51,33 @@ bool ReportExchange::Receive() {
 
 bool ReportExchange::ReceiveFile(const std::string& path) {
   const ReportFile file(path);
-  if (!file.CheckReadable() || !file.ReceiveCover(own_)) return false;
-  // After a failed step the receive stops there.
-  return lx_.ReceiveRecords(path) && tx_.ReceiveRecords(path);
+  // Every table and column the steps read is checked first, and the steps merge in one
+  // transaction: a file refused at any step leaves the working file as it was.
+  std::vector<ReportFile::ReadTable> read{{platform::Gbk("封面信息"), {platform::Gbk("序号"), platform::Gbk("填报单位")}}};
+  for (const RegisterLogic* logic : {&lx_, &tx_}) {
+    ReportFile::ReadTable table{logic->Info().table, logic->Info().keyColumns};
+    table.columns.push_back(platform::Gbk("序号"));
+    read.push_back(std::move(table));
+  }
+  if (!file.CheckReceivable(read)) return false;
+  const auto undo = [this] {
+    if (own_->InTransaction()) own_->RollbackTrans();
+    // The registers showed the rows merged before the failure.
+    lx_.ReloadRecords();
+    tx_.ReloadRecords();
+  };
+  own_->BeginTrans();
+  try {
+    if (file.ReceiveCover(own_) && lx_.ReceiveRecords(path) && tx_.ReceiveRecords(path)) {
+      own_->CommitTrans();
+      return true;
+    }
+  } catch (...) {
+    undo();
+    throw;
+  }
+  undo();
+  return false;
 }
 
 bool ReportExchange::Export() {

@@ -14,6 +14,7 @@
 #include "platform/access/AccessFile.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
+#include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
@@ -87,6 +88,36 @@ bool ReportFile::CheckReadable() const {
     CDataOperate::ShowError(platform::Gbk("读取报送文件"), error);
     return false;
   }
+}
+
+bool ReportFile::CheckReceivable(const std::vector<ReadTable>& tables) const {
+  // The refusal names the file and the first table or column it lacks.
+  const auto refuse = [this](const std::string& lacking) {
+    CDataOperate::ShowError(Gbk("文件“") + path_ + Gbk("”不是报表文件：缺少") + lacking + Gbk("。"));
+    return false;
+  };
+  std::unique_ptr<platform::access::TADOConnection> file;
+  try {
+    file = ConnectTo(path_, true);
+    file->Open();
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(error.what());
+    return false;
+  }
+  for (const ReadTable& read : tables) {
+    std::unique_ptr<platform::access::TADOQuery> layout;
+    try {
+      layout = std::make_unique<platform::access::TADOQuery>();
+      layout->SetConnection(file.get());
+      layout->SQL().Add("Select * From " + read.table + " Where 1=0");
+      layout->Open();
+    } catch (const std::exception&) {
+      return refuse(Gbk("表") + read.table);
+    }
+    for (const std::string& column : read.columns)
+      if (!layout->FindField(column)) return refuse(Gbk("表") + read.table + Gbk("的列") + column);
+  }
+  return true;
 }
 
 bool ReportFile::ReceiveCover(platform::access::TADOConnection* own) const {

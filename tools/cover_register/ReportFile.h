@@ -6,6 +6,7 @@
 // own cover into a new report file.
 
 #include <string>
+#include <vector>
 
 #include "platform/access/TADOConnection.h"
 
@@ -29,6 +30,16 @@ class ReportFile {
 
   // Opens the file read-only and checks its pages; the error box and false when it fails.
   bool CheckReadable() const;
+
+  // A table a receive reads and the columns it reads by name.
+  struct ReadTable {
+    std::string table;
+    std::vector<std::string> columns;
+  };
+  // Whether the file opens and holds every table and column a receive reads, before
+  // anything is merged; the error box naming the file and what it lacks, and false,
+  // when it does not.
+  bool CheckReceivable(const std::vector<ReadTable>& tables) const;
 
  private:
   std::string path_;

@@ -178,9 +178,11 @@ bool WorkbookOutput::FillAddressBook(platform::Workbook& book) {
                          {"G", FieldColumn("联系电话")},
                          {"H", FieldColumn("手机")}},
                         [](platform::TDataSet& row) { return OutputFieldText(row, "填报单位代码").empty(); }};
+  // A cover without a unit code is not listed, so it is not ordered either: its empty
+  // code would fail the ordering's conversion and stop the whole book.
   return FillRows(sheet, rows,
-                  Gbk("Select * From 封面信息 Where 套表编号<>'' and 套表编号<>'0' Order By CLng(套表编号), "
-                      "CLng(填报单位代码)"));
+                  Gbk("Select * From 封面信息 Where 套表编号<>'' and 套表编号<>'0' and 填报单位代码<>'' "
+                      "Order By CLng(套表编号), CLng(填报单位代码)"));
 }
 
 bool WorkbookOutput::FillRegisterWorkbook(platform::Workbook& book, RegisterKind kind, const std::string& unitName,

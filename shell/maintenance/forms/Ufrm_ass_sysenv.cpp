@@ -44,6 +44,8 @@ void Tfrm_ASS_SysEnv::BuildControls() {
   edt_SysName = edit("edt_SysName");
   edt_SysName->setReadOnly(true);
   edt_UserUnit = edit("edt_UserUnit");
+  // The table's values take no more: a longer text typed or pasted is cut here.
+  for (QLineEdit* tableText : {edt_SysName, edt_UserUnit}) tableText->setMaxLength(static_cast<int>(kSysEnvTextLength));
   edt_ZURPath = edit("edt_ZURPath");
   edt_RMBPath = edit("edt_RMBPath");
   edt_ServerName = edit("edt_ServerName");

@@ -40,6 +40,16 @@ TEST(DateFolderName, OkTakesTheTextOrRefusesIt) {
   EXPECT_TRUE(choice.Accept("first"));
   EXPECT_EQ(choice.FolderName, "first");
   EXPECT_EQ(choice.BaseFolder, "C:\\TOVU\\Backup\\TOVU_DAT01");
+  // Blanks around a name go; a name of blanks, or none, is refused.
+  EXPECT_TRUE(choice.Accept(Gbk("  月底 ")));
+  EXPECT_EQ(choice.FolderName, Gbk("月底"));
+  for (const std::string& blank : {std::string("   "), std::string(), std::string(" \t ")}) {
+    dialogs.Clear();
+    EXPECT_FALSE(choice.Accept(blank));
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].text, Gbk("备份目录名不能为空，请重新输入！"));
+    EXPECT_EQ(choice.FolderName, Gbk("月底"));
+  }
 }
 
 // A typed name longer than the list of named backups holds is refused at OK, naming

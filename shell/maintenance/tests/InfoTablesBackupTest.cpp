@@ -399,7 +399,7 @@ class StoppedBackups : public TablesBackup {
   // Runs `work` in a child that ends before its n-th file step, for every step it
   // takes; `reset` comes before each run and `check` after each.
   void SweepKills(const std::function<void()>& work, const std::function<void()>& reset,
-                  const std::function<void(uint64_t n)>& check) {
+                  const std::function<void(uint64_t n)>& check, uint64_t leastSteps = 4) {
     reset();
     uint64_t steps = 0;
     {
@@ -407,7 +407,7 @@ class StoppedBackups : public TablesBackup {
       work();
       steps = platform::FileStepsCounted();
     }
-    ASSERT_GE(steps, 4u);
+    ASSERT_GE(steps, leastSteps);
     for (uint64_t n = 1; n <= steps && !HasFatalFailure(); ++n) {
       SCOPED_TRACE("ended before step " + std::to_string(n) + " of " + std::to_string(steps));
       reset();
@@ -548,6 +548,32 @@ TEST_F(StoppedBackups, AStoppedStanBackupLeavesTheEarlierTableOrTheNew) {
                const Rows now = AccessRows(StanBackupTable());
                EXPECT_TRUE(now == earlier || now == later) << now.size() << " rows";
              });
+}
+
+
+// A subsystem backup over an earlier one ended before each of its file steps: the
+// next backup of the same name leaves in its folder the whole copy of the database and
+// nothing else, no side file of the killed one and no empty file.
+TEST_F(StoppedBackups, AStoppedSubsystemBackupLeavesNothingBesideTheNextOne) {
+  const std::string base = InfoBackup::BaseFolder(InfoBackup::Kind::SubSys);
+  const std::string folder = platform::WinPathToLinux(base + "\\TOVU_DAT01\\sub");
+  const auto backup = [&] { Backup("sub").BackupSubSys(base); };
+  backup();
+  SweepKills(backup, [] {},
+             [&](uint64_t) {
+               shell.dialogs.Clear();
+               backup();
+               EXPECT_EQ(LastText(), Gbk("TOVU_DAT01子系统备份成功！备份文件存放路径为") + base + "\\TOVU_DAT01\\sub");
+               const std::string live = DatabaseBytes(gGlobalVariant->DbPath + "\\TOVU_DAT01.mdb");
+               std::vector<std::string> names;
+               for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                 names.push_back(entry.path().filename().string());
+                 EXPECT_NE(entry.file_size(), 0u) << names.back();
+               }
+               EXPECT_EQ(names, std::vector<std::string>{"TOVU_DAT.BAK"});
+               EXPECT_TRUE(Bytes(base + "\\TOVU_DAT01\\sub\\TOVU_DAT.BAK") == live);
+             },
+             2);
 }
 
 }  // namespace

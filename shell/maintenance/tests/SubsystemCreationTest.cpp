@@ -2,6 +2,7 @@
 // TOVU_DAT01.mdb) exists, its dictionary holds the set A01.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileFaultSeam.h"
 #include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/tests/ChildProcess.h"
@@ -19,7 +21,9 @@
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/SubsystemCreation.h"
+#include "shell/Ut_sec_security.h"
 #include "shell/maintenance/SubsystemFiles.h"
+#include "shell/maintenance/SubsystemList.h"
 #include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/tests/InstalledShell.h"
 
@@ -27,6 +31,7 @@ namespace shell {
 namespace {
 
 using platform::Gbk;
+using platform::MessageAnswer;
 
 struct RecordedPanel : WaitingPanel {
   void Show(const std::string& text) override { calls.push_back("show " + text); }
@@ -89,6 +94,9 @@ TEST(NewSubsystemDialog, ProposedNumberAndChecks) {
   const Case cases[] = {
       {{"New", "4"}, NewSubsystemCheck::Accepted, ""},
       {{"", "4"}, NewSubsystemCheck::FocusName, "子系统名称不能为空！"},
+      {{"   ", "4"}, NewSubsystemCheck::FocusName, "子系统名称不能为空！"},
+      {{" A'b ", "4"}, NewSubsystemCheck::FocusName, "子系统名重复,请重新输入！"},
+      {{"New", " 3 "}, NewSubsystemCheck::FocusNumber, "子系统编号重复请重输！"},
       {{"A'b", "4"}, NewSubsystemCheck::FocusName, "子系统名重复,请重新输入！"},
       {{"New", "3"}, NewSubsystemCheck::FocusNumber, "子系统编号重复请重输！"},
       {{"New", ""}, NewSubsystemCheck::FocusNumber, "子系统编号重复请重输！"},
@@ -122,6 +130,8 @@ TEST(NewSubsystemCreation, TemplatesAndFailures) {
   auto nothing = [](CreationInstallation&) {};
   const Case cases[] = {
       {"default template", {"N'1", "5"}, nothing, true, false, "", true, Contents::CopiedFromFirst},
+      {"blanks around the name and number", {" N'1  ", " 5 "}, nothing, true, false, "", true,
+       Contents::CopiedFromFirst},
       {"default template of a new lowest number", {"N'1", "00"}, nothing, true, false, "", true,
        Contents::CopiedFromFirst},
       {"default template without another subsystem", {"N'1", "5"},
@@ -165,7 +175,7 @@ TEST(NewSubsystemCreation, TemplatesAndFailures) {
     const std::vector<std::string> expected =
         std::string(c.message).empty() ? std::vector<std::string>{} : std::vector<std::string>{Gbk(c.message)};
     EXPECT_EQ(db.MessageTexts(), expected);
-    const std::string number = SubsystemNumber(c.input.number);
+    const std::string number = SubsystemNumber(std::string(platform::TrimText(c.input.number)));
     const std::vector<std::string> rows = db.Rows();
     EXPECT_EQ(rows.size(), rowsBefore + (c.rowAdded ? 1 : 0));
     if (c.rowAdded) {
@@ -222,6 +232,158 @@ TEST(NewSubsystemCreation, AProgramStoppedWhileItFillsLeavesNoHalfFilledDatabase
   RecordedPanel panel;
   EXPECT_TRUE(CreateSubsystem({"N'1", "5"}, panel));
   EXPECT_TRUE(db.CopiedFromFirst("05"));
+}
+
+
+// Subsystem 05 made from subsystem 01 by a child that is stopped in the middle: before
+// each file step of the creation, and killed while it writes into the database it
+// fills (its rollback journal then lies beside that file). The next start leaves
+// nothing of it in the data folder but whole files, 删除 removes its row, and the next
+// creation of 05 makes a database that opens with 01's tables.
+class StoppedSubsystemCreation : public ::testing::Test {
+ protected:
+  StoppedSubsystemCreation() {
+    db.shell.security->CurrentSubSys = "TOVU_DAT01";
+    EXPECT_TRUE(db.shell.security->Login("sa", testing::kSaPassword));
+  }
+  std::string DataFolder() { return db.shell.temp.Linux("inst/data"); }
+
+  // Every file of the data folder is whole: none is empty, none was left beside a
+  // file by a copy or a fill, and no journal stands beside a name.
+  void ExpectOnlyWholeFiles(const char* when) {
+    SCOPED_TRACE(when);
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder())) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file()) continue;
+      EXPECT_NE(entry.file_size(), 0u) << name;
+      for (const char* leftover : {".filling", ".copying", ".replaced", "-journal"})
+        EXPECT_EQ(name.find(leftover), std::string::npos) << name;
+    }
+  }
+
+  // The child connects, runs `stop` (which arms its end) and creates 05.
+  // A child connects and creates 05, ended before its n-th file step.
+  void CreateInStoppedChild(uint64_t n) {
+    gSecurity->Disconnect();
+    {
+      platform::ForkedChild child([&](int, int) {
+        if (!gSecurity->Connect()) ::_exit(1);
+        platform::ArmFileFaults({.Step = n, .Action = platform::TFileFaultAction::EndProcess, .ExitCode = 77});
+        RecordedPanel panel;
+        CreateSubsystem({"N'1", "5"}, panel);
+        ::_exit(0);
+      });
+      EXPECT_EQ(child.Finish(), 77);
+    }
+    // The next start of the program.
+    ASSERT_TRUE(gSecurity->Connect());
+  }
+
+  void ExpectSettledAndMadeAgain() {
+    ExpectOnlyWholeFiles("after the next start");
+    EXPECT_FALSE(db.HasFile("05") && !db.CopiedFromFirst("05"));
+    db.shell.dialogs.Answer(MessageAnswer::Yes);
+    EXPECT_TRUE(DeleteSubsystem("N'1", "05"));
+    EXPECT_FALSE(db.HasFile("05"));
+    ExpectOnlyWholeFiles("after the deletion");
+    RecordedPanel panel;
+    EXPECT_TRUE(CreateSubsystem({"N'1", "5"}, panel));
+    EXPECT_TRUE(db.CopiedFromFirst("05"));
+    ExpectOnlyWholeFiles("after the next creation");
+    // The new subsystem opens as the current one.
+    gSecurity->CurrentSubSys = "TOVU_DAT05";
+    EXPECT_TRUE(gSecurity->Connect());
+    gSecurity->CurrentSubSys = "TOVU_DAT01";
+    EXPECT_TRUE(gSecurity->Connect());
+    db.shell.dialogs.Answer(MessageAnswer::Yes);
+    EXPECT_TRUE(DeleteSubsystem("N'1", "05"));
+    db.shell.dialogs.Clear();
+  }
+
+  CreationInstallation db;
+};
+
+TEST_F(StoppedSubsystemCreation, StoppedBeforeEachFileStep) {
+  uint64_t steps = 0;
+  {
+    RecordedPanel panel;
+    platform::TFileFaultScope count({.Step = 0});
+    ASSERT_TRUE(CreateSubsystem({"N'1", "5"}, panel));
+    steps = platform::FileStepsCounted();
+  }
+  db.shell.dialogs.Answer(MessageAnswer::Yes);
+  ASSERT_TRUE(DeleteSubsystem("N'1", "05"));
+  ASSERT_GE(steps, 3u);
+  for (uint64_t n = 1; n <= steps && !HasFatalFailure(); ++n) {
+    SCOPED_TRACE("ended before step " + std::to_string(n) + " of " + std::to_string(steps));
+    CreateInStoppedChild(n);
+    ExpectSettledAndMadeAgain();
+  }
+}
+
+// The writer's transaction has spilled into the file, so its journal is hot: played
+// into a fresh copy under the same name it would damage that copy.
+TEST_F(StoppedSubsystemCreation, KilledWhileItFillsTheDatabase) {
+  struct WritingPanel : RecordedPanel {
+    std::string filling;
+    void Show(const std::string& text) override {
+      if (text != Gbk("正在初始化新建子系统，请稍候...")) return;
+      sqlite3* writer = nullptr;
+      if (sqlite3_open_v2(filling.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) ::_exit(2);
+      // What it wrote before is committed; what it writes now is in its journal.
+      const char* sql =
+          "PRAGMA cache_size=2; CREATE TABLE filled (x); "
+          "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 400) "
+          "INSERT INTO filled SELECT randomblob(2000) FROM c; "
+          "BEGIN; UPDATE filled SET x = randomblob(1500); DROP TABLE filled;";
+      if (sqlite3_exec(writer, sql, nullptr, nullptr, nullptr) != SQLITE_OK) ::_exit(3);
+      const char killMe = 'k';
+      if (::write(toParent, &killMe, 1) != 1) ::_exit(4);
+      ::pause();
+    }
+    int toParent = -1;
+  };
+  const std::string filling = DataFolder() + "/TOVU_DAT05.filling.mdb";
+  gSecurity->Disconnect();
+  {
+    platform::ForkedChild child([&](int, int toParent) {
+      if (!gSecurity->Connect()) ::_exit(1);
+      WritingPanel panel;
+      panel.filling = filling;
+      panel.toParent = toParent;
+      CreateSubsystem({"N'1", "5"}, panel);
+      ::_exit(0);
+    });
+    ASSERT_EQ(child.Read(), 'k');
+    ASSERT_TRUE(std::filesystem::exists(filling + "-journal"));
+    child.Kill();
+  }
+  // Made again at once, with no start or deletion in between that would clear the way.
+  ASSERT_TRUE(OpenAccessConnection(gSysConnection, db.shell.exeDir + "data\\TOVU_SYS.mdb", "", ""));
+  ASSERT_TRUE(OpenAccessConnection(gTemplateConnection, DataFolderFile("TOVU_TEMPLATE"), "", ""));
+  gSysConnection->Execute("DELETE FROM TOVU_SysName WHERE ANO = '05'");
+  RecordedPanel panel;
+  EXPECT_TRUE(CreateSubsystem({"N'1", "5"}, panel));
+  EXPECT_TRUE(db.CopiedFromFirst("05"));
+  // Nothing of the killed fill came back into the new database.
+  platform::access::TADOConnection made;
+  ASSERT_TRUE(OpenAccessConnection(&made, DataFolderFile("TOVU_DAT05"), "", ""));
+  EXPECT_FALSE(TableExists("filled", &made));
+  ExpectOnlyWholeFiles("after the next creation");
+}
+
+// The journal of a killed fill found at the next start, with no deletion in between.
+TEST_F(StoppedSubsystemCreation, TheNextStartRemovesAKilledFillsFiles) {
+  const std::string filling = DataFolder() + "/TOVU_DAT05.filling.mdb";
+  gSecurity->Disconnect();
+  for (const char* name : {"", "-journal", ".copying"}) {
+    std::ofstream out(filling + name, std::ios::binary);
+    out << "what a killed creation left";
+  }
+  { std::ofstream empty(DataFolder() + "/TOVU_DAT05.mdb-journal", std::ios::binary); }
+  ASSERT_TRUE(gSecurity->Connect());
+  ExpectOnlyWholeFiles("after the next start");
+  EXPECT_TRUE(std::filesystem::exists(DataFolder() + "/TOVU_DAT01.mdb"));
 }
 
 }  // namespace

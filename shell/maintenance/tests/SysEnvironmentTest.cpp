@@ -17,6 +17,9 @@
 #include "platform/FileFaultSeam.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
+#include "platform/access/AccessFile.h"
+#include "platform/access/TADOConnection.h"
+#include "shell/Ut_functions.h"
 #include "shell/Ufrm_mediaplay.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
@@ -159,6 +162,73 @@ TEST_F(SysEnvironmentTest, ASettingsFileThatCannotBeWrittenStaysAsItWas) {
     EXPECT_TRUE(applyWithFaultAt(step, "second").second);
     EXPECT_EQ(shell.temp.ReadText("inst/Tovu.ini"), before);
   }
+}
+
+// A setting that TOVU refuses (a text too long for it, or the table held by another
+// program) keeps its old value in the table and in the program, and holds back
+// neither Tovu.ini nor a later apply of the other settings.
+TEST_F(SysEnvironmentTest, ASettingTheTableRefusesHoldsBackNoOther) {
+  std::string longUnit;
+  for (int i = 0; i < 264; ++i) longUnit += Gbk("单");
+  std::string fittingUnit;
+  for (size_t i = 0; i < kSysEnvTextLength; ++i) fittingUnit += Gbk("位");
+  platform::access::TADOConnection writer;
+  const auto holdTable = [&] {
+    ASSERT_TRUE(OpenAccessConnection(&writer, shell.exeDir + "data\\TOVU_SYS.mdb", "", ""));
+    writer.BeginTrans();
+    writer.Execute("UPDATE TOVU SET FKeyValue = 'held' WHERE FKeyName = 'Authors'");
+    gSysConnection->SetBusyTimeoutMs(0);
+  };
+  struct Case {
+    const char* what;
+    std::string unit;
+    std::function<void()> prepare;
+    const char* refusal;  // UTF-8 start of the error, "" for any
+  };
+  const Case cases[] = {
+      {"264 characters", longUnit, [] {}, "使用单位过长"},
+      {"the table held by another program", Gbk("新单位"), holdTable, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string unitBefore = gGlobalVariant->UserUnit;
+    SysEnvironment env;
+    SysEnvValues shown = env.Opening();
+    shown.UserUnit = c.unit;
+    shown.MusicFile = "C:\\music\\bg.mp3";
+    shown.MusicOn = true;
+    c.prepare();
+    try {
+      env.Apply(shown);
+      ADD_FAILURE() << "stored";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(Gbk(c.refusal), 0), 0u) << error.what();
+    }
+    if (writer.InTransaction()) writer.RollbackTrans();
+    writer.SetConnected(false);
+    gSysConnection->SetBusyTimeoutMs(platform::access::kBusyTimeoutMs);
+    EXPECT_EQ(gGlobalVariant->UserUnit, unitBefore);
+    EXPECT_EQ(Stored()->UserUnit, unitBefore);
+    EXPECT_TRUE(env.Changed(shown));  // "应用" stays at hand
+    // The music and its file are stored and switched all the same.
+    EXPECT_TRUE(gGlobalVariant->MusicSwitch);
+    EXPECT_TRUE(Stored()->MusicSwitch);
+    EXPECT_EQ(Stored()->MusicFile, "C:\\MUSIC\\BG.MP3");
+    EXPECT_EQ(playerCalls.back(), "Play");
+
+    // The music switched off alone is applied.
+    shown.UserUnit = unitBefore;
+    shown.MusicOn = false;
+    EXPECT_FALSE(env.Apply(shown));
+    EXPECT_FALSE(Stored()->MusicSwitch);
+  }
+  // A unit of exactly the table's length is stored.
+  SysEnvironment env;
+  SysEnvValues shown = env.Opening();
+  shown.UserUnit = fittingUnit;
+  EXPECT_FALSE(env.Apply(shown));
+  EXPECT_EQ(Stored()->UserUnit, fittingUnit);
+  EXPECT_EQ(gGlobalVariant->UserUnit, fittingUnit);
 }
 
 TEST_F(SysEnvironmentTest, AProgramFolderMustHoldItsProgram) {

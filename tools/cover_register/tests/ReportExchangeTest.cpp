@@ -1,5 +1,7 @@
 #include "tools/cover_register/ReportExchange.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/WinPath.h"
+#include "platform/access/AccessFile.h"
+#include "platform/access/TADOConnection.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
@@ -133,6 +137,96 @@ TEST_F(ReportExchangeTest, AFailedRegisterLeavesTheEarlierReportWhole) {
   EXPECT_NE(Texts()[0], Gbk("上报完成！"));
   EXPECT_TRUE(folder_.ReadText("c/TBSB/VKQ/vkqsb.dat") == "an earlier report");
   EXPECT_FALSE(std::filesystem::exists(folder_.Linux("c/TBSB/VKQ/vkqsb.dat.part")));
+}
+
+
+// A report file that lacks a table or a column a receive reads, one at a time, and a
+// system database handed in as a report: the refusal names the file, and the working
+// file is byte for byte as it was, though the file's cover and 离休 rows could be read.
+TEST_F(ReportExchangeTest, AReportLackingWhatTheReceiveReadsChangesNothing) {
+  auto* own = global_.GetSharedConnection();
+  CDataOperate::ExecuteSql(own, Gbk("Update 封面信息 Set 填报单位='下级' Where 序号=1"));
+  CDataOperate::ExecuteSql(own, Gbk("Insert Into 离休省级干部登记表 (自动编号, 序号, 姓名) Values (1, 1, 'L1')"));
+  CDataOperate::ExecuteSql(own, Gbk("Insert Into 退休省级干部登记表 (自动编号, 序号, 姓名) Values (1, 1, 'T1')"));
+  lx_.ReloadRecords();
+  tx_.ReloadRecords();
+  ASSERT_TRUE(exchange_->WriteReport("C:\\report.dat"));
+  CDataOperate::ExecuteSql(own, Gbk("Update 封面信息 Set 填报单位='本级' Where 序号=1"));
+  CDataOperate::ExecuteSql(own, Gbk("Delete From 离休省级干部登记表"));
+  CDataOperate::ExecuteSql(own, Gbk("Delete From 退休省级干部登记表"));
+  lx_.ReloadRecords();
+  tx_.ReloadRecords();
+  const std::string report = folder_.ReadText("c/report.dat");
+  const std::string working = folder_.ReadText("data/vkq.dat");
+
+  struct Case {
+    const char* what;
+    const char* change;  // UTF-8 SQL on the report file; "" for another database
+    const char* lacking;  // UTF-8 part of the refusal
+  };
+  const Case cases[] = {
+      {"no cover table", "Drop Table 封面信息", "表封面信息"},
+      {"no 离休 table", "Drop Table 离休省级干部登记表", "表离休省级干部登记表"},
+      {"no 退休 table", "Drop Table 退休省级干部登记表", "表退休省级干部登记表"},
+      {"no unit column in the cover", "Alter Table 封面信息 Drop Column 填报单位", "列填报单位"},
+      {"no key column in the 退休 table", "Alter Table 退休省级干部登记表 Drop Column 单位名称", "列单位名称"},
+      {"the system database", "", "表封面信息"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder_.Linux("c/case.dat"));
+    if (std::string(c.change).empty()) {
+      platform::access::CreateAccessDatabase("C:\\case.dat");
+      platform::access::TADOConnection other;
+      other.SetConnectionString(AccessConnectionString("C:\\case.dat"));
+      other.Execute("Create Table TOVU_SysName (NAME varchar(30))");
+    } else {
+      folder_.WriteText("c/case.dat", report);
+      sqlite3* file = nullptr;
+      ASSERT_EQ(sqlite3_open(folder_.Linux("c/case.dat").c_str(), &file), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(file, Gbk(c.change).c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(file);
+      sqlite3_close(file);
+    }
+    dialogs_.Clear();
+    EXPECT_FALSE(exchange_->ReceiveFile("C:\\case.dat"));
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("C:\\case.dat"), std::string::npos) << platform::GbkToUtf8(Texts()[0]);
+    EXPECT_NE(Texts()[0].find(Gbk(c.lacking)), std::string::npos) << platform::GbkToUtf8(Texts()[0]);
+    EXPECT_TRUE(folder_.ReadText("data/vkq.dat") == working);
+    EXPECT_EQ(lx_.DataSet().RecordCount(), 0);
+  }
+  // The whole report merges its cover and both registers.
+  dialogs_.Clear();
+  EXPECT_TRUE(exchange_->ReceiveFile("C:\\report.dat"));
+  EXPECT_EQ(Covers(), 2);
+  EXPECT_EQ(lx_.DataSet().RecordCount(), 1);
+  EXPECT_EQ(tx_.DataSet().RecordCount(), 1);
+}
+
+// A step that fails after the cover merged (a 退休 row the working file refuses) takes
+// the cover back with it.
+TEST_F(ReportExchangeTest, AFailingRegisterTakesTheMergedCoverBack) {
+  auto* own = global_.GetSharedConnection();
+  CDataOperate::ExecuteSql(own, Gbk("Update 封面信息 Set 填报单位='下级' Where 序号=1"));
+  CDataOperate::ExecuteSql(own, Gbk("Insert Into 退休省级干部登记表 (自动编号, 序号, 姓名) Values (1, 1, 'T1')"));
+  tx_.ReloadRecords();
+  ASSERT_TRUE(exchange_->WriteReport("C:\\report.dat"));
+  CDataOperate::ExecuteSql(own, Gbk("Update 封面信息 Set 填报单位='本级' Where 序号=1"));
+  CDataOperate::ExecuteSql(own, Gbk("Delete From 退休省级干部登记表"));
+  tx_.ReloadRecords();
+  {
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open(folder_.Linux("data/vkq.dat").c_str(), &file), SQLITE_OK);
+    const std::string refuse = Gbk("Create Trigger refuse Before Insert On 退休省级干部登记表 ") +
+                               "Begin Select Raise(Abort, 'refused'); End";
+    EXPECT_EQ(sqlite3_exec(file, refuse.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(file);
+    sqlite3_close(file);
+  }
+  const std::string working = folder_.ReadText("data/vkq.dat");
+  EXPECT_FALSE(exchange_->ReceiveFile("C:\\report.dat"));
+  EXPECT_TRUE(folder_.ReadText("data/vkq.dat") == working);
+  EXPECT_EQ(Covers(), 1);
+  EXPECT_EQ(tx_.DataSet().RecordCount(), 0);
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ TEST_F(WorkbookOutputTest, CoverPrintSizesTheUnitNameByItsLength) {
 TEST_F(WorkbookOutputTest, AddressBookListsCoversWithASetNumberAndAUnitCode) {
   AddCover(1, "", "", Gbk("本单位"));  // no set number: not listed
   AddCover(2, "9", "0", Gbk("零"));   // set "0": not listed
+  AddCover(3, "", "5", Gbk("无代码"));  // a received cover without a unit code: not listed
   for (int i = 1; i <= 22; ++i) AddCover(3 + i, std::to_string(100 - i), "5", "U" + std::to_string(100 - i));
   platform::Workbook book = Template(kAddressBookTemplate);
   ASSERT_TRUE(WorkbookOutput(&connection_).FillAddressBook(book))

@@ -295,6 +295,20 @@ TEST_F(SysEnvForm, AFailedApplyCanBeTriedAgain) {
   EXPECT_EQ(stored.MusicFile, "C:\\MUSIC\\X.MP3");
 }
 
+// A using unit typed longer than the table takes stops at its length, and 应用 stores
+// it.
+TEST_F(SysEnvForm, TheUnitTakesNoMoreThanTheTableHolds) {
+  Tfrm_ASS_SysEnv env(nullptr);
+  env.show();
+  env.edt_UserUnit->setFocus();
+  env.edt_UserUnit->selectAll();
+  QTest::keyClicks(env.edt_UserUnit, QString(264, QChar('u')));
+  EXPECT_EQ(env.edt_UserUnit->text().size(), static_cast<int>(kSysEnvTextLength));
+  QTest::mouseClick(env.btn_Apply, Qt::LeftButton);
+  EXPECT_FALSE(env.btn_Apply->isEnabled());
+  EXPECT_EQ(gGlobalVariant->UserUnit, std::string(kSysEnvTextLength, 'u'));
+}
+
 TEST_F(SysEnvForm, TheHiddenFolderChoicesCheckTheirProgram) {
   std::filesystem::create_directories(shell.Linux("zur"));
   shell.temp.WriteText("inst/zur/WinZUR", "program");
