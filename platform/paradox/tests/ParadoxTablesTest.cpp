@@ -418,6 +418,13 @@ TEST(ParadoxTables, CreatingATableThatExistsIsRefused) {
   }
 }
 
+// A table file without its header's update time (4 bytes at 0x60, the second it was
+// written), the one field that may rightly differ between two writes of one table.
+std::string WithoutUpdateTime(std::string db) {
+  if (db.size() >= 0x64) std::fill(db.begin() + 0x60, db.begin() + 0x64, '\0');
+  return db;
+}
+
 TEST(ParadoxTables, TheSameTableGivesTheSameFiles) {
   ParadoxTableData table;
   table.Schema.Fields = {{"NAME", ParadoxType::Alpha, 10}, {"M", ParadoxType::Memo, 0}};
@@ -430,7 +437,7 @@ TEST(ParadoxTables, TheSameTableGivesTheSameFiles) {
     for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<char[]>(size));
   }
   const ParadoxFileSet second = BuildParadoxFiles(table, "T");
-  EXPECT_TRUE(first.Db == second.Db);
+  EXPECT_TRUE(WithoutUpdateTime(first.Db) == WithoutUpdateTime(second.Db));
   EXPECT_TRUE(first.Px == second.Px);
   EXPECT_TRUE(first.Mb == second.Mb);
 }
