@@ -104,7 +104,8 @@ QRect ProfGrid::SelectedRange() const {
 void ProfGrid::ClearSelectedCells() {
   const QRect range = SelectedRange();
   for (int r = range.top(); r <= range.bottom(); ++r)
-    for (int c = range.left(); c <= range.right(); ++c) SetCellText(c, r, {});
+    for (int c = range.left(); c <= range.right(); ++c)
+      if (const QTableWidgetItem* cell = item(r, c); !cell || (cell->flags() & Qt::ItemIsEditable)) SetCellText(c, r, {});
 }
 
 bool ProfGrid::CommitEdit() {

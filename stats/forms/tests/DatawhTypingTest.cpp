@@ -294,3 +294,23 @@ TEST_F(DatawhTyping, AFigureACellCannotHoldIsRefusedAsItIsTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Delete empties the appendix value it stands on, never the column number above it.
+TEST_F(DatawhTyping, DeleteInTheAppendixRowKeepsItsColumnNumbers) {
+  Open(2);
+  const std::string number = CellText(form->StringGrid2, 0, 0);
+  ASSERT_FALSE(number.empty());
+  Click(form->StringGrid2, 0, 1);
+  Keys("6");
+  Key(Qt::Key_Tab);
+  for (const int row : {0, 1}) {
+    Click(form->StringGrid2, 0, row);
+    Key(Qt::Key_Delete);
+  }
+  EXPECT_EQ(CellText(form->StringGrid2, 0, 0), number);
+  EXPECT_EQ(CellText(form->StringGrid2, 0, 1), "");
+}
+
+}  // namespace
