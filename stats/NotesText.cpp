@@ -9,9 +9,12 @@ std::string TakeFilledNotes(std::string& notes, const std::function<std::string(
     const size_t open = notes.find('<');
     if (open == std::string::npos) break;
     filled += notes.substr(0, open) + valueOf(column);
+    // Every "<" is one appendix column, as the definition counts them: a ">" closes
+    // the placeholder only when no other "<" comes first.
     const size_t close = notes.find('>', open + 1);
-    notes.erase(0, close == std::string::npos ? open + 1 : close + 1);
-    if (close == std::string::npos) break;
+    const size_t next = notes.find('<', open + 1);
+    const bool closed = close != std::string::npos && (next == std::string::npos || close < next);
+    notes.erase(0, closed ? close + 1 : open + 1);
   }
   return filled;
 }

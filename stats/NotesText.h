@@ -8,10 +8,11 @@
 
 namespace stats {
 
-// Fills the placeholders of `notes` from the left: each takes the value of the next
-// appendix column (counted from 0). A "<" with no ">" after it takes its value too
-// and keeps the text after it, as a placeholder left open. Returns the text up to and
-// with the last value filled in; `notes` keeps the rest.
+// Fills the placeholders of `notes` from the left: each "<" takes the value of the
+// next appendix column (counted from 0), as many as the definition gave the appendix
+// row. "<...>" is replaced whole; a "<" with no ">" before the next "<" (or the end)
+// is replaced alone and the text after it kept. Returns the text up to and with the
+// last value filled in; `notes` keeps the rest.
 std::string TakeFilledNotes(std::string& notes, const std::function<std::string(int column)>& valueOf);
 
 }  // namespace stats

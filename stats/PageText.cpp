@@ -165,9 +165,18 @@ int myline(std::string_view text) {
   return breaks + 1;
 }
 
+namespace {
+
+// The blanks PadCell appends to a cell text at `width` bytes.
+int CellTrail(int width) { return width >= 10 ? width / 2 - 4 : 0; }
+
+}  // namespace
+
+int PadCellRoom(int width) { return std::max(width - CellTrail(width), 0); }
+
 std::string PadCell(std::string_view text, int width) {
   std::string cell(text);
-  if (width >= 10) cell.append(static_cast<size_t>(width / 2 - 4), ' ');
+  cell.append(static_cast<size_t>(CellTrail(width)), ' ');
   if (static_cast<int>(cell.size()) < width) cell.insert(0, static_cast<size_t>(width) - cell.size(), ' ');
   if (static_cast<int>(cell.size()) > width) cell = width > 0 ? "*" + cell.substr(0, static_cast<size_t>(width - 1)) : "";
   return cell;

@@ -33,6 +33,8 @@ int myline(std::string_view text);
 // appended first; blanks then go in front up to `width` bytes; a text still longer
 // becomes "*" and its first width - 1 bytes (nothing at all at width 0).
 std::string PadCell(std::string_view text, int width);
+// The longest text PadCell shows whole at `width` bytes, without the "*".
+int PadCellRoom(int width);
 // 1 .. 99 as Chinese numerals ("一" .. "九十九"); any other number an empty text.
 std::string ChineseNumber(int n);
 // Whether lines n + 1 and n + 2 (counted from 1) can be drawn closer together: false

@@ -1,8 +1,12 @@
 #include "stats/PrintLayout.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
+#include <optional>
 
 #include "platform/Gbk.h"
+#include "platform/NumberText.h"
 
 namespace stats {
 namespace {
@@ -91,6 +95,37 @@ double PrintSheetBottom(int printableHeight, double pageScale, bool portrait) {
   const double printable = printableHeight;
   if (portrait) return printable;
   return std::min(printable, (kPreviewHeight + kPrintedTopShift) * pageScale);
+}
+
+namespace {
+
+// A whole number from `low` to `high` in a setting's text.
+bool WholeNumberIn(const std::string& text, int low, int high) {
+  const std::optional<int64_t> number = platform::TextToInt(text);
+  return number && *number >= low && *number <= high;
+}
+
+}  // namespace
+
+PrintNumbersRefusal CheckPrintNumbers(const PrintFormValues& form, const std::string& dpi) {
+  constexpr int kMost = std::numeric_limits<int>::max();
+  const struct {
+    const std::string& text;
+    const char* name;
+    int low, high;
+  } fields[] = {{form.copies, "打印份数", 1, kMostPrintCount},
+                {form.startPage, "起始页码", 1, kMostPrintCount},
+                {form.frontLeft, "正面左距", -kMost, kMost},
+                {form.backLeft, "反面左距", -kMost, kMost},
+                {dpi, "打印机DPI", 1, kMostPrintCount}};
+  for (int i = 0; i < static_cast<int>(std::size(fields)); ++i) {
+    if (WholeNumberIn(fields[i].text, fields[i].low, fields[i].high)) continue;
+    const std::string name = platform::Gbk("“") + platform::Gbk(fields[i].name) + platform::Gbk("”");
+    if (fields[i].high == kMost) return {i, name + platform::Gbk("应填写整数(毫米)，请改正后再打印!")};
+    return {i, name + platform::Gbk("应填写 ") + std::to_string(fields[i].low) + platform::Gbk(" 至 ") +
+                   std::to_string(fields[i].high) + platform::Gbk(" 的整数，请改正后再打印!")};
+  }
+  return {};
 }
 
 std::string MarginRefusal(const PrintFormValues& form, int widthBudget) {

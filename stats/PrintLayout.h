@@ -79,6 +79,17 @@ PrintBudget PreviewBudget(const std::string& setNo, const std::string& systemNam
 PrintBudget PreparePrintRun(PrintFormValues& form, PrintPlacement& placement, bool portrait, int dotsPerInch,
                             const std::string& setNo, const std::string& systemName, size_t firstTitleBytes);
 
+// The settings' numbers as typed: 打印份数, 起始页码 and 打印机DPI a whole number from
+// 1 to kMostPrintCount, the margins whole numbers (a margin below 0 is MarginRefusal's).
+inline constexpr int kMostPrintCount = 32767;
+struct PrintNumbersRefusal {
+  // The first field that holds something else: 0 打印份数, 1 起始页码, 2 正面左距,
+  // 3 反面左距, 4 打印机DPI; -1 when every field holds its number.
+  int field = -1;
+  std::string message;  // naming the field and what it takes
+};
+PrintNumbersRefusal CheckPrintNumbers(const PrintFormValues& form, const std::string& dpi);
+
 // Why the pages cannot be printed with the form's margins, empty when they can (GBK):
 // a margin below 0 puts the tables beyond the paper's edge, and a front margin so wide
 // that the width budget (PrintBudget::widthBudget) is not above 0 leaves the

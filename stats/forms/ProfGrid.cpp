@@ -1,13 +1,58 @@
 #include "stats/forms/ProfGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 
+#include "platform/DialogService.h"
+#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 
 namespace stats {
 
+// The grid's editors: the keys that end an edit go through the grid's one commit, and
+// a text the grid's owner refuses is not written into the cell.
+class ProfGridDelegate : public QStyledItemDelegate {
+ public:
+  explicit ProfGridDelegate(ProfGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (const auto* line = qobject_cast<const QLineEdit*>(editor); line && grid_->RefusalOf) {
+      std::string refusal = grid_->RefusalOf(index.column(), platform::ToGbk(line->text()));
+      if (!refusal.empty()) {
+        grid_->refusal_ = std::move(refusal);
+        return;
+      }
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+          grid_->EditorKey(*key);
+          return true;
+        default:
+          break;
+      }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
+
+ private:
+  ProfGrid* grid_;
+};
+
 ProfGrid::ProfGrid(QWidget* parent) : QTableWidget(parent) {
+  setItemDelegate(new ProfGridDelegate(this));
   horizontalHeader()->hide();
   verticalHeader()->hide();
   horizontalHeader()->setDefaultSectionSize(50);
@@ -59,15 +104,41 @@ QRect ProfGrid::SelectedRange() const {
 void ProfGrid::ClearSelectedCells() {
   const QRect range = SelectedRange();
   for (int r = range.top(); r <= range.bottom(); ++r)
-    for (int c = range.left(); c <= range.right(); ++c) SetCellText(c, r, {});
+    for (int c = range.left(); c <= range.right(); ++c)
+      if (const QTableWidgetItem* cell = item(r, c); !cell || (cell->flags() & Qt::ItemIsEditable)) SetCellText(c, r, {});
 }
 
-void ProfGrid::CommitEdit() {
-  if (state() != EditingState) return;
-  // Leaving the cell commits and closes its editor; the cell is current again after.
-  const QModelIndex index = currentIndex();
-  setCurrentIndex(QModelIndex());
-  setCurrentIndex(index);
+bool ProfGrid::CommitEdit() {
+  QWidget* editor = indexWidget(currentIndex());
+  if (!editor || committing_) return true;
+  committing_ = true;
+  refusal_.clear();
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+  committing_ = false;
+  return ShowRefusal();
+}
+
+void ProfGrid::EditorKey(const QKeyEvent& key) {
+  QKeyEvent onGrid(key.type(), key.key(), key.modifiers(), key.text());
+  if (CommitEdit()) QApplication::sendEvent(this, &onGrid);
+}
+
+bool ProfGrid::ShowRefusal() {
+  if (refusal_.empty()) return true;
+  const std::string refusal = std::move(refusal_);
+  refusal_.clear();
+  static const std::string caption = platform::Gbk("系统提示");
+  platform::Dialogs().MessageBox(refusal, caption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+  return false;
+}
+
+// The view's own commits (the editor losing the focus, another cell made current)
+// end here too: the editor closes without the view's own move, and a refused text is
+// reported.
+void ProfGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint) {
+  QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  if (!committing_) ShowRefusal();
 }
 
 void ProfGrid::SetReadOnly(bool readOnly) {
@@ -83,18 +154,6 @@ void ProfGrid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTableWidget::keyPressEvent(event);
-}
-
-}  // namespace stats
-
-namespace stats {
-
-void ProfGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
-  if (!OnEditorKey) return;
-  if (hint == QAbstractItemDelegate::SubmitModelCache) OnEditorKey(Qt::Key_Return);
-  else if (hint == QAbstractItemDelegate::EditNextItem) OnEditorKey(Qt::Key_Tab);
-  else if (hint == QAbstractItemDelegate::EditPreviousItem) OnEditorKey(Qt::Key_Backtab);
 }
 
 }  // namespace stats

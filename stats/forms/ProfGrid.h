@@ -3,6 +3,13 @@
 // columns 50 and rows 24 pixels by default, multi-line cells with word wrap, range
 // selection, a typed character starts editing and replaces the cell, Delete clears
 // the selected cells. Cell texts are GBK; the grid moves them to and from a TextGrid.
+//
+// The grid owns its open editor: CommitEdit is the one place where a typed text
+// reaches its cell, before any move, save, close or question. A key that ends an edit
+// (Enter, Tab, Shift+Tab) commits the text once and then reaches the grid as a key on
+// the grid, so a form's key handling sees it once, with the cell already holding it.
+// A text the grid's owner refuses (RefusalOf) never reaches the cell: a message says
+// why, and the key that ended the edit does nothing more.
 
 #include <QTableWidget>
 #include <functional>
@@ -28,21 +35,34 @@ class ProfGrid : public QTableWidget {
   // The selected range (left, top, right, bottom); the current cell when none.
   QRect SelectedRange() const;
   void ClearSelectedCells();
-  // Commits a cell being edited, so that reading the cells sees what was typed.
-  void CommitEdit();
+  // Commits a cell being edited and closes its editor, so that reading the cells sees
+  // what was typed. False when the typed text was refused (the cell keeps its text and
+  // the message has been shown).
+  bool CommitEdit();
   bool ReadOnly() const { return editTriggers() == NoEditTriggers; }
   void SetReadOnly(bool readOnly);
   // The first visible column and row.
   int LeftCol() const;
   int TopRow() const;
 
-  // Enter or Tab that closed a cell editor (Qt::Key_Return, Key_Tab, Key_Backtab),
-  // after the edit was committed: the form moves or computes as for a key on the grid.
-  std::function<void(int key)> OnEditorKey;
+  // Why a text typed into a cell of `column` cannot be taken (the message shown), or
+  // empty to take it. Unset: every text is taken.
+  std::function<std::string(int column, const std::string& text)> RefusalOf;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+ private:
+  friend class ProfGridDelegate;
+  // Enter, Tab or Shift+Tab typed in the open editor: the text is committed, then the
+  // key goes to the grid as if typed on it.
+  void EditorKey(const QKeyEvent& key);
+  // The refusal the last commit noted, shown; false when there was one.
+  bool ShowRefusal();
+
+  std::string refusal_;
+  bool committing_ = false;
 };
 
 }  // namespace stats

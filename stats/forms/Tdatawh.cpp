@@ -24,6 +24,7 @@
 #include "stats/EntryButtonLayout.h"
 #include "stats/EntryCheck.h"
 #include "stats/EntryWorkbookImport.h"
+#include "stats/FigureRoom.h"
 #include "stats/GridLineEdit.h"
 #include "stats/LineFormula.h"
 #include "stats/PageRenderer.h"
@@ -80,16 +81,23 @@ Tdatawh::Tdatawh(TmainData& main, QWidget* parent)
   Label3 = new BoxTextLabel(this);
   ProfGrid1 = new ProfGrid(this);
   ProfGrid1->installEventFilter(this);
-  ProfGrid1->OnEditorKey = [this](int key) { GridKey(key, Qt::NoModifier); };
+  ProfGrid1->RefusalOf = [this](int column, const std::string& text) {
+    const std::vector<int>& widths = layout_.columnWidths;
+    return FigureRefusal(text, column, static_cast<size_t>(column) < widths.size() ? widths[column] : 0);
+  };
   ScrollBox1 = new QScrollArea(this);
   auto* appendix = new QWidget;
   Label4 = new QLabel(appendix);
   Label4->setWordWrap(true);
-  StringGrid2 = new QTableWidget(2, 0, appendix);
-  StringGrid2->horizontalHeader()->hide();
-  StringGrid2->verticalHeader()->hide();
+  StringGrid2 = new ProfGrid(appendix);
+  StringGrid2->setRowCount(2);
+  StringGrid2->horizontalHeader()->resetDefaultSectionSize();
   StringGrid2->verticalHeader()->setDefaultSectionSize(kAppendixRowHeight);
+  StringGrid2->setFrameShape(QFrame::StyledPanel);
+  StringGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
   StringGrid2->installEventFilter(this);
+  // The values go into the notes' text, which has no column width.
+  StringGrid2->RefusalOf = [](int column, const std::string& text) { return FigureRefusal(text, column, 0); };
   ScrollBox1->setWidget(appendix);
   ScrollBox1->setWidgetResizable(true);
   Bevel1 = new QFrame(this);
@@ -172,7 +180,7 @@ void Tdatawh::ApplyModeControls() {
   datawhe().modeCaption = Gbk(kModeCaptions[std::clamp(mode, 0, 3)]);
   const bool entry = mode == 0;
   ProfGrid1->SetReadOnly(!entry);
-  StringGrid2->setEditTriggers(entry ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+  StringGrid2->SetReadOnly(!entry);
   for (QAction* action : PopupMenu1->actions()) {
     if (action->objectName() == "Cut" || action->objectName() == "Paste" || action->objectName() == "ExcelImport")
       action->setEnabled(entry);
@@ -207,10 +215,16 @@ void Tdatawh::GridsToAppendix() {
   const TextGrid& appendix = grids_.StringGrid2;
   StringGrid2->setColumnCount(appendix.ColCount());
   for (int c = 0; c < appendix.ColCount(); ++c)
-    for (int r = 0; r < 2; ++r) StringGrid2->setItem(r, c, new QTableWidgetItem(ToQString(appendix.CellOrEmpty(c, r))));
+    for (int r = 0; r < 2; ++r) {
+      auto* cell = new QTableWidgetItem(ToQString(appendix.CellOrEmpty(c, r)));
+      // Row 0 numbers the columns; only the values are typed.
+      if (r == 0) cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+      StringGrid2->setItem(r, c, cell);
+    }
 }
 
 void Tdatawh::AppendixToGrids() {
+  StringGrid2->CommitEdit();
   TextGrid& appendix = grids_.StringGrid2;
   for (int c = 0; c < appendix.ColCount() && c < StringGrid2->columnCount(); ++c)
     if (const QTableWidgetItem* cell = StringGrid2->item(1, c)) appendix.Cells(c, 1) = platform::ToGbk(cell->text());
@@ -356,6 +370,9 @@ bool Tdatawh::GridKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Backtab:
       EnterOrTab(true, key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
       return true;
+    case Qt::Key_Escape:
+      // The key that closes the form (or drops an edit) changes no cell.
+      return false;
     default:
       datawhe().gridModified = true;
       return false;
@@ -363,7 +380,7 @@ bool Tdatawh::GridKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool Tdatawh::AppendixKey(int key) {
-  if (key == Qt::Key_F5 || key == Qt::Key_F6) return GridKey(key, Qt::NoModifier);
+  if (key == Qt::Key_F5 || key == Qt::Key_F6 || key == Qt::Key_Escape) return GridKey(key, Qt::NoModifier);
   datawhe().gridModified = true;
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
   const int columns = StringGrid2->columnCount();
@@ -545,11 +562,17 @@ void Tdatawh::Button9Click() {
   MoveUnit(true);
 }
 
-void Tdatawh::Button10Click() {
+void Tdatawh::Button10Click() { reject(); }
+
+// 放弃, the close box and Esc all end here: changed figures are dropped only after
+// the question, and No keeps the form as it is.
+void Tdatawh::reject() {
+  ProfGrid1->CommitEdit();
+  StringGrid2->CommitEdit();
   if (mode == 0 && datawhe().gridModified &&
       AskWarning("\r\n   是否真的放弃当前修改值 ?   \r\n") != platform::MessageAnswer::Ok)
     return;
-  reject();
+  QDialog::reject();
 }
 
 void Tdatawh::CopyCells() {

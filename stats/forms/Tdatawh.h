@@ -58,7 +58,7 @@ class Tdatawh : public QDialog {
   QLabel* Label4 = nullptr;
   ProfGrid* ProfGrid1 = nullptr;
   QScrollArea* ScrollBox1 = nullptr;
-  QTableWidget* StringGrid2 = nullptr;
+  ProfGrid* StringGrid2 = nullptr;
   QFrame* Bevel1 = nullptr;
   QWidget* Panel2 = nullptr;
   QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
@@ -94,6 +94,8 @@ class Tdatawh : public QDialog {
   void Button8Click();  // previous unit; in the queries: print
   void Button9Click();  // next unit
   void Button10Click(); // abandon
+  // Asks before changed figures are dropped (放弃, the close box, Esc).
+  void reject() override;
   void CopyCells();
   void CutCells();
   void PasteCells();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/NumberText.h"
 #include "platform/qt/QtText.h"
@@ -93,6 +94,15 @@ void Tlist6::ComboBox1Change(int index) {
 int Tlist6::PrinterResolution() { return platform::SuitePrinter::Instance().Resolution(); }
 
 void Tlist6::CheckListBox1Click(QListWidgetItem*) {}
+
+void Tlist6::Button1Click() {
+  const PrintNumbersRefusal refusal = CheckPrintNumbers(Values(), EditText(LabeledEdit5));
+  if (refusal.field < 0) return Tlist::Button1Click();
+  platform::Dialogs().ShowMessage(refusal.message);
+  QLineEdit* const edits[] = {LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5};
+  edits[refusal.field]->setFocus();
+  edits[refusal.field]->selectAll();
+}
 
 void Tlist6::FormShow() {
   Tlist::FormShow();

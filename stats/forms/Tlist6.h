@@ -44,6 +44,9 @@ class Tlist6 : public Tlist {
 
   // The unit list's click shows nothing here.
   void CheckListBox1Click(QListWidgetItem* item) override;
+  // Settings that are no numbers (or none a printer takes) are refused with a message
+  // naming the field, and the form stays open on it.
+  void Button1Click() override;
 
  protected:
   void FormShow() override;

@@ -67,6 +67,9 @@ TEST(ExcelTextTest, NotesTakeTheAppendixCells) {
       {"离休<1>人，退休<2>人", {"3", ""}, "", "离休3人，退休     人"},
       {"<a><b>", {"007", "0"}, "", "007     "},
       {"<a><b", {"1", "2"}, "", "12b"},  // an open "<" takes its value and keeps the rest
+      // Two bare "<" are two appendix columns, as the entry form shows them.
+      {"参加<人次，离休<人", {"150", "12"}, "", "参加150人次，离休12人"},
+      {"a<b<c>d", {"1", "2"}, "", "a1b2d"},
       {"<a>", {}, "年报", "     \r\n年报"},
       {"", {"1"}, "年报", ""},
   };

@@ -321,8 +321,8 @@ TEST_F(PageRendererTest, AnalysisSystem) {
 }
 
 // The notes' placeholders take the appendix values in turn: an empty value is five
-// blanks, or "0" for report sets 9 and 10; a "<" without ">" takes a value and keeps
-// the text after it.
+// blanks, or "0" for report sets 9 and 10; a "<" without ">" before the next "<"
+// takes a value and keeps the text after it.
 TEST_F(PageRendererTest, NotesPlaceholders) {
   struct Case {
     const char* notes;
@@ -335,6 +335,7 @@ TEST_F(PageRendererTest, NotesPlaceholders) {
       {"离休<>人,其中<女", 0, "离休12人,其中     女"},
       {"没有占位", 0, "没有占位"},
       {"<><><>", 0, "12          "},
+      {"参加<人次,离休<人", 0, "参加12人次,离休     人"},
   };
   for (const Case& c : cases) {
     PrintedTable table{1, "人数", 1, 1, 2};

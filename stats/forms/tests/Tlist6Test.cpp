@@ -1,6 +1,6 @@
 // The print selection's settings: the margins follow the paper, the printer's
 // resolution shows at each show and is kept at each close, the unit list's click
-// changes nothing.
+// changes nothing, settings that are no numbers are refused at 确定.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "platform/Gbk.h"
+#include "platform/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
@@ -100,6 +101,48 @@ TEST_F(Tlist6Test, ShowingReadsThePrintersResolutionAndClosingKeepsIt) {
     });
     list6->exec();
     EXPECT_EQ(list6->PrinterDpi, 0) << typed;  // the printer's resolution serves
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 确定 with a setting that is no number a printer takes (打印份数 "abc", an empty
+// 打印机DPI, ...) names the field in a message and keeps the form open on it; with
+// numbers the form closes for the print.
+TEST_F(Tlist6Test, SettingsThatAreNoNumbersAreRefusedNamingTheField) {
+  platform::ScriptedDialogService dialogs;
+  platform::ScopedDialogService use(dialogs);
+  const struct {
+    QLineEdit* edit;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {list6->LabeledEdit1, "abc", "“打印份数”应填写 1 至 32767 的整数，请改正后再打印!"},
+      {list6->LabeledEdit1, "0", "“打印份数”应填写 1 至 32767 的整数，请改正后再打印!"},
+      {list6->LabeledEdit2, "", "“起始页码”应填写 1 至 32767 的整数，请改正后再打印!"},
+      {list6->LabeledEdit3, "3x", "“正面左距”应填写整数(毫米)，请改正后再打印!"},
+      {list6->LabeledEdit5, "", "“打印机DPI”应填写 1 至 32767 的整数，请改正后再打印!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    dialogs.Clear();
+    bool stayed = false;
+    platform::WhenShown<QDialog>([&](QDialog*) {
+      for (QListWidget* list : {list6->CheckListBox1, list6->CheckListBox2})
+        for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+      const QString before = c.edit->text();
+      c.edit->setText(QString::fromUtf8(c.typed));
+      list6->Button1->click();
+      stayed = list6->isVisible();
+      c.edit->setText(before);
+      list6->Button1->click();
+    });
+    EXPECT_EQ(list6->exec(), QDialog::Accepted);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(platform::GbkToUtf8(dialogs.Messages()[0].text), c.message);
   }
 }
 
