@@ -188,9 +188,7 @@ void RunCopier(const TemplateCopier& copier, TADOConnection* source, TADOConnect
   }
 }
 
-}  // namespace
-
-void CopyTemplate(TADOConnection* source, TADOConnection* destination) {
+void CopyAll(TADOConnection* source, TADOConnection* destination) {
   for (const TemplateCopier& copier : Copiers()) RunCopier(copier, source, destination);
   CreateXLSTable(destination);
   CreateXLSMasterTable(destination);
@@ -200,6 +198,21 @@ void CopyTemplate(TADOConnection* source, TADOConnection* destination) {
   CopyOpenTable(TjlistTable(), tjlist, destination);
   CreateCutListTable(destination);
   CreateInfoSetTables(destination);
+}
+
+}  // namespace
+
+void CopyTemplate(TADOConnection* source, TADOConnection* destination) {
+  // One transaction: the rows reach the file together instead of one commit each, and
+  // a copy that fails leaves the destination as it found it.
+  destination->BeginTrans();
+  try {
+    CopyAll(source, destination);
+  } catch (...) {
+    if (destination->InTransaction()) destination->RollbackTrans();
+    throw;
+  }
+  destination->CommitTrans();
 }
 
 }  // namespace shell

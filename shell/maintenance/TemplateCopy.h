@@ -3,8 +3,8 @@
 // dictionary, the query, output and statistics templates and the check expressions are
 // copied table by table, the empty tables XLS, XLS_MASTER and CutList made, and last the
 // tables of the information sets built from the copied dictionary. The data of the
-// information sets is not copied. Nothing is rolled back: what was stored before a
-// failure stays.
+// information sets is not copied. The copy is one transaction: a copy that fails leaves
+// the destination as it was.
 
 namespace platform::access {
 class TADOConnection;
@@ -14,8 +14,8 @@ namespace shell {
 
 // Source first. A source table that cannot be opened shows "打开表错！" (the check
 // expressions: nothing) and its tables are skipped; a row that cannot be stored stops
-// that table's copy and is reported with the table's name; every other failure ends the
-// copy and reaches the caller.
+// that table's copy and is reported with the table's name (the rows before it stay);
+// every other failure ends the copy, takes back all of it and reaches the caller.
 void CopyTemplate(platform::access::TADOConnection* source, platform::access::TADOConnection* destination);
 
 }  // namespace shell

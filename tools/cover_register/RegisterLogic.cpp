@@ -13,6 +13,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
 #include "tools/common/CDataOperate.h"
+#include "tools/cover_register/RegisterKeyIndex.h"
 
 namespace tools {
 
@@ -90,6 +91,8 @@ void RegisterLogic::ReloadRecords() {
   static const std::string orderBy = Gbk(" Order By 序号");
   const std::string sql = "Select * From " + info_.table + (command.empty() ? "" : " Where " + command) + orderBy;
   client_.Close();
+  if (!keyIndexTried_) TryAddRegisterKeyIndex(*connection_(), info_.kind);
+  keyIndexTried_ = true;
   provider_.SetDataSet(query_.get());
   query_->SetConnection(connection_());
   query_->SQL().SetText(sql);

@@ -121,6 +121,7 @@ class RegisterLogic {
   std::string rememberedName_;
   int sortImageIndex_ = 0;
   bool checkDuplicates_ = true;
+  bool keyIndexTried_ = false;  // the first load adds the key index an older file lacks
   bool busy_ = false;  // a delete or renumbering loop runs
   bool postingNew_ = false;    // the row being posted is a new one
   std::string deleteFailure_;  // why the table refused a deletion of the running delete

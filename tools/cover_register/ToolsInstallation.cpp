@@ -10,6 +10,7 @@
 #include "platform/access/ConnectionString.h"
 #include "platform/access/TADOConnection.h"
 #include "tools/cover_register/BigTableSchema.h"
+#include "tools/cover_register/RegisterKeyIndex.h"
 #include "tools/cover_register/TemplateTable.h"
 #include "tools/cover_register/VkqSchema.h"
 
@@ -44,6 +45,12 @@ platform::access::TADOConnection& ConnectInstalledFile(platform::access::TADOCon
   return connection;
 }
 
+void AddKeyIndexes(const std::string& working) {
+  platform::access::TADOConnection connection;
+  AddRegisterKeyIndexes(ConnectInstalledFile(connection, working));
+  connection.Close();
+}
+
 }  // namespace
 
 ToolsInstallation::ToolsInstallation(const std::string& folder)
@@ -66,6 +73,7 @@ std::vector<std::string> ToolsInstallation::Complete() {
     made.push_back("data\\vkq.dat: WebPumpOut");
   }
   AddYearDataTables(working);
+  AddKeyIndexes(working);
   return made;
 }
 

@@ -3,7 +3,8 @@
 // the blank working file <folder>vkqblank.dll and, from it, the working file
 // <folder>data\vkq.dat, each only when it is missing, writes the template rows of
 // WebPumpOut that a file lacks and adds to the working file the comparison tool's year
-// tables and big tables it lacks, so a second run changes nothing.
+// tables and big tables it lacks and the registers' key indexes (RegisterKeyIndex.h), so
+// a second run changes nothing.
 // A file is made beside its place and renamed into it, so a run cut short leaves
 // nothing half made under the real name.
 

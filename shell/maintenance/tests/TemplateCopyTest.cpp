@@ -124,7 +124,8 @@ TEST(TemplateCopy, EveryTemplateTableArrivesAndTheSetsGetTheirTables) {
   EXPECT_EQ(db.Rows("select * from A01_pic order by FROW", {"FNAME", "AMEMO", "FDefault"}).back(), "A01A|memo|dft");
 }
 
-// What a missing source table or a table already in the destination does to the copy.
+// What a missing source table or a table already in the destination does to the copy. A
+// copy that raises takes back every table and row it had made.
 TEST(TemplateCopy, MissingAndCollidingTables) {
   struct Case {
     const char* label;
@@ -134,19 +135,17 @@ TEST(TemplateCopy, MissingAndCollidingTables) {
     std::vector<const char*> present;  // destination tables afterwards
     std::vector<const char*> absent;
   };
+  const std::vector<const char*> copied = {"STAN", "CXTJ", "CXTJ_MASTER", "SBGS", "XLS_MASTER", "TJLIST", "A01"};
   const std::string openError = Gbk("打开表错！");
   const Case cases[] = {
       {"no STANV", [](auto& db) { db.source->Execute("DROP TABLE STANV"); }, false, {openError},
        {"CXTJ", "TJLIST", "A01"}, {"STANV"}},
       {"no XHK", [](auto& db) { db.source->Execute("DROP TABLE XHK"); }, false, {}, {"SBGS", "A01"}, {"XHK"}},
-      {"CXTJ without its master", [](auto& db) { db.source->Execute("DROP TABLE CXTJ_MASTER"); }, true, {},
-       {"CXTJ", "CXTJ_MASTER"}, {"CXJG", "A01"}},
-      {"no SBGS_MASTER", [](auto& db) { db.source->Execute("DROP TABLE SBGS_MASTER"); }, true, {}, {"SBGS"},
-       {"SBGS_MASTER", "XLS"}},
-      {"no TJLIST", [](auto& db) { db.source->Execute("DROP TABLE TJLIST"); }, true, {}, {"XLS", "XLS_MASTER"},
-       {"CutList", "A01"}},
-      {"XLS in the destination", [](auto& db) { CreateXLSTable(&db.destination); }, true, {}, {"SBGS_MASTER"},
-       {"XLS_MASTER", "A01"}},
+      {"CXTJ without its master", [](auto& db) { db.source->Execute("DROP TABLE CXTJ_MASTER"); }, true, {}, {},
+       copied},
+      {"no SBGS_MASTER", [](auto& db) { db.source->Execute("DROP TABLE SBGS_MASTER"); }, true, {}, {}, copied},
+      {"no TJLIST", [](auto& db) { db.source->Execute("DROP TABLE TJLIST"); }, true, {}, {}, copied},
+      {"XLS in the destination", [](auto& db) { CreateXLSTable(&db.destination); }, true, {}, {"XLS"}, copied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
