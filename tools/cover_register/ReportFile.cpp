@@ -73,7 +73,7 @@ std::string ForeignCoverRefusal(platform::access::TADOConnection& file, platform
     const auto same = mine.find(name);
     fits = fits && same != mine.end() && same->second == type;
   }
-  return fits ? std::string() : Gbk("文件中的封面信息不是本程序的封面表，不能接收：") + path;
+  return fits ? std::string() : Gbk("文件中的封面信息不是本程序的封面表，不能接收：") + platform::ShownPath(path);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ bool ReportFile::CheckReadable() const {
 bool ReportFile::CheckReceivable(const std::vector<ReadTable>& tables) const {
   // The refusal names the file and the first table or column it lacks.
   const auto refuse = [this](const std::string& lacking) {
-    CDataOperate::ShowError(Gbk("文件“") + path_ + Gbk("”不是报表文件：缺少") + lacking + Gbk("。"));
+    CDataOperate::ShowError(Gbk("文件“") + platform::ShownPath(path_) + Gbk("”不是报表文件：缺少") + lacking + Gbk("。"));
     return false;
   };
   std::unique_ptr<platform::access::TADOConnection> file;
