@@ -109,8 +109,8 @@ TEST_F(ShellEntriesTest, EmptyShellFoldersSkipTheirFilesInsteadOfWritingAtTheRoo
   ASSERT_TRUE(registry.Save());
   const ShellEntries entries(Store());
   // The desktop shortcuts not written are named; the uninstall shortcut has none.
-  EXPECT_EQ(entries.WriteMainShortcuts("D:\\Tovu2015"), "Tovusys2015.lnk");
-  EXPECT_EQ(entries.WriteStatisticsShortcuts("D:\\Tovu2015"), Gbk("统计汇总系统Winzur 2015.lnk"));
+  EXPECT_EQ(entries.WriteMainShortcuts("D:\\Tovu2015"), "Tovusys2015.desktop");
+  EXPECT_EQ(entries.WriteStatisticsShortcuts("D:\\Tovu2015"), Gbk("统计汇总系统Winzur 2015.desktop"));
   EXPECT_EQ(entries.WriteUninstallShortcut("D:\\Tovu2015"), "");
   entries.RemoveOldShortcuts();
   EXPECT_FALSE(fs::exists("/Tovusys2015.desktop"));
