@@ -43,7 +43,20 @@ QFont PrinterFont(const RosterItem& item) {
   return platform::ToQFont(font);
 }
 
-void Draw(QPainter& canvas, const RosterItem& item) {
+int TextWidth(const RosterItem& item, QPaintDevice& device) {
+  return QFontMetrics(PrinterFont(item), &device).horizontalAdvance(platform::ToQString(item.text));
+}
+
+// The text within `room` device pixels: smaller a point at a time, then cut short.
+void FitText(RosterItem& item, int room, QPaintDevice& device) {
+  constexpr int kSmallest = 6;
+  while (item.pointSize > kSmallest && TextWidth(item, device) > room) --item.pointSize;
+  if (TextWidth(item, device) <= room) return;
+  const QFontMetrics metrics(PrinterFont(item), &device);
+  item.text = platform::ToGbk(metrics.elidedText(platform::ToQString(item.text), Qt::ElideRight, room));
+}
+
+void DrawItem(QPainter& canvas, const RosterItem& item) {
   if (item.kind == RosterItem::Kind::Box) {
     canvas.setBrush(Qt::NoBrush);
     canvas.setPen(QPen(Qt::black, 0));
@@ -91,6 +104,28 @@ RosterMetrics PrinterMetrics(QPrinter& device) {
 
 }  // namespace
 
+void FitRosterPage(RosterPage& page, int pageWidth, QPaintDevice& device) {
+  bool titled = false;
+  const RosterItem* box = nullptr;
+  for (RosterItem& item : page) {
+    if (item.kind == RosterItem::Kind::Box) {
+      box = &item;
+      continue;
+    }
+    if (!titled) {
+      titled = true;
+      item.x = (pageWidth - TextWidth(item, device)) / 2;
+    } else if (box) {
+      FitText(item, box->width - 2 * (item.x - box->x), device);  // the indent on both sides
+    }
+    box = nullptr;
+  }
+}
+
+void DrawRosterPage(QPainter& canvas, const RosterPage& page) {
+  for (const RosterItem& item : page) DrawItem(canvas, item);
+}
+
 bool dbprint(platform::DataSetGrid& grid, Tdhk& dhk) {
   const std::optional<std::string> title = AskTitle(dhk);
   if (!title || !grid.Model() || !grid.Model()->DataSet()) return false;
@@ -101,12 +136,13 @@ bool dbprint(platform::DataSetGrid& grid, Tdhk& dhk) {
   std::vector<RosterColumn> columns;
   const std::vector<std::vector<std::string>> records = GridRecords(grid, columns);
   dataSet.First();
-  const std::vector<RosterPage> pages = RosterPages(*title, PrinterMetrics(printer.Printer()), columns, records);
+  std::vector<RosterPage> pages = RosterPages(*title, PrinterMetrics(printer.Printer()), columns, records);
+  for (RosterPage& page : pages) FitRosterPage(page, printer.Printer().width(), printer.Printer());
   if (!platform::StartPrint(*title)) return false;
   platform::SuitePrintJob job;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) printer.NewPage();
-    for (const RosterItem& item : pages[i]) Draw(printer.Canvas(), item);
+    DrawRosterPage(printer.Canvas(), pages[i]);
   }
   printer.EndDoc();
   platform::Dialogs().MessageBox(Gbk("打印完成"), Gbk("打印"), platform::MessageButtons::Ok,
