@@ -35,16 +35,8 @@ std::optional<std::string> AskTitle(Tdhk& dhk) {
   return title;
 }
 
-QFont PrinterFont(const RosterItem& item) {
-  platform::FontSpec font;
-  font.name = item.fontName;
-  font.pointSize = item.pointSize;
-  font.bold = item.bold;
-  return platform::ToQFont(font);
-}
-
 int TextWidth(const RosterItem& item, QPaintDevice& device) {
-  return QFontMetrics(PrinterFont(item), &device).horizontalAdvance(platform::ToQString(item.text));
+  return QFontMetrics(RosterItemFont(item), &device).horizontalAdvance(platform::ToQString(item.text));
 }
 
 // The text within `room` device pixels: smaller a point at a time, then cut short.
@@ -52,7 +44,7 @@ void FitText(RosterItem& item, int room, QPaintDevice& device) {
   constexpr int kSmallest = 6;
   while (item.pointSize > kSmallest && TextWidth(item, device) > room) --item.pointSize;
   if (TextWidth(item, device) <= room) return;
-  const QFontMetrics metrics(PrinterFont(item), &device);
+  const QFontMetrics metrics(RosterItemFont(item), &device);
   item.text = platform::ToGbk(metrics.elidedText(platform::ToQString(item.text), Qt::ElideRight, room));
 }
 
@@ -63,7 +55,7 @@ void DrawItem(QPainter& canvas, const RosterItem& item) {
     canvas.drawRect(item.x, item.y, item.width, item.height);
     return;
   }
-  const QFont font = PrinterFont(item);
+  const QFont font = RosterItemFont(item);
   canvas.setFont(font);
   canvas.drawText(item.x, item.y + QFontMetrics(font, canvas.device()).ascent(), platform::ToQString(item.text));
 }
@@ -98,11 +90,19 @@ RosterMetrics PrinterMetrics(QPrinter& device) {
   RosterItem body;
   body.fontName = Gbk("宋体");
   body.pointSize = 13;
-  metrics.bodyTextHeight = QFontMetrics(PrinterFont(body), &device).height();
+  metrics.bodyTextHeight = QFontMetrics(RosterItemFont(body), &device).height();
   return metrics;
 }
 
 }  // namespace
+
+QFont RosterItemFont(const RosterItem& item) {
+  platform::FontSpec font;
+  font.name = item.fontName;
+  font.pointSize = item.pointSize;
+  font.bold = item.bold;
+  return platform::ToQFont(font);
+}
 
 void FitRosterPage(RosterPage& page, int pageWidth, QPaintDevice& device) {
   bool titled = false;

@@ -6,6 +6,7 @@
 
 #include "stats/UnitRoster.h"
 
+class QFont;
 class QPaintDevice;
 class QPainter;
 
@@ -23,6 +24,9 @@ class Tdhk;
 // short with "..." when even that is too wide, so that it never runs into the next
 // column.
 void FitRosterPage(RosterPage& page, int pageWidth, QPaintDevice& device);
+
+// The font a text item is drawn in.
+QFont RosterItemFont(const RosterItem& item);
 
 // Draws the page's boxes and texts on the canvas.
 void DrawRosterPage(QPainter& canvas, const RosterPage& page);

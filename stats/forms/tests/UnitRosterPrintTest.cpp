@@ -13,7 +13,6 @@
 #include <filesystem>
 
 #include "platform/Gbk.h"
-#include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "platform/tests/TempTestFolder.h"
 
@@ -22,16 +21,8 @@ namespace {
 
 using platform::Gbk;
 
-QFont FontOf(const RosterItem& item) {
-  platform::FontSpec spec;
-  spec.name = item.fontName;
-  spec.pointSize = item.pointSize;
-  spec.bold = item.bold;
-  return platform::ToQFont(spec);
-}
-
 int WidthOf(const RosterItem& item, QPaintDevice& device) {
-  return QFontMetrics(FontOf(item), &device).horizontalAdvance(platform::ToQString(item.text));
+  return QFontMetrics(RosterItemFont(item), &device).horizontalAdvance(platform::ToQString(item.text));
 }
 
 // The texts that run past the right edge of their box (less its indent), as "text".
@@ -58,7 +49,7 @@ TEST(UnitRosterPrint, ALongUnitNameStaysInItsColumnAndTheTitleIsCentred) {
   RosterItem body;
   body.fontName = Gbk("宋体");
   body.pointSize = 13;
-  const RosterMetrics metrics{600, 600, 96, writer.width(), writer.height(), QFontMetrics(FontOf(body), &writer).height()};
+  const RosterMetrics metrics{600, 600, 96, writer.width(), writer.height(), QFontMetrics(RosterItemFont(body), &writer).height()};
   const std::vector<RosterColumn> columns = {
       {Gbk("编号"), 47}, {Gbk("单位"), 261}, {Gbk("填报人"), 84}, {Gbk("电话号码"), 179}};
   const std::string sixteen = Gbk("北京市某某区离退休干部管理中心站");
@@ -77,7 +68,7 @@ TEST(UnitRosterPrint, ALongUnitNameStaysInItsColumnAndTheTitleIsCentred) {
   EXPECT_NEAR(title.x + WidthOf(title, writer) / 2, writer.width() / 2, 1);
   const RosterItem& firstBox = page[2];
   ASSERT_EQ(firstBox.kind, RosterItem::Kind::Box);
-  EXPECT_LE(title.y + QFontMetrics(FontOf(title), &writer).height(), firstBox.y);
+  EXPECT_LE(title.y + QFontMetrics(RosterItemFont(title), &writer).height(), firstBox.y);
   // The sixteen characters stay whole, a little smaller; what cannot fit even at the
   // smallest size is cut short; the short texts keep their size.
   int shown = 0;
