@@ -234,7 +234,7 @@ TEST_F(SubSysBackup, ABigDatabaseIsCopiedInPiecesWithItsProgress) {
     EXPECT_TRUE(platform::FileFaultHappened());
   }
   EXPECT_EQ(LastText(), Gbk("备份失败！"));
-  EXPECT_EQ(Bytes(file), old);
+  EXPECT_TRUE(Bytes(file) == old);  // not printed: megabytes
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(platform::WinPathToLinux(TodaysFolder())))
     names.push_back(entry.path().filename().string());
