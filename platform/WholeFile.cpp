@@ -102,7 +102,7 @@ bool ReadWholeFile(std::string_view winPath, std::string& bytes) {
   return read;
 }
 
-bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
+bool ReplaceWholeFileFrom(std::string_view winPath, const std::function<bool(const WholeFileSink& write)>& produce) {
   const std::string target = WinPathToLinux(winPath);
   mode_t mode = 0666;  // a new file: what the process's umask allows
   struct stat old {};
@@ -124,7 +124,15 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
   const int fd = CreateSideFile(target, mode, sidePath);
   if (fd < 0) return false;
   // The umask does not narrow the mode of the file being replaced.
-  const bool written = (!replacing || ::fchmod(fd, mode) == 0) && WriteStep(fd, bytes) && ::fsync(fd) == 0;
+  const WholeFileSink sink = [fd](std::string_view piece) { return WriteStep(fd, piece); };
+  bool written = false;
+  try {
+    written = (!replacing || ::fchmod(fd, mode) == 0) && produce(sink) && ::fsync(fd) == 0;
+  } catch (...) {
+    ::close(fd);
+    ::unlink(sidePath.c_str());
+    throw;
+  }
   if (!written) {
     SavedErrno saved;
     ::close(fd);
@@ -138,6 +146,10 @@ bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
   }
   FlushFolderOfFile(target);
   return true;
+}
+
+bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes) {
+  return ReplaceWholeFileFrom(winPath, [bytes](const WholeFileSink& write) { return write(bytes); });
 }
 
 bool WriteFully(int fd, std::string_view bytes) {

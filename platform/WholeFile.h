@@ -4,6 +4,7 @@
 // flushed, and that file is renamed over the old one. A failure at any step leaves
 // the old file exactly as it was, and the caller learns of it.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,16 @@ bool ReadWholeFile(std::string_view winPath, std::string& bytes);
 // after the process writing it: one that a killed writer left (its process is gone)
 // is removed by the next replace of the same file.
 bool ReplaceWholeFile(std::string_view winPath, std::string_view bytes);
+
+// Puts the next piece of a file's contents into the file being written; false (reason
+// in errno) when the write fails. Each piece is one write step of the failing-file seam.
+using WholeFileSink = std::function<bool(std::string_view piece)>;
+
+// ReplaceWholeFile for contents too big to hold in memory at once: `produce` hands
+// them to the sink piece by piece, in order, and returns true when all are in. False
+// from `produce` or from the sink, or an exception out of `produce` (passed on), gives
+// up: the old file is then untouched and no temporary file stays behind.
+bool ReplaceWholeFileFrom(std::string_view winPath, const std::function<bool(const WholeFileSink& write)>& produce);
 
 // Creates the file holding `bytes`. The name must be new: an existing file, folder or
 // link (even one pointing nowhere) is never written through. False (reason in errno)

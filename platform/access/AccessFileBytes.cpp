@@ -34,39 +34,50 @@ void BeginAndLock(sqlite3* db, const char* begin) {
                    "The file '" + shownName + "' cannot be read.");
 }
 
-std::string ReadThroughHandle(sqlite3* db, const std::string& shownName) {
+bool ReadThroughHandle(sqlite3* db, const std::string& shownName, const DatabasePieceTaker& take) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
       file->pMethods == nullptr)
     RefuseRead(shownName);
   sqlite3_int64 size = 0;
   if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) RefuseRead(shownName);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  constexpr sqlite3_int64 kChunk = 1 << 20;
-  for (sqlite3_int64 at = 0; at < size; at += kChunk) {
-    const int amount = static_cast<int>(std::min(kChunk, size - at));
-    if (file->pMethods->xRead(file, bytes.data() + at, amount, at) != SQLITE_OK)
-      RefuseRead(shownName);
+  constexpr sqlite3_int64 kPiece = 1 << 20;
+  std::string piece;
+  for (sqlite3_int64 at = 0; at < size; at += kPiece) {
+    const int amount = static_cast<int>(std::min(kPiece, size - at));
+    piece.resize(static_cast<size_t>(amount));
+    if (file->pMethods->xRead(file, piece.data(), amount, at) != SQLITE_OK) RefuseRead(shownName);
+    if (!take(piece, at + amount, size)) return false;
   }
-  return bytes;
+  return true;
 }
 
 }  // namespace
 
 std::string ReadDatabaseBytes(TADOConnection& connection) {
+  std::string bytes;
+  ReadDatabasePieces(connection, [&bytes](std::string_view piece, int64_t, int64_t size) {
+    if (bytes.empty()) bytes.reserve(static_cast<size_t>(size));
+    bytes.append(piece);
+    return true;
+  });
+  return bytes;
+}
+
+bool ReadDatabasePieces(TADOConnection& connection, const DatabasePieceTaker& take) {
   sqlite3* db = connection.Handle();
   const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
-  // The shared lock keeps every writer out while the bytes are read.
+  // The shared lock keeps every writer out while the pieces are read.
   if (ownTransaction) BeginAndLock(db, "BEGIN");
-  std::string bytes;
+  bool whole = false;
   try {
-    bytes = ReadThroughHandle(db, connection.FileName());
+    whole = ReadThroughHandle(db, connection.FileName(), take);
   } catch (...) {
     if (ownTransaction) RunBytesStatement(db, "ROLLBACK");
     throw;
   }
   if (ownTransaction) RunBytesStatement(db, "COMMIT");
-  return bytes;
+  return whole;
 }
 
 TExclusiveDatabaseHold::TExclusiveDatabaseHold(TADOConnection& connection) : connection_(connection) {

@@ -106,10 +106,18 @@ void InfoBackup::BackupSubSys(const std::string& baseFolder) {
   if (!target) return;
   bool copied = false;
   try {
-    // The bytes are read as one state of the database, under its read lock, and go to
-    // a new file renamed over an earlier backup.
-    copied = platform::ReplaceWholeFile(target->folder + "\\TOVU_DAT.BAK",
-                                        platform::access::ReadDatabaseBytes(*gDatConnection));
+    // The bytes are read as one state of the database, under its read lock, and go
+    // piece by piece to a new file renamed over an earlier backup: a big database is
+    // never held in memory whole, and the panel shows the megabytes copied.
+    const auto copy = [this](const platform::WholeFileSink& write) {
+      return platform::access::ReadDatabasePieces(*gDatConnection,
+                                                  [&](std::string_view piece, int64_t done, int64_t size) {
+                                                    if (!write(piece)) return false;
+                                                    ShowCopied(done - static_cast<int64_t>(piece.size()), done, size);
+                                                    return true;
+                                                  });
+    };
+    copied = platform::ReplaceWholeFileFrom(target->folder + "\\TOVU_DAT.BAK", copy);
   } catch (const std::exception&) {
     copied = false;
   }
@@ -122,6 +130,13 @@ void InfoBackup::BackupSubSys(const std::string& baseFolder) {
   ShowPanel(false);
   ConfirmBackup(subSys + platform::Gbk("子系统备份成功！备份文件存放路径为") + target->folder);
   LogBackup(platform::Gbk("备份") + subSys + platform::Gbk("子系统！"));
+}
+
+void InfoBackup::ShowCopied(int64_t from, int64_t done, int64_t size) {
+  constexpr int64_t kMegabyte = 1 << 20;
+  const auto megabytes = [](int64_t bytes) { return static_cast<int>((bytes + kMegabyte - 1) / kMegabyte); };
+  if (from == 0 && StartProgress) StartProgress(megabytes(size));
+  if (Progress) Progress(megabytes(done));
 }
 
 void InfoBackup::Fail(const std::string& error) {

@@ -4,6 +4,7 @@
 // BackupRcd and logs it. A backup never rewrites an earlier one in place: the new
 // copy is written beside it and renamed over it, so a failure keeps the old backup.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,7 +44,8 @@ class InfoBackup {
   // The data of every information set as Paradox tables, with the progress in rows.
   void BackupSubSysData(const std::string& baseFolder);
 
-  // The row progress of the set data: the total first, then each row's position.
+  // The progress of a long backup: the total first, then each position up to it: the
+  // rows of the set data, the megabytes of a subsystem's database.
   std::function<void(int total)> StartProgress;
   std::function<void(int position)> Progress;
 
@@ -60,6 +62,8 @@ class InfoBackup {
   // Ends a backup that stored nothing: the panel goes, the error's text (if any) and
   // "备份失败！" are shown.
   void Fail(const std::string& error = {});
+  // The progress of a database copy after its piece from byte `from` to `done` of `size`.
+  void ShowCopied(int64_t from, int64_t done, int64_t size);
   void ShowPanel(bool shown) {
     if (panel_) panel_(shown);
   }

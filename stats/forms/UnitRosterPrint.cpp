@@ -35,22 +35,27 @@ std::optional<std::string> AskTitle(Tdhk& dhk) {
   return title;
 }
 
-QFont PrinterFont(const RosterItem& item) {
-  platform::FontSpec font;
-  font.name = item.fontName;
-  font.pointSize = item.pointSize;
-  font.bold = item.bold;
-  return platform::ToQFont(font);
+int TextWidth(const RosterItem& item, QPaintDevice& device) {
+  return QFontMetrics(RosterItemFont(item), &device).horizontalAdvance(platform::ToQString(item.text));
 }
 
-void Draw(QPainter& canvas, const RosterItem& item) {
+// The text within `room` device pixels: smaller a point at a time, then cut short.
+void FitText(RosterItem& item, int room, QPaintDevice& device) {
+  constexpr int kSmallest = 6;
+  while (item.pointSize > kSmallest && TextWidth(item, device) > room) --item.pointSize;
+  if (TextWidth(item, device) <= room) return;
+  const QFontMetrics metrics(RosterItemFont(item), &device);
+  item.text = platform::ToGbk(metrics.elidedText(platform::ToQString(item.text), Qt::ElideRight, room));
+}
+
+void DrawItem(QPainter& canvas, const RosterItem& item) {
   if (item.kind == RosterItem::Kind::Box) {
     canvas.setBrush(Qt::NoBrush);
     canvas.setPen(QPen(Qt::black, 0));
     canvas.drawRect(item.x, item.y, item.width, item.height);
     return;
   }
-  const QFont font = PrinterFont(item);
+  const QFont font = RosterItemFont(item);
   canvas.setFont(font);
   canvas.drawText(item.x, item.y + QFontMetrics(font, canvas.device()).ascent(), platform::ToQString(item.text));
 }
@@ -85,11 +90,41 @@ RosterMetrics PrinterMetrics(QPrinter& device) {
   RosterItem body;
   body.fontName = Gbk("宋体");
   body.pointSize = 13;
-  metrics.bodyTextHeight = QFontMetrics(PrinterFont(body), &device).height();
+  metrics.bodyTextHeight = QFontMetrics(RosterItemFont(body), &device).height();
   return metrics;
 }
 
 }  // namespace
+
+QFont RosterItemFont(const RosterItem& item) {
+  platform::FontSpec font;
+  font.name = item.fontName;
+  font.pointSize = item.pointSize;
+  font.bold = item.bold;
+  return platform::ToQFont(font);
+}
+
+void FitRosterPage(RosterPage& page, int pageWidth, QPaintDevice& device) {
+  bool titled = false;
+  const RosterItem* box = nullptr;
+  for (RosterItem& item : page) {
+    if (item.kind == RosterItem::Kind::Box) {
+      box = &item;
+      continue;
+    }
+    if (!titled) {
+      titled = true;
+      item.x = (pageWidth - TextWidth(item, device)) / 2;
+    } else if (box) {
+      FitText(item, box->width - 2 * (item.x - box->x), device);  // the indent on both sides
+    }
+    box = nullptr;
+  }
+}
+
+void DrawRosterPage(QPainter& canvas, const RosterPage& page) {
+  for (const RosterItem& item : page) DrawItem(canvas, item);
+}
 
 bool dbprint(platform::DataSetGrid& grid, Tdhk& dhk) {
   const std::optional<std::string> title = AskTitle(dhk);
@@ -101,12 +136,13 @@ bool dbprint(platform::DataSetGrid& grid, Tdhk& dhk) {
   std::vector<RosterColumn> columns;
   const std::vector<std::vector<std::string>> records = GridRecords(grid, columns);
   dataSet.First();
-  const std::vector<RosterPage> pages = RosterPages(*title, PrinterMetrics(printer.Printer()), columns, records);
+  std::vector<RosterPage> pages = RosterPages(*title, PrinterMetrics(printer.Printer()), columns, records);
+  for (RosterPage& page : pages) FitRosterPage(page, printer.Printer().width(), printer.Printer());
   if (!platform::StartPrint(*title)) return false;
   platform::SuitePrintJob job;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) printer.NewPage();
-    for (const RosterItem& item : pages[i]) Draw(printer.Canvas(), item);
+    DrawRosterPage(printer.Canvas(), pages[i]);
   }
   printer.EndDoc();
   platform::Dialogs().MessageBox(Gbk("打印完成"), Gbk("打印"), platform::MessageButtons::Ok,

@@ -208,6 +208,48 @@ TEST_F(SubSysBackup, AFailingStepKeepsTheEarlierBackup) {
   EXPECT_GT(LogRows(), logRows);
 }
 
+// A database of several megabytes goes to the backup piece by piece: the panel is told
+// the size first and then each megabyte copied, in order up to the whole, and the copy
+// is the database byte for byte. A write failing midway keeps the earlier backup whole
+// and leaves no file beside it.
+TEST_F(SubSysBackup, ABigDatabaseIsCopiedInPiecesWithItsProgress) {
+  BackUpToday();
+  const std::string file = TodaysFolder() + "\\TOVU_DAT.BAK";
+  const std::string old = Bytes(file);
+  gDatConnection->Execute("CREATE TABLE Big (B MEMO)");
+  std::string text(3'500'000, 'a');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + (i * 7919 + i / 26) % 26);
+  gDatConnection->Execute("INSERT INTO Big VALUES ('" + text + "')");
+  const std::string bigger = Bytes(live);
+  const int megabytes = static_cast<int>((bigger.size() + (1 << 20) - 1) >> 20);
+  ASSERT_GE(megabytes, 4);
+
+  std::vector<int> totals, positions;
+  InfoBackup backup = Backup(Typed(kToday));
+  backup.StartProgress = [&](int total) { totals.push_back(total); };
+  backup.Progress = [&](int position) { positions.push_back(position); };
+  {
+    platform::TFileFaultScope fault({.Step = 2, .Kinds = static_cast<uint8_t>(platform::TFileStep::Write)});
+    backup.BackupSubSys(InfoBackup::BaseFolder(InfoBackup::Kind::SubSys));
+    EXPECT_TRUE(platform::FileFaultHappened());
+  }
+  EXPECT_EQ(LastText(), Gbk("备份失败！"));
+  EXPECT_TRUE(Bytes(file) == old);  // not printed: megabytes
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(platform::WinPathToLinux(TodaysFolder())))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"TOVU_DAT.BAK"});
+
+  totals.clear();
+  positions.clear();
+  backup.BackupSubSys(InfoBackup::BaseFolder(InfoBackup::Kind::SubSys));
+  EXPECT_TRUE(Bytes(file) == bigger);
+  EXPECT_EQ(totals, std::vector<int>{megabytes});
+  std::vector<int> each(megabytes);
+  for (int i = 0; i < megabytes; ++i) each[i] = i + 1;
+  EXPECT_EQ(positions, each);
+}
+
 // The backup killed at each step leaves the earlier backup or the new one.
 TEST_F(SubSysBackup, AKilledBackupLeavesOldOrNew) {
   BackUpToday();
