@@ -78,7 +78,8 @@ std::string ForeignCoverRefusal(platform::access::TADOConnection& file, platform
 
 }  // namespace
 
-ReportFile::ReportFile(std::string path) : path_(std::move(path)) {}
+ReportFile::ReportFile(std::string path, std::string shownName)
+    : path_(std::move(path)), shown_(shownName.empty() ? path_ : std::move(shownName)) {}
 
 bool ReportFile::CheckReadable() const {
   try {
@@ -93,7 +94,7 @@ bool ReportFile::CheckReadable() const {
 bool ReportFile::CheckReceivable(const std::vector<ReadTable>& tables) const {
   // The refusal names the file and the first table or column it lacks.
   const auto refuse = [this](const std::string& lacking) {
-    CDataOperate::ShowError(Gbk("文件“") + path_ + Gbk("”不是报表文件：缺少") + lacking + Gbk("。"));
+    CDataOperate::ShowError(Gbk("文件“") + shown_ + Gbk("”不是报表文件：缺少") + lacking + Gbk("。"));
     return false;
   };
   std::unique_ptr<platform::access::TADOConnection> file;
@@ -124,7 +125,7 @@ bool ReportFile::ReceiveCover(platform::access::TADOConnection* own) const {
   if (!CheckReadable()) return false;
   auto file = ConnectTo(path_, true);
   try {
-    if (const std::string refusal = ForeignCoverRefusal(*file, *own, path_); !refusal.empty()) {
+    if (const std::string refusal = ForeignCoverRefusal(*file, *own, shown_); !refusal.empty()) {
       CDataOperate::ShowError(refusal);
       return false;
     }
