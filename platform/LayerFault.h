@@ -18,6 +18,7 @@ enum class FaultKind {
   Unreadable,       // the file is there but cannot be read
   NotSuiteFile,     // not a file of this suite (random bytes, another program's file)
   WindowsDatabase,  // a database of the Windows suite, which this suite does not read
+  JetNotConverted,  // a database of the Windows suite that could not be converted (detail: why)
   Damaged,          // cut short or inconsistent
   MissingTable,     // the database or folder holds no such table
   OtherLayout,      // a table whose columns are not the ones expected

@@ -78,6 +78,8 @@ std::string FaultReason(const LayerFault& fault) {
     case FaultKind::Unreadable: return Gbk("无法读取") + FileWord(fault);
     case FaultKind::NotSuiteFile: return FileWord(fault) + Gbk("不是本系统的数据文件");
     case FaultKind::WindowsDatabase: return FileWord(fault) + Gbk("是 Windows 版的数据库，本系统不能读取");
+    case FaultKind::JetNotConverted:
+      return FileWord(fault) + Gbk("是 Windows 版的数据库，不能转换为本系统的数据库：") + fault.detail;
     case FaultKind::Damaged: return FileWord(fault, "数据文件") + Gbk("已损坏");
     case FaultKind::MissingTable:
       return (fault.file.empty() ? std::string() : Gbk("数据库") + NameInQuotes(ShownPath(fault.file)) + Gbk("中")) +
@@ -104,7 +106,10 @@ std::string RefusalText(std::string_view doing, const LayerFault& fault) {
     text = std::string(doing) + Gbk("失败") + (reason.empty() ? std::string() : Gbk("：") + reason);
   text += Gbk("。");
   // One line of the layer's text at most: a check's list of damaged pages is no help.
-  const std::string_view detail = std::string_view(fault.detail).substr(0, fault.detail.find('\n'));
+  // A failed conversion's reason is the programs' own words, already in the text.
+  const std::string_view detail = fault.kind == FaultKind::JetNotConverted
+                                      ? std::string_view()
+                                      : std::string_view(fault.detail).substr(0, fault.detail.find('\n'));
   if (!detail.empty()) text += "\n" + DetailPrefix() + PathsShown(detail);
   return text;
 }

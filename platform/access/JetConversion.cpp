@@ -16,6 +16,7 @@
 #include "platform/FileSwap.h"
 #include "platform/Gbk.h"
 #include "platform/InstanceLock.h"
+#include "platform/LayerFault.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 
@@ -43,7 +44,8 @@ std::string ProgramPath() {
 
 [[noreturn]] void Refuse(const std::string& shownName, const std::string& reasonGbk) {
   static const std::string before = Gbk("文件“"), after = Gbk("”不能转换为本系统的数据库：");
-  throw EDatabaseError(before + shownName + after + reasonGbk);
+  throw EFaultDatabaseError(before + shownName + after + reasonGbk,
+                            {FaultKind::JetNotConverted, shownName, {}, {}, {}, 0, reasonGbk});
 }
 
 struct ChildRun {

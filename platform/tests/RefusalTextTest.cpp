@@ -22,6 +22,8 @@ TEST(RefusalText, EachKindNamesWhatItIsAboutInTheProgramsWords) {
       {{FaultKind::Unreadable, file}, "保存失败：无法读取文件“/tmp/x/TOVU_SYS.mdb”。"},
       {{FaultKind::NotSuiteFile, file}, "保存失败：文件“/tmp/x/TOVU_SYS.mdb”不是本系统的数据文件。"},
       {{FaultKind::WindowsDatabase, file}, "保存失败：文件“/tmp/x/TOVU_SYS.mdb”是 Windows 版的数据库，本系统不能读取。"},
+      {{FaultKind::JetNotConverted, file, "", "", "", 0, Gbk("文件已损坏")},
+       "保存失败：文件“/tmp/x/TOVU_SYS.mdb”是 Windows 版的数据库，不能转换为本系统的数据库：文件已损坏。"},
       {{FaultKind::Damaged, file}, "保存失败：文件“/tmp/x/TOVU_SYS.mdb”已损坏。"},
       {{FaultKind::Damaged}, "保存失败：数据文件已损坏。"},
       {{FaultKind::MissingTable, file, Gbk("封面信息")}, "保存失败：数据库“/tmp/x/TOVU_SYS.mdb”中没有表“封面信息”。"},

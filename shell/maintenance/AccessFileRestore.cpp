@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <utility>
 
 #include "platform/DialogService.h"
 #include "platform/FileSwap.h"
@@ -36,20 +37,19 @@ void ReportBackupRefused(platform::LayerFault fault, const std::string& backupFi
   platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("读取备份文件"), fault));
 }
 
-// The backup checked, copied to `staged` and the copy checked; false after the
-// message naming the backup when something of it is refused.
-bool StageCopy(const std::string& backupFile, const std::string& staged) {
+// The checked backup copied to `staged` and the copy checked; false after the message
+// naming the backup when something of it is refused.
+bool StageCopy(const TBackupDatabase& backup, const std::string& staged) {
   std::string bytes;
   try {
-    platform::access::CheckAccessFile(platform::WinPathToLinux(backupFile), backupFile);
-    if (!platform::ReadWholeFile(backupFile, bytes) || !platform::ReplaceWholeFile(staged, bytes)) return false;
+    if (!platform::ReadWholeFile(backup.AccessFile(), bytes) || !platform::ReplaceWholeFile(staged, bytes)) return false;
     TADOConnection copy;
     OpenWithoutWaiting(copy, staged, true);
     const std::string check = copy.IntegrityCheck();
     if (check == "ok") return true;
-    ReportBackupRefused({platform::FaultKind::Damaged, {}, {}, {}, {}, 0, check}, backupFile);
+    ReportBackupRefused({platform::FaultKind::Damaged, {}, {}, {}, {}, 0, check}, backup.BackupFile());
   } catch (const std::exception& e) {
-    ReportBackupRefused(platform::FaultOf(e), backupFile);
+    ReportBackupRefused(platform::FaultOf(e), backup.BackupFile());
   }
   return false;
 }
@@ -80,7 +80,27 @@ bool SwapIn(const std::string& staged, const std::string& liveFile, const std::s
 
 }  // namespace
 
+TBackupDatabase::TBackupDatabase(std::string backupFile) : backupFile_(std::move(backupFile)) {
+  if (platform::access::IsJetDatabaseFile(backupFile_))
+    converted_ = std::make_unique<platform::access::TJetConvertedCopy>(backupFile_);
+  platform::access::CheckAccessFile(platform::WinPathToLinux(AccessFile()), backupFile_);
+}
+
 bool RestoreAccessFile(const std::string& backupFile, const std::string& liveFile,
+                       const std::function<bool()>& reconnect, const std::function<bool()>& finish,
+                       const std::function<void()>& disconnect) {
+  std::unique_ptr<TBackupDatabase> backup;
+  try {
+    backup = std::make_unique<TBackupDatabase>(backupFile);
+  } catch (const std::exception& e) {
+    ReportBackupRefused(platform::FaultOf(e), backupFile);
+    reconnect();
+    return false;
+  }
+  return RestoreAccessFile(*backup, liveFile, reconnect, finish, disconnect);
+}
+
+bool RestoreAccessFile(const TBackupDatabase& backup, const std::string& liveFile,
                        const std::function<bool()>& reconnect, const std::function<bool()>& finish,
                        const std::function<void()>& disconnect) {
   const std::string staged = liveFile + ".restore";
@@ -89,7 +109,7 @@ bool RestoreAccessFile(const std::string& backupFile, const std::string& liveFil
   // that after a stopped program the next user of the file settles the pair.
   const bool paired = static_cast<bool>(finish);
   const platform::SwapIntent intent{.hadOldFile = platform::WinGetFileAttributes(liveFile) >= 0};
-  bool swapped = StageCopy(backupFile, staged);
+  bool swapped = StageCopy(backup, staged);
   bool begun = false;
   if (swapped && paired) swapped = begun = platform::BeginSwap(liveFile, intent);
   swapped = swapped && SwapIn(staged, liveFile, aside);

@@ -1,6 +1,7 @@
 #include "shell/maintenance/InfoRestore.h"
 
 #include <exception>
+#include <memory>
 
 #include "platform/DialogService.h"
 #include "platform/EDatabaseError.h"
@@ -10,7 +11,6 @@
 #include "platform/SwapIntent.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
-#include "platform/access/AccessFile.h"
 #include "platform/paradox/TTable.h"
 #include "shell/CodeLibrarySwap.h"
 #include "shell/Ut_globalvariant.h"
@@ -200,10 +200,11 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
   SettleBackupFolder(folder);
   const std::string file = CodeLibraryBackupFile(folder);
   if (!BackupFileExists(file)) return Outcome::StayOpen;
-  // Both parts are read and checked before anything changes.
+  // Both parts are read and checked (a Jet file converted) before anything changes.
   BackupRows rows;
+  std::unique_ptr<TBackupDatabase> backup;
   try {
-    platform::access::CheckAccessFile(platform::WinPathToLinux(file), file);
+    backup = std::make_unique<TBackupDatabase>(file);
     rows = ReadBackupTable(DzListBackupTable(), folder);
   } catch (const std::exception& e) {
     platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("读取代码库备份"), e));
@@ -236,7 +237,7 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
       return false;
     }
   };
-  const bool restored = RestoreAccessFile(file, live, ReconnectAfterRestore,
+  const bool restored = RestoreAccessFile(*backup, live, ReconnectAfterRestore,
                                           replaceList, [] { gSecurity->Disconnect(); });
   ShowPanel(false);
   ConfirmRestore(platform::Gbk(restored ? "代码库恢复成功！" : "恢复失败！"));

@@ -1,6 +1,7 @@
 #include "tools/cover_register/ReportExchange.h"
 
 #include <filesystem>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
+#include "platform/access/JetConversion.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/ReportFile.h"
 
@@ -50,7 +52,19 @@ bool ReportExchange::Receive() {
 }
 
 bool ReportExchange::ReceiveFile(const std::string& path) {
-  const ReportFile file(path);
+  if (!platform::access::IsJetDatabaseFile(path)) return Merge(path, path);
+  std::unique_ptr<platform::access::TJetConvertedCopy> converted;
+  try {
+    converted = std::make_unique<platform::access::TJetConvertedCopy>(path);
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(platform::Gbk("读取报送文件"), error);
+    return false;
+  }
+  return Merge(converted->Path(), path);
+}
+
+bool ReportExchange::Merge(const std::string& path, const std::string& shownName) {
+  const ReportFile file(path, shownName);
   // Every table and column the steps read is checked first, and the steps merge in one
   // transaction: a file refused at any step leaves the working file as it was.
   std::vector<ReportFile::ReadTable> read{{platform::Gbk("封面信息"), {platform::Gbk("序号"), platform::Gbk("填报单位")}}};

@@ -25,7 +25,9 @@ class ReportExchange {
   // Asks for a report file and merges it: the cover, then the 离休 and 退休 rows.
   // False when cancelled or refused (the error box has been shown).
   bool Receive();
-  // Merges the report file at `path`.
+  // Merges the report file at `path`. A report file of an office still on Windows (a
+  // Jet file) is converted into a temporary file first and that is checked and merged
+  // as a report file of this suite; the Jet file itself is only read.
   bool ReceiveFile(const std::string& path);
   // Writes a report file at `path` from the blank: the own cover and both registers,
   // made beside `path` (`path` + ".part") and checked before it replaces `path` whole;
@@ -36,6 +38,9 @@ class ReportExchange {
   bool Export();
 
  private:
+  // Checks and merges the Access file at `path`; messages name `shownName`.
+  bool Merge(const std::string& path, const std::string& shownName);
+
   std::string exeDir_;
   platform::access::TADOConnection* own_;
   RegisterLogic& lx_;

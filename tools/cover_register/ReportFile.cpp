@@ -9,6 +9,7 @@
 #include "platform/EDatabaseError.h"
 #include "platform/Gbk.h"
 #include "platform/RefusalText.h"
+#include "platform/ShownPath.h"
 #include "platform/WholeFile.h"
 #include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
@@ -78,7 +79,8 @@ std::string ForeignCoverRefusal(platform::access::TADOConnection& file, platform
 
 }  // namespace
 
-ReportFile::ReportFile(std::string path) : path_(std::move(path)) {}
+ReportFile::ReportFile(std::string path, std::string shownName)
+    : path_(std::move(path)), shown_(shownName.empty() ? path_ : std::move(shownName)) {}
 
 bool ReportFile::CheckReadable() const {
   try {
@@ -93,7 +95,7 @@ bool ReportFile::CheckReadable() const {
 bool ReportFile::CheckReceivable(const std::vector<ReadTable>& tables) const {
   // The refusal names the file and the first table or column it lacks.
   const auto refuse = [this](const std::string& lacking) {
-    CDataOperate::ShowError(Gbk("文件“") + platform::ShownPath(path_) + Gbk("”不是报表文件：缺少") + lacking + Gbk("。"));
+    CDataOperate::ShowError(Gbk("文件“") + platform::ShownPath(shown_) + Gbk("”不是报表文件：缺少") + lacking + Gbk("。"));
     return false;
   };
   std::unique_ptr<platform::access::TADOConnection> file;
@@ -101,7 +103,7 @@ bool ReportFile::CheckReceivable(const std::vector<ReadTable>& tables) const {
     file = ConnectTo(path_, true);
     file->Open();
   } catch (const std::exception& error) {
-    CDataOperate::ShowError(error.what());
+    CDataOperate::ShowError(platform::Gbk("读取报送文件"), error);
     return false;
   }
   for (const ReadTable& read : tables) {
@@ -124,7 +126,7 @@ bool ReportFile::ReceiveCover(platform::access::TADOConnection* own) const {
   if (!CheckReadable()) return false;
   auto file = ConnectTo(path_, true);
   try {
-    if (const std::string refusal = ForeignCoverRefusal(*file, *own, path_); !refusal.empty()) {
+    if (const std::string refusal = ForeignCoverRefusal(*file, *own, platform::ShownPath(shown_)); !refusal.empty()) {
       CDataOperate::ShowError(refusal);
       return false;
     }

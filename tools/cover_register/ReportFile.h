@@ -14,8 +14,9 @@ namespace tools {
 
 class ReportFile {
  public:
-  // `path`: the report file (Windows form).
-  explicit ReportFile(std::string path);
+  // `path`: the report file (Windows form); `shownName`: the file the messages name,
+  // when `path` is a converted copy of it ("": `path`).
+  explicit ReportFile(std::string path, std::string shownName = {});
 
   // Merges the file's cover row into the own 封面信息 on `own`: the row of the same
   // 填报单位 is updated, else a row is added after the own cover (序号 above 1 even
@@ -43,6 +44,7 @@ class ReportFile {
 
  private:
   std::string path_;
+  std::string shown_;
 };
 
 // Why `target` cannot take a report: it is the working file or the blank itself (the

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include "platform/ScriptedDialogService.h"
 #include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
+#include "platform/access/JetConversion.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/tests/ProgramWords.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
@@ -22,6 +25,12 @@ using namespace tools;
 using platform::Gbk;
 
 namespace {
+
+// The bytes of a Jet fixture of the jet tests.
+std::string JetFixture(const std::string& name) {
+  std::ifstream in(std::string(JET_FIXTURE_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class ReportExchangeTest : public ::testing::Test {
  protected:
@@ -35,7 +44,10 @@ class ReportExchangeTest : public ::testing::Test {
     tx_.ReloadRecords();
     exchange_ = std::make_unique<ReportExchange>(ExeDir(), global_.GetSharedConnection(), lx_, tx_);
   }
-  void TearDown() override { platform::ClearDriveRoots(); }
+  void TearDown() override {
+    platform::ClearDriveRoots();
+    platform::access::SetJetImportProgram("");
+  }
   std::string ExeDir() const { return folder_.Win("") + "\\"; }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
@@ -43,6 +55,24 @@ class ReportExchangeTest : public ::testing::Test {
     return texts;
   }
   int Covers() { return CDataOperate::QueryInteger(global_.GetSharedConnection(), Gbk("Select Count(*) From 封面信息")); }
+  // A report file at `target` as an office below sends it (its cover 下级, one row in
+  // each register), the working file then as before: only the own cover.
+  bool WriteSubordinatesReport(const std::string& target) {
+    auto* own = global_.GetSharedConnection();
+    CDataOperate::ExecuteSql(own, Gbk("Update 封面信息 Set 填报单位='下级' Where 序号=1"));
+    CDataOperate::ExecuteSql(own, Gbk("Insert Into 离休省级干部登记表 (自动编号, 序号, 姓名) Values (1, 1, 'L1')"));
+    CDataOperate::ExecuteSql(own, Gbk("Insert Into 退休省级干部登记表 (自动编号, 序号, 姓名) Values (1, 1, 'T1')"));
+    lx_.ReloadRecords();
+    tx_.ReloadRecords();
+    const bool written = exchange_->WriteReport(target);
+    CDataOperate::ExecuteSql(own, Gbk("Update 封面信息 Set 填报单位='本级' Where 序号=1"));
+    CDataOperate::ExecuteSql(own, Gbk("Delete From 离休省级干部登记表"));
+    CDataOperate::ExecuteSql(own, Gbk("Delete From 退休省级干部登记表"));
+    lx_.ReloadRecords();
+    tx_.ReloadRecords();
+    dialogs_.Clear();
+    return written;
+  }
 
   platform::TempTestFolder folder_;
   CGlobalVariant global_{folder_.Win("") + "\\"};
@@ -82,7 +112,8 @@ TEST_F(ReportExchangeTest, AFileThatIsNoReportMergesNothing) {
   folder_.WriteText("c/x.dat", std::string(5000, 'x'));
   dialogs_.AnswerFile("C:\\x.dat");
   EXPECT_FALSE(exchange_->Receive());
-  EXPECT_EQ(Texts().size(), 1u);
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(platform::tests::NotInProgramWords(Texts()[0], "x.dat"), "");
   EXPECT_EQ(Covers(), 1);
 }
 
@@ -144,18 +175,7 @@ TEST_F(ReportExchangeTest, AFailedRegisterLeavesTheEarlierReportWhole) {
 // system database handed in as a report: the refusal names the file, and the working
 // file is byte for byte as it was, though the file's cover and 离休 rows could be read.
 TEST_F(ReportExchangeTest, AReportLackingWhatTheReceiveReadsChangesNothing) {
-  auto* own = global_.GetSharedConnection();
-  CDataOperate::ExecuteSql(own, Gbk("Update 封面信息 Set 填报单位='下级' Where 序号=1"));
-  CDataOperate::ExecuteSql(own, Gbk("Insert Into 离休省级干部登记表 (自动编号, 序号, 姓名) Values (1, 1, 'L1')"));
-  CDataOperate::ExecuteSql(own, Gbk("Insert Into 退休省级干部登记表 (自动编号, 序号, 姓名) Values (1, 1, 'T1')"));
-  lx_.ReloadRecords();
-  tx_.ReloadRecords();
-  ASSERT_TRUE(exchange_->WriteReport("C:\\report.dat"));
-  CDataOperate::ExecuteSql(own, Gbk("Update 封面信息 Set 填报单位='本级' Where 序号=1"));
-  CDataOperate::ExecuteSql(own, Gbk("Delete From 离休省级干部登记表"));
-  CDataOperate::ExecuteSql(own, Gbk("Delete From 退休省级干部登记表"));
-  lx_.ReloadRecords();
-  tx_.ReloadRecords();
+  ASSERT_TRUE(WriteSubordinatesReport("C:\\report.dat"));
   const std::string report = folder_.ReadText("c/report.dat");
   const std::string working = folder_.ReadText("data/vkq.dat");
 
@@ -227,6 +247,60 @@ TEST_F(ReportExchangeTest, AFailingRegisterTakesTheMergedCoverBack) {
   EXPECT_TRUE(folder_.ReadText("data/vkq.dat") == working);
   EXPECT_EQ(Covers(), 1);
   EXPECT_EQ(tx_.DataSet().RecordCount(), 0);
+}
+
+// Report files of offices still on Windows (Jet files) are converted first. The real
+// converter on a Jet file that is no report: the refusal of the receive's table check
+// names the file the user picked; on a cut Jet file: the message names the file and why
+// it could not be converted. Neither changes the working file or the Jet file.
+TEST_F(ReportExchangeTest, AJetFileThatIsNoReportOrIsCutMergesNothing) {
+  platform::access::SetJetImportProgram(JET_IMPORT_PROGRAM);
+  struct Case {
+    const char* what;
+    bool cut;
+    std::vector<const char*> said;  // UTF-8 parts of the refusal
+  };
+  const Case cases[] = {
+      {"a Jet database without the report's tables", false, {"不是报表文件：缺少", "表封面信息"}},
+      {"a cut Jet file", true, {"是 Windows 版的数据库，不能转换为本系统的数据库：", "不完整"}},
+  };
+  const std::string working = folder_.ReadText("data/vkq.dat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string jet = JetFixture("testUnicodeCompV2003.mdb");
+    ASSERT_FALSE(jet.empty());
+    if (c.cut) jet.resize(jet.size() / 2 + 100);
+    folder_.WriteText("c/vkqsb.dat", jet);
+    dialogs_.Clear();
+    EXPECT_FALSE(exchange_->ReceiveFile("C:\\vkqsb.dat"));
+    ASSERT_EQ(Texts().size(), 1u);
+    const std::string text = platform::GbkToUtf8(Texts()[0]);
+    EXPECT_NE(text.find("vkqsb.dat"), std::string::npos) << text;
+    for (const char* part : c.said) EXPECT_NE(text.find(part), std::string::npos) << text;
+    EXPECT_TRUE(folder_.ReadText("c/vkqsb.dat") == jet);
+    EXPECT_TRUE(folder_.ReadText("data/vkq.dat") == working);
+    EXPECT_EQ(Covers(), 1);
+  }
+}
+
+// A Jet report file is merged from what its conversion gives, as a report file of this
+// suite: a stand-in converter gives a report this program wrote (no tool here writes a
+// Jet file with a report's tables), and its cover and both registers arrive.
+TEST_F(ReportExchangeTest, AJetReportFileIsMergedFromItsConversion) {
+  ASSERT_TRUE(WriteSubordinatesReport("C:\\converted.dat"));
+  const std::string converter = folder_.Linux("jet-import");
+  std::ofstream(converter) << "#!/bin/sh\ncp '" << folder_.Linux("c/converted.dat") << "' \"$2\"\n";
+  std::filesystem::permissions(converter, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  platform::access::SetJetImportProgram(converter);
+  const std::string jet = JetFixture("testV1997.mdb");
+  folder_.WriteText("c/vkqsb.dat", jet);
+  dialogs_.Clear();
+  EXPECT_TRUE(exchange_->ReceiveFile("C:\\vkqsb.dat"));
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_EQ(Covers(), 2);
+  EXPECT_EQ(lx_.DataSet().RecordCount(), 1);
+  EXPECT_EQ(tx_.DataSet().RecordCount(), 1);
+  EXPECT_TRUE(folder_.ReadText("c/vkqsb.dat") == jet);
 }
 
 }  // namespace
