@@ -74,7 +74,7 @@ std::string ForeignCoverRefusal(platform::access::TADOConnection& file, platform
     const auto same = mine.find(name);
     fits = fits && same != mine.end() && same->second == type;
   }
-  return fits ? std::string() : Gbk("文件中的封面信息不是本程序的封面表，不能接收：") + platform::ShownPath(path);
+  return fits ? std::string() : Gbk("文件中的封面信息不是本程序的封面表，不能接收：") + path;
 }
 
 }  // namespace
