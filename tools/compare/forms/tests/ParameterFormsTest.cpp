@@ -266,6 +266,15 @@ class ParameterTypingTest : public ParameterFormsTest {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   }
+  // The filter box comes up over the chooser: under a window manager it takes the keys
+  // only once it is the active window, so the clerk's click on its edit waits for that.
+  static void FocusFilterEdit(Tfrm_InputText* box) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    QTest::mouseClick(box->edt_InputText, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::focusWidget() == box->edt_InputText; }));
+  }
   static void Keys(const char* text) {
     for (const char* c = text; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
     QApplication::processEvents();
@@ -374,15 +383,13 @@ TEST_F(ParameterTypingTest, TheUnitChooserTakesTheTickedUnitWithEnter) {
   Tfrm_SelectTBDW chooser(nullptr, Connection(), "", "6", "2012");
   Show(chooser);
   Tfrm_InputText* box = chooser.act_Ctrl_FExecute();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-  QTest::mouseClick(box->edt_InputText, Qt::LeftButton);
+  FocusFilterEdit(box);
   Keys("12");
   Key(Qt::Key_Return);
   EXPECT_EQ(chooser.wwDBGrid1->rowCount(), 2);  // 12 and 第12中心
   box = chooser.act_Ctrl_FExecute();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+  FocusFilterEdit(box);
   EXPECT_EQ(box->edt_InputText->text(), "12");
-  QTest::mouseClick(box->edt_InputText, Qt::LeftButton);
   Key(Qt::Key_End);
   Keys("3");
   EXPECT_EQ(chooser.wwDBGrid1->rowCount(), 0);
