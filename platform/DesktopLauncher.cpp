@@ -79,8 +79,6 @@ bool SaveMenuFolder(std::string_view menuFileWinPath, std::string_view directory
   const std::string directory = "[Desktop Entry]\nType=Directory\nVersion=1.0\nName=" + StringValue(name) + "\n";
   // Menu files are XML: the names here come from the suite's own texts, with no markup.
   const std::string menu =
-      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-      " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
       "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" + name + "</Name>\n    <Directory>" +
       directoryFile + "</Directory>\n    <Include>\n      <Category>" + category +
       "</Category>\n    </Include>\n  </Menu>\n</Menu>\n";
