@@ -17,6 +17,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "shell/Ut_globalvariant.h"
@@ -113,8 +114,9 @@ void Tfrm_SEC_Login::act_OkExecute() {
   try {
     loggedIn = gSecurity->Login(platform::ToGbk(edt_User->currentText()), platform::ToGbk(edt_UserPwd->text()));
   } catch (const std::exception& error) {
-    // The dialog stays open and the attempt does not count.
-    platform::Dialogs().ReportError(error.what());
+    // The dialog stays open and the attempt does not count. A database the login
+    // cannot read (one lacking its users' table) is named in the program's words.
+    platform::Dialogs().ReportError(platform::ErrorReportText(error));
     return;
   }
   if (loggedIn) {

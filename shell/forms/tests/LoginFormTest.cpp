@@ -16,6 +16,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
+#include "platform/tests/ProgramWords.h"
 #include "shell/Ut_functions.h"
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/tests/GroupRowWriter.h"
@@ -105,6 +106,23 @@ TEST_F(LoginFormTest, AnErrorInsideTheLoginIsReportedAndNotCounted) {
   EXPECT_NE(shell.dialogs.ErrorReports()[0].find("broken"), std::string::npos);
   EXPECT_EQ(login.Attempts(), 0);
   EXPECT_EQ(login.result(), 0);
+  EXPECT_TRUE(login.isVisible());
+}
+
+// A system database without the users' table (one brought from elsewhere): the report
+// names the database and the table in the program's words, and the login stays open.
+TEST_F(LoginFormTest, ASystemDatabaseWithoutItsUsersTableIsNamedInTheProgramsWords) {
+  platform::access::TADOConnection system;
+  ASSERT_TRUE(OpenAccessConnection(&system, shell.exeDir + "data\\TOVU_SYS.mdb", "", ""));
+  system.Execute("DROP TABLE TOVU_User");
+  system.Close();
+  Tfrm_SEC_Login login;
+  login.show();
+  Type(login, "sa", QString::fromStdString(kSaPassword));
+  ASSERT_EQ(shell.dialogs.ErrorReports().size(), 1u);
+  EXPECT_EQ(platform::tests::NotInProgramWords(shell.dialogs.ErrorReports()[0], "TOVU_SYS.mdb"), "");
+  EXPECT_EQ(platform::tests::NotInProgramWords(shell.dialogs.ErrorReports()[0], "Tovu_User"), "");
+  EXPECT_EQ(login.Attempts(), 0);
   EXPECT_TRUE(login.isVisible());
 }
 
