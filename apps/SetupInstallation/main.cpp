@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "engine/storage/TDataSession.h"
 #include "platform/access/JetConversion.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
+#include "platform/ShownPath.h"
 #include "platform/WinPath.h"
 #include "shell/InitialPassword.h"
 #include "shell/ShellInstallation.h"
@@ -44,8 +47,8 @@ bool ConvertJetDatabases(const std::string& folder) {
       whole = false;
       continue;
     }
-    std::cout << "converted " << platform::GbkToUtf8(outcome.file) << " (the Windows original kept as "
-              << platform::GbkToUtf8(outcome.keptAs) << ")\n";
+    std::cout << "converted " << platform::GbkToUtf8(platform::ShownPath(outcome.file))
+              << " (the Windows original kept as " << platform::GbkToUtf8(platform::ShownPath(outcome.keptAs)) << ")\n";
   }
   return whole;
 }
@@ -62,6 +65,16 @@ bool CompleteShell(const std::string& folder) {
   return installation.Problems().empty();
 }
 
+// Runs one part of the set-up; false when it failed (named on the error stream).
+bool RunPart(const std::function<bool()>& part) {
+  try {
+    return part();
+  } catch (const std::exception& error) {
+    Report(platform::ErrorReportText(error));
+    return false;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,10 +87,19 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     const std::string folder = platform::LinuxPathToWin(std::filesystem::absolute(argv[1]).string());
-    if (!ConvertJetDatabases(folder)) status = 1;
-    ListMade(stats::StatsInstallation(folder).Complete());
-    ListMade(tools::ToolsInstallation(folder).Complete());
-    if (!CompleteShell(folder)) status = 1;
+    const std::function<bool()> parts[] = {
+        [&] { return ConvertJetDatabases(folder); },
+        [&] {
+          ListMade(stats::StatsInstallation(folder).Complete());
+          return true;
+        },
+        [&] {
+          ListMade(tools::ToolsInstallation(folder).Complete());
+          return true;
+        },
+        [&] { return CompleteShell(folder); }};
+    for (const auto& part : parts)
+      if (!RunPart(part)) status = 1;
   } catch (const std::exception& error) {
     Report(error.what());
     status = 1;

@@ -17,6 +17,7 @@
 #include "platform/Gbk.h"
 #include "platform/InstanceLock.h"
 #include "platform/LayerFault.h"
+#include "platform/RefusalText.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 
@@ -227,7 +228,7 @@ std::vector<TJetFileConversion> ConvertJetFilesOfDataFolder(const std::string& d
       try {
         if (!ConvertJetFileInPlace(outcome.file, &outcome.notes, &outcome.keptAs)) continue;
       } catch (const EDatabaseError& error) {
-        outcome.problem = error.what();
+        outcome.problem = ErrorReportText(error);
       }
       outcomes.push_back(std::move(outcome));
     }

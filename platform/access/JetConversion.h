@@ -49,7 +49,7 @@ bool ConvertJetFileInPlace(const std::string& winPath, std::vector<std::string>*
 struct TJetFileConversion {
   std::string file;                // as given to the converter (Windows form)
   std::string keptAs;              // where the original is now, when converted
-  std::string problem;             // the message, when the file could not be converted
+  std::string problem;             // the message (the file as shown), when it could not be converted
   std::vector<std::string> notes;  // warnings of a conversion
 };
 

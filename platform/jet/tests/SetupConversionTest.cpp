@@ -2,7 +2,10 @@
 // every Jet database is converted once into an Access file of the suite holding the
 // same tables and rows (read back against mdb-export of the original, kept beside it
 // as <name>.jet); a file that cannot be converted is named and left as it was, and
-// the others are converted all the same.
+// the others are converted all the same. The converted files here are sample
+// databases, not the programs' own: the tools' working file lacking its tables is
+// named, and the information-management program's part still runs after it. Files
+// are named as the user knows them, never as Linux paths in backslash form.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/Gbk.h"
+#include "platform/ShownPath.h"
 #include "platform/access/JetConversion.h"
 #include "platform/jet/tests/JetReadBack.h"
 #include "platform/tests/ProgramRun.h"
@@ -52,12 +56,19 @@ TEST(SetupConversionTest, TheSetUpStepConvertsEveryJetDatabaseOfTheDataFolderOnc
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("TOVU_DAT02.mdb"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("不完整"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("文件“" + cut + "”是 Windows 版的数据库"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(LinuxPathToWin(installation.Path())), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find(LinuxPathToWin(installation.Path())), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("数据库“" + installation.Linux("data/vkq.dat") + "”中没有表“WebPumpOut”"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("TOVU_SYS.mdb 缺少表 TOVU_User"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("made config\\Tovu2015.ini"), std::string::npos) << run.out;
   EXPECT_EQ(FileBytes(cut), cutBefore);
   EXPECT_FALSE(fs::exists(cut + ".jet"));
   for (const Placed& placed : kInstallation) {
     SCOPED_TRACE(placed.name);
     const std::string file = installation.Linux("data/") + placed.name;
-    EXPECT_NE(run.out.find(std::string("converted ") + LinuxPathToWin(file)), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("converted " + GbkToUtf8(ShownPath(LinuxPathToWin(file)))), std::string::npos) << run.out;
     EXPECT_EQ(FileBytes(file + ".jet"), FileBytes(Fixture(placed.fixture)));
     EXPECT_FALSE(access::IsJetDatabaseFile(LinuxPathToWin(file)));
   }
