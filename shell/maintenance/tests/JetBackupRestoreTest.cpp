@@ -21,6 +21,7 @@
 #include "shell/maintenance/InfoBackup.h"
 #include "shell/maintenance/InfoRestore.h"
 #include "shell/maintenance/tests/InstallationReadings.h"
+#include "shell/maintenance/tests/JetRestoreFixture.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
@@ -30,47 +31,15 @@ using platform::Gbk;
 using platform::MessageAnswer;
 namespace jet = platform::jet::tests;
 
-class JetBackupRestore : public ::testing::Test {
+class JetBackupRestore : public testing::JetRestoreFixture {
  protected:
-  JetBackupRestore() {
-    platform::access::SetJetImportProgram(JET_IMPORT_PROGRAM);
-    shell.Start();
-    EXPECT_TRUE(shell.security->Login("sa", testing::kSaPassword));
-  }
-  ~JetBackupRestore() override { platform::access::SetJetImportProgram(""); }
-
-  // The fixture (cut within a page when `cut`) as the backup file of a backup folder
-  // of `kind`, the folder picked in the next folder dialog; the Jet file's Linux path.
-  // A subsystem's is a folder of its own; a code library's a backup made now, its
-  // TOVU_DZ.mdb replaced.
+  // The fixture as the backup of `kind`, its folder picked in the next folder dialog;
+  // the Jet file's Linux path.
   std::string PickJetBackup(InfoRestore::Kind kind, const char* fixture, bool cut) {
-    std::string bytes = jet::FileBytes(jet::Fixture(fixture));
-    if (cut) bytes.resize(bytes.size() / 2 + 100);
-    std::string folder;
-    if (kind == InfoRestore::Kind::SubSys) {
-      std::filesystem::create_directories(shell.temp.Linux("win"));
-      folder = shell.temp.Win("win");
-    } else {
-      InfoBackup([](const std::string&, const std::string& base) { return std::optional(DateFolderChoice("jet", base)); },
-                 {}, 2026, 12, 15)
-          .BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
-      folder = shell.exeDir + Gbk("Backup\\代码库备份\\jet");
-    }
-    const std::string path =
-        platform::WinPathToLinux(folder + (kind == InfoRestore::Kind::SubSys ? "\\TOVU_DAT.BAK" : "\\TOVU_DZ.mdb"));
-    jet::WriteBytes(path, bytes);
+    const testing::JetBackup backup = PlaceJetBackup(kind, fixture, cut);
     shell.dialogs.Clear();
-    shell.dialogs.AnswerFolder(folder);
-    return path;
-  }
-
-  static std::string Bytes(const std::string& winPath) {
-    std::string bytes;
-    platform::ReadWholeFile(winPath, bytes);
-    return bytes;
-  }
-  static bool Connected() {
-    return gSysConnection->Connected() && gDatConnection->Connected() && gDzConnection->Connected();
+    shell.dialogs.AnswerFolder(backup.folder);
+    return backup.linuxFile;
   }
   InfoRestore Restore(std::optional<std::string> listed) {
     InfoRestore::Hooks hooks;
@@ -78,8 +47,6 @@ class JetBackupRestore : public ::testing::Test {
     return InfoRestore(hooks);
   }
   std::string LastText() { return testing::LastMessageText(shell.dialogs); }
-
-  testing::InstalledShell shell;
 };
 
 // The two restores of a Jet backup, each from a picked folder.
