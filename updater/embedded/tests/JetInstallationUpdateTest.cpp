@@ -1,0 +1,204 @@
+// A 2014 installation from Windows whose data folder holds Jet databases, updated by
+// the update program's procedure with the files it carries, then completed by the
+// set-up step as scripts/start-program does, and its programs started on it.
+//
+// The Jet files are public sample databases placed under the names the installation's
+// databases have: they hold none of the tables the programs read, and no tool writes a
+// Jet file that does. So the test shows that the update leaves them untouched; that
+// the set-up step converts each once, keeping the original as <name>.jet, into a file
+// holding the same tables and rows (row for row against mdb-export of the original,
+// and each table read through the Access layer the programs read with); that before
+// the set-up step the information-management program cannot open its system database
+// at all (every login fails), and after it opens it as a database of this suite and
+// names the table it lacks; and that the register tool reads the converted working
+// file and names the table it lacks, then ends.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Gbk.h"
+#include "platform/ScriptedDialogService.h"
+#include "platform/WinPath.h"
+#include "platform/WinRegistry.h"
+#include "platform/access/ConnectionString.h"
+#include "platform/access/JetConversion.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
+#include "platform/jet/tests/JetReadBack.h"
+#include "platform/tests/ProgramRun.h"
+#include "platform/tests/ProgramWords.h"
+#include "platform/tests/RuntimeFolderFixture.h"
+#include "platform/tests/StartedProgram.h"
+#include "platform/tests/TempTestFolder.h"
+#include "updater/UpdateProcedure.h"
+#include "updater/embedded/EmbeddedCarriedFiles.h"
+
+namespace updater {
+namespace {
+
+namespace fs = std::filesystem;
+namespace jet = platform::jet::tests;
+using platform::tests::StartedProgram;
+
+struct Placed {
+  const char* fixture;
+  const char* name;  // in the data folder
+};
+
+const Placed kJetDatabases[] = {
+    {"testV1997.mdb", "TOVU_SYS.mdb"},          {"test2V2003.mdb", "TOVU_DZ.mdb"},
+    {"overflowTestV2003.mdb", "TOVU_DAT01.mdb"}, {"testUnicodeCompV2003.mdb", "Template.mdb"},
+    {"fixedNumericTestV2003.mdb", "TOVU_TEMPLATE.mdb"}, {"delTestV2003.mdb", "vkq.dat"}};
+
+// The rows of each table of an Access file, read as the programs read them; "" when
+// every table of the Jet original has as many rows as mdb-export gives, else the first
+// table that differs.
+std::string LayerRowCountDifference(const std::string& jetPath, const std::string& accessPath) {
+  platform::access::TADOConnection connection;
+  connection.SetConnectionString("Data Source=" +
+                                 platform::access::QuotedConnectionStringValue(platform::LinuxPathToWin(accessPath)) + ";");
+  connection.Open();
+  for (const std::string& table : jet::ExportTables(jetPath)) {
+    platform::access::TADOQuery query;
+    query.SetConnection(&connection);
+    query.SQL().Add("Select * From [" + platform::Utf8ToGbk(table) + "]");
+    query.Open();
+    const size_t exported = jet::ExportRows(jetPath, table).size();
+    if (static_cast<size_t>(query.RecordCount()) != exported)
+      return table + ": " + std::to_string(query.RecordCount()) + " rows for " + std::to_string(exported);
+  }
+  return "";
+}
+
+class JetInstallationUpdateTest : public platform::RuntimeFolderFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFolderFixture::SetUp();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+
+  std::string Data(const std::string& name) const { return folder.Linux("Tovu2014/data/" + name); }
+
+  // The 2014 installation from Windows: its folders and log, the Jet databases, and
+  // the desktop and menu folders in its key store pointing into the test's folder.
+  void MakeWindowsInstallation() {
+    fs::create_directories(folder.Linux("Tovu2014/public"));
+    fs::create_directories(folder.Linux("Tovu2014/data"));
+    fs::create_directories(folder.Linux("start/程序"));
+    folder.WriteText("Tovu2014/INSTALL.LOG", "Title: Tovusys2014\r\n");
+    for (const Placed& placed : kJetDatabases) fs::copy_file(jet::Fixture(placed.fixture), Data(placed.name));
+    platform::WinRegistry registry(platform::WinRegistry::StorePath(folder.Win("Tovu2014")));
+    const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    registry.WriteString(platform::RegistryRoot::CurrentUser, key, "DeskTop", folder.Win(""));
+    registry.WriteString(platform::RegistryRoot::CurrentUser, key, "Start Menu", folder.Win("start"));
+    ASSERT_TRUE(registry.Save());
+  }
+
+  // The program built at `built` in the installation folder as `name`.
+  void Install(const char* built, const std::string& name) const {
+    fs::copy_file(built, folder.Linux("Tovu2014/" + name), fs::copy_options::overwrite_existing);
+  }
+
+  platform::TempTestFolder folder;
+};
+
+// What the program wrote to standard error, once a text holding `part` came or the
+// program ended.
+std::string MessagesUntil(StartedProgram& program, const std::string& part) {
+  for (int look = 0; look < 3000 && program.Errors().find(part) == std::string::npos && program.Running(); ++look)
+    ::usleep(10000);
+  return program.Errors();
+}
+
+// The error report the headless dialog service wrote as "[caption] text", with its
+// detail line when it has one; "" when there is none.
+std::string ErrorReport(const std::string& errors, const std::string& caption) {
+  const std::string start = "[" + caption + "] ";
+  const size_t at = errors.find(start);
+  if (at == std::string::npos) return "";
+  size_t end = errors.find('\n', at);
+  if (end != std::string::npos && errors.compare(end + 1, std::string("详细信息：").size(), "详细信息：") == 0)
+    end = errors.find('\n', end + 1);
+  return errors.substr(at + start.size(), end == std::string::npos ? std::string::npos : end - at - start.size());
+}
+
+TEST_F(JetInstallationUpdateTest, TheUpdatedFolderIsSetUpAndItsProgramsOpenTheConvertedDatabases) {
+  MakeWindowsInstallation();
+  platform::ScriptedDialogService dialogs;
+  {
+    platform::ScopedDialogService use(dialogs);
+    ASSERT_EQ(UpdateProcedure(EmbeddedCarriedFiles(), {}).Run(folder.Win("Tovu2014")),
+              UpdateProcedure::Result::Completed);
+  }
+  for (const Placed& placed : kJetDatabases) {
+    SCOPED_TRACE(placed.name);
+    EXPECT_TRUE(jet::FileBytes(Data(placed.name)) == jet::FileBytes(jet::Fixture(placed.fixture)));
+  }
+
+  // Updated, not yet set up: the information-management program cannot open its Jet
+  // system database, so every login fails and the program ends.
+  Install(SHELL_FORMS_CHILD, "Tovu2015");
+  {
+    StartedProgram tovu(folder.Linux("Tovu2014/Tovu2015"), {"start", "sa", "x", "sa", "x", "sa", "x"});
+    EXPECT_EQ(tovu.ReadLine(), "login") << tovu.Errors();
+    EXPECT_EQ(tovu.Wait(), 0) << tovu.Errors();
+    EXPECT_NE(tovu.Errors().find("[确认] 系统将关闭！"), std::string::npos) << tovu.Errors();
+  }
+
+  // The set-up step as scripts/start-program runs it, with the converting program beside it.
+  Install(SETUP_INSTALLATION_PROGRAM, "setup-installation");
+  Install(JET_IMPORT_PROGRAM, "jet-import");
+  const auto setup = platform::tests::RunProgram(folder.Linux("Tovu2014/setup-installation"), {folder.Linux("Tovu2014")});
+  // The sample databases lack the programs' tables: the set-up step names them and
+  // leaves them as converted.
+  EXPECT_EQ(setup.status, 1) << setup.err;
+  for (const Placed& placed : kJetDatabases) {
+    SCOPED_TRACE(placed.name);
+    const std::string file = Data(placed.name);
+    EXPECT_NE(setup.out.find("converted " + file + " (the Windows original kept as " + file + ".jet)"), std::string::npos)
+        << setup.out;
+    EXPECT_FALSE(platform::access::IsJetDatabaseFile(platform::LinuxPathToWin(file)));
+    EXPECT_TRUE(jet::FileBytes(file + ".jet") == jet::FileBytes(jet::Fixture(placed.fixture)));
+    EXPECT_EQ(jet::DifferenceFromExport(file + ".jet", file), "");
+    EXPECT_EQ(LayerRowCountDifference(file + ".jet", file), "");
+  }
+
+  // Set up: the program opens the converted system database as its own and names the
+  // users' table the sample database lacks; the login stays open (the test ends it).
+  {
+    StartedProgram tovu(folder.Linux("Tovu2014/Tovu2015"), {"start", "sa", "x"});
+    EXPECT_EQ(tovu.ReadLine(), "login") << tovu.Errors();
+    const std::string report = ErrorReport(MessagesUntil(tovu, "[Tovusys] "), "Tovusys");
+    EXPECT_EQ(platform::tests::NotInProgramWords(platform::Utf8ToGbk(report), platform::Utf8ToGbk(Data("TOVU_SYS.mdb"))),
+              "");
+    EXPECT_NE(report.find("没有表“Tovu_User”"), std::string::npos) << report;
+    EXPECT_EQ(tovu.Errors().find("登录失败"), std::string::npos) << tovu.Errors();
+    EXPECT_TRUE(tovu.Running());
+  }
+
+  // The register tool, started without the hand-over to the statistics program, reads
+  // the converted working file, names what it lacks and ends.
+  Install(TARNEL_CHILD, "Tarnel");
+  {
+    StartedProgram tarnel(folder.Linux("Tovu2014/Tarnel"), {"DontCloseZUR"});
+    const std::optional<std::string> asked = tarnel.ReadLine();
+    ASSERT_TRUE(asked) << tarnel.Errors();
+    ASSERT_TRUE(asked->starts_with("asked ")) << *asked;
+    const std::string text = asked->substr(6);
+    EXPECT_EQ(platform::tests::NotInProgramWords(platform::Utf8ToGbk(text), platform::Utf8ToGbk(Data("vkq.dat"))), "");
+    EXPECT_NE(text.find("没有表“封面信息”"), std::string::npos) << text;
+    EXPECT_EQ(tarnel.Wait(), 1) << tarnel.Errors();
+  }
+  // Nothing a program did touched the originals kept aside.
+  for (const Placed& placed : kJetDatabases) {
+    SCOPED_TRACE(placed.name);
+    EXPECT_TRUE(jet::FileBytes(Data(placed.name) + ".jet") == jet::FileBytes(jet::Fixture(placed.fixture)));
+  }
+}
+
+}  // namespace
+}  // namespace updater
