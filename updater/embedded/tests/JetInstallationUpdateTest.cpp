@@ -10,10 +10,17 @@
 // and each table read through the Access layer the programs read with); that before
 // the set-up step the information-management program cannot open its system database
 // at all (every login fails), and after it opens it as a database of this suite and
-// names the table it lacks; and that the register tool reads the converted working
-// file and names the table it lacks, then ends.
+// names the table it lacks; that the register tool reads the converted working file
+// and names the table it lacks, then ends; and that the comparison tool starts on the
+// folder and ends when asked. The information-management program and the register
+// tool run as their process tests run them (the real program with a dialog service
+// that writes its messages out): the installed ones would show their messages in
+// boxes nobody can answer offscreen.
+
+#include <signal.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +40,7 @@
 #include "platform/tests/ProgramWords.h"
 #include "platform/tests/RuntimeFolderFixture.h"
 #include "platform/tests/StartedProgram.h"
+#include "platform/tests/TermHeldBack.h"
 #include "platform/tests/TempTestFolder.h"
 #include "updater/UpdateProcedure.h"
 #include "updater/embedded/EmbeddedCarriedFiles.h"
@@ -192,6 +200,19 @@ TEST_F(JetInstallationUpdateTest, TheUpdatedFolderIsSetUpAndItsProgramsOpenTheCo
     EXPECT_EQ(platform::tests::NotInProgramWords(platform::Utf8ToGbk(text), platform::Utf8ToGbk(Data("vkq.dat"))), "");
     EXPECT_NE(text.find("没有表“封面信息”"), std::string::npos) << text;
     EXPECT_EQ(tarnel.Wait(), 1) << tarnel.Errors();
+  }
+  // The comparison tool, as the update installed it, started without the hand-over,
+  // reaches its window on the converted folder and ends when asked (SIGTERM, held back
+  // until its window can take it). It reads the working file only once its user picks
+  // years, so this shows its start and end, not a read.
+  {
+    std::unique_ptr<StartedProgram> duvex;
+    {
+      const platform::tests::TermHeldBack held;
+      duvex = std::make_unique<StartedProgram>(folder.Linux("Tovu2014/Duvex"), std::vector<std::string>{"DontCloseZUR"});
+    }
+    duvex->Signal(SIGTERM);
+    EXPECT_EQ(duvex->Wait(), 0) << duvex->Errors();
   }
   // Nothing a program did touched the originals kept aside.
   for (const Placed& placed : kJetDatabases) {

@@ -18,6 +18,7 @@
 #include "platform/Gbk.h"
 #include "platform/tests/RuntimeFolderFixture.h"
 #include "platform/tests/StartedProgram.h"
+#include "platform/tests/TermHeldBack.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/common/tests/InstalledToolFixture.h"
@@ -34,22 +35,6 @@ class ToolProcessTest : public tools::testing::InstalledToolFixture {
     InstalledToolFixture::SetUp();
     Install("Brelon", BRELON_PROGRAM);
   }
-};
-
-// SIGTERM held back while a program starts, so that a SIGTERM the test sends arrives
-// once the program's window can take it.
-class TermHeldBack {
- public:
-  TermHeldBack() {
-    sigset_t term;
-    sigemptyset(&term);
-    sigaddset(&term, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &term, &previous_);
-  }
-  ~TermHeldBack() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
 };
 
 TEST_F(ToolProcessTest, BrelonClosesAndRestartsTheStatisticsProgramUnlessStartedByIt) {
@@ -93,7 +78,7 @@ TEST_F(ToolProcessTest, ARegisterWindowRefusingToCloseStartsNothingUntilItCloses
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::unique_ptr<platform::tests::StartedProgram> tarnel;
   {
-    TermHeldBack held;
+    platform::tests::TermHeldBack held;
     tarnel = std::make_unique<platform::tests::StartedProgram>(install_.Linux("Tarnel"), std::vector<std::string>{});
   }
   const std::string refused = "asked 省部级退休干部登记表中，存在某些记录的信息项未填写（注：除入党时间外，所有信息项均须填写）";
