@@ -15,7 +15,8 @@ constexpr size_t kLargestBlockOffset = 0xFFFFF000u;
 
 }  // namespace
 
-ParadoxBlobFile::ParadoxBlobFile() {
+ParadoxBlobFile::ParadoxBlobFile(size_t expectedBytes) {
+  file_.reserve(expectedBytes);
   AppendBlocks(1);
   std::memcpy(file_.data(), layout::kMbHeaderBytes, sizeof layout::kMbHeaderBytes);
 }

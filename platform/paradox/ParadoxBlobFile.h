@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
 class ParadoxBlobFile {
  public:
-  ParadoxBlobFile();
+  // `expectedBytes`: room to set aside for the file, to spare copies as it grows.
+  explicit ParadoxBlobFile(size_t expectedBytes = 0);
 
   struct Placed {
     uint32_t Pointer = 0;       // block offset | index in the block
@@ -22,7 +24,7 @@ class ParadoxBlobFile {
   bool Store(std::string_view bytes, Placed& placed);
 
   // The file's bytes, whole blocks.
-  const std::string& Bytes() const { return file_; }
+  std::string TakeBytes() && { return std::move(file_); }
 
  private:
   size_t AppendBlocks(size_t count);

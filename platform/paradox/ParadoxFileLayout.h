@@ -1,6 +1,6 @@
 #pragma once
 // The byte layout of a Paradox table's files (.DB, .PX, .MB) as the layer writes them
-// (ParadoxFileWriter.h) and reads them (ParadoxReader.h). Integers are little-endian
+// (ParadoxWriter.h) and reads them (ParadoxReader.h). Integers are little-endian
 // unless said otherwise. Every offset the writer sets and the reader takes is named
 // below; a byte not named is 0.
 //

@@ -1,12 +1,14 @@
 #include "platform/paradox/ParadoxWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/Gbk.h"
@@ -42,7 +44,8 @@ void PutBcd(char* at, int places, const std::string& normalized) {
                         : static_cast<unsigned char>((byte & 0x0F) | (nibble << 4));
   };
   const size_t dot = normalized.find('.');
-  for (int i = 0; i < places; ++i) putDigit(kParadoxMaxBcdPlaces - places + i, normalized[dot + 1 + static_cast<size_t>(i)]);
+  for (int i = 0; i < places; ++i)
+    putDigit(kParadoxMaxBcdPlaces - places + i, normalized[dot + 1 + static_cast<size_t>(i)]);
   int position = kParadoxMaxBcdPlaces - places - 1;
   for (size_t i = dot; i-- > (negative ? 1u : 0u) && position >= 0; --position) putDigit(position, normalized[i]);
 }
@@ -54,8 +57,9 @@ class RecordEncoder {
   RecordEncoder(const ParadoxSchema& schema, const std::string& tableName, ParadoxBlobFile* blobs)
       : schema_(schema), tableName_(tableName), blobs_(blobs) {}
 
-  void Encode(const ParadoxRow& row, char* record) {
-    for (size_t i = 0; i < schema_.Fields.size(); ++i) {
+  // The row's first `fields` fields (all by default) into `record`.
+  void Encode(const ParadoxRow& row, char* record, size_t fields = SIZE_MAX) {
+    for (size_t i = 0; i < schema_.Fields.size() && i < fields; ++i) {
       const ParadoxField& field = schema_.Fields[i];
       if (i < row.size() && row[i]) Put(field, record, *row[i]);
       record += ParadoxFieldBytes(field);
@@ -129,22 +133,48 @@ class RecordEncoder {
   ParadoxBlobFile* blobs_;
 };
 
-// The records in key order; a key met twice is refused.
-std::string SortByKey(const std::string& records, const ParadoxSchema& schema, const std::string& tableName) {
-  const auto keySize = static_cast<size_t>(schema.KeySize());
-  const auto recordSize = static_cast<size_t>(schema.RecordSize());
-  if (keySize == 0) return records;
-  std::vector<size_t> order(records.size() / recordSize);
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i * recordSize;
-  const char* base = records.data();
+// Each row's place in the files: the order of the bytes of its key fields, a key met
+// twice refused.
+std::vector<size_t> FilePlaces(const ParadoxTableData& table, RecordEncoder& encoder, const std::string& tableName) {
+  const auto keySize = static_cast<size_t>(table.Schema.KeySize());
+  std::vector<size_t> places(table.Rows.size());
+  for (size_t i = 0; i < places.size(); ++i) places[i] = i;
+  if (keySize == 0) return places;
+  std::string keys(table.Rows.size() * keySize, '\0');
+  for (size_t i = 0; i < table.Rows.size(); ++i)
+    encoder.Encode(table.Rows[i], keys.data() + i * keySize, static_cast<size_t>(table.Schema.KeyFieldCount));
+  std::vector<size_t> order = places;
+  const char* base = keys.data();
+  const auto key = [base, keySize](size_t row) { return base + row * keySize; };
   std::stable_sort(order.begin(), order.end(),
-                   [base, keySize](size_t a, size_t b) { return std::memcmp(base + a, base + b, keySize) < 0; });
-  for (size_t i = 1; i < order.size(); ++i)
-    if (std::memcmp(base + order[i - 1], base + order[i], keySize) == 0)
+                   [&key, keySize](size_t a, size_t b) { return std::memcmp(key(a), key(b), keySize) < 0; });
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && std::memcmp(key(order[i - 1]), key(order[i]), keySize) == 0)
       RaiseParadoxError(kDbiKeyViolation, tableName + ": Key violation");
-  std::string sorted(records.size(), '\0');
-  for (size_t i = 0; i < order.size(); ++i) std::memcpy(sorted.data() + i * recordSize, base + order[i], recordSize);
-  return sorted;
+    places[order[i]] = i;
+  }
+  return places;
+}
+
+// Room for the blob file of the table: its values' blocks and units, and shared blocks
+// enough for the room left unused at their ends.
+size_t BlobFileEstimate(const ParadoxTableData& table) {
+  size_t bytes = paradox_layout::kMbBlockSize, sharedValues = 0;
+  for (const ParadoxRow& row : table.Rows) {
+    for (size_t i = 0; i < row.size() && i < table.Schema.Fields.size(); ++i) {
+      const ParadoxField& field = table.Schema.Fields[i];
+      if (!IsParadoxBlobType(field.Type) || !row[i] || row[i]->size() <= static_cast<size_t>(field.Size)) continue;
+      const size_t size = row[i]->size();
+      if (size > paradox_layout::kMbSharedMaxBytes) {
+        bytes += (size + paradox_layout::kMbSingleHeader + paradox_layout::kMbBlockSize - 1) /
+                 paradox_layout::kMbBlockSize * paradox_layout::kMbBlockSize;
+      } else {
+        bytes += 2 * size + paradox_layout::kMbUnit;
+        ++sharedValues;
+      }
+    }
+  }
+  return bytes + (sharedValues / paradox_layout::kMbSharedEntries + 1) * paradox_layout::kMbBlockSize;
 }
 
 }  // namespace
@@ -222,17 +252,21 @@ ParadoxFileSet BuildParadoxFiles(const ParadoxTableData& table, const std::strin
   const ParadoxSchema& schema = table.Schema;
   CheckParadoxSchema(schema, tableName);
   std::unique_ptr<ParadoxBlobFile> blobs;
-  if (schema.HasBlobs()) blobs = std::make_unique<ParadoxBlobFile>();
-  const auto recordSize = static_cast<size_t>(schema.RecordSize());
-  std::string records(table.Rows.size() * recordSize, '\0');
+  if (schema.HasBlobs()) blobs = std::make_unique<ParadoxBlobFile>(BlobFileEstimate(table));
   RecordEncoder encoder(schema, tableName, blobs.get());
-  for (size_t i = 0; i < table.Rows.size(); ++i) encoder.Encode(table.Rows[i], records.data() + i * recordSize);
-  records = SortByKey(records, schema, tableName);
+  const std::vector<size_t> places = FilePlaces(table, encoder, tableName);
+  ParadoxDataFile db(schema, tableName, table.Rows.size(), table.AutoIncCounter,
+                     static_cast<uint32_t>(std::time(nullptr)));
+  // In the rows' order, so that their blobs are stored in it.
+  for (size_t i = 0; i < table.Rows.size(); ++i) encoder.Encode(table.Rows[i], db.Record(places[i]));
   ParadoxFileSet files;
-  files.Db = WriteParadoxDataFile(schema, tableName, records, table.AutoIncCounter,
-                                  static_cast<uint32_t>(std::time(nullptr)));
-  if (schema.KeyFieldCount > 0) files.Px = WriteParadoxPrimaryIndex(schema, tableName, records);
-  if (blobs) files.Mb = blobs->Bytes();
+  if (schema.KeyFieldCount > 0) {
+    std::vector<const char*> records(table.Rows.size());
+    for (size_t n = 0; n < records.size(); ++n) records[n] = std::as_const(db).Record(n);
+    files.Px = WriteParadoxPrimaryIndex(schema, tableName, records);
+  }
+  files.Db = std::move(db).TakeBytes();
+  if (blobs) files.Mb = std::move(*blobs).TakeBytes();
   return files;
 }
 

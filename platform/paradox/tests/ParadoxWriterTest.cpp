@@ -140,7 +140,8 @@ std::vector<WriterCase> WriterCases() {
   // Index entries of 30 bytes (68 a block) over data blocks of 24 records: more than
   // 68 data blocks need a second index level.
   cases.push_back({"two index levels", {{Alpha("CODE", 24), Alpha("TEXT", 100)}, 1}, 14000});
-  cases.push_back({"a key of two fields", {{Alpha("CODE", 10), {"XH", ParadoxType::Long, 0}, {"M", ParadoxType::Memo, 0}}, 2}, 900});
+  cases.push_back(
+      {"a key of two fields", {{Alpha("CODE", 10), {"XH", ParadoxType::Long, 0}, {"M", ParadoxType::Memo, 0}}, 2}, 900});
   for (const int count : {50, 52, 54, 56, 58}) {
     cases.push_back({"long header", ManyFields(count, 3), 200});
   }
@@ -176,7 +177,8 @@ TEST(ParadoxWriter, FilesEqualPxlibsByteForByte) {
     const ParadoxTableData table = MakeTable(c);
     const ParadoxFileSet ours = BuildParadoxFiles(table, "T");
     const ParadoxFileSet pxlib = paradox_test::BuildParadoxFilesThroughPxlib(table, "T");
-    EXPECT_TRUE(WithoutUpdateTime(ours.Db) == WithoutUpdateTime(pxlib.Db)) << ".DB " << FirstDifference(ours.Db, pxlib.Db);
+    EXPECT_TRUE(WithoutUpdateTime(ours.Db) == WithoutUpdateTime(pxlib.Db))
+        << ".DB " << FirstDifference(ours.Db, pxlib.Db);
     EXPECT_TRUE(ours.Px == pxlib.Px) << ".PX " << FirstDifference(ours.Px, pxlib.Px);
     EXPECT_TRUE(ours.Mb == pxlib.Mb) << ".MB " << FirstDifference(ours.Mb, pxlib.Mb);
     if (std::string(c.Name) == "two index levels") {
