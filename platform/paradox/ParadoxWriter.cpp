@@ -1,9 +1,9 @@
 #include "platform/paradox/ParadoxWriter.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <memory>
