@@ -73,8 +73,8 @@ ParadoxTableData ParadoxFolder::Read(const std::string& table) const {
 
 void ParadoxFolder::Write(const std::string& table, const ParadoxTableData& data) const {
   CheckParadoxTableName(table);
-  const ParadoxFileSet files = BuildParadoxFiles(data, table);
-  const std::string parts[3] = {files.Db, files.Px, files.Mb};
+  ParadoxFileSet files = BuildParadoxFiles(data, table);
+  const std::string parts[3] = {std::move(files.Db), std::move(files.Px), std::move(files.Mb)};
   if (ParadoxTransaction* transaction = FindParadoxTransaction(folder_)) {
     try {
       WriteParadoxFamily(transaction->StagingFolder(), table, parts);

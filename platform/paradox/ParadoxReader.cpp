@@ -5,15 +5,13 @@
 #include <vector>
 
 #include "platform/paradox/EDBEngineError.h"
+#include "platform/paradox/ParadoxFileLayout.h"
 
 namespace platform {
 
 namespace {
 
-constexpr size_t kMbBlockSize = 4096;
-constexpr size_t kMbSharedEntries = 64;
-constexpr size_t kMbSharedTableStart = 12;
-constexpr size_t kMbSingleHeader = 9;
+using namespace paradox_layout;
 
 // The bytes of one file with checked little-endian access: a read past the end
 // raises the damaged-file error naming the file.
@@ -111,19 +109,19 @@ void ReadFieldNames(const CheckedBytes& file, DataHeader& header, size_t at) {
 
 DataHeader ReadHeader(const CheckedBytes& file) {
   DataHeader header;
-  if (file.Size() < 0x58) file.Fail("the file is shorter than a table header");
-  header.RecordSize = file.U16(0x00, "the record size");
-  header.HeaderSize = file.U16(0x02, "the header size");
-  const uint32_t fileType = file.U8(0x04, "the file type");
-  const uint32_t blockKb = file.U8(0x05, "the block size");
-  header.RecordCount = file.U32(0x06, "the record count");
-  header.FileBlocks = file.U16(0x0C, "the block count");
-  header.FirstBlock = file.U16(0x0E, "the first block");
-  const uint32_t fieldCount = file.U16(0x21, "the field count");
-  const uint32_t keyCount = file.U16(0x23, "the key field count");
-  const uint32_t version = file.U8(0x39, "the file version");
-  header.AutoInc = file.U32(0x49, "the auto-increment counter");
-  if (fileType != 0 && fileType != 2) file.Fail("the file type " + std::to_string(fileType) + " is not a data file");
+  if (file.Size() < kDescriptorsWithoutDataHeader) file.Fail("the file is shorter than a table header");
+  header.RecordSize = file.U16(kRecordSize, "the record size");
+  header.HeaderSize = file.U16(kHeaderSize, "the header size");
+  const uint32_t fileType = file.U8(kFileType, "the file type");
+  const uint32_t blockKb = file.U8(kBlockSizeKb, "the block size");
+  header.RecordCount = file.U32(kRecordCount, "the record count");
+  header.FileBlocks = file.U16(kFileBlocks, "the block count");
+  header.FirstBlock = file.U16(kFirstBlock, "the first block");
+  const uint32_t fieldCount = file.U16(kFieldCount, "the field count");
+  const uint32_t keyCount = file.U16(kKeyFieldCount, "the key field count");
+  const uint32_t version = file.U8(kFileVersion, "the file version");
+  header.AutoInc = file.U32(kAutoIncCounter, "the auto-increment counter");
+  if (fileType != kKeyedDataFile && fileType != kDataFileWithoutKey) file.Fail("the file type " + std::to_string(fileType) + " is not a data file");
   if (blockKb != 1 && blockKb != 2 && blockKb != 3 && blockKb != 4 && blockKb != 8 && blockKb != 16 && blockKb != 32)
     file.Fail("the block size " + std::to_string(blockKb) + " KB is not one of the format's");
   header.BlockSize = blockKb * 1024;
@@ -131,8 +129,8 @@ DataHeader ReadHeader(const CheckedBytes& file) {
     file.Fail("the header gives " + std::to_string(fieldCount) + " fields (1 to 255 allowed)");
   if (keyCount > fieldCount) file.Fail("more key fields than fields");
   if (header.HeaderSize > file.Size()) file.Fail("the header size lies past the end of the file");
-  const size_t descriptors = version >= 5 ? 0x78 : 0x58;
-  const size_t tableNameBytes = version >= 0x0C ? 261 : 79;
+  const size_t descriptors = version >= 5 ? kDescriptorsWithDataHeader : kDescriptorsWithoutDataHeader;
+  const size_t tableNameBytes = version >= kVersionParadox7 ? kTableNameBytes : kOldTableNameBytes;
   const size_t namesAt = descriptors + fieldCount * 2 + 4 + fieldCount * 4 + tableNameBytes;
   if (namesAt >= header.HeaderSize) file.Fail("the field descriptors do not fit in the header");
   header.Schema.KeyFieldCount = static_cast<int>(keyCount);
@@ -151,7 +149,7 @@ DataHeader ReadHeader(const CheckedBytes& file) {
   if (recordSize != header.RecordSize)
     file.Fail("the record size " + std::to_string(header.RecordSize) + " does not match the fields (" +
               std::to_string(recordSize) + ")");
-  if (header.RecordSize + 6 > header.BlockSize) file.Fail("a record does not fit in a block");
+  if (header.RecordSize + kBlockHeaderBytes > header.BlockSize) file.Fail("a record does not fit in a block");
   ReadFieldNames(file, header, namesAt);
   return header;
 }
@@ -193,13 +191,13 @@ class BlobFileReader {
       file_.Fail("a blob pointer " + std::to_string(pointer) + " does not name a block");
     if (block >= file_.Size()) file_.Fail("a blob pointer lies past the end of the file");
     const uint32_t type = file_.U8(block, "a blob block");
-    if (index == 0xFF) return ReadSingle(block, type, length);
+    if (index == kMbSingleIndex) return ReadSingle(block, type, length);
     return ReadShared(block, type, index, length);
   }
 
  private:
   std::string ReadSingle(size_t block, uint32_t type, uint32_t length) const {
-    if (type != 2) file_.Fail("a blob pointer names a block of type " + std::to_string(type) + ", not a blob block");
+    if (type != kMbSingleBlock) file_.Fail("a blob pointer names a block of type " + std::to_string(type) + ", not a blob block");
     const uint32_t blocks = file_.U16(block + 1, "a blob block header");
     const uint32_t stored = file_.U32(block + 3, "a blob block header");
     if (stored != length) file_.Fail("a blob's length differs between the record and its block");
@@ -208,16 +206,16 @@ class BlobFileReader {
   }
 
   std::string ReadShared(size_t block, uint32_t type, uint32_t index, uint32_t length) const {
-    if (type != 3) file_.Fail("a blob pointer names a block of type " + std::to_string(type) + ", not a shared block");
+    if (type != kMbSharedBlock) file_.Fail("a blob pointer names a block of type " + std::to_string(type) + ", not a shared block");
     if (index >= kMbSharedEntries) file_.Fail("a blob pointer's index is past the block's table");
-    const size_t entry = block + kMbSharedTableStart + index * 5;
-    const uint32_t start = file_.U8(entry, "a blob entry") * 16;
+    const size_t entry = block + kMbSharedTableStart + index * kMbSharedEntryBytes;
+    const uint32_t start = file_.U8(entry, "a blob entry") * kMbUnit;
     const uint32_t units = file_.U8(entry + 1, "a blob entry");
     const uint32_t rest = file_.U8(entry + 4, "a blob entry");
     // The last unit's bytes: pxlib writes 16 for a full last unit, where 0 is seen too.
     const bool restFits = rest == length % 16 || (length % 16 == 0 && rest == 16);
-    if (units != (length + 15) / 16 || !restFits) file_.Fail("a blob's length differs between the record and its block");
-    if (start < kMbSharedTableStart + kMbSharedEntries * 5 || start + length > kMbBlockSize)
+    if (units != (length + kMbUnit - 1) / kMbUnit || !restFits) file_.Fail("a blob's length differs between the record and its block");
+    if (start < kMbSharedTableStart + kMbSharedEntries * kMbSharedEntryBytes || start + length > kMbBlockSize)
       file_.Fail("a blob's bytes lie outside its block");
     return std::string(file_.View(block + start, length, "a blob"));
   }
@@ -295,7 +293,7 @@ void ReadBlocks(const CheckedBytes& db, const DataHeader& header, const RecordDe
     if (header.RecordCount != 0) db.Fail("the header counts records but names no data block");
     return;
   }
-  const uint32_t perBlock = (header.BlockSize - 6) / header.RecordSize;
+  const uint32_t perBlock = (header.BlockSize - kBlockHeaderBytes) / header.RecordSize;
   std::vector<bool> visited(header.FileBlocks + 1, false);
   uint64_t total = 0;
   for (uint32_t block = header.FirstBlock; block != 0;) {
@@ -316,7 +314,7 @@ void ReadBlocks(const CheckedBytes& db, const DataHeader& header, const RecordDe
     total += count;
     if (total > header.RecordCount)
       db.Fail("the blocks hold more records than the header's " + std::to_string(header.RecordCount));
-    const unsigned char* record = db.At(at + 6, size_t{count} * header.RecordSize, "a block's records");
+    const unsigned char* record = db.At(at + kBlockHeaderBytes, size_t{count} * header.RecordSize, "a block's records");
     for (uint32_t i = 0; i < count; ++i) rows.push_back(decoder.Decode(record + size_t{i} * header.RecordSize));
     block = next;
   }

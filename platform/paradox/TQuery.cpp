@@ -95,6 +95,8 @@ void TQuery::InternalOpen() {
     }
   }
   TMemTable::InternalOpen();
+  defFields_.clear();
+  for (int i = 0; i < FieldDefs().Count(); ++i) defFields_.push_back(FindField(FieldDefs()[i].Name));
   LoadRows(statement.Table, rows);
 }
 
@@ -103,9 +105,9 @@ void TQuery::LoadRows(const std::string& table, const std::vector<ParadoxRow>& r
   try {
     for (const ParadoxRow& row : rows) {
       LoadRecord([&] {
-        for (size_t i = 0; i < row.size(); ++i) {
+        for (size_t i = 0; i < row.size() && i < defFields_.size(); ++i) {
           failedField = &FieldDefs()[static_cast<int>(i)].Name;
-          if (TField* field = FindField(*failedField); field && row[i]) field->SetAsString(*row[i]);
+          if (TField* field = defFields_[i]; field && row[i]) field->SetAsString(*row[i]);
         }
       });
     }
@@ -129,6 +131,7 @@ void TQuery::InternalClose() {
   appended_ = false;
   table_ = ParadoxTableData();
   keys_.clear();
+  defFields_.clear();
   TMemTable::InternalClose();
   if (failure && !Destroying()) std::rethrow_exception(failure);
 }
@@ -168,16 +171,17 @@ ParadoxRow TQuery::KeyOf(const ParadoxRow& row) const {
 
 void TQuery::NumberAutoInc() {
   for (size_t i = 0; i < table_.Schema.Fields.size(); ++i) {
-    if (table_.Schema.Fields[i].Type != ParadoxType::AutoInc) continue;
-    TField* field = FindField(table_.Schema.Fields[i].Name);
+    if (table_.Schema.Fields[i].Type != ParadoxType::AutoInc || i >= defFields_.size()) continue;
+    TField* field = defFields_[i];
     if (field && field->IsNull()) field->SetAsInteger(static_cast<int32_t>(table_.AutoIncCounter + 1));
   }
 }
 
 ParadoxRow TQuery::RowFromFields() {
   ParadoxRow row;
+  row.reserve(table_.Schema.Fields.size());
   for (size_t i = 0; i < table_.Schema.Fields.size(); ++i) {
-    const TField* field = FindField(table_.Schema.Fields[i].Name);
+    const TField* field = i < defFields_.size() ? defFields_[i] : nullptr;
     if (!field || field->IsNull())
       row.push_back(std::nullopt);
     else
@@ -190,7 +194,7 @@ void TQuery::InternalPost() {
   if (!live_) return TMemTable::InternalPost();
   if (State() != dsInsert) RaiseParadoxError(kDbiInvalidRequest, "Rows of a Paradox query can only be appended");
   NumberAutoInc();
-  const ParadoxRow row = RowFromFields();
+  ParadoxRow row = RowFromFields();
   ParadoxRow key = KeyOf(row);
   if (!key.empty() && keys_.count(key)) RaiseParadoxError(kDbiKeyViolation, liveTable_ + ": Key violation");
   TMemTable::InternalPost();
@@ -201,7 +205,7 @@ void TQuery::InternalPost() {
       table_.AutoIncCounter = static_cast<uint32_t>(value);
   }
   keys_.insert(std::move(key));
-  table_.Rows.push_back(row);
+  table_.Rows.push_back(std::move(row));
   // The first row not yet written is handed over; the rest go with it.
   if (!appended_) HandRowsToTransaction();
   appended_ = true;

@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/dataset/SqlLines.h"
 #include "platform/dataset/TMemTable.h"
@@ -72,6 +73,9 @@ class TQuery : public TMemTable {
   std::string liveTable_;
   ParadoxTableData table_;
   std::set<ParadoxRow> keys_;
+  // The dataset's field of each field definition (nullptr where it has none), found
+  // once at Open rather than by name for every row.
+  std::vector<TField*> defFields_;
 };
 
 }  // namespace platform

@@ -14,7 +14,7 @@
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxFolder.h"
 #include "platform/paradox/ParadoxWriter.h"
-#include "platform/paradox/PxLib.h"
+#include "platform/paradox/tests/PxLib.h"
 #include "platform/paradox/TQuery.h"
 #include "platform/paradox/TTable.h"
 #include "platform/paradox/tests/ParadoxTestTables.h"
@@ -26,6 +26,7 @@ namespace {
 using paradox_test::ProgramTables;
 using paradox_test::RandomBytes;
 using paradox_test::RandomGbkText;
+using paradox_test::WithoutUpdateTime;
 using RowTexts = std::vector<std::string>;
 
 constexpr int kRowsPerTable = 40;
@@ -416,13 +417,6 @@ TEST(ParadoxTables, CreatingATableThatExistsIsRefused) {
   } catch (const EDBEngineError& error) {
     EXPECT_EQ(error.ErrorCode(), kDbiTableExists);
   }
-}
-
-// A table file without its header's update time (4 bytes at 0x60, the second it was
-// written), the one field that may rightly differ between two writes of one table.
-std::string WithoutUpdateTime(std::string db) {
-  if (db.size() >= 0x64) std::fill(db.begin() + 0x60, db.begin() + 0x64, '\0');
-  return db;
 }
 
 TEST(ParadoxTables, TheSameTableGivesTheSameFiles) {

@@ -3,6 +3,7 @@
 // tables and the template exchange tables, written one clause per line as the
 // programs write them), and random rows for any layout.
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -92,5 +93,12 @@ inline std::string RandomBytes(std::mt19937& random, size_t length) {
 // The blob sizes every table meets: empty, one byte, around one blob-file block, and
 // one spanning many; 32 fills its last 16-byte unit.
 constexpr size_t kBlobSizes[] = {0, 1, 4095, 4096, 4097, 70000, 37, 32};
+
+// A table file without its header's update time (4 bytes at 0x60, the second it was
+// written), the one field that may rightly differ between two writes of one table.
+inline std::string WithoutUpdateTime(std::string db) {
+  if (db.size() >= 0x64) std::fill(db.begin() + 0x60, db.begin() + 0x64, '\0');
+  return db;
+}
 
 }  // namespace platform::paradox_test
