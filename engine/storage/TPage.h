@@ -93,6 +93,9 @@ class TPage {
   // What the page's cache counts it at (MemoryBytes when last measured); 0 while no
   // cache counts it.
   size_t CountedBytes = 0;
+  // When its file last handed the page out (by the file's count of hand-outs); 0 since
+  // it was bound.
+  uint64_t HandedOutAt = 0;
 
   // Header fields.
   uint8_t Type = kRootBranchPage;
@@ -187,6 +190,17 @@ class TPage {
   // The page's size in memory: the object and its entry area.
   size_t MemoryBytes() const { return sizeof(TPage) + entries_.size(); }
 
+  // A compressed leaf out of use may be held as its packed entries, the bytes its file
+  // holds: a text-index leaf takes some 30 KB as slots against its 4 KB packed, so a
+  // cache of packed leaves holds eight times as many. A page held so answers only
+  // HeldPacked, MemoryBytes, Store, Assign (whose copy is unpacked) and the header
+  // fields; its cache unpacks it before it hands it out again.
+  bool HeldPacked() const { return heldPacked_; }
+  // Packs a compressed leaf that fits its page; whether the page is held packed.
+  bool HoldPacked();
+  // Back to slots (nothing when the page is not held packed).
+  void HoldUnpacked();
+
   // Raw 4083 bytes of a parameter page.
   uint8_t* ParameterData();
 
@@ -265,6 +279,8 @@ class TPage {
   void ForgetWrittenImage() { writtenEntrySize_ = 0; }
 
   TPageArea entries_;
+  // The entry area holds the packed entries (PackedSize bytes), not slots.
+  bool heldPacked_ = false;
   // Since the page's image last reached its file (each entry writtenEntrySize_ bytes
   // long there; 0: nothing known of that image): the entries from movedAt_ on stand
   // movedBy_ places from where the image holds them, entries changedLow_..changedHigh_
