@@ -168,7 +168,9 @@ bool TIndexFile::SpillPages(int index) {
   if (spill == nullptr) return false;
   size_t cached = 0;
   for (const TIndexPageCache& cache : caches_) cached += static_cast<size_t>(cache.Count());
-  if (!spill->ShouldSpill(cached * kIndexPageSize)) return false;
+  // Pages count at their size on disk, or at their size in memory where that is less
+  // (leaves held packed): the spill keeps memory down, and a page's slots take more.
+  if (!spill->ShouldSpill(std::min(cached * kIndexPageSize, countedBytes_))) return false;
   const auto save = [this](TPage& page, uint8_t* image) {
     StorePage(page, image);
     page.Dirty = true;  // until the spill has the image
