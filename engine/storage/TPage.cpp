@@ -312,17 +312,15 @@ void TPage::RemoveSlots(int from, int n) {
 
 // ---- leaf compression ----------------------------------------------------------------
 
-void TPage::ComputeLeadTrail(int i, int sharedLead) {
-  int k = Format.KeyLength;
-  uint8_t* key = Slot(i);
-  bool suffix = !Format.Unique && k >= 4;  // non-unique keys end with the record identifier
+TPage::TLeadTrail TPage::LeadTrailOf(const uint8_t* before, const uint8_t* key, int sharedLead) const {
+  const int k = Format.KeyLength;
+  const bool suffix = !Format.Unique && k >= 4;  // non-unique keys end with the record identifier
   int lead = 0;
   int trail = 0;
-  uint8_t mode = Format.Compression;
-  if ((mode == kCompressLeading || mode == kCompressFull) && i > 1) {
+  const uint8_t mode = Format.Compression;
+  if ((mode == kCompressLeading || mode == kCompressFull) && before != nullptr) {
     const int longest = std::min(k, static_cast<int>(kMaxCompressedRun));
     const int known = std::min(sharedLead, longest);
-    const uint8_t* before = Slot(i - 1);
     // A leaf read from its file knows each lead already: most keys differ right after it.
     lead = known < longest && before[known] == key[known]
                ? known + static_cast<int>(CommonPrefixLength(before + known, key + known,
@@ -336,15 +334,31 @@ void TPage::ComputeLeadTrail(int i, int sharedLead) {
     trail = static_cast<int>(suffix ? TrailingZeroCount(key + k - 5, k - lead - 4)
                                     : TrailingZeroCount(key + k - 1, k - lead));
   }
-  key[k + kLeadOffset] = static_cast<uint8_t>(lead);
-  key[k + kTrailOffset] = static_cast<uint8_t>(trail);
+  return {lead, trail};
+}
+
+void TPage::ComputeLeadTrail(int i, int sharedLead) {
+  const int k = Format.KeyLength;
+  uint8_t* key = Slot(i);
+  const TLeadTrail packing = LeadTrailOf(i > 1 ? Slot(i - 1) : nullptr, key, sharedLead);
+  key[k + kLeadOffset] = static_cast<uint8_t>(packing.Lead);
+  key[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
+}
+
+int TPage::PackedSizeAfter(const uint8_t* before, const uint8_t* key) const {
+  const TLeadTrail packing = LeadTrailOf(before, key, 0);
+  return PackedLength(packing.Lead, packing.Trail);
 }
 
 int TPage::PackedEntrySize(int i) const {
-  int k = Format.KeyLength;
   const uint8_t* slot = Slot(i);
-  int lead = slot[k + kLeadOffset];
-  int trail = slot[k + kTrailOffset];
+  return PackedLength(slot[Format.KeyLength + kLeadOffset], slot[Format.KeyLength + kTrailOffset]);
+}
+
+int TPage::SharedLead(int i) const { return Slot(i)[Format.KeyLength + kLeadOffset]; }
+
+int TPage::PackedLength(int lead, int trail) const {
+  const int k = Format.KeyLength;
   switch (Format.Compression) {
     case kCompressLeading: return k - lead + 5;
     case kCompressTrailing: return k - trail + 5;

@@ -187,6 +187,15 @@ class TPage {
   // its entries away keeps the area of all of them otherwise).
   void ReleaseSpareSlots();
 
+  // On a compressed leaf: the bytes the entry for `key` packs into when the entry with
+  // `before` precedes it (nullptr: it comes first on its page).
+  int PackedSizeAfter(const uint8_t* before, const uint8_t* key) const;
+  // On a compressed leaf: the bytes entry i packs into, and the leading bytes it shares
+  // with the entry before it (what its packed size grows by at most when another key
+  // comes before it).
+  int PackedEntrySize(int i) const;
+  int SharedLead(int i) const;
+
   // The page's size in memory: the object and its entry area.
   size_t MemoryBytes() const { return sizeof(TPage) + entries_.size(); }
 
@@ -252,7 +261,14 @@ class TPage {
   // `sharedLead` are known to be the key's), and the packed length of the entry they
   // give.
   void ComputeLeadTrail(int i, int sharedLead = 0);
-  int PackedEntrySize(int i) const;
+  // L and T of `key` after the key `before` (nullptr: none), of whose bytes the first
+  // `sharedLead` are known to be the key's; and the packed length they give.
+  struct TLeadTrail {
+    int Lead;
+    int Trail;
+  };
+  TLeadTrail LeadTrailOf(const uint8_t* before, const uint8_t* key, int sharedLead) const;
+  int PackedLength(int lead, int trail) const;
   // Keeps L, T and the packed size right for slots first..last after a change.
   void RefreshPacking(int first, int last);
   int LastAtMost(const uint8_t* key, const TKeyOrder& order) const;
