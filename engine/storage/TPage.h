@@ -27,7 +27,8 @@
 // In memory every entry is a fixed-size slot of k + 10 bytes: the full key, the child
 // page or record slot (4), the subtree count (4), L (1) and T (1). Entries are numbered
 // from 1. On a compressed leaf L and T of every slot and the packed size are kept in
-// step with the keys by every change of the entries.
+// step with the keys by every change of the entries. A compressed leaf that nobody uses
+// may be held as its packed entries instead (HoldPacked).
 
 #include <cstdint>
 #include <cstring>
