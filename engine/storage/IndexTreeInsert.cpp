@@ -35,6 +35,16 @@ class TInsertion {
     return InsertInLeaf(key, slot, unlessHeld);
   }
 
+  // Descends to the key's leaf for AddToRun: false, with nothing done, when the index is
+  // empty; with `runs` false when the key goes before the leaf's first entry (its first
+  // key changes: InsertOnPath takes it).
+  bool DescendTo(const uint8_t* key, bool& runs) {
+    if (change_.Store.RootPage() == 0) return false;
+    change_.Descend(key, false);
+    runs = change_.Path.Position[change_.LeafLevel] >= 1;
+    return true;
+  }
+
   // Takes the path of the insertion before this one, whose pages are given by number
   // from the root down, for a key below the bound that path's leaf has: false when the
   // key lies below the leaf's first key too (a full descent then finds its place).
@@ -51,36 +61,71 @@ class TInsertion {
   // After TakePath: inserts the key as Run does.
   void InsertOnPath(const uint8_t* key, int32_t slot) { InsertInLeaf(key, slot, true); }
 
-  // After TakePath: how many more entries the leaf takes for certain, a packed entry
-  // being at most its key and six bytes.
-  int LeafRoom() const {
-    const TPage& leaf = *change_.Pages[change_.LeafLevel];
-    if (leaf.IsCompressedLeaf()) return (kPageEntryArea - leaf.PackedSize) / (leaf.Format.KeyLength + 6);
-    return leaf.Capacity() - leaf.Count;
+  // After TakePath for the first of them: takes keys that ascend, all below the path's
+  // bound, into a run that InsertRun puts into the leaf at once, each where it goes,
+  // moving the leaf's entries once. False, nothing noted, when the leaf could not take
+  // the key beside the run's keys without splitting (a compressed leaf reckons the
+  // bytes its entries pack into, the run's keys and the entries after them changed):
+  // the tree is then the one that inserting the keys one at a time makes. A key the
+  // leaf holds is taken and passed over.
+  bool AddToRun(const uint8_t* key, int32_t slot) {
+    TPage& leaf = *change_.Pages[change_.LeafLevel];
+    const TKeyOrder& order = change_.Store.KeyOrder();
+    const size_t keyLength = static_cast<size_t>(leaf.Format.KeyLength);
+    int position = change_.Path.Position[change_.LeafLevel];
+    if (lastPosition_ >= 1) {
+      // Above the key taken last, which was not below the entry at its place: a key
+      // below the entry after that place goes there too (most keys of a run do), and
+      // is not held.
+      const bool sameGap = lastPosition_ == leaf.Count || order.CompareKeys(key, leaf.Key(lastPosition_ + 1)) < 0;
+      position = sameGap ? lastPosition_ : leaf.FindForInsertFrom(key, lastPosition_, order);
+    }
+    const bool afterLast = position == lastPosition_;
+    lastPosition_ = position;
+    if (!afterLast && order.CompareKeys(leaf.Key(position), key) == 0) return true;  // held
+    if (leaf.IsCompressedLeaf()) {
+      // The keys before it in the run, and the entries after the gaps they closed, have
+      // been reckoned; the entry after this key's gap grows by at most the lead it
+      // shares with the entry before it, and is reckoned exactly only when that matters.
+      const bool sameGap = !run_.empty() && run_.back().after == position;
+      const uint8_t* before = sameGap ? RunKey(run_.size() - 1) : leaf.Key(position);
+      const int entry = leaf.PackedSizeAfter(before, key);
+      int closed = closedGrowth_;
+      if (!sameGap && !run_.empty()) closed += FollowerGrowth(leaf, run_.back().after, RunKey(run_.size() - 1));
+      const int packed = leaf.PackedSize + closed + entriesGrowth_ + entry;
+      const bool followed = position < leaf.Count;
+      if (packed + (followed ? leaf.SharedLead(position + 1) : 0) > kPageEntryArea &&
+          packed + FollowerGrowth(leaf, position, key) > kPageEntryArea) {
+        return false;
+      }
+      closedGrowth_ = closed;
+      entriesGrowth_ += entry;
+    } else if (leaf.Count + static_cast<int>(run_.size()) + 1 > leaf.Capacity()) {
+      return false;
+    }
+    runKeys_.insert(runKeys_.end(), key, key + keyLength);
+    run_.push_back({position, nullptr, slot});
+    return true;
   }
 
-  // After TakePath for the first of them: inserts keys that ascend, all below the
-  // path's bound and at most LeafRoom() of them, each unless the leaf holds it, moving
-  // the leaf's entries once. `keys` holds them one after the other.
-  void InsertRunOnPath(const std::vector<uint8_t>& keys, const std::vector<int32_t>& slots) {
+  // What the entry after position `after` of the leaf (if any) grows by when `key`
+  // comes right before it.
+  static int FollowerGrowth(const TPage& leaf, int after, const uint8_t* key) {
+    if (after >= leaf.Count) return 0;
+    return leaf.PackedSizeAfter(key, leaf.Key(after + 1)) - leaf.PackedEntrySize(after + 1);
+  }
+
+  // Puts the run's keys into the leaf.
+  void InsertRun() {
+    if (run_.empty()) return;
     const int leafLevel = change_.LeafLevel;
     TPage* leaf = change_.Pages[leafLevel];
-    const TKeyOrder& order = change_.Store.KeyOrder();
-    const size_t keyLength = static_cast<size_t>(leaf->Format.KeyLength);
-    std::vector<TPage::TNewEntry> entries;
-    entries.reserve(slots.size());
-    int position = change_.Path.Position[leafLevel];
-    for (size_t i = 0; i < slots.size(); ++i) {
-      const uint8_t* key = keys.data() + i * keyLength;
-      if (i > 0) position = leaf->FindForInsertFrom(key, position, order);
-      if (order.CompareKeys(leaf->Key(position), key) == 0) continue;  // held
-      entries.push_back({position, key, slots[i]});
-    }
-    if (entries.empty()) return;
-    leaf->InsertEntries(entries.data(), static_cast<int>(entries.size()));
-    change_.Path.Position[leafLevel] = entries.back().after + static_cast<int>(entries.size());
+    for (size_t i = 0; i < run_.size(); ++i) run_[i].key = RunKey(i);
+    leaf->InsertEntries(run_.data(), static_cast<int>(run_.size()));
+    if (leaf->IsOverfull()) change_.RaiseCorrupt();
+    change_.Path.Position[leafLevel] = run_.back().after + static_cast<int>(run_.size());
     change_.MarkExactFrom(leafLevel);
-    change_.AdjustCountsAboveTop(static_cast<int32_t>(entries.size()));
+    change_.AdjustCountsAboveTop(static_cast<int32_t>(run_.size()));
     change_.Path.Level = leafLevel;
   }
 
@@ -250,6 +295,17 @@ class TInsertion {
   size_t reservedFirst_ = 0;
   size_t reservedEnd_ = 0;
   std::array<TPage*, kMaxIndexLevels + 1> neighbours_{};
+  // The run AddToRun takes (each entry's key set by InsertRun, from runKeys_), and what
+  // it adds to the leaf's packed size: the run's entries, and the entries after the gaps
+  // before the last one.
+  const uint8_t* RunKey(size_t i) const {
+    return runKeys_.data() + i * static_cast<size_t>(change_.Pages[change_.LeafLevel]->Format.KeyLength);
+  }
+  std::vector<TPage::TNewEntry> run_;
+  std::vector<uint8_t> runKeys_;
+  int lastPosition_ = 0;  // the place of the key taken last
+  int entriesGrowth_ = 0;
+  int closedGrowth_ = 0;
 };
 
 }  // namespace
@@ -265,8 +321,8 @@ bool InsertKeyUnlessHeld(TIndexPageStore& store, TIndexPath& path, const uint8_t
 // After an insertion that split nothing, the pages of its path still lead to its leaf,
 // and that leaf takes every key below the entry that follows the path at the lowest
 // level where one follows (none: the leaf is the last). Such keys go in along the same
-// path, as many at once as the leaf surely takes; any other key, or any key after a
-// split, takes a full descent.
+// path, as many at once as the leaf takes without splitting; any other key, or any key
+// after a split, takes a full descent, and the keys after it go in with it likewise.
 void InsertAscendingKeysUnlessHeld(TIndexPageStore& store, TIndexPath& path, const TNextKey& next) {
   const TKeyOrder& order = store.KeyOrder();
   std::array<int32_t, kMaxIndexLevels + 1> pages{};
@@ -274,45 +330,49 @@ void InsertAscendingKeysUnlessHeld(TIndexPageStore& store, TIndexPath& path, con
   std::vector<uint8_t> bound;
   bool bounded = false;
   const auto belowBound = [&](const uint8_t* key) { return !bounded || order.CompareKeys(key, bound.data()) < 0; };
-  // The keys of one run into a leaf, copied: the next key is asked for before they go in.
-  std::vector<uint8_t> runKeys;
-  std::vector<int32_t> runSlots;
+  // The last key taken into a run, copied: the next key is asked for before they go in.
+  std::vector<uint8_t> last;
   int32_t slot = 0;
   const uint8_t* key = next(slot);
+  // From the leaf an insertion stands on (its path taken or descended): the key, then
+  // every key after it that the leaf takes in one run; false when the key split it.
+  const auto insertRun = [&](TInsertion& insertion, bool runs) {
+    if (!runs || !insertion.AddToRun(key, slot)) {
+      // The leaf is full, or its first key changes: the key goes in alone.
+      insertion.InsertOnPath(key, slot);
+      key = next(slot);
+      return !insertion.Split();
+    }
+    const size_t length = static_cast<size_t>(insertion.Change().Pages[insertion.Change().LeafLevel]->Format.KeyLength);
+    do {
+      last.assign(key, key + length);
+      key = next(slot);
+    } while (key != nullptr && belowBound(key) && order.CompareKeys(last.data(), key) < 0 &&
+             insertion.AddToRun(key, slot));
+    insertion.InsertRun();
+    return true;
+  };
   while (key != nullptr) {
     if (leafLevel > 0 && belowBound(key)) {
       TInsertion insertion(store, path, TEdgeSplit::Halves);
       if (insertion.TakePath(pages, leafLevel, key)) {
-        const int room = insertion.LeafRoom();
-        if (room < 2) {
-          insertion.InsertOnPath(key, slot);
-          if (insertion.Split()) leafLevel = 0;
-          key = next(slot);
-          continue;
-        }
-        runKeys.clear();
-        runSlots.clear();
-        const size_t length = static_cast<size_t>(insertion.Change().Pages[leafLevel]->Format.KeyLength);
-        do {
-          runKeys.insert(runKeys.end(), key, key + length);
-          runSlots.push_back(slot);
-          key = next(slot);
-        } while (key != nullptr && static_cast<int>(runSlots.size()) < room && belowBound(key) &&
-                 order.CompareKeys(runKeys.data() + runKeys.size() - length, key) < 0);
-        insertion.InsertRunOnPath(runKeys, runSlots);
+        if (!insertRun(insertion, true)) leafLevel = 0;
         continue;
       }
     }
     TInsertion descending(store, path, TEdgeSplit::Halves);
-    descending.Run(key, slot, true);
-    key = next(slot);
+    bool runs = false;
     leafLevel = 0;
-    if (descending.Split()) continue;
+    if (!descending.DescendTo(key, runs)) {
+      descending.Run(key, slot, true);
+      key = next(slot);
+      continue;
+    }
+    // The path descended to, and its bound, for the run and the keys after it.
     const TIndexTreeChange& change = descending.Change();
-    leafLevel = change.LeafLevel;
     bounded = false;
-    for (int level = 1; level <= leafLevel; ++level) pages[level] = change.Pages[level]->Number;
-    for (int level = leafLevel - 1; level >= 1 && !bounded; --level) {
+    for (int level = 1; level <= change.LeafLevel; ++level) pages[level] = change.Pages[level]->Number;
+    for (int level = change.LeafLevel - 1; level >= 1 && !bounded; --level) {
       const TPage& page = *change.Pages[level];
       const int position = std::max(path.Position[level], 1);
       if (position >= page.Count) continue;
@@ -320,6 +380,7 @@ void InsertAscendingKeysUnlessHeld(TIndexPageStore& store, TIndexPath& path, con
       bound.assign(following, following + page.Format.KeyLength);
       bounded = true;
     }
+    if (insertRun(descending, runs)) leafLevel = change.LeafLevel;
   }
 }
 

@@ -11,6 +11,7 @@
 // consecutive page numbers, one positioned write per run.
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -118,6 +119,10 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   std::unique_ptr<TPage> ObtainPage(int index, int32_t number);
   // Adds the page to the cache as the most recent.
   TPage* CachePage(TIndexPageCache& cache, std::unique_ptr<TPage> page);
+  // A cached page about to be handed out, pinned: unpacked if it was held packed, and
+  // noted among the compressed leaves handed out last, of which only the most recent
+  // few stay unpacked once nobody pins them (TPage::HoldPacked).
+  TPage* HandOut(int index, TPage* page);
   void ReadPage(int index, TPage& page, bool newPage);
   // The page image in transfer_ into the page object (deciphered first).
   void LoadTransferred(TPage& page, bool newPage);
@@ -148,6 +153,15 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   TIndexFileOwner& owner_;
   TPageStack pool_;
   std::array<TIndexPageCache, kIndexSlots> caches_;
+  // The compressed leaves handed out last, oldest first, each with its hand-out count
+  // (a page handed out again since is noted again, and its older note is void).
+  struct THandedOutLeaf {
+    uint8_t Index;
+    int32_t Number;
+    uint64_t At;
+  };
+  std::deque<THandedOutLeaf> unpackedLeaves_;
+  uint64_t handOuts_ = 0;
   uint64_t pageClock_ = 0;  // numbers the uses of every cache's pages
   TTableCacheBudget* budget_ = nullptr;
   // False only while every cache is known empty: set by each page cached, cleared by a

@@ -49,7 +49,7 @@ bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, boo
     return true;
   }
   if ((page = cache.Find(number)) != nullptr || (page = TakeBackSpilled(index, number, newPage)) != nullptr) {
-    ++page->PinCount;
+    page = HandOut(index, page);
     return true;
   }
   if (!owner_.Session().StrictChangeDetection() && check.ResyncIfChanged()) return false;
@@ -60,10 +60,38 @@ bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, boo
     pool_.Push(std::move(loaded));
     throw;
   }
-  page = CachePage(cache, std::move(loaded));
-  ++page->PinCount;
+  page = HandOut(index, CachePage(cache, std::move(loaded)));
   if (page->Number != number) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
   return true;
+}
+
+namespace {
+
+// Compressed leaves handed out last that stay unpacked while nobody pins them: a
+// change's path and the leaves on either side of it, and a few more for walks that
+// come back to a leaf.
+constexpr size_t kUnpackedLeaves = 32;
+
+}  // namespace
+
+TPage* TIndexFile::HandOut(int index, TPage* page) {
+  TIndexPageCache& cache = caches_[index];
+  if (page->HeldPacked()) {
+    page->HoldUnpacked();
+    cache.Remeasure(*page);
+  }
+  ++page->PinCount;
+  if (!page->IsCompressedLeaf()) return page;
+  page->HandedOutAt = ++handOuts_;
+  unpackedLeaves_.push_back({static_cast<uint8_t>(index), page->Number, page->HandedOutAt});
+  while (unpackedLeaves_.size() > kUnpackedLeaves) {
+    const THandedOutLeaf oldest = unpackedLeaves_.front();
+    unpackedLeaves_.pop_front();
+    TPage* leaf = caches_[oldest.Index].Peek(oldest.Number);
+    if (leaf == nullptr || leaf->HandedOutAt != oldest.At || leaf->PinCount > 0) continue;
+    if (leaf->HoldPacked()) caches_[oldest.Index].Remeasure(*leaf);
+  }
+  return page;
 }
 
 TPage* TIndexFile::CachePage(TIndexPageCache& cache, std::unique_ptr<TPage> page) {
@@ -140,7 +168,9 @@ bool TIndexFile::SpillPages(int index) {
   if (spill == nullptr) return false;
   size_t cached = 0;
   for (const TIndexPageCache& cache : caches_) cached += static_cast<size_t>(cache.Count());
-  if (!spill->ShouldSpill(cached * kIndexPageSize)) return false;
+  // Pages count at their size on disk, or at their size in memory where that is less
+  // (leaves held packed): the spill keeps memory down, and a page's slots take more.
+  if (!spill->ShouldSpill(std::min(cached * kIndexPageSize, countedBytes_))) return false;
   const auto save = [this](TPage& page, uint8_t* image) {
     StorePage(page, image);
     page.Dirty = true;  // until the spill has the image

@@ -51,6 +51,8 @@ class TIndexPageCache {
 
   // The cached page n, which becomes the most recent; nullptr when it is not cached.
   TPage* Find(int32_t number);
+  // The same, its place in the chain kept.
+  TPage* Peek(int32_t number) const { return pages_.Find(number); }
   // Adds a page as the most recent; nullptr (the page destroyed) when its number is
   // cached already.
   TPage* Add(std::unique_ptr<TPage> page);

@@ -71,6 +71,8 @@ void TPage::Bind(int32_t number, uint8_t indexNumber, const TPageFormat& format)
   Number = number;
   IndexNumber = indexNumber;
   Format = format;
+  HandedOutAt = 0;
+  heldPacked_ = false;
   ForgetWrittenImage();
 }
 
@@ -142,6 +144,7 @@ int32_t TPage::CountBefore(int i) const {
 
 uint8_t* TPage::ParameterData() {
   ForgetWrittenImage();
+  heldPacked_ = false;
   entries_.Grow(kIndexPageSize);
   return entries_.data();
 }
@@ -309,17 +312,15 @@ void TPage::RemoveSlots(int from, int n) {
 
 // ---- leaf compression ----------------------------------------------------------------
 
-void TPage::ComputeLeadTrail(int i, int sharedLead) {
-  int k = Format.KeyLength;
-  uint8_t* key = Slot(i);
-  bool suffix = !Format.Unique && k >= 4;  // non-unique keys end with the record identifier
+TPage::TLeadTrail TPage::LeadTrailOf(const uint8_t* before, const uint8_t* key, int sharedLead) const {
+  const int k = Format.KeyLength;
+  const bool suffix = !Format.Unique && k >= 4;  // non-unique keys end with the record identifier
   int lead = 0;
   int trail = 0;
-  uint8_t mode = Format.Compression;
-  if ((mode == kCompressLeading || mode == kCompressFull) && i > 1) {
+  const uint8_t mode = Format.Compression;
+  if ((mode == kCompressLeading || mode == kCompressFull) && before != nullptr) {
     const int longest = std::min(k, static_cast<int>(kMaxCompressedRun));
     const int known = std::min(sharedLead, longest);
-    const uint8_t* before = Slot(i - 1);
     // A leaf read from its file knows each lead already: most keys differ right after it.
     lead = known < longest && before[known] == key[known]
                ? known + static_cast<int>(CommonPrefixLength(before + known, key + known,
@@ -333,15 +334,31 @@ void TPage::ComputeLeadTrail(int i, int sharedLead) {
     trail = static_cast<int>(suffix ? TrailingZeroCount(key + k - 5, k - lead - 4)
                                     : TrailingZeroCount(key + k - 1, k - lead));
   }
-  key[k + kLeadOffset] = static_cast<uint8_t>(lead);
-  key[k + kTrailOffset] = static_cast<uint8_t>(trail);
+  return {lead, trail};
+}
+
+void TPage::ComputeLeadTrail(int i, int sharedLead) {
+  const int k = Format.KeyLength;
+  uint8_t* key = Slot(i);
+  const TLeadTrail packing = LeadTrailOf(i > 1 ? Slot(i - 1) : nullptr, key, sharedLead);
+  key[k + kLeadOffset] = static_cast<uint8_t>(packing.Lead);
+  key[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
+}
+
+int TPage::PackedSizeAfter(const uint8_t* before, const uint8_t* key) const {
+  const TLeadTrail packing = LeadTrailOf(before, key, 0);
+  return PackedLength(packing.Lead, packing.Trail);
 }
 
 int TPage::PackedEntrySize(int i) const {
-  int k = Format.KeyLength;
   const uint8_t* slot = Slot(i);
-  int lead = slot[k + kLeadOffset];
-  int trail = slot[k + kTrailOffset];
+  return PackedLength(slot[Format.KeyLength + kLeadOffset], slot[Format.KeyLength + kTrailOffset]);
+}
+
+int TPage::SharedLead(int i) const { return Slot(i)[Format.KeyLength + kLeadOffset]; }
+
+int TPage::PackedLength(int lead, int trail) const {
+  const int k = Format.KeyLength;
   switch (Format.Compression) {
     case kCompressLeading: return k - lead + 5;
     case kCompressTrailing: return k - trail + 5;
@@ -363,9 +380,36 @@ void TPage::ComputePackedSize() {
   if (IsCompressedLeaf()) RefreshPacking(1, Count);
 }
 
+// ---- held packed -------------------------------------------------------------------
+
+bool TPage::HoldPacked() {
+  if (heldPacked_) return true;
+  if (!IsCompressedLeaf() || Freed || Count <= 0 || PackedSize <= 0 || PackedSize > kPageEntryArea) return false;
+  uint8_t image[kPageEntryArea];
+  if (PackEntries(image) != PackedSize) RaiseCorrupt();
+  TPageArea packed;
+  packed.Renew(static_cast<size_t>(PackedSize));
+  std::memcpy(packed.data(), image, static_cast<size_t>(PackedSize));
+  entries_.swap(packed);
+  heldPacked_ = true;
+  return true;
+}
+
+void TPage::HoldUnpacked() {
+  if (!heldPacked_) return;
+  uint8_t image[kPageEntryArea];
+  const size_t packed = static_cast<size_t>(PackedSize);
+  std::memcpy(image, entries_.data(), packed);
+  std::memset(image + packed, 0, sizeof image - packed);
+  entries_.Free();
+  heldPacked_ = false;
+  UnpackEntries(image);
+}
+
 // ---- page image ----------------------------------------------------------------------
 
 void TPage::Clear() {
+  heldPacked_ = false;
   Count = 0;
   Type = kRootBranchPage;
   Prior = 0;
@@ -391,6 +435,15 @@ void TPage::Assign(const TPage& other) {
   Next = other.Next;
   PackedSize = other.PackedSize;
   ForgetWrittenImage();
+  heldPacked_ = false;
+  if (other.heldPacked_) {
+    // A copy is for reading: it gets the slots.
+    entries_.Renew(other.entries_.size());
+    std::memcpy(entries_.data(), other.entries_.data(), other.entries_.size());
+    heldPacked_ = true;
+    HoldUnpacked();
+    return;
+  }
   // Only the slots in use are copied (a parameter page uses its whole area): a walk or
   // descent copies a leaf at every step.
   const size_t used = Type == kParameterPage
@@ -404,6 +457,7 @@ void TPage::Assign(const TPage& other) {
 }
 
 bool TPage::SameEntries(const TPage& other, int first, int last) const {
+  if (heldPacked_ || other.heldPacked_) return false;
   if (Number != other.Number || Type != other.Type || Count != other.Count || Prior != other.Prior ||
       Next != other.Next || Format.KeyLength != other.Format.KeyLength ||
       Format.Compression != other.Format.Compression) {
@@ -423,6 +477,7 @@ void TPage::Load(const uint8_t* buffer, bool newPage) {
   PackedSize = GetU16(buffer + 11);
   Freed = false;
   Dirty = false;
+  heldPacked_ = false;
   ForgetWrittenImage();
   if (newPage) {
     Count = 0;
@@ -452,7 +507,11 @@ void TPage::Store(uint8_t* buffer) {
   } else if (!Freed) {
     if (IsCompressedLeaf() && PackedSize > kPageEntryArea) RaiseCorrupt();
     PutU16(buffer + 11, static_cast<uint16_t>(IsCompressedLeaf() ? PackedSize : 0));
-    PackEntries(buffer + kPageHeaderSize);
+    if (heldPacked_) {
+      std::memcpy(buffer + kPageHeaderSize, entries_.data(), static_cast<size_t>(PackedSize));
+    } else {
+      PackEntries(buffer + kPageHeaderSize);
+    }
   }
   Dirty = false;
 }

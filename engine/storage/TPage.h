@@ -27,7 +27,8 @@
 // In memory every entry is a fixed-size slot of k + 10 bytes: the full key, the child
 // page or record slot (4), the subtree count (4), L (1) and T (1). Entries are numbered
 // from 1. On a compressed leaf L and T of every slot and the packed size are kept in
-// step with the keys by every change of the entries.
+// step with the keys by every change of the entries. A compressed leaf that nobody uses
+// may be held as its packed entries instead (HoldPacked).
 
 #include <cstdint>
 #include <cstring>
@@ -93,6 +94,9 @@ class TPage {
   // What the page's cache counts it at (MemoryBytes when last measured); 0 while no
   // cache counts it.
   size_t CountedBytes = 0;
+  // When its file last handed the page out (by the file's count of hand-outs); 0 since
+  // it was bound.
+  uint64_t HandedOutAt = 0;
 
   // Header fields.
   uint8_t Type = kRootBranchPage;
@@ -184,8 +188,28 @@ class TPage {
   // its entries away keeps the area of all of them otherwise).
   void ReleaseSpareSlots();
 
+  // On a compressed leaf: the bytes the entry for `key` packs into when the entry with
+  // `before` precedes it (nullptr: it comes first on its page).
+  int PackedSizeAfter(const uint8_t* before, const uint8_t* key) const;
+  // On a compressed leaf: the bytes entry i packs into, and the leading bytes it shares
+  // with the entry before it (what its packed size grows by at most when another key
+  // comes before it).
+  int PackedEntrySize(int i) const;
+  int SharedLead(int i) const;
+
   // The page's size in memory: the object and its entry area.
   size_t MemoryBytes() const { return sizeof(TPage) + entries_.size(); }
+
+  // A compressed leaf out of use may be held as its packed entries, the bytes its file
+  // holds: a text-index leaf takes some 30 KB as slots against its 4 KB packed, so a
+  // cache of packed leaves holds eight times as many. A page held so answers only
+  // HeldPacked, MemoryBytes, Store, Assign (whose copy is unpacked) and the header
+  // fields; its cache unpacks it before it hands it out again.
+  bool HeldPacked() const { return heldPacked_; }
+  // Packs a compressed leaf that fits its page; whether the page is held packed.
+  bool HoldPacked();
+  // Back to slots (nothing when the page is not held packed).
+  void HoldUnpacked();
 
   // Raw 4083 bytes of a parameter page.
   uint8_t* ParameterData();
@@ -238,7 +262,14 @@ class TPage {
   // `sharedLead` are known to be the key's), and the packed length of the entry they
   // give.
   void ComputeLeadTrail(int i, int sharedLead = 0);
-  int PackedEntrySize(int i) const;
+  // L and T of `key` after the key `before` (nullptr: none), of whose bytes the first
+  // `sharedLead` are known to be the key's; and the packed length they give.
+  struct TLeadTrail {
+    int Lead;
+    int Trail;
+  };
+  TLeadTrail LeadTrailOf(const uint8_t* before, const uint8_t* key, int sharedLead) const;
+  int PackedLength(int lead, int trail) const;
   // Keeps L, T and the packed size right for slots first..last after a change.
   void RefreshPacking(int first, int last);
   int LastAtMost(const uint8_t* key, const TKeyOrder& order) const;
@@ -265,6 +296,8 @@ class TPage {
   void ForgetWrittenImage() { writtenEntrySize_ = 0; }
 
   TPageArea entries_;
+  // The entry area holds the packed entries (PackedSize bytes), not slots.
+  bool heldPacked_ = false;
   // Since the page's image last reached its file (each entry writtenEntrySize_ bytes
   // long there; 0: nothing known of that image): the entries from movedAt_ on stand
   // movedBy_ places from where the image holds them, entries changedLow_..changedHigh_

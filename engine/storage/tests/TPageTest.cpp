@@ -124,6 +124,58 @@ TEST(TPage, PackedLeavesRoundTripInEveryMode) {
   }
 }
 
+// A leaf held packed stores the image it stored unpacked, in a fraction of the
+// memory; a copy of it, and the leaf unpacked again, have every entry back.
+TEST(TPage, LeavesHeldPackedKeepTheirEntries) {
+  for (uint8_t mode : {kCompressLeading, kCompressTrailing, kCompressFull}) {
+    SCOPED_TRACE("mode=" + std::to_string(mode));
+    constexpr int k = 68;
+    TPage page = MakePage(k, mode, false, kLeafPage);
+    std::vector<std::vector<uint8_t>> keys;
+    for (int i = 0; i < 300; ++i) {
+      std::vector<uint8_t> key(k, 0);
+      const std::string word = "WORD" + std::to_string(i / 7);
+      std::memcpy(key.data() + 3, word.data(), word.size());
+      key[k - 1] = static_cast<uint8_t>(i);
+      keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    // As many as fit the page.
+    int count = 0;
+    while (count < static_cast<int>(keys.size()) && page.PackedSize < 3000) {
+      page.SetLink(page.InsertEntry(count, keys[count].data()), 100 + count);
+      ++count;
+    }
+    uint8_t unpacked[kIndexPageSize];
+    page.Store(unpacked);
+    const size_t slotBytes = page.MemoryBytes();
+
+    ASSERT_TRUE(page.HoldPacked());
+    EXPECT_LT(page.MemoryBytes(), slotBytes);
+    uint8_t packed[kIndexPageSize];
+    page.Store(packed);
+    EXPECT_EQ(std::memcmp(unpacked, packed, kIndexPageSize), 0);
+
+    TPage copy;
+    copy.Assign(page);
+    page.HoldUnpacked();
+    for (const TPage* read : {static_cast<const TPage*>(&page), static_cast<const TPage*>(&copy)}) {
+      ASSERT_FALSE(read->HeldPacked());
+      ASSERT_EQ(read->Count, count);
+      for (int i = 1; i <= count; ++i) {
+        ASSERT_EQ(std::memcmp(read->Key(i), keys[i - 1].data(), k), 0) << i;
+        ASSERT_EQ(read->Link(i), 99 + i);
+      }
+    }
+    EXPECT_EQ(page.PackedSize, copy.PackedSize);
+  }
+  // Only a compressed leaf that fits its page is held packed.
+  TPage branch = MakePage(8, kCompressFull, true, kBranchPage);
+  EXPECT_FALSE(branch.HoldPacked());
+  TPage empty = MakePage(8, kCompressFull, true, kLeafPage);
+  EXPECT_FALSE(empty.HoldPacked());
+}
+
 TEST(TPage, UncompressedPagesStoreFixedEntries) {
   TPage branch = MakePage(5, kCompressNone, true, kRootBranchPage);
   const uint8_t key[5] = {1, 2, 3, 4, 5};
