@@ -34,9 +34,10 @@ bool PendingNumbers::Fits(int row, int column, double value) {
 void PendingNumbers::Put(int row, int column, double value) {
   if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
   std::vector<double>& places = rows_[static_cast<size_t>(row)];
-  if (static_cast<size_t>(column) >= places.size()) places.resize(static_cast<size_t>(column) + 1, kEmpty);
-  places[static_cast<size_t>(column)] = value;
   lastColumn_ = std::max(lastColumn_, column);
+  // A row written cell by cell grows once, to the widest row so far.
+  if (static_cast<size_t>(column) >= places.size()) places.resize(static_cast<size_t>(lastColumn_) + 1, kEmpty);
+  places[static_cast<size_t>(column)] = value;
 }
 
 void PendingNumbers::SettleRow(platform::Sheet& sheet, int row, int firstColumn, int lastColumn) {
