@@ -109,6 +109,7 @@ void BigTableBuilder::BuildBigTables() {
   // Each unit's rows are made on the two records and inserted from them.
   RecordInsert lxInsert(connection_, BigTableName(BigTableKind::LX), *lx);
   RecordInsert txInsert(connection_, BigTableName(BigTableKind::TX), *tx);
+  BigTableCounters lxCounters(*lx), txCounters(*tx);
   const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
   PostedUnits posted(connection_);
   for (const SourceSet& set : sets) {
@@ -131,14 +132,16 @@ void BigTableBuilder::BuildBigTables() {
       };
       posted.BeforeUnit();
       appendUnit(*lx);
-      AddTableTextToFields(*lx, text("表1"), 170);
-      for (const char* table : {"表3", "表4", "表5"}) AddTableTextToFields(*lx, text(table), 5);
+      lxCounters.AddTableText(text("表1"), 170);
+      for (const char* table : {"表3", "表4", "表5"}) lxCounters.AddTableText(text(table), 5);
+      lxCounters.Write();
       SetFirstCellText(*lx->FieldByName(Gbk("离退休干部党支部数")), text("附表1"));
       lxInsert.Run();
       lx->Cancel();
       appendUnit(*tx);
-      AddTableTextToFields(*tx, text("表7"), 5);
-      AddTable6TextToFields(*tx, text("表6"), 122);
+      txCounters.AddTableText(text("表7"), 5);
+      txCounters.AddTable6Text(text("表6"), 122);
+      txCounters.Write();
       txInsert.Run();
       tx->Cancel();
       posted.AfterUnit();

@@ -53,59 +53,53 @@ void EachCell(std::string_view text, Cell&& cell) {
   }
 }
 
-// The cells of one text summed by field position, then added to the fields at once:
-// a field that is null takes the sum, one that holds a value adds it, with the
-// wrap-around of the fields' 32-bit sums.
-class FieldSums {
- public:
-  explicit FieldSums(platform::TDataSet& data) : data_(data), sums_(static_cast<size_t>(data.FieldCount())) {}
-
-  void Add(int position, std::string_view cell) {
-    if (position < 0 || position >= static_cast<int>(sums_.size()))
-      platform::DatabaseError(platform::dbtext::kFieldIndexError, &data_);
-    Sum& sum = sums_[static_cast<size_t>(position)];
-    sum.value += static_cast<uint32_t>(LeadingWholeNumber(cell));
-    if (!sum.touched) touched_.push_back(position);
-    sum.touched = true;
-  }
-
-  void Write() {
-    for (const int position : touched_) {
-      platform::TField* field = data_.Fields(position);
-      const uint32_t sum = sums_[static_cast<size_t>(position)].value;
-      const uint32_t total = field->IsNull() ? sum : static_cast<uint32_t>(field->AsInteger()) + sum;
-      field->SetAsInteger(static_cast<int32_t>(total));
-    }
-  }
-
- private:
-  struct Sum {
-    uint32_t value = 0;
-    bool touched = false;
-  };
-  platform::TDataSet& data_;
-  std::vector<Sum> sums_;
-  std::vector<int> touched_;
-};
-
 }  // namespace
 
-void AddTableTextToFields(platform::TDataSet& data, std::string_view text, int base) {
-  FieldSums sums(data);
-  EachCell(text, [&](size_t r, size_t c, size_t n, std::string_view cell) {
-    sums.Add(base + static_cast<int>(c + n * r), cell);
+BigTableCounters::BigTableCounters(platform::TDataSet& record)
+    : record_(record), sums_(static_cast<size_t>(record.FieldCount())) {}
+
+void BigTableCounters::Add(int position, std::string_view cell) {
+  if (position < 0 || position >= static_cast<int>(sums_.size()))
+    platform::DatabaseError(platform::dbtext::kFieldIndexError, &record_);
+  Sum& sum = sums_[static_cast<size_t>(position)];
+  sum.value += static_cast<uint32_t>(LeadingWholeNumber(cell));
+  if (!sum.touched) touched_.push_back(position);
+  sum.touched = true;
+}
+
+void BigTableCounters::AddTableText(std::string_view text, int base) {
+  EachCell(text, [&](size_t r, size_t c, size_t n, std::string_view cell) { Add(base + static_cast<int>(c + n * r), cell); });
+}
+
+void BigTableCounters::AddTable6Text(std::string_view text, int base) {
+  static constexpr size_t kTakenCells[] = {0, 1, 11, 14};
+  EachCell(text, [&](size_t r, size_t c, size_t, std::string_view cell) {
+    for (size_t k = 0; k < 4; ++k)
+      if (kTakenCells[k] == c) Add(base + static_cast<int>(4 * r + k), cell);
   });
-  sums.Write();
+}
+
+void BigTableCounters::Write() {
+  for (const int position : touched_) {
+    Sum& sum = sums_[static_cast<size_t>(position)];
+    platform::TField* field = record_.Fields(position);
+    const uint32_t total = field->IsNull() ? sum.value : static_cast<uint32_t>(field->AsInteger()) + sum.value;
+    field->SetAsInteger(static_cast<int32_t>(total));
+    sum = Sum{};
+  }
+  touched_.clear();
+}
+
+void AddTableTextToFields(platform::TDataSet& data, std::string_view text, int base) {
+  BigTableCounters counters(data);
+  counters.AddTableText(text, base);
+  counters.Write();
 }
 
 void AddTable6TextToFields(platform::TDataSet& data, std::string_view text, int base) {
-  static constexpr size_t kTakenCells[] = {0, 1, 11, 14};
-  FieldSums sums(data);
-  EachCell(text, [&](size_t r, size_t c, size_t, std::string_view cell) {
-    for (size_t k = 0; k < 4; ++k)
-      if (kTakenCells[k] == c) sums.Add(base + static_cast<int>(4 * r + k), cell);
-  });
-  sums.Write();
+  BigTableCounters counters(data);
+  counters.AddTable6Text(text, base);
+  counters.Write();
 }
 
 void SetFirstCellText(platform::TField& field, std::string_view text) {
