@@ -4,7 +4,9 @@
 // sqlite3 API in one transaction into a plain table of the same 99 columns; then the
 // big tables of a year of UNITS units built and shown on their workbook, beside the
 // same rows (one of 195 and one of 162 columns per unit) inserted through the sqlite3
-// API in one transaction. Prints the times and their ratios.
+// API in one transaction. Prints the times and their ratios, and whether the results
+// agree: the imported rows with the rows the sqlite3 API inserted, and the cells shown
+// on the workbook with the big tables' rows.
 
 #include <sqlite3.h>
 
@@ -26,6 +28,7 @@
 #include "stats/TmainData.h"
 #include "stats/ZbTable.h"
 #include "platform/access/SqlQuoting.h"
+#include "platform/access/TADOQuery.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/compare/BigTableBuilder.h"
 #include "tools/compare/BigTableWorkbook.h"
@@ -124,6 +127,46 @@ double ThroughTheTool(const std::string& exeDir) {
   return seconds;
 }
 
+// The rows of a statement, each as its columns' bytes, a null told from an empty text.
+std::vector<std::string> RowBytes(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  std::vector<std::string> rows;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
+          row += "<null>|";
+          continue;
+        }
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
+        row.append(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, i)));
+        row += "|";
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+// Whether the working file's imported year holds the units the sqlite3 API inserted
+// (beside the statistics set's own summary unit 0).
+bool ImportAgrees(const std::filesystem::path& folder) {
+  std::string tool = Gbk("SELECT 套表编号, 套表名称, 编号, 单位"), plain = "SELECT setno, setname, no, name";
+  for (int table = 1; table <= kSubTables; ++table) {
+    const std::string n = std::to_string(table);
+    tool += ", " + Gbk("表") + n + ", " + Gbk("附表") + n + ", " + Gbk("表") + n + Gbk("标志");
+    plain += ", t" + n + ", a" + n + ", m" + n;
+  }
+  const std::vector<std::string> imported = RowBytes(
+      (folder / "data" / "vkq.dat").string(), tool + Gbk(" FROM Data6 WHERE 统计年度 COLLATE BINARY = '2012' AND 编号 > 0 ORDER BY 编号"));
+  return !imported.empty() && imported == RowBytes((folder / "plain.db").string(), plain + " FROM D ORDER BY no");
+}
+
 double ThroughSqlite(const std::string& path, const std::vector<UnitRow>& units) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
@@ -188,7 +231,31 @@ void MakeBigTableYear(platform::access::TADOConnection* connection, int count) {
   connection->CommitTrans();
 }
 
-double BigTablesThroughTheTool(const std::string& exeDir, int count) {
+// Whether every row of the big tables shows on its sheet, from row 4 on in the order
+// the builder shows them: each counter that holds a value as that number, the others
+// empty.
+bool CellsAgree(platform::access::TADOConnection* connection, const tools::compare::F1Workbook& book) {
+  for (tools::BigTableKind kind : {tools::BigTableKind::LX, tools::BigTableKind::TX}) {
+    const int sheet = kind == tools::BigTableKind::LX ? 1 : 2;
+    platform::access::TADOQuery rows;
+    rows.SetConnection(connection);
+    rows.SQL().Add("Select * From " + tools::BigTableName(kind) + Gbk(" Where 统计年度='2013' Order By 中央地方, 单位序号"));
+    rows.Open();
+    int row = 4;
+    for (rows.First(); !rows.Eof(); rows.Next(), ++row) {
+      if (book.TextSRC(sheet, row, 2) != rows.Fields(4)->AsString()) return false;
+      for (int position = tools::kBigTableFirstCounter; position < rows.FieldCount(); ++position) {
+        const platform::TField* field = rows.Fields(position);
+        const std::string shown = book.TextSRC(sheet, row, position - 2);
+        if (shown != (field->IsNull() ? std::string() : field->AsString())) return false;
+      }
+    }
+    if (row == 4 || book.CellSRC(sheet, row, 3)) return false;
+  }
+  return true;
+}
+
+double BigTablesThroughTheTool(const std::string& exeDir, int count, bool& agrees) {
   korvel::InitializeKORVELTb();
   tools::compare::CGlobalVariant global(exeDir);
   MakeBigTableYear(global.GetSharedConnection(), count);
@@ -198,6 +265,7 @@ double BigTablesThroughTheTool(const std::string& exeDir, int count) {
   const auto start = std::chrono::steady_clock::now();
   const bool built = builder.Run(book);
   const double seconds = bench::SecondsSince(start);
+  agrees = built && CellsAgree(global.GetSharedConnection(), book);
   korvel::FinalizeKORVELTb();
   if (!built) std::printf("the big tables failed\n");
   return seconds;
@@ -256,12 +324,13 @@ int main(int argc, char** argv) {
   tools::ToolsInstallation(exeDir).Complete();
   const double tool = ThroughTheTool(exeDir);
   const double sqlite = ThroughSqlite((folder / "plain.db").string(), units);
-  std::printf("set 6, %d units x %d sub-tables: tool %.3f s, sqlite3 %.3f s, ratio %.1f\n", count, kSubTables, tool,
-              sqlite, sqlite > 0 ? tool / sqlite : 0.0);
-  const double bigTool = BigTablesThroughTheTool(exeDir, count);
+  std::printf("set 6, %d units x %d sub-tables: tool %.3f s, sqlite3 %.3f s, ratio %.1f, rows %s\n", count,
+              kSubTables, tool, sqlite, sqlite > 0 ? tool / sqlite : 0.0, ImportAgrees(folder) ? "agree" : "DIFFER");
+  bool cellsAgree = false;
+  const double bigTool = BigTablesThroughTheTool(exeDir, count, cellsAgree);
   const double bigSqlite = BigTablesThroughSqlite((folder / "big.db").string(), count);
-  std::printf("big tables, %d units built and shown: tool %.3f s, sqlite3 %.3f s, ratio %.1f\n", count, bigTool,
-              bigSqlite, bigSqlite > 0 ? bigTool / bigSqlite : 0.0);
+  std::printf("big tables, %d units built and shown: tool %.3f s, sqlite3 %.3f s, ratio %.1f, cells %s\n", count,
+              bigTool, bigSqlite, bigSqlite > 0 ? bigTool / bigSqlite : 0.0, cellsAgree ? "agree" : "DIFFER");
   std::filesystem::remove_all(folder);
   return 0;
 }

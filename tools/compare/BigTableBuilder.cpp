@@ -12,6 +12,7 @@
 #include "tools/compare/BigTableRow.h"
 #include "tools/compare/BigTableRules.h"
 #include "tools/compare/QueryNotOpened.h"
+#include "tools/compare/RecordInsert.h"
 #include "tools/cover_register/BigTableSchema.h"
 
 namespace tools::compare {
@@ -30,9 +31,10 @@ struct SourceSet {
   const char* side;        // 中央地方
 };
 
-// The units' rows are committed a hundred units at a time: a commit waits for the
-// disk, and a batch holds the write lock far shorter than another tool waits for it.
-// What was posted is committed also when an error ends the build, so those rows stay.
+// The units' rows are committed a thousand units at a time: a commit waits for the
+// disk, so fewer of them leave the time to the rows, and a batch of a thousand units
+// still holds the write lock far shorter than another tool waits for it. What was
+// posted is committed also when an error ends the build, so those rows stay.
 class PostedUnits {
  public:
   explicit PostedUnits(platform::access::TADOConnection* connection) : connection_(connection) {}
@@ -49,7 +51,7 @@ class PostedUnits {
     open_ = true;
   }
   void AfterUnit() {
-    if (++units_ % 100 == 0) Commit();
+    if (++units_ % kUnitsPerCommit == 0) Commit();
   }
   void Commit() {
     if (!open_) return;
@@ -58,6 +60,7 @@ class PostedUnits {
   }
 
  private:
+  static constexpr int kUnitsPerCommit = 1000;
   platform::access::TADOConnection* connection_;
   bool open_ = false;
   int units_ = 0;
@@ -103,12 +106,16 @@ void BigTableBuilder::BuildBigTables() {
   tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::TX));
   std::unique_ptr<Query> lx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::LX));
   std::unique_ptr<Query> tx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::TX));
+  // Each unit's rows are made on the two records and inserted from them.
+  RecordInsert lxInsert(connection_, BigTableName(BigTableKind::LX), *lx);
+  RecordInsert txInsert(connection_, BigTableName(BigTableKind::TX), *tx);
+  BigTableCounters lxCounters(*lx), txCounters(*tx);
   const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
   PostedUnits posted(connection_);
   for (const SourceSet& set : sets) {
     std::unique_ptr<Query> source =
-        OpenOrStop(connection_, std::string("Select * From ") + set.table + Gbk("  Where 统计年度=") +
-                              platform::access::QuoteText(year_) + Gbk(" Order By 编号"));
+        OpenOrStop(connection_, Gbk("Select 编号, 单位, 表1, 表3, 表4, 表5, 表6, 表7, 附表1 From ") + set.table +
+                                    Gbk("  Where 统计年度=") + platform::access::QuoteText(year_) + Gbk(" Order By 编号"));
     for (source->First(); !source->Eof(); source->Next()) {
       const std::string number = source->FieldByName(Gbk("编号"))->AsString();
       const std::string name = source->FieldByName(Gbk("单位"))->AsString();
@@ -125,14 +132,18 @@ void BigTableBuilder::BuildBigTables() {
       };
       posted.BeforeUnit();
       appendUnit(*lx);
-      AddTableTextToFields(*lx, text("表1"), 170);
-      for (const char* table : {"表3", "表4", "表5"}) AddTableTextToFields(*lx, text(table), 5);
+      lxCounters.AddTableText(text("表1"), 170);
+      for (const char* table : {"表3", "表4", "表5"}) lxCounters.AddTableText(text(table), 5);
+      lxCounters.Write();
       SetFirstCellText(*lx->FieldByName(Gbk("离退休干部党支部数")), text("附表1"));
-      lx->Post();
+      lxInsert.Run();
+      lx->Cancel();
       appendUnit(*tx);
-      AddTableTextToFields(*tx, text("表7"), 5);
-      AddTable6TextToFields(*tx, text("表6"), 122);
-      tx->Post();
+      txCounters.AddTableText(text("表7"), 5);
+      txCounters.AddTable6Text(text("表6"), 122);
+      txCounters.Write();
+      txInsert.Run();
+      tx->Cancel();
       posted.AfterUnit();
     }
   }

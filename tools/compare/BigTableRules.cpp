@@ -1,8 +1,10 @@
 #include "tools/compare/BigTableRules.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TField.h"
 #include "tools/common/DelimitedText.h"
 #include "tools/compare/CDataOperate.h"
@@ -11,38 +13,93 @@ namespace tools::compare {
 
 namespace {
 
-// The rows of a table text and their cells; a remark after the last ";" is dropped
-// and an empty row has no cells.
-std::vector<std::vector<std::string>> TableRows(std::string_view text) {
-  if (const size_t last = text.rfind(';'); last != std::string_view::npos) text = text.substr(0, last + 1);
-  std::vector<std::vector<std::string>> rows;
-  for (const std::string& row : SplitDelimitedText(text, ';'))
-    rows.push_back(row.empty() ? std::vector<std::string>{} : SplitDelimitedText(row, ','));
-  return rows;
+// A text without blanks, control characters or quotes splits at its delimiters alone
+// (SplitDelimitedText gives the same items), so its cells are read in place. The
+// statistics program writes its table texts so; any other goes the general way.
+bool SplitsPlainly(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) <= ' ' || c == '"') return false;
+  return true;
 }
 
-void AddToField(platform::TDataSet& data, int position, const std::string& cell) {
-  platform::TField* field = data.Fields(position);
-  const int32_t value = LeadingWholeNumber(cell);
-  field->SetAsInteger(field->IsNull() ? value : field->AsInteger() + value);
+// Calls `cell(r, c, n, text)` for cell c of row r (a row of n cells) of a table text;
+// a remark after the last ";" is dropped and an empty row has no cells.
+template <typename Cell>
+void EachCell(std::string_view text, Cell&& cell) {
+  if (const size_t last = text.rfind(';'); last != std::string_view::npos) text = text.substr(0, last + 1);
+  if (SplitsPlainly(text)) {
+    size_t r = 0;
+    for (size_t begin = 0; begin < text.size(); ++r) {
+      const size_t end = std::min(text.find(';', begin), text.size());
+      const std::string_view row = text.substr(begin, end - begin);
+      begin = end + 1;
+      if (row.empty()) continue;
+      std::vector<std::string_view> cells;
+      for (size_t at = 0;;) {
+        const size_t comma = row.find(',', at);
+        cells.push_back(row.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+      }
+      for (size_t c = 0; c < cells.size(); ++c) cell(r, c, cells.size(), cells[c]);
+    }
+    return;
+  }
+  const std::vector<std::string> rows = SplitDelimitedText(text, ';');
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].empty()) continue;
+    const std::vector<std::string> cells = SplitDelimitedText(rows[r], ',');
+    for (size_t c = 0; c < cells.size(); ++c) cell(r, c, cells.size(), cells[c]);
+  }
 }
 
 }  // namespace
 
-void AddTableTextToFields(platform::TDataSet& data, std::string_view text, int base) {
-  const std::vector<std::vector<std::string>> rows = TableRows(text);
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const size_t n = rows[r].size();
-    for (size_t c = 0; c < n; ++c) AddToField(data, base + static_cast<int>(c + n * r), rows[r][c]);
+BigTableCounters::BigTableCounters(platform::TDataSet& record)
+    : record_(record), sums_(static_cast<size_t>(record.FieldCount())) {}
+
+void BigTableCounters::Add(int position, std::string_view cell) {
+  if (position < 0 || position >= static_cast<int>(sums_.size()))
+    platform::DatabaseError(platform::dbtext::kFieldIndexError, &record_);
+  Sum& sum = sums_[static_cast<size_t>(position)];
+  sum.value += static_cast<uint32_t>(LeadingWholeNumber(cell));
+  if (!sum.touched) touched_.push_back(position);
+  sum.touched = true;
+}
+
+void BigTableCounters::AddTableText(std::string_view text, int base) {
+  EachCell(text, [&](size_t r, size_t c, size_t n, std::string_view cell) { Add(base + static_cast<int>(c + n * r), cell); });
+}
+
+void BigTableCounters::AddTable6Text(std::string_view text, int base) {
+  static constexpr size_t kTakenCells[] = {0, 1, 11, 14};
+  EachCell(text, [&](size_t r, size_t c, size_t, std::string_view cell) {
+    for (size_t k = 0; k < 4; ++k)
+      if (kTakenCells[k] == c) Add(base + static_cast<int>(4 * r + k), cell);
+  });
+}
+
+void BigTableCounters::Write() {
+  for (const int position : touched_) {
+    Sum& sum = sums_[static_cast<size_t>(position)];
+    platform::TField* field = record_.Fields(position);
+    const uint32_t total = field->IsNull() ? sum.value : static_cast<uint32_t>(field->AsInteger()) + sum.value;
+    field->SetAsInteger(static_cast<int32_t>(total));
+    sum = Sum{};
   }
+  touched_.clear();
+}
+
+void AddTableTextToFields(platform::TDataSet& data, std::string_view text, int base) {
+  BigTableCounters counters(data);
+  counters.AddTableText(text, base);
+  counters.Write();
 }
 
 void AddTable6TextToFields(platform::TDataSet& data, std::string_view text, int base) {
-  static constexpr size_t kTakenCells[] = {0, 1, 11, 14};
-  const std::vector<std::vector<std::string>> rows = TableRows(text);
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t k = 0; k < 4; ++k)
-      if (kTakenCells[k] < rows[r].size()) AddToField(data, base + static_cast<int>(4 * r + k), rows[r][kTakenCells[k]]);
+  BigTableCounters counters(data);
+  counters.AddTable6Text(text, base);
+  counters.Write();
 }
 
 void SetFirstCellText(platform::TField& field, std::string_view text) {

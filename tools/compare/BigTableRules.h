@@ -7,7 +7,9 @@
 // cell that exists writes at least 0. A cell beyond the last field raises the
 // dataset's field-index error.
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/dataset/TDataSet.h"
 
@@ -20,6 +22,30 @@ void AddTableTextToFields(platform::TDataSet& data, std::string_view text, int b
 // Rule B: of each row r only the cells 0, 1, 11 and 14, into the fields base + 4r to
 // base + 4r + 3; a short row fills only the fields whose cells it has.
 void AddTable6TextToFields(platform::TDataSet& data, std::string_view text, int base);
+
+// The counters of one record made from several texts: each text's cells are summed
+// by field position under rule A or B, and Write adds the sums to the fields at once,
+// as the texts written one after another add them (with the fields' 32-bit
+// wrap-around), so a record takes one write per field, not one per cell.
+class BigTableCounters {
+ public:
+  explicit BigTableCounters(platform::TDataSet& record);
+  void AddTableText(std::string_view text, int base);   // rule A
+  void AddTable6Text(std::string_view text, int base);  // rule B
+  // Adds the sums to the fields and starts again from none.
+  void Write();
+
+ private:
+  void Add(int position, std::string_view cell);
+
+  struct Sum {
+    uint32_t value = 0;
+    bool touched = false;
+  };
+  platform::TDataSet& record_;
+  std::vector<Sum> sums_;
+  std::vector<int> touched_;
+};
 
 // The party branches' count of an 附表1 text: the text up to its first "," (the whole
 // text without one), written into the field as it stands, so a text that is no

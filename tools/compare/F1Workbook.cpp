@@ -86,13 +86,19 @@ bool F1Workbook::Read(const std::string& winPath, std::string* error) {
 }
 
 bool F1Workbook::Write(const std::string& winPath, std::string* error) const {
-  return platform::WriteXlsx(book_, winPath, error);
+  return platform::WriteXlsx(Book(), winPath, error);
+}
+
+const platform::Workbook& F1Workbook::Book() const {
+  for (size_t i = 0; i < pending_.size(); ++i) pending_[i].SettleAll(book_.sheets[i]);
+  return book_;
 }
 
 void F1Workbook::SetBook(platform::Workbook book) {
   book_ = std::move(book);
   if (book_.sheets.empty()) book_.sheets.emplace_back();
   views_.assign(book_.sheets.size(), SheetView{});
+  pending_.assign(book_.sheets.size(), PendingNumbers{});
   sheet_ = 1;
 }
 
@@ -107,14 +113,40 @@ std::string F1Workbook::SheetName(int sheet) const {
   return found ? found->name : std::string();
 }
 
+const std::vector<platform::CellRange>& F1Workbook::Merges(int sheet) const {
+  static const std::vector<platform::CellRange> kNone;
+  const platform::Sheet* found = SheetAt(sheet);
+  return found ? found->merges : kNone;
+}
+
+const platform::CellRange* F1Workbook::MergeAt(int sheet, int row, int column) const {
+  const platform::Sheet* found = SheetAt(sheet);
+  return found ? found->MergeAt(row, column) : nullptr;
+}
+
+double F1Workbook::ColumnWidth(int sheet, int column) const {
+  const platform::Sheet* found = SheetAt(sheet);
+  if (!found) return -1;
+  const auto at = found->columns.find(column);
+  return at != found->columns.end() ? at->second.width : -1;
+}
+
+double F1Workbook::RowHeight(int sheet, int row) const {
+  const platform::Sheet* found = SheetAt(sheet);
+  if (!found) return -1;
+  const auto at = found->rowHeights.find(row);
+  return at != found->rowHeights.end() ? at->second : -1;
+}
+
 int F1Workbook::LastRow() const {
-  int last = 0;
-  for (const auto& [at, cell] : SheetAt(sheet_)->cells) last = std::max(last, at.first + 1);
-  return last;
+  // The cells stand in row order, so the last one is in the last row.
+  const platform::Sheet* sheet = SheetAt(sheet_);
+  const int last = sheet->cells.empty() ? 0 : sheet->cells.rbegin()->first.first + 1;
+  return std::max(last, pending_[static_cast<size_t>(sheet_ - 1)].LastRow() + 1);
 }
 
 int F1Workbook::LastCol() const {
-  int last = 0;
+  int last = pending_[static_cast<size_t>(sheet_ - 1)].LastColumn() + 1;
   for (const auto& [at, cell] : SheetAt(sheet_)->cells) last = std::max(last, at.second + 1);
   return last;
 }
@@ -146,6 +178,7 @@ void F1Workbook::SetSelection(int firstRow, int firstColumn, int lastRow, int la
 }
 
 void F1Workbook::SetTextRC(int row, int column, const std::string& text) {
+  Settle(sheet_, row, column);
   platform::Sheet* sheet = CurrentSheet();
   if (text.empty()) {
     if (auto found = sheet->cells.find({row - 1, column - 1}); found != sheet->cells.end()) {
@@ -163,15 +196,17 @@ void F1Workbook::SetTextRC(int row, int column, const std::string& text) {
 }
 
 void F1Workbook::SetNumberRC(int row, int column, double value) {
-  platform::SheetCell& cell = CurrentSheet()->Cell(row - 1, column - 1);
-  cell.number = true;
-  cell.value = value;
-  cell.text = platform::PlainFloatText(value);
+  if (PendingNumbers::Fits(row - 1, column - 1, value))
+    pending_[static_cast<size_t>(sheet_ - 1)].Put(row - 1, column - 1, value);
+  else
+    WriteNumber(CurrentSheet()->Cell(row - 1, column - 1), value);
 }
 
 const platform::SheetCell* F1Workbook::CellSRC(int sheet, int row, int column) const {
   const platform::Sheet* found = SheetAt(sheet);
-  return found && row >= 1 && column >= 1 ? found->Find(row - 1, column - 1) : nullptr;
+  if (!found || row < 1 || column < 1) return nullptr;
+  Settle(sheet, row, column);
+  return found->Find(row - 1, column - 1);
 }
 
 std::string F1Workbook::TextSRC(int sheet, int row, int column) const {
@@ -193,6 +228,8 @@ platform::CellFormat F1Workbook::SelectionFormat() const {
 void F1Workbook::SetSelectionFormat(const platform::CellFormat& format) {
   const CellBlock block = View().selection;
   platform::Sheet* sheet = CurrentSheet();
+  pending_[static_cast<size_t>(sheet_ - 1)].SettleBlock(
+      *sheet, {block.firstRow - 1, block.firstColumn - 1, block.lastRow - 1, block.lastColumn - 1});
   for (int row = block.firstRow; row <= block.lastRow; ++row)
     for (int column = block.firstColumn; column <= block.lastColumn; ++column)
       sheet->Cell(row - 1, column - 1).format = format;
@@ -202,6 +239,11 @@ platform::Sheet* F1Workbook::CurrentSheet() { return &book_.sheets[static_cast<s
 
 const platform::Sheet* F1Workbook::SheetAt(int sheet) const {
   return sheet >= 1 && sheet <= NumSheets() ? &book_.sheets[static_cast<size_t>(sheet - 1)] : nullptr;
+}
+
+void F1Workbook::Settle(int sheet, int row, int column) const {
+  if (sheet >= 1 && sheet <= NumSheets())
+    pending_[static_cast<size_t>(sheet - 1)].Settle(book_.sheets[static_cast<size_t>(sheet - 1)], row - 1, column - 1);
 }
 
 void F1Workbook::Tell(const std::function<void()>& event) const {

@@ -7,6 +7,11 @@
 // A text written as a cell's input is taken as typed: one that reads as a number
 // becomes a numeric cell. SelChange and TopLeftChanged are told on every change of
 // the selection or of the first visible cell, whoever makes it.
+//
+// Numbers are written by row and column index without a search (PendingNumbers.h):
+// a number becomes its cell when the cell is read or changed, or the workbook is
+// asked for as a whole; what any reader sees is the same as if it had become the
+// cell at once.
 
 #include <functional>
 #include <optional>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "platform/Workbook.h"
+#include "tools/compare/PendingNumbers.h"
 
 namespace tools::compare {
 
@@ -39,12 +45,20 @@ class F1Workbook {
   bool Read(const std::string& winPath, std::string* error = nullptr);
   bool Write(const std::string& winPath, std::string* error = nullptr) const;
   void SetBook(platform::Workbook book);
-  const platform::Workbook& Book() const { return book_; }
+  // The whole workbook, every number written made its cell.
+  const platform::Workbook& Book() const;
 
   int NumSheets() const { return static_cast<int>(book_.sheets.size()); }
   int Sheet() const { return sheet_; }
   void SetSheet(int sheet);
   std::string SheetName(int sheet) const;
+  // The layout of a sheet, counting from 0 as the workbook does: its merged ranges, the
+  // one holding a cell (nullptr for none), a column's width in characters and a row's
+  // height in points (below 0 when the sheet leaves it to the application).
+  const std::vector<platform::CellRange>& Merges(int sheet) const;
+  const platform::CellRange* MergeAt(int sheet, int row, int column) const;
+  double ColumnWidth(int sheet, int column) const;
+  double RowHeight(int sheet, int row) const;
 
   // The last row and column holding a cell on the current sheet (0 on an empty one).
   int LastRow() const;
@@ -103,9 +117,14 @@ class F1Workbook {
   const SheetView& View() const { return views_[static_cast<size_t>(sheet_ - 1)]; }
   platform::Sheet* CurrentSheet();
   const platform::Sheet* SheetAt(int sheet) const;
+  // Makes the waiting number of a cell (from 1) its cell.
+  void Settle(int sheet, int row, int column) const;
   void Tell(const std::function<void()>& event) const;
 
-  platform::Workbook book_;
+  // Reading a cell makes its waiting number the cell, which changes nothing a reader
+  // sees; so the workbook and the waiting numbers change under const reading too.
+  mutable platform::Workbook book_;
+  mutable std::vector<PendingNumbers> pending_;  // one per sheet
   std::vector<SheetView> views_;
   int sheet_ = 1;
 };

@@ -14,6 +14,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "tools/compare/CDataOperate.h"
+#include "tools/compare/RecordInsert.h"
 #include "tools/cover_register/VkqSchema.h"
 
 namespace tools::compare {
@@ -216,13 +217,15 @@ void YearData::CopySetRows(const std::string& year, const std::string& setFolder
   platform::TField* setField = target->FieldByName(Gbk("套表编号"));
   platform::TField* nameField = target->FieldByName(Gbk("套表名称"));
   const std::string setName = YearSetName(set);
+  RecordInsert insert(Connection(), YearDataTableName(set), *target);
   for (source->First(); !source->Eof(); source->Next()) {
     target->Append();
     yearField->SetAsString(year);
     setField->SetAsString(set);
     nameField->SetAsString(setName);
     for (const FieldCopy& copy : copies) copy.to->SetAsVariant(copy.from->AsVariant());
-    target->Post();
+    insert.Run();
+    target->Cancel();
   }
   source->Close();
 }

@@ -72,8 +72,7 @@ class F1SheetModel : public QAbstractTableModel {
       case kBordersRole: {
         // A merged range shows the frame of its outer cells.
         int rightColumn = index.column(), bottomRow = index.row();
-        const platform::Sheet& sheet = book_.Book().sheets[static_cast<size_t>(book_.Sheet() - 1)];
-        if (const platform::CellRange* merge = sheet.MergeAt(index.row(), index.column())) {
+        if (const platform::CellRange* merge = book_.MergeAt(book_.Sheet(), index.row(), index.column())) {
           rightColumn = merge->lastColumn;
           bottomRow = merge->lastRow;
         }
@@ -187,7 +186,7 @@ void TF1Book::ShowSheet() {
   tabs_->setCurrentIndex(shownSheet_ - 1);
   model_->Reset();
   view_->clearSpans();
-  for (const platform::CellRange& range : book_.Book().sheets[static_cast<size_t>(shownSheet_ - 1)].merges)
+  for (const platform::CellRange& range : book_.Merges(shownSheet_))
     view_->setSpan(range.firstRow, range.firstColumn, range.lastRow - range.firstRow + 1,
                    range.lastColumn - range.firstColumn + 1);
   view_->setShowGrid(book_.ShowGridLines());
@@ -198,16 +197,15 @@ void TF1Book::ShowSheet() {
 }
 
 void TF1Book::ApplySizes() {
-  const platform::Sheet& sheet = book_.Book().sheets[static_cast<size_t>(book_.Sheet() - 1)];
   const double scale = book_.ViewScale() / 100.0;
   for (int column = 0; column < model_->columnCount({}); ++column) {
-    const auto found = sheet.columns.find(column);
-    const double characters = found != sheet.columns.end() && found->second.width >= 0 ? found->second.width : 8.43;
+    const double width = book_.ColumnWidth(book_.Sheet(), column);
+    const double characters = width >= 0 ? width : 8.43;
     view_->setColumnWidth(column, static_cast<int>(characters * 7.5 * scale + 5));
   }
   for (int row = 0; row < model_->rowCount({}); ++row) {
-    const auto found = sheet.rowHeights.find(row);
-    const double points = found != sheet.rowHeights.end() ? found->second : 15;
+    const double height = book_.RowHeight(book_.Sheet(), row);
+    const double points = height >= 0 ? height : 15;
     view_->setRowHeight(row, std::max(4, static_cast<int>(points * 4.0 / 3.0 * scale)));
   }
 }

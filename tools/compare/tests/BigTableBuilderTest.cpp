@@ -108,6 +108,48 @@ TEST_F(BigTableRulesTest, CellsGoToTheirFieldsByEachRowsOwnLength) {
   }
 }
 
+// A text the statistics program writes (no blanks or quotes) is read in place; with
+// each row in quotes it is split the general way, which takes a quoted row whole. Both
+// fill the same fields, whatever the shape of the rows.
+TEST_F(BigTableRulesTest, APlainTextFillsTheFieldsAsTheGeneralSplitDoes) {
+  const std::string remark = std::string("\xFF\xFE", 2) + Gbk("说明");
+  const std::vector<std::string> texts = {
+      "",          "1,2",        "1,2;3,4;",   "1,2,3;4;",       ";5,6;",      "1,2;;3,4;",
+      "7,,12.5;",  "1,2,;3;",    ",;,,;",       "-3,+4,x5,9x;",   "1;2;3;4;5;6;7;8;9;10;",
+      "1,2;3x" + remark,          "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14;a,b,,,,,,,,,,7,,,9;" + remark,
+  };
+  const auto quoted = [](const std::string& text) {
+    const size_t last = text.rfind(';');
+    const std::string rows = last == std::string::npos ? text : text.substr(0, last);
+    std::string written;
+    for (size_t begin = 0;;) {
+      const size_t end = rows.find(';', begin);
+      written += "\"" + rows.substr(begin, end == std::string::npos ? std::string::npos : end - begin) + "\"";
+      if (end == std::string::npos) break;
+      written += ";";
+      begin = end + 1;
+    }
+    return last == std::string::npos ? written : written + text.substr(last);
+  };
+  for (const bool rule6 : {false, true}) {
+    for (const std::string& text : texts) {
+      auto plain = NewRecord(rule6 ? BigTableKind::TX : BigTableKind::LX);
+      auto general = NewRecord(rule6 ? BigTableKind::TX : BigTableKind::LX);
+      for (platform::TDataSet* record : {plain.get(), general.get()}) {
+        const std::string written = record == plain.get() ? text : quoted(text);
+        for (int twice = 0; twice < 2; ++twice) {  // the second text adds to the first
+          if (rule6)
+            AddTable6TextToFields(*record, written, 122);
+          else
+            AddTableTextToFields(*record, written, 5);
+        }
+      }
+      for (int position = kBigTableFirstCounter; position < plain->FieldCount(); ++position)
+        ASSERT_EQ(At(*plain, position), At(*general, position)) << text << " rule B " << rule6 << " " << position;
+    }
+  }
+}
+
 TEST_F(BigTableRulesTest, ATextBeyondTheLastFieldAndABranchCountThatIsNoNumberAreErrors) {
   auto record = NewRecord(BigTableKind::LX);
   EXPECT_ANY_THROW(AddTableTextToFields(*record, "1,2,3;4,5,6;", 192));  // 192 + 3 is past 194

@@ -101,3 +101,67 @@ TEST(F1WorkbookTest, TheSelectionsFormatIsReadAndApplied) {
 
 }  // namespace
 }  // namespace tools::compare
+
+namespace tools::compare {
+namespace {
+
+// Numbers written by row and column read back, in every way a reader has, as the
+// cells writing them at once makes: a new cell in its column's format, an existing one
+// keeping its own, the last write winning, and a text typed over a number replacing it.
+TEST(F1WorkbookTest, NumbersReadBackAsTheCellsTheyBecome) {
+  platform::Workbook designed;
+  designed.sheets.resize(2);
+  designed.sheets[0].columns[3].format.font.bold = true;  // column D
+  designed.sheets[0].Cell(4, 4).format.borders = {1, 1, 1, 1};  // E5 framed, empty
+  F1Workbook book;
+  book.SetBook(designed);
+  book.SetNumberRC(5, 4, 12);    // D5: a new cell in column D
+  book.SetNumberRC(5, 5, 1.5);   // E5: the framed cell
+  book.SetNumberRC(6, 3, 7);
+  book.SetNumberRC(6, 3, -2);    // written twice
+  book.SetNumberRC(7, 2, 9);
+  book.SetTextRC(7, 2, "x");     // typed over
+  book.SetNumberRC(0, 2, 3);     // outside the sheet: a cell at once, as before
+  book.SetSheet(2);
+  book.SetNumberRC(9, 9, 4);
+  book.SetSheet(1);
+
+  EXPECT_EQ(book.LastRow(), 7);
+  EXPECT_EQ(book.LastCol(), 5);
+  EXPECT_EQ(book.TextRC(5, 4), "12");
+  EXPECT_EQ(book.NumberRC(5, 5), 1.5);
+  EXPECT_EQ(book.TextRC(6, 3), "-2");
+  EXPECT_EQ(book.TextRC(7, 2), "x");
+  EXPECT_EQ(book.NumberRC(7, 2), 0);
+  EXPECT_EQ(book.NumberSRC(2, 9, 9), 4);
+  EXPECT_TRUE(book.CellSRC(1, 5, 4)->format.font.bold);
+  EXPECT_EQ(book.CellSRC(1, 5, 5)->format.borders, (platform::CellBorders{1, 1, 1, 1}));
+
+  book.SetNumberRC(8, 4, 6);
+  book.SetSelection("C8:D9");
+  platform::CellFormat framed;
+  framed.borders = {1, 0, 1, 0};
+  book.SetSelectionFormat(framed);
+  EXPECT_EQ(book.CellSRC(1, 8, 4)->format, framed);
+  EXPECT_EQ(book.TextRC(8, 4), "6");
+
+  // The whole workbook holds every number as its cell, and so does its file.
+  book.SetNumberRC(10, 4, 12);
+  const platform::Sheet& first = book.Book().sheets[0];
+  ASSERT_NE(first.Find(9, 3), nullptr);
+  EXPECT_TRUE(first.Find(9, 3)->number);
+  EXPECT_EQ(first.Find(9, 3)->text, "12");
+  EXPECT_TRUE(first.Find(9, 3)->format.font.bold);
+  EXPECT_EQ(first.Find(-1, 1)->text, "3");
+  EXPECT_EQ(book.Book().sheets[1].Find(8, 8)->text, "4");
+  F1Workbook fresh;
+  fresh.SetNumberRC(3, 3, 42);
+  platform::TempTestFolder folder;
+  ASSERT_TRUE(fresh.Write(folder.Win("numbers.xlsx")));
+  F1Workbook read;
+  ASSERT_TRUE(read.Read(folder.Win("numbers.xlsx")));
+  EXPECT_EQ(read.NumberRC(3, 3), 42);
+}
+
+}  // namespace
+}  // namespace tools::compare

@@ -1,0 +1,106 @@
+#include "tools/compare/RecordInsert.h"
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/access/tests/AccessFixture.h"
+#include "platform/dataset/TField.h"
+
+namespace tools::compare {
+namespace {
+
+using platform::access::testing::AccessFixture;
+
+class RecordInsertTest : public AccessFixture {
+ protected:
+  void SetUp() override {
+    connection.Execute(
+        "Create Table T (n Int Identity(1,1) Primary Key, s Varchar(20), m Memo, b LongBinary, i Integer, "
+        "f Double, d DateTime, y Bit, c Currency)");
+  }
+
+  // Each column of every row of T as SQLite stores it (its quoted literal), by row id.
+  std::vector<std::string> StoredRows() {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(DatabaseLinux().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT quote(n)||' '||quote(s)||' '||quote(m)||' '||quote(b)||' '||quote(i)||' '||quote(f)||' '||"
+                       "quote(d)||' '||quote(y)||' '||quote(c) FROM T ORDER BY rowid",
+                       -1, &statement, nullptr);
+    std::vector<std::string> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+  }
+};
+
+// A record inserted through the parameterised insert is stored as the dataset's own
+// post stores it: every type, nulls, an empty memo, and the identity numbered by the
+// table.
+TEST_F(RecordInsertTest, ARowIsStoredAsThePostStoresIt) {
+  const std::vector<std::function<void(platform::TDataSet&)>> records = {
+      [](platform::TDataSet& r) {
+        r.FieldByName("s")->SetAsString("a'b");
+        r.FieldByName("m")->SetAsString(std::string("1,2;\xFF\xFE\xB1\xB8", 8));
+        r.FieldByName("b")->SetAsBytes({0, 1, 2, 255});
+        r.FieldByName("i")->SetAsInteger(-7);
+        r.FieldByName("f")->SetAsFloat(1.25);
+        r.FieldByName("d")->SetAsDateTime(41275.5);
+        r.FieldByName("y")->SetAsBoolean(true);
+        r.FieldByName("c")->SetAsCurrency(123456);
+      },
+      [](platform::TDataSet& r) {
+        r.FieldByName("i")->SetAsString("12");
+        r.FieldByName("m")->SetAsString("");
+        r.FieldByName("y")->SetAsBoolean(false);
+        r.FieldByName("c")->SetAsCurrency(50000);
+      },
+      [](platform::TDataSet&) {},  // nothing set
+  };
+  auto query = Query("Select * From T Where 1=0");
+  query->Open();
+  for (const auto& fill : records) {
+    query->Append();
+    fill(*query);
+    query->Post();
+  }
+  const std::vector<std::string> posted = StoredRows();
+  connection.Execute("Delete From T");
+  RecordInsert insert(&connection, "T", *query);
+  for (const auto& fill : records) {
+    query->Append();
+    fill(*query);
+    insert.Run();
+    query->Cancel();
+  }
+  const std::vector<std::string> inserted = StoredRows();
+  ASSERT_EQ(inserted.size(), posted.size());
+  for (size_t row = 0; row < posted.size(); ++row) {
+    // The identity goes on numbering after the deleted rows.
+    const std::string number = std::to_string(row + 1 + posted.size());
+    EXPECT_EQ(inserted[row], number + posted[row].substr(posted[row].find(' '))) << row;
+  }
+}
+
+// A value the table refuses ends the insert with the database's error and stores nothing.
+TEST_F(RecordInsertTest, ATextTooWideForItsColumnIsRefused) {
+  auto query = Query("Select * From T Where 1=0");
+  query->Open();
+  RecordInsert insert(&connection, "T", *query);
+  query->Append();
+  query->FieldByName("s")->SetAsString(std::string(21, 'x'));
+  EXPECT_ANY_THROW(insert.Run());
+  query->Cancel();
+  EXPECT_TRUE(StoredRows().empty());
+}
+
+}  // namespace
+}  // namespace tools::compare
