@@ -1,5 +1,7 @@
 #include "platform/access/SqliteStatement.h"
 
+#include <atomic>
+
 #include "platform/access/AccessError.h"
 
 namespace platform::access {
@@ -23,6 +25,8 @@ std::string SqliteReason(sqlite3* db, int rc) {
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, std::string_view shownText, unsigned prepareFlags)
     : db_(db), shown_(shownText) {
+  static std::atomic<uint64_t> lastSerial{0};
+  serial_ = ++lastSerial;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), prepareFlags, &stmt_, &tail);
   if (rc != SQLITE_OK) RaiseSqliteError(db, rc, shown_);

@@ -30,6 +30,15 @@ class SqliteStatement {
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
   sqlite3_stmt* Handle() const { return stmt_; }
+  // What the statement's result columns are as of now: a number no other statement of
+  // this process has, and how often SQLite prepared it again for a changed schema.
+  // Equal versions mean equal columns.
+  struct Version {
+    uint64_t serial = 0;
+    int reprepared = 0;
+    bool operator==(const Version&) const = default;
+  };
+  Version CurrentVersion() const { return {serial_, sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0)}; }
   // True when a row is ready, false when the statement is done; raises on failure.
   bool Step();
   // Ready to run again: reset, no values bound. False when SQLite refuses.
@@ -54,6 +63,7 @@ class SqliteStatement {
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
   std::string shown_;
+  uint64_t serial_;
 };
 
 }  // namespace platform::access

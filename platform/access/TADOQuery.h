@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/access/AccessColumns.h"
+#include "platform/access/SqliteStatement.h"
 #include "platform/dataset/SqlLines.h"
 #include "platform/dataset/TRowIdDataSet.h"
 #include "platform/dataset/TParams.h"
@@ -26,7 +27,6 @@
 namespace platform::access {
 
 class TADOConnection;
-class SqliteStatement;
 
 class TADOQuery : public TRowIdDataSet, public TProviderSupport {
  public:
@@ -109,6 +109,11 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   bool live_ = false;
   std::string liveTable_;
   std::vector<AccessColumn> columns_;
+  // The columns as the statement names them (a computed one not yet shaped by its
+  // values), kept with the statement version they were read from: a query opened again
+  // on the same kept statement, its schema unchanged, reads them no more.
+  std::vector<AccessColumn> readColumns_;
+  SqliteStatement::Version columnsVersion_;
   std::vector<AccessRow> rows_;
   int32_t nextId_ = 1;
   // Rows stand in the order of their ids until a row is inserted before others.
