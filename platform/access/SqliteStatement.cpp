@@ -64,10 +64,18 @@ void SqliteStatement::BindBlob(int index, std::string_view bytes) {
 }
 
 std::string SqliteStatement::ColumnBytes(int column) const {
-  const int type = sqlite3_column_type(stmt_, column);
+  std::string bytes;
+  ColumnBytesInto(column, sqlite3_column_type(stmt_, column), bytes);
+  return bytes;
+}
+
+void SqliteStatement::ColumnBytesInto(int column, int type, std::string& bytes) const {
   const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(stmt_, column) : sqlite3_column_text(stmt_, column);
   const int size = sqlite3_column_bytes(stmt_, column);
-  return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+  if (data)
+    bytes.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+  else
+    bytes.clear();
 }
 
 }  // namespace platform::access

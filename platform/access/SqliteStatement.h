@@ -57,6 +57,9 @@ class SqliteStatement {
   double ColumnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
   // Text and blob bytes as stored (texts are GBK bytes).
   std::string ColumnBytes(int column) const;
+  // The same into `bytes`, for a column whose type (SQLITE_TEXT or SQLITE_BLOB) the
+  // caller asked already.
+  void ColumnBytesInto(int column, int type, std::string& bytes) const;
 
  private:
   void Check(int rc);

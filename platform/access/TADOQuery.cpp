@@ -128,7 +128,8 @@ AccessRow TADOQuery::ReadRow(SqliteStatement& statement, int columnCount) const 
   row.cells.resize(static_cast<size_t>(columnCount));
   for (int i = 0; i < columnCount; ++i) {
     AccessCell& cell = row.cells[static_cast<size_t>(i)];
-    switch (statement.ColumnType(i)) {
+    const int type = statement.ColumnType(i);
+    switch (type) {
       case SQLITE_INTEGER:
         cell.kind = AccessCell::Integer;
         cell.integer = statement.ColumnInteger(i);
@@ -143,8 +144,8 @@ AccessRow TADOQuery::ReadRow(SqliteStatement& statement, int columnCount) const 
         if (blobColumn && live_) {
           cell.kind = AccessCell::BlobNotRead;  // read by row id when a program asks
         } else {
-          cell.kind = statement.ColumnType(i) == SQLITE_TEXT ? AccessCell::Text : AccessCell::Blob;
-          cell.bytes = statement.ColumnBytes(i);
+          cell.kind = type == SQLITE_TEXT ? AccessCell::Text : AccessCell::Blob;
+          statement.ColumnBytesInto(i, type, cell.bytes);
         }
         break;
       }
@@ -206,9 +207,9 @@ void TADOQuery::InternalClose() {
 }
 
 void TADOQuery::FillImage(const AccessRow& row, TRecordBuffer buffer) {
+  std::memset(buffer, 0, static_cast<size_t>(imageSize_));
   for (size_t i = 0; i < columns_.size(); ++i) {
     uint8_t* at = buffer + offsets_[i];
-    std::memset(at, 0, static_cast<size_t>(1 + FieldDataSize(columns_[i].type, columns_[i].size)));
     at[0] = CellToStored(row.cells[i], columns_[i], at + 1) ? 1 : 0;
   }
   Info(buffer) = {row.id, bfCurrent};
