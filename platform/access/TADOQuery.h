@@ -12,6 +12,7 @@
 // a live query are read by row id when asked.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -93,7 +94,9 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void BindFieldValue(SqliteStatement& statement, int index, TField& field);
   void BindOriginalValues(SqliteStatement& statement, int firstIndex, const AccessRow& row);
   void MakeLiveTexts();
-  const std::string& InsertText(const std::vector<TField*>& fields);
+  struct KeptPost;
+  const std::string& PostText(KeptPost& kept, const std::vector<TField*>& fields,
+                              const std::function<std::string()>& make);
   void RereadRow(AccessRow& row);
   void PostEdit(TRecordBuffer buffer);
   void PostInsert(TRecordBuffer buffer);
@@ -119,14 +122,18 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // Rows stand in the order of their ids until a row is inserted before others.
   bool idsAscending_ = true;
   std::map<int, std::string> pendingBlobs_;  // field number -> bytes not yet posted
-  // What the posts of a live result write with, made once per reading of the result:
-  // every post names the same columns, so its statement is the kept one.
+  // A post's statement text and the field numbers it writes.
+  struct KeptPost {
+    std::vector<int> fields;
+    std::string text;
+  };
+  // What the posts of a live result write with, made when its columns are read: every
+  // post names the same columns, so its statement is the kept one.
   struct LiveTexts {
     std::vector<bool> ownColumns;   // the columns read from the live table
     std::string reread;             // the row again by its row id
     std::string originalCondition;  // "rowid = ? AND c1 IS ? AND ..." (blobs left out)
-    std::vector<int> insertFields;  // the field numbers the last insert wrote, and its text
-    std::string insert;
+    KeptPost insert, update;        // the last of each
   };
   LiveTexts liveTexts_;
   TRecordBuffer oldValues_ = nullptr;

@@ -145,44 +145,50 @@ void TADOQuery::PostEdit(TRecordBuffer buffer) {
   AccessRow& row = rows_[static_cast<size_t>(index)];
   const std::vector<TField*> fields = WrittenFields();
   if (fields.empty()) return;
-  std::string sql = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
-  for (size_t i = 0; i < fields.size(); ++i)
-    sql += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn) + " = ?";
-  sql += " WHERE " + liveTexts_.originalCondition;
-  CachedStatement statement = connection_->Prepare(sql, sql);
-  int bind = 1;
-  for (TField* field : fields) BindFieldValue(*statement, bind++, *field);
-  BindOriginalValues(*statement, bind, row);
-  statement->Step();
+  const std::string& sql = PostText(liveTexts_.update, fields, [&] {
+    std::string text = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
+    for (size_t i = 0; i < fields.size(); ++i)
+      text += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn) + " = ?";
+    return text + " WHERE " + liveTexts_.originalCondition;
+  });
+  {
+    CachedStatement statement = connection_->Prepare(sql, sql);
+    int bind = 1;
+    for (TField* field : fields) BindFieldValue(*statement, bind++, *field);
+    BindOriginalValues(*statement, bind, row);
+    statement->Step();
+  }
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
   RereadRow(row);
   position_ = index;
 }
 
-// The insert of those fields; the last one made again only when others are written.
-const std::string& TADOQuery::InsertText(const std::vector<TField*>& fields) {
+// The statement a post of those fields runs: the last one of its kind, made again only
+// when other fields are written.
+const std::string& TADOQuery::PostText(KeptPost& kept, const std::vector<TField*>& fields,
+                                       const std::function<std::string()>& make) {
   std::vector<int> numbers;
+  numbers.reserve(fields.size());
   for (const TField* field : fields) numbers.push_back(field->FieldNo());
-  if (!liveTexts_.insert.empty() && numbers == liveTexts_.insertFields) return liveTexts_.insert;
-  std::string sql = "INSERT INTO " + QuoteIdentifier(liveTable_);
-  if (fields.empty()) {
-    sql += " DEFAULT VALUES";
-  } else {
+  if (kept.text.empty() || numbers != kept.fields) {
+    kept.text = make();
+    kept.fields = std::move(numbers);
+  }
+  return kept.text;
+}
+
+void TADOQuery::PostInsert(TRecordBuffer buffer) {
+  const std::vector<TField*> fields = WrittenFields();
+  const std::string& sql = PostText(liveTexts_.insert, fields, [&] {
+    const std::string text = "INSERT INTO " + QuoteIdentifier(liveTable_);
+    if (fields.empty()) return text + " DEFAULT VALUES";
     std::string names, places;
     for (size_t i = 0; i < fields.size(); ++i) {
       names += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn);
       places += i ? ", ?" : "?";
     }
-    sql += " (" + names + ") VALUES (" + places + ")";
-  }
-  liveTexts_.insertFields = std::move(numbers);
-  liveTexts_.insert = std::move(sql);
-  return liveTexts_.insert;
-}
-
-void TADOQuery::PostInsert(TRecordBuffer buffer) {
-  const std::vector<TField*> fields = WrittenFields();
-  const std::string& sql = InsertText(fields);
+    return text + " (" + names + ") VALUES (" + places + ")";
+  });
   {
     CachedStatement statement = connection_->Prepare(sql, sql);
     for (size_t i = 0; i < fields.size(); ++i) BindFieldValue(*statement, static_cast<int>(i) + 1, *fields[i]);
