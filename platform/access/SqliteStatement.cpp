@@ -56,11 +56,11 @@ bool SqliteStatement::Rewind() {
 void SqliteStatement::BindNull(int index) { Check(sqlite3_bind_null(stmt_, index)); }
 void SqliteStatement::BindInteger(int index, int64_t value) { Check(sqlite3_bind_int64(stmt_, index, value)); }
 void SqliteStatement::BindDouble(int index, double value) { Check(sqlite3_bind_double(stmt_, index, value)); }
-void SqliteStatement::BindText(int index, std::string_view value) {
-  Check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+void SqliteStatement::BindText(int index, std::string_view value, bool kept) {
+  Check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), kept ? SQLITE_STATIC : SQLITE_TRANSIENT));
 }
-void SqliteStatement::BindBlob(int index, std::string_view bytes) {
-  Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+void SqliteStatement::BindBlob(int index, std::string_view bytes, bool kept) {
+  Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), kept ? SQLITE_STATIC : SQLITE_TRANSIENT));
 }
 
 std::string SqliteStatement::ColumnBytes(int column) const {

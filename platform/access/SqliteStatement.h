@@ -48,8 +48,11 @@ class SqliteStatement {
   void BindNull(int index);
   void BindInteger(int index, int64_t value);
   void BindDouble(int index, double value);
-  void BindText(int index, std::string_view value);
-  void BindBlob(int index, std::string_view bytes);
+  // Texts and blobs are copied unless the caller keeps them until the statement is
+  // reset or bound anew (kBytesKept).
+  static constexpr bool kBytesKept = true;
+  void BindText(int index, std::string_view value, bool kept = false);
+  void BindBlob(int index, std::string_view bytes, bool kept = false);
 
   int ColumnCount() const { return sqlite3_column_count(stmt_); }
   int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }

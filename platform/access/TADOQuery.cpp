@@ -97,6 +97,7 @@ void TADOQuery::ReadResult() {
   }
   if (newColumns || shapedByValues) MakeLiveTexts();
   columnsVersion_ = version;
+  NoteRowsKnown();
 }
 
 void TADOQuery::ReadColumns(SqliteStatement& statement, int columnCount) {
@@ -204,6 +205,7 @@ void TADOQuery::InternalClose() {
   pendingBlobs_.clear();
   open_ = false;
   live_ = false;
+  known_ = {};
 }
 
 void TADOQuery::FillImage(const AccessRow& row, TRecordBuffer buffer) {

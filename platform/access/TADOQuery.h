@@ -91,7 +91,13 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
 
   // Writing (TADOQueryEditing.cpp).
   void CheckTextWidths();
-  void BindFieldValue(SqliteStatement& statement, int index, TField& field);
+  AccessCell WrittenCell(TField& field);
+  static void BindCell(SqliteStatement& statement, int index, const AccessCell& cell);
+  std::vector<AccessCell> WrittenCells(const std::vector<TField*>& fields);
+  void NoteRowsKnown();
+  bool RowsStillAsKnown();
+  void SettleUpdatedRow(AccessRow& row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
+                        bool rowAsKnown, const SqliteStatement::Version& version);
   void BindOriginalValues(SqliteStatement& statement, int firstIndex, const AccessRow& row);
   void MakeLiveTexts();
   struct KeptPost;
@@ -134,7 +140,19 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
     std::string reread;             // the row again by its row id
     std::string originalCondition;  // "rowid = ? AND c1 IS ? AND ..." (blobs left out)
     KeptPost insert, update;        // the last of each
+    // The update statements (as prepared for a schema) found to change nothing but what
+    // they write.
+    std::vector<SqliteStatement::Version> plainUpdates;
   };
+  static constexpr size_t kPlainUpdatesKept = 8;
+  // When the rows were last known to be as the database holds them: the file's data
+  // version and the connection's count of changes then.
+  struct KnownState {
+    uint32_t dataVersion = 0;
+    int64_t totalChanges = 0;
+    bool valid = false;
+  };
+  KnownState known_;
   LiveTexts liveTexts_;
   TRecordBuffer oldValues_ = nullptr;
 };
