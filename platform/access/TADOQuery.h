@@ -90,7 +90,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   std::string BlobBytes(int fieldNo, TRecordBuffer buffer);
 
   // Writing (TADOQueryEditing.cpp).
-  void CheckTextWidths();
+  void CheckTextWidths(const std::vector<TField*>& written);
   AccessCell WrittenCell(TField& field);
   static void BindCell(SqliteStatement& statement, int index, const AccessCell& cell);
   std::vector<AccessCell> WrittenCells(const std::vector<TField*>& fields);
@@ -104,8 +104,8 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   const std::string& PostText(KeptPost& kept, const std::vector<TField*>& fields,
                               const std::function<std::string()>& make);
   void RereadRow(AccessRow& row);
-  void PostEdit(TRecordBuffer buffer);
-  void PostInsert(TRecordBuffer buffer);
+  void PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields);
+  void PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields);
   bool FieldChanged(TField* field);
   std::vector<TField*> WrittenFields();
 

@@ -54,8 +54,8 @@ std::vector<TField*> TADOQuery::WrittenFields() {
 
 // Jet refuses a text longer than its column's width in characters. A text the edit
 // left as it was is not looked at: it is the table's own.
-void TADOQuery::CheckTextWidths() {
-  for (TField* field : WrittenFields()) {
+void TADOQuery::CheckTextWidths(const std::vector<TField*>& written) {
+  for (TField* field : written) {
     if (field->DataType() != ftWideString || field->IsNull()) continue;
     const AccessColumn& column = columns_[static_cast<size_t>(field->FieldNo() - 1)];
     if (GbkCharacterCount(field->AsString()) > static_cast<size_t>(column.size)) {
@@ -259,11 +259,10 @@ void TADOQuery::RereadRow(AccessRow& row) {
     if (liveTexts_.ownColumns[i]) row.cells[i] = std::move(fresh.cells[i]);
 }
 
-void TADOQuery::PostEdit(TRecordBuffer buffer) {
+void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields) {
   const int index = IndexOfId(Info(buffer).id);
   if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
   AccessRow& row = rows_[static_cast<size_t>(index)];
-  const std::vector<TField*> fields = WrittenFields();
   if (fields.empty()) return;
   const std::string& sql = PostText(liveTexts_.update, fields, [&] {
     std::string text = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
@@ -302,8 +301,7 @@ const std::string& TADOQuery::PostText(KeptPost& kept, const std::vector<TField*
   return kept.text;
 }
 
-void TADOQuery::PostInsert(TRecordBuffer buffer) {
-  const std::vector<TField*> fields = WrittenFields();
+void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields) {
   const std::string& sql = PostText(liveTexts_.insert, fields, [&] {
     const std::string text = "INSERT INTO " + QuoteIdentifier(liveTable_);
     if (fields.empty()) return text + " DEFAULT VALUES";
@@ -337,12 +335,13 @@ void TADOQuery::PostInsert(TRecordBuffer buffer) {
 
 void TADOQuery::InternalPost() {
   TDataSet::InternalPost();
-  CheckTextWidths();
+  const std::vector<TField*> written = WrittenFields();
+  CheckTextWidths(written);
   TRecordBuffer buffer = ActiveBuffer();
   if (State() == dsEdit)
-    PostEdit(buffer);
+    PostEdit(buffer, written);
   else
-    PostInsert(buffer);
+    PostInsert(buffer, written);
   pendingBlobs_.clear();
   // The record shows the values as stored.
   FillImage(rows_[static_cast<size_t>(position_)], buffer);
