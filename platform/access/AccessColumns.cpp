@@ -143,9 +143,14 @@ bool CellToStored(const AccessCell& cell, const AccessColumn& column, uint8_t* o
     case ftString:
     case ftFixedChar:
     case ftWideString: {
-      const std::string text = CellText(cell);
+      std::string converted;
+      const bool asStored = cell.kind == AccessCell::Text || cell.kind == AccessCell::Blob;
+      if (!asStored) converted = CellText(cell);
+      const std::string_view text = asStored ? std::string_view(cell.bytes) : std::string_view(converted);
       const size_t room = static_cast<size_t>(FieldDataSize(column.type, column.size) - 1);
-      size_t keep = 0;
+      // A text that fits is kept whole; a longer one is cut before the first
+      // character that would not fit.
+      size_t keep = text.size() <= room ? text.size() : 0;
       while (keep < text.size()) {
         const size_t width = IsGbkLeadByte(static_cast<unsigned char>(text[keep])) && keep + 1 < text.size() ? 2 : 1;
         if (keep + width > room) break;

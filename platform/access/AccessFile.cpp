@@ -50,6 +50,11 @@ uint32_t BigEndian(const unsigned char* at, int bytes) {
   return value;
 }
 
+// A connection and its kept statements are used by one thread at a time (the
+// connection object is no more shared than they are), so SQLite need not take its
+// connection lock around every call.
+constexpr int kOneThreadAtATime = SQLITE_OPEN_NOMUTEX;
+
 // Windows Access files start with 00 01 00 00 and the engine's name.
 bool HasJetSignature(const unsigned char* header, std::size_t size) {
   if (size < 19 || std::memcmp(header, "\x00\x01\x00\x00", 4) != 0) return false;
@@ -143,7 +148,7 @@ void CheckAccessFile(const std::string& linuxPath, std::string_view shownName) {
 sqlite3* OpenAccessFile(const std::string& linuxPath, std::string_view shownName, int busyTimeoutMs) {
   CheckAccessFile(linuxPath, shownName);
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(linuxPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  const int rc = sqlite3_open_v2(linuxPath.c_str(), &db, SQLITE_OPEN_READWRITE | kOneThreadAtATime, nullptr);
   if (rc != SQLITE_OK) {
     const LayerFault met = SqliteFault(db, rc);
     const std::string reason = SqliteReason(db, rc);
@@ -162,7 +167,7 @@ sqlite3* OpenAccessFile(const std::string& linuxPath, std::string_view shownName
 sqlite3* OpenForeignAccessFile(const std::string& linuxPath, std::string_view shownName, int busyTimeoutMs) {
   CheckAccessFile(linuxPath, shownName);
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(linuxPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const int rc = sqlite3_open_v2(linuxPath.c_str(), &db, SQLITE_OPEN_READONLY | kOneThreadAtATime, nullptr);
   if (rc != SQLITE_OK) {
     const LayerFault met = SqliteFault(db, rc);
     const std::string reason = SqliteReason(db, rc);

@@ -39,6 +39,7 @@ bool HasAsciiLowerCase(std::string_view text) {
 int CompareJetNoCase(void*, int sizeA, const void* a, int sizeB, const void* b) {
   const std::string_view first(static_cast<const char*>(a), static_cast<size_t>(sizeA));
   const std::string_view second(static_cast<const char*>(b), static_cast<size_t>(sizeB));
+  if (first.size() == second.size() && first == second) return 0;  // a value compared with itself, mostly
   // Texts without a lower-case ASCII letter (names and numbers, mostly) are what
   // upper-casing makes of them: their bytes decide, compared unsigned, the shorter
   // first when one starts the other.

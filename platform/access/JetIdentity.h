@@ -25,4 +25,8 @@ void InstallIdentities(sqlite3* db, std::string_view table, const std::vector<Id
 // Forgets the counters of a dropped table.
 void ForgetIdentities(sqlite3* db, std::string_view table);
 
+// Whether a trigger of that name is one of the identity triggers made here: on an
+// UPDATE they change nothing (they only refuse a changed identity).
+bool IsIdentityTrigger(std::string_view name);
+
 }  // namespace platform::access

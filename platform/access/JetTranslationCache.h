@@ -18,6 +18,7 @@ class JetTranslationCache {
 
   // TranslateJet(jetSql), from the kept ones when it is there; raises as TranslateJet.
   JetStatement Translate(std::string_view jetSql);
+  void Clear() { kept_.clear(); }
 
  private:
   std::vector<std::pair<std::string, JetStatement>> kept_;  // the least recently used first

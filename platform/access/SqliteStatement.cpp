@@ -1,5 +1,7 @@
 #include "platform/access/SqliteStatement.h"
 
+#include <atomic>
+
 #include "platform/access/AccessError.h"
 
 namespace platform::access {
@@ -23,6 +25,8 @@ std::string SqliteReason(sqlite3* db, int rc) {
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, std::string_view shownText, unsigned prepareFlags)
     : db_(db), shown_(shownText) {
+  static std::atomic<uint64_t> lastSerial{0};
+  serial_ = ++lastSerial;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), prepareFlags, &stmt_, &tail);
   if (rc != SQLITE_OK) RaiseSqliteError(db, rc, shown_);
@@ -52,18 +56,26 @@ bool SqliteStatement::Rewind() {
 void SqliteStatement::BindNull(int index) { Check(sqlite3_bind_null(stmt_, index)); }
 void SqliteStatement::BindInteger(int index, int64_t value) { Check(sqlite3_bind_int64(stmt_, index, value)); }
 void SqliteStatement::BindDouble(int index, double value) { Check(sqlite3_bind_double(stmt_, index, value)); }
-void SqliteStatement::BindText(int index, std::string_view value) {
-  Check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+void SqliteStatement::BindText(int index, std::string_view value, bool kept) {
+  Check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), kept ? SQLITE_STATIC : SQLITE_TRANSIENT));
 }
-void SqliteStatement::BindBlob(int index, std::string_view bytes) {
-  Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+void SqliteStatement::BindBlob(int index, std::string_view bytes, bool kept) {
+  Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), kept ? SQLITE_STATIC : SQLITE_TRANSIENT));
 }
 
 std::string SqliteStatement::ColumnBytes(int column) const {
-  const int type = sqlite3_column_type(stmt_, column);
+  std::string bytes;
+  ColumnBytesInto(column, sqlite3_column_type(stmt_, column), bytes);
+  return bytes;
+}
+
+void SqliteStatement::ColumnBytesInto(int column, int type, std::string& bytes) const {
   const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(stmt_, column) : sqlite3_column_text(stmt_, column);
   const int size = sqlite3_column_bytes(stmt_, column);
-  return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+  if (data)
+    bytes.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+  else
+    bytes.clear();
 }
 
 }  // namespace platform::access

@@ -30,6 +30,15 @@ class SqliteStatement {
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
   sqlite3_stmt* Handle() const { return stmt_; }
+  // What the statement's result columns are as of now: a number no other statement of
+  // this process has, and how often SQLite prepared it again for a changed schema.
+  // Equal versions mean equal columns.
+  struct Version {
+    uint64_t serial = 0;
+    int reprepared = 0;
+    bool operator==(const Version&) const = default;
+  };
+  Version CurrentVersion() const { return {serial_, sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0)}; }
   // True when a row is ready, false when the statement is done; raises on failure.
   bool Step();
   // Ready to run again: reset, no values bound. False when SQLite refuses.
@@ -39,8 +48,11 @@ class SqliteStatement {
   void BindNull(int index);
   void BindInteger(int index, int64_t value);
   void BindDouble(int index, double value);
-  void BindText(int index, std::string_view value);
-  void BindBlob(int index, std::string_view bytes);
+  // Texts and blobs are copied unless the caller keeps them until the statement is
+  // reset or bound anew (kBytesKept).
+  static constexpr bool kBytesKept = true;
+  void BindText(int index, std::string_view value, bool kept = false);
+  void BindBlob(int index, std::string_view bytes, bool kept = false);
 
   int ColumnCount() const { return sqlite3_column_count(stmt_); }
   int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }
@@ -48,12 +60,16 @@ class SqliteStatement {
   double ColumnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
   // Text and blob bytes as stored (texts are GBK bytes).
   std::string ColumnBytes(int column) const;
+  // The same into `bytes`, for a column whose type (SQLITE_TEXT or SQLITE_BLOB) the
+  // caller asked already.
+  void ColumnBytesInto(int column, int type, std::string& bytes) const;
 
  private:
   void Check(int rc);
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
   std::string shown_;
+  uint64_t serial_;
 };
 
 }  // namespace platform::access

@@ -79,8 +79,13 @@ class TADOConnection : public TComponent {
   CachedStatement Prepare(std::string_view sql, std::string_view shownText);
   // Layer use: the translation of a Jet statement, kept for the next call of the same text.
   JetStatement Translate(std::string_view jetSql) { return translations_.Translate(jetSql); }
-  // Layer use: gives up the kept statements, before a statement that may change the schema.
-  void ForgetStatements() { statements_->Clear(); }
+  // Layer use: gives up the kept statements and translations, before a statement that
+  // may change the schema. (A translation depends on its text alone; it goes with the
+  // statements so that a definition leaves nothing of the old schema's time behind.)
+  void ForgetStatements() {
+    statements_->Clear();
+    translations_.Clear();
+  }
   // How many statements wait for reuse (none while closed).
   size_t KeptStatementCount() const { return statements_->KeptCount(); }
 

@@ -24,6 +24,7 @@ TADOQuery::TADOQuery(TComponent* owner) : TRowIdDataSet(owner) {
     }
     parameters_.Clear();
     parameters_.ParseSQL(sql_.Text(), true);
+    columnsVersion_ = {};
     parameters_.AssignValues(old);
   };
 }
@@ -65,26 +66,43 @@ int TADOQuery::ExecSQL() {
 void TADOQuery::ReadResult() {
   if (!connection_) DatabaseError("Missing Connection or ConnectionString", this);
   const std::string text = sql_.Text();
-  const JetStatement statement = TranslateJet(parameters_.ParseSQL(text, false));
+  const JetStatement statement = connection_->Translate(parameters_.ParseSQL(text, false));
   if (statement.kind != JetStatementKind::Select) RaiseAccessError("CommandText does not return a result set.", text);
-  auto prepared = PrepareJet(connection_->Handle(), statement, text, &parameters_);
+  CachedStatement prepared = connection_->Prepare(statement.sql, text);
+  BindJetParameters(*prepared, text, &parameters_);
   live_ = statement.live;
   liveTable_ = statement.table;
-  const int columnCount = prepared->ColumnCount() - (live_ ? 1 : 0);
-  ReadColumns(*prepared, columnCount);
   rows_.clear();
   idsAscending_ = true;
-  while (prepared->Step()) {
+  // The columns are read after the first step: a kept statement whose table another
+  // connection changed is prepared again by SQLite then, and may name other columns.
+  bool more = prepared->Step();
+  const int columnCount = prepared->ColumnCount() - (live_ ? 1 : 0);
+  const SqliteStatement::Version version = prepared->CurrentVersion();
+  const bool newColumns = version != columnsVersion_;
+  if (newColumns) {
+    columnsVersion_ = {};
+    ReadColumns(*prepared, columnCount);
+  }
+  columns_ = readColumns_;
+  for (; more; more = prepared->Step()) {
     rows_.push_back(ReadRow(*prepared, columnCount));
     rows_.back().id = nextId_++;
   }
-  for (size_t i = 0; i < columns_.size(); ++i)
-    if (columns_[i].type == ftUnknown) ShapeFromValues(rows_, i, columns_[i]);
-  MakeLiveTexts();
+  bool shapedByValues = false;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].type != ftUnknown) continue;
+    ShapeFromValues(rows_, i, columns_[i]);
+    shapedByValues = true;
+  }
+  if (newColumns || shapedByValues) MakeLiveTexts();
+  columnsVersion_ = version;
+  NoteRowsKnown();
 }
 
 void TADOQuery::ReadColumns(SqliteStatement& statement, int columnCount) {
-  columns_.clear();
+  std::vector<AccessColumn>& columns = readColumns_;
+  columns.clear();
   sqlite3_stmt* handle = statement.Handle();
   for (int i = 0; i < columnCount; ++i) {
     AccessColumn column;
@@ -99,10 +117,10 @@ void TADOQuery::ReadColumns(SqliteStatement& statement, int columnCount) {
     column.writable = live_ && !column.identity && !column.originColumn.empty() &&
                       GbkSameTextIgnoreAsciiCase(column.originTable, liveTable_);
     // Two columns of one name (a join's keys) are told apart by their tables.
-    for (const AccessColumn& before : columns_)
+    for (const AccessColumn& before : columns)
       if (GbkSameTextIgnoreAsciiCase(before.name, column.name) && !column.originTable.empty())
         column.name = column.originTable + "." + column.name;
-    columns_.push_back(std::move(column));
+    columns.push_back(std::move(column));
   }
 }
 
@@ -111,7 +129,8 @@ AccessRow TADOQuery::ReadRow(SqliteStatement& statement, int columnCount) const 
   row.cells.resize(static_cast<size_t>(columnCount));
   for (int i = 0; i < columnCount; ++i) {
     AccessCell& cell = row.cells[static_cast<size_t>(i)];
-    switch (statement.ColumnType(i)) {
+    const int type = statement.ColumnType(i);
+    switch (type) {
       case SQLITE_INTEGER:
         cell.kind = AccessCell::Integer;
         cell.integer = statement.ColumnInteger(i);
@@ -126,8 +145,8 @@ AccessRow TADOQuery::ReadRow(SqliteStatement& statement, int columnCount) const 
         if (blobColumn && live_) {
           cell.kind = AccessCell::BlobNotRead;  // read by row id when a program asks
         } else {
-          cell.kind = statement.ColumnType(i) == SQLITE_TEXT ? AccessCell::Text : AccessCell::Blob;
-          cell.bytes = statement.ColumnBytes(i);
+          cell.kind = type == SQLITE_TEXT ? AccessCell::Text : AccessCell::Blob;
+          statement.ColumnBytesInto(i, type, cell.bytes);
         }
         break;
       }
@@ -186,12 +205,13 @@ void TADOQuery::InternalClose() {
   pendingBlobs_.clear();
   open_ = false;
   live_ = false;
+  known_ = {};
 }
 
 void TADOQuery::FillImage(const AccessRow& row, TRecordBuffer buffer) {
+  std::memset(buffer, 0, static_cast<size_t>(imageSize_));
   for (size_t i = 0; i < columns_.size(); ++i) {
     uint8_t* at = buffer + offsets_[i];
-    std::memset(at, 0, static_cast<size_t>(1 + FieldDataSize(columns_[i].type, columns_[i].size)));
     at[0] = CellToStored(row.cells[i], columns_[i], at + 1) ? 1 : 0;
   }
   Info(buffer) = {row.id, bfCurrent};

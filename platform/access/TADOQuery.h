@@ -12,12 +12,14 @@
 // a live query are read by row id when asked.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/access/AccessColumns.h"
+#include "platform/access/SqliteStatement.h"
 #include "platform/dataset/SqlLines.h"
 #include "platform/dataset/TRowIdDataSet.h"
 #include "platform/dataset/TParams.h"
@@ -26,7 +28,6 @@
 namespace platform::access {
 
 class TADOConnection;
-class SqliteStatement;
 
 class TADOQuery : public TRowIdDataSet, public TProviderSupport {
  public:
@@ -89,14 +90,22 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   std::string BlobBytes(int fieldNo, TRecordBuffer buffer);
 
   // Writing (TADOQueryEditing.cpp).
-  void CheckTextWidths();
-  void BindFieldValue(SqliteStatement& statement, int index, TField& field);
+  void CheckTextWidths(const std::vector<TField*>& written);
+  AccessCell WrittenCell(TField& field);
+  static void BindCell(SqliteStatement& statement, int index, const AccessCell& cell);
+  std::vector<AccessCell> WrittenCells(const std::vector<TField*>& fields);
+  void NoteRowsKnown();
+  bool RowsStillAsKnown();
+  void SettleUpdatedRow(AccessRow& row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
+                        bool rowAsKnown, const SqliteStatement::Version& version);
   void BindOriginalValues(SqliteStatement& statement, int firstIndex, const AccessRow& row);
   void MakeLiveTexts();
-  const std::string& InsertText(const std::vector<TField*>& fields);
+  struct KeptPost;
+  const std::string& PostText(KeptPost& kept, const std::vector<TField*>& fields,
+                              const std::function<std::string()>& make);
   void RereadRow(AccessRow& row);
-  void PostEdit(TRecordBuffer buffer);
-  void PostInsert(TRecordBuffer buffer);
+  void PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields);
+  void PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields);
   bool FieldChanged(TField* field);
   std::vector<TField*> WrittenFields();
 
@@ -109,20 +118,41 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   bool live_ = false;
   std::string liveTable_;
   std::vector<AccessColumn> columns_;
+  // The columns as the statement names them (a computed one not yet shaped by its
+  // values), kept with the statement version they were read from: a query opened again
+  // on the same kept statement, its schema unchanged, reads them no more.
+  std::vector<AccessColumn> readColumns_;
+  SqliteStatement::Version columnsVersion_;
   std::vector<AccessRow> rows_;
   int32_t nextId_ = 1;
   // Rows stand in the order of their ids until a row is inserted before others.
   bool idsAscending_ = true;
   std::map<int, std::string> pendingBlobs_;  // field number -> bytes not yet posted
-  // What the posts of a live result write with, made once per reading of the result:
-  // every post names the same columns, so its statement is the kept one.
+  // A post's statement text and the field numbers it writes.
+  struct KeptPost {
+    std::vector<int> fields;
+    std::string text;
+  };
+  // What the posts of a live result write with, made when its columns are read: every
+  // post names the same columns, so its statement is the kept one.
   struct LiveTexts {
     std::vector<bool> ownColumns;   // the columns read from the live table
     std::string reread;             // the row again by its row id
     std::string originalCondition;  // "rowid = ? AND c1 IS ? AND ..." (blobs left out)
-    std::vector<int> insertFields;  // the field numbers the last insert wrote, and its text
-    std::string insert;
+    KeptPost insert, update;        // the last of each
+    // The update statements (as prepared for a schema) found to change nothing but what
+    // they write.
+    std::vector<SqliteStatement::Version> plainUpdates;
   };
+  static constexpr size_t kPlainUpdatesKept = 8;
+  // When the rows were last known to be as the database holds them: the file's data
+  // version and the connection's count of changes then.
+  struct KnownState {
+    uint32_t dataVersion = 0;
+    int64_t totalChanges = 0;
+    bool valid = false;
+  };
+  KnownState known_;
   LiveTexts liveTexts_;
   TRecordBuffer oldValues_ = nullptr;
 };

@@ -1,11 +1,14 @@
 // TADOQuery: writing the edits of a live query to its table at once.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/Gbk.h"
 #include "platform/access/AccessError.h"
 #include "platform/access/JetCommand.h"
+#include "platform/access/JetIdentity.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
@@ -51,8 +54,8 @@ std::vector<TField*> TADOQuery::WrittenFields() {
 
 // Jet refuses a text longer than its column's width in characters. A text the edit
 // left as it was is not looked at: it is the table's own.
-void TADOQuery::CheckTextWidths() {
-  for (TField* field : WrittenFields()) {
+void TADOQuery::CheckTextWidths(const std::vector<TField*>& written) {
+  for (TField* field : written) {
     if (field->DataType() != ftWideString || field->IsNull()) continue;
     const AccessColumn& column = columns_[static_cast<size_t>(field->FieldNo() - 1)];
     if (GbkCharacterCount(field->AsString()) > static_cast<size_t>(column.size)) {
@@ -64,33 +67,60 @@ void TADOQuery::CheckTextWidths() {
   }
 }
 
-void TADOQuery::BindFieldValue(SqliteStatement& statement, int index, TField& field) {
+// The value a post writes for the field, as it is bound.
+AccessCell TADOQuery::WrittenCell(TField& field) {
+  AccessCell cell;
+  const auto set = [&cell](AccessCell::Kind kind, auto value) {
+    cell.kind = kind;
+    if constexpr (std::is_same_v<decltype(value), int64_t>) cell.integer = value;
+    else if constexpr (std::is_same_v<decltype(value), double>) cell.real = value;
+    else cell.bytes = std::move(value);
+    return cell;
+  };
   if (IsBlobFieldType(field.DataType())) {
     const std::string& bytes = pendingBlobs_[field.FieldNo()];
-    if (bytes.empty()) return statement.BindNull(index);
-    if (field.DataType() == ftMemo || field.DataType() == ftFmtMemo) return statement.BindText(index, bytes);
-    return statement.BindBlob(index, bytes);
+    if (bytes.empty()) return cell;
+    const bool text = field.DataType() == ftMemo || field.DataType() == ftFmtMemo;
+    return set(text ? AccessCell::Text : AccessCell::Blob, bytes);
   }
-  if (field.IsNull()) return statement.BindNull(index);
+  if (field.IsNull()) return cell;
   switch (field.DataType()) {
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
-    case ftLargeint:
-    case ftBoolean: return statement.BindInteger(index, field.DataType() == ftBoolean ? field.AsBoolean() : field.AsLargeInt());
+    case ftLargeint: return set(AccessCell::Integer, static_cast<int64_t>(field.AsLargeInt()));
+    case ftBoolean: return set(AccessCell::Integer, static_cast<int64_t>(field.AsBoolean() ? 1 : 0));
     case ftFloat:
-    case ftCurrency: return statement.BindDouble(index, field.AsFloat());
+    case ftCurrency: return set(AccessCell::Real, field.AsFloat());
     case ftBCD: {
       const int64_t currency = field.AsCurrency();
-      if (currency % 10000 == 0) return statement.BindInteger(index, currency / 10000);
-      return statement.BindDouble(index, static_cast<double>(currency) / 10000.0);
+      if (currency % 10000 == 0) return set(AccessCell::Integer, static_cast<int64_t>(currency / 10000));
+      return set(AccessCell::Real, static_cast<double>(currency) / 10000.0);
     }
     case ftDate:
     case ftTime:
-    case ftDateTime: return statement.BindDouble(index, field.AsDateTime());
-    default: return statement.BindText(index, field.AsString());
+    case ftDateTime: return set(AccessCell::Real, field.AsDateTime());
+    default: return set(AccessCell::Text, field.AsString());
   }
+}
+
+// Binds the cell's value; its bytes are not copied: the cell outlives the statement's run.
+void TADOQuery::BindCell(SqliteStatement& statement, int index, const AccessCell& cell) {
+  switch (cell.kind) {
+    case AccessCell::Integer: return statement.BindInteger(index, cell.integer);
+    case AccessCell::Real: return statement.BindDouble(index, cell.real);
+    case AccessCell::Text: return statement.BindText(index, cell.bytes, SqliteStatement::kBytesKept);
+    case AccessCell::Blob: return statement.BindBlob(index, cell.bytes, SqliteStatement::kBytesKept);
+    default: return statement.BindNull(index);
+  }
+}
+
+std::vector<AccessCell> TADOQuery::WrittenCells(const std::vector<TField*>& fields) {
+  std::vector<AccessCell> cells;
+  cells.reserve(fields.size());
+  for (TField* field : fields) cells.push_back(WrittenCell(*field));
+  return cells;
 }
 
 void TADOQuery::MakeLiveTexts() {
@@ -114,14 +144,104 @@ void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, c
   statement.BindInteger(index++, row.rowid);
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (!columns_[i].writable || IsBlobFieldType(columns_[i].type)) continue;
-    const AccessCell& cell = row.cells[i];
-    switch (cell.kind) {
-      case AccessCell::Integer: statement.BindInteger(index++, cell.integer); break;
-      case AccessCell::Real: statement.BindDouble(index++, cell.real); break;
-      case AccessCell::Text: statement.BindText(index++, cell.bytes); break;
-      case AccessCell::Blob: statement.BindBlob(index++, cell.bytes); break;
-      default: statement.BindNull(index++); break;
-    }
+    BindCell(statement, index++, row.cells[i]);
+  }
+}
+
+// --- What the rows hold ---------------------------------------------------------------
+// A post need not read its row again when nothing but the post itself can have changed
+// it since the row was read or last posted, and the post changed only what it wrote:
+// - no other program wrote meanwhile: the connection holds the write lock (a
+//   transaction) and the file's data version is still the one of that time;
+// - nothing on this connection changed a row meanwhile (its count of changes);
+// - the table has no trigger of its own (the identity guards only refuse) and no
+//   column SQLite computes, as found for the schema the post's statement was prepared
+//   for (SQLite prepares a kept statement again when the schema changed);
+// - every value written is stored as bound (no conversion by the column's affinity).
+
+namespace {
+
+uint32_t DataVersion(sqlite3* db) {
+  unsigned int version = 0;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return 0;
+  return version;
+}
+
+enum class Affinity { Integer, Text, None, Real, Numeric };
+
+// SQLite's rules for a column's affinity from its declared type.
+Affinity AffinityOf(std::string_view declared) {
+  const std::string upper = GbkUpperAscii(declared);
+  const auto has = [&](const char* part) { return upper.find(part) != std::string::npos; };
+  if (has("INT")) return Affinity::Integer;
+  if (has("CHAR") || has("CLOB") || has("TEXT")) return Affinity::Text;
+  if (has("BLOB") || upper.empty()) return Affinity::None;
+  if (has("REAL") || has("FLOA") || has("DOUB")) return Affinity::Real;
+  return Affinity::Numeric;
+}
+
+// Whether SQLite stores the value in a column of that affinity as it is and gives it
+// back so. A REAL column keeps a whole number as an integer (a negative zero comes
+// back as zero); a NUMERIC one makes a whole real an integer; texts that look like
+// numbers become numbers outside TEXT columns.
+bool StoredAsBound(const AccessCell& cell, Affinity affinity) {
+  switch (cell.kind) {
+    case AccessCell::Integer: return affinity == Affinity::Integer || affinity == Affinity::Numeric || affinity == Affinity::None;
+    case AccessCell::Real:
+      return !std::isnan(cell.real) &&
+             (affinity == Affinity::None || (affinity == Affinity::Real && !(cell.real == 0 && std::signbit(cell.real))));
+    case AccessCell::Text: return affinity == Affinity::Text || affinity == Affinity::None;
+    default: return true;
+  }
+}
+
+// Whether an UPDATE of the table changes nothing but the values it writes.
+bool UpdateChangesOnlyWhatItWrites(sqlite3* db, std::string_view table) {
+  SqliteStatement triggers(db,
+                           "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+                           "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                           "COLLATE NOCASE",
+                           "");
+  triggers.BindText(1, table);
+  while (triggers.Step())
+    if (!IsIdentityTrigger(triggers.ColumnBytes(0))) return false;
+  SqliteStatement columns(db, "SELECT hidden FROM pragma_table_xinfo(?)", "");
+  columns.BindText(1, table);
+  while (columns.Step())
+    if (columns.ColumnInteger(0) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+void TADOQuery::NoteRowsKnown() {
+  sqlite3* db = connection_->Handle();
+  known_ = {DataVersion(db), sqlite3_total_changes64(db), true};
+}
+
+bool TADOQuery::RowsStillAsKnown() {
+  sqlite3* db = connection_->Handle();
+  return known_.valid && !sqlite3_get_autocommit(db) && DataVersion(db) == known_.dataVersion &&
+         sqlite3_total_changes64(db) == known_.totalChanges;
+}
+
+// After an update that found the row: the row as stored, from the values written when
+// that is known, else read again.
+void TADOQuery::SettleUpdatedRow(AccessRow& row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
+                                 bool rowAsKnown, const SqliteStatement::Version& version) {
+  std::vector<SqliteStatement::Version>& trusted = liveTexts_.plainUpdates;
+  bool asBound = rowAsKnown && std::find(trusted.begin(), trusted.end(), version) != trusted.end();
+  for (size_t i = 0; i < fields.size() && asBound; ++i)
+    asBound = StoredAsBound(written[i], AffinityOf(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].declaredType));
+  if (asBound) {
+    for (size_t i = 0; i < fields.size(); ++i) row.cells[static_cast<size_t>(fields[i]->FieldNo() - 1)] = std::move(written[i]);
+    return;
+  }
+  RereadRow(row);
+  if (std::find(trusted.begin(), trusted.end(), version) == trusted.end() &&
+      UpdateChangesOnlyWhatItWrites(connection_->Handle(), liveTable_)) {
+    if (trusted.size() == kPlainUpdatesKept) trusted.erase(trusted.begin());
+    trusted.push_back(version);
   }
 }
 
@@ -139,53 +259,63 @@ void TADOQuery::RereadRow(AccessRow& row) {
     if (liveTexts_.ownColumns[i]) row.cells[i] = std::move(fresh.cells[i]);
 }
 
-void TADOQuery::PostEdit(TRecordBuffer buffer) {
+void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields) {
   const int index = IndexOfId(Info(buffer).id);
   if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
   AccessRow& row = rows_[static_cast<size_t>(index)];
-  const std::vector<TField*> fields = WrittenFields();
   if (fields.empty()) return;
-  std::string sql = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
-  for (size_t i = 0; i < fields.size(); ++i)
-    sql += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn) + " = ?";
-  sql += " WHERE " + liveTexts_.originalCondition;
-  CachedStatement statement = connection_->Prepare(sql, sql);
-  int bind = 1;
-  for (TField* field : fields) BindFieldValue(*statement, bind++, *field);
-  BindOriginalValues(*statement, bind, row);
-  statement->Step();
+  const std::string& sql = PostText(liveTexts_.update, fields, [&] {
+    std::string text = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
+    for (size_t i = 0; i < fields.size(); ++i)
+      text += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn) + " = ?";
+    return text + " WHERE " + liveTexts_.originalCondition;
+  });
+  std::vector<AccessCell> written = WrittenCells(fields);
+  const bool rowAsKnown = RowsStillAsKnown();
+  SqliteStatement::Version version;
+  {
+    CachedStatement statement = connection_->Prepare(sql, sql);
+    int bind = 1;
+    for (const AccessCell& cell : written) BindCell(*statement, bind++, cell);
+    BindOriginalValues(*statement, bind, row);
+    statement->Step();
+    version = statement->CurrentVersion();
+  }
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
-  RereadRow(row);
+  SettleUpdatedRow(row, fields, written, rowAsKnown, version);
+  NoteRowsKnown();
   position_ = index;
 }
 
-// The insert of those fields; the last one made again only when others are written.
-const std::string& TADOQuery::InsertText(const std::vector<TField*>& fields) {
+// The statement a post of those fields runs: the last one of its kind, made again only
+// when other fields are written.
+const std::string& TADOQuery::PostText(KeptPost& kept, const std::vector<TField*>& fields,
+                                       const std::function<std::string()>& make) {
   std::vector<int> numbers;
+  numbers.reserve(fields.size());
   for (const TField* field : fields) numbers.push_back(field->FieldNo());
-  if (!liveTexts_.insert.empty() && numbers == liveTexts_.insertFields) return liveTexts_.insert;
-  std::string sql = "INSERT INTO " + QuoteIdentifier(liveTable_);
-  if (fields.empty()) {
-    sql += " DEFAULT VALUES";
-  } else {
+  if (kept.text.empty() || numbers != kept.fields) {
+    kept.text = make();
+    kept.fields = std::move(numbers);
+  }
+  return kept.text;
+}
+
+void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields) {
+  const std::string& sql = PostText(liveTexts_.insert, fields, [&] {
+    const std::string text = "INSERT INTO " + QuoteIdentifier(liveTable_);
+    if (fields.empty()) return text + " DEFAULT VALUES";
     std::string names, places;
     for (size_t i = 0; i < fields.size(); ++i) {
       names += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn);
       places += i ? ", ?" : "?";
     }
-    sql += " (" + names + ") VALUES (" + places + ")";
-  }
-  liveTexts_.insertFields = std::move(numbers);
-  liveTexts_.insert = std::move(sql);
-  return liveTexts_.insert;
-}
-
-void TADOQuery::PostInsert(TRecordBuffer buffer) {
-  const std::vector<TField*> fields = WrittenFields();
-  const std::string& sql = InsertText(fields);
+    return text + " (" + names + ") VALUES (" + places + ")";
+  });
+  const std::vector<AccessCell> written = WrittenCells(fields);
   {
     CachedStatement statement = connection_->Prepare(sql, sql);
-    for (size_t i = 0; i < fields.size(); ++i) BindFieldValue(*statement, static_cast<int>(i) + 1, *fields[i]);
+    for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i]);
     statement->Step();
   }
   AccessRow row;
@@ -193,6 +323,7 @@ void TADOQuery::PostInsert(TRecordBuffer buffer) {
   row.rowid = sqlite3_last_insert_rowid(connection_->Handle());
   row.cells.resize(columns_.size());
   RereadRow(row);
+  NoteRowsKnown();
   int at = static_cast<int>(rows_.size());
   if (Info(buffer).flag == bfBOF) at = 0;
   if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
@@ -204,12 +335,13 @@ void TADOQuery::PostInsert(TRecordBuffer buffer) {
 
 void TADOQuery::InternalPost() {
   TDataSet::InternalPost();
-  CheckTextWidths();
+  const std::vector<TField*> written = WrittenFields();
+  CheckTextWidths(written);
   TRecordBuffer buffer = ActiveBuffer();
   if (State() == dsEdit)
-    PostEdit(buffer);
+    PostEdit(buffer, written);
   else
-    PostInsert(buffer);
+    PostInsert(buffer, written);
   pendingBlobs_.clear();
   // The record shows the values as stored.
   FillImage(rows_[static_cast<size_t>(position_)], buffer);
@@ -223,6 +355,7 @@ void TADOQuery::InternalDelete() {
   statement->Step();
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
   rows_.erase(rows_.begin() + position_);
+  NoteRowsKnown();
 }
 
 void TADOQuery::PSStartTransaction() {

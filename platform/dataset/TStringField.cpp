@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "platform/EConvertError.h"
@@ -12,10 +13,18 @@ namespace platform {
 TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, type) { SetSize(20); }
 
 std::string TStringField::GetAsString() const {
-  std::vector<uint8_t> stored;
-  if (!ReadStored(stored)) return std::string();
-  const char* text = reinterpret_cast<const char*>(stored.data());
-  return std::string(text, strnlen(text, static_cast<size_t>(DataSize() - 1)));
+  // Texts of the usual widths are read on the stack: a walk reads field after field.
+  constexpr int kOnStack = 512;
+  if (DataSize() > kOnStack) {
+    std::vector<uint8_t> stored;
+    if (!ReadStored(stored)) return std::string();
+    const char* text = reinterpret_cast<const char*>(stored.data());
+    return std::string(text, strnlen(text, static_cast<size_t>(DataSize() - 1)));
+  }
+  char stored[kOnStack];
+  std::memset(stored, 0, static_cast<size_t>(std::max(DataSize(), 1)));
+  if (!GetData(stored)) return std::string();
+  return std::string(stored, strnlen(stored, static_cast<size_t>(std::max(DataSize() - 1, 0))));
 }
 
 void TStringField::SetAsStringValue(const std::string& value) {

@@ -82,6 +82,127 @@ TEST_F(AccessFixture, PostsAfterTheTableIsMadeAgainWriteItsNewColumns) {
   }
 }
 
+// The names and field types of a query's fields, "A:3,B:24".
+std::string FieldsOf(TADOQuery& query) {
+  std::string out;
+  for (int i = 0; i < query.FieldCount(); ++i)
+    out += (i ? "," : "") + query.Fields(i)->FieldName() + ":" + std::to_string(query.Fields(i)->DataType());
+  return out;
+}
+
+// A query opened again runs the select it ran before, kept by its connection: after its
+// table gained a column, or was dropped and made again with other columns, by this
+// connection, by another one on the same file, or by SQLite itself on this
+// connection's handle, it shows the table as it is now and posts to it.
+TEST_F(AccessFixture, AKeptSelectShowsTheTableAsItIsNow) {
+  enum Maker { ThisConnection, AnotherConnection, SqliteOnThisHandle };
+  for (const Maker maker : {ThisConnection, AnotherConnection, SqliteOnThisHandle}) {
+    SCOPED_TRACE(maker == ThisConnection ? "this connection" : maker == AnotherConnection ? "another connection" : "SQLite");
+    TADOConnection other;
+    other.SetConnectionString(connection.ConnectionString());
+    const auto define = [&](const std::string& sql) {
+      if (maker == ThisConnection) connection.Execute(sql);
+      if (maker == AnotherConnection) other.Execute(sql);
+      if (maker == SqliteOnThisHandle) ASSERT_EQ(sqlite3_exec(connection.Handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    connection.Execute("CREATE TABLE T (A INTEGER, B varchar(10))");
+    connection.Execute("INSERT INTO T (A, B) VALUES (1, 'one')");
+    auto all = Query("SELECT * FROM T");
+    auto keyed = Query("SELECT * FROM T WHERE A = :a");
+    keyed->Parameters().ParamByName("a").SetAsInteger(1);
+    all->Open();
+    keyed->Open();
+    EXPECT_EQ(FieldsOf(*all), "A:3,B:24");
+    all->Close();
+    keyed->Close();
+    ASSERT_GT(connection.KeptStatementCount(), 0u);
+
+    define("ALTER TABLE T ADD COLUMN C INTEGER");
+    for (TADOQuery* query : {all.get(), keyed.get()}) {
+      query->Open();
+      EXPECT_EQ(FieldsOf(*query), "A:3,B:24,C:3");
+      EXPECT_EQ(query->FieldByName("B")->AsString(), "one");
+      EXPECT_TRUE(query->FieldByName("C")->IsNull());
+      query->Close();
+    }
+    all->Open();
+    all->Edit();
+    all->FieldByName("C")->SetAsInteger(7);
+    all->Post();
+    all->Close();
+    EXPECT_EQ(Scalar("SELECT C FROM T WHERE A = 1"), "7");
+
+    define("DROP TABLE T");
+    define("CREATE TABLE T (B varchar(5), A varchar(10))");
+    define("INSERT INTO T (B, A) VALUES ('two', '1')");
+    for (TADOQuery* query : {all.get(), keyed.get()}) {
+      query->Open();
+      EXPECT_EQ(FieldsOf(*query), "B:24,A:24");
+      EXPECT_EQ(query->FieldByName("B")->AsString(), "two");
+      EXPECT_EQ(query->FieldByName("A")->AsString(), "1");
+      query->Close();
+    }
+    all->Open();
+    PostRow(*all, 3, "three");
+    EXPECT_EQ(all->FieldByName("A")->AsString(), "3");
+    all->Close();
+    EXPECT_EQ(RowsOf(connection), "1=two;3=three;");
+
+    define("DROP TABLE T");
+    EXPECT_THROW(all->Open(), EDatabaseError);
+    EXPECT_FALSE(all->Active());
+  }
+}
+
+// Two connections to one file, each with its kept statements: what one writes or
+// defines the other reads at its next open, and neither holds a lock the other waits
+// for, also after a transaction one of them rolled back.
+TEST_F(AccessFixture, TwoConnectionsToOneFileReadEachOthersWork) {
+  TADOConnection other;
+  other.SetConnectionString(connection.ConnectionString());
+  other.SetBusyTimeoutMs(0);
+  connection.SetBusyTimeoutMs(0);
+  connection.Execute("CREATE TABLE T (A INTEGER, B varchar(10))");
+  auto mine = Query("SELECT A, B FROM T ORDER BY A");
+  TADOQuery theirs;
+  theirs.SetConnection(&other);
+  theirs.SQL().Add("SELECT A, B FROM T ORDER BY A");
+  const auto rows = [](TADOQuery& query) {
+    query.Close();
+    query.Open();
+    std::string out;
+    for (; !query.Eof(); query.Next()) out += query.Fields(0)->AsString() + "=" + query.Fields(1)->AsString() + ";";
+    return out;
+  };
+  EXPECT_EQ(rows(theirs), "");
+  mine->Open();
+  PostRow(*mine, 1, "one");
+  EXPECT_EQ(rows(theirs), "1=one;");
+  theirs.Edit();
+  theirs.FieldByName("B")->SetAsString("uno");
+  theirs.Post();
+  EXPECT_EQ(rows(*mine), "1=uno;");
+
+  connection.BeginTrans();
+  PostRow(*mine, 2, "two");
+  EXPECT_EQ(rows(*mine), "1=uno;2=two;");
+  connection.RollbackTrans();
+  EXPECT_EQ(rows(*mine), "1=uno;");
+  EXPECT_EQ(rows(theirs), "1=uno;");
+  other.BeginTrans();
+  PostRow(theirs, 3, "three");
+  EXPECT_NO_THROW(other.CommitTrans());
+  EXPECT_EQ(rows(*mine), "1=uno;3=three;");
+
+  other.Execute("ALTER TABLE T ADD COLUMN C INTEGER");
+  other.Execute("UPDATE T SET C = A * 10");
+  auto wide = Query("SELECT * FROM T ORDER BY A");
+  EXPECT_EQ(rows(*wide), "1=uno;3=three;");
+  EXPECT_EQ(wide->FieldCount(), 3);
+  wide->Last();
+  EXPECT_EQ(wide->FieldByName("C")->AsInteger(), 30);
+}
+
 // Closing the connection gives its statements up; opened again, it prepares anew
 // against the table as it is then.
 TEST_F(AccessFixture, AClosedConnectionKeepsNoStatements) {
