@@ -10,6 +10,7 @@
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
 #include "shell/Ut_functions.h"
 #include "shell/maintenance/InfoSetTables.h"
@@ -152,11 +153,13 @@ void ShowConfirm(const std::string& text) {
   platform::Dialogs().MessageBox(text, platform::Gbk("确认"), platform::MessageButtons::Ok);
 }
 
-// How one column goes from the source row into the new row.
+// How one column goes from the source row into the new row. A text or blob going
+// into a blob column goes by its bytes, straight to the insert.
 struct ColumnPlan {
   const platform::TField* value;
   platform::TField* target;
   Transfer transfer;
+  bool direct;
 };
 
 // The columns of the table that are copied: a column the destination lacks or numbers
@@ -168,13 +171,21 @@ std::vector<ColumnPlan> PlanColumns(const TemplateTable& table, TADOQuery& from,
     if (to.FindField(column.name) == nullptr) continue;
     if (column.whereBoth && from.FindField(column.name) == nullptr) continue;
     const platform::TField* value = from.FieldByName(column.name);
-    plan.push_back({value, to.TakeField(column.name), column.transfer});
+    const bool direct =
+        column.transfer != Transfer::Integer && platform::IsBlobFieldType(to.FindField(column.name)->DataType());
+    plan.push_back({value, to.TakeField(column.name, direct), column.transfer, direct});
   }
   return plan;
 }
 
 // One value of the source row into the new row.
-void TransferValue(const ColumnPlan& column) {
+void TransferValue(const ColumnPlan& column, TemplateRowInsert& insert) {
+  if (column.direct) {
+    if (column.value->IsNull()) return;
+    if (column.transfer == Transfer::Text) return insert.SetBytes(column.target, column.value->AsString());
+    const std::vector<uint8_t> bytes = column.value->AsBytes();
+    return insert.SetBytes(column.target, std::string(bytes.begin(), bytes.end()));
+  }
   if (column.value->IsNull()) {
     column.target->Clear();
     return;
@@ -200,7 +211,7 @@ void CopyRows(const TemplateTable& table, TADOQuery& from, TADOQuery& to, CopyCo
       if (!planned) plan = PlanColumns(table, from, insert);
       planned = true;
       insert.StartRow();
-      for (const ColumnPlan& column : plan) TransferValue(column);
+      for (const ColumnPlan& column : plan) TransferValue(column, insert);
       insert.Insert();
     } catch (const std::exception& error) {
       if (!table.rowsGuarded) throw;

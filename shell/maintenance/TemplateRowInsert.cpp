@@ -20,17 +20,22 @@ namespace {
 
 bool IsMemo(platform::TFieldType type) { return type == platform::ftMemo || type == platform::ftFmtMemo; }
 
+// A blob's bytes as a posted record binds them: none as NULL, a memo's as text, any
+// other's as a blob.
+void SetBlobParameter(platform::TParam& parameter, platform::TFieldType type, const std::string& bytes) {
+  parameter.DataType = IsMemo(type) ? platform::ftString : platform::ftBlob;
+  parameter.SetValue(bytes.empty() ? Variant() : Variant(bytes));
+}
+
 // The value a posted record binds for the field, and the type that makes the layer
-// bind it so (a blob's bytes as a blob, a memo's as text).
+// bind it so.
 void SetParameter(platform::TParam& parameter, const TField& field) {
   const platform::TFieldType type = field.DataType();
-  parameter.DataType = platform::ftString;
   if (platform::IsBlobFieldType(type)) {
     const std::vector<uint8_t> bytes = field.AsBytes();
-    if (bytes.empty()) return parameter.SetValue(Variant());
-    if (!IsMemo(type)) parameter.DataType = platform::ftBlob;
-    return parameter.SetValue(Variant(std::string(bytes.begin(), bytes.end())));
+    return SetBlobParameter(parameter, type, std::string(bytes.begin(), bytes.end()));
   }
+  parameter.DataType = platform::ftString;
   switch (type) {
     case platform::ftSmallint:
     case platform::ftInteger:
@@ -66,14 +71,28 @@ TemplateRowInsert::TemplateRowInsert(platform::access::TADOQuery& destination,
   record_.Append();
 }
 
-TField* TemplateRowInsert::TakeField(const std::string& name) {
+TField* TemplateRowInsert::TakeField(const std::string& name, bool direct) {
   TField* field = record_.FindField(name);
-  if (field && std::find(taken_.begin(), taken_.end(), field) == taken_.end()) taken_.push_back(field);
+  if (field && std::find(taken_.begin(), taken_.end(), field) == taken_.end()) {
+    taken_.push_back(field);
+    direct_.push_back(direct && platform::IsBlobFieldType(field->DataType()));
+    bytes_.emplace_back();
+  }
   return field;
 }
 
+void TemplateRowInsert::SetBytes(const TField* field, std::string bytes) {
+  const auto at = std::find(taken_.begin(), taken_.end(), field);
+  bytes_[static_cast<size_t>(at - taken_.begin())] = std::move(bytes);
+}
+
 void TemplateRowInsert::StartRow() {
-  for (TField* field : taken_) field->Clear();
+  for (size_t i = 0; i < taken_.size(); ++i) {
+    if (direct_[i])
+      bytes_[i].clear();
+    else
+      taken_[i]->Clear();
+  }
 }
 
 std::string TemplateRowInsert::InsertText(const std::vector<TField*>& written) {
@@ -111,7 +130,13 @@ void TemplateRowInsert::Insert() {
   CheckTextWidths(written);
   while (params_.Count() < static_cast<int>(written.size()))
     params_.CreateParam(platform::ftString, "v" + std::to_string(params_.Count()), platform::ptInput);
-  for (size_t i = 0; i < written.size(); ++i) SetParameter(params_[static_cast<int>(i)], *written[i]);
+  for (size_t i = 0; i < written.size(); ++i) {
+    const size_t at = static_cast<size_t>(std::find(taken_.begin(), taken_.end(), written[i]) - taken_.begin());
+    if (direct_[at])
+      SetBlobParameter(params_[static_cast<int>(i)], written[i]->DataType(), bytes_[at]);
+    else
+      SetParameter(params_[static_cast<int>(i)], *written[i]);
+  }
   const std::string text = InsertText(written);
   connection_->Execute(text, &params_);
 }

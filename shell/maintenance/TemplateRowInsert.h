@@ -34,8 +34,13 @@ class TemplateRowInsert {
   // The field of the column in the row, nullptr when the destination lacks the
   // column or numbers it itself.
   platform::TField* FindField(const std::string& name) { return record_.FindField(name); }
-  // The same, for a column that is written: only the columns taken are.
-  platform::TField* TakeField(const std::string& name);
+  // The same, for a column that is written: only the columns taken are. The bytes of
+  // a blob column taken `direct` are given by SetBytes instead of through its field
+  // (its field would keep the same bytes: a blob field stores them as they come).
+  platform::TField* TakeField(const std::string& name, bool direct = false);
+  // The bytes of a blob column taken direct, in the row (none: NULL, as a blob field
+  // left empty).
+  void SetBytes(const platform::TField* field, std::string bytes);
   // Starts a row: every value null.
   void StartRow();
   // Writes the row.
@@ -49,7 +54,9 @@ class TemplateRowInsert {
   std::string table_;
   std::string fileName_;
   platform::TMemTable record_;
-  std::vector<platform::TField*> taken_;       // in the order asked for
+  std::vector<platform::TField*> taken_;  // in the order asked for
+  std::vector<bool> direct_;               // beside taken_
+  std::vector<std::string> bytes_;         // beside taken_: a direct blob's bytes in the row
   std::map<std::vector<bool>, std::string> texts_;  // the insert of each choice of columns
   platform::TParams params_;
 };
