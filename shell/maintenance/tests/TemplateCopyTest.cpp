@@ -15,6 +15,7 @@
 #include "platform/dataset/TField.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
+#include "shell/maintenance/InfoSetTables.h"
 #include "shell/maintenance/SubsystemFiles.h"
 #include "shell/maintenance/TemplateCopy.h"
 #include "shell/maintenance/tests/InstallationReadings.h"
@@ -196,6 +197,36 @@ TEST(TemplateCopy, CopiedRowsHoldWhatPostedRowsHold) {
     EXPECT_FALSE(StoredValues(posted, table).empty());
     EXPECT_EQ(StoredValues(db.destination, table), StoredValues(posted, table));
   }
+}
+
+// The widest set a subsystem can hold (its own set table made, up to the store's 2,000
+// columns: 3 key columns and 3 for each picture item) is copied whole; a set one item
+// wider could never have had its table in the subsystem.
+TEST(TemplateCopy, TheWidestSetASubsystemHoldsIsCopied) {
+  TemplateInstallation db;
+  db.source->Execute("INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('W01', '2', 'M', 0, 'w')");
+  db.source->Execute("INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('W02', '2', 'M', 0, 'w')");
+  for (int i = 0; i < 666; ++i) {
+    const std::string number = std::to_string(1000 + i);
+    if (i < 665)
+      db.source->Execute("INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('W01" + number + "', '3', 'I', 0, 'p')");
+    db.source->Execute("INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('W02" + number + "', '3', 'I', 0, 'p')");
+  }
+  CStan wide;
+  wide.fcode = "W01";
+  wide.ftype = "M";
+  ASSERT_NO_THROW(CreateInfoSetTable(wide, db.source));
+  CStan wider = wide;
+  wider.fcode = "W02";
+  EXPECT_ANY_THROW(CreateInfoSetTable(wider, db.source));
+  db.source->Execute("DELETE FROM stan WHERE fcode LIKE 'W02%'");
+
+  CopyTemplate(db.source, &db.destination);
+  TADOQuery copied;
+  copied.SetConnection(&db.destination);
+  copied.SQL().Add("select * from W01");
+  copied.Open();
+  EXPECT_EQ(copied.FieldCount(), 1998);
 }
 
 // What a missing source table or a table already in the destination does to the copy. A
