@@ -1,11 +1,13 @@
 // template_copy_bench [rows]: the template copy of a new subsystem, from a generated
-// subsystem holding `rows` rows in each template table (and as many dictionary items),
+// subsystem holding `rows` rows in each template table (and as many dictionary items,
+// 20,000 at most),
 // against the same tables copied by plain SQLite "INSERT ... SELECT" between attached
 // files. Prints both times and their ratio.
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/Elapsed.h"
 #include "platform/WinPath.h"
@@ -20,6 +23,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/dataset/TParams.h"
 #include "shell/ShellInstallation.h"
 #include "shell/Ut_functions.h"
 #include "shell/maintenance/TemplateCopy.h"
@@ -33,22 +37,29 @@ const char* const kTemplateTables[] = {"STAN",  "STANV",       "CXTJ", "CXTJ_MAS
                                        "TBLIST", "ZHGS",       "ZHGS_MASTER", "XHK", "SBGS", "SBGS_MASTER",
                                        "TJLIST"};
 
-// Rows in every template table of the subsystem; the dictionary gets 20 sets with the
-// items spread over them.
+// Rows in every template table of the subsystem, and as many dictionary items (20,000
+// at most), 100 to a set as a real dictionary holds them: a set of a thousand picture
+// items would want a table of 3,000 columns, more than any table can have (the
+// subsystem's own set table could never have been made). All in one transaction.
 void FillSubsystem(TADOConnection& db, int rows) {
+  const int items = std::min(rows, 20000);
+  const int sets = std::max(20, (items + 99) / 100);
   db.BeginTrans();
-  for (int set = 0; set < 20; ++set) {
+  for (int set = 0; set < sets; ++set) {
     char code[8];
-    std::snprintf(code, sizeof code, "B%02d", set);
+    std::snprintf(code, sizeof code, "B%03d", set);
     db.Execute(std::string("INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('") + code +
                "', '2', '" + (set % 2 ? "M" : "S") + "', 0, 's')");
   }
-  const std::string blob(2000, '\x81');
+  const std::vector<uint8_t> blob(2000, 0x81);
+  platform::TParams blobRow;
+  blobRow.CreateParam(platform::ftString, "no", platform::ptInput);
+  blobRow.CreateParam(platform::ftBlob, "bytes", platform::ptInput).SetValue(platform::Variant::FromBytes(blob));
   for (int i = 0; i < rows; ++i) {
     const std::string n = std::to_string(i);
     char item[8];
-    std::snprintf(item, sizeof item, "B%02d%03d", i % 20, (i / 20) % 1000);
-    if (i < 20000)
+    std::snprintf(item, sizeof item, "B%03d%03d", i % sets, (i / sets) % 1000);
+    if (i < items)
       db.Execute(std::string("INSERT INTO stan (fcode, fmode, ftype, flen, fname, AMemo) VALUES ('") + item +
                  "', '3', '" + "CNMI"[i % 4] + "', 10.2, 'item', 'memo')");
     db.Execute("INSERT INTO STANV (FDBF, FCODE, FNAME) VALUES ('B00', '" + n + "', 'v')");
@@ -61,21 +72,11 @@ void FillSubsystem(TADOConnection& db, int rows) {
     db.Execute("INSERT INTO XHK (FNO, FTYPE, FNAME) VALUES (" + n + ", 'A', 'x')");
     db.Execute("INSERT INTO SBGS (FNO, FMODE, DNAME) VALUES (2, 'B', 'b')");
     db.Execute("INSERT INTO SBGS_MASTER (FAUTONO, FXH, FSBGS_NAME) VALUES (" + n + ", 2, 'sm')");
+    blobRow.ParamByName("no").SetAsString(n);
+    db.Execute("INSERT INTO TBLIST (FNO, TBBS) VALUES (:no, :bytes)", &blobRow);
+    db.Execute("INSERT INTO TJLIST (FNO, FTJBS) VALUES (:no, :bytes)", &blobRow);
   }
   db.CommitTrans();
-  for (const char* table : {"TBLIST", "TJLIST"}) {
-    platform::access::TADOQuery query;
-    query.SetConnection(&db);
-    query.SQL().Add(std::string("select * from ") + table);
-    query.Open();
-    for (int i = 0; i < rows; ++i) {
-      query.Append();
-      query.FieldByName("FNO")->SetAsString(std::to_string(i));
-      query.FieldByName(std::string(table) == "TBLIST" ? "TBBS" : "FTJBS")
-          ->SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
-      query.Post();
-    }
-  }
 }
 
 double PlainSqliteCopy(const std::string& source, const std::string& destination) {

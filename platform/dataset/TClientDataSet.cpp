@@ -37,27 +37,27 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
     TMemTable::OpenCursor(infoQuery);
     return;
   }
-  const TProviderPacket packet = provider_->Fetch();
-  FieldDefs().Clear();
-  for (const TProviderPacket::Field& field : packet.fields) FieldDefs().Add(field.name, field.type, field.size);
-  TMemTable::OpenCursor(false);
-  LoadPacket(packet);
-}
-
-// Appends the fetched rows as the dataset's own, without logging them and without the
-// program's dataset events.
-void TClientDataSet::LoadPacket(const TProviderPacket& packet) {
-  SetState(dsBrowse);
   std::vector<TField*> fields;
-  for (const TProviderPacket::Field& field : packet.fields) fields.push_back(FindField(field.name));
-  for (const std::vector<Variant>& row : packet.rows) {
-    LoadRecord([&] {
-      for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i] && !row[i].IsNull()) fields[i]->SetAsVariant(row[i]);
-    });
-  }
+  provider_->Fetch(
+      [&](const std::vector<TProviderPacket::Field>& described) {
+        FieldDefs().Clear();
+        for (const TProviderPacket::Field& field : described) FieldDefs().Add(field.name, field.type, field.size);
+        TMemTable::OpenCursor(false);
+        SetState(dsBrowse);
+        for (const TProviderPacket::Field& field : described) fields.push_back(FindField(field.name));
+      },
+      [&](const std::vector<Variant>& row) { LoadRow(fields, row); });
   if (!indexFieldNames_.empty()) SortOnFields(indexFieldNames_, CompareDataSetTexts);
   First();
+}
+
+// Appends one fetched row as the dataset's own, without logging it and without the
+// program's dataset events.
+void TClientDataSet::LoadRow(const std::vector<TField*>& fields, const std::vector<Variant>& row) {
+  LoadRecord([&] {
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i] && !row[i].IsNull()) fields[i]->SetAsVariant(row[i]);
+  });
 }
 
 void TClientDataSet::InternalClose() {

@@ -58,7 +58,7 @@ class TClientDataSet : public TMemTable {
     TClientChange change;
   };
 
-  void LoadPacket(const TProviderPacket& packet);
+  void LoadRow(const std::vector<TField*>& fields, const std::vector<Variant>& row);
   std::vector<std::string> DataFieldNames() const;
   std::vector<Variant> CurrentValues() const;
   int32_t CurrentId();

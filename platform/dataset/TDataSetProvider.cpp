@@ -58,29 +58,38 @@ void TDataSetProvider::Notification(TComponent* component, TOperation operation)
 }
 
 TProviderPacket TDataSetProvider::Fetch() {
+  TProviderPacket packet;
+  Fetch([&](const std::vector<TProviderPacket::Field>& fields) { packet.fields = fields; },
+        [&](const std::vector<Variant>& row) { packet.rows.push_back(row); });
+  return packet;
+}
+
+void TDataSetProvider::Fetch(const FieldsReader& readFields, const RowReader& readRow) {
   if (!dataSet_) throw EDatabaseError("Missing data provider or data packet");
   // A source the provider opened is closed again, so the next fetch reads afresh.
   const bool wasActive = dataSet_->Active();
   dataSet_->Open();
-  TProviderPacket packet;
-  std::vector<TField*> fields;
-  for (int i = 0; i < dataSet_->FieldCount(); ++i) {
-    TField* field = dataSet_->Fields(i);
-    if (field->FieldKind() != fkData) continue;
-    fields.push_back(field);
-    packet.fields.push_back({field->FieldName(), field->DataType(), field->Size()});
-  }
-  if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) tableName_ = support->PSGetTableName();
-  dataSet_->First();
-  while (!dataSet_->Eof()) {
-    std::vector<Variant> row;
-    row.reserve(fields.size());
-    for (TField* field : fields) row.push_back(field->AsVariant());
-    packet.rows.push_back(std::move(row));
-    dataSet_->Next();
+  try {
+    std::vector<TField*> fields;
+    std::vector<TProviderPacket::Field> described;
+    for (int i = 0; i < dataSet_->FieldCount(); ++i) {
+      TField* field = dataSet_->Fields(i);
+      if (field->FieldKind() != fkData) continue;
+      fields.push_back(field);
+      described.push_back({field->FieldName(), field->DataType(), field->Size()});
+    }
+    if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) tableName_ = support->PSGetTableName();
+    readFields(described);
+    std::vector<Variant> row(fields.size());
+    for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) {
+      for (size_t i = 0; i < fields.size(); ++i) row[i] = fields[i]->AsVariant();
+      readRow(row);
+    }
+  } catch (...) {
+    if (!wasActive) dataSet_->Close();
+    throw;
   }
   if (!wasActive) dataSet_->Close();
-  return packet;
 }
 
 void TDataSetProvider::StartApply() {

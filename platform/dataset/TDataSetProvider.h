@@ -6,6 +6,7 @@
 // (upWhereKeyOnly). An update or delete that meets no row is an error: another
 // program changed or removed the row meanwhile.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ class TDataSetProvider : public TComponent {
   // Reads the source's data fields and every row (the client calls it while opening);
   // a source that was closed is opened for it and closed again.
   TProviderPacket Fetch();
+  // The same, handed over as it is read: the fields first, then each row in turn (the
+  // row's vector is reused for the next one), so that no copy of all rows is kept.
+  using FieldsReader = std::function<void(const std::vector<TProviderPacket::Field>&)>;
+  using RowReader = std::function<void(const std::vector<Variant>&)>;
+  void Fetch(const FieldsReader& readFields, const RowReader& readRow);
   // Writes one change back; raises EDatabaseError when it cannot.
   void ApplyChange(const TClientChange& change);
   // The transaction around one ApplyUpdates of a client: committed, or rolled back so

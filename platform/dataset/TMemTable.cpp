@@ -7,6 +7,7 @@
 #include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/PackedImage.h"
 
 namespace platform {
 
@@ -120,7 +121,8 @@ void TMemTable::ResetAutoInc() {
   for (int i = 0; i < FieldDefs().Count(); ++i) {
     if (FieldDefs()[i].DataType != ftAutoInc) continue;
     for (const Row& row : rows_) {
-      const uint8_t* at = row.image.data() + offsets_[static_cast<size_t>(i)];
+      uint8_t at[5];
+      UnpackSlot(row.packed, i, offsets_, imageSize_, at);
       int32_t value = 0;
       if (at[0]) std::memcpy(&value, at + 1, 4);
       autoIncCounter_ = std::max<int64_t>(autoIncCounter_, value);
@@ -150,6 +152,7 @@ void TMemTable::InternalOpen() {
   }
   SetBookmarkSize(4);
   oldValues_ = AllocRecordBuffer();
+  filterImage_.assign(static_cast<size_t>(imageSize_), 0);
   position_ = -1;
   autoIncCounter_ = 0;
   open_ = true;
@@ -160,6 +163,7 @@ void TMemTable::InternalClose() {
   if (DefaultFields()) DestroyFields();
   FreeRecordBuffer(oldValues_);
   rows_.clear();
+  filterImage_.clear();
   pendingBlobs_.clear();
   position_ = -1;
   open_ = false;
@@ -167,9 +171,25 @@ void TMemTable::InternalClose() {
 
 // --- Records ---------------------------------------------------------------------------
 
+void TMemTable::UnpackForReading(int index, const std::vector<TField*>* only) {
+  const std::vector<uint8_t>& packed = rows_[static_cast<size_t>(index)].packed;
+  bool slots = only != nullptr;
+  if (only)
+    for (const TField* field : *only) slots = slots && field->FieldNo() > 0;
+  if (!slots) {
+    UnpackImage(packed, offsets_, imageSize_, filterImage_.data());
+    return;
+  }
+  for (const TField* field : *only) {
+    const int slot = field->FieldNo() - 1;
+    UnpackSlot(packed, slot, offsets_, imageSize_, filterImage_.data() + offsets_[static_cast<size_t>(slot)]);
+  }
+}
+
 template <class Read>
-void TMemTable::ReadRow(int index, Read&& read) {
+void TMemTable::ReadRow(int index, Read&& read, const std::vector<TField*>* only) {
   filterRow_ = index;
+  UnpackForReading(index, only);
   const TDataSetState saved = SetTempState(dsFilter);
   try {
     read();
@@ -279,7 +299,7 @@ TGetResult TMemTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doChec
     }
   }
   const Row& row = rows_[static_cast<size_t>(position_)];
-  std::memcpy(buffer, row.image.data(), static_cast<size_t>(imageSize_));
+  UnpackImage(row.packed, offsets_, imageSize_, buffer);
   Info(buffer) = {row.id, bfCurrent};
   GetCalcFields(buffer);
   return grOK;
@@ -333,7 +353,7 @@ int TMemTable::IndexOfId(int32_t id) const {
 // --- Editing ---------------------------------------------------------------------------
 
 void TMemTable::InternalEdit() {
-  std::memcpy(oldValues_, rows_[static_cast<size_t>(position_)].image.data(), static_cast<size_t>(imageSize_));
+  UnpackImage(rows_[static_cast<size_t>(position_)].packed, offsets_, imageSize_, oldValues_);
 }
 
 void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
@@ -353,7 +373,8 @@ void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
 }
 
 void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row) {
-  row.image.assign(buffer, buffer + imageSize_);
+  row.packed = PackImage(buffer, offsets_, imageSize_);
+  if (!pendingBlobs_.empty()) row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
   for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
   pendingBlobs_.clear();
 }
@@ -361,7 +382,6 @@ void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row) {
 int32_t TMemTable::InsertRow(TRecordBuffer buffer, int at) {
   NumberAutoIncFields(buffer);
   Row row;
-  row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
   StoreRecord(buffer, row);
   row.id = nextId_++;
   const int32_t id = row.id;
@@ -422,7 +442,7 @@ TRecordBuffer TMemTable::BufferForState() {
     case dsInsert:
     case dsNewValue: return ActiveBuffer();
     case dsCalcFields: return CalcBuffer();
-    case dsFilter: return rows_[static_cast<size_t>(filterRow_)].image.data();
+    case dsFilter: return filterImage_.data();
     case dsOldValue: return oldValues_;
     default: return nullptr;
   }
@@ -437,7 +457,8 @@ const std::string* TMemTable::BlobOf(TRecordBuffer record, int fieldNo) {
   else if (State() == dsOldValue || Info(record).flag == bfCurrent)
     index = IndexOfId(Info(State() == dsOldValue ? ActiveBuffer() : record).id);
   if (index < 0) return nullptr;
-  return &rows_[static_cast<size_t>(index)].blobs[static_cast<size_t>(fieldNo - 1)];
+  std::vector<std::string>& blobs = rows_[static_cast<size_t>(index)].blobs;
+  return static_cast<int>(blobs.size()) < fieldNo ? nullptr : &blobs[static_cast<size_t>(fieldNo - 1)];
 }
 
 bool TMemTable::GetFieldData(TField* field, void* buffer) {
@@ -532,7 +553,7 @@ bool TMemTable::Locate(std::string_view keyFields, const Variant& keyValues, TLo
     bool all = true;
     ReadRow(i, [&] {
       for (size_t k = 0; k < fields.size() && all; ++k) all = matches(fields[k], values[k]);
-    });
+    }, &fields);
     if (!all) continue;
     DoBeforeScroll();
     position_ = i;
@@ -549,7 +570,7 @@ void TMemTable::SortRows(const std::vector<TField*>& fields, Compare&& compare) 
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     ReadRow(i, [&] {
       for (TField* field : fields) keys[static_cast<size_t>(i)].push_back(ValueOf(*field));
-    });
+    }, &fields);
   }
   std::vector<size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), size_t{0});

@@ -111,16 +111,19 @@ class TMemTable : public TRowIdDataSet {
 
  private:
   struct Row {
-    std::vector<uint8_t> image;      // per field definition: a null flag byte, the stored form
-    std::vector<std::string> blobs;  // per field definition; used by the blob types
+    std::vector<uint8_t> packed;     // the record image, packed (PackedImage.h)
+    std::vector<std::string> blobs;  // per field definition once a blob is stored; used by the blob types
     int32_t id = 0;
   };
   class BlobStream;
 
-  // Runs `read` with the fields reading the row at `index` (in the filter state), and
-  // gives the state back even when `read` throws.
+  // Runs `read` with the fields reading the row at `index` (in the filter state,
+  // unpacked into filterImage_), and gives the state back even when `read` throws.
+  // `only`, when given, names the data fields `read` reads: the others are not
+  // unpacked.
   template <class Read>
-  void ReadRow(int index, Read&& read);
+  void ReadRow(int index, Read&& read, const std::vector<TField*>* only = nullptr);
+  void UnpackForReading(int index, const std::vector<TField*>* only);
   bool Accepted(int index);
   // Whether the record the fields read lies in the range, or matches the master.
   bool InRange() const;
@@ -151,6 +154,7 @@ class TMemTable : public TRowIdDataSet {
   TRecordBuffer oldValues_ = nullptr;
   TRecordBuffer loadBuffer_ = nullptr;  // the record LoadRecord builds
   int filterRow_ = -1;
+  std::vector<uint8_t> filterImage_;  // the image of the row at filterRow_, unpacked
   std::map<int, std::string> pendingBlobs_;
   std::optional<TKeyRange> range_;
   std::unique_ptr<TMasterDataLink> masterLink_;

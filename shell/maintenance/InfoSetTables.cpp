@@ -5,6 +5,8 @@
 
 #include "platform/EDatabaseError.h"
 #include "platform/Gbk.h"
+#include "platform/access/AccessColumns.h"
+#include "platform/access/JetFunctions.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
@@ -20,14 +22,14 @@ namespace {
 
 // The items of a set (fmode 3, code beginning with the set's code) in code order, so
 // that the columns and the layout rows never depend on how the store returns them.
-std::vector<CStan> ReadSetItems(const std::string& setCode, TADOConnection* connection) {
+std::vector<CStan> ReadItems(const std::string& condition, const std::string* setPattern, TADOConnection* connection) {
   std::vector<CStan> items;
   CStan row;
   CStan_Rs rs;
   rs.SetConnection(connection);
   rs.SQL().Add("Select * from stan Where fmode = '3' ");
-  rs.SQL().Add(" And FCODE like :SetPattern Order By FCODE ");
-  rs.Parameters().ParamByName("SetPattern").SetAsString(setCode + "%");
+  rs.SQL().Add(condition + " Order By FCODE ");
+  if (setPattern) rs.Parameters().ParamByName("SetPattern").SetAsString(*setPattern);
   rs.Stan = &row;
   rs.Open();
   for (rs.First(); !rs.Eof(); rs.Next()) {
@@ -37,6 +39,34 @@ std::vector<CStan> ReadSetItems(const std::string& setCode, TADOConnection* conn
   }
   rs.Close();
   return items;
+}
+
+std::vector<CStan> ReadSetItems(const std::string& setCode, TADOConnection* connection) {
+  const std::string pattern = setCode + "%";
+  return ReadItems(" And FCODE like :SetPattern", &pattern, connection);
+}
+
+// Whether the code matches "<set code>%" as the database's LIKE matches it: the set's
+// characters first, a single-byte one in either case, then anything. A set code that
+// holds a wildcard, or ends in half a character, is left to the LIKE itself.
+bool ItemOfSet(const std::string& setCode, const std::string& code) {
+  const bool plain = setCode.find_first_of("%_") == std::string::npos &&
+                     platform::access::GbkCharacterCount(setCode) == platform::access::GbkCharacterCount(setCode + "%") - 1;
+  if (!plain) return platform::access::GbkLikeMatch(setCode + "%", code);
+  auto width = [](const std::string& text, size_t at) {
+    return platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2u : 1u;
+  };
+  auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+  size_t i = 0;
+  for (; i < setCode.size();) {
+    const size_t w = width(setCode, i);
+    if (i >= code.size() || width(code, i) != w) return false;
+    if (w == 2 ? setCode.compare(i, 2, code, i, 2) != 0
+               : upper(static_cast<unsigned char>(setCode[i])) != upper(static_cast<unsigned char>(code[i])))
+      return false;
+    i += w;
+  }
+  return true;
 }
 
 // The size written after DECIMAL: the whole part of the length counts the digits before
@@ -117,16 +147,27 @@ void CreateInfoSetTables(TADOConnection* connection) {
     }
     rs.Close();
   }
-  for (const CStan& set : sets) CreateInfoSetTable(set, connection);
+  // The items are read once, not once for each set, and given to their sets as the
+  // set's own reading would find them (a code the database left null matches no set).
+  const std::vector<CStan> items = ReadItems(" And FCODE Is Not Null", nullptr, connection);
+  for (const CStan& set : sets) {
+    std::vector<CStan> own;
+    for (const CStan& item : items)
+      if (ItemOfSet(set.fcode, item.fcode)) own.push_back(item);
+    CreateInfoSetTable(set, own, connection);
+  }
 }
 
 void CreateInfoSetTable(const CStan& set, TADOConnection* connection) {
+  CreateInfoSetTable(set, ReadSetItems(set.fcode, connection), connection);
+}
+
+void CreateInfoSetTable(const CStan& set, const std::vector<CStan>& items, TADOConnection* connection) {
   // A set of another type would get a table without key; it is refused like a statement
   // the database rejects, before anything is made.
   if (set.ftype != "S" && set.ftype != "M")
     throw platform::EDatabaseError("The information set " + set.fcode + " has the type '" + set.ftype +
                                    "', neither S nor M: its table cannot be made");
-  const std::vector<CStan> items = ReadSetItems(set.fcode, connection);
   TADOQuery create;
   create.SetConnection(connection);
   create.SQL().Add(" CREATE TABLE " + QuoteIdentifier(set.fcode) + " ");
@@ -136,10 +177,15 @@ void CreateInfoSetTable(const CStan& set, TADOConnection* connection) {
   AddPrimaryKey(set.ftype, create.SQL());
   create.SQL().Add(" ) ");
   create.ExecSQL();
-  CreateSetLayoutTable(set.fcode, set.ftype, connection);
+  CreateSetLayoutTable(set.fcode, set.ftype, items, connection);
 }
 
 std::string CreateSetLayoutTable(const std::string& setCode, const std::string& setType, TADOConnection* connection) {
+  return CreateSetLayoutTable(setCode, setType, ReadSetItems(setCode, connection), connection);
+}
+
+std::string CreateSetLayoutTable(const std::string& setCode, const std::string& setType,
+                                 const std::vector<CStan>& items, TADOConnection* connection) {
   const std::string name = setCode + "_pic";
   if (TableExists(name, connection)) connection->Execute(" DROP TABLE  " + QuoteIdentifier(name));
   connection->Execute("CREATE TABLE " + QuoteIdentifier(name) +
@@ -153,7 +199,7 @@ std::string CreateSetLayoutTable(const std::string& setCode, const std::string& 
   int row = 1;
   InsertLayoutRow(insert, "A0000", platform::Gbk("标识号"), row, 10, "", "C", "", "");
   if (setType == "M") InsertLayoutRow(insert, "XH", platform::Gbk("序号"), ++row, 6, "", "N", "", "");
-  for (const CStan& item : ReadSetItems(setCode, connection)) {
+  for (const CStan& item : items) {
     // The layout keeps the length with the one decimal the dictionary gives it.
     const double flen = std::round(static_cast<double>(item.flen) * 10.0) / 10.0;
     InsertLayoutRow(insert, item.fcode, item.fname, ++row, flen, item.fdz, item.ftype, item.AMemo, item.fDefault);

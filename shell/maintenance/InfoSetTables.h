@@ -8,6 +8,7 @@
 // the sets after it are not made.
 
 #include <string>
+#include <vector>
 
 #include "shell/Ut_stan.h"
 
@@ -26,9 +27,14 @@ std::string InfoSetColumnType(const std::string& ftype, float flen);
 void CreateInfoSetTables(platform::access::TADOConnection* connection);
 // The table of one set (its stan row), then its layout table.
 void CreateInfoSetTable(const CStan& set, platform::access::TADOConnection* connection);
+// The same with the set's items read already, in code order.
+void CreateInfoSetTable(const CStan& set, const std::vector<CStan>& items,
+                        platform::access::TADOConnection* connection);
 // Drops the set's layout table if it is there, makes it anew and fills it; returns its
 // name.
 std::string CreateSetLayoutTable(const std::string& setCode, const std::string& setType,
                                  platform::access::TADOConnection* connection);
+std::string CreateSetLayoutTable(const std::string& setCode, const std::string& setType,
+                                 const std::vector<CStan>& items, platform::access::TADOConnection* connection);
 
 }  // namespace shell

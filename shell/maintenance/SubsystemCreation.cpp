@@ -66,7 +66,8 @@ bool FillDatabase(const std::string& stem, const std::string& sourceNumber, Wait
     panel.Show(platform::Gbk("正在初始化新建子系统，请稍候..."));
     if (!OpenAccessConnection(gTemplateConnection, DataFolderFile(SubsystemDatabaseName(sourceNumber)), "", ""))
       return false;
-    CopyTemplate(gTemplateConnection, &created);
+    CopyTemplate(gTemplateConnection, &created,
+                 [&panel](int64_t copied, int64_t total) { panel.ShowRows(copied, total); });
   }
   const std::string target = DataFolderFile(stem);
   return RemoveDatabaseFile(target) && platform::WinMoveFile(DataFolderFile(filling), target);

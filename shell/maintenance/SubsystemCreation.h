@@ -5,6 +5,7 @@
 // TOVU_Template.mdb). Whatever goes wrong, no half-made database file stays behind, the
 // shell's template connection is back on TOVU_TEMPLATE.mdb and the waiting panel hides.
 
+#include <cstdint>
 #include <string>
 
 namespace shell {
@@ -34,6 +35,9 @@ class WaitingPanel {
   virtual ~WaitingPanel() = default;
   virtual void Show(const std::string& text) = 0;
   virtual void Hide() = 0;
+  // While the template tables are copied: the rows copied of all to copy, first before
+  // any row and then after each one.
+  virtual void ShowRows(int64_t copied, int64_t total) {}
 };
 
 // Appends the row (name, number, SC "0", USED 0) with bound values; a failure shows

@@ -7,11 +7,14 @@
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
 #include "shell/Ut_functions.h"
 #include "shell/maintenance/InfoSetTables.h"
+#include "shell/maintenance/TemplateRowInsert.h"
 
 namespace shell {
 
@@ -106,43 +109,116 @@ const TemplateTable& TjlistTable() {
   return table;
 }
 
+// The rows copied so far against the rows of all the source's template tables, told
+// to the progress handler row by row.
+class CopyCounter {
+ public:
+  CopyCounter(TADOConnection* source, const TemplateCopyProgress& progress) : progress_(progress) {
+    if (!progress_) return;
+    std::vector<const char*> tables;
+    for (const TemplateCopier& copier : Copiers()) {
+      tables.push_back(copier.table.name);
+      for (const TemplateTable& master : copier.master) tables.push_back(master.name);
+    }
+    tables.push_back(TjlistTable().name);
+    for (const char* table : tables) total_ += RowsOf(source, table);
+    progress_(0, total_);
+  }
+
+  void Row() {
+    ++copied_;
+    if (progress_) progress_(copied_, total_);
+  }
+
+ private:
+  // A table that cannot be counted (one the source lacks) counts none.
+  static int64_t RowsOf(TADOConnection* source, const char* table) {
+    try {
+      TADOQuery count;
+      count.SetConnection(source);
+      count.SQL().Add(std::string("Select Count(*) From ") + platform::access::QuoteIdentifier(table));
+      count.Open();
+      return count.Fields(0)->AsLargeInt();
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+
+  const TemplateCopyProgress& progress_;
+  int64_t copied_ = 0;
+  int64_t total_ = 0;
+};
+
 void ShowConfirm(const std::string& text) {
   platform::Dialogs().MessageBox(text, platform::Gbk("确认"), platform::MessageButtons::Ok);
 }
 
-// One value of the source row into the new row. A column the destination lacks or
-// numbers itself is left alone.
-void TransferValue(const CopiedColumn& column, TADOQuery& from, TADOQuery& to) {
-  platform::TField* target = to.FindField(column.name);
-  if (target == nullptr || target->DataType() == platform::ftAutoInc) return;
-  if (column.whereBoth && from.FindField(column.name) == nullptr) return;
-  const platform::TField* value = from.FieldByName(column.name);
-  if (value->IsNull()) {
-    target->Clear();
+// How one column goes from the source row into the new row. A text or blob going
+// into a blob column goes by its bytes, straight to the insert.
+struct ColumnPlan {
+  const platform::TField* value;
+  platform::TField* target;
+  Transfer transfer;
+  bool direct;
+};
+
+// The columns of the table that are copied: a column the destination lacks or numbers
+// itself is left alone, as is one copied only where both tables have it. A column
+// the source lacks raises.
+std::vector<ColumnPlan> PlanColumns(const TemplateTable& table, TADOQuery& from, TemplateRowInsert& to) {
+  std::vector<ColumnPlan> plan;
+  for (const CopiedColumn& column : table.columns) {
+    if (to.FindField(column.name) == nullptr) continue;
+    if (column.whereBoth && from.FindField(column.name) == nullptr) continue;
+    const platform::TField* value = from.FieldByName(column.name);
+    const bool direct =
+        column.transfer != Transfer::Integer && platform::IsBlobFieldType(to.FindField(column.name)->DataType());
+    plan.push_back({value, to.TakeField(column.name, direct), column.transfer, direct});
+  }
+  return plan;
+}
+
+// One value of the source row into the new row.
+void TransferValue(const ColumnPlan& column, TemplateRowInsert& insert) {
+  if (column.direct) {
+    if (column.value->IsNull()) return;
+    if (column.transfer == Transfer::Text) return insert.SetBytes(column.target, column.value->AsString());
+    const std::vector<uint8_t> bytes = column.value->AsBytes();
+    return insert.SetBytes(column.target, std::string(bytes.begin(), bytes.end()));
+  }
+  if (column.value->IsNull()) {
+    column.target->Clear();
     return;
   }
   switch (column.transfer) {
-    case Transfer::Text: target->SetAsString(value->AsString()); break;
-    case Transfer::Integer: target->SetAsInteger(value->AsInteger()); break;
-    case Transfer::Blob: target->SetAsBytes(value->AsBytes()); break;
+    case Transfer::Text: column.target->SetAsString(column.value->AsString()); break;
+    case Transfer::Integer: column.target->SetAsInteger(column.value->AsInteger()); break;
+    case Transfer::Blob: column.target->SetAsBytes(column.value->AsBytes()); break;
   }
 }
 
-// Appends every source row to the destination table. A row that cannot be stored
-// stops the copy of that table: it is cancelled, reported with the table's name, and
-// the rows before it stay.
-void CopyRows(const TemplateTable& table, TADOQuery& from, TADOQuery& to) {
+// Writes every source row into the destination table. A row that cannot be stored
+// stops the copy of that table: it is reported with the table's name, and the rows
+// before it stay.
+void CopyRows(const TemplateTable& table, TADOQuery& from, TADOQuery& to, CopyCounter& counter) {
+  TemplateRowInsert insert(to, to.Connection(), table.name);
+  std::vector<ColumnPlan> plan;
+  bool planned = false;
   for (from.First(); !from.Eof(); from.Next()) {
-    to.Append();
     try {
-      for (const CopiedColumn& column : table.columns) TransferValue(column, from, to);
-      to.Post();
+      // Planned at the first row, so that a source lacking a column stops the table's
+      // copy as a row that cannot be stored does.
+      if (!planned) plan = PlanColumns(table, from, insert);
+      planned = true;
+      insert.StartRow();
+      for (const ColumnPlan& column : plan) TransferValue(column, insert);
+      insert.Insert();
     } catch (const std::exception& error) {
-      to.Cancel();
       if (!table.rowsGuarded) throw;
       ShowConfirm(std::string(table.name) + platform::Gbk("：") + error.what());
       return;
     }
+    counter.Row();
   }
 }
 
@@ -154,15 +230,16 @@ void OpenOn(TADOQuery& query, const char* sql) {
 }
 
 // Copies one table from the already open source query.
-void CopyOpenTable(const TemplateTable& table, TADOQuery& from, TADOConnection* destination) {
+void CopyOpenTable(const TemplateTable& table, TADOQuery& from, TADOConnection* destination, CopyCounter& counter) {
   CreateTableIfAbsent(destination, table.name);
   TADOQuery to;
   to.SetConnection(destination);
   OpenOn(to, table.destinationSql);
-  CopyRows(table, from, to);
+  CopyRows(table, from, to, counter);
 }
 
-void RunCopier(const TemplateCopier& copier, TADOConnection* source, TADOConnection* destination) {
+void RunCopier(const TemplateCopier& copier, TADOConnection* source, TADOConnection* destination,
+               CopyCounter& counter) {
   TADOQuery from;
   from.SetConnection(source);
   try {
@@ -172,42 +249,43 @@ void RunCopier(const TemplateCopier& copier, TADOConnection* source, TADOConnect
     if (copier.table.openFailure == OpenFailure::Message) ShowConfirm(platform::Gbk("打开表错！"));
     return;
   }
-  CopyOpenTable(copier.table, from, destination);
+  CopyOpenTable(copier.table, from, destination, counter);
   for (const TemplateTable& master : copier.master) {
     if (master.sourceBeforeDestination) {
       OpenOn(from, master.sourceSql);
-      CopyOpenTable(master, from, destination);
+      CopyOpenTable(master, from, destination, counter);
     } else {
       CreateTableIfAbsent(destination, master.name);
       TADOQuery to;
       to.SetConnection(destination);
       OpenOn(to, master.destinationSql);
       OpenOn(from, master.sourceSql);
-      CopyRows(master, from, to);
+      CopyRows(master, from, to, counter);
     }
   }
 }
 
-void CopyAll(TADOConnection* source, TADOConnection* destination) {
-  for (const TemplateCopier& copier : Copiers()) RunCopier(copier, source, destination);
+void CopyAll(TADOConnection* source, TADOConnection* destination, CopyCounter& counter) {
+  for (const TemplateCopier& copier : Copiers()) RunCopier(copier, source, destination, counter);
   CreateXLSTable(destination);
   CreateXLSMasterTable(destination);
   TADOQuery tjlist;
   tjlist.SetConnection(source);
   OpenOn(tjlist, TjlistTable().sourceSql);
-  CopyOpenTable(TjlistTable(), tjlist, destination);
+  CopyOpenTable(TjlistTable(), tjlist, destination, counter);
   CreateCutListTable(destination);
   CreateInfoSetTables(destination);
 }
 
 }  // namespace
 
-void CopyTemplate(TADOConnection* source, TADOConnection* destination) {
+void CopyTemplate(TADOConnection* source, TADOConnection* destination, const TemplateCopyProgress& progress) {
+  CopyCounter counter(source, progress);
   // One transaction: the rows reach the file together instead of one commit each, and
   // a copy that fails leaves the destination as it found it.
   destination->BeginTrans();
   try {
-    CopyAll(source, destination);
+    CopyAll(source, destination, counter);
   } catch (...) {
     if (destination->InTransaction()) destination->RollbackTrans();
     throw;

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/FontMapping.h"
+#include "platform/qt/PaceGate.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
 #include "shell/Ut_gvar.h"
@@ -29,13 +31,39 @@ using platform::Gbk;
 using platform::Text;
 
 // The waiting notice of a creation: Panel3 in the middle of the list, painted at once,
-// since the creation keeps the window busy until it ends.
+// since the creation keeps the window busy until it ends, with the bar of the rows the
+// template copy has copied.
 class Tfrm_ASS_Detail_SysName::Waiting : public WaitingPanel {
  public:
   explicit Waiting(Tfrm_ASS_Detail_SysName& list) : list_(list) {}
 
   void Show(const std::string& text) override {
     list_.Label2->setText(platform::ToQString(text));
+    Place();
+  }
+  void Hide() override {
+    list_.Panel3->hide();
+    list_.CopyProgress->hide();
+  }
+  // The bar shows under the notice from the first count on, and is painted at most
+  // every 50 ms (and at the end), so that the copy spends its time copying.
+  void ShowRows(int64_t copied, int64_t total) override {
+    if (total <= 0) return;
+    // The bar counts in steps that fit its int range, whatever the number of rows.
+    const int64_t step = total / 1000000 + 1;
+    if (list_.CopyProgress->isHidden()) {
+      list_.CopyProgress->setRange(0, static_cast<int>(total / step));
+      list_.CopyProgress->show();
+      Place();
+    }
+    if (!gate_.Due() && copied != total) return;
+    list_.CopyProgress->setValue(static_cast<int>(copied / step));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
+ private:
+  // Panel3 in the middle of the list, painted at once.
+  void Place() {
     list_.Panel3->adjustSize();
     list_.Panel3->move((list_.width() - list_.Panel3->width()) / 2, (list_.height() - list_.Panel3->height()) / 2);
     list_.Panel3->show();
@@ -43,10 +71,9 @@ class Tfrm_ASS_Detail_SysName::Waiting : public WaitingPanel {
     list_.repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
-  void Hide() override { list_.Panel3->hide(); }
 
- private:
   Tfrm_ASS_Detail_SysName& list_;
+  platform::PaceGate gate_;
 };
 
 Tfrm_ASS_Detail_SysName::Tfrm_ASS_Detail_SysName(QWidget* owner) : QDialog(owner) {
@@ -76,6 +103,10 @@ Tfrm_ASS_Detail_SysName::Tfrm_ASS_Detail_SysName(QWidget* owner) : QDialog(owner
   auto* panelLayout = new QVBoxLayout(Panel3);
   panelLayout->setContentsMargins(24, 16, 24, 16);
   panelLayout->addWidget(Label2);
+  CopyProgress = new QProgressBar(Panel3);
+  CopyProgress->setObjectName("CopyProgress");
+  CopyProgress->hide();
+  panelLayout->addWidget(CopyProgress);
   Panel3->hide();
 
   FormCreate();

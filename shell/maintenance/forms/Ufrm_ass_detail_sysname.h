@@ -18,6 +18,7 @@
 class QAction;
 class QFrame;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace platform {
@@ -44,6 +45,7 @@ class Tfrm_ASS_Detail_SysName : public QDialog {
   QPushButton* btn_Ok = nullptr;
   QFrame* Panel3 = nullptr;  // the waiting notice of a creation
   QLabel* Label2 = nullptr;
+  QProgressBar* CopyProgress = nullptr;  // the rows of the template copy, under Label2
   QAction* act_Add = nullptr;
   QAction* act_Edit = nullptr;
   QAction* act_Delete = nullptr;

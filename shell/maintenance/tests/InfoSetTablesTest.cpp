@@ -197,5 +197,42 @@ TEST_F(InfoSetTables, ASetOfAnotherTypeIsRefused) {
   EXPECT_FALSE(TableExists("Q01", db));
 }
 
+// All sets made at once take the items that a set made alone reads with LIKE: codes
+// beginning with the set's code in either case of its Latin letters, Chinese
+// characters matched whole, a wildcard in a set's code working as one.
+TEST_F(InfoSetTables, AllSetsTakeTheItemsEachSetAloneTakes) {
+  AddStan("Q01", "2", "S", 0);
+  AddStan("q02", "2", "M", 0);
+  AddStan("Q_3", "2", "S", 0);
+  AddStan(platform::Gbk("Q汉"), "2", "S", 0);
+  for (const char* code : {"Q01A", "q01b", "Q02A", "Q02b", "Q03A", "Q1", "Q0", "Q012"})
+    AddStan(code, "3", "C", 5, code);
+  AddStan(platform::Gbk("Q汉A"), "3", "C", 5, "h");
+  AddStan(platform::Gbk("q汉B"), "3", "C", 5, "h");
+  AddStan(platform::Gbk("Q沉C"), "3", "C", 5, "h");
+  const std::vector<std::string> sets = {"Q01", "q02", "Q_3", platform::Gbk("Q汉")};
+
+  CreateInfoSetTables(db);
+  std::vector<std::vector<std::string>> together;
+  for (const std::string& set : sets) {
+    together.push_back(Columns(set));
+    together.push_back(Layout(set + "_pic"));
+    db->Execute("DROP TABLE \"" + set + "\"");
+  }
+  for (const std::string& set : sets) {
+    CStan row;
+    row.fcode = set;
+    row.ftype = set == "q02" ? "M" : "S";
+    CreateInfoSetTable(row, db);
+  }
+  std::vector<std::vector<std::string>> alone;
+  for (const std::string& set : sets) {
+    alone.push_back(Columns(set));
+    alone.push_back(Layout(set + "_pic"));
+  }
+  EXPECT_EQ(together, alone);
+  EXPECT_EQ(together[0], (std::vector<std::string>{"A0000", "Q012", "Q01A", "q01b"}));
+}
+
 }  // namespace
 }  // namespace shell

@@ -36,7 +36,9 @@ using platform::MessageAnswer;
 struct RecordedPanel : WaitingPanel {
   void Show(const std::string& text) override { calls.push_back("show " + text); }
   void Hide() override { calls.push_back("hide"); }
+  void ShowRows(int64_t copied, int64_t total) override { rows.emplace_back(copied, total); }
   std::vector<std::string> calls;
+  std::vector<std::pair<int64_t, int64_t>> rows;
 };
 
 struct CreationInstallation {
@@ -384,6 +386,38 @@ TEST_F(StoppedSubsystemCreation, TheNextStartRemovesAKilledFillsFiles) {
   ASSERT_TRUE(gSecurity->Connect());
   ExpectOnlyWholeFiles("after the next start");
   EXPECT_TRUE(std::filesystem::exists(DataFolder() + "/TOVU_DAT01.mdb"));
+}
+
+// The template copy counts its rows on the panel while the notice of the copy shows:
+// none copied first, then one more after each row, up to all the template rows of the
+// subsystem copied.
+TEST(NewSubsystemCreation, TheCopyCountsItsRowsOnThePanel) {
+  CreationInstallation db;
+  platform::access::TADOConnection first;
+  ASSERT_TRUE(OpenAccessConnection(&first, DataFolderFile("TOVU_DAT01"), "", ""));
+  first.Execute("INSERT INTO STANV (FDBF, FCODE, FNAME) VALUES ('A01', 'A01A', 'v')");
+  first.Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, FLEN) VALUES ('q', 'A01A', 1, 2)");
+  int64_t templateRows = 0;
+  for (const char* table : {"STAN", "STANV", "CXTJ", "CXTJ_MASTER", "CXJG", "CXJG_MASTER", "TBLIST", "ZHGS",
+                            "ZHGS_MASTER", "XHK", "SBGS", "SBGS_MASTER", "TJLIST"}) {
+    platform::access::TADOQuery count;
+    count.SetConnection(&first);
+    count.SQL().Add(std::string("Select Count(*) From ") + table);
+    count.Open();
+    templateRows += count.Fields(0)->AsLargeInt();
+  }
+  first.Close();
+  ASSERT_GE(templateRows, 3);
+  RecordedPanel panel;
+  NewSubsystemInput input;
+  input.name = "n";
+  input.number = "9";
+  ASSERT_TRUE(CreateSubsystem(input, panel));
+  ASSERT_EQ(panel.rows.size(), static_cast<size_t>(templateRows) + 1);
+  for (size_t i = 0; i < panel.rows.size(); ++i)
+    EXPECT_EQ(panel.rows[i], std::make_pair(static_cast<int64_t>(i), templateRows));
+  EXPECT_EQ(panel.calls, (std::vector<std::string>{"show " + Gbk("正在新建子系统，请稍候..."),
+                                                   "show " + Gbk("正在初始化新建子系统，请稍候..."), "hide"}));
 }
 
 }  // namespace

@@ -2,17 +2,20 @@
 // subsystem database the set-up step made, holding a row or two in every template table.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Gbk.h"
+#include "platform/dataset/FieldKinds.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
+#include "shell/maintenance/InfoSetTables.h"
 #include "shell/maintenance/SubsystemFiles.h"
 #include "shell/maintenance/TemplateCopy.h"
 #include "shell/maintenance/tests/InstallationReadings.h"
@@ -122,6 +125,108 @@ TEST(TemplateCopy, EveryTemplateTableArrivesAndTheSetsGetTheirTables) {
   for (const char* table : {"XLS", "XLS_MASTER", "CutList", "A01", "A01_pic", "A02", "A02_pic"})
     EXPECT_TRUE(TableExists(table, &db.destination)) << table;
   EXPECT_EQ(db.Rows("select * from A01_pic order by FROW", {"FNAME", "AMEMO", "FDefault"}).back(), "A01A|memo|dft");
+}
+
+// Every stored value of the template tables: its SQLite type and its bytes, row after
+// row in the order written. An identity column is numbered afresh in both copies alike.
+std::vector<std::string> StoredValues(TADOConnection& connection, const std::string& table) {
+  std::vector<std::string> values;
+  sqlite3_stmt* statement = nullptr;
+  const std::string sql = "SELECT * FROM \"" + table + "\" ORDER BY rowid";
+  if (sqlite3_prepare_v2(connection.Handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return {"no " + table};
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
+      values.push_back(std::string(sqlite3_column_name(statement, i)) + " " +
+                       std::to_string(sqlite3_column_type(statement, i)) + " " +
+                       std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, i))));
+    }
+  }
+  sqlite3_finalize(statement);
+  return values;
+}
+
+// The copy writes each value as a clerk's dataset would post it into the table: the
+// reference here appends and posts every source row through the destination's own
+// fields, a text by its text, a blob by its bytes.
+TEST(TemplateCopy, CopiedRowsHoldWhatPostedRowsHold) {
+  TemplateInstallation db;
+  for (const char* sql : {
+           "INSERT INTO stan (fcode, fmode, ftype, flen, fname, AMemo, fDefault) VALUES ('A01C', '3', 'N', 5, "
+           "'\xb3\xa4', '\xc4\xda\xc8\xdd', '')",
+           "INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('A01D', '3', 'C', NULL, NULL)",
+           "INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, VALUE1, FLEN) VALUES ('q3', 'A01C', NULL, '', 7)",
+           "INSERT INTO CXJG (FCXJG_NAME, FNAME, WIDTH, XH, EXP) VALUES ('o2', 'A01C', 12.5, 3, '\xb1\xed')",
+           "INSERT INTO XHK (FNO, FTYPE, VAL11, TJ) VALUES (4, 'B', '1.50', '')",
+           "INSERT INTO ZHGS (FNO, FMODE, DNAME, EXP) VALUES (2.0, 'B', '', 'A01C*2')",
+           "INSERT INTO TBLIST (FNO, FNAME, STB, LPP, FONT) VALUES (3, '\xb1\xed', '\xc4\xda', 0, '')",
+       })
+    db.source->Execute(sql);
+  CopyTemplate(db.source, &db.destination);
+  ASSERT_TRUE(db.MessageTexts().empty());
+
+  ASSERT_TRUE(CopyDatabaseFile("Template", "TOVU_DAT08"));
+  TADOConnection posted;
+  ASSERT_TRUE(OpenAccessConnection(&posted, DataFolderFile("TOVU_DAT08"), "", ""));
+  for (const char* table : {"STAN", "STANV", "CXTJ", "CXTJ_MASTER", "CXJG", "CXJG_MASTER", "TBLIST", "ZHGS",
+                            "ZHGS_MASTER", "XHK", "SBGS", "SBGS_MASTER", "TJLIST"}) {
+    SCOPED_TRACE(table);
+    CreateTableIfAbsent(&posted, table);
+    TADOQuery from, to;
+    from.SetConnection(db.source);
+    from.SQL().Add(std::string("select * from ") + table);
+    from.Open();
+    to.SetConnection(&posted);
+    to.SQL().Add(std::string("select * from ") + table);
+    to.Open();
+    for (from.First(); !from.Eof(); from.Next()) {
+      to.Append();
+      for (int i = 0; i < to.FieldCount(); ++i) {
+        platform::TField* target = to.Fields(i);
+        const platform::TField* value = from.FindField(target->FieldName());
+        if (target->DataType() == platform::ftAutoInc || value == nullptr) continue;
+        if (value->IsNull())
+          target->Clear();
+        else if (platform::IsBlobFieldType(target->DataType()) && target->DataType() != platform::ftMemo)
+          target->SetAsBytes(value->AsBytes());
+        else
+          target->SetAsString(value->AsString());
+      }
+      to.Post();
+    }
+    EXPECT_FALSE(StoredValues(posted, table).empty());
+    EXPECT_EQ(StoredValues(db.destination, table), StoredValues(posted, table));
+  }
+}
+
+// The widest set a subsystem can hold (its own set table made, up to the store's 2,000
+// columns: 3 key columns and 3 for each picture item) is copied whole; a set one item
+// wider could never have had its table in the subsystem.
+TEST(TemplateCopy, TheWidestSetASubsystemHoldsIsCopied) {
+  TemplateInstallation db;
+  db.source->Execute("INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('W01', '2', 'M', 0, 'w')");
+  db.source->Execute("INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('W02', '2', 'M', 0, 'w')");
+  for (int i = 0; i < 666; ++i) {
+    const std::string number = std::to_string(1000 + i);
+    if (i < 665)
+      db.source->Execute("INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('W01" + number + "', '3', 'I', 0, 'p')");
+    db.source->Execute("INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('W02" + number + "', '3', 'I', 0, 'p')");
+  }
+  CStan wide;
+  wide.fcode = "W01";
+  wide.ftype = "M";
+  ASSERT_NO_THROW(CreateInfoSetTable(wide, db.source));
+  CStan wider = wide;
+  wider.fcode = "W02";
+  EXPECT_ANY_THROW(CreateInfoSetTable(wider, db.source));
+  db.source->Execute("DELETE FROM stan WHERE fcode LIKE 'W02%'");
+
+  CopyTemplate(db.source, &db.destination);
+  TADOQuery copied;
+  copied.SetConnection(&db.destination);
+  copied.SQL().Add("select * from W01");
+  copied.Open();
+  EXPECT_EQ(copied.FieldCount(), 1998);
 }
 
 // What a missing source table or a table already in the destination does to the copy. A

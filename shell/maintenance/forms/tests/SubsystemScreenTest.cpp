@@ -2,7 +2,8 @@
 // each (under xvfb-run with a window manager the whole screen, offscreen the window
 // alone) is saved as subsystem-list-<platform>.png and new-subsystem-<platform>.png
 // beside the test program, with the list's waiting notice while the new subsystem is
-// made (subsystem-waiting-<platform>.png); no English text shows, every character is
+// made, with the bar of the rows its template copy has copied
+// (subsystem-waiting-<platform>.png); no English text shows, every character is
 // drawn by the font its widget resolved, and nothing is cut off.
 
 #include <QAbstractButton>
@@ -10,6 +11,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -62,6 +64,13 @@ void ExpectReadable(QWidget* window) {
 
 TEST(SubsystemScreen, TheListAndTheNewSubsystemDialog) {
   testing::SubsystemInstallation db;
+  {
+    // Template rows for the copy to count on the notice's bar.
+    platform::access::TADOConnection first;
+    ASSERT_TRUE(OpenAccessConnection(&first, db.shell.exeDir + "data\\TOVU_DAT01.mdb", "", ""));
+    for (int i = 0; i < 200; ++i)
+      first.Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, FLEN) VALUES ('q" + std::to_string(i) + "', 'A', 1, 2)");
+  }
   db.Login("sa");
   Tfrm_ASS_Detail_SysName list(nullptr);
   list.show();
@@ -90,19 +99,21 @@ TEST(SubsystemScreen, TheListAndTheNewSubsystemDialog) {
     dialog->f_NAME->setText(QString::fromUtf8("新子系统"));
     dialog->btnOK->click();
   });
-  // The waiting notice while the template tables are copied (the longest step): caught
-  // by a timer, which runs while the notice lets pending messages run.
+  // The waiting notice and its bar while the template tables are copied (the longest
+  // step): caught by a timer, which runs while the notice lets pending messages run.
   bool creating = true;
   bool noticeSaved = false;
   std::function<void()> watch = [&] {
     if (!creating || noticeSaved) return;
-    if (!list.Panel3->isVisible() || list.Label2->text() != QString::fromUtf8("正在初始化新建子系统，请稍候...")) {
+    if (!list.Panel3->isVisible() || list.Label2->text() != QString::fromUtf8("正在初始化新建子系统，请稍候...") ||
+        !list.CopyProgress->isVisible()) {
       QTimer::singleShot(0, watch);
       return;
     }
     SaveSubsystemScreenshot(&list, "subsystem-waiting");
     EXPECT_TRUE(list.rect().contains(list.Panel3->geometry()));
     EXPECT_GE(list.Label2->width(), list.Label2->sizeHint().width());
+    EXPECT_TRUE(list.Panel3->geometry().contains(list.CopyProgress->geometry().translated(list.Panel3->pos())));
     noticeSaved = true;
   };
   QTimer::singleShot(0, watch);

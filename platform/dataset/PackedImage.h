@@ -1,0 +1,22 @@
+#pragma once
+// The packed form an in-memory table keeps a record image in. A record image is
+// fixed-width (a text field takes room for its widest value), so a table of many wide
+// text columns held whole would take kilobytes a row while its texts take a few bytes.
+// Packed, each field's slot (its null flag byte and stored value) keeps only what
+// precedes its trailing zero bytes, after the count of bytes kept; unpacking gives the
+// image back byte for byte.
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// `offsets` are where the fields' slots start in an image of `imageSize` bytes.
+std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& offsets, int imageSize);
+// Writes the image of `packed` into the `imageSize` bytes at `image`.
+void UnpackImage(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, int imageSize, uint8_t* image);
+// The slot of field `index` unpacked into `slot` (which has room for it).
+void UnpackSlot(const std::vector<uint8_t>& packed, int index, const std::vector<int>& offsets, int imageSize,
+                uint8_t* slot);
+
+}  // namespace platform
