@@ -260,8 +260,8 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   bool IsBelowLeftJoin(const TSourceTable* table) const;
 
   // ---- Join order (TDataQueryJoinOrder.cpp) ----
-  bool JoinReorderPays(TSourceTable*& candidate) const;
-  void ReorderJoins(TSourceTable* candidate);
+  bool JoinReorderPays(std::vector<TSourceTable*>& candidates) const;
+  void ReorderJoins(const std::vector<TSourceTable*>& candidates);
   // The owner of the inner join that reaches `table`, nullptr for none.
   TSourceTable* InnerJoinParent(const TSourceTable* table) const;
   // The first table of the chain of inner joins that reaches `table`.

@@ -83,6 +83,7 @@ void TDataQuery::ResetJoins() {
   for (auto& table : Sources) {
     if (table->CursorOpen() && !table->Cursor->Filters().empty()) table->Cursor->DropFilter(nullptr);
     table->EndSlotWalk();
+    table->ClearOwnConditions();
     table->AtEnd = 0;
   }
   FilterHandles[0] = nullptr;

@@ -131,8 +131,8 @@ void TDataQuery::PlaceConditions() {
   UnindexedConditions.clear();
   if (KeptPlacement.PlaceAgain(CheckedConditions.KeptCheck())) return;
   DistributeWhere(1);
-  TSourceTable* candidate = nullptr;
-  if (Sources.size() > 1 && JoinReorderPays(candidate)) ReorderJoins(candidate);
+  std::vector<TSourceTable*> candidates;
+  if (Sources.size() > 1 && JoinReorderPays(candidates)) ReorderJoins(candidates);
   std::vector<TPreparedCondition> unindexed = std::move(UnindexedConditions);
   UnindexedConditions.clear();
   for (TPreparedCondition& condition : unindexed) PlaceUnindexed(*condition.Table, std::move(condition.Prepared));
@@ -191,9 +191,20 @@ bool TDataQuery::MayKeepPlacement(const TExpToken& condition) const {
          CheckedConditions.KeptCheck() != 0;
 }
 
+// A SELECT narrows a join's target as its walk reads it: a filter would test every
+// record of the table where the join's look-up reads a few, and a test on the joined
+// rows would test each record again for every row joined below it. Below a LEFT join
+// the row without a match must still come, so the test waits for the joined row; an
+// UPDATE or DELETE passes (and counts) every joined row, as its progress tells.
 void TDataQuery::PlaceUnindexed(TSourceTable& table, ExpressionHolder prepared) {
-  if (Sources.size() == 1 || IsTargetOf(*this, &table, false)) {
+  if (Sources.size() == 1 || IsBelowLeftJoin(&table)) {
     DeferCondition(std::move(prepared));
+  } else if (IsTargetOf(*this, &table, false)) {
+    if (Kind == skSelect) {
+      table.AddOwnCondition(std::move(prepared));
+    } else {
+      DeferCondition(std::move(prepared));
+    }
   } else {
     AddWhereFilter(table, std::move(prepared));
   }
