@@ -88,6 +88,7 @@ void TDataQuery::ResetJoins() {
   }
   FilterHandles[0] = nullptr;
   if (ResultIsSourceCursor) FilterHandles[1] = nullptr;
+  WalkFoundEmptyTable = false;
 }
 
 void TDataQuery::GiveBackJoinReads() noexcept {

@@ -88,6 +88,11 @@ bool TSourceTable::ReadNext() {
 }
 
 bool TSourceTable::ReadNextRecord() {
+  if (Query->WalkFoundEmptyTable) {
+    std::fill(RecordBuffer.begin(), RecordBuffer.end(), 0);
+    AtEnd = 1;
+    return false;
+  }
   if (walksSlots_) return ReadNextSlot();
   if (ReadsViewAhead()) return ReadNextOfView();
   const int32_t code = Cursor->GetNextRecord(RecordBuffer.data());

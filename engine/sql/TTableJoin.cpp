@@ -96,10 +96,18 @@ TExpToken* TTableJoin::BindCondition() const {
   return BindNode(Condition, evaluate);
 }
 
+// The target of a plain join gives the same rows whatever the owner's row: its joins
+// and conditions reach only its own tree. When it has none, and every joined row
+// needs the owner's row (no LEFT join on the way to it), a SELECT has no row left to
+// find.
 bool TTableJoin::Match() {
-  if (SourceTable->Query->HoldsJoinReads) ReadForLookup();
+  TDataQuery& query = *SourceTable->Query;
+  if (query.HoldsJoinReads) ReadForLookup();
   if (JoinType != tjWhere && Condition != nullptr) PlaceBoundCondition();
   const bool found = JoinedTable->First(JoinType, HeldViewRead());
+  if (!found && JoinType == tjWhere && query.Kind == skSelect && query.EveryRowNeeds(SourceTable)) {
+    query.WalkFoundEmptyTable = true;
+  }
   return found || JoinType == tjLeftOuter;
 }
 

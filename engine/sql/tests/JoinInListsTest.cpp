@@ -321,5 +321,31 @@ TEST_F(RandomJoinInListsTest, EqualityJoinsWithoutIndexesOverSeveralTypes) {
   }
 }
 
+// A table that a plain join reaches and that has no row ends the walk where every
+// joined row needs the row before it: then no row can follow. Past a LEFT join the
+// walk goes on, and the outer rows come as the join tree gives them (its targets at
+// their ends, read as NULL).
+TEST_F(RandomJoinInListsTest, AnEmptyPlainJoinedTableEndsTheWalkWhereEveryRowNeedsIt) {
+  for (const char* name : {"p", "q", "o", "r"}) {
+    MakeTable(name, {TypedField("k", edtInteger)});
+    Exec(std::string("CREATE TABLE ") + name + " (k INTEGER)");
+  }
+  Insert("p", {{int64_t{1}}, {int64_t{2}}});
+  Insert("q", {{int64_t{1}}});
+  Insert("o", {{int64_t{5}}});
+  Exec("INSERT INTO p VALUES (1), (2)");
+  Exec("INSERT INTO q VALUES (1)");
+  Exec("INSERT INTO o VALUES (5)");
+  for (const char* text : {"SELECT p.k, q.k, r.k FROM p JOIN q ON p.k = q.k, r",
+                           "SELECT p.k, o.k, r.k FROM p, o, r WHERE p.k > 0",
+                           "SELECT p.k, r.k FROM r, p",
+                           "SELECT p.k, q.k, r.k FROM p, r LEFT JOIN q ON r.k = q.k"}) {
+    EXPECT_EQ(Query(text), SqliteRows(text)) << text;
+    EXPECT_EQ(Query(std::string(text) + " NOJOINOPTIMIZE"), SqliteRows(text)) << text;
+  }
+  const std::vector<std::string> outer = {"1|NULL|NULL|NULL", "2|NULL|NULL|NULL"};
+  EXPECT_EQ(Query("SELECT p.k, q.k, o.k, r.k FROM p LEFT JOIN q ON p.k = q.k, o, r"), outer);
+}
+
 }  // namespace
 }  // namespace korvel::test
