@@ -105,20 +105,23 @@ TEST_F(JoinInListsTest, SameRowsAsWithoutJoinOptimizing) {
 
 // t4 drives with its one row; the chain t5 -> t9 turns so that t9, whose IN list keeps
 // two of its rows, drives it: the look-ups into t5 follow those two rows, for each row
-// of the tables before the chain.
+// of the tables before the chain. A list that no index answers (over b9 + 0) counts as
+// much as one that an index answers.
 TEST_F(JoinInListsTest, ASideChainIsDrivenByItsSmallestTable) {
-  const std::string text = "SELECT a4, a5, a9 FROM t4, t5, t9 WHERE 765 = b4 AND c5 = a9 AND b9 IN (0, 1)";
-  std::vector<std::string> rows = Query(text);
-  std::string order;
-  for (const auto& table : statement->MasterQuery->Sources) order += table->Alias + " ";
-  EXPECT_EQ(order, "t4 t9 t5 ");
-  std::vector<std::string> plain = Query(text + " NOJOINOPTIMIZE");
-  std::sort(rows.begin(), rows.end());
-  std::sort(plain.begin(), plain.end());
-  EXPECT_EQ(rows, plain);
-  // Rows 4 and 7 of t9 pass its list; the one row of t4 stands beside each pair.
-  EXPECT_EQ(rows.size(), static_cast<size_t>(Passing(5, 2, {ValueOf(9, 4, 0), ValueOf(9, 7, 0)})));
-  EXPECT_FALSE(rows.empty());
+  for (const std::string list : {"b9 IN (0, 1)", "b9 + 0 IN (0, 1)"}) {
+    const std::string text = "SELECT a4, a5, a9 FROM t4, t5, t9 WHERE 765 = b4 AND c5 = a9 AND " + list;
+    std::vector<std::string> rows = Query(text);
+    std::string order;
+    for (const auto& table : statement->MasterQuery->Sources) order += table->Alias + " ";
+    EXPECT_EQ(order, "t4 t9 t5 ") << text;
+    std::vector<std::string> plain = Query(text + " NOJOINOPTIMIZE");
+    std::sort(rows.begin(), rows.end());
+    std::sort(plain.begin(), plain.end());
+    EXPECT_EQ(rows, plain) << text;
+    // Rows 4 and 7 of t9 pass its list; the one row of t4 stands beside each pair.
+    EXPECT_EQ(rows.size(), static_cast<size_t>(Passing(5, 2, {ValueOf(9, 4, 0), ValueOf(9, 7, 0)}))) << text;
+    EXPECT_FALSE(rows.empty()) << text;
+  }
 }
 
 // The same seven tables with a hundred rows of values below 1000 (now and then NULL),
