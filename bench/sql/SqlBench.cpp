@@ -3,7 +3,7 @@
 // their ratio (engine / SQLite; 1.0 or less is the target).
 //
 // Usage: sql_bench [records [workload]]   (default 200000 records; a small number gives
-// a quick run; a workload name, point, range, group, join or injoin, runs only that
+// a quick run; a workload name, point, range, group, join, injoin or widejoin, runs only that
 // one, for profiling)
 
 #include <charconv>
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     int32_t records = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), records);
     if (error != std::errc() || end != text.data() + text.size() || records < 2000) {
-      std::fprintf(stderr, "usage: sql_bench [records >= 2000 [point|range|group|join|injoin]]\n");
+      std::fprintf(stderr, "usage: sql_bench [records >= 2000 [point|range|group|join|injoin|widejoin]]\n");
       return 2;
     }
     sizes.Records = records;
@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
   if (argc > 2) {
     sizes.Only = argv[2];
     if (!sizes.Runs("point") && !sizes.Runs("range") && !sizes.Runs("group") && !sizes.Runs("join") &&
-        !sizes.Runs("injoin")) {
-      std::fprintf(stderr, "usage: sql_bench [records >= 2000 [point|range|group|join|injoin]]\n");
+        !sizes.Runs("injoin") && !sizes.Runs("widejoin")) {
+      std::fprintf(stderr, "usage: sql_bench [records >= 2000 [point|range|group|join|injoin|widejoin]]\n");
       return 2;
     }
   }
@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
   line("GROUP BY with SUM and COUNT(*)", engine.Group, sqlite.Group);
   line("join on an indexed key", engine.Join, sqlite.Join);
   line("7-table join with IN lists, 20 runs", engine.InJoin, sqlite.InJoin);
+  line("7-table join of 100-row tables, 20 runs", engine.WideJoin, sqlite.WideJoin);
   const bool same = engine.PointSum == sqlite.PointSum && engine.RangeSum == sqlite.RangeSum &&
                     engine.GroupSum == sqlite.GroupSum && engine.JoinRows == sqlite.JoinRows &&
-                    engine.InJoinRows == sqlite.InJoinRows;
+                    engine.InJoinRows == sqlite.InJoinRows && engine.WideJoinRows == sqlite.WideJoinRows;
   if (!same) std::printf("results differ between the sides\n");
   return same ? 0 : 1;
 }

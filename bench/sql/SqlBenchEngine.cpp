@@ -180,12 +180,24 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
       statement.Execute(none);
     }
   }
+  for (const TWideJoinTable& table : kWideJoinTables) {
+    std::vector<std::string> texts = {WideJoinCreate(table.Number)};
+    for (const std::string& index : WideJoinIndexes(table)) texts.push_back(index);
+    for (int row = 0; row < table.Rows; ++row) texts.push_back(WideJoinInsert(table.Number, row));
+    for (const std::string& text : texts) {
+      korvel::TQueryStatement statement(directory);
+      statement.Prepare(text);
+      TDataCursor* none = nullptr;
+      statement.Execute(none);
+    }
+  }
   times.Load = SecondsSince(start);
   // Every table stays open from here to the end, as an application keeps its tables
   // open (and SQLite its connection), so that the statements share one open table
   // and its caches instead of opening it cold for each workload or run.
   std::vector<std::string> names = {"m", "s"};
   for (int table : kInJoinTables) names.push_back("t" + std::to_string(table));
+  for (const TWideJoinTable& table : kWideJoinTables) names.push_back("w" + std::to_string(table.Number));
   std::vector<std::unique_ptr<TDataCursor>> openTables;
   for (const std::string& name : names) {
     openTables.push_back(std::make_unique<TDataCursor>(directory));
@@ -239,6 +251,14 @@ TTimes RunEngine(const std::string& folder, const TSizes& sizes) {
     for (int32_t run = 0; run < sizes.InJoinRuns; ++run) times.InJoinRows += join.Run({}).GetRecordCount();
   }
   times.InJoin = SecondsSince(start);
+
+  start = std::chrono::steady_clock::now();
+  if (sizes.Runs("widejoin")) {
+    const std::string text = WideJoinQuery();
+    TBoundStatement join(directory, text.c_str(), 0);
+    for (int32_t run = 0; run < sizes.WideJoinRuns; ++run) times.WideJoinRows += join.Run({}).GetRecordCount();
+  }
+  times.WideJoin = SecondsSince(start);
   for (const auto& table : openTables) table->Close();
   session->CloseDirectory(&directory, false);
   korvel::FreeSession(session);

@@ -45,6 +45,11 @@ TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
     for (int column = 0; column < 5; ++column) db.Execute(InJoinIndex(table, column).c_str());
     for (int row = 0; row < kInJoinRows; ++row) db.Execute(InJoinInsert(table, row).c_str());
   }
+  for (const TWideJoinTable& table : kWideJoinTables) {
+    db.Execute(WideJoinCreate(table.Number).c_str());
+    for (const std::string& index : WideJoinIndexes(table)) db.Execute(index.c_str());
+    for (int row = 0; row < table.Rows; ++row) db.Execute(WideJoinInsert(table.Number, row).c_str());
+  }
   db.Execute("COMMIT");
   times.Load = SecondsSince(start);
 
@@ -95,6 +100,16 @@ TTimes RunSqlite(const std::string& path, const TSizes& sizes) {
       join.Reset();
     }
     times.InJoin = SecondsSince(start);
+  }
+
+  if (sizes.Runs("widejoin")) {
+    start = std::chrono::steady_clock::now();
+    bench::TSqliteStatement join(db.Handle(), WideJoinQuery().c_str());
+    for (int32_t run = 0; run < sizes.WideJoinRuns; ++run) {
+      while (join.Step()) ++times.WideJoinRows;
+      join.Reset();
+    }
+    times.WideJoin = SecondsSince(start);
   }
   return times;
 }

@@ -3,11 +3,13 @@
 // `Records` rows (a unique indexed id, a group number with an index, a value and a
 // text) and a table of 1,000 groups indexed on its key; point selects by id, ranges
 // ordered by the unindexed value, a grouped sum and count, and a join on the group;
-// and a join of seven small tables with IN lists, whose result is a partial cross
-// product.
+// a join of seven small tables with IN lists, whose result is a partial cross product;
+// and a join of that shape over seven tables of about a hundred random rows, most of
+// them without an index on the columns the query tests.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sqlbench {
 
@@ -18,12 +20,13 @@ struct TSizes {
   int32_t Ranges = 1000;
   int32_t RangeRows = 100;
   int32_t InJoinRuns = 20;
+  int32_t WideJoinRuns = 20;
   // Cache memory each side is given, so that neither wins by caching more: SQLite's
   // page cache of its connection, the engine session's record and index-page buffers
   // of each table file.
   int32_t CacheBytes = 64 << 20;
   // For profiling: when not empty, only the workload of this name (point, range,
-  // group, join or injoin) runs after the load; the others report 0 s.
+  // group, join, injoin or widejoin) runs after the load; the others report 0 s.
   std::string Only;
   bool Runs(const char* workload) const { return Only.empty() || Only == workload; }
 };
@@ -76,11 +79,80 @@ inline const char* InJoinQuery() {
          "(0, 1, 2, 3)";
 }
 
+// The wide join: tables w2, w3, w4, w5, w6, w8 and w9 of 92 to 129 rows, with integer
+// columns a to e and a text column x suffixed by the table's number, values below 1000
+// drawn from a fixed seed. Only some columns have an index (every column of w2, the
+// five of w8 together, one column of w3 to w6, none of w9). The query keeps a few rows
+// of each table by its own IN list or constant and joins only w5 and w9, by c5 = a9,
+// where no index serves a9: rows 0 to 9 of w5 hold a9 of rows 0 to 9 of w9 in c5, and
+// the lists take their values from the first rows of their tables.
+struct TWideJoinTable {
+  int Number;
+  int Rows;
+  const char* Indexes;  // the indexed columns, "" for none, "*" for one index over all five
+};
+constexpr TWideJoinTable kWideJoinTables[] = {{2, 113, "abcde"}, {3, 129, "a"}, {4, 111, "b"}, {5, 110, "c"},
+                                               {6, 92, "d"},     {8, 109, "*"}, {9, 98, ""}};
+inline int32_t WideJoinRandom(int table, int row, int column) {
+  uint64_t x = static_cast<uint64_t>(table) * 1000003u + static_cast<uint64_t>(row) * 8191u +
+               static_cast<uint64_t>(column) + 0x9e3779b97f4a7c15u;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+  return static_cast<int32_t>((x ^ (x >> 31)) % 1000u);
+}
+inline int32_t WideJoinValue(int table, int row, int column) {
+  if (table == 5 && column == 2 && row < 10) return WideJoinRandom(9, row, 0);
+  if (table == 4 && column == 1 && row == 0) return 765;
+  return WideJoinRandom(table, row, column);
+}
+inline std::string WideJoinColumn(int table, int column) {
+  return std::string(1, static_cast<char>('a' + column)) + std::to_string(table);
+}
+inline std::string WideJoinCreate(int table) {
+  std::string columns;
+  for (int column = 0; column < 5; ++column) columns += WideJoinColumn(table, column) + " INTEGER, ";
+  return "CREATE TABLE w" + std::to_string(table) + " (" + columns + "x" + std::to_string(table) + " VARCHAR(30))";
+}
+inline std::vector<std::string> WideJoinIndexes(const TWideJoinTable& table) {
+  const std::string name = "w" + std::to_string(table.Number);
+  const std::string indexes = table.Indexes;
+  if (indexes == "*") {
+    std::string columns;
+    for (int column : {4, 3, 2, 1, 0}) columns += (columns.empty() ? "" : ", ") + WideJoinColumn(table.Number, column);
+    return {"CREATE INDEX " + name + "_all ON " + name + " (" + columns + ")"};
+  }
+  std::vector<std::string> texts;
+  for (char letter : indexes) {
+    const std::string column = WideJoinColumn(table.Number, letter - 'a');
+    texts.push_back("CREATE INDEX " + name + "_" + column + " ON " + name + " (" + column + ")");
+  }
+  return texts;
+}
+inline std::string WideJoinInsert(int table, int row) {
+  std::string values;
+  for (int column = 0; column < 5; ++column) values += std::to_string(WideJoinValue(table, row, column)) + ", ";
+  return "INSERT INTO w" + std::to_string(table) + " VALUES (" + values + "'table " + std::to_string(table) + " row " +
+         std::to_string(row + 1) + "')";
+}
+// `column` IN the values of the first `count` rows of `table`.
+inline std::string WideJoinList(int table, int column, int count) {
+  std::string values;
+  for (int row = 0; row < count; ++row) {
+    values += (row > 0 ? "," : "") + std::to_string(WideJoinValue(table, row, column));
+  }
+  return WideJoinColumn(table, column) + " in (" + values + ")";
+}
+inline std::string WideJoinQuery() {
+  return "SELECT a4, b6, x8, c2, d3, e5, x9 FROM w4, w6, w8, w2, w3, w5, w9 WHERE " + WideJoinList(3, 0, 6) +
+         " AND " + WideJoinList(9, 1, 7) + " AND " + WideJoinList(2, 0, 5) + " AND c5=a9 AND " +
+         WideJoinList(6, 3, 4) + " AND 765=b4 AND " + WideJoinList(8, 4, 4);
+}
+
 // Seconds of each workload, and a checksum of the rows each produced (both sides
 // must agree).
 struct TTimes {
-  double Load = 0, Point = 0, Range = 0, Group = 0, Join = 0, InJoin = 0;
-  int64_t PointSum = 0, RangeSum = 0, GroupSum = 0, JoinRows = 0, InJoinRows = 0;
+  double Load = 0, Point = 0, Range = 0, Group = 0, Join = 0, InJoin = 0, WideJoin = 0;
+  int64_t PointSum = 0, RangeSum = 0, GroupSum = 0, JoinRows = 0, InJoinRows = 0, WideJoinRows = 0;
 };
 
 TTimes RunEngine(const std::string& folder, const TSizes& sizes);

@@ -134,6 +134,10 @@ struct TDataQueryOptions {
   // While a SELECT's rows are made, the joins' look-ups share reads of their joined
   // tables over runs of owner rows (TTableJoin::Match).
   bool HoldsJoinReads = false;
+  // A SELECT's walk has met a plain join whose target has no row, on a path of inner
+  // joins from the driving table: no joined row can follow, and every table's walk
+  // ends (TTableJoin::Match). Cleared for each run.
+  bool WalkFoundEmptyTable = false;
   TSourceTable* DrivingSource = nullptr;
   uint8_t Encrypted = 0;
   std::string Password;
@@ -255,13 +259,15 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   // typed for the runs to come.
   bool MayKeepPlacement(const TExpToken& condition) const;
   void PlaceUnindexed(TSourceTable& table, ExpressionHolder prepared);
+  bool FiltersSmallTableFirst(const TSourceTable& table) const;
   void AddWhereFilter(TSourceTable& table, ExpressionHolder prepared);
   void DeferCondition(ExpressionHolder prepared);
   bool IsBelowLeftJoin(const TSourceTable* table) const;
+  bool EveryRowNeeds(const TSourceTable* table) const;
 
   // ---- Join order (TDataQueryJoinOrder.cpp) ----
-  bool JoinReorderPays(TSourceTable*& candidate) const;
-  void ReorderJoins(TSourceTable* candidate);
+  bool JoinReorderPays(std::vector<TSourceTable*>& candidates) const;
+  void ReorderJoins(const std::vector<TSourceTable*>& candidates);
   // The owner of the inner join that reaches `table`, nullptr for none.
   TSourceTable* InnerJoinParent(const TSourceTable* table) const;
   // The first table of the chain of inner joins that reaches `table`.

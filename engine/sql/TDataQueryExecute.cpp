@@ -83,10 +83,12 @@ void TDataQuery::ResetJoins() {
   for (auto& table : Sources) {
     if (table->CursorOpen() && !table->Cursor->Filters().empty()) table->Cursor->DropFilter(nullptr);
     table->EndSlotWalk();
+    table->ClearOwnConditions();
     table->AtEnd = 0;
   }
   FilterHandles[0] = nullptr;
   if (ResultIsSourceCursor) FilterHandles[1] = nullptr;
+  WalkFoundEmptyTable = false;
 }
 
 void TDataQuery::GiveBackJoinReads() noexcept {

@@ -1,4 +1,4 @@
-// TDataQuery: making a smaller inner-joined table drive its chain of inner joins. The
+// TDataQuery: making the smallest table of each chain of inner joins drive it. The
 // joins along the chain are turned round so that the chosen table owns them; an
 // UPDATE or DELETE never gives up its target as the driving table.
 
@@ -92,26 +92,32 @@ bool TDataQuery::MayDriveInstead(const TSourceTable* table) const {
   return table != DrivingSource && InnerJoinRoot(table) != DrivingSource;
 }
 
-bool TDataQuery::JoinReorderPays(TSourceTable*& candidate) const {
-  candidate = nullptr;
+// Each chain of inner joins is driven by its table of fewest visible records (under
+// the filters its indexes answer; the first of equals) when that has fewer than the
+// chain's first table: the look-ups of the others follow its rows. A chain that plain
+// joins reach is turned as the driving table's is, since its look-ups are made again
+// for every row of the tables before it. `candidates` gets one table for each chain
+// that pays.
+bool TDataQuery::JoinReorderPays(std::vector<TSourceTable*>& candidates) const {
+  candidates.clear();
   if (NoJoinOptimize || DrivingSource == nullptr) return false;
-  int32_t fewest = 0;
+  std::vector<std::pair<TSourceTable*, TSourceTable*>> fewest;  // each chain's first table and its smallest
   for (const auto& source : Sources) {
-    if (IsBelowLeftJoin(source.get())) continue;
-    for (const auto& join : source->Joins) {
-      if (join->JoinType != tjInner || !MayDriveInstead(join->JoinedTable)) continue;
-      const int32_t count = join->JoinedTable->Cursor->GetRecordCount();
-      if (candidate == nullptr || count < fewest) {
-        candidate = join->JoinedTable;
-        fewest = count;
-      }
-    }
+    TSourceTable* table = source.get();
+    if (InnerJoinParent(table) == nullptr || IsBelowLeftJoin(table) || !MayDriveInstead(table)) continue;
+    TSourceTable* root = InnerJoinRoot(table);
+    auto chain = std::find_if(fewest.begin(), fewest.end(), [&](const auto& entry) { return entry.first == root; });
+    if (chain == fewest.end()) chain = fewest.insert(fewest.end(), {root, root});
+    if (table->Cursor->GetRecordCount() < chain->second->Cursor->GetRecordCount()) chain->second = table;
   }
-  return candidate != nullptr && fewest < DrivingSource->Cursor->GetRecordCount();
+  for (const auto& [root, smallest] : fewest) {
+    if (smallest != root) candidates.push_back(smallest);
+  }
+  return !candidates.empty();
 }
 
-void TDataQuery::ReorderJoins(TSourceTable* candidate) {
-  MakeDrivingTable(*this, candidate, 0);
+void TDataQuery::ReorderJoins(const std::vector<TSourceTable*>& candidates) {
+  for (TSourceTable* candidate : candidates) MakeDrivingTable(*this, candidate, 0);
   uint16_t level = 1;
   for (auto& table : Sources) table->JoinLevel = level++;
   DrivingSource = Sources.front().get();

@@ -123,6 +123,23 @@ bool TDataQuery::IsBelowLeftJoin(const TSourceTable* table) const {
   return false;
 }
 
+// Whether the walk reaches the table from the driving table by joins none of which is
+// a LEFT join: a row of every joined row comes from it.
+bool TDataQuery::EveryRowNeeds(const TSourceTable* table) const {
+  for (size_t depth = 0; depth <= Sources.size(); ++depth) {
+    const TTableJoin* reaching = nullptr;
+    for (const auto& source : Sources) {
+      for (const auto& join : source->Joins) {
+        if (join->JoinedTable == table) reaching = join.get();
+      }
+    }
+    if (reaching == nullptr) return true;
+    if (reaching->JoinType == tjLeftOuter) return false;
+    table = reaching->SourceTable;
+  }
+  return false;
+}
+
 // The conditions that indexes can serve become filters first, so that the record
 // counts that decide the join order reflect them; the rest follow under that order,
 // each prepared once in the first pass. A WHERE whose keys the last run collected from
@@ -131,8 +148,8 @@ void TDataQuery::PlaceConditions() {
   UnindexedConditions.clear();
   if (KeptPlacement.PlaceAgain(CheckedConditions.KeptCheck())) return;
   DistributeWhere(1);
-  TSourceTable* candidate = nullptr;
-  if (Sources.size() > 1 && JoinReorderPays(candidate)) ReorderJoins(candidate);
+  std::vector<TSourceTable*> candidates;
+  if (Sources.size() > 1 && JoinReorderPays(candidates)) ReorderJoins(candidates);
   std::vector<TPreparedCondition> unindexed = std::move(UnindexedConditions);
   UnindexedConditions.clear();
   for (TPreparedCondition& condition : unindexed) PlaceUnindexed(*condition.Table, std::move(condition.Prepared));
@@ -159,7 +176,9 @@ void TDataQuery::PlaceTableCondition(int pass, TExpToken* condition, TSourceTabl
     KeptPlacement.Offer(*condition, *prepared, Statement->Params, CheckedConditions.KeptCheck());
   }
   if (table->Cursor->OptimizeFilter(prepared.get(), false, false) == 0) {
-    if (pass == 1) {
+    if (pass == 1 && FiltersSmallTableFirst(*table)) {
+      AddWhereFilter(*table, std::move(prepared));
+    } else if (pass == 1) {
       UnindexedConditions.push_back({table, std::move(prepared)});
     } else {
       PlaceUnindexed(*table, std::move(prepared));
@@ -167,6 +186,17 @@ void TDataQuery::PlaceTableCondition(int pass, TExpToken* condition, TSourceTabl
     return;
   }
   if (pass == 1) PlaceIndexed(*table, std::move(prepared));
+}
+
+// A SELECT over several tables tests a condition that no index answers on a table of
+// few records as a filter before the joins are ordered: one test of each record per
+// run, which the look-ups into the table then need not repeat, and the record count
+// that decides the order reflects it. On a large table that a join's look-ups read
+// only a few records of, the filter would cost more than it saves.
+bool TDataQuery::FiltersSmallTableFirst(const TSourceTable& table) const {
+  constexpr int32_t kSmallTableRecords = 1024;
+  return Kind == skSelect && Sources.size() > 1 && !IsBelowLeftJoin(&table) &&
+         table.Cursor->GetRecordCount() <= kSmallTableRecords;
 }
 
 ExpressionHolder TDataQuery::PrepareCondition(const TExpToken& condition) {
@@ -191,9 +221,20 @@ bool TDataQuery::MayKeepPlacement(const TExpToken& condition) const {
          CheckedConditions.KeptCheck() != 0;
 }
 
+// A SELECT narrows a join's target as its walk reads it: a filter would test every
+// record of the table where the join's look-up reads a few, and a test on the joined
+// rows would test each record again for every row joined below it. Below a LEFT join
+// the row without a match must still come, so the test waits for the joined row; an
+// UPDATE or DELETE passes (and counts) every joined row, as its progress tells.
 void TDataQuery::PlaceUnindexed(TSourceTable& table, ExpressionHolder prepared) {
-  if (Sources.size() == 1 || IsTargetOf(*this, &table, false)) {
+  if (Sources.size() == 1 || IsBelowLeftJoin(&table)) {
     DeferCondition(std::move(prepared));
+  } else if (IsTargetOf(*this, &table, false)) {
+    if (Kind == skSelect) {
+      table.AddOwnCondition(std::move(prepared));
+    } else {
+      DeferCondition(std::move(prepared));
+    }
   } else {
     AddWhereFilter(table, std::move(prepared));
   }

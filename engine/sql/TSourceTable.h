@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/sql/TTableJoin.h"
@@ -15,6 +16,7 @@ namespace korvel {
 
 class TDataCursor;
 class TDataDirectory;
+struct TFieldDescriptor;
 class TDataQuery;
 
 // How a cursor's view stands to the slots a join condition passes: the whole table
@@ -68,8 +70,15 @@ class TSourceTable {
   bool Next();
   bool AdvanceJoins(int index);
   bool NextAfterChange();
-  // Reads the next record into the buffer; false at the end (then AtEnd).
+  // Reads the next record that passes the table's own conditions into the buffer;
+  // false at the end (then AtEnd).
   bool ReadNext();
+  // A condition on this table alone that its walk tests on each record it reads, in
+  // place of a filter (which would test every record of the table for each run) or of
+  // a test on every joined row (which would test the record once for each row of the
+  // tables joined below it). The conditions are the run's: ClearOwnConditions drops them.
+  void AddOwnCondition(ExpressionHolder condition);
+  void ClearOwnConditions() { ownConditions_.clear(); }
   // The walk goes over the records a filter of the prepared `condition` would pass,
   // found through the key range it bounds, instead of over the cursor's view; false,
   // the walk unchanged, when it bounds none; a walk over slots already keeps the
@@ -81,6 +90,11 @@ class TSourceTable {
   // index answers it or anything else narrows the cursor's view (`ownFilter` active
   // beside other filters, a key range, an index order).
   bool WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilter);
+  // The slots of the records of the view (under the table's filters) that pass the
+  // table's own conditions, by the bytes of `field` in the record (its null flag and
+  // value) for each value that is not NULL, from one walk over the view; false,
+  // nothing collected, when the view is not one a walk over slots can follow.
+  bool SlotsByValue(const TFieldDescriptor& field, std::unordered_map<std::string, std::vector<int32_t>>& slots);
   // The same walk over the slots a walk of WalkJoinedSlots found before for the same
   // bound condition, while nothing can have changed them; false as there.
   bool WalkKnownSlots(const std::vector<int32_t>& slots, const TFilter* ownFilter);
@@ -111,6 +125,8 @@ class TSourceTable {
   // The start and end of a join's walk over slots: false when the view cannot take
   // one; the walk stands before its first slot.
   bool StartJoinedWalk(const TFilter* ownFilter, TJoinedView& view);
+  bool ReadNextRecord();
+  bool PassesOwnConditions();
   void BeginJoinedWalk();
   bool ReadNextSlot();
   void ReadAhead();
@@ -119,6 +135,7 @@ class TSourceTable {
   bool ReadNextOfView();
   size_t AheadRoom() const;
 
+  std::vector<ExpressionHolder> ownConditions_;
   bool walksSlots_ = false;
   bool joinedSlots_ = false;  // the slots are a join's, found again for each owner row
   std::vector<int32_t> slots_;

@@ -9,6 +9,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/expr/ExpTokenBuilders.h"
+#include "engine/sql/TDataQuery.h"
 #include "engine/sql/TSourceTable.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TFilter.h"
@@ -70,7 +71,28 @@ void TSourceTable::AddJoin(uint8_t kind, TExpToken* condition, TSourceTable* tar
 
 void TSourceTable::RenumberLevels() { RenumberBelow(*this, 0); }
 
+void TSourceTable::AddOwnCondition(ExpressionHolder condition) { ownConditions_.push_back(std::move(condition)); }
+
+bool TSourceTable::PassesOwnConditions() {
+  for (const ExpressionHolder& condition : ownConditions_) {
+    if (Query->SourceTruth(condition.get()) != TFilterTruth::True) return false;
+  }
+  return true;
+}
+
 bool TSourceTable::ReadNext() {
+  while (ReadNextRecord()) {
+    if (ownConditions_.empty() || PassesOwnConditions()) return true;
+  }
+  return false;
+}
+
+bool TSourceTable::ReadNextRecord() {
+  if (Query->WalkFoundEmptyTable) {
+    std::fill(RecordBuffer.begin(), RecordBuffer.end(), 0);
+    AtEnd = 1;
+    return false;
+  }
   if (walksSlots_) return ReadNextSlot();
   if (ReadsViewAhead()) return ReadNextOfView();
   const int32_t code = Cursor->GetNextRecord(RecordBuffer.data());
@@ -143,6 +165,35 @@ bool TSourceTable::WalkJoinedSlots(TExpToken& condition, const TFilter* ownFilte
     std::erase_if(slots_, [&visible](int32_t slot) { return slot > visible.RecordCount() || !visible.HasRecord(slot); });
   }
   BeginJoinedWalk();
+  return true;
+}
+
+bool TSourceTable::SlotsByValue(const TFieldDescriptor& field,
+                                std::unordered_map<std::string, std::vector<int32_t>>& slots) {
+  TJoinedView view = TJoinedView::Other;
+  if (!StartJoinedWalk(nullptr, view)) return false;
+  slots.clear();
+  const size_t size = Cursor->RecordBufferSize();
+  const size_t room = AheadRoom();
+  std::vector<uint8_t> records(room * size);
+  std::vector<int32_t> read(room);
+  std::string value;
+  Cursor->SetToBegin();
+  for (;;) {
+    const int32_t count = Cursor->GetNextRecords(records.data(), read.data(), static_cast<int32_t>(room));
+    for (int32_t n = 0; n < count; ++n) {
+      const uint8_t* record = records.data() + static_cast<size_t>(n) * size;
+      if (record[field.Offset] == 0) continue;
+      if (!ownConditions_.empty()) {
+        std::memcpy(RecordBuffer.data(), record, std::min(size, RecordBuffer.size()));
+        if (!PassesOwnConditions()) continue;
+      }
+      value.assign(reinterpret_cast<const char*>(record) + field.Offset, size_t{1} + field.PhysicalSize);
+      slots[value].push_back(read[static_cast<size_t>(n)]);
+    }
+    if (static_cast<size_t>(count) < room) break;
+  }
+  std::fill(RecordBuffer.begin(), RecordBuffer.end(), 0);
   return true;
 }
 
@@ -288,7 +339,7 @@ bool TSourceTable::First(uint8_t kind, uint64_t heldRead) {
 
 // A table without joins steps its walk directly: this is the loop of every row.
 bool TSourceTable::Next() {
-  if (Joins.empty()) return walksSlots_ ? ReadNextSlot() : ReadNext();
+  if (Joins.empty()) return ReadNext();
   bool matched = AdvanceJoins(static_cast<int>(Joins.size()) - 1);
   while (!matched) {
     if (!ReadNext()) return false;

@@ -96,10 +96,18 @@ TExpToken* TTableJoin::BindCondition() const {
   return BindNode(Condition, evaluate);
 }
 
+// The target of a plain join gives the same rows whatever the owner's row: its joins
+// and conditions reach only its own tree. When it has none, and every joined row
+// needs the owner's row (no LEFT join on the way to it), a SELECT has no row left to
+// find.
 bool TTableJoin::Match() {
-  if (SourceTable->Query->HoldsJoinReads) ReadForLookup();
+  TDataQuery& query = *SourceTable->Query;
+  if (query.HoldsJoinReads) ReadForLookup();
   if (JoinType != tjWhere && Condition != nullptr) PlaceBoundCondition();
   const bool found = JoinedTable->First(JoinType, HeldViewRead());
+  if (!found && JoinType == tjWhere && query.Kind == skSelect && query.EveryRowNeeds(SourceTable)) {
+    query.WalkFoundEmptyTable = true;
+  }
   return found || JoinType == tjLeftOuter;
 }
 
@@ -137,7 +145,8 @@ void TTableJoin::GiveBackRead() {
 
 // An index that answers the bound condition gives the target's matching records
 // directly; a filter would mark them among all of the target's records again for every
-// row of the owner. The filter serves where no index answers.
+// row of the owner. Where no index answers an equality of two columns, the memo of
+// every target value serves; the filter serves where neither does.
 // Under a held read of a target no statement writes, the slots of an owner value met
 // before are walked again without binding the condition or searching the index.
 void TTableJoin::PlaceBoundCondition() {
@@ -160,6 +169,10 @@ void TTableJoin::PlaceBoundCondition() {
     DropFilter();
     return;
   }
+  if (memo && KeepEveryTargetValue()) {
+    const std::vector<int32_t>* known = slotMemo_.Find(ownerBytes_);
+    if (known != nullptr && JoinedTable->WalkKnownSlots(*known, FilterHandle)) return;
+  }
   // The filter owns its expression: a kept binding is lent as a copy.
   if (!owned) owned.reset(CloneExpression(bound));
   TDataCursor& cursor = *JoinedTable->Cursor;
@@ -169,6 +182,55 @@ void TTableJoin::PlaceBoundCondition() {
     FilterHandle = cursor.AddFilter(std::move(owned), TFilterOptions{});
     cursor.ActivateFilter(FilterHandle);
   }
+}
+
+namespace {
+
+// A stored value of this type is equal to another of the same type exactly when their
+// bytes are: whole numbers, dates and times (not floats, whose zero has two signs, nor
+// texts, which compare by the table's language).
+bool EqualsByBytes(const TFieldDescriptor& field) {
+  switch (field.FieldType) {
+    case edtSmallInt:
+    case edtWord:
+    case edtInteger:
+    case edtLargeInt:
+    case edtDate:
+    case edtTime: return !field.IsAutoIncrement();
+    default: return false;
+  }
+}
+
+// Targets larger than this are left to their filter: the memo of every value would
+// take the memory of the whole table's keys.
+constexpr int32_t kMostKeptRecords = 1 << 20;
+
+}  // namespace
+
+// An equality of two columns of one such type, which no index of the target answers:
+// one walk over the target gives the slots of every value, and each owner row then
+// finds its own without testing each of the target's records again.
+bool TTableJoin::KeepEveryTargetValue() {
+  if (slotMemo_.HoldsEveryValue() || Condition->Operator != eoEqual) return false;
+  const TExpToken* owner = Condition->Child;
+  const TExpToken* target = Condition->Right;
+  if (target == nullptr || target->Kind != ekColumn || target->SourceTable != JoinedTable || target->FieldNumber == 0) {
+    return false;
+  }
+  const auto* ownerTable = static_cast<const TSourceTable*>(owner->SourceTable);
+  const TFieldDescriptor* ownerField = ownerTable->Cursor->TableFieldInPlace(owner->FieldNumber);
+  TDataCursor& cursor = *JoinedTable->Cursor;
+  const TFieldDescriptor* targetField = cursor.TableFieldInPlace(target->FieldNumber);
+  if (ownerField == nullptr || targetField == nullptr || !EqualsByBytes(*ownerField) ||
+      targetField->FieldType != ownerField->FieldType || targetField->PhysicalSize != ownerField->PhysicalSize ||
+      targetField->IsAutoIncrement() || cursor.GetRecordCount() > kMostKeptRecords) {
+    return false;
+  }
+  DropFilter();
+  std::unordered_map<std::string, std::vector<int32_t>> slots;
+  if (!JoinedTable->SlotsByValue(*targetField, slots)) return false;
+  slotMemo_.KeepEvery(std::move(slots));
+  return true;
 }
 
 bool TTableJoin::OwnerValueBytes(std::string& bytes) const {

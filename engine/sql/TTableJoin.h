@@ -55,6 +55,9 @@ class TTableJoin {
   // The condition of one comparison bound to the owner's row, kept by the join: only
   // the value changes from one row to the next.
   TExpToken* RebindComparison();
+  // Keeps the slots of every value of the target's column in the memo, where the
+  // condition is an equality such a memo answers; false otherwise.
+  bool KeepEveryTargetValue();
   // Takes or keeps the joined table's read for the look-up about to be made.
   void ReadForLookup();
   // The bytes of the owner's value in its record, when the owner side of a single
