@@ -4,9 +4,11 @@
 //
 // A flush of the table is two-phase in one place: while a batch is open the files'
 // writes are only collected; CommitBatch then reads the old contents of every byte
-// range about to be overwritten, writes them to the journal in one positioned write,
-// writes the table files, and cuts the journal to nothing (a batch that collects more
-// than 1 MiB does so in parts, each journaled before it is written). A write outside a
+// range about to be overwritten (none of what its own writes or the table's reads
+// left known), writes them to the journal in one positioned write, writes the table
+// files (scattered short writes close to each other as one write, the old bytes read
+// between them), and cuts the journal to nothing (a batch that collects more than
+// 1 MiB does so in parts, each journaled before it is written). A write outside a
 // batch (a cache giving up a dirty object in the middle of an operation) is journaled and written at
 // once, and the journal stays until the flush that ends the operation: the span of one
 // operation runs from its first write to the end of its flush, and a kill anywhere in
