@@ -35,16 +35,21 @@ void TKnownContents::MarkReads() {
 }
 
 std::span<const uint8_t> TKnownContents::Find(int file, int64_t offset, size_t count) const {
+  const std::span<const uint8_t> known = FindStart(file, offset, count);
+  return known.size() == count ? known : std::span<const uint8_t>();
+}
+
+std::span<const uint8_t> TKnownContents::FindStart(int file, int64_t offset, size_t count) const {
   const size_t mark = ReadMark(file, offset);
   const bool mayBeRead = (readMarks_[mark / 64] >> (mark % 64) & 1) != 0;
   for (size_t i = 0; mayBeRead && i < kReadSlots; ++i) {
     const TReadSlot& slot = reads_[i];
-    if (slot.File == file && slot.Offset == offset && slot.Count == count) {
-      return {readBytes_.data() + i * kLongestRead, count};
+    if (slot.File == file && slot.Offset == offset && slot.Count <= count) {
+      return {readBytes_.data() + i * kLongestRead, slot.Count};
     }
   }
   const auto it = known_[file].find(offset);
-  if (it == known_[file].end() || it->second.Bytes.size() != count) return {};
+  if (it == known_[file].end() || it->second.Bytes.size() > count) return {};
   return it->second.Bytes;
 }
 

@@ -26,6 +26,10 @@ class TKnownContents {
   // The bytes now at exactly [offset, offset + count) of the file, when known; empty
   // when not.
   std::span<const uint8_t> Find(int file, int64_t offset, size_t count) const;
+  // The bytes now at [offset, offset + n) for the longest n of at most `count` that
+  // one known range (a page written or read alone) starts there with; empty when none
+  // does. A write of several pages finds each page that is known this way.
+  std::span<const uint8_t> FindStart(int file, int64_t offset, size_t count) const;
   // Bytes were written at `offset`: what was known of the bytes they cover is forgotten
   // and they are known instead.
   void Wrote(int file, int64_t offset, std::span<const uint8_t> bytes);

@@ -57,6 +57,11 @@ bool SegmentComplete(std::span<const uint8_t> segment) {
 
 TJournalSegment::TJournalSegment() { Clear(); }
 
+void TJournalSegment::GiveBack() {
+  GiveBackIfLarge(image_);
+  Clear();
+}
+
 // The clock in nanoseconds tells writes apart in time, the seed drawn once per process
 // tells apart two processes that start a write in the same nanosecond.
 uint64_t NewJournalStamp() {
@@ -67,7 +72,6 @@ uint64_t NewJournalStamp() {
 }
 
 void TJournalSegment::Clear() {
-  GiveBackIfLarge(image_);
   image_.assign(kJournalSegmentHeaderSize, 0);
   for (int file = 0; file < kJournalFileCount; ++file) PutI64(&image_[kOffOldLengths + 8 * file], -1);
   runCount_ = 0;

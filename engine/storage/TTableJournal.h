@@ -71,7 +71,10 @@ class TJournalSegment {
   bool Empty() const { return runCount_ == 0 && !lengthSet_; }
   // Fills in length and checksum; the image is then ready to be written.
   std::span<const uint8_t> Seal();
+  // Starts a new segment; the memory of the last one is kept for it.
   void Clear();
+  // Starts a new segment, giving back the memory a long one grew.
+  void GiveBack();
 
  private:
   std::vector<uint8_t> image_;

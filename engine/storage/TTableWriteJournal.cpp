@@ -54,8 +54,8 @@ void TTableWriteJournal::Detach(bool removeFile) noexcept {
   }
   file_.Close();
   if (attached_ && removeFile) RemoveJournalFile(file_.Path(), false);
-  pending_.clear();
-  pendingBytes_ = 0;
+  ClearPending();
+  GiveBackBuffers();
   batching_ = false;
   attached_ = false;
 }
@@ -177,10 +177,25 @@ void TTableWriteJournal::Collect(Pending pending) {
     JournalPending(syncImmediate_);
     ApplyPending(false);
   } catch (...) {
-    pending_.clear();
-    pendingBytes_ = 0;
+    ClearPending();
+    GiveBackBuffers();
     throw;
   }
+  GiveBackBuffers();
+}
+
+void TTableWriteJournal::ClearPending() {
+  pending_.clear();
+  pendingBytes_ = 0;
+  merged_.clear();
+  mergedBytes_.clear();
+}
+
+void TTableWriteJournal::GiveBackBuffers() {
+  GiveBackIfLarge(oldBytes_);
+  GiveBackIfLarge(merged_);
+  GiveBackIfLarge(mergedBytes_);
+  segment_.GiveBack();
 }
 
 // A batch that collected this much (a large transaction's commit) journals and writes
@@ -215,8 +230,8 @@ void TTableWriteJournal::BeginBatch(bool toDisk) {
 // or may not have reached the files, and the caller reads them again.
 void TTableWriteJournal::AbandonBatch() {
   ForgetKnownContents();
-  pending_.clear();
-  pendingBytes_ = 0;
+  ClearPending();
+  GiveBackBuffers();
   direct_.clear();
   batching_ = false;
 }
@@ -237,9 +252,10 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
       if (toDisk && (writtenThrough_[i] || unsynced_[i])) SyncFile(i);
     }
     EndSpan();
+    GiveBackBuffers();
   } catch (...) {
-    pending_.clear();
-    pendingBytes_ = 0;
+    ClearPending();
+    GiveBackBuffers();
     ForgetKnownContents();
     try {
       RollBackSpan();
@@ -260,7 +276,8 @@ void TTableWriteJournal::JournalPending(bool sync) {
   // Writes that change no byte and no length need no way back.
   if (segment_.Empty()) return;
   if (!file_.Append(segment_.Seal(), sync)) RaiseTableError(KORVEL_WRITEERR, file_.Path());
-  segment_.Clear();  // a large commit's old contents are not kept until the next write
+  // The segment's memory serves the batch's next part; the batch's end gives it back.
+  segment_.Clear();
 }
 
 // The ranges one file's pending writes cover, merged where little lies between them,
@@ -268,7 +285,8 @@ void TTableWriteJournal::JournalPending(bool sync) {
 // into the segment (putting back bytes a write left as they were is not needed), and
 // only what lies before the file's end: bytes a write adds past it are undone by the
 // old length, which is kept when the writes may have changed it (an append, the
-// commonest write, so reads nothing).
+// commonest write, so reads nothing). What is known of the file (a page written or
+// read alone before) is not read again, also where a write covers several such pages.
 void TTableWriteJournal::JournalOldContents(int number) {
   // Reading this much more costs less than one more call of the system; a merged read
   // stays short, so that the memory it needs does too.
@@ -277,6 +295,7 @@ void TTableWriteJournal::JournalOldContents(int number) {
   TFileHandler& handler = *files_[number];
   const auto file = static_cast<TJournalFile>(number);
   unread_.clear();
+  firstCandidate_ = merged_.size();
   int64_t length = -1;
   bool lengthMoves = false;
   for (size_t p = 0; p < pending_.size(); ++p) {
@@ -286,11 +305,8 @@ void TTableWriteJournal::JournalOldContents(int number) {
       if (length < 0) length = Length(number);
       lengthMoves = true;
       unread_.push_back({pending.offset, std::max(pending.offset, length), p});
-    } else if (const std::span<const uint8_t> old = known_.Find(number, pending.offset, pending.bytes.size());
-               !old.empty()) {
-      segment_.AddChangedRuns(file, pending.offset, old, pending.bytes);
     } else {
-      unread_.push_back({pending.offset, pending.offset + static_cast<int64_t>(pending.bytes.size()), p});
+      JournalKnownParts(file, p);
     }
   }
   if (unread_.empty()) return;
@@ -314,8 +330,8 @@ void TTableWriteJournal::JournalOldContents(int number) {
     }
     if (end <= start) continue;
     const int64_t want = end - start;
-    // The buffer keeps its size between flushes: growing it again for every read would
-    // zero bytes the read overwrites at once.
+    // The buffer keeps its size until the flush ends: growing it again for every read
+    // would zero bytes the read overwrites at once.
     ResizeBuffer(want, 1, oldBytes_);
     const int64_t got = ReadFileBytes(handler, start, std::span<uint8_t>(oldBytes_).first(static_cast<size_t>(want)));
     if (got != want) {
@@ -328,10 +344,100 @@ void TTableWriteJournal::JournalOldContents(int number) {
     }
     const std::span<const uint8_t> old(oldBytes_.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
     for (size_t r = first; r < i; ++r) JournalReadRange(file, unread_[r], start, old);
+    if (!lengthMoves) KeepMergeCandidate(number, start, old, first, i);
   }
-  if (lengthMoves) segment_.SetOldLength(file, length);
+  if (lengthMoves) {
+    // A length that changes orders the file's writes: they are made one by one.
+    if (firstCandidate_ < merged_.size()) mergedBytes_.resize(merged_[firstCandidate_].at);
+    merged_.resize(firstCandidate_);
+    segment_.SetOldLength(file, length);
+  } else {
+    MergeCandidates(number);
+  }
   lengthAtLeast_[number] = length;
-  GiveBackIfLarge(oldBytes_);
+}
+
+void TTableWriteJournal::JournalKnownParts(TJournalFile file, size_t p) {
+  // An unknown stretch is looked at a page at a time: a run of index pages or blob
+  // blocks written at once may hold pages known each on its own.
+  constexpr int64_t kPiece = 4096;
+  const Pending& pending = pending_[p];
+  const int64_t end = pending.offset + static_cast<int64_t>(pending.bytes.size());
+  for (int64_t at = pending.offset; at < end;) {
+    const std::span<const uint8_t> known = known_.FindStart(file, at, static_cast<size_t>(end - at));
+    if (!known.empty()) {
+      segment_.AddChangedRuns(file, at, known,
+                              std::span<const uint8_t>(pending.bytes).subspan(static_cast<size_t>(at - pending.offset), known.size()));
+      at += static_cast<int64_t>(known.size());
+      continue;
+    }
+    const int64_t pieceEnd = std::min(end, at + kPiece);
+    if (!unread_.empty() && unread_.back().pending == p && unread_.back().end == at) {
+      unread_.back().end = pieceEnd;
+    } else {
+      unread_.push_back({at, pieceEnd, p});
+    }
+    at = pieceEnd;
+  }
+}
+
+// A merged write pays when it saves calls of the system and carries little more than
+// the writes it joins; the candidates of one flush hold a few MiB at most.
+void TTableWriteJournal::KeepMergeCandidate(int number, int64_t start, std::span<const uint8_t> old, size_t first,
+                                            size_t last) {
+  constexpr size_t kBytesPerSavedWrite = 16 * 1024;
+  constexpr size_t kMostCandidateBytes = size_t{4} << 20;
+  size_t writes = 0;
+  for (size_t r = first; r < last; ++r) {
+    if (r == first || unread_[r].pending != unread_[r - 1].pending) ++writes;
+  }
+  if (writes < 2 || old.size() > (writes - 1) * kBytesPerSavedWrite ||
+      mergedBytes_.size() + old.size() > kMostCandidateBytes) {
+    return;
+  }
+  merged_.push_back({number, start, mergedBytes_.size(), old.size()});
+  mergedBytes_.insert(mergedBytes_.end(), old.begin(), old.end());
+}
+
+void TTableWriteJournal::MergeCandidates(int number) {
+  const size_t count = merged_.size() - firstCandidate_;
+  if (count == 0) return;
+  const auto candidates = std::span<MergedWrite>(merged_).subspan(firstCandidate_);
+  // The first candidate that ends after `offset`; the candidates lie in file order.
+  const auto firstEndingAfter = [&](int64_t offset) {
+    return static_cast<size_t>(std::partition_point(candidates.begin(), candidates.end(),
+                                                    [&](const MergedWrite& c) { return c.End() <= offset; }) -
+                               candidates.begin());
+  };
+  std::vector<uint32_t> inside(count, 0);
+  std::vector<bool> refused(count, false);
+  for (const Pending& pending : pending_) {
+    if (pending.file != number) continue;
+    const int64_t end = pending.offset + static_cast<int64_t>(pending.bytes.size());
+    for (size_t k = firstEndingAfter(pending.offset); k < count && candidates[k].offset < end; ++k) {
+      if (pending.offset >= candidates[k].offset && end <= candidates[k].End()) {
+        ++inside[k];
+      } else {
+        refused[k] = true;
+      }
+    }
+  }
+  // The writes go over the old bytes in the order they were made, as the file would
+  // have received them one by one.
+  for (Pending& pending : pending_) {
+    if (pending.file != number || pending.bytes.empty()) continue;
+    const size_t k = firstEndingAfter(pending.offset);
+    if (k >= count || refused[k] || inside[k] < 2 || pending.offset < candidates[k].offset) continue;
+    std::memcpy(mergedBytes_.data() + candidates[k].at + (pending.offset - candidates[k].offset), pending.bytes.data(),
+                pending.bytes.size());
+    pending.merged = true;
+  }
+  // The candidates not taken keep their bytes until the flush ends.
+  size_t kept = firstCandidate_;
+  for (size_t k = 0; k < count; ++k) {
+    if (!refused[k] && inside[k] >= 2) merged_[kept++] = merged_[firstCandidate_ + k];
+  }
+  merged_.resize(kept);
 }
 
 // The part of one range that a read found: a length change keeps all of it, a write
@@ -347,13 +453,19 @@ void TTableWriteJournal::JournalReadRange(TJournalFile file, const Unread& range
   if (pending.setsLength) {
     segment_.AddRun(file, range.start, found);
   } else {
-    segment_.AddChangedRuns(file, range.start, found, std::span<const uint8_t>(pending.bytes).first(found.size()));
+    segment_.AddChangedRuns(
+        file, range.start, found,
+        std::span<const uint8_t>(pending.bytes).subspan(static_cast<size_t>(range.start - pending.offset), found.size()));
   }
 }
 
 void TTableWriteJournal::ApplyPending(bool toDisk) {
   std::array<bool, kJournalFileCount> touched{};
   try {
+    for (const MergedWrite& write : merged_) {
+      WriteFileBytes(*files_[write.file], write.offset, std::span<const uint8_t>(mergedBytes_).subspan(write.at, write.count));
+      touched[write.file] = true;
+    }
     for (Pending& pending : pending_) {
       TFileHandler& file = *files_[pending.file];
       if (pending.setsLength) {
@@ -362,7 +474,7 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
         lengthAtLeast_[pending.file] = std::min(lengthAtLeast_[pending.file], pending.offset);
         length_[pending.file] = pending.offset;
       } else {
-        WriteFileBytes(file, pending.offset, pending.bytes);
+        if (!pending.merged) WriteFileBytes(file, pending.offset, pending.bytes);
         Lengthened(pending.file, pending.offset + static_cast<int64_t>(pending.bytes.size()));
         // The collected bytes are not needed again: what is known takes them over.
         known_.Wrote(pending.file, pending.offset, std::move(pending.bytes));
@@ -373,8 +485,7 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
     ForgetKnownContents();
     throw;
   }
-  pending_.clear();
-  pendingBytes_ = 0;
+  ClearPending();
   for (int i = 0; i < kJournalFileCount; ++i) {
     if (!touched[i]) continue;
     if (toDisk) {

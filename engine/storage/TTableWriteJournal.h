@@ -4,9 +4,11 @@
 //
 // A flush of the table is two-phase in one place: while a batch is open the files'
 // writes are only collected; CommitBatch then reads the old contents of every byte
-// range about to be overwritten, writes them to the journal in one positioned write,
-// writes the table files, and cuts the journal to nothing (a batch that collects more
-// than 1 MiB does so in parts, each journaled before it is written). A write outside a
+// range about to be overwritten (none of what its own writes or the table's reads
+// left known), writes them to the journal in one positioned write, writes the table
+// files (scattered short writes close to each other as one write, the old bytes read
+// between them), and cuts the journal to nothing (a batch that collects more than
+// 1 MiB does so in parts, each journaled before it is written). A write outside a
 // batch (a cache giving up a dirty object in the middle of an operation) is journaled and written at
 // once, and the journal stays until the flush that ends the operation: the span of one
 // operation runs from its first write to the end of its flush, and a kill anywhere in
@@ -101,6 +103,18 @@ class TTableWriteJournal : public TTableWriteSink {
     int64_t offset;
     std::vector<uint8_t> bytes;  // written at offset; empty for a length change
     bool setsLength;
+    bool merged = false;  // written as part of a merged write
+  };
+  // Neighbouring writes of one file written as one: the bytes between them are those
+  // the journal read there as their old contents, so that the write puts back what the
+  // file held. A commit that changes many scattered records makes one write of each
+  // stretch instead of one per record.
+  struct MergedWrite {
+    int file;
+    int64_t offset;
+    size_t at;  // its bytes in mergedBytes_
+    size_t count;
+    int64_t End() const { return offset + static_cast<int64_t>(count); }
   };
 
   // The file's number in the journal; -1 when its writes pass straight through.
@@ -110,6 +124,10 @@ class TTableWriteJournal : public TTableWriteSink {
   // it wrote one of the table's files, what is known of them is forgotten.
   void NoteDirectWrite(TFileHandler& file);
   void JournalPending(bool sync);
+  // The pending writes and merged writes are forgotten.
+  void ClearPending();
+  // The buffers a large flush grew go back (after the flush or the batch).
+  void GiveBackBuffers();
   void WriteCollectedPart();
   // A write of the batch that may be made at once, the batch's lengths journaled first.
   bool WritesThrough(int number, int64_t offset, size_t count);
@@ -144,8 +162,23 @@ class TTableWriteJournal : public TTableWriteSink {
     size_t pending;
   };
   void JournalReadRange(TJournalFile file, const Unread& range, int64_t readStart, std::span<const uint8_t> old);
+  // The ranges of one pending write that what is known does not cover, after the runs
+  // of the parts it does cover went into the segment.
+  void JournalKnownParts(TJournalFile file, size_t pending);
+  // A read at `start` of the unread ranges [first, last), whose old bytes `old` were
+  // just read: kept as a candidate for a merged write when merging pays.
+  void KeepMergeCandidate(int number, int64_t start, std::span<const uint8_t> old, size_t first, size_t last);
+  // The candidates that every pending write of the file touching them lies wholly
+  // inside become merged writes, those writes laid over the old bytes in order.
+  void MergeCandidates(int number);
   std::vector<Unread> unread_;
   std::vector<uint8_t> oldBytes_;
+  std::vector<MergedWrite> merged_;
+  // The bytes of the merged writes one after the other; its memory serves a batch's
+  // parts until the batch ends.
+  std::vector<uint8_t> mergedBytes_;
+  // The file's merged writes start at merged_[firstCandidate_].
+  size_t firstCandidate_ = 0;
   // The batch: whether it syncs, whether the files' lengths at its start are journaled
   // (and what they were), per file the end of what it collected and whether it
   // collected a length change, and the files written at once.

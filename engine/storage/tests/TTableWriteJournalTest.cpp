@@ -401,3 +401,69 @@ TEST_F(WriteJournalTest, ALargeBatchIsWrittenInPartsAndPutBackWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages read alone and written as one run (an index flush writes neighbouring pages
+// together) are journaled from what the reads found: the flush reads nothing back.
+TEST_F(WriteJournalTest, ARunOverPagesReadAloneIsNotReadAgain) {
+  journal->BeginBatch(false);  // a first flush opens the journal
+  Make({0, 0, 127});
+  journal->CommitBatch(false);
+  for (const int64_t page : {8192, 12288}) {
+    journal->Saw(handlers[1], page, Bytes(before[1].begin() + page, before[1].begin() + page + 4096));
+  }
+  journal->BeginBatch(false);
+  Make({1, 8192, 8192});
+  const uint64_t calls = FileSystemCallsMade();
+  journal->CommitBatch(false);
+  // The journal's segment, the write and the journal's cut.
+  EXPECT_EQ(FileSystemCallsMade() - calls, 3u);
+  EXPECT_EQ(Files()[1][8192 + 8191], 0xA1);
+}
+
+// Scattered short writes of a batch (the records a commit changed all over the file)
+// reach the file as a few long writes, made of them and of the old bytes between them,
+// each later write over the earlier ones as they were made; a kill after such a write
+// is put back as after any other.
+TEST_F(WriteJournalTest, ScatteredWritesAreWrittenAsFewStretches) {
+  std::array<Bytes, kJournalFileCount> expected;  // the files as the writes one by one leave them
+  const auto write = [&](int file, int64_t offset, size_t count, uint8_t value) {
+    const Bytes bytes(count, value);
+    journal->Write(handlers[file], offset, bytes);
+    std::copy(bytes.begin(), bytes.end(), expected[file].begin() + offset);
+  };
+  // Each round writes 70 bytes every 300 from 1000 on, 10 bytes further than the one
+  // before, so that it overlaps the round before; one record was read before.
+  const auto makeBatch = [&](int rounds) {
+    expected = before;
+    journal->Saw(handlers[1], 2500, Bytes(before[1].begin() + 2500, before[1].begin() + 2570));
+    journal->BeginBatch(false);
+    for (int round = 0; round < rounds; ++round) {
+      for (int64_t offset = 1000; offset + 70 * 2 <= 150000; offset += 300) {
+        write(1, offset + round * 10 % 200, 70, static_cast<uint8_t>(round * 31 + offset / 300));
+      }
+    }
+    write(0, 0, 127, 0x11);
+  };
+  for (const int rounds : {1, 3}) {
+    SCOPED_TRACE(std::to_string(rounds) + " rounds");
+    Reset();
+    makeBatch(rounds);
+    const uint64_t calls = FileSystemCallsMade();
+    journal->CommitBatch(false);
+    EXPECT_LT(FileSystemCallsMade() - calls, 12u) << "one write per record";
+    EXPECT_EQ(Files(), expected);
+  }
+  // More than 1 MiB: parts are written before the commit, each of them merged.
+  Reset();
+  makeBatch(40);
+  EXPECT_NE(Files()[1], before[1]) << "nothing was written before the commit";
+  ExpectPutBackByWriterAndNextOwner();
+  Reset();
+  makeBatch(40);
+  journal->CommitBatch(false);
+  EXPECT_EQ(Files(), expected);
+}
+
+}  // namespace
