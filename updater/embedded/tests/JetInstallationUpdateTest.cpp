@@ -211,5 +211,38 @@ TEST_F(JetInstallationUpdateTest, TheUpdateConvertsTheDataFolderAndItsProgramsOp
   }
 }
 
+// A database cut short by a failed copy: the update reports it, named as the user knows
+// it and with its reason, leaves it as it was, converts the others and completes.
+TEST_F(JetInstallationUpdateTest, ADatabaseThatCannotBeConvertedIsReportedAndLeftAsItWas) {
+  MakeWindowsInstallation();
+  const std::string cut = Data("TOVU_DAT02.mdb");
+  jet::WriteBytes(cut, jet::FileBytes(jet::Fixture("test2V2003.mdb")).substr(0, 10000));
+  const std::string cutBefore = jet::FileBytes(cut);
+  platform::ScriptedDialogService dialogs;
+  {
+    platform::ScopedDialogService use(dialogs);
+    ASSERT_EQ(UpdateProcedure(EmbeddedCarriedFiles(), {}).Run(folder.Win("Tovu2014")),
+              UpdateProcedure::Result::Completed);
+  }
+  ASSERT_EQ(dialogs.ErrorReports().size(), 1u);
+  const std::string report = dialogs.ErrorReports()[0];
+  EXPECT_EQ(platform::tests::NotInProgramWords(report, platform::Utf8ToGbk(cut)), "");
+  EXPECT_NE(platform::GbkToUtf8(report).find("不能转换为本系统的数据库"), std::string::npos) << platform::GbkToUtf8(report);
+  EXPECT_TRUE(jet::FileBytes(cut) == cutBefore);
+  EXPECT_FALSE(fs::exists(cut + ".jet"));
+  for (const Placed& placed : kJetDatabases) {
+    SCOPED_TRACE(placed.name);
+    EXPECT_FALSE(platform::access::IsJetDatabaseFile(platform::LinuxPathToWin(Data(placed.name))));
+    EXPECT_TRUE(jet::FileBytes(Data(placed.name) + ".jet") == jet::FileBytes(jet::Fixture(placed.fixture)));
+  }
+  // The closing message also names the characters a conversion could not keep, by file.
+  ASSERT_FALSE(dialogs.Messages().empty());
+  const std::string closing = platform::GbkToUtf8(dialogs.Messages().back().text);
+  EXPECT_TRUE(closing.starts_with("完成\r\n")) << closing;
+  EXPECT_NE(closing.find("文件“" + Data("Template.mdb") + "”：表“Table”的列“Unicode”中有 4 个字符不能用 GBK 表示"),
+            std::string::npos)
+      << closing;
+}
+
 }  // namespace
 }  // namespace updater
