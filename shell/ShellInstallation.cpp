@@ -5,6 +5,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/PasswordHash.h"
+#include "platform/ShownPath.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
@@ -46,7 +47,7 @@ std::vector<std::string> ShellInstallation::Complete() {
       MakeDatabase(name, database.kind, settings.saPassword);
       made_.push_back(name);
     } catch (const std::exception& error) {
-      problems_.push_back(name + Gbk(" 未能建立：") + error.what());
+      problems_.push_back(Shown(name) + Gbk(" 未能建立：") + error.what());
     }
   }
   return made_;
@@ -83,6 +84,8 @@ void ShellInstallation::MakeDatabase(const std::string& name, DatabaseKind kind,
   if (kind == DatabaseKind::System && configuredSaPassword.empty()) initialSaPassword_ = password;
 }
 
+std::string ShellInstallation::Shown(const std::string& name) const { return platform::ShownPath(exeDir_ + name); }
+
 void ShellInstallation::CheckDatabase(const std::string& name, DatabaseKind kind) {
   static const std::string kKept = Gbk("（文件保留原样，未改动）");
   try {
@@ -90,10 +93,10 @@ void ShellInstallation::CheckDatabase(const std::string& name, DatabaseKind kind
     PointAt(connection, exeDir_ + name);
     connection.Open();
     for (const std::string& table : TablesOf(kind)) {
-      if (!TableExists(table, &connection)) problems_.push_back(name + Gbk(" 缺少表 ") + table + kKept);
+      if (!TableExists(table, &connection)) problems_.push_back(Shown(name) + Gbk(" 缺少表 ") + table + kKept);
     }
   } catch (const std::exception& error) {
-    problems_.push_back(name + Gbk(" 不能用作数据库：") + error.what() + kKept);
+    problems_.push_back(Shown(name) + Gbk(" 不能用作数据库：") + error.what() + kKept);
   }
 }
 

@@ -27,7 +27,8 @@ class ShellInstallation {
   // (GBK message) when the settings file cannot be read or written.
   std::vector<std::string> Complete();
 
-  // One GBK text per database that is unusable, lacks a table or could not be made.
+  // One GBK text per database that is unusable, lacks a table or could not be made,
+  // naming the database as the user knows it (platform::ShownPath).
   const std::vector<std::string>& Problems() const { return problems_; }
 
   // SA's random first password when this run made the system database without a
@@ -37,6 +38,8 @@ class ShellInstallation {
  private:
   void MakeDatabase(const std::string& name, DatabaseKind kind, const std::string& configuredSaPassword);
   void CheckDatabase(const std::string& name, DatabaseKind kind);
+  // The file `name` of the folder as a message names it.
+  std::string Shown(const std::string& name) const;
 
   std::string exeDir_;
   std::vector<std::string> made_;

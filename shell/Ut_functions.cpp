@@ -1,11 +1,13 @@
 #include "shell/Ut_functions.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/RefusalText.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
@@ -180,8 +182,7 @@ void DropAllCutTables() {
   }
 }
 
-bool OpenAccessConnection(TADOConnection* connection, const std::string& file, const std::string& /*user*/,
-                          const std::string& /*password*/) {
+void OpenAccessDatabase(TADOConnection* connection, const std::string& file) {
   try {
     connection->SetConnected(false);
     // The file goes in quoted: a ";" or "=" in a folder's name is part of the path,
@@ -189,6 +190,20 @@ bool OpenAccessConnection(TADOConnection* connection, const std::string& file, c
     connection->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;Data Source=" +
                                     platform::access::QuotedConnectionStringValue(file) + ";");
     connection->SetConnected(true);
+  } catch (const std::exception& error) {
+    // The reason names the file when the layer knows which it is.
+    const bool reasonNamesFile = !platform::FaultOf(error).file.empty();
+    throw std::runtime_error(platform::RefusalText(
+        platform::Gbk("打开数据库") +
+            (reasonNamesFile ? std::string() : platform::NameInQuotes(platform::ShownPath(file))),
+        error));
+  }
+}
+
+bool OpenAccessConnection(TADOConnection* connection, const std::string& file, const std::string& /*user*/,
+                          const std::string& /*password*/) {
+  try {
+    OpenAccessDatabase(connection, file);
   } catch (const std::exception&) {
     return false;
   }

@@ -86,6 +86,10 @@ void DropAllCutTables();
 // the password are accepted and not used.
 bool OpenAccessConnection(TADOConnection* connection, const std::string& file, const std::string& user,
                           const std::string& password);
+// The same, raising when the file cannot be opened (a Windows Access file, a damaged or
+// missing one): a std::runtime_error whose text says so in the programs' words, naming
+// the file as the user knows it (platform::ShownPath).
+void OpenAccessDatabase(TADOConnection* connection, const std::string& file);
 
 // The join of the information sets of a comma-separated FROM list on their identity
 // column A0000. When the main set occurs in the list text: "(M.A0000 = T.A0000)" for

@@ -77,7 +77,9 @@ bool CSecurity::Login(const std::string& name, const std::string& password) {
 }
 
 bool CSecurity::Connect() {
-  if (!OpenAccessConnection(gSysConnection, DatabaseFile("TOVU_SYS.mdb"), LoginName, Password)) return false;
+  // A database that cannot be opened (a Windows Access file not yet converted, a damaged
+  // one) is no wrong password: its reason reaches the login, which shows it.
+  OpenAccessDatabase(gSysConnection, DatabaseFile("TOVU_SYS.mdb"));
   if (!CheckPassword(LoginNameUpper, Password)) return false;
   gGlobalVariant->ReadSysTable(gSysConnection);
   // A code-library restore that a stopped program left is settled before the code
@@ -88,8 +90,8 @@ bool CSecurity::Connect() {
   SettleSubsystemFiles(gGlobalVariant->DbPath, gSysConnection);
   // What a stopped subsystem creation left is no subsystem's data.
   RemoveAllCreationLeftovers(gGlobalVariant->DbPath);
-  if (!OpenAccessConnection(gDzConnection, DatabaseFile("TOVU_DZ.mdb"), LoginName, Password)) return false;
-  if (!OpenAccessConnection(gTemplateConnection, DatabaseFile("TOVU_TEMPLATE.mdb"), LoginName, Password)) return false;
+  OpenAccessDatabase(gDzConnection, DatabaseFile("TOVU_DZ.mdb"));
+  OpenAccessDatabase(gTemplateConnection, DatabaseFile("TOVU_TEMPLATE.mdb"));
   if (!LoadUserInfo()) return false;
   if (!IsSuperUser() && !LoadGroupRights()) return false;
   if (CurrentSubSys.compare(0, kSubSysPrefix.size(), kSubSysPrefix) != 0) CurrentSubSys = kSubSysPrefix + "01";
@@ -102,7 +104,7 @@ bool CSecurity::Connect() {
   CurrentSubSysName = names.IsEmpty() ? std::string() : names.FieldByName("Name")->AsString();
   names.Close();
 
-  if (!OpenAccessConnection(gDatConnection, DatabaseFile(CurrentSubSys + ".mdb"), LoginName, Password)) return false;
+  OpenAccessDatabase(gDatConnection, DatabaseFile(CurrentSubSys + ".mdb"));
   gGlobalVariant->ReadSpecialFields(gDatConnection);
   gGlobalVariant->UserName = LoginNameUpper;
   gGlobalVariant->WriteIni();

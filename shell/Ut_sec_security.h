@@ -32,8 +32,9 @@ class CSecurity {
   // Fills the login fields, then connects; the result of Connect.
   bool Login(const std::string& name, const std::string& password);
   // Opens the four databases and loads everything; false at the first failing step,
-  // the connections opened before staying open. Errors of the databases (a missing
-  // column, a rights stream that cannot be read, an unwritable Tovu.ini) are raised.
+  // the connections opened before staying open. Errors of the databases (one that
+  // cannot be opened, a missing column, a rights stream that cannot be read, an
+  // unwritable Tovu.ini) are raised.
   bool Connect();
   // Closes the four connections: system, code, template, subsystem database.
   bool Disconnect();

@@ -18,6 +18,9 @@ const std::vector<CarriedFileRow>& CarriedFileTable() {
       {"DLLFILE", "Brelon", "Brelon.dll", "Brelon.dll", true},
       {"DLLFILE", "VKQTable", "Tarnel.dll", "Tarnel.dll", true},
       {"DLLFILE", "Duvex", "Duvex.dll", "Duvex.dll", true},
+      // The converting program the programs run on a Windows installation's Jet
+      // databases; the update itself runs it on the data folder once the files are in.
+      {"EXEFILE", "JetImport", "jet-import", "jet-import", true},
   };
   return rows;
 }

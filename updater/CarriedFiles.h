@@ -1,5 +1,5 @@
 #pragma once
-// CarriedFiles: the seven files the update program carries inside itself and writes
+// CarriedFiles: the eight files the update program carries inside itself and writes
 // into the installation folder, in the order it writes them. Each row names the file
 // as the older installation knows it (its Windows file name, which the status text and
 // the installer's log keep) and the name it has in the installation folder (the
@@ -23,7 +23,7 @@ struct CarriedFileRow {
   bool program;              // written with execute bits
 };
 
-// The seven rows in writing order.
+// The eight rows in writing order.
 const std::vector<CarriedFileRow>& CarriedFileTable();
 
 // The installed name of a row's file ("Winzur20(用户名ccc,密码846).exe" -> "Winzur20";

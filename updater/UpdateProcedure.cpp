@@ -8,6 +8,7 @@
 #include "platform/WinPath.h"
 #include "platform/WinRegistry.h"
 #include "updater/CarriedFileSwap.h"
+#include "updater/DataFolderConversion.h"
 #include "updater/FileSteps.h"
 #include "updater/InstallLog.h"
 #include "updater/ShellEntries.h"
@@ -91,6 +92,21 @@ bool UpdateProcedure::RenameAndRewriteLog(const InstallLog& read) {
   return Told(inPlace.Write(logPath));
 }
 
+std::string UpdateProcedure::ConvertDataFolder() const {
+  std::string notes;
+  try {
+    const DataFolderConversion conversion = ConvertDataFolderJetFiles(folder_);
+    Told(conversion.converted > 0);
+    // The status named the last carried file; a report is about the data folder.
+    if (!conversion.problems.empty() && statusShown_) Status({});
+    for (const std::string& problem : conversion.problems) platform::Dialogs().ReportError(problem);
+    for (const std::string& note : conversion.notes) notes += "\r\n" + note;
+  } catch (const std::exception& error) {
+    platform::Dialogs().ReportError(platform::ErrorReportText(error));
+  }
+  return notes;
+}
+
 bool UpdateProcedure::Told(bool changed) const {
   if (changed && hooks_.onFileStep) hooks_.onFileStep();
   return changed;
@@ -131,6 +147,7 @@ UpdateProcedure::Result UpdateProcedure::Run(const std::string& typed) {
   if (!outcome.done) return Fail(Gbk("无法写入文件") + Quoted(outcome.failedFile) + Gbk("，未作任何更改"));
 
   if (!RenameAndRewriteLog(log)) return Fail(Gbk("无法写入文件") + Quoted(folder_ + "\\INSTALL.LOG"));
+  const std::string conversionNotes = ConvertDataFolder();
 
   const ShellEntries entries(platform::WinRegistry::StorePath(folder_));
   std::vector<std::string> missedOnDesktop;
@@ -146,7 +163,8 @@ UpdateProcedure::Result UpdateProcedure::Run(const std::string& typed) {
   platform::NotifyAssociationsChanged();
 
   Status(Gbk("更新完成"));
-  platform::Dialogs().ShowMessage(Gbk("完成") + MissedShortcutsText(missedOnDesktop, entries.DesktopFolder()));
+  platform::Dialogs().ShowMessage(Gbk("完成") + MissedShortcutsText(missedOnDesktop, entries.DesktopFolder()) +
+                                  conversionNotes);
   return Result::Completed;
 }
 

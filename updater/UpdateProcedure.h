@@ -14,7 +14,9 @@
 //  8. the folder Tovu2014 at the root of a drive becomes Tovu2015 (a refused rename
 //  leaves it where it is), the log written first naming the new folder, so that a
 //  run ending between the two renames the folder next time;
-//  9. the log names the new release's programs and titles;
+//  9. the log names the new release's programs and titles, and the Windows Access (Jet)
+//  databases of the data folder are converted by the carried converting program, each
+//  original kept as <name>.jet (a file that cannot be converted is reported and left);
 //  10. the new shortcuts and the uninstall entry are written, and only then
 //  7. the old shortcuts removed;
 //  11. the shell is told that file associations changed;
@@ -59,6 +61,10 @@ class UpdateProcedure {
   // standard one and its rename succeeds, and the release's names; false when the log
   // cannot be written.
   bool RenameAndRewriteLog(const class InstallLog& read);
+  // The step after 9: the Jet databases of the data folder converted (DataFolderConversion);
+  // a file that cannot be converted is reported and left as it was, and the update goes
+  // on. Gives the lines the closing message adds: the conversions' warnings.
+  std::string ConvertDataFolder() const;
   // Tells the file step when `changed`; returns it.
   bool Told(bool changed) const;
 

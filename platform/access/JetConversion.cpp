@@ -11,6 +11,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "platform/EDatabaseError.h"
 #include "platform/FileSwap.h"
@@ -236,7 +237,9 @@ std::vector<TJetFileConversion> ConvertJetFilesOfDataFolder(const std::string& d
   return outcomes;
 }
 
-void SetJetImportProgram(std::string linuxPath) { CurrentSettings().program = std::move(linuxPath); }
+std::string SetJetImportProgram(std::string linuxPath) {
+  return std::exchange(CurrentSettings().program, std::move(linuxPath));
+}
 
 void SetJetImportTimeLimit(std::chrono::milliseconds limit) { CurrentSettings().limit = limit; }
 

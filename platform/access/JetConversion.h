@@ -60,8 +60,9 @@ struct TJetFileConversion {
 std::vector<TJetFileConversion> ConvertJetFilesOfDataFolder(const std::string& dataFolderWinPath);
 
 // Where the converting program is and how long it may run: the program beside the
-// running one and two minutes unless set (tests); an empty path restores the default.
-void SetJetImportProgram(std::string linuxPath);
+// running one and two minutes unless set (tests, and the update program, which runs the
+// one it installed); an empty path restores the default. Gives the setting it replaced.
+std::string SetJetImportProgram(std::string linuxPath);
 void SetJetImportTimeLimit(std::chrono::milliseconds limit);
 
 }  // namespace platform::access

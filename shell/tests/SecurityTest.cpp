@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -239,14 +240,15 @@ TEST_F(SecurityTest, AnotherDigestSaltChangesOnlyTheDigest) {
   EXPECT_EQ(shell.security->CurrentSubSys, "TOVU_DAT05");
 }
 
+// Raised, not a failed login: the login shows why (LoginFormTest).
 TEST_F(SecurityTest, AMissingOrForeignSystemDatabaseFailsAndStaysUnwritten) {
   const std::string file = shell.Linux("data/TOVU_SYS.mdb");
   fs::remove(file);
-  EXPECT_FALSE(shell.security->Login("sa", kSaPassword));
+  EXPECT_THROW(shell.security->Login("sa", kSaPassword), std::runtime_error);
   EXPECT_FALSE(fs::exists(file));
   const std::string foreign = "Standard Jet DB and then some bytes";
   shell.temp.WriteText("inst/data/TOVU_SYS.mdb", foreign);
-  EXPECT_FALSE(shell.security->Login("sa", kSaPassword));
+  EXPECT_THROW(shell.security->Login("sa", kSaPassword), std::runtime_error);
   EXPECT_EQ(shell.temp.ReadText("inst/data/TOVU_SYS.mdb"), foreign);
   EXPECT_TRUE(shell.dialogs.Questions().empty());
   EXPECT_FALSE(fs::exists(shell.Linux("Tovu.ini")));

@@ -205,7 +205,6 @@ TEST_F(ShellInstallationTest, UnusableDatabasesAreReportedAndKept) {
   struct Case {
     const char* label;
     const char* file;   // as it stands in the data folder
-    const char* shown;  // the name the report gives
     std::string bytes;
     const char* reason;
     // A Windows Access file is first offered to the conversion, whose refusal is
@@ -223,13 +222,12 @@ TEST_F(ShellInstallationTest, UnusableDatabasesAreReportedAndKept) {
     withoutXls = other.ReadText("data/TOVU_DAT01.mdb");
   }
   const Case cases[] = {
-      {"a text file", "TOVU_DZ.mdb", "data\\TOVU_DZ.mdb", "codes\r\n", "not an Access database"},
+      {"a text file", "TOVU_DZ.mdb", "codes\r\n", "not an Access database"},
       {"a Windows Access file",
        "tovu_dz.mdb",
-       "data\\TOVU_DZ.mdb",
        std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) + std::string(2028, 'j'),
        "Windows Access database", "不能转换为本系统的数据库"},
-      {"a database without one of its tables", "TOVU_DAT01.mdb", "data\\TOVU_DAT01.mdb", withoutXls,
+      {"a database without one of its tables", "TOVU_DAT01.mdb", withoutXls,
        "缺少表 XLS"},
   };
   for (const Case& c : cases) {
@@ -240,7 +238,8 @@ TEST_F(ShellInstallationTest, UnusableDatabasesAreReportedAndKept) {
     const ProgramRun run = RunSetup();
     EXPECT_EQ(run.status, 1);
     const std::string lastLine = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
-    EXPECT_EQ(lastLine.find("setup-installation: " + std::string(c.shown)), 0u) << run.err;
+    // Named as the user knows the file: its path, in the case the file system holds.
+    EXPECT_EQ(lastLine.find("setup-installation: " + Data(c.file) + " "), 0u) << run.err;
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.conversionRefusal ? 2 : 1) << run.err;
     if (c.conversionRefusal) {

@@ -56,7 +56,7 @@ class InstallationFixture : public ::testing::Test {
     fs::create_directories(root.Linux("desktop"));
     fs::create_directories(root.Linux("start/程序/Tovusys2014"));
     blobs = {"new main program " + std::string(3000, 'm'), "new blank database", "new statistics program",
-             "new launcher", "new cover tool", "new register tool", "new comparison tool"};
+             "new launcher", "new cover tool", "new register tool", "new comparison tool", "new converting program"};
     std::vector<std::string_view> views(blobs.begin(), blobs.end());
     files = CarriedFilesOf(views);
   }

@@ -116,8 +116,9 @@ TEST_F(UpdateProcedureTest, StatusTextsNameEachFileInOrderAndLetTheWindowRepaint
   EXPECT_EQ(statuses, (std::vector<std::string>{"正在更新：Tovu2015.exe ...", "正在更新：vkqblank.dll ...",
                                                 "正在更新：WinZUR20.exe ...", "正在更新：WinZUR.exe ...",
                                                 "正在更新：Brelon.dll ...", "正在更新：Tarnel.dll ...",
-                                                "正在更新：Duvex.dll ...", "更新完成"}));
-  EXPECT_EQ(pumps, 8);
+                                                "正在更新：Duvex.dll ...", "正在更新：jet-import ...",
+                                                "更新完成"}));
+  EXPECT_EQ(pumps, 9);
 }
 
 TEST_F(UpdateProcedureTest, TheFirstChecksStopWithTheirMessagesAndChangeNothing) {

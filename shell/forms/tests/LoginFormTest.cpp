@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 
 #include "platform/Gbk.h"
 #include "platform/PasswordHash.h"
+#include "platform/ShownPath.h"
+#include "platform/WinPath.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
@@ -124,6 +129,49 @@ TEST_F(LoginFormTest, ASystemDatabaseWithoutItsUsersTableIsNamedInTheProgramsWor
   EXPECT_EQ(platform::tests::NotInProgramWords(shell.dialogs.ErrorReports()[0], "Tovu_User"), "");
   EXPECT_EQ(login.Attempts(), 0);
   EXPECT_TRUE(login.isVisible());
+}
+
+// A system database the layer refuses to open (a Windows Access file the update did
+// not convert, another program's file): the clerk reads why, with the file named as
+// she knows it, instead of "登录失败！"; the login stays open and the attempt does not
+// count. A wrong password after it is still one.
+TEST_F(LoginFormTest, ASystemDatabaseThatCannotBeOpenedIsNamedWithItsReason) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a Windows Access file", std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) + std::string(2028, 'j'),
+       "是 Windows 版的数据库"},
+      {"another program's file", "name,password\r\nsa,x\r\n", ""},
+  };
+  const std::string system = shell.exeDir + "data\\TOVU_SYS.mdb";
+  const std::string file = platform::WinPathToLinux(system);
+  std::filesystem::copy_file(file, file + ".working");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    shell.dialogs.Clear();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    Tfrm_SEC_Login login;
+    login.show();
+    Type(login, "sa", QString::fromStdString(kSaPassword));
+    ASSERT_EQ(shell.dialogs.ErrorReports().size(), 1u);
+    const std::string report = shell.dialogs.ErrorReports()[0];
+    EXPECT_EQ(platform::tests::NotInProgramWords(report, platform::ShownPath(system)), "");
+    EXPECT_NE(platform::GbkToUtf8(report).find(c.reason), std::string::npos) << platform::GbkToUtf8(report);
+    const std::vector<std::string> messages = MessageTexts();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), Gbk("登录失败！")), 0);
+    EXPECT_EQ(login.Attempts(), 0);
+    EXPECT_TRUE(login.isVisible());
+  }
+  std::filesystem::copy_file(file + ".working", file, std::filesystem::copy_options::overwrite_existing);
+  shell.dialogs.Clear();
+  Tfrm_SEC_Login login;
+  login.show();
+  Type(login, "sa", "wrong");
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Gbk("登录失败！")});
+  EXPECT_EQ(login.Attempts(), 1);
 }
 
 TEST_F(LoginFormTest, CancelAndEscapeCloseTheDialogAsCancelled) {

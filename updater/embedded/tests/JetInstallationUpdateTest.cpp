@@ -134,7 +134,7 @@ std::string ErrorReport(const std::string& errors, const std::string& caption) {
   return errors.substr(at + start.size(), end == std::string::npos ? std::string::npos : end - at - start.size());
 }
 
-TEST_F(JetInstallationUpdateTest, TheUpdatedFolderIsSetUpAndItsProgramsOpenTheConvertedDatabases) {
+TEST_F(JetInstallationUpdateTest, TheUpdateConvertsTheDataFolderAndItsProgramsOpenTheConvertedDatabases) {
   MakeWindowsInstallation();
   platform::ScriptedDialogService dialogs;
   {
@@ -142,41 +142,31 @@ TEST_F(JetInstallationUpdateTest, TheUpdatedFolderIsSetUpAndItsProgramsOpenTheCo
     ASSERT_EQ(UpdateProcedure(EmbeddedCarriedFiles(), {}).Run(folder.Win("Tovu2014")),
               UpdateProcedure::Result::Completed);
   }
-  for (const Placed& placed : kJetDatabases) {
-    SCOPED_TRACE(placed.name);
-    EXPECT_TRUE(jet::FileBytes(Data(placed.name)) == jet::FileBytes(jet::Fixture(placed.fixture)));
-  }
-
-  // Updated, not yet set up: the information-management program cannot open its Jet
-  // system database, so every login fails and the program ends.
-  Install(SHELL_FORMS_CHILD, "Tovu2015");
-  {
-    StartedProgram tovu(folder.Linux("Tovu2014/Tovu2015"), {"start", "sa", "x", "sa", "x", "sa", "x"});
-    EXPECT_EQ(tovu.ReadLine(), "login") << tovu.Errors();
-    EXPECT_EQ(tovu.Wait(), 0) << tovu.Errors();
-    EXPECT_NE(tovu.Errors().find("[确认] 系统将关闭！"), std::string::npos) << tovu.Errors();
-  }
-
-  // The set-up step as scripts/start-program runs it, with the converting program beside it.
-  Install(SETUP_INSTALLATION_PROGRAM, "setup-installation");
-  Install(JET_IMPORT_PROGRAM, "jet-import");
-  const auto setup = platform::tests::RunProgram(folder.Linux("Tovu2014/setup-installation"), {folder.Linux("Tovu2014")});
-  // The sample databases lack the programs' tables: the set-up step names them and
-  // leaves them as converted.
-  EXPECT_EQ(setup.status, 1) << setup.err;
+  EXPECT_TRUE(dialogs.ErrorReports().empty()) << dialogs.ErrorReports()[0];
+  // The update alone converts each Jet database once, the original kept as
+  // <name>.jet, into a file with the same tables and rows: the desktop's launchers
+  // start the programs with no set-up step of their own.
   for (const Placed& placed : kJetDatabases) {
     SCOPED_TRACE(placed.name);
     const std::string file = Data(placed.name);
-    EXPECT_NE(setup.out.find("converted " + file + " (the Windows original kept as " + file + ".jet)"), std::string::npos)
-        << setup.out;
     EXPECT_FALSE(platform::access::IsJetDatabaseFile(platform::LinuxPathToWin(file)));
     EXPECT_TRUE(jet::FileBytes(file + ".jet") == jet::FileBytes(jet::Fixture(placed.fixture)));
     EXPECT_EQ(jet::DifferenceFromExport(file + ".jet", file), "");
     EXPECT_EQ(LayerRowCountDifference(file + ".jet", file), "");
   }
+  // The converting program stays with the folder, for the programs' restores and receives.
+  EXPECT_TRUE(jet::FileBytes(folder.Linux("Tovu2014/jet-import")) == jet::FileBytes(JET_IMPORT_PROGRAM));
 
-  // Set up: the program opens the converted system database as its own and names the
-  // users' table the sample database lacks; the login stays open (the test ends it).
+  // The set-up step as scripts/start-program runs it afterwards finds nothing left to
+  // convert, and so leaves the originals kept aside as they are.
+  Install(SETUP_INSTALLATION_PROGRAM, "setup-installation");
+  const auto setup = platform::tests::RunProgram(folder.Linux("Tovu2014/setup-installation"), {folder.Linux("Tovu2014")});
+  EXPECT_EQ(setup.out.find("converted "), std::string::npos) << setup.out;
+  EXPECT_EQ(setup.err.find(".jet.2"), std::string::npos) << setup.err;
+  Install(SHELL_FORMS_CHILD, "Tovu2015");
+
+  // The program opens the converted system database as its own and names the users'
+  // table the sample database lacks; the login stays open (the test ends it).
   {
     StartedProgram tovu(folder.Linux("Tovu2014/Tovu2015"), {"start", "sa", "x"});
     EXPECT_EQ(tovu.ReadLine(), "login") << tovu.Errors();
@@ -219,6 +209,39 @@ TEST_F(JetInstallationUpdateTest, TheUpdatedFolderIsSetUpAndItsProgramsOpenTheCo
     SCOPED_TRACE(placed.name);
     EXPECT_TRUE(jet::FileBytes(Data(placed.name) + ".jet") == jet::FileBytes(jet::Fixture(placed.fixture)));
   }
+}
+
+// A database cut short by a failed copy: the update reports it, named as the user knows
+// it and with its reason, leaves it as it was, converts the others and completes.
+TEST_F(JetInstallationUpdateTest, ADatabaseThatCannotBeConvertedIsReportedAndLeftAsItWas) {
+  MakeWindowsInstallation();
+  const std::string cut = Data("TOVU_DAT02.mdb");
+  jet::WriteBytes(cut, jet::FileBytes(jet::Fixture("test2V2003.mdb")).substr(0, 10000));
+  const std::string cutBefore = jet::FileBytes(cut);
+  platform::ScriptedDialogService dialogs;
+  {
+    platform::ScopedDialogService use(dialogs);
+    ASSERT_EQ(UpdateProcedure(EmbeddedCarriedFiles(), {}).Run(folder.Win("Tovu2014")),
+              UpdateProcedure::Result::Completed);
+  }
+  ASSERT_EQ(dialogs.ErrorReports().size(), 1u);
+  const std::string report = dialogs.ErrorReports()[0];
+  EXPECT_EQ(platform::tests::NotInProgramWords(report, platform::Utf8ToGbk(cut)), "");
+  EXPECT_NE(platform::GbkToUtf8(report).find("不能转换为本系统的数据库"), std::string::npos) << platform::GbkToUtf8(report);
+  EXPECT_TRUE(jet::FileBytes(cut) == cutBefore);
+  EXPECT_FALSE(fs::exists(cut + ".jet"));
+  for (const Placed& placed : kJetDatabases) {
+    SCOPED_TRACE(placed.name);
+    EXPECT_FALSE(platform::access::IsJetDatabaseFile(platform::LinuxPathToWin(Data(placed.name))));
+    EXPECT_TRUE(jet::FileBytes(Data(placed.name) + ".jet") == jet::FileBytes(jet::Fixture(placed.fixture)));
+  }
+  // The closing message also names the characters a conversion could not keep, by file.
+  ASSERT_FALSE(dialogs.Messages().empty());
+  const std::string closing = platform::GbkToUtf8(dialogs.Messages().back().text);
+  EXPECT_TRUE(closing.starts_with("完成\r\n")) << closing;
+  EXPECT_NE(closing.find("文件“" + Data("Template.mdb") + "”：表“Table”的列“Unicode”中有 4 个字符不能用 GBK 表示"),
+            std::string::npos)
+      << closing;
 }
 
 }  // namespace
