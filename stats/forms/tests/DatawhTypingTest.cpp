@@ -66,6 +66,11 @@ class DatawhTyping : public fixtures::SetDataFixture {
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // A window manager may still hand the activation to the window a closed form
+    // leaves behind; the form is typed into once it has taken it back.
+    QTest::qWait(150);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
 
   static std::string CellText(const QTableWidget* grid, int column, int row) {
@@ -78,11 +83,20 @@ class DatawhTyping : public fixtures::SetDataFixture {
   }
   // Keys typed through the window, as the keyboard sends them: each goes to the
   // widget that has the focus then (the grid, or the editor the first key opened).
+  // Under a window manager the form can lose and regain the activation for a moment
+  // after it is shown; a clerk's key reaches it only while it is the active window.
   void Keys(const std::string& typed) {
-    for (char c : typed) QTest::keyClick(form->windowHandle(), c);
+    for (char c : typed) {
+      WaitUntilActive();
+      QTest::keyClick(form->windowHandle(), c);
+    }
   }
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    WaitUntilActive();
     QTest::keyClick(form->windowHandle(), key, modifiers);
+  }
+  void WaitUntilActive() {
+    QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 2000);
   }
   std::pair<int, int> Current() const { return {form->ProfGrid1->currentColumn(), form->ProfGrid1->currentRow()}; }
 
