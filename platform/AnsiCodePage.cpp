@@ -127,6 +127,12 @@ AnsiCodePage::Character AnsiCodePage::DecodeAt(const unsigned char* bytes, size_
 
 std::u16string AnsiCodePage::Decode(std::string_view text) const {
   std::u16string out;
+  Decode(text, out);
+  return out;
+}
+
+void AnsiCodePage::Decode(std::string_view text, std::u16string& out) const {
+  out.clear();
   out.reserve(text.size());
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   size_t i = 0;
@@ -140,7 +146,6 @@ std::u16string AnsiCodePage::Decode(std::string_view text) const {
     }
     i += static_cast<size_t>(c.length);
   }
-  return out;
 }
 
 std::string AnsiCodePage::Encode(char32_t codePoint) const {

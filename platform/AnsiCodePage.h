@@ -34,6 +34,8 @@ class AnsiCodePage {
   Character DecodeAt(const unsigned char* bytes, size_t size) const;
   // The whole text as UTF-16, the form the collators read.
   std::u16string Decode(std::string_view bytes) const;
+  // The same into `out` (replacing what it held), reusing its room.
+  void Decode(std::string_view bytes, std::u16string& out) const;
   // The bytes of a character in this code page; "" when it has none.
   std::string Encode(char32_t codePoint) const;
 

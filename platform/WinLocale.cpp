@@ -167,8 +167,13 @@ int LocaleAnsiCodePage(LocaleId locale) {
 }
 
 int CompareStringLocale(LocaleId locale, uint32_t flags, std::string_view a, std::string_view b) {
+  // A text sorts even with itself under every flag; a sort meets many equal keys.
+  if (a == b) return 0;
   const AnsiCodePage& page = AnsiCodePage::Get(LocaleAnsiCodePage(locale));
-  const std::u16string ua = page.Decode(a), ub = page.Decode(b);
+  // A sort compares over and over: the texts are decoded into room kept per thread.
+  thread_local std::u16string ua, ub;
+  page.Decode(a, ua);
+  page.Decode(b, ub);
   const UCollator* collator = CollatorFor(locale, flags);
   UCollationResult r = ucol_strcoll(collator, reinterpret_cast<const UChar*>(ua.data()),
                                     static_cast<int32_t>(ua.size()), reinterpret_cast<const UChar*>(ub.data()),

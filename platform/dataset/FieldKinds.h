@@ -178,6 +178,7 @@ class TBlobField : public TField {
 
  private:
   std::unique_ptr<TStream> OpenStream(TBlobStreamMode mode) const;
+  const std::string* HeldValue() const;
   // The whole value into a byte vector or a text.
   template <typename Buffer>
   void ReadWhole(Buffer& buffer) const;

@@ -12,12 +12,19 @@ int SlotEnd(const std::vector<int>& offsets, size_t index, int imageSize) {
 
 // The counts are written seven bits to a byte, low bits first, the high bit telling
 // that another byte follows: a slot of fewer than 128 bytes kept costs one byte more.
-void PutCount(std::vector<uint8_t>& out, uint32_t count) {
+size_t CountLength(uint32_t count) {
+  size_t length = 1;
+  for (; count >= 0x80; count >>= 7) ++length;
+  return length;
+}
+
+uint8_t* PutCount(uint8_t* out, uint32_t count) {
   while (count >= 0x80) {
-    out.push_back(static_cast<uint8_t>(count | 0x80));
+    *out++ = static_cast<uint8_t>(count | 0x80);
     count >>= 7;
   }
-  out.push_back(static_cast<uint8_t>(count));
+  *out++ = static_cast<uint8_t>(count);
+  return out;
 }
 
 uint32_t TakeCount(const uint8_t*& at) {
@@ -32,16 +39,31 @@ uint32_t TakeCount(const uint8_t*& at) {
 }  // namespace
 
 std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& offsets, int imageSize) {
-  std::vector<uint8_t> packed;
-  packed.reserve(offsets.size() * 2 + 16);
+  // First what each slot keeps, so that the packed form is made once at its size: every
+  // post packs its record.
+  constexpr size_t kOnStack = 64;
+  uint32_t keptOnStack[kOnStack];
+  std::vector<uint32_t> keptWide;
+  uint32_t* kept = keptOnStack;
+  if (offsets.size() > kOnStack) {
+    keptWide.resize(offsets.size());
+    kept = keptWide.data();
+  }
+  size_t total = 0;
   for (size_t i = 0; i < offsets.size(); ++i) {
     const uint8_t* slot = image + offsets[i];
-    int kept = SlotEnd(offsets, i, imageSize) - offsets[i];
-    while (kept > 0 && slot[kept - 1] == 0) --kept;
-    PutCount(packed, static_cast<uint32_t>(kept));
-    packed.insert(packed.end(), slot, slot + kept);
+    int length = SlotEnd(offsets, i, imageSize) - offsets[i];
+    while (length > 0 && slot[length - 1] == 0) --length;
+    kept[i] = static_cast<uint32_t>(length);
+    total += CountLength(kept[i]) + kept[i];
   }
-  packed.shrink_to_fit();
+  std::vector<uint8_t> packed(total);
+  uint8_t* out = packed.data();
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    out = PutCount(out, kept[i]);
+    if (kept[i] > 0) std::memcpy(out, image + offsets[i], kept[i]);
+    out += kept[i];
+  }
   return packed;
 }
 

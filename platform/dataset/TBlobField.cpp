@@ -13,7 +13,14 @@ std::unique_ptr<TStream> TBlobField::OpenStream(TBlobStreamMode mode) const {
   return stream;
 }
 
-int TBlobField::BlobSize() const { return static_cast<int>(OpenStream(bmRead)->Size()); }
+// The dataset's whole value when it keeps one; nullptr when the field has no dataset or
+// the value is read through a stream.
+const std::string* TBlobField::HeldValue() const { return DataSet() ? DataSet()->BlobFieldValue(this) : nullptr; }
+
+int TBlobField::BlobSize() const {
+  if (const std::string* value = HeldValue()) return static_cast<int>(value->size());
+  return static_cast<int>(OpenStream(bmRead)->Size());
+}
 
 bool TBlobField::IsNull() const {
   // Unposted changes live in the open blob, not yet in the record's null mark.
@@ -49,6 +56,10 @@ void TBlobField::ReadValue(std::string& text) const { ReadWhole(text); }
 // read through the field's stream.
 template <typename Buffer>
 void TBlobField::ReadWhole(Buffer& buffer) const {
+  if (const std::string* value = HeldValue()) {
+    buffer.assign(value->begin(), value->end());
+    return;
+  }
   if (FieldNo() > 0 && !modified_) {
     buffer.resize(static_cast<size_t>(DataSet()->GetBlobFieldData(FieldNo(), buffer)));
     return;

@@ -152,6 +152,10 @@ class TDataSet : public TComponent {
   // opened for writing and written once would; false when the dataset has no such
   // write of its own (the field then writes through CreateBlobStream).
   virtual bool SetBlobFieldData(TBlobField* field, const void* bytes, size_t count) { return false; }
+  // The bytes a blob field of this dataset reads now (its change not yet posted, else the
+  // stored value) where the dataset keeps them whole; nullptr: the field reads through
+  // CreateBlobStream. The text lives until the record or the change moves on.
+  virtual const std::string* BlobFieldValue(const TBlobField* field) { return nullptr; }
   // The dataset's stream over a blob field; nullptr when the dataset has none.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) { return nullptr; }
   virtual void CloseBlob(TField* field) {}

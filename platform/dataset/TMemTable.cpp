@@ -491,17 +491,32 @@ void TMemTable::SetFieldData(TField* field, const void* buffer) {
   if (state != dsCalcFields && state != dsNewValue) DataEvent(deFieldChange, field);
 }
 
+// A whole value is written beside the record at once, as a write stream closed after
+// one write would leave it.
+bool TMemTable::SetBlobFieldData(TBlobField* field, const void* bytes, size_t count) {
+  if (State() != dsEdit && State() != dsInsert) DatabaseError(dbtext::kNotEditing, this);
+  pendingBlobs_[field->FieldNo()].assign(static_cast<const char*>(bytes), count);
+  field->SetModified(true);
+  DataEvent(deFieldChange, field);
+  return true;
+}
+
+const std::string* TMemTable::BlobFieldValue(const TBlobField* field) {
+  static const std::string kNone;
+  auto pending = pendingBlobs_.find(field->FieldNo());
+  if (field->Modified() && pending != pendingBlobs_.end()) return &pending->second;
+  const std::string* posted = BlobOf(BufferForState(), field->FieldNo());
+  return posted ? posted : &kNone;
+}
+
 std::unique_ptr<TStream> TMemTable::CreateBlobStream(TField* field, TBlobStreamMode mode) {
   auto& blob = static_cast<TBlobField&>(*field);
   if (mode != bmRead && State() != dsEdit && State() != dsInsert) DatabaseError(dbtext::kNotEditing, this);
   auto stream = std::make_unique<BlobStream>(*this, blob, mode != bmRead);
-  std::string content;
-  auto pending = pendingBlobs_.find(field->FieldNo());
-  if (blob.Modified() && pending != pendingBlobs_.end())
-    content = pending->second;
-  else if (const std::string* posted = BlobOf(BufferForState(), field->FieldNo()))
-    content = *posted;
-  if (mode != bmWrite) stream->Write(content.data(), static_cast<int64_t>(content.size()));
+  if (mode != bmWrite) {
+    const std::string& content = *BlobFieldValue(&blob);
+    stream->Write(content.data(), static_cast<int64_t>(content.size()));
+  }
   stream->SetPosition(0);
   return stream;
 }

@@ -86,6 +86,8 @@ class TMemTable : public TRowIdDataSet {
   void SetRecNo(int recNo) override;
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
+  bool SetBlobFieldData(TBlobField* field, const void* bytes, size_t count) override;
+  const std::string* BlobFieldValue(const TBlobField* field) override;
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   void CloseBlob(TField* field) override;
 

@@ -28,9 +28,20 @@ std::string TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsStringValue(const std::string& value) {
-  std::vector<uint8_t> stored(static_cast<size_t>(DataSize()), 0);
-  std::memcpy(stored.data(), value.data(), GbkCutLength(value, static_cast<size_t>(DataSize() - 1)));
-  SetData(stored.data());
+  // As on reading, texts of the usual widths are laid out on the stack.
+  constexpr int kOnStack = 512;
+  const size_t size = static_cast<size_t>(std::max(DataSize(), 1));
+  std::vector<uint8_t> wide;
+  char onStack[kOnStack];
+  char* stored = onStack;
+  if (DataSize() > kOnStack) {
+    wide.resize(size);
+    stored = reinterpret_cast<char*>(wide.data());
+  }
+  const size_t length = GbkCutLength(value, static_cast<size_t>(std::max(DataSize() - 1, 0)));
+  std::memcpy(stored, value.data(), length);
+  std::memset(stored + length, 0, size - length);
+  SetData(stored);
 }
 
 int64_t TStringField::GetAsLargeInt() const {

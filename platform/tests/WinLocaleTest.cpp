@@ -93,6 +93,29 @@ TEST(WinLocale, FlagsSelectWhatIsIgnored) {
   }
 }
 
+// Comparisons decode into room kept between calls: an order must not depend on what was
+// compared before it (a long text, then its own prefix), and a text sorts even with
+// itself under every flag.
+TEST(WinLocale, OrderDoesNotDependOnEarlierComparisons) {
+  const std::vector<std::string> texts = {"", Gbk("离休干部登记表备注很长的一段文字"), Gbk("离休"), Gbk("离"), "a",
+                                          "A", "a-b", "ab", "10", "9", std::string("a\x81", 2), "\xE9",
+                                          Gbk("张三"), Gbk("李四"), std::string(300, 'z'), "z"};
+  for (uint32_t flags : {0u, kStringSortIgnoreMarks, kStringSortIgnoreMarks | kNormIgnoreCase}) {
+    const size_t n = texts.size();
+    std::vector<int> forward(n * n), backward(n * n);
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < n; ++j) forward[i * n + j] = CompareStringLocale(kChinesePRC, flags, texts[i], texts[j]);
+    for (size_t i = n; i-- > 0;)
+      for (size_t j = n; j-- > 0;) backward[i * n + j] = CompareStringLocale(kChinesePRC, flags, texts[i], texts[j]);
+    EXPECT_EQ(forward, backward) << flags;
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(forward[i * n + i], 0) << flags << " " << i;
+      for (size_t j = 0; j < n; ++j) EXPECT_EQ(forward[i * n + j], -forward[j * n + i]) << flags << " " << i << " " << j;
+    }
+    EXPECT_LT(CompareStringLocale(kChinesePRC, flags, Gbk("离"), Gbk("离休")), 0) << flags;
+  }
+}
+
 TEST(WinLocale, CaseMappingKeepsGbkCharactersWhole) {
   const std::string trailA = "\x81\x61";  // 乤: its trail byte is "a"
   struct Case { LocaleId locale; uint32_t map; std::string in, out; } cases[] = {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Gbk.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/TStream.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TMemTable.h"
 
@@ -76,6 +78,51 @@ TEST_F(MemTableTest, EditKeepsOtherRecordsAndBlobs) {
   EXPECT_EQ(table.FieldByName("Note")->AsString(), "changed");
   table.Delete();
   EXPECT_EQ(Codes(), (std::vector<std::string>{"A02"}));
+}
+
+// A whole value set at once and the same bytes written through the blob stream read back
+// alike: while the record is open, after its post, and after an edit given up.
+TEST_F(MemTableTest, BlobSetWholeReadsAsItsStreamWrite) {
+  const std::vector<std::string> values = {"", Gbk("离休干部 备注"), std::string("a\0b\x81", 4), std::string(3000, 'x')};
+  TDataSource source;
+  source.SetDataSet(&table);
+  int changes = 0;
+  source.OnDataChange = [&](TDataSource&, TField* field) { changes += field != nullptr; };
+  table.Open();
+  auto* note = static_cast<TBlobField*>(table.FieldByName("Note"));
+  for (const std::string& value : values) {
+    for (bool whole : {true, false}) {
+      SCOPED_TRACE(std::to_string(value.size()) + (whole ? " whole" : " stream"));
+      changes = 0;
+      table.Append();
+      table.FieldByName("fcode")->SetAsString(whole ? "W" : "S");
+      const int codeChanges = changes;
+      if (whole) {
+        note->SetAsString(value);
+      } else {
+        TMemoryStream in;
+        in.WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+        note->LoadFromStream(in);
+      }
+      EXPECT_EQ(changes - codeChanges, 1);
+      EXPECT_TRUE(note->Modified());
+      EXPECT_EQ(note->IsNull(), value.empty());
+      EXPECT_EQ(note->BlobSize(), static_cast<int>(value.size()));
+      EXPECT_EQ(note->AsString(), value);
+      table.Post();
+      EXPECT_EQ(note->IsNull(), value.empty());
+      EXPECT_EQ(note->AsString(), value);
+      EXPECT_EQ(note->AsBytes(), std::vector<uint8_t>(value.begin(), value.end()));
+      table.Edit();
+      note->SetAsString("changed");
+      EXPECT_EQ(note->AsString(), "changed");
+      table.Cancel();
+      EXPECT_EQ(note->AsString(), value);
+      EXPECT_EQ(note->BlobSize(), static_cast<int>(value.size()));
+    }
+  }
+  EXPECT_THROW(note->SetAsString("q"), std::exception);
+  source.SetDataSet(nullptr);
 }
 
 TEST_F(MemTableTest, LocateByOneAndTwoFields) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/dataset/PackedImage.h"
@@ -39,6 +40,57 @@ TEST(PackedImage, ImagesComeBackByteForByte) {
       EXPECT_EQ(one, std::vector<uint8_t>(image.begin() + offsets[slot], image.begin() + end)) << slot;
     }
   }
+}
+
+// The packed form as first written, pushing byte by byte: the packing must keep giving
+// exactly these bytes (tables hold and compare them).
+std::vector<uint8_t> PackedAsFirstWritten(const uint8_t* image, const std::vector<int>& offsets, int imageSize) {
+  std::vector<uint8_t> packed;
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    const int end = i + 1 < offsets.size() ? offsets[i + 1] : imageSize;
+    const uint8_t* slot = image + offsets[i];
+    int kept = end - offsets[i];
+    while (kept > 0 && slot[kept - 1] == 0) --kept;
+    for (uint32_t count = static_cast<uint32_t>(kept);; count >>= 7) {
+      packed.push_back(static_cast<uint8_t>(count >= 0x80 ? (count | 0x80) : count));
+      if (count < 0x80) break;
+    }
+    packed.insert(packed.end(), slot, slot + kept);
+  }
+  return packed;
+}
+
+TEST(PackedImage, PackedBytesAreThoseFirstWritten) {
+  // Slot widths around the one- and two-byte count edges (127, 128, 16,383, 16,384 kept
+  // bytes), empty slots and more slots than are counted on the stack.
+  std::vector<int> widths = {1, 0, 127, 128, 129, 16383, 16384, 16385, 3};
+  for (int i = 0; i < 70; ++i) widths.push_back(1 + i % 5);
+  std::vector<int> offsets;
+  int size = 0;
+  for (int width : widths) {
+    offsets.push_back(size);
+    size += width;
+  }
+  uint32_t seed = 74;
+  for (int fill : {0, 1, 2, 3}) {
+    std::vector<uint8_t> image(static_cast<size_t>(size), 0);
+    for (size_t slot = 0; slot < offsets.size(); ++slot) {
+      const int end = slot + 1 < offsets.size() ? offsets[slot + 1] : size;
+      for (int at = offsets[slot]; at < end; ++at) {
+        seed = seed * 1103515245u + 12345u;
+        const uint8_t random = static_cast<uint8_t>(seed >> 16);
+        // 0: all zero; 1: all set; 2: random with zeros; 3: set up to the last byte, then zero
+        image[static_cast<size_t>(at)] = fill == 0 ? 0 : fill == 1 ? 0xFF : fill == 2 ? (random & 1 ? random : 0)
+                                                                              : (at + 1 < end ? 0x81 : 0);
+      }
+    }
+    for (size_t first = 0; first < 3; ++first) {
+      const std::vector<int> some(offsets.begin() + static_cast<long>(first), offsets.end());
+      SCOPED_TRACE(std::to_string(fill) + "/" + std::to_string(first));
+      EXPECT_EQ(PackImage(image.data(), some, size), PackedAsFirstWritten(image.data(), some, size));
+    }
+  }
+  EXPECT_EQ(PackImage(nullptr, {}, 0), std::vector<uint8_t>());
 }
 
 }  // namespace
