@@ -43,6 +43,9 @@ void TADOConnection::DoOpen() {
   if (file.empty()) RaiseAccessError("The connection string names no Data Source.");
   db_ = foreign_ ? OpenForeignAccessFile(WinPathToLinux(file), file, busyTimeoutMs_)
                  : OpenAccessFile(WinPathToLinux(file), file, busyTimeoutMs_);
+  // SQLite tells of every transaction ended without its changes (a ROLLBACK statement,
+  // a failure that ends it); a level given up is counted where it is given up.
+  sqlite3_rollback_hook(db_, [](void* self) { ++static_cast<TADOConnection*>(self)->rollbacks_; }, this);
 }
 
 void TADOConnection::DoClose() {
@@ -126,6 +129,7 @@ void TADOConnection::RollbackTrans() {
   } else {
     RunSimple("ROLLBACK TO " + level);
     RunSimple("RELEASE " + level);
+    ++rollbacks_;
   }
   --transactionLevel_;
 }

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,9 @@ class TADOConnection : public TComponent {
   void CommitTrans();
   void RollbackTrans();
   bool InTransaction() const { return transactionLevel_ > 0; }
+  // Layer use: how often a transaction or a level of one was given up on this
+  // connection, whichever way: rows read before one may no longer be stored.
+  uint64_t Rollbacks() const { return rollbacks_; }
 
   // "ok", or SQLite's list of problems (run here, where the collation is known).
   std::string IntegrityCheck();
@@ -100,6 +104,7 @@ class TADOConnection : public TComponent {
   bool foreign_ = false;
   sqlite3* db_ = nullptr;
   int transactionLevel_ = 0;
+  uint64_t rollbacks_ = 0;
   int busyTimeoutMs_;
   std::vector<TADOQuery*> queries_;
   std::shared_ptr<StatementCache> statements_ = std::make_shared<StatementCache>();

@@ -139,17 +139,19 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
     std::vector<bool> ownColumns;   // the columns read from the live table
     std::string reread;             // the row again by its row id
     std::string originalCondition;  // "rowid = ? AND c1 IS ? AND ..." (blobs left out)
-    KeptPost insert, update;        // the last of each
+    // The last of each; an update of a row known to be as read finds it by its row id.
+    KeptPost insert, update, knownUpdate;
     // The update statements (as prepared for a schema) found to change nothing but what
     // they write.
     std::vector<SqliteStatement::Version> plainUpdates;
   };
   static constexpr size_t kPlainUpdatesKept = 8;
   // When the rows were last known to be as the database holds them: the file's data
-  // version and the connection's count of changes then.
+  // version and the connection's counts of changes and of rollbacks then.
   struct KnownState {
     uint32_t dataVersion = 0;
     int64_t totalChanges = 0;
+    uint64_t rollbacks = 0;
     bool valid = false;
   };
   KnownState known_;

@@ -153,7 +153,8 @@ void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, c
 // it since the row was read or last posted, and the post changed only what it wrote:
 // - no other program wrote meanwhile: the connection holds the write lock (a
 //   transaction) and the file's data version is still the one of that time;
-// - nothing on this connection changed a row meanwhile (its count of changes);
+// - nothing on this connection changed a row meanwhile (its count of changes) nor
+//   gave up changes it made (its count of rollbacks);
 // - the table has no trigger of its own (the identity guards only refuse) and no
 //   column SQLite computes, as found for the schema the post's statement was prepared
 //   for (SQLite prepares a kept statement again when the schema changed);
@@ -216,13 +217,13 @@ bool UpdateChangesOnlyWhatItWrites(sqlite3* db, std::string_view table) {
 
 void TADOQuery::NoteRowsKnown() {
   sqlite3* db = connection_->Handle();
-  known_ = {DataVersion(db), sqlite3_total_changes64(db), true};
+  known_ = {DataVersion(db), sqlite3_total_changes64(db), connection_->Rollbacks(), true};
 }
 
 bool TADOQuery::RowsStillAsKnown() {
   sqlite3* db = connection_->Handle();
   return known_.valid && !sqlite3_get_autocommit(db) && DataVersion(db) == known_.dataVersion &&
-         sqlite3_total_changes64(db) == known_.totalChanges;
+         sqlite3_total_changes64(db) == known_.totalChanges && connection_->Rollbacks() == known_.rollbacks;
 }
 
 // After an update that found the row: the row as stored, from the values written when
@@ -259,25 +260,29 @@ void TADOQuery::RereadRow(AccessRow& row) {
     if (liveTexts_.ownColumns[i]) row.cells[i] = std::move(fresh.cells[i]);
 }
 
+// An update finds its row by the values read, so that a row another writer changed
+// meanwhile is not written over. A row known to be as read is found by its row id
+// alone: comparing every column again could only agree.
 void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields) {
   const int index = IndexOfId(Info(buffer).id);
   if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
   AccessRow& row = rows_[static_cast<size_t>(index)];
   if (fields.empty()) return;
-  const std::string& sql = PostText(liveTexts_.update, fields, [&] {
+  const bool rowAsKnown = RowsStillAsKnown();
+  const std::string& sql = PostText(rowAsKnown ? liveTexts_.knownUpdate : liveTexts_.update, fields, [&] {
     std::string text = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
     for (size_t i = 0; i < fields.size(); ++i)
       text += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn) + " = ?";
-    return text + " WHERE " + liveTexts_.originalCondition;
+    return text + " WHERE " + (rowAsKnown ? std::string("rowid = ?") : liveTexts_.originalCondition);
   });
   std::vector<AccessCell> written = WrittenCells(fields);
-  const bool rowAsKnown = RowsStillAsKnown();
   SqliteStatement::Version version;
   {
     CachedStatement statement = connection_->Prepare(sql, sql);
     int bind = 1;
     for (const AccessCell& cell : written) BindCell(*statement, bind++, cell);
-    BindOriginalValues(*statement, bind, row);
+    if (rowAsKnown) statement->BindInteger(bind, row.rowid);
+    else BindOriginalValues(*statement, bind, row);
     statement->Step();
     version = statement->CurrentVersion();
   }

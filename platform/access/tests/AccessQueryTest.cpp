@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/EDatabaseError.h"
 #include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
@@ -319,6 +321,61 @@ TEST_F(AccessFixture, AnotherWritersChangeStopsAnEdit) {
   query->Cancel();
   EXPECT_NE(ErrorOf([&] { query->Delete(); }).find("Row cannot be located"), std::string::npos);
   EXPECT_EQ(Scalar("SELECT A0101 FROM A01"), "changed");
+}
+
+// In a transaction an update finds a row known to be as read by its row id alone; a row
+// that may have changed since it was read is still found by the values read, so that
+// whatever changed it is not written over.
+TEST_F(AccessFixture, AnEditInATransactionIsStoppedByWhatChangedItsRow) {
+  TADOConnection other;
+  other.SetConnectionString(connection.ConnectionString());
+  std::unique_ptr<TADOQuery> query;
+  const auto postRolledBack = [&] {
+    connection.BeginTrans();
+    query->Edit();
+    query->FieldByName("A0101")->SetAsString("rolled back");
+    query->Post();
+    connection.RollbackTrans();
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> beforeTransaction, inTransaction;
+    const char* stored;  // what A0101 holds after the refused post
+  };
+  const Change changes[] = {
+      {"another program, before the transaction", [&] { other.Execute("UPDATE A01 SET A0101 = 'changed'"); }, [] {},
+       "changed"},
+      {"another statement, in the transaction", [] {}, [&] { connection.Execute("UPDATE A01 SET A0101 = 'changed'"); },
+       "changed"},
+      {"a transaction rolled back", postRolledBack, [] {}, "one"},
+      {"a level of the transaction rolled back", [] {}, postRolledBack, "one"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    connection.Execute("CREATE TABLE A01 (A0000 varchar(10), A0101 varchar(20))");
+    connection.Execute("INSERT INTO A01 VALUES ('p1', 'one')");
+    query = Query("SELECT * FROM A01");
+    query->Open();
+    // Posts that find their row by its row id.
+    connection.BeginTrans();
+    for (const char* value : {"two", "one"}) {
+      query->Edit();
+      query->FieldByName("A0101")->SetAsString(value);
+      query->Post();
+    }
+    connection.CommitTrans();
+    change.beforeTransaction();
+    connection.BeginTrans();
+    change.inTransaction();
+    query->Edit();
+    query->FieldByName("A0101")->SetAsString("mine");
+    EXPECT_NE(ErrorOf([&] { query->Post(); }).find("Row cannot be located for updating"), std::string::npos);
+    query->Cancel();
+    connection.CommitTrans();
+    EXPECT_EQ(Scalar("SELECT A0101 FROM A01"), change.stored);
+    query->Close();
+    connection.Execute("DROP TABLE A01");
+  }
 }
 
 }  // namespace
