@@ -18,7 +18,11 @@ namespace {
 
 constexpr int32_t kMaxBlockCounter = 2'000'000'000;
 constexpr int64_t kMaxFileBytes = 4'000'000'000;
-constexpr int32_t kReadAheadBytes = 16384;
+// The widest read of a chain's start while the values are read in file order (a scan
+// of a table's memos). Every read that misses the cache takes the table's read lock
+// and checks the headers before it reads: a wide window serves many values with one
+// lock and one check.
+constexpr int32_t kReadAheadBytes = 65536;
 // A chain's first read before the order of the values read is known.
 constexpr int32_t kChainStartBytes = 2048;
 constexpr size_t kCacheGrowth = 32;
@@ -65,7 +69,10 @@ size_t TBlobFile::CachedBytes() const {
 void TBlobFile::PrepareCache() {
   cache_.SetCapacity(ConfiguredBlockCount());
   ClearStatistics();
-  readAheadCount_ = blockSize_ == 0 ? 1 : std::max<int32_t>(1, kReadAheadBytes / static_cast<int32_t>(blockSize_));
+  // A window wider than the cache would push out the blocks it read before they are used.
+  const int32_t cached = static_cast<int32_t>(std::min<size_t>(cache_.Capacity(), kReadAheadBytes));
+  readAheadCount_ =
+      blockSize_ == 0 ? 1 : std::max<int32_t>(1, std::min(kReadAheadBytes / static_cast<int32_t>(blockSize_), cached));
   chainReadAhead_.Reset(blockSize_ == 0 ? 1 : kChainStartBytes / static_cast<int32_t>(blockSize_), readAheadCount_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "BlobTestFixture.h"
@@ -217,16 +218,19 @@ TEST_F(BlobFileTest, DirtyBlocksAreWrittenInRunsOfConsecutiveNumbers) {
 }
 
 TEST_F(BlobFileTest, ReadAheadFillsTheCacheInOneRead) {
-  AppendDirtyBlocks(*file_, 40);
+  AppendDirtyBlocks(*file_, 140);
   Reopen();
-  TBlockPin(file_->GetBlock(nullptr, 5, 100, true));
+  // 65536 bytes' worth of 512-byte blocks, or fewer when the cache holds fewer.
+  const int32_t window = std::min<int32_t>(128, static_cast<int32_t>(file_->CacheCapacity()));
+  ASSERT_GE(window, 32);
+  TBlockPin(file_->GetBlock(nullptr, 5, 1000, true));
   EXPECT_EQ(file_->ReadOperations(), 1);
-  EXPECT_EQ(file_->BlockReads(), 32);  // 16384 bytes' worth of 512-byte blocks
-  for (int32_t n = 5; n < 37; ++n) TBlockPin(file_->GetBlock(nullptr, n, 1, false));
+  EXPECT_EQ(file_->BlockReads(), window);
+  for (int32_t n = 5; n < 5 + window; ++n) TBlockPin(file_->GetBlock(nullptr, n, 1, false));
   EXPECT_EQ(file_->ReadOperations(), 1);
   // Bounded by the end of the file.
-  TBlockPin(file_->GetBlock(nullptr, 38, 100, true));
-  EXPECT_EQ(file_->BlockReads(), 32 + 3);
+  TBlockPin(file_->GetBlock(nullptr, 138, 1000, true));
+  EXPECT_EQ(file_->BlockReads(), window + 3);
 }
 
 TEST_F(BlobFileTest, ReadAheadKeepsChangedBlocks) {
