@@ -73,7 +73,15 @@ ParadoxTableData ParadoxFolder::Read(const std::string& table) const {
 
 void ParadoxFolder::Write(const std::string& table, const ParadoxTableData& data) const {
   CheckParadoxTableName(table);
-  ParadoxFileSet files = BuildParadoxFiles(data, table);
+  WriteFiles(table, BuildParadoxFiles(data, table));
+}
+
+void ParadoxFolder::Write(const ParadoxRecords& records) const {
+  CheckParadoxTableName(records.TableName());
+  WriteFiles(records.TableName(), BuildParadoxFiles(records));
+}
+
+void ParadoxFolder::WriteFiles(const std::string& table, ParadoxFileSet files) const {
   const std::string parts[3] = {std::move(files.Db), std::move(files.Px), std::move(files.Mb)};
   if (ParadoxTransaction* transaction = FindParadoxTransaction(folder_)) {
     try {

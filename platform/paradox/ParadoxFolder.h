@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/paradox/ParadoxSchema.h"
+#include "platform/paradox/ParadoxWriter.h"
 
 namespace platform {
 
@@ -24,12 +25,15 @@ class ParadoxFolder {
   ParadoxTableData Read(const std::string& table) const;
   // Makes the table hold exactly `data` (layout and records).
   void Write(const std::string& table, const ParadoxTableData& data) const;
+  // The same from records already encoded (their table name is the table's).
+  void Write(const ParadoxRecords& records) const;
   // Removes the table's files; kDbiNoSuchTable when it is not there.
   void Delete(const std::string& table) const;
 
   const std::string& Folder() const { return folder_; }
 
  private:
+  void WriteFiles(const std::string& table, ParadoxFileSet files) const;
   // The folder that holds the table's current files (the staging folder when a
   // transaction changed it); empty when a transaction deleted it.
   std::string Location(const std::string& table) const;

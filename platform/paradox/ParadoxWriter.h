@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/paradox/ParadoxRecords.h"
 #include "platform/paradox/ParadoxSchema.h"
 
 namespace platform {
@@ -26,15 +27,11 @@ struct ParadoxFileSet {
 // larger than its files can number kDbiWriteFailed. Texts longer than their field are cut
 // on a character boundary; blobs are kept byte for byte.
 ParadoxFileSet BuildParadoxFiles(const ParadoxTableData& table, const std::string& tableName);
+// The same from rows already encoded.
+ParadoxFileSet BuildParadoxFiles(const ParadoxRecords& records);
 
 // The layout checks of Create Table: 1..255 fields, sizes in the format's ranges, key
 // fields leading and not blobs, no name twice. Raises kDbiInvalidRequest.
 void CheckParadoxSchema(const ParadoxSchema& schema, const std::string& tableName);
-
-// The text of a BCD value with `places` decimal places as the writer places it: sign,
-// digits, a decimal point (also for 0 places: the digits are placed by it) and
-// exactly `places` digits, rounded half away from zero; false when `text` is no
-// number or its whole part does not fit the 32 digits.
-bool NormalizeParadoxBcd(const std::string& text, int places, std::string& normalized);
 
 }  // namespace platform

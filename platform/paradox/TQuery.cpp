@@ -1,5 +1,6 @@
 #include "platform/paradox/TQuery.h"
 
+#include <cstring>
 #include <exception>
 
 #include "platform/EConvertError.h"
@@ -70,9 +71,12 @@ void TQuery::InternalOpen() {
   live_ = requestLive_ && statement.StatementKind == ParadoxStatement::Kind::SelectAll;
   if (live_) {
     liveTable_ = statement.Table;
-    table_ = table;
     keys_.clear();
-    for (const ParadoxRow& row : table_.Rows) keys_.insert(KeyOf(row));
+    records_ = std::make_unique<ParadoxRecords>(table.Schema, statement.Table);
+    records_->AutoIncCounter = table.AutoIncCounter;
+    for (const ParadoxRow& row : table.Rows) records_->AppendRow(row);
+    if (table.Schema.KeyFieldCount > 0)
+      for (size_t n = 0; n < records_->Count(); ++n) keys_.insert(n);
     appended_ = false;
   }
   if (statement.StatementKind == ParadoxStatement::Kind::SelectCount) {
@@ -129,8 +133,8 @@ void TQuery::InternalClose() {
   }
   live_ = false;
   appended_ = false;
-  table_ = ParadoxTableData();
   keys_.clear();
+  records_.reset();
   defFields_.clear();
   TMemTable::InternalClose();
   if (failure && !Destroying()) std::rethrow_exception(failure);
@@ -138,7 +142,7 @@ void TQuery::InternalClose() {
 
 void TQuery::WriteAppendedRows() {
   if (!live_ || !appended_) return;
-  ParadoxFolder(databaseName_).Write(liveTable_, table_);
+  ParadoxFolder(databaseName_).Write(*records_);
   appended_ = false;
 }
 
@@ -164,48 +168,85 @@ void TQuery::InternalDelete() {
   RaiseParadoxError(kDbiInvalidRequest, "Rows of a Paradox query can only be appended");
 }
 
-ParadoxRow TQuery::KeyOf(const ParadoxRow& row) const {
-  const auto keyCount = static_cast<size_t>(table_.Schema.KeyFieldCount);
-  return ParadoxRow(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(std::min(keyCount, row.size())));
-}
-
 void TQuery::NumberAutoInc() {
-  for (size_t i = 0; i < table_.Schema.Fields.size(); ++i) {
-    if (table_.Schema.Fields[i].Type != ParadoxType::AutoInc || i >= defFields_.size()) continue;
+  const ParadoxSchema& schema = records_->Schema();
+  for (size_t i = 0; i < schema.Fields.size(); ++i) {
+    if (schema.Fields[i].Type != ParadoxType::AutoInc || i >= defFields_.size()) continue;
     TField* field = defFields_[i];
-    if (field && field->IsNull()) field->SetAsInteger(static_cast<int32_t>(table_.AutoIncCounter + 1));
+    if (field && field->IsNull()) field->SetAsInteger(static_cast<int32_t>(records_->AutoIncCounter + 1));
   }
 }
 
-ParadoxRow TQuery::RowFromFields() {
-  ParadoxRow row;
-  row.reserve(table_.Schema.Fields.size());
-  for (size_t i = 0; i < table_.Schema.Fields.size(); ++i) {
-    const TField* field = i < defFields_.size() ? defFields_[i] : nullptr;
-    if (!field || field->IsNull())
-      row.push_back(std::nullopt);
-    else
-      row.push_back(field->AsString());
+// The counter follows the highest number posted.
+void TQuery::CountAutoIncValues() {
+  const ParadoxSchema& schema = records_->Schema();
+  for (size_t i = 0; i < schema.Fields.size(); ++i) {
+    if (schema.Fields[i].Type != ParadoxType::AutoInc || i >= defFields_.size()) continue;
+    const TField* field = defFields_[i];
+    if (!field || field->IsNull()) continue;
+    const int64_t value = field->AsLargeInt();
+    if (value > 0 && value > records_->AutoIncCounter) records_->AutoIncCounter = static_cast<uint32_t>(value);
   }
-  return row;
+}
+
+void TQuery::EncodeFields(size_t n) {
+  const ParadoxSchema& schema = records_->Schema();
+  for (size_t i = 0; i < schema.Fields.size() && i < defFields_.size(); ++i) {
+    const TField* field = defFields_[i];
+    if (!field) continue;
+    const TFieldType type = field->DataType();
+    switch (schema.Fields[i].Type) {
+      case ParadoxType::Alpha: {
+        // A text is read from the record in its stored form: bytes and a zero.
+        char stored[kParadoxMaxAlpha + 2];
+        if (type != ftString || field->DataSize() > static_cast<int>(sizeof stored)) break;
+        if (field->GetData(stored))
+          records_->PutAlpha(n, i, std::string_view(stored, strnlen(stored, static_cast<size_t>(field->DataSize()))));
+        continue;
+      }
+      case ParadoxType::Short:
+      case ParadoxType::Long:
+      case ParadoxType::AutoInc:
+        if (type != ftInteger && type != ftSmallint && type != ftWord && type != ftAutoInc && type != ftLargeint) break;
+        if (!field->IsNull()) records_->PutInteger(n, i, field->AsLargeInt());
+        continue;
+      case ParadoxType::BCD:
+        if (type != ftBCD) break;
+        if (!field->IsNull()) records_->PutCurrency(n, i, field->AsCurrency());
+        continue;
+      case ParadoxType::Memo:
+      case ParadoxType::Blob:
+        if (!IsBlobFieldType(type)) break;
+        if (!field->IsNull()) {
+          field->ReadValue(blobValue_);
+          records_->PutBlob(n, i, blobValue_);
+        }
+        continue;
+      case ParadoxType::Number: break;
+    }
+    // A field of another kind than the layout's, and Number: through the value's text.
+    if (!field->IsNull()) records_->PutText(n, i, field->AsString());
+  }
 }
 
 void TQuery::InternalPost() {
   if (!live_) return TMemTable::InternalPost();
   if (State() != dsInsert) RaiseParadoxError(kDbiInvalidRequest, "Rows of a Paradox query can only be appended");
   NumberAutoInc();
-  ParadoxRow row = RowFromFields();
-  ParadoxRow key = KeyOf(row);
-  if (!key.empty() && keys_.count(key)) RaiseParadoxError(kDbiKeyViolation, liveTable_ + ": Key violation");
-  TMemTable::InternalPost();
-  for (size_t i = 0; i < table_.Schema.Fields.size(); ++i) {
-    if (table_.Schema.Fields[i].Type != ParadoxType::AutoInc || !row[i]) continue;
-    const long value = std::stol(*row[i]);
-    if (value > 0 && static_cast<uint32_t>(value) > table_.AutoIncCounter)
-      table_.AutoIncCounter = static_cast<uint32_t>(value);
+  const size_t n = records_->Append();
+  const bool keyed = records_->Schema().KeyFieldCount > 0;
+  bool held = false;
+  try {
+    EncodeFields(n);
+    if (keyed && !keys_.insert(n).second) RaiseParadoxError(kDbiKeyViolation, liveTable_ + ": Key violation");
+    held = keyed;
+    TMemTable::InternalPost();
+  } catch (...) {
+    if (held) keys_.erase(n);
+    records_->DropLast();
+    throw;
   }
-  keys_.insert(std::move(key));
-  table_.Rows.push_back(std::move(row));
+  CountAutoIncValues();
   // The first row not yet written is handed over; the rest go with it.
   if (!appended_) HandRowsToTransaction();
   appended_ = true;

@@ -17,14 +17,16 @@
 // transaction ending without Commit drops them. Only appending is offered: editing or
 // deleting a row raises.
 
-#include <map>
-#include <set>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dataset/SqlLines.h"
 #include "platform/dataset/TMemTable.h"
 #include "platform/dataset/TParams.h"
+#include "platform/paradox/ParadoxRecords.h"
 #include "platform/paradox/ParadoxSchema.h"
 
 namespace platform {
@@ -56,9 +58,12 @@ class TQuery : public TMemTable {
 
  private:
   void LoadRows(const std::string& table, const std::vector<ParadoxRow>& rows);
-  ParadoxRow RowFromFields();
+  // Puts the fields of the record being posted into record `n` of the table, each
+  // in its stored form (no text between them, but for Number, whose text decides
+  // the stored value).
+  void EncodeFields(size_t n);
   void NumberAutoInc();
-  ParadoxRow KeyOf(const ParadoxRow& row) const;
+  void CountAutoIncValues();
   void WriteAppendedRows();
   // Lets a transaction running on the folder write the rows at its Commit.
   void HandRowsToTransaction();
@@ -67,12 +72,23 @@ class TQuery : public TMemTable {
   SqlLines sql_;
   TParams params_;
   bool requestLive_ = false;
-  // A live select: the whole table as read, the rows appended since, the keys held.
+  // A live select: the whole table as read and the rows appended since, encoded as
+  // records, and the records by their keys.
   bool live_ = false;
   bool appended_ = false;
   std::string liveTable_;
-  ParadoxTableData table_;
-  std::set<ParadoxRow> keys_;
+  std::unique_ptr<ParadoxRecords> records_;
+  struct KeyHash {
+    const TQuery* query;
+    size_t operator()(size_t n) const { return std::hash<std::string_view>()(query->records_->Key(n)); }
+  };
+  struct KeyEqual {
+    const TQuery* query;
+    bool operator()(size_t a, size_t b) const { return query->records_->Key(a) == query->records_->Key(b); }
+  };
+  std::unordered_set<size_t, KeyHash, KeyEqual> keys_{0, KeyHash{this}, KeyEqual{this}};
+  // A blob's value as read for encoding; its memory is kept from row to row.
+  std::string blobValue_;
   // The dataset's field of each field definition (nullptr where it has none), found
   // once at Open rather than by name for every row.
   std::vector<TField*> defFields_;

@@ -1,0 +1,227 @@
+#include "platform/paradox/ParadoxRecords.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Gbk.h"
+#include "platform/dataset/CurrencyText.h"
+#include "platform/paradox/EDBEngineError.h"
+#include "platform/paradox/ParadoxFileLayout.h"
+
+namespace platform {
+
+namespace {
+
+using Digits128 = unsigned __int128;
+
+constexpr uint64_t kTenTo16 = 10000000000000000ull;
+constexpr Digits128 kTenTo32 = static_cast<Digits128>(kTenTo16) * kTenTo16;
+
+bool ParseInteger(const std::string& text, long min, long max, long& value) {
+  const std::string_view trimmed = TrimText(text);
+  const char* begin = trimmed.data();
+  const char* end = begin + trimmed.size();
+  if (begin != end && *begin == '+') ++begin;
+  const auto result = std::from_chars(begin, end, value);
+  return result.ec == std::errc() && result.ptr == end && value >= min && value <= max;
+}
+
+// A BCD value: the places in byte 0, then the 32 digits of |value| × 10^places
+// (`scaled`, below 10^32) from the left, a negative value's digit bytes inverted.
+void PutBcd(char* at, int places, bool negative, Digits128 scaled) {
+  auto* bytes = reinterpret_cast<unsigned char*>(at);
+  bytes[0] = static_cast<unsigned char>((negative ? 0x40 : 0xC0) + places);
+  const unsigned char invert = negative ? 0xFF : 0x00;
+  // Two halves of 16 digits, each filled from its last byte with 64-bit arithmetic.
+  uint64_t halves[2] = {static_cast<uint64_t>(scaled / kTenTo16), static_cast<uint64_t>(scaled % kTenTo16)};
+  for (int half = 0; half < 2; ++half) {
+    uint64_t rest = halves[half];
+    for (int byte = 8; byte-- > 0;) {
+      const auto low = static_cast<unsigned>(rest % 10);
+      rest /= 10;
+      const auto high = static_cast<unsigned>(rest % 10);
+      rest /= 10;
+      bytes[1 + half * 8 + byte] = static_cast<unsigned char>(((high << 4) | low) ^ invert);
+    }
+  }
+}
+
+// The digits of a normalized BCD text (NormalizeParadoxBcd) as |value| × 10^places.
+Digits128 ScaledOfNormalized(const std::string& normalized) {
+  Digits128 scaled = 0;
+  for (const char c : normalized)
+    if (c >= '0' && c <= '9') scaled = scaled * 10 + static_cast<unsigned>(c - '0');
+  return scaled;
+}
+
+}  // namespace
+
+bool NormalizeParadoxBcd(const std::string& text, int places, std::string& normalized) {
+  std::string_view s = TrimText(text);
+  bool negative = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  const size_t dot = s.find('.');
+  std::string whole(s.substr(0, dot));
+  std::string fraction(dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1));
+  if (whole.empty() && fraction.empty()) return false;
+  for (const std::string* part : {&whole, &fraction})
+    if (part->find_first_not_of("0123456789") != std::string::npos) return false;
+  // Every digit in one string behind a leading 0 that takes a carry, then rounded at
+  // `places` fraction digits.
+  whole.insert(whole.begin(), '0');
+  std::string digits = whole + fraction;
+  const size_t keep = whole.size() + static_cast<size_t>(places);
+  if (digits.size() > keep) {
+    const bool roundUp = digits[keep] >= '5';
+    digits.resize(keep);
+    for (size_t i = digits.size(); roundUp && i-- > 0;) {
+      if (digits[i] == '9') {
+        digits[i] = '0';
+        continue;
+      }
+      ++digits[i];
+      break;
+    }
+  }
+  if (digits.size() < keep) digits.append(keep - digits.size(), '0');
+  const size_t wholeDigits = digits.size() - static_cast<size_t>(places);
+  std::string wholePart = digits.substr(0, wholeDigits);
+  const size_t firstDigit = wholePart.find_first_not_of('0');
+  wholePart = firstDigit == std::string::npos ? "0" : wholePart.substr(firstDigit);
+  if (wholePart.size() > static_cast<size_t>(kParadoxMaxBcdPlaces - places) && wholePart != "0") return false;
+  const std::string fractionPart = digits.substr(wholeDigits);
+  const bool zero = wholePart == "0" && fractionPart.find_first_not_of('0') == std::string::npos;
+  // The digits are placed by the decimal point, so the text always has one.
+  normalized = (negative && !zero ? "-" : "") + wholePart + "." + fractionPart;
+  return true;
+}
+
+ParadoxRecords::ParadoxRecords(ParadoxSchema schema, std::string tableName)
+    : schema_(std::move(schema)), tableName_(std::move(tableName)) {
+  for (const ParadoxField& field : schema_.Fields) {
+    offsets_.push_back(recordSize_);
+    recordSize_ += static_cast<size_t>(ParadoxFieldBytes(field));
+  }
+  keySize_ = static_cast<size_t>(schema_.KeySize());
+}
+
+size_t ParadoxRecords::Append() {
+  bytes_.resize(bytes_.size() + recordSize_, '\0');
+  return count_++;
+}
+
+void ParadoxRecords::DropLast() {
+  if (count_ == 0) return;
+  --count_;
+  bytes_.resize(count_ * recordSize_);
+  while (!blobs_.empty() && blobs_.back().Record == count_) blobs_.pop_back();
+}
+
+void ParadoxRecords::Refuse(size_t field, const std::string& value) const {
+  RaiseParadoxError(kDbiInvalidRequest, tableName_ + ": '" + value + "' does not fit field " + schema_.Fields[field].Name);
+}
+
+void ParadoxRecords::AppendRow(const ParadoxRow& row) {
+  const size_t n = Append();
+  try {
+    for (size_t i = 0; i < schema_.Fields.size() && i < row.size(); ++i)
+      if (row[i]) PutText(n, i, *row[i]);
+  } catch (...) {
+    DropLast();
+    throw;
+  }
+}
+
+void ParadoxRecords::PutText(size_t n, size_t field, const std::string& value) {
+  const ParadoxField& layout = schema_.Fields[field];
+  long number = 0;
+  switch (layout.Type) {
+    case ParadoxType::Alpha: return PutAlpha(n, field, value);
+    case ParadoxType::Short:
+      if (!ParseInteger(value, -32767, 32767, number)) Refuse(field, value);
+      return PutInteger(n, field, number);
+    case ParadoxType::Long:
+    case ParadoxType::AutoInc:
+      if (!ParseInteger(value, -2147483647L, 2147483647L, number)) Refuse(field, value);
+      return PutInteger(n, field, number);
+    case ParadoxType::Number: {
+      const std::string_view trimmed = TrimText(value);
+      double real = 0;
+      const auto result = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), real);
+      if (result.ec != std::errc() || result.ptr != trimmed.data() + trimmed.size() || !std::isfinite(real))
+        Refuse(field, value);
+      uint64_t bits = 0;
+      std::memcpy(&bits, &real, sizeof bits);
+      paradox_layout::StoreBigEndian(At(n, field), real >= 0 ? bits | 0x8000000000000000ull : ~bits, 8);
+      return;
+    }
+    case ParadoxType::BCD: {
+      std::string text;
+      if (!NormalizeParadoxBcd(value, layout.Size, text)) Refuse(field, value);
+      PutBcd(At(n, field), layout.Size, text[0] == '-', ScaledOfNormalized(text));
+      return;
+    }
+    case ParadoxType::Memo:
+    case ParadoxType::Blob: return PutBlob(n, field, value);
+  }
+}
+
+void ParadoxRecords::PutInteger(size_t n, size_t field, int64_t value) {
+  switch (schema_.Fields[field].Type) {
+    case ParadoxType::Short:
+      if (value < -32767 || value > 32767) Refuse(field, std::to_string(value));
+      paradox_layout::StoreBigEndian(At(n, field), (static_cast<uint64_t>(value) & 0xFFFF) ^ 0x8000u, 2);
+      return;
+    case ParadoxType::Long:
+    case ParadoxType::AutoInc:
+      if (value < -2147483647L || value > 2147483647L) Refuse(field, std::to_string(value));
+      paradox_layout::StoreBigEndian(At(n, field), (static_cast<uint64_t>(value) & 0xFFFFFFFFu) ^ 0x80000000u, 4);
+      return;
+    default: return PutText(n, field, std::to_string(value));
+  }
+}
+
+void ParadoxRecords::PutCurrency(size_t n, size_t field, int64_t tenThousandths) {
+  const int places = schema_.Fields[field].Size;
+  if (schema_.Fields[field].Type != ParadoxType::BCD || places < 0 || places > kParadoxMaxBcdPlaces)
+    Refuse(field, CurrencyToText(tenThousandths));
+  // The magnitude as unsigned, so that the smallest value has one too; rounded half
+  // away from zero to `places` fraction digits, or widened to them.
+  const uint64_t magnitude =
+      tenThousandths < 0 ? 0 - static_cast<uint64_t>(tenThousandths) : static_cast<uint64_t>(tenThousandths);
+  Digits128 scaled = magnitude;
+  if (places < 4) {
+    uint64_t divisor = 1;
+    for (int i = places; i < 4; ++i) divisor *= 10;
+    scaled = magnitude / divisor + (magnitude % divisor * 2 >= divisor ? 1 : 0);
+  } else {
+    for (int i = 4; i < places; ++i) {
+      scaled *= 10;
+      if (scaled >= kTenTo32) break;
+    }
+  }
+  if (scaled >= kTenTo32) Refuse(field, CurrencyToText(tenThousandths));
+  PutBcd(At(n, field), places, tenThousandths < 0 && scaled != 0, scaled);
+}
+
+void ParadoxRecords::PutAlpha(size_t n, size_t field, std::string_view text) {
+  const size_t length = GbkCutLength(text, static_cast<size_t>(schema_.Fields[field].Size));
+  std::memcpy(At(n, field), text.data(), strnlen(text.data(), length));
+}
+
+void ParadoxRecords::PutBlob(size_t n, size_t field, std::string_view bytes) {
+  if (bytes.empty()) return;
+  char* at = At(n, field);
+  const auto leader = static_cast<size_t>(schema_.Fields[field].Size);
+  // A value longer than the leader waits for its place in the blob file, which gives
+  // the pointer and the modification number; the record keeps its first bytes.
+  if (bytes.size() > leader) blobs_.push_back({n, field, std::string(bytes)});
+  std::memcpy(at, bytes.data(), std::min(leader, bytes.size()));
+  paradox_layout::StoreLittleEndian(at + leader + 4, static_cast<uint32_t>(bytes.size()), 4);
+}
+
+}  // namespace platform
