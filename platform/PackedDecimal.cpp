@@ -1,8 +1,8 @@
 #include "platform/PackedDecimal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <string>
 
 #include "platform/EConvertError.h"
 
@@ -19,28 +19,29 @@ constexpr int kWrittenPrecision = 32;
 
 [[noreturn]] void RaiseBcdOverflow() { RaiseConvertError("BCD overflow", {}); }
 
+using Wide = unsigned __int128;
+
 int DigitAt(const uint8_t* packedDecimal, int index) {
   const uint8_t b = packedDecimal[kOffsetDigits + index / 2];
   return index % 2 == 0 ? b >> 4 : b & 0x0F;
 }
 
-void SetDigitAt(uint8_t* packedDecimal, int index, int digit) {
-  uint8_t& b = packedDecimal[kOffsetDigits + index / 2];
-  b = index % 2 == 0 ? static_cast<uint8_t>((b & 0x0F) | (digit << 4)) : static_cast<uint8_t>((b & 0xF0) | digit);
-}
+constexpr uint64_t kTenTo16 = 10000000000000000ull;
+constexpr Wide kTenToWrittenPrecision = static_cast<Wide>(kTenTo16) * kTenTo16;
 
-// The decimal digits of |value| / 10,000 with exactly `scale` fraction digits.
-std::string ScaledDigits(int scale, int64_t value) {
+// |value| / 10,000 as a whole number of 10^-scale units: rounded half away from zero
+// below four places, widened above them; at least 10^32 when it does not fit.
+Wide ScaledMagnitude(int scale, int64_t value) {
   // Magnitude as unsigned so that the smallest value has a magnitude too.
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   if (scale < 4) {
     uint64_t divisor = 1;
     for (int i = scale; i < 4; ++i) divisor *= 10;
-    const uint64_t rest = magnitude % divisor;
-    magnitude = magnitude / divisor + (rest * 2 >= divisor ? 1 : 0);
-    return std::to_string(magnitude);
+    return magnitude / divisor + (magnitude % divisor * 2 >= divisor ? 1 : 0);
   }
-  return std::to_string(magnitude) + std::string(static_cast<size_t>(scale - 4), '0');
+  Wide scaled = magnitude;
+  for (int i = 4; i < scale && scaled < kTenToWrittenPrecision; ++i) scaled *= 10;
+  return scaled;
 }
 
 }  // namespace
@@ -48,17 +49,22 @@ std::string ScaledDigits(int scale, int64_t value) {
 void CurrencyToBCD(int scale, int64_t value, uint8_t* packedDecimal) {
   if (scale < 0) scale = 0;
   if (scale > kWrittenPrecision) scale = kWrittenPrecision;
-  std::string digits = ScaledDigits(scale, value);
-  const size_t firstNonZero = digits.find_first_not_of('0');
-  const bool isZero = firstNonZero == std::string::npos;
-  digits.erase(0, isZero ? digits.size() : firstNonZero);
-  if (digits.size() > static_cast<size_t>(kWrittenPrecision)) RaiseBcdOverflow();
-  digits.insert(0, static_cast<size_t>(kWrittenPrecision) - digits.size(), '0');
-
-  std::memset(packedDecimal, 0, kPackedDecimalSize);
+  const Wide scaled = ScaledMagnitude(scale, value);
+  if (scaled >= kTenToWrittenPrecision) RaiseBcdOverflow();
   packedDecimal[kOffsetPrecision] = kWrittenPrecision;
-  packedDecimal[kOffsetSignPlaces] = static_cast<uint8_t>(scale | (value < 0 && !isZero ? kSignBit : 0));
-  for (int i = 0; i < kWrittenPrecision; ++i) SetDigitAt(packedDecimal, i, digits[static_cast<size_t>(i)] - '0');
+  packedDecimal[kOffsetSignPlaces] = static_cast<uint8_t>(scale | (value < 0 && scaled != 0 ? kSignBit : 0));
+  // The 32 digits in two halves of 16, each filled from its last byte.
+  const uint64_t halves[2] = {static_cast<uint64_t>(scaled / kTenTo16), static_cast<uint64_t>(scaled % kTenTo16)};
+  for (int half = 0; half < 2; ++half) {
+    uint64_t rest = halves[half];
+    for (int byte = 8; byte-- > 0;) {
+      const auto low = static_cast<unsigned>(rest % 10);
+      rest /= 10;
+      const auto high = static_cast<unsigned>(rest % 10);
+      rest /= 10;
+      packedDecimal[kOffsetDigits + half * 8 + byte] = static_cast<uint8_t>((high << 4) | low);
+    }
+  }
 }
 
 PackedDecimal CurrencyToBCD(int scale, int64_t value) {
@@ -74,29 +80,24 @@ int64_t BCDToCurrency(const uint8_t* packedDecimal) {
   const int places = packedDecimal[kOffsetSignPlaces] & kPlacesMask;
   const bool negative = (packedDecimal[kOffsetSignPlaces] & kSignBit) != 0;
 
-  // Digit i stands for 10^(precision - places - 1 - i); the count keeps the digits
-  // down to 10^-4 and the next one decides the rounding.
-  const __int128 limit = static_cast<__int128>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
-  __int128 count = 0;
-  bool roundUp = false;
-  for (int i = 0; i < precision; ++i) {
-    const int exponent = precision - places - 1 - i;
-    const int digit = DigitAt(packedDecimal, i);
-    if (exponent >= -4) {
-      count = count * 10 + digit;
-      if (count > limit) RaiseBcdOverflow();
-    } else {
-      roundUp = exponent == -5 && digit >= 5;
-      if (exponent == -5) break;
-    }
-  }
+  // Digit i stands for 10^(precision - places - 1 - i): the first `kept` digits reach
+  // down to 10^-4, and the one after them decides the rounding. Leading zeros are
+  // skipped, so that the count, once past 20 digits, is beyond the range for sure.
+  const int kept = std::clamp(precision - places + 4, 0, precision);
+  int i = 0;
+  while (i < kept && DigitAt(packedDecimal, i) == 0) ++i;
+  if (kept - i > 20) RaiseBcdOverflow();
+  Wide count = 0;
+  for (; i < kept; ++i) count = count * 10 + static_cast<unsigned>(DigitAt(packedDecimal, i));
   // Fewer than four fraction digits: widen to ten-thousandths.
-  for (int exponent = -places; exponent > -4; --exponent) {
-    count *= 10;
-    if (count > limit) RaiseBcdOverflow();
-  }
-  if (roundUp && ++count > limit) RaiseBcdOverflow();
-  return static_cast<int64_t>(negative ? -count : count);
+  for (int exponent = -places; exponent > -4; --exponent) count *= 10;
+  const int roundDigit = precision - places + 4;
+  const bool roundUp = roundDigit >= 0 && roundDigit < precision && DigitAt(packedDecimal, roundDigit) >= 5;
+  const Wide limit = static_cast<Wide>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+  if (roundUp) ++count;
+  if (count > limit) RaiseBcdOverflow();
+  const auto magnitude = static_cast<uint64_t>(count);
+  return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
 }  // namespace platform

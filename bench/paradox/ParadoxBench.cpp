@@ -1,18 +1,67 @@
 // Paradox layer benchmark: N rows of a table laid out as STAN written through a live
-// query (pxlib underneath) and read back through the layer's own reader, beside
-// SQLite inserting and reading the same rows; prints both times and their ratio
-// (layer / SQLite).
+// query and read back through the layer's own reader, beside SQLite inserting and
+// reading the same rows; prints both times and their ratio (layer / SQLite).
+//
+// The two sides are measured on equal terms:
+// - Each runs in a child process of its own. In one process the side run second
+//   would take over the heap the first one freed, and skip the first touch of about
+//   20 MB of pages that the first side paid for (some 20 microseconds a page on a
+//   loaded virtual machine, more than the rest of SQLite's write).
+// - Both make their writes durable before the clock stops: the layer's close syncs
+//   the table's three files, and SQLite commits with synchronous=FULL (the journal and
+//   the database synced), as a program that keeps a user's backup must.
 //
 // Usage: paradox_bench [rows]   (default 20000)
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string_view>
 
 #include "bench/paradox/ParadoxBenchRows.h"
+
+namespace {
+
+// Runs `side` in a forked child and returns the times it measured; a side that fails
+// names its error.
+paradoxbench::TTimes RunInChild(const std::function<paradoxbench::TTimes()>& side) {
+  struct Message {
+    paradoxbench::TTimes Times;
+    char Error[512];
+  };
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    Message message{};
+    try {
+      message.Times = side();
+    } catch (const std::exception& e) {
+      std::snprintf(message.Error, sizeof message.Error, "%s", e.what());
+    }
+    const bool written = ::write(pipeEnds[1], &message, sizeof message) == static_cast<ssize_t>(sizeof message);
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  Message message{};
+  const ssize_t got = ::read(pipeEnds[0], &message, sizeof message);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (got != static_cast<ssize_t>(sizeof message)) throw std::runtime_error("a side stopped without its times");
+  if (message.Error[0]) throw std::runtime_error(message.Error);
+  return message.Times;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int rows = 20000;
@@ -29,8 +78,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder / "paradox");
   paradoxbench::TTimes layer, sqlite;
   try {
-    layer = paradoxbench::RunLayer((folder / "paradox").string(), rows);
-    sqlite = paradoxbench::RunSqlite((folder / "sqlite.db").string(), rows);
+    layer = RunInChild([&] { return paradoxbench::RunLayer((folder / "paradox").string(), rows); });
+    sqlite = RunInChild([&] { return paradoxbench::RunSqlite((folder / "sqlite.db").string(), rows); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "paradox_bench: %s\n", e.what());
     fs::remove_all(folder);

@@ -1,5 +1,6 @@
 // The SQLite side: the same table, every row inserted in one transaction with one
-// prepared statement, then every row read back as text.
+// prepared statement and committed durably (synchronous=FULL), then every row read
+// back as text.
 
 #include <chrono>
 
@@ -12,6 +13,8 @@ namespace paradoxbench {
 TTimes RunSqlite(const std::string& path, int rows) {
   TTimes times;
   bench::TSqliteConnection connection(path, 64 << 20);
+  // The commit waits for the disk, as the layer's close does.
+  connection.Execute("PRAGMA synchronous=FULL");
   connection.Execute(
       "CREATE TABLE STAN (FCODE TEXT PRIMARY KEY, FMODE TEXT, FNAME TEXT, FTYPE TEXT, FLEN NUMERIC,"
       " FDZ TEXT, FPICT TEXT, AMEMO BLOB, FDefault TEXT)");

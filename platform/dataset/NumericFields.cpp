@@ -134,8 +134,13 @@ void TFloatField::SetAsStringValue(const std::string& value) {
 TBCDField::TBCDField(TComponent* owner) : TField(owner, ftBCD) { SetSize(4); }
 
 int64_t TBCDField::GetAsCurrency() const {
-  std::vector<uint8_t> stored;
-  return ReadStored(stored) ? BCDToCurrency(stored.data()) : 0;
+  // The packed decimal is read on the stack: a walk reads every record's value.
+  if (DataSize() != kPackedDecimalSize) {
+    std::vector<uint8_t> stored;
+    return ReadStored(stored) ? BCDToCurrency(stored.data()) : 0;
+  }
+  PackedDecimal stored{};
+  return GetData(stored.data()) ? BCDToCurrency(stored.data()) : 0;
 }
 
 void TBCDField::SetAsCurrencyValue(int64_t value) {

@@ -374,8 +374,13 @@ void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
 
 void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row) {
   row.packed = PackImage(buffer, offsets_, imageSize_);
-  if (!pendingBlobs_.empty()) row.blobs.resize(static_cast<size_t>(FieldDefs().Count()));
-  for (auto& [fieldNo, bytes] : pendingBlobs_) row.blobs[static_cast<size_t>(fieldNo - 1)] = std::move(bytes);
+  for (auto& [fieldNo, bytes] : pendingBlobs_) {
+    auto held = std::find_if(row.blobs.begin(), row.blobs.end(), [no = fieldNo](const auto& blob) { return blob.first == no; });
+    if (held != row.blobs.end())
+      held->second = std::move(bytes);
+    else
+      row.blobs.emplace_back(fieldNo, std::move(bytes));
+  }
   pendingBlobs_.clear();
 }
 
@@ -457,8 +462,9 @@ const std::string* TMemTable::BlobOf(TRecordBuffer record, int fieldNo) {
   else if (State() == dsOldValue || Info(record).flag == bfCurrent)
     index = IndexOfId(Info(State() == dsOldValue ? ActiveBuffer() : record).id);
   if (index < 0) return nullptr;
-  std::vector<std::string>& blobs = rows_[static_cast<size_t>(index)].blobs;
-  return static_cast<int>(blobs.size()) < fieldNo ? nullptr : &blobs[static_cast<size_t>(fieldNo - 1)];
+  for (auto& [no, bytes] : rows_[static_cast<size_t>(index)].blobs)
+    if (no == fieldNo) return &bytes;
+  return nullptr;
 }
 
 bool TMemTable::GetFieldData(TField* field, void* buffer) {

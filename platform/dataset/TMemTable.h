@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dataset/TDataSource.h"
@@ -114,7 +115,9 @@ class TMemTable : public TRowIdDataSet {
  private:
   struct Row {
     std::vector<uint8_t> packed;     // the record image, packed (PackedImage.h)
-    std::vector<std::string> blobs;  // per field definition once a blob is stored; used by the blob types
+    // The blobs stored in the row, by field number: only the fields that were given
+    // one, so that a row of one memo among many fields keeps no empty texts.
+    std::vector<std::pair<int, std::string>> blobs;
     int32_t id = 0;
   };
   class BlobStream;

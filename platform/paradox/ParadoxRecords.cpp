@@ -1,5 +1,6 @@
 #include "platform/paradox/ParadoxRecords.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -109,16 +110,41 @@ ParadoxRecords::ParadoxRecords(ParadoxSchema schema, std::string tableName)
   keySize_ = static_cast<size_t>(schema_.KeySize());
 }
 
+char* ParadoxRecords::Arena::Take(size_t bytes) {
+  constexpr size_t kPiece = 256 * 1024;
+  if (bytes > left_) {
+    const size_t size = std::max(kPiece, bytes);
+    // Not zeroed here: a record is cleared when it is taken, a blob overwritten.
+    pieces_.push_back(std::unique_ptr<char[]>(new char[size]));
+    free_ = pieces_.back().get();
+    left_ = size;
+  }
+  char* at = free_;
+  free_ += bytes;
+  left_ -= bytes;
+  return at;
+}
+
+void ParadoxRecords::Arena::GiveBack(const char* at, size_t bytes) {
+  if (at + bytes != free_) return;
+  free_ -= bytes;
+  left_ += bytes;
+}
+
 size_t ParadoxRecords::Append() {
-  bytes_.resize(bytes_.size() + recordSize_, '\0');
-  return count_++;
+  char* record = arena_.Take(recordSize_);
+  std::memset(record, 0, recordSize_);
+  records_.push_back(record);
+  return records_.size() - 1;
 }
 
 void ParadoxRecords::DropLast() {
-  if (count_ == 0) return;
-  --count_;
-  bytes_.resize(count_ * recordSize_);
-  while (!blobs_.empty() && blobs_.back().Record == count_) blobs_.pop_back();
+  if (records_.empty()) return;
+  const size_t last = records_.size() - 1;
+  for (; !blobs_.empty() && blobs_.back().Record == last; blobs_.pop_back())
+    arena_.GiveBack(blobs_.back().Bytes.data(), blobs_.back().Bytes.size());
+  arena_.GiveBack(records_.back(), recordSize_);
+  records_.pop_back();
 }
 
 void ParadoxRecords::Refuse(size_t field, const std::string& value) const {
@@ -219,7 +245,11 @@ void ParadoxRecords::PutBlob(size_t n, size_t field, std::string_view bytes) {
   const auto leader = static_cast<size_t>(schema_.Fields[field].Size);
   // A value longer than the leader waits for its place in the blob file, which gives
   // the pointer and the modification number; the record keeps its first bytes.
-  if (bytes.size() > leader) blobs_.push_back({n, field, std::string(bytes)});
+  if (bytes.size() > leader) {
+    char* held = arena_.Take(bytes.size());
+    std::memcpy(held, bytes.data(), bytes.size());
+    blobs_.push_back({n, field, std::string_view(held, bytes.size())});
+  }
   std::memcpy(at, bytes.data(), std::min(leader, bytes.size()));
   paradox_layout::StoreLittleEndian(at + leader + 4, static_cast<uint32_t>(bytes.size()), 4);
 }

@@ -11,6 +11,7 @@
 // naming the table, the value and the field.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,13 +29,13 @@ class ParadoxRecords {
   // The highest number the table has handed out (into the data file's header).
   uint32_t AutoIncCounter = 0;
 
-  size_t Count() const { return count_; }
+  size_t Count() const { return records_.size(); }
   size_t RecordSize() const { return recordSize_; }
   // A new record at the end with every field null; its fields are then put.
   size_t Append();
   // Takes back the last record and its waiting blobs (a row refused after encoding).
   void DropLast();
-  const char* Record(size_t n) const { return bytes_.data() + n * recordSize_; }
+  const char* Record(size_t n) const { return records_[n]; }
   // The bytes of the record's key fields, which order the records in the files.
   std::string_view Key(size_t n) const { return {Record(n), keySize_}; }
 
@@ -55,14 +56,28 @@ class ParadoxRecords {
   struct WaitingBlob {
     size_t Record = 0;
     size_t Field = 0;
-    std::string Bytes;
+    std::string_view Bytes;
   };
   const std::vector<WaitingBlob>& WaitingBlobs() const { return blobs_; }
   // Where field `field` begins in a record.
   size_t FieldOffset(size_t field) const { return offsets_[field]; }
 
  private:
-  char* At(size_t n, size_t field) { return bytes_.data() + n * recordSize_ + offsets_[field]; }
+  // Memory handed out in large pieces that never move, so that records and blobs
+  // are not copied as the table grows, and are freed together.
+  class Arena {
+   public:
+    char* Take(size_t bytes);
+    // Gives back the last piece taken (`at`, `bytes`); other pieces stay taken.
+    void GiveBack(const char* at, size_t bytes);
+
+   private:
+    std::vector<std::unique_ptr<char[]>> pieces_;
+    char* free_ = nullptr;
+    size_t left_ = 0;
+  };
+
+  char* At(size_t n, size_t field) { return records_[n] + offsets_[field]; }
   [[noreturn]] void Refuse(size_t field, const std::string& value) const;
 
   ParadoxSchema schema_;
@@ -70,8 +85,8 @@ class ParadoxRecords {
   std::vector<size_t> offsets_;
   size_t recordSize_ = 0;
   size_t keySize_ = 0;
-  size_t count_ = 0;
-  std::string bytes_;
+  Arena arena_;
+  std::vector<char*> records_;
   std::vector<WaitingBlob> blobs_;
 };
 
