@@ -59,6 +59,15 @@ bool ParadoxFolder::Exists(const std::string& table) const {
 }
 
 ParadoxTableData ParadoxFolder::Read(const std::string& table) const {
+  ParadoxTableData data;
+  ReadRows(
+      table, [&](const ParadoxTableData& layout) { data = layout; },
+      [&](ParadoxRow& row) { data.Rows.push_back(std::move(row)); });
+  return data;
+}
+
+void ParadoxFolder::ReadRows(const std::string& table, const std::function<void(const ParadoxTableData&)>& layout,
+                             const std::function<void(ParadoxRow&)>& each) const {
   const std::string location = Location(table);
   const std::string dbPath = JoinWinPath(location.empty() ? folder_ : location, table + ".DB");
   std::string db;
@@ -68,7 +77,7 @@ ParadoxTableData ParadoxFolder::Read(const std::string& table) const {
   std::string mb;
   const bool hasMb = ParadoxFileExists(mbPath) && ReadWholeFile(mbPath, mb);
   const std::string_view mbView(mb);
-  return ReadParadoxTable(db, hasMb ? &mbView : nullptr, dbPath, mbPath);
+  ReadParadoxRows(db, hasMb ? &mbView : nullptr, dbPath, mbPath, layout, each);
 }
 
 void ParadoxFolder::Write(const std::string& table, const ParadoxTableData& data) const {

@@ -9,6 +9,7 @@
 // from there, so the transaction sees its own work and the folder stays as it was
 // until Commit.
 
+#include <functional>
 #include <string>
 
 #include "platform/paradox/ParadoxSchema.h"
@@ -23,6 +24,9 @@ class ParadoxFolder {
   bool Exists(const std::string& table) const;
   // The layout and the records; kDbiNoSuchTable when the table is not there.
   ParadoxTableData Read(const std::string& table) const;
+  // The same, one record at a time (ReadParadoxRows).
+  void ReadRows(const std::string& table, const std::function<void(const ParadoxTableData&)>& layout,
+                const std::function<void(ParadoxRow&)>& each) const;
   // Makes the table hold exactly `data` (layout and records).
   void Write(const std::string& table, const ParadoxTableData& data) const;
   // The same from records already encoded (their table name is the table's).

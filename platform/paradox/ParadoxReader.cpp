@@ -1,6 +1,7 @@
 #include "platform/paradox/ParadoxReader.h"
 
 #include <charconv>
+#include <functional>
 #include <cstring>
 #include <vector>
 
@@ -288,7 +289,7 @@ class RecordDecoder {
 };
 
 void ReadBlocks(const CheckedBytes& db, const DataHeader& header, const RecordDecoder& decoder,
-                std::vector<ParadoxRow>& rows) {
+                const std::function<void(ParadoxRow&)>& each) {
   if (header.FirstBlock == 0) {
     if (header.RecordCount != 0) db.Fail("the header counts records but names no data block");
     return;
@@ -315,7 +316,10 @@ void ReadBlocks(const CheckedBytes& db, const DataHeader& header, const RecordDe
     if (total > header.RecordCount)
       db.Fail("the blocks hold more records than the header's " + std::to_string(header.RecordCount));
     const unsigned char* record = db.At(at + kBlockHeaderBytes, size_t{count} * header.RecordSize, "a block's records");
-    for (uint32_t i = 0; i < count; ++i) rows.push_back(decoder.Decode(record + size_t{i} * header.RecordSize));
+    for (uint32_t i = 0; i < count; ++i) {
+      ParadoxRow row = decoder.Decode(record + size_t{i} * header.RecordSize);
+      each(row);
+    }
     block = next;
   }
   if (total != header.RecordCount)
@@ -354,16 +358,26 @@ ParadoxSchema ReadParadoxSchema(std::string_view dataFile, const std::string& db
   return ReadHeader(db).Schema;
 }
 
-ParadoxTableData ReadParadoxTable(std::string_view dataFile, const std::string_view* blobFile,
-                                  const std::string& dbName, const std::string& mbName) {
+void ReadParadoxRows(std::string_view dataFile, const std::string_view* blobFile, const std::string& dbName,
+                     const std::string& mbName, const std::function<void(const ParadoxTableData&)>& layout,
+                     const std::function<void(ParadoxRow&)>& each) {
   const CheckedBytes db(dataFile, dbName);
-  DataHeader header = ReadHeader(db);
+  const DataHeader header = ReadHeader(db);
   ParadoxTableData table;
+  table.Schema = header.Schema;
   table.AutoIncCounter = header.AutoInc;
+  layout(table);
   const BlobFileReader blobs(blobFile, mbName);
   const RecordDecoder decoder(db, header.Schema, blobs);
-  ReadBlocks(db, header, decoder, table.Rows);
-  table.Schema = std::move(header.Schema);
+  ReadBlocks(db, header, decoder, each);
+}
+
+ParadoxTableData ReadParadoxTable(std::string_view dataFile, const std::string_view* blobFile,
+                                  const std::string& dbName, const std::string& mbName) {
+  ParadoxTableData table;
+  ReadParadoxRows(
+      dataFile, blobFile, dbName, mbName, [&](const ParadoxTableData& layout) { table = layout; },
+      [&](ParadoxRow& row) { table.Rows.push_back(std::move(row)); });
   return table;
 }
 

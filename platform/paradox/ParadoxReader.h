@@ -9,6 +9,7 @@
 // The byte layout of the files is in ParadoxFileLayout.h. The reader does not need
 // the primary index: the data file's blocks hold the records in key order.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,14 @@ namespace platform {
 // when the table has none); `dbName` and `mbName` name the files in error messages.
 ParadoxTableData ReadParadoxTable(std::string_view dataFile, const std::string_view* blobFile,
                                   const std::string& dbName, const std::string& mbName);
+
+// The same, one record at a time: `layout` gets the layout and the counter (no rows)
+// once the header is checked, then `each` every record in file order, the row its own
+// to keep. Only the row at hand is held. A fault found in a later block raises after
+// the rows before it were given.
+void ReadParadoxRows(std::string_view dataFile, const std::string_view* blobFile, const std::string& dbName,
+                     const std::string& mbName, const std::function<void(const ParadoxTableData&)>& layout,
+                     const std::function<void(ParadoxRow&)>& each);
 
 // The layout alone (the header checked as by ReadParadoxTable).
 ParadoxSchema ReadParadoxSchema(std::string_view dataFile, const std::string& dbName);

@@ -111,7 +111,10 @@ ParadoxRecords::ParadoxRecords(ParadoxSchema schema, std::string tableName)
 }
 
 char* ParadoxRecords::Arena::Take(size_t bytes) {
-  constexpr size_t kPiece = 256 * 1024;
+  // Below the C library's threshold for pieces of their own mapping: freed, they stay in
+  // the heap for what comes next (a read of the table), instead of going back to the
+  // system and being touched for the first time again.
+  constexpr size_t kPiece = 64 * 1024;
   if (bytes > left_) {
     const size_t size = std::max(kPiece, bytes);
     // Not zeroed here: a record is cleared when it is taken, a blob overwritten.

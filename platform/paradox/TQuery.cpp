@@ -66,55 +66,64 @@ void TQuery::InternalOpen() {
   if (statement.StatementKind == ParadoxStatement::Kind::CreateTable ||
       statement.StatementKind == ParadoxStatement::Kind::DeleteFrom)
     RaiseParadoxError(kDbiInvalidRequest, "The statement returns no rows; run it with ExecSQL: " + sql_.Text());
-  ParadoxTableData table = ParadoxFolder(databaseName_).Read(statement.Table);
-  std::vector<ParadoxRow> rows;
+  const ParadoxFolder folder(databaseName_);
   live_ = requestLive_ && statement.StatementKind == ParadoxStatement::Kind::SelectAll;
-  if (live_) {
-    liveTable_ = statement.Table;
-    keys_.clear();
-    records_ = std::make_unique<ParadoxRecords>(table.Schema, statement.Table);
-    records_->AutoIncCounter = table.AutoIncCounter;
-    for (const ParadoxRow& row : table.Rows) records_->AppendRow(row);
-    if (table.Schema.KeyFieldCount > 0)
-      for (size_t n = 0; n < records_->Count(); ++n) keys_.insert(n);
-    appended_ = false;
-  }
+  keys_.clear();
   if (statement.StatementKind == ParadoxStatement::Kind::SelectCount) {
-    ParadoxSchema count;
-    count.Fields.push_back({statement.CountAlias, ParadoxType::Long, 0});
-    count.ToFieldDefs(FieldDefs());
-    rows.push_back({std::to_string(table.Rows.size())});
-  } else {
+    size_t count = 0;
+    folder.ReadRows(statement.Table, [](const ParadoxTableData&) {}, [&](ParadoxRow&) { ++count; });
+    ParadoxSchema countLayout;
+    countLayout.Fields.push_back({statement.CountAlias, ParadoxType::Long, 0});
+    countLayout.ToFieldDefs(FieldDefs());
+    OpenFields();
+    LoadRow(statement.Table, {std::to_string(count)});
+    return;
+  }
+  // The rows go into the dataset (and, for a live select, into the records written
+  // back) as they are read: the table is not held a second time as texts.
+  int whereField = -1;
+  std::string whereValue;
+  const auto layout = [&](const ParadoxTableData& table) {
     table.Schema.ToFieldDefs(FieldDefs());
-    int whereField = -1;
-    std::string whereValue;
     if (!statement.WhereField.empty()) {
       whereField = table.Schema.IndexOf(statement.WhereField);
       if (whereField < 0) DatabaseErrorFmt(dbtext::kFieldNotFound, {statement.WhereField}, this);
       whereValue = params_.ParamByName(statement.WhereParameter).AsString();
     }
-    for (ParadoxRow& row : table.Rows) {
-      const ParadoxCell& cell = whereField < 0 ? ParadoxCell() : row[static_cast<size_t>(whereField)];
-      if (whereField < 0 || (cell && *cell == whereValue)) rows.push_back(std::move(row));
+    if (live_) {
+      liveTable_ = statement.Table;
+      records_ = std::make_unique<ParadoxRecords>(table.Schema, statement.Table);
+      records_->AutoIncCounter = table.AutoIncCounter;
+      appended_ = false;
     }
-  }
+    OpenFields();
+  };
+  folder.ReadRows(statement.Table, layout, [&](ParadoxRow& row) {
+    if (live_) {
+      const size_t n = records_->Count();
+      records_->AppendRow(row);
+      if (records_->Schema().KeyFieldCount > 0) keys_.insert(n);
+    }
+    const ParadoxCell& cell = whereField < 0 ? ParadoxCell() : row[static_cast<size_t>(whereField)];
+    if (whereField < 0 || (cell && *cell == whereValue)) LoadRow(statement.Table, row);
+  });
+}
+
+void TQuery::OpenFields() {
   TMemTable::InternalOpen();
   defFields_.clear();
   for (int i = 0; i < FieldDefs().Count(); ++i) defFields_.push_back(FindField(FieldDefs()[i].Name));
-  LoadRows(statement.Table, rows);
 }
 
-void TQuery::LoadRows(const std::string& table, const std::vector<ParadoxRow>& rows) {
+void TQuery::LoadRow(const std::string& table, const ParadoxRow& row) {
   const std::string* failedField = nullptr;
   try {
-    for (const ParadoxRow& row : rows) {
-      LoadRecord([&] {
-        for (size_t i = 0; i < row.size() && i < defFields_.size(); ++i) {
-          failedField = &FieldDefs()[static_cast<int>(i)].Name;
-          if (TField* field = defFields_[i]; field && row[i]) field->SetAsString(*row[i]);
-        }
-      });
-    }
+    LoadRecord([&] {
+      for (size_t i = 0; i < row.size() && i < defFields_.size(); ++i) {
+        failedField = &FieldDefs()[static_cast<int>(i)].Name;
+        if (TField* field = defFields_[i]; field && row[i]) field->SetAsString(*row[i]);
+      }
+    });
   } catch (const EConvertError& error) {
     // A value the file may hold but the field cannot (a BCD beyond the currency range).
     RaiseParadoxError(kDbiInvalidRequest, table + ": field " + (failedField ? *failedField : std::string()) +

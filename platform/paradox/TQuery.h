@@ -57,7 +57,10 @@ class TQuery : public TMemTable {
   void InternalDelete() override;
 
  private:
-  void LoadRows(const std::string& table, const std::vector<ParadoxRow>& rows);
+  // Opens the dataset's fields on the field definitions made from the layout.
+  void OpenFields();
+  // Appends one row read from the table's file to the dataset.
+  void LoadRow(const std::string& table, const ParadoxRow& row);
   // Puts the fields of the record being posted into record `n` of the table, each
   // in its stored form (no text between them, but for Number, whose text decides
   // the stored value).
