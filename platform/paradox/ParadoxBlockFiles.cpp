@@ -188,10 +188,37 @@ ParadoxDataFile::ParadoxDataFile(const ParadoxSchema& schema, const std::string&
   if (values.Blocks > kMaxBlocks)
     RaiseParadoxError(kDbiWriteFailed, tableName + ".DB: " + std::to_string(records) +
                                            " records need more blocks than a table can number");
-  file_ = WriteHeader(schema.Fields.data(), schema.Fields.size(), values);
-  headerSize_ = file_.size();
-  file_.resize(headerSize_ + values.Blocks * blockSize_, '\0');
-  ChainBlocks(file_, headerSize_, records, recordSize_, 1, values.Blocks);
+  header_ = WriteHeader(schema.Fields.data(), schema.Fields.size(), values);
+  records_ = records;
+  blocks_ = values.Blocks;
+}
+
+bool ParadoxDataFile::Write(const FillRecord& fill, const std::function<bool(std::string_view)>& write) const {
+  if (!write(header_)) return false;
+  // Blocks are laid out in a piece of about 64 KB, one piece after another.
+  const size_t perPiece = std::max<size_t>(1, 65536 / blockSize_);
+  std::string piece;
+  for (size_t first = 0; first < blocks_; first += perPiece) {
+    const size_t count = std::min(perPiece, blocks_ - first);
+    const size_t firstRecord = first * perBlock_;
+    const size_t records = std::min(records_ - firstRecord, count * perBlock_);
+    piece.assign(count * blockSize_, '\0');
+    ChainBlocks(piece, 0, records, recordSize_, first + 1, blocks_);
+    for (size_t n = 0; n < records; ++n)
+      fill(firstRecord + n, piece.data() + (n / perBlock_) * blockSize_ + kBlockHeader + (n % perBlock_) * recordSize_);
+    if (!write(piece)) return false;
+  }
+  return true;
+}
+
+std::string ParadoxDataFile::Bytes(const FillRecord& fill) const {
+  std::string file;
+  file.reserve(header_.size() + blocks_ * blockSize_);
+  Write(fill, [&file](std::string_view piece) {
+    file.append(piece);
+    return true;
+  });
+  return file;
 }
 
 std::string WriteParadoxPrimaryIndex(const ParadoxSchema& schema, const std::string& tableName,

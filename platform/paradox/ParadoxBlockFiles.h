@@ -3,7 +3,9 @@
 // from its encoded records as ParadoxFileLayout.h lays them out.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,27 +13,28 @@
 
 namespace platform {
 
-// The data file (.DB) being written: its header, and its blocks chained and counted
-// for `records` records, into which the records are then encoded in place. Raises
+// The data file (.DB) of `records` records: its header, then its blocks chained and
+// counted, each holding the records in file order. The file is written a few blocks
+// at a time, so that a large table is not held a second time as its file. Raises
 // kDbiWriteFailed when the records need more blocks than the format numbers.
 class ParadoxDataFile {
  public:
   ParadoxDataFile(const ParadoxSchema& schema, const std::string& tableName, size_t records, uint32_t autoIncCounter,
                   uint32_t updateTime);
 
-  // The bytes of the n-th record in file order (zeros until written).
-  char* Record(size_t n) { return file_.data() + Offset(n); }
-  const char* Record(size_t n) const { return file_.data() + Offset(n); }
-  std::string TakeBytes() && { return std::move(file_); }
+  // Puts the bytes of the n-th record in file order into `record` (zeros before).
+  using FillRecord = std::function<void(size_t n, char* record)>;
+  // The file's bytes in order to `write`, in pieces of whole blocks; false when a
+  // write fails.
+  bool Write(const FillRecord& fill, const std::function<bool(std::string_view)>& write) const;
+  std::string Bytes(const FillRecord& fill) const;
 
  private:
-  size_t Offset(size_t n) const {
-    return headerSize_ + (n / perBlock_) * blockSize_ + kBlockHeader + (n % perBlock_) * recordSize_;
-  }
   static constexpr size_t kBlockHeader = 6;
 
-  std::string file_;
-  size_t headerSize_ = 0;
+  std::string header_;
+  size_t records_ = 0;
+  size_t blocks_ = 0;
   size_t blockSize_ = 0;
   size_t perBlock_ = 1;
   size_t recordSize_ = 0;

@@ -20,12 +20,12 @@ bool ParadoxFileExists(const std::string& winPath) {
   return attributes >= 0 && (attributes & kFileAttributeDirectory) == 0;
 }
 
-void WriteParadoxFamily(const std::string& winFolder, const std::string& table, const std::string (&parts)[3]) {
+void WriteParadoxFamily(const std::string& winFolder, const std::string& table, const ParadoxFilePart (&parts)[3]) {
   // The blob file and the index first: a data file is never newer than its companions.
   for (int i : {2, 1, 0}) {
     const std::string path = JoinWinPath(winFolder, table + kParadoxExtensions[i]);
-    if (!parts[i].empty()) {
-      if (!ReplaceWholeFile(path, parts[i]))
+    if (parts[i]) {
+      if (!ReplaceWholeFileFrom(path, parts[i]))
         RaiseParadoxError(kDbiWriteFailed, path + ": cannot be written (" + std::strerror(errno) + ")");
     } else if (ParadoxFileExists(path) && !WinDeleteFile(path)) {
       RaiseParadoxError(kDbiWriteFailed, path + ": cannot be deleted (" + std::strerror(errno) + ")");
@@ -80,18 +80,28 @@ void ParadoxFolder::ReadRows(const std::string& table, const std::function<void(
   ReadParadoxRows(db, hasMb ? &mbView : nullptr, dbPath, mbPath, layout, each);
 }
 
+namespace {
+
+// A file part that writes `bytes`; none (the file removed) when they are empty.
+ParadoxFilePart PartOf(const std::string& bytes) {
+  if (bytes.empty()) return nullptr;
+  return [&bytes](const WholeFileSink& write) { return write(bytes); };
+}
+
+}  // namespace
+
 void ParadoxFolder::Write(const std::string& table, const ParadoxTableData& data) const {
   CheckParadoxTableName(table);
-  WriteFiles(table, BuildParadoxFiles(data, table));
+  Write(EncodeParadoxRows(data, table));
 }
 
 void ParadoxFolder::Write(const ParadoxRecords& records) const {
-  CheckParadoxTableName(records.TableName());
-  WriteFiles(records.TableName(), BuildParadoxFiles(records));
-}
-
-void ParadoxFolder::WriteFiles(const std::string& table, ParadoxFileSet files) const {
-  const std::string parts[3] = {std::move(files.Db), std::move(files.Px), std::move(files.Mb)};
+  const std::string& table = records.TableName();
+  CheckParadoxTableName(table);
+  const ParadoxTableFiles files(records);
+  const ParadoxFilePart parts[3] = {
+      [&files](const WholeFileSink& write) { return files.WriteDataFile(write); }, PartOf(files.PrimaryIndex()),
+      PartOf(files.BlobFile())};
   if (ParadoxTransaction* transaction = FindParadoxTransaction(folder_)) {
     try {
       WriteParadoxFamily(transaction->StagingFolder(), table, parts);

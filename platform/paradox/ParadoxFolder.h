@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/WholeFile.h"
 #include "platform/paradox/ParadoxSchema.h"
 #include "platform/paradox/ParadoxWriter.h"
 
@@ -37,7 +38,6 @@ class ParadoxFolder {
   const std::string& Folder() const { return folder_; }
 
  private:
-  void WriteFiles(const std::string& table, ParadoxFileSet files) const;
   // The folder that holds the table's current files (the staging folder when a
   // transaction changed it); empty when a transaction deleted it.
   std::string Location(const std::string& table) const;
@@ -50,7 +50,10 @@ constexpr const char* kParadoxExtensions[] = {".DB", ".PX", ".MB"};
 
 // Writes the table's files into `winFolder` (an empty part removes that file) and
 // removes the other members of the family there. Raises kDbiWriteFailed.
-void WriteParadoxFamily(const std::string& winFolder, const std::string& table, const std::string (&parts)[3]);
+// One file of a family being written: what hands its bytes to the file, in order;
+// none when the family has no such file.
+using ParadoxFilePart = std::function<bool(const WholeFileSink& write)>;
+void WriteParadoxFamily(const std::string& winFolder, const std::string& table, const ParadoxFilePart (&parts)[3]);
 // Removes every member of the family from `winFolder`; false when one stays.
 bool DeleteParadoxFamily(const std::string& winFolder, const std::string& table);
 bool ParadoxFileExists(const std::string& winPath);

@@ -95,49 +95,76 @@ void CheckParadoxSchema(const ParadoxSchema& schema, const std::string& tableNam
   if (schema.RecordSize() > 4000) refuse("the record is longer than 4000 bytes");
 }
 
-ParadoxFileSet BuildParadoxFiles(const ParadoxTableData& table, const std::string& tableName) {
+ParadoxRecords EncodeParadoxRows(const ParadoxTableData& table, const std::string& tableName) {
   CheckParadoxSchema(table.Schema, tableName);
   ParadoxRecords records(table.Schema, tableName);
   records.AutoIncCounter = table.AutoIncCounter;
   for (const ParadoxRow& row : table.Rows) records.AppendRow(row);
-  return BuildParadoxFiles(records);
+  return records;
+}
+
+ParadoxFileSet BuildParadoxFiles(const ParadoxTableData& table, const std::string& tableName) {
+  return BuildParadoxFiles(EncodeParadoxRows(table, tableName));
 }
 
 ParadoxFileSet BuildParadoxFiles(const ParadoxRecords& records) {
+  const ParadoxTableFiles files(records);
+  return {files.DataFileBytes(), files.BlobFile(), files.PrimaryIndex()};
+}
+
+ParadoxTableFiles::ParadoxTableFiles(const ParadoxRecords& records) : records_(records) {
   const ParadoxSchema& schema = records.Schema();
   const std::string& tableName = records.TableName();
   CheckParadoxSchema(schema, tableName);
-  std::unique_ptr<ParadoxBlobFile> blobs;
-  if (schema.HasBlobs()) blobs = std::make_unique<ParadoxBlobFile>(BlobFileEstimate(records));
   const std::vector<size_t> places = FilePlaces(records);
-  ParadoxDataFile db(schema, tableName, records.Count(), records.AutoIncCounter,
-                     static_cast<uint32_t>(std::time(nullptr)));
-  // In the records' order, so that their blobs are stored in it.
+  order_.resize(places.size());
+  for (size_t i = 0; i < places.size(); ++i) order_[places[i]] = i;
+  db_ = std::make_unique<ParadoxDataFile>(schema, tableName, records.Count(), records.AutoIncCounter,
+                                          static_cast<uint32_t>(std::time(nullptr)));
+  // The blobs in the records' order; each record's first one found by its number.
   const std::vector<const ParadoxRecords::WaitingBlob*> waiting = BlobsInRecordOrder(records);
-  size_t next = 0;
-  for (size_t i = 0; i < records.Count(); ++i) {
-    char* record = db.Record(places[i]);
-    std::memcpy(record, records.Record(i), records.RecordSize());
-    for (; next < waiting.size() && waiting[next]->Record == i; ++next) {
-      const ParadoxRecords::WaitingBlob& blob = *waiting[next];
-      const ParadoxField& field = schema.Fields[blob.Field];
+  firstBlob_.assign(records.Count() + 1, waiting.size());
+  for (size_t k = waiting.size(); k-- > 0;) firstBlob_[waiting[k]->Record] = k;
+  for (size_t i = records.Count(); i-- > 0;) firstBlob_[i] = std::min(firstBlob_[i], firstBlob_[i + 1]);
+  if (schema.HasBlobs()) {
+    ParadoxBlobFile blobs(BlobFileEstimate(records));
+    for (const ParadoxRecords::WaitingBlob* blob : waiting) {
       ParadoxBlobFile::Placed placed;
-      if (!blobs || !blobs->Store(blob.Bytes, placed))
-        RaiseParadoxError(kDbiWriteFailed, tableName + ": a blob of field " + field.Name + " could not be stored");
-      char* pointer = record + records.FieldOffset(blob.Field) + static_cast<size_t>(field.Size);
-      paradox_layout::StoreLittleEndian(pointer, placed.Pointer, 4);
-      paradox_layout::StoreLittleEndian(pointer + 8, placed.Modification, 2);
+      if (!blobs.Store(blob->Bytes, placed))
+        RaiseParadoxError(kDbiWriteFailed,
+                          tableName + ": a blob of field " + schema.Fields[blob->Field].Name + " could not be stored");
+      blobs_.push_back({blob, placed});
     }
+    mb_ = std::move(blobs).TakeBytes();
   }
-  ParadoxFileSet files;
   if (schema.KeyFieldCount > 0) {
+    // The key bytes of a record are the same in the file as before it.
     std::vector<const char*> sorted(records.Count());
-    for (size_t n = 0; n < sorted.size(); ++n) sorted[n] = std::as_const(db).Record(n);
-    files.Px = WriteParadoxPrimaryIndex(schema, tableName, sorted);
+    for (size_t n = 0; n < sorted.size(); ++n) sorted[n] = records.Record(order_[n]);
+    px_ = WriteParadoxPrimaryIndex(schema, tableName, sorted);
   }
-  files.Db = std::move(db).TakeBytes();
-  if (blobs) files.Mb = std::move(*blobs).TakeBytes();
-  return files;
+}
+
+ParadoxTableFiles::~ParadoxTableFiles() = default;
+
+void ParadoxTableFiles::FillRecord(size_t n, char* record) const {
+  const size_t i = order_[n];
+  std::memcpy(record, records_.Record(i), records_.RecordSize());
+  for (size_t k = firstBlob_[i]; k < firstBlob_[i + 1]; ++k) {
+    const auto& [blob, placed] = blobs_[k];
+    const ParadoxField& field = records_.Schema().Fields[blob->Field];
+    char* pointer = record + records_.FieldOffset(blob->Field) + static_cast<size_t>(field.Size);
+    paradox_layout::StoreLittleEndian(pointer, placed.Pointer, 4);
+    paradox_layout::StoreLittleEndian(pointer + 8, placed.Modification, 2);
+  }
+}
+
+bool ParadoxTableFiles::WriteDataFile(const std::function<bool(std::string_view)>& write) const {
+  return db_->Write([this](size_t n, char* record) { FillRecord(n, record); }, write);
+}
+
+std::string ParadoxTableFiles::DataFileBytes() const {
+  return db_->Bytes([this](size_t n, char* record) { FillRecord(n, record); });
 }
 
 }  // namespace platform
