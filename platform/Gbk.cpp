@@ -185,6 +185,8 @@ std::string_view TrimText(std::string_view s) {
 }
 
 size_t GbkCutLength(std::string_view text, size_t limit) {
+  // A text that fits is kept whole: only a longer one needs its characters walked.
+  if (text.size() <= limit) return text.size();
   size_t i = 0;
   while (i < text.size()) {
     const bool pair = IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&

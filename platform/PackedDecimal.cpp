@@ -29,9 +29,37 @@ int DigitAt(const uint8_t* packedDecimal, int index) {
 constexpr uint64_t kTenTo16 = 10000000000000000ull;
 constexpr Wide kTenToWrittenPrecision = static_cast<Wide>(kTenTo16) * kTenTo16;
 
-// |value| / 10,000 as a whole number of 10^-scale units: rounded half away from zero
-// below four places, widened above them; at least 10^32 when it does not fit.
-Wide ScaledMagnitude(int scale, int64_t value) {
+}  // namespace
+
+void CurrencyToBCD(int scale, int64_t value, uint8_t* packedDecimal) {
+  if (scale < 0) scale = 0;
+  if (scale > kWrittenPrecision) scale = kWrittenPrecision;
+  const Wide scaled = CurrencyScaledDigits(scale, value);
+  if (scaled >= kTenToWrittenPrecision) RaiseBcdOverflow();
+  packedDecimal[kOffsetPrecision] = kWrittenPrecision;
+  packedDecimal[kOffsetSignPlaces] = static_cast<uint8_t>(scale | (value < 0 && scaled != 0 ? kSignBit : 0));
+  PutPackedDigits(packedDecimal + kOffsetDigits, scaled);
+}
+
+void PutPackedDigits(uint8_t* at, unsigned __int128 digits, uint8_t invert) {
+  // Two halves of 16 digits, each filled from its last byte with 64-bit arithmetic;
+  // most values have fewer than 17 digits and need no wide division.
+  const bool narrow = digits < kTenTo16;
+  const uint64_t halves[2] = {narrow ? 0 : static_cast<uint64_t>(digits / kTenTo16),
+                              narrow ? static_cast<uint64_t>(digits) : static_cast<uint64_t>(digits % kTenTo16)};
+  for (int half = 0; half < 2; ++half) {
+    uint64_t rest = halves[half];
+    for (int byte = 8; byte-- > 0;) {
+      const auto low = static_cast<unsigned>(rest % 10);
+      rest /= 10;
+      const auto high = static_cast<unsigned>(rest % 10);
+      rest /= 10;
+      at[half * 8 + byte] = static_cast<uint8_t>(((high << 4) | low) ^ invert);
+    }
+  }
+}
+
+unsigned __int128 CurrencyScaledDigits(int scale, int64_t value) {
   // Magnitude as unsigned so that the smallest value has a magnitude too.
   const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   if (scale < 4) {
@@ -42,29 +70,6 @@ Wide ScaledMagnitude(int scale, int64_t value) {
   Wide scaled = magnitude;
   for (int i = 4; i < scale && scaled < kTenToWrittenPrecision; ++i) scaled *= 10;
   return scaled;
-}
-
-}  // namespace
-
-void CurrencyToBCD(int scale, int64_t value, uint8_t* packedDecimal) {
-  if (scale < 0) scale = 0;
-  if (scale > kWrittenPrecision) scale = kWrittenPrecision;
-  const Wide scaled = ScaledMagnitude(scale, value);
-  if (scaled >= kTenToWrittenPrecision) RaiseBcdOverflow();
-  packedDecimal[kOffsetPrecision] = kWrittenPrecision;
-  packedDecimal[kOffsetSignPlaces] = static_cast<uint8_t>(scale | (value < 0 && scaled != 0 ? kSignBit : 0));
-  // The 32 digits in two halves of 16, each filled from its last byte.
-  const uint64_t halves[2] = {static_cast<uint64_t>(scaled / kTenTo16), static_cast<uint64_t>(scaled % kTenTo16)};
-  for (int half = 0; half < 2; ++half) {
-    uint64_t rest = halves[half];
-    for (int byte = 8; byte-- > 0;) {
-      const auto low = static_cast<unsigned>(rest % 10);
-      rest /= 10;
-      const auto high = static_cast<unsigned>(rest % 10);
-      rest /= 10;
-      packedDecimal[kOffsetDigits + half * 8 + byte] = static_cast<uint8_t>((high << 4) | low);
-    }
-  }
 }
 
 PackedDecimal CurrencyToBCD(int scale, int64_t value) {

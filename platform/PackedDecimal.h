@@ -21,6 +21,15 @@ using PackedDecimal = std::array<uint8_t, kPackedDecimalSize>;
 void CurrencyToBCD(int scale, int64_t value, uint8_t* packedDecimal);
 PackedDecimal CurrencyToBCD(int scale, int64_t value);
 
+// |value| / 10,000 as a whole number of 10^-scale units (scale 0..32): rounded half
+// away from zero below four places, widened above them; at least 10^32 when its
+// digits do not fit in 32.
+unsigned __int128 CurrencyScaledDigits(int scale, int64_t value);
+
+// The 32 decimal digits of `digits` (below 10^32) into the 16 bytes at `at`, two to a
+// byte, high nibble first, most significant first; each byte XORed with `invert`.
+void PutPackedDigits(uint8_t* at, unsigned __int128 digits, uint8_t invert = 0);
+
 // The currency value of a packed decimal; 0 when the precision byte is 0. Fraction
 // digits beyond the fourth are rounded off, halves away from zero; a value beyond the
 // currency's range raises EConvertError "BCD overflow".

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Gbk.h"
+#include "platform/PackedDecimal.h"
 #include "platform/dataset/CurrencyText.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxFileLayout.h"
@@ -16,8 +17,7 @@ namespace {
 
 using Digits128 = unsigned __int128;
 
-constexpr uint64_t kTenTo16 = 10000000000000000ull;
-constexpr Digits128 kTenTo32 = static_cast<Digits128>(kTenTo16) * kTenTo16;
+constexpr Digits128 kTenTo32 = static_cast<Digits128>(10000000000000000ull) * 10000000000000000ull;
 
 bool ParseInteger(const std::string& text, long min, long max, long& value) {
   const std::string_view trimmed = TrimText(text);
@@ -31,21 +31,9 @@ bool ParseInteger(const std::string& text, long min, long max, long& value) {
 // A BCD value: the places in byte 0, then the 32 digits of |value| × 10^places
 // (`scaled`, below 10^32) from the left, a negative value's digit bytes inverted.
 void PutBcd(char* at, int places, bool negative, Digits128 scaled) {
-  auto* bytes = reinterpret_cast<unsigned char*>(at);
-  bytes[0] = static_cast<unsigned char>((negative ? 0x40 : 0xC0) + places);
-  const unsigned char invert = negative ? 0xFF : 0x00;
-  // Two halves of 16 digits, each filled from its last byte with 64-bit arithmetic.
-  uint64_t halves[2] = {static_cast<uint64_t>(scaled / kTenTo16), static_cast<uint64_t>(scaled % kTenTo16)};
-  for (int half = 0; half < 2; ++half) {
-    uint64_t rest = halves[half];
-    for (int byte = 8; byte-- > 0;) {
-      const auto low = static_cast<unsigned>(rest % 10);
-      rest /= 10;
-      const auto high = static_cast<unsigned>(rest % 10);
-      rest /= 10;
-      bytes[1 + half * 8 + byte] = static_cast<unsigned char>(((high << 4) | low) ^ invert);
-    }
-  }
+  auto* bytes = reinterpret_cast<uint8_t*>(at);
+  bytes[0] = static_cast<uint8_t>((negative ? 0x40 : 0xC0) + places);
+  PutPackedDigits(bytes + 1, scaled, negative ? 0xFF : 0x00);
 }
 
 // The digits of a normalized BCD text (NormalizeParadoxBcd) as |value| × 10^places.
@@ -218,21 +206,7 @@ void ParadoxRecords::PutCurrency(size_t n, size_t field, int64_t tenThousandths)
   const int places = schema_.Fields[field].Size;
   if (schema_.Fields[field].Type != ParadoxType::BCD || places < 0 || places > kParadoxMaxBcdPlaces)
     Refuse(field, CurrencyToText(tenThousandths));
-  // The magnitude as unsigned, so that the smallest value has one too; rounded half
-  // away from zero to `places` fraction digits, or widened to them.
-  const uint64_t magnitude =
-      tenThousandths < 0 ? 0 - static_cast<uint64_t>(tenThousandths) : static_cast<uint64_t>(tenThousandths);
-  Digits128 scaled = magnitude;
-  if (places < 4) {
-    uint64_t divisor = 1;
-    for (int i = places; i < 4; ++i) divisor *= 10;
-    scaled = magnitude / divisor + (magnitude % divisor * 2 >= divisor ? 1 : 0);
-  } else {
-    for (int i = 4; i < places; ++i) {
-      scaled *= 10;
-      if (scaled >= kTenTo32) break;
-    }
-  }
+  const Digits128 scaled = CurrencyScaledDigits(places, tenThousandths);
   if (scaled >= kTenTo32) Refuse(field, CurrencyToText(tenThousandths));
   PutBcd(At(n, field), places, tenThousandths < 0 && scaled != 0, scaled);
 }
