@@ -4,9 +4,9 @@
 //
 // The two sides are measured on equal terms:
 // - Each runs in a child process of its own. In one process the side run second
-//   would take over the heap the first one freed, and skip the first touch of about
-//   20 MB of pages that the first side paid for (some 20 microseconds a page on a
-//   loaded virtual machine, more than the rest of SQLite's write).
+//   would reuse the heap the first one freed (tens of megabytes here) and skip the
+//   first touch of those pages, which the first side paid for (some 20 microseconds
+//   a page on the virtual machines the suite was measured on).
 // - Both make their writes durable before the clock stops: the layer's close syncs
 //   the table's three files, and SQLite commits with synchronous=FULL (the journal and
 //   the database synced), as a program that keeps a user's backup must.

@@ -341,15 +341,24 @@ bool DecodeParadoxBcd(const unsigned char* bytes, int places, std::string& text)
     if (digit > 9) return false;
     digits[i] = static_cast<char>('0' + digit);
   }
+  // Sign, the whole digits without leading zeros (at least one), then the fraction
+  // without trailing zeros behind a point when any is left; zero has no sign.
   const int wholeDigits = 32 - places;
-  std::string whole(digits, static_cast<size_t>(wholeDigits));
-  const size_t first = whole.find_first_not_of('0');
-  whole = first == std::string::npos ? "0" : whole.substr(first);
-  std::string fraction(digits + wholeDigits, static_cast<size_t>(places));
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  text = whole;
-  if (!fraction.empty()) text += "." + fraction;
-  if (!positive && text != "0") text = "-" + text;
+  int first = 0;
+  while (first < wholeDigits - 1 && digits[first] == '0') ++first;
+  int end = 32;
+  while (end > wholeDigits && digits[end - 1] == '0') --end;
+  const bool zero = end == wholeDigits && (wholeDigits == 0 || (first == wholeDigits - 1 && digits[first] == '0'));
+  char out[36];
+  size_t length = 0;
+  if (!positive && !zero) out[length++] = '-';
+  if (wholeDigits == 0) out[length++] = '0';
+  for (int i = first; i < wholeDigits; ++i) out[length++] = digits[i];
+  if (end > wholeDigits) {
+    out[length++] = '.';
+    for (int i = wholeDigits; i < end; ++i) out[length++] = digits[i];
+  }
+  text.assign(out, length);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxFolder.h"
+#include "platform/paradox/ParadoxReader.h"
 #include "platform/paradox/ParadoxRecords.h"
 #include "platform/paradox/ParadoxWriter.h"
 #include "platform/paradox/TQuery.h"
@@ -151,6 +152,16 @@ TEST(ParadoxTypedPosts, ACurrencyIsPlacedAsItsTextWouldBeAtEveryScale) {
       EXPECT_EQ(typedFits, textFits) << value << " at " << field << " places";
     }
     EXPECT_EQ(std::memcmp(typed.Record(a), texts.Record(b), typed.RecordSize()), 0) << value;
+    // The reader's text of each value places it again as it was.
+    const size_t again = texts.Append();
+    for (size_t field = 0; field < schema.Fields.size(); ++field) {
+      std::string text;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(typed.Record(a) + typed.FieldOffset(field));
+      if (bytes[0] == 0) continue;  // refused above: nothing placed
+      ASSERT_TRUE(DecodeParadoxBcd(bytes, schema.Fields[field].Size, text)) << value;
+      texts.PutText(again, field, text);
+    }
+    EXPECT_EQ(std::memcmp(typed.Record(a), texts.Record(again), typed.RecordSize()), 0) << value;
   }
 }
 
