@@ -10,10 +10,13 @@
 
 namespace platform {
 
-int CompareDataSetTexts(std::string_view a, std::string_view b) {
-  constexpr LocaleId kChinesePrc = 2052;
-  return CompareStringLocale(kChinesePrc, 0, a, b);
+namespace {
+constexpr LocaleId kChinesePrc = 2052;
 }
+
+int CompareDataSetTexts(std::string_view a, std::string_view b) { return CompareStringLocale(kChinesePrc, 0, a, b); }
+
+std::string DataSetTextSortKey(std::string_view text) { return LocaleSortKey(kChinesePrc, 0, text); }
 
 struct FilterExpression::Node {
   enum class Kind { Or, And, Not, Compare, IsNull, IsNotNull, Field, Text, Number } kind;

@@ -36,5 +36,7 @@ class FilterExpression {
 
 // The text order of the in-memory datasets (locale 2052; -1, 0, 1).
 int CompareDataSetTexts(std::string_view a, std::string_view b);
+// A text's key in that order: keys compared byte by byte order as the texts do.
+std::string DataSetTextSortKey(std::string_view text);
 
 }  // namespace platform

@@ -47,7 +47,7 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
         for (const TProviderPacket::Field& field : described) fields.push_back(FindField(field.name));
       },
       [&](const std::vector<Variant>& row) { LoadRow(fields, row); });
-  if (!indexFieldNames_.empty()) SortOnFields(indexFieldNames_, CompareDataSetTexts);
+  if (!indexFieldNames_.empty()) SortOnFieldKeys(indexFieldNames_, DataSetTextSortKey);
   First();
 }
 
@@ -77,7 +77,7 @@ void TClientDataSet::Resort() {
   CheckBrowseMode();
   const bool empty = IsEmpty();
   const TBookmark bookmark = empty ? TBookmark() : GetBookmark();
-  SortOnFields(indexFieldNames_, CompareDataSetTexts);
+  SortOnFieldKeys(indexFieldNames_, DataSetTextSortKey);
   if (!empty && BookmarkValid(bookmark)) GotoBookmark(bookmark);
 }
 

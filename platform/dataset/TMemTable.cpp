@@ -579,28 +579,40 @@ bool TMemTable::Locate(std::string_view keyFields, const Variant& keyValues, TLo
   return false;
 }
 
-template <class Compare>
-void TMemTable::SortRows(const std::vector<TField*>& fields, Compare&& compare) {
-  std::vector<std::vector<Variant>> keys(rows_.size());
+std::vector<Variant> TMemTable::SortValues(const std::vector<TField*>& fields) {
+  std::vector<Variant> values;
+  values.reserve(rows_.size() * fields.size());
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     ReadRow(i, [&] {
-      for (TField* field : fields) keys[static_cast<size_t>(i)].push_back(ValueOf(*field));
+      for (TField* field : fields) values.push_back(ValueOf(*field));
     }, &fields);
   }
+  return values;
+}
+
+template <class Less>
+void TMemTable::OrderRows(Less&& less) {
   std::vector<size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-    for (size_t f = 0; f < fields.size(); ++f) {
-      const int result = compare(keys[x][f], keys[y][f], fields[f]->DataType());
-      if (result != 0) return result < 0;
-    }
-    return false;
-  });
+  std::stable_sort(order.begin(), order.end(), less);
   std::vector<Row> sorted;
   sorted.reserve(rows_.size());
   for (size_t index : order) sorted.push_back(std::move(rows_[index]));
   rows_ = std::move(sorted);
   First();
+}
+
+template <class Compare>
+void TMemTable::SortRows(const std::vector<TField*>& fields, Compare&& compare) {
+  const std::vector<Variant> keys = SortValues(fields);
+  const size_t n = fields.size();
+  OrderRows([&](size_t x, size_t y) {
+    for (size_t f = 0; f < n; ++f) {
+      const int result = compare(keys[x * n + f], keys[y * n + f], fields[f]->DataType());
+      if (result != 0) return result < 0;
+    }
+    return false;
+  });
 }
 
 void TMemTable::SortOn(std::string_view fieldName, bool caseInsensitive) {
@@ -615,6 +627,30 @@ void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& com
   SortRows(GetFieldList(fieldNames), [&](const Variant& a, const Variant& b, TFieldType type) {
     if (a.Type() == VarType::String && b.Type() == VarType::String) return compareTexts(a.AsString(), b.AsString());
     return CompareKeys(a, b, type, false);
+  });
+}
+
+void TMemTable::SortOnFieldKeys(std::string_view fieldNames, const TextKey& textKey) {
+  CheckBrowseMode();
+  const std::vector<TField*> fields = GetFieldList(fieldNames);
+  const std::vector<Variant> values = SortValues(fields);
+  // Each text's key, made once; the comparisons then read bytes only.
+  std::vector<std::string> keys(values.size());
+  for (size_t i = 0; i < values.size(); ++i)
+    if (values[i].Type() == VarType::String) keys[i] = textKey(values[i].AsString());
+  const size_t n = fields.size();
+  OrderRows([&](size_t x, size_t y) {
+    for (size_t f = 0; f < n; ++f) {
+      const Variant& a = values[x * n + f];
+      const Variant& b = values[y * n + f];
+      int result;
+      if (a.Type() == VarType::String && b.Type() == VarType::String)
+        result = keys[x * n + f].compare(keys[y * n + f]);
+      else
+        result = CompareKeys(a, b, fields[f]->DataType(), false);
+      if (result != 0) return result < 0;
+    }
+    return false;
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "platform/DialogService.h"
@@ -13,6 +14,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
 #include "tools/common/CDataOperate.h"
+#include "tools/cover_register/RegisterKeyCount.h"
 #include "tools/cover_register/RegisterKeyIndex.h"
 
 namespace tools {
@@ -179,9 +181,9 @@ void RegisterLogic::OnBeforePost() {
   if (!checkDuplicates_) return;
   std::vector<std::string> values;
   for (const std::string& column : info_.keyColumns) values.push_back(client_.FieldByName(column)->AsString());
-  const std::string sql = Gbk("Select Count(*) From ") + info_.table + Gbk(" Where 自动编号<>") +
-                          client_.FieldByName(Gbk("自动编号"))->AsString() + " and " + KeyConditions(values);
-  if (QueryInteger(sql) > 0 &&
+  platform::TField* id = client_.FieldByName(Gbk("自动编号"));
+  const std::optional<int32_t> ownId = id->IsNull() ? std::nullopt : std::optional<int32_t>(id->AsInteger());
+  if (CountOtherRowsWithKey(*connection_(), info_, ownId, values) > 0 &&
       platform::Dialogs().MessageBox(info_.duplicateQuestion, "", MessageButtons::YesNo, MessageIcon::Question) !=
           MessageAnswer::Yes)
     platform::Abort();

@@ -1,0 +1,44 @@
+#include "tools/cover_register/RegisterKeyCount.h"
+
+#include <exception>
+
+#include "platform/Gbk.h"
+#include "platform/access/TADOConnection.h"
+#include "tools/common/CDataOperate.h"
+
+namespace tools {
+
+namespace {
+
+// The Jet text for the pattern of empty values: a value is a "?" place, an empty one a
+// condition of its own.
+std::string CountText(const RegisterKindInfo& info, const std::vector<std::string>& values) {
+  std::string text = platform::Gbk("Select Count(*) From ") + info.table + platform::Gbk(" Where 自动编号<>?");
+  for (size_t i = 0; i < info.keyColumns.size(); ++i) {
+    const std::string& column = info.keyColumns[i];
+    text += values[i].empty() ? " and (" + column + "='' or " + column + " is null)" : " and " + column + "=?";
+  }
+  return text;
+}
+
+}  // namespace
+
+int64_t CountOtherRowsWithKey(platform::access::TADOConnection& connection, const RegisterKindInfo& info,
+                              std::optional<int32_t> id, const std::vector<std::string>& values) {
+  if (!id) return 0;  // no row of the file has a null 自动编号 to differ from
+  const std::string jet = CountText(info, values);
+  try {
+    const platform::access::JetStatement translated = connection.Translate(jet);
+    platform::access::CachedStatement statement = connection.Prepare(translated.sql, jet);
+    int place = 1;
+    statement->BindInteger(place++, *id);
+    for (const std::string& value : values)
+      if (!value.empty()) statement->BindText(place++, value, platform::access::SqliteStatement::kBytesKept);
+    return statement->Step() ? statement->ColumnInteger(0) : 0;
+  } catch (const std::exception& error) {
+    CDataOperate::ShowError(platform::Gbk("读取数据"), error);
+    return 0;
+  }
+}
+
+}  // namespace tools
