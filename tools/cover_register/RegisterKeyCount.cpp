@@ -8,11 +8,7 @@
 
 namespace tools {
 
-namespace {
-
-// The Jet text for the pattern of empty values: a value is a "?" place, an empty one a
-// condition of its own.
-std::string CountText(const RegisterKindInfo& info, const std::vector<std::string>& values) {
+std::string KeyCountStatement(const RegisterKindInfo& info, const std::vector<std::string>& values) {
   std::string text = platform::Gbk("Select Count(*) From ") + info.table + platform::Gbk(" Where 自动编号<>?");
   for (size_t i = 0; i < info.keyColumns.size(); ++i) {
     const std::string& column = info.keyColumns[i];
@@ -21,12 +17,10 @@ std::string CountText(const RegisterKindInfo& info, const std::vector<std::strin
   return text;
 }
 
-}  // namespace
-
 int64_t CountOtherRowsWithKey(platform::access::TADOConnection& connection, const RegisterKindInfo& info,
                               std::optional<int32_t> id, const std::vector<std::string>& values) {
   if (!id) return 0;  // no row of the file has a null 自动编号 to differ from
-  const std::string jet = CountText(info, values);
+  const std::string jet = KeyCountStatement(info, values);
   try {
     const platform::access::JetStatement translated = connection.Translate(jet);
     platform::access::CachedStatement statement = connection.Prepare(translated.sql, jet);

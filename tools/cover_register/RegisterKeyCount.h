@@ -19,6 +19,10 @@ class TADOConnection;
 
 namespace tools {
 
+// The Jet text the count runs for `values`: the id and each non-empty value are "?"
+// places, an empty value a condition of its own.
+std::string KeyCountStatement(const RegisterKindInfo& info, const std::vector<std::string>& values);
+
 // The rows whose key columns hold `values` (an empty value matches an empty or null
 // cell) and whose 自动编号 is not `id` (no row when `id` is none). A failure of the
 // file shows the error box and counts 0, as the tools' other reads do.
