@@ -29,9 +29,14 @@ uint8_t* PutCount(uint8_t* out, uint32_t count) {
 }
 
 // The length of a slot without its trailing zero bytes. A wide text slot is mostly
-// zeros, and every post and every loaded row packs some sixty of them: the zeros are
-// passed over eight bytes at a time.
+// zeros, and every post and every loaded row packs each of them: the zeros are passed
+// over thirty-two bytes, then eight bytes at a time.
 int KeptLength(const uint8_t* slot, int length) {
+  for (; length >= 32; length -= 32) {
+    uint64_t words[4];
+    std::memcpy(words, slot + length - 32, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+  }
   while (length >= 8) {
     uint64_t word;
     std::memcpy(&word, slot + length - 8, sizeof word);
@@ -90,6 +95,15 @@ void UnpackImage(const std::vector<uint8_t>& packed, const std::vector<int>& off
     const uint32_t kept = TakeCount(at);
     std::memcpy(image + offsets[i], at, kept);
     std::memset(image + offsets[i] + kept, 0, static_cast<size_t>(width) - kept);
+    at += kept;
+  }
+}
+
+void ClearPackedBytes(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, uint8_t* image) {
+  const uint8_t* at = packed.data();
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    const uint32_t kept = TakeCount(at);
+    std::memset(image + offsets[i], 0, kept);
     at += kept;
   }
 }

@@ -61,6 +61,7 @@ void TClientDataSet::LoadRow(const std::vector<TField*>& fields, const std::vect
 }
 
 void TClientDataSet::InternalClose() {
+  filterFields_.clear();
   log_.clear();
   editOriginals_.clear();
   TMemTable::InternalClose();
@@ -100,9 +101,19 @@ void TClientDataSet::InstallFilter() {
     return;
   }
   std::shared_ptr<FilterExpression> filter = filter_;
-  TMemTable::SetOnFilterRecord([filter](TDataSet& dataSet, bool& accept) {
-    accept = filter->Accepts([&dataSet](const std::string& name) { return dataSet.FieldByName(name)->AsVariant(); });
+  TMemTable::SetOnFilterRecord([this, filter](TDataSet&, bool& accept) {
+    accept = filter->Accepts([this](const std::string& name) { return FilterField(name)->AsVariant(); });
   });
+}
+
+// The filter asks for its fields by name record after record: each name is looked up
+// once while the fields stay (until the dataset closes).
+TField* TClientDataSet::FilterField(const std::string& name) {
+  for (const auto& [known, field] : filterFields_)
+    if (known == name) return field;
+  TField* field = FieldByName(name);
+  filterFields_.emplace_back(name, field);
+  return field;
 }
 
 // --- Change log ------------------------------------------------------------------------
@@ -145,23 +156,27 @@ void TClientDataSet::InternalPost() {
   // Only a new row or a changed index value can move the row in the index.
   if (!indexFieldNames_.empty() && (inserting || IndexValuesChanged())) resortPending_ = true;
   TMemTable::InternalPost();
-  const std::vector<Variant> values = CurrentValues();
+  std::vector<Variant> values = CurrentValues();
   const int32_t id = CurrentId();
   if (LogEntry* entry = EntryOf(id)) {
-    entry->change.newValues = values;
+    entry->change.newValues = std::move(values);
     return;
   }
   TClientChange change{inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, DataFieldNames(),
-                       inserting ? std::vector<Variant>() : editOriginals_, values};
+                       inserting ? std::vector<Variant>() : std::move(editOriginals_), std::move(values)};
+  editOriginals_.clear();
   log_.push_back({id, std::move(change)});
 }
 
 bool TClientDataSet::IndexValuesChanged() const {
-  const std::vector<std::string> names = DataFieldNames();
   for (TField* field : GetFieldList(indexFieldNames_)) {
-    const auto at = std::find(names.begin(), names.end(), field->FieldName());
-    if (at == names.end() || static_cast<size_t>(at - names.begin()) >= editOriginals_.size()) return true;
-    if (!(editOriginals_[static_cast<size_t>(at - names.begin())] == field->AsVariant())) return true;
+    // The field's place among the data fields, whose values editOriginals_ holds.
+    size_t at = 0;
+    int i = 0;
+    for (; i < FieldCount() && Fields(i) != field; ++i)
+      if (Fields(i)->FieldKind() == fkData) ++at;
+    if (i == FieldCount() || field->FieldKind() != fkData || at >= editOriginals_.size()) return true;
+    if (!(editOriginals_[at] == field->AsVariant())) return true;
   }
   return false;
 }

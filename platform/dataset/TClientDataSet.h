@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dataset/FilterExpression.h"
@@ -66,6 +67,7 @@ class TClientDataSet : public TMemTable {
   void Resort();
   bool IndexValuesChanged() const;
   void InstallFilter();
+  TField* FilterField(const std::string& name);
 
   TDataSetProvider* provider_ = nullptr;
   std::string indexFieldNames_;
@@ -74,6 +76,7 @@ class TClientDataSet : public TMemTable {
   bool resortPending_ = false;
   bool posting_ = false;
   std::shared_ptr<FilterExpression> filter_;
+  std::vector<std::pair<std::string, TField*>> filterFields_;  // looked up by the filter
 };
 
 }  // namespace platform

@@ -412,12 +412,17 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
     bool autoCalc;
     LoadState(TMemTable& t) : table(t), saved(t.SetTempState(dsInsert)), autoCalc(t.AutoCalcFields()) {
       table.SetAutoCalcFields(false);
-      table.loadBuffer_ = table.AllocRecordBuffer();
+      // The room of one record serves record after record. After a record is stored,
+      // only the bytes it kept are cleared; a load that failed midway clears it all.
+      const size_t size = static_cast<size_t>(table.InfoOffset()) + sizeof(RecordInfo);
+      if (!table.loadRoomClear_ || table.loadRoom_.size() != size) table.loadRoom_.assign(size, 0);
+      table.loadRoomClear_ = false;
+      table.loadBuffer_ = table.loadRoom_.data();
       table.Info(table.loadBuffer_) = {0, bfEOF};
       table.pendingBlobs_.clear();
     }
     ~LoadState() {
-      table.FreeRecordBuffer(table.loadBuffer_);
+      table.loadBuffer_ = nullptr;
       table.pendingBlobs_.clear();
       table.SetAutoCalcFields(autoCalc);
       table.RestoreState(saved);
@@ -426,6 +431,9 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
   TRecordBuffer buffer = loadBuffer_;
   fill();
   InsertRow(buffer, static_cast<int>(rows_.size()));
+  ClearPackedBytes(rows_.back().packed, offsets_, buffer);
+  std::memset(buffer + imageSize_, 0, loadRoom_.size() - static_cast<size_t>(imageSize_));
+  loadRoomClear_ = true;
   for (int i = 0; i < FieldCount(); ++i)
     if (IsBlobFieldType(Fields(i)->DataType())) static_cast<TBlobField*>(Fields(i))->SetModified(false);
 }

@@ -164,6 +164,8 @@ class TMemTable : public TRowIdDataSet {
   int64_t autoIncCounter_ = 0;
   TRecordBuffer oldValues_ = nullptr;
   TRecordBuffer loadBuffer_ = nullptr;  // the record LoadRecord builds
+  std::vector<uint8_t> loadRoom_;       // its room, kept for the next one
+  bool loadRoomClear_ = false;          // every byte of loadRoom_ is zero
   int filterRow_ = -1;
   std::vector<uint8_t> filterImage_;  // the image of the row at filterRow_, unpacked
   std::map<int, std::string> pendingBlobs_;
