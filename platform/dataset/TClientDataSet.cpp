@@ -120,6 +120,7 @@ TField* TClientDataSet::FilterField(const std::string& name) {
 
 std::vector<std::string> TClientDataSet::DataFieldNames() const {
   std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(FieldCount()));
   for (int i = 0; i < FieldCount(); ++i)
     if (Fields(i)->FieldKind() == fkData) names.push_back(Fields(i)->FieldName());
   return names;
@@ -127,6 +128,7 @@ std::vector<std::string> TClientDataSet::DataFieldNames() const {
 
 std::vector<Variant> TClientDataSet::CurrentValues() const {
   std::vector<Variant> values;
+  values.reserve(static_cast<size_t>(FieldCount()));
   for (int i = 0; i < FieldCount(); ++i)
     if (Fields(i)->FieldKind() == fkData) values.push_back(Fields(i)->AsVariant());
   return values;
