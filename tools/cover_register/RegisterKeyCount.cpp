@@ -9,7 +9,8 @@
 namespace tools {
 
 std::string KeyCountStatement(const RegisterKindInfo& info, const std::vector<std::string>& values) {
-  std::string text = platform::Gbk("Select Count(*) From ") + info.table + platform::Gbk(" Where 自动编号<>?");
+  static const std::string whereOtherRow = platform::Gbk(" Where 自动编号<>?");
+  std::string text = "Select Count(*) From " + info.table + whereOtherRow;
   for (size_t i = 0; i < info.keyColumns.size(); ++i) {
     const std::string& column = info.keyColumns[i];
     text += values[i].empty() ? " and (" + column + "='' or " + column + " is null)" : " and " + column + "=?";
