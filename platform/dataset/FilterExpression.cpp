@@ -1,5 +1,6 @@
 #include "platform/dataset/FilterExpression.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -251,6 +252,14 @@ bool Evaluate(const Node& node, const FilterExpression::FieldValue& value) {
   }
 }
 
+void CollectFieldNames(const Node* node, std::vector<std::string>& names) {
+  if (!node) return;
+  if (node->kind == Node::Kind::Field && std::find(names.begin(), names.end(), node->text) == names.end())
+    names.push_back(node->text);
+  CollectFieldNames(node->left.get(), names);
+  CollectFieldNames(node->right.get(), names);
+}
+
 }  // namespace
 
 FilterExpression::FilterExpression(std::string_view text) : root_(Parser(text).Parse()) {}
@@ -259,5 +268,11 @@ FilterExpression::FilterExpression(FilterExpression&&) noexcept = default;
 FilterExpression& FilterExpression::operator=(FilterExpression&&) noexcept = default;
 
 bool FilterExpression::Accepts(const FieldValue& value) const { return Evaluate(*root_, value); }
+
+std::vector<std::string> FilterExpression::FieldNames() const {
+  std::vector<std::string> names;
+  CollectFieldNames(root_.get(), names);
+  return names;
+}
 
 }  // namespace platform

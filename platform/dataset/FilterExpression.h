@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dataset/Variant.h"
 
@@ -27,6 +28,8 @@ class FilterExpression {
   FilterExpression& operator=(FilterExpression&&) noexcept;
 
   bool Accepts(const FieldValue& value) const;
+  // The names of the fields the expression reads, each once, as written.
+  std::vector<std::string> FieldNames() const;
 
   struct Node;
 

@@ -62,6 +62,7 @@ void TClientDataSet::LoadRow(const std::vector<TField*>& fields, const std::vect
 
 void TClientDataSet::InternalClose() {
   filterFields_.clear();
+  filterReads_.reset();
   log_.clear();
   editOriginals_.clear();
   TMemTable::InternalClose();
@@ -84,6 +85,7 @@ void TClientDataSet::Resort() {
 
 void TClientDataSet::SetFilterText(const std::string& text) {
   filter_ = text.empty() ? nullptr : std::make_shared<FilterExpression>(text);
+  filterReads_.reset();
   TMemTable::SetFilterText(text);
   InstallFilter();
   if (Active() && Filtered()) First();
@@ -97,6 +99,7 @@ void TClientDataSet::SetFiltered(bool filtered) {
 
 void TClientDataSet::InstallFilter() {
   if (!filter_) {
+    filterInstalled_ = false;
     TMemTable::SetOnFilterRecord(nullptr);
     return;
   }
@@ -104,6 +107,23 @@ void TClientDataSet::InstallFilter() {
   TMemTable::SetOnFilterRecord([this, filter](TDataSet&, bool& accept) {
     accept = filter->Accepts([this](const std::string& name) { return FilterField(name)->AsVariant(); });
   });
+  filterInstalled_ = true;
+}
+
+// What the filter text reads, while its handler is the one installed.
+const std::vector<TField*>* TClientDataSet::FieldsTheFilterReads() {
+  if (!filter_ || !filterInstalled_) return nullptr;
+  if (!filterReads_) {
+    std::vector<TField*> fields;
+    for (const std::string& name : filter_->FieldNames()) fields.push_back(FilterField(name));
+    filterReads_ = std::move(fields);
+  }
+  return &*filterReads_;
+}
+
+void TClientDataSet::SetOnFilterRecord(TFilterRecordEvent handler) {
+  filterInstalled_ = false;
+  TMemTable::SetOnFilterRecord(std::move(handler));
 }
 
 // The filter asks for its fields by name record after record: each name is looked up

@@ -205,10 +205,12 @@ bool TMemTable::Accepted(int index) {
   const bool detail = MasterRestricts();
   if (!filtering && !range_ && !detail) return true;
   bool accept = true;
+  // A filter alone that names what it reads has only those fields unpacked.
+  const std::vector<TField*>* only = !range_ && !detail ? FieldsTheFilterReads() : nullptr;
   ReadRow(index, [&] {
     accept = (!range_ || InRange()) && (!detail || MatchesMaster());
     if (accept && filtering) OnFilterRecord()(*this, accept);
-  });
+  }, only);
   return accept;
 }
 

@@ -114,6 +114,9 @@ class TMemTable : public TRowIdDataSet {
   void InternalDelete() override;
   void InternalCancel() override { pendingBlobs_.clear(); }
   bool FindRecord(bool restart, bool goForward) override;
+  // The fields the filter handler reads, when a derived table knows them (nullptr: any
+  // field): a record being filtered has only those unpacked.
+  virtual const std::vector<TField*>* FieldsTheFilterReads() { return nullptr; }
 
  private:
   struct Row {

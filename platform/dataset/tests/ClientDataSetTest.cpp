@@ -169,6 +169,20 @@ TEST_F(ClientDataSetRows, FiltersAcceptWhatThePredicateAccepts) {
   for (const char* bad : {"n >", "(n = 1", "n = 'x", "n ! 3"}) EXPECT_THROW(client.SetFilterText(bad), EDatabaseError) << bad;
 }
 
+// A filter text has only its own fields read for each record; a handler the program
+// sets in its place reads every field as stored.
+TEST_F(ClientDataSetRows, AHandlerSetAfterAFilterTextReadsEveryField) {
+  client.Open();
+  client.SetFilterText("n > 5");
+  client.SetFiltered(true);
+  client.SetOnFilterRecord([](TDataSet& data, bool& accept) { accept = data.FieldByName("name")->AsString() == "b"; });
+  std::vector<int> expected;
+  for (const Row& row : rows)
+    if (row.name && *row.name == "b") expected.push_back(row.id);
+  EXPECT_EQ(ClientIds(), expected);
+  EXPECT_EQ(client.RecordCount(), static_cast<int>(expected.size()));
+}
+
 TEST_F(ClientDataSetRows, LocateBookmarksAndCalculatedFields) {
   auto* id = new TIntegerField(&client);
   id->SetFieldName("id");
