@@ -100,8 +100,12 @@ void AnsiCodePage::BuildTables(const char* converterName) {
       }
     }
   }
+}
 
-  // The reverse table; the first byte sequence of a character wins.
+// The reverse table, made at the first Encode: most processes only ever decode, and
+// its twenty thousand entries of a double-byte code page cost more than the decoding
+// table. The first byte sequence of a character wins.
+void AnsiCodePage::BuildEncodings() const {
   for (int b = 0; b < 256; ++b) {
     char32_t c = singles_[b] == kNone ? kUndefinedByteBase + b : singles_[b];
     encodings_.emplace(c, static_cast<uint16_t>(b));
@@ -149,6 +153,7 @@ void AnsiCodePage::Decode(std::string_view text, std::u16string& out) const {
 }
 
 std::string AnsiCodePage::Encode(char32_t codePoint) const {
+  std::call_once(encodingsBuilt_, [this] { BuildEncodings(); });
   auto it = encodings_.find(codePoint);
   if (it == encodings_.end()) return {};
   uint16_t v = it->second;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,11 +51,14 @@ class AnsiCodePage {
   static constexpr int kTrailCount = 0xFF - kTrailFirst;  // trail bytes 0x40..0xFE
 
   void BuildTables(const char* converterName);
+  void BuildEncodings() const;
 
   int number_;
   char32_t singles_[256];
   std::vector<char32_t> pairs_;  // [lead * kTrailCount + trail - 0x40], leads 0x80..0xFF
-  std::unordered_map<char32_t, uint16_t> encodings_;  // code point -> 1 or 2 bytes (lead in high byte)
+  // Code point -> 1 or 2 bytes (lead in high byte), made at the first Encode.
+  mutable std::once_flag encodingsBuilt_;
+  mutable std::unordered_map<char32_t, uint16_t> encodings_;
 };
 
 }  // namespace platform

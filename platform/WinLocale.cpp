@@ -181,6 +181,25 @@ int CompareStringLocale(LocaleId locale, uint32_t flags, std::string_view a, std
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
+std::string LocaleSortKey(LocaleId locale, uint32_t flags, std::string_view text) {
+  const AnsiCodePage& page = AnsiCodePage::Get(LocaleAnsiCodePage(locale));
+  thread_local std::u16string decoded;
+  page.Decode(text, decoded);
+  const UCollator* collator = CollatorFor(locale, flags);
+  const auto* chars = reinterpret_cast<const UChar*>(decoded.data());
+  const auto length = static_cast<int32_t>(decoded.size());
+  // ICU's key ends in a zero byte and holds no other: the key is what precedes it.
+  std::string key(decoded.size() * 4 + 16, '\0');
+  int32_t size = ucol_getSortKey(collator, chars, length, reinterpret_cast<uint8_t*>(key.data()),
+                                 static_cast<int32_t>(key.size()));
+  if (size > static_cast<int32_t>(key.size())) {
+    key.resize(static_cast<size_t>(size));
+    size = ucol_getSortKey(collator, chars, length, reinterpret_cast<uint8_t*>(key.data()), size);
+  }
+  key.resize(size > 0 ? static_cast<size_t>(size) - 1 : 0);
+  return key;
+}
+
 std::string MapStringLocale(LocaleId locale, uint32_t mapFlags, std::string_view text) {
   return CodePageCaseMap::Get(LocaleAnsiCodePage(locale), mapFlags).Map(text);
 }

@@ -47,6 +47,12 @@ int LocaleAnsiCodePage(LocaleId locale);
 // unknown language under the root collation, so the result is always an order.
 int CompareStringLocale(LocaleId locale, uint32_t flags, std::string_view a, std::string_view b);
 
+// The sort key of a byte text under the locale and flags: two texts' keys, compared
+// byte by byte (a key that is the start of another first), are in the order
+// CompareStringLocale gives them, and equal where it finds them equal. A sort makes
+// each text's key once instead of comparing the texts over and over.
+std::string LocaleSortKey(LocaleId locale, uint32_t flags, std::string_view text);
+
 // The text upper- or lower-cased (kMapUpperCase / kMapLowerCase) under the locale.
 // The result has the same bytes wherever a character does not change, is in the
 // same code page and has the same length: a character changes only when its simple

@@ -71,7 +71,8 @@ void FillPlain(const std::string& path, int rows) {
   sqlite3_close(db);
 }
 
-double ThroughTheTool(const std::string& exeDir, int edits) {
+// Kept out of line (as is ThroughSqlite) so that a profile shows each side on its own.
+[[gnu::noinline]] double ThroughTheTool(const std::string& exeDir, int edits) {
   const auto start = std::chrono::steady_clock::now();
   tools::CGlobalVariant global(exeDir);
   tools::RegisterLogic logic(tools::RegisterKind::LX, [&] { return global.GetSharedConnection(); },
@@ -95,7 +96,7 @@ double ThroughTheTool(const std::string& exeDir, int edits) {
   return bench::SecondsSince(start);
 }
 
-double ThroughSqlite(const std::string& path, int edits) {
+[[gnu::noinline]] double ThroughSqlite(const std::string& path, int edits) {
   const auto start = std::chrono::steady_clock::now();
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);

@@ -1,5 +1,6 @@
 #include "platform/dataset/FilterExpression.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -10,10 +11,13 @@
 
 namespace platform {
 
-int CompareDataSetTexts(std::string_view a, std::string_view b) {
-  constexpr LocaleId kChinesePrc = 2052;
-  return CompareStringLocale(kChinesePrc, 0, a, b);
+namespace {
+constexpr LocaleId kChinesePrc = 2052;
 }
+
+int CompareDataSetTexts(std::string_view a, std::string_view b) { return CompareStringLocale(kChinesePrc, 0, a, b); }
+
+std::string DataSetTextSortKey(std::string_view text) { return LocaleSortKey(kChinesePrc, 0, text); }
 
 struct FilterExpression::Node {
   enum class Kind { Or, And, Not, Compare, IsNull, IsNotNull, Field, Text, Number } kind;
@@ -248,6 +252,14 @@ bool Evaluate(const Node& node, const FilterExpression::FieldValue& value) {
   }
 }
 
+void CollectFieldNames(const Node* node, std::vector<std::string>& names) {
+  if (!node) return;
+  if (node->kind == Node::Kind::Field && std::find(names.begin(), names.end(), node->text) == names.end())
+    names.push_back(node->text);
+  CollectFieldNames(node->left.get(), names);
+  CollectFieldNames(node->right.get(), names);
+}
+
 }  // namespace
 
 FilterExpression::FilterExpression(std::string_view text) : root_(Parser(text).Parse()) {}
@@ -256,5 +268,11 @@ FilterExpression::FilterExpression(FilterExpression&&) noexcept = default;
 FilterExpression& FilterExpression::operator=(FilterExpression&&) noexcept = default;
 
 bool FilterExpression::Accepts(const FieldValue& value) const { return Evaluate(*root_, value); }
+
+std::vector<std::string> FilterExpression::FieldNames() const {
+  std::vector<std::string> names;
+  CollectFieldNames(root_.get(), names);
+  return names;
+}
 
 }  // namespace platform

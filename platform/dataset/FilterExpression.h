@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dataset/Variant.h"
 
@@ -27,6 +28,8 @@ class FilterExpression {
   FilterExpression& operator=(FilterExpression&&) noexcept;
 
   bool Accepts(const FieldValue& value) const;
+  // The names of the fields the expression reads, each once, as written.
+  std::vector<std::string> FieldNames() const;
 
   struct Node;
 
@@ -36,5 +39,7 @@ class FilterExpression {
 
 // The text order of the in-memory datasets (locale 2052; -1, 0, 1).
 int CompareDataSetTexts(std::string_view a, std::string_view b);
+// A text's key in that order: keys compared byte by byte order as the texts do.
+std::string DataSetTextSortKey(std::string_view text);
 
 }  // namespace platform

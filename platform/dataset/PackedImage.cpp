@@ -1,5 +1,6 @@
 #include "platform/dataset/PackedImage.h"
 
+#include <bit>
 #include <cstring>
 
 namespace platform {
@@ -27,6 +28,29 @@ uint8_t* PutCount(uint8_t* out, uint32_t count) {
   return out;
 }
 
+// The length of a slot without its trailing zero bytes. A wide text slot is mostly
+// zeros, and every post and every loaded row packs each of them: the zeros are passed
+// over thirty-two bytes, then eight bytes at a time.
+int KeptLength(const uint8_t* slot, int length) {
+  for (; length >= 32; length -= 32) {
+    uint64_t words[4];
+    std::memcpy(words, slot + length - 32, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+  }
+  while (length >= 8) {
+    uint64_t word;
+    std::memcpy(&word, slot + length - 8, sizeof word);
+    if (word != 0) {
+      // The zero bytes at the word's end: its high bytes when little-endian.
+      const int zeros = (std::endian::native == std::endian::little ? std::countl_zero(word) : std::countr_zero(word)) / 8;
+      return length - zeros;
+    }
+    length -= 8;
+  }
+  while (length > 0 && slot[length - 1] == 0) --length;
+  return length;
+}
+
 uint32_t TakeCount(const uint8_t*& at) {
   uint32_t count = 0;
   for (int shift = 0;; shift += 7) {
@@ -51,10 +75,7 @@ std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& off
   }
   size_t total = 0;
   for (size_t i = 0; i < offsets.size(); ++i) {
-    const uint8_t* slot = image + offsets[i];
-    int length = SlotEnd(offsets, i, imageSize) - offsets[i];
-    while (length > 0 && slot[length - 1] == 0) --length;
-    kept[i] = static_cast<uint32_t>(length);
+    kept[i] = static_cast<uint32_t>(KeptLength(image + offsets[i], SlotEnd(offsets, i, imageSize) - offsets[i]));
     total += CountLength(kept[i]) + kept[i];
   }
   std::vector<uint8_t> packed(total);
@@ -74,6 +95,15 @@ void UnpackImage(const std::vector<uint8_t>& packed, const std::vector<int>& off
     const uint32_t kept = TakeCount(at);
     std::memcpy(image + offsets[i], at, kept);
     std::memset(image + offsets[i] + kept, 0, static_cast<size_t>(width) - kept);
+    at += kept;
+  }
+}
+
+void ClearPackedBytes(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, uint8_t* image) {
+  const uint8_t* at = packed.data();
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    const uint32_t kept = TakeCount(at);
+    std::memset(image + offsets[i], 0, kept);
     at += kept;
   }
 }

@@ -15,6 +15,9 @@ namespace platform {
 std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& offsets, int imageSize);
 // Writes the image of `packed` into the `imageSize` bytes at `image`.
 void UnpackImage(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, int imageSize, uint8_t* image);
+// Zeroes the bytes of `image` that `packed` (packed from it) keeps: every other byte
+// of the image is zero already, so the whole image is then zero.
+void ClearPackedBytes(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, uint8_t* image);
 // The slot of field `index` unpacked into `slot` (which has room for it).
 void UnpackSlot(const std::vector<uint8_t>& packed, int index, const std::vector<int>& offsets, int imageSize,
                 uint8_t* slot);

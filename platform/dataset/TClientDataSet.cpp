@@ -47,7 +47,7 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
         for (const TProviderPacket::Field& field : described) fields.push_back(FindField(field.name));
       },
       [&](const std::vector<Variant>& row) { LoadRow(fields, row); });
-  if (!indexFieldNames_.empty()) SortOnFields(indexFieldNames_, CompareDataSetTexts);
+  if (!indexFieldNames_.empty()) SortOnFieldKeys(indexFieldNames_, DataSetTextSortKey);
   First();
 }
 
@@ -61,6 +61,8 @@ void TClientDataSet::LoadRow(const std::vector<TField*>& fields, const std::vect
 }
 
 void TClientDataSet::InternalClose() {
+  filterFields_.clear();
+  filterReads_.reset();
   log_.clear();
   editOriginals_.clear();
   TMemTable::InternalClose();
@@ -77,12 +79,13 @@ void TClientDataSet::Resort() {
   CheckBrowseMode();
   const bool empty = IsEmpty();
   const TBookmark bookmark = empty ? TBookmark() : GetBookmark();
-  SortOnFields(indexFieldNames_, CompareDataSetTexts);
+  SortOnFieldKeys(indexFieldNames_, DataSetTextSortKey);
   if (!empty && BookmarkValid(bookmark)) GotoBookmark(bookmark);
 }
 
 void TClientDataSet::SetFilterText(const std::string& text) {
   filter_ = text.empty() ? nullptr : std::make_shared<FilterExpression>(text);
+  filterReads_.reset();
   TMemTable::SetFilterText(text);
   InstallFilter();
   if (Active() && Filtered()) First();
@@ -96,19 +99,48 @@ void TClientDataSet::SetFiltered(bool filtered) {
 
 void TClientDataSet::InstallFilter() {
   if (!filter_) {
+    filterInstalled_ = false;
     TMemTable::SetOnFilterRecord(nullptr);
     return;
   }
   std::shared_ptr<FilterExpression> filter = filter_;
-  TMemTable::SetOnFilterRecord([filter](TDataSet& dataSet, bool& accept) {
-    accept = filter->Accepts([&dataSet](const std::string& name) { return dataSet.FieldByName(name)->AsVariant(); });
+  TMemTable::SetOnFilterRecord([this, filter](TDataSet&, bool& accept) {
+    accept = filter->Accepts([this](const std::string& name) { return FilterField(name)->AsVariant(); });
   });
+  filterInstalled_ = true;
+}
+
+// What the filter text reads, while its handler is the one installed.
+const std::vector<TField*>* TClientDataSet::FieldsTheFilterReads() {
+  if (!filter_ || !filterInstalled_) return nullptr;
+  if (!filterReads_) {
+    std::vector<TField*> fields;
+    for (const std::string& name : filter_->FieldNames()) fields.push_back(FilterField(name));
+    filterReads_ = std::move(fields);
+  }
+  return &*filterReads_;
+}
+
+void TClientDataSet::SetOnFilterRecord(TFilterRecordEvent handler) {
+  filterInstalled_ = false;
+  TMemTable::SetOnFilterRecord(std::move(handler));
+}
+
+// The filter asks for its fields by name record after record: each name is looked up
+// once while the fields stay (until the dataset closes).
+TField* TClientDataSet::FilterField(const std::string& name) {
+  for (const auto& [known, field] : filterFields_)
+    if (known == name) return field;
+  TField* field = FieldByName(name);
+  filterFields_.emplace_back(name, field);
+  return field;
 }
 
 // --- Change log ------------------------------------------------------------------------
 
 std::vector<std::string> TClientDataSet::DataFieldNames() const {
   std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(FieldCount()));
   for (int i = 0; i < FieldCount(); ++i)
     if (Fields(i)->FieldKind() == fkData) names.push_back(Fields(i)->FieldName());
   return names;
@@ -116,6 +148,7 @@ std::vector<std::string> TClientDataSet::DataFieldNames() const {
 
 std::vector<Variant> TClientDataSet::CurrentValues() const {
   std::vector<Variant> values;
+  values.reserve(static_cast<size_t>(FieldCount()));
   for (int i = 0; i < FieldCount(); ++i)
     if (Fields(i)->FieldKind() == fkData) values.push_back(Fields(i)->AsVariant());
   return values;
@@ -145,23 +178,27 @@ void TClientDataSet::InternalPost() {
   // Only a new row or a changed index value can move the row in the index.
   if (!indexFieldNames_.empty() && (inserting || IndexValuesChanged())) resortPending_ = true;
   TMemTable::InternalPost();
-  const std::vector<Variant> values = CurrentValues();
+  std::vector<Variant> values = CurrentValues();
   const int32_t id = CurrentId();
   if (LogEntry* entry = EntryOf(id)) {
-    entry->change.newValues = values;
+    entry->change.newValues = std::move(values);
     return;
   }
   TClientChange change{inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, DataFieldNames(),
-                       inserting ? std::vector<Variant>() : editOriginals_, values};
+                       inserting ? std::vector<Variant>() : std::move(editOriginals_), std::move(values)};
+  editOriginals_.clear();
   log_.push_back({id, std::move(change)});
 }
 
 bool TClientDataSet::IndexValuesChanged() const {
-  const std::vector<std::string> names = DataFieldNames();
   for (TField* field : GetFieldList(indexFieldNames_)) {
-    const auto at = std::find(names.begin(), names.end(), field->FieldName());
-    if (at == names.end() || static_cast<size_t>(at - names.begin()) >= editOriginals_.size()) return true;
-    if (!(editOriginals_[static_cast<size_t>(at - names.begin())] == field->AsVariant())) return true;
+    // The field's place among the data fields, whose values editOriginals_ holds.
+    size_t at = 0;
+    int i = 0;
+    for (; i < FieldCount() && Fields(i) != field; ++i)
+      if (Fields(i)->FieldKind() == fkData) ++at;
+    if (i == FieldCount() || field->FieldKind() != fkData || at >= editOriginals_.size()) return true;
+    if (!(editOriginals_[at] == field->AsVariant())) return true;
   }
   return false;
 }

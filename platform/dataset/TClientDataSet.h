@@ -7,7 +7,9 @@
 // (FilterExpression.h).
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dataset/FilterExpression.h"
@@ -30,6 +32,9 @@ class TClientDataSet : public TMemTable {
 
   void SetFilterText(const std::string& text) override;
   void SetFiltered(bool filtered) override;
+  // A handler of the program's own replaces the filter text's (until the text or
+  // Filtered is set again) and reads whatever fields it likes.
+  void SetOnFilterRecord(TFilterRecordEvent handler) override;
 
   // Raises EAbort (silently) when called while a post of this dataset runs.
   void Post() override;
@@ -51,6 +56,7 @@ class TClientDataSet : public TMemTable {
   void InternalPost() override;
   void InternalDelete() override;
   void Notification(TComponent* component, TOperation operation) override;
+  const std::vector<TField*>* FieldsTheFilterReads() override;
 
  private:
   struct LogEntry {
@@ -66,6 +72,7 @@ class TClientDataSet : public TMemTable {
   void Resort();
   bool IndexValuesChanged() const;
   void InstallFilter();
+  TField* FilterField(const std::string& name);
 
   TDataSetProvider* provider_ = nullptr;
   std::string indexFieldNames_;
@@ -74,6 +81,9 @@ class TClientDataSet : public TMemTable {
   bool resortPending_ = false;
   bool posting_ = false;
   std::shared_ptr<FilterExpression> filter_;
+  std::vector<std::pair<std::string, TField*>> filterFields_;  // looked up by the filter
+  std::optional<std::vector<TField*>> filterReads_;  // the filter's fields, once known
+  bool filterInstalled_ = false;                     // the handler is the filter text's
 };
 
 }  // namespace platform

@@ -205,10 +205,12 @@ bool TMemTable::Accepted(int index) {
   const bool detail = MasterRestricts();
   if (!filtering && !range_ && !detail) return true;
   bool accept = true;
+  // A filter alone that names what it reads has only those fields unpacked.
+  const std::vector<TField*>* only = !range_ && !detail ? FieldsTheFilterReads() : nullptr;
   ReadRow(index, [&] {
     accept = (!range_ || InRange()) && (!detail || MatchesMaster());
     if (accept && filtering) OnFilterRecord()(*this, accept);
-  });
+  }, only);
   return accept;
 }
 
@@ -417,12 +419,17 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
     bool autoCalc;
     LoadState(TMemTable& t) : table(t), saved(t.SetTempState(dsInsert)), autoCalc(t.AutoCalcFields()) {
       table.SetAutoCalcFields(false);
-      table.loadBuffer_ = table.AllocRecordBuffer();
+      // The room of one record serves record after record. After a record is stored,
+      // only the bytes it kept are cleared; a load that failed midway clears it all.
+      const size_t size = static_cast<size_t>(table.InfoOffset()) + sizeof(RecordInfo);
+      if (!table.loadRoomClear_ || table.loadRoom_.size() != size) table.loadRoom_.assign(size, 0);
+      table.loadRoomClear_ = false;
+      table.loadBuffer_ = table.loadRoom_.data();
       table.Info(table.loadBuffer_) = {0, bfEOF};
       table.pendingBlobs_.clear();
     }
     ~LoadState() {
-      table.FreeRecordBuffer(table.loadBuffer_);
+      table.loadBuffer_ = nullptr;
       table.pendingBlobs_.clear();
       table.SetAutoCalcFields(autoCalc);
       table.RestoreState(saved);
@@ -431,6 +438,9 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
   TRecordBuffer buffer = loadBuffer_;
   fill();
   InsertRow(buffer, static_cast<int>(rows_.size()));
+  ClearPackedBytes(rows_.back().packed, offsets_, buffer);
+  std::memset(buffer + imageSize_, 0, loadRoom_.size() - static_cast<size_t>(imageSize_));
+  loadRoomClear_ = true;
   for (int i = 0; i < FieldCount(); ++i)
     if (IsBlobFieldType(Fields(i)->DataType())) static_cast<TBlobField*>(Fields(i))->SetModified(false);
 }
@@ -585,28 +595,40 @@ bool TMemTable::Locate(std::string_view keyFields, const Variant& keyValues, TLo
   return false;
 }
 
-template <class Compare>
-void TMemTable::SortRows(const std::vector<TField*>& fields, Compare&& compare) {
-  std::vector<std::vector<Variant>> keys(rows_.size());
+std::vector<Variant> TMemTable::SortValues(const std::vector<TField*>& fields) {
+  std::vector<Variant> values;
+  values.reserve(rows_.size() * fields.size());
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     ReadRow(i, [&] {
-      for (TField* field : fields) keys[static_cast<size_t>(i)].push_back(ValueOf(*field));
+      for (TField* field : fields) values.push_back(ValueOf(*field));
     }, &fields);
   }
+  return values;
+}
+
+template <class Less>
+void TMemTable::OrderRows(Less&& less) {
   std::vector<size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-    for (size_t f = 0; f < fields.size(); ++f) {
-      const int result = compare(keys[x][f], keys[y][f], fields[f]->DataType());
-      if (result != 0) return result < 0;
-    }
-    return false;
-  });
+  std::stable_sort(order.begin(), order.end(), less);
   std::vector<Row> sorted;
   sorted.reserve(rows_.size());
   for (size_t index : order) sorted.push_back(std::move(rows_[index]));
   rows_ = std::move(sorted);
   First();
+}
+
+template <class Compare>
+void TMemTable::SortRows(const std::vector<TField*>& fields, Compare&& compare) {
+  const std::vector<Variant> keys = SortValues(fields);
+  const size_t n = fields.size();
+  OrderRows([&](size_t x, size_t y) {
+    for (size_t f = 0; f < n; ++f) {
+      const int result = compare(keys[x * n + f], keys[y * n + f], fields[f]->DataType());
+      if (result != 0) return result < 0;
+    }
+    return false;
+  });
 }
 
 void TMemTable::SortOn(std::string_view fieldName, bool caseInsensitive) {
@@ -621,6 +643,30 @@ void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& com
   SortRows(GetFieldList(fieldNames), [&](const Variant& a, const Variant& b, TFieldType type) {
     if (a.Type() == VarType::String && b.Type() == VarType::String) return compareTexts(a.AsString(), b.AsString());
     return CompareKeys(a, b, type, false);
+  });
+}
+
+void TMemTable::SortOnFieldKeys(std::string_view fieldNames, const TextKey& textKey) {
+  CheckBrowseMode();
+  const std::vector<TField*> fields = GetFieldList(fieldNames);
+  const std::vector<Variant> values = SortValues(fields);
+  // Each text's key, made once; the comparisons then read bytes only.
+  std::vector<std::string> keys(values.size());
+  for (size_t i = 0; i < values.size(); ++i)
+    if (values[i].Type() == VarType::String) keys[i] = textKey(values[i].AsString());
+  const size_t n = fields.size();
+  OrderRows([&](size_t x, size_t y) {
+    for (size_t f = 0; f < n; ++f) {
+      const Variant& a = values[x * n + f];
+      const Variant& b = values[y * n + f];
+      int result;
+      if (a.Type() == VarType::String && b.Type() == VarType::String)
+        result = keys[x * n + f].compare(keys[y * n + f]);
+      else
+        result = CompareKeys(a, b, fields[f]->DataType(), false);
+      if (result != 0) return result < 0;
+    }
+    return false;
   });
 }
 

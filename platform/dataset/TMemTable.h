@@ -55,6 +55,10 @@ class TMemTable : public TRowIdDataSet {
   // nulls first; texts compare by `compareTexts` (-1, 0, 1), other types by value.
   using TextCompare = std::function<int(std::string_view, std::string_view)>;
   void SortOnFields(std::string_view fieldNames, const TextCompare& compareTexts);
+  // The same order for a text comparison whose order is that of the keys `textKey`
+  // makes, compared byte by byte: each text's key is made once, not at every comparison.
+  using TextKey = std::function<std::string(std::string_view)>;
+  void SortOnFieldKeys(std::string_view fieldNames, const TextKey& textKey);
   // Goes to the first record whose fields (';'-separated) hold the values (an array for
   // several fields), compared as texts; false leaves the position.
   bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) override;
@@ -111,6 +115,9 @@ class TMemTable : public TRowIdDataSet {
   void InternalDelete() override;
   void InternalCancel() override { pendingBlobs_.clear(); }
   bool FindRecord(bool restart, bool goForward) override;
+  // The fields the filter handler reads, when a derived table knows them (nullptr: any
+  // field): a record being filtered has only those unpacked.
+  virtual const std::vector<TField*>* FieldsTheFilterReads() { return nullptr; }
 
  private:
   struct Row {
@@ -141,6 +148,11 @@ class TMemTable : public TRowIdDataSet {
   // field by `compare(a, b, type)` (-1, 0, 1).
   template <class Compare>
   void SortRows(const std::vector<TField*>& fields, Compare&& compare);
+  // The sort keys of the rows: the values of `fields`, row after row (nulls as nulls).
+  std::vector<Variant> SortValues(const std::vector<TField*>& fields);
+  // Puts the rows in the stable order `less(x, y)` gives over their present indexes.
+  template <class Less>
+  void OrderRows(Less&& less);
   int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
   const std::string* BlobOf(TRecordBuffer record, int fieldNo);
@@ -158,6 +170,8 @@ class TMemTable : public TRowIdDataSet {
   int64_t autoIncCounter_ = 0;
   TRecordBuffer oldValues_ = nullptr;
   TRecordBuffer loadBuffer_ = nullptr;  // the record LoadRecord builds
+  std::vector<uint8_t> loadRoom_;       // its room, kept for the next one
+  bool loadRoomClear_ = false;          // every byte of loadRoom_ is zero
   int filterRow_ = -1;
   std::vector<uint8_t> filterImage_;  // the image of the row at filterRow_, unpacked
   std::map<int, std::string> pendingBlobs_;

@@ -116,6 +116,28 @@ TEST(WinLocale, OrderDoesNotDependOnEarlierComparisons) {
   }
 }
 
+// A sort makes each text's key once and compares keys byte by byte: for every pair, under
+// every locale and flag set a sort uses, the keys must order as the comparison does,
+// equal where it finds the texts equal (a symbol it ignores, an accent ignored).
+TEST(WinLocale, SortKeysOrderAsTheComparison) {
+  const std::vector<std::string> texts = {"", " ", Gbk("离休干部登记表备注很长的一段文字"), Gbk("离休"), Gbk("离"),
+                                          "a", "A", "a-b", "ab", "a b", "10", "9", "09", std::string("a\x81", 2),
+                                          std::string("\x81", 1), "\xE9", "e", "E", Gbk("张三"), Gbk("张三 "),
+                                          Gbk("李四"), Gbk("丌"), Gbk("中"), Gbk("阿"), "abc" + Gbk("张"),
+                                          std::string(300, 'z'), "z", std::string("z\0", 2)};
+  auto sign = [](int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; };
+  for (LocaleId locale : {kChinesePRC, kChineseStroke, LocaleId{1033}, kGermanPhoneBook}) {
+    for (uint32_t flags : {0u, kStringSortIgnoreMarks, kStringSortIgnoreMarks | kNormIgnoreCase, uint32_t{kNormIgnoreSymbols}}) {
+      std::vector<std::string> keys;
+      for (const std::string& text : texts) keys.push_back(LocaleSortKey(locale, flags, text));
+      for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = 0; j < texts.size(); ++j)
+          EXPECT_EQ(sign(keys[i].compare(keys[j])), CompareStringLocale(locale, flags, texts[i], texts[j]))
+              << locale << " " << flags << " " << i << " " << j;
+    }
+  }
+}
+
 TEST(WinLocale, CaseMappingKeepsGbkCharactersWhole) {
   const std::string trailA = "\x81\x61";  // 乤: its trail byte is "a"
   struct Case { LocaleId locale; uint32_t map; std::string in, out; } cases[] = {

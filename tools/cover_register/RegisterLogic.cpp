@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "platform/DialogService.h"
@@ -13,6 +14,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
 #include "tools/common/CDataOperate.h"
+#include "tools/cover_register/RegisterKeyCount.h"
 #include "tools/cover_register/RegisterKeyIndex.h"
 
 namespace tools {
@@ -120,8 +122,10 @@ void RegisterLogic::MakeFields() {
   selected->SetDisplayLabel(Gbk("全选"));
   selected->SetFieldKind(platform::fkCalculated);
   selected->SetDataSet(&client_);
-  client_.OnCalcFields = [this](platform::TDataSet& data) {
-    data.FieldByName("Selected")->SetAsBoolean(IsTicked(data.FieldByName(Gbk("自动编号"))->AsInteger()));
+  // Every record read calculates its tick: the fields are found once.
+  platform::TField* id = client_.FieldByName(Gbk("自动编号"));
+  client_.OnCalcFields = [this, selected, id](platform::TDataSet&) {
+    selected->SetAsBoolean(IsTicked(id->AsInteger()));
   };
 }
 
@@ -169,7 +173,8 @@ void RegisterLogic::OnBeforePost() {
     }
   }
   if (info_.kind == RegisterKind::LX) {
-    platform::TField* number = client_.FieldByName(Gbk("待遇批准文号"));
+    static const std::string approvalNumber = Gbk("待遇批准文号");
+    platform::TField* number = client_.FieldByName(approvalNumber);
     std::string text = number->AsString();
     if (text != ApprovalNumberTemplate() && text.find(' ') != std::string::npos) {
       std::erase(text, ' ');
@@ -179,9 +184,10 @@ void RegisterLogic::OnBeforePost() {
   if (!checkDuplicates_) return;
   std::vector<std::string> values;
   for (const std::string& column : info_.keyColumns) values.push_back(client_.FieldByName(column)->AsString());
-  const std::string sql = Gbk("Select Count(*) From ") + info_.table + Gbk(" Where 自动编号<>") +
-                          client_.FieldByName(Gbk("自动编号"))->AsString() + " and " + KeyConditions(values);
-  if (QueryInteger(sql) > 0 &&
+  static const std::string idField = Gbk("自动编号");
+  platform::TField* id = client_.FieldByName(idField);
+  const std::optional<int32_t> ownId = id->IsNull() ? std::nullopt : std::optional<int32_t>(id->AsInteger());
+  if (CountOtherRowsWithKey(*connection_(), info_, ownId, values) > 0 &&
       platform::Dialogs().MessageBox(info_.duplicateQuestion, "", MessageButtons::YesNo, MessageIcon::Question) !=
           MessageAnswer::Yes)
     platform::Abort();

@@ -90,6 +90,46 @@ TEST_F(ClientDataSetRows, IndexFieldNamesOrderAsAStableSortDoes) {
   }
 }
 
+// The order of texts the locale comparison finds equal though they differ (a symbol it
+// ignores), of ties, of empty and null texts, of mixed GBK and ASCII and of bytes GBK
+// does not define: the same stable order as a sort comparing the texts themselves.
+TEST(ClientDataSetTextOrder, IndexFieldNamesOrderTextsAsTheirComparisonDoes) {
+  const std::vector<std::optional<std::string>> names = {
+      Gbk("张三"), "a-b", std::nullopt, "ab", "", Gbk("张三"), "AB", "a b", std::string("\x81", 1), Gbk("阿"),
+      "abc" + Gbk("张"), std::nullopt, "Ab", "ab", "", Gbk("丌"), Gbk("中"), "10", "9", Gbk("张三") + "1", "a-b"};
+  TMemTable source;
+  source.FieldDefs().Add("id", ftInteger);
+  source.FieldDefs().Add("name", ftString, 20);
+  source.Open();
+  std::vector<int> ids;
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const int id = round * 100 + static_cast<int>(i);
+      source.Append();
+      source.FieldByName("id")->SetAsInteger(id);
+      if (names[i]) source.FieldByName("name")->SetAsString(*names[i]);
+      source.Post();
+      ids.push_back(id);
+    }
+  }
+  auto nameOf = [&](int id) { return names[static_cast<size_t>(id % 100)]; };
+  std::vector<int> expected = ids;
+  std::stable_sort(expected.begin(), expected.end(), [&](int x, int y) {
+    const auto a = nameOf(x), b = nameOf(y);
+    if (!a || !b) return !a && b;
+    return CompareDataSetTexts(*a, *b) < 0;
+  });
+  TDataSetProvider provider;
+  provider.SetDataSet(&source);
+  TClientDataSet client;
+  client.SetProvider(&provider);
+  client.SetIndexFieldNames("name");
+  client.Open();
+  std::vector<int> shown;
+  for (client.First(); !client.Eof(); client.Next()) shown.push_back(client.FieldByName("id")->AsInteger());
+  EXPECT_EQ(shown, expected);
+}
+
 TEST_F(ClientDataSetRows, PostedRowsKeepTheirPlaceInTheIndexAndStayCurrent) {
   client.SetIndexFieldNames("n;id");
   client.Open();
@@ -127,6 +167,20 @@ TEST_F(ClientDataSetRows, FiltersAcceptWhatThePredicateAccepts) {
   client.SetFiltered(false);
   EXPECT_EQ(client.RecordCount(), 300);
   for (const char* bad : {"n >", "(n = 1", "n = 'x", "n ! 3"}) EXPECT_THROW(client.SetFilterText(bad), EDatabaseError) << bad;
+}
+
+// A filter text has only its own fields read for each record; a handler the program
+// sets in its place reads every field as stored.
+TEST_F(ClientDataSetRows, AHandlerSetAfterAFilterTextReadsEveryField) {
+  client.Open();
+  client.SetFilterText("n > 5");
+  client.SetFiltered(true);
+  client.SetOnFilterRecord([](TDataSet& data, bool& accept) { accept = data.FieldByName("name")->AsString() == "b"; });
+  std::vector<int> expected;
+  for (const Row& row : rows)
+    if (row.name && *row.name == "b") expected.push_back(row.id);
+  EXPECT_EQ(ClientIds(), expected);
+  EXPECT_EQ(client.RecordCount(), static_cast<int>(expected.size()));
 }
 
 TEST_F(ClientDataSetRows, LocateBookmarksAndCalculatedFields) {

@@ -39,6 +39,11 @@ TEST(PackedImage, ImagesComeBackByteForByte) {
       UnpackSlot(packed, static_cast<int>(slot), offsets, size, one.data());
       EXPECT_EQ(one, std::vector<uint8_t>(image.begin() + offsets[slot], image.begin() + end)) << slot;
     }
+    // Clearing what the packed form keeps leaves the image all zero (a loading table
+    // reuses its record room so).
+    std::vector<uint8_t> cleared = image;
+    ClearPackedBytes(packed, offsets, cleared.data());
+    EXPECT_EQ(cleared, std::vector<uint8_t>(size, 0));
   }
 }
 
@@ -91,6 +96,23 @@ TEST(PackedImage, PackedBytesAreThoseFirstWritten) {
     }
   }
   EXPECT_EQ(PackImage(nullptr, {}, 0), std::vector<uint8_t>());
+}
+
+// The zeros ending a slot are passed over a word at a time: the last byte kept must be
+// found wherever it stands against those words, in slots of every small width.
+TEST(PackedImage, TheLastKeptByteIsFoundWhereverItStands) {
+  for (int width = 1; width <= 80; ++width) {
+    const std::vector<int> offsets = {0, 1, 1 + width};  // a flag byte, the slot, one more
+    const int size = 2 + width;
+    for (int last = -1; last < width; ++last) {
+      std::vector<uint8_t> image(static_cast<size_t>(size), 0);
+      image[0] = 1;
+      if (last >= 0) image[static_cast<size_t>(1 + last)] = static_cast<uint8_t>(1 + last % 200);
+      if (last > 3) image[1] = 0x80;  // a byte set further in front too
+      EXPECT_EQ(PackImage(image.data(), offsets, size), PackedAsFirstWritten(image.data(), offsets, size))
+          << width << " " << last;
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/Gbk.h"
 #include "platform/access/JetTranslation.h"
@@ -14,6 +15,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CGlobalVariant.h"
+#include "tools/cover_register/RegisterKeyCount.h"
 #include "tools/cover_register/RegisterKindInfo.h"
 #include "tools/cover_register/RegisterLogic.h"
 #include "tools/cover_register/ToolsInstallation.h"
@@ -33,8 +35,7 @@ int IndexCount(platform::access::TADOConnection& connection) {
 // SQLite's plan of the lookup of one key, the way the duplicate check asks it.
 std::string KeyLookupPlan(platform::access::TADOConnection& connection, RegisterKind kind) {
   const RegisterKindInfo& info = KindInfo(kind);
-  std::string jet = "Select Count(*) From " + info.table + Gbk(" Where 自动编号<>1");
-  for (const std::string& column : info.keyColumns) jet += " and " + column + "='a'";
+  const std::string jet = KeyCountStatement(info, std::vector<std::string>(info.keyColumns.size(), "a"));
   platform::access::SqliteStatement statement(connection.Handle(),
                                               "EXPLAIN QUERY PLAN " + platform::access::TranslateJet(jet).sql, jet);
   std::string plan;

@@ -128,6 +128,47 @@ TEST_P(RegisterLogicTest, DuplicatesAreAskedAboutAndEmptyMatchesNull) {
   Data().Cancel();
 }
 
+// The file answers the duplicate question, not the rows shown: under a search that
+// hides the stored person, a new row and an edited one with that person's key are
+// asked about; the key is compared as the file compares texts (case aside), quotes
+// and all; a row is never its own duplicate.
+TEST_P(RegisterLogicTest, ADuplicateTheSearchHidesIsAskedAbout) {
+  Add(Gbk("张三"));
+  Add("O'Neil");
+  const int li = Add(Gbk("李四"));
+  TccStringSearchField& name = logic_->SearchRows()[0];
+  name.SetState(CheckState::Checked);
+  name.SetOperaName(Gbk("等于"));
+  name.ComboBox1().Text = Gbk("李四");
+  logic_->ReloadRecords();
+  ASSERT_EQ(Data().RecordCount(), 1);
+  const size_t before = Questions();
+  for (const std::string& stored : {Gbk("张三"), std::string("o'neil")}) {
+    SCOPED_TRACE(stored);
+    dialogs_.Answer(MessageAnswer::No);
+    logic_->AddRecord();
+    Fill(std::vector<std::string>(Info().keyColumns.size(), "x"));
+    Field("姓名")->SetAsString(stored);
+    EXPECT_FALSE(logic_->PostRecord());
+    EXPECT_EQ(Data().State(), platform::dsInsert);
+    Data().Cancel();
+  }
+  EXPECT_EQ(Questions(), before + 2);
+  ASSERT_EQ(logic_->CurrentId(), li);
+  Data().Edit();
+  Field("性别")->SetAsString(Gbk("女"));
+  EXPECT_TRUE(logic_->PostRecord());  // itself only: no question
+  EXPECT_EQ(Questions(), before + 2);
+  dialogs_.Answer(MessageAnswer::No);
+  Data().Edit();
+  Field("姓名")->SetAsString(Gbk("张三"));
+  EXPECT_FALSE(logic_->PostRecord());
+  EXPECT_EQ(Questions(), before + 3);
+  EXPECT_EQ(Question(before + 2).text, Info().duplicateQuestion);
+  Data().Cancel();
+  EXPECT_EQ(Count(), 3);
+}
+
 TEST_P(RegisterLogicTest, TextsAsTheyAreStored) {
   logic_->AddRecord();
   Fill({Gbk("甲"), "1", "2", "3"});
