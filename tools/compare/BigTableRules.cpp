@@ -28,20 +28,23 @@ template <typename Cell>
 void EachCell(std::string_view text, Cell&& cell) {
   if (const size_t last = text.rfind(';'); last != std::string_view::npos) text = text.substr(0, last + 1);
   if (SplitsPlainly(text)) {
-    size_t r = 0;
-    for (size_t begin = 0; begin < text.size(); ++r) {
-      const size_t end = std::min(text.find(';', begin), text.size());
-      const std::string_view row = text.substr(begin, end - begin);
-      begin = end + 1;
-      if (row.empty()) continue;
-      std::vector<std::string_view> cells;
-      for (size_t at = 0;;) {
-        const size_t comma = row.find(',', at);
-        cells.push_back(row.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
-        if (comma == std::string_view::npos) break;
-        at = comma + 1;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (size_t r = 0; at < end; ++r) {
+      // A row's cells are placed by its length, so its commas are counted first.
+      const char* rowEnd = at;
+      size_t n = 1;
+      for (; rowEnd < end && *rowEnd != ';'; ++rowEnd) n += *rowEnd == ',';
+      if (rowEnd > at) {
+        size_t c = 0;
+        for (const char* cellStart = at;; ++at) {
+          if (at < rowEnd && *at != ',') continue;
+          cell(r, c++, n, std::string_view(cellStart, static_cast<size_t>(at - cellStart)));
+          if (at == rowEnd) break;
+          cellStart = at + 1;
+        }
       }
-      for (size_t c = 0; c < cells.size(); ++c) cell(r, c, cells.size(), cells[c]);
+      at = rowEnd == end ? end : rowEnd + 1;
     }
     return;
   }
@@ -85,6 +88,18 @@ void BigTableCounters::Write() {
     platform::TField* field = record_.Fields(position);
     const uint32_t total = field->IsNull() ? sum.value : static_cast<uint32_t>(field->AsInteger()) + sum.value;
     field->SetAsInteger(static_cast<int32_t>(total));
+    sum = Sum{};
+  }
+  touched_.clear();
+}
+
+void BigTableCounters::Take(CounterRow& row) {
+  row.values.assign(sums_.size(), 0);
+  row.held.assign(sums_.size(), 0);
+  for (const int position : touched_) {
+    Sum& sum = sums_[static_cast<size_t>(position)];
+    row.values[static_cast<size_t>(position)] = static_cast<int32_t>(sum.value);
+    row.held[static_cast<size_t>(position)] = 1;
     sum = Sum{};
   }
   touched_.clear();

@@ -1,5 +1,8 @@
 #include "tools/compare/RecordInsert.h"
 
+#include <algorithm>
+
+#include "platform/access/JetCommand.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
 
@@ -51,17 +54,34 @@ RecordInsert::RecordInsert(platform::access::TADOConnection* connection, const s
     parameters_.CreateParam(field->DataType(), field->FieldName(), platform::ptInput);
   }
   sql_ = "Insert Into " + platform::access::QuoteIdentifier(table) + " Values (" + places + ")";
+  // What the connection's Execute makes of the text on every call, made once.
+  jetSql_ = platform::TParams().ParseSQL(sql_, false);
 }
 
-void RecordInsert::Run() {
+void RecordInsert::Run() { Run(static_cast<int>(fields_.size()), {}, {}); }
+
+bool RecordInsert::LongIntegersFrom(int first) const {
+  for (size_t i = static_cast<size_t>(std::max(first, 0)); i < fields_.size(); ++i)
+    if (fields_[i]->DataType() != platform::ftInteger || fields_[i]->ReadOnly()) return false;
+  return true;
+}
+
+void RecordInsert::Run(int first, const std::vector<int32_t>& values, const std::vector<uint8_t>& held) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     platform::TParam& parameter = parameters_[static_cast<int>(i)];
-    if (fields_[i]->ReadOnly())
+    if (static_cast<int>(i) >= first) {
+      // As BindField binds a long integer field that holds the number.
+      if (held[i])
+        parameter.SetValue(platform::Variant(static_cast<int64_t>(values[i])));
+      else
+        parameter.Clear();
+    } else if (fields_[i]->ReadOnly()) {
       parameter.Clear();
-    else
+    } else {
       BindField(parameter, *fields_[i]);
+    }
   }
-  connection_->Execute(sql_, &parameters_);
+  platform::access::ExecuteJet(*connection_, jetSql_, sql_, &parameters_);
 }
 
 }  // namespace tools::compare

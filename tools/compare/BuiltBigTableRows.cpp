@@ -1,0 +1,49 @@
+#include "tools/compare/BuiltBigTableRows.h"
+
+#include <algorithm>
+
+namespace tools::compare {
+
+namespace {
+
+bool HasAsciiLetter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+// SQLite's ascending order: a null before any value.
+template <typename T>
+int CompareNullFirst(const std::optional<T>& a, const std::optional<T>& b) {
+  if (!a || !b) return a ? 1 : (b ? -1 : 0);
+  return *a < *b ? -1 : (*b < *a ? 1 : 0);
+}
+
+int Compare(const BuiltBigTableRow& a, const BuiltBigTableRow& b) {
+  // std::string compares its bytes unsigned, as the database's collation compares texts
+  // without an ASCII letter.
+  if (const int side = CompareNullFirst(a.side, b.side); side != 0) return side;
+  return CompareNullFirst(a.number, b.number);
+}
+
+}  // namespace
+
+bool BuiltBigTableRows::Drop(const std::string& guid) {
+  const auto at = std::find_if(rows_.begin(), rows_.end(), [&](const BuiltBigTableRow& row) { return row.guid == guid; });
+  if (at == rows_.end()) return false;
+  rows_.erase(at);
+  return true;
+}
+
+std::optional<std::vector<const BuiltBigTableRow*>> BuiltBigTableRows::InSheetOrder() const {
+  std::vector<const BuiltBigTableRow*> order;
+  order.reserve(rows_.size());
+  for (const BuiltBigTableRow& row : rows_) {
+    if (row.side && HasAsciiLetter(*row.side)) return std::nullopt;
+    order.push_back(&row);
+  }
+  std::sort(order.begin(), order.end(), [](const BuiltBigTableRow* a, const BuiltBigTableRow* b) { return Compare(*a, *b) < 0; });
+  for (size_t i = 1; i < order.size(); ++i)
+    if (Compare(*order[i - 1], *order[i]) == 0) return std::nullopt;
+  return order;
+}
+
+}  // namespace tools::compare
