@@ -34,6 +34,11 @@ class RecordInsert {
   // Inserts the record's current values; raises the database's error as a post does.
   void Run();
 
+  // The bytes of the record's blob field `field` as the insert takes them from now on,
+  // instead of from the field: the caller keeps them as the field would hold them, ""
+  // for none. Nothing for a field that is no blob field the insert writes.
+  std::string* GivenBytes(const platform::TField* field);
+
   // Whether every field from position `first` on is a long integer field the insert
   // writes, which a whole number of 32 bits sets exactly.
   bool LongIntegersFrom(int first) const;
@@ -48,6 +53,8 @@ class RecordInsert {
   std::string sql_;
   std::string jetSql_;  // sql_ with its parameter places as the layer runs them
   platform::TParams parameters_;
+  std::vector<uint8_t> given_;     // beside fields_: bound from bytes_
+  std::vector<std::string> bytes_;  // beside fields_
 };
 
 }  // namespace tools::compare
