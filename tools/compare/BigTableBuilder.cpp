@@ -1,5 +1,6 @@
 #include "tools/compare/BigTableBuilder.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -75,20 +76,21 @@ void ReadLeadingFields(const Query& record, BuiltBigTableRow& row) {
   row.name = record.Fields(4)->AsString();
 }
 
-// The current record of a query on a big table, as the build keeps its rows.
-BuiltBigTableRow PostedRow(const Query& record) {
+// Keeps the current record of a query on a big table among the rows built.
+void KeepPostedRow(const Query& record, BuiltBigTableRows& rows) {
   BuiltBigTableRow row;
   ReadLeadingFields(record, row);
   const size_t count = static_cast<size_t>(record.FieldCount());
-  row.counters.values.assign(count, 0);
-  row.counters.held.assign(count, 0);
+  CounterRow counters;
+  counters.values.assign(count, 0);
+  counters.held.assign(count, 0);
   for (size_t position = kBigTableFirstCounter; position < count; ++position) {
     const platform::TField* field = record.Fields(static_cast<int>(position));
     if (field->IsNull()) continue;
-    row.counters.values[position] = field->AsInteger();
-    row.counters.held[position] = 1;
+    counters.values[position] = field->AsInteger();
+    counters.held[position] = 1;
   }
-  return row;
+  rows.Add(std::move(row), counters);
 }
 
 int64_t CounterValue(const Query* row, int position) {
@@ -142,22 +144,23 @@ void BigTableBuilder::BuildBigTables() {
   BigTableCounters lxCounters(*lx), txCounters(*tx);
   platform::TField* branches = lx->FieldByName(Gbk("离退休干部党支部数"));
   const int branchesPosition = branches->Index();
+  CounterRow unitCounters;  // the counters of the row being inserted
   auto insertUnit = [&](Query& record, BigTableCounters& counters, RecordInsert& insert, BigTableKind kind) {
     if (!direct) {
       insert.Run();
       return;
     }
-    BuiltBigTableRow row;
-    counters.Take(row.counters);
+    counters.Take(unitCounters);
     if (kind == BigTableKind::LX) {
       // The branches' count is set as a text over what the counters gave its field.
       const size_t at = static_cast<size_t>(branchesPosition);
-      row.counters.held[at] = branches->IsNull() ? 0 : 1;
-      row.counters.values[at] = branches->IsNull() ? 0 : branches->AsInteger();
+      unitCounters.held[at] = branches->IsNull() ? 0 : 1;
+      unitCounters.values[at] = branches->IsNull() ? 0 : branches->AsInteger();
     }
-    insert.Run(kBigTableFirstCounter, row.counters.values, row.counters.held);
+    insert.Run(kBigTableFirstCounter, unitCounters.values, unitCounters.held);
+    BuiltBigTableRow row;
     ReadLeadingFields(record, row);
-    Built(kind).Add(std::move(row));
+    Built(kind).Add(std::move(row), unitCounters);
   };
   const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
   PostedUnits posted(connection_);
@@ -173,6 +176,9 @@ void BigTableBuilder::BuildBigTables() {
     enum { kNumber, kName, kTable1, kTable3, kTable4, kTable5, kTable6, kTable7, kAppendix1 };
     auto text = [&](int field) { return source->Fields(field)->AsString(); };
     const std::string side = Gbk(set.side);
+    if (direct)
+      for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX})
+        Built(kind).Reserve(static_cast<size_t>(std::max(source->RecordCount(), 0)));
     for (source->First(); !source->Eof(); source->Next()) {
       const std::string number = text(kNumber);
       const std::string name = text(kName);
@@ -237,7 +243,7 @@ void BigTableBuilder::BuildTotalRows() {
       target->Fields(position)->SetAsInteger(
           static_cast<int32_t>(CounterValue(centralRow, position) + CounterValue(localRow, position)));
     target->Post();
-    if (builtComplete_) Built(totals.kind).Add(PostedRow(*target));
+    if (builtComplete_) KeepPostedRow(*target, Built(totals.kind));
     for (Query* summary : {centralRow ? central.get() : nullptr, localRow ? local.get() : nullptr}) {
       if (!summary) continue;
       const std::string summaryGuid = summary->Fields(0)->AsString();
@@ -250,32 +256,25 @@ void BigTableBuilder::BuildTotalRows() {
 
 void BigTableBuilder::ShowBigTables(F1Workbook& book) { Show(book, false); }
 
-template <typename Counter>
-void BigTableBuilder::ShowRow(F1Workbook& book, int row, const std::string& number, const std::string& name,
-                              int fieldCount, Counter&& counter) {
+void BigTableBuilder::ShowUnit(F1Workbook& book, int row, const std::string& number, const std::string& name) {
   Status(number + " " + name);
   book.SetTextRC(row, 1, number);
   book.SetTextRC(row, 2, name);
-  for (int position = kBigTableFirstCounter; position < fieldCount; ++position) {
-    if (const std::optional<int32_t> value = counter(position)) book.SetNumberRC(row, position - 2, *value);
-    Step();
-  }
 }
 
 void BigTableBuilder::Show(F1Workbook& book, bool fromBuilt) {
   for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) {
     book.SetSheet(kind == BigTableKind::LX ? 1 : 2);
     book.SetTextRC(1, 1, Gbk("统计年度：") + year_);
+    // A field at position p shows in column p - 2.
     const auto built = fromBuilt ? Built(kind).InSheetOrder() : std::nullopt;
     if (built) {
       const int fieldCount = static_cast<int>(BigTableFieldNames(kind).size());
       int row = 4;
       for (const BuiltBigTableRow* unit : *built) {
-        ShowRow(book, row++, unit->numberText, unit->name, fieldCount, [unit](int position) -> std::optional<int32_t> {
-          const size_t at = static_cast<size_t>(position);
-          if (at >= unit->counters.held.size() || !unit->counters.held[at]) return std::nullopt;
-          return unit->counters.values[at];
-        });
+        ShowUnit(book, row, unit->numberText, unit->name);
+        book.SetNumbersRow(row++, Built(kind).TakeSheetNumbers(*unit));
+        for (int position = kBigTableFirstCounter; position < fieldCount; ++position) Step();
       }
       continue;
     }
@@ -284,12 +283,12 @@ void BigTableBuilder::Show(F1Workbook& book, bool fromBuilt) {
                               platform::access::QuoteText(year_) + Gbk(" Order By 中央地方, 单位序号"));
     int row = 4;
     for (rows->First(); !rows->Eof(); rows->Next(), ++row) {
-      ShowRow(book, row, rows->Fields(3)->AsString(), rows->Fields(4)->AsString(), rows->FieldCount(),
-              [&rows](int position) -> std::optional<int32_t> {
-                const platform::TField* field = rows->Fields(position);
-                if (field->IsNull()) return std::nullopt;
-                return field->AsInteger();
-              });
+      ShowUnit(book, row, rows->Fields(3)->AsString(), rows->Fields(4)->AsString());
+      for (int position = kBigTableFirstCounter; position < rows->FieldCount(); ++position) {
+        const platform::TField* field = rows->Fields(position);
+        if (!field->IsNull()) book.SetNumberRC(row, position - 2, field->AsInteger());
+        Step();
+      }
     }
   }
   Status(Gbk("完成"));

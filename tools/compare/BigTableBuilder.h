@@ -50,11 +50,8 @@ class BigTableBuilder {
   BuiltBigTableRows& Built(BigTableKind kind) { return built_[kind == BigTableKind::LX ? 0 : 1]; }
   // Shows the tables, from the rows the build wrote where they stand for the tables.
   void Show(F1Workbook& book, bool fromBuilt);
-  // One row on its sheet: the unit's number and name, then every counter that holds
-  // a value (`counter(position)`, nothing for null).
-  template <typename Counter>
-  void ShowRow(F1Workbook& book, int row, const std::string& number, const std::string& name, int fieldCount,
-               Counter&& counter);
+  // A unit's number and name on its sheet row, after its status text.
+  void ShowUnit(F1Workbook& book, int row, const std::string& number, const std::string& name);
 
   platform::access::TADOConnection* connection_;
   std::string year_;

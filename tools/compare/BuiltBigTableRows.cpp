@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/cover_register/BigTableSchema.h"
+
 namespace tools::compare {
 
 namespace {
@@ -25,6 +27,31 @@ int Compare(const BuiltBigTableRow& a, const BuiltBigTableRow& b) {
 }
 
 }  // namespace
+
+void BuiltBigTableRows::Reserve(size_t rows) {
+  rows_.reserve(rows_.size() + rows);
+  numbers_.reserve(numbers_.size() + rows);
+}
+
+void BuiltBigTableRows::Add(BuiltBigTableRow row, const CounterRow& counters) {
+  row.counters = numbers_.size();
+  // The sheet shows a field at position p in column p - 2, the place p - 3 from column 1.
+  std::vector<double> numbers(counters.values.size() > 3 ? counters.values.size() - 3 : 0,
+                              PendingNumbers::EmptyPlace());
+  for (size_t position = kBigTableFirstCounter; position < counters.values.size(); ++position)
+    if (counters.held[position]) numbers[position - 3] = counters.values[position];
+  numbers_.push_back(std::move(numbers));
+  rows_.push_back(std::move(row));
+}
+
+void BuiltBigTableRows::Clear() {
+  rows_.clear();
+  numbers_.clear();
+}
+
+std::vector<double> BuiltBigTableRows::TakeSheetNumbers(const BuiltBigTableRow& row) {
+  return std::move(numbers_[row.counters]);
+}
 
 bool BuiltBigTableRows::Drop(const std::string& guid) {
   const auto at = std::find_if(rows_.begin(), rows_.end(), [&](const BuiltBigTableRow& row) { return row.guid == guid; });

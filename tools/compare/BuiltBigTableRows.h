@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/compare/BigTableRules.h"
+#include "tools/compare/PendingNumbers.h"
 
 namespace tools::compare {
 
@@ -24,20 +25,28 @@ struct BuiltBigTableRow {
   std::optional<int64_t> number;    // 单位序号; nothing for null
   std::string numberText;           // 单位序号 as its field reads it
   std::string name;                 // 单位名称
-  CounterRow counters;              // one place per field of the table
+  size_t counters = 0;              // where its counters are kept (set by Add)
 };
 
 class BuiltBigTableRows {
  public:
-  void Add(BuiltBigTableRow row) { rows_.push_back(std::move(row)); }
+  // Room for `rows` more rows.
+  void Reserve(size_t rows);
+  // Keeps the row and its counters (one place per field of the table).
+  void Add(BuiltBigTableRow row, const CounterRow& counters);
   // Drops the row of that myGuid; false when there is none.
   bool Drop(const std::string& guid);
-  void Clear() { rows_.clear(); }
+  void Clear();
+  // The counters of a kept row as its sheet row's numbers, one place per column from
+  // column 1 (a field at position p shows in column p - 2; PendingNumbers::EmptyPlace()
+  // for null and for the columns before the counters); once, they are given away.
+  std::vector<double> TakeSheetNumbers(const BuiltBigTableRow& row);
   // The rows in the sheet's order; nothing when the database's order is its own.
   std::optional<std::vector<const BuiltBigTableRow*>> InSheetOrder() const;
 
  private:
   std::vector<BuiltBigTableRow> rows_;
+  std::vector<std::vector<double>> numbers_;  // each row's sheet numbers, by `counters`
 };
 
 }  // namespace tools::compare
