@@ -142,8 +142,8 @@ void BigTableBuilder::BuildBigTables() {
   const bool direct = lxInsert.LongIntegersFrom(kBigTableFirstCounter) && txInsert.LongIntegersFrom(kBigTableFirstCounter);
   builtComplete_ = lxDeleted && txDeleted && direct;
   BigTableCounters lxCounters(*lx), txCounters(*tx);
-  platform::TField* branches = lx->FieldByName(Gbk("离退休干部党支部数"));
-  const int branchesPosition = branches->Index();
+  const std::string branchesName = Gbk("离退休干部党支部数");
+  platform::TField* branches = lx->FindField(branchesName);
   CounterRow unitCounters;  // the counters of the row being inserted
   auto insertUnit = [&](Query& record, BigTableCounters& counters, RecordInsert& insert, BigTableKind kind) {
     if (!direct) {
@@ -153,7 +153,7 @@ void BigTableBuilder::BuildBigTables() {
     counters.Take(unitCounters);
     if (kind == BigTableKind::LX) {
       // The branches' count is set as a text over what the counters gave its field.
-      const size_t at = static_cast<size_t>(branchesPosition);
+      const size_t at = static_cast<size_t>(branches->Index());
       unitCounters.held[at] = branches->IsNull() ? 0 : 1;
       unitCounters.values[at] = branches->IsNull() ? 0 : branches->AsInteger();
     }
@@ -197,6 +197,7 @@ void BigTableBuilder::BuildBigTables() {
       lxCounters.AddTableText(text(kTable1), 170);
       for (const int table : {kTable3, kTable4, kTable5}) lxCounters.AddTableText(text(table), 5);
       if (!direct) lxCounters.Write();
+      if (!branches) branches = lx->FieldByName(branchesName);  // the table's error
       SetFirstCellText(*branches, text(kAppendix1));
       insertUnit(*lx, lxCounters, lxInsert, BigTableKind::LX);
       lx->Cancel();
@@ -269,7 +270,7 @@ void BigTableBuilder::Show(F1Workbook& book, bool fromBuilt) {
     // A field at position p shows in column p - 2.
     const auto built = fromBuilt ? Built(kind).InSheetOrder() : std::nullopt;
     if (built) {
-      const int fieldCount = static_cast<int>(BigTableFieldNames(kind).size());
+      const int fieldCount = Built(kind).FieldCount();
       int row = 4;
       for (const BuiltBigTableRow* unit : *built) {
         ShowUnit(book, row, unit->numberText, unit->name);

@@ -35,6 +35,7 @@ void BuiltBigTableRows::Reserve(size_t rows) {
 
 void BuiltBigTableRows::Add(BuiltBigTableRow row, const CounterRow& counters) {
   row.counters = numbers_.size();
+  fieldCount_ = std::max(fieldCount_, static_cast<int>(counters.values.size()));
   // The sheet shows a field at position p in column p - 2, the place p - 3 from column 1.
   std::vector<double> numbers(counters.values.size() > 3 ? counters.values.size() - 3 : 0,
                               PendingNumbers::EmptyPlace());
@@ -47,6 +48,7 @@ void BuiltBigTableRows::Add(BuiltBigTableRow row, const CounterRow& counters) {
 void BuiltBigTableRows::Clear() {
   rows_.clear();
   numbers_.clear();
+  fieldCount_ = 0;
 }
 
 std::vector<double> BuiltBigTableRows::TakeSheetNumbers(const BuiltBigTableRow& row) {

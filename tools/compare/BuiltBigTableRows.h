@@ -43,10 +43,13 @@ class BuiltBigTableRows {
   std::vector<double> TakeSheetNumbers(const BuiltBigTableRow& row);
   // The rows in the sheet's order; nothing when the database's order is its own.
   std::optional<std::vector<const BuiltBigTableRow*>> InSheetOrder() const;
+  // The fields of the table, as the counters of the rows kept have them.
+  int FieldCount() const { return fieldCount_; }
 
  private:
   std::vector<BuiltBigTableRow> rows_;
   std::vector<std::vector<double>> numbers_;  // each row's sheet numbers, by `counters`
+  int fieldCount_ = 0;
 };
 
 }  // namespace tools::compare
