@@ -9,6 +9,7 @@
 // on the workbook with the big tables' rows.
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -317,7 +318,9 @@ bool CellsAgree(platform::access::TADOConnection* connection, const tools::compa
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::stoi(argv[1]) : 3000;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "compare_bench";
+  // A folder of this run's own: two runs at once must not share their files.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("compare_bench." + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string exeDir = platform::LinuxPathToWin(folder.string()) + "\\";
