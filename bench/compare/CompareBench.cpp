@@ -9,6 +9,7 @@
 // on the workbook with the big tables' rows.
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,6 +41,8 @@
 namespace {
 
 using platform::Gbk;
+
+// The timed steps are kept out of line so that a profile can be limited to one of them.
 
 constexpr int kSubTables = 30;
 
@@ -115,7 +118,7 @@ void MakeStatisticsSet(const std::string& exeDir, const std::vector<UnitRow>& un
   korvel::SetEngineRelease(korvel::EngineRelease::R312);
 }
 
-double ThroughTheTool(const std::string& exeDir) {
+[[gnu::noinline]] double ThroughTheTool(const std::string& exeDir) {
   korvel::InitializeKORVELTb();
   tools::compare::CGlobalVariant global(exeDir);
   tools::compare::YearData years(exeDir, [&] { return global.GetSharedConnection(); });
@@ -167,7 +170,7 @@ bool ImportAgrees(const std::filesystem::path& folder) {
   return !imported.empty() && imported == RowBytes((folder / "plain.db").string(), plain + " FROM D ORDER BY no");
 }
 
-double ThroughSqlite(const std::string& path, const std::vector<UnitRow>& units) {
+[[gnu::noinline]] double ThroughSqlite(const std::string& path, const std::vector<UnitRow>& units) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
   std::string create = "Create Table D (id Integer Primary Key, year Text, setno Text, setname Text, no Integer, "
@@ -255,7 +258,7 @@ bool CellsAgree(platform::access::TADOConnection* connection, const tools::compa
   return true;
 }
 
-double BigTablesThroughTheTool(const std::string& exeDir, int count, bool& agrees) {
+[[gnu::noinline]] double BigTablesThroughTheTool(const std::string& exeDir, int count, bool& agrees) {
   korvel::InitializeKORVELTb();
   tools::compare::CGlobalVariant global(exeDir);
   MakeBigTableYear(global.GetSharedConnection(), count);
@@ -271,7 +274,7 @@ double BigTablesThroughTheTool(const std::string& exeDir, int count, bool& agree
   return seconds;
 }
 
-double BigTablesThroughSqlite(const std::string& path, int count) {
+[[gnu::noinline]] double BigTablesThroughSqlite(const std::string& path, int count) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
   sqlite3_stmt* statements[2] = {nullptr, nullptr};
@@ -315,7 +318,9 @@ double BigTablesThroughSqlite(const std::string& path, int count) {
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::stoi(argv[1]) : 3000;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "compare_bench";
+  // A folder of this run's own: two runs at once must not share their files.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("compare_bench." + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string exeDir = platform::LinuxPathToWin(folder.string()) + "\\";

@@ -1,5 +1,6 @@
 #include "tools/compare/BigTableBuilder.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -66,6 +67,32 @@ class PostedUnits {
   int units_ = 0;
 };
 
+// The leading fields of the current record of a query on a big table.
+void ReadLeadingFields(const Query& record, BuiltBigTableRow& row) {
+  row.guid = record.Fields(0)->AsString();
+  if (!record.Fields(2)->IsNull()) row.side = record.Fields(2)->AsString();
+  if (!record.Fields(3)->IsNull()) row.number = record.Fields(3)->AsLargeInt();
+  row.numberText = record.Fields(3)->AsString();
+  row.name = record.Fields(4)->AsString();
+}
+
+// Keeps the current record of a query on a big table among the rows built.
+void KeepPostedRow(const Query& record, BuiltBigTableRows& rows) {
+  BuiltBigTableRow row;
+  ReadLeadingFields(record, row);
+  const size_t count = static_cast<size_t>(record.FieldCount());
+  CounterRow counters;
+  counters.values.assign(count, 0);
+  counters.held.assign(count, 0);
+  for (size_t position = kBigTableFirstCounter; position < count; ++position) {
+    const platform::TField* field = record.Fields(static_cast<int>(position));
+    if (field->IsNull()) continue;
+    counters.values[position] = field->AsInteger();
+    counters.held[position] = 1;
+  }
+  rows.Add(std::move(row), counters);
+}
+
 int64_t CounterValue(const Query* row, int position) {
   if (!row) return 0;
   const platform::TField* field = row->Fields(position);
@@ -90,7 +117,7 @@ bool BigTableBuilder::Run(F1Workbook& book) {
   try {
     BuildBigTables();
     BuildTotalRows();
-    ShowBigTables(book);
+    Show(book, builtComplete_);
     return true;
   } catch (const QueryNotOpened&) {
     return false;
@@ -102,47 +129,83 @@ bool BigTableBuilder::Run(F1Workbook& book) {
 
 void BigTableBuilder::BuildBigTables() {
   Status(Gbk("请稍后，准备读取数据..."));
-  tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::LX));
-  tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::TX));
+  for (BuiltBigTableRows& rows : built_) rows.Clear();
+  const bool lxDeleted = tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::LX));
+  const bool txDeleted = tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::TX));
   std::unique_ptr<Query> lx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::LX));
   std::unique_ptr<Query> tx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::TX));
-  // Each unit's rows are made on the two records and inserted from them.
+  // Each unit's rows are made on the two records and inserted from them; the counters
+  // of a table whose counter fields are all long integers, as the table is made, go
+  // to the insert straight, the others through the record's fields.
   RecordInsert lxInsert(connection_, BigTableName(BigTableKind::LX), *lx);
   RecordInsert txInsert(connection_, BigTableName(BigTableKind::TX), *tx);
+  const bool direct = lxInsert.LongIntegersFrom(kBigTableFirstCounter) && txInsert.LongIntegersFrom(kBigTableFirstCounter);
+  builtComplete_ = lxDeleted && txDeleted && direct;
   BigTableCounters lxCounters(*lx), txCounters(*tx);
+  const std::string branchesName = Gbk("离退休干部党支部数");
+  platform::TField* branches = lx->FindField(branchesName);
+  CounterRow unitCounters;  // the counters of the row being inserted
+  auto insertUnit = [&](Query& record, BigTableCounters& counters, RecordInsert& insert, BigTableKind kind) {
+    if (!direct) {
+      insert.Run();
+      return;
+    }
+    counters.Take(unitCounters);
+    if (kind == BigTableKind::LX) {
+      // The branches' count is set as a text over what the counters gave its field.
+      const size_t at = static_cast<size_t>(branches->Index());
+      unitCounters.held[at] = branches->IsNull() ? 0 : 1;
+      unitCounters.values[at] = branches->IsNull() ? 0 : branches->AsInteger();
+    }
+    insert.Run(kBigTableFirstCounter, unitCounters.values, unitCounters.held);
+    BuiltBigTableRow row;
+    ReadLeadingFields(record, row);
+    Built(kind).Add(std::move(row), unitCounters);
+  };
   const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
   PostedUnits posted(connection_);
   for (const SourceSet& set : sets) {
+    // The year's rows are read from a derived table: its rows are only read, and the
+    // layer reads the texts of a result it cannot edit with its rows, not with one
+    // statement per text when the text is asked for.
+    const std::string fields = Gbk("编号, 单位, 表1, 表3, 表4, 表5, 表6, 表7, 附表1");
     std::unique_ptr<Query> source =
-        OpenOrStop(connection_, Gbk("Select 编号, 单位, 表1, 表3, 表4, 表5, 表6, 表7, 附表1 From ") + set.table +
-                                    Gbk("  Where 统计年度=") + platform::access::QuoteText(year_) + Gbk(" Order By 编号"));
+        OpenOrStop(connection_, "Select " + fields + " From (Select " + fields + " From " + set.table +
+                                    Gbk("  Where 统计年度=") + platform::access::QuoteText(year_) + Gbk(") Order By 编号"));
+    // The source fields in the statement's order.
+    enum { kNumber, kName, kTable1, kTable3, kTable4, kTable5, kTable6, kTable7, kAppendix1 };
+    auto text = [&](int field) { return source->Fields(field)->AsString(); };
+    const std::string side = Gbk(set.side);
+    if (direct)
+      for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX})
+        Built(kind).Reserve(static_cast<size_t>(std::max(source->RecordCount(), 0)));
     for (source->First(); !source->Eof(); source->Next()) {
-      const std::string number = source->FieldByName(Gbk("编号"))->AsString();
-      const std::string name = source->FieldByName(Gbk("单位"))->AsString();
+      const std::string number = text(kNumber);
+      const std::string name = text(kName);
       Status(Gbk(set.statusText) + number + " " + name);
       const std::string guid = tools::CDataOperate::NewGuidString();
-      auto text = [&](const char* field) { return source->FieldByName(Gbk(field))->AsString(); };
       auto appendUnit = [&](Query& target) {
         target.Append();
         target.Fields(0)->SetAsString(guid);
         target.Fields(1)->SetAsString(year_);
-        target.Fields(2)->SetAsString(Gbk(set.side));
+        target.Fields(2)->SetAsString(side);
         target.Fields(3)->SetAsString(number);
         target.Fields(4)->SetAsString(name);
       };
       posted.BeforeUnit();
       appendUnit(*lx);
-      lxCounters.AddTableText(text("表1"), 170);
-      for (const char* table : {"表3", "表4", "表5"}) lxCounters.AddTableText(text(table), 5);
-      lxCounters.Write();
-      SetFirstCellText(*lx->FieldByName(Gbk("离退休干部党支部数")), text("附表1"));
-      lxInsert.Run();
+      lxCounters.AddTableText(text(kTable1), 170);
+      for (const int table : {kTable3, kTable4, kTable5}) lxCounters.AddTableText(text(table), 5);
+      if (!direct) lxCounters.Write();
+      if (!branches) branches = lx->FieldByName(branchesName);  // the table's error
+      SetFirstCellText(*branches, text(kAppendix1));
+      insertUnit(*lx, lxCounters, lxInsert, BigTableKind::LX);
       lx->Cancel();
       appendUnit(*tx);
-      txCounters.AddTableText(text("表7"), 5);
-      txCounters.AddTable6Text(text("表6"), 122);
-      txCounters.Write();
-      txInsert.Run();
+      txCounters.AddTableText(text(kTable7), 5);
+      txCounters.AddTable6Text(text(kTable6), 122);
+      if (!direct) txCounters.Write();
+      insertUnit(*tx, txCounters, txInsert, BigTableKind::TX);
       tx->Cancel();
       posted.AfterUnit();
     }
@@ -181,26 +244,47 @@ void BigTableBuilder::BuildTotalRows() {
       target->Fields(position)->SetAsInteger(
           static_cast<int32_t>(CounterValue(centralRow, position) + CounterValue(localRow, position)));
     target->Post();
-    if (centralRow) central->Delete();
-    if (localRow) local->Delete();
+    if (builtComplete_) KeepPostedRow(*target, Built(totals.kind));
+    for (Query* summary : {centralRow ? central.get() : nullptr, localRow ? local.get() : nullptr}) {
+      if (!summary) continue;
+      const std::string summaryGuid = summary->Fields(0)->AsString();
+      summary->Delete();
+      if (builtComplete_) builtComplete_ = Built(totals.kind).Drop(summaryGuid);
+    }
   }
   Status("");
 }
 
-void BigTableBuilder::ShowBigTables(F1Workbook& book) {
+void BigTableBuilder::ShowBigTables(F1Workbook& book) { Show(book, false); }
+
+void BigTableBuilder::ShowUnit(F1Workbook& book, int row, const std::string& number, const std::string& name) {
+  Status(number + " " + name);
+  book.SetTextRC(row, 1, number);
+  book.SetTextRC(row, 2, name);
+}
+
+void BigTableBuilder::Show(F1Workbook& book, bool fromBuilt) {
   for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) {
     book.SetSheet(kind == BigTableKind::LX ? 1 : 2);
     book.SetTextRC(1, 1, Gbk("统计年度：") + year_);
+    // A field at position p shows in column p - 2.
+    const auto built = fromBuilt ? Built(kind).InSheetOrder() : std::nullopt;
+    if (built) {
+      const int fieldCount = Built(kind).FieldCount();
+      int row = 4;
+      for (const BuiltBigTableRow* unit : *built) {
+        ShowUnit(book, row, unit->numberText, unit->name);
+        book.SetNumbersRow(row++, Built(kind).TakeSheetNumbers(*unit));
+        for (int position = kBigTableFirstCounter; position < fieldCount; ++position) Step();
+      }
+      continue;
+    }
     std::unique_ptr<Query> rows =
         OpenOrStop(connection_, "Select * From " + BigTableName(kind) + Gbk(" Where 统计年度=") +
                               platform::access::QuoteText(year_) + Gbk(" Order By 中央地方, 单位序号"));
     int row = 4;
     for (rows->First(); !rows->Eof(); rows->Next(), ++row) {
-      const std::string number = rows->Fields(3)->AsString();
-      const std::string name = rows->Fields(4)->AsString();
-      Status(number + " " + name);
-      book.SetTextRC(row, 1, number);
-      book.SetTextRC(row, 2, name);
+      ShowUnit(book, row, rows->Fields(3)->AsString(), rows->Fields(4)->AsString());
       for (int position = kBigTableFirstCounter; position < rows->FieldCount(); ++position) {
         const platform::TField* field = rows->Fields(position);
         if (!field->IsNull()) book.SetNumberRC(row, position - 2, field->AsInteger());

@@ -6,6 +6,11 @@
 // summary units (统计汇总) by one totals row per table; and it shows both tables on the
 // two sheets of the big-table workbook.
 //
+// Run shows the rows as the build wrote them, kept beside the tables
+// (BuiltBigTableRows), and reads the tables back only where those rows cannot stand
+// for them: a delete that failed left older rows, or the tables' order among the rows
+// is the database's own. ShowBigTables on its own reads them back.
+//
 // Every status text and every field shown is followed by the step hook, through which
 // the window lets pending events run. A failing delete shows its error box and the
 // build goes on; any other error ends the work with its message box and keeps the
@@ -15,7 +20,9 @@
 #include <string>
 
 #include "platform/access/TADOConnection.h"
+#include "tools/compare/BuiltBigTableRows.h"
 #include "tools/compare/F1Workbook.h"
+#include "tools/cover_register/BigTableSchema.h"
 
 namespace tools::compare {
 
@@ -40,9 +47,17 @@ class BigTableBuilder {
  private:
   void Status(const std::string& text);
   void Step();
+  BuiltBigTableRows& Built(BigTableKind kind) { return built_[kind == BigTableKind::LX ? 0 : 1]; }
+  // Shows the tables, from the rows the build wrote where they stand for the tables.
+  void Show(F1Workbook& book, bool fromBuilt);
+  // A unit's number and name on its sheet row, after its status text.
+  void ShowUnit(F1Workbook& book, int row, const std::string& number, const std::string& name);
 
   platform::access::TADOConnection* connection_;
   std::string year_;
+  BuiltBigTableRows built_[2];  // 离休, 退休
+  // Whether built_ holds every row of the year in the tables.
+  bool builtComplete_ = false;
 };
 
 }  // namespace tools::compare

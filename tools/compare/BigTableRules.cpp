@@ -13,43 +13,55 @@ namespace tools::compare {
 
 namespace {
 
-// A text without blanks, control characters or quotes splits at its delimiters alone
-// (SplitDelimitedText gives the same items), so its cells are read in place. The
-// statistics program writes its table texts so; any other goes the general way.
-bool SplitsPlainly(std::string_view text) {
-  for (const char c : text)
+// Reads a text without blanks, control characters or quotes in place, in one pass:
+// such a text splits at its delimiters alone (SplitDelimitedText gives the same items).
+// The statistics program writes its table texts so. False for any other text, with
+// `cells` and `rows` then of no use.
+bool ReadPlainly(std::string_view text, std::vector<std::string_view>& cells, std::vector<PlainRow>& rows) {
+  cells.clear();
+  rows.clear();
+  const char* const end = text.data() + text.size();
+  const char* rowStart = text.data();
+  const char* cellStart = rowStart;
+  size_t r = 0;
+  const auto endRow = [&](const char* at) {
+    if (at > rowStart) {  // an empty row has no cells
+      cells.emplace_back(cellStart, static_cast<size_t>(at - cellStart));
+      const size_t first = rows.empty() ? 0 : rows.back().first + rows.back().count;
+      rows.push_back({r, first, cells.size() - first});
+    }
+    ++r;
+    rowStart = cellStart = at < end ? at + 1 : end;
+  };
+  for (const char* at = rowStart; at < end; ++at) {
+    const char c = *at;
     if (static_cast<unsigned char>(c) <= ' ' || c == '"') return false;
+    if (c == ',') {
+      cells.emplace_back(cellStart, static_cast<size_t>(at - cellStart));
+      cellStart = at + 1;
+    } else if (c == ';') {
+      endRow(at);
+    }
+  }
+  if (end > rowStart) endRow(end);
   return true;
 }
 
 // Calls `cell(r, c, n, text)` for cell c of row r (a row of n cells) of a table text;
 // a remark after the last ";" is dropped and an empty row has no cells.
 template <typename Cell>
-void EachCell(std::string_view text, Cell&& cell) {
+void EachCell(std::string_view text, std::vector<std::string_view>& cells, std::vector<PlainRow>& rows, Cell&& cell) {
   if (const size_t last = text.rfind(';'); last != std::string_view::npos) text = text.substr(0, last + 1);
-  if (SplitsPlainly(text)) {
-    size_t r = 0;
-    for (size_t begin = 0; begin < text.size(); ++r) {
-      const size_t end = std::min(text.find(';', begin), text.size());
-      const std::string_view row = text.substr(begin, end - begin);
-      begin = end + 1;
-      if (row.empty()) continue;
-      std::vector<std::string_view> cells;
-      for (size_t at = 0;;) {
-        const size_t comma = row.find(',', at);
-        cells.push_back(row.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
-        if (comma == std::string_view::npos) break;
-        at = comma + 1;
-      }
-      for (size_t c = 0; c < cells.size(); ++c) cell(r, c, cells.size(), cells[c]);
-    }
+  if (ReadPlainly(text, cells, rows)) {
+    for (const PlainRow& row : rows)
+      for (size_t c = 0; c < row.count; ++c) cell(row.r, c, row.count, cells[row.first + c]);
     return;
   }
-  const std::vector<std::string> rows = SplitDelimitedText(text, ';');
-  for (size_t r = 0; r < rows.size(); ++r) {
-    if (rows[r].empty()) continue;
-    const std::vector<std::string> cells = SplitDelimitedText(rows[r], ',');
-    for (size_t c = 0; c < cells.size(); ++c) cell(r, c, cells.size(), cells[c]);
+  const std::vector<std::string> split = SplitDelimitedText(text, ';');
+  for (size_t r = 0; r < split.size(); ++r) {
+    if (split[r].empty()) continue;
+    const std::vector<std::string> items = SplitDelimitedText(split[r], ',');
+    for (size_t c = 0; c < items.size(); ++c) cell(r, c, items.size(), items[c]);
   }
 }
 
@@ -68,12 +80,13 @@ void BigTableCounters::Add(int position, std::string_view cell) {
 }
 
 void BigTableCounters::AddTableText(std::string_view text, int base) {
-  EachCell(text, [&](size_t r, size_t c, size_t n, std::string_view cell) { Add(base + static_cast<int>(c + n * r), cell); });
+  EachCell(text, cells_, rows_,
+           [&](size_t r, size_t c, size_t n, std::string_view cell) { Add(base + static_cast<int>(c + n * r), cell); });
 }
 
 void BigTableCounters::AddTable6Text(std::string_view text, int base) {
   static constexpr size_t kTakenCells[] = {0, 1, 11, 14};
-  EachCell(text, [&](size_t r, size_t c, size_t, std::string_view cell) {
+  EachCell(text, cells_, rows_, [&](size_t r, size_t c, size_t, std::string_view cell) {
     for (size_t k = 0; k < 4; ++k)
       if (kTakenCells[k] == c) Add(base + static_cast<int>(4 * r + k), cell);
   });
@@ -85,6 +98,18 @@ void BigTableCounters::Write() {
     platform::TField* field = record_.Fields(position);
     const uint32_t total = field->IsNull() ? sum.value : static_cast<uint32_t>(field->AsInteger()) + sum.value;
     field->SetAsInteger(static_cast<int32_t>(total));
+    sum = Sum{};
+  }
+  touched_.clear();
+}
+
+void BigTableCounters::Take(CounterRow& row) {
+  row.values.assign(sums_.size(), 0);
+  row.held.assign(sums_.size(), 0);
+  for (const int position : touched_) {
+    Sum& sum = sums_[static_cast<size_t>(position)];
+    row.values[static_cast<size_t>(position)] = static_cast<int32_t>(sum.value);
+    row.held[static_cast<size_t>(position)] = 1;
     sum = Sum{};
   }
   touched_.clear();

@@ -23,6 +23,18 @@ void AddTableTextToFields(platform::TDataSet& data, std::string_view text, int b
 // base + 4r + 3; a short row fills only the fields whose cells it has.
 void AddTable6TextToFields(platform::TDataSet& data, std::string_view text, int base);
 
+// A row of a table text read in place: its index, its first cell and its cells.
+struct PlainRow {
+  size_t r, first, count;
+};
+
+// The counters of one big-table row by field position, as a new record's fields hold
+// them after the texts are written: a 32-bit whole number where `held`, null elsewhere.
+struct CounterRow {
+  std::vector<int32_t> values;
+  std::vector<uint8_t> held;
+};
+
 // The counters of one record made from several texts: each text's cells are summed
 // by field position under rule A or B, and Write adds the sums to the fields at once,
 // as the texts written one after another add them (with the fields' 32-bit
@@ -34,6 +46,9 @@ class BigTableCounters {
   void AddTable6Text(std::string_view text, int base);  // rule B
   // Adds the sums to the fields and starts again from none.
   void Write();
+  // What Write would leave in the fields of a record whose fields were all null, one
+  // place per field of the record; starts again from none.
+  void Take(CounterRow& row);
 
  private:
   void Add(int position, std::string_view cell);
@@ -45,6 +60,9 @@ class BigTableCounters {
   platform::TDataSet& record_;
   std::vector<Sum> sums_;
   std::vector<int> touched_;
+  // A text's cells and rows as read in place, kept for the next text.
+  std::vector<std::string_view> cells_;
+  std::vector<PlainRow> rows_;
 };
 
 // The party branches' count of an 附表1 text: the text up to its first "," (the whole

@@ -57,20 +57,6 @@ void CDataOperate::FillClientDataSet(const std::string& databaseName, platform::
   platform::FillClientFromDataSet(*query, client);
 }
 
-int32_t LeadingWholeNumber(std::string_view text) {
-  size_t at = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
-  int64_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    value = value * 10 + (text[at] - '0');
-    if (value > int64_t{1} << 31) return 0;
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return 0;
-  return static_cast<int32_t>(value);
-}
-
 int32_t CDataOperate::TableTextCell(std::string_view text, int row, int column) {
   if (const size_t last = text.rfind(';'); last != std::string_view::npos) text = text.substr(0, last + 1);
   if (row < 0 || column < 0) return 0;

@@ -48,7 +48,19 @@ class CDataOperate : public tools::CDataOperate {
 };
 
 // The value of the leading whole number of a cell text ("12.5" 12, "-3x" -3); 0 when
-// it has none or it does not fit 32 bits.
-int32_t LeadingWholeNumber(std::string_view text);
+// it has none or it does not fit 32 bits. Inline: a big table reads about a million.
+inline int32_t LeadingWholeNumber(std::string_view text) {
+  size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+  int64_t value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = value * 10 + (text[at] - '0');
+    if (value > int64_t{1} << 31) return 0;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return 0;
+  return static_cast<int32_t>(value);
+}
 
 }  // namespace tools::compare

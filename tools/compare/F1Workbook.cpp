@@ -202,6 +202,16 @@ void F1Workbook::SetNumberRC(int row, int column, double value) {
     WriteNumber(CurrentSheet()->Cell(row - 1, column - 1), value);
 }
 
+void F1Workbook::SetNumbersRow(int row, std::vector<double> places) {
+  const auto isEmpty = PendingNumbers::IsEmptyPlace;
+  bool fit = true;
+  for (size_t column = 0; column < places.size() && fit; ++column)
+    fit = isEmpty(places[column]) || PendingNumbers::Fits(row - 1, static_cast<int>(column), places[column]);
+  if (fit) return pending_[static_cast<size_t>(sheet_ - 1)].PutRow(row - 1, std::move(places));
+  for (size_t column = 0; column < places.size(); ++column)
+    if (!isEmpty(places[column])) SetNumberRC(row, static_cast<int>(column) + 1, places[column]);
+}
+
 const platform::SheetCell* F1Workbook::CellSRC(int sheet, int row, int column) const {
   const platform::Sheet* found = SheetAt(sheet);
   if (!found || row < 1 || column < 1) return nullptr;

@@ -40,6 +40,26 @@ void PendingNumbers::Put(int row, int column, double value) {
   places[static_cast<size_t>(column)] = value;
 }
 
+double PendingNumbers::EmptyPlace() { return kEmpty; }
+bool PendingNumbers::IsEmptyPlace(double place) { return IsEmpty(place); }
+
+void PendingNumbers::PutRow(int row, std::vector<double> places) {
+  int last = static_cast<int>(places.size()) - 1;
+  while (last >= 0 && IsEmpty(places[static_cast<size_t>(last)])) --last;
+  if (last < 0) return;  // no number: as no Put
+  const bool waiting = static_cast<size_t>(row) < rows_.size() &&
+                       std::any_of(rows_[static_cast<size_t>(row)].begin(), rows_[static_cast<size_t>(row)].end(),
+                                   [](double place) { return !IsEmpty(place); });
+  if (waiting) {
+    for (int column = 0; column <= last; ++column)
+      if (!IsEmpty(places[static_cast<size_t>(column)])) Put(row, column, places[static_cast<size_t>(column)]);
+    return;
+  }
+  if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
+  lastColumn_ = std::max(lastColumn_, last);
+  rows_[static_cast<size_t>(row)] = std::move(places);
+}
+
 void PendingNumbers::SettleRow(platform::Sheet& sheet, int row, int firstColumn, int lastColumn) {
   if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
   std::vector<double>& places = rows_[static_cast<size_t>(row)];

@@ -24,6 +24,13 @@ class PendingNumbers {
   static bool Fits(int row, int column, double value);
   // Replaces a waiting number of the cell.
   void Put(int row, int column, double value);
+  // The mark of an empty place in a row given whole.
+  static double EmptyPlace();
+  static bool IsEmptyPlace(double place);
+  // A row's numbers at once, one place per column from 0, each number one that Fits:
+  // the same as Put of each number, without a search or a copy when the row waits
+  // for none yet.
+  void PutRow(int row, std::vector<double> places);
 
   // Makes the waiting number of the cell, if any, its cell of `sheet`.
   void Settle(platform::Sheet& sheet, int row, int column);

@@ -1,5 +1,8 @@
 #include "tools/compare/RecordInsert.h"
 
+#include <algorithm>
+
+#include "platform/access/JetCommand.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
 
@@ -7,15 +10,17 @@ namespace tools::compare {
 
 namespace {
 
+// A blob field of `type` holding `bytes`.
+void BindBlob(platform::TParam& parameter, platform::TFieldType type, std::string bytes) {
+  if (bytes.empty()) return parameter.Clear();
+  parameter.DataType = type == platform::ftFmtMemo ? platform::ftMemo : type;
+  parameter.SetValue(platform::Variant(std::move(bytes)));
+}
+
 void BindField(platform::TParam& parameter, const platform::TField& field) {
   using namespace platform;
   const TFieldType type = field.DataType();
-  if (IsBlobFieldType(type)) {
-    std::string bytes = field.AsString();
-    if (bytes.empty()) return parameter.Clear();
-    parameter.DataType = type == ftFmtMemo ? ftMemo : type;
-    return parameter.SetValue(Variant(std::move(bytes)));
-  }
+  if (IsBlobFieldType(type)) return BindBlob(parameter, type, field.AsString());
   if (field.IsNull()) return parameter.Clear();
   switch (type) {
     case ftBoolean: return parameter.SetValue(Variant(field.AsBoolean() ? 1 : 0));
@@ -50,18 +55,47 @@ RecordInsert::RecordInsert(platform::access::TADOConnection* connection, const s
     fields_.push_back(field);
     parameters_.CreateParam(field->DataType(), field->FieldName(), platform::ptInput);
   }
+  given_.assign(fields_.size(), 0);
+  bytes_.resize(fields_.size());
   sql_ = "Insert Into " + platform::access::QuoteIdentifier(table) + " Values (" + places + ")";
+  // What the connection's Execute makes of the text on every call, made once.
+  jetSql_ = platform::TParams().ParseSQL(sql_, false);
 }
 
-void RecordInsert::Run() {
+std::string* RecordInsert::GivenBytes(const platform::TField* field) {
+  const auto at = std::find(fields_.begin(), fields_.end(), field);
+  if (at == fields_.end() || !platform::IsBlobFieldType(field->DataType()) || field->ReadOnly()) return nullptr;
+  const size_t i = static_cast<size_t>(at - fields_.begin());
+  given_[i] = 1;
+  return &bytes_[i];
+}
+
+void RecordInsert::Run() { Run(static_cast<int>(fields_.size()), {}, {}); }
+
+bool RecordInsert::LongIntegersFrom(int first) const {
+  for (size_t i = static_cast<size_t>(std::max(first, 0)); i < fields_.size(); ++i)
+    if (fields_[i]->DataType() != platform::ftInteger || fields_[i]->ReadOnly()) return false;
+  return true;
+}
+
+void RecordInsert::Run(int first, const std::vector<int32_t>& values, const std::vector<uint8_t>& held) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     platform::TParam& parameter = parameters_[static_cast<int>(i)];
-    if (fields_[i]->ReadOnly())
+    if (given_[i]) {
+      BindBlob(parameter, fields_[i]->DataType(), bytes_[i]);
+    } else if (static_cast<int>(i) >= first) {
+      // As BindField binds a long integer field that holds the number.
+      if (held[i])
+        parameter.SetValue(platform::Variant(static_cast<int64_t>(values[i])));
+      else
+        parameter.Clear();
+    } else if (fields_[i]->ReadOnly()) {
       parameter.Clear();
-    else
+    } else {
       BindField(parameter, *fields_[i]);
+    }
   }
-  connection_->Execute(sql_, &parameters_);
+  platform::access::ExecuteJet(*connection_, jetSql_, sql_, &parameters_);
 }
 
 }  // namespace tools::compare

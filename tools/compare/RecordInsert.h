@@ -5,6 +5,9 @@
 // post (the row kept in the result, read back after it is written). The caller appends
 // the record, sets its fields, runs the insert and cancels the record.
 //
+// The insert runs as the connection's Execute runs it, but the text's parameter places
+// are found once, not on every row.
+//
 // The statement names no columns: the query is "Select * From <table>", its fields the
 // table's columns in order. Every field a program may write is bound as the query's
 // post binds it: a null (or an empty blob) as null, a memo as text, another blob as
@@ -13,6 +16,7 @@
 // columns have no defaults. Identity fields are read-only: bound null, they are left
 // to the table's numbering, as the post leaves them.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,11 +34,27 @@ class RecordInsert {
   // Inserts the record's current values; raises the database's error as a post does.
   void Run();
 
+  // The bytes of the record's blob field `field` as the insert takes them from now on,
+  // instead of from the field: the caller keeps them as the field would hold them, ""
+  // for none. Nothing for a field that is no blob field the insert writes.
+  std::string* GivenBytes(const platform::TField* field);
+
+  // Whether every field from position `first` on is a long integer field the insert
+  // writes, which a whole number of 32 bits sets exactly.
+  bool LongIntegersFrom(int first) const;
+  // Inserts the record's values of the fields before `first` and, from `first` on, the
+  // numbers `values` (null where `held` is 0), one place per field, bound as those
+  // fields bind the same numbers set into them. LongIntegersFrom(first) must hold.
+  void Run(int first, const std::vector<int32_t>& values, const std::vector<uint8_t>& held);
+
  private:
   platform::access::TADOConnection* connection_;
   std::vector<platform::TField*> fields_;
   std::string sql_;
+  std::string jetSql_;  // sql_ with its parameter places as the layer runs them
   platform::TParams parameters_;
+  std::vector<uint8_t> given_;     // beside fields_: bound from bytes_
+  std::vector<std::string> bytes_;  // beside fields_
 };
 
 }  // namespace tools::compare

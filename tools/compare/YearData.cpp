@@ -60,9 +60,13 @@ std::string TargetFieldName(const std::string& source, const std::string& year, 
   return std::string();
 }
 
+// A blob copied into a blob goes to the insert as its bytes (`bytes`), without the
+// target field: setting that field from the source's value and binding what it then
+// holds leaves the same bytes.
 struct FieldCopy {
   platform::TField* from;
   platform::TField* to;
+  std::string* bytes = nullptr;
 };
 
 std::vector<FieldCopy> FieldCopies(platform::TDataSet& source, platform::TDataSet& target, const std::string& year,
@@ -212,18 +216,27 @@ void YearData::CopySetRows(const std::string& year, const std::string& setFolder
   SetFolderDatabase database("KORVEL", setFolder);
   auto source = CDataOperate::CreateQuery(database.Name(), "Select * From Data");
   source->Open();
-  const std::vector<FieldCopy> copies = FieldCopies(*source, *target, year, set);
+  std::vector<FieldCopy> copies = FieldCopies(*source, *target, year, set);
   platform::TField* yearField = target->FieldByName(Gbk("统计年度"));
   platform::TField* setField = target->FieldByName(Gbk("套表编号"));
   platform::TField* nameField = target->FieldByName(Gbk("套表名称"));
   const std::string setName = YearSetName(set);
   RecordInsert insert(Connection(), YearDataTableName(set), *target);
+  for (FieldCopy& copy : copies)
+    if (platform::IsBlobFieldType(copy.from->DataType())) copy.bytes = insert.GivenBytes(copy.to);
   for (source->First(); !source->Eof(); source->Next()) {
     target->Append();
     yearField->SetAsString(year);
     setField->SetAsString(set);
     nameField->SetAsString(setName);
-    for (const FieldCopy& copy : copies) copy.to->SetAsVariant(copy.from->AsVariant());
+    for (const FieldCopy& copy : copies) {
+      if (!copy.bytes)
+        copy.to->SetAsVariant(copy.from->AsVariant());
+      else if (copy.from->IsNull())
+        copy.bytes->clear();
+      else
+        copy.from->ReadValue(*copy.bytes);
+    }
     insert.Run();
     target->Cancel();
   }

@@ -1,6 +1,7 @@
 #include "tools/compare/BigTableBuilder.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
@@ -290,6 +292,71 @@ TEST_F(BigTableBuilderTest, EachUnitGetsOneRowPerTableAndTheSummaryUnitsBecomeOn
   EXPECT_EQ(statuses_.front(), Gbk("请稍后，准备读取数据..."));
   EXPECT_EQ(statuses_.back(), Gbk("完成"));
   EXPECT_NE(std::find(statuses_.begin(), statuses_.end(), Gbk("正在读取退休大数表：5 乙单位")), statuses_.end());
+}
+
+// Every cell of the two sheets, as (row, column) → text, or "#" and the number.
+std::map<std::pair<int, int>, std::string> SheetCells(const platform::Workbook& book, int sheet) {
+  std::map<std::pair<int, int>, std::string> cells;
+  for (const auto& [at, cell] : book.sheets[static_cast<size_t>(sheet - 1)].cells)
+    cells[at] = cell.number ? "#" + std::to_string(cell.value) : cell.text;
+  return cells;
+}
+
+// Run fills the sheets from the rows it wrote; they show what reading the tables back
+// shows, whatever the rows: units sharing a number, a unit without one, counters of
+// another type, and older rows that a failed delete left in the tables. Each case
+// adds to the ones before.
+TEST_F(BigTableBuilderTest, TheSheetsShowWhatTheTablesHoldReadBack) {
+  const auto sql = [this](const std::string& text) { ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), text)); };
+  const auto onTheFile = [this](const std::string& text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(folder_.Linux("data/vkq.dat").c_str(), &db), SQLITE_OK);
+    const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << text;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    size_t messages;  // error boxes of the build
+  };
+  const std::vector<Case> cases = {
+      {"as set up", [] {}, 0},
+      {"two units of one number in a set", [&] { Insert({"Data6", "2014", 3, "丙单位", {{"表3", "4;"}}}); }, 0},
+      {"a unit without a number",
+       [&] { sql(Gbk("Insert Into Data31 (统计年度, 单位, 表3) Values ('2014', '丁单位', '6;')")); }, 0},
+      {"counters of another type",
+       [&] {
+         sql("Drop Table " + BigTableName(BigTableKind::TX));
+         std::string create = "Create Table " + BigTableName(BigTableKind::TX) + " (";
+         const std::vector<std::string>& names = BigTableFieldNames(BigTableKind::TX);
+         for (size_t i = 0; i < names.size(); ++i)
+           create += (i ? ", " : "") + names[i] + (i == 3 ? " Integer" : i < 5 ? " Varchar(255)" : " Double");
+         sql(create + ")");
+       },
+       0},
+      // The trigger lets only summary rows go, so the delete of the whole table fails.
+      {"older rows a failed delete left",
+       [&] {
+         onTheFile("Create Trigger keep Before Delete On " + BigTableName(BigTableKind::LX) +
+                   Gbk(" When old.单位名称 <> '统计汇总' Begin Select Raise(Abort, 'kept'); End"));
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    dialogs_.Clear();
+    book_.SetBook(BigTableWorkbook());
+    ASSERT_TRUE(builder_->Run(book_)) << c.what;
+    EXPECT_EQ(dialogs_.Messages().size(), c.messages) << c.what;
+    F1Workbook readBack;
+    readBack.SetBook(BigTableWorkbook());
+    BigTableBuilder(Connection(), "2014").ShowBigTables(readBack);
+    for (int sheet : {1, 2}) {
+      EXPECT_NE(SheetCells(book_.Book(), sheet), SheetCells(BigTableWorkbook(), sheet)) << c.what;
+      EXPECT_EQ(SheetCells(book_.Book(), sheet), SheetCells(readBack.Book(), sheet)) << c.what << " sheet " << sheet;
+    }
+  }
 }
 
 TEST_F(BigTableBuilderTest, AYearWithoutRowsGetsOnlyTheTotalsRowsOfZeros) {

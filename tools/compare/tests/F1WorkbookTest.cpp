@@ -163,5 +163,50 @@ TEST(F1WorkbookTest, NumbersReadBackAsTheCellsTheyBecome) {
   EXPECT_EQ(read.NumberRC(3, 3), 42);
 }
 
+// A row of numbers given at once makes the cells that writing each number makes: over
+// a row waiting for numbers already, on a fresh row, with no number at all, and on a
+// row outside the sheet.
+TEST(F1WorkbookTest, ARowOfNumbersMakesTheCellsEachNumberMakes) {
+  const double empty = PendingNumbers::EmptyPlace();
+  struct Case {
+    const char* what;
+    int row;
+    std::vector<double> places;  // from column 1
+  };
+  const std::vector<Case> cases = {
+      {"a row waiting for numbers", 5, {empty, 8, empty, 1.5, empty, -3}},
+      {"a fresh row", 7, {empty, empty, 2, 0, empty}},
+      {"no number", 9, {empty, empty}},
+      {"outside the sheet", 0, {4, empty, 5}},
+  };
+  platform::Workbook designed;
+  designed.sheets.resize(1);
+  designed.sheets[0].columns[3].format.font.bold = true;
+  for (const Case& c : cases) {
+    F1Workbook byRow, byNumber;
+    for (F1Workbook* book : {&byRow, &byNumber}) {
+      book->SetBook(designed);
+      book->SetNumberRC(5, 3, 1);  // waiting already
+      book->SetNumberRC(5, 6, 2);
+      book->SetNumberRC(6, 2, 3);
+    }
+    byRow.SetNumbersRow(c.row, c.places);
+    for (size_t i = 0; i < c.places.size(); ++i)
+      if (!PendingNumbers::IsEmptyPlace(c.places[i])) byNumber.SetNumberRC(c.row, static_cast<int>(i) + 1, c.places[i]);
+    EXPECT_EQ(byRow.LastRow(), byNumber.LastRow()) << c.what;
+    EXPECT_EQ(byRow.LastCol(), byNumber.LastCol()) << c.what;
+    const platform::Sheet& rows = byRow.Book().sheets[0];
+    const platform::Sheet& numbers = byNumber.Book().sheets[0];
+    ASSERT_EQ(rows.cells.size(), numbers.cells.size()) << c.what;
+    for (const auto& [at, cell] : numbers.cells) {
+      const platform::SheetCell* found = rows.Find(at.first, at.second);
+      ASSERT_NE(found, nullptr) << c.what;
+      EXPECT_EQ(found->text, cell.text) << c.what;
+      EXPECT_EQ(found->number, cell.number) << c.what;
+      EXPECT_EQ(found->format, cell.format) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tools::compare

@@ -90,6 +90,45 @@ TEST_F(RecordInsertTest, ARowIsStoredAsThePostStoresIt) {
   }
 }
 
+// Bytes given for a memo or a blob are stored as the field holding them stores them:
+// none as null, a memo as text, a blob as bytes, a zero byte kept.
+TEST_F(RecordInsertTest, BytesGivenForABlobAreStoredAsTheFieldHoldingThemStoresThem) {
+  const std::vector<std::pair<std::string, std::string>> values = {  // m, b
+      {std::string("1,2;\xFF\xFE\xB1\xB8", 8), std::string("\0\1\xFF", 3)},
+      {"", ""},
+      {std::string("a\0b", 3), "x"},
+  };
+  auto query = Query("Select * From T Where 1=0");
+  query->Open();
+  std::vector<std::vector<std::string>> stored;
+  for (const bool given : {false, true}) {
+    connection.Execute("Delete From T");
+    RecordInsert insert(&connection, "T", *query);
+    std::string* memo = given ? insert.GivenBytes(query->FieldByName("m")) : nullptr;
+    std::string* blob = given ? insert.GivenBytes(query->FieldByName("b")) : nullptr;
+    ASSERT_EQ(memo != nullptr, given);
+    ASSERT_EQ(blob != nullptr, given);
+    for (const auto& [m, b] : values) {
+      query->Append();
+      if (given) {
+        *memo = m;
+        *blob = b;
+      } else {
+        query->FieldByName("m")->SetAsString(m);
+        query->FieldByName("b")->SetAsBytes(std::vector<uint8_t>(b.begin(), b.end()));
+      }
+      insert.Run();
+      query->Cancel();
+    }
+    stored.push_back(StoredRows());
+    for (std::string& row : stored.back()) row = row.substr(row.find(' '));  // not the identity
+  }
+  ASSERT_EQ(stored[0].size(), values.size());
+  EXPECT_EQ(stored[1], stored[0]);
+  RecordInsert other(&connection, "T", *query);
+  EXPECT_EQ(other.GivenBytes(query->FieldByName("s")), nullptr);  // no blob field
+}
+
 // A value the table refuses ends the insert with the database's error and stores nothing.
 TEST_F(RecordInsertTest, ATextTooWideForItsColumnIsRefused) {
   auto query = Query("Select * From T Where 1=0");

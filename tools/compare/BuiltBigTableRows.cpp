@@ -1,0 +1,78 @@
+#include "tools/compare/BuiltBigTableRows.h"
+
+#include <algorithm>
+
+#include "tools/cover_register/BigTableSchema.h"
+
+namespace tools::compare {
+
+namespace {
+
+bool HasAsciiLetter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+// SQLite's ascending order: a null before any value.
+template <typename T>
+int CompareNullFirst(const std::optional<T>& a, const std::optional<T>& b) {
+  if (!a || !b) return a ? 1 : (b ? -1 : 0);
+  return *a < *b ? -1 : (*b < *a ? 1 : 0);
+}
+
+int Compare(const BuiltBigTableRow& a, const BuiltBigTableRow& b) {
+  // std::string compares its bytes unsigned, as the database's collation compares texts
+  // without an ASCII letter.
+  if (const int side = CompareNullFirst(a.side, b.side); side != 0) return side;
+  return CompareNullFirst(a.number, b.number);
+}
+
+}  // namespace
+
+void BuiltBigTableRows::Reserve(size_t rows) {
+  rows_.reserve(rows_.size() + rows);
+  numbers_.reserve(numbers_.size() + rows);
+}
+
+void BuiltBigTableRows::Add(BuiltBigTableRow row, const CounterRow& counters) {
+  row.counters = numbers_.size();
+  fieldCount_ = std::max(fieldCount_, static_cast<int>(counters.values.size()));
+  // The sheet shows a field at position p in column p - 2, the place p - 3 from column 1.
+  std::vector<double> numbers(counters.values.size() > 3 ? counters.values.size() - 3 : 0,
+                              PendingNumbers::EmptyPlace());
+  for (size_t position = kBigTableFirstCounter; position < counters.values.size(); ++position)
+    if (counters.held[position]) numbers[position - 3] = counters.values[position];
+  numbers_.push_back(std::move(numbers));
+  rows_.push_back(std::move(row));
+}
+
+void BuiltBigTableRows::Clear() {
+  rows_.clear();
+  numbers_.clear();
+  fieldCount_ = 0;
+}
+
+std::vector<double> BuiltBigTableRows::TakeSheetNumbers(const BuiltBigTableRow& row) {
+  return std::move(numbers_[row.counters]);
+}
+
+bool BuiltBigTableRows::Drop(const std::string& guid) {
+  const auto at = std::find_if(rows_.begin(), rows_.end(), [&](const BuiltBigTableRow& row) { return row.guid == guid; });
+  if (at == rows_.end()) return false;
+  rows_.erase(at);
+  return true;
+}
+
+std::optional<std::vector<const BuiltBigTableRow*>> BuiltBigTableRows::InSheetOrder() const {
+  std::vector<const BuiltBigTableRow*> order;
+  order.reserve(rows_.size());
+  for (const BuiltBigTableRow& row : rows_) {
+    if (row.side && HasAsciiLetter(*row.side)) return std::nullopt;
+    order.push_back(&row);
+  }
+  std::sort(order.begin(), order.end(), [](const BuiltBigTableRow* a, const BuiltBigTableRow* b) { return Compare(*a, *b) < 0; });
+  for (size_t i = 1; i < order.size(); ++i)
+    if (Compare(*order[i - 1], *order[i]) == 0) return std::nullopt;
+  return order;
+}
+
+}  // namespace tools::compare

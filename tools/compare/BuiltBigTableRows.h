@@ -1,0 +1,55 @@
+#pragma once
+// BuiltBigTableRows: the rows a big-table build wrote into one of its two tables, kept
+// as they were bound, so that the sheet is filled from them instead of reading some
+// two hundred values a row back through the layer.
+//
+// They come out in the order of the sheet's statement ("Order By 中央地方, 单位序号"):
+// by side as the database compares the side texts (a null first; texts without an
+// ASCII letter compare by their bytes), then a unit without number first and the
+// others by number. Where two rows share a side and a number, or a side text holds an
+// ASCII letter, the database's order is its own, and the rows give none.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/compare/BigTableRules.h"
+#include "tools/compare/PendingNumbers.h"
+
+namespace tools::compare {
+
+struct BuiltBigTableRow {
+  std::string guid;                 // myGuid
+  std::optional<std::string> side;  // 中央地方; nothing for null
+  std::optional<int64_t> number;    // 单位序号; nothing for null
+  std::string numberText;           // 单位序号 as its field reads it
+  std::string name;                 // 单位名称
+  size_t counters = 0;              // where its counters are kept (set by Add)
+};
+
+class BuiltBigTableRows {
+ public:
+  // Room for `rows` more rows.
+  void Reserve(size_t rows);
+  // Keeps the row and its counters (one place per field of the table).
+  void Add(BuiltBigTableRow row, const CounterRow& counters);
+  // Drops the row of that myGuid; false when there is none.
+  bool Drop(const std::string& guid);
+  void Clear();
+  // The counters of a kept row as its sheet row's numbers, one place per column from
+  // column 1 (a field at position p shows in column p - 2; PendingNumbers::EmptyPlace()
+  // for null and for the columns before the counters); once, they are given away.
+  std::vector<double> TakeSheetNumbers(const BuiltBigTableRow& row);
+  // The rows in the sheet's order; nothing when the database's order is its own.
+  std::optional<std::vector<const BuiltBigTableRow*>> InSheetOrder() const;
+  // The fields of the table, as the counters of the rows kept have them.
+  int FieldCount() const { return fieldCount_; }
+
+ private:
+  std::vector<BuiltBigTableRow> rows_;
+  std::vector<std::vector<double>> numbers_;  // each row's sheet numbers, by `counters`
+  int fieldCount_ = 0;
+};
+
+}  // namespace tools::compare
