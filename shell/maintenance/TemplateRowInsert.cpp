@@ -1,63 +1,20 @@
 #include "shell/maintenance/TemplateRowInsert.h"
 
-#include <algorithm>
 #include <utility>
 
-#include "platform/access/AccessColumns.h"
 #include "platform/access/AccessError.h"
+#include "platform/access/AccessRowReader.h"
 #include "platform/access/SqlQuoting.h"
+#include "platform/access/SqliteStatement.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
-#include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
+#include "platform/dataset/TParams.h"
 
 namespace shell {
 
 using platform::TField;
-using platform::Variant;
-
-namespace {
-
-bool IsMemo(platform::TFieldType type) { return type == platform::ftMemo || type == platform::ftFmtMemo; }
-
-// A blob's bytes as a posted record binds them: none as NULL, a memo's as text, any
-// other's as a blob.
-void SetBlobParameter(platform::TParam& parameter, platform::TFieldType type, const std::string& bytes) {
-  parameter.DataType = IsMemo(type) ? platform::ftString : platform::ftBlob;
-  parameter.SetValue(bytes.empty() ? Variant() : Variant(bytes));
-}
-
-// The value a posted record binds for the field, and the type that makes the layer
-// bind it so.
-void SetParameter(platform::TParam& parameter, const TField& field) {
-  const platform::TFieldType type = field.DataType();
-  if (platform::IsBlobFieldType(type)) {
-    const std::vector<uint8_t> bytes = field.AsBytes();
-    return SetBlobParameter(parameter, type, std::string(bytes.begin(), bytes.end()));
-  }
-  parameter.DataType = platform::ftString;
-  switch (type) {
-    case platform::ftSmallint:
-    case platform::ftInteger:
-    case platform::ftWord:
-    case platform::ftAutoInc:
-    case platform::ftLargeint: return parameter.SetValue(Variant(field.AsLargeInt()));
-    case platform::ftBoolean: return parameter.SetValue(Variant(static_cast<int64_t>(field.AsBoolean())));
-    case platform::ftFloat:
-    case platform::ftCurrency: return parameter.SetValue(Variant(field.AsFloat()));
-    case platform::ftBCD: {
-      const int64_t currency = field.AsCurrency();
-      if (currency % 10000 == 0) return parameter.SetValue(Variant(currency / 10000));
-      return parameter.SetValue(Variant(static_cast<double>(currency) / 10000.0));
-    }
-    case platform::ftDate:
-    case platform::ftTime:
-    case platform::ftDateTime: return parameter.SetValue(Variant(field.AsDateTime()));
-    default: return parameter.SetValue(Variant(field.AsString()));
-  }
-}
-
-}  // namespace
+using platform::access::SqliteStatement;
 
 TemplateRowInsert::TemplateRowInsert(platform::access::TADOQuery& destination,
                                      platform::access::TADOConnection* connection, std::string table)
@@ -71,74 +28,96 @@ TemplateRowInsert::TemplateRowInsert(platform::access::TADOQuery& destination,
   record_.Append();
 }
 
-TField* TemplateRowInsert::TakeField(const std::string& name, bool direct) {
+TemplateRowInsert::~TemplateRowInsert() = default;
+
+void TemplateRowInsert::Take(const std::string& name, const platform::access::AccessColumn& source,
+                             size_t sourceIndex, TemplateTransfer transfer) {
   TField* field = record_.FindField(name);
-  if (field && std::find(taken_.begin(), taken_.end(), field) == taken_.end()) {
-    taken_.push_back(field);
-    direct_.push_back(direct && platform::IsBlobFieldType(field->DataType()));
-    bytes_.emplace_back();
-  }
-  return field;
+  if (!field) return;
+  for (const Taken& taken : taken_)
+    if (record_.FindField(taken.name) == field) return;
+  taken_.push_back({name, source, sourceIndex, transfer});
 }
 
-void TemplateRowInsert::SetBytes(const TField* field, std::string bytes) {
-  const auto at = std::find(taken_.begin(), taken_.end(), field);
-  bytes_[static_cast<size_t>(at - taken_.begin())] = std::move(bytes);
-}
-
-void TemplateRowInsert::StartRow() {
-  for (size_t i = 0; i < taken_.size(); ++i) {
-    if (direct_[i])
-      bytes_[i].clear();
-    else
-      taken_[i]->Clear();
+// The scratch row of the source's types, and each column's transfer.
+void TemplateRowInsert::StartTransfers() {
+  for (const Taken& taken : taken_) {
+    // An identity reads as the whole number it holds.
+    const platform::TFieldType type = taken.source.type == platform::ftAutoInc ? platform::ftInteger : taken.source.type;
+    source_.FieldDefs().Add(taken.source.name, type, taken.source.size).Precision = taken.source.precision;
   }
-}
-
-std::string TemplateRowInsert::InsertText(const std::vector<TField*>& written) {
-  std::vector<bool> choice;
-  for (TField* field : taken_) choice.push_back(std::find(written.begin(), written.end(), field) != written.end());
-  std::string& text = texts_[choice];
-  if (!text.empty()) return text;
-  text = "INSERT INTO " + platform::access::QuoteIdentifier(table_);
-  if (written.empty()) return text += " DEFAULT VALUES";
-  std::string names, places;
-  for (size_t i = 0; i < written.size(); ++i) {
-    names += (i ? ", " : "") + platform::access::QuoteIdentifier(written[i]->FieldName());
-    places += (i ? ", :v" : ":v") + std::to_string(i);
-  }
-  return text += " (" + names + ") VALUES (" + places + ")";
+  source_.Open();
+  source_.Append();
+  transfers_.reserve(taken_.size());
+  for (size_t i = 0; i < taken_.size(); ++i)
+    transfers_.emplace_back(taken_[i].source, source_.Fields(static_cast<int>(i)), record_.FindField(taken_[i].name),
+                            taken_[i].transfer);
+  values_.resize(taken_.size());
+  written_.resize(taken_.size());
 }
 
 // The layer refuses a text longer than its column's width in characters.
-void TemplateRowInsert::CheckTextWidths(const std::vector<TField*>& written) const {
-  for (const TField* field : written) {
-    if (field->DataType() != platform::ftWideString || field->IsNull()) continue;
-    if (platform::access::GbkCharacterCount(field->AsString()) <= static_cast<size_t>(field->Size())) continue;
-    platform::LayerFault fault = platform::access::TooLongFault(table_ + "." + field->FieldName(), field->Size());
+void TemplateRowInsert::CheckTextWidths() const {
+  for (size_t i = 0; i < values_.size(); ++i) {
+    const TField& field = transfers_[i].Target();
+    if (values_[i].kind != TransferredValue::Text || field.DataType() != platform::ftWideString) continue;
+    const size_t width = static_cast<size_t>(field.Size());
+    if (values_[i].bytes.size() <= width || platform::access::GbkCharacterCount(values_[i].bytes) <= width) continue;
+    platform::LayerFault fault = platform::access::TooLongFault(table_ + "." + field.FieldName(), field.Size());
     fault.file = fileName_;
     const std::string message = fault.detail;
     platform::access::RaiseAccessFault(std::move(fault), message);
   }
 }
 
-void TemplateRowInsert::Insert() {
-  // A blob asked for is written even when empty; another value only when it is set.
-  std::vector<TField*> written;
-  for (TField* field : taken_)
-    if (platform::IsBlobFieldType(field->DataType()) || !field->IsNull()) written.push_back(field);
-  CheckTextWidths(written);
-  while (params_.Count() < static_cast<int>(written.size()))
-    params_.CreateParam(platform::ftString, "v" + std::to_string(params_.Count()), platform::ptInput);
-  for (size_t i = 0; i < written.size(); ++i) {
-    const size_t at = static_cast<size_t>(std::find(taken_.begin(), taken_.end(), written[i]) - taken_.begin());
-    if (direct_[at])
-      SetBlobParameter(params_[static_cast<int>(i)], written[i]->DataType(), bytes_[at]);
-    else
-      SetParameter(params_[static_cast<int>(i)], *written[i]);
+// The insert naming the columns written, prepared on the first row that writes them.
+// Its errors quote it with named places, as the program's statement text.
+SqliteStatement& TemplateRowInsert::StatementFor(const std::vector<bool>& written) {
+  if (lastStatement_ < statements_.size() && statements_[lastStatement_].written == written)
+    return *statements_[lastStatement_].statement;
+  for (size_t i = 0; i < statements_.size(); ++i) {
+    if (statements_[i].written != written) continue;
+    lastStatement_ = i;
+    return *statements_[i].statement;
   }
-  const std::string text = InsertText(written);
-  connection_->Execute(text, &params_);
+  std::string text = "INSERT INTO " + platform::access::QuoteIdentifier(table_);
+  std::string names, places;
+  int count = 0;
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (!written[i]) continue;
+    names += (count ? ", " : "") + platform::access::QuoteIdentifier(transfers_[i].Target().FieldName());
+    places += (count ? ", :v" : ":v") + std::to_string(count);
+    ++count;
+  }
+  text += count ? " (" + names + ") VALUES (" + places + ")" : " DEFAULT VALUES";
+  platform::TParams none;
+  const platform::access::JetStatement insert = connection_->Translate(none.ParseSQL(text, false));
+  statements_.push_back({written, std::make_unique<SqliteStatement>(connection_->Handle(), insert.sql, text)});
+  lastStatement_ = statements_.size() - 1;
+  return *statements_.back().statement;
+}
+
+void TemplateRowInsert::Insert(const platform::access::AccessRowReader& row) {
+  if (transfers_.size() != taken_.size()) StartTransfers();
+  for (size_t i = 0; i < transfers_.size(); ++i) {
+    values_[i] = transfers_[i].Convert(row.Cell(taken_[i].sourceIndex));
+    written_[i] = values_[i].kind != TransferredValue::Unwritten;
+  }
+  CheckTextWidths();
+  SqliteStatement& statement = StatementFor(written_);
+  int place = 0;
+  for (const TransferredValue& value : values_) {
+    switch (value.kind) {
+      case TransferredValue::Unwritten: continue;
+      case TransferredValue::Null: statement.BindNull(++place); break;
+      case TransferredValue::Integer: statement.BindInteger(++place, value.integer); break;
+      case TransferredValue::Real: statement.BindDouble(++place, value.real); break;
+      case TransferredValue::Text: statement.BindText(++place, value.bytes, SqliteStatement::kBytesKept); break;
+      case TransferredValue::Blob: statement.BindBlob(++place, value.bytes, SqliteStatement::kBytesKept); break;
+    }
+  }
+  statement.Step();
+  sqlite3_reset(statement.Handle());
 }
 
 }  // namespace shell
