@@ -100,7 +100,11 @@ bool AccessRowReader::Next() {
     pending_ = false;
     return true;
   }
-  if (!statement_->Step()) return false;
+  // A statement stepped past its end would start again.
+  if (done_ || !statement_->Step()) {
+    done_ = true;
+    return false;
+  }
   ReadCells();
   return true;
 }

@@ -44,6 +44,7 @@ class AccessRowReader {
   std::vector<AccessColumn> columns_;
   std::vector<AccessCell> cells_;
   bool pending_ = false;  // the row stepped to is not handed out yet
+  bool done_ = false;     // the last row was handed out
 };
 
 }  // namespace platform::access
