@@ -174,10 +174,12 @@ void PlanColumns(const TemplateTable& table, const AccessRowReader& from, Templa
 // before it stay. The source is read forward, a row at a time; a failure reading it
 // ends the whole copy.
 void CopyRows(const TemplateTable& table, AccessRowReader& from, TADOQuery& to, CopyCounter& counter) {
-  TemplateRowInsert insert(to, to.Connection(), table.name);
+  TemplateRowInsert insert(to, to.Connection(), table.name, [&counter] { counter.Row(); });
   bool planned = false;
-  while (from.Next()) {
+  for (;;) {
+    const bool more = from.Next();  // outside the guard: a failure reading the source ends the copy
     try {
+      if (!more) return insert.Flush();
       // Planned at the first row, so that a source lacking a column stops the table's
       // copy as a row that cannot be stored does.
       if (!planned) PlanColumns(table, from, insert);
@@ -188,7 +190,6 @@ void CopyRows(const TemplateTable& table, AccessRowReader& from, TADOQuery& to, 
       ShowConfirm(std::string(table.name) + platform::Gbk("：") + error.what());
       return;
     }
-    counter.Row();
   }
 }
 

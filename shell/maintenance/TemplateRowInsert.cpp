@@ -1,5 +1,6 @@
 #include "shell/maintenance/TemplateRowInsert.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/access/AccessError.h"
@@ -17,8 +18,12 @@ using platform::TField;
 using platform::access::SqliteStatement;
 
 TemplateRowInsert::TemplateRowInsert(platform::access::TADOQuery& destination,
-                                     platform::access::TADOConnection* connection, std::string table)
-    : connection_(connection), table_(std::move(table)), fileName_(connection->FileName()) {
+                                     platform::access::TADOConnection* connection, std::string table,
+                                     std::function<void()> written)
+    : connection_(connection),
+      table_(std::move(table)),
+      fileName_(connection->FileName()),
+      onWritten_(std::move(written)) {
   for (int i = 0; i < destination.FieldCount(); ++i) {
     const TField* field = destination.Fields(i);
     if (field->FieldNo() <= 0 || field->DataType() == platform::ftAutoInc) continue;
@@ -54,6 +59,11 @@ void TemplateRowInsert::StartTransfers() {
                             taken_[i].transfer);
   values_.resize(taken_.size());
   written_.resize(taken_.size());
+  batch_.resize(kBatchRows);
+  for (KeptRow& row : batch_) {
+    row.values.resize(taken_.size());
+    row.bytes.resize(taken_.size());
+  }
 }
 
 // The layer refuses a text longer than its column's width in characters.
@@ -70,43 +80,73 @@ void TemplateRowInsert::CheckTextWidths() const {
   }
 }
 
-// The insert naming the columns written, prepared on the first row that writes them.
-// Its errors quote it with named places, as the program's statement text.
-SqliteStatement& TemplateRowInsert::StatementFor(const std::vector<bool>& written) {
-  if (lastStatement_ < statements_.size() && statements_[lastStatement_].written == written)
+// The insert naming the columns written, for one row or a batch of rows, prepared on
+// the first rows that write them. Its errors quote the insert of one row with named
+// places, as the program's statement text (a batch's own errors are never shown: its
+// rows are written again one by one).
+SqliteStatement& TemplateRowInsert::StatementFor(const std::vector<bool>& written, size_t rows) {
+  auto matches = [&](const Prepared& prepared) { return prepared.rows == rows && prepared.written == written; };
+  if (lastStatement_ < statements_.size() && matches(statements_[lastStatement_]))
     return *statements_[lastStatement_].statement;
   for (size_t i = 0; i < statements_.size(); ++i) {
-    if (statements_[i].written != written) continue;
+    if (!matches(statements_[i])) continue;
     lastStatement_ = i;
     return *statements_[i].statement;
   }
   std::string text = "INSERT INTO " + platform::access::QuoteIdentifier(table_);
-  std::string names, places;
+  std::string names, places, tuple;
   int count = 0;
   for (size_t i = 0; i < written.size(); ++i) {
     if (!written[i]) continue;
     names += (count ? ", " : "") + platform::access::QuoteIdentifier(transfers_[i].Target().FieldName());
     places += (count ? ", :v" : ":v") + std::to_string(count);
+    tuple += count ? ", ?" : "(?";
     ++count;
   }
   text += count ? " (" + names + ") VALUES (" + places + ")" : " DEFAULT VALUES";
   platform::TParams none;
-  const platform::access::JetStatement insert = connection_->Translate(none.ParseSQL(text, false));
-  statements_.push_back({written, std::make_unique<SqliteStatement>(connection_->Handle(), insert.sql, text)});
+  std::string sql = connection_->Translate(none.ParseSQL(text, false)).sql;
+  // More rows are more lists of places after the one row's own.
+  for (size_t row = 1; row < rows; ++row) sql += ", " + tuple + ")";
+  statements_.push_back({written, rows, std::make_unique<SqliteStatement>(connection_->Handle(), sql, text)});
   lastStatement_ = statements_.size() - 1;
   return *statements_.back().statement;
 }
 
 void TemplateRowInsert::Insert(const platform::access::AccessRowReader& row) {
   if (transfers_.size() != taken_.size()) StartTransfers();
-  for (size_t i = 0; i < transfers_.size(); ++i) {
-    values_[i] = transfers_[i].Convert(row.Cell(taken_[i].sourceIndex));
-    written_[i] = values_[i].kind != TransferredValue::Unwritten;
+  try {
+    for (size_t i = 0; i < transfers_.size(); ++i) {
+      values_[i] = transfers_[i].Convert(row.Cell(taken_[i].sourceIndex));
+      written_[i] = values_[i].kind != TransferredValue::Unwritten;
+    }
+    CheckTextWidths();
+  } catch (...) {
+    Flush();
+    throw;
   }
-  CheckTextWidths();
-  SqliteStatement& statement = StatementFor(written_);
-  int place = 0;
-  for (const TransferredValue& value : values_) {
+  if (batchRows_ > 0 && written_ != batchWritten_) Flush();
+  Keep();
+  // An insert of no columns (DEFAULT VALUES) takes one row only.
+  const bool anyWritten = std::find(written_.begin(), written_.end(), true) != written_.end();
+  if (batchRows_ == kBatchRows || !anyWritten) Flush();
+}
+
+// The row's values into the batch, its texts and bytes copied: the reader and the
+// transfers reuse theirs for the next row.
+void TemplateRowInsert::Keep() {
+  if (batchRows_ == 0) batchWritten_ = written_;
+  KeptRow& kept = batch_[batchRows_++];
+  for (size_t i = 0; i < values_.size(); ++i) {
+    kept.values[i] = values_[i];
+    if (values_[i].kind != TransferredValue::Text && values_[i].kind != TransferredValue::Blob) continue;
+    kept.bytes[i].assign(values_[i].bytes);
+    kept.values[i].bytes = kept.bytes[i];
+  }
+}
+
+void TemplateRowInsert::Bind(SqliteStatement& statement, int& place, const KeptRow& row) {
+  for (const TransferredValue& value : row.values) {
     switch (value.kind) {
       case TransferredValue::Unwritten: continue;
       case TransferredValue::Null: statement.BindNull(++place); break;
@@ -116,8 +156,46 @@ void TemplateRowInsert::Insert(const platform::access::AccessRowReader& row) {
       case TransferredValue::Blob: statement.BindBlob(++place, value.bytes, SqliteStatement::kBytesKept); break;
     }
   }
-  statement.Step();
+}
+
+void TemplateRowInsert::Flush() {
+  if (batchRows_ == 0) return;
+  if (batchRows_ == 1) return WriteRowsOneByOne();
+  WriteBatch();
+}
+
+void TemplateRowInsert::WriteBatch() {
+  SqliteStatement& statement = StatementFor(batchWritten_, batchRows_);
+  int place = 0;
+  for (size_t row = 0; row < batchRows_; ++row) Bind(statement, place, batch_[row]);
+  try {
+    statement.Step();
+  } catch (const std::exception&) {
+    // The refused batch left nothing behind; but when the database ended the whole
+    // transaction with it, there is nothing to write the rows into.
+    if (sqlite3_get_autocommit(connection_->Handle())) {
+      batchRows_ = 0;
+      throw;
+    }
+    return WriteRowsOneByOne();
+  }
   sqlite3_reset(statement.Handle());
+  for (size_t row = 0; row < batchRows_; ++row)
+    if (onWritten_) onWritten_();
+  batchRows_ = 0;
+}
+
+void TemplateRowInsert::WriteRowsOneByOne() {
+  const size_t rows = batchRows_;
+  batchRows_ = 0;  // a refused row ends the table's rows: those after it are not written
+  SqliteStatement& statement = StatementFor(batchWritten_, 1);
+  for (size_t row = 0; row < rows; ++row) {
+    int place = 0;
+    Bind(statement, place, batch_[row]);
+    statement.Step();
+    sqlite3_reset(statement.Handle());
+    if (onWritten_) onWritten_();
+  }
 }
 
 }  // namespace shell

@@ -1,7 +1,13 @@
 #pragma once
-// The rows of one template table written into the new database through one
-// parameterised insert on its connection (prepared once, bound row by row), instead of
-// appending and posting each row through a dataset that reads it back.
+// The rows of one template table written into the new database through parameterised
+// inserts on its connection (prepared once, bound row by row), instead of appending and
+// posting each row through a dataset that reads it back.
+//
+// Rows go in batches, several to an insert: an insert is one statement to the database,
+// with its own undo record of the pages it changes, and a table numbered by its trigger
+// makes every statement keep one. A batch the database refuses is undone whole and its
+// rows written again one by one, so that the rows before the refused one stay and the
+// refusal is the one a row of its own gives.
 //
 // Every value is converted as the table's own field converts it (TemplateColumnTransfer)
 // and bound as a posted record binds it. So is what is left out: a value left null is
@@ -9,6 +15,7 @@
 // as NULL; a text wider than its column is refused with the layer's error.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +36,9 @@ namespace shell {
 class TemplateRowInsert {
  public:
   // `destination` is open on the table `table` (its fields give the columns).
+  // `written` is told of every row that reached the table, in order.
   TemplateRowInsert(platform::access::TADOQuery& destination, platform::access::TADOConnection* connection,
-                    std::string table);
+                    std::string table, std::function<void()> written = {});
   ~TemplateRowInsert();
 
   // Whether the row has the column: false when the destination lacks it or numbers it
@@ -40,8 +48,14 @@ class TemplateRowInsert {
   // the columns written in the order taken; a column taken again is ignored.
   void Take(const std::string& name, const platform::access::AccessColumn& source, size_t sourceIndex,
             TemplateTransfer transfer);
-  // Writes the reader's current row.
+  // Writes the reader's current row, or keeps it for the next batch. A row that cannot
+  // be converted raises after the rows before it are written.
   void Insert(const platform::access::AccessRowReader& row);
+  // Writes the rows kept. Raises the refusal of the first row the table refuses; the
+  // rows before it stay.
+  void Flush();
+
+  static constexpr size_t kBatchRows = 64;
 
  private:
   struct Taken {
@@ -52,11 +66,21 @@ class TemplateRowInsert {
   };
   struct Prepared {
     std::vector<bool> written;
+    size_t rows;
     std::unique_ptr<platform::access::SqliteStatement> statement;
+  };
+  // A row kept for the batch: its values, the texts and bytes held here.
+  struct KeptRow {
+    std::vector<TransferredValue> values;
+    std::vector<std::string> bytes;
   };
   void StartTransfers();
   void CheckTextWidths() const;
-  platform::access::SqliteStatement& StatementFor(const std::vector<bool>& written);
+  void Keep();
+  void WriteBatch();
+  void WriteRowsOneByOne();
+  void Bind(platform::access::SqliteStatement& statement, int& place, const KeptRow& row);
+  platform::access::SqliteStatement& StatementFor(const std::vector<bool>& written, size_t rows);
 
   platform::access::TADOConnection* connection_;
   std::string table_;
@@ -67,8 +91,12 @@ class TemplateRowInsert {
   std::vector<TemplateColumnTransfer> transfers_;  // beside taken_, once the first row comes
   std::vector<TransferredValue> values_;           // beside taken_: the row being written
   std::vector<bool> written_;
-  std::vector<Prepared> statements_;  // one for each choice of columns written
+  std::vector<KeptRow> batch_;  // kBatchRows, the first batchRows_ of them kept
+  size_t batchRows_ = 0;
+  std::vector<bool> batchWritten_;  // the columns the kept rows write
+  std::vector<Prepared> statements_;  // one for each choice of columns written and of rows
   size_t lastStatement_ = 0;
+  std::function<void()> onWritten_;
 };
 
 }  // namespace shell
