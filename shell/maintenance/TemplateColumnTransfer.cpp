@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/Gbk.h"
+#include "platform/PackedDecimal.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/StoredForm.h"
 #include "platform/dataset/TField.h"
@@ -87,6 +88,8 @@ TemplateColumnTransfer::Path TemplateColumnTransfer::PathFor(const AccessColumn&
   if (direct) return platform::IsBlobFieldType(source.type) ? Path::Bytes : Path::Fields;
   if (transfer == TemplateTransfer::Text && IsText(source.type) && IsText(target.DataType())) return Path::Text;
   if (transfer != TemplateTransfer::Blob && IsWhole(source.type) && IsWhole(target.DataType())) return Path::Whole;
+  if (transfer == TemplateTransfer::Text && source.type == platform::ftBCD && target.DataType() == platform::ftBCD)
+    return Path::Decimal;
   return Path::Fields;
 }
 
@@ -127,6 +130,20 @@ TransferredValue TemplateColumnTransfer::Convert(const AccessCell& cell) {
       int64_t number = 0;
       if (WholeNumber(cell, number)) return Whole(number);
       return ByFields(cell);
+    }
+    case Path::Decimal: {
+      if (cell.kind == AccessCell::Null) return {};
+      // The source's decimal read as its text and set into the destination's field is
+      // the same amount rounded to the destination's places; a bound value as a
+      // posted decimal binds it, whole as an integer. Amounts near the limits of the
+      // text's digits go by the fields.
+      platform::access::CellToStored(cell, source_, stored_.data());
+      const int64_t amount = platform::BCDToCurrency(stored_.data());
+      constexpr int64_t kPlainLimit = 1'000'000'000'000'000;
+      if (amount >= kPlainLimit || amount <= -kPlainLimit) return ByFields(cell);
+      const int64_t held = platform::BCDToCurrency(platform::CurrencyToBCD(target_->Size(), amount).data());
+      if (held % 10000 == 0) return Whole(held / 10000);
+      return Real(static_cast<double>(held) / 10000.0);
     }
     case Path::Fields: break;
   }

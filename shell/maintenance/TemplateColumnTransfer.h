@@ -4,9 +4,10 @@
 // dataset would post for it. The copy always did it by fields: the source's field of
 // the column read as a text, a number or bytes, set into a field of the destination's
 // type and size, and bound as a posted record binds that field. That stays the rule;
-// the usual pairs (a text into a text, a whole number into a whole number, a memo or
-// blob into a memo or blob) are converted straight from the cell, to the same value,
-// and every other pair, or a value those would refuse, still goes by the fields.
+// the usual pairs (a text into a text, a whole number into a whole number, a decimal
+// into a decimal, a memo or blob into a memo or blob) are converted straight from the
+// cell, to the same value, and every other pair, or a value those would refuse, still
+// goes by the fields.
 
 #include <cstdint>
 #include <string>
@@ -46,7 +47,7 @@ class TemplateColumnTransfer {
   const platform::TField& Target() const { return *target_; }
 
  private:
-  enum class Path { Text, Whole, Bytes, Fields };
+  enum class Path { Text, Whole, Decimal, Bytes, Fields };
   static Path PathFor(const platform::access::AccessColumn& source, const platform::TField& target,
                       TemplateTransfer transfer);
   std::string_view SourceText(const platform::access::AccessCell& cell);
