@@ -168,14 +168,20 @@ void CreateInfoSetTable(const CStan& set, const std::vector<CStan>& items, TADOC
   if (set.ftype != "S" && set.ftype != "M")
     throw platform::EDatabaseError("The information set " + set.fcode + " has the type '" + set.ftype +
                                    "', neither S nor M: its table cannot be made");
+  // The lines are gathered first and given to the query at once: a query reads its
+  // parameters from the whole text at every line added.
+  platform::SqlLines lines;
+  lines.Add(" CREATE TABLE " + QuoteIdentifier(set.fcode) + " ");
+  lines.Add(" ( ");
+  AddKeyColumns(set.ftype, lines);
+  for (const CStan& item : items) AddItemColumns(item, lines);
+  AddPrimaryKey(set.ftype, lines);
+  lines.Add(" ) ");
+  std::string text = lines.Text();
+  text.resize(text.size() - 2);  // the query adds the last line break again
   TADOQuery create;
   create.SetConnection(connection);
-  create.SQL().Add(" CREATE TABLE " + QuoteIdentifier(set.fcode) + " ");
-  create.SQL().Add(" ( ");
-  AddKeyColumns(set.ftype, create.SQL());
-  for (const CStan& item : items) AddItemColumns(item, create.SQL());
-  AddPrimaryKey(set.ftype, create.SQL());
-  create.SQL().Add(" ) ");
+  create.SQL().Add(text);
   create.ExecSQL();
   CreateSetLayoutTable(set.fcode, set.ftype, items, connection);
 }

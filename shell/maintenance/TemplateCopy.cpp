@@ -2,15 +2,17 @@
 
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
+#include "platform/access/AccessRowReader.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
-#include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TField.h"
 #include "shell/Ut_functions.h"
 #include "shell/maintenance/InfoSetTables.h"
@@ -18,13 +20,14 @@
 
 namespace shell {
 
+using platform::access::AccessRowReader;
 using platform::access::TADOConnection;
 using platform::access::TADOQuery;
 
 namespace {
 
 // How a column's value goes from the source row into the new row.
-enum class Transfer { Text, Integer, Blob };
+using Transfer = TemplateTransfer;
 
 struct CopiedColumn {
   const char* name;
@@ -153,72 +156,40 @@ void ShowConfirm(const std::string& text) {
   platform::Dialogs().MessageBox(text, platform::Gbk("确认"), platform::MessageButtons::Ok);
 }
 
-// How one column goes from the source row into the new row. A text or blob going
-// into a blob column goes by its bytes, straight to the insert.
-struct ColumnPlan {
-  const platform::TField* value;
-  platform::TField* target;
-  Transfer transfer;
-  bool direct;
-};
-
 // The columns of the table that are copied: a column the destination lacks or numbers
 // itself is left alone, as is one copied only where both tables have it. A column
 // the source lacks raises.
-std::vector<ColumnPlan> PlanColumns(const TemplateTable& table, TADOQuery& from, TemplateRowInsert& to) {
-  std::vector<ColumnPlan> plan;
+void PlanColumns(const TemplateTable& table, const AccessRowReader& from, TemplateRowInsert& to) {
   for (const CopiedColumn& column : table.columns) {
-    if (to.FindField(column.name) == nullptr) continue;
-    if (column.whereBoth && from.FindField(column.name) == nullptr) continue;
-    const platform::TField* value = from.FieldByName(column.name);
-    const bool direct =
-        column.transfer != Transfer::Integer && platform::IsBlobFieldType(to.FindField(column.name)->DataType());
-    plan.push_back({value, to.TakeField(column.name, direct), column.transfer, direct});
-  }
-  return plan;
-}
-
-// One value of the source row into the new row.
-void TransferValue(const ColumnPlan& column, TemplateRowInsert& insert) {
-  if (column.direct) {
-    if (column.value->IsNull()) return;
-    if (column.transfer == Transfer::Text) return insert.SetBytes(column.target, column.value->AsString());
-    const std::vector<uint8_t> bytes = column.value->AsBytes();
-    return insert.SetBytes(column.target, std::string(bytes.begin(), bytes.end()));
-  }
-  if (column.value->IsNull()) {
-    column.target->Clear();
-    return;
-  }
-  switch (column.transfer) {
-    case Transfer::Text: column.target->SetAsString(column.value->AsString()); break;
-    case Transfer::Integer: column.target->SetAsInteger(column.value->AsInteger()); break;
-    case Transfer::Blob: column.target->SetAsBytes(column.value->AsBytes()); break;
+    if (!to.Writes(column.name)) continue;
+    const int source = from.FindColumn(column.name);
+    if (source < 0 && column.whereBoth) continue;
+    if (source < 0) platform::DatabaseErrorFmt(platform::dbtext::kFieldNotFound, {column.name});
+    to.Take(column.name, from.Columns()[static_cast<size_t>(source)], static_cast<size_t>(source), column.transfer);
   }
 }
 
 // Writes every source row into the destination table. A row that cannot be stored
 // stops the copy of that table: it is reported with the table's name, and the rows
-// before it stay.
-void CopyRows(const TemplateTable& table, TADOQuery& from, TADOQuery& to, CopyCounter& counter) {
-  TemplateRowInsert insert(to, to.Connection(), table.name);
-  std::vector<ColumnPlan> plan;
+// before it stay. The source is read forward, a row at a time; a failure reading it
+// ends the whole copy.
+void CopyRows(const TemplateTable& table, AccessRowReader& from, TADOQuery& to, CopyCounter& counter) {
+  TemplateRowInsert insert(to, to.Connection(), table.name, [&counter] { counter.Row(); });
   bool planned = false;
-  for (from.First(); !from.Eof(); from.Next()) {
+  for (;;) {
+    const bool more = from.Next();  // outside the guard: a failure reading the source ends the copy
     try {
+      if (!more) return insert.Flush();
       // Planned at the first row, so that a source lacking a column stops the table's
       // copy as a row that cannot be stored does.
-      if (!planned) plan = PlanColumns(table, from, insert);
+      if (!planned) PlanColumns(table, from, insert);
       planned = true;
-      insert.StartRow();
-      for (const ColumnPlan& column : plan) TransferValue(column, insert);
-      insert.Insert();
+      insert.Insert(from);
     } catch (const std::exception& error) {
       if (!table.rowsGuarded) throw;
       ShowConfirm(std::string(table.name) + platform::Gbk("：") + error.what());
       return;
     }
-    counter.Row();
   }
 }
 
@@ -229,38 +200,47 @@ void OpenOn(TADOQuery& query, const char* sql) {
   query.Open();
 }
 
-// Copies one table from the already open source query.
-void CopyOpenTable(const TemplateTable& table, TADOQuery& from, TADOConnection* destination, CopyCounter& counter) {
+// The source table, read from its first row on; raises as opening a query raises.
+std::unique_ptr<AccessRowReader> Read(TADOConnection* source, const char* sql) {
+  return std::make_unique<AccessRowReader>(*source, sql);
+}
+
+// The destination table made when it is missing, open to show its columns.
+void OpenDestination(const TemplateTable& table, TADOConnection* destination, TADOQuery& to) {
   CreateTableIfAbsent(destination, table.name);
-  TADOQuery to;
   to.SetConnection(destination);
   OpenOn(to, table.destinationSql);
+}
+
+// Copies one table from the already read source.
+void CopyReadTable(const TemplateTable& table, AccessRowReader& from, TADOConnection* destination,
+                   CopyCounter& counter) {
+  TADOQuery to;
+  OpenDestination(table, destination, to);
   CopyRows(table, from, to, counter);
 }
 
 void RunCopier(const TemplateCopier& copier, TADOConnection* source, TADOConnection* destination,
                CopyCounter& counter) {
-  TADOQuery from;
-  from.SetConnection(source);
+  std::unique_ptr<AccessRowReader> from;
   try {
-    OpenOn(from, copier.table.sourceSql);
+    from = Read(source, copier.table.sourceSql);
   } catch (const std::exception&) {
     if (copier.table.openFailure == OpenFailure::Raise) throw;
     if (copier.table.openFailure == OpenFailure::Message) ShowConfirm(platform::Gbk("打开表错！"));
     return;
   }
-  CopyOpenTable(copier.table, from, destination, counter);
+  CopyReadTable(copier.table, *from, destination, counter);
   for (const TemplateTable& master : copier.master) {
+    from.reset();
     if (master.sourceBeforeDestination) {
-      OpenOn(from, master.sourceSql);
-      CopyOpenTable(master, from, destination, counter);
+      from = Read(source, master.sourceSql);
+      CopyReadTable(master, *from, destination, counter);
     } else {
-      CreateTableIfAbsent(destination, master.name);
       TADOQuery to;
-      to.SetConnection(destination);
-      OpenOn(to, master.destinationSql);
-      OpenOn(from, master.sourceSql);
-      CopyRows(master, from, to, counter);
+      OpenDestination(master, destination, to);
+      from = Read(source, master.sourceSql);
+      CopyRows(master, *from, to, counter);
     }
   }
 }
@@ -269,10 +249,7 @@ void CopyAll(TADOConnection* source, TADOConnection* destination, CopyCounter& c
   for (const TemplateCopier& copier : Copiers()) RunCopier(copier, source, destination, counter);
   CreateXLSTable(destination);
   CreateXLSMasterTable(destination);
-  TADOQuery tjlist;
-  tjlist.SetConnection(source);
-  OpenOn(tjlist, TjlistTable().sourceSql);
-  CopyOpenTable(TjlistTable(), tjlist, destination, counter);
+  CopyReadTable(TjlistTable(), *Read(source, TjlistTable().sourceSql), destination, counter);
   CreateCutListTable(destination);
   CreateInfoSetTables(destination);
 }

@@ -3,65 +3,27 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/access/AccessColumns.h"
 #include "platform/access/AccessError.h"
+#include "platform/access/AccessRowReader.h"
 #include "platform/access/SqlQuoting.h"
+#include "platform/access/SqliteStatement.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
-#include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
+#include "platform/dataset/TParams.h"
 
 namespace shell {
 
 using platform::TField;
-using platform::Variant;
-
-namespace {
-
-bool IsMemo(platform::TFieldType type) { return type == platform::ftMemo || type == platform::ftFmtMemo; }
-
-// A blob's bytes as a posted record binds them: none as NULL, a memo's as text, any
-// other's as a blob.
-void SetBlobParameter(platform::TParam& parameter, platform::TFieldType type, const std::string& bytes) {
-  parameter.DataType = IsMemo(type) ? platform::ftString : platform::ftBlob;
-  parameter.SetValue(bytes.empty() ? Variant() : Variant(bytes));
-}
-
-// The value a posted record binds for the field, and the type that makes the layer
-// bind it so.
-void SetParameter(platform::TParam& parameter, const TField& field) {
-  const platform::TFieldType type = field.DataType();
-  if (platform::IsBlobFieldType(type)) {
-    const std::vector<uint8_t> bytes = field.AsBytes();
-    return SetBlobParameter(parameter, type, std::string(bytes.begin(), bytes.end()));
-  }
-  parameter.DataType = platform::ftString;
-  switch (type) {
-    case platform::ftSmallint:
-    case platform::ftInteger:
-    case platform::ftWord:
-    case platform::ftAutoInc:
-    case platform::ftLargeint: return parameter.SetValue(Variant(field.AsLargeInt()));
-    case platform::ftBoolean: return parameter.SetValue(Variant(static_cast<int64_t>(field.AsBoolean())));
-    case platform::ftFloat:
-    case platform::ftCurrency: return parameter.SetValue(Variant(field.AsFloat()));
-    case platform::ftBCD: {
-      const int64_t currency = field.AsCurrency();
-      if (currency % 10000 == 0) return parameter.SetValue(Variant(currency / 10000));
-      return parameter.SetValue(Variant(static_cast<double>(currency) / 10000.0));
-    }
-    case platform::ftDate:
-    case platform::ftTime:
-    case platform::ftDateTime: return parameter.SetValue(Variant(field.AsDateTime()));
-    default: return parameter.SetValue(Variant(field.AsString()));
-  }
-}
-
-}  // namespace
+using platform::access::SqliteStatement;
 
 TemplateRowInsert::TemplateRowInsert(platform::access::TADOQuery& destination,
-                                     platform::access::TADOConnection* connection, std::string table)
-    : connection_(connection), table_(std::move(table)), fileName_(connection->FileName()) {
+                                     platform::access::TADOConnection* connection, std::string table,
+                                     std::function<void()> written)
+    : connection_(connection),
+      table_(std::move(table)),
+      fileName_(connection->FileName()),
+      onWritten_(std::move(written)) {
   for (int i = 0; i < destination.FieldCount(); ++i) {
     const TField* field = destination.Fields(i);
     if (field->FieldNo() <= 0 || field->DataType() == platform::ftAutoInc) continue;
@@ -71,74 +33,169 @@ TemplateRowInsert::TemplateRowInsert(platform::access::TADOQuery& destination,
   record_.Append();
 }
 
-TField* TemplateRowInsert::TakeField(const std::string& name, bool direct) {
+TemplateRowInsert::~TemplateRowInsert() = default;
+
+void TemplateRowInsert::Take(const std::string& name, const platform::access::AccessColumn& source,
+                             size_t sourceIndex, TemplateTransfer transfer) {
   TField* field = record_.FindField(name);
-  if (field && std::find(taken_.begin(), taken_.end(), field) == taken_.end()) {
-    taken_.push_back(field);
-    direct_.push_back(direct && platform::IsBlobFieldType(field->DataType()));
-    bytes_.emplace_back();
-  }
-  return field;
+  if (!field) return;
+  for (const Taken& taken : taken_)
+    if (record_.FindField(taken.name) == field) return;
+  taken_.push_back({name, source, sourceIndex, transfer});
 }
 
-void TemplateRowInsert::SetBytes(const TField* field, std::string bytes) {
-  const auto at = std::find(taken_.begin(), taken_.end(), field);
-  bytes_[static_cast<size_t>(at - taken_.begin())] = std::move(bytes);
-}
-
-void TemplateRowInsert::StartRow() {
-  for (size_t i = 0; i < taken_.size(); ++i) {
-    if (direct_[i])
-      bytes_[i].clear();
-    else
-      taken_[i]->Clear();
+// The scratch row of the source's types, and each column's transfer.
+void TemplateRowInsert::StartTransfers() {
+  for (const Taken& taken : taken_) {
+    // An identity reads as the whole number it holds.
+    const platform::TFieldType type = taken.source.type == platform::ftAutoInc ? platform::ftInteger : taken.source.type;
+    source_.FieldDefs().Add(taken.source.name, type, taken.source.size).Precision = taken.source.precision;
   }
-}
-
-std::string TemplateRowInsert::InsertText(const std::vector<TField*>& written) {
-  std::vector<bool> choice;
-  for (TField* field : taken_) choice.push_back(std::find(written.begin(), written.end(), field) != written.end());
-  std::string& text = texts_[choice];
-  if (!text.empty()) return text;
-  text = "INSERT INTO " + platform::access::QuoteIdentifier(table_);
-  if (written.empty()) return text += " DEFAULT VALUES";
-  std::string names, places;
-  for (size_t i = 0; i < written.size(); ++i) {
-    names += (i ? ", " : "") + platform::access::QuoteIdentifier(written[i]->FieldName());
-    places += (i ? ", :v" : ":v") + std::to_string(i);
+  source_.Open();
+  source_.Append();
+  transfers_.reserve(taken_.size());
+  for (size_t i = 0; i < taken_.size(); ++i)
+    transfers_.emplace_back(taken_[i].source, source_.Fields(static_cast<int>(i)), record_.FindField(taken_[i].name),
+                            taken_[i].transfer);
+  values_.resize(taken_.size());
+  written_.resize(taken_.size());
+  batch_.resize(kBatchRows);
+  for (KeptRow& row : batch_) {
+    row.values.resize(taken_.size());
+    row.bytes.resize(taken_.size());
   }
-  return text += " (" + names + ") VALUES (" + places + ")";
 }
 
 // The layer refuses a text longer than its column's width in characters.
-void TemplateRowInsert::CheckTextWidths(const std::vector<TField*>& written) const {
-  for (const TField* field : written) {
-    if (field->DataType() != platform::ftWideString || field->IsNull()) continue;
-    if (platform::access::GbkCharacterCount(field->AsString()) <= static_cast<size_t>(field->Size())) continue;
-    platform::LayerFault fault = platform::access::TooLongFault(table_ + "." + field->FieldName(), field->Size());
+void TemplateRowInsert::CheckTextWidths() const {
+  for (size_t i = 0; i < values_.size(); ++i) {
+    const TField& field = transfers_[i].Target();
+    if (values_[i].kind != TransferredValue::Text || field.DataType() != platform::ftWideString) continue;
+    const size_t width = static_cast<size_t>(field.Size());
+    if (values_[i].bytes.size() <= width || platform::access::GbkCharacterCount(values_[i].bytes) <= width) continue;
+    platform::LayerFault fault = platform::access::TooLongFault(table_ + "." + field.FieldName(), field.Size());
     fault.file = fileName_;
     const std::string message = fault.detail;
     platform::access::RaiseAccessFault(std::move(fault), message);
   }
 }
 
-void TemplateRowInsert::Insert() {
-  // A blob asked for is written even when empty; another value only when it is set.
-  std::vector<TField*> written;
-  for (TField* field : taken_)
-    if (platform::IsBlobFieldType(field->DataType()) || !field->IsNull()) written.push_back(field);
-  CheckTextWidths(written);
-  while (params_.Count() < static_cast<int>(written.size()))
-    params_.CreateParam(platform::ftString, "v" + std::to_string(params_.Count()), platform::ptInput);
-  for (size_t i = 0; i < written.size(); ++i) {
-    const size_t at = static_cast<size_t>(std::find(taken_.begin(), taken_.end(), written[i]) - taken_.begin());
-    if (direct_[at])
-      SetBlobParameter(params_[static_cast<int>(i)], written[i]->DataType(), bytes_[at]);
-    else
-      SetParameter(params_[static_cast<int>(i)], *written[i]);
+// The insert naming the columns written, for one row or a batch of rows, prepared on
+// the first rows that write them. Its errors quote the insert of one row with named
+// places, as the program's statement text (a batch's own errors are never shown: its
+// rows are written again one by one).
+SqliteStatement& TemplateRowInsert::StatementFor(const std::vector<bool>& written, size_t rows) {
+  auto matches = [&](const Prepared& prepared) { return prepared.rows == rows && prepared.written == written; };
+  if (lastStatement_ < statements_.size() && matches(statements_[lastStatement_]))
+    return *statements_[lastStatement_].statement;
+  for (size_t i = 0; i < statements_.size(); ++i) {
+    if (!matches(statements_[i])) continue;
+    lastStatement_ = i;
+    return *statements_[i].statement;
   }
-  const std::string text = InsertText(written);
-  connection_->Execute(text, &params_);
+  std::string text = "INSERT INTO " + platform::access::QuoteIdentifier(table_);
+  std::string names, places, tuple;
+  int count = 0;
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (!written[i]) continue;
+    names += (count ? ", " : "") + platform::access::QuoteIdentifier(transfers_[i].Target().FieldName());
+    places += (count ? ", :v" : ":v") + std::to_string(count);
+    tuple += count ? ", ?" : "(?";
+    ++count;
+  }
+  text += count ? " (" + names + ") VALUES (" + places + ")" : " DEFAULT VALUES";
+  platform::TParams none;
+  std::string sql = connection_->Translate(none.ParseSQL(text, false)).sql;
+  // More rows are more lists of places after the one row's own.
+  for (size_t row = 1; row < rows; ++row) sql += ", " + tuple + ")";
+  statements_.push_back({written, rows, std::make_unique<SqliteStatement>(connection_->Handle(), sql, text)});
+  lastStatement_ = statements_.size() - 1;
+  return *statements_.back().statement;
+}
+
+void TemplateRowInsert::Insert(const platform::access::AccessRowReader& row) {
+  if (transfers_.size() != taken_.size()) StartTransfers();
+  try {
+    for (size_t i = 0; i < transfers_.size(); ++i) {
+      values_[i] = transfers_[i].Convert(row.Cell(taken_[i].sourceIndex));
+      written_[i] = values_[i].kind != TransferredValue::Unwritten;
+    }
+    CheckTextWidths();
+  } catch (...) {
+    Flush();
+    throw;
+  }
+  if (batchRows_ > 0 && written_ != batchWritten_) Flush();
+  Keep();
+  // An insert of no columns (DEFAULT VALUES) takes one row only.
+  const bool anyWritten = std::find(written_.begin(), written_.end(), true) != written_.end();
+  if (batchRows_ == kBatchRows || !anyWritten) Flush();
+}
+
+// The row's values into the batch, its texts and bytes copied: the reader and the
+// transfers reuse theirs for the next row.
+void TemplateRowInsert::Keep() {
+  if (batchRows_ == 0) batchWritten_ = written_;
+  KeptRow& kept = batch_[batchRows_++];
+  for (size_t i = 0; i < values_.size(); ++i) {
+    kept.values[i] = values_[i];
+    if (values_[i].kind != TransferredValue::Text && values_[i].kind != TransferredValue::Blob) continue;
+    kept.bytes[i].assign(values_[i].bytes);
+    kept.values[i].bytes = kept.bytes[i];
+  }
+}
+
+void TemplateRowInsert::Bind(SqliteStatement& statement, int& place, const KeptRow& row) {
+  for (const TransferredValue& value : row.values) {
+    switch (value.kind) {
+      case TransferredValue::Unwritten: continue;
+      case TransferredValue::Null: statement.BindNull(++place); break;
+      case TransferredValue::Integer: statement.BindInteger(++place, value.integer); break;
+      case TransferredValue::Real: statement.BindDouble(++place, value.real); break;
+      case TransferredValue::Text: statement.BindText(++place, value.bytes, SqliteStatement::kBytesKept); break;
+      case TransferredValue::Blob: statement.BindBlob(++place, value.bytes, SqliteStatement::kBytesKept); break;
+    }
+  }
+}
+
+void TemplateRowInsert::Flush() {
+  if (batchRows_ == 0) return;
+  if (batchRows_ == 1) return WriteRowsOneByOne();
+  WriteBatch();
+}
+
+void TemplateRowInsert::WriteBatch() {
+  SqliteStatement& statement = StatementFor(batchWritten_, batchRows_);
+  int place = 0;
+  for (size_t row = 0; row < batchRows_; ++row) Bind(statement, place, batch_[row]);
+  try {
+    statement.Step();
+  } catch (const std::exception&) {
+    // The refused batch left nothing behind; but when the database ended the whole
+    // transaction with it, there is nothing to write the rows into.
+    if (sqlite3_get_autocommit(connection_->Handle())) {
+      batchRows_ = 0;
+      throw;
+    }
+    return WriteRowsOneByOne();
+  }
+  sqlite3_reset(statement.Handle());
+  for (size_t row = 0; row < batchRows_; ++row)
+    if (onWritten_) onWritten_();
+  batchRows_ = 0;
+}
+
+void TemplateRowInsert::WriteRowsOneByOne() {
+  const size_t rows = batchRows_;
+  batchRows_ = 0;  // a refused row ends the table's rows: those after it are not written
+  SqliteStatement& statement = StatementFor(batchWritten_, 1);
+  for (size_t row = 0; row < rows; ++row) {
+    int place = 0;
+    Bind(statement, place, batch_[row]);
+    statement.Step();
+    sqlite3_reset(statement.Handle());
+    if (onWritten_) onWritten_();
+  }
 }
 
 }  // namespace shell

@@ -1,24 +1,32 @@
 #pragma once
-// The rows of one template table written into the new database through one
-// parameterised insert on its connection (prepared once, bound row by row), instead of
-// appending and posting each row through a dataset that reads it back.
+// The rows of one template table written into the new database through parameterised
+// inserts on its connection (prepared once, bound row by row), instead of appending and
+// posting each row through a dataset that reads it back.
 //
-// Every value is converted as the table's own field converts it: the values are set
-// into a one-record scratch table with the destination's field types and sizes, and
-// bound from there by type, as a posted record is written. So is what is left out: a
-// value left null is not written and the column's default applies; a blob set or
-// cleared is written, an empty one as NULL; a text wider than its column is refused
-// with the layer's error.
+// Rows go in batches, several to an insert: an insert is one statement to the database,
+// with its own undo record of the pages it changes, and a table numbered by its trigger
+// makes every statement keep one. A batch the database refuses is undone whole and its
+// rows written again one by one, so that the rows before the refused one stay and the
+// refusal is the one a row of its own gives.
+//
+// Every value is converted as the table's own field converts it (TemplateColumnTransfer)
+// and bound as a posted record binds it. So is what is left out: a value left null is
+// not written and the column's default applies; a blob is always written, an empty one
+// as NULL; a text wider than its column is refused with the layer's error.
 
-#include <cstdint>
-#include <map>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/access/AccessColumns.h"
 #include "platform/dataset/TMemTable.h"
-#include "platform/dataset/TParams.h"
+#include "shell/maintenance/TemplateColumnTransfer.h"
 
 namespace platform::access {
+class AccessRowReader;
+class SqliteStatement;
 class TADOConnection;
 class TADOQuery;
 }  // namespace platform::access
@@ -28,37 +36,67 @@ namespace shell {
 class TemplateRowInsert {
  public:
   // `destination` is open on the table `table` (its fields give the columns).
+  // `written` is told of every row that reached the table, in order.
   TemplateRowInsert(platform::access::TADOQuery& destination, platform::access::TADOConnection* connection,
-                    std::string table);
+                    std::string table, std::function<void()> written = {});
+  ~TemplateRowInsert();
 
-  // The field of the column in the row, nullptr when the destination lacks the
-  // column or numbers it itself.
-  platform::TField* FindField(const std::string& name) { return record_.FindField(name); }
-  // The same, for a column that is written: only the columns taken are. The bytes of
-  // a blob column taken `direct` are given by SetBytes instead of through its field
-  // (its field would keep the same bytes: a blob field stores them as they come).
-  platform::TField* TakeField(const std::string& name, bool direct = false);
-  // The bytes of a blob column taken direct, in the row (none: NULL, as a blob field
-  // left empty).
-  void SetBytes(const platform::TField* field, std::string bytes);
-  // Starts a row: every value null.
-  void StartRow();
-  // Writes the row.
-  void Insert();
+  // Whether the row has the column: false when the destination lacks it or numbers it
+  // itself.
+  bool Writes(const std::string& name) { return record_.FindField(name) != nullptr; }
+  // Copies the column `name` from the reader's column `sourceIndex` (shaped `source`),
+  // the columns written in the order taken; a column taken again is ignored.
+  void Take(const std::string& name, const platform::access::AccessColumn& source, size_t sourceIndex,
+            TemplateTransfer transfer);
+  // Writes the reader's current row, or keeps it for the next batch. A row that cannot
+  // be converted raises after the rows before it are written.
+  void Insert(const platform::access::AccessRowReader& row);
+  // Writes the rows kept. Raises the refusal of the first row the table refuses; the
+  // rows before it stay.
+  void Flush();
+
+  static constexpr size_t kBatchRows = 64;
 
  private:
-  std::string InsertText(const std::vector<platform::TField*>& written);
-  void CheckTextWidths(const std::vector<platform::TField*>& written) const;
+  struct Taken {
+    std::string name;
+    platform::access::AccessColumn source;
+    size_t sourceIndex;
+    TemplateTransfer transfer;
+  };
+  struct Prepared {
+    std::vector<bool> written;
+    size_t rows;
+    std::unique_ptr<platform::access::SqliteStatement> statement;
+  };
+  // A row kept for the batch: its values, the texts and bytes held here.
+  struct KeptRow {
+    std::vector<TransferredValue> values;
+    std::vector<std::string> bytes;
+  };
+  void StartTransfers();
+  void CheckTextWidths() const;
+  void Keep();
+  void WriteBatch();
+  void WriteRowsOneByOne();
+  void Bind(platform::access::SqliteStatement& statement, int& place, const KeptRow& row);
+  platform::access::SqliteStatement& StatementFor(const std::vector<bool>& written, size_t rows);
 
   platform::access::TADOConnection* connection_;
   std::string table_;
   std::string fileName_;
-  platform::TMemTable record_;
-  std::vector<platform::TField*> taken_;  // in the order asked for
-  std::vector<bool> direct_;               // beside taken_
-  std::vector<std::string> bytes_;         // beside taken_: a direct blob's bytes in the row
-  std::map<std::vector<bool>, std::string> texts_;  // the insert of each choice of columns
-  platform::TParams params_;
+  platform::TMemTable record_;  // the destination's types and sizes
+  platform::TMemTable source_;  // the taken source columns' types and sizes
+  std::vector<Taken> taken_;
+  std::vector<TemplateColumnTransfer> transfers_;  // beside taken_, once the first row comes
+  std::vector<TransferredValue> values_;           // beside taken_: the row being written
+  std::vector<bool> written_;
+  std::vector<KeptRow> batch_;  // kBatchRows, the first batchRows_ of them kept
+  size_t batchRows_ = 0;
+  std::vector<bool> batchWritten_;  // the columns the kept rows write
+  std::vector<Prepared> statements_;  // one for each choice of columns written and of rows
+  size_t lastStatement_ = 0;
+  std::function<void()> onWritten_;
 };
 
 }  // namespace shell

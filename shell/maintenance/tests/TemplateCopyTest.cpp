@@ -146,22 +146,10 @@ std::vector<std::string> StoredValues(TADOConnection& connection, const std::str
   return values;
 }
 
-// The copy writes each value as a clerk's dataset would post it into the table: the
-// reference here appends and posts every source row through the destination's own
-// fields, a text by its text, a blob by its bytes.
-TEST(TemplateCopy, CopiedRowsHoldWhatPostedRowsHold) {
-  TemplateInstallation db;
-  for (const char* sql : {
-           "INSERT INTO stan (fcode, fmode, ftype, flen, fname, AMemo, fDefault) VALUES ('A01C', '3', 'N', 5, "
-           "'\xb3\xa4', '\xc4\xda\xc8\xdd', '')",
-           "INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('A01D', '3', 'C', NULL, NULL)",
-           "INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, VALUE1, FLEN) VALUES ('q3', 'A01C', NULL, '', 7)",
-           "INSERT INTO CXJG (FCXJG_NAME, FNAME, WIDTH, XH, EXP) VALUES ('o2', 'A01C', 12.5, 3, '\xb1\xed')",
-           "INSERT INTO XHK (FNO, FTYPE, VAL11, TJ) VALUES (4, 'B', '1.50', '')",
-           "INSERT INTO ZHGS (FNO, FMODE, DNAME, EXP) VALUES (2.0, 'B', '', 'A01C*2')",
-           "INSERT INTO TBLIST (FNO, FNAME, STB, LPP, FONT) VALUES (3, '\xb1\xed', '\xc4\xda', 0, '')",
-       })
-    db.source->Execute(sql);
+// Copies the template and holds every stored value of the copy against a reference
+// that appends and posts every source row through the destination's own fields, a
+// text by its text, a blob by its bytes.
+void ExpectCopiedAsPosted(TemplateInstallation& db) {
   CopyTemplate(db.source, &db.destination);
   ASSERT_TRUE(db.MessageTexts().empty());
 
@@ -197,6 +185,44 @@ TEST(TemplateCopy, CopiedRowsHoldWhatPostedRowsHold) {
     EXPECT_FALSE(StoredValues(posted, table).empty());
     EXPECT_EQ(StoredValues(db.destination, table), StoredValues(posted, table));
   }
+}
+
+// The copy writes each value as a clerk's dataset would post it into the table.
+TEST(TemplateCopy, CopiedRowsHoldWhatPostedRowsHold) {
+  TemplateInstallation db;
+  for (const char* sql : {
+           "INSERT INTO stan (fcode, fmode, ftype, flen, fname, AMemo, fDefault) VALUES ('A01C', '3', 'N', 5, "
+           "'\xb3\xa4', '\xc4\xda\xc8\xdd', '')",
+           "INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('A01D', '3', 'C', NULL, NULL)",
+           "INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, VALUE1, FLEN) VALUES ('q3', 'A01C', NULL, '', 7)",
+           "INSERT INTO CXJG (FCXJG_NAME, FNAME, WIDTH, XH, EXP) VALUES ('o2', 'A01C', 12.5, 3, '\xb1\xed')",
+           "INSERT INTO XHK (FNO, FTYPE, VAL11, TJ) VALUES (4, 'B', '1.50', '')",
+           "INSERT INTO ZHGS (FNO, FMODE, DNAME, EXP) VALUES (2.0, 'B', '', 'A01C*2')",
+           "INSERT INTO TBLIST (FNO, FNAME, STB, LPP, FONT) VALUES (3, '\xb1\xed', '\xc4\xda', 0, '')",
+       })
+    db.source->Execute(sql);
+  ExpectCopiedAsPosted(db);
+}
+
+// Values the copy converts: decimals with more places than their column keeps, a
+// fraction in a whole-number column, and a source table whose columns are declared
+// otherwise than the destination's (texts into numbers and memos).
+TEST(TemplateCopy, ConvertedValuesHoldWhatPostedRowsHold) {
+  TemplateInstallation db;
+  for (const char* sql : {
+           "INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('A01E', '3', 'N', 10.25, 'r')",
+           "INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('A01F', '3', 'N', -3.14159, 'r')",
+           "INSERT INTO stan (fcode, fmode, ftype, flen, fname) VALUES ('A01G', '3', 'N', 123456.78, 'r')",
+           "INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, FLEN) VALUES ('q4', 'A01C', 2.5, '12')",
+           "INSERT INTO XHK (FNO, FTYPE, FNAME) VALUES (-0.5, 'C', 'y')",
+           "DROP TABLE CXJG_MASTER",
+           "CREATE TABLE CXJG_MASTER (FCXJG_NAME varchar(60), XH varchar(5), FMEMO varchar(200), PRIMARY KEY(FCXJG_NAME))",
+           "INSERT INTO CXJG_MASTER (FCXJG_NAME, XH, FMEMO) VALUES ('o1', '7', 'om')",
+           "INSERT INTO CXJG_MASTER (FCXJG_NAME, XH, FMEMO) VALUES ('o2', NULL, NULL)",
+           "INSERT INTO CXJG_MASTER (FCXJG_NAME, XH, FMEMO) VALUES ('o3', '-12', '')",
+       })
+    db.source->Execute(sql);
+  ExpectCopiedAsPosted(db);
 }
 
 // The widest set a subsystem can hold (its own set table made, up to the store's 2,000
@@ -281,6 +307,81 @@ TEST(TemplateCopy, ARepeatedKeyStopsOneTableAndIsReported) {
   EXPECT_EQ(db.Rows("select * from STANV", {"FNAME"}), std::vector<std::string>{"old"});
   EXPECT_EQ(db.Rows("select * from CXTJ_MASTER", {"FCXTJ_NAME"}), std::vector<std::string>{"q1"});
   EXPECT_TRUE(TableExists("A02_pic", &db.destination));
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+// A row the destination refuses amid a batch of rows: the rows before it stay, the rows
+// after it are not written, and the table is named; whether the insert refuses it (a
+// repeated key) or the copy does before the insert (a text wider than its column).
+TEST(TemplateCopy, ARowRefusedAmidManyKeepsTheRowsBeforeIt) {
+  struct Case {
+    const char* label;
+    const char* destinationTable;
+    const char* destinationRow;
+    size_t rows;       // in the destination afterwards
+    const char* last;  // in code order
+  };
+  const Case cases[] = {
+      {"repeated key", "CREATE TABLE STANV (FDBF varchar(4), FCODE varchar(6), FNAME varchar(40), PRIMARY KEY(FDBF,FCODE))",
+       "INSERT INTO STANV (FDBF, FCODE, FNAME) VALUES ('A01', 'c150', 'old')", 51, "c150"},
+      {"too wide", "CREATE TABLE STANV (FDBF varchar(4), FCODE varchar(6), FNAME varchar(4), PRIMARY KEY(FDBF,FCODE))",
+       nullptr, 170, "c269"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemplateInstallation db;
+    db.source->Execute("DELETE FROM STANV");
+    for (int i = 100; i < 300; ++i)
+      db.source->Execute("INSERT INTO STANV (FDBF, FCODE, FNAME) VALUES ('A01', 'c" + std::to_string(i) + "', '" +
+                         (i == 270 ? "wider" : "v") + "')");
+    db.destination.Execute(c.destinationTable);
+    if (c.destinationRow) db.destination.Execute(c.destinationRow);
+    CopyTemplate(db.source, &db.destination);
+    const std::vector<std::string> messages = db.MessageTexts();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("STANV", 0), 0u) << messages[0];
+    const std::vector<std::string> rows = db.Rows("select * from STANV order by FCODE", {"FCODE"});
+    ASSERT_EQ(rows.size(), c.rows);
+    EXPECT_EQ(rows.front(), "c100");
+    EXPECT_EQ(rows.back(), c.last);
+    EXPECT_EQ(db.Rows("select * from CXTJ", {"FCXTJ_NAME"}).size(), 2u);  // the copy went on
+  }
+}
+
+// A source table that fails on its way, after its first rows were copied, ends the whole
+// copy: the destination is left as it was, and the failure reaches the caller.
+TEST(TemplateCopy, AFailureReadingTheSourceTakesBackTheWholeCopy) {
+  TemplateInstallation db;
+  static bool refusing = false;
+  refusing = false;
+  ASSERT_EQ(sqlite3_create_function(
+                db.source->Handle(), "refuse_three", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                [](sqlite3_context* context, int, sqlite3_value** values) {
+                  if (refusing && sqlite3_value_int(values[0]) == 3)
+                    return sqlite3_result_error(context, "the source row refused", -1);
+                  sqlite3_result_int(context, sqlite3_value_int(values[0]));
+                },
+                nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db.source->Handle(), "ALTER TABLE CXTJ ADD COLUMN G INTEGER AS (refuse_three(FLEN))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  db.source->Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, FLEN) VALUES ('q3', 'A01A', 1, 3)");
+  refusing = true;
+  try {
+    CopyTemplate(db.source, &db.destination);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find("the source row refused"), std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(db.MessageTexts().empty());
+  for (const char* table : {"STAN", "STANV", "CXTJ"}) EXPECT_FALSE(TableExists(table, &db.destination)) << table;
+  EXPECT_FALSE(db.destination.InTransaction());
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "platform/access/AccessRowReader.h"
+
+#include "platform/Gbk.h"
+#include "platform/access/JetCommand.h"
+#include "platform/access/TADOConnection.h"
+#include "platform/dataset/TParams.h"
+
+namespace platform::access {
+namespace {
+
+// The statement of a Jet SELECT, bound (it has no parameters: a place raises).
+CachedStatement PrepareSelect(TADOConnection& connection, const std::string& jetSql, bool& live) {
+  TParams none;
+  const JetStatement statement = connection.Translate(none.ParseSQL(jetSql, false));
+  if (statement.kind != JetStatementKind::Select) RaiseAccessError("CommandText does not return a result set.", jetSql);
+  CachedStatement prepared = connection.Prepare(statement.sql, jetSql);
+  BindJetParameters(*prepared, jetSql, nullptr);
+  live = statement.live;
+  return prepared;
+}
+
+}  // namespace
+
+AccessRowReader::AccessRowReader(TADOConnection& connection, const std::string& jetSql)
+    : statement_(PrepareSelect(connection, jetSql, live_)) {
+  // The columns are read after the first step, as a query reads them: a kept statement
+  // whose table another connection changed is prepared again then.
+  pending_ = statement_->Step();
+  ReadColumns();
+  ShapeByValues();
+  if (pending_) ReadCells();
+}
+
+void AccessRowReader::ReadColumns() {
+  sqlite3_stmt* handle = statement_->Handle();
+  // A live SELECT ends with the row id, which a forward reader has no use for.
+  columns_.resize(static_cast<size_t>(statement_->ColumnCount() - (live_ ? 1 : 0)));
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    AccessColumn& column = columns_[i];
+    const int index = static_cast<int>(i);
+    column.name = sqlite3_column_name(handle, index);
+    const char* declared = sqlite3_column_decltype(handle, index);
+    column.declaredType = declared ? declared : "";
+    if (!declared || !ShapeFromDeclaredType(declared, column)) column.type = ftUnknown;
+  }
+  cells_.resize(columns_.size());
+}
+
+// A column without a known declared type (a computed one) takes its shape from the
+// values it holds, as a query's does: the result is walked once for them first, keeping
+// those columns' values only.
+void AccessRowReader::ShapeByValues() {
+  std::vector<size_t> unshaped;
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].type == ftUnknown) unshaped.push_back(i);
+  if (unshaped.empty()) return;
+  std::vector<AccessRow> rows;
+  for (bool more = pending_; more; more = statement_->Step()) {
+    ReadCells();
+    AccessRow& row = rows.emplace_back();
+    for (size_t i : unshaped) row.cells.push_back(cells_[i]);
+  }
+  for (size_t k = 0; k < unshaped.size(); ++k) ShapeFromValues(rows, k, columns_[unshaped[k]]);
+  if (!statement_->Rewind()) RaiseAccessError("The query could not be read again.");
+  pending_ = statement_->Step();
+}
+
+void AccessRowReader::ReadCells() {
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    AccessCell& cell = cells_[i];
+    const int index = static_cast<int>(i);
+    const int type = statement_->ColumnType(index);
+    switch (type) {
+      case SQLITE_INTEGER:
+        cell.kind = AccessCell::Integer;
+        cell.integer = statement_->ColumnInteger(index);
+        break;
+      case SQLITE_FLOAT:
+        cell.kind = AccessCell::Real;
+        cell.real = statement_->ColumnDouble(index);
+        break;
+      case SQLITE_TEXT:
+      case SQLITE_BLOB:
+        cell.kind = type == SQLITE_TEXT ? AccessCell::Text : AccessCell::Blob;
+        statement_->ColumnBytesInto(index, type, cell.bytes);
+        break;
+      default: cell.kind = AccessCell::Null; break;
+    }
+  }
+}
+
+int AccessRowReader::FindColumn(const std::string& name) const {
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (GbkSameTextIgnoreAsciiCase(columns_[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+bool AccessRowReader::Next() {
+  if (pending_) {
+    pending_ = false;
+    return true;
+  }
+  // A statement stepped past its end would start again.
+  if (done_ || !statement_->Step()) {
+    done_ = true;
+    return false;
+  }
+  ReadCells();
+  return true;
+}
+
+}  // namespace platform::access
