@@ -7,6 +7,7 @@
 
 #include "engine/base/ReadPieces.h"
 
+#include <linux/fs.h>
 #include <linux/io_uring.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -65,6 +66,11 @@ class TReadRing {
       sqe.off = static_cast<uint64_t>(pieces[i].Position);
       sqe.addr = reinterpret_cast<uint64_t>(pieces[i].Buffer);
       sqe.len = static_cast<uint32_t>(pieces[i].Count);
+      // Never handed to the kernel's workers: a worker's hold on the file (and with it
+      // the file's locks) could outlast this process when it is killed. A piece the
+      // kernel cannot read at once (its pages not cached) comes back EAGAIN and is read
+      // by a positioned read.
+      sqe.rw_flags = RWF_NOWAIT;
       sqe.user_data = i;
       sqArray_[index] = index;
       results[i] = -EAGAIN;

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -130,5 +133,31 @@ TEST_F(ReadPiecesTest, APieceOfACutFileArrivesShort) {
   EXPECT_EQ(after.pieces[1].Arrived, 5);
   EXPECT_EQ(after.pieces[2].Arrived, 0);
   other.Close();
+  h.Close();
+}
+
+// Pieces whose pages the system no longer caches: the batch does not wait for the
+// disk (a killed reader's pending read would hold the file past its end), and every
+// piece still arrives whole, read by positioned reads.
+TEST_F(ReadPiecesTest, PiecesOfPagesNotCachedArriveWhole) {
+  const std::string bytes = Pattern();
+  TFileHandler& h = Created("f.dat", false, bytes);
+  h.Close();
+  {
+    const int fd = ::open(Linux("f.dat").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  h.Open();
+  Pieces p = Make({{9000, 100}, {10, 50}, {4096, 8}, {kFileBytes - 3, 3}});
+  h.ReadPieces(p.pieces);
+  const std::pair<int64_t, int32_t> wanted[] = {{9000, 100}, {10, 50}, {4096, 8}, {kFileBytes - 3, 3}};
+  for (size_t i = 0; i < p.pieces.size(); ++i) {
+    ASSERT_EQ(p.pieces[i].Arrived, wanted[i].second) << "piece " << i;
+    EXPECT_EQ(std::string(p.buffers[i].begin(), p.buffers[i].end()),
+              bytes.substr(static_cast<size_t>(wanted[i].first), static_cast<size_t>(wanted[i].second)));
+  }
   h.Close();
 }
