@@ -421,6 +421,11 @@ int64_t WinWriteFileAt(WinHandle handle, int64_t offset, const void* buffer, uin
   return TransferAt(handle, static_cast<uint8_t*>(const_cast<void*>(buffer)), count, true, offset);
 }
 
+int WinFileDescriptor(WinHandle handle) {
+  OpenFile* file = Find(handle);
+  return file ? file->fd : -1;
+}
+
 int64_t WinGetFileSize(WinHandle handle) {
   OpenFile* file = Find(handle);
   if (!file) return -1;

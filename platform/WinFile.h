@@ -77,6 +77,9 @@ int64_t WinReadFileAt(WinHandle handle, int64_t offset, void* buffer, uint32_t c
 int64_t WinWriteFileAt(WinHandle handle, int64_t offset, const void* buffer, uint32_t count);
 // Size of the open file (fstat), -1 on failure.
 int64_t WinGetFileSize(WinHandle handle);
+// The system descriptor under the handle, for a transfer the calls above do not make
+// (a batch of reads); -1 for a handle that is not open.
+int WinFileDescriptor(WinHandle handle);
 
 // A read-only shared view of the open file's first `length` bytes (more than 0), as
 // MapViewOfFile gives it; nullptr on failure. The view reads what the file holds,

@@ -65,6 +65,14 @@ int32_t TAbstractFile::Read(uint32_t handleId, int64_t position, void* buffer, i
   return got;
 }
 
+void TAbstractFile::ReadPieces(uint32_t handleId, std::span<TReadPiece> pieces) {
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (FileStep(TFileStep::Read) != TFileStepOutcome::Proceed) RaiseTableError(KORVEL_READERR, path_);
+  }
+  reads_.fetch_add(pieces.size(), std::memory_order_relaxed);
+  if (!ReadStoragePieces(handleId, pieces)) RaiseTableError(KORVEL_READERR, path_);
+}
+
 void TAbstractFile::Write(uint32_t handleId, int64_t position, const void* buffer, int32_t count) {
   TFileStepOutcome outcome = FileStep(TFileStep::Write);
   if (outcome == TFileStepOutcome::CutShort && count > 1) WriteStorage(handleId, position, buffer, count / 2);
@@ -132,6 +140,14 @@ int32_t TAbstractFile::RenameStorage(std::string_view newPath) {
 int32_t TAbstractFile::DeleteStorage() { return 0; }
 
 int32_t TAbstractFile::ReadStorage(uint32_t, int64_t, void*, int32_t) { return -1; }
+
+bool TAbstractFile::ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> pieces) {
+  for (TReadPiece& piece : pieces) {
+    piece.Arrived = ReadStorage(handleId, piece.Position, piece.Buffer, piece.Count);
+    if (piece.Arrived < 0) return false;
+  }
+  return true;
+}
 
 int32_t TAbstractFile::WriteStorage(uint32_t, int64_t, const void*, int32_t) { return -1; }
 

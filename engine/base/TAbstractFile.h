@@ -18,11 +18,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/base/CriticalSection.h"
+#include "engine/base/ReadPieces.h"
 
 namespace korvel {
 
@@ -63,6 +65,10 @@ class TAbstractFile {
   // Reads up to `count` bytes at `position`; fewer arrive only at the end of the
   // file. Raises 9217 when the read fails (an unknown handle, a negative position).
   int32_t Read(uint32_t handleId, int64_t position, void* buffer, int32_t count);
+  // Reads every piece (ReadPieces.h) as Read reads it, each a step of the failing-file
+  // seam; the system file takes them as one batch. Raises 9217 when a step or a read
+  // fails; no piece is read when a step fails.
+  void ReadPieces(uint32_t handleId, std::span<TReadPiece> pieces);
   // Writes `count` bytes at `position`; a count of 0 ends the file at `position`.
   // Raises 9218 when fewer bytes were written.
   void Write(uint32_t handleId, int64_t position, const void* buffer, int32_t count);
@@ -93,6 +99,8 @@ class TAbstractFile {
   virtual int32_t RenameStorage(std::string_view newPath);
   virtual int32_t DeleteStorage();
   virtual int32_t ReadStorage(uint32_t handleId, int64_t position, void* buffer, int32_t count);
+  // Sets each piece's Arrived; false on failure. By default a ReadStorage a piece.
+  virtual bool ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> pieces);
   virtual int32_t WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count);
   virtual bool FlushStorage(uint32_t handleId);
 

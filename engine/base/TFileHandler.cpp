@@ -65,6 +65,11 @@ int32_t TFileHandler::Read(int64_t position, void* buffer, int32_t count, bool a
   return got;
 }
 
+void TFileHandler::ReadPieces(std::span<TReadPiece> pieces) {
+  if (!File) Raise(KORVEL_READERR);
+  File->ReadPieces(static_cast<uint32_t>(HandleId), pieces);
+}
+
 void TFileHandler::Write(int64_t position, const void* buffer, int32_t count) {
   if (!File) Raise(KORVEL_WRITEERR);
   File->Write(static_cast<uint32_t>(HandleId), position, buffer, count);

@@ -8,9 +8,11 @@
 // opening. Every read and write names its byte position; there is no file pointer.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/base/ReadPieces.h"
 #include "engine/base/TFileList.h"
 
 namespace korvel {
@@ -41,6 +43,9 @@ class TFileHandler {
   // Reads at `position`. Raises 9217 without a file, on a failed read, or when fewer
   // bytes arrive than asked and `allowShort` is false.
   virtual int32_t Read(int64_t position, void* buffer, int32_t count, bool allowShort);
+  // Reads every piece (ReadPieces.h), each piece's Arrived set; raises 9217 without a
+  // file or on a failed read.
+  void ReadPieces(std::span<TReadPiece> pieces);
   // Writes at `position`. Raises 9218 without a file or when fewer bytes were
   // written. A count of 0 ends the file at `position`.
   virtual void Write(int64_t position, const void* buffer, int32_t count);

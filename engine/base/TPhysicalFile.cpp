@@ -1,6 +1,7 @@
 #include "engine/base/TPhysicalFile.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/OSCalls.h"
@@ -99,6 +100,27 @@ int32_t TPhysicalFile::ReadStorage(uint32_t handleId, int64_t position, void* bu
   if (!Usable(handleId)) return -1;
   if (alone_ && view_.Read(handle_, position, buffer, count)) return count;
   return OSReadAt(handle_, position, buffer, count);
+}
+
+bool TPhysicalFile::ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> pieces) {
+  TSectionLock guard(Section());
+  if (!Usable(handleId)) return false;
+  if (!alone_) return OSReadPieces(handle_, pieces);
+  // The pieces the view does not hold go as one batch.
+  std::vector<TReadPiece> unread;
+  std::vector<size_t> from;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    TReadPiece& piece = pieces[i];
+    if (view_.Read(handle_, piece.Position, piece.Buffer, piece.Count)) {
+      piece.Arrived = piece.Count;
+    } else {
+      unread.push_back(piece);
+      from.push_back(i);
+    }
+  }
+  if (!OSReadPieces(handle_, unread)) return false;
+  for (size_t i = 0; i < unread.size(); ++i) pieces[from[i]].Arrived = unread[i].Arrived;
+  return true;
 }
 
 int32_t TPhysicalFile::WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count) {

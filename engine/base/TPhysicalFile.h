@@ -35,6 +35,8 @@ class TPhysicalFile : public TAbstractFile {
   int32_t RenameStorage(std::string_view newPath) override;
   int32_t DeleteStorage() override;
   int32_t ReadStorage(uint32_t handleId, int64_t position, void* buffer, int32_t count) override;
+  // The pieces the view holds are copied from it, the rest read as one batch.
+  bool ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> pieces) override;
   // A count of 0 sets the file's size to `position`.
   int32_t WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count) override;
   bool FlushStorage(uint32_t handleId) override;

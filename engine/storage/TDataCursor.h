@@ -305,6 +305,11 @@ class TDataCursor {
   // The same, told the slot the cursor stands on (0: none). `passing`: a walk's step,
   // which passes over the record (TDataFile::ReadPassingImage).
   void ReadRecordAt(int32_t slot, int direction, bool readAhead, bool passing = false);
+  // The slots a walk in key order reads next from the entry it stands on (that one
+  // first) within the leaf it holds, the range and the filters' bound: one more than
+  // the steps the walk has taken in a row, at most kGatherLimit; empty in record order
+  // or where a bitmap decides what is visible.
+  std::span<const int32_t> ComingSlots(int32_t slot, bool forward);
   bool AtBeginning() const { return atBeginning_; }
   bool AtEnd() const { return atEnd_; }
   int32_t Position() const { return position_; }
@@ -1284,6 +1289,17 @@ class TDataCursor {
     int32_t RunLast = 0;
   };
   TFollowingReads followingReads_;
+  // A walk's steps in a row (StepAndRead from where the last one left the cursor),
+  // and the slots ComingSlots found: a walk reads the records of the entries ahead
+  // of it together, more of them the longer it goes on.
+  static constexpr int32_t kGatherLimit = 64;
+  struct TWalkSteps {
+    int32_t Page = 0;
+    int Entry = 0;
+    int32_t InRow = 0;
+  };
+  TWalkSteps walkSteps_;
+  std::vector<int32_t> comingSlots_;
   TRecordsBitmap inRange_;
   TRecordsBitmap live_;
   bool bitmapGuard_ = false;

@@ -563,7 +563,9 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, bool
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   bool resynced = false;
   if (passing && readAhead) {
-    if (const uint8_t* image = file.ReadPassingImage(&files_, slot, hint, resynced)) {
+    const std::span<const int32_t> coming = ComingSlots(slot, hint == TReadDirection::Forward);
+    if (const uint8_t* image = coming.size() > 1 ? file.ReadGatheredImage(&files_, coming, hint, resynced)
+                                                 : file.ReadPassingImage(&files_, slot, hint, resynced)) {
       TakeRecordImage(image);
       return;
     }
@@ -585,6 +587,23 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, bool
   CopyRecordInto(*record, record_.data(), recordBufferSize_);
   file.ReleaseRecord(record);
   ComputeFields(record_.data());
+}
+
+std::span<const int32_t> TDataCursor::ComingSlots(int32_t slot, bool forward) {
+  comingSlots_.clear();
+  if (IsRecordOrder() || bitmapNavigation_ || entry_ < 1 || entry_ > page_.Count || page_.Link(entry_) != slot) {
+    return {};
+  }
+  const int32_t limit = std::min(kGatherLimit, walkSteps_.InRow + 1);
+  const int step = forward ? 1 : -1;
+  comingSlots_.push_back(slot);
+  for (int j = entry_ + step; static_cast<int32_t>(comingSlots_.size()) < limit && j >= 1 && j <= page_.Count;
+       j += step) {
+    const uint8_t* key = page_.Key(j);
+    if ((!rangeActive_ && KeyBeyondFilterBound(key, forward)) || KeyBeyondRange(key, forward)) break;
+    comingSlots_.push_back(page_.Link(j));
+  }
+  return comingSlots_;
 }
 
 int32_t TDataCursor::TFileSide::ReadAheadEstimate(TReadDirection direction) {
@@ -764,6 +783,8 @@ int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
 }
 
 bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
+  const bool goesOn = walkSteps_.Page == page_.Number && walkSteps_.Entry == entry_ && page_.Number != 0;
+  walkSteps_.InRow = goesOn ? walkSteps_.InRow + 1 : 0;
   int32_t slot = 0;
   if (forward && StepToFollowingSlot()) {
     slot = physicalRecordNo_;
@@ -780,6 +801,8 @@ bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
     slot = GetPhysicalRecordNo();
   }
   ReadRecordAt(slot, forward ? 1 : 2, true, true);
+  walkSteps_.Page = page_.Number;
+  walkSteps_.Entry = entry_;
   if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);
   return true;
 }

@@ -142,6 +142,15 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // transaction, read with others, past the end or short in the file), and then with
   // `resynced` set when the cursor found the table changed and must start again.
   const uint8_t* ReadPassingImage(TDataFileCursor* cursor, int32_t slot, TReadDirection direction, bool& resynced);
+  // As ReadPassingImage, for a walk in key order whose next slots are `coming`, the
+  // slot read now first: while the walk stands within the slots gathered by an earlier
+  // call, the image comes from those; otherwise `coming` is read as one gathered read
+  // (ReadGatheredSlots) and its first image answered. Valid until the next read of the
+  // file. The gathered images hold until this process writes to the file, the file is
+  // changed or dropped, or the cursor finds the table changed (asked at every call, as
+  // a read from the file asks it).
+  const uint8_t* ReadGatheredImage(TDataFileCursor* cursor, std::span<const int32_t> coming,
+                                   TReadDirection direction, bool& resynced);
   // The images of a run of slots from `slot` on (up to `count` of them, one read's worth
   // at most) read straight from the file in one read, for a walk that copies them out
   // and keeps nothing: read into the cache, every record passed over would take a
@@ -233,6 +242,19 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // a short read) or, with `resynced` set, when the cursor found the table changed.
   bool ReadRunImages(TDataFileCursor* cursor, int32_t slot, int32_t count, uint8_t* images, bool takeCached,
                      bool& resynced);
+  // The checks every read past the cache makes: nullptr from ReadPassingImage or
+  // ReadGatheredImage unless true.
+  bool MayReadPassing(TDataFileCursor* cursor, int32_t slot, TReadDirection direction) const;
+  // Reads the images of `slots` (in the walk's order; those cached or spilled, but the
+  // first, are left out) sorted by position, slots lying close together as one piece,
+  // all pieces in one batch of reads. False on a short read, whose cause the cache's
+  // read tells.
+  bool ReadGatheredSlots(std::span<const int32_t> slots);
+  // The index in gathered_ of the slot's image, -1 when it is not held (or no longer
+  // current).
+  int GatheredIndex(int32_t slot);
+  void ForgetGathered() { gathered_.Slots.clear(); }
+
   // A record image as read from the file made what TRecord::LoadFromBuffer makes of it.
   void SettleReadImage(uint8_t* image, int32_t slot) const;
 
@@ -351,6 +373,18 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   ByteBuffer passingRun_;  // ReadPassingRun's images
   int32_t passingRunFirst_ = 0;  // the slots of the last run ReadPassingRun read
   int32_t passingRunEnd_ = 0;
+  // ReadGatheredImage's images: the slots in the walk's order, each image's offset in
+  // Images, and what the file was when they were read.
+  struct TGathered {
+    std::vector<int32_t> Slots;
+    std::vector<size_t> Offsets;
+    ByteBuffer Images;
+    const TAbstractFile* File = nullptr;
+    uint64_t Writes = 0;
+    int32_t RecordSize = 0;
+    size_t Next = 0;  // where the walk's next slot is looked for first
+  };
+  TGathered gathered_;
   ByteBuffer writeBuffer_;
   int64_t windowPosition_ = 0;
   int64_t windowLength_ = 0;

@@ -303,6 +303,7 @@ bool TDataFile::FlushRecords() {
 // --- Dropping and trimming ---
 
 void TDataFile::DropCache() {
+  ForgetGathered();
   if (TTransactionSpill* spill = owner_->Spill()) spill->Forget(kJournalData);
   DropPendingRows();
   sortList_.clear();

@@ -11,24 +11,28 @@
 
 namespace korvel {
 
-const uint8_t* TDataFile::ReadPassingImage(TDataFileCursor* cursor, int32_t slot, TReadDirection direction,
-                                           bool& resynced) {
-  resynced = false;
-  const int32_t recordSize = header_.RecordSize;
-  if (cursor == nullptr || recordSize == 0 || slot <= 0 || slot >= header_.NextNewSlot || pendingCount_ != 0) {
-    return nullptr;
+bool TDataFile::MayReadPassing(TDataFileCursor* cursor, int32_t slot, TReadDirection direction) const {
+  if (cursor == nullptr || header_.RecordSize == 0 || slot <= 0 || slot >= header_.NextNewSlot || pendingCount_ != 0) {
+    return false;
   }
   // A transaction's records stay in the cache (or its spill) until it ends; a cache
   // with room keeps what it reads, as before.
-  if (owner_->LockedForTransaction() || Spilled(slot)) return nullptr;
-  if (!cache_.Full() && !TableCacheSpent()) return nullptr;
-  if (cache_.Find(slot) != nullptr) return nullptr;
+  if (owner_->LockedForTransaction() || Spilled(slot)) return false;
+  if (!cache_.Full() && !TableCacheSpent()) return false;
+  if (cache_.Find(slot) != nullptr) return false;
   // A run of slots is read as one, into the cache.
-  if (cursor->ReadAheadEstimate(direction) > 1) return nullptr;
+  return cursor->ReadAheadEstimate(direction) <= 1;
+}
+
+const uint8_t* TDataFile::ReadPassingImage(TDataFileCursor* cursor, int32_t slot, TReadDirection direction,
+                                           bool& resynced) {
+  resynced = false;
+  if (!MayReadPassing(cursor, slot, direction)) return nullptr;
   if (!Session().StrictChangeDetection() && cursor->ResyncIfChanged()) {
     resynced = true;
     return nullptr;
   }
+  const int32_t recordSize = header_.RecordSize;
   ResizeBuffer(recordSize, 4096, readBuffer_);
   uint8_t* image = readBuffer_.data();
   // A short read is damage or this process's own unwritten growth: the cache's read
@@ -36,6 +40,107 @@ const uint8_t* TDataFile::ReadPassingImage(TDataFileCursor* cursor, int32_t slot
   if (Read(SlotPosition(slot), image, recordSize, true) < recordSize) return nullptr;
   SettleReadImage(image, slot);
   return image;
+}
+
+const uint8_t* TDataFile::ReadGatheredImage(TDataFileCursor* cursor, std::span<const int32_t> coming,
+                                            TReadDirection direction, bool& resynced) {
+  resynced = false;
+  if (coming.empty()) return nullptr;
+  const int32_t slot = coming.front();
+  int index = GatheredIndex(slot);
+  // A slot gathered before needs no read of its own, whatever lies beside it.
+  if (index < 0 ? !MayReadPassing(cursor, slot, direction)
+                : cursor == nullptr || pendingCount_ != 0 || owner_->LockedForTransaction() ||
+                      cache_.Find(slot) != nullptr) {
+    return nullptr;
+  }
+  if (!Session().StrictChangeDetection() && cursor->ResyncIfChanged()) {
+    ForgetGathered();
+    resynced = true;
+    return nullptr;
+  }
+  if (index < 0) {
+    if (!ReadGatheredSlots(coming)) return nullptr;
+    index = 0;
+  }
+  gathered_.Next = static_cast<size_t>(index) + 1;
+  return gathered_.Images.data() + gathered_.Offsets[static_cast<size_t>(index)];
+}
+
+int TDataFile::GatheredIndex(int32_t slot) {
+  TGathered& g = gathered_;
+  if (g.Slots.empty()) return -1;
+  if (g.File != File || g.Writes != File->TransferCounts().Writes || g.RecordSize != header_.RecordSize) {
+    ForgetGathered();
+    return -1;
+  }
+  if (g.Next < g.Slots.size() && g.Slots[g.Next] == slot) return static_cast<int>(g.Next);
+  const auto at = std::find(g.Slots.begin(), g.Slots.end(), slot);
+  return at == g.Slots.end() ? -1 : static_cast<int>(at - g.Slots.begin());
+}
+
+namespace {
+// Slots whose images lie at most this many bytes apart are read as one piece: a gap
+// costs its bytes' copy, far less than a read of its own.
+constexpr int64_t kGatherGapBytes = 512;
+}  // namespace
+
+bool TDataFile::ReadGatheredSlots(std::span<const int32_t> slots) {
+  TGathered& g = gathered_;
+  ForgetGathered();
+  const int32_t recordSize = header_.RecordSize;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const int32_t slot = slots[i];
+    if (slot <= 0 || slot >= header_.NextNewSlot) break;
+    // A record the cache or the spill holds is newer than the file's image.
+    if (i > 0 && (cache_.Find(slot) != nullptr || Spilled(slot))) continue;
+    if (std::find(g.Slots.begin(), g.Slots.end(), slot) != g.Slots.end()) continue;
+    g.Slots.push_back(slot);
+  }
+  // By position, a run of close slots one piece, read into one stretch of Images.
+  std::vector<int32_t> order(g.Slots);
+  std::sort(order.begin(), order.end());
+  std::vector<TReadPiece> pieces;
+  size_t bytes = 0;
+  for (size_t i = 0; i < order.size();) {
+    size_t last = i;
+    while (last + 1 < order.size() &&
+           int64_t{order[last + 1] - order[last] - 1} * recordSize <= kGatherGapBytes) {
+      ++last;
+    }
+    const int32_t count = (order[last] - order[i] + 1) * recordSize;
+    pieces.push_back({SlotPosition(order[i]), nullptr, count, 0});
+    bytes += static_cast<size_t>(count);
+    i = last + 1;
+  }
+  ResizeBuffer(static_cast<int64_t>(bytes), 4096, g.Images);
+  size_t at = 0;
+  for (TReadPiece& piece : pieces) {
+    piece.Buffer = g.Images.data() + at;
+    at += static_cast<size_t>(piece.Count);
+  }
+  ReadPieces(pieces);
+  g.Offsets.assign(g.Slots.size(), 0);
+  for (const TReadPiece& piece : pieces) {
+    // A short read is damage or this process's own unwritten growth: the cache's read
+    // tells which.
+    if (piece.Arrived < piece.Count) {
+      ForgetGathered();
+      return false;
+    }
+  }
+  for (size_t i = 0; i < g.Slots.size(); ++i) {
+    const int64_t position = SlotPosition(g.Slots[i]);
+    const auto piece = std::upper_bound(pieces.begin(), pieces.end(), position,
+                                        [](int64_t p, const TReadPiece& x) { return p < x.Position; }) - 1;
+    g.Offsets[i] = static_cast<size_t>(piece->Buffer - g.Images.data() + (position - piece->Position));
+    SettleReadImage(g.Images.data() + g.Offsets[i], g.Slots[i]);
+  }
+  g.File = File;
+  g.Writes = File->TransferCounts().Writes;
+  g.RecordSize = recordSize;
+  g.Next = 0;
+  return true;
 }
 
 TDataFile::TPassingRun TDataFile::ReadPassingRun(TDataFileCursor* cursor, int32_t slot, int32_t count,

@@ -1,0 +1,163 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/EngineErrors.h"
+#include "engine/base/FileFaultSeam.h"
+#include "engine/base/ReadPieces.h"
+#include "engine/base/tests/FileLayerFixture.h"
+
+using namespace korvel;
+
+namespace {
+
+constexpr int32_t kFileBytes = 10000;
+
+std::string Pattern() {
+  std::string bytes(kFileBytes, '\0');
+  for (int32_t i = 0; i < kFileBytes; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+  return bytes;
+}
+
+class ReadPiecesTest : public FileLayerTest {
+ protected:
+  void TearDown() override {
+    DisarmFileFaults();
+    UseReadBatches(true);
+    FileLayerTest::TearDown();
+  }
+
+  // Pieces over `wanted` (position, count), each with a buffer of its own filled with
+  // a byte no piece of the file holds.
+  struct Pieces {
+    std::vector<std::vector<uint8_t>> buffers;
+    std::vector<TReadPiece> pieces;
+  };
+  static Pieces Make(const std::vector<std::pair<int64_t, int32_t>>& wanted) {
+    Pieces p;
+    for (const auto& [position, count] : wanted) p.buffers.emplace_back(static_cast<size_t>(count), uint8_t{'#'});
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      p.pieces.push_back({wanted[i].first, p.buffers[i].data(), wanted[i].second, -1});
+    }
+    return p;
+  }
+};
+
+}  // namespace
+
+// Every way the file is held reads each piece's bytes, a piece at the file's end short
+// by what lies past it and one past the end empty; with and without the system's
+// batches, over more pieces than one batch takes, in no order of position.
+TEST_F(ReadPiecesTest, EachPieceHoldsItsBytesUpToTheFilesEnd) {
+  const std::string bytes = Pattern();
+  std::vector<std::pair<int64_t, int32_t>> wanted = {
+      {5000, 100}, {0, 10}, {kFileBytes - 10, 10}, {kFileBytes - 5, 10}, {kFileBytes, 4}, {kFileBytes + 300, 8}, {20, 1}};
+  for (int i = 0; i < 70; ++i) wanted.push_back({(i * 1237) % (kFileBytes - 60), 60});
+  struct Case {
+    const char* name;
+    bool inMemory;
+    bool reopened;  // shared with other openers: no view of the file
+  } cases[] = {{"in memory", true, false}, {"created (read through its view)", false, false},
+               {"opened again", false, true}};
+  for (const Case& c : cases) {
+    for (bool batches : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (batches ? ", batches" : ", piece by piece"));
+      UseReadBatches(batches);
+      TFileHandler& h = Created("f.dat", c.inMemory, bytes);
+      if (c.reopened) {
+        h.Close();
+        h.Open();
+      }
+      Pieces p = Make(wanted);
+      h.ReadPieces(p.pieces);
+      for (size_t i = 0; i < wanted.size(); ++i) {
+        const auto [position, count] = wanted[i];
+        const int64_t held = std::clamp<int64_t>(kFileBytes - position, 0, count);
+        ASSERT_EQ(p.pieces[i].Arrived, held) << "piece " << i;
+        EXPECT_EQ(std::string(p.buffers[i].begin(), p.buffers[i].begin() + held),
+                  bytes.substr(static_cast<size_t>(std::min<int64_t>(position, kFileBytes)), static_cast<size_t>(held)))
+            << "piece " << i;
+      }
+      h.Close();
+      h.Delete();
+      handlers_.clear();
+    }
+  }
+}
+
+// A fault at a piece's step in the middle of a gather fails the whole read before any
+// piece is read; the next gather reads them all.
+TEST_F(ReadPiecesTest, AFaultMidGatherReadsNoPiece) {
+  const std::string bytes = Pattern();
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "in memory" : "on disk");
+    TFileHandler& h = Created("f.dat", inMemory, bytes);
+    Pieces p = Make({{100, 10}, {4000, 10}, {200, 10}, {9000, 10}, {300, 10}});
+    ArmFileFaults({.Step = 3, .Kinds = static_cast<uint8_t>(TFileStep::Read)});
+    EXPECT_EQ(RaisedCode([&] { h.ReadPieces(p.pieces); }), KORVEL_READERR);
+    EXPECT_TRUE(FileFaultHappened());
+    EXPECT_EQ(FileStepsCounted(), 3u);
+    for (size_t i = 0; i < p.pieces.size(); ++i) {
+      EXPECT_EQ(p.pieces[i].Arrived, -1) << "piece " << i;
+      EXPECT_EQ(std::string(p.buffers[i].begin(), p.buffers[i].end()), std::string(10, '#')) << "piece " << i;
+    }
+    DisarmFileFaults();
+    h.ReadPieces(p.pieces);
+    EXPECT_EQ(std::string(p.buffers[1].begin(), p.buffers[1].end()), bytes.substr(4000, 10));
+    h.Close();
+    h.Delete();
+    handlers_.clear();
+  }
+}
+
+// A file cut by another opener between the gathers: a piece past the new end arrives
+// short (the caller's cue to look again), not with stale bytes.
+TEST_F(ReadPiecesTest, APieceOfACutFileArrivesShort) {
+  const std::string bytes = Pattern();
+  TFileHandler& h = Created("f.dat", false, bytes);
+  h.Close();
+  h.Open();
+  TFileHandler& other = Handler("f.dat");
+  other.Open();
+  Pieces before = Make({{100, 10}, {8000, 10}});
+  h.ReadPieces(before.pieces);
+  EXPECT_EQ(before.pieces[1].Arrived, 10);
+  other.Write(6000, nullptr, 0);
+  Pieces after = Make({{100, 10}, {5995, 10}, {8000, 10}});
+  h.ReadPieces(after.pieces);
+  EXPECT_EQ(after.pieces[0].Arrived, 10);
+  EXPECT_EQ(after.pieces[1].Arrived, 5);
+  EXPECT_EQ(after.pieces[2].Arrived, 0);
+  other.Close();
+  h.Close();
+}
+
+// Pieces whose pages the system no longer caches: the batch does not wait for the
+// disk (a killed reader's pending read would hold the file past its end), and every
+// piece still arrives whole, read by positioned reads.
+TEST_F(ReadPiecesTest, PiecesOfPagesNotCachedArriveWhole) {
+  const std::string bytes = Pattern();
+  TFileHandler& h = Created("f.dat", false, bytes);
+  h.Close();
+  {
+    const int fd = ::open(Linux("f.dat").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  h.Open();
+  Pieces p = Make({{9000, 100}, {10, 50}, {4096, 8}, {kFileBytes - 3, 3}});
+  h.ReadPieces(p.pieces);
+  const std::pair<int64_t, int32_t> wanted[] = {{9000, 100}, {10, 50}, {4096, 8}, {kFileBytes - 3, 3}};
+  for (size_t i = 0; i < p.pieces.size(); ++i) {
+    ASSERT_EQ(p.pieces[i].Arrived, wanted[i].second) << "piece " << i;
+    EXPECT_EQ(std::string(p.buffers[i].begin(), p.buffers[i].end()),
+              bytes.substr(static_cast<size_t>(wanted[i].first), static_cast<size_t>(wanted[i].second)));
+  }
+  h.Close();
+}
