@@ -10,26 +10,38 @@ namespace {
 
 // The size of a block of kept bytes; a longer value gets a block of its own.
 constexpr size_t kBlockBytes = 64 * 1024;
+// The slots kept for the next result when one is emptied: a query opened again and
+// again for a row or two makes no new arrays, one that read many rows gives them back.
+constexpr size_t kKeptSlots = 4096;
 
 }  // namespace
 
 void AccessRowStore::Reset(size_t columns) {
   columns_ = columns;
   heads_.clear();
-  slots_.clear();
-  // A result read again is usually as large as before: the arrays keep their room,
-  // the kept bytes are given back.
-  blocks_.clear();
-  free_ = nullptr;
-  freeBytes_ = 0;
+  used_ = 0;
+  if (slots_.size() > kKeptSlots) {
+    slots_ = {};
+    heads_ = {};
+  }
+  // The first block stays for the next result's bytes when it is of the usual size.
+  if (!blocks_.empty() && blocks_.front().size == kBlockBytes) {
+    blocks_.resize(1);
+    free_ = blocks_.front().bytes.get();
+    freeBytes_ = kBlockBytes;
+  } else {
+    blocks_.clear();
+    free_ = nullptr;
+    freeBytes_ = 0;
+  }
 }
 
 const char* AccessRowStore::KeepBytes(const void* bytes, size_t count) {
   if (count == 0) return "";
   if (count > freeBytes_) {
     const size_t size = std::max(count, kBlockBytes);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-    free_ = blocks_.back().get();
+    blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+    free_ = blocks_.back().bytes.get();
     freeBytes_ = size;
   }
   char* kept = free_;
@@ -39,15 +51,19 @@ const char* AccessRowStore::KeepBytes(const void* bytes, size_t count) {
   return kept;
 }
 
+// Room for one more row's slots at the end. The array grows by half its size at a
+// time, not a row at a time: a read of many rows is mostly filling slots in place.
 AccessRowStore::Slot* AccessRowStore::NewSlots() {
-  const size_t first = slots_.size();
+  const size_t first = used_;
   if (first + columns_ > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many values in one result");
-  slots_.resize(first + columns_);
+  if (first + columns_ > slots_.size()) slots_.resize(std::max(first + columns_, slots_.size() + slots_.size() / 2 + 64));
+  used_ += columns_;
   return slots_.data() + first;
 }
 
 void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob) {
-  switch (sqlite3_value_type(value)) {
+  const int type = sqlite3_value_type(value);
+  switch (type) {
     case SQLITE_INTEGER:
       slot.kind = AccessCell::Integer;
       slot.integer = sqlite3_value_int64(value);
@@ -64,7 +80,7 @@ void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unr
         slot.length = 0;
         return;
       }
-      const bool text = sqlite3_value_type(value) == SQLITE_TEXT;
+      const bool text = type == SQLITE_TEXT;
       const void* data = text ? static_cast<const void*>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
       const size_t size = static_cast<size_t>(sqlite3_value_bytes(value));
       slot.kind = text ? AccessCell::Text : AccessCell::Blob;
@@ -81,7 +97,7 @@ void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unr
 
 void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vector<bool>& unreadBlobs, bool withRowId,
                                          int32_t id) {
-  const uint32_t first = static_cast<uint32_t>(slots_.size());
+  const uint32_t first = static_cast<uint32_t>(used_);
   Slot* slots = NewSlots();
   for (size_t i = 0; i < columns_; ++i)
     SetSlotFromValue(slots[i], sqlite3_column_value(statement, static_cast<int>(i)), unreadBlobs[i]);
@@ -111,7 +127,7 @@ void AccessRowStore::Set(size_t row, size_t column, const AccessCellView& cell) 
 }
 
 size_t AccessRowStore::Insert(size_t at, int32_t id, int64_t rowid) {
-  const uint32_t first = static_cast<uint32_t>(slots_.size());
+  const uint32_t first = static_cast<uint32_t>(used_);
   Slot* slots = NewSlots();
   for (size_t i = 0; i < columns_; ++i) {
     slots[i].kind = AccessCell::Null;

@@ -77,8 +77,13 @@ class AccessRowStore {
   size_t columns_ = 0;
   std::vector<Head> heads_;
   std::vector<Slot> slots_;
+  size_t used_ = 0;  // the slots in use, at the start of slots_
   // The blocks the bytes are kept in; bytes are added at the end of the last one.
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    size_t size;
+  };
+  std::vector<Block> blocks_;
   char* free_ = nullptr;
   size_t freeBytes_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/StoredForm.h"
 
 namespace platform::access {
 
@@ -142,10 +143,16 @@ void TADOQuery::InternalInitFieldDefs() {
 
 void TADOQuery::LayOutRecord() {
   offsets_.clear();
+  fills_.clear();
   imageSize_ = 0;
   for (const AccessColumn& column : columns_) {
     offsets_.push_back(imageSize_);
-    imageSize_ += 1 + FieldDataSize(column.type, column.size);
+    const int size = FieldDataSize(column.type, column.size);
+    imageSize_ += 1 + size;
+    ColumnFill fill;
+    if (column.type == ftString || column.type == ftFixedChar || column.type == ftWideString) fill.textRoom = size - 1;
+    fill.whole32 = column.type == ftInteger || column.type == ftAutoInc;
+    fills_.push_back(fill);
   }
 }
 
@@ -183,7 +190,20 @@ void TADOQuery::FillImage(size_t row, TRecordBuffer buffer) {
   std::memset(buffer, 0, static_cast<size_t>(imageSize_));
   for (size_t i = 0; i < columns_.size(); ++i) {
     uint8_t* at = buffer + offsets_[i];
-    at[0] = CellToStored(rows_.Cell(row, i), columns_[i], at + 1) ? 1 : 0;
+    const AccessCellView cell = rows_.Cell(row, i);
+    // A text that fits its field and a whole number of a whole-number field are laid
+    // out here (the zeros after the text are the image's); the rest as CellToStored
+    // converts them.
+    const ColumnFill fill = fills_[i];
+    if (cell.kind == AccessCell::Text && static_cast<int64_t>(cell.bytes.size()) <= fill.textRoom) {
+      at[0] = 1;
+      std::memcpy(at + 1, cell.bytes.data(), cell.bytes.size());
+    } else if (cell.kind == AccessCell::Integer && fill.whole32) {
+      at[0] = 1;
+      StoreStored(at + 1, static_cast<int32_t>(cell.integer));
+    } else {
+      at[0] = CellToStored(cell, columns_[i], at + 1) ? 1 : 0;
+    }
   }
   Info(buffer) = {rows_.Id(row), bfCurrent};
 }

@@ -137,6 +137,14 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // result), and those of them read lately.
   std::vector<bool> unreadBlobs_;
   BlobReadAhead readBlobs_;
+  // How FillImage lays out each column's usual values without converting them: the
+  // bytes a text field holds (-1: not a text field), and whether it is a 32-bit whole
+  // number field.
+  struct ColumnFill {
+    int64_t textRoom = -1;
+    bool whole32 = false;
+  };
+  std::vector<ColumnFill> fills_;
   int32_t nextId_ = 1;
   // Rows stand in the order of their ids until a row is inserted before others.
   bool idsAscending_ = true;
