@@ -17,10 +17,7 @@ enum Found : uint8_t { kMissing, kNull, kValue };
 
 }  // namespace
 
-void BlobReadAhead::Reset(size_t columns) {
-  stretches_.clear();
-  stretches_.resize(columns);
-}
+void BlobReadAhead::Reset() { stretches_.clear(); }
 
 BlobReadAhead::Moment BlobReadAhead::Now(TADOConnection& connection) {
   sqlite3* db = connection.Handle();

@@ -31,8 +31,8 @@ class BlobReadAhead {
   static constexpr size_t kMostRows = 64;
   static constexpr size_t kBudgetBytes = 1 << 20;
 
-  // Forgets everything read; `columns` columns from now.
-  void Reset(size_t columns);
+  // Forgets everything read.
+  void Reset();
   // The bytes of column `column` (its shape `shape`) of row `row` of `rows`, a value
   // the rows left unread (AccessCell::BlobNotRead); empty for a null. Valid until the
   // next call. Raises "Row cannot be located..." when the row is no longer there.

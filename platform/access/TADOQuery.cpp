@@ -90,7 +90,7 @@ void TADOQuery::ReadResult() {
   for (size_t i = 0; i < columns_.size(); ++i)
     unreadBlobs_[i] = live_ && IsBlobFieldType(columns_[i].type) && !columns_[i].originColumn.empty();
   rows_.Reset(columns_.size());
-  readBlobs_.Reset(columns_.size());
+  readBlobs_.Reset();
   for (; more; more = prepared->Step()) rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++);
   bool shapedByValues = false;
   for (size_t i = 0; i < columns_.size(); ++i) {
@@ -136,7 +136,7 @@ void TADOQuery::InternalInitFieldDefs() {
   }
   if (!open_) {
     rows_.Reset(0);
-    readBlobs_.Reset(0);
+    readBlobs_.Reset();
     live_ = false;
   }
 }
@@ -179,7 +179,7 @@ void TADOQuery::InternalClose() {
   if (DefaultFields()) DestroyFields();
   FreeRecordBuffer(oldValues_);
   rows_.Reset(0);
-  readBlobs_.Reset(0);
+  readBlobs_.Reset();
   pendingBlobs_.clear();
   open_ = false;
   live_ = false;
