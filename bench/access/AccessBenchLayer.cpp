@@ -1,4 +1,6 @@
-// The layer's side of the Access benchmark: everything through TADOQuery.
+// The layer's side of the Access benchmark: everything through TADOQuery. Each
+// workload is a function of its own, kept out of line, so that a profile of the bench
+// (callgrind's inclusive counts) shows each one by its name.
 
 #include <chrono>
 
@@ -11,19 +13,12 @@
 
 namespace accessbench {
 
-std::string KeyOf(int row) { return "k" + std::to_string(row); }
+using platform::access::TADOConnection;
+using platform::access::TADOQuery;
 
-TTimes RunLayer(const std::string& file, int rows) {
-  using platform::access::TADOConnection;
-  using platform::access::TADOQuery;
-  TTimes times;
-  TADOConnection connection;
-  connection.SetConnectionString("Data Source=" + platform::LinuxPathToWin(file));
-  TADOQuery table;
-  table.SetConnection(&connection);
-  table.SQL().Add("SELECT * FROM B");
+namespace {
 
-  auto start = std::chrono::steady_clock::now();
+[[gnu::noinline]] void LayerAppend(TADOConnection& connection, TADOQuery& table, int rows) {
   table.Open();
   connection.BeginTrans();
   for (int i = 0; i < rows; ++i) {
@@ -34,17 +29,19 @@ TTimes RunLayer(const std::string& file, int rows) {
     table.Post();
   }
   connection.CommitTrans();
-  times.Append = bench::SecondsSince(start);
+}
 
-  start = std::chrono::steady_clock::now();
+[[gnu::noinline]] long long LayerWalk(TADOQuery& table) {
+  long long sum = 0;
   table.Close();
   table.Open();
   for (table.First(); !table.Eof(); table.Next())
-    times.ReadSum += table.Fields(1)->AsInteger() + table.Fields(2)->AsInteger() +
-                     static_cast<long long>(table.Fields(0)->AsString().size() + table.Fields(3)->AsString().size());
-  times.Walk = bench::SecondsSince(start);
+    sum += table.Fields(1)->AsInteger() + table.Fields(2)->AsInteger() +
+           static_cast<long long>(table.Fields(0)->AsString().size() + table.Fields(3)->AsString().size());
+  return sum;
+}
 
-  start = std::chrono::steady_clock::now();
+[[gnu::noinline]] void LayerEdit(TADOConnection& connection, TADOQuery& table) {
   connection.BeginTrans();
   for (table.First(); !table.Eof(); table.Next()) {
     table.Edit();
@@ -52,18 +49,48 @@ TTimes RunLayer(const std::string& file, int rows) {
     table.Post();
   }
   connection.CommitTrans();
-  times.Edit = bench::SecondsSince(start);
+}
 
+[[gnu::noinline]] long long LayerKeyed(TADOConnection& connection, int rows) {
+  long long sum = 0;
   TADOQuery keyed;
   keyed.SetConnection(&connection);
   keyed.SQL().Add("SELECT * FROM B WHERE K = :k");
-  start = std::chrono::steady_clock::now();
   for (int i = 0; i < rows; ++i) {
     keyed.Close();
     keyed.Parameters()[0].SetAsString(KeyOf((i * 7919) % rows));
     keyed.Open();
-    times.ReadSum += keyed.FieldByName("V")->AsInteger();
+    sum += keyed.FieldByName("V")->AsInteger();
   }
+  return sum;
+}
+
+}  // namespace
+
+std::string KeyOf(int row) { return "k" + std::to_string(row); }
+
+TTimes RunLayer(const std::string& file, int rows) {
+  TTimes times;
+  TADOConnection connection;
+  connection.SetConnectionString("Data Source=" + platform::LinuxPathToWin(file));
+  TADOQuery table;
+  table.SetConnection(&connection);
+  table.SQL().Add("SELECT * FROM B");
+
+  auto start = std::chrono::steady_clock::now();
+  LayerAppend(connection, table, rows);
+  times.Append = bench::SecondsSince(start);
+
+  start = std::chrono::steady_clock::now();
+  times.ReadSum += LayerWalk(table);
+  times.Walk = bench::SecondsSince(start);
+
+  start = std::chrono::steady_clock::now();
+  LayerEdit(connection, table);
+  times.Edit = bench::SecondsSince(start);
+
+  start = std::chrono::steady_clock::now();
+  times.ReadSum += LayerKeyed(connection, rows);
   times.Keyed = bench::SecondsSince(start);
   return times;
 }

@@ -38,6 +38,55 @@ void Exec(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
+// Each workload out of line, as on the layer's side.
+[[gnu::noinline]] void SqliteAppend(sqlite3* db, int rows) {
+  Exec(db, "BEGIN IMMEDIATE");
+  Statement insert(db, "INSERT INTO B (K, V, T) VALUES (?, ?, ?)");
+  for (int i = 0; i < rows; ++i) {
+    const std::string key = KeyOf(i), text = "text of row " + std::to_string(i);
+    sqlite3_bind_text(*insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(*insert, 2, i);
+    sqlite3_bind_text(*insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    insert.Step();
+    insert.Reset();
+  }
+  Exec(db, "COMMIT");
+}
+
+[[gnu::noinline]] long long SqliteWalk(sqlite3* db, std::vector<long long>& rowids) {
+  long long sum = 0;
+  Statement walk(db, "SELECT K, N, V, T, rowid FROM B");
+  while (walk.Step()) {
+    sum += sqlite3_column_int64(*walk, 1) + sqlite3_column_int64(*walk, 2) + sqlite3_column_bytes(*walk, 0) +
+           sqlite3_column_bytes(*walk, 3);
+    rowids.push_back(sqlite3_column_int64(*walk, 4));
+  }
+  return sum;
+}
+
+[[gnu::noinline]] void SqliteEdit(sqlite3* db, const std::vector<long long>& rowids) {
+  Exec(db, "BEGIN IMMEDIATE");
+  Statement edit(db, "UPDATE B SET V = V + 1 WHERE rowid = ?");
+  for (long long rowid : rowids) {
+    sqlite3_bind_int64(*edit, 1, rowid);
+    edit.Step();
+    edit.Reset();
+  }
+  Exec(db, "COMMIT");
+}
+
+[[gnu::noinline]] long long SqliteKeyed(sqlite3* db, int rows) {
+  long long sum = 0;
+  Statement keyed(db, "SELECT * FROM B WHERE K = ?");
+  for (int i = 0; i < rows; ++i) {
+    const std::string key = KeyOf((i * 7919) % rows);
+    sqlite3_bind_text(*keyed, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (keyed.Step()) sum += sqlite3_column_int64(*keyed, 2);
+    keyed.Reset();
+  }
+  return sum;
+}
+
 }  // namespace
 
 TTimes RunSqlite(const std::string& file, int rows) {
@@ -48,48 +97,20 @@ TTimes RunSqlite(const std::string& file, int rows) {
   platform::access::RegisterJetFunctions(db);
   {
     auto start = std::chrono::steady_clock::now();
-    Exec(db, "BEGIN IMMEDIATE");
-    Statement insert(db, "INSERT INTO B (K, V, T) VALUES (?, ?, ?)");
-    for (int i = 0; i < rows; ++i) {
-      const std::string key = KeyOf(i), text = "text of row " + std::to_string(i);
-      sqlite3_bind_text(*insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int(*insert, 2, i);
-      sqlite3_bind_text(*insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-      insert.Step();
-      insert.Reset();
-    }
-    Exec(db, "COMMIT");
+    SqliteAppend(db, rows);
     times.Append = bench::SecondsSince(start);
 
     start = std::chrono::steady_clock::now();
-    Statement walk(db, "SELECT K, N, V, T, rowid FROM B");
     std::vector<long long> rowids;
-    while (walk.Step()) {
-      times.ReadSum += sqlite3_column_int64(*walk, 1) + sqlite3_column_int64(*walk, 2) +
-                       sqlite3_column_bytes(*walk, 0) + sqlite3_column_bytes(*walk, 3);
-      rowids.push_back(sqlite3_column_int64(*walk, 4));
-    }
+    times.ReadSum += SqliteWalk(db, rowids);
     times.Walk = bench::SecondsSince(start);
 
     start = std::chrono::steady_clock::now();
-    Exec(db, "BEGIN IMMEDIATE");
-    Statement edit(db, "UPDATE B SET V = V + 1 WHERE rowid = ?");
-    for (long long rowid : rowids) {
-      sqlite3_bind_int64(*edit, 1, rowid);
-      edit.Step();
-      edit.Reset();
-    }
-    Exec(db, "COMMIT");
+    SqliteEdit(db, rowids);
     times.Edit = bench::SecondsSince(start);
 
     start = std::chrono::steady_clock::now();
-    Statement keyed(db, "SELECT * FROM B WHERE K = ?");
-    for (int i = 0; i < rows; ++i) {
-      const std::string key = KeyOf((i * 7919) % rows);
-      sqlite3_bind_text(*keyed, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-      if (keyed.Step()) times.ReadSum += sqlite3_column_int64(*keyed, 2);
-      keyed.Reset();
-    }
+    times.ReadSum += SqliteKeyed(db, rows);
     times.Keyed = bench::SecondsSince(start);
   }
   sqlite3_close(db);

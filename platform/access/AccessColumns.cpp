@@ -7,6 +7,7 @@
 #include "platform/Gbk.h"
 #include "platform/NumberText.h"
 #include "platform/PackedDecimal.h"
+#include "platform/access/AccessRowStore.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/StoredForm.h"
 
@@ -41,21 +42,21 @@ std::vector<int> BracketNumbers(std::string_view declared) {
   return numbers;
 }
 
-std::string CellText(const AccessCell& cell) {
+std::string CellText(const AccessCellView& cell) {
   switch (cell.kind) {
     case AccessCell::Integer: return std::to_string(cell.integer);
     case AccessCell::Real: return FloatToText(cell.real);
-    default: return cell.bytes;
+    default: return std::string(cell.bytes);
   }
 }
 
-double CellNumber(const AccessCell& cell) {
+double CellNumber(const AccessCellView& cell) {
   if (cell.kind == AccessCell::Integer) return static_cast<double>(cell.integer);
   if (cell.kind == AccessCell::Real) return cell.real;
   return TextToFloat(std::string(TrimText(cell.bytes))).value_or(0.0);
 }
 
-int64_t CellWhole(const AccessCell& cell) {
+int64_t CellWhole(const AccessCellView& cell) {
   if (cell.kind == AccessCell::Integer) return cell.integer;
   return static_cast<int64_t>(std::llround(CellNumber(cell)));
 }
@@ -111,11 +112,11 @@ bool ShapeFromDeclaredType(std::string_view declared, AccessColumn& column) {
   return true;
 }
 
-void ShapeFromValues(const std::vector<AccessRow>& rows, size_t index, AccessColumn& column) {
+void ShapeFromValues(const AccessRowStore& rows, size_t index, AccessColumn& column) {
   bool anyText = false, anyReal = false, anyBlob = false, wide = false;
   size_t longest = 0;
-  for (const AccessRow& row : rows) {
-    const AccessCell& cell = row.cells[index];
+  for (size_t row = 0; row < rows.Count(); ++row) {
+    const AccessCellView cell = rows.Cell(row, index);
     if (cell.kind == AccessCell::Text) {
       anyText = true;
       longest = std::max(longest, GbkCharacterCount(cell.bytes));
@@ -126,10 +127,10 @@ void ShapeFromValues(const std::vector<AccessRow>& rows, size_t index, AccessCol
   }
   if (anyBlob) {
     column.type = ftBlob;
-  } else if (anyText || (!anyReal && rows.empty())) {
+  } else if (anyText || (!anyReal && rows.Empty())) {
     column.type = longest > kWidestTextColumn ? ftMemo : ftWideString;
     column.size = column.type == ftMemo ? 0 : static_cast<int>(std::max<size_t>(longest, 1));
-    if (rows.empty()) column.size = kWidestTextColumn;
+    if (rows.Empty()) column.size = kWidestTextColumn;
   } else if (anyReal) {
     column.type = ftFloat;
   } else {
@@ -137,7 +138,7 @@ void ShapeFromValues(const std::vector<AccessRow>& rows, size_t index, AccessCol
   }
 }
 
-bool CellToStored(const AccessCell& cell, const AccessColumn& column, uint8_t* out) {
+bool CellToStored(const AccessCellView& cell, const AccessColumn& column, uint8_t* out) {
   if (cell.kind == AccessCell::Null) return false;
   switch (column.type) {
     case ftString:
@@ -146,7 +147,7 @@ bool CellToStored(const AccessCell& cell, const AccessColumn& column, uint8_t* o
       std::string converted;
       const bool asStored = cell.kind == AccessCell::Text || cell.kind == AccessCell::Blob;
       if (!asStored) converted = CellText(cell);
-      const std::string_view text = asStored ? std::string_view(cell.bytes) : std::string_view(converted);
+      const std::string_view text = asStored ? cell.bytes : std::string_view(converted);
       const size_t room = static_cast<size_t>(FieldDataSize(column.type, column.size) - 1);
       // A text that fits is kept whole; a longer one is cut before the first
       // character that would not fit.

@@ -15,18 +15,28 @@
 namespace platform::access {
 
 // One value as SQLite gave it. A blob of an editable query is read only when asked.
+struct AccessCellView;
 struct AccessCell {
   enum Kind : uint8_t { Null, Integer, Real, Text, Blob, BlobNotRead } kind = Null;
   int64_t integer = 0;
   double real = 0;
   std::string bytes;
+
+  AccessCellView View() const;
 };
 
-struct AccessRow {
-  int32_t id = 0;  // the bookmark: stable while the query is open
-  int64_t rowid = 0;
-  std::vector<AccessCell> cells;
+// A value where it is kept (a row of a result, a value being written): its bytes are
+// valid while the value they are seen in stays.
+struct AccessCellView {
+  AccessCell::Kind kind = AccessCell::Null;
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view bytes;
 };
+
+inline AccessCellView AccessCell::View() const { return {kind, integer, real, bytes}; }
+
+class AccessRowStore;
 
 struct AccessColumn {
   std::string name;
@@ -42,11 +52,11 @@ struct AccessColumn {
 // The type, size and precision of a declared type; false when it says nothing known.
 bool ShapeFromDeclaredType(std::string_view declared, AccessColumn& column);
 // The shape of a computed column from its values (column `index` of the rows).
-void ShapeFromValues(const std::vector<AccessRow>& rows, size_t index, AccessColumn& column);
+void ShapeFromValues(const AccessRowStore& rows, size_t index, AccessColumn& column);
 
 // The stored form (as TField reads it) of a value in a column of this shape; false
 // for a null. `out` holds FieldDataSize(type, size) bytes.
-bool CellToStored(const AccessCell& cell, const AccessColumn& column, uint8_t* out);
+bool CellToStored(const AccessCellView& cell, const AccessColumn& column, uint8_t* out);
 
 // A text's length in GBK characters.
 size_t GbkCharacterCount(std::string_view text);

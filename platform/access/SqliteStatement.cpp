@@ -23,6 +23,12 @@ std::string SqliteReason(sqlite3* db, int rc) {
   return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
 }
 
+uint32_t DataVersion(sqlite3* db) {
+  unsigned int version = 0;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return 0;
+  return version;
+}
+
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, std::string_view shownText, unsigned prepareFlags)
     : db_(db), shown_(shownText) {
   static std::atomic<uint64_t> lastSerial{0};

@@ -19,6 +19,9 @@ namespace platform::access {
 // The reason SQLite gives for the last failure on `db`, with a plainer word for a
 // lock another program holds.
 std::string SqliteReason(sqlite3* db, int rc);
+// The main file's data version: it changes when this connection sees the file's
+// content changed (by itself or, at its next read, by another connection).
+uint32_t DataVersion(sqlite3* db);
 
 class SqliteStatement {
  public:

@@ -9,6 +9,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/StoredForm.h"
 
 namespace platform::access {
 
@@ -72,7 +73,7 @@ void TADOQuery::ReadResult() {
   BindJetParameters(*prepared, text, &parameters_);
   live_ = statement.live;
   liveTable_ = statement.table;
-  rows_.clear();
+  rows_.Reset(0);
   idsAscending_ = true;
   // The columns are read after the first step: a kept statement whose table another
   // connection changed is prepared again by SQLite then, and may name other columns.
@@ -85,10 +86,12 @@ void TADOQuery::ReadResult() {
     ReadColumns(*prepared, columnCount);
   }
   columns_ = readColumns_;
-  for (; more; more = prepared->Step()) {
-    rows_.push_back(ReadRow(*prepared, columnCount));
-    rows_.back().id = nextId_++;
-  }
+  unreadBlobs_.assign(columns_.size(), false);
+  for (size_t i = 0; i < columns_.size(); ++i)
+    unreadBlobs_[i] = live_ && IsBlobFieldType(columns_[i].type) && !columns_[i].originColumn.empty();
+  rows_.Reset(columns_.size());
+  readBlobs_.Reset();
+  for (; more; more = prepared->Step()) rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++);
   bool shapedByValues = false;
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (columns_[i].type != ftUnknown) continue;
@@ -124,39 +127,6 @@ void TADOQuery::ReadColumns(SqliteStatement& statement, int columnCount) {
   }
 }
 
-AccessRow TADOQuery::ReadRow(SqliteStatement& statement, int columnCount) const {
-  AccessRow row;
-  row.cells.resize(static_cast<size_t>(columnCount));
-  for (int i = 0; i < columnCount; ++i) {
-    AccessCell& cell = row.cells[static_cast<size_t>(i)];
-    const int type = statement.ColumnType(i);
-    switch (type) {
-      case SQLITE_INTEGER:
-        cell.kind = AccessCell::Integer;
-        cell.integer = statement.ColumnInteger(i);
-        break;
-      case SQLITE_FLOAT:
-        cell.kind = AccessCell::Real;
-        cell.real = statement.ColumnDouble(i);
-        break;
-      case SQLITE_TEXT:
-      case SQLITE_BLOB: {
-        const bool blobColumn = IsBlobFieldType(columns_[static_cast<size_t>(i)].type);
-        if (blobColumn && live_) {
-          cell.kind = AccessCell::BlobNotRead;  // read by row id when a program asks
-        } else {
-          cell.kind = type == SQLITE_TEXT ? AccessCell::Text : AccessCell::Blob;
-          statement.ColumnBytesInto(i, type, cell.bytes);
-        }
-        break;
-      }
-      default: break;
-    }
-  }
-  if (live_) row.rowid = statement.ColumnInteger(columnCount);
-  return row;
-}
-
 void TADOQuery::InternalInitFieldDefs() {
   if (!open_) ReadResult();
   FieldDefs().Clear();
@@ -165,17 +135,24 @@ void TADOQuery::InternalInitFieldDefs() {
     def.Precision = column.precision;
   }
   if (!open_) {
-    rows_.clear();
+    rows_.Reset(0);
+    readBlobs_.Reset();
     live_ = false;
   }
 }
 
 void TADOQuery::LayOutRecord() {
   offsets_.clear();
+  fills_.clear();
   imageSize_ = 0;
   for (const AccessColumn& column : columns_) {
     offsets_.push_back(imageSize_);
-    imageSize_ += 1 + FieldDataSize(column.type, column.size);
+    const int size = FieldDataSize(column.type, column.size);
+    imageSize_ += 1 + size;
+    ColumnFill fill;
+    if (column.type == ftString || column.type == ftFixedChar || column.type == ftWideString) fill.textRoom = size - 1;
+    fill.whole32 = column.type == ftInteger || column.type == ftAutoInc;
+    fills_.push_back(fill);
   }
 }
 
@@ -201,24 +178,38 @@ void TADOQuery::InternalClose() {
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   FreeRecordBuffer(oldValues_);
-  rows_.clear();
+  rows_.Reset(0);
+  readBlobs_.Reset();
   pendingBlobs_.clear();
   open_ = false;
   live_ = false;
   known_ = {};
 }
 
-void TADOQuery::FillImage(const AccessRow& row, TRecordBuffer buffer) {
+void TADOQuery::FillImage(size_t row, TRecordBuffer buffer) {
   std::memset(buffer, 0, static_cast<size_t>(imageSize_));
   for (size_t i = 0; i < columns_.size(); ++i) {
     uint8_t* at = buffer + offsets_[i];
-    at[0] = CellToStored(row.cells[i], columns_[i], at + 1) ? 1 : 0;
+    const AccessCellView cell = rows_.Cell(row, i);
+    // A text that fits its field and a whole number of a whole-number field are laid
+    // out here (the zeros after the text are the image's); the rest as CellToStored
+    // converts them.
+    const ColumnFill fill = fills_[i];
+    if (cell.kind == AccessCell::Text && static_cast<int64_t>(cell.bytes.size()) <= fill.textRoom) {
+      at[0] = 1;
+      std::memcpy(at + 1, cell.bytes.data(), cell.bytes.size());
+    } else if (cell.kind == AccessCell::Integer && fill.whole32) {
+      at[0] = 1;
+      StoreStored(at + 1, static_cast<int32_t>(cell.integer));
+    } else {
+      at[0] = CellToStored(cell, columns_[i], at + 1) ? 1 : 0;
+    }
   }
-  Info(buffer) = {row.id, bfCurrent};
+  Info(buffer) = {rows_.Id(row), bfCurrent};
 }
 
 TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
-  const int n = static_cast<int>(rows_.size());
+  const int n = static_cast<int>(rows_.Count());
   if (mode == gmNext) {
     if (++position_ >= n) {
       position_ = n;
@@ -232,14 +223,14 @@ TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doChec
   } else if (position_ < 0 || position_ >= n) {
     return grError;
   }
-  FillImage(rows_[static_cast<size_t>(position_)], buffer);
+  FillImage(static_cast<size_t>(position_), buffer);
   GetCalcFields(buffer);
   return grOK;
 }
 
 int TADOQuery::GetRecordCount() {
   CheckActive();
-  return static_cast<int>(rows_.size());
+  return static_cast<int>(rows_.Count());
 }
 
 int TADOQuery::GetRecNo() {
@@ -252,7 +243,7 @@ int TADOQuery::GetRecNo() {
 
 void TADOQuery::SetRecNo(int recNo) {
   CheckBrowseMode();
-  if (recNo < 1 || recNo > static_cast<int>(rows_.size())) return;
+  if (recNo < 1 || recNo > static_cast<int>(rows_.Count())) return;
   DoBeforeScroll();
   position_ = recNo - 1;
   Resync(true, true);
@@ -261,16 +252,9 @@ void TADOQuery::SetRecNo(int recNo) {
 
 int TADOQuery::IndexOfId(int32_t id) const {
   // The cursor's row is the one asked for nearly always.
-  if (position_ >= 0 && position_ < static_cast<int>(rows_.size()) && rows_[static_cast<size_t>(position_)].id == id)
+  if (position_ >= 0 && position_ < static_cast<int>(rows_.Count()) && rows_.Id(static_cast<size_t>(position_)) == id)
     return position_;
-  if (idsAscending_) {
-    const auto at = std::lower_bound(rows_.begin(), rows_.end(), id,
-                                     [](const AccessRow& row, int32_t wanted) { return row.id < wanted; });
-    return at != rows_.end() && at->id == id ? static_cast<int>(at - rows_.begin()) : -1;
-  }
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
-    if (rows_[static_cast<size_t>(i)].id == id) return i;
-  return -1;
+  return rows_.IndexOfId(id, idsAscending_);
 }
 
 bool TADOQuery::Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) {
@@ -278,18 +262,18 @@ bool TADOQuery::Locate(std::string_view keyFields, const Variant& keyValues, TLo
   const std::vector<TField*> fields = GetFieldList(keyFields);
   std::vector<Variant> wanted = keyValues.IsArray() ? keyValues.Elements() : std::vector<Variant>{keyValues};
   const int saved = position_;
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+  for (int i = 0; i < static_cast<int>(rows_.Count()); ++i) {
     position_ = i;
     bool match = true;
     for (size_t k = 0; k < fields.size() && match; ++k) {
       const int column = fields[k]->FieldNo() - 1;
-      const AccessCell& cell = rows_[static_cast<size_t>(i)].cells[static_cast<size_t>(column)];
+      const AccessCellView cell = rows_.Cell(static_cast<size_t>(i), static_cast<size_t>(column));
       const Variant& want = k < wanted.size() ? wanted[k] : Variant();
       if (want.IsNull() || cell.kind == AccessCell::Null) {
         match = want.IsNull() && cell.kind == AccessCell::Null;
         continue;
       }
-      std::string have = cell.kind == AccessCell::Integer ? std::to_string(cell.integer) : cell.bytes;
+      std::string have = cell.kind == AccessCell::Integer ? std::to_string(cell.integer) : std::string(cell.bytes);
       if (cell.kind == AccessCell::Real) {
         match = cell.real == want.AsFloat();
         continue;
@@ -352,22 +336,40 @@ void TADOQuery::SetFieldData(TField* field, const void* buffer) {
 
 // --- Blobs ----------------------------------------------------------------------------
 
-std::string TADOQuery::BlobBytes(int fieldNo, TRecordBuffer buffer) {
-  if (!buffer || Info(buffer).flag != bfCurrent) return std::string();
+std::string_view TADOQuery::BlobValue(int fieldNo, TRecordBuffer buffer) {
+  if (!buffer || Info(buffer).flag != bfCurrent) return {};
   const int index = IndexOfId(Info(buffer).id);
-  if (index < 0) return std::string();
-  AccessCell& cell = rows_[static_cast<size_t>(index)].cells[static_cast<size_t>(fieldNo - 1)];
-  if (cell.kind == AccessCell::BlobNotRead) {
-    const AccessColumn& column = columns_[static_cast<size_t>(fieldNo - 1)];
-    const std::string sql = "SELECT " + QuoteIdentifier(column.originColumn) + " FROM " +
-                            QuoteIdentifier(column.originTable) + " WHERE rowid = ?";
-    CachedStatement statement = connection_->Prepare(sql, sql);
-    statement->BindInteger(1, rows_[static_cast<size_t>(index)].rowid);
-    if (!statement->Step()) RaiseAccessError("Row cannot be located for updating. Some values may have been changed since it was last read.");
-    cell.kind = statement->ColumnType(0) == SQLITE_NULL ? AccessCell::Null : AccessCell::Blob;
-    cell.bytes = statement->ColumnBytes(0);
+  if (index < 0) return {};
+  const size_t row = static_cast<size_t>(index), column = static_cast<size_t>(fieldNo - 1);
+  const AccessCellView cell = rows_.Cell(row, column);
+  if (cell.kind != AccessCell::BlobNotRead) return cell.bytes;
+  return readBlobs_.Read(*connection_, rows_, row, column, columns_[column]);
+}
+
+std::string_view TADOQuery::CurrentBlobValue(int fieldNo) {
+  for (int i = 0; i < FieldCount(); ++i) {
+    TField* field = Fields(i);
+    if (field->FieldNo() != fieldNo) continue;
+    if (IsBlobFieldType(field->DataType()) && static_cast<TBlobField*>(field)->Modified()) return pendingBlobs_[fieldNo];
+    break;
   }
-  return cell.bytes;
+  if (IsEmpty() && State() != dsInsert) return {};
+  return BlobValue(fieldNo, State() == dsCalcFields ? CalcBuffer() : ActiveBuffer());
+}
+
+// The bytes go from the rows (or the blobs read) straight into the caller's buffer.
+int TADOQuery::GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) {
+  const std::string_view bytes = CurrentBlobValue(fieldNo);
+  if (buffer.size() < bytes.size()) buffer.resize(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), buffer.begin());
+  return static_cast<int>(bytes.size());
+}
+
+int TADOQuery::GetBlobFieldData(int fieldNo, std::string& buffer) {
+  const std::string_view bytes = CurrentBlobValue(fieldNo);
+  if (buffer.size() < bytes.size()) buffer.resize(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), buffer.begin());
+  return static_cast<int>(bytes.size());
 }
 
 class AccessBlobStream : public TMemoryStream {
@@ -392,12 +394,10 @@ std::unique_ptr<TStream> TADOQuery::CreateBlobStream(TField* field, TBlobStreamM
   auto& blob = static_cast<TBlobField&>(*field);
   if (mode != bmRead && State() != dsEdit && State() != dsInsert) DatabaseError(dbtext::kNotEditing, this);
   auto stream = std::make_unique<AccessBlobStream>(*this, blob, mode != bmRead);
-  std::string content;
-  if (blob.Modified())
-    content = pendingBlobs_[field->FieldNo()];
-  else if (!IsEmpty() || State() == dsInsert)
-    content = BlobBytes(field->FieldNo(), State() == dsCalcFields ? CalcBuffer() : ActiveBuffer());
-  if (mode != bmWrite) stream->Write(content.data(), static_cast<int64_t>(content.size()));
+  if (mode != bmWrite) {
+    const std::string_view content = CurrentBlobValue(field->FieldNo());
+    stream->Write(content.data(), static_cast<int64_t>(content.size()));
+  }
   stream->SetPosition(0);
   return stream;
 }

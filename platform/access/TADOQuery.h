@@ -9,16 +9,20 @@
 // another program changed meanwhile gives "Row cannot be located for updating...").
 // Other queries are read-only. Identity fields are read-only and show their number
 // after Post; a text longer than its varchar(n) width is refused, as Jet does. Blobs of
-// a live query are read by row id when asked.
+// a live query are read by row id when asked, with the next rows' blobs of that column
+// (BlobReadAhead), and are not kept with the rows.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/access/AccessColumns.h"
+#include "platform/access/AccessRowStore.h"
+#include "platform/access/BlobReadAhead.h"
 #include "platform/access/SqliteStatement.h"
 #include "platform/dataset/SqlLines.h"
 #include "platform/dataset/TRowIdDataSet.h"
@@ -48,6 +52,8 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // --- Framework operations ----------------------------------------------------------
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
+  int GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) override;
+  int GetBlobFieldData(int fieldNo, std::string& buffer) override;
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   void CloseBlob(TField* field) override;
   void SetRecNo(int recNo) override;
@@ -68,7 +74,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   int GetRecordCount() override;
   int GetRecNo() override;
   void InternalFirst() override { position_ = -1; }
-  void InternalLast() override { position_ = static_cast<int>(rows_.size()); }
+  void InternalLast() override { position_ = static_cast<int>(rows_.Count()); }
   bool GetCanModify() override { return live_; }
   void InternalEdit() override;
   void InternalPost() override;
@@ -82,28 +88,31 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // Reading (TADOQuery.cpp).
   void ReadResult();
   void ReadColumns(SqliteStatement& statement, int columnCount);
-  AccessRow ReadRow(SqliteStatement& statement, int columnCount) const;
   void LayOutRecord();
-  void FillImage(const AccessRow& row, TRecordBuffer buffer);
+  void FillImage(size_t row, TRecordBuffer buffer);
   int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
-  std::string BlobBytes(int fieldNo, TRecordBuffer buffer);
+  // The stored bytes of a blob field of the record in `buffer` (empty for a null or a
+  // record not yet posted); valid until the rows or the read blobs change.
+  std::string_view BlobValue(int fieldNo, TRecordBuffer buffer);
+  // The bytes a blob field reads now: its change not yet posted, else the stored ones.
+  std::string_view CurrentBlobValue(int fieldNo);
 
   // Writing (TADOQueryEditing.cpp).
   void CheckTextWidths(const std::vector<TField*>& written);
   AccessCell WrittenCell(TField& field);
-  static void BindCell(SqliteStatement& statement, int index, const AccessCell& cell);
+  static void BindCell(SqliteStatement& statement, int index, const AccessCellView& cell);
   std::vector<AccessCell> WrittenCells(const std::vector<TField*>& fields);
   void NoteRowsKnown();
   bool RowsStillAsKnown();
-  void SettleUpdatedRow(AccessRow& row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
+  void SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
                         bool rowAsKnown, const SqliteStatement::Version& version);
-  void BindOriginalValues(SqliteStatement& statement, int firstIndex, const AccessRow& row);
+  void BindOriginalValues(SqliteStatement& statement, int firstIndex, size_t row);
   void MakeLiveTexts();
   struct KeptPost;
   const std::string& PostText(KeptPost& kept, const std::vector<TField*>& fields,
                               const std::function<std::string()>& make);
-  void RereadRow(AccessRow& row);
+  void RereadRow(size_t row);
   void PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields);
   void PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields);
   bool FieldChanged(TField* field);
@@ -123,7 +132,19 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // on the same kept statement, its schema unchanged, reads them no more.
   std::vector<AccessColumn> readColumns_;
   SqliteStatement::Version columnsVersion_;
-  std::vector<AccessRow> rows_;
+  AccessRowStore rows_;
+  // The columns whose texts and blobs the rows leave unread (the blobs of a live
+  // result), and those of them read lately.
+  std::vector<bool> unreadBlobs_;
+  BlobReadAhead readBlobs_;
+  // How FillImage lays out each column's usual values without converting them: the
+  // bytes a text field holds (-1: not a text field), and whether it is a 32-bit whole
+  // number field.
+  struct ColumnFill {
+    int64_t textRoom = -1;
+    bool whole32 = false;
+  };
+  std::vector<ColumnFill> fills_;
   int32_t nextId_ = 1;
   // Rows stand in the order of their ids until a row is inserted before others.
   bool idsAscending_ = true;

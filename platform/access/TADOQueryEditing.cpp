@@ -25,7 +25,7 @@ constexpr const char* kRowNotLocated =
 
 void TADOQuery::InternalEdit() {
   const int index = IndexOfId(Info(ActiveBuffer()).id);
-  if (index >= 0) FillImage(rows_[static_cast<size_t>(index)], oldValues_);
+  if (index >= 0) FillImage(static_cast<size_t>(index), oldValues_);
 }
 
 // Whether the record being edited holds another value for the field than the row
@@ -106,7 +106,7 @@ AccessCell TADOQuery::WrittenCell(TField& field) {
 }
 
 // Binds the cell's value; its bytes are not copied: the cell outlives the statement's run.
-void TADOQuery::BindCell(SqliteStatement& statement, int index, const AccessCell& cell) {
+void TADOQuery::BindCell(SqliteStatement& statement, int index, const AccessCellView& cell) {
   switch (cell.kind) {
     case AccessCell::Integer: return statement.BindInteger(index, cell.integer);
     case AccessCell::Real: return statement.BindDouble(index, cell.real);
@@ -139,12 +139,12 @@ void TADOQuery::MakeLiveTexts() {
   liveTexts_.reread = "SELECT " + list + " FROM " + QuoteIdentifier(liveTable_) + " WHERE rowid = ?";
 }
 
-void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, const AccessRow& row) {
+void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, size_t row) {
   int index = firstIndex;
-  statement.BindInteger(index++, row.rowid);
+  statement.BindInteger(index++, rows_.RowId(row));
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (!columns_[i].writable || IsBlobFieldType(columns_[i].type)) continue;
-    BindCell(statement, index++, row.cells[i]);
+    BindCell(statement, index++, rows_.Cell(row, i));
   }
 }
 
@@ -161,12 +161,6 @@ void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, c
 // - every value written is stored as bound (no conversion by the column's affinity).
 
 namespace {
-
-uint32_t DataVersion(sqlite3* db) {
-  unsigned int version = 0;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return 0;
-  return version;
-}
 
 enum class Affinity { Integer, Text, None, Real, Numeric };
 
@@ -228,14 +222,14 @@ bool TADOQuery::RowsStillAsKnown() {
 
 // After an update that found the row: the row as stored, from the values written when
 // that is known, else read again.
-void TADOQuery::SettleUpdatedRow(AccessRow& row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
+void TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
                                  bool rowAsKnown, const SqliteStatement::Version& version) {
   std::vector<SqliteStatement::Version>& trusted = liveTexts_.plainUpdates;
   bool asBound = rowAsKnown && std::find(trusted.begin(), trusted.end(), version) != trusted.end();
   for (size_t i = 0; i < fields.size() && asBound; ++i)
     asBound = StoredAsBound(written[i], AffinityOf(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].declaredType));
   if (asBound) {
-    for (size_t i = 0; i < fields.size(); ++i) row.cells[static_cast<size_t>(fields[i]->FieldNo() - 1)] = std::move(written[i]);
+    for (size_t i = 0; i < fields.size(); ++i) rows_.Set(row, static_cast<size_t>(fields[i]->FieldNo() - 1), written[i].View());
     return;
   }
   RereadRow(row);
@@ -247,17 +241,14 @@ void TADOQuery::SettleUpdatedRow(AccessRow& row, const std::vector<TField*>& fie
 }
 
 // Reads the row again by its row id: the values as stored (an identity's number, a
-// number a column's type converted).
-void TADOQuery::RereadRow(AccessRow& row) {
+// number a column's type converted). Its blobs are left to be read when asked, as
+// with the rows read at the open.
+void TADOQuery::RereadRow(size_t row) {
   CachedStatement statement = connection_->Prepare(liveTexts_.reread, liveTexts_.reread);
-  statement->BindInteger(1, row.rowid);
+  statement->BindInteger(1, rows_.RowId(row));
   if (!statement->Step()) RaiseAccessError(kRowNotLocated);
-  const bool wasLive = live_;
-  live_ = false;  // blobs come with the row here: they are in hand already
-  AccessRow fresh = ReadRow(*statement, static_cast<int>(columns_.size()));
-  live_ = wasLive;
   for (size_t i = 0; i < columns_.size(); ++i)
-    if (liveTexts_.ownColumns[i]) row.cells[i] = std::move(fresh.cells[i]);
+    if (liveTexts_.ownColumns[i]) rows_.SetFromStatement(row, i, statement->Handle(), static_cast<int>(i), unreadBlobs_[i]);
 }
 
 // An update finds its row by the values read, so that a row another writer changed
@@ -266,7 +257,7 @@ void TADOQuery::RereadRow(AccessRow& row) {
 void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields) {
   const int index = IndexOfId(Info(buffer).id);
   if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
-  AccessRow& row = rows_[static_cast<size_t>(index)];
+  const size_t row = static_cast<size_t>(index);
   if (fields.empty()) return;
   const bool rowAsKnown = RowsStillAsKnown();
   const std::string& sql = PostText(rowAsKnown ? liveTexts_.knownUpdate : liveTexts_.update, fields, [&] {
@@ -280,8 +271,8 @@ void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
   {
     CachedStatement statement = connection_->Prepare(sql, sql);
     int bind = 1;
-    for (const AccessCell& cell : written) BindCell(*statement, bind++, cell);
-    if (rowAsKnown) statement->BindInteger(bind, row.rowid);
+    for (const AccessCell& cell : written) BindCell(*statement, bind++, cell.View());
+    if (rowAsKnown) statement->BindInteger(bind, rows_.RowId(row));
     else BindOriginalValues(*statement, bind, row);
     statement->Step();
     version = statement->CurrentVersion();
@@ -320,21 +311,22 @@ void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fie
   const std::vector<AccessCell> written = WrittenCells(fields);
   {
     CachedStatement statement = connection_->Prepare(sql, sql);
-    for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i]);
+    for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
     statement->Step();
   }
-  AccessRow row;
-  row.id = nextId_++;
-  row.rowid = sqlite3_last_insert_rowid(connection_->Handle());
-  row.cells.resize(columns_.size());
-  RereadRow(row);
-  NoteRowsKnown();
-  int at = static_cast<int>(rows_.size());
+  int at = static_cast<int>(rows_.Count());
   if (Info(buffer).flag == bfBOF) at = 0;
   if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
-  if (at != static_cast<int>(rows_.size())) idsAscending_ = false;
-  rows_.insert(rows_.begin() + at, std::move(row));
-  Info(buffer).id = rows_[static_cast<size_t>(at)].id;
+  const size_t row = rows_.Insert(static_cast<size_t>(at), nextId_++, sqlite3_last_insert_rowid(connection_->Handle()));
+  try {
+    RereadRow(row);
+  } catch (...) {
+    rows_.Erase(row);
+    throw;
+  }
+  NoteRowsKnown();
+  if (row + 1 != rows_.Count()) idsAscending_ = false;
+  Info(buffer).id = rows_.Id(row);
   position_ = at;
 }
 
@@ -349,17 +341,16 @@ void TADOQuery::InternalPost() {
     PostInsert(buffer, written);
   pendingBlobs_.clear();
   // The record shows the values as stored.
-  FillImage(rows_[static_cast<size_t>(position_)], buffer);
+  FillImage(static_cast<size_t>(position_), buffer);
 }
 
 void TADOQuery::InternalDelete() {
-  AccessRow& row = rows_[static_cast<size_t>(position_)];
   const std::string sql = "DELETE FROM " + QuoteIdentifier(liveTable_) + " WHERE " + liveTexts_.originalCondition;
   CachedStatement statement = connection_->Prepare(sql, sql);
-  BindOriginalValues(*statement, 1, row);
+  BindOriginalValues(*statement, 1, static_cast<size_t>(position_));
   statement->Step();
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
-  rows_.erase(rows_.begin() + position_);
+  rows_.Erase(static_cast<size_t>(position_));
   NoteRowsKnown();
 }
 

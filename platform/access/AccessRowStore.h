@@ -1,0 +1,91 @@
+#pragma once
+// AccessRowStore: the rows of an opened result, held flat. Every row is a run of
+// fixed-size slots (a kind and a number, or a kind and the place of its bytes) in one
+// growing array, and the bytes of texts and blobs are copied once into large shared
+// blocks: reading a result makes no object per row or per value, and closing it
+// frees a handful of blocks. The rows' order is a list of small heads (the row's
+// number, its row id and where its slots start), so inserting or deleting a row moves
+// heads only. A value changed by a post is written to fresh slots' bytes; the bytes it
+// replaced stay in their block until the result is read again.
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/access/AccessColumns.h"
+
+namespace platform::access {
+
+class AccessRowStore {
+ public:
+  // Empties the store for rows of `columns` values.
+  void Reset(size_t columns);
+  size_t Columns() const { return columns_; }
+  size_t Count() const { return heads_.size(); }
+  bool Empty() const { return heads_.empty(); }
+
+  int32_t Id(size_t row) const { return heads_[row].id; }
+  int64_t RowId(size_t row) const { return heads_[row].rowid; }
+  AccessCellView Cell(size_t row, size_t column) const {
+    const Slot& slot = slots_[heads_[row].first + column];
+    return {slot.kind, slot.kind == AccessCell::Real ? 0 : slot.integer, slot.kind == AccessCell::Real ? slot.real : 0,
+            slot.kind == AccessCell::Text || slot.kind == AccessCell::Blob ? std::string_view(slot.bytes, slot.length)
+                                                                             : std::string_view()};
+  }
+  AccessCell::Kind Kind(size_t row, size_t column) const { return slots_[heads_[row].first + column].kind; }
+
+  // Appends the statement's current row: its first Columns() values, and its row id
+  // from the column after them when `withRowId`. A text or blob of a column marked in
+  // `unreadBlobs` is noted as not read (kept out of the store).
+  void AppendFromStatement(sqlite3_stmt* statement, const std::vector<bool>& unreadBlobs, bool withRowId, int32_t id);
+  // Sets the value of one column of a row from a column of the statement's current row
+  // (a text or blob noted as not read when `unreadBlob`).
+  void SetFromStatement(size_t row, size_t column, sqlite3_stmt* statement, int statementColumn, bool unreadBlob);
+  void Set(size_t row, size_t column, const AccessCellView& cell);
+  // Inserts a row of nulls before place `at`; gives `at`.
+  size_t Insert(size_t at, int32_t id, int64_t rowid);
+  void Erase(size_t row);
+
+  // The place of the row numbered `id`: by halving when the rows stand in the order of
+  // their numbers, else by a search. -1 when no row has that number.
+  int IndexOfId(int32_t id, bool idsAscending) const;
+
+ private:
+  struct Slot {
+    union {
+      int64_t integer;
+      double real;
+      const char* bytes;
+    };
+    uint32_t length;
+    AccessCell::Kind kind;
+  };
+  struct Head {
+    int32_t id;
+    uint32_t first;  // its first slot
+    int64_t rowid;
+  };
+
+  Slot* NewSlots();
+  void SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob);
+  const char* KeepBytes(const void* bytes, size_t count);
+
+  size_t columns_ = 0;
+  std::vector<Head> heads_;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;  // the slots in use, at the start of slots_
+  // The blocks the bytes are kept in; bytes are added at the end of the last one.
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    size_t size;
+  };
+  std::vector<Block> blocks_;
+  char* free_ = nullptr;
+  size_t freeBytes_ = 0;
+};
+
+}  // namespace platform::access

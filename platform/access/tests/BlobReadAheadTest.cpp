@@ -1,0 +1,162 @@
+// Blobs and memos of a live query are read when asked, a stretch of rows at a time:
+// whatever order the rows are walked in, and whatever changed meanwhile, a blob reads
+// as the table holds it when it is asked for.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/access/tests/AccessFixture.h"
+
+namespace platform::access::testing {
+namespace {
+
+std::string ErrorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// The picture of row `n`: null for every seventh row, a few large ones (past the
+// stretch's byte budget), the rest short and all different.
+std::string PictureOf(int n) {
+  if (n % 7 == 3) return "";
+  if (n % 50 == 10) return std::string(400000 + n, static_cast<char>(n));
+  return "pic" + std::to_string(n) + std::string(static_cast<size_t>(n % 13), '\x81');
+}
+
+class BlobReadAheadTest : public AccessFixture {
+ protected:
+  // `rows` rows: K its number, P its picture, M a memo of its number.
+  void FillPictures(int rows) {
+    connection.Execute("CREATE TABLE PICS (K INTEGER, T varchar(10), P image, M TEXT)");
+    auto query = Query("SELECT * FROM PICS");
+    query->Open();
+    connection.BeginTrans();
+    for (int n = 0; n < rows; ++n) {
+      query->Append();
+      query->FieldByName("K")->SetAsInteger(n);
+      const std::string picture = PictureOf(n);
+      if (!picture.empty()) query->FieldByName("P")->SetAsBytes(std::vector<uint8_t>(picture.begin(), picture.end()));
+      query->FieldByName("M")->SetAsString("memo " + std::to_string(n));
+      query->Post();
+    }
+    connection.CommitTrans();
+  }
+  static std::string Bytes(TADOQuery& query, const char* field) {
+    const std::vector<uint8_t> bytes = query.FieldByName(field)->AsBytes();
+    return std::string(bytes.begin(), bytes.end());
+  }
+};
+
+TEST_F(BlobReadAheadTest, EveryWalkReadsEachRowsOwnBlobs) {
+  FillPictures(300);
+  struct Walk {
+    const char* sql;
+    bool backwards;
+  } walks[] = {
+      {"SELECT * FROM PICS", false},
+      {"SELECT * FROM PICS ORDER BY K DESC", false},  // row ids falling
+      {"SELECT * FROM PICS WHERE K % 3 <> 1 ORDER BY M", false},
+      {"SELECT * FROM PICS", true},
+  };
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.sql);
+    auto query = Query(walk.sql);
+    query->Open();
+    int seen = 0;
+    if (walk.backwards) query->Last();
+    while (walk.backwards ? !query->Bof() : !query->Eof()) {
+      const int n = query->FieldByName("K")->AsInteger();
+      ASSERT_EQ(Bytes(*query, "P"), PictureOf(n)) << n;
+      EXPECT_EQ(query->FieldByName("P")->IsNull(), PictureOf(n).empty());
+      EXPECT_EQ(query->FieldByName("M")->AsString(), "memo " + std::to_string(n));
+      // Asked again, and after another column's: the same bytes.
+      ASSERT_EQ(Bytes(*query, "P"), PictureOf(n)) << n;
+      ++seen;
+      if (walk.backwards) query->Prior();
+      else query->Next();
+    }
+    EXPECT_GT(seen, 150);
+  }
+}
+
+// What changes between the open and the question is what the question finds: a post of
+// this query, a statement on the same connection, another connection's delete or
+// change, a rollback.
+TEST_F(BlobReadAheadTest, ABlobReadsAsStoredWhenAsked) {
+  FillPictures(120);
+  TADOConnection other;
+  other.SetConnectionString(connection.ConnectionString());
+  auto query = Query("SELECT * FROM PICS ORDER BY K");
+  query->Open();
+  // Two questions: the second reads a stretch of the rows after it.
+  EXPECT_EQ(Bytes(*query, "P"), PictureOf(0));
+  query->Next();
+  EXPECT_EQ(Bytes(*query, "P"), PictureOf(1));
+
+  // Edited through the query, its blob and another field.
+  query->Next();
+  query->Edit();
+  query->FieldByName("P")->SetAsBytes({'n', 'e', 'w'});
+  query->Post();
+  EXPECT_EQ(Bytes(*query, "P"), "new");
+  query->Next();
+  query->Edit();
+  query->FieldByName("T")->SetAsString("edited");
+  query->Post();
+  EXPECT_EQ(Bytes(*query, "P"), PictureOf(3));
+
+  // Changed by a statement on the connection after the stretch was read.
+  connection.Execute("UPDATE PICS SET P = NULL, M = 'by statement' WHERE K = 4 OR K = 5");
+  query->Next();
+  EXPECT_TRUE(Bytes(*query, "P").empty());
+  EXPECT_EQ(query->FieldByName("M")->AsString(), "by statement");
+
+  // Deleted by another connection before its stretch is read: that row is not found,
+  // the rows around it are.
+  other.Execute("DELETE FROM PICS WHERE K = 90");
+  other.Execute("UPDATE PICS SET M = 'other' WHERE K = 91");
+  while (query->FieldByName("K")->AsInteger() != 89) query->Next();
+  EXPECT_EQ(Bytes(*query, "P"), PictureOf(89));
+  query->Next();
+  EXPECT_NE(ErrorText([&] { Bytes(*query, "P"); }).find("Row cannot be located"), std::string::npos);
+  query->Next();
+  EXPECT_EQ(Bytes(*query, "P"), PictureOf(91));
+  EXPECT_EQ(query->FieldByName("M")->AsString(), "other");
+
+  // A change rolled back reads as before it.
+  query->Next();
+  connection.BeginTrans();
+  connection.Execute("UPDATE PICS SET P = NULL WHERE K = 92 OR K = 93");
+  EXPECT_TRUE(Bytes(*query, "P").empty());
+  connection.RollbackTrans();
+  EXPECT_EQ(Bytes(*query, "P"), PictureOf(92));
+  query->Next();
+  EXPECT_EQ(Bytes(*query, "P"), PictureOf(93));
+}
+
+// A row appended through the query reads its blobs back like the rows read at the open.
+TEST_F(BlobReadAheadTest, AnAppendedRowReadsItsBlobs) {
+  FillPictures(5);
+  auto query = Query("SELECT * FROM PICS");
+  query->Open();
+  EXPECT_EQ(Bytes(*query, "P"), PictureOf(0));
+  query->Append();
+  query->FieldByName("K")->SetAsInteger(99);
+  query->FieldByName("P")->SetAsBytes({'a', '\0', 'b'});
+  query->Post();
+  EXPECT_EQ(Bytes(*query, "P"), std::string("a\0b", 3));
+  EXPECT_EQ(query->FieldByName("M")->AsString(), "");
+  query->First();
+  for (int n = 0; n < 5; ++n, query->Next()) EXPECT_EQ(Bytes(*query, "P"), PictureOf(n));
+  EXPECT_EQ(Bytes(*query, "P"), std::string("a\0b", 3));
+}
+
+}  // namespace
+}  // namespace platform::access::testing
