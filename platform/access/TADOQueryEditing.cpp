@@ -252,9 +252,15 @@ void TADOQuery::RereadRow(AccessRow& row) {
   CachedStatement statement = connection_->Prepare(liveTexts_.reread, liveTexts_.reread);
   statement->BindInteger(1, row.rowid);
   if (!statement->Step()) RaiseAccessError(kRowNotLocated);
+  TakeOwnCells(*statement, row);
+}
+
+// The values of the live table's columns from the statement's row (the reread's
+// columns), into the row.
+void TADOQuery::TakeOwnCells(SqliteStatement& statement, AccessRow& row) {
   const bool wasLive = live_;
   live_ = false;  // blobs come with the row here: they are in hand already
-  AccessRow fresh = ReadRow(*statement, static_cast<int>(columns_.size()));
+  AccessRow fresh = ReadRow(statement, static_cast<int>(columns_.size()));
   live_ = wasLive;
   for (size_t i = 0; i < columns_.size(); ++i)
     if (liveTexts_.ownColumns[i]) row.cells[i] = std::move(fresh.cells[i]);
@@ -306,28 +312,85 @@ const std::string& TADOQuery::PostText(KeptPost& kept, const std::vector<TField*
   return kept.text;
 }
 
-void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields) {
-  const std::string& sql = PostText(liveTexts_.insert, fields, [&] {
-    const std::string text = "INSERT INTO " + QuoteIdentifier(liveTable_);
-    if (fields.empty()) return text + " DEFAULT VALUES";
-    std::string names, places;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      names += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn);
-      places += i ? ", ?" : "?";
+// An insert into a table whose identity columns the layer numbers (JetIdentity.h),
+// whose triggers are the identity ones alone: the row is written once, with the
+// counters' next numbers, which the guards tell. The row then holds what was written
+// and those numbers, unless a column left out takes a value of its own or a value
+// written is stored otherwise: it is read again then. False when the table is not one
+// of those.
+bool TADOQuery::PostNumberedInsert(AccessRow& row, const std::vector<TField*>& fields) {
+  const TableIdentities& identities = connection_->Identities(liveTable_);
+  if (!identities.layerNumbers) return false;
+  bool asWritten = identities.unwrittenStayNull;
+  if (liveTexts_.numberedIdentities != identities.columns) {
+    liveTexts_.numberedInsert = KeptPost();
+    liveTexts_.numberedIdentities = identities.columns;
+  }
+  const std::string& sql = PostText(liveTexts_.numberedInsert, fields, [&] {
+    std::string names, values;
+    for (TField* field : fields) {
+      names += (names.empty() ? "" : ", ") + QuoteIdentifier(columns_[static_cast<size_t>(field->FieldNo() - 1)].originColumn);
+      values += values.empty() ? "?" : ", ?";
     }
-    return text + " (" + names + ") VALUES (" + places + ")";
+    for (const std::string& column : liveTexts_.numberedIdentities) {
+      names += (names.empty() ? "" : ", ") + QuoteIdentifier(column);
+      values += (values.empty() ? "" : ", ") + NextIdentityExpression(liveTable_, column);
+    }
+    const std::string into = "INSERT INTO " + QuoteIdentifier(liveTable_);
+    return names.empty() ? into + " DEFAULT VALUES" : into + " (" + names + ") VALUES (" + values + ")";
   });
-  const std::vector<AccessCell> written = WrittenCells(fields);
+  std::vector<AccessCell> written = WrittenCells(fields);
   {
     CachedStatement statement = connection_->Prepare(sql, sql);
     for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i]);
+    const int reprepared = statement->CurrentVersion().reprepared;
+    TADOConnection::NumberingGrant grant(*connection_);
     statement->Step();
+    row.rowid = sqlite3_last_insert_rowid(connection_->Handle());
+    // Prepared again for a changed schema, the insert may have run triggers made since.
+    if (statement->CurrentVersion().reprepared != reprepared) {
+      connection_->ForgetIdentities();
+      asWritten = false;
+    }
+    for (const auto& [column, number] : grant.Given())
+      for (size_t i = 0; i < columns_.size(); ++i)
+        if (liveTexts_.ownColumns[i] && GbkSameTextIgnoreAsciiCase(columns_[i].originColumn, column))
+          row.cells[i] = AccessCell{AccessCell::Integer, number};
   }
+  for (size_t i = 0; i < fields.size() && asWritten; ++i)
+    asWritten = StoredAsBound(written[i], AffinityOf(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].declaredType));
+  if (!asWritten) {
+    RereadRow(row);
+    return true;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) row.cells[static_cast<size_t>(fields[i]->FieldNo() - 1)] = std::move(written[i]);
+  return true;
+}
+
+void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields) {
   AccessRow row;
-  row.id = nextId_++;
-  row.rowid = sqlite3_last_insert_rowid(connection_->Handle());
   row.cells.resize(columns_.size());
-  RereadRow(row);
+  if (!PostNumberedInsert(row, fields)) {
+    const std::string& sql = PostText(liveTexts_.insert, fields, [&] {
+      const std::string text = "INSERT INTO " + QuoteIdentifier(liveTable_);
+      if (fields.empty()) return text + " DEFAULT VALUES";
+      std::string names, places;
+      for (size_t i = 0; i < fields.size(); ++i) {
+        names += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn);
+        places += i ? ", ?" : "?";
+      }
+      return text + " (" + names + ") VALUES (" + places + ")";
+    });
+    const std::vector<AccessCell> written = WrittenCells(fields);
+    {
+      CachedStatement statement = connection_->Prepare(sql, sql);
+      for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i]);
+      statement->Step();
+    }
+    row.rowid = sqlite3_last_insert_rowid(connection_->Handle());
+    RereadRow(row);
+  }
+  row.id = nextId_++;
   NoteRowsKnown();
   int at = static_cast<int>(rows_.size());
   if (Info(buffer).flag == bfBOF) at = 0;
