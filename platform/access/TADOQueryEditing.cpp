@@ -196,6 +196,15 @@ bool StoredAsBound(const AccessCell& cell, Affinity affinity) {
   }
 }
 
+// Whether every value written (of `fields`, in order) is stored as bound.
+bool AllStoredAsBound(const std::vector<TField*>& fields, const std::vector<AccessCell>& written,
+                      const std::vector<AccessColumn>& columns) {
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (!StoredAsBound(written[i], AffinityOf(columns[static_cast<size_t>(fields[i]->FieldNo() - 1)].declaredType)))
+      return false;
+  return true;
+}
+
 // Whether an UPDATE of the table changes nothing but the values it writes.
 bool UpdateChangesOnlyWhatItWrites(sqlite3* db, std::string_view table) {
   SqliteStatement triggers(db,
@@ -231,9 +240,8 @@ bool TADOQuery::RowsStillAsKnown() {
 void TADOQuery::SettleUpdatedRow(AccessRow& row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
                                  bool rowAsKnown, const SqliteStatement::Version& version) {
   std::vector<SqliteStatement::Version>& trusted = liveTexts_.plainUpdates;
-  bool asBound = rowAsKnown && std::find(trusted.begin(), trusted.end(), version) != trusted.end();
-  for (size_t i = 0; i < fields.size() && asBound; ++i)
-    asBound = StoredAsBound(written[i], AffinityOf(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].declaredType));
+  const bool asBound = rowAsKnown && std::find(trusted.begin(), trusted.end(), version) != trusted.end() &&
+                       AllStoredAsBound(fields, written, columns_);
   if (asBound) {
     for (size_t i = 0; i < fields.size(); ++i) row.cells[static_cast<size_t>(fields[i]->FieldNo() - 1)] = std::move(written[i]);
     return;
@@ -357,9 +365,7 @@ bool TADOQuery::PostNumberedInsert(AccessRow& row, const std::vector<TField*>& f
         if (liveTexts_.ownColumns[i] && GbkSameTextIgnoreAsciiCase(columns_[i].originColumn, column))
           row.cells[i] = AccessCell{AccessCell::Integer, number};
   }
-  for (size_t i = 0; i < fields.size() && asWritten; ++i)
-    asWritten = StoredAsBound(written[i], AffinityOf(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].declaredType));
-  if (!asWritten) {
+  if (!asWritten || !AllStoredAsBound(fields, written, columns_)) {
     RereadRow(row);
     return true;
   }

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "platform/Gbk.h"
 #include "platform/access/JetFunctions.h"
 #include "platform/access/tests/AccessFixture.h"
 #include "platform/dataset/TParams.h"
@@ -113,6 +114,8 @@ TEST_P(IdentityNumbering, EveryOneRowInsertThroughTheConnectionIsNumbered) {
   connection.Execute("INSERT INTO T (K) VALUES ('a')");
   connection.Execute("INSERT INTO T VALUES ('b', NULL, 2)");
   connection.Execute("INSERT INTO T (N, K) VALUES (NULL, 'c')");
+  // Values holding commas, parentheses, quotes and GBK characters stay as they were.
+  connection.Execute("INSERT INTO T (K, V) VALUES ('c,(''" + Gbk("离") + "', (1 + 2) * 3)");
   TParams parameters;
   parameters.CreateParam(ftString, "k", ptInput).SetValue(Variant(std::string("d")));
   parameters.CreateParam(ftAutoInc, "n", ptInput);
@@ -122,8 +125,9 @@ TEST_P(IdentityNumbering, EveryOneRowInsertThroughTheConnectionIsNumbered) {
   connection.Execute("INSERT INTO T VALUES (:k, :n, :v)", &parameters);
   // Several rows in one statement are numbered by the triggers, one by one.
   connection.Execute("INSERT INTO T (K, V) SELECT K || 'x', V FROM T WHERE K < 'c'");
-  EXPECT_EQ(Rows(), "a=1,b=2,c=3,d=4,e=5,ax=6,bx=7");
+  EXPECT_EQ(Rows(), "a=1,b=2,c=3,c,('" + Gbk("离") + "=4,d=5,e=6,ax=7,bx=8");
   EXPECT_EQ(Scalar("SELECT V FROM T WHERE K = 'd'"), "4");
+  EXPECT_EQ(Scalar("SELECT V FROM T WHERE N = 4"), "9");
 }
 
 TEST_P(IdentityNumbering, AProgramThatSetsTheNumberIsRefused) {
