@@ -30,10 +30,17 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // Where the quote opened at `at` closes (the index after it); npos when it does not.
+// No GBK trail byte is a single or double quote, so those are found byte by byte at
+// once; a back quote or bracket may be a trail byte and is looked for character by
+// character.
 size_t QuoteEnd(std::string_view text, size_t at) {
   const char close = text[at] == '[' ? ']' : text[at];
+  const bool plain = close == '\'' || close == '"';
   for (size_t i = at + 1; i < text.size(); ++i) {
-    if (IsGbkLeadByte(static_cast<unsigned char>(text[i]))) {
+    if (plain) {
+      i = text.find(close, i);
+      if (i == std::string_view::npos) break;
+    } else if (IsGbkLeadByte(static_cast<unsigned char>(text[i]))) {
       ++i;
       continue;
     }
