@@ -30,6 +30,7 @@ class AccessRowStore {
 
   int32_t Id(size_t row) const { return heads_[row].id; }
   int64_t RowId(size_t row) const { return heads_[row].rowid; }
+  void SetRowId(size_t row, int64_t rowid) { heads_[row].rowid = rowid; }
   AccessCellView Cell(size_t row, size_t column) const {
     const Slot& slot = slots_[heads_[row].first + column];
     return {slot.kind, slot.kind == AccessCell::Real ? 0 : slot.integer, slot.kind == AccessCell::Real ? slot.real : 0,

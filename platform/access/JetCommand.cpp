@@ -1,6 +1,7 @@
 #include "platform/access/JetCommand.h"
 
 #include "platform/access/JetIdentity.h"
+#include "platform/access/NumberedInsert.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TParams.h"
 
@@ -32,6 +33,32 @@ void Exec(sqlite3* db, const char* sql) {
   statement.Step();
 }
 
+// Whether the parameters at those places (from 1) are all null.
+bool BoundNull(const TParams* parameters, const std::vector<int>& places) {
+  for (int place : places)
+    if (!parameters || place > parameters->Count() || (*parameters)[place - 1].Value().Type() != VarType::Null) return false;
+  return true;
+}
+
+// Runs a one-row insert that numbers its identity columns itself; false when the
+// statement is to run as the program gave it.
+bool RunNumberedInsert(TADOConnection& connection, std::string_view sql, std::string_view shownSql,
+                       const TParams* parameters) {
+  const NumberedInsert& numbered = connection.NumberedInsertOf(sql);
+  if (numbered.sql.empty() || !BoundNull(parameters, numbered.identityParameters)) return false;
+  CachedStatement prepared = connection.Prepare(numbered.sql, shownSql);
+  BindJetParameters(*prepared, shownSql, parameters);
+  const int reprepared = prepared->CurrentVersion().reprepared;
+  {
+    TADOConnection::NumberingGrant grant(connection);
+    while (prepared->Step()) {
+    }
+  }
+  // Prepared again, the statement met a schema other than the one it was made for.
+  if (prepared->CurrentVersion().reprepared != reprepared) connection.ForgetIdentities();
+  return true;
+}
+
 bool ChangesRowsOnly(JetStatementKind kind) {
   return kind == JetStatementKind::Select || kind == JetStatementKind::Insert || kind == JetStatementKind::Update ||
          kind == JetStatementKind::Delete;
@@ -59,6 +86,8 @@ int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_
   sqlite3* db = connection.Handle();
   const JetStatement statement = connection.Translate(jetSql);
   if (ChangesRowsOnly(statement.kind)) {
+    if (statement.kind == JetStatementKind::Insert && RunNumberedInsert(connection, statement.sql, shownSql, parameters))
+      return sqlite3_changes(db);
     CachedStatement prepared = connection.Prepare(statement.sql, shownSql);
     BindJetParameters(*prepared, shownSql, parameters);
     while (prepared->Step()) {

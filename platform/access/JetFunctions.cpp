@@ -10,6 +10,7 @@
 #include "platform/NumberText.h"
 #include "platform/access/AccessColumns.h"
 #include "platform/access/AccessError.h"
+#include "platform/access/JetIdentity.h"
 
 namespace platform::access {
 namespace {
@@ -197,6 +198,8 @@ void RegisterJetFunctions(sqlite3* db) {
   sqlite3_create_function(db, "clng", 1, flags, const_cast<char*>(&kLong), ConvertWholeFunction, nullptr, nullptr);
   sqlite3_create_function(db, "jetplus", 2, flags, nullptr, PlusFunction, nullptr, nullptr);
   sqlite3_create_function(db, "jetfits", 3, flags, nullptr, FitsFunction, nullptr, nullptr);
+  // The identity guards ask it; a connection of the layer answers for itself.
+  RegisterIdentityGrant(db, nullptr);
 }
 
 }  // namespace platform::access

@@ -1,5 +1,7 @@
 #include "platform/access/JetIdentity.h"
 
+#include <algorithm>
+
 #include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
@@ -13,10 +15,26 @@ void Run(sqlite3* db, const std::string& sql) {
   }
 }
 
-constexpr std::string_view kTriggerKinds[] = {"AccessIdentityGuard_", "AccessIdentityKeep_", "AccessIdentityNumber_"};
+constexpr std::string_view kGuard = "AccessIdentityGuard_", kKeep = "AccessIdentityKeep_",
+                           kNumber = "AccessIdentityNumber_", kGiven = "AccessIdentityGiven_";
+constexpr std::string_view kTriggerKinds[] = {kGuard, kKeep, kNumber, kGiven};
 
 std::string TriggerName(std::string_view kind, std::string_view table, std::string_view column) {
   return std::string(kind) + std::string(table) + "_" + std::string(column);
+}
+
+std::string CounterCondition(std::string_view table, std::string_view column) {
+  // Counters are found by the names upper-cased, as SQLite finds tables.
+  return " WHERE TableName = " + QuoteText(GbkUpperAscii(table)) + " AND ColumnName = " +
+         QuoteText(GbkUpperAscii(column));
+}
+
+void AnswerGrant(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* grant = static_cast<IdentityGrant*>(sqlite3_user_data(context));
+  if (!grant || !grant->granted) return sqlite3_result_int(context, 0);
+  const auto* column = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  grant->given.emplace_back(column ? column : "", sqlite3_value_int64(argv[1]));
+  sqlite3_result_int(context, 1);
 }
 
 }  // namespace
@@ -33,31 +51,46 @@ std::string IdentityCounterTableSql() {
          " Increment INTEGER NOT NULL, PRIMARY KEY (TableName, ColumnName))";
 }
 
+void RegisterIdentityGrant(sqlite3* db, IdentityGrant* grant) {
+  // Innocuous: it reads nothing of the database and changes nothing in it, so a
+  // trigger may call it.
+  if (sqlite3_create_function(db, "suite_identity_granted", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, grant, AnswerGrant,
+                              nullptr, nullptr) != SQLITE_OK)
+    RaiseAccessError("The identity numbering cannot be set up on the connection");
+}
+
+std::string NextIdentityExpression(std::string_view table, std::string_view column) {
+  return std::string("(SELECT LastValue + Increment FROM ") + kIdentityTable + CounterCondition(table, column) + ")";
+}
+
 void InstallIdentities(sqlite3* db, std::string_view table, const std::vector<IdentityColumn>& columns) {
   if (columns.empty()) return;
   Run(db, IdentityCounterTableSql());
-  // Counters are found by the names upper-cased, as SQLite finds tables.
-  const std::string tableKey = QuoteText(GbkUpperAscii(table));
   const std::string quotedTable = QuoteIdentifier(table);
   for (const IdentityColumn& column : columns) {
-    const std::string columnKey = QuoteText(GbkUpperAscii(column.name));
     const std::string quotedColumn = QuoteIdentifier(column.name);
-    const std::string where = " WHERE TableName = " + tableKey + " AND ColumnName = " + columnKey;
+    const std::string where = CounterCondition(table, column.name);
     const std::string refusal =
         QuoteText("The identity field " + column.name + " of " + std::string(table) + " cannot be assigned");
-    Run(db, std::string("INSERT OR REPLACE INTO ") + kIdentityTable + " VALUES (" + tableKey + ", " + columnKey +
-                ", " + std::to_string(column.seed - column.increment) + ", " + std::to_string(column.increment) +
-                ")");
-    Run(db, "CREATE TRIGGER " + QuoteIdentifier(TriggerName(kTriggerKinds[0], table, column.name)) + " BEFORE INSERT ON " +
-                quotedTable + " WHEN NEW." + quotedColumn + " IS NOT NULL BEGIN SELECT RAISE(ABORT, " + refusal +
-                "); END");
-    Run(db, "CREATE TRIGGER " + QuoteIdentifier(TriggerName(kTriggerKinds[1], table, column.name)) + " BEFORE UPDATE OF " +
-                quotedColumn + " ON " + quotedTable + " WHEN OLD." + quotedColumn + " IS NOT NULL AND NEW." +
-                quotedColumn + " IS NOT OLD." + quotedColumn + " BEGIN SELECT RAISE(ABORT, " + refusal + "); END");
-    Run(db, "CREATE TRIGGER " + QuoteIdentifier(TriggerName(kTriggerKinds[2], table, column.name)) + " AFTER INSERT ON " +
-                quotedTable + " BEGIN UPDATE " + kIdentityTable + " SET LastValue = LastValue + Increment" + where +
-                "; UPDATE " + quotedTable + " SET " + quotedColumn + " = (SELECT LastValue FROM " + kIdentityTable +
-                where + ") WHERE rowid = NEW.rowid; END");
+    const auto create = [&](std::string_view kind, const std::string& rest) {
+      Run(db, "CREATE TRIGGER " + QuoteIdentifier(TriggerName(kind, table, column.name)) + " " + rest);
+    };
+    Run(db, std::string("INSERT OR REPLACE INTO ") + kIdentityTable + " VALUES (" + QuoteText(GbkUpperAscii(table)) +
+                ", " + QuoteText(GbkUpperAscii(column.name)) + ", " + std::to_string(column.seed - column.increment) +
+                ", " + std::to_string(column.increment) + ")");
+    create(kGuard, "BEFORE INSERT ON " + quotedTable + " WHEN NEW." + quotedColumn +
+                       " IS NOT NULL AND suite_identity_granted(" + QuoteText(GbkUpperAscii(column.name)) + ", NEW." +
+                       quotedColumn + ") = 0 BEGIN SELECT RAISE(ABORT, " + refusal + "); END");
+    create(kKeep, "BEFORE UPDATE OF " + quotedColumn + " ON " + quotedTable + " WHEN OLD." + quotedColumn +
+                      " IS NOT NULL AND NEW." + quotedColumn + " IS NOT OLD." + quotedColumn +
+                      " BEGIN SELECT RAISE(ABORT, " + refusal + "); END");
+    create(kNumber, "AFTER INSERT ON " + quotedTable + " WHEN NEW." + quotedColumn + " IS NULL BEGIN UPDATE " +
+                        kIdentityTable + " SET LastValue = LastValue + Increment" + where + "; UPDATE " + quotedTable +
+                        " SET " + quotedColumn + " = (SELECT LastValue FROM " + kIdentityTable + where +
+                        ") WHERE rowid = NEW.rowid; END");
+    // Only the layer's granted insert brings a number: the one the counter gave.
+    create(kGiven, "AFTER INSERT ON " + quotedTable + " WHEN NEW." + quotedColumn + " IS NOT NULL BEGIN UPDATE " +
+                       kIdentityTable + " SET LastValue = NEW." + quotedColumn + where + "; END");
   }
 }
 
@@ -66,6 +99,54 @@ void ForgetIdentities(sqlite3* db, std::string_view table) {
   exists.BindText(1, kIdentityTable);
   if (!exists.Step()) return;
   Run(db, std::string("DELETE FROM ") + kIdentityTable + " WHERE TableName = " + QuoteText(GbkUpperAscii(table)));
+}
+
+TableIdentities ReadTableIdentities(sqlite3* db, std::string_view table) {
+  TableIdentities found;
+  bool plainColumns = true;
+  int keyColumns = 0;
+  bool integerKey = false;
+  found.unwrittenStayNull = true;
+  SqliteStatement columns(db, "SELECT name, hidden, dflt_value IS NOT NULL, pk, upper(type) FROM pragma_table_xinfo(?)", "");
+  columns.BindText(1, table);
+  while (columns.Step()) {
+    if (columns.ColumnInteger(1) != 0) plainColumns = false;
+    else found.allColumns.push_back(columns.ColumnBytes(0));
+    if (columns.ColumnInteger(2) != 0) found.unwrittenStayNull = false;
+    if (columns.ColumnInteger(3) != 0) {
+      ++keyColumns;
+      integerKey = columns.ColumnBytes(4) == "INTEGER";
+    }
+  }
+  // An INTEGER PRIMARY KEY of one column is the row id, given when left out.
+  if (keyColumns == 1 && integerKey) found.unwrittenStayNull = false;
+  SqliteStatement counted(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", "");
+  counted.BindText(1, kIdentityTable);
+  if (counted.Step()) {
+    SqliteStatement counters(db, std::string("SELECT ColumnName FROM ") + kIdentityTable + " WHERE TableName = ?", "");
+    counters.BindText(1, GbkUpperAscii(table));
+    while (counters.Step()) found.columns.push_back(counters.ColumnBytes(0));
+  }
+  std::vector<std::string> triggers;
+  SqliteStatement named(db,
+                        "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+                        "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                        "COLLATE NOCASE",
+                        "");
+  named.BindText(1, table);
+  bool onlyIdentityTriggers = true;
+  while (named.Step()) {
+    triggers.push_back(named.ColumnBytes(0));
+    if (!IsIdentityTrigger(triggers.back())) onlyIdentityTriggers = false;
+  }
+  const auto hasGiven = [&](const std::string& column) {
+    const std::string name = TriggerName(kGiven, table, column);
+    return std::any_of(triggers.begin(), triggers.end(),
+                       [&](const std::string& t) { return GbkSameTextIgnoreAsciiCase(t, name); });
+  };
+  found.layerNumbers =
+      plainColumns && onlyIdentityTriggers && std::all_of(found.columns.begin(), found.columns.end(), hasGiven);
+  return found;
 }
 
 }  // namespace platform::access

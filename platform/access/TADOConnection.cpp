@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Gbk.h"
 #include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/ConnectionString.h"
@@ -46,12 +47,14 @@ void TADOConnection::DoOpen() {
   // SQLite tells of every transaction ended without its changes (a ROLLBACK statement,
   // a failure that ends it); a level given up is counted where it is given up.
   sqlite3_rollback_hook(db_, [](void* self) { ++static_cast<TADOConnection*>(self)->rollbacks_; }, this);
+  RegisterIdentityGrant(db_, &grant_);
 }
 
 void TADOConnection::DoClose() {
   if (!db_) return;
   for (TADOQuery* query : std::vector<TADOQuery*>(queries_)) query->Close();
   statements_->Clear();
+  ForgetIdentities();
   // A transaction still open when the connection goes is given up, as ADO does.
   sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -79,6 +82,60 @@ int TADOConnection::Execute(const std::string& sql, const TParams* parameters) {
 
 CachedStatement TADOConnection::Prepare(std::string_view sql, std::string_view shownText) {
   return statements_->Take(Handle(), sql, shownText);
+}
+
+int64_t TADOConnection::SchemaVersion() {
+  CachedStatement version = Prepare("PRAGMA schema_version", "PRAGMA schema_version");
+  return version->Step() ? version->ColumnInteger(0) : 0;
+}
+
+namespace {
+
+// The last used of a few kept entries (a vector, the least recently used first).
+constexpr size_t kKeptEntries = 16;
+
+template <typename Entry, typename Matches>
+Entry* FindKept(std::vector<Entry>& kept, Matches matches) {
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (!matches(*it)) continue;
+    std::rotate(it, it + 1, kept.end());
+    return &kept.back();
+  }
+  return nullptr;
+}
+
+template <typename Entry>
+Entry& Keep(std::vector<Entry>& kept, Entry entry) {
+  if (kept.size() == kKeptEntries) kept.erase(kept.begin());
+  kept.push_back(std::move(entry));
+  return kept.back();
+}
+
+}  // namespace
+
+const TableIdentities& TADOConnection::IdentitiesAt(std::string_view table, int64_t schemaVersion) {
+  const std::string key = GbkUpperAscii(table);
+  KeptIdentities* found = FindKept(identities_, [&](const KeptIdentities& kept) { return kept.table == key; });
+  if (!found) return Keep(identities_, {key, schemaVersion, ReadTableIdentities(Handle(), table)}).identities;
+  if (found->schemaVersion != schemaVersion) {
+    found->identities = ReadTableIdentities(Handle(), table);
+    found->schemaVersion = schemaVersion;
+  }
+  return found->identities;
+}
+
+const NumberedInsert& TADOConnection::NumberedInsertOf(std::string_view sqliteInsert) {
+  const int64_t schemaVersion = SchemaVersion();
+  KeptInsert* found = FindKept(numberedInserts_, [&](const KeptInsert& kept) { return kept.sql == sqliteInsert; });
+  if (found && found->schemaVersion == schemaVersion) return found->numbered;
+  NumberedInsert numbered = NumberInsert(
+      sqliteInsert, [&](std::string_view table) -> const TableIdentities& { return IdentitiesAt(table, schemaVersion); });
+  if (found) {
+    found->numbered = std::move(numbered);
+    found->schemaVersion = schemaVersion;
+    return found->numbered;
+  }
+  return Keep(numberedInserts_, {std::string(sqliteInsert), schemaVersion, std::move(numbered)}).numbered;
 }
 
 std::vector<std::string> TADOConnection::GetTableNames() {

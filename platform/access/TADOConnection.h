@@ -15,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/access/JetIdentity.h"
 #include "platform/access/JetTranslationCache.h"
+#include "platform/access/NumberedInsert.h"
 #include "platform/access/StatementCache.h"
 #include "platform/dataset/TComponent.h"
 
@@ -89,7 +91,38 @@ class TADOConnection : public TComponent {
   void ForgetStatements() {
     statements_->Clear();
     translations_.Clear();
+    ForgetIdentities();
   }
+  // Layer use: how the layer may number the rows of `table` in its inserts, as the
+  // schema is now (kept until the schema changes).
+  const TableIdentities& Identities(std::string_view table) { return IdentitiesAt(table, SchemaVersion()); }
+  // Layer use: a one-row insert (SQLite text) made to number its row, as the schema is
+  // now (NumberedInsert.h).
+  const NumberedInsert& NumberedInsertOf(std::string_view sqliteInsert);
+  // Layer use: forgets what was read of the tables' identities, after a statement
+  // found the schema changed (SQLite prepared it again).
+  void ForgetIdentities() {
+    identities_.clear();
+    numberedInserts_.clear();
+  }
+  // Layer use: while one lives, the connection grants its statements the numbers they
+  // give identity columns (the guards let them through). Only statements whose
+  // identity values are the counters' next numbers run under it.
+  class NumberingGrant {
+   public:
+    explicit NumberingGrant(TADOConnection& connection) : grant_(connection.grant_) {
+      grant_.given.clear();
+      grant_.granted = true;
+    }
+    ~NumberingGrant() { grant_.granted = false; }
+    NumberingGrant(const NumberingGrant&) = delete;
+    NumberingGrant& operator=(const NumberingGrant&) = delete;
+    // The numbers given so far (column upper-cased, number).
+    const std::vector<std::pair<std::string, int64_t>>& Given() const { return grant_.given; }
+
+   private:
+    IdentityGrant& grant_;
+  };
   // How many statements wait for reuse (none while closed).
   size_t KeptStatementCount() const { return statements_->KeptCount(); }
 
@@ -98,6 +131,8 @@ class TADOConnection : public TComponent {
   void DoClose();
   void RunSimple(const std::string& sql);
   bool TransactionLost();
+  int64_t SchemaVersion();
+  const TableIdentities& IdentitiesAt(std::string_view table, int64_t schemaVersion);
 
   std::string connectionString_;
   bool loginPrompt_ = true;
@@ -109,6 +144,22 @@ class TADOConnection : public TComponent {
   std::vector<TADOQuery*> queries_;
   std::shared_ptr<StatementCache> statements_ = std::make_shared<StatementCache>();
   JetTranslationCache translations_;
+  // What suite_identity_granted() answers on this connection.
+  IdentityGrant grant_;
+  // The tables' identities read lately (names upper-cased), with the schema version
+  // they were read at.
+  struct KeptIdentities {
+    std::string table;
+    int64_t schemaVersion;
+    TableIdentities identities;
+  };
+  std::vector<KeptIdentities> identities_;
+  struct KeptInsert {
+    std::string sql;
+    int64_t schemaVersion;
+    NumberedInsert numbered;
+  };
+  std::vector<KeptInsert> numberedInserts_;
 };
 
 }  // namespace platform::access

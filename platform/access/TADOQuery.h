@@ -113,6 +113,8 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   const std::string& PostText(KeptPost& kept, const std::vector<TField*>& fields,
                               const std::function<std::string()>& make);
   void RereadRow(size_t row);
+  bool PostNumberedInsert(size_t row, const std::vector<TField*>& fields);
+  void PostPlainInsert(size_t row, const std::vector<TField*>& fields);
   void PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields);
   void PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields);
   bool FieldChanged(TField* field);
@@ -162,6 +164,9 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
     std::string originalCondition;  // "rowid = ? AND c1 IS ? AND ..." (blobs left out)
     // The last of each; an update of a row known to be as read finds it by its row id.
     KeptPost insert, update, knownUpdate;
+    // The last insert that numbers its row's identity columns itself, and those columns.
+    KeptPost numberedInsert;
+    std::vector<std::string> numberedIdentities;
     // The update statements (as prepared for a schema) found to change nothing but what
     // they write.
     std::vector<SqliteStatement::Version> plainUpdates;

@@ -190,6 +190,15 @@ bool StoredAsBound(const AccessCell& cell, Affinity affinity) {
   }
 }
 
+// Whether every value written (of `fields`, in order) is stored as bound.
+bool AllStoredAsBound(const std::vector<TField*>& fields, const std::vector<AccessCell>& written,
+                      const std::vector<AccessColumn>& columns) {
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (!StoredAsBound(written[i], AffinityOf(columns[static_cast<size_t>(fields[i]->FieldNo() - 1)].declaredType)))
+      return false;
+  return true;
+}
+
 // Whether an UPDATE of the table changes nothing but the values it writes.
 bool UpdateChangesOnlyWhatItWrites(sqlite3* db, std::string_view table) {
   SqliteStatement triggers(db,
@@ -225,9 +234,8 @@ bool TADOQuery::RowsStillAsKnown() {
 void TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
                                  bool rowAsKnown, const SqliteStatement::Version& version) {
   std::vector<SqliteStatement::Version>& trusted = liveTexts_.plainUpdates;
-  bool asBound = rowAsKnown && std::find(trusted.begin(), trusted.end(), version) != trusted.end();
-  for (size_t i = 0; i < fields.size() && asBound; ++i)
-    asBound = StoredAsBound(written[i], AffinityOf(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].declaredType));
+  const bool asBound = rowAsKnown && std::find(trusted.begin(), trusted.end(), version) != trusted.end() &&
+                       AllStoredAsBound(fields, written, columns_);
   if (asBound) {
     for (size_t i = 0; i < fields.size(); ++i) rows_.Set(row, static_cast<size_t>(fields[i]->FieldNo() - 1), written[i].View());
     return;
@@ -297,7 +305,62 @@ const std::string& TADOQuery::PostText(KeptPost& kept, const std::vector<TField*
   return kept.text;
 }
 
-void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields) {
+// An insert into a table whose identity columns the layer numbers (JetIdentity.h),
+// whose triggers are the identity ones alone: the row is written once, with the
+// counters' next numbers, which the guards tell. The row then holds what was written
+// and those numbers, unless a column left out takes a value of its own or a value
+// written is stored otherwise: it is read again then. False when the table is not one
+// of those.
+bool TADOQuery::PostNumberedInsert(size_t row, const std::vector<TField*>& fields) {
+  const TableIdentities& identities = connection_->Identities(liveTable_);
+  if (!identities.layerNumbers) return false;
+  bool asWritten = identities.unwrittenStayNull;
+  if (liveTexts_.numberedIdentities != identities.columns) {
+    liveTexts_.numberedInsert = KeptPost();
+    liveTexts_.numberedIdentities = identities.columns;
+  }
+  const std::string& sql = PostText(liveTexts_.numberedInsert, fields, [&] {
+    std::string names, values;
+    for (TField* field : fields) {
+      names += (names.empty() ? "" : ", ") + QuoteIdentifier(columns_[static_cast<size_t>(field->FieldNo() - 1)].originColumn);
+      values += values.empty() ? "?" : ", ?";
+    }
+    for (const std::string& column : liveTexts_.numberedIdentities) {
+      names += (names.empty() ? "" : ", ") + QuoteIdentifier(column);
+      values += (values.empty() ? "" : ", ") + NextIdentityExpression(liveTable_, column);
+    }
+    const std::string into = "INSERT INTO " + QuoteIdentifier(liveTable_);
+    return names.empty() ? into + " DEFAULT VALUES" : into + " (" + names + ") VALUES (" + values + ")";
+  });
+  std::vector<AccessCell> written = WrittenCells(fields);
+  {
+    CachedStatement statement = connection_->Prepare(sql, sql);
+    for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
+    const int reprepared = statement->CurrentVersion().reprepared;
+    TADOConnection::NumberingGrant grant(*connection_);
+    statement->Step();
+    rows_.SetRowId(row, sqlite3_last_insert_rowid(connection_->Handle()));
+    // Prepared again for a changed schema, the insert may have run triggers made since.
+    if (statement->CurrentVersion().reprepared != reprepared) {
+      connection_->ForgetIdentities();
+      asWritten = false;
+    }
+    for (const auto& [column, number] : grant.Given())
+      for (size_t i = 0; i < columns_.size(); ++i)
+        if (liveTexts_.ownColumns[i] && GbkSameTextIgnoreAsciiCase(columns_[i].originColumn, column))
+          rows_.Set(row, i, AccessCell{AccessCell::Integer, number}.View());
+  }
+  if (!asWritten || !AllStoredAsBound(fields, written, columns_)) {
+    RereadRow(row);
+    return true;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) rows_.Set(row, static_cast<size_t>(fields[i]->FieldNo() - 1), written[i].View());
+  return true;
+}
+
+// Any other insert: written as the program gave it, then read again for what the
+// table's triggers and defaults made of it.
+void TADOQuery::PostPlainInsert(size_t row, const std::vector<TField*>& fields) {
   const std::string& sql = PostText(liveTexts_.insert, fields, [&] {
     const std::string text = "INSERT INTO " + QuoteIdentifier(liveTable_);
     if (fields.empty()) return text + " DEFAULT VALUES";
@@ -314,12 +377,18 @@ void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fie
     for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
     statement->Step();
   }
+  rows_.SetRowId(row, sqlite3_last_insert_rowid(connection_->Handle()));
+  RereadRow(row);
+}
+
+void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields) {
   int at = static_cast<int>(rows_.Count());
   if (Info(buffer).flag == bfBOF) at = 0;
   if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
-  const size_t row = rows_.Insert(static_cast<size_t>(at), nextId_++, sqlite3_last_insert_rowid(connection_->Handle()));
+  // The row takes its place first; a refused insert takes it away again.
+  const size_t row = rows_.Insert(static_cast<size_t>(at), nextId_++, 0);
   try {
-    RereadRow(row);
+    if (!PostNumberedInsert(row, fields)) PostPlainInsert(row, fields);
   } catch (...) {
     rows_.Erase(row);
     throw;
