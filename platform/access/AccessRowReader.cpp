@@ -1,6 +1,7 @@
 #include "platform/access/AccessRowReader.h"
 
 #include "platform/Gbk.h"
+#include "platform/access/AccessRowStore.h"
 #include "platform/access/JetCommand.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TParams.h"
@@ -54,11 +55,12 @@ void AccessRowReader::ShapeByValues() {
   for (size_t i = 0; i < columns_.size(); ++i)
     if (columns_[i].type == ftUnknown) unshaped.push_back(i);
   if (unshaped.empty()) return;
-  std::vector<AccessRow> rows;
+  AccessRowStore rows;
+  rows.Reset(unshaped.size());
   for (bool more = pending_; more; more = statement_->Step()) {
     ReadCells();
-    AccessRow& row = rows.emplace_back();
-    for (size_t i : unshaped) row.cells.push_back(cells_[i]);
+    const size_t row = rows.Insert(rows.Count(), 0, 0);
+    for (size_t k = 0; k < unshaped.size(); ++k) rows.Set(row, k, cells_[unshaped[k]].View());
   }
   for (size_t k = 0; k < unshaped.size(); ++k) ShapeFromValues(rows, k, columns_[unshaped[k]]);
   if (!statement_->Rewind()) RaiseAccessError("The query could not be read again.");

@@ -96,7 +96,7 @@ TemplateColumnTransfer::Path TemplateColumnTransfer::PathFor(const AccessColumn&
 // The text the source's text field reads: the stored form cut as the field cuts it.
 std::string_view TemplateColumnTransfer::SourceText(const AccessCell& cell) {
   char* stored = reinterpret_cast<char*>(stored_.data());
-  platform::access::CellToStored(cell, source_, stored_.data());
+  platform::access::CellToStored(cell.View(), source_, stored_.data());
   const int room = std::max(platform::FieldDataSize(source_.type, source_.size) - 1, 0);
   return std::string_view(stored, strnlen(stored, static_cast<size_t>(room)));
 }
@@ -104,7 +104,7 @@ std::string_view TemplateColumnTransfer::SourceText(const AccessCell& cell) {
 // The number the source's whole-number field reads, when the destination's field takes
 // it as it is; false when the fields must decide (they refuse it with their message).
 bool TemplateColumnTransfer::WholeNumber(const AccessCell& cell, int64_t& value) {
-  platform::access::CellToStored(cell, source_, stored_.data());
+  platform::access::CellToStored(cell.View(), source_, stored_.data());
   switch (source_.type) {
     case platform::ftSmallint: value = platform::LoadStored<int16_t>(stored_.data()); break;
     case platform::ftLargeint: value = platform::LoadStored<int64_t>(stored_.data()); break;
@@ -137,7 +137,7 @@ TransferredValue TemplateColumnTransfer::Convert(const AccessCell& cell) {
       // the same amount rounded to the destination's places; a bound value as a
       // posted decimal binds it, whole as an integer. Amounts near the limits of the
       // text's digits go by the fields.
-      platform::access::CellToStored(cell, source_, stored_.data());
+      platform::access::CellToStored(cell.View(), source_, stored_.data());
       const int64_t amount = platform::BCDToCurrency(stored_.data());
       constexpr int64_t kPlainLimit = 1'000'000'000'000'000;
       if (amount >= kPlainLimit || amount <= -kPlainLimit) return ByFields(cell);
@@ -159,7 +159,7 @@ TransferredValue TemplateColumnTransfer::ByFields(const AccessCell& cell) {
       sourceField_->SetAsString(std::string(BlobCellBytes(cell)));
     } else {
       std::fill(stored_.begin(), stored_.end(), 0);
-      platform::access::CellToStored(cell, source_, stored_.data());
+      platform::access::CellToStored(cell.View(), source_, stored_.data());
       sourceField_->SetData(stored_.data());
     }
   }
