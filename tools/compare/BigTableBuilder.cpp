@@ -15,6 +15,7 @@
 #include "tools/compare/QueryNotOpened.h"
 #include "tools/compare/RecordInsert.h"
 #include "tools/cover_register/BigTableSchema.h"
+#include "tools/cover_register/VkqSchema.h"
 
 namespace tools::compare {
 
@@ -104,6 +105,16 @@ int64_t CounterValue(const Query* row, int position) {
 BigTableBuilder::BigTableBuilder(platform::access::TADOConnection* connection, std::string year)
     : connection_(connection), year_(std::move(year)) {}
 
+std::string BigTableSourceSql(const std::string& table, const std::string& year) {
+  // The year's rows are read from a derived table: its rows are only read, and the
+  // layer reads the texts of a result it cannot edit with its rows, not with one
+  // statement per text when the text is asked for. The year table's index on
+  // (统计年度, 编号) gives them in number order without a sort.
+  const std::string fields = Gbk("编号, 单位, 表1, 表3, 表4, 表5, 表6, 表7, 附表1");
+  return "Select " + fields + " From (Select " + fields + " From " + table + Gbk("  Where 统计年度=") +
+         platform::access::QuoteText(year) + Gbk(") Order By 编号");
+}
+
 void BigTableBuilder::Status(const std::string& text) {
   if (OnStatus) OnStatus(text);
   Step();
@@ -163,15 +174,12 @@ void BigTableBuilder::BuildBigTables() {
     Built(kind).Add(std::move(row), unitCounters);
   };
   const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
+  // A working file made before the year tables' index gets it here, before the first
+  // write, so that the units are read in number order without a sort.
+  for (const char* set : {"6", "31"}) TryAddYearDataIndex(*connection_, set);
   PostedUnits posted(connection_);
   for (const SourceSet& set : sets) {
-    // The year's rows are read from a derived table: its rows are only read, and the
-    // layer reads the texts of a result it cannot edit with its rows, not with one
-    // statement per text when the text is asked for.
-    const std::string fields = Gbk("编号, 单位, 表1, 表3, 表4, 表5, 表6, 表7, 附表1");
-    std::unique_ptr<Query> source =
-        OpenOrStop(connection_, "Select " + fields + " From (Select " + fields + " From " + set.table +
-                                    Gbk("  Where 统计年度=") + platform::access::QuoteText(year_) + Gbk(") Order By 编号"));
+    std::unique_ptr<Query> source = OpenOrStop(connection_, BigTableSourceSql(set.table, year_));
     // The source fields in the statement's order.
     enum { kNumber, kName, kTable1, kTable3, kTable4, kTable5, kTable6, kTable7, kAppendix1 };
     auto text = [&](int field) { return source->Fields(field)->AsString(); };

@@ -26,6 +26,10 @@
 
 namespace tools::compare {
 
+// The statement that reads a year's units of a source table (Data6 or Data31) in number
+// order, with the fields the big tables are built from.
+std::string BigTableSourceSql(const std::string& table, const std::string& year);
+
 class BigTableBuilder {
  public:
   // `year`: the statistics year as 统计年度 holds it (GBK digits).

@@ -84,8 +84,10 @@ void ToolsInstallation::AddYearDataTables(const std::string& working) {
     const std::string table = YearDataTableName(set);
     bool found = false;
     for (const std::string& name : present) found = found || platform::GbkSameTextIgnoreAsciiCase(name, table);
-    if (found) continue;
-    CreateYearDataTable(connection, set);
+    if (found)
+      AddYearDataIndex(connection, set);
+    else
+      CreateYearDataTable(connection, set);
   }
   for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) {
     bool found = false;

@@ -1,6 +1,9 @@
 #include "tools/cover_register/VkqSchema.h"
 
+#include <exception>
+
 #include "platform/Gbk.h"
+#include "platform/access/SqliteStatement.h"
 
 namespace tools {
 
@@ -67,6 +70,28 @@ std::string YearDataTableName(const std::string& set) { return "Data" + set; }
 
 void CreateYearDataTable(platform::access::TADOConnection& connection, const std::string& set) {
   connection.Execute(YearDataTableSql(set));
+  AddYearDataIndex(connection, set);
+}
+
+bool VkqIndexExists(platform::access::TADOConnection& connection, const std::string& name) {
+  platform::access::SqliteStatement statement(connection.Handle(),
+                                              "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+                                              "sqlite_master");
+  statement.BindText(1, name);
+  return statement.Step();
+}
+
+void AddYearDataIndex(platform::access::TADOConnection& connection, const std::string& set) {
+  const std::string table = YearDataTableName(set), name = table + "YearUnit";
+  if (VkqIndexExists(connection, name)) return;
+  connection.Execute("Create Index " + name + " On [" + table + Gbk("] ([统计年度], [编号])"));
+}
+
+void TryAddYearDataIndex(platform::access::TADOConnection& connection, const std::string& set) {
+  try {
+    AddYearDataIndex(connection, set);
+  } catch (const std::exception&) {
+  }
 }
 
 const std::string& RegisterTableName(RegisterKind kind) {

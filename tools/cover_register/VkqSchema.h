@@ -38,4 +38,18 @@ std::string YearDataTableName(const std::string& set);
 // 表n标志 for n = 1 to 30, then 填报人, 电话号码, 选择标志.
 void CreateYearDataTable(platform::access::TADOConnection& connection, const std::string& set);
 
+// The index of Data<set> on (统计年度, 编号): the big tables read a year's units in
+// number order, and without it the database sorts every row with its texts. It is an
+// index only: no table, column or row changes, and a statement that orders its rows
+// returns what it returned before. Makes it where the file lacks it; raises the
+// database layer's error when it cannot.
+void AddYearDataIndex(platform::access::TADOConnection& connection, const std::string& set);
+// The same for a file that may lack it (one made before the index was): where the file
+// cannot take it (read-only, held by another program) the year is read as before, only
+// slower, so nothing is raised.
+void TryAddYearDataIndex(platform::access::TADOConnection& connection, const std::string& set);
+
+// Whether the file holds an index of that name.
+bool VkqIndexExists(platform::access::TADOConnection& connection, const std::string& name);
+
 }  // namespace tools

@@ -14,7 +14,9 @@
 
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/access/JetTranslation.h"
 #include "platform/access/SqlQuoting.h"
+#include "platform/access/SqliteStatement.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/tests/TempTestFolder.h"
@@ -24,6 +26,7 @@
 #include "tools/compare/CGlobalVariant.h"
 #include "tools/cover_register/BigTableSchema.h"
 #include "tools/cover_register/ToolsInstallation.h"
+#include "tools/cover_register/VkqSchema.h"
 
 using platform::Gbk;
 
@@ -395,6 +398,41 @@ TEST_F(BigTableBuilderTest, AFailingRecordEndsTheWorkWithItsMessageAndKeepsTheRo
     EXPECT_EQ(book_.TextRC(1, 1), Gbk("统计年度："));
     ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), "Update Data31 Set " + Gbk(field) + Gbk("='' Where 编号=5")));
   }
+}
+
+// SQLite's plan of the read of a year's units of a source table.
+std::string SourcePlan(platform::access::TADOConnection& connection, const std::string& table) {
+  const std::string jet = BigTableSourceSql(table, "2014");
+  platform::access::SqliteStatement statement(connection.Handle(),
+                                              "EXPLAIN QUERY PLAN " + platform::access::TranslateJet(jet).sql, jet);
+  std::string plan;
+  while (statement.Step()) plan += statement.ColumnBytes(3) + "\n";
+  return plan;
+}
+
+// The set-up gives the year tables their index, a working file made before it gets it
+// at the first build, and the year's units are read through it without a sort; the
+// tables built are the same either way.
+TEST_F(BigTableBuilderTest, TheUnitsAreReadInNumberOrderThroughTheYearIndex) {
+  platform::access::TADOConnection& connection = *Connection();
+  for (const char* table : {"Data6", "Data31"}) {
+    const std::string plan = SourcePlan(connection, table);
+    EXPECT_NE(plan.find(std::string(table) + "YearUnit"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
+  ASSERT_TRUE(builder_->Run(book_));
+  const std::vector<std::string> withIndex = Column(BigTableKind::TX, "单位名称");
+  for (const char* table : {"Data6", "Data31"})
+    ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), "Drop Index " + std::string(table) + "YearUnit"));
+  EXPECT_NE(SourcePlan(connection, "Data6").find("TEMP B-TREE"), std::string::npos);
+  // A unit numbered below the others, posted last, still comes first.
+  Insert({"Data31", "2014", 1, "丙单位", {{"表3", "4;"}}});
+  ASSERT_TRUE(builder_->Run(book_));
+  for (const char* table : {"Data6", "Data31"})
+    EXPECT_TRUE(VkqIndexExists(connection, std::string(table) + "YearUnit")) << table;
+  std::vector<std::string> expected = withIndex;
+  expected.insert(expected.begin() + 1, Gbk("丙单位"));
+  EXPECT_EQ(Column(BigTableKind::TX, "单位名称"), expected);
 }
 
 TEST_F(BigTableBuilderTest, AQueryThatDoesNotOpenEndsTheWork) {

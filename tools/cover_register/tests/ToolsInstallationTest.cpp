@@ -86,12 +86,16 @@ TEST(ToolsInstallationTest, AWorkingFileGetsOnlyTheYearTablesItLacks) {
     connection.SetConnectionString(AccessConnectionString(folder.Win("data\\vkq.dat")));
     connection.Execute("Drop Table Data7");
     connection.Execute("Drop Table Data83");
+    connection.Execute("Drop Index Data6YearUnit");  // a file made before the index
     connection.Execute(Gbk("Insert Into Data6 (统计年度, 编号) Values ('2012', 3)"));
   }
   EXPECT_TRUE(ToolsInstallation(folder.Win("")).Complete().empty());
   platform::access::TADOConnection connection;
   connection.SetConnectionString(AccessConnectionString(folder.Win("data\\vkq.dat")));
-  for (const std::string& set : YearDataSets()) EXPECT_TRUE(CDataOperate::TableExists(&connection, "Data" + set));
+  for (const std::string& set : YearDataSets()) {
+    EXPECT_TRUE(CDataOperate::TableExists(&connection, "Data" + set));
+    EXPECT_TRUE(VkqIndexExists(connection, "Data" + set + "YearUnit")) << set;
+  }
   EXPECT_EQ(CDataOperate::QueryInteger(&connection, Gbk("Select 编号 From Data6 Where 统计年度='2012'")), 3);
   // 99 columns, the last the selection flag.
   auto query = CDataOperate::OpenQuery(&connection, "Select * From Data83 Where 1=0");
