@@ -3,6 +3,15 @@
 // 20,000 at most),
 // against the same tables copied by plain SQLite "INSERT ... SELECT" between attached
 // files. Prints both times and their ratio.
+//
+// The reference copies into tables of the destination's own definitions (the layer
+// makes them, as the copy does: primary keys compared with the layer's collation), since
+// the copy must keep those keys; it once copied into tables made by "CREATE TABLE ... AS
+// SELECT", which keep none. The layer's identity triggers are dropped from the
+// reference's tables and the source's numbers copied as they are: the reference pays
+// nothing for numbering the rows, which the copy does. A table the catalogue does not
+// define is still made by "CREATE TABLE ... AS SELECT". The tables are made before the
+// clock starts, on both sides alike a matter of milliseconds.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -79,7 +88,16 @@ void FillSubsystem(TADOConnection& db, int rows) {
   db.CommitTrans();
 }
 
+// The reference's tables, of the definitions the copy makes them with.
+void MakeReferenceTables(const std::string& destination) {
+  TADOConnection db;
+  if (!shell::OpenAccessConnection(&db, platform::LinuxPathToWin(destination), "", ""))
+    throw std::runtime_error("cannot open the reference database");
+  for (const char* table : kTemplateTables) shell::CreateTableIfAbsent(&db, table);
+}
+
 double PlainSqliteCopy(const std::string& source, const std::string& destination) {
+  MakeReferenceTables(destination);
   // The layer's own opening, so that the file's collation is known; the copy itself is
   // SQLite's alone.
   sqlite3* db = platform::access::OpenAccessFile(destination, destination, platform::access::kBusyTimeoutMs);
@@ -91,6 +109,13 @@ double PlainSqliteCopy(const std::string& source, const std::string& destination
       throw std::runtime_error(message + ": " + sql);
     }
   };
+  // Without the layer's identity triggers, the source's numbers are copied as they are.
+  std::vector<std::string> triggers;
+  sqlite3_stmt* named = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'", -1, &named, nullptr);
+  while (sqlite3_step(named) == SQLITE_ROW) triggers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(named, 0)));
+  sqlite3_finalize(named);
+  for (const std::string& trigger : triggers) run("DROP TRIGGER \"" + trigger + "\"");
   const auto start = std::chrono::steady_clock::now();
   run("ATTACH DATABASE '" + source + "' AS src");
   for (const char* table : kTemplateTables) {

@@ -1,9 +1,14 @@
 #include "shell/maintenance/TemplateRowInsert.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
+#include <sqlite3.h>
+
+#include "platform/Gbk.h"
 #include "platform/access/AccessError.h"
+#include "platform/access/JetIdentity.h"
 #include "platform/access/AccessRowReader.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
@@ -59,6 +64,13 @@ void TemplateRowInsert::StartTransfers() {
                             taken_[i].transfer);
   values_.resize(taken_.size());
   written_.resize(taken_.size());
+  // The identity columns this insert may number: all of the table's, when the layer may
+  // number them and none of them is copied.
+  const platform::access::TableIdentities& identities = connection_->Identities(table_);
+  if (identities.layerNumbers) numbered_ = identities.columns;
+  for (const Taken& taken : taken_)
+    for (const std::string& column : identities.columns)
+      if (platform::GbkSameTextIgnoreAsciiCase(taken.name, column)) numbered_.clear();
   batch_.resize(kBatchRows);
   for (KeptRow& row : batch_) {
     row.values.resize(taken_.size());
@@ -84,8 +96,10 @@ void TemplateRowInsert::CheckTextWidths() const {
 // the first rows that write them. Its errors quote the insert of one row with named
 // places, as the program's statement text (a batch's own errors are never shown: its
 // rows are written again one by one).
-SqliteStatement& TemplateRowInsert::StatementFor(const std::vector<bool>& written, size_t rows) {
-  auto matches = [&](const Prepared& prepared) { return prepared.rows == rows && prepared.written == written; };
+SqliteStatement& TemplateRowInsert::StatementFor(const std::vector<bool>& written, size_t rows, bool numbered) {
+  auto matches = [&](const Prepared& prepared) {
+    return prepared.rows == rows && prepared.numbered == numbered && prepared.written == written;
+  };
   if (lastStatement_ < statements_.size() && matches(statements_[lastStatement_]))
     return *statements_[lastStatement_].statement;
   for (size_t i = 0; i < statements_.size(); ++i) {
@@ -103,12 +117,21 @@ SqliteStatement& TemplateRowInsert::StatementFor(const std::vector<bool>& writte
     tuple += count ? ", ?" : "(?";
     ++count;
   }
+  // The numbered identity columns come last; the text shown is the program's columns'.
+  const std::string shown = text + (count ? " (" + names + ") VALUES (" + places + ")" : " DEFAULT VALUES");
+  for (size_t i = 0; numbered && i < numbered_.size(); ++i) {
+    names += (count ? ", " : "") + platform::access::QuoteIdentifier(numbered_[i]);
+    places += (count ? ", :v" : ":v") + std::to_string(count);
+    tuple += count ? ", ?" : "(?";
+    ++count;
+  }
   text += count ? " (" + names + ") VALUES (" + places + ")" : " DEFAULT VALUES";
   platform::TParams none;
   std::string sql = connection_->Translate(none.ParseSQL(text, false)).sql;
   // More rows are more lists of places after the one row's own.
   for (size_t row = 1; row < rows; ++row) sql += ", " + tuple + ")";
-  statements_.push_back({written, rows, std::make_unique<SqliteStatement>(connection_->Handle(), sql, text)});
+  statements_.push_back(
+      {written, rows, numbered, std::make_unique<SqliteStatement>(connection_->Handle(), sql, shown)});
   lastStatement_ = statements_.size() - 1;
   return *statements_.back().statement;
 }
@@ -158,6 +181,38 @@ void TemplateRowInsert::Bind(SqliteStatement& statement, int& place, const KeptR
   }
 }
 
+// The `row`th row of the statement (from 0) takes each counter's number `row` + 1 steps
+// on: the rows before it move the counter one step each.
+void TemplateRowInsert::BindNumbers(SqliteStatement& statement, int& place, size_t row) const {
+  for (const auto& [last, step] : counters_) statement.BindInteger(++place, last + step * static_cast<int64_t>(row + 1));
+}
+
+// Reads the counters of the columns the insert numbers: false when it leaves the
+// numbering to the trigger (no such columns, a counter missing, or no write
+// transaction holding the counters still until the statement runs).
+bool TemplateRowInsert::ReadCounters() {
+  counters_.clear();
+  if (numbered_.empty() || sqlite3_txn_state(connection_->Handle(), "main") != SQLITE_TXN_WRITE) return false;
+  if (!counterRead_)
+    counterRead_ = std::make_unique<SqliteStatement>(
+        connection_->Handle(),
+        std::string("SELECT LastValue, Increment FROM ") + platform::access::kIdentityTable +
+            " WHERE TableName = ? AND ColumnName = ?",
+        "");
+  for (const std::string& column : numbered_) {
+    counterRead_->BindText(1, platform::GbkUpperAscii(table_));
+    counterRead_->BindText(2, column);
+    const bool found = counterRead_->Step();
+    if (found) counters_.emplace_back(counterRead_->ColumnInteger(0), counterRead_->ColumnInteger(1));
+    counterRead_->Rewind();
+    if (!found) {
+      counters_.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
 void TemplateRowInsert::Flush() {
   if (batchRows_ == 0) return;
   if (batchRows_ == 1) return WriteRowsOneByOne();
@@ -165,10 +220,16 @@ void TemplateRowInsert::Flush() {
 }
 
 void TemplateRowInsert::WriteBatch() {
-  SqliteStatement& statement = StatementFor(batchWritten_, batchRows_);
+  const bool numbered = ReadCounters();
+  SqliteStatement& statement = StatementFor(batchWritten_, batchRows_, numbered);
   int place = 0;
-  for (size_t row = 0; row < batchRows_; ++row) Bind(statement, place, batch_[row]);
+  for (size_t row = 0; row < batchRows_; ++row) {
+    Bind(statement, place, batch_[row]);
+    if (numbered) BindNumbers(statement, place, row);
+  }
   try {
+    std::optional<platform::access::TADOConnection::NumberingGrant> grant;
+    if (numbered) grant.emplace(*connection_);
     statement.Step();
   } catch (const std::exception&) {
     // The refused batch left nothing behind; but when the database ended the whole
@@ -188,10 +249,14 @@ void TemplateRowInsert::WriteBatch() {
 void TemplateRowInsert::WriteRowsOneByOne() {
   const size_t rows = batchRows_;
   batchRows_ = 0;  // a refused row ends the table's rows: those after it are not written
-  SqliteStatement& statement = StatementFor(batchWritten_, 1);
+  const bool numbered = ReadCounters();
+  SqliteStatement& statement = StatementFor(batchWritten_, 1, numbered);
   for (size_t row = 0; row < rows; ++row) {
     int place = 0;
     Bind(statement, place, batch_[row]);
+    if (numbered) BindNumbers(statement, place, row);
+    std::optional<platform::access::TADOConnection::NumberingGrant> grant;
+    if (numbered) grant.emplace(*connection_);
     statement.Step();
     sqlite3_reset(statement.Handle());
     if (onWritten_) onWritten_();

@@ -13,11 +13,20 @@
 // and bound as a posted record binds it. So is what is left out: a value left null is
 // not written and the column's default applies; a blob is always written, an empty one
 // as NULL; a text wider than its column is refused with the layer's error.
+//
+// The table's identity columns are never copied: each row takes the counter's next
+// number, as the table's trigger would give it. Where the layer may number the table's
+// rows itself (JetIdentity.h), the insert binds those numbers, read from the counter
+// once per statement under the connection's numbering grant, so that no row is written
+// a second time by the trigger. It does so only inside the connection's write
+// transaction, where nothing else can move the counter between the read and the insert.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/access/AccessColumns.h"
@@ -67,6 +76,7 @@ class TemplateRowInsert {
   struct Prepared {
     std::vector<bool> written;
     size_t rows;
+    bool numbered;  // whether it binds the identity columns' numbers too
     std::unique_ptr<platform::access::SqliteStatement> statement;
   };
   // A row kept for the batch: its values, the texts and bytes held here.
@@ -80,7 +90,9 @@ class TemplateRowInsert {
   void WriteBatch();
   void WriteRowsOneByOne();
   void Bind(platform::access::SqliteStatement& statement, int& place, const KeptRow& row);
-  platform::access::SqliteStatement& StatementFor(const std::vector<bool>& written, size_t rows);
+  void BindNumbers(platform::access::SqliteStatement& statement, int& place, size_t row) const;
+  bool ReadCounters();
+  platform::access::SqliteStatement& StatementFor(const std::vector<bool>& written, size_t rows, bool numbered);
 
   platform::access::TADOConnection* connection_;
   std::string table_;
@@ -95,6 +107,12 @@ class TemplateRowInsert {
   size_t batchRows_ = 0;
   std::vector<bool> batchWritten_;  // the columns the kept rows write
   std::vector<Prepared> statements_;  // one for each choice of columns written and of rows
+  // The identity columns the insert numbers itself (as the counters name them; none
+  // when the trigger numbers the rows), and each one's last number and step as read
+  // before the statement being written.
+  std::vector<std::string> numbered_;
+  std::vector<std::pair<int64_t, int64_t>> counters_;
+  std::unique_ptr<platform::access::SqliteStatement> counterRead_;
   size_t lastStatement_ = 0;
   std::function<void()> onWritten_;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -382,6 +383,50 @@ TEST(TemplateCopy, AFailureReadingTheSourceTakesBackTheWholeCopy) {
   EXPECT_TRUE(db.MessageTexts().empty());
   for (const char* table : {"STAN", "STANV", "CXTJ"}) EXPECT_FALSE(TableExists(table, &db.destination)) << table;
   EXPECT_FALSE(db.destination.InTransaction());
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+// A table numbered by its identity takes the counter's next numbers in the order of the
+// source rows, across the copy's batches, continuing from numbers given before the
+// copy; a row refused amid a batch uses up no number, and the layer's next insert after
+// the copy takes the number after the last row copied.
+TEST(TemplateCopy, IdentitiesContinueTheCountersNumbersAcrossBatches) {
+  struct Case {
+    const char* label;
+    const char* kept;  // the destination's row numbered 2, kept through the copy
+    int lastCopied;    // the last source row copied, q100 to q249
+  };
+  // The destination held 'gone' (1) and the kept row (2); the source holds q1, q2, then
+  // q100 to q249. The repeated key q150 stops the copy of the table at its row.
+  const Case cases[] = {{"all copied", "other", 249}, {"repeated key", "q150", 149}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemplateInstallation db;
+    for (int i = 100; i < 250; ++i)
+      db.source->Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME) VALUES ('q" + std::to_string(i) + "', 'A01A')");
+    db.destination.Execute(
+        "CREATE TABLE CXTJ (FCXTJ_NAME varchar(50), FAUTONO INT IDENTITY(1,1), FNAME varchar(6), COP INTEGER, "
+        "FLEN INTEGER, PRIMARY KEY(FCXTJ_NAME))");
+    db.destination.Execute("INSERT INTO CXTJ (FCXTJ_NAME) VALUES ('gone')");
+    db.destination.Execute(std::string("INSERT INTO CXTJ (FCXTJ_NAME) VALUES ('") + c.kept + "')");
+    db.destination.Execute("DELETE FROM CXTJ WHERE FCXTJ_NAME = 'gone'");
+    CopyTemplate(db.source, &db.destination);
+    EXPECT_EQ(db.MessageTexts().size(), c.lastCopied == 249 ? 0u : 1u);
+    db.destination.Execute("INSERT INTO CXTJ (FCXTJ_NAME) VALUES ('z')");
+    std::vector<std::string> expected = {std::string(c.kept) + "|2", "q1|3", "q2|4"};
+    for (int i = 100; i <= c.lastCopied; ++i)
+      expected.push_back("q" + std::to_string(i) + "|" + std::to_string(i - 95));
+    expected.push_back("z|" + std::to_string(c.lastCopied - 94));
+    const auto name = [](const std::string& row) { return row.substr(0, row.find('|')); };
+    std::sort(expected.begin(), expected.end(),
+              [&](const std::string& a, const std::string& b) { return name(a) < name(b); });
+    EXPECT_EQ(db.Rows("select * from CXTJ order by FCXTJ_NAME", {"FCXTJ_NAME", "FAUTONO"}), expected);
+  }
 }
 
 }  // namespace
