@@ -116,6 +116,7 @@ void TADOQuery::ReadColumns(SqliteStatement& statement, int columnCount) {
     column.declaredType = declared ? declared : "";
     column.originTable = table ? table : "";
     column.originColumn = origin ? origin : "";
+    column.affinity = AffinityOfDeclaredType(column.declaredType);
     if (!declared || !ShapeFromDeclaredType(declared, column)) column.type = ftUnknown;
     column.writable = live_ && !column.identity && !column.originColumn.empty() &&
                       GbkSameTextIgnoreAsciiCase(column.originTable, liveTable_);
