@@ -317,6 +317,16 @@ bool TADOQuery::GetFieldData(TField* field, void* buffer) {
   return true;
 }
 
+// What GetFieldData would copy, where the record image keeps it (a blob's bytes are
+// not in the image).
+bool TADOQuery::StoredValueInPlace(TField* field, const uint8_t*& stored) {
+  if (IsBlobFieldType(field->DataType())) return false;
+  TRecordBuffer record = BufferForState();
+  const uint8_t* at = record ? FieldAt(record, *field) : nullptr;
+  stored = at && at[0] != 0 ? at + 1 : nullptr;
+  return true;
+}
+
 void TADOQuery::SetFieldData(TField* field, const void* buffer) {
   const TDataSetState state = State();
   if (state != dsEdit && state != dsInsert && state != dsCalcFields && state != dsNewValue)

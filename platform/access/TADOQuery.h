@@ -51,6 +51,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
 
   // --- Framework operations ----------------------------------------------------------
   bool GetFieldData(TField* field, void* buffer) override;
+  bool StoredValueInPlace(TField* field, const uint8_t*& stored) override;
   void SetFieldData(TField* field, const void* buffer) override;
   int GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) override;
   int GetBlobFieldData(int fieldNo, std::string& buffer) override;
