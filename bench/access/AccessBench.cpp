@@ -2,6 +2,10 @@
 // TADOQuery and through bare SQLite statements on the same schema, printed as
 // microseconds per operation on both sides and their ratio (layer / SQLite).
 //
+// The walk's SQLite side reads each text's bytes (sqlite3_column_text) before its
+// size, as the layer's side reads every text it sums the size of; it once asked for
+// the sizes alone, which never reads the values at all.
+//
 // Usage: access_bench [rows]   (default 20000)
 
 #include <charconv>

@@ -57,8 +57,11 @@ void Exec(sqlite3* db, const char* sql) {
   long long sum = 0;
   Statement walk(db, "SELECT K, N, V, T, rowid FROM B");
   while (walk.Step()) {
-    sum += sqlite3_column_int64(*walk, 1) + sqlite3_column_int64(*walk, 2) + sqlite3_column_bytes(*walk, 0) +
-           sqlite3_column_bytes(*walk, 3);
+    // The texts themselves are read, as the layer's side reads them, then their sizes.
+    const unsigned char* key = sqlite3_column_text(*walk, 0);
+    const unsigned char* text = sqlite3_column_text(*walk, 3);
+    sum += sqlite3_column_int64(*walk, 1) + sqlite3_column_int64(*walk, 2) + (key ? sqlite3_column_bytes(*walk, 0) : 0) +
+           (text ? sqlite3_column_bytes(*walk, 3) : 0);
     rowids.push_back(sqlite3_column_int64(*walk, 4));
   }
   return sum;

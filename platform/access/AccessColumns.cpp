@@ -70,6 +70,17 @@ size_t GbkCharacterCount(std::string_view text) {
   return count;
 }
 
+// SQLite's rules for a column's affinity from its declared type.
+StorageAffinity AffinityOfDeclaredType(std::string_view declared) {
+  const std::string upper = GbkUpperAscii(declared);
+  const auto has = [&](const char* part) { return upper.find(part) != std::string::npos; };
+  if (has("INT")) return StorageAffinity::Integer;
+  if (has("CHAR") || has("CLOB") || has("TEXT")) return StorageAffinity::Text;
+  if (has("BLOB") || upper.empty()) return StorageAffinity::None;
+  if (has("REAL") || has("FLOA") || has("DOUB")) return StorageAffinity::Real;
+  return StorageAffinity::Numeric;
+}
+
 bool ShapeFromDeclaredType(std::string_view declared, AccessColumn& column) {
   const std::string upper = GbkUpperAscii(TrimText(declared));
   const std::vector<int> numbers = BracketNumbers(upper);

@@ -38,6 +38,10 @@ inline AccessCellView AccessCell::View() const { return {kind, integer, real, by
 
 class AccessRowStore;
 
+// How SQLite stores a value written to a column, by the column's declared type.
+enum class StorageAffinity : uint8_t { Integer, Text, None, Real, Numeric };
+StorageAffinity AffinityOfDeclaredType(std::string_view declared);
+
 struct AccessColumn {
   std::string name;
   std::string declaredType;  // as the table declares it, "" for a computed column
@@ -47,6 +51,7 @@ struct AccessColumn {
   int precision = 0;
   bool identity = false;
   bool writable = false;  // a column of the live query's table, not an identity
+  StorageAffinity affinity = StorageAffinity::None;  // of declaredType
 };
 
 // The type, size and precision of a declared type; false when it says nothing known.

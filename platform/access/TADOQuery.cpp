@@ -116,6 +116,7 @@ void TADOQuery::ReadColumns(SqliteStatement& statement, int columnCount) {
     column.declaredType = declared ? declared : "";
     column.originTable = table ? table : "";
     column.originColumn = origin ? origin : "";
+    column.affinity = AffinityOfDeclaredType(column.declaredType);
     if (!declared || !ShapeFromDeclaredType(declared, column)) column.type = ftUnknown;
     column.writable = live_ && !column.identity && !column.originColumn.empty() &&
                       GbkSameTextIgnoreAsciiCase(column.originTable, liveTable_);
@@ -313,6 +314,16 @@ bool TADOQuery::GetFieldData(TField* field, void* buffer) {
   const uint8_t* at = FieldAt(record, *field);
   if (at[0] == 0) return false;
   if (buffer && !IsBlobFieldType(field->DataType())) std::memcpy(buffer, at + 1, static_cast<size_t>(field->DataSize()));
+  return true;
+}
+
+// What GetFieldData would copy, where the record image keeps it (a blob's bytes are
+// not in the image).
+bool TADOQuery::StoredValueInPlace(TField* field, const uint8_t*& stored) {
+  if (IsBlobFieldType(field->DataType())) return false;
+  TRecordBuffer record = BufferForState();
+  const uint8_t* at = record ? FieldAt(record, *field) : nullptr;
+  stored = at && at[0] != 0 ? at + 1 : nullptr;
   return true;
 }
 

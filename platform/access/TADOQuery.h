@@ -51,6 +51,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
 
   // --- Framework operations ----------------------------------------------------------
   bool GetFieldData(TField* field, void* buffer) override;
+  bool StoredValueInPlace(TField* field, const uint8_t*& stored) override;
   void SetFieldData(TField* field, const void* buffer) override;
   int GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) override;
   int GetBlobFieldData(int fieldNo, std::string& buffer) override;
@@ -110,8 +111,8 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void BindOriginalValues(SqliteStatement& statement, int firstIndex, size_t row);
   void MakeLiveTexts();
   struct KeptPost;
-  const std::string& PostText(KeptPost& kept, const std::vector<TField*>& fields,
-                              const std::function<std::string()>& make);
+  template <typename Make>
+  const std::string& PostText(KeptPost& kept, const std::vector<TField*>& fields, const Make& make);
   void RereadRow(size_t row);
   bool PostNumberedInsert(size_t row, const std::vector<TField*>& fields);
   void PostPlainInsert(size_t row, const std::vector<TField*>& fields);

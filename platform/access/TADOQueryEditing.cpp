@@ -23,9 +23,13 @@ constexpr const char* kRowNotLocated =
 
 }  // namespace
 
+// The record shown is its row's image as filled when it was fetched (every change of a
+// row is fetched again), so the old values are a copy of it.
 void TADOQuery::InternalEdit() {
-  const int index = IndexOfId(Info(ActiveBuffer()).id);
-  if (index >= 0) FillImage(static_cast<size_t>(index), oldValues_);
+  TRecordBuffer shown = ActiveBuffer();
+  if (IndexOfId(Info(shown).id) < 0) return;
+  std::memcpy(oldValues_, shown, static_cast<size_t>(imageSize_));
+  Info(oldValues_) = Info(shown);
 }
 
 // Whether the record being edited holds another value for the field than the row
@@ -162,24 +166,12 @@ void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, s
 
 namespace {
 
-enum class Affinity { Integer, Text, None, Real, Numeric };
-
-// SQLite's rules for a column's affinity from its declared type.
-Affinity AffinityOf(std::string_view declared) {
-  const std::string upper = GbkUpperAscii(declared);
-  const auto has = [&](const char* part) { return upper.find(part) != std::string::npos; };
-  if (has("INT")) return Affinity::Integer;
-  if (has("CHAR") || has("CLOB") || has("TEXT")) return Affinity::Text;
-  if (has("BLOB") || upper.empty()) return Affinity::None;
-  if (has("REAL") || has("FLOA") || has("DOUB")) return Affinity::Real;
-  return Affinity::Numeric;
-}
-
 // Whether SQLite stores the value in a column of that affinity as it is and gives it
 // back so. A REAL column keeps a whole number as an integer (a negative zero comes
 // back as zero); a NUMERIC one makes a whole real an integer; texts that look like
 // numbers become numbers outside TEXT columns.
-bool StoredAsBound(const AccessCell& cell, Affinity affinity) {
+bool StoredAsBound(const AccessCell& cell, StorageAffinity affinity) {
+  using Affinity = StorageAffinity;
   switch (cell.kind) {
     case AccessCell::Integer: return affinity == Affinity::Integer || affinity == Affinity::Numeric || affinity == Affinity::None;
     case AccessCell::Real:
@@ -194,7 +186,7 @@ bool StoredAsBound(const AccessCell& cell, Affinity affinity) {
 bool AllStoredAsBound(const std::vector<TField*>& fields, const std::vector<AccessCell>& written,
                       const std::vector<AccessColumn>& columns) {
   for (size_t i = 0; i < fields.size(); ++i)
-    if (!StoredAsBound(written[i], AffinityOf(columns[static_cast<size_t>(fields[i]->FieldNo() - 1)].declaredType)))
+    if (!StoredAsBound(written[i], columns[static_cast<size_t>(fields[i]->FieldNo() - 1)].affinity))
       return false;
   return true;
 }
@@ -287,20 +279,29 @@ void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
   }
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
   SettleUpdatedRow(row, fields, written, rowAsKnown, version);
-  NoteRowsKnown();
+  // Rows known before the update stay known but for its own change: no other program
+  // can have written since it took the write lock, and nothing was rolled back.
+  if (rowAsKnown)
+    known_.totalChanges = sqlite3_total_changes64(connection_->Handle());
+  else
+    NoteRowsKnown();
   position_ = index;
 }
 
 // The statement a post of those fields runs: the last one of its kind, made again only
 // when other fields are written.
-const std::string& TADOQuery::PostText(KeptPost& kept, const std::vector<TField*>& fields,
-                                       const std::function<std::string()>& make) {
-  std::vector<int> numbers;
-  numbers.reserve(fields.size());
-  for (const TField* field : fields) numbers.push_back(field->FieldNo());
-  if (kept.text.empty() || numbers != kept.fields) {
+template <typename Make>
+const std::string& TADOQuery::PostText(KeptPost& kept, const std::vector<TField*>& fields, const Make& make) {
+  const auto sameFields = [&] {
+    if (kept.fields.size() != fields.size()) return false;
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (kept.fields[i] != fields[i]->FieldNo()) return false;
+    return true;
+  };
+  if (kept.text.empty() || !sameFields()) {
     kept.text = make();
-    kept.fields = std::move(numbers);
+    kept.fields.clear();
+    for (const TField* field : fields) kept.fields.push_back(field->FieldNo());
   }
   return kept.text;
 }

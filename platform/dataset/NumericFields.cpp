@@ -57,7 +57,10 @@ int64_t TIntegerField::GetAsLargeInt() const {
   uint8_t bytes[8] = {};
   std::vector<uint8_t> longer;
   const uint8_t* stored = bytes;
-  if (DataSize() > static_cast<int>(sizeof bytes)) {
+  if (const uint8_t* kept = nullptr; StoredInPlace(kept)) {
+    if (!kept) return 0;
+    stored = kept;
+  } else if (DataSize() > static_cast<int>(sizeof bytes)) {
     if (!ReadStored(longer)) return 0;
     stored = longer.data();
   } else if (!GetData(bytes)) {

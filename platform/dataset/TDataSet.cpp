@@ -147,7 +147,9 @@ void TDataSet::DataEvent(TDataEvent event, TField* field, int info) {
       break;
   }
   if (!ControlsDisabled() && state_ != dsBlockRead) {
-    for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(event, field, info);
+    // The sources are called from a copy: one may leave the dataset while it is told.
+    if (!dataSources_.empty())
+      for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(event, field, info);
   } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
     // Controls cannot show a closed dataset's last records: they must rebuild.
     enableEvent_ = deLayoutChange;

@@ -142,6 +142,11 @@ class TDataSet : public TComponent {
 
   // --- Operations fields and streams reach the dataset by ---------------------------
   virtual bool GetFieldData(TField* field, void* buffer);
+  // Where the field's stored value (the bytes GetFieldData copies) lies in the record
+  // the state reads, for a getter that only reads them: `stored` is set to it, or to
+  // nullptr for a null; valid until the record changes. False when the dataset keeps
+  // no such bytes: the getter copies them with GetFieldData then.
+  virtual bool StoredValueInPlace(TField* field, const uint8_t*& stored) { return false; }
   virtual bool GetFieldData(int fieldNo, void* buffer) { return false; }
   virtual void SetFieldData(TField* field, const void* buffer) {}
   // Reads a blob field's bytes into `buffer` (grown when short) and gives the size.

@@ -62,6 +62,11 @@ void TField::SetData(const void* buffer) {
   dataSet_->SetFieldData(this, buffer);
 }
 
+bool TField::StoredInPlace(const uint8_t*& stored) const {
+  if (!dataSet_) DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()});
+  return dataSet_->StoredValueInPlace(const_cast<TField*>(this), stored);
+}
+
 bool TField::IsNull() const { return !GetData(nullptr); }
 
 bool TField::ReadStored(std::vector<uint8_t>& bytes) const {

@@ -108,6 +108,8 @@ class TField : public TComponent {
   virtual void FreeBuffers() {}
 
  protected:
+  // The field's stored value where its dataset keeps it (TDataSet::StoredValueInPlace).
+  bool StoredInPlace(const uint8_t*& stored) const;
   virtual std::string GetAsString() const;
   virtual void SetAsStringValue(const std::string& value);
   virtual int64_t GetAsLargeInt() const;

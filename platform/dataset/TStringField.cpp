@@ -15,16 +15,23 @@ TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, t
 std::string TStringField::GetAsString() const {
   // Texts of the usual widths are read on the stack: a walk reads field after field.
   constexpr int kOnStack = 512;
-  if (DataSize() > kOnStack) {
+  const int size = DataSize();
+  // Read where the dataset keeps the record, when it does: no copy comes between.
+  if (const uint8_t* kept = nullptr; StoredInPlace(kept)) {
+    if (!kept) return std::string();
+    const char* text = reinterpret_cast<const char*>(kept);
+    return std::string(text, strnlen(text, static_cast<size_t>(std::max(size - 1, 0))));
+  }
+  if (size > kOnStack) {
     std::vector<uint8_t> stored;
     if (!ReadStored(stored)) return std::string();
     const char* text = reinterpret_cast<const char*>(stored.data());
-    return std::string(text, strnlen(text, static_cast<size_t>(DataSize() - 1)));
+    return std::string(text, strnlen(text, static_cast<size_t>(size - 1)));
   }
   char stored[kOnStack];
-  std::memset(stored, 0, static_cast<size_t>(std::max(DataSize(), 1)));
+  std::memset(stored, 0, static_cast<size_t>(std::max(size, 1)));
   if (!GetData(stored)) return std::string();
-  return std::string(stored, strnlen(stored, static_cast<size_t>(std::max(DataSize() - 1, 0))));
+  return std::string(stored, strnlen(stored, static_cast<size_t>(std::max(size - 1, 0))));
 }
 
 void TStringField::SetAsStringValue(const std::string& value) {
