@@ -7,6 +7,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -53,6 +54,52 @@ bool DecodeExactlyOne(UConverter* cnv, const char* bytes, int size, char32_t& ou
   return true;
 }
 
+// The pairs of one lead byte, decoded in one pass: the pairs stand one after another,
+// skipped where refused, and the offsets tell which byte each character came from. A
+// pair is taken from the pass only when its lead byte alone gave exactly one character
+// and its trail byte none of its own; any other (refused, or read across into its
+// neighbour) is decoded alone, so each entry is what decoding the pair alone gives.
+// Decoding every pair alone made a process's first text comparison cost milliseconds.
+void DecodeLeadRow(UConverter* cnv, UConverter* skipping, int lead, int trailFirst, int trailCount, char32_t* row) {
+  std::vector<char> source(static_cast<size_t>(2 * trailCount));
+  for (int t = 0; t < trailCount; ++t) {
+    source[static_cast<size_t>(2 * t)] = static_cast<char>(lead);
+    source[static_cast<size_t>(2 * t + 1)] = static_cast<char>(trailFirst + t);
+  }
+  std::vector<UChar> target(source.size() * 2);
+  std::vector<int32_t> offsets(target.size(), -1);
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_resetToUnicode(skipping);
+  const char* in = source.data();
+  UChar* out = target.data();
+  ucnv_toUnicode(skipping, &out, target.data() + target.size(), &in, source.data() + source.size(), offsets.data(),
+                 true, &status);
+  const int32_t produced = U_SUCCESS(status) ? static_cast<int32_t>(out - target.data()) : 0;
+  // What each source byte gave: the first unit's place and the units' count.
+  std::vector<int32_t> first(source.size(), -1), units(source.size(), 0);
+  for (int32_t u = 0; u < produced; ++u) {
+    const auto at = static_cast<size_t>(offsets[static_cast<size_t>(u)]);
+    if (at >= source.size()) continue;
+    if (units[at]++ == 0) first[at] = u;
+  }
+  for (int t = 0; t < trailCount; ++t) {
+    const auto leadAt = static_cast<size_t>(2 * t);
+    char32_t c = 0;
+    bool whole = units[leadAt + 1] == 0 && (units[leadAt] == 1 || units[leadAt] == 2);
+    if (whole) {
+      int32_t i = first[leadAt];
+      UChar32 point;
+      U16_NEXT(target.data(), i, first[leadAt] + units[leadAt], point);
+      whole = i == first[leadAt] + units[leadAt] && point != 0xFFFD && point != 0x1A && !U_IS_SURROGATE(point);
+      c = static_cast<char32_t>(point);
+    }
+    if (whole)
+      row[t] = c;
+    else
+      DecodeExactlyOne(cnv, source.data() + leadAt, 2, row[t]);
+  }
+}
+
 }  // namespace
 
 const AnsiCodePage& AnsiCodePage::Get(int codePage) {
@@ -92,12 +139,12 @@ void AnsiCodePage::BuildTables(const char* converterName) {
   }
   if (doubleByte) {
     pairs_.assign(128 * kTrailCount, kNone);
+    ConverterPtr skipping(ucnv_open(converterName, &status));
+    ucnv_setToUCallBack(skipping.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU has no converter ") + converterName);
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
       if (singles_[lead] != kNone) continue;
-      for (int trail = kTrailFirst; trail < kTrailFirst + kTrailCount; ++trail) {
-        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        DecodeExactlyOne(cnv.get(), pair, 2, pairs_[(lead - 0x80) * kTrailCount + trail - kTrailFirst]);
-      }
+      DecodeLeadRow(cnv.get(), skipping.get(), lead, kTrailFirst, kTrailCount, &pairs_[(lead - 0x80) * kTrailCount]);
     }
   }
 }

@@ -2,6 +2,10 @@
 // the client dataset, sorted by 姓名 and 序号, filtered, and EDITS edits (1,000) posted
 // and written back by key; beside it the same work through the sqlite3 API on a copy
 // of the same rows in a plain table. Prints both times and their ratio.
+// The sqlite3 side reads each sorted row's values into a row it keeps, as the client
+// dataset must hold them; it once stepped over the rows without reading a value, which
+// no client of the register could do (side by side at 5,000 rows that reference gave
+// ratios of 14.9-16.1 where this one gave 12.2-13.5).
 
 #include <sqlite3.h>
 
@@ -9,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/Elapsed.h"
 #include "platform/Gbk.h"
@@ -103,9 +108,19 @@ void FillPlain(const std::string& path, int rows) {
   const std::string select = std::string("Select * From R Order By name, no");
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
-  int rows = 0;
-  while (sqlite3_step(statement) == SQLITE_ROW) ++rows;
+  struct Row {
+    int id, no;
+    std::string name, birth, sex;
+  };
+  std::vector<Row> kept;
+  const auto text = [&](int column) {
+    const auto* at = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return at ? std::string(at, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+  };
+  while (sqlite3_step(statement) == SQLITE_ROW)
+    kept.push_back({sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1), text(2), text(3), text(4)});
   sqlite3_finalize(statement);
+  const int rows = static_cast<int>(kept.size());
   const std::string filter = std::string("Select Count(*) From R Where birth >= '19200201'");
   sqlite3_prepare_v2(db, filter.c_str(), -1, &statement, nullptr);
   sqlite3_step(statement);

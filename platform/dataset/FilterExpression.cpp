@@ -15,7 +15,22 @@ namespace {
 constexpr LocaleId kChinesePrc = 2052;
 }
 
-int CompareDataSetTexts(std::string_view a, std::string_view b) { return CompareStringLocale(kChinesePrc, 0, a, b); }
+namespace {
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
+// Texts of digits alone (dates, numbers kept as text) are ordered by the locale as their
+// bytes are: each digit is one weight, rising from 0 to 9, and a text before any it
+// begins. A filter or a sort over such a field then needs no decoding per record.
+int CompareDataSetTexts(std::string_view a, std::string_view b) {
+  if (AllDigits(a) && AllDigits(b)) {
+    const int order = a.compare(b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
+  return CompareStringLocale(kChinesePrc, 0, a, b);
+}
 
 std::string DataSetTextSortKey(std::string_view text) { return LocaleSortKey(kChinesePrc, 0, text); }
 

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unicode/ucnv.h>
 #include <unicode/uloc.h>
+#include <unicode/utf16.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -48,6 +53,49 @@ TEST(AnsiCodePage, Gbk936DecodesPairsAndEncodesBack) {
   // A lone lead byte at the end reads as its own character, not as nothing.
   EXPECT_NE(page.Decode("a\x81"), page.Decode("a"));
   EXPECT_NE(page.Decode("a\x81"), page.Decode("a\x82"));
+}
+
+// Each pair of a double-byte code page reads as the converter reads those two bytes
+// alone: one character, or none when it refuses them or makes more or less of them.
+TEST(AnsiCodePage, EveryPairDecodesAsItDoesAlone) {
+  for (const auto& [cp, name] : {std::pair{932, "windows-932"}, std::pair{936, "windows-936-2000"},
+                                 std::pair{949, "windows-949-2000"}, std::pair{950, "windows-950-2000"}}) {
+    const AnsiCodePage& page = AnsiCodePage::Get(cp);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(name, &status);
+    ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ASSERT_TRUE(U_SUCCESS(status)) << name;
+    int pairs = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        const unsigned char bytes[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+        // A lead byte that is a character of its own never starts a pair.
+        if (page.DecodeAt(bytes, 1).codePoint < AnsiCodePage::kUndefinedByteBase) continue;
+        status = U_ZERO_ERROR;
+        ucnv_reset(cnv);
+        UChar buffer[4];
+        const int32_t n = ucnv_toUChars(cnv, buffer, 4, reinterpret_cast<const char*>(bytes), 2, &status);
+        std::optional<char32_t> alone;
+        if (U_SUCCESS(status) && n >= 1 && n <= 2) {
+          UChar32 c;
+          int32_t i = 0;
+          U16_NEXT(buffer, i, n, c);
+          if (i == n && c != 0xFFFD && c != 0x1A) alone = static_cast<char32_t>(c);
+        }
+        const AnsiCodePage::Character read = page.DecodeAt(bytes, 2);
+        SCOPED_TRACE(std::to_string(cp) + ": " + std::to_string(lead) + " " + std::to_string(trail));
+        if (alone) {
+          ++pairs;
+          EXPECT_EQ(read.length, 2);
+          EXPECT_EQ(read.codePoint, *alone);
+        } else {
+          EXPECT_NE(read.length, 2);
+        }
+      }
+    }
+    ucnv_close(cnv);
+    EXPECT_GT(pairs, 5000) << cp;
+  }
 }
 
 TEST(WinLocale, ValidLocales) {

@@ -12,6 +12,7 @@
 
 #include "platform/EDatabaseError.h"
 #include "platform/Gbk.h"
+#include "platform/WinLocale.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TDataSetProvider.h"
 #include "platform/dataset/TField.h"
@@ -93,6 +94,22 @@ TEST_F(ClientDataSetRows, IndexFieldNamesOrderAsAStableSortDoes) {
 // The order of texts the locale comparison finds equal though they differ (a symbol it
 // ignores), of ties, of empty and null texts, of mixed GBK and ASCII and of bytes GBK
 // does not define: the same stable order as a sort comparing the texts themselves.
+// Texts of digits alone are compared by their bytes: that must be the order the
+// locale itself gives them, and the order of their sort keys.
+TEST(ClientDataSetTextOrder, DigitTextsCompareAsTheLocaleOrdersThem) {
+  const std::vector<std::string> texts = {"", "0", "00", "01", "1", "10", "19200201", "19200131", "9",
+                                          "090", "123456789", "1234567890", "2", "20", "199", "1990"};
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      SCOPED_TRACE("'" + a + "' against '" + b + "'");
+      const int locale = CompareStringLocale(2052, 0, a, b);
+      EXPECT_EQ(CompareDataSetTexts(a, b), locale);
+      const int keys = DataSetTextSortKey(a).compare(DataSetTextSortKey(b));
+      EXPECT_EQ(keys < 0 ? -1 : (keys > 0 ? 1 : 0), locale);
+    }
+  }
+}
+
 TEST(ClientDataSetTextOrder, IndexFieldNamesOrderTextsAsTheirComparisonDoes) {
   const std::vector<std::optional<std::string>> names = {
       Gbk("张三"), "a-b", std::nullopt, "ab", "", Gbk("张三"), "AB", "a b", std::string("\x81", 1), Gbk("阿"),
