@@ -7,6 +7,7 @@
 #include "platform/Gbk.h"
 #include "platform/NumberText.h"
 #include "platform/PackedDecimal.h"
+#include "platform/access/AccessError.h"
 #include "platform/access/AccessRowStore.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/StoredForm.h"
@@ -59,6 +60,23 @@ double CellNumber(const AccessCellView& cell) {
 int64_t CellWhole(const AccessCellView& cell) {
   if (cell.kind == AccessCell::Integer) return cell.integer;
   return static_cast<int64_t>(std::llround(CellNumber(cell)));
+}
+
+// The amount of a decimal column's value in ten-thousandths, as its field holds it. A
+// value past what the field can hold (about 9.2e14) is refused by the column's name and
+// the value, instead of being shown as another figure.
+int64_t CellAmount(const AccessCellView& cell, const AccessColumn& column) {
+  const double amount = CellNumber(cell);
+  const double scaled = std::round(amount * 10000.0);
+  if (std::fabs(scaled) < 9.2233720368547758e18) return static_cast<int64_t>(scaled);
+  LayerFault fault;
+  fault.kind = FaultKind::NotANumber;
+  fault.table = column.originTable;
+  fault.field = column.originColumn.empty() ? column.name : column.originColumn;
+  fault.value = FloatToText(amount);
+  fault.detail = "'" + fault.value + "' is not a valid BCD value";
+  const std::string message = fault.detail;
+  RaiseAccessFault(std::move(fault), message);
 }
 
 }  // namespace
@@ -179,7 +197,7 @@ bool CellToStored(const AccessCellView& cell, const AccessColumn& column, uint8_
     case ftLargeint: StoreStored(out, CellWhole(cell)); return true;
     case ftFloat:
     case ftCurrency: StoreStored(out, CellNumber(cell)); return true;
-    case ftBCD: CurrencyToBCD(column.size, std::llround(CellNumber(cell) * 10000.0), out); return true;
+    case ftBCD: CurrencyToBCD(column.size, CellAmount(cell, column), out); return true;
     case ftDateTime:
       if (cell.kind == AccessCell::Text)
         StoreStored(out, DateTimeToTimeStamp(TextToDateTime(cell.bytes)));

@@ -4,21 +4,13 @@
 
 #include "platform/EDatabaseError.h"
 #include "platform/Gbk.h"
+#include "platform/LayerFault.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/tests/AccessFixture.h"
 #include "platform/dataset/FieldKinds.h"
 
 namespace platform::access::testing {
 namespace {
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
 
 TEST_F(AccessFixture, BoundParametersArriveAsData) {
   connection.Execute("CREATE TABLE T (A varchar(60), B INTEGER)");
@@ -378,5 +370,30 @@ TEST_F(AccessFixture, AnEditInATransactionIsStoppedByWhatChangedItsRow) {
   }
 }
 
+// A decimal too large for the field's amount (about 9.2e14) is refused with the field and
+// its value named, and the query stays closed; a smaller one reads as stored.
+TEST_F(AccessFixture, ADecimalBeyondTheFieldsAmountIsRefusedByName) {
+  connection.Execute("CREATE TABLE D (K INTEGER, A decimal(18,0))");
+  connection.Execute("INSERT INTO D VALUES (1, 922337203685476)");
+  auto query = Query("SELECT A FROM D");
+  query->Open();
+  EXPECT_EQ(query->FieldByName("A")->AsString(), "922337203685476");
+  query->Close();
+  connection.Execute("INSERT INTO D VALUES (2, 1500000000000000)");
+  auto big = Query("SELECT A FROM D WHERE K = 2");
+  std::string error;
+  try {
+    big->Open();
+    error = "<no error> " + big->FieldByName("A")->AsString();
+  } catch (const std::exception& e) {
+    error = e.what();
+    const LayerFault fault = FaultOf(e);
+    EXPECT_EQ(fault.kind, FaultKind::NotANumber);
+    EXPECT_EQ(fault.field, "A");
+    EXPECT_EQ(fault.value, "1.5E15");
+  }
+  EXPECT_NE(error.find("is not a valid BCD value"), std::string::npos) << error;
+  EXPECT_FALSE(big->Active());
+}
 }  // namespace
 }  // namespace platform::access::testing
