@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,16 @@
 #include "platform/tests/TempTestFolder.h"
 
 namespace platform::access::testing {
+
+// The message of what `action` raises ("<no error>" when it raises nothing).
+inline std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
 
 inline std::string ConnectionStringFor(const std::string& winPath) {
   return "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;Data Source=" + winPath + ";";

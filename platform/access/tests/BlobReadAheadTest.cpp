@@ -13,15 +13,6 @@
 namespace platform::access::testing {
 namespace {
 
-std::string ErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 // The picture of row `n`: null for every seventh row, a few large ones (past the
 // stretch's byte budget), the rest short and all different.
 std::string PictureOf(int n) {
@@ -125,7 +116,7 @@ TEST_F(BlobReadAheadTest, ABlobReadsAsStoredWhenAsked) {
   while (query->FieldByName("K")->AsInteger() != 89) query->Next();
   EXPECT_EQ(Bytes(*query, "P"), PictureOf(89));
   query->Next();
-  EXPECT_NE(ErrorText([&] { Bytes(*query, "P"); }).find("Row cannot be located"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { Bytes(*query, "P"); }).find("Row cannot be located"), std::string::npos);
   query->Next();
   EXPECT_EQ(Bytes(*query, "P"), PictureOf(91));
   EXPECT_EQ(query->FieldByName("M")->AsString(), "other");

@@ -16,15 +16,6 @@
 namespace platform::access::testing {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 constexpr const char* kRefusal = "The identity field N of T cannot be assigned";
 
 // The triggers the layer made for an identity column before it numbered rows itself.

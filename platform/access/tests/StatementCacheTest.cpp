@@ -16,15 +16,6 @@
 namespace platform::access::testing {
 namespace {
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 // Appends (A, B) through a live query of T and posts it.
 void PostRow(TADOQuery& query, int a, const std::string& b) {
   query.Append();
@@ -277,7 +268,7 @@ TEST_F(AccessFixture, AFailedStatementLeavesTheNextRunWhole) {
   EXPECT_EQ(insert("INSERT INTO T (A, B) VALUES (:a, :b)", 3, "three"), 1);
   // Another text with the same statement behind it (places bind in order): its error
   // quotes it.
-  const std::string failure = FailureOf([&] { insert("INSERT INTO T (A, B) VALUES (:number, :name)", 3, "dup"); });
+  const std::string failure = ErrorOf([&] { insert("INSERT INTO T (A, B) VALUES (:number, :name)", 3, "dup"); });
   EXPECT_NE(failure.find("VALUES (:number, :name)"), std::string::npos) << failure;
   EXPECT_EQ(insert("INSERT INTO T (A, B) VALUES (:a, :b)", 4, "four"), 1);
   EXPECT_EQ(RowsOf(connection), "1=uno;2=two;3=three;4=four;");
