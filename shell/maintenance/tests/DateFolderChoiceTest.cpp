@@ -59,7 +59,7 @@ TEST(DateFolderName, ANameLongerThanTheBackupListHoldsIsRefused) {
   platform::ScopedDialogService use(dialogs);
   std::string fifteen;
   for (int i = 0; i < 15; ++i) fifteen += Gbk("备");
-  DateFolderChoice choice(Gbk("2026年12月15日"), "C:\TOVU\Backup\TOVU_DAT01");
+  DateFolderChoice choice(Gbk("2026年12月15日"), R"(C:\TOVU\Backup\TOVU_DAT01)");
   EXPECT_TRUE(choice.Accept(fifteen));
   EXPECT_TRUE(dialogs.Messages().empty());
   for (const std::string& name : {fifteen + "x", std::string(16, 'x')}) {

@@ -284,8 +284,9 @@ TEST_F(TablesBackup, AFailingStepKeepsTheEarlierCodeLibraryBackup) {
 namespace shell {
 namespace {
 
-// A row the table cannot store: its message, then "备份失败！"; the earlier STAN stays,
-// and nothing is recorded or logged.
+// A row whose value its field cannot hold: refused where it is read, naming the field
+// and the value, then "备份失败！"; the earlier STAN stays, and nothing is recorded or
+// logged.
 TEST_F(TablesBackup, ARowThatCannotBeStoredFailsTheWholeBackup) {
   Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
   const Rows earlier = ParadoxRows(StanBackupTable(), StanFolder());
@@ -295,7 +296,9 @@ TEST_F(TablesBackup, ARowThatCannotBeStoredFailsTheWholeBackup) {
   Backup("second").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
   std::vector<std::string> texts;
   for (const auto& message : shell.dialogs.Messages()) texts.push_back(message.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{Gbk("向数据库中增加一条记录失败,按确定继续接收！"), Gbk("备份失败！")}));
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].substr(0, texts[0].find('\n')), Gbk("写入备份失败：字段“FLEN”的值“1E40”不是有效的数。"));
+  EXPECT_EQ(texts[1], Gbk("备份失败！"));
   EXPECT_EQ(ParadoxRows(StanBackupTable(), StanFolder()), earlier);
   EXPECT_EQ(LogRows(), logRows);
   platform::access::TADOQuery rows;
