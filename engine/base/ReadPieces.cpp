@@ -1,9 +1,10 @@
 // OSReadPieces: a batch of positioned reads through one io_uring submission queue per
 // thread, set up at a thread's first batch. The kernel serves a read of cached file
 // pages at once while it takes the submission, so a batch costs one call instead of
-// one a piece. A piece the ring could not finish (a short read before the file's end,
-// a transient failure) is finished by positioned reads; where the ring cannot be set
-// up (an older kernel, a sandbox that refuses it), every piece is a positioned read.
+// one a piece. A piece the ring did not finish (a short read before the file's end, a
+// read the file system or the kernel refused) is finished by positioned reads; where
+// the ring cannot be set up (an older kernel, a sandbox that refuses it), every piece
+// is a positioned read.
 
 #include "engine/base/ReadPieces.h"
 
@@ -68,8 +69,9 @@ class TReadRing {
       sqe.len = static_cast<uint32_t>(pieces[i].Count);
       // Never handed to the kernel's workers: a worker's hold on the file (and with it
       // the file's locks) could outlast this process when it is killed. A piece the
-      // kernel cannot read at once (its pages not cached) comes back EAGAIN and is read
-      // by a positioned read.
+      // kernel cannot read at once (its pages not cached) comes back EAGAIN, and one of a
+      // file system that takes no such reads (tmpfs, network shares) comes back refused;
+      // either is read by a positioned read.
       sqe.rw_flags = RWF_NOWAIT;
       sqe.user_data = i;
       sqArray_[index] = index;
@@ -183,10 +185,10 @@ bool OSReadPieces(int32_t handle, std::span<TReadPiece> pieces) {
       const int result = results[i];
       if (result == piece.Count) {
         piece.Arrived = result;
-      } else if (result < 0 && result != -EAGAIN && result != -EINTR) {
-        return false;
       } else if (!FinishPiece(handle, piece, std::max(result, 0))) {
-        // A short read is the file's end only when a positioned read finds it so.
+        // A short read is the file's end, and a refused one a failure, only when a
+        // positioned read finds it so: a file system that takes no reads that must not
+        // wait refuses every piece of the batch.
         return false;
       }
     }

@@ -45,6 +45,32 @@ class ReadPiecesTest : public FileLayerTest {
     }
     return p;
   }
+
+  // Reads `wanted` from `h`, a file holding `bytes`, and expects each piece to hold the
+  // file's bytes, a piece at the file's end short by what lies past it.
+  static void ExpectEachPieceRead(TFileHandler& h, const std::string& bytes,
+                                  const std::vector<std::pair<int64_t, int32_t>>& wanted) {
+    Pieces p = Make(wanted);
+    h.ReadPieces(p.pieces);
+    const auto size = static_cast<int64_t>(bytes.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      const auto [position, count] = wanted[i];
+      const int64_t held = std::clamp<int64_t>(size - position, 0, count);
+      ASSERT_EQ(p.pieces[i].Arrived, held) << "piece " << i;
+      EXPECT_EQ(std::string(p.buffers[i].begin(), p.buffers[i].begin() + held),
+                bytes.substr(static_cast<size_t>(std::min(position, size)), static_cast<size_t>(held)))
+          << "piece " << i;
+    }
+  }
+
+  // Pieces at the file's start and end, past it, and more than a batch takes, in no
+  // order of position.
+  static std::vector<std::pair<int64_t, int32_t>> Scattered() {
+    std::vector<std::pair<int64_t, int32_t>> wanted = {
+        {5000, 100}, {0, 10}, {kFileBytes - 10, 10}, {kFileBytes - 5, 10}, {kFileBytes, 4}, {kFileBytes + 300, 8}, {20, 1}};
+    for (int i = 0; i < 70; ++i) wanted.push_back({(i * 1237) % (kFileBytes - 60), 60});
+    return wanted;
+  }
 };
 
 }  // namespace
@@ -54,9 +80,6 @@ class ReadPiecesTest : public FileLayerTest {
 // batches, over more pieces than one batch takes, in no order of position.
 TEST_F(ReadPiecesTest, EachPieceHoldsItsBytesUpToTheFilesEnd) {
   const std::string bytes = Pattern();
-  std::vector<std::pair<int64_t, int32_t>> wanted = {
-      {5000, 100}, {0, 10}, {kFileBytes - 10, 10}, {kFileBytes - 5, 10}, {kFileBytes, 4}, {kFileBytes + 300, 8}, {20, 1}};
-  for (int i = 0; i < 70; ++i) wanted.push_back({(i * 1237) % (kFileBytes - 60), 60});
   struct Case {
     const char* name;
     bool inMemory;
@@ -72,16 +95,7 @@ TEST_F(ReadPiecesTest, EachPieceHoldsItsBytesUpToTheFilesEnd) {
         h.Close();
         h.Open();
       }
-      Pieces p = Make(wanted);
-      h.ReadPieces(p.pieces);
-      for (size_t i = 0; i < wanted.size(); ++i) {
-        const auto [position, count] = wanted[i];
-        const int64_t held = std::clamp<int64_t>(kFileBytes - position, 0, count);
-        ASSERT_EQ(p.pieces[i].Arrived, held) << "piece " << i;
-        EXPECT_EQ(std::string(p.buffers[i].begin(), p.buffers[i].begin() + held),
-                  bytes.substr(static_cast<size_t>(std::min<int64_t>(position, kFileBytes)), static_cast<size_t>(held)))
-            << "piece " << i;
-      }
+      ExpectEachPieceRead(h, bytes, Scattered());
       h.Close();
       h.Delete();
       handlers_.clear();
@@ -159,5 +173,22 @@ TEST_F(ReadPiecesTest, PiecesOfPagesNotCachedArriveWhole) {
     EXPECT_EQ(std::string(p.buffers[i].begin(), p.buffers[i].end()),
               bytes.substr(static_cast<size_t>(wanted[i].first), static_cast<size_t>(wanted[i].second)));
   }
+  h.Close();
+}
+
+// A file on a memory file system, which refuses reads that must not wait: every piece
+// the batch brings back refused is read by a positioned read, not taken for a failure.
+TEST_F(ReadPiecesTest, PiecesOfAFileOnAMemoryFileSystemArrive) {
+  const std::string parent = platform::MemoryFileSystemFolder();
+  if (parent.empty()) GTEST_SKIP() << "no memory file system at /dev/shm";
+  platform::TempTestFolder memory(parent);
+  const std::string bytes = Pattern();
+  TFileHandler& h = Handler("f.dat");
+  h.Path = memory.Win("f.dat");
+  h.CreateNew();
+  h.Write(0, bytes.data(), kFileBytes);
+  h.Close();
+  h.Open();
+  ExpectEachPieceRead(h, bytes, Scattered());
   h.Close();
 }
