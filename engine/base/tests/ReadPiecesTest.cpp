@@ -1,13 +1,16 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/FileFaultSeam.h"
+#include "engine/base/OSCalls.h"
 #include "engine/base/ReadPieces.h"
 #include "engine/base/tests/FileLayerFixture.h"
 
@@ -190,5 +193,38 @@ TEST_F(ReadPiecesTest, PiecesOfAFileOnAMemoryFileSystemArrive) {
   h.Close();
   h.Open();
   ExpectEachPieceRead(h, bytes, Scattered());
+  h.Close();
+}
+
+// A thread whose ring could not be set up for a passing want (no descriptor free) reads
+// its pieces one by one, and sets up its ring at a later batch: the process keeps its
+// batches. Skipped where the system gives no batches at all.
+TEST_F(ReadPiecesTest, ABatchAfterARingLackedADescriptorUsesTheRing) {
+  const std::string bytes = Pattern();
+  TFileHandler& h = Created("f.dat", false, bytes);
+  h.Close();
+  h.Open();
+  const std::vector<std::pair<int64_t, int32_t>> wanted = {{100, 10}, {8000, 10}, {4000, 10}};
+  const auto callsOf = [&] {
+    const uint64_t before = FileSystemCallsMade();
+    ExpectEachPieceRead(h, bytes, wanted);
+    return FileSystemCallsMade() - before;
+  };
+  if (callsOf() != 1) GTEST_SKIP() << "the system reads no batches here";
+  // A thread of its own, whose ring is set up at its first batch.
+  uint64_t callsWithoutDescriptors = 0, callsAfter = 0;
+  std::thread([&] {
+    rlimit limit;
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    rlimit none = limit;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    const int raised = RaisedCode([&] { callsWithoutDescriptors = callsOf(); });
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_EQ(raised, 0);
+    callsAfter = callsOf();
+  }).join();
+  EXPECT_EQ(callsWithoutDescriptors, wanted.size());
+  EXPECT_EQ(callsAfter, 1u);
   h.Close();
 }
