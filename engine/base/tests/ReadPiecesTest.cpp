@@ -49,6 +49,18 @@ class ReadPiecesTest : public FileLayerTest {
     return p;
   }
 
+  // A file at `winPath` holding `bytes`, opened again after its creation: shared with
+  // other openers, so read without a view of the file.
+  TFileHandler& OpenedAgain(const std::string& winPath, const std::string& bytes) {
+    TFileHandler& h = Handler("f.dat");
+    h.Path = winPath;
+    h.CreateNew();
+    h.Write(0, bytes.data(), static_cast<int32_t>(bytes.size()));
+    h.Close();
+    h.Open();
+    return h;
+  }
+
   // Reads `wanted` from `h`, a file holding `bytes`, and expects each piece to hold the
   // file's bytes, a piece at the file's end short by what lies past it.
   static void ExpectEachPieceRead(TFileHandler& h, const std::string& bytes,
@@ -135,9 +147,7 @@ TEST_F(ReadPiecesTest, AFaultMidGatherReadsNoPiece) {
 // short (the caller's cue to look again), not with stale bytes.
 TEST_F(ReadPiecesTest, APieceOfACutFileArrivesShort) {
   const std::string bytes = Pattern();
-  TFileHandler& h = Created("f.dat", false, bytes);
-  h.Close();
-  h.Open();
+  TFileHandler& h = OpenedAgain(Win("f.dat"), bytes);
   TFileHandler& other = Handler("f.dat");
   other.Open();
   Pieces before = Make({{100, 10}, {8000, 10}});
@@ -186,12 +196,7 @@ TEST_F(ReadPiecesTest, PiecesOfAFileOnAMemoryFileSystemArrive) {
   if (parent.empty()) GTEST_SKIP() << "no memory file system at /dev/shm";
   platform::TempTestFolder memory(parent);
   const std::string bytes = Pattern();
-  TFileHandler& h = Handler("f.dat");
-  h.Path = memory.Win("f.dat");
-  h.CreateNew();
-  h.Write(0, bytes.data(), kFileBytes);
-  h.Close();
-  h.Open();
+  TFileHandler& h = OpenedAgain(memory.Win("f.dat"), bytes);
   ExpectEachPieceRead(h, bytes, Scattered());
   h.Close();
 }
@@ -201,9 +206,7 @@ TEST_F(ReadPiecesTest, PiecesOfAFileOnAMemoryFileSystemArrive) {
 // batches. Skipped where the system gives no batches at all.
 TEST_F(ReadPiecesTest, ABatchAfterARingLackedADescriptorUsesTheRing) {
   const std::string bytes = Pattern();
-  TFileHandler& h = Created("f.dat", false, bytes);
-  h.Close();
-  h.Open();
+  TFileHandler& h = OpenedAgain(Win("f.dat"), bytes);
   const std::vector<std::pair<int64_t, int32_t>> wanted = {{100, 10}, {8000, 10}, {4000, 10}};
   const auto callsOf = [&] {
     const uint64_t before = FileSystemCallsMade();
