@@ -106,6 +106,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   std::vector<AccessCell> WrittenCells(const std::vector<TField*>& fields);
   void NoteRowsKnown();
   bool RowsStillAsKnown();
+  void KeepWritten(size_t row, const std::vector<TField*>& fields, const std::vector<AccessCell>& written);
   void SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
                         bool rowAsKnown, const SqliteStatement::Version& version);
   void BindOriginalValues(SqliteStatement& statement, int firstIndex, size_t row);

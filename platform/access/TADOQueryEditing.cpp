@@ -221,6 +221,17 @@ bool TADOQuery::RowsStillAsKnown() {
          sqlite3_total_changes64(db) == known_.totalChanges && connection_->Rollbacks() == known_.rollbacks;
 }
 
+// The row holds the values written (of `fields`, in order). A blob or memo of a column
+// read when asked is not kept with the rows, as with the rows read at the open: it is
+// read again when asked (the post changed the connection's count of changes).
+void TADOQuery::KeepWritten(size_t row, const std::vector<TField*>& fields, const std::vector<AccessCell>& written) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const size_t column = static_cast<size_t>(fields[i]->FieldNo() - 1);
+    const bool bytes = written[i].kind == AccessCell::Text || written[i].kind == AccessCell::Blob;
+    rows_.Set(row, column, unreadBlobs_[column] && bytes ? AccessCellView{AccessCell::BlobNotRead} : written[i].View());
+  }
+}
+
 // After an update that found the row: the row as stored, from the values written when
 // that is known, else read again.
 void TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
@@ -229,7 +240,7 @@ void TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields,
   const bool asBound = rowAsKnown && std::find(trusted.begin(), trusted.end(), version) != trusted.end() &&
                        AllStoredAsBound(fields, written, columns_);
   if (asBound) {
-    for (size_t i = 0; i < fields.size(); ++i) rows_.Set(row, static_cast<size_t>(fields[i]->FieldNo() - 1), written[i].View());
+    KeepWritten(row, fields, written);
     return;
   }
   RereadRow(row);
@@ -355,7 +366,7 @@ bool TADOQuery::PostNumberedInsert(size_t row, const std::vector<TField*>& field
     RereadRow(row);
     return true;
   }
-  for (size_t i = 0; i < fields.size(); ++i) rows_.Set(row, static_cast<size_t>(fields[i]->FieldNo() - 1), written[i].View());
+  KeepWritten(row, fields, written);
   return true;
 }
 
