@@ -397,14 +397,16 @@ void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fie
   int at = static_cast<int>(rows_.Count());
   if (Info(buffer).flag == bfBOF) at = 0;
   if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
-  // The row takes its place first; a refused insert takes it away again.
-  const size_t row = rows_.Insert(static_cast<size_t>(at), nextId_++, 0);
+  // The row takes its place first; a refused insert takes it away again, and its
+  // number is the next row's.
+  const size_t row = rows_.Insert(static_cast<size_t>(at), nextId_, 0);
   try {
     if (!PostNumberedInsert(row, fields)) PostPlainInsert(row, fields);
   } catch (...) {
     rows_.Erase(row);
     throw;
   }
+  ++nextId_;
   NoteRowsKnown();
   if (row + 1 != rows_.Count()) idsAscending_ = false;
   Info(buffer).id = rows_.Id(row);
