@@ -191,23 +191,6 @@ bool AllStoredAsBound(const std::vector<TField*>& fields, const std::vector<Acce
   return true;
 }
 
-// Whether an UPDATE of the table changes nothing but the values it writes.
-bool UpdateChangesOnlyWhatItWrites(sqlite3* db, std::string_view table) {
-  SqliteStatement triggers(db,
-                           "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
-                           "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 "
-                           "COLLATE NOCASE",
-                           "");
-  triggers.BindText(1, table);
-  while (triggers.Step())
-    if (!IsIdentityTrigger(triggers.ColumnBytes(0))) return false;
-  SqliteStatement columns(db, "SELECT hidden FROM pragma_table_xinfo(?)", "");
-  columns.BindText(1, table);
-  while (columns.Step())
-    if (columns.ColumnInteger(0) != 0) return false;
-  return true;
-}
-
 }  // namespace
 
 void TADOQuery::NoteRowsKnown() {
@@ -245,7 +228,7 @@ void TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields,
   }
   RereadRow(row);
   if (std::find(trusted.begin(), trusted.end(), version) == trusted.end() &&
-      UpdateChangesOnlyWhatItWrites(connection_->Handle(), liveTable_)) {
+      connection_->Identities(liveTable_).writesOnlyItsValues) {
     if (trusted.size() == kPlainUpdatesKept) trusted.erase(trusted.begin());
     trusted.push_back(version);
   }
