@@ -19,18 +19,13 @@ enum Found : uint8_t { kMissing, kNull, kValue };
 
 void BlobReadAhead::Reset() { stretches_.clear(); }
 
-BlobReadAhead::Moment BlobReadAhead::Now(TADOConnection& connection) {
-  sqlite3* db = connection.Handle();
-  return {DataVersion(db), sqlite3_total_changes64(db), connection.Rollbacks()};
-}
-
 std::string_view BlobReadAhead::Read(TADOConnection& connection, const AccessRowStore& rows, size_t row, size_t column,
                                      const AccessColumn& shape) {
   if (stretches_.size() <= column) stretches_.resize(column + 1);
   Stretch& stretch = stretches_[column];
   const int64_t rowid = rows.RowId(row);
   size_t at = stretch.rowids.size();
-  if (stretch.valid && stretch.moment == Now(connection))
+  if (stretch.valid && stretch.moment == connection.Now())
     at = static_cast<size_t>(std::find(stretch.rowids.begin(), stretch.rowids.end(), rowid) - stretch.rowids.begin());
   if (at == stretch.rowids.size()) {
     ReadStretch(connection, rows, row, column, shape, stretch);
@@ -84,7 +79,7 @@ void BlobReadAhead::ReadStretch(TADOConnection& connection, const AccessRowStore
     }
   }
   stretch.nextRows = std::clamp<size_t>(kBudgetBytes / std::max<size_t>(largest, 1), 1, kMostRows);
-  stretch.moment = Now(connection);
+  stretch.moment = connection.Now();
   stretch.valid = true;
 }
 

@@ -84,6 +84,11 @@ CachedStatement TADOConnection::Prepare(std::string_view sql, std::string_view s
   return statements_->Take(Handle(), sql, shownText);
 }
 
+TADOConnection::Moment TADOConnection::Now() {
+  sqlite3* db = Handle();
+  return {DataVersion(db), sqlite3_total_changes64(db), rollbacks_};
+}
+
 int64_t TADOConnection::SchemaVersion() {
   CachedStatement version = Prepare("PRAGMA schema_version", "PRAGMA schema_version");
   return version->Step() ? version->ColumnInteger(0) : 0;

@@ -68,6 +68,16 @@ class TADOConnection : public TComponent {
   // Layer use: how often a transaction or a level of one was given up on this
   // connection, whichever way: rows read before one may no longer be stored.
   uint64_t Rollbacks() const { return rollbacks_; }
+  // Layer use: the database's moment: the file's data version and this connection's
+  // counts of changes and of rollbacks. What was read at one moment still stands while
+  // the moment is the same: nothing changed the rows since, here or elsewhere.
+  struct Moment {
+    uint32_t dataVersion = 0;
+    int64_t totalChanges = 0;
+    uint64_t rollbacks = 0;
+    bool operator==(const Moment&) const = default;
+  };
+  Moment Now();
 
   // "ok", or SQLite's list of problems (run here, where the collation is known).
   std::string IntegrityCheck();

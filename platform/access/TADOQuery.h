@@ -24,14 +24,13 @@
 #include "platform/access/AccessRowStore.h"
 #include "platform/access/BlobReadAhead.h"
 #include "platform/access/SqliteStatement.h"
+#include "platform/access/TADOConnection.h"
 #include "platform/dataset/SqlLines.h"
 #include "platform/dataset/TRowIdDataSet.h"
 #include "platform/dataset/TParams.h"
 #include "platform/dataset/TProviderSupport.h"
 
 namespace platform::access {
-
-class TADOConnection;
 
 class TADOQuery : public TRowIdDataSet, public TProviderSupport {
  public:
@@ -174,12 +173,9 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
     std::vector<SqliteStatement::Version> plainUpdates;
   };
   static constexpr size_t kPlainUpdatesKept = 8;
-  // When the rows were last known to be as the database holds them: the file's data
-  // version and the connection's counts of changes and of rollbacks then.
+  // When the rows were last known to be as the database holds them.
   struct KnownState {
-    uint32_t dataVersion = 0;
-    int64_t totalChanges = 0;
-    uint64_t rollbacks = 0;
+    TADOConnection::Moment moment;
     bool valid = false;
   };
   KnownState known_;

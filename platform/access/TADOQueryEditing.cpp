@@ -193,15 +193,10 @@ bool AllStoredAsBound(const std::vector<TField*>& fields, const std::vector<Acce
 
 }  // namespace
 
-void TADOQuery::NoteRowsKnown() {
-  sqlite3* db = connection_->Handle();
-  known_ = {DataVersion(db), sqlite3_total_changes64(db), connection_->Rollbacks(), true};
-}
+void TADOQuery::NoteRowsKnown() { known_ = {connection_->Now(), true}; }
 
 bool TADOQuery::RowsStillAsKnown() {
-  sqlite3* db = connection_->Handle();
-  return known_.valid && !sqlite3_get_autocommit(db) && DataVersion(db) == known_.dataVersion &&
-         sqlite3_total_changes64(db) == known_.totalChanges && connection_->Rollbacks() == known_.rollbacks;
+  return known_.valid && !sqlite3_get_autocommit(connection_->Handle()) && connection_->Now() == known_.moment;
 }
 
 // The row holds the values written (of `fields`, in order). A blob or memo of a column
@@ -276,7 +271,7 @@ void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
   // Rows known before the update stay known but for its own change: no other program
   // can have written since it took the write lock, and nothing was rolled back.
   if (rowAsKnown)
-    known_.totalChanges = sqlite3_total_changes64(connection_->Handle());
+    known_.moment.totalChanges = sqlite3_total_changes64(connection_->Handle());
   else
     NoteRowsKnown();
   position_ = index;
