@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/access/AccessError.h"
 #include "platform/access/AccessRowStore.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 
 namespace platform::access {
 namespace {
-
-constexpr const char* kRowNotLocated =
-    "Row cannot be located for updating. Some values may have been changed since it was last read.";
 
 enum Found : uint8_t { kMissing, kNull, kValue };
 

@@ -13,7 +13,6 @@
 // (BlobReadAhead), and are not kept with the rows.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>

@@ -16,12 +16,6 @@
 #include "platform/dataset/FieldKinds.h"
 
 namespace platform::access {
-namespace {
-
-constexpr const char* kRowNotLocated =
-    "Row cannot be located for updating. Some values may have been changed since it was last read.";
-
-}  // namespace
 
 // The record shown is its row's image as filled when it was fetched (every change of a
 // row is fetched again), so the old values are a copy of it.
