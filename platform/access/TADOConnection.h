@@ -133,6 +133,13 @@ class TADOConnection : public TComponent {
    private:
     IdentityGrant& grant_;
   };
+  // Layer use: runs `statement`, whose identity values are the counters' next numbers,
+  // to its end under a NumberingGrant. False when SQLite prepared it again meanwhile:
+  // it met another schema than it was made for (whose triggers may have run), and what
+  // was read of the tables' identities is forgotten.
+  bool RunNumbered(SqliteStatement& statement);
+  // The numbers the last statement run under a grant gave (column upper-cased, number).
+  const std::vector<std::pair<std::string, int64_t>>& NumbersGiven() const { return grant_.given; }
   // How many statements wait for reuse (none while closed).
   size_t KeptStatementCount() const { return statements_->KeptCount(); }
 

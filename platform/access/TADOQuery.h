@@ -113,6 +113,8 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   template <typename Make>
   const std::string& PostText(KeptPost& kept, const std::vector<TField*>& fields, const Make& make);
   void RereadRow(size_t row);
+  std::string InsertText(const std::vector<TField*>& fields, const std::vector<std::string>& identities);
+  CachedStatement PrepareWritten(const std::string& sql, const std::vector<AccessCell>& written);
   bool PostNumberedInsert(size_t row, const std::vector<TField*>& fields);
   void PostPlainInsert(size_t row, const std::vector<TField*>& fields);
   void PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields);

@@ -252,9 +252,8 @@ void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
   std::vector<AccessCell> written = WrittenCells(fields);
   SqliteStatement::Version version;
   {
-    CachedStatement statement = connection_->Prepare(sql, sql);
-    int bind = 1;
-    for (const AccessCell& cell : written) BindCell(*statement, bind++, cell.View());
+    CachedStatement statement = PrepareWritten(sql, written);
+    const int bind = static_cast<int>(written.size()) + 1;
     if (rowAsKnown) statement->BindInteger(bind, rows_.RowId(row));
     else BindOriginalValues(*statement, bind, row);
     statement->Step();
@@ -289,6 +288,29 @@ const std::string& TADOQuery::PostText(KeptPost& kept, const std::vector<TField*
   return kept.text;
 }
 
+// The insert of the fields' values and of the counters' next numbers for the identity
+// columns `identities`.
+std::string TADOQuery::InsertText(const std::vector<TField*>& fields, const std::vector<std::string>& identities) {
+  std::string names, values;
+  for (TField* field : fields) {
+    names += (names.empty() ? "" : ", ") + QuoteIdentifier(columns_[static_cast<size_t>(field->FieldNo() - 1)].originColumn);
+    values += values.empty() ? "?" : ", ?";
+  }
+  for (const std::string& column : identities) {
+    names += (names.empty() ? "" : ", ") + QuoteIdentifier(column);
+    values += (values.empty() ? "" : ", ") + NextIdentityExpression(liveTable_, column);
+  }
+  const std::string into = "INSERT INTO " + QuoteIdentifier(liveTable_);
+  return names.empty() ? into + " DEFAULT VALUES" : into + " (" + names + ") VALUES (" + values + ")";
+}
+
+// The statement of `sql` with the values written bound to its first places.
+CachedStatement TADOQuery::PrepareWritten(const std::string& sql, const std::vector<AccessCell>& written) {
+  CachedStatement statement = connection_->Prepare(sql, sql);
+  for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
+  return statement;
+}
+
 // An insert into a table whose identity columns the layer numbers (JetIdentity.h),
 // whose triggers are the identity ones alone: the row is written once, with the
 // counters' next numbers, which the guards tell. The row then holds what was written
@@ -303,33 +325,15 @@ bool TADOQuery::PostNumberedInsert(size_t row, const std::vector<TField*>& field
     liveTexts_.numberedInsert = KeptPost();
     liveTexts_.numberedIdentities = identities.columns;
   }
-  const std::string& sql = PostText(liveTexts_.numberedInsert, fields, [&] {
-    std::string names, values;
-    for (TField* field : fields) {
-      names += (names.empty() ? "" : ", ") + QuoteIdentifier(columns_[static_cast<size_t>(field->FieldNo() - 1)].originColumn);
-      values += values.empty() ? "?" : ", ?";
-    }
-    for (const std::string& column : liveTexts_.numberedIdentities) {
-      names += (names.empty() ? "" : ", ") + QuoteIdentifier(column);
-      values += (values.empty() ? "" : ", ") + NextIdentityExpression(liveTable_, column);
-    }
-    const std::string into = "INSERT INTO " + QuoteIdentifier(liveTable_);
-    return names.empty() ? into + " DEFAULT VALUES" : into + " (" + names + ") VALUES (" + values + ")";
-  });
+  const std::string& sql =
+      PostText(liveTexts_.numberedInsert, fields, [&] { return InsertText(fields, liveTexts_.numberedIdentities); });
   std::vector<AccessCell> written = WrittenCells(fields);
   {
-    CachedStatement statement = connection_->Prepare(sql, sql);
-    for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
-    const int reprepared = statement->CurrentVersion().reprepared;
-    TADOConnection::NumberingGrant grant(*connection_);
-    statement->Step();
-    rows_.SetRowId(row, sqlite3_last_insert_rowid(connection_->Handle()));
+    CachedStatement statement = PrepareWritten(sql, written);
     // Prepared again for a changed schema, the insert may have run triggers made since.
-    if (statement->CurrentVersion().reprepared != reprepared) {
-      connection_->ForgetIdentities();
-      asWritten = false;
-    }
-    for (const auto& [column, number] : grant.Given())
+    if (!connection_->RunNumbered(*statement)) asWritten = false;
+    rows_.SetRowId(row, sqlite3_last_insert_rowid(connection_->Handle()));
+    for (const auto& [column, number] : connection_->NumbersGiven())
       for (size_t i = 0; i < columns_.size(); ++i)
         if (liveTexts_.ownColumns[i] && GbkSameTextIgnoreAsciiCase(columns_[i].originColumn, column))
           rows_.Set(row, i, AccessCell{AccessCell::Integer, number}.View());
@@ -345,22 +349,9 @@ bool TADOQuery::PostNumberedInsert(size_t row, const std::vector<TField*>& field
 // Any other insert: written as the program gave it, then read again for what the
 // table's triggers and defaults made of it.
 void TADOQuery::PostPlainInsert(size_t row, const std::vector<TField*>& fields) {
-  const std::string& sql = PostText(liveTexts_.insert, fields, [&] {
-    const std::string text = "INSERT INTO " + QuoteIdentifier(liveTable_);
-    if (fields.empty()) return text + " DEFAULT VALUES";
-    std::string names, places;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      names += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn);
-      places += i ? ", ?" : "?";
-    }
-    return text + " (" + names + ") VALUES (" + places + ")";
-  });
+  const std::string& sql = PostText(liveTexts_.insert, fields, [&] { return InsertText(fields, {}); });
   const std::vector<AccessCell> written = WrittenCells(fields);
-  {
-    CachedStatement statement = connection_->Prepare(sql, sql);
-    for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
-    statement->Step();
-  }
+  PrepareWritten(sql, written)->Step();
   rows_.SetRowId(row, sqlite3_last_insert_rowid(connection_->Handle()));
   RereadRow(row);
 }
