@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/Gbk.h"
 #include "platform/access/AccessError.h"
 #include "platform/access/JetCommand.h"
 #include "platform/access/JetIdentity.h"
+#include "platform/access/PostedCell.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
@@ -67,40 +67,14 @@ void TADOQuery::CheckTextWidths(const std::vector<TField*>& written) {
 
 // The value a post writes for the field, as it is bound.
 AccessCell TADOQuery::WrittenCell(TField& field) {
+  if (!IsBlobFieldType(field.DataType())) return PostedCell(field);
   AccessCell cell;
-  const auto set = [&cell](AccessCell::Kind kind, auto value) {
-    cell.kind = kind;
-    if constexpr (std::is_same_v<decltype(value), int64_t>) cell.integer = value;
-    else if constexpr (std::is_same_v<decltype(value), double>) cell.real = value;
-    else cell.bytes = std::move(value);
-    return cell;
-  };
-  if (IsBlobFieldType(field.DataType())) {
-    const std::string& bytes = pendingBlobs_[field.FieldNo()];
-    if (bytes.empty()) return cell;
-    const bool text = field.DataType() == ftMemo || field.DataType() == ftFmtMemo;
-    return set(text ? AccessCell::Text : AccessCell::Blob, bytes);
-  }
-  if (field.IsNull()) return cell;
-  switch (field.DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: return set(AccessCell::Integer, static_cast<int64_t>(field.AsLargeInt()));
-    case ftBoolean: return set(AccessCell::Integer, static_cast<int64_t>(field.AsBoolean() ? 1 : 0));
-    case ftFloat:
-    case ftCurrency: return set(AccessCell::Real, field.AsFloat());
-    case ftBCD: {
-      const int64_t currency = field.AsCurrency();
-      if (currency % 10000 == 0) return set(AccessCell::Integer, static_cast<int64_t>(currency / 10000));
-      return set(AccessCell::Real, static_cast<double>(currency) / 10000.0);
-    }
-    case ftDate:
-    case ftTime:
-    case ftDateTime: return set(AccessCell::Real, field.AsDateTime());
-    default: return set(AccessCell::Text, field.AsString());
-  }
+  const std::string& bytes = pendingBlobs_[field.FieldNo()];
+  if (bytes.empty()) return cell;
+  const bool text = field.DataType() == ftMemo || field.DataType() == ftFmtMemo;
+  cell.kind = text ? AccessCell::Text : AccessCell::Blob;
+  cell.bytes = bytes;
+  return cell;
 }
 
 // Binds the cell's value; its bytes are not copied: the cell outlives the statement's run.
