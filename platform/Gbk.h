@@ -36,8 +36,14 @@ std::string GbkLowerAscii(std::string_view s);
 // Byte-wise three-way comparison after GbkUpperAscii on both sides (<0, 0, >0).
 int GbkCompareTextIgnoreAsciiCase(std::string_view a, std::string_view b);
 // Upper-casing keeps a text's length: texts of different lengths are never the same.
+// Names are matched so at every field a program reads by name: texts whose first bytes
+// differ are passed over before the full comparison. A first byte is always a
+// character's start, so only its ASCII case is folded; a GBK lead byte stays as it is.
 inline bool GbkSameTextIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && GbkCompareTextIgnoreAsciiCase(a, b) == 0;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  if (a.size() != b.size()) return false;
+  if (!a.empty() && upper(a[0]) != upper(b[0])) return false;
+  return GbkCompareTextIgnoreAsciiCase(a, b) == 0;
 }
 
 // The length of the longest start of `text` within `limit` bytes that splits no GBK

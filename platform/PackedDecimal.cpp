@@ -27,7 +27,6 @@ int DigitAt(const uint8_t* packedDecimal, int index) {
 }
 
 constexpr uint64_t kTenTo16 = 10000000000000000ull;
-constexpr Wide kTenToWrittenPrecision = static_cast<Wide>(kTenTo16) * kTenTo16;
 
 }  // namespace
 
@@ -35,7 +34,7 @@ void CurrencyToBCD(int scale, int64_t value, uint8_t* packedDecimal) {
   if (scale < 0) scale = 0;
   if (scale > kWrittenPrecision) scale = kWrittenPrecision;
   const Wide scaled = CurrencyScaledDigits(scale, value);
-  if (scaled >= kTenToWrittenPrecision) RaiseBcdOverflow();
+  if (scaled >= kPackedDigitsLimit) RaiseBcdOverflow();
   packedDecimal[kOffsetPrecision] = kWrittenPrecision;
   packedDecimal[kOffsetSignPlaces] = static_cast<uint8_t>(scale | (value < 0 && scaled != 0 ? kSignBit : 0));
   PutPackedDigits(packedDecimal + kOffsetDigits, scaled);
@@ -68,7 +67,7 @@ unsigned __int128 CurrencyScaledDigits(int scale, int64_t value) {
     return magnitude / divisor + (magnitude % divisor * 2 >= divisor ? 1 : 0);
   }
   Wide scaled = magnitude;
-  for (int i = 4; i < scale && scaled < kTenToWrittenPrecision; ++i) scaled *= 10;
+  for (int i = 4; i < scale && scaled < kPackedDigitsLimit; ++i) scaled *= 10;
   return scaled;
 }
 

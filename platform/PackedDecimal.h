@@ -15,6 +15,9 @@ constexpr int kPackedDecimalSize = 34;
 constexpr int kPackedDecimalMaxDigits = 64;
 using PackedDecimal = std::array<uint8_t, kPackedDecimalSize>;
 
+// 10^32: the first whole number whose digits do not fit in the 32 a packed decimal holds.
+constexpr unsigned __int128 kPackedDigitsLimit = static_cast<unsigned __int128>(10000000000000000ull) * 10000000000000000ull;
+
 // Packed decimal of precision 32 with `scale` decimal places (0..32). Digits of the
 // currency beyond the scale are rounded off, halves away from zero. A value whose
 // whole part does not fit in 32 - scale digits raises EConvertError "BCD overflow".

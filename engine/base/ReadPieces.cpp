@@ -1,9 +1,10 @@
 // OSReadPieces: a batch of positioned reads through one io_uring submission queue per
 // thread, set up at a thread's first batch. The kernel serves a read of cached file
 // pages at once while it takes the submission, so a batch costs one call instead of
-// one a piece. A piece the ring could not finish (a short read before the file's end,
-// a transient failure) is finished by positioned reads; where the ring cannot be set
-// up (an older kernel, a sandbox that refuses it), every piece is a positioned read.
+// one a piece. A piece the ring did not finish (a short read before the file's end, a
+// read the file system or the kernel refused) is finished by positioned reads; where
+// the ring cannot be set up (an older kernel, a sandbox that refuses it), every piece
+// is a positioned read.
 
 #include "engine/base/ReadPieces.h"
 
@@ -33,6 +34,11 @@ void CountFork() { forks.fetch_add(1, std::memory_order_relaxed); }
 // Set once the system refused a ring: no thread asks again.
 std::atomic<bool> batchesRefused{false};
 
+// Whether a ring's setup failed for a reason that lasts: no rings here (an older
+// kernel, a sandbox, a system that turned them off), not a passing want of descriptors
+// or locked memory.
+bool RingsRefused(int error) { return error == ENOSYS || error == EPERM || error == EACCES || error == EINVAL; }
+
 // One thread's ring. A forked child inherits the parent's mapping of it, which the
 // two processes would then share: the child sets up a ring of its own.
 class TReadRing {
@@ -45,12 +51,12 @@ class TReadRing {
     if (fd_ >= 0 && owner_ == forks.load(std::memory_order_relaxed)) return true;
     Release();
     if (batchesRefused.load(std::memory_order_relaxed)) return false;
-    if (!Setup()) {
-      Release();
-      batchesRefused.store(true, std::memory_order_relaxed);
-      return false;
-    }
-    return true;
+    const int error = Setup();
+    if (error == 0) return true;
+    // Where the failure passes, only this batch goes without the ring.
+    Release();
+    if (RingsRefused(error)) batchesRefused.store(true, std::memory_order_relaxed);
+    return false;
   }
 
   // Reads up to kEntries pieces; a piece's Arrived is what its read returned, -1 where
@@ -68,8 +74,9 @@ class TReadRing {
       sqe.len = static_cast<uint32_t>(pieces[i].Count);
       // Never handed to the kernel's workers: a worker's hold on the file (and with it
       // the file's locks) could outlast this process when it is killed. A piece the
-      // kernel cannot read at once (its pages not cached) comes back EAGAIN and is read
-      // by a positioned read.
+      // kernel cannot read at once (its pages not cached) comes back EAGAIN, and one of a
+      // file system that takes no such reads (tmpfs, network shares) comes back refused;
+      // either is read by a positioned read.
       sqe.rw_flags = RWF_NOWAIT;
       sqe.user_data = i;
       sqArray_[index] = index;
@@ -103,23 +110,25 @@ class TReadRing {
   }
 
  private:
-  bool Setup() {
+  // 0, or the errno of the failure (EINVAL where the kernel's rings lack what this one
+  // needs).
+  int Setup() {
     io_uring_params params;
     std::memset(&params, 0, sizeof params);
     const long fd = ::syscall(__NR_io_uring_setup, kEntries, &params);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     fd_ = static_cast<int>(fd);
     owner_ = forks.load(std::memory_order_relaxed);
-    if (!(params.features & IORING_FEAT_SINGLE_MMAP) || params.sq_entries < kEntries) return false;
+    if (!(params.features & IORING_FEAT_SINGLE_MMAP) || params.sq_entries < kEntries) return EINVAL;
     ringBytes_ = std::max<size_t>(params.sq_off.array + params.sq_entries * sizeof(unsigned),
                                   params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe));
     void* ring = ::mmap(nullptr, ringBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_,
                         IORING_OFF_SQ_RING);
-    if (ring == MAP_FAILED) return false;
+    if (ring == MAP_FAILED) return errno;
     ring_ = static_cast<uint8_t*>(ring);
     sqeBytes_ = params.sq_entries * sizeof(io_uring_sqe);
     void* sqes = ::mmap(nullptr, sqeBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, IORING_OFF_SQES);
-    if (sqes == MAP_FAILED) return false;
+    if (sqes == MAP_FAILED) return errno;
     sqes_ = static_cast<io_uring_sqe*>(sqes);
     sqTail_ = reinterpret_cast<unsigned*>(ring_ + params.sq_off.tail);
     sqMask_ = reinterpret_cast<unsigned*>(ring_ + params.sq_off.ring_mask);
@@ -128,7 +137,7 @@ class TReadRing {
     cqTail_ = reinterpret_cast<unsigned*>(ring_ + params.cq_off.tail);
     cqMask_ = reinterpret_cast<unsigned*>(ring_ + params.cq_off.ring_mask);
     cqes_ = reinterpret_cast<io_uring_cqe*>(ring_ + params.cq_off.cqes);
-    return true;
+    return 0;
   }
 
   void Release() {
@@ -183,10 +192,10 @@ bool OSReadPieces(int32_t handle, std::span<TReadPiece> pieces) {
       const int result = results[i];
       if (result == piece.Count) {
         piece.Arrived = result;
-      } else if (result < 0 && result != -EAGAIN && result != -EINTR) {
-        return false;
       } else if (!FinishPiece(handle, piece, std::max(result, 0))) {
-        // A short read is the file's end only when a positioned read finds it so.
+        // A short read is the file's end, and a refused one a failure, only when a
+        // positioned read finds it so: a file system that takes no reads that must not
+        // wait refuses every piece of the batch.
         return false;
       }
     }

@@ -19,6 +19,10 @@ class EAccessError : public EFaultDatabaseError {
   using EFaultDatabaseError::EFaultDatabaseError;
 };
 
+// Jet's refusal of a row that is no longer as it was read (changed or deleted since).
+constexpr const char* kRowNotLocated =
+    "Row cannot be located for updating. Some values may have been changed since it was last read.";
+
 // Raises EAccessError with `message` (and the statement on a line of its own when
 // given) carrying `fault`.
 [[noreturn]] void RaiseAccessFault(LayerFault fault, std::string_view message, std::string_view statement = {});

@@ -138,7 +138,12 @@ size_t AccessRowStore::Insert(size_t at, int32_t id, int64_t rowid) {
   return at;
 }
 
-void AccessRowStore::Erase(size_t row) { heads_.erase(heads_.begin() + static_cast<std::ptrdiff_t>(row)); }
+// The slots of the row are given back when they are the last ones (a row just
+// inserted, as a refused insert's); others stay unused until the rows are read again.
+void AccessRowStore::Erase(size_t row) {
+  if (heads_[row].first + columns_ == used_) used_ -= columns_;
+  heads_.erase(heads_.begin() + static_cast<std::ptrdiff_t>(row));
+}
 
 int AccessRowStore::IndexOfId(int32_t id, bool idsAscending) const {
   if (idsAscending) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/access/AccessError.h"
 #include "platform/access/AccessRowStore.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
@@ -10,19 +11,11 @@
 namespace platform::access {
 namespace {
 
-constexpr const char* kRowNotLocated =
-    "Row cannot be located for updating. Some values may have been changed since it was last read.";
-
 enum Found : uint8_t { kMissing, kNull, kValue };
 
 }  // namespace
 
 void BlobReadAhead::Reset() { stretches_.clear(); }
-
-BlobReadAhead::Moment BlobReadAhead::Now(TADOConnection& connection) {
-  sqlite3* db = connection.Handle();
-  return {DataVersion(db), sqlite3_total_changes64(db), connection.Rollbacks()};
-}
 
 std::string_view BlobReadAhead::Read(TADOConnection& connection, const AccessRowStore& rows, size_t row, size_t column,
                                      const AccessColumn& shape) {
@@ -30,7 +23,7 @@ std::string_view BlobReadAhead::Read(TADOConnection& connection, const AccessRow
   Stretch& stretch = stretches_[column];
   const int64_t rowid = rows.RowId(row);
   size_t at = stretch.rowids.size();
-  if (stretch.valid && stretch.moment == Now(connection))
+  if (stretch.valid && stretch.moment == connection.Now())
     at = static_cast<size_t>(std::find(stretch.rowids.begin(), stretch.rowids.end(), rowid) - stretch.rowids.begin());
   if (at == stretch.rowids.size()) {
     ReadStretch(connection, rows, row, column, shape, stretch);
@@ -84,7 +77,7 @@ void BlobReadAhead::ReadStretch(TADOConnection& connection, const AccessRowStore
     }
   }
   stretch.nextRows = std::clamp<size_t>(kBudgetBytes / std::max<size_t>(largest, 1), 1, kMostRows);
-  stretch.moment = Now(connection);
+  stretch.moment = connection.Now();
   stretch.valid = true;
 }
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "platform/access/AccessColumns.h"
+#include "platform/access/TADOConnection.h"
 
 namespace platform::access {
 
 class AccessRowStore;
-class TADOConnection;
 
 class BlobReadAhead {
  public:
@@ -40,24 +40,15 @@ class BlobReadAhead {
                         const AccessColumn& shape);
 
  private:
-  // When a stretch was read: the file's data version and the connection's counts of
-  // changes and of rollbacks.
-  struct Moment {
-    uint32_t dataVersion = 0;
-    int64_t totalChanges = 0;
-    uint64_t rollbacks = 0;
-    bool operator==(const Moment&) const = default;
-  };
   struct Stretch {
     std::vector<int64_t> rowids;    // the rows read, in the result's order
     std::vector<uint8_t> found;     // whether each row was there; 2 when it held a value
     std::vector<std::string> bytes; // their values (buffers kept from stretch to stretch)
     size_t nextRows = 1;            // how many rows the next read takes
-    Moment moment;
+    TADOConnection::Moment moment;  // when it was read
     bool valid = false;
   };
 
-  static Moment Now(TADOConnection& connection);
   void ReadStretch(TADOConnection& connection, const AccessRowStore& rows, size_t row, size_t column,
                    const AccessColumn& shape, Stretch& stretch);
 

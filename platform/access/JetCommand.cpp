@@ -48,14 +48,7 @@ bool RunNumberedInsert(TADOConnection& connection, std::string_view sql, std::st
   if (numbered.sql.empty() || !BoundNull(parameters, numbered.identityParameters)) return false;
   CachedStatement prepared = connection.Prepare(numbered.sql, shownSql);
   BindJetParameters(*prepared, shownSql, parameters);
-  const int reprepared = prepared->CurrentVersion().reprepared;
-  {
-    TADOConnection::NumberingGrant grant(connection);
-    while (prepared->Step()) {
-    }
-  }
-  // Prepared again, the statement met a schema other than the one it was made for.
-  if (prepared->CurrentVersion().reprepared != reprepared) connection.ForgetIdentities();
+  connection.RunNumbered(*prepared);
   return true;
 }
 

@@ -144,8 +144,9 @@ TableIdentities ReadTableIdentities(sqlite3* db, std::string_view table) {
     return std::any_of(triggers.begin(), triggers.end(),
                        [&](const std::string& t) { return GbkSameTextIgnoreAsciiCase(t, name); });
   };
+  found.writesOnlyItsValues = plainColumns && onlyIdentityTriggers;
   found.layerNumbers =
-      plainColumns && onlyIdentityTriggers && std::all_of(found.columns.begin(), found.columns.end(), hasGiven);
+      found.writesOnlyItsValues && std::all_of(found.columns.begin(), found.columns.end(), hasGiven);
   return found;
 }
 

@@ -60,6 +60,9 @@ struct TableIdentities {
   // The columns of the table in order (computed ones left out), for an insert that
   // names none.
   std::vector<std::string> allColumns;
+  // Whether a statement writing the table changes nothing but the values it writes:
+  // no trigger but the identity ones and no column SQLite computes.
+  bool writesOnlyItsValues = false;
   // Whether an insert of the layer may give the numbers itself: the table has the
   // counter-moving triggers for every identity column and no trigger but the identity
   // ones (so nothing else runs while the connection grants numbering).

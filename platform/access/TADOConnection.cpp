@@ -84,6 +84,23 @@ CachedStatement TADOConnection::Prepare(std::string_view sql, std::string_view s
   return statements_->Take(Handle(), sql, shownText);
 }
 
+bool TADOConnection::RunNumbered(SqliteStatement& statement) {
+  const int reprepared = statement.CurrentVersion().reprepared;
+  {
+    NumberingGrant grant(*this);
+    while (statement.Step()) {
+    }
+  }
+  if (statement.CurrentVersion().reprepared == reprepared) return true;
+  ForgetIdentities();
+  return false;
+}
+
+TADOConnection::Moment TADOConnection::Now() {
+  sqlite3* db = Handle();
+  return {DataVersion(db), sqlite3_total_changes64(db), rollbacks_};
+}
+
 int64_t TADOConnection::SchemaVersion() {
   CachedStatement version = Prepare("PRAGMA schema_version", "PRAGMA schema_version");
   return version->Step() ? version->ColumnInteger(0) : 0;

@@ -68,6 +68,16 @@ class TADOConnection : public TComponent {
   // Layer use: how often a transaction or a level of one was given up on this
   // connection, whichever way: rows read before one may no longer be stored.
   uint64_t Rollbacks() const { return rollbacks_; }
+  // Layer use: the database's moment: the file's data version and this connection's
+  // counts of changes and of rollbacks. What was read at one moment still stands while
+  // the moment is the same: nothing changed the rows since, here or elsewhere.
+  struct Moment {
+    uint32_t dataVersion = 0;
+    int64_t totalChanges = 0;
+    uint64_t rollbacks = 0;
+    bool operator==(const Moment&) const = default;
+  };
+  Moment Now();
 
   // "ok", or SQLite's list of problems (run here, where the collation is known).
   std::string IntegrityCheck();
@@ -123,6 +133,13 @@ class TADOConnection : public TComponent {
    private:
     IdentityGrant& grant_;
   };
+  // Layer use: runs `statement`, whose identity values are the counters' next numbers,
+  // to its end under a NumberingGrant. False when SQLite prepared it again meanwhile:
+  // it met another schema than it was made for (whose triggers may have run), and what
+  // was read of the tables' identities is forgotten.
+  bool RunNumbered(SqliteStatement& statement);
+  // The numbers the last statement run under a grant gave (column upper-cased, number).
+  const std::vector<std::pair<std::string, int64_t>>& NumbersGiven() const { return grant_.given; }
   // How many statements wait for reuse (none while closed).
   size_t KeptStatementCount() const { return statements_->KeptCount(); }
 

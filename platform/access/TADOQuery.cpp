@@ -368,20 +368,23 @@ std::string_view TADOQuery::CurrentBlobValue(int fieldNo) {
   return BlobValue(fieldNo, State() == dsCalcFields ? CalcBuffer() : ActiveBuffer());
 }
 
+namespace {
+
 // The bytes go from the rows (or the blobs read) straight into the caller's buffer.
-int TADOQuery::GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) {
-  const std::string_view bytes = CurrentBlobValue(fieldNo);
+template <typename Buffer>
+int CopyBlob(std::string_view bytes, Buffer& buffer) {
   if (buffer.size() < bytes.size()) buffer.resize(bytes.size());
   std::copy(bytes.begin(), bytes.end(), buffer.begin());
   return static_cast<int>(bytes.size());
 }
 
-int TADOQuery::GetBlobFieldData(int fieldNo, std::string& buffer) {
-  const std::string_view bytes = CurrentBlobValue(fieldNo);
-  if (buffer.size() < bytes.size()) buffer.resize(bytes.size());
-  std::copy(bytes.begin(), bytes.end(), buffer.begin());
-  return static_cast<int>(bytes.size());
+}  // namespace
+
+int TADOQuery::GetBlobFieldData(int fieldNo, std::vector<uint8_t>& buffer) {
+  return CopyBlob(CurrentBlobValue(fieldNo), buffer);
 }
+
+int TADOQuery::GetBlobFieldData(int fieldNo, std::string& buffer) { return CopyBlob(CurrentBlobValue(fieldNo), buffer); }
 
 class AccessBlobStream : public TMemoryStream {
  public:

@@ -13,7 +13,6 @@
 // (BlobReadAhead), and are not kept with the rows.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,14 +23,13 @@
 #include "platform/access/AccessRowStore.h"
 #include "platform/access/BlobReadAhead.h"
 #include "platform/access/SqliteStatement.h"
+#include "platform/access/TADOConnection.h"
 #include "platform/dataset/SqlLines.h"
 #include "platform/dataset/TRowIdDataSet.h"
 #include "platform/dataset/TParams.h"
 #include "platform/dataset/TProviderSupport.h"
 
 namespace platform::access {
-
-class TADOConnection;
 
 class TADOQuery : public TRowIdDataSet, public TProviderSupport {
  public:
@@ -106,6 +104,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   std::vector<AccessCell> WrittenCells(const std::vector<TField*>& fields);
   void NoteRowsKnown();
   bool RowsStillAsKnown();
+  void KeepWritten(size_t row, const std::vector<TField*>& fields, const std::vector<AccessCell>& written);
   void SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
                         bool rowAsKnown, const SqliteStatement::Version& version);
   void BindOriginalValues(SqliteStatement& statement, int firstIndex, size_t row);
@@ -114,6 +113,8 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   template <typename Make>
   const std::string& PostText(KeptPost& kept, const std::vector<TField*>& fields, const Make& make);
   void RereadRow(size_t row);
+  std::string InsertText(const std::vector<TField*>& fields, const std::vector<std::string>& identities);
+  CachedStatement PrepareWritten(const std::string& sql, const std::vector<AccessCell>& written);
   bool PostNumberedInsert(size_t row, const std::vector<TField*>& fields);
   void PostPlainInsert(size_t row, const std::vector<TField*>& fields);
   void PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields);
@@ -173,12 +174,9 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
     std::vector<SqliteStatement::Version> plainUpdates;
   };
   static constexpr size_t kPlainUpdatesKept = 8;
-  // When the rows were last known to be as the database holds them: the file's data
-  // version and the connection's counts of changes and of rollbacks then.
+  // When the rows were last known to be as the database holds them.
   struct KnownState {
-    uint32_t dataVersion = 0;
-    int64_t totalChanges = 0;
-    uint64_t rollbacks = 0;
+    TADOConnection::Moment moment;
     bool valid = false;
   };
   KnownState known_;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/Gbk.h"
 #include "platform/access/AccessError.h"
 #include "platform/access/JetCommand.h"
 #include "platform/access/JetIdentity.h"
+#include "platform/access/PostedCell.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
@@ -16,12 +16,6 @@
 #include "platform/dataset/FieldKinds.h"
 
 namespace platform::access {
-namespace {
-
-constexpr const char* kRowNotLocated =
-    "Row cannot be located for updating. Some values may have been changed since it was last read.";
-
-}  // namespace
 
 // The record shown is its row's image as filled when it was fetched (every change of a
 // row is fetched again), so the old values are a copy of it.
@@ -73,40 +67,14 @@ void TADOQuery::CheckTextWidths(const std::vector<TField*>& written) {
 
 // The value a post writes for the field, as it is bound.
 AccessCell TADOQuery::WrittenCell(TField& field) {
+  if (!IsBlobFieldType(field.DataType())) return PostedCell(field);
   AccessCell cell;
-  const auto set = [&cell](AccessCell::Kind kind, auto value) {
-    cell.kind = kind;
-    if constexpr (std::is_same_v<decltype(value), int64_t>) cell.integer = value;
-    else if constexpr (std::is_same_v<decltype(value), double>) cell.real = value;
-    else cell.bytes = std::move(value);
-    return cell;
-  };
-  if (IsBlobFieldType(field.DataType())) {
-    const std::string& bytes = pendingBlobs_[field.FieldNo()];
-    if (bytes.empty()) return cell;
-    const bool text = field.DataType() == ftMemo || field.DataType() == ftFmtMemo;
-    return set(text ? AccessCell::Text : AccessCell::Blob, bytes);
-  }
-  if (field.IsNull()) return cell;
-  switch (field.DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: return set(AccessCell::Integer, static_cast<int64_t>(field.AsLargeInt()));
-    case ftBoolean: return set(AccessCell::Integer, static_cast<int64_t>(field.AsBoolean() ? 1 : 0));
-    case ftFloat:
-    case ftCurrency: return set(AccessCell::Real, field.AsFloat());
-    case ftBCD: {
-      const int64_t currency = field.AsCurrency();
-      if (currency % 10000 == 0) return set(AccessCell::Integer, static_cast<int64_t>(currency / 10000));
-      return set(AccessCell::Real, static_cast<double>(currency) / 10000.0);
-    }
-    case ftDate:
-    case ftTime:
-    case ftDateTime: return set(AccessCell::Real, field.AsDateTime());
-    default: return set(AccessCell::Text, field.AsString());
-  }
+  const std::string& bytes = pendingBlobs_[field.FieldNo()];
+  if (bytes.empty()) return cell;
+  const bool text = field.DataType() == ftMemo || field.DataType() == ftFmtMemo;
+  cell.kind = text ? AccessCell::Text : AccessCell::Blob;
+  cell.bytes = bytes;
+  return cell;
 }
 
 // Binds the cell's value; its bytes are not copied: the cell outlives the statement's run.
@@ -191,34 +159,23 @@ bool AllStoredAsBound(const std::vector<TField*>& fields, const std::vector<Acce
   return true;
 }
 
-// Whether an UPDATE of the table changes nothing but the values it writes.
-bool UpdateChangesOnlyWhatItWrites(sqlite3* db, std::string_view table) {
-  SqliteStatement triggers(db,
-                           "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
-                           "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 "
-                           "COLLATE NOCASE",
-                           "");
-  triggers.BindText(1, table);
-  while (triggers.Step())
-    if (!IsIdentityTrigger(triggers.ColumnBytes(0))) return false;
-  SqliteStatement columns(db, "SELECT hidden FROM pragma_table_xinfo(?)", "");
-  columns.BindText(1, table);
-  while (columns.Step())
-    if (columns.ColumnInteger(0) != 0) return false;
-  return true;
-}
-
 }  // namespace
 
-void TADOQuery::NoteRowsKnown() {
-  sqlite3* db = connection_->Handle();
-  known_ = {DataVersion(db), sqlite3_total_changes64(db), connection_->Rollbacks(), true};
-}
+void TADOQuery::NoteRowsKnown() { known_ = {connection_->Now(), true}; }
 
 bool TADOQuery::RowsStillAsKnown() {
-  sqlite3* db = connection_->Handle();
-  return known_.valid && !sqlite3_get_autocommit(db) && DataVersion(db) == known_.dataVersion &&
-         sqlite3_total_changes64(db) == known_.totalChanges && connection_->Rollbacks() == known_.rollbacks;
+  return known_.valid && !sqlite3_get_autocommit(connection_->Handle()) && connection_->Now() == known_.moment;
+}
+
+// The row holds the values written (of `fields`, in order). A blob or memo of a column
+// read when asked is not kept with the rows, as with the rows read at the open: it is
+// read again when asked (the post changed the connection's count of changes).
+void TADOQuery::KeepWritten(size_t row, const std::vector<TField*>& fields, const std::vector<AccessCell>& written) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const size_t column = static_cast<size_t>(fields[i]->FieldNo() - 1);
+    const bool bytes = written[i].kind == AccessCell::Text || written[i].kind == AccessCell::Blob;
+    rows_.Set(row, column, unreadBlobs_[column] && bytes ? AccessCellView{AccessCell::BlobNotRead} : written[i].View());
+  }
 }
 
 // After an update that found the row: the row as stored, from the values written when
@@ -229,12 +186,12 @@ void TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields,
   const bool asBound = rowAsKnown && std::find(trusted.begin(), trusted.end(), version) != trusted.end() &&
                        AllStoredAsBound(fields, written, columns_);
   if (asBound) {
-    for (size_t i = 0; i < fields.size(); ++i) rows_.Set(row, static_cast<size_t>(fields[i]->FieldNo() - 1), written[i].View());
+    KeepWritten(row, fields, written);
     return;
   }
   RereadRow(row);
   if (std::find(trusted.begin(), trusted.end(), version) == trusted.end() &&
-      UpdateChangesOnlyWhatItWrites(connection_->Handle(), liveTable_)) {
+      connection_->Identities(liveTable_).writesOnlyItsValues) {
     if (trusted.size() == kPlainUpdatesKept) trusted.erase(trusted.begin());
     trusted.push_back(version);
   }
@@ -269,9 +226,8 @@ void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
   std::vector<AccessCell> written = WrittenCells(fields);
   SqliteStatement::Version version;
   {
-    CachedStatement statement = connection_->Prepare(sql, sql);
-    int bind = 1;
-    for (const AccessCell& cell : written) BindCell(*statement, bind++, cell.View());
+    CachedStatement statement = PrepareWritten(sql, written);
+    const int bind = static_cast<int>(written.size()) + 1;
     if (rowAsKnown) statement->BindInteger(bind, rows_.RowId(row));
     else BindOriginalValues(*statement, bind, row);
     statement->Step();
@@ -282,7 +238,7 @@ void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
   // Rows known before the update stay known but for its own change: no other program
   // can have written since it took the write lock, and nothing was rolled back.
   if (rowAsKnown)
-    known_.totalChanges = sqlite3_total_changes64(connection_->Handle());
+    known_.moment.totalChanges = sqlite3_total_changes64(connection_->Handle());
   else
     NoteRowsKnown();
   position_ = index;
@@ -306,6 +262,29 @@ const std::string& TADOQuery::PostText(KeptPost& kept, const std::vector<TField*
   return kept.text;
 }
 
+// The insert of the fields' values and of the counters' next numbers for the identity
+// columns `identities`.
+std::string TADOQuery::InsertText(const std::vector<TField*>& fields, const std::vector<std::string>& identities) {
+  std::string names, values;
+  for (TField* field : fields) {
+    names += (names.empty() ? "" : ", ") + QuoteIdentifier(columns_[static_cast<size_t>(field->FieldNo() - 1)].originColumn);
+    values += values.empty() ? "?" : ", ?";
+  }
+  for (const std::string& column : identities) {
+    names += (names.empty() ? "" : ", ") + QuoteIdentifier(column);
+    values += (values.empty() ? "" : ", ") + NextIdentityExpression(liveTable_, column);
+  }
+  const std::string into = "INSERT INTO " + QuoteIdentifier(liveTable_);
+  return names.empty() ? into + " DEFAULT VALUES" : into + " (" + names + ") VALUES (" + values + ")";
+}
+
+// The statement of `sql` with the values written bound to its first places.
+CachedStatement TADOQuery::PrepareWritten(const std::string& sql, const std::vector<AccessCell>& written) {
+  CachedStatement statement = connection_->Prepare(sql, sql);
+  for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
+  return statement;
+}
+
 // An insert into a table whose identity columns the layer numbers (JetIdentity.h),
 // whose triggers are the identity ones alone: the row is written once, with the
 // counters' next numbers, which the guards tell. The row then holds what was written
@@ -320,33 +299,15 @@ bool TADOQuery::PostNumberedInsert(size_t row, const std::vector<TField*>& field
     liveTexts_.numberedInsert = KeptPost();
     liveTexts_.numberedIdentities = identities.columns;
   }
-  const std::string& sql = PostText(liveTexts_.numberedInsert, fields, [&] {
-    std::string names, values;
-    for (TField* field : fields) {
-      names += (names.empty() ? "" : ", ") + QuoteIdentifier(columns_[static_cast<size_t>(field->FieldNo() - 1)].originColumn);
-      values += values.empty() ? "?" : ", ?";
-    }
-    for (const std::string& column : liveTexts_.numberedIdentities) {
-      names += (names.empty() ? "" : ", ") + QuoteIdentifier(column);
-      values += (values.empty() ? "" : ", ") + NextIdentityExpression(liveTable_, column);
-    }
-    const std::string into = "INSERT INTO " + QuoteIdentifier(liveTable_);
-    return names.empty() ? into + " DEFAULT VALUES" : into + " (" + names + ") VALUES (" + values + ")";
-  });
+  const std::string& sql =
+      PostText(liveTexts_.numberedInsert, fields, [&] { return InsertText(fields, liveTexts_.numberedIdentities); });
   std::vector<AccessCell> written = WrittenCells(fields);
   {
-    CachedStatement statement = connection_->Prepare(sql, sql);
-    for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
-    const int reprepared = statement->CurrentVersion().reprepared;
-    TADOConnection::NumberingGrant grant(*connection_);
-    statement->Step();
-    rows_.SetRowId(row, sqlite3_last_insert_rowid(connection_->Handle()));
+    CachedStatement statement = PrepareWritten(sql, written);
     // Prepared again for a changed schema, the insert may have run triggers made since.
-    if (statement->CurrentVersion().reprepared != reprepared) {
-      connection_->ForgetIdentities();
-      asWritten = false;
-    }
-    for (const auto& [column, number] : grant.Given())
+    if (!connection_->RunNumbered(*statement)) asWritten = false;
+    rows_.SetRowId(row, sqlite3_last_insert_rowid(connection_->Handle()));
+    for (const auto& [column, number] : connection_->NumbersGiven())
       for (size_t i = 0; i < columns_.size(); ++i)
         if (liveTexts_.ownColumns[i] && GbkSameTextIgnoreAsciiCase(columns_[i].originColumn, column))
           rows_.Set(row, i, AccessCell{AccessCell::Integer, number}.View());
@@ -355,29 +316,16 @@ bool TADOQuery::PostNumberedInsert(size_t row, const std::vector<TField*>& field
     RereadRow(row);
     return true;
   }
-  for (size_t i = 0; i < fields.size(); ++i) rows_.Set(row, static_cast<size_t>(fields[i]->FieldNo() - 1), written[i].View());
+  KeepWritten(row, fields, written);
   return true;
 }
 
 // Any other insert: written as the program gave it, then read again for what the
 // table's triggers and defaults made of it.
 void TADOQuery::PostPlainInsert(size_t row, const std::vector<TField*>& fields) {
-  const std::string& sql = PostText(liveTexts_.insert, fields, [&] {
-    const std::string text = "INSERT INTO " + QuoteIdentifier(liveTable_);
-    if (fields.empty()) return text + " DEFAULT VALUES";
-    std::string names, places;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      names += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn);
-      places += i ? ", ?" : "?";
-    }
-    return text + " (" + names + ") VALUES (" + places + ")";
-  });
+  const std::string& sql = PostText(liveTexts_.insert, fields, [&] { return InsertText(fields, {}); });
   const std::vector<AccessCell> written = WrittenCells(fields);
-  {
-    CachedStatement statement = connection_->Prepare(sql, sql);
-    for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
-    statement->Step();
-  }
+  PrepareWritten(sql, written)->Step();
   rows_.SetRowId(row, sqlite3_last_insert_rowid(connection_->Handle()));
   RereadRow(row);
 }
@@ -386,14 +334,16 @@ void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fie
   int at = static_cast<int>(rows_.Count());
   if (Info(buffer).flag == bfBOF) at = 0;
   if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
-  // The row takes its place first; a refused insert takes it away again.
-  const size_t row = rows_.Insert(static_cast<size_t>(at), nextId_++, 0);
+  // The row takes its place first; a refused insert takes it away again, and its
+  // number is the next row's.
+  const size_t row = rows_.Insert(static_cast<size_t>(at), nextId_, 0);
   try {
     if (!PostNumberedInsert(row, fields)) PostPlainInsert(row, fields);
   } catch (...) {
     rows_.Erase(row);
     throw;
   }
+  ++nextId_;
   NoteRowsKnown();
   if (row + 1 != rows_.Count()) idsAscending_ = false;
   Info(buffer).id = rows_.Id(row);

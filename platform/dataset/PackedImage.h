@@ -7,6 +7,7 @@
 // image back byte for byte.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -18,6 +19,10 @@ void UnpackImage(const std::vector<uint8_t>& packed, const std::vector<int>& off
 // Zeroes the bytes of `image` that `packed` (packed from it) keeps: every other byte
 // of the image is zero already, so the whole image is then zero.
 void ClearPackedBytes(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, uint8_t* image);
+// The slots up to `last` for which `wanted(index)` holds unpacked into `image`, the
+// packed form walked once; the image's other bytes stay as they are.
+void UnpackSlots(const std::vector<uint8_t>& packed, int last, const std::function<bool(int)>& wanted,
+                 const std::vector<int>& offsets, int imageSize, uint8_t* image);
 // The slot of field `index` unpacked into `slot` (which has room for it).
 void UnpackSlot(const std::vector<uint8_t>& packed, int index, const std::vector<int>& offsets, int imageSize,
                 uint8_t* slot);

@@ -110,15 +110,18 @@ void TClientDataSet::InstallFilter() {
   filterInstalled_ = true;
 }
 
-// What the filter text reads, while its handler is the one installed.
+// What the filter text reads, while its handler is the one installed. A name the
+// dataset lacks has every field read: the filter refuses it only where its evaluation
+// reaches it, which an "or" or "and" decided before may never do.
 const std::vector<TField*>* TClientDataSet::FieldsTheFilterReads() {
   if (!filter_ || !filterInstalled_) return nullptr;
   if (!filterReads_) {
     std::vector<TField*> fields;
-    for (const std::string& name : filter_->FieldNames()) fields.push_back(FilterField(name));
+    for (const std::string& name : filter_->FieldNames()) fields.push_back(FindField(name));
     filterReads_ = std::move(fields);
   }
-  return &*filterReads_;
+  const bool unknown = std::find(filterReads_->begin(), filterReads_->end(), nullptr) != filterReads_->end();
+  return unknown ? nullptr : &*filterReads_;
 }
 
 void TClientDataSet::SetOnFilterRecord(TFilterRecordEvent handler) {

@@ -15,15 +15,8 @@ TField* TDataSet::Fields(int index) const {
 }
 
 TField* TDataSet::FindField(std::string_view name) const {
-  // A program finds a field by name at every value it reads or writes: names of another
-  // length or first letter are passed over before the full comparison (a first byte
-  // is never the second byte of a GBK character, so only its ASCII case is folded).
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  for (TField* field : fields_) {
-    const std::string& own = field->FieldName();
-    if (own.size() != name.size() || (!name.empty() && upper(own[0]) != upper(name[0]))) continue;
-    if (GbkSameTextIgnoreAsciiCase(own, name)) return field;
-  }
+  for (TField* field : fields_)
+    if (GbkSameTextIgnoreAsciiCase(field->FieldName(), name)) return field;
   return nullptr;
 }
 

@@ -57,13 +57,6 @@ void TDataSetProvider::Notification(TComponent* component, TOperation operation)
   if (operation == opRemove && component == dataSet_) dataSet_ = nullptr;
 }
 
-TProviderPacket TDataSetProvider::Fetch() {
-  TProviderPacket packet;
-  Fetch([&](const std::vector<TProviderPacket::Field>& fields) { packet.fields = fields; },
-        [&](const std::vector<Variant>& row) { packet.rows.push_back(row); });
-  return packet;
-}
-
 void TDataSetProvider::Fetch(const FieldsReader& readFields, const RowReader& readRow) {
   if (!dataSet_) throw EDatabaseError("Missing data provider or data packet");
   // A source the provider opened is closed again, so the next fetch reads afresh.

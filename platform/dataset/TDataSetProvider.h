@@ -21,15 +21,13 @@ class TClientDataSet;
 
 enum class TUpdateKind { ukModify, ukInsert, ukDelete };
 
-// What a provider hands a client: the source's data fields and all its rows.
+// What a provider hands a client: the source's data fields, then its rows.
 struct TProviderPacket {
   struct Field {
     std::string name;
     TFieldType type;
     int size;
   };
-  std::vector<Field> fields;
-  std::vector<std::vector<Variant>> rows;
 };
 
 // One pending change of a client dataset, with the field names and values it needs.
@@ -51,11 +49,10 @@ class TDataSetProvider : public TComponent {
   const std::string& KeyFields() const { return keyFields_; }
   void SetKeyFields(std::string names) { keyFields_ = std::move(names); }
 
-  // Reads the source's data fields and every row (the client calls it while opening);
-  // a source that was closed is opened for it and closed again.
-  TProviderPacket Fetch();
-  // The same, handed over as it is read: the fields first, then each row in turn (the
-  // row's vector is reused for the next one), so that no copy of all rows is kept.
+  // Reads the source's data fields and every row (the client calls it while opening),
+  // handed over as they are read: the fields first, then each row in turn (the row's
+  // vector is reused for the next one), so that no copy of all rows is kept. A source
+  // that was closed is opened for it and closed again.
   using FieldsReader = std::function<void(const std::vector<TProviderPacket::Field>&)>;
   using RowReader = std::function<void(const std::vector<Variant>&)>;
   void Fetch(const FieldsReader& readFields, const RowReader& readRow);

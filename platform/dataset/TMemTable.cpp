@@ -174,16 +174,20 @@ void TMemTable::InternalClose() {
 void TMemTable::UnpackForReading(int index, const std::vector<TField*>* only) {
   const std::vector<uint8_t>& packed = rows_[static_cast<size_t>(index)].packed;
   bool slots = only != nullptr;
+  int last = -1;
   if (only)
-    for (const TField* field : *only) slots = slots && field->FieldNo() > 0;
+    for (const TField* field : *only) {
+      slots = slots && field->FieldNo() > 0;
+      last = std::max(last, field->FieldNo() - 1);
+    }
   if (!slots) {
     UnpackImage(packed, offsets_, imageSize_, filterImage_.data());
     return;
   }
-  for (const TField* field : *only) {
-    const int slot = field->FieldNo() - 1;
-    UnpackSlot(packed, slot, offsets_, imageSize_, filterImage_.data() + offsets_[static_cast<size_t>(slot)]);
-  }
+  const auto wanted = [only](int slot) {
+    return std::any_of(only->begin(), only->end(), [slot](const TField* field) { return field->FieldNo() - 1 == slot; });
+  };
+  UnpackSlots(packed, last, wanted, offsets_, imageSize_, filterImage_.data());
 }
 
 template <class Read>
@@ -421,7 +425,7 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
       table.SetAutoCalcFields(false);
       // The room of one record serves record after record. After a record is stored,
       // only the bytes it kept are cleared; a load that failed midway clears it all.
-      const size_t size = static_cast<size_t>(table.InfoOffset()) + sizeof(RecordInfo);
+      const size_t size = table.RecordBufferSize();
       if (!table.loadRoomClear_ || table.loadRoom_.size() != size) table.loadRoom_.assign(size, 0);
       table.loadRoomClear_ = false;
       table.loadBuffer_ = table.loadRoom_.data();

@@ -20,7 +20,7 @@ uint8_t* TRowIdDataSet::FieldAt(TRecordBuffer record, const TField& field) const
 }
 
 TRecordBuffer TRowIdDataSet::AllocRecordBuffer() {
-  auto* buffer = static_cast<TRecordBuffer>(std::calloc(static_cast<size_t>(InfoOffset()) + sizeof(RecordInfo), 1));
+  auto* buffer = static_cast<TRecordBuffer>(std::calloc(RecordBufferSize(), 1));
   // A record too large for the memory left is an error, never a write through null.
   if (buffer == nullptr) throw std::bad_alloc();
   return buffer;

@@ -33,6 +33,8 @@ class TRowIdDataSet : public TDataSet {
   // for any type).
   int InfoOffset() const;
   RecordInfo& Info(TRecordBuffer buffer) { return *reinterpret_cast<RecordInfo*>(buffer + InfoOffset()); }
+  // The bytes of a whole record buffer: the image, the calculated fields, the RecordInfo.
+  size_t RecordBufferSize() const { return static_cast<size_t>(InfoOffset()) + sizeof(RecordInfo); }
   // Where a field's null flag byte stands in a record buffer; its stored value follows.
   uint8_t* FieldAt(TRecordBuffer record, const TField& field) const;
 

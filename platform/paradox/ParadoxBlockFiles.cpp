@@ -13,9 +13,6 @@ namespace layout = paradox_layout;
 
 namespace {
 
-// A Short as a record stores it: big-endian with the sign bit flipped.
-void PutRecordShort(char* at, uint32_t value) { layout::StoreBigEndian(at, (value & 0xFFFF) ^ 0x8000u, 2); }
-
 // What the header of one file says beyond its fields.
 struct HeaderValues {
   bool PrimaryIndex = false;
@@ -173,7 +170,6 @@ constexpr size_t kMaxBlocks = 0xFFFF;
 
 ParadoxDataFile::ParadoxDataFile(const ParadoxSchema& schema, const std::string& tableName, size_t records,
                                  uint32_t autoIncCounter, uint32_t updateTime) {
-  static_assert(kBlockHeader == layout::kBlockHeaderBytes);
   recordSize_ = static_cast<size_t>(schema.RecordSize());
   blockSize_ = BlockSize(recordSize_);
   perBlock_ = RecordsPerBlock(recordSize_);
@@ -205,7 +201,7 @@ bool ParadoxDataFile::Write(const FillRecord& fill, const std::function<bool(std
     piece.assign(count * blockSize_, '\0');
     ChainBlocks(piece, 0, records, recordSize_, first + 1, blocks_);
     for (size_t n = 0; n < records; ++n)
-      fill(firstRecord + n, piece.data() + (n / perBlock_) * blockSize_ + kBlockHeader + (n % perBlock_) * recordSize_);
+      fill(firstRecord + n, piece.data() + (n / perBlock_) * blockSize_ + layout::kBlockHeaderBytes + (n % perBlock_) * recordSize_);
     if (!write(piece)) return false;
   }
   return true;
@@ -240,9 +236,9 @@ std::string WriteParadoxPrimaryIndex(const ParadoxSchema& schema, const std::str
     const size_t at = entries.size();
     entries.resize(at + entrySize);
     std::memcpy(entries.data() + at, records[firstRecord], keySize);
-    PutRecordShort(entries.data() + at + keySize, static_cast<uint32_t>(block));
-    PutRecordShort(entries.data() + at + keySize + 2, static_cast<uint32_t>(under));
-    PutRecordShort(entries.data() + at + keySize + 4, 0);
+    layout::StoreRecordShort(entries.data() + at + keySize, static_cast<uint32_t>(block));
+    layout::StoreRecordShort(entries.data() + at + keySize + 2, static_cast<uint32_t>(under));
+    layout::StoreRecordShort(entries.data() + at + keySize + 4, 0);
   };
   std::string upperEntries, lowerEntries;
   for (size_t group = 0; group < upper; ++group) {

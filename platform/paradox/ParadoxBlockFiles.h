@@ -30,8 +30,6 @@ class ParadoxDataFile {
   std::string Bytes(const FillRecord& fill) const;
 
  private:
-  static constexpr size_t kBlockHeader = 6;
-
   std::string header_;
   size_t records_ = 0;
   size_t blocks_ = 0;

@@ -177,6 +177,9 @@ inline void StoreBigEndian(char* at, uint64_t value, size_t bytes) {
   for (size_t i = bytes; i-- > 0; value >>= 8) at[i] = static_cast<char>(value & 0xFF);
 }
 
+// A Short as a record stores it: big-endian with the sign bit flipped.
+inline void StoreRecordShort(char* at, uint64_t value) { StoreBigEndian(at, (value & 0xFFFF) ^ 0x8000u, 2); }
+
 inline void StoreU8(std::string& file, size_t at, uint32_t value) { StoreLittleEndian(file.data() + at, value, 1); }
 inline void StoreU16(std::string& file, size_t at, uint32_t value) { StoreLittleEndian(file.data() + at, value, 2); }
 inline void StoreU32(std::string& file, size_t at, uint32_t value) { StoreLittleEndian(file.data() + at, value, 4); }

@@ -17,8 +17,6 @@ namespace {
 
 using Digits128 = unsigned __int128;
 
-constexpr Digits128 kTenTo32 = static_cast<Digits128>(10000000000000000ull) * 10000000000000000ull;
-
 bool ParseInteger(const std::string& text, long min, long max, long& value) {
   const std::string_view trimmed = TrimText(text);
   const char* begin = trimmed.data();
@@ -191,7 +189,7 @@ void ParadoxRecords::PutInteger(size_t n, size_t field, int64_t value) {
   switch (schema_.Fields[field].Type) {
     case ParadoxType::Short:
       if (value < -32767 || value > 32767) Refuse(field, std::to_string(value));
-      paradox_layout::StoreBigEndian(At(n, field), (static_cast<uint64_t>(value) & 0xFFFF) ^ 0x8000u, 2);
+      paradox_layout::StoreRecordShort(At(n, field), static_cast<uint64_t>(value));
       return;
     case ParadoxType::Long:
     case ParadoxType::AutoInc:
@@ -207,7 +205,7 @@ void ParadoxRecords::PutCurrency(size_t n, size_t field, int64_t tenThousandths)
   if (schema_.Fields[field].Type != ParadoxType::BCD || places < 0 || places > kParadoxMaxBcdPlaces)
     Refuse(field, CurrencyToText(tenThousandths));
   const Digits128 scaled = CurrencyScaledDigits(places, tenThousandths);
-  if (scaled >= kTenTo32) Refuse(field, CurrencyToText(tenThousandths));
+  if (scaled >= kPackedDigitsLimit) Refuse(field, CurrencyToText(tenThousandths));
   PutBcd(At(n, field), places, tenThousandths < 0 && scaled != 0, scaled);
 }
 

@@ -53,6 +53,8 @@ TEST(Gbk, CaseBlindOrderIsThatOfTheUpperCasedTexts) {
       {"abc", "ABC"},          {"abc", "abd"},       {"ab", "ABC"},           {"", ""},
       {"", "a"},               {"a\x81", "A\x81"},  {"\x81\x61", "\x81\x41"}, {"z", "\xB1\xED"},
       {"x\x81\x61y", "X\x81\x61Y"}, {"_a", "_A"},      {"[", "a"},              {"\x7F", "\x80"},
+      // First bytes 0x20 apart that only letters fold: lead bytes, signs.
+      {"\xE1" "a", "\xC1" "a"},   {"{b", "[b"},         {"\xB1\xED", "\xB1\xED"},
   };
   const auto sign = [](int c) { return (c > 0) - (c < 0); };
   for (const auto& [a, b] : pairs) {

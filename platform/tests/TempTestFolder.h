@@ -1,8 +1,10 @@
 #pragma once
-// Test helper: a fresh folder under /tmp, removed with everything in it when the
-// helper goes; names inside it in Linux and in Windows form.
+// Test helper: a fresh folder under /tmp (or another folder), removed with everything
+// in it when the helper goes; names inside it in Linux and in Windows form.
 
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/vfs.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,11 +15,19 @@
 
 namespace platform {
 
+// The folder of a memory file system (tmpfs) to make test folders in, empty where the
+// system has none: its files refuse some kinds of read a disk's files take.
+inline std::string MemoryFileSystemFolder() {
+  struct statfs fs;
+  if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "";
+  return "/dev/shm";
+}
+
 class TempTestFolder {
  public:
-  TempTestFolder() {
-    char tmpl[] = "/tmp/korveltestXXXXXX";
-    path_ = ::mkdtemp(tmpl);
+  explicit TempTestFolder(const std::string& parent = "/tmp") {
+    std::string tmpl = parent + "/korveltestXXXXXX";
+    path_ = ::mkdtemp(tmpl.data());
   }
   ~TempTestFolder() { std::filesystem::remove_all(path_); }
   TempTestFolder(const TempTestFolder&) = delete;

@@ -6,6 +6,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/PackedDecimal.h"
+#include "platform/access/PostedCell.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/StoredForm.h"
 #include "platform/dataset/TField.h"
@@ -197,31 +198,18 @@ TransferredValue TemplateColumnTransfer::TargetValue() {
     text_.assign(bytes.begin(), bytes.end());
     return Bytes(type, text_);
   }
-  if (field.IsNull()) return {};
-  switch (type) {
-    case platform::ftSmallint:
-    case platform::ftInteger:
-    case platform::ftWord:
-    case platform::ftAutoInc:
-    case platform::ftLargeint: return Whole(field.AsLargeInt());
-    case platform::ftBoolean: return Whole(static_cast<int64_t>(field.AsBoolean()));
-    case platform::ftFloat:
-    case platform::ftCurrency: return Real(field.AsFloat());
-    case platform::ftBCD: {
-      const int64_t currency = field.AsCurrency();
-      if (currency % 10000 == 0) return Whole(currency / 10000);
-      return Real(static_cast<double>(currency) / 10000.0);
-    }
-    case platform::ftDate:
-    case platform::ftTime:
-    case platform::ftDateTime: return Real(field.AsDateTime());
-    default: {
-      text_ = field.AsString();
+  AccessCell cell = platform::access::PostedCell(field);
+  switch (cell.kind) {
+    case AccessCell::Integer: return Whole(cell.integer);
+    case AccessCell::Real: return Real(cell.real);
+    case AccessCell::Text: {
+      text_ = std::move(cell.bytes);
       TransferredValue value;
       value.kind = TransferredValue::Text;
       value.bytes = text_;
       return value;
     }
+    default: return {};
   }
 }
 

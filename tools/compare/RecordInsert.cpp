@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/access/JetCommand.h"
+#include "platform/access/PostedCell.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
 
@@ -18,28 +19,17 @@ void BindBlob(platform::TParam& parameter, platform::TFieldType type, std::strin
 }
 
 void BindField(platform::TParam& parameter, const platform::TField& field) {
-  using namespace platform;
-  const TFieldType type = field.DataType();
-  if (IsBlobFieldType(type)) return BindBlob(parameter, type, field.AsString());
-  if (field.IsNull()) return parameter.Clear();
-  switch (type) {
-    case ftBoolean: return parameter.SetValue(Variant(field.AsBoolean() ? 1 : 0));
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: return parameter.SetValue(Variant(static_cast<int64_t>(field.AsLargeInt())));
-    case ftFloat:
-    case ftCurrency: return parameter.SetValue(Variant(field.AsFloat()));
-    case ftBCD: {
-      const int64_t currency = field.AsCurrency();
-      if (currency % 10000 == 0) return parameter.SetValue(Variant(static_cast<int64_t>(currency / 10000)));
-      return parameter.SetValue(Variant(static_cast<double>(currency) / 10000.0));
-    }
-    case ftDate:
-    case ftTime:
-    case ftDateTime: return parameter.SetValue(Variant(field.AsDateTime()));
-    default: parameter.DataType = ftString; return parameter.SetValue(Variant(field.AsString()));
+  using platform::access::AccessCell;
+  const platform::TFieldType type = field.DataType();
+  if (platform::IsBlobFieldType(type)) return BindBlob(parameter, type, field.AsString());
+  AccessCell cell = platform::access::PostedCell(field);
+  switch (cell.kind) {
+    case AccessCell::Integer: return parameter.SetValue(platform::Variant(cell.integer));
+    case AccessCell::Real: return parameter.SetValue(platform::Variant(cell.real));
+    case AccessCell::Text:
+      parameter.DataType = platform::ftString;
+      return parameter.SetValue(platform::Variant(std::move(cell.bytes)));
+    default: return parameter.Clear();
   }
 }
 

@@ -8,13 +8,15 @@
 
 namespace tools {
 
+std::string KeyColumnCondition(const std::string& column, bool emptyValue, const std::string& other) {
+  return emptyValue ? "(" + column + "='' or " + column + " is null)" : column + "=" + other;
+}
+
 std::string KeyCountStatement(const RegisterKindInfo& info, const std::vector<std::string>& values) {
   static const std::string whereOtherRow = platform::Gbk(" Where 自动编号<>?");
   std::string text = "Select Count(*) From " + info.table + whereOtherRow;
-  for (size_t i = 0; i < info.keyColumns.size(); ++i) {
-    const std::string& column = info.keyColumns[i];
-    text += values[i].empty() ? " and (" + column + "='' or " + column + " is null)" : " and " + column + "=?";
-  }
+  for (size_t i = 0; i < info.keyColumns.size(); ++i)
+    text += " and " + KeyColumnCondition(info.keyColumns[i], values[i].empty(), "?");
   return text;
 }
 

@@ -19,6 +19,10 @@ class TADOConnection;
 
 namespace tools {
 
+// That key column `column` holds a value: an empty value matches an empty or null cell,
+// any other is compared with `other` (a "?" place, or the value quoted).
+std::string KeyColumnCondition(const std::string& column, bool emptyValue, const std::string& other);
+
 // The Jet text the count runs for `values`: the id and each non-empty value are "?"
 // places, an empty value a condition of its own.
 std::string KeyCountStatement(const RegisterKindInfo& info, const std::vector<std::string>& values);

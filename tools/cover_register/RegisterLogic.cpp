@@ -149,15 +149,12 @@ void RegisterLogic::OnAfterInsert() {
   if (info_.kind == RegisterKind::LX) client_.FieldByName(Gbk("待遇批准文号"))->SetAsString(ApprovalNumberTemplate());
 }
 
-std::string RegisterLogic::KeyCondition(const std::string& column, const std::string& value) const {
-  if (value.empty()) return "(" + column + "=" + platform::access::QuoteText(value) + " or " + column + " is null)";
-  return column + "=" + platform::access::QuoteText(value);
-}
-
 std::string RegisterLogic::KeyConditions(const std::vector<std::string>& values) const {
   std::string conditions;
-  for (size_t i = 0; i < info_.keyColumns.size(); ++i)
-    conditions += (i ? " and " : "") + KeyCondition(info_.keyColumns[i], values[i]);
+  for (size_t i = 0; i < info_.keyColumns.size(); ++i) {
+    const std::string quoted = platform::access::QuoteText(values[i]);
+    conditions += (i ? " and " : "") + KeyColumnCondition(info_.keyColumns[i], values[i].empty(), quoted);
+  }
   return conditions;
 }
 

@@ -100,7 +100,6 @@ class RegisterLogic {
   bool TryApply(std::string& failure);
   void ReadStoredRows(int32_t id);
   void ApplyDeletions(int32_t current);
-  std::string KeyCondition(const std::string& column, const std::string& value) const;
   std::string KeyConditions(const std::vector<std::string>& values) const;
   void MakeFields();
   void RefreshTicks();

@@ -1,13 +1,16 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/FileFaultSeam.h"
+#include "engine/base/OSCalls.h"
 #include "engine/base/ReadPieces.h"
 #include "engine/base/tests/FileLayerFixture.h"
 
@@ -45,6 +48,44 @@ class ReadPiecesTest : public FileLayerTest {
     }
     return p;
   }
+
+  // A file at `winPath` holding `bytes`, opened again after its creation: shared with
+  // other openers, so read without a view of the file.
+  TFileHandler& OpenedAgain(const std::string& winPath, const std::string& bytes) {
+    TFileHandler& h = Handler("f.dat");
+    h.Path = winPath;
+    h.CreateNew();
+    h.Write(0, bytes.data(), static_cast<int32_t>(bytes.size()));
+    h.Close();
+    h.Open();
+    return h;
+  }
+
+  // Reads `wanted` from `h`, a file holding `bytes`, and expects each piece to hold the
+  // file's bytes, a piece at the file's end short by what lies past it.
+  static void ExpectEachPieceRead(TFileHandler& h, const std::string& bytes,
+                                  const std::vector<std::pair<int64_t, int32_t>>& wanted) {
+    Pieces p = Make(wanted);
+    h.ReadPieces(p.pieces);
+    const auto size = static_cast<int64_t>(bytes.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      const auto [position, count] = wanted[i];
+      const int64_t held = std::clamp<int64_t>(size - position, 0, count);
+      ASSERT_EQ(p.pieces[i].Arrived, held) << "piece " << i;
+      EXPECT_EQ(std::string(p.buffers[i].begin(), p.buffers[i].begin() + held),
+                bytes.substr(static_cast<size_t>(std::min(position, size)), static_cast<size_t>(held)))
+          << "piece " << i;
+    }
+  }
+
+  // Pieces at the file's start and end, past it, and more than a batch takes, in no
+  // order of position.
+  static std::vector<std::pair<int64_t, int32_t>> Scattered() {
+    std::vector<std::pair<int64_t, int32_t>> wanted = {
+        {5000, 100}, {0, 10}, {kFileBytes - 10, 10}, {kFileBytes - 5, 10}, {kFileBytes, 4}, {kFileBytes + 300, 8}, {20, 1}};
+    for (int i = 0; i < 70; ++i) wanted.push_back({(i * 1237) % (kFileBytes - 60), 60});
+    return wanted;
+  }
 };
 
 }  // namespace
@@ -54,9 +95,6 @@ class ReadPiecesTest : public FileLayerTest {
 // batches, over more pieces than one batch takes, in no order of position.
 TEST_F(ReadPiecesTest, EachPieceHoldsItsBytesUpToTheFilesEnd) {
   const std::string bytes = Pattern();
-  std::vector<std::pair<int64_t, int32_t>> wanted = {
-      {5000, 100}, {0, 10}, {kFileBytes - 10, 10}, {kFileBytes - 5, 10}, {kFileBytes, 4}, {kFileBytes + 300, 8}, {20, 1}};
-  for (int i = 0; i < 70; ++i) wanted.push_back({(i * 1237) % (kFileBytes - 60), 60});
   struct Case {
     const char* name;
     bool inMemory;
@@ -72,16 +110,7 @@ TEST_F(ReadPiecesTest, EachPieceHoldsItsBytesUpToTheFilesEnd) {
         h.Close();
         h.Open();
       }
-      Pieces p = Make(wanted);
-      h.ReadPieces(p.pieces);
-      for (size_t i = 0; i < wanted.size(); ++i) {
-        const auto [position, count] = wanted[i];
-        const int64_t held = std::clamp<int64_t>(kFileBytes - position, 0, count);
-        ASSERT_EQ(p.pieces[i].Arrived, held) << "piece " << i;
-        EXPECT_EQ(std::string(p.buffers[i].begin(), p.buffers[i].begin() + held),
-                  bytes.substr(static_cast<size_t>(std::min<int64_t>(position, kFileBytes)), static_cast<size_t>(held)))
-            << "piece " << i;
-      }
+      ExpectEachPieceRead(h, bytes, Scattered());
       h.Close();
       h.Delete();
       handlers_.clear();
@@ -118,9 +147,7 @@ TEST_F(ReadPiecesTest, AFaultMidGatherReadsNoPiece) {
 // short (the caller's cue to look again), not with stale bytes.
 TEST_F(ReadPiecesTest, APieceOfACutFileArrivesShort) {
   const std::string bytes = Pattern();
-  TFileHandler& h = Created("f.dat", false, bytes);
-  h.Close();
-  h.Open();
+  TFileHandler& h = OpenedAgain(Win("f.dat"), bytes);
   TFileHandler& other = Handler("f.dat");
   other.Open();
   Pieces before = Make({{100, 10}, {8000, 10}});
@@ -159,5 +186,48 @@ TEST_F(ReadPiecesTest, PiecesOfPagesNotCachedArriveWhole) {
     EXPECT_EQ(std::string(p.buffers[i].begin(), p.buffers[i].end()),
               bytes.substr(static_cast<size_t>(wanted[i].first), static_cast<size_t>(wanted[i].second)));
   }
+  h.Close();
+}
+
+// A file on a memory file system, which refuses reads that must not wait: every piece
+// the batch brings back refused is read by a positioned read, not taken for a failure.
+TEST_F(ReadPiecesTest, PiecesOfAFileOnAMemoryFileSystemArrive) {
+  const std::string parent = platform::MemoryFileSystemFolder();
+  if (parent.empty()) GTEST_SKIP() << "no memory file system at /dev/shm";
+  platform::TempTestFolder memory(parent);
+  const std::string bytes = Pattern();
+  TFileHandler& h = OpenedAgain(memory.Win("f.dat"), bytes);
+  ExpectEachPieceRead(h, bytes, Scattered());
+  h.Close();
+}
+
+// A thread whose ring could not be set up for a passing want (no descriptor free) reads
+// its pieces one by one, and sets up its ring at a later batch: the process keeps its
+// batches. Skipped where the system gives no batches at all.
+TEST_F(ReadPiecesTest, ABatchAfterARingLackedADescriptorUsesTheRing) {
+  const std::string bytes = Pattern();
+  TFileHandler& h = OpenedAgain(Win("f.dat"), bytes);
+  const std::vector<std::pair<int64_t, int32_t>> wanted = {{100, 10}, {8000, 10}, {4000, 10}};
+  const auto callsOf = [&] {
+    const uint64_t before = FileSystemCallsMade();
+    ExpectEachPieceRead(h, bytes, wanted);
+    return FileSystemCallsMade() - before;
+  };
+  if (callsOf() != 1) GTEST_SKIP() << "the system reads no batches here";
+  // A thread of its own, whose ring is set up at its first batch.
+  uint64_t callsWithoutDescriptors = 0, callsAfter = 0;
+  std::thread([&] {
+    rlimit limit;
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    rlimit none = limit;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    const int raised = RaisedCode([&] { callsWithoutDescriptors = callsOf(); });
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_EQ(raised, 0);
+    callsAfter = callsOf();
+  }).join();
+  EXPECT_EQ(callsWithoutDescriptors, wanted.size());
+  EXPECT_EQ(callsAfter, 1u);
   h.Close();
 }

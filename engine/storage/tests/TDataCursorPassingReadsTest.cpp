@@ -256,5 +256,32 @@ TEST_P(PassingReadsTest, AStepReadsTheLeafAsAnotherCursorOfTheProcessLeftIt) {
   EXPECT_EQ(Consistency("People"), "");
 }
 
+// A table on a memory file system, whose files refuse reads that must not wait: a walk
+// in key order over records in scattered slots, with the table open to another cursor
+// too, reads every one, forwards and backwards.
+TEST_P(PassingReadsTest, AWalkOverATableOnAMemoryFileSystemReadsEveryRecord) {
+  const std::string parent = platform::MemoryFileSystemFolder();
+  if (parent.empty()) GTEST_SKIP() << "no memory file system at /dev/shm";
+  platform::TempTestFolder memory(parent);
+  directory = session->OpenDirectory("Memory", memory.Win(""), false);
+  CreatePeople();
+  std::mt19937 random(GetParam() ? 31 : 37);
+  TPassingModel model;
+  int32_t nextKey = 0;
+  {
+    std::unique_ptr<TDataCursor> writerHolder, readerHolder;
+    TDataCursor& writer = OpenPeople(writerHolder, *directory);
+    for (const TPassingChange& change : RandomChanges(random, model, nextKey, 600)) {
+      Apply(writer, change);
+      ApplyToModel(model, change);
+    }
+    TDataCursor& reader = OpenPeople(readerHolder, *directory);
+    EXPECT_EQ(Walk(reader, true), Expected(model, INT32_MIN, INT32_MAX));
+    EXPECT_EQ(Walk(reader, false), Expected(model, INT32_MIN, INT32_MAX));
+  }
+  session->CloseDirectory(directory, false);
+  directory = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndEnciphered, PassingReadsTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Enciphered" : "Plain"; });

@@ -259,6 +259,34 @@ TEST_F(AccessFixture, EditsOnLiveJoinedAndReadOnlyQueries) {
   EXPECT_EQ(live->State(), dsInsert);
   live->Cancel();
   EXPECT_EQ(Scalar("SELECT Count(*) FROM A01"), "2");
+  // Nor does the refused row stay among the query's rows, appended or inserted between
+  // others, on a table whose identity the layer numbers too.
+  const auto walk = [](TADOQuery& query) {
+    std::string keys;
+    for (query.First(); !query.Eof(); query.Next()) keys += query.Fields(0)->AsString() + " ";
+    return keys;
+  };
+  EXPECT_EQ(live->RecordCount(), 2);
+  EXPECT_EQ(walk(*live), "p1 p3 ");
+  connection.Execute("CREATE TABLE A02 (A0000 varchar(10), N INT IDENTITY(1,1), PRIMARY KEY(A0000))");
+  connection.Execute("INSERT INTO A02 (A0000) VALUES ('a')");
+  connection.Execute("INSERT INTO A02 (A0000) VALUES ('c')");
+  auto numbered = Query("SELECT * FROM A02 ORDER BY A0000");
+  numbered->Open();
+  numbered->Next();
+  numbered->Insert();
+  numbered->FieldByName("A0000")->SetAsString("a");
+  EXPECT_THROW(numbered->Post(), EDatabaseError);
+  numbered->Cancel();
+  EXPECT_EQ(numbered->RecordCount(), 2);
+  EXPECT_EQ(walk(*numbered), "a c ");
+  numbered->Next();
+  numbered->Insert();
+  numbered->FieldByName("A0000")->SetAsString("b");
+  numbered->Post();
+  EXPECT_EQ(numbered->FieldByName("N")->AsInteger(), 3);
+  EXPECT_EQ(numbered->RecordCount(), 3);
+  EXPECT_EQ(walk(*numbered), "a b c ");
 }
 
 // An edit writes only what it changed: a computed column is refused, a number is not

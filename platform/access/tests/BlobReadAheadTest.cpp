@@ -149,5 +149,46 @@ TEST_F(BlobReadAheadTest, AnAppendedRowReadsItsBlobs) {
   EXPECT_EQ(Bytes(*query, "P"), std::string("a\0b", 3));
 }
 
+// A blob or memo posted is not kept with the rows: right after the post, and after
+// more edits, it reads as the table holds it, also when a statement changed it since.
+// An insert the layer numbers (any table without triggers of its own) and an edit in
+// a transaction (the row known as read) write their row without reading it again.
+TEST_F(BlobReadAheadTest, APostedBlobReadsAsTheTableHoldsIt) {
+  connection.Execute("CREATE TABLE NUM (K INTEGER, N INT IDENTITY(1,1), P image, M TEXT)");
+  connection.Execute("CREATE TABLE PLAIN (K INTEGER, P image, M TEXT)");
+  // A trigger of its own: its rows are written as given and read again.
+  connection.Execute("CREATE TABLE OWN (K INTEGER, P image, M TEXT)");
+  ASSERT_EQ(sqlite3_exec(connection.Handle(), "CREATE TRIGGER OT AFTER INSERT ON OWN BEGIN SELECT 1; END", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  const struct {
+    const char* table;
+    int posts;  // the first appends the row, the others edit it
+  } cases[] = {{"NUM", 1}, {"NUM", 3}, {"PLAIN", 1}, {"PLAIN", 3}, {"OWN", 1}, {"OWN", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.posts));
+    connection.Execute(std::string("DELETE FROM ") + c.table);
+    auto query = Query(std::string("SELECT * FROM ") + c.table);
+    query->Open();
+    connection.BeginTrans();
+    for (int n = 0; n < c.posts; ++n) {
+      const std::string picture = "picture " + std::to_string(n);
+      if (n == 0) query->Append();
+      else query->Edit();
+      query->FieldByName("K")->SetAsInteger(n);
+      query->FieldByName("P")->SetAsBytes(std::vector<uint8_t>(picture.begin(), picture.end()));
+      query->FieldByName("M")->SetAsString("memo " + picture);
+      query->Post();
+      EXPECT_EQ(Bytes(*query, "P"), picture);
+      EXPECT_EQ(query->FieldByName("M")->AsString(), "memo " + picture);
+    }
+    connection.Execute(std::string("UPDATE ") + c.table + " SET P = 'by statement', M = 'memo by statement'");
+    query->First();
+    EXPECT_EQ(Bytes(*query, "P"), "by statement");
+    EXPECT_EQ(query->FieldByName("M")->AsString(), "memo by statement");
+    connection.CommitTrans();
+  }
+}
+
 }  // namespace
 }  // namespace platform::access::testing

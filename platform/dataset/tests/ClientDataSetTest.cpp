@@ -200,6 +200,18 @@ TEST_F(ClientDataSetRows, AHandlerSetAfterAFilterTextReadsEveryField) {
   EXPECT_EQ(client.RecordCount(), static_cast<int>(expected.size()));
 }
 
+// A filter reads a field only when its evaluation reaches it: a name the dataset lacks
+// is refused then, not before the first record is tested.
+TEST_F(ClientDataSetRows, AnUnknownFieldIsRefusedOnlyWhereTheFilterReachesIt) {
+  client.Open();
+  client.SetFilterText("id > 0 or nope = 1");
+  client.SetFiltered(true);
+  EXPECT_EQ(client.RecordCount(), 300);
+  client.SetFilterText("id < 0 and nope = 1");
+  EXPECT_EQ(client.RecordCount(), 0);
+  EXPECT_THROW(client.SetFilterText("id < 0 or nope = 1"), EDatabaseError);
+}
+
 TEST_F(ClientDataSetRows, LocateBookmarksAndCalculatedFields) {
   auto* id = new TIntegerField(&client);
   id->SetFieldName("id");
