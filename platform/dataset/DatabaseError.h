@@ -26,6 +26,7 @@ constexpr const char* kFieldNotFound = "Field '%s' not found";
 constexpr const char* kFieldRequired = "Field '%s' must have a value";
 constexpr const char* kFieldReadOnly = "Field '%s' cannot be modified";
 constexpr const char* kFieldTypeMismatch = "Type mismatch for field '%s', expecting: %s actual: %s";
+constexpr const char* kFieldSizeMismatch = "Size mismatch for field '%s', expecting: %s actual: %s";
 constexpr const char* kFieldAccessError = "Cannot access field '%s' as type %s";
 constexpr const char* kFieldRangeError = "%s is not a valid value for field '%s'. The allowed range is %s to %s";
 constexpr const char* kDuplicateFieldName = "Duplicate field name '%s'";

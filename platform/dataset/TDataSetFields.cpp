@@ -1,5 +1,6 @@
 // Fields, definitions, calculated fields and field values of TDataSet.
 #include <algorithm>
+#include <string>
 
 #include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
@@ -92,6 +93,11 @@ void TDataSet::BindFields(bool binding) {
       if (def.DataType != field->DataType())
         DatabaseErrorFmt(dbtext::kFieldTypeMismatch,
                          {field->DisplayName(), FieldTypeName(field->DataType()), FieldTypeName(def.DataType)}, this);
+      // The dataset lays its record out by the definition's size: a field declared
+      // wider would read past its place into the next field's bytes, and write over them.
+      if (field->DataSize() != FieldDataSize(def.DataType, def.Size))
+        DatabaseErrorFmt(dbtext::kFieldSizeMismatch,
+                         {field->DisplayName(), std::to_string(def.Size), std::to_string(field->Size())}, this);
       field->Bind(def.FieldNo, 0);
     } else {
       // Calculated values live after the record: one flag byte, then the value.

@@ -208,6 +208,38 @@ TEST_F(AccessFixture, MemoTextsThatReadAsNumbersStayTexts) {
   }
 }
 
+// A text field made in code must be as wide as its column: the record holds each column
+// at its own width, so a wider field would read the next column's bytes and write over
+// them. It is refused at the open, by name and both widths; one of the column's width
+// reads and writes its own value only.
+TEST_F(AccessFixture, ATextFieldMadeWiderThanItsColumnIsRefusedAtTheOpen) {
+  connection.Execute("CREATE TABLE W1 (A0000 varchar(4), B varchar(4), PRIMARY KEY(A0000))");
+  connection.Execute("INSERT INTO W1 (A0000, B) VALUES ('k', 'next')");
+  for (const int size : {20, 4}) {
+    auto query = Query("SELECT * FROM W1");
+    auto* key = new TStringField(query.get(), ftWideString);
+    key->SetSize(size);
+    key->SetFieldName("A0000");
+    key->SetDataSet(query.get());
+    auto* next = new TStringField(query.get(), ftWideString);
+    next->SetSize(4);
+    next->SetFieldName("B");
+    next->SetDataSet(query.get());
+    if (size != 4) {
+      const std::string error = ErrorOf([&] { query->Open(); });
+      EXPECT_EQ(error, "Size mismatch for field 'A0000', expecting: 4 actual: 20");
+      EXPECT_FALSE(query->Active());
+      continue;
+    }
+    query->Open();
+    query->Edit();
+    key->SetAsString("kkkk");
+    EXPECT_EQ(next->AsString(), "next");
+    query->Post();
+    EXPECT_EQ(Scalar("SELECT A0000 + '/' + B FROM W1"), "kkkk/next");
+  }
+}
+
 // Which queries a program may edit, and what each edit does to the table.
 TEST_F(AccessFixture, EditsOnLiveJoinedAndReadOnlyQueries) {
   connection.Execute("CREATE TABLE A01 (A0000 varchar(10), A0101 varchar(20), PRIMARY KEY(A0000))");
