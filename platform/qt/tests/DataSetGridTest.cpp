@@ -13,6 +13,7 @@
 #include "platform/EAbort.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/tests/UserTableFixture.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 using namespace platform;
 using namespace platform::testing;
@@ -255,7 +256,7 @@ TEST(DataSetGridLeaveTest, LeavingForAWidgetOfTheWindowSettlesTheInputOnce) {
   grid->SetPostOnLeave(true);
   window.show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(platform::WaitUntilActive(&window));
   int posts = 0;
   bool refuse = false;
   users.BeforePost = [&](TDataSet&) {
@@ -275,11 +276,11 @@ TEST(DataSetGridLeaveTest, LeavingForAWidgetOfTheWindowSettlesTheInputOnce) {
   QWidget other;  // a question's window
   other.show();
   other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_TRUE(platform::WaitUntilActive(&other));
   EXPECT_EQ(posts, 0);
   other.hide();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(platform::WaitUntilActive(&window));
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(posts, 1);
   EXPECT_EQ(users.State(), dsBrowse);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/qt/tests/WindowWaits.h"
+
 namespace platform {
 
 inline bool OnADesktop() { return QApplication::platformName() == "xcb"; }
@@ -30,7 +32,7 @@ inline bool GetsAFrame(const QWidget* window) {
 // frame is asked of the window system: the widget learns of it only when it next moves.
 // A window left without one is still taken, as it is.
 inline void WaitUntilFramed(QWidget* window) {
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_TRUE(platform::WaitUntilExposed(window));
   if (OnADesktop() && GetsAFrame(window) && window->windowHandle()) {
     static_cast<void>(QTest::qWaitFor([window] { return !window->windowHandle()->frameMargins().isNull(); }, 5000));
   }

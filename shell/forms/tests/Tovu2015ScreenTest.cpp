@@ -37,6 +37,7 @@
 #include "shell/forms/tests/LoginAnswer.h"
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/tests/InstalledShell.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 namespace shell {
 namespace {
@@ -135,7 +136,7 @@ class LoggedInScreen {
       QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_TRUE(window.LoggedIn());
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(platform::WaitUntilExposed(&window));
     // On a desktop the window manager frames and maximises the window: at most a few
     // seconds.
     static_cast<void>(QTest::qWaitFor(

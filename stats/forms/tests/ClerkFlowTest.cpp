@@ -80,6 +80,7 @@
 #include "stats/forms/Tsbdata.h"
 #include "stats/tests/ExchangeFixture.h"
 #include "stats/tests/InstallationFixture.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -119,7 +120,7 @@ class StepScreens {
   void Shot(const std::string& name, QWidget* shown) {
     QImage image;
     if (QApplication::platformName() == "xcb") {
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(shown->window()));
+      EXPECT_TRUE(platform::WaitUntilExposed(shown->window()));
       QTest::qWait(50);  // the window manager draws its frame
       image = shown->screen()->grabWindow(0).toImage();
     } else {

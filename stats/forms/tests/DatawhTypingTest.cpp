@@ -21,6 +21,7 @@
 #include "stats/forms/ProfGrid.h"
 #include "stats/forms/Tdatawh.h"
 #include "stats/tests/SetDataFixture.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -65,12 +66,12 @@ class DatawhTyping : public fixtures::SetDataFixture {
     form->mode = 0;
     form->show();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(platform::WaitUntilActive(form.get()));
     // A window manager may still hand the activation to the window a closed form
     // leaves behind; the form is typed into once it has taken it back.
     QTest::qWait(150);
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(platform::WaitUntilActive(form.get()));
   }
 
   static std::string CellText(const QTableWidget* grid, int column, int row) {

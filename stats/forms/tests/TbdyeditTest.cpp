@@ -23,6 +23,7 @@
 #include "platform/WinPath.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -36,7 +37,7 @@ class TbdyeditTest : public ::testing::Test {
   void SetUp() override {
     form.show();
     QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(platform::WaitUntilActive(&form));
     form.editor->setFocus();
   }
   void Keys(std::initializer_list<int> keys, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -23,6 +23,7 @@
 #include "shell/maintenance/forms/Ufrm_ass_inforestore.h"
 #include "shell/maintenance/tests/InstallationReadings.h"
 #include "shell/maintenance/tests/JetRestoreFixture.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 namespace shell {
 namespace {
@@ -44,7 +45,7 @@ class JetRestoreForms : public testing::JetRestoreFixture {
     restore.Waits = false;
     restore.show();
     restore.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&restore));
+    ASSERT_TRUE(platform::WaitUntilActive(&restore));
     // On the button's circle: the button is wider than its text, and only the circle
     // and the text take a click.
     QTest::mouseClick(restore.*kind, Qt::LeftButton, {}, QPoint(6, (restore.*kind)->height() / 2));

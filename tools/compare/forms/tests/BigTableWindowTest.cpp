@@ -36,6 +36,7 @@
 #include "tools/compare/YearData.h"
 #include "tools/compare/forms/Tfrm_YearZURDataManage.h"
 #include "tools/cover_register/ToolsInstallation.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 using platform::Gbk;
 
@@ -164,7 +165,7 @@ TEST_F(BigTableWindowTest, TheGestureShowsTheWordButtonsOnlyWithin15Seconds) {
 TEST_F(BigTableWindowTest, TheGestureIsTypedWithCtrlAltOrCtrlShift) {
   Built();
   QApplication::setActiveWindow(&Window());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  ASSERT_TRUE(platform::WaitUntilActive(&Window()));
   for (const Qt::KeyboardModifiers held : {Qt::ControlModifier | Qt::AltModifier, Qt::ControlModifier | Qt::ShiftModifier}) {
     for (QPushButton* button : WordButtons()) button->hide();
     now_ = kTwentyFiveDays + 1000;

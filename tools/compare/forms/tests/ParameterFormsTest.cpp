@@ -30,6 +30,7 @@
 #include "tools/compare/forms/Tfrm_SelectTBDW.h"
 #include "tools/compare/tests/SetSixUnits.h"
 #include "tools/cover_register/ToolsInstallation.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 using namespace tools::compare;
 using platform::Gbk;
@@ -264,14 +265,14 @@ class ParameterTypingTest : public ParameterFormsTest {
   void Show(QWidget& window) {
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(platform::WaitUntilActive(&window));
   }
   // The filter box comes up over the chooser: under a window manager it takes the keys
   // only once it is the active window, so the clerk's click on its edit waits for that.
   static void FocusFilterEdit(Tfrm_InputText* box) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_TRUE(platform::WaitUntilExposed(box));
     box->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    ASSERT_TRUE(platform::WaitUntilActive(box));
     QTest::mouseClick(box->edt_InputText, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::focusWidget() == box->edt_InputText; }));
   }

@@ -17,6 +17,7 @@
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/ToolsInstallation.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 using namespace tools;
 using platform::Gbk;
@@ -192,7 +193,7 @@ TEST_P(MainWindowTest, HiddenGestureShowsTheAddressBookButtonInCoverModeOnly) {
 TEST_P(MainWindowTest, HiddenGestureIsTypedWithCtrlAltOrCtrlShift) {
   window_->show();
   QApplication::setActiveWindow(window_.get());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  ASSERT_TRUE(platform::WaitUntilActive(window_.get()));
   for (const Qt::KeyboardModifiers held : {Qt::ControlModifier | Qt::AltModifier, Qt::ControlModifier | Qt::ShiftModifier}) {
     window_->btn_TongXinLu->hide();
     QTest::keyClick(window_.get(), Qt::Key_F3, held);

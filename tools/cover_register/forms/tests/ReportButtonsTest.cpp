@@ -27,6 +27,7 @@
 #include "tools/cover_register/ReportFile.h"
 #include "tools/cover_register/ToolsInstallation.h"
 #include "tools/cover_register/forms/Tfrm_Main.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 using namespace tools;
 using platform::Gbk;
@@ -103,7 +104,7 @@ TEST_F(ReportButtonsTest, AJetFileReceivedThroughTheWindowIsRefusedByNameAndMerg
   platform::access::SetJetImportProgram(JET_IMPORT_PROGRAM);
   window_->show();
   window_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  ASSERT_TRUE(platform::WaitUntilActive(window_.get()));
   struct Case {
     const char* what;
     bool cut;

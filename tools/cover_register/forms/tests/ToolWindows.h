@@ -17,6 +17,7 @@
 #include "platform/dataset/TField.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/forms/Tfrm_Main.h"
+#include "platform/qt/tests/WindowWaits.h"
 
 namespace tools::toolwindows {
 
@@ -29,7 +30,7 @@ inline std::unique_ptr<Tfrm_Main> OpenToolWindow(const std::string& folder, bool
   window->resize(1366, 740);
   window->show();
   window->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_TRUE(platform::WaitUntilActive(window.get()));
   QApplication::processEvents();
   return window;
 }
