@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,46 @@ TEST_F(RecordInsertTest, BytesGivenForABlobAreStoredAsTheFieldHoldingThemStoresT
   EXPECT_EQ(stored[1], stored[0]);
   RecordInsert other(&connection, "T", *query);
   EXPECT_EQ(other.GivenBytes(query->FieldByName("s")), nullptr);  // no blob field
+}
+
+// Cells given for fields that are no blob fields are stored as the fields holding
+// their values store them; a blob field and the read-only identity take none.
+TEST_F(RecordInsertTest, CellsGivenAreStoredAsTheFieldsHoldingTheirValuesStoreThem) {
+  using platform::access::AccessCell;
+  struct Row {
+    std::optional<int32_t> i;
+    std::optional<std::string> s;
+  };
+  const std::vector<Row> rows = {{-7, "a'b"}, {std::nullopt, std::nullopt}, {2147483647, "z"}, {0, "x"}};
+  auto query = Query("Select * From T Where 1=0");
+  query->Open();
+  std::vector<std::vector<std::string>> stored;
+  for (const bool given : {false, true}) {
+    connection.Execute("Delete From T");
+    RecordInsert insert(&connection, "T", *query);
+    AccessCell* number = given ? insert.GivenCell(query->FieldByName("i")) : nullptr;
+    AccessCell* text = given ? insert.GivenCell(query->FieldByName("s")) : nullptr;
+    for (const Row& row : rows) {
+      query->Append();
+      if (given) {
+        *number = row.i ? AccessCell{AccessCell::Integer, *row.i, 0, {}} : AccessCell{};
+        *text = row.s ? AccessCell{AccessCell::Text, 0, 0, *row.s} : AccessCell{};
+      } else {
+        if (row.i) query->FieldByName("i")->SetAsInteger(*row.i);
+        if (row.s) query->FieldByName("s")->SetAsString(*row.s);
+      }
+      query->FieldByName("m")->SetAsString("memo");
+      insert.Run();
+      query->Cancel();
+    }
+    stored.push_back(StoredRows());
+    for (std::string& row : stored.back()) row = row.substr(row.find(' '));  // not the identity
+  }
+  ASSERT_EQ(stored[0].size(), rows.size());
+  EXPECT_EQ(stored[1], stored[0]);
+  RecordInsert other(&connection, "T", *query);
+  EXPECT_EQ(other.GivenCell(query->FieldByName("m")), nullptr);  // a blob field
+  EXPECT_EQ(other.GivenCell(query->FieldByName("n")), nullptr);  // the identity
 }
 
 // A value the table refuses ends the insert with the database's error and stores nothing.
