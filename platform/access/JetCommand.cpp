@@ -33,23 +33,46 @@ void Exec(sqlite3* db, const char* sql) {
   statement.Step();
 }
 
-// Whether the parameters at those places (from 1) are all null.
-bool BoundNull(const TParams* parameters, const std::vector<int>& places) {
+// A program's parameters as the places' values, each bound as its own copy.
+class ParameterValues final : public JetPlaceValues {
+ public:
+  explicit ParameterValues(const TParams* parameters) : parameters_(parameters) {}
+  int Count() const override { return parameters_ ? parameters_->Count() : 0; }
+  bool IsNull(int place) const override {
+    return place <= Count() && (*parameters_)[place - 1].Value().Type() == VarType::Null;
+  }
+  void Bind(SqliteStatement& statement, int place) const override {
+    BindParameter(statement, place, (*parameters_)[place - 1]);
+  }
+
+ private:
+  const TParams* parameters_;
+};
+
+// Whether the values at those places (from 1) are all null.
+bool BoundNull(const JetPlaceValues& values, const std::vector<int>& places) {
   for (int place : places)
-    if (!parameters || place > parameters->Count() || (*parameters)[place - 1].Value().Type() != VarType::Null) return false;
+    if (!values.IsNull(place)) return false;
   return true;
 }
 
 // Runs a one-row insert that numbers its identity columns itself; false when the
 // statement is to run as the program gave it.
 bool RunNumberedInsert(TADOConnection& connection, std::string_view sql, std::string_view shownSql,
-                       const TParams* parameters) {
+                       const JetPlaceValues& values) {
   const NumberedInsert& numbered = connection.NumberedInsertOf(sql);
-  if (numbered.sql.empty() || !BoundNull(parameters, numbered.identityParameters)) return false;
+  if (numbered.sql.empty() || !BoundNull(values, numbered.identityParameters)) return false;
   CachedStatement prepared = connection.Prepare(numbered.sql, shownSql);
-  BindJetParameters(*prepared, shownSql, parameters);
+  BindJetPlaces(*prepared, shownSql, values);
   connection.RunNumbered(*prepared);
   return true;
+}
+
+std::unique_ptr<SqliteStatement> PrepareJetPlaces(sqlite3* db, const JetStatement& statement,
+                                                  std::string_view shownSql, const JetPlaceValues& values) {
+  auto prepared = std::make_unique<SqliteStatement>(db, statement.sql, shownSql);
+  BindJetPlaces(*prepared, shownSql, values);
+  return prepared;
 }
 
 bool ChangesRowsOnly(JetStatementKind kind) {
@@ -59,30 +82,36 @@ bool ChangesRowsOnly(JetStatementKind kind) {
 
 }  // namespace
 
-void BindJetParameters(SqliteStatement& prepared, std::string_view shownSql, const TParams* parameters) {
+void BindJetPlaces(SqliteStatement& prepared, std::string_view shownSql, const JetPlaceValues& values) {
   const int places = sqlite3_bind_parameter_count(prepared.Handle());
-  const int given = parameters ? parameters->Count() : 0;
-  if (places > given)
+  if (places > values.Count())
     RaiseAccessError("No value given for one or more required parameters.", shownSql);
-  for (int i = 0; i < places; ++i) BindParameter(prepared, i + 1, (*parameters)[i]);
+  for (int place = 1; place <= places; ++place) values.Bind(prepared, place);
+}
+
+void BindJetParameters(SqliteStatement& prepared, std::string_view shownSql, const TParams* parameters) {
+  BindJetPlaces(prepared, shownSql, ParameterValues(parameters));
 }
 
 std::unique_ptr<SqliteStatement> PrepareJet(sqlite3* db, const JetStatement& statement, std::string_view shownSql,
                                             const TParams* parameters) {
-  auto prepared = std::make_unique<SqliteStatement>(db, statement.sql, shownSql);
-  BindJetParameters(*prepared, shownSql, parameters);
-  return prepared;
+  return PrepareJetPlaces(db, statement, shownSql, ParameterValues(parameters));
 }
 
 int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql,
                const TParams* parameters) {
+  return ExecuteJet(connection, jetSql, shownSql, ParameterValues(parameters));
+}
+
+int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql,
+               const JetPlaceValues& values) {
   sqlite3* db = connection.Handle();
   const JetStatement statement = connection.Translate(jetSql);
   if (ChangesRowsOnly(statement.kind)) {
-    if (statement.kind == JetStatementKind::Insert && RunNumberedInsert(connection, statement.sql, shownSql, parameters))
+    if (statement.kind == JetStatementKind::Insert && RunNumberedInsert(connection, statement.sql, shownSql, values))
       return sqlite3_changes(db);
     CachedStatement prepared = connection.Prepare(statement.sql, shownSql);
-    BindJetParameters(*prepared, shownSql, parameters);
+    BindJetPlaces(*prepared, shownSql, values);
     while (prepared->Step()) {
     }
     return sqlite3_changes(db);
@@ -90,14 +119,14 @@ int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_
   connection.ForgetStatements();
   const bool followUp = statement.kind == JetStatementKind::CreateTable || statement.kind == JetStatementKind::DropTable;
   if (!followUp) {
-    auto prepared = PrepareJet(db, statement, shownSql, parameters);
+    auto prepared = PrepareJetPlaces(db, statement, shownSql, values);
     while (prepared->Step()) {
     }
     return sqlite3_changes(db);
   }
   Exec(db, "SAVEPOINT jet_definition");
   try {
-    auto prepared = PrepareJet(db, statement, shownSql, parameters);
+    auto prepared = PrepareJetPlaces(db, statement, shownSql, values);
     prepared->Step();
     if (statement.kind == JetStatementKind::CreateTable) InstallIdentities(db, statement.table, statement.identities);
     if (statement.kind == JetStatementKind::DropTable) ForgetIdentities(db, statement.table);

@@ -22,9 +22,25 @@ namespace platform::access {
 
 class TADOConnection;
 
+// The values for a statement's "?" places, numbered from 1. A caller that keeps its
+// texts unchanged until the statement has run may bind them without a copy: a kept
+// statement's bindings are cleared when it is given back, and any other statement
+// goes before ExecuteJet returns.
+class JetPlaceValues {
+ public:
+  virtual int Count() const = 0;
+  // False for a place past Count().
+  virtual bool IsNull(int place) const = 0;
+  virtual void Bind(SqliteStatement& statement, int place) const = 0;
+
+ protected:
+  ~JetPlaceValues() = default;
+};
+
 // Binds the statement's "?" places from `parameters` in order; too few raise the
 // missing-parameter error quoting `shownSql`.
 void BindJetParameters(SqliteStatement& prepared, std::string_view shownSql, const TParams* parameters);
+void BindJetPlaces(SqliteStatement& prepared, std::string_view shownSql, const JetPlaceValues& values);
 
 // `jetSql` has its ":name" places as "?" already (TParams::ParseSQL).
 std::unique_ptr<SqliteStatement> PrepareJet(sqlite3* db, const JetStatement& statement, std::string_view shownSql,
@@ -32,5 +48,7 @@ std::unique_ptr<SqliteStatement> PrepareJet(sqlite3* db, const JetStatement& sta
 
 // Runs a statement that returns no rows kept; the number of rows it changed.
 int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql, const TParams* parameters);
+int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql,
+               const JetPlaceValues& values);
 
 }  // namespace platform::access

@@ -1,5 +1,6 @@
 #include "platform/access/PostedCell.h"
 
+#include "platform/access/SqliteStatement.h"
 #include "platform/dataset/TField.h"
 
 namespace platform::access {
@@ -39,6 +40,16 @@ AccessCell PostedCell(const TField& field) {
       cell.kind = AccessCell::Text;
       cell.bytes = field.AsString();
       return cell;
+  }
+}
+
+void BindKeptCell(SqliteStatement& statement, int index, const AccessCellView& cell) {
+  switch (cell.kind) {
+    case AccessCell::Integer: return statement.BindInteger(index, cell.integer);
+    case AccessCell::Real: return statement.BindDouble(index, cell.real);
+    case AccessCell::Text: return statement.BindText(index, cell.bytes, SqliteStatement::kBytesKept);
+    case AccessCell::Blob: return statement.BindBlob(index, cell.bytes, SqliteStatement::kBytesKept);
+    default: return statement.BindNull(index);
   }
 }
 

@@ -15,4 +15,10 @@ namespace platform::access {
 
 AccessCell PostedCell(const TField& field);
 
+class SqliteStatement;
+
+// Binds `cell` to the statement's place `index` (from 1) as it is written: its bytes
+// without a copy, so they must stay until the statement is reset or bound anew.
+void BindKeptCell(SqliteStatement& statement, int index, const AccessCellView& cell);
+
 }  // namespace platform::access

@@ -79,13 +79,7 @@ AccessCell TADOQuery::WrittenCell(TField& field) {
 
 // Binds the cell's value; its bytes are not copied: the cell outlives the statement's run.
 void TADOQuery::BindCell(SqliteStatement& statement, int index, const AccessCellView& cell) {
-  switch (cell.kind) {
-    case AccessCell::Integer: return statement.BindInteger(index, cell.integer);
-    case AccessCell::Real: return statement.BindDouble(index, cell.real);
-    case AccessCell::Text: return statement.BindText(index, cell.bytes, SqliteStatement::kBytesKept);
-    case AccessCell::Blob: return statement.BindBlob(index, cell.bytes, SqliteStatement::kBytesKept);
-    default: return statement.BindNull(index);
-  }
+  BindKeptCell(statement, index, cell);
 }
 
 std::vector<AccessCell> TADOQuery::WrittenCells(const std::vector<TField*>& fields) {

@@ -2,35 +2,34 @@
 
 #include <algorithm>
 
-#include "platform/access/JetCommand.h"
 #include "platform/access/PostedCell.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
+#include "platform/dataset/TParams.h"
 
 namespace tools::compare {
 
 namespace {
 
-// A blob field of `type` holding `bytes`.
-void BindBlob(platform::TParam& parameter, platform::TFieldType type, std::string bytes) {
-  if (bytes.empty()) return parameter.Clear();
-  parameter.DataType = type == platform::ftFmtMemo ? platform::ftMemo : type;
-  parameter.SetValue(platform::Variant(std::move(bytes)));
+using platform::access::AccessCell;
+
+// A blob field of `type` holding `cell.bytes`, bound as the post binds it: none as
+// null, a memo as text, another blob as bytes.
+void SetBlobKind(AccessCell& cell, platform::TFieldType type) {
+  if (cell.bytes.empty())
+    cell.kind = AccessCell::Null;
+  else
+    cell.kind = type == platform::ftMemo || type == platform::ftFmtMemo ? AccessCell::Text : AccessCell::Blob;
 }
 
-void BindField(platform::TParam& parameter, const platform::TField& field) {
-  using platform::access::AccessCell;
+void SetFieldCell(AccessCell& cell, const platform::TField& field) {
   const platform::TFieldType type = field.DataType();
-  if (platform::IsBlobFieldType(type)) return BindBlob(parameter, type, field.AsString());
-  AccessCell cell = platform::access::PostedCell(field);
-  switch (cell.kind) {
-    case AccessCell::Integer: return parameter.SetValue(platform::Variant(cell.integer));
-    case AccessCell::Real: return parameter.SetValue(platform::Variant(cell.real));
-    case AccessCell::Text:
-      parameter.DataType = platform::ftString;
-      return parameter.SetValue(platform::Variant(std::move(cell.bytes)));
-    default: return parameter.Clear();
+  if (!platform::IsBlobFieldType(type)) {
+    cell = platform::access::PostedCell(field);
+    return;
   }
+  cell.bytes = field.AsString();
+  SetBlobKind(cell, type);
 }
 
 }  // namespace
@@ -40,24 +39,34 @@ RecordInsert::RecordInsert(platform::access::TADOConnection* connection, const s
     : connection_(connection) {
   std::string places;
   for (int i = 0; i < record.FieldCount(); ++i) {
-    platform::TField* field = record.Fields(i);
     places += i == 0 ? "?" : ", ?";
-    fields_.push_back(field);
-    parameters_.CreateParam(field->DataType(), field->FieldName(), platform::ptInput);
+    fields_.push_back(record.Fields(i));
   }
-  given_.assign(fields_.size(), 0);
-  bytes_.resize(fields_.size());
+  given_.assign(fields_.size(), kFromField);
+  cells_.resize(fields_.size());
   sql_ = "Insert Into " + platform::access::QuoteIdentifier(table) + " Values (" + places + ")";
   // What the connection's Execute makes of the text on every call, made once.
   jetSql_ = platform::TParams().ParseSQL(sql_, false);
 }
 
-std::string* RecordInsert::GivenBytes(const platform::TField* field) {
+int RecordInsert::FieldIndex(const platform::TField* field) const {
   const auto at = std::find(fields_.begin(), fields_.end(), field);
-  if (at == fields_.end() || !platform::IsBlobFieldType(field->DataType()) || field->ReadOnly()) return nullptr;
-  const size_t i = static_cast<size_t>(at - fields_.begin());
-  given_[i] = 1;
-  return &bytes_[i];
+  if (at == fields_.end() || field->ReadOnly()) return -1;
+  return static_cast<int>(at - fields_.begin());
+}
+
+std::string* RecordInsert::GivenBytes(const platform::TField* field) {
+  const int i = FieldIndex(field);
+  if (i < 0 || !platform::IsBlobFieldType(field->DataType())) return nullptr;
+  given_[static_cast<size_t>(i)] = kBytes;
+  return &cells_[static_cast<size_t>(i)].bytes;
+}
+
+AccessCell* RecordInsert::GivenCell(const platform::TField* field) {
+  const int i = FieldIndex(field);
+  if (i < 0 || platform::IsBlobFieldType(field->DataType())) return nullptr;
+  given_[static_cast<size_t>(i)] = kCell;
+  return &cells_[static_cast<size_t>(i)];
 }
 
 void RecordInsert::Run() { Run(static_cast<int>(fields_.size()), {}, {}); }
@@ -70,22 +79,33 @@ bool RecordInsert::LongIntegersFrom(int first) const {
 
 void RecordInsert::Run(int first, const std::vector<int32_t>& values, const std::vector<uint8_t>& held) {
   for (size_t i = 0; i < fields_.size(); ++i) {
-    platform::TParam& parameter = parameters_[static_cast<int>(i)];
-    if (given_[i]) {
-      BindBlob(parameter, fields_[i]->DataType(), bytes_[i]);
+    AccessCell& cell = cells_[i];
+    if (given_[i] == kCell) {
+      continue;
+    } else if (given_[i] == kBytes) {
+      SetBlobKind(cell, fields_[i]->DataType());
     } else if (static_cast<int>(i) >= first) {
-      // As BindField binds a long integer field that holds the number.
-      if (held[i])
-        parameter.SetValue(platform::Variant(static_cast<int64_t>(values[i])));
-      else
-        parameter.Clear();
+      // As a long integer field that holds the number is bound.
+      cell.kind = held[i] ? AccessCell::Integer : AccessCell::Null;
+      cell.integer = values[i];
     } else if (fields_[i]->ReadOnly()) {
-      parameter.Clear();
+      cell.kind = AccessCell::Null;
     } else {
-      BindField(parameter, *fields_[i]);
+      SetFieldCell(cell, *fields_[i]);
     }
   }
-  platform::access::ExecuteJet(*connection_, jetSql_, sql_, &parameters_);
+  // The cells stay as they are until the insert has run: they are bound without a copy.
+  platform::access::ExecuteJet(*connection_, jetSql_, sql_, *this);
+}
+
+int RecordInsert::Count() const { return static_cast<int>(cells_.size()); }
+
+bool RecordInsert::IsNull(int place) const {
+  return place <= Count() && cells_[static_cast<size_t>(place - 1)].kind == AccessCell::Null;
+}
+
+void RecordInsert::Bind(platform::access::SqliteStatement& statement, int place) const {
+  platform::access::BindKeptCell(statement, place, cells_[static_cast<size_t>(place - 1)].View());
 }
 
 }  // namespace tools::compare

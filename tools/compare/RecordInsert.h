@@ -6,7 +6,8 @@
 // the record, sets its fields, runs the insert and cancels the record.
 //
 // The insert runs as the connection's Execute runs it, but the text's parameter places
-// are found once, not on every row.
+// are found once, not on every row, and the values are bound from where the insert
+// keeps them, without a copy.
 //
 // The statement names no columns: the query is "Select * From <table>", its fields the
 // table's columns in order. Every field a program may write is bound as the query's
@@ -20,13 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/access/AccessColumns.h"
+#include "platform/access/JetCommand.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TDataSet.h"
-#include "platform/dataset/TParams.h"
 
 namespace tools::compare {
 
-class RecordInsert {
+class RecordInsert final : private platform::access::JetPlaceValues {
  public:
   // `record`: "Select * From `table`" (GBK name), open; each of its fields is bound.
   RecordInsert(platform::access::TADOConnection* connection, const std::string& table, platform::TDataSet& record);
@@ -38,6 +40,11 @@ class RecordInsert {
   // instead of from the field: the caller keeps them as the field would hold them, ""
   // for none. Nothing for a field that is no blob field the insert writes.
   std::string* GivenBytes(const platform::TField* field);
+  // The value the insert binds for the field `field` from now on, instead of the
+  // field's: the caller sets it for each row as PostedCell makes it of the field
+  // holding the value. Nothing for a blob field (see GivenBytes), a read-only field
+  // or a field the insert does not write.
+  platform::access::AccessCell* GivenCell(const platform::TField* field);
 
   // Whether every field from position `first` on is a long integer field the insert
   // writes, which a whole number of 32 bits sets exactly.
@@ -48,13 +55,20 @@ class RecordInsert {
   void Run(int first, const std::vector<int32_t>& values, const std::vector<uint8_t>& held);
 
  private:
+  // The row's values as bound, one place per field (JetPlaceValues).
+  int Count() const override;
+  bool IsNull(int place) const override;
+  void Bind(platform::access::SqliteStatement& statement, int place) const override;
+
   platform::access::TADOConnection* connection_;
   std::vector<platform::TField*> fields_;
   std::string sql_;
   std::string jetSql_;  // sql_ with its parameter places as the layer runs them
-  platform::TParams parameters_;
-  std::vector<uint8_t> given_;     // beside fields_: bound from bytes_
-  std::vector<std::string> bytes_;  // beside fields_
+  enum Given : uint8_t { kFromField, kBytes, kCell };
+  int FieldIndex(const platform::TField* field) const;  // -1 for none written by the insert
+
+  std::vector<Given> given_;                         // beside fields_
+  std::vector<platform::access::AccessCell> cells_;  // beside fields_: this row's values
 };
 
 }  // namespace tools::compare

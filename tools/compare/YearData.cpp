@@ -10,6 +10,7 @@
 #include "platform/RefusalText.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
+#include "platform/access/AccessColumns.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
@@ -60,14 +61,35 @@ std::string TargetFieldName(const std::string& source, const std::string& year, 
   return std::string();
 }
 
-// A blob copied into a blob goes to the insert as its bytes (`bytes`), without the
+// A blob copied into a blob goes to the insert as its bytes (`bytes`), and a whole
+// number into a field that holds every such number as its value (`cell`), without the
 // target field: setting that field from the source's value and binding what it then
-// holds leaves the same bytes.
+// holds leaves the same bytes or number.
 struct FieldCopy {
   platform::TField* from;
   platform::TField* to;
   std::string* bytes = nullptr;
+  platform::access::AccessCell* cell = nullptr;
 };
+
+// Whether every value of a field of type `from` is a whole number that a field of
+// type `to` holds as it is.
+bool CopiesWholeNumbers(platform::TFieldType from, platform::TFieldType to) {
+  using namespace platform;
+  const bool narrow = from == ftSmallint || from == ftInteger || from == ftWord || from == ftAutoInc;
+  return narrow && (to == ftInteger || to == ftLargeint);
+}
+
+// Sets the cell the insert binds to the source field's whole number, as PostedCell
+// makes it of a field holding it.
+void SetWholeNumber(platform::access::AccessCell& cell, const platform::TField& from) {
+  if (from.IsNull()) {
+    cell.kind = platform::access::AccessCell::Null;
+    return;
+  }
+  cell.kind = platform::access::AccessCell::Integer;
+  cell.integer = from.AsLargeInt();
+}
 
 std::vector<FieldCopy> FieldCopies(platform::TDataSet& source, platform::TDataSet& target, const std::string& year,
                                    const std::string& set) {
@@ -222,20 +244,24 @@ void YearData::CopySetRows(const std::string& year, const std::string& setFolder
   platform::TField* nameField = target->FieldByName(Gbk("套表名称"));
   const std::string setName = YearSetName(set);
   RecordInsert insert(Connection(), YearDataTableName(set), *target);
-  for (FieldCopy& copy : copies)
-    if (platform::IsBlobFieldType(copy.from->DataType())) copy.bytes = insert.GivenBytes(copy.to);
+  for (FieldCopy& copy : copies) {
+    if (platform::IsBlobFieldType(copy.from->DataType()))
+      copy.bytes = insert.GivenBytes(copy.to);
+    else if (CopiesWholeNumbers(copy.from->DataType(), copy.to->DataType()))
+      copy.cell = insert.GivenCell(copy.to);
+  }
   for (source->First(); !source->Eof(); source->Next()) {
     target->Append();
     yearField->SetAsString(year);
     setField->SetAsString(set);
     nameField->SetAsString(setName);
     for (const FieldCopy& copy : copies) {
-      if (!copy.bytes)
-        copy.to->SetAsVariant(copy.from->AsVariant());
-      else if (copy.from->IsNull())
-        copy.bytes->clear();
+      if (copy.bytes)
+        copy.from->ReadValue(*copy.bytes);  // a null blob reads as none, bound as null
+      else if (copy.cell)
+        SetWholeNumber(*copy.cell, *copy.from);
       else
-        copy.from->ReadValue(*copy.bytes);
+        copy.to->SetAsVariant(copy.from->AsVariant());
     }
     insert.Run();
     target->Cancel();

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,25 @@ class RecordInsertTest : public AccessFixture {
       rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     sqlite3_close(db);
+    return rows;
+  }
+
+  // The rows T holds, without their identities, after `count` records of `query`
+  // inserted through one insert: `give` takes the insert first, `fill` sets record n.
+  std::vector<std::string> InsertedRows(platform::TDataSet& query, size_t count,
+                                        const std::function<void(RecordInsert&)>& give,
+                                        const std::function<void(size_t)>& fill) {
+    connection.Execute("Delete From T");
+    RecordInsert insert(&connection, "T", query);
+    give(insert);
+    for (size_t n = 0; n < count; ++n) {
+      query.Append();
+      fill(n);
+      insert.Run();
+      query.Cancel();
+    }
+    std::vector<std::string> rows = StoredRows();
+    for (std::string& row : rows) row = row.substr(row.find(' '));
     return rows;
   }
 };
@@ -127,6 +148,46 @@ TEST_F(RecordInsertTest, BytesGivenForABlobAreStoredAsTheFieldHoldingThemStoresT
   EXPECT_EQ(stored[1], stored[0]);
   RecordInsert other(&connection, "T", *query);
   EXPECT_EQ(other.GivenBytes(query->FieldByName("s")), nullptr);  // no blob field
+}
+
+// Cells given for fields that are no blob fields are stored as the fields holding
+// their values store them; a blob field and the read-only identity take none.
+TEST_F(RecordInsertTest, CellsGivenAreStoredAsTheFieldsHoldingTheirValuesStoreThem) {
+  using platform::access::AccessCell;
+  struct Row {
+    std::optional<int32_t> i;
+    std::optional<std::string> s;
+  };
+  const std::vector<Row> rows = {{-7, "a'b"}, {std::nullopt, std::nullopt}, {2147483647, "z"}, {0, "x"}};
+  auto query = Query("Select * From T Where 1=0");
+  query->Open();
+  const auto memo = [&] { query->FieldByName("m")->SetAsString("memo"); };
+  const std::vector<std::string> posted = InsertedRows(
+      *query, rows.size(), [](RecordInsert&) {},
+      [&](size_t n) {
+        if (rows[n].i) query->FieldByName("i")->SetAsInteger(*rows[n].i);
+        if (rows[n].s) query->FieldByName("s")->SetAsString(*rows[n].s);
+        memo();
+      });
+  AccessCell* number = nullptr;
+  AccessCell* text = nullptr;
+  const std::vector<std::string> given = InsertedRows(
+      *query, rows.size(),
+      [&](RecordInsert& insert) {
+        number = insert.GivenCell(query->FieldByName("i"));
+        text = insert.GivenCell(query->FieldByName("s"));
+        if (!number || !text) throw std::logic_error("no cell given");
+      },
+      [&](size_t n) {
+        *number = rows[n].i ? AccessCell{AccessCell::Integer, *rows[n].i, 0, {}} : AccessCell{};
+        *text = rows[n].s ? AccessCell{AccessCell::Text, 0, 0, *rows[n].s} : AccessCell{};
+        memo();
+      });
+  ASSERT_EQ(posted.size(), rows.size());
+  EXPECT_EQ(given, posted);
+  RecordInsert other(&connection, "T", *query);
+  EXPECT_EQ(other.GivenCell(query->FieldByName("m")), nullptr);  // a blob field
+  EXPECT_EQ(other.GivenCell(query->FieldByName("n")), nullptr);  // the identity
 }
 
 // A value the table refuses ends the insert with the database's error and stores nothing.

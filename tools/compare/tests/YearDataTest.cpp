@@ -146,6 +146,21 @@ TEST_F(YearDataTest, AYearBefore2010MovesTheOldSubTableAndKeepsTheUnit) {
   EXPECT_EQ(Field("Data83", "2009", "表8"), "8,8;");
 }
 
+// Whole numbers are stored as the set holds them: a mark of 0 as 0, a mark the set
+// leaves empty (the summary unit's) as null, the unit's number as its number; a null
+// memo as null beside an empty one.
+TEST_F(YearDataTest, NumbersAndEmptyValuesAreStoredAsTheSetHoldsThem) {
+  years_.ImportYear("2012", DataFolder());
+  const auto count = [this](const char* condition) {
+    return CDataOperate::QueryInteger(Connection(), Gbk("Select Count(*) From Data6 Where 统计年度='2012' And ") +
+                                                        Gbk(condition));
+  };
+  EXPECT_EQ(count("编号=12 And 表4标志=0 And 表7标志=3 And 表30标志=2"), 1);
+  EXPECT_EQ(count("编号=0 And 表4标志 Is Null And 表7标志 Is Null"), 1);
+  EXPECT_EQ(count("编号=0 And 表1 Is Null And 附表1 Is Null"), 1);
+  EXPECT_EQ(count("表1 Is Not Null"), 1);
+}
+
 TEST_F(YearDataTest, YearsAreListedOnceNewestFirstAndDeletedFromEveryTable) {
   EXPECT_TRUE(Years().empty());
   years_.ImportYear("2009", OldFolder());
