@@ -10,6 +10,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "tools/common/CDataOperate.h"
+#include "tools/compare/BigTableInsert.h"
 #include "tools/compare/BigTableRow.h"
 #include "tools/compare/BigTableRules.h"
 #include "tools/compare/QueryNotOpened.h"
@@ -146,17 +147,22 @@ void BigTableBuilder::BuildBigTables() {
   std::unique_ptr<Query> lx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::LX));
   std::unique_ptr<Query> tx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::TX));
   // Each unit's rows are made on the two records and inserted from them; the counters
-  // of a table whose counter fields are all long integers, as the table is made, go
-  // to the insert straight, the others through the record's fields.
+  // of tables whose fields are as the tables are made (BigTableInsert::Fits) are bound
+  // to the insert straight, the others go through the record's fields.
   RecordInsert lxInsert(connection_, BigTableName(BigTableKind::LX), *lx);
   RecordInsert txInsert(connection_, BigTableName(BigTableKind::TX), *tx);
-  const bool direct = lxInsert.LongIntegersFrom(kBigTableFirstCounter) && txInsert.LongIntegersFrom(kBigTableFirstCounter);
+  BigTableInsert lxDirect(connection_, BigTableName(BigTableKind::LX), *lx);
+  BigTableInsert txDirect(connection_, BigTableName(BigTableKind::TX), *tx);
+  const bool direct = lxDirect.Fits() && txDirect.Fits();
   builtComplete_ = lxDeleted && txDeleted && direct;
   BigTableCounters lxCounters(*lx), txCounters(*tx);
   const std::string branchesName = Gbk("离退休干部党支部数");
   platform::TField* branches = lx->FindField(branchesName);
+  // Where the count is among the counters; a table without its field fails at the first unit.
+  const size_t branchesAt = branches ? static_cast<size_t>(branches->Index()) : 0;
   CounterRow unitCounters;  // the counters of the row being inserted
-  auto insertUnit = [&](Query& record, BigTableCounters& counters, RecordInsert& insert, BigTableKind kind) {
+  auto insertUnit = [&](Query& record, BigTableCounters& counters, BigTableInsert& directInsert,
+                        RecordInsert& insert, BigTableKind kind) {
     if (!direct) {
       insert.Run();
       return;
@@ -164,11 +170,10 @@ void BigTableBuilder::BuildBigTables() {
     counters.Take(unitCounters);
     if (kind == BigTableKind::LX) {
       // The branches' count is set as a text over what the counters gave its field.
-      const size_t at = static_cast<size_t>(branches->Index());
-      unitCounters.held[at] = branches->IsNull() ? 0 : 1;
-      unitCounters.values[at] = branches->IsNull() ? 0 : branches->AsInteger();
+      unitCounters.held[branchesAt] = branches->IsNull() ? 0 : 1;
+      unitCounters.values[branchesAt] = branches->IsNull() ? 0 : branches->AsInteger();
     }
-    insert.Run(kBigTableFirstCounter, unitCounters.values, unitCounters.held);
+    directInsert.Run(unitCounters);
     BuiltBigTableRow row;
     ReadLeadingFields(record, row);
     Built(kind).Add(std::move(row), unitCounters);
@@ -207,13 +212,13 @@ void BigTableBuilder::BuildBigTables() {
       if (!direct) lxCounters.Write();
       if (!branches) branches = lx->FieldByName(branchesName);  // the table's error
       SetFirstCellText(*branches, text(kAppendix1));
-      insertUnit(*lx, lxCounters, lxInsert, BigTableKind::LX);
+      insertUnit(*lx, lxCounters, lxDirect, lxInsert, BigTableKind::LX);
       lx->Cancel();
       appendUnit(*tx);
       txCounters.AddTableText(text(kTable7), 5);
       txCounters.AddTable6Text(text(kTable6), 122);
       if (!direct) txCounters.Write();
-      insertUnit(*tx, txCounters, txInsert, BigTableKind::TX);
+      insertUnit(*tx, txCounters, txDirect, txInsert, BigTableKind::TX);
       tx->Cancel();
       posted.AfterUnit();
     }
