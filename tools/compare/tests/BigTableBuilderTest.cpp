@@ -362,6 +362,38 @@ TEST_F(BigTableBuilderTest, TheSheetsShowWhatTheTablesHoldReadBack) {
   }
 }
 
+// The totals take each side's first summary unit, as the tables' statements find it,
+// and only that unit's row goes: with one per side as with two, where the second stays
+// a unit of its own. The sheets show what reading the tables back shows.
+TEST_F(BigTableBuilderTest, TheTotalsTakeEachSidesFirstSummaryUnitAndDropOnlyThat) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> units;  // 单位序号 of 大数表_离休, the totals first
+  };
+  const std::vector<Case> cases = {
+      {"one per side", [] {}, {"0", "5", "3"}},
+      {"two on the central side",
+       [&] { Insert({"Data6", "2014", 7, "统计汇总", {{"表3", "1000,1000;"}, {"表7", "1000;"}}}); },
+       {"0", "5", "3", "7"}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    book_.SetBook(BigTableWorkbook());
+    ASSERT_TRUE(builder_->Run(book_)) << c.what;
+    EXPECT_EQ(Column(BigTableKind::LX, "单位序号"), c.units) << c.what;
+    const auto totals = [&](BigTableKind kind) { return Rows(kind, Gbk("中央地方='' and 单位名称='统计汇总'")); };
+    EXPECT_EQ(At(*totals(BigTableKind::LX), 5), 300) << c.what;
+    EXPECT_EQ(At(*totals(BigTableKind::LX), 6), 240) << c.what;
+    EXPECT_EQ(At(*totals(BigTableKind::TX), 5), 120) << c.what;
+    F1Workbook readBack;
+    readBack.SetBook(BigTableWorkbook());
+    BigTableBuilder(Connection(), "2014").ShowBigTables(readBack);
+    for (int sheet : {1, 2})
+      EXPECT_EQ(SheetCells(book_.Book(), sheet), SheetCells(readBack.Book(), sheet)) << c.what << " sheet " << sheet;
+  }
+}
+
 TEST_F(BigTableBuilderTest, AYearWithoutRowsGetsOnlyTheTotalsRowsOfZeros) {
   BigTableBuilder empty(Connection(), "2020");
   ASSERT_TRUE(empty.Run(book_));
