@@ -121,6 +121,7 @@ TEST_F(BigTableRulesTest, APlainTextFillsTheFieldsAsTheGeneralSplitDoes) {
   const std::vector<std::string> texts = {
       "",          "1,2",        "1,2;3,4;",   "1,2,3;4;",       ";5,6;",      "1,2;;3,4;",
       "7,,12.5;",  "1,2,;3;",    ",;,,;",       "-3,+4,x5,9x;",   "1;2;3;4;5;6;7;8;9;10;",
+      "2147483647,2147483648,-2147483648,-2147483649,0002147483647,99999999999999999999,-0,--5,+-3,1e3;",
       "1,2;3x" + remark,          "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14;a,b,,,,,,,,,,7,,,9;" + remark,
   };
   const auto quoted = [](const std::string& text) {
