@@ -1,6 +1,7 @@
 #include "tools/compare/BigTableBuilder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/tests/TempTestFolder.h"
+#include "tools/compare/BigTableInsert.h"
 #include "tools/compare/BigTableRules.h"
 #include "tools/compare/BigTableWorkbook.h"
 #include "tools/compare/CDataOperate.h"
@@ -167,6 +169,76 @@ TEST_F(BigTableRulesTest, ATextBeyondTheLastFieldAndABranchCountThatIsNoNumberAr
   SetFirstCellText(branches, "40");
   EXPECT_EQ(branches.AsInteger(), 40);
   EXPECT_ANY_THROW(SetFirstCellText(branches, "abc"));
+}
+
+// Every row of a big table as SQLite stores it, column by column (its storage class and
+// bytes), in the order written.
+std::vector<std::string> StoredRows(const std::string& file, BigTableKind kind) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, ("SELECT * FROM \"" + BigTableName(kind) + "\" ORDER BY rowid").c_str(), -1, &statement, nullptr);
+  std::vector<std::string> rows;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+      row += std::to_string(sqlite3_column_type(statement, i)) + ":" + (bytes ? bytes : "") + "|";
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+// A unit's row bound straight to the insert is stored as the dataset's post stores the
+// same values set into the record's fields: the texts, the number set as a text, a
+// null side and number, counters held and null.
+TEST_F(BigTableRulesTest, ARowBoundStraightIsStoredAsThePostStoresIt) {
+  struct Row {
+    const char* side;  // UTF-8; nullptr: not set
+    const char* number;
+    std::map<int, int32_t> counters;  // position → value; the others null
+  };
+  const std::vector<Row> rows = {
+      {"中央党群", "12", {{5, 7}, {6, -3}, {170, 0}, {194, INT32_MAX}}},
+      {nullptr, "", {{7, INT32_MIN}}},
+      {"地方党群", "0", {}},
+  };
+  auto record = Rows(BigTableKind::LX, "1=0");
+  const auto fill = [&](const Row& row) {
+    record->Append();
+    record->Fields(0)->SetAsString("{5D0C2C4E-0000-4000-8000-000000000001}");
+    record->Fields(1)->SetAsString("2014");
+    if (row.side) record->Fields(2)->SetAsString(Gbk(row.side));
+    record->Fields(3)->SetAsString(row.number);
+    record->Fields(4)->SetAsString(Gbk("甲单位"));
+  };
+  for (const Row& row : rows) {
+    fill(row);
+    for (const auto& [position, value] : row.counters) record->Fields(position)->SetAsInteger(value);
+    record->Post();
+  }
+  const std::string file = folder_.Linux("data/vkq.dat");
+  const std::vector<std::string> posted = StoredRows(file, BigTableKind::LX);
+  ASSERT_EQ(posted.size(), rows.size());
+  ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), "Delete From " + BigTableName(BigTableKind::LX)));
+  BigTableInsert insert(Connection(), BigTableName(BigTableKind::LX), *record);
+  ASSERT_TRUE(insert.Fits());
+  for (const Row& row : rows) {
+    fill(row);
+    CounterRow counters;
+    counters.values.assign(static_cast<size_t>(record->FieldCount()), 0);
+    counters.held.assign(counters.values.size(), 0);
+    for (const auto& [position, value] : row.counters) {
+      counters.values[static_cast<size_t>(position)] = value;
+      counters.held[static_cast<size_t>(position)] = 1;
+    }
+    insert.Run(counters);
+    record->Cancel();
+  }
+  EXPECT_EQ(StoredRows(file, BigTableKind::LX), posted);
 }
 
 // Two years of Data6 and Data31: in 2014 the summary units (编号 0, 统计汇总) and one
