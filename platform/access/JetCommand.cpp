@@ -80,6 +80,16 @@ bool ChangesRowsOnly(JetStatementKind kind) {
          kind == JetStatementKind::Delete;
 }
 
+// Runs a statement that changes rows only through the connection's kept statement.
+int RunRowChange(TADOConnection& connection, const std::string& sql, std::string_view shownSql,
+                 const std::function<void(SqliteStatement&)>& bind) {
+  CachedStatement prepared = connection.Prepare(sql, shownSql);
+  bind(*prepared);
+  while (prepared->Step()) {
+  }
+  return sqlite3_changes(connection.Handle());
+}
+
 }  // namespace
 
 void BindJetPlaces(SqliteStatement& prepared, std::string_view shownSql, const JetPlaceValues& values) {
@@ -110,11 +120,8 @@ int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_
   if (ChangesRowsOnly(statement.kind)) {
     if (statement.kind == JetStatementKind::Insert && RunNumberedInsert(connection, statement.sql, shownSql, values))
       return sqlite3_changes(db);
-    CachedStatement prepared = connection.Prepare(statement.sql, shownSql);
-    BindJetPlaces(*prepared, shownSql, values);
-    while (prepared->Step()) {
-    }
-    return sqlite3_changes(db);
+    return RunRowChange(connection, statement.sql, shownSql,
+                        [&](SqliteStatement& prepared) { BindJetPlaces(prepared, shownSql, values); });
   }
   connection.ForgetStatements();
   const bool followUp = statement.kind == JetStatementKind::CreateTable || statement.kind == JetStatementKind::DropTable;
@@ -136,6 +143,15 @@ int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_
     throw;
   }
   return 0;
+}
+
+int ExecuteJetBound(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql,
+                    const std::function<void(SqliteStatement&)>& bind) {
+  const JetStatement statement = connection.Translate(jetSql);
+  if (statement.kind != JetStatementKind::Insert && statement.kind != JetStatementKind::Update &&
+      statement.kind != JetStatementKind::Delete)
+    RaiseAccessError("The statement changes no rows.", shownSql);
+  return RunRowChange(connection, statement.sql, shownSql, bind);
 }
 
 }  // namespace platform::access

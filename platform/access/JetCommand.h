@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -50,5 +51,14 @@ std::unique_ptr<SqliteStatement> PrepareJet(sqlite3* db, const JetStatement& sta
 int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql, const TParams* parameters);
 int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql,
                const JetPlaceValues& values);
+
+// Runs an insert, update or delete through the connection's kept statement, its "?"
+// places bound by `bind` on the prepared statement, which has none bound yet (a place
+// left so is null): for a program that binds values it holds without making
+// parameters of them. An identity column an insert leaves null is numbered by the
+// table's own trigger, as for every insert the layer does not number itself. The
+// number of rows it changed; any other statement raises the layer's error.
+int ExecuteJetBound(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql,
+                    const std::function<void(SqliteStatement&)>& bind);
 
 }  // namespace platform::access

@@ -10,6 +10,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "tools/common/CDataOperate.h"
+#include "tools/compare/BigTableInsert.h"
 #include "tools/compare/BigTableRow.h"
 #include "tools/compare/BigTableRules.h"
 #include "tools/compare/QueryNotOpened.h"
@@ -71,6 +72,7 @@ class PostedUnits {
 // The leading fields of the current record of a query on a big table.
 void ReadLeadingFields(const Query& record, BuiltBigTableRow& row) {
   row.guid = record.Fields(0)->AsString();
+  if (!record.Fields(1)->IsNull()) row.year = record.Fields(1)->AsString();
   if (!record.Fields(2)->IsNull()) row.side = record.Fields(2)->AsString();
   if (!record.Fields(3)->IsNull()) row.number = record.Fields(3)->AsLargeInt();
   row.numberText = record.Fields(3)->AsString();
@@ -146,17 +148,22 @@ void BigTableBuilder::BuildBigTables() {
   std::unique_ptr<Query> lx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::LX));
   std::unique_ptr<Query> tx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::TX));
   // Each unit's rows are made on the two records and inserted from them; the counters
-  // of a table whose counter fields are all long integers, as the table is made, go
-  // to the insert straight, the others through the record's fields.
+  // of tables whose fields are as the tables are made (BigTableInsert::Fits) are bound
+  // to the insert straight, the others go through the record's fields.
   RecordInsert lxInsert(connection_, BigTableName(BigTableKind::LX), *lx);
   RecordInsert txInsert(connection_, BigTableName(BigTableKind::TX), *tx);
-  const bool direct = lxInsert.LongIntegersFrom(kBigTableFirstCounter) && txInsert.LongIntegersFrom(kBigTableFirstCounter);
+  BigTableInsert lxDirect(connection_, BigTableName(BigTableKind::LX), *lx);
+  BigTableInsert txDirect(connection_, BigTableName(BigTableKind::TX), *tx);
+  const bool direct = lxDirect.Fits() && txDirect.Fits();
   builtComplete_ = lxDeleted && txDeleted && direct;
   BigTableCounters lxCounters(*lx), txCounters(*tx);
   const std::string branchesName = Gbk("离退休干部党支部数");
   platform::TField* branches = lx->FindField(branchesName);
+  // Where the count is among the counters; a table without its field fails at the first unit.
+  const size_t branchesAt = branches ? static_cast<size_t>(branches->Index()) : 0;
   CounterRow unitCounters;  // the counters of the row being inserted
-  auto insertUnit = [&](Query& record, BigTableCounters& counters, RecordInsert& insert, BigTableKind kind) {
+  auto insertUnit = [&](Query& record, BigTableCounters& counters, BigTableInsert& directInsert,
+                        RecordInsert& insert, BigTableKind kind) {
     if (!direct) {
       insert.Run();
       return;
@@ -164,11 +171,10 @@ void BigTableBuilder::BuildBigTables() {
     counters.Take(unitCounters);
     if (kind == BigTableKind::LX) {
       // The branches' count is set as a text over what the counters gave its field.
-      const size_t at = static_cast<size_t>(branches->Index());
-      unitCounters.held[at] = branches->IsNull() ? 0 : 1;
-      unitCounters.values[at] = branches->IsNull() ? 0 : branches->AsInteger();
+      unitCounters.held[branchesAt] = branches->IsNull() ? 0 : 1;
+      unitCounters.values[branchesAt] = branches->IsNull() ? 0 : branches->AsInteger();
     }
-    insert.Run(kBigTableFirstCounter, unitCounters.values, unitCounters.held);
+    directInsert.Run(unitCounters);
     BuiltBigTableRow row;
     ReadLeadingFields(record, row);
     Built(kind).Add(std::move(row), unitCounters);
@@ -207,13 +213,13 @@ void BigTableBuilder::BuildBigTables() {
       if (!direct) lxCounters.Write();
       if (!branches) branches = lx->FieldByName(branchesName);  // the table's error
       SetFirstCellText(*branches, text(kAppendix1));
-      insertUnit(*lx, lxCounters, lxInsert, BigTableKind::LX);
+      insertUnit(*lx, lxCounters, lxDirect, lxInsert, BigTableKind::LX);
       lx->Cancel();
       appendUnit(*tx);
       txCounters.AddTableText(text(kTable7), 5);
       txCounters.AddTable6Text(text(kTable6), 122);
       if (!direct) txCounters.Write();
-      insertUnit(*tx, txCounters, txInsert, BigTableKind::TX);
+      insertUnit(*tx, txCounters, txDirect, txInsert, BigTableKind::TX);
       tx->Cancel();
       posted.AfterUnit();
     }
@@ -237,11 +243,20 @@ void BigTableBuilder::BuildTotalRows() {
     Status(Gbk(totals.statusText));
     const std::string table = BigTableName(totals.kind);
     std::unique_ptr<Query> target = OpenOrStop(connection_, EmptyTargetSql(totals.kind));
-    const std::string yearRows = "Select * From " + table + Gbk(" Where 统计年度=") + platform::access::QuoteText(year_);
-    std::unique_ptr<Query> central = OpenOrStop(connection_, yearRows + Gbk(totals.centralCondition));
-    std::unique_ptr<Query> local = OpenOrStop(connection_, yearRows + Gbk(" and 中央地方='地方党群' and 单位名称='统计汇总' "));
-    const Query* centralRow = central->Eof() ? nullptr : central.get();
-    const Query* localRow = local->Eof() ? nullptr : local.get();
+    // The two sides' summary units, as the statements below find them.
+    std::optional<std::array<SummaryUnit, 2>> built = BuiltSummaryUnits(totals.kind, *target);
+    std::unique_ptr<Query> central, local;
+    if (!built) {
+      const std::string yearRows = "Select * From " + table + Gbk(" Where 统计年度=") + platform::access::QuoteText(year_);
+      central = OpenOrStop(connection_, yearRows + Gbk(totals.centralCondition));
+      local = OpenOrStop(connection_, yearRows + Gbk(" and 中央地方='地方党群' and 单位名称='统计汇总' "));
+    }
+    const Query* centralRow = !central || central->Eof() ? nullptr : central.get();
+    const Query* localRow = !local || local->Eof() ? nullptr : local.get();
+    const auto counter = [&](int position) -> int64_t {
+      if (built) return (*built)[0].Counter(position) + (*built)[1].Counter(position);
+      return CounterValue(centralRow, position) + CounterValue(localRow, position);
+    };
     target->Append();
     target->Fields(0)->SetAsString(guid);
     target->Fields(1)->SetAsString(year_);
@@ -249,10 +264,18 @@ void BigTableBuilder::BuildTotalRows() {
     target->Fields(3)->SetAsInteger(0);
     target->Fields(4)->SetAsString(Gbk("统计汇总"));
     for (int position = kBigTableFirstCounter; position < target->FieldCount(); ++position)
-      target->Fields(position)->SetAsInteger(
-          static_cast<int32_t>(CounterValue(centralRow, position) + CounterValue(localRow, position)));
+      target->Fields(position)->SetAsInteger(static_cast<int32_t>(counter(position)));
     target->Post();
     if (builtComplete_) KeepPostedRow(*target, Built(totals.kind));
+    if (built) {
+      // Each unit by its myGuid, which no other row of the table has.
+      for (const SummaryUnit& unit : *built) {
+        if (!unit.found) continue;
+        connection_->Execute("Delete From " + table + " Where myGuid=" + platform::access::QuoteText(unit.guid));
+        builtComplete_ = Built(totals.kind).Drop(unit.guid);
+      }
+      continue;
+    }
     for (Query* summary : {centralRow ? central.get() : nullptr, localRow ? local.get() : nullptr}) {
       if (!summary) continue;
       const std::string summaryGuid = summary->Fields(0)->AsString();
@@ -261,6 +284,32 @@ void BigTableBuilder::BuildTotalRows() {
     }
   }
   Status("");
+}
+
+std::optional<std::array<BigTableBuilder::SummaryUnit, 2>> BigTableBuilder::BuiltSummaryUnits(BigTableKind kind,
+                                                                                              const Query& target) {
+  // The rows built are the table's rows, and the statements compare texts as they
+  // are stored: where the year, side and name fields are texts.
+  if (!builtComplete_) return std::nullopt;
+  for (const int position : {1, 2, 4}) {
+    const platform::TFieldType type = target.Fields(position)->DataType();
+    if (type != platform::ftString && type != platform::ftWideString) return std::nullopt;
+  }
+  std::array<SummaryUnit, 2> units;
+  const char* const sides[] = {"中央党群", "地方党群"};
+  for (size_t side = 0; side < 2; ++side) {
+    const std::optional<const BuiltBigTableRow*> row = Built(kind).OnlyRowOf(year_, Gbk(sides[side]), Gbk("统计汇总"));
+    if (!row) return std::nullopt;
+    if (!*row) continue;
+    if (Built(kind).GuidCount((*row)->guid) != 1) return std::nullopt;
+    SummaryUnit& unit = units[side];
+    unit.found = true;
+    unit.guid = (*row)->guid;
+    unit.counters.resize(static_cast<size_t>(target.FieldCount()));
+    for (int position = kBigTableFirstCounter; position < target.FieldCount(); ++position)
+      unit.counters[static_cast<size_t>(position)] = Built(kind).Counter(**row, position);
+  }
+  return units;
 }
 
 void BigTableBuilder::ShowBigTables(F1Workbook& book) { Show(book, false); }

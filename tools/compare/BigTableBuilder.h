@@ -16,10 +16,15 @@
 // build goes on; any other error ends the work with its message box and keeps the
 // rows posted so far; a query that does not open (its box shown) ends it too.
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
 #include "tools/compare/BuiltBigTableRows.h"
 #include "tools/compare/F1Workbook.h"
 #include "tools/cover_register/BigTableSchema.h"
@@ -54,6 +59,18 @@ class BigTableBuilder {
   BuiltBigTableRows& Built(BigTableKind kind) { return built_[kind == BigTableKind::LX ? 0 : 1]; }
   // Shows the tables, from the rows the build wrote where they stand for the tables.
   void Show(F1Workbook& book, bool fromBuilt);
+  // A side's summary unit (统计汇总) found among the rows built.
+  struct SummaryUnit {
+    bool found = false;
+    std::string guid;
+    std::vector<int64_t> counters;  // by field position; 0 for null
+    int64_t Counter(int position) const { return found ? counters[static_cast<size_t>(position)] : 0; }
+  };
+  // The central and the local summary units of a table, from the rows built where
+  // those give what the totals' statements read: the rows are the table's, the
+  // year, side and name fields are texts, each side has at most one such unit, and
+  // its myGuid is its own. Nothing elsewhere. `target`: the table's empty query.
+  std::optional<std::array<SummaryUnit, 2>> BuiltSummaryUnits(BigTableKind kind, const platform::access::TADOQuery& target);
   // A unit's number and name on its sheet row, after its status text.
   void ShowUnit(F1Workbook& book, int row, const std::string& number, const std::string& name);
 

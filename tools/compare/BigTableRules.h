@@ -51,7 +51,9 @@ class BigTableCounters {
   void Take(CounterRow& row);
 
  private:
-  void Add(int position, std::string_view cell);
+  // Adds `count` values to the sums of the fields from position `first` on; raises the
+  // field-index error when one of those is no field.
+  void AddRow(int first, const int32_t* values, size_t count);
 
   struct Sum {
     uint32_t value = 0;
@@ -60,8 +62,8 @@ class BigTableCounters {
   platform::TDataSet& record_;
   std::vector<Sum> sums_;
   std::vector<int> touched_;
-  // A text's cells and rows as read in place, kept for the next text.
-  std::vector<std::string_view> cells_;
+  // A text's cells' values and rows as read in place, kept for the next text.
+  std::vector<int32_t> values_;
   std::vector<PlainRow> rows_;
 };
 

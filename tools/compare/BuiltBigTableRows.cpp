@@ -62,6 +62,30 @@ bool BuiltBigTableRows::Drop(const std::string& guid) {
   return true;
 }
 
+std::optional<const BuiltBigTableRow*> BuiltBigTableRows::OnlyRowOf(const std::string& year, const std::string& side,
+                                                                   const std::string& name) const {
+  if (HasAsciiLetter(year) || HasAsciiLetter(side) || HasAsciiLetter(name)) return std::nullopt;
+  const BuiltBigTableRow* found = nullptr;
+  for (const BuiltBigTableRow& row : rows_) {
+    if (row.year != year || row.side != side || row.name != name) continue;
+    if (found) return std::nullopt;
+    found = &row;
+  }
+  return found;
+}
+
+size_t BuiltBigTableRows::GuidCount(const std::string& guid) const {
+  return static_cast<size_t>(
+      std::count_if(rows_.begin(), rows_.end(), [&](const BuiltBigTableRow& row) { return row.guid == guid; }));
+}
+
+int64_t BuiltBigTableRows::Counter(const BuiltBigTableRow& row, int position) const {
+  const std::vector<double>& numbers = numbers_[row.counters];
+  const size_t at = static_cast<size_t>(position - 3);  // as Add places it
+  if (position < kBigTableFirstCounter || at >= numbers.size() || PendingNumbers::IsEmptyPlace(numbers[at])) return 0;
+  return static_cast<int64_t>(numbers[at]);
+}
+
 std::optional<std::vector<const BuiltBigTableRow*>> BuiltBigTableRows::InSheetOrder() const {
   std::vector<const BuiltBigTableRow*> order;
   order.reserve(rows_.size());

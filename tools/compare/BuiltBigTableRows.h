@@ -21,6 +21,7 @@ namespace tools::compare {
 
 struct BuiltBigTableRow {
   std::string guid;                 // myGuid
+  std::optional<std::string> year;  // 统计年度; nothing for null
   std::optional<std::string> side;  // 中央地方; nothing for null
   std::optional<int64_t> number;    // 单位序号; nothing for null
   std::string numberText;           // 单位序号 as its field reads it
@@ -41,6 +42,17 @@ class BuiltBigTableRows {
   // column 1 (a field at position p shows in column p - 2; PendingNumbers::EmptyPlace()
   // for null and for the columns before the counters); once, they are given away.
   std::vector<double> TakeSheetNumbers(const BuiltBigTableRow& row);
+  // The one kept row whose year, side and name are those texts, as the database's
+  // comparison of those columns with the texts finds it: nullptr for none. Nothing
+  // where more than one row has them (which the database gives first is its own
+  // choice) or a text holds an ASCII letter (which the comparison matches in either
+  // case; a text without one it finds only as it stands).
+  std::optional<const BuiltBigTableRow*> OnlyRowOf(const std::string& year, const std::string& side,
+                                                   const std::string& name) const;
+  // How many kept rows have that myGuid.
+  size_t GuidCount(const std::string& guid) const;
+  // A counter of a kept row whose numbers were not taken, by field position; 0 for null.
+  int64_t Counter(const BuiltBigTableRow& row, int position) const;
   // The rows in the sheet's order; nothing when the database's order is its own.
   std::optional<std::vector<const BuiltBigTableRow*>> InSheetOrder() const;
   // The fields of the table, as the counters of the rows kept have them.

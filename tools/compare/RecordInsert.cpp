@@ -69,25 +69,13 @@ AccessCell* RecordInsert::GivenCell(const platform::TField* field) {
   return &cells_[static_cast<size_t>(i)];
 }
 
-void RecordInsert::Run() { Run(static_cast<int>(fields_.size()), {}, {}); }
-
-bool RecordInsert::LongIntegersFrom(int first) const {
-  for (size_t i = static_cast<size_t>(std::max(first, 0)); i < fields_.size(); ++i)
-    if (fields_[i]->DataType() != platform::ftInteger || fields_[i]->ReadOnly()) return false;
-  return true;
-}
-
-void RecordInsert::Run(int first, const std::vector<int32_t>& values, const std::vector<uint8_t>& held) {
+void RecordInsert::Run() {
   for (size_t i = 0; i < fields_.size(); ++i) {
     AccessCell& cell = cells_[i];
     if (given_[i] == kCell) {
       continue;
     } else if (given_[i] == kBytes) {
       SetBlobKind(cell, fields_[i]->DataType());
-    } else if (static_cast<int>(i) >= first) {
-      // As a long integer field that holds the number is bound.
-      cell.kind = held[i] ? AccessCell::Integer : AccessCell::Null;
-      cell.integer = values[i];
     } else if (fields_[i]->ReadOnly()) {
       cell.kind = AccessCell::Null;
     } else {

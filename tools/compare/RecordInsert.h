@@ -46,14 +46,6 @@ class RecordInsert final : private platform::access::JetPlaceValues {
   // or a field the insert does not write.
   platform::access::AccessCell* GivenCell(const platform::TField* field);
 
-  // Whether every field from position `first` on is a long integer field the insert
-  // writes, which a whole number of 32 bits sets exactly.
-  bool LongIntegersFrom(int first) const;
-  // Inserts the record's values of the fields before `first` and, from `first` on, the
-  // numbers `values` (null where `held` is 0), one place per field, bound as those
-  // fields bind the same numbers set into them. LongIntegersFrom(first) must hold.
-  void Run(int first, const std::vector<int32_t>& values, const std::vector<uint8_t>& held);
-
  private:
   // The row's values as bound, one place per field (JetPlaceValues).
   int Count() const override;

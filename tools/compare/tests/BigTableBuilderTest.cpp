@@ -1,6 +1,7 @@
 #include "tools/compare/BigTableBuilder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/tests/TempTestFolder.h"
+#include "tools/compare/BigTableInsert.h"
 #include "tools/compare/BigTableRules.h"
 #include "tools/compare/BigTableWorkbook.h"
 #include "tools/compare/CDataOperate.h"
@@ -121,6 +123,7 @@ TEST_F(BigTableRulesTest, APlainTextFillsTheFieldsAsTheGeneralSplitDoes) {
   const std::vector<std::string> texts = {
       "",          "1,2",        "1,2;3,4;",   "1,2,3;4;",       ";5,6;",      "1,2;;3,4;",
       "7,,12.5;",  "1,2,;3;",    ",;,,;",       "-3,+4,x5,9x;",   "1;2;3;4;5;6;7;8;9;10;",
+      "2147483647,2147483648,-2147483648,-2147483649,0002147483647,99999999999999999999,-0,--5,+-3,1e3;",
       "1,2;3x" + remark,          "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14;a,b,,,,,,,,,,7,,,9;" + remark,
   };
   const auto quoted = [](const std::string& text) {
@@ -166,6 +169,76 @@ TEST_F(BigTableRulesTest, ATextBeyondTheLastFieldAndABranchCountThatIsNoNumberAr
   SetFirstCellText(branches, "40");
   EXPECT_EQ(branches.AsInteger(), 40);
   EXPECT_ANY_THROW(SetFirstCellText(branches, "abc"));
+}
+
+// Every row of a big table as SQLite stores it, column by column (its storage class and
+// bytes), in the order written.
+std::vector<std::string> StoredRows(const std::string& file, BigTableKind kind) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, ("SELECT * FROM \"" + BigTableName(kind) + "\" ORDER BY rowid").c_str(), -1, &statement, nullptr);
+  std::vector<std::string> rows;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+      row += std::to_string(sqlite3_column_type(statement, i)) + ":" + (bytes ? bytes : "") + "|";
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+// A unit's row bound straight to the insert is stored as the dataset's post stores the
+// same values set into the record's fields: the texts, the number set as a text, a
+// null side and number, counters held and null.
+TEST_F(BigTableRulesTest, ARowBoundStraightIsStoredAsThePostStoresIt) {
+  struct Row {
+    const char* side;  // UTF-8; nullptr: not set
+    const char* number;
+    std::map<int, int32_t> counters;  // position → value; the others null
+  };
+  const std::vector<Row> rows = {
+      {"中央党群", "12", {{5, 7}, {6, -3}, {170, 0}, {194, INT32_MAX}}},
+      {nullptr, "", {{7, INT32_MIN}}},
+      {"地方党群", "0", {}},
+  };
+  auto record = Rows(BigTableKind::LX, "1=0");
+  const auto fill = [&](const Row& row) {
+    record->Append();
+    record->Fields(0)->SetAsString("{5D0C2C4E-0000-4000-8000-000000000001}");
+    record->Fields(1)->SetAsString("2014");
+    if (row.side) record->Fields(2)->SetAsString(Gbk(row.side));
+    record->Fields(3)->SetAsString(row.number);
+    record->Fields(4)->SetAsString(Gbk("甲单位"));
+  };
+  for (const Row& row : rows) {
+    fill(row);
+    for (const auto& [position, value] : row.counters) record->Fields(position)->SetAsInteger(value);
+    record->Post();
+  }
+  const std::string file = folder_.Linux("data/vkq.dat");
+  const std::vector<std::string> posted = StoredRows(file, BigTableKind::LX);
+  ASSERT_EQ(posted.size(), rows.size());
+  ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), "Delete From " + BigTableName(BigTableKind::LX)));
+  BigTableInsert insert(Connection(), BigTableName(BigTableKind::LX), *record);
+  ASSERT_TRUE(insert.Fits());
+  for (const Row& row : rows) {
+    fill(row);
+    CounterRow counters;
+    counters.values.assign(static_cast<size_t>(record->FieldCount()), 0);
+    counters.held.assign(counters.values.size(), 0);
+    for (const auto& [position, value] : row.counters) {
+      counters.values[static_cast<size_t>(position)] = value;
+      counters.held[static_cast<size_t>(position)] = 1;
+    }
+    insert.Run(counters);
+    record->Cancel();
+  }
+  EXPECT_EQ(StoredRows(file, BigTableKind::LX), posted);
 }
 
 // Two years of Data6 and Data31: in 2014 the summary units (编号 0, 统计汇总) and one
@@ -359,6 +432,38 @@ TEST_F(BigTableBuilderTest, TheSheetsShowWhatTheTablesHoldReadBack) {
       EXPECT_NE(SheetCells(book_.Book(), sheet), SheetCells(BigTableWorkbook(), sheet)) << c.what;
       EXPECT_EQ(SheetCells(book_.Book(), sheet), SheetCells(readBack.Book(), sheet)) << c.what << " sheet " << sheet;
     }
+  }
+}
+
+// The totals take each side's first summary unit, as the tables' statements find it,
+// and only that unit's row goes: with one per side as with two, where the second stays
+// a unit of its own. The sheets show what reading the tables back shows.
+TEST_F(BigTableBuilderTest, TheTotalsTakeEachSidesFirstSummaryUnitAndDropOnlyThat) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> units;  // 单位序号 of 大数表_离休, the totals first
+  };
+  const std::vector<Case> cases = {
+      {"one per side", [] {}, {"0", "5", "3"}},
+      {"two on the central side",
+       [&] { Insert({"Data6", "2014", 7, "统计汇总", {{"表3", "1000,1000;"}, {"表7", "1000;"}}}); },
+       {"0", "5", "3", "7"}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    book_.SetBook(BigTableWorkbook());
+    ASSERT_TRUE(builder_->Run(book_)) << c.what;
+    EXPECT_EQ(Column(BigTableKind::LX, "单位序号"), c.units) << c.what;
+    const auto totals = [&](BigTableKind kind) { return Rows(kind, Gbk("中央地方='' and 单位名称='统计汇总'")); };
+    EXPECT_EQ(At(*totals(BigTableKind::LX), 5), 300) << c.what;
+    EXPECT_EQ(At(*totals(BigTableKind::LX), 6), 240) << c.what;
+    EXPECT_EQ(At(*totals(BigTableKind::TX), 5), 120) << c.what;
+    F1Workbook readBack;
+    readBack.SetBook(BigTableWorkbook());
+    BigTableBuilder(Connection(), "2014").ShowBigTables(readBack);
+    for (int sheet : {1, 2})
+      EXPECT_EQ(SheetCells(book_.Book(), sheet), SheetCells(readBack.Book(), sheet)) << c.what << " sheet " << sheet;
   }
 }
 

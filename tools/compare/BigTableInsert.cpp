@@ -1,0 +1,47 @@
+#include "tools/compare/BigTableInsert.h"
+
+#include "platform/access/JetCommand.h"
+#include "platform/access/PostedCell.h"
+#include "platform/access/SqlQuoting.h"
+#include "platform/dataset/TField.h"
+#include "platform/dataset/TParams.h"
+#include "tools/cover_register/BigTableSchema.h"
+
+namespace tools::compare {
+
+BigTableInsert::BigTableInsert(platform::access::TADOConnection* connection, const std::string& table,
+                               const platform::TDataSet& record)
+    : connection_(connection), record_(record) {
+  std::string places;
+  for (int i = 0; i < record.FieldCount(); ++i) {
+    const platform::TField* field = record.Fields(i);
+    places += i == 0 ? "?" : ", ?";
+    const platform::TFieldType type = field->DataType();
+    const bool counter = i >= kBigTableFirstCounter;
+    if (field->ReadOnly() || (counter ? type != platform::ftInteger : platform::IsBlobFieldType(type))) fits_ = false;
+  }
+  sql_ = "Insert Into " + platform::access::QuoteIdentifier(table) + " Values (" + places + ")";
+  // What the connection's Execute makes of the text on every call, made once.
+  jetSql_ = platform::TParams().ParseSQL(sql_, false);
+}
+
+void BigTableInsert::Run(const CounterRow& counters) {
+  platform::access::ExecuteJetBound(*connection_, jetSql_, sql_, [&](platform::access::SqliteStatement& statement) {
+    using platform::access::AccessCell;
+    const int fields = record_.FieldCount();
+    for (int i = 0; i < kBigTableFirstCounter && i < fields; ++i) {
+      const AccessCell cell = platform::access::PostedCell(*record_.Fields(i));
+      switch (cell.kind) {
+        case AccessCell::Integer: statement.BindInteger(i + 1, cell.integer); break;
+        case AccessCell::Real: statement.BindDouble(i + 1, cell.real); break;
+        case AccessCell::Text: statement.BindText(i + 1, cell.bytes); break;
+        default: break;  // null
+      }
+    }
+    // A place not bound is null.
+    for (size_t i = kBigTableFirstCounter; i < counters.values.size() && i < static_cast<size_t>(fields); ++i)
+      if (counters.held[i]) statement.BindInteger(static_cast<int>(i) + 1, counters.values[i]);
+  });
+}
+
+}  // namespace tools::compare
