@@ -149,12 +149,21 @@ std::vector<std::string> TClientDataSet::DataFieldNames() const {
   return names;
 }
 
-std::vector<Variant> TClientDataSet::CurrentValues() const {
-  std::vector<Variant> values;
-  values.reserve(static_cast<size_t>(FieldCount()));
+void TClientDataSet::CurrentValuesInto(std::vector<Variant>& values) const {
+  size_t count = 0;
+  for (int i = 0; i < FieldCount(); ++i) {
+    if (Fields(i)->FieldKind() != fkData) continue;
+    if (count == values.size()) values.emplace_back();
+    values[count++] = Fields(i)->AsVariant();
+  }
+  values.resize(count);
+}
+
+std::string TClientDataSet::PackedCurrentValues() const {
+  std::string packed;
   for (int i = 0; i < FieldCount(); ++i)
-    if (Fields(i)->FieldKind() == fkData) values.push_back(Fields(i)->AsVariant());
-  return values;
+    if (Fields(i)->FieldKind() == fkData) Fields(i)->AsVariant().AppendPacked(packed);
+  return packed;
 }
 
 int32_t TClientDataSet::CurrentId() {
@@ -172,7 +181,7 @@ TClientDataSet::LogEntry* TClientDataSet::EntryOf(int32_t id) {
 }
 
 void TClientDataSet::InternalEdit() {
-  editOriginals_ = CurrentValues();
+  CurrentValuesInto(editOriginals_);
   TMemTable::InternalEdit();
 }
 
@@ -181,16 +190,17 @@ void TClientDataSet::InternalPost() {
   // Only a new row or a changed index value can move the row in the index.
   if (!indexFieldNames_.empty() && (inserting || IndexValuesChanged())) resortPending_ = true;
   TMemTable::InternalPost();
-  std::vector<Variant> values = CurrentValues();
+  std::string values = PackedCurrentValues();
   const int32_t id = CurrentId();
   if (LogEntry* entry = EntryOf(id)) {
-    entry->change.newValues = std::move(values);
+    entry->newValues = std::move(values);
     return;
   }
-  TClientChange change{inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, DataFieldNames(),
-                       inserting ? std::vector<Variant>() : std::move(editOriginals_), std::move(values)};
+  std::string originals;
+  if (!inserting)
+    for (const Variant& value : editOriginals_) value.AppendPacked(originals);
+  log_.push_back({id, inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, std::move(originals), std::move(values)});
   editOriginals_.clear();
-  log_.push_back({id, std::move(change)});
 }
 
 bool TClientDataSet::IndexValuesChanged() const {
@@ -226,18 +236,28 @@ void TClientDataSet::Post() {
 
 void TClientDataSet::InternalDelete() {
   const int32_t id = CurrentId();
-  const std::vector<Variant> values = CurrentValues();
+  std::string values = PackedCurrentValues();
   TMemTable::InternalDelete();
   if (LogEntry* entry = EntryOf(id)) {
-    if (entry->change.kind == TUpdateKind::ukInsert) {
+    if (entry->kind == TUpdateKind::ukInsert) {
       log_.erase(log_.begin() + (entry - log_.data()));
       return;
     }
-    entry->change.kind = TUpdateKind::ukDelete;
+    entry->kind = TUpdateKind::ukDelete;
     return;
   }
-  log_.push_back({id, TClientChange{TUpdateKind::ukDelete, DataFieldNames(), values, {}}});
+  log_.push_back({id, TUpdateKind::ukDelete, std::move(values), {}});
 }
+
+namespace {
+
+// The values packed one after the other in `packed`, into `values` (its room reused).
+void UnpackValues(std::string_view packed, std::vector<Variant>& values) {
+  values.clear();
+  while (!packed.empty()) values.push_back(Variant::TakePacked(packed));
+}
+
+}  // namespace
 
 int TClientDataSet::ApplyUpdates(int maxErrors) {
   CheckBrowseMode();
@@ -247,11 +267,15 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   // every change stays logged; otherwise the written ones leave the log.
   std::vector<bool> written(log_.size(), false);
   int errors = 0;
+  TClientChange change{TUpdateKind::ukModify, DataFieldNames(), {}, {}};
   provider_->StartApply();
   try {
     for (size_t i = 0; i < log_.size(); ++i) {
+      change.kind = log_[i].kind;
+      UnpackValues(log_[i].oldValues, change.oldValues);
+      UnpackValues(log_[i].newValues, change.newValues);
       try {
-        provider_->ApplyChange(log_[i].change);
+        provider_->ApplyChange(change);
         written[i] = true;
       } catch (const std::exception& error) {
         ++errors;

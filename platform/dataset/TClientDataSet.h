@@ -59,14 +59,21 @@ class TClientDataSet : public TMemTable {
   const std::vector<TField*>* FieldsTheFilterReads() override;
 
  private:
+  // A logged change keeps its values packed (Variant::AppendPacked), one after the
+  // other in the data fields' order: a log of many posts holds a few bytes a value, not
+  // an object each. The change the provider writes is made from it when applied.
   struct LogEntry {
     int32_t id;  // the row's bookmark
-    TClientChange change;
+    TUpdateKind kind;
+    std::string oldValues;  // modify, delete: the values as fetched
+    std::string newValues;  // modify, insert: the values as posted
   };
 
   void LoadRow(const std::vector<TField*>& fields, const std::vector<Variant>& row);
   std::vector<std::string> DataFieldNames() const;
-  std::vector<Variant> CurrentValues() const;
+  // The data fields' values of the current record, into `values` (its room reused).
+  void CurrentValuesInto(std::vector<Variant>& values) const;
+  std::string PackedCurrentValues() const;
   int32_t CurrentId();
   LogEntry* EntryOf(int32_t id);
   void Resort();

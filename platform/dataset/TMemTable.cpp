@@ -410,7 +410,9 @@ void TMemTable::InternalPost() {
   int at = static_cast<int>(rows_.size());
   if (Info(buffer).flag == bfBOF) at = 0;
   if (Info(buffer).flag == bfInserted) at = std::max(0, IndexOfId(Info(buffer).id));
-  Info(buffer).id = InsertRow(buffer, at);
+  // The record is a stored row from here on: what reads it before the dataset's buffers
+  // are filled again (the change log of a client dataset) finds the row's blobs.
+  Info(buffer) = {InsertRow(buffer, at), bfCurrent};
   position_ = at;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/dataset/Variant.h"
 
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 
 #include "platform/EConvertError.h"
 #include "platform/Gbk.h"
@@ -150,6 +152,88 @@ bool Variant::operator==(const Variant& other) const {
     case VarType::Array: return Elements() == other.Elements();
     default: return integer_ == other.integer_;
   }
+}
+
+// --- Packed form -----------------------------------------------------------------------
+
+namespace {
+
+// Lengths and counts are written seven bits to a byte, low bits first, the high bit
+// telling that another byte follows.
+void AppendCount(std::string& out, size_t count) {
+  for (; count >= 0x80; count >>= 7) out.push_back(static_cast<char>(count | 0x80));
+  out.push_back(static_cast<char>(count));
+}
+
+std::string_view Take(std::string_view& packed, size_t count) {
+  if (count > packed.size()) throw std::out_of_range("packed value cut short");
+  const std::string_view taken = packed.substr(0, count);
+  packed.remove_prefix(count);
+  return taken;
+}
+
+size_t TakeCount(std::string_view& packed) {
+  size_t count = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<uint8_t>(Take(packed, 1)[0]);
+    count |= static_cast<size_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return count;
+  }
+}
+
+template <typename Number>
+void AppendNumber(std::string& out, Number number) {
+  char bytes[sizeof number];
+  std::memcpy(bytes, &number, sizeof number);
+  out.append(bytes, sizeof number);
+}
+
+template <typename Number>
+Number TakeNumber(std::string_view& packed) {
+  Number number;
+  std::memcpy(&number, Take(packed, sizeof number).data(), sizeof number);
+  return number;
+}
+
+}  // namespace
+
+void Variant::AppendPacked(std::string& out) const {
+  out.push_back(static_cast<char>(type_));
+  switch (type_) {
+    case VarType::Null: return;
+    case VarType::Double:
+    case VarType::DateTime: AppendNumber(out, real_); return;
+    case VarType::String:
+    case VarType::Bytes:
+      AppendCount(out, bytes_.size());
+      out += bytes_;
+      return;
+    case VarType::Array:
+      AppendCount(out, Elements().size());
+      for (const Variant& element : Elements()) element.AppendPacked(out);
+      return;
+    default: AppendNumber(out, integer_); return;
+  }
+}
+
+Variant Variant::TakePacked(std::string_view& packed) {
+  Variant v;
+  v.type_ = static_cast<VarType>(Take(packed, 1)[0]);
+  switch (v.type_) {
+    case VarType::Null: break;
+    case VarType::Double:
+    case VarType::DateTime: v.real_ = TakeNumber<double>(packed); break;
+    case VarType::String:
+    case VarType::Bytes: v.bytes_ = Take(packed, TakeCount(packed)); break;
+    case VarType::Array: {
+      std::vector<Variant> elements(TakeCount(packed));
+      for (Variant& element : elements) element = TakePacked(packed);
+      v.elements_ = std::make_shared<const std::vector<Variant>>(std::move(elements));
+      break;
+    }
+    default: v.integer_ = TakeNumber<int64_t>(packed); break;
+  }
+  return v;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -45,6 +46,12 @@ class Variant {
 
   // Same kind and same value (arrays element by element); Null equals only Null.
   bool operator==(const Variant& other) const;
+
+  // The value appended to `out` as a few bytes (its kind, then its number or its
+  // bytes), for holding many values without an object each; TakePacked gives back a
+  // value equal to it, of the same kind, from the front of `packed` and moves past it.
+  void AppendPacked(std::string& out) const;
+  static Variant TakePacked(std::string_view& packed);
 
  private:
   VarType type_ = VarType::Null;

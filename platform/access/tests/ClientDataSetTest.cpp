@@ -212,5 +212,61 @@ TEST_F(ClientDataSetTest, AnIncompleteChangeIsRefusedNotRead) {
   EXPECT_EQ(Scalar("Select Count(*) From T"), "1");
 }
 
+// The log keeps what each post left in every kind of field, and writes it back as
+// posted: numbers to the last digit, a date and time, a long text, a memo and a blob
+// with zero bytes, a value set to null and one set from null.
+TEST_F(ClientDataSetTest, ChangesOfEveryKindOfFieldAreWrittenAsPosted) {
+  connection.Execute(
+      "Create Table K (id Integer Primary Key, f Float, m Money, d DateTime, b Bit, s SmallInt, "
+      "t Varchar(255), memo Memo, pic Image)");
+  connection.Execute("Insert Into K (id, f, m, d, b, s, t) Values (1, 1.5, 2.5, '2024-03-07', 0, 3, 'old')");
+  connection.Execute("Insert Into K (id, t) Values (2, 'second')");
+  auto source = Query("Select * From K Order By id");
+  TDataSetProvider kProvider;
+  kProvider.SetDataSet(source.get());
+  kProvider.SetKeyFields("id");
+  TClientDataSet kClient;
+  kClient.SetProvider(&kProvider);
+  kClient.Open();
+  const std::string longText(250, 'w');
+  const std::string blob("\0\1\0pic", 6);
+  kClient.Edit();
+  kClient.FieldByName("f")->SetAsFloat(-0.1);
+  kClient.FieldByName("m")->SetAsCurrency(-12345.6789);
+  kClient.FieldByName("d")->SetAsDateTime(45358.75);
+  kClient.FieldByName("b")->SetAsBoolean(true);
+  kClient.FieldByName("s")->Clear();
+  kClient.FieldByName("t")->SetAsString(longText);
+  kClient.FieldByName("memo")->SetAsString(std::string(3000, 'm'));
+  kClient.FieldByName("pic")->SetAsString(blob);
+  kClient.Post();
+  kClient.Next();
+  kClient.Edit();
+  kClient.FieldByName("s")->SetAsInteger(-7);
+  kClient.FieldByName("t")->SetAsString("second, edited");
+  kClient.Post();
+  kClient.Append();
+  kClient.FieldByName("id")->SetAsInteger(3);
+  kClient.FieldByName("memo")->SetAsString("new");
+  kClient.Post();
+  std::vector<std::vector<Variant>> posted;
+  for (kClient.First(); !kClient.Eof(); kClient.Next()) {
+    posted.emplace_back();
+    for (int i = 0; i < kClient.FieldCount(); ++i) posted.back().push_back(kClient.Fields(i)->AsVariant());
+  }
+  EXPECT_EQ(kClient.ApplyUpdates(0), 0);
+  auto read = Query("Select * From K Order By id");
+  read->Open();
+  size_t row = 0;
+  for (; !read->Eof(); read->Next(), ++row) {
+    ASSERT_LT(row, posted.size());
+    for (int i = 0; i < read->FieldCount(); ++i)
+      EXPECT_TRUE(read->Fields(i)->AsVariant() == posted[row][static_cast<size_t>(i)])
+          << "row " << row << ", " << read->Fields(i)->FieldName() << ": " << read->Fields(i)->AsString() << " against "
+          << posted[row][static_cast<size_t>(i)].AsString();
+  }
+  EXPECT_EQ(row, 3u);
+}
+
 }  // namespace
 }  // namespace platform::access::testing

@@ -226,3 +226,42 @@ TEST(FieldConversions, DateTimesBeyondTheCalendarAreRefused) {
   auto ds = MakeAllTypes();
   EXPECT_THROW(ds->FieldByName("DT")->SetAsDateTime(1e300), EConvertError);
 }
+
+// A change log holds its values packed: every kind comes back equal and of its kind,
+// numbers to the bit, texts and bytes of every length (zero bytes among them), arrays
+// within arrays, one value after another.
+TEST(FieldConversions, PackedVariantsComeBackAsTheyWere) {
+  const std::string zeros("a\0b\0", 4);
+  const std::vector<Variant> values{
+      Variant(),
+      Variant(true),
+      Variant(false),
+      Variant(int64_t{-9007199254740993}),
+      Variant(-0.0),
+      Variant(std::nan("")),
+      Variant(1e-300),
+      Variant::FromCurrency(-123456789),
+      Variant::FromDateTime(45358.75),
+      Variant(std::string()),
+      Variant(Gbk("姓名") + zeros),
+      Variant(std::string(200, 'x')),
+      Variant(std::string(20000, 'y')),
+      Variant::FromBytes({0, 255, 0, 7}),
+      Variant(std::vector<Variant>{}),
+      Variant(std::vector<Variant>{1, "a", Variant(std::vector<Variant>{Variant(), 2.5})}),
+  };
+  std::string packed;
+  for (const Variant& value : values) value.AppendPacked(packed);
+  std::string_view rest = packed;
+  for (const Variant& value : values) {
+    const Variant back = Variant::TakePacked(rest);
+    ASSERT_EQ(back.Type(), value.Type()) << value.AsString();
+    if (value.Type() == VarType::Double) {
+      const double a = value.AsFloat(), b = back.AsFloat();
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a;
+    } else {
+      EXPECT_TRUE(back == value) << value.AsString();
+    }
+  }
+  EXPECT_TRUE(rest.empty());
+}
