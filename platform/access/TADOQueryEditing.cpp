@@ -20,6 +20,7 @@ namespace platform::access {
 // The record shown is its row's image as filled when it was fetched (every change of a
 // row is fetched again), so the old values are a copy of it.
 void TADOQuery::InternalEdit() {
+  touched_.assign(columns_.size(), 0);
   TRecordBuffer shown = ActiveBuffer();
   if (IndexOfId(Info(shown).id) < 0) return;
   std::memcpy(oldValues_, shown, static_cast<size_t>(imageSize_));
@@ -40,14 +41,18 @@ bool TADOQuery::FieldChanged(TField* field) {
 
 // The data fields a post writes: the table's own columns, not the identities, and
 // only those the edit changed, so a value is never written back as the record shows it.
-std::vector<TField*> TADOQuery::WrittenFields() {
-  std::vector<TField*> fields;
+// A field whose place an edit never wrote holds the value read.
+void TADOQuery::WrittenFields(std::vector<TField*>& fields) {
+  fields.clear();
+  const bool editing = State() == dsEdit;
   for (int i = 0; i < FieldCount(); ++i) {
     TField* field = Fields(i);
-    if (field->FieldNo() <= 0 || !columns_[static_cast<size_t>(field->FieldNo() - 1)].writable) continue;
-    if (FieldChanged(field)) fields.push_back(field);
+    const int fieldNo = field->FieldNo();
+    if (fieldNo <= 0) continue;
+    const size_t column = static_cast<size_t>(fieldNo - 1);
+    if (editing && !touched_[column] && !IsBlobFieldType(field->DataType())) continue;
+    if (columns_[column].writable && FieldChanged(field)) fields.push_back(field);
   }
-  return fields;
 }
 
 // Jet refuses a text longer than its column's width in characters. A text the edit
@@ -88,11 +93,9 @@ void TADOQuery::BindCell(SqliteStatement& statement, int index, const AccessCell
   }
 }
 
-std::vector<AccessCell> TADOQuery::WrittenCells(const std::vector<TField*>& fields) {
-  std::vector<AccessCell> cells;
-  cells.reserve(fields.size());
+void TADOQuery::WrittenCells(const std::vector<TField*>& fields, std::vector<AccessCell>& cells) {
+  cells.clear();
   for (TField* field : fields) cells.push_back(WrittenCell(*field));
-  return cells;
 }
 
 void TADOQuery::MakeLiveTexts() {
@@ -179,15 +182,15 @@ void TADOQuery::KeepWritten(size_t row, const std::vector<TField*>& fields, cons
 }
 
 // After an update that found the row: the row as stored, from the values written when
-// that is known, else read again.
-void TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
+// that is known (true), else read again.
+bool TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
                                  bool rowAsKnown, const SqliteStatement::Version& version) {
   std::vector<SqliteStatement::Version>& trusted = liveTexts_.plainUpdates;
   const bool asBound = rowAsKnown && std::find(trusted.begin(), trusted.end(), version) != trusted.end() &&
                        AllStoredAsBound(fields, written, columns_);
   if (asBound) {
     KeepWritten(row, fields, written);
-    return;
+    return true;
   }
   RereadRow(row);
   if (std::find(trusted.begin(), trusted.end(), version) == trusted.end() &&
@@ -195,6 +198,7 @@ void TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields,
     if (trusted.size() == kPlainUpdatesKept) trusted.erase(trusted.begin());
     trusted.push_back(version);
   }
+  return false;
 }
 
 // Reads the row again by its row id: the values as stored (an identity's number, a
@@ -211,11 +215,12 @@ void TADOQuery::RereadRow(size_t row) {
 // An update finds its row by the values read, so that a row another writer changed
 // meanwhile is not written over. A row known to be as read is found by its row id
 // alone: comparing every column again could only agree.
-void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields) {
+// True when the row then holds what it held but the values written, as written.
+bool TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields) {
   const int index = IndexOfId(Info(buffer).id);
   if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
   const size_t row = static_cast<size_t>(index);
-  if (fields.empty()) return;
+  if (fields.empty()) return true;
   const bool rowAsKnown = RowsStillAsKnown();
   const std::string& sql = PostText(rowAsKnown ? liveTexts_.knownUpdate : liveTexts_.update, fields, [&] {
     std::string text = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
@@ -223,18 +228,25 @@ void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
       text += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn) + " = ?";
     return text + " WHERE " + (rowAsKnown ? std::string("rowid = ?") : liveTexts_.originalCondition);
   });
-  std::vector<AccessCell> written = WrittenCells(fields);
+  std::vector<AccessCell> written = std::move(postCells_);
+  WrittenCells(fields, written);
   SqliteStatement::Version version;
-  {
-    CachedStatement statement = PrepareWritten(sql, written);
+  try {
+    SqliteStatement& statement = heldUpdate_.Of(sql, [&] { return connection_->Prepare(sql, sql); });
+    BindWritten(statement, written);
     const int bind = static_cast<int>(written.size()) + 1;
-    if (rowAsKnown) statement->BindInteger(bind, rows_.RowId(row));
-    else BindOriginalValues(*statement, bind, row);
-    statement->Step();
-    version = statement->CurrentVersion();
+    if (rowAsKnown) statement.BindInteger(bind, rows_.RowId(row));
+    else BindOriginalValues(statement, bind, row);
+    statement.Step();
+    version = statement.CurrentVersion();
+    heldUpdate_.Rewind();
+  } catch (...) {
+    heldUpdate_.GiveUp();
+    throw;
   }
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
-  SettleUpdatedRow(row, fields, written, rowAsKnown, version);
+  const bool asWritten = SettleUpdatedRow(row, fields, written, rowAsKnown, version);
+  postCells_ = std::move(written);
   // Rows known before the update stay known but for its own change: no other program
   // can have written since it took the write lock, and nothing was rolled back.
   if (rowAsKnown)
@@ -242,6 +254,7 @@ void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
   else
     NoteRowsKnown();
   position_ = index;
+  return asWritten;
 }
 
 // The statement a post of those fields runs: the last one of its kind, made again only
@@ -281,8 +294,12 @@ std::string TADOQuery::InsertText(const std::vector<TField*>& fields, const std:
 // The statement of `sql` with the values written bound to its first places.
 CachedStatement TADOQuery::PrepareWritten(const std::string& sql, const std::vector<AccessCell>& written) {
   CachedStatement statement = connection_->Prepare(sql, sql);
-  for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
+  BindWritten(*statement, written);
   return statement;
+}
+
+void TADOQuery::BindWritten(SqliteStatement& statement, const std::vector<AccessCell>& written) {
+  for (size_t i = 0; i < written.size(); ++i) BindCell(statement, static_cast<int>(i) + 1, written[i].View());
 }
 
 // An insert into a table whose identity columns the layer numbers (JetIdentity.h),
@@ -301,7 +318,8 @@ bool TADOQuery::PostNumberedInsert(size_t row, const std::vector<TField*>& field
   }
   const std::string& sql =
       PostText(liveTexts_.numberedInsert, fields, [&] { return InsertText(fields, liveTexts_.numberedIdentities); });
-  std::vector<AccessCell> written = WrittenCells(fields);
+  std::vector<AccessCell> written;
+  WrittenCells(fields, written);
   {
     CachedStatement statement = PrepareWritten(sql, written);
     // Prepared again for a changed schema, the insert may have run triggers made since.
@@ -324,7 +342,8 @@ bool TADOQuery::PostNumberedInsert(size_t row, const std::vector<TField*>& field
 // table's triggers and defaults made of it.
 void TADOQuery::PostPlainInsert(size_t row, const std::vector<TField*>& fields) {
   const std::string& sql = PostText(liveTexts_.insert, fields, [&] { return InsertText(fields, {}); });
-  const std::vector<AccessCell> written = WrittenCells(fields);
+  std::vector<AccessCell> written;
+  WrittenCells(fields, written);
   PrepareWritten(sql, written)->Step();
   rows_.SetRowId(row, sqlite3_last_insert_rowid(connection_->Handle()));
   RereadRow(row);
@@ -352,17 +371,36 @@ void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fie
 
 void TADOQuery::InternalPost() {
   TDataSet::InternalPost();
-  const std::vector<TField*> written = WrittenFields();
+  std::vector<TField*> written = std::move(postFields_);
+  WrittenFields(written);
   CheckTextWidths(written);
   TRecordBuffer buffer = ActiveBuffer();
+  bool asWritten = false;
   if (State() == dsEdit)
-    PostEdit(buffer, written);
+    asWritten = PostEdit(buffer, written);
   else
     PostInsert(buffer, written);
   pendingBlobs_.clear();
-  // The record shows the values as stored.
-  FillImage(static_cast<size_t>(position_), buffer);
+  // The record shows the values as stored: after an edit whose row holds what was
+  // written, only the places the edit wrote are laid out again.
+  if (asWritten)
+    RefillTouched(static_cast<size_t>(position_), buffer, written);
+  else
+    FillImage(static_cast<size_t>(position_), buffer);
+  postFields_ = std::move(written);
 }
+
+// The record being edited holds the row as shown but in the places the edit wrote (and
+// the fields written, among them): those are laid out again from the row.
+void TADOQuery::RefillTouched(size_t row, TRecordBuffer buffer, const std::vector<TField*>& written) {
+  for (TField* field : written) touched_[static_cast<size_t>(field->FieldNo() - 1)] = 1;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (!touched_[i]) continue;
+    const int end = i + 1 < columns_.size() ? offsets_[i + 1] : imageSize_;
+    std::memset(buffer + offsets_[i], 0, static_cast<size_t>(end - offsets_[i]));
+    FillCell(row, i, buffer + offsets_[i]);
+  }
+  Info(buffer) = {rows_.Id(row), bfCurrent};}
 
 void TADOQuery::InternalDelete() {
   const std::string sql = "DELETE FROM " + QuoteIdentifier(liveTable_) + " WHERE " + liveTexts_.originalCondition;
