@@ -74,10 +74,11 @@ class HeldStatement {
     }
     return **held_;
   }
-  // After a run: the statement waits reset, its values unbound (given up when it
-  // cannot be reset).
-  void Rewind() {
-    if (held_ && !(*held_)->Rewind()) GiveUp();
+  // After a run: the statement waits reset (given up when it cannot be). Its values
+  // stay bound, unread: every run binds each of its places anew, and going back to the
+  // cache unbinds them.
+  void Reset() {
+    if (held_ && sqlite3_reset((*held_)->Handle()) != SQLITE_OK) GiveUp();
   }
   // After a run that ended with an error: whatever the failure left behind goes with it.
   void GiveUp() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/Gbk.h"
 #include "platform/access/JetCommand.h"
@@ -179,6 +180,12 @@ void TADOQuery::InternalClose() {
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   FreeRecordBuffer(oldValues_);
+  if (laidOutImage_) FreeRecordBuffer(laidOutImage_);
+  laidOutImage_ = nullptr;
+  laidOut_ = {};
+  touched_.clear();
+  setFields_.clear();
+  newValueSet_ = false;
   rows_.Reset(0);
   readBlobs_.Reset();
   pendingBlobs_.clear();
@@ -214,6 +221,7 @@ void TADOQuery::FillCell(size_t row, size_t column, uint8_t* at) {
 }
 
 TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
+  const LaidOut laidOut = std::exchange(laidOut_, LaidOut());
   const int n = static_cast<int>(rows_.Count());
   if (mode == gmNext) {
     if (++position_ >= n) {
@@ -228,7 +236,13 @@ TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doChec
   } else if (position_ < 0 || position_ >= n) {
     return grError;
   }
-  FillImage(static_cast<size_t>(position_), buffer);
+  const size_t row = static_cast<size_t>(position_);
+  if (laidOut.valid && laidOut.id == rows_.Id(row)) {
+    std::memcpy(buffer, laidOutImage_, static_cast<size_t>(imageSize_));
+    Info(buffer) = {laidOut.id, bfCurrent};
+  } else {
+    FillImage(row, buffer);
+  }
   GetCalcFields(buffer);
   return grOK;
 }
@@ -343,8 +357,10 @@ void TADOQuery::SetFieldData(TField* field, const void* buffer) {
   field->Validate(buffer);
   TRecordBuffer record = BufferForState();
   uint8_t* at = FieldAt(record, *field);
-  if (field->FieldNo() > 0 && static_cast<size_t>(field->FieldNo()) <= touched_.size())
-    touched_[static_cast<size_t>(field->FieldNo() - 1)] = 1;
+  const size_t column = static_cast<size_t>(field->FieldNo() - 1);
+  if (field->FieldNo() > 0 && column < touched_.size() && !std::exchange(touched_[column], 1)) setFields_.push_back(field);
+  // A new value (dsNewValue) goes to the record shown, whatever the state beneath.
+  if (state == dsNewValue) newValueSet_ = true;
   at[0] = buffer ? 1 : 0;
   std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
   if (buffer) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));

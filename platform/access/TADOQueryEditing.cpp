@@ -14,13 +14,19 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/StoredForm.h"
 
 namespace platform::access {
 
 // The record shown is its row's image as filled when it was fetched (every change of a
 // row is fetched again), so the old values are a copy of it.
 void TADOQuery::InternalEdit() {
-  touched_.assign(columns_.size(), 0);
+  if (touched_.size() == columns_.size())
+    std::fill(touched_.begin(), touched_.end(), uint8_t{0});
+  else
+    touched_.assign(columns_.size(), 0);
+  setFields_.clear();
+  laidOut_ = {};
   TRecordBuffer shown = ActiveBuffer();
   if (IndexOfId(Info(shown).id) < 0) return;
   std::memcpy(oldValues_, shown, static_cast<size_t>(imageSize_));
@@ -45,6 +51,11 @@ bool TADOQuery::FieldChanged(TField* field) {
 void TADOQuery::WrittenFields(std::vector<TField*>& fields) {
   fields.clear();
   const bool editing = State() == dsEdit;
+  // An edit that set one field and wrote no blob writes that field or nothing.
+  if (editing && setFields_.size() == 1 && pendingBlobs_.empty()) {
+    if (FieldChanged(setFields_[0])) fields.push_back(setFields_[0]);
+    return;
+  }
   for (int i = 0; i < FieldCount(); ++i) {
     TField* field = Fields(i);
     const int fieldNo = field->FieldNo();
@@ -70,9 +81,20 @@ void TADOQuery::CheckTextWidths(const std::vector<TField*>& written) {
   }
 }
 
+bool TADOQuery::WrittenFromRecord(const TField& field) const {
+  return field.DataType() == ftInteger && fills_[static_cast<size_t>(field.FieldNo() - 1)].whole32;
+}
+
 // The value a post writes for the field, as it is bound.
 AccessCell TADOQuery::WrittenCell(TField& field) {
-  if (!IsBlobFieldType(field.DataType())) return PostedCell(field);
+  if (!IsBlobFieldType(field.DataType())) {
+    // A whole number of a 32-bit field is read from the record where it lies, as
+    // PostedCell would read it through the field.
+    if (!WrittenFromRecord(field)) return PostedCell(field);
+    const uint8_t* at = ActiveBuffer() + offsets_[static_cast<size_t>(field.FieldNo() - 1)];
+    if (at[0] == 0) return AccessCell();
+    return AccessCell{AccessCell::Integer, LoadStored<int32_t>(at + 1)};
+  }
   AccessCell cell;
   const std::string& bytes = pendingBlobs_[field.FieldNo()];
   if (bytes.empty()) return cell;
@@ -127,7 +149,9 @@ void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, s
 // A post need not read its row again when nothing but the post itself can have changed
 // it since the row was read or last posted, and the post changed only what it wrote:
 // - no other program wrote meanwhile: the connection holds the write lock (a
-//   transaction) and the file's data version is still the one of that time;
+//   transaction) and the file's data version is still the one of that time, or the
+//   rows were known right after a write of this query in the transaction still open
+//   (it has held the write lock since: neither committed nor given up);
 // - nothing on this connection changed a row meanwhile (its count of changes) nor
 //   gave up changes it made (its count of rollbacks);
 // - the table has no trigger of its own (the identity guards only refuse) and no
@@ -164,10 +188,26 @@ bool AllStoredAsBound(const std::vector<TField*>& fields, const std::vector<Acce
 
 }  // namespace
 
-void TADOQuery::NoteRowsKnown() { known_ = {connection_->Now(), true}; }
+void TADOQuery::NoteRowsKnown(bool afterWrite) {
+  known_ = KnownState();
+  known_.moment = connection_->Now();
+  known_.valid = true;
+  if (afterWrite) NoteWriteLockHeld();
+}
+
+// After a write of this query that succeeded: inside a transaction, the connection
+// holds the write lock until the transaction ends.
+void TADOQuery::NoteWriteLockHeld() {
+  known_.underWriteLock = !sqlite3_get_autocommit(connection_->Handle());
+  known_.commits = connection_->Commits();
+}
 
 bool TADOQuery::RowsStillAsKnown() {
-  return known_.valid && !sqlite3_get_autocommit(connection_->Handle()) && connection_->Now() == known_.moment;
+  if (!known_.valid || sqlite3_get_autocommit(connection_->Handle())) return false;
+  if (known_.underWriteLock && connection_->Commits() == known_.commits)
+    return sqlite3_total_changes64(connection_->Handle()) == known_.moment.totalChanges &&
+           connection_->Rollbacks() == known_.moment.rollbacks;
+  return connection_->Now() == known_.moment;
 }
 
 // The row holds the values written (of `fields`, in order). A blob or memo of a column
@@ -239,7 +279,7 @@ bool TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
     else BindOriginalValues(statement, bind, row);
     statement.Step();
     version = statement.CurrentVersion();
-    heldUpdate_.Rewind();
+    heldUpdate_.Reset();
   } catch (...) {
     heldUpdate_.GiveUp();
     throw;
@@ -249,10 +289,12 @@ bool TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
   postCells_ = std::move(written);
   // Rows known before the update stay known but for its own change: no other program
   // can have written since it took the write lock, and nothing was rolled back.
-  if (rowAsKnown)
+  if (rowAsKnown) {
     known_.moment.totalChanges = sqlite3_total_changes64(connection_->Handle());
-  else
-    NoteRowsKnown();
+    NoteWriteLockHeld();
+  } else {
+    NoteRowsKnown(true);
+  }
   position_ = index;
   return asWritten;
 }
@@ -363,13 +405,14 @@ void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fie
     throw;
   }
   ++nextId_;
-  NoteRowsKnown();
+  NoteRowsKnown(true);
   if (row + 1 != rows_.Count()) idsAscending_ = false;
   Info(buffer).id = rows_.Id(row);
   position_ = at;
 }
 
 void TADOQuery::InternalPost() {
+  laidOut_ = {};
   TDataSet::InternalPost();
   std::vector<TField*> written = std::move(postFields_);
   WrittenFields(written);
@@ -383,24 +426,44 @@ void TADOQuery::InternalPost() {
   pendingBlobs_.clear();
   // The record shows the values as stored: after an edit whose row holds what was
   // written, only the places the edit wrote are laid out again.
-  if (asWritten)
+  if (asWritten && !newValueSet_)
     RefillTouched(static_cast<size_t>(position_), buffer, written);
   else
     FillImage(static_cast<size_t>(position_), buffer);
+  newValueSet_ = false;
+  KeepLaidOut(buffer);
   postFields_ = std::move(written);
 }
 
-// The record being edited holds the row as shown but in the places the edit wrote (and
-// the fields written, among them): those are laid out again from the row.
+// The record being edited holds the row as shown but in the places the edit wrote (the
+// fields written among them). Of those, a place holding again what it held when shown
+// holds the row's value still, and so does a whole number written as the record held
+// it (WrittenCell), which the row keeps as written; the others are laid out again from
+// the row.
 void TADOQuery::RefillTouched(size_t row, TRecordBuffer buffer, const std::vector<TField*>& written) {
-  for (TField* field : written) touched_[static_cast<size_t>(field->FieldNo() - 1)] = 1;
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    if (!touched_[i]) continue;
-    const int end = i + 1 < columns_.size() ? offsets_[i + 1] : imageSize_;
-    std::memset(buffer + offsets_[i], 0, static_cast<size_t>(end - offsets_[i]));
-    FillCell(row, i, buffer + offsets_[i]);
+  const auto placeSize = [this](size_t column) {
+    const int end = column + 1 < columns_.size() ? offsets_[column + 1] : imageSize_;
+    return static_cast<size_t>(end - offsets_[column]);
+  };
+  const auto layOutAgain = [&](size_t column) {
+    std::memset(buffer + offsets_[column], 0, placeSize(column));
+    FillCell(row, column, buffer + offsets_[column]);
+  };
+  for (TField* field : written) {
+    const size_t column = static_cast<size_t>(field->FieldNo() - 1);
+    touched_[column] = 0;  // dealt with
+    if (!WrittenFromRecord(*field)) layOutAgain(column);
   }
-  Info(buffer) = {rows_.Id(row), bfCurrent};}
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (touched_[i] && std::memcmp(buffer + offsets_[i], oldValues_ + offsets_[i], placeSize(i)) != 0) layOutAgain(i);
+  Info(buffer) = {rows_.Id(row), bfCurrent};
+}
+
+void TADOQuery::KeepLaidOut(TRecordBuffer buffer) {
+  if (!laidOutImage_) laidOutImage_ = AllocRecordBuffer();
+  std::memcpy(laidOutImage_, buffer, static_cast<size_t>(imageSize_));
+  laidOut_ = {Info(buffer).id, true};
+}
 
 void TADOQuery::InternalDelete() {
   const std::string sql = "DELETE FROM " + QuoteIdentifier(liveTable_) + " WHERE " + liveTexts_.originalCondition;
@@ -409,7 +472,8 @@ void TADOQuery::InternalDelete() {
   statement->Step();
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
   rows_.Erase(static_cast<size_t>(position_));
-  NoteRowsKnown();
+  laidOut_ = {};
+  NoteRowsKnown(true);
 }
 
 void TADOQuery::PSStartTransaction() {
