@@ -22,6 +22,11 @@ CachedStatement::~CachedStatement() {
     cache->GiveBack(std::move(sql_), std::move(statement_), generation_);
 }
 
+bool CachedStatement::StillKept() const {
+  const std::shared_ptr<StatementCache> cache = cache_.lock();
+  return cache && cache->generation_ == generation_;
+}
+
 CachedStatement StatementCache::Take(sqlite3* db, std::string_view sql, std::string_view shownText) {
   if (db != db_) {
     Clear();

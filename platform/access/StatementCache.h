@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,13 @@ class CachedStatement {
 
   SqliteStatement& operator*() const { return *statement_; }
   SqliteStatement* operator->() const { return statement_.get(); }
+  // The SQLite text it was lent for.
+  const std::string& Sql() const { return sql_; }
+  // Whether its cache would still take it back: not cleared since it was lent (the
+  // database closed, or this connection changed the schema).
+  bool StillKept() const;
+  // Gives the statement up instead of back, after a use that ended with an error.
+  void GiveUp() { statement_.reset(); }
 
  private:
   friend class StatementCache;
@@ -46,6 +54,43 @@ class CachedStatement {
   std::unique_ptr<SqliteStatement> statement_;
   uint64_t generation_;
   int exceptionsAtStart_;
+};
+
+// A statement its user keeps lent across many runs of one text (a query posting row
+// after row), instead of taking it from the cache and giving it back at every run. It
+// waits reset between runs, as a kept one does, so it holds no lock. It goes back to
+// the cache when let go; one the cache would no longer take back is given up at its
+// next use and another lent in its place, so it never outlives a closed database or
+// this connection's change of the schema.
+class HeldStatement {
+ public:
+  // The statement of `sql`, with no values bound: the one held when it is of `sql` and
+  // still kept, else the CachedStatement `lend()` gives (the one held goes back).
+  template <typename Lend>
+  SqliteStatement& Of(std::string_view sql, const Lend& lend) {
+    if (!held_ || held_->Sql() != sql || !held_->StillKept()) {
+      held_.reset();
+      held_.emplace(lend());
+    }
+    return **held_;
+  }
+  // After a run: the statement waits reset (given up when it cannot be). Its values
+  // stay bound, unread: every run binds each of its places anew, and going back to the
+  // cache unbinds them.
+  void Reset() {
+    if (held_ && sqlite3_reset((*held_)->Handle()) != SQLITE_OK) GiveUp();
+  }
+  // After a run that ended with an error: whatever the failure left behind goes with it.
+  void GiveUp() {
+    if (!held_) return;
+    held_->GiveUp();
+    held_.reset();
+  }
+  // Lets the statement go back to its cache.
+  void Release() { held_.reset(); }
+
+ private:
+  std::optional<CachedStatement> held_;
 };
 
 class StatementCache : public std::enable_shared_from_this<StatementCache> {

@@ -47,6 +47,13 @@ void TADOConnection::DoOpen() {
   // SQLite tells of every transaction ended without its changes (a ROLLBACK statement,
   // a failure that ends it); a level given up is counted where it is given up.
   sqlite3_rollback_hook(db_, [](void* self) { ++static_cast<TADOConnection*>(self)->rollbacks_; }, this);
+  sqlite3_commit_hook(
+      db_,
+      [](void* self) {
+        ++static_cast<TADOConnection*>(self)->commits_;
+        return 0;
+      },
+      this);
   RegisterIdentityGrant(db_, &grant_);
 }
 

@@ -68,6 +68,9 @@ class TADOConnection : public TComponent {
   // Layer use: how often a transaction or a level of one was given up on this
   // connection, whichever way: rows read before one may no longer be stored.
   uint64_t Rollbacks() const { return rollbacks_; }
+  // Layer use: how often a transaction was committed on this connection. A transaction
+  // that wrote holds the write lock until it is committed or given up.
+  uint64_t Commits() const { return commits_; }
   // Layer use: the database's moment: the file's data version and this connection's
   // counts of changes and of rollbacks. What was read at one moment still stands while
   // the moment is the same: nothing changed the rows since, here or elsewhere.
@@ -157,6 +160,7 @@ class TADOConnection : public TComponent {
   sqlite3* db_ = nullptr;
   int transactionLevel_ = 0;
   uint64_t rollbacks_ = 0;
+  uint64_t commits_ = 0;
   int busyTimeoutMs_;
   std::vector<TADOQuery*> queries_;
   std::shared_ptr<StatementCache> statements_ = std::make_shared<StatementCache>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/Gbk.h"
 #include "platform/access/JetCommand.h"
@@ -179,9 +180,16 @@ void TADOQuery::InternalClose() {
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   FreeRecordBuffer(oldValues_);
+  if (laidOutImage_) FreeRecordBuffer(laidOutImage_);
+  laidOutImage_ = nullptr;
+  laidOut_ = {};
+  touched_.clear();
+  setFields_.clear();
+  newValueSet_ = false;
   rows_.Reset(0);
   readBlobs_.Reset();
   pendingBlobs_.clear();
+  heldUpdate_.Release();
   open_ = false;
   live_ = false;
   known_ = {};
@@ -189,27 +197,31 @@ void TADOQuery::InternalClose() {
 
 void TADOQuery::FillImage(size_t row, TRecordBuffer buffer) {
   std::memset(buffer, 0, static_cast<size_t>(imageSize_));
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    uint8_t* at = buffer + offsets_[i];
-    const AccessCellView cell = rows_.Cell(row, i);
-    // A text that fits its field and a whole number of a whole-number field are laid
-    // out here (the zeros after the text are the image's); the rest as CellToStored
-    // converts them.
-    const ColumnFill fill = fills_[i];
-    if (cell.kind == AccessCell::Text && static_cast<int64_t>(cell.bytes.size()) <= fill.textRoom) {
-      at[0] = 1;
-      std::memcpy(at + 1, cell.bytes.data(), cell.bytes.size());
-    } else if (cell.kind == AccessCell::Integer && fill.whole32) {
-      at[0] = 1;
-      StoreStored(at + 1, static_cast<int32_t>(cell.integer));
-    } else {
-      at[0] = CellToStored(cell, columns_[i], at + 1) ? 1 : 0;
-    }
-  }
+  for (size_t i = 0; i < columns_.size(); ++i) FillCell(row, i, buffer + offsets_[i]);
   Info(buffer) = {rows_.Id(row), bfCurrent};
 }
 
+// Lays out the row's value of a column at `at`, the column's place in an image, whose
+// bytes are zero.
+void TADOQuery::FillCell(size_t row, size_t column, uint8_t* at) {
+  const AccessCellView cell = rows_.Cell(row, column);
+  // A text that fits its field and a whole number of a whole-number field are laid
+  // out here (the zeros after the text are the image's); the rest as CellToStored
+  // converts them.
+  const ColumnFill fill = fills_[column];
+  if (cell.kind == AccessCell::Text && static_cast<int64_t>(cell.bytes.size()) <= fill.textRoom) {
+    at[0] = 1;
+    std::memcpy(at + 1, cell.bytes.data(), cell.bytes.size());
+  } else if (cell.kind == AccessCell::Integer && fill.whole32) {
+    at[0] = 1;
+    StoreStored(at + 1, static_cast<int32_t>(cell.integer));
+  } else {
+    at[0] = CellToStored(cell, columns_[column], at + 1) ? 1 : 0;
+  }
+}
+
 TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
+  const LaidOut laidOut = std::exchange(laidOut_, LaidOut());
   const int n = static_cast<int>(rows_.Count());
   if (mode == gmNext) {
     if (++position_ >= n) {
@@ -224,7 +236,13 @@ TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doChec
   } else if (position_ < 0 || position_ >= n) {
     return grError;
   }
-  FillImage(static_cast<size_t>(position_), buffer);
+  const size_t row = static_cast<size_t>(position_);
+  if (laidOut.valid && laidOut.id == rows_.Id(row)) {
+    std::memcpy(buffer, laidOutImage_, static_cast<size_t>(imageSize_));
+    Info(buffer) = {laidOut.id, bfCurrent};
+  } else {
+    FillImage(row, buffer);
+  }
   GetCalcFields(buffer);
   return grOK;
 }
@@ -339,6 +357,10 @@ void TADOQuery::SetFieldData(TField* field, const void* buffer) {
   field->Validate(buffer);
   TRecordBuffer record = BufferForState();
   uint8_t* at = FieldAt(record, *field);
+  const size_t column = static_cast<size_t>(field->FieldNo() - 1);
+  if (field->FieldNo() > 0 && column < touched_.size() && !std::exchange(touched_[column], 1)) setFields_.push_back(field);
+  // A new value (dsNewValue) goes to the record shown, whatever the state beneath.
+  if (state == dsNewValue) newValueSet_ = true;
   at[0] = buffer ? 1 : 0;
   std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
   if (buffer) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
@@ -392,7 +414,9 @@ class AccessBlobStream : public TMemoryStream {
   ~AccessBlobStream() override {
     if (!write_) return;
     query_.pendingBlobs_[field_.FieldNo()].assign(Bytes().begin(), Bytes().end());
-    uint8_t* at = query_.ActiveBuffer() + query_.offsets_[static_cast<size_t>(field_.FieldNo() - 1)];
+    const size_t column = static_cast<size_t>(field_.FieldNo() - 1);
+    uint8_t* at = query_.ActiveBuffer() + query_.offsets_[column];
+    if (column < query_.touched_.size()) query_.touched_[column] = 1;
     at[0] = Bytes().empty() ? 0 : 1;
     field_.SetModified(true);
     query_.DataEvent(deFieldChange, &field_);

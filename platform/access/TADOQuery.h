@@ -89,6 +89,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void ReadColumns(SqliteStatement& statement, int columnCount);
   void LayOutRecord();
   void FillImage(size_t row, TRecordBuffer buffer);
+  void FillCell(size_t row, size_t column, uint8_t* at);
   int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
   // The stored bytes of a blob field of the record in `buffer` (empty for a null or a
@@ -100,12 +101,17 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // Writing (TADOQueryEditing.cpp).
   void CheckTextWidths(const std::vector<TField*>& written);
   AccessCell WrittenCell(TField& field);
+  // Whether a post writes the column's value as its place in the record holds it (a
+  // 32-bit whole number), and the row then keeps it so.
+  bool WrittenFromRecord(const TField& field) const;
   static void BindCell(SqliteStatement& statement, int index, const AccessCellView& cell);
-  std::vector<AccessCell> WrittenCells(const std::vector<TField*>& fields);
-  void NoteRowsKnown();
+  void WrittenCells(const std::vector<TField*>& fields, std::vector<AccessCell>& cells);
+  static void BindWritten(SqliteStatement& statement, const std::vector<AccessCell>& written);
+  void NoteRowsKnown(bool afterWrite = false);
+  void NoteWriteLockHeld();
   bool RowsStillAsKnown();
   void KeepWritten(size_t row, const std::vector<TField*>& fields, const std::vector<AccessCell>& written);
-  void SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
+  bool SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
                         bool rowAsKnown, const SqliteStatement::Version& version);
   void BindOriginalValues(SqliteStatement& statement, int firstIndex, size_t row);
   void MakeLiveTexts();
@@ -117,10 +123,12 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   CachedStatement PrepareWritten(const std::string& sql, const std::vector<AccessCell>& written);
   bool PostNumberedInsert(size_t row, const std::vector<TField*>& fields);
   void PostPlainInsert(size_t row, const std::vector<TField*>& fields);
-  void PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields);
+  bool PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields);
+  void RefillTouched(size_t row, TRecordBuffer buffer, const std::vector<TField*>& written);
+  void KeepLaidOut(TRecordBuffer buffer);
   void PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fields);
   bool FieldChanged(TField* field);
-  std::vector<TField*> WrittenFields();
+  void WrittenFields(std::vector<TField*>& fields);
 
   TADOConnection* connection_ = nullptr;
   SqlLines sql_;
@@ -153,6 +161,30 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // Rows stand in the order of their ids until a row is inserted before others.
   bool idsAscending_ = true;
   std::map<int, std::string> pendingBlobs_;  // field number -> bytes not yet posted
+  // The columns whose place in the record being edited a program wrote since the edit
+  // began (a value set, a blob written): the others still hold the row as shown.
+  std::vector<uint8_t> touched_;
+  // The fields set since the edit began, in the order first set.
+  std::vector<TField*> setFields_;
+  // A new value was set (TField::SetNewValue) since the last post: the record shown
+  // may differ from its row outside an edit's places, and is laid out whole.
+  bool newValueSet_ = false;
+  // The statement of the last update posted, kept lent while the query is open (posts
+  // of one field after another, row after row, run the same one).
+  HeldStatement heldUpdate_;
+  // A post's fields and values, kept so that posts reuse their room.
+  std::vector<TField*> postFields_;
+  std::vector<AccessCell> postCells_;
+  // The record the last post laid out from its row (of that id), kept for the fetch of
+  // the row that follows (the dataset fetches the record again after every post),
+  // which copies it instead of laying it out again. The next fetch ends it, whichever
+  // row it fetches; so does anything that changes the rows.
+  struct LaidOut {
+    int32_t id = 0;
+    bool valid = false;
+  };
+  LaidOut laidOut_;
+  TRecordBuffer laidOutImage_ = nullptr;
   // A post's statement text and the field numbers it writes.
   struct KeptPost {
     std::vector<int> fields;
@@ -178,6 +210,10 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   struct KnownState {
     TADOConnection::Moment moment;
     bool valid = false;
+    // Known right after a write of this query inside a transaction, which holds the
+    // write lock until it is committed (the connection's count of commits) or given up.
+    bool underWriteLock = false;
+    uint64_t commits = 0;
   };
   KnownState known_;
   LiveTexts liveTexts_;

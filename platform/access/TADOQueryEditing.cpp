@@ -14,12 +14,19 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/dataset/StoredForm.h"
 
 namespace platform::access {
 
 // The record shown is its row's image as filled when it was fetched (every change of a
 // row is fetched again), so the old values are a copy of it.
 void TADOQuery::InternalEdit() {
+  if (touched_.size() == columns_.size())
+    std::fill(touched_.begin(), touched_.end(), uint8_t{0});
+  else
+    touched_.assign(columns_.size(), 0);
+  setFields_.clear();
+  laidOut_ = {};
   TRecordBuffer shown = ActiveBuffer();
   if (IndexOfId(Info(shown).id) < 0) return;
   std::memcpy(oldValues_, shown, static_cast<size_t>(imageSize_));
@@ -40,14 +47,23 @@ bool TADOQuery::FieldChanged(TField* field) {
 
 // The data fields a post writes: the table's own columns, not the identities, and
 // only those the edit changed, so a value is never written back as the record shows it.
-std::vector<TField*> TADOQuery::WrittenFields() {
-  std::vector<TField*> fields;
+// A field whose place an edit never wrote holds the value read.
+void TADOQuery::WrittenFields(std::vector<TField*>& fields) {
+  fields.clear();
+  const bool editing = State() == dsEdit;
+  // An edit that set one field and wrote no blob writes that field or nothing.
+  if (editing && setFields_.size() == 1 && pendingBlobs_.empty()) {
+    if (FieldChanged(setFields_[0])) fields.push_back(setFields_[0]);
+    return;
+  }
   for (int i = 0; i < FieldCount(); ++i) {
     TField* field = Fields(i);
-    if (field->FieldNo() <= 0 || !columns_[static_cast<size_t>(field->FieldNo() - 1)].writable) continue;
-    if (FieldChanged(field)) fields.push_back(field);
+    const int fieldNo = field->FieldNo();
+    if (fieldNo <= 0) continue;
+    const size_t column = static_cast<size_t>(fieldNo - 1);
+    if (editing && !touched_[column] && !IsBlobFieldType(field->DataType())) continue;
+    if (columns_[column].writable && FieldChanged(field)) fields.push_back(field);
   }
-  return fields;
 }
 
 // Jet refuses a text longer than its column's width in characters. A text the edit
@@ -65,9 +81,20 @@ void TADOQuery::CheckTextWidths(const std::vector<TField*>& written) {
   }
 }
 
+bool TADOQuery::WrittenFromRecord(const TField& field) const {
+  return field.DataType() == ftInteger && fills_[static_cast<size_t>(field.FieldNo() - 1)].whole32;
+}
+
 // The value a post writes for the field, as it is bound.
 AccessCell TADOQuery::WrittenCell(TField& field) {
-  if (!IsBlobFieldType(field.DataType())) return PostedCell(field);
+  if (!IsBlobFieldType(field.DataType())) {
+    // A whole number of a 32-bit field is read from the record where it lies, as
+    // PostedCell would read it through the field.
+    if (!WrittenFromRecord(field)) return PostedCell(field);
+    const uint8_t* at = ActiveBuffer() + offsets_[static_cast<size_t>(field.FieldNo() - 1)];
+    if (at[0] == 0) return AccessCell();
+    return AccessCell{AccessCell::Integer, LoadStored<int32_t>(at + 1)};
+  }
   AccessCell cell;
   const std::string& bytes = pendingBlobs_[field.FieldNo()];
   if (bytes.empty()) return cell;
@@ -82,11 +109,9 @@ void TADOQuery::BindCell(SqliteStatement& statement, int index, const AccessCell
   BindKeptCell(statement, index, cell);
 }
 
-std::vector<AccessCell> TADOQuery::WrittenCells(const std::vector<TField*>& fields) {
-  std::vector<AccessCell> cells;
-  cells.reserve(fields.size());
+void TADOQuery::WrittenCells(const std::vector<TField*>& fields, std::vector<AccessCell>& cells) {
+  cells.clear();
   for (TField* field : fields) cells.push_back(WrittenCell(*field));
-  return cells;
 }
 
 void TADOQuery::MakeLiveTexts() {
@@ -118,7 +143,9 @@ void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, s
 // A post need not read its row again when nothing but the post itself can have changed
 // it since the row was read or last posted, and the post changed only what it wrote:
 // - no other program wrote meanwhile: the connection holds the write lock (a
-//   transaction) and the file's data version is still the one of that time;
+//   transaction) and the file's data version is still the one of that time, or the
+//   rows were known right after a write of this query in the transaction still open
+//   (it has held the write lock since: neither committed nor given up);
 // - nothing on this connection changed a row meanwhile (its count of changes) nor
 //   gave up changes it made (its count of rollbacks);
 // - the table has no trigger of its own (the identity guards only refuse) and no
@@ -155,10 +182,26 @@ bool AllStoredAsBound(const std::vector<TField*>& fields, const std::vector<Acce
 
 }  // namespace
 
-void TADOQuery::NoteRowsKnown() { known_ = {connection_->Now(), true}; }
+void TADOQuery::NoteRowsKnown(bool afterWrite) {
+  known_ = KnownState();
+  known_.moment = connection_->Now();
+  known_.valid = true;
+  if (afterWrite) NoteWriteLockHeld();
+}
+
+// After a write of this query that succeeded: inside a transaction, the connection
+// holds the write lock until the transaction ends.
+void TADOQuery::NoteWriteLockHeld() {
+  known_.underWriteLock = !sqlite3_get_autocommit(connection_->Handle());
+  known_.commits = connection_->Commits();
+}
 
 bool TADOQuery::RowsStillAsKnown() {
-  return known_.valid && !sqlite3_get_autocommit(connection_->Handle()) && connection_->Now() == known_.moment;
+  if (!known_.valid || sqlite3_get_autocommit(connection_->Handle())) return false;
+  if (known_.underWriteLock && connection_->Commits() == known_.commits)
+    return sqlite3_total_changes64(connection_->Handle()) == known_.moment.totalChanges &&
+           connection_->Rollbacks() == known_.moment.rollbacks;
+  return connection_->Now() == known_.moment;
 }
 
 // The row holds the values written (of `fields`, in order). A blob or memo of a column
@@ -173,15 +216,15 @@ void TADOQuery::KeepWritten(size_t row, const std::vector<TField*>& fields, cons
 }
 
 // After an update that found the row: the row as stored, from the values written when
-// that is known, else read again.
-void TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
+// that is known (true), else read again.
+bool TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields, std::vector<AccessCell>& written,
                                  bool rowAsKnown, const SqliteStatement::Version& version) {
   std::vector<SqliteStatement::Version>& trusted = liveTexts_.plainUpdates;
   const bool asBound = rowAsKnown && std::find(trusted.begin(), trusted.end(), version) != trusted.end() &&
                        AllStoredAsBound(fields, written, columns_);
   if (asBound) {
     KeepWritten(row, fields, written);
-    return;
+    return true;
   }
   RereadRow(row);
   if (std::find(trusted.begin(), trusted.end(), version) == trusted.end() &&
@@ -189,6 +232,7 @@ void TADOQuery::SettleUpdatedRow(size_t row, const std::vector<TField*>& fields,
     if (trusted.size() == kPlainUpdatesKept) trusted.erase(trusted.begin());
     trusted.push_back(version);
   }
+  return false;
 }
 
 // Reads the row again by its row id: the values as stored (an identity's number, a
@@ -205,11 +249,12 @@ void TADOQuery::RereadRow(size_t row) {
 // An update finds its row by the values read, so that a row another writer changed
 // meanwhile is not written over. A row known to be as read is found by its row id
 // alone: comparing every column again could only agree.
-void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields) {
+// True when the row then holds what it held but the values written, as written.
+bool TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& fields) {
   const int index = IndexOfId(Info(buffer).id);
   if (index < 0) DatabaseError(dbtext::kRecordNotFound, this);
   const size_t row = static_cast<size_t>(index);
-  if (fields.empty()) return;
+  if (fields.empty()) return true;
   const bool rowAsKnown = RowsStillAsKnown();
   const std::string& sql = PostText(rowAsKnown ? liveTexts_.knownUpdate : liveTexts_.update, fields, [&] {
     std::string text = "UPDATE " + QuoteIdentifier(liveTable_) + " SET ";
@@ -217,25 +262,35 @@ void TADOQuery::PostEdit(TRecordBuffer buffer, const std::vector<TField*>& field
       text += (i ? ", " : "") + QuoteIdentifier(columns_[static_cast<size_t>(fields[i]->FieldNo() - 1)].originColumn) + " = ?";
     return text + " WHERE " + (rowAsKnown ? std::string("rowid = ?") : liveTexts_.originalCondition);
   });
-  std::vector<AccessCell> written = WrittenCells(fields);
+  std::vector<AccessCell> written = std::move(postCells_);
+  WrittenCells(fields, written);
   SqliteStatement::Version version;
-  {
-    CachedStatement statement = PrepareWritten(sql, written);
+  try {
+    SqliteStatement& statement = heldUpdate_.Of(sql, [&] { return connection_->Prepare(sql, sql); });
+    BindWritten(statement, written);
     const int bind = static_cast<int>(written.size()) + 1;
-    if (rowAsKnown) statement->BindInteger(bind, rows_.RowId(row));
-    else BindOriginalValues(*statement, bind, row);
-    statement->Step();
-    version = statement->CurrentVersion();
+    if (rowAsKnown) statement.BindInteger(bind, rows_.RowId(row));
+    else BindOriginalValues(statement, bind, row);
+    statement.Step();
+    version = statement.CurrentVersion();
+    heldUpdate_.Reset();
+  } catch (...) {
+    heldUpdate_.GiveUp();
+    throw;
   }
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
-  SettleUpdatedRow(row, fields, written, rowAsKnown, version);
+  const bool asWritten = SettleUpdatedRow(row, fields, written, rowAsKnown, version);
+  postCells_ = std::move(written);
   // Rows known before the update stay known but for its own change: no other program
   // can have written since it took the write lock, and nothing was rolled back.
-  if (rowAsKnown)
+  if (rowAsKnown) {
     known_.moment.totalChanges = sqlite3_total_changes64(connection_->Handle());
-  else
-    NoteRowsKnown();
+    NoteWriteLockHeld();
+  } else {
+    NoteRowsKnown(true);
+  }
   position_ = index;
+  return asWritten;
 }
 
 // The statement a post of those fields runs: the last one of its kind, made again only
@@ -275,8 +330,12 @@ std::string TADOQuery::InsertText(const std::vector<TField*>& fields, const std:
 // The statement of `sql` with the values written bound to its first places.
 CachedStatement TADOQuery::PrepareWritten(const std::string& sql, const std::vector<AccessCell>& written) {
   CachedStatement statement = connection_->Prepare(sql, sql);
-  for (size_t i = 0; i < written.size(); ++i) BindCell(*statement, static_cast<int>(i) + 1, written[i].View());
+  BindWritten(*statement, written);
   return statement;
+}
+
+void TADOQuery::BindWritten(SqliteStatement& statement, const std::vector<AccessCell>& written) {
+  for (size_t i = 0; i < written.size(); ++i) BindCell(statement, static_cast<int>(i) + 1, written[i].View());
 }
 
 // An insert into a table whose identity columns the layer numbers (JetIdentity.h),
@@ -295,7 +354,8 @@ bool TADOQuery::PostNumberedInsert(size_t row, const std::vector<TField*>& field
   }
   const std::string& sql =
       PostText(liveTexts_.numberedInsert, fields, [&] { return InsertText(fields, liveTexts_.numberedIdentities); });
-  std::vector<AccessCell> written = WrittenCells(fields);
+  std::vector<AccessCell> written;
+  WrittenCells(fields, written);
   {
     CachedStatement statement = PrepareWritten(sql, written);
     // Prepared again for a changed schema, the insert may have run triggers made since.
@@ -318,7 +378,8 @@ bool TADOQuery::PostNumberedInsert(size_t row, const std::vector<TField*>& field
 // table's triggers and defaults made of it.
 void TADOQuery::PostPlainInsert(size_t row, const std::vector<TField*>& fields) {
   const std::string& sql = PostText(liveTexts_.insert, fields, [&] { return InsertText(fields, {}); });
-  const std::vector<AccessCell> written = WrittenCells(fields);
+  std::vector<AccessCell> written;
+  WrittenCells(fields, written);
   PrepareWritten(sql, written)->Step();
   rows_.SetRowId(row, sqlite3_last_insert_rowid(connection_->Handle()));
   RereadRow(row);
@@ -338,24 +399,64 @@ void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fie
     throw;
   }
   ++nextId_;
-  NoteRowsKnown();
+  NoteRowsKnown(true);
   if (row + 1 != rows_.Count()) idsAscending_ = false;
   Info(buffer).id = rows_.Id(row);
   position_ = at;
 }
 
 void TADOQuery::InternalPost() {
+  laidOut_ = {};
   TDataSet::InternalPost();
-  const std::vector<TField*> written = WrittenFields();
+  std::vector<TField*> written = std::move(postFields_);
+  WrittenFields(written);
   CheckTextWidths(written);
   TRecordBuffer buffer = ActiveBuffer();
+  bool asWritten = false;
   if (State() == dsEdit)
-    PostEdit(buffer, written);
+    asWritten = PostEdit(buffer, written);
   else
     PostInsert(buffer, written);
   pendingBlobs_.clear();
-  // The record shows the values as stored.
-  FillImage(static_cast<size_t>(position_), buffer);
+  // The record shows the values as stored: after an edit whose row holds what was
+  // written, only the places the edit wrote are laid out again.
+  if (asWritten && !newValueSet_)
+    RefillTouched(static_cast<size_t>(position_), buffer, written);
+  else
+    FillImage(static_cast<size_t>(position_), buffer);
+  newValueSet_ = false;
+  KeepLaidOut(buffer);
+  postFields_ = std::move(written);
+}
+
+// The record being edited holds the row as shown but in the places the edit wrote (the
+// fields written among them). Of those, a place holding again what it held when shown
+// holds the row's value still, and so does a whole number written as the record held
+// it (WrittenCell), which the row keeps as written; the others are laid out again from
+// the row.
+void TADOQuery::RefillTouched(size_t row, TRecordBuffer buffer, const std::vector<TField*>& written) {
+  const auto placeSize = [this](size_t column) {
+    const int end = column + 1 < columns_.size() ? offsets_[column + 1] : imageSize_;
+    return static_cast<size_t>(end - offsets_[column]);
+  };
+  const auto layOutAgain = [&](size_t column) {
+    std::memset(buffer + offsets_[column], 0, placeSize(column));
+    FillCell(row, column, buffer + offsets_[column]);
+  };
+  for (TField* field : written) {
+    const size_t column = static_cast<size_t>(field->FieldNo() - 1);
+    touched_[column] = 0;  // dealt with
+    if (!WrittenFromRecord(*field)) layOutAgain(column);
+  }
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (touched_[i] && std::memcmp(buffer + offsets_[i], oldValues_ + offsets_[i], placeSize(i)) != 0) layOutAgain(i);
+  Info(buffer) = {rows_.Id(row), bfCurrent};
+}
+
+void TADOQuery::KeepLaidOut(TRecordBuffer buffer) {
+  if (!laidOutImage_) laidOutImage_ = AllocRecordBuffer();
+  std::memcpy(laidOutImage_, buffer, static_cast<size_t>(imageSize_));
+  laidOut_ = {Info(buffer).id, true};
 }
 
 void TADOQuery::InternalDelete() {
@@ -365,7 +466,8 @@ void TADOQuery::InternalDelete() {
   statement->Step();
   if (sqlite3_changes(connection_->Handle()) == 0) DatabaseError(kRowNotLocated, this);
   rows_.Erase(static_cast<size_t>(position_));
-  NoteRowsKnown();
+  laidOut_ = {};
+  NoteRowsKnown(true);
 }
 
 void TADOQuery::PSStartTransaction() {

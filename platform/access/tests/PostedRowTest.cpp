@@ -71,14 +71,24 @@ TEST_F(AccessFixture, APostShowsWhatTheDatabaseMadeOfItsRow) {
 
 // A's letters changed by another program or another dataset are not part of what
 // finds the row (texts compare without ASCII case), so only reading the row shows them.
+// The query's posts of the transaction before let go of the write lock when it was
+// committed: another program may have written between the transactions.
 TEST_F(AccessFixture, APostShowsWhatOthersChangedInItsRowMeanwhile) {
   TADOConnection other;
   other.SetConnectionString(connection.ConnectionString());
-  const std::vector<std::pair<const char*, std::function<void()>>> changers = {
-      {"another program, before the transaction", [&] { other.Execute("UPDATE T SET B = 'ABC'"); }},
-      {"another dataset, in the transaction", [&] { connection.Execute("UPDATE T SET B = 'ABC'"); }},
+  enum When { BeforeTheQueryOpens, BetweenTransactions, InTheTransaction };
+  struct Changer {
+    const char* name;
+    When when;
+    std::function<void()> change;
   };
-  for (const auto& [name, change] : changers) {
+  const std::vector<Changer> changers = {
+      {"another program, before the transaction", BeforeTheQueryOpens, [&] { other.Execute("UPDATE T SET B = 'ABC'"); }},
+      {"another program, between two transactions of the open query", BetweenTransactions,
+       [&] { other.Execute("UPDATE T SET B = 'ABC'"); }},
+      {"another dataset, in the transaction", InTheTransaction, [&] { connection.Execute("UPDATE T SET B = 'ABC'"); }},
+  };
+  for (const auto& [name, when, change] : changers) {
     SCOPED_TRACE(name);
     connection.Execute("CREATE TABLE T (A INTEGER, B varchar(10))");
     connection.Execute("INSERT INTO T (A, B) VALUES (1, 'abc')");
@@ -89,9 +99,11 @@ TEST_F(AccessFixture, APostShowsWhatOthersChangedInItsRowMeanwhile) {
     EditAndPost(*query, "A", "2");
     EditAndPost(*query, "A", "3");
     connection.CommitTrans();
-    query->Close();
-    query->Open();
-    const bool inTransaction = std::string(name).find("in the transaction") != std::string::npos;
+    if (when != BetweenTransactions) {
+      query->Close();
+      query->Open();
+    }
+    const bool inTransaction = when == InTheTransaction;
     if (!inTransaction) change();
     connection.BeginTrans();
     EditAndPost(*query, "A", "4");
