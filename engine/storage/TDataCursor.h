@@ -1104,6 +1104,7 @@ class TDataCursor {
   bool StepInOwnLeaf(const TPage* cached, bool forward);
   bool StepInCurrentLeaf(bool forward);
   int EntryOfOwnKey(const TPage& fresh) const;
+  bool StandsOnEntryOf(int32_t slot) const;
   bool GotoRecNoOnce(int32_t n);
   void GotoRecNo(int32_t n);
   bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);

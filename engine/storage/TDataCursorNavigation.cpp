@@ -595,9 +595,13 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, bool
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   bool resynced = false;
   if (passing && readAhead) {
-    const std::span<const int32_t> coming = ComingSlots(slot, hint == TReadDirection::Forward);
-    if (const uint8_t* image = coming.size() > 1 ? file.ReadGatheredImage(&files_, coming, hint, resynced)
-                                                 : file.ReadPassingImage(&files_, slot, hint, resynced)) {
+    // A slot gathered by an earlier step is answered from what that step read: the
+    // slots after it are collected (a key compare each) only for a read of its own.
+    const bool gathered = StandsOnEntryOf(slot) && file.HoldsGathered(slot);
+    const std::span<const int32_t> coming =
+        gathered ? std::span<const int32_t>(&slot, 1) : ComingSlots(slot, hint == TReadDirection::Forward);
+    if (const uint8_t* image = gathered || coming.size() > 1 ? file.ReadGatheredImage(&files_, coming, hint, resynced)
+                                                             : file.ReadPassingImage(&files_, slot, hint, resynced)) {
       TakeRecordImage(image);
       return;
     }
@@ -621,11 +625,15 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, bool
   ComputeFields(record_.data());
 }
 
+// Whether the cursor walks an index with no bitmap deciding what is visible and stands
+// on the slot's entry: a walk whose next slots a gathered read may take.
+bool TDataCursor::StandsOnEntryOf(int32_t slot) const {
+  return !IsRecordOrder() && !bitmapNavigation_ && entry_ >= 1 && entry_ <= page_.Count && page_.Link(entry_) == slot;
+}
+
 std::span<const int32_t> TDataCursor::ComingSlots(int32_t slot, bool forward) {
   comingSlots_.clear();
-  if (IsRecordOrder() || bitmapNavigation_ || entry_ < 1 || entry_ > page_.Count || page_.Link(entry_) != slot) {
-    return {};
-  }
+  if (!StandsOnEntryOf(slot)) return {};
   const int32_t limit = std::min(kGatherLimit, walkSteps_.InRow + 1);
   const int step = forward ? 1 : -1;
   comingSlots_.push_back(slot);
