@@ -1101,7 +1101,10 @@ class TDataCursor {
   // cursor just moved to.
   void StepOffEdge(int32_t n);
   bool OwnLeafHolds(int32_t n) const;
-  bool StepInOwnLeaf(const TPage& cached, bool forward);
+  bool StepInOwnLeaf(const TPage* cached, bool forward);
+  bool StepInCurrentLeaf(bool forward);
+  int EntryOfOwnKey(const TPage& fresh) const;
+  bool StandsOnEntryOf(int32_t slot) const;
   bool GotoRecNoOnce(int32_t n);
   void GotoRecNo(int32_t n);
   bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);
@@ -1246,6 +1249,8 @@ class TDataCursor {
 
   int32_t position_ = 0;
   TPage page_;
+  // The index file's page mark when page_ was copied from the cache (TIndexHandle::CopyLeaf).
+  uint64_t leafCopiedAt_ = 0;
   // The buffer of an earlier leaf, which the next walk copies its leaf into.
   TPage spareLeaf_;
   int entry_ = 0;

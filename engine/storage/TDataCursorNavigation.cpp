@@ -66,6 +66,7 @@ TDataCursor::TLeafWalk TDataCursor::NewWalk() {
 void TDataCursor::StoreWalk(TLeafWalk& walk) {
   spareLeaf_ = std::move(page_);
   page_ = std::move(walk.Leaf);
+  leafCopiedAt_ = walk.CopiedAt;
   entry_ = walk.Entry;
   position_ = walk.Position;
 }
@@ -261,21 +262,26 @@ bool TDataCursor::SkipOnce(int32_t n) {
     }
     return true;
   }
+  const bool copyCurrent = ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_);
   if ((n == 1 || n == -1) && OwnLeafHolds(n)) {
-    TPage* page = nullptr;
-    if (!FetchPage(page_.Number, page)) return false;
-    TIndexPagePin pin(IndexFile(), page);
-    if (StepInOwnLeaf(*page, n > 0)) return true;
+    if (copyCurrent) {
+      if (StepInOwnLeaf(nullptr, n > 0)) return true;
+    } else {
+      TPage* page = nullptr;
+      if (!FetchPage(page_.Number, page)) return false;
+      TIndexPagePin pin(IndexFile(), page);
+      if (StepInOwnLeaf(page, n > 0)) return true;
+    }
   }
   TLeafWalk walk = NewWalk();
   {
     TPage* page = nullptr;
     if (!FetchPage(page_.Number, page)) return false;
     TIndexPagePin pin(IndexFile(), page);
-    walk.Leaf.Assign(*page);
+    ActiveHandle().CopyLeaf(*page, walk);
   }
   if (!IsUsableTreePage(walk.Leaf)) Raise(KORVEL_INDEXCORRUPT);
-  walk.Entry = std::clamp(entry_, 1, static_cast<int>(walk.Leaf.Count));
+  walk.Entry = copyCurrent ? std::clamp(entry_, 1, static_cast<int>(walk.Leaf.Count)) : EntryOfOwnKey(walk.Leaf);
   walk.Position = position_ - (entry_ - walk.Entry);
   const bool forward = n > 0;
   int32_t steps = forward ? n : -n;
@@ -310,6 +316,19 @@ bool TDataCursor::SkipOnce(int32_t n) {
   return true;
 }
 
+// The entry of a fresh copy of the cursor's leaf that holds the key the cursor stands
+// on. Where the leaf changed since the cursor's copy was taken (keys added or taken out
+// before that key, as the cursor's own appends do without moving it), the entry of the
+// same number holds another key, and a step from there would give a record twice or
+// pass one over. The same number, within the leaf, when the key is no longer there.
+int TDataCursor::EntryOfOwnKey(const TPage& fresh) const {
+  const int sameNumber = std::clamp(entry_, 1, static_cast<int>(fresh.Count));
+  if (entry_ < 1 || entry_ > page_.Count || fresh.Number != page_.Number) return sameNumber;
+  bool found = false;
+  const int entry = fresh.FindExact(page_.Key(entry_), Active(), found);
+  return found ? entry : sameNumber;
+}
+
 // Whether the entry `n` (1 or -1) from the cursor's lies in its own copy of the leaf,
 // with no bitmap deciding what is visible: the step StepInOwnLeaf may take.
 bool TDataCursor::OwnLeafHolds(int32_t n) const {
@@ -321,13 +340,17 @@ bool TDataCursor::OwnLeafHolds(int32_t n) const {
 // own copy of that leaf, as SkipOnce takes it without a bitmap: the copy is not made
 // again when the cached leaf still holds what the copy holds at the entry the cursor
 // stands on and the entry it steps to (and the same number, type, count and
-// neighbours), so every entry the step reads is the cache's. False, nothing changed,
-// in any other case (the step leaves the leaf, a bitmap decides what is visible, the
-// leaf changed), which SkipOnce then takes with a fresh copy.
-bool TDataCursor::StepInOwnLeaf(const TPage& cached, bool forward) {
-  if (!OwnLeafHolds(forward ? 1 : -1) || !IsUsableTreePage(cached)) return false;
+// neighbours), so every entry the step reads is the cache's. `cached` is the cached
+// leaf, or nullptr when the copy is known to hold all the cache holds
+// (TIndexHandle::CopyIsCurrent). False, nothing changed, in any other case (the step
+// leaves the leaf, a bitmap decides what is visible, the leaf changed), which SkipOnce
+// then takes with a fresh copy.
+bool TDataCursor::StepInOwnLeaf(const TPage* cached, bool forward) {
+  if (!OwnLeafHolds(forward ? 1 : -1) || !IsUsableTreePage(cached != nullptr ? *cached : page_)) return false;
   const int target = forward ? entry_ + 1 : entry_ - 1;
-  if (!page_.SameEntries(cached, std::min(entry_, target), std::max(entry_, target))) return false;
+  if (cached != nullptr && !page_.SameEntries(*cached, std::min(entry_, target), std::max(entry_, target))) {
+    return false;
+  }
   // Past the filters' bound or the range's end the cursor stands at the view's edge, as
   // SkipOnce leaves it.
   const uint8_t* key = page_.Key(target);
@@ -337,6 +360,15 @@ bool TDataCursor::StepInOwnLeaf(const TPage& cached, bool forward) {
   atBeginning_ = hitEdge && !forward;
   atEnd_ = hitEdge && forward;
   return true;
+}
+
+// Skip(1) or Skip(-1) where it is a step inside the cursor's copy of its leaf and the
+// copy holds what the cache holds (TIndexHandle::CopyIsCurrent): the step Skip and
+// SkipOnce would take there, without their questions asked again at every step of a
+// walk. False, nothing changed, in any other case.
+bool TDataCursor::StepInCurrentLeaf(bool forward) {
+  return page_.Number != 0 && OwnLeafHolds(forward ? 1 : -1) && !IsRecordOrder() && !ViewEmpty() &&
+         ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_) && StepInOwnLeaf(nullptr, forward);
 }
 
 // --- Record order ---
@@ -563,9 +595,13 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, bool
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   bool resynced = false;
   if (passing && readAhead) {
-    const std::span<const int32_t> coming = ComingSlots(slot, hint == TReadDirection::Forward);
-    if (const uint8_t* image = coming.size() > 1 ? file.ReadGatheredImage(&files_, coming, hint, resynced)
-                                                 : file.ReadPassingImage(&files_, slot, hint, resynced)) {
+    // A slot gathered by an earlier step is answered from what that step read: the
+    // slots after it are collected (a key compare each) only for a read of its own.
+    const bool gathered = StandsOnEntryOf(slot) && file.HoldsGathered(slot);
+    const std::span<const int32_t> coming =
+        gathered ? std::span<const int32_t>(&slot, 1) : ComingSlots(slot, hint == TReadDirection::Forward);
+    if (const uint8_t* image = gathered || coming.size() > 1 ? file.ReadGatheredImage(&files_, coming, hint, resynced)
+                                                             : file.ReadPassingImage(&files_, slot, hint, resynced)) {
       TakeRecordImage(image);
       return;
     }
@@ -589,11 +625,15 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, bool
   ComputeFields(record_.data());
 }
 
+// Whether the cursor walks an index with no bitmap deciding what is visible and stands
+// on the slot's entry: a walk whose next slots a gathered read may take.
+bool TDataCursor::StandsOnEntryOf(int32_t slot) const {
+  return !IsRecordOrder() && !bitmapNavigation_ && entry_ >= 1 && entry_ <= page_.Count && page_.Link(entry_) == slot;
+}
+
 std::span<const int32_t> TDataCursor::ComingSlots(int32_t slot, bool forward) {
   comingSlots_.clear();
-  if (IsRecordOrder() || bitmapNavigation_ || entry_ < 1 || entry_ > page_.Count || page_.Link(entry_) != slot) {
-    return {};
-  }
+  if (!StandsOnEntryOf(slot)) return {};
   const int32_t limit = std::min(kGatherLimit, walkSteps_.InRow + 1);
   const int step = forward ? 1 : -1;
   comingSlots_.push_back(slot);
@@ -789,16 +829,17 @@ bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
   if (forward && StepToFollowingSlot()) {
     slot = physicalRecordNo_;
   } else {
+    bool inLeaf = false;
     if (forward ? atBeginning_ : atEnd_) {
       MoveToEdge(forward);
-    } else {
+    } else if (!(inLeaf = StepInCurrentLeaf(forward))) {
       Skip(forward ? 1 : -1);
     }
     if (forward ? atEnd_ : atBeginning_) {
       if (buffer != nullptr) std::memset(buffer, 0, recordBufferSize_);
       return false;
     }
-    slot = GetPhysicalRecordNo();
+    slot = inLeaf ? page_.Link(entry_) : GetPhysicalRecordNo();
   }
   ReadRecordAt(slot, forward ? 1 : 2, true, true);
   walkSteps_.Page = page_.Number;

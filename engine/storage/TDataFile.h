@@ -151,6 +151,9 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // a read from the file asks it).
   const uint8_t* ReadGatheredImage(TDataFileCursor* cursor, std::span<const int32_t> coming,
                                    TReadDirection direction, bool& resynced);
+  // Whether ReadGatheredImage holds the slot's image from an earlier gathered read:
+  // then it answers without the slots coming after it, which the walk need not collect.
+  bool HoldsGathered(int32_t slot) { return GatheredIndex(slot) >= 0; }
   // The images of a run of slots from `slot` on (up to `count` of them, one read's worth
   // at most) read straight from the file in one read, for a walk that copies them out
   // and keeps nothing: read into the cache, every record passed over would take a

@@ -4,6 +4,7 @@
 #include "engine/storage/TIndexFile.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineTempFileName.h"
@@ -13,7 +14,16 @@
 
 namespace korvel {
 
+namespace {
+
+std::atomic<uint64_t> lastPageMark{0};
+
+}  // namespace
+
+void TIndexFile::NotePageChange() { pageMark_ = lastPageMark.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 TIndexFile::TIndexFile(TIndexFileOwner& owner) : owner_(owner) {
+  NotePageChange();
   Header.SetErrorContext(owner.TableName(), owner.DatabaseName());
   budget_ = owner.CacheBudget();
   for (TIndexPageCache& cache : caches_) {
@@ -41,6 +51,7 @@ bool TIndexFile::GiveUpOldestClean(uint64_t usedBefore) {
     }
     if (oldest < 0 || caches_[oldest].OldestUse() >= usedBefore) return false;
     if (std::unique_ptr<TPage> page = caches_[oldest].TakeLeastRecentCleanUsedBefore(usedBefore)) {
+      NotePageChange();
       pool_.Push(std::move(page));
       return true;
     }
@@ -80,6 +91,7 @@ void TIndexFile::CreateNew() {
 }
 
 void TIndexFile::ResetCaches() {
+  NotePageChange();
   for (TIndexPageCache& cache : caches_) {
     cache.DropAll(pool_);
     cache.SetCapacity(ConfiguredCachePages());
@@ -146,6 +158,7 @@ void TIndexFile::Empty(bool privately) {
   // A private file keeps its length: pages past the reset counters are made in memory.
   if (!privately) CutTableFile(owner_.WriteSink(), *this, kIndexPageSize, false, owner_.Session().ForceBufferFlush());
   Header.ResetPages();
+  NotePageChange();
 }
 
 // ---- temporary indexes ------------------------------------------------------------
@@ -161,6 +174,7 @@ int TIndexFile::AddSecondaryIndex(const TIndexDescriptor& descriptor,
     caches_[firstFree].CollectDirty(dirty);
     WriteDirtyPages(*this, dirty);
   }
+  NotePageChange();
   int slot = Header.AddSecondaryIndex(descriptor, fields);
   if (descriptor.Temporary && !temporaryFile_) {
     auto file = std::make_unique<TFileHandler>();
@@ -180,6 +194,7 @@ void TIndexFile::RemoveIndexDescriptor(int index, bool remove) {
   const bool moves = remove && index >= 1 && index <= kMaxSecondaryIndexes;
   const bool temporary = moves && Header.IsTemporary(index);
   Header.RemoveIndexDescriptor(index, remove);
+  NotePageChange();
   if (!moves) return;
   // As the descriptors: every later slot's cache down one, the removed index's cache
   // to the slot where its descriptor is parked (with the pages its free list names).
@@ -202,6 +217,7 @@ void TIndexFile::DropTemporaryIndexes() {
   // target and source in order leaves only the emptied caches behind.
   const auto order = Header.PersistentSlotOrder();
   Header.DropTemporaryDescriptors();
+  NotePageChange();
   for (int to = 1; to <= kMaxSecondaryIndexes; ++to) {
     if (order[to] != 0 && order[to] != to) caches_[to].Swap(caches_[order[to]]);
   }

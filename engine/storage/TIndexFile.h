@@ -103,6 +103,12 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   void TrimPageCache();
 
   const TIndexPageCache& PageCache(int index) const { return caches_[index]; }
+  // A mark that changes whenever a cached page may change or leave its cache: with
+  // every page handed out (its holder may change it), made, dropped, given up or
+  // spilled. A copy of a cached page taken while the mark stays as it was holds what
+  // the cache holds. The marks come from one count for every index file of the
+  // process, so two files never show the same mark.
+  uint64_t PageMark() const { return pageMark_; }
   std::string_view TableName() const { return owner_.TableName(); }
   std::string_view DatabaseName() const { return owner_.DatabaseName(); }
 
@@ -148,6 +154,7 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   std::vector<TPage*> CollectDirtyPages(bool temporary);
   void WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty);
   void ResetCaches();
+  void NotePageChange();
   [[noreturn]] void RaiseIndexFileError(uint16_t code) const;
 
   TIndexFileOwner& owner_;
@@ -162,6 +169,7 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   };
   std::deque<THandedOutLeaf> unpackedLeaves_;
   uint64_t handOuts_ = 0;
+  uint64_t pageMark_ = 0;
   uint64_t pageClock_ = 0;  // numbers the uses of every cache's pages
   TTableCacheBudget* budget_ = nullptr;
   // False only while every cache is known empty: set by each page cached, cleared by a

@@ -45,6 +45,7 @@ bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, boo
     }
     page = CachePage(cache, ObtainPage(index, number));
     ++page->PinCount;
+    NotePageChange();
     SetPageCounter(index, counter + 1);
     return true;
   }
@@ -75,6 +76,7 @@ constexpr size_t kUnpackedLeaves = 32;
 }  // namespace
 
 TPage* TIndexFile::HandOut(int index, TPage* page) {
+  NotePageChange();
   TIndexPageCache& cache = caches_[index];
   if (page->HeldPacked()) {
     page->HoldUnpacked();
@@ -103,6 +105,8 @@ TPage* TIndexFile::CachePage(TIndexPageCache& cache, std::unique_ptr<TPage> page
 }
 
 std::unique_ptr<TPage> TIndexFile::ObtainPage(int index, int32_t number) {
+  // The page taken over leaves its cache.
+  NotePageChange();
   TIndexPageCache& cache = caches_[index];
   std::unique_ptr<TPage> page;
   if (!cache.Full() && budget_ != nullptr && budget_->Spent()) {
@@ -171,6 +175,7 @@ bool TIndexFile::SpillPages(int index) {
   // Pages count at their size on disk, or at their size in memory where that is less
   // (leaves held packed): the spill keeps memory down, and a page's slots take more.
   if (!spill->ShouldSpill(std::min(cached * kIndexPageSize, countedBytes_))) return false;
+  NotePageChange();
   const auto save = [this](TPage& page, uint8_t* image) {
     StorePage(page, image);
     page.Dirty = true;  // until the spill has the image
@@ -230,6 +235,7 @@ bool TIndexFile::AllocatePage(int index, TIndexFileCursor& check, TPage*& page) 
 }
 
 void TIndexFile::FreePage(int index, TPage* page) {
+  NotePageChange();
   page->Next = Header.FreePageHead(index);
   page->Freed = true;
   page->Dirty = true;
@@ -342,6 +348,7 @@ void TIndexFile::StorePage(TPage& page, uint8_t* image) {
 }
 
 void TIndexFile::DropPages(bool temporary) {
+  NotePageChange();
   if (TTransactionSpill* spill = owner_.Spill(); spill && !temporary) spill->Forget(kJournalIndex);
   if (!mayHoldPages_) return;
   // Most slots of a table hold no pages: those are passed over first.
@@ -358,6 +365,7 @@ void TIndexFile::DropPages(bool temporary) {
 }
 
 void TIndexFile::TrimPageCache() {
+  NotePageChange();
   const int configured = ConfiguredCachePages();
   const bool release324 = IsRelease324();
   for (TIndexPageCache& cache : caches_) {

@@ -66,8 +66,9 @@ bool TIndexHandle::FetchPage(TIndexFileCursor& check, int32_t number, TPage*& pa
 
 bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, TIndexLeafWalk& walk, bool& empty) {
   walk.Leaf.Clear();
+  walk.CopiedAt = 0;
   return VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t position) {
-    walk.Leaf.Assign(leaf);
+    CopyLeaf(leaf, walk);
     walk.Entry = entry;
     walk.Position = position;
   });
@@ -125,7 +126,7 @@ bool TIndexHandle::Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forw
   if (!ReadPage(check, neighbour, page)) return false;
   TIndexPagePin pin(file_, page);
   CheckEnteredLeaf(*page, walk.Leaf.Number, forward, ++walk.LeafHops);
-  walk.Leaf.Assign(*page);
+  CopyLeaf(*page, walk);
   walk.Entry = forward ? 1 : walk.Leaf.Count;
   walk.Position += forward ? 1 : -1;
   moved = true;

@@ -35,6 +35,7 @@ struct TIndexLeafWalk {
   int Entry = 0;
   int32_t Position = 0;
   int32_t LeafHops = 0;  // leaves entered: no sound walk enters more than the file has
+  uint64_t CopiedAt = 0;  // the index file's page mark when Leaf was copied (0: none)
 };
 
 // A page of a tree that a walk or descent can stand on: one with entries, and no
@@ -126,6 +127,18 @@ class TIndexHandle {
   }
   // Drops them: the changes they belong to are dropped with the index file's cache.
   void ForgetGatheredKeys() { gathered_.reset(); }
+
+  // Copies a cached leaf of the index into the walk, with the file's page mark.
+  void CopyLeaf(const TPage& leaf, TIndexLeafWalk& walk) const {
+    walk.Leaf.Assign(leaf);
+    walk.CopiedAt = file_.PageMark();
+  }
+  // Whether a copy of a leaf of this index taken at page mark `copiedAt` still holds
+  // entry for entry what the cache holds, so that a step inside it needs no look at the
+  // cache: nothing could change a page since, and no gathered key waits to go in.
+  bool CopyIsCurrent(const TPage& leaf, uint64_t copiedAt) const {
+    return copiedAt != 0 && copiedAt == file_.PageMark() && leaf.IndexNumber == order_.Number && !gathered_;
+  }
 
  private:
   void InsertGatheredKeys(TIndexFileCursor& check);

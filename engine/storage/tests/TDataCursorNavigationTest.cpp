@@ -359,3 +359,38 @@ TEST_F(CursorNavigationTest, ExclusiveForwardReadsGiveWhatEveryReadGives) {
     cursor->Close();
   }
 }
+
+// A walk in key order steps inside its own copy of the leaf it stands on. The cursor's
+// own appends (it stays where it was) change that leaf between two steps with no change
+// counter to see: each step gives the key the table holds next then, and a key added
+// behind the cursor neither comes back nor makes the current one come twice; forward
+// and backward, exclusive or shared.
+TEST_F(CursorNavigationTest, AStepInsideALeafGivesTheKeyAddedNextToItMeanwhile) {
+  for (const bool exclusive : {true, false}) {
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(std::string(exclusive ? "exclusive" : "shared") + (forward ? " forward" : " backward"));
+      const std::string table = std::string("Added") + (exclusive ? "X" : "S") + (forward ? "F" : "B");
+      MakeTable(table, definition);
+      TDataCursor& cursor = OpenCursor(table, exclusive);
+      Fill(cursor, {10, 20, 30, 40, 50, 60});
+      if (forward) {
+        cursor.SetToBegin();
+      } else {
+        cursor.SetToEnd();
+      }
+      const auto step = [&] { return forward ? cursor.GetNextRecord(nullptr) : cursor.GetPriorRecord(nullptr); };
+      std::vector<int32_t> seen;
+      while (seen.size() < 20 && step() == 0) {
+        seen.push_back(NumberOf(cursor));
+        // Beside every key of the first fill: one between it and the next, one behind it.
+        if (seen.back() % 10 != 0) continue;
+        AppendNumbered(cursor, seen.back() + (forward ? 5 : -5));
+        AppendNumbered(cursor, seen.back() + (forward ? -1 : 1));
+      }
+      const std::vector<int32_t> expected = forward ? std::vector<int32_t>{10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65}
+                                                    : std::vector<int32_t>{60, 55, 50, 45, 40, 35, 30, 25, 20, 15, 10, 5};
+      EXPECT_EQ(seen, expected);
+      cursor.Close();
+    }
+  }
+}
