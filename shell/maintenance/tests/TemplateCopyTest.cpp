@@ -482,3 +482,42 @@ TEST(TemplateCopy, TheIdentityTriggersRunAgainAfterTheCopy) {
 
 }  // namespace
 }  // namespace shell
+
+namespace shell {
+namespace {
+
+int64_t TempStore(TADOConnection& connection) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection.Handle(), "PRAGMA temp_store", -1, &statement, nullptr) != SQLITE_OK) return -1;
+  const int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+  sqlite3_finalize(statement);
+  return value;
+}
+
+// The copy keeps the destination's statement journals in memory while it writes; after
+// it the connection has the setting it had, and a temporary table of its own is still
+// there with its rows.
+TEST(TemplateCopy, TheDestinationKeepsItsTemporaryStorage) {
+  struct Case {
+    const char* label;
+    bool temporaryTable;
+  };
+  for (const Case& c : {Case{"plain", false}, Case{"with a temporary table", true}}) {
+    SCOPED_TRACE(c.label);
+    TemplateInstallation db;
+    if (c.temporaryTable) {
+      ASSERT_EQ(sqlite3_exec(db.destination.Handle(), "CREATE TEMP TABLE kept (a); INSERT INTO kept VALUES (7)",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+    }
+    const int64_t before = TempStore(db.destination);
+    CopyTemplate(db.source, &db.destination);
+    EXPECT_EQ(TempStore(db.destination), before);
+    EXPECT_EQ(db.Rows("select * from CXTJ order by FCXTJ_NAME", {"FCXTJ_NAME"}),
+              (std::vector<std::string>{"q1", "q2"}));
+    if (c.temporaryTable) EXPECT_EQ(db.Rows("select * from kept", {"a"}), (std::vector<std::string>{"7"}));
+  }
+}
+
+}  // namespace
+}  // namespace shell
