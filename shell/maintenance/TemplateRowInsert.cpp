@@ -255,7 +255,12 @@ void TemplateRowInsert::StepNumbered(SqliteStatement& statement, size_t rows) {
   savepoint_->Step();
   savepoint_->Rewind();
   try {
-    statement.Step();
+    {
+      // Under the grant as well: should the triggers run after all, the guard lets the
+      // numbers through and the counter's trigger moves it as the writing below does.
+      const platform::access::TADOConnection::NumberingGrant grant(*connection_);
+      statement.Step();
+    }
     sqlite3_reset(statement.Handle());
     WriteCounters(rows);
   } catch (...) {
