@@ -11,7 +11,8 @@
 // reference's tables and the source's numbers copied as they are: the reference pays
 // nothing for numbering the rows, which the copy does. A table the catalogue does not
 // define is still made by "CREATE TABLE ... AS SELECT". The tables are made before the
-// clock starts, on both sides alike a matter of milliseconds.
+// clock starts, on both sides alike a matter of milliseconds. After both copies, every
+// table's rows in the copy's database are compared with the reference's.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -128,6 +129,36 @@ double PlainSqliteCopy(const std::string& source, const std::string& destination
   return seconds;
 }
 
+// The rows of every template table in the copy's database against the reference's:
+// each table's rows, as sets of values, the same on both sides. Raises on a difference.
+void CompareRows(const std::string& copied, const std::string& reference) {
+  sqlite3* db = platform::access::OpenAccessFile(copied, copied, platform::access::kBusyTimeoutMs);
+  auto count = [&](const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      const std::string message = sqlite3_errmsg(db);
+      sqlite3_close(db);
+      throw std::runtime_error(message + ": " + sql);
+    }
+    const int64_t rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return rows;
+  };
+  count("ATTACH DATABASE '" + reference + "' AS plain");
+  for (const char* table : kTemplateTables) {
+    const std::string mine = std::string("main.\"") + table + "\"";
+    const std::string theirs = std::string("plain.\"") + table + "\"";
+    const int64_t rows = count("SELECT count(*) FROM " + mine);
+    if (rows != count("SELECT count(*) FROM " + theirs) ||
+        count("SELECT count(*) FROM (SELECT * FROM " + mine + " EXCEPT SELECT * FROM " + theirs + ")") != 0 ||
+        count("SELECT count(*) FROM (SELECT * FROM " + theirs + " EXCEPT SELECT * FROM " + mine + ")") != 0) {
+      sqlite3_close(db);
+      throw std::runtime_error(std::string("the copy's rows of ") + table + " differ from the reference's");
+    }
+  }
+  sqlite3_close(db);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +187,8 @@ int main(int argc, char** argv) {
     source.Close();
     destination.Close();
     const double plain = PlainSqliteCopy((data / "TOVU_DAT01.mdb").string(), (data / "plain.mdb").string());
-    std::printf("rows per table      %d\n", rows);
+    CompareRows((data / "TOVU_DAT02.mdb").string(), (data / "plain.mdb").string());
+    std::printf("rows per table      %d (the same in both copies)\n", rows);
     std::printf("CopyTemplate        %.3f s\n", copy);
     std::printf("INSERT ... SELECT   %.3f s\n", plain);
     std::printf("ratio               %.1f\n", plain > 0 ? copy / plain : 0.0);

@@ -6,7 +6,9 @@
 #include "platform/EDatabaseError.h"
 #include "platform/Gbk.h"
 #include "platform/access/AccessColumns.h"
+#include "platform/access/JetCommand.h"
 #include "platform/access/JetFunctions.h"
+#include "platform/access/StatementCache.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
@@ -19,6 +21,35 @@ using platform::access::TADOConnection;
 using platform::access::TADOQuery;
 
 namespace {
+
+// The rows of a layout table written through one statement prepared for them: each row
+// runs the statement a query's ExecSQL of the text would run, its parameters bound as
+// that query binds them, without the text being read and translated again for every
+// row. The layout table has no identity column, so the layer's insert is the
+// translated statement as it stands.
+class LayoutRowInsert {
+ public:
+  LayoutRowInsert(TADOConnection* connection, const std::string& insertText)
+      : text_(insertText + "\r\n"), statement_(Prepared(connection)) {}
+
+  platform::TParams& Parameters() { return parameters_; }
+  void Run() {
+    platform::access::BindJetParameters(*statement_, text_, &parameters_);
+    while (statement_->Step()) {
+    }
+    statement_->Rewind();
+  }
+
+ private:
+  platform::access::CachedStatement Prepared(TADOConnection* connection) {
+    const platform::access::JetStatement statement = connection->Translate(parameters_.ParseSQL(text_, true));
+    return connection->Prepare(statement.sql, text_);
+  }
+
+  std::string text_;  // as a query holding the one line gives it
+  platform::TParams parameters_;
+  platform::access::CachedStatement statement_;
+};
 
 // The items of a set (fmode 3, code beginning with the set's code) in code order, so
 // that the columns and the layout rows never depend on how the store returns them.
@@ -46,12 +77,17 @@ std::vector<CStan> ReadSetItems(const std::string& setCode, TADOConnection* conn
   return ReadItems(" And FCODE like :SetPattern", &pattern, connection);
 }
 
+// Whether the set code can be matched character by character: it holds no wildcard
+// and does not end in half a character.
+bool PlainSetCode(const std::string& setCode) {
+  return setCode.find_first_of("%_") == std::string::npos &&
+         platform::access::GbkCharacterCount(setCode) == platform::access::GbkCharacterCount(setCode + "%") - 1;
+}
+
 // Whether the code matches "<set code>%" as the database's LIKE matches it: the set's
 // characters first, a single-byte one in either case, then anything. A set code that
-// holds a wildcard, or ends in half a character, is left to the LIKE itself.
-bool ItemOfSet(const std::string& setCode, const std::string& code) {
-  const bool plain = setCode.find_first_of("%_") == std::string::npos &&
-                     platform::access::GbkCharacterCount(setCode) == platform::access::GbkCharacterCount(setCode + "%") - 1;
+// is not plain is left to the LIKE itself.
+bool ItemOfSet(const std::string& setCode, bool plain, const std::string& code) {
   if (!plain) return platform::access::GbkLikeMatch(setCode + "%", code);
   auto width = [](const std::string& text, size_t at) {
     return platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2u : 1u;
@@ -106,7 +142,7 @@ void AddPrimaryKey(const std::string& setType, platform::SqlLines& sql) {
 }
 
 // One layout row, its values bound.
-void InsertLayoutRow(TADOQuery& insert, const std::string& name, const std::string& hint, int row, double flen,
+void InsertLayoutRow(LayoutRowInsert& insert, const std::string& name, const std::string& hint, int row, double flen,
                      const std::string& fdz, const std::string& ftype, const std::string& amemo,
                      const std::string& fDefault) {
   insert.Parameters().ParamByName("FNAME").SetAsString(name);
@@ -117,7 +153,7 @@ void InsertLayoutRow(TADOQuery& insert, const std::string& name, const std::stri
   insert.Parameters().ParamByName("FTYPE").SetAsString(ftype);
   insert.Parameters().ParamByName("AMEMO").SetAsMemo(amemo);
   insert.Parameters().ParamByName("FDefault").SetAsString(fDefault);
-  insert.ExecSQL();
+  insert.Run();
 }
 
 }  // namespace
@@ -152,8 +188,9 @@ void CreateInfoSetTables(TADOConnection* connection) {
   const std::vector<CStan> items = ReadItems(" And FCODE Is Not Null", nullptr, connection);
   for (const CStan& set : sets) {
     std::vector<CStan> own;
+    const bool plain = PlainSetCode(set.fcode);
     for (const CStan& item : items)
-      if (ItemOfSet(set.fcode, item.fcode)) own.push_back(item);
+      if (ItemOfSet(set.fcode, plain, item.fcode)) own.push_back(item);
     CreateInfoSetTable(set, own, connection);
   }
 }
@@ -197,11 +234,9 @@ std::string CreateSetLayoutTable(const std::string& setCode, const std::string& 
   connection->Execute("CREATE TABLE " + QuoteIdentifier(name) +
                       " (FNAME VARCHAR(10), FHINT VARCHAR(40), FROW INTEGER, FCOL INTEGER, FLEN DECIMAL(5,1), "
                       "FDZ VARCHAR(10), FTYPE VARCHAR(1), AMEMO Text, FDefault VARCHAR(80), PRIMARY KEY(FNAME))");
-  TADOQuery insert;
-  insert.SetConnection(connection);
-  insert.SQL().Add("Insert Into " + QuoteIdentifier(name) +
-                   " (FNAME, FHINT, FROW, FCOL, FLEN, FDZ, FTYPE, AMEMO, FDefault) "
-                   "Values (:FNAME, :FHINT, :FROW, 1, :FLEN, :FDZ, :FTYPE, :AMEMO, :FDefault)");
+  LayoutRowInsert insert(connection, "Insert Into " + QuoteIdentifier(name) +
+                                         " (FNAME, FHINT, FROW, FCOL, FLEN, FDZ, FTYPE, AMEMO, FDefault) "
+                                         "Values (:FNAME, :FHINT, :FROW, 1, :FLEN, :FDZ, :FTYPE, :AMEMO, :FDefault)");
   int row = 1;
   InsertLayoutRow(insert, "A0000", platform::Gbk("标识号"), row, 10, "", "C", "", "");
   if (setType == "M") InsertLayoutRow(insert, "XH", platform::Gbk("序号"), ++row, 6, "", "N", "", "");

@@ -10,6 +10,7 @@
 #include "platform/Gbk.h"
 #include "platform/access/AccessRowReader.h"
 #include "platform/access/SqlQuoting.h"
+#include "platform/access/SqliteStatement.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/DatabaseError.h"
@@ -254,10 +255,46 @@ void CopyAll(TADOConnection* source, TADOConnection* destination, CopyCounter& c
   CreateInfoSetTables(destination);
 }
 
+// While the copy writes, the destination keeps its statement journals in memory. Each
+// insert of a batch of rows is a statement SQLite must be able to take back alone (the
+// width check of a text column may refuse a row), so it keeps a copy of every page the
+// statement changes that was there before it: on the disk, a temporary file written a
+// page at a time and reused by the next statement. The transaction's own journal, the
+// one that survives a crash, is written as before. The setting counts from the start
+// of a transaction, and is given back after it. A connection with temporary tables of
+// its own, or inside a transaction already, is left as it is: changing the setting
+// would drop those tables, or take no effect.
+class StatementJournalsInMemory {
+ public:
+  explicit StatementJournalsInMemory(TADOConnection* connection) : db_(connection->Handle()) {
+    if (connection->InTransaction() || Number("SELECT count(*) FROM sqlite_temp_master") != 0) return;
+    previous_ = Number("PRAGMA temp_store");
+    changed_ = previous_ != kMemory && sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~StatementJournalsInMemory() {
+    if (changed_)
+      sqlite3_exec(db_, ("PRAGMA temp_store = " + std::to_string(previous_)).c_str(), nullptr, nullptr, nullptr);
+  }
+  StatementJournalsInMemory(const StatementJournalsInMemory&) = delete;
+  StatementJournalsInMemory& operator=(const StatementJournalsInMemory&) = delete;
+
+ private:
+  static constexpr int64_t kMemory = 2;
+  int64_t Number(const char* sql) const {
+    platform::access::SqliteStatement statement(db_, sql, sql);
+    return statement.Step() ? statement.ColumnInteger(0) : -1;
+  }
+
+  sqlite3* db_;
+  int64_t previous_ = -1;
+  bool changed_ = false;
+};
+
 }  // namespace
 
 void CopyTemplate(TADOConnection* source, TADOConnection* destination, const TemplateCopyProgress& progress) {
   CopyCounter counter(source, progress);
+  const StatementJournalsInMemory journals(destination);
   // One transaction: the rows reach the file together instead of one commit each, and
   // a copy that fails leaves the destination as it found it.
   destination->BeginTrans();

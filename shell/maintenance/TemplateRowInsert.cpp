@@ -1,7 +1,6 @@
 #include "shell/maintenance/TemplateRowInsert.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include <sqlite3.h>
@@ -38,7 +37,7 @@ TemplateRowInsert::TemplateRowInsert(platform::access::TADOQuery& destination,
   record_.Append();
 }
 
-TemplateRowInsert::~TemplateRowInsert() = default;
+TemplateRowInsert::~TemplateRowInsert() { RunTriggers(true); }
 
 void TemplateRowInsert::Take(const std::string& name, const platform::access::AccessColumn& source,
                              size_t sourceIndex, TemplateTransfer transfer) {
@@ -219,8 +218,64 @@ void TemplateRowInsert::Flush() {
   WriteBatch();
 }
 
+// Whether the connection runs triggers. Turning them off or on makes SQLite prepare
+// the connection's statements again at their next run, so it is done only when it
+// changes: once before a table's first numbered statement and once after its last.
+void TemplateRowInsert::RunTriggers(bool run) {
+  if (triggersOff_ != run) return;
+  sqlite3_db_config(connection_->Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, run ? 1 : 0, nullptr);
+  triggersOff_ = !run;
+}
+
+// Moves each counter the insert numbers past its `rows` rows just written: to the last
+// number given, as the counter's trigger would have set it row by row.
+void TemplateRowInsert::WriteCounters(size_t rows) {
+  if (!counterWrite_)
+    counterWrite_ = std::make_unique<SqliteStatement>(
+        connection_->Handle(),
+        std::string("UPDATE ") + platform::access::kIdentityTable +
+            " SET LastValue = ? WHERE TableName = ? AND ColumnName = ?",
+        "");
+  for (size_t i = 0; i < numbered_.size(); ++i) {
+    const auto& [last, step] = counters_[i];
+    counterWrite_->BindInteger(1, last + step * static_cast<int64_t>(rows));
+    counterWrite_->BindText(2, platform::GbkUpperAscii(table_));
+    counterWrite_->BindText(3, numbered_[i]);
+    counterWrite_->Step();
+    counterWrite_->Rewind();
+  }
+}
+
+// Runs the insert of rows numbered here and moves the counters past its `rows` rows:
+// both or neither. A failure raises with the database as it was before.
+void TemplateRowInsert::StepNumbered(SqliteStatement& statement, size_t rows) {
+  sqlite3* db = connection_->Handle();
+  if (!savepoint_) savepoint_ = std::make_unique<SqliteStatement>(db, "SAVEPOINT template_rows", "");
+  if (!release_) release_ = std::make_unique<SqliteStatement>(db, "RELEASE template_rows", "");
+  savepoint_->Step();
+  savepoint_->Rewind();
+  try {
+    {
+      // Under the grant as well: should the triggers run after all, the guard lets the
+      // numbers through and the counter's trigger moves it as the writing below does.
+      const platform::access::TADOConnection::NumberingGrant grant(*connection_);
+      statement.Step();
+    }
+    sqlite3_reset(statement.Handle());
+    WriteCounters(rows);
+  } catch (...) {
+    // When the database ended the whole transaction, the savepoint went with it.
+    if (!sqlite3_get_autocommit(db))
+      sqlite3_exec(db, "ROLLBACK TO template_rows; RELEASE template_rows", nullptr, nullptr, nullptr);
+    throw;
+  }
+  release_->Step();
+  release_->Rewind();
+}
+
 void TemplateRowInsert::WriteBatch() {
   const bool numbered = ReadCounters();
+  RunTriggers(!numbered);
   SqliteStatement& statement = StatementFor(batchWritten_, batchRows_, numbered);
   int place = 0;
   for (size_t row = 0; row < batchRows_; ++row) {
@@ -228,9 +283,12 @@ void TemplateRowInsert::WriteBatch() {
     if (numbered) BindNumbers(statement, place, row);
   }
   try {
-    std::optional<platform::access::TADOConnection::NumberingGrant> grant;
-    if (numbered) grant.emplace(*connection_);
-    statement.Step();
+    if (numbered) {
+      StepNumbered(statement, batchRows_);
+    } else {
+      statement.Step();
+      sqlite3_reset(statement.Handle());
+    }
   } catch (const std::exception&) {
     // The refused batch left nothing behind; but when the database ended the whole
     // transaction with it, there is nothing to write the rows into.
@@ -240,7 +298,6 @@ void TemplateRowInsert::WriteBatch() {
     }
     return WriteRowsOneByOne();
   }
-  sqlite3_reset(statement.Handle());
   for (size_t row = 0; row < batchRows_; ++row)
     if (onWritten_) onWritten_();
   batchRows_ = 0;
@@ -250,15 +307,18 @@ void TemplateRowInsert::WriteRowsOneByOne() {
   const size_t rows = batchRows_;
   batchRows_ = 0;  // a refused row ends the table's rows: those after it are not written
   const bool numbered = ReadCounters();
+  RunTriggers(!numbered);
   SqliteStatement& statement = StatementFor(batchWritten_, 1, numbered);
   for (size_t row = 0; row < rows; ++row) {
     int place = 0;
     Bind(statement, place, batch_[row]);
-    if (numbered) BindNumbers(statement, place, row);
-    std::optional<platform::access::TADOConnection::NumberingGrant> grant;
-    if (numbered) grant.emplace(*connection_);
-    statement.Step();
-    sqlite3_reset(statement.Handle());
+    if (numbered) {
+      BindNumbers(statement, place, row);
+      StepNumbered(statement, row + 1);
+    } else {
+      statement.Step();
+      sqlite3_reset(statement.Handle());
+    }
     if (onWritten_) onWritten_();
   }
 }

@@ -20,6 +20,10 @@
 // once per statement under the connection's numbering grant, so that no row is written
 // a second time by the trigger. It does so only inside the connection's write
 // transaction, where nothing else can move the counter between the read and the insert.
+// While it numbers the rows, the connection runs no triggers (the table has none but the
+// identity ones: the guard would let the numbers through and the counter's trigger would
+// move the counter once a row): the insert moves the counter itself, once a statement,
+// to the last number it gave. The triggers run again once the table's rows are written.
 
 #include <cstddef>
 #include <cstdint>
@@ -92,6 +96,9 @@ class TemplateRowInsert {
   void Bind(platform::access::SqliteStatement& statement, int& place, const KeptRow& row);
   void BindNumbers(platform::access::SqliteStatement& statement, int& place, size_t row) const;
   bool ReadCounters();
+  void WriteCounters(size_t rows);
+  void StepNumbered(platform::access::SqliteStatement& statement, size_t rows);
+  void RunTriggers(bool run);
   platform::access::SqliteStatement& StatementFor(const std::vector<bool>& written, size_t rows, bool numbered);
 
   platform::access::TADOConnection* connection_;
@@ -113,6 +120,10 @@ class TemplateRowInsert {
   std::vector<std::string> numbered_;
   std::vector<std::pair<int64_t, int64_t>> counters_;
   std::unique_ptr<platform::access::SqliteStatement> counterRead_;
+  std::unique_ptr<platform::access::SqliteStatement> counterWrite_;
+  std::unique_ptr<platform::access::SqliteStatement> savepoint_;
+  std::unique_ptr<platform::access::SqliteStatement> release_;
+  bool triggersOff_ = false;  // the connection runs no triggers while this numbers rows
   size_t lastStatement_ = 0;
   std::function<void()> onWritten_;
 };

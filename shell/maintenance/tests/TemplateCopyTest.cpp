@@ -316,6 +316,25 @@ TEST(TemplateCopy, ARepeatedKeyStopsOneTableAndIsReported) {
 namespace shell {
 namespace {
 
+// While gRefusing is set, reading the source's CXTJ row whose FLEN is `flen` fails (a
+// computed column calls a function that refuses it). False when it cannot be set up.
+bool gRefusing = false;
+bool RefuseSourceRows(TADOConnection* source, int flen) {
+  static int refused = 0;
+  refused = flen;
+  gRefusing = false;
+  const auto refuse = [](sqlite3_context* context, int, sqlite3_value** values) {
+    if (gRefusing && sqlite3_value_int(values[0]) == refused)
+      return sqlite3_result_error(context, "the source row refused", -1);
+    sqlite3_result_int(context, sqlite3_value_int(values[0]));
+  };
+  return sqlite3_create_function(source->Handle(), "refuse_at", 1,
+                                 SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, refuse, nullptr,
+                                 nullptr) == SQLITE_OK &&
+         sqlite3_exec(source->Handle(), "ALTER TABLE CXTJ ADD COLUMN G INTEGER AS (refuse_at(FLEN))", nullptr, nullptr,
+                      nullptr) == SQLITE_OK;
+}
+
 // A row the destination refuses amid a batch of rows: the rows before it stay, the rows
 // after it are not written, and the table is named; whether the insert refuses it (a
 // repeated key) or the copy does before the insert (a text wider than its column).
@@ -358,22 +377,9 @@ TEST(TemplateCopy, ARowRefusedAmidManyKeepsTheRowsBeforeIt) {
 // copy: the destination is left as it was, and the failure reaches the caller.
 TEST(TemplateCopy, AFailureReadingTheSourceTakesBackTheWholeCopy) {
   TemplateInstallation db;
-  static bool refusing = false;
-  refusing = false;
-  ASSERT_EQ(sqlite3_create_function(
-                db.source->Handle(), "refuse_three", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                [](sqlite3_context* context, int, sqlite3_value** values) {
-                  if (refusing && sqlite3_value_int(values[0]) == 3)
-                    return sqlite3_result_error(context, "the source row refused", -1);
-                  sqlite3_result_int(context, sqlite3_value_int(values[0]));
-                },
-                nullptr, nullptr),
-            SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db.source->Handle(), "ALTER TABLE CXTJ ADD COLUMN G INTEGER AS (refuse_three(FLEN))",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_TRUE(RefuseSourceRows(db.source, 3));
   db.source->Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME, COP, FLEN) VALUES ('q3', 'A01A', 1, 3)");
-  refusing = true;
+  gRefusing = true;
   try {
     CopyTemplate(db.source, &db.destination);
     ADD_FAILURE() << "no error";
@@ -426,6 +432,90 @@ TEST(TemplateCopy, IdentitiesContinueTheCountersNumbersAcrossBatches) {
     std::sort(expected.begin(), expected.end(),
               [&](const std::string& a, const std::string& b) { return name(a) < name(b); });
     EXPECT_EQ(db.Rows("select * from CXTJ order by FCXTJ_NAME", {"FCXTJ_NAME", "FAUTONO"}), expected);
+  }
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+// The copy numbers a table's rows with the connection's triggers off; after it, whether
+// it ends well or fails amid a numbered table, the triggers guard and number the
+// table's rows again: a value of its own for the identity is refused, and rows inserted
+// without one take the counter's next numbers one after the other.
+TEST(TemplateCopy, TheIdentityTriggersRunAgainAfterTheCopy) {
+  struct Case {
+    const char* label;
+    bool failing;  // the source fails at its 100th CXTJ row, after a batch was written
+  };
+  for (const Case& c : {Case{"copied", false}, Case{"failed", true}}) {
+    SCOPED_TRACE(c.label);
+    TemplateInstallation db;
+    ASSERT_TRUE(RefuseSourceRows(db.source, 99));
+    for (int i = 100; i < 250; ++i)
+      db.source->Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME, FLEN) VALUES ('q" + std::to_string(i) + "', 'A01A', " +
+                         std::to_string(i - 100) + ")");
+    db.destination.Execute(
+        "CREATE TABLE CXTJ (FCXTJ_NAME varchar(50), FAUTONO INT IDENTITY(1,1), FNAME varchar(6), COP INTEGER, "
+        "FLEN INTEGER, PRIMARY KEY(FCXTJ_NAME))");
+    gRefusing = c.failing;
+    try {
+      CopyTemplate(db.source, &db.destination);
+      EXPECT_FALSE(c.failing);
+    } catch (const std::exception& error) {
+      EXPECT_TRUE(c.failing) << error.what();
+    }
+    int triggersRun = 0;
+    sqlite3_db_config(db.destination.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggersRun);
+    EXPECT_EQ(triggersRun, 1);
+    EXPECT_ANY_THROW(db.destination.Execute("INSERT INTO CXTJ (FCXTJ_NAME, FAUTONO) VALUES ('own', 900)"));
+    const int rows = static_cast<int>(db.Rows("select * from CXTJ", {"FCXTJ_NAME"}).size());
+    EXPECT_EQ(rows, c.failing ? 0 : 152);
+    db.destination.Execute("INSERT INTO CXTJ (FCXTJ_NAME) VALUES ('y')");
+    db.destination.Execute("INSERT INTO CXTJ (FCXTJ_NAME) VALUES ('z')");
+    EXPECT_EQ(db.Rows("select * from CXTJ where FCXTJ_NAME in ('y', 'z') order by FCXTJ_NAME", {"FCXTJ_NAME", "FAUTONO"}),
+              (std::vector<std::string>{"y|" + std::to_string(rows + 1), "z|" + std::to_string(rows + 2)}));
+  }
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+int64_t TempStore(TADOConnection& connection) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection.Handle(), "PRAGMA temp_store", -1, &statement, nullptr) != SQLITE_OK) return -1;
+  const int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+  sqlite3_finalize(statement);
+  return value;
+}
+
+// The copy keeps the destination's statement journals in memory while it writes; after
+// it the connection has the setting it had, and a temporary table of its own is still
+// there with its rows.
+TEST(TemplateCopy, TheDestinationKeepsItsTemporaryStorage) {
+  struct Case {
+    const char* label;
+    bool temporaryTable;
+  };
+  for (const Case& c : {Case{"plain", false}, Case{"with a temporary table", true}}) {
+    SCOPED_TRACE(c.label);
+    TemplateInstallation db;
+    if (c.temporaryTable) {
+      ASSERT_EQ(sqlite3_exec(db.destination.Handle(), "CREATE TEMP TABLE kept (a); INSERT INTO kept VALUES (7)",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+    }
+    const int64_t before = TempStore(db.destination);
+    CopyTemplate(db.source, &db.destination);
+    EXPECT_EQ(TempStore(db.destination), before);
+    EXPECT_EQ(db.Rows("select * from CXTJ order by FCXTJ_NAME", {"FCXTJ_NAME"}),
+              (std::vector<std::string>{"q1", "q2"}));
+    if (c.temporaryTable) EXPECT_EQ(db.Rows("select * from kept", {"a"}), (std::vector<std::string>{"7"}));
   }
 }
 
