@@ -2,23 +2,63 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 namespace platform::access {
+namespace {
+
+// The size of a block of kept bytes; a longer value gets a block of its own.
+constexpr size_t kBlockBytes = 64 * 1024;
+// The slots kept for the next result when one is emptied: a query opened again and
+// again for a row or two makes no new arrays, one that read many rows gives them back.
+constexpr size_t kKeptSlots = 4096;
+
+}  // namespace
 
 void AccessRowStore::Reset(size_t columns) {
   columns_ = columns;
-  // A result that had many rows gives its list of heads back.
-  if (heads_.capacity() > 4096) heads_ = {};
   heads_.clear();
-  slots_.Clear();
-  bytes_.Clear();
+  used_ = 0;
+  if (slots_.size() > kKeptSlots) {
+    slots_ = {};
+    heads_ = {};
+  }
+  // The first block stays for the next result's bytes when it is of the usual size.
+  if (!blocks_.empty() && blocks_.front().size == kBlockBytes) {
+    blocks_.resize(1);
+    free_ = blocks_.front().bytes.get();
+    freeBytes_ = kBlockBytes;
+  } else {
+    blocks_.clear();
+    free_ = nullptr;
+    freeBytes_ = 0;
+  }
 }
 
 const char* AccessRowStore::KeepBytes(const void* bytes, size_t count) {
   if (count == 0) return "";
-  char* kept = bytes_.Take(count);
+  if (count > freeBytes_) {
+    const size_t size = std::max(count, kBlockBytes);
+    blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+    free_ = blocks_.back().bytes.get();
+    freeBytes_ = size;
+  }
+  char* kept = free_;
   std::memcpy(kept, bytes, count);
+  free_ += count;
+  freeBytes_ -= count;
   return kept;
+}
+
+// Room for one more row's slots at the end. The array grows by half its size at a
+// time, not a row at a time: a read of many rows is mostly filling slots in place.
+AccessRowStore::Slot* AccessRowStore::NewSlots() {
+  const size_t first = used_;
+  if (first + columns_ > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many values in one result");
+  if (first + columns_ > slots_.size()) slots_.resize(std::max(first + columns_, slots_.size() + slots_.size() / 2 + 64));
+  used_ += columns_;
+  return slots_.data() + first;
 }
 
 void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob) {
@@ -57,20 +97,21 @@ void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unr
 
 void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vector<bool>& unreadBlobs, bool withRowId,
                                          int32_t id) {
-  Slot* values = slots_.Take(columns_);
+  const uint32_t first = static_cast<uint32_t>(used_);
+  Slot* slots = NewSlots();
   for (size_t i = 0; i < columns_; ++i)
-    SetSlotFromValue(values[i], sqlite3_column_value(statement, static_cast<int>(i)), unreadBlobs[i]);
+    SetSlotFromValue(slots[i], sqlite3_column_value(statement, static_cast<int>(i)), unreadBlobs[i]);
   const int64_t rowid = withRowId ? sqlite3_column_int64(statement, static_cast<int>(columns_)) : 0;
-  heads_.push_back({id, values, rowid});
+  heads_.push_back({id, first, rowid});
 }
 
 void AccessRowStore::SetFromStatement(size_t row, size_t column, sqlite3_stmt* statement, int statementColumn,
                                       bool unreadBlob) {
-  SetSlotFromValue(heads_[row].values[column], sqlite3_column_value(statement, statementColumn), unreadBlob);
+  SetSlotFromValue(slots_[heads_[row].first + column], sqlite3_column_value(statement, statementColumn), unreadBlob);
 }
 
 void AccessRowStore::Set(size_t row, size_t column, const AccessCellView& cell) {
-  Slot& slot = heads_[row].values[column];
+  Slot& slot = slots_[heads_[row].first + column];
   slot.kind = cell.kind;
   slot.length = 0;
   switch (cell.kind) {
@@ -86,20 +127,21 @@ void AccessRowStore::Set(size_t row, size_t column, const AccessCellView& cell) 
 }
 
 size_t AccessRowStore::Insert(size_t at, int32_t id, int64_t rowid) {
-  Slot* values = slots_.Take(columns_);
+  const uint32_t first = static_cast<uint32_t>(used_);
+  Slot* slots = NewSlots();
   for (size_t i = 0; i < columns_; ++i) {
-    values[i].kind = AccessCell::Null;
-    values[i].integer = 0;
-    values[i].length = 0;
+    slots[i].kind = AccessCell::Null;
+    slots[i].integer = 0;
+    slots[i].length = 0;
   }
-  heads_.insert(heads_.begin() + static_cast<std::ptrdiff_t>(at), Head{id, values, rowid});
+  heads_.insert(heads_.begin() + static_cast<std::ptrdiff_t>(at), Head{id, first, rowid});
   return at;
 }
 
 // The slots of the row are given back when they are the last ones (a row just
 // inserted, as a refused insert's); others stay unused until the rows are read again.
 void AccessRowStore::Erase(size_t row) {
-  slots_.GiveBack(heads_[row].values, columns_);
+  if (heads_[row].first + columns_ == used_) used_ -= columns_;
   heads_.erase(heads_.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
