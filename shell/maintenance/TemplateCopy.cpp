@@ -170,17 +170,20 @@ void PlanColumns(const TemplateTable& table, const AccessRowReader& from, Templa
   }
 }
 
-// Writes every source row into the destination table. A row that cannot be stored
-// stops the copy of that table: it is reported with the table's name, and the rows
-// before it stay. The source is read forward, a row at a time; a failure reading it
-// ends the whole copy.
-void CopyRows(const TemplateTable& table, AccessRowReader& from, TADOQuery& to, CopyCounter& counter) {
+// Writes every source row into the destination table; gives the message of a row that
+// cannot be stored, which stops the copy of that table (the rows before it stay), or
+// "" when every row was written. The source is read forward, a row at a time; a
+// failure reading it ends the whole copy.
+std::string WriteRows(const TemplateTable& table, AccessRowReader& from, TADOQuery& to, CopyCounter& counter) {
   TemplateRowInsert insert(to, to.Connection(), table.name, [&counter] { counter.Row(); });
   bool planned = false;
   for (;;) {
     const bool more = from.Next();  // outside the guard: a failure reading the source ends the copy
     try {
-      if (!more) return insert.Flush();
+      if (!more) {
+        insert.Flush();
+        return "";
+      }
       // Planned at the first row, so that a source lacking a column stops the table's
       // copy as a row that cannot be stored does.
       if (!planned) PlanColumns(table, from, insert);
@@ -188,10 +191,16 @@ void CopyRows(const TemplateTable& table, AccessRowReader& from, TADOQuery& to, 
       insert.Insert(from);
     } catch (const std::exception& error) {
       if (!table.rowsGuarded) throw;
-      ShowConfirm(std::string(table.name) + platform::Gbk("：") + error.what());
-      return;
+      return std::string(table.name) + platform::Gbk("：") + error.what();
     }
   }
+}
+
+// Copies the table's rows and reports a row that cannot be stored, once the insert is
+// done with the connection: the question is asked with the connection as it was.
+void CopyRows(const TemplateTable& table, AccessRowReader& from, TADOQuery& to, CopyCounter& counter) {
+  const std::string refused = WriteRows(table, from, to, counter);
+  if (!refused.empty()) ShowConfirm(refused);
 }
 
 void OpenOn(TADOQuery& query, const char* sql) {
@@ -296,15 +305,15 @@ void CopyTemplate(TADOConnection* source, TADOConnection* destination, const Tem
   CopyCounter counter(source, progress);
   const StatementJournalsInMemory journals(destination);
   // One transaction: the rows reach the file together instead of one commit each, and
-  // a copy that fails leaves the destination as it found it.
+  // a copy that fails, its commit included, leaves the destination as it found it.
   destination->BeginTrans();
   try {
     CopyAll(source, destination, counter);
+    destination->CommitTrans();
   } catch (...) {
     if (destination->InTransaction()) destination->RollbackTrans();
     throw;
   }
-  destination->CommitTrans();
 }
 
 }  // namespace shell

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Gbk.h"
+#include "platform/ScriptedDialogService.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
@@ -478,6 +479,37 @@ TEST(TemplateCopy, TheIdentityTriggersRunAgainAfterTheCopy) {
     EXPECT_EQ(db.Rows("select * from CXTJ where FCXTJ_NAME in ('y', 'z') order by FCXTJ_NAME", {"FCXTJ_NAME", "FAUTONO"}),
               (std::vector<std::string>{"y|" + std::to_string(rows + 1), "z|" + std::to_string(rows + 2)}));
   }
+}
+
+// A row refused is asked about with the destination as the program keeps it, its
+// triggers running: while the question is on the screen the copy writes nothing, and
+// whatever else writes to the file is numbered as always.
+TEST(TemplateCopy, ARefusedRowIsAskedAboutWithTheTriggersRunning) {
+  class TriggerWatch : public platform::ScriptedDialogService {
+   public:
+    explicit TriggerWatch(sqlite3* db) : db_(db) {}
+    platform::MessageAnswer MessageBox(const platform::MessageRequest& request) override {
+      int run = -1;
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &run);
+      triggersRun.push_back(run);
+      return platform::ScriptedDialogService::MessageBox(request);
+    }
+    std::vector<int> triggersRun;
+
+   private:
+    sqlite3* db_;
+  };
+  TemplateInstallation db;
+  for (int i = 100; i < 250; ++i)
+    db.source->Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME, FLEN) VALUES ('q" + std::to_string(i) + "', 'A01A', 1)");
+  db.destination.Execute(
+      "CREATE TABLE CXTJ (FCXTJ_NAME varchar(50), FAUTONO INT IDENTITY(1,1), FNAME varchar(6), COP INTEGER, "
+      "FLEN INTEGER, PRIMARY KEY(FCXTJ_NAME))");
+  db.destination.Execute("INSERT INTO CXTJ (FCXTJ_NAME) VALUES ('q150')");
+  TriggerWatch watch(db.destination.Handle());
+  platform::ScopedDialogService use(watch);
+  CopyTemplate(db.source, &db.destination);
+  EXPECT_EQ(watch.triggersRun, std::vector<int>{1});
 }
 
 }  // namespace
