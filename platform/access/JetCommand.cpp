@@ -103,11 +103,6 @@ void BindJetParameters(SqliteStatement& prepared, std::string_view shownSql, con
   BindJetPlaces(prepared, shownSql, ParameterValues(parameters));
 }
 
-std::unique_ptr<SqliteStatement> PrepareJet(sqlite3* db, const JetStatement& statement, std::string_view shownSql,
-                                            const TParams* parameters) {
-  return PrepareJetPlaces(db, statement, shownSql, ParameterValues(parameters));
-}
-
 int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql,
                const TParams* parameters) {
   return ExecuteJet(connection, jetSql, shownSql, ParameterValues(parameters));

@@ -43,10 +43,6 @@ class JetPlaceValues {
 void BindJetParameters(SqliteStatement& prepared, std::string_view shownSql, const TParams* parameters);
 void BindJetPlaces(SqliteStatement& prepared, std::string_view shownSql, const JetPlaceValues& values);
 
-// `jetSql` has its ":name" places as "?" already (TParams::ParseSQL).
-std::unique_ptr<SqliteStatement> PrepareJet(sqlite3* db, const JetStatement& statement, std::string_view shownSql,
-                                            const TParams* parameters);
-
 // Runs a statement that returns no rows kept; the number of rows it changed.
 int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql, const TParams* parameters);
 int ExecuteJet(TADOConnection& connection, std::string_view jetSql, std::string_view shownSql,

@@ -130,8 +130,6 @@ class TADOConnection : public TComponent {
     ~NumberingGrant() { grant_.granted = false; }
     NumberingGrant(const NumberingGrant&) = delete;
     NumberingGrant& operator=(const NumberingGrant&) = delete;
-    // The numbers given so far (column upper-cased, number).
-    const std::vector<std::pair<std::string, int64_t>>& Given() const { return grant_.given; }
 
    private:
     IdentityGrant& grant_;

@@ -104,7 +104,6 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // Whether a post writes the column's value as its place in the record holds it (a
   // 32-bit whole number), and the row then keeps it so.
   bool WrittenFromRecord(const TField& field) const;
-  static void BindCell(SqliteStatement& statement, int index, const AccessCellView& cell);
   void WrittenCells(const std::vector<TField*>& fields, std::vector<AccessCell>& cells);
   static void BindWritten(SqliteStatement& statement, const std::vector<AccessCell>& written);
   void NoteRowsKnown(bool afterWrite = false);

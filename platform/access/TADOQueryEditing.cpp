@@ -104,11 +104,6 @@ AccessCell TADOQuery::WrittenCell(TField& field) {
   return cell;
 }
 
-// Binds the cell's value; its bytes are not copied: the cell outlives the statement's run.
-void TADOQuery::BindCell(SqliteStatement& statement, int index, const AccessCellView& cell) {
-  BindKeptCell(statement, index, cell);
-}
-
 void TADOQuery::WrittenCells(const std::vector<TField*>& fields, std::vector<AccessCell>& cells) {
   cells.clear();
   for (TField* field : fields) cells.push_back(WrittenCell(*field));
@@ -135,7 +130,7 @@ void TADOQuery::BindOriginalValues(SqliteStatement& statement, int firstIndex, s
   statement.BindInteger(index++, rows_.RowId(row));
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (!columns_[i].writable || IsBlobFieldType(columns_[i].type)) continue;
-    BindCell(statement, index++, rows_.Cell(row, i));
+    BindKeptCell(statement, index++, rows_.Cell(row, i));
   }
 }
 
@@ -335,7 +330,7 @@ CachedStatement TADOQuery::PrepareWritten(const std::string& sql, const std::vec
 }
 
 void TADOQuery::BindWritten(SqliteStatement& statement, const std::vector<AccessCell>& written) {
-  for (size_t i = 0; i < written.size(); ++i) BindCell(statement, static_cast<int>(i) + 1, written[i].View());
+  for (size_t i = 0; i < written.size(); ++i) BindKeptCell(statement, static_cast<int>(i) + 1, written[i].View());
 }
 
 // An insert into a table whose identity columns the layer numbers (JetIdentity.h),
