@@ -35,6 +35,7 @@ void TClientDataSet::Notification(TComponent* component, TOperation operation) {
 void TClientDataSet::OpenCursor(bool infoQuery) {
   if (infoQuery || !provider_) {
     TMemTable::OpenCursor(infoQuery);
+    if (!infoQuery) Tell(TRowChange::Fetched);
     return;
   }
   std::vector<TField*> fields;
@@ -49,6 +50,7 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
       [&](const std::vector<Variant>& row) { LoadRow(fields, row); });
   if (!indexFieldNames_.empty()) SortOnFieldKeys(indexFieldNames_, DataSetTextSortKey);
   First();
+  Tell(TRowChange::Fetched);
 }
 
 // Appends one fetched row as the dataset's own, without logging it and without the
@@ -66,6 +68,7 @@ void TClientDataSet::InternalClose() {
   log_.clear();
   editOriginals_.clear();
   TMemTable::InternalClose();
+  Tell(TRowChange::Closed);
 }
 
 // --- Order and filter ------------------------------------------------------------------
@@ -183,6 +186,7 @@ TClientDataSet::LogEntry* TClientDataSet::EntryOf(int32_t id) {
 void TClientDataSet::InternalEdit() {
   CurrentValuesInto(editOriginals_);
   TMemTable::InternalEdit();
+  Tell(TRowChange::Editing);
 }
 
 void TClientDataSet::InternalPost() {
@@ -194,13 +198,15 @@ void TClientDataSet::InternalPost() {
   const int32_t id = CurrentId();
   if (LogEntry* entry = EntryOf(id)) {
     entry->newValues = std::move(values);
-    return;
+  } else {
+    std::string originals;
+    if (!inserting)
+      for (const Variant& value : editOriginals_) value.AppendPacked(originals);
+    log_.push_back(
+        {id, inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, std::move(originals), std::move(values)});
+    editOriginals_.clear();
   }
-  std::string originals;
-  if (!inserting)
-    for (const Variant& value : editOriginals_) value.AppendPacked(originals);
-  log_.push_back({id, inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, std::move(originals), std::move(values)});
-  editOriginals_.clear();
+  Tell(TRowChange::Stored);
 }
 
 bool TClientDataSet::IndexValuesChanged() const {
@@ -235,6 +241,7 @@ void TClientDataSet::Post() {
 }
 
 void TClientDataSet::InternalDelete() {
+  Tell(TRowChange::Deleting);
   const int32_t id = CurrentId();
   std::string values = PackedCurrentValues();
   TMemTable::InternalDelete();
@@ -268,6 +275,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   std::vector<bool> written(log_.size(), false);
   int errors = 0;
   TClientChange change{TUpdateKind::ukModify, DataFieldNames(), {}, {}};
+  Tell(TRowChange::Applying);
   provider_->StartApply();
   try {
     for (size_t i = 0; i < log_.size(); ++i) {
@@ -287,6 +295,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     throw;
   }
   provider_->EndApply(true);
+  Tell(TRowChange::Applied);
   std::vector<LogEntry> kept;
   for (size_t i = 0; i < log_.size(); ++i)
     if (!written[i]) kept.push_back(std::move(log_[i]));

@@ -6,6 +6,7 @@
 // Chinese (PRC) order), also after each post; Filter takes a filter expression
 // (FilterExpression.h).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,17 @@
 #include "platform/dataset/TMemTable.h"
 
 namespace platform {
+
+// What happened to a client dataset's stored rows (TClientDataSet::OnRowChange).
+enum class TRowChange {
+  Fetched,   // the rows were read afresh (an open)
+  Editing,   // a record goes into editing; its fields read as stored
+  Stored,    // a posted record was stored; its fields read as stored
+  Deleting,  // a record is about to be deleted; its fields read as stored
+  Applying,  // the logged changes are about to be written back
+  Applied,   // the logged changes were written back (those that failed stay logged)
+  Closed,    // the rows are gone
+};
 
 class TClientDataSet : public TMemTable {
  public:
@@ -49,6 +61,11 @@ class TClientDataSet : public TMemTable {
   // Forgets the logged changes (the rows stay as they are).
   void MergeChangeLog() { log_.clear(); }
 
+  // Told of every change of the stored rows, for what a program keeps in step with them
+  // (an index of its own). It runs inside the dataset's operation: it reads fields and
+  // state only, and moves nothing.
+  std::function<void(TRowChange)> OnRowChange;
+
  protected:
   void OpenCursor(bool infoQuery) override;
   void InternalClose() override;
@@ -69,6 +86,9 @@ class TClientDataSet : public TMemTable {
     std::string newValues;  // modify, insert: the values as posted
   };
 
+  void Tell(TRowChange change) {
+    if (OnRowChange) OnRowChange(change);
+  }
   void LoadRow(const std::vector<TField*>& fields, const std::vector<Variant>& row);
   std::vector<std::string> DataFieldNames() const;
   // The data fields' values of the current record, into `values` (its room reused).

@@ -1,7 +1,8 @@
 #pragma once
 // The duplicate rule's question to the working file: how many rows other than the one
 // being posted hold its key. The file, not the client's rows, answers it, since the
-// client may hold only a search's subset of the register. The key's values are bound
+// client may hold only a search's subset of the register (the key set of
+// RegisterKeySet.h answers first while the file is as it was read). The key's values are bound
 // to one statement text per pattern of empty values, so that the connection's kept
 // translation and prepared statement serve post after post; the key index
 // (RegisterKeyIndex.h) answers it without reading the whole register.

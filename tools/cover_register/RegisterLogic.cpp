@@ -64,7 +64,7 @@ void RenumberQuietly(platform::TClientDataSet& client, bool& checkDuplicates, Ed
 }  // namespace
 
 RegisterLogic::RegisterLogic(RegisterKind kind, ConnectionSource connection, CoverSource cover)
-    : info_(KindInfo(kind)), connection_(std::move(connection)), cover_(std::move(cover)) {
+    : info_(KindInfo(kind)), connection_(std::move(connection)), cover_(std::move(cover)), keys_(info_) {
   query_ = std::make_unique<platform::access::TADOQuery>();
   provider_.SetKeyFields(Gbk("自动编号"));
   for (const SearchRowInfo& row : info_.searchRows) search_.Rows.emplace_back(row.column, row.column);
@@ -73,9 +73,11 @@ RegisterLogic::RegisterLogic(RegisterKind kind, ConnectionSource connection, Cov
   client_.BeforePost = [this](platform::TDataSet&) { OnBeforePost(); };
   client_.AfterPost = [this](platform::TDataSet&) { OnAfterPost(); };
   client_.AfterDelete = [this](platform::TDataSet&) { OnAfterDelete(); };
+  client_.OnRowChange = [this](platform::TRowChange change) { FollowRowChange(change); };
 }
 
 RegisterLogic::~RegisterLogic() {
+  client_.OnRowChange = nullptr;
   client_.Close();
   client_.SetProvider(nullptr);
 }
@@ -124,6 +126,9 @@ void RegisterLogic::MakeFields() {
   selected->SetDataSet(&client_);
   // Every record read calculates its tick: the fields are found once.
   platform::TField* id = client_.FieldByName(Gbk("自动编号"));
+  idField_ = id;
+  keyFields_.clear();
+  for (const std::string& column : info_.keyColumns) keyFields_.push_back(client_.FieldByName(column));
   client_.OnCalcFields = [this, selected, id](platform::TDataSet&) {
     selected->SetAsBoolean(IsTicked(id->AsInteger()));
   };
@@ -179,15 +184,65 @@ void RegisterLogic::OnBeforePost() {
     }
   }
   if (!checkDuplicates_) return;
-  std::vector<std::string> values;
-  for (const std::string& column : info_.keyColumns) values.push_back(client_.FieldByName(column)->AsString());
-  static const std::string idField = Gbk("自动编号");
-  platform::TField* id = client_.FieldByName(idField);
-  const std::optional<int32_t> ownId = id->IsNull() ? std::nullopt : std::optional<int32_t>(id->AsInteger());
-  if (CountOtherRowsWithKey(*connection_(), info_, ownId, values) > 0 &&
+  const std::vector<std::string> values = CurrentKey();
+  const std::optional<int32_t> ownId = CurrentIdOrNone();
+  platform::access::TADOConnection& connection = *connection_();
+  // The key set answers while the file is as it knows it; otherwise the file does.
+  const int known = ownId ? keys_.OtherRowHolds(connection, *ownId, values) : 0;
+  const bool duplicate = known >= 0 ? known > 0 : CountOtherRowsWithKey(connection, info_, ownId, values) > 0;
+  if (duplicate &&
       platform::Dialogs().MessageBox(info_.duplicateQuestion, "", MessageButtons::YesNo, MessageIcon::Question) !=
           MessageAnswer::Yes)
     platform::Abort();
+}
+
+// The key set follows the client's rows: read from the file as they load, each stored,
+// deleted or written-back row told to it. A row whose 自动编号 is null cannot be
+// followed (the file gives it one of its own when written): the file answers again.
+void RegisterLogic::FollowRowChange(platform::TRowChange change) {
+  using platform::TRowChange;
+  switch (change) {
+    case TRowChange::Fetched:
+      keys_.Build(*connection_());
+      break;
+    case TRowChange::Closed:
+      keys_.Forget();
+      break;
+    case TRowChange::Editing:
+      editedId_ = CurrentIdOrNone();
+      break;
+    case TRowChange::Stored: {
+      const std::optional<int32_t> id = CurrentIdOrNone();
+      if (client_.State() == platform::dsEdit && editedId_ && editedId_ != id) keys_.Remove(*editedId_);
+      if (id) keys_.Put(*id, CurrentKey());
+      else keys_.Forget();
+      break;
+    }
+    case TRowChange::Deleting:
+      if (const std::optional<int32_t> id = CurrentIdOrNone()) keys_.Remove(*id);
+      break;
+    case TRowChange::Applying:
+      keys_.BeforeOwnWrite(*connection_());
+      break;
+    case TRowChange::Applied:
+      keys_.AfterOwnWrite(*connection_());
+      break;
+  }
+}
+
+std::vector<std::string> RegisterLogic::CurrentKey() const {
+  std::vector<std::string> values;
+  values.reserve(info_.keyColumns.size());
+  for (size_t i = 0; i < info_.keyColumns.size(); ++i)
+    values.push_back((i < keyFields_.size() ? keyFields_[i] : client_.FieldByName(info_.keyColumns[i]))->AsString());
+  return values;
+}
+
+std::optional<int32_t> RegisterLogic::CurrentIdOrNone() const {
+  static const std::string idName = Gbk("自动编号");
+  const platform::TField* id = idField_ ? idField_ : client_.FindField(idName);
+  if (!id || id->IsNull()) return std::nullopt;
+  return id->AsInteger();
 }
 
 bool RegisterLogic::PostRecord() {

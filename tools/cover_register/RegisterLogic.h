@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TDataSetProvider.h"
+#include "tools/cover_register/RegisterKeySet.h"
 #include "tools/cover_register/RegisterKindInfo.h"
 #include "tools/cover_register/SearchCondition.h"
 
@@ -97,6 +99,9 @@ class RegisterLogic {
   void OnBeforePost();
   void OnAfterPost();
   void OnAfterDelete();
+  void FollowRowChange(platform::TRowChange change);
+  std::vector<std::string> CurrentKey() const;
+  std::optional<int32_t> CurrentIdOrNone() const;
   bool TryApply(std::string& failure);
   void ReadStoredRows(int32_t id);
   void ApplyDeletions(int32_t current);
@@ -119,6 +124,10 @@ class RegisterLogic {
   std::set<int32_t> ticked_;
   std::string rememberedName_;
   int sortImageIndex_ = 0;
+  RegisterKeySet keys_;         // the duplicate rule's keys, kept in step with the client
+  std::optional<int32_t> editedId_;  // the 自动编号 of the row being edited, as stored
+  std::vector<platform::TField*> keyFields_;  // the client's key fields, once made
+  platform::TField* idField_ = nullptr;
   bool checkDuplicates_ = true;
   bool keyIndexTried_ = false;  // the first load adds the key index an older file lacks
   bool busy_ = false;  // a delete or renumbering loop runs

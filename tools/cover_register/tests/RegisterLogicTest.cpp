@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/dataset/TField.h"
@@ -167,6 +169,125 @@ TEST_P(RegisterLogicTest, ADuplicateTheSearchHidesIsAskedAbout) {
   EXPECT_EQ(Question(before + 2).text, Info().duplicateQuestion);
   Data().Cancel();
   EXPECT_EQ(Count(), 3);
+}
+
+// The duplicate question follows every change of the rows, the client's own (written
+// or still in its change log) and another connection's: each case changes the register
+// holding 甲 and 乙 one way; then a new row named `asked` is asked about and one named
+// `free` is not (the other key columns "x" on every row).
+TEST_P(RegisterLogicTest, TheDuplicateQuestionFollowsEveryChangeOfTheRows) {
+  using Change = std::function<void(int jia)>;
+  const auto rename = [this](int id, const char* name) {
+    ASSERT_TRUE(Data().Locate(Gbk("自动编号"), platform::Variant(id), 0));
+    Data().Edit();
+    Field("姓名")->SetAsString(Gbk(name));
+  };
+  const auto insertElsewhere = [this](platform::access::TADOConnection* connection, const char* name) {
+    std::string columns = Gbk("自动编号, 序号"), values = "100, 100";
+    for (const std::string& column : Info().keyColumns) {
+      columns += ", " + column;
+      values += column == Gbk("姓名") ? ", '" + Gbk(name) + "'" : ", 'x'";
+    }
+    CDataOperate::ExecuteSql(connection, "Insert Into " + Info().table + " (" + columns + ") Values (" + values + ")");
+  };
+  struct Case {
+    const char* what;
+    Change change;
+    const char* asked;
+    const char* free;
+  };
+  const std::vector<Case> cases = {
+      {"hidden by the dataset's filter",
+       [&](int) {
+         Data().SetFilterText(Gbk("姓名 = '乙'"));
+         Data().SetFiltered(true);
+       },
+       "甲", "丙"},
+      {"key edited and written",
+       [&](int jia) {
+         rename(jia, "丁");
+         EXPECT_TRUE(logic_->PostRecord());
+       },
+       "丁", "甲"},
+      {"key edited, still in the change log",
+       [&](int jia) {
+         Data().AfterPost = nullptr;
+         rename(jia, "丁");
+         EXPECT_TRUE(logic_->PostRecord());
+         EXPECT_EQ(Data().ChangeCount(), 1);
+       },
+       "丁", "甲"},
+      {"edit of the key cancelled",
+       [&](int jia) {
+         rename(jia, "丁");
+         Data().Cancel();
+       },
+       "甲", "丁"},
+      {"new row cancelled",
+       [&](int) {
+         logic_->AddRecord();
+         Fill({Gbk("丁"), "x", "x", "x"});
+         Data().Cancel();
+       },
+       "甲", "丁"},
+      {"ticked and deleted",
+       [&](int jia) {
+         logic_->SetTicked(jia, true);
+         dialogs_.Answer(MessageAnswer::Yes);
+         logic_->DeleteTicked();
+         EXPECT_EQ(Count(), 1);
+       },
+       "乙", "甲"},
+      {"deleted through the dataset",
+       [&](int jia) {
+         ASSERT_TRUE(Data().Locate(Gbk("自动编号"), platform::Variant(jia), 0));
+         Data().Delete();
+       },
+       "乙", "甲"},
+      {"written and read again",
+       [&](int jia) {
+         rename(jia, "丁");
+         EXPECT_TRUE(logic_->PostRecord());
+         logic_->ReloadRecords();
+       },
+       "丁", "甲"},
+      {"a row written by another connection after the load",
+       [&](int) {
+         CGlobalVariant other(ExeDir());
+         insertElsewhere(other.GetSharedConnection(), "丁");
+       },
+       "丁", "丙"},
+      {"a row deleted by another connection after the load",
+       [&](int jia) {
+         CGlobalVariant other(ExeDir());
+         CDataOperate::ExecuteSql(other.GetSharedConnection(), "Delete From " + Info().table +
+                                                                   Gbk(" Where 自动编号=") + std::to_string(jia));
+       },
+       "乙", "甲"},
+      {"a row written through the same connection", [&](int) { insertElsewhere(Connection(), "丁"); }, "丁", "丙"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDataOperate::ExecuteSql(Connection(), "Delete From " + Info().table);
+    logic_ = std::make_unique<RegisterLogic>(
+        GetParam(), [this] { return global_.GetSharedConnection(); },
+        [] { return RegisterLogic::CoverUnit{"C1", Gbk("单位")}; });
+    logic_->ReloadRecords();
+    const int jia = Add(Gbk("甲"));
+    Add(Gbk("乙"));
+    c.change(jia);
+    const size_t before = Questions();
+    dialogs_.Answer(MessageAnswer::No);
+    logic_->AddRecord();
+    Fill({Gbk(c.asked), "x", "x", "x"});
+    EXPECT_FALSE(logic_->PostRecord());
+    EXPECT_EQ(Questions(), before + 1);
+    Data().Cancel();
+    logic_->AddRecord();
+    Fill({Gbk(c.free), "x", "x", "x"});
+    EXPECT_TRUE(logic_->PostRecord());
+    EXPECT_EQ(Questions(), before + 1);
+  }
 }
 
 TEST_P(RegisterLogicTest, TextsAsTheyAreStored) {

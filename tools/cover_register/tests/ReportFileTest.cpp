@@ -9,6 +9,7 @@
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/access/AccessFile.h"
+#include "platform/dataset/TField.h"
 #include "platform/tests/ProgramWords.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"

@@ -1,0 +1,240 @@
+#include "tools/cover_register/RegisterKeySet.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <exception>
+
+#include "platform/Gbk.h"
+#include "platform/access/TADOConnection.h"
+
+namespace tools {
+
+namespace {
+
+// The change counter in the file's header, read without a lock. Every commit of a
+// rollback-journal file raises it, and writes it with the first page it writes, so an
+// unchanged counter means that no commit has begun writing since it was last read.
+bool ReadChangeCounter(sqlite3* db, uint32_t& counter) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return false;
+  unsigned char bytes[4] = {};
+  if (file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK) return false;
+  counter = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+  return true;
+}
+
+// Moves only when another connection committed (this connection's own commits leave it).
+int64_t DataVersionOf(platform::access::TADOConnection& connection) {
+  platform::access::CachedStatement version = connection.Prepare("PRAGMA data_version", "PRAGMA data_version");
+  return version->Step() ? version->ColumnInteger(0) : -1;
+}
+
+bool WritesAheadLog(platform::access::TADOConnection& connection) {
+  platform::access::CachedStatement mode = connection.Prepare("PRAGMA journal_mode", "PRAGMA journal_mode");
+  if (!mode->Step()) return true;
+  std::string text = mode->ColumnBytes(0);
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text == "wal";
+}
+
+// SQLite's rule for a declared type whose values keep the text form.
+bool HoldsTexts(std::string type) {
+  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+  if (type.find("INT") != std::string::npos) return false;
+  return type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+         type.find("TEXT") != std::string::npos;
+}
+
+// A key part: its length, then its bytes as the column compares them.
+void AppendPart(std::string& key, std::string_view part, bool caseAside) {
+  const auto size = static_cast<uint32_t>(part.size());
+  key.append(reinterpret_cast<const char*>(&size), sizeof size);
+  const size_t at = key.size();
+  key.append(part);
+  if (caseAside) platform::GbkUpperAsciiTo(part, key.data() + at);
+}
+
+}  // namespace
+
+void RegisterKeySet::Forget() {
+  known_ = false;
+  db_ = nullptr;
+  keyOfRow_.clear();
+  rowsWithKey_.clear();
+}
+
+// Each key column must hold texts compared as bytes or with the ASCII case aside (the
+// working file's own collation); a value bound as text is then compared as the set
+// compares it.
+bool RegisterKeySet::FollowsColumns(sqlite3* db) {
+  compare_.clear();
+  for (const std::string& column : info_.keyColumns) {
+    const char* type = nullptr;
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(db, "main", info_.table.c_str(), column.c_str(), &type, &collation, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK)
+      return false;
+    if (!type || !HoldsTexts(type) || !collation) return false;
+    if (sqlite3_stricmp(collation, "BINARY") == 0) compare_.push_back(Compare::Bytes);
+    else if (sqlite3_stricmp(collation, "JETNOCASE") == 0) compare_.push_back(Compare::CaseAside);
+    else return false;
+  }
+  return true;
+}
+
+std::string RegisterKeySet::KeyOf(const std::vector<std::string>& values) const {
+  std::string key;
+  size_t size = 0;
+  for (const std::string& value : values) size += sizeof(uint32_t) + value.size();
+  key.reserve(size);
+  for (size_t i = 0; i < values.size() && i < compare_.size(); ++i)
+    AppendPart(key, values[i], compare_[i] == Compare::CaseAside);
+  return key;
+}
+
+void RegisterKeySet::AddKey(int32_t id, std::string key) {
+  const auto holders = rowsWithKey_.try_emplace(std::move(key), 0).first;
+  ++holders->second;
+  keyOfRow_[id] = &holders->first;
+}
+
+// Every row's 自动编号 and key; false where a row has no whole-number 自动编号 or shares
+// it, or a key cell holds something other than a text (the set could not compare it as
+// the file does). A null cell reads as empty, which is what an empty value matches.
+bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection) {
+  std::string jet = platform::Gbk("Select 自动编号");
+  for (const std::string& column : info_.keyColumns) jet += ", " + column;
+  jet += " From " + info_.table;
+  const platform::access::JetStatement translated = connection.Translate(jet);
+  platform::access::CachedStatement statement = connection.Prepare(translated.sql, jet);
+  std::vector<std::string> values(info_.keyColumns.size());
+  while (statement->Step()) {
+    if (statement->ColumnType(0) != SQLITE_INTEGER) return false;
+    const int64_t id = statement->ColumnInteger(0);
+    if (id < INT32_MIN || id > INT32_MAX || keyOfRow_.count(static_cast<int32_t>(id))) return false;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int type = statement->ColumnType(static_cast<int>(i + 1));
+      if (type == SQLITE_NULL) values[i].clear();
+      else if (type == SQLITE_TEXT) statement->ColumnBytesInto(static_cast<int>(i + 1), type, values[i]);
+      else return false;
+    }
+    AddKey(static_cast<int32_t>(id), KeyOf(values));
+  }
+  return true;
+}
+
+void RegisterKeySet::Build(platform::access::TADOConnection& connection) {
+  Forget();
+  try {
+    sqlite3* db = connection.Handle();
+    if (!FollowsColumns(db)) return;
+    uint32_t counter = 0;
+    counterReadable_ = !WritesAheadLog(connection) && ReadChangeCounter(db, counter);
+    // The keys are the file's at one moment: no commit between the counter read before
+    // them and the one after (a commit in between is tried once more).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Moment before;
+      if (counterReadable_ && !ReadChangeCounter(db, before.counter)) return;
+      before.dataVersion = DataVersionOf(connection);
+      before.changes = sqlite3_total_changes64(db);
+      before.rollbacks = connection.Rollbacks();
+      if (!ReadKeys(connection)) return Forget();
+      uint32_t after = 0;
+      if (!counterReadable_ || (ReadChangeCounter(db, after) && after == before.counter)) {
+        known_ = true;
+        db_ = db;
+        seen_ = before;
+        return;
+      }
+      Forget();
+    }
+  } catch (const std::exception&) {
+    Forget();
+  }
+}
+
+void RegisterKeySet::Put(int32_t id, const std::vector<std::string>& values) {
+  if (!known_) return;
+  Remove(id);
+  AddKey(id, KeyOf(values));
+}
+
+void RegisterKeySet::Remove(int32_t id) {
+  if (!known_) return;
+  const auto row = keyOfRow_.find(id);
+  if (row == keyOfRow_.end()) return;
+  const auto holders = rowsWithKey_.find(*row->second);
+  if (--holders->second == 0) rowsWithKey_.erase(holders);
+  keyOfRow_.erase(row);
+}
+
+// This connection's commits since the set last knew the file were its own (the data
+// version did not move), so the counter read now is the file as the set knows it.
+bool RegisterKeySet::OnlyOwnCommits(platform::access::TADOConnection& connection) {
+  uint32_t counter = 0;
+  if (counterReadable_ && !ReadChangeCounter(db_, counter)) {
+    Forget();
+    return false;
+  }
+  if (DataVersionOf(connection) != seen_.dataVersion) {
+    Forget();
+    return false;
+  }
+  seen_.counter = counter;
+  return true;
+}
+
+// Whether the file is still as the set knows it: no row changed through this connection
+// but by the client's write-back, nothing rolled back, and no commit since but this
+// connection's.
+bool RegisterKeySet::StillCurrent(platform::access::TADOConnection& connection) {
+  if (!known_) return false;
+  sqlite3* db = connection.Handle();
+  if (db != db_ || sqlite3_total_changes64(db) != seen_.changes || connection.Rollbacks() != seen_.rollbacks) {
+    Forget();
+    return false;
+  }
+  uint32_t counter = 0;
+  if (counterReadable_ && ReadChangeCounter(db, counter) && counter == seen_.counter) return true;
+  return OnlyOwnCommits(connection);
+}
+
+void RegisterKeySet::BeforeOwnWrite(platform::access::TADOConnection& connection) {
+  try {
+    StillCurrent(connection);
+  } catch (const std::exception&) {
+    Forget();
+  }
+}
+
+void RegisterKeySet::AfterOwnWrite(platform::access::TADOConnection& connection) {
+  if (!known_) return;
+  try {
+    if (connection.Handle() != db_ || connection.Rollbacks() != seen_.rollbacks) return Forget();
+    if (OnlyOwnCommits(connection)) seen_.changes = sqlite3_total_changes64(db_);
+  } catch (const std::exception&) {
+    Forget();
+  }
+}
+
+int RegisterKeySet::OtherRowHolds(platform::access::TADOConnection& connection, int32_t id,
+                                  const std::vector<std::string>& values) {
+  try {
+    if (!StillCurrent(connection)) return -1;
+  } catch (const std::exception&) {
+    Forget();
+    return -1;
+  }
+  const std::string key = KeyOf(values);
+  const auto holders = rowsWithKey_.find(key);
+  int count = holders == rowsWithKey_.end() ? 0 : holders->second;
+  const auto own = keyOfRow_.find(id);
+  if (own != keyOfRow_.end() && *own->second == key) --count;
+  return count > 0 ? 1 : 0;
+}
+
+}  // namespace tools

@@ -1,0 +1,84 @@
+#pragma once
+// The duplicate rule's key set: the key of every row of the register (all of the
+// working file's rows, not only the search's), read once when the client's rows load and
+// kept in step with the client's posts and deletions, so that a post's duplicate
+// question is answered without asking the file. It answers exactly as the file's count
+// (RegisterKeyCount.h) would: the key columns compared as the file compares them (its
+// collation), an empty value matching an empty or null cell, the row itself left out.
+//
+// Rows another program (or another connection, or a statement of this connection that
+// the client did not post) writes after the load: the file answered for them before the
+// key set, and still does. Before each answer the set looks at the file's change counter
+// (one read of its header, no lock): unchanged, nothing was committed since the set last
+// knew the file. Changed by this connection's own write-back of the client's changes
+// alone (the connection's data version, which moves only for other connections' commits,
+// unchanged, and the connection's row changes all the client's), the set goes on. Any
+// other change, or a file whose form the set cannot follow (a write-ahead log, a key cell
+// that is no text, a column compared in another way), leaves the file to answer until
+// the rows are loaded again.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tools/cover_register/RegisterKindInfo.h"
+
+struct sqlite3;
+
+namespace platform::access {
+class TADOConnection;
+}
+
+namespace tools {
+
+class RegisterKeySet {
+ public:
+  explicit RegisterKeySet(const RegisterKindInfo& info) : info_(info) {}
+
+  // Reads every row's key from the file (the client's rows were just loaded). A file the
+  // set cannot follow, or one that fails, leaves it unknown.
+  void Build(platform::access::TADOConnection& connection);
+  // Unknown until the next Build: the file answers.
+  void Forget();
+  bool Known() const { return known_; }
+
+  // The client stored row `id` with the key `values` (its earlier key, if any, goes).
+  void Put(int32_t id, const std::vector<std::string>& values);
+  // The client deleted row `id`.
+  void Remove(int32_t id);
+  // Around the client's write-back of its changes through `connection`.
+  void BeforeOwnWrite(platform::access::TADOConnection& connection);
+  void AfterOwnWrite(platform::access::TADOConnection& connection);
+
+  // Whether a row other than `id` holds the key `values`; -1 when the set cannot tell
+  // (unknown, or the file changed otherwise than by the client): the file must answer.
+  int OtherRowHolds(platform::access::TADOConnection& connection, int32_t id, const std::vector<std::string>& values);
+
+ private:
+  enum class Compare { Bytes, CaseAside };
+  struct Moment {
+    uint32_t counter = 0;      // the file's change counter
+    int64_t dataVersion = 0;   // the connection's data version (other connections' commits)
+    int64_t changes = 0;       // the connection's row changes
+    uint64_t rollbacks = 0;    // the connection's transactions given up
+  };
+
+  std::string KeyOf(const std::vector<std::string>& values) const;
+  void AddKey(int32_t id, std::string key);
+  bool ReadKeys(platform::access::TADOConnection& connection);
+  bool FollowsColumns(sqlite3* db);
+  bool StillCurrent(platform::access::TADOConnection& connection);
+  bool OnlyOwnCommits(platform::access::TADOConnection& connection);
+
+  const RegisterKindInfo& info_;
+  bool known_ = false;
+  sqlite3* db_ = nullptr;  // the connection the set was read through
+  bool counterReadable_ = false;
+  Moment seen_;
+  std::vector<Compare> compare_;                 // per key column
+  std::unordered_map<std::string, int> rowsWithKey_;  // each key held, and by how many rows
+  std::unordered_map<int32_t, const std::string*> keyOfRow_;  // a row's key, in rowsWithKey_
+};
+
+}  // namespace tools

@@ -1,0 +1,122 @@
+// The key set answers the duplicate question itself only while the working file is as
+// it knows it: what the client tells it, and the client's own write-back, keep it
+// answering; any other write leaves the question to the file until it is read again.
+
+#include "tools/cover_register/RegisterKeySet.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/Gbk.h"
+#include "platform/tests/TempTestFolder.h"
+#include "tools/common/CDataOperate.h"
+#include "tools/common/CGlobalVariant.h"
+#include "tools/cover_register/ToolsInstallation.h"
+
+using namespace tools;
+using platform::Gbk;
+
+namespace {
+
+class RegisterKeySetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ToolsInstallation(folder_.Win("")).Complete();
+    Insert(Connection(), 1, "A", "19300101", Gbk("单位"));
+    Insert(Connection(), 2, "b", "", "");
+    CDataOperate::ExecuteSql(Connection(), "Update " + Info().table + Gbk(" Set 出生年月=Null Where 自动编号=2"));
+    keys_.Build(*Connection());
+  }
+  std::string ExeDir() const { return folder_.Win("") + "\\"; }
+  static const RegisterKindInfo& Info() { return KindInfo(RegisterKind::LX); }
+  platform::access::TADOConnection* Connection() { return global_.GetSharedConnection(); }
+  static void Insert(platform::access::TADOConnection* connection, int id, const std::string& name,
+                     const std::string& birth, const std::string& unit) {
+    CDataOperate::ExecuteSql(connection, "Insert Into " + Info().table +
+                                             Gbk(" (自动编号, 序号, 姓名, 出生年月, 离休时工作单位及职务) Values (") +
+                                             std::to_string(id) + ", " + std::to_string(id) + ", '" + name + "', '" +
+                                             birth + "', '" + unit + "')");
+  }
+  int Holds(int32_t id, const std::string& name, const std::string& birth, const std::string& unit) {
+    return keys_.OtherRowHolds(*Connection(), id, {name, birth, unit});
+  }
+
+  platform::TempTestFolder folder_;
+  CGlobalVariant global_{ExeDir()};
+  RegisterKeySet keys_{Info()};
+};
+
+TEST_F(RegisterKeySetTest, AnswersAsTheFilesCountWould) {
+  ASSERT_TRUE(keys_.Known());
+  struct Case {
+    int32_t id;
+    const char* name;
+    const char* birth;
+    std::string unit;
+    int holds;
+  } cases[] = {
+      {9, "A", "19300101", Gbk("单位"), 1},
+      {9, "a", "19300101", Gbk("单位"), 1},  // the file compares with the ASCII case aside
+      {1, "A", "19300101", Gbk("单位"), 0},  // the row itself
+      {9, "A", "19300102", Gbk("单位"), 0},
+      {9, "B", "", "", 1},  // an empty value matches an empty and a null cell
+      {9, "B", " ", "", 0},
+      {9, "", "", "", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Holds(c.id, c.name, c.birth, c.unit), c.holds) << c.name << "/" << c.birth;
+  // The client's changes, written back or not.
+  keys_.Put(1, {"C", "1", "2"});
+  EXPECT_EQ(Holds(9, "A", "19300101", Gbk("单位")), 0);
+  EXPECT_EQ(Holds(9, "c", "1", "2"), 1);
+  keys_.Put(3, {"C", "1", "2"});
+  EXPECT_EQ(Holds(1, "C", "1", "2"), 1);
+  keys_.Remove(3);
+  EXPECT_EQ(Holds(1, "C", "1", "2"), 0);
+  EXPECT_TRUE(keys_.Known());
+}
+
+// Each write, then whether the set still answers (else -1: the file must).
+TEST_F(RegisterKeySetTest, AnyWriteButTheClientsOwnLeavesTheQuestionToTheFile) {
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    bool stillKnown;
+  } cases[] = {
+      {"the client's write-back",
+       [&] {
+         keys_.BeforeOwnWrite(*Connection());
+         CDataOperate::ExecuteSql(Connection(), "Update " + Info().table + Gbk(" Set 姓名='D' Where 自动编号=1"));
+         keys_.Put(1, {"D", "19300101", Gbk("单位")});
+         keys_.AfterOwnWrite(*Connection());
+       },
+       true},
+      {"a read", [&] { CDataOperate::QueryInteger(Connection(), "Select Count(*) From " + Info().table); }, true},
+      {"another connection's insert",
+       [&] {
+         CGlobalVariant other(ExeDir());
+         Insert(other.GetSharedConnection(), 7, "E", "", "");
+       },
+       false},
+      {"this connection's statement", [&] { Insert(Connection(), 7, "E", "", ""); }, false},
+      {"another connection's commit during the client's write-back",
+       [&] {
+         keys_.BeforeOwnWrite(*Connection());
+         CGlobalVariant other(ExeDir());
+         Insert(other.GetSharedConnection(), 7, "E", "", "");
+         keys_.AfterOwnWrite(*Connection());
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDataOperate::ExecuteSql(Connection(), "Delete From " + Info().table + Gbk(" Where 自动编号=7"));
+    keys_.Build(*Connection());
+    ASSERT_TRUE(keys_.Known());
+    c.write();
+    EXPECT_EQ(Holds(9, "E", "", "") >= 0, c.stillKnown);
+    EXPECT_EQ(keys_.Known(), c.stillKnown);
+  }
+}
+
+}  // namespace
