@@ -1,11 +1,8 @@
 #include "platform/access/AccessRowStore.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
-#include <type_traits>
 #include <stdexcept>
 
 namespace platform::access {
@@ -19,15 +16,12 @@ constexpr size_t kKeptSlots = 4096;
 
 }  // namespace
 
-void AccessRowStore::FreeSlots::operator()(Slot* slots) const { std::free(slots); }
-
 void AccessRowStore::Reset(size_t columns) {
   columns_ = columns;
   heads_.clear();
   used_ = 0;
-  if (capacity_ > kKeptSlots) {
-    slots_.reset();
-    capacity_ = 0;
+  if (slots_.size() > kKeptSlots) {
+    slots_ = {};
     heads_ = {};
   }
   // The first block stays for the next result's bytes when it is of the usual size.
@@ -62,17 +56,9 @@ const char* AccessRowStore::KeepBytes(const void* bytes, size_t count) {
 AccessRowStore::Slot* AccessRowStore::NewSlots() {
   const size_t first = used_;
   if (first + columns_ > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many values in one result");
-  if (first + columns_ > capacity_) {
-    static_assert(std::is_trivially_copyable_v<Slot>);
-    const size_t capacity = std::max(first + columns_, capacity_ + capacity_ / 2 + 64);
-    void* grown = std::realloc(slots_.get(), capacity * sizeof(Slot));
-    if (!grown) throw std::bad_alloc();
-    (void)slots_.release();
-    slots_.reset(static_cast<Slot*>(grown));
-    capacity_ = capacity;
-  }
+  if (first + columns_ > slots_.size()) slots_.resize(std::max(first + columns_, slots_.size() + slots_.size() / 2 + 64));
   used_ += columns_;
-  return slots_.get() + first;
+  return slots_.data() + first;
 }
 
 void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob) {

@@ -75,17 +75,9 @@ class AccessRowStore {
   void SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob);
   const char* KeepBytes(const void* bytes, size_t count);
 
-  // The slot array is grown with realloc, not as a vector: a large one is moved by
-  // remapping its pages, not by copying them into fresh pages (each of which the
-  // system must fault in), and slots are not cleared before they are written.
-  struct FreeSlots {
-    void operator()(Slot* slots) const;
-  };
-
   size_t columns_ = 0;
   std::vector<Head> heads_;
-  std::unique_ptr<Slot[], FreeSlots> slots_;
-  size_t capacity_ = 0;  // the slots slots_ has room for
+  std::vector<Slot> slots_;
   size_t used_ = 0;  // the slots in use, at the start of slots_
   // The blocks the bytes are kept in; bytes are added at the end of the last one.
   struct Block {
