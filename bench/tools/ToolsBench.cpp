@@ -6,6 +6,11 @@
 // dataset must hold them; it once stepped over the rows without reading a value, which
 // no client of the register could do (side by side at 5,000 rows that reference gave
 // ratios of 14.9-16.1 where this one gave 12.2-13.5).
+// Its plain table has the register's 17 columns (自动编号, 序号 and the 15 texts, 12 of
+// them left null as in the register), and it keeps all 17 values of each row, as the
+// client dataset holds every column; it once had only the five columns the rows fill
+// (by instructions at 5,000 rows, that reference took 36.6 M where this one takes @@).
+// Each run works in a folder of its own, so that two runs at once do not meet.
 
 #include <sqlite3.h>
 
@@ -14,6 +19,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/Elapsed.h"
 #include "platform/Gbk.h"
@@ -51,15 +58,23 @@ void FillWorkingFile(const std::string& exeDir, int rows) {
   connection->CommitTrans();
 }
 
-// The same rows in a plain SQLite table of the same columns.
+// The register's text columns, as the plain table names them (t0 … t14).
+constexpr int kTexts = 15;
+// Where the rows' three texts stand among them: 姓名, 出生年月 and 性别.
+constexpr int kName = 3, kBirth = 5, kSex = 4;
+
+// The same rows in a plain SQLite table of the register's columns.
 void FillPlain(const std::string& path, int rows) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, "Create Table R (id Integer Primary Key, no Integer, name Text, birth Text, sex Text)", nullptr,
-               nullptr, nullptr);
+  std::string create = "Create Table R (id Integer Primary Key, no Integer";
+  for (int i = 0; i < kTexts; ++i) create += ", t" + std::to_string(i) + " Text";
+  sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "Insert Into R Values (?, ?, ?, ?, ?)", -1, &insert, nullptr);
+  const std::string text = "Insert Into R (id, no, t" + std::to_string(kName) + ", t" + std::to_string(kBirth) +
+                           ", t" + std::to_string(kSex) + ") Values (?, ?, ?, ?, ?)";
+  sqlite3_prepare_v2(db, text.c_str(), -1, &insert, nullptr);
   const std::string male = Gbk("男");
   for (int i = 1; i <= rows; ++i) {
     const std::string name = Name(i, rows), birth = Birth(i);
@@ -105,28 +120,32 @@ void FillPlain(const std::string& path, int rows) {
   const auto start = std::chrono::steady_clock::now();
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  const std::string select = std::string("Select * From R Order By name, no");
+  const std::string select = "Select * From R Order By t" + std::to_string(kName) + ", no";
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
   struct Row {
     int id, no;
-    std::string name, birth, sex;
+    std::string texts[kTexts];
   };
   std::vector<Row> kept;
   const auto text = [&](int column) {
     const auto* at = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return at ? std::string(at, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
   };
-  while (sqlite3_step(statement) == SQLITE_ROW)
-    kept.push_back({sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1), text(2), text(3), text(4)});
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    Row& row = kept.emplace_back();
+    row.id = sqlite3_column_int(statement, 0);
+    row.no = sqlite3_column_int(statement, 1);
+    for (int i = 0; i < kTexts; ++i) row.texts[i] = text(2 + i);
+  }
   sqlite3_finalize(statement);
   const int rows = static_cast<int>(kept.size());
-  const std::string filter = std::string("Select Count(*) From R Where birth >= '19200201'");
+  const std::string filter = "Select Count(*) From R Where t" + std::to_string(kBirth) + " >= '19200201'";
   sqlite3_prepare_v2(db, filter.c_str(), -1, &statement, nullptr);
   sqlite3_step(statement);
   std::printf("sqlite: %d rows shown by the filter\n", sqlite3_column_int(statement, 0));
   sqlite3_finalize(statement);
-  const std::string update = std::string("Update R Set sex=? Where id=?");
+  const std::string update = "Update R Set t" + std::to_string(kSex) + "=? Where id=?";
   sqlite3_prepare_v2(db, update.c_str(), -1, &statement, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   for (int i = 1; i <= edits && i <= rows; ++i) {
@@ -146,7 +165,8 @@ void FillPlain(const std::string& path, int rows) {
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::stoi(argv[1]) : 5000;
   const int edits = argc > 2 ? std::stoi(argv[2]) : 1000;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tools_bench";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tools_bench-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string exeDir = platform::LinuxPathToWin(folder.string()) + "\\";

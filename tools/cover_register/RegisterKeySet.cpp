@@ -86,13 +86,14 @@ bool RegisterKeySet::FollowsColumns(sqlite3* db) {
   return true;
 }
 
-std::string RegisterKeySet::KeyOf(const std::vector<std::string>& values) const {
+template <typename Values>
+std::string RegisterKeySet::KeyOf(const Values& values) const {
   std::string key;
   size_t size = 0;
-  for (const std::string& value : values) size += sizeof(uint32_t) + value.size();
+  const size_t parts = std::min(compare_.size(), values.size());
+  for (size_t i = 0; i < parts; ++i) size += sizeof(uint32_t) + values[i].size();
   key.reserve(size);
-  for (size_t i = 0; i < values.size() && i < compare_.size(); ++i)
-    AppendPart(key, values[i], compare_[i] == Compare::CaseAside);
+  for (size_t i = 0; i < parts; ++i) AppendPart(key, values[i], compare_[i] == Compare::CaseAside);
   return key;
 }
 
@@ -105,21 +106,27 @@ void RegisterKeySet::AddKey(int32_t id, std::string key) {
 // Every row's 自动编号 and key; false where a row has no whole-number 自动编号 or shares
 // it, or a key cell holds something other than a text (the set could not compare it as
 // the file does). A null cell reads as empty, which is what an empty value matches.
-bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection) {
+bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection, size_t rowsExpected) {
   std::string jet = platform::Gbk("Select 自动编号");
   for (const std::string& column : info_.keyColumns) jet += ", " + column;
   jet += " From " + info_.table;
   const platform::access::JetStatement translated = connection.Translate(jet);
   platform::access::CachedStatement statement = connection.Prepare(translated.sql, jet);
-  std::vector<std::string> values(info_.keyColumns.size());
+  sqlite3_stmt* row = statement->Handle();
+  rowsWithKey_.reserve(rowsExpected);
+  keyOfRow_.reserve(rowsExpected);
+  std::vector<std::string_view> values(info_.keyColumns.size());
   while (statement->Step()) {
-    if (statement->ColumnType(0) != SQLITE_INTEGER) return false;
-    const int64_t id = statement->ColumnInteger(0);
+    if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) return false;
+    const int64_t id = sqlite3_column_int64(row, 0);
     if (id < INT32_MIN || id > INT32_MAX || keyOfRow_.count(static_cast<int32_t>(id))) return false;
     for (size_t i = 0; i < values.size(); ++i) {
-      const int type = statement->ColumnType(static_cast<int>(i + 1));
-      if (type == SQLITE_NULL) values[i].clear();
-      else if (type == SQLITE_TEXT) statement->ColumnBytesInto(static_cast<int>(i + 1), type, values[i]);
+      const int column = static_cast<int>(i + 1);
+      const int type = sqlite3_column_type(row, column);
+      if (type == SQLITE_NULL) values[i] = {};
+      else if (type == SQLITE_TEXT)
+        values[i] = {reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                     static_cast<size_t>(sqlite3_column_bytes(row, column))};
       else return false;
     }
     AddKey(static_cast<int32_t>(id), KeyOf(values));
@@ -127,7 +134,7 @@ bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection) {
   return true;
 }
 
-void RegisterKeySet::Build(platform::access::TADOConnection& connection) {
+void RegisterKeySet::Build(platform::access::TADOConnection& connection, size_t rowsExpected) {
   Forget();
   try {
     sqlite3* db = connection.Handle();
@@ -142,7 +149,7 @@ void RegisterKeySet::Build(platform::access::TADOConnection& connection) {
       before.dataVersion = DataVersionOf(connection);
       before.changes = sqlite3_total_changes64(db);
       before.rollbacks = connection.Rollbacks();
-      if (!ReadKeys(connection)) return Forget();
+      if (!ReadKeys(connection, rowsExpected)) return Forget();
       uint32_t after = 0;
       if (!counterReadable_ || (ReadChangeCounter(db, after) && after == before.counter)) {
         known_ = true;

@@ -36,9 +36,10 @@ class RegisterKeySet {
  public:
   explicit RegisterKeySet(const RegisterKindInfo& info) : info_(info) {}
 
-  // Reads every row's key from the file (the client's rows were just loaded). A file the
-  // set cannot follow, or one that fails, leaves it unknown.
-  void Build(platform::access::TADOConnection& connection);
+  // Reads every row's key from the file (the client's rows were just loaded; about
+  // `rowsExpected` rows). A file the set cannot follow, or one that fails, leaves it
+  // unknown.
+  void Build(platform::access::TADOConnection& connection, size_t rowsExpected = 0);
   // Unknown until the next Build: the file answers.
   void Forget();
   bool Known() const { return known_; }
@@ -64,9 +65,11 @@ class RegisterKeySet {
     uint64_t rollbacks = 0;    // the connection's transactions given up
   };
 
-  std::string KeyOf(const std::vector<std::string>& values) const;
+  // The key's bytes as the file compares them: each part's length, then its bytes.
+  template <typename Values>
+  std::string KeyOf(const Values& values) const;
   void AddKey(int32_t id, std::string key);
-  bool ReadKeys(platform::access::TADOConnection& connection);
+  bool ReadKeys(platform::access::TADOConnection& connection, size_t rowsExpected);
   bool FollowsColumns(sqlite3* db);
   bool StillCurrent(platform::access::TADOConnection& connection);
   bool OnlyOwnCommits(platform::access::TADOConnection& connection);

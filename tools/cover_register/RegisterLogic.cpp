@@ -203,7 +203,9 @@ void RegisterLogic::FollowRowChange(platform::TRowChange change) {
   using platform::TRowChange;
   switch (change) {
     case TRowChange::Fetched:
-      keys_.Build(*connection_());
+      // The rows just loaded tell about how many keys to make room for (a filter would
+      // make counting them a walk).
+      keys_.Build(*connection_(), client_.Filtered() ? 0 : static_cast<size_t>(client_.RecordCount()));
       break;
     case TRowChange::Closed:
       keys_.Forget();
