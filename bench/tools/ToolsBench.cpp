@@ -8,8 +8,10 @@
 // ratios of 14.9-16.1 where this one gave 12.2-13.5).
 // Its plain table has the register's 17 columns (自动编号, 序号 and the 15 texts, 12 of
 // them left null as in the register), and it keeps all 17 values of each row, as the
-// client dataset holds every column; it once had only the five columns the rows fill
-// (by instructions at 5,000 rows, that reference took 36.6 M where this one takes @@).
+// client dataset holds every column; it once had only the five columns the rows fill.
+// By instructions at 5,000 rows that reference took 36.6 M and this one 81.8 M: the
+// tool's 269 M were 7.4 times the one and 3.3 times the other (by the wall clock, on a
+// loaded machine, 8-12 against 2.6-3.4).
 // Each run works in a folder of its own, so that two runs at once do not meet.
 
 #include <sqlite3.h>

@@ -14,9 +14,11 @@ namespace tools {
 
 namespace {
 
-// The change counter in the file's header, read without a lock. Every commit of a
-// rollback-journal file raises it, and writes it with the first page it writes, so an
-// unchanged counter means that no commit has begun writing since it was last read.
+// The change counter in the file's header, read without a lock (a read of four bytes;
+// no lock is taken or waited for, so no writer is held up). Every commit of a
+// rollback-journal file raises it before the commit ends, so an unchanged counter means
+// that no commit ended since it was last read; a commit still under way is one that
+// the question may be answered before, as when it had been asked a moment earlier.
 bool ReadChangeCounter(sqlite3* db, uint32_t& counter) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
