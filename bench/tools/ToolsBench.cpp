@@ -9,14 +9,16 @@
 // Its plain table has the register's 17 columns (自动编号, 序号 and the 15 texts, 12 of
 // them left null as in the register), and it keeps all 17 values of each row, as the
 // client dataset holds every column; it once had only the five columns the rows fill.
-// By instructions at 5,000 rows that reference took 36.6 M and this one 81.8 M: the
-// tool's 269 M were 7.4 times the one and 3.3 times the other (by the wall clock, on a
-// loaded machine, 8-12 against 2.6-3.4).
+// Side by side at 5,000 rows, by instructions that reference took 36.6 M and this one
+// 76.0 M (the tool 269 M: 7.4 against 3.5 times); by processor time sampled on a loaded
+// machine, 71-80 samples against 123-183 (the tool 950-1,250).
 // Each run works in a folder of its own, so that two runs at once do not meet.
 
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -125,20 +127,23 @@ void FillPlain(const std::string& path, int rows) {
   const std::string select = "Select * From R Order By t" + std::to_string(kName) + ", no";
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
+  // A row keeps its 15 texts one after the other, with where each ends (a null one is
+  // empty, as the old five-column reference kept it): every value held, in little room.
   struct Row {
     int id, no;
-    std::string texts[kTexts];
+    std::string texts;
+    std::array<uint16_t, kTexts> ends;
   };
   std::vector<Row> kept;
-  const auto text = [&](int column) {
-    const auto* at = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return at ? std::string(at, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
-  };
   while (sqlite3_step(statement) == SQLITE_ROW) {
     Row& row = kept.emplace_back();
     row.id = sqlite3_column_int(statement, 0);
     row.no = sqlite3_column_int(statement, 1);
-    for (int i = 0; i < kTexts; ++i) row.texts[i] = text(2 + i);
+    for (int i = 0; i < kTexts; ++i) {
+      const auto* at = reinterpret_cast<const char*>(sqlite3_column_text(statement, 2 + i));
+      if (at) row.texts.append(at, static_cast<size_t>(sqlite3_column_bytes(statement, 2 + i)));
+      row.ends[static_cast<size_t>(i)] = static_cast<uint16_t>(row.texts.size());
+    }
   }
   sqlite3_finalize(statement);
   const int rows = static_cast<int>(kept.size());
