@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 #include <memory>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "tools/compare/BigTableInsert.h"
 #include "tools/compare/BigTableRow.h"
 #include "tools/compare/BigTableRules.h"
+#include "tools/compare/BigTableSourceUnits.h"
+#include "tools/compare/PendingNumbers.h"
 #include "tools/compare/QueryNotOpened.h"
 #include "tools/compare/RecordInsert.h"
 #include "tools/cover_register/BigTableSchema.h"
@@ -160,66 +163,77 @@ void BigTableBuilder::BuildBigTables() {
   const std::string branchesName = Gbk("离退休干部党支部数");
   platform::TField* branches = lx->FindField(branchesName);
   // Where the count is among the counters; a table without its field fails at the first unit.
-  const size_t branchesAt = branches ? static_cast<size_t>(branches->Index()) : 0;
-  CounterRow unitCounters;  // the counters of the row being inserted
-  auto insertUnit = [&](Query& record, BigTableCounters& counters, BigTableInsert& directInsert,
-                        RecordInsert& insert, BigTableKind kind) {
-    if (!direct) {
-      insert.Run();
-      return;
-    }
-    counters.Take(unitCounters);
-    if (kind == BigTableKind::LX) {
-      // The branches' count is set as a text over what the counters gave its field.
-      unitCounters.held[branchesAt] = branches->IsNull() ? 0 : 1;
-      unitCounters.values[branchesAt] = branches->IsNull() ? 0 : branches->AsInteger();
-    }
-    directInsert.Run(unitCounters);
-    BuiltBigTableRow row;
-    ReadLeadingFields(record, row);
-    Built(kind).Add(std::move(row), unitCounters);
-  };
+  const int branchesAt = branches ? branches->Index() : 0;
   const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
   // A working file made before the year tables' index gets it here, before the first
   // write, so that the units are read in number order without a sort.
   for (const char* set : {"6", "31"}) TryAddYearDataIndex(*connection_, set);
   PostedUnits posted(connection_);
   for (const SourceSet& set : sets) {
-    std::unique_ptr<Query> source = OpenOrStop(connection_, BigTableSourceSql(set.table, year_));
-    // The source fields in the statement's order.
-    enum { kNumber, kName, kTable1, kTable3, kTable4, kTable5, kTable6, kTable7, kAppendix1 };
-    auto text = [&](int field) { return source->Fields(field)->AsString(); };
     const std::string side = Gbk(set.side);
-    if (direct)
-      for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX})
-        Built(kind).Reserve(static_cast<size_t>(std::max(source->RecordCount(), 0)));
-    for (source->First(); !source->Eof(); source->Next()) {
-      const std::string number = text(kNumber);
-      const std::string name = text(kName);
+    // A unit's status text, the write it opens and its leading fields on a new record.
+    std::string guid;
+    auto startUnit = [&](const std::string& number, const std::string& name) {
       Status(Gbk(set.statusText) + number + " " + name);
-      const std::string guid = tools::CDataOperate::NewGuidString();
-      auto appendUnit = [&](Query& target) {
-        target.Append();
-        target.Fields(0)->SetAsString(guid);
-        target.Fields(1)->SetAsString(year_);
-        target.Fields(2)->SetAsString(side);
-        target.Fields(3)->SetAsString(number);
-        target.Fields(4)->SetAsString(name);
-      };
+      guid = tools::CDataOperate::NewGuidString();
       posted.BeforeUnit();
-      appendUnit(*lx);
-      lxCounters.AddTableText(text(kTable1), 170);
-      for (const int table : {kTable3, kTable4, kTable5}) lxCounters.AddTableText(text(table), 5);
-      if (!direct) lxCounters.Write();
+    };
+    auto appendUnit = [&](Query& target, const std::string& number, const std::string& name) {
+      target.Append();
+      target.Fields(0)->SetAsString(guid);
+      target.Fields(1)->SetAsString(year_);
+      target.Fields(2)->SetAsString(side);
+      target.Fields(3)->SetAsString(number);
+      target.Fields(4)->SetAsString(name);
+    };
+    const std::string sourceSql = BigTableSourceSql(set.table, year_);
+    if (!direct) {
+      std::unique_ptr<Query> source = OpenOrStop(connection_, sourceSql);
+      BigTableSourceHeld held;
+      for (source->First(); !source->Eof(); source->Next()) {
+        const BigTableSourceTexts texts = RecordTexts(*source, held);
+        startUnit(held[kSourceNumber], held[kSourceName]);
+        appendUnit(*lx, held[kSourceNumber], held[kSourceName]);
+        AddLxTexts(texts, lxCounters);
+        lxCounters.Write();
+        if (!branches) branches = lx->FieldByName(branchesName);  // the table's error
+        SetFirstCellText(*branches, texts[kSourceAppendix1]);
+        lxInsert.Run();
+        lx->Cancel();
+        appendUnit(*tx, held[kSourceNumber], held[kSourceName]);
+        AddTxTexts(texts, txCounters);
+        txCounters.Write();
+        txInsert.Run();
+        tx->Cancel();
+        posted.AfterUnit();
+      }
+      continue;
+    }
+    // The rows are bound straight from the units' sums, each unit's errors raised where
+    // summing its texts on the record raised them.
+    std::vector<BigTableSourceUnit> units = ReadBigTableSourceUnits(*connection_, sourceSql, lxCounters, txCounters);
+    for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) Built(kind).Reserve(units.size());
+    auto insertUnit = [&](Query& record, BigTableInsert& insert, std::vector<double>& numbers, BigTableKind kind) {
+      insert.Run(numbers);
+      BuiltBigTableRow row;
+      ReadLeadingFields(record, row);
+      Built(kind).Add(std::move(row), std::move(numbers));
+    };
+    for (BigTableSourceUnit& unit : units) {
+      startUnit(unit.number, unit.name);
+      appendUnit(*lx, unit.number, unit.name);
+      if (unit.lxError) std::rethrow_exception(unit.lxError);
       if (!branches) branches = lx->FieldByName(branchesName);  // the table's error
-      SetFirstCellText(*branches, text(kAppendix1));
-      insertUnit(*lx, lxCounters, lxDirect, lxInsert, BigTableKind::LX);
+      SetFirstCellText(*branches, unit.branches);
+      // The branches' count is set as a text over what the counters gave its field.
+      if (branchesAt >= kBigTableFirstCounter)
+        unit.lx[BuiltBigTableRows::SheetPlace(branchesAt)] =
+            branches->IsNull() ? PendingNumbers::EmptyPlace() : branches->AsInteger();
+      insertUnit(*lx, lxDirect, unit.lx, BigTableKind::LX);
       lx->Cancel();
-      appendUnit(*tx);
-      txCounters.AddTableText(text(kTable7), 5);
-      txCounters.AddTable6Text(text(kTable6), 122);
-      if (!direct) txCounters.Write();
-      insertUnit(*tx, txCounters, txDirect, txInsert, BigTableKind::TX);
+      appendUnit(*tx, unit.number, unit.name);
+      if (unit.txError) std::rethrow_exception(unit.txError);
+      insertUnit(*tx, txDirect, unit.tx, BigTableKind::TX);
       tx->Cancel();
       posted.AfterUnit();
     }

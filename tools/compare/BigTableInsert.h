@@ -31,6 +31,8 @@ class BigTableInsert {
   // record; null where `held` is 0). Fits() must hold. Raises the database's error as
   // a post does.
   void Run(const CounterRow& counters);
+  // The same with the counters as a built row's sheet numbers (BuiltBigTableRows.h).
+  void Run(const std::vector<double>& sheetNumbers);
 
  private:
   platform::access::TADOConnection* connection_;

@@ -33,14 +33,16 @@ void BuiltBigTableRows::Reserve(size_t rows) {
   numbers_.reserve(numbers_.size() + rows);
 }
 
-void BuiltBigTableRows::Add(BuiltBigTableRow row, const CounterRow& counters) {
-  row.counters = numbers_.size();
-  fieldCount_ = std::max(fieldCount_, static_cast<int>(counters.values.size()));
-  // The sheet shows a field at position p in column p - 2, the place p - 3 from column 1.
-  std::vector<double> numbers(counters.values.size() > 3 ? counters.values.size() - 3 : 0,
-                              PendingNumbers::EmptyPlace());
+std::vector<double> BuiltBigTableRows::SheetNumbers(const CounterRow& counters) {
+  std::vector<double> numbers(counters.values.size() > 3 ? counters.values.size() - 3 : 0, PendingNumbers::EmptyPlace());
   for (size_t position = kBigTableFirstCounter; position < counters.values.size(); ++position)
-    if (counters.held[position]) numbers[position - 3] = counters.values[position];
+    if (counters.held[position]) numbers[SheetPlace(static_cast<int>(position))] = counters.values[position];
+  return numbers;
+}
+
+void BuiltBigTableRows::Add(BuiltBigTableRow row, std::vector<double> numbers) {
+  row.counters = numbers_.size();
+  fieldCount_ = std::max(fieldCount_, static_cast<int>(numbers.size()) + 3);
   numbers_.push_back(std::move(numbers));
   rows_.push_back(std::move(row));
 }
@@ -81,7 +83,7 @@ size_t BuiltBigTableRows::GuidCount(const std::string& guid) const {
 
 int64_t BuiltBigTableRows::Counter(const BuiltBigTableRow& row, int position) const {
   const std::vector<double>& numbers = numbers_[row.counters];
-  const size_t at = static_cast<size_t>(position - 3);  // as Add places it
+  const size_t at = SheetPlace(position);
   if (position < kBigTableFirstCounter || at >= numbers.size() || PendingNumbers::IsEmptyPlace(numbers[at])) return 0;
   return static_cast<int64_t>(numbers[at]);
 }
