@@ -211,9 +211,10 @@ void BigTableBuilder::BuildBigTables() {
     }
     // The rows are bound straight from the units' sums, each unit's errors raised where
     // summing its texts on the record raised them.
-    std::vector<BigTableSourceUnit> units = ReadBigTableSourceUnits(*connection_, sourceSql, lxCounters, txCounters);
-    for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) Built(kind).Reserve(units.size());
-    auto insertUnit = [&](Query& record, BigTableInsert& insert, std::vector<double>& numbers, BigTableKind kind) {
+    BigTableSourceUnitList units = ReadBigTableSourceUnits(*connection_, sourceSql, lxCounters, txCounters);
+    // Room for the totals row too.
+    for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) Built(kind).Reserve(units.size() + 1);
+    auto insertUnit = [&](Query& record, BigTableInsert& insert, WholeNumbersRow& numbers, BigTableKind kind) {
       insert.Run(numbers);
       BuiltBigTableRow row;
       ReadLeadingFields(record, row);
@@ -226,9 +227,13 @@ void BigTableBuilder::BuildBigTables() {
       if (!branches) branches = lx->FieldByName(branchesName);  // the table's error
       SetFirstCellText(*branches, unit.branches);
       // The branches' count is set as a text over what the counters gave its field.
-      if (branchesAt >= kBigTableFirstCounter)
-        unit.lx[BuiltBigTableRows::SheetPlace(branchesAt)] =
-            branches->IsNull() ? PendingNumbers::EmptyPlace() : branches->AsInteger();
+      if (branchesAt >= kBigTableFirstCounter) {
+        const size_t place = BuiltBigTableRows::SheetPlace(branchesAt);
+        if (branches->IsNull())
+          unit.lx.Clear(place);
+        else
+          unit.lx.Set(place, branches->AsInteger());
+      }
       insertUnit(*lx, lxDirect, unit.lx, BigTableKind::LX);
       lx->Cancel();
       appendUnit(*tx, unit.number, unit.name);

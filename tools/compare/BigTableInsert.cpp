@@ -6,7 +6,6 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TParams.h"
 #include "tools/compare/BuiltBigTableRows.h"
-#include "tools/compare/PendingNumbers.h"
 #include "tools/cover_register/BigTableSchema.h"
 
 namespace tools::compare {
@@ -29,7 +28,7 @@ BigTableInsert::BigTableInsert(platform::access::TADOConnection* connection, con
 
 void BigTableInsert::Run(const CounterRow& counters) { Run(BuiltBigTableRows::SheetNumbers(counters)); }
 
-void BigTableInsert::Run(const std::vector<double>& sheetNumbers) {
+void BigTableInsert::Run(const WholeNumbersRow& sheetNumbers) {
   platform::access::ExecuteJetBound(*connection_, jetSql_, sql_, [&](platform::access::SqliteStatement& statement) {
     using platform::access::AccessCell;
     const int fields = record_.FieldCount();
@@ -45,8 +44,7 @@ void BigTableInsert::Run(const std::vector<double>& sheetNumbers) {
     // A place not bound is null.
     for (int i = kBigTableFirstCounter; i < fields; ++i) {
       const size_t place = BuiltBigTableRows::SheetPlace(i);
-      if (place < sheetNumbers.size() && !PendingNumbers::IsEmptyPlace(sheetNumbers[place]))
-        statement.BindInteger(i + 1, static_cast<int64_t>(sheetNumbers[place]));
+      if (sheetNumbers.Held(place)) statement.BindInteger(i + 1, sheetNumbers.values[place]);
     }
   });
 }

@@ -15,6 +15,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TDataSet.h"
 #include "tools/compare/BigTableRules.h"
+#include "tools/compare/PendingNumbers.h"
 
 namespace tools::compare {
 
@@ -32,7 +33,7 @@ class BigTableInsert {
   // a post does.
   void Run(const CounterRow& counters);
   // The same with the counters as a built row's sheet numbers (BuiltBigTableRows.h).
-  void Run(const std::vector<double>& sheetNumbers);
+  void Run(const WholeNumbersRow& sheetNumbers);
 
  private:
   platform::access::TADOConnection* connection_;

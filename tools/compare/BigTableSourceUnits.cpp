@@ -82,7 +82,7 @@ std::optional<std::string_view> TextAsStored(const AccessCell& cell, const Acces
 
 // Reads the units from cells as stored; false at the first cell that is not read so.
 bool ReadAsStored(platform::access::AccessRowReader& reader, BigTableCounters& lx, BigTableCounters& tx,
-                  std::vector<BigTableSourceUnit>& units) {
+                  BigTableSourceUnitList& units) {
   const std::vector<AccessColumn>& columns = reader.Columns();
   if (!ColumnsAsMade(columns)) return false;
   CounterRow taken;
@@ -121,10 +121,10 @@ void AddTxTexts(const BigTableSourceTexts& texts, BigTableCounters& tx) {
   tx.AddTable6Text(texts[kSourceTable6], 122);
 }
 
-std::vector<BigTableSourceUnit> ReadBigTableSourceUnits(platform::access::TADOConnection& connection,
+BigTableSourceUnitList ReadBigTableSourceUnits(platform::access::TADOConnection& connection,
                                                         const std::string& sql, BigTableCounters& lx,
                                                         BigTableCounters& tx) {
-  std::vector<BigTableSourceUnit> units;
+  BigTableSourceUnitList units;
   try {
     platform::access::AccessRowReader reader(connection, sql);
     if (ReadAsStored(reader, lx, tx, units)) return units;

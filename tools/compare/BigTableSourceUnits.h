@@ -14,6 +14,7 @@
 // set is read again through the query, whose fields convert every value.
 
 #include <array>
+#include <deque>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TDataSet.h"
 #include "tools/compare/BigTableRules.h"
+#include "tools/compare/PendingNumbers.h"
 
 namespace tools::compare {
 
@@ -58,17 +60,21 @@ struct BigTableSourceUnit {
   std::string branches;  // 附表1 up to its first ","
   // The counters of the unit's 离休 and 退休 rows as a built row's sheet numbers
   // (BuiltBigTableRows::SheetNumbers), the branches' count not among them.
-  std::vector<double> lx, tx;
+  WholeNumbersRow lx, tx;
   // The error summing that row's texts raised (the field-index error of a cell past
   // the last field); the units after such a unit are not read.
   std::exception_ptr lxError, txError;
 };
 
+// A deque: the units are counted only as they are read, and a vector growing to a
+// few thousand of them would copy every unit read so far at each step.
+using BigTableSourceUnitList = std::deque<BigTableSourceUnit>;
+
 // The units of `sql` (BigTableSourceSql) in its order, their texts summed by `lx` and
 // `tx` (the counters of the two tables' records, left without sums). A source that
 // cannot be read shows its error box, as a query that does not open does, and raises
 // QueryNotOpened.
-std::vector<BigTableSourceUnit> ReadBigTableSourceUnits(platform::access::TADOConnection& connection,
+BigTableSourceUnitList ReadBigTableSourceUnits(platform::access::TADOConnection& connection,
                                                         const std::string& sql, BigTableCounters& lx,
                                                         BigTableCounters& tx);
 

@@ -33,16 +33,16 @@ void BuiltBigTableRows::Reserve(size_t rows) {
   numbers_.reserve(numbers_.size() + rows);
 }
 
-std::vector<double> BuiltBigTableRows::SheetNumbers(const CounterRow& counters) {
-  std::vector<double> numbers(counters.values.size() > 3 ? counters.values.size() - 3 : 0, PendingNumbers::EmptyPlace());
+WholeNumbersRow BuiltBigTableRows::SheetNumbers(const CounterRow& counters) {
+  WholeNumbersRow numbers(counters.values.size() > 3 ? counters.values.size() - 3 : 0);
   for (size_t position = kBigTableFirstCounter; position < counters.values.size(); ++position)
-    if (counters.held[position]) numbers[SheetPlace(static_cast<int>(position))] = counters.values[position];
+    if (counters.held[position]) numbers.Set(SheetPlace(static_cast<int>(position)), counters.values[position]);
   return numbers;
 }
 
-void BuiltBigTableRows::Add(BuiltBigTableRow row, std::vector<double> numbers) {
+void BuiltBigTableRows::Add(BuiltBigTableRow row, WholeNumbersRow numbers) {
   row.counters = numbers_.size();
-  fieldCount_ = std::max(fieldCount_, static_cast<int>(numbers.size()) + 3);
+  fieldCount_ = std::max(fieldCount_, static_cast<int>(numbers.Size()) + 3);
   numbers_.push_back(std::move(numbers));
   rows_.push_back(std::move(row));
 }
@@ -53,7 +53,7 @@ void BuiltBigTableRows::Clear() {
   fieldCount_ = 0;
 }
 
-std::vector<double> BuiltBigTableRows::TakeSheetNumbers(const BuiltBigTableRow& row) {
+WholeNumbersRow BuiltBigTableRows::TakeSheetNumbers(const BuiltBigTableRow& row) {
   return std::move(numbers_[row.counters]);
 }
 
@@ -82,10 +82,9 @@ size_t BuiltBigTableRows::GuidCount(const std::string& guid) const {
 }
 
 int64_t BuiltBigTableRows::Counter(const BuiltBigTableRow& row, int position) const {
-  const std::vector<double>& numbers = numbers_[row.counters];
-  const size_t at = SheetPlace(position);
-  if (position < kBigTableFirstCounter || at >= numbers.size() || PendingNumbers::IsEmptyPlace(numbers[at])) return 0;
-  return static_cast<int64_t>(numbers[at]);
+  const WholeNumbersRow& numbers = numbers_[row.counters];
+  if (position < kBigTableFirstCounter || !numbers.Held(SheetPlace(position))) return 0;
+  return numbers.values[SheetPlace(position)];
 }
 
 std::optional<std::vector<const BuiltBigTableRow*>> BuiltBigTableRows::InSheetOrder() const {
