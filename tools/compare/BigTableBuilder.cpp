@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <vector>
 #include <memory>
 #include <utility>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
@@ -37,29 +39,42 @@ struct SourceSet {
   const char* side;        // 中央地方
 };
 
-// The units' rows are committed a thousand units at a time: a commit waits for the
+}  // namespace
+
+// The build's writes are committed a thousand units at a time: a commit waits for the
 // disk, so fewer of them leave the time to the rows, and a batch of a thousand units
-// still holds the write lock far shorter than another tool waits for it. What was
-// posted is committed also when an error ends the build, so those rows stay.
-class PostedUnits {
+// still holds the write lock far shorter than another tool waits for it. The first
+// batch also takes the emptying of the tables, the last one the totals. What was
+// written is committed also when an error ends the build, so those rows stay.
+class BigTableBuilder::Batches {
  public:
-  explicit PostedUnits(platform::access::TADOConnection* connection) : connection_(connection) {}
-  ~PostedUnits() {
+  explicit Batches(platform::access::TADOConnection* connection) : connection_(connection) {}
+  ~Batches() {
     try {
       Commit();
     } catch (...) {
       // The error that ends the build is the one the user is told.
     }
   }
-  void BeforeUnit() {
+  void Open() {
+    // A failure that ended the transaction by itself (a full disk) leaves the rows
+    // after it to a new one, not to being written one by one.
+    if (open_ && sqlite3_get_autocommit(connection_->Handle())) {
+      connection_->RollbackTrans();
+      open_ = false;
+    }
     if (open_) return;
     connection_->BeginTrans();
     open_ = true;
   }
-  void AfterUnit() {
-    if (++units_ % kUnitsPerCommit == 0) Commit();
+  // A full batch is committed as the next unit comes, so the last one takes the totals.
+  void BeforeUnit() {
+    if (full_) Commit();
+    Open();
   }
+  void AfterUnit() { full_ = ++units_ % kUnitsPerCommit == 0; }
   void Commit() {
+    full_ = false;
     if (!open_) return;
     open_ = false;
     connection_->CommitTrans();
@@ -69,8 +84,11 @@ class PostedUnits {
   static constexpr int kUnitsPerCommit = 1000;
   platform::access::TADOConnection* connection_;
   bool open_ = false;
+  bool full_ = false;
   int units_ = 0;
 };
+
+namespace {
 
 // The leading fields of the current record of a query on a big table.
 void ReadLeadingFields(const Query& record, BuiltBigTableRow& row) {
@@ -131,8 +149,12 @@ void BigTableBuilder::Step() {
 
 bool BigTableBuilder::Run(F1Workbook& book) {
   try {
-    BuildBigTables();
-    BuildTotalRows();
+    {
+      Batches batches(connection_);
+      BuildBigTables(batches);
+      BuildTotalRows(batches);
+      batches.Commit();
+    }
     Show(book, builtComplete_);
     return true;
   } catch (const QueryNotOpened&) {
@@ -144,8 +166,24 @@ bool BigTableBuilder::Run(F1Workbook& book) {
 }
 
 void BigTableBuilder::BuildBigTables() {
+  Batches batches(connection_);
+  BuildBigTables(batches);
+  batches.Commit();
+}
+
+void BigTableBuilder::BuildTotalRows() {
+  Batches batches(connection_);
+  BuildTotalRows(batches);
+  batches.Commit();
+}
+
+void BigTableBuilder::BuildBigTables(Batches& batches) {
   Status(Gbk("请稍后，准备读取数据..."));
   for (BuiltBigTableRows& rows : built_) rows.Clear();
+  // A working file made before the year tables' index gets it here, before the first
+  // write, so that the units are read in number order without a sort.
+  for (const char* set : {"6", "31"}) TryAddYearDataIndex(*connection_, set);
+  batches.Open();
   const bool lxDeleted = tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::LX));
   const bool txDeleted = tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::TX));
   std::unique_ptr<Query> lx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::LX));
@@ -165,10 +203,6 @@ void BigTableBuilder::BuildBigTables() {
   // Where the count is among the counters; a table without its field fails at the first unit.
   const int branchesAt = branches ? branches->Index() : 0;
   const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
-  // A working file made before the year tables' index gets it here, before the first
-  // write, so that the units are read in number order without a sort.
-  for (const char* set : {"6", "31"}) TryAddYearDataIndex(*connection_, set);
-  PostedUnits posted(connection_);
   for (const SourceSet& set : sets) {
     const std::string side = Gbk(set.side);
     // A unit's status text, the write it opens and its leading fields on a new record.
@@ -176,7 +210,7 @@ void BigTableBuilder::BuildBigTables() {
     auto startUnit = [&](const std::string& number, const std::string& name) {
       Status(Gbk(set.statusText) + number + " " + name);
       guid = tools::CDataOperate::NewGuidString();
-      posted.BeforeUnit();
+      batches.BeforeUnit();
     };
     auto appendUnit = [&](Query& target, const std::string& number, const std::string& name) {
       target.Append();
@@ -205,7 +239,7 @@ void BigTableBuilder::BuildBigTables() {
         txCounters.Write();
         txInsert.Run();
         tx->Cancel();
-        posted.AfterUnit();
+        batches.AfterUnit();
       }
       continue;
     }
@@ -240,14 +274,14 @@ void BigTableBuilder::BuildBigTables() {
       if (unit.txError) std::rethrow_exception(unit.txError);
       insertUnit(*tx, txDirect, unit.tx, BigTableKind::TX);
       tx->Cancel();
-      posted.AfterUnit();
+      batches.AfterUnit();
     }
   }
-  posted.Commit();
   Status("");
 }
 
-void BigTableBuilder::BuildTotalRows() {
+void BigTableBuilder::BuildTotalRows(Batches& batches) {
+  batches.Open();
   const std::string guid = tools::CDataOperate::NewGuidString();
   struct Totals {
     BigTableKind kind;

@@ -419,6 +419,15 @@ TEST_F(BigTableBuilderTest, TheSheetsShowWhatTheTablesHoldReadBack) {
                    Gbk(" When old.单位名称 <> '统计汇总' Begin Select Raise(Abort, 'kept'); End"));
        },
        1},
+      // The failing delete takes back the transaction it was made in; the rows go on
+      // in another one.
+      {"a failed delete that took its transaction back",
+       [&] {
+         onTheFile("Drop Trigger keep");
+         onTheFile("Create Trigger keep Before Delete On " + BigTableName(BigTableKind::TX) +
+                   Gbk(" When old.单位名称 <> '统计汇总' Begin Select Raise(Rollback, 'taken back'); End"));
+       },
+       1},
   };
   for (const Case& c : cases) {
     c.change();
