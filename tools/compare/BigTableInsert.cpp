@@ -44,7 +44,7 @@ void BigTableInsert::Run(const WholeNumbersRow& sheetNumbers) {
     // A place not bound is null.
     for (int i = kBigTableFirstCounter; i < fields; ++i) {
       const size_t place = BuiltBigTableRows::SheetPlace(i);
-      if (sheetNumbers.Held(place)) statement.BindInteger(i + 1, sheetNumbers.values[place]);
+      if (sheetNumbers.Held(place)) statement.BindInteger(i + 1, sheetNumbers.Value(place));
     }
   });
 }

@@ -34,9 +34,12 @@ void BuiltBigTableRows::Reserve(size_t rows) {
 }
 
 WholeNumbersRow BuiltBigTableRows::SheetNumbers(const CounterRow& counters) {
-  WholeNumbersRow numbers(counters.values.size() > 3 ? counters.values.size() - 3 : 0);
-  for (size_t position = kBigTableFirstCounter; position < counters.values.size(); ++position)
-    if (counters.held[position]) numbers.Set(SheetPlace(static_cast<int>(position)), counters.values[position]);
+  const size_t first = 3;  // the field shown in column 1: SheetPlace(3) is 0
+  if (counters.values.size() <= first) return WholeNumbersRow();
+  WholeNumbersRow numbers(counters.values.data() + first, counters.held.data() + first, counters.values.size() - first);
+  // The fields before the counters show their texts.
+  for (int position = 3; position < kBigTableFirstCounter; ++position)
+    if (numbers.Held(SheetPlace(position))) numbers.Clear(SheetPlace(position));
   return numbers;
 }
 
@@ -84,7 +87,7 @@ size_t BuiltBigTableRows::GuidCount(const std::string& guid) const {
 int64_t BuiltBigTableRows::Counter(const BuiltBigTableRow& row, int position) const {
   const WholeNumbersRow& numbers = numbers_[row.counters];
   if (position < kBigTableFirstCounter || !numbers.Held(SheetPlace(position))) return 0;
-  return numbers.values[SheetPlace(position)];
+  return numbers.Value(SheetPlace(position));
 }
 
 std::optional<std::vector<const BuiltBigTableRow*>> BuiltBigTableRows::InSheetOrder() const {

@@ -207,7 +207,7 @@ void F1Workbook::SetNumbersRow(int row, WholeNumbersRow numbers) {
   if (numbers.Size() == 0 || PendingNumbers::Fits(row - 1, static_cast<int>(numbers.Size()) - 1, 0))
     return pending_[static_cast<size_t>(sheet_ - 1)].PutRow(row - 1, std::move(numbers));
   for (size_t column = 0; column < numbers.Size(); ++column)
-    if (numbers.held[column]) SetNumberRC(row, static_cast<int>(column) + 1, numbers.values[column]);
+    if (numbers.Held(column)) SetNumberRC(row, static_cast<int>(column) + 1, numbers.Value(column));
 }
 
 const platform::SheetCell* F1Workbook::CellSRC(int sheet, int row, int column) const {

@@ -19,19 +19,26 @@ namespace tools::compare {
 void WriteNumber(platform::SheetCell& cell, double value);
 
 // A row of whole numbers of 32 bits, one place per column from 0; a place not held is
-// empty. Four bytes a number and a bit a place: a big table's rows wait as such.
-struct WholeNumbersRow {
-  std::vector<int32_t> values;
-  std::vector<bool> held;  // as long as values
+// empty. A big table's rows wait as such: two bytes a number while every number of
+// the row fits in 16 bits (most counters are small), four after, and a bit a place.
+class WholeNumbersRow {
+ public:
+  explicit WholeNumbersRow(size_t places = 0) : small_(places, 0), held_(places, false) {}
+  // The numbers of `places` places at once, each held where `held` is not 0.
+  WholeNumbersRow(const int32_t* values, const uint8_t* held, size_t places);
+  size_t Size() const { return held_.size(); }
+  bool Held(size_t place) const { return place < held_.size() && held_[place]; }
+  // The number of a held place.
+  int32_t Value(size_t place) const { return wide_.empty() ? small_[place] : wide_[place]; }
+  // Whether any place is held.
+  bool Any() const;
+  void Set(size_t place, int32_t value);
+  void Clear(size_t place) { held_[place] = false; }
 
-  explicit WholeNumbersRow(size_t places = 0) : values(places, 0), held(places, false) {}
-  size_t Size() const { return values.size(); }
-  bool Held(size_t place) const { return place < held.size() && held[place]; }
-  void Set(size_t place, int32_t value) {
-    values[place] = value;
-    held[place] = true;
-  }
-  void Clear(size_t place) { held[place] = false; }
+ private:
+  std::vector<int16_t> small_;  // while every number fits, else empty
+  std::vector<int32_t> wide_;   // after one did not
+  std::vector<bool> held_;
 };
 
 class PendingNumbers {

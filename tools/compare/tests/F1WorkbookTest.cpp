@@ -181,7 +181,7 @@ TEST(F1WorkbookTest, ARowOfNumbersMakesTheCellsEachNumberMakes) {
       {"a fresh row", 7, {empty, empty, 2, 0, empty}},
       {"no number", 9, {empty, empty}},
       {"outside the sheet", 0, {4, empty, 5}},
-      {"the widest numbers", 8, {INT32_MIN, empty, INT32_MAX}},
+      {"numbers past 16 bits after small ones", 8, {7, -2, INT32_MIN, empty, 40000, INT32_MAX}},
   };
   platform::Workbook designed;
   designed.sheets.resize(1);
