@@ -1,6 +1,7 @@
 #include "tools/compare/BuiltBigTableRows.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "tools/cover_register/BigTableSchema.h"
 
@@ -97,7 +98,22 @@ std::optional<std::vector<const BuiltBigTableRow*>> BuiltBigTableRows::InSheetOr
     if (row.side && HasAsciiLetter(*row.side)) return std::nullopt;
     order.push_back(&row);
   }
-  std::sort(order.begin(), order.end(), [](const BuiltBigTableRow* a, const BuiltBigTableRow* b) { return Compare(*a, *b) < 0; });
+  const auto before = [](const BuiltBigTableRow* a, const BuiltBigTableRow* b) { return Compare(*a, *b) < 0; };
+  // A build keeps its rows in a few runs already in order (each set's units by number,
+  // then the totals row): merging each run into those before it costs a pass a run,
+  // where a sort compares every row some dozen times. Rows in many runs are sorted.
+  constexpr size_t kMostRuns = 8;
+  std::vector<size_t> runs;  // where each run after the first begins
+  for (size_t i = 1; i < order.size() && runs.size() <= kMostRuns; ++i)
+    if (before(order[i], order[i - 1])) runs.push_back(i);
+  if (runs.size() > kMostRuns) {
+    std::sort(order.begin(), order.end(), before);
+  } else {
+    runs.push_back(order.size());
+    for (size_t run = 0; run + 1 < runs.size(); ++run)
+      std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(runs[run]),
+                         order.begin() + static_cast<std::ptrdiff_t>(runs[run + 1]), before);
+  }
   for (size_t i = 1; i < order.size(); ++i)
     if (Compare(*order[i - 1], *order[i]) == 0) return std::nullopt;
   return order;
