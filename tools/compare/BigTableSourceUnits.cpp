@@ -24,29 +24,32 @@ namespace {
 
 using platform::access::AccessCell;
 using platform::access::AccessColumn;
-using UnitTexts = BigTableSourceTexts;
 
-BigTableSourceUnit SumUnit(const UnitTexts& texts, BigTableCounters& lx, BigTableCounters& tx, CounterRow& taken) {
+// Sums one row's texts (`add`) into its sheet numbers; false, with the error kept,
+// where summing raised one.
+template <typename Add>
+bool SumRow(Add&& add, BigTableCounters& counters, CounterRow& taken, WholeNumbersRow& numbers,
+            std::exception_ptr& error) {
+  try {
+    add();
+  } catch (...) {
+    error = std::current_exception();
+    return false;
+  }
+  counters.Take(taken);
+  numbers = BuiltBigTableRows::SheetNumbers(taken);
+  return true;
+}
+
+// A unit's fields and the counters of its two rows, summed as the build sums them.
+BigTableSourceUnit SumUnit(const BigTableSourceTexts& texts, BigTableCounters& lx, BigTableCounters& tx,
+                           CounterRow& taken) {
   BigTableSourceUnit unit;
   unit.number = texts[kSourceNumber];
   unit.name = texts[kSourceName];
   unit.branches = texts[kSourceAppendix1].substr(0, texts[kSourceAppendix1].find(','));
-  try {
-    AddLxTexts(texts, lx);
-  } catch (...) {
-    unit.lxError = std::current_exception();
-    return unit;
-  }
-  lx.Take(taken);
-  unit.lx = BuiltBigTableRows::SheetNumbers(taken);
-  try {
-    AddTxTexts(texts, tx);
-  } catch (...) {
-    unit.txError = std::current_exception();
-    return unit;
-  }
-  tx.Take(taken);
-  unit.tx = BuiltBigTableRows::SheetNumbers(taken);
+  if (SumRow([&] { AddLxTexts(texts, lx); }, lx, taken, unit.lx, unit.lxError))
+    SumRow([&] { AddTxTexts(texts, tx); }, tx, taken, unit.tx, unit.txError);
   return unit;
 }
 
@@ -86,7 +89,7 @@ bool ReadAsStored(platform::access::AccessRowReader& reader, BigTableCounters& l
   const std::vector<AccessColumn>& columns = reader.Columns();
   if (!ColumnsAsMade(columns)) return false;
   CounterRow taken;
-  UnitTexts texts;
+  BigTableSourceTexts texts;
   std::string digits;
   while (reader.Next()) {
     for (size_t field = 0; field < texts.size(); ++field) {
