@@ -4,6 +4,9 @@
 #include <exception>
 #include <memory>
 #include <utility>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
@@ -13,6 +16,8 @@
 #include "tools/compare/BigTableInsert.h"
 #include "tools/compare/BigTableRow.h"
 #include "tools/compare/BigTableRules.h"
+#include "tools/compare/BigTableSourceUnits.h"
+#include "tools/compare/PendingNumbers.h"
 #include "tools/compare/QueryNotOpened.h"
 #include "tools/compare/RecordInsert.h"
 #include "tools/cover_register/BigTableSchema.h"
@@ -34,29 +39,42 @@ struct SourceSet {
   const char* side;        // 中央地方
 };
 
-// The units' rows are committed a thousand units at a time: a commit waits for the
+}  // namespace
+
+// The build's writes are committed a thousand units at a time: a commit waits for the
 // disk, so fewer of them leave the time to the rows, and a batch of a thousand units
-// still holds the write lock far shorter than another tool waits for it. What was
-// posted is committed also when an error ends the build, so those rows stay.
-class PostedUnits {
+// still holds the write lock far shorter than another tool waits for it. The first
+// batch also takes the emptying of the tables, the last one the totals. What was
+// written is committed also when an error ends the build, so those rows stay.
+class BigTableBuilder::Batches {
  public:
-  explicit PostedUnits(platform::access::TADOConnection* connection) : connection_(connection) {}
-  ~PostedUnits() {
+  explicit Batches(platform::access::TADOConnection* connection) : connection_(connection) {}
+  ~Batches() {
     try {
       Commit();
     } catch (...) {
       // The error that ends the build is the one the user is told.
     }
   }
-  void BeforeUnit() {
+  void Open() {
+    // A failure that ended the transaction by itself (a full disk) leaves the rows
+    // after it to a new one, not to being written one by one.
+    if (open_ && sqlite3_get_autocommit(connection_->Handle())) {
+      connection_->RollbackTrans();
+      open_ = false;
+    }
     if (open_) return;
     connection_->BeginTrans();
     open_ = true;
   }
-  void AfterUnit() {
-    if (++units_ % kUnitsPerCommit == 0) Commit();
+  // A full batch is committed as the next unit comes, so the last one takes the totals.
+  void BeforeUnit() {
+    if (full_) Commit();
+    Open();
   }
+  void AfterUnit() { full_ = ++units_ % kUnitsPerCommit == 0; }
   void Commit() {
+    full_ = false;
     if (!open_) return;
     open_ = false;
     connection_->CommitTrans();
@@ -66,8 +84,11 @@ class PostedUnits {
   static constexpr int kUnitsPerCommit = 1000;
   platform::access::TADOConnection* connection_;
   bool open_ = false;
+  bool full_ = false;
   int units_ = 0;
 };
+
+namespace {
 
 // The leading fields of the current record of a query on a big table.
 void ReadLeadingFields(const Query& record, BuiltBigTableRow& row) {
@@ -128,8 +149,12 @@ void BigTableBuilder::Step() {
 
 bool BigTableBuilder::Run(F1Workbook& book) {
   try {
-    BuildBigTables();
-    BuildTotalRows();
+    {
+      Batches batches(connection_);
+      BuildBigTables(batches);
+      BuildTotalRows(batches);
+      batches.Commit();
+    }
     Show(book, builtComplete_);
     return true;
   } catch (const QueryNotOpened&) {
@@ -141,8 +166,24 @@ bool BigTableBuilder::Run(F1Workbook& book) {
 }
 
 void BigTableBuilder::BuildBigTables() {
+  Batches batches(connection_);
+  BuildBigTables(batches);
+  batches.Commit();
+}
+
+void BigTableBuilder::BuildTotalRows() {
+  Batches batches(connection_);
+  BuildTotalRows(batches);
+  batches.Commit();
+}
+
+void BigTableBuilder::BuildBigTables(Batches& batches) {
   Status(Gbk("请稍后，准备读取数据..."));
   for (BuiltBigTableRows& rows : built_) rows.Clear();
+  // A working file made before the year tables' index gets it here, before the first
+  // write, so that the units are read in number order without a sort.
+  for (const char* set : {"6", "31"}) TryAddYearDataIndex(*connection_, set);
+  batches.Open();
   const bool lxDeleted = tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::LX));
   const bool txDeleted = tools::CDataOperate::ExecuteSql(connection_, "Delete From " + BigTableName(BigTableKind::TX));
   std::unique_ptr<Query> lx = OpenOrStop(connection_, EmptyTargetSql(BigTableKind::LX));
@@ -160,75 +201,87 @@ void BigTableBuilder::BuildBigTables() {
   const std::string branchesName = Gbk("离退休干部党支部数");
   platform::TField* branches = lx->FindField(branchesName);
   // Where the count is among the counters; a table without its field fails at the first unit.
-  const size_t branchesAt = branches ? static_cast<size_t>(branches->Index()) : 0;
-  CounterRow unitCounters;  // the counters of the row being inserted
-  auto insertUnit = [&](Query& record, BigTableCounters& counters, BigTableInsert& directInsert,
-                        RecordInsert& insert, BigTableKind kind) {
-    if (!direct) {
-      insert.Run();
-      return;
-    }
-    counters.Take(unitCounters);
-    if (kind == BigTableKind::LX) {
-      // The branches' count is set as a text over what the counters gave its field.
-      unitCounters.held[branchesAt] = branches->IsNull() ? 0 : 1;
-      unitCounters.values[branchesAt] = branches->IsNull() ? 0 : branches->AsInteger();
-    }
-    directInsert.Run(unitCounters);
-    BuiltBigTableRow row;
-    ReadLeadingFields(record, row);
-    Built(kind).Add(std::move(row), unitCounters);
-  };
+  const int branchesAt = branches ? branches->Index() : 0;
   const SourceSet sets[] = {{"Data6", "正在读取离休大数表：", "中央党群"}, {"Data31", "正在读取退休大数表：", "地方党群"}};
-  // A working file made before the year tables' index gets it here, before the first
-  // write, so that the units are read in number order without a sort.
-  for (const char* set : {"6", "31"}) TryAddYearDataIndex(*connection_, set);
-  PostedUnits posted(connection_);
   for (const SourceSet& set : sets) {
-    std::unique_ptr<Query> source = OpenOrStop(connection_, BigTableSourceSql(set.table, year_));
-    // The source fields in the statement's order.
-    enum { kNumber, kName, kTable1, kTable3, kTable4, kTable5, kTable6, kTable7, kAppendix1 };
-    auto text = [&](int field) { return source->Fields(field)->AsString(); };
     const std::string side = Gbk(set.side);
-    if (direct)
-      for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX})
-        Built(kind).Reserve(static_cast<size_t>(std::max(source->RecordCount(), 0)));
-    for (source->First(); !source->Eof(); source->Next()) {
-      const std::string number = text(kNumber);
-      const std::string name = text(kName);
+    // A unit's status text, the write it opens and its leading fields on a new record.
+    std::string guid;
+    auto startUnit = [&](const std::string& number, const std::string& name) {
       Status(Gbk(set.statusText) + number + " " + name);
-      const std::string guid = tools::CDataOperate::NewGuidString();
-      auto appendUnit = [&](Query& target) {
-        target.Append();
-        target.Fields(0)->SetAsString(guid);
-        target.Fields(1)->SetAsString(year_);
-        target.Fields(2)->SetAsString(side);
-        target.Fields(3)->SetAsString(number);
-        target.Fields(4)->SetAsString(name);
-      };
-      posted.BeforeUnit();
-      appendUnit(*lx);
-      lxCounters.AddTableText(text(kTable1), 170);
-      for (const int table : {kTable3, kTable4, kTable5}) lxCounters.AddTableText(text(table), 5);
-      if (!direct) lxCounters.Write();
+      guid = tools::CDataOperate::NewGuidString();
+      batches.BeforeUnit();
+    };
+    auto appendUnit = [&](Query& target, const std::string& number, const std::string& name) {
+      target.Append();
+      target.Fields(0)->SetAsString(guid);
+      target.Fields(1)->SetAsString(year_);
+      target.Fields(2)->SetAsString(side);
+      target.Fields(3)->SetAsString(number);
+      target.Fields(4)->SetAsString(name);
+    };
+    const std::string sourceSql = BigTableSourceSql(set.table, year_);
+    if (!direct) {
+      std::unique_ptr<Query> source = OpenOrStop(connection_, sourceSql);
+      BigTableSourceHeld held;
+      for (source->First(); !source->Eof(); source->Next()) {
+        const BigTableSourceTexts texts = RecordTexts(*source, held);
+        startUnit(held[kSourceNumber], held[kSourceName]);
+        appendUnit(*lx, held[kSourceNumber], held[kSourceName]);
+        AddLxTexts(texts, lxCounters);
+        lxCounters.Write();
+        if (!branches) branches = lx->FieldByName(branchesName);  // the table's error
+        SetFirstCellText(*branches, texts[kSourceAppendix1]);
+        lxInsert.Run();
+        lx->Cancel();
+        appendUnit(*tx, held[kSourceNumber], held[kSourceName]);
+        AddTxTexts(texts, txCounters);
+        txCounters.Write();
+        txInsert.Run();
+        tx->Cancel();
+        batches.AfterUnit();
+      }
+      continue;
+    }
+    // The rows are bound straight from the units' sums, each unit's errors raised where
+    // summing its texts on the record raised them.
+    BigTableSourceUnitList units = ReadBigTableSourceUnits(*connection_, sourceSql, lxCounters, txCounters);
+    // Room for the totals row too.
+    for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) Built(kind).Reserve(units.size() + 1);
+    auto insertUnit = [&](Query& record, BigTableInsert& insert, WholeNumbersRow& numbers, BigTableKind kind) {
+      insert.Run(numbers);
+      BuiltBigTableRow row;
+      ReadLeadingFields(record, row);
+      Built(kind).Add(std::move(row), std::move(numbers));
+    };
+    for (BigTableSourceUnit& unit : units) {
+      startUnit(unit.number, unit.name);
+      appendUnit(*lx, unit.number, unit.name);
+      if (unit.lxError) std::rethrow_exception(unit.lxError);
       if (!branches) branches = lx->FieldByName(branchesName);  // the table's error
-      SetFirstCellText(*branches, text(kAppendix1));
-      insertUnit(*lx, lxCounters, lxDirect, lxInsert, BigTableKind::LX);
+      SetFirstCellText(*branches, unit.branches);
+      // The branches' count is set as a text over what the counters gave its field.
+      if (branchesAt >= kBigTableFirstCounter) {
+        const size_t place = BuiltBigTableRows::SheetPlace(branchesAt);
+        if (branches->IsNull())
+          unit.lx.Clear(place);
+        else
+          unit.lx.Set(place, branches->AsInteger());
+      }
+      insertUnit(*lx, lxDirect, unit.lx, BigTableKind::LX);
       lx->Cancel();
-      appendUnit(*tx);
-      txCounters.AddTableText(text(kTable7), 5);
-      txCounters.AddTable6Text(text(kTable6), 122);
-      if (!direct) txCounters.Write();
-      insertUnit(*tx, txCounters, txDirect, txInsert, BigTableKind::TX);
+      appendUnit(*tx, unit.number, unit.name);
+      if (unit.txError) std::rethrow_exception(unit.txError);
+      insertUnit(*tx, txDirect, unit.tx, BigTableKind::TX);
       tx->Cancel();
-      posted.AfterUnit();
+      batches.AfterUnit();
     }
   }
-  posted.Commit();
   Status("");
 }
 
-void BigTableBuilder::BuildTotalRows() {
+void BigTableBuilder::BuildTotalRows(Batches& batches) {
+  batches.Open();
   const std::string guid = tools::CDataOperate::NewGuidString();
   struct Totals {
     BigTableKind kind;

@@ -54,6 +54,9 @@ class BigTableBuilder {
   void ShowBigTables(F1Workbook& book);
 
  private:
+  class Batches;
+  void BuildBigTables(Batches& batches);
+  void BuildTotalRows(Batches& batches);
   void Status(const std::string& text);
   void Step();
   BuiltBigTableRows& Built(BigTableKind kind) { return built_[kind == BigTableKind::LX ? 0 : 1]; }

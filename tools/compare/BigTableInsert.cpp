@@ -5,6 +5,7 @@
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TParams.h"
+#include "tools/compare/BuiltBigTableRows.h"
 #include "tools/cover_register/BigTableSchema.h"
 
 namespace tools::compare {
@@ -25,7 +26,9 @@ BigTableInsert::BigTableInsert(platform::access::TADOConnection* connection, con
   jetSql_ = platform::TParams().ParseSQL(sql_, false);
 }
 
-void BigTableInsert::Run(const CounterRow& counters) {
+void BigTableInsert::Run(const CounterRow& counters) { Run(BuiltBigTableRows::SheetNumbers(counters)); }
+
+void BigTableInsert::Run(const WholeNumbersRow& sheetNumbers) {
   platform::access::ExecuteJetBound(*connection_, jetSql_, sql_, [&](platform::access::SqliteStatement& statement) {
     using platform::access::AccessCell;
     const int fields = record_.FieldCount();
@@ -39,8 +42,10 @@ void BigTableInsert::Run(const CounterRow& counters) {
       }
     }
     // A place not bound is null.
-    for (size_t i = kBigTableFirstCounter; i < counters.values.size() && i < static_cast<size_t>(fields); ++i)
-      if (counters.held[i]) statement.BindInteger(static_cast<int>(i) + 1, counters.values[i]);
+    for (int i = kBigTableFirstCounter; i < fields; ++i) {
+      const size_t place = BuiltBigTableRows::SheetPlace(i);
+      if (sheetNumbers.Held(place)) statement.BindInteger(i + 1, sheetNumbers.Value(place));
+    }
   });
 }
 

@@ -15,6 +15,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TDataSet.h"
 #include "tools/compare/BigTableRules.h"
+#include "tools/compare/PendingNumbers.h"
 
 namespace tools::compare {
 
@@ -31,6 +32,8 @@ class BigTableInsert {
   // record; null where `held` is 0). Fits() must hold. Raises the database's error as
   // a post does.
   void Run(const CounterRow& counters);
+  // The same with the counters as a built row's sheet numbers (BuiltBigTableRows.h).
+  void Run(const WholeNumbersRow& sheetNumbers);
 
  private:
   platform::access::TADOConnection* connection_;

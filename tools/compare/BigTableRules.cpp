@@ -1,6 +1,7 @@
 #include "tools/compare/BigTableRules.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,10 @@ bool ReadPlainly(std::string_view text, std::vector<int32_t>& values, std::vecto
   rows.clear();
   const auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
   const auto isPlain = [](char c) { return static_cast<unsigned char>(c) > ' ' && c != '"'; };
-  // A number past 2^31 stays here: LeadingWholeNumber reads it as 0.
-  constexpr uint64_t kTooLarge = (uint64_t{1} << 31) + 1;
+  // Past 18 digits after its leading zeros a number is past 2^31 (and would not fit
+  // here): LeadingWholeNumber reads it as 0.
+  constexpr std::ptrdiff_t kMostDigits = 18;
+  constexpr uint64_t kLargestMagnitude = uint64_t{1} << 31;  // of INT32_MIN
   const char* at = text.data();
   const char* const end = at + text.size();
   for (size_t r = 0; at < end; ++r) {
@@ -37,15 +40,20 @@ bool ReadPlainly(std::string_view text, std::vector<int32_t>& values, std::vecto
     const size_t first = values.size();
     for (;;) {  // a cell; a "," is followed by one more, empty before the ";"
       const bool negative = *at == '-';
-      if (*at == '-' || *at == '+') ++at;
+      if (negative || *at == '+') ++at;
+      while (*at == '0') ++at;
+      const char* const digits = at;
       uint64_t value = 0;
-      for (; isDigit(*at); ++at) value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(*at - '0'), kTooLarge);
+      for (; isDigit(*at); ++at) value = value * 10 + static_cast<uint64_t>(*at - '0');
+      if (at - digits > kMostDigits) value = kLargestMagnitude + 1;
       for (; *at != ',' && *at != ';'; ++at)
         if (!isPlain(*at)) return false;
-      const int64_t signedValue = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
-      values.push_back(value == kTooLarge || signedValue > INT32_MAX || signedValue < INT32_MIN
-                           ? 0
-                           : static_cast<int32_t>(signedValue));
+      int32_t cell = 0;
+      if (negative && value <= kLargestMagnitude)
+        cell = static_cast<int32_t>(-static_cast<int64_t>(value));
+      else if (!negative && value < kLargestMagnitude)
+        cell = static_cast<int32_t>(value);
+      values.push_back(cell);
       if (*at++ == ';') break;
     }
     rows.push_back({r, first, values.size() - first});
@@ -87,7 +95,6 @@ void BigTableCounters::AddRow(int first, const int32_t* values, size_t count) {
   Sum* sum = sums_.data() + first;
   for (size_t c = 0; c < count; ++c, ++sum) {
     sum->value += static_cast<uint32_t>(values[c]);
-    if (!sum->touched) touched_.push_back(static_cast<int>(sum - sums_.data()));
     sum->touched = true;
   }
 }
@@ -109,26 +116,25 @@ void BigTableCounters::AddTable6Text(std::string_view text, int base) {
 }
 
 void BigTableCounters::Write() {
-  for (const int position : touched_) {
-    Sum& sum = sums_[static_cast<size_t>(position)];
-    platform::TField* field = record_.Fields(position);
+  for (size_t position = 0; position < sums_.size(); ++position) {
+    Sum& sum = sums_[position];
+    if (!sum.touched) continue;
+    platform::TField* field = record_.Fields(static_cast<int>(position));
     const uint32_t total = field->IsNull() ? sum.value : static_cast<uint32_t>(field->AsInteger()) + sum.value;
     field->SetAsInteger(static_cast<int32_t>(total));
     sum = Sum{};
   }
-  touched_.clear();
 }
 
 void BigTableCounters::Take(CounterRow& row) {
-  row.values.assign(sums_.size(), 0);
-  row.held.assign(sums_.size(), 0);
-  for (const int position : touched_) {
-    Sum& sum = sums_[static_cast<size_t>(position)];
-    row.values[static_cast<size_t>(position)] = static_cast<int32_t>(sum.value);
-    row.held[static_cast<size_t>(position)] = 1;
+  row.values.resize(sums_.size());
+  row.held.resize(sums_.size());
+  for (size_t position = 0; position < sums_.size(); ++position) {
+    Sum& sum = sums_[position];
+    row.values[position] = static_cast<int32_t>(sum.touched ? sum.value : 0);
+    row.held[position] = sum.touched;
     sum = Sum{};
   }
-  touched_.clear();
 }
 
 void AddTableTextToFields(platform::TDataSet& data, std::string_view text, int base) {

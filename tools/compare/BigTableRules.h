@@ -61,7 +61,6 @@ class BigTableCounters {
   };
   platform::TDataSet& record_;
   std::vector<Sum> sums_;
-  std::vector<int> touched_;
   // A text's cells' values and rows as read in place, kept for the next text.
   std::vector<int32_t> values_;
   std::vector<PlainRow> rows_;

@@ -1,6 +1,7 @@
 #include "tools/compare/BuiltBigTableRows.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "tools/cover_register/BigTableSchema.h"
 
@@ -33,14 +34,19 @@ void BuiltBigTableRows::Reserve(size_t rows) {
   numbers_.reserve(numbers_.size() + rows);
 }
 
-void BuiltBigTableRows::Add(BuiltBigTableRow row, const CounterRow& counters) {
+WholeNumbersRow BuiltBigTableRows::SheetNumbers(const CounterRow& counters) {
+  const size_t first = 3;  // the field shown in column 1: SheetPlace(3) is 0
+  if (counters.values.size() <= first) return WholeNumbersRow();
+  WholeNumbersRow numbers(counters.values.data() + first, counters.held.data() + first, counters.values.size() - first);
+  // The fields before the counters show their texts.
+  for (int position = 3; position < kBigTableFirstCounter; ++position)
+    if (numbers.Held(SheetPlace(position))) numbers.Clear(SheetPlace(position));
+  return numbers;
+}
+
+void BuiltBigTableRows::Add(BuiltBigTableRow row, WholeNumbersRow numbers) {
   row.counters = numbers_.size();
-  fieldCount_ = std::max(fieldCount_, static_cast<int>(counters.values.size()));
-  // The sheet shows a field at position p in column p - 2, the place p - 3 from column 1.
-  std::vector<double> numbers(counters.values.size() > 3 ? counters.values.size() - 3 : 0,
-                              PendingNumbers::EmptyPlace());
-  for (size_t position = kBigTableFirstCounter; position < counters.values.size(); ++position)
-    if (counters.held[position]) numbers[position - 3] = counters.values[position];
+  fieldCount_ = std::max(fieldCount_, static_cast<int>(numbers.Size()) + 3);
   numbers_.push_back(std::move(numbers));
   rows_.push_back(std::move(row));
 }
@@ -51,7 +57,7 @@ void BuiltBigTableRows::Clear() {
   fieldCount_ = 0;
 }
 
-std::vector<double> BuiltBigTableRows::TakeSheetNumbers(const BuiltBigTableRow& row) {
+WholeNumbersRow BuiltBigTableRows::TakeSheetNumbers(const BuiltBigTableRow& row) {
   return std::move(numbers_[row.counters]);
 }
 
@@ -80,10 +86,9 @@ size_t BuiltBigTableRows::GuidCount(const std::string& guid) const {
 }
 
 int64_t BuiltBigTableRows::Counter(const BuiltBigTableRow& row, int position) const {
-  const std::vector<double>& numbers = numbers_[row.counters];
-  const size_t at = static_cast<size_t>(position - 3);  // as Add places it
-  if (position < kBigTableFirstCounter || at >= numbers.size() || PendingNumbers::IsEmptyPlace(numbers[at])) return 0;
-  return static_cast<int64_t>(numbers[at]);
+  const WholeNumbersRow& numbers = numbers_[row.counters];
+  if (position < kBigTableFirstCounter || !numbers.Held(SheetPlace(position))) return 0;
+  return numbers.Value(SheetPlace(position));
 }
 
 std::optional<std::vector<const BuiltBigTableRow*>> BuiltBigTableRows::InSheetOrder() const {
@@ -93,7 +98,22 @@ std::optional<std::vector<const BuiltBigTableRow*>> BuiltBigTableRows::InSheetOr
     if (row.side && HasAsciiLetter(*row.side)) return std::nullopt;
     order.push_back(&row);
   }
-  std::sort(order.begin(), order.end(), [](const BuiltBigTableRow* a, const BuiltBigTableRow* b) { return Compare(*a, *b) < 0; });
+  const auto before = [](const BuiltBigTableRow* a, const BuiltBigTableRow* b) { return Compare(*a, *b) < 0; };
+  // A build keeps its rows in a few runs already in order (each set's units by number,
+  // then the totals row): merging each run into those before it costs a pass a run,
+  // where a sort compares every row some dozen times. Rows in many runs are sorted.
+  constexpr size_t kMostRuns = 8;
+  std::vector<size_t> runs;  // where each run after the first begins
+  for (size_t i = 1; i < order.size() && runs.size() <= kMostRuns; ++i)
+    if (before(order[i], order[i - 1])) runs.push_back(i);
+  if (runs.size() > kMostRuns) {
+    std::sort(order.begin(), order.end(), before);
+  } else {
+    runs.push_back(order.size());
+    for (size_t run = 0; run + 1 < runs.size(); ++run)
+      std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(runs[run]),
+                         order.begin() + static_cast<std::ptrdiff_t>(runs[run + 1]), before);
+  }
   for (size_t i = 1; i < order.size(); ++i)
     if (Compare(*order[i - 1], *order[i]) == 0) return std::nullopt;
   return order;

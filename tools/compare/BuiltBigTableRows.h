@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/compare/BigTableRules.h"
@@ -31,17 +32,24 @@ struct BuiltBigTableRow {
 
 class BuiltBigTableRows {
  public:
+  // A row's counters (one place per field of the table) as its sheet numbers: one
+  // place per column from column 1, a field at position p showing in column p - 2
+  // (SheetPlace(p)), not held for null and for the columns before the counters.
+  static WholeNumbersRow SheetNumbers(const CounterRow& counters);
+  static size_t SheetPlace(int position) { return static_cast<size_t>(position - 3); }
+
   // Room for `rows` more rows.
   void Reserve(size_t rows);
   // Keeps the row and its counters (one place per field of the table).
-  void Add(BuiltBigTableRow row, const CounterRow& counters);
+  void Add(BuiltBigTableRow row, const CounterRow& counters) { Add(std::move(row), SheetNumbers(counters)); }
+  // The same with the counters as sheet numbers, one place per field of the table
+  // past the first three.
+  void Add(BuiltBigTableRow row, WholeNumbersRow numbers);
   // Drops the row of that myGuid; false when there is none.
   bool Drop(const std::string& guid);
   void Clear();
-  // The counters of a kept row as its sheet row's numbers, one place per column from
-  // column 1 (a field at position p shows in column p - 2; PendingNumbers::EmptyPlace()
-  // for null and for the columns before the counters); once, they are given away.
-  std::vector<double> TakeSheetNumbers(const BuiltBigTableRow& row);
+  // The counters of a kept row as its sheet numbers; once, they are given away.
+  WholeNumbersRow TakeSheetNumbers(const BuiltBigTableRow& row);
   // The one kept row whose year, side and name are those texts, as the database's
   // comparison of those columns with the texts finds it: nullptr for none. Nothing
   // where more than one row has them (which the database gives first is its own
@@ -60,7 +68,7 @@ class BuiltBigTableRows {
 
  private:
   std::vector<BuiltBigTableRow> rows_;
-  std::vector<std::vector<double>> numbers_;  // each row's sheet numbers, by `counters`
+  std::vector<WholeNumbersRow> numbers_;  // each row's sheet numbers, by `counters`
   int fieldCount_ = 0;
 };
 

@@ -202,14 +202,12 @@ void F1Workbook::SetNumberRC(int row, int column, double value) {
     WriteNumber(CurrentSheet()->Cell(row - 1, column - 1), value);
 }
 
-void F1Workbook::SetNumbersRow(int row, std::vector<double> places) {
-  const auto isEmpty = PendingNumbers::IsEmptyPlace;
-  bool fit = true;
-  for (size_t column = 0; column < places.size() && fit; ++column)
-    fit = isEmpty(places[column]) || PendingNumbers::Fits(row - 1, static_cast<int>(column), places[column]);
-  if (fit) return pending_[static_cast<size_t>(sheet_ - 1)].PutRow(row - 1, std::move(places));
-  for (size_t column = 0; column < places.size(); ++column)
-    if (!isEmpty(places[column])) SetNumberRC(row, static_cast<int>(column) + 1, places[column]);
+void F1Workbook::SetNumbersRow(int row, WholeNumbersRow numbers) {
+  // Every whole number of 32 bits can wait: the row fits where its last place does.
+  if (numbers.Size() == 0 || PendingNumbers::Fits(row - 1, static_cast<int>(numbers.Size()) - 1, 0))
+    return pending_[static_cast<size_t>(sheet_ - 1)].PutRow(row - 1, std::move(numbers));
+  for (size_t column = 0; column < numbers.Size(); ++column)
+    if (numbers.Held(column)) SetNumberRC(row, static_cast<int>(column) + 1, numbers.Value(column));
 }
 
 const platform::SheetCell* F1Workbook::CellSRC(int sheet, int row, int column) const {

@@ -92,9 +92,9 @@ class F1Workbook {
   void SetTextRC(int row, int column, const std::string& text);
   double NumberRC(int row, int column) const { return NumberSRC(sheet_, row, column); }
   void SetNumberRC(int row, int column, double value);
-  // A row's numbers at once, one place per column from column 1
-  // (PendingNumbers::EmptyPlace() for a cell left as it is): as SetNumberRC of each.
-  void SetNumbersRow(int row, std::vector<double> places);
+  // A row's whole numbers at once, one place per column from column 1 (a place not
+  // held leaves its cell as it is): as SetNumberRC of each.
+  void SetNumbersRow(int row, WholeNumbersRow numbers);
   std::string TextSRC(int sheet, int row, int column) const;
   // The number of a numeric cell; 0 for any other.
   double NumberSRC(int sheet, int row, int column) const;

@@ -15,6 +15,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/access/JetFunctions.h"
 #include "platform/access/JetTranslation.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
@@ -124,6 +125,7 @@ TEST_F(BigTableRulesTest, APlainTextFillsTheFieldsAsTheGeneralSplitDoes) {
       "",          "1,2",        "1,2;3,4;",   "1,2,3;4;",       ";5,6;",      "1,2;;3,4;",
       "7,,12.5;",  "1,2,;3;",    ",;,,;",       "-3,+4,x5,9x;",   "1;2;3;4;5;6;7;8;9;10;",
       "2147483647,2147483648,-2147483648,-2147483649,0002147483647,99999999999999999999,-0,--5,+-3,1e3;",
+      "000000000000000000000000000012,-0000000000000000000000002147483648,1000000000000000000,0000000000000000000;",
       "1,2;3x" + remark,          "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14;a,b,,,,,,,,,,7,,,9;" + remark,
   };
   const auto quoted = [](const std::string& text) {
@@ -418,6 +420,15 @@ TEST_F(BigTableBuilderTest, TheSheetsShowWhatTheTablesHoldReadBack) {
                    Gbk(" When old.单位名称 <> '统计汇总' Begin Select Raise(Abort, 'kept'); End"));
        },
        1},
+      // The failing delete takes back the transaction it was made in; the rows go on
+      // in another one.
+      {"a failed delete that took its transaction back",
+       [&] {
+         onTheFile("Drop Trigger keep");
+         onTheFile("Create Trigger keep Before Delete On " + BigTableName(BigTableKind::TX) +
+                   Gbk(" When old.单位名称 <> '统计汇总' Begin Select Raise(Rollback, 'taken back'); End"));
+       },
+       1},
   };
   for (const Case& c : cases) {
     c.change();
@@ -502,6 +513,53 @@ TEST_F(BigTableBuilderTest, AFailingRecordEndsTheWorkWithItsMessageAndKeepsTheRo
     EXPECT_EQ(statuses_.back(), Gbk("正在读取退休大数表：5 乙单位"));
     EXPECT_EQ(book_.TextRC(1, 1), Gbk("统计年度："));
     ASSERT_TRUE(CDataOperate::ExecuteSql(Connection(), "Update Data31 Set " + Gbk(field) + Gbk("='' Where 编号=5")));
+  }
+}
+
+// The units are read from the cells as stored where their fields read them so, and
+// through the query's fields otherwise: either way each unit's rows hold what its
+// fields give, and the sheets show what reading the tables back shows.
+TEST_F(BigTableBuilderTest, EachUnitIsBuiltFromWhatItsSourceFieldsRead) {
+  const auto onTheFile = [this](const std::string& text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(folder_.Linux("data/vkq.dat").c_str(), &db), SQLITE_OK);
+    platform::access::RegisterJetFunctions(db);
+    const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << text;
+  };
+  struct Case {
+    const char* what;
+    const char* set;  // UTF-8, on 甲单位's row of Data6
+    std::map<int, std::optional<int>> counters;  // of its 离休 row
+  };
+  // Each case adds to the ones before.
+  const std::vector<Case> cases = {
+      {"as stored", "表3='5,4;'", {{5, 6}, {6, 5}, {194, 2}}},
+      {"a memo held as a blob", "表3=CAST('7,4;' AS BLOB)", {{5, 8}, {6, 5}, {194, 2}}},
+      {"a branches' text held as a number", "附表1=4", {{5, 8}, {194, 4}}},
+      {"the number held as a real", "编号=3.5", {{5, 8}}},
+      {"the number held as a text that is no number", "编号='abc'", {{5, 8}}},
+      {"a name with a zero byte", "单位='甲' || char(0) || '单位'", {{5, 8}}},
+  };
+  for (const Case& c : cases) {
+    onTheFile(Gbk("Update Data6 Set ") + Gbk(c.set) + Gbk(" Where 单位 Like '甲%'"));
+    auto source = CDataOperate::OpenQuery(Connection(), BigTableSourceSql("Data6", "2014"));
+    ASSERT_TRUE(source);
+    while (!source->Eof() && source->Fields(1)->AsString().rfind(Gbk("甲"), 0) != 0) source->Next();
+    ASSERT_FALSE(source->Eof()) << c.what;
+    book_.SetBook(BigTableWorkbook());
+    ASSERT_TRUE(builder_->Run(book_)) << c.what;
+    auto row = Rows(BigTableKind::LX, Gbk("中央地方='中央党群' and 单位名称 Like '甲%'"));
+    ASSERT_FALSE(row->Eof()) << c.what;
+    EXPECT_EQ(row->Fields(3)->AsString(), source->Fields(0)->AsString()) << c.what;
+    EXPECT_EQ(row->Fields(4)->AsString(), source->Fields(1)->AsString()) << c.what;
+    for (const auto& [position, value] : c.counters) EXPECT_EQ(At(*row, position), value) << c.what << " " << position;
+    F1Workbook readBack;
+    readBack.SetBook(BigTableWorkbook());
+    BigTableBuilder(Connection(), "2014").ShowBigTables(readBack);
+    for (int sheet : {1, 2})
+      EXPECT_EQ(SheetCells(book_.Book(), sheet), SheetCells(readBack.Book(), sheet)) << c.what << " sheet " << sheet;
   }
 }
 

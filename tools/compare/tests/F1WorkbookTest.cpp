@@ -1,5 +1,8 @@
 #include "tools/compare/F1Workbook.h"
 
+#include <cstdint>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
@@ -167,17 +170,18 @@ TEST(F1WorkbookTest, NumbersReadBackAsTheCellsTheyBecome) {
 // a row waiting for numbers already, on a fresh row, with no number at all, and on a
 // row outside the sheet.
 TEST(F1WorkbookTest, ARowOfNumbersMakesTheCellsEachNumberMakes) {
-  const double empty = PendingNumbers::EmptyPlace();
+  const std::optional<int32_t> empty;
   struct Case {
     const char* what;
     int row;
-    std::vector<double> places;  // from column 1
+    std::vector<std::optional<int32_t>> places;  // from column 1
   };
   const std::vector<Case> cases = {
-      {"a row waiting for numbers", 5, {empty, 8, empty, 1.5, empty, -3}},
+      {"a row waiting for numbers", 5, {empty, 8, empty, 15, empty, -3}},
       {"a fresh row", 7, {empty, empty, 2, 0, empty}},
       {"no number", 9, {empty, empty}},
       {"outside the sheet", 0, {4, empty, 5}},
+      {"numbers past 16 bits after small ones", 8, {7, -2, INT32_MIN, empty, 40000, INT32_MAX}},
   };
   platform::Workbook designed;
   designed.sheets.resize(1);
@@ -190,9 +194,12 @@ TEST(F1WorkbookTest, ARowOfNumbersMakesTheCellsEachNumberMakes) {
       book->SetNumberRC(5, 6, 2);
       book->SetNumberRC(6, 2, 3);
     }
-    byRow.SetNumbersRow(c.row, c.places);
+    WholeNumbersRow row(c.places.size());
     for (size_t i = 0; i < c.places.size(); ++i)
-      if (!PendingNumbers::IsEmptyPlace(c.places[i])) byNumber.SetNumberRC(c.row, static_cast<int>(i) + 1, c.places[i]);
+      if (c.places[i]) row.Set(i, *c.places[i]);
+    byRow.SetNumbersRow(c.row, std::move(row));
+    for (size_t i = 0; i < c.places.size(); ++i)
+      if (c.places[i]) byNumber.SetNumberRC(c.row, static_cast<int>(i) + 1, *c.places[i]);
     EXPECT_EQ(byRow.LastRow(), byNumber.LastRow()) << c.what;
     EXPECT_EQ(byRow.LastCol(), byNumber.LastCol()) << c.what;
     const platform::Sheet& rows = byRow.Book().sheets[0];
