@@ -7,6 +7,9 @@
 // API in one transaction. Prints the times and their ratios, and whether the results
 // agree: the imported rows with the rows the sqlite3 API inserted, and the cells shown
 // on the workbook with the big tables' rows.
+// Each side runs in a child process of its own (bench/ChildRun.h): run in one process,
+// SQLite's side reused the heap the tool's side had freed and took no page fault, while
+// the tool's side paid for the first touch of every page it used.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ChildRun.h"
 #include "bench/Elapsed.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/KORVELTb.h"
@@ -258,7 +262,13 @@ bool CellsAgree(platform::access::TADOConnection* connection, const tools::compa
   return true;
 }
 
-[[gnu::noinline]] double BigTablesThroughTheTool(const std::string& exeDir, int count, bool& agrees) {
+// The big tables' time on the tool's side, and whether the cells shown agree with the rows.
+struct BigTablesBuilt {
+  double seconds;
+  bool agrees;
+};
+
+[[gnu::noinline]] BigTablesBuilt BigTablesThroughTheTool(const std::string& exeDir, int count) {
   korvel::InitializeKORVELTb();
   tools::compare::CGlobalVariant global(exeDir);
   MakeBigTableYear(global.GetSharedConnection(), count);
@@ -268,10 +278,10 @@ bool CellsAgree(platform::access::TADOConnection* connection, const tools::compa
   const auto start = std::chrono::steady_clock::now();
   const bool built = builder.Run(book);
   const double seconds = bench::SecondsSince(start);
-  agrees = built && CellsAgree(global.GetSharedConnection(), book);
+  const bool agrees = built && CellsAgree(global.GetSharedConnection(), book);
   korvel::FinalizeKORVELTb();
   if (!built) std::printf("the big tables failed\n");
-  return seconds;
+  return {seconds, agrees};
 }
 
 [[gnu::noinline]] double BigTablesThroughSqlite(const std::string& path, int count) {
@@ -324,18 +334,28 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string exeDir = platform::LinuxPathToWin(folder.string()) + "\\";
-  const std::vector<UnitRow> units = Units(count);
-  MakeStatisticsSet(exeDir, units);
-  tools::ToolsInstallation(exeDir).Complete();
-  const double tool = ThroughTheTool(exeDir);
-  const double sqlite = ThroughSqlite((folder / "plain.db").string(), units);
+  // The set-up and the checks run in children too, so that every side forks from the
+  // same small parent: a child writing into heap the parent had used copies its pages
+  // first, which made SQLite's side two to four times slower when the parent had made
+  // the statistics set itself.
+  bench::RunInChild<bool>([&] {
+    MakeStatisticsSet(exeDir, Units(count));
+    tools::ToolsInstallation(exeDir).Complete();
+    return true;
+  });
+  const double tool = bench::RunInChild<double>([&] { return ThroughTheTool(exeDir); });
+  const double sqlite = bench::RunInChild<double>([&] {
+    const std::vector<UnitRow> units = Units(count);
+    return ThroughSqlite((folder / "plain.db").string(), units);
+  });
+  const bool rowsAgree = bench::RunInChild<bool>([&] { return ImportAgrees(folder); });
   std::printf("set 6, %d units x %d sub-tables: tool %.3f s, sqlite3 %.3f s, ratio %.1f, rows %s\n", count,
-              kSubTables, tool, sqlite, sqlite > 0 ? tool / sqlite : 0.0, ImportAgrees(folder) ? "agree" : "DIFFER");
-  bool cellsAgree = false;
-  const double bigTool = BigTablesThroughTheTool(exeDir, count, cellsAgree);
-  const double bigSqlite = BigTablesThroughSqlite((folder / "big.db").string(), count);
+              kSubTables, tool, sqlite, sqlite > 0 ? tool / sqlite : 0.0, rowsAgree ? "agree" : "DIFFER");
+  const BigTablesBuilt big = bench::RunInChild<BigTablesBuilt>([&] { return BigTablesThroughTheTool(exeDir, count); });
+  const double bigSqlite =
+      bench::RunInChild<double>([&] { return BigTablesThroughSqlite((folder / "big.db").string(), count); });
   std::printf("big tables, %d units built and shown: tool %.3f s, sqlite3 %.3f s, ratio %.1f, cells %s\n", count,
-              bigTool, bigSqlite, bigSqlite > 0 ? bigTool / bigSqlite : 0.0, cellsAgree ? "agree" : "DIFFER");
+              big.seconds, bigSqlite, bigSqlite > 0 ? big.seconds / bigSqlite : 0.0, big.agrees ? "agree" : "DIFFER");
   std::filesystem::remove_all(folder);
   return 0;
 }

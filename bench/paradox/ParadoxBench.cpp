@@ -13,7 +13,6 @@
 //
 // Usage: paradox_bench [rows]   (default 20000)
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -24,44 +23,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "bench/ChildRun.h"
 #include "bench/paradox/ParadoxBenchRows.h"
-
-namespace {
-
-// Runs `side` in a forked child and returns the times it measured; a side that fails
-// names its error.
-paradoxbench::TTimes RunInChild(const std::function<paradoxbench::TTimes()>& side) {
-  struct Message {
-    paradoxbench::TTimes Times;
-    char Error[512];
-  };
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    Message message{};
-    try {
-      message.Times = side();
-    } catch (const std::exception& e) {
-      std::snprintf(message.Error, sizeof message.Error, "%s", e.what());
-    }
-    const bool written = ::write(pipeEnds[1], &message, sizeof message) == static_cast<ssize_t>(sizeof message);
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(pipeEnds[1]);
-  Message message{};
-  const ssize_t got = ::read(pipeEnds[0], &message, sizeof message);
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (got != static_cast<ssize_t>(sizeof message)) throw std::runtime_error("a side stopped without its times");
-  if (message.Error[0]) throw std::runtime_error(message.Error);
-  return message.Times;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   int rows = 20000;
@@ -78,8 +41,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder / "paradox");
   paradoxbench::TTimes layer, sqlite;
   try {
-    layer = RunInChild([&] { return paradoxbench::RunLayer((folder / "paradox").string(), rows); });
-    sqlite = RunInChild([&] { return paradoxbench::RunSqlite((folder / "sqlite.db").string(), rows); });
+    layer = bench::RunInChild<paradoxbench::TTimes>([&] { return paradoxbench::RunLayer((folder / "paradox").string(), rows); });
+    sqlite = bench::RunInChild<paradoxbench::TTimes>([&] { return paradoxbench::RunSqlite((folder / "sqlite.db").string(), rows); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "paradox_bench: %s\n", e.what());
     fs::remove_all(folder);

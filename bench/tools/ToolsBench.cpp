@@ -13,6 +13,8 @@
 // 76.0 M (the tool 269 M: 7.4 against 3.5 times); by processor time sampled on a loaded
 // machine, 71-80 samples against 123-183 (the tool 950-1,250).
 // Each run works in a folder of its own, so that two runs at once do not meet.
+// Each side runs in a child process of its own (bench/ChildRun.h): run in one process,
+// SQLite's side reused the heap the tool's side had freed and took no page fault.
 
 #include <sqlite3.h>
 
@@ -26,6 +28,7 @@
 
 #include <unistd.h>
 
+#include "bench/ChildRun.h"
 #include "bench/Elapsed.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
@@ -178,10 +181,15 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const std::string exeDir = platform::LinuxPathToWin(folder.string()) + "\\";
   tools::ToolsInstallation(exeDir).Complete();
-  FillWorkingFile(exeDir, rows);
-  FillPlain((folder / "plain.db").string(), rows);
-  const double tool = ThroughTheTool(exeDir, edits);
-  const double sqlite = ThroughSqlite((folder / "plain.db").string(), edits);
+  // Filled in a child too, so that both sides fork from the same small parent (a child
+  // writing into heap the parent had used copies its pages first).
+  bench::RunInChild<bool>([&] {
+    FillWorkingFile(exeDir, rows);
+    FillPlain((folder / "plain.db").string(), rows);
+    return true;
+  });
+  const double tool = bench::RunInChild<double>([&] { return ThroughTheTool(exeDir, edits); });
+  const double sqlite = bench::RunInChild<double>([&] { return ThroughSqlite((folder / "plain.db").string(), edits); });
   std::printf("%d rows, %d edits: tool %.3f s, sqlite3 %.3f s, ratio %.1f\n", rows, edits, tool, sqlite,
               sqlite > 0 ? tool / sqlite : 0.0);
   std::filesystem::remove_all(folder);
