@@ -23,6 +23,9 @@ constexpr int64_t kMaxFileBytes = 4'000'000'000;
 // and checks the headers before it reads: a wide window serves many values with one
 // lock and one check.
 constexpr int32_t kReadAheadBytes = 65536;
+// The same for blocks that stay uncached (values read in file order): they push no
+// cached block out, so only the read buffer bounds the window.
+constexpr int32_t kUncachedReadAheadBytes = 262144;
 // A chain's first read before the order of the values read is known.
 constexpr int32_t kChainStartBytes = 2048;
 constexpr size_t kCacheGrowth = 32;
@@ -72,7 +75,8 @@ void TBlobFile::PrepareCache() {
   // A window wider than the cache would push out the blocks it read before they are
   // used. Blocks viewed in file order are not cached: their window is the widest read.
   const int32_t cached = static_cast<int32_t>(std::min<size_t>(cache_.Capacity(), kReadAheadBytes));
-  uncachedAheadCount_ = blockSize_ == 0 ? 1 : std::max<int32_t>(1, kReadAheadBytes / static_cast<int32_t>(blockSize_));
+  uncachedAheadCount_ =
+      blockSize_ == 0 ? 1 : std::max<int32_t>(1, kUncachedReadAheadBytes / static_cast<int32_t>(blockSize_));
   readAheadCount_ = std::min(uncachedAheadCount_, std::max(cached, 1));
   chainReadAhead_.Reset(blockSize_ == 0 ? 1 : kChainStartBytes / static_cast<int32_t>(blockSize_), uncachedAheadCount_);
 }

@@ -128,7 +128,7 @@ TEST_F(BlobBufferTest, AChainStartReadsAheadOnlyWhileTheValuesFollowOneAnother) 
 
 // Values read in file order are read once: the blocks read ahead for them are kept as
 // the bytes read, not made cache objects, so a scan leaves the blocks the cache held
-// where they were, and reads up to 64 KB at a time whatever the cache holds.
+// where they were, and reads up to 256 KB at a time whatever the cache holds.
 TEST_F(BlobBufferTest, ValuesReadInFileOrderLeaveTheCachedBlocksCached) {
   constexpr int32_t kValues = 100;  // 1000 bytes each: three blocks, 300 in all, far past the cache
   std::vector<int32_t> firsts;
@@ -139,7 +139,7 @@ TEST_F(BlobBufferTest, ValuesReadInFileOrderLeaveTheCachedBlocksCached) {
   for (int32_t i = 0; i < kValues; ++i) {
     ASSERT_EQ(LoadValue(firsts[i], i + 1), Pattern(1000, static_cast<uint8_t>(i))) << i;
   }
-  // Windows of 4, 8, 16, 32, 64, then 128 blocks (64 KB), and the rest of a chain a
+  // Windows of 4, 8, 16, 32, 64, 128, then 256 blocks, and the rest of a chain a
   // window cut; only the reads before the order showed are cached.
   EXPECT_LE(file_->ReadOperations(), 14);
   EXPECT_LE(file_->CachedBlockCount(), 1u + 6);
