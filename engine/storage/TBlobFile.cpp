@@ -324,10 +324,10 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count, bool firstNeeded, bool 
                                ShortReadTolerated() || firstNeeded);
   ++readOperations_;
   int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / blockSize_);
-  // The bytes stand for the blocks from now on; a write below, making room in the
-  // cache, forgets them again.
+  // The bytes stand for the blocks from now on (an enciphered file's only once
+  // deciphered into the cache); a write below, making room in the cache, forgets them.
   aheadFirst_ = first;
-  aheadCount_ = whole;
+  aheadCount_ = owner_.Encrypted() ? 0 : whole;
   // From the last block down, so that the block asked for is the most recent one even
   // when the cache must take over blocks of this run for the others.
   for (int32_t i = whole - 1; i >= 0; --i) {
