@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/base/EngineErrors.h"
@@ -46,38 +47,37 @@ class TPassedBlocks {
 };
 
 // Reads the chain into the bytes `room` gives for the size its first block tells;
-// false when the cursor resynchronised and the read must start again.
+// false when the cursor resynchronised and the read must start again. The blocks are
+// viewed, not pinned: each is copied out before the next one is asked for.
 template <typename Room>
 bool TryLoadChain(TBlobCursor& cursor, TBlobFile& file, int32_t firstBlock, int32_t identifier, Room&& room) {
   // The chain's length is known only from its first block; the blocks after it come
   // with it, so that a blob of a few blocks takes one read, not two.
-  TBlockPin block(file.GetChainStart(&cursor, firstBlock));
-  if (!block) return false;
-  if (block->Identifier() != identifier) file.RaiseError(KORVEL_KEYORRECDELETED);
-  if (block->TotalSize() < 0) file.RaiseError(KORVEL_MEMOCORRUPT);
+  TBlockView block;
+  if (!file.ViewChainStart(&cursor, firstBlock, block)) return false;
+  if (block.identifier != identifier) file.RaiseError(KORVEL_KEYORRECDELETED);
+  if (block.totalSize < 0) file.RaiseError(KORVEL_MEMOCORRUPT);
   int32_t perBlock = static_cast<int32_t>(file.DataBytesPerBlock());
   // A size that all the file's blocks together could not hold is damage: the chain
   // would end early anyway, so the memory for it is not taken.
-  if (block->TotalSize() > int64_t{file.LastBlockNumber()} * perBlock) file.RaiseError(KORVEL_ENDOFBLOB);
-  const int32_t size = block->TotalSize();
+  if (block.totalSize > int64_t{file.LastBlockNumber()} * perBlock) file.RaiseError(KORVEL_ENDOFBLOB);
+  const int32_t size = block.totalSize;
   uint8_t* data = room(size);
 
   int32_t copied = 0;
-  // A chain that comes back to a block it has passed runs into itself.
-  TPassedBlocks seen(firstBlock);
+  // A chain that comes back to a block it has passed runs into itself; a value of one
+  // block, the usual memo, passes none.
+  std::optional<TPassedBlocks> seen;
   for (;;) {
     int32_t wanted = std::min(perBlock, size - copied);
-    int32_t got = block->ReadData(0, wanted, data + copied);
+    int32_t got = block.ReadData(wanted, data + copied);
     copied += got;
-    if (got < wanted || got == 0 || copied >= size || block->Next() == 0) break;
-    int32_t next = block->Next();
-    if (next < 0 || next > file.LastBlockNumber() || !seen.Enter(next)) file.RaiseError(KORVEL_MEMOCORRUPT);
-    // The previous block is given back before the next fetch: a resynchronisation
-    // there may drop every cached block.
-    block.reset();
-    block.reset(file.GetBlock(&cursor, next, BlocksFor(size - copied, perBlock), true));
-    if (!block) return false;
-    if (block->Identifier() != identifier) file.RaiseError(KORVEL_KEYORRECDELETED);
+    if (got < wanted || got == 0 || copied >= size || block.next == 0) break;
+    int32_t next = block.next;
+    if (!seen) seen.emplace(firstBlock);
+    if (next < 0 || next > file.LastBlockNumber() || !seen->Enter(next)) file.RaiseError(KORVEL_MEMOCORRUPT);
+    if (!file.ViewBlock(&cursor, next, BlocksFor(size - copied, perBlock), block)) return false;
+    if (block.identifier != identifier) file.RaiseError(KORVEL_KEYORRECDELETED);
   }
   if (copied < size) file.RaiseError(KORVEL_ENDOFBLOB);
   return true;

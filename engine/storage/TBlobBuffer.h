@@ -72,7 +72,8 @@ class TBlobBuffer {
   static int32_t LoadStored(TBlobCursor& cursor, int32_t firstBlock, int32_t identifier,
                             std::vector<uint8_t>& value);
   // The same into the caller's own buffer: `room` answers where a value of the size it
-  // is given goes.
+  // is given goes. It only finds memory and calls nothing of the table: the chain's
+  // first block is viewed across it, not pinned.
   using TValueRoom = std::function<uint8_t*(int32_t size)>;
   static int32_t LoadStored(TBlobCursor& cursor, int32_t firstBlock, int32_t identifier, const TValueRoom& room);
   // Writes a value of 1 byte or more into its chain.

@@ -23,6 +23,9 @@ constexpr int64_t kMaxFileBytes = 4'000'000'000;
 // and checks the headers before it reads: a wide window serves many values with one
 // lock and one check.
 constexpr int32_t kReadAheadBytes = 65536;
+// The same for blocks that stay uncached (values read in file order): they push no
+// cached block out, so only the read buffer bounds the window.
+constexpr int32_t kUncachedReadAheadBytes = 262144;
 // A chain's first read before the order of the values read is known.
 constexpr int32_t kChainStartBytes = 2048;
 constexpr size_t kCacheGrowth = 32;
@@ -69,11 +72,13 @@ size_t TBlobFile::CachedBytes() const {
 void TBlobFile::PrepareCache() {
   cache_.SetCapacity(ConfiguredBlockCount());
   ClearStatistics();
-  // A window wider than the cache would push out the blocks it read before they are used.
+  // A window wider than the cache would push out the blocks it read before they are
+  // used. Blocks viewed in file order are not cached: their window is the widest read.
   const int32_t cached = static_cast<int32_t>(std::min<size_t>(cache_.Capacity(), kReadAheadBytes));
-  readAheadCount_ =
-      blockSize_ == 0 ? 1 : std::max<int32_t>(1, std::min(kReadAheadBytes / static_cast<int32_t>(blockSize_), cached));
-  chainReadAhead_.Reset(blockSize_ == 0 ? 1 : kChainStartBytes / static_cast<int32_t>(blockSize_), readAheadCount_);
+  uncachedAheadCount_ =
+      blockSize_ == 0 ? 1 : std::max<int32_t>(1, kUncachedReadAheadBytes / static_cast<int32_t>(blockSize_));
+  readAheadCount_ = std::min(uncachedAheadCount_, std::max(cached, 1));
+  chainReadAhead_.Reset(blockSize_ == 0 ? 1 : kChainStartBytes / static_cast<int32_t>(blockSize_), uncachedAheadCount_);
 }
 
 void TBlobFile::ClearStatistics() { blockRequests_ = blockReads_ = readOperations_ = 0; }
@@ -87,6 +92,7 @@ void TBlobFile::CheckBlockSize() const {
 void TBlobFile::CreateNew() {
   CheckBlockSize();
   TFileHandler::CreateNew();
+  ForgetReadAhead();
   header_ = TBlobHeader::NewFile();
   PrepareCache();
 }
@@ -95,6 +101,7 @@ void TBlobFile::Open() {
   if (Opened) return;
   CheckBlockSize();
   readAheadCount_ = 0;
+  ForgetReadAhead();
   TFileHandler::Open();
   try {
     ReadHeader();
@@ -158,6 +165,7 @@ void TBlobFile::TouchHeader() {
 }
 
 void TBlobFile::Empty(bool privately) {
+  ForgetReadAhead();
   CutTableFile(owner_.WriteSink(), *this, kBlobHeaderSize, privately, owner_.Session().ForceBufferFlush());
   header_.SetVersion(kBlobFormatVersion);
   header_.SetBlockCounter(1);
@@ -221,6 +229,55 @@ TBlock* TBlobFile::Fetch(TBlobCursor* cursor, int32_t number, int32_t count, boo
   return block;
 }
 
+bool TBlobFile::ViewChainStart(TBlobCursor* cursor, int32_t number, TBlockView& view) {
+  return View(cursor, number, std::numeric_limits<int32_t>::max(), true, view);
+}
+
+bool TBlobFile::ViewBlock(TBlobCursor* cursor, int32_t number, int32_t count, TBlockView& view) {
+  return View(cursor, number, count, false, view);
+}
+
+TBlockView TBlobFile::ReadAheadView(int32_t number) const {
+  const uint8_t* bytes = readBuffer_.data() + static_cast<size_t>(number - aheadFirst_) * blockSize_;
+  const TBlockHeader header = TBlockHeader::Decode(bytes);
+  return {header.next, header.usedBytes, header.identifier, header.totalSize, bytes + kBlobBlockHeaderSize};
+}
+
+// Fetch's steps, but a block the cache lacks is viewed among the bytes read.
+bool TBlobFile::View(TBlobCursor* cursor, int32_t number, int32_t count, bool firstNeeded, TBlockView& view) {
+  // A number the file does not hold (Fetch raises or appends), a block a transaction
+  // spilled, a block to decipher: as Fetch gives them.
+  if (number <= 0 || number >= header_.BlockCounter() || Spilled(number) || owner_.Encrypted()) {
+    TBlockPin block(Fetch(cursor, number, count, firstNeeded));
+    if (!block) return false;
+    view = block->View();
+    return true;
+  }
+  ++blockRequests_;
+  TBlock* block = cache_.Find(number);
+  if (block == nullptr && !ReadAheadHolds(number)) {
+    if (cursor != nullptr && !owner_.Session().StrictChangeDetection() && cursor->ResyncIfChanged()) return false;
+    if (firstNeeded) count = chainReadAhead_.WindowFor(number);
+    // Values read in file order are read once: their blocks would only push the
+    // cached ones out. A value read alone keeps its blocks cached for the next read.
+    const bool cacheBlocks = !chainReadAhead_.Following();
+    const int32_t widest = cacheBlocks ? readAheadCount_ : uncachedAheadCount_;
+    const int32_t blocks = std::max(1, std::min({widest, count, header_.BlockCounter() - number}));
+    ReadBlocks(number, blocks, firstNeeded, cacheBlocks);
+    chainReadAhead_.NoteRead(number, number + blocks);
+    block = cache_.Find(number);
+    // The file ended before the block: it was never written.
+    if (block == nullptr && !ReadAheadHolds(number)) RaiseError(KORVEL_READERR);
+    view = block != nullptr ? block->View() : ReadAheadView(number);
+    if (firstNeeded) chainReadAhead_.NoteChainSize(view.totalSize, static_cast<int64_t>(DataBytesPerBlock()));
+  } else {
+    if (firstNeeded) chainReadAhead_.NoteCachedStart(number);
+    view = block != nullptr ? block->View() : ReadAheadView(number);
+  }
+  if (block != nullptr) cache_.Touch(block);
+  return true;
+}
+
 TBlock* TBlobFile::FetchBlock(TBlobCursor* cursor, int32_t number, int32_t count, bool readAhead) {
   for (;;) {
     if (TBlock* block = GetBlock(cursor, number, count, readAhead)) return block;
@@ -250,7 +307,7 @@ bool TBlobFile::ShortReadTolerated() const {
   return owner_.WrittenToSinceOpen() && (Temporary || owner_.HoldsWriteLock() || inTransaction_);
 }
 
-void TBlobFile::ReadBlocks(int32_t first, int32_t count, bool firstNeeded) {
+void TBlobFile::ReadBlocks(int32_t first, int32_t count, bool firstNeeded, bool cacheBlocks) {
   readWindowStart_ = BlobBlockOffset(first, blockSize_);
   readWindowLength_ = static_cast<int64_t>(count) * blockSize_;
   struct WindowReset {
@@ -258,6 +315,7 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count, bool firstNeeded) {
     ~WindowReset() { file.readWindowStart_ = file.readWindowLength_ = 0; }
   } windowReset{*this};
 
+  ForgetReadAhead();
   ResizeBuffer(readWindowLength_, kReadBufferBlock, readBuffer_);
   // Blocks read only in case they continue the first one's chain may lie past the
   // file's end (appended and still in the cache): they are taken as far as the file
@@ -266,6 +324,10 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count, bool firstNeeded) {
                                ShortReadTolerated() || firstNeeded);
   ++readOperations_;
   int32_t whole = static_cast<int32_t>(std::max<int64_t>(arrived, 0) / blockSize_);
+  // The bytes stand for the blocks from now on (an enciphered file's only once
+  // deciphered into the cache); a write below, making room in the cache, forgets them.
+  aheadFirst_ = first;
+  aheadCount_ = owner_.Encrypted() ? 0 : whole;
   // From the last block down, so that the block asked for is the most recent one even
   // when the cache must take over blocks of this run for the others.
   for (int32_t i = whole - 1; i >= 0; --i) {
@@ -275,7 +337,7 @@ void TBlobFile::ReadBlocks(int32_t first, int32_t count, bool firstNeeded) {
       if (!cached->Dirty() && cached->PinCount() == 0) cached->LoadFrom(bytes);
     } else if (Spilled(number)) {
       continue;  // the file holds an older image than the spill
-    } else {
+    } else if (cacheBlocks) {
       std::unique_ptr<TBlock> object = ObtainBlockObject(true);
       object->SetNumber(number);
       object->LoadFrom(bytes);
@@ -358,6 +420,7 @@ TBlock* TBlobFile::TakeBackSpilled(int32_t number) {
 bool TBlobFile::WriteSpilledBlocks() {
   TTransactionSpill* spill = owner_.Spill();
   if (spill == nullptr || !spill->HoldsAny(kJournalBlob)) return false;
+  ForgetReadAhead();
   spill->WriteOut(kJournalBlob, [this](int32_t first, std::span<const uint8_t> run) {
     WriteTableBytes(owner_.WriteSink(), *this, BlobBlockOffset(first, blockSize_), run.data(),
                     static_cast<int32_t>(run.size()));
@@ -447,6 +510,7 @@ bool TBlobFile::FlushBlocks() {
 }
 
 void TBlobFile::WriteRun(std::span<TBlock* const> run) {
+  ForgetReadAhead();
   int64_t bytes = static_cast<int64_t>(run.size()) * blockSize_;
   if (writeBufferBytes_ < static_cast<size_t>(bytes)) {
     writeBuffer_.reset(new uint8_t[static_cast<size_t>(bytes)]);
@@ -460,6 +524,7 @@ void TBlobFile::WriteRun(std::span<TBlock* const> run) {
 }
 
 void TBlobFile::DropBlocks() {
+  ForgetReadAhead();
   if (TTransactionSpill* spill = owner_.Spill()) spill->Forget(kJournalBlob);
   for (std::unique_ptr<TBlock>& block : cache_.TakeAll()) pool_.Push(std::move(block));
   RecountCache();

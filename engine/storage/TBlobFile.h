@@ -81,6 +81,15 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   // window (TChainReadAhead.h) and as far as the file holds them (a chain mostly lies
   // in consecutive blocks), and only this one must arrive.
   TBlock* GetChainStart(TBlobCursor* cursor, int32_t number);
+  // For a reader that copies a value out and pins nothing: block n as GetChainStart and
+  // GetBlock give it, but a block the cache lacks is not made a cache object while the
+  // values are read in file order (TChainReadAhead): the blocks of the last read stay
+  // as the bytes read and are viewed there, until the next read, a write or a drop of
+  // this file's blocks. A cached or spilled block is taken as GetBlock takes it, and so
+  // is every block of an enciphered file. false when the cursor resynchronised (where
+  // GetBlock gives nullptr).
+  bool ViewChainStart(TBlobCursor* cursor, int32_t number, TBlockView& view);
+  bool ViewBlock(TBlobCursor* cursor, int32_t number, int32_t count, TBlockView& view);
   // GetBlock repeated until it gives the block: for callers under the table's write
   // lock, where a resynchronisation drops no cached block.
   TBlock* FetchBlock(TBlobCursor* cursor, int32_t number, int32_t count, bool readAhead);
@@ -127,7 +136,16 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   // The fetch of GetBlock and GetChainStart: up to `count` blocks read from `number` on
   // when it is not cached; with `firstNeeded` only it must arrive.
   TBlock* Fetch(TBlobCursor* cursor, int32_t number, int32_t count, bool firstNeeded);
-  void ReadBlocks(int32_t first, int32_t count, bool firstNeeded);
+  // Reads up to `count` blocks from `first` on; those the cache lacks become cache
+  // objects with `cacheBlocks`, and stay only as the bytes read otherwise.
+  void ReadBlocks(int32_t first, int32_t count, bool firstNeeded, bool cacheBlocks = true);
+  bool View(TBlobCursor* cursor, int32_t number, int32_t count, bool firstNeeded, TBlockView& view);
+  // Whether block n is among the bytes of the last read, and its view there.
+  bool ReadAheadHolds(int32_t number) const { return number >= aheadFirst_ && number - aheadFirst_ < aheadCount_; }
+  TBlockView ReadAheadView(int32_t number) const;
+  // The bytes of the last read no longer stand for the file's blocks: it was written,
+  // cut or its blocks dropped.
+  void ForgetReadAhead() { aheadCount_ = 0; }
   bool ShortReadTolerated() const;
   // A block object for the cache: cleared, unless `toLoad` says the caller loads it
   // whole from the file's bytes at once (then a taken-over block keeps its old bytes
@@ -152,6 +170,11 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   TTableCacheBudget* budget_ = nullptr;
   TBlobHeader header_;
   ByteBuffer readBuffer_;
+  // The whole blocks of the last read in readBuffer_, from aheadFirst_ on: as the file
+  // held them, for every block that is neither cached nor spilled, until
+  // ForgetReadAhead. A block the cache holds may be newer there.
+  int32_t aheadFirst_ = 0;
+  int32_t aheadCount_ = 0;
   // A flush's runs on their way to the file. It grows without zeroing: the blocks of
   // a run fill every byte of it that is written.
   std::unique_ptr<uint8_t[]> writeBuffer_;
@@ -161,6 +184,7 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   std::vector<TBlock*> pendingWrites_;
   TBlockStack pool_;
   int32_t readAheadCount_ = 0;
+  int32_t uncachedAheadCount_ = 1;  // the widest read of blocks that stay uncached
   TChainReadAhead chainReadAhead_;
   int64_t readWindowStart_ = 0;
   int64_t readWindowLength_ = 0;

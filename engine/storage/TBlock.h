@@ -2,12 +2,32 @@
 // TBlock: one cached block of a blob file: its number, dirty flag, pin count, the
 // fields of its 18-byte block header and its B - 18 data bytes.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace korvel {
 
 class TBlobFile;
+
+// A block as a reader that copies a value out takes it: its chain fields and its data
+// part, from a cached block or from the bytes a read brought. It holds nothing: it is
+// good until the next call on the file that gave it.
+struct TBlockView {
+  int32_t next = 0;
+  uint16_t usedBytes = 0;
+  int32_t identifier = 0;
+  int32_t totalSize = 0;
+  const uint8_t* data = nullptr;  // the B - 18 data bytes
+
+  // As TBlock::ReadData from offset 0, for a count of at most B - 18.
+  int32_t ReadData(int32_t count, uint8_t* destination) const {
+    const int32_t copied = std::min<int32_t>(count, usedBytes);
+    if (copied > 0) std::memcpy(destination, data, static_cast<size_t>(copied));
+    return std::max(copied, 0);
+  }
+};
 
 class TBlock {
  public:
@@ -41,6 +61,7 @@ class TBlock {
   // Copies `count` bytes in at `offset`; the used bytes become offset + count; dirty.
   void WriteData(int32_t offset, int32_t count, const uint8_t* source);
   const uint8_t* Data() const { return data_.data(); }
+  TBlockView View() const { return {next_, usedBytes_, identifier_, totalSize_, data_.data()}; }
 
   // Header and data zero, clean; the data part takes the file's size. Pins stay.
   void Clear();

@@ -22,7 +22,7 @@ class TChainReadAhead {
     largest_ = std::max(largest, 1);
     floor_ = smallest_ = window_ = std::clamp(smallest, 1, largest_);
     lastStart_ = lastEnd_ = 0;
-    followed_ = false;
+    followed_ = following_ = false;
   }
 
   // A chain's first block found in the cache: one that the last read brought ahead
@@ -35,10 +35,13 @@ class TChainReadAhead {
   // follow one another when a chain started in the blocks the last read brought
   // ahead, or when this one starts at or within a window past that read's end.
   int32_t WindowFor(int32_t number) {
-    const bool follows = followed_ || (lastEnd_ > 0 && number >= lastEnd_ && number - lastEnd_ <= window_);
-    window_ = follows ? std::min(window_ * 2, largest_) : smallest_;
+    following_ = followed_ || (lastEnd_ > 0 && number >= lastEnd_ && number - lastEnd_ <= window_);
+    window_ = following_ ? std::min(window_ * 2, largest_) : smallest_;
     return window_;
   }
+
+  // Whether the last chain start read followed the values read before it.
+  bool Following() const { return following_; }
 
   // Every read of blocks, `first` to before `end`, of a chain's start or of its rest.
   void NoteRead(int32_t first, int32_t end) {
@@ -64,6 +67,7 @@ class TChainReadAhead {
   int32_t lastStart_ = 0;
   int32_t lastEnd_ = 0;
   bool followed_ = false;
+  bool following_ = false;
 };
 
 }  // namespace korvel

@@ -11,8 +11,10 @@
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/access/AccessColumns.h"
+#include "platform/access/PostedCell.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/dataset/StoredForm.h"
 #include "platform/dataset/TField.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/RecordInsert.h"
@@ -81,14 +83,20 @@ bool CopiesWholeNumbers(platform::TFieldType from, platform::TFieldType to) {
 }
 
 // Sets the cell the insert binds to the source field's whole number, as PostedCell
-// makes it of a field holding it.
+// makes it of a field holding it. The field (of a type CopiesWholeNumbers takes) is
+// read once for its null flag and its stored form together.
 void SetWholeNumber(platform::access::AccessCell& cell, const platform::TField& from) {
-  if (from.IsNull()) {
+  uint8_t stored[8] = {};
+  if (!from.GetData(stored)) {
     cell.kind = platform::access::AccessCell::Null;
     return;
   }
   cell.kind = platform::access::AccessCell::Integer;
-  cell.integer = from.AsLargeInt();
+  switch (from.DataType()) {
+    case platform::ftSmallint: cell.integer = platform::LoadStored<int16_t>(stored); break;
+    case platform::ftWord: cell.integer = platform::LoadStored<uint16_t>(stored); break;
+    default: cell.integer = platform::LoadStored<int32_t>(stored); break;
+  }
 }
 
 std::vector<FieldCopy> FieldCopies(platform::TDataSet& source, platform::TDataSet& target, const std::string& year,
@@ -250,11 +258,25 @@ void YearData::CopySetRows(const std::string& year, const std::string& setFolder
     else if (CopiesWholeNumbers(copy.from->DataType(), copy.to->DataType()))
       copy.cell = insert.GivenCell(copy.to);
   }
-  for (source->First(); !source->Eof(); source->Next()) {
+  // The year, the set and its name are the same in every row: the insert takes them as
+  // the fields holding them give them, made once; a field it takes from the record is
+  // set in each row.
+  std::vector<std::pair<platform::TField*, const std::string*>> eachRow;
+  source->First();
+  if (!source->Eof()) {
     target->Append();
-    yearField->SetAsString(year);
-    setField->SetAsString(set);
-    nameField->SetAsString(setName);
+    for (const auto& [field, value] : {std::pair{yearField, &year}, {setField, &set}, {nameField, &setName}}) {
+      field->SetAsString(*value);
+      if (platform::access::AccessCell* cell = insert.GivenCell(field))
+        *cell = platform::access::PostedCell(*field);
+      else
+        eachRow.emplace_back(field, value);
+    }
+    target->Cancel();
+  }
+  for (; !source->Eof(); source->Next()) {
+    target->Append();
+    for (const auto& [field, value] : eachRow) field->SetAsString(*value);
     for (const FieldCopy& copy : copies) {
       if (copy.bytes)
         copy.from->ReadValue(*copy.bytes);  // a null blob reads as none, bound as null

@@ -126,6 +126,67 @@ TEST_F(BlobBufferTest, AChainStartReadsAheadOnlyWhileTheValuesFollowOneAnother) 
   }
 }
 
+// Values read in file order are read once: the blocks read ahead for them are kept as
+// the bytes read, not made cache objects, so a scan leaves the blocks the cache held
+// where they were, and reads up to 256 KB at a time whatever the cache holds.
+TEST_F(BlobBufferTest, ValuesReadInFileOrderLeaveTheCachedBlocksCached) {
+  constexpr int32_t kValues = 100;  // 1000 bytes each: three blocks, 300 in all, far past the cache
+  std::vector<int32_t> firsts;
+  for (int32_t i = 0; i < kValues; ++i) firsts.push_back(SaveValue(Pattern(1000, static_cast<uint8_t>(i)), i + 1));
+  Reopen();
+  const int32_t kept = firsts.back() + 2;  // the last value's last block
+  TBlockPin(file_->GetBlock(nullptr, kept, 1, false));
+  for (int32_t i = 0; i < kValues; ++i) {
+    ASSERT_EQ(LoadValue(firsts[i], i + 1), Pattern(1000, static_cast<uint8_t>(i))) << i;
+  }
+  // Windows of 4, 8, 16, 32, 64, 128, then 256 blocks, and the rest of a chain a
+  // window cut; only the reads before the order showed are cached.
+  EXPECT_LE(file_->ReadOperations(), 14);
+  EXPECT_LE(file_->CachedBlockCount(), 1u + 6);
+  const int64_t reads = file_->BlockReads();
+  TBlockPin(file_->GetBlock(nullptr, kept, 1, false));
+  EXPECT_EQ(file_->BlockReads(), reads);
+}
+
+// The bytes read ahead stand for the file's blocks only until this file writes or
+// drops its blocks: a block written since, then pushed out of the cache, and a block
+// another writer changed, once the change check dropped the cache, read as the file
+// now holds them.
+TEST_F(BlobBufferTest, BytesReadAheadGiveWayToWritesAndDroppedBlocks) {
+  for (const bool ownWrite : {true, false}) {
+    NewFile();
+    std::vector<int32_t> firsts;
+    for (int32_t i = 0; i < 40; ++i) firsts.push_back(SaveValue(Pattern(100, static_cast<uint8_t>(i)), i + 1));
+    Reopen();
+    // The last window read is blocks 29 to 40.
+    for (int32_t i = 0; i < 30; ++i) ASSERT_EQ(LoadValue(firsts[i], i + 1), Pattern(100, static_cast<uint8_t>(i)));
+    const int32_t changed = firsts[30];  // read ahead, not yet asked for
+    const std::vector<uint8_t> now = Pattern(100, 200);
+    if (ownWrite) {
+      SaveValue(now, 31, changed);
+      Flush();
+      // A value of 70 blocks takes the cache over, the written block first.
+      SaveValue(Pattern(70 * 494), 99);
+    } else {
+      PatchFile(BlobBlockOffset(changed, 512) + 18, now);
+      file_->DropBlocks();  // what the table's change check does
+    }
+    EXPECT_EQ(LoadValue(changed, 31), now) << (ownWrite ? "own write" : "another writer");
+    EXPECT_EQ(LoadValue(firsts[31], 32), Pattern(100, 31)) << (ownWrite ? "own write" : "another writer");
+  }
+}
+
+// A block changed in the cache and not yet written reads as changed, though the bytes
+// read ahead still hold it as the file does.
+TEST_F(BlobBufferTest, AChangedBlockReadsAsChangedBeforeItIsWritten) {
+  std::vector<int32_t> firsts;
+  for (int32_t i = 0; i < 40; ++i) firsts.push_back(SaveValue(Pattern(100, static_cast<uint8_t>(i)), i + 1));
+  Reopen();
+  for (int32_t i = 0; i < 30; ++i) ASSERT_EQ(LoadValue(firsts[i], i + 1), Pattern(100, static_cast<uint8_t>(i)));
+  SaveValue(Pattern(100, 200), 31, firsts[30]);
+  EXPECT_EQ(LoadValue(firsts[30], 31), Pattern(100, 200));
+}
+
 TEST_F(BlobBufferTest, InMemoryFileKeepsItsValuesBetweenOpens) {
   inMemory_ = true;
   NewFile();
