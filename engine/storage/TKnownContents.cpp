@@ -7,9 +7,14 @@
 namespace korvel {
 namespace {
 
-// Longer runs are seldom written twice in a row; the whole memory stays small.
-constexpr size_t kLongestKnownRun = 64 * 1024;
-constexpr size_t kKnownBudget = 512 * 1024;
+// Longer runs are seldom written twice in a row (a large commit's runs of pages and
+// records: a later write of one page of them does not find them), and would push out
+// the pages that one-by-one writes take again. The budget holds the pages a table's
+// flushes keep changing (the upper index pages, the leaves of a table of some ten
+// thousand records): a page whose image is known is stored and journaled by the bytes
+// it changed, one not known is packed whole and its old image read and compared.
+constexpr size_t kLongestKnownRun = 16 * 1024;
+constexpr size_t kKnownBudget = 2 * 1024 * 1024;
 
 }  // namespace
 
