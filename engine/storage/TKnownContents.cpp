@@ -89,22 +89,23 @@ void TKnownContents::Wrote(int file, int64_t offset, std::span<const uint8_t> by
   Wrote(file, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-void TKnownContents::Wrote(int file, int64_t offset, std::vector<uint8_t>&& bytes) {
+std::vector<uint8_t> TKnownContents::Wrote(int file, int64_t offset, std::vector<uint8_t>&& bytes) {
   auto& ranges = known_[file];
   ++writes_;
   const int64_t end = offset + static_cast<int64_t>(bytes.size());
   // The same range written again (a header, a hot index page): kept in place.
   if (const auto same = ranges.find(offset); same != ranges.end() && same->second.Bytes.size() == bytes.size()) {
     ForgetReads(file, offset, end);
-    same->second.Bytes = std::move(bytes);
+    same->second.Bytes.swap(bytes);
     same->second.LastWrite = writes_;
-    return;
+    return std::move(bytes);
   }
   Forget(file, offset, end);
-  if (bytes.size() > kLongestKnownRun) return;
+  if (bytes.size() > kLongestKnownRun) return std::move(bytes);
   if (bytes_ + bytes.size() > kKnownBudget) ForgetOldest(kKnownBudget / 2);
   bytes_ += bytes.size();
   ranges.emplace(offset, TRun{std::move(bytes), writes_});
+  return {};
 }
 
 void TKnownContents::Forget(int file, int64_t offset, int64_t end) {

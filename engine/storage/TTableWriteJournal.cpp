@@ -94,7 +94,8 @@ void TTableWriteJournal::Take(TFileHandler& file, int64_t offset, std::span<cons
     Lengthened(number, offset + static_cast<int64_t>(bytes.size()));
     return;
   }
-  Pending pending{number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false};
+  Pending pending{number, offset, SpareBuffer(), false};
+  pending.bytes.assign(bytes.begin(), bytes.end());
   if (!changed.empty()) {
     pending.firstStretch = static_cast<uint32_t>(stretches_.size());
     pending.stretchCount = static_cast<uint32_t>(changed.size());
@@ -199,6 +200,21 @@ void TTableWriteJournal::Collect(Pending pending) {
     throw;
   }
   GiveBackBuffers();
+}
+
+std::vector<uint8_t> TTableWriteJournal::SpareBuffer() {
+  if (spareBuffers_.empty()) return {};
+  std::vector<uint8_t> buffer = std::move(spareBuffers_.back());
+  spareBuffers_.pop_back();
+  return buffer;
+}
+
+// Only a few buffers of a page or so are kept: a large commit's long writes go.
+void TTableWriteJournal::Recycle(std::vector<uint8_t>&& buffer) {
+  constexpr size_t kSpareBuffers = 16;
+  constexpr size_t kLargestSpare = 16 * 1024;
+  if (buffer.capacity() == 0 || buffer.capacity() > kLargestSpare || spareBuffers_.size() >= kSpareBuffers) return;
+  spareBuffers_.push_back(std::move(buffer));
 }
 
 void TTableWriteJournal::ClearPending() {
@@ -514,7 +530,7 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
         if (!pending.merged) WriteFileBytes(file, pending.offset, pending.bytes);
         Lengthened(pending.file, pending.offset + static_cast<int64_t>(pending.bytes.size()));
         // The collected bytes are not needed again: what is known takes them over.
-        known_.Wrote(pending.file, pending.offset, std::move(pending.bytes));
+        Recycle(known_.Wrote(pending.file, pending.offset, std::move(pending.bytes)));
       }
       touched[pending.file] = true;
     }

@@ -161,6 +161,11 @@ class TTableWriteJournal : public TTableWriteSink {
   TTableJournalFile file_;
   std::vector<Pending> pending_;
   std::vector<TChangedStretch> stretches_;
+  // Buffers of written pages and records that what is known gave back, taken for the
+  // next writes collected instead of new memory (a flush collects ten or so pages).
+  std::vector<std::vector<uint8_t>> spareBuffers_;
+  std::vector<uint8_t> SpareBuffer();
+  void Recycle(std::vector<uint8_t>&& buffer);
   size_t pendingBytes_ = 0;
   // The most bytes a batch collects before it journals and writes them. A part holds
   // its collected bytes and their old contents in memory at once; parts of 1 MiB cost
