@@ -26,6 +26,7 @@
 #include "engine/storage/TIndexPageStore.h"
 #include "engine/storage/TPageStack.h"
 #include "engine/storage/TTableCacheBudget.h"
+#include "engine/storage/TTableWriteSink.h"
 
 namespace korvel {
 
@@ -134,7 +135,8 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   void LoadTransferred(TPage& page, bool newPage);
   // The page's image as the file holds it (enciphered).
   void StorePage(TPage& page, uint8_t* image);
-  bool StoreChangedEntries(TPage& page, uint8_t* image);
+  // `stretch`: where it wrote entry bytes (TPage::StoreChangedEntries).
+  bool StoreChangedEntries(TPage& page, uint8_t* image, TPage::TStoredStretch& stretch);
   // A transaction's pages beyond its caches (TTransactionSpill.h): the spill an
   // index's pages may go to, the oldest dirty pages of an index moved there (false
   // when the cache is to grow instead), a page taken back into its cache (nullptr
@@ -178,6 +180,8 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   bool mayHoldPages_ = true;
   std::array<uint8_t, kIndexPageSize> transfer_{};
   ByteBuffer writeBuffer_;
+  // The bytes of a run being written that may differ from what its file holds.
+  std::vector<TChangedStretch> changedStretches_;
   std::unique_ptr<TFileHandler> temporaryFile_;
   int32_t temporaryPageCounter_ = 1;
 };

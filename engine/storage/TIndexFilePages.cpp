@@ -306,21 +306,48 @@ void TIndexFile::WriteDirtyPages(TFileHandler& file, std::vector<TPage*>& dirty)
 
 // One positioned write for pages of consecutive numbers. Packing marks a page clean;
 // when the run cannot be packed or written, its pages are dirty again, so that the
-// cache neither gives them up nor forgets that they still have to reach the disk.
+// cache neither gives them up nor forgets that they still have to reach the disk. The
+// journal is told which bytes of the pages stored over their last written images may
+// have changed, so that it compares and keeps only those.
 void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool header) {
   const size_t lead = header ? 1 : 0;
   int64_t bytes = static_cast<int64_t>(run.size() + lead) * kIndexPageSize;
   ResizeBuffer(bytes, kIndexPageSize, writeBuffer_);
+  changedStretches_.clear();
+  const auto changed = [this](size_t from, size_t to) {
+    if (!changedStretches_.empty() && changedStretches_.back().End == from) {
+      changedStretches_.back().End = static_cast<uint32_t>(to);
+    } else {
+      changedStretches_.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
+    }
+  };
+  bool storedOverKnown = false;
   try {
-    if (header) HeaderImageForDisk(writeBuffer_.data());
+    if (header) {
+      HeaderImageForDisk(writeBuffer_.data());
+      changed(0, kIndexPageSize);
+    }
     const bool ownFile = &file == this;
     for (size_t i = 0; i < run.size(); ++i) {
-      uint8_t* image = writeBuffer_.data() + (i + lead) * kIndexPageSize;
-      if (!ownFile || !StoreChangedEntries(*run[i], image)) StorePage(*run[i], image);
+      const size_t at = (i + lead) * kIndexPageSize;
+      uint8_t* image = writeBuffer_.data() + at;
+      TPage::TStoredStretch stretch;
+      if (ownFile && StoreChangedEntries(*run[i], image, stretch)) {
+        storedOverKnown = true;
+        changed(at, at + kPageHeaderSize);
+        if (stretch.Start < stretch.End) changed(at + static_cast<size_t>(stretch.Start), at + static_cast<size_t>(stretch.End));
+      } else {
+        StorePage(*run[i], image);
+        changed(at, at + kIndexPageSize);
+      }
     }
-    WriteTableBytes(owner_.WriteSink(), file,
-                    static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize,
-                    writeBuffer_.data(), static_cast<int32_t>(bytes));
+    const int64_t offset = static_cast<int64_t>(run.front()->Number - static_cast<int32_t>(lead)) * kIndexPageSize;
+    if (storedOverKnown) {
+      WriteTableBytes(owner_.WriteSink(), file, offset, std::span<const uint8_t>(writeBuffer_.data(), static_cast<size_t>(bytes)),
+                      changedStretches_);
+    } else {
+      WriteTableBytes(owner_.WriteSink(), file, offset, writeBuffer_.data(), static_cast<int32_t>(bytes));
+    }
     if (ownFile) {
       for (TPage* page : run) page->NoteWritten();
     }
@@ -334,11 +361,11 @@ void TIndexFile::WriteRun(TFileHandler& file, std::span<TPage* const> run, bool 
 
 // A page whose image last written is known to the journal (a hot page written again)
 // takes that image and re-stores only the entries changed since.
-bool TIndexFile::StoreChangedEntries(TPage& page, uint8_t* image) {
+bool TIndexFile::StoreChangedEntries(TPage& page, uint8_t* image, TPage::TStoredStretch& stretch) {
   TTableWriteSink* sink = owner_.WriteSink();
   if (sink == nullptr || owner_.Encrypted() || !page.KnowsChangedEntries()) return false;
   if (!sink->CopyKnown(*this, static_cast<int64_t>(page.Number) * kIndexPageSize, {image, kIndexPageSize})) return false;
-  page.StoreChangedEntries(image);
+  stretch = page.StoreChangedEntries(image);
   return true;
 }
 

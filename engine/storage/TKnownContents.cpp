@@ -7,9 +7,14 @@
 namespace korvel {
 namespace {
 
-// Longer runs are seldom written twice in a row; the whole memory stays small.
-constexpr size_t kLongestKnownRun = 64 * 1024;
-constexpr size_t kKnownBudget = 512 * 1024;
+// Longer runs are seldom written twice in a row (a large commit's runs of pages and
+// records: a later write of one page of them does not find them), and would push out
+// the pages that one-by-one writes take again. The budget holds the pages a table's
+// flushes keep changing (the upper index pages, the leaves of a table of some ten
+// thousand records): a page whose image is known is stored and journaled by the bytes
+// it changed, one not known is packed whole and its old image read and compared.
+constexpr size_t kLongestKnownRun = 16 * 1024;
+constexpr size_t kKnownBudget = 2 * 1024 * 1024;
 
 }  // namespace
 
@@ -84,22 +89,23 @@ void TKnownContents::Wrote(int file, int64_t offset, std::span<const uint8_t> by
   Wrote(file, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-void TKnownContents::Wrote(int file, int64_t offset, std::vector<uint8_t>&& bytes) {
+std::vector<uint8_t> TKnownContents::Wrote(int file, int64_t offset, std::vector<uint8_t>&& bytes) {
   auto& ranges = known_[file];
   ++writes_;
   const int64_t end = offset + static_cast<int64_t>(bytes.size());
   // The same range written again (a header, a hot index page): kept in place.
   if (const auto same = ranges.find(offset); same != ranges.end() && same->second.Bytes.size() == bytes.size()) {
     ForgetReads(file, offset, end);
-    same->second.Bytes = std::move(bytes);
+    same->second.Bytes.swap(bytes);
     same->second.LastWrite = writes_;
-    return;
+    return std::move(bytes);
   }
   Forget(file, offset, end);
-  if (bytes.size() > kLongestKnownRun) return;
+  if (bytes.size() > kLongestKnownRun) return std::move(bytes);
   if (bytes_ + bytes.size() > kKnownBudget) ForgetOldest(kKnownBudget / 2);
   bytes_ += bytes.size();
   ranges.emplace(offset, TRun{std::move(bytes), writes_});
+  return {};
 }
 
 void TKnownContents::Forget(int file, int64_t offset, int64_t end) {

@@ -33,8 +33,10 @@ class TKnownContents {
   // Bytes were written at `offset`: what was known of the bytes they cover is forgotten
   // and they are known instead.
   void Wrote(int file, int64_t offset, std::span<const uint8_t> bytes);
-  // The same, keeping `bytes` themselves instead of a copy.
-  void Wrote(int file, int64_t offset, std::vector<uint8_t>&& bytes);
+  // The same, keeping `bytes` themselves instead of a copy. Gives back a buffer it no
+  // longer needs (the one it held for that range, or `bytes` when it keeps them not),
+  // so that the caller's next write need not take memory anew.
+  std::vector<uint8_t> Wrote(int file, int64_t offset, std::vector<uint8_t>&& bytes);
   // A read found `bytes` at `offset` (longer reads than an index page are not kept).
   void Read(int file, int64_t offset, std::span<const uint8_t> bytes);
   // The file's length changed: nothing from `length` on is known any more.

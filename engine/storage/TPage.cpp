@@ -521,7 +521,7 @@ bool TPage::KnowsChangedEntries() const {
          writtenEntrySize_ == FixedEntrySize();
 }
 
-void TPage::StoreChangedEntries(uint8_t* buffer) {
+TPage::TStoredStretch TPage::StoreChangedEntries(uint8_t* buffer) {
   const int entrySize = FixedEntrySize();
   if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
   // The image was stored whole by this page, zeros behind its entries: only the entries
@@ -533,18 +533,35 @@ void TPage::StoreChangedEntries(uint8_t* buffer) {
   PutI32(buffer + 7, Next);
   PutU16(buffer + 11, 0);
   uint8_t* area = buffer + kPageHeaderSize;
+  // The stretch of the entry area written, in its own offsets.
+  int start = kPageEntryArea;
+  int end = 0;
+  const auto wrote = [&](int from, int to) {
+    if (from >= to) return;
+    start = std::min(start, from);
+    end = std::max(end, to);
+  };
   if (movedBy_ != 0) {
     const int from = movedAt_ - movedBy_;  // where the image holds the first moved entry
     const int moved = std::min(heldBefore / entrySize - from + 1, Count - movedAt_ + 1);
     if (from >= 1 && moved > 0) {
       std::memmove(area + static_cast<size_t>(movedAt_ - 1) * entrySize, area + static_cast<size_t>(from - 1) * entrySize,
                    static_cast<size_t>(moved) * entrySize);
+      wrote((movedAt_ - 1) * entrySize, (movedAt_ - 1 + moved) * entrySize);
     }
   }
-  PackFixedEntries(area, std::max(changedLow_, 1), std::min(changedHigh_, Count), entrySize);
+  const int first = std::max(changedLow_, 1);
+  const int last = std::min(changedHigh_, Count);
+  PackFixedEntries(area, first, last, entrySize);
+  if (first <= last) wrote((first - 1) * entrySize, last * entrySize);
   const int used = Count * entrySize;
-  if (heldBefore > used) std::memset(area + used, 0, static_cast<size_t>(heldBefore - used));
+  if (heldBefore > used) {
+    std::memset(area + used, 0, static_cast<size_t>(heldBefore - used));
+    wrote(used, heldBefore);
+  }
   Dirty = false;
+  if (start >= end) return {};
+  return {kPageHeaderSize + start, kPageHeaderSize + end};
 }
 
 void TPage::NoteWritten() {

@@ -132,8 +132,13 @@ class TPage {
   // moves the entries that moved since in one block, packs the entries changed since
   // and zeroes the entries it no longer holds, giving the bytes Store gives without
   // packing the entries that stayed. A flush of one key changes one or two entries of
-  // a page holding hundreds.
-  void StoreChangedEntries(uint8_t* buffer);
+  // a page holding hundreds. Returns where in the image it wrote entry bytes (the
+  // header's 13 it rewrites always): every other byte is the one the buffer held.
+  struct TStoredStretch {
+    int Start = 0;  // offsets in the page image; none written when Start >= End
+    int End = 0;
+  };
+  TStoredStretch StoreChangedEntries(uint8_t* buffer);
   // The image just stored reached the page's file: its entries are known as stored.
   void NoteWritten();
   void Assign(const TPage& other);

@@ -69,6 +69,17 @@ int TTableWriteJournal::FileNumber(const TFileHandler& file) const {
 }
 
 void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) {
+  Take(file, offset, bytes, {});
+}
+
+void TTableWriteJournal::WriteChanged(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes,
+                                      std::span<const TChangedStretch> changed) {
+  Take(file, offset, bytes, changed);
+}
+
+// `changed` empty: the bytes may differ anywhere.
+void TTableWriteJournal::Take(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes,
+                              std::span<const TChangedStretch> changed) {
   const int number = FileNumber(file);
   if (number < 0) {
     WriteFileBytes(file, offset, bytes);
@@ -83,7 +94,14 @@ void TTableWriteJournal::Write(TFileHandler& file, int64_t offset, std::span<con
     Lengthened(number, offset + static_cast<int64_t>(bytes.size()));
     return;
   }
-  Collect({number, offset, std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
+  Pending pending{number, offset, SpareBuffer(), false};
+  pending.bytes.assign(bytes.begin(), bytes.end());
+  if (!changed.empty()) {
+    pending.firstStretch = static_cast<uint32_t>(stretches_.size());
+    pending.stretchCount = static_cast<uint32_t>(changed.size());
+    stretches_.insert(stretches_.end(), changed.begin(), changed.end());
+  }
+  Collect(std::move(pending));
 }
 
 bool TTableWriteJournal::CopyKnown(TFileHandler& file, int64_t offset, std::span<uint8_t> into) {
@@ -184,8 +202,24 @@ void TTableWriteJournal::Collect(Pending pending) {
   GiveBackBuffers();
 }
 
+std::vector<uint8_t> TTableWriteJournal::SpareBuffer() {
+  if (spareBuffers_.empty()) return {};
+  std::vector<uint8_t> buffer = std::move(spareBuffers_.back());
+  spareBuffers_.pop_back();
+  return buffer;
+}
+
+// Only a few buffers of a page or so are kept: a large commit's long writes go.
+void TTableWriteJournal::Recycle(std::vector<uint8_t>&& buffer) {
+  constexpr size_t kSpareBuffers = 16;
+  constexpr size_t kLargestSpare = 16 * 1024;
+  if (buffer.capacity() == 0 || buffer.capacity() > kLargestSpare || spareBuffers_.size() >= kSpareBuffers) return;
+  spareBuffers_.push_back(std::move(buffer));
+}
+
 void TTableWriteJournal::ClearPending() {
   pending_.clear();
+  stretches_.clear();
   pendingBytes_ = 0;
   merged_.clear();
   mergedBytes_.clear();
@@ -366,8 +400,7 @@ void TTableWriteJournal::JournalKnownParts(TJournalFile file, size_t p) {
   for (int64_t at = pending.offset; at < end;) {
     const std::span<const uint8_t> known = known_.FindStart(file, at, static_cast<size_t>(end - at));
     if (!known.empty()) {
-      segment_.AddChangedRuns(file, at, known,
-                              std::span<const uint8_t>(pending.bytes).subspan(static_cast<size_t>(at - pending.offset), known.size()));
+      JournalKnownPiece(file, p, at, known);
       at += static_cast<int64_t>(known.size());
       continue;
     }
@@ -378,6 +411,26 @@ void TTableWriteJournal::JournalKnownParts(TJournalFile file, size_t p) {
       unread_.push_back({at, pieceEnd, p});
     }
     at = pieceEnd;
+  }
+}
+
+// The known old bytes at `at` that pending write p covers: compared with what it writes
+// there, or, when it told where it may differ from them, those of its stretches whole
+// (an entry stretch of a page is mostly entries moved by one place, all changed).
+void TTableWriteJournal::JournalKnownPiece(TJournalFile file, size_t p, int64_t at, std::span<const uint8_t> known) {
+  const Pending& pending = pending_[p];
+  const std::span<const uint8_t> written(pending.bytes);
+  const auto piece = static_cast<size_t>(at - pending.offset);
+  if (pending.stretchCount == 0) {
+    segment_.AddChangedRuns(file, at, known, written.subspan(piece, known.size()));
+    return;
+  }
+  const size_t pieceEnd = piece + known.size();
+  for (const TChangedStretch& stretch : std::span<const TChangedStretch>(stretches_).subspan(pending.firstStretch, pending.stretchCount)) {
+    const size_t start = std::max<size_t>(stretch.Start, piece);
+    const size_t stop = std::min<size_t>(stretch.End, pieceEnd);
+    if (start >= stop) continue;
+    segment_.AddRun(file, pending.offset + static_cast<int64_t>(start), known.subspan(start - piece, stop - start));
   }
 }
 
@@ -477,7 +530,7 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
         if (!pending.merged) WriteFileBytes(file, pending.offset, pending.bytes);
         Lengthened(pending.file, pending.offset + static_cast<int64_t>(pending.bytes.size()));
         // The collected bytes are not needed again: what is known takes them over.
-        known_.Wrote(pending.file, pending.offset, std::move(pending.bytes));
+        Recycle(known_.Wrote(pending.file, pending.offset, std::move(pending.bytes)));
       }
       touched[pending.file] = true;
     }

@@ -7,7 +7,9 @@
 // range about to be overwritten (none of what its own writes or the table's reads
 // left known), writes them to the journal in one positioned write, writes the table
 // files (scattered short writes close to each other as one write, the old bytes read
-// between them), and cuts the journal to nothing (a batch that collects more than
+// between them; of a write that says which stretches of it may differ from the bytes
+// known there, such as an index page stored over its last image, those stretches go
+// to the journal whole, uncompared), and cuts the journal to nothing (a batch that collects more than
 // 1 MiB does so in parts, each journaled before it is written). A write outside a
 // batch (a cache giving up a dirty object in the middle of an operation) is journaled and written at
 // once, and the journal stays until the flush that ends the operation: the span of one
@@ -47,6 +49,10 @@ class TTableWriteJournal : public TTableWriteSink {
   void SetSyncImmediate(bool value) { syncImmediate_ = value; }
 
   void Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
+  // Journals only the bytes of the stretches that changed: a page stored over its last
+  // written image says where it may differ from it.
+  void WriteChanged(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes,
+                    std::span<const TChangedStretch> changed) override;
   void SetLength(TFileHandler& file, int64_t length) override;
   // Remembers what a read found, as a write's bytes are remembered.
   void Saw(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) override;
@@ -104,6 +110,10 @@ class TTableWriteJournal : public TTableWriteSink {
     std::vector<uint8_t> bytes;  // written at offset; empty for a length change
     bool setsLength;
     bool merged = false;  // written as part of a merged write
+    // Where its bytes may differ from what is known of the file: stretches_[first,
+    // first + count); none: anywhere.
+    uint32_t firstStretch = 0;
+    uint32_t stretchCount = 0;
   };
   // Neighbouring writes of one file written as one: the bytes between them are those
   // the journal read there as their old contents, so that the write puts back what the
@@ -120,6 +130,7 @@ class TTableWriteJournal : public TTableWriteSink {
   // The file's number in the journal; -1 when its writes pass straight through.
   int FileNumber(const TFileHandler& file) const;
   void Collect(Pending pending);
+  void Take(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes, std::span<const TChangedStretch> changed);
   // A write that passed straight through: synced with the batch when one is open; when
   // it wrote one of the table's files, what is known of them is forgotten.
   void NoteDirectWrite(TFileHandler& file);
@@ -149,6 +160,12 @@ class TTableWriteJournal : public TTableWriteSink {
   std::function<bool()> ownsWrites_;
   TTableJournalFile file_;
   std::vector<Pending> pending_;
+  std::vector<TChangedStretch> stretches_;
+  // Buffers of written pages and records that what is known gave back, taken for the
+  // next writes collected instead of new memory (a flush collects ten or so pages).
+  std::vector<std::vector<uint8_t>> spareBuffers_;
+  std::vector<uint8_t> SpareBuffer();
+  void Recycle(std::vector<uint8_t>&& buffer);
   size_t pendingBytes_ = 0;
   // The most bytes a batch collects before it journals and writes them. A part holds
   // its collected bytes and their old contents in memory at once; parts of 1 MiB cost
@@ -165,6 +182,7 @@ class TTableWriteJournal : public TTableWriteSink {
   // The ranges of one pending write that what is known does not cover, after the runs
   // of the parts it does cover went into the segment.
   void JournalKnownParts(TJournalFile file, size_t pending);
+  void JournalKnownPiece(TJournalFile file, size_t pending, int64_t at, std::span<const uint8_t> known);
   // A read at `start` of the unread ranges [first, last), whose old bytes `old` were
   // just read: kept as a candidate for a merged write when merging pays.
   void KeepMergeCandidate(int number, int64_t start, std::span<const uint8_t> old, size_t first, size_t last);

@@ -13,6 +13,15 @@ void WriteTableBytes(TTableWriteSink* sink, TFileHandler& file, int64_t offset, 
   }
 }
 
+void WriteTableBytes(TTableWriteSink* sink, TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes,
+                     std::span<const TChangedStretch> changed) {
+  if (sink) {
+    sink->WriteChanged(file, offset, bytes, changed);
+  } else {
+    WriteFileBytes(file, offset, bytes);
+  }
+}
+
 void SetTableFileLength(TTableWriteSink* sink, TFileHandler& file, int64_t length) {
   if (sink) {
     sink->SetLength(file, length);

@@ -14,10 +14,23 @@
 
 namespace korvel {
 
+// Of a write's bytes, [Start, End) counted from its first byte.
+struct TChangedStretch {
+  uint32_t Start = 0;
+  uint32_t End = 0;
+};
+
 class TTableWriteSink {
  public:
   virtual ~TTableWriteSink() = default;
   virtual void Write(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes) = 0;
+  // A write whose bytes outside the stretches `changed` (in ascending order, apart) are
+  // those that CopyKnown gave for the same places: a sink that keeps old contents keeps
+  // those of the stretches only.
+  virtual void WriteChanged(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes,
+                            std::span<const TChangedStretch> /*changed*/) {
+    Write(file, offset, bytes);
+  }
   virtual void SetLength(TFileHandler& file, int64_t length) = 0;
   // The file was read at `offset` and held `bytes` there (as on disk, still enciphered):
   // a sink that keeps old contents need not read them again when a write covers them.
@@ -29,6 +42,9 @@ class TTableWriteSink {
 
 // Through `sink` when there is one, straight to the file otherwise.
 void WriteTableBytes(TTableWriteSink* sink, TFileHandler& file, int64_t offset, const void* data, int32_t count);
+// The same, for bytes that differ from the file's only inside `changed` (WriteChanged).
+void WriteTableBytes(TTableWriteSink* sink, TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes,
+                     std::span<const TChangedStretch> changed);
 void SetTableFileLength(TTableWriteSink* sink, TFileHandler& file, int64_t length);
 // Cuts a table file back to `length` when emptying it, synced when `sync`. A file
 // that nobody else reads (`privately`) is cut only when it is longer, never synced:

@@ -496,8 +496,16 @@ TEST(TPage, StoringTheChangedEntriesGivesTheWholeImage) {
     ASSERT_TRUE(page.KnowsChangedEntries());
     uint8_t whole[kIndexPageSize];
     page.Store(whole);
-    page.StoreChangedEntries(written);
+    uint8_t before[kIndexPageSize];
+    std::memcpy(before, written, sizeof before);
+    const TPage::TStoredStretch stretch = page.StoreChangedEntries(written);
     EXPECT_EQ(std::memcmp(written, whole, kIndexPageSize), 0);
+    // The journal keeps the old bytes of the header and the stretch only.
+    for (int at = kPageHeaderSize; at < kIndexPageSize; ++at) {
+      if (written[at] != before[at]) {
+        EXPECT_TRUE(at >= stretch.Start && at < stretch.End) << "byte " << at << " changed outside the stretch";
+      }
+    }
   }
 }
 

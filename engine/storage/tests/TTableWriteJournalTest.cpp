@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,16 @@ class WriteJournalTest : public ::testing::Test {
   // The write in progress is put back by the writer itself, and by the next owner of
   // the files and journal as a kill at this moment would have left them.
   void ExpectPutBackByWriterAndNextOwner() {
+    ExpectPutBackByWriterAndNextOwner([this] {
+      journal->AbandonBatch();
+      journal->RollBackSpan();
+    });
+  }
+  // The same, the writer putting back by `rollBack`.
+  void ExpectPutBackByWriterAndNextOwner(const std::function<void()>& rollBack) {
     const std::array<Bytes, kJournalFileCount> killed = Files();
     const Bytes killedJournal = FileBytes(folder.Linux("T.JNL"));
-    journal->AbandonBatch();
-    journal->RollBackSpan();
+    rollBack();
     EXPECT_EQ(Files(), before);
     EXPECT_FALSE(journal->SpanOpen());
     journal->Detach(true);
@@ -211,6 +218,71 @@ TEST_F(WriteJournalTest, WritesThatChangeAFewBytesArePutBack) {
         journalLimit += 200 + 8 * edit.changed.size();
       }
       EXPECT_LT(FileBytes(folder.Linux("T.JNL")).size(), journalLimit);
+      ExpectPutBackByWriterAndNextOwner();
+    }
+  }
+}
+
+// A write that says where it may differ from the bytes it was built on (index pages
+// stored over their last images) journals those stretches only, where the old bytes are
+// known, and the whole write where they are not; either way it is put back whole.
+TEST_F(WriteJournalTest, WritesThatSayWhereTheyChangeArePutBack) {
+  struct Edit {
+    int64_t offset;  // in the index file
+    size_t count;
+    std::vector<TChangedStretch> stretches;
+    std::vector<size_t> changed;  // positions the write changes, inside the stretches
+  };
+  struct Case {
+    const char* what;
+    bool seen;  // the pages were found by a read first
+    bool batch;
+    std::vector<Edit> edits;
+  };
+  const std::vector<Case> cases = {
+      {"a page, its header and a run of entries", true, false, {{8192, 4096, {{0, 13}, {400, 1200}}, {1, 400, 1199}}}},
+      {"two pages in one write", true, true, {{16384, 8192, {{0, 13}, {2000, 2100}, {4096, 4109}, {8000, 8192}}, {5, 2050, 4100, 8191}}}},
+      {"pages not read: the stretches are not relied on", false, false, {{8192, 4096, {{0, 13}, {400, 1200}}, {1, 400, 1199}}}},
+      {"a page written twice", true, false, {{8192, 4096, {{0, 13}}, {2}}, {8192, 4096, {{100, 200}}, {150}}}},
+  };
+  for (const Case& c : cases) {
+    for (size_t upTo = 1; upTo <= c.edits.size(); ++upTo) {
+      SCOPED_TRACE(std::string(c.what) + ", killed after change " + std::to_string(upTo));
+      Reset();
+      if (c.batch) {
+        journal->HoldSpan();
+        journal->BeginBatch(false);
+      }
+      Bytes file = before[kJournalIndex];
+      for (size_t i = 0; i < upTo; ++i) {
+        const Edit& edit = c.edits[i];
+        Bytes bytes(file.begin() + edit.offset, file.begin() + edit.offset + static_cast<int64_t>(edit.count));
+        // What a read finds is what the file holds: a batch's writes are not on it yet.
+        if (c.seen && !(c.batch && i > 0)) {
+          for (size_t page = 0; page < edit.count; page += 4096) {
+            journal->Saw(handlers[kJournalIndex], edit.offset + static_cast<int64_t>(page),
+                         std::span<const uint8_t>(bytes).subspan(page, 4096));
+          }
+        }
+        for (size_t at : edit.changed) bytes[at] ^= 0xFF;
+        journal->WriteChanged(handlers[kJournalIndex], edit.offset, bytes, edit.stretches);
+        std::copy(bytes.begin(), bytes.end(), file.begin() + edit.offset);
+      }
+      if (c.batch) {
+        // A held span keeps the batch's journal after its commit: the writer and the
+        // next owner put back the whole batch.
+        journal->CommitBatch(false);
+        EXPECT_EQ(Files()[kJournalIndex], file);
+        ExpectPutBackByWriterAndNextOwner([this] { journal->RollBackHeldSpan(); });
+        continue;
+      }
+      if (c.seen) {
+        size_t stretched = 0;
+        for (size_t i = 0; i < upTo; ++i) {
+          for (const TChangedStretch& stretch : c.edits[i].stretches) stretched += stretch.End - stretch.Start + 13;
+        }
+        EXPECT_LE(FileBytes(folder.Linux("T.JNL")).size(), 48 * upTo + stretched);
+      }
       ExpectPutBackByWriterAndNextOwner();
     }
   }
