@@ -307,8 +307,9 @@ class TDataCursor {
   void ReadRecordAt(int32_t slot, int direction, bool readAhead, bool passing = false);
   // The slots a walk in key order reads next from the entry it stands on (that one
   // first) within the leaf it holds, the range and the filters' bound: one more than
-  // the steps the walk has taken in a row, at most kGatherLimit; empty in record order
-  // or where a bitmap decides what is visible.
+  // the steps the walk has taken in a row (inside a range at least kRangeGatherStart),
+  // at most kGatherLimit; empty in record order or where a bitmap decides what is
+  // visible.
   std::span<const int32_t> ComingSlots(int32_t slot, bool forward);
   bool AtBeginning() const { return atBeginning_; }
   bool AtEnd() const { return atEnd_; }
@@ -1298,6 +1299,9 @@ class TDataCursor {
   // and the slots ComingSlots found: a walk reads the records of the entries ahead
   // of it together, more of them the longer it goes on.
   static constexpr int32_t kGatherLimit = 64;
+  // Within a range the walk's first batch is this large: a range is set to be walked,
+  // and each batch is a call of its own.
+  static constexpr int32_t kRangeGatherStart = 16;
   struct TWalkSteps {
     int32_t Page = 0;
     int Entry = 0;

@@ -94,12 +94,13 @@ bool TDataFile::ReadGatheredSlots(std::span<const int32_t> slots) {
     if (slot <= 0 || slot >= header_.NextNewSlot) break;
     // A record the cache or the spill holds is newer than the file's image.
     if (i > 0 && (cache_.Find(slot) != nullptr || Spilled(slot))) continue;
-    if (std::find(g.Slots.begin(), g.Slots.end(), slot) != g.Slots.end()) continue;
     g.Slots.push_back(slot);
   }
-  // By position, a run of close slots one piece, read into one stretch of Images.
+  // By position, a run of close slots one piece, read into one stretch of Images. A slot
+  // named twice (only a damaged index names one so) is read once, and both find it.
   std::vector<int32_t> order(g.Slots);
   std::sort(order.begin(), order.end());
+  order.erase(std::unique(order.begin(), order.end()), order.end());
   std::vector<TReadPiece> pieces;
   size_t bytes = 0;
   for (size_t i = 0; i < order.size();) {
@@ -134,7 +135,13 @@ bool TDataFile::ReadGatheredSlots(std::span<const int32_t> slots) {
     const auto piece = std::upper_bound(pieces.begin(), pieces.end(), position,
                                         [](int64_t p, const TReadPiece& x) { return p < x.Position; }) - 1;
     g.Offsets[i] = static_cast<size_t>(piece->Buffer - g.Images.data() + (position - piece->Position));
-    SettleReadImage(g.Images.data() + g.Offsets[i], g.Slots[i]);
+  }
+  // Each image settled once (a slot named twice too), in position order along the pieces.
+  size_t piece = 0;
+  for (const int32_t slot : order) {
+    const int64_t position = SlotPosition(slot);
+    while (position >= pieces[piece].Position + pieces[piece].Count) ++piece;
+    SettleReadImage(pieces[piece].Buffer + (position - pieces[piece].Position), slot);
   }
   g.File = File;
   g.Writes = File->TransferCounts().Writes;

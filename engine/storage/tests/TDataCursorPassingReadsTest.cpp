@@ -207,7 +207,9 @@ TEST_P(PassingReadsTest, AWalkPastAFullCacheReadsWhatAnotherProcessWrote) {
 
 // Another cursor of the same process adds keys right after the one the walk stands on,
 // deletes the next and renames the one after, between two steps; each step reads the
-// next key the table holds then, with its name as it is now.
+// next key the table holds then, with its name as it is now. The walk goes once over
+// the whole index and once inside a range, whose walk reads larger batches from its
+// first step on.
 TEST_P(PassingReadsTest, AStepReadsTheLeafAsAnotherCursorOfTheProcessLeftIt) {
   CreatePeople();
   std::mt19937 random(GetParam() ? 23 : 29);
@@ -223,36 +225,49 @@ TEST_P(PassingReadsTest, AStepReadsTheLeafAsAnotherCursorOfTheProcessLeftIt) {
     ApplyToModel(model, change);
   }
   TDataCursor& reader = OpenPeople(readerHolder, *directory);
-  RecordBuffer record(reader);
-  reader.SetToBegin();
-  int32_t steps = 0;
-  ASSERT_EQ(reader.GetNextRecord(record.data()), 0);
-  while (true) {
-    const int32_t current = record.Int(1);
-    if (++steps % 3 == 0) {
-      std::vector<TPassingChange> changes;
-      const int32_t added = current + 1 + static_cast<int32_t>(random() % 998);
-      if (model.count(added) == 0) changes.push_back({TPassingChange::Append, added, "a" + std::to_string(added)});
-      auto next = model.upper_bound(current);
-      if (next != model.end()) {
-        changes.push_back({TPassingChange::Remove, next->first, ""});
-        if (++next != model.end()) changes.push_back({TPassingChange::Rename, next->first, "r" + std::to_string(steps)});
-      }
-      for (const TPassingChange& change : changes) {
-        Apply(writer, change);
-        ApplyToModel(model, change);
-      }
+  for (const bool inRange : {false, true}) {
+    SCOPED_TRACE(inRange ? "inside a range" : "the whole index");
+    RecordBuffer record(reader);
+    if (inRange) {
+      RecordBuffer lowKey(reader), highKey(reader);
+      lowKey.SetInt(1, 0);
+      highKey.SetInt(1, INT32_MAX);
+      reader.SetRange(false, lowKey.data(), 1, highKey.data(), 1);
     }
-    const auto expected = model.upper_bound(current);
-    if (reader.GetNextRecord(record.data()) != 0) {
-      EXPECT_EQ(expected, model.end()) << "after " << current;
-      break;
+    reader.SetToBegin();
+    int32_t steps = 0;
+    ASSERT_EQ(reader.GetNextRecord(record.data()), 0);
+    ASSERT_EQ(record.Int(1), model.begin()->first);
+    while (true) {
+      const int32_t current = record.Int(1);
+      if (++steps % 3 == 0) {
+        std::vector<TPassingChange> changes;
+        const int32_t added = current + 1 + static_cast<int32_t>(random() % 998);
+        if (model.count(added) == 0) changes.push_back({TPassingChange::Append, added, "a" + std::to_string(added)});
+        auto next = model.upper_bound(current);
+        if (next != model.end()) {
+          changes.push_back({TPassingChange::Remove, next->first, ""});
+          if (++next != model.end()) {
+            changes.push_back({TPassingChange::Rename, next->first, "r" + std::to_string(steps)});
+          }
+        }
+        for (const TPassingChange& change : changes) {
+          Apply(writer, change);
+          ApplyToModel(model, change);
+        }
+      }
+      const auto expected = model.upper_bound(current);
+      if (reader.GetNextRecord(record.data()) != 0) {
+        EXPECT_EQ(expected, model.end()) << "after " << current;
+        break;
+      }
+      ASSERT_NE(expected, model.end()) << "after " << current;
+      ASSERT_EQ(record.Int(1), expected->first) << "after " << current;
+      ASSERT_EQ(record.Text(2), expected->second);
     }
-    ASSERT_NE(expected, model.end()) << "after " << current;
-    ASSERT_EQ(record.Int(1), expected->first) << "after " << current;
-    ASSERT_EQ(record.Text(2), expected->second);
+    EXPECT_GT(steps, 300);
+    reader.ResetRange();
   }
-  EXPECT_GT(steps, 300);
   EXPECT_EQ(Consistency("People"), "");
 }
 
