@@ -33,24 +33,47 @@ bool SameCharacter(std::string_view a, std::string_view b) {
   return upper(static_cast<unsigned char>(a[0])) == upper(static_cast<unsigned char>(b[0]));
 }
 
-bool HasAsciiLowerCase(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+// What kinds of bytes a text holds.
+struct TextBytes {
+  bool asciiLowerCase = false;
+  bool beyondAscii = false;  // a byte of a GBK character
+};
+
+TextBytes BytesOf(std::string_view text) {
+  TextBytes found;
+  for (const char c : text) {
+    found.asciiLowerCase |= c >= 'a' && c <= 'z';
+    found.beyondAscii |= static_cast<unsigned char>(c) >= 0x80;
+  }
+  return found;
+}
+
+// ASCII texts with their letters upper-cased, compared as the bytes are.
+int CompareAsciiIgnoringCase(std::string_view a, std::string_view b) {
+  const auto upper = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const unsigned char x = upper(a[i]), y = upper(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 int CompareJetNoCase(void*, int sizeA, const void* a, int sizeB, const void* b) {
-  const std::string_view first(static_cast<const char*>(a), static_cast<size_t>(sizeA));
-  const std::string_view second(static_cast<const char*>(b), static_cast<size_t>(sizeB));
-  if (first.size() == second.size() && first == second) return 0;  // a value compared with itself, mostly
-  // Texts without a lower-case ASCII letter (names and numbers, mostly) are what
-  // upper-casing makes of them: their bytes decide, compared unsigned, the shorter
-  // first when one starts the other.
-  if (!HasAsciiLowerCase(first) && !HasAsciiLowerCase(second)) return first.compare(second);
-  return GbkCompareTextIgnoreAsciiCase(first, second);
+  return CompareJetText(std::string_view(static_cast<const char*>(a), static_cast<size_t>(sizeA)),
+                        std::string_view(static_cast<const char*>(b), static_cast<size_t>(sizeB)));
 }
 
+// A value's bytes as a text: a text's or a blob's own bytes, a number's text form. A
+// text is taken as it is held: asked for as a text, SQLite would first copy one that
+// does not end in a zero byte (every text a statement has bound without a copy), only
+// to add that byte.
 std::string_view TextOf(sqlite3_value* value) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-  return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string_view();
+  const int type = sqlite3_value_type(value);
+  const void* bytes =
+      type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+  return bytes ? std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_value_bytes(value)))
+               : std::string_view();
 }
 
 void ResultText(sqlite3_context* context, std::string_view text) {
@@ -179,6 +202,18 @@ bool LikeFrom(const std::vector<std::string_view>& pattern, size_t p, const std:
 }
 
 }  // namespace
+
+int CompareJetText(std::string_view first, std::string_view second) {
+  if (first.size() == second.size() && first == second) return 0;  // a value compared with itself, mostly
+  const TextBytes a = BytesOf(first), b = BytesOf(second);
+  // Texts without a lower-case ASCII letter (names and numbers, mostly) are what
+  // upper-casing makes of them: their bytes decide, compared unsigned, the shorter
+  // first when one starts the other.
+  if (!a.asciiLowerCase && !b.asciiLowerCase) return first.compare(second);
+  // Without a GBK character no byte is a trail byte: every letter is upper-cased.
+  if (!a.beyondAscii && !b.beyondAscii) return CompareAsciiIgnoringCase(first, second);
+  return GbkCompareTextIgnoreAsciiCase(first, second);
+}
 
 bool GbkLikeMatch(std::string_view pattern, std::string_view text, char escape) {
   return LikeFrom(GbkCharacters(pattern), 0, GbkCharacters(text), 0, escape);
