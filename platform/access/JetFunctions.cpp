@@ -33,32 +33,6 @@ bool SameCharacter(std::string_view a, std::string_view b) {
   return upper(static_cast<unsigned char>(a[0])) == upper(static_cast<unsigned char>(b[0]));
 }
 
-// What kinds of bytes a text holds.
-struct TextBytes {
-  bool asciiLowerCase = false;
-  bool beyondAscii = false;  // a byte of a GBK character
-};
-
-TextBytes BytesOf(std::string_view text) {
-  TextBytes found;
-  for (const char c : text) {
-    found.asciiLowerCase |= c >= 'a' && c <= 'z';
-    found.beyondAscii |= static_cast<unsigned char>(c) >= 0x80;
-  }
-  return found;
-}
-
-// ASCII texts with their letters upper-cased, compared as the bytes are.
-int CompareAsciiIgnoringCase(std::string_view a, std::string_view b) {
-  const auto upper = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
-  const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    const unsigned char x = upper(a[i]), y = upper(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
 int CompareJetNoCase(void*, int sizeA, const void* a, int sizeB, const void* b) {
   return CompareJetText(std::string_view(static_cast<const char*>(a), static_cast<size_t>(sizeA)),
                         std::string_view(static_cast<const char*>(b), static_cast<size_t>(sizeB)));
@@ -204,15 +178,18 @@ bool LikeFrom(const std::vector<std::string_view>& pattern, size_t p, const std:
 }  // namespace
 
 int CompareJetText(std::string_view first, std::string_view second) {
-  if (first.size() == second.size() && first == second) return 0;  // a value compared with itself, mostly
-  const TextBytes a = BytesOf(first), b = BytesOf(second);
-  // Texts without a lower-case ASCII letter (names and numbers, mostly) are what
-  // upper-casing makes of them: their bytes decide, compared unsigned, the shorter
-  // first when one starts the other.
-  if (!a.asciiLowerCase && !b.asciiLowerCase) return first.compare(second);
-  // Without a GBK character no byte is a trail byte: every letter is upper-cased.
-  if (!a.beyondAscii && !b.beyondAscii) return CompareAsciiIgnoringCase(first, second);
-  return GbkCompareTextIgnoreAsciiCase(first, second);
+  // Up to the first byte of a GBK character in either text no byte is a trail byte:
+  // the letters are upper-cased and the bytes compared unsigned. From that byte on,
+  // where both texts stand at a character's start, the GBK walk compares the rest.
+  const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
+  const size_t common = std::min(first.size(), second.size());
+  for (size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(first[i]), y = static_cast<unsigned char>(second[i]);
+    if ((x | y) >= 0x80) return GbkCompareTextIgnoreAsciiCase(first.substr(i), second.substr(i));
+    if (upper(x) != upper(y)) return upper(x) < upper(y) ? -1 : 1;
+  }
+  // The shorter first when one starts the other.
+  return first.size() == second.size() ? 0 : first.size() < second.size() ? -1 : 1;
 }
 
 bool GbkLikeMatch(std::string_view pattern, std::string_view text, char escape) {
