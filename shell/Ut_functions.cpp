@@ -103,13 +103,7 @@ std::string CreateTableStatement(const TableDefinition& table) {
   return std::string("CREATE TABLE ") + table.name + " (" + table.columns + ", PRIMARY KEY(" + table.key + "))";
 }
 
-bool TableExists(const std::string& tableName, TADOConnection* connection) {
-  const std::string wanted = platform::GbkUpperAscii(tableName);
-  for (const std::string& name : connection->GetTableNames()) {
-    if (platform::GbkUpperAscii(name) == wanted) return true;
-  }
-  return false;
-}
+bool TableExists(const std::string& tableName, TADOConnection* connection) { return connection->HasTable(tableName); }
 
 void CreateTableIfAbsent(TADOConnection* connection, const std::string& tableName) {
   if (TableExists(tableName, connection)) return;

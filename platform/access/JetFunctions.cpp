@@ -33,24 +33,21 @@ bool SameCharacter(std::string_view a, std::string_view b) {
   return upper(static_cast<unsigned char>(a[0])) == upper(static_cast<unsigned char>(b[0]));
 }
 
-bool HasAsciiLowerCase(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
 int CompareJetNoCase(void*, int sizeA, const void* a, int sizeB, const void* b) {
-  const std::string_view first(static_cast<const char*>(a), static_cast<size_t>(sizeA));
-  const std::string_view second(static_cast<const char*>(b), static_cast<size_t>(sizeB));
-  if (first.size() == second.size() && first == second) return 0;  // a value compared with itself, mostly
-  // Texts without a lower-case ASCII letter (names and numbers, mostly) are what
-  // upper-casing makes of them: their bytes decide, compared unsigned, the shorter
-  // first when one starts the other.
-  if (!HasAsciiLowerCase(first) && !HasAsciiLowerCase(second)) return first.compare(second);
-  return GbkCompareTextIgnoreAsciiCase(first, second);
+  return CompareJetText(std::string_view(static_cast<const char*>(a), static_cast<size_t>(sizeA)),
+                        std::string_view(static_cast<const char*>(b), static_cast<size_t>(sizeB)));
 }
 
+// A value's bytes as a text: a text's or a blob's own bytes, a number's text form. A
+// text is taken as it is held: asked for as a text, SQLite would first copy one that
+// does not end in a zero byte (every text a statement has bound without a copy), only
+// to add that byte.
 std::string_view TextOf(sqlite3_value* value) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-  return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string_view();
+  const int type = sqlite3_value_type(value);
+  const void* bytes =
+      type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+  return bytes ? std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_value_bytes(value)))
+               : std::string_view();
 }
 
 void ResultText(sqlite3_context* context, std::string_view text) {
@@ -179,6 +176,21 @@ bool LikeFrom(const std::vector<std::string_view>& pattern, size_t p, const std:
 }
 
 }  // namespace
+
+int CompareJetText(std::string_view first, std::string_view second) {
+  // Up to the first byte of a GBK character in either text no byte is a trail byte:
+  // the letters are upper-cased and the bytes compared unsigned. From that byte on,
+  // where both texts stand at a character's start, the GBK walk compares the rest.
+  const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
+  const size_t common = std::min(first.size(), second.size());
+  for (size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(first[i]), y = static_cast<unsigned char>(second[i]);
+    if ((x | y) >= 0x80) return GbkCompareTextIgnoreAsciiCase(first.substr(i), second.substr(i));
+    if (upper(x) != upper(y)) return upper(x) < upper(y) ? -1 : 1;
+  }
+  // The shorter first when one starts the other.
+  return first.size() == second.size() ? 0 : first.size() < second.size() ? -1 : 1;
+}
 
 bool GbkLikeMatch(std::string_view pattern, std::string_view text, char escape) {
   return LikeFrom(GbkCharacters(pattern), 0, GbkCharacters(text), 0, escape);

@@ -16,6 +16,10 @@ constexpr const char* kJetCollation = "JETNOCASE";
 
 void RegisterJetFunctions(sqlite3* db);
 
+// How two texts compare under JETNOCASE: below, at or above 0 as `first` sorts before,
+// with or after `second`.
+int CompareJetText(std::string_view first, std::string_view second);
+
 // Jet's LIKE on GBK texts: "%" any run of characters, "_" one character (a lead byte
 // and the byte after it, or a lone byte), ASCII letters compared without case.
 // `escape` (0: none) makes the next pattern character literal.

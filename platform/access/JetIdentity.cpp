@@ -23,10 +23,14 @@ std::string TriggerName(std::string_view kind, std::string_view table, std::stri
   return std::string(kind) + std::string(table) + "_" + std::string(column);
 }
 
+// The counter's row: the table's and the column's names as SQL expressions.
+std::string CounterRow(const std::string& table, const std::string& column) {
+  return " WHERE TableName = " + table + " AND ColumnName = " + column;
+}
+
 std::string CounterCondition(std::string_view table, std::string_view column) {
   // Counters are found by the names upper-cased, as SQLite finds tables.
-  return " WHERE TableName = " + QuoteText(GbkUpperAscii(table)) + " AND ColumnName = " +
-         QuoteText(GbkUpperAscii(column));
+  return CounterRow(QuoteText(GbkUpperAscii(table)), QuoteText(GbkUpperAscii(column)));
 }
 
 void AnswerGrant(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -57,6 +61,14 @@ void RegisterIdentityGrant(sqlite3* db, IdentityGrant* grant) {
   if (sqlite3_create_function(db, "suite_identity_granted", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, grant, AnswerGrant,
                               nullptr, nullptr) != SQLITE_OK)
     RaiseAccessError("The identity numbering cannot be set up on the connection");
+}
+
+std::string CounterReadSql() {
+  return std::string("SELECT LastValue, Increment FROM ") + kIdentityTable + CounterRow("?1", "?2");
+}
+
+std::string CounterSetSql() {
+  return std::string("UPDATE ") + kIdentityTable + " SET LastValue = ?3" + CounterRow("?1", "?2");
 }
 
 std::string NextIdentityExpression(std::string_view table, std::string_view column) {

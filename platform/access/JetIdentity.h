@@ -75,6 +75,12 @@ struct TableIdentities {
 // Reads what `table` holds now.
 TableIdentities ReadTableIdentities(sqlite3* db, std::string_view table);
 
+// The statements on one counter, its table and column bound at ?1 and ?2 by the names
+// upper-cased (GbkUpperAscii), as the counters hold them: reading its last number and
+// step, and setting its last number to ?3.
+std::string CounterReadSql();
+std::string CounterSetSql();
+
 // The value of the counter's next number for `column` of `table`, as an SQL expression.
 std::string NextIdentityExpression(std::string_view table, std::string_view column);
 

@@ -162,15 +162,35 @@ const NumberedInsert& TADOConnection::NumberedInsertOf(std::string_view sqliteIn
   return Keep(numberedInserts_, {std::string(sqliteInsert), schemaVersion, std::move(numbered)}).numbered;
 }
 
+namespace {
+
+// SQLite's own tables and the layer's are no user tables.
+bool IsUserTable(const std::string& name) { return name.rfind("sqlite_", 0) != 0 && name != kIdentityTable; }
+
+}  // namespace
+
 std::vector<std::string> TADOConnection::GetTableNames() {
   SqliteStatement statement(Handle(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", "");
   std::vector<std::string> names;
   while (statement.Step()) {
     std::string name = statement.ColumnBytes(0);
-    if (name.rfind("sqlite_", 0) == 0 || name == kIdentityTable) continue;
-    names.push_back(std::move(name));
+    if (IsUserTable(name)) names.push_back(std::move(name));
   }
   return names;
+}
+
+bool TADOConnection::HasTable(std::string_view name) {
+  // NOCASE folds every ASCII letter, trail bytes too: it finds every name the GBK rule
+  // finds (and perhaps more), which the rule then decides.
+  SqliteStatement statement(Handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                            "");
+  statement.BindText(1, name);
+  const std::string wanted = GbkUpperAscii(name);
+  while (statement.Step()) {
+    const std::string found = statement.ColumnBytes(0);
+    if (IsUserTable(found) && GbkUpperAscii(found) == wanted) return true;
+  }
+  return false;
 }
 
 void TADOConnection::RunSimple(const std::string& sql) {

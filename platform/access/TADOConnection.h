@@ -59,6 +59,9 @@ class TADOConnection : public TComponent {
   int Execute(const std::string& sql, const TParams* parameters = nullptr);
   // The user tables, in name order (SQLite's own tables and the layer's left out).
   std::vector<std::string> GetTableNames();
+  // Whether GetTableNames lists the table, its name compared with ASCII letters
+  // upper-cased (GBK trail bytes as they are).
+  bool HasTable(std::string_view name);
 
   // Transactions nest: the first level holds the database's write lock until it ends.
   int BeginTrans();

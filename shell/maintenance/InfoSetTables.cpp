@@ -1,17 +1,21 @@
 #include "shell/maintenance/InfoSetTables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/EDatabaseError.h"
 #include "platform/Gbk.h"
 #include "platform/access/AccessColumns.h"
-#include "platform/access/JetCommand.h"
+#include "platform/access/SqliteStatement.h"
 #include "platform/access/JetFunctions.h"
 #include "platform/access/StatementCache.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/dataset/TParams.h"
 #include "shell/Ut_functions.h"
 
 namespace shell {
@@ -23,53 +27,88 @@ using platform::access::TADOQuery;
 namespace {
 
 // The rows of a layout table written through one statement prepared for them: each row
-// runs the statement a query's ExecSQL of the text would run, its parameters bound as
-// that query binds them, without the text being read and translated again for every
-// row. The layout table has no identity column, so the layer's insert is the
-// translated statement as it stands.
+// runs the statement a query's ExecSQL of the text would run, its values bound as that
+// query's parameters bind them (texts and the memo as texts, the row as a whole number,
+// the length as a real number), without the text being read and translated again, nor
+// parameters made and looked up by name, for every row. The layout table has no
+// identity column, so the layer's insert is the translated statement as it stands.
 class LayoutRowInsert {
  public:
-  LayoutRowInsert(TADOConnection* connection, const std::string& insertText)
-      : text_(insertText + "\r\n"), statement_(Prepared(connection)) {}
+  LayoutRowInsert(TADOConnection* connection, const std::string& tableName)
+      : text_("Insert Into " + QuoteIdentifier(tableName) +
+              " (FNAME, FHINT, FROW, FCOL, FLEN, FDZ, FTYPE, AMEMO, FDefault) "
+              "Values (:FNAME, :FHINT, :FROW, 1, :FLEN, :FDZ, :FTYPE, :AMEMO, :FDefault)\r\n"),
+        statement_(Prepared(connection)) {}
 
-  platform::TParams& Parameters() { return parameters_; }
-  void Run() {
-    platform::access::BindJetParameters(*statement_, text_, &parameters_);
-    while (statement_->Step()) {
+  // The values in the order of the statement's places.
+  void Run(const std::string& name, const std::string& hint, int row, double flen, const std::string& fdz,
+           const std::string& ftype, const std::string& amemo, const std::string& fDefault) {
+    platform::access::SqliteStatement& statement = *statement_;
+    statement.BindText(1, name, platform::access::SqliteStatement::kBytesKept);
+    statement.BindText(2, hint, platform::access::SqliteStatement::kBytesKept);
+    statement.BindInteger(3, row);
+    statement.BindDouble(4, flen);
+    statement.BindText(5, fdz, platform::access::SqliteStatement::kBytesKept);
+    statement.BindText(6, ftype, platform::access::SqliteStatement::kBytesKept);
+    statement.BindText(7, amemo, platform::access::SqliteStatement::kBytesKept);
+    statement.BindText(8, fDefault, platform::access::SqliteStatement::kBytesKept);
+    while (statement.Step()) {
     }
-    statement_->Rewind();
+    statement.Rewind();
   }
 
  private:
+  static constexpr int kPlaces = 8;
   platform::access::CachedStatement Prepared(TADOConnection* connection) {
-    const platform::access::JetStatement statement = connection->Translate(parameters_.ParseSQL(text_, true));
-    return connection->Prepare(statement.sql, text_);
+    platform::TParams places;
+    const platform::access::JetStatement statement = connection->Translate(places.ParseSQL(text_, true));
+    platform::access::CachedStatement prepared = connection->Prepare(statement.sql, text_);
+    if (sqlite3_bind_parameter_count(prepared->Handle()) != kPlaces)
+      platform::access::RaiseAccessError("The layout insert does not take its values.", text_);
+    return prepared;
   }
 
   std::string text_;  // as a query holding the one line gives it
-  platform::TParams parameters_;
   platform::access::CachedStatement statement_;
 };
 
-// The items of a set (fmode 3, code beginning with the set's code) in code order, so
-// that the columns and the layout rows never depend on how the store returns them.
-std::vector<CStan> ReadItems(const std::string& condition, const std::string* setPattern, TADOConnection* connection) {
-  std::vector<CStan> items;
+// The dictionary rows the lines select, in code order as "Order By FCODE" gives them
+// (the column's collation; equal codes as read). They are sorted here, not by the
+// query: the query would walk the code's index and fetch each row from the table by
+// it, and late in a long transaction, with most of the page cache held by the pages it
+// changed, a dictionary of some thousand items is then read from the disk once for
+// nearly every row.
+std::vector<CStan> ReadStanRows(const std::vector<std::string>& lines, const std::string* setPattern,
+                                TADOConnection* connection) {
+  std::vector<CStan> rows;
   CStan row;
   CStan_Rs rs;
   rs.SetConnection(connection);
-  rs.SQL().Add("Select * from stan Where fmode = '3' ");
-  rs.SQL().Add(condition + " Order By FCODE ");
+  for (const std::string& line : lines) rs.SQL().Add(line);
   if (setPattern) rs.Parameters().ParamByName("SetPattern").SetAsString(*setPattern);
   rs.Stan = &row;
   rs.Open();
   for (rs.First(); !rs.Eof(); rs.Next()) {
     row.Clear();
     rs.ExchangeRecord(false);
-    items.push_back(row);
+    rows.push_back(row);
   }
   rs.Close();
-  return items;
+  std::vector<size_t> order(rows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&rows](size_t a, size_t b) {
+    return platform::access::CompareJetText(rows[a].fcode, rows[b].fcode) < 0;
+  });
+  std::vector<CStan> sorted;
+  sorted.reserve(rows.size());
+  for (size_t i : order) sorted.push_back(std::move(rows[i]));
+  return sorted;
+}
+
+// The items of a set (fmode 3, code beginning with the set's code) in code order, so
+// that the columns and the layout rows never depend on how the store returns them.
+std::vector<CStan> ReadItems(const std::string& condition, const std::string* setPattern, TADOConnection* connection) {
+  return ReadStanRows({"Select * from stan Where fmode = '3' ", condition}, setPattern, connection);
 }
 
 std::vector<CStan> ReadSetItems(const std::string& setCode, TADOConnection* connection) {
@@ -141,21 +180,6 @@ void AddPrimaryKey(const std::string& setType, platform::SqlLines& sql) {
   if (setType == "M") sql.Add("    PRIMARY KEY(A0000,FAUTONO) ");
 }
 
-// One layout row, its values bound.
-void InsertLayoutRow(LayoutRowInsert& insert, const std::string& name, const std::string& hint, int row, double flen,
-                     const std::string& fdz, const std::string& ftype, const std::string& amemo,
-                     const std::string& fDefault) {
-  insert.Parameters().ParamByName("FNAME").SetAsString(name);
-  insert.Parameters().ParamByName("FHINT").SetAsString(hint);
-  insert.Parameters().ParamByName("FROW").SetAsInteger(row);
-  insert.Parameters().ParamByName("FLEN").SetAsFloat(flen);
-  insert.Parameters().ParamByName("FDZ").SetAsString(fdz);
-  insert.Parameters().ParamByName("FTYPE").SetAsString(ftype);
-  insert.Parameters().ParamByName("AMEMO").SetAsMemo(amemo);
-  insert.Parameters().ParamByName("FDefault").SetAsString(fDefault);
-  insert.Run();
-}
-
 }  // namespace
 
 std::string InfoSetColumnType(const std::string& ftype, float flen) {
@@ -167,22 +191,8 @@ std::string InfoSetColumnType(const std::string& ftype, float flen) {
 }
 
 void CreateInfoSetTables(TADOConnection* connection) {
-  std::vector<CStan> sets;
-  {
-    CStan row;
-    CStan_Rs rs;
-    rs.SetConnection(connection);
-    rs.SQL().Add(" Select * from stan where fmode='2' ");
-    rs.SQL().Add("    And Mid(fcode,2,1)<>'V'   Order By FCODE ");
-    rs.Stan = &row;
-    rs.Open();
-    for (rs.First(); !rs.Eof(); rs.Next()) {
-      row.Clear();
-      rs.ExchangeRecord(false);
-      sets.push_back(row);
-    }
-    rs.Close();
-  }
+  const std::vector<CStan> sets =
+      ReadStanRows({" Select * from stan where fmode='2' ", "    And Mid(fcode,2,1)<>'V' "}, nullptr, connection);
   // The items are read once, not once for each set, and given to their sets as the
   // set's own reading would find them (a code the database left null matches no set).
   const std::vector<CStan> items = ReadItems(" And FCODE Is Not Null", nullptr, connection);
@@ -234,16 +244,15 @@ std::string CreateSetLayoutTable(const std::string& setCode, const std::string& 
   connection->Execute("CREATE TABLE " + QuoteIdentifier(name) +
                       " (FNAME VARCHAR(10), FHINT VARCHAR(40), FROW INTEGER, FCOL INTEGER, FLEN DECIMAL(5,1), "
                       "FDZ VARCHAR(10), FTYPE VARCHAR(1), AMEMO Text, FDefault VARCHAR(80), PRIMARY KEY(FNAME))");
-  LayoutRowInsert insert(connection, "Insert Into " + QuoteIdentifier(name) +
-                                         " (FNAME, FHINT, FROW, FCOL, FLEN, FDZ, FTYPE, AMEMO, FDefault) "
-                                         "Values (:FNAME, :FHINT, :FROW, 1, :FLEN, :FDZ, :FTYPE, :AMEMO, :FDefault)");
+  LayoutRowInsert insert(connection, name);
+  const std::string none;
   int row = 1;
-  InsertLayoutRow(insert, "A0000", platform::Gbk("标识号"), row, 10, "", "C", "", "");
-  if (setType == "M") InsertLayoutRow(insert, "XH", platform::Gbk("序号"), ++row, 6, "", "N", "", "");
+  insert.Run("A0000", platform::Gbk("标识号"), row, 10, none, "C", none, none);
+  if (setType == "M") insert.Run("XH", platform::Gbk("序号"), ++row, 6, none, "N", none, none);
   for (const CStan& item : items) {
     // The layout keeps the length with the one decimal the dictionary gives it.
     const double flen = std::round(static_cast<double>(item.flen) * 10.0) / 10.0;
-    InsertLayoutRow(insert, item.fcode, item.fname, ++row, flen, item.fdz, item.ftype, item.AMemo, item.fDefault);
+    insert.Run(item.fcode, item.fname, ++row, flen, item.fdz, item.ftype, item.AMemo, item.fDefault);
   }
   return name;
 }

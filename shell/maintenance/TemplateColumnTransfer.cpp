@@ -42,6 +42,16 @@ bool InRange(TFieldType type, int64_t value) {
   }
 }
 
+// Whether an amount in ten-thousandths has no more decimal places than `places` (none
+// below zero): rounded to them, it stays as it is. More than four places are left to
+// the conversion.
+bool KeptByPlaces(int64_t amount, int places) {
+  if (places > 4) return false;
+  int64_t unit = 1;
+  for (int i = std::max(places, 0); i < 4; ++i) unit *= 10;
+  return amount % unit == 0;
+}
+
 TransferredValue Bytes(TFieldType target, std::string_view bytes) {
   // A blob's bytes as a posted record binds them: none as NULL, a memo's as text.
   TransferredValue value;
@@ -142,7 +152,9 @@ TransferredValue TemplateColumnTransfer::Convert(const AccessCell& cell) {
       const int64_t amount = platform::BCDToCurrency(stored_.data());
       constexpr int64_t kPlainLimit = 1'000'000'000'000'000;
       if (amount >= kPlainLimit || amount <= -kPlainLimit) return ByFields(cell);
-      const int64_t held = platform::BCDToCurrency(platform::CurrencyToBCD(target_->Size(), amount).data());
+      const int64_t held = KeptByPlaces(amount, target_->Size())
+                               ? amount
+                               : platform::BCDToCurrency(platform::CurrencyToBCD(target_->Size(), amount).data());
       if (held % 10000 == 0) return Whole(held / 10000);
       return Real(static_cast<double>(held) / 10000.0);
     }

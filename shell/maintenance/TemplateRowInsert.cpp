@@ -193,11 +193,7 @@ bool TemplateRowInsert::ReadCounters() {
   counters_.clear();
   if (numbered_.empty() || sqlite3_txn_state(connection_->Handle(), "main") != SQLITE_TXN_WRITE) return false;
   if (!counterRead_)
-    counterRead_ = std::make_unique<SqliteStatement>(
-        connection_->Handle(),
-        std::string("SELECT LastValue, Increment FROM ") + platform::access::kIdentityTable +
-            " WHERE TableName = ? AND ColumnName = ?",
-        "");
+    counterRead_ = std::make_unique<SqliteStatement>(connection_->Handle(), platform::access::CounterReadSql(), "");
   for (const std::string& column : numbered_) {
     counterRead_->BindText(1, platform::GbkUpperAscii(table_));
     counterRead_->BindText(2, column);
@@ -231,16 +227,12 @@ void TemplateRowInsert::RunTriggers(bool run) {
 // number given, as the counter's trigger would have set it row by row.
 void TemplateRowInsert::WriteCounters(size_t rows) {
   if (!counterWrite_)
-    counterWrite_ = std::make_unique<SqliteStatement>(
-        connection_->Handle(),
-        std::string("UPDATE ") + platform::access::kIdentityTable +
-            " SET LastValue = ? WHERE TableName = ? AND ColumnName = ?",
-        "");
+    counterWrite_ = std::make_unique<SqliteStatement>(connection_->Handle(), platform::access::CounterSetSql(), "");
   for (size_t i = 0; i < numbered_.size(); ++i) {
     const auto& [last, step] = counters_[i];
-    counterWrite_->BindInteger(1, last + step * static_cast<int64_t>(rows));
-    counterWrite_->BindText(2, platform::GbkUpperAscii(table_));
-    counterWrite_->BindText(3, numbered_[i]);
+    counterWrite_->BindText(1, platform::GbkUpperAscii(table_));
+    counterWrite_->BindText(2, numbered_[i]);
+    counterWrite_->BindInteger(3, last + step * static_cast<int64_t>(rows));
     counterWrite_->Step();
     counterWrite_->Rewind();
   }

@@ -114,6 +114,22 @@ TEST_F(AccessFixture, TableNamesListUserTablesOnly) {
   EXPECT_EQ(connection.GetTableNames(), (std::vector<std::string>{"Zeta", "alpha", gbkTable}));
 }
 
+// A table is found by its name with ASCII letters in either case, as the list names
+// it; the trail byte of a GBK character that reads as a letter is no letter, and the
+// layer's own table is no user table.
+TEST_F(AccessFixture, TablesAreFoundByNameAsTheListHoldsThem) {
+  const std::string trailLetter = "\x81" "a" "T";  // a GBK character whose trail byte is "a", then "T"
+  connection.Execute("CREATE TABLE Zeta (A INT IDENTITY(1,1), B varchar(2))");
+  connection.Execute("CREATE TABLE " + trailLetter + " (A INTEGER)");
+  const struct {
+    std::string name;
+    bool found;
+  } cases[] = {{"Zeta", true},          {"ZETA", true},  {"zeta", true},        {"Zet", false},
+               {trailLetter, true},     {"\x81" "at", true}, {"\x81" "AT", false}, {"AccessIdentity", false},
+               {"ACCESSIDENTITY", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(connection.HasTable(c.name), c.found) << GbkToUtf8(c.name);
+}
+
 TEST_F(AccessFixture, ExecuteRunsOneStatementAndRefusesTextAfterIt) {
   connection.Execute("CREATE TABLE T (A INTEGER);");
   EXPECT_EQ(connection.Execute("INSERT INTO T VALUES (1)"), 1);

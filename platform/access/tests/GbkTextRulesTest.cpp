@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/Gbk.h"
+#include "platform/access/JetFunctions.h"
 #include "platform/access/tests/AccessFixture.h"
 #include "platform/dataset/TParams.h"
 
@@ -116,6 +117,18 @@ TEST_F(GbkTextRules, OrderByFollowsTheComparison) {
   std::sort(sortedTexts.begin(), sortedTexts.end());
   std::sort(sortedOrdered.begin(), sortedOrdered.end());
   EXPECT_EQ(sortedOrdered, sortedTexts);
+}
+
+// The collation's shortcuts (texts without lower-case letters, texts without GBK
+// characters) come to what the rule itself gives.
+TEST_F(GbkTextRules, TheCollationComparesAsTheRule) {
+  std::vector<std::string> all = texts;
+  all.insert(all.end(), probes.begin(), probes.end());
+  for (const char* ascii : {"", "a", "A", "ab", "AB", "abc", "a_", "A[", "A`", "z{", "Z~", "b0", "B9"}) all.push_back(ascii);
+  const auto sign = [](int n) { return n < 0 ? -1 : n > 0 ? 1 : 0; };
+  for (const std::string& a : all)
+    for (const std::string& b : all)
+      ASSERT_EQ(sign(CompareJetText(a, b)), sign(GbkCompareTextIgnoreAsciiCase(a, b))) << GbkToUtf8(a) << " / " << GbkToUtf8(b);
 }
 
 TEST_F(GbkTextRules, LikeMatchesCharactersWithoutAsciiCase) {

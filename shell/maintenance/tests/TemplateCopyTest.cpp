@@ -207,8 +207,9 @@ TEST(TemplateCopy, CopiedRowsHoldWhatPostedRowsHold) {
 }
 
 // Values the copy converts: decimals with more places than their column keeps, a
-// fraction in a whole-number column, and a source table whose columns are declared
-// otherwise than the destination's (texts into numbers and memos).
+// fraction in a whole-number column, and source tables whose columns are declared
+// otherwise than the destination's (texts into numbers and memos, decimals of more
+// places into decimals of none).
 TEST(TemplateCopy, ConvertedValuesHoldWhatPostedRowsHold) {
   TemplateInstallation db;
   for (const char* sql : {
@@ -222,6 +223,14 @@ TEST(TemplateCopy, ConvertedValuesHoldWhatPostedRowsHold) {
            "INSERT INTO CXJG_MASTER (FCXJG_NAME, XH, FMEMO) VALUES ('o1', '7', 'om')",
            "INSERT INTO CXJG_MASTER (FCXJG_NAME, XH, FMEMO) VALUES ('o2', NULL, NULL)",
            "INSERT INTO CXJG_MASTER (FCXJG_NAME, XH, FMEMO) VALUES ('o3', '-12', '')",
+           "DROP TABLE ZHGS",
+           "CREATE TABLE ZHGS (FAUTONO INT IDENTITY(1,1), FNO decimal(6,3), FMODE varchar(1), DNAME varchar(10), "
+           "DDZ varchar(8), SNAME varchar(20), SDZ varchar(8), EXP varchar(30), PRIMARY KEY(FAUTONO))",
+           "INSERT INTO ZHGS (FNO, FMODE) VALUES (2.5, 'a')",
+           "INSERT INTO ZHGS (FNO, FMODE) VALUES (-1.5, 'b')",
+           "INSERT INTO ZHGS (FNO, FMODE) VALUES (12.345, 'c')",
+           "INSERT INTO ZHGS (FNO, FMODE) VALUES (7, 'd')",
+           "INSERT INTO ZHGS (FNO, FMODE) VALUES (0.499, 'e')",
        })
     db.source->Execute(sql);
   ExpectCopiedAsPosted(db);
