@@ -12,6 +12,29 @@
 
 namespace platform {
 
+namespace {
+
+// Texts, all kept as a text field keeps them: the bytes up to the first zero, zeros after.
+bool IsTextType(TFieldType type) { return type == ftString || type == ftFixedChar || type == ftWideString; }
+
+// The field types whose stored bytes, taken from a field of the same type and size,
+// are what assigning its value would store: texts, whole numbers and floats.
+bool SameStoredForm(TFieldType type) {
+  switch (type) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFloat: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 TClientDataSet::TClientDataSet(TComponent* owner) : TMemTable(owner) {}
 
 TClientDataSet::~TClientDataSet() {
@@ -38,16 +61,19 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
     if (!infoQuery) Tell(TRowChange::Fetched);
     return;
   }
-  std::vector<TField*> fields;
+  std::vector<FetchedField> fields;
   provider_->Fetch(
       [&](const std::vector<TProviderPacket::Field>& described) {
         FieldDefs().Clear();
         for (const TProviderPacket::Field& field : described) FieldDefs().Add(field.name, field.type, field.size);
         TMemTable::OpenCursor(false);
         SetState(dsBrowse);
-        for (const TProviderPacket::Field& field : described) fields.push_back(FindField(field.name));
+        for (const TProviderPacket::Field& field : described) {
+          TField* own = FindField(field.name);
+          fields.push_back({own, own && own->DataType() == field.type && own->Size() == field.size && SameStoredForm(field.type)});
+        }
       },
-      [&](const std::vector<Variant>& row) { LoadRow(fields, row); });
+      [&](const std::vector<TField*>& source) { LoadRow(fields, source); });
   if (!indexFieldNames_.empty()) SortOnFieldKeys(indexFieldNames_, DataSetTextSortKey);
   First();
   Tell(TRowChange::Fetched);
@@ -55,11 +81,42 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
 
 // Appends one fetched row as the dataset's own, without logging it and without the
 // program's dataset events.
-void TClientDataSet::LoadRow(const std::vector<TField*>& fields, const std::vector<Variant>& row) {
+void TClientDataSet::LoadRow(const std::vector<FetchedField>& fields, const std::vector<TField*>& source) {
   LoadRecord([&] {
-    for (size_t i = 0; i < fields.size(); ++i)
-      if (fields[i] && !row[i].IsNull()) fields[i]->SetAsVariant(row[i]);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      TField* field = fields[i].field;
+      if (!field) continue;
+      if (fields[i].asStored) {
+        CopyStored(*source[i], *field);
+        continue;
+      }
+      const Variant value = source[i]->AsVariant();
+      if (!value.IsNull()) field->SetAsVariant(value);
+    }
   });
+}
+
+// Gives `field` the stored bytes of `source`, a field of the same type and size, as
+// assigning its value would lay them out: a text up to its first zero byte, zeros after.
+void TClientDataSet::CopyStored(const TField& source, TField& field) {
+  const size_t size = static_cast<size_t>(std::max(field.DataSize(), 1));
+  const uint8_t* stored = nullptr;
+  if (!source.DataSet()->StoredValueInPlace(const_cast<TField*>(&source), stored)) {
+    fetchRoom_.assign(size, 0);
+    stored = source.GetData(fetchRoom_.data()) ? fetchRoom_.data() : nullptr;
+  }
+  if (!stored) return;  // a null: the new record's field is null already
+  if (!IsTextType(field.DataType())) {
+    field.SetData(stored);
+    return;
+  }
+  const size_t length = strnlen(reinterpret_cast<const char*>(stored), size - 1);
+  if (stored != fetchRoom_.data()) {
+    fetchRoom_.resize(size);
+    std::memcpy(fetchRoom_.data(), stored, length);
+  }
+  std::memset(fetchRoom_.data() + length, 0, size - length);
+  field.SetData(fetchRoom_.data());
 }
 
 void TClientDataSet::InternalClose() {

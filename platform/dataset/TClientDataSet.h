@@ -89,7 +89,14 @@ class TClientDataSet : public TMemTable {
   void Tell(TRowChange change) {
     if (OnRowChange) OnRowChange(change);
   }
-  void LoadRow(const std::vector<TField*>& fields, const std::vector<Variant>& row);
+  // A client field a fetch fills, and whether it takes the source field's stored bytes
+  // as they are (both keep the value alike) rather than through a Variant.
+  struct FetchedField {
+    TField* field;
+    bool asStored;
+  };
+  void LoadRow(const std::vector<FetchedField>& fields, const std::vector<TField*>& source);
+  void CopyStored(const TField& source, TField& field);
   std::vector<std::string> DataFieldNames() const;
   // The data fields' values of the current record, into `values` (its room reused).
   void CurrentValuesInto(std::vector<Variant>& values) const;
@@ -103,6 +110,7 @@ class TClientDataSet : public TMemTable {
 
   TDataSetProvider* provider_ = nullptr;
   std::string indexFieldNames_;
+  std::vector<uint8_t> fetchRoom_;  // a fetched value laid out for its field
   std::vector<LogEntry> log_;
   std::vector<Variant> editOriginals_;
   bool resortPending_ = false;

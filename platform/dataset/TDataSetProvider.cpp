@@ -73,11 +73,7 @@ void TDataSetProvider::Fetch(const FieldsReader& readFields, const RowReader& re
     }
     if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) tableName_ = support->PSGetTableName();
     readFields(described);
-    std::vector<Variant> row(fields.size());
-    for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) {
-      for (size_t i = 0; i < fields.size(); ++i) row[i] = fields[i]->AsVariant();
-      readRow(row);
-    }
+    for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) readRow(fields);
   } catch (...) {
     if (!wasActive) dataSet_->Close();
     throw;

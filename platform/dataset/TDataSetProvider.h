@@ -18,6 +18,7 @@ namespace platform {
 
 class TDataSet;
 class TClientDataSet;
+class TField;
 
 enum class TUpdateKind { ukModify, ukInsert, ukDelete };
 
@@ -50,11 +51,12 @@ class TDataSetProvider : public TComponent {
   void SetKeyFields(std::string names) { keyFields_ = std::move(names); }
 
   // Reads the source's data fields and every row (the client calls it while opening),
-  // handed over as they are read: the fields first, then each row in turn (the row's
-  // vector is reused for the next one), so that no copy of all rows is kept. A source
+  // handed over as they are read: the fields first, then each row in turn as the
+  // source's data fields standing on it (in the order described), so that no copy of
+  // all rows is kept and the reader takes each value in the form it needs. A source
   // that was closed is opened for it and closed again.
   using FieldsReader = std::function<void(const std::vector<TProviderPacket::Field>&)>;
-  using RowReader = std::function<void(const std::vector<Variant>&)>;
+  using RowReader = std::function<void(const std::vector<TField*>&)>;
   void Fetch(const FieldsReader& readFields, const RowReader& readRow);
   // Writes one change back; raises EDatabaseError when it cannot.
   void ApplyChange(const TClientChange& change);

@@ -7,6 +7,7 @@
 
 #include "platform/EAbort.h"
 #include "platform/EDatabaseError.h"
+#include "platform/Gbk.h"
 #include "platform/access/tests/AccessFixture.h"
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TDataSetProvider.h"
@@ -266,6 +267,43 @@ TEST_F(ClientDataSetTest, ChangesOfEveryKindOfFieldAreWrittenAsPosted) {
           << posted[row][static_cast<size_t>(i)].AsString();
   }
   EXPECT_EQ(row, 3u);
+}
+
+// A fetch lays each value out in the client as the query holds it: every field's stored
+// bytes alike, nulls null, and a short text after a longer one with nothing of the
+// longer one left behind it.
+TEST_F(ClientDataSetTest, FetchedRowsHoldTheQuerysValuesByteForByte) {
+  connection.Execute(
+      "Create Table F (id Integer Primary Key, f Float, m Money, d DateTime, s SmallInt, n Integer, "
+      "t Varchar(255), w Varchar(10))");
+  connection.Execute("Insert Into F Values (1, -0.25, 2.5, '2024-03-07', -3, -2000000000, '" + std::string(255, 'x') +
+                     "', 'abcdefghij')");
+  connection.Execute("Insert Into F (id, t, w) Values (2, 'ab', '')");
+  connection.Execute("Insert Into F (id, t) Values (3, '" + Gbk("姓名") + "')");
+  auto source = Query("Select * From F Order By id");
+  TDataSetProvider fProvider;
+  fProvider.SetDataSet(source.get());
+  TClientDataSet fClient;
+  fClient.SetProvider(&fProvider);
+  fClient.Open();
+  source->Open();
+  int rows = 0;
+  for (fClient.First(); !fClient.Eof(); fClient.Next(), source->Next(), ++rows) {
+    ASSERT_FALSE(source->Eof());
+    for (int i = 0; i < source->FieldCount(); ++i) {
+      TField* from = source->Fields(i);
+      TField* to = fClient.FieldByName(from->FieldName());
+      const size_t size = static_cast<size_t>(from->DataSize());
+      ASSERT_EQ(to->DataSize(), from->DataSize());
+      std::vector<uint8_t> held(size, 0xEE), fetched(size, 0xEE);
+      EXPECT_EQ(to->GetData(fetched.data()), from->GetData(held.data())) << rows << " " << from->FieldName();
+      if (!from->IsNull()) {
+        EXPECT_EQ(fetched, held) << rows << " " << from->FieldName();
+      }
+      EXPECT_TRUE(to->AsVariant() == from->AsVariant()) << rows << " " << from->FieldName();
+    }
+  }
+  EXPECT_EQ(rows, 3);
 }
 
 }  // namespace
