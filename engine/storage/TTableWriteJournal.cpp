@@ -94,7 +94,7 @@ void TTableWriteJournal::Take(TFileHandler& file, int64_t offset, std::span<cons
     Lengthened(number, offset + static_cast<int64_t>(bytes.size()));
     return;
   }
-  Pending pending{number, offset, SpareBuffer(), false};
+  Pending pending{number, offset, SpareBuffer(bytes.size()), false};
   pending.bytes.assign(bytes.begin(), bytes.end());
   if (!changed.empty()) {
     pending.firstStretch = static_cast<uint32_t>(stretches_.size());
@@ -202,11 +202,19 @@ void TTableWriteJournal::Collect(Pending pending) {
   GiveBackBuffers();
 }
 
-std::vector<uint8_t> TTableWriteJournal::SpareBuffer() {
-  if (spareBuffers_.empty()) return {};
-  std::vector<uint8_t> buffer = std::move(spareBuffers_.back());
-  spareBuffers_.pop_back();
-  return buffer;
+// A spare is taken only where it fits the write closely: what is known keeps the buffer
+// and counts only its bytes against its budget, so a page's buffer holding a record of
+// a few dozen bytes would keep a page of memory per record (at 20,000 records, peak
+// memory of one-by-one deletes went from 23 to 78 MB).
+std::vector<uint8_t> TTableWriteJournal::SpareBuffer(size_t size) {
+  const size_t roomiest = std::max<size_t>(2 * size, 64);
+  for (auto spare = spareBuffers_.rbegin(); spare != spareBuffers_.rend(); ++spare) {
+    if (spare->capacity() < size || spare->capacity() > roomiest) continue;
+    std::vector<uint8_t> buffer = std::move(*spare);
+    spareBuffers_.erase(std::next(spare).base());
+    return buffer;
+  }
+  return {};
 }
 
 // Only a few buffers of a page or so are kept: a large commit's long writes go.

@@ -164,7 +164,7 @@ class TTableWriteJournal : public TTableWriteSink {
   // Buffers of written pages and records that what is known gave back, taken for the
   // next writes collected instead of new memory (a flush collects ten or so pages).
   std::vector<std::vector<uint8_t>> spareBuffers_;
-  std::vector<uint8_t> SpareBuffer();
+  std::vector<uint8_t> SpareBuffer(size_t size);
   void Recycle(std::vector<uint8_t>&& buffer);
   size_t pendingBytes_ = 0;
   // The most bytes a batch collects before it journals and writes them. A part holds
