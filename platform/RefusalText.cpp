@@ -1,5 +1,7 @@
 #include "platform/RefusalText.h"
 
+#include <algorithm>
+
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 
@@ -65,6 +67,24 @@ std::string OtherLayoutReason(const LayerFault& fault) {
   return reason;
 }
 
+// Whether a fault's kind says all there is to say of a file: missing, unreadable, not
+// this suite's, a Windows database or damaged.
+bool FileStateKind(FaultKind kind) {
+  return kind == FaultKind::FileMissing || kind == FaultKind::Unreadable || kind == FaultKind::NotSuiteFile ||
+         kind == FaultKind::WindowsDatabase || kind == FaultKind::Damaged;
+}
+
+// The first line of the layer's text, shown under the program's words. A failed
+// conversion's reason is already in the text, and a file's state told in the layer's
+// own sentence (no word of the program in it) would only repeat the reason in English.
+std::string_view DetailLineShown(const LayerFault& fault) {
+  if (fault.kind == FaultKind::JetNotConverted) return {};
+  const std::string_view line = std::string_view(fault.detail).substr(0, fault.detail.find('\n'));
+  const bool layersWordsOnly =
+      std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return FileStateKind(fault.kind) && layersWordsOnly ? std::string_view() : line;
+}
+
 }  // namespace
 
 std::string DetailPrefix() { return Gbk("详细信息："); }
@@ -107,9 +127,7 @@ std::string RefusalText(std::string_view doing, const LayerFault& fault) {
   text += Gbk("。");
   // One line of the layer's text at most: a check's list of damaged pages is no help.
   // A failed conversion's reason is the programs' own words, already in the text.
-  const std::string_view detail = fault.kind == FaultKind::JetNotConverted
-                                      ? std::string_view()
-                                      : std::string_view(fault.detail).substr(0, fault.detail.find('\n'));
+  const std::string_view detail = DetailLineShown(fault);
   if (!detail.empty()) text += "\n" + DetailPrefix() + PathsShown(detail);
   return text;
 }

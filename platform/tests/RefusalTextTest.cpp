@@ -52,6 +52,27 @@ TEST(RefusalText, TheLayersTextIsOneDetailLineWithItsPathsAsTheyAre) {
   EXPECT_EQ(GbkToUtf8(RefusalText("", fault)), "无法写入文件。\n详细信息：表 /tmp/数据/T.DB");
 }
 
+// A file refused for its state is told in the program's words alone: the layer's own
+// sentence for it (what a random, cut or foreign file gives) is not shown beneath.
+TEST(RefusalText, AFilesStateIsNotRepeatedInTheLayersWords) {
+  const std::string file = LinuxPathToWin("/tmp/x/a.dat");
+  const LayerFault faults[] = {
+      {FaultKind::NotSuiteFile, file, "", "", "", 0, "is not an Access database of this suite."},
+      {FaultKind::Damaged, file, "", "", "", 0, "is damaged: it is shorter than its database says."},
+      {FaultKind::Unreadable, file, "", "", "", 0, "cannot be read."},
+      {FaultKind::WindowsDatabase, file, "", "", "", 0, "is a Windows Access database."},
+      {FaultKind::FileMissing, file, "", "", "", 0, "Could not find file."},
+  };
+  for (const LayerFault& fault : faults) {
+    const std::string text = RefusalText(Gbk("接收"), fault);
+    EXPECT_EQ(text.find('\n'), std::string::npos) << GbkToUtf8(text);
+    EXPECT_EQ(tests::NotInProgramWords(text, "a.dat"), "") << GbkToUtf8(text);
+  }
+  // A detail naming something of the program's own is still shown.
+  const LayerFault named{FaultKind::Damaged, file, "", "", "", 0, Gbk("表“封面信息”的页 3 已损坏")};
+  EXPECT_NE(RefusalText(Gbk("接收"), named).find(Gbk("封面信息")), std::string::npos);
+}
+
 TEST(RefusalText, AnErrorReportKeepsAProgramsTextAndWordsALayers) {
   EXPECT_EQ(ErrorReportText(std::runtime_error(Gbk("创建子模块窗体失败!"))), Gbk("创建子模块窗体失败!"));
   const EDBEngineError keyViolation(kDbiKeyViolation, "TBList: Key violation");
