@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "platform/Gbk.h"
+#include "platform/access/AccessColumns.h"
 #include "platform/access/TADOConnection.h"
 
 namespace tools {
@@ -43,14 +44,6 @@ bool WritesAheadLog(platform::access::TADOConnection& connection) {
   return text == "wal";
 }
 
-// SQLite's rule for a declared type whose values keep the text form.
-bool HoldsTexts(std::string type) {
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (type.find("INT") != std::string::npos) return false;
-  return type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
-         type.find("TEXT") != std::string::npos;
-}
-
 // A key part: its length, then its bytes as the column compares them.
 void AppendPart(std::string& key, std::string_view part, bool caseAside) {
   const auto size = static_cast<uint32_t>(part.size());
@@ -80,7 +73,8 @@ bool RegisterKeySet::FollowsColumns(sqlite3* db) {
     if (sqlite3_table_column_metadata(db, "main", info_.table.c_str(), column.c_str(), &type, &collation, nullptr,
                                       nullptr, nullptr) != SQLITE_OK)
       return false;
-    if (!type || !HoldsTexts(type) || !collation) return false;
+    using platform::access::StorageAffinity;
+    if (!type || platform::access::AffinityOfDeclaredType(type) != StorageAffinity::Text || !collation) return false;
     if (sqlite3_stricmp(collation, "BINARY") == 0) compare_.push_back(Compare::Bytes);
     else if (sqlite3_stricmp(collation, "JETNOCASE") == 0) compare_.push_back(Compare::CaseAside);
     else return false;

@@ -407,6 +407,19 @@ TEST(TemplateCopy, AFailureReadingTheSourceTakesBackTheWholeCopy) {
 namespace shell {
 namespace {
 
+// The source's CXTJ gets rows q100 to q249 (FNAME 'A01A', FLEN as `flen` gives it for
+// the row's number, or none), and the destination a CXTJ numbered by its identity.
+void AddNumberedCxtj(TemplateInstallation& db, const std::function<std::string(int)>& flen = nullptr) {
+  for (int i = 100; i < 250; ++i) {
+    const std::string name = "'q" + std::to_string(i) + "', 'A01A'";
+    db.source->Execute(flen ? "INSERT INTO CXTJ (FCXTJ_NAME, FNAME, FLEN) VALUES (" + name + ", " + flen(i) + ")"
+                            : "INSERT INTO CXTJ (FCXTJ_NAME, FNAME) VALUES (" + name + ")");
+  }
+  db.destination.Execute(
+      "CREATE TABLE CXTJ (FCXTJ_NAME varchar(50), FAUTONO INT IDENTITY(1,1), FNAME varchar(6), COP INTEGER, "
+      "FLEN INTEGER, PRIMARY KEY(FCXTJ_NAME))");
+}
+
 // A table numbered by its identity takes the counter's next numbers in the order of the
 // source rows, across the copy's batches, continuing from numbers given before the
 // copy; a row refused amid a batch uses up no number, and the layer's next insert after
@@ -423,11 +436,7 @@ TEST(TemplateCopy, IdentitiesContinueTheCountersNumbersAcrossBatches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TemplateInstallation db;
-    for (int i = 100; i < 250; ++i)
-      db.source->Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME) VALUES ('q" + std::to_string(i) + "', 'A01A')");
-    db.destination.Execute(
-        "CREATE TABLE CXTJ (FCXTJ_NAME varchar(50), FAUTONO INT IDENTITY(1,1), FNAME varchar(6), COP INTEGER, "
-        "FLEN INTEGER, PRIMARY KEY(FCXTJ_NAME))");
+    AddNumberedCxtj(db);
     db.destination.Execute("INSERT INTO CXTJ (FCXTJ_NAME) VALUES ('gone')");
     db.destination.Execute(std::string("INSERT INTO CXTJ (FCXTJ_NAME) VALUES ('") + c.kept + "')");
     db.destination.Execute("DELETE FROM CXTJ WHERE FCXTJ_NAME = 'gone'");
@@ -464,12 +473,7 @@ TEST(TemplateCopy, TheIdentityTriggersRunAgainAfterTheCopy) {
     SCOPED_TRACE(c.label);
     TemplateInstallation db;
     ASSERT_TRUE(RefuseSourceRows(db.source, 99));
-    for (int i = 100; i < 250; ++i)
-      db.source->Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME, FLEN) VALUES ('q" + std::to_string(i) + "', 'A01A', " +
-                         std::to_string(i - 100) + ")");
-    db.destination.Execute(
-        "CREATE TABLE CXTJ (FCXTJ_NAME varchar(50), FAUTONO INT IDENTITY(1,1), FNAME varchar(6), COP INTEGER, "
-        "FLEN INTEGER, PRIMARY KEY(FCXTJ_NAME))");
+    AddNumberedCxtj(db, [](int i) { return std::to_string(i - 100); });
     gRefusing = c.failing;
     try {
       CopyTemplate(db.source, &db.destination);
@@ -509,11 +513,7 @@ TEST(TemplateCopy, ARefusedRowIsAskedAboutWithTheTriggersRunning) {
     sqlite3* db_;
   };
   TemplateInstallation db;
-  for (int i = 100; i < 250; ++i)
-    db.source->Execute("INSERT INTO CXTJ (FCXTJ_NAME, FNAME, FLEN) VALUES ('q" + std::to_string(i) + "', 'A01A', 1)");
-  db.destination.Execute(
-      "CREATE TABLE CXTJ (FCXTJ_NAME varchar(50), FAUTONO INT IDENTITY(1,1), FNAME varchar(6), COP INTEGER, "
-      "FLEN INTEGER, PRIMARY KEY(FCXTJ_NAME))");
+  AddNumberedCxtj(db, [](int) { return std::string("1"); });
   db.destination.Execute("INSERT INTO CXTJ (FCXTJ_NAME) VALUES ('q150')");
   TriggerWatch watch(db.destination.Handle());
   platform::ScopedDialogService use(watch);
