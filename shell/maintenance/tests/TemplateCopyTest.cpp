@@ -556,7 +556,9 @@ TEST(TemplateCopy, TheDestinationKeepsItsTemporaryStorage) {
     EXPECT_EQ(TempStore(db.destination), before);
     EXPECT_EQ(db.Rows("select * from CXTJ order by FCXTJ_NAME", {"FCXTJ_NAME"}),
               (std::vector<std::string>{"q1", "q2"}));
-    if (c.temporaryTable) EXPECT_EQ(db.Rows("select * from kept", {"a"}), (std::vector<std::string>{"7"}));
+    if (c.temporaryTable) {
+      EXPECT_EQ(db.Rows("select * from kept", {"a"}), (std::vector<std::string>{"7"}));
+    }
   }
 }
 
