@@ -36,14 +36,9 @@ void AccessRowStore::Reset(size_t columns) {
   }
 }
 
-const char* AccessRowStore::KeepBytes(const void* bytes, size_t count) {
+inline const char* AccessRowStore::KeepBytes(const void* bytes, size_t count) {
   if (count == 0) return "";
-  if (count > freeBytes_) {
-    const size_t size = std::max(count, kBlockBytes);
-    blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
-    free_ = blocks_.back().bytes.get();
-    freeBytes_ = size;
-  }
+  if (count > freeBytes_) NewBlock(count);
   char* kept = free_;
   std::memcpy(kept, bytes, count);
   free_ += count;
@@ -51,30 +46,47 @@ const char* AccessRowStore::KeepBytes(const void* bytes, size_t count) {
   return kept;
 }
 
+void AccessRowStore::NewBlock(size_t count) {
+  const size_t size = std::max(count, kBlockBytes);
+  blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+  free_ = blocks_.back().bytes.get();
+  freeBytes_ = size;
+}
+
 // Room for one more row's slots at the end. The array grows by half its size at a
 // time, not a row at a time: a read of many rows is mostly filling slots in place.
 AccessRowStore::Slot* AccessRowStore::NewSlots() {
   const size_t first = used_;
-  if (first + columns_ > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many values in one result");
-  if (first + columns_ > slots_.size()) slots_.resize(std::max(first + columns_, slots_.size() + slots_.size() / 2 + 64));
+  if (first + columns_ > slots_.size()) GrowSlots();
   used_ += columns_;
   return slots_.data() + first;
 }
 
-void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob) {
+// A row's slots are found by a 32-bit place: the array never grows past it.
+void AccessRowStore::GrowSlots() {
+  constexpr size_t kMostSlots = std::numeric_limits<uint32_t>::max();
+  if (used_ + columns_ > kMostSlots) throw std::length_error("too many values in one result");
+  slots_.resize(std::min(std::max(used_ + columns_, slots_.size() + slots_.size() / 2 + 64), kMostSlots));
+}
+
+// Inlined into the loop that reads a row: it runs once a value.
+template <typename Unread>
+inline void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, const Unread& unreadBlob) {
   const int type = sqlite3_value_type(value);
   switch (type) {
     case SQLITE_INTEGER:
       slot.kind = AccessCell::Integer;
       slot.integer = sqlite3_value_int64(value);
+      slot.length = 0;
       return;
     case SQLITE_FLOAT:
       slot.kind = AccessCell::Real;
       slot.real = sqlite3_value_double(value);
+      slot.length = 0;
       return;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      if (unreadBlob) {
+      if (unreadBlob()) {
         slot.kind = AccessCell::BlobNotRead;
         slot.integer = 0;
         slot.length = 0;
@@ -91,6 +103,7 @@ void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unr
     default:
       slot.kind = AccessCell::Null;
       slot.integer = 0;
+      slot.length = 0;
       return;
   }
 }
@@ -99,15 +112,17 @@ void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vec
                                          int32_t id) {
   const uint32_t first = static_cast<uint32_t>(used_);
   Slot* slots = NewSlots();
-  for (size_t i = 0; i < columns_; ++i)
-    SetSlotFromValue(slots[i], sqlite3_column_value(statement, static_cast<int>(i)), unreadBlobs[i]);
-  const int64_t rowid = withRowId ? sqlite3_column_int64(statement, static_cast<int>(columns_)) : 0;
+  const int columns = static_cast<int>(columns_);
+  for (int i = 0; i < columns; ++i)
+    SetSlotFromValue(slots[i], sqlite3_column_value(statement, i), [&] { return unreadBlobs[static_cast<size_t>(i)]; });
+  const int64_t rowid = withRowId ? sqlite3_column_int64(statement, columns) : 0;
   heads_.push_back({id, first, rowid});
 }
 
 void AccessRowStore::SetFromStatement(size_t row, size_t column, sqlite3_stmt* statement, int statementColumn,
                                       bool unreadBlob) {
-  SetSlotFromValue(slots_[heads_[row].first + column], sqlite3_column_value(statement, statementColumn), unreadBlob);
+  SetSlotFromValue(slots_[heads_[row].first + column], sqlite3_column_value(statement, statementColumn),
+                   [unreadBlob] { return unreadBlob; });
 }
 
 void AccessRowStore::Set(size_t row, size_t column, const AccessCellView& cell) {

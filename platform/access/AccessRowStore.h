@@ -21,6 +21,25 @@
 namespace platform::access {
 
 class AccessRowStore {
+  // One value of a row.
+  struct Slot {
+    // Left unset when the array grows: every slot is written as its row is appended
+    // or inserted.
+    Slot() {}
+    union {
+      int64_t integer;
+      double real;
+      const char* bytes;
+    };
+    uint32_t length;
+    AccessCell::Kind kind;
+
+    AccessCellView View() const {
+      return {kind, kind == AccessCell::Real ? 0 : integer, kind == AccessCell::Real ? real : 0,
+              kind == AccessCell::Text || kind == AccessCell::Blob ? std::string_view(bytes, length) : std::string_view()};
+    }
+  };
+
  public:
   // Empties the store for rows of `columns` values.
   void Reset(size_t columns);
@@ -31,12 +50,23 @@ class AccessRowStore {
   int32_t Id(size_t row) const { return heads_[row].id; }
   int64_t RowId(size_t row) const { return heads_[row].rowid; }
   void SetRowId(size_t row, int64_t rowid) { heads_[row].rowid = rowid; }
-  AccessCellView Cell(size_t row, size_t column) const {
-    const Slot& slot = slots_[heads_[row].first + column];
-    return {slot.kind, slot.kind == AccessCell::Real ? 0 : slot.integer, slot.kind == AccessCell::Real ? slot.real : 0,
-            slot.kind == AccessCell::Text || slot.kind == AccessCell::Blob ? std::string_view(slot.bytes, slot.length)
-                                                                             : std::string_view()};
-  }
+  AccessCellView Cell(size_t row, size_t column) const { return slots_[heads_[row].first + column].View(); }
+  // The values of one row, read column after column without finding the row again;
+  // valid until rows are added or inserted.
+  class RowView {
+   public:
+    AccessCellView operator[](size_t column) const { return slots_[column].View(); }
+    AccessCell::Kind KindOf(size_t column) const { return slots_[column].kind; }
+    // The bytes of a text or blob, the number of a whole number.
+    std::string_view BytesOf(size_t column) const { return {slots_[column].bytes, slots_[column].length}; }
+    int64_t IntegerOf(size_t column) const { return slots_[column].integer; }
+
+   private:
+    friend class AccessRowStore;
+    explicit RowView(const Slot* slots) : slots_(slots) {}
+    const Slot* slots_;
+  };
+  RowView Row(size_t row) const { return RowView(slots_.data() + heads_[row].first); }
   AccessCell::Kind Kind(size_t row, size_t column) const { return slots_[heads_[row].first + column].kind; }
 
   // Appends the statement's current row: its first Columns() values, and its row id
@@ -56,15 +86,6 @@ class AccessRowStore {
   int IndexOfId(int32_t id, bool idsAscending) const;
 
  private:
-  struct Slot {
-    union {
-      int64_t integer;
-      double real;
-      const char* bytes;
-    };
-    uint32_t length;
-    AccessCell::Kind kind;
-  };
   struct Head {
     int32_t id;
     uint32_t first;  // its first slot
@@ -72,8 +93,12 @@ class AccessRowStore {
   };
 
   Slot* NewSlots();
-  void SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob);
+  void GrowSlots();
+  // `unreadBlob()` tells whether a text or blob is noted as not read; asked only of those.
+  template <typename Unread>
+  void SetSlotFromValue(Slot& slot, sqlite3_value* value, const Unread& unreadBlob);
   const char* KeepBytes(const void* bytes, size_t count);
+  void NewBlock(size_t count);
 
   size_t columns_ = 0;
   std::vector<Head> heads_;

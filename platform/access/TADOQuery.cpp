@@ -152,6 +152,7 @@ void TADOQuery::LayOutRecord() {
     const int size = FieldDataSize(column.type, column.size);
     imageSize_ += 1 + size;
     ColumnFill fill;
+    fill.offset = offsets_.back();
     if (column.type == ftString || column.type == ftFixedChar || column.type == ftWideString) fill.textRoom = size - 1;
     fill.whole32 = column.type == ftInteger || column.type == ftAutoInc;
     fills_.push_back(fill);
@@ -195,29 +196,42 @@ void TADOQuery::InternalClose() {
   known_ = {};
 }
 
+// A text that fits its field and a whole number of a whole-number field are laid out
+// here (the zeros after the text are the image's); the rest as CellToStored converts
+// them.
+inline void TADOQuery::LayOutCell(const AccessRowStore::RowView& cells, size_t column, const ColumnFill& fill,
+                                  uint8_t* at) {
+  switch (cells.KindOf(column)) {
+    case AccessCell::Text:
+      if (const std::string_view text = cells.BytesOf(column); static_cast<int64_t>(text.size()) <= fill.textRoom) {
+        at[0] = 1;
+        std::memcpy(at + 1, text.data(), text.size());
+        return;
+      }
+      break;
+    case AccessCell::Integer:
+      if (fill.whole32) {
+        at[0] = 1;
+        StoreStored(at + 1, static_cast<int32_t>(cells.IntegerOf(column)));
+        return;
+      }
+      break;
+    default: break;
+  }
+  at[0] = CellToStored(cells[column], columns_[column], at + 1) ? 1 : 0;
+}
+
 void TADOQuery::FillImage(size_t row, TRecordBuffer buffer) {
   std::memset(buffer, 0, static_cast<size_t>(imageSize_));
-  for (size_t i = 0; i < columns_.size(); ++i) FillCell(row, i, buffer + offsets_[i]);
+  const AccessRowStore::RowView cells = rows_.Row(row);
+  const ColumnFill* fills = fills_.data();
+  const size_t count = fills_.size();
+  for (size_t i = 0; i < count; ++i) LayOutCell(cells, i, fills[i], buffer + fills[i].offset);
   Info(buffer) = {rows_.Id(row), bfCurrent};
 }
 
-// Lays out the row's value of a column at `at`, the column's place in an image, whose
-// bytes are zero.
 void TADOQuery::FillCell(size_t row, size_t column, uint8_t* at) {
-  const AccessCellView cell = rows_.Cell(row, column);
-  // A text that fits its field and a whole number of a whole-number field are laid
-  // out here (the zeros after the text are the image's); the rest as CellToStored
-  // converts them.
-  const ColumnFill fill = fills_[column];
-  if (cell.kind == AccessCell::Text && static_cast<int64_t>(cell.bytes.size()) <= fill.textRoom) {
-    at[0] = 1;
-    std::memcpy(at + 1, cell.bytes.data(), cell.bytes.size());
-  } else if (cell.kind == AccessCell::Integer && fill.whole32) {
-    at[0] = 1;
-    StoreStored(at + 1, static_cast<int32_t>(cell.integer));
-  } else {
-    at[0] = CellToStored(cell, columns_[column], at + 1) ? 1 : 0;
-  }
+  LayOutCell(rows_.Row(row), column, fills_[column], at);
 }
 
 TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
@@ -314,7 +328,8 @@ bool TADOQuery::Locate(std::string_view keyFields, const Variant& keyValues, TLo
 
 // --- Field values --------------------------------------------------------------------
 
-TRecordBuffer TADOQuery::BufferForState() {
+// Inline: every read of a field's value asks it.
+inline TRecordBuffer TADOQuery::BufferForState() {
   switch (State()) {
     case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
     case dsEdit:
