@@ -10,20 +10,16 @@ namespace {
 
 // The size of a block of kept bytes; a longer value gets a block of its own.
 constexpr size_t kBlockBytes = 64 * 1024;
-// The slots kept for the next result when one is emptied: a query opened again and
-// again for a row or two makes no new arrays, one that read many rows gives them back.
-constexpr size_t kKeptSlots = 4096;
 
 }  // namespace
 
+// The slot and head arrays keep their room for the next result (until the store goes):
+// a result read again, as a query opened again is, fills room whose pages are already
+// in memory, without growing the arrays or faulting their pages in again.
 void AccessRowStore::Reset(size_t columns) {
   columns_ = columns;
   heads_.clear();
   used_ = 0;
-  if (slots_.size() > kKeptSlots) {
-    slots_ = {};
-    heads_ = {};
-  }
   // The first block stays for the next result's bytes when it is of the usual size.
   if (!blocks_.empty() && blocks_.front().size == kBlockBytes) {
     blocks_.resize(1);
