@@ -1,5 +1,5 @@
 // The tool's main window in both modes: what shows, the quit button's place, the
-// close rules, the progress steps, the completeness check and the hidden gesture.
+// close rules, the status bar, the progress steps, the completeness check and the hidden gesture.
 
 #include "tools/cover_register/forms/Tfrm_Main.h"
 
