@@ -409,29 +409,30 @@ void TIndexHandle::CollectSubtree(TIndexFileCursor& check, int32_t number, int l
 
 namespace {
 
-// Keys gathered before they are inserted: about 5 MiB with their slots and order.
-constexpr size_t kGatheredKeysBound = size_t{1} << 16;
+// Keys gathered before they are inserted: about 4 MiB with their slots and order
+// (TGatheredKeys keeps a key of the text index in 12 bytes and sorts it with 4 more).
+constexpr size_t kGatheredKeysBound = size_t{1} << 18;
 
 }  // namespace
 
 void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
   if (gathered_ && gathered_->Size() >= kGatheredKeysBound) InsertGatheredKeys(check);
-  if (!gathered_) gathered_ = std::make_unique<TIndexKeyRun>(order_.Descriptor.KeyLength);
+  if (!gathered_) gathered_ = std::make_unique<TGatheredKeys>(order_.Descriptor.KeyLength, kGatheredKeysBound);
   gathered_->Add(key, slot);
 }
 
-// Sorted, a key gathered twice once (the first, as inserting each unless held keeps
-// it): each key goes into the leaf the one before it went into while it falls there,
-// without a descent, its leaf and path still in the cache. The sort is by bytes in
-// parts (TIndexKeyRun::SortForNeighbours), far quicker than the index's order; the
-// keys go in as well in any order, only with fewer of them sharing a leaf.
+// Sorted by their bytes, a key gathered twice once (the first, as inserting each unless
+// held keeps it): each key goes into the leaf the one before it went into while it
+// falls there, without a descent, its leaf and path still in the cache. Bytes order
+// the keys as the index does for the most part; where not, the keys go in as well,
+// only with fewer of them sharing a leaf.
 void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
-  std::unique_ptr<TIndexKeyRun> run = std::move(gathered_);
+  std::unique_ptr<TGatheredKeys> run = std::move(gathered_);
   try {
-    run->SortForNeighbours();
-    run->DropRepeats(order_);
+    run->Sort();
     TIndexPages pages(file_, order_.Number, order_, check);
-    korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&run](int32_t& slot) { return run->Next(slot); });
+    korvel::InsertAscendingKeysUnlessHeld(pages, path_,
+                                          [&run, this](int32_t& slot) { return run->Next(order_, slot); });
   } catch (...) {
     // Every key stays gathered: those inserted already are passed over next time.
     gathered_ = std::move(run);
