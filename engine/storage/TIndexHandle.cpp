@@ -409,9 +409,10 @@ void TIndexHandle::CollectSubtree(TIndexFileCursor& check, int32_t number, int l
 
 namespace {
 
-// Keys gathered before they are inserted: about 4 MiB with their slots and order
-// (TGatheredKeys keeps a key of the text index in 12 bytes and sorts it with 4 more).
-constexpr size_t kGatheredKeysBound = size_t{1} << 18;
+// Keys gathered before they are inserted: about 8 MiB with their slots and order
+// (TGatheredKeys keeps a key of the text index in 12 bytes and sorts it with 4 more),
+// what 65,536 whole keys took while they were sorted.
+constexpr size_t kGatheredKeysBound = size_t{1} << 19;
 
 }  // namespace
 

@@ -287,7 +287,16 @@ void TPage::InsertSlots(int at, const TPage& source, int from, int n) {
   Count += n;
   if (packed) {
     PackedSize -= follower;
-    RefreshPacking(at, at + n);
+    if (source.IsCompressedLeaf()) {
+      // Slots after the first moved one follow the slot they followed in the source,
+      // whose leaf keeps their L and T right: only the first and the follower change
+      // (a split moves hundreds of slots).
+      for (int i = at + 1; i < at + n; ++i) PackedSize += PackedEntrySize(i);
+      RefreshPacking(at, at);
+      RefreshPacking(at + n, at + n);
+    } else {
+      RefreshPacking(at, at + n);
+    }
   }
   Dirty = true;
 }
