@@ -1,6 +1,8 @@
 #include "engine/storage/TIndexHandle.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/storage/IndexTree.h"
@@ -426,14 +428,39 @@ void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_
 // held keeps it): each key goes into the leaf the one before it went into while it
 // falls there, without a descent, its leaf and path still in the cache. Bytes order
 // the keys as the index does for the most part; where not, the keys go in as well,
-// only with fewer of them sharing a leaf.
+// only with fewer of them sharing a leaf. Into an empty index (the first keys of a
+// bulk write) the keys that ascend are appended at its right edge, its leaves filled
+// as a build fills them; the rest go in as into any index.
 void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
   std::unique_ptr<TGatheredKeys> run = std::move(gathered_);
   try {
     run->Sort();
     TIndexPages pages(file_, order_.Number, order_, check);
-    korvel::InsertAscendingKeysUnlessHeld(pages, path_,
-                                          [&run, this](int32_t& slot) { return run->Next(order_, slot); });
+    const uint8_t* waiting = nullptr;  // a key handed out but not taken yet
+    int32_t waitingSlot = 0;
+    if (RootPage() == 0) {
+      // The key handed out before stays where it is until the call after next.
+      const uint8_t* previous = nullptr;
+      korvel::InsertKeys(
+          pages, path_,
+          [&](int32_t& slot) -> const uint8_t* {
+            const uint8_t* key = run->Next(order_, slot);
+            if (key == nullptr) return nullptr;
+            if (previous != nullptr && order_.CompareKeys(previous, key) >= 0) {
+              waiting = key;
+              waitingSlot = slot;
+              return nullptr;
+            }
+            return previous = key;
+          },
+          TEdgeSplit::KeepFull);
+      if (waiting == nullptr) return;
+    }
+    korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&](int32_t& slot) {
+      if (waiting == nullptr) return run->Next(order_, slot);
+      slot = waitingSlot;
+      return std::exchange(waiting, nullptr);
+    });
   } catch (...) {
     // Every key stays gathered: those inserted already are passed over next time.
     gathered_ = std::move(run);

@@ -259,7 +259,14 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
 }
 
 void TPage::AppendEntry(const uint8_t* key, int32_t link) {
-  ReserveSlots(Count + 1);
+  // A compressed leaf filled by appends takes hundreds of entries one after the other:
+  // its area grows by half, not by an eighth, so that it is copied a few times, not
+  // forty (it is held packed again once out of use).
+  if (IsCompressedLeaf() && GrownSlotArea(Count + 1) > 0) {
+    ReserveSlots(Count + Count / 2 + 1);
+  } else {
+    ReserveSlots(Count + 1);
+  }
   ++Count;
   NoteChanged(Count, Count);
   uint8_t* slot = Slot(Count);
