@@ -24,15 +24,23 @@ void TGatheredKeys::Add(const uint8_t* key, int32_t slot) {
   keys_.push_back({FindOrAddHead(key), tail, slot});
 }
 
-// A head is hashed by its first eight bytes and whatever follows up to its first zero
-// byte after them (a word's key is zero past the word), folded so that every byte
+// A head is hashed eight bytes at a time, up to the first eight that are all zero after
+// its first sixteen (a word's key is zero past the word), folded so that every byte
 // reaches the low bits the table takes its place from.
 size_t TGatheredKeys::HashOfHead(const uint8_t* head) const {
   uint64_t hash = headLength_;
-  for (size_t i = 0; i < headLength_; ++i) {
-    if (head[i] == 0 && i >= 8) break;
-    hash = (hash ^ head[i]) * 0x100000001B3ull;
+  size_t at = 0;
+  for (; at + 8 <= headLength_; at += 8) {
+    uint64_t part;
+    std::memcpy(&part, head + at, sizeof part);
+    if (part == 0 && at >= 16) {
+      at = headLength_;
+      break;
+    }
+    hash = (hash ^ part) * 0x100000001B3ull;
+    hash ^= hash >> 29;
   }
+  for (; at < headLength_; ++at) hash = (hash ^ head[at]) * 0x100000001B3ull;
   hash ^= hash >> 33;
   hash *= 0xFF51AFD7ED558CCDull;
   hash ^= hash >> 33;

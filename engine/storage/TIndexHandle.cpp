@@ -429,8 +429,9 @@ void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_
 // falls there, without a descent, its leaf and path still in the cache. Bytes order
 // the keys as the index does for the most part; where not, the keys go in as well,
 // only with fewer of them sharing a leaf. Into an empty index (the first keys of a
-// bulk write) the keys that ascend are appended at its right edge, its leaves filled
-// as a build fills them; the rest go in as into any index.
+// bulk write) the keys that ascend are appended at its right edge without a search,
+// its pages split in halves as inserting them one by one splits them (so the tree is
+// whole wherever a failure stops the keys); the rest go in as into any index.
 void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
   std::unique_ptr<TGatheredKeys> run = std::move(gathered_);
   try {
@@ -453,7 +454,7 @@ void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
             }
             return previous = key;
           },
-          TEdgeSplit::KeepFull);
+          TEdgeSplit::Halves);
       if (waiting == nullptr) return;
     }
     korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&](int32_t& slot) {
