@@ -6,7 +6,7 @@
 // where a few thousand words recur in every record. So a key is kept as its head (every
 // byte but the last four, the record identifier's) stored once for all the keys that
 // share it, and its last four bytes beside the record slot: 12 bytes a key instead of
-// the key's 68. A bound in bytes then holds about six times as many keys, and every
+// the key's 68. The memory whole keys took then holds eight times as many, and every
 // leaf the keys go into is visited that many times less often (each visit unpacks the
 // leaf and packs it again, and at a large index reads it back from the spill file).
 //
@@ -54,7 +54,7 @@ class TGatheredKeys {
   uint32_t FindOrAddHead(const uint8_t* head);
   void RehashHeads();
   size_t HashOfHead(const uint8_t* head) const;
-  // Writes key `k` whole into the buffer handed out next.
+  // Writes the key whole into the buffer handed out next.
   const uint8_t* Materialize(const TKey& key);
 
   size_t keyLength_;
