@@ -183,20 +183,23 @@ std::u16string AnsiCodePage::Decode(std::string_view text) const {
 }
 
 void AnsiCodePage::Decode(std::string_view text, std::u16string& out) const {
-  out.clear();
-  out.reserve(text.size());
+  // At most two units a byte (a byte the page lacks stands for a supplementary
+  // character): the room is made once and the units written into it.
+  out.resize(text.size() * 2);
+  char16_t* units = out.data();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
+  size_t i = 0, n = 0;
   while (i < text.size()) {
     Character c = DecodeAt(bytes + i, text.size() - i);
     if (c.codePoint > 0xFFFF) {
-      out.push_back(static_cast<char16_t>(U16_LEAD(c.codePoint)));
-      out.push_back(static_cast<char16_t>(U16_TRAIL(c.codePoint)));
+      units[n++] = static_cast<char16_t>(U16_LEAD(c.codePoint));
+      units[n++] = static_cast<char16_t>(U16_TRAIL(c.codePoint));
     } else {
-      out.push_back(static_cast<char16_t>(c.codePoint));
+      units[n++] = static_cast<char16_t>(c.codePoint);
     }
     i += static_cast<size_t>(c.length);
   }
+  out.resize(n);
 }
 
 std::string AnsiCodePage::Encode(char32_t codePoint) const {

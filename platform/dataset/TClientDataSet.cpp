@@ -74,7 +74,7 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
         }
       },
       [&](const std::vector<TField*>& source) { LoadRow(fields, source); });
-  if (!indexFieldNames_.empty()) SortOnFieldKeys(indexFieldNames_, DataSetTextSortKey);
+  if (!indexFieldNames_.empty()) SortOnFieldKeys(indexFieldNames_, AppendDataSetTextSortKey);
   First();
   Tell(TRowChange::Fetched);
 }
@@ -122,7 +122,8 @@ void TClientDataSet::CopyStored(const TField& source, TField& field) {
 void TClientDataSet::InternalClose() {
   filterFields_.clear();
   filterReads_.reset();
-  log_.clear();
+  indexPlaces_.reset();
+  SetLog({});
   editOriginals_.clear();
   TMemTable::InternalClose();
   Tell(TRowChange::Closed);
@@ -132,6 +133,7 @@ void TClientDataSet::InternalClose() {
 
 void TClientDataSet::SetIndexFieldNames(const std::string& names) {
   indexFieldNames_ = names;
+  indexPlaces_.reset();
   if (Active() && !names.empty()) Resort();
 }
 
@@ -139,7 +141,7 @@ void TClientDataSet::Resort() {
   CheckBrowseMode();
   const bool empty = IsEmpty();
   const TBookmark bookmark = empty ? TBookmark() : GetBookmark();
-  SortOnFieldKeys(indexFieldNames_, DataSetTextSortKey);
+  SortOnFieldKeys(indexFieldNames_, AppendDataSetTextSortKey);
   if (!empty && BookmarkValid(bookmark)) GotoBookmark(bookmark);
 }
 
@@ -234,10 +236,16 @@ int32_t TClientDataSet::CurrentId() {
   return id;
 }
 
+// A row has at most one entry: a later post or delete of the row changes it.
 TClientDataSet::LogEntry* TClientDataSet::EntryOf(int32_t id) {
-  for (LogEntry& entry : log_)
-    if (entry.id == id) return &entry;
-  return nullptr;
+  const auto at = logAt_.find(id);
+  return at == logAt_.end() ? nullptr : &log_[at->second];
+}
+
+void TClientDataSet::SetLog(std::vector<LogEntry> entries) {
+  log_ = std::move(entries);
+  logAt_.clear();
+  for (size_t i = 0; i < log_.size(); ++i) logAt_.emplace(log_[i].id, i);
 }
 
 void TClientDataSet::InternalEdit() {
@@ -259,6 +267,7 @@ void TClientDataSet::InternalPost() {
     std::string originals;
     if (!inserting)
       for (const Variant& value : editOriginals_) value.AppendPacked(originals);
+    logAt_.emplace(id, log_.size());
     log_.push_back(
         {id, inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, std::move(originals), std::move(values)});
     editOriginals_.clear();
@@ -266,14 +275,25 @@ void TClientDataSet::InternalPost() {
   Tell(TRowChange::Stored);
 }
 
+const std::vector<std::pair<TField*, size_t>>& TClientDataSet::IndexFieldPlaces() const {
+  if (!indexPlaces_) {
+    std::vector<std::pair<TField*, size_t>> places;
+    for (TField* field : GetFieldList(indexFieldNames_)) {
+      // The field's place among the data fields, whose values editOriginals_ holds.
+      size_t at = 0;
+      int i = 0;
+      for (; i < FieldCount() && Fields(i) != field; ++i)
+        if (Fields(i)->FieldKind() == fkData) ++at;
+      places.emplace_back(field, i == FieldCount() || field->FieldKind() != fkData ? std::string::npos : at);
+    }
+    indexPlaces_ = std::move(places);
+  }
+  return *indexPlaces_;
+}
+
 bool TClientDataSet::IndexValuesChanged() const {
-  for (TField* field : GetFieldList(indexFieldNames_)) {
-    // The field's place among the data fields, whose values editOriginals_ holds.
-    size_t at = 0;
-    int i = 0;
-    for (; i < FieldCount() && Fields(i) != field; ++i)
-      if (Fields(i)->FieldKind() == fkData) ++at;
-    if (i == FieldCount() || field->FieldKind() != fkData || at >= editOriginals_.size()) return true;
+  for (const auto& [field, at] : IndexFieldPlaces()) {
+    if (at == std::string::npos || at >= editOriginals_.size()) return true;
     if (!(editOriginals_[at] == field->AsVariant())) return true;
   }
   return false;
@@ -304,12 +324,15 @@ void TClientDataSet::InternalDelete() {
   TMemTable::InternalDelete();
   if (LogEntry* entry = EntryOf(id)) {
     if (entry->kind == TUpdateKind::ukInsert) {
-      log_.erase(log_.begin() + (entry - log_.data()));
+      std::vector<LogEntry> entries = std::move(log_);
+      entries.erase(entries.begin() + (entry - entries.data()));
+      SetLog(std::move(entries));
       return;
     }
     entry->kind = TUpdateKind::ukDelete;
     return;
   }
+  logAt_.emplace(id, log_.size());
   log_.push_back({id, TUpdateKind::ukDelete, std::move(values), {}});
 }
 
@@ -356,7 +379,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   std::vector<LogEntry> kept;
   for (size_t i = 0; i < log_.size(); ++i)
     if (!written[i]) kept.push_back(std::move(log_[i]));
-  log_ = std::move(kept);
+  SetLog(std::move(kept));
   return errors;
 }
 

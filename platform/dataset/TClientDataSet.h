@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,7 +60,7 @@ class TClientDataSet : public TMemTable {
   // stay logged. The number of failed changes.
   int ApplyUpdates(int maxErrors);
   // Forgets the logged changes (the rows stay as they are).
-  void MergeChangeLog() { log_.clear(); }
+  void MergeChangeLog() { SetLog({}); }
 
   // Told of every change of the stored rows, for what a program keeps in step with them
   // (an index of its own). It runs inside the dataset's operation: it reads fields and
@@ -103,6 +104,11 @@ class TClientDataSet : public TMemTable {
   std::string PackedCurrentValues() const;
   int32_t CurrentId();
   LogEntry* EntryOf(int32_t id);
+  // The log's entries replaced, and where each row's entry stands found anew.
+  void SetLog(std::vector<LogEntry> entries);
+  // The index fields, each with its place among the data fields (npos: not a data
+  // field), found once for the fields and names the dataset has.
+  const std::vector<std::pair<TField*, size_t>>& IndexFieldPlaces() const;
   void Resort();
   bool IndexValuesChanged() const;
   void InstallFilter();
@@ -112,6 +118,8 @@ class TClientDataSet : public TMemTable {
   std::string indexFieldNames_;
   std::vector<uint8_t> fetchRoom_;  // a fetched value laid out for its field
   std::vector<LogEntry> log_;
+  std::unordered_map<int32_t, size_t> logAt_;  // a row's entry in log_, by the row's id
+  mutable std::optional<std::vector<std::pair<TField*, size_t>>> indexPlaces_;
   std::vector<Variant> editOriginals_;
   bool resortPending_ = false;
   bool posting_ = false;
