@@ -499,6 +499,16 @@ bool TMemTable::GetFieldData(TField* field, void* buffer) {
   return true;
 }
 
+// A getter reads a field's bytes where the record holds them, without a copy.
+bool TMemTable::StoredValueInPlace(TField* field, const uint8_t*& stored) {
+  if (IsBlobFieldType(field->DataType())) return false;
+  TRecordBuffer record = BufferForState();
+  if (!record) return false;
+  const uint8_t* at = FieldAt(record, *field);
+  stored = at[0] == 0 ? nullptr : at + 1;
+  return true;
+}
+
 void TMemTable::SetFieldData(TField* field, const void* buffer) {
   const TDataSetState state = State();
   if (state != dsEdit && state != dsInsert && state != dsCalcFields && state != dsNewValue)

@@ -91,6 +91,7 @@ class TMemTable : public TRowIdDataSet {
 
   void SetRecNo(int recNo) override;
   bool GetFieldData(TField* field, void* buffer) override;
+  bool StoredValueInPlace(TField* field, const uint8_t*& stored) override;
   void SetFieldData(TField* field, const void* buffer) override;
   bool SetBlobFieldData(TBlobField* field, const void* bytes, size_t count) override;
   const std::string* BlobFieldValue(const TBlobField* field) override;
