@@ -7,6 +7,7 @@
 
 #include "platform/EAbort.h"
 #include "platform/EDatabaseError.h"
+#include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
 
@@ -122,9 +123,11 @@ void TClientDataSet::CopyStored(const TField& source, TField& field) {
 void TClientDataSet::InternalClose() {
   filterFields_.clear();
   filterReads_.reset();
-  indexPlaces_.reset();
+  indexFields_.reset();
+  packedFields_.reset();
   SetLog({});
   editOriginals_.clear();
+  indexOriginals_.clear();
   TMemTable::InternalClose();
   Tell(TRowChange::Closed);
 }
@@ -133,7 +136,7 @@ void TClientDataSet::InternalClose() {
 
 void TClientDataSet::SetIndexFieldNames(const std::string& names) {
   indexFieldNames_ = names;
-  indexPlaces_.reset();
+  indexFields_.reset();
   if (Active() && !names.empty()) Resort();
 }
 
@@ -211,20 +214,39 @@ std::vector<std::string> TClientDataSet::DataFieldNames() const {
   return names;
 }
 
-void TClientDataSet::CurrentValuesInto(std::vector<Variant>& values) const {
-  size_t count = 0;
-  for (int i = 0; i < FieldCount(); ++i) {
-    if (Fields(i)->FieldKind() != fkData) continue;
-    if (count == values.size()) values.emplace_back();
-    values[count++] = Fields(i)->AsVariant();
+const std::vector<std::pair<TField*, TClientDataSet::PackForm>>& TClientDataSet::PackedFields() {
+  if (!packedFields_) {
+    std::vector<std::pair<TField*, PackForm>> fields;
+    for (int i = 0; i < FieldCount(); ++i) {
+      TField* field = Fields(i);
+      if (field->FieldKind() != fkData) continue;
+      PackForm form = PackForm::Value;
+      if (dynamic_cast<const TStringField*>(field)) form = PackForm::Text;
+      else if (dynamic_cast<const TIntegerField*>(field)) form = PackForm::Whole;
+      fields.emplace_back(field, form);
+    }
+    packedFields_ = std::move(fields);
   }
-  values.resize(count);
+  return *packedFields_;
 }
 
-std::string TClientDataSet::PackedCurrentValues() const {
+// Each value packed as its AsVariant would pack: a text or a whole number straight from
+// the bytes the record holds (a text up to its first zero, as the field reads it).
+std::string TClientDataSet::PackedCurrentValues() {
   std::string packed;
-  for (int i = 0; i < FieldCount(); ++i)
-    if (Fields(i)->FieldKind() == fkData) Fields(i)->AsVariant().AppendPacked(packed);
+  for (const auto& [field, form] : PackedFields()) {
+    const uint8_t* stored = nullptr;
+    if (form == PackForm::Value || !StoredValueInPlace(field, stored)) {
+      field->AsVariant().AppendPacked(packed);
+    } else if (!stored) {
+      Variant::AppendPackedNull(packed);
+    } else if (form == PackForm::Text) {
+      const auto* text = reinterpret_cast<const char*>(stored);
+      Variant::AppendPackedText(packed, std::string_view(text, strnlen(text, static_cast<size_t>(std::max(field->DataSize() - 1, 0)))));
+    } else {
+      Variant::AppendPackedInteger(packed, field->AsLargeInt());
+    }
+  }
   return packed;
 }
 
@@ -249,7 +271,10 @@ void TClientDataSet::SetLog(std::vector<LogEntry> entries) {
 }
 
 void TClientDataSet::InternalEdit() {
-  CurrentValuesInto(editOriginals_);
+  editOriginals_ = PackedCurrentValues();
+  indexOriginals_.clear();
+  if (!indexFieldNames_.empty())
+    for (const auto& [field, isData] : IndexFields()) indexOriginals_.push_back(isData ? field->AsVariant() : Variant());
   TMemTable::InternalEdit();
   Tell(TRowChange::Editing);
 }
@@ -265,36 +290,37 @@ void TClientDataSet::InternalPost() {
     entry->newValues = std::move(values);
   } else {
     std::string originals;
-    if (!inserting)
-      for (const Variant& value : editOriginals_) value.AppendPacked(originals);
+    if (!inserting) originals = std::move(editOriginals_);
     logAt_.emplace(id, log_.size());
     log_.push_back(
         {id, inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, std::move(originals), std::move(values)});
     editOriginals_.clear();
+    indexOriginals_.clear();
   }
   Tell(TRowChange::Stored);
 }
 
-const std::vector<std::pair<TField*, size_t>>& TClientDataSet::IndexFieldPlaces() const {
-  if (!indexPlaces_) {
-    std::vector<std::pair<TField*, size_t>> places;
+const std::vector<std::pair<TField*, bool>>& TClientDataSet::IndexFields() const {
+  if (!indexFields_) {
+    std::vector<std::pair<TField*, bool>> fields;
     for (TField* field : GetFieldList(indexFieldNames_)) {
-      // The field's place among the data fields, whose values editOriginals_ holds.
-      size_t at = 0;
       int i = 0;
-      for (; i < FieldCount() && Fields(i) != field; ++i)
-        if (Fields(i)->FieldKind() == fkData) ++at;
-      places.emplace_back(field, i == FieldCount() || field->FieldKind() != fkData ? std::string::npos : at);
+      while (i < FieldCount() && Fields(i) != field) ++i;
+      fields.emplace_back(field, i < FieldCount() && field->FieldKind() == fkData);
     }
-    indexPlaces_ = std::move(places);
+    indexFields_ = std::move(fields);
   }
-  return *indexPlaces_;
+  return *indexFields_;
 }
 
+// Whether an index field's value differs from the one it had when the edit began (one
+// that is no data field, or a record whose edit did not begin here, counts as changed).
 bool TClientDataSet::IndexValuesChanged() const {
-  for (const auto& [field, at] : IndexFieldPlaces()) {
-    if (at == std::string::npos || at >= editOriginals_.size()) return true;
-    if (!(editOriginals_[at] == field->AsVariant())) return true;
+  const auto& fields = IndexFields();
+  if (indexOriginals_.size() != fields.size()) return true;
+  for (size_t k = 0; k < fields.size(); ++k) {
+    if (!fields[k].second) return true;
+    if (!(indexOriginals_[k] == fields[k].first->AsVariant())) return true;
   }
   return false;
 }
