@@ -626,6 +626,11 @@ template <class Less>
 void TMemTable::OrderRows(Less&& less) {
   std::vector<size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), size_t{0});
+  // Rows already in order (fetched in it, or sorted so before) stay where they are.
+  if (std::is_sorted(order.begin(), order.end(), less)) {
+    First();
+    return;
+  }
   std::stable_sort(order.begin(), order.end(), less);
   std::vector<Row> sorted;
   sorted.reserve(rows_.size());
