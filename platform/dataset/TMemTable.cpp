@@ -499,6 +499,16 @@ bool TMemTable::GetFieldData(TField* field, void* buffer) {
   return true;
 }
 
+// A getter reads a field's bytes where the record holds them, without a copy.
+bool TMemTable::StoredValueInPlace(TField* field, const uint8_t*& stored) {
+  if (IsBlobFieldType(field->DataType())) return false;
+  TRecordBuffer record = BufferForState();
+  if (!record) return false;
+  const uint8_t* at = FieldAt(record, *field);
+  stored = at[0] == 0 ? nullptr : at + 1;
+  return true;
+}
+
 void TMemTable::SetFieldData(TField* field, const void* buffer) {
   const TDataSetState state = State();
   if (state != dsEdit && state != dsInsert && state != dsCalcFields && state != dsNewValue)
@@ -616,6 +626,11 @@ template <class Less>
 void TMemTable::OrderRows(Less&& less) {
   std::vector<size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), size_t{0});
+  // Rows already in order (fetched in it, or sorted so before) stay where they are.
+  if (std::is_sorted(order.begin(), order.end(), less)) {
+    First();
+    return;
+  }
   std::stable_sort(order.begin(), order.end(), less);
   std::vector<Row> sorted;
   sorted.reserve(rows_.size());
@@ -652,14 +667,89 @@ void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& com
   });
 }
 
+namespace {
+
+// How a field's value is written into a row's sort key.
+enum class KeyForm { Text, Whole, Other };
+
+KeyForm KeyFormOf(const TField& field) {
+  switch (field.DataType()) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString: return dynamic_cast<const TStringField*>(&field) ? KeyForm::Text : KeyForm::Other;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: return dynamic_cast<const TIntegerField*>(&field) ? KeyForm::Whole : KeyForm::Other;
+    default: return KeyForm::Other;
+  }
+}
+
+// Each field's key starts with whether it is null, so that a null sorts first and
+// equals only a null.
+constexpr char kNullKey = 1, kValueKey = 2;
+
+// A whole number as eight bytes, highest first, its sign bit turned: the bytes order
+// as the numbers do.
+void AppendWholeKey(int64_t value, std::string& keys) {
+  const uint64_t bits = static_cast<uint64_t>(value) ^ (uint64_t{1} << 63);
+  for (int shift = 56; shift >= 0; shift -= 8) keys.push_back(static_cast<char>((bits >> shift) & 0xFF));
+}
+
+}  // namespace
+
+bool TMemTable::RowKeys(const std::vector<TField*>& fields, const TextKey& textKey, std::string& keys,
+                        std::vector<size_t>& ends) {
+  std::vector<KeyForm> forms;
+  for (const TField* field : fields) {
+    forms.push_back(KeyFormOf(*field));
+    if (forms.back() == KeyForm::Other) return false;
+  }
+  ends.resize(rows_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    ReadRow(static_cast<int>(i), [&] {
+      for (size_t f = 0; f < fields.size(); ++f) {
+        const TField& field = *fields[f];
+        if (field.IsNull()) {
+          keys.push_back(kNullKey);
+          continue;
+        }
+        keys.push_back(kValueKey);
+        if (forms[f] == KeyForm::Whole) {
+          AppendWholeKey(field.AsLargeInt(), keys);
+        } else {
+          // A text's key holds no zero byte: the zero after it ends it before any longer
+          // key and before the next field's key.
+          textKey(field.AsString(), keys);
+          keys.push_back('\0');
+        }
+      }
+    }, &fields);
+    ends[i] = keys.size();
+  }
+  return true;
+}
+
 void TMemTable::SortOnFieldKeys(std::string_view fieldNames, const TextKey& textKey) {
   CheckBrowseMode();
   const std::vector<TField*> fields = GetFieldList(fieldNames);
+  // Each row's key, made once into one room; the comparisons then read bytes only.
+  std::string rowKeys;
+  std::vector<size_t> ends;
+  if (RowKeys(fields, textKey, rowKeys, ends)) {
+    const auto keyOf = [&](size_t row) {
+      const size_t start = row == 0 ? 0 : ends[row - 1];
+      return std::string_view(rowKeys.data() + start, ends[row] - start);
+    };
+    OrderRows([&](size_t x, size_t y) { return keyOf(x) < keyOf(y); });
+    return;
+  }
+  // Fields of other types: each text's key, the other values compared as values.
   const std::vector<Variant> values = SortValues(fields);
-  // Each text's key, made once; the comparisons then read bytes only.
   std::vector<std::string> keys(values.size());
   for (size_t i = 0; i < values.size(); ++i)
-    if (values[i].Type() == VarType::String) keys[i] = textKey(values[i].AsString());
+    if (values[i].Type() == VarType::String) textKey(values[i].AsString(), keys[i]);
   const size_t n = fields.size();
   OrderRows([&](size_t x, size_t y) {
     for (size_t f = 0; f < n; ++f) {

@@ -57,7 +57,8 @@ class TMemTable : public TRowIdDataSet {
   void SortOnFields(std::string_view fieldNames, const TextCompare& compareTexts);
   // The same order for a text comparison whose order is that of the keys `textKey`
   // makes, compared byte by byte: each text's key is made once, not at every comparison.
-  using TextKey = std::function<std::string(std::string_view)>;
+  // `textKey` appends a text's key to the keys made so far; no byte of a key is zero.
+  using TextKey = std::function<void(std::string_view text, std::string& keys)>;
   void SortOnFieldKeys(std::string_view fieldNames, const TextKey& textKey);
   // Goes to the first record whose fields (';'-separated) hold the values (an array for
   // several fields), compared as texts; false leaves the position.
@@ -90,6 +91,7 @@ class TMemTable : public TRowIdDataSet {
 
   void SetRecNo(int recNo) override;
   bool GetFieldData(TField* field, void* buffer) override;
+  bool StoredValueInPlace(TField* field, const uint8_t*& stored) override;
   void SetFieldData(TField* field, const void* buffer) override;
   bool SetBlobFieldData(TBlobField* field, const void* bytes, size_t count) override;
   const std::string* BlobFieldValue(const TBlobField* field) override;
@@ -150,6 +152,12 @@ class TMemTable : public TRowIdDataSet {
   void SortRows(const std::vector<TField*>& fields, Compare&& compare);
   // The sort keys of the rows: the values of `fields`, row after row (nulls as nulls).
   std::vector<Variant> SortValues(const std::vector<TField*>& fields);
+  // Each row's key for `fields`, when they are all texts or whole numbers: the fields'
+  // keys one after another in `keys`, the row at index i's ending at ends[i], so that
+  // two rows' keys compared byte by byte order them as the fields do. False for a field
+  // of another type.
+  bool RowKeys(const std::vector<TField*>& fields, const TextKey& textKey, std::string& keys,
+               std::vector<size_t>& ends);
   // Puts the rows in the stable order `less(x, y)` gives over their present indexes.
   template <class Less>
   void OrderRows(Less&& less);
