@@ -90,13 +90,17 @@ class TClientDataSet : public TMemTable {
     if (OnRowChange) OnRowChange(change);
   }
   // A client field a fetch fills, and whether it takes the source field's stored bytes
-  // as they are (both keep the value alike) rather than through a Variant.
+  // as they are (both keep the value alike) rather than through a Variant; and whether
+  // they may be given to the row as it is stored, without the field's setter (no
+  // handler of its would run, and the table does not number it).
   struct FetchedField {
     TField* field;
     bool asStored;
+    bool given;
   };
   void LoadRow(const std::vector<FetchedField>& fields, const std::vector<TField*>& source);
   void CopyStored(const TField& source, TField& field);
+  bool GiveStored(const TField& source, const TField& field);
   std::vector<std::string> DataFieldNames() const;
   // The data fields' values of the current record, into `values` (its room reused).
   void CurrentValuesInto(std::vector<Variant>& values) const;
