@@ -63,6 +63,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   int PSExecuteStatement(const std::string& sql, const TParams& parameters) override;
   void PSStartTransaction() override;
   void PSEndTransaction(bool commit) override;
+  int PSRowCount() override { return open_ ? static_cast<int>(rows_.Count()) : -1; }
 
  protected:
   void InternalOpen() override;

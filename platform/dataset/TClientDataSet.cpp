@@ -63,15 +63,17 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
   }
   std::vector<FetchedField> fields;
   provider_->Fetch(
-      [&](const std::vector<TProviderPacket::Field>& described) {
+      [&](const std::vector<TProviderPacket::Field>& described, int rows) {
         FieldDefs().Clear();
         for (const TProviderPacket::Field& field : described) FieldDefs().Add(field.name, field.type, field.size);
         TMemTable::OpenCursor(false);
         SetState(dsBrowse);
+        if (rows > 0) ReserveLoadedRows(static_cast<size_t>(rows));
         for (const TProviderPacket::Field& field : described) {
           TField* own = FindField(field.name);
           const bool asStored = own && own->DataType() == field.type && own->Size() == field.size && SameStoredForm(field.type);
-          fields.push_back({own, asStored, asStored && own->FieldNo() > 0 && field.type != ftAutoInc && !own->OnValidate});
+          const bool given = asStored && own->FieldNo() > 0 && field.type != ftAutoInc && !own->OnValidate;
+          fields.push_back({own, asStored, given, own ? static_cast<size_t>(std::max(own->DataSize(), 1)) : 0});
         }
       },
       [&](const std::vector<TField*>& source) { LoadRow(fields, source); });
@@ -87,7 +89,7 @@ void TClientDataSet::LoadRow(const std::vector<FetchedField>& fields, const std:
     for (size_t i = 0; i < fields.size(); ++i) {
       TField* field = fields[i].field;
       if (!field) continue;
-      if (fields[i].given && GiveStored(*source[i], *field)) continue;
+      if (fields[i].given && GiveStored(*source[i], fields[i])) continue;
       if (fields[i].asStored) {
         CopyStored(*source[i], *field);
         continue;
@@ -111,11 +113,10 @@ size_t KeptBytes(const TField& field, const uint8_t* stored, size_t size) {
 // Gives the row being loaded the value of `source`, a field of the same type and size,
 // as CopyStored would store it, read where the source keeps it; false when the source
 // keeps it elsewhere.
-bool TClientDataSet::GiveStored(const TField& source, const TField& field) {
+bool TClientDataSet::GiveStored(const TField& source, const FetchedField& fetched) {
   const uint8_t* stored = nullptr;
   if (!source.DataSet()->StoredValueInPlace(const_cast<TField*>(&source), stored)) return false;
-  const size_t size = static_cast<size_t>(std::max(field.DataSize(), 1));
-  GiveLoadedValue(field, stored, stored ? KeptBytes(field, stored, size) : 0);
+  GiveLoadedValue(*fetched.field, stored, stored ? KeptBytes(*fetched.field, stored, fetched.room) : 0);
   return true;
 }
 

@@ -97,10 +97,11 @@ class TClientDataSet : public TMemTable {
     TField* field;
     bool asStored;
     bool given;
+    size_t room;  // its stored bytes (DataSize)
   };
   void LoadRow(const std::vector<FetchedField>& fields, const std::vector<TField*>& source);
   void CopyStored(const TField& source, TField& field);
-  bool GiveStored(const TField& source, const TField& field);
+  bool GiveStored(const TField& source, const FetchedField& fetched);
   std::vector<std::string> DataFieldNames() const;
   // The data fields' values of the current record, into `values` (its room reused).
   void CurrentValuesInto(std::vector<Variant>& values) const;

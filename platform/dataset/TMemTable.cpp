@@ -455,9 +455,10 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
 }
 
 void TMemTable::GiveLoadedValue(const TField& field, const uint8_t* value, size_t length) {
+  // Checked from the layout, without asking the field: a load gives every value so.
   const size_t slot = static_cast<size_t>(field.FieldNo() - 1);
-  if (!loadBuffer_ || field.FieldNo() < 1 || slot >= loadGiven_.size() || field.DataType() == ftAutoInc ||
-      length > static_cast<size_t>(field.DataSize()))
+  if (!loadBuffer_ || slot >= loadGiven_.size() || field.DataType() == ftAutoInc ||
+      length >= static_cast<size_t>((slot + 1 < offsets_.size() ? offsets_[slot + 1] : imageSize_) - offsets_[slot]))
     DatabaseError(dbtext::kNotEditing, this);
   loadGiven_[slot] = {true, value, static_cast<uint32_t>(length)};
 }

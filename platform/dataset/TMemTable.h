@@ -102,6 +102,8 @@ class TMemTable : public TRowIdDataSet {
   // one record whose values `fill` sets through the fields, as an append and post
   // would, without required-field checks, events or moving the cursor.
   void LoadRecord(const std::function<void()>& fill);
+  // Room for `count` more records loaded, so that the rows are not moved as they come.
+  void ReserveLoadedRows(size_t count) { rows_.reserve(rows_.size() + count); }
   // While `fill` runs: gives the data field `field` (FieldNo() > 0, of a type the table
   // does not number itself) the value its stored bytes would hold as set through the
   // field (`value` nullptr: null; else its null flag set and the `length` bytes at
