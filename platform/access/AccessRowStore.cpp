@@ -111,7 +111,7 @@ AccessRowStore::Slot* AccessRowStore::NewSlots() {
   if (runs_.size() <= run) runs_.resize(run + 1);
   if (!runs_[run]) runs_[run] = TakeRun(run);
   used_ = first + columns_;
-  return &SlotAt(first);
+  return runs_[run].get() + (first - RunStart(run));
 }
 
 void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob) {

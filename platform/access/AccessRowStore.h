@@ -24,7 +24,20 @@
 namespace platform::access {
 
 class AccessRowStore {
+  struct Slot;
+
  public:
+  // The cells of one row, its slots found once for reading several of them.
+  class RowCells {
+   public:
+    AccessCellView operator[](size_t column) const { return View(slots_[column]); }
+
+   private:
+    friend class AccessRowStore;
+    explicit RowCells(const Slot* slots) : slots_(slots) {}
+    const Slot* slots_;
+  };
+
   AccessRowStore() = default;
   AccessRowStore(const AccessRowStore&) = delete;
   AccessRowStore& operator=(const AccessRowStore&) = delete;
@@ -39,12 +52,8 @@ class AccessRowStore {
   int32_t Id(size_t row) const { return heads_[row].id; }
   int64_t RowId(size_t row) const { return heads_[row].rowid; }
   void SetRowId(size_t row, int64_t rowid) { heads_[row].rowid = rowid; }
-  AccessCellView Cell(size_t row, size_t column) const {
-    const Slot& slot = SlotAt(heads_[row].first + column);
-    return {slot.kind, slot.kind == AccessCell::Real ? 0 : slot.integer, slot.kind == AccessCell::Real ? slot.real : 0,
-            slot.kind == AccessCell::Text || slot.kind == AccessCell::Blob ? std::string_view(slot.bytes, slot.length)
-                                                                             : std::string_view()};
-  }
+  RowCells CellsOf(size_t row) const { return RowCells(&SlotAt(heads_[row].first)); }
+  AccessCellView Cell(size_t row, size_t column) const { return CellsOf(row)[column]; }
   AccessCell::Kind Kind(size_t row, size_t column) const { return SlotAt(heads_[row].first + column).kind; }
 
   // Appends the statement's current row: its first Columns() values, and its row id
@@ -73,6 +82,11 @@ class AccessRowStore {
     uint32_t length;
     AccessCell::Kind kind;
   };
+  static AccessCellView View(const Slot& slot) {
+    return {slot.kind, slot.kind == AccessCell::Real ? 0 : slot.integer, slot.kind == AccessCell::Real ? slot.real : 0,
+            slot.kind == AccessCell::Text || slot.kind == AccessCell::Blob ? std::string_view(slot.bytes, slot.length)
+                                                                             : std::string_view()};
+  }
   struct Head {
     int32_t id;
     uint32_t first;  // the number of its first slot

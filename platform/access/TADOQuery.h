@@ -90,7 +90,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void ReadColumns(SqliteStatement& statement, int columnCount);
   void LayOutRecord();
   void FillImage(size_t row, TRecordBuffer buffer);
-  void FillCell(size_t row, size_t column, uint8_t* at);
+  void FillCell(AccessRowStore::RowCells cells, size_t column, uint8_t* at);
   int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
   // The stored bytes of a blob field of the record in `buffer` (empty for a null or a
