@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 namespace platform::access {
@@ -10,18 +11,66 @@ namespace {
 
 // The size of a block of kept bytes; a longer value gets a block of its own.
 constexpr size_t kBlockBytes = 64 * 1024;
-// The slots kept for the next result when one is emptied: a query opened again and
-// again for a row or two makes no new arrays, one that read many rows gives them back.
-constexpr size_t kKeptSlots = 4096;
+// The slot runs a store keeps for its next result when it is emptied (3,840 slots): a
+// query opened again and again for a row or two makes no new runs. The larger ones go
+// back to the runs waiting for any store's next result.
+constexpr size_t kKeptRuns = 4;
+// The most room the waiting runs take. A result read again (a table closed after many
+// rows were added, and opened again) then fills the pages the last one used, instead
+// of memory the system must hand out and clear page by page once more.
+constexpr size_t kWaitingBytes = 32 * 1024 * 1024;
 
 }  // namespace
+
+// The runs given back and not yet taken, by size; shared by every store (queries of
+// several threads among them).
+struct AccessRowStore::WaitingRuns {
+  std::mutex mutex;
+  std::vector<std::vector<Run>> bySize;
+  size_t bytes = 0;
+
+  static WaitingRuns& Shared() {
+    static WaitingRuns* const waiting = new WaitingRuns;  // never destroyed: a store may outlive statics
+    return *waiting;
+  }
+};
+
+AccessRowStore::~AccessRowStore() { GiveBackRuns(runs_, 0); }
+
+AccessRowStore::Run AccessRowStore::TakeRun(size_t run) {
+  if (run >= kKeptRuns) {
+    WaitingRuns& waiting = WaitingRuns::Shared();
+    const std::lock_guard lock(waiting.mutex);
+    if (run < waiting.bySize.size() && !waiting.bySize[run].empty()) {
+      Run taken = std::move(waiting.bySize[run].back());
+      waiting.bySize[run].pop_back();
+      waiting.bytes -= (kFirstRun << run) * sizeof(Slot);
+      return taken;
+    }
+  }
+  return std::make_unique_for_overwrite<Slot[]>(kFirstRun << run);
+}
+
+void AccessRowStore::GiveBackRuns(std::vector<Run>& runs, size_t from) {
+  if (runs.size() <= from) return;
+  WaitingRuns& waiting = WaitingRuns::Shared();
+  const std::lock_guard lock(waiting.mutex);
+  for (size_t run = std::max(from, kKeptRuns); run < runs.size(); ++run) {
+    const size_t bytes = (kFirstRun << run) * sizeof(Slot);
+    if (!runs[run] || waiting.bytes + bytes > kWaitingBytes) continue;
+    if (waiting.bySize.size() <= run) waiting.bySize.resize(run + 1);
+    waiting.bySize[run].push_back(std::move(runs[run]));
+    waiting.bytes += bytes;
+  }
+  runs.resize(from);
+}
 
 void AccessRowStore::Reset(size_t columns) {
   columns_ = columns;
   heads_.clear();
   used_ = 0;
-  if (slots_.size() > kKeptSlots) {
-    slots_ = {};
+  if (runs_.size() > kKeptRuns) {
+    GiveBackRuns(runs_, kKeptRuns);
     heads_ = {};
   }
   // The first block stays for the next result's bytes when it is of the usual size.
@@ -51,14 +100,18 @@ const char* AccessRowStore::KeepBytes(const void* bytes, size_t count) {
   return kept;
 }
 
-// Room for one more row's slots at the end. The array grows by half its size at a
-// time, not a row at a time: a read of many rows is mostly filling slots in place.
+// Room for one more row's slots at the end, in the run after the last row's when they
+// do not fit in its rest. Runs are made as rows reach them, their slots left unset: the
+// rows read so far are never copied, and no page is touched before a row is put in it.
 AccessRowStore::Slot* AccessRowStore::NewSlots() {
-  const size_t first = used_;
+  size_t first = used_;
+  size_t run = RunOf(first);
+  while (first + columns_ > RunStart(run + 1)) first = RunStart(++run);
   if (first + columns_ > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many values in one result");
-  if (first + columns_ > slots_.size()) slots_.resize(std::max(first + columns_, slots_.size() + slots_.size() / 2 + 64));
-  used_ += columns_;
-  return slots_.data() + first;
+  if (runs_.size() <= run) runs_.resize(run + 1);
+  if (!runs_[run]) runs_[run] = TakeRun(run);
+  used_ = first + columns_;
+  return runs_[run].get() + (first - RunStart(run));
 }
 
 void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob) {
@@ -97,8 +150,8 @@ void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unr
 
 void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vector<bool>& unreadBlobs, bool withRowId,
                                          int32_t id) {
-  const uint32_t first = static_cast<uint32_t>(used_);
   Slot* slots = NewSlots();
+  const uint32_t first = static_cast<uint32_t>(used_ - columns_);
   for (size_t i = 0; i < columns_; ++i)
     SetSlotFromValue(slots[i], sqlite3_column_value(statement, static_cast<int>(i)), unreadBlobs[i]);
   const int64_t rowid = withRowId ? sqlite3_column_int64(statement, static_cast<int>(columns_)) : 0;
@@ -107,11 +160,11 @@ void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vec
 
 void AccessRowStore::SetFromStatement(size_t row, size_t column, sqlite3_stmt* statement, int statementColumn,
                                       bool unreadBlob) {
-  SetSlotFromValue(slots_[heads_[row].first + column], sqlite3_column_value(statement, statementColumn), unreadBlob);
+  SetSlotFromValue(SlotAt(heads_[row].first + column), sqlite3_column_value(statement, statementColumn), unreadBlob);
 }
 
 void AccessRowStore::Set(size_t row, size_t column, const AccessCellView& cell) {
-  Slot& slot = slots_[heads_[row].first + column];
+  Slot& slot = SlotAt(heads_[row].first + column);
   slot.kind = cell.kind;
   slot.length = 0;
   switch (cell.kind) {
@@ -127,8 +180,8 @@ void AccessRowStore::Set(size_t row, size_t column, const AccessCellView& cell) 
 }
 
 size_t AccessRowStore::Insert(size_t at, int32_t id, int64_t rowid) {
-  const uint32_t first = static_cast<uint32_t>(used_);
   Slot* slots = NewSlots();
+  const uint32_t first = static_cast<uint32_t>(used_ - columns_);
   for (size_t i = 0; i < columns_; ++i) {
     slots[i].kind = AccessCell::Null;
     slots[i].integer = 0;

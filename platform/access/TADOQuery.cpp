@@ -197,14 +197,15 @@ void TADOQuery::InternalClose() {
 
 void TADOQuery::FillImage(size_t row, TRecordBuffer buffer) {
   std::memset(buffer, 0, static_cast<size_t>(imageSize_));
-  for (size_t i = 0; i < columns_.size(); ++i) FillCell(row, i, buffer + offsets_[i]);
+  const AccessRowStore::RowCells cells = rows_.CellsOf(row);
+  for (size_t i = 0; i < columns_.size(); ++i) FillCell(cells, i, buffer + offsets_[i]);
   Info(buffer) = {rows_.Id(row), bfCurrent};
 }
 
 // Lays out the row's value of a column at `at`, the column's place in an image, whose
 // bytes are zero.
-void TADOQuery::FillCell(size_t row, size_t column, uint8_t* at) {
-  const AccessCellView cell = rows_.Cell(row, column);
+void TADOQuery::FillCell(AccessRowStore::RowCells cells, size_t column, uint8_t* at) {
+  const AccessCellView cell = cells[column];
   // A text that fits its field and a whole number of a whole-number field are laid
   // out here (the zeros after the text are the image's); the rest as CellToStored
   // converts them.

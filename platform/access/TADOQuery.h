@@ -63,6 +63,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   int PSExecuteStatement(const std::string& sql, const TParams& parameters) override;
   void PSStartTransaction() override;
   void PSEndTransaction(bool commit) override;
+  int PSRowCount() override { return open_ ? static_cast<int>(rows_.Count()) : -1; }
 
  protected:
   void InternalOpen() override;
@@ -89,7 +90,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void ReadColumns(SqliteStatement& statement, int columnCount);
   void LayOutRecord();
   void FillImage(size_t row, TRecordBuffer buffer);
-  void FillCell(size_t row, size_t column, uint8_t* at);
+  void FillCell(AccessRowStore::RowCells cells, size_t column, uint8_t* at);
   int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
   // The stored bytes of a blob field of the record in `buffer` (empty for a null or a

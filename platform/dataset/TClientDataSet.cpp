@@ -64,14 +64,17 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
   }
   std::vector<FetchedField> fields;
   provider_->Fetch(
-      [&](const std::vector<TProviderPacket::Field>& described) {
+      [&](const std::vector<TProviderPacket::Field>& described, int rows) {
         FieldDefs().Clear();
         for (const TProviderPacket::Field& field : described) FieldDefs().Add(field.name, field.type, field.size);
         TMemTable::OpenCursor(false);
         SetState(dsBrowse);
+        if (rows > 0) ReserveLoadedRows(static_cast<size_t>(rows));
         for (const TProviderPacket::Field& field : described) {
           TField* own = FindField(field.name);
-          fields.push_back({own, own && own->DataType() == field.type && own->Size() == field.size && SameStoredForm(field.type)});
+          const bool asStored = own && own->DataType() == field.type && own->Size() == field.size && SameStoredForm(field.type);
+          const bool given = asStored && own->FieldNo() > 0 && field.type != ftAutoInc && !own->OnValidate;
+          fields.push_back({own, asStored, given, own ? static_cast<size_t>(std::max(own->DataSize(), 1)) : 0});
         }
       },
       [&](const std::vector<TField*>& source) { LoadRow(fields, source); });
@@ -87,6 +90,7 @@ void TClientDataSet::LoadRow(const std::vector<FetchedField>& fields, const std:
     for (size_t i = 0; i < fields.size(); ++i) {
       TField* field = fields[i].field;
       if (!field) continue;
+      if (fields[i].given && GiveStored(*source[i], fields[i])) continue;
       if (fields[i].asStored) {
         CopyStored(*source[i], *field);
         continue;
@@ -95,6 +99,26 @@ void TClientDataSet::LoadRow(const std::vector<FetchedField>& fields, const std:
       if (!value.IsNull()) field->SetAsVariant(value);
     }
   });
+}
+
+namespace {
+
+// The bytes of a stored value a field of its type keeps: a text's up to its first zero
+// byte (within its room, whose last byte is zero), every byte of another type.
+size_t KeptBytes(const TField& field, const uint8_t* stored, size_t size) {
+  return IsTextType(field.DataType()) ? strnlen(reinterpret_cast<const char*>(stored), size - 1) : size;
+}
+
+}  // namespace
+
+// Gives the row being loaded the value of `source`, a field of the same type and size,
+// as CopyStored would store it, read where the source keeps it; false when the source
+// keeps it elsewhere.
+bool TClientDataSet::GiveStored(const TField& source, const FetchedField& fetched) {
+  const uint8_t* stored = nullptr;
+  if (!source.DataSet()->StoredValueInPlace(const_cast<TField*>(&source), stored)) return false;
+  GiveLoadedValue(*fetched.field, stored, stored ? KeptBytes(*fetched.field, stored, fetched.room) : 0);
+  return true;
 }
 
 // Gives `field` the stored bytes of `source`, a field of the same type and size, as
@@ -111,7 +135,7 @@ void TClientDataSet::CopyStored(const TField& source, TField& field) {
     field.SetData(stored);
     return;
   }
-  const size_t length = strnlen(reinterpret_cast<const char*>(stored), size - 1);
+  const size_t length = KeptBytes(field, stored, size);
   if (stored != fetchRoom_.data()) {
     fetchRoom_.resize(size);
     std::memcpy(fetchRoom_.data(), stored, length);

@@ -91,13 +91,18 @@ class TClientDataSet : public TMemTable {
     if (OnRowChange) OnRowChange(change);
   }
   // A client field a fetch fills, and whether it takes the source field's stored bytes
-  // as they are (both keep the value alike) rather than through a Variant.
+  // as they are (both keep the value alike) rather than through a Variant; and whether
+  // they may be given to the row as it is stored, without the field's setter (no
+  // handler of its would run, and the table does not number it).
   struct FetchedField {
     TField* field;
     bool asStored;
+    bool given;
+    size_t room;  // its stored bytes (DataSize)
   };
   void LoadRow(const std::vector<FetchedField>& fields, const std::vector<TField*>& source);
   void CopyStored(const TField& source, TField& field);
+  bool GiveStored(const TField& source, const FetchedField& fetched);
   std::vector<std::string> DataFieldNames() const;
   // The data fields' values of the current record, packed as the log keeps them.
   std::string PackedCurrentValues();

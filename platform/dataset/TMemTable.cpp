@@ -378,8 +378,8 @@ void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
   }
 }
 
-void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row) {
-  row.packed = PackImage(buffer, offsets_, imageSize_);
+void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row, const std::vector<GivenSlot>* given) {
+  row.packed = given ? PackImage(buffer, offsets_, imageSize_, *given) : PackImage(buffer, offsets_, imageSize_);
   for (auto& [fieldNo, bytes] : pendingBlobs_) {
     auto held = std::find_if(row.blobs.begin(), row.blobs.end(), [no = fieldNo](const auto& blob) { return blob.first == no; });
     if (held != row.blobs.end())
@@ -390,10 +390,10 @@ void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row) {
   pendingBlobs_.clear();
 }
 
-int32_t TMemTable::InsertRow(TRecordBuffer buffer, int at) {
+int32_t TMemTable::InsertRow(TRecordBuffer buffer, int at, const std::vector<GivenSlot>* given) {
   NumberAutoIncFields(buffer);
   Row row;
-  StoreRecord(buffer, row);
+  StoreRecord(buffer, row, given);
   row.id = nextId_++;
   const int32_t id = row.id;
   rows_.insert(rows_.begin() + at, std::move(row));
@@ -433,8 +433,10 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
       table.loadBuffer_ = table.loadRoom_.data();
       table.Info(table.loadBuffer_) = {0, bfEOF};
       table.pendingBlobs_.clear();
+      table.loadGiven_.resize(table.offsets_.size());
     }
     ~LoadState() {
+      for (GivenSlot& slot : table.loadGiven_) slot = GivenSlot();
       table.loadBuffer_ = nullptr;
       table.pendingBlobs_.clear();
       table.SetAutoCalcFields(autoCalc);
@@ -443,12 +445,22 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
   } state(*this);
   TRecordBuffer buffer = loadBuffer_;
   fill();
-  InsertRow(buffer, static_cast<int>(rows_.size()));
+  InsertRow(buffer, static_cast<int>(rows_.size()), &loadGiven_);
+  // A given value's bytes in the image were zero and are only zeroed again.
   ClearPackedBytes(rows_.back().packed, offsets_, buffer);
   std::memset(buffer + imageSize_, 0, loadRoom_.size() - static_cast<size_t>(imageSize_));
   loadRoomClear_ = true;
   for (int i = 0; i < FieldCount(); ++i)
     if (IsBlobFieldType(Fields(i)->DataType())) static_cast<TBlobField*>(Fields(i))->SetModified(false);
+}
+
+void TMemTable::GiveLoadedValue(const TField& field, const uint8_t* value, size_t length) {
+  // Checked from the layout, without asking the field: a load gives every value so.
+  const size_t slot = static_cast<size_t>(field.FieldNo() - 1);
+  if (!loadBuffer_ || slot >= loadGiven_.size() || field.DataType() == ftAutoInc ||
+      length >= static_cast<size_t>((slot + 1 < offsets_.size() ? offsets_[slot + 1] : imageSize_) - offsets_[slot]))
+    DatabaseError(dbtext::kNotEditing, this);
+  loadGiven_[slot] = {true, value, static_cast<uint32_t>(length)};
 }
 
 void TMemTable::InternalDelete() { rows_.erase(rows_.begin() + position_); }
