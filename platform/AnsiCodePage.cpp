@@ -139,20 +139,37 @@ void AnsiCodePage::BuildTables(const char* converterName) {
   }
   if (doubleByte) {
     pairs_.assign(128 * kTrailCount, kNone);
-    ConverterPtr skipping(ucnv_open(converterName, &status));
-    ucnv_setToUCallBack(skipping.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU has no converter ") + converterName);
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-      if (singles_[lead] != kNone) continue;
-      DecodeLeadRow(cnv.get(), skipping.get(), lead, kTrailFirst, kTrailCount, &pairs_[(lead - 0x80) * kTrailCount]);
-    }
+    rowFilled_ = std::make_unique<std::atomic<bool>[]>(128);
+    for (int row = 0; row < 128; ++row) rowFilled_[row].store(false, std::memory_order_relaxed);
+    converterName_ = converterName;
   }
+}
+
+// A row is what decoding each of its pairs alone gives: a lead byte that is a character
+// of its own, and 0x80 and 0xFF, lead no pair.
+void AnsiCodePage::FillLeadRow(int lead) const {
+  std::lock_guard<std::mutex> filling(fillMutex_);
+  std::atomic<bool>& filled = rowFilled_[lead - 0x80];
+  if (filled.load(std::memory_order_relaxed)) return;
+  if (lead >= 0x81 && lead <= 0xFE && singles_[lead] == kNone) {
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr cnv(ucnv_open(converterName_, &status));
+    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ConverterPtr skipping(ucnv_open(converterName_, &status));
+    ucnv_setToUCallBack(skipping.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU has no converter ") + converterName_);
+    DecodeLeadRow(cnv.get(), skipping.get(), lead, kTrailFirst, kTrailCount, &pairs_[(lead - 0x80) * kTrailCount]);
+  }
+  filled.store(true, std::memory_order_release);
 }
 
 // The reverse table, made at the first Encode: most processes only ever decode, and
 // its twenty thousand entries of a double-byte code page cost more than the decoding
 // table. The first byte sequence of a character wins.
 void AnsiCodePage::BuildEncodings() const {
+  if (!pairs_.empty())
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+      if (!rowFilled_[lead - 0x80].load(std::memory_order_acquire)) FillLeadRow(lead);
   for (int b = 0; b < 256; ++b) {
     char32_t c = singles_[b] == kNone ? kUndefinedByteBase + b : singles_[b];
     encodings_.emplace(c, static_cast<uint16_t>(b));
@@ -170,6 +187,7 @@ AnsiCodePage::Character AnsiCodePage::DecodeAt(const unsigned char* bytes, size_
   if (singles_[b] != kNone) return {singles_[b], 1};
   if (!pairs_.empty() && size >= 2 && b >= 0x80 && bytes[1] >= kTrailFirst &&
       bytes[1] < kTrailFirst + kTrailCount) {
+    if (!rowFilled_[b - 0x80].load(std::memory_order_acquire)) FillLeadRow(b);
     char32_t c = pairs_[(b - 0x80) * kTrailCount + bytes[1] - kTrailFirst];
     if (c != kNone) return {c, 2};
   }
@@ -183,20 +201,23 @@ std::u16string AnsiCodePage::Decode(std::string_view text) const {
 }
 
 void AnsiCodePage::Decode(std::string_view text, std::u16string& out) const {
-  out.clear();
-  out.reserve(text.size());
+  // At most two units a byte (a byte the page lacks stands for a supplementary
+  // character): the room is made once and the units written into it.
+  out.resize(text.size() * 2);
+  char16_t* units = out.data();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
+  size_t i = 0, n = 0;
   while (i < text.size()) {
     Character c = DecodeAt(bytes + i, text.size() - i);
     if (c.codePoint > 0xFFFF) {
-      out.push_back(static_cast<char16_t>(U16_LEAD(c.codePoint)));
-      out.push_back(static_cast<char16_t>(U16_TRAIL(c.codePoint)));
+      units[n++] = static_cast<char16_t>(U16_LEAD(c.codePoint));
+      units[n++] = static_cast<char16_t>(U16_TRAIL(c.codePoint));
     } else {
-      out.push_back(static_cast<char16_t>(c.codePoint));
+      units[n++] = static_cast<char16_t>(c.codePoint);
     }
     i += static_cast<size_t>(c.length);
   }
+  out.resize(n);
 }
 
 std::string AnsiCodePage::Encode(char32_t codePoint) const {

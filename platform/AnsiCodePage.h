@@ -7,6 +7,7 @@
 // (U+10FE00 + byte, beyond every code page's own private-use mappings), so that different byte strings
 // never read as the same text and the order of any two texts is defined.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,11 +52,18 @@ class AnsiCodePage {
   static constexpr int kTrailCount = 0xFF - kTrailFirst;  // trail bytes 0x40..0xFE
 
   void BuildTables(const char* converterName);
+  // Fills the pairs of one lead byte, at their first use.
+  void FillLeadRow(int lead) const;
   void BuildEncodings() const;
 
   int number_;
   char32_t singles_[256];
-  std::vector<char32_t> pairs_;  // [lead * kTrailCount + trail - 0x40], leads 0x80..0xFF
+  // [lead * kTrailCount + trail - 0x40], leads 0x80..0xFF. A lead byte's row is decoded
+  // when a text first uses it (most texts use few of the 126), then only read.
+  mutable std::vector<char32_t> pairs_;
+  mutable std::unique_ptr<std::atomic<bool>[]> rowFilled_;
+  mutable std::mutex fillMutex_;
+  const char* converterName_ = nullptr;
   // Code point -> 1 or 2 bytes (lead in high byte), made at the first Encode.
   mutable std::once_flag encodingsBuilt_;
   mutable std::unordered_map<char32_t, uint16_t> encodings_;

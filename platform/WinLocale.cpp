@@ -182,22 +182,46 @@ int CompareStringLocale(LocaleId locale, uint32_t flags, std::string_view a, std
 }
 
 std::string LocaleSortKey(LocaleId locale, uint32_t flags, std::string_view text) {
-  const AnsiCodePage& page = AnsiCodePage::Get(LocaleAnsiCodePage(locale));
+  std::string key;
+  AppendLocaleSortKey(locale, flags, text, key);
+  return key;
+}
+
+void AppendLocaleSortKey(LocaleId locale, uint32_t flags, std::string_view text, std::string& keys) {
+  // A sort asks for key after key under one locale: its code page and collator are
+  // looked up once per thread, not under the shared locks at every key.
+  thread_local struct {
+    LocaleId locale = 0;
+    uint32_t flags = 0;
+    const AnsiCodePage* page = nullptr;
+    const UCollator* collator = nullptr;
+  } last;
+  if (!last.collator || last.locale != locale || last.flags != flags) {
+    last.page = &AnsiCodePage::Get(LocaleAnsiCodePage(locale));
+    last.collator = CollatorFor(locale, flags);
+    last.locale = locale;
+    last.flags = flags;
+  }
   thread_local std::u16string decoded;
-  page.Decode(text, decoded);
-  const UCollator* collator = CollatorFor(locale, flags);
+  last.page->Decode(text, decoded);
   const auto* chars = reinterpret_cast<const UChar*>(decoded.data());
   const auto length = static_cast<int32_t>(decoded.size());
-  // ICU's key ends in a zero byte and holds no other: the key is what precedes it.
-  std::string key(decoded.size() * 4 + 16, '\0');
-  int32_t size = ucol_getSortKey(collator, chars, length, reinterpret_cast<uint8_t*>(key.data()),
-                                 static_cast<int32_t>(key.size()));
-  if (size > static_cast<int32_t>(key.size())) {
-    key.resize(static_cast<size_t>(size));
-    size = ucol_getSortKey(collator, chars, length, reinterpret_cast<uint8_t*>(key.data()), size);
+  // ICU's key ends in a zero byte and holds no other: the key is what precedes it. It is
+  // written straight after the keys already made, into room that a guess leaves.
+  const size_t at = keys.size();
+  size_t room = decoded.size() * 4 + 16;
+  keys.resize(at + room);
+  auto size = static_cast<size_t>(ucol_getSortKey(last.collator, chars, length,
+                                                  reinterpret_cast<uint8_t*>(keys.data() + at),
+                                                  static_cast<int32_t>(room)));
+  if (size > room) {
+    room = size;
+    keys.resize(at + room);
+    size = static_cast<size_t>(ucol_getSortKey(last.collator, chars, length,
+                                               reinterpret_cast<uint8_t*>(keys.data() + at),
+                                               static_cast<int32_t>(room)));
   }
-  key.resize(size > 0 ? static_cast<size_t>(size) - 1 : 0);
-  return key;
+  keys.resize(at + (size > 0 ? size - 1 : 0));
 }
 
 std::string MapStringLocale(LocaleId locale, uint32_t mapFlags, std::string_view text) {

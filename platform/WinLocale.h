@@ -52,6 +52,9 @@ int CompareStringLocale(LocaleId locale, uint32_t flags, std::string_view a, std
 // CompareStringLocale gives them, and equal where it finds them equal. A sort makes
 // each text's key once instead of comparing the texts over and over.
 std::string LocaleSortKey(LocaleId locale, uint32_t flags, std::string_view text);
+// The same key appended to `keys` (no byte of a key is zero, so a zero after it ends it
+// before any longer key). A sort that makes thousands of keys keeps them in one room.
+void AppendLocaleSortKey(LocaleId locale, uint32_t flags, std::string_view text, std::string& keys);
 
 // The text upper- or lower-cased (kMapUpperCase / kMapLowerCase) under the locale.
 // The result has the same bytes wherever a character does not change, is in the

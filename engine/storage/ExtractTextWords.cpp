@@ -1,6 +1,8 @@
 #include "engine/storage/ExtractTextWords.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -66,7 +68,13 @@ class TWordSpellings {
 // each stays, as adding every word in turn keeps it.
 class TMappedWords {
  public:
-  explicit TMappedWords(const platform::CodePageCaseMap& caseMap) : caseMap_(caseMap) {}
+  // The table is made at once for the most words a text of `textBytes` can hold (one
+  // byte and an end each), so that it is never placed again while the text is cut.
+  TMappedWords(const platform::CodePageCaseMap& caseMap, size_t textBytes) : caseMap_(caseMap) {
+    const size_t most = std::min<size_t>(textBytes / 2 + 1, size_t{1} << 20);
+    table_.assign(std::max<size_t>(std::bit_ceil(most * 2 + 2), 256), 0);
+    words_.reserve(std::min<size_t>(most, 1024));
+  }
 
   void End(std::string& word) {
     if (word.empty()) return;
@@ -171,30 +179,55 @@ class TMappedWords {
   std::vector<uint32_t> table_;
 };
 
-// Calls `end` with the word at each end of a word of the text.
+// What a byte is to the cutting: dropped, part of a word, the end of a word, or the
+// lead byte of a GBK pair (which is taken as a single byte when no trail byte follows).
+enum TByteKind : uint8_t { kDropped, kWordByte, kWordEnd, kPairLead };
+
+TByteKind SingleByteKind(unsigned char c, bool wildcard, const CharSet256& includeChars,
+                         const CharSet256& spaceChars) {
+  const bool star = wildcard && c == '*';
+  if (spaceChars[c] && !star) return kWordEnd;
+  return includeChars[c] || star ? kWordByte : kDropped;
+}
+
+// Calls `end` with the word at each end of a word of the text. The bytes are told apart
+// by a table made once per text, and a run of word bytes is appended at once.
 template <typename TEnd>
 void CutWords(std::string_view text, bool wildcard, const CharSet256& includeChars, const CharSet256& spaceChars,
               TEnd&& end) {
+  std::array<TByteKind, 256> kinds;
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    kinds[c] = platform::IsGbkLeadByte(byte) ? kPairLead : SingleByteKind(byte, wildcard, includeChars, spaceChars);
+  }
   std::string word;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size(); ++i) {
-    // A GBK lead byte followed by a trail byte: one character of two bytes. Its trail
-    // byte may look like "\", "`" or an ASCII letter, which must neither end the word
-    // nor be taken apart from its lead byte.
-    if (CharLengthAt(text, i) == 2) {
-      // A whole character belongs to the word; one that would pass the limit is
-      // dropped whole, never split.
-      if (word.size() + 2 <= kMaxTextWordLength) word.append(text.substr(i, 2));
-      ++i;
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
+    TByteKind kind = kinds[bytes[i]];
+    if (kind == kPairLead) {
+      // A GBK lead byte followed by a trail byte: one character of two bytes. Its trail
+      // byte may look like "\", "`" or an ASCII letter, which must neither end the word
+      // nor be taken apart from its lead byte. A whole character belongs to the word;
+      // one that would pass the limit is dropped whole, never split.
+      if (CharLengthAt(text, i) == 2) {
+        if (word.size() + 2 <= kMaxTextWordLength) word.append(text.substr(i, 2));
+        i += 2;
+        continue;
+      }
+      kind = SingleByteKind(bytes[i], wildcard, includeChars, spaceChars);
+    }
+    if (kind == kWordByte) {
+      // The run of word bytes from here; bytes past the limit are dropped.
+      size_t last = i + 1;
+      while (last < size && kinds[bytes[last]] == kWordByte) ++last;
+      const size_t room = kMaxTextWordLength - std::min(word.size(), kMaxTextWordLength);
+      word.append(text.substr(i, std::min(last - i, room)));
+      i = last;
       continue;
     }
-    const unsigned char c = bytes[i];
-    const bool star = wildcard && c == '*';
-    if (!spaceChars[c] || star) {
-      if ((includeChars[c] || star) && word.size() < kMaxTextWordLength) word.push_back(text[i]);
-    } else {
-      end(word);
-    }
+    if (kind == kWordEnd) end(word);
+    ++i;
   }
   end(word);
 }
@@ -212,7 +245,7 @@ void ExtractTextWords(std::string_view text, TLanguageStringList& words, bool wi
     return;
   }
   if (const platform::CodePageCaseMap* caseMap = ByteOrderCaseMap(words.languageId, words.sortId)) {
-    TMappedWords mapped(*caseMap);
+    TMappedWords mapped(*caseMap, text.size());
     CutWords(text, wildcard, includeChars, spaceChars, [&](std::string& word) { mapped.End(word); });
     mapped.MoveTo(words);
     return;

@@ -1,6 +1,8 @@
 #include "engine/storage/TIndexHandle.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/storage/IndexTree.h"
@@ -409,29 +411,57 @@ void TIndexHandle::CollectSubtree(TIndexFileCursor& check, int32_t number, int l
 
 namespace {
 
-// Keys gathered before they are inserted: about 5 MiB with their slots and order.
-constexpr size_t kGatheredKeysBound = size_t{1} << 16;
+// Keys gathered before they are inserted: about 8 MiB with their slots and order
+// (TGatheredKeys keeps a key of the text index in 12 bytes and sorts it with 4 more),
+// what 65,536 whole keys took while they were sorted.
+constexpr size_t kGatheredKeysBound = size_t{1} << 19;
 
 }  // namespace
 
 void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
   if (gathered_ && gathered_->Size() >= kGatheredKeysBound) InsertGatheredKeys(check);
-  if (!gathered_) gathered_ = std::make_unique<TIndexKeyRun>(order_.Descriptor.KeyLength);
+  if (!gathered_) gathered_ = std::make_unique<TGatheredKeys>(order_.Descriptor.KeyLength, kGatheredKeysBound);
   gathered_->Add(key, slot);
 }
 
-// Sorted, a key gathered twice once (the first, as inserting each unless held keeps
-// it): each key goes into the leaf the one before it went into while it falls there,
-// without a descent, its leaf and path still in the cache. The sort is by bytes in
-// parts (TIndexKeyRun::SortForNeighbours), far quicker than the index's order; the
-// keys go in as well in any order, only with fewer of them sharing a leaf.
+// Sorted by their bytes, a key gathered twice once (the first, as inserting each unless
+// held keeps it): each key goes into the leaf the one before it went into while it
+// falls there, without a descent, its leaf and path still in the cache. Bytes order
+// the keys as the index does for the most part; where not, the keys go in as well,
+// only with fewer of them sharing a leaf. Into an empty index (the first keys of a
+// bulk write) the keys that ascend are appended at its right edge without a search,
+// its pages split in halves as inserting them one by one splits them (so the tree is
+// whole wherever a failure stops the keys); the rest go in as into any index.
 void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
-  std::unique_ptr<TIndexKeyRun> run = std::move(gathered_);
+  std::unique_ptr<TGatheredKeys> run = std::move(gathered_);
   try {
-    run->SortForNeighbours();
-    run->DropRepeats(order_);
+    run->Sort();
     TIndexPages pages(file_, order_.Number, order_, check);
-    korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&run](int32_t& slot) { return run->Next(slot); });
+    const uint8_t* waiting = nullptr;  // a key handed out but not taken yet
+    int32_t waitingSlot = 0;
+    if (RootPage() == 0) {
+      // The key handed out before stays where it is until the call after next.
+      const uint8_t* previous = nullptr;
+      korvel::InsertKeys(
+          pages, path_,
+          [&](int32_t& slot) -> const uint8_t* {
+            const uint8_t* key = run->Next(order_, slot);
+            if (key == nullptr) return nullptr;
+            if (previous != nullptr && order_.CompareKeys(previous, key) >= 0) {
+              waiting = key;
+              waitingSlot = slot;
+              return nullptr;
+            }
+            return previous = key;
+          },
+          TEdgeSplit::Halves);
+      if (waiting == nullptr) return;
+    }
+    korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&](int32_t& slot) {
+      if (waiting == nullptr) return run->Next(order_, slot);
+      slot = waitingSlot;
+      return std::exchange(waiting, nullptr);
+    });
   } catch (...) {
     // Every key stays gathered: those inserted already are passed over next time.
     gathered_ = std::move(run);

@@ -20,6 +20,7 @@
 
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/storage/TCursorIndex.h"
+#include "engine/storage/TGatheredKeys.h"
 #include "engine/storage/TIndexFile.h"
 #include "engine/storage/TIndexKeyRun.h"
 #include "engine/storage/TIndexPath.h"
@@ -181,7 +182,7 @@ class TIndexHandle {
   TIndexFile& file_;
   TCursorIndex order_;
   TIndexPath path_;
-  std::unique_ptr<TIndexKeyRun> gathered_;
+  std::unique_ptr<TGatheredKeys> gathered_;
   bool loaded_ = false;
   uint32_t descriptorGeneration_ = 0;
   uint32_t fieldsVersion_ = 0;

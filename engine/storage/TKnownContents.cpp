@@ -20,9 +20,28 @@ constexpr size_t kKnownBudget = 2 * 1024 * 1024;
 
 void TKnownContents::Clear() {
   for (auto& file : known_) file.clear();
+  found_.fill({});
   bytes_ = 0;
   reads_.fill({});
   readMarks_.fill(0);
+}
+
+size_t TKnownContents::FoundSlot(int file, int64_t offset) {
+  const uint64_t mixed = (static_cast<uint64_t>(offset) + static_cast<uint64_t>(file)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(mixed >> 58) % kFoundSlots;
+}
+
+TKnownContents::TRuns::const_iterator TKnownContents::FindRun(int file, int64_t offset) const {
+  TFound& found = found_[FoundSlot(file, offset)];
+  if (found.File == file && found.Offset == offset) return found.Run;
+  const auto run = known_[file].find(offset);
+  found = {file, offset, run};
+  return run;
+}
+
+void TKnownContents::Erasing(int file, int64_t offset) {
+  TFound& found = found_[FoundSlot(file, offset)];
+  if (found.File == file && found.Offset == offset) found.File = -1;
 }
 
 size_t TKnownContents::ReadMark(int file, int64_t offset) {
@@ -53,7 +72,7 @@ std::span<const uint8_t> TKnownContents::FindStart(int file, int64_t offset, siz
       return {readBytes_.data() + i * kLongestRead, slot.Count};
     }
   }
-  const auto it = known_[file].find(offset);
+  const auto it = FindRun(file, offset);
   if (it == known_[file].end() || it->second.Bytes.size() > count) return {};
   return it->second.Bytes;
 }
@@ -94,8 +113,9 @@ std::vector<uint8_t> TKnownContents::Wrote(int file, int64_t offset, std::vector
   ++writes_;
   const int64_t end = offset + static_cast<int64_t>(bytes.size());
   // The same range written again (a header, a hot index page): kept in place.
-  if (const auto same = ranges.find(offset); same != ranges.end() && same->second.Bytes.size() == bytes.size()) {
+  if (const auto found = FindRun(file, offset); found != ranges.end() && found->second.Bytes.size() == bytes.size()) {
     ForgetReads(file, offset, end);
+    const auto same = ranges.erase(found, found);  // the same run, to change
     same->second.Bytes.swap(bytes);
     same->second.LastWrite = writes_;
     return std::move(bytes);
@@ -104,6 +124,7 @@ std::vector<uint8_t> TKnownContents::Wrote(int file, int64_t offset, std::vector
   if (bytes.size() > kLongestKnownRun) return std::move(bytes);
   if (bytes_ + bytes.size() > kKnownBudget) ForgetOldest(kKnownBudget / 2);
   bytes_ += bytes.size();
+  Erasing(file, offset);  // found to be missing, perhaps
   ranges.emplace(offset, TRun{std::move(bytes), writes_});
   return {};
 }
@@ -118,6 +139,7 @@ void TKnownContents::Forget(int file, int64_t offset, int64_t end) {
   }
   while (it != ranges.end() && it->first < end) {
     bytes_ -= it->second.Bytes.size();
+    Erasing(file, it->first);
     it = ranges.erase(it);
   }
 }
@@ -137,10 +159,11 @@ void TKnownContents::ForgetOldest(size_t keep) {
     kept += size;
     oldestKept = stamp;
   }
-  for (auto& ranges : known_) {
-    std::erase_if(ranges, [&](const auto& entry) {
+  for (int file = 0; file < kJournalFileCount; ++file) {
+    std::erase_if(known_[file], [&](const auto& entry) {
       if (entry.second.LastWrite >= oldestKept) return false;
       bytes_ -= entry.second.Bytes.size();
+      Erasing(file, entry.first);
       return true;
     });
   }
@@ -152,6 +175,7 @@ void TKnownContents::Cut(int file, int64_t length) {
   for (auto it = ranges.begin(); it != ranges.end();) {
     if (it->first + static_cast<int64_t>(it->second.Bytes.size()) > length) {
       bytes_ -= it->second.Bytes.size();
+      Erasing(file, it->first);
       it = ranges.erase(it);
     } else {
       ++it;

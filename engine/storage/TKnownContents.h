@@ -70,9 +70,28 @@ class TKnownContents {
   std::vector<uint8_t> readBytes_;  // slot i's bytes at i * kLongestRead
   size_t nextRead_ = 0;
 
-  std::array<std::map<int64_t, TRun>, kJournalFileCount> known_;
+  using TRuns = std::map<int64_t, TRun>;
+  std::array<TRuns, kJournalFileCount> known_;
   size_t bytes_ = 0;
   uint64_t writes_ = 0;
+
+  // The run starting at `offset` of the file; end() of the file's runs when none does.
+  TRuns::const_iterator FindRun(int file, int64_t offset) const;
+  // The runs found last, by their file and offset: a flush looks each page it writes up
+  // three times (to store it over, to journal it, to keep it), and a walk down the tree
+  // of a few hundred known pages misses the processor's caches at every step. A run
+  // taken out of the tree or put into it is taken out here too (it can only be in its
+  // own slot).
+  struct TFound {
+    int File = -1;  // -1: the slot is free
+    int64_t Offset = 0;
+    TRuns::const_iterator Run;  // the file's end(): no run starts there
+  };
+  static constexpr size_t kFoundSlots = 64;
+  mutable std::array<TFound, kFoundSlots> found_{};
+  static size_t FoundSlot(int file, int64_t offset);
+  // The run at `offset` of the file leaves the tree or enters it.
+  void Erasing(int file, int64_t offset);
 };
 
 }  // namespace korvel

@@ -259,7 +259,14 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
 }
 
 void TPage::AppendEntry(const uint8_t* key, int32_t link) {
-  ReserveSlots(Count + 1);
+  // A compressed leaf filled by appends takes hundreds of entries one after the other:
+  // its area grows by half, not by an eighth, so that it is copied a few times, not
+  // forty (it is held packed again once out of use).
+  if (IsCompressedLeaf() && GrownSlotArea(Count + 1) > 0) {
+    ReserveSlots(Count + Count / 2 + 1);
+  } else {
+    ReserveSlots(Count + 1);
+  }
   ++Count;
   NoteChanged(Count, Count);
   uint8_t* slot = Slot(Count);
@@ -287,7 +294,16 @@ void TPage::InsertSlots(int at, const TPage& source, int from, int n) {
   Count += n;
   if (packed) {
     PackedSize -= follower;
-    RefreshPacking(at, at + n);
+    if (source.IsCompressedLeaf()) {
+      // Slots after the first moved one follow the slot they followed in the source,
+      // whose leaf keeps their L and T right: only the first and the follower change
+      // (a split moves hundreds of slots).
+      for (int i = at + 1; i < at + n; ++i) PackedSize += PackedEntrySize(i);
+      RefreshPacking(at, at);
+      RefreshPacking(at + n, at + n);
+    } else {
+      RefreshPacking(at, at + n);
+    }
   }
   Dirty = true;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/base/ByteImage.h"
 #include "engine/base/ResizeBuffer.h"
+#include "engine/storage/BringInPages.h"
 #include "engine/storage/JournalChecksum.h"
 
 namespace korvel {
@@ -77,6 +78,8 @@ void TJournalSegment::Clear() {
   runCount_ = 0;
   lengthSet_ = false;
 }
+
+void TJournalSegment::Reserve(size_t bytes) { ReserveBroughtIn(image_, bytes); }
 
 void TJournalSegment::SetOldLength(TJournalFile file, int64_t length) {
   PutI64(&image_[kOffOldLengths + 8 * file], length);

@@ -73,6 +73,10 @@ class TJournalSegment {
   std::span<const uint8_t> Seal();
   // Starts a new segment; the memory of the last one is kept for it.
   void Clear();
+  // Room for a segment of `bytes` taken at once, its pages brought in: one grown run by
+  // run takes each page of it twice over (every growth copies what was there into new
+  // memory), a fault at a time.
+  void Reserve(size_t bytes);
   // Starts a new segment, giving back the memory a long one grew.
   void GiveBack();
 

@@ -6,6 +6,7 @@
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/ResizeBuffer.h"
+#include "engine/storage/BringInPages.h"
 
 namespace korvel {
 namespace {
@@ -95,6 +96,7 @@ void TTableWriteJournal::Take(TFileHandler& file, int64_t offset, std::span<cons
     return;
   }
   Pending pending{number, offset, SpareBuffer(bytes.size()), false};
+  ReserveBroughtIn(pending.bytes, bytes.size());
   pending.bytes.assign(bytes.begin(), bytes.end());
   if (!changed.empty()) {
     pending.firstStretch = static_cast<uint32_t>(stretches_.size());
@@ -108,10 +110,13 @@ bool TTableWriteJournal::CopyKnown(TFileHandler& file, int64_t offset, std::span
   const int number = FileNumber(file);
   if (number < 0 || into.empty()) return false;
   const int64_t end = offset + static_cast<int64_t>(into.size());
-  for (const Pending& pending : pending_) {
-    if (pending.file != number) continue;
-    const int64_t pendingEnd = pending.setsLength ? std::numeric_limits<int64_t>::max() : pending.offset + static_cast<int64_t>(pending.bytes.size());
-    if (pending.offset < end && pendingEnd > offset) return false;
+  // A commit collects thousands of records, and runs of pages in file order, before it
+  // stores the next index pages over what is known of them: the writes collected are
+  // looked through only when the page lies among them.
+  const PendingExtent& extent = pendingExtent_[number];
+  for (size_t p = 0; extent.start < end && extent.end > offset && p < pending_.size(); ++p) {
+    const Pending& pending = pending_[p];
+    if (pending.file == number && pending.offset < end && pending.End() > offset) return false;
   }
   const std::span<const uint8_t> known = known_.Find(number, offset, into.size());
   if (known.empty()) return false;
@@ -186,6 +191,9 @@ void TTableWriteJournal::Collect(Pending pending) {
     if (pending.setsLength) lengthCollected_[pending.file] = true;
   }
   pendingBytes_ += pending.bytes.size();
+  PendingExtent& extent = pendingExtent_[pending.file];
+  extent.start = std::min(extent.start, pending.offset);
+  extent.end = std::max(extent.end, pending.End());
   pending_.push_back(std::move(pending));
   if (batching_) {
     if (pendingBytes_ >= kLargestCollection) WriteCollectedPart();
@@ -207,6 +215,17 @@ void TTableWriteJournal::Collect(Pending pending) {
 // a few dozen bytes would keep a page of memory per record (at 20,000 records, peak
 // memory of one-by-one deletes went from 23 to 78 MB).
 std::vector<uint8_t> TTableWriteJournal::SpareBuffer(size_t size) {
+  if (size > kLargestSpare) {
+    // The closest fit of the batch's long buffers: what is known never keeps one.
+    auto best = longSpares_.end();
+    for (auto spare = longSpares_.begin(); spare != longSpares_.end(); ++spare) {
+      if (spare->capacity() >= size && (best == longSpares_.end() || spare->capacity() < best->capacity())) best = spare;
+    }
+    if (best == longSpares_.end()) return {};
+    std::vector<uint8_t> buffer = std::move(*best);
+    longSpares_.erase(best);
+    return buffer;
+  }
   const size_t roomiest = std::max<size_t>(2 * size, 64);
   for (auto spare = spareBuffers_.rbegin(); spare != spareBuffers_.rend(); ++spare) {
     if (spare->capacity() < size || spare->capacity() > roomiest) continue;
@@ -217,26 +236,33 @@ std::vector<uint8_t> TTableWriteJournal::SpareBuffer(size_t size) {
   return {};
 }
 
-// Only a few buffers of a page or so are kept: a large commit's long writes go.
+// Only a few buffers of a page or so are kept; a long write's buffer only while its
+// batch is open, and no more of them than a part of the batch collects.
 void TTableWriteJournal::Recycle(std::vector<uint8_t>&& buffer) {
   constexpr size_t kSpareBuffers = 16;
-  constexpr size_t kLargestSpare = 16 * 1024;
-  if (buffer.capacity() == 0 || buffer.capacity() > kLargestSpare || spareBuffers_.size() >= kSpareBuffers) return;
+  if (buffer.capacity() > kLargestSpare) {
+    size_t kept = buffer.capacity();
+    for (const std::vector<uint8_t>& spare : longSpares_) kept += spare.capacity();
+    if (batching_ && kept <= 2 * kLargestCollection) longSpares_.push_back(std::move(buffer));
+    return;
+  }
+  if (buffer.capacity() == 0 || spareBuffers_.size() >= kSpareBuffers) return;
   spareBuffers_.push_back(std::move(buffer));
 }
 
 void TTableWriteJournal::ClearPending() {
   pending_.clear();
+  pendingExtent_.fill({});
   stretches_.clear();
   pendingBytes_ = 0;
   merged_.clear();
-  mergedBytes_.clear();
+  mergedBytes_ = 0;
 }
 
 void TTableWriteJournal::GiveBackBuffers() {
   GiveBackIfLarge(oldBytes_);
   GiveBackIfLarge(merged_);
-  GiveBackIfLarge(mergedBytes_);
+  longSpares_.clear();
   segment_.GiveBack();
 }
 
@@ -312,6 +338,9 @@ void TTableWriteJournal::CommitBatch(bool toDisk) {
 // change anything.
 void TTableWriteJournal::JournalPending(bool sync) {
   segment_.Clear();
+  // The old contents of what the writes change are at most as long as the writes, and
+  // a run's header comes with each stretch of them (a few a write, mostly).
+  segment_.Reserve(kJournalSegmentHeaderSize + pendingBytes_ + pendingBytes_ / 8 + 4 * kJournalRunHeaderSize * pending_.size());
   if (!file_.HasContent()) stamp_ = NewJournalStamp();
   segment_.SetStamp(stamp_);
   for (int file = 0; file < kJournalFileCount; ++file) JournalOldContents(file);
@@ -330,10 +359,8 @@ void TTableWriteJournal::JournalPending(bool sync) {
 // commonest write, so reads nothing). What is known of the file (a page written or
 // read alone before) is not read again, also where a write covers several such pages.
 void TTableWriteJournal::JournalOldContents(int number) {
-  // Reading this much more costs less than one more call of the system; a merged read
-  // stays short, so that the memory it needs does too.
+  // Reading this much more costs less than one more call of the system.
   constexpr int64_t kMergeGap = 8 * 1024;
-  constexpr int64_t kLongestMergedRead = 256 * 1024;
   TFileHandler& handler = *files_[number];
   const auto file = static_cast<TJournalFile>(number);
   unread_.clear();
@@ -363,7 +390,7 @@ void TTableWriteJournal::JournalOldContents(int number) {
     const size_t first = i;
     const int64_t start = unread_[i].start;
     int64_t end = unread_[i].end;
-    for (++i; i < unread_.size() && unread_[i].start <= end + kMergeGap && unread_[i].end - start <= kLongestMergedRead; ++i) {
+    for (++i; i < unread_.size() && unread_[i].start <= end + kMergeGap && unread_[i].end - start <= kLongestRead; ++i) {
       end = std::max(end, unread_[i].end);
     }
     if (end > length) {
@@ -372,10 +399,21 @@ void TTableWriteJournal::JournalOldContents(int number) {
     }
     if (end <= start) continue;
     const int64_t want = end - start;
-    // The buffer keeps its size until the flush ends: growing it again for every read
-    // would zero bytes the read overwrites at once.
-    ResizeBuffer(want, 1, oldBytes_);
-    const int64_t got = ReadFileBytes(handler, start, std::span<uint8_t>(oldBytes_).first(static_cast<size_t>(want)));
+    // A candidate for a merged write is read into a buffer of its own, which the write
+    // then takes; other reads share one buffer, which keeps its size until the flush
+    // ends: growing it again for every read would zero bytes the read overwrites at once.
+    const bool candidate = !lengthMoves && MergePays(first, i, static_cast<size_t>(want));
+    std::vector<uint8_t> own;
+    if (candidate) {
+      own = SpareBuffer(static_cast<size_t>(want));
+      ReserveBroughtIn(own, static_cast<size_t>(want));
+      own.resize(static_cast<size_t>(want));
+    } else {
+      ReserveBroughtIn(oldBytes_, static_cast<size_t>(want));
+      ResizeBuffer(want, 1, oldBytes_);
+    }
+    const std::span<uint8_t> into = candidate ? std::span<uint8_t>(own) : std::span<uint8_t>(oldBytes_).first(static_cast<size_t>(want));
+    const int64_t got = ReadFileBytes(handler, start, into);
     if (got != want) {
       // The file ended before its length said (another process or a write past the
       // journal shortened it). Nothing at all arrived: the file may end anywhere before
@@ -384,14 +422,16 @@ void TTableWriteJournal::JournalOldContents(int number) {
       length = got > 0 || start == 0 ? start + got : FileLength(handler);
       length_[number] = length;
     }
-    const std::span<const uint8_t> old(oldBytes_.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
+    const std::span<const uint8_t> old = into.first(static_cast<size_t>(std::max<int64_t>(got, 0)));
     for (size_t r = first; r < i; ++r) JournalReadRange(file, unread_[r], start, old);
-    if (!lengthMoves) KeepMergeCandidate(number, start, old, first, i);
+    if (candidate && !lengthMoves) {
+      mergedBytes_ += own.size();
+      merged_.push_back({number, start, std::move(own)});
+    }
   }
   if (lengthMoves) {
     // A length that changes orders the file's writes: they are made one by one.
-    if (firstCandidate_ < merged_.size()) mergedBytes_.resize(merged_[firstCandidate_].at);
-    merged_.resize(firstCandidate_);
+    DropCandidates(firstCandidate_);
     segment_.SetOldLength(file, length);
   } else {
     MergeCandidates(number);
@@ -413,7 +453,8 @@ void TTableWriteJournal::JournalKnownParts(TJournalFile file, size_t p) {
       continue;
     }
     const int64_t pieceEnd = std::min(end, at + kPiece);
-    if (!unread_.empty() && unread_.back().pending == p && unread_.back().end == at) {
+    if (!unread_.empty() && unread_.back().pending == p && unread_.back().end == at &&
+        pieceEnd - unread_.back().start <= kLongestRead) {
       unread_.back().end = pieceEnd;
     } else {
       unread_.push_back({at, pieceEnd, p});
@@ -444,20 +485,22 @@ void TTableWriteJournal::JournalKnownPiece(TJournalFile file, size_t p, int64_t 
 
 // A merged write pays when it saves calls of the system and carries little more than
 // the writes it joins; the candidates of one flush hold a few MiB at most.
-void TTableWriteJournal::KeepMergeCandidate(int number, int64_t start, std::span<const uint8_t> old, size_t first,
-                                            size_t last) {
+bool TTableWriteJournal::MergePays(size_t first, size_t last, size_t count) const {
   constexpr size_t kBytesPerSavedWrite = 16 * 1024;
-  constexpr size_t kMostCandidateBytes = size_t{4} << 20;
   size_t writes = 0;
   for (size_t r = first; r < last; ++r) {
     if (r == first || unread_[r].pending != unread_[r - 1].pending) ++writes;
   }
-  if (writes < 2 || old.size() > (writes - 1) * kBytesPerSavedWrite ||
-      mergedBytes_.size() + old.size() > kMostCandidateBytes) {
-    return;
+  return writes >= 2 && count <= (writes - 1) * kBytesPerSavedWrite && mergedBytes_ + count <= kMostCandidateBytes;
+}
+
+// The candidates from merged_[first] on are not written: their buffers serve again.
+void TTableWriteJournal::DropCandidates(size_t first) {
+  for (size_t k = first; k < merged_.size(); ++k) {
+    mergedBytes_ -= merged_[k].bytes.size();
+    Recycle(std::move(merged_[k].bytes));
   }
-  merged_.push_back({number, start, mergedBytes_.size(), old.size()});
-  mergedBytes_.insert(mergedBytes_.end(), old.begin(), old.end());
+  merged_.resize(first);
 }
 
 void TTableWriteJournal::MergeCandidates(int number) {
@@ -489,16 +532,18 @@ void TTableWriteJournal::MergeCandidates(int number) {
     if (pending.file != number || pending.bytes.empty()) continue;
     const size_t k = firstEndingAfter(pending.offset);
     if (k >= count || refused[k] || inside[k] < 2 || pending.offset < candidates[k].offset) continue;
-    std::memcpy(mergedBytes_.data() + candidates[k].at + (pending.offset - candidates[k].offset), pending.bytes.data(),
+    std::memcpy(candidates[k].bytes.data() + (pending.offset - candidates[k].offset), pending.bytes.data(),
                 pending.bytes.size());
     pending.merged = true;
   }
-  // The candidates not taken keep their bytes until the flush ends.
+  // The candidates taken move to the front, in file order.
   size_t kept = firstCandidate_;
   for (size_t k = 0; k < count; ++k) {
-    if (!refused[k] && inside[k] >= 2) merged_[kept++] = merged_[firstCandidate_ + k];
+    if (refused[k] || inside[k] < 2) continue;
+    if (kept != firstCandidate_ + k) std::swap(merged_[kept], merged_[firstCandidate_ + k]);
+    ++kept;
   }
-  merged_.resize(kept);
+  DropCandidates(kept);
 }
 
 // The part of one range that a read found: a length change keeps all of it, a write
@@ -523,9 +568,10 @@ void TTableWriteJournal::JournalReadRange(TJournalFile file, const Unread& range
 void TTableWriteJournal::ApplyPending(bool toDisk) {
   std::array<bool, kJournalFileCount> touched{};
   try {
-    for (const MergedWrite& write : merged_) {
-      WriteFileBytes(*files_[write.file], write.offset, std::span<const uint8_t>(mergedBytes_).subspan(write.at, write.count));
+    for (MergedWrite& write : merged_) {
+      WriteFileBytes(*files_[write.file], write.offset, write.bytes);
       touched[write.file] = true;
+      Recycle(std::move(write.bytes));
     }
     for (Pending& pending : pending_) {
       TFileHandler& file = *files_[pending.file];

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -114,6 +115,10 @@ class TTableWriteJournal : public TTableWriteSink {
     // first + count); none: anywhere.
     uint32_t firstStretch = 0;
     uint32_t stretchCount = 0;
+    // Where what it changes ends: a length change may change everything from its offset on.
+    int64_t End() const {
+      return setsLength ? std::numeric_limits<int64_t>::max() : offset + static_cast<int64_t>(bytes.size());
+    }
   };
   // Neighbouring writes of one file written as one: the bytes between them are those
   // the journal read there as their old contents, so that the write puts back what the
@@ -122,9 +127,8 @@ class TTableWriteJournal : public TTableWriteSink {
   struct MergedWrite {
     int file;
     int64_t offset;
-    size_t at;  // its bytes in mergedBytes_
-    size_t count;
-    int64_t End() const { return offset + static_cast<int64_t>(count); }
+    std::vector<uint8_t> bytes;  // read into a buffer of its own, the writes laid over them
+    int64_t End() const { return offset + static_cast<int64_t>(bytes.size()); }
   };
 
   // The file's number in the journal; -1 when its writes pass straight through.
@@ -160,10 +164,23 @@ class TTableWriteJournal : public TTableWriteSink {
   std::function<bool()> ownsWrites_;
   TTableJournalFile file_;
   std::vector<Pending> pending_;
+  // Per file, the range of its bytes that pending_ changes ([start, end), empty when
+  // start >= end; a length change reaches to the end of every file).
+  struct PendingExtent {
+    int64_t start = std::numeric_limits<int64_t>::max();
+    int64_t end = 0;
+  };
+  std::array<PendingExtent, kJournalFileCount> pendingExtent_{};
   std::vector<TChangedStretch> stretches_;
   // Buffers of written pages and records that what is known gave back, taken for the
   // next writes collected instead of new memory (a flush collects ten or so pages).
   std::vector<std::vector<uint8_t>> spareBuffers_;
+  static constexpr size_t kLargestSpare = 16 * 1024;
+  // While a batch is open, the buffers of its long writes (runs of pages, merged
+  // writes) that went to the files: a large commit writes several, each part of it
+  // taking them for its own instead of new memory, which the system hands out a page
+  // at a time. The batch's end gives them back.
+  std::vector<std::vector<uint8_t>> longSpares_;
   std::vector<uint8_t> SpareBuffer(size_t size);
   void Recycle(std::vector<uint8_t>&& buffer);
   size_t pendingBytes_ = 0;
@@ -172,6 +189,10 @@ class TTableWriteJournal : public TTableWriteSink {
   // a large commit one journal write more per MiB, and keep that memory small.
   static constexpr size_t kLargestCollection = size_t{1} << 20;
   std::vector<TFileHandler*> direct_;
+  // The longest read of old contents: a read stays short, so that the buffer it needs
+  // does too (a commit's run of a megabyte of unknown index pages is read in parts, one
+  // buffer serving them all, instead of in a buffer of its own size taken anew).
+  static constexpr int64_t kLongestRead = 256 * 1024;
   // A range of a file whose old contents a flush reads: [start, end) of pending_[pending].
   struct Unread {
     int64_t start;
@@ -185,16 +206,19 @@ class TTableWriteJournal : public TTableWriteSink {
   void JournalKnownPiece(TJournalFile file, size_t pending, int64_t at, std::span<const uint8_t> known);
   // A read at `start` of the unread ranges [first, last), whose old bytes `old` were
   // just read: kept as a candidate for a merged write when merging pays.
-  void KeepMergeCandidate(int number, int64_t start, std::span<const uint8_t> old, size_t first, size_t last);
+  // Whether a read of `count` bytes of the unread ranges [first, last) is to be kept
+  // as a candidate for a merged write: merging pays.
+  bool MergePays(size_t first, size_t last, size_t count) const;
+  void DropCandidates(size_t first);
   // The candidates that every pending write of the file touching them lies wholly
   // inside become merged writes, those writes laid over the old bytes in order.
   void MergeCandidates(int number);
   std::vector<Unread> unread_;
   std::vector<uint8_t> oldBytes_;
   std::vector<MergedWrite> merged_;
-  // The bytes of the merged writes one after the other; its memory serves a batch's
-  // parts until the batch ends.
-  std::vector<uint8_t> mergedBytes_;
+  // The bytes the merged writes hold, at most kMostCandidateBytes.
+  size_t mergedBytes_ = 0;
+  static constexpr size_t kMostCandidateBytes = size_t{4} << 20;
   // The file's merged writes start at merged_[firstCandidate_].
   size_t firstCandidate_ = 0;
   // The batch: whether it syncs, whether the files' lengths at its start are journaled

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 namespace platform::access {
@@ -10,16 +11,68 @@ namespace {
 
 // The size of a block of kept bytes; a longer value gets a block of its own.
 constexpr size_t kBlockBytes = 64 * 1024;
+// The slot runs a store keeps for its next result when it is emptied (3,840 slots): a
+// query opened again and again for a row or two makes no new runs. The larger ones go
+// back to the runs waiting for any store's next result.
+constexpr size_t kKeptRuns = 4;
+// The most room the waiting runs take. A result read again (a table closed after many
+// rows were added, and opened again) then fills the pages the last one used, instead
+// of memory the system must hand out and clear page by page once more.
+constexpr size_t kWaitingBytes = 32 * 1024 * 1024;
 
 }  // namespace
 
-// The slot and head arrays keep their room for the next result (until the store goes):
-// a result read again, as a query opened again is, fills room whose pages are already
-// in memory, without growing the arrays or faulting their pages in again.
+// The runs given back and not yet taken, by size; shared by every store (queries of
+// several threads among them).
+struct AccessRowStore::WaitingRuns {
+  std::mutex mutex;
+  std::vector<std::vector<Run>> bySize;
+  size_t bytes = 0;
+
+  static WaitingRuns& Shared() {
+    static WaitingRuns* const waiting = new WaitingRuns;  // never destroyed: a store may outlive statics
+    return *waiting;
+  }
+};
+
+AccessRowStore::~AccessRowStore() { GiveBackRuns(runs_, 0); }
+
+AccessRowStore::Run AccessRowStore::TakeRun(size_t run) {
+  if (run >= kKeptRuns) {
+    WaitingRuns& waiting = WaitingRuns::Shared();
+    const std::lock_guard lock(waiting.mutex);
+    if (run < waiting.bySize.size() && !waiting.bySize[run].empty()) {
+      Run taken = std::move(waiting.bySize[run].back());
+      waiting.bySize[run].pop_back();
+      waiting.bytes -= (kFirstRun << run) * sizeof(Slot);
+      return taken;
+    }
+  }
+  return std::make_unique_for_overwrite<Slot[]>(kFirstRun << run);
+}
+
+void AccessRowStore::GiveBackRuns(std::vector<Run>& runs, size_t from) {
+  if (runs.size() <= from) return;
+  WaitingRuns& waiting = WaitingRuns::Shared();
+  const std::lock_guard lock(waiting.mutex);
+  for (size_t run = std::max(from, kKeptRuns); run < runs.size(); ++run) {
+    const size_t bytes = (kFirstRun << run) * sizeof(Slot);
+    if (!runs[run] || waiting.bytes + bytes > kWaitingBytes) continue;
+    if (waiting.bySize.size() <= run) waiting.bySize.resize(run + 1);
+    waiting.bySize[run].push_back(std::move(runs[run]));
+    waiting.bytes += bytes;
+  }
+  runs.resize(from);
+}
+
 void AccessRowStore::Reset(size_t columns) {
   columns_ = columns;
   heads_.clear();
   used_ = 0;
+  if (runs_.size() > kKeptRuns) {
+    GiveBackRuns(runs_, kKeptRuns);
+    heads_ = {};
+  }
   // The first block stays for the next result's bytes when it is of the usual size.
   if (!blocks_.empty() && blocks_.front().size == kBlockBytes) {
     blocks_.resize(1);
@@ -49,20 +102,18 @@ void AccessRowStore::NewBlock(size_t count) {
   freeBytes_ = size;
 }
 
-// Room for one more row's slots at the end. The array grows by half its size at a
-// time, not a row at a time: a read of many rows is mostly filling slots in place.
+// Room for one more row's slots at the end, in the run after the last row's when they
+// do not fit in its rest. Runs are made as rows reach them, their slots left unset: the
+// rows read so far are never copied, and no page is touched before a row is put in it.
 AccessRowStore::Slot* AccessRowStore::NewSlots() {
-  const size_t first = used_;
-  if (first + columns_ > slots_.size()) GrowSlots();
-  used_ += columns_;
-  return slots_.data() + first;
-}
-
-// A row's slots are found by a 32-bit place: the array never grows past it.
-void AccessRowStore::GrowSlots() {
-  constexpr size_t kMostSlots = std::numeric_limits<uint32_t>::max();
-  if (used_ + columns_ > kMostSlots) throw std::length_error("too many values in one result");
-  slots_.resize(std::min(std::max(used_ + columns_, slots_.size() + slots_.size() / 2 + 64), kMostSlots));
+  size_t first = used_;
+  size_t run = RunOf(first);
+  while (first + columns_ > RunStart(run + 1)) first = RunStart(++run);
+  if (first + columns_ > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many values in one result");
+  if (runs_.size() <= run) runs_.resize(run + 1);
+  if (!runs_[run]) runs_[run] = TakeRun(run);
+  used_ = first + columns_;
+  return runs_[run].get() + (first - RunStart(run));
 }
 
 // Inlined into the loop that reads a row: it runs once a value.
@@ -73,12 +124,10 @@ inline void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, c
     case SQLITE_INTEGER:
       slot.kind = AccessCell::Integer;
       slot.integer = sqlite3_value_int64(value);
-      slot.length = 0;
       return;
     case SQLITE_FLOAT:
       slot.kind = AccessCell::Real;
       slot.real = sqlite3_value_double(value);
-      slot.length = 0;
       return;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
@@ -99,15 +148,14 @@ inline void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, c
     default:
       slot.kind = AccessCell::Null;
       slot.integer = 0;
-      slot.length = 0;
       return;
   }
 }
 
 void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vector<bool>& unreadBlobs, bool withRowId,
                                          int32_t id) {
-  const uint32_t first = static_cast<uint32_t>(used_);
   Slot* slots = NewSlots();
+  const uint32_t first = static_cast<uint32_t>(used_ - columns_);
   const int columns = static_cast<int>(columns_);
   for (int i = 0; i < columns; ++i)
     SetSlotFromValue(slots[i], sqlite3_column_value(statement, i), [&] { return unreadBlobs[static_cast<size_t>(i)]; });
@@ -117,12 +165,12 @@ void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vec
 
 void AccessRowStore::SetFromStatement(size_t row, size_t column, sqlite3_stmt* statement, int statementColumn,
                                       bool unreadBlob) {
-  SetSlotFromValue(slots_[heads_[row].first + column], sqlite3_column_value(statement, statementColumn),
+  SetSlotFromValue(SlotAt(heads_[row].first + column), sqlite3_column_value(statement, statementColumn),
                    [unreadBlob] { return unreadBlob; });
 }
 
 void AccessRowStore::Set(size_t row, size_t column, const AccessCellView& cell) {
-  Slot& slot = slots_[heads_[row].first + column];
+  Slot& slot = SlotAt(heads_[row].first + column);
   slot.kind = cell.kind;
   slot.length = 0;
   switch (cell.kind) {
@@ -138,8 +186,8 @@ void AccessRowStore::Set(size_t row, size_t column, const AccessCellView& cell) 
 }
 
 size_t AccessRowStore::Insert(size_t at, int32_t id, int64_t rowid) {
-  const uint32_t first = static_cast<uint32_t>(used_);
   Slot* slots = NewSlots();
+  const uint32_t first = static_cast<uint32_t>(used_ - columns_);
   for (size_t i = 0; i < columns_; ++i) {
     slots[i].kind = AccessCell::Null;
     slots[i].integer = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // AccessRowStore: the rows of an opened result, held flat. Every row is a run of
-// fixed-size slots (a kind and a number, or a kind and the place of its bytes) in one
-// growing array, and the bytes of texts and blobs are copied once into large shared
+// fixed-size slots (a kind and a number, or a kind and the place of its bytes), kept
+// whole in one of a list of slot runs whose sizes double (a run, once made, is never
+// moved or copied as more rows come; an emptied store's larger runs wait, up to a
+// bound, for the next result read by any store), and the bytes of texts and blobs are copied once into large shared
 // blocks: reading a result makes no object per row or per value, and closing it
 // frees a handful of blocks. The rows' order is a list of small heads (the row's
 // number, its row id and where its slots start), so inserting or deleting a row moves
@@ -10,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,26 +24,29 @@
 namespace platform::access {
 
 class AccessRowStore {
-  // One value of a row.
-  struct Slot {
-    // Left unset when the array grows: every slot is written as its row is appended
-    // or inserted.
-    Slot() {}
-    union {
-      int64_t integer;
-      double real;
-      const char* bytes;
-    };
-    uint32_t length;
-    AccessCell::Kind kind;
-
-    AccessCellView View() const {
-      return {kind, kind == AccessCell::Real ? 0 : integer, kind == AccessCell::Real ? real : 0,
-              kind == AccessCell::Text || kind == AccessCell::Blob ? std::string_view(bytes, length) : std::string_view()};
-    }
-  };
+  struct Slot;
 
  public:
+  // The cells of one row, its slots found once for reading several of them.
+  class RowCells {
+   public:
+    AccessCellView operator[](size_t column) const { return View(slots_[column]); }
+    AccessCell::Kind KindOf(size_t column) const { return slots_[column].kind; }
+    // The bytes of a text or blob; the number of a whole number.
+    std::string_view BytesOf(size_t column) const { return {slots_[column].bytes, slots_[column].length}; }
+    int64_t IntegerOf(size_t column) const { return slots_[column].integer; }
+
+   private:
+    friend class AccessRowStore;
+    explicit RowCells(const Slot* slots) : slots_(slots) {}
+    const Slot* slots_;
+  };
+
+  AccessRowStore() = default;
+  AccessRowStore(const AccessRowStore&) = delete;
+  AccessRowStore& operator=(const AccessRowStore&) = delete;
+  ~AccessRowStore();
+
   // Empties the store for rows of `columns` values.
   void Reset(size_t columns);
   size_t Columns() const { return columns_; }
@@ -50,24 +56,9 @@ class AccessRowStore {
   int32_t Id(size_t row) const { return heads_[row].id; }
   int64_t RowId(size_t row) const { return heads_[row].rowid; }
   void SetRowId(size_t row, int64_t rowid) { heads_[row].rowid = rowid; }
-  AccessCellView Cell(size_t row, size_t column) const { return slots_[heads_[row].first + column].View(); }
-  // The values of one row, read column after column without finding the row again;
-  // valid until rows are added or inserted.
-  class RowView {
-   public:
-    AccessCellView operator[](size_t column) const { return slots_[column].View(); }
-    AccessCell::Kind KindOf(size_t column) const { return slots_[column].kind; }
-    // The bytes of a text or blob, the number of a whole number.
-    std::string_view BytesOf(size_t column) const { return {slots_[column].bytes, slots_[column].length}; }
-    int64_t IntegerOf(size_t column) const { return slots_[column].integer; }
-
-   private:
-    friend class AccessRowStore;
-    explicit RowView(const Slot* slots) : slots_(slots) {}
-    const Slot* slots_;
-  };
-  RowView Row(size_t row) const { return RowView(slots_.data() + heads_[row].first); }
-  AccessCell::Kind Kind(size_t row, size_t column) const { return slots_[heads_[row].first + column].kind; }
+  RowCells CellsOf(size_t row) const { return RowCells(&SlotAt(heads_[row].first)); }
+  AccessCellView Cell(size_t row, size_t column) const { return CellsOf(row)[column]; }
+  AccessCell::Kind Kind(size_t row, size_t column) const { return SlotAt(heads_[row].first + column).kind; }
 
   // Appends the statement's current row: its first Columns() values, and its row id
   // from the column after them when `withRowId`. A text or blob of a column marked in
@@ -86,14 +77,44 @@ class AccessRowStore {
   int IndexOfId(int32_t id, bool idsAscending) const;
 
  private:
+  struct Slot {
+    union {
+      int64_t integer;
+      double real;
+      const char* bytes;
+    };
+    uint32_t length;
+    AccessCell::Kind kind;
+  };
+  static AccessCellView View(const Slot& slot) {
+    return {slot.kind, slot.kind == AccessCell::Real ? 0 : slot.integer, slot.kind == AccessCell::Real ? slot.real : 0,
+            slot.kind == AccessCell::Text || slot.kind == AccessCell::Blob ? std::string_view(slot.bytes, slot.length)
+                                                                             : std::string_view()};
+  }
   struct Head {
     int32_t id;
-    uint32_t first;  // its first slot
+    uint32_t first;  // the number of its first slot
     int64_t rowid;
   };
+  // Slots are numbered through the runs: run k holds kFirstRun << k slots and its
+  // first one is numbered kFirstRun * (2^k - 1).
+  static constexpr unsigned kFirstRunShift = 8;
+  static constexpr size_t kFirstRun = size_t{1} << kFirstRunShift;
+  static size_t RunOf(size_t index) { return static_cast<size_t>(std::bit_width((index >> kFirstRunShift) + 1)) - 1; }
+  static size_t RunStart(size_t run) { return ((size_t{1} << run) - 1) << kFirstRunShift; }
+  Slot& SlotAt(size_t index) {
+    const size_t run = RunOf(index);
+    return runs_[run][index - RunStart(run)];
+  }
+  const Slot& SlotAt(size_t index) const { return const_cast<AccessRowStore*>(this)->SlotAt(index); }
 
+  using Run = std::unique_ptr<Slot[]>;
+  struct WaitingRuns;
+  // A run the size of run `run`, one given back if one waits; and the runs from `from`
+  // on given back (those past the bound of the waiting ones freed).
+  static Run TakeRun(size_t run);
+  static void GiveBackRuns(std::vector<Run>& runs, size_t from);
   Slot* NewSlots();
-  void GrowSlots();
   // `unreadBlob()` tells whether a text or blob is noted as not read; asked only of those.
   template <typename Unread>
   void SetSlotFromValue(Slot& slot, sqlite3_value* value, const Unread& unreadBlob);
@@ -102,8 +123,8 @@ class AccessRowStore {
 
   size_t columns_ = 0;
   std::vector<Head> heads_;
-  std::vector<Slot> slots_;
-  size_t used_ = 0;  // the slots in use, at the start of slots_
+  std::vector<Run> runs_;  // a run no row's slots fit in stays unmade
+  size_t used_ = 0;  // the number of the first slot after the last row's
   // The blocks the bytes are kept in; bytes are added at the end of the last one.
   struct Block {
     std::unique_ptr<char[]> bytes;

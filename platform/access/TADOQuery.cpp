@@ -152,7 +152,6 @@ void TADOQuery::LayOutRecord() {
     const int size = FieldDataSize(column.type, column.size);
     imageSize_ += 1 + size;
     ColumnFill fill;
-    fill.offset = offsets_.back();
     if (column.type == ftString || column.type == ftFixedChar || column.type == ftWideString) fill.textRoom = size - 1;
     fill.whole32 = column.type == ftInteger || column.type == ftAutoInc;
     fills_.push_back(fill);
@@ -196,11 +195,21 @@ void TADOQuery::InternalClose() {
   known_ = {};
 }
 
-// A text that fits its field and a whole number of a whole-number field are laid out
-// here (the zeros after the text are the image's); the rest as CellToStored converts
-// them.
-inline void TADOQuery::LayOutCell(const AccessRowStore::RowView& cells, size_t column, const ColumnFill& fill,
-                                  uint8_t* at) {
+void TADOQuery::FillImage(size_t row, TRecordBuffer buffer) {
+  std::memset(buffer, 0, static_cast<size_t>(imageSize_));
+  const AccessRowStore::RowCells cells = rows_.CellsOf(row);
+  const int* offsets = offsets_.data();
+  const size_t count = columns_.size();
+  for (size_t i = 0; i < count; ++i) FillCell(cells, i, buffer + offsets[i]);
+  Info(buffer) = {rows_.Id(row), bfCurrent};
+}
+
+// Lays out the row's value of a column at `at`, the column's place in an image, whose
+// bytes are zero. A text that fits its field and a whole number of a whole-number
+// field are laid out here (the zeros after the text are the image's); the rest as
+// CellToStored converts them.
+void TADOQuery::FillCell(AccessRowStore::RowCells cells, size_t column, uint8_t* at) {
+  const ColumnFill& fill = fills_[column];
   switch (cells.KindOf(column)) {
     case AccessCell::Text:
       if (const std::string_view text = cells.BytesOf(column); static_cast<int64_t>(text.size()) <= fill.textRoom) {
@@ -219,19 +228,6 @@ inline void TADOQuery::LayOutCell(const AccessRowStore::RowView& cells, size_t c
     default: break;
   }
   at[0] = CellToStored(cells[column], columns_[column], at + 1) ? 1 : 0;
-}
-
-void TADOQuery::FillImage(size_t row, TRecordBuffer buffer) {
-  std::memset(buffer, 0, static_cast<size_t>(imageSize_));
-  const AccessRowStore::RowView cells = rows_.Row(row);
-  const ColumnFill* fills = fills_.data();
-  const size_t count = fills_.size();
-  for (size_t i = 0; i < count; ++i) LayOutCell(cells, i, fills[i], buffer + fills[i].offset);
-  Info(buffer) = {rows_.Id(row), bfCurrent};
-}
-
-void TADOQuery::FillCell(size_t row, size_t column, uint8_t* at) {
-  LayOutCell(rows_.Row(row), column, fills_[column], at);
 }
 
 TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {

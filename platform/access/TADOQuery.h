@@ -63,6 +63,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   int PSExecuteStatement(const std::string& sql, const TParams& parameters) override;
   void PSStartTransaction() override;
   void PSEndTransaction(bool commit) override;
+  int PSRowCount() override { return open_ ? static_cast<int>(rows_.Count()) : -1; }
 
  protected:
   void InternalOpen() override;
@@ -89,11 +90,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void ReadColumns(SqliteStatement& statement, int columnCount);
   void LayOutRecord();
   void FillImage(size_t row, TRecordBuffer buffer);
-  // Lays out the row's value of a column at `at`, the column's place in an image,
-  // whose bytes are zero.
-  void FillCell(size_t row, size_t column, uint8_t* at);
-  struct ColumnFill;
-  void LayOutCell(const AccessRowStore::RowView& cells, size_t column, const ColumnFill& fill, uint8_t* at);
+  void FillCell(AccessRowStore::RowCells cells, size_t column, uint8_t* at);
   int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
   // The stored bytes of a blob field of the record in `buffer` (empty for a null or a
@@ -154,10 +151,9 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   BlobReadAhead readBlobs_;
   // How FillImage lays out each column's usual values without converting them: the
   // bytes a text field holds (-1: not a text field), and whether it is a 32-bit whole
-  // number field; and where its place in the image starts.
+  // number field.
   struct ColumnFill {
     int64_t textRoom = -1;
-    int offset = 0;
     bool whole32 = false;
   };
   std::vector<ColumnFill> fills_;

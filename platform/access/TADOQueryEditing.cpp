@@ -436,7 +436,7 @@ void TADOQuery::RefillTouched(size_t row, TRecordBuffer buffer, const std::vecto
   };
   const auto layOutAgain = [&](size_t column) {
     std::memset(buffer + offsets_[column], 0, placeSize(column));
-    FillCell(row, column, buffer + offsets_[column]);
+    FillCell(rows_.CellsOf(row), column, buffer + offsets_[column]);
   };
   for (TField* field : written) {
     const size_t column = static_cast<size_t>(field->FieldNo() - 1);

@@ -33,6 +33,7 @@ int CompareDataSetTexts(std::string_view a, std::string_view b) {
 }
 
 std::string DataSetTextSortKey(std::string_view text) { return LocaleSortKey(kChinesePrc, 0, text); }
+void AppendDataSetTextSortKey(std::string_view text, std::string& keys) { AppendLocaleSortKey(kChinesePrc, 0, text, keys); }
 
 struct FilterExpression::Node {
   enum class Kind { Or, And, Not, Compare, IsNull, IsNotNull, Field, Text, Number } kind;

@@ -41,5 +41,7 @@ class FilterExpression {
 int CompareDataSetTexts(std::string_view a, std::string_view b);
 // A text's key in that order: keys compared byte by byte order as the texts do.
 std::string DataSetTextSortKey(std::string_view text);
+// The same key appended to `keys`; no byte of it is zero.
+void AppendDataSetTextSortKey(std::string_view text, std::string& keys);
 
 }  // namespace platform

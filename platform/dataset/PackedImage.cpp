@@ -62,7 +62,11 @@ uint32_t TakeCount(const uint8_t*& at) {
 
 }  // namespace
 
-std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& offsets, int imageSize) {
+namespace {
+
+// The packed form of the image's slots; `given`, when not null, holds one GivenSlot a
+// slot. A wide text slot is mostly zeros: one given is not scanned for them.
+std::vector<uint8_t> Pack(const uint8_t* image, const std::vector<int>& offsets, int imageSize, const GivenSlot* given) {
   // First what each slot keeps, so that the packed form is made once at its size: every
   // post packs its record.
   constexpr size_t kOnStack = 64;
@@ -75,17 +79,38 @@ std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& off
   }
   size_t total = 0;
   for (size_t i = 0; i < offsets.size(); ++i) {
-    kept[i] = static_cast<uint32_t>(KeptLength(image + offsets[i], SlotEnd(offsets, i, imageSize) - offsets[i]));
+    if (given && given[i].given)
+      // The null flag (set for a value), then the value up to its trailing zeros.
+      kept[i] = given[i].value ? 1 + static_cast<uint32_t>(KeptLength(given[i].value, static_cast<int>(given[i].length))) : 0;
+    else
+      kept[i] = static_cast<uint32_t>(KeptLength(image + offsets[i], SlotEnd(offsets, i, imageSize) - offsets[i]));
     total += CountLength(kept[i]) + kept[i];
   }
   std::vector<uint8_t> packed(total);
   uint8_t* out = packed.data();
   for (size_t i = 0; i < offsets.size(); ++i) {
     out = PutCount(out, kept[i]);
-    if (kept[i] > 0) std::memcpy(out, image + offsets[i], kept[i]);
+    if (kept[i] == 0) continue;
+    if (given && given[i].given) {
+      *out = 1;
+      std::memcpy(out + 1, given[i].value, kept[i] - 1);
+    } else {
+      std::memcpy(out, image + offsets[i], kept[i]);
+    }
     out += kept[i];
   }
   return packed;
+}
+
+}  // namespace
+
+std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& offsets, int imageSize) {
+  return Pack(image, offsets, imageSize, nullptr);
+}
+
+std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& offsets, int imageSize,
+                               const std::vector<GivenSlot>& given) {
+  return Pack(image, offsets, imageSize, given.data());
 }
 
 void UnpackImage(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, int imageSize, uint8_t* image) {

@@ -14,6 +14,19 @@ namespace platform {
 
 // `offsets` are where the fields' slots start in an image of `imageSize` bytes.
 std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& offsets, int imageSize);
+
+// A slot's value given beside the image, as the slot would hold it: null (`value` is
+// nullptr), or its null flag set and the `length` bytes at `value` followed by zeros.
+// Its bytes in the image are zero and not read.
+struct GivenSlot {
+  bool given = false;
+  const uint8_t* value = nullptr;
+  uint32_t length = 0;
+};
+// As PackImage, the slots marked in `given` (one for each slot) packed from their
+// given values: the same packed form as from an image holding those values.
+std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& offsets, int imageSize,
+                               const std::vector<GivenSlot>& given);
 // Writes the image of `packed` into the `imageSize` bytes at `image`.
 void UnpackImage(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, int imageSize, uint8_t* image);
 // Zeroes the bytes of `image` that `packed` (packed from it) keeps: every other byte

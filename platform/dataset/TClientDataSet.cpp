@@ -7,6 +7,7 @@
 
 #include "platform/EAbort.h"
 #include "platform/EDatabaseError.h"
+#include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
 
@@ -63,18 +64,21 @@ void TClientDataSet::OpenCursor(bool infoQuery) {
   }
   std::vector<FetchedField> fields;
   provider_->Fetch(
-      [&](const std::vector<TProviderPacket::Field>& described) {
+      [&](const std::vector<TProviderPacket::Field>& described, int rows) {
         FieldDefs().Clear();
         for (const TProviderPacket::Field& field : described) FieldDefs().Add(field.name, field.type, field.size);
         TMemTable::OpenCursor(false);
         SetState(dsBrowse);
+        if (rows > 0) ReserveLoadedRows(static_cast<size_t>(rows));
         for (const TProviderPacket::Field& field : described) {
           TField* own = FindField(field.name);
-          fields.push_back({own, own && own->DataType() == field.type && own->Size() == field.size && SameStoredForm(field.type)});
+          const bool asStored = own && own->DataType() == field.type && own->Size() == field.size && SameStoredForm(field.type);
+          const bool given = asStored && own->FieldNo() > 0 && field.type != ftAutoInc && !own->OnValidate;
+          fields.push_back({own, asStored, given, own ? static_cast<size_t>(std::max(own->DataSize(), 1)) : 0});
         }
       },
       [&](const std::vector<TField*>& source) { LoadRow(fields, source); });
-  if (!indexFieldNames_.empty()) SortOnFieldKeys(indexFieldNames_, DataSetTextSortKey);
+  if (!indexFieldNames_.empty()) SortOnFieldKeys(indexFieldNames_, AppendDataSetTextSortKey);
   First();
   Tell(TRowChange::Fetched);
 }
@@ -86,6 +90,7 @@ void TClientDataSet::LoadRow(const std::vector<FetchedField>& fields, const std:
     for (size_t i = 0; i < fields.size(); ++i) {
       TField* field = fields[i].field;
       if (!field) continue;
+      if (fields[i].given && GiveStored(*source[i], fields[i])) continue;
       if (fields[i].asStored) {
         CopyStored(*source[i], *field);
         continue;
@@ -94,6 +99,26 @@ void TClientDataSet::LoadRow(const std::vector<FetchedField>& fields, const std:
       if (!value.IsNull()) field->SetAsVariant(value);
     }
   });
+}
+
+namespace {
+
+// The bytes of a stored value a field of its type keeps: a text's up to its first zero
+// byte (within its room, whose last byte is zero), every byte of another type.
+size_t KeptBytes(const TField& field, const uint8_t* stored, size_t size) {
+  return IsTextType(field.DataType()) ? strnlen(reinterpret_cast<const char*>(stored), size - 1) : size;
+}
+
+}  // namespace
+
+// Gives the row being loaded the value of `source`, a field of the same type and size,
+// as CopyStored would store it, read where the source keeps it; false when the source
+// keeps it elsewhere.
+bool TClientDataSet::GiveStored(const TField& source, const FetchedField& fetched) {
+  const uint8_t* stored = nullptr;
+  if (!source.DataSet()->StoredValueInPlace(const_cast<TField*>(&source), stored)) return false;
+  GiveLoadedValue(*fetched.field, stored, stored ? KeptBytes(*fetched.field, stored, fetched.room) : 0);
+  return true;
 }
 
 // Gives `field` the stored bytes of `source`, a field of the same type and size, as
@@ -110,7 +135,7 @@ void TClientDataSet::CopyStored(const TField& source, TField& field) {
     field.SetData(stored);
     return;
   }
-  const size_t length = strnlen(reinterpret_cast<const char*>(stored), size - 1);
+  const size_t length = KeptBytes(field, stored, size);
   if (stored != fetchRoom_.data()) {
     fetchRoom_.resize(size);
     std::memcpy(fetchRoom_.data(), stored, length);
@@ -122,8 +147,11 @@ void TClientDataSet::CopyStored(const TField& source, TField& field) {
 void TClientDataSet::InternalClose() {
   filterFields_.clear();
   filterReads_.reset();
-  log_.clear();
+  indexFields_.reset();
+  packedFields_.reset();
+  SetLog({});
   editOriginals_.clear();
+  indexOriginals_.clear();
   TMemTable::InternalClose();
   Tell(TRowChange::Closed);
 }
@@ -132,6 +160,7 @@ void TClientDataSet::InternalClose() {
 
 void TClientDataSet::SetIndexFieldNames(const std::string& names) {
   indexFieldNames_ = names;
+  indexFields_.reset();
   if (Active() && !names.empty()) Resort();
 }
 
@@ -139,7 +168,7 @@ void TClientDataSet::Resort() {
   CheckBrowseMode();
   const bool empty = IsEmpty();
   const TBookmark bookmark = empty ? TBookmark() : GetBookmark();
-  SortOnFieldKeys(indexFieldNames_, DataSetTextSortKey);
+  SortOnFieldKeys(indexFieldNames_, AppendDataSetTextSortKey);
   if (!empty && BookmarkValid(bookmark)) GotoBookmark(bookmark);
 }
 
@@ -209,20 +238,39 @@ std::vector<std::string> TClientDataSet::DataFieldNames() const {
   return names;
 }
 
-void TClientDataSet::CurrentValuesInto(std::vector<Variant>& values) const {
-  size_t count = 0;
-  for (int i = 0; i < FieldCount(); ++i) {
-    if (Fields(i)->FieldKind() != fkData) continue;
-    if (count == values.size()) values.emplace_back();
-    values[count++] = Fields(i)->AsVariant();
+const std::vector<std::pair<TField*, TClientDataSet::PackForm>>& TClientDataSet::PackedFields() {
+  if (!packedFields_) {
+    std::vector<std::pair<TField*, PackForm>> fields;
+    for (int i = 0; i < FieldCount(); ++i) {
+      TField* field = Fields(i);
+      if (field->FieldKind() != fkData) continue;
+      PackForm form = PackForm::Value;
+      if (dynamic_cast<const TStringField*>(field)) form = PackForm::Text;
+      else if (dynamic_cast<const TIntegerField*>(field)) form = PackForm::Whole;
+      fields.emplace_back(field, form);
+    }
+    packedFields_ = std::move(fields);
   }
-  values.resize(count);
+  return *packedFields_;
 }
 
-std::string TClientDataSet::PackedCurrentValues() const {
+// Each value packed as its AsVariant would pack: a text or a whole number straight from
+// the bytes the record holds (a text up to its first zero, as the field reads it).
+std::string TClientDataSet::PackedCurrentValues() {
   std::string packed;
-  for (int i = 0; i < FieldCount(); ++i)
-    if (Fields(i)->FieldKind() == fkData) Fields(i)->AsVariant().AppendPacked(packed);
+  for (const auto& [field, form] : PackedFields()) {
+    const uint8_t* stored = nullptr;
+    if (form == PackForm::Value || !StoredValueInPlace(field, stored)) {
+      field->AsVariant().AppendPacked(packed);
+    } else if (!stored) {
+      Variant::AppendPackedNull(packed);
+    } else if (form == PackForm::Text) {
+      const auto* text = reinterpret_cast<const char*>(stored);
+      Variant::AppendPackedText(packed, std::string_view(text, strnlen(text, static_cast<size_t>(std::max(field->DataSize() - 1, 0)))));
+    } else {
+      Variant::AppendPackedInteger(packed, field->AsLargeInt());
+    }
+  }
   return packed;
 }
 
@@ -234,14 +282,23 @@ int32_t TClientDataSet::CurrentId() {
   return id;
 }
 
+// A row has at most one entry: a later post or delete of the row changes it.
 TClientDataSet::LogEntry* TClientDataSet::EntryOf(int32_t id) {
-  for (LogEntry& entry : log_)
-    if (entry.id == id) return &entry;
-  return nullptr;
+  const auto at = logAt_.find(id);
+  return at == logAt_.end() ? nullptr : &log_[at->second];
+}
+
+void TClientDataSet::SetLog(std::vector<LogEntry> entries) {
+  log_ = std::move(entries);
+  logAt_.clear();
+  for (size_t i = 0; i < log_.size(); ++i) logAt_.emplace(log_[i].id, i);
 }
 
 void TClientDataSet::InternalEdit() {
-  CurrentValuesInto(editOriginals_);
+  editOriginals_ = PackedCurrentValues();
+  indexOriginals_.clear();
+  if (!indexFieldNames_.empty())
+    for (const auto& [field, isData] : IndexFields()) indexOriginals_.push_back(isData ? field->AsVariant() : Variant());
   TMemTable::InternalEdit();
   Tell(TRowChange::Editing);
 }
@@ -257,24 +314,37 @@ void TClientDataSet::InternalPost() {
     entry->newValues = std::move(values);
   } else {
     std::string originals;
-    if (!inserting)
-      for (const Variant& value : editOriginals_) value.AppendPacked(originals);
+    if (!inserting) originals = std::move(editOriginals_);
+    logAt_.emplace(id, log_.size());
     log_.push_back(
         {id, inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, std::move(originals), std::move(values)});
     editOriginals_.clear();
+    indexOriginals_.clear();
   }
   Tell(TRowChange::Stored);
 }
 
+const std::vector<std::pair<TField*, bool>>& TClientDataSet::IndexFields() const {
+  if (!indexFields_) {
+    std::vector<std::pair<TField*, bool>> fields;
+    for (TField* field : GetFieldList(indexFieldNames_)) {
+      int i = 0;
+      while (i < FieldCount() && Fields(i) != field) ++i;
+      fields.emplace_back(field, i < FieldCount() && field->FieldKind() == fkData);
+    }
+    indexFields_ = std::move(fields);
+  }
+  return *indexFields_;
+}
+
+// Whether an index field's value differs from the one it had when the edit began (one
+// that is no data field, or a record whose edit did not begin here, counts as changed).
 bool TClientDataSet::IndexValuesChanged() const {
-  for (TField* field : GetFieldList(indexFieldNames_)) {
-    // The field's place among the data fields, whose values editOriginals_ holds.
-    size_t at = 0;
-    int i = 0;
-    for (; i < FieldCount() && Fields(i) != field; ++i)
-      if (Fields(i)->FieldKind() == fkData) ++at;
-    if (i == FieldCount() || field->FieldKind() != fkData || at >= editOriginals_.size()) return true;
-    if (!(editOriginals_[at] == field->AsVariant())) return true;
+  const auto& fields = IndexFields();
+  if (indexOriginals_.size() != fields.size()) return true;
+  for (size_t k = 0; k < fields.size(); ++k) {
+    if (!fields[k].second) return true;
+    if (!(indexOriginals_[k] == fields[k].first->AsVariant())) return true;
   }
   return false;
 }
@@ -304,12 +374,15 @@ void TClientDataSet::InternalDelete() {
   TMemTable::InternalDelete();
   if (LogEntry* entry = EntryOf(id)) {
     if (entry->kind == TUpdateKind::ukInsert) {
-      log_.erase(log_.begin() + (entry - log_.data()));
+      std::vector<LogEntry> entries = std::move(log_);
+      entries.erase(entries.begin() + (entry - entries.data()));
+      SetLog(std::move(entries));
       return;
     }
     entry->kind = TUpdateKind::ukDelete;
     return;
   }
+  logAt_.emplace(id, log_.size());
   log_.push_back({id, TUpdateKind::ukDelete, std::move(values), {}});
 }
 
@@ -356,7 +429,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   std::vector<LogEntry> kept;
   for (size_t i = 0; i < log_.size(); ++i)
     if (!written[i]) kept.push_back(std::move(log_[i]));
-  log_ = std::move(kept);
+  SetLog(std::move(kept));
   return errors;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,7 +60,7 @@ class TClientDataSet : public TMemTable {
   // stay logged. The number of failed changes.
   int ApplyUpdates(int maxErrors);
   // Forgets the logged changes (the rows stay as they are).
-  void MergeChangeLog() { log_.clear(); }
+  void MergeChangeLog() { SetLog({}); }
 
   // Told of every change of the stored rows, for what a program keeps in step with them
   // (an index of its own). It runs inside the dataset's operation: it reads fields and
@@ -90,19 +91,31 @@ class TClientDataSet : public TMemTable {
     if (OnRowChange) OnRowChange(change);
   }
   // A client field a fetch fills, and whether it takes the source field's stored bytes
-  // as they are (both keep the value alike) rather than through a Variant.
+  // as they are (both keep the value alike) rather than through a Variant; and whether
+  // they may be given to the row as it is stored, without the field's setter (no
+  // handler of its would run, and the table does not number it).
   struct FetchedField {
     TField* field;
     bool asStored;
+    bool given;
+    size_t room;  // its stored bytes (DataSize)
   };
   void LoadRow(const std::vector<FetchedField>& fields, const std::vector<TField*>& source);
   void CopyStored(const TField& source, TField& field);
+  bool GiveStored(const TField& source, const FetchedField& fetched);
   std::vector<std::string> DataFieldNames() const;
-  // The data fields' values of the current record, into `values` (its room reused).
-  void CurrentValuesInto(std::vector<Variant>& values) const;
-  std::string PackedCurrentValues() const;
+  // The data fields' values of the current record, packed as the log keeps them.
+  std::string PackedCurrentValues();
+  // The data fields, each with how its value is packed (found once while the fields stay).
+  enum class PackForm { Text, Whole, Value };
+  const std::vector<std::pair<TField*, PackForm>>& PackedFields();
   int32_t CurrentId();
   LogEntry* EntryOf(int32_t id);
+  // The log's entries replaced, and where each row's entry stands found anew.
+  void SetLog(std::vector<LogEntry> entries);
+  // The index fields, each with whether it is a data field, found once for the fields
+  // and names the dataset has.
+  const std::vector<std::pair<TField*, bool>>& IndexFields() const;
   void Resort();
   bool IndexValuesChanged() const;
   void InstallFilter();
@@ -112,7 +125,11 @@ class TClientDataSet : public TMemTable {
   std::string indexFieldNames_;
   std::vector<uint8_t> fetchRoom_;  // a fetched value laid out for its field
   std::vector<LogEntry> log_;
-  std::vector<Variant> editOriginals_;
+  std::unordered_map<int32_t, size_t> logAt_;  // a row's entry in log_, by the row's id
+  mutable std::optional<std::vector<std::pair<TField*, bool>>> indexFields_;
+  std::optional<std::vector<std::pair<TField*, PackForm>>> packedFields_;
+  std::string editOriginals_;           // the edited record's values before the edit, packed
+  std::vector<Variant> indexOriginals_;  // and its index fields' values
   bool resortPending_ = false;
   bool posting_ = false;
   std::shared_ptr<FilterExpression> filter_;

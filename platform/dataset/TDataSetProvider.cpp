@@ -71,8 +71,12 @@ void TDataSetProvider::Fetch(const FieldsReader& readFields, const RowReader& re
       fields.push_back(field);
       described.push_back({field->FieldName(), field->DataType(), field->Size()});
     }
-    if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) tableName_ = support->PSGetTableName();
-    readFields(described);
+    int rows = -1;
+    if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) {
+      tableName_ = support->PSGetTableName();
+      rows = support->PSRowCount();
+    }
+    readFields(described, rows);
     for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) readRow(fields);
   } catch (...) {
     if (!wasActive) dataSet_->Close();

@@ -54,8 +54,9 @@ class TDataSetProvider : public TComponent {
   // handed over as they are read: the fields first, then each row in turn as the
   // source's data fields standing on it (in the order described), so that no copy of
   // all rows is kept and the reader takes each value in the form it needs. A source
-  // that was closed is opened for it and closed again.
-  using FieldsReader = std::function<void(const std::vector<TProviderPacket::Field>&)>;
+  // that was closed is opened for it and closed again. The fields come with the number
+  // of rows that follow when the source knows it (-1 when not).
+  using FieldsReader = std::function<void(const std::vector<TProviderPacket::Field>&, int rows)>;
   using RowReader = std::function<void(const std::vector<TField*>&)>;
   void Fetch(const FieldsReader& readFields, const RowReader& readRow);
   // Writes one change back; raises EDatabaseError when it cannot.

@@ -378,8 +378,8 @@ void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
   }
 }
 
-void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row) {
-  row.packed = PackImage(buffer, offsets_, imageSize_);
+void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row, const std::vector<GivenSlot>* given) {
+  row.packed = given ? PackImage(buffer, offsets_, imageSize_, *given) : PackImage(buffer, offsets_, imageSize_);
   for (auto& [fieldNo, bytes] : pendingBlobs_) {
     auto held = std::find_if(row.blobs.begin(), row.blobs.end(), [no = fieldNo](const auto& blob) { return blob.first == no; });
     if (held != row.blobs.end())
@@ -390,10 +390,10 @@ void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row) {
   pendingBlobs_.clear();
 }
 
-int32_t TMemTable::InsertRow(TRecordBuffer buffer, int at) {
+int32_t TMemTable::InsertRow(TRecordBuffer buffer, int at, const std::vector<GivenSlot>* given) {
   NumberAutoIncFields(buffer);
   Row row;
-  StoreRecord(buffer, row);
+  StoreRecord(buffer, row, given);
   row.id = nextId_++;
   const int32_t id = row.id;
   rows_.insert(rows_.begin() + at, std::move(row));
@@ -433,8 +433,10 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
       table.loadBuffer_ = table.loadRoom_.data();
       table.Info(table.loadBuffer_) = {0, bfEOF};
       table.pendingBlobs_.clear();
+      table.loadGiven_.resize(table.offsets_.size());
     }
     ~LoadState() {
+      for (GivenSlot& slot : table.loadGiven_) slot = GivenSlot();
       table.loadBuffer_ = nullptr;
       table.pendingBlobs_.clear();
       table.SetAutoCalcFields(autoCalc);
@@ -443,12 +445,22 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
   } state(*this);
   TRecordBuffer buffer = loadBuffer_;
   fill();
-  InsertRow(buffer, static_cast<int>(rows_.size()));
+  InsertRow(buffer, static_cast<int>(rows_.size()), &loadGiven_);
+  // A given value's bytes in the image were zero and are only zeroed again.
   ClearPackedBytes(rows_.back().packed, offsets_, buffer);
   std::memset(buffer + imageSize_, 0, loadRoom_.size() - static_cast<size_t>(imageSize_));
   loadRoomClear_ = true;
   for (int i = 0; i < FieldCount(); ++i)
     if (IsBlobFieldType(Fields(i)->DataType())) static_cast<TBlobField*>(Fields(i))->SetModified(false);
+}
+
+void TMemTable::GiveLoadedValue(const TField& field, const uint8_t* value, size_t length) {
+  // Checked from the layout, without asking the field: a load gives every value so.
+  const size_t slot = static_cast<size_t>(field.FieldNo() - 1);
+  if (!loadBuffer_ || slot >= loadGiven_.size() || field.DataType() == ftAutoInc ||
+      length >= static_cast<size_t>((slot + 1 < offsets_.size() ? offsets_[slot + 1] : imageSize_) - offsets_[slot]))
+    DatabaseError(dbtext::kNotEditing, this);
+  loadGiven_[slot] = {true, value, static_cast<uint32_t>(length)};
 }
 
 void TMemTable::InternalDelete() { rows_.erase(rows_.begin() + position_); }
@@ -496,6 +508,16 @@ bool TMemTable::GetFieldData(TField* field, void* buffer) {
   const uint8_t* at = FieldAt(record, *field);
   if (at[0] == 0) return false;
   if (buffer) std::memcpy(buffer, at + 1, static_cast<size_t>(field->DataSize()));
+  return true;
+}
+
+// A getter reads a field's bytes where the record holds them, without a copy.
+bool TMemTable::StoredValueInPlace(TField* field, const uint8_t*& stored) {
+  if (IsBlobFieldType(field->DataType())) return false;
+  TRecordBuffer record = BufferForState();
+  if (!record) return false;
+  const uint8_t* at = FieldAt(record, *field);
+  stored = at[0] == 0 ? nullptr : at + 1;
   return true;
 }
 
@@ -616,6 +638,11 @@ template <class Less>
 void TMemTable::OrderRows(Less&& less) {
   std::vector<size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), size_t{0});
+  // Rows already in order (fetched in it, or sorted so before) stay where they are.
+  if (std::is_sorted(order.begin(), order.end(), less)) {
+    First();
+    return;
+  }
   std::stable_sort(order.begin(), order.end(), less);
   std::vector<Row> sorted;
   sorted.reserve(rows_.size());
@@ -652,14 +679,89 @@ void TMemTable::SortOnFields(std::string_view fieldNames, const TextCompare& com
   });
 }
 
+namespace {
+
+// How a field's value is written into a row's sort key.
+enum class KeyForm { Text, Whole, Other };
+
+KeyForm KeyFormOf(const TField& field) {
+  switch (field.DataType()) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString: return dynamic_cast<const TStringField*>(&field) ? KeyForm::Text : KeyForm::Other;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: return dynamic_cast<const TIntegerField*>(&field) ? KeyForm::Whole : KeyForm::Other;
+    default: return KeyForm::Other;
+  }
+}
+
+// Each field's key starts with whether it is null, so that a null sorts first and
+// equals only a null.
+constexpr char kNullKey = 1, kValueKey = 2;
+
+// A whole number as eight bytes, highest first, its sign bit turned: the bytes order
+// as the numbers do.
+void AppendWholeKey(int64_t value, std::string& keys) {
+  const uint64_t bits = static_cast<uint64_t>(value) ^ (uint64_t{1} << 63);
+  for (int shift = 56; shift >= 0; shift -= 8) keys.push_back(static_cast<char>((bits >> shift) & 0xFF));
+}
+
+}  // namespace
+
+bool TMemTable::RowKeys(const std::vector<TField*>& fields, const TextKey& textKey, std::string& keys,
+                        std::vector<size_t>& ends) {
+  std::vector<KeyForm> forms;
+  for (const TField* field : fields) {
+    forms.push_back(KeyFormOf(*field));
+    if (forms.back() == KeyForm::Other) return false;
+  }
+  ends.resize(rows_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    ReadRow(static_cast<int>(i), [&] {
+      for (size_t f = 0; f < fields.size(); ++f) {
+        const TField& field = *fields[f];
+        if (field.IsNull()) {
+          keys.push_back(kNullKey);
+          continue;
+        }
+        keys.push_back(kValueKey);
+        if (forms[f] == KeyForm::Whole) {
+          AppendWholeKey(field.AsLargeInt(), keys);
+        } else {
+          // A text's key holds no zero byte: the zero after it ends it before any longer
+          // key and before the next field's key.
+          textKey(field.AsString(), keys);
+          keys.push_back('\0');
+        }
+      }
+    }, &fields);
+    ends[i] = keys.size();
+  }
+  return true;
+}
+
 void TMemTable::SortOnFieldKeys(std::string_view fieldNames, const TextKey& textKey) {
   CheckBrowseMode();
   const std::vector<TField*> fields = GetFieldList(fieldNames);
+  // Each row's key, made once into one room; the comparisons then read bytes only.
+  std::string rowKeys;
+  std::vector<size_t> ends;
+  if (RowKeys(fields, textKey, rowKeys, ends)) {
+    const auto keyOf = [&](size_t row) {
+      const size_t start = row == 0 ? 0 : ends[row - 1];
+      return std::string_view(rowKeys.data() + start, ends[row] - start);
+    };
+    OrderRows([&](size_t x, size_t y) { return keyOf(x) < keyOf(y); });
+    return;
+  }
+  // Fields of other types: each text's key, the other values compared as values.
   const std::vector<Variant> values = SortValues(fields);
-  // Each text's key, made once; the comparisons then read bytes only.
   std::vector<std::string> keys(values.size());
   for (size_t i = 0; i < values.size(); ++i)
-    if (values[i].Type() == VarType::String) keys[i] = textKey(values[i].AsString());
+    if (values[i].Type() == VarType::String) textKey(values[i].AsString(), keys[i]);
   const size_t n = fields.size();
   OrderRows([&](size_t x, size_t y) {
     for (size_t f = 0; f < n; ++f) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dataset/PackedImage.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TRowIdDataSet.h"
 
@@ -57,7 +58,8 @@ class TMemTable : public TRowIdDataSet {
   void SortOnFields(std::string_view fieldNames, const TextCompare& compareTexts);
   // The same order for a text comparison whose order is that of the keys `textKey`
   // makes, compared byte by byte: each text's key is made once, not at every comparison.
-  using TextKey = std::function<std::string(std::string_view)>;
+  // `textKey` appends a text's key to the keys made so far; no byte of a key is zero.
+  using TextKey = std::function<void(std::string_view text, std::string& keys)>;
   void SortOnFieldKeys(std::string_view fieldNames, const TextKey& textKey);
   // Goes to the first record whose fields (';'-separated) hold the values (an array for
   // several fields), compared as texts; false leaves the position.
@@ -90,6 +92,7 @@ class TMemTable : public TRowIdDataSet {
 
   void SetRecNo(int recNo) override;
   bool GetFieldData(TField* field, void* buffer) override;
+  bool StoredValueInPlace(TField* field, const uint8_t*& stored) override;
   void SetFieldData(TField* field, const void* buffer) override;
   bool SetBlobFieldData(TBlobField* field, const void* bytes, size_t count) override;
   const std::string* BlobFieldValue(const TBlobField* field) override;
@@ -101,6 +104,14 @@ class TMemTable : public TRowIdDataSet {
   // one record whose values `fill` sets through the fields, as an append and post
   // would, without required-field checks, events or moving the cursor.
   void LoadRecord(const std::function<void()>& fill);
+  // Room for `count` more records loaded, so that the rows are not moved as they come.
+  void ReserveLoadedRows(size_t count) { rows_.reserve(rows_.size() + count); }
+  // While `fill` runs: gives the data field `field` (FieldNo() > 0, of a type the table
+  // does not number itself) the value its stored bytes would hold as set through the
+  // field (`value` nullptr: null; else its null flag set and the `length` bytes at
+  // `value`, then zeros). The bytes are read when the record is stored, once `fill` is
+  // done, and must stay until then. No handler of the field runs.
+  void GiveLoadedValue(const TField& field, const uint8_t* value, size_t length);
   void InternalOpen() override;
   void InternalClose() override;
   bool IsCursorOpen() const override { return open_; }
@@ -150,6 +161,12 @@ class TMemTable : public TRowIdDataSet {
   void SortRows(const std::vector<TField*>& fields, Compare&& compare);
   // The sort keys of the rows: the values of `fields`, row after row (nulls as nulls).
   std::vector<Variant> SortValues(const std::vector<TField*>& fields);
+  // Each row's key for `fields`, when they are all texts or whole numbers: the fields'
+  // keys one after another in `keys`, the row at index i's ending at ends[i], so that
+  // two rows' keys compared byte by byte order them as the fields do. False for a field
+  // of another type.
+  bool RowKeys(const std::vector<TField*>& fields, const TextKey& textKey, std::string& keys,
+               std::vector<size_t>& ends);
   // Puts the rows in the stable order `less(x, y)` gives over their present indexes.
   template <class Less>
   void OrderRows(Less&& less);
@@ -158,10 +175,11 @@ class TMemTable : public TRowIdDataSet {
   const std::string* BlobOf(TRecordBuffer record, int fieldNo);
   void NumberAutoIncFields(TRecordBuffer buffer);
   // Puts a record's values and its waiting blobs into `row`.
-  void StoreRecord(TRecordBuffer buffer, Row& row);
+  // `given`, when not null, holds slots given beside the record (GiveLoadedValue).
+  void StoreRecord(TRecordBuffer buffer, Row& row, const std::vector<GivenSlot>* given = nullptr);
   // Numbers a new record's AutoInc fields, stores it as a new row at `at`, and returns
   // the row's id.
-  int32_t InsertRow(TRecordBuffer buffer, int at);
+  int32_t InsertRow(TRecordBuffer buffer, int at, const std::vector<GivenSlot>* given = nullptr);
 
   std::vector<TMemFieldSettings> settings_;
   bool open_ = false;
@@ -172,6 +190,7 @@ class TMemTable : public TRowIdDataSet {
   TRecordBuffer loadBuffer_ = nullptr;  // the record LoadRecord builds
   std::vector<uint8_t> loadRoom_;       // its room, kept for the next one
   bool loadRoomClear_ = false;          // every byte of loadRoom_ is zero
+  std::vector<GivenSlot> loadGiven_;    // the values LoadRecord's fill gave, a slot each
   int filterRow_ = -1;
   std::vector<uint8_t> filterImage_;  // the image of the row at filterRow_, unpacked
   std::map<int, std::string> pendingBlobs_;

@@ -19,6 +19,9 @@ class TProviderSupport {
   // One transaction around a provider's writes (none unless the dataset has them).
   virtual void PSStartTransaction() {}
   virtual void PSEndTransaction(bool commit) {}
+  // The number of rows the open dataset holds, when it knows it without reading them
+  // (a result read whole); -1 otherwise. A provider's reader makes room for them.
+  virtual int PSRowCount() { return -1; }
 };
 
 }  // namespace platform

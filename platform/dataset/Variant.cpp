@@ -197,13 +197,27 @@ Number TakeNumber(std::string_view& packed) {
 
 }  // namespace
 
+void Variant::AppendPackedNull(std::string& out) { out.push_back(static_cast<char>(VarType::Null)); }
+
+void Variant::AppendPackedText(std::string& out, std::string_view text) {
+  out.push_back(static_cast<char>(VarType::String));
+  AppendCount(out, text.size());
+  out += text;
+}
+
+void Variant::AppendPackedInteger(std::string& out, int64_t value) {
+  out.push_back(static_cast<char>(VarType::Integer));
+  AppendNumber(out, value);
+}
+
 void Variant::AppendPacked(std::string& out) const {
+  if (type_ == VarType::String) return AppendPackedText(out, bytes_);
+  if (type_ == VarType::Integer) return AppendPackedInteger(out, integer_);
   out.push_back(static_cast<char>(type_));
   switch (type_) {
     case VarType::Null: return;
     case VarType::Double:
     case VarType::DateTime: AppendNumber(out, real_); return;
-    case VarType::String:
     case VarType::Bytes:
       AppendCount(out, bytes_.size());
       out += bytes_;

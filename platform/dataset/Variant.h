@@ -52,6 +52,11 @@ class Variant {
   // value equal to it, of the same kind, from the front of `packed` and moves past it.
   void AppendPacked(std::string& out) const;
   static Variant TakePacked(std::string_view& packed);
+  // What AppendPacked appends for a null, a text or a whole number, without the value
+  // made first: a reader of many stored values packs them straight from their bytes.
+  static void AppendPackedNull(std::string& out);
+  static void AppendPackedText(std::string& out, std::string_view text);
+  static void AppendPackedInteger(std::string& out, int64_t value);
 
  private:
   VarType type_ = VarType::Null;

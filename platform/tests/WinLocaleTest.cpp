@@ -55,6 +55,53 @@ TEST(AnsiCodePage, Gbk936DecodesPairsAndEncodesBack) {
   EXPECT_NE(page.Decode("a\x81"), page.Decode("a\x82"));
 }
 
+// A double-byte code page reads a lead byte's pairs when a text first uses them. Threads
+// first to read a page, all at once and each from another lead byte (in a child process
+// of their own, whose page nothing read before), read every pair as one thread alone
+// reads it (the parent, after the fork).
+TEST(AnsiCodePage, ThreadsFirstToReadAPageReadItAlike) {
+  auto readAll = [](int firstLead) {
+    const AnsiCodePage& page = AnsiCodePage::Get(949);
+    std::vector<char32_t> read(0x80 * 0xC0);
+    for (int k = 0; k < 0x7E; ++k) {
+      const int lead = 0x81 + (firstLead + k) % 0x7E;
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        const unsigned char bytes[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+        read[static_cast<size_t>((lead - 0x80) * 0xC0 + trail - 0x40)] = page.DecodeAt(bytes, 2).codePoint;
+      }
+    }
+    return read;
+  };
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    std::vector<std::vector<char32_t>> reads(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < reads.size(); ++t) threads.emplace_back([&, t] { reads[t] = readAll(static_cast<int>(t) * 15); });
+    for (std::thread& thread : threads) thread.join();
+    const bool alike = std::all_of(reads.begin(), reads.end(), [&](const auto& read) { return read == reads[0]; });
+    const auto size = static_cast<ssize_t>(reads[0].size() * sizeof(char32_t));
+    const bool written = write(fds[1], reads[0].data(), static_cast<size_t>(size)) == size;
+    _exit(alike && written ? 0 : 1);
+  }
+  close(fds[1]);
+  const std::vector<char32_t> alone = readAll(0);
+  std::vector<char32_t> theirs(alone.size());
+  auto* into = reinterpret_cast<char*>(theirs.data());
+  const auto size = static_cast<ssize_t>(theirs.size() * sizeof(char32_t));
+  ssize_t got = 0, n;
+  while (got < size && (n = read(fds[0], into + got, static_cast<size_t>(size - got))) > 0) got += n;
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(theirs == alone);
+}
+
 // Each pair of a double-byte code page reads as the converter reads those two bytes
 // alone: one character, or none when it refuses them or makes more or less of them.
 TEST(AnsiCodePage, EveryPairDecodesAsItDoesAlone) {

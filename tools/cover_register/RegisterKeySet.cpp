@@ -58,8 +58,10 @@ void AppendPart(std::string& key, std::string_view part, bool caseAside) {
 void RegisterKeySet::Forget() {
   known_ = false;
   db_ = nullptr;
-  keyOfRow_.clear();
-  rowsWithKey_.clear();
+  rowKeys_.clear();
+  keyBytes_.clear();
+  keys_.clear();
+  slots_.clear();
 }
 
 // Each key column must hold texts compared as bytes or with the ASCII case aside (the
@@ -83,20 +85,54 @@ bool RegisterKeySet::FollowsColumns(sqlite3* db) {
 }
 
 template <typename Values>
-std::string RegisterKeySet::KeyOf(const Values& values) const {
-  std::string key;
-  size_t size = 0;
+void RegisterKeySet::KeyOf(const Values& values, std::string& key) const {
+  key.clear();
   const size_t parts = std::min(compare_.size(), values.size());
-  for (size_t i = 0; i < parts; ++i) size += sizeof(uint32_t) + values[i].size();
-  key.reserve(size);
   for (size_t i = 0; i < parts; ++i) AppendPart(key, values[i], compare_[i] == Compare::CaseAside);
-  return key;
 }
 
-void RegisterKeySet::AddKey(int32_t id, std::string key) {
-  const auto holders = rowsWithKey_.try_emplace(std::move(key), 0).first;
-  ++holders->second;
-  keyOfRow_[id] = &holders->first;
+size_t RegisterKeySet::SlotOf(std::string_view key) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = std::hash<std::string_view>()(key) & mask;; slot = (slot + 1) & mask) {
+    const uint32_t held = slots_[slot];
+    if (held == 0 || BytesOf(keys_[held - 1]) == key) return slot;
+  }
+}
+
+uint32_t RegisterKeySet::FindKey(std::string_view key) const {
+  if (slots_.empty()) return kNoKey;
+  const uint32_t held = slots_[SlotOf(key)];
+  return held == 0 ? kNoKey : held - 1;
+}
+
+void RegisterKeySet::GrowSlots(size_t keys) {
+  size_t size = 16;
+  while (size < 2 * keys) size *= 2;
+  if (size <= slots_.size()) return;
+  slots_.assign(size, 0);
+  for (size_t number = 0; number < keys_.size(); ++number)
+    slots_[SlotOf(BytesOf(keys_[number]))] = static_cast<uint32_t>(number + 1);
+}
+
+uint32_t RegisterKeySet::KeyNumber(std::string_view key) {
+  if (2 * (keys_.size() + 1) > slots_.size()) GrowSlots(keys_.size() + 1);
+  const size_t slot = SlotOf(key);
+  if (slots_[slot] != 0) return slots_[slot] - 1;
+  keys_.push_back({keyBytes_.size(), static_cast<uint32_t>(key.size()), 0});
+  keyBytes_.append(key);
+  slots_[slot] = static_cast<uint32_t>(keys_.size());
+  return static_cast<uint32_t>(keys_.size() - 1);
+}
+
+uint32_t RegisterKeySet::HoldKey(std::string_view key) {
+  const uint32_t number = KeyNumber(key);
+  ++keys_[number].rows;
+  return number;
+}
+
+std::vector<std::pair<int32_t, uint32_t>>::iterator RegisterKeySet::RowAt(int32_t id) {
+  return std::lower_bound(rowKeys_.begin(), rowKeys_.end(), id,
+                          [](const std::pair<int32_t, uint32_t>& row, int32_t wanted) { return row.first < wanted; });
 }
 
 // Every row's 自动编号 and key; false where a row has no whole-number 自动编号 or shares
@@ -109,13 +145,14 @@ bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection, size
   const platform::access::JetStatement translated = connection.Translate(jet);
   platform::access::CachedStatement statement = connection.Prepare(translated.sql, jet);
   sqlite3_stmt* row = statement->Handle();
-  rowsWithKey_.reserve(rowsExpected);
-  keyOfRow_.reserve(rowsExpected);
+  keys_.reserve(rowsExpected);
+  GrowSlots(rowsExpected);
+  rowKeys_.reserve(rowsExpected);
   std::vector<std::string_view> values(info_.keyColumns.size());
   while (statement->Step()) {
     if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) return false;
     const int64_t id = sqlite3_column_int64(row, 0);
-    if (id < INT32_MIN || id > INT32_MAX || keyOfRow_.count(static_cast<int32_t>(id))) return false;
+    if (id < INT32_MIN || id > INT32_MAX) return false;
     for (size_t i = 0; i < values.size(); ++i) {
       const int column = static_cast<int>(i + 1);
       const int type = sqlite3_column_type(row, column);
@@ -125,9 +162,14 @@ bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection, size
                      static_cast<size_t>(sqlite3_column_bytes(row, column))};
       else return false;
     }
-    AddKey(static_cast<int32_t>(id), KeyOf(values));
+    KeyOf(values, scratch_);
+    rowKeys_.emplace_back(static_cast<int32_t>(id), HoldKey(scratch_));
   }
-  return true;
+  // In order of 自动编号, each once.
+  std::sort(rowKeys_.begin(), rowKeys_.end());
+  return std::adjacent_find(rowKeys_.begin(), rowKeys_.end(), [](const auto& a, const auto& b) {
+           return a.first == b.first;
+         }) == rowKeys_.end();
 }
 
 void RegisterKeySet::Build(platform::access::TADOConnection& connection, size_t rowsExpected) {
@@ -162,17 +204,23 @@ void RegisterKeySet::Build(platform::access::TADOConnection& connection, size_t 
 
 void RegisterKeySet::Put(int32_t id, const std::vector<std::string>& values) {
   if (!known_) return;
-  Remove(id);
-  AddKey(id, KeyOf(values));
+  KeyOf(values, scratch_);
+  const uint32_t number = HoldKey(scratch_);
+  const auto row = RowAt(id);
+  if (row != rowKeys_.end() && row->first == id) {
+    --keys_[row->second].rows;
+    row->second = number;
+  } else {
+    rowKeys_.insert(row, {id, number});
+  }
 }
 
 void RegisterKeySet::Remove(int32_t id) {
   if (!known_) return;
-  const auto row = keyOfRow_.find(id);
-  if (row == keyOfRow_.end()) return;
-  const auto holders = rowsWithKey_.find(*row->second);
-  if (--holders->second == 0) rowsWithKey_.erase(holders);
-  keyOfRow_.erase(row);
+  const auto row = RowAt(id);
+  if (row == rowKeys_.end() || row->first != id) return;
+  --keys_[row->second].rows;
+  rowKeys_.erase(row);
 }
 
 // This connection's commits since the set last knew the file were its own (the data
@@ -232,11 +280,12 @@ int RegisterKeySet::OtherRowHolds(platform::access::TADOConnection& connection, 
     Forget();
     return -1;
   }
-  const std::string key = KeyOf(values);
-  const auto holders = rowsWithKey_.find(key);
-  int count = holders == rowsWithKey_.end() ? 0 : holders->second;
-  const auto own = keyOfRow_.find(id);
-  if (own != keyOfRow_.end() && *own->second == key) --count;
+  KeyOf(values, scratch_);
+  const uint32_t number = FindKey(scratch_);
+  if (number == kNoKey) return 0;
+  uint32_t count = keys_[number].rows;
+  const auto own = RowAt(id);
+  if (own != rowKeys_.end() && own->first == id && own->second == number) --count;
   return count > 0 ? 1 : 0;
 }
 

@@ -19,7 +19,8 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/cover_register/RegisterKindInfo.h"
@@ -65,10 +66,31 @@ class RegisterKeySet {
     uint64_t rollbacks = 0;    // the connection's transactions given up
   };
 
-  // The key's bytes as the file compares them: each part's length, then its bytes.
+  // A key held by one row or more (or, once all of them left it, by none), its bytes
+  // in keyBytes_.
+  struct HeldKey {
+    size_t at;
+    uint32_t size;
+    uint32_t rows;
+  };
+  static constexpr uint32_t kNoKey = UINT32_MAX;
+
+  // The key's bytes as the file compares them (each part's length, then its bytes),
+  // into `key` (its room reused).
   template <typename Values>
-  std::string KeyOf(const Values& values) const;
-  void AddKey(int32_t id, std::string key);
+  void KeyOf(const Values& values, std::string& key) const;
+  // The number of the key with these bytes; kNoKey when none is held.
+  uint32_t FindKey(std::string_view key) const;
+  // The same, the key taken in (held by no row yet) when new.
+  uint32_t KeyNumber(std::string_view key);
+  std::string_view BytesOf(const HeldKey& held) const { return std::string_view(keyBytes_).substr(held.at, held.size); }
+  // The table's slot where the key lies or would lie.
+  size_t SlotOf(std::string_view key) const;
+  void GrowSlots(size_t keys);
+  // The key taken in for one more row: its number.
+  uint32_t HoldKey(std::string_view key);
+  // Where row `id` stands in rowKeys_, or would.
+  std::vector<std::pair<int32_t, uint32_t>>::iterator RowAt(int32_t id);
   bool ReadKeys(platform::access::TADOConnection& connection, size_t rowsExpected);
   bool FollowsColumns(sqlite3* db);
   bool StillCurrent(platform::access::TADOConnection& connection);
@@ -79,9 +101,15 @@ class RegisterKeySet {
   sqlite3* db_ = nullptr;  // the connection the set was read through
   bool counterReadable_ = false;
   Moment seen_;
-  std::vector<Compare> compare_;                 // per key column
-  std::unordered_map<std::string, int> rowsWithKey_;  // each key held, and by how many rows
-  std::unordered_map<int32_t, const std::string*> keyOfRow_;  // a row's key, in rowsWithKey_
+  std::vector<Compare> compare_;  // per key column
+  // Each key once, its bytes one after the other in one room, found by an open table of
+  // slots (a key's number + 1; 0: free) whose size is a power of two, at least twice the
+  // keys'. A key no row holds any more stays: a later post may bring it back.
+  std::string keyBytes_;
+  std::vector<HeldKey> keys_;
+  std::vector<uint32_t> slots_;
+  std::vector<std::pair<int32_t, uint32_t>> rowKeys_;  // each row's id and key's number, by id
+  std::string scratch_;                             // a key being made
 };
 
 }  // namespace tools

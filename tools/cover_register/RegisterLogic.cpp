@@ -41,6 +41,11 @@ void Guarded(bool& busy, Body body) {
   busy = false;
 }
 
+const std::string& ApprovalNumberColumn() {
+  static const std::string column = Gbk("待遇批准文号");
+  return column;
+}
+
 // Runs `edits` with the grid's controls off and the duplicate-number check suspended,
 // since order numbers clash for a moment while they are swapped or renumbered. The
 // check is back before `settle` finds the row to show and the controls come back after
@@ -127,6 +132,7 @@ void RegisterLogic::MakeFields() {
   // Every record read calculates its tick: the fields are found once.
   platform::TField* id = client_.FieldByName(Gbk("自动编号"));
   idField_ = id;
+  approvalField_ = client_.FindField(ApprovalNumberColumn());
   keyFields_.clear();
   for (const std::string& column : info_.keyColumns) keyFields_.push_back(client_.FieldByName(column));
   client_.OnCalcFields = [this, selected, id](platform::TDataSet&) {
@@ -151,7 +157,7 @@ void RegisterLogic::OnAfterInsert() {
   const CoverUnit unit = cover_();
   client_.FieldByName(Gbk("填报单位代码"))->SetAsString(unit.code);
   client_.FieldByName(Gbk("填报单位"))->SetAsString(unit.name);
-  if (info_.kind == RegisterKind::LX) client_.FieldByName(Gbk("待遇批准文号"))->SetAsString(ApprovalNumberTemplate());
+  if (info_.kind == RegisterKind::LX) client_.FieldByName(ApprovalNumberColumn())->SetAsString(ApprovalNumberTemplate());
 }
 
 std::string RegisterLogic::KeyConditions(const std::vector<std::string>& values) const {
@@ -175,8 +181,7 @@ void RegisterLogic::OnBeforePost() {
     }
   }
   if (info_.kind == RegisterKind::LX) {
-    static const std::string approvalNumber = Gbk("待遇批准文号");
-    platform::TField* number = client_.FieldByName(approvalNumber);
+    platform::TField* number = approvalField_ ? approvalField_ : client_.FieldByName(ApprovalNumberColumn());
     std::string text = number->AsString();
     if (text != ApprovalNumberTemplate() && text.find(' ') != std::string::npos) {
       std::erase(text, ' ');

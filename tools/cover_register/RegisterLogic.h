@@ -128,6 +128,7 @@ class RegisterLogic {
   std::optional<int32_t> editedId_;  // the 自动编号 of the row being edited, as stored
   std::vector<platform::TField*> keyFields_;  // the client's key fields, once made
   platform::TField* idField_ = nullptr;
+  platform::TField* approvalField_ = nullptr;  // 待遇批准文号, in the registers that have it
   bool checkDuplicates_ = true;
   bool keyIndexTried_ = false;  // the first load adds the key index an older file lacks
   bool busy_ = false;  // a delete or renumbering loop runs

@@ -539,3 +539,65 @@ TEST_F(WriteJournalTest, ScatteredWritesAreWrittenAsFewStretches) {
 }
 
 }  // namespace
+
+namespace {
+
+// What is known of a range is handed out to build a write on (an index page stored
+// over its last image) only while no collected write changes that range: the bytes
+// known are then not what the file will hold.
+TEST_F(WriteJournalTest, WhatIsKnownIsNotHandedOutUnderACollectedWrite) {
+  struct Case {
+    const char* what;
+    std::vector<Change> collected;
+    bool handedOut;
+  };
+  const std::vector<Case> cases = {
+      {"nothing collected", {}, true},
+      {"a write over the page", {{1, 10000, 100}}, false},
+      {"a write ending in the page", {{1, 4000, 4200}}, false},
+      {"a write of another file at the same place", {{0, 0, 3000}, {2, 0, 512}}, true},
+      {"writes on both sides of the page", {{1, 4096, 4096}, {1, 12288, 4096}, {0, 8192, 70}}, true},
+      {"a length change before the page", {{1, 4096, 0}}, false},
+      {"a length change after the page", {{1, 12288, 0}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    journal->Saw(handlers[1], 8192, Bytes(before[1].begin() + 8192, before[1].begin() + 12288));
+    journal->BeginBatch(false);
+    for (const Change& change : c.collected) Make(change);
+    Bytes copy(4096, 0);
+    EXPECT_EQ(journal->CopyKnown(handlers[1], 8192, copy), c.handedOut);
+    if (c.handedOut) {
+      EXPECT_EQ(copy, Bytes(before[1].begin() + 8192, before[1].begin() + 12288));
+    }
+    journal->AbandonBatch();
+  }
+}
+
+// A batch's long runs of pages that no read found (a large commit's index runs of up
+// to a megabyte) have their old contents read in parts, and scattered records between
+// them merged; put back by the writer or the next owner, the files are as before, and
+// committed, as the writes one by one leave them.
+TEST_F(WriteJournalTest, LongRunsOfUnknownPagesArePutBackWhole) {
+  before[1].resize(3 << 20);
+  for (size_t b = 0; b < before[1].size(); ++b) before[1][b] = static_cast<uint8_t>(b * 13 + b / 4096);
+  std::array<Bytes, kJournalFileCount> expected;
+  const auto makeBatch = [&] {
+    expected = before;
+    journal->BeginBatch(false);
+    for (const Change& change : std::vector<Change>{{0, 100, 70}, {0, 700, 70}, {0, 1500, 70}, {1, 4096, 1 << 20},
+                                                     {1, (1 << 20) + 4096, 700000}, {1, 2 << 20, 4096}, {0, 0, 127}}) {
+      Bytes bytes(change.count);
+      for (size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<uint8_t>(b % 4096 < 2000 ? b * 3 : b * 13 + b / 4096);
+      journal->Write(handlers[change.file], change.offset, bytes);
+      std::copy(bytes.begin(), bytes.end(), expected[change.file].begin() + change.offset);
+    }
+  };
+  Reset();
+  makeBatch();
+  ExpectPutBackByWriterAndNextOwner();
+  EXPECT_EQ(CommittedAfresh(makeBatch), expected);
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // The flat row store keeps every row's values as they were read or set, wherever its
 // rows fall among its slot blocks: rows crossing from one block to the next, a store
 // emptied and filled again with another width, rows wider than a block, and a row
-// inserted at a block's edge and taken out again, or one from among the others. A value seen before more rows were
+// inserted at a block's edge and taken out again, or one from among the others; runs
+// given back by one store and taken by the next. A value seen before more rows were
 // read still shows the same bytes after.
 
 #include <gtest/gtest.h>
@@ -178,6 +179,28 @@ TEST(AccessRowStore, ARowTakenBackAtABlocksEdgeLeavesTheOthersAsTheyWere) {
   ExpectRow(rows, 9, 700);
   ExpectRow(rows, 63, 63);
   ExpectRow(rows, 64, 900);
+}
+
+TEST(AccessRowStore, RunsGivenBackHoldOnlyTheRowsOfTheStoreThatTakesThemNext) {
+  // The large runs of an emptied or destroyed store serve the next store that reads
+  // many rows, in another width; the rows it reads are its own, whatever the runs held.
+  AccessRowStore later;
+  {
+    AccessRowStore first;
+    first.Reset(7);
+    RowSource wide(7, 20000);
+    wide.ReadInto(first);
+    first.Reset(5);
+    RowSource again(5, 3000);
+    again.ReadInto(first);
+    ASSERT_EQ(first.Count(), 3000u);
+    for (size_t row = 0; row < first.Count(); ++row) ExpectRow(first, row, row);
+  }
+  later.Reset(13);
+  RowSource source(13, 12000);
+  source.ReadInto(later);
+  ASSERT_EQ(later.Count(), 12000u);
+  for (size_t row = 0; row < later.Count(); ++row) ExpectRow(later, row, row);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A client dataset over an Access query: random edits, cancels, inserts and deletes,
 // applied now and then, leave the table as the same changes made directly would.
 
+#include <climits>
 #include <map>
 #include <optional>
 #include <random>
@@ -123,6 +124,32 @@ TEST_F(ClientDataSetTest, RandomChangesAppliedEqualTheSameChangesMadeInTheTable)
   EXPECT_EQ(ClientRows(), expected);
   client.Close();
   client.Open();  // fetched again: the same rows
+  EXPECT_EQ(ClientRows(), expected);
+}
+
+// The change log keeps a record's values packed from the bytes the record holds: a text
+// filling its field to the last byte (GBK), the smallest and largest whole numbers, and
+// a value made null are written back as they were typed.
+TEST_F(ClientDataSetTest, ValuesFillingTheirFieldsAreWrittenBackWhole) {
+  connection.Execute("Insert Into T (id, name, n) Values (1, 'a', 1)");
+  connection.Execute("Insert Into T (id, name, n) Values (2, 'b', 2)");
+  client.Open();
+  const std::string full = Gbk("张三李四王五赵六钱七");  // 20 bytes, the field's width
+  ASSERT_EQ(full.size(), 20u);
+  client.Edit();
+  client.FieldByName("name")->SetAsString(full);
+  client.FieldByName("n")->SetAsInteger(INT32_MIN);
+  client.Post();
+  client.Next();
+  client.Edit();
+  client.FieldByName("name")->Clear();
+  client.FieldByName("n")->SetAsInteger(INT32_MAX);
+  client.Post();
+  EXPECT_EQ(client.ApplyUpdates(0), 0);
+  const std::map<int, Row> expected = {{1, Row{full, INT32_MIN}}, {2, Row{std::nullopt, INT32_MAX}}};
+  EXPECT_EQ(TableRows(), expected);
+  client.Close();
+  client.Open();
   EXPECT_EQ(ClientRows(), expected);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/dataset/TClientDataSet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <random>
@@ -145,6 +146,79 @@ TEST(ClientDataSetTextOrder, IndexFieldNamesOrderTextsAsTheirComparisonDoes) {
   std::vector<int> shown;
   for (client.First(); !client.Eof(); client.Next()) shown.push_back(client.FieldByName("id")->AsInteger());
   EXPECT_EQ(shown, expected);
+}
+
+// A register's order: a text, then a number breaking its ties (and a float, which the
+// sort compares as a value, not through a key of its own). Each row's fields make one
+// key that is compared byte by byte; the order must be the comparison's own, where a
+// text is the start of another (张三 and 张三1, with the numbers after them telling
+// otherwise), texts the locale finds equal though their bytes differ (a-b and ab), empty
+// and null texts and numbers, the extreme whole numbers, mixed GBK and ASCII, and a byte
+// GBK does not define.
+TEST(ClientDataSetTextOrder, ATextThenANumberOrderAsTheirComparisonsDo) {
+  const std::vector<std::optional<std::string>> names = {
+      Gbk("张三"), Gbk("张三") + "1", "a-b", "ab", std::nullopt, "", "AB", "a b", std::string("\x81", 1), Gbk("阿"),
+      "abc" + Gbk("张"), "10", "9", Gbk("中"), Gbk("张三 "), "z"};
+  const std::vector<std::optional<int64_t>> numbers = {5, -1, std::nullopt, 0, INT64_MIN, INT64_MAX, 1, -5};
+  struct Source {
+    int id;
+    std::optional<std::string> name;
+    std::optional<int64_t> n;
+    double f;
+  };
+  std::vector<Source> rows;
+  TMemTable source;
+  source.FieldDefs().Add("id", ftInteger);
+  source.FieldDefs().Add("name", ftString, 20);
+  source.FieldDefs().Add("n", ftLargeint);
+  source.FieldDefs().Add("f", ftFloat);
+  source.Open();
+  std::mt19937 random(936);
+  for (int id = 0; id < 400; ++id) {
+    const Source row{id, names[random() % names.size()], numbers[random() % numbers.size()],
+                     static_cast<double>(random() % 7) / 4 - 0.5};
+    source.Append();
+    source.FieldByName("id")->SetAsInteger(id);
+    if (row.name) source.FieldByName("name")->SetAsString(*row.name);
+    if (row.n) source.FieldByName("n")->SetAsLargeInt(*row.n);
+    source.FieldByName("f")->SetAsFloat(row.f);
+    source.Post();
+    rows.push_back(row);
+  }
+  TDataSetProvider provider;
+  provider.SetDataSet(&source);
+  TClientDataSet client;
+  client.SetProvider(&provider);
+  client.Open();
+  auto names3 = [](const Source& a, const Source& b) {
+    if (!a.name || !b.name) return a.name ? 1 : (b.name ? -1 : 0);
+    return CompareDataSetTexts(*a.name, *b.name);
+  };
+  auto numbers3 = [](const Source& a, const Source& b) {
+    if (!a.n || !b.n) return a.n ? 1 : (b.n ? -1 : 0);
+    return *a.n < *b.n ? -1 : (*a.n > *b.n ? 1 : 0);
+  };
+  auto floats3 = [](const Source& a, const Source& b) { return a.f < b.f ? -1 : (a.f > b.f ? 1 : 0); };
+  const std::vector<std::pair<const char*, std::vector<std::function<int(const Source&, const Source&)>>>> orders = {
+      {"name;n", {names3, numbers3}},
+      {"n;name", {numbers3, names3}},
+      {"name;f;n", {names3, floats3, numbers3}},
+  };
+  for (const auto& [fieldNames, compares] : orders) {
+    SCOPED_TRACE(fieldNames);
+    std::vector<Source> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Source& a, const Source& b) {
+      for (const auto& compare : compares)
+        if (const int order = compare(a, b)) return order < 0;
+      return false;
+    });
+    std::vector<int> expected;
+    for (const Source& row : sorted) expected.push_back(row.id);
+    client.SetIndexFieldNames(fieldNames);
+    std::vector<int> shown;
+    for (client.First(); !client.Eof(); client.Next()) shown.push_back(client.FieldByName("id")->AsInteger());
+    EXPECT_EQ(shown, expected);
+  }
 }
 
 TEST_F(ClientDataSetRows, PostedRowsKeepTheirPlaceInTheIndexAndStayCurrent) {

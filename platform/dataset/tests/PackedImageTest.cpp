@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,50 @@ TEST(PackedImage, TheLastKeptByteIsFoundWhereverItStands) {
           << width << " " << last;
     }
   }
+}
+
+TEST(PackedImage, ValuesGivenBesideTheImagePackAsTheImageHoldingThemWould) {
+  // A text slot of 256 bytes (a count of two bytes when full), a whole number, a float
+  // and a short text; each case gives some slots their values and writes the others
+  // into the image.
+  const std::vector<int> offsets = {0, 257, 262, 271};
+  const int size = 282;
+  const std::string gbk = "\xD0\xD5\xC3\xFB";  // a GBK text: high bytes, no zero
+  const std::string longText(255, 'x');
+  const uint8_t whole[4] = {0x10, 0, 0, 0};  // zeros at its end
+  const uint8_t zero[4] = {0, 0, 0, 0};
+  const uint8_t real[8] = {0, 0, 0, 0, 0, 0, 0xD0, 0xBF};  // -0.25: zeros at its start
+  struct Value {
+    const uint8_t* bytes;  // nullptr: null
+    size_t length;
+  };
+  const auto text = [](const std::string& t) { return Value{reinterpret_cast<const uint8_t*>(t.data()), t.size()}; };
+  const std::string empty;
+  const std::vector<std::vector<Value>> cases = {
+      {text(longText), {whole, 4}, {real, 8}, text(gbk)},
+      {text("ab"), {zero, 4}, {nullptr, 0}, text(empty)},
+      {{nullptr, 0}, {nullptr, 0}, {real, 8}, text(longText.substr(0, 10))},
+      {text(gbk), {whole, 4}, {nullptr, 0}, {nullptr, 0}},
+  };
+  for (size_t c = 0; c < cases.size(); ++c)
+    for (unsigned givenMask = 0; givenMask < 16; ++givenMask) {
+      std::vector<uint8_t> held(static_cast<size_t>(size), 0), beside(static_cast<size_t>(size), 0);
+      std::vector<GivenSlot> given(offsets.size());
+      for (size_t slot = 0; slot < offsets.size(); ++slot) {
+        const Value& value = cases[c][slot];
+        uint8_t* at = held.data() + offsets[slot];
+        if (value.bytes) {
+          at[0] = 1;
+          std::memcpy(at + 1, value.bytes, value.length);
+        }
+        if (givenMask & (1u << slot))
+          given[slot] = {true, value.bytes, static_cast<uint32_t>(value.length)};
+        else
+          std::memcpy(beside.data() + offsets[slot], at, static_cast<size_t>((slot + 1 < offsets.size() ? offsets[slot + 1] : size) - offsets[slot]));
+      }
+      EXPECT_EQ(PackImage(beside.data(), offsets, size, given), PackImage(held.data(), offsets, size))
+          << "case " << c << ", given " << givenMask;
+    }
 }
 
 }  // namespace

@@ -76,6 +76,39 @@ TEST_F(RegisterKeySetTest, AnswersAsTheFilesCountWould) {
   EXPECT_TRUE(keys_.Known());
 }
 
+// Many rows, read in an order other than their 自动编号's, three to a key: the set's
+// room grows past its first size and still finds each key; a key every row left is
+// taken again; a row new to the set and one gone.
+TEST_F(RegisterKeySetTest, ManyRowsSharingKeysAnswerAsFewDo) {
+  CDataOperate::ExecuteSql(Connection(), "Delete From " + Info().table);
+  Connection()->BeginTrans();
+  for (int i = 0; i < 300; ++i) Insert(Connection(), (i * 7) % 300 + 10, "N" + std::to_string(i % 100), "", "");
+  Connection()->CommitTrans();
+  keys_.Build(*Connection());
+  ASSERT_TRUE(keys_.Known());
+  EXPECT_EQ(Holds(10, "N0", "", ""), 1);
+  EXPECT_EQ(Holds(5, "n99", "", ""), 1);
+  EXPECT_EQ(Holds(5, "N100", "", ""), 0);
+  // The rows of N1 (added as the 2nd, 102nd and 202nd rows) move to N100 one by one.
+  const std::vector<int32_t> ofN1 = {(1 * 7) % 300 + 10, (101 * 7) % 300 + 10, (201 * 7) % 300 + 10};
+  for (int32_t id : ofN1) {
+    EXPECT_EQ(Holds(id, "N1", "", ""), id == ofN1.back() ? 0 : 1) << id;
+    keys_.Put(id, {"N100", "", ""});
+  }
+  EXPECT_EQ(Holds(5, "N1", "", ""), 0);
+  EXPECT_EQ(Holds(ofN1[0], "N100", "", ""), 1);
+  keys_.Put(ofN1[0], {"N1", "", ""});
+  EXPECT_EQ(Holds(5, "N1", "", ""), 1);
+  EXPECT_EQ(Holds(ofN1[0], "N1", "", ""), 0);
+  keys_.Put(400, {"N200", "", ""});
+  keys_.Put(5, {"N200", "", ""});
+  EXPECT_EQ(Holds(400, "N200", "", ""), 1);
+  keys_.Remove(5);
+  EXPECT_EQ(Holds(400, "N200", "", ""), 0);
+  EXPECT_EQ(Holds(9, "N200", "", ""), 1);
+  EXPECT_TRUE(keys_.Known());
+}
+
 // Each write, then whether the set still answers (else -1: the file must).
 TEST_F(RegisterKeySetTest, AnyWriteButTheClientsOwnLeavesTheQuestionToTheFile) {
   struct Case {

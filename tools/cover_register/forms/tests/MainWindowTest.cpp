@@ -1,9 +1,10 @@
 // The tool's main window in both modes: what shows, the quit button's place, the
-// close rules, the progress steps, the completeness check and the hidden gesture.
+// close rules, the status bar, the progress steps, the completeness check and the hidden gesture.
 
 #include "tools/cover_register/forms/Tfrm_Main.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QTest>
 
 #include <filesystem>
@@ -149,6 +150,36 @@ TEST_P(MainWindowTest, SearchPanelPopsOutOnAClickAndStaysPinned) {
     EXPECT_FALSE(frame->ccSearchFieldsPanel1->isVisibleTo(frame));
     side.OnPop = pinning;
   }
+}
+
+// The empty box under the buttons is the status bar's progress panel: 50 pixels beside
+// the 300-pixel text panel, at 0 and without text while no work runs.
+TEST_P(MainWindowTest, StatusBarShowsTheTextPanelThenAnIdleProgressPanel) {
+  Tfrm_Main& w = *window_;
+  w.resize(1366, 740);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QStatusBar* bar = w.statusBar();
+  ASSERT_EQ(w.StatusText->parentWidget(), bar);
+  ASSERT_EQ(w.ProgressBar1->parentWidget(), bar);
+  EXPECT_TRUE(w.StatusText->isVisible());
+  EXPECT_TRUE(w.ProgressBar1->isVisible());
+  EXPECT_EQ(w.StatusText->width(), 300);
+  EXPECT_EQ(w.ProgressBar1->width(), 50);
+  const QRect text = w.StatusText->geometry();
+  const QRect progress = w.ProgressBar1->geometry();
+  EXPECT_GT(progress.left(), text.right());
+  EXPECT_LT(progress.left() - text.right(), 12);  // beside it, as the second panel
+  EXPECT_TRUE(bar->rect().contains(progress));
+  // Below the button bar, inside the window.
+  const QRect inWindow(w.ProgressBar1->mapTo(&w, QPoint(0, 0)), progress.size());
+  EXPECT_TRUE(w.rect().contains(inWindow));
+  EXPECT_GE(inWindow.top(), w.Panel4->mapTo(&w, QPoint(0, w.Panel4->height())).y());
+  EXPECT_EQ(w.ProgressBar1->minimum(), 0);
+  EXPECT_EQ(w.ProgressBar1->maximum(), 100);
+  EXPECT_EQ(w.ProgressBar1->value(), 0);
+  EXPECT_FALSE(w.ProgressBar1->isTextVisible());
+  EXPECT_TRUE(w.StatusText->text().isEmpty());
 }
 
 TEST_P(MainWindowTest, ProgressWrapsAtItsEnd) {
