@@ -85,19 +85,21 @@ void AccessRowStore::Reset(size_t columns) {
   }
 }
 
-const char* AccessRowStore::KeepBytes(const void* bytes, size_t count) {
+inline const char* AccessRowStore::KeepBytes(const void* bytes, size_t count) {
   if (count == 0) return "";
-  if (count > freeBytes_) {
-    const size_t size = std::max(count, kBlockBytes);
-    blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
-    free_ = blocks_.back().bytes.get();
-    freeBytes_ = size;
-  }
+  if (count > freeBytes_) NewBlock(count);
   char* kept = free_;
   std::memcpy(kept, bytes, count);
   free_ += count;
   freeBytes_ -= count;
   return kept;
+}
+
+void AccessRowStore::NewBlock(size_t count) {
+  const size_t size = std::max(count, kBlockBytes);
+  blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+  free_ = blocks_.back().bytes.get();
+  freeBytes_ = size;
 }
 
 // Room for one more row's slots at the end, in the run after the last row's when they
@@ -114,7 +116,9 @@ AccessRowStore::Slot* AccessRowStore::NewSlots() {
   return runs_[run].get() + (first - RunStart(run));
 }
 
-void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob) {
+// Inlined into the loop that reads a row: it runs once a value.
+template <typename Unread>
+inline void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, const Unread& unreadBlob) {
   const int type = sqlite3_value_type(value);
   switch (type) {
     case SQLITE_INTEGER:
@@ -127,7 +131,7 @@ void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unr
       return;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      if (unreadBlob) {
+      if (unreadBlob()) {
         slot.kind = AccessCell::BlobNotRead;
         slot.integer = 0;
         slot.length = 0;
@@ -152,15 +156,17 @@ void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vec
                                          int32_t id) {
   Slot* slots = NewSlots();
   const uint32_t first = static_cast<uint32_t>(used_ - columns_);
-  for (size_t i = 0; i < columns_; ++i)
-    SetSlotFromValue(slots[i], sqlite3_column_value(statement, static_cast<int>(i)), unreadBlobs[i]);
-  const int64_t rowid = withRowId ? sqlite3_column_int64(statement, static_cast<int>(columns_)) : 0;
+  const int columns = static_cast<int>(columns_);
+  for (int i = 0; i < columns; ++i)
+    SetSlotFromValue(slots[i], sqlite3_column_value(statement, i), [&] { return unreadBlobs[static_cast<size_t>(i)]; });
+  const int64_t rowid = withRowId ? sqlite3_column_int64(statement, columns) : 0;
   heads_.push_back({id, first, rowid});
 }
 
 void AccessRowStore::SetFromStatement(size_t row, size_t column, sqlite3_stmt* statement, int statementColumn,
                                       bool unreadBlob) {
-  SetSlotFromValue(SlotAt(heads_[row].first + column), sqlite3_column_value(statement, statementColumn), unreadBlob);
+  SetSlotFromValue(SlotAt(heads_[row].first + column), sqlite3_column_value(statement, statementColumn),
+                   [unreadBlob] { return unreadBlob; });
 }
 
 void AccessRowStore::Set(size_t row, size_t column, const AccessCellView& cell) {

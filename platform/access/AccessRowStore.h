@@ -31,6 +31,10 @@ class AccessRowStore {
   class RowCells {
    public:
     AccessCellView operator[](size_t column) const { return View(slots_[column]); }
+    AccessCell::Kind KindOf(size_t column) const { return slots_[column].kind; }
+    // The bytes of a text or blob; the number of a whole number.
+    std::string_view BytesOf(size_t column) const { return {slots_[column].bytes, slots_[column].length}; }
+    int64_t IntegerOf(size_t column) const { return slots_[column].integer; }
 
    private:
     friend class AccessRowStore;
@@ -111,8 +115,11 @@ class AccessRowStore {
   static Run TakeRun(size_t run);
   static void GiveBackRuns(std::vector<Run>& runs, size_t from);
   Slot* NewSlots();
-  void SetSlotFromValue(Slot& slot, sqlite3_value* value, bool unreadBlob);
+  // `unreadBlob()` tells whether a text or blob is noted as not read; asked only of those.
+  template <typename Unread>
+  void SetSlotFromValue(Slot& slot, sqlite3_value* value, const Unread& unreadBlob);
   const char* KeepBytes(const void* bytes, size_t count);
+  void NewBlock(size_t count);
 
   size_t columns_ = 0;
   std::vector<Head> heads_;

@@ -198,27 +198,36 @@ void TADOQuery::InternalClose() {
 void TADOQuery::FillImage(size_t row, TRecordBuffer buffer) {
   std::memset(buffer, 0, static_cast<size_t>(imageSize_));
   const AccessRowStore::RowCells cells = rows_.CellsOf(row);
-  for (size_t i = 0; i < columns_.size(); ++i) FillCell(cells, i, buffer + offsets_[i]);
+  const int* offsets = offsets_.data();
+  const size_t count = columns_.size();
+  for (size_t i = 0; i < count; ++i) FillCell(cells, i, buffer + offsets[i]);
   Info(buffer) = {rows_.Id(row), bfCurrent};
 }
 
 // Lays out the row's value of a column at `at`, the column's place in an image, whose
-// bytes are zero.
+// bytes are zero. A text that fits its field and a whole number of a whole-number
+// field are laid out here (the zeros after the text are the image's); the rest as
+// CellToStored converts them.
 void TADOQuery::FillCell(AccessRowStore::RowCells cells, size_t column, uint8_t* at) {
-  const AccessCellView cell = cells[column];
-  // A text that fits its field and a whole number of a whole-number field are laid
-  // out here (the zeros after the text are the image's); the rest as CellToStored
-  // converts them.
-  const ColumnFill fill = fills_[column];
-  if (cell.kind == AccessCell::Text && static_cast<int64_t>(cell.bytes.size()) <= fill.textRoom) {
-    at[0] = 1;
-    std::memcpy(at + 1, cell.bytes.data(), cell.bytes.size());
-  } else if (cell.kind == AccessCell::Integer && fill.whole32) {
-    at[0] = 1;
-    StoreStored(at + 1, static_cast<int32_t>(cell.integer));
-  } else {
-    at[0] = CellToStored(cell, columns_[column], at + 1) ? 1 : 0;
+  const ColumnFill& fill = fills_[column];
+  switch (cells.KindOf(column)) {
+    case AccessCell::Text:
+      if (const std::string_view text = cells.BytesOf(column); static_cast<int64_t>(text.size()) <= fill.textRoom) {
+        at[0] = 1;
+        std::memcpy(at + 1, text.data(), text.size());
+        return;
+      }
+      break;
+    case AccessCell::Integer:
+      if (fill.whole32) {
+        at[0] = 1;
+        StoreStored(at + 1, static_cast<int32_t>(cells.IntegerOf(column)));
+        return;
+      }
+      break;
+    default: break;
   }
+  at[0] = CellToStored(cells[column], columns_[column], at + 1) ? 1 : 0;
 }
 
 TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
@@ -315,7 +324,8 @@ bool TADOQuery::Locate(std::string_view keyFields, const Variant& keyValues, TLo
 
 // --- Field values --------------------------------------------------------------------
 
-TRecordBuffer TADOQuery::BufferForState() {
+// Inline: every read of a field's value asks it.
+inline TRecordBuffer TADOQuery::BufferForState() {
   switch (State()) {
     case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
     case dsEdit:

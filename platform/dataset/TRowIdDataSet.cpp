@@ -14,11 +14,6 @@ int TRowIdDataSet::InfoOffset() const {
   return (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
 }
 
-uint8_t* TRowIdDataSet::FieldAt(TRecordBuffer record, const TField& field) const {
-  return field.FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field.FieldNo() - 1)]
-                             : record + imageSize_ + field.Offset();
-}
-
 TRecordBuffer TRowIdDataSet::AllocRecordBuffer() {
   auto* buffer = static_cast<TRecordBuffer>(std::calloc(RecordBufferSize(), 1));
   // A record too large for the memory left is an error, never a write through null.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dataset/TDataSet.h"
+#include "platform/dataset/TField.h"
 
 namespace platform {
 
@@ -36,7 +37,11 @@ class TRowIdDataSet : public TDataSet {
   // The bytes of a whole record buffer: the image, the calculated fields, the RecordInfo.
   size_t RecordBufferSize() const { return static_cast<size_t>(InfoOffset()) + sizeof(RecordInfo); }
   // Where a field's null flag byte stands in a record buffer; its stored value follows.
-  uint8_t* FieldAt(TRecordBuffer record, const TField& field) const;
+  // Inline: every read of a field's value asks it.
+  uint8_t* FieldAt(TRecordBuffer record, const TField& field) const {
+    return field.FieldNo() > 0 ? record + offsets_[static_cast<size_t>(field.FieldNo() - 1)]
+                               : record + imageSize_ + field.Offset();
+  }
 
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& buffer) override;
