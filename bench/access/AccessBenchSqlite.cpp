@@ -1,5 +1,8 @@
 // The bare SQLite side of the Access benchmark: prepared statements on the same schema
 // (with the layer's collation and functions registered, which its table needs).
+// The file is opened for one thread at a time, as the layer opens its files: opened
+// with SQLite's default locking, this side paid about a third of its walk's
+// instructions for mutexes the layer never takes.
 
 #include <sqlite3.h>
 
@@ -95,7 +98,7 @@ void Exec(sqlite3* db, const char* sql) {
 TTimes RunSqlite(const std::string& file, int rows) {
   TTimes times;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     throw std::runtime_error("cannot open " + file);
   platform::access::RegisterJetFunctions(db);
   {

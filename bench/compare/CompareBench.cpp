@@ -10,6 +10,8 @@
 // Each side runs in a child process of its own (bench/ChildRun.h): run in one process,
 // SQLite's side reused the heap the tool's side had freed and took no page fault, while
 // the tool's side paid for the first touch of every page it used.
+// SQLite's side opens its file for one thread at a time, as the Access layer opens the
+// tool's files, so that neither pays for mutexes the other does not take.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -176,7 +178,7 @@ bool ImportAgrees(const std::filesystem::path& folder) {
 
 [[gnu::noinline]] double ThroughSqlite(const std::string& path, const std::vector<UnitRow>& units) {
   sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::string create = "Create Table D (id Integer Primary Key, year Text, setno Text, setname Text, no Integer, "
                        "name Text";
   std::string insert = "Insert Into D Values (NULL, ?, ?, ?, ?, ?";
@@ -286,7 +288,7 @@ struct BigTablesBuilt {
 
 [[gnu::noinline]] double BigTablesThroughSqlite(const std::string& path, int count) {
   sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_stmt* statements[2] = {nullptr, nullptr};
   const int widths[2] = {195, 162};
   for (int t = 0; t < 2; ++t) {

@@ -15,6 +15,8 @@
 // Each run works in a folder of its own, so that two runs at once do not meet.
 // Each side runs in a child process of its own (bench/ChildRun.h): run in one process,
 // SQLite's side reused the heap the tool's side had freed and took no page fault.
+// SQLite's side opens its file for one thread at a time, as the Access layer opens the
+// working file, so that neither pays for mutexes the other does not take.
 
 #include <sqlite3.h>
 
@@ -126,7 +128,7 @@ void FillPlain(const std::string& path, int rows) {
 [[gnu::noinline]] double ThroughSqlite(const std::string& path, int edits) {
   const auto start = std::chrono::steady_clock::now();
   sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   const std::string select = "Select * From R Order By t" + std::to_string(kName) + ", no";
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
