@@ -52,6 +52,10 @@ class TIntegerField : public TField {
   void SetAsFloatValue(double value) override;
   Variant GetAsVariant() const override { return Variant(GetAsLargeInt()); }
   void SetVariantValue(const Variant& value) override { SetAsLargeIntValue(value.AsInteger()); }
+
+ private:
+  // The value of a stored form of the field's type.
+  int64_t LoadInteger(const uint8_t* stored) const;
 };
 
 class TLargeintField : public TIntegerField {

@@ -52,20 +52,19 @@ int64_t TIntegerField::MaxValue() const {
 }
 
 int64_t TIntegerField::GetAsLargeInt() const {
-  // An integer's stored form (2, 4 or 8 bytes, as SetAsLargeIntValue writes it) is
-  // read on the stack: a record's status fields are read one after another.
-  uint8_t bytes[8] = {};
-  std::vector<uint8_t> longer;
-  const uint8_t* stored = bytes;
-  if (const uint8_t* kept = nullptr; StoredInPlace(kept)) {
-    if (!kept) return 0;
-    stored = kept;
-  } else if (DataSize() > static_cast<int>(sizeof bytes)) {
-    if (!ReadStored(longer)) return 0;
-    stored = longer.data();
-  } else if (!GetData(bytes)) {
-    return 0;
+  // Read where the dataset keeps the record, when it does: no copy comes between.
+  if (const uint8_t* kept = nullptr; StoredInPlace(kept)) return kept ? LoadInteger(kept) : 0;
+  // Else the stored form (2, 4 or 8 bytes, as SetAsLargeIntValue writes it) is copied
+  // on the stack: a record's status fields are read one after another.
+  if (DataSize() > 8) {
+    std::vector<uint8_t> longer;
+    return ReadStored(longer) ? LoadInteger(longer.data()) : 0;
   }
+  uint8_t bytes[8] = {};
+  return GetData(bytes) ? LoadInteger(bytes) : 0;
+}
+
+int64_t TIntegerField::LoadInteger(const uint8_t* stored) const {
   switch (DataType()) {
     case ftSmallint: return LoadStored<int16_t>(stored);
     case ftWord: return LoadStored<uint16_t>(stored);

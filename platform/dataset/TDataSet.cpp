@@ -23,10 +23,6 @@ TDataSet::~TDataSet() {
   for (TField* field : std::vector<TField*>(fields_)) field->SetDataSet(nullptr);
 }
 
-void TDataSet::Fire(const TDataSetNotifyEvent& event) {
-  if (event) event(*this);
-}
-
 void TDataSet::SetActive(bool active) {
   if (Active() == active) return;
   if (active) {
@@ -86,9 +82,7 @@ void TDataSet::InitFieldDefs() {
   CloseCursor();
 }
 
-void TDataSet::CheckActive() const {
-  if (state_ == dsInactive) DatabaseError(dbtext::kDataSetClosed, this);
-}
+void TDataSet::RaiseClosed() const { DatabaseError(dbtext::kDataSetClosed, this); }
 
 void TDataSet::CheckInactive() const {
   if (state_ != dsInactive) DatabaseError(dbtext::kDataSetOpen, this);
@@ -147,13 +141,18 @@ void TDataSet::DataEvent(TDataEvent event, TField* field, int info) {
       break;
   }
   if (!ControlsDisabled() && state_ != dsBlockRead) {
-    // The sources are called from a copy: one may leave the dataset while it is told.
-    if (!dataSources_.empty())
-      for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(event, field, info);
+    if (!dataSources_.empty()) TellDataSources(event, field, info);
   } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
     // Controls cannot show a closed dataset's last records: they must rebuild.
     enableEvent_ = deLayoutChange;
   }
+}
+
+// Out of line: a dataset no source listens to (a walk of a query in code) passes by
+// without setting up the loop.
+void TDataSet::TellDataSources(TDataEvent event, TField* field, int info) {
+  // The sources are called from a copy: one may leave the dataset while it is told.
+  for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(event, field, info);
 }
 
 void TDataSet::Notification(TComponent* component, TOperation operation) {

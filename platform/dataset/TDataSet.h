@@ -38,7 +38,10 @@ class TDataSet : public TComponent {
   void SetActive(bool active);
   TDataSetState State() const { return state_; }
   bool Modified() const { return modified_; }
-  void CheckActive() const;
+  // Inline: every move to another record checks it.
+  void CheckActive() const {
+    if (state_ == dsInactive) RaiseClosed();
+  }
   void CheckInactive() const;
   void CheckBrowseMode();
 
@@ -267,7 +270,10 @@ class TDataSet : public TComponent {
   // temporary one; 0 frees them all. For rebuilding buffers whose size changed.
   void SetBufferListSize(int count);
   // Computes the calculated fields of `buffer` (calc-fields state, OnCalcFields).
-  void GetCalcFields(TRecordBuffer buffer);
+  // Inline: every record read asks it, and most datasets have no calculated fields.
+  void GetCalcFields(TRecordBuffer buffer) {
+    if (calcFieldsSize_ != 0 && buffer) ComputeCalcFields(buffer);
+  }
   virtual void CalculateFields(TRecordBuffer buffer);
   // Default fields from the definitions; binding gives each field its number and the
   // calculated fields their offsets.
@@ -287,7 +293,13 @@ class TDataSet : public TComponent {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
-  void Fire(const TDataSetNotifyEvent& event);
+  // Inline: a move to another record fires two events, mostly without a handler.
+  void Fire(const TDataSetNotifyEvent& event) {
+    if (event) event(*this);
+  }
+  [[noreturn]] void RaiseClosed() const;
+  [[gnu::noinline]] void TellDataSources(TDataEvent event, TField* field, int info);
+  void ComputeCalcFields(TRecordBuffer buffer);
   void DoInternalOpen();
   void SetBufferCount(int count);
   void MoveBuffer(int from, int to);

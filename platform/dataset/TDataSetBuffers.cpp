@@ -4,6 +4,7 @@
 // recordCount_ hold consecutive records of the cursor, activeRecord_ is the one fields
 // read, and currentRecord_ the one the cursor stands on (-1: unknown).
 #include <algorithm>
+#include <utility>
 
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TDataSet.h"
@@ -58,6 +59,12 @@ void TDataSet::SetBufferCount(int count) {
 
 void TDataSet::MoveBuffer(int from, int to) {
   if (from == to) return;
+  // Neighbours (a ring of one record and the temporary buffer, as a walk moves) swap
+  // places without a block move.
+  if (from - to == 1 || to - from == 1) {
+    std::swap(buffers_[from], buffers_[to]);
+    return;
+  }
   TRecordBuffer buffer = buffers_[from];
   if (from < to)
     std::move(buffers_.begin() + from + 1, buffers_.begin() + to + 1, buffers_.begin() + from);

@@ -16,8 +16,10 @@ TField* TDataSet::Fields(int index) const {
 }
 
 TField* TDataSet::FindField(std::string_view name) const {
+  // The same bytes are the same name in any case: the usual spelling is found without
+  // folding letters.
   for (TField* field : fields_)
-    if (GbkSameTextIgnoreAsciiCase(field->FieldName(), name)) return field;
+    if (field->FieldName() == name || GbkSameTextIgnoreAsciiCase(field->FieldName(), name)) return field;
   return nullptr;
 }
 
@@ -113,8 +115,7 @@ void TDataSet::FreeFieldBuffers() {
 
 // The recalculation runs after every field change of a record being edited: the
 // change stays counted (Modified), else a row left without Post would be cancelled.
-void TDataSet::GetCalcFields(TRecordBuffer buffer) {
-  if (calcFieldsSize_ == 0 || !buffer) return;
+void TDataSet::ComputeCalcFields(TRecordBuffer buffer) {
   const bool wasModified = modified_;
   const TDataSetState saved = SetTempState(dsCalcFields);
   try {

@@ -52,19 +52,16 @@ bool TField::CanModify() const {
 
 bool TField::IsIndexField() const { return dataSet_ && dataSet_->GetIsIndexField(const_cast<TField*>(this)); }
 
+void TField::RaiseNoDataSet() const { DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()}); }
+
 bool TField::GetData(void* buffer) const {
-  if (!dataSet_) DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()});
+  if (!dataSet_) RaiseNoDataSet();
   return dataSet_->GetFieldData(const_cast<TField*>(this), buffer);
 }
 
 void TField::SetData(const void* buffer) {
-  if (!dataSet_) DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()});
+  if (!dataSet_) RaiseNoDataSet();
   dataSet_->SetFieldData(this, buffer);
-}
-
-bool TField::StoredInPlace(const uint8_t*& stored) const {
-  if (!dataSet_) DatabaseErrorFmt(dbtext::kFieldNoDataSet, {DisplayName()});
-  return dataSet_->StoredValueInPlace(const_cast<TField*>(this), stored);
 }
 
 bool TField::IsNull() const { return !GetData(nullptr); }
@@ -80,12 +77,6 @@ void TField::Validate(const void*) {
 
 void TField::AccessError(const char* typeName) const {
   DatabaseErrorFmt(dbtext::kFieldAccessError, {DisplayName(), typeName});
-}
-
-int32_t TField::AsInteger() const {
-  const int64_t value = GetAsLargeInt();
-  if (value < INT32_MIN || value > INT32_MAX) AccessError("Integer");
-  return static_cast<int32_t>(value);
 }
 
 Variant TField::AsVariant() const { return IsNull() ? Variant() : GetAsVariant(); }

@@ -11,6 +11,7 @@
 
 #include "platform/dataset/DataSetTypes.h"
 #include "platform/dataset/TComponent.h"
+#include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TFieldType.h"
 #include "platform/dataset/Variant.h"
 
@@ -71,7 +72,12 @@ class TField : public TComponent {
   // keeps from one to the next (a memo is read into it without a new text).
   virtual void ReadValue(std::string& text) const { text = GetAsString(); }
   void SetAsString(const std::string& value) { SetAsStringValue(value); }
-  int32_t AsInteger() const;
+  // Inline: a walk reads field after field.
+  int32_t AsInteger() const {
+    const int64_t value = GetAsLargeInt();
+    if (value < INT32_MIN || value > INT32_MAX) AccessError("Integer");
+    return static_cast<int32_t>(value);
+  }
   void SetAsInteger(int32_t value) { SetAsLargeInt(value); }
   int64_t AsLargeInt() const { return GetAsLargeInt(); }
   void SetAsLargeInt(int64_t value) { SetAsLargeIntValue(value); }
@@ -109,7 +115,11 @@ class TField : public TComponent {
 
  protected:
   // The field's stored value where its dataset keeps it (TDataSet::StoredValueInPlace).
-  bool StoredInPlace(const uint8_t*& stored) const;
+  // Inline: every read of a field's value asks it.
+  bool StoredInPlace(const uint8_t*& stored) const {
+    if (!dataSet_) RaiseNoDataSet();
+    return dataSet_->StoredValueInPlace(const_cast<TField*>(this), stored);
+  }
   virtual std::string GetAsString() const;
   virtual void SetAsStringValue(const std::string& value);
   virtual int64_t GetAsLargeInt() const;
@@ -128,6 +138,8 @@ class TField : public TComponent {
   virtual void SetVariantValue(const Variant& value);
   virtual std::string GetText(bool displayText) const { return GetAsString(); }
 
+  // "Field '%s' has no dataset".
+  [[noreturn]] void RaiseNoDataSet() const;
   // "Cannot access field '%s' as type %s".
   [[noreturn]] void AccessError(const char* typeName) const;
   // Reads the stored form into a buffer of DataSize() bytes; false when null.

@@ -9,11 +9,6 @@
 
 namespace platform {
 
-int TRowIdDataSet::InfoOffset() const {
-  constexpr int align = static_cast<int>(alignof(RecordInfo));
-  return (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
-}
-
 TRecordBuffer TRowIdDataSet::AllocRecordBuffer() {
   auto* buffer = static_cast<TRecordBuffer>(std::calloc(RecordBufferSize(), 1));
   // A record too large for the memory left is an error, never a write through null.

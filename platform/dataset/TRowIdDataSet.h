@@ -31,8 +31,11 @@ class TRowIdDataSet : public TDataSet {
   virtual int IndexOfId(int32_t id) const = 0;
   // Where a record buffer keeps its RecordInfo: at the next multiple of its alignment
   // after the image and the calculated fields (the buffer comes from calloc, aligned
-  // for any type).
-  int InfoOffset() const;
+  // for any type). Inline: a move to the next record and an edit's post ask it several times.
+  int InfoOffset() const {
+    constexpr int align = static_cast<int>(alignof(RecordInfo));
+    return (imageSize_ + CalcFieldsSize() + align - 1) / align * align;
+  }
   RecordInfo& Info(TRecordBuffer buffer) { return *reinterpret_cast<RecordInfo*>(buffer + InfoOffset()); }
   // The bytes of a whole record buffer: the image, the calculated fields, the RecordInfo.
   size_t RecordBufferSize() const { return static_cast<size_t>(InfoOffset()) + sizeof(RecordInfo); }
