@@ -6,6 +6,10 @@
 // every change and its rollback none. The bytes the budget counts as the caches change
 // stay what the caches hold, through walks, transactions, closes and reopens.
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "engine/storage/TTransactionSpill.h"
 #include "engine/storage/tests/SweepTable.h"
 
@@ -78,6 +82,38 @@ TEST_F(TableCacheBudgetTest, AnIndexWalkedOnceGivesItsPagesUpToTheRecordsReadAft
   EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
   // Every page of the quiet index is older than the records: they went first.
   EXPECT_LE(byName.Count(), 2) << "of " << walked;
+  EXPECT_LE(BudgetOf(cursor).Used(), BudgetOf(cursor).Limit() + kPinnedSlack);
+}
+
+// Look-ups by the primary key after a walk by name, each reading its record: the pages
+// of the index walked and the records and memo blocks the walk left are older than
+// the primary index's pages, and make room for them, so that the index is soon cached
+// whole and a second round of look-ups reads no page of it (its own pages alone would
+// have taken one another's place round after round).
+TEST_F(TableCacheBudgetTest, LookUpsTakeTheRoomOfWhatEarlierWorkLeftForTheIndexTheyRead) {
+  // Held exclusively: no read asks the file whether another process changed it.
+  TDataCursor& cursor = Open("Budget", true);
+  cursor.SetIndexName("ByName");
+  EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
+  cursor.SetIndexName("");
+  std::vector<int32_t> keys(kRows);
+  for (int32_t i = 0; i < kRows; ++i) keys[static_cast<size_t>(i)] = i + 1;
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+  RecordBuffer search(cursor), record(cursor);
+  const auto lookUp = [&] {
+    for (const int32_t key : keys) {
+      search.SetInt(1, key);
+      ASSERT_TRUE(cursor.Find(false, search.data(), nullptr, 0, false, 1)) << key;
+      cursor.GetCurrentRecord(record.data(), false);
+      ASSERT_EQ(record.Text(2), rows_.at(key).name);
+    }
+  };
+  lookUp();
+  TIndexFile& indexes = IndexFileOf(cursor);
+  const uint64_t readsBefore = indexes.File->TransferCounts().Reads;
+  lookUp();
+  EXPECT_EQ(indexes.File->TransferCounts().Reads, readsBefore) << indexes.PageCache(0).Count() << " pages cached";
+  EXPECT_LE(indexes.PageCache(1).Count(), 2);
   EXPECT_LE(BudgetOf(cursor).Used(), BudgetOf(cursor).Limit() + kPinnedSlack);
 }
 
