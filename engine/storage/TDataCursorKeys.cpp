@@ -248,6 +248,7 @@ bool TDataCursor::RangeBoundsOnce() {
   rangeFirst_ = rangeLast_ = 0;
   if (Active().CompareKeys(rangeStart_.data(), rangeEnd_.data()) > 0) return true;
   int32_t first = 0, last = 0;
+  TIndexFile::TDescentRoom room(ActiveHandle().File(), ActiveHandle().Number());
   if (!ActiveHandle().CountedBound(files_, rangeStart_.data(), true, first)) return false;
   if (!ActiveHandle().CountedBound(files_, rangeEnd_.data(), false, last)) return false;
   if (first > 0 && last >= first) {

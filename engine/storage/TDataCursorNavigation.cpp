@@ -93,6 +93,8 @@ bool TDataCursor::StepToVisible(TLeafWalk& walk, bool forward, bool& found) {
 // --- Descents ---
 
 bool TDataCursor::Descend(const TPageSearch& search, TLeafWalk& walk, bool& empty) {
+  // Between two steps the cursor holds copies of the pages it walks and of its record.
+  TIndexFile::TDescentRoom room(ActiveHandle().File(), ActiveHandle().Number());
   return ActiveHandle().Descend(files_, search, walk, empty);
 }
 

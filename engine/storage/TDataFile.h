@@ -247,7 +247,11 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
                      bool& resynced);
   // The checks every read past the cache makes: nullptr from ReadPassingImage or
   // ReadGatheredImage unless true.
-  bool MayReadPassing(TDataFileCursor* cursor, int32_t slot, TReadDirection direction) const;
+  // `wanted`: the records the walk reads now, which a cache with room for them all keeps.
+  bool MayReadPassing(TDataFileCursor* cursor, int32_t slot, TReadDirection direction, int32_t wanted = 1) const;
+  // The records the cache may take in before one must make room for another: by its
+  // own count and by what the table's caches have left of their budget.
+  size_t CacheRoom() const;
   // Reads the images of `slots` (in the walk's order; those cached or spilled, but the
   // first, are left out) sorted by position, slots lying close together as one piece,
   // all pieces in one batch of reads. False on a short read, whose cause the cache's
@@ -310,6 +314,9 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // of the record size.
   void RecountCache() { countedBytes_ = TDataFile::CachedBytes(); }
   uint64_t OldestUse() const override { return cache_.OldestUse(); }
+  // Gives up the least recently used clean, unpinned record when it was last used
+  // before `usedBefore`; for the budget, at a point where nobody holds a record unpinned.
+  bool GiveUpOldestClean(uint64_t usedBefore) override;
   // The table's caches hold their budget (TTableCacheBudget.h).
   bool TableCacheSpent() const { return budget_ != nullptr && budget_->Spent(); }
   void StoreTableTexts(std::string_view password, std::string_view description);

@@ -29,6 +29,24 @@ TRecord* TDataFile::InsertCached(TRecordPtr record, bool touched) {
   return cached;
 }
 
+size_t TDataFile::CacheRoom() const {
+  if (cache_.Full()) return 0;
+  size_t room = cache_.Capacity() - cache_.Count();
+  if (budget_ != nullptr) {
+    const size_t used = budget_->Used(), limit = budget_->Limit();
+    room = std::min(room, used >= limit ? 0 : (limit - used) / RecordMemoryBytes());
+  }
+  return room;
+}
+
+bool TDataFile::GiveUpOldestClean(uint64_t usedBefore) {
+  TRecord* victim = cache_.LeastRecentlyUsedClean();
+  if (victim == nullptr || cache_.UsedAt(victim) >= usedBefore) return false;
+  cache_.Remove(victim);  // back to the slab
+  RecountCache();
+  return true;
+}
+
 // --- Taking a record object for a slot ---
 
 // The least recently used record that is clean and unpinned; when there is none, the

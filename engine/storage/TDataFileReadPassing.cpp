@@ -11,14 +11,17 @@
 
 namespace korvel {
 
-bool TDataFile::MayReadPassing(TDataFileCursor* cursor, int32_t slot, TReadDirection direction) const {
+bool TDataFile::MayReadPassing(TDataFileCursor* cursor, int32_t slot, TReadDirection direction,
+                               int32_t wanted) const {
   if (cursor == nullptr || header_.RecordSize == 0 || slot <= 0 || slot >= header_.NextNewSlot || pendingCount_ != 0) {
     return false;
   }
   // A transaction's records stay in the cache (or its spill) until it ends; a cache
-  // with room keeps what it reads, as before.
+  // with room for what the walk reads now keeps it, as before. One with room for less
+  // (room another cache of the table just gave up) would take the first few records
+  // one read each and then pass the rest anyway.
   if (owner_->LockedForTransaction() || Spilled(slot)) return false;
-  if (!cache_.Full() && !TableCacheSpent()) return false;
+  if (CacheRoom() >= static_cast<size_t>(std::max(wanted, 1))) return false;
   if (cache_.Find(slot) != nullptr) return false;
   // A run of slots is read as one, into the cache.
   return cursor->ReadAheadEstimate(direction) <= 1;
@@ -49,7 +52,7 @@ const uint8_t* TDataFile::ReadGatheredImage(TDataFileCursor* cursor, std::span<c
   const int32_t slot = coming.front();
   int index = GatheredIndex(slot);
   // A slot gathered before needs no read of its own, whatever lies beside it.
-  if (index < 0 ? !MayReadPassing(cursor, slot, direction)
+  if (index < 0 ? !MayReadPassing(cursor, slot, direction, static_cast<int32_t>(coming.size()))
                 : cursor == nullptr || pendingCount_ != 0 || owner_->LockedForTransaction() ||
                       cache_.Find(slot) != nullptr) {
     return nullptr;

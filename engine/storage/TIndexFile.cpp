@@ -41,12 +41,12 @@ uint64_t TIndexFile::OldestUse() const {
 }
 
 // The index whose least recently used page is the oldest gives up a page first.
-bool TIndexFile::GiveUpOldestClean(uint64_t usedBefore) {
+bool TIndexFile::GiveUpOldestClean(uint64_t usedBefore, int spared) {
   std::array<bool, kIndexSlots> tried{};
   while (true) {
     int oldest = -1;
     for (int i = 0; i < kIndexSlots; ++i) {
-      if (tried[i] || caches_[i].Count() == 0) continue;
+      if (tried[i] || i == spared || caches_[i].Count() == 0) continue;
       if (oldest < 0 || caches_[i].OldestUse() < caches_[oldest].OldestUse()) oldest = i;
     }
     if (oldest < 0 || caches_[oldest].OldestUse() >= usedBefore) return false;
@@ -57,6 +57,14 @@ bool TIndexFile::GiveUpOldestClean(uint64_t usedBefore) {
     }
     tried[oldest] = true;
   }
+}
+
+void TIndexFile::MakeRoomForDescent(int index) {
+  if (budget_ == nullptr || index < 0 || index >= kIndexSlots) return;
+  const uint64_t usedBefore = caches_[index].OldestUse();
+  while (budget_->Used() + kIndexPageSize > budget_->Limit() && GiveUpOldestClean(usedBefore, index)) {
+  }
+  budget_->TakeFromOthers(*this, kIndexPageSize);
 }
 
 TIndexFile::~TIndexFile() {

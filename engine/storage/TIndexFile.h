@@ -104,6 +104,25 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   void TrimPageCache();
 
   const TIndexPageCache& PageCache(int index) const { return caches_[index]; }
+  // While a cursor descends index `index` holding no object of the table's caches
+  // unpinned (its leaves and record are copies): a page the index reads in while the
+  // table's caches hold their budget takes the room of the clean objects of the file's
+  // other indexes, then of the table's other files, that are older than any cached
+  // page of the index (TTableCacheBudget.h), before one of the index's own. So pages
+  // and records left from earlier work (an append's records, another index's walk) do
+  // not keep the index being read to the pages it held then. Room is made only for a
+  // page read in: a descent through cached pages leaves the caches as they are.
+  class TDescentRoom {
+   public:
+    TDescentRoom(TIndexFile& file, int index) : file_(file), saved_(file.descending_) { file.descending_ = index; }
+    ~TDescentRoom() { file_.descending_ = saved_; }
+    TDescentRoom(const TDescentRoom&) = delete;
+    TDescentRoom& operator=(const TDescentRoom&) = delete;
+
+   private:
+    TIndexFile& file_;
+    int saved_;
+  };
   // A mark that changes whenever a cached page may change or leave its cache: with
   // every page handed out (its holder may change it), made, dropped, given up or
   // spilled. A copy of a cached page taken while the mark stays as it was holds what
@@ -120,7 +139,9 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   // against the record buffer bytes, which the data file brings into the budget.
   size_t CachedBytes() const override { return countedBytes_; }
   uint64_t OldestUse() const override;
-  bool GiveUpOldestClean(uint64_t usedBefore) override;
+  bool GiveUpOldestClean(uint64_t usedBefore) override { return GiveUpOldestClean(usedBefore, -1); }
+  // The same, from every index but `spared` (none: -1).
+  bool GiveUpOldestClean(uint64_t usedBefore, int spared);
   // An object for page n of index i: a clean unpinned page taken over, else a new or
   // pooled one (growing the cache by 4 when every page is dirty or pinned).
   std::unique_ptr<TPage> ObtainPage(int index, int32_t number);
@@ -162,6 +183,11 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   TIndexFileOwner& owner_;
   TPageStack pool_;
   std::array<TIndexPageCache, kIndexSlots> caches_;
+  // The index a cursor descends under a TDescentRoom; -1 outside one.
+  int descending_ = -1;
+  // For a page of the index descended (see TDescentRoom): the older objects of the
+  // file's other indexes and of the table's other files give up one page's room.
+  void MakeRoomForDescent(int index);
   // The compressed leaves handed out last, oldest first, each with its hand-out count
   // (a page handed out again since is noted again, and its older note is void).
   struct THandedOutLeaf {

@@ -110,11 +110,15 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int index, int32_t number) {
   TIndexPageCache& cache = caches_[index];
   std::unique_ptr<TPage> page;
   if (!cache.Full() && budget_ != nullptr && budget_->Spent()) {
-    // The table's caches hold their memory: a clean page of this index makes room, as
-    // it would in a full cache; without one the cache grows (spilling in a
-    // transaction), as nothing it holds may go unwritten.
-    page = cache.TakeLeastRecentClean();
-    if (!page) SpillPages(index);
+    // The table's caches hold their memory: within a cursor's descent, older objects
+    // of the other indexes and files make room (TDescentRoom); else a clean page of
+    // this index, as it would in a full cache; without one the cache grows (spilling
+    // in a transaction), as nothing it holds may go unwritten.
+    if (descending_ == index) MakeRoomForDescent(index);
+    if (budget_->Spent()) {
+      page = cache.TakeLeastRecentClean();
+      if (!page) SpillPages(index);
+    }
   }
   bool flushed = false;
   while (!page && cache.Full()) {

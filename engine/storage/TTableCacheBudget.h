@@ -18,9 +18,11 @@
 // transaction, spills).
 //
 // Where a caller holds no object of the table's other files unpinned (a cursor reading
-// a record between two steps of its walk, whose leaf is a copy), the other files give up
-// their clean objects that are older than any of the asking file's, so that a file
-// that went quiet (an index walked once) does not keep its share from the one in use.
+// a record between two steps of its walk, whose leaf is a copy, or reading a page of
+// the index it descends, whose record is a copy), the other files give up their clean
+// objects that are older than any of the asking file's, so that a file that went quiet
+// (an index walked once, the records an append left) does not keep its share from the
+// one in use.
 // The files' caches number their uses by the budget's clock, so that ages compare.
 //
 // The budget is asked on every record fetched, so it reads what it adds up from plain

@@ -1,10 +1,17 @@
 // The caches of one table (records, index pages, blob blocks) share one memory budget:
 // walks over a table several times the budget keep them within it, and every record
 // and memo read again after its object went equals what was written; the pages of an
-// index no longer walked make room for the records read next; a transaction
+// index no longer walked make room for the records read next, and what earlier work
+// left makes room for the pages of an index read by look-ups; a walk with room for a
+// few records passes them all in gathered reads; a transaction
 // whose changes pass the budget keeps them (or spills them), so that its commit writes
 // every change and its rollback none. The bytes the budget counts as the caches change
 // stay what the caches hold, through walks, transactions, closes and reopens.
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "engine/storage/TTransactionSpill.h"
 #include "engine/storage/tests/SweepTable.h"
@@ -79,6 +86,91 @@ TEST_F(TableCacheBudgetTest, AnIndexWalkedOnceGivesItsPagesUpToTheRecordsReadAft
   // Every page of the quiet index is older than the records: they went first.
   EXPECT_LE(byName.Count(), 2) << "of " << walked;
   EXPECT_LE(BudgetOf(cursor).Used(), BudgetOf(cursor).Limit() + kPinnedSlack);
+}
+
+// Look-ups by the primary key after a walk by name, each reading its record: the pages
+// of the index walked and the records and memo blocks the walk left are older than
+// the primary index's pages, and make room for them, so that the index is soon cached
+// whole and a second round of look-ups reads no page of it (its own pages alone would
+// have taken one another's place round after round).
+TEST_F(TableCacheBudgetTest, LookUpsTakeTheRoomOfWhatEarlierWorkLeftForTheIndexTheyRead) {
+  // Held exclusively: no read asks the file whether another process changed it.
+  TDataCursor& cursor = Open("Budget", true);
+  cursor.SetIndexName("ByName");
+  EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
+  cursor.SetIndexName("");
+  std::vector<int32_t> keys(kRows);
+  for (int32_t i = 0; i < kRows; ++i) keys[static_cast<size_t>(i)] = i + 1;
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+  RecordBuffer search(cursor), record(cursor);
+  const auto lookUp = [&] {
+    for (const int32_t key : keys) {
+      search.SetInt(1, key);
+      ASSERT_TRUE(cursor.Find(false, search.data(), nullptr, 0, false, 1)) << key;
+      cursor.GetCurrentRecord(record.data(), false);
+      ASSERT_EQ(record.Text(2), rows_.at(key).name);
+    }
+  };
+  lookUp();
+  TIndexFile& indexes = IndexFileOf(cursor);
+  const uint64_t readsBefore = indexes.File->TransferCounts().Reads;
+  lookUp();
+  EXPECT_EQ(indexes.File->TransferCounts().Reads, readsBefore) << indexes.PageCache(0).Count() << " pages cached";
+  EXPECT_LE(indexes.PageCache(1).Count(), 2);
+  EXPECT_LE(BudgetOf(cursor).Used(), BudgetOf(cursor).Limit() + kPinnedSlack);
+}
+
+// A walk inside a range over records in scattered slots, while the caches have room
+// for a few records only (room another cache just gave up): the walk's records come in
+// gathered reads that pass the cache, not the first few one read each into the cache;
+// and it reads what was written.
+TEST_F(TableCacheBudgetTest, AWalkWithRoomForAFewRecordsGathersItsReadsAll) {
+  TTableCreateParams params =
+      Definition({Field("Id", edtInteger), Field("Name", edtString, 16)}, Index("", {1}, true));
+  params.RecordOrderPrimary = false;
+  Create("Scattered", params);
+  std::vector<int32_t> keys(kRows);
+  for (int32_t i = 0; i < kRows; ++i) keys[static_cast<size_t>(i)] = i + 1;
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(11));
+  {
+    TDataCursor& writer = Open("Scattered", true);
+    RecordBuffer record(writer);
+    for (const int32_t key : keys) {
+      record.SetInt(1, key);
+      record.SetText(2, "s" + std::to_string(key));
+      writer.AppendRecord(record.data(), false);
+    }
+    cursors.clear();
+  }
+  TDataCursor& cursor = Open("Scattered", true);
+  cursor.SetIndexNumber(0);
+  RecordBuffer record(cursor), low(cursor), high(cursor);
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+  }
+  const TTableCacheBudget& budget = BudgetOf(cursor);
+  TDataFile& data = DataFileOf(cursor);
+  // Room for a dozen records, far fewer than the range holds.
+  constexpr size_t kRoom = 12;
+  while (budget.Used() + kRoom * data.RecordMemoryBytes() > budget.Limit() && data.EvictRecord()) {
+  }
+  ASSERT_LE(budget.Used() + kRoom * data.RecordMemoryBytes(), budget.Limit());
+  // Keys the walk passed when the caches were spent: none of their records is cached.
+  constexpr int32_t kFirst = kRows - 99, kLast = kRows - 36;
+  low.SetInt(1, kFirst);
+  high.SetInt(1, kLast);
+  cursor.SetRange(false, low.data(), 1, high.data(), 1);
+  const size_t cachedBefore = data.CachedCount();
+  cursor.SetToBegin();
+  int32_t expected = kFirst;
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    ASSERT_EQ(record.Int(1), expected);
+    ASSERT_EQ(record.Text(2), "s" + std::to_string(expected));
+    ++expected;
+  }
+  EXPECT_EQ(expected, kLast + 1);
+  // The range's first record, which its search reads alone, may stay.
+  EXPECT_LE(data.CachedCount(), cachedBefore + 1) << "the records read one call each into the cache";
 }
 
 TEST_F(TableCacheBudgetTest, ATransactionPastTheBudgetKeepsEveryChangeUntilItEnds) {
