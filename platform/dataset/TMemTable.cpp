@@ -644,10 +644,20 @@ void TMemTable::OrderRows(Less&& less) {
     return;
   }
   std::stable_sort(order.begin(), order.end(), less);
-  std::vector<Row> sorted;
-  sorted.reserve(rows_.size());
-  for (size_t index : order) sorted.push_back(std::move(rows_[index]));
-  rows_ = std::move(sorted);
+  // The rows change places where they stand, cycle by cycle (place k takes the row at
+  // order[k]): a second room of rows would be memory the sort touches for the first time.
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    Row held = std::move(rows_[start]);
+    size_t place = start;
+    for (size_t from = order[place]; from != start; from = order[place]) {
+      rows_[place] = std::move(rows_[from]);
+      order[place] = place;
+      place = from;
+    }
+    rows_[place] = std::move(held);
+    order[place] = place;
+  }
   First();
 }
 
@@ -698,6 +708,9 @@ KeyForm KeyFormOf(const TField& field) {
   }
 }
 
+// The rows whose keys are made before the room for all keys is guessed from them.
+constexpr size_t kRowsToGuessFrom = 64;
+
 // Each field's key starts with whether it is null, so that a null sorts first and
 // equals only a null.
 constexpr char kNullKey = 1, kValueKey = 2;
@@ -720,6 +733,10 @@ bool TMemTable::RowKeys(const std::vector<TField*>& fields, const TextKey& textK
   }
   ends.resize(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i) {
+    // The room for all keys, guessed from the first rows' (with a quarter more), taken
+    // at once: grown by doubling, each larger room would be new memory and a copy.
+    if (i == kRowsToGuessFrom && rows_.size() > 2 * kRowsToGuessFrom)
+      keys.reserve(keys.size() / kRowsToGuessFrom * rows_.size() * 5 / 4);
     ReadRow(static_cast<int>(i), [&] {
       for (size_t f = 0; f < fields.size(); ++f) {
         const TField& field = *fields[f];

@@ -44,6 +44,9 @@ bool WritesAheadLog(platform::access::TADOConnection& connection) {
   return text == "wal";
 }
 
+// The rows read before the room for all keys is guessed from them.
+constexpr size_t kRowsToGuessFrom = 64;
+
 // A key part: its length, then its bytes as the column compares them.
 void AppendPart(std::string& key, std::string_view part, bool caseAside) {
   const auto size = static_cast<uint32_t>(part.size());
@@ -149,7 +152,11 @@ bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection, size
   GrowSlots(rowsExpected);
   rowKeys_.reserve(rowsExpected);
   std::vector<std::string_view> values(info_.keyColumns.size());
-  while (statement->Step()) {
+  for (size_t read = 0; statement->Step(); ++read) {
+    // The room for all keys' bytes, guessed from the first rows' (with a quarter more),
+    // taken at once: grown by doubling, each larger room would be new memory and a copy.
+    if (read == kRowsToGuessFrom && rowsExpected > 2 * kRowsToGuessFrom)
+      keyBytes_.reserve(keyBytes_.size() / kRowsToGuessFrom * rowsExpected * 5 / 4);
     if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) return false;
     const int64_t id = sqlite3_column_int64(row, 0);
     if (id < INT32_MIN || id > INT32_MAX) return false;
