@@ -27,22 +27,28 @@ using platform::Gbk;
 
 namespace {
 
-int IndexCount(platform::access::TADOConnection& connection) {
+// The indexes whose names end in `kind` ("RegisterKey" or "RegisterOrder").
+int IndexCount(platform::access::TADOConnection& connection, const std::string& kind = "RegisterKey") {
   platform::access::SqliteStatement statement(
-      connection.Handle(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%RegisterKey'", "");
+      connection.Handle(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE ?", "");
+  statement.BindText(1, "%" + kind);
   statement.Step();
   return static_cast<int>(statement.ColumnInteger(0));
 }
 
-// SQLite's plan of the lookup of one key, the way the duplicate check asks it.
-std::string KeyLookupPlan(platform::access::TADOConnection& connection, RegisterKind kind) {
-  const RegisterKindInfo& info = KindInfo(kind);
-  const std::string jet = KeyCountStatement(info, std::vector<std::string>(info.keyColumns.size(), "a"));
+// SQLite's plan of a statement of the layer's dialect.
+std::string PlanOf(platform::access::TADOConnection& connection, const std::string& jet) {
   platform::access::SqliteStatement statement(connection.Handle(),
                                               "EXPLAIN QUERY PLAN " + platform::access::TranslateJet(jet).sql, jet);
   std::string plan;
   while (statement.Step()) plan += statement.ColumnBytes(3) + "\n";
   return plan;
+}
+
+// SQLite's plan of the lookup of one key, the way the duplicate check asks it.
+std::string KeyLookupPlan(platform::access::TADOConnection& connection, RegisterKind kind) {
+  const RegisterKindInfo& info = KindInfo(kind);
+  return PlanOf(connection, KeyCountStatement(info, std::vector<std::string>(info.keyColumns.size(), "a")));
 }
 
 TEST(RegisterKeyIndexTest, TheWorkingFileHasThemAndTheBlankNot) {
@@ -52,6 +58,7 @@ TEST(RegisterKeyIndexTest, TheWorkingFileHasThemAndTheBlankNot) {
     platform::access::TADOConnection connection;
     connection.SetConnectionString("Data Source=" + folder.Win(file) + ";");
     EXPECT_EQ(IndexCount(connection), indexes) << file;
+    EXPECT_EQ(IndexCount(connection, "RegisterOrder"), indexes) << file;
   }
 }
 
@@ -74,23 +81,11 @@ TEST(RegisterKeyIndexTest, AnOlderWorkingFileGetsThemAtTheRegistersFirstLoadAndT
   }
 }
 
-int OrderIndexCount(platform::access::TADOConnection& connection) {
-  platform::access::SqliteStatement statement(
-      connection.Handle(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%RegisterOrder'", "");
-  statement.Step();
-  return static_cast<int>(statement.ColumnInteger(0));
-}
-
 // A register's load (no search rows), as the file runs it.
 std::string LoadStatement(RegisterKind kind) { return "Select * From " + KindInfo(kind).table + Gbk(" Order By 序号"); }
 
 std::string LoadPlan(platform::access::TADOConnection& connection, RegisterKind kind) {
-  const std::string jet = LoadStatement(kind);
-  platform::access::SqliteStatement statement(connection.Handle(),
-                                              "EXPLAIN QUERY PLAN " + platform::access::TranslateJet(jet).sql, jet);
-  std::string plan;
-  while (statement.Step()) plan += statement.ColumnBytes(3) + "\n";
-  return plan;
+  return PlanOf(connection, LoadStatement(kind));
 }
 
 // The 自动编号 (the first column) of the rows the load reads, in their order.
@@ -109,16 +104,6 @@ std::vector<int> LoadedIds(RegisterLogic& logic) {
   platform::TClientDataSet& data = logic.DataSet();
   for (data.First(); !data.Eof(); data.Next()) ids.push_back(data.FieldByName(Gbk("自动编号"))->AsInteger());
   return ids;
-}
-
-TEST(RegisterKeyIndexTest, TheWorkingFileHasTheOrderIndexesAndTheBlankNot) {
-  platform::TempTestFolder folder;
-  ToolsInstallation(folder.Win("")).Complete();
-  for (const auto& [file, indexes] : {std::pair{"vkqblank.dll", 0}, std::pair{"data\\vkq.dat", 2}}) {
-    platform::access::TADOConnection connection;
-    connection.SetConnectionString("Data Source=" + folder.Win(file) + ";");
-    EXPECT_EQ(OrderIndexCount(connection), indexes) << file;
-  }
 }
 
 // Rows of the same 序号 (and of none) stored out of the order of their 自动编号: the load
@@ -145,7 +130,7 @@ TEST(RegisterKeyIndexTest, AnOlderWorkingFileGetsTheOrderIndexAtTheFirstLoadAndT
 
     RegisterLogic logic(kind, [&] { return &connection; }, [] { return RegisterLogic::CoverUnit{}; });
     EXPECT_EQ(LoadedIds(logic), sorted);
-    EXPECT_EQ(OrderIndexCount(connection), 1);
+    EXPECT_EQ(IndexCount(connection, "RegisterOrder"), 1);
     EXPECT_EQ(LoadPlan(connection, kind).find("TEMP B-TREE"), std::string::npos) << LoadPlan(connection, kind);
     EXPECT_EQ(LoadedIds(logic), sorted);
   }
