@@ -1,5 +1,7 @@
 #include "platform/dataset/TDataSetProvider.h"
 
+#include <algorithm>
+
 #include "platform/EDatabaseError.h"
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TDataSet.h"
@@ -91,6 +93,14 @@ void TDataSetProvider::StartApply() {
 
 void TDataSetProvider::EndApply(bool commit) {
   if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) support->PSEndTransaction(commit);
+}
+
+std::vector<bool> TDataSetProvider::AreKeyFields(const std::vector<std::string>& fieldNames) const {
+  const std::vector<std::string> keys = SplitNames(keyFields_);
+  std::vector<bool> flags;
+  flags.reserve(fieldNames.size());
+  for (const std::string& name : fieldNames) flags.push_back(std::find(keys.begin(), keys.end(), name) != keys.end());
+  return flags;
 }
 
 void TDataSetProvider::ApplyChange(const TClientChange& change) {

@@ -37,6 +37,8 @@ struct TClientChange {
   std::vector<std::string> fieldNames;  // the data fields, in order
   std::vector<Variant> oldValues;       // modify, delete: the values as fetched
   std::vector<Variant> newValues;       // modify, insert: the values as posted
+  // A modify may give a field it leaves as it was, other than a key field, as two
+  // nulls: its old and new values are equal either way.
 };
 
 class TDataSetProvider : public TComponent {
@@ -49,6 +51,8 @@ class TDataSetProvider : public TComponent {
   // The fields (';'-separated) that find a row for an update or a delete.
   const std::string& KeyFields() const { return keyFields_; }
   void SetKeyFields(std::string names) { keyFields_ = std::move(names); }
+  // Whether each of `fieldNames` is one of the key fields.
+  std::vector<bool> AreKeyFields(const std::vector<std::string>& fieldNames) const;
 
   // Reads the source's data fields and every row (the client calls it while opening),
   // handed over as they are read: the fields first, then each row in turn as the
