@@ -124,11 +124,12 @@ void UnpackImage(const std::vector<uint8_t>& packed, const std::vector<int>& off
   }
 }
 
-void ClearPackedBytes(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, uint8_t* image) {
+void ClearPackedBytes(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, uint8_t* image,
+                      const std::vector<GivenSlot>* given) {
   const uint8_t* at = packed.data();
   for (size_t i = 0; i < offsets.size(); ++i) {
     const uint32_t kept = TakeCount(at);
-    std::memset(image + offsets[i], 0, kept);
+    if (kept != 0 && !(given && (*given)[i].given)) std::memset(image + offsets[i], 0, kept);
     at += kept;
   }
 }

@@ -150,6 +150,9 @@ void TMemTable::InternalOpen() {
     field->SetDisplayLabel(settings.displayLabel);
     field->SetReadOnly(settings.readOnly);
   }
+  blobFields_.clear();
+  for (int i = 0; i < FieldCount(); ++i)
+    if (IsBlobFieldType(Fields(i)->DataType())) blobFields_.push_back(static_cast<TBlobField*>(Fields(i)));
   SetBookmarkSize(4);
   oldValues_ = AllocRecordBuffer();
   filterImage_.assign(static_cast<size_t>(imageSize_), 0);
@@ -446,12 +449,11 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
   TRecordBuffer buffer = loadBuffer_;
   fill();
   InsertRow(buffer, static_cast<int>(rows_.size()), &loadGiven_);
-  // A given value's bytes in the image were zero and are only zeroed again.
-  ClearPackedBytes(rows_.back().packed, offsets_, buffer);
+  // A given value's bytes in the image were zero and stay so.
+  ClearPackedBytes(rows_.back().packed, offsets_, buffer, &loadGiven_);
   std::memset(buffer + imageSize_, 0, loadRoom_.size() - static_cast<size_t>(imageSize_));
   loadRoomClear_ = true;
-  for (int i = 0; i < FieldCount(); ++i)
-    if (IsBlobFieldType(Fields(i)->DataType())) static_cast<TBlobField*>(Fields(i))->SetModified(false);
+  for (TBlobField* blob : blobFields_) blob->SetModified(false);
 }
 
 void TMemTable::GiveLoadedValue(const TField& field, const uint8_t* value, size_t length) {

@@ -191,6 +191,7 @@ class TMemTable : public TRowIdDataSet {
   std::vector<uint8_t> loadRoom_;       // its room, kept for the next one
   bool loadRoomClear_ = false;          // every byte of loadRoom_ is zero
   std::vector<GivenSlot> loadGiven_;    // the values LoadRecord's fill gave, a slot each
+  std::vector<TBlobField*> blobFields_;  // the blob fields, found at each open
   int filterRow_ = -1;
   std::vector<uint8_t> filterImage_;  // the image of the row at filterRow_, unpacked
   std::map<int, std::string> pendingBlobs_;
