@@ -177,20 +177,19 @@ void TMemTable::InternalClose() {
 void TMemTable::UnpackForReading(int index, const std::vector<TField*>* only) {
   const std::vector<uint8_t>& packed = rows_[static_cast<size_t>(index)].packed;
   bool slots = only != nullptr;
-  int last = -1;
+  readSlots_.clear();
   if (only)
     for (const TField* field : *only) {
       slots = slots && field->FieldNo() > 0;
-      last = std::max(last, field->FieldNo() - 1);
+      readSlots_.push_back(field->FieldNo() - 1);
     }
   if (!slots) {
     UnpackImage(packed, offsets_, imageSize_, filterImage_.data());
     return;
   }
-  const auto wanted = [only](int slot) {
-    return std::any_of(only->begin(), only->end(), [slot](const TField* field) { return field->FieldNo() - 1 == slot; });
-  };
-  UnpackSlots(packed, last, wanted, offsets_, imageSize_, filterImage_.data());
+  std::sort(readSlots_.begin(), readSlots_.end());
+  readSlots_.erase(std::unique(readSlots_.begin(), readSlots_.end()), readSlots_.end());
+  UnpackSlots(packed, readSlots_, offsets_, imageSize_, filterImage_.data());
 }
 
 template <class Read>

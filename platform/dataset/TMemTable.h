@@ -194,6 +194,7 @@ class TMemTable : public TRowIdDataSet {
   std::vector<TBlobField*> blobFields_;  // the blob fields, found at each open
   int filterRow_ = -1;
   std::vector<uint8_t> filterImage_;  // the image of the row at filterRow_, unpacked
+  std::vector<int> readSlots_;        // the slots a read of some fields unpacks, rising
   std::map<int, std::string> pendingBlobs_;
   std::optional<TKeyRange> range_;
   std::unique_ptr<TMasterDataLink> masterLink_;
