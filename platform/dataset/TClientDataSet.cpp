@@ -257,7 +257,10 @@ const std::vector<std::pair<TField*, TClientDataSet::PackForm>>& TClientDataSet:
 // Each value packed as its AsVariant would pack: a text or a whole number straight from
 // the bytes the record holds (a text up to its first zero, as the field reads it).
 std::string TClientDataSet::PackedCurrentValues() {
+  // Room for as many bytes as the last values packed took: one row's values are much
+  // the size of another's, and growing by doubling copies them each time.
   std::string packed;
+  packed.reserve(lastPackedSize_);
   for (const auto& [field, form] : PackedFields()) {
     const uint8_t* stored = nullptr;
     if (form == PackForm::Value || !StoredValueInPlace(field, stored)) {
@@ -271,6 +274,7 @@ std::string TClientDataSet::PackedCurrentValues() {
       Variant::AppendPackedInteger(packed, field->AsLargeInt());
     }
   }
+  lastPackedSize_ = packed.size();
   return packed;
 }
 

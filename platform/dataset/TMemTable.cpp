@@ -135,10 +135,12 @@ void TMemTable::ResetAutoInc() {
 void TMemTable::InternalOpen() {
   offsets_.clear();
   imageSize_ = 0;
+  autoIncSlots_.clear();
   for (int i = 0; i < FieldDefs().Count(); ++i) {
     FieldDefs()[i].FieldNo = i + 1;
     offsets_.push_back(imageSize_);
     imageSize_ += 1 + FieldDataSize(FieldDefs()[i].DataType, FieldDefs()[i].Size);
+    if (FieldDefs()[i].DataType == ftAutoInc) autoIncSlots_.push_back(static_cast<size_t>(i));
   }
   if (DefaultFields()) CreateFields();
   BindFields(true);
@@ -365,9 +367,8 @@ void TMemTable::InternalEdit() {
 }
 
 void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
-  for (int i = 0; i < FieldDefs().Count(); ++i) {
-    uint8_t* at = buffer + offsets_[static_cast<size_t>(i)];
-    if (FieldDefs()[i].DataType != ftAutoInc) continue;
+  for (const size_t slot : autoIncSlots_) {
+    uint8_t* at = buffer + offsets_[slot];
     if (at[0]) {
       int32_t value;
       std::memcpy(&value, at + 1, 4);

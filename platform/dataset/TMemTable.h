@@ -192,6 +192,7 @@ class TMemTable : public TRowIdDataSet {
   bool loadRoomClear_ = false;          // every byte of loadRoom_ is zero
   std::vector<GivenSlot> loadGiven_;    // the values LoadRecord's fill gave, a slot each
   std::vector<TBlobField*> blobFields_;  // the blob fields, found at each open
+  std::vector<size_t> autoIncSlots_;     // the slots of AutoInc fields, found at each open
   int filterRow_ = -1;
   std::vector<uint8_t> filterImage_;  // the image of the row at filterRow_, unpacked
   std::vector<int> readSlots_;        // the slots a read of some fields unpacks, rising

@@ -157,16 +157,17 @@ bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection, size
     // taken at once: grown by doubling, each larger room would be new memory and a copy.
     if (read == kRowsToGuessFrom && rowsExpected > 2 * kRowsToGuessFrom)
       keyBytes_.reserve(keyBytes_.size() / kRowsToGuessFrom * rowsExpected * 5 / 4);
-    if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) return false;
-    const int64_t id = sqlite3_column_int64(row, 0);
+    // Each cell read as its value once, its kind and bytes then asked of the value.
+    sqlite3_value* cell = sqlite3_column_value(row, 0);
+    if (sqlite3_value_type(cell) != SQLITE_INTEGER) return false;
+    const int64_t id = sqlite3_value_int64(cell);
     if (id < INT32_MIN || id > INT32_MAX) return false;
     for (size_t i = 0; i < values.size(); ++i) {
-      const int column = static_cast<int>(i + 1);
-      const int type = sqlite3_column_type(row, column);
+      cell = sqlite3_column_value(row, static_cast<int>(i + 1));
+      const int type = sqlite3_value_type(cell);
       if (type == SQLITE_NULL) values[i] = {};
       else if (type == SQLITE_TEXT)
-        values[i] = {reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
-                     static_cast<size_t>(sqlite3_column_bytes(row, column))};
+        values[i] = {reinterpret_cast<const char*>(sqlite3_value_text(cell)), static_cast<size_t>(sqlite3_value_bytes(cell))};
       else return false;
     }
     KeyOf(values, scratch_);
