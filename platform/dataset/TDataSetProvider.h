@@ -7,6 +7,7 @@
 // program changed or removed the row meanwhile.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "platform/dataset/Variant.h"
 
 namespace platform {
+
+class TProviderSupport;
 
 class TDataSet;
 class TClientDataSet;
@@ -74,9 +77,18 @@ class TDataSetProvider : public TComponent {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  // The key fields' names, split once for the names they were split from.
+  const std::vector<std::string>& KeyNames() const;
+
   TDataSet* dataSet_ = nullptr;
   std::string keyFields_;
   std::string tableName_;  // of the last fetch
+  // What a write-back finds once: the dataset's support for it (for supportOf_), and
+  // the key fields' names (for keyNamesOf_).
+  TDataSet* supportOf_ = nullptr;
+  TProviderSupport* support_ = nullptr;
+  mutable std::string keyNamesOf_;
+  mutable std::optional<std::vector<std::string>> keyNames_;
 };
 
 // Opens `client` over every row of `source` through a provider of its own, which the
