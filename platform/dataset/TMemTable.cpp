@@ -157,6 +157,7 @@ void TMemTable::InternalOpen() {
     if (IsBlobFieldType(Fields(i)->DataType())) blobFields_.push_back(static_cast<TBlobField*>(Fields(i)));
   SetBookmarkSize(4);
   oldValues_ = AllocRecordBuffer();
+  oldUnpacked_ = true;
   filterImage_.assign(static_cast<size_t>(imageSize_), 0);
   position_ = -1;
   autoIncCounter_ = 0;
@@ -363,7 +364,10 @@ int TMemTable::IndexOfId(int32_t id) const {
 // --- Editing ---------------------------------------------------------------------------
 
 void TMemTable::InternalEdit() {
-  UnpackImage(rows_[static_cast<size_t>(position_)].packed, offsets_, imageSize_, oldValues_);
+  // The edited row's values as they were, unpacked only when they are read (most edits
+  // never ask for them).
+  oldPacked_ = rows_[static_cast<size_t>(position_)].packed;
+  oldUnpacked_ = false;
 }
 
 void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
@@ -478,7 +482,12 @@ TRecordBuffer TMemTable::BufferForState() {
     case dsNewValue: return ActiveBuffer();
     case dsCalcFields: return CalcBuffer();
     case dsFilter: return filterImage_.data();
-    case dsOldValue: return oldValues_;
+    case dsOldValue:
+      if (!oldUnpacked_) {
+        UnpackImage(oldPacked_, offsets_, imageSize_, oldValues_);
+        oldUnpacked_ = true;
+      }
+      return oldValues_;
     default: return nullptr;
   }
 }

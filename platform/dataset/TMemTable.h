@@ -187,6 +187,8 @@ class TMemTable : public TRowIdDataSet {
   int32_t nextId_ = 1;
   int64_t autoIncCounter_ = 0;
   TRecordBuffer oldValues_ = nullptr;
+  std::vector<uint8_t> oldPacked_;  // the last edited row as it was, packed
+  bool oldUnpacked_ = true;         // oldValues_ holds oldPacked_ unpacked
   TRecordBuffer loadBuffer_ = nullptr;  // the record LoadRecord builds
   std::vector<uint8_t> loadRoom_;       // its room, kept for the next one
   bool loadRoomClear_ = false;          // every byte of loadRoom_ is zero
