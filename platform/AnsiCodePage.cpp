@@ -1,5 +1,7 @@
 #include "platform/AnsiCodePage.h"
 
+#include <algorithm>
+
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
@@ -138,7 +140,7 @@ void AnsiCodePage::BuildTables(const char* converterName) {
     }
   }
   if (doubleByte) {
-    pairs_.assign(128 * kTrailCount, kNone);
+    pairs_.reset(new char32_t[kPairs]);
     rowFilled_ = std::make_unique<std::atomic<bool>[]>(128);
     for (int row = 0; row < 128; ++row) rowFilled_[row].store(false, std::memory_order_relaxed);
     converterName_ = converterName;
@@ -151,6 +153,8 @@ void AnsiCodePage::FillLeadRow(int lead) const {
   std::lock_guard<std::mutex> filling(fillMutex_);
   std::atomic<bool>& filled = rowFilled_[lead - 0x80];
   if (filled.load(std::memory_order_relaxed)) return;
+  char32_t* row = &pairs_[static_cast<size_t>(lead - 0x80) * kTrailCount];
+  std::fill_n(row, kTrailCount, kNone);
   if (lead >= 0x81 && lead <= 0xFE && singles_[lead] == kNone) {
     UErrorCode status = U_ZERO_ERROR;
     ConverterPtr cnv(ucnv_open(converterName_, &status));
@@ -158,7 +162,7 @@ void AnsiCodePage::FillLeadRow(int lead) const {
     ConverterPtr skipping(ucnv_open(converterName_, &status));
     ucnv_setToUCallBack(skipping.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
     if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU has no converter ") + converterName_);
-    DecodeLeadRow(cnv.get(), skipping.get(), lead, kTrailFirst, kTrailCount, &pairs_[(lead - 0x80) * kTrailCount]);
+    DecodeLeadRow(cnv.get(), skipping.get(), lead, kTrailFirst, kTrailCount, row);
   }
   filled.store(true, std::memory_order_release);
 }
@@ -167,14 +171,14 @@ void AnsiCodePage::FillLeadRow(int lead) const {
 // its twenty thousand entries of a double-byte code page cost more than the decoding
 // table. The first byte sequence of a character wins.
 void AnsiCodePage::BuildEncodings() const {
-  if (!pairs_.empty())
+  if (pairs_)
     for (int lead = 0x80; lead <= 0xFF; ++lead)
       if (!rowFilled_[lead - 0x80].load(std::memory_order_acquire)) FillLeadRow(lead);
   for (int b = 0; b < 256; ++b) {
     char32_t c = singles_[b] == kNone ? kUndefinedByteBase + b : singles_[b];
     encodings_.emplace(c, static_cast<uint16_t>(b));
   }
-  for (size_t i = 0; i < pairs_.size(); ++i) {
+  for (size_t i = 0; pairs_ && i < kPairs; ++i) {
     if (pairs_[i] == kNone) continue;
     int lead = static_cast<int>(i / kTrailCount) + 0x80;
     int trail = static_cast<int>(i % kTrailCount) + kTrailFirst;
@@ -185,7 +189,7 @@ void AnsiCodePage::BuildEncodings() const {
 AnsiCodePage::Character AnsiCodePage::DecodeAt(const unsigned char* bytes, size_t size) const {
   const unsigned char b = bytes[0];
   if (singles_[b] != kNone) return {singles_[b], 1};
-  if (!pairs_.empty() && size >= 2 && b >= 0x80 && bytes[1] >= kTrailFirst &&
+  if (pairs_ && size >= 2 && b >= 0x80 && bytes[1] >= kTrailFirst &&
       bytes[1] < kTrailFirst + kTrailCount) {
     if (!rowFilled_[b - 0x80].load(std::memory_order_acquire)) FillLeadRow(b);
     char32_t c = pairs_[(b - 0x80) * kTrailCount + bytes[1] - kTrailFirst];

@@ -30,7 +30,7 @@ class AnsiCodePage {
   };
 
   int Number() const { return number_; }
-  bool IsDoubleByte() const { return !pairs_.empty(); }
+  bool IsDoubleByte() const { return pairs_ != nullptr; }
 
   // The character that starts at bytes[0] (size >= 1).
   Character DecodeAt(const unsigned char* bytes, size_t size) const;
@@ -59,8 +59,11 @@ class AnsiCodePage {
   int number_;
   char32_t singles_[256];
   // [lead * kTrailCount + trail - 0x40], leads 0x80..0xFF. A lead byte's row is decoded
-  // when a text first uses it (most texts use few of the 126), then only read.
-  mutable std::vector<char32_t> pairs_;
+  // when a text first uses it (most texts use few of the 126), then only read; until
+  // then it is not written at all, so that the memory of rows never used is never
+  // touched. Null for a single-byte code page.
+  static constexpr size_t kPairs = 128 * kTrailCount;
+  mutable std::unique_ptr<char32_t[]> pairs_;
   mutable std::unique_ptr<std::atomic<bool>[]> rowFilled_;
   mutable std::mutex fillMutex_;
   const char* converterName_ = nullptr;

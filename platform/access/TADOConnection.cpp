@@ -79,11 +79,16 @@ void TADOConnection::SetBusyTimeoutMs(int milliseconds) {
 }
 
 int TADOConnection::Execute(const std::string& sql, const TParams* parameters) {
-  std::string jetSql = sql;
-  if (parameters) {
+  if (!parameters) return ExecuteJet(*this, sql, sql, nullptr);
+  // The places of the parameters, found once for a statement run again and again with
+  // other values (a client's write-back of many rows): the text alone decides them.
+  thread_local std::string lastSql, lastPlaced;
+  if (sql != lastSql || lastSql.empty()) {
     TParams places;
-    jetSql = places.ParseSQL(sql, false);
+    lastPlaced = places.ParseSQL(sql, false);
+    lastSql = sql;
   }
+  const std::string jetSql = lastPlaced;  // its own copy: the statement may run others
   return ExecuteJet(*this, jetSql, sql, parameters);
 }
 

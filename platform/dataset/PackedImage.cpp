@@ -124,26 +124,28 @@ void UnpackImage(const std::vector<uint8_t>& packed, const std::vector<int>& off
   }
 }
 
-void ClearPackedBytes(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, uint8_t* image) {
+void ClearPackedBytes(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, uint8_t* image,
+                      const std::vector<GivenSlot>* given) {
   const uint8_t* at = packed.data();
   for (size_t i = 0; i < offsets.size(); ++i) {
     const uint32_t kept = TakeCount(at);
-    std::memset(image + offsets[i], 0, kept);
+    if (kept != 0 && !(given && (*given)[i].given)) std::memset(image + offsets[i], 0, kept);
     at += kept;
   }
 }
 
-void UnpackSlots(const std::vector<uint8_t>& packed, int last, const std::function<bool(int)>& wanted,
-                 const std::vector<int>& offsets, int imageSize, uint8_t* image) {
+void UnpackSlots(const std::vector<uint8_t>& packed, const std::vector<int>& slots, const std::vector<int>& offsets,
+                 int imageSize, uint8_t* image) {
   const uint8_t* at = packed.data();
-  for (int i = 0; i <= last; ++i) {
+  int slot = 0;
+  for (const int wanted : slots) {
+    for (; slot < wanted; ++slot) at += TakeCount(at);
+    const size_t index = static_cast<size_t>(slot);
     const uint32_t kept = TakeCount(at);
-    if (wanted(i)) {
-      const size_t index = static_cast<size_t>(i);
-      std::memcpy(image + offsets[index], at, kept);
-      std::memset(image + offsets[index] + kept, 0, static_cast<size_t>(SlotEnd(offsets, index, imageSize) - offsets[index]) - kept);
-    }
+    std::memcpy(image + offsets[index], at, kept);
+    std::memset(image + offsets[index] + kept, 0, static_cast<size_t>(SlotEnd(offsets, index, imageSize) - offsets[index]) - kept);
     at += kept;
+    ++slot;
   }
 }
 

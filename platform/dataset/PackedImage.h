@@ -7,7 +7,6 @@
 // image back byte for byte.
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace platform {
@@ -30,12 +29,15 @@ std::vector<uint8_t> PackImage(const uint8_t* image, const std::vector<int>& off
 // Writes the image of `packed` into the `imageSize` bytes at `image`.
 void UnpackImage(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, int imageSize, uint8_t* image);
 // Zeroes the bytes of `image` that `packed` (packed from it) keeps: every other byte
-// of the image is zero already, so the whole image is then zero.
-void ClearPackedBytes(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, uint8_t* image);
-// The slots up to `last` for which `wanted(index)` holds unpacked into `image`, the
-// packed form walked once; the image's other bytes stay as they are.
-void UnpackSlots(const std::vector<uint8_t>& packed, int last, const std::function<bool(int)>& wanted,
-                 const std::vector<int>& offsets, int imageSize, uint8_t* image);
+// of the image is zero already, so the whole image is then zero. The slots marked in
+// `given`, when given, were packed from values beside the image: their bytes in it are
+// zero and are left.
+void ClearPackedBytes(const std::vector<uint8_t>& packed, const std::vector<int>& offsets, uint8_t* image,
+                      const std::vector<GivenSlot>* given = nullptr);
+// The slots numbered in `slots` (rising, each once) unpacked into `image`, the packed
+// form walked once up to the last of them; the image's other bytes stay as they are.
+void UnpackSlots(const std::vector<uint8_t>& packed, const std::vector<int>& slots, const std::vector<int>& offsets,
+                 int imageSize, uint8_t* image);
 // The slot of field `index` unpacked into `slot` (which has room for it).
 void UnpackSlot(const std::vector<uint8_t>& packed, int index, const std::vector<int>& offsets, int imageSize,
                 uint8_t* slot);

@@ -257,7 +257,10 @@ const std::vector<std::pair<TField*, TClientDataSet::PackForm>>& TClientDataSet:
 // Each value packed as its AsVariant would pack: a text or a whole number straight from
 // the bytes the record holds (a text up to its first zero, as the field reads it).
 std::string TClientDataSet::PackedCurrentValues() {
+  // Room for as many bytes as the last values packed took: one row's values are much
+  // the size of another's, and growing by doubling copies them each time.
   std::string packed;
+  packed.reserve(lastPackedSize_);
   for (const auto& [field, form] : PackedFields()) {
     const uint8_t* stored = nullptr;
     if (form == PackForm::Value || !StoredValueInPlace(field, stored)) {
@@ -271,6 +274,7 @@ std::string TClientDataSet::PackedCurrentValues() {
       Variant::AppendPackedInteger(packed, field->AsLargeInt());
     }
   }
+  lastPackedSize_ = packed.size();
   return packed;
 }
 
@@ -394,6 +398,38 @@ void UnpackValues(std::string_view packed, std::vector<Variant>& values) {
   while (!packed.empty()) values.push_back(Variant::TakePacked(packed));
 }
 
+// Whether two values packed in the same bytes are equal values: not so for a float
+// (a NaN is unequal to itself), nor for a list that may hold one.
+bool SameBytesAreEqual(std::string_view packed) {
+  const auto type = static_cast<VarType>(packed[0]);
+  return type != VarType::Double && type != VarType::DateTime && type != VarType::Array;
+}
+
+// A modify's values: a field whose old and new values are packed in the same bytes is
+// one the change leaves as it was, given as two nulls unless it is a key field (made
+// into values, each value costs more than comparing its bytes). Values whose counts
+// differ are all unpacked, for the provider to refuse.
+void UnpackModify(std::string_view olds, std::string_view news, const std::vector<bool>& keyFields,
+                  std::vector<Variant>& oldValues, std::vector<Variant>& newValues) {
+  const std::string_view allOld = olds, allNew = news;
+  oldValues.clear();
+  newValues.clear();
+  for (size_t i = 0; !olds.empty() && !news.empty(); ++i) {
+    std::string_view oldValue = olds, newValue = news;
+    const std::string_view oldBytes = Variant::TakePackedBytes(olds), newBytes = Variant::TakePackedBytes(news);
+    if (oldBytes == newBytes && SameBytesAreEqual(oldBytes) && !(i < keyFields.size() && keyFields[i])) {
+      oldValues.emplace_back();
+      newValues.emplace_back();
+      continue;
+    }
+    oldValues.push_back(Variant::TakePacked(oldValue));
+    newValues.push_back(Variant::TakePacked(newValue));
+  }
+  if (olds.empty() && news.empty()) return;
+  UnpackValues(allOld, oldValues);
+  UnpackValues(allNew, newValues);
+}
+
 }  // namespace
 
 int TClientDataSet::ApplyUpdates(int maxErrors) {
@@ -405,13 +441,18 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   std::vector<bool> written(log_.size(), false);
   int errors = 0;
   TClientChange change{TUpdateKind::ukModify, DataFieldNames(), {}, {}};
+  const std::vector<bool> keyFields = provider_->AreKeyFields(change.fieldNames);
   Tell(TRowChange::Applying);
   provider_->StartApply();
   try {
     for (size_t i = 0; i < log_.size(); ++i) {
       change.kind = log_[i].kind;
-      UnpackValues(log_[i].oldValues, change.oldValues);
-      UnpackValues(log_[i].newValues, change.newValues);
+      if (change.kind == TUpdateKind::ukModify) {
+        UnpackModify(log_[i].oldValues, log_[i].newValues, keyFields, change.oldValues, change.newValues);
+      } else {
+        UnpackValues(log_[i].oldValues, change.oldValues);
+        UnpackValues(log_[i].newValues, change.newValues);
+      }
       try {
         provider_->ApplyChange(change);
         written[i] = true;

@@ -129,6 +129,7 @@ class TClientDataSet : public TMemTable {
   mutable std::optional<std::vector<std::pair<TField*, bool>>> indexFields_;
   std::optional<std::vector<std::pair<TField*, PackForm>>> packedFields_;
   std::string editOriginals_;           // the edited record's values before the edit, packed
+  size_t lastPackedSize_ = 0;           // the size of the values last packed
   std::vector<Variant> indexOriginals_;  // and its index fields' values
   bool resortPending_ = false;
   bool posting_ = false;

@@ -1,5 +1,7 @@
 #include "platform/dataset/TDataSetProvider.h"
 
+#include <algorithm>
+
 #include "platform/EDatabaseError.h"
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TDataSet.h"
@@ -50,11 +52,15 @@ void TDataSetProvider::SetDataSet(TDataSet* dataSet) {
   if (dataSet_ == dataSet) return;
   if (dataSet_) dataSet_->RemoveFreeNotification(this);
   dataSet_ = dataSet;
+  supportOf_ = nullptr;
   if (dataSet_) dataSet_->FreeNotification(this);
 }
 
 void TDataSetProvider::Notification(TComponent* component, TOperation operation) {
-  if (operation == opRemove && component == dataSet_) dataSet_ = nullptr;
+  if (operation == opRemove && component == dataSet_) {
+    dataSet_ = nullptr;
+    supportOf_ = nullptr;
+  }
 }
 
 void TDataSetProvider::Fetch(const FieldsReader& readFields, const RowReader& readRow) {
@@ -93,8 +99,28 @@ void TDataSetProvider::EndApply(bool commit) {
   if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) support->PSEndTransaction(commit);
 }
 
+const std::vector<std::string>& TDataSetProvider::KeyNames() const {
+  if (keyNamesOf_ != keyFields_ || !keyNames_) {
+    keyNames_ = SplitNames(keyFields_);
+    keyNamesOf_ = keyFields_;
+  }
+  return *keyNames_;
+}
+
+std::vector<bool> TDataSetProvider::AreKeyFields(const std::vector<std::string>& fieldNames) const {
+  const std::vector<std::string>& keys = KeyNames();
+  std::vector<bool> flags;
+  flags.reserve(fieldNames.size());
+  for (const std::string& name : fieldNames) flags.push_back(std::find(keys.begin(), keys.end(), name) != keys.end());
+  return flags;
+}
+
 void TDataSetProvider::ApplyChange(const TClientChange& change) {
-  auto* support = dynamic_cast<TProviderSupport*>(dataSet_);
+  if (supportOf_ != dataSet_) {
+    support_ = dynamic_cast<TProviderSupport*>(dataSet_);
+    supportOf_ = dataSet_;
+  }
+  TProviderSupport* support = support_;
   if (!support) throw EDatabaseError("The provider's dataset cannot write changes back");
   const std::string table = tableName_.empty() ? support->PSGetTableName() : tableName_;
   if (table.empty()) throw EDatabaseError("Unable to resolve the table of the provider's dataset");
@@ -107,7 +133,7 @@ void TDataSetProvider::ApplyChange(const TClientChange& change) {
   TParams params;
   std::string sql;
   auto whereKey = [&] {
-    const std::vector<std::string> keys = SplitNames(keyFields_);
+    const std::vector<std::string>& keys = KeyNames();
     if (keys.empty()) throw EDatabaseError("No key fields for updating the table " + table);
     std::string where;
     for (size_t k = 0; k < keys.size(); ++k) {

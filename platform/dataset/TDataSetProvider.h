@@ -7,6 +7,7 @@
 // program changed or removed the row meanwhile.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "platform/dataset/Variant.h"
 
 namespace platform {
+
+class TProviderSupport;
 
 class TDataSet;
 class TClientDataSet;
@@ -37,6 +40,8 @@ struct TClientChange {
   std::vector<std::string> fieldNames;  // the data fields, in order
   std::vector<Variant> oldValues;       // modify, delete: the values as fetched
   std::vector<Variant> newValues;       // modify, insert: the values as posted
+  // A modify may give a field it leaves as it was, other than a key field, as two
+  // nulls: its old and new values are equal either way.
 };
 
 class TDataSetProvider : public TComponent {
@@ -49,6 +54,8 @@ class TDataSetProvider : public TComponent {
   // The fields (';'-separated) that find a row for an update or a delete.
   const std::string& KeyFields() const { return keyFields_; }
   void SetKeyFields(std::string names) { keyFields_ = std::move(names); }
+  // Whether each of `fieldNames` is one of the key fields.
+  std::vector<bool> AreKeyFields(const std::vector<std::string>& fieldNames) const;
 
   // Reads the source's data fields and every row (the client calls it while opening),
   // handed over as they are read: the fields first, then each row in turn as the
@@ -70,9 +77,18 @@ class TDataSetProvider : public TComponent {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  // The key fields' names, split once for the names they were split from.
+  const std::vector<std::string>& KeyNames() const;
+
   TDataSet* dataSet_ = nullptr;
   std::string keyFields_;
   std::string tableName_;  // of the last fetch
+  // What a write-back finds once: the dataset's support for it (for supportOf_), and
+  // the key fields' names (for keyNamesOf_).
+  TDataSet* supportOf_ = nullptr;
+  TProviderSupport* support_ = nullptr;
+  mutable std::string keyNamesOf_;
+  mutable std::optional<std::vector<std::string>> keyNames_;
 };
 
 // Opens `client` over every row of `source` through a provider of its own, which the

@@ -135,10 +135,12 @@ void TMemTable::ResetAutoInc() {
 void TMemTable::InternalOpen() {
   offsets_.clear();
   imageSize_ = 0;
+  autoIncSlots_.clear();
   for (int i = 0; i < FieldDefs().Count(); ++i) {
     FieldDefs()[i].FieldNo = i + 1;
     offsets_.push_back(imageSize_);
     imageSize_ += 1 + FieldDataSize(FieldDefs()[i].DataType, FieldDefs()[i].Size);
+    if (FieldDefs()[i].DataType == ftAutoInc) autoIncSlots_.push_back(static_cast<size_t>(i));
   }
   if (DefaultFields()) CreateFields();
   BindFields(true);
@@ -150,8 +152,12 @@ void TMemTable::InternalOpen() {
     field->SetDisplayLabel(settings.displayLabel);
     field->SetReadOnly(settings.readOnly);
   }
+  blobFields_.clear();
+  for (int i = 0; i < FieldCount(); ++i)
+    if (IsBlobFieldType(Fields(i)->DataType())) blobFields_.push_back(static_cast<TBlobField*>(Fields(i)));
   SetBookmarkSize(4);
   oldValues_ = AllocRecordBuffer();
+  oldUnpacked_ = true;
   filterImage_.assign(static_cast<size_t>(imageSize_), 0);
   position_ = -1;
   autoIncCounter_ = 0;
@@ -174,20 +180,19 @@ void TMemTable::InternalClose() {
 void TMemTable::UnpackForReading(int index, const std::vector<TField*>* only) {
   const std::vector<uint8_t>& packed = rows_[static_cast<size_t>(index)].packed;
   bool slots = only != nullptr;
-  int last = -1;
+  readSlots_.clear();
   if (only)
     for (const TField* field : *only) {
       slots = slots && field->FieldNo() > 0;
-      last = std::max(last, field->FieldNo() - 1);
+      readSlots_.push_back(field->FieldNo() - 1);
     }
   if (!slots) {
     UnpackImage(packed, offsets_, imageSize_, filterImage_.data());
     return;
   }
-  const auto wanted = [only](int slot) {
-    return std::any_of(only->begin(), only->end(), [slot](const TField* field) { return field->FieldNo() - 1 == slot; });
-  };
-  UnpackSlots(packed, last, wanted, offsets_, imageSize_, filterImage_.data());
+  std::sort(readSlots_.begin(), readSlots_.end());
+  readSlots_.erase(std::unique(readSlots_.begin(), readSlots_.end()), readSlots_.end());
+  UnpackSlots(packed, readSlots_, offsets_, imageSize_, filterImage_.data());
 }
 
 template <class Read>
@@ -359,13 +364,15 @@ int TMemTable::IndexOfId(int32_t id) const {
 // --- Editing ---------------------------------------------------------------------------
 
 void TMemTable::InternalEdit() {
-  UnpackImage(rows_[static_cast<size_t>(position_)].packed, offsets_, imageSize_, oldValues_);
+  // The edited row's values as they were, unpacked only when they are read (most edits
+  // never ask for them).
+  oldPacked_ = rows_[static_cast<size_t>(position_)].packed;
+  oldUnpacked_ = false;
 }
 
 void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
-  for (int i = 0; i < FieldDefs().Count(); ++i) {
-    uint8_t* at = buffer + offsets_[static_cast<size_t>(i)];
-    if (FieldDefs()[i].DataType != ftAutoInc) continue;
+  for (const size_t slot : autoIncSlots_) {
+    uint8_t* at = buffer + offsets_[slot];
     if (at[0]) {
       int32_t value;
       std::memcpy(&value, at + 1, 4);
@@ -446,12 +453,11 @@ void TMemTable::LoadRecord(const std::function<void()>& fill) {
   TRecordBuffer buffer = loadBuffer_;
   fill();
   InsertRow(buffer, static_cast<int>(rows_.size()), &loadGiven_);
-  // A given value's bytes in the image were zero and are only zeroed again.
-  ClearPackedBytes(rows_.back().packed, offsets_, buffer);
+  // A given value's bytes in the image were zero and stay so.
+  ClearPackedBytes(rows_.back().packed, offsets_, buffer, &loadGiven_);
   std::memset(buffer + imageSize_, 0, loadRoom_.size() - static_cast<size_t>(imageSize_));
   loadRoomClear_ = true;
-  for (int i = 0; i < FieldCount(); ++i)
-    if (IsBlobFieldType(Fields(i)->DataType())) static_cast<TBlobField*>(Fields(i))->SetModified(false);
+  for (TBlobField* blob : blobFields_) blob->SetModified(false);
 }
 
 void TMemTable::GiveLoadedValue(const TField& field, const uint8_t* value, size_t length) {
@@ -476,7 +482,12 @@ TRecordBuffer TMemTable::BufferForState() {
     case dsNewValue: return ActiveBuffer();
     case dsCalcFields: return CalcBuffer();
     case dsFilter: return filterImage_.data();
-    case dsOldValue: return oldValues_;
+    case dsOldValue:
+      if (!oldUnpacked_) {
+        UnpackImage(oldPacked_, offsets_, imageSize_, oldValues_);
+        oldUnpacked_ = true;
+      }
+      return oldValues_;
     default: return nullptr;
   }
 }
@@ -644,10 +655,20 @@ void TMemTable::OrderRows(Less&& less) {
     return;
   }
   std::stable_sort(order.begin(), order.end(), less);
-  std::vector<Row> sorted;
-  sorted.reserve(rows_.size());
-  for (size_t index : order) sorted.push_back(std::move(rows_[index]));
-  rows_ = std::move(sorted);
+  // The rows change places where they stand, cycle by cycle (place k takes the row at
+  // order[k]): a second room of rows would be memory the sort touches for the first time.
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    Row held = std::move(rows_[start]);
+    size_t place = start;
+    for (size_t from = order[place]; from != start; from = order[place]) {
+      rows_[place] = std::move(rows_[from]);
+      order[place] = place;
+      place = from;
+    }
+    rows_[place] = std::move(held);
+    order[place] = place;
+  }
   First();
 }
 
@@ -698,6 +719,9 @@ KeyForm KeyFormOf(const TField& field) {
   }
 }
 
+// The rows whose keys are made before the room for all keys is guessed from them.
+constexpr size_t kRowsToGuessFrom = 64;
+
 // Each field's key starts with whether it is null, so that a null sorts first and
 // equals only a null.
 constexpr char kNullKey = 1, kValueKey = 2;
@@ -720,6 +744,10 @@ bool TMemTable::RowKeys(const std::vector<TField*>& fields, const TextKey& textK
   }
   ends.resize(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i) {
+    // The room for all keys, guessed from the first rows' (with a quarter more), taken
+    // at once: grown by doubling, each larger room would be new memory and a copy.
+    if (i == kRowsToGuessFrom && rows_.size() > 2 * kRowsToGuessFrom)
+      keys.reserve(keys.size() / kRowsToGuessFrom * rows_.size() * 5 / 4);
     ReadRow(static_cast<int>(i), [&] {
       for (size_t f = 0; f < fields.size(); ++f) {
         const TField& field = *fields[f];

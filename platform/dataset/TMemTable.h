@@ -187,12 +187,17 @@ class TMemTable : public TRowIdDataSet {
   int32_t nextId_ = 1;
   int64_t autoIncCounter_ = 0;
   TRecordBuffer oldValues_ = nullptr;
+  std::vector<uint8_t> oldPacked_;  // the last edited row as it was, packed
+  bool oldUnpacked_ = true;         // oldValues_ holds oldPacked_ unpacked
   TRecordBuffer loadBuffer_ = nullptr;  // the record LoadRecord builds
   std::vector<uint8_t> loadRoom_;       // its room, kept for the next one
   bool loadRoomClear_ = false;          // every byte of loadRoom_ is zero
   std::vector<GivenSlot> loadGiven_;    // the values LoadRecord's fill gave, a slot each
+  std::vector<TBlobField*> blobFields_;  // the blob fields, found at each open
+  std::vector<size_t> autoIncSlots_;     // the slots of AutoInc fields, found at each open
   int filterRow_ = -1;
   std::vector<uint8_t> filterImage_;  // the image of the row at filterRow_, unpacked
+  std::vector<int> readSlots_;        // the slots a read of some fields unpacks, rising
   std::map<int, std::string> pendingBlobs_;
   std::optional<TKeyRange> range_;
   std::unique_ptr<TMasterDataLink> masterLink_;

@@ -250,4 +250,20 @@ Variant Variant::TakePacked(std::string_view& packed) {
   return v;
 }
 
+std::string_view Variant::TakePackedBytes(std::string_view& packed) {
+  const std::string_view whole = packed;
+  switch (static_cast<VarType>(Take(packed, 1)[0])) {
+    case VarType::Null: break;
+    case VarType::Double:
+    case VarType::DateTime: Take(packed, sizeof(double)); break;
+    case VarType::String:
+    case VarType::Bytes: Take(packed, TakeCount(packed)); break;
+    case VarType::Array:
+      for (size_t elements = TakeCount(packed); elements > 0; --elements) TakePackedBytes(packed);
+      break;
+    default: Take(packed, sizeof(int64_t)); break;
+  }
+  return whole.substr(0, whole.size() - packed.size());
+}
+
 }  // namespace platform

@@ -52,6 +52,9 @@ class Variant {
   // value equal to it, of the same kind, from the front of `packed` and moves past it.
   void AppendPacked(std::string& out) const;
   static Variant TakePacked(std::string_view& packed);
+  // The bytes of the packed value at the front of `packed`, moved past without the
+  // value made.
+  static std::string_view TakePackedBytes(std::string_view& packed);
   // What AppendPacked appends for a null, a text or a whole number, without the value
   // made first: a reader of many stored values packs them straight from their bytes.
   static void AppendPackedNull(std::string& out);

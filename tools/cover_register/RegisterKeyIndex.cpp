@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "tools/cover_register/RegisterKindInfo.h"
 
@@ -10,26 +11,30 @@ namespace tools {
 
 namespace {
 
-std::string IndexName(RegisterKind kind) { return kind == RegisterKind::LX ? "LxRegisterKey" : "TxRegisterKey"; }
-
-void AddKeyIndex(platform::access::TADOConnection& connection, RegisterKind kind) {
-  const std::string name = IndexName(kind);
+void AddIndex(platform::access::TADOConnection& connection, const std::string& name, const std::string& table,
+              const std::vector<std::string>& columns) {
   if (VkqIndexExists(connection, name)) return;
+  std::string list;
+  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + ("[" + column + "]");
+  connection.Execute("Create Index " + name + " On [" + table + "] (" + list + ")");
+}
+
+void AddIndexes(platform::access::TADOConnection& connection, RegisterKind kind) {
   const RegisterKindInfo& info = KindInfo(kind);
-  std::string columns;
-  for (const std::string& column : info.keyColumns) columns += (columns.empty() ? "" : ", ") + ("[" + column + "]");
-  connection.Execute("Create Index " + name + " On [" + info.table + "] (" + columns + ")");
+  const std::string prefix = kind == RegisterKind::LX ? "Lx" : "Tx";
+  AddIndex(connection, prefix + "RegisterKey", info.table, info.keyColumns);
+  AddIndex(connection, prefix + "RegisterOrder", info.table, {platform::Gbk("序号")});
 }
 
 }  // namespace
 
-void AddRegisterKeyIndexes(platform::access::TADOConnection& connection) {
-  for (RegisterKind kind : {RegisterKind::LX, RegisterKind::TX}) AddKeyIndex(connection, kind);
+void AddRegisterIndexes(platform::access::TADOConnection& connection) {
+  for (RegisterKind kind : {RegisterKind::LX, RegisterKind::TX}) AddIndexes(connection, kind);
 }
 
-void TryAddRegisterKeyIndex(platform::access::TADOConnection& connection, RegisterKind kind) {
+void TryAddRegisterIndexes(platform::access::TADOConnection& connection, RegisterKind kind) {
   try {
-    AddKeyIndex(connection, kind);
+    AddIndexes(connection, kind);
   } catch (const std::exception&) {
   }
 }

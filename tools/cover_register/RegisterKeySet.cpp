@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 
 #include "platform/Gbk.h"
 #include "platform/access/AccessColumns.h"
@@ -44,10 +45,20 @@ bool WritesAheadLog(platform::access::TADOConnection& connection) {
   return text == "wal";
 }
 
-// A key part: its length, then its bytes as the column compares them.
+// The rows read before the room for all keys is guessed from them.
+constexpr size_t kRowsToGuessFrom = 64;
+
+// A key part: its length (one byte below 255, else 255 and four bytes), then its bytes
+// as the column compares them. No length's bytes begin another's, so two keys' bytes
+// are the same only when their parts are.
 void AppendPart(std::string& key, std::string_view part, bool caseAside) {
-  const auto size = static_cast<uint32_t>(part.size());
-  key.append(reinterpret_cast<const char*>(&size), sizeof size);
+  if (part.size() < 0xFF) {
+    key.push_back(static_cast<char>(part.size()));
+  } else {
+    const auto size = static_cast<uint32_t>(part.size());
+    key.push_back(static_cast<char>(0xFF));
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+  }
   const size_t at = key.size();
   key.append(part);
   if (caseAside) platform::GbkUpperAsciiTo(part, key.data() + at);
@@ -95,7 +106,7 @@ size_t RegisterKeySet::SlotOf(std::string_view key) const {
   const size_t mask = slots_.size() - 1;
   for (size_t slot = std::hash<std::string_view>()(key) & mask;; slot = (slot + 1) & mask) {
     const uint32_t held = slots_[slot];
-    if (held == 0 || BytesOf(keys_[held - 1]) == key) return slot;
+    if (held == 0 || BytesOf(held - 1) == key) return slot;
   }
 }
 
@@ -105,20 +116,25 @@ uint32_t RegisterKeySet::FindKey(std::string_view key) const {
   return held == 0 ? kNoKey : held - 1;
 }
 
+std::string_view RegisterKeySet::BytesOf(uint32_t number) const {
+  const size_t end = number + 1 < keys_.size() ? keys_[number + 1].at : keyBytes_.size();
+  return std::string_view(keyBytes_).substr(keys_[number].at, end - keys_[number].at);
+}
+
 void RegisterKeySet::GrowSlots(size_t keys) {
   size_t size = 16;
-  while (size < 2 * keys) size *= 2;
+  while (2 * size < 3 * keys) size *= 2;
   if (size <= slots_.size()) return;
   slots_.assign(size, 0);
-  for (size_t number = 0; number < keys_.size(); ++number)
-    slots_[SlotOf(BytesOf(keys_[number]))] = static_cast<uint32_t>(number + 1);
+  for (uint32_t number = 0; number < keys_.size(); ++number) slots_[SlotOf(BytesOf(number))] = number + 1;
 }
 
 uint32_t RegisterKeySet::KeyNumber(std::string_view key) {
-  if (2 * (keys_.size() + 1) > slots_.size()) GrowSlots(keys_.size() + 1);
+  if (3 * (keys_.size() + 1) > 2 * slots_.size()) GrowSlots(keys_.size() + 1);
   const size_t slot = SlotOf(key);
   if (slots_[slot] != 0) return slots_[slot] - 1;
-  keys_.push_back({keyBytes_.size(), static_cast<uint32_t>(key.size()), 0});
+  if (keyBytes_.size() + key.size() > UINT32_MAX) throw std::length_error("too many register keys to hold");
+  keys_.push_back({static_cast<uint32_t>(keyBytes_.size()), 0});
   keyBytes_.append(key);
   slots_[slot] = static_cast<uint32_t>(keys_.size());
   return static_cast<uint32_t>(keys_.size() - 1);
@@ -149,17 +165,22 @@ bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection, size
   GrowSlots(rowsExpected);
   rowKeys_.reserve(rowsExpected);
   std::vector<std::string_view> values(info_.keyColumns.size());
-  while (statement->Step()) {
-    if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) return false;
-    const int64_t id = sqlite3_column_int64(row, 0);
+  for (size_t read = 0; statement->Step(); ++read) {
+    // The room for all keys' bytes, guessed from the first rows' (with a quarter more),
+    // taken at once: grown by doubling, each larger room would be new memory and a copy.
+    if (read == kRowsToGuessFrom && rowsExpected > 2 * kRowsToGuessFrom)
+      keyBytes_.reserve(keyBytes_.size() / kRowsToGuessFrom * rowsExpected * 5 / 4);
+    // Each cell read as its value once, its kind and bytes then asked of the value.
+    sqlite3_value* cell = sqlite3_column_value(row, 0);
+    if (sqlite3_value_type(cell) != SQLITE_INTEGER) return false;
+    const int64_t id = sqlite3_value_int64(cell);
     if (id < INT32_MIN || id > INT32_MAX) return false;
     for (size_t i = 0; i < values.size(); ++i) {
-      const int column = static_cast<int>(i + 1);
-      const int type = sqlite3_column_type(row, column);
+      cell = sqlite3_column_value(row, static_cast<int>(i + 1));
+      const int type = sqlite3_value_type(cell);
       if (type == SQLITE_NULL) values[i] = {};
       else if (type == SQLITE_TEXT)
-        values[i] = {reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
-                     static_cast<size_t>(sqlite3_column_bytes(row, column))};
+        values[i] = {reinterpret_cast<const char*>(sqlite3_value_text(cell)), static_cast<size_t>(sqlite3_value_bytes(cell))};
       else return false;
     }
     KeyOf(values, scratch_);
@@ -205,7 +226,12 @@ void RegisterKeySet::Build(platform::access::TADOConnection& connection, size_t 
 void RegisterKeySet::Put(int32_t id, const std::vector<std::string>& values) {
   if (!known_) return;
   KeyOf(values, scratch_);
-  const uint32_t number = HoldKey(scratch_);
+  uint32_t number = kNoKey;
+  try {
+    number = HoldKey(scratch_);
+  } catch (const std::exception&) {
+    return Forget();  // a key it cannot hold: the file answers
+  }
   const auto row = RowAt(id);
   if (row != rowKeys_.end() && row->first == id) {
     --keys_[row->second].rows;

@@ -67,10 +67,9 @@ class RegisterKeySet {
   };
 
   // A key held by one row or more (or, once all of them left it, by none), its bytes
-  // in keyBytes_.
+  // in keyBytes_ from `at` to the next key's.
   struct HeldKey {
-    size_t at;
-    uint32_t size;
+    uint32_t at;
     uint32_t rows;
   };
   static constexpr uint32_t kNoKey = UINT32_MAX;
@@ -83,7 +82,7 @@ class RegisterKeySet {
   uint32_t FindKey(std::string_view key) const;
   // The same, the key taken in (held by no row yet) when new.
   uint32_t KeyNumber(std::string_view key);
-  std::string_view BytesOf(const HeldKey& held) const { return std::string_view(keyBytes_).substr(held.at, held.size); }
+  std::string_view BytesOf(uint32_t number) const;
   // The table's slot where the key lies or would lie.
   size_t SlotOf(std::string_view key) const;
   void GrowSlots(size_t keys);
@@ -103,8 +102,9 @@ class RegisterKeySet {
   Moment seen_;
   std::vector<Compare> compare_;  // per key column
   // Each key once, its bytes one after the other in one room, found by an open table of
-  // slots (a key's number + 1; 0: free) whose size is a power of two, at least twice the
-  // keys'. A key no row holds any more stays: a later post may bring it back.
+  // slots (a key's number + 1; 0: free) whose size is a power of two, at least half as
+  // large again as the keys'. A key no row holds any more stays: a later post may bring
+  // it back.
   std::string keyBytes_;
   std::vector<HeldKey> keys_;
   std::vector<uint32_t> slots_;

@@ -100,8 +100,8 @@ void RegisterLogic::ReloadRecords() {
   static const std::string orderBy = Gbk(" Order By 序号");
   const std::string sql = "Select * From " + info_.table + (command.empty() ? "" : " Where " + command) + orderBy;
   client_.Close();
-  if (!keyIndexTried_) TryAddRegisterKeyIndex(*connection_(), info_.kind);
-  keyIndexTried_ = true;
+  if (!indexesTried_) TryAddRegisterIndexes(*connection_(), info_.kind);
+  indexesTried_ = true;
   provider_.SetDataSet(query_.get());
   query_->SetConnection(connection_());
   query_->SQL().SetText(sql);

@@ -130,7 +130,7 @@ class RegisterLogic {
   platform::TField* idField_ = nullptr;
   platform::TField* approvalField_ = nullptr;  // 待遇批准文号, in the registers that have it
   bool checkDuplicates_ = true;
-  bool keyIndexTried_ = false;  // the first load adds the key index an older file lacks
+  bool indexesTried_ = false;  // the first load adds the indexes an older file lacks
   bool busy_ = false;  // a delete or renumbering loop runs
   bool postingNew_ = false;    // the row being posted is a new one
   std::string deleteFailure_;  // why the table refused a deletion of the running delete

@@ -45,9 +45,9 @@ platform::access::TADOConnection& ConnectInstalledFile(platform::access::TADOCon
   return connection;
 }
 
-void AddKeyIndexes(const std::string& working) {
+void AddIndexes(const std::string& working) {
   platform::access::TADOConnection connection;
-  AddRegisterKeyIndexes(ConnectInstalledFile(connection, working));
+  AddRegisterIndexes(ConnectInstalledFile(connection, working));
   connection.Close();
 }
 
@@ -73,7 +73,7 @@ std::vector<std::string> ToolsInstallation::Complete() {
     made.push_back("data\\vkq.dat: WebPumpOut");
   }
   AddYearDataTables(working);
-  AddKeyIndexes(working);
+  AddIndexes(working);
   return made;
 }
 

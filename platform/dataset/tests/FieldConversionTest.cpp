@@ -229,7 +229,7 @@ TEST(FieldConversions, DateTimesBeyondTheCalendarAreRefused) {
 
 // A change log holds its values packed: every kind comes back equal and of its kind,
 // numbers to the bit, texts and bytes of every length (zero bytes among them), arrays
-// within arrays, one value after another.
+// within arrays, one value after another; each value's bytes are passed over as a whole.
 TEST(FieldConversions, PackedVariantsComeBackAsTheyWere) {
   const std::string zeros("a\0b\0", 4);
   const std::vector<Variant> values{
@@ -262,6 +262,13 @@ TEST(FieldConversions, PackedVariantsComeBackAsTheyWere) {
     } else {
       EXPECT_TRUE(back == value) << value.AsString();
     }
+  }
+  EXPECT_TRUE(rest.empty());
+  rest = packed;
+  for (const Variant& value : values) {
+    std::string alone;
+    value.AppendPacked(alone);
+    EXPECT_EQ(Variant::TakePackedBytes(rest), alone) << value.AsString();
   }
   EXPECT_TRUE(rest.empty());
 }

@@ -43,7 +43,7 @@ TEST(PackedImage, ImagesComeBackByteForByte) {
     // Some slots in one walk: those given, each whole; the others left as they were.
     std::vector<uint8_t> some(static_cast<size_t>(size), 0xAA);
     const int last = static_cast<int>(offsets.size()) - 1;
-    UnpackSlots(packed, last, [last](int slot) { return slot == 0 || slot == last; }, offsets, size, some.data());
+    UnpackSlots(packed, {0, last}, offsets, size, some.data());
     for (size_t at = 0; at < static_cast<size_t>(size); ++at) {
       const bool given = at < static_cast<size_t>(offsets[1]) || at >= static_cast<size_t>(offsets.back());
       EXPECT_EQ(some[at], given ? image[at] : 0xAA) << at;

@@ -76,6 +76,25 @@ TEST_F(RegisterKeySetTest, AnswersAsTheFilesCountWould) {
   EXPECT_TRUE(keys_.Known());
 }
 
+// Parts of every length, up to past the longest that one byte tells: keys whose parts
+// hold the same bytes split at other places are other keys.
+TEST_F(RegisterKeySetTest, KeysWithPartsEndingElsewhereAreOtherKeys) {
+  const std::string x254(254, 'x'), x255(255, 'x'), x300(300, 'x');
+  keys_.Put(10, {x254, "ab", ""});
+  keys_.Put(11, {x255, "b", ""});
+  keys_.Put(12, {x300, "", "c"});
+  struct Case {
+    std::string name, birth, unit;
+    int holds;
+  } cases[] = {
+      {x254, "ab", "", 1},       {x255, "b", "", 1},        {x300, "", "c", 1},
+      {x254 + "a", "b", "", 0},  {x255, "ab", "", 0},       {x254, "xb", "", 0},
+      {x300, "c", "", 0},        {x300 + "c", "", "", 0},   {x255 + "b", "", "", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Holds(9, c.name, c.birth, c.unit), c.holds) << c.name.size() << "/" << c.birth << "/" << c.unit;
+}
+
 // Many rows, read in an order other than their 自动编号's, three to a key: the set's
 // room grows past its first size and still finds each key; a key every row left is
 // taken again; a row new to the set and one gone.
