@@ -1056,6 +1056,17 @@ class TDataCursor {
   // Descends from the root of the active index to a leaf entry; `empty` when the index
   // has no root.
   bool Descend(const TPageSearch& search, TLeafWalk& walk, bool& empty);
+  // Where a descent leads: by a key (the search's choice at each level follows the
+  // key), or with no key along the first (last) entries.
+  struct TDescentAim {
+    const uint8_t* Key = nullptr;
+    bool First = true;
+  };
+  // As Descend, answered inside a leaf already copied where that is the leaf the
+  // descent would reach (DescendInCopiedLeaf).
+  bool DescendAimed(const TDescentAim& aim, const TPageSearch& search, TLeafWalk& walk, bool& empty);
+  bool DescendInCopiedLeaf(const TDescentAim& aim, const TPageSearch& search, TLeafWalk& walk);
+  bool CopiedLeafAnswers(const TPage& leaf, uint64_t copiedAt, int entry, const TDescentAim& aim) const;
   // To the next (prior) entry, across leaf pages; `moved` false at the index's end.
   bool StepWalk(TLeafWalk& walk, bool forward, bool& moved);
   bool WalkVisible(const TLeafWalk& walk) const;
