@@ -746,6 +746,18 @@ class TDataCursor {
     TKeyRange() {}
     std::array<uint8_t, kKeyBufferSize> Low, High;
   };
+  // The slots of a key range collected for a condition's count, while the index stays
+  // as it was then.
+  struct TCountedSlots {
+    int Index = -1;
+    uint64_t Mark = 0;
+    TKeyRange Range;
+    std::vector<int32_t> Slots;
+  };
+  // A condition whose count is found by collecting its records' slots, kept for the
+  // filter's bitmap built next (TDataCursorConditions.cpp).
+  static bool CountsBySlots(const TIndexHandle& index, const TFilterCondition& condition);
+  bool TakeCountedSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots);
   // The key ranges of the condition's records in the index.
   void ConditionRanges(const TCursorIndex& index, const TFilterCondition& condition, std::vector<TKeyRange>& include,
                        std::vector<TKeyRange>& exclude) const;
@@ -1283,6 +1295,7 @@ class TDataCursor {
   // The key range of the active index that holds every record the active filters
   // pass, when one of them is an indexed condition; -1 when none is known.
   TKeyRange filterBound_;
+  TCountedSlots countedSlots_;
   int filterBoundIndex_ = -1;
   TRecordsBitmap visible_;
   // The place of a visible slot in record order as last counted; it holds while the

@@ -376,6 +376,36 @@ TEST_F(CursorFilterViewTest, KeyFiltersToggledKeyAfterKeyStandOnTheirRecordsAndP
   EXPECT_EQ(cursor.GetRecNo(), 1);
 }
 
+// A filter on one key counts its record when it is set; switched on after the table
+// changed (by the same cursor or another), it shows the key's record as the table
+// stands then, not the one it counted.
+TEST_F(CursorFilterViewTest, AKeyFilterSwitchedOnAfterItsRecordCameOrWentShowsTheTableThen) {
+  struct TCase {
+    bool sameCursor;
+    bool heldWhenSet;
+  };
+  int table = 0;
+  for (const TCase& c : {TCase{true, false}, TCase{true, true}, TCase{false, false}, TCase{false, true}}) {
+    SCOPED_TRACE(::testing::Message() << "same cursor " << c.sameCursor << ", held when set " << c.heldWhenSet);
+    const std::string name = "Keys" + std::to_string(++table);
+    MakeTable(name, PeopleDefinition());
+    TDataCursor& reader = OpenCursor(name);
+    TDataCursor& writer = c.sameCursor ? reader : OpenCursor(name);
+    for (int32_t n = 1; n <= 600; ++n) AppendNumbered(writer, 2 * n);
+    const int32_t slot = c.heldWhenSet ? AppendNumbered(writer, 501) : 0;
+    TFilter* filter = Add(reader, "Num = 501", true, true);
+    ASSERT_EQ(filter->Expression()->EstimatedCount, c.heldWhenSet ? 1 : 0);
+    if (c.heldWhenSet) {
+      DeleteRecord(writer, slot);
+    } else {
+      AppendNumbered(writer, 501);
+    }
+    reader.ActivateFilter(filter);
+    EXPECT_EQ(Numbers(reader), c.heldWhenSet ? std::vector<int32_t>{} : std::vector<int32_t>{501});
+    reader.DropFilter(filter);
+  }
+}
+
 }  // namespace
 
 namespace {
