@@ -234,7 +234,9 @@ class TDataCursor {
   const TFieldDescriptor& TableFieldByNumber(int n) const;
   const TFieldDescriptor& FindFieldDescByName(std::string_view name) const;
   bool FindFieldDesc(std::string_view name, TFieldDescriptor& descriptor) const;
-  TFieldDescriptor FindTableFieldDesc(std::string_view name) const;
+  // The table's descriptor of the field of that name, as the table holds it; nullptr
+  // when there is none.
+  const TFieldDescriptor* TableFieldNamed(std::string_view name) const;
   int GetFieldNumber(std::string_view name) const;
   void SetTableFieldDesc(int n, const TFieldDescriptor& descriptor);
   TIndexDescriptor GetIndexDesc(int index) const;
