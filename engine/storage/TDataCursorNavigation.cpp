@@ -218,6 +218,10 @@ void TDataCursor::MoveToEdge(bool first) {
     ClearPosition();
     return;
   }
+  if (StandsOnOnlyVisibleEntry()) {
+    atBeginning_ = atEnd_ = false;
+    return;
+  }
   while (true) {
     TLeafWalk walk = NewWalk();
     bool empty = false;
@@ -232,6 +236,26 @@ void TDataCursor::MoveToEdge(bool first) {
     atBeginning_ = atEnd_ = false;
     return;
   }
+}
+
+// A filter on one key shows one record, and the cursor switching it on stands on that
+// record's entry: the view's first record is its last, and a move to either edge stays
+// where it is, without a walk. So when the view shows one record, the cursor stands on
+// a visible entry of a current copy of its leaf, within the range and the filters'
+// bound, and the index holds one entry a record (not the full-text or deleted-slot
+// index).
+bool TDataCursor::StandsOnOnlyVisibleEntry() const {
+  if (!bitmapNavigation_ || visibleCount_ != 1 || IsRecordOrder() || Active().Number == kTextIndex ||
+      Active().Number == kDeletedIndex) {
+    return false;
+  }
+  if (page_.Number == 0 || entry_ < 1 || entry_ > page_.Count || !ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_) ||
+      !visible_.HasRecord(page_.Link(entry_))) {
+    return false;
+  }
+  const uint8_t* key = page_.Key(entry_);
+  return !KeyBeyondRange(key, true) && !KeyBeyondRange(key, false) && !KeyBeyondFilterBound(key, true) &&
+         !KeyBeyondFilterBound(key, false);
 }
 
 void TDataCursor::MoveToFirst() { MoveToEdge(true); }

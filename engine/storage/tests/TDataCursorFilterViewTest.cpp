@@ -356,6 +356,15 @@ TEST_F(CursorFilterViewTest, KeyFiltersToggledKeyAfterKeyStandOnTheirRecordsAndP
     ASSERT_EQ(Numbers(cursor, false), held ? std::vector<int32_t>{key} : std::vector<int32_t>{}) << key;
     cursor.SetToBegin();
     ASSERT_EQ(cursor.GetNextRecord(nullptr), held ? 0 : KORVEL_EOF) << key;
+    if (held) {
+      ASSERT_EQ(cursor.GetRecNo(), key / 2);
+      cursor.SetToEnd();
+      ASSERT_EQ(cursor.GetPriorRecord(nullptr), 0);
+      ASSERT_EQ(cursor.GetRecNo(), key / 2);
+      ASSERT_EQ(cursor.GetNextRecord(nullptr), KORVEL_EOF);
+      ASSERT_EQ(cursor.GetPriorRecord(nullptr), 0);
+      ASSERT_EQ(NumberOf(cursor), key);
+    }
     cursor.DropFilter(filter);
     if (!held) continue;
     ASSERT_EQ(NumberOf(cursor), key);
