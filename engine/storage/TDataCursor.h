@@ -756,6 +756,15 @@ class TDataCursor {
     TKeyRange Range;
     std::vector<int32_t> Slots;
   };
+  // Lists of a condition's key ranges, their room kept from one condition to the next
+  // (a key range is about a kilobyte). A list taken is the caller's until given back: a
+  // use nested inside (a resynchronisation within a page request) finds none kept and
+  // starts lists of its own.
+  struct TConditionRanges {
+    std::vector<TKeyRange> Include, Exclude;
+  };
+  TConditionRanges TakeConditionRanges();
+  void KeepConditionRanges(TConditionRanges ranges);
   // A condition whose count is found by collecting its records' slots, kept for the
   // filter's bitmap built next (TDataCursorConditions.cpp).
   static bool CountsBySlots(const TIndexHandle& index, const TFilterCondition& condition);
@@ -1299,6 +1308,7 @@ class TDataCursor {
   // pass, when one of them is an indexed condition; -1 when none is known.
   TKeyRange filterBound_;
   TCountedSlots countedSlots_;
+  TConditionRanges keptRanges_;
   int filterBoundIndex_ = -1;
   TRecordsBitmap visible_;
   // The place of a visible slot in record order as last counted; it holds while the

@@ -352,13 +352,16 @@ bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, TRec
   const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
   if (number < 0) return false;
   TIndexHandle& index = Handle(static_cast<uint8_t>(number));
-  std::vector<TKeyRange> include, exclude;
-  ConditionRanges(index.Order(), condition, include, exclude);
-  if (include.size() != 1 || !exclude.empty()) return false;
-  std::vector<int32_t> slots;
-  if (!TakeCountedSlots(number, include.front(), slots)) {
-    index.CollectKeyRange(files_, include.front().Low.data(), include.front().High.data(), slots);
+  TConditionRanges ranges = TakeConditionRanges();
+  ConditionRanges(index.Order(), condition, ranges.Include, ranges.Exclude);
+  if (ranges.Include.size() != 1 || !ranges.Exclude.empty()) {
+    KeepConditionRanges(std::move(ranges));
+    return false;
   }
+  std::vector<int32_t> slots;
+  const TKeyRange& range = ranges.Include.front();
+  if (!TakeCountedSlots(number, range, slots)) index.CollectKeyRange(files_, range.Low.data(), range.High.data(), slots);
+  KeepConditionRanges(std::move(ranges));
   size_t kept = 0;
   for (const int32_t slot : slots) {
     if (bitmap.HasRecord(slot)) slots[kept++] = slot;
@@ -385,22 +388,27 @@ int32_t TDataCursor::CountRangeForCondition(const TFilterCondition& condition) {
   const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
   if (number < 0) return GetTableRecordCount();
   TIndexHandle& index = Handle(static_cast<uint8_t>(number));
-  std::vector<TKeyRange> include, exclude;
-  ConditionRanges(index.Order(), condition, include, exclude);
-  if (CountsBySlots(index, condition) && include.size() == 1 && exclude.empty()) {
+  TConditionRanges ranges = TakeConditionRanges();
+  ConditionRanges(index.Order(), condition, ranges.Include, ranges.Exclude);
+  int64_t count = 0;
+  if (CountsBySlots(index, condition) && ranges.Include.size() == 1 && ranges.Exclude.empty()) {
     TCountedSlots& counted = countedSlots_;
     counted.Index = -1;
-    const TKeyRange& range = include.front();
+    const TKeyRange& range = ranges.Include.front();
     index.CollectKeyRange(files_, range.Low.data(), range.High.data(), counted.Slots);
     counted.Index = number;
     counted.Mark = index.PageMark();
     counted.Range = range;
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(static_cast<int64_t>(counted.Slots.size()), 0, GetTableRecordCount()));
+    count = static_cast<int64_t>(counted.Slots.size());
+  } else {
+    for (const TKeyRange& range : ranges.Include) {
+      count += index.CountKeysInRange(files_, range.Low.data(), range.High.data());
+    }
+    for (const TKeyRange& range : ranges.Exclude) {
+      count -= index.CountKeysInRange(files_, range.Low.data(), range.High.data());
+    }
   }
-  int64_t count = 0;
-  for (const TKeyRange& range : include) count += index.CountKeysInRange(files_, range.Low.data(), range.High.data());
-  for (const TKeyRange& range : exclude) count -= index.CountKeysInRange(files_, range.Low.data(), range.High.data());
+  KeepConditionRanges(std::move(ranges));
   return static_cast<int32_t>(std::clamp<int64_t>(count, 0, GetTableRecordCount()));
 }
 
@@ -426,5 +434,15 @@ bool TDataCursor::TakeCountedSlots(int index, const TKeyRange& range, std::vecto
   slots.swap(counted.Slots);
   return true;
 }
+
+TDataCursor::TConditionRanges TDataCursor::TakeConditionRanges() {
+  TConditionRanges ranges = std::move(keptRanges_);
+  keptRanges_ = TConditionRanges();
+  ranges.Include.clear();
+  ranges.Exclude.clear();
+  return ranges;
+}
+
+void TDataCursor::KeepConditionRanges(TConditionRanges ranges) { keptRanges_ = std::move(ranges); }
 
 }  // namespace korvel
