@@ -140,8 +140,10 @@ constexpr struct {
 }  // namespace
 
 ExpressionHolder TExpressionParser::BuiltIn(uint32_t flags) {
+  // Most identifiers name columns: a name of another length is passed over at once.
+  const size_t length = position_ - tokenStart_;
   for (const FunctionEntry& f : kFunctions) {
-    if (!IsKeyword(f.name)) continue;
+    if (f.name.size() != length || !IsKeyword(f.name)) continue;
     ExpressionHolder node = NewExpToken(ekFunction, f.code, TokenText());
     node->DataType = f.presetType;
     NextToken();

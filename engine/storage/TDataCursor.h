@@ -234,7 +234,9 @@ class TDataCursor {
   const TFieldDescriptor& TableFieldByNumber(int n) const;
   const TFieldDescriptor& FindFieldDescByName(std::string_view name) const;
   bool FindFieldDesc(std::string_view name, TFieldDescriptor& descriptor) const;
-  TFieldDescriptor FindTableFieldDesc(std::string_view name) const;
+  // The table's descriptor of the field of that name, as the table holds it; nullptr
+  // when there is none.
+  const TFieldDescriptor* TableFieldNamed(std::string_view name) const;
   int GetFieldNumber(std::string_view name) const;
   void SetTableFieldDesc(int n, const TFieldDescriptor& descriptor);
   TIndexDescriptor GetIndexDesc(int index) const;
@@ -746,6 +748,27 @@ class TDataCursor {
     TKeyRange() {}
     std::array<uint8_t, kKeyBufferSize> Low, High;
   };
+  // The slots of a key range collected for a condition's count, while the index stays
+  // as it was then.
+  struct TCountedSlots {
+    int Index = -1;
+    uint64_t Mark = 0;
+    TKeyRange Range;
+    std::vector<int32_t> Slots;
+  };
+  // Lists of a condition's key ranges, their room kept from one condition to the next
+  // (a key range is about a kilobyte). A list taken is the caller's until given back: a
+  // use nested inside (a resynchronisation within a page request) finds none kept and
+  // starts lists of its own.
+  struct TConditionRanges {
+    std::vector<TKeyRange> Include, Exclude;
+  };
+  TConditionRanges TakeConditionRanges();
+  void KeepConditionRanges(TConditionRanges ranges);
+  // A condition whose count is found by collecting its records' slots, kept for the
+  // filter's bitmap built next (TDataCursorConditions.cpp).
+  static bool CountsBySlots(const TIndexHandle& index, const TFilterCondition& condition);
+  bool TakeCountedSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots);
   // The key ranges of the condition's records in the index.
   void ConditionRanges(const TCursorIndex& index, const TFilterCondition& condition, std::vector<TKeyRange>& include,
                        std::vector<TKeyRange>& exclude) const;
@@ -1056,6 +1079,17 @@ class TDataCursor {
   // Descends from the root of the active index to a leaf entry; `empty` when the index
   // has no root.
   bool Descend(const TPageSearch& search, TLeafWalk& walk, bool& empty);
+  // Where a descent leads: by a key (the search's choice at each level follows the
+  // key), or with no key along the first (last) entries.
+  struct TDescentAim {
+    const uint8_t* Key = nullptr;
+    bool First = true;
+  };
+  // As Descend, answered inside a leaf already copied where that is the leaf the
+  // descent would reach (DescendInCopiedLeaf).
+  bool DescendAimed(const TDescentAim& aim, const TPageSearch& search, TLeafWalk& walk, bool& empty);
+  bool DescendInCopiedLeaf(const TDescentAim& aim, const TPageSearch& search, TLeafWalk& walk);
+  bool CopiedLeafAnswers(const TPage& leaf, uint64_t copiedAt, int entry, const TDescentAim& aim) const;
   // To the next (prior) entry, across leaf pages; `moved` false at the index's end.
   bool StepWalk(TLeafWalk& walk, bool forward, bool& moved);
   bool WalkVisible(const TLeafWalk& walk) const;
@@ -1097,6 +1131,7 @@ class TDataCursor {
   bool EnterFilterBound(TLeafWalk& walk, bool forward, bool& none);
   bool WalkLimits(const uint8_t*& low, const uint8_t*& high) const;
   void MoveToEdge(bool first);
+  bool StandsOnOnlyVisibleEntry() const;
   bool SkipOnce(int32_t n);
   // Skip(n) by one record (-1 or 1) off the first (last) record of the view that the
   // cursor just moved to.
@@ -1272,6 +1307,8 @@ class TDataCursor {
   // The key range of the active index that holds every record the active filters
   // pass, when one of them is an indexed condition; -1 when none is known.
   TKeyRange filterBound_;
+  TCountedSlots countedSlots_;
+  TConditionRanges keptRanges_;
   int filterBoundIndex_ = -1;
   TRecordsBitmap visible_;
   // The place of a visible slot in record order as last counted; it holds while the

@@ -352,11 +352,16 @@ bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, TRec
   const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
   if (number < 0) return false;
   TIndexHandle& index = Handle(static_cast<uint8_t>(number));
-  std::vector<TKeyRange> include, exclude;
-  ConditionRanges(index.Order(), condition, include, exclude);
-  if (include.size() != 1 || !exclude.empty()) return false;
+  TConditionRanges ranges = TakeConditionRanges();
+  ConditionRanges(index.Order(), condition, ranges.Include, ranges.Exclude);
+  if (ranges.Include.size() != 1 || !ranges.Exclude.empty()) {
+    KeepConditionRanges(std::move(ranges));
+    return false;
+  }
   std::vector<int32_t> slots;
-  index.CollectKeyRange(files_, include.front().Low.data(), include.front().High.data(), slots);
+  const TKeyRange& range = ranges.Include.front();
+  if (!TakeCountedSlots(number, range, slots)) index.CollectKeyRange(files_, range.Low.data(), range.High.data(), slots);
+  KeepConditionRanges(std::move(ranges));
   size_t kept = 0;
   for (const int32_t slot : slots) {
     if (bitmap.HasRecord(slot)) slots[kept++] = slot;
@@ -383,12 +388,61 @@ int32_t TDataCursor::CountRangeForCondition(const TFilterCondition& condition) {
   const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
   if (number < 0) return GetTableRecordCount();
   TIndexHandle& index = Handle(static_cast<uint8_t>(number));
-  std::vector<TKeyRange> include, exclude;
-  ConditionRanges(index.Order(), condition, include, exclude);
+  TConditionRanges ranges = TakeConditionRanges();
+  ConditionRanges(index.Order(), condition, ranges.Include, ranges.Exclude);
   int64_t count = 0;
-  for (const TKeyRange& range : include) count += index.CountKeysInRange(files_, range.Low.data(), range.High.data());
-  for (const TKeyRange& range : exclude) count -= index.CountKeysInRange(files_, range.Low.data(), range.High.data());
+  if (CountsBySlots(index, condition) && ranges.Include.size() == 1 && ranges.Exclude.empty()) {
+    TCountedSlots& counted = countedSlots_;
+    counted.Index = -1;
+    const TKeyRange& range = ranges.Include.front();
+    index.CollectKeyRange(files_, range.Low.data(), range.High.data(), counted.Slots);
+    counted.Index = number;
+    counted.Mark = index.PageMark();
+    counted.Range = range;
+    count = static_cast<int64_t>(counted.Slots.size());
+  } else {
+    for (const TKeyRange& range : ranges.Include) {
+      count += index.CountKeysInRange(files_, range.Low.data(), range.High.data());
+    }
+    for (const TKeyRange& range : ranges.Exclude) {
+      count -= index.CountKeysInRange(files_, range.Low.data(), range.High.data());
+    }
+  }
+  KeepConditionRanges(std::move(ranges));
   return static_cast<int32_t>(std::clamp<int64_t>(count, 0, GetTableRecordCount()));
 }
+
+// A filter on one value of a field that a unique index of that field alone keys has one
+// record at most: collecting its slot costs what counting its keys costs, and the
+// bitmap built when the filter is switched on takes the slot without a second look at
+// the index.
+bool TDataCursor::CountsBySlots(const TIndexHandle& index, const TFilterCondition& condition) {
+  const TIndexDescriptor& descriptor = index.Order().Descriptor;
+  return condition.Operator == eoEqual && condition.PartialLength == 0 && descriptor.Unique &&
+         descriptor.FieldCount == 1;
+}
+
+// The slots counted for the same key range of the same index, while that index holds
+// what it held then; they are taken once.
+bool TDataCursor::TakeCountedSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots) {
+  TCountedSlots& counted = countedSlots_;
+  if (counted.Index != index || !Handle(static_cast<uint8_t>(index)).UnchangedSince(counted.Mark) ||
+      counted.Range.Low != range.Low || counted.Range.High != range.High) {
+    return false;
+  }
+  counted.Index = -1;
+  slots.swap(counted.Slots);
+  return true;
+}
+
+TDataCursor::TConditionRanges TDataCursor::TakeConditionRanges() {
+  TConditionRanges ranges = std::move(keptRanges_);
+  keptRanges_ = TConditionRanges();
+  ranges.Include.clear();
+  ranges.Exclude.clear();
+  return ranges;
+}
+
+void TDataCursor::KeepConditionRanges(TConditionRanges ranges) { keptRanges_ = std::move(ranges); }
 
 }  // namespace korvel

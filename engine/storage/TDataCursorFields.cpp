@@ -144,15 +144,14 @@ bool TDataCursor::FindFieldDesc(std::string_view name, TFieldDescriptor& descrip
   return true;
 }
 
-TFieldDescriptor TDataCursor::FindTableFieldDesc(std::string_view name) const {
-  TFieldDescriptor field;
-  if (!DataFile().FieldDescByName(name, field)) return TFieldDescriptor();
-  return field;
+const TFieldDescriptor* TDataCursor::TableFieldNamed(std::string_view name) const {
+  const int position = DataFile().FieldPosition(name);
+  return position == 0 ? nullptr : &DataFile().Descriptors()[static_cast<size_t>(position - 1)];
 }
 
 int TDataCursor::GetFieldNumber(std::string_view name) const {
-  const int position = DataFile().FieldPosition(name);
-  return position == 0 ? 0 : DataFile().Descriptors()[static_cast<size_t>(position - 1)].FieldNo;
+  const TFieldDescriptor* field = TableFieldNamed(name);
+  return field == nullptr ? 0 : field->FieldNo;
 }
 
 void TDataCursor::SetTableFieldDesc(int n, const TFieldDescriptor& descriptor) {

@@ -185,7 +185,7 @@ bool TDataCursor::EnterFilterBound(TLeafWalk& walk, bool forward, bool& none) {
     return forward ? page.FindLowerBound(low, Active(), total) : page.FindUpperBound(high, Active(), total);
   };
   bool empty = false;
-  if (!Descend(search, walk, empty)) return false;
+  if (!DescendAimed({forward ? low : high}, search, walk, empty)) return false;
   if (empty) {
     none = true;
     return true;

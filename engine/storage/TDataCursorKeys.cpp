@@ -20,7 +20,7 @@ bool TDataCursor::DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal)
     return page.FindCounted(key, page.IsLeaf(), Active(), total, found);
   };
   bool empty = false;
-  if (!Descend(search, walk, empty)) return false;
+  if (!DescendAimed({key}, search, walk, empty)) return false;
   equal = !empty && Active().CompareKeys(walk.Leaf.Key(walk.Entry), key) == 0;
   return true;
 }

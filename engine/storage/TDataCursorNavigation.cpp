@@ -98,6 +98,60 @@ bool TDataCursor::Descend(const TPageSearch& search, TLeafWalk& walk, bool& empt
   return ActiveHandle().Descend(files_, search, walk, empty);
 }
 
+bool TDataCursor::DescendAimed(const TDescentAim& aim, const TPageSearch& search, TLeafWalk& walk, bool& empty) {
+  empty = false;
+  return DescendInCopiedLeaf(aim, search, walk) || Descend(search, walk, empty);
+}
+
+// A filter's toggle, a move to the view's edge and the search for the record the cursor
+// stands on after the view changed each descend again to the leaf the cursor (or the
+// walk) holds a copy of already. The walk's own leaf, else the cursor's, answers such a
+// descent when its copy still holds what the cache holds: the search chooses the entry
+// inside the copy as it would at the end of the descent, and the entries before the
+// leaf are counted from the copy's known place. False, the walk unchanged, when neither
+// copy answers.
+bool TDataCursor::DescendInCopiedLeaf(const TDescentAim& aim, const TPageSearch& search, TLeafWalk& walk) {
+  int64_t total = 0;
+  if (CopiedLeafAnswers(walk.Leaf, walk.CopiedAt, walk.Entry, aim)) {
+    total = int64_t{walk.Position} - walk.Entry;
+  } else if (CopiedLeafAnswers(page_, leafCopiedAt_, entry_, aim)) {
+    total = int64_t{position_} - entry_;
+    walk.Leaf.Assign(page_);
+    walk.CopiedAt = leafCopiedAt_;
+    walk.Entry = entry_;
+  } else {
+    return false;
+  }
+  // A key search for the key the copy stands on ends on that entry, the index holding
+  // each key once: one comparison instead of the search's bisection.
+  const int entry = walk.Entry;
+  if (aim.Key != nullptr && Active().CompareKeys(walk.Leaf.Key(entry), aim.Key) == 0) {
+    walk.Position = static_cast<int32_t>(total + entry);
+    return true;
+  }
+  walk.Entry = search(walk.Leaf, total);
+  walk.Position = static_cast<int32_t>(total + 1);
+  return true;
+}
+
+// Whether a current copy of a leaf, standing on `entry` whose sequence number is known,
+// is where the aimed descent ends. With no key: the first (last) leaf. By a key, in an
+// index that holds each key once: the tree leads each key of the leaf there, and the
+// choice at every level follows the key's order, so it leads there every key from the
+// leaf's first to its last, and every key below the first leaf's first or above the
+// last leaf's last. An index whose branches keep no counts gives no sequence numbers
+// to count from.
+bool TDataCursor::CopiedLeafAnswers(const TPage& leaf, uint64_t copiedAt, int entry, const TDescentAim& aim) const {
+  if (!leaf.IsLeaf() || !IsUsableTreePage(leaf) || leaf.Format.NoCount || entry < 1 || entry > leaf.Count ||
+      !ActiveHandle().CopyIsCurrent(leaf, copiedAt)) {
+    return false;
+  }
+  if (aim.Key == nullptr) return aim.First ? leaf.Prior == 0 : leaf.Next == 0;
+  return ActiveHandle().RefusesRepeatedKeys() &&
+         (leaf.Prior == 0 || Active().CompareKeys(aim.Key, leaf.Key(1)) >= 0) &&
+         (leaf.Next == 0 || Active().CompareKeys(aim.Key, leaf.Key(leaf.Count)) <= 0);
+}
+
 bool TDataCursor::SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd) {
   found = true;
   if (!bitmapNavigation_) return true;
@@ -133,7 +187,8 @@ bool TDataCursor::DescendToEdge(bool first, TLeafWalk& walk, bool& empty) {
     }
     return first ? 1 : page.LastPosition(total);
   };
-  if (!Descend(search, walk, empty)) return false;
+  const TDescentAim aim{limited ? (first ? low : high) : nullptr, first};
+  if (!DescendAimed(aim, search, walk, empty)) return false;
   if (empty || !limited) return true;
   return AdjustToLimits(walk, low, high, empty);
 }
@@ -165,6 +220,10 @@ void TDataCursor::MoveToEdge(bool first) {
     ClearPosition();
     return;
   }
+  if (StandsOnOnlyVisibleEntry()) {
+    atBeginning_ = atEnd_ = false;
+    return;
+  }
   while (true) {
     TLeafWalk walk = NewWalk();
     bool empty = false;
@@ -179,6 +238,26 @@ void TDataCursor::MoveToEdge(bool first) {
     atBeginning_ = atEnd_ = false;
     return;
   }
+}
+
+// A filter on one key shows one record, and the cursor switching it on stands on that
+// record's entry: the view's first record is its last, and a move to either edge stays
+// where it is, without a walk. So when the view shows one record, the cursor stands on
+// a visible entry of a current copy of its leaf, within the range and the filters'
+// bound, and the index holds one entry a record (not the full-text or deleted-slot
+// index).
+bool TDataCursor::StandsOnOnlyVisibleEntry() const {
+  if (!bitmapNavigation_ || visibleCount_ != 1 || IsRecordOrder() || Active().Number == kTextIndex ||
+      Active().Number == kDeletedIndex) {
+    return false;
+  }
+  if (page_.Number == 0 || entry_ < 1 || entry_ > page_.Count || !ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_) ||
+      !visible_.HasRecord(page_.Link(entry_))) {
+    return false;
+  }
+  const uint8_t* key = page_.Key(entry_);
+  return !KeyBeyondRange(key, true) && !KeyBeyondRange(key, false) && !KeyBeyondFilterBound(key, true) &&
+         !KeyBeyondFilterBound(key, false);
 }
 
 void TDataCursor::MoveToFirst() { MoveToEdge(true); }

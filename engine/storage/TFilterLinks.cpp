@@ -19,8 +19,9 @@ std::string TFilterLinks::ParserContext() const { return "filter expression"; }
 
 ColumnResolver TFilterLinks::ColumnInfo() {
   return [this](TExpToken& column) {
-    const TFieldDescriptor field = cursor_.FindTableFieldDesc(column.ColumnName);
-    if (field.FieldNo == 0) return false;
+    const TFieldDescriptor* found = cursor_.TableFieldNamed(column.ColumnName);
+    if (found == nullptr || found->FieldNo == 0) return false;
+    const TFieldDescriptor& field = *found;
     column.FieldNumber = field.FieldNo;
     column.DataType = field.FieldType;
     column.SubType = field.SubType;

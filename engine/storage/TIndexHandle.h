@@ -138,8 +138,12 @@ class TIndexHandle {
   // entry for entry what the cache holds, so that a step inside it needs no look at the
   // cache: nothing could change a page since, and no gathered key waits to go in.
   bool CopyIsCurrent(const TPage& leaf, uint64_t copiedAt) const {
-    return copiedAt != 0 && copiedAt == file_.PageMark() && leaf.IndexNumber == order_.Number && !gathered_;
+    return leaf.IndexNumber == order_.Number && UnchangedSince(copiedAt);
   }
+  // The index file's page mark now, and whether what a look at the tree found when the
+  // mark was `mark` still holds: no page could change since, and no gathered key waits.
+  uint64_t PageMark() const { return file_.PageMark(); }
+  bool UnchangedSince(uint64_t mark) const { return mark != 0 && mark == file_.PageMark() && !gathered_; }
 
  private:
   void InsertGatheredKeys(TIndexFileCursor& check);

@@ -334,6 +334,87 @@ TEST_F(CursorFilterViewTest, KeyCountsAgreeWithTheKeysAtEveryLeafEdge) {
   }
 }
 
+// A filter on one key, switched on, read, and dropped again, key after key in an order
+// that moves within a leaf, across its edges and far away: the filtered view shows the
+// key's record alone, and with the filter gone the cursor stands on that record at its
+// place in the whole table (or, for a key the table lacks, the walks find what they
+// found before). The moves answered inside the leaf the cursor holds must give the
+// places a descent from the root gives.
+TEST_F(CursorFilterViewTest, KeyFiltersToggledKeyAfterKeyStandOnTheirRecordsAndPlaces) {
+  TDataCursor& cursor = OpenCursor("People");
+  constexpr int32_t kKeys = 2000;  // the even numbers 2 to 4000, over several leaves
+  for (int32_t n = 1; n <= kKeys; ++n) AppendNumbered(cursor, 2 * n);
+  std::vector<int32_t> keys;
+  for (int32_t k = 0; k <= 2 * kKeys + 2; k += 7) keys.push_back(k);
+  for (int32_t k = 2 * kKeys + 1; k >= 0; k -= 3) keys.push_back(k);
+  for (int32_t k = 1; k <= 200; ++k) keys.push_back((k * 1237) % (2 * kKeys + 3));
+  for (const int32_t key : keys) {
+    const bool held = key % 2 == 0 && key >= 2 && key <= 2 * kKeys;
+    TFilter* filter = Add(cursor, "Num = " + std::to_string(key), true, true);
+    cursor.ActivateFilter(filter);
+    ASSERT_EQ(Numbers(cursor), held ? std::vector<int32_t>{key} : std::vector<int32_t>{}) << key;
+    ASSERT_EQ(Numbers(cursor, false), held ? std::vector<int32_t>{key} : std::vector<int32_t>{}) << key;
+    cursor.SetToBegin();
+    ASSERT_EQ(cursor.GetNextRecord(nullptr), held ? 0 : KORVEL_EOF) << key;
+    if (held) {
+      ASSERT_EQ(cursor.GetRecNo(), key / 2);
+      cursor.SetToEnd();
+      ASSERT_EQ(cursor.GetPriorRecord(nullptr), 0);
+      ASSERT_EQ(cursor.GetRecNo(), key / 2);
+      ASSERT_EQ(cursor.GetNextRecord(nullptr), KORVEL_EOF);
+      ASSERT_EQ(cursor.GetPriorRecord(nullptr), 0);
+      ASSERT_EQ(NumberOf(cursor), key);
+    }
+    cursor.DropFilter(filter);
+    if (!held) continue;
+    ASSERT_EQ(NumberOf(cursor), key);
+    ASSERT_EQ(cursor.GetRecNo(), key / 2);
+    if (key < 2 * kKeys) {
+      ASSERT_EQ(cursor.GetNextRecord(nullptr), 0);
+      ASSERT_EQ(NumberOf(cursor), key + 2);
+      ASSERT_EQ(cursor.GetRecNo(), key / 2 + 1);
+    }
+  }
+  cursor.SetToEnd();
+  ASSERT_EQ(cursor.GetPriorRecord(nullptr), 0);
+  EXPECT_EQ(NumberOf(cursor), 2 * kKeys);
+  EXPECT_EQ(cursor.GetRecNo(), kKeys);
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(nullptr), 0);
+  EXPECT_EQ(NumberOf(cursor), 2);
+  EXPECT_EQ(cursor.GetRecNo(), 1);
+}
+
+// A filter on one key counts its record when it is set; switched on after the table
+// changed (by the same cursor or another), it shows the key's record as the table
+// stands then, not the one it counted.
+TEST_F(CursorFilterViewTest, AKeyFilterSwitchedOnAfterItsRecordCameOrWentShowsTheTableThen) {
+  struct TCase {
+    bool sameCursor;
+    bool heldWhenSet;
+  };
+  int table = 0;
+  for (const TCase& c : {TCase{true, false}, TCase{true, true}, TCase{false, false}, TCase{false, true}}) {
+    SCOPED_TRACE(::testing::Message() << "same cursor " << c.sameCursor << ", held when set " << c.heldWhenSet);
+    const std::string name = "Keys" + std::to_string(++table);
+    MakeTable(name, PeopleDefinition());
+    TDataCursor& reader = OpenCursor(name);
+    TDataCursor& writer = c.sameCursor ? reader : OpenCursor(name);
+    for (int32_t n = 1; n <= 600; ++n) AppendNumbered(writer, 2 * n);
+    const int32_t slot = c.heldWhenSet ? AppendNumbered(writer, 501) : 0;
+    TFilter* filter = Add(reader, "Num = 501", true, true);
+    ASSERT_EQ(filter->Expression()->EstimatedCount, c.heldWhenSet ? 1 : 0);
+    if (c.heldWhenSet) {
+      DeleteRecord(writer, slot);
+    } else {
+      AppendNumbered(writer, 501);
+    }
+    reader.ActivateFilter(filter);
+    EXPECT_EQ(Numbers(reader), c.heldWhenSet ? std::vector<int32_t>{} : std::vector<int32_t>{501});
+    reader.DropFilter(filter);
+  }
+}
+
 }  // namespace
 
 namespace {
