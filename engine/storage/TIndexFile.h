@@ -82,8 +82,11 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
 
   // Page n of index `index`, pinned. False (no page) when a read from disk found the
   // table changed under the cursor (`check`), which has resynchronised: the request
-  // must start again. With `newPage` a page read from disk takes only its header.
-  bool GetPage(int index, TIndexFileCursor& check, int32_t number, bool newPage, TPage*& page);
+  // must start again. With `newPage` a page read from disk takes only its header. With
+  // `packedLeaf` a compressed leaf held packed is handed out so (TPage::HeldPacked), for
+  // a reader that reads its packed entries.
+  bool GetPage(int index, TIndexFileCursor& check, int32_t number, bool newPage, TPage*& page,
+               bool packedLeaf = false);
   void ReleasePage(TPage* page);
   // A fresh page for the index: the head of its free-page list, else a new page at the
   // end of the file.
@@ -92,7 +95,7 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   void FreePage(int index, TPage* page);
   // The pages named at descriptor offset 86 / 96 of the index; true with no page when
   // the field is 0.
-  bool GetRootPage(int index, TIndexFileCursor& check, TPage*& page);
+  bool GetRootPage(int index, TIndexFileCursor& check, TPage*& page, bool packedLeaf = false);
   bool GetParameterPage(int index, TIndexFileCursor& check, TPage*& page);
 
   // Writes the dirty unpinned pages of the temporary or persistent indexes; returns
@@ -128,10 +131,12 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   TPage* CachePage(TIndexPageCache& cache, std::unique_ptr<TPage> page);
   // A cached page about to be handed out, pinned: unpacked if it was held packed, and
   // noted among the compressed leaves handed out last, of which only the most recent
-  // few stay unpacked once nobody pins them (TPage::HoldPacked).
-  TPage* HandOut(int index, TPage* page);
+  // few stay unpacked once nobody pins them (TPage::HoldPacked). With `packedLeaf` a
+  // leaf held packed stays so.
+  TPage* HandOut(int index, TPage* page, bool packedLeaf);
   void ReadPage(int index, TPage& page, bool newPage);
-  // The page image in transfer_ into the page object (deciphered first).
+  // The page image in transfer_ into the page object (deciphered first); a compressed
+  // leaf is held packed until it is handed out.
   void LoadTransferred(TPage& page, bool newPage);
   // The page's image as the file holds it (enciphered).
   void StorePage(TPage& page, uint8_t* image);

@@ -29,7 +29,8 @@ TFileHandler& TIndexFile::FileOf(int index) {
   return Header.IsTemporary(index) && temporaryFile_ ? *temporaryFile_ : *this;
 }
 
-bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, bool newPage, TPage*& page) {
+bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, bool newPage, TPage*& page,
+                         bool packedLeaf) {
   page = nullptr;
   if (number <= 0) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
   TIndexPageCache& cache = caches_[index];
@@ -50,7 +51,7 @@ bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, boo
     return true;
   }
   if ((page = cache.Find(number)) != nullptr || (page = TakeBackSpilled(index, number, newPage)) != nullptr) {
-    page = HandOut(index, page);
+    page = HandOut(index, page, packedLeaf);
     return true;
   }
   if (!owner_.Session().StrictChangeDetection() && check.ResyncIfChanged()) return false;
@@ -61,7 +62,7 @@ bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, boo
     pool_.Push(std::move(loaded));
     throw;
   }
-  page = HandOut(index, CachePage(cache, std::move(loaded)));
+  page = HandOut(index, CachePage(cache, std::move(loaded)), packedLeaf);
   if (page->Number != number) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
   return true;
 }
@@ -75,9 +76,13 @@ constexpr size_t kUnpackedLeaves = 32;
 
 }  // namespace
 
-TPage* TIndexFile::HandOut(int index, TPage* page) {
+TPage* TIndexFile::HandOut(int index, TPage* page, bool packedLeaf) {
   NotePageChange();
   TIndexPageCache& cache = caches_[index];
+  if (packedLeaf && page->HeldPacked()) {
+    ++page->PinCount;
+    return page;
+  }
   if (page->HeldPacked()) {
     page->HoldUnpacked();
     cache.Remeasure(*page);
@@ -157,7 +162,7 @@ void TIndexFile::ReadPage(int index, TPage& page, bool newPage) {
 
 void TIndexFile::LoadTransferred(TPage& page, bool newPage) {
   if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
-  page.Load(transfer_.data(), newPage);
+  page.Load(transfer_.data(), newPage, true);
 }
 
 // ---- a transaction's pages beyond its caches ----------------------------------------
@@ -242,10 +247,10 @@ void TIndexFile::FreePage(int index, TPage* page) {
   Header.SetFreePageHead(index, page->Number);
 }
 
-bool TIndexFile::GetRootPage(int index, TIndexFileCursor& check, TPage*& page) {
+bool TIndexFile::GetRootPage(int index, TIndexFileCursor& check, TPage*& page, bool packedLeaf) {
   page = nullptr;
   int32_t root = Header.RootPage(index);
-  return root == 0 || GetPage(index, check, root, false, page);
+  return root == 0 || GetPage(index, check, root, false, page, packedLeaf);
 }
 
 bool TIndexFile::GetParameterPage(int index, TIndexFileCursor& check, TPage*& page) {
