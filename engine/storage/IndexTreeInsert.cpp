@@ -246,9 +246,15 @@ class TInsertion {
     const bool atEdge = edgeSplit_ == TEdgeSplit::KeepFull && change_.Path.Position[level] == page->Count;
     int moved = atEdge ? 1 : page->Count / 2;
     int kept = page->Count - moved;
+    // A compressed leaf gives its slot area back once it is held packed, out of use:
+    // the half that stays keeps its area meanwhile, and the new half gets room for as
+    // many entries as the page held, which keys inserted after a split fill again
+    // (grown entry by entry, its slots would be copied at every step).
+    const bool compressed = page->IsCompressedLeaf();
+    if (compressed) right->ReserveEntries(page->Count);
     right->InsertSlots(1, *page, kept + 1, moved);
     page->RemoveSlots(kept + 1, moved);
-    page->ReleaseSpareSlots();
+    if (!compressed) page->ReleaseSpareSlots();
     right->Prior = page->Number;
     right->Next = page->Next;
     if (TPage* neighbour = neighbours_[level]) {

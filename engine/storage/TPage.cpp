@@ -166,6 +166,17 @@ size_t TPage::GrownSlotArea(int count) const {
   return static_cast<size_t>((wanted + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
 }
 
+void TPage::ReserveEntries(int count) {
+  // An empty page's area is taken anew: there is nothing to copy, and every slot is
+  // written whole as an entry comes into it.
+  if (const size_t size = GrownSlotArea(count); size > 0 && Count == 0) {
+    entries_.Free();
+    entries_.Renew(size);
+    return;
+  }
+  ReserveSlots(count);
+}
+
 void TPage::ReleaseSpareSlots() {
   const int64_t needed = static_cast<int64_t>(std::max(Count, 0)) * SlotSize();
   const size_t rounded = static_cast<size_t>((needed + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);

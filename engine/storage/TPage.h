@@ -193,6 +193,9 @@ class TPage {
   // Gives back the slot area beyond what the entries need (a page that gave half of
   // its entries away keeps the area of all of them otherwise).
   void ReleaseSpareSlots();
+  // Makes the slot area hold `count` entries, so that entries added up to that many
+  // move none of those already there.
+  void ReserveEntries(int count);
 
   // On a compressed leaf: the bytes the entry for `key` packs into when the entry with
   // `before` precedes it (nullptr: it comes first on its page).
