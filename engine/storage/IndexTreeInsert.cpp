@@ -246,15 +246,14 @@ class TInsertion {
     const bool atEdge = edgeSplit_ == TEdgeSplit::KeepFull && change_.Path.Position[level] == page->Count;
     int moved = atEdge ? 1 : page->Count / 2;
     int kept = page->Count - moved;
-    // A compressed leaf gives its slot area back once it is held packed, out of use:
-    // the half that stays keeps its area meanwhile, and the new half gets room for as
-    // many entries as the page held, which keys inserted after a split fill again
-    // (grown entry by entry, its slots would be copied at every step).
-    const bool compressed = page->IsCompressedLeaf();
-    if (compressed) right->ReserveEntries(page->Count);
+    // The new half of a compressed leaf gets room for half as many entries again as it
+    // takes, which keys inserted after a split go on to fill (grown an eighth at a time,
+    // its slots would be copied at every step); room for a whole page would hold memory
+    // in halves that few keys reach again.
+    if (page->IsCompressedLeaf()) right->ReserveEntries(moved + moved / 2);
     right->InsertSlots(1, *page, kept + 1, moved);
     page->RemoveSlots(kept + 1, moved);
-    if (!compressed) page->ReleaseSpareSlots();
+    page->ReleaseSpareSlots();
     right->Prior = page->Number;
     right->Next = page->Next;
     if (TPage* neighbour = neighbours_[level]) {
