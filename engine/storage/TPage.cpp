@@ -721,8 +721,9 @@ void TPage::UnpackFixedEntries(const uint8_t* in, int entrySize) {
 }
 
 // The parts of the packed entry at `in`, each length checked against the key length and
-// `end`, so that a damaged page is refused instead of read past its end.
-TPage::TPackedEntry TPage::ParsePackedEntry(const uint8_t* in, const uint8_t* end, bool first) const {
+// `end`, so that a damaged page is refused instead of read past its end. Inline: every
+// entry of a leaf read packed or unpacked goes through it.
+[[gnu::always_inline]] inline TPage::TPackedEntry TPage::ParsePackedEntry(const uint8_t* in, const uint8_t* end, bool first) const {
   const int k = Format.KeyLength;
   const auto need = [&](int bytes) {
     if (bytes < 0 || end - in < bytes) RaiseCorrupt();
@@ -754,7 +755,8 @@ TPage::TPackedEntry TPage::ParsePackedEntry(const uint8_t* in, const uint8_t* en
 // The shared prefix from the key before (already in place when `before` is `key`), the
 // stored bytes, the zero run (what is left before the last four bytes, or the key's
 // end) and the last four bytes.
-void TPage::RebuildKey(const TPackedEntry& entry, uint8_t* key, const uint8_t* before) const {
+[[gnu::always_inline]] inline void TPage::RebuildKey(const TPackedEntry& entry, uint8_t* key,
+                                                     const uint8_t* before) const {
   const int k = Format.KeyLength;
   if (entry.Lead > 0 && before != key) CopyKeyPart(key, before, entry.Lead);
   CopyKeyPart(key + entry.Lead, entry.Stored, entry.Middle);
