@@ -134,10 +134,10 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   // few stay unpacked once nobody pins them (TPage::HoldPacked). With `packedLeaf` a
   // leaf held packed stays so.
   TPage* HandOut(int index, TPage* page, bool packedLeaf);
-  void ReadPage(int index, TPage& page, bool newPage);
-  // The page image in transfer_ into the page object (deciphered first); a compressed
-  // leaf is held packed until it is handed out.
-  void LoadTransferred(TPage& page, bool newPage);
+  void ReadPage(int index, TPage& page, bool newPage, bool keepPacked);
+  // The page image in transfer_ into the page object (deciphered first); with
+  // `keepPacked` a compressed leaf is held packed (TPage::Load).
+  void LoadTransferred(TPage& page, bool newPage, bool keepPacked);
   // The page's image as the file holds it (enciphered).
   void StorePage(TPage& page, uint8_t* image);
   // `stretch`: where it wrote entry bytes (TPage::StoreChangedEntries).
@@ -148,7 +148,7 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   // when not spilled), and the spilled pages written to the file by a flush.
   TTransactionSpill* SpillOf(int index);
   bool SpillPages(int index);
-  TPage* TakeBackSpilled(int index, int32_t number, bool newPage);
+  TPage* TakeBackSpilled(int index, int32_t number, bool newPage, bool keepPacked);
   bool WriteSpilledPages();
   TFileHandler& FileOf(int index);
   bool Flushable(int index, bool temporary) const;
