@@ -276,6 +276,55 @@ TEST(TPage, LeavesLoadedPackedReadRangesAsTheirKeys) {
   }
 }
 
+// A leaf packed with shorter shared leads and zero runs than the longest (as a file
+// written elsewhere may hold it) loads to its keys and is packed again the usual way.
+TEST(TPage, LeavesPackedWithShorterRunsArePackedAgainTheUsualWay) {
+  const std::string id1("\0\0\0\x01", 4), id2("\0\0\0\x02", 4), slot1("\x0B\0\0\0", 4), slot2("\x0C\0\0\0", 4);
+  const std::string z(8, '\0');
+  struct Case {
+    uint8_t mode;
+    bool unique;
+    std::string first, second;  // the keys
+    std::string entries;        // packed with the shorter runs
+  } cases[] = {
+      {kCompressTrailing, true, "ab" + z.substr(0, 6), "abc" + z.substr(0, 5),
+       "\x03" "ab" + z.substr(0, 3) + slot1 + "\x02" "abc" + z.substr(0, 3) + slot2},
+      {kCompressFull, true, "ab" + z.substr(0, 6), "abc" + z.substr(0, 5),
+       std::string("\0\x03" "ab", 4) + z.substr(0, 3) + slot1 + "\x01\x02" "bc" + z.substr(0, 3) + slot2},
+      {kCompressLeading, true, "ab" + z.substr(0, 6), "abc" + z.substr(0, 5),
+       std::string("\0" "ab", 3) + z.substr(0, 6) + slot1 + "\x01" "bc" + z.substr(0, 5) + slot2},
+      {kCompressFull, false, "ab" + z.substr(0, 6) + id1, "abc" + z.substr(0, 5) + id2,
+       std::string("\0\x02" "ab", 4) + z.substr(0, 4) + id1 + slot1 + "\x01\x01" "bc" + z.substr(0, 4) + id2 + slot2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode=" + std::to_string(c.mode) + " unique=" + std::to_string(c.unique));
+    const int k = static_cast<int>(c.first.size());
+    TPage usual = MakePage(static_cast<uint16_t>(k), c.mode, c.unique, kRootLeafPage);
+    usual.SetLink(usual.InsertEntry(0, reinterpret_cast<const uint8_t*>(c.first.data())), 11);
+    usual.SetLink(usual.InsertEntry(1, reinterpret_cast<const uint8_t*>(c.second.data())), 12);
+    uint8_t expected[kIndexPageSize];
+    usual.Store(expected);
+
+    uint8_t image[kIndexPageSize] = {};
+    image[0] = kRootLeafPage;
+    image[1] = 2;
+    std::memcpy(image + 13, c.entries.data(), c.entries.size());
+    for (bool keepPacked : {false, true}) {
+      TPage loaded = MakePage(static_cast<uint16_t>(k), c.mode, c.unique, 0);
+      loaded.Load(image, false, keepPacked);
+      loaded.HoldUnpacked();
+      ASSERT_EQ(loaded.Count, 2);
+      EXPECT_EQ(std::memcmp(loaded.Key(1), c.first.data(), k), 0);
+      EXPECT_EQ(std::memcmp(loaded.Key(2), c.second.data(), k), 0);
+      EXPECT_EQ(loaded.Link(2), 12);
+      EXPECT_EQ(loaded.PackedSize, usual.PackedSize);
+      uint8_t again[kIndexPageSize];
+      loaded.Store(again);
+      EXPECT_EQ(std::memcmp(again, expected, kIndexPageSize), 0);
+    }
+  }
+}
+
 TEST(TPage, UncompressedPagesStoreFixedEntries) {
   TPage branch = MakePage(5, kCompressNone, true, kRootBranchPage);
   const uint8_t key[5] = {1, 2, 3, 4, 5};
